@@ -1,0 +1,23 @@
+# Compiler flags, sanitizers per build type, and ccache.
+
+find_program(TL_CCACHE ccache)
+if(TL_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${TL_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${TL_CCACHE})
+endif()
+
+add_compile_options(-Wall -Wextra)
+
+# Debug: the build the tests run in, with AddressSanitizer and UBSan.
+set(TL_ASAN_FLAGS "-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined")
+set(CMAKE_C_FLAGS_DEBUG "-O1 -g ${TL_ASAN_FLAGS}")
+set(CMAKE_CXX_FLAGS_DEBUG "-O1 -g ${TL_ASAN_FLAGS}")
+set(CMAKE_EXE_LINKER_FLAGS_DEBUG "${TL_ASAN_FLAGS}")
+set(CMAKE_SHARED_LINKER_FLAGS_DEBUG "${TL_ASAN_FLAGS}")
+
+# Tsan: ThreadSanitizer build for the concurrency stress tests.
+set(TL_TSAN_FLAGS "-fsanitize=thread -fno-omit-frame-pointer")
+set(CMAKE_C_FLAGS_TSAN "-O1 -g ${TL_TSAN_FLAGS}")
+set(CMAKE_CXX_FLAGS_TSAN "-O1 -g ${TL_TSAN_FLAGS}")
+set(CMAKE_EXE_LINKER_FLAGS_TSAN "${TL_TSAN_FLAGS}")
+set(CMAKE_SHARED_LINKER_FLAGS_TSAN "${TL_TSAN_FLAGS}")
