@@ -1,0 +1,220 @@
+#include "platform/net/HttpSession.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace net {
+
+namespace {
+
+// The worker wakes at least this often even when no socket is active.
+constexpr int kPollIntervalMilliseconds = 1000;
+
+std::string lowerCased(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+void initialiseCurlOnce() {
+  static const bool initialised = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+  (void)initialised;
+}
+
+}  // namespace
+
+std::string HttpResult::header(const std::string& lowerCaseName) const {
+  auto it = headers.find(lowerCaseName);
+  return it == headers.end() ? std::string() : it->second;
+}
+
+struct HttpSession::Transfer {
+  std::shared_ptr<HttpTask> task;
+  Completion completion;
+  CURL* easy = nullptr;
+  curl_mime* mime = nullptr;
+  HttpResult result;
+
+  ~Transfer() {
+    if (mime) curl_mime_free(mime);
+    if (easy) curl_easy_cleanup(easy);
+  }
+
+  static size_t onBody(char* data, size_t size, size_t count, void* self) {
+    static_cast<Transfer*>(self)->result.body.append(data, size * count);
+    return size * count;
+  }
+
+  static size_t onHeader(char* data, size_t size, size_t count, void* self) {
+    auto* transfer = static_cast<Transfer*>(self);
+    const std::string line(data, size * count);
+    // A new status line starts the headers of the next response (redirects,
+    // interim replies): only the final response's headers are kept.
+    if (line.rfind("HTTP/", 0) == 0) {
+      transfer->result.headers.clear();
+    } else if (auto colon = line.find(':'); colon != std::string::npos) {
+      transfer->result.headers[lowerCased(trimmed(line.substr(0, colon)))] = trimmed(line.substr(colon + 1));
+    }
+    return size * count;
+  }
+};
+
+HttpSession::HttpSession(HttpSessionOptions options) : options_(std::move(options)) {
+  initialiseCurlOnce();
+  multi_ = curl_multi_init();
+  worker_ = std::thread([this] { run(); });
+}
+
+HttpSession::~HttpSession() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  curl_multi_wakeup(static_cast<CURLM*>(multi_));
+  worker_.join();
+  curl_multi_cleanup(static_cast<CURLM*>(multi_));
+}
+
+std::shared_ptr<HttpTask> HttpSession::get(const std::string& url, Completion completion) {
+  auto transfer = std::make_unique<Transfer>();
+  transfer->completion = std::move(completion);
+  transfer->easy = curl_easy_init();
+  curl_easy_setopt(transfer->easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(transfer->easy, CURLOPT_HTTPGET, 1L);
+  return start(std::move(transfer));
+}
+
+std::shared_ptr<HttpTask> HttpSession::postMultipart(const std::string& url, std::vector<FormPart> parts,
+                                                     Completion completion) {
+  auto transfer = std::make_unique<Transfer>();
+  transfer->completion = std::move(completion);
+  transfer->easy = curl_easy_init();
+  curl_easy_setopt(transfer->easy, CURLOPT_URL, url.c_str());
+  transfer->mime = curl_mime_init(transfer->easy);
+  for (const FormPart& part : parts) {
+    curl_mimepart* field = curl_mime_addpart(transfer->mime);
+    curl_mime_name(field, part.name.c_str());
+    curl_mime_data(field, part.data.data(), part.data.size());
+    if (!part.fileName.empty()) curl_mime_filename(field, part.fileName.c_str());
+    if (!part.contentType.empty()) curl_mime_type(field, part.contentType.c_str());
+  }
+  curl_easy_setopt(transfer->easy, CURLOPT_MIMEPOST, transfer->mime);
+  return start(std::move(transfer));
+}
+
+std::shared_ptr<HttpTask> HttpSession::start(std::unique_ptr<Transfer> transfer) {
+  CURL* easy = transfer->easy;
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connectTimeoutSeconds * 1000));
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.requestTimeoutSeconds * 1000));
+  if (!options_.extraCaFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, options_.extraCaFile.c_str());
+  curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+
+  auto task = std::make_shared<HttpTask>(nextIdentifier_++);
+  transfer->task = task;
+  ++count_;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_.push_back(std::move(transfer));
+  }
+  curl_multi_wakeup(static_cast<CURLM*>(multi_));
+  return task;
+}
+
+void HttpSession::cancelAll() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cancelRequested_ = true;
+  }
+  curl_multi_wakeup(static_cast<CURLM*>(multi_));
+}
+
+std::size_t HttpSession::runningCount() const { return count_.load(); }
+
+void HttpSession::run() {
+  auto* multi = static_cast<CURLM*>(multi_);
+  for (;;) {
+    bool stop = false;
+    bool cancel = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop = stopping_;
+      cancel = cancelRequested_ || stopping_;
+      cancelRequested_ = false;
+    }
+    addPending();
+    if (cancel) cancelRunning();
+    if (stop) return;
+    int active = 0;
+    curl_multi_perform(multi, &active);
+    finishDone();
+    curl_multi_poll(multi, nullptr, 0, kPollIntervalMilliseconds, nullptr);
+  }
+}
+
+void HttpSession::addPending() {
+  std::vector<std::unique_ptr<Transfer>> added;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    added.swap(pending_);
+  }
+  for (auto& transfer : added) {
+    curl_multi_add_handle(static_cast<CURLM*>(multi_), transfer->easy);
+    running_[transfer->easy] = std::move(transfer);
+  }
+}
+
+void HttpSession::finishDone() {
+  int left = 0;
+  while (CURLMsg* message = curl_multi_info_read(static_cast<CURLM*>(multi_), &left)) {
+    if (message->msg != CURLMSG_DONE) continue;
+    Transfer* transfer = nullptr;
+    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+    HttpResult result = std::move(transfer->result);
+    if (message->data.result != CURLE_OK) {
+      result.error = HttpResult::Error::Transport;
+      result.errorDescription = curl_easy_strerror(message->data.result);
+      result.body.clear();
+    } else {
+      curl_easy_getinfo(message->easy_handle, CURLINFO_RESPONSE_CODE, &result.status);
+      if (result.status < 200 || result.status > 299) {
+        result.error = HttpResult::Error::Status;
+        result.errorDescription = "HTTP status " + std::to_string(result.status);
+      }
+    }
+    finish(transfer, std::move(result));
+  }
+}
+
+void HttpSession::cancelRunning() {
+  while (!running_.empty()) {
+    Transfer* transfer = running_.begin()->second.get();
+    HttpResult result;
+    result.error = HttpResult::Error::Cancelled;
+    result.errorDescription = "cancelled";
+    finish(transfer, std::move(result));
+  }
+}
+
+void HttpSession::finish(Transfer* transfer, HttpResult result) {
+  curl_multi_remove_handle(static_cast<CURLM*>(multi_), transfer->easy);
+  auto node = running_.extract(transfer->easy);
+  --count_;
+  if (node.mapped()->completion) node.mapped()->completion(node.mapped()->task, result);
+}
+
+}  // namespace net

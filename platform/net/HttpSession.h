@@ -1,0 +1,108 @@
+#pragma once
+// An HTTP client session over libcurl: GET and multipart/form-data POST with
+// raw-byte replies, and cancellation of every running task. One worker thread
+// drives all transfers of the session; completions are called on that worker
+// thread, so callers hop to the queue they need (the app uses the main queue).
+//
+// Thread safety: every member may be called from any thread. A completion is
+// called exactly once per task, also for a cancelled one.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace net {
+
+// Transport limits of a session. The defaults stand for the platform's own
+// defaults: no request time-out beyond a generous connect limit.
+struct HttpSessionOptions {
+  double connectTimeoutSeconds = 60.0;
+  // 0 means no limit on the whole transfer.
+  double requestTimeoutSeconds = 0.0;
+  // An extra certificate authority file trusted besides the system's (tests run
+  // HTTPS peers with self-signed certificates). Checks stay on either way.
+  std::string extraCaFile;
+};
+
+// One part of a multipart/form-data body.
+struct FormPart {
+  std::string name;
+  std::string data;         // text in UTF-8, or raw bytes
+  std::string fileName;     // set for a file part
+  std::string contentType;  // set for a file part
+};
+
+// The outcome of one request.
+struct HttpResult {
+  enum class Error { None, Transport, Status, Cancelled };
+
+  Error error = Error::None;
+  long status = 0;                            // HTTP status, 0 without a reply
+  std::string body;                           // raw reply bytes
+  std::map<std::string, std::string> headers;  // names lower-cased
+  std::string errorDescription;
+
+  // A success is a reply with a status in 200-299 and no transport error.
+  bool ok() const { return error == Error::None; }
+  std::string header(const std::string& lowerCaseName) const;
+};
+
+class HttpTask {
+ public:
+  explicit HttpTask(std::uint64_t identifier) : identifier_(identifier) {}
+  std::uint64_t identifier() const { return identifier_; }
+
+ private:
+  std::uint64_t identifier_;
+};
+
+class HttpSession {
+ public:
+  using Completion = std::function<void(std::shared_ptr<HttpTask>, const HttpResult&)>;
+
+  explicit HttpSession(HttpSessionOptions options = {});
+  ~HttpSession();
+  HttpSession(const HttpSession&) = delete;
+  HttpSession& operator=(const HttpSession&) = delete;
+
+  std::shared_ptr<HttpTask> get(const std::string& url, Completion completion);
+  std::shared_ptr<HttpTask> postMultipart(const std::string& url, std::vector<FormPart> parts,
+                                          Completion completion);
+
+  // Cancels every task still running; each completes with Error::Cancelled.
+  // The session stays usable.
+  void cancelAll();
+
+  // Number of tasks not yet completed (the activity indicator reads it).
+  std::size_t runningCount() const;
+
+ private:
+  struct Transfer;
+
+  std::shared_ptr<HttpTask> start(std::unique_ptr<Transfer> transfer);
+  void run();
+  void addPending();
+  void finishDone();
+  void finish(Transfer* transfer, HttpResult result);
+  void cancelRunning();
+
+  HttpSessionOptions options_;
+  void* multi_ = nullptr;
+  std::atomic<std::uint64_t> nextIdentifier_{1};
+  mutable std::mutex mutex_;
+  std::vector<std::unique_ptr<Transfer>> pending_;
+  std::map<void*, std::unique_ptr<Transfer>> running_;
+  bool cancelRequested_ = false;
+  bool stopping_ = false;
+  std::atomic<std::size_t> count_{0};
+  std::thread worker_;
+};
+
+}  // namespace net
