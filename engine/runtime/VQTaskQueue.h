@@ -1,0 +1,80 @@
+#pragma once
+// Task queues of the engine. A task is a std::function<void()>.
+//
+// VQTaskQueue::VQTaskQueueThread is one worker thread with its own FIFO list:
+// tasks run strictly one after another in the order they were added. A task
+// that throws is logged as an error line and the worker goes on with the next
+// task.
+//
+// VQTaskQueue is a pool of up to maxThreads such workers, started on demand:
+// an idle worker is always reused, a new one is started only while every
+// worker is busy and fewer than maxThreads exist, otherwise the task queues
+// behind the least busy worker (ties go to the worker that came first after
+// the previous selection). A pool of one worker is a serial queue.
+//
+// Thread safety: every operation may be called from any thread, including a
+// task of the same worker or pool. Destroying a worker or pool lets a running
+// task finish and drops the queued ones.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace velquo {
+
+class VQTaskQueue {
+ public:
+  using Task = std::function<void()>;
+
+  class VQTaskQueueThread {
+   public:
+    VQTaskQueueThread();
+    virtual ~VQTaskQueueThread();
+    VQTaskQueueThread(const VQTaskQueueThread&) = delete;
+    VQTaskQueueThread& operator=(const VQTaskQueueThread&) = delete;
+
+    void addTask(Task task);
+    // Queued tasks plus the one running, if any.
+    unsigned taskCount() const;
+    // Waits until a running task has returned, then drops every queued task.
+    void clearTasks();
+
+   private:
+    struct State;
+    // Shared with the worker thread, so a worker destroyed from one of its
+    // own tasks can detach and finish safely.
+    std::shared_ptr<State> state_;
+    std::thread thread_;
+  };
+
+  // A bound of 0 or less is taken as 1. No worker starts yet.
+  explicit VQTaskQueue(int maxThreads);
+  virtual ~VQTaskQueue();
+  VQTaskQueue(const VQTaskQueue&) = delete;
+  VQTaskQueue& operator=(const VQTaskQueue&) = delete;
+
+  void addTask(Task task);
+  // clearTasks on every worker, in list order.
+  void clearTasks();
+  int maxThreads() const { return maxThreads_; }
+  // Workers started so far.
+  size_t threadCount() const;
+
+ private:
+  VQTaskQueueThread* selectThread();
+
+  const int maxThreads_;
+  mutable std::recursive_mutex poolLock_;
+  std::vector<std::unique_ptr<VQTaskQueueThread>> workers_;
+};
+
+// Deleter for shared pointers to a VQTaskQueue: deletes through the virtual
+// destructor; a null queue is ignored.
+void deleteTaskQueue(VQTaskQueue* queue);
+
+// A shared pool of up to maxThreads workers using deleteTaskQueue.
+std::shared_ptr<VQTaskQueue> makeTaskQueue(int maxThreads);
+
+}  // namespace velquo
