@@ -1,0 +1,147 @@
+#pragma once
+// Chat message bodies. A chat message travels as a CHAT queue item (Message)
+// whose payload is a serialised MessageBody: chat type, sender, receiver,
+// content items (MessageBodyContent) and extension attributes. Read and
+// delivery acknowledgements use the same body with an acknowledged id.
+//
+// Every list item exists twice: the node in the node's list and its wire copy
+// in the wire message, copied when the item is added. Later changes to an
+// added node never reach the wire, so fill an item before adding it.
+//
+// Thread safety: nodes are not shared between threads.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/protocol/BaseNode.h"
+#include "engine/protocol/JID.h"
+#include "engine/protocol/KeyValue.h"
+#include "engine/protocol/Meta.h"
+#include "engine/protocol/generated/messagebody.pb.h"
+
+namespace velquo::protocol {
+
+class MessageBodyContent : public BaseNode {
+ public:
+  struct Size {
+    double width = 0;
+    double height = 0;
+  };
+
+  // Precondition: a member of pb::MessageBody_Content_Type (0 to 6).
+  explicit MessageBodyContent(int type);
+  explicit MessageBodyContent(const pb::MessageBody_Content& wire);
+
+  // The content type, or -1 when absent.
+  int type() const;
+  const std::string& text() const { return pb_.text(); }
+  double latitude() const { return pb_.latitude(); }
+  double longitude() const { return pb_.longitude(); }
+  const std::string& address() const { return pb_.address(); }
+  const std::string& displayName() const { return pb_.displayname(); }
+  const std::string& remotePath() const { return pb_.remotepath(); }
+  const std::string& secretKey() const { return pb_.secretkey(); }
+  int32_t fileLength() const { return pb_.filelength(); }
+  const std::string& action() const { return pb_.action(); }
+  int32_t duration() const { return pb_.duration(); }
+  Size size() const;
+  const std::string& thumbnailRemotePath() const { return pb_.thumbnailremotepath(); }
+  const std::string& thumbnailSecretKey() const { return pb_.thumbnailsecretkey(); }
+  const std::string& thumbnailDisplayName() const { return pb_.thumbnaildisplayname(); }
+  int32_t thumbnailFileLength() const { return pb_.thumbnailfilelength(); }
+  Size thumbnailSize() const;
+  const std::vector<std::unique_ptr<KeyValue>>& params() const { return params_; }
+
+  // Plain setters: the field is present afterwards, also for "" or 0.
+  void setText(const std::string& text) { pb_.set_text(text); }
+  void setLatitude(double latitude) { pb_.set_latitude(latitude); }
+  void setLongitude(double longitude) { pb_.set_longitude(longitude); }
+  void setAddress(const std::string& address) { pb_.set_address(address); }
+  void setDisplayName(const std::string& name) { pb_.set_displayname(name); }
+  void setRemotePath(const std::string& path) { pb_.set_remotepath(path); }
+  void setSecretKey(const std::string& key) { pb_.set_secretkey(key); }
+  void setFileLength(int32_t length) { pb_.set_filelength(length); }
+  void setAction(const std::string& action) { pb_.set_action(action); }
+  void setDuration(int32_t duration) { pb_.set_duration(duration); }
+  // Clearing setters: the field is removed, then set only for a non-empty text.
+  void setThumbnailRemotePath(const std::string& path);
+  void setThumbnailSecretKey(const std::string& key);
+  void setThumbnailDisplayName(const std::string& name);
+  // The size is removed, then set only when width > 0 and height > 0.
+  void setSize(Size size);
+  void setThumbnailSize(Size size);
+  // Appends the parameter (a null one is ignored); the content owns it.
+  void addParam(std::unique_ptr<KeyValue> param);
+
+  const pb::MessageBody_Content& pb() const { return pb_; }
+  std::string toString() const override;
+
+ private:
+  void sizeText(const char* name, const pb::MessageBody_Content_Size& size) const;
+
+  pb::MessageBody_Content pb_;
+  std::vector<std::unique_ptr<KeyValue>> params_;
+};
+
+class MessageBody : public BaseNode {
+ public:
+  // An empty body, to be filled by parse().
+  MessageBody();
+  // A chat message body: `chatType` must be a member of pb::MessageBody_Type;
+  // from and to are always written, an empty JID as an empty submessage.
+  MessageBody(int chatType, const JID& from, const JID& to,
+              std::unique_ptr<MessageBodyContent> content);
+  // An acknowledgement body; ack_message_id is set only when not 0.
+  MessageBody(int chatType, const JID& from, const JID& to, uint64_t ackMessageId);
+
+  // Replaces the content with the parsed bytes. On failure returns false and
+  // builds no node; the wire message keeps what was read.
+  bool parse(const std::string& bytes);
+  std::string serialize() const { return pb_.SerializeAsString(); }
+
+  // The chat type, or -1 when absent.
+  int type() const;
+  JID from() const { return JID(pb_.from()); }
+  JID to() const { return JID(pb_.to()); }
+  const std::vector<std::unique_ptr<MessageBodyContent>>& contents() const { return contents_; }
+  const std::vector<std::unique_ptr<KeyValue>>& exts() const { return exts_; }
+  // Null nodes are ignored; the body owns what it is given.
+  void addContent(std::unique_ptr<MessageBodyContent> content);
+  void addExt(std::unique_ptr<KeyValue> ext);
+  uint64_t ackMessageId() const { return pb_.ack_message_id(); }
+
+  const pb::MessageBody& pb() const { return pb_; }
+  std::string toString() const override;
+
+ private:
+  pb::MessageBody pb_;
+  std::vector<std::unique_ptr<MessageBodyContent>> contents_;
+  std::vector<std::unique_ptr<KeyValue>> exts_;
+};
+
+// A CHAT queue item with at most one body; its payload is the body's bytes as
+// they were when the body was set.
+class Message : public Meta {
+ public:
+  // A received item; a CHAT item gets the body parsed from its payload, or
+  // none when the payload is not a body.
+  explicit Message(const pb::Meta& wire);
+  // An item for sending to `to`: the id is drawn from the generator and then
+  // replaced by `id` when that is not 0.
+  Message(const JID& to, std::unique_ptr<MessageBody> body, uint64_t id);
+
+  // Holds the new body (null drops body and payload) and stores its bytes.
+  void setBody(std::unique_ptr<MessageBody> body);
+  // Stores the held body's bytes again, after the body was changed.
+  void refreshPayload();
+  MessageBody* body() const { return body_.get(); }
+
+  std::string payloadText() const override;
+
+ private:
+  std::unique_ptr<MessageBody> body_;
+};
+
+}  // namespace velquo::protocol
