@@ -1,0 +1,63 @@
+#pragma once
+// Runs an app headless for a test: a fresh Foundation environment (virtual
+// clock, new home folder, empty run loop and defaults), the default screen,
+// and the application started with a delegate exactly as the app's main
+// starts it. The test then moves the clock, finds views by tag, class or
+// text, taps them and prints the tree. Test support only.
+//
+// Thread safety: the test's main thread only.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/TestEnvironment.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/ViewDescription.h"
+
+namespace uikit {
+
+class AppHarness {
+ public:
+  AppHarness();
+  ~AppHarness();
+  AppHarness(const AppHarness&) = delete;
+  AppHarness& operator=(const AppHarness&) = delete;
+
+  foundation::TestEnvironment& environment() { return environment_; }
+  void launch(const UIApplication::DelegateFactory& factory, const foundation::Value& options = foundation::Value());
+  // Moves the virtual clock, runs what falls due and lays the window out.
+  void advance(double seconds);
+  bool runUntilIdle();
+
+  std::shared_ptr<UIWindow> keyWindow() const { return UIApplication::sharedApplication().keyWindow(); }
+  // Searches the key window's tree (depth first, front to back).
+  UIViewPtr findViewWithTag(long tag) const;
+  UIViewPtr findViewWithText(const std::string& text) const;
+  template <class T>
+  std::vector<std::shared_ptr<T>> findViews() const {
+    std::vector<std::shared_ptr<T>> found;
+    for (const auto& view : allViews()) {
+      if (auto typed = std::dynamic_pointer_cast<T>(view)) found.push_back(typed);
+    }
+    return found;
+  }
+  template <class T>
+  std::shared_ptr<T> findView() const {
+    auto found = findViews<T>();
+    return found.empty() ? nullptr : found.front();
+  }
+
+  // Taps the centre of a view as a finger would: the touch goes to the view
+  // the window's hit test finds there. Answers whether that view is `view`
+  // or inside it (false: something covers it, or it is hidden or disabled).
+  bool tap(const UIViewPtr& view);
+  std::string describe() const;
+
+ private:
+  std::vector<UIViewPtr> allViews() const;
+
+  foundation::TestEnvironment environment_;
+};
+
+}  // namespace uikit

@@ -1,0 +1,126 @@
+#pragma once
+// The layer under every view: geometry (bounds, position, anchor point,
+// affine transform), decoration (corner radius, clipping, border, shadow,
+// mask) and the animations in flight on it, keyed by property name.
+//
+// Thread safety: main thread only, like the views.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/uikit/Geometry.h"
+#include "platform/uikit/UIColor.h"
+
+namespace uikit {
+
+enum class CAAnimationKind { Basic, Spring, Keyframe };
+
+// One property animation in flight: what a view animation block started.
+struct CAAnimation {
+  CAAnimationKind kind = CAAnimationKind::Basic;
+  double duration = 0;
+  double delay = 0;
+  double beginTime = 0;  // clock time the block ran
+  double damping = 0;    // spring animations
+  double initialVelocity = 0;
+  unsigned long options = 0;
+  int keyframeCount = 0;  // keyframe animations
+};
+
+class CALayer {
+ public:
+  virtual ~CALayer() = default;
+
+  const CGRect& bounds() const { return bounds_; }
+  void setBounds(const CGRect& bounds) { bounds_ = bounds; }
+  const CGPoint& position() const { return position_; }
+  void setPosition(const CGPoint& position) { position_ = position; }
+  const CGPoint& anchorPoint() const { return anchorPoint_; }
+  void setAnchorPoint(const CGPoint& anchorPoint) { anchorPoint_ = anchorPoint; }
+  const CGAffineTransform& affineTransform() const { return transform_; }
+  void setAffineTransform(const CGAffineTransform& t) { transform_ = t; }
+
+  // The smallest rectangle in the superlayer holding the transformed bounds.
+  CGRect frame() const;
+  // Sets bounds size and position as for an untransformed layer.
+  void setFrame(const CGRect& frame);
+  // A point of the layer's own space in its superlayer's space, and back.
+  CGPoint convertToSuperlayer(CGPoint p) const;
+  CGPoint convertFromSuperlayer(CGPoint p) const;
+
+  double cornerRadius() const { return cornerRadius_; }
+  void setCornerRadius(double r) { cornerRadius_ = r; }
+  bool masksToBounds() const { return masksToBounds_; }
+  void setMasksToBounds(bool m) { masksToBounds_ = m; }
+  double borderWidth() const { return borderWidth_; }
+  void setBorderWidth(double w) { borderWidth_ = w; }
+  const UIColorPtr& borderColor() const { return borderColor_; }
+  void setBorderColor(UIColorPtr c) { borderColor_ = std::move(c); }
+  const UIColorPtr& shadowColor() const { return shadowColor_; }
+  void setShadowColor(UIColorPtr c) { shadowColor_ = std::move(c); }
+  const CGSize& shadowOffset() const { return shadowOffset_; }
+  void setShadowOffset(const CGSize& o) { shadowOffset_ = o; }
+  double shadowRadius() const { return shadowRadius_; }
+  void setShadowRadius(double r) { shadowRadius_ = r; }
+  float shadowOpacity() const { return shadowOpacity_; }
+  void setShadowOpacity(float o) { shadowOpacity_ = o; }
+  const std::shared_ptr<CALayer>& mask() const { return mask_; }
+  void setMask(std::shared_ptr<CALayer> mask) { mask_ = std::move(mask); }
+
+  // Animations in flight, by property key ("position", "bounds",
+  // "transform", "opacity", "backgroundColor").
+  void addAnimation(const CAAnimation& animation, const std::string& key) { animations_[key] = animation; }
+  const CAAnimation* animationForKey(const std::string& key) const;
+  std::vector<std::string> animationKeys() const;
+  void removeAnimationForKey(const std::string& key) { animations_.erase(key); }
+  void removeAllAnimations() { animations_.clear(); }
+
+ private:
+  CGRect bounds_;
+  CGPoint position_;
+  CGPoint anchorPoint_{0.5, 0.5};
+  CGAffineTransform transform_;
+  double cornerRadius_ = 0;
+  bool masksToBounds_ = false;
+  double borderWidth_ = 0;
+  UIColorPtr borderColor_ = UIColor::blackColor();
+  UIColorPtr shadowColor_ = UIColor::blackColor();
+  CGSize shadowOffset_{0, -3};
+  double shadowRadius_ = 3;
+  float shadowOpacity_ = 0;
+  std::shared_ptr<CALayer> mask_;
+  std::map<std::string, CAAnimation> animations_;
+};
+
+// Corners of a rounded rectangle.
+enum UIRectCorner : unsigned {
+  UIRectCornerTopLeft = 1,
+  UIRectCornerTopRight = 2,
+  UIRectCornerBottomLeft = 4,
+  UIRectCornerBottomRight = 8,
+  UIRectCornerAllCorners = 15,
+};
+
+// A rounded-rectangle path: the only shape the app draws into shape layers.
+struct UIBezierPath {
+  CGRect rect;
+  unsigned corners = 0;
+  CGSize cornerRadii;
+
+  static UIBezierPath bezierPathWithRoundedRect(const CGRect& rect, unsigned corners, const CGSize& radii) {
+    return {rect, corners, radii};
+  }
+};
+
+class CAShapeLayer : public CALayer {
+ public:
+  const UIBezierPath& path() const { return path_; }
+  void setPath(const UIBezierPath& path) { path_ = path; }
+
+ private:
+  UIBezierPath path_;
+};
+
+}  // namespace uikit

@@ -1,0 +1,32 @@
+#include "platform/uikit/UIFont.h"
+
+#include "platform/uikit/FontFace.h"
+
+namespace uikit {
+namespace {
+constexpr const char* kSystemFontName = ".SFUIText";
+constexpr const char* kBoldSystemFontName = ".SFUIText-Semibold";
+}  // namespace
+
+UIFont::UIFont(std::string fontName, double pointSize, bool bold)
+    : fontName_(std::move(fontName)), pointSize_(pointSize), bold_(bold) {}
+
+std::shared_ptr<UIFont> UIFont::systemFontOfSize(double size) {
+  return std::make_shared<UIFont>(kSystemFontName, size, false);
+}
+std::shared_ptr<UIFont> UIFont::boldSystemFontOfSize(double size) {
+  return std::make_shared<UIFont>(kBoldSystemFontName, size, true);
+}
+std::shared_ptr<UIFont> UIFont::fontWithName(const std::string& name, double size) {
+  return std::make_shared<UIFont>(name, size, false);
+}
+
+double UIFont::ascender() const { return FontFace::shared().ascender(pointSize_); }
+double UIFont::descender() const { return FontFace::shared().descender(pointSize_); }
+double UIFont::leading() const { return FontFace::shared().leading(pointSize_); }
+double UIFont::lineHeight() const { return ascender() + descender() + leading(); }
+double UIFont::advance(char32_t codePoint) const {
+  return FontFace::shared().advance(codePoint, pointSize_);
+}
+
+}  // namespace uikit

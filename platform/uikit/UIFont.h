@@ -1,0 +1,43 @@
+#pragma once
+// A font: the toolkit's one typeface at a point size, with its line metrics.
+//
+// Thread safety: immutable value; safe from any thread.
+
+#include <memory>
+#include <string>
+
+namespace uikit {
+
+class UIFont {
+ public:
+  UIFont(std::string fontName, double pointSize, bool bold);
+
+  static std::shared_ptr<UIFont> systemFontOfSize(double size);
+  static std::shared_ptr<UIFont> boldSystemFontOfSize(double size);
+  static std::shared_ptr<UIFont> fontWithName(const std::string& name, double size);
+
+  const std::string& fontName() const { return fontName_; }
+  double pointSize() const { return pointSize_; }
+  bool isBold() const { return bold_; }
+  double ascender() const;
+  // Positive distance below the baseline.
+  double descender() const;
+  double leading() const;
+  // ascender + descender + leading: the height of one line.
+  double lineHeight() const;
+  // Advance of one Unicode code point.
+  double advance(char32_t codePoint) const;
+
+  bool operator==(const UIFont& other) const {
+    return fontName_ == other.fontName_ && pointSize_ == other.pointSize_ && bold_ == other.bold_;
+  }
+
+ private:
+  std::string fontName_;
+  double pointSize_;
+  bool bold_;
+};
+
+using UIFontPtr = std::shared_ptr<UIFont>;
+
+}  // namespace uikit

@@ -1,0 +1,58 @@
+#pragma once
+// A decoded bitmap (8-bit RGBA, rows top to bottom) with a scale: its size in
+// points is its pixel size divided by the scale. Decoding and encoding go
+// through stb (PNG, JPEG, GIF's first frame, BMP); undecodable bytes give no
+// image rather than an error.
+//
+// Thread safety: immutable after creation; safe to share between threads.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+#include "platform/uikit/Geometry.h"
+
+namespace uikit {
+
+class UIImage {
+ public:
+  static constexpr int kChannels = 4;
+
+  UIImage(int pixelWidth, int pixelHeight, std::vector<uint8_t> rgba, double scale = 1);
+
+  static std::shared_ptr<UIImage> imageWithData(const foundation::Data& data, double scale = 1);
+  static std::shared_ptr<UIImage> imageWithContentsOfFile(const std::string& path);
+  // A PNG of the main bundle's resources ("name" or "name.png").
+  static std::shared_ptr<UIImage> imageNamed(const std::string& name);
+  // One colour over the whole size (points at scale 1).
+  static std::shared_ptr<UIImage> imageWithColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a, CGSize size);
+
+  CGSize size() const { return {pixelWidth_ / scale_, pixelHeight_ / scale_}; }
+  double scale() const { return scale_; }
+  int pixelWidth() const { return pixelWidth_; }
+  int pixelHeight() const { return pixelHeight_; }
+  const std::vector<uint8_t>& rgba() const { return rgba_; }
+  // The four channels of one pixel.
+  uint32_t pixelAt(int x, int y) const;
+
+  // Resampled to `size` points at this image's scale.
+  std::shared_ptr<UIImage> scaledToSize(CGSize size) const;
+  // The part inside `rect` (pixels), clipped to the image; nil when empty.
+  std::shared_ptr<UIImage> croppedToRect(CGRect rect) const;
+
+ private:
+  int pixelWidth_;
+  int pixelHeight_;
+  std::vector<uint8_t> rgba_;
+  double scale_;
+};
+
+using UIImagePtr = std::shared_ptr<UIImage>;
+
+foundation::Data UIImagePNGRepresentation(const UIImage& image);
+// quality 0..1.
+foundation::Data UIImageJPEGRepresentation(const UIImage& image, double quality);
+
+}  // namespace uikit

@@ -1,0 +1,125 @@
+#include "platform/uikit/UINavigationController.h"
+
+#include <algorithm>
+
+#include "platform/uikit/UIScreen.h"
+
+namespace uikit {
+
+UINavigationController::UINavigationController(const std::shared_ptr<UIViewController>& rootViewController) {
+  if (rootViewController) stack_.push_back(rootViewController);
+}
+
+void UINavigationController::loadView() {
+  setView(std::make_shared<UIView>(UIScreen::mainScreen().bounds()));
+  for (const auto& vc : stack_) addChildViewController(vc);
+  layoutTop();
+}
+
+void UINavigationController::layoutTop() {
+  const UIViewPtr& container = view();
+  const CGRect b = container->bounds();
+  const double barBottom = kStatusBarHeight + kNavigationBarHeight;
+  navigationBar_->setFrame({{0, kStatusBarHeight}, {b.size.width, kNavigationBarHeight}});
+  if (navigationBarHidden_) {
+    navigationBar_->removeFromSuperview();
+  } else {
+    container->addSubview(navigationBar_);
+  }
+  if (auto top = topViewController()) {
+    const double y = navigationBarHidden_ ? 0 : barBottom;
+    top->view()->setFrame({{0, y}, {b.size.width, b.size.height - y}});
+    container->insertSubview(top->view(), 0);
+  }
+}
+
+UIViewControllerPtr UINavigationController::visibleViewController() const {
+  auto top = topViewController();
+  return top && top->presentedViewController() ? top->presentedViewController() : top;
+}
+
+void UINavigationController::transition(const UIViewControllerPtr& from, const UIViewControllerPtr& to,
+                                        bool animated) {
+  if (from == to) return;
+  const bool onScreen = isAppeared();
+  if (onScreen && from) from->beginAppearanceTransition(false, animated);
+  if (onScreen && to) to->beginAppearanceTransition(true, animated);
+  if (from && from->isViewLoaded()) from->view()->removeFromSuperview();
+  if (isViewLoaded()) layoutTop();
+  if (!onScreen) return;
+  afterTransition(animated, [from, to] {
+    if (from) from->endAppearanceTransition();
+    if (to) to->endAppearanceTransition();
+  });
+}
+
+void UINavigationController::pushViewController(const UIViewControllerPtr& controller, bool animated) {
+  if (!controller || std::find(stack_.begin(), stack_.end(), controller) != stack_.end()) return;
+  const auto from = topViewController();
+  stack_.push_back(controller);
+  if (isViewLoaded()) addChildViewController(controller);
+  transition(from, controller, animated);
+}
+
+UIViewControllerPtr UINavigationController::popViewControllerAnimated(bool animated) {
+  if (stack_.size() <= 1) return nullptr;
+  const auto popped = popToViewController(stack_[stack_.size() - 2], animated);
+  return popped.empty() ? nullptr : popped.front();
+}
+
+std::vector<UIViewControllerPtr> UINavigationController::popToRootViewControllerAnimated(bool animated) {
+  if (stack_.empty()) return {};
+  return popToViewController(stack_.front(), animated);
+}
+
+std::vector<UIViewControllerPtr> UINavigationController::popToViewController(const UIViewControllerPtr& controller,
+                                                                             bool animated) {
+  auto it = std::find(stack_.begin(), stack_.end(), controller);
+  if (it == stack_.end() || it + 1 == stack_.end()) return {};
+  const auto from = topViewController();
+  std::vector<UIViewControllerPtr> popped(it + 1, stack_.end());
+  stack_.erase(it + 1, stack_.end());
+  transition(from, controller, animated);
+  for (const auto& vc : popped) vc->removeFromParentViewController();
+  return popped;
+}
+
+void UINavigationController::setViewControllers(const std::vector<UIViewControllerPtr>& controllers, bool animated) {
+  const auto from = topViewController();
+  for (const auto& vc : stack_) {
+    if (std::find(controllers.begin(), controllers.end(), vc) == controllers.end()) {
+      if (vc == from && vc->isViewLoaded()) continue;  // leaves through the transition
+      vc->removeFromParentViewController();
+    }
+  }
+  stack_ = controllers;
+  if (isViewLoaded()) {
+    for (const auto& vc : stack_) {
+      if (vc->parentViewController().get() != this) addChildViewController(vc);
+    }
+  }
+  transition(from, topViewController(), animated);
+  if (from && std::find(stack_.begin(), stack_.end(), from) == stack_.end()) from->removeFromParentViewController();
+}
+
+void UINavigationController::setNavigationBarHidden(bool hidden, bool) {
+  navigationBarHidden_ = hidden;
+  if (isViewLoaded()) layoutTop();
+}
+
+bool UINavigationController::performInteractivePop() {
+  if (stack_.size() <= 1 || !popGesture_->shouldBegin()) return false;
+  return popViewControllerAnimated(true) != nullptr;
+}
+
+void UINavigationController::beginAppearanceTransition(bool appearing, bool animated) {
+  UIViewController::beginAppearanceTransition(appearing, animated);
+  if (auto top = topViewController()) top->beginAppearanceTransition(appearing, animated);
+}
+
+void UINavigationController::endAppearanceTransition() {
+  UIViewController::endAppearanceTransition();
+  if (auto top = topViewController()) top->endAppearanceTransition();
+}
+
+}  // namespace uikit

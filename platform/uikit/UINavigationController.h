@@ -1,0 +1,58 @@
+#pragma once
+// A stack of view controllers: the top one's view fills the navigation
+// controller's view (under the bar when the bar shows). Push, pop, pop to a
+// controller or to the root change the stack at once; appearance calls and
+// the end of the transition follow as for UIViewController. The interactive
+// pop gesture (the back swipe) pops when its recogniser lets it begin.
+//
+// Thread safety: main thread only.
+
+#include "platform/uikit/UIGestureRecognizer.h"
+#include "platform/uikit/UIViewController.h"
+
+namespace uikit {
+
+class UINavigationController : public UIViewController {
+ public:
+  // Status bar plus navigation bar, in points.
+  static constexpr double kStatusBarHeight = 20;
+  static constexpr double kNavigationBarHeight = 44;
+
+  explicit UINavigationController(const std::shared_ptr<UIViewController>& rootViewController);
+
+  const std::vector<UIViewControllerPtr>& viewControllers() const { return stack_; }
+  void setViewControllers(const std::vector<UIViewControllerPtr>& controllers, bool animated);
+  UIViewControllerPtr topViewController() const { return stack_.empty() ? nullptr : stack_.back(); }
+  // The top controller, or what it presents.
+  UIViewControllerPtr visibleViewController() const;
+
+  void pushViewController(const UIViewControllerPtr& controller, bool animated);
+  // The popped controller; nullptr at the root.
+  UIViewControllerPtr popViewControllerAnimated(bool animated);
+  std::vector<UIViewControllerPtr> popToRootViewControllerAnimated(bool animated);
+  std::vector<UIViewControllerPtr> popToViewController(const UIViewControllerPtr& controller, bool animated);
+
+  bool isNavigationBarHidden() const { return navigationBarHidden_; }
+  void setNavigationBarHidden(bool hidden, bool animated = false);
+  const UIViewPtr& navigationBar() const { return navigationBar_; }
+  const std::shared_ptr<UIGestureRecognizer>& interactivePopGestureRecognizer() const { return popGesture_; }
+  // The user's back swipe: pops when there is something to pop and the
+  // recogniser may begin. Answers whether it popped.
+  bool performInteractivePop();
+
+  void loadView() override;
+  void beginAppearanceTransition(bool appearing, bool animated) override;
+  void endAppearanceTransition() override;
+
+ private:
+  // Shows `to` in place of `from`, with appearance calls when on screen.
+  void transition(const UIViewControllerPtr& from, const UIViewControllerPtr& to, bool animated);
+  void layoutTop();
+
+  std::vector<UIViewControllerPtr> stack_;
+  bool navigationBarHidden_ = false;
+  UIViewPtr navigationBar_ = std::make_shared<UIView>();
+  std::shared_ptr<UIGestureRecognizer> popGesture_ = std::make_shared<UIGestureRecognizer>();
+};
+
+}  // namespace uikit

@@ -1,0 +1,152 @@
+#pragma once
+// A headless view: geometry through its layer (frame, bounds, center,
+// transform), look (alpha, hidden, background colour, clipping), identity
+// (tag), touch handling (user interaction, hit testing) and the view tree.
+// A view owns its subviews; a subview knows its superview without owning it.
+//
+// Property changes made inside an animation block (UIView::animateWithDuration
+// and friends) take effect in the model at once and leave an animation in
+// flight on the layer; the block's completion runs on the main run loop once
+// delay + duration of clock time have passed.
+//
+// Thread safety: main thread only.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/uikit/CALayer.h"
+#include "platform/uikit/Geometry.h"
+#include "platform/uikit/UIColor.h"
+
+namespace uikit {
+
+class UIWindow;
+
+enum class UIViewContentMode { ScaleToFill = 0, ScaleAspectFit = 1, ScaleAspectFill = 2, Center = 4 };
+
+// Options of view animations (bit flags as the phone numbers them).
+enum UIViewAnimationOptions : unsigned long {
+  UIViewAnimationOptionAllowUserInteraction = 1 << 1,
+  UIViewAnimationOptionCurveEaseInOut = 0 << 16,
+  UIViewAnimationOptionCurveLinear = 3 << 16,
+  UIViewKeyframeAnimationOptionCalculationModeCubic = 3 << 10,
+};
+
+class UIView : public std::enable_shared_from_this<UIView> {
+ public:
+  using Animations = std::function<void()>;
+  using Completion = std::function<void(bool finished)>;
+
+  UIView() = default;
+  explicit UIView(const CGRect& frame);
+  virtual ~UIView();
+  UIView(const UIView&) = delete;
+  UIView& operator=(const UIView&) = delete;
+
+  // Geometry.
+  CGRect frame() const { return layer_->frame(); }
+  void setFrame(const CGRect& frame);
+  CGRect bounds() const { return layer_->bounds(); }
+  void setBounds(const CGRect& bounds);
+  CGPoint center() const { return layer_->position(); }
+  void setCenter(const CGPoint& center);
+  CGAffineTransform transform() const { return layer_->affineTransform(); }
+  void setTransform(const CGAffineTransform& transform);
+  const std::shared_ptr<CALayer>& layer() const { return layer_; }
+  UIEdgeInsets layoutMargins() const { return layoutMargins_; }
+  void setLayoutMargins(const UIEdgeInsets& margins) { layoutMargins_ = margins; }
+
+  // Look.
+  double alpha() const { return alpha_; }
+  void setAlpha(double alpha);
+  bool isHidden() const { return hidden_; }
+  void setHidden(bool hidden) { hidden_ = hidden; }
+  const UIColorPtr& backgroundColor() const { return backgroundColor_; }
+  void setBackgroundColor(UIColorPtr color);
+  bool clipsToBounds() const { return layer_->masksToBounds(); }
+  void setClipsToBounds(bool clips) { layer_->setMasksToBounds(clips); }
+  UIViewContentMode contentMode() const { return contentMode_; }
+  void setContentMode(UIViewContentMode mode) { contentMode_ = mode; }
+  long tag() const { return tag_; }
+  void setTag(long tag) { tag_ = tag; }
+  bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
+  void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
+
+  // The tree. Adding a view that has a superview moves it; adding a view
+  // already in this view brings it to the front.
+  void addSubview(const std::shared_ptr<UIView>& view);
+  void insertSubview(const std::shared_ptr<UIView>& view, size_t index);
+  void bringSubviewToFront(const std::shared_ptr<UIView>& view);
+  void sendSubviewToBack(const std::shared_ptr<UIView>& view);
+  void removeFromSuperview();
+  const std::vector<std::shared_ptr<UIView>>& subviews() const { return subviews_; }
+  std::shared_ptr<UIView> superview() const;
+  // The window the view is in, or nullptr.
+  UIWindow* window() const;
+  bool isDescendantOfView(const UIView* view) const;
+  // This view or the first descendant (depth first) with the tag.
+  std::shared_ptr<UIView> viewWithTag(long tag);
+
+  // Layout.
+  virtual void layoutSubviews() {}
+  void setNeedsLayout() { needsLayout_ = true; }
+  // Runs layoutSubviews where it is pending, this view first, then subviews.
+  void layoutIfNeeded();
+  virtual CGSize sizeThatFits(const CGSize& size) const;
+  void sizeToFit();
+
+  // Touches.
+  virtual bool pointInside(CGPoint point) const;
+  // The deepest visible, touchable view under a point of this view's space.
+  std::shared_ptr<UIView> hitTest(CGPoint point);
+  CGPoint convertPointToView(CGPoint point, const UIView* view) const;
+  CGPoint convertPointFromView(CGPoint point, const UIView* view) const;
+  // Delivers a tap that the hit test chose; controls fire their actions.
+  virtual void handleTap() {}
+
+  // A view's readable text (labels, button titles) for finding and
+  // describing views; empty when it shows none.
+  virtual std::string describedText() const { return {}; }
+
+  // Animations (see the header comment).
+  static void animateWithDuration(double duration, const Animations& animations,
+                                  const Completion& completion = nullptr);
+  static void animateWithDuration(double duration, double delay, unsigned long options,
+                                  const Animations& animations, const Completion& completion);
+  static void animateWithDuration(double duration, double delay, double dampingRatio, double velocity,
+                                  unsigned long options, const Animations& animations,
+                                  const Completion& completion);
+  static void animateKeyframesWithDuration(double duration, double delay, unsigned long options,
+                                           const Animations& animations, const Completion& completion);
+  // Inside a keyframe block: one keyframe over a share of the duration.
+  static void addKeyframeWithRelativeStartTime(double relativeStart, double relativeDuration,
+                                               const Animations& animations);
+
+ protected:
+  // Tells the running animation block, if any, that a property changes.
+  void willChangeAnimatable(const char* key);
+  virtual void didChangeSize() { setNeedsLayout(); }
+
+ private:
+  CGPoint pointToWindow(CGPoint point) const;
+  CGPoint pointFromWindow(CGPoint point) const;
+  void detachFromSuperview();
+
+  std::shared_ptr<CALayer> layer_ = std::make_shared<CALayer>();
+  UIEdgeInsets layoutMargins_{8, 8, 8, 8};
+  double alpha_ = 1;
+  bool hidden_ = false;
+  UIColorPtr backgroundColor_;
+  UIViewContentMode contentMode_ = UIViewContentMode::ScaleToFill;
+  long tag_ = 0;
+  bool userInteractionEnabled_ = true;
+  bool needsLayout_ = false;
+  std::vector<std::shared_ptr<UIView>> subviews_;
+  UIView* superview_ = nullptr;  // not owned; cleared when either side goes
+};
+
+using UIViewPtr = std::shared_ptr<UIView>;
+
+}  // namespace uikit

@@ -1,0 +1,117 @@
+#include "platform/uikit/UIViewController.h"
+
+#include <algorithm>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIWindow.h"
+
+namespace uikit {
+
+const UIViewPtr& UIViewController::view() {
+  if (!view_) {
+    loadView();
+    if (!view_) view_ = std::make_shared<UIView>(UIScreen::mainScreen().bounds());
+    viewDidLoad();
+  }
+  return view_;
+}
+
+void UIViewController::loadView() { view_ = std::make_shared<UIView>(UIScreen::mainScreen().bounds()); }
+
+void UIViewController::addChildViewController(const std::shared_ptr<UIViewController>& child) {
+  if (!child || child.get() == this) return;
+  child->removeFromParentViewController();
+  child->willMoveToParentViewController(this);
+  children_.push_back(child);
+  child->parent_ = weak_from_this();
+}
+
+void UIViewController::removeFromParentViewController() {
+  auto parent = parent_.lock();
+  if (!parent) return;
+  const auto keep = shared_from_this();
+  auto& siblings = parent->children_;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), keep), siblings.end());
+  parent_.reset();
+  didMoveToParentViewController(nullptr);
+}
+
+std::shared_ptr<UINavigationController> UIViewController::navigationController() {
+  for (auto vc = shared_from_this(); vc; vc = vc->parentViewController()) {
+    if (auto nav = std::dynamic_pointer_cast<UINavigationController>(vc)) return nav;
+  }
+  return nullptr;
+}
+
+void UIViewController::afterTransition(bool animated, std::function<void()> work) {
+  const double delay = animated ? kTransitionDuration : 0;
+  foundation::RunLoop::main().scheduleAt(foundation::Clock::current() + delay, std::move(work));
+}
+
+void UIViewController::beginAppearanceTransition(bool appearing, bool animated) {
+  transitionAnimated_ = animated;
+  if (appearing && appearance_ != Appearance::Appeared && appearance_ != Appearance::Appearing) {
+    view();
+    appearance_ = Appearance::Appearing;
+    viewWillAppear(animated);
+  } else if (!appearing && appearance_ != Appearance::Disappeared && appearance_ != Appearance::Disappearing) {
+    appearance_ = Appearance::Disappearing;
+    viewWillDisappear(animated);
+  }
+}
+
+void UIViewController::endAppearanceTransition() {
+  if (appearance_ == Appearance::Appearing) {
+    appearance_ = Appearance::Appeared;
+    viewDidAppear(transitionAnimated_);
+  } else if (appearance_ == Appearance::Disappearing) {
+    appearance_ = Appearance::Disappeared;
+    viewDidDisappear(transitionAnimated_);
+  }
+}
+
+void UIViewController::presentViewController(const std::shared_ptr<UIViewController>& controller, bool animated,
+                                             const Completion& completion) {
+  // One presentation at a time, as on the phone.
+  if (!controller || presented_ || controller->presentingViewController()) return;
+  UIWindow* window = view()->window();
+  if (!window) return;
+  presented_ = controller;
+  controller->presenting_ = weak_from_this();
+  const auto self = shared_from_this();
+  beginAppearanceTransition(false, animated);
+  controller->beginAppearanceTransition(true, animated);
+  controller->view()->setFrame(window->bounds());
+  window->addSubview(controller->view());
+  afterTransition(animated, [self, controller, completion] {
+    self->endAppearanceTransition();
+    controller->endAppearanceTransition();
+    if (completion) completion();
+  });
+}
+
+void UIViewController::dismissViewControllerAnimated(bool animated, const Completion& completion) {
+  if (!presented_) {
+    if (auto presenter = presentingViewController()) presenter->dismissViewControllerAnimated(animated, completion);
+    return;
+  }
+  const auto self = shared_from_this();
+  const auto controller = presented_;
+  // Whatever the presented controller presents goes with it.
+  if (controller->presented_) controller->presented_->view()->removeFromSuperview();
+  presented_.reset();
+  controller->presenting_.reset();
+  controller->beginAppearanceTransition(false, animated);
+  beginAppearanceTransition(true, animated);
+  afterTransition(animated, [self, controller, completion] {
+    controller->view()->removeFromSuperview();
+    controller->endAppearanceTransition();
+    self->endAppearanceTransition();
+    if (completion) completion();
+  });
+}
+
+}  // namespace uikit

@@ -1,0 +1,99 @@
+#pragma once
+// A view controller: loads its view on first use (loadView, then
+// viewDidLoad), gets appear/disappear calls as it comes on and leaves the
+// screen, holds child controllers, and presents and dismisses a modal
+// controller over the whole window. Changes apply at once; the "did" calls
+// and the completion come on the main run loop when the transition ends
+// (kTransitionDuration of clock time when animated, the next turn when not).
+//
+// Thread safety: main thread only.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/uikit/UIView.h"
+
+namespace uikit {
+
+class UINavigationController;
+
+// Orientation masks.
+enum UIInterfaceOrientationMask : unsigned long {
+  UIInterfaceOrientationMaskPortrait = 1 << 1,
+  UIInterfaceOrientationMaskLandscapeLeft = 1 << 4,
+  UIInterfaceOrientationMaskLandscapeRight = 1 << 3,
+  UIInterfaceOrientationMaskAllButUpsideDown = (1 << 1) | (1 << 3) | (1 << 4),
+};
+
+class UIViewController : public std::enable_shared_from_this<UIViewController> {
+ public:
+  using Completion = std::function<void()>;
+  // Length of an animated push, pop, present or dismiss, in seconds.
+  static constexpr double kTransitionDuration = 0.35;
+
+  UIViewController() = default;
+  virtual ~UIViewController() = default;
+  UIViewController(const UIViewController&) = delete;
+  UIViewController& operator=(const UIViewController&) = delete;
+
+  // The view, loaded on first use.
+  const UIViewPtr& view();
+  bool isViewLoaded() const { return view_ != nullptr; }
+  void setView(UIViewPtr view) { view_ = std::move(view); }
+
+  virtual void loadView();
+  virtual void viewDidLoad() {}
+  virtual void viewWillAppear(bool) {}
+  virtual void viewDidAppear(bool) {}
+  virtual void viewWillDisappear(bool) {}
+  virtual void viewDidDisappear(bool) {}
+  virtual unsigned long supportedInterfaceOrientations() const { return UIInterfaceOrientationMaskAllButUpsideDown; }
+
+  const std::string& title() const { return title_; }
+  void setTitle(const std::string& title) { title_ = title; }
+
+  // Children.
+  void addChildViewController(const std::shared_ptr<UIViewController>& child);
+  void removeFromParentViewController();
+  const std::vector<std::shared_ptr<UIViewController>>& childViewControllers() const { return children_; }
+  std::shared_ptr<UIViewController> parentViewController() const { return parent_.lock(); }
+  virtual void willMoveToParentViewController(UIViewController*) {}
+  virtual void didMoveToParentViewController(UIViewController*) {}
+  // The nearest navigation controller above (or this one).
+  std::shared_ptr<UINavigationController> navigationController();
+
+  // Modal presentation.
+  void presentViewController(const std::shared_ptr<UIViewController>& controller, bool animated,
+                             const Completion& completion = nullptr);
+  // Dismisses what this controller presents, or this controller itself.
+  void dismissViewControllerAnimated(bool animated, const Completion& completion = nullptr);
+  std::shared_ptr<UIViewController> presentedViewController() const { return presented_; }
+  std::shared_ptr<UIViewController> presentingViewController() const { return presenting_.lock(); }
+
+  // Appearance, as the window or a container drives it. Containers forward
+  // to the child on screen.
+  virtual void beginAppearanceTransition(bool appearing, bool animated);
+  virtual void endAppearanceTransition();
+  bool isAppeared() const { return appearance_ == Appearance::Appeared; }
+
+  // Runs `work` when a transition started now ends.
+  static void afterTransition(bool animated, std::function<void()> work);
+
+ private:
+  enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
+
+  UIViewPtr view_;
+  std::string title_;
+  std::vector<std::shared_ptr<UIViewController>> children_;
+  std::weak_ptr<UIViewController> parent_;
+  std::shared_ptr<UIViewController> presented_;
+  std::weak_ptr<UIViewController> presenting_;
+  Appearance appearance_ = Appearance::Disappeared;
+  bool transitionAnimated_ = false;
+};
+
+using UIViewControllerPtr = std::shared_ptr<UIViewController>;
+
+}  // namespace uikit

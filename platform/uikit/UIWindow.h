@@ -1,0 +1,26 @@
+#pragma once
+// A window: the root of a view tree. Its root view controller's view fills
+// it; making it key and visible shows it and brings the root controller on
+// screen.
+//
+// Thread safety: main thread only.
+
+#include "platform/uikit/UIViewController.h"
+
+namespace uikit {
+
+class UIWindow : public UIView {
+ public:
+  explicit UIWindow(const CGRect& frame);
+
+  const UIViewControllerPtr& rootViewController() const { return rootViewController_; }
+  void setRootViewController(const UIViewControllerPtr& controller);
+  void makeKeyAndVisible();
+  bool isKeyWindow() const;
+  void layoutSubviews() override;
+
+ private:
+  UIViewControllerPtr rootViewController_;
+};
+
+}  // namespace uikit
