@@ -1,0 +1,344 @@
+#include "tests/peers/rest/RestPeer.h"
+
+#include <httplib.h>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace peers {
+
+namespace {
+
+constexpr const char* kHost = "127.0.0.1";
+constexpr auto kStartWait = std::chrono::milliseconds(2000);
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+RestReply answer(int status, std::string body, const char* contentType = "application/json") {
+  RestReply reply;
+  reply.status = status;
+  reply.body = std::move(body);
+  reply.contentType = contentType;
+  return reply;
+}
+
+std::string errorBody(const std::string& error) {
+  return "{\"error\":\"" + error + "\"}";
+}
+
+std::string stringMember(const rapidjson::Document& doc, const char* name) {
+  if (!doc.IsObject()) return {};
+  auto it = doc.FindMember(name);
+  if (it == doc.MemberEnd() || !it->value.IsString()) return {};
+  return it->value.GetString();
+}
+
+std::string toJson(const rapidjson::Value& value) {
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  value.Accept(writer);
+  return buffer.GetString();
+}
+
+bool validName(const std::string& name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+    return std::isalnum(c) || c == '-' || c == '.' || c == '_';
+  });
+}
+
+// The non-empty segments of a decoded path.
+std::vector<std::string> segments(const std::string& path) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) out.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string RecordedRequest::header(const std::string& name) const {
+  auto it = headers.find(lower(name));
+  return it == headers.end() ? std::string() : it->second;
+}
+
+RestPeer::RestPeer() = default;
+
+RestPeer::~RestPeer() { stop(); }
+
+bool RestPeer::start() { return listen(std::make_unique<httplib::Server>(), "http"); }
+
+bool RestPeer::startHttps(X509* certificate, EVP_PKEY* key) {
+  auto server = std::make_unique<httplib::SSLServer>(certificate, key);
+  if (!server->is_valid()) return false;
+  return listen(std::move(server), "https");
+}
+
+bool RestPeer::listen(std::unique_ptr<httplib::Server> server, const char* scheme) {
+  stop();
+  server_ = std::move(server);
+  scheme_ = scheme;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = false;
+  }
+  auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
+  server_->Get(".*", handler);
+  server_->Post(".*", handler);
+  server_->Put(".*", handler);
+  server_->Delete(".*", handler);
+  port_ = server_->bind_to_any_port(kHost);
+  if (port_ <= 0) {
+    server_.reset();
+    return false;
+  }
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  auto deadline = std::chrono::steady_clock::now() + kStartWait;
+  while (!server_->is_running() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  return server_->is_running();
+}
+
+void RestPeer::stop() {
+  if (!server_) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  stopped_.notify_all();
+  server_->stop();
+  if (thread_.joinable()) thread_.join();
+  server_.reset();
+  port_ = 0;
+}
+
+std::string RestPeer::baseUrl() const {
+  return scheme_ + "://" + kHost + ":" + std::to_string(port_);
+}
+
+void RestPeer::addUser(const std::string& name, const std::string& password) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  passwords_[name] = password;
+}
+
+bool RestPeer::hasUser(const std::string& name) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return passwords_.count(name) != 0;
+}
+
+bool RestPeer::tokenValid(const std::string& user, const std::string& token) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = tokens_.find(user);
+  return it != tokens_.end() && it->second.count(token) != 0;
+}
+
+void RestPeer::revokeTokens() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  tokens_.clear();
+}
+
+int RestPeer::tokensIssued() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return tokenCounter_;
+}
+
+void RestPeer::setServerList(const std::string& document) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  serverList_ = document;
+}
+
+void RestPeer::setFile(const std::string& path, const std::string& bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  files_[path] = bytes;
+}
+
+void RestPeer::addRedirect(const std::string& from, const std::string& to) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  redirects_[from] = to;
+}
+
+void RestPeer::script(const std::string& path, RestReply reply) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  scripts_[path].push_back(std::move(reply));
+}
+
+std::vector<RecordedRequest> RestPeer::requests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return requests_;
+}
+
+std::vector<RecordedRequest> RestPeer::requestsTo(const std::string& path) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<RecordedRequest> out;
+  std::copy_if(requests_.begin(), requests_.end(), std::back_inserter(out),
+               [&](const RecordedRequest& r) { return r.path == path; });
+  return out;
+}
+
+void RestPeer::clearRequests() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  requests_.clear();
+}
+
+void RestPeer::handle(const httplib::Request& req, httplib::Response& res) {
+  record(req);
+  RestReply reply;
+  if (!takeScripted(req.path, reply)) reply = route(req);
+  send(reply, res);
+}
+
+void RestPeer::record(const httplib::Request& req) {
+  RecordedRequest r;
+  r.method = req.method;
+  r.path = req.path;
+  r.target = req.target;
+  for (const auto& [k, v] : req.params) r.query[k] = v;
+  for (const auto& [k, v] : req.headers) r.headers.emplace(lower(k), v);
+  r.body = req.body;
+  for (const auto& [name, file] : req.files) {
+    r.parts.push_back({name, file.filename, file.content_type, file.content});
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  requests_.push_back(std::move(r));
+}
+
+bool RestPeer::takeScripted(const std::string& path, RestReply& reply) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = scripts_.find(path);
+  if (it == scripts_.end() || it->second.empty()) return false;
+  reply = std::move(it->second.front());
+  it->second.pop_front();
+  return true;
+}
+
+void RestPeer::send(const RestReply& reply, httplib::Response& res) {
+  if (reply.delayMs > 0) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    stopped_.wait_for(lock, std::chrono::milliseconds(reply.delayMs), [this] { return stopping_; });
+  }
+  res.status = reply.status;
+  for (const auto& [k, v] : reply.headers) res.set_header(k, v);
+  if (reply.closeConnection) {
+    // Announce a body, then fail the write: the client sees the connection
+    // close before the reply is complete.
+    res.set_content_provider(
+        reply.body.size() + 1, reply.contentType.c_str(),
+        [](size_t, size_t, httplib::DataSink&) { return false; });
+    return;
+  }
+  res.set_content(reply.body, reply.contentType.c_str());
+}
+
+RestReply RestPeer::route(const httplib::Request& req) {
+  const std::string& path = req.path;
+  const std::vector<std::string> parts = segments(path);
+  if (req.method == "GET" && !parts.empty() && parts.back() == "server.json") {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (serverList_.empty()) return answer(404, errorBody("no_server_list"));
+    return answer(200, serverList_);
+  }
+  // Application routes: /<org>/<app>/<collection>[/<name>]
+  const std::string collection = parts.size() >= 3 ? parts[2] : std::string();
+  if (parts.size() == 3 && req.method == "POST") {
+    if (collection == "token") return token(req.body);
+    if (collection == "users") return registerUser(req.body);
+    if (collection == "devices") return device(req.body);
+  }
+  if (parts.size() == 4 && collection == "users" && (req.method == "GET" || req.method == "PUT")) {
+    return user(req, parts[3]);
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (auto it = redirects_.find(path); it != redirects_.end()) {
+    RestReply redirect = answer(302, "", "text/plain");
+    redirect.headers["Location"] = it->second;
+    return redirect;
+  }
+  if (auto it = files_.find(path); req.method == "GET" && it != files_.end()) {
+    return answer(200, it->second, "application/octet-stream");
+  }
+  return answer(404, errorBody("not_found"));
+}
+
+RestReply RestPeer::token(const std::string& body) {
+  rapidjson::Document doc;
+  doc.Parse(body.c_str(), body.size());
+  if (stringMember(doc, "grant_type") != "password") return answer(400, errorBody("invalid_grant"));
+  const std::string name = stringMember(doc, "username");
+  const std::string password = stringMember(doc, "password");
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = passwords_.find(name);
+    if (it == passwords_.end()) return answer(404, errorBody("user_not_found"));
+    if (it->second != password) return answer(400, errorBody("invalid_grant"));
+  }
+  const std::string issued = issueToken(name);
+  return answer(200, "{\"access_token\":\"" + issued + "\",\"expires_in\":604800}");
+}
+
+std::string RestPeer::issueToken(const std::string& user) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::string issued = "tok-" + std::to_string(++tokenCounter_) + "-" + user;
+  tokens_[user].insert(issued);
+  return issued;
+}
+
+bool RestPeer::authorised(const httplib::Request& req, const std::string& name) const {
+  const std::string header = req.get_header_value("Authorization");
+  const std::string prefix = "Bearer ";
+  if (header.compare(0, prefix.size(), prefix) != 0) return false;
+  return tokenValid(name, header.substr(prefix.size()));
+}
+
+RestReply RestPeer::user(const httplib::Request& req, const std::string& name) {
+  if (!authorised(req, name)) return answer(401, errorBody("unauthorized"));
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (passwords_.count(name) == 0) return answer(404, errorBody("service_resource_not_found"));
+  auto& attributes = attributes_[name];
+  if (req.method == "PUT") {
+    rapidjson::Document doc;
+    doc.Parse(req.body.c_str(), req.body.size());
+    if (!doc.IsObject()) return answer(400, errorBody("illegal_argument"));
+    for (const auto& m : doc.GetObject()) attributes[m.name.GetString()] = toJson(m.value);
+  }
+  std::string entity = "{\"username\":\"" + name + "\"";
+  for (const auto& [k, v] : attributes) entity += ",\"" + k + "\":" + v;
+  return answer(200, "{\"entities\":[" + entity + "}]}");
+}
+
+RestReply RestPeer::registerUser(const std::string& body) {
+  rapidjson::Document doc;
+  doc.Parse(body.c_str(), body.size());
+  const std::string name = stringMember(doc, "username");
+  const std::string password = stringMember(doc, "password");
+  if (!validName(name) || password.empty()) return answer(400, errorBody("illegal_argument"));
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (passwords_.count(name) != 0) return answer(400, errorBody("duplicate_unique_property_exists"));
+  passwords_[name] = password;
+  return answer(200, "{\"entities\":[{\"username\":\"" + name + "\"}]}");
+}
+
+RestReply RestPeer::device(const std::string& body) {
+  rapidjson::Document doc;
+  doc.Parse(body.c_str(), body.size());
+  if (!doc.IsObject()) return answer(400, errorBody("illegal_argument"));
+  const std::string uuid = stringMember(doc, "device_uuid");
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!uuid.empty() && !devices_.insert(uuid).second) {
+    return answer(400, errorBody("duplicate_unique_property_exists"));
+  }
+  return answer(200, "{\"entities\":[" + body + "]}");
+}
+
+}  // namespace peers

@@ -1,0 +1,138 @@
+#pragma once
+// A local REST server on 127.0.0.1 for the engine's HTTP tests and the demo.
+// It serves the server-list document (any path ending in "/server.json"),
+// "/<org>/<app>/token", "/<org>/<app>/users", "/<org>/<app>/users/<name>" and
+// "/<org>/<app>/devices" from its own user table, plain files (with optional
+// redirects) for downloads, and records every request it receives.
+//
+// A test can script the next answers of one exact path (status, body, delay,
+// a connection closed mid-reply); scripted answers are served first, in order,
+// one per request, before the default behaviour resumes.
+//
+// Thread safety: every public member may be called from any thread while the
+// server runs on its own threads.
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace peers {
+
+struct RestReply {
+  int status = 200;
+  std::string body;
+  std::string contentType = "application/json";
+  std::map<std::string, std::string> headers;
+  // Milliseconds to wait before answering (cut short when the peer stops).
+  int delayMs = 0;
+  // Send the status line and headers, then close without the body.
+  bool closeConnection = false;
+};
+
+struct RecordedPart {
+  std::string name;
+  std::string filename;
+  std::string contentType;
+  std::string content;
+};
+
+struct RecordedRequest {
+  std::string method;
+  std::string path;    // decoded path
+  std::string target;  // the request target exactly as sent (path and query)
+  std::map<std::string, std::string> query;
+  std::multimap<std::string, std::string> headers;  // names lower-cased
+  std::string body;
+  std::vector<RecordedPart> parts;  // multipart form parts, if any
+
+  std::string header(const std::string& name) const;
+};
+
+class RestPeer {
+ public:
+  RestPeer();
+  ~RestPeer();
+  RestPeer(const RestPeer&) = delete;
+  RestPeer& operator=(const RestPeer&) = delete;
+
+  // Starts plain HTTP on a free port of 127.0.0.1; false when it cannot.
+  bool start();
+  // Starts HTTPS with the given certificate and key (not taken over).
+  bool startHttps(X509* certificate, EVP_PKEY* key);
+  void stop();
+
+  int port() const { return port_; }
+  // "http://127.0.0.1:<port>" or "https://...".
+  std::string baseUrl() const;
+
+  // Accounts the token route accepts; registration adds to them too.
+  void addUser(const std::string& name, const std::string& password);
+  bool hasUser(const std::string& name) const;
+  // True when token was issued by this peer to user (and not revoked).
+  bool tokenValid(const std::string& user, const std::string& token) const;
+  void revokeTokens();
+  int tokensIssued() const;
+
+  // The document served for any GET of a path ending in "/server.json".
+  void setServerList(const std::string& document);
+  // Plain bytes served at path (GET), and a 302 from one path to another.
+  void setFile(const std::string& path, const std::string& bytes);
+  void addRedirect(const std::string& from, const std::string& to);
+
+  // Queues reply as the next answer to path (exact, decoded).
+  void script(const std::string& path, RestReply reply);
+
+  std::vector<RecordedRequest> requests() const;
+  std::vector<RecordedRequest> requestsTo(const std::string& path) const;
+  void clearRequests();
+
+ private:
+  bool listen(std::unique_ptr<httplib::Server> server, const char* scheme);
+  void handle(const httplib::Request& req, httplib::Response& res);
+  void record(const httplib::Request& req);
+  bool takeScripted(const std::string& path, RestReply& reply);
+  void send(const RestReply& reply, httplib::Response& res);
+  RestReply route(const httplib::Request& req);
+  RestReply token(const std::string& body);
+  RestReply user(const httplib::Request& req, const std::string& name);
+  RestReply registerUser(const std::string& body);
+  RestReply device(const std::string& body);
+  bool authorised(const httplib::Request& req, const std::string& name) const;
+  std::string issueToken(const std::string& user);
+
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  std::string scheme_ = "http";
+  int port_ = 0;
+
+  mutable std::mutex mutex_;
+  std::condition_variable stopped_;
+  bool stopping_ = false;
+  std::map<std::string, std::string> passwords_;
+  std::map<std::string, std::map<std::string, std::string>> attributes_;  // name -> key -> JSON value
+  std::map<std::string, std::set<std::string>> tokens_;
+  std::set<std::string> devices_;
+  int tokenCounter_ = 0;
+  std::string serverList_;
+  std::map<std::string, std::string> files_;
+  std::map<std::string, std::string> redirects_;
+  std::map<std::string, std::deque<RestReply>> scripts_;
+  std::vector<RecordedRequest> requests_;
+};
+
+}  // namespace peers
