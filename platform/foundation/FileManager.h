@@ -22,8 +22,8 @@ inline constexpr const char* kDefaultHomeFolderName = ".travellive";
 class FileManager {
  public:
   static std::string homeDirectory();
-  // Sets the home and creates its standard folders.
   static void setHomeDirectory(const std::string& path);
+  // The standard folders; each is created when first asked for.
   static std::string documentsDirectory();   // home/Documents
   static std::string libraryDirectory();     // home/Library
   static std::string cachesDirectory();      // home/Library/Caches

@@ -9,7 +9,7 @@ namespace {
 constexpr char kMagic[] = {'T', 'L', 'P', 'L', 1};
 
 // One tag byte per value; numbers store their kind in the tag.
-enum Tag : std::uint8_t { kNull = 'N', kString = 'S', kData = 'D', kArray = 'A', kDictionary = 'M', kNumberBase = 0x40 };
+enum Tag : std::uint8_t { kNull = 'N', kString = 'S', kData = 'D', kArray = 'A', kDictionary = 'M', kNumberBase = 0x60 };
 constexpr int kNumberKinds = static_cast<int>(NumberKind::Double) + 1;
 
 void putU32(Data& out, std::uint32_t v) {

@@ -38,7 +38,7 @@ class SecureRandom {
 class RegularExpression {
  public:
   // True when the pattern (ICU syntax) matches the whole text. An invalid
-  // pattern, invalid UTF-8 or a match past its work limit answers false.
+  // pattern or a match past its work limit answers false.
   static bool wholeMatch(std::string_view pattern, std::string_view text);
 };
 
@@ -51,9 +51,8 @@ class UTF16 {
   // The text up to `units` UTF-16 code units; a cut inside a surrogate pair
   // moves before the pair.
   static std::string prefix(std::string_view text, std::size_t units);
-  // The units [location, location + length) clipped to the text; both ends
-  // move outward to the start of a pair they would split at the front and
-  // before a pair they would split at the back.
+  // The units [location, location + length) clipped to the text. A pair
+  // split at the front is kept whole; a pair split at the back is left out.
   static std::string substring(std::string_view text, std::size_t location, std::size_t length);
 };
 

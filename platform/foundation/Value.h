@@ -92,7 +92,14 @@ class Value {
   const Value& objectAtIndex(std::size_t index) const;
   const Value& operator[](std::string_view key) const { return objectForKey(key); }
   const Value& operator[](const char* key) const { return objectForKey(key); }
-  const Value& operator[](std::size_t index) const { return objectAtIndex(index); }
+  // Any integer index; a negative one is out of range.
+  template <std::integral I>
+  const Value& operator[](I index) const {
+    if constexpr (std::is_signed_v<I>) {
+      if (index < 0) return null();
+    }
+    return objectAtIndex(static_cast<std::size_t>(index));
+  }
   bool containsKey(std::string_view key) const;
 
   // Mutation. Setting on a null value first turns it into an empty container

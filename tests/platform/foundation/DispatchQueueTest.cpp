@@ -1,0 +1,127 @@
+#include "platform/foundation/DispatchQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <thread>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TestEnvironment.h"
+
+using foundation::DispatchQueue;
+using foundation::RunLoop;
+using foundation::TestEnvironment;
+
+namespace {
+
+// A gate that threads wait on until it is opened.
+class Gate {
+ public:
+  void open() {
+    std::lock_guard<std::mutex> lock(m_);
+    open_ = true;
+    cv_.notify_all();
+  }
+  void wait() {
+    std::unique_lock<std::mutex> lock(m_);
+    cv_.wait(lock, [&] { return open_; });
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool open_ = false;
+};
+
+}  // namespace
+
+TEST(DispatchQueueTest, SerialQueueKeepsOrderUnderEightPostingThreads) {
+  TestEnvironment env;
+  auto queue = DispatchQueue::createSerial("order");
+  constexpr int kThreads = 8;
+  constexpr int kPerThread = 500;
+  std::vector<std::vector<int>> seen(kThreads);
+  std::atomic<int> running{0};
+  std::atomic<int> maxRunning{0};
+  std::vector<std::thread> posters;
+  for (int t = 0; t < kThreads; ++t) {
+    posters.emplace_back([&, t] {
+      for (int i = 0; i < kPerThread; ++i) {
+        queue->async([&, t, i] {
+          int now = ++running;
+          maxRunning = std::max(maxRunning.load(), now);
+          seen[t].push_back(i);  // unguarded: only safe if the queue is serial
+          --running;
+        });
+      }
+    });
+  }
+  for (auto& p : posters) p.join();
+  queue->sync([] {});
+  EXPECT_EQ(maxRunning.load(), 1);
+  for (int t = 0; t < kThreads; ++t) {
+    ASSERT_EQ(seen[t].size(), static_cast<std::size_t>(kPerThread));
+    for (int i = 0; i < kPerThread; ++i) ASSERT_EQ(seen[t][i], i);
+  }
+}
+
+TEST(DispatchQueueTest, GlobalQueueCompletesWorkWhileSixteenTasksBlock) {
+  TestEnvironment env;
+  Gate release;
+  std::atomic<int> blocked{0};
+  for (int i = 0; i < 16; ++i) {
+    DispatchQueue::global()->async([&] {
+      ++blocked;
+      release.wait();  // stands in for a 40 s blocking engine call
+      --blocked;
+    });
+  }
+  std::atomic<int> done{0};
+  Gate allDone;
+  for (int i = 0; i < 8; ++i) {
+    DispatchQueue::global()->async([&] {
+      if (++done == 8) allDone.open();
+    });
+  }
+  allDone.wait();
+  EXPECT_EQ(done.load(), 8);
+  EXPECT_EQ(blocked.load(), 16);
+  release.open();
+}
+
+TEST(DispatchQueueTest, CurrentSyncAndOnce) {
+  TestEnvironment env;
+  auto queue = DispatchQueue::createSerial("inner");
+  DispatchQueue* seenInside = nullptr;
+  bool nestedRan = false;
+  queue->sync([&] {
+    seenInside = DispatchQueue::current();
+    queue->sync([&] { nestedRan = true; });  // inline, not a deadlock
+  });
+  EXPECT_EQ(seenInside, queue.get());
+  EXPECT_TRUE(nestedRan);
+  EXPECT_EQ(queue->label(), "inner");
+
+  static foundation::OnceToken token;
+  std::atomic<int> calls{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i) {
+    threads.emplace_back([&] { DispatchQueue::once(token, [&] { ++calls; }); });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(calls.load(), 1);
+}
+
+TEST(DispatchQueueTest, AsyncAfterOnABackgroundQueueWaitsForVirtualTime) {
+  TestEnvironment env;
+  auto queue = DispatchQueue::createSerial("later");
+  std::atomic<bool> ran{false};
+  queue->asyncAfter(30.0, [&] { ran = true; });
+  env.advance(29.9);
+  queue->sync([] {});
+  EXPECT_FALSE(ran.load());
+  env.advance(0.1);
+  queue->sync([] {});
+  EXPECT_TRUE(ran.load());
+}

@@ -1,0 +1,90 @@
+#include "platform/foundation/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/TestEnvironment.h"
+#include "platform/foundation/Timer.h"
+
+using foundation::DispatchQueue;
+using foundation::RunLoop;
+using foundation::TestEnvironment;
+using foundation::Timer;
+
+class RunLoopTest : public ::testing::Test {
+ protected:
+  TestEnvironment env;
+  std::vector<std::string> log;
+  double start = env.clock().now();
+  void note(const std::string& what) { log.push_back(what + "@" + std::to_string(env.clock().now() - start)); }
+};
+
+TEST_F(RunLoopTest, TimersAndDelayedWorkFireInTimeOrderOnlyWhenDue) {
+  Timer::scheduledTimerWithTimeInterval(2.0, false, [&](Timer&) { note("timer2"); });
+  DispatchQueue::main()->asyncAfter(1.0, [&] { note("after1"); });
+  Timer::scheduledTimerWithTimeInterval(1.5, true, [&](Timer&) { note("repeat"); });
+  DispatchQueue::main()->asyncAfter(2.0, [&] { note("after2"); });
+  DispatchQueue::main()->async([&] { note("now"); });
+
+  env.advance(0.999);
+  EXPECT_EQ(log, (std::vector<std::string>{"now@0.000000"}));
+  env.advance(3.001);
+  EXPECT_EQ(log, (std::vector<std::string>{"now@0.000000", "after1@1.000000", "repeat@1.500000", "timer2@2.000000",
+                                           "after2@2.000000", "repeat@3.000000"}));
+  EXPECT_DOUBLE_EQ(env.clock().now() - start, 4.0);
+}
+
+TEST_F(RunLoopTest, RepeatingTimerDoesNotHangRunUntilIdle) {
+  int fired = 0;
+  auto timer = Timer::scheduledTimerWithTimeInterval(0.0, true, [&](Timer&) { ++fired; });
+  EXPECT_TRUE(env.runUntilIdle());
+  EXPECT_EQ(fired, 0);
+  env.advance(0.001);
+  EXPECT_EQ(fired, 10) << "zero intervals are raised to the minimum";
+  timer->invalidate();
+  env.advance(1);
+  EXPECT_EQ(fired, 10);
+  EXPECT_EQ(RunLoop::main().pendingTimerCount(), 0u);
+}
+
+TEST_F(RunLoopTest, RunUntilIdleStopsAtItsLimitForSelfPostingWork) {
+  std::function<void()> again = [&] { DispatchQueue::main()->async(again); };
+  DispatchQueue::main()->async(again);
+  EXPECT_FALSE(RunLoop::main().runUntilIdle(50));
+}
+
+TEST_F(RunLoopTest, TimerInvalidatedInsideItsBlockStops) {
+  int fired = 0;
+  Timer::scheduledTimerWithTimeInterval(1.0, true, [&](Timer& t) {
+    if (++fired == 2) t.invalidate();
+  });
+  env.advance(10);
+  EXPECT_EQ(fired, 2);
+}
+
+TEST_F(RunLoopTest, RunUntilServesWorkFromOtherThreadsAndTimesOut) {
+  std::atomic<int> received{0};
+  std::thread poster([&] {
+    for (int i = 0; i < 5; ++i) {
+      DispatchQueue::main()->async([&] {
+        EXPECT_TRUE(RunLoop::isMainThread());
+        ++received;
+      });
+    }
+  });
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return received == 5; }, 5.0));
+  poster.join();
+  EXPECT_FALSE(RunLoop::main().runUntil([] { return false; }, 0.05));
+}
+
+TEST_F(RunLoopTest, ResetDropsPendingWork) {
+  bool ran = false;
+  DispatchQueue::main()->async([&] { ran = true; });
+  Timer::scheduledTimerWithTimeInterval(1, false, [&](Timer&) { ran = true; });
+  RunLoop::main().reset();
+  env.advance(5);
+  EXPECT_FALSE(ran);
+}
