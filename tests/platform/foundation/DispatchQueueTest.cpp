@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <latch>
 #include <thread>
 
 #include "platform/foundation/RunLoop.h"
@@ -68,26 +69,23 @@ TEST(DispatchQueueTest, SerialQueueKeepsOrderUnderEightPostingThreads) {
 
 TEST(DispatchQueueTest, GlobalQueueCompletesWorkWhileSixteenTasksBlock) {
   TestEnvironment env;
+  constexpr int kBlockers = 16;
   Gate release;
-  std::atomic<int> blocked{0};
-  for (int i = 0; i < 16; ++i) {
+  std::latch blocking(kBlockers);
+  std::latch finished(kBlockers);
+  for (int i = 0; i < kBlockers; ++i) {
     DispatchQueue::global()->async([&] {
-      ++blocked;
+      blocking.count_down();
       release.wait();  // stands in for a 40 s blocking engine call
-      --blocked;
+      finished.count_down();
     });
   }
-  std::atomic<int> done{0};
-  Gate allDone;
-  for (int i = 0; i < 8; ++i) {
-    DispatchQueue::global()->async([&] {
-      if (++done == 8) allDone.open();
-    });
-  }
-  allDone.wait();
-  EXPECT_EQ(done.load(), 8);
-  EXPECT_EQ(blocked.load(), 16);
+  blocking.wait();  // every worker so far is now blocked
+  std::latch quick(8);
+  for (int i = 0; i < 8; ++i) DispatchQueue::global()->async([&] { quick.count_down(); });
+  quick.wait();
   release.open();
+  finished.wait();
 }
 
 TEST(DispatchQueueTest, CurrentSyncAndOnce) {
