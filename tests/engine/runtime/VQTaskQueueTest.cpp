@@ -19,7 +19,11 @@ constexpr auto kLimit = 2s;  // only reached when a test fails
 class Gate {
  public:
   void open() { promise_.set_value(); }
-  void wait() const { future_.wait(); }
+  // Waits on a copy, so the gate may go away while a waiter returns.
+  void wait() const {
+    std::shared_future<void> copy = future_;
+    copy.wait();
+  }
 
  private:
   std::promise<void> promise_;
@@ -31,6 +35,8 @@ TEST(VQTaskQueueTest, SerialQueueRunsInOrderIncludingSelfPostedTasks) {
   EXPECT_EQ(queue->maxThreads(), 1);
   std::vector<int> order;
   std::promise<void> done;
+  Gate posted;
+  queue->addTask([&] { posted.wait(); });
   for (int i = 0; i < 5; ++i) {
     queue->addTask([&, i] {
       order.push_back(i);
@@ -38,6 +44,7 @@ TEST(VQTaskQueueTest, SerialQueueRunsInOrderIncludingSelfPostedTasks) {
     });
   }
   queue->addTask([&] { queue->addTask([&] { done.set_value(); }); });
+  posted.open();
   ASSERT_EQ(done.get_future().wait_for(kLimit), std::future_status::ready);
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 100}));
   EXPECT_EQ(queue->threadCount(), 1u);
@@ -111,14 +118,17 @@ TEST(VQTaskQueueTest, DestroyingPoolFinishesRunningAndDropsQueued) {
     gate.wait();
     runningEnded = true;
   });
-  queue->addTask([&] { queuedRan = true; });
+  // The running task may end only once the destructor has dropped this one.
+  struct OpenWhenDropped {
+    explicit OpenWhenDropped(Gate& g) : gate(g) {}
+    ~OpenWhenDropped() { gate.open(); }
+    Gate& gate;
+  };
+  auto opener = std::make_shared<OpenWhenDropped>(gate);
+  queue->addTask([&queuedRan, opener] { queuedRan = true; });
+  opener.reset();
   started.get_future().wait();
-  std::thread opener([&] {
-    std::this_thread::yield();
-    gate.open();
-  });
   queue.reset();
-  opener.join();
   EXPECT_TRUE(runningEnded);
   EXPECT_FALSE(queuedRan);
 }
@@ -135,10 +145,13 @@ TEST(VQTaskQueueTest, ThrowingTaskDoesNotStopTheWorker) {
 TEST(VQTaskQueueTest, WorkerDestroyedFromItsOwnTaskDoesNotHang) {
   auto* worker = new VQTaskQueue::VQTaskQueueThread();
   std::promise<void> done;
+  Gate added;
   worker->addTask([&] {
+    added.wait();
     delete worker;
     done.set_value();
   });
+  added.open();
   EXPECT_EQ(done.get_future().wait_for(kLimit), std::future_status::ready);
 }
 

@@ -1,0 +1,115 @@
+#include "engine/runtime/VQSemaphoreTracker.h"
+
+#include <chrono>
+
+namespace velquo {
+
+VQSemaphoreTracker::VQSemaphore::~VQSemaphore() { cancel(); }
+
+int VQSemaphoreTracker::VQSemaphore::wait(long timeoutMs) {
+  int ignored = 0;
+  return wait(ignored, timeoutMs);
+}
+
+int VQSemaphoreTracker::VQSemaphore::wait(int& result, long timeoutMs) {
+  std::unique_lock lock(mutex_);
+  // A notify or cancel that came before the wait began is kept, not
+  // overwritten; a second waiter on a slot already waited on just joins.
+  if (status_ == kCreated) status_ = kTimedOut;
+  // The predicate also guards against wake-ups that no request caused.
+  auto woken = [this] { return status_ != kTimedOut; };
+  if (timeoutMs > 0) {
+    condition_.wait_for(lock, std::chrono::milliseconds(timeoutMs), woken);
+  } else {
+    condition_.wait(lock, woken);
+  }
+  result = result_;
+  return status_;
+}
+
+void VQSemaphoreTracker::VQSemaphore::cancel() { wake(kCancelled); }
+
+void VQSemaphoreTracker::VQSemaphore::wake(int status, const int* result) {
+  {
+    std::lock_guard lock(mutex_);
+    status_ = status;
+    if (result != nullptr) result_ = *result;
+  }
+  condition_.notify_all();
+}
+
+int VQSemaphoreTracker::VQSemaphore::status() const {
+  std::lock_guard lock(mutex_);
+  return status_;
+}
+
+VQSemaphoreTracker::~VQSemaphoreTracker() { cancelAll(); }
+
+std::shared_ptr<VQSemaphoreTracker::VQSemaphore> VQSemaphoreTracker::slotFor(const std::string& identifier) {
+  std::lock_guard lock(table_.mutex);
+  auto& slot = table_.items[identifier];
+  if (!slot) slot = std::make_shared<VQSemaphore>();
+  return slot;
+}
+
+void VQSemaphoreTracker::registerWait(const std::string& identifier) { slotFor(identifier); }
+
+void VQSemaphoreTracker::unregisterWait(const std::string& identifier) {
+  std::lock_guard lock(table_.mutex);
+  table_.items.erase(identifier);
+}
+
+int VQSemaphoreTracker::wait(const std::string& identifier, long timeoutMs) {
+  int ignored = 0;
+  return wait(identifier, ignored, timeoutMs);
+}
+
+int VQSemaphoreTracker::wait(const std::string& identifier, int& result, long timeoutMs) {
+  std::shared_ptr<VQSemaphore> slot = slotFor(identifier);
+  int status = slot->wait(result, timeoutMs);
+  std::lock_guard lock(table_.mutex);
+  // Only this wait's own slot leaves the table: a slot registered anew under
+  // the same identifier meanwhile belongs to another wait.
+  auto it = table_.items.find(identifier);
+  if (it != table_.items.end() && it->second == slot) table_.items.erase(it);
+  return status;
+}
+
+bool VQSemaphoreTracker::isWaiting(const std::string& identifier) const {
+  std::lock_guard lock(table_.mutex);
+  return table_.items.count(identifier) != 0;
+}
+
+bool VQSemaphoreTracker::notify(const std::string& identifier) { return wakeOne(identifier, kNotified, nullptr); }
+
+bool VQSemaphoreTracker::notify(const std::string& identifier, int result) {
+  return wakeOne(identifier, kNotified, &result);
+}
+
+bool VQSemaphoreTracker::cancel(const std::string& identifier, int result) {
+  return wakeOne(identifier, kCancelled, &result);
+}
+
+unsigned VQSemaphoreTracker::waitingCount() const {
+  std::lock_guard lock(table_.mutex);
+  return static_cast<unsigned>(table_.items.size());
+}
+
+void VQSemaphoreTracker::cancelAll() { wakeAll(nullptr); }
+
+void VQSemaphoreTracker::cancelAll(int result) { wakeAll(&result); }
+
+bool VQSemaphoreTracker::wakeOne(const std::string& identifier, int status, const int* result) {
+  std::lock_guard lock(table_.mutex);
+  auto it = table_.items.find(identifier);
+  if (it == table_.items.end()) return false;
+  it->second->wake(status, result);
+  return true;
+}
+
+void VQSemaphoreTracker::wakeAll(const int* result) {
+  std::lock_guard lock(table_.mutex);
+  for (auto& entry : table_.items) entry.second->wake(kCancelled, result);
+}
+
+}  // namespace velquo

@@ -1,0 +1,94 @@
+#pragma once
+// Named waits. A thread waits under a text identifier until another thread
+// wakes it by that identifier (optionally handing over an integer result),
+// cancels it, or the time limit passes. The wait answers how it ended:
+//   0 woken by notify, 1 timed out, 2 cancelled.
+// A limit of 0 or less means no limit.
+//
+// An answer may arrive before the waiting thread has begun to sleep. It is
+// never lost once the identifier is in the table: a caller that sends a
+// request and then waits for its answer calls registerWait before sending;
+// a notify or cancel that reaches a registered identifier is kept until the
+// wait starts, which then returns at once. A plain wait registers the
+// identifier itself, so an answer that comes before that finds nothing.
+//
+// Thread safety: every operation may be called from any thread. The tracker
+// must outlive every wait on it; destroying it cancels the remaining waits.
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "engine/runtime/VQSTL.h"
+
+namespace velquo {
+
+class VQSemaphoreTracker {
+ public:
+  enum Status : int {
+    kCreated = -1,
+    kNotified = 0,
+    kTimedOut = 1,
+    kCancelled = 2,
+  };
+
+  // One wait slot. Status -1 until a wait begins; a notify or cancel that
+  // comes first is kept and ends the next wait at once. Thread-safe.
+  class VQSemaphore {
+   public:
+    VQSemaphore() = default;
+    virtual ~VQSemaphore();
+    VQSemaphore(const VQSemaphore&) = delete;
+    VQSemaphore& operator=(const VQSemaphore&) = delete;
+
+    int wait(long timeoutMs);
+    int wait(int& result, long timeoutMs);
+    // Status 2 and wake every sleeper.
+    void cancel();
+    // Sets the status (0 or 2) and, when given, the result; wakes sleepers.
+    void wake(int status, const int* result = nullptr);
+    int status() const;
+
+   private:
+    mutable std::mutex mutex_;
+    std::condition_variable condition_;
+    int status_ = kCreated;
+    int result_ = 0;
+  };
+
+  VQSemaphoreTracker() = default;
+  virtual ~VQSemaphoreTracker();
+  VQSemaphoreTracker(const VQSemaphoreTracker&) = delete;
+  VQSemaphoreTracker& operator=(const VQSemaphoreTracker&) = delete;
+
+  // Puts the identifier in the table ahead of the wait for it, so that an
+  // answer arriving before wait() is entered is kept. Registering an
+  // identifier that is present already changes nothing.
+  void registerWait(const std::string& identifier);
+  // Removes a registered identifier whose wait will not happen after all.
+  void unregisterWait(const std::string& identifier);
+
+  int wait(const std::string& identifier, long timeoutMs);
+  // On return `result` holds the slot's result, whatever the status.
+  int wait(const std::string& identifier, int& result, long timeoutMs);
+  bool isWaiting(const std::string& identifier) const;
+  // True when the identifier is present; status 0, result set, wake.
+  bool notify(const std::string& identifier);
+  bool notify(const std::string& identifier, int result);
+  // As notify with a result, but status 2.
+  bool cancel(const std::string& identifier, int result);
+  unsigned waitingCount() const;
+  // Status 2 for every entry (and the result, when given); wake.
+  void cancelAll();
+  void cancelAll(int result);
+
+ private:
+  std::shared_ptr<VQSemaphore> slotFor(const std::string& identifier);
+  bool wakeOne(const std::string& identifier, int status, const int* result);
+  void wakeAll(const int* result);
+
+  VQMap<std::string, std::shared_ptr<VQSemaphore>> table_;
+};
+
+}  // namespace velquo

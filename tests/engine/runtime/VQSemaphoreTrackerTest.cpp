@@ -1,0 +1,143 @@
+#include "engine/runtime/VQSemaphoreTracker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace velquo {
+namespace {
+
+using namespace std::chrono_literals;
+constexpr long kLongLimitMs = 5000;  // reached only when a wake-up is lost
+
+// Runs `action` on another thread once `identifier` is in the table.
+std::thread whenWaiting(VQSemaphoreTracker& tracker, const std::string& identifier, std::function<void()> action) {
+  return std::thread([&tracker, identifier, action] {
+    while (!tracker.isWaiting(identifier)) std::this_thread::yield();
+    action();
+  });
+}
+
+TEST(VQSemaphoreTrackerTest, NotifyAndCancelHandOverStatusAndResult) {
+  struct Case {
+    bool cancel;
+    int handed;
+    int expectedStatus;
+  } cases[] = {{false, 7, VQSemaphoreTracker::kNotified}, {true, 201, VQSemaphoreTracker::kCancelled}};
+  for (const auto& c : cases) {
+    VQSemaphoreTracker tracker;
+    std::atomic<bool> accepted{false};
+    auto waker = whenWaiting(tracker, "id", [&] {
+      accepted = c.cancel ? tracker.cancel("id", c.handed) : tracker.notify("id", c.handed);
+    });
+    int result = 0;
+    EXPECT_EQ(tracker.wait("id", result, kLongLimitMs), c.expectedStatus);
+    waker.join();
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(result, c.handed);
+    EXPECT_FALSE(tracker.isWaiting("id"));
+  }
+}
+
+TEST(VQSemaphoreTrackerTest, TimeOutReturnsOneAndLeavesTheTable) {
+  VQSemaphoreTracker tracker;
+  int result = -9;
+  auto begin = std::chrono::steady_clock::now();
+  EXPECT_EQ(tracker.wait("slow", result, 30), VQSemaphoreTracker::kTimedOut);
+  EXPECT_GE(std::chrono::steady_clock::now() - begin, 30ms);
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(tracker.isWaiting("slow"));
+  EXPECT_EQ(tracker.waitingCount(), 0u);
+}
+
+TEST(VQSemaphoreTrackerTest, UnlimitedWaitEndsOnlyOnRequest) {
+  VQSemaphoreTracker tracker;
+  auto waker = whenWaiting(tracker, "forever", [&] { tracker.notify("forever"); });
+  EXPECT_EQ(tracker.wait("forever", 0), VQSemaphoreTracker::kNotified);
+  waker.join();
+}
+
+TEST(VQSemaphoreTrackerTest, NotifyWithoutWaiterChangesNothing) {
+  VQSemaphoreTracker tracker;
+  EXPECT_FALSE(tracker.notify("nobody", 1));
+  EXPECT_FALSE(tracker.cancel("nobody", 1));
+  EXPECT_EQ(tracker.waitingCount(), 0u);
+}
+
+TEST(VQSemaphoreTrackerTest, CancelAllWakesEveryWaitWithItsResult) {
+  VQSemaphoreTracker tracker;
+  auto waitOn = [&](const std::string& id) {
+    return std::async(std::launch::async, [&tracker, id] {
+      int result = 0;
+      int status = tracker.wait(id, result, kLongLimitMs);
+      return std::make_pair(status, result);
+    });
+  };
+  auto a = waitOn("a");
+  auto b = waitOn("b");
+  while (tracker.waitingCount() < 2) std::this_thread::yield();
+  tracker.cancelAll(-3);
+  for (auto* f : {&a, &b}) {
+    auto [status, result] = f->get();
+    EXPECT_EQ(status, VQSemaphoreTracker::kCancelled);
+    EXPECT_EQ(result, -3);
+  }
+}
+
+// Regression: an answer arriving between sending a request and entering the
+// wait used to be dropped, and the wait ran to its limit (then error 301).
+TEST(VQSemaphoreTrackerTest, AnswerBeforeWaitIsKeptWhenRegisteredFirst) {
+  VQSemaphoreTracker tracker;
+  tracker.registerWait("msg-1");
+  EXPECT_TRUE(tracker.isWaiting("msg-1"));
+  EXPECT_TRUE(tracker.notify("msg-1", 42));  // the server answered already
+  int result = 0;
+  auto begin = std::chrono::steady_clock::now();
+  EXPECT_EQ(tracker.wait("msg-1", result, kLongLimitMs), VQSemaphoreTracker::kNotified);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s);
+  EXPECT_EQ(result, 42);
+  EXPECT_FALSE(tracker.isWaiting("msg-1"));
+
+  tracker.registerWait("msg-2");
+  tracker.cancelAll(-1);  // logout before the wait began
+  EXPECT_EQ(tracker.wait("msg-2", result, kLongLimitMs), VQSemaphoreTracker::kCancelled);
+  EXPECT_EQ(result, -1);
+
+  tracker.registerWait("msg-3");
+  tracker.unregisterWait("msg-3");
+  EXPECT_FALSE(tracker.isWaiting("msg-3"));
+}
+
+TEST(VQSemaphoreTest, TwoWaitersOnOneSlotWakeTogether) {
+  VQSemaphoreTracker::VQSemaphore slot;
+  auto waiter = [&] {
+    return std::async(std::launch::async, [&] {
+      int result = 0;
+      int status = slot.wait(result, kLongLimitMs);
+      return std::make_pair(status, result);
+    });
+  };
+  auto first = waiter();
+  auto second = waiter();
+  int handed = 9;
+  slot.wake(VQSemaphoreTracker::kNotified, &handed);
+  for (auto* f : {&first, &second}) EXPECT_EQ(f->get(), std::make_pair(0, 9));
+}
+
+TEST(VQSemaphoreTest, SlotKeepsEarlyCancelAndTimesOut) {
+  VQSemaphoreTracker::VQSemaphore early;
+  early.cancel();
+  EXPECT_EQ(early.wait(kLongLimitMs), VQSemaphoreTracker::kCancelled);
+
+  VQSemaphoreTracker::VQSemaphore slot;
+  EXPECT_EQ(slot.status(), VQSemaphoreTracker::kCreated);
+  int result = 5;
+  EXPECT_EQ(slot.wait(result, 10), VQSemaphoreTracker::kTimedOut);
+  EXPECT_EQ(result, 0);
+}
+
+}  // namespace
+}  // namespace velquo
