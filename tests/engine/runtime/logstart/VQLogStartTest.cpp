@@ -1,0 +1,50 @@
+// The first lines of a process, logged before the log directory is known.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/runtime/VQLog.h"
+#include "engine/runtime/VQUtils.h"
+#include "tests/engine/runtime/RuntimeTestSupport.h"
+
+namespace velquo {
+namespace {
+
+// Regression: lines logged before setLogPath went to "/velquo.log" at the
+// root of the file system.
+TEST(VQLogStartTest, LinesBeforeTheLogPathWaitForIt) {
+  const bool rootFileBefore = VQUtils::fileExists("/velquo.log");
+  VQLog& log = VQLog::getInstance();
+  log.infoStream() << "early line";
+  log.flush();
+  if (!rootFileBefore) EXPECT_FALSE(VQUtils::fileExists("/velquo.log"));
+
+  testing::TempDir dir;
+  log.setLogPath(dir.path());
+  log.infoStream() << "late line";
+  log.flush();
+  std::ifstream in(dir.path() + "/velquo.log");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string content = text.str();
+  size_t early = content.find("]: early line\n");
+  ASSERT_NE(early, std::string::npos) << content;
+  EXPECT_LT(early, content.find("]: late line\n"));
+}
+
+TEST(VQLogStartTest, ConsoleEchoPrintsEachLine) {
+  testing::TempDir dir;
+  VQLog& log = VQLog::getInstance();
+  log.setLogPath(dir.path());
+  log.setEnableConsoleLog(true);
+  ::testing::internal::CaptureStdout();
+  log.infoStream() << "echoed";
+  std::string printed = ::testing::internal::GetCapturedStdout();
+  log.setEnableConsoleLog(false);
+  EXPECT_NE(printed.find("]: echoed\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velquo
