@@ -6,10 +6,12 @@
 //  - text form: like text, but an absent value gives "(null)" and a null
 //    "<null>", as the general object format writes them;
 //  - integer: a number's value, or the leading decimal digits of a text after
-//    optional spaces and a sign (saturating); 0 for anything else;
+//    optional spaces and a sign; 0 for anything else;
 //  - flag: a number is true when non-zero; a text when, after optional spaces,
 //    a sign and leading zeros, it starts with 1-9, "Y", "y", "T" or "t".
-// Nothing here fails on a value of the wrong kind.
+// The integer and flag readings are foundation::Value's own, which follow
+// Foundation's string and number classes. Nothing here fails on a value of
+// the wrong kind.
 //
 // Thread safety: stateless.
 
