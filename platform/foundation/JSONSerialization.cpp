@@ -1,5 +1,7 @@
 #include "platform/foundation/JSONSerialization.h"
 
+#include "platform/foundation/Unicode.h"
+
 #include <rapidjson/encodedstream.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
@@ -33,9 +35,9 @@ class ValueBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Valu
     return put(Value(u));
   }
   bool Double(double d) { return put(Value(d)); }
-  bool String(const char* s, rapidjson::SizeType length, bool) { return put(Value(std::string(s, length))); }
+  bool String(const char* s, rapidjson::SizeType length, bool) { return put(Value(text(s, length))); }
   bool Key(const char* s, rapidjson::SizeType length, bool) {
-    keys_.emplace_back(s, length);
+    keys_.push_back(text(s, length));
     return true;
   }
   bool StartObject() { return open(Value::makeDictionary()); }
@@ -44,6 +46,13 @@ class ValueBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Valu
   bool EndArray(rapidjson::SizeType) { return close(); }
 
   bool tooDeep() const { return tooDeep_; }
+
+  // A lone surrogate escape (\udc00) decodes to bytes that are not UTF-8;
+  // it becomes U+FFFD so every string read is valid UTF-8.
+  static std::string text(const char* s, rapidjson::SizeType length) {
+    std::string_view view(s, length);
+    return UTF8::isValid(view) ? std::string(view) : UTF8::sanitized(view);
+  }
   Value take() { return std::move(root_); }
 
  private:
@@ -84,6 +93,10 @@ bool writeValue(Writer& w, const Value& v, std::string& error) {
     case Value::Type::Null: return w.Null();
     case Value::Type::String: {
       const std::string s = v.stringValue();
+      if (!UTF8::isValid(s)) {
+        error = "string is not valid UTF-8";
+        return false;
+      }
       return w.String(s.data(), static_cast<rapidjson::SizeType>(s.size()));
     }
     case Value::Type::Data: error = "data values cannot be written as JSON"; return false;
@@ -96,6 +109,10 @@ bool writeValue(Writer& w, const Value& v, std::string& error) {
     case Value::Type::Dictionary:
       if (!w.StartObject()) return false;
       for (const auto& [key, item] : v.dictionaryValue()) {
+        if (!UTF8::isValid(key)) {
+          error = "key is not valid UTF-8";
+          return false;
+        }
         if (!w.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()))) return false;
         if (!writeValue(w, item, error)) return false;
       }

@@ -4,11 +4,12 @@
 // Parsing: integers stay integers (Int64, or UInt64 above 2^63 - 1), other
 // numbers are Double at full precision, true/false are Bool numbers. Any
 // top-level value is accepted. Malformed text, invalid UTF-8 or nesting deeper
-// than kMaxJSONDepth gives an error result, never a crash.
+// than kMaxJSONDepth gives an error result, never a crash; a lone surrogate
+// escape reads as U+FFFD.
 //
 // Writing: compact or pretty (4-space indent); dictionary keys are always
-// written in sorted order. Data values, NaN and infinities cannot be written
-// and give an error result.
+// written in sorted order. Data values, NaN, infinities and strings that are
+// not valid UTF-8 cannot be written and give an error result.
 //
 // Thread safety: stateless; callable from any thread.
 

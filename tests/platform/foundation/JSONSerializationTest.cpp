@@ -45,6 +45,9 @@ TEST(JSONSerializationTest, RoundTripsKeepValuesAndKinds) {
   auto utf8 = JSONSerialization::JSONObjectWithData("\"\\u65c5\\u884c \\ud83d\\ude00\"");
   EXPECT_EQ(utf8.value.stringValue(), "旅行 😀");
   EXPECT_EQ(JSONSerialization::JSONObjectWithData("\"a\\u0000b\"").value.count(), 3u);
+  EXPECT_EQ(JSONSerialization::JSONObjectWithData(R"({"\udc00x":"\udfff"})").value["\xef\xbf\xbdx"].stringValue(),
+            "\xef\xbf\xbd")
+      << "lone surrogates read as U+FFFD";
   EXPECT_EQ(JSONSerialization::JSONObjectWithData("18446744073709551615").value.unsignedLongLongValue(),
             std::numeric_limits<std::uint64_t>::max());
 }
@@ -74,7 +77,8 @@ TEST(JSONSerializationTest, WritesCompactAndPrettyWithSortedKeys) {
 }
 
 TEST(JSONSerializationTest, UnwritableValuesGiveAnError) {
-  const Value cases[] = {Value(foundation::Data{1}), Value(std::nan("")),
+  const Value cases[] = {Value(foundation::Data{1}), Value(std::nan("")), Value("\xff"),
+                         Value(Value::Dictionary{{"\xc0", 1}}),
                          Value(Value::Array{Value(std::numeric_limits<double>::infinity())})};
   for (const Value& v : cases) {
     auto written = JSONSerialization::dataWithJSONObject(v);

@@ -1,4 +1,5 @@
 #include "platform/foundation/Text.h"
+#include "platform/foundation/Unicode.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,7 @@ TEST(TextTest, Utf16LengthAndCuts) {
       {"a" + smile + "b", 4, 3, "a" + smile},
       {"a\xff" "b", 3, 2, "a\xff"},
       {"\xe6\x97", 2, 1, "\xe6"},
+      {"x\xed\xa0\x80y", 3, 2, "x\xed\xa0\x80"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
