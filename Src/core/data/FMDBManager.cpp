@@ -142,6 +142,22 @@ void prepareDatabaseFile(const std::string& path) {
   }
 }
 
+// " where "a" = ? and "b" = ?" with the where-values appended to
+// `arguments`; false when a key is not a column of the table.
+bool whereClause(const Value& whereDict, const std::vector<std::string>& columns, std::string& clause,
+                 Value::Array& arguments) {
+  const Value::Dictionary& entries = whereDict.dictionaryValue();
+  if (entries.empty()) return true;
+  clause = " where ";
+  for (const auto& [key, value] : entries) {
+    if (!contains(columns, key)) return false;
+    clause += quoted(key) + " = ? and ";
+    arguments.push_back(value);
+  }
+  clause = FMDBManager::removeTheCharacter(" and ", clause);
+  return true;
+}
+
 }  // namespace
 
 std::shared_ptr<FMDBManager> FMDBManager::sharedInstance() {
@@ -259,20 +275,6 @@ bool FMDBManager::insertWithTableNameAndWithArray(const std::string& tableName, 
   if (!ok) execute("rollback to insert_rows", {});
   execute("release insert_rows", {});
   return ok;
-}
-
-bool FMDBManager::whereClause(const Value& whereDict, const std::vector<std::string>& columns, std::string& clause,
-                              Value::Array& arguments) {
-  const Value::Dictionary& entries = whereDict.dictionaryValue();
-  if (entries.empty()) return true;
-  clause = " where ";
-  for (const auto& [key, value] : entries) {
-    if (!contains(columns, key)) return false;
-    clause += quoted(key) + " = ? and ";
-    arguments.push_back(value);
-  }
-  clause = removeTheCharacter(" and ", clause);
-  return true;
 }
 
 bool FMDBManager::updateWithTableName(const std::string& tableName, const Value& updateDict,

@@ -88,10 +88,6 @@ class FMDBManager {
                  const foundation::Value& row);
   bool updateUnlocked(const std::string& tableName, const foundation::Value& updateDict,
                       const foundation::Value& whereDict);
-  // " where "a" = ? and "b" = ?" with its values appended to `arguments`;
-  // false when a key is not a column.
-  bool whereClause(const foundation::Value& whereDict, const std::vector<std::string>& columns,
-                   std::string& clause, foundation::Value::Array& arguments);
 
   const std::string path_;
   sqlite3* dataBase_ = nullptr;
