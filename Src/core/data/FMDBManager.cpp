@@ -17,7 +17,7 @@ using foundation::Value;
 namespace {
 
 constexpr mode_t kDatabaseFileMode = 0600;
-constexpr const char* kDatabaseFileFormat = ".sqlite";
+constexpr const char* kDatabaseFileSuffix = ".sqlite";
 
 // A table or column name as a quoted SQL identifier.
 std::string quoted(const std::string& name) {
@@ -163,7 +163,7 @@ bool whereClause(const Value& whereDict, const std::vector<std::string>& columns
 std::shared_ptr<FMDBManager> FMDBManager::sharedInstance() {
   static std::mutex mutex;
   static std::shared_ptr<FMDBManager> instance;
-  std::string path = getDBPathWithDBName(foundation::Bundle::bundleIdentifier() + kDatabaseFileFormat);
+  std::string path = getDBPathWithDBName(foundation::Bundle::bundleIdentifier() + kDatabaseFileSuffix);
   std::lock_guard lock(mutex);
   if (!instance || instance->path() != path) {
     foundation::FileManager::createDirectoryAtPath(foundation::FileManager::documentsDirectory());
