@@ -35,6 +35,16 @@ inline void acceptIssuedTokens(msgserver::MsgServer& server) {
 
 inline JID userJid(const std::string& name) { return JID(name, kAppKey, kDomain, "phone"); }
 
+// A text message of chat type CHAT, or the given type, from one user to another.
+inline std::unique_ptr<Message> textMessage(const std::string& from, const std::string& to,
+                                            const std::string& text,
+                                            int chatType = pb::MessageBody::CHAT) {
+  auto content = std::make_unique<MessageBodyContent>(pb::MessageBody_Content::TEXT);
+  content->setText(text);
+  auto body = std::make_unique<MessageBody>(chatType, userJid(from), userJid(to), std::move(content));
+  return std::make_unique<Message>(userJid(to), std::move(body), 0);
+}
+
 // One acknowledgement as a SyncTrackHandler saw it.
 struct AckSeen {
   bool operation;  // through handleOperationAck
@@ -174,17 +184,14 @@ class ClientHarness {
     if (receiver_.joinable()) receiver_.join();
   }
 
-  // A one-to-one text message to `to`.
-  std::unique_ptr<Message> textMessage(const std::string& to, const std::string& text,
-                                       int chatType = pb::MessageBody::CHAT) {
-    auto content = std::make_unique<MessageBodyContent>(pb::MessageBody_Content::TEXT);
-    content->setText(text);
-    auto body = std::make_unique<MessageBody>(chatType, userJid(user_), userJid(to), std::move(content));
-    return std::make_unique<Message>(userJid(to), std::move(body), 0);
+  // A text message from this user to `to`.
+  std::unique_ptr<Message> textMessage(const std::string& to, const std::string& text) const {
+    return velquo::protocol::testing::textMessage(user_, to, text);
   }
 
-  ChatClient client;
+  // Declared first so it outlives the client, which logs while it closes.
   Recorder recorder;
+  ChatClient client;
 
  private:
   std::string user_;

@@ -1,0 +1,406 @@
+#include "engine/protocol/ChatClient.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/protocol/MSync.h"
+#include "engine/protocol/MUC.h"
+#include "engine/protocol/MessageBody.h"
+#include "engine/protocol/Statistics.h"
+#include "engine/protocol/Sync.h"
+#include "engine/runtime/VQTunables.h"
+#include "platform/foundation/Clock.h"
+
+namespace velquo::protocol {
+namespace {
+
+int64_t nowMs() { return static_cast<int64_t>(foundation::Clock::current() * 1000.0); }
+
+template <typename T>
+void addUnique(std::vector<T*>& list, T* item) {
+  if (item != nullptr) list.push_back(item);
+}
+
+template <typename T>
+void removeAll(std::vector<T*>& list, T* item) {
+  list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
+}  // namespace
+
+ChatClient::ChatClient() : connection_(ConnectionBase::create(0)), parser_(this, &logSink_) {
+  connection_->setDataHandler(this);
+  connection_->setLogSink(&logSink_);
+}
+
+ChatClient::~ChatClient() {
+  // The connection goes first: it closes the socket.
+  connection_.reset();
+}
+
+void ChatClient::log(int level, const std::string& text) const {
+  logSink_.log(level, kLogAreaClient, text);
+}
+
+template <typename Call>
+void ChatClient::forEachListener(Call call) {
+  MutexGuard guard(handlerLock_);
+  for (ConnectionListener* listener : connectionListeners_) call(listener);
+}
+
+void ChatClient::setCredentials(const JID& jid, const std::string& auth) {
+  jid_ = jid;
+  auth_ = auth;
+}
+
+void ChatClient::setServer(const std::string& host, int port) {
+  host_ = host;
+  port_ = port;
+}
+
+void ChatClient::addConnectionListener(ConnectionListener* listener) {
+  MutexGuard guard(handlerLock_);
+  addUnique(connectionListeners_, listener);
+}
+
+void ChatClient::removeConnectionListener(ConnectionListener* listener) {
+  MutexGuard guard(handlerLock_);
+  removeAll(connectionListeners_, listener);
+}
+
+void ChatClient::addChatHandler(ChatHandler* handler) {
+  MutexGuard guard(handlerLock_);
+  addUnique(chatHandlers_, handler);
+}
+
+void ChatClient::removeChatHandler(ChatHandler* handler) {
+  MutexGuard guard(handlerLock_);
+  removeAll(chatHandlers_, handler);
+}
+
+void ChatClient::addRosterEventHandler(RosterEventHandler* handler) {
+  MutexGuard guard(handlerLock_);
+  addUnique(rosterHandlers_, handler);
+}
+
+void ChatClient::removeRosterEventHandler(RosterEventHandler* handler) {
+  MutexGuard guard(handlerLock_);
+  removeAll(rosterHandlers_, handler);
+}
+
+void ChatClient::addMucEventHandler(MucEventHandler* handler) {
+  MutexGuard guard(handlerLock_);
+  addUnique(mucEventHandlers_, handler);
+}
+
+void ChatClient::removeMucEventHandler(MucEventHandler* handler) {
+  MutexGuard guard(handlerLock_);
+  removeAll(mucEventHandlers_, handler);
+}
+
+void ChatClient::addMUC(MUC* muc) {
+  if (muc == nullptr) return;
+  MutexGuard guard(mucLock_);
+  mucs_[muc->jid().name()] = muc;
+}
+
+void ChatClient::removeMUC(MUC* muc) {
+  if (muc == nullptr) return;
+  MutexGuard guard(mucLock_);
+  mucs_.erase(muc->jid().name());
+}
+
+// --- connection control ---
+
+bool ChatClient::connect(bool block, int timeoutSeconds) {
+  log(kLogDebug, "ChatClient::connect() ");
+  if (host_.empty()) return false;
+  if (connection_->state() == kStateConnecting || connection_->state() == kStateConnected) return true;
+  block_.store(block);
+  connection_->setServer(host_, port_);
+  if (connection_->connect(timeoutSeconds) != 0) return false;
+  if (block) connection_->receive();
+  return true;
+}
+
+void ChatClient::disconnect(int reason) {
+  log(kLogDebug, "ChatClient::disconnect()");
+  handleDisconnect(connection_.get(), reason);
+}
+
+int ChatClient::recv(int timeoutMicroseconds) {
+  if (connection_->state() == kStateDisconnected) return kReasonNotConnected;
+  return connection_->recv(timeoutMicroseconds);
+}
+
+int64_t ChatClient::timeOffset() const {
+  MutexGuard guard(pingLock_);
+  return clockOffsetMs_;
+}
+
+// --- sending ---
+
+int ChatClient::compressionType() const { return compressType_.load(); }
+
+void ChatClient::sendFrame(MSync& frame, const std::string& payloadText) {
+  log(kLogInfo, "SEND:\n" + frame.debugText(payloadText) + "\n");
+  connection_->send(frame.serializeFrame(&compression_));
+}
+
+void ChatClient::sendUnread() {
+  const UnreadUL request;
+  MSync frame(request, compressionType());
+  {
+    MutexGuard guard(pingLock_);
+    lastPingMs_ = nowMs();
+  }
+  sendFrame(frame, request.toString());
+}
+
+void ChatClient::sendPing() {
+  log(kLogDebug, "sendPing");
+  sendUnread();
+}
+
+void ChatClient::sendSync(const Meta& meta, SyncTrackHandler* handler, int value,
+                          bool removeWhenAnswered) {
+  if (handler != nullptr) {
+    MutexGuard guard(pendingAckLock_);
+    pendingAcks_[meta.id()] = PendingAck{handler, value, removeWhenAnswered};
+  }
+  const SyncUL request(meta);
+  MSync frame(request, compressionType());
+  sendFrame(frame, request.toString());
+}
+
+void ChatClient::sendRoster(const std::vector<JID>& tos, RosterOperation operation,
+                            const std::string& reason, SyncTrackHandler* handler, int value,
+                            bool biDirection, bool removeWhenAnswered) {
+  auto body = std::make_unique<RosterBody>();
+  body->setOperation(operation);
+  body->setReason(reason);
+  body->setBiDirection(biDirection);
+  const RosterMeta meta(tos, std::move(body));
+  sendSync(meta, handler, value, removeWhenAnswered);
+}
+
+void ChatClient::removeSyncTrackHandler(SyncTrackHandler* handler) {
+  MutexGuard guard(pendingAckLock_);
+  std::erase_if(pendingAcks_, [handler](const auto& entry) { return entry.second.handler == handler; });
+}
+
+void ChatClient::syncQueue(const JID& queue, uint64_t key) {
+  const std::string name = queue.bare();
+  const double now = foundation::Clock::current();
+  const double throttleSeconds = static_cast<double>(VQTunables::current().syncQueueThrottleMs) / 1000.0;
+  {
+    MutexGuard guard(syncingLock_);
+    const auto it = syncingQueues_.find(name);
+    if (it != syncingQueues_.end() && key == 0 && now - it->second < throttleSeconds) return;
+    syncingQueues_[name] = now;
+  }
+  const SyncUL request(queue, key);
+  MSync frame(request, compressionType());
+  sendFrame(frame, request.toString());
+}
+
+// --- ConnectionDataHandler ---
+
+void ChatClient::handleReceivedData(ConnectionBase* /*connection*/, const std::string& data) {
+  parser_.feed(data, &compression_);
+}
+
+void ChatClient::handleConnect(ConnectionBase* /*connection*/) {
+  parser_.clear();
+  // The login frame always travels uncompressed; its log line masks the token.
+  MSync frame(provision_, jid_, auth_, 0);
+  sendFrame(frame, provision_.toString());
+}
+
+void ChatClient::handleDisconnect(ConnectionBase* /*connection*/, int reason) {
+  loggedIn_.store(false);
+  connection_->disconnect();
+  connection_->cleanup();
+  compression_.cleanup();
+  log(kLogError, "handleDisconnect:" + std::to_string(reason));
+  if (reason != kReasonOwnDisconnect) {
+    forEachListener([reason](ConnectionListener* listener) { listener->onDisConnect(reason); });
+  }
+  MutexGuard guard(syncingLock_);
+  syncingQueues_.clear();
+}
+
+// --- CommandHandler ---
+
+void ChatClient::logReceived(const std::string& text) { log(kLogInfo, "RECV:\n" + text + "\n"); }
+
+void ChatClient::handleParseError() {
+  handleDisconnect(connection_.get(), kReasonSocketError);
+}
+
+void ChatClient::handleProvision(const Provision& answer) {
+  const Status* status = answer.status();
+  if (status != nullptr && status->errorCode() != 0) {
+    if (status->errorCode() == kStatusRedirect) {
+      redirect(*status);
+    } else if (status->errorCode() == kStatusLoginRefused) {
+      disconnect(kReasonLoginRefused);
+    }
+    return;
+  }
+  if (loggedIn_.load()) return;
+  forEachListener([](ConnectionListener* listener) { listener->onConnect(); });
+  loggedIn_.store(true);
+  provision_.setCompressType(answer.firstCompressType());
+  compressType_.store(answer.firstCompressType());
+  sendUnread();
+}
+
+void ChatClient::handleUnread(const UnreadDL& answer) {
+  if (answer.timestamp() > 0) {
+    const int64_t now = nowMs();
+    MutexGuard guard(pingLock_);
+    const int64_t rtt = now - lastPingMs_;
+    if (rtt < kClockOffsetGoodRttMs || (rtt < kClockOffsetFirstRttMs && clockOffsetMs_ == 0)) {
+      clockOffsetMs_ = now - static_cast<int64_t>(answer.timestamp()) - rtt / 2;
+    }
+  }
+  const Status* status = answer.status();
+  if (status != nullptr && status->errorCode() != 0) {
+    if (status->errorCode() == kStatusRedirect) {
+      if (loggedIn_.load()) forEachListener([](ConnectionListener* listener) { listener->onPong(); });
+      redirect(*status);
+    }
+    return;
+  }
+  for (int i = 0; i < answer.unreadCount(); ++i) {
+    syncQueue(MetaQueue(answer.unreadAt(i)).queue(), 0);
+  }
+  if (answer.unreadCount() == 0) log(kLogDebug, "NO unread queue, an response for ping?");
+  if (loggedIn_.load()) forEachListener([](ConnectionListener* listener) { listener->onPong(); });
+}
+
+void ChatClient::handleNotice(const Notice& notice) { syncQueue(notice.queue(), 0); }
+
+void ChatClient::handleSync(const SyncDL& answer) {
+  log(kLogInfo, "ChatClient::handleSync begin");
+  if (answer.metaId() != 0) {
+    {
+      MutexGuard guard(pendingAckLock_);
+      const auto it = pendingAcks_.find(answer.metaId());
+      if (it != pendingAcks_.end() && it->second.handler != nullptr) {
+        const PendingAck pending = it->second;
+        if (pending.value < 0) {
+          pending.handler->handleSyncAck(answer, pending.value);
+        } else {
+          pending.handler->handleOperationAck(answer, pending.value);
+        }
+        // The handler may have removed itself (and this entry) meanwhile.
+        if (pending.removeWhenAnswered) pendingAcks_.erase(answer.metaId());
+      }
+    }
+    log(kLogInfo, "ChatClient::handleSync complete: response");
+    return;
+  }
+  const JID queue(answer.queue());
+  if (answer.nextKey() != 0) syncQueue(queue, answer.nextKey());
+  std::vector<std::unique_ptr<Message>> batch;
+  for (int i = 0; i < answer.metasCount(); ++i) {
+    const pb::Meta& item = answer.metaAt(i);
+    if (!item.has_ns()) continue;
+    switch (item.ns()) {
+      case pb::Meta::STATISTIC:
+        handleStatistic(Statistics(item).operation());
+        break;
+      case pb::Meta::CHAT:
+        batch.push_back(std::make_unique<Message>(item));
+        break;
+      case pb::Meta::MUC:
+        notifyMucEvent(item);
+        break;
+      case pb::Meta::ROSTER:
+        notifyRosterEvent(item);
+        break;
+      default:
+        break;
+    }
+  }
+  if (!batch.empty()) notifyChatEvent(batch);
+  if (answer.isLast()) {
+    MutexGuard guard(syncingLock_);
+    syncingQueues_.erase(queue.bare());
+  }
+  log(kLogInfo, "ChatClient::handleSync complete");
+}
+
+void ChatClient::handleStatistic(int operation) {
+  log(kLogInfo, "ChatClient::handleStatistic begin");
+  if (operation == pb::StatisticsBody::USER_REMOVED) disconnect(kReasonUserRemoved);
+  if (operation == pb::StatisticsBody::USER_LOGIN_ANOTHER_DEVICE) disconnect(kReasonOtherDevice);
+  log(kLogInfo, "ChatClient::handleStatistic complete");
+}
+
+void ChatClient::notifyChatEvent(const std::vector<std::unique_ptr<Message>>& batch) {
+  log(kLogInfo, "ChatClient::notifyChatEvent begin");
+  {
+    MutexGuard guard(handlerLock_);
+    for (ChatHandler* handler : chatHandlers_) handler->handleReceivedMessages(batch);
+  }
+  log(kLogInfo, "ChatClient::notifyChatEvent complete");
+}
+
+void ChatClient::notifyMucEvent(const pb::Meta& wire) {
+  log(kLogInfo, "ChatClient::notifyMucEvent begin");
+  const MUCMeta meta(wire);
+  const MUCBody* body = meta.body();
+  if (body == nullptr) {
+    log(kLogInfo, "ChatClient::notifyMucEvent complete: invalid body");
+    return;
+  }
+  if (body->from().name() == jid_.name()) {
+    MutexGuard guard(mucLock_);
+    const auto it = mucs_.find(body->mucId().name());
+    if (it != mucs_.end() && it->second->handleEvent(*body) != 0) {
+      log(kLogInfo, "ChatClient::notifyMucEvent complete: operation result");
+      return;
+    }
+  }
+  {
+    MutexGuard guard(handlerLock_);
+    for (MucEventHandler* handler : mucEventHandlers_) handler->handleMucEvent(*body);
+  }
+  log(kLogInfo, "ChatClient::notifyMucEvent complete");
+}
+
+void ChatClient::notifyRosterEvent(const pb::Meta& wire) {
+  const RosterMeta meta(wire);
+  const RosterBody* body = meta.body();
+  if (body == nullptr) return;
+  const std::string statusText =
+      body->status() != nullptr
+          ? "RosterEvent: status code: " + std::to_string(body->status()->errorCode()) + "\n"
+          : "RosterEvent: \n";
+  log(kLogInfo, statusText + body->toString());
+  {
+    MutexGuard guard(handlerLock_);
+    const JID from = body->from();
+    for (RosterEventHandler* handler : rosterHandlers_) {
+      handler->handleRosterEvent(static_cast<RosterOperation>(body->operation()), from,
+                                 body->reason(), body->rosterVersion());
+    }
+  }
+  log(kLogInfo, "ChatClient::notifyRosterEvent complete");
+}
+
+void ChatClient::redirect(const Status& status) {
+  const int count = status.redirectInfoCount();
+  if (count == 0) return;
+  std::srand(static_cast<unsigned>(foundation::Clock::current()));
+  const Status::RedirectInfo chosen = status.redirectInfoAt(std::rand() % count);
+  connection_->disconnect();
+  forEachListener([&chosen](ConnectionListener* listener) {
+    listener->onRedirect(chosen.host, chosen.port);
+  });
+}
+
+}  // namespace velquo::protocol

@@ -1,0 +1,117 @@
+#include "engine/protocol/ConnectionTCPBase.h"
+
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "engine/protocol/LogSink.h"
+#include "engine/runtime/VQTunables.h"
+
+namespace velquo::protocol {
+
+ConnectionTCPBase::~ConnectionTCPBase() { cleanup(); }
+
+std::string ConnectionTCPBase::errnoText(const std::string& what, int error) const {
+  return what + " errno: " + std::to_string(error) + ": " + std::strerror(error);
+}
+
+int ConnectionTCPBase::getSocket(int family, int type, int protocol) {
+  const int fd = ::socket(family, type, protocol);
+  if (fd < 0) {
+    const int error = errno;
+    log(kLogError, "getSocket(): " +
+                       errnoText("getSocket( " + std::to_string(family) + ", " + std::to_string(type) +
+                                     ", " + std::to_string(protocol) + " ) failed.",
+                                 error));
+    return -4;
+  }
+  // A write that the peer does not take within the send time-out fails the
+  // connection instead of holding the send lock for ever.
+  const int64_t sendTimeoutMs = VQTunables::current().socketSendTimeoutMs;
+  timeval sendTimeout{};
+  sendTimeout.tv_sec = static_cast<time_t>(sendTimeoutMs / 1000);
+  sendTimeout.tv_usec = static_cast<suseconds_t>((sendTimeoutMs % 1000) * 1000);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof(sendTimeout));
+  const int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+  log(kLogDebug, "getSocket(): " + std::to_string(fd));
+  return fd;
+}
+
+void ConnectionTCPBase::closeSocket(int fd) {
+  log(kLogInfo, "closeSocket() " + std::to_string(fd));
+  if (::close(fd) != 0) log(kLogError, errnoText("closeSocket() failed.", errno));
+}
+
+bool ConnectionTCPBase::send(const std::string& data) {
+  int failedSocket = -1;
+  int error = 0;
+  {
+    MutexGuard guard(sendLock_);
+    if (data.empty() || socket_ < 0 || state() != kStateConnected) return false;
+    size_t written = 0;
+    while (written < data.size()) {
+      // MSG_NOSIGNAL: a peer that went away fails the write instead of
+      // killing the process with SIGPIPE.
+      const ssize_t n = ::send(socket_, data.data() + written, data.size() - written, MSG_NOSIGNAL);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        error = errno;
+        failedSocket = socket_;
+        break;
+      }
+      written += static_cast<size_t>(n);
+    }
+    bytesSent_ += static_cast<int64_t>(data.size());
+  }
+  if (failedSocket < 0) return true;
+  log(kLogInfo, "ConnectionTCPBase::send m_socket: " + std::to_string(failedSocket));
+  cleanup();
+  log(kLogError, "send(): " + errnoText("send() failed.", error));
+  if (dataHandler() != nullptr) dataHandler()->handleDisconnect(this, kReasonSocketError);
+  return false;
+}
+
+int ConnectionTCPBase::receive() {
+  {
+    MutexGuard guard(receiveLock_);
+    if (socket_ < 0) return kReasonNotConnected;
+  }
+  const int64_t stepUs = VQTunables::current().receiveStepUs;
+  while (!cancel_.load()) {
+    const int result = recv(static_cast<int>(stepUs));
+    if (result != 0) return result;
+  }
+  return kReasonNotConnected;
+}
+
+void ConnectionTCPBase::disconnect() {
+  MutexGuard guard(receiveLock_);
+  cancel_.store(true);
+}
+
+void ConnectionTCPBase::cleanup() {
+  MutexGuard receiveGuard(receiveLock_);
+  MutexGuard sendGuard(sendLock_);
+  log(kLogInfo, "cleanup() " + std::to_string(socket_));
+  if (socket_ >= 0) {
+    closeSocket(socket_);
+    socket_ = -1;
+  }
+  setState(kStateDisconnected);
+  cancel_.store(true);
+  bytesReceived_ = 0;
+  bytesSent_ = 0;
+}
+
+void ConnectionTCPBase::getStatistics(int64_t& received, int64_t& sent) {
+  MutexGuard receiveGuard(receiveLock_);
+  MutexGuard sendGuard(sendLock_);
+  received = bytesReceived_;
+  sent = bytesSent_;
+}
+
+}  // namespace velquo::protocol

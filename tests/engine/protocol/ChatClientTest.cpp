@@ -1,0 +1,436 @@
+#include "engine/protocol/ChatClient.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <set>
+
+#include "engine/protocol/RosterBody.h"
+#include "engine/runtime/VQTunables.h"
+#include "platform/foundation/Clock.h"
+#include "tests/engine/protocol/ClientHarness.h"
+
+namespace velquo::protocol::testing {
+namespace {
+
+using msgserver::Fault;
+using msgserver::FaultRule;
+using msgserver::LoginScript;
+using msgserver::MsgServer;
+using msgserver::ReceivedFrame;
+
+// Installs a virtual clock for the test's life.
+class VirtualTime {
+ public:
+  VirtualTime() : clock_(std::make_shared<foundation::VirtualClock>()) {
+    foundation::Clock::setShared(clock_);
+  }
+  ~VirtualTime() { foundation::Clock::setShared(std::make_shared<foundation::RealClock>()); }
+  void advance(double seconds) { clock_->advance(seconds); }
+
+ private:
+  std::shared_ptr<foundation::VirtualClock> clock_;
+};
+
+// A queue item for `user` holding a text message from `from`.
+pb::Meta chatItem(const std::string& from, const std::string& to, const std::string& text) {
+  const auto message = textMessage(from, to, text);
+  pb::Meta meta = message->copyMessage();
+  *meta.mutable_from() = userJid(from).pb();
+  return meta;
+}
+
+// Queue reads (SYNC frames without an upload) the server received.
+std::vector<uint64_t> queueReadKeys(const MsgServer& server) {
+  std::vector<uint64_t> keys;
+  for (const ReceivedFrame& received : server.received()) {
+    if (received.frame.command() != pb::MSync::SYNC) continue;
+    pb::CommSyncUL request;
+    if (request.ParseFromString(received.frame.payload()) && !request.has_meta()) {
+      keys.push_back(request.key());
+    }
+  }
+  return keys;
+}
+
+std::vector<pb::Meta> uploads(const MsgServer& server) {
+  std::vector<pb::Meta> metas;
+  for (const ReceivedFrame& received : server.received()) {
+    pb::CommSyncUL request;
+    if (received.frame.command() == pb::MSync::SYNC &&
+        request.ParseFromString(received.frame.payload()) && request.has_meta()) {
+      metas.push_back(request.meta());
+    }
+  }
+  return metas;
+}
+
+class ChatClientLoginTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ChatClientLoginTest, LogsInNegotiatesZlibAndCompressesLaterFrames) {
+  MsgServer server;
+  ASSERT_TRUE(server.start(GetParam()));
+  acceptIssuedTokens(server);
+  ClientHarness alice("alice");
+  alice.login(server, GetParam());
+
+  const std::string longText(2000, 'x');
+  const auto message = alice.textMessage("bob", longText);
+  alice.client.sendSync(*message, &alice.recorder, -1, true);
+  ASSERT_TRUE(alice.recorder.waitUntil([&] { return alice.recorder.acks.size() == 1; }));
+
+  const auto frames = server.received();
+  ASSERT_GE(frames.size(), 3u);
+  EXPECT_EQ(frames[0].frame.command(), pb::MSync::PROVISION);
+  EXPECT_FALSE(frames[0].compressed) << "the login frame always travels plain";
+  EXPECT_EQ(frames[0].frame.auth(), "$t$tok-alice");
+  EXPECT_EQ(frames[0].frame.guid().name(), "alice");
+  const ReceivedFrame& upload = frames.back();
+  EXPECT_TRUE(upload.compressed) << "a compressible payload goes out zlib-compressed";
+  pb::CommSyncUL request;
+  ASSERT_TRUE(request.ParseFromString(upload.frame.payload()));
+  EXPECT_EQ(request.meta().id(), message->id());
+  pb::MessageBody body;
+  ASSERT_TRUE(body.ParseFromString(request.meta().payload()));
+  EXPECT_EQ(body.contents(0).text(), longText);
+
+  const std::string log = alice.recorder.read<std::string>([&] { return alice.recorder.logText; });
+  EXPECT_NE(log.find("command : PROVISION"), std::string::npos);
+  EXPECT_EQ(log.find("tok-alice"), std::string::npos) << "the token never reaches the log";
+}
+
+INSTANTIATE_TEST_SUITE_P(Loopback, ChatClientLoginTest, ::testing::Values("127.0.0.1", "::1"));
+
+TEST(ChatClientTest, ReadsWaitingQueuePageByPageAfterLogin) {
+  MsgServer server;
+  ASSERT_TRUE(server.start());
+  acceptIssuedTokens(server);
+  server.setPageSize(2);
+  for (int i = 0; i < 5; ++i) server.enqueue("alice", chatItem("bob", "alice", "m" + std::to_string(i)));
+
+  ClientHarness alice("alice");
+  alice.login(server);
+  ASSERT_TRUE(alice.recorder.waitUntil([&] { return alice.recorder.messages.size() == 5; }));
+
+  alice.recorder.read<int>([&] {
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(alice.recorder.messages[i].text, "m" + std::to_string(i));
+      EXPECT_EQ(alice.recorder.messages[i].from, "bob");
+    }
+    EXPECT_EQ(alice.recorder.batches, 3) << "one batch per page";
+    return 0;
+  });
+  const auto keys = queueReadKeys(server);
+  ASSERT_EQ(keys.size(), 3u);
+  EXPECT_EQ(keys[0], 0u);
+  EXPECT_LT(keys[0], keys[1]);
+  EXPECT_LT(keys[1], keys[2]);
+  EXPECT_EQ(server.queueSize("alice"), 0u);
+}
+
+TEST(ChatClientTest, NoticeAsksForAFirstPageAtMostOncePerThrottleInterval) {
+  VirtualTime time;
+  VQTunables tunables;
+  tunables.syncQueueThrottleMs = 5000;
+  VQTunables::set(tunables);
+  MsgServer server;
+  ASSERT_TRUE(server.start());
+  acceptIssuedTokens(server);
+  ClientHarness alice("alice");
+  alice.login(server);
+
+  // The first read goes unanswered, so the queue stays "being read".
+  server.addFault({Fault::kDropPage});
+  server.enqueue("alice", chatItem("bob", "alice", "one"));
+  ASSERT_TRUE(server.waitUntil([&] { return queueReadKeys(server).size() == 1; }, kWaitMs));
+
+  // A second notice, then a ping whose answer (listing the queue) comes
+  // after it on the stream: neither may read the queue again yet.
+  auto pingAndWait = [&] {
+    const int pongs = alice.recorder.read<int>([&] { return alice.recorder.pongs; });
+    alice.client.sendPing();
+    ASSERT_TRUE(alice.recorder.waitUntil([&] { return alice.recorder.pongs > pongs; }));
+  };
+  server.enqueue("alice", chatItem("bob", "alice", "two"));
+  time.advance(4.9);
+  pingAndWait();
+  EXPECT_EQ(queueReadKeys(server).size(), 1u);
+
+  time.advance(0.1);
+  pingAndWait();
+  ASSERT_TRUE(server.waitUntil([&] { return queueReadKeys(server).size() == 2; }, kWaitMs));
+  ASSERT_TRUE(alice.recorder.waitUntil([&] { return alice.recorder.messages.size() == 2; }));
+  VQTunables::reset();
+}
+
+TEST(ChatClientTest, ClockOffsetFollowsTheServersSkew) {
+  VirtualTime time;
+  MsgServer server;
+  ASSERT_TRUE(server.start());
+  acceptIssuedTokens(server);
+  server.setClockSkewMs(-90000);
+  ClientHarness alice("alice");
+  EXPECT_EQ(alice.client.timeOffset(), 0);
+  alice.login(server);
+  EXPECT_EQ(alice.client.timeOffset(), 90000) << "local minus server, response time 0";
+}
+
+TEST(ChatClientTest, RedirectLeadsToTheSecondServer) {
+  MsgServer second;
+  ASSERT_TRUE(second.start());
+  acceptIssuedTokens(second);
+  MsgServer first;
+  ASSERT_TRUE(first.start());
+  acceptIssuedTokens(first);
+  first.setLoginScript(LoginScript{LoginScript::Outcome::kRedirect, {{"127.0.0.1", second.port()}}});
+
+  ClientHarness alice("alice");
+  ASSERT_TRUE(alice.connect("127.0.0.1", first.port()));
+  ASSERT_TRUE(alice.recorder.waitUntil([&] { return alice.recorder.redirects.size() == 1; }));
+  alice.stopReceiving();
+  const auto [host, port] = alice.recorder.read<std::pair<std::string, int>>(
+      [&] { return alice.recorder.redirects.front(); });
+  EXPECT_EQ(port, second.port());
+  EXPECT_EQ(alice.recorder.read<int>([&] { return alice.recorder.connects; }), 0);
+
+  alice.client.disconnect(kReasonOwnDisconnect);
+  ASSERT_TRUE(alice.connect(host, port));
+  ASSERT_TRUE(alice.recorder.waitUntil([&] { return alice.recorder.connects == 1; }));
+  EXPECT_TRUE(second.online("alice"));
+  EXPECT_FALSE(first.online("alice"));
+}
+
+// --- why a connection ends ---
+
+struct ReasonCase {
+  const char* name;
+  // Brings the logged-in (or, for login failures, connecting) client down.
+  std::function<void(MsgServer&, ClientHarness&)> cause;
+  int reason;
+  bool needsLogin;
+};
+
+int closedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  socklen_t length = sizeof(address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+class DisconnectReasonTest : public ::testing::TestWithParam<ReasonCase> {};
+
+TEST_P(DisconnectReasonTest, ListenersHearTheReason) {
+  const ReasonCase& c = GetParam();
+  MsgServer server;
+  ASSERT_TRUE(server.start());
+  acceptIssuedTokens(server);
+  ClientHarness alice("alice");
+  if (c.needsLogin) alice.login(server);
+  c.cause(server, alice);
+  ASSERT_TRUE(alice.recorder.waitUntil([&] { return !alice.recorder.disconnects.empty(); }));
+  alice.stopReceiving();
+  EXPECT_EQ(alice.recorder.read<std::vector<int>>([&] { return alice.recorder.disconnects; }),
+            std::vector<int>{c.reason});
+  EXPECT_FALSE(alice.client.isLoggedIn());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DisconnectReasonTest,
+    ::testing::Values(
+        ReasonCase{"PeerClose", [](MsgServer& s, ClientHarness&) { s.closeUser("alice"); }, 3, true},
+        ReasonCase{"Reset", [](MsgServer& s, ClientHarness&) { s.resetUser("alice"); }, 1, true},
+        ReasonCase{"GarbageFrame",
+                   [](MsgServer& s, ClientHarness&) {
+                     s.sendRaw("alice", std::string("\0\0\0\5", 4) + "\xff\xff\xff\xff\xff");
+                   },
+                   1, true},
+        ReasonCase{"RefusedPort",
+                   [](MsgServer&, ClientHarness& h) {
+                     EXPECT_FALSE(h.connect("127.0.0.1", closedPort()));
+                   },
+                   4, false},
+        ReasonCase{"UnresolvableHost",
+                   [](MsgServer&, ClientHarness& h) { EXPECT_FALSE(h.connect("no-such-host.invalid", 5222)); },
+                   5, false},
+        ReasonCase{"LoginRefused",
+                   [](MsgServer& s, ClientHarness& h) {
+                     s.setLoginScript(LoginScript{LoginScript::Outcome::kRefuse});
+                     EXPECT_TRUE(h.connect("127.0.0.1", s.port()));
+                   },
+                   11, false},
+        ReasonCase{"WrongToken",
+                   [](MsgServer& s, ClientHarness& h) {
+                     h.client.setCredentials(userJid("alice"), "$t$stolen");
+                     EXPECT_TRUE(h.connect("127.0.0.1", s.port()));
+                   },
+                   11, false},
+        ReasonCase{"UserRemoved", [](MsgServer& s, ClientHarness&) { s.sendStatistic("alice", 1); }, 12,
+                   true},
+        ReasonCase{"OtherDevice", [](MsgServer& s, ClientHarness&) { s.sendStatistic("alice", 2); }, 13,
+                   true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ChatClientTest, OwnDisconnectTellsNoListener) {
+  MsgServer server;
+  ASSERT_TRUE(server.start());
+  acceptIssuedTokens(server);
+  ClientHarness alice("alice");
+  alice.login(server);
+  alice.client.disconnect(kReasonOwnDisconnect);
+  alice.stopReceiving();
+  EXPECT_TRUE(alice.recorder.read<std::vector<int>>([&] { return alice.recorder.disconnects; }).empty());
+  EXPECT_EQ(alice.client.recv(1000), kReasonNotConnected);
+  EXPECT_TRUE(server.waitUntil([&] { return !server.online("alice"); }, kWaitMs));
+}
+
+// --- acknowledgements ---
+
+TEST(ChatClientTest, AcknowledgementsReachTheHandlerFiledUnderTheirId) {
+  MsgServer server;
+  ASSERT_TRUE(server.start());
+  acceptIssuedTokens(server);
+  ClientHarness alice("alice");
+  alice.login(server);
+  Recorder other;
+
+  const auto chat = alice.textMessage("bob", "hi");
+  const auto refused = alice.textMessage("bob", "no");
+  const auto forgotten = alice.textMessage("bob", "gone");
+  server.addFault({Fault::kErrorStatus, pb::Meta::CHAT, msgserver::kAnyValue, pb::Status::FAIL, "blocked"});
+  alice.client.sendSync(*refused, &alice.recorder, -1, true);
+  alice.client.sendSync(*chat, &alice.recorder, 4, true);
+  ASSERT_TRUE(alice.recorder.waitUntil([&] { return alice.recorder.acks.size() == 2; }));
+  server.addFault({Fault::kHoldAck});
+  alice.client.sendSync(*forgotten, &other, -1, true);
+  ASSERT_TRUE(server.waitUntil([&] { return uploads(server).size() == 3; }, kWaitMs));
+
+  alice.client.removeSyncTrackHandler(&other);
+  server.releaseHeld();
+  // A ping answered after the held acknowledgement proves it was handled.
+  alice.client.sendPing();
+  ASSERT_TRUE(alice.recorder.waitUntil([&] { return alice.recorder.pongs >= 2; }));
+
+  const auto acks = alice.recorder.read<std::vector<AckSeen>>([&] { return alice.recorder.acks; });
+  EXPECT_FALSE(acks[0].operation);
+  EXPECT_EQ(acks[0].metaId, refused->id());
+  EXPECT_EQ(acks[0].errorCode, pb::Status::FAIL);
+  EXPECT_TRUE(acks[1].operation) << "values from 0 go to handleOperationAck";
+  EXPECT_EQ(acks[1].value, 4);
+  EXPECT_EQ(acks[1].metaId, chat->id());
+  EXPECT_NE(acks[1].serverId, 0u);
+  EXPECT_EQ(acks[1].errorCode, 0);
+  EXPECT_TRUE(other.acks.empty()) << "a removed handler hears nothing";
+}
+
+TEST(ChatClientTest, ChatItemsAndReadAcksAreRoutedBetweenUsers) {
+  MsgServer server;
+  ASSERT_TRUE(server.start());
+  acceptIssuedTokens(server);
+  ClientHarness alice("alice");
+  ClientHarness bob("bob");
+  alice.login(server);
+  bob.login(server);
+
+  alice.client.sendSync(*alice.textMessage("bob", "hello bob"), &alice.recorder, -1, true);
+  ASSERT_TRUE(bob.recorder.waitUntil([&] { return bob.recorder.messages.size() == 1; }));
+  EXPECT_EQ(bob.recorder.messages[0].from, "alice");
+  EXPECT_EQ(bob.recorder.messages[0].text, "hello bob");
+
+  auto ackBody = std::make_unique<MessageBody>(pb::MessageBody::READ_ACK, userJid("bob"), userJid("alice"),
+                                               uint64_t{42});
+  const Message readAck(userJid("alice"), std::move(ackBody), 0);
+  bob.client.sendSync(readAck, nullptr, -1, true);
+  ASSERT_TRUE(alice.recorder.waitUntil([&] { return alice.recorder.messages.size() == 1; }));
+  EXPECT_EQ(alice.recorder.messages[0].chatType, pb::MessageBody::READ_ACK);
+  EXPECT_EQ(alice.recorder.messages[0].from, "bob");
+}
+
+TEST(ChatClientTest, RosterRequestIsAcknowledgedAndReachesTheOtherUser) {
+  MsgServer server;
+  ASSERT_TRUE(server.start());
+  acceptIssuedTokens(server);
+  ClientHarness alice("alice");
+  ClientHarness bob("bob");
+  alice.login(server);
+  bob.login(server);
+
+  alice.client.sendRoster({userJid("bob")}, pb::RosterBody::ADD, "be my friend", &alice.recorder,
+                          pb::RosterBody::ADD, false, true);
+  ASSERT_TRUE(alice.recorder.waitUntil([&] { return alice.recorder.acks.size() == 1; }));
+  EXPECT_EQ(alice.recorder.acks[0].value, pb::RosterBody::ADD);
+  ASSERT_TRUE(bob.recorder.waitUntil([&] { return bob.recorder.rosterEvents.size() == 1; }));
+  const RosterSeen event = bob.recorder.read<RosterSeen>([&] { return bob.recorder.rosterEvents[0]; });
+  EXPECT_EQ(event.operation, pb::RosterBody::ADD);
+  EXPECT_EQ(event.from, "alice");
+  EXPECT_EQ(event.reason, "be my friend");
+  EXPECT_EQ(event.version, "1");
+
+  bob.client.sendRoster({userJid("alice")}, pb::RosterBody::ACCEPT, "", &bob.recorder, pb::RosterBody::ACCEPT,
+                        false, true);
+  ASSERT_TRUE(alice.recorder.waitUntil([&] { return alice.recorder.rosterEvents.size() == 1; }));
+  EXPECT_EQ(alice.recorder.rosterEvents[0].operation, pb::RosterBody::REMOTE_ACCEPT);
+  EXPECT_EQ(server.roster("alice").contacts, std::set<std::string>{"bob"});
+}
+
+// --- many senders ---
+
+TEST(ChatClientTest, FourThreadsSendTenThousandFramesEachWhileReceiving) {
+  constexpr int kThreads = 4;
+  constexpr int kFramesPerThread = 10000;
+  MsgServer server;
+  ASSERT_TRUE(server.start());
+  acceptIssuedTokens(server);
+  ClientHarness alice("alice");
+  alice.login(server);
+
+  class Counter : public SyncTrackHandler {
+   public:
+    void handleSyncAck(const SyncDL& ack, int) override {
+      if (ack.serverId() == 0) return;
+      {
+        std::lock_guard lock(mutex);
+        ++count;
+      }
+      changed.notify_all();
+    }
+    bool waitFor(int wanted, int timeoutMs) {
+      std::unique_lock lock(mutex);
+      return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return count == wanted; });
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    int count = 0;
+  } counter;
+
+  std::vector<std::thread> senders;
+  for (int t = 0; t < kThreads; ++t) {
+    senders.emplace_back([&, t] {
+      for (int i = 0; i < kFramesPerThread; ++i) {
+        const auto message = alice.textMessage("bob", "t" + std::to_string(t) + "-" + std::to_string(i));
+        alice.client.sendSync(*message, &counter, -1, true);
+      }
+    });
+  }
+  for (auto& sender : senders) sender.join();
+  ASSERT_TRUE(counter.waitFor(kThreads * kFramesPerThread, 60000));
+
+  std::set<std::string> texts;
+  for (const pb::Meta& meta : uploads(server)) {
+    pb::MessageBody body;
+    ASSERT_TRUE(body.ParseFromString(meta.payload()));
+    texts.insert(body.contents(0).text());
+  }
+  EXPECT_EQ(texts.size(), size_t{kThreads} * kFramesPerThread) << "every frame arrived whole, once";
+  for (const ReceivedFrame& received : server.received()) EXPECT_TRUE(received.valid);
+}
+
+}  // namespace
+}  // namespace velquo::protocol::testing

@@ -1,0 +1,27 @@
+#pragma once
+// Routes uploaded CHAT items: a one-to-one message or a read or delivery
+// acknowledgement to its receiver, a group message to the group's members,
+// a room message to the room's joined members; each copy carries the
+// server's id and time and the sender's JID.
+//
+// Thread safety: none; MsgServer calls it under its lock.
+
+#include "tests/peers/msgserver/MucState.h"
+#include "tests/peers/msgserver/RosterState.h"
+#include "tests/peers/msgserver/ServerContext.h"
+
+namespace msgserver {
+
+class ChatRouter : public UploadHandler {
+ public:
+  ChatRouter(const MucState& mucs, const RosterState& rosters) : mucs_(mucs), rosters_(rosters) {}
+
+  void handleUpload(ServerContext& context, const Upload& upload,
+                    velquo::pb::CommSyncDL& ack) override;
+
+ private:
+  const MucState& mucs_;
+  const RosterState& rosters_;
+};
+
+}  // namespace msgserver

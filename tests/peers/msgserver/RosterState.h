@@ -1,0 +1,39 @@
+#pragma once
+// Contacts and blacklists of the local messaging server, with a roster
+// version per user that grows with every change. Acknowledges each roster
+// request and sends the other user the matching event.
+//
+// Thread safety: none; MsgServer calls it under its lock.
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "engine/protocol/generated/rosterbody.pb.h"
+#include "tests/peers/msgserver/ServerContext.h"
+
+namespace msgserver {
+
+struct Roster {
+  std::set<std::string> contacts;
+  std::set<std::string> blacklist;
+  int version = 0;
+};
+
+class RosterState : public UploadHandler {
+ public:
+  Roster roster(const std::string& user) const;
+  // True when `receiver` has blacklisted `sender`.
+  bool blocks(const std::string& receiver, const std::string& sender) const;
+
+  void handleUpload(ServerContext& context, const Upload& upload,
+                    velquo::pb::CommSyncDL& ack) override;
+
+ private:
+  void sendEvent(ServerContext& context, const std::string& to, const Upload& upload,
+                 velquo::pb::RosterBody_Operation operation, const std::string& reason);
+
+  std::map<std::string, Roster> rosters_;
+};
+
+}  // namespace msgserver
