@@ -78,8 +78,9 @@ class WorkerPool {
 
 class MainQueue final : public DispatchQueue {
  public:
-  MainQueue() : DispatchQueue("com.apple.main-thread") {}
+  MainQueue() : DispatchQueue("main") {}
   void async(std::function<void()> work) override {
+    if (!work) return;
     RunLoop::main().enqueue([this, work = std::move(work)] {
       CurrentQueueScope scope(this);
       work();
@@ -92,8 +93,9 @@ class MainQueue final : public DispatchQueue {
 
 class GlobalQueue final : public DispatchQueue {
  public:
-  GlobalQueue() : DispatchQueue("com.apple.root.default-qos") {}
+  GlobalQueue() : DispatchQueue("global") {}
   void async(std::function<void()> work) override {
+    if (!work) return;
     WorkerPool::shared().submit([this, work = std::move(work)] {
       CurrentQueueScope scope(this);
       work();
@@ -108,6 +110,7 @@ class SerialQueue final : public DispatchQueue {
   explicit SerialQueue(std::string label) : DispatchQueue(std::move(label)) {}
 
   void async(std::function<void()> work) override {
+    if (!work) return;
     std::lock_guard<std::mutex> lock(mutex_);
     items_.push_back(std::move(work));
     if (!draining_) {
@@ -174,6 +177,7 @@ DispatchQueue* DispatchQueue::current() { return tCurrentQueue; }
 bool DispatchQueue::isCurrent() const { return tCurrentQueue == this; }
 
 void DispatchQueue::asyncAfter(double seconds, std::function<void()> work) {
+  if (!work) return;
   if (!(seconds > 0)) seconds = 0;  // NaN and negative delays mean now
   RunLoop::main().scheduleAt(Clock::current() + seconds,
                              [queue = shared_from_this(), work = std::move(work)]() mutable {
@@ -182,6 +186,7 @@ void DispatchQueue::asyncAfter(double seconds, std::function<void()> work) {
 }
 
 void DispatchQueue::sync(const std::function<void()>& work) {
+  if (!work) return;
   if (isCurrent()) {
     work();
     return;

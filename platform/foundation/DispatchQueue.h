@@ -7,7 +7,8 @@
 //   kMaxGlobalWorkers), so long blocking calls cannot starve it; idle workers
 //   leave after kGlobalWorkerIdleSeconds.
 // asyncAfter() waits on the shared Clock through the main run loop, so in
-// tests delayed work fires when virtual time is advanced.
+// tests delayed work fires when virtual time is advanced (and in the app
+// only while the main run loop runs). Empty work is ignored.
 //
 // Thread safety: every member may be called from any thread.
 

@@ -13,6 +13,7 @@ NotificationCenter& NotificationCenter::defaultCenter() {
 
 std::shared_ptr<NotificationCenter::ObserverToken> NotificationCenter::addObserverForName(
     const std::string& name, const void* sender, std::shared_ptr<DispatchQueue> queue, Block block) {
+  if (!block) block = [](const Notification&) {};
   auto entry = std::make_shared<Entry>();
   entry->name = name;
   entry->sender = sender;
@@ -26,7 +27,7 @@ std::shared_ptr<NotificationCenter::ObserverToken> NotificationCenter::addObserv
 
 void NotificationCenter::addObserver(const std::shared_ptr<void>& owner, const std::string& name, Block block,
                                      const void* sender, std::shared_ptr<DispatchQueue> queue) {
-  if (!owner) return;
+  if (!owner || !block) return;
   auto entry = std::make_shared<Entry>();
   entry->name = name;
   entry->sender = sender;

@@ -14,9 +14,10 @@
 
 namespace foundation {
 
-// Work limit (ICU time-limit steps) for one regular-expression match; a
-// match that needs more answers false instead of running away.
-inline constexpr std::int32_t kRegexTimeLimit = 1000;
+// Work limit for one regular-expression match, in ICU time-limit steps
+// (roughly milliseconds); a match that needs more answers false instead of
+// running away.
+inline constexpr std::int32_t kRegexTimeLimit = 300;
 // Backtracking memory one match may use, in kilobytes.
 inline constexpr std::int32_t kRegexStackLimitKB = 8192;
 

@@ -38,6 +38,7 @@ TEST(FileManagerTest, WritesAtomicallyAndReadsBack) {
             std::vector<std::string>{"f.bin"});
   EXPECT_FALSE(FileManager::writeAtomically(env.home() + "/missing/f.bin", Data{1}));
   EXPECT_FALSE(FileManager::contentsAtPath(env.home() + "/missing/f.bin"));
+  EXPECT_FALSE(FileManager::contentsAtPath(env.home())) << "a folder is not a file";
   EXPECT_EQ(FileManager::sizeAtPath(env.home()), 1u);
   EXPECT_TRUE(FileManager::removeItemAtPath(FileManager::documentsDirectory()));
   EXPECT_FALSE(FileManager::fileExistsAtPath(path));
