@@ -1,26 +1,28 @@
 #pragma once
-// The one typeface of the headless toolkit, read with FreeType from the CJK
-// capable font that scripts/setup installs, so text measures the same on
-// every machine. Metrics are unhinted design metrics scaled to the point size
-// (one point is one pixel at 72 dpi), which keeps results independent of any
-// rasteriser setting.
+// The toolkit's typeface, read with FreeType from the fonts that
+// scripts/setup installs, so text measures the same on every machine: a
+// Latin face first and the CJK fallback face after it (the fallback has no
+// Latin letters). Each character takes the first face that has a glyph for
+// it. Metrics are unhinted design metrics scaled to the point size (one
+// point is one pixel at 72 dpi); line metrics are the largest of the faces,
+// so every script fits the same line height.
 //
 // Thread safety: all members may be called from any thread (one mutex).
 
-#include <cstdint>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace uikit {
 
 class FontFace {
  public:
-  static constexpr const char* kDefaultFontPath =
-      "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+  static constexpr const char* kLatinFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  static constexpr const char* kFallbackFontPath = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
 
-  // The shared face; a font that cannot be opened leaves a face that
-  // measures every character with a fallback advance instead of failing.
+  // The shared face chain; fonts that cannot be opened are skipped, and
+  // without any, every character measures half an em.
   static FontFace& shared();
 
   FontFace(const FontFace&) = delete;
@@ -28,27 +30,25 @@ class FontFace {
 
   // Horizontal advance of one Unicode code point at `pointSize`.
   double advance(char32_t codePoint, double pointSize);
-  double ascender(double pointSize) const { return ascenderUnits_ * pointSize / unitsPerEm_; }
+  double ascender(double pointSize) const { return ascenderEm_ * pointSize; }
   // Positive distance below the baseline.
-  double descender(double pointSize) const { return descenderUnits_ * pointSize / unitsPerEm_; }
-  double leading(double pointSize) const { return lineGapUnits_ * pointSize / unitsPerEm_; }
-  bool loaded() const { return face_ != nullptr; }
+  double descender(double pointSize) const { return descenderEm_ * pointSize; }
+  double leading(double pointSize) const { return leadingEm_ * pointSize; }
 
  private:
-  explicit FontFace(const std::string& path);
+  explicit FontFace(const std::vector<std::string>& paths);
   ~FontFace();
 
-  // Advance in font units of a code point; 0 for control characters.
-  long advanceUnits(char32_t codePoint);
+  // Advance in ems; 0 for control characters.
+  double advanceEm(char32_t codePoint);
 
   std::mutex mutex_;
-  void* library_ = nullptr;  // FT_Library
-  void* face_ = nullptr;     // FT_Face
-  double unitsPerEm_ = 1000;
-  double ascenderUnits_ = 880;
-  double descenderUnits_ = 120;
-  double lineGapUnits_ = 0;
-  std::unordered_map<char32_t, long> advanceCache_;
+  void* library_ = nullptr;   // FT_Library
+  std::vector<void*> faces_;  // FT_Face, in fallback order
+  double ascenderEm_ = 0.9;
+  double descenderEm_ = 0.25;
+  double leadingEm_ = 0;
+  std::unordered_map<char32_t, double> advanceCache_;
 };
 
 }  // namespace uikit

@@ -62,17 +62,18 @@ std::vector<Glyph> shape(const NSAttributedString& text, uint64_t begin, uint64_
 }  // namespace
 
 uint64_t TextLine::stringIndexForPosition(double x) const {
-  for (size_t i = 0; i + 1 < carets.size(); ++i) {
-    const double left = carets[i];
-    const double right = carets[i + 1];
-    if (right <= left) continue;  // second half of a surrogate pair, or a line break
-    if (x < (left + right) / 2) return range.location + i;
-    if (x < right) return range.location + i + 1;
+  // Each glyph spans the caret positions from its first unit to the next
+  // position further right (a surrogate pair shares one glyph).
+  size_t i = 0;
+  while (i + 1 < carets.size()) {
+    size_t next = i + 1;
+    while (next + 1 < carets.size() && carets[next] <= carets[i]) ++next;
+    if (carets[next] <= carets[i]) break;  // only zero-width units remain
+    if (x < (carets[i] + carets[next]) / 2) return range.location + i;
+    if (x < carets[next]) return range.location + next;
+    i = next;
   }
-  // Past the last character: the caret after the visible text.
-  uint64_t last = range.length;
-  while (last > 0 && carets[last] == carets[last - 1]) --last;
-  return range.location + last;
+  return range.location + i;
 }
 
 TextLayout::TextLayout(const NSAttributedString& text, double width, size_t maxLines) {
