@@ -19,8 +19,9 @@ namespace {
 constexpr const char* kCurrentSuffix = ".log";
 constexpr const char* kSeparatorStart = "\n\n<<<<<<<<<<File: ";
 constexpr const char* kSeparatorEnd = " >>>>>>>>>>\n\n";
-// Texts after which a line carries an access token.
-constexpr const char* kTokenMarkers[] = {"Bearer ", "$t$"};
+// Texts after which a line carries a secret: an access token in a header or
+// a login text, a token or password in a JSON body.
+constexpr const char* kTokenMarkers[] = {"Bearer ", "$t$", "\"access_token\":\"", "\"password\":\""};
 
 bool isTokenEnd(char c) { return c == ' ' || c == '"' || c == '\'' || c == ',' || c == '\r' || c == '\n'; }
 

@@ -8,9 +8,9 @@
 // when that name is taken) and at most three rotated files are kept.
 //
 // Lines ended before setLogPath are kept in memory (up to a limit) and written
-// once the directory is known. Access tokens that a line carries after
-// "Bearer " or "$t$" are masked; callers mask other secrets with
-// VQUtils::maskSecret.
+// once the directory is known. A secret that a line carries after "Bearer ",
+// "$t$", "\"access_token\":\"" or "\"password\":\"" is masked; callers mask
+// any other secret with VQUtils::maskSecret.
 //
 // Usage: VQLog::getInstance().infoStream() << "login: " << code;
 // The line ends (and is queued) at the end of the full expression.

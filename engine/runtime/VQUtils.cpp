@@ -13,6 +13,7 @@
 #include <random>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Date.h"
 
 namespace velquo::VQUtils {
 namespace {
@@ -37,10 +38,12 @@ int64_t currentTimeMillis() {
 std::string currentTimeMillisString() { return int64ToString(currentTimeMillis()); }
 
 std::tm localTime(double epochSeconds) {
-  std::time_t seconds = static_cast<std::time_t>(std::floor(epochSeconds));
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  return local;
+  double whole = std::floor(epochSeconds);
+  // The process's time zone setting, shared with the app's date helpers.
+  auto local = static_cast<std::time_t>(whole) + foundation::TimeZone::secondsFromGMT(whole);
+  std::tm t{};
+  gmtime_r(&local, &t);
+  return t;
 }
 
 std::string currentDateString() {

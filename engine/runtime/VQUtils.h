@@ -21,7 +21,7 @@ std::string currentTimeMillisString();
 // Local "%d/%d/%d %d:%d:%d": year, month (1..12), day, hour, minute, second.
 std::string currentDateString();
 // Local broken-down time of a clock reading (seconds since the epoch), in the
-// process's time zone (the TZ environment).
+// process's default time zone (foundation::TimeZone).
 std::tm localTime(double epochSeconds);
 
 // --- numbers and text ---

@@ -3,13 +3,13 @@
 // the end of the test, a fixed time zone and a virtual clock.
 
 #include <stdlib.h>
-#include <time.h>
 
 #include <memory>
 #include <string>
 
 #include "engine/runtime/VQUtils.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Date.h"
 
 namespace velquo::testing {
 
@@ -26,25 +26,16 @@ class TempDir {
   std::string path_;
 };
 
-// Sets a POSIX time zone for the process for the life of the object.
+// Sets the process's default time zone for the life of the object.
 class ScopedTimeZone {
  public:
-  explicit ScopedTimeZone(const char* zone) {
-    const char* old = ::getenv("TZ");
-    if (old) old_ = old;
-    had_ = old != nullptr;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
+  explicit ScopedTimeZone(const char* zone) : old_(foundation::TimeZone::defaultName()) {
+    foundation::TimeZone::setDefault(zone);
   }
-  ~ScopedTimeZone() {
-    if (had_) ::setenv("TZ", old_.c_str(), 1);
-    else ::unsetenv("TZ");
-    ::tzset();
-  }
+  ~ScopedTimeZone() { foundation::TimeZone::setDefault(old_); }
 
  private:
   std::string old_;
-  bool had_ = false;
 };
 
 // Installs a virtual clock as the process clock for the life of the object.

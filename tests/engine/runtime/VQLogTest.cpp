@@ -49,7 +49,7 @@ class VQLogTest : public ::testing::Test {
   static VQLog& log() { return VQLog::getInstance(); }
   std::string current() { return readFile(dir.path() + "/velquo.log"); }
 
-  testing::ScopedTimeZone zone{"XYZ-8"};  // eight hours east of UTC
+  testing::ScopedTimeZone zone{"Asia/Shanghai"};  // eight hours east of UTC
   // 2026-06-03 01:05:07.042 UTC, 09:05:07.042 in the zone above.
   testing::ScopedVirtualClock clock{1780448707.042};
   testing::TempDir dir;
@@ -80,8 +80,12 @@ TEST_F(VQLogTest, DebugLinesFollowTheLevel) {
 TEST_F(VQLogTest, TokensNeverReachTheFile) {
   log().infoStream() << "header Authorization:Bearer abc.def-123 sent";
   log().infoStream() << "login text $t$SECRETTOKEN";
+  log().infoStream() << R"(reply {"access_token":"TOKEN2","expires_in":1} body {"password":"PW3"})";
   log().flush();
   std::string text = current();
+  EXPECT_EQ(text.find("TOKEN2"), std::string::npos);
+  EXPECT_EQ(text.find("PW3"), std::string::npos);
+  EXPECT_NE(text.find(R"("expires_in":1)"), std::string::npos);
   EXPECT_EQ(text.find("abc.def-123"), std::string::npos);
   EXPECT_EQ(text.find("SECRETTOKEN"), std::string::npos);
   EXPECT_NE(text.find(" sent"), std::string::npos);

@@ -114,7 +114,7 @@ TEST(VQUtilsTest, FileHelpersOnRealFiles) {
 }
 
 TEST(VQUtilsTest, CurrentDateStringHasNoPadding) {
-  testing::ScopedTimeZone zone("UTC0");
+  testing::ScopedTimeZone zone("UTC");
   // 2026-06-03 09:05:07 UTC.
   testing::ScopedVirtualClock clock(1780477507.0);
   EXPECT_EQ(VQUtils::currentDateString(), "2026/6/3 9:5:7");
