@@ -22,11 +22,7 @@ std::string lower(std::string text) {
 }
 
 RestReply answer(int status, std::string body, const char* contentType = "application/json") {
-  RestReply reply;
-  reply.status = status;
-  reply.body = std::move(body);
-  reply.contentType = contentType;
-  return reply;
+  return RestReply(status, std::move(body), contentType);
 }
 
 std::string errorBody(const std::string& error) {

@@ -34,6 +34,10 @@ struct Response;
 namespace peers {
 
 struct RestReply {
+  RestReply() = default;
+  RestReply(int status, std::string body, std::string contentType = "application/json")
+      : status(status), body(std::move(body)), contentType(std::move(contentType)) {}
+
   int status = 200;
   std::string body;
   std::string contentType = "application/json";

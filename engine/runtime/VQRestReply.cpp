@@ -1,0 +1,16 @@
+#include "engine/runtime/VQRestReply.h"
+
+#include <rapidjson/document.h>
+
+namespace velquo::VQRestReply {
+
+std::string errorOf(const std::string& reply) {
+  rapidjson::Document doc;
+  doc.Parse(reply.c_str(), reply.size());
+  if (doc.HasParseError() || !doc.IsObject()) return {};
+  auto it = doc.FindMember("error");
+  if (it == doc.MemberEnd() || !it->value.IsString()) return {};
+  return std::string(it->value.GetString(), it->value.GetStringLength());
+}
+
+}  // namespace velquo::VQRestReply
