@@ -1,0 +1,190 @@
+// Engine database speed on real files in a temporary folder: single and
+// batched message inserts against a bare prepared INSERT of the same rows,
+// a 50-message page at 1,000,000 stored messages and the full conversation
+// list at 100,000 messages in 1,000 conversations.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/runtime/VQPathUtil.h"
+#include "engine/store/VQDatabase.h"
+
+namespace velquo {
+namespace {
+
+constexpr int kBatch = 50;
+constexpr int kPageMessages = 1000000;
+constexpr int kPageConversations = 1000;
+constexpr int kListMessages = 100000;
+constexpr int kListConversations = 1000;
+
+// One work folder per process, removed at exit.
+const std::string& workDir() {
+  static const std::string dir = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "storebench-XXXXXX").string();
+    std::string made = mkdtemp(pattern.data());
+    static std::string removeAtExit = made;
+    atexit([] { std::filesystem::remove_all(removeAtExit); });
+    return made;
+  }();
+  return dir;
+}
+
+std::shared_ptr<VQDatabase> openStore(const std::string& user) {
+  auto store = std::make_shared<VQDatabase>(
+      std::make_shared<VQPathUtil>(workDir(), workDir() + "/log", workDir() + "/appdata"));
+  store->open(user);
+  return store;
+}
+
+std::shared_ptr<VQMessage> message(int64_t n, const std::string& conversation) {
+  auto m = VQMessage::createReceiveMessage(
+      conversation, "me", std::make_shared<VQTextMessageBody>("a message of ordinary length, #" +
+                                                              std::to_string(n)),
+      VQChatType::SINGLE, "id" + std::to_string(n));
+  m->setConversationId(conversation);
+  m->setTimestamp(1700000000000LL + n);
+  m->setServerTime(1700000000000LL + n);
+  return m;
+}
+
+VQMessageList nextBatch(int64_t& counter) {
+  VQMessageList batch;
+  for (int i = 0; i < kBatch; ++i, ++counter) batch.push_back(message(counter, "bob"));
+  return batch;
+}
+
+void BM_InsertSingle(benchmark::State& state) {
+  auto store = openStore("single");
+  int64_t counter = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto m = message(counter++, "bob");
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(store->insertMessage(m));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_InsertSingle);
+
+void BM_InsertBatch50(benchmark::State& state) {
+  auto store = openStore("batch");
+  int64_t counter = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto batch = nextBatch(counter);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(store->insertMessages(batch));
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+}
+BENCHMARK(BM_InsertBatch50);
+
+// The floor: the same rows through one prepared INSERT in one transaction,
+// on a file with the same schema and settings.
+void BM_RawSqliteInsertBatch50(benchmark::State& state) {
+  openStore("raw")->close();
+  sqlite3* db = nullptr;
+  sqlite3_open((workDir() + "/velquoDB/raw.db").c_str(), &db);
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(db,
+                     "INSERT OR IGNORE INTO message (msgid, msgtime, msgdirection, conversation, "
+                     "msgbody, isread, isacked, isdelivered, islistened, status, msgtype, bodytype, "
+                     "servertime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);",
+                     -1, &insert, nullptr);
+  int64_t counter = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    struct Row {
+      std::string id, conversation, body;
+      int64_t time;
+    };
+    std::vector<Row> rows;
+    for (const auto& m : nextBatch(counter)) {
+      rows.push_back({m->msgId(), m->conversationId(), m->toJson(true), m->timestamp()});
+    }
+    state.ResumeTiming();
+    sqlite3_exec(db, "BEGIN TRANSACTION;", nullptr, nullptr, nullptr);
+    for (const auto& row : rows) {
+      sqlite3_bind_text(insert, 1, row.id.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_int64(insert, 2, row.time);
+      sqlite3_bind_int(insert, 3, 1);
+      sqlite3_bind_text(insert, 4, row.conversation.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_text(insert, 5, row.body.c_str(), -1, SQLITE_STATIC);
+      for (int column = 6; column <= 9; ++column) sqlite3_bind_int(insert, column, 0);
+      sqlite3_bind_int(insert, 10, 2);
+      sqlite3_bind_int(insert, 11, 0);
+      sqlite3_bind_int(insert, 12, 0);
+      sqlite3_bind_int64(insert, 13, row.time);
+      sqlite3_step(insert);
+      sqlite3_reset(insert);
+    }
+    sqlite3_exec(db, "END TRANSACTION;", nullptr, nullptr, nullptr);
+  }
+  sqlite3_finalize(insert);
+  sqlite3_close(db);
+  state.SetItemsProcessed(state.iterations() * kBatch);
+}
+BENCHMARK(BM_RawSqliteInsertBatch50);
+
+// Fills a user's file with `total` messages spread over `conversations`
+// conversations (with their rows), in bulk transactions of kFillChunk rows.
+void fill(const std::string& user, int total, int conversations) {
+  constexpr int kFillChunk = 50000;
+  auto store = openStore(user);
+  VQConversationList rows;
+  for (int c = 0; c < conversations; ++c) {
+    rows.push_back(VQDatabase::createConversation("c" + std::to_string(c), 0, ""));
+  }
+  store->insertConversations(rows);
+  for (int start = 0; start < total; start += kFillChunk) {
+    VQMessageList chunk;
+    for (int n = start; n < std::min(total, start + kFillChunk); ++n) {
+      chunk.push_back(message(n, "c" + std::to_string(n % conversations)));
+    }
+    store->insertMessages(chunk);
+  }
+}
+
+std::shared_ptr<VQDatabase> filledStore(const std::string& user, int total, int conversations) {
+  static std::map<std::string, bool> filled;
+  if (!filled[user]) {
+    fill(user, total, conversations);
+    filled[user] = true;
+  }
+  return openStore(user);
+}
+
+void BM_LoadPage50(benchmark::State& state) {
+  auto store = filledStore("page", kPageMessages, kPageConversations);
+  // A reference message in the middle of conversation c7's history.
+  const std::string reference = "id" + std::to_string(kPageMessages / 2 + 7);
+  for (auto _ : state) {
+    auto page = store->loadMoreConversationMessages("c7", reference, kBatch, 0);
+    if (page.size() != kBatch) state.SkipWithError("short page");
+    benchmark::DoNotOptimize(page);
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+}
+BENCHMARK(BM_LoadPage50)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadAllConversations(benchmark::State& state) {
+  auto store = filledStore("list", kListMessages, kListConversations);
+  for (auto _ : state) {
+    VQMap<std::string, std::shared_ptr<VQConversation>> known;
+    auto conversations = store->loadAllConversations(known);
+    if (conversations.size() != kListConversations) state.SkipWithError("missing conversations");
+    benchmark::DoNotOptimize(conversations);
+  }
+}
+BENCHMARK(BM_LoadAllConversations)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace velquo
