@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include "Src/ui/PopManager.h"
+#include "Src/ui/PopNewView.h"
+#include "platform/uikit/AppHarness.h"
+#include "platform/uikit/UIScreen.h"
+
+using uikit::CGRect;
+
+namespace {
+
+// A window with a plain root screen, as the app delegate provides it.
+class WindowDelegate : public uikit::UIApplicationDelegate {
+ public:
+  std::shared_ptr<uikit::UIWindow> window() const override { return window_; }
+  bool applicationDidFinishLaunchingWithOptions(uikit::UIApplication&, const foundation::Value&) override {
+    window_ = std::make_shared<uikit::UIWindow>(uikit::UIScreen::mainScreen().bounds());
+    window_->setRootViewController(std::make_shared<uikit::UIViewController>());
+    window_->makeKeyAndVisible();
+    return true;
+  }
+
+ private:
+  std::shared_ptr<uikit::UIWindow> window_;
+};
+
+const std::string kOneLine = "Saved";
+const std::string kTwoLines =
+    "This message is long enough that it has to wrap onto a second line of the toast box";
+
+class PopManagerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    harness.launch([] { return std::make_shared<WindowDelegate>(); });
+    root = harness.keyWindow()->rootViewController()->view();
+  }
+  // Lets every toast and wait view finish, so the shared ones start clean.
+  void TearDown() override {
+    PopManager::sharedInstance().hideWaitView();
+    harness.advance(10);
+  }
+
+  uikit::AppHarness harness;
+  uikit::UIViewPtr root;
+  std::shared_ptr<PopNewView> toast = PopNewView::sharedInstance();
+  PopManager& pop = PopManager::sharedInstance();
+};
+
+TEST_F(PopManagerTest, EmptyTextShowsNothing) {
+  pop.showMessage("", 2, root);
+  EXPECT_EQ(toast->superview(), nullptr);
+  EXPECT_EQ(toast->message, "");
+}
+
+TEST_F(PopManagerTest, PositionsByLocation) {
+  const double h = 19;  // one 14-point line, rounded up
+  const std::vector<std::pair<int32_t, double>> locationToTop = {{2, 80}, {3, 667 - 80}, {0, (667 - h) / 2},
+                                                                 {1, (667 - h) / 2}};
+  for (const auto& [location, top] : locationToTop) {
+    pop.showMessage(kOneLine, location, root);
+    const CGRect frame = toast->frame();
+    EXPECT_FLOAT_EQ(frame.origin.y, top) << location;
+    EXPECT_EQ(frame.size.height, h + 10);
+    EXPECT_FLOAT_EQ(frame.origin.x + frame.size.width / 2, 375.0 / 2);
+    EXPECT_EQ(toast->superview(), root);
+  }
+  EXPECT_EQ(toast->messageLabel->text(), kOneLine);
+  EXPECT_EQ(toast->layer()->cornerRadius(), 5);
+  EXPECT_TRUE(toast->clipsToBounds());
+}
+
+TEST_F(PopManagerTest, OneLineStaysTwoSecondsThenFades) {
+  pop.showMessage(kOneLine, 2, root);
+  const uikit::CAAnimation* popIn = toast->layer()->animationForKey("transform");
+  ASSERT_NE(popIn, nullptr);
+  EXPECT_EQ(popIn->kind, uikit::CAAnimationKind::Spring);
+  EXPECT_EQ(popIn->damping, 0.3);
+  EXPECT_FALSE(toast->isShow);
+  harness.advance(0.5);
+  EXPECT_TRUE(toast->isShow);
+  harness.advance(1.49);
+  EXPECT_EQ(toast->alpha(), 1);
+  harness.advance(0.01);  // 2 s: the fade starts
+  EXPECT_EQ(toast->alpha(), 0);
+  EXPECT_EQ(toast->transform(), uikit::CGAffineTransform::makeScale(1.3, 1.3));
+  EXPECT_EQ(toast->superview(), root);
+  harness.advance(0.5);
+  EXPECT_EQ(toast->superview(), nullptr);
+  EXPECT_EQ(toast->alpha(), 1);
+  EXPECT_TRUE(toast->transform().isIdentity());
+  EXPECT_FALSE(toast->isShow);
+}
+
+TEST_F(PopManagerTest, TwoLinesStayThreeSeconds) {
+  pop.showMessage(kTwoLines, 2, root);
+  EXPECT_GE(toast->trueHeight, 20);
+  harness.advance(2.99);
+  EXPECT_EQ(toast->alpha(), 1);
+  harness.advance(0.01);
+  EXPECT_EQ(toast->alpha(), 0);
+}
+
+TEST_F(PopManagerTest, SecondTextReplacesWithoutPopInAndRestartsTheTime) {
+  pop.showMessage(kOneLine, 2, root);
+  harness.advance(1.5);
+  ASSERT_TRUE(toast->isShow);
+  pop.showMessage("Second", 2, root);
+  EXPECT_EQ(toast->layer()->animationForKey("transform"), nullptr);  // no new pop-in
+  EXPECT_TRUE(toast->transform().isIdentity());
+  EXPECT_EQ(toast->messageLabel->text(), "Second");
+  harness.advance(1.99);  // past the first text's 2 s
+  EXPECT_EQ(toast->alpha(), 1);
+  harness.advance(0.01);
+  EXPECT_EQ(toast->alpha(), 0);
+}
+
+TEST_F(PopManagerTest, LongTextWrapsAtTheScreenWidth) {
+  pop.showMessage(std::string(40, 'W') + " " + std::string(40, 'W'), 2, root);
+  EXPECT_LE(toast->frame().size.width, 375 - 20);
+  EXPECT_LE(toast->messageLabel->frame().size.width, 375 - 40);
+  EXPECT_GT(toast->trueHeight, 40);
+}
+
+TEST_F(PopManagerTest, TextShownDuringTheFadeStays) {
+  pop.showMessage(kOneLine, 2, root);
+  harness.advance(2.2);  // fading
+  pop.showMessage("Again", 2, root);
+  EXPECT_EQ(toast->alpha(), 1);
+  harness.advance(0.3);  // the old fade's end
+  EXPECT_EQ(toast->superview(), root);
+  EXPECT_EQ(toast->alpha(), 1);
+  harness.advance(0.5);
+  EXPECT_TRUE(toast->isShow);  // popped in anew
+  harness.advance(1.2);  // 2 s after the new text
+  EXPECT_EQ(toast->alpha(), 0);
+  harness.advance(0.5);
+  EXPECT_EQ(toast->superview(), nullptr);
+}
+
+TEST_F(PopManagerTest, WaitSquareSitsCentredWithItsIndicator) {
+  EXPECT_EQ(pop.waitView->frame(), uikit::CGRectMake(147.5, 293.5, 80, 80));
+  EXPECT_EQ(pop.waitView->layer()->cornerRadius(), 10);
+  EXPECT_EQ(pop.myAct->frame(), uikit::CGRectMake(21.5, 21.5, 37, 37));
+  EXPECT_TRUE(pop.myAct->isAnimating());
+  EXPECT_EQ(pop.maskView->frame(), uikit::CGRectMake(0, 0, 1024, 1024));
+}
+
+TEST_F(PopManagerTest, ShowsAreNotCountedAndTheMaskStaysUntilTheHide) {
+  auto window = harness.keyWindow();
+  pop.hideWaitView();  // without a show: nothing
+  EXPECT_FALSE(pop.isShow);
+  pop.showWaitViewNeedMaskView(true);
+  pop.showWaitViewNeedMaskView(false);
+  EXPECT_EQ(pop.waitView->superview(), window);
+  EXPECT_EQ(pop.maskView->superview(), window);
+  EXPECT_EQ(pop.waitView->alpha(), 0.5);
+  EXPECT_EQ(pop.maskView->alpha(), 0.3);
+  harness.advance(1);
+  EXPECT_EQ(pop.maskView->superview(), window);
+  pop.hideWaitView();
+  EXPECT_FALSE(pop.isShow);
+  harness.advance(0.2);
+  EXPECT_EQ(pop.waitView->superview(), nullptr);
+  EXPECT_EQ(pop.maskView->superview(), nullptr);
+}
+
+TEST_F(PopManagerTest, ShowDuringTheHideStaysInTheWindow) {
+  auto window = harness.keyWindow();
+  pop.showWaitViewNeedMaskView(true);
+  harness.advance(0.5);
+  pop.hideWaitView();
+  harness.advance(0.1);
+  pop.showWaitViewNeedMaskView(false);
+  harness.advance(0.2);
+  EXPECT_TRUE(pop.isShow);
+  EXPECT_EQ(pop.waitView->superview(), window);
+  EXPECT_EQ(pop.waitView->alpha(), 0.5);
+  EXPECT_EQ(pop.maskView->superview(), nullptr);  // not asked for since the hide
+}
+
+}  // namespace
