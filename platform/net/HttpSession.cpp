@@ -37,6 +37,23 @@ std::string HttpResult::header(const std::string& lowerCaseName) const {
   return it == headers.end() ? std::string() : it->second;
 }
 
+long HttpTask::statusCode() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return status_;
+}
+
+std::string HttpTask::responseHeader(const std::string& lowerCaseName) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = headers_.find(lowerCaseName);
+  return it == headers_.end() ? std::string() : it->second;
+}
+
+void HttpTask::setResponse(long status, std::map<std::string, std::string> headers) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  status_ = status;
+  headers_ = std::move(headers);
+}
+
 struct HttpSession::Transfer {
   std::shared_ptr<HttpTask> task;
   Completion completion;
@@ -214,6 +231,7 @@ void HttpSession::finish(Transfer* transfer, HttpResult result) {
   curl_multi_remove_handle(static_cast<CURLM*>(multi_), transfer->easy);
   auto node = running_.extract(transfer->easy);
   --count_;
+  if (result.status != 0) node.mapped()->task->setResponse(result.status, result.headers);
   if (node.mapped()->completion) node.mapped()->completion(node.mapped()->task, result);
 }
 

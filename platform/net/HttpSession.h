@@ -54,13 +54,26 @@ struct HttpResult {
   std::string header(const std::string& lowerCaseName) const;
 };
 
+// A request of a session. Once the reply has arrived (before the completion
+// runs) it also tells the reply's HTTP status and headers, as a data task's
+// response does.
 class HttpTask {
  public:
   explicit HttpTask(std::uint64_t identifier) : identifier_(identifier) {}
   std::uint64_t identifier() const { return identifier_; }
 
+  // 0 and no headers until a reply has arrived.
+  long statusCode() const;
+  std::string responseHeader(const std::string& lowerCaseName) const;
+
  private:
+  friend class HttpSession;
+  void setResponse(long status, std::map<std::string, std::string> headers);
+
   std::uint64_t identifier_;
+  mutable std::mutex mutex_;
+  long status_ = 0;
+  std::map<std::string, std::string> headers_;
 };
 
 class HttpSession {

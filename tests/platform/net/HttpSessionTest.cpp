@@ -128,3 +128,24 @@ TEST(HttpSessionTest, CancelAllCompletesRunningTasksAndSessionStaysUsable) {
   EXPECT_TRUE(await(after.future).ok());
   EXPECT_EQ(session.runningCount(), 0u);
 }
+
+TEST(HttpSessionTest, TaskTellsTheReplysStatusAndHeadersByItsCompletion) {
+  LocalServer server;
+  net::HttpSession session;
+  struct Seen {
+    long status;
+    std::string sign;
+  };
+  for (const auto& [path, status, sign] : {std::tuple{"/text", 200L, "abc"}, std::tuple{"/fail", 500L, ""}}) {
+    std::promise<Seen> seen;
+    auto future = seen.get_future();
+    auto task = session.get(server.url(path), [&seen](std::shared_ptr<net::HttpTask> task, const net::HttpResult&) {
+      seen.set_value({task->statusCode(), task->responseHeader("sign")});
+    });
+    ASSERT_EQ(future.wait_for(kWaitLimit), std::future_status::ready);
+    Seen result = future.get();
+    EXPECT_EQ(result.status, status) << path;
+    EXPECT_EQ(result.sign, sign) << path;
+    EXPECT_EQ(task->statusCode(), status) << path;
+  }
+}

@@ -1,0 +1,144 @@
+#pragma once
+// The local application server: an HTTP(S) server on 127.0.0.1 that speaks the
+// app's server API. Every request is a POST whose query carries "m" (module)
+// and "a" (action) and whose multipart body carries the other parameters and
+// "sign"; the server checks the sign with the request-signing phrase and signs
+// each reply in its "sign" header with the reply-signing phrase.
+//
+// Answers come from, in this order: one-shot replies a test scripted for the
+// action, a standing handler for the action, or a refusal. A reply can carry a
+// fault: a wrong or missing signature, a body that is not JSON, any HTTP
+// status, a delay, or a connection closed before the body. A request whose
+// sign does not check is refused with kBadSignFlag and never reaches a script
+// or handler. Every request is recorded.
+//
+// Thread safety: every public member may be called from any thread while the
+// server runs on its own threads. Handlers run on the server's threads.
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace peers {
+
+// The two phrases the server shares with the app.
+struct AppServerPhrases {
+  std::string requestSign;
+  std::string replySign;
+};
+
+struct AppReply {
+  enum class Signing { Valid, Invalid, Absent };
+
+  int status = 200;
+  std::string body;
+  Signing signing = Signing::Valid;
+  // Milliseconds to wait before answering (cut short when the server stops).
+  int delayMs = 0;
+  // Send the status line and headers, then close without the body.
+  bool closeConnection = false;
+
+  // The flat reply envelope: "flag", "msg" and the payload's keys beside them.
+  static AppReply envelope(int flag, const std::string& msg,
+                           const foundation::Value& payload = foundation::Value());
+  // A successful page: "list", "last_id" and "have_next" (1 or 0).
+  static AppReply page(const foundation::Value& list, const std::string& lastId, bool haveNext,
+                       const std::string& msg = "");
+  // Body bytes exactly as given.
+  static AppReply raw(int status, std::string body);
+};
+
+struct AppRequest {
+  std::string method;
+  std::string target;  // path and query exactly as sent
+  std::string module;  // the query's "m"
+  std::string action;  // the query's "a"
+  std::map<std::string, std::string> query;
+  std::map<std::string, std::string> params;  // multipart parts by name, "sign" included
+  std::string contentType;
+  bool signValid = false;
+
+  bool has(const std::string& name) const { return params.count(name) != 0; }
+  std::string param(const std::string& name) const;
+};
+
+class AppServer {
+ public:
+  using Handler = std::function<AppReply(const AppRequest&)>;
+
+  // The flag and message of the refusal of a request whose sign fails, and of
+  // an action nobody answers.
+  static constexpr int kBadSignFlag = -1;
+  static constexpr const char* kBadSignMessage = "签名错误";
+  static constexpr int kUnknownActionFlag = 0;
+  static constexpr const char* kUnknownActionMessage = "未知操作";
+
+  explicit AppServer(AppServerPhrases phrases);
+  ~AppServer();
+  AppServer(const AppServer&) = delete;
+  AppServer& operator=(const AppServer&) = delete;
+
+  // Starts plain HTTP on `port` of 127.0.0.1 (0: a free one); false when it cannot.
+  bool start(int port = 0);
+  // Starts HTTPS with the given certificate and key (not taken over).
+  bool startHttps(X509* certificate, EVP_PKEY* key, int port = 0);
+  void stop();
+
+  int port() const { return port_; }
+  // The API endpoint the app appends its query to: "<scheme>://127.0.0.1:<port>/?".
+  std::string baseURL() const;
+
+  // Queues `reply` as the next answer to module/action.
+  void script(const std::string& module, const std::string& action, AppReply reply);
+  // Answers module/action whenever no scripted reply is waiting.
+  void setHandler(const std::string& module, const std::string& action, Handler handler);
+
+  std::vector<AppRequest> requests() const;
+  std::vector<AppRequest> requestsTo(const std::string& module, const std::string& action) const;
+  void clearRequests();
+
+  // The signatures both sides compute: the request sign over the given
+  // parameters ("m" and "a" included, "sign" excluded), and the reply sign of
+  // a body.
+  std::string requestSign(const std::map<std::string, std::string>& signedParams) const;
+  std::string replySign(const std::string& body) const;
+
+ private:
+  bool listen(std::unique_ptr<httplib::Server> server, const char* scheme, int port);
+  void handle(const httplib::Request& req, httplib::Response& res);
+  AppRequest parse(const httplib::Request& req) const;
+  AppReply answer(const AppRequest& request);
+  void send(const AppReply& reply, httplib::Response& res);
+
+  const AppServerPhrases phrases_;
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  std::string scheme_ = "http";
+  int port_ = 0;
+
+  mutable std::mutex mutex_;
+  std::condition_variable stopped_;
+  bool stopping_ = false;
+  std::map<std::string, std::deque<AppReply>> scripts_;  // by "module/action"
+  std::map<std::string, Handler> handlers_;
+  std::vector<AppRequest> requests_;
+};
+
+}  // namespace peers
