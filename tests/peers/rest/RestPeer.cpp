@@ -73,15 +73,15 @@ RestPeer::RestPeer() = default;
 
 RestPeer::~RestPeer() { stop(); }
 
-bool RestPeer::start() { return listen(std::make_unique<httplib::Server>(), "http"); }
+bool RestPeer::start(int port) { return listen(std::make_unique<httplib::Server>(), "http", port); }
 
 bool RestPeer::startHttps(X509* certificate, EVP_PKEY* key) {
   auto server = std::make_unique<httplib::SSLServer>(certificate, key);
   if (!server->is_valid()) return false;
-  return listen(std::move(server), "https");
+  return listen(std::move(server), "https", 0);
 }
 
-bool RestPeer::listen(std::unique_ptr<httplib::Server> server, const char* scheme) {
+bool RestPeer::listen(std::unique_ptr<httplib::Server> server, const char* scheme, int port) {
   stop();
   server_ = std::move(server);
   scheme_ = scheme;
@@ -94,8 +94,9 @@ bool RestPeer::listen(std::unique_ptr<httplib::Server> server, const char* schem
   server_->Post(".*", handler);
   server_->Put(".*", handler);
   server_->Delete(".*", handler);
-  port_ = server_->bind_to_any_port(kHost);
+  port_ = port > 0 ? (server_->bind_to_port(kHost, port) ? port : -1) : server_->bind_to_any_port(kHost);
   if (port_ <= 0) {
+    port_ = 0;
     server_.reset();
     return false;
   }
@@ -132,6 +133,11 @@ void RestPeer::addUser(const std::string& name, const std::string& password) {
 bool RestPeer::hasUser(const std::string& name) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return passwords_.count(name) != 0;
+}
+
+void RestPeer::setFixedToken(const std::string& user, const std::string& token) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  fixedTokens_[user] = token;
 }
 
 bool RestPeer::tokenValid(const std::string& user, const std::string& token) const {
@@ -285,7 +291,10 @@ RestReply RestPeer::token(const std::string& body) {
 
 std::string RestPeer::issueToken(const std::string& user) {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::string issued = "tok-" + std::to_string(++tokenCounter_) + "-" + user;
+  ++tokenCounter_;
+  auto fixed = fixedTokens_.find(user);
+  std::string issued = fixed != fixedTokens_.end() ? fixed->second
+                                                  : "tok-" + std::to_string(tokenCounter_) + "-" + user;
   tokens_[user].insert(issued);
   return issued;
 }

@@ -74,9 +74,11 @@ class RestPeer {
   RestPeer(const RestPeer&) = delete;
   RestPeer& operator=(const RestPeer&) = delete;
 
-  // Starts plain HTTP on a free port of 127.0.0.1; false when it cannot.
-  bool start();
-  // Starts HTTPS with the given certificate and key (not taken over).
+  // Starts plain HTTP on 127.0.0.1 at port (0: any free port); false when
+  // it cannot.
+  bool start(int port = 0);
+  // Starts HTTPS on a free port with the given certificate and key (not
+  // taken over).
   bool startHttps(X509* certificate, EVP_PKEY* key);
   void stop();
 
@@ -87,6 +89,9 @@ class RestPeer {
   // Accounts the token route accepts; registration adds to them too.
   void addUser(const std::string& name, const std::string& password);
   bool hasUser(const std::string& name) const;
+  // Makes the token route issue this token to user (instead of a fresh one),
+  // so another process can be told in advance which token to accept.
+  void setFixedToken(const std::string& user, const std::string& token);
   // True when token was issued by this peer to user (and not revoked).
   bool tokenValid(const std::string& user, const std::string& token) const;
   void revokeTokens();
@@ -106,7 +111,7 @@ class RestPeer {
   void clearRequests();
 
  private:
-  bool listen(std::unique_ptr<httplib::Server> server, const char* scheme);
+  bool listen(std::unique_ptr<httplib::Server> server, const char* scheme, int port);
   void handle(const httplib::Request& req, httplib::Response& res);
   void record(const httplib::Request& req);
   bool takeScripted(const std::string& path, RestReply& reply);
@@ -130,6 +135,7 @@ class RestPeer {
   std::map<std::string, std::string> passwords_;
   std::map<std::string, std::map<std::string, std::string>> attributes_;  // name -> key -> JSON value
   std::map<std::string, std::set<std::string>> tokens_;
+  std::map<std::string, std::string> fixedTokens_;
   std::set<std::string> devices_;
   int tokenCounter_ = 0;
   std::string serverList_;
