@@ -1,0 +1,67 @@
+#include "Src/core/AppDelegate.h"
+
+#include "Src/core/MainStoryboard.h"
+#include "Src/ui/Common.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIScreen.h"
+
+namespace {
+
+std::vector<AppServiceStep> namedSteps(std::initializer_list<const char*> names) {
+  std::vector<AppServiceStep> steps;
+  for (const char* name : names) steps.push_back({name, nullptr});
+  return steps;
+}
+
+void runSteps(const std::vector<AppServiceStep>& steps, const foundation::Value& launchOptions) {
+  for (const AppServiceStep& step : steps) {
+    if (step.start) step.start(launchOptions);
+  }
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate()
+    : servicesBeforeViewDraw(namedSteps({"JSPatchManager", "UserManager", "VelqMyObj"})),
+      deferredServices(namedSteps({"MHandle", "PushManager", "BaiduStatistics", "LiveEnvironment", "CrashReporter"})) {
+  MainStoryboard::registerScreens();
+}
+
+std::shared_ptr<uikit::UIApplicationDelegate> AppDelegate::create() { return std::make_shared<AppDelegate>(); }
+
+bool AppDelegate::applicationDidFinishLaunchingWithOptions(uikit::UIApplication& application,
+                                                           const foundation::Value& launchOptions) {
+  initBeforeViewDrawWith(application, launchOptions);
+
+  const uikit::CGRect screen = uikit::UIScreen::mainScreen().bounds();
+  window_ = std::make_shared<uikit::UIWindow>(screen);
+  homeVC = std::dynamic_pointer_cast<HomeViewController>(
+      Common::getVCWithSotryBoardName(MainStoryboard::kName, MainStoryboard::kHomeIdentifier));
+  rootNav = std::make_shared<uikit::UINavigationController>(homeVC);
+  rootNav->view()->setFrame({{0, 0}, screen.size});
+  rootNav->interactivePopGestureRecognizer()->setDelegate(
+      std::static_pointer_cast<uikit::UIGestureRecognizerDelegate>(shared_from_this()));
+  rootNav->setNavigationBarHidden(true);
+  window_->setRootViewController(rootNav);
+  window_->makeKeyAndVisible();
+
+  const std::weak_ptr<AppDelegate> weak = shared_from_this();
+  foundation::RunLoop::main().scheduleAt(foundation::Clock::current() + kDeferredStartDelay, [weak, launchOptions] {
+    if (auto self = weak.lock()) self->initStatisticsWithOptions(launchOptions);
+  });
+  return true;
+}
+
+unsigned long AppDelegate::applicationSupportedInterfaceOrientationsForWindow(uikit::UIApplication&,
+                                                                              uikit::UIWindow*) {
+  return uikit::UIInterfaceOrientationMaskAllButUpsideDown;
+}
+
+void AppDelegate::initBeforeViewDrawWith(uikit::UIApplication&, const foundation::Value& launchOptions) {
+  runSteps(servicesBeforeViewDraw, launchOptions);
+}
+
+void AppDelegate::initStatisticsWithOptions(const foundation::Value& launchOptions) {
+  runSteps(deferredServices, launchOptions);
+}

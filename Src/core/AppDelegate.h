@@ -1,0 +1,63 @@
+#pragma once
+// The application delegate: builds the one window with the root navigation
+// stack (bar hidden, back swipe kept) holding the storyboard's home screen,
+// and starts the app's services in their fixed order around it — the ones
+// the first screen needs before the window, the rest 0.3 s after it is on
+// screen. It keeps the few process-wide objects other parts reach through
+// it. The life-cycle callbacks do nothing: the services that care observe
+// the platform's notifications.
+//
+// Thread safety: main thread only.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Src/core/HomeViewController.h"
+#include "platform/foundation/Value.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIGestureRecognizer.h"
+#include "platform/uikit/UINavigationController.h"
+
+// One service started at launch. The services that are not part of this
+// build yet are named steps whose start does nothing.
+struct AppServiceStep {
+  std::string name;
+  std::function<void(const foundation::Value& launchOptions)> start;
+};
+
+class AppDelegate : public uikit::UIApplicationDelegate,
+                    public uikit::UIGestureRecognizerDelegate,
+                    public std::enable_shared_from_this<AppDelegate> {
+ public:
+  // Delay between the window going on screen and the deferred services.
+  static constexpr double kDeferredStartDelay = 0.3;
+
+  AppDelegate();
+  // The factory main hands to the application loop.
+  static std::shared_ptr<uikit::UIApplicationDelegate> create();
+
+  std::shared_ptr<uikit::UIWindow> window() const override { return window_; }
+  bool applicationDidFinishLaunchingWithOptions(uikit::UIApplication& application,
+                                                const foundation::Value& launchOptions) override;
+  unsigned long applicationSupportedInterfaceOrientationsForWindow(uikit::UIApplication&, uikit::UIWindow*) override;
+
+  // The services the first screen needs, in order (hot-patch handling,
+  // login session, messaging glue).
+  void initBeforeViewDrawWith(uikit::UIApplication& application, const foundation::Value& launchOptions);
+  // The deferred services, in order (app-wide helper, push, statistics,
+  // live-video environment, crash reporter).
+  void initStatisticsWithOptions(const foundation::Value& launchOptions);
+
+  std::shared_ptr<uikit::UINavigationController> rootNav;
+  std::shared_ptr<HomeViewController> homeVC;
+  unsigned long userBackgrondTaskIdentifer = uikit::UIBackgroundTaskInvalid;
+  std::vector<uikit::UIViewControllerPtr> homeTabBarControllersArray;
+
+  std::vector<AppServiceStep> servicesBeforeViewDraw;
+  std::vector<AppServiceStep> deferredServices;
+
+ private:
+  std::shared_ptr<uikit::UIWindow> window_;
+};
