@@ -93,7 +93,7 @@ void UIView::removeFromSuperview() {
 }
 
 std::shared_ptr<UIView> UIView::superview() const {
-  return superview_ ? superview_->shared_from_this() : nullptr;
+  return superview_ ? superview_->weak_from_this().lock() : nullptr;
 }
 
 UIWindow* UIView::window() const {
@@ -111,7 +111,7 @@ bool UIView::isDescendantOfView(const UIView* view) const {
 }
 
 std::shared_ptr<UIView> UIView::viewWithTag(long tag) {
-  if (tag_ == tag) return shared_from_this();
+  if (tag_ == tag) return weak_from_this().lock();
   for (const auto& view : subviews_) {
     if (auto found = view->viewWithTag(tag)) return found;
   }
@@ -144,7 +144,7 @@ std::shared_ptr<UIView> UIView::hitTest(CGPoint point) {
     const CGPoint inChild = (*it)->layer_->convertFromSuperlayer(point);
     if (auto hit = (*it)->hitTest(inChild)) return hit;
   }
-  return shared_from_this();
+  return weak_from_this().lock();
 }
 
 CGPoint UIView::pointToWindow(CGPoint point) const {

@@ -40,7 +40,7 @@ void UIViewController::removeFromParentViewController() {
 }
 
 std::shared_ptr<UINavigationController> UIViewController::navigationController() {
-  for (auto vc = shared_from_this(); vc; vc = vc->parentViewController()) {
+  for (auto vc = weak_from_this().lock(); vc; vc = vc->parentViewController()) {
     if (auto nav = std::dynamic_pointer_cast<UINavigationController>(vc)) return nav;
   }
   return nullptr;

@@ -4,6 +4,7 @@
 #include "platform/uikit/AppHarness.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINib.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIStoryboard.h"
 
@@ -38,6 +39,13 @@ class TestDelegate : public UIApplicationDelegate {
     return true;
   }
   void applicationDidEnterBackground(UIApplication&) override { log_->push_back("background"); }
+  bool applicationOpenURLOptions(UIApplication&, const std::string& url, const foundation::Value& options) override {
+    log_->push_back("open " + url + " from " + options[UIApplicationOpenURLOptionsSourceApplicationKey].stringValue());
+    return true;
+  }
+  void applicationDidReceiveRemoteNotification(UIApplication&, const foundation::Value& userInfo) override {
+    log_->push_back("push " + userInfo["goToType"].stringValue());
+  }
   void applicationDidBecomeActive(UIApplication&) override { log_->push_back("active"); }
 
   std::shared_ptr<Screen> root;
@@ -145,6 +153,32 @@ TEST_F(ControllerTest, LifeCycleEventsReachTheDelegateAndTheNotificationCenter) 
   EXPECT_EQ(take(), (std::vector<std::string>{"background", "active"}));
   EXPECT_EQ(backgroundNotes, 1);
   foundation::NotificationCenter::defaultCenter().removeObserver(token);
+
+  foundation::Value options = foundation::Value::makeDictionary();
+  options.setObject("com.tencent.xin", UIApplicationOpenURLOptionsSourceApplicationKey);
+  EXPECT_TRUE(app.openURL("scheme://x", options));
+  EXPECT_FALSE(app.openURL("scheme://x", "com.other", foundation::Value()));  // the older form: not answered
+  foundation::Value payload = foundation::Value::makeDictionary();
+  payload.setObject(3, "goToType");
+  app.receiveRemoteNotification(payload);
+  EXPECT_EQ(take(), (std::vector<std::string>{"open scheme://x from com.tencent.xin", "push 3"}));
+}
+
+TEST(UINibTest, LoadsForItsOwnerTypeOnly) {
+  struct Owner {
+    UIViewPtr outlet;
+  };
+  UINib::registerNib<Owner>("Card", [](Owner& owner) {
+    owner.outlet = std::make_shared<UIView>();
+    return std::vector<UIViewPtr>{owner.outlet};
+  });
+  Owner owner;
+  const auto views = UINib::loadNibNamed("Card", owner);
+  ASSERT_EQ(views.size(), 1u);
+  EXPECT_EQ(views[0], owner.outlet);
+  int stranger = 0;
+  EXPECT_TRUE(UINib::loadNibNamed("Card", stranger).empty());
+  EXPECT_TRUE(UINib::loadNibNamed("Missing", owner).empty());
 }
 
 TEST_F(ControllerTest, HarnessFindsTapsAndDescribesViews) {
