@@ -48,7 +48,7 @@ const std::string& emptyText() {
 }  // namespace
 
 MSync::MSync(pb::MSync_Command command, std::string payload, int compressType)
-    : pb_(std::make_unique<pb::MSync>()) {
+    : pb_(std::in_place) {
   pb_->set_version(pb::MSync::MSYNC_V1);
   pb_->set_command(command);
   pb_->set_payload(std::move(payload));
@@ -71,7 +71,7 @@ MSync::MSync(const Provision& provision, const JID& guid, const std::string& aut
   pb_->set_auth(auth);
 }
 
-MSync::MSync(std::string_view frameBody) : pb_(std::make_unique<pb::MSync>()) {
+MSync::MSync(std::string_view frameBody) : pb_(std::in_place) {
   if (!pb_->ParseFromArray(frameBody.data(), static_cast<int>(frameBody.size()))) pb_.reset();
 }
 

@@ -9,7 +9,7 @@
 // Thread safety: not shared between threads.
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,7 +37,7 @@ class MSync : public BaseNode {
   // A received frame body.
   explicit MSync(std::string_view frameBody);
 
-  bool hasMessage() const { return pb_ != nullptr; }
+  bool hasMessage() const { return pb_.has_value(); }
   // The command; a value outside the enumeration is read back as its number;
   // -1 without a message or a command.
   int command() const;
@@ -55,12 +55,12 @@ class MSync : public BaseNode {
   // text is masked. Empty without a message.
   std::string debugText(const std::string& payloadText) const;
 
-  const pb::MSync* pb() const { return pb_.get(); }
+  const pb::MSync* pb() const { return pb_ ? &*pb_ : nullptr; }
 
  private:
   MSync(pb::MSync_Command command, std::string payload, int compressType);
 
-  std::unique_ptr<pb::MSync> pb_;
+  std::optional<pb::MSync> pb_;
 };
 
 }  // namespace velquo::protocol

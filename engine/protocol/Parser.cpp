@@ -1,5 +1,7 @@
 #include "engine/protocol/Parser.h"
 
+#include <algorithm>
+
 #include "engine/protocol/MSync.h"
 #include "engine/runtime/VQTunables.h"
 
@@ -9,6 +11,11 @@ namespace {
 
 size_t frameLimit() { return static_cast<size_t>(VQTunables::current().maxFrameBytes); }
 
+uint32_t readLength(std::string_view data) {
+  const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
 }  // namespace
 
 Parser::Parser(CommandHandler* handler, const LogSink* logSink)
@@ -16,55 +23,78 @@ Parser::Parser(CommandHandler* handler, const LogSink* logSink)
 
 void Parser::clear() {
   buffer_.clear();
-  start_ = 0;
   failed_ = false;
+  ++generation_;
   maxFrameBytes_ = frameLimit();
 }
 
-uint32_t Parser::nextFrameLength() const {
-  const auto* p = reinterpret_cast<const unsigned char*>(buffer_.data() + start_);
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+bool Parser::isEnough() const {
+  return buffer_.size() >= kFrameHeaderBytes && holdsFrame(buffer_.size(), readLength(buffer_));
 }
 
-bool Parser::isEnough() const {
-  if (buffered() < kFrameHeaderBytes) return false;
-  uint32_t length = nextFrameLength();
-  if (buffered() >= kFrameHeaderBytes + length) return true;
+bool Parser::holdsFrame(size_t available, uint32_t length) const {
+  if (available >= kFrameHeaderBytes + length) return true;
   if (logSink_ != nullptr)
     logSink_->log(kLogInfo, kLogAreaClient,
-                  "Parser::isEnough() current length: " + std::to_string(buffered()) +
+                  "Parser::isEnough() current length: " + std::to_string(available) +
                       " expect lenght: " + std::to_string(length));
   return false;
 }
 
 void Parser::feed(std::string_view bytes, const CompressionBase* compressor) {
   if (failed_) return;
-  buffer_.append(bytes);
-  while (!failed_ && buffered() >= kFrameHeaderBytes) {
-    uint32_t length = nextFrameLength();
-    if (length > maxFrameBytes_) {
-      failStream();
-      break;
-    }
-    if (!isEnough()) break;
-    // The body is copied into the frame node before any handler runs, so a
-    // handler may clear() the parser safely.
-    std::string_view body(buffer_.data() + start_ + kFrameHeaderBytes, length);
-    start_ += kFrameHeaderBytes + length;
-    handleFrame(body, compressor);
+  if (!buffer_.empty()) {
+    // Complete the pending frame from the front of the new bytes.
+    bytes.remove_prefix(topUpPending(bytes));
+    size_t used = handleFrames(buffer_, compressor);
+    if (used == stop()) return;
+    buffer_.erase(0, used);
+    if (!buffer_.empty()) return;
   }
-  compact();
+  // Read the frames straight from the received bytes; keep only an
+  // incomplete tail, so each byte is copied at most once.
+  size_t used = handleFrames(bytes, compressor);
+  if (used != stop()) buffer_.assign(bytes.substr(used));
 }
 
-void Parser::compact() {
-  if (start_ == 0) return;
-  buffer_.erase(0, start_);
-  start_ = 0;
+size_t Parser::topUpPending(std::string_view bytes) {
+  size_t taken = 0;
+  auto take = [&](size_t wanted) {
+    size_t count = std::min(wanted > buffer_.size() ? wanted - buffer_.size() : 0,
+                            bytes.size() - taken);
+    buffer_.append(bytes.substr(taken, count));
+    taken += count;
+  };
+  take(kFrameHeaderBytes);
+  if (buffer_.size() < kFrameHeaderBytes) return taken;
+  uint32_t length = readLength(buffer_);
+  // An oversize length is rejected by handleFrames before anything else.
+  if (length <= maxFrameBytes_) take(kFrameHeaderBytes + length);
+  return taken;
+}
+
+size_t Parser::handleFrames(std::string_view data, const CompressionBase* compressor) {
+  size_t used = 0;
+  while (data.size() - used >= kFrameHeaderBytes) {
+    uint32_t length = readLength(data.substr(used));
+    if (length > maxFrameBytes_) {
+      failStream();
+      return stop();
+    }
+    if (!holdsFrame(data.size() - used, length)) break;
+    std::string_view body = data.substr(used + kFrameHeaderBytes, length);
+    used += kFrameHeaderBytes + length;
+    // The frame node copies the body before any handler runs, so a handler
+    // may clear() the parser (and its buffer) safely.
+    uint64_t generation = generation_;
+    handleFrame(body, compressor);
+    if (failed_ || generation != generation_) return stop();
+  }
+  return used;
 }
 
 void Parser::failStream() {
   buffer_.clear();
-  start_ = 0;
   failed_ = true;
   handler_->handleParseError();
 }

@@ -42,19 +42,26 @@ class Parser {
   bool isEnough() const;
 
  private:
-  size_t buffered() const { return buffer_.size() - start_; }
-  uint32_t nextFrameLength() const;
+  // Handles the complete frames at the front of `data`; returns the bytes
+  // they took, or stop() when a parse error or clear() ended the stream.
+  size_t handleFrames(std::string_view data, const CompressionBase* compressor);
+  // Moves bytes from the front of `bytes` into the buffer, up to the end of
+  // the pending frame; returns how many it took.
+  size_t topUpPending(std::string_view bytes);
+  // True when `available` bytes hold the frame of `length`; logs otherwise.
+  bool holdsFrame(size_t available, uint32_t length) const;
   void handleFrame(std::string_view body, const CompressionBase* compressor);
   template <typename Node>
   void dispatch(const MSync& frame, const std::string& payload,
                 void (CommandHandler::*handle)(const Node&));
   void failStream();
-  void compact();
+  static constexpr size_t stop() { return std::string_view::npos; }
 
+  // Bytes of an incomplete frame, kept until the rest arrives.
   std::string buffer_;
-  // Frames before start_ are handled; the buffer is compacted once per feed.
-  size_t start_ = 0;
   bool failed_ = false;
+  // Counts clear() calls, so a dispatch loop notices a handler's clear().
+  uint64_t generation_ = 0;
   size_t maxFrameBytes_;
   CommandHandler* handler_;
   const LogSink* logSink_;
