@@ -24,8 +24,12 @@
 
 namespace velquo::testing {
 
-// Short enough that a time-out test stays well under a second.
-constexpr int64_t kTestHttpTimeoutMs = 400;
+// Generous, so that a loaded machine never trips it: no test waits for it.
+constexpr int64_t kTestHttpTimeoutMs = 5000;
+// For the tests that do wait for a time-out; a slow reply is delayed by
+// kSlowReplyMs, which the peer cuts short when it stops.
+constexpr int64_t kShortHttpTimeoutMs = 300;
+constexpr int kSlowReplyMs = 10000;
 
 class MemoryTokenStore : public VQTokenStore {
  public:
@@ -95,6 +99,20 @@ class RestPeerEnvironment : public ::testing::Test {
            std::to_string(validBefore) + "\",\"resolver\":" + hostsJson({hostJson(peerAddress_)}) +
            ",\"rest\":" + hostsJson(rest) + ",\"msync-im\":" +
            hostsJson({hostJson("", "tcp", "127.0.0.1", "6717")}) + "}";
+  }
+
+  // Makes every engine request give up after kShortHttpTimeoutMs.
+  static void shortenHttpTimeouts() {
+    VQTunables tunables = VQTunables::current();
+    tunables.httpShortTimeoutMs = kShortHttpTimeoutMs;
+    tunables.httpTimeoutMs = kShortHttpTimeoutMs;
+    VQTunables::set(tunables);
+  }
+
+  static peers::RestReply slowReply() {
+    peers::RestReply reply;
+    reply.delayMs = kSlowReplyMs;
+    return reply;
   }
 
   std::shared_ptr<VQConfigManager> makeConfigManager() {

@@ -86,8 +86,6 @@ TEST_F(VQConfigManagerRestTest, FetchedTokenIsStoredForTheUser) {
 // How each answer of the token route ends a fetch, and after how many
 // requests.
 TEST_F(VQConfigManagerRestTest, TokenErrorMapping) {
-  peers::RestReply slow;
-  slow.delayMs = 3 * testing::kTestHttpTimeoutMs;
   struct Case {
     const char* name;
     std::vector<peers::RestReply> replies;
@@ -102,7 +100,6 @@ TEST_F(VQConfigManagerRestTest, TokenErrorMapping) {
       {"500 twice", {{500, ""}, {500, ""}}, VQError::SERVER_UNKNOWN_ERROR, 2},
       {"token not text", {{200, "{\"access_token\":42}"}}, VQError::SERVER_UNKNOWN_ERROR, 1},
       {"not JSON", {{200, "<html/>", "text/html"}}, VQError::SERVER_UNKNOWN_ERROR, 1},
-      {"time-out twice", {slow, slow}, VQError::SERVER_TIMEOUT, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -113,6 +110,15 @@ TEST_F(VQConfigManagerRestTest, TokenErrorMapping) {
     EXPECT_EQ(tokenRequests(), c.requests);
     EXPECT_EQ(token, c.code == 0 ? "t2" : "before");
   }
+}
+
+TEST_F(VQConfigManagerRestTest, TimeOutIsRetriedOnceThenReported) {
+  shortenHttpTimeouts();
+  peer_.script(kTokenPath, slowReply());
+  peer_.script(kTokenPath, slowReply());
+  std::string token;
+  EXPECT_EQ(config_->fetchTokenForUser("alice", "secret-pw", token), VQError::SERVER_TIMEOUT);
+  EXPECT_EQ(tokenRequests(), 2u);
 }
 
 TEST_F(VQConfigManagerRestTest, TransportFailuresMapToServerNotReachable) {

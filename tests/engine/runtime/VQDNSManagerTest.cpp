@@ -157,6 +157,9 @@ TEST_F(VQDNSManagerTest, PrivateHostsServeWhenTheServerListIsOff) {
   ASSERT_EQ(config->dnsManager()->getNextAvailableHost(VQDNSManager::kIm, host)->code, 0);
   EXPECT_EQ(host.port, 6717);
   EXPECT_EQ(config->restBaseUrl(true, false), "http://127.0.0.1/org/app");
+  // An IPv6 address is bracketed in its numeric form.
+  options_->privateConfigs->restServer = "0:0::1";
+  EXPECT_EQ(config->restBaseUrl(true, false), "http://[::1]/org/app");
   EXPECT_TRUE(peer_.requests().empty());
 }
 

@@ -15,10 +15,6 @@ namespace {
 
 using testing::kTestHttpTimeoutMs;
 
-// Loading the system's CA store is slow under the sanitizers; no request of
-// the HTTPS test waits for its time-out, the limit only has to cover set-up.
-constexpr int64_t kTlsTimeoutMs = 5000;
-
 class VQHttpRequestTest : public testing::RestPeerEnvironment {
  protected:
   std::string url(const std::string& path) const { return peer_.baseUrl() + path; }
@@ -59,9 +55,7 @@ TEST_F(VQHttpRequestTest, TransportResultTable) {
   const std::string refusedUrl = closed.baseUrl() + "/x";
   closed.stop();
 
-  peers::RestReply slow;
-  slow.delayMs = 3 * kTestHttpTimeoutMs;
-  peer_.script("/slow", slow);
+  peer_.script("/slow", slowReply());
   peer_.script("/missing", {404, "{\"error\":\"nope\"}"});
   peer_.script("/broken", {503, "Service Unavailable", "text/plain"});
   peer_.script("/html", {200, "<html>not json</html>", "text/html"});
@@ -88,7 +82,8 @@ TEST_F(VQHttpRequestTest, TransportResultTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    VQHttpRequest request(c.url, {}, VQHttpRequest::Body(), kTestHttpTimeoutMs);
+    const bool slow = c.result == VQHttpRequest::kTimedOut;
+    VQHttpRequest request(c.url, {}, VQHttpRequest::Body(), slow ? testing::kShortHttpTimeoutMs : kTestHttpTimeoutMs);
     std::string reply;
     EXPECT_EQ(request.perform(reply), c.result);
     EXPECT_EQ(reply, c.reply);
@@ -176,7 +171,7 @@ TEST_F(VQHttpRequestTest, HttpsVerifiesTheCertificateAgainstTheExtraCaFile) {
   const std::string secureUrl = secure.baseUrl() + "/files/a";
   std::string reply;
 
-  VQHttpRequest untrusted(secureUrl, {}, VQHttpRequest::Body(), kTlsTimeoutMs);
+  VQHttpRequest untrusted(secureUrl, {}, VQHttpRequest::Body(), kTestHttpTimeoutMs);
   EXPECT_EQ(untrusted.perform(reply), VQHttpRequest::kUnreachable);
   EXPECT_FALSE(untrusted.errorDescription().empty());
 
@@ -184,7 +179,7 @@ TEST_F(VQHttpRequestTest, HttpsVerifiesTheCertificateAgainstTheExtraCaFile) {
   VQTunables tunables = VQTunables::current();
   tunables.httpExtraCaFile = workFile("ca.pem");
   VQTunables::set(tunables);
-  VQHttpRequest trusted(secureUrl, {}, VQHttpRequest::Body(), kTlsTimeoutMs);
+  VQHttpRequest trusted(secureUrl, {}, VQHttpRequest::Body(), kTestHttpTimeoutMs);
   EXPECT_EQ(trusted.perform(reply), 200);
   EXPECT_EQ(reply, "secret");
 
@@ -193,7 +188,7 @@ TEST_F(VQHttpRequestTest, HttpsVerifiesTheCertificateAgainstTheExtraCaFile) {
   peers::RestPeer impostor;
   ASSERT_TRUE(impostor.startHttps(otherName.certificate(), otherName.key()));
   ASSERT_TRUE(otherName.writeCertificate(workFile("ca.pem")));
-  VQHttpRequest mismatched(impostor.baseUrl() + "/files/a", {}, VQHttpRequest::Body(), kTlsTimeoutMs);
+  VQHttpRequest mismatched(impostor.baseUrl() + "/files/a", {}, VQHttpRequest::Body(), kTestHttpTimeoutMs);
   EXPECT_EQ(mismatched.perform(reply), VQHttpRequest::kUnreachable);
 }
 
