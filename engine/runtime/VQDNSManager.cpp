@@ -5,6 +5,8 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "engine/runtime/VQConfigManager.h"
@@ -59,6 +61,13 @@ void forEachHost(const rapidjson::Value& document, const char* section, Visit vi
   auto hosts = it->value.FindMember("hosts");
   if (hosts == it->value.MemberEnd() || !hosts->value.IsArray()) return;
   for (const auto& element : hosts->value.GetArray()) visit(hostFrom(element));
+}
+
+// Seconds to milliseconds, saturating: a far-off time from the document
+// must not overflow.
+int64_t secondsToMillis(int64_t seconds) {
+  constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / 1000;
+  return std::clamp(seconds, -kLimit, kLimit) * 1000;
 }
 
 }  // namespace
@@ -267,7 +276,7 @@ std::shared_ptr<VQError> VQDNSManager::parseDnsServer(const std::string& text, b
   gcmEnabled_ = stringMember(doc, "gcm_enabled") == "true";
   if (hasString(doc, "valid_before")) {
     const int64_t now = VQUtils::currentTimeMillis();
-    int64_t validBefore = VQUtils::stringToInt64(stringMember(doc, "valid_before")) * 1000;
+    int64_t validBefore = secondsToMillis(VQUtils::stringToInt64(stringMember(doc, "valid_before")));
     if (validBefore < 1 || validBefore < now) {
       VQLog::getInstance().debugStream() << "no valid time or already expired, add 3 days";
       validBefore = now + kExpiredGraceMs;

@@ -60,6 +60,16 @@ TEST_F(VQDNSManagerTest, ExpiredValidBeforeGivesThreeDaysFromReading) {
   EXPECT_EQ(config->dnsManager()->validBefore(), nowMs() + kThreeDaysMs);
 }
 
+TEST_F(VQDNSManagerTest, ValidBeforeOutsideTheClockRangeIsHandled) {
+  auto config = makeConfigManager();
+  auto dns = config->dnsManager();
+  const std::string hosts = ",\"msync-im\":" + testing::hostsJson({hostJson("", "tcp", "127.0.0.1", "1")}) + "}";
+  ASSERT_EQ(dns->parseDnsServer("{\"valid_before\":\"99999999999999999999\"" + hosts, false)->code, 0);
+  EXPECT_GT(dns->validBefore(), nowMs());
+  ASSERT_EQ(dns->parseDnsServer("{\"valid_before\":\"-99999999999999999999\"" + hosts, false)->code, 0);
+  EXPECT_EQ(dns->validBefore(), nowMs() + kThreeDaysMs);
+}
+
 // Past its validity the stored document is read again (and granted three
 // days) without a download; a stored document that no longer reads is
 // treated as missing and downloaded anew.
