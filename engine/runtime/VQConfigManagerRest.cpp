@@ -152,8 +152,10 @@ bool VQConfigManager::validToken(std::string& token) {
     loginInfo_.token_ = loaded;
     tokenSavedAtMs_ = loadedAt;
   }
+  // Written as a comparison with a past moment so that a stored time from a
+  // damaged row cannot overflow the subtraction.
   const bool valid = !loginInfo_.token_.empty() &&
-                     VQUtils::currentTimeMillis() - tokenSavedAtMs_ <= kTokenValidityMs;
+                     tokenSavedAtMs_ >= VQUtils::currentTimeMillis() - kTokenValidityMs;
   if (valid) {
     VQLog::getInstance().debugStream() << "token is valid:  " << VQUtils::maskSecret(loaded)
                                        << " time: " << tokenSavedAtMs_;
