@@ -142,8 +142,10 @@ int64_t ChatClient::timeOffset() const {
 
 int ChatClient::compressionType() const { return compressType_.load(); }
 
-void ChatClient::sendFrame(MSync& frame, const std::string& payloadText) {
-  log(kLogInfo, "SEND:\n" + frame.debugText(payloadText) + "\n");
+void ChatClient::sendFrame(MSync& frame, const BaseNode& payload) {
+  if (logSink_.wants(kLogInfo, kLogAreaClient)) {
+    log(kLogInfo, "SEND:\n" + frame.debugText(payload.toString()) + "\n");
+  }
   connection_->send(frame.serializeFrame(&compression_));
 }
 
@@ -154,7 +156,7 @@ void ChatClient::sendUnread() {
     MutexGuard guard(pingLock_);
     lastPingMs_ = nowMs();
   }
-  sendFrame(frame, request.toString());
+  sendFrame(frame, request);
 }
 
 void ChatClient::sendPing() {
@@ -170,7 +172,7 @@ void ChatClient::sendSync(const Meta& meta, SyncTrackHandler* handler, int value
   }
   const SyncUL request(meta);
   MSync frame(request, compressionType());
-  sendFrame(frame, request.toString());
+  sendFrame(frame, request);
 }
 
 void ChatClient::sendRoster(const std::vector<JID>& tos, RosterOperation operation,
@@ -201,7 +203,7 @@ void ChatClient::syncQueue(const JID& queue, uint64_t key) {
   }
   const SyncUL request(queue, key);
   MSync frame(request, compressionType());
-  sendFrame(frame, request.toString());
+  sendFrame(frame, request);
 }
 
 // --- ConnectionDataHandler ---
@@ -214,7 +216,7 @@ void ChatClient::handleConnect(ConnectionBase* /*connection*/) {
   parser_.clear();
   // The login frame always travels uncompressed; its log line masks the token.
   MSync frame(provision_, jid_, auth_, 0);
-  sendFrame(frame, provision_.toString());
+  sendFrame(frame, provision_);
 }
 
 void ChatClient::handleDisconnect(ConnectionBase* /*connection*/, int reason) {
@@ -233,6 +235,8 @@ void ChatClient::handleDisconnect(ConnectionBase* /*connection*/, int reason) {
 // --- CommandHandler ---
 
 void ChatClient::logReceived(const std::string& text) { log(kLogInfo, "RECV:\n" + text + "\n"); }
+
+bool ChatClient::wantsReceivedLog() const { return logSink_.wants(kLogInfo, kLogAreaClient); }
 
 void ChatClient::handleParseError() {
   handleDisconnect(connection_.get(), kReasonSocketError);

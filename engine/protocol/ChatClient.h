@@ -109,6 +109,7 @@ class ChatClient : public ConnectionDataHandler, public CommandHandler {
   void handleProvision(const Provision& answer) override;
   void handleParseError() override;
   void logReceived(const std::string& text) override;
+  bool wantsReceivedLog() const override;
 
  private:
   struct PendingAck {
@@ -118,8 +119,9 @@ class ChatClient : public ConnectionDataHandler, public CommandHandler {
   };
 
   void log(int level, const std::string& text) const;
-  // Logs "SEND:" with the frame's text, then frames and writes it.
-  void sendFrame(MSync& frame, const std::string& payloadText);
+  // Logs "SEND:" with the frame's text (built only when someone reads it),
+  // then frames and writes it.
+  void sendFrame(MSync& frame, const BaseNode& payload);
   int compressionType() const;
   void sendUnread();
   void syncQueue(const JID& queue, uint64_t key);

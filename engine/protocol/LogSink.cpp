@@ -2,12 +2,25 @@
 
 namespace velquo::protocol {
 
+namespace {
+
+bool takes(int minimumLevel, int areaMask, int level, int area) {
+  return minimumLevel <= level && (areaMask & area) != 0;
+}
+
+}  // namespace
+
 void LogSink::log(int level, int area, const std::string& text) const {
   for (const auto& [handler, filter] : handlers_) {
-    if (filter.minimumLevel <= level && (filter.areaMask & area) != 0) {
-      handler->handleLog(level, area, text);
-    }
+    if (takes(filter.minimumLevel, filter.areaMask, level, area)) handler->handleLog(level, area, text);
   }
+}
+
+bool LogSink::wants(int level, int area) const {
+  for (const auto& [handler, filter] : handlers_) {
+    if (takes(filter.minimumLevel, filter.areaMask, level, area)) return true;
+  }
+  return false;
 }
 
 void LogSink::addLogHandler(int level, int areaMask, LogHandler* handler) {

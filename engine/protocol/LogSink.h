@@ -34,6 +34,10 @@ class LogSink {
   // area mask shares a bit with `area`, in handler-pointer order.
   void log(int level, int area, const std::string& text) const;
 
+  // True when some handler takes lines of this level and area, so callers
+  // can skip building texts nobody reads.
+  bool wants(int level, int area) const;
+
   // Inserts the handler, or overwrites its level and mask.
   void addLogHandler(int level, int areaMask, LogHandler* handler);
   void removeLogHandler(LogHandler* handler);

@@ -382,33 +382,35 @@ TEST(ChatClientTest, RosterRequestIsAcknowledgedAndReachesTheOtherUser) {
 
 // --- many senders ---
 
+// Counts acknowledgements that carry a server id.
+class AckCounter : public SyncTrackHandler {
+ public:
+  void handleSyncAck(const SyncDL& ack, int) override {
+    if (ack.serverId() == 0) return;
+    {
+      std::lock_guard lock(mutex);
+      ++count;
+    }
+    changed.notify_all();
+  }
+  bool waitFor(int wanted, int timeoutMs) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return count == wanted; });
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  int count = 0;
+};
+
 TEST(ChatClientTest, FourThreadsSendTenThousandFramesEachWhileReceiving) {
   constexpr int kThreads = 4;
   constexpr int kFramesPerThread = 10000;
   MsgServer server;
   ASSERT_TRUE(server.start());
   acceptIssuedTokens(server);
-  ClientHarness alice("alice");
+  AckCounter counter;  // outlives the receive thread
+  ClientHarness alice("alice", /*recordLog=*/false);
   alice.login(server);
-
-  class Counter : public SyncTrackHandler {
-   public:
-    void handleSyncAck(const SyncDL& ack, int) override {
-      if (ack.serverId() == 0) return;
-      {
-        std::lock_guard lock(mutex);
-        ++count;
-      }
-      changed.notify_all();
-    }
-    bool waitFor(int wanted, int timeoutMs) {
-      std::unique_lock lock(mutex);
-      return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return count == wanted; });
-    }
-    std::mutex mutex;
-    std::condition_variable changed;
-    int count = 0;
-  } counter;
 
   std::vector<std::thread> senders;
   for (int t = 0; t < kThreads; ++t) {

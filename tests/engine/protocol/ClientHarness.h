@@ -150,12 +150,12 @@ class Recorder : public ConnectionListener,
 // A client for one user with its recorder and receive thread.
 class ClientHarness {
  public:
-  explicit ClientHarness(const std::string& user) : user_(user) {
+  explicit ClientHarness(const std::string& user, bool recordLog = true) : user_(user) {
     client.addConnectionListener(&recorder);
     client.addChatHandler(&recorder);
     client.addRosterEventHandler(&recorder);
     client.addMucEventHandler(&recorder);
-    client.logSink().addLogHandler(kLogDebug, 0xffffff, &recorder);
+    if (recordLog) client.logSink().addLogHandler(kLogDebug, 0xffffff, &recorder);
     client.setCredentials(userJid(user), std::string(kAuthTokenPrefix) + tokenOf(user));
   }
   ~ClientHarness() {
