@@ -63,9 +63,10 @@ VQMessageList nextBatch(int64_t& counter) {
 void BM_InsertSingle(benchmark::State& state) {
   auto store = openStore("single");
   int64_t counter = 0;
+  std::shared_ptr<VQMessage> m;
   for (auto _ : state) {
     state.PauseTiming();
-    auto m = message(counter++, "bob");
+    m = message(counter++, "bob");
     state.ResumeTiming();
     benchmark::DoNotOptimize(store->insertMessage(m));
   }
@@ -76,9 +77,10 @@ BENCHMARK(BM_InsertSingle);
 void BM_InsertBatch50(benchmark::State& state) {
   auto store = openStore("batch");
   int64_t counter = 0;
+  VQMessageList batch;
   for (auto _ : state) {
     state.PauseTiming();
-    auto batch = nextBatch(counter);
+    batch = nextBatch(counter);  // the previous batch is freed untimed
     state.ResumeTiming();
     benchmark::DoNotOptimize(store->insertMessages(batch));
   }
@@ -100,13 +102,14 @@ void BM_RawSqliteInsertBatch50(benchmark::State& state) {
                      "servertime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);",
                      -1, &insert, nullptr);
   int64_t counter = 0;
+  struct Row {
+    std::string id, conversation, body;
+    int64_t time;
+  };
+  std::vector<Row> rows;
   for (auto _ : state) {
     state.PauseTiming();
-    struct Row {
-      std::string id, conversation, body;
-      int64_t time;
-    };
-    std::vector<Row> rows;
+    rows.clear();
     for (const auto& m : nextBatch(counter)) {
       rows.push_back({m->msgId(), m->conversationId(), m->toJson(true), m->timestamp()});
     }

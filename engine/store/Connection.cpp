@@ -44,7 +44,20 @@ bool Statement::bind(const std::vector<VQAttributeValue>& values) {
   return true;
 }
 
-Column Statement::column(const std::string& name) {
+bool Statement::bindText(int position, const std::string& text) {
+  return sqlite3_bind_text64(mStatement, position, text.data(), text.size(), SQLITE_TRANSIENT,
+                             SQLITE_UTF8) == SQLITE_OK;
+}
+
+bool Statement::bindInt(int position, int value) {
+  return sqlite3_bind_int(mStatement, position, value) == SQLITE_OK;
+}
+
+bool Statement::bindInt64(int position, int64_t value) {
+  return sqlite3_bind_int64(mStatement, position, value) == SQLITE_OK;
+}
+
+Column Statement::column(const std::string& name) const {
   if (!mColumnNames) {
     mColumnNames = std::make_unique<std::map<std::string, int>>();
     const int count = sqlite3_column_count(mStatement);

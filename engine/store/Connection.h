@@ -55,14 +55,21 @@ class Statement {
   // first value that cannot be bound.
   bool bind(const std::vector<VQAttributeValue>& values);
 
+  // Typed binds at a 1-based position, for hot paths that bind plain values
+  // without the text round trip of a VQAttributeValue; false on an error.
+  bool bindText(int position, const std::string& text);
+  bool bindInt(int position, int value);
+  bool bindInt64(int position, int64_t value);
+
   Column column(int index) const { return Column(mStatement, index); }
   // The first result column of that exact name, or index -1.
-  Column column(const std::string& name);
+  Column column(const std::string& name) const;
 
  private:
   sqlite3* mDb;
   sqlite3_stmt* mStatement;
-  std::unique_ptr<std::map<std::string, int>> mColumnNames;
+  // Built at the first lookup by name.
+  mutable std::unique_ptr<std::map<std::string, int>> mColumnNames;
 };
 
 class Connection {

@@ -227,8 +227,9 @@ class VQDatabase : public VQTokenStore {
   bool runWrite(const std::string& sql, const Values& values = {});
   // Runs the body between BEGIN and END TRANSACTION.
   bool inTransaction(const std::function<bool()>& body);
-  // Runs a prepared insert or update for the message's values.
-  bool writeMessageRow(Statement& statement, const Values& values);
+  // Binds the message to a prepared message insert, steps it and caches the
+  // message; false for a null message or a failed step.
+  bool insertMessageRow(Statement& statement, const std::shared_ptr<VQMessage>& message);
   VQMessageList readMessages(const std::shared_ptr<Statement>& statement, bool newestFirst);
   // Messages matching the conditions before (direction 0) or after the
   // reference time in the time column, oldest first.

@@ -33,24 +33,23 @@ int32_t firstBodyType(const VQMessage& message) {
   return bodies.empty() ? VQMessageBodyType::TEXT : bodies.front()->type();
 }
 
-// The 13 insert values in column order; a message still being delivered is
-// stored as pending, so a restart never shows it as in flight.
-std::vector<VQAttributeValue> insertValues(const VQMessage& message) {
+// Binds the 13 insert values in column order. A message still being
+// delivered is stored as pending, so a restart never shows it as in flight.
+// The values are bound directly: a batch of received messages is the store's
+// hot path.
+bool bindInsertRow(Statement& statement, const VQMessage& message) {
   int32_t status = message.status();
   if (status == VQMessageStatus::DELIVERING) status = VQMessageStatus::PENDING;
-  return {VQAttributeValue(message.msgId()),
-          VQAttributeValue(message.timestamp()),
-          VQAttributeValue(static_cast<int>(message.msgDirection())),
-          VQAttributeValue(message.conversationId()),
-          VQAttributeValue(message.toJson(true)),
-          VQAttributeValue(message.isRead()),
-          VQAttributeValue(message.isReadAcked()),
-          VQAttributeValue(message.isDeliverAcked()),
-          VQAttributeValue(message.isListened()),
-          VQAttributeValue(static_cast<int>(status)),
-          VQAttributeValue(static_cast<int>(message.chatType())),
-          VQAttributeValue(static_cast<int>(firstBodyType(message))),
-          VQAttributeValue(message.serverTime())};
+  return statement.bindText(1, message.msgId()) && statement.bindInt64(2, message.timestamp()) &&
+         statement.bindInt(3, message.msgDirection()) &&
+         statement.bindText(4, message.conversationId()) &&
+         statement.bindText(5, message.toJson(true)) && statement.bindInt(6, message.isRead()) &&
+         statement.bindInt(7, message.isReadAcked()) &&
+         statement.bindInt(8, message.isDeliverAcked()) &&
+         statement.bindInt(9, message.isListened()) && statement.bindInt(10, status) &&
+         statement.bindInt(11, message.chatType()) &&
+         statement.bindInt(12, firstBodyType(message)) &&
+         statement.bindInt64(13, message.serverTime());
 }
 
 // Local paths of the message's attachments and thumbnails.
@@ -91,16 +90,19 @@ bool isInsideFolder(const std::string& path, const std::string& folder) {
 
 }  // namespace
 
-bool VQDatabase::writeMessageRow(Statement& statement, const Values& values) {
-  return statement.bind(values) && statement.step() == SQLITE_DONE;
+bool VQDatabase::insertMessageRow(Statement& statement, const std::shared_ptr<VQMessage>& message) {
+  if (!message || !bindInsertRow(statement, *message) || statement.step() != SQLITE_DONE) {
+    return false;
+  }
+  cacheMessage(message);
+  return true;
 }
 
 bool VQDatabase::insertMessage(const std::shared_ptr<VQMessage>& message) {
   std::lock_guard guard(mLock);
   if (!mConnection || !message) return false;
-  if (!runWrite(insertMessageSql(), insertValues(*message))) return false;
-  cacheMessage(message);
-  return true;
+  auto statement = prepare(insertMessageSql());
+  return statement && insertMessageRow(*statement, message);
 }
 
 bool VQDatabase::insertMessages(const VQMessageList& messages) {
@@ -112,10 +114,8 @@ bool VQDatabase::insertMessages(const VQMessageList& messages) {
   if (!statement) return false;
   return inTransaction([&] {
     for (const auto& message : messages) {
-      if (!message) return false;
       statement->reset();
-      if (!writeMessageRow(*statement, insertValues(*message))) return false;
-      cacheMessage(message);
+      if (!insertMessageRow(*statement, message)) return false;
     }
     return true;
   });

@@ -1,7 +1,6 @@
 #include "engine/store/VQDatabaseSql.h"
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
+#include "engine/store/VQMessageBodyPrivate.h"
 
 namespace velquo::db {
 
@@ -37,7 +36,7 @@ std::string containsPattern(const std::string& fragment) {
 
 std::string jsonEscaped(const std::string& text) {
   rapidjson::StringBuffer buffer;
-  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  VQJsonWriter writer(buffer);
   writer.String(text.c_str());
   std::string quoted(buffer.GetString(), buffer.GetSize());
   return quoted.substr(1, quoted.size() - 2);

@@ -59,7 +59,7 @@ void writeFileLocal(VQJsonWriter& writer, const VQFileMessageBody& body, bool wi
 class BodyReader {
  public:
   explicit BodyReader(const std::string& json) {
-    mDoc.Parse(json.c_str(), json.size());
+    mDoc.Parse<kJsonParseFlags>(json.c_str(), json.size());
     mValid = !mDoc.HasParseError() && mDoc.IsObject();
   }
 

@@ -9,12 +9,18 @@
 
 #include <string>
 
+#include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 namespace velquo {
 
-using VQJsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+// Non-finite numbers (a NaN coordinate from a peer) are written as NaN or
+// Infinity and read back with kJsonParseFlags, so such a message still
+// stores and loads instead of leaving a value-less key behind.
+using VQJsonWriter = rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>,
+                                       rapidjson::CrtAllocator, rapidjson::kWriteNanAndInfFlag>;
+inline constexpr unsigned kJsonParseFlags = rapidjson::kParseNanAndInfFlag;
 
 class VQMessageBody;
 class VQTextMessageBody;

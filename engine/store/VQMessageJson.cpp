@@ -155,7 +155,7 @@ std::string VQMessage::toJson(bool withLocalFields) const {
 
 std::shared_ptr<VQMessage> VQMessage::fromJson(const std::string& text) {
   rapidjson::Document doc;
-  doc.Parse(text.c_str(), text.size());
+  doc.Parse<kJsonParseFlags>(text.c_str(), text.size());
   if (doc.HasParseError() || !doc.IsObject()) return nullptr;
   auto bodies = doc.FindMember(VQMessageKeys::kBodies);
   if (bodies == doc.MemberEnd()) return nullptr;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 #include "StoreFixture.h"
@@ -62,6 +63,18 @@ TEST(MessageJsonTest, BuiltBodiesWriteTheGoldenForm) {
   message->addBody(std::make_shared<VQLocationMessageBody>(30.5, 120, "West Lake"));
   message->addBody(std::make_shared<VQCmdMessageBody>("vq_print_user"));
   EXPECT_EQ(message->toJson(false), wrap(std::string(kGoldenBodies[2]) + "," + kGoldenBodies[1]));
+}
+
+TEST(MessageJsonTest, NonFiniteCoordinatesStillStoreAndLoad) {
+  auto location = std::make_shared<VQLocationMessageBody>(NAN, INFINITY, "nowhere");
+  auto message = VQMessage::createSendMessage("a", "b", location, VQChatType::SINGLE);
+  const std::string text = message->toJson(true);
+  EXPECT_EQ(text, wrap(R"({"type":"loc","addr":"nowhere","lat":NaN,"lng":Infinity})"));
+  auto read = VQMessage::fromJson(text);
+  ASSERT_TRUE(read);
+  auto& body = static_cast<VQLocationMessageBody&>(*read->bodies()[0]);
+  EXPECT_TRUE(std::isnan(body.latitude()));
+  EXPECT_EQ(body.address(), "nowhere");
 }
 
 TEST(MessageJsonTest, WithoutLocalFieldsOnlyTheSharedKeysAreWritten) {
@@ -129,7 +142,9 @@ TEST(MessageJsonTest, ReaderToleratesOddExtensionForms) {
     }
     ASSERT_NE(it, ext.end()) << c.ext;
     EXPECT_EQ(it->second->type(), c.type) << c.ext;
-    if (c.text) EXPECT_EQ(it->second->stringValue(), c.text) << c.ext;
+    if (c.text) {
+      EXPECT_EQ(it->second->stringValue(), c.text) << c.ext;
+    }
   }
 }
 
