@@ -230,9 +230,11 @@ void HttpSession::cancelRunning() {
 void HttpSession::finish(Transfer* transfer, HttpResult result) {
   curl_multi_remove_handle(static_cast<CURLM*>(multi_), transfer->easy);
   auto node = running_.extract(transfer->easy);
-  --count_;
   if (result.status != 0) node.mapped()->task->setResponse(result.status, result.headers);
   if (node.mapped()->completion) node.mapped()->completion(node.mapped()->task, result);
+  // Counted out only after its completion ran, so no running task means
+  // every completion has been called.
+  --count_;
 }
 
 }  // namespace net

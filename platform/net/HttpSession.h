@@ -93,7 +93,8 @@ class HttpSession {
   // The session stays usable.
   void cancelAll();
 
-  // Number of tasks not yet completed (the activity indicator reads it).
+  // Number of tasks whose completion has not yet returned (the activity
+  // indicator reads it).
   std::size_t runningCount() const;
 
  private:

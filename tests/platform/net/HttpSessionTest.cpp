@@ -126,6 +126,9 @@ TEST(HttpSessionTest, CancelAllCompletesRunningTasksAndSessionStaysUsable) {
   Call after;
   session.get(server.url("/text"), after.completion());
   EXPECT_TRUE(await(after.future).ok());
+  // A task counts as running until its completion has returned.
+  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+  while (session.runningCount() != 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   EXPECT_EQ(session.runningCount(), 0u);
 }
 

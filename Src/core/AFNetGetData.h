@@ -1,0 +1,84 @@
+#pragma once
+// AFNetGetData: the app's one HTTP transport. It owns one HTTP client session
+// for GET and multipart/form-data POST requests with raw-byte replies (or
+// JSON, on request), cancels every running request on demand, and watches
+// network reachability, posting kNetworkTypeChangeNotification with the
+// network type (0 none or unknown, 1 cellular, 2 Wi-Fi) at every change.
+//
+// A reply counts as a success when its HTTP status is in 200-299, whatever its
+// content; other statuses, transport errors and cancellations are failures.
+// Completions and notifications run on the main queue. A completion is called
+// exactly once per request, also after a cancellation.
+//
+// Thread safety: requests, cancel-all and the network type may be used from
+// any thread.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+#include "platform/net/HttpSession.h"
+#include "platform/net/Reachability.h"
+
+class AFNetGetData {
+ public:
+  static constexpr const char* kNetworkTypeChangeNotification = "AFNetGetDataNewWorkTypeChangeNotification";
+
+  using Task = std::shared_ptr<net::HttpTask>;
+  // Why a request failed.
+  struct Error {
+    net::HttpResult::Error code = net::HttpResult::Error::Transport;
+    long statusCode = 0;  // the HTTP status, 0 when no reply arrived
+    std::string localizedDescription;
+  };
+  using ErrorPtr = std::shared_ptr<const Error>;  // null: no error
+  // (task, reply, success, error). On success the reply is the body bytes (a
+  // data value) or, with JSON conversion, the parsed value (null when the
+  // body is not JSON); on failure it is null and the error is set.
+  using CompleteBlock =
+      std::function<void(const Task& task, const foundation::Value& reply, bool success, const ErrorPtr& error)>;
+  // The parts of a form being built; a body block may append further parts.
+  using MultipartFormData = std::vector<net::FormPart>;
+  using DataBodyBlock = std::function<void(MultipartFormData& formData)>;
+
+  // The transport of the app: the settings' certificate authority and the
+  // machine's routes as reachability source.
+  static AFNetGetData& sharedInstance();
+
+  AFNetGetData(net::HttpSessionOptions options, std::shared_ptr<net::ReachabilitySource> reachabilitySource);
+  AFNetGetData(const AFNetGetData&) = delete;
+  AFNetGetData& operator=(const AFNetGetData&) = delete;
+
+  Task startGet(const std::string& url, bool isNeedConvertToJSON, CompleteBlock completeBlock);
+  // One form part per entry of `info` (a dictionary), named by its key and
+  // holding the value's text (parameterText); entries without one are left out.
+  Task startPost(const std::string& url, bool isNeedConvertToJSON, const foundation::Value& info,
+                 const DataBodyBlock& dataBodyBlock, CompleteBlock taskCompletion);
+
+  // Parses JSON, a top-level fragment included; null when the bytes are not JSON.
+  static foundation::Value convertDataToJsonFromData(std::string_view data);
+  // The text a parameter value travels as: a text as it is, a number in
+  // decimal, data as its bytes, an array or dictionary as compact JSON;
+  // nullopt for null (a parameter without a value is left out).
+  static std::optional<std::string> parameterText(const foundation::Value& value);
+
+  // Cancels every request still running; the session stays usable.
+  void removeAllGetAndPostRequest();
+  // 2 Wi-Fi, 1 cellular, 0 unreachable or not reported yet.
+  int getNetworkType() const;
+  // Posts kNetworkTypeChangeNotification with the current network type.
+  void networkTypeChange() const;
+
+  net::HttpSession& sessionHttpManager() { return sessionHttpManager_; }
+
+ private:
+  static void postNetworkType(int type);
+  static net::HttpSession::Completion completionOnMain(bool isNeedConvertToJSON, CompleteBlock block);
+
+  net::HttpSession sessionHttpManager_;
+  net::Reachability reachability_;
+};

@@ -1,0 +1,165 @@
+#include "Src/core/AuthorizeURL.h"
+
+#include <memory>
+
+#include "Src/core/UpgradeAlertView.h"
+#include "Src/core/data/Crash.h"
+#include "Src/ui/PopManager.h"
+#include "Src/ui/SysFun.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/Unicode.h"
+#include "platform/uikit/UIApplication.h"
+
+namespace {
+
+// What the reply handling of one request needs, captured when it starts.
+struct PendingRequest {
+  bool isNeedWaitingView = false;
+  bool isNeedPopMessageWhenSuccess = false;
+  bool isNeedShowErrorMessage = false;
+  bool isNeedCallBlockWhenNoNetwork = false;
+  std::string replySignPhrase;
+  // The app window when the request started on the main thread; a request
+  // started elsewhere reads the window when its reply arrives.
+  std::optional<std::weak_ptr<uikit::UIWindow>> window;
+  std::function<void()> goToAppStore;
+  AuthorizeURL::SuccessBlock block;
+};
+
+std::shared_ptr<uikit::UIWindow> appWindow() {
+  const auto& delegate = uikit::UIApplication::sharedApplication().delegate();
+  return delegate ? delegate->window() : nullptr;
+}
+
+std::shared_ptr<uikit::UIWindow> windowOf(const PendingRequest& request) {
+  return request.window ? request.window->lock() : appWindow();
+}
+
+void toast(const PendingRequest& request, const std::string& message) {
+  PopManager::sharedInstance().showMessage(message, AuthorizeURL::kToastLocation, windowOf(request));
+}
+
+// The reply is the server's when its "sign" header is the MD5 (as hex) of the
+// MD5 (as hex) of the body followed by the reply-signing phrase. The digest
+// covers every byte of the body; a body that is not UTF-8 text never passes.
+bool replySignatureHolds(const std::string& body, const std::string& sign, const std::string& phrase) {
+  if (!foundation::UTF8::isValid(body)) return false;
+  return sign == foundation::Digest::md5(foundation::Digest::md5(body + phrase));
+}
+
+void showNewVersionAlert(const PendingRequest& request, const std::string& message) {
+  UpgradeAlertView::showInView(windowOf(request), AuthorizeURL::kNewVersionTitle, message,
+                               AuthorizeURL::kNewVersionButton, [goToAppStore = request.goToAppStore] {
+                                 if (goToAppStore) goToAppStore();
+                               });
+}
+
+void handleReply(const PendingRequest& request, const AFNetGetData::Task& task, const foundation::Value& reply,
+                 bool success, const AFNetGetData::ErrorPtr& error) {
+  if (request.isNeedWaitingView) PopManager::sharedInstance().hideWaitView();
+  if (!success) {
+    if (request.isNeedShowErrorMessage) toast(request, AuthorizeURL::kNoNetworkMessage);
+    if (request.isNeedCallBlockWhenNoNetwork && request.block) request.block(task, foundation::Value(), false, error);
+    return;
+  }
+  const foundation::Data& bytes = reply.dataValue();
+  const std::string body(bytes.begin(), bytes.end());
+  const foundation::Value json = AFNetGetData::convertDataToJsonFromData(body);
+  const int flag = json["flag"].intValue();
+  std::string message = json["msg"].stringValue();
+
+  if (flag == AuthorizeURL::kFlagNewVersion) {
+    showNewVersionAlert(request, message);
+    if (request.block) request.block(task, json, false, nullptr);
+    return;
+  }
+  if (flag == AuthorizeURL::kFlagSuccess) {
+    const bool unsignedByServer = !json["nosign"].isNull();
+    if (unsignedByServer || replySignatureHolds(body, task->responseHeader("sign"), request.replySignPhrase)) {
+      if (request.isNeedPopMessageWhenSuccess) toast(request, message);
+      if (request.block) request.block(task, json, true, nullptr);
+      return;
+    }
+    message = AuthorizeURL::kIllegalReplyMessage;
+  }
+  if (request.isNeedShowErrorMessage) toast(request, message);
+  if (request.block) request.block(task, json, false, nullptr);
+}
+
+}  // namespace
+
+AuthorizeURL& AuthorizeURL::sharedInstance() {
+  // The login session supplies the current uid once it exists, and the store
+  // page opens once the platform can open outside URLs; until then a request
+  // carries no "Luid" and the alert's button only closes the alert.
+  static AuthorizeURL* instance = new AuthorizeURL(
+      AFNetGetData::sharedInstance(),
+      Environment{ServerAPISettings::fromEnvironment(), SysFun::identifierForAdvertising(), nullptr, nullptr});
+  return *instance;
+}
+
+AuthorizeURL::AuthorizeURL(AFNetGetData& transport, Environment environment)
+    : transport_(transport), environment_(std::move(environment)) {}
+
+foundation::Value AuthorizeURL::commonParameters() const {
+  foundation::Value common = foundation::Value::makeDictionary();
+  common.setObject(kPlatformCode, "ios");
+  const std::string uid = environment_.currentUid ? environment_.currentUid() : std::string();
+  if (!uid.empty()) common.setObject(uid, "Luid");
+  if (environment_.idfa && !environment_.idfa->empty()) common.setObject(*environment_.idfa, "deviceid");
+  common.setObject(transport_.getNetworkType(), "networktype");
+  return common;
+}
+
+std::string AuthorizeURL::signParameters(const foundation::Value& signingSet) const {
+  // Dictionary keys are kept in byte order: case-sensitive, and a key before
+  // every longer key it begins.
+  std::string text;
+  for (const auto& [key, value] : signingSet.dictionaryValue()) {
+    text += AFNetGetData::parameterText(value).value_or(std::string());
+  }
+  return foundation::Digest::md5(text + environment_.settings.requestSignPhrase);
+}
+
+void AuthorizeURL::startWithM(const std::string& module, const std::string& action,
+                              const foundation::Value& otherDic, bool isNeedWaitingView,
+                              bool isNeedPopMessageWhenSuccess, bool isNeedShowErrorMessage,
+                              bool isNeedCallBlockWhenNoNetwork, SuccessBlock successBlock) const {
+  foundation::Value route = foundation::Value::makeDictionary();
+  std::string url = baseURL();
+  for (const auto& [key, value] : {std::pair{"m", &module}, std::pair{"a", &action}}) {
+    if (value->empty()) continue;
+    route.setObject(*value, key);
+    url += std::string(key) + "=" + *value + "&";
+  }
+  if (!url.empty() && url.back() == '&') url.pop_back();
+
+  foundation::Value body = commonParameters();
+  for (const auto& [key, value] : otherDic.dictionaryValue()) Crash::setObjectSAFE(body, value, key);
+  foundation::Value signingSet = body;
+  for (const auto& [key, value] : route.dictionaryValue()) signingSet.setObject(value, key);
+  body.setObject(signParameters(signingSet), "sign");
+
+  PendingRequest request;
+  request.isNeedWaitingView = isNeedWaitingView;
+  request.isNeedPopMessageWhenSuccess = isNeedPopMessageWhenSuccess;
+  request.isNeedShowErrorMessage = isNeedShowErrorMessage;
+  request.isNeedCallBlockWhenNoNetwork = isNeedCallBlockWhenNoNetwork;
+  request.replySignPhrase = environment_.settings.replySignPhrase;
+  request.goToAppStore = environment_.goToAppStore;
+  request.block = std::move(successBlock);
+  if (foundation::RunLoop::isMainThread()) {
+    request.window = appWindow();
+    if (isNeedWaitingView) PopManager::sharedInstance().showWaitViewNeedMaskView(false);
+  } else if (isNeedWaitingView) {
+    foundation::DispatchQueue::main()->async([] { PopManager::sharedInstance().showWaitViewNeedMaskView(false); });
+  }
+
+  transport_.startPost(url, false, body, nullptr,
+                       [request = std::move(request)](const AFNetGetData::Task& task, const foundation::Value& reply,
+                                                      bool success, const AFNetGetData::ErrorPtr& error) {
+                         handleReply(request, task, reply, success, error);
+                       });
+}

@@ -1,0 +1,62 @@
+#include "Src/core/UpgradeAlertView.h"
+
+#include <algorithm>
+
+#include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIFont.h"
+
+std::shared_ptr<UpgradeAlertView> UpgradeAlertView::showInView(const uikit::UIViewPtr& superview,
+                                                               const std::string& title, const std::string& message,
+                                                               const std::string& buttonTitle,
+                                                               std::function<void()> action) {
+  if (!superview) return nullptr;
+  auto alert = std::make_shared<UpgradeAlertView>(superview->bounds());
+  alert->layoutBox(title, message, buttonTitle);
+  std::weak_ptr<UpgradeAlertView> weakAlert = alert;
+  alert->button_->addTarget(
+      alert.get(),
+      [weakAlert, action = std::move(action)](uikit::UIControl&) {
+        // Keep the action alive while the alert that owns it leaves the tree.
+        const auto keep = weakAlert.lock();
+        if (keep) keep->removeFromSuperview();
+        if (action) action();
+      },
+      uikit::UIControlEventTouchUpInside);
+  superview->addSubview(alert);
+  return alert;
+}
+
+UpgradeAlertView::UpgradeAlertView(const uikit::CGRect& frame) : uikit::UIView(frame) {
+  setBackgroundColor(uikit::UIColor::colorWithWhite(0, kDimmingAlpha));
+  box_->setBackgroundColor(uikit::UIColor::whiteColor());
+  box_->layer()->setCornerRadius(kCornerRadius);
+  box_->setClipsToBounds(true);
+  titleLabel_->setFont(uikit::UIFont::boldSystemFontOfSize(kTitleFontSize));
+  messageLabel_->setFont(uikit::UIFont::systemFontOfSize(kMessageFontSize));
+  messageLabel_->setNumberOfLines(0);
+  for (const auto& label : {titleLabel_, messageLabel_}) label->setTextAlignment(uikit::NSTextAlignment::Center);
+  box_->addSubview(titleLabel_);
+  box_->addSubview(messageLabel_);
+  box_->addSubview(button_);
+  addSubview(box_);
+}
+
+void UpgradeAlertView::layoutBox(const std::string& title, const std::string& message,
+                                 const std::string& buttonTitle) {
+  const double textWidth = kBoxWidth - 2 * kPadding;
+  titleLabel_->setText(title);
+  messageLabel_->setText(message);
+  button_->setTitle(buttonTitle, uikit::UIControlStateNormal);
+
+  const double titleHeight = titleLabel_->sizeThatFits({textWidth, 0}).height;
+  const double messageHeight = message.empty() ? 0 : messageLabel_->sizeThatFits({textWidth, 0}).height;
+  titleLabel_->setFrame({{kPadding, kPadding}, {textWidth, titleHeight}});
+  messageLabel_->setFrame({{kPadding, kPadding + titleHeight}, {textWidth, messageHeight}});
+  const double buttonTop = 2 * kPadding + titleHeight + messageHeight;
+  button_->setFrame({{0, buttonTop}, {kBoxWidth, kButtonHeight}});
+
+  const double boxHeight = buttonTop + kButtonHeight;
+  const uikit::CGRect area = bounds();
+  box_->setFrame({{(area.size.width - kBoxWidth) / 2, std::max(0.0, (area.size.height - boxHeight) / 2)},
+                  {kBoxWidth, boxHeight}});
+}

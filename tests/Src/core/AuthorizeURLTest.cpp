@@ -1,0 +1,315 @@
+#include "Src/core/AuthorizeURL.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+#include "Src/core/UpgradeAlertView.h"
+#include "Src/ui/PopManager.h"
+#include "Src/ui/PopNewView.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/JSONSerialization.h"
+#include "platform/foundation/Text.h"
+#include "tests/Src/core/ServerAPITestSupport.h"
+
+namespace {
+
+using foundation::Value;
+using servertest::ServerAPITest;
+
+Value dictionary(std::initializer_list<std::pair<const char*, Value>> entries) {
+  Value dict = Value::makeDictionary();
+  for (const auto& [key, value] : entries) dict.setObject(value, key);
+  return dict;
+}
+
+struct Outcome {
+  int calls = 0;
+  bool success = false;
+  Value reply;
+  bool hadError = false;
+  bool onMainThread = false;
+};
+
+// Starts one request and serves the main queue until its completion ran.
+class AuthorizeURLTest : public ServerAPITest {
+ protected:
+  void SetUp() override {
+    ServerAPITest::SetUp();
+    client = makeClient("", std::nullopt);
+  }
+
+  Outcome call(const std::string& module, const std::string& action, const Value& params) {
+    Outcome outcome;
+    client->startWithM(module, action, params, false, false, false, true,
+                       [&outcome](const AFNetGetData::Task&, const Value& reply, bool success,
+                                  const AFNetGetData::ErrorPtr& error) {
+                         ++outcome.calls;
+                         outcome.success = success;
+                         outcome.reply = reply;
+                         outcome.hadError = error != nullptr;
+                         outcome.onMainThread = foundation::RunLoop::isMainThread();
+                       });
+    servertest::waitFor([&] { return outcome.calls > 0; });
+    return outcome;
+  }
+
+  peers::AppRequest lastRequest() const {
+    auto requests = server.requests();
+    return requests.empty() ? peers::AppRequest() : requests.back();
+  }
+
+  std::unique_ptr<AuthorizeURL> client;
+};
+
+TEST_F(AuthorizeURLTest, SignTakesValuesInByteOrderOfTheirKeysThenThePhrase) {
+  // Every row also carries the common "ios" (2) and "networktype" (0), and
+  // "m" = "Mod", "a" = "act". `values` is the expected text before the phrase.
+  struct Row {
+    const char* rule;
+    Value params;
+    const char* values;
+  };
+  const Row rows[] = {
+      {"case-sensitive: upper case before lower case", dictionary({{"Zed", "z"}, {"alpha", "x"}}), "zactx2Mod0"},
+      {"a key before the longer keys it begins", dictionary({{"ab", "2"}, {"abc", "3"}, {"i", "4"}}), "act2342Mod0"},
+      {"numbers in decimal", dictionary({{"n", 42}, {"neg", -7}, {"d", 2.5}}), "act2.52Mod42-70"},
+      {"values with no text add nothing", dictionary({{"e", ""}, {"f", "F"}}), "actF2Mod0"},
+      {"the caller's value replaces a common one", dictionary({{"ios", "9"}}), "act9Mod0"},
+  };
+  for (const Row& row : rows) {
+    server.script("Mod", "act", peers::AppReply::envelope(1, ""));
+    const Outcome outcome = call("Mod", "act", row.params);
+    const peers::AppRequest request = lastRequest();
+    EXPECT_TRUE(request.signValid) << row.rule;
+    EXPECT_EQ(request.param("sign"),
+              foundation::Digest::md5(std::string(row.values) + ServerAPISettings::kDefaultRequestSignPhrase))
+        << row.rule;
+    EXPECT_TRUE(outcome.success) << row.rule;
+  }
+}
+
+TEST_F(AuthorizeURLTest, FollowCallSignsInTheDocumentedKeyOrder) {
+  client = makeClient("u9", "IDFA-1");
+  server.script("User", "doFocus", peers::AppReply::envelope(1, ""));
+  call("User", "doFocus", dictionary({{"accesskey", "k"}, {"uid", "7"}, {"type", "1"}}));
+  // Luid, a, accesskey, deviceid, ios, m, networktype, type, uid.
+  EXPECT_EQ(lastRequest().param("sign"),
+            foundation::Digest::md5(std::string("u9doFocuskIDFA-12User017") +
+                                    ServerAPISettings::kDefaultRequestSignPhrase));
+  EXPECT_TRUE(lastRequest().signValid);
+}
+
+TEST_F(AuthorizeURLTest, CommonParametersTravelInTheBodyAndRouteOnlyInTheQuery) {
+  struct Row {
+    const char* who;
+    std::string uid;
+    std::optional<std::string> idfa;
+    bool luid;
+    bool deviceid;
+  };
+  const Row rows[] = {
+      {"logged in, tracking on", "u1", "AD-ID", true, true},
+      {"logged out", "", "AD-ID", false, true},
+      {"tracking off", "u1", std::nullopt, true, false},
+      {"tracking gives an empty identifier", "u1", "", true, false},
+  };
+  for (const Row& row : rows) {
+    client = makeClient(row.uid, row.idfa);
+    server.clearRequests();
+    call("Index", "haveNewSysmsg", dictionary({{"ios", 5}, {"gone", nullptr}, {"limit", "20"}}));
+    const peers::AppRequest request = lastRequest();
+    EXPECT_EQ(request.target, "/?m=Index&a=haveNewSysmsg") << row.who;
+    EXPECT_TRUE(request.signValid) << row.who;
+    EXPECT_EQ(request.param("ios"), "5") << row.who << ": the caller wins";
+    EXPECT_EQ(request.param("networktype"), "0") << row.who;
+    EXPECT_EQ(request.param("limit"), "20") << row.who;
+    EXPECT_FALSE(request.has("gone")) << row.who << ": a parameter without a value is left out";
+    EXPECT_FALSE(request.has("m") || request.has("a")) << row.who;
+    EXPECT_FALSE(request.query.count("sign")) << row.who;
+    EXPECT_EQ(request.has("Luid"), row.luid) << row.who;
+    if (row.luid) EXPECT_EQ(request.param("Luid"), row.uid) << row.who;
+    EXPECT_EQ(request.has("deviceid"), row.deviceid) << row.who;
+    if (row.deviceid) EXPECT_EQ(request.param("deviceid"), *row.idfa) << row.who;
+  }
+}
+
+TEST_F(AuthorizeURLTest, NetworkTypeTravelsAsReportedAndStartsAtNone) {
+  call("Index", "badwords", Value());
+  EXPECT_EQ(lastRequest().param("networktype"), "0");
+  reachability->set(net::NetworkType::WiFi);
+  call("Index", "badwords", Value());
+  EXPECT_EQ(lastRequest().param("networktype"), "2");
+}
+
+// The four switches W, P, E, N.
+struct Switches {
+  bool w, p, e, n;
+};
+
+TEST_F(AuthorizeURLTest, ReplyCheckAndTheFourSwitches) {
+  enum class Kind { Accepted, Refused, NewVersion, Transport };
+  struct Case {
+    const char* name;
+    peers::AppReply reply;
+    Kind kind;
+    const char* message;  // the text toasted when a switch asks for one
+    bool cancel = false;
+  };
+  auto withSigning = [](peers::AppReply reply, peers::AppReply::Signing signing) {
+    reply.signing = signing;
+    return reply;
+  };
+  auto withStatus = [](peers::AppReply reply, int status) {
+    reply.status = status;
+    return reply;
+  };
+  auto slow = [] {
+    peers::AppReply reply = peers::AppReply::envelope(1, "late");
+    reply.delayMs = 1000;
+    return reply;
+  };
+  auto closed = [] {
+    peers::AppReply reply = peers::AppReply::envelope(1, "cut");
+    reply.closeConnection = true;
+    return reply;
+  };
+  using Signing = peers::AppReply::Signing;
+  const Case cases[] = {
+      {"flag 1 signed", peers::AppReply::envelope(1, "好"), Kind::Accepted, "好"},
+      {"flag 1 signed wrongly", withSigning(peers::AppReply::envelope(1, "好"), Signing::Invalid), Kind::Refused,
+       "非法操作"},
+      {"flag 1 without a sign header", withSigning(peers::AppReply::envelope(1, "好"), Signing::Absent),
+       Kind::Refused, "非法操作"},
+      {"nosign", withSigning(peers::AppReply::envelope(1, "ok", dictionary({{"nosign", 1}})), Signing::Absent),
+       Kind::Accepted, "ok"},
+      {"null nosign, unsigned", withSigning(peers::AppReply::raw(200, R"({"flag":1,"msg":"ok","nosign":null})"),
+                                            Signing::Absent),
+       Kind::Refused, "非法操作"},
+      {"null nosign, signed", peers::AppReply::raw(200, R"({"flag":1,"msg":"ok","nosign":null})"), Kind::Accepted,
+       "ok"},
+      {"flag as text", peers::AppReply::raw(200, R"({"flag":"1","msg":"ok"})"), Kind::Accepted, "ok"},
+      {"flag -10", peers::AppReply::envelope(-10, "请升级"), Kind::NewVersion, ""},
+      {"other flag", peers::AppReply::envelope(2, "余额不足"), Kind::Refused, "余额不足"},
+      {"not JSON", peers::AppReply::raw(200, "<html>oops</html>"), Kind::Refused, ""},
+      {"HTTP 500 with a valid body", withStatus(peers::AppReply::envelope(1, "ok"), 500), Kind::Transport, "_(・ω・｣ ∠)连...连不上网了"},
+      {"connection closed", closed(), Kind::Transport, "_(・ω・｣ ∠)连...连不上网了"},
+      {"cancelled", slow(), Kind::Transport, "_(・ω・｣ ∠)连...连不上网了", true},
+  };
+  const Switches switchSets[] = {{true, true, true, true}, {false, false, false, false},
+                                 {true, false, true, false}, {false, true, false, true}};
+  const auto toastView = PopNewView::sharedInstance();
+  const auto window = harness.keyWindow();
+  for (const Case& c : cases) {
+    for (const Switches& s : switchSets) {
+      const std::string label = std::string(c.name) + " W" + std::to_string(s.w) + " P" + std::to_string(s.p) +
+                                " E" + std::to_string(s.e) + " N" + std::to_string(s.n);
+      server.script("Live", "gifts", c.reply);
+      toastView->dismissFromSuperView();
+      toastView->message.clear();
+
+      Outcome outcome;
+      client->startWithM("Live", "gifts", Value(), s.w, s.p, s.e, s.n,
+                         [&outcome](const AFNetGetData::Task&, const Value& replyValue, bool success,
+                                    const AFNetGetData::ErrorPtr& error) {
+                           ++outcome.calls;
+                           outcome.success = success;
+                           outcome.reply = replyValue;
+                           outcome.hadError = error != nullptr;
+                         });
+      EXPECT_EQ(PopManager::sharedInstance().isShow, s.w) << label;
+      if (c.cancel) transport->removeAllGetAndPostRequest();
+      const bool completes = c.kind != Kind::Transport || s.n;
+      if (completes) {
+        servertest::waitFor([&] { return outcome.calls > 0; });
+      } else {
+        servertest::waitUntilTransportIdle(*transport);
+      }
+      harness.runUntilIdle();
+
+      EXPECT_FALSE(PopManager::sharedInstance().isShow) << label << ": the wait view is hidden on every outcome";
+      EXPECT_EQ(outcome.calls, completes ? 1 : 0) << label;
+      EXPECT_EQ(outcome.success, c.kind == Kind::Accepted) << label;
+      EXPECT_EQ(outcome.hadError, c.kind == Kind::Transport && s.n) << label;
+      if (completes && (c.kind == Kind::Transport || std::string(c.name) == "not JSON")) {
+        EXPECT_TRUE(outcome.reply.isNull()) << label;
+      }
+      if (c.kind == Kind::Refused && std::string(c.name) == "other flag") {
+        EXPECT_EQ(outcome.reply["flag"].intValue(), 2) << label << ": the caller reads the refusal's flag";
+      }
+
+      const bool toasts = (c.kind == Kind::Accepted && s.p) || (c.kind == Kind::Refused && s.e) ||
+                          (c.kind == Kind::Transport && s.e);
+      EXPECT_EQ(toastView->message, toasts ? std::string(c.message) : std::string()) << label;
+      if (toasts && *c.message) EXPECT_EQ(toastView->mySuperView.lock(), window) << label;
+
+      const auto alert = harness.findView<UpgradeAlertView>();
+      EXPECT_EQ(alert != nullptr, c.kind == Kind::NewVersion) << label;
+      if (alert) {
+        EXPECT_EQ(alert->titleLabel()->text(), "有新版本") << label;
+        EXPECT_EQ(alert->messageLabel()->text(), "请升级") << label;
+        alert->removeFromSuperview();
+      }
+    }
+  }
+}
+
+TEST_F(AuthorizeURLTest, NewVersionButtonClosesTheAlertAndOpensTheStorePage) {
+  server.script("Live", "liveStatus", peers::AppReply::envelope(-10, "1.2.0 上线了"));
+  const Outcome outcome = call("Live", "liveStatus", Value());
+  EXPECT_FALSE(outcome.success);
+  EXPECT_EQ(outcome.reply["msg"].stringValue(), "1.2.0 上线了");
+  const auto alert = harness.findView<UpgradeAlertView>();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->button()->currentTitle(), "愉♂悦升级");
+  EXPECT_EQ(storeOpenings, 0);
+  EXPECT_TRUE(harness.tap(harness.findViewWithText("愉♂悦升级")));
+  EXPECT_EQ(storeOpenings, 1);
+  EXPECT_EQ(harness.findView<UpgradeAlertView>(), nullptr);
+}
+
+TEST_F(AuthorizeURLTest, RequestStartedOffTheMainThreadStillReportsOnIt) {
+  server.script("Index", "badwords", peers::AppReply::envelope(1, "", dictionary({{"deny", "x"}})));
+  Outcome outcome;
+  std::atomic<bool> started{false};
+  foundation::DispatchQueue::global()->async([&] {
+    client->startWithM("Index", "badwords", Value(), true, false, false, false,
+                       [&outcome](const AFNetGetData::Task&, const Value& reply, bool success,
+                                  const AFNetGetData::ErrorPtr&) {
+                         ++outcome.calls;
+                         outcome.success = success;
+                         outcome.reply = reply;
+                         outcome.onMainThread = foundation::RunLoop::isMainThread();
+                       });
+    started = true;
+  });
+  servertest::waitFor([&] { return outcome.calls > 0; });
+  EXPECT_TRUE(started);
+  EXPECT_TRUE(outcome.success);
+  EXPECT_TRUE(outcome.onMainThread);
+  EXPECT_EQ(outcome.reply["deny"].stringValue(), "x");
+  EXPECT_FALSE(PopManager::sharedInstance().isShow);
+}
+
+TEST_F(AuthorizeURLTest, ARequestWithATamperedSignIsRefusedByTheServer) {
+  // The server refuses a request signed with another phrase.
+  ServerAPISettings settings;
+  settings.baseURL = server.baseURL();
+  settings.requestSignPhrase = "another phrase!";
+  AuthorizeURL stranger(*transport, AuthorizeURL::Environment{settings, std::nullopt, nullptr, nullptr});
+  Outcome outcome;
+  stranger.startWithM("User", "doFocus", Value(), false, false, false, false,
+                      [&outcome](const AFNetGetData::Task&, const Value& reply, bool success,
+                                 const AFNetGetData::ErrorPtr&) {
+                        ++outcome.calls;
+                        outcome.success = success;
+                        outcome.reply = reply;
+                      });
+  servertest::waitFor([&] { return outcome.calls > 0; });
+  EXPECT_FALSE(lastRequest().signValid);
+  EXPECT_FALSE(outcome.success);
+  EXPECT_EQ(outcome.reply["flag"].intValue(), peers::AppServer::kBadSignFlag);
+}
+
+}  // namespace

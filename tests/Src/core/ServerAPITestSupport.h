@@ -1,0 +1,94 @@
+#pragma once
+// A headless app with a window, the local application server and a transport
+// and API client pointed at it, plus a way to wait for main-queue completions.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <string>
+
+#include "Src/core/AFNetGetData.h"
+#include "Src/core/AuthorizeURL.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/AppHarness.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIWindow.h"
+#include "tests/peers/appserver/AppServer.h"
+
+namespace servertest {
+
+// Wall-clock limit for a reply from the local server to reach the main queue.
+inline constexpr double kReplyWaitSeconds = 5.0;
+
+// Short transport limits: nothing in these tests waits for a real time-out.
+inline net::HttpSessionOptions shortOptions() {
+  net::HttpSessionOptions options;
+  options.connectTimeoutSeconds = 2.0;
+  options.requestTimeoutSeconds = 3.0;
+  return options;
+}
+
+// An app delegate with just a key window over a plain root screen.
+class WindowDelegate : public uikit::UIApplicationDelegate {
+ public:
+  bool applicationDidFinishLaunchingWithOptions(uikit::UIApplication&, const foundation::Value&) override {
+    window_ = std::make_shared<uikit::UIWindow>(uikit::UIScreen::mainScreen().bounds());
+    window_->setRootViewController(std::make_shared<uikit::UIViewController>());
+    window_->makeKeyAndVisible();
+    return true;
+  }
+  std::shared_ptr<uikit::UIWindow> window() const override { return window_; }
+
+ private:
+  std::shared_ptr<uikit::UIWindow> window_;
+};
+
+// Serves the main queue until `done` holds; fails the test on time-out.
+template <class Done>
+void waitFor(Done done) {
+  ASSERT_TRUE(foundation::RunLoop::main().runUntil(done, kReplyWaitSeconds)) << "no completion in time";
+}
+
+// Nothing reports a completion that a request drops: waits until the
+// transport has handed every outcome to the main queue, then runs the queue.
+inline void waitUntilTransportIdle(AFNetGetData& transport) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kReplyWaitSeconds);
+  while (transport.sessionHttpManager().runningCount() != 0) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the transport did not finish in time";
+    std::this_thread::yield();
+  }
+  foundation::RunLoop::main().runUntilIdle();
+}
+
+class ServerAPITest : public testing::Test {
+ protected:
+  void SetUp() override {
+    harness.launch([] { return std::make_shared<WindowDelegate>(); });
+    ASSERT_TRUE(server.start());
+  }
+
+  // A client over `transport` with the shared phrases and the server's address.
+  std::unique_ptr<AuthorizeURL> makeClient(std::string uid, std::optional<std::string> idfa) {
+    ServerAPISettings settings;
+    settings.baseURL = server.baseURL();
+    return std::make_unique<AuthorizeURL>(
+        *transport, AuthorizeURL::Environment{settings, std::move(idfa), [uid] { return uid; },
+                                              [this] { ++storeOpenings; }});
+  }
+
+  static peers::AppServerPhrases phrases() {
+    ServerAPISettings defaults;
+    return {defaults.requestSignPhrase, defaults.replySignPhrase};
+  }
+
+  uikit::AppHarness harness;
+  peers::AppServer server{phrases()};
+  std::shared_ptr<net::ManualReachabilitySource> reachability = std::make_shared<net::ManualReachabilitySource>();
+  std::unique_ptr<AFNetGetData> transport = std::make_unique<AFNetGetData>(shortOptions(), reachability);
+  int storeOpenings = 0;
+};
+
+}  // namespace servertest
