@@ -14,11 +14,12 @@
 #include "engine/protocol/JID.h"
 #include "engine/protocol/Meta.h"
 #include "engine/protocol/generated/rosterbody.pb.h"
+#include "engine/runtime/VQChatConfigs.h"
 
 namespace velquo::protocol {
 
 // The engine's built-in chat domain: roster requests go to the server there.
-inline constexpr std::string_view kDefaultChatDomain = "im.velquo.com";
+inline constexpr std::string_view kDefaultChatDomain = velquo::kDefaultChatDomain;
 
 // The roster operations; -1 stands for an absent operation.
 using RosterOperation = pb::RosterBody_Operation;
