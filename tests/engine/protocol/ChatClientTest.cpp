@@ -8,6 +8,7 @@
 #include <atomic>
 #include <set>
 
+#include "engine/protocol/MUC.h"
 #include "engine/protocol/RosterBody.h"
 #include "engine/runtime/VQTunables.h"
 #include "platform/foundation/Clock.h"
@@ -252,6 +253,21 @@ INSTANTIATE_TEST_SUITE_P(
                      s.sendRaw("alice", std::string("\0\0\0\5", 4) + "\xff\xff\xff\xff\xff");
                    },
                    1, true},
+        ReasonCase{"OversizeFrame",
+                   [](MsgServer& s, ClientHarness&) { s.sendRaw("alice", std::string("\x7f\xff\xff\xff", 4) + "x"); },
+                   1, true},
+        ReasonCase{"CloseMidRequest",
+                   [](MsgServer& s, ClientHarness& h) {
+                     s.addFault({Fault::kCloseSocket});
+                     h.client.sendSync(*textMessage("alice", "bob", "hi"), nullptr, -1, true);
+                   },
+                   3, true},
+        ReasonCase{"ResetMidRequest",
+                   [](MsgServer& s, ClientHarness& h) {
+                     s.addFault({Fault::kResetSocket});
+                     h.client.sendSync(*textMessage("alice", "bob", "hi"), nullptr, -1, true);
+                   },
+                   1, true},
         ReasonCase{"RefusedPort",
                    [](MsgServer&, ClientHarness& h) {
                      EXPECT_FALSE(h.connect("127.0.0.1", closedPort()));
@@ -351,6 +367,36 @@ TEST(ChatClientTest, ChatItemsAndReadAcksAreRoutedBetweenUsers) {
   ASSERT_TRUE(alice.recorder.waitUntil([&] { return alice.recorder.messages.size() == 1; }));
   EXPECT_EQ(alice.recorder.messages[0].chatType, pb::MessageBody::READ_ACK);
   EXPECT_EQ(alice.recorder.messages[0].from, "bob");
+}
+
+TEST(ChatClientTest, RoomMessagesReachTheOtherJoinedMembers) {
+  MsgServer server;
+  ASSERT_TRUE(server.start());
+  acceptIssuedTokens(server);
+  server.createChatroom("room1", "host");
+  ClientHarness alice("alice");
+  ClientHarness bob("bob");
+  alice.login(server);
+  bob.login(server);
+  MUC aliceInRoom(&alice.client, JID("room1"), JID(""), nullptr);
+  MUC bobInRoom(&bob.client, JID("room1"), JID(""), nullptr);
+  aliceInRoom.join(JID("alice"));
+  bobInRoom.join(JID("bob"));
+  ASSERT_TRUE(alice.recorder.waitUntil([&] { return !alice.recorder.mucEvents.empty(); }));
+  ASSERT_TRUE(bob.recorder.waitUntil([&] { return !bob.recorder.mucEvents.empty(); }));
+
+  alice.client.sendSync(*textMessage("alice", "room1", "hi room", pb::MessageBody::CHATROOM), &alice.recorder,
+                        -1, true);
+  alice.client.sendSync(*textMessage("alice", "nowhere", "lost", pb::MessageBody::GROUPCHAT), &alice.recorder,
+                        -1, true);
+  ASSERT_TRUE(bob.recorder.waitUntil([&] { return bob.recorder.messages.size() == 1; }));
+  EXPECT_EQ(bob.recorder.messages[0].text, "hi room");
+  EXPECT_EQ(bob.recorder.messages[0].chatType, pb::MessageBody::CHATROOM);
+  ASSERT_TRUE(alice.recorder.waitUntil([&] { return alice.recorder.acks.size() == 2; }));
+  EXPECT_EQ(alice.recorder.acks[0].errorCode, 0);
+  EXPECT_EQ(alice.recorder.acks[1].errorCode, pb::Status::FAIL) << "no such group";
+  EXPECT_TRUE(alice.recorder.read<bool>([&] { return alice.recorder.messages.empty(); }))
+      << "the sender gets no copy";
 }
 
 TEST(ChatClientTest, RosterRequestIsAcknowledgedAndReachesTheOtherUser) {
