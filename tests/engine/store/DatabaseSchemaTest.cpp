@@ -49,9 +49,11 @@ TEST_F(DatabaseSchemaTest, ANewFileGetsTheWholeSchemaVersionTwoAndWal) {
   EXPECT_EQ(store->userVersion(), 2);
   EXPECT_EQ(sqlValue(path, "PRAGMA journal_mode"), "wal");
 
-  struct stat info {};
-  ASSERT_EQ(stat(path.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  for (const std::string& file : {path, path + "-wal", path + "-shm"}) {
+    struct stat info {};
+    ASSERT_EQ(stat(file.c_str(), &info), 0) << file;
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << file;
+  }
 }
 
 TEST_F(DatabaseSchemaTest, AVersionOneFileIsUpgradedToVersionTwo) {
