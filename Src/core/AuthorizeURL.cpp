@@ -9,7 +9,6 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
-#include "platform/foundation/Unicode.h"
 #include "platform/uikit/UIApplication.h"
 
 namespace {
@@ -43,9 +42,9 @@ void toast(const PendingRequest& request, const std::string& message) {
 
 // The reply is the server's when its "sign" header is the MD5 (as hex) of the
 // MD5 (as hex) of the body followed by the reply-signing phrase. The digest
-// covers every byte of the body; a body that is not UTF-8 text never passes.
+// covers every byte of the body. A body that is not UTF-8 text never gets
+// here: the JSON reader refuses it, so its flag reads 0.
 bool replySignatureHolds(const std::string& body, const std::string& sign, const std::string& phrase) {
-  if (!foundation::UTF8::isValid(body)) return false;
   return sign == foundation::Digest::md5(foundation::Digest::md5(body + phrase));
 }
 

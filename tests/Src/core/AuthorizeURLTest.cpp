@@ -69,7 +69,7 @@ TEST_F(AuthorizeURLTest, SignTakesValuesInByteOrderOfTheirKeysThenThePhrase) {
   struct Row {
     const char* rule;
     Value params;
-    const char* values;
+    std::string values;
   };
   const Row rows[] = {
       {"case-sensitive: upper case before lower case", dictionary({{"Zed", "z"}, {"alpha", "x"}}), "zactx2Mod0"},
@@ -77,6 +77,9 @@ TEST_F(AuthorizeURLTest, SignTakesValuesInByteOrderOfTheirKeysThenThePhrase) {
       {"numbers in decimal", dictionary({{"n", 42}, {"neg", -7}, {"d", 2.5}}), "act2.52Mod42-70"},
       {"values with no text add nothing", dictionary({{"e", ""}, {"f", "F"}}), "actF2Mod0"},
       {"the caller's value replaces a common one", dictionary({{"ios", "9"}}), "act9Mod0"},
+      // The whole value is signed: the phrase must not be cut off after a zero byte.
+      {"a zero byte is signed like any other", dictionary({{"z", std::string("x\0y", 3)}}),
+       std::string("act2Mod0x\0y", 11)},
   };
   for (const Row& row : rows) {
     server.script("Mod", "act", peers::AppReply::envelope(1, ""));
@@ -84,7 +87,7 @@ TEST_F(AuthorizeURLTest, SignTakesValuesInByteOrderOfTheirKeysThenThePhrase) {
     const peers::AppRequest request = lastRequest();
     EXPECT_TRUE(request.signValid) << row.rule;
     EXPECT_EQ(request.param("sign"),
-              foundation::Digest::md5(std::string(row.values) + ServerAPISettings::kDefaultRequestSignPhrase))
+              foundation::Digest::md5(row.values + ServerAPISettings::kDefaultRequestSignPhrase))
         << row.rule;
     EXPECT_TRUE(outcome.success) << row.rule;
   }
@@ -193,6 +196,7 @@ TEST_F(AuthorizeURLTest, ReplyCheckAndTheFourSwitches) {
       {"flag -10", peers::AppReply::envelope(-10, "请升级"), Kind::NewVersion, ""},
       {"other flag", peers::AppReply::envelope(2, "余额不足"), Kind::Refused, "余额不足"},
       {"not JSON", peers::AppReply::raw(200, "<html>oops</html>"), Kind::Refused, ""},
+      {"not UTF-8, signed", peers::AppReply::raw(200, "{\"flag\":1,\"msg\":\"\xff\"}"), Kind::Refused, ""},
       {"HTTP 500 with a valid body", withStatus(peers::AppReply::envelope(1, "ok"), 500), Kind::Transport, "_(・ω・｣ ∠)连...连不上网了"},
       {"connection closed", closed(), Kind::Transport, "_(・ω・｣ ∠)连...连不上网了"},
       {"cancelled", slow(), Kind::Transport, "_(・ω・｣ ∠)连...连不上网了", true},
@@ -232,7 +236,7 @@ TEST_F(AuthorizeURLTest, ReplyCheckAndTheFourSwitches) {
       EXPECT_EQ(outcome.calls, completes ? 1 : 0) << label;
       EXPECT_EQ(outcome.success, c.kind == Kind::Accepted) << label;
       EXPECT_EQ(outcome.hadError, c.kind == Kind::Transport && s.n) << label;
-      if (completes && (c.kind == Kind::Transport || std::string(c.name) == "not JSON")) {
+      if (completes && (c.kind == Kind::Transport || std::string(c.name).starts_with("not "))) {
         EXPECT_TRUE(outcome.reply.isNull()) << label;
       }
       if (c.kind == Kind::Refused && std::string(c.name) == "other flag") {
