@@ -17,7 +17,7 @@ namespace {
 int64_t nowMs() { return static_cast<int64_t>(foundation::Clock::current() * 1000.0); }
 
 template <typename T>
-void addUnique(std::vector<T*>& list, T* item) {
+void addIfPresent(std::vector<T*>& list, T* item) {
   if (item != nullptr) list.push_back(item);
 }
 
@@ -60,7 +60,7 @@ void ChatClient::setServer(const std::string& host, int port) {
 
 void ChatClient::addConnectionListener(ConnectionListener* listener) {
   MutexGuard guard(handlerLock_);
-  addUnique(connectionListeners_, listener);
+  addIfPresent(connectionListeners_, listener);
 }
 
 void ChatClient::removeConnectionListener(ConnectionListener* listener) {
@@ -70,7 +70,7 @@ void ChatClient::removeConnectionListener(ConnectionListener* listener) {
 
 void ChatClient::addChatHandler(ChatHandler* handler) {
   MutexGuard guard(handlerLock_);
-  addUnique(chatHandlers_, handler);
+  addIfPresent(chatHandlers_, handler);
 }
 
 void ChatClient::removeChatHandler(ChatHandler* handler) {
@@ -80,7 +80,7 @@ void ChatClient::removeChatHandler(ChatHandler* handler) {
 
 void ChatClient::addRosterEventHandler(RosterEventHandler* handler) {
   MutexGuard guard(handlerLock_);
-  addUnique(rosterHandlers_, handler);
+  addIfPresent(rosterHandlers_, handler);
 }
 
 void ChatClient::removeRosterEventHandler(RosterEventHandler* handler) {
@@ -90,7 +90,7 @@ void ChatClient::removeRosterEventHandler(RosterEventHandler* handler) {
 
 void ChatClient::addMucEventHandler(MucEventHandler* handler) {
   MutexGuard guard(handlerLock_);
-  addUnique(mucEventHandlers_, handler);
+  addIfPresent(mucEventHandlers_, handler);
 }
 
 void ChatClient::removeMucEventHandler(MucEventHandler* handler) {
@@ -116,7 +116,6 @@ bool ChatClient::connect(bool block, int timeoutSeconds) {
   log(kLogDebug, "ChatClient::connect() ");
   if (host_.empty()) return false;
   if (connection_->state() == kStateConnecting || connection_->state() == kStateConnected) return true;
-  block_.store(block);
   connection_->setServer(host_, port_);
   if (connection_->connect(timeoutSeconds) != 0) return false;
   if (block) connection_->receive();

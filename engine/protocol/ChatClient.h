@@ -142,7 +142,6 @@ class ChatClient : public ConnectionDataHandler, public CommandHandler {
   std::string host_;
   int port_ = -1;
   LogSink logSink_;
-  std::atomic<bool> block_{false};
   std::atomic<bool> loggedIn_{false};
   int msyncOption_ = 0;
   Provision provision_;

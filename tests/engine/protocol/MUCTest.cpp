@@ -199,6 +199,31 @@ TEST(MUCTest, EventsForAMucWithoutHandlerReachTheEventHandlersAndTrackJoined) {
   EXPECT_FALSE(room.joined());
 }
 
+TEST(MUCTest, HeldResultEventArrivesOnlyWhenReleased) {
+  MsgServer server;
+  ASSERT_TRUE(server.start());
+  acceptIssuedTokens(server);
+  server.createChatroom("room1", "host");
+  OperationRecorder handler;
+  ClientHarness alice("alice");
+  alice.login(server);
+  MUC room(&alice.client, JID("room1"), JID(""), &handler);
+
+  server.addFault({Fault::kHoldResult, pb::Meta::MUC, pb::MUCBody::JOIN});
+  room.join(JID("alice"));
+  ASSERT_TRUE(server.waitUntil([&] { return server.muc("room1")->members.count("alice") == 1; }, kWaitMs));
+  // A ping answered after the join's acknowledgement: still no result.
+  alice.client.sendPing();
+  ASSERT_TRUE(alice.recorder.waitUntil([&] { return alice.recorder.pongs >= 2; }));
+  EXPECT_TRUE(handler.eventsSeen().empty());
+  EXPECT_FALSE(room.joined());
+
+  server.releaseHeld();
+  ASSERT_TRUE(handler.waitForEvent(pb::MUCBody::JOIN));
+  EXPECT_TRUE(room.joined());
+  room.clearOperationHandler();
+}
+
 TEST(MUCTest, WithoutClientNothingIsSent) {
   OperationRecorder handler;
   MUC detached(nullptr, JID("g"), JID(""), &handler);
