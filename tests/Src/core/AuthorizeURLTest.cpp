@@ -296,6 +296,38 @@ TEST_F(AuthorizeURLTest, RequestStartedOffTheMainThreadStillReportsOnIt) {
   EXPECT_FALSE(PopManager::sharedInstance().isShow);
 }
 
+TEST_F(AuthorizeURLTest, WithoutNetworkOnlyTheFourthSwitchBringsTheCompletion) {
+  ServerAPISettings settings;
+  settings.baseURL = "http://127.0.0.1:1/?";  // nothing listens there
+  AuthorizeURL offline(*transport, AuthorizeURL::Environment{settings, std::nullopt, nullptr, nullptr});
+  for (const bool callBack : {false, true}) {
+    int calls = 0;
+    bool success = true;
+    offline.startWithM("User", "doFocus", Value(), true, false, false, callBack,
+                       [&](const AFNetGetData::Task&, const Value&, bool ok, const AFNetGetData::ErrorPtr&) {
+                         ++calls;
+                         success = ok;
+                       });
+    servertest::waitUntilTransportIdle(*transport);
+    EXPECT_EQ(calls, callBack ? 1 : 0);
+    if (callBack) EXPECT_FALSE(success);
+    EXPECT_FALSE(PopManager::sharedInstance().isShow);
+  }
+}
+
+TEST_F(AuthorizeURLTest, PagesCarryTheirCursorBothWays) {
+  Value list = Value::makeArray();
+  list.addObject(dictionary({{"uid", "3"}}));
+  server.script("User", "myFans", peers::AppReply::page(list, "31", true));
+  const Outcome outcome = call("User", "myFans", dictionary({{"last_id", "0"}, {"limit", "20"}}));
+  EXPECT_TRUE(outcome.success);
+  EXPECT_EQ(lastRequest().param("last_id"), "0");
+  EXPECT_EQ(lastRequest().param("limit"), "20");
+  EXPECT_EQ(outcome.reply["list"][0]["uid"].stringValue(), "3");
+  EXPECT_EQ(outcome.reply["last_id"].stringValue(), "31");
+  EXPECT_EQ(outcome.reply["have_next"].intValue(), 1);
+}
+
 TEST_F(AuthorizeURLTest, ARequestWithATamperedSignIsRefusedByTheServer) {
   // The server refuses a request signed with another phrase.
   ServerAPISettings settings;
