@@ -26,6 +26,9 @@ struct VQTunables {
   int64_t connectTimeoutMs = 40000;
   int64_t receiveStepUs = 1000000;
   int64_t pingIntervalMs = 180000;
+  // Logged in but the connection has not completed its login this long after
+  // the connect: the receive loop gives up on it and reconnects.
+  int64_t connectAnswerWatchMs = 42000;
 
   // --- session: reconnect delays (base + random(spread)) ---
   int64_t reconnectShortBaseMs = 5000;
@@ -49,6 +52,12 @@ struct VQTunables {
   int64_t sendConnectionWaitMs = 20000;
   int64_t sendAckWaitMs = 30000;
   int sendAttempts = 3;
+
+  // --- rooms, groups and contacts ---
+  // Longest wait for the answer to one group or chat-room request.
+  int64_t mucWaitMs = 40000;
+  // Longest wait for the answer to one roster request.
+  int64_t rosterWaitMs = 40000;
 
   // --- protocol: frames ---
   // Largest frame body, and largest inflated payload, accepted from the peer;

@@ -1,0 +1,197 @@
+#pragma once
+// Shared set-up of the session and engine-client tests: a local REST peer
+// that issues tokens and serves the server list, one or more local messaging
+// servers that accept the peer's tokens, options whose resolver is the peer,
+// and short time-outs and reconnect delays. A recorder keeps every
+// connection-listener event in order.
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/runtime/VQChatConfigs.h"
+#include "engine/runtime/VQTunables.h"
+#include "engine/runtime/session/VQConnectionListener.h"
+#include "tests/engine/runtime/RestPeerEnvironment.h"
+#include "tests/peers/msgserver/MsgServer.h"
+
+namespace velquo::testing {
+
+// Longest a test waits for something that should happen soon.
+inline constexpr int kEventWaitMs = 5000;
+inline constexpr char kPassword[] = "secret";
+
+// Every connection event as text: "connect", "disconnect:<code>", "pong".
+class EventRecorder : public VQConnectionListener {
+ public:
+  void onConnect() override { add("connect"); }
+  void onDisconnect(std::shared_ptr<VQError> error) override {
+    add("disconnect:" + std::to_string(error ? error->code : -1));
+  }
+  void onPong() override {
+    std::lock_guard lock(mutex_);
+    ++pongs_;
+    changed_.notify_all();
+  }
+
+  std::vector<std::string> events() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+  int pongs() const {
+    std::lock_guard lock(mutex_);
+    return pongs_;
+  }
+  // Waits until the events (without pongs) satisfy the condition.
+  bool waitFor(const std::function<bool(const std::vector<std::string>&)>& condition,
+               int timeoutMs = kEventWaitMs) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return condition(events_); });
+  }
+  bool waitForCount(size_t count) {
+    return waitFor([count](const auto& events) { return events.size() >= count; });
+  }
+  bool waitForPongs(int count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(kEventWaitMs), [&] { return pongs_ >= count; });
+  }
+
+ private:
+  void add(const std::string& event) {
+    std::lock_guard lock(mutex_);
+    events_.push_back(event);
+    changed_.notify_all();
+  }
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> events_;
+  int pongs_ = 0;
+};
+
+// A TCP port that accepts connections and never says a word; counts them.
+class SilentServer {
+ public:
+  SilentServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length);
+    ::listen(fd_, 8);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { acceptLoop(); });
+  }
+  ~SilentServer() {
+    stopping_ = true;
+    thread_.join();
+    for (int fd : accepted_) ::close(fd);
+    ::close(fd_);
+  }
+  int port() const { return port_; }
+  int accepted() const { return acceptedCount_.load(); }
+
+ private:
+  void acceptLoop() {
+    constexpr int kPollMs = 10;
+    while (!stopping_) {
+      pollfd pfd{fd_, POLLIN, 0};
+      if (::poll(&pfd, 1, kPollMs) <= 0) continue;
+      const int fd = ::accept(fd_, nullptr, nullptr);
+      if (fd < 0) continue;
+      accepted_.push_back(fd);
+      ++acceptedCount_;
+    }
+  }
+
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> acceptedCount_{0};
+  std::vector<int> accepted_;
+  std::thread thread_;
+};
+
+// A port on which nothing listens (connections are refused).
+inline int closedPort() {
+  SilentServer probe;
+  return probe.port();
+}
+
+class SessionEnvironment : public RestPeerEnvironment {
+ protected:
+  void SetUp() override {
+    RestPeerEnvironment::SetUp();
+    VQTunables tunables = VQTunables::current();
+    tunables.loginWaitMs = 400;
+    tunables.connectTimeoutMs = 1000;
+    tunables.receiveStepUs = 10000;
+    tunables.connectAnswerWatchMs = 42000;
+    for (int64_t* base : {&tunables.reconnectShortBaseMs, &tunables.reconnectMediumBaseMs,
+                          &tunables.reconnectLongBaseMs}) {
+      *base = kReconnectDelayMs;
+    }
+    for (int64_t* spread : {&tunables.reconnectShortSpreadMs, &tunables.reconnectMediumSpreadMs,
+                            &tunables.reconnectLongSpreadMs}) {
+      *spread = 0;
+    }
+    VQTunables::set(tunables);
+    for (const char* user : {"alice", "bob"}) peer_.addUser(user, kPassword);
+    ASSERT_TRUE(startServer(server_));
+    useImServers({server_.port()});
+  }
+
+  void TearDown() override {
+    server_.stop();
+    RestPeerEnvironment::TearDown();
+  }
+
+  // Starts a messaging server that accepts the tokens the peer issued.
+  bool startServer(msgserver::MsgServer& server, int port = 0) {
+    server.setTokenCheck(
+        [this](const std::string& user, const std::string& token) { return peer_.tokenValid(user, token); });
+    return server.start("127.0.0.1", port);
+  }
+
+  // The server list names the peer for REST and these instant-messaging ports.
+  void useImServers(const std::vector<int>& ports) {
+    std::vector<std::string> im;
+    for (int port : ports) im.push_back(hostJson("", "tcp", "127.0.0.1", std::to_string(port)));
+    const auto validBefore = static_cast<int64_t>(foundation::Clock::current()) + kListValidSeconds;
+    peer_.setServerList("{\"deploy_name\":\"test\",\"file_version\":\"1\",\"valid_before\":\"" +
+                        std::to_string(validBefore) + "\",\"resolver\":" + hostsJson({hostJson(peerAddress_)}) +
+                        ",\"rest\":" + hostsJson({hostJson(peerAddress_)}) + ",\"msync-im\":" + hostsJson(im) +
+                        "}");
+  }
+
+  // Frames of one command the server received from the user.
+  size_t framesFrom(const msgserver::MsgServer& server, const std::string& user, int command) const {
+    size_t count = 0;
+    for (const auto& received : server.received()) {
+      if (received.user == user && received.frame.command() == command) ++count;
+    }
+    return count;
+  }
+
+  static constexpr int64_t kReconnectDelayMs = 10;
+  static constexpr int64_t kListValidSeconds = 86400;
+
+  msgserver::MsgServer server_;
+  EventRecorder recorder_;
+};
+
+}  // namespace velquo::testing

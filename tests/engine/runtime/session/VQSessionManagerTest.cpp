@@ -1,0 +1,380 @@
+// End-to-end tests of the session manager against the local REST peer and
+// the local messaging server: login, logout, the reconnect policy and pings.
+#include "engine/runtime/session/VQSessionManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "engine/runtime/VQTimer.h"
+#include "tests/engine/runtime/session/SessionEnvironment.h"
+
+namespace velquo::testing {
+namespace {
+
+using msgserver::MsgServer;
+using Events = std::vector<std::string>;
+
+// A short real wait for something that must not happen.
+constexpr int kQuietMs = 100;
+constexpr int kTokenPathCount = 1;
+
+// Spins (yielding) until the engine threads make the condition true.
+bool eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventWaitMs);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+bool endsWithConnect(const Events& events, size_t atLeast) {
+  return events.size() >= atLeast && events.back() == "connect";
+}
+
+size_t loginFrames(const MsgServer& server) {
+  size_t count = 0;
+  for (const auto& received : server.received()) {
+    if (received.frame.command() == pb::MSync::PROVISION) ++count;
+  }
+  return count;
+}
+
+class SessionManagerTest : public SessionEnvironment {
+ protected:
+  void SetUp() override {
+    SessionEnvironment::SetUp();
+    configManager_ = makeConfigManager();
+    session_ = std::make_shared<VQSessionManager>(configManager_);
+    session_->addConnectionListener(&recorder_);
+  }
+
+  void TearDown() override {
+    session_.reset();
+    SessionEnvironment::TearDown();
+  }
+
+  void loginAlice() {
+    const auto connects = [](const Events& events) { return std::count(events.begin(), events.end(), "connect"); };
+    const auto before = connects(recorder_.events());
+    ASSERT_EQ(session_->login("alice", kPassword)->code, VQError::NO_ERROR);
+    ASSERT_TRUE(recorder_.waitFor([&](const Events& events) { return connects(events) > before; }));
+  }
+
+  // True when no new login reaches the server for a short while.
+  bool noNewLogin(MsgServer& server, size_t logins) {
+    return !server.waitUntil([&] { return loginFrames(server) > logins; }, kQuietMs);
+  }
+
+  std::shared_ptr<VQConfigManager> configManager_;
+  std::shared_ptr<VQSessionManager> session_;
+};
+
+TEST_F(SessionManagerTest, LoginWithAFreshTokenConnectsThroughTheServerList) {
+  const auto error = session_->login("alice", kPassword);
+
+  EXPECT_EQ(error->code, VQError::NO_ERROR);
+  EXPECT_EQ(session_->loginState(), VQSessionManager::kLoggedIn);
+  EXPECT_EQ(session_->connectState(), VQSessionManager::kConnected);
+  EXPECT_EQ(peer_.requestsTo("/org/app/token").size(), static_cast<size_t>(kTokenPathCount));
+  EXPECT_FALSE(peer_.requestsTo("/velquo/server.json").empty());
+  EXPECT_TRUE(server_.online("alice"));
+  ASSERT_TRUE(recorder_.waitForCount(1));
+  EXPECT_EQ(recorder_.events(), Events{"connect"});
+  EXPECT_EQ(configManager_->loginUserName(), "alice");
+}
+
+TEST_F(SessionManagerTest, RefusedLoginsAnswerTheirCodeAndStayLoggedOut) {
+  struct Case {
+    const char* appKey;
+    const char* user;
+    const char* password;
+    int code;
+    bool asksServers;
+  };
+  const Case cases[] = {
+      {"org#app", "alice", "wrong", VQError::USER_AUTHENTICATION_FAILED, true},
+      {"org#app", "carol", kPassword, VQError::USER_NOT_FOUND, true},
+      {"#app", "alice", kPassword, VQError::INVALID_APP_KEY, false},
+      {"orgapp", "alice", kPassword, VQError::INVALID_APP_KEY, false},
+      {"org#app", "al ice", kPassword, VQError::INVALID_USER_NAME, false},
+      {"org#app", "", kPassword, VQError::INVALID_USER_NAME, false},
+      {"org#app", "alice", "", VQError::INVALID_PASSWORD, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.appKey) + " " + c.user + " " + c.password);
+    options_->appKey = c.appKey;
+    peer_.clearRequests();
+    EXPECT_EQ(session_->login(c.user, c.password)->code, c.code);
+    EXPECT_EQ(session_->loginState(), VQSessionManager::kLoggedOut);
+    EXPECT_EQ(peer_.requests().empty(), !c.asksServers);
+  }
+  EXPECT_EQ(loginFrames(server_), 0u);
+}
+
+TEST_F(SessionManagerTest, UnreachableServerFailsTheLoginWithoutRetrying) {
+  useImServers({closedPort()});
+
+  EXPECT_EQ(session_->login("alice", kPassword)->code, VQError::SERVER_NOT_REACHABLE);
+  EXPECT_EQ(session_->loginState(), VQSessionManager::kLoggedOut);
+  EXPECT_FALSE(recorder_.waitFor([](const Events& events) { return !events.empty(); }, kQuietMs));
+}
+
+TEST_F(SessionManagerTest, ServerThatNeverAnswersTimesTheLoginOut) {
+  SilentServer silent;
+  useImServers({silent.port()});
+
+  EXPECT_EQ(session_->login("alice", kPassword)->code, VQError::SERVER_TIMEOUT);
+  EXPECT_EQ(session_->loginState(), VQSessionManager::kLoggedOut);
+  EXPECT_EQ(silent.accepted(), 1);
+}
+
+TEST_F(SessionManagerTest, SecondLoginWhileLoggedIn) {
+  loginAlice();
+
+  EXPECT_EQ(session_->login("bob", kPassword)->code, VQError::USER_ALREADY_LOGIN);
+  EXPECT_EQ(session_->login("alice", kPassword)->code, VQError::NO_ERROR);
+  EXPECT_EQ(loginFrames(server_), 1u);
+  EXPECT_TRUE(server_.online("alice"));
+}
+
+TEST_F(SessionManagerTest, ServerRestartIsFollowedByReconnectionAndListenersHearEachChange) {
+  loginAlice();
+  const int port = server_.port();
+
+  server_.stop();
+  ASSERT_TRUE(recorder_.waitFor([](const Events& events) { return events.size() >= 3; }));
+  ASSERT_TRUE(startServer(server_, port));
+  ASSERT_TRUE(recorder_.waitFor([](const Events& events) { return endsWithConnect(events, 4); }));
+
+  // Lost by the peer's close (303), then refused while the server was down
+  // (300, next server), then connected and logged in again.
+  const Events events = recorder_.events();
+  EXPECT_EQ(events.front(), "connect");
+  EXPECT_EQ(events[1], "disconnect:303");
+  for (size_t i = 2; i + 1 < events.size(); ++i) EXPECT_EQ(events[i], "disconnect:300") << i;
+  EXPECT_TRUE(server_.waitUntil([this] { return server_.online("alice"); }, kEventWaitMs));
+  EXPECT_EQ(session_->loginState(), VQSessionManager::kLoggedIn);
+  EXPECT_EQ(session_->connectState(), VQSessionManager::kConnected);
+}
+
+TEST_F(SessionManagerTest, LostConnectionMovesToTheNextServer) {
+  MsgServer second;
+  ASSERT_TRUE(startServer(second));
+  useImServers({server_.port(), second.port()});
+  loginAlice();
+  // The list is shuffled when read: whichever server took the login goes away.
+  MsgServer& first = server_.online("alice") ? server_ : second;
+  MsgServer& other = &first == &server_ ? second : server_;
+
+  first.stop();
+
+  EXPECT_TRUE(other.waitUntil([&] { return other.online("alice"); }, kEventWaitMs));
+  ASSERT_TRUE(recorder_.waitFor([](const Events& events) { return endsWithConnect(events, 3); }));
+  EXPECT_EQ(recorder_.events()[1], "disconnect:303");
+  second.stop();
+}
+
+TEST_F(SessionManagerTest, RefusedReconnectionRenewsTheToken) {
+  loginAlice();
+  ASSERT_EQ(peer_.tokensIssued(), 1);
+  peer_.revokeTokens();
+
+  server_.closeUser("alice");
+
+  ASSERT_TRUE(recorder_.waitFor([](const Events& events) { return endsWithConnect(events, 4); }));
+  EXPECT_EQ(recorder_.events(), (Events{"connect", "disconnect:303", "disconnect:202", "connect"}));
+  EXPECT_EQ(peer_.tokensIssued(), 2);
+  EXPECT_TRUE(server_.waitUntil([this] { return server_.online("alice"); }, kEventWaitMs));
+}
+
+TEST_F(SessionManagerTest, RefusedTokenRenewalLogsOut) {
+  loginAlice();
+  peer_.revokeTokens();
+  peer_.script("/org/app/token", peers::RestReply(400, "{\"error\":\"invalid_grant\"}"));
+
+  server_.closeUser("alice");
+
+  ASSERT_TRUE(recorder_.waitForCount(4));
+  EXPECT_EQ(recorder_.events(), (Events{"connect", "disconnect:303", "disconnect:202", "disconnect:202"}));
+  EXPECT_TRUE(eventually([this] { return session_->loginState() == VQSessionManager::kLoggedOut; }));
+  EXPECT_EQ(configManager_->loginUserName(), "");
+}
+
+TEST_F(SessionManagerTest, ServerNoticesEndTheSessionWithoutReconnecting) {
+  struct Case {
+    int operation;
+    const char* event;
+  };
+  for (const Case c : {Case{1, "disconnect:207"}, Case{2, "disconnect:206"}}) {
+    SCOPED_TRACE(c.event);
+    const size_t before = recorder_.events().size();
+    const size_t logins = loginFrames(server_);
+    loginAlice();
+
+    server_.sendStatistic("alice", c.operation);
+
+    ASSERT_TRUE(recorder_.waitForCount(before + 2));
+    EXPECT_EQ(recorder_.events()[before + 1], c.event);
+    EXPECT_TRUE(eventually([this] { return session_->loginState() == VQSessionManager::kLoggedOut; }));
+    EXPECT_TRUE(noNewLogin(server_, logins + 1));
+  }
+}
+
+TEST_F(SessionManagerTest, NetworkLossClosesAndItsReturnReconnectsAtOnce) {
+  loginAlice();
+
+  // Between two reachable kinds while connected: nothing to do.
+  session_->onNetworkChanged(2);
+  EXPECT_TRUE(noNewLogin(server_, 1));
+
+  session_->onNetworkChanged(0);
+  ASSERT_TRUE(recorder_.waitForCount(2));
+  EXPECT_EQ(recorder_.events()[1], "disconnect:2");
+  EXPECT_TRUE(server_.waitUntil([this] { return !server_.online("alice"); }, kEventWaitMs));
+  EXPECT_TRUE(noNewLogin(server_, 1));
+  EXPECT_EQ(session_->networkType(), 0);
+
+  session_->onNetworkChanged(1);
+  ASSERT_TRUE(recorder_.waitFor([](const Events& events) { return endsWithConnect(events, 3); }));
+  EXPECT_TRUE(server_.waitUntil([this] { return server_.online("alice"); }, kEventWaitMs));
+}
+
+TEST_F(SessionManagerTest, LogoutWhileLoggedInThenAnotherUserLogsIn) {
+  loginAlice();
+
+  session_->logout();
+
+  EXPECT_EQ(session_->loginState(), VQSessionManager::kLoggedOut);
+  EXPECT_EQ(configManager_->loginUserName(), "");
+  EXPECT_TRUE(server_.waitUntil([this] { return !server_.online("alice"); }, kEventWaitMs));
+  EXPECT_EQ(recorder_.events(), Events{"connect"});
+
+  EXPECT_EQ(session_->login("bob", kPassword)->code, VQError::NO_ERROR);
+  EXPECT_TRUE(server_.online("bob"));
+  ASSERT_TRUE(recorder_.waitForCount(2));
+  EXPECT_EQ(configManager_->loginUserName(), "bob");
+}
+
+TEST_F(SessionManagerTest, LogoutWaitsForALoginInProgress) {
+  SilentServer silent;
+  useImServers({silent.port()});
+  std::atomic<int> result{-1};
+  std::thread login([&] { result = session_->login("alice", kPassword)->code; });
+  ASSERT_TRUE(eventually([this] { return session_->loginState() == VQSessionManager::kLoggingIn; }));
+
+  session_->logout();
+
+  EXPECT_EQ(result.load(), VQError::SERVER_TIMEOUT);
+  EXPECT_EQ(session_->loginState(), VQSessionManager::kLoggedOut);
+  login.join();
+}
+
+TEST_F(SessionManagerTest, AutomaticLoginWithoutAnswerIsWatchedAndLogoutEndsTheConnecting) {
+  SilentServer silent;
+  useImServers({silent.port()});
+  ASSERT_EQ(session_->login("alice", kPassword)->code, VQError::SERVER_TIMEOUT);
+
+  EXPECT_EQ(session_->autoLogin("alice", kPassword)->code, VQError::NO_ERROR);
+  EXPECT_EQ(session_->loginState(), VQSessionManager::kLoggedIn);
+  EXPECT_EQ(session_->connectState(), VQSessionManager::kConnecting);
+
+  // The connection never finishes its login: past the watch the receive loop
+  // reconnects.
+  const int accepted = silent.accepted();
+  clock_.clock().advance(static_cast<double>(VQTunables::current().connectAnswerWatchMs) / 1000.0 + 1.0);
+  EXPECT_TRUE(eventually([&] { return silent.accepted() > accepted; }));
+
+  session_->logout();
+  EXPECT_EQ(session_->loginState(), VQSessionManager::kLoggedOut);
+  EXPECT_TRUE(eventually([this] { return session_->connectState() == VQSessionManager::kDisconnected; }));
+}
+
+TEST_F(SessionManagerTest, PingsOnTheIntervalReachTheServerAndTheirPongsTheListeners) {
+  constexpr int kPings = 3;
+  constexpr int kIntervalMs = 20;
+  VQTunables tunables = VQTunables::current();
+  tunables.pingIntervalMs = kIntervalMs;
+  VQTunables::set(tunables);
+  loginAlice();
+  ASSERT_TRUE(recorder_.waitForPongs(1));  // the answer to the login's first read
+  const size_t reads = framesFrom(server_, "alice", pb::MSync::UNREAD);
+  session_->pingWaits()->registerWait(VQSessionManager::kPingPongIdentifier);
+
+  // What the client interface's heartbeat timer does.
+  std::atomic<int> sent{0};
+  VQTimer timer(0, nullptr);
+  VQTimer::Callback tick = [&](VQTimer::Result result) {
+    if (result != VQTimer::kElapsed) return;
+    session_->sendPing();
+    if (++sent < kPings) timer.start(static_cast<int>(VQTunables::current().pingIntervalMs), tick);
+  };
+  timer.start(static_cast<int>(VQTunables::current().pingIntervalMs), tick);
+
+  EXPECT_EQ(session_->pingWaits()->wait(VQSessionManager::kPingPongIdentifier, kEventWaitMs),
+            VQSemaphoreTracker::kNotified);
+  ASSERT_TRUE(recorder_.waitForPongs(1 + kPings));
+  EXPECT_GE(framesFrom(server_, "alice", pb::MSync::UNREAD), reads + kPings);
+}
+
+TEST_F(SessionManagerTest, PingWhileDisconnectedSendsNothing) {
+  session_->sendPing();
+  EXPECT_EQ(server_.receivedCount(), 0u);
+}
+
+TEST_F(SessionManagerTest, RedirectReconnectsToTheGivenServer) {
+  MsgServer second;
+  ASSERT_TRUE(startServer(second));
+  loginAlice();
+
+  session_->onRedirect("", second.port());
+  EXPECT_TRUE(noNewLogin(second, 0));
+
+  session_->onRedirect("127.0.0.1", second.port());
+  EXPECT_TRUE(second.waitUntil([&] { return second.online("alice"); }, kEventWaitMs));
+  second.stop();
+}
+
+TEST(SessionPolicyTest, DisconnectReasonsMapToCodesAndActions) {
+  struct Case {
+    int reason;
+    int code;
+    bool updateServer;
+  };
+  const Case cases[] = {
+      {1, 303, false},  {2, 303, false},  {3, 303, false},  {4, 300, true},  {5, 300, true},
+      {6, 300, true},   {7, 300, false},  {8, 202, false},  {9, 300, false}, {10, 300, false},
+      {11, 202, false}, {12, 207, false}, {13, 206, false},
+  };
+  for (const Case& c : cases) {
+    const auto action = VQSessionManager::disconnectAction(c.reason);
+    EXPECT_EQ(action.code, c.code) << c.reason;
+    EXPECT_EQ(action.updateServer, c.updateServer) << c.reason;
+  }
+}
+
+TEST(SessionPolicyTest, ReconnectDelaysGrowByTier) {
+  struct Tier {
+    int firstAttempt;
+    int lastAttempt;
+    int64_t minMs;
+    int64_t maxMs;
+  };
+  const VQTunables defaults;
+  for (const Tier& tier : {Tier{0, 3, 5000, 9999}, Tier{4, 8, 5000, 14999}, Tier{9, 12, 15000, 29999}}) {
+    for (int attempt = tier.firstAttempt; attempt <= tier.lastAttempt; ++attempt) {
+      for (int draw = 0; draw < 50; ++draw) {
+        const int64_t delay = VQSessionManager::reconnectDelayMs(attempt, defaults);
+        EXPECT_GE(delay, tier.minMs) << attempt;
+        EXPECT_LE(delay, tier.maxMs) << attempt;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velquo::testing
