@@ -186,7 +186,7 @@ TEST(ChatClientTest, RedirectLeadsToTheSecondServer) {
   MsgServer first;
   ASSERT_TRUE(first.start());
   acceptIssuedTokens(first);
-  first.setLoginScript(LoginScript{LoginScript::Outcome::kRedirect, {{"127.0.0.1", second.port()}}});
+  first.setLoginScript(LoginScript::redirect({{"127.0.0.1", second.port()}}));
 
   ClientHarness alice("alice");
   ASSERT_TRUE(alice.connect("127.0.0.1", first.port()));
@@ -278,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
                    5, false},
         ReasonCase{"LoginRefused",
                    [](MsgServer& s, ClientHarness& h) {
-                     s.setLoginScript(LoginScript{LoginScript::Outcome::kRefuse});
+                     s.setLoginScript(LoginScript::refuse());
                      EXPECT_TRUE(h.connect("127.0.0.1", s.port()));
                    },
                    11, false},

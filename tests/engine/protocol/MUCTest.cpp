@@ -135,7 +135,9 @@ TEST_P(MUCOperationTest, ReportsAcknowledgementOrResultEvent) {
     ASSERT_TRUE(handler.waitForAck(c.operation));
     EXPECT_EQ(handler.acksSeen(), (std::vector<Outcome>{{c.operation, true, 0}}));
   }
-  if (succeed && c.operation == pb::MUCBody::JOIN) EXPECT_TRUE(muc->joined());
+  if (succeed && c.operation == pb::MUCBody::JOIN) {
+    EXPECT_TRUE(muc->joined());
+  }
 }
 
 std::string caseName(const ::testing::TestParamInfo<std::tuple<OperationCase, bool>>& info) {

@@ -11,6 +11,12 @@ using velquo::pb::Status;
 
 void ChatRouter::handleUpload(ServerContext& context, const Upload& upload,
                               velquo::pb::CommSyncDL& ack) {
+  const auto key = std::make_pair(upload.user, upload.meta.id());
+  if (const auto earlier = accepted_.find(key); earlier != accepted_.end()) {
+    ack.set_server_id(earlier->second.serverId);
+    ack.set_timestamp(earlier->second.timestamp);
+    return;
+  }
   MessageBody body;
   if (!body.ParseFromString(upload.meta.payload()) || !body.has_type()) {
     failAck(ack, Status::WRONG_PARAMETER, "bad message body");
@@ -45,6 +51,7 @@ void ChatRouter::handleUpload(ServerContext& context, const Upload& upload,
       failAck(ack, Status::WRONG_PARAMETER, "unsupported chat type");
       return;
   }
+  accepted_[key] = {ack.server_id(), ack.timestamp()};
   velquo::pb::Meta copy = upload.meta;
   copy.set_id(ack.server_id());
   *copy.mutable_from() = upload.userJid;

@@ -2,9 +2,16 @@
 // Routes uploaded CHAT items: a one-to-one message or a read or delivery
 // acknowledgement to its receiver, a group message to the group's members,
 // a room message to the room's joined members; each copy carries the
-// server's id and time and the sender's JID.
+// server's id and time and the sender's JID. An item a sender uploads again
+// under the same id (a retry after a lost acknowledgement) is acknowledged
+// with its first server id and time and is not delivered twice.
 //
 // Thread safety: none; MsgServer calls it under its lock.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
 
 #include "tests/peers/msgserver/MucState.h"
 #include "tests/peers/msgserver/RosterState.h"
@@ -20,8 +27,14 @@ class ChatRouter : public UploadHandler {
                     velquo::pb::CommSyncDL& ack) override;
 
  private:
+  struct Accepted {
+    uint64_t serverId;
+    uint64_t timestamp;
+  };
+
   const MucState& mucs_;
   const RosterState& rosters_;
+  std::map<std::pair<std::string, uint64_t>, Accepted> accepted_;  // (sender, meta id)
 };
 
 }  // namespace msgserver

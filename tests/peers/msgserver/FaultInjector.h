@@ -7,6 +7,8 @@
 
 #include <deque>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "engine/protocol/generated/msync.pb.h"
 
@@ -30,11 +32,15 @@ enum class FaultStage { kAck, kResult, kPage };
 inline constexpr int kAnyValue = -1;
 
 struct FaultRule {
+  FaultRule(Fault fault, int ns = kAnyValue, int operation = kAnyValue,
+            velquo::pb::Status_ErrorCode errorCode = velquo::pb::Status::FAIL, std::string reason = "")
+      : fault(fault), ns(ns), operation(operation), errorCode(errorCode), reason(std::move(reason)) {}
+
   Fault fault;
-  int ns = kAnyValue;         // Meta namespace, or any
-  int operation = kAnyValue;  // MUC or roster operation, or any
-  velquo::pb::Status_ErrorCode errorCode = velquo::pb::Status::FAIL;
-  std::string reason;
+  int ns;         // Meta namespace, or any
+  int operation;  // MUC or roster operation, or any
+  velquo::pb::Status_ErrorCode errorCode;  // of kErrorStatus
+  std::string reason;                      // of kErrorStatus
 };
 
 class FaultInjector {

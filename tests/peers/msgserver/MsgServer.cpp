@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "engine/protocol/generated/mucbody.pb.h"
@@ -105,10 +106,17 @@ void MsgServer::acceptLoop() {
           onFrame(c, frame, compressed, valid);
         },
         [this](ServerConnection& c) { onClosed(c); });
+    std::vector<std::shared_ptr<ServerConnection>> finished;
     {
       std::lock_guard lock(mutex_);
+      const auto closed = std::stable_partition(connections_.begin(), connections_.end(),
+                                                [](const auto& c) { return !c->closed(); });
+      finished.assign(closed, connections_.end());
+      connections_.erase(closed, connections_.end());
       connections_.push_back(connection);
     }
+    // Their readers have ended; joining them here keeps a long run lean.
+    for (auto& done : finished) done->stop();
     connection->start();
   }
 }
@@ -194,6 +202,12 @@ void MsgServer::resetUser(const std::string& user) {
 void MsgServer::createChatroom(const std::string& id, const std::string& owner) {
   std::lock_guard lock(mutex_);
   mucs_->createChatroom(id, owner);
+}
+
+void MsgServer::seedMuc(const std::string& id, bool chatroom, const std::string& owner,
+                        const std::set<std::string>& members) {
+  std::lock_guard lock(mutex_);
+  mucs_->seed(id, chatroom, owner, members);
 }
 
 std::optional<Muc> MsgServer::muc(const std::string& id) const {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -41,6 +42,18 @@ struct LoginScript {
   std::vector<std::pair<std::string, int>> redirects;
   // Compression offered in an accepted answer: 1 zlib, 0 none.
   uint32_t compression = velquo::pb::Provision::COMPRESS_ZLIB;
+
+  static LoginScript refuse() {
+    LoginScript script;
+    script.outcome = Outcome::kRefuse;
+    return script;
+  }
+  static LoginScript redirect(std::vector<std::pair<std::string, int>> entries) {
+    LoginScript script;
+    script.outcome = Outcome::kRedirect;
+    script.redirects = std::move(entries);
+    return script;
+  }
 };
 
 // One frame as the server received it, payload already inflated.
@@ -89,6 +102,9 @@ class MsgServer : private ServerContext {
   void resetUser(const std::string& user);
 
   void createChatroom(const std::string& id, const std::string& owner);
+  // A group or room whose members have joined already.
+  void seedMuc(const std::string& id, bool chatroom, const std::string& owner,
+               const std::set<std::string>& members);
   std::optional<Muc> muc(const std::string& id) const;
   Roster roster(const std::string& user) const;
   size_t queueSize(const std::string& user) const;

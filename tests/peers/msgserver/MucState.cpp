@@ -53,6 +53,17 @@ void MucState::createChatroom(const std::string& id, const std::string& owner) {
   room.setting.set_owner(owner);
 }
 
+void MucState::seed(const std::string& id, bool chatroom, const std::string& owner,
+                    const std::set<std::string>& members) {
+  Muc& muc = mucs_[id];
+  muc.id = id;
+  muc.chatroom = chatroom;
+  muc.owner = owner;
+  muc.members = members;
+  muc.members.insert(owner);
+  muc.setting.set_owner(owner);
+}
+
 std::optional<Muc> MucState::find(const std::string& id) const {
   const auto it = mucs_.find(id);
   if (it == mucs_.end()) return std::nullopt;

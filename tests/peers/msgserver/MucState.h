@@ -32,6 +32,10 @@ class MucState : public UploadHandler {
  public:
   // Chat rooms exist on the server before anyone joins them.
   void createChatroom(const std::string& id, const std::string& owner);
+  // A group or room that already has these members (the owner included),
+  // as if they had joined earlier.
+  void seed(const std::string& id, bool chatroom, const std::string& owner,
+            const std::set<std::string>& members);
   std::optional<Muc> find(const std::string& id) const;
 
   void handleUpload(ServerContext& context, const Upload& upload,

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,7 +29,10 @@ std::string frameBytes(const velquo::pb::MSync& frame) {
 }
 
 ServerConnection::ServerConnection(int socket, FrameCallback onFrame, ClosedCallback onClosed)
-    : onFrame_(std::move(onFrame)), onClosed_(std::move(onClosed)), socket_(socket) {}
+    : onFrame_(std::move(onFrame)), onClosed_(std::move(onClosed)), socket_(socket) {
+  timeval timeout{kSendTimeoutMs / 1000, (kSendTimeoutMs % 1000) * 1000};
+  ::setsockopt(socket_, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+}
 
 ServerConnection::~ServerConnection() {
   stop();

@@ -21,6 +21,9 @@ namespace msgserver {
 inline constexpr uint32_t kMaxFrameBytes = 16 * 1024 * 1024;
 // How often the reader looks at its stop and fault requests, in ms.
 inline constexpr int kReaderPollMs = 20;
+// A client that takes no bytes for this long fails the write, so one stuck
+// client never blocks the server's other threads.
+inline constexpr int kSendTimeoutMs = 2000;
 
 class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
  public:
