@@ -45,8 +45,8 @@ std::shared_ptr<VQDatabase> openStore(const std::string& user) {
 
 std::shared_ptr<VQMessage> message(int64_t n, const std::string& conversation) {
   auto m = VQMessage::createReceiveMessage(
-      conversation, "me", std::make_shared<VQTextMessageBody>("a message of ordinary length, #" +
-                                                              std::to_string(n)),
+      conversation, "me",
+      std::make_shared<VQTextMessageBody>("a message of ordinary length, #" + std::to_string(n)),
       VQChatType::SINGLE, "id" + std::to_string(n));
   m->setConversationId(conversation);
   m->setTimestamp(1700000000000LL + n);
@@ -94,13 +94,15 @@ void BM_RawSqliteInsertBatch50(benchmark::State& state) {
   openStore("raw")->close();
   sqlite3* db = nullptr;
   sqlite3_open((workDir() + "/velquoDB/raw.db").c_str(), &db);
-  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
+               nullptr);
   sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db,
-                     "INSERT OR IGNORE INTO message (msgid, msgtime, msgdirection, conversation, "
-                     "msgbody, isread, isacked, isdelivered, islistened, status, msgtype, bodytype, "
-                     "servertime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);",
-                     -1, &insert, nullptr);
+  sqlite3_prepare_v2(
+      db,
+      "INSERT OR IGNORE INTO message (msgid, msgtime, msgdirection, conversation, "
+      "msgbody, isread, isacked, isdelivered, islistened, status, msgtype, bodytype, "
+      "servertime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);",
+      -1, &insert, nullptr);
   int64_t counter = 0;
   struct Row {
     std::string id, conversation, body;

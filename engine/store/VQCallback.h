@@ -36,8 +36,9 @@ class VQCallback {
   using ErrorFunction = std::function<bool(std::shared_ptr<VQError>)>;
   using ProgressFunction = std::function<void(int)>;
 
-  VQCallback(const VQCallbackObserverHandle& handle, SuccessFunction onSuccess,
-             ErrorFunction onError, ProgressFunction onProgress = [](int) {})
+  VQCallback(
+      const VQCallbackObserverHandle& handle, SuccessFunction onSuccess, ErrorFunction onError,
+      ProgressFunction onProgress = [](int) {})
       : mEnabled(handle.enabledFlag()),
         mSuccess(std::move(onSuccess)),
         mError(std::move(onError)),

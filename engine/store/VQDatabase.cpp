@@ -69,8 +69,8 @@ void createPrivateFile(const std::string& path) {
 VQDatabase::VQDatabase(std::shared_ptr<VQPathUtil> pathUtil)
     : mPathUtil(std::move(pathUtil)),
       mEmptyCallback(std::make_shared<VQCallback>(
-          mCallbackHandle, [] { return true; },
-          [](std::shared_ptr<VQError>) { return true; }, [](int) {})) {}
+          mCallbackHandle, [] { return true; }, [](std::shared_ptr<VQError>) { return true; },
+          [](int) {})) {}
 
 VQDatabase::~VQDatabase() { close(); }
 
@@ -145,7 +145,8 @@ bool VQDatabase::upgradeFromVersion1() {
   std::lock_guard guard(mLock);
   if (!mConnection) return false;
   runWrite(db::format("ALTER TABLE %s ADD %s INT8", {db::kMessage, db::kServerTime}));
-  if (!runWrite(db::format("UPDATE %s SET %s = %s", {db::kMessage, db::kServerTime, db::kMsgTime}))) {
+  if (!runWrite(
+          db::format("UPDATE %s SET %s = %s", {db::kMessage, db::kServerTime, db::kMsgTime}))) {
     return false;
   }
   exec(*mConnection, kServerTimeIndex);

@@ -193,8 +193,7 @@ class VQDatabase : public VQTokenStore {
   bool loadToken(const std::string& userName, std::string& token, int64_t& savedTime) override;
   // Writes the given user's row, keeping that row's roster version. The
   // outcome is logged; the token store interface reports nothing.
-  void saveToken(const std::string& userName, const std::string& token,
-                 int64_t savedTime) override;
+  void saveToken(const std::string& userName, const std::string& token, int64_t savedTime) override;
   // The roster version of the first profile row; "" without one.
   std::string loadRosterVersion();
   // Writes the current user's row, keeping its token (empty, time 0 if none).
@@ -236,8 +235,7 @@ class VQDatabase : public VQTokenStore {
   VQMessageList readPage(const std::string& where, std::vector<VQAttributeValue> values,
                          int64_t referenceTime, int count, int direction);
   bool readConversationCounts(VQConversationPrivate& conversation);
-  void setCountsFromRow(VQConversationPrivate& conversation, Statement& row,
-                        int storedUnreadCount);
+  void setCountsFromRow(VQConversationPrivate& conversation, Statement& row, int storedUnreadCount);
   // "<appdata>/<user>/<conversation>", or "" when the conversation id cannot
   // be a folder name of its own.
   std::string conversationFolder(const std::string& conversationId) const;

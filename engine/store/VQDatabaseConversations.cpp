@@ -42,10 +42,9 @@ std::string keywordPattern(const std::string& keyword) {
 bool VQDatabase::removeConversation(const std::string& conversationId, bool alsoRemoveMessages) {
   std::lock_guard guard(mLock);
   if (!mConnection || conversationId.empty()) return false;
-  const bool removed =
-      runWrite(db::format("DELETE FROM %s WHERE %s = ? COLLATE NOCASE",
-                          {db::kConversationTable, db::kId}),
-               {VQAttributeValue(conversationId)});
+  const bool removed = runWrite(
+      db::format("DELETE FROM %s WHERE %s = ? COLLATE NOCASE", {db::kConversationTable, db::kId}),
+      {VQAttributeValue(conversationId)});
   if (removed && alsoRemoveMessages) removeConversationMessages(conversationId);
   return removed;
 }
@@ -98,9 +97,9 @@ bool VQDatabase::refreshConversation(VQConversationPrivate& conversation) {
   std::lock_guard guard(mLock);
   if (!mConnection) return false;
   bool found = false;
-  auto row = prepare(db::format("SELECT * FROM %s WHERE %s=? COLLATE NOCASE",
-                                {db::kConversationTable, db::kId}),
-                     {VQAttributeValue(conversation.conversationId())});
+  auto row = prepare(
+      db::format("SELECT * FROM %s WHERE %s=? COLLATE NOCASE", {db::kConversationTable, db::kId}),
+      {VQAttributeValue(conversation.conversationId())});
   if (row && row->step() == SQLITE_ROW) {
     conversation.setStoredUnreadCount(row->column(db::kUnreadCount).intValue());
     conversation.setExt(row->column(db::kExt).textString());
@@ -197,7 +196,8 @@ VQMessageList VQDatabase::loadMoreConversationMessages(const std::string& conver
   if (!conversationId.empty()) {
     page.add(std::string(db::kConversation) + "=?", VQAttributeValue(conversationId));
   }
-  if (!sender.empty()) page.addLike(db::containsPattern(db::jsonMember(VQMessageKeys::kFrom, sender)));
+  if (!sender.empty())
+    page.addLike(db::containsPattern(db::jsonMember(VQMessageKeys::kFrom, sender)));
   page.addLike(db::containsPattern(db::jsonMember(VQMessageKeys::kType, json::typeName(bodyType))));
   messages = readPage(page.where, page.values, referenceTime, count, direction);
   VQLog::getInstance().infoStream() << " sql result: " << messages.size();
@@ -216,7 +216,8 @@ VQMessageList VQDatabase::loadMoreConversationMessages(const std::string& conver
   if (!conversationId.empty()) {
     page.add(std::string(db::kConversation) + "=?", VQAttributeValue(conversationId));
   }
-  if (!sender.empty()) page.addLike(db::containsPattern(db::jsonMember(VQMessageKeys::kFrom, sender)));
+  if (!sender.empty())
+    page.addLike(db::containsPattern(db::jsonMember(VQMessageKeys::kFrom, sender)));
   if (!keyword.empty()) page.addLike(keywordPattern(keyword));
   messages = readPage(page.where, page.values, referenceTime, count, direction);
   VQLog::getInstance().infoStream() << " sql result: " << messages.size();
@@ -226,8 +227,8 @@ VQMessageList VQDatabase::loadMoreConversationMessages(const std::string& conver
 VQMessageList VQDatabase::loadMoreConversationMessages(const std::string& conversationId,
                                                        int64_t startTime, int64_t endTime,
                                                        int count) {
-  VQLog::getInstance().debugStream() << "loadMoreConversationMessages with duration: start: "
-                                     << startTime << " end: " << endTime;
+  VQLog::getInstance().debugStream()
+      << "loadMoreConversationMessages with duration: start: " << startTime << " end: " << endTime;
   std::lock_guard guard(mLock);
   VQMessageList messages;
   if (!mConnection) return messages;
@@ -252,9 +253,10 @@ VQMessageList VQDatabase::readPage(const std::string& where, std::vector<VQAttri
   const std::string condition = (where.empty() ? "" : where + " AND ") + time + comparison + "?";
   values.emplace_back(referenceTime);
   values.emplace_back(count);
-  auto statement = prepare(db::format("SELECT * FROM %s WHERE %s ORDER BY %s %s, rowid %s LIMIT 0,?",
-                                      {db::kMessage, condition, time, order, order}),
-                           values);
+  auto statement =
+      prepare(db::format("SELECT * FROM %s WHERE %s ORDER BY %s %s, rowid %s LIMIT 0,?",
+                         {db::kMessage, condition, time, order, order}),
+              values);
   return readMessages(statement, older);
 }
 

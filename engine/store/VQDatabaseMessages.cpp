@@ -17,7 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kInsertMessage =
-    "INSERT OR IGNORE INTO %s (%s, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s) VALUES (?, ?, ?, "
+    "INSERT OR IGNORE INTO %s (%s, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s) VALUES (?, ?, "
+    "?, "
     "?, ?, ?, ?, ?, ?, ?, ?, ?, ?);";
 
 const std::string& insertMessageSql() {
@@ -129,18 +130,15 @@ bool VQDatabase::updateMessage(const std::shared_ptr<VQMessage>& message) {
       {db::kMessage, db::kMsgTime, db::kIsListened, db::kConversation, db::kMsgBody, db::kIsRead,
        db::kIsAcked, db::kIsDelivered, db::kStatus, db::kMsgType, db::kBodyType, db::kServerTime,
        db::kMsgId});
-  return runWrite(sql, {VQAttributeValue(message->timestamp()),
-                        VQAttributeValue(message->isListened()),
-                        VQAttributeValue(message->conversationId()),
-                        VQAttributeValue(message->toJson(true)),
-                        VQAttributeValue(message->isRead()),
-                        VQAttributeValue(message->isReadAcked()),
-                        VQAttributeValue(message->isDeliverAcked()),
-                        VQAttributeValue(static_cast<int>(message->status())),
-                        VQAttributeValue(static_cast<int>(message->chatType())),
-                        VQAttributeValue(static_cast<int>(firstBodyType(*message))),
-                        VQAttributeValue(message->serverTime()),
-                        VQAttributeValue(message->msgId())});
+  return runWrite(
+      sql, {VQAttributeValue(message->timestamp()), VQAttributeValue(message->isListened()),
+            VQAttributeValue(message->conversationId()), VQAttributeValue(message->toJson(true)),
+            VQAttributeValue(message->isRead()), VQAttributeValue(message->isReadAcked()),
+            VQAttributeValue(message->isDeliverAcked()),
+            VQAttributeValue(static_cast<int>(message->status())),
+            VQAttributeValue(static_cast<int>(message->chatType())),
+            VQAttributeValue(static_cast<int>(firstBodyType(*message))),
+            VQAttributeValue(message->serverTime()), VQAttributeValue(message->msgId())});
 }
 
 bool VQDatabase::removeMessage(const std::string& msgId) {
@@ -179,8 +177,9 @@ bool VQDatabase::removeConversationMessages(const std::string& conversationId) {
 bool VQDatabase::markMessageAsRead(const std::string& msgId, bool read) {
   std::lock_guard guard(mLock);
   if (!mConnection || msgId.empty()) return false;
-  return runWrite(db::format("UPDATE %s SET %s=? WHERE %s=?", {db::kMessage, db::kIsRead, db::kMsgId}),
-                  {VQAttributeValue(read), VQAttributeValue(msgId)});
+  return runWrite(
+      db::format("UPDATE %s SET %s=? WHERE %s=?", {db::kMessage, db::kIsRead, db::kMsgId}),
+      {VQAttributeValue(read), VQAttributeValue(msgId)});
 }
 
 bool VQDatabase::markAllMessagesAsRead(const std::string& conversationId, bool read) {
@@ -282,8 +281,8 @@ std::shared_ptr<VQMessage> VQDatabase::latestMessageFromOthers(const std::string
       db::format("SELECT * FROM %s WHERE %s=? AND NOT %s LIKE ? ESCAPE '\\' ORDER BY %s DESC, "
                  "rowid DESC LIMIT 0,1",
                  {db::kMessage, db::kConversation, db::kMsgBody, time}),
-      {VQAttributeValue(conversationId),
-       VQAttributeValue(db::containsPattern(db::jsonMember(VQMessageKeys::kFrom, mCurrentUserName)))});
+      {VQAttributeValue(conversationId), VQAttributeValue(db::containsPattern(db::jsonMember(
+                                             VQMessageKeys::kFrom, mCurrentUserName)))});
   if (!statement || statement->step() != SQLITE_ROW) return nullptr;
   return messageFromRow(*statement);
 }

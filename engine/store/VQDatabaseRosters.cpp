@@ -26,6 +26,21 @@ std::shared_ptr<T> liveObject(VQMap<std::string, std::weak_ptr<T>>& objects,
   return object;
 }
 
+// Subject, description, style, maximum, owner, members, bans, blocked flag,
+// member count: the group columns after the id, in table order.
+std::vector<VQAttributeValue> groupValues(const VQGroup& group) {
+  auto setting = group.setting();
+  return {VQAttributeValue(group.subject()),
+          VQAttributeValue(group.description()),
+          VQAttributeValue(setting ? setting->style() : 0),
+          VQAttributeValue(setting ? setting->maxUsersCount() : VQDatabase::kDefaultMaxUsersCount),
+          VQAttributeValue(group.owner()),
+          VQAttributeValue(VQDatabase::joinNames(group.members())),
+          VQAttributeValue(VQDatabase::joinNames(group.bans())),
+          VQAttributeValue(group.isBlocked()),
+          VQAttributeValue(group.occupantsCount())};
+}
+
 }  // namespace
 
 std::vector<std::string> VQDatabase::loadNames(const char* table) {
@@ -119,21 +134,6 @@ std::unique_ptr<VQNameList> VQDatabase::splitNames(const std::string& text) {
   return names;
 }
 
-// Subject, description, style, maximum, owner, members, bans, blocked flag,
-// member count: the group columns after the id, in table order.
-static std::vector<VQAttributeValue> groupValues(const VQGroup& group) {
-  auto setting = group.setting();
-  return {VQAttributeValue(group.subject()),
-          VQAttributeValue(group.description()),
-          VQAttributeValue(setting ? setting->style() : 0),
-          VQAttributeValue(setting ? setting->maxUsersCount() : VQDatabase::kDefaultMaxUsersCount),
-          VQAttributeValue(group.owner()),
-          VQAttributeValue(VQDatabase::joinNames(group.members())),
-          VQAttributeValue(VQDatabase::joinNames(group.bans())),
-          VQAttributeValue(group.isBlocked()),
-          VQAttributeValue(group.occupantsCount())};
-}
-
 bool VQDatabase::insertGroup(const std::shared_ptr<VQGroup>& group) {
   std::lock_guard guard(mLock);
   if (!mConnection || !group) return false;
@@ -164,12 +164,13 @@ bool VQDatabase::updateGroup(const std::shared_ptr<VQGroup>& group) {
 bool VQDatabase::removeGroup(const std::string& groupId, bool withConversation) {
   std::lock_guard guard(mLock);
   if (!mConnection || groupId.empty()) return false;
-  const bool removed = runWrite(db::format("DELETE FROM '%s' WHERE %s = ?", {db::kGroup, db::kGroupId}),
-                                {VQAttributeValue(groupId)});
+  const bool removed =
+      runWrite(db::format("DELETE FROM '%s' WHERE %s = ?", {db::kGroup, db::kGroupId}),
+               {VQAttributeValue(groupId)});
   if (!removed || !withConversation) return removed;
-  return runWrite(db::format("DELETE FROM %s WHERE %s = ? COLLATE NOCASE",
-                             {db::kConversationTable, db::kId}),
-                  {VQAttributeValue(groupId)});
+  return runWrite(
+      db::format("DELETE FROM %s WHERE %s = ? COLLATE NOCASE", {db::kConversationTable, db::kId}),
+      {VQAttributeValue(groupId)});
 }
 
 bool VQDatabase::clearGroups() {

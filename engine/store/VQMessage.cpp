@@ -63,8 +63,7 @@ std::shared_ptr<VQMessage> VQMessage::createSendMessage(const std::string& from,
 std::shared_ptr<VQMessage> VQMessage::createReceiveMessage(
     const std::string& from, const std::string& to, const std::shared_ptr<VQMessageBody>& body,
     int32_t chatType, const std::string& msgId) {
-  auto message =
-      std::make_shared<VQMessage>(msgId.empty() ? generateMessageId() : msgId, chatType);
+  auto message = std::make_shared<VQMessage>(msgId.empty() ? generateMessageId() : msgId, chatType);
   message->setFrom(from);
   message->setTo(to);
   message->setIsRead(false);
@@ -217,7 +216,9 @@ void VQMessage::setAttributeValue(const std::string& name, const T& value) {
   }
 }
 
-void VQMessage::setAttribute(const std::string& name, bool value) { setAttributeValue(name, value); }
+void VQMessage::setAttribute(const std::string& name, bool value) {
+  setAttributeValue(name, value);
+}
 void VQMessage::setAttribute(const std::string& name, int value) { setAttributeValue(name, value); }
 void VQMessage::setAttribute(const std::string& name, unsigned int value) {
   setAttributeValue(name, value);

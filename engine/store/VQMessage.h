@@ -73,9 +73,11 @@ class VQMessage : public VQBaseObject {
                                                       int32_t chatType);
   // A received message: unread, SUCCEEDED, conversation = from. An empty id
   // gets a generated one.
-  static std::shared_ptr<VQMessage> createReceiveMessage(
-      const std::string& from, const std::string& to, const std::shared_ptr<VQMessageBody>& body,
-      int32_t chatType, const std::string& msgId);
+  static std::shared_ptr<VQMessage> createReceiveMessage(const std::string& from,
+                                                         const std::string& to,
+                                                         const std::shared_ptr<VQMessageBody>& body,
+                                                         int32_t chatType,
+                                                         const std::string& msgId);
 
   // Decimal text of ms * 10000 + (counter mod 1000) * 10 + a random digit.
   static std::string generateMessageId();

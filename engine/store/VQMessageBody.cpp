@@ -13,7 +13,8 @@ void VQMessageBody::setCodec(std::unique_ptr<VQMessageBodyPrivate> codec) {
   mCodec = std::move(codec);
 }
 
-VQTextMessageBody::VQTextMessageBody(const std::string& text) : VQMessageBody(VQMessageBodyType::TEXT), mText(text) {
+VQTextMessageBody::VQTextMessageBody(const std::string& text)
+    : VQMessageBody(VQMessageBodyType::TEXT), mText(text) {
   setCodec(std::make_unique<VQTextMessageBodyPrivate>(*this));
 }
 
@@ -22,7 +23,10 @@ VQLocationMessageBody::VQLocationMessageBody()
 
 VQLocationMessageBody::VQLocationMessageBody(double latitude, double longitude,
                                              const std::string& address)
-    : VQMessageBody(VQMessageBodyType::LOCATION), mLatitude(latitude), mLongitude(longitude), mAddress(address) {
+    : VQMessageBody(VQMessageBodyType::LOCATION),
+      mLatitude(latitude),
+      mLongitude(longitude),
+      mAddress(address) {
   setCodec(std::make_unique<VQLocationMessageBodyPrivate>(*this));
 }
 

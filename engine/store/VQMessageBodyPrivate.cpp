@@ -2,8 +2,8 @@
 
 #include <rapidjson/document.h>
 
-#include "engine/store/VQMessageBody.h"
 #include "engine/runtime/VQMessageKeys.h"
+#include "engine/store/VQMessageBody.h"
 #include "engine/store/VQMessageJsonKeys.h"
 
 namespace velquo {
@@ -23,8 +23,8 @@ void writeInt64(VQJsonWriter& writer, const char* key, int64_t value) {
   writer.Int64(value);
 }
 
-void writeSize(VQJsonWriter& writer, const char* key, const char* widthKey,
-               const char* heightKey, const VQSize& size) {
+void writeSize(VQJsonWriter& writer, const char* key, const char* widthKey, const char* heightKey,
+               const VQSize& size) {
   writer.Key(key);
   writer.StartObject();
   writer.Key(widthKey);
@@ -241,8 +241,7 @@ void VQImageMessageBodyPrivate::decode(const std::string& text) {
   if (reader.readSize(kSize, kWidth, kHeight, size)) mBody.setSize(size);
   std::string value;
   mBody.setThumbnailRemotePath(reader.readString(kThumb, value) ? value : mBody.remotePath());
-  mBody.setThumbnailSecretKey(reader.readString(kThumbSecret, value) ? value
-                                                                         : mBody.secretKey());
+  mBody.setThumbnailSecretKey(reader.readString(kThumbSecret, value) ? value : mBody.secretKey());
   readStringInto(reader, kThumbLocalPath,
                  [&](const std::string& v) { mBody.setThumbnailLocalPath(v); });
   readStringInto(reader, kThumbFilename,

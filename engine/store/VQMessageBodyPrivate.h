@@ -7,19 +7,20 @@
 // Thread safety: a codec reads and writes its body without a lock, like the
 // body's own accessors.
 
-#include <string>
-
 #include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+
+#include <string>
 
 namespace velquo {
 
 // Non-finite numbers (a NaN coordinate from a peer) are written as NaN or
 // Infinity and read back with kJsonParseFlags, so such a message still
 // stores and loads instead of leaving a value-less key behind.
-using VQJsonWriter = rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>,
-                                       rapidjson::CrtAllocator, rapidjson::kWriteNanAndInfFlag>;
+using VQJsonWriter =
+    rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>,
+                      rapidjson::CrtAllocator, rapidjson::kWriteNanAndInfFlag>;
 inline constexpr unsigned kJsonParseFlags = rapidjson::kParseNanAndInfFlag;
 
 class VQMessageBody;

@@ -12,10 +12,9 @@ namespace json {
 namespace {
 
 // Indexed by body type code.
-constexpr const char* kTypeNames[] = {VQMessageKeys::kTxt,   VQMessageKeys::kImg,
-                                      VQMessageKeys::kVideo, VQMessageKeys::kLoc,
-                                      VQMessageKeys::kAudio, VQMessageKeys::kFile,
-                                      VQMessageKeys::kCmd};
+constexpr const char* kTypeNames[] = {
+    VQMessageKeys::kTxt,   VQMessageKeys::kImg,  VQMessageKeys::kVideo, VQMessageKeys::kLoc,
+    VQMessageKeys::kAudio, VQMessageKeys::kFile, VQMessageKeys::kCmd};
 constexpr int32_t kTypeCount = sizeof(kTypeNames) / sizeof(kTypeNames[0]);
 
 }  // namespace

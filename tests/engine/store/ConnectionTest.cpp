@@ -60,9 +60,10 @@ TEST_F(ConnectionTest, ASyntaxErrorIsLoggedWithItsTextAndNothingSteps) {
 }
 
 TEST_F(ConnectionTest, ValuesAreBoundInOrderAndAListValueIsRefused) {
-  EXPECT_EQ(connection.execute("INSERT INTO t VALUES (?, ?)",
-                               {VQAttributeValue(std::string("it's 'quoted'")), VQAttributeValue(7)}),
-            SQLITE_DONE);
+  EXPECT_EQ(
+      connection.execute("INSERT INTO t VALUES (?, ?)",
+                         {VQAttributeValue(std::string("it's 'quoted'")), VQAttributeValue(7)}),
+      SQLITE_DONE);
   auto row = connection.prepare("SELECT a, b FROM t WHERE b = ?", {VQAttributeValue(7)});
   ASSERT_TRUE(row);
   ASSERT_EQ(row->step(), SQLITE_ROW);

@@ -21,8 +21,9 @@ TEST_F(DatabaseConversationsTest, ConversationRowsAreKeyedWithoutLetterCase) {
   auto bob = VQDatabase::createConversation("Bob", 0, "{\"a\":1}");
   EXPECT_TRUE(store->insertConversation(bob));
   EXPECT_TRUE(store->insertConversation(conversation("BOB", 1)));
-  EXPECT_EQ(sqlValue(dbPath("me"), "SELECT count(*)||','||id||','||type||','||ext FROM conversation"),
-            "1,bob,0,{\"a\":1}");
+  EXPECT_EQ(
+      sqlValue(dbPath("me"), "SELECT count(*)||','||id||','||type||','||ext FROM conversation"),
+      "1,bob,0,{\"a\":1}");
   EXPECT_TRUE(store->updateConversationExt("bOb", "x"));
   EXPECT_TRUE(store->updateUnreadCount("BOB", 3));
   EXPECT_EQ(sqlValue(dbPath("me"), "SELECT ext||','||unreadcount FROM conversation"), "x,3");
@@ -137,8 +138,9 @@ TEST_F(DatabaseConversationsTest, TypeAndTimePagesFollowDirectionCountAndTies) {
 
 TEST_F(DatabaseConversationsTest, KeywordAndSenderMatchLiterally) {
   const std::vector<std::pair<std::string, std::string>> texts = {
-      {"quote", "it's"}, {"percent", "100% sure"}, {"under", "a_b"}, {"slash", "back\\slash"},
-      {"plain", "100 sure"}, {"ab", "axb"}, {"dq", "say \"hi\""}, {"zh", "你好世界"}};
+      {"quote", "it's"},        {"percent", "100% sure"}, {"under", "a_b"},
+      {"slash", "back\\slash"}, {"plain", "100 sure"},    {"ab", "axb"},
+      {"dq", "say \"hi\""},     {"zh", "你好世界"}};
   VQMessageList messages;
   int64_t t = 1;
   for (const auto& [id, text] : texts) messages.push_back(textMessage(id, "bob", "bob", t++, text));
@@ -150,26 +152,24 @@ TEST_F(DatabaseConversationsTest, KeywordAndSenderMatchLiterally) {
     std::string sender;
     std::vector<std::string> expected;
   } cases[] = {
-      {"'", "", {"quote"}},
-      {"%", "", {"percent"}},
-      {"_", "", {"under"}},
-      {"\\", "", {"slash"}},
-      {"\"hi\"", "", {"dq"}},
-      {"世界", "", {"zh"}},
-      {"' OR 1=1 --", "", {}},
-      {"", "o'b%_\\", {"odd"}},
-      {"", "o'b", {}},
-      {"sure", "bob", {"percent", "plain"}},
+      {"'", "", {"quote"}},    {"%", "", {"percent"}},
+      {"_", "", {"under"}},    {"\\", "", {"slash"}},
+      {"\"hi\"", "", {"dq"}},  {"世界", "", {"zh"}},
+      {"' OR 1=1 --", "", {}}, {"", "o'b%_\\", {"odd"}},
+      {"", "o'b", {}},         {"sure", "bob", {"percent", "plain"}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ids(store->loadMoreConversationMessages("bob", int64_t{100}, c.keyword, 20, c.sender, 0)),
-              c.expected)
+    EXPECT_EQ(
+        ids(store->loadMoreConversationMessages("bob", int64_t{100}, c.keyword, 20, c.sender, 0)),
+        c.expected)
         << c.keyword << " / " << c.sender;
   }
   // No keyword and no sender: a plain time page.
-  EXPECT_EQ(store->loadMoreConversationMessages("bob", int64_t{100}, std::string(), 20, "", 0).size(),
-            messages.size());
-  EXPECT_EQ(sqlValue(dbPath("me"), "SELECT count(*) FROM message"), std::to_string(messages.size()));
+  EXPECT_EQ(
+      store->loadMoreConversationMessages("bob", int64_t{100}, std::string(), 20, "", 0).size(),
+      messages.size());
+  EXPECT_EQ(sqlValue(dbPath("me"), "SELECT count(*) FROM message"),
+            std::to_string(messages.size()));
 }
 
 }  // namespace

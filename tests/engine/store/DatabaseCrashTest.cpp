@@ -16,9 +16,9 @@ constexpr int kBatchesBeforeKill = 3;
 VQMessageList batch(int number) {
   VQMessageList messages;
   for (int i = 0; i < kBatchSize; ++i) {
-    messages.push_back(test::StoreTest::textMessage(
-        "b" + std::to_string(number) + "-" + std::to_string(i), "bob", "bob", number * 100000 + i,
-        std::string(200, 'x')));
+    messages.push_back(
+        test::StoreTest::textMessage("b" + std::to_string(number) + "-" + std::to_string(i), "bob",
+                                     "bob", number * 100000 + i, std::string(200, 'x')));
   }
   return messages;
 }
@@ -60,13 +60,14 @@ TEST_F(DatabaseCrashTest, AKillInTheMiddleOfABatchLosesOrKeepsItWhole) {
   ASSERT_EQ(store->open("crash").code, 0);
   EXPECT_EQ(sqlValue(dbPath("crash"), "PRAGMA integrity_check"), "ok");
   for (int number = 0; number <= committed + 2; ++number) {
-    const std::string rows = sqlValue(
-        dbPath("crash"),
-        "SELECT count(*) FROM message WHERE msgid LIKE 'b" + std::to_string(number) + "-%'");
+    const std::string rows =
+        sqlValue(dbPath("crash"), "SELECT count(*) FROM message WHERE msgid LIKE 'b" +
+                                      std::to_string(number) + "-%'");
     if (number <= committed) {
       EXPECT_EQ(rows, std::to_string(kBatchSize)) << "batch " << number;
     } else {
-      EXPECT_TRUE(rows == "0" || rows == std::to_string(kBatchSize)) << "batch " << number << ": " << rows;
+      EXPECT_TRUE(rows == "0" || rows == std::to_string(kBatchSize))
+          << "batch " << number << ": " << rows;
     }
   }
   EXPECT_TRUE(store->loadMessage("b0-0"));

@@ -121,13 +121,9 @@ TEST_F(DatabaseMessagesTest, PagesNextToAMessage) {
     int direction;
     std::vector<std::string> expected;
   } cases[] = {
-      {"t4", 2, 0, {"t2", "t3"}},
-      {"t2", 2, 1, {"t3", "t4"}},
-      {"t2", 3, 1, {"t3", "t4", "tie4"}},
+      {"t4", 2, 0, {"t2", "t3"}}, {"t2", 2, 1, {"t3", "t4"}}, {"t2", 3, 1, {"t3", "t4", "tie4"}},
       {"tie4", 5, 1, {"t5"}},  // the time is compared strictly
-      {"t1", 5, 0, {}},
-      {"", 2, 0, {"tie4", "t5"}},
-      {"", 2, 1, {}},
+      {"t1", 5, 0, {}},           {"", 2, 0, {"tie4", "t5"}}, {"", 2, 1, {}},
       {"unknown", 2, 0, {}},
   };
   for (const auto& c : cases) {

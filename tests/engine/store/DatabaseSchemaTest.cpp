@@ -27,17 +27,19 @@ TEST_F(DatabaseSchemaTest, ANewFileGetsTheWholeSchemaVersionTwoAndWal) {
   ASSERT_EQ(store->open("alice").code, 0);
   EXPECT_TRUE(store->isOpen());
   const std::string path = dbPath("alice");
+  EXPECT_EQ(
+      sqlValue(path,
+               "SELECT group_concat(type || ':' || name, ',') FROM "
+               "(SELECT type, name FROM sqlite_master ORDER BY name)"),
+      "table:blacklist,table:chatroom,table:contact,table:conversation,table:group,"
+      "table:message,index:message_conversation_msgtime,index:message_conversation_servertime,"
+      "index:message_index,table:profile,index:sqlite_autoindex_blacklist_1,"
+      "index:sqlite_autoindex_chatroom_1,index:sqlite_autoindex_contact_1,"
+      "index:sqlite_autoindex_conversation_1,index:sqlite_autoindex_group_1,"
+      "index:sqlite_autoindex_message_1,index:sqlite_autoindex_profile_1");
   EXPECT_EQ(sqlValue(path,
-                     "SELECT group_concat(type || ':' || name, ',') FROM "
-                     "(SELECT type, name FROM sqlite_master ORDER BY name)"),
-            "table:blacklist,table:chatroom,table:contact,table:conversation,table:group,"
-            "table:message,index:message_conversation_msgtime,index:message_conversation_servertime,"
-            "index:message_index,table:profile,index:sqlite_autoindex_blacklist_1,"
-            "index:sqlite_autoindex_chatroom_1,index:sqlite_autoindex_contact_1,"
-            "index:sqlite_autoindex_conversation_1,index:sqlite_autoindex_group_1,"
-            "index:sqlite_autoindex_message_1,index:sqlite_autoindex_profile_1");
-  EXPECT_EQ(sqlValue(path, "SELECT group_concat(name || ' ' || type, ', ') FROM "
-                           "pragma_table_info('message')"),
+                     "SELECT group_concat(name || ' ' || type, ', ') FROM "
+                     "pragma_table_info('message')"),
             "msgid TEXT, msgtime INT8, msgdirection INT1, conversation TEXT, isread INT1, "
             "isacked INT1, isdelivered INT1, islistened INT1, status INT1, msgbody TEXT, "
             "msgtype INT1, bodytype INT1, servertime INT8");
@@ -65,8 +67,9 @@ TEST_F(DatabaseSchemaTest, AVersionOneFileIsUpgradedToVersionTwo) {
   EXPECT_EQ(sqlValue(dbPath("alice"),
                      "SELECT group_concat(msgid || '=' || servertime, ',') FROM message"),
             "m1=100,m2=250");
-  EXPECT_EQ(sqlValue(dbPath("alice"), "SELECT count(*) FROM sqlite_master WHERE name = "
-                                      "'message_conversation_servertime'"),
+  EXPECT_EQ(sqlValue(dbPath("alice"),
+                     "SELECT count(*) FROM sqlite_master WHERE name = "
+                     "'message_conversation_servertime'"),
             "1");
   ASSERT_TRUE(store->loadMessage("m2"));
   EXPECT_EQ(store->loadMessage("m2")->serverTime(), 250);

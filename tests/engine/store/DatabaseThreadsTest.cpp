@@ -28,7 +28,8 @@ TEST_F(DatabaseThreadsTest, ConcurrentWritersAndReadersSeeWholeBatches) {
         VQMessageList batch;
         for (int i = 0; i < kBatchSize; ++i) {
           const int n = b * kBatchSize + i;
-          batch.push_back(textMessage(conversation + "-" + std::to_string(n), "bob", conversation, n));
+          batch.push_back(
+              textMessage(conversation + "-" + std::to_string(n), "bob", conversation, n));
         }
         store->insertMessages(batch);
         store->markAllMessagesAsRead(conversation, true);

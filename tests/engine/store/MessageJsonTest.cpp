@@ -104,8 +104,8 @@ TEST(MessageJsonTest, ExtensionAttributesOfEveryTypeRoundTrip) {
   auto read = VQMessage::fromJson(golden);
   ASSERT_TRUE(read);
   const auto ext = read->ext();
-  const std::pair<const char*, int> types[] = {{"b", 0}, {"d", 10}, {"f", 10}, {"i", 5},
-                                               {"j", 13}, {"l", 7}, {"s", 11}, {"u", 6}};
+  const std::pair<const char*, int> types[] = {{"b", 0},  {"d", 10}, {"f", 10}, {"i", 5},
+                                               {"j", 13}, {"l", 7},  {"s", 11}, {"u", 6}};
   ASSERT_EQ(ext.size(), 8u);
   for (const auto& [name, type] : types) EXPECT_EQ(ext.at(name)->type(), type) << name;
   EXPECT_TRUE(ext.at("j")->isJsonString());
@@ -116,7 +116,7 @@ TEST(MessageJsonTest, ReaderToleratesOddExtensionForms) {
   struct Case {
     const char* ext;
     const char* name;
-    int type;  // -1: no attribute of that name
+    int type;          // -1: no attribute of that name
     const char* text;  // null: not compared
   } cases[] = {
       {R"([{"k":5,"IsJsonString":true}])", "k", 5, "5"},
@@ -196,8 +196,8 @@ TEST(MessageJsonTest, BodyFieldsFollowTheirFallbackRules) {
   EXPECT_EQ(location->address(), "");
 
   auto file = std::static_pointer_cast<VQFileMessageBody>(
-      read(R"({"type":"file","attachmentDownloadStatus":1,"file_length":0,"localPath":")" +
-           local + R"("})"));
+      read(R"({"type":"file","attachmentDownloadStatus":1,"file_length":0,"localPath":")" + local +
+           R"("})"));
   EXPECT_EQ(file->fileLength(), 9);
   EXPECT_EQ(file->downloadStatus(), VQDownloadStatus::SUCCEEDED);
 }

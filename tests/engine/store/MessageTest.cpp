@@ -76,7 +76,9 @@ TEST(MessageBodyTest, EmptyBodiesStartUnsetAndPending) {
 class MessageIdTest : public ::testing::Test {
  protected:
   void SetUp() override { foundation::Clock::setShared(clock); }
-  void TearDown() override { foundation::Clock::setShared(std::make_shared<foundation::RealClock>()); }
+  void TearDown() override {
+    foundation::Clock::setShared(std::make_shared<foundation::RealClock>());
+  }
   std::shared_ptr<foundation::VirtualClock> clock =
       std::make_shared<foundation::VirtualClock>(1500000000.0);
 };

@@ -29,8 +29,8 @@ class TempDir {
 class StoreTest : public ::testing::Test {
  public:
   StoreTest()
-      : pathUtil(std::make_shared<VQPathUtil>(dir.path(), dir.path() + "/log",
-                                              dir.path() + "/appdata")),
+      : pathUtil(
+            std::make_shared<VQPathUtil>(dir.path(), dir.path() + "/log", dir.path() + "/appdata")),
         store(std::make_shared<VQDatabase>(pathUtil)) {}
 
   std::string dbPath(const std::string& user) const {
