@@ -34,6 +34,14 @@ class VQGroupSetting {
   int mMaxUsersCount;
 };
 
+// Extra state the group and chat-room managers keep with one group or room
+// (its request channel). Owned by the private state and destroyed first,
+// while the data fields are still there.
+class VQGroupPrivateExtension {
+ public:
+  virtual ~VQGroupPrivateExtension() = default;
+};
+
 // Private state of a group (kind 0) or chat room (kind 1).
 class VQGroupPrivate {
  public:
@@ -66,6 +74,13 @@ class VQGroupPrivate {
   void setMembers(std::unique_ptr<VQNameList> members);
   std::shared_ptr<const VQNameList> bans() const;
   void setBans(std::unique_ptr<VQNameList> bans);
+  // Under the lock: the held extension, made by `make` when there is none.
+  template <typename Make>
+  VQGroupPrivateExtension& extension(Make make) {
+    std::lock_guard guard(mLock);
+    if (!mExtension) mExtension = make();
+    return *mExtension;
+  }
 
  private:
   static std::shared_ptr<const VQNameList> copyOf(const std::unique_ptr<VQNameList>& list);
@@ -82,6 +97,7 @@ class VQGroupPrivate {
   std::unique_ptr<VQGroupSetting> mSetting;
   std::unique_ptr<VQNameList> mMembers;
   std::unique_ptr<VQNameList> mBans;
+  std::unique_ptr<VQGroupPrivateExtension> mExtension;
 };
 
 class VQGroup : public VQBaseObject {
@@ -113,6 +129,7 @@ class VQChatroom : public VQBaseObject {
   std::string chatroomId() const { return mPrivate->id(); }
   std::string subject() const { return mPrivate->subject(); }
   std::string description() const { return mPrivate->description(); }
+  std::string owner() const { return mPrivate->owner(); }
 
   VQGroupPrivate& privateData() const { return *mPrivate; }
 

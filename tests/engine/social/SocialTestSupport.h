@@ -1,0 +1,235 @@
+#pragma once
+// Engines for the room, group and contact tests: each user gets a real
+// protocol client logged in to the local messaging server, a configuration
+// manager whose REST host is the local REST peer, a real SQLite store in a
+// temporary work directory, and the managers under test. A small session
+// stands in for the engine's session manager: it connects, runs the receive
+// steps on a thread of its own, keeps the login and connect states and tells
+// its connection listeners on a callback thread.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/protocol/ChatClient.h"
+#include "engine/runtime/VQChatConfigs.h"
+#include "engine/runtime/VQConfigManager.h"
+#include "engine/runtime/VQPathUtil.h"
+#include "engine/runtime/VQTunables.h"
+#include "engine/runtime/session/VQConnectionListener.h"
+#include "engine/social/VQSocialSession.h"
+#include "engine/store/VQDatabase.h"
+#include "tests/peers/msgserver/MsgServer.h"
+#include "tests/peers/rest/RestPeer.h"
+
+namespace velquo::social_testing {
+
+inline constexpr char kAppKey[] = "org#app";
+inline constexpr char kPassword[] = "secret";
+inline constexpr int kReceiveStepUs = 20000;
+// Longest a test waits for something that should happen.
+inline constexpr int kWaitMs = 5000;
+// The request waits of the tests that wait for a time-out.
+inline constexpr int64_t kShortWaitMs = 300;
+
+// Waits (really, on the engine's threads) until the condition holds.
+inline bool eventually(const std::function<bool()>& condition, int timeoutMs = kWaitMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "socialtest-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The session stand-in: one protocol client, its receive thread and states.
+class TestSession : public VQSocialSession, public protocol::ConnectionListener {
+ public:
+  TestSession() : callbackThread_(std::make_shared<VQTaskQueue::VQTaskQueueThread>()) {
+    client_.addConnectionListener(this);
+  }
+  ~TestSession() override {
+    disconnect();
+    callbackThread_->clearTasks();
+  }
+
+  void addConnectionListener(VQConnectionListener* listener) {
+    std::lock_guard lock(mutex_);
+    listeners_.push_back(listener);
+  }
+
+  // Connects, logs in and waits for the login answer.
+  bool login(const std::string& user, const std::string& token, int port) {
+    port_ = port;
+    client_.setCredentials(protocol::JID(user, kAppKey, "chat.local", "phone"),
+                           std::string(protocol::kAuthTokenPrefix) + token);
+    loginState_ = kLoggedIn;
+    return connect();
+  }
+  bool connect() {
+    stopReceiving();
+    client_.setServer("127.0.0.1", port_);
+    connectState_ = 1;
+    if (!client_.connect(false, 5)) return false;
+    receiver_ = std::thread([this] {
+      while (client_.recv(kReceiveStepUs) == 0) {
+      }
+    });
+    return eventually([this] { return connectState_.load() == kConnected; });
+  }
+  // Closes the connection; the listeners hear of it as a lost server.
+  void disconnect() {
+    client_.disconnect(protocol::kReasonOwnDisconnect);
+    stopReceiving();
+    lost(VQError::SERVER_NOT_REACHABLE);
+  }
+  void logout() {
+    loginState_ = 0;
+    disconnect();
+  }
+  void setNetworkType(int type) { networkType_ = type; }
+
+  int loginState() const override { return loginState_.load(); }
+  int connectState() const override { return connectState_.load(); }
+  int networkType() const override { return networkType_.load(); }
+  protocol::ChatClient* chatClient() const override { return &client_; }
+  std::shared_ptr<VQTaskQueue::VQTaskQueueThread> callbackThread() const override {
+    return callbackThread_;
+  }
+
+  // protocol::ConnectionListener (receive thread)
+  void onConnect() override {
+    connectState_ = kConnected;
+    notify([](VQConnectionListener& listener) { listener.onConnect(); });
+  }
+  void onDisConnect(int reason) override {
+    lost(reason == protocol::kReasonOwnDisconnect ? static_cast<int>(VQError::SERVER_NOT_REACHABLE)
+                                                  : reason);
+  }
+  void onPong() override {}
+  void onRedirect(const std::string&, int) override {}
+
+ private:
+  void notify(std::function<void(VQConnectionListener&)> call) {
+    callbackThread_->addTask([this, call = std::move(call)] {
+      std::lock_guard lock(mutex_);
+      for (auto* listener : listeners_) call(*listener);
+    });
+  }
+  void lost(int code) {
+    if (connectState_.exchange(0) != kConnected) return;
+    auto error = std::make_shared<VQError>(code);
+    notify([error](VQConnectionListener& listener) { listener.onDisconnect(error); });
+  }
+  void stopReceiving() {
+    if (receiver_.joinable()) receiver_.join();
+  }
+
+  mutable protocol::ChatClient client_;
+  std::shared_ptr<VQTaskQueue::VQTaskQueueThread> callbackThread_;
+  std::recursive_mutex mutex_;
+  std::vector<VQConnectionListener*> listeners_;
+  std::atomic<int> loginState_{0};
+  std::atomic<int> connectState_{0};
+  std::atomic<int> networkType_{1};
+  int port_ = 0;
+  std::thread receiver_;
+};
+
+// The local messaging server and REST peer every engine of a test talks to.
+class SocialPeers {
+ public:
+  SocialPeers() {
+    EXPECT_TRUE(rest.start());
+    EXPECT_TRUE(server.start());
+    server.setTokenCheck(
+        [this](const std::string& user, const std::string& token) { return rest.tokenValid(user, token); });
+  }
+  ~SocialPeers() {
+    server.stop();
+    rest.stop();
+  }
+  std::string restHost() const { return "127.0.0.1:" + std::to_string(rest.port()); }
+
+  peers::RestPeer rest;
+  msgserver::MsgServer server;
+};
+
+// One user's engine parts; the managers are added by each test's fixture.
+class EngineParts {
+ public:
+  EngineParts(SocialPeers& peers, const std::string& user, const std::string& workDir)
+      : peers_(peers), user_(user) {
+    options = std::make_shared<VQChatConfigs>("", workDir, kAppKey, 0);
+    options->privateConfigs->enableDnsConfig = false;
+    options->privateConfigs->restServer = peers.restHost();
+    pathUtil = std::make_shared<VQPathUtil>(workDir, workDir + "/log", workDir + "/appdata");
+    database = std::make_shared<VQDatabase>(pathUtil);
+    config = std::make_shared<VQConfigManager>(database, options);
+    config->init(options);
+    session = std::make_shared<TestSession>();
+    peers.rest.addUser(user, kPassword);
+  }
+
+  // Opens the store, fetches a token and logs the session in.
+  void login() {
+    ASSERT_EQ(database->open(user_).code, 0);
+    config->setLoginInfo(user_, kPassword);
+    const std::string token = config->token(false);
+    ASSERT_FALSE(token.empty());
+    ASSERT_TRUE(session->login(user_, token, peers_.server.port()));
+  }
+
+  const std::string& user() const { return user_; }
+
+  std::shared_ptr<VQChatConfigs> options;
+  std::shared_ptr<VQPathUtil> pathUtil;
+  std::shared_ptr<VQDatabase> database;
+  std::shared_ptr<VQConfigManager> config;
+  std::shared_ptr<TestSession> session;
+  std::vector<std::pair<std::string, bool>> removedConversations;
+  std::mutex removedMutex;
+
+  VQRemoveConversation conversationRemover() {
+    return [this](const std::string& id, bool deleteMessages) {
+      std::lock_guard lock(removedMutex);
+      removedConversations.emplace_back(id, deleteMessages);
+    };
+  }
+
+ private:
+  SocialPeers& peers_;
+  std::string user_;
+};
+
+// Shortens the request waits for the tests that wait for a time-out.
+inline void shortenWaits() {
+  VQTunables tunables = VQTunables::current();
+  tunables.mucWaitMs = kShortWaitMs;
+  tunables.rosterWaitMs = kShortWaitMs;
+  VQTunables::set(tunables);
+}
+
+}  // namespace velquo::social_testing
