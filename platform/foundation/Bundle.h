@@ -6,11 +6,10 @@
 
 #include <string>
 
+#include "platform/foundation/Tunables.h"
 #include "platform/foundation/Value.h"
 
 namespace foundation {
-
-inline constexpr const char* kDefaultBundleIdentifier = "com.travellive.app";
 
 class Bundle {
  public:

@@ -13,12 +13,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/Tunables.h"
+
 namespace foundation {
 
 using TimeInterval = double;
-
-// The zone used when none is set.
-inline constexpr const char* kDefaultTimeZoneName = "Asia/Shanghai";
 
 class TimeZone {
  public:

@@ -18,12 +18,9 @@
 #include <mutex>
 #include <string>
 
-namespace foundation {
+#include "platform/foundation/Tunables.h"
 
-inline constexpr std::size_t kMaxGlobalWorkers = 64;
-inline constexpr double kGlobalWorkerIdleSeconds = 10.0;
-// Items a serial queue runs in one turn before yielding its pool thread.
-inline constexpr std::size_t kSerialQueueBatch = 64;
+namespace foundation {
 
 using OnceToken = std::once_flag;
 

@@ -12,12 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Tunables.h"
 #include "platform/foundation/Value.h"
 
 namespace foundation {
-
-inline constexpr const char* kHomeEnvironmentVariable = "TRAVELLIVE_HOME";
-inline constexpr const char* kDefaultHomeFolderName = ".travellive";
 
 class FileManager {
  public:

@@ -17,12 +17,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/Tunables.h"
 #include "platform/foundation/Value.h"
 
 namespace foundation {
-
-// Deepest nesting of arrays and objects a parse accepts.
-inline constexpr std::size_t kMaxJSONDepth = 512;
 
 struct JSONResult {
   Value value;        // null on error

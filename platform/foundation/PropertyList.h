@@ -10,12 +10,10 @@
 
 #include <string>
 
+#include "platform/foundation/Tunables.h"
 #include "platform/foundation/Value.h"
 
 namespace foundation {
-
-// Deepest container nesting that decoding accepts.
-inline constexpr std::size_t kMaxPropertyListDepth = 512;
 
 struct PropertyListResult {
   Value value;

@@ -64,7 +64,7 @@ void RunLoop::scheduleAt(double fireDate, std::function<void()> work) {
 }
 
 void RunLoop::addTimer(const std::shared_ptr<Timer>& timer) {
-  if (!timer || !timer->isValid()) return;
+  if (!timer || !timer->isValid() || timer->scheduled_.exchange(true)) return;
   double fireDate = Clock::current() + timer->timeInterval();
   timer->setFireDate(fireDate);
   Scheduled item;

@@ -22,13 +22,11 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/foundation/Tunables.h"
+
 namespace foundation {
 
 class Timer;
-
-// Steps runUntilIdle() takes at most before it gives up (a task that keeps
-// re-posting itself would otherwise never let it return).
-inline constexpr std::size_t kRunUntilIdleDefaultLimit = 10000;
 
 class RunLoop {
  public:

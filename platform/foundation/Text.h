@@ -9,17 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/Tunables.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/foundation/Value.h"
 
 namespace foundation {
-
-// Work limit for one regular-expression match, in ICU time-limit steps
-// (roughly milliseconds); a match that needs more answers false instead of
-// running away.
-inline constexpr std::int32_t kRegexTimeLimit = 300;
-// Backtracking memory one match may use, in kilobytes.
-inline constexpr std::int32_t kRegexStackLimitKB = 8192;
 
 class Digest {
  public:

@@ -12,10 +12,9 @@
 #include <memory>
 #include <mutex>
 
-namespace foundation {
+#include "platform/foundation/Tunables.h"
 
-// The shortest interval a repeating timer may have, in seconds.
-inline constexpr double kMinimumTimerInterval = 0.0001;
+namespace foundation {
 
 class Timer : public std::enable_shared_from_this<Timer> {
  public:
@@ -23,7 +22,8 @@ class Timer : public std::enable_shared_from_this<Timer> {
 
   // Creates a timer and adds it to the main run loop.
   static std::shared_ptr<Timer> scheduledTimerWithTimeInterval(double interval, bool repeats, Block block);
-  // Creates a timer that is not yet on a run loop (RunLoop::addTimer).
+  // Creates a timer that is not yet on a run loop (RunLoop::addTimer; adding
+  // it a second time does nothing).
   static std::shared_ptr<Timer> timerWithTimeInterval(double interval, bool repeats, Block block);
 
   // Stops the timer for good; safe inside its own block.
@@ -50,6 +50,7 @@ class Timer : public std::enable_shared_from_this<Timer> {
   const bool repeats_;
   Block block_;
   std::atomic<bool> valid_{true};
+  std::atomic<bool> scheduled_{false};  // a timer joins a run loop once
   mutable std::mutex mutex_;
   double fireDate_ = 0;
 };

@@ -13,11 +13,10 @@
 #include <mutex>
 #include <string>
 
+#include "platform/foundation/Tunables.h"
 #include "platform/foundation/Value.h"
 
 namespace foundation {
-
-inline constexpr const char* kCorruptFileSuffix = ".corrupt";
 
 class UserDefaults {
  public:

@@ -58,9 +58,10 @@ TEST_F(RunLoopTest, RunUntilIdleStopsAtItsLimitForSelfPostingWork) {
 
 TEST_F(RunLoopTest, TimerInvalidatedInsideItsBlockStops) {
   int fired = 0;
-  Timer::scheduledTimerWithTimeInterval(1.0, true, [&](Timer& t) {
+  auto timer = Timer::scheduledTimerWithTimeInterval(1.0, true, [&](Timer& t) {
     if (++fired == 2) t.invalidate();
   });
+  RunLoop::main().addTimer(timer);  // already scheduled: not a second schedule
   env.advance(10);
   EXPECT_EQ(fired, 2);
 }
