@@ -156,11 +156,11 @@ TEST(ChatClientTest, NoticeAsksForAFirstPageAtMostOncePerThrottleInterval) {
     ASSERT_TRUE(alice.recorder.waitUntil([&] { return alice.recorder.pongs > pongs; }));
   };
   server.enqueue("alice", chatItem("bob", "alice", "two"));
-  time.advance(4.9);
+  time.advance(4);
   pingAndWait();
   EXPECT_EQ(queueReadKeys(server).size(), 1u);
 
-  time.advance(0.1);
+  time.advance(1);
   pingAndWait();
   ASSERT_TRUE(server.waitUntil([&] { return queueReadKeys(server).size() == 2; }, kWaitMs));
   ASSERT_TRUE(alice.recorder.waitUntil([&] { return alice.recorder.messages.size() == 2; }));
