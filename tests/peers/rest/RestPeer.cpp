@@ -261,6 +261,15 @@ RestReply RestPeer::route(const httplib::Request& req) {
   if (parts.size() == 4 && collection == "users" && (req.method == "GET" || req.method == "PUT")) {
     return user(req, parts[3]);
   }
+  if (req.method == "POST" && !parts.empty() && parts.back() == "chatfiles") {
+    return uploadAttachment(req);
+  }
+  if (req.method == "GET" && parts.size() >= 2 && parts[parts.size() - 2] == "chatfiles") {
+    return downloadAttachment(req, parts.back());
+  }
+  if (req.method == "POST" && !parts.empty() && parts.back() == "devicelogs") {
+    return answer(200, "{}");
+  }
   std::lock_guard<std::mutex> lock(mutex_);
   if (auto it = redirects_.find(path); it != redirects_.end()) {
     RestReply redirect = answer(302, "", "text/plain");
@@ -304,6 +313,54 @@ bool RestPeer::authorised(const httplib::Request& req, const std::string& name) 
   const std::string prefix = "Bearer ";
   if (header.compare(0, prefix.size(), prefix) != 0) return false;
   return tokenValid(name, header.substr(prefix.size()));
+}
+
+bool RestPeer::bearerValid(const httplib::Request& req) const {
+  const std::string header = req.get_header_value("Authorization");
+  const std::string prefix = "Bearer ";
+  if (header.compare(0, prefix.size(), prefix) != 0) return false;
+  const std::string token = header.substr(prefix.size());
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::any_of(tokens_.begin(), tokens_.end(),
+                     [&](const auto& entry) { return entry.second.count(token) > 0; });
+}
+
+RestReply RestPeer::uploadAttachment(const httplib::Request& req) {
+  if (!bearerValid(req)) return answer(401, errorBody("unauthorized"));
+  const auto file = req.files.find("file");
+  if (file == req.files.end()) return answer(400, errorBody("illegal_argument"));
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++attachmentCounter_;
+  const std::string uuid = "file-" + std::to_string(attachmentCounter_);
+  const std::string secret = "secret-" + std::to_string(attachmentCounter_);
+  attachments_[uuid] = {file->second.content, secret};
+  const std::string uri = scheme_ + "://127.0.0.1:" + std::to_string(port_) + req.path;
+  return answer(200, "{\"uri\":\"" + uri + "\",\"entities\":[{\"uuid\":\"" + uuid +
+                         "\",\"share-secret\":\"" + secret + "\"}]}");
+}
+
+RestReply RestPeer::downloadAttachment(const httplib::Request& req, const std::string& uuid) {
+  if (!bearerValid(req)) return answer(401, errorBody("unauthorized"));
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = attachments_.find(uuid);
+  if (it == attachments_.end()) return answer(404, errorBody("not_found"));
+  if (req.get_header_value("share-secret") != it->second.secret) {
+    return answer(403, errorBody("forbidden"));
+  }
+  const std::string bytes =
+      req.get_header_value("thumbnail") == "true" ? "thumbnail:" + uuid : it->second.bytes;
+  return answer(200, bytes, "application/octet-stream");
+}
+
+std::string RestPeer::attachment(const std::string& uuid) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = attachments_.find(uuid);
+  return it == attachments_.end() ? std::string() : it->second.bytes;
+}
+
+size_t RestPeer::attachmentCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return attachments_.size();
 }
 
 RestReply RestPeer::user(const httplib::Request& req, const std::string& name) {

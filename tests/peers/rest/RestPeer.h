@@ -4,6 +4,12 @@
 // "/<org>/<app>/token", "/<org>/<app>/users", "/<org>/<app>/users/<name>" and
 // "/<org>/<app>/devices" from its own user table, plain files (with optional
 // redirects) for downloads, and records every request it receives.
+// Attachments: a multipart POST of the part "file" to any path ending in
+// "/chatfiles" (a valid bearer token required) is stored under a new uuid
+// with a share secret; a GET of "<that path>/<uuid>" with the bearer token
+// and the "share-secret" header serves it back ("thumbnail:true" serves the
+// thumbnail bytes "thumbnail:" followed by the uuid). A POST to a path ending
+// in "/devicelogs" is answered 200.
 //
 // A test can script the next answers of one exact path (status, body, delay,
 // a connection closed mid-reply); scripted answers are served first, in order,
@@ -106,6 +112,10 @@ class RestPeer {
   // Queues reply as the next answer to path (exact, decoded).
   void script(const std::string& path, RestReply reply);
 
+  // Bytes of an uploaded attachment ("" when unknown), and how many exist.
+  std::string attachment(const std::string& uuid) const;
+  size_t attachmentCount() const;
+
   std::vector<RecordedRequest> requests() const;
   std::vector<RecordedRequest> requestsTo(const std::string& path) const;
   void clearRequests();
@@ -122,6 +132,10 @@ class RestPeer {
   RestReply registerUser(const std::string& body);
   RestReply device(const std::string& body);
   bool authorised(const httplib::Request& req, const std::string& name) const;
+  // True when the request's bearer token was issued to any user.
+  bool bearerValid(const httplib::Request& req) const;
+  RestReply uploadAttachment(const httplib::Request& req);
+  RestReply downloadAttachment(const httplib::Request& req, const std::string& uuid);
   std::string issueToken(const std::string& user);
 
   std::unique_ptr<httplib::Server> server_;
@@ -143,6 +157,12 @@ class RestPeer {
   std::map<std::string, std::string> redirects_;
   std::map<std::string, std::deque<RestReply>> scripts_;
   std::vector<RecordedRequest> requests_;
+  struct Attachment {
+    std::string bytes;
+    std::string secret;
+  };
+  std::map<std::string, Attachment> attachments_;  // uuid -> attachment
+  int attachmentCounter_ = 0;
 };
 
 }  // namespace peers

@@ -1,0 +1,244 @@
+#pragma once
+// VQChatManager: the engine's hub of messaging. It sends messages through
+// queued tasks that wait for a connection, upload attachments over REST,
+// send through the session's protocol client and wait for the server's
+// acknowledgement; it downloads attachments; it turns received batches into
+// messages, stores them in their conversations and tells its listeners; it
+// runs the engine's own command actions and uploads the log; and it owns the
+// conversation manager.
+//
+// Engine command actions (server-list refresh, debug mode, log upload,
+// printing the user) run only for a command sent by the service's own sender
+// (setEngineCommandSender; none by default, so no chat peer can trigger
+// them). Read and delivery acknowledgements change a message only when they
+// come from its receiver (for a group, a member; for a room, while joined).
+//
+// Threads: the public operations return at once and queue their work on the
+// send queue (1 worker), the attachment queue (2) or the download queue (2).
+// handleReceivedMessages and handleSyncAck run on the session's receive
+// thread. Every callback and listener event runs on the session's callback
+// thread, listener events while the listener lock is held.
+//
+// Thread safety: every operation may be called from any thread. The caches
+// and the listener set each have their own recursive lock.
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/protocol/ChatClientHandlers.h"
+#include "engine/protocol/MessageBody.h"
+#include "engine/protocol/Sync.h"
+#include "engine/runtime/VQConfigManager.h"
+#include "engine/runtime/VQHttpRequest.h"
+#include "engine/runtime/VQManagerBase.h"
+#include "engine/runtime/VQPathUtil.h"
+#include "engine/runtime/VQSTL.h"
+#include "engine/runtime/VQSemaphoreTracker.h"
+#include "engine/runtime/VQTaskQueue.h"
+#include "engine/runtime/session/VQConnectionListener.h"
+#include "engine/runtime/session/VQSessionManager.h"
+#include "engine/store/VQChatManagerInterface.h"
+#include "engine/store/VQConversationManager.h"
+#include "engine/store/VQDatabase.h"
+
+namespace velquo {
+
+class VQChatManager : public VQChatManagerInterface,
+                      public VQConversationManagerListener,
+                      public VQManagerBase,
+                      public VQGroupManagerListener,
+                      public protocol::ChatHandler,
+                      public protocol::SyncTrackHandler,
+                      public VQConnectionListener {
+ public:
+  // Largest attachment accepted for upload, in bytes.
+  static constexpr int64_t kMaxUploadFileBytes = 10485760;
+  // Route of attachment uploads below the REST base with application path.
+  static constexpr const char* kChatFilesPath = "/chatfiles";
+  static constexpr const char* kLogUploadPath = "/velquo/logger/chatfiles";
+  static constexpr const char* kLogRegisterPath = "/velquo/logger/devicelogs";
+  // Key prefix of the connection wait of a send task.
+  static constexpr const char* kReconnectWaitPrefix = "ReconnectIdentifer_";
+  // Log level remembered before the first debug command.
+  static constexpr int kDefaultRememberedLogLevel = 2;
+
+  // Wait results handed to the send tasks by cancelAll.
+  enum WaitResult : int { kLoggedOut = -1, kConnected = -2, kDisconnected = -3 };
+  // Acknowledgement kinds of sendAck.
+  enum AckKind : int { kReadAck = 0, kDeliveryAck = 1 };
+
+  VQChatManager(std::shared_ptr<VQConfigManager> configManager,
+                std::shared_ptr<VQSessionManager> sessionManager,
+                std::shared_ptr<VQDatabase> database);
+  ~VQChatManager() override;
+  VQChatManager(const VQChatManager&) = delete;
+  VQChatManager& operator=(const VQChatManager&) = delete;
+
+  // --- VQChatManagerInterface ---
+  void sendMessage(std::shared_ptr<VQMessage> message) override;
+  void sendReadAckForMessage(std::shared_ptr<VQMessage> message) override;
+  void resendMessage(std::shared_ptr<VQMessage> message) override;
+  void downloadMessageThumbnail(std::shared_ptr<VQMessage> message) override;
+  void downloadMessageAttachments(std::shared_ptr<VQMessage> message) override;
+  void removeConversation(const std::string& conversationId, bool deleteMessages) override;
+  std::shared_ptr<VQConversation> getConversation(const std::string& conversationId, int type,
+                                                  bool createIfNotExist) override;
+  VQConversationList getConversations() override;
+  VQConversationList loadAllConversationsFromDB() override;
+  void addListener(VQChatManagerListener* listener) override;
+  void removeListener(VQChatManagerListener* listener) override;
+  void clearListeners() override;
+  void setEncryptProvider(VQEncryptProviderInterface* provider) override;
+  VQEncryptProviderInterface* getEncryptProvider(bool createDefault) override;
+  bool insertMessages(const VQMessageList& messages) override;
+  std::shared_ptr<VQMessage> getMessage(const std::string& msgId) override;
+  void uploadLog() override;
+
+  // --- VQConversationManagerListener ---
+  void onUpdateConversationList(const VQConversationList& conversations) override;
+  // --- VQManagerBase: logout clean-up ---
+  void onDestroy() override;
+  // --- VQGroupManagerListener ---
+  void onUpdateMyGroupList(const VQGroupList& groups) override;
+  // --- protocol::ChatHandler ---
+  void handleReceivedMessages(
+      const std::vector<std::unique_ptr<protocol::Message>>& messages) override;
+  // --- protocol::SyncTrackHandler ---
+  void handleSyncAck(const protocol::SyncDL& ack, int value) override;
+  // --- VQConnectionListener ---
+  void onConnect() override;
+  void onDisconnect(std::shared_ptr<VQError> error) override;
+
+  // --- wiring by the engine client ---
+  void setGroupManager(VQGroupManagerInterface* groupManager);
+  void updateChatroomCache(const VQChatroomList& chatrooms);
+  // The user whose engine commands are obeyed; empty obeys nobody.
+  void setEngineCommandSender(const std::string& userName);
+
+  // --- used across the chat manager ---
+  std::shared_ptr<VQMessage> findMessage(const std::string& msgId);
+  void cacheMessage(const std::shared_ptr<VQMessage>& message);
+  void insertMessageToConversation(const std::shared_ptr<VQMessage>& message,
+                                   bool createIfNotExist);
+  bool isSameLoginUser(const std::string& userName) const;
+  static bool isCmdMessage(const VQMessage& message);
+  // The id as a decimal number; 0 (the protocol layer then draws one) when
+  // it is not one.
+  static uint64_t messageIdNumber(const std::string& msgId);
+
+  // --- sending (queue workers) ---
+  void asyncSendMessage(const std::shared_ptr<VQMessage>& message);
+  void buildProtocolMessage(const VQMessage& message, protocol::Message& protocolMessage);
+
+  // --- attachments ---
+  bool uploadAttachments(const std::shared_ptr<VQMessage>& message, bool moreAttempts,
+                         bool& fatal);
+  void downloadAttachments(const std::shared_ptr<VQMessage>& message, bool thumbnail,
+                           bool report);
+  static bool hasDownloadableBody(const VQMessage& message);
+  void assignAttachmentLocalPaths(const VQMessage& message);
+
+  // --- receiving (receive thread) ---
+  std::shared_ptr<VQMessage> buildMessageFromProtocol(const protocol::Message& message);
+  bool sendAck(const std::shared_ptr<VQMessage>& message, int kind);
+  bool shouldCreateConversation(const std::shared_ptr<VQMessage>& message);
+  bool handleCmdAction(const std::shared_ptr<VQMessage>& message);
+
+ private:
+  struct DownloadInfo {
+    std::string url;
+    std::string secret;
+    std::string localPath;
+  };
+  struct UploadResult {
+    std::string remotePath;
+    std::string secretKey;
+  };
+  enum class AttemptOutcome { kRetry, kStop };
+
+  // --- results to callbacks and listeners ---
+  void callbackSuccess(const std::shared_ptr<VQCallback>& callback,
+                       const std::shared_ptr<VQMessage>& message, bool attachments);
+  void callbackError(const std::shared_ptr<VQCallback>& callback,
+                     const std::shared_ptr<VQMessage>& message,
+                     const std::shared_ptr<VQError>& error, bool attachments);
+  void callbackProgress(const std::shared_ptr<VQCallback>& callback,
+                        const std::shared_ptr<VQMessage>& message, int percent);
+  void callbackMessageStatusChanged(const std::shared_ptr<VQMessage>& message,
+                                    const std::shared_ptr<VQError>& error);
+  void callbackMessageAttachmentsStatusChanged(const std::shared_ptr<VQMessage>& message,
+                                               const std::shared_ptr<VQError>& error);
+  void callbackMessageDeliveryReceipts(const VQMessageList& messages);
+  void callbackMessageHasReadReceipts(const VQMessageList& messages);
+  void callbackReceievedCmdMessages(const VQMessageList& messages);
+  void callbackReceievedMessages(const VQMessageList& messages);
+  // Posts the task to the callback thread; it is dropped once this object is
+  // being destroyed.
+  void postCallback(std::function<void()> task);
+  void forEachListener(const std::function<void(VQChatManagerListener*)>& call);
+  void reportStatus(const std::shared_ptr<VQMessage>& message,
+                    const std::shared_ptr<VQError>& error, bool attachments);
+
+  // --- sending ---
+  bool checkSendable(const std::shared_ptr<VQMessage>& message);
+  void queueSendTask(const std::shared_ptr<VQMessage>& message);
+  AttemptOutcome sendAndWait(const std::shared_ptr<VQMessage>& message, const std::string& domain,
+                             int attemptsLeft);
+  void finishSend(const std::shared_ptr<VQMessage>& message, const std::string& queuedId,
+                  const std::string& userName);
+  int refusalCode(const protocol::SyncDL& ack);
+  void acceptAck(const protocol::SyncDL& ack);
+
+  // --- attachments ---
+  bool uploadFile(const std::shared_ptr<VQMessage>& message, const std::string& path,
+                  bool withProgress, UploadResult& result, std::string& errorText);
+  static bool getUploadPaths(const VQMessageBody& body, std::string& localPath,
+                             std::string& thumbnailPath);
+  static std::string checkFile(const std::string& path);
+  DownloadInfo downloadInfo(const VQMessageBody& body, bool thumbnail);
+  static void setDownloadStatus(VQMessageBody& body, int status, bool thumbnail);
+  // The URL on the current REST host, or empty when it names no path there.
+  std::string moveToRestHost(const std::string& url);
+  VQHttpRequest::ProgressFunction progressReporter(const std::shared_ptr<VQMessage>& message);
+
+  // --- receiving ---
+  bool isAckFromReceiver(const VQMessage& message, const std::string& sender);
+  void markAcknowledged(const protocol::MessageBody& body, const std::string& sender,
+                        bool delivery, VQMessageList& list);
+  static void addBodies(const protocol::MessageBody& body, VQMessage& message);
+  static void addExts(const protocol::MessageBody& body, VQMessage& message);
+  bool isEngineCommandSender(const std::string& userName) const;
+  void runEngineCommand(const std::string& action);
+  void uploadLogUUID(const std::string& uuid);
+
+  std::shared_ptr<VQSemaphoreTracker> semaphoreTracker() const { return mSemaphoreTracker; }
+
+  VQSet<VQChatManagerListener*> mListeners;
+  std::shared_ptr<VQSemaphoreTracker> mSemaphoreTracker;
+  VQMap<std::string, std::shared_ptr<VQMessage>> mMessageCache;
+  std::unique_ptr<VQConversationManager> mConversationManager;
+  std::atomic<VQGroupManagerInterface*> mGroupManager{nullptr};
+  std::shared_ptr<VQConfigManager> mConfigManager;
+  std::shared_ptr<VQSessionManager> mSessionManager;
+  VQMap<std::string, std::shared_ptr<VQGroup>> mGroupCache;
+  VQMap<std::string, std::shared_ptr<VQChatroom>> mChatroomCache;
+  std::shared_ptr<VQDatabase> mDatabase;
+  std::string mConferenceDomain;
+  std::shared_ptr<VQTaskQueue::VQTaskQueueThread> mCallbackThread;
+  std::shared_ptr<VQTaskQueue> mDownloadQueue;
+  std::shared_ptr<VQTaskQueue> mSendQueue;
+  std::shared_ptr<VQTaskQueue> mAttachmentQueue;
+  std::mutex mEncryptLock;
+  std::unique_ptr<VQEncryptProviderInterface> mEncryptProvider;
+  VQPathUtil mPathUtil;
+  mutable std::mutex mCommandSenderLock;
+  std::string mEngineCommandSender;
+  // Held by every callback task while it runs; destruction waits for it.
+  std::shared_ptr<int> mAlive = std::make_shared<int>(0);
+  const std::weak_ptr<int> mAliveWeak = mAlive;
+};
+
+}  // namespace velquo
