@@ -44,7 +44,8 @@ struct DateComponents {
 
 class Calendar {
  public:
-  // Components of `date` in the zone (default: the default zone).
+  // Components of `date` in the zone (default: the default zone; an unknown
+  // zone reads as UTC).
   static DateComponents components(TimeInterval date);
   static DateComponents components(TimeInterval date, const std::string& zone);
   // The date of the given year..millisecond in the default zone (weekday is
@@ -54,7 +55,8 @@ class Calendar {
 
 class DateFormatter {
  public:
-  // Empty `zone`: the default zone at the moment of each call.
+  // Empty `zone`: the default zone at the moment of each call; an unknown
+  // zone formats as UTC.
   explicit DateFormatter(std::string pattern, std::string zone = "");
 
   std::string stringFromDate(TimeInterval date) const;
