@@ -1,0 +1,269 @@
+// Sends whose acknowledgement is lost, delayed or answered oddly, and the
+// receive path's duplicates, ordering and single reports.
+#include "engine/protocol/Sync.h"
+#include "engine/runtime/VQLog.h"
+#include "tests/engine/store/ChatEngineFixture.h"
+
+namespace velquo::testing {
+namespace {
+
+using msgserver::Fault;
+using msgserver::FaultRule;
+
+// A chat item as the server would queue it for a receiver.
+pb::Meta chatItem(uint64_t id, const std::string& from, const std::string& to, int bodyType,
+                  std::unique_ptr<protocol::MessageBodyContent> content, uint64_t ackId = 0) {
+  pb::Meta meta;
+  meta.set_id(id);
+  meta.set_ns(pb::Meta::CHAT);
+  meta.set_timestamp(1700000000000 + id);
+  meta.mutable_from()->set_name(from);
+  meta.mutable_to()->set_name(to);
+  if (ackId != 0) {
+    meta.set_payload(protocol::MessageBody(bodyType, protocol::JID(from), protocol::JID(to), ackId)
+                         .serialize());
+  } else {
+    meta.set_payload(protocol::MessageBody(bodyType, protocol::JID(from), protocol::JID(to),
+                                           std::move(content))
+                         .serialize());
+  }
+  return meta;
+}
+
+std::unique_ptr<protocol::MessageBodyContent> textContent(const std::string& text) {
+  auto content = std::make_unique<protocol::MessageBodyContent>(pb::MessageBody_Content::TEXT);
+  content->setText(text);
+  return content;
+}
+
+std::unique_ptr<protocol::MessageBodyContent> commandContent(const std::string& action) {
+  auto content = std::make_unique<protocol::MessageBodyContent>(pb::MessageBody_Content::COMMAND);
+  content->setAction(action);
+  return content;
+}
+
+// An acknowledgement as the server would send it.
+protocol::SyncDL ackOf(uint64_t metaId, uint64_t serverId, uint64_t timestamp,
+                       const std::string& refusal = "") {
+  pb::CommSyncDL ack;
+  ack.set_meta_id(metaId);
+  if (serverId != 0) ack.set_server_id(serverId);
+  ack.set_timestamp(timestamp);
+  if (!refusal.empty()) {
+    ack.mutable_status()->set_error_code(pb::Status::FAIL);
+    ack.mutable_status()->set_reason(refusal);
+  }
+  return protocol::SyncDL(ack.SerializeAsString());
+}
+
+class ChatReliabilityTest : public ChatEngineTest {
+ protected:
+  size_t chatUploadsFrom(const std::string& user) const {
+    size_t count = 0;
+    for (const auto& received : server_.received()) {
+      if (received.user != user || received.frame.command() != pb::MSync::SYNC) continue;
+      pb::CommSyncUL upload;
+      if (upload.ParseFromString(received.frame.payload()) && upload.has_meta() &&
+          upload.meta().ns() == pb::Meta::CHAT) {
+        ++count;
+      }
+    }
+    return count;
+  }
+};
+
+TEST_F(ChatReliabilityTest, LostAcknowledgementIsResentAndStoredOnceByTheReceiver) {
+  auto& alice = startEngine("alice");
+  auto& bob = startEngine("bob");
+  server_.addFault(FaultRule(Fault::kDropAck, pb::Meta::CHAT));
+  CallbackProbe probe;
+  auto message = textMessage(alice, "bob", "again");
+  message->setCallback(probe.make());
+  alice.chat->sendMessage(message);
+  ASSERT_TRUE(waitForStoredStatus(alice, message, VQMessageStatus::SUCCEEDED));
+  EXPECT_EQ(probe.snapshot(), std::vector<std::string>{"success"});
+  EXPECT_GE(chatUploadsFrom("alice"), 2u);
+  ASSERT_TRUE(bob.recorder.waitForCount("received:", 1));
+  EXPECT_EQ(bob.recorder.messagesOf("received").front()->msgId(), message->msgId());
+  EXPECT_EQ(countRows(bob, "alice"), 1);
+  EXPECT_EQ(bob.recorder.countOf("received:"), 1u);
+}
+
+TEST_F(ChatReliabilityTest, DisconnectWhileWaitingRetriesOnTheNewConnection) {
+  auto& alice = startEngine("alice");
+  auto& bob = startEngine("bob");
+  server_.addFault(FaultRule(Fault::kHoldAck, pb::Meta::CHAT));
+  auto message = textMessage(alice, "bob", "through a drop");
+  alice.chat->sendMessage(message);
+  ASSERT_TRUE(server_.waitUntil([&] { return chatUploadsFrom("alice") == 1; }, kEventWaitMs));
+  server_.closeUser("alice");
+  ASSERT_TRUE(waitForStoredStatus(alice, message, VQMessageStatus::SUCCEEDED));
+  EXPECT_EQ(chatUploadsFrom("alice"), 2u);
+  ASSERT_TRUE(bob.recorder.waitForCount("received:", 1));
+  EXPECT_EQ(countRows(bob, "alice"), 1);
+}
+
+TEST_F(ChatReliabilityTest, LogoutWhileSendingLeavesTheMessageFailedWithoutACallback) {
+  auto& alice = startEngine("alice");
+  startEngine("bob");
+  server_.addFault(FaultRule(Fault::kDropAck, pb::Meta::CHAT));
+  CallbackProbe probe;
+  auto message = textMessage(alice, "bob", "cut short");
+  message->setCallback(probe.make());
+  alice.chat->sendMessage(message);
+  ASSERT_TRUE(server_.waitUntil([&] { return chatUploadsFrom("alice") == 1; }, kEventWaitMs));
+  alice.logout();
+  EXPECT_EQ(message->status(), VQMessageStatus::FAILED);
+  EXPECT_EQ(readRow(alice, message->msgId()).status, VQMessageStatus::FAILED);
+  EXPECT_TRUE(probe.snapshot().empty());
+}
+
+TEST_F(ChatReliabilityTest, AcknowledgementsOfTheServerAreReadSafely) {
+  auto& alice = startEngine("alice");
+  startEngine("bob");
+  // Every acknowledgement of the server is dropped; the test answers itself.
+  for (int i = 0; i < 3; ++i) server_.addFault(FaultRule(Fault::kDropAck, pb::Meta::CHAT));
+
+  // Without a server id the message keeps its own id instead of "0".
+  auto plain = textMessage(alice, "bob", "no server id");
+  const std::string plainId = plain->msgId();
+  alice.chat->sendMessage(plain);
+  ASSERT_TRUE(server_.waitUntil([&] { return chatUploadsFrom("alice") == 1; }, kEventWaitMs));
+  alice.chat->handleSyncAck(ackOf(std::stoull(plainId), 0, 456), -1);
+  ASSERT_TRUE(waitForStoredStatus(alice, plain, VQMessageStatus::SUCCEEDED));
+  EXPECT_EQ(plain->msgId(), plainId);
+  EXPECT_EQ(plain->serverTime(), 456);
+
+  // A rename the store refuses (the id is taken) leaves object and row alike.
+  auto taken = textMessage(alice, "bob", "taken");
+  taken->setMsgId("777");
+  ASSERT_TRUE(alice.database->insertMessage(taken));
+  auto renamed = textMessage(alice, "bob", "rename refused");
+  const std::string renamedId = renamed->msgId();
+  alice.chat->sendMessage(renamed);
+  ASSERT_TRUE(server_.waitUntil([&] { return chatUploadsFrom("alice") == 2; }, kEventWaitMs));
+  alice.chat->handleSyncAck(ackOf(std::stoull(renamedId), 777, 457), -1);
+  ASSERT_TRUE(waitForStoredStatus(alice, renamed, VQMessageStatus::SUCCEEDED));
+  EXPECT_EQ(renamed->msgId(), renamedId);
+
+  // A refusal of a message nobody knows stays a refusal.
+  CallbackProbe probe;
+  auto unknown = textMessage(alice, "bob", "not decimal");
+  unknown->setMsgId("m-1");
+  unknown->setCallback(probe.make());
+  alice.chat->sendMessage(unknown);
+  ASSERT_TRUE(server_.waitUntil([&] { return chatUploadsFrom("alice") == 3; }, kEventWaitMs));
+  uint64_t wireId = 0;
+  for (const auto& received : server_.received()) {
+    pb::CommSyncUL upload;
+    if (received.user == "alice" && upload.ParseFromString(received.frame.payload()) &&
+        upload.has_meta()) {
+      wireId = upload.meta().id();
+    }
+  }
+  ASSERT_NE(wireId, 0u);
+  alice.chat->handleSyncAck(ackOf(wireId, 0, 0, "blocked"), -1);
+  ASSERT_TRUE(probe.waitForResult());
+  EXPECT_EQ(probe.snapshot(), std::vector<std::string>{"error:210"});
+  EXPECT_EQ(unknown->status(), VQMessageStatus::FAILED);
+}
+
+TEST_F(ChatReliabilityTest, RoomDuplicatesAreDroppedAndOtherDuplicatesPassed) {
+  auto& bob = startEngine("bob", false);
+  const int room = pb::MessageBody::CHATROOM;
+  const int single = pb::MessageBody::CHAT;
+  // One page with the same room item twice and the same single item twice.
+  server_.enqueue("bob", chatItem(5001, "alice", "r1", room, textContent("a")));
+  server_.enqueue("bob", chatItem(5001, "alice", "r1", room, textContent("a")));
+  server_.enqueue("bob", chatItem(5002, "alice", "bob", single, textContent("b")));
+  server_.enqueue("bob", chatItem(5002, "alice", "bob", single, textContent("b")));
+  bob.chat->updateChatroomCache({std::make_shared<VQChatroom>("r1")});
+  ASSERT_EQ(bob.session->login("bob", kPassword)->code, 0);
+  ASSERT_TRUE(bob.recorder.waitForCount("received:", 1));
+  ASSERT_TRUE(eventually([&] { return countRows(bob, "r1") == 1 && countRows(bob, "alice") == 1; }));
+  EXPECT_EQ(bob.recorder.events(), std::vector<std::string>{"received:5001:5002"});
+
+  // Later pages: the stored room item is dropped, the single one passed on.
+  server_.enqueue("bob", chatItem(5001, "alice", "r1", room, textContent("a")));
+  server_.enqueue("bob", chatItem(5002, "alice", "bob", single, textContent("b")));
+  ASSERT_TRUE(bob.recorder.waitForCount("received:", 2));
+  EXPECT_EQ(bob.recorder.events().back(), "received:5002");
+}
+
+TEST_F(ChatReliabilityTest, OnePageReachesListenersInTheFixedOrder) {
+  auto& bob = startEngine("bob");
+  auto own = textMessage(bob, "alice", "mine");
+  bob.chat->sendMessage(own);
+  ASSERT_TRUE(waitForStoredStatus(bob, own, VQMessageStatus::SUCCEEDED));
+  const uint64_t ownId = std::stoull(own->msgId());
+  bob.logout();
+  // Chat, command, read and delivery in reverse of the order heard.
+  server_.enqueue("bob", chatItem(6001, "alice", "bob", pb::MessageBody::CHAT, textContent("hi")));
+  server_.enqueue("bob", chatItem(6002, "alice", "bob", pb::MessageBody::CHAT,
+                                  commandContent("app_cmd")));
+  server_.enqueue("bob", chatItem(6003, "alice", "bob", pb::MessageBody::READ_ACK, nullptr, ownId));
+  server_.enqueue("bob",
+                  chatItem(6004, "alice", "bob", pb::MessageBody::DELIVER_ACK, nullptr, ownId));
+  ASSERT_EQ(bob.session->login("bob", kPassword)->code, 0);
+  ASSERT_TRUE(bob.recorder.waitForCount("received:6001", 1));
+  const std::string id = std::to_string(ownId);
+  const std::vector<std::string> expected = {"delivered:" + id, "read:" + id, "cmd:6002",
+                                             "received:6001"};
+  auto events = bob.recorder.events();
+  events.erase(events.begin(), events.end() - 4);
+  EXPECT_EQ(events, expected);
+}
+
+TEST_F(ChatReliabilityTest, CallbacksAndListenersAreEachToldOnce) {
+  auto& alice = startEngine("alice");
+  startEngine("bob");
+  alice.chat->addListener(&alice.recorder);  // a second registration is no second entry
+  CallbackProbe taking;
+  CallbackProbe declining;
+  auto taken = textMessage(alice, "bob", "taken");
+  taken->setCallback(taking.make(true));
+  auto declined = textMessage(alice, "bob", "declined");
+  declined->setCallback(declining.make(false));
+  auto bare = textMessage(alice, "bob", "bare");
+  for (const auto& message : {taken, declined, bare}) alice.chat->sendMessage(message);
+  for (const auto& message : {taken, declined, bare}) {
+    ASSERT_TRUE(waitForStoredStatus(alice, message, VQMessageStatus::SUCCEEDED));
+  }
+  ASSERT_TRUE(alice.recorder.waitForCount("status:" + bare->msgId(), 1));
+  ASSERT_TRUE(alice.recorder.waitForCount("status:" + declined->msgId(), 1));
+  EXPECT_EQ(taking.snapshot(), std::vector<std::string>{"success"});
+  EXPECT_EQ(declining.snapshot(), std::vector<std::string>{"success"});
+  EXPECT_EQ(alice.recorder.countOf("status:" + taken->msgId()), 0u);
+  EXPECT_EQ(alice.recorder.countOf("status:" + declined->msgId()), 1u);
+  EXPECT_EQ(alice.recorder.countOf("status:" + bare->msgId()), 1u);
+}
+
+TEST_F(ChatReliabilityTest, EngineCommandsRunOnlyForTheServiceSender) {
+  auto& bob = startEngine("bob");
+  auto& log = VQLog::getInstance();
+  const int level = log.logLevel();
+  log.setLogLevel(1);
+  // Alice is a chat peer: her engine command is consumed and not run.
+  server_.enqueue("bob", chatItem(7001, "alice", "bob", pb::MessageBody::CHAT,
+                                  commandContent("vq_start_debug")));
+  server_.enqueue("bob", chatItem(7002, "alice", "bob", pb::MessageBody::CHAT, textContent("m")));
+  ASSERT_TRUE(bob.recorder.waitForCount("received:7002", 1));
+  EXPECT_EQ(log.logLevel(), 1);
+  EXPECT_EQ(bob.recorder.countOf("cmd:"), 0u);
+
+  bob.chat->setEngineCommandSender("service");
+  server_.enqueue("bob", chatItem(7003, "service", "bob", pb::MessageBody::CHAT,
+                                  commandContent("vq_start_debug")));
+  ASSERT_TRUE(eventually([&] { return log.logLevel() == 0; }));
+  server_.enqueue("bob", chatItem(7004, "service", "bob", pb::MessageBody::CHAT,
+                                  commandContent("vq_stop_debug")));
+  ASSERT_TRUE(eventually([&] { return log.logLevel() == 1; }));
+  // Letter case matters: this one is an ordinary command for the listeners.
+  server_.enqueue("bob", chatItem(7005, "service", "bob", pb::MessageBody::CHAT,
+                                  commandContent("VQ_START_DEBUG")));
+  ASSERT_TRUE(bob.recorder.waitForCount("cmd:7005", 1));
+  log.setLogLevel(level);
+}
+
+}  // namespace
+}  // namespace velquo::testing
