@@ -307,6 +307,74 @@ TEST(ChatClientTest, OwnDisconnectTellsNoListener) {
   EXPECT_TRUE(server.waitUntil([&] { return !server.online("alice"); }, kWaitMs));
 }
 
+// --- dispatch of crafted server frames ---
+
+// A frame of the given command carrying `payload`, as the server writes it.
+std::string serverFrame(pb::MSync::Command command, const std::string& payload) {
+  pb::MSync frame;
+  frame.set_version(pb::MSync::MSYNC_V1);
+  frame.set_command(command);
+  frame.set_payload(payload);
+  return msgserver::frameBytes(frame);
+}
+
+pb::Meta mucItem(const std::string& actor, int operation) {
+  pb::MUCBody body;
+  body.mutable_muc_id()->set_name("g1");
+  body.set_operation(static_cast<pb::MUCBody::Operation>(operation));
+  body.mutable_from()->set_name(actor);
+  pb::Meta meta;
+  meta.set_ns(pb::Meta::MUC);
+  meta.set_payload(body.SerializeAsString());
+  return meta;
+}
+
+class ChatClientDispatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.start());
+    acceptIssuedTokens(server);
+    alice.login(server);
+  }
+  // Sends the frame, then a ping; once its answer is in, the frame was handled.
+  void sendAndSettle(const std::string& frame) {
+    ASSERT_TRUE(server.sendRaw("alice", frame));
+    const int pongs = alice.recorder.read<int>([&] { return alice.recorder.pongs; });
+    alice.client.sendPing();
+    ASSERT_TRUE(alice.recorder.waitUntil([&] { return alice.recorder.pongs > pongs; }));
+  }
+
+  MsgServer server;
+  ClientHarness alice{"alice"};
+};
+
+TEST_F(ChatClientDispatchTest, PageDeliversItsMucEventBeforeOneBatchOfItsChatItems) {
+  pb::CommSyncDL page;
+  *page.add_metas() = chatItem("bob", "alice", "first");
+  *page.add_metas() = mucItem("bob", pb::MUCBody::PRESENCE);
+  *page.add_metas() = chatItem("bob", "alice", "second");
+  page.add_metas()->set_payload("no namespace: skipped");
+  page.set_is_last(true);
+  sendAndSettle(serverFrame(pb::MSync::SYNC, page.SerializeAsString()));
+  EXPECT_EQ(alice.recorder.read<std::vector<std::string>>([&] { return alice.recorder.order; }),
+            (std::vector<std::string>{"muc:17", "batch:2"}));
+}
+
+TEST_F(ChatClientDispatchTest, AcknowledgementWithItemsOnlyAcknowledges) {
+  pb::CommSyncDL answer;
+  answer.set_meta_id(12345);
+  *answer.add_metas() = chatItem("bob", "alice", "ignored");
+  sendAndSettle(serverFrame(pb::MSync::SYNC, answer.SerializeAsString()));
+  EXPECT_TRUE(alice.recorder.read<bool>([&] { return alice.recorder.messages.empty(); }));
+}
+
+TEST_F(ChatClientDispatchTest, SecondLoginAnswerIsIgnored) {
+  const size_t framesBefore = server.receivedCount();
+  sendAndSettle(serverFrame(pb::MSync::PROVISION, pb::Provision().SerializeAsString()));
+  EXPECT_EQ(alice.recorder.read<int>([&] { return alice.recorder.connects; }), 1);
+  EXPECT_EQ(server.receivedCount(), framesBefore + 1) << "only the ping went out, no second UNREAD";
+}
+
 // --- acknowledgements ---
 
 TEST(ChatClientTest, AcknowledgementsReachTheHandlerFiledUnderTheirId) {

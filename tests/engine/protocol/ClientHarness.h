@@ -84,6 +84,7 @@ class Recorder : public ConnectionListener,
         messages.push_back({message->from().name(), text, body != nullptr ? body->type() : -1});
       }
       ++batches;
+      order.push_back("batch:" + std::to_string(batch.size()));
     });
   }
   void handleSyncAck(const SyncDL& ack, int value) override { recordAck(false, ack, value); }
@@ -93,7 +94,10 @@ class Recorder : public ConnectionListener,
     record([&] { rosterEvents.push_back({operation, from.name(), reason, version}); });
   }
   void handleMucEvent(const MUCBody& body) override {
-    record([&] { mucEvents.push_back(body.operation()); });
+    record([&] {
+      mucEvents.push_back(body.operation());
+      order.push_back("muc:" + std::to_string(body.operation()));
+    });
   }
   void handleLog(int /*level*/, int /*area*/, const std::string& text) override {
     record([&] { logText += text + "\n"; });
@@ -125,6 +129,8 @@ class Recorder : public ConnectionListener,
   std::vector<AckSeen> acks;
   std::vector<RosterSeen> rosterEvents;
   std::vector<int> mucEvents;
+  // Chat batches and MUC events in the order they arrived.
+  std::vector<std::string> order;
   std::string logText;
 
  private:
