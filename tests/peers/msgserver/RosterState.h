@@ -32,6 +32,12 @@ class RosterState : public UploadHandler {
  private:
   void sendEvent(ServerContext& context, const std::string& to, const Upload& upload,
                  velquo::pb::RosterBody_Operation operation, const std::string& reason);
+  // Tells the requester of its own change, naming the other user, so that
+  // its engine updates its lists when the change is made.
+  void echo(ServerContext& context, const Upload& upload, const velquo::pb::JID& other,
+            velquo::pb::RosterBody_Operation operation);
+  void deliverEvent(ServerContext& context, const std::string& to, const velquo::pb::JID& about,
+                    velquo::pb::RosterBody_Operation operation, const std::string& reason);
 
   std::map<std::string, Roster> rosters_;
 };
