@@ -62,6 +62,18 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The stop signals stay blocked (also in the server's threads, which
+  // inherit the mask) except inside sigsuspend, so none is lost between the
+  // check and the wait.
+  sigset_t stopSignals;
+  sigset_t waitMask;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
+  sigdelset(&waitMask, SIGINT);
+  sigdelset(&waitMask, SIGTERM);
+
   msgserver::MsgServer server;
   server.setTokenCheck([tokens](const std::string& user, const std::string& token) {
     const auto it = tokens.find(user);
@@ -76,7 +88,7 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, requestStop);
   std::printf("msgserver listening on %d\n", server.port());
   std::fflush(stdout);
-  while (stopRequested == 0) pause();
+  while (stopRequested == 0) sigsuspend(&waitMask);
   server.stop();
   return 0;
 }
