@@ -21,3 +21,10 @@ set(CMAKE_C_FLAGS_TSAN "-O1 -g ${TL_TSAN_FLAGS}")
 set(CMAKE_CXX_FLAGS_TSAN "-O1 -g ${TL_TSAN_FLAGS}")
 set(CMAKE_EXE_LINKER_FLAGS_TSAN "${TL_TSAN_FLAGS}")
 set(CMAKE_SHARED_LINKER_FLAGS_TSAN "${TL_TSAN_FLAGS}")
+
+# Fuzz builds: every library gets coverage instrumentation, so the fuzz targets
+# (linked with -fsanitize=fuzzer by tl_fuzzer) see into the code they drive.
+if(TL_BUILD_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -11,6 +11,7 @@
 #include <rapidjson/writer.h>
 
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -35,6 +36,9 @@ class ValueBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Valu
     return put(Value(u));
   }
   bool Double(double d) { return put(Value(d)); }
+  // Numbers arrive as their text (RapidJSON's own conversion of a value that
+  // underflows reaches undefined behaviour) and are converted here exactly.
+  bool RawNumber(const char* s, rapidjson::SizeType length, bool) { return put(number(std::string_view(s, length))); }
   bool String(const char* s, rapidjson::SizeType length, bool) { return put(Value(text(s, length))); }
   bool Key(const char* s, rapidjson::SizeType length, bool) {
     keys_.push_back(text(s, length));
@@ -54,6 +58,30 @@ class ValueBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Valu
     return UTF8::isValid(view) ? std::string(view) : UTF8::sanitized(view);
   }
   Value take() { return std::move(root_); }
+
+  // Integers stay integers (signed when they fit, unsigned above 2^63-1);
+  // anything else, or an integer too large for 64 bits, becomes a double.
+  static Value number(std::string_view text) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (text.find_first_of(".eE") == std::string_view::npos) {
+      std::int64_t signedValue = 0;
+      if (auto [end, ec] = std::from_chars(first, last, signedValue); ec == std::errc() && end == last) {
+        return Value(signedValue);
+      }
+      std::uint64_t unsignedValue = 0;
+      if (auto [end, ec] = std::from_chars(first, last, unsignedValue); ec == std::errc() && end == last) {
+        return Value(unsignedValue);
+      }
+    }
+    double d = 0;
+    if (auto [end, ec] = std::from_chars(first, last, d); ec == std::errc::result_out_of_range) {
+      // Past the range of a double: too small reads as zero, too large as
+      // infinity, each with its sign, as strtod answers.
+      d = std::strtod(std::string(text).c_str(), nullptr);
+    }
+    return Value(d);
+  }
 
  private:
   bool open(Value container) {
@@ -154,7 +182,7 @@ JSONResult JSONSerialization::JSONObjectWithData(std::string_view text) {
   rapidjson::MemoryStream raw(text.data(), text.size());
   rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(raw);
   constexpr unsigned kFlags =
-      rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag | rapidjson::kParseValidateEncodingFlag;
+      rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
   rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
   JSONResult out;
   if (!result) {

@@ -52,6 +52,19 @@ TEST(JSONSerializationTest, RoundTripsKeepValuesAndKinds) {
             std::numeric_limits<std::uint64_t>::max());
 }
 
+// A number too small for a double once reached undefined behaviour inside the
+// JSON reader; it reads as a signed zero. Integers past 64 bits read as doubles.
+TEST(JSONSerializationTest, NumbersPastTheirRangeReadSafely) {
+  auto tiny = JSONSerialization::JSONObjectWithData("[0.2233,-1e-324]");
+  ASSERT_TRUE(tiny.ok());
+  EXPECT_EQ(tiny.value[1].doubleValue(), 0.0);
+  EXPECT_TRUE(std::signbit(tiny.value[1].doubleValue()));
+  EXPECT_FALSE(JSONSerialization::JSONObjectWithData("1e400").ok()) << "too big for a double: an error";
+  auto huge = JSONSerialization::JSONObjectWithData("18446744073709551616");
+  EXPECT_EQ(huge.value.numberKind(), NumberKind::Double);
+  EXPECT_DOUBLE_EQ(huge.value.doubleValue(), 18446744073709551616.0);
+}
+
 TEST(JSONSerializationTest, MalformedInputGivesAnError) {
   const std::string cases[] = {
       "",         "{",          "[1,]",           "{\"a\" 1}", "{'a':1}",   "nul",
