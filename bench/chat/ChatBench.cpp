@@ -1,0 +1,203 @@
+// The chat manager under load: a storm of room messages pushed by the local
+// messaging server in pages of 100, and sends one after another that each
+// wait for the server's acknowledgement.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "engine/protocol/MessageBody.h"
+#include "engine/runtime/VQChatConfigs.h"
+#include "engine/runtime/VQConfigManager.h"
+#include "engine/runtime/VQPathUtil.h"
+#include "engine/runtime/session/VQSessionManager.h"
+#include "engine/store/VQChatManager.h"
+#include "engine/store/VQDatabase.h"
+#include "platform/foundation/Clock.h"
+#include "tests/peers/msgserver/MsgServer.h"
+#include "tests/peers/rest/RestPeer.h"
+
+namespace velquo {
+namespace {
+
+constexpr int kStormMessages = 10000;
+constexpr int kPageSize = 100;
+constexpr int kSequentialSends = 1000;
+constexpr char kUser[] = "bench";
+constexpr char kPeer[] = "peer";
+constexpr char kPassword[] = "secret";
+constexpr int64_t kListValidSeconds = 86400;
+
+// Counts received messages and wakes a waiter when a target is reached.
+class CountingListener : public VQChatManagerListener {
+ public:
+  void didReceiveMessages(const VQMessageList& messages) override {
+    std::lock_guard lock(mutex_);
+    received_ += static_cast<int>(messages.size());
+    changed_.notify_all();
+  }
+  void waitForReceived(int count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return received_ >= count; });
+  }
+  void reset() {
+    std::lock_guard lock(mutex_);
+    received_ = 0;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int received_ = 0;
+};
+
+// The peers and one logged-in engine, set up once for all runs.
+class ChatBenchEnvironment {
+ public:
+  static ChatBenchEnvironment& instance() {
+    static ChatBenchEnvironment environment;
+    return environment;
+  }
+
+  msgserver::MsgServer server;
+  CountingListener listener;
+  std::shared_ptr<VQDatabase> database;
+  std::unique_ptr<VQChatManager> chat;
+
+ private:
+  ChatBenchEnvironment() {
+    char pattern[] = "/tmp/vqchatbench-XXXXXX";
+    workPath_ = ::mkdtemp(pattern);
+    peer_.start();
+    peer_.addUser(kUser, kPassword);
+    peer_.addUser(kPeer, kPassword);
+    server.setTokenCheck(
+        [this](const std::string& user, const std::string& token) { return peer_.tokenValid(user, token); });
+    server.setPageSize(kPageSize);
+    server.start();
+    const std::string rest = "127.0.0.1:" + std::to_string(peer_.port());
+    const auto validBefore = static_cast<int64_t>(foundation::Clock::current()) + kListValidSeconds;
+    peer_.setServerList(
+        "{\"deploy_name\":\"bench\",\"file_version\":\"1\",\"valid_before\":\"" +
+        std::to_string(validBefore) + "\",\"resolver\":{\"hosts\":[{\"domain\":\"" + rest +
+        "\",\"protocol\":\"http\"}]},\"rest\":{\"hosts\":[{\"domain\":\"" + rest +
+        "\",\"protocol\":\"http\"}]},\"msync-im\":{\"hosts\":[{\"domain\":\"\",\"protocol\":\"tcp\","
+        "\"ip\":\"127.0.0.1\",\"port\":\"" + std::to_string(server.port()) + "\"}]}}");
+    options_ = std::make_shared<VQChatConfigs>("", workPath_, "org#app", 0);
+    options_->privateConfigs->resolverServer = rest;
+    database = std::make_shared<VQDatabase>(std::make_shared<VQPathUtil>(workPath_, "", ""));
+    database->open(kUser);
+    config_ = std::make_shared<VQConfigManager>(database, options_);
+    config_->init(options_);
+    session_ = std::make_shared<VQSessionManager>(config_);
+    chat = std::make_unique<VQChatManager>(config_, session_, database);
+    session_->addConnectionListener(chat.get());
+    chat->addListener(&listener);
+    session_->login(kUser, kPassword);
+  }
+  ~ChatBenchEnvironment() {
+    session_->removeConnectionListener(chat.get());
+    session_->logout();
+    chat->onDestroy();
+    chat.reset();
+    session_.reset();
+    server.stop();
+    peer_.stop();
+    std::filesystem::remove_all(workPath_);
+  }
+
+  std::string workPath_;
+  peers::RestPeer peer_;
+  std::shared_ptr<VQChatConfigs> options_;
+  std::shared_ptr<VQConfigManager> config_;
+  std::shared_ptr<VQSessionManager> session_;
+};
+
+pb::Meta roomItem(uint64_t id, const std::string& room) {
+  auto content = std::make_unique<protocol::MessageBodyContent>(pb::MessageBody_Content::TEXT);
+  content->setText("a room message of ordinary length, with a gift or a heart");
+  pb::Meta meta;
+  meta.set_id(id);
+  meta.set_ns(pb::Meta::CHAT);
+  meta.set_timestamp(1700000000000 + id);
+  meta.mutable_from()->set_name(kPeer);
+  meta.mutable_to()->set_name(room);
+  meta.set_payload(protocol::MessageBody(pb::MessageBody::CHATROOM, protocol::JID(kPeer),
+                                         protocol::JID(room), std::move(content))
+                       .serialize());
+  return meta;
+}
+
+void BM_RoomStorm(benchmark::State& state) {
+  auto& environment = ChatBenchEnvironment::instance();
+  uint64_t nextId = 1;
+  int run = 0;
+  for (auto _ : state) {
+    const std::string room = "room" + std::to_string(run++);
+    environment.chat->updateChatroomCache({std::make_shared<VQChatroom>(room)});
+    std::vector<pb::Meta> items;
+    items.reserve(kStormMessages);
+    for (int i = 0; i < kStormMessages; ++i) items.push_back(roomItem(nextId++, room));
+    environment.listener.reset();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto& item : items) environment.server.enqueue(kUser, std::move(item));
+    environment.listener.waitForReceived(kStormMessages);
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    state.PauseTiming();
+    const auto conversation = environment.chat->getConversation(room, VQChatType::CHATROOM, false);
+    if (!conversation || conversation->messagesCount() != kStormMessages) {
+      state.SkipWithError("not every room message was stored");
+    }
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kStormMessages);
+}
+BENCHMARK(BM_RoomStorm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SendSequential(benchmark::State& state) {
+  auto& environment = ChatBenchEnvironment::instance();
+  VQCallbackObserverHandle handle;
+  std::mutex mutex;
+  std::condition_variable done;
+  int finished = 0;
+  auto callback = std::make_shared<VQCallback>(
+      handle,
+      [&] {
+        std::lock_guard lock(mutex);
+        ++finished;
+        done.notify_all();
+        return true;
+      },
+      [&](std::shared_ptr<VQError>) {
+        std::lock_guard lock(mutex);
+        ++finished;
+        done.notify_all();
+        return true;
+      });
+  for (auto _ : state) {
+    for (int i = 0; i < kSequentialSends; ++i) {
+      auto message = VQMessage::createSendMessage(
+          kUser, kPeer, std::make_shared<VQTextMessageBody>("one after another"), VQChatType::SINGLE);
+      message->setCallback(callback);
+      std::unique_lock lock(mutex);
+      const int target = finished + 1;
+      lock.unlock();
+      environment.chat->sendMessage(message);
+      lock.lock();
+      done.wait(lock, [&] { return finished >= target; });
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kSequentialSends);
+}
+BENCHMARK(BM_SendSequential)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace velquo
+
