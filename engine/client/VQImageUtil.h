@@ -1,0 +1,40 @@
+#pragma once
+// VQImageUtil: the picture work before an image message is sent: loading,
+// resizing (stretch, aspect fill or aspect fit) and JPEG compression, where
+// the ratio is both the scale and the JPEG quality and the result never
+// exceeds 3840 x 3840 pixels.
+//
+// Thread safety: stateless; callable from any thread.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/store/VQMessageBody.h"
+
+namespace vqsdk {
+
+// Pixels in rows of RGBA bytes.
+struct VQImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;
+};
+
+class VQImageUtil {
+ public:
+  // Largest pixel count a compressed picture may have.
+  static constexpr double kMaxCompressedPixels = 14745600.0;
+
+  static std::optional<VQImage> imageWithContentsOfFile(const std::string& path);
+  // Nothing when either size is below 1 pixel.
+  static std::optional<VQImage> resizeImage(const VQImage& image, double width, double height,
+                                            bool preserveAspectRatio, bool trimToFit);
+  // False for a ratio outside the open range 0..1, an empty path, or a file
+  // that cannot be written. The written size goes to newSize when given.
+  static bool compressImage(const VQImage& image, const std::string& jpegPath, double compressRatio,
+                            velquo::VQSize* newSize);
+};
+
+}  // namespace vqsdk

@@ -1,0 +1,198 @@
+#include "engine/client/VQMessageBody.h"
+
+#include "engine/client/VQStringUtil.h"
+#include "platform/foundation/FileManager.h"
+
+namespace vqsdk {
+
+namespace {
+
+// The extension of the path's last component, "" when it has none.
+std::string pathExtension(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = last.rfind('.');
+  return dot == std::string::npos || dot == 0 ? "" : last.substr(dot + 1);
+}
+
+// Writes data to a new buffer file; "" for empty data or a failed write.
+std::string writeToBuffer(const foundation::Data& data, bool thumbnail, const std::string& extension) {
+  if (data.empty()) return "";
+  const std::string path = VQStringUtil::cacheFilePath(thumbnail, extension);
+  if (path.empty() || !foundation::FileManager::writeAtomically(path, data)) return "";
+  return path;
+}
+
+}  // namespace
+
+std::shared_ptr<VQMessageBody> VQMessageBody::bodyWithCoreBody(const std::shared_ptr<velquo::VQMessageBody>& core) {
+  if (!core) return nullptr;
+  switch (core->type()) {
+    case velquo::VQMessageBodyType::TEXT:
+      return std::make_shared<VQTextMessageBody>(std::static_pointer_cast<velquo::VQTextMessageBody>(core));
+    case velquo::VQMessageBodyType::IMAGE:
+      return std::make_shared<VQImageMessageBody>(std::static_pointer_cast<velquo::VQImageMessageBody>(core));
+    case velquo::VQMessageBodyType::VIDEO:
+      return std::make_shared<VQVideoMessageBody>(std::static_pointer_cast<velquo::VQVideoMessageBody>(core));
+    case velquo::VQMessageBodyType::LOCATION:
+      return std::make_shared<VQLocationMessageBody>(std::static_pointer_cast<velquo::VQLocationMessageBody>(core));
+    case velquo::VQMessageBodyType::VOICE:
+      return std::make_shared<VQVoiceMessageBody>(std::static_pointer_cast<velquo::VQVoiceMessageBody>(core));
+    case velquo::VQMessageBodyType::FILE:
+      return std::make_shared<VQFileMessageBody>(std::static_pointer_cast<velquo::VQFileMessageBody>(core));
+    case velquo::VQMessageBodyType::COMMAND:
+      return std::make_shared<VQCmdMessageBody>(std::static_pointer_cast<velquo::VQCmdMessageBody>(core));
+    default:
+      return nullptr;
+  }
+}
+
+VQTextMessageBody::VQTextMessageBody(const std::string& text)
+    : core_(std::make_shared<velquo::VQTextMessageBody>(text)) {}
+
+std::string VQTextMessageBody::text() const { return VQStringUtil::stdToNSString(core_->text()); }
+
+VQLocationMessageBody::VQLocationMessageBody(double latitude, double longitude, const std::string& address)
+    : core_(std::make_shared<velquo::VQLocationMessageBody>(latitude, longitude, address)) {}
+
+std::string VQLocationMessageBody::address() const { return VQStringUtil::stdToNSString(core_->address()); }
+
+VQCmdMessageBody::VQCmdMessageBody(const std::string& action)
+    : core_(std::make_shared<velquo::VQCmdMessageBody>(action)) {}
+
+std::string VQCmdMessageBody::action() const { return VQStringUtil::stdToNSString(core_->action()); }
+
+foundation::Value VQCmdMessageBody::params() const {
+  const auto pairs = core_->params();
+  if (pairs.empty()) return foundation::Value();
+  foundation::Value out = foundation::Value::makeArray();
+  for (const auto& [name, value] : pairs) {
+    foundation::Value entry = foundation::Value::makeDictionary();
+    entry.setObject(value, name);
+    out.addObject(std::move(entry));
+  }
+  return out;
+}
+
+void VQCmdMessageBody::setParams(const foundation::Value& params) {
+  velquo::VQCmdMessageBody::Params pairs;
+  for (const foundation::Value& element : params.arrayValue()) {
+    for (const auto& [name, value] : element.dictionaryValue()) {
+      if (value.isString()) pairs.emplace_back(name, value.stringValue());
+    }
+  }
+  core_->setParams(pairs);
+}
+
+VQFileMessageBody::VQFileMessageBody(std::shared_ptr<velquo::VQFileMessageBody> core, bool relocate)
+    : fileCore_(std::move(core)) {
+  if (relocate && fileCore_) localPath();
+}
+
+VQFileMessageBody::VQFileMessageBody(std::shared_ptr<velquo::VQFileMessageBody> core)
+    : VQFileMessageBody(std::move(core), true) {}
+
+VQFileMessageBody::VQFileMessageBody(const std::string& localPath, const std::string& displayName)
+    : fileCore_(std::make_shared<velquo::VQFileMessageBody>(localPath, velquo::VQMessageBodyType::FILE)) {
+  fileCore_->setDisplayName(displayName);
+}
+
+VQFileMessageBody::VQFileMessageBody(const foundation::Data& data, const std::string& displayName)
+    : VQFileMessageBody(writeToBuffer(data, false, pathExtension(displayName)), displayName) {}
+
+std::string VQFileMessageBody::displayName() const { return VQStringUtil::stdToNSString(fileCore_->displayName()); }
+
+std::string VQFileMessageBody::remotePath() const { return VQStringUtil::stdToNSString(fileCore_->remotePath()); }
+
+std::string VQFileMessageBody::secretKey() const { return VQStringUtil::stdToNSString(fileCore_->secretKey()); }
+
+std::string VQFileMessageBody::relocated(std::string& cache, const std::string& stored,
+                                         const std::function<void(const std::string&)>& store) {
+  if (cache.empty()) {
+    cache = VQStringUtil::resetLocalPath(stored);
+    if (cache != stored) store(cache);
+  }
+  return cache;
+}
+
+std::string VQFileMessageBody::localPath() {
+  return relocated(localPath_, fileCore_->localPath(),
+                   [this](const std::string& path) { fileCore_->setLocalPath(path); });
+}
+
+void VQFileMessageBody::setLocalPath(const std::string& path) {
+  if (path == localPath_ && !path.empty()) return;
+  fileCore_->setLocalPath(path);
+  localPath_ = path;
+}
+
+VQImageMessageBody::VQImageMessageBody(const std::string& localPath, const std::string& displayName)
+    : VQFileMessageBody(std::make_shared<velquo::VQImageMessageBody>(), false) {
+  core_ = std::static_pointer_cast<velquo::VQImageMessageBody>(getCoreBody());
+  core_->setLocalPath(localPath);
+  if (!displayName.empty()) core_->setDisplayName(displayName);
+}
+
+VQImageMessageBody::VQImageMessageBody(const foundation::Data& data, const foundation::Data& thumbnailData)
+    : VQImageMessageBody(writeToBuffer(data, false, ""), "") {
+  std::string thumbnailPath = writeToBuffer(thumbnailData, true, "");
+  if (thumbnailPath.empty()) thumbnailPath = VQStringUtil::cacheFilePath(true);
+  setThumbnailLocalPath(thumbnailPath);
+}
+
+VQImageMessageBody::VQImageMessageBody(std::shared_ptr<velquo::VQImageMessageBody> core)
+    : VQFileMessageBody(core, true), core_(std::move(core)) {
+  thumbnailLocalPath();
+}
+
+double VQImageMessageBody::compressRatio() const {
+  if (compressRatio_ > 1) return 1.0;
+  if (compressRatio_ <= 0) return kDefaultCompressRatio;
+  return compressRatio_;
+}
+
+std::string VQImageMessageBody::thumbnailLocalPath() {
+  return relocated(thumbnailLocalPath_, core_->thumbnailLocalPath(),
+                   [this](const std::string& path) { core_->setThumbnailLocalPath(path); });
+}
+
+void VQImageMessageBody::setThumbnailLocalPath(const std::string& path) {
+  if (path == thumbnailLocalPath_ && !path.empty()) return;
+  core_->setThumbnailLocalPath(path);
+  thumbnailLocalPath_ = path;
+}
+
+VQVideoMessageBody::VQVideoMessageBody(const std::string& localPath, const std::string& displayName)
+    : VQFileMessageBody(std::make_shared<velquo::VQVideoMessageBody>(), false) {
+  core_ = std::static_pointer_cast<velquo::VQVideoMessageBody>(getCoreBody());
+  core_->setLocalPath(localPath);
+  core_->setDisplayName(displayName);
+  setThumbnailLocalPath(VQStringUtil::cacheFilePath(true));
+}
+
+VQVideoMessageBody::VQVideoMessageBody(std::shared_ptr<velquo::VQVideoMessageBody> core)
+    : VQFileMessageBody(core, true), core_(std::move(core)) {
+  thumbnailLocalPath();
+}
+
+std::string VQVideoMessageBody::thumbnailLocalPath() {
+  return relocated(thumbnailLocalPath_, core_->thumbnailLocalPath(),
+                   [this](const std::string& path) { core_->setThumbnailLocalPath(path); });
+}
+
+void VQVideoMessageBody::setThumbnailLocalPath(const std::string& path) {
+  if (path == thumbnailLocalPath_ && !path.empty()) return;
+  core_->setThumbnailLocalPath(path);
+  thumbnailLocalPath_ = path;
+}
+
+VQVoiceMessageBody::VQVoiceMessageBody(const std::string& localPath, const std::string& displayName)
+    : VQFileMessageBody(std::make_shared<velquo::VQVoiceMessageBody>(localPath, 0), false) {
+  core_ = std::static_pointer_cast<velquo::VQVoiceMessageBody>(getCoreBody());
+  core_->setDisplayName(displayName);
+}
+
+VQVoiceMessageBody::VQVoiceMessageBody(std::shared_ptr<velquo::VQVoiceMessageBody> core)
+    : VQFileMessageBody(core, true), core_(std::move(core)) {}
+
+}  // namespace vqsdk

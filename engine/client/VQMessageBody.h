@@ -1,0 +1,204 @@
+#pragma once
+// Interface message bodies: one class per kind, each a thin wrapper over a
+// shared engine body, so a change made through either is seen by both. The
+// interface numbers kinds from 1 (text) to 7 (command); the engine from 0.
+//
+// Constructors that take data write it into the attachment buffer folder
+// (<work path>/chatbuffer) under a new name; stored local paths of another
+// installation are moved onto the current home folder when read.
+//
+// Thread safety: none; build a body on one thread before sending it.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/store/VQMessageBody.h"
+#include "platform/foundation/Value.h"
+
+namespace vqsdk {
+
+// Interface body kinds.
+enum VQMessageBodyType : int {
+  VQMessageBodyTypeText = 1,
+  VQMessageBodyTypeImage = 2,
+  VQMessageBodyTypeVideo = 3,
+  VQMessageBodyTypeLocation = 4,
+  VQMessageBodyTypeVoice = 5,
+  VQMessageBodyTypeFile = 6,
+  VQMessageBodyTypeCommand = 7,
+};
+
+using VQSize = velquo::VQSize;
+
+class VQMessageBody {
+ public:
+  virtual ~VQMessageBody() = default;
+  virtual int type() const = 0;
+  virtual std::shared_ptr<velquo::VQMessageBody> getCoreBody() const = 0;
+
+  // The interface body over an engine body, or null for an unknown kind.
+  static std::shared_ptr<VQMessageBody> bodyWithCoreBody(const std::shared_ptr<velquo::VQMessageBody>& core);
+};
+
+class VQTextMessageBody : public VQMessageBody {
+ public:
+  explicit VQTextMessageBody(const std::string& text);
+  explicit VQTextMessageBody(std::shared_ptr<velquo::VQTextMessageBody> core) : core_(std::move(core)) {}
+  int type() const override { return VQMessageBodyTypeText; }
+  std::shared_ptr<velquo::VQMessageBody> getCoreBody() const override { return core_; }
+  std::string text() const;
+
+ private:
+  std::shared_ptr<velquo::VQTextMessageBody> core_;
+};
+
+class VQLocationMessageBody : public VQMessageBody {
+ public:
+  VQLocationMessageBody(double latitude, double longitude, const std::string& address);
+  explicit VQLocationMessageBody(std::shared_ptr<velquo::VQLocationMessageBody> core) : core_(std::move(core)) {}
+  int type() const override { return VQMessageBodyTypeLocation; }
+  std::shared_ptr<velquo::VQMessageBody> getCoreBody() const override { return core_; }
+  double latitude() const { return core_->latitude(); }
+  void setLatitude(double value) { core_->setLatitude(value); }
+  double longitude() const { return core_->longitude(); }
+  void setLongitude(double value) { core_->setLongitude(value); }
+  std::string address() const;
+  void setAddress(const std::string& address) { core_->setAddress(address); }
+
+ private:
+  std::shared_ptr<velquo::VQLocationMessageBody> core_;
+};
+
+class VQCmdMessageBody : public VQMessageBody {
+ public:
+  explicit VQCmdMessageBody(const std::string& action);
+  explicit VQCmdMessageBody(std::shared_ptr<velquo::VQCmdMessageBody> core) : core_(std::move(core)) {}
+  int type() const override { return VQMessageBodyTypeCommand; }
+  std::shared_ptr<velquo::VQMessageBody> getCoreBody() const override { return core_; }
+  std::string action() const;
+  // An array of one-entry dictionaries {name: value}; null when empty.
+  foundation::Value params() const;
+  // Keeps the text entries of the array's dictionaries; others are skipped.
+  void setParams(const foundation::Value& params);
+
+ private:
+  std::shared_ptr<velquo::VQCmdMessageBody> core_;
+};
+
+class VQFileMessageBody : public VQMessageBody {
+ public:
+  VQFileMessageBody(const std::string& localPath, const std::string& displayName);
+  // Writes non-empty data to a new file in the buffer folder (keeping the
+  // display name's extension); empty data leaves no local path.
+  VQFileMessageBody(const foundation::Data& data, const std::string& displayName);
+  explicit VQFileMessageBody(std::shared_ptr<velquo::VQFileMessageBody> core);
+  int type() const override { return VQMessageBodyTypeFile; }
+  std::shared_ptr<velquo::VQMessageBody> getCoreBody() const override { return fileCore_; }
+
+  std::string displayName() const;
+  void setDisplayName(const std::string& name) { fileCore_->setDisplayName(name); }
+  // The local path, moved onto the current home folder when it was stored
+  // by another installation.
+  std::string localPath();
+  void setLocalPath(const std::string& path);
+  std::string remotePath() const;
+  void setRemotePath(const std::string& path) { fileCore_->setRemotePath(path); }
+  std::string secretKey() const;
+  void setSecretKey(const std::string& key) { fileCore_->setSecretKey(key); }
+  int64_t fileLength() const { return fileCore_->fileLength(); }
+  void setFileLength(int64_t length) { fileCore_->setFileLength(length); }
+  int downloadStatus() const { return fileCore_->downloadStatus(); }
+  void setDownloadStatus(int status) { fileCore_->setDownloadStatus(status); }
+
+ protected:
+  explicit VQFileMessageBody(std::shared_ptr<velquo::VQFileMessageBody> core, bool relocate);
+  // Relocates a stored path once and writes the result back through `store`.
+  static std::string relocated(std::string& cache, const std::string& stored,
+                               const std::function<void(const std::string&)>& store);
+
+ private:
+  std::shared_ptr<velquo::VQFileMessageBody> fileCore_;
+  std::string localPath_;
+};
+
+class VQImageMessageBody : public VQFileMessageBody {
+ public:
+  static constexpr double kDefaultCompressRatio = 0.6;
+
+  VQImageMessageBody(const std::string& localPath, const std::string& displayName);
+  // Image data and (optionally empty) thumbnail data written to the buffer
+  // folder; the thumbnail path is set in every case.
+  VQImageMessageBody(const foundation::Data& data, const foundation::Data& thumbnailData);
+  explicit VQImageMessageBody(std::shared_ptr<velquo::VQImageMessageBody> core);
+  int type() const override { return VQMessageBodyTypeImage; }
+
+  VQSize size() const { return core_->size(); }
+  void setSize(const VQSize& size) { core_->setSize(size); }
+  // 1.0 above 1, 0.6 for 0 or less (never set), else the stored value.
+  double compressRatio() const;
+  void setCompressRatio(double ratio) { compressRatio_ = ratio; }
+  std::string thumbnailDisplayName() const { return core_->thumbnailDisplayName(); }
+  void setThumbnailDisplayName(const std::string& name) { core_->setThumbnailDisplayName(name); }
+  std::string thumbnailLocalPath();
+  void setThumbnailLocalPath(const std::string& path);
+  std::string thumbnailRemotePath() const { return core_->thumbnailRemotePath(); }
+  void setThumbnailRemotePath(const std::string& path) { core_->setThumbnailRemotePath(path); }
+  std::string thumbnailSecretKey() const { return core_->thumbnailSecretKey(); }
+  void setThumbnailSecretKey(const std::string& key) { core_->setThumbnailSecretKey(key); }
+  VQSize thumbnailSize() const { return core_->thumbnailSize(); }
+  void setThumbnailSize(const VQSize& size) { core_->setThumbnailSize(size); }
+  int64_t thumbnailFileLength() const { return core_->thumbnailFileLength(); }
+  void setThumbnailFileLength(int64_t length) { core_->setThumbnailFileLength(length); }
+  int thumbnailDownloadStatus() const { return core_->thumbnailDownloadStatus(); }
+  void setThumbnailDownloadStatus(int status) { core_->setThumbnailDownloadStatus(status); }
+
+ private:
+  std::shared_ptr<velquo::VQImageMessageBody> core_;
+  double compressRatio_ = 0;
+  std::string thumbnailLocalPath_;
+};
+
+class VQVideoMessageBody : public VQFileMessageBody {
+ public:
+  // The thumbnail path is reserved in the buffer folder; no frame is taken
+  // (no video decoder in the engine), so no thumbnail file is written.
+  VQVideoMessageBody(const std::string& localPath, const std::string& displayName);
+  explicit VQVideoMessageBody(std::shared_ptr<velquo::VQVideoMessageBody> core);
+  int type() const override { return VQMessageBodyTypeVideo; }
+
+  int duration() const { return core_->duration(); }
+  void setDuration(int seconds) { core_->setDuration(seconds); }
+  std::string thumbnailLocalPath();
+  void setThumbnailLocalPath(const std::string& path);
+  std::string thumbnailRemotePath() const { return core_->thumbnailRemotePath(); }
+  void setThumbnailRemotePath(const std::string& path) { core_->setThumbnailRemotePath(path); }
+  std::string thumbnailSecretKey() const { return core_->thumbnailSecretKey(); }
+  void setThumbnailSecretKey(const std::string& key) { core_->setThumbnailSecretKey(key); }
+  VQSize thumbnailSize() const { return core_->thumbnailSize(); }
+  void setThumbnailSize(const VQSize& size) { core_->setThumbnailSize(size); }
+  int thumbnailDownloadStatus() const { return core_->thumbnailDownloadStatus(); }
+  void setThumbnailDownloadStatus(int status) { core_->setThumbnailDownloadStatus(status); }
+
+ private:
+  std::shared_ptr<velquo::VQVideoMessageBody> core_;
+  std::string thumbnailLocalPath_;
+};
+
+class VQVoiceMessageBody : public VQFileMessageBody {
+ public:
+  VQVoiceMessageBody(const std::string& localPath, const std::string& displayName);
+  explicit VQVoiceMessageBody(std::shared_ptr<velquo::VQVoiceMessageBody> core);
+  int type() const override { return VQMessageBodyTypeVoice; }
+  int duration() const { return core_->duration(); }
+  void setDuration(int seconds) { core_->setDuration(seconds); }
+
+ private:
+  std::shared_ptr<velquo::VQVoiceMessageBody> core_;
+};
+
+}  // namespace vqsdk

@@ -1,0 +1,138 @@
+#include "engine/client/VQPushOptions.h"
+
+#include "engine/runtime/VQUtils.h"
+#include "platform/foundation/JSONSerialization.h"
+
+namespace vqsdk {
+
+namespace {
+
+using foundation::Value;
+
+// An hour the server accepts: 0 to 24 (a negative one never passes).
+bool isHour(int64_t hour) { return static_cast<uint32_t>(hour) <= VQPushOptions::kLastHour; }
+
+}  // namespace
+
+std::string VQPushOptions::nickname() const {
+  std::lock_guard lock(mutex_);
+  return nickname_;
+}
+
+void VQPushOptions::setNickname(const std::string& nickname) {
+  std::lock_guard lock(mutex_);
+  nickname_ = nickname;
+}
+
+int32_t VQPushOptions::displayStyle() const {
+  std::lock_guard lock(mutex_);
+  return displayStyle_;
+}
+
+void VQPushOptions::setDisplayStyle(int32_t style) {
+  std::lock_guard lock(mutex_);
+  displayStyle_ = style;
+}
+
+int32_t VQPushOptions::noDisturbStatus() const {
+  std::lock_guard lock(mutex_);
+  return noDisturbStatus_;
+}
+
+void VQPushOptions::setNoDisturbStatus(int32_t status) {
+  std::lock_guard lock(mutex_);
+  noDisturbStatus_ = status;
+}
+
+int64_t VQPushOptions::noDisturbingStartH() const {
+  std::lock_guard lock(mutex_);
+  return noDisturbingStartH_;
+}
+
+void VQPushOptions::setNoDisturbingStartH(int64_t hour) {
+  std::lock_guard lock(mutex_);
+  noDisturbingStartH_ = hour;
+}
+
+int64_t VQPushOptions::noDisturbingEndH() const {
+  std::lock_guard lock(mutex_);
+  return noDisturbingEndH_;
+}
+
+void VQPushOptions::setNoDisturbingEndH(int64_t hour) {
+  std::lock_guard lock(mutex_);
+  noDisturbingEndH_ = hour;
+}
+
+void VQPushOptions::setPushOptionsWithDictionary(const Value& record) {
+  if (record.count() == 0) return;
+  std::lock_guard lock(mutex_);
+  const Value& nickname = record.objectForKey(VQPushKeys::kNickname);
+  nickname_ = nickname.isString() || nickname.isNumber() ? nickname.stringValue() : std::string();
+  displayStyle_ = record.objectForKey(VQPushKeys::kDisplayStyle).intValue();
+  if (record.objectForKey(VQPushKeys::kNoDisturbing).boolValue()) {
+    const Value& start = record.objectForKey(VQPushKeys::kNoDisturbingStart);
+    const Value& end = record.objectForKey(VQPushKeys::kNoDisturbingEnd);
+    if (!start.isNull()) noDisturbingStartH_ = start.integerValue();
+    if (!end.isNull()) noDisturbingEndH_ = end.integerValue();
+    noDisturbStatus_ =
+        noDisturbingStartH_ == 0 && noDisturbingEndH_ == kLastHour ? kNoDisturbAllDay : kNoDisturbHours;
+  } else {
+    noDisturbingStartH_ = kNotSet;
+    noDisturbingEndH_ = kNotSet;
+    noDisturbStatus_ = kNoDisturbOff;
+  }
+}
+
+velquo::VQHttpRequest::Body VQPushOptions::parametersFromPushOptions() const {
+  std::lock_guard lock(mutex_);
+  velquo::VQHttpRequest::Body body;
+  if (!nickname_.empty()) body.items.emplace(VQPushKeys::kNickname, velquo::VQAttributeValue(nickname_));
+  if (displayStyle_ >= 0) {
+    body.items.emplace(VQPushKeys::kDisplayStyle, velquo::VQAttributeValue(static_cast<int>(displayStyle_)));
+  }
+  if (noDisturbStatus_ == kNoDisturbAllDay || noDisturbStatus_ == kNoDisturbHours) {
+    body.items.emplace(VQPushKeys::kNoDisturbing, velquo::VQAttributeValue(1));
+  } else if (noDisturbStatus_ == kNoDisturbOff) {
+    body.items.emplace(VQPushKeys::kNoDisturbing, velquo::VQAttributeValue(0));
+  }
+  if (noDisturbStatus_ != kNoDisturbOff && noDisturbingStartH_ != noDisturbingEndH_ && isHour(noDisturbingStartH_) &&
+      isHour(noDisturbingEndH_)) {
+    body.items.emplace(VQPushKeys::kNoDisturbingStart,
+                       velquo::VQAttributeValue(static_cast<int>(noDisturbingStartH_)));
+    body.items.emplace(VQPushKeys::kNoDisturbingEnd, velquo::VQAttributeValue(static_cast<int>(noDisturbingEndH_)));
+  }
+  return body;
+}
+
+Value VQPushOptions::lastEntityOfReply(const std::string& reply) {
+  const auto parsed = foundation::JSONSerialization::JSONObjectWithData(reply);
+  if (!parsed.ok() || !parsed.value.isDictionary()) return Value();
+  const Value& entities = parsed.value.objectForKey(VQPushKeys::kEntities);
+  if (!entities.isArray() || entities.count() == 0) return Value();
+  return entities.objectAtIndex(entities.count() - 1);
+}
+
+std::string VQPushOptions::ignoredGroupIdsKey(const std::string& username) {
+  return username + VQPushKeys::kIgnoredGroupIdsSuffix;
+}
+
+void VQPushOptions::setIgnoredGroupIdsWithDictionary(const Value& record, const std::string& currentUsername,
+                                                     foundation::UserDefaults& defaults) {
+  if (record.count() == 0 || currentUsername.empty() || !record.isDictionary()) return;
+  const std::string prefix = VQPushKeys::kIgnorePrefix;
+  std::string ids;
+  for (const auto& [key, value] : record.dictionaryValue()) {
+    if (velquo::VQUtils::toLower(key).find(prefix) == std::string::npos || !value.boolValue()) continue;
+    if (!ids.empty()) ids += ",";
+    ids += key.substr(std::min(key.size(), prefix.size()));
+  }
+  const std::string key = ignoredGroupIdsKey(currentUsername);
+  if (ids.empty()) {
+    defaults.removeObjectForKey(key);
+  } else {
+    defaults.setObject(ids, key);
+  }
+}
+
+}  // namespace vqsdk
