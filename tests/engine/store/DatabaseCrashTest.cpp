@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include "StoreFixture.h"
 
@@ -11,7 +14,11 @@ namespace {
 using test::sqlValue;
 
 constexpr int kBatchSize = 2000;
-constexpr int kBatchesBeforeKill = 3;
+constexpr int kRoundsBeforeKill = 3;
+// Rounds the child prepares before it starts (more than it can reach).
+constexpr int kPreparedRounds = kRoundsBeforeKill + 4;
+// Upper bound of the reads that wait for the child's first visible write.
+constexpr int kMaxPolls = 200000;
 
 VQMessageList batch(int number) {
   VQMessageList messages;
@@ -23,42 +30,58 @@ VQMessageList batch(int number) {
   return messages;
 }
 
-// Stores batches forever, reporting each committed batch number on the pipe.
-[[noreturn]] void insertUntilKilled(const std::string& work, int reportFd) {
-  auto store = std::make_shared<VQDatabase>(
-      std::make_shared<VQPathUtil>(work, work + "/log", work + "/appdata"));
-  if (store->open("crash").code != 0) _exit(2);
-  for (int number = 0;; ++number) {
-    if (!store->insertMessages(batch(number))) _exit(3);
-    if (write(reportFd, &number, sizeof number) != sizeof number) _exit(4);
-  }
+VQVector<std::string> blackList(int round) {
+  VQVector<std::string> names;
+  const std::string prefix = round % 2 ? "odd" : "even";
+  for (int i = 0; i < kBatchSize; ++i) names.items.push_back(prefix + std::to_string(i));
+  return names;
 }
 
-class DatabaseCrashTest : public test::StoreTest {};
+class DatabaseCrashTest : public test::StoreTest {
+ protected:
+  using Round = std::function<bool(VQDatabase&, int)>;
+
+  // Runs `round` in a child on its own store, round after round, the start
+  // of each reported on a pipe. Once the round after kRoundsBeforeKill
+  // finished ones starts, `beforeKill` runs and the child is killed with
+  // SIGKILL, inside that round. Returns the last round that finished.
+  int killMidRound(
+      const Round& round, const std::function<void()>& beforeKill = [] {}) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      close(fds[0]);
+      VQDatabase store(pathUtil);
+      if (store.open("crash").code != 0) _exit(2);
+      for (int number = 0; number < kPreparedRounds; ++number) {
+        if (write(fds[1], &number, sizeof number) != sizeof number) _exit(4);
+        if (!round(store, number)) _exit(3);
+      }
+      _exit(5);
+    }
+    close(fds[1]);
+    int started = -1;
+    for (int i = 0; i <= kRoundsBeforeKill; ++i) {
+      EXPECT_EQ(read(fds[0], &started, sizeof started), static_cast<ssize_t>(sizeof started));
+    }
+    beforeKill();
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(fds[0]);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(store->open("crash").code, 0);
+    EXPECT_EQ(sqlValue(dbPath("crash"), "PRAGMA integrity_check"), "ok");
+    return started - 1;
+  }
+};
 
 TEST_F(DatabaseCrashTest, AKillInTheMiddleOfABatchLosesOrKeepsItWhole) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(fds[0]);
-    insertUntilKilled(dir.path(), fds[1]);
-  }
-  close(fds[1]);
-  int committed = -1;
-  for (int i = 0; i < kBatchesBeforeKill; ++i) {
-    ASSERT_EQ(read(fds[0], &committed, sizeof committed), static_cast<ssize_t>(sizeof committed));
-  }
-  // The child has started the next batch by now.
-  kill(child, SIGKILL);
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(fds[0]);
-  ASSERT_TRUE(WIFSIGNALED(status));
-
-  ASSERT_EQ(store->open("crash").code, 0);
-  EXPECT_EQ(sqlValue(dbPath("crash"), "PRAGMA integrity_check"), "ok");
+  std::vector<VQMessageList> batches;
+  for (int number = 0; number < kPreparedRounds; ++number) batches.push_back(batch(number));
+  const int committed = killMidRound(
+      [&](VQDatabase& store, int number) { return store.insertMessages(batches[number]); });
   for (int number = 0; number <= committed + 2; ++number) {
     const std::string rows =
         sqlValue(dbPath("crash"), "SELECT count(*) FROM message WHERE msgid LIKE 'b" +
@@ -71,6 +94,38 @@ TEST_F(DatabaseCrashTest, AKillInTheMiddleOfABatchLosesOrKeepsItWhole) {
     }
   }
   EXPECT_TRUE(store->loadMessage("b0-0"));
+}
+
+// Regression: saving the blacklist replaces it whole or not at all. The child
+// is killed as soon as a reader sees the list differ from the last whole one.
+TEST_F(DatabaseCrashTest, AKillWhileSavingTheBlacklistLeavesOneWholeList) {
+  std::vector<VQVector<std::string>> lists;
+  for (int round = 0; round < kPreparedRounds; ++round) lists.push_back(blackList(round));
+  killMidRound(
+      [&](VQDatabase& store, int round) {
+        store.saveBlackList(lists[round]);
+        return true;
+      },
+      [&] {
+        sqlite3* reader = nullptr;
+        sqlite3_open_v2(dbPath("crash").c_str(), &reader, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* unchanged = nullptr;
+        sqlite3_prepare_v2(reader,
+                           "SELECT count(*) = 2000 AND min(username) LIKE 'even%' FROM blacklist",
+                           -1, &unchanged, nullptr);
+        for (int poll = 0; poll < kMaxPolls; ++poll) {
+          const bool same =
+              sqlite3_step(unchanged) == SQLITE_ROW && sqlite3_column_int(unchanged, 0);
+          sqlite3_reset(unchanged);
+          if (!same) break;
+        }
+        sqlite3_finalize(unchanged);
+        sqlite3_close(reader);
+      });
+  const auto names = store->loadBlackList();
+  ASSERT_EQ(names.size(), static_cast<size_t>(kBatchSize));
+  EXPECT_EQ(names.front().rfind("odd", 0), 0u) << names.front();
+  for (const auto& name : names) EXPECT_EQ(name.substr(0, 3), names.front().substr(0, 3));
 }
 
 }  // namespace
