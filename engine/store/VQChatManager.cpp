@@ -47,20 +47,21 @@ VQChatManager::VQChatManager(std::shared_ptr<VQConfigManager> configManager,
 }
 
 VQChatManager::~VQChatManager() {
+  // No receive dispatch reaches this object once the handlers are gone.
+  if (auto* client = mSessionManager->chatClient()) {
+    client->removeChatHandler(this);
+    client->removeSyncTrackHandler(this);
+  }
+  // Callback tasks still queued are dropped; one that runs now (it may queue
+  // a download) finishes before the queues and members it uses go.
+  std::weak_ptr<int> alive = mAlive;
+  mAlive.reset();
+  while (!alive.expired()) std::this_thread::yield();
   // Waiting send tasks end as after a logout, so the queues can stop.
   mSemaphoreTracker->cancelAll(kLoggedOut);
   mSendQueue.reset();
   mAttachmentQueue.reset();
   mDownloadQueue.reset();
-  if (auto* client = mSessionManager->chatClient()) {
-    client->removeChatHandler(this);
-    client->removeSyncTrackHandler(this);
-  }
-  // Callback tasks already posted are dropped; one that runs now finishes
-  // before the members it uses go.
-  std::weak_ptr<int> alive = mAlive;
-  mAlive.reset();
-  while (!alive.expired()) std::this_thread::yield();
   clearListeners();
 }
 

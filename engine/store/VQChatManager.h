@@ -20,7 +20,9 @@
 // thread, listener events while the listener lock is held.
 //
 // Thread safety: every operation may be called from any thread. The caches
-// and the listener set each have their own recursive lock.
+// and the listener set each have their own recursive lock. The owner removes
+// the object from the session's connection listeners before destroying it;
+// destruction drops queued callbacks and waits for running tasks.
 
 #include <atomic>
 #include <memory>
