@@ -168,6 +168,66 @@ TEST_F(ChatReliabilityTest, AcknowledgementsOfTheServerAreReadSafely) {
   EXPECT_EQ(unknown->status(), VQMessageStatus::FAILED);
 }
 
+TEST_F(ChatReliabilityTest, InvalidAndLoggedOutSendsAreRefusedBeforeAnythingIsStored) {
+  auto& alice = startEngine("alice");
+  auto& idle = startEngine("bob", false);
+  const struct {
+    const char* name;
+    ChatEngine* engine;
+    std::shared_ptr<VQMessage> message;
+    int expected;
+  } cases[] = {
+      {"no body", &alice,
+       VQMessage::createSendMessage("alice", "bob", nullptr, VQChatType::SINGLE),
+       VQError::MESSAGE_INVALID},
+      {"no id", &alice,
+       [] {
+         auto message = VQMessage::createSendMessage(
+             "alice", "bob", std::make_shared<VQTextMessageBody>("x"), VQChatType::SINGLE);
+         message->setMsgId("");
+         return message;
+       }(),
+       VQError::MESSAGE_INVALID},
+      {"logged out", &idle, textMessage(idle, "alice", "x"), VQError::USER_NOT_LOGIN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CallbackProbe probe;
+    c.message->setCallback(probe.make());
+    c.engine->chat->sendMessage(c.message);
+    ASSERT_TRUE(probe.waitForResult());
+    EXPECT_EQ(probe.snapshot(), std::vector<std::string>{"error:" + std::to_string(c.expected)});
+    EXPECT_FALSE(readRow(*c.engine, c.message->msgId()).found);
+    EXPECT_EQ(c.engine->chat->findMessage(c.message->msgId()), nullptr);
+  }
+}
+
+TEST_F(ChatReliabilityTest, NoConnectionForEveryAttemptFailsWith300AndAResendStartsAgain) {
+  VQTunables tunables = VQTunables::current();
+  tunables.sendConnectionWaitMs = 100;
+  VQTunables::set(tunables);
+  auto& alice = startEngine("alice");
+  startEngine("bob");
+  server_.stop();
+  ASSERT_TRUE(eventually(
+      [&] { return alice.session->connectState() != VQSessionManager::kConnected; }));
+  CallbackProbe probe;
+  auto message = textMessage(alice, "bob", "nobody home");
+  message->setCallback(probe.make());
+  alice.chat->sendMessage(message);
+  ASSERT_TRUE(probe.waitForResult());
+  EXPECT_EQ(probe.snapshot(), std::vector<std::string>{"error:300"});
+  EXPECT_TRUE(waitForStoredStatus(alice, message, VQMessageStatus::FAILED));
+  EXPECT_EQ(chatUploadsFrom("alice"), 0u);
+
+  ASSERT_TRUE(startServer(server_));
+  useImServers({server_.port()});
+  message->setCallback(nullptr);
+  alice.chat->resendMessage(message);
+  ASSERT_TRUE(alice.recorder.waitForCount("status:" + message->msgId() + ":0", 1));
+  EXPECT_EQ(alice.recorder.events().front(), "status:" + message->msgId() + ":0");
+}
+
 TEST_F(ChatReliabilityTest, RoomDuplicatesAreDroppedAndOtherDuplicatesPassed) {
   auto& bob = startEngine("bob", false);
   const int room = pb::MessageBody::CHATROOM;
