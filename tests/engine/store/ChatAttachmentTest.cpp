@@ -57,7 +57,7 @@ TEST_F(ChatAttachmentTest, UploadLimitIsTenMebibytes) {
       EXPECT_EQ(peer_.attachment(VQUtils::fileNameFromPath(body->remotePath())).size(), c.size);
     } else {
       EXPECT_EQ(probe.snapshot(), std::vector<std::string>{"error:401"});
-      EXPECT_EQ(probe.lastError->description, path + " is too big");
+      EXPECT_EQ(probe.lastErrorText(), path + " is too big");
       EXPECT_TRUE(waitForStoredStatus(alice, message, VQMessageStatus::FAILED));
       EXPECT_EQ(peer_.requestsTo(kUploadPath).size(), uploadsBefore);
     }
@@ -135,7 +135,9 @@ TEST_F(ChatAttachmentTest, ImageThumbnailIsFetchedOnArrivalAndAsked) {
   ASSERT_TRUE(bob.recorder.waitForCount("received:", 1));
   auto received = bob.recorder.messagesOf("received").front();
   auto* body = static_cast<VQImageMessageBody*>(received->bodies()[0].get());
-  ASSERT_TRUE(eventually([&] { return body->thumbnailDownloadStatus() == VQDownloadStatus::SUCCEEDED; }));
+  // Without a callback the listeners hear the start and the end of the body.
+  ASSERT_TRUE(bob.recorder.waitForCount("attachments:0", 2));
+  EXPECT_EQ(body->thumbnailDownloadStatus(), VQDownloadStatus::SUCCEEDED);
   const std::string uuid = VQUtils::fileNameFromPath(body->remotePath());
   EXPECT_EQ(readFile(body->thumbnailLocalPath()), "thumbnail:" + uuid);
   EXPECT_EQ(VQUtils::fileNameFromPath(body->thumbnailLocalPath()), "thumb_" + uuid);

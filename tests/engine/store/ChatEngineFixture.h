@@ -104,8 +104,11 @@ struct CallbackProbe {
           return accept;
         },
         [this, accept](std::shared_ptr<VQError> error) {
+          {
+            std::lock_guard lock(mutex);
+            lastError = error;
+          }
           record("error:" + std::to_string(error->code));
-          lastError = error;
           return accept;
         },
         [this](int percent) {
@@ -125,6 +128,10 @@ struct CallbackProbe {
   std::vector<std::string> snapshot() {
     std::lock_guard lock(mutex);
     return results;
+  }
+  std::string lastErrorText() {
+    std::lock_guard lock(mutex);
+    return lastError ? lastError->description : "";
   }
 
   VQCallbackObserverHandle handle;
