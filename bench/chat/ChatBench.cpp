@@ -1,5 +1,5 @@
-// The chat manager under load: a storm of room messages pushed by the local
-// messaging server in pages of 100, and sends one after another that each
+// The chat manager under load: a storm of room messages that the local
+// messaging server queues at once and hands out in pages of 100, and sends one after another that each
 // wait for the server's acknowledgement.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -146,7 +146,7 @@ void BM_RoomStorm(benchmark::State& state) {
     for (int i = 0; i < kStormMessages; ++i) items.push_back(roomItem(nextId++, room));
     environment.listener.reset();
     const auto start = std::chrono::steady_clock::now();
-    for (auto& item : items) environment.server.enqueue(kUser, std::move(item));
+    environment.server.enqueueAll(kUser, std::move(items));
     environment.listener.waitForReceived(kStormMessages);
     const auto end = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());

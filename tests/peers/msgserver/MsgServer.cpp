@@ -171,6 +171,16 @@ void MsgServer::enqueue(const std::string& user, Meta meta) {
   flush();
 }
 
+void MsgServer::enqueueAll(const std::string& user, std::vector<Meta> metas) {
+  if (metas.empty()) return;
+  {
+    std::lock_guard lock(mutex_);
+    for (size_t i = 0; i + 1 < metas.size(); ++i) queues_.push(user, std::move(metas[i]));
+    deliver(user, std::move(metas.back()));
+  }
+  flush();
+}
+
 void MsgServer::sendStatistic(const std::string& user, int operation) {
   velquo::pb::StatisticsBody body;
   body.set_operation(static_cast<velquo::pb::StatisticsBody::Operation>(operation));

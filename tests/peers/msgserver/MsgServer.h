@@ -94,6 +94,8 @@ class MsgServer : private ServerContext {
 
   // Queue an item for the user (with a NOTICE when online).
   void enqueue(const std::string& user, velquo::pb::Meta meta);
+  // Queue many items at once, with one NOTICE after the last.
+  void enqueueAll(const std::string& user, std::vector<velquo::pb::Meta> metas);
   // The removed-user (1) or other-device (2) notice, as a STATISTIC item.
   void sendStatistic(const std::string& user, int operation);
   // Raw bytes straight onto the user's connection (garbage, oversize).
