@@ -116,13 +116,14 @@ void VQChatroomManager::prepareChatroomMuc(const std::shared_ptr<VQChatroom>& ro
       .attachMUC(session_->chatClient(), configManager_->loginUserName(), chatDomain_, mucJid, this);
 }
 
-void VQChatroomManager::addJoinedChatroom(const std::shared_ptr<VQChatroom>& room) {
+bool VQChatroomManager::addJoinedChatroom(const std::shared_ptr<VQChatroom>& room) {
   {
     std::lock_guard lock(joinedChatrooms_.mutex);
-    joinedChatrooms_.items.emplace(room->chatroomId(), room);
+    if (!joinedChatrooms_.items.emplace(room->chatroomId(), room).second) return false;
   }
   database_->insertChatroom(room);
   callbackMyChatroomListUpdate();
+  return true;
 }
 
 void VQChatroomManager::removeJoinedChatroom(const std::string& id, bool deleteMessages) {
@@ -200,7 +201,12 @@ std::shared_ptr<VQChatroom> VQChatroomManager::joinChatroom(const std::string& i
   }
   auto room = chatroomWithId(id);
   prepareChatroomMuc(room);
-  addJoinedChatroom(room);
+  // Another thread may have joined the room since the check above: the
+  // table decides, so only one join is sent.
+  if (!addJoinedChatroom(room)) {
+    error.setErrorCode(VQError::CHATROOM_ALREADY_JOINED);
+    return room;
+  }
   auto& requests = VQGroupRequests::of(room->privateData());
   const int code = whileBusy(room, [&] { return requests.join(); });
   error.setErrorCode(code);

@@ -106,7 +106,8 @@ class VQChatroomManager : public VQManagerBase,
   void leaveStoredChatrooms(const ChatroomList& stored);
   void leavePendingChatrooms();
   void prepareChatroomMuc(const std::shared_ptr<VQChatroom>& room);
-  void addJoinedChatroom(const std::shared_ptr<VQChatroom>& room);
+  // False when the room was in the table already (nothing else is done).
+  bool addJoinedChatroom(const std::shared_ptr<VQChatroom>& room);
   void removeJoinedChatroom(const std::string& id, bool deleteMessages);
   bool shouldDeleteMessagesOnLeave() const;
   bool ownerLeaveAllowed() const;

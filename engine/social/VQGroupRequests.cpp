@@ -154,6 +154,10 @@ int VQGroupRequests::run(int operation, const Sender& send) {
 int VQGroupRequests::create(const std::string& subject, const std::string& description,
                             const VQGroupSetting& setting, const VQNameList& invitees,
                             const std::string& reason) {
+  // The wire knows styles 0 to 3 only; anything else is refused here.
+  if (setting.style() < 0 || setting.style() > pb::MUCBody_Setting::PUBLIC_JOIN_OPEN) {
+    return VQError::USER_ILLEGAL_ARGUMENT;
+  }
   const int code = run(Op::CREATE, [&](MUC& muc, const JID& from) {
     protocol::MUCBody::Setting wire;
     wire.setName(subject);

@@ -201,22 +201,22 @@ TEST_F(ChatroomManagerTest, DroppedJoinResultTimesOutAndALaterJoinAsksAgain) {
 
 TEST_F(ChatroomManagerTest, DisconnectOrLogoutDuringAJoinReportsTheCause) {
   struct Case {
-    const char* name;
+    const char* user;
     std::function<void(RoomEngine&)> interrupt;
     int expected;
   };
   const Case cases[] = {
-      {"disconnect", [](RoomEngine& engine) { engine.parts.session->disconnect(); },
+      {"alice", [](RoomEngine& engine) { engine.parts.session->disconnect(); },
        VQError::SERVER_NOT_REACHABLE},
-      {"logout", [](RoomEngine& engine) { engine.logout(); }, VQError::USER_NOT_LOGIN},
+      {"amy", [](RoomEngine& engine) { engine.manager->onDestroy(); }, VQError::USER_NOT_LOGIN},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    RoomEngine alice(peers, "alice");
+    SCOPED_TRACE(c.user);
+    RoomEngine alice(peers, c.user);
     alice.login();
     peers.server.addFault(FaultRule{Fault::kHoldResult, pb::Meta::MUC, pb::MUCBody::JOIN});
     auto joined = std::async(std::launch::async, [&] { return alice.join("room1"); });
-    ASSERT_TRUE(eventually([&] { return member("room1", "alice"); }));
+    ASSERT_TRUE(eventually([&] { return member("room1", c.user); }));
     c.interrupt(alice);
     EXPECT_EQ(joined.get(), c.expected);
     EXPECT_EQ(alice.manager->joinedChatroomById("room1"), nullptr);

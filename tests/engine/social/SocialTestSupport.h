@@ -89,20 +89,25 @@ class TestSession : public VQSocialSession, public protocol::ConnectionListener 
     return connect();
   }
   bool connect() {
+    stopping_ = true;
     stopReceiving();
     client_.setServer("127.0.0.1", port_);
     connectState_ = 1;
     if (!client_.connect(false, 5)) return false;
+    stopping_ = false;
     receiver_ = std::thread([this] {
-      while (client_.recv(kReceiveStepUs) == 0) {
+      while (!stopping_.load() && client_.recv(kReceiveStepUs) == 0) {
       }
     });
     return eventually([this] { return connectState_.load() == kConnected; });
   }
   // Closes the connection; the listeners hear of it as a lost server.
   void disconnect() {
-    client_.disconnect(protocol::kReasonOwnDisconnect);
+    // The receive loop stops first: it holds the connection's lock while it
+    // waits for bytes, and would keep the close waiting.
+    stopping_ = true;
     stopReceiving();
+    client_.disconnect(protocol::kReasonOwnDisconnect);
     lost(VQError::SERVER_NOT_REACHABLE);
   }
   void logout() {
@@ -155,6 +160,7 @@ class TestSession : public VQSocialSession, public protocol::ConnectionListener 
   std::atomic<int> connectState_{0};
   std::atomic<int> networkType_{1};
   int port_ = 0;
+  std::atomic<bool> stopping_{false};
   std::thread receiver_;
 };
 

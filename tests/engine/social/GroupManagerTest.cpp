@@ -1,0 +1,375 @@
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "engine/social/VQGroupManager.h"
+#include "engine/social/VQGroupRequests.h"
+#include "tests/engine/social/SocialTestSupport.h"
+
+namespace velquo::social_testing {
+namespace {
+
+using msgserver::Fault;
+using msgserver::FaultRule;
+using Names = std::vector<std::string>;
+
+class GroupRecorder : public VQGroupManagerListener {
+ public:
+  void onReceiveGroupInvitation(const std::string& id, const std::string& inviter,
+                                const std::string& message) override {
+    add("invited:" + id + ":" + inviter + ":" + message);
+  }
+  void onReceiveAcceptedGroupInvitation(const GroupPtr& group, const std::string& invitee) override {
+    add("accepted:" + group->groupId() + ":" + invitee);
+  }
+  void onReceiveDeclinedGroupInvitation(const GroupPtr& group, const std::string& invitee,
+                                        const std::string& reason) override {
+    add("declined:" + group->groupId() + ":" + invitee + ":" + reason);
+  }
+  void onJoinedGroup(const GroupPtr& group, const std::string& inviter, const std::string&) override {
+    add("joined:" + group->groupId() + ":" + inviter);
+  }
+  void onReceiveLeavedGroup(const GroupPtr& group, int reason) override {
+    add("left:" + group->groupId() + ":" + std::to_string(reason));
+  }
+  void onReceiveJoinGroupApplication(const GroupPtr& group, const std::string& applicant,
+                                     const std::string& reason) override {
+    add("applied:" + group->groupId() + ":" + applicant + ":" + reason);
+  }
+  void onReceiveAcceptedJoinGroup(const GroupPtr& group) override { add("approved:" + group->groupId()); }
+  void onReceiveDeclinedJoinGroup(const std::string& id, const std::string& reason) override {
+    add("refused:" + id + ":" + reason);
+  }
+  void onUpdateMyGroupList(const std::vector<GroupPtr>& groups) override {
+    std::lock_guard lock(mutex_);
+    lists_ = groups.size();
+  }
+
+  bool saw(const std::string& event) {
+    return eventually([&] {
+      std::lock_guard lock(mutex_);
+      return std::find(events_.begin(), events_.end(), event) != events_.end();
+    });
+  }
+  bool sawPrefix(const std::string& prefix) {
+    std::lock_guard lock(mutex_);
+    return std::any_of(events_.begin(), events_.end(),
+                       [&](const std::string& event) { return event.rfind(prefix, 0) == 0; });
+  }
+
+ private:
+  void add(std::string event) {
+    std::lock_guard lock(mutex_);
+    events_.push_back(std::move(event));
+  }
+  std::mutex mutex_;
+  std::vector<std::string> events_;
+  size_t lists_ = 0;
+};
+
+struct GroupEngine {
+  GroupEngine(SocialPeers& peers, const std::string& user, const std::string& workDir = "")
+      : parts(peers, user, workDir.empty() ? dir.path() : workDir),
+        manager(std::make_unique<VQGroupManager>(parts.config, parts.session, parts.database,
+                                                 parts.conversationRemover())) {
+    parts.session->addConnectionListener(manager.get());
+    manager->addListener(&recorder);
+  }
+  ~GroupEngine() {
+    manager->removeListener(&recorder);
+    parts.session->logout();
+  }
+  bool joined(const std::string& id) { return manager->myGroupById(id) != nullptr; }
+
+  TempDir dir;
+  EngineParts parts;
+  GroupRecorder recorder;
+  std::unique_ptr<VQGroupManager> manager;
+};
+
+class GroupManagerTest : public ::testing::Test {
+ protected:
+  void TearDown() override { VQTunables::reset(); }
+
+  // Answers the next `times` specification reads of the group with the
+  // server's present state of it.
+  void publishSpecification(const std::string& id, int times = 1) {
+    const auto muc = peers.server.muc(id);
+    ASSERT_TRUE(muc.has_value());
+    const int style = muc->setting.type();
+    std::string members;
+    for (const auto& member : muc->members) members += (members.empty() ? "\"" : ",\"") + member + "\"";
+    const std::string json =
+        std::string(R"({"data":[{"groupid":")") + id + R"(","owner":")" + muc->owner +
+        R"(","groupname":")" + muc->setting.name() + R"(","public":)" + (style >= 2 ? "true" : "false") +
+        R"(,"membersonly":)" + (style == 2 ? "true" : "false") + R"(,"allowinvites":)" +
+        (style == 1 ? "true" : "false") + R"(,"maxusers":)" + std::to_string(muc->setting.max_users()) +
+        R"(,"affiliations_count":)" + std::to_string(muc->members.size()) + R"(,"member":[)" + members +
+        "]}]}";
+    for (int i = 0; i < times; ++i) peers.rest.script("/org/app/chatgroups/" + id, {200, json});
+  }
+  void publishBans(const std::string& id, const std::string& data = "[]") {
+    peers.rest.script("/org/app/chatgroups/" + id + "/blocks/users", {200, R"({"data":)" + data + "}"});
+  }
+  bool member(const std::string& id, const std::string& user) {
+    const auto muc = peers.server.muc(id);
+    return muc && muc->members.count(user) != 0;
+  }
+
+  std::shared_ptr<VQGroup> create(GroupEngine& owner, int style, const Names& invitees, int maxUsers = 10) {
+    VQError error;
+    auto group = owner.manager->createGroup("trip", "about", "come", VQGroupSetting(style, maxUsers),
+                                            invitees, error);
+    EXPECT_EQ(error.code, 0);
+    return group;
+  }
+
+  SocialPeers peers;
+};
+
+TEST_F(GroupManagerTest, CreateThenInviteWithAndWithoutAutomaticAcceptance) {
+  GroupEngine alice(peers, "alice");
+  GroupEngine bob(peers, "bob");
+  GroupEngine carol(peers, "carol");
+  carol.parts.options->isAutoAcceptGroupInvitation = false;
+  for (auto* engine : {&alice, &bob, &carol}) engine->parts.login();
+
+  auto group = create(alice, 1, {"alice", "bob"});
+  ASSERT_NE(group, nullptr);
+  const std::string id = group->groupId();
+  EXPECT_TRUE(alice.joined(id));
+  EXPECT_EQ(*group->members(), Names{"bob"});
+  VQMap<std::string, std::weak_ptr<VQGroup>> stored;
+  EXPECT_EQ(alice.parts.database->loadGroups(stored).size(), 1u);
+  EXPECT_TRUE(bob.recorder.saw("joined:" + id + ":alice"));
+  EXPECT_TRUE(eventually([&] { return bob.joined(id); }));
+
+  // Bob accepts automatically; carol is asked and declines.
+  GroupEngine dave(peers, "dave");
+  dave.parts.login();
+  publishSpecification(id);
+  VQError error;
+  alice.manager->addGroupMembers(id, {"dave", "carol"}, "welcome", error);
+  EXPECT_EQ(error.code, 0);
+  EXPECT_TRUE(dave.recorder.saw("joined:" + id + ":alice"));
+  EXPECT_TRUE(dave.joined(id));
+  EXPECT_TRUE(alice.recorder.saw("accepted:" + id + ":dave"));
+  EXPECT_TRUE(carol.recorder.saw("invited:" + id + ":alice:welcome"));
+  EXPECT_FALSE(carol.joined(id));
+  VQError declined;
+  carol.manager->declineInvitationFromGroup(id, "alice", "busy", declined);
+  EXPECT_EQ(declined.code, 0);
+  EXPECT_TRUE(alice.recorder.saw("declined:" + id + ":carol:busy"));
+}
+
+TEST_F(GroupManagerTest, ApplyThenAcceptOrDecline) {
+  GroupEngine alice(peers, "alice");
+  GroupEngine bob(peers, "bob");
+  GroupEngine carol(peers, "carol");
+  for (auto* engine : {&alice, &bob, &carol}) engine->parts.login();
+  const std::string id = create(alice, 2, {})->groupId();
+
+  publishBans(id);
+  publishSpecification(id);
+  VQError applied;
+  auto pending = bob.manager->applyJoinPublicGroup(id, "", "let me in", applied);
+  EXPECT_EQ(applied.code, 0);
+  EXPECT_NE(pending, nullptr);
+  EXPECT_FALSE(bob.joined(id));
+  EXPECT_TRUE(alice.recorder.saw("applied:" + id + ":bob:let me in"));
+
+  publishSpecification(id);
+  VQError accepted;
+  alice.manager->acceptJoinApplication(id, "bob", accepted);
+  EXPECT_EQ(accepted.code, 0);
+  EXPECT_TRUE(bob.recorder.saw("approved:" + id));
+  EXPECT_TRUE(eventually([&] { return bob.joined(id); }));
+  EXPECT_TRUE(member(id, "bob"));
+
+  VQError declined;
+  alice.manager->declineJoinApplication(id, "carol", "full", declined);
+  EXPECT_EQ(declined.code, 0);
+  EXPECT_TRUE(carol.recorder.saw("refused:" + id + ":full"));
+}
+
+TEST_F(GroupManagerTest, JoinOpenGroupKickBlockAndDestroy) {
+  GroupEngine alice(peers, "alice");
+  GroupEngine bob(peers, "bob");
+  GroupEngine carol(peers, "carol");
+  for (auto* engine : {&alice, &bob, &carol}) engine->parts.login();
+  const std::string id = create(alice, 3, {"carol"})->groupId();
+  ASSERT_TRUE(eventually([&] { return carol.joined(id); }));
+
+  publishBans(id);
+  publishSpecification(id);
+  VQError joined;
+  bob.manager->joinPublicGroup(id, joined);
+  EXPECT_EQ(joined.code, 0);
+  EXPECT_TRUE(bob.joined(id));
+  EXPECT_TRUE(member(id, "bob"));
+
+  VQError blocked;
+  carol.manager->groupWithId(id)->privateData().setOwner("alice");
+  carol.manager->blockGroupMessage(id, blocked);
+  EXPECT_EQ(blocked.code, 0);
+  EXPECT_TRUE(carol.manager->myGroupById(id)->isBlocked());
+
+  VQError kicked;
+  alice.manager->removeGroupMembers(id, {"bob"}, kicked);
+  EXPECT_EQ(kicked.code, 0);
+  EXPECT_TRUE(bob.recorder.saw("left:" + id + ":0"));
+  EXPECT_FALSE(bob.joined(id));
+  EXPECT_FALSE(carol.recorder.sawPrefix("left:"));
+
+  VQError destroyed;
+  alice.manager->destroyGroup(id, destroyed);
+  EXPECT_EQ(destroyed.code, 0);
+  EXPECT_FALSE(alice.joined(id));
+  EXPECT_TRUE(carol.recorder.saw("left:" + id + ":1"));
+  EXPECT_FALSE(carol.joined(id));
+}
+
+TEST_F(GroupManagerTest, OwnerAndMemberChecks) {
+  GroupEngine alice(peers, "alice");
+  GroupEngine bob(peers, "bob");
+  alice.parts.login();
+  bob.parts.login();
+  const std::string id = create(alice, 0, {"bob"})->groupId();
+  ASSERT_TRUE(eventually([&] { return bob.joined(id); }));
+  bob.manager->myGroupById(id)->privateData().setOwner("alice");
+  const size_t framesBefore = peers.server.receivedCount();
+
+  const struct {
+    const char* name;
+    GroupEngine* engine;
+    std::function<void(VQGroupManager&, VQError&)> call;
+    int code;
+  } cases[] = {
+      {"owner leaves", &alice, [&](auto& m, auto& e) { m.leaveGroup(id, e); }, 603},
+      {"member destroys", &bob, [&](auto& m, auto& e) { m.destroyGroup(id, e); }, 603},
+      {"owner blocks messages", &alice, [&](auto& m, auto& e) { m.blockGroupMessage(id, e); }, 603},
+      {"member kicks", &bob, [&](auto& m, auto& e) { m.removeGroupMembers(id, {"alice"}, e); }, 603},
+      {"kick of oneself only", &alice, [&](auto& m, auto& e) { m.removeGroupMembers(id, {"alice"}, e); }, 0},
+      {"same subject", &alice, [&](auto& m, auto& e) { m.changeGroupSubject(id, "trip", e); }, 0},
+      {"empty applicant", &alice, [&](auto& m, auto& e) { m.acceptJoinApplication(id, "", e); }, 101},
+      {"empty id", &alice, [&](auto& m, auto& e) { m.leaveGroup("", e); }, 600},
+      {"leave a group not joined", &alice, [&](auto& m, auto& e) { m.leaveGroup("other", e); }, 602},
+      {"join a joined group", &alice, [&](auto& m, auto& e) { m.joinPublicGroup(id, e); }, 601},
+      {"decline a joined group", &bob, [&](auto& m, auto& e) { m.declineInvitationFromGroup(id, "x", "", e); }, 603},
+  };
+  for (const auto& c : cases) {
+    VQError error;
+    c.call(*c.engine->manager, error);
+    EXPECT_EQ(error.code, c.code) << c.name;
+  }
+  EXPECT_EQ(peers.server.receivedCount(), framesBefore) << "no check sent a request";
+
+  publishSpecification(id);
+  VQError error;
+  bob.manager->addGroupMembers(id, {"carol"}, "", error);
+  EXPECT_EQ(error.code, 603) << "style 0: only the owner invites";
+  VQError renamed;
+  alice.manager->changeGroupSubject(id, "new name", renamed);
+  EXPECT_EQ(renamed.code, 0);
+  EXPECT_EQ(peers.server.muc(id)->setting.name(), "new name");
+  VQError left;
+  bob.manager->leaveGroup(id, left);
+  EXPECT_EQ(left.code, 0);
+  EXPECT_FALSE(member(id, "bob"));
+
+  bob.parts.session->logout();
+  VQError notLoggedIn;
+  bob.manager->leaveGroup(id, notLoggedIn);
+  EXPECT_EQ(notLoggedIn.code, 201);
+}
+
+TEST_F(GroupManagerTest, PublicGroupsPageByPage) {
+  GroupEngine alice(peers, "alice");
+  alice.parts.login();
+  peers.rest.script("/org/app/publicchatgroups",
+                    {200, R"({"data":[{"groupid":"g1","groupname":"One"},{"groupid":""},3],"cursor":"c 2"})"});
+  peers.rest.script("/org/app/publicchatgroups", {200, R"({"data":[{"groupid":"g2"}]})"});
+  VQError error;
+  const VQCursorResult first = alice.manager->fetchPublicGroupsWithCursor("", 2, error);
+  EXPECT_EQ(error.code, 0);
+  ASSERT_EQ(first.result().size(), 1u);
+  EXPECT_EQ(std::static_pointer_cast<VQGroup>(first.result()[0])->subject(), "One");
+  EXPECT_EQ(first.cursor(), "c 2");
+  const VQCursorResult second = alice.manager->fetchPublicGroupsWithCursor(first.cursor(), 2, error);
+  EXPECT_EQ(second.result().size(), 1u);
+  EXPECT_EQ(second.cursor(), "");
+  const auto requests = peers.rest.requestsTo("/org/app/publicchatgroups");
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].target, "/org/app/publicchatgroups?limit=2");
+  EXPECT_EQ(requests[1].target, "/org/app/publicchatgroups?limit=2&cursor=c%202");
+
+  alice.parts.session->setNetworkType(0);
+  alice.manager->fetchPublicGroupsWithCursor("", 2, error);
+  EXPECT_EQ(error.code, VQError::SERVER_NOT_REACHABLE);
+}
+
+TEST_F(GroupManagerTest, StoredGroupsAfterARestartMergeWithTheServerList) {
+  TempDir work;
+  std::string kept;
+  std::string dropped;
+  {
+    GroupEngine alice(peers, "alice", work.path());
+    alice.parts.login();
+    kept = create(alice, 1, {})->groupId();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a distinct id in ms
+    dropped = create(alice, 1, {})->groupId();
+  }
+  GroupEngine alice(peers, "alice", work.path());
+  alice.parts.login();
+  VQError error;
+  EXPECT_EQ(alice.manager->allMyGroups(error).size(), 2u);
+  EXPECT_EQ(alice.manager->myGroupById(kept)->subject(), "trip");
+
+  peers.rest.script("/org/app/users/alice/joined_chatgroups",
+                    {200, R"({"data":[{"groupid":")" + kept + R"(","groupname":"renamed","owner":"alice"},
+                                      {"groupid":"fresh","groupname":"Fresh","public":true}]})"});
+  const auto fetched = alice.manager->fetchAllMyGroups(error);
+  EXPECT_EQ(error.code, 0);
+  EXPECT_EQ(fetched.size(), 2u);
+  EXPECT_TRUE(alice.joined("fresh"));
+  EXPECT_FALSE(alice.joined(dropped));
+  EXPECT_EQ(alice.manager->myGroupById(kept)->subject(), "renamed");
+  VQMap<std::string, std::weak_ptr<VQGroup>> registry;
+  EXPECT_EQ(alice.parts.database->loadGroups(registry).size(), 2u);
+  EXPECT_EQ(alice.parts.removedConversations.back(), std::make_pair(dropped, false));
+}
+
+TEST_F(GroupManagerTest, DisconnectOrLogoutDuringAJoinReportsTheCause) {
+  GroupEngine alice(peers, "alice");
+  alice.parts.login();
+  const std::string id = create(alice, 3, {})->groupId();
+  const struct {
+    const char* user;
+    std::function<void(GroupEngine&)> interrupt;
+    int code;
+  } cases[] = {
+      {"bob", [](GroupEngine& e) { e.parts.session->disconnect(); }, VQError::SERVER_NOT_REACHABLE},
+      {"bert", [](GroupEngine& e) { e.manager->onDestroy(); },
+       VQError::USER_NOT_LOGIN},
+  };
+  for (const auto& c : cases) {
+    GroupEngine bob(peers, c.user);
+    bob.parts.login();
+    publishBans(id);
+    publishSpecification(id);
+    peers.server.addFault(FaultRule{Fault::kHoldResult, pb::Meta::MUC, pb::MUCBody::JOIN});
+    auto joining = std::async(std::launch::async, [&] {
+      VQError error;
+      bob.manager->joinPublicGroup(id, error);
+      return error.code;
+    });
+    ASSERT_TRUE(eventually([&] { return member(id, c.user); }));
+    c.interrupt(bob);
+    EXPECT_EQ(joining.get(), c.code) << c.user;
+    EXPECT_FALSE(bob.joined(id));
+    peers.server.releaseHeld();
+  }
+}
+
+}  // namespace
+}  // namespace velquo::social_testing
