@@ -30,7 +30,7 @@ int connectTimeoutSeconds() {
 
 VQSessionManager::VQSessionManager(std::shared_ptr<VQConfigManager> configManager)
     : configManager_(std::move(configManager)) {
-  receiveQueue_ = makeTaskQueue(1);
+  receiveQueue_ = std::make_shared<VQTaskQueue::VQTaskQueueThread>();
   callbackThread_ = std::make_shared<VQTaskQueue::VQTaskQueueThread>();
   chatClient_ = std::make_unique<protocol::ChatClient>();
   const auto options = configManager_->getChatConfigs();
@@ -286,6 +286,9 @@ void VQSessionManager::stopReceive() {
 }
 
 void VQSessionManager::clearQueues() {
+  // The receive loop ends first: a loop that keeps posting its next step
+  // would keep the queue from ever being cleared.
+  receiving_ = false;
   callbackThread_->clearTasks();
   receiveQueue_->clearTasks();
 }

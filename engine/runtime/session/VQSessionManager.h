@@ -89,8 +89,8 @@ class VQSessionManager : public protocol::ConnectionListener,
   void setPresence(uint64_t loginDurationMs);
   void addConnectionListener(VQConnectionListener* listener);
   void removeConnectionListener(VQConnectionListener* listener);
-  // Drops the queued callback and receive tasks (before the engine's
-  // managers those tasks would call are deleted).
+  // Ends the receive loop and drops the queued callback and receive tasks
+  // (before the engine's managers those tasks would call are deleted).
   void clearQueues();
 
   // --- reconnect entries ---
@@ -176,7 +176,10 @@ class VQSessionManager : public protocol::ConnectionListener,
   std::recursive_mutex operationLock_;
 
   std::shared_ptr<VQTaskQueue::VQTaskQueueThread> callbackThread_;
-  std::shared_ptr<VQTaskQueue> receiveQueue_;
+  // One worker: connect, disconnect and receive steps run one at a time, in
+  // the order posted. A lone worker thread rather than a one-worker pool, so
+  // a step may post the next one while the queue is being cleared.
+  std::shared_ptr<VQTaskQueue::VQTaskQueueThread> receiveQueue_;
   std::atomic<int64_t> lastLoginTimeMs_{0};
   std::atomic<int> lastNetworkState_{1};
 };
