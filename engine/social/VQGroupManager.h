@@ -36,6 +36,7 @@
 #include "engine/social/VQCursorResult.h"
 #include "engine/social/VQGroupPrivateListener.h"
 #include "engine/social/VQSocialSession.h"
+#include "engine/store/VQChatManagerInterface.h"
 #include "engine/store/VQDatabase.h"
 
 namespace velquo {
@@ -44,26 +45,11 @@ class VQGroupRequests;
 
 enum VQGroupLeaveReason : int { kGroupUserRemoved = 0, kGroupDestroyed = 1 };
 
-class VQGroupManagerListener {
- public:
-  using GroupPtr = std::shared_ptr<VQGroup>;
-  virtual ~VQGroupManagerListener() = default;
-  virtual void onReceiveGroupInvitation(const std::string& /*groupId*/, const std::string& /*inviter*/,
-                                        const std::string& /*message*/) {}
-  virtual void onReceiveAcceptedGroupInvitation(const GroupPtr& /*group*/, const std::string& /*invitee*/) {}
-  virtual void onReceiveDeclinedGroupInvitation(const GroupPtr& /*group*/, const std::string& /*invitee*/,
-                                                const std::string& /*reason*/) {}
-  virtual void onJoinedGroup(const GroupPtr& /*group*/, const std::string& /*inviter*/,
-                             const std::string& /*message*/) {}
-  virtual void onReceiveLeavedGroup(const GroupPtr& /*group*/, int /*reason*/) {}
-  virtual void onReceiveJoinGroupApplication(const GroupPtr& /*group*/, const std::string& /*applicant*/,
-                                             const std::string& /*reason*/) {}
-  virtual void onReceiveAcceptedJoinGroup(const GroupPtr& /*group*/) {}
-  virtual void onReceiveDeclinedJoinGroup(const std::string& /*groupId*/, const std::string& /*reason*/) {}
-  virtual void onUpdateMyGroupList(const std::vector<GroupPtr>& /*groups*/) {}
-};
-
-class VQGroupManager : public VQManagerBase,
+// The listener interface, VQGroupManagerListener, is the store's
+// (engine/store/VQChatManagerInterface.h), which the chat manager implements
+// too; VQGroupManagerInterface is the part the chat manager calls.
+class VQGroupManager : public VQGroupManagerInterface,
+                       public VQManagerBase,
                        public protocol::MucEventHandler,
                        public VQGroupPrivateListener,
                        public VQConnectionListener {
@@ -107,7 +93,8 @@ class VQGroupManager : public VQManagerBase,
   GroupPtr changeGroupSubject(const std::string& groupId, const std::string& subject, VQError& error);
   GroupPtr changeGroupDescription(const std::string& groupId, const std::string& description,
                                   VQError& error);
-  GroupPtr fetchGroupSpecification(const std::string& groupId, VQError& error, bool includeMembers);
+  GroupPtr fetchGroupSpecification(const std::string& groupId, VQError& error,
+                                   bool includeMembers) override;
   // The group's own ban list (a copy of it), or null where refused.
   std::shared_ptr<const VQNameList> fetchGroupBans(const std::string& groupId, VQError& error);
   GroupPtr searchPublicGroup(const std::string& groupId, VQError& error);
@@ -122,7 +109,7 @@ class VQGroupManager : public VQManagerBase,
                                   const std::string& reason, VQError& error);
 
   // Makes a group joined: memory, store row, list announcement.
-  void addMyGroup(const GroupPtr& group);
+  void addMyGroup(const GroupPtr& group) override;
   void removeMyGroup(const std::string& groupId);
   GroupPtr myGroupById(const std::string& groupId);
   // The names without the user's own and without repeats, in order.

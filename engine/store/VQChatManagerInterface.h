@@ -52,9 +52,25 @@ class VQEncryptProviderImpl : public VQEncryptProviderInterface {
   std::string decrypt(const std::string& cipher, const std::string&) override { return cipher; }
 };
 
+// Group events of the group manager (engine/social), called on the engine's
+// callback thread; every operation does nothing unless overridden.
 class VQGroupManagerListener {
  public:
+  using GroupPtr = std::shared_ptr<VQGroup>;
   virtual ~VQGroupManagerListener() = default;
+  virtual void onReceiveGroupInvitation(const std::string& /*groupId*/, const std::string& /*inviter*/,
+                                        const std::string& /*message*/) {}
+  virtual void onReceiveAcceptedGroupInvitation(const GroupPtr& /*group*/, const std::string& /*invitee*/) {}
+  virtual void onReceiveDeclinedGroupInvitation(const GroupPtr& /*group*/, const std::string& /*invitee*/,
+                                                const std::string& /*reason*/) {}
+  virtual void onJoinedGroup(const GroupPtr& /*group*/, const std::string& /*inviter*/,
+                             const std::string& /*message*/) {}
+  // Reason 0: the user was removed; 1: the group was destroyed.
+  virtual void onReceiveLeavedGroup(const GroupPtr& /*group*/, int /*reason*/) {}
+  virtual void onReceiveJoinGroupApplication(const GroupPtr& /*group*/, const std::string& /*applicant*/,
+                                             const std::string& /*reason*/) {}
+  virtual void onReceiveAcceptedJoinGroup(const GroupPtr& /*group*/) {}
+  virtual void onReceiveDeclinedJoinGroup(const std::string& /*groupId*/, const std::string& /*reason*/) {}
   // The whole list of the user's groups, after every change.
   virtual void onUpdateMyGroupList(const VQGroupList& /*groups*/) {}
 };
