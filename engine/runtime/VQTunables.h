@@ -48,9 +48,12 @@ struct VQTunables {
   // test peer with its own certificate, be verified rather than trusted blind.
   std::string httpExtraCaFile;
 
-  // --- store: sending ---
+  // --- chat manager: sending ---
+  // A send task waits this long for a connection before it counts an attempt.
   int64_t sendConnectionWaitMs = 20000;
+  // ...and this long for the server's acknowledgement of the sent message.
   int64_t sendAckWaitMs = 30000;
+  // Attempts of one send task, the first included.
   int sendAttempts = 3;
 
   // --- rooms, groups and contacts ---
