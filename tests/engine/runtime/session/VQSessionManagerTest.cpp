@@ -179,6 +179,28 @@ TEST_F(SessionManagerTest, LostConnectionMovesToTheNextServer) {
   second.stop();
 }
 
+TEST_F(SessionManagerTest, ExhaustedServerListDelaysAndAsksAgainUntilAServerIsBack) {
+  constexpr int kFailedLists = 3;
+  loginAlice();
+  const int port = server_.port();
+  const size_t lists = peer_.requestsTo("/velquo/server.json").size();
+  // Each refused reconnect asks for the next server; with the list used up
+  // the document is downloaded again, and while that fails no connect is
+  // made: the countdown ends in another server selection.
+  for (int i = 0; i < kFailedLists * VQDNSManager::kDownloadAttempts; ++i) {
+    peer_.script("/velquo/server.json", peers::RestReply(500, ""));
+  }
+
+  server_.stop();
+  ASSERT_TRUE(eventually([&] {
+    return peer_.requestsTo("/velquo/server.json").size() > lists + kFailedLists * VQDNSManager::kDownloadAttempts;
+  }));
+  ASSERT_TRUE(startServer(server_, port));
+
+  ASSERT_TRUE(recorder_.waitFor([](const Events& events) { return endsWithConnect(events, 3); }));
+  EXPECT_TRUE(server_.waitUntil([this] { return server_.online("alice"); }, kEventWaitMs));
+}
+
 TEST_F(SessionManagerTest, RefusedReconnectionRenewsTheToken) {
   loginAlice();
   ASSERT_EQ(peer_.tokensIssued(), 1);
