@@ -20,7 +20,6 @@ using Events = std::vector<std::string>;
 
 // A short real wait for something that must not happen.
 constexpr int kQuietMs = 100;
-constexpr int kTokenPathCount = 1;
 
 // Spins (yielding) until the engine threads make the condition true.
 bool eventually(const std::function<bool()>& condition) {
@@ -80,7 +79,7 @@ TEST_F(SessionManagerTest, LoginWithAFreshTokenConnectsThroughTheServerList) {
   EXPECT_EQ(error->code, VQError::NO_ERROR);
   EXPECT_EQ(session_->loginState(), VQSessionManager::kLoggedIn);
   EXPECT_EQ(session_->connectState(), VQSessionManager::kConnected);
-  EXPECT_EQ(peer_.requestsTo("/org/app/token").size(), static_cast<size_t>(kTokenPathCount));
+  EXPECT_EQ(peer_.requestsTo("/org/app/token").size(), 1u);
   EXPECT_FALSE(peer_.requestsTo("/velquo/server.json").empty());
   EXPECT_TRUE(server_.online("alice"));
   ASSERT_TRUE(recorder_.waitForCount(1));
