@@ -138,6 +138,10 @@ void VQChatManager::onDestroy() {
     std::lock_guard guard(mChatroomCache.mutex);
     mChatroomCache.items.clear();
   }
+  {
+    std::lock_guard guard(mPendingRoomIds.mutex);
+    mPendingRoomIds.items.clear();
+  }
   std::lock_guard guard(mMessageCache.mutex);
   for (const auto& [id, message] : mMessageCache.items) {
     const int status = message->status();

@@ -213,6 +213,10 @@ class VQChatManager : public VQChatManagerInterface,
   static void addBodies(const protocol::MessageBody& body, VQMessage& message);
   static void addExts(const protocol::MessageBody& body, VQMessage& message);
   bool isEngineCommandSender(const std::string& userName) const;
+  // Room duplicates: an id stored already, or accepted from an earlier page
+  // whose storing is still queued, is refused; otherwise it is noted.
+  bool acceptRoomMessage(const std::string& msgId);
+  void forgetAcceptedRoomMessages(const VQMessageList& messages);
   void runEngineCommand(const std::string& action);
   void uploadLogUUID(const std::string& uuid);
 
@@ -227,6 +231,8 @@ class VQChatManager : public VQChatManagerInterface,
   std::shared_ptr<VQSessionManager> mSessionManager;
   VQMap<std::string, std::shared_ptr<VQGroup>> mGroupCache;
   VQMap<std::string, std::shared_ptr<VQChatroom>> mChatroomCache;
+  // Room message ids handed to the callback thread and not yet stored.
+  VQSet<std::string> mPendingRoomIds;
   std::shared_ptr<VQDatabase> mDatabase;
   std::string mConferenceDomain;
   std::shared_ptr<VQTaskQueue::VQTaskQueueThread> mCallbackThread;

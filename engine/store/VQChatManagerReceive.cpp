@@ -217,13 +217,24 @@ void VQChatManager::handleReceivedMessages(
       continue;
     }
     if (containsId(chats, msgId)) continue;
-    if (message->chatType() == VQChatType::CHATROOM && mDatabase->messageExists(msgId)) continue;
+    if (message->chatType() == VQChatType::CHATROOM && !acceptRoomMessage(msgId)) continue;
     chats.push_back(message);
   }
   if (!delivered.empty()) callbackMessageDeliveryReceipts(delivered);
   if (!read.empty()) callbackMessageHasReadReceipts(read);
   if (!commands.empty()) callbackReceievedCmdMessages(commands);
   if (!chats.empty()) callbackReceievedMessages(chats);
+}
+
+bool VQChatManager::acceptRoomMessage(const std::string& msgId) {
+  if (mDatabase->messageExists(msgId)) return false;
+  std::lock_guard guard(mPendingRoomIds.mutex);
+  return mPendingRoomIds.items.insert(msgId).second;
+}
+
+void VQChatManager::forgetAcceptedRoomMessages(const VQMessageList& messages) {
+  std::lock_guard guard(mPendingRoomIds.mutex);
+  for (const auto& message : messages) mPendingRoomIds.items.erase(message->msgId());
 }
 
 bool VQChatManager::sendAck(const std::shared_ptr<VQMessage>& message, int kind) {
@@ -314,6 +325,7 @@ void VQChatManager::callbackReceievedMessages(const VQMessageList& messages) {
         if (conversations[i]) conversations[i]->countMessage(messages[i]);
       }
     }
+    forgetAcceptedRoomMessages(messages);
     VQMessageList delivered;
     for (size_t i = 0; i < messages.size(); ++i) {
       const auto& message = messages[i];

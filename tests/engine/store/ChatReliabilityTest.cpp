@@ -1,5 +1,7 @@
 // Sends whose acknowledgement is lost, delayed or answered oddly, and the
 // receive path's duplicates, ordering and single reports.
+#include <future>
+
 #include "engine/protocol/Sync.h"
 #include "engine/runtime/VQLog.h"
 #include "tests/engine/store/ChatEngineFixture.h"
@@ -248,6 +250,27 @@ TEST_F(ChatReliabilityTest, RoomDuplicatesAreDroppedAndOtherDuplicatesPassed) {
   server_.enqueue("bob", chatItem(5002, "alice", "bob", single, textContent("b")));
   ASSERT_TRUE(bob.recorder.waitForCount("received:", 2));
   EXPECT_EQ(bob.recorder.events().back(), "received:5002");
+}
+
+// A page that repeats a room message the callback thread has not stored yet.
+TEST_F(ChatReliabilityTest, RoomMessageRepeatedBeforeItIsStoredIsDeliveredOnce) {
+  auto& bob = startEngine("bob");
+  bob.chat->updateChatroomCache({std::make_shared<VQChatroom>("r1")});
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  bob.session->callbackThread()->addTask([released] { released.wait(); });
+  for (int page = 0; page < 2; ++page) {
+    std::vector<std::unique_ptr<protocol::Message>> batch;
+    batch.push_back(std::make_unique<protocol::Message>(
+        chatItem(5101, "alice", "r1", pb::MessageBody::CHATROOM, textContent("once"))));
+    bob.chat->handleReceivedMessages(batch);
+  }
+  release.set_value();
+  std::promise<void> drained;
+  bob.session->callbackThread()->addTask([&drained] { drained.set_value(); });
+  drained.get_future().wait();
+  EXPECT_EQ(bob.recorder.events(), std::vector<std::string>{"received:5101"});
+  EXPECT_EQ(countRows(bob, "r1"), 1);
 }
 
 TEST_F(ChatReliabilityTest, OnePageReachesListenersInTheFixedOrder) {
