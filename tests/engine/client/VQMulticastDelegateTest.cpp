@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,16 @@ namespace vqsdk {
 namespace {
 
 constexpr double kWaitSeconds = 2.0;
+
+// Serves the main run loop until the condition holds, re-checking it often:
+// delegates on other queues change it without waking the loop.
+bool serveUntil(const std::function<bool()>& condition) {
+  constexpr double kPollSeconds = 0.01;
+  for (double waited = 0; waited < kWaitSeconds; waited += kPollSeconds) {
+    if (foundation::RunLoop::main().runUntil(condition, kPollSeconds)) return true;
+  }
+  return condition();
+}
 
 class Listener {
  public:
@@ -49,8 +60,7 @@ TEST(VQMulticastDelegateTest, EachRegistrationIsCalledOnItsQueue) {
 
   send(fanOut, 7);
   EXPECT_EQ(onMain->calls, 0);  // never on the sender's thread
-  ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return onMain->calls == 1 && onSerial->calls == 1; },
-                                                   kWaitSeconds));
+  ASSERT_TRUE(serveUntil([&] { return onMain->calls == 1 && onSerial->calls == 1; }));
   EXPECT_TRUE(onMain->onMainThread);
   EXPECT_EQ(onSerial->queue.load(), serial.get());
   EXPECT_EQ(onSerial->last, 7);
@@ -65,7 +75,7 @@ TEST(VQMulticastDelegateTest, RepeatedRegistrationsAndRemovalByQueue) {
   fanOut.addDelegate(listener, foundation::DispatchQueue::main());
   fanOut.addDelegate(listener, serial);
   send(fanOut, 1);
-  ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return listener->calls == 2; }, kWaitSeconds));
+  ASSERT_TRUE(serveUntil([&] { return listener->calls == 2; }));
 
   fanOut.removeDelegate(listener.get(), serial.get());
   EXPECT_EQ(fanOut.count(), 1u);
@@ -149,14 +159,12 @@ TEST(VQMulticastDelegateTest, ManyQueuesSendersAndChangesAtOnce) {
   sender.join();
   done = true;
   churn.join();
-  ASSERT_TRUE(foundation::RunLoop::main().runUntil(
-      [&] {
-        for (const auto& listener : listeners) {
-          if (listener->calls != 2 * kEvents) return false;
-        }
-        return true;
-      },
-      kWaitSeconds));
+  ASSERT_TRUE(serveUntil([&] {
+    for (const auto& listener : listeners) {
+      if (listener->calls != 2 * kEvents) return false;
+    }
+    return true;
+  }));
 }
 
 }  // namespace

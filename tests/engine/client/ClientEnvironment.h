@@ -1,0 +1,129 @@
+#pragma once
+// Shared set-up of the end-to-end tests of the client interface: a fresh
+// Foundation (virtual clock, temporary home, empty main run loop), a local
+// REST peer that registers users and issues tokens, a local messaging server
+// that accepts them, short engine time-outs, and clients made through the
+// public interface with a reachability source set by hand and options of
+// their own (work folder and user defaults per client).
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/client/VQClient.h"
+#include "engine/runtime/VQTunables.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TestEnvironment.h"
+#include "platform/net/Reachability.h"
+#include "tests/peers/msgserver/MsgServer.h"
+#include "tests/peers/rest/RestPeer.h"
+
+namespace vqsdk::testing {
+
+inline constexpr char kAppkey[] = "org#app";
+inline constexpr char kPassword[] = "secret";
+// Longest a test serves the main run loop for something that should come
+// soon (engine threads are real).
+inline constexpr double kWaitSeconds = 5.0;
+
+// One client with the source of its reachability.
+struct TestClient {
+  std::shared_ptr<net::ManualReachabilitySource> network;
+  std::shared_ptr<VQOptions> options;
+  std::shared_ptr<VQClient> client;
+};
+
+class ClientEnvironment : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    velquo::VQTunables tunables;
+    tunables.loginWaitMs = 3000;
+    tunables.connectTimeoutMs = 1000;
+    tunables.receiveStepUs = 10000;
+    tunables.httpShortTimeoutMs = 3000;
+    tunables.httpTimeoutMs = 3000;
+    tunables.mucWaitMs = 3000;
+    tunables.sendConnectionWaitMs = 300;
+    tunables.sendAckWaitMs = 300;
+    tunables.sendAttempts = 1;
+    for (int64_t* delay : {&tunables.reconnectShortBaseMs, &tunables.reconnectShortSpreadMs,
+                           &tunables.reconnectMediumBaseMs, &tunables.reconnectMediumSpreadMs,
+                           &tunables.reconnectLongBaseMs, &tunables.reconnectLongSpreadMs}) {
+      *delay = 10;
+    }
+    velquo::VQTunables::set(tunables);
+    for (const char* user : {"alice", "bob"}) peer_.addUser(user, kPassword);
+    ASSERT_TRUE(peer_.start());
+    server_.setTokenCheck(
+        [this](const std::string& user, const std::string& token) { return peer_.tokenValid(user, token); });
+    ASSERT_TRUE(server_.start());
+  }
+
+  void TearDown() override {
+    // The engine is stopped before it is destroyed.
+    for (auto& entry : clients_) {
+      if (entry.client->isLoggedIn()) entry.client->logout(false);
+    }
+    clients_.clear();
+    server_.stop();
+    peer_.stop();
+    velquo::VQTunables::reset();
+  }
+
+  // Options of their own for the named client: its work folder and defaults
+  // file (by default <name>.defaults) under the home, and the local peers as
+  // a private deployment.
+  std::shared_ptr<VQOptions> makeOptions(const std::string& name, const std::string& defaultsFile = "") {
+    auto defaults = std::make_shared<foundation::UserDefaults>(
+        environment_.home() + "/" + (defaultsFile.empty() ? name + ".defaults" : defaultsFile));
+    auto options = std::make_shared<VQOptions>(kAppkey, defaults);
+    const std::string workPath = environment_.home() + "/" + name;
+    foundation::FileManager::createDirectoryAtPath(workPath);
+    options->setWorkPath(workPath);
+    options->setEnableDnsConfig(false);
+    options->setChatServer("127.0.0.1");
+    options->setChatPort(server_.port());
+    options->setRestServer("127.0.0.1:" + std::to_string(peer_.port()));
+    options->setUsingHttps(false);
+    return options;
+  }
+
+  // A started client on a reachable network.
+  TestClient& startClient(const std::string& name, std::shared_ptr<VQOptions> options = nullptr) {
+    TestClient entry;
+    entry.network = std::make_shared<net::ManualReachabilitySource>();
+    entry.network->set(net::NetworkType::WiFi);
+    entry.options = options ? std::move(options) : makeOptions(name);
+    entry.client = std::make_shared<VQClient>(entry.network);
+    EXPECT_EQ(entry.client->initializeSDKWithOptions(entry.options), nullptr);
+    clients_.push_back(std::move(entry));
+    return clients_.back();
+  }
+
+  TestClient& loggedIn(const std::string& name) {
+    TestClient& entry = startClient(name);
+    EXPECT_EQ(entry.client->loginWithUsername(name, kPassword), nullptr);
+    return entry;
+  }
+
+  // Serves the main run loop until the condition holds; re-checked at
+  // least every kPollSeconds, as other threads change it too.
+  static bool waitFor(const std::function<bool()>& condition) {
+    constexpr double kPollSeconds = 0.01;
+    for (double waited = 0; waited < kWaitSeconds; waited += kPollSeconds) {
+      if (foundation::RunLoop::main().runUntil(condition, kPollSeconds)) return true;
+    }
+    return condition();
+  }
+
+  foundation::TestEnvironment environment_;
+  peers::RestPeer peer_;
+  msgserver::MsgServer server_;
+  std::deque<TestClient> clients_;
+};
+
+}  // namespace vqsdk::testing
