@@ -72,7 +72,7 @@ VQGroupRequests& VQGroupRequests::of(VQGroupPrivate& data) {
 VQGroupRequests::VQGroupRequests(VQGroupPrivate& data) : data_(data) {}
 
 VQGroupRequests::~VQGroupRequests() {
-  std::lock_guard guard(data_.lock());
+  std::lock_guard guard(channelLock_);
   if (muc_) muc_->clearOperationHandler();
   current_.store(nullptr);
   muc_.reset();
@@ -81,7 +81,7 @@ VQGroupRequests::~VQGroupRequests() {
 void VQGroupRequests::attachMUC(protocol::ChatClient* client, const std::string& ownName,
                                 const std::string& chatDomain, const JID& mucJid,
                                 VQGroupPrivateListener* listener) {
-  std::lock_guard guard(data_.lock());
+  std::lock_guard guard(channelLock_);
   if (muc_ && client_ == client) return;
   detachMUC();
   chatDomain_ = chatDomain;
@@ -93,7 +93,7 @@ void VQGroupRequests::attachMUC(protocol::ChatClient* client, const std::string&
 }
 
 void VQGroupRequests::detachMUC() {
-  std::lock_guard guard(data_.lock());
+  std::lock_guard guard(channelLock_);
   if (!muc_) return;
   muc_->clearOperationHandler();
   current_.store(nullptr);
@@ -102,7 +102,7 @@ void VQGroupRequests::detachMUC() {
 }
 
 void VQGroupRequests::releaseMUC(int cause) {
-  std::lock_guard guard(data_.lock());
+  std::lock_guard guard(channelLock_);
   if (!muc_) return;
   muc_->clearOperationHandler();
   tracker_->cancelAll(cause);
@@ -114,7 +114,7 @@ void VQGroupRequests::releaseMUC(int cause) {
 void VQGroupRequests::cancelWaits(int cause) { tracker_->cancelAll(cause); }
 
 bool VQGroupRequests::hasMUC() const {
-  std::lock_guard guard(data_.lock());
+  std::lock_guard guard(channelLock_);
   return muc_ != nullptr;
 }
 
@@ -139,7 +139,7 @@ std::vector<JID> VQGroupRequests::jids(const VQNameList& names) {
 int VQGroupRequests::run(int operation, const Sender& send) {
   const std::string id = requestId(operation);
   {
-    std::lock_guard guard(data_.lock());
+    std::lock_guard guard(channelLock_);
     if (!muc_) return VQError::NO_ERROR;
     if (operation == Op::JOIN && muc_->joined()) return VQError::NO_ERROR;
     if (operation != Op::CREATE && busy()) return VQError::SERVER_BUSY;

@@ -15,10 +15,12 @@
 //
 // Thread safety: requests and REST reads block their caller and may run on
 // any thread; the answer handlers run on the protocol client's receive
-// thread and take no lock of the private state.
+// thread and take no lock. Requests are sent under the channel's own lock,
+// never under the private state's lock.
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,10 @@ class VQGroupRequests : public VQGroupPrivateExtension, public protocol::MUCOper
   static std::vector<protocol::JID> jids(const VQNameList& names);
 
   VQGroupPrivate& data_;
+  // Guards the MUC object and the fields below it while a request is sent.
+  // Not the private state's lock: the store takes that one under its own,
+  // and the protocol client's acknowledgement path reaches the store.
+  mutable std::recursive_mutex channelLock_;
   const std::shared_ptr<VQSemaphoreTracker> tracker_ = std::make_shared<VQSemaphoreTracker>();
   std::unique_ptr<protocol::MUC> muc_;
   // The MUC object, for the answer handlers' identity test without the lock.

@@ -71,7 +71,7 @@ struct RoomEngine {
   }
   ~RoomEngine() {
     manager->removeListener(&recorder);
-    parts.session->logout();
+    parts.session->shutDown();
   }
   void login() {
     parts.login();
@@ -103,9 +103,10 @@ struct RoomEngine {
   TempDir dir;
   EngineParts parts;
   RoomRecorder recorder;
-  std::unique_ptr<VQChatroomManager> manager;
+  // Before the manager, whose worker may still announce while it goes.
   std::mutex mutex;
   std::vector<std::vector<std::string>> announcements;
+  std::unique_ptr<VQChatroomManager> manager;
 };
 
 class ChatroomManagerTest : public ::testing::Test {

@@ -50,7 +50,7 @@ struct ContactEngine {
   }
   ~ContactEngine() {
     manager->removeContactListener(&recorder);
-    parts.session->logout();
+    parts.session->shutDown();
   }
   std::vector<std::string> contacts() {
     VQError error;

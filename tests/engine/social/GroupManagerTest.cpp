@@ -77,7 +77,7 @@ struct GroupEngine {
   }
   ~GroupEngine() {
     manager->removeListener(&recorder);
-    parts.session->logout();
+    parts.session->shutDown();
   }
   bool joined(const std::string& id) { return manager->myGroupById(id) != nullptr; }
 

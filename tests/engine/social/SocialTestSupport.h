@@ -79,6 +79,16 @@ class TestSession : public VQSocialSession, public protocol::ConnectionListener 
     std::lock_guard lock(mutex_);
     listeners_.push_back(listener);
   }
+  // Logs out, then lets the callback thread finish its task and drops the
+  // queued ones, so nothing calls a manager that is about to go.
+  void shutDown() {
+    {
+      std::lock_guard lock(mutex_);
+      listeners_.clear();
+    }
+    logout();
+    callbackThread_->clearTasks();
+  }
 
   // Connects, logs in and waits for the login answer.
   bool login(const std::string& user, const std::string& token, int port) {
