@@ -38,6 +38,8 @@ VQLoginInfo& VQChatClient::getLoginInfo() { return impl_->configManager()->login
 
 std::shared_ptr<VQDatabase> VQChatClient::getDatabase() { return impl_->database(); }
 
+std::shared_ptr<VQChatManager> VQChatClient::getChatManager() { return impl_->chatManager(); }
+
 void VQChatClient::onNetworkChanged(int networkType) { impl_->onNetworkChanged(networkType); }
 
 bool VQChatClient::isConnected() {

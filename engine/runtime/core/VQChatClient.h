@@ -50,6 +50,8 @@ class VQChatClient : public VQNetworkListener {
   std::shared_ptr<VQChatConfigs> getChatConfigs();
   VQLoginInfo& getLoginInfo();
   std::shared_ptr<VQDatabase> getDatabase();
+  // The engine's one chat manager, made with the client.
+  std::shared_ptr<VQChatManager> getChatManager();
 
   void onNetworkChanged(int networkType) override;
   bool isConnected();

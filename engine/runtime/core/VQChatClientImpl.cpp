@@ -24,6 +24,9 @@ void VQChatClientImpl::init(std::shared_ptr<VQChatConfigs> options) {
   configManager_->init(options);
   database_->setConfigManager(configManager_);
   sessionManager_ = std::make_shared<VQSessionManager>(configManager_);
+  chatManager_ = std::make_shared<VQChatManager>(configManager_, sessionManager_, database_);
+  sessionManager_->addConnectionListener(chatManager_.get());
+  managers_.push_back(chatManager_.get());
 }
 
 VQChatClientImpl::~VQChatClientImpl() {
@@ -32,6 +35,8 @@ VQChatClientImpl::~VQChatClientImpl() {
   // Queued session tasks would call the managers dropped below.
   if (sessionManager_) sessionManager_->clearQueues();
   managers_.clear();
+  if (chatManager_) sessionManager_->removeConnectionListener(chatManager_.get());
+  chatManager_.reset();
   sessionManager_.reset();
   configManager_.reset();
   database_.reset();

@@ -25,6 +25,7 @@
 #include "engine/runtime/VQManagerBase.h"
 #include "engine/runtime/VQPathUtil.h"
 #include "engine/runtime/session/VQSessionManager.h"
+#include "engine/store/VQChatManager.h"
 #include "engine/store/VQDatabase.h"
 
 namespace velquo {
@@ -56,6 +57,10 @@ class VQChatClientImpl {
   std::shared_ptr<VQSessionManager> sessionManager() const { return sessionManager_; }
   std::shared_ptr<VQDatabase> database() const { return database_; }
   std::shared_ptr<VQConfigManager> configManager() const { return configManager_; }
+  // Made by init, a connection listener of the session and a manager with
+  // per-user hooks; the group and chat-room managers are wired to it by
+  // whoever makes them (setGroupManager, updateChatroomCache).
+  std::shared_ptr<VQChatManager> chatManager() const { return chatManager_; }
 
  private:
   using SessionLogin = std::shared_ptr<VQError> (VQSessionManager::*)(const std::string&, const std::string&);
@@ -68,6 +73,7 @@ class VQChatClientImpl {
   std::shared_ptr<VQSessionManager> sessionManager_;
   std::shared_ptr<VQDatabase> database_;
   std::shared_ptr<VQConfigManager> configManager_;
+  std::shared_ptr<VQChatManager> chatManager_;
   std::recursive_mutex operationLock_;
 };
 
