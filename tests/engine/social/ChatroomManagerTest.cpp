@@ -299,7 +299,8 @@ TEST_F(ChatroomManagerTest, RoomListReadsEveryUsableElement) {
   for (const auto& c : cases) {
     peers.rest.clearRequests();
     peers.rest.script("/org/app/chatrooms", c.first);
-    peers.rest.script("/org/app/chatrooms", c.second);
+    // Only an answer that is asked for is scripted, so none is left over.
+    if (c.requests == 2) peers.rest.script("/org/app/chatrooms", c.second);
     VQError caseError;
     alice.manager->fetchAllChatrooms(caseError);
     EXPECT_EQ(caseError.code, c.code);

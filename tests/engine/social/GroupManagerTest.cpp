@@ -371,5 +371,90 @@ TEST_F(GroupManagerTest, DisconnectOrLogoutDuringAJoinReportsTheCause) {
   }
 }
 
+
+TEST_F(GroupManagerTest, ServerRefusalsGiveTheirCodes) {
+  GroupEngine alice(peers, "alice");
+  GroupEngine bob(peers, "bob");
+  alice.parts.login();
+  bob.parts.login();
+  const std::string id = create(alice, 1, {"bob"})->groupId();
+  ASSERT_TRUE(eventually([&] { return bob.joined(id); }));
+  bob.manager->myGroupById(id)->privateData().setOwner("alice");
+  const struct {
+    int operation;
+    pb::Status_ErrorCode status;
+    const char* reason;
+    std::function<void(VQError&)> call;
+    int code;
+  } cases[] = {
+      {pb::MUCBody::KICK, pb::Status::PERMISSION_DENIED, "",
+       [&](VQError& e) { alice.manager->removeGroupMembers(id, {"bob"}, e); }, VQError::GROUP_PERMISSION_DENIED},
+      {pb::MUCBody::LEAVE, pb::Status::FAIL, "muc_not_found",
+       [&](VQError& e) { bob.manager->leaveGroup(id, e); }, VQError::GROUP_NOT_EXIST},
+      {pb::MUCBody::BLOCK, pb::Status::FAIL, "other",
+       [&](VQError& e) { bob.manager->blockGroupMessage(id, e); }, VQError::SERVER_UNKNOWN_ERROR},
+  };
+  for (const auto& c : cases) {
+    peers.server.addFault(FaultRule{Fault::kErrorStatus, pb::Meta::MUC, c.operation, c.status, c.reason});
+    VQError error;
+    c.call(error);
+    EXPECT_EQ(error.code, c.code) << c.operation;
+  }
+  // Nothing changed on either side.
+  EXPECT_EQ(*alice.manager->myGroupById(id)->members(), Names{"bob"});
+  EXPECT_TRUE(bob.joined(id));
+  EXPECT_FALSE(bob.manager->myGroupById(id)->isBlocked());
+}
+
+TEST_F(GroupManagerTest, SpecificationAndListReads) {
+  GroupEngine alice(peers, "alice");
+  alice.parts.login();
+  VQError error;
+  EXPECT_TRUE(alice.manager->allMyGroups(error).empty());
+  EXPECT_EQ(error.code, 0);
+
+  peers.rest.script("/org/app/chatgroups/g/1",
+                    {200, R"({"data":[{"groupid":"g/1","owner":"host","public":true,"maxusers":50,
+                              "affiliations_count":3,"member":["","host","bob","carol",4]}]})"});
+  auto group = alice.manager->fetchGroupSpecification("g/1", error, true);
+  EXPECT_EQ(error.code, 0);
+  EXPECT_EQ(*group->members(), (Names{"bob", "carol"}));
+  EXPECT_EQ(group->setting()->style(), 3);
+  EXPECT_EQ(group->occupantsCount(), 3);
+  EXPECT_EQ(peers.rest.requestsTo("/org/app/chatgroups/g/1").back().target,
+            "/org/app/chatgroups/g%2F1?version=v2&needmembers=true");
+
+  const struct {
+    peers::RestReply first;
+    peers::RestReply second;
+    int code;
+    size_t requests;
+  } cases[] = {
+      {{401, "{}"}, {200, R"({"data":[{"groupid":"g/1"}]})"}, 0, 2},
+      {{401, "{}"}, {401, "{}"}, VQError::USER_AUTHENTICATION_FAILED, 2},
+      {{404, "{}"}, {200, "{}"}, VQError::GROUP_INVALID_ID, 1},
+      {{400, R"({"error":"illegal_argument"})"}, {200, "{}"}, VQError::GROUP_INVALID_ID, 1},
+      {{200, R"({"data":[]})"}, {200, "{}"}, VQError::SERVER_UNKNOWN_ERROR, 1},
+      {{200, R"({"data":[{"groupid":"other"}]})"}, {200, "{}"}, 0, 1},
+  };
+  for (const auto& c : cases) {
+    peers.rest.clearRequests();
+    peers.rest.script("/org/app/chatgroups/g/1", c.first);
+    // Only an answer that is asked for is scripted, so none is left over.
+    if (c.requests == 2) peers.rest.script("/org/app/chatgroups/g/1", c.second);
+    VQError caseError;
+    alice.manager->fetchGroupSpecification("g/1", caseError, false);
+    EXPECT_EQ(caseError.code, c.code) << c.first.body;
+    EXPECT_EQ(peers.rest.requestsTo("/org/app/chatgroups/g/1").size(), c.requests);
+  }
+
+  alice.parts.session->setNetworkType(0);
+  VQError offline;
+  EXPECT_EQ(alice.manager->fetchGroupSpecification("g/1", offline, false), group);
+  EXPECT_EQ(offline.code, VQError::SERVER_NOT_REACHABLE);
+  EXPECT_TRUE(alice.manager->fetchAllMyGroups(offline).empty());
+  EXPECT_EQ(offline.code, VQError::SERVER_NOT_REACHABLE);
+}
+
 }  // namespace
 }  // namespace velquo::social_testing
