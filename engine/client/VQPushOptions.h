@@ -28,6 +28,7 @@ inline constexpr const char* kNoDisturbingEnd = "notification_no_disturbing_end"
 inline constexpr const char* kIgnorePrefix = "notification_ignore_";
 inline constexpr const char* kEntities = "entities";
 inline constexpr const char* kIgnoredGroupIdsSuffix = "_IgnoredGroupIds";
+inline constexpr const char* kServerUnknownError = "Server unknown error";
 }  // namespace VQPushKeys
 
 class VQPushOptions {

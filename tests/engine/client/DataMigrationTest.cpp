@@ -9,6 +9,7 @@
 #include "engine/runtime/VQPathUtil.h"
 #include "engine/store/VQDatabase.h"
 #include "platform/foundation/FileManager.h"
+#include "tests/engine/client/ClientEnvironment.h"
 #include "tests/engine/client/LegacyStoreFixture.h"
 
 namespace vqsdk::test {
@@ -277,6 +278,31 @@ TEST(DataMigrationPathTest, OnlyNamesTheEngineAcceptsNameAFile) {
   for (const char* name : {"", "../alice", "a/b", "a..b", "al ice"}) {
     EXPECT_EQ(VQDataMigration::legacyDatabasePath("/h", name), "") << name;
   }
+}
+
+class MigrationClientTest : public vqsdk::testing::ClientEnvironment {
+ protected:
+  void TearDown() override {
+    for (auto& entry : clients_) entry.client->logout(false);
+    ClientEnvironment::TearDown();
+  }
+};
+
+TEST_F(MigrationClientTest, RunsOnlyForALoggedInUserAndFindsTheFileUnderTheHome) {
+  const std::string folder = foundation::FileManager::homeDirectory() + "/Library/velquoDB";
+  foundation::FileManager::createDirectoryAtPath(folder);
+  {
+    SqlFile legacy(folder + "/alice.db");
+    createLegacySchema(legacy);
+  }
+  auto& entry = startClient("alice");
+  EXPECT_FALSE(entry.client->dataMigrationTo3());
+  EXPECT_TRUE(foundation::FileManager::fileExistsAtPath(folder + "/alice.db"));
+
+  ASSERT_EQ(entry.client->loginWithUsername("Alice", vqsdk::testing::kPassword), nullptr);
+  EXPECT_TRUE(entry.client->dataMigrationTo3());
+  EXPECT_FALSE(foundation::FileManager::fileExistsAtPath(folder + "/alice.db"));
+  EXPECT_TRUE(entry.client->dataMigrationTo3());
 }
 
 }  // namespace
