@@ -2,6 +2,7 @@
 
 #include <sys/utsname.h>
 
+#include "engine/client/VQChatManager.h"
 #include "engine/client/VQClientTunables.h"
 #include "engine/client/VQStringUtil.h"
 #include "engine/runtime/core/VQChatClient.h"
@@ -40,7 +41,9 @@ VQClient::~VQClient() {
   stopPingTimer();
   if (chatClient_) {
     chatClient_->removeConnectionListener(connectListener_.get());
+    if (chatManager_) chatManager_->removeChatListener();
   }
+  chatManager_.reset();
   connectListener_.reset();
   chatClient_.reset();
 }
@@ -248,6 +251,16 @@ void VQClient::setCurrentUsername(const std::string& name) {
 }
 
 std::shared_ptr<VQOptions> VQClient::options() const { return options_; }
+
+std::shared_ptr<VQChatManager> VQClient::chatManager() {
+  if (!chatClient_) return nullptr;
+  std::lock_guard lock(stateLock_);
+  if (!chatManager_) {
+    chatManager_ = std::make_shared<VQChatManager>(chatClient_.get(), reachability_);
+    chatManager_->setSdkClient(weak_from_this());
+  }
+  return chatManager_;
+}
 
 bool VQClient::isAutoLogin() const {
   if (!options_ || !options_->isAutoLogin()) return false;

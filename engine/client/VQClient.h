@@ -90,6 +90,8 @@ class VQClient : public VQClientDelegate, public std::enable_shared_from_this<VQ
   // The logged-in (or auto-logging-in) user as typed, trimmed; "" when none.
   std::string currentUsername() const;
   std::shared_ptr<VQOptions> options() const;
+  // Null before the engine is started; the same object afterwards.
+  std::shared_ptr<VQChatManager> chatManager();
   bool isAutoLogin() const;
   bool isLoggedIn() const;
   bool isConnected() const;
@@ -131,6 +133,7 @@ class VQClient : public VQClientDelegate, public std::enable_shared_from_this<VQ
   std::atomic<uint64_t> backgroundTaskId_{VQBackgroundTaskHost::kInvalidBackgroundTask};
   std::atomic<bool> deviceTokenBinded_{false};
   mutable std::mutex stateLock_;  // the user name and the managers
+  std::shared_ptr<VQChatManager> chatManager_;
   std::string currentUsername_;
 };
 

@@ -1,0 +1,102 @@
+// Chat through the interface, two clients against the local peers: sending
+// with progress and completion on the main queue, attachments moved out of
+// the buffer folder, resending after a failure, downloading an attachment,
+// and a message the engine never sees.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+
+#include "platform/foundation/FileManager.h"
+#include "tests/engine/client/ChatEnvironment.h"
+
+namespace vqsdk::testing {
+namespace {
+
+using VQChatTest = ChatEnvironment;
+
+TEST_F(VQChatTest, InvalidMessageCompletesOnTheMainQueueWithoutTheEngine) {
+  TestClient& alice = loggedIn("alice");
+  Outcome outcome;
+  alice.client->chatManager()->asyncSendMessage(nullptr, outcome.progressBlock(), outcome.completionBlock());
+  ASSERT_TRUE(waitFor([&] { return outcome.done.load(); }));
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(outcome.error->code, 500);
+  EXPECT_EQ(outcome.error->errorDescription, "Message invalid");
+  EXPECT_TRUE(outcome.completionOnMain);
+  EXPECT_TRUE(outcome.progress.empty());
+}
+
+TEST_F(VQChatTest, SendMovesTheAttachmentAndReportsProgressAndCompletionOnTheMainQueue) {
+  VQOptions::optionsWithAppkey(kAppkey);
+  TestClient& alice = startClient("alice", makeOptions("alice"));
+  VQOptions::sharedOptions()->setWorkPath(alice.options->workPath());
+  ASSERT_EQ(alice.client->loginWithUsername("alice", kPassword), nullptr);
+  loggedIn("bob");
+  const auto body = std::make_shared<VQFileMessageBody>(foundation::Data(4096, 'x'), "notes.txt");
+  const std::string buffered = body->localPath();
+  auto message = std::make_shared<VQMessage>("bob", "alice", "bob", body, Value());
+  Outcome outcome;
+  alice.client->chatManager()->asyncSendMessage(message, outcome.progressBlock(), outcome.completionBlock());
+  EXPECT_EQ(message->status(), VQMessageStatusDelivering);
+  ASSERT_TRUE(waitFor([&] { return outcome.done.load(); }));
+  EXPECT_EQ(outcome.error, nullptr);
+  EXPECT_TRUE(outcome.completionOnMain);
+  EXPECT_TRUE(outcome.progressOnMain);
+  EXPECT_EQ(message->status(), VQMessageStatusSuccessed);
+  const std::string folder = alice.client->chatManager()->getMessageAttachmentPath("bob");
+  EXPECT_EQ(body->localPath(), folder + "/" + buffered.substr(buffered.rfind('/') + 1));
+  EXPECT_FALSE(foundation::FileManager::fileExistsAtPath(buffered));
+  EXPECT_EQ(alice.client->chatManager()->getMessageAttachmentPath("../x"), "");
+}
+
+TEST_F(VQChatTest, FailedSendCanBeResent) {
+  TestClient& alice = loggedIn("alice");
+  loggedIn("bob");
+  alice.network->set(net::NetworkType::None);
+  ASSERT_TRUE(waitFor([&] { return !alice.client->isConnected(); }));
+  auto message = std::make_shared<VQMessage>("bob", "alice", "bob", std::make_shared<VQTextMessageBody>("1"), Value());
+  Outcome failed;
+  alice.client->chatManager()->asyncSendMessage(message, nullptr, failed.completionBlock());
+  ASSERT_TRUE(waitFor([&] { return failed.done.load(); }));
+  ASSERT_TRUE(failed.error);
+  EXPECT_EQ(message->status(), VQMessageStatusFailed);
+
+  alice.network->set(net::NetworkType::WiFi);
+  ASSERT_TRUE(waitFor([&] { return alice.client->isConnected(); }));
+  Outcome resent;
+  alice.client->chatManager()->asyncResendMessage(message, nullptr, resent.completionBlock());
+  ASSERT_TRUE(waitFor([&] { return resent.done.load(); }));
+  EXPECT_EQ(resent.error, nullptr);
+  EXPECT_EQ(message->status(), VQMessageStatusSuccessed);
+}
+
+TEST_F(VQChatTest, ReceivedAttachmentDownloadsIntoItsLocalPath) {
+  TestClient& alice = loggedIn("alice");
+  TestClient& bob = loggedIn("bob");
+  auto recorder = std::make_shared<Recorder>();
+  bob.client->chatManager()->addDelegate(recorder);
+  const std::string source = environment_.home() + "/photo.bin";
+  const foundation::Data bytes(3000, 'p');
+  ASSERT_TRUE(foundation::FileManager::writeAtomically(source, bytes));
+  auto message = std::make_shared<VQMessage>(
+      "bob", "alice", "bob", std::make_shared<VQFileMessageBody>(source, "photo.bin"), Value());
+  Outcome sent;
+  alice.client->chatManager()->asyncSendMessage(message, nullptr, sent.completionBlock());
+  ASSERT_TRUE(waitFor([&] { return sent.done && !recorder->received().empty(); }));
+  ASSERT_EQ(sent.error, nullptr);
+
+  const auto received = recorder->received().front();
+  Outcome downloaded;
+  bob.client->chatManager()->asyncDownloadMessageAttachments(received, downloaded.progressBlock(),
+                                                             downloaded.completionBlock());
+  ASSERT_TRUE(waitFor([&] { return downloaded.done.load(); }));
+  EXPECT_EQ(downloaded.error, nullptr);
+  const auto file = std::dynamic_pointer_cast<VQFileMessageBody>(received->body());
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->downloadStatus(), 1);
+  EXPECT_EQ(foundation::FileManager::contentsAtPath(file->localPath()), bytes);
+}
+
+}  // namespace
+}  // namespace vqsdk::testing
