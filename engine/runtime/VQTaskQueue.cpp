@@ -14,6 +14,10 @@ struct VQTaskQueue::VQTaskQueueThread::State {
   std::atomic<bool> running{true};
   std::deque<Task> tasks;
   bool busy = false;  // a task taken from `tasks` is running
+  // Clears waiting for the run lock. No task starts while one waits, or the
+  // worker, retaking the run lock after every task, could starve the clear
+  // for as long as tasks keep coming.
+  unsigned clearsWaiting = 0;
   mutable std::recursive_mutex taskLock;
   // Held from taking a task to its return, so clearTasks never returns while
   // a task it could not drop is still about to run.
@@ -21,9 +25,12 @@ struct VQTaskQueue::VQTaskQueueThread::State {
   std::mutex wakeMutex;
   std::condition_variable wake;
 
-  bool hasWork() {
+  // Called with the task lock held.
+  bool canStartTask() const { return !tasks.empty() && clearsWaiting == 0; }
+
+  bool hasStartableTask() {
     std::lock_guard lock(taskLock);
-    return !tasks.empty();
+    return canStartTask();
   }
 
   void notifyWorker() {
@@ -38,7 +45,7 @@ struct VQTaskQueue::VQTaskQueueThread::State {
     Task task;
     {
       std::lock_guard lock(taskLock);
-      if (tasks.empty()) return;
+      if (!canStartTask()) return;
       task = std::move(tasks.front());
       tasks.pop_front();
       busy = true;
@@ -59,7 +66,7 @@ struct VQTaskQueue::VQTaskQueueThread::State {
     while (running) {
       {
         std::unique_lock lock(wakeMutex);
-        wake.wait(lock, [this] { return !running || hasWork(); });
+        wake.wait(lock, [this] { return !running || hasStartableTask(); });
       }
       if (!running) break;
       runOne();
@@ -101,19 +108,31 @@ unsigned VQTaskQueue::VQTaskQueueThread::taskCount() const {
 }
 
 void VQTaskQueue::VQTaskQueueThread::clearTasks() {
-  std::lock_guard run(state_->runLock);
-  std::deque<Task> dropped;
   {
     std::lock_guard lock(state_->taskLock);
-    dropped.swap(state_->tasks);
+    ++state_->clearsWaiting;
   }
+  std::deque<Task> dropped;
+  std::lock_guard run(state_->runLock);
+  // The list is left empty when the last waiting clear ends, so the sleeping
+  // worker has nothing to be woken for; later tasks wake it themselves.
+  std::lock_guard lock(state_->taskLock);
+  dropped.swap(state_->tasks);
+  --state_->clearsWaiting;
 }
 
 VQTaskQueue::VQTaskQueue(int maxThreads) : maxThreads_(maxThreads > 0 ? maxThreads : 1) {}
 
 VQTaskQueue::~VQTaskQueue() {
-  std::lock_guard lock(poolLock_);
-  workers_.clear();
+  std::vector<std::unique_ptr<VQTaskQueueThread>> workers;
+  {
+    std::lock_guard lock(poolLock_);
+    closing_ = true;
+    workers.swap(workers_);
+  }
+  // Joined without the pool lock, so a running task may still post to this
+  // pool (the task is dropped) instead of deadlocking.
+  workers.clear();
 }
 
 void VQTaskQueue::addTask(Task task) {
@@ -122,8 +141,14 @@ void VQTaskQueue::addTask(Task task) {
 }
 
 void VQTaskQueue::clearTasks() {
-  std::lock_guard lock(poolLock_);
-  for (auto& worker : workers_) worker->clearTasks();
+  // Workers live as long as the pool, so each is cleared without the pool
+  // lock: a running task being waited for may still post to this pool.
+  std::vector<VQTaskQueueThread*> workers;
+  {
+    std::lock_guard lock(poolLock_);
+    for (auto& worker : workers_) workers.push_back(worker.get());
+  }
+  for (VQTaskQueueThread* worker : workers) worker->clearTasks();
 }
 
 size_t VQTaskQueue::threadCount() const {
@@ -132,6 +157,7 @@ size_t VQTaskQueue::threadCount() const {
 }
 
 VQTaskQueue::VQTaskQueueThread* VQTaskQueue::selectThread() {
+  if (closing_) return nullptr;
   if (workers_.size() >= 2) {
     // Counts are read once, so the sort sees a consistent order.
     std::vector<std::pair<unsigned, std::unique_ptr<VQTaskQueueThread>>> counted;

@@ -14,7 +14,8 @@
 //
 // Thread safety: every operation may be called from any thread, including a
 // task of the same worker or pool. Destroying a worker or pool lets a running
-// task finish and drops the queued ones.
+// task finish and drops the queued ones; a task added to a pool that is being
+// destroyed is dropped.
 
 #include <functional>
 #include <memory>
@@ -38,7 +39,9 @@ class VQTaskQueue {
     void addTask(Task task);
     // Queued tasks plus the one running, if any.
     unsigned taskCount() const;
-    // Waits until a running task has returned, then drops every queued task.
+    // Waits until a running task has returned, then drops every queued task,
+    // including those the running task added. No further task starts while
+    // a clear waits.
     void clearTasks();
 
    private:
@@ -56,17 +59,20 @@ class VQTaskQueue {
   VQTaskQueue& operator=(const VQTaskQueue&) = delete;
 
   void addTask(Task task);
-  // clearTasks on every worker, in list order.
+  // clearTasks on every worker, in list order, without holding the pool
+  // lock while waiting, so the running tasks may add tasks to this pool.
   void clearTasks();
   int maxThreads() const { return maxThreads_; }
   // Workers started so far.
   size_t threadCount() const;
 
  private:
+  // Null once the pool is being destroyed: such a task is dropped.
   VQTaskQueueThread* selectThread();
 
   const int maxThreads_;
   mutable std::recursive_mutex poolLock_;
+  bool closing_ = false;  // set by the destructor, under the pool lock
   std::vector<std::unique_ptr<VQTaskQueueThread>> workers_;
 };
 

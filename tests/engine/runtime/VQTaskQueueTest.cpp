@@ -1,11 +1,15 @@
 #include "engine/runtime/VQTaskQueue.h"
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -29,6 +33,38 @@ class Gate {
   std::promise<void> promise_;
   std::shared_future<void> future_ = promise_.get_future().share();
 };
+
+// Runs `scenario` on a thread of its own and tells whether it ended within the
+// limit. A scenario that deadlocks stays blocked with what it captured, so the
+// test fails instead of hanging.
+bool endsInTime(std::function<void()> scenario) {
+  auto ended = std::make_shared<std::promise<void>>();
+  auto future = ended->get_future();
+  std::thread([scenario = std::move(scenario), ended]() mutable {
+    scenario();
+    scenario = nullptr;  // release what it holds before reporting the end
+    ended->set_value();
+  }).detach();
+  return future.wait_for(kLimit) == std::future_status::ready;
+}
+
+pid_t currentThreadId() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
+
+// Waits until the thread with the given id (0: not yet known) sleeps in the
+// kernel, that is, is blocked on a lock or a join.
+void waitUntilBlocked(const std::atomic<pid_t>& thread) {
+  const auto end = std::chrono::steady_clock::now() + kLimit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (pid_t id = thread.load()) {
+      std::ifstream stat("/proc/self/task/" + std::to_string(id) + "/stat");
+      std::string line;
+      std::getline(stat, line);
+      const auto close = line.rfind(')');
+      if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S') return;
+    }
+    std::this_thread::yield();
+  }
+}
 
 TEST(VQTaskQueueTest, SerialQueueRunsInOrderIncludingSelfPostedTasks) {
   auto queue = makeTaskQueue(0);  // a bound of 0 or less is one worker
@@ -131,6 +167,74 @@ TEST(VQTaskQueueTest, DestroyingPoolFinishesRunningAndDropsQueued) {
   queue.reset();
   EXPECT_TRUE(runningEnded);
   EXPECT_FALSE(queuedRan);
+}
+
+// A running task posts to its own pool while another thread clears or destroys
+// the pool and is therefore waiting for that task.
+TEST(VQTaskQueueTest, TaskMayPostToItsPoolWhileThePoolWaitsForIt) {
+  struct Scene {
+    std::shared_ptr<VQTaskQueue> queue = makeTaskQueue(1);
+    VQTaskQueue* pool = queue.get();
+    std::atomic<pid_t> waiter{0};
+    std::atomic<bool> postedRan{false};
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Scene&)> wait;
+    bool postedMayRun;  // a destroyed pool drops what is posted to it
+  };
+  const Case cases[] = {
+      {"clearTasks", [](Scene& scene) { scene.queue->clearTasks(); }, true},
+      {"destructor", [](Scene& scene) { scene.queue.reset(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto scene = std::make_shared<Scene>();
+    std::promise<void> started;
+    scene->queue->addTask([&started, s = scene.get()] {
+      started.set_value();
+      waitUntilBlocked(s->waiter);
+      s->pool->addTask([s] { s->postedRan = true; });
+    });
+    started.get_future().wait();
+    ASSERT_TRUE(endsInTime([scene, wait = c.wait] {
+      scene->waiter = currentThreadId();
+      wait(*scene);
+    }));
+    if (!c.postedMayRun) {
+      EXPECT_FALSE(scene->postedRan);
+    }
+  }
+}
+
+// A worker whose task keeps re-posting itself lets a waiting clear go first:
+// the clear drops what the running task queued, so no later task starts.
+TEST(VQTaskQueueTest, ClearTasksGoesBeforeTheNextTaskOfARepostingWorker) {
+  struct Scene {
+    std::atomic<pid_t> clearer{0};
+    std::atomic<bool> stop{false};
+    std::atomic<int> ran{0};
+    std::promise<void> started;
+    VQTaskQueue::VQTaskQueueThread worker;  // last: ends before what its tasks use
+    void repost() {
+      worker.addTask([this] {
+        if (++ran == 1) started.set_value();
+        if (stop) return;
+        repost();
+        waitUntilBlocked(clearer);
+      });
+    }
+  };
+  auto scene = std::make_shared<Scene>();
+  scene->repost();
+  scene->started.get_future().wait();
+  const bool cleared = endsInTime([scene] {
+    scene->clearer = currentThreadId();
+    scene->worker.clearTasks();
+  });
+  scene->stop = true;  // ends the chain if the clear was starved
+  ASSERT_TRUE(cleared);
+  EXPECT_EQ(scene->ran, 1);
 }
 
 TEST(VQTaskQueueTest, ThrowingTaskDoesNotStopTheWorker) {
