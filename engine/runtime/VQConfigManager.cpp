@@ -187,4 +187,9 @@ std::string VQConfigManager::loginUserName() const {
   return loginInfo_.userName_;
 }
 
+std::string VQConfigManager::loginPassword() const {
+  std::lock_guard lock(loginMutex_);
+  return loginInfo_.password_;
+}
+
 }  // namespace velquo

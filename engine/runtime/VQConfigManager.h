@@ -91,9 +91,12 @@ class VQConfigManager : public VQManagerBase {
   std::shared_ptr<VQDNSManager> dnsManager() const { return dnsManager_; }
 
   // --- login record ---
-  // The one record; prefer setLoginInfo / loginUserName from other threads.
+  // The one record; prefer setLoginInfo / loginUserName / loginPassword from
+  // other threads.
   LoginInfo& loginInfo() { return loginInfo_; }
   std::string loginUserName() const;
+  // A copy of the password, taken under the record's lock.
+  std::string loginPassword() const;
   // Written by the session manager when a login is accepted.
   void setLoginInfo(const std::string& userName, const std::string& password);
   // Empties user, password and token; the token save time becomes 0.

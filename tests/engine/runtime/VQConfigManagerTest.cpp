@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "engine/runtime/VQDNSManager.h"
 #include "tests/engine/runtime/RuntimeTestSupport.h"
@@ -123,6 +124,28 @@ TEST_F(VQConfigManagerTest, ClearLoginInfoEmptiesTheRecord) {
   EXPECT_EQ(manager->loginUserName(), "");
   EXPECT_EQ(manager->loginInfo().password(), "");
   EXPECT_EQ(manager->loginInfo().token(), "");
+}
+
+// The password is copied under the record's lock, so a reader on another
+// thread always sees one whole value that was written.
+TEST_F(VQConfigManagerTest, LoginPasswordIsReadWhileTheRecordChanges) {
+  auto manager = initManager();
+  const std::string first(64, 'a');
+  const std::string second(80, 'b');
+  manager->setLoginInfo("alice", first);
+  EXPECT_EQ(manager->loginPassword(), first);
+  std::thread writer([&] {
+    for (int i = 0; i < 2000; ++i) manager->setLoginInfo(i % 2 ? "alice" : "bob", i % 2 ? first : second);
+  });
+  int torn = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string password = manager->loginPassword();
+    if (password != first && password != second) ++torn;
+  }
+  writer.join();
+  EXPECT_EQ(torn, 0);
+  manager->clearLoginInfo();
+  EXPECT_EQ(manager->loginPassword(), "");
 }
 
 }  // namespace
