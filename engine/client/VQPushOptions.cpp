@@ -117,6 +117,21 @@ std::string VQPushOptions::ignoredGroupIdsKey(const std::string& username) {
   return username + VQPushKeys::kIgnoredGroupIdsSuffix;
 }
 
+std::optional<std::vector<std::string>> VQPushOptions::ignoredGroupIds(const foundation::UserDefaults& defaults,
+                                                                       const std::string& username) {
+  if (username.empty()) return std::nullopt;
+  const std::string stored = defaults.stringForKey(ignoredGroupIdsKey(username));
+  if (stored.empty()) return std::nullopt;
+  std::vector<std::string> ids;
+  size_t start = 0;
+  for (size_t comma = stored.find(','); comma != std::string::npos; comma = stored.find(',', start)) {
+    ids.push_back(stored.substr(start, comma - start));
+    start = comma + 1;
+  }
+  ids.push_back(stored.substr(start));
+  return ids;
+}
+
 void VQPushOptions::setIgnoredGroupIdsWithDictionary(const Value& record, const std::string& currentUsername,
                                                      foundation::UserDefaults& defaults) {
   if (record.count() == 0 || currentUsername.empty() || !record.isDictionary()) return;

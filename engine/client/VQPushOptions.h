@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/runtime/VQHttpRequest.h"
 #include "platform/foundation/UserDefaults.h"
@@ -67,6 +69,10 @@ class VQPushOptions {
                                                foundation::UserDefaults& defaults);
   // "<user>_IgnoredGroupIds".
   static std::string ignoredGroupIdsKey(const std::string& username);
+  // The user's ignored group ids in stored order (empty parts kept);
+  // nothing when none are stored or the user name is empty.
+  static std::optional<std::vector<std::string>> ignoredGroupIds(const foundation::UserDefaults& defaults,
+                                                                 const std::string& username);
 
  private:
   mutable std::mutex mutex_;
