@@ -108,7 +108,7 @@ int VQSessionManager::renewToken() {
     // the copy, never across the request.
     std::lock_guard operation(operationLock_);
     userName = configManager_->loginUserName();
-    password = configManager_->loginInfo().password();
+    password = configManager_->loginPassword();
   }
   const int code = configManager_->fetchToken(userName, password);
   if (code == VQError::NO_ERROR) {

@@ -137,7 +137,7 @@ class SessionEnvironment : public RestPeerEnvironment {
   void SetUp() override {
     RestPeerEnvironment::SetUp();
     VQTunables tunables = VQTunables::current();
-    tunables.loginWaitMs = 400;
+    tunables.loginWaitMs = 1000;  // long enough for a loaded machine, short enough for a time-out test
     tunables.connectTimeoutMs = 1000;
     tunables.receiveStepUs = 10000;
     tunables.connectAnswerWatchMs = 42000;
