@@ -39,6 +39,9 @@ VQLoginInfo& VQChatClient::getLoginInfo() { return impl_->configManager()->login
 std::shared_ptr<VQDatabase> VQChatClient::getDatabase() { return impl_->database(); }
 
 std::shared_ptr<VQChatManager> VQChatClient::getChatManager() { return impl_->chatManager(); }
+std::shared_ptr<VQGroupManager> VQChatClient::getGroupManager() { return impl_->groupManager(); }
+std::shared_ptr<VQChatroomManager> VQChatClient::getChatroomManager() { return impl_->chatroomManager(); }
+std::shared_ptr<VQContactManager> VQChatClient::getContactManager() { return impl_->contactManager(); }
 
 void VQChatClient::onNetworkChanged(int networkType) { impl_->onNetworkChanged(networkType); }
 

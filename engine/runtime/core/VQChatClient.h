@@ -52,6 +52,10 @@ class VQChatClient : public VQNetworkListener {
   std::shared_ptr<VQDatabase> getDatabase();
   // The engine's one chat manager, made with the client.
   std::shared_ptr<VQChatManager> getChatManager();
+  // The engine's group, chat-room and contact managers, made with the client.
+  std::shared_ptr<VQGroupManager> getGroupManager();
+  std::shared_ptr<VQChatroomManager> getChatroomManager();
+  std::shared_ptr<VQContactManager> getContactManager();
 
   void onNetworkChanged(int networkType) override;
   bool isConnected();

@@ -3,6 +3,7 @@
 #include "engine/runtime/VQLog.h"
 #include "engine/runtime/VQTimeTrace.h"
 #include "engine/runtime/VQUtils.h"
+#include "engine/social/VQSessionManagerAccess.h"
 
 namespace velquo {
 
@@ -27,6 +28,27 @@ void VQChatClientImpl::init(std::shared_ptr<VQChatConfigs> options) {
   chatManager_ = std::make_shared<VQChatManager>(configManager_, sessionManager_, database_);
   sessionManager_->addConnectionListener(chatManager_.get());
   managers_.push_back(chatManager_.get());
+  initSocialManagers();
+}
+
+void VQChatClientImpl::initSocialManagers() {
+  auto session = std::make_shared<VQSessionManagerAccess>(sessionManager_);
+  VQChatManager* chat = chatManager_.get();
+  const VQRemoveConversation removeConversation = [chat](const std::string& id, bool deleteMessages) {
+    chat->removeConversation(id, deleteMessages);
+  };
+  groupManager_ = std::make_shared<VQGroupManager>(configManager_, session, database_, removeConversation);
+  sessionManager_->addConnectionListener(groupManager_.get());
+  groupManager_->addListener(chat);
+  chat->setGroupManager(groupManager_.get());
+  chatroomManager_ = std::make_shared<VQChatroomManager>(configManager_, session, database_, removeConversation);
+  chatroomManager_->setMyChatroomListUpdateHandler(
+      [chat](const VQChatroomManager::ChatroomList& rooms) { chat->updateChatroomCache(rooms); });
+  sessionManager_->addConnectionListener(chatroomManager_.get());
+  contactManager_ = std::make_shared<VQContactManager>(session, configManager_, database_, removeConversation);
+  managers_.push_back(groupManager_.get());
+  managers_.push_back(chatroomManager_.get());
+  managers_.push_back(contactManager_.get());
 }
 
 VQChatClientImpl::~VQChatClientImpl() {
@@ -36,6 +58,14 @@ VQChatClientImpl::~VQChatClientImpl() {
   if (sessionManager_) sessionManager_->clearQueues();
   managers_.clear();
   if (chatManager_) sessionManager_->removeConnectionListener(chatManager_.get());
+  if (groupManager_) {
+    sessionManager_->removeConnectionListener(groupManager_.get());
+    chatManager_->setGroupManager(nullptr);
+  }
+  if (chatroomManager_) sessionManager_->removeConnectionListener(chatroomManager_.get());
+  contactManager_.reset();
+  chatroomManager_.reset();
+  groupManager_.reset();
   chatManager_.reset();
   sessionManager_.reset();
   configManager_.reset();

@@ -25,6 +25,9 @@
 #include "engine/runtime/VQManagerBase.h"
 #include "engine/runtime/VQPathUtil.h"
 #include "engine/runtime/session/VQSessionManager.h"
+#include "engine/social/VQChatroomManager.h"
+#include "engine/social/VQContactManager.h"
+#include "engine/social/VQGroupManager.h"
 #include "engine/store/VQChatManager.h"
 #include "engine/store/VQDatabase.h"
 
@@ -61,9 +64,16 @@ class VQChatClientImpl {
   // per-user hooks; the group and chat-room managers are wired to it by
   // whoever makes them (setGroupManager, updateChatroomCache).
   std::shared_ptr<VQChatManager> chatManager() const { return chatManager_; }
+  // Made by init after the chat manager and wired to it and the session.
+  std::shared_ptr<VQGroupManager> groupManager() const { return groupManager_; }
+  std::shared_ptr<VQChatroomManager> chatroomManager() const { return chatroomManager_; }
+  std::shared_ptr<VQContactManager> contactManager() const { return contactManager_; }
 
  private:
   using SessionLogin = std::shared_ptr<VQError> (VQSessionManager::*)(const std::string&, const std::string&);
+  // The group, chat-room and contact managers over the session, the store
+  // and the chat manager.
+  void initSocialManagers();
   // Steps shared by login and automatic login.
   std::shared_ptr<VQError> loginWith(SessionLogin sessionLogin, const std::string& userName,
                                      const std::string& password);
@@ -74,6 +84,9 @@ class VQChatClientImpl {
   std::shared_ptr<VQDatabase> database_;
   std::shared_ptr<VQConfigManager> configManager_;
   std::shared_ptr<VQChatManager> chatManager_;
+  std::shared_ptr<VQGroupManager> groupManager_;
+  std::shared_ptr<VQChatroomManager> chatroomManager_;
+  std::shared_ptr<VQContactManager> contactManager_;
   std::recursive_mutex operationLock_;
 };
 
