@@ -3,6 +3,7 @@
 #include <sys/utsname.h>
 
 #include "engine/client/VQChatManager.h"
+#include "engine/client/VQChatroomManager.h"
 #include "engine/client/VQClientTunables.h"
 #include "engine/client/VQStringUtil.h"
 #include "engine/runtime/core/VQChatClient.h"
@@ -42,8 +43,10 @@ VQClient::~VQClient() {
   if (chatClient_) {
     chatClient_->removeConnectionListener(connectListener_.get());
     if (chatManager_) chatManager_->removeChatListener();
+    if (roomManager_) roomManager_->removeChatroomListener();
   }
   chatManager_.reset();
+  roomManager_.reset();
   connectListener_.reset();
   chatClient_.reset();
 }
@@ -260,6 +263,13 @@ std::shared_ptr<VQChatManager> VQClient::chatManager() {
     chatManager_->setSdkClient(weak_from_this());
   }
   return chatManager_;
+}
+
+std::shared_ptr<VQChatroomManager> VQClient::roomManager() {
+  if (!chatClient_) return nullptr;
+  std::lock_guard lock(stateLock_);
+  if (!roomManager_) roomManager_ = std::make_shared<VQChatroomManager>(chatClient_.get(), reachability_);
+  return roomManager_;
 }
 
 bool VQClient::isAutoLogin() const {

@@ -92,6 +92,7 @@ class VQClient : public VQClientDelegate, public std::enable_shared_from_this<VQ
   std::shared_ptr<VQOptions> options() const;
   // Null before the engine is started; the same object afterwards.
   std::shared_ptr<VQChatManager> chatManager();
+  std::shared_ptr<VQChatroomManager> roomManager();
   bool isAutoLogin() const;
   bool isLoggedIn() const;
   bool isConnected() const;
@@ -134,6 +135,7 @@ class VQClient : public VQClientDelegate, public std::enable_shared_from_this<VQ
   std::atomic<bool> deviceTokenBinded_{false};
   mutable std::mutex stateLock_;  // the user name and the managers
   std::shared_ptr<VQChatManager> chatManager_;
+  std::shared_ptr<VQChatroomManager> roomManager_;
   std::string currentUsername_;
 };
 
