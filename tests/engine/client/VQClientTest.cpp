@@ -54,6 +54,13 @@ class VQClientTest : public ClientEnvironment {
     }
     return count;
   }
+  // Frames of one command from anyone (a login's frame comes before its user
+  // is known).
+  size_t framesOf(int command) const {
+    size_t count = 0;
+    for (const auto& received : server_.received()) count += received.frame.command() == command ? 1 : 0;
+    return count;
+  }
 };
 
 TEST_F(VQClientTest, StartNeedsAnApplicationKeyOfTwoParts) {
@@ -216,6 +223,44 @@ TEST_F(VQClientTest, LoginElsewhereTellsTheDelegateAndClearsTheStoredLogin) {
   EXPECT_FALSE(events->has("state:1"));
   EXPECT_FALSE(entry.client->isAutoLogin());
   EXPECT_TRUE(entry.options->userDefaults()->objectForKey(VQClientNames::kUsernameKey).isNull());
+}
+
+// The application's background tasks, ended by the test.
+class FakeApplication : public VQBackgroundTaskHost {
+ public:
+  uint64_t beginBackgroundTask(std::function<void()> expiration) override {
+    expiration_ = std::move(expiration);
+    return ++begun;
+  }
+  void endBackgroundTask(uint64_t taskId) override { ended.push_back(taskId); }
+  void expire() { expiration_(); }
+
+  uint64_t begun = 0;
+  std::vector<uint64_t> ended;
+
+ private:
+  std::function<void()> expiration_;
+};
+
+TEST_F(VQClientTest, BackgroundTaskKeepsTheConnectionAndAnExpiredOneReconnectsOnReturn) {
+  TestClient& entry = startClient("alice");
+  FakeApplication application;
+  entry.client->applicationDidEnterBackground(application);
+  entry.client->applicationWillEnterForeground(application);
+  EXPECT_EQ(application.begun, 0u);  // not logged in: nothing to keep
+
+  ASSERT_EQ(entry.client->loginWithUsername("alice", kPassword), nullptr);
+  entry.client->applicationDidEnterBackground(application);
+  entry.client->applicationWillEnterForeground(application);
+  EXPECT_EQ(application.ended, std::vector<uint64_t>{1});
+
+  entry.client->applicationDidEnterBackground(application);
+  application.expire();
+  EXPECT_EQ(application.ended, (std::vector<uint64_t>{1, 2}));
+  const size_t connects = framesOf(velquo::pb::MSync::PROVISION);
+  entry.client->applicationWillEnterForeground(application);
+  environment_.advance(VQClientTunables::current().foregroundReconnectDelaySeconds);
+  EXPECT_TRUE(server_.waitUntil([&] { return framesOf(velquo::pb::MSync::PROVISION) > connects; }, 5000));
 }
 
 }  // namespace
