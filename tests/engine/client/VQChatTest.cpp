@@ -1,7 +1,8 @@
 // Chat through the interface, two clients against the local peers: sending
 // with progress and completion on the main queue, attachments moved out of
 // the buffer folder, resending after a failure, downloading an attachment,
-// and a message the engine never sees.
+// a message the engine never sees, and conversations read and written
+// through the engine.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -96,6 +97,40 @@ TEST_F(VQChatTest, ReceivedAttachmentDownloadsIntoItsLocalPath) {
   ASSERT_TRUE(file);
   EXPECT_EQ(file->downloadStatus(), 1);
   EXPECT_EQ(foundation::FileManager::contentsAtPath(file->localPath()), bytes);
+}
+
+TEST_F(VQChatTest, ConversationsReadAndWriteThroughTheEngine) {
+  TestClient& alice = loggedIn("alice");
+  const auto chat = alice.client->chatManager();
+  EXPECT_EQ(chat->getConversation("", VQConversationTypeChat, true), nullptr);
+  EXPECT_EQ(chat->getConversation("carol", VQConversationTypeChat, false), nullptr);
+  const auto conversation = chat->getConversation("carol", 5, true);  // unknown types are single chats
+  ASSERT_TRUE(conversation);
+  EXPECT_EQ(conversation->type(), VQConversationTypeChat);
+
+  Value ext = Value::makeDictionary();
+  ext.setObject(Value(Value::Array{Value("a")}), "tags");
+  conversation->setExt(ext);
+  EXPECT_EQ(chat->getConversation("carol", VQConversationTypeChat, false)->ext(), ext);
+  conversation->setExt(Value::makeDictionary());
+  EXPECT_TRUE(conversation->ext().isNull());
+  EXPECT_TRUE(conversation->updateConversationExtToDB());
+
+  VQMessageArray messages;
+  for (const char* text : {"one", "two", "three"}) {
+    messages.push_back(std::make_shared<VQMessage>("carol", "alice", "carol",
+                                                   std::make_shared<VQTextMessageBody>(text), Value()));
+    EXPECT_TRUE(conversation->insertMessage(messages.back()));
+  }
+  EXPECT_EQ(conversation->latestMessage()->messageId(), messages.back()->messageId());
+  EXPECT_FALSE(conversation->markMessageAsReadWithId(""));
+  EXPECT_EQ(conversation->loadMessageWithId(messages[1]->messageId())->messageId(), messages[1]->messageId());
+  EXPECT_TRUE(conversation->deleteMessageWithId(messages[0]->messageId()));
+  EXPECT_EQ(conversation->loadMessageWithId(messages[0]->messageId()), nullptr);
+
+  EXPECT_TRUE(chat->deleteConversation("carol", true));
+  EXPECT_TRUE(chat->deleteConversation("", true));
+  EXPECT_EQ(chat->getConversation("carol", VQConversationTypeChat, false), nullptr);
 }
 
 }  // namespace
