@@ -121,8 +121,12 @@ TEST_F(VQChatTest, ConversationsReadAndWriteThroughTheEngine) {
     messages.push_back(std::make_shared<VQMessage>("carol", "alice", "carol",
                                                    std::make_shared<VQTextMessageBody>(text), Value()));
     EXPECT_TRUE(conversation->insertMessage(messages.back()));
+    environment_.advance(1);  // pages are ordered by time
   }
   EXPECT_EQ(conversation->latestMessage()->messageId(), messages.back()->messageId());
+  EXPECT_EQ(conversation->loadMoreMessagesFromId(messages.back()->messageId(), -5, 0).size(), 1u);
+  EXPECT_EQ(conversation->loadMoreMessagesWithType(VQMessageBodyTypeText, -1, 10, "", 0).size(), 3u);
+  EXPECT_TRUE(conversation->loadMoreMessagesWithType(VQMessageBodyTypeImage, -1, 10, "", 0).empty());
   EXPECT_FALSE(conversation->markMessageAsReadWithId(""));
   EXPECT_EQ(conversation->loadMessageWithId(messages[1]->messageId())->messageId(), messages[1]->messageId());
   EXPECT_TRUE(conversation->deleteMessageWithId(messages[0]->messageId()));
