@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/client/VQContactManager.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestEnvironment.h"
 
@@ -41,9 +42,17 @@ TEST(ContactManagerTest, LoggedOutAnswersBeforeTheEngine) {
 
   std::atomic<int> failures{0};
   manager->asyncDeleteContact("bob", nullptr, nullptr);
-  manager->asyncAddContact("bob", "hi", [] { ADD_FAILURE(); }, [&](VQErrorPtr e) { failures += e->code == 201; });
+  manager->asyncAddContact(
+      "bob", "hi", [] { ADD_FAILURE(); },
+      [&](VQErrorPtr e) {
+        failures += e->code == 201;
+        foundation::DispatchQueue::main()->async([] {});
+      });
   manager->asyncGetBlackListFromServer([](VQContactManager::Names) { ADD_FAILURE(); },
-                                       [&](VQErrorPtr e) { failures += e->code == 201; });
+                                       [&](VQErrorPtr e) {
+                                         failures += e->code == 201;
+                                         foundation::DispatchQueue::main()->async([] {});
+                                       });
   EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] { return failures.load() == 2; }, 5.0));
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/client/VQGroupManager.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestEnvironment.h"
 
@@ -46,18 +47,23 @@ TEST(GroupManagerTest, ChecksFailInTheirOrder) {
       {"ignore push", [&] { return m.ignoreGroupPush("g1", false); }, 201, nullptr},
       {"leave, no id", [&] { return errorOf([&](VQErrorPtr* e) { EXPECT_EQ(m.leaveGroup("", e), nullptr); }); }, 201,
        nullptr},
-      {"add occupants, no id",
-       [&] { return errorOf([&](VQErrorPtr* e) { m.addOccupants({"bob"}, "", "hi", e); }); }, 201, nullptr},
+      {"add occupants, no id", [&] { return errorOf([&](VQErrorPtr* e) { m.addOccupants({"bob"}, "", "hi", e); }); },
+       201, nullptr},
       {"search, no id", [&] { return errorOf([&](VQErrorPtr* e) { m.searchPublicGroupWithId("", e); }); }, 201,
        nullptr},
-      {"create", [&] {
-         return errorOf([&](VQErrorPtr* e) { EXPECT_EQ(m.createGroupWithSubject("s", "d", {""}, "", nullptr, e), nullptr); });
-       }, 201, nullptr},
+      {"create",
+       [&] {
+         return errorOf(
+             [&](VQErrorPtr* e) { EXPECT_EQ(m.createGroupWithSubject("s", "d", {""}, "", nullptr, e), nullptr); });
+       },
+       201, nullptr},
       {"my groups",
        [&] { return errorOf([&](VQErrorPtr* e) { EXPECT_TRUE(m.getMyGroupsFromServerWithError(e).empty()); }); }, 201,
        nullptr},
       {"public groups",
-       [&] { return errorOf([&](VQErrorPtr* e) { EXPECT_EQ(m.getPublicGroupsFromServerWithCursor("", 10, e), nullptr); }); },
+       [&] {
+         return errorOf([&](VQErrorPtr* e) { EXPECT_EQ(m.getPublicGroupsFromServerWithCursor("", 10, e), nullptr); });
+       },
        201, nullptr},
       {"bans", [&] { return errorOf([&](VQErrorPtr* e) { EXPECT_TRUE(m.fetchGroupBansList("g1", e).empty()); }); }, 201,
        nullptr},
@@ -81,11 +87,24 @@ TEST(GroupManagerTest, AsyncTwinsReportOnTheGlobalQueue) {
   auto manager = std::make_shared<VQGroupManager>(nullptr, nullptr, nullptr);
   std::atomic<int> failures{0};
   manager->asyncLeaveGroup("g1", nullptr, nullptr);
-  manager->asyncLeaveGroup("g1", [](VQGroupPtr) { ADD_FAILURE(); }, [&](VQErrorPtr e) { failures += e->code == 201; });
-  manager->asyncAcceptJoinApplication("g1", "", [] { ADD_FAILURE(); },
-                                      [&](VQErrorPtr e) { failures += e->code == 101; });
-  manager->asyncGetPublicGroupsFromServerWithCursor("", 10, [](auto) { ADD_FAILURE(); },
-                                                    [&](VQErrorPtr e) { failures += e->code == 201; });
+  manager->asyncLeaveGroup(
+      "g1", [](VQGroupPtr) { ADD_FAILURE(); },
+      [&](VQErrorPtr e) {
+        failures += e->code == 201;
+        foundation::DispatchQueue::main()->async([] {});
+      });
+  manager->asyncAcceptJoinApplication(
+      "g1", "", [] { ADD_FAILURE(); },
+      [&](VQErrorPtr e) {
+        failures += e->code == 101;
+        foundation::DispatchQueue::main()->async([] {});
+      });
+  manager->asyncGetPublicGroupsFromServerWithCursor(
+      "", 10, [](auto) { ADD_FAILURE(); },
+      [&](VQErrorPtr e) {
+        failures += e->code == 201;
+        foundation::DispatchQueue::main()->async([] {});
+      });
   EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] { return failures.load() == 3; }, 5.0));
 }
 
