@@ -47,6 +47,7 @@ VQClient::~VQClient() {
   }
   chatManager_.reset();
   roomManager_.reset();
+  releaseSocialManagers();
   connectListener_.reset();
   chatClient_.reset();
 }
@@ -90,6 +91,7 @@ VQErrorPtr VQClient::initializeSDKWithOptions(const std::shared_ptr<VQOptions>& 
   chatConfigs_ = configs;
   chatClient_ = velquo::VQChatClient::create(configs);
   chatClient_->addConnectionListener(connectListener_.get());
+  makePushParts();
   options->setClientConfigs(chatClient_->getChatConfigs());
   connectListener_->addDelegate(shared_from_this(), nullptr);
   reachability_->startNotifier();
@@ -132,6 +134,7 @@ VQErrorPtr VQClient::loginWithUsername(const std::string& username, const std::s
   reachability_->startNotifier();
   chatClient_->onNetworkChanged(translateNetworkType(reachability_->currentReachabilityStatus()));
   storeCredentials(name, secret);
+  bindDeviceTokenAfterLogin();
   return nullptr;
 }
 
@@ -165,6 +168,8 @@ void VQClient::autoLogin() {
     if (error) {
       self->setCurrentUsername("");
       self->options_->setIsAutoLogin(false);
+    } else {
+      self->bindDeviceTokenAfterLogin();
     }
     self->connectListener_->delegates().invoke(
         [error](VQClientDelegate& delegate) { delegate.didAutoLoginWithError(error); });
@@ -181,18 +186,10 @@ VQErrorPtr VQClient::logout(bool unbindDeviceToken) {
   return nullptr;
 }
 
-VQErrorPtr VQClient::unbindDeviceToken() {
-  velquo::VQError error;
-  chatClient_->bindDeviceToken("", "", error);
-  if (error.code != velquo::VQError::NO_ERROR) return VQError::errorWithCoreError(&error);
-  deviceTokenBinded_ = false;
-  return nullptr;
-}
-
 void VQClient::cleanClientInfo() {
   setCurrentUsername("");
   if (options_) options_->setIsAutoLogin(false);
-  deviceTokenBinded_ = false;
+  cleanPushParts();
   stopPingTimer();
   reachability_->stopNotifier();
 }

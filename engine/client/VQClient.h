@@ -42,6 +42,11 @@ class VQChatClient;
 namespace vqsdk {
 
 class VQChatManager;
+class VQClientPush;
+class VQContactManager;
+class VQGroupManager;
+class VQDeviceTokenBinder;
+class VQPushOptions;
 class VQChatroomManager;
 
 // The application's background tasks, as the platform layer offers them.
@@ -93,6 +98,10 @@ class VQClient : public VQClientDelegate, public std::enable_shared_from_this<VQ
   // Null before the engine is started; the same object afterwards.
   std::shared_ptr<VQChatManager> chatManager();
   std::shared_ptr<VQChatroomManager> roomManager();
+  // Made on first read (VQClientSocialMethods.cpp); null before the engine
+  // is started.
+  std::shared_ptr<VQGroupManager> groupManager();
+  std::shared_ptr<VQContactManager> contactManager();
   bool isAutoLogin() const;
   bool isLoggedIn() const;
   bool isConnected() const;
@@ -109,6 +118,30 @@ class VQClient : public VQClientDelegate, public std::enable_shared_from_this<VQ
   // 2 Wi-Fi, 3 any other.
   static int translateNetworkType(int status);
 
+  // --- Push options, device token, log upload, data migration
+  // (VQClientPushMethods.cpp) ---
+  using PushOptionsBlock = std::function<void(std::shared_ptr<VQPushOptions>)>;
+  // Made with default values on first read; null before the engine starts.
+  std::shared_ptr<VQPushOptions> pushOptions();
+  // The platform's device-token bytes: registered as this device, then
+  // bound to the user's record (refusals are retried on a growing delay).
+  VQErrorPtr bindDeviceToken(const std::optional<foundation::Data>& deviceToken);
+  // The settings, also after an error (then set into `error` when given).
+  std::shared_ptr<VQPushOptions> getPushOptionsFromServerWithError(VQErrorPtr* error = nullptr);
+  VQErrorPtr setApnsNickname(const std::string& nickname);
+  VQErrorPtr updatePushOptionsToServer();
+  // Uploads the engine's log on the caller's thread; 201 when logged out.
+  VQErrorPtr uploadLogToServer();
+  void asyncBindDeviceToken(const std::optional<foundation::Data>& deviceToken, SuccessBlock success,
+                            FailureBlock failure);
+  void asyncSetApnsNickname(const std::string& nickname, SuccessBlock success, FailureBlock failure);
+  void asyncUploadLogToServer(SuccessBlock success, FailureBlock failure);
+  void asyncGetPushOptionsFromServer(PushOptionsBlock success, FailureBlock failure);
+  // Carries the logged-in user's store of the engine's earlier major version
+  // into the engine store (VQDataMigration). False without an engine or a
+  // logged-in user; true otherwise, whatever was carried.
+  bool dataMigrationTo3();
+
  private:
   VQErrorPtr checkCredentials(std::string& username, std::string& password) const;
   void reachabilityChanged();
@@ -122,6 +155,12 @@ class VQClient : public VQClientDelegate, public std::enable_shared_from_this<VQ
   void storeCredentials(const std::string& username, const std::string& password);
   // Posts `operation` to the global queue holding this client weakly.
   void runAsync(std::function<VQErrorPtr(VQClient&)> operation, SuccessBlock success, FailureBlock failure);
+  // Push and device-token parts (VQClientPushMethods.cpp).
+  void makePushParts();
+  void bindDeviceTokenAfterLogin();
+  void cleanPushParts();
+  // Unregisters the group and contact adapters and lets the managers go.
+  void releaseSocialManagers();
 
   std::unique_ptr<velquo::VQChatClient> chatClient_;
   std::shared_ptr<velquo::VQChatConfigs> chatConfigs_;
@@ -132,10 +171,13 @@ class VQClient : public VQClientDelegate, public std::enable_shared_from_this<VQ
   std::mutex pingTimerLock_;
   std::shared_ptr<foundation::Timer> pingTimer_;
   std::atomic<uint64_t> backgroundTaskId_{VQBackgroundTaskHost::kInvalidBackgroundTask};
-  std::atomic<bool> deviceTokenBinded_{false};
+  std::shared_ptr<VQClientPush> push_;
+  std::shared_ptr<VQDeviceTokenBinder> deviceTokens_;
   mutable std::mutex stateLock_;  // the user name and the managers
   std::shared_ptr<VQChatManager> chatManager_;
   std::shared_ptr<VQChatroomManager> roomManager_;
+  std::shared_ptr<VQGroupManager> groupManager_;
+  std::shared_ptr<VQContactManager> contactManager_;
   std::string currentUsername_;
 };
 
