@@ -7,6 +7,7 @@
 #include "engine/runtime/VQUtils.h"
 #include "engine/social/VQGroupRequests.h"
 #include "engine/social/VQSocialRest.h"
+#include "engine/store/VQListenerSet.h"
 
 namespace velquo {
 namespace {
@@ -49,30 +50,17 @@ VQChatroomManager::~VQChatroomManager() {
 // --- listeners ---
 
 void VQChatroomManager::addListener(VQChatroomManagerListener* listener) {
-  std::lock_guard lock(listeners_.mutex);
-  listeners_.items.insert(listener);
+  addListenerTo(listeners_, listener);
 }
 
 void VQChatroomManager::removeListener(VQChatroomManagerListener* listener) {
-  std::lock_guard lock(listeners_.mutex);
-  listeners_.items.erase(listener);
+  removeListenerFrom(listeners_, listener);
 }
 
-void VQChatroomManager::clearListeners() {
-  std::lock_guard lock(listeners_.mutex);
-  listeners_.items.clear();
-}
+void VQChatroomManager::clearListeners() { clearListenersOf(listeners_); }
 
 void VQChatroomManager::postToListeners(std::function<void(VQChatroomManagerListener&)> call) {
-  callbackThread_->addTask([this, call = std::move(call)] {
-    std::lock_guard lock(listeners_.mutex);
-    // A listener may remove itself (or others) from inside its call: walk a
-    // copy and skip whoever is no longer registered.
-    const auto registered = listeners_.items;
-    for (auto* listener : registered) {
-      if (listeners_.items.count(listener) != 0) call(*listener);
-    }
-  });
+  queueListenerCall(*callbackThread_, listeners_, std::move(call));
 }
 
 // --- room objects ---

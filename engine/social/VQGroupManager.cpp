@@ -8,6 +8,7 @@
 #include "engine/runtime/VQUtils.h"
 #include "engine/social/VQGroupRequests.h"
 #include "engine/social/VQSocialRest.h"
+#include "engine/store/VQListenerSet.h"
 
 namespace velquo {
 namespace {
@@ -50,31 +51,16 @@ VQGroupManager::~VQGroupManager() {
 
 // --- listeners ---
 
-void VQGroupManager::addListener(VQGroupManagerListener* listener) {
-  std::lock_guard lock(listeners_.mutex);
-  listeners_.items.insert(listener);
-}
+void VQGroupManager::addListener(VQGroupManagerListener* listener) { addListenerTo(listeners_, listener); }
 
 void VQGroupManager::removeListener(VQGroupManagerListener* listener) {
-  std::lock_guard lock(listeners_.mutex);
-  listeners_.items.erase(listener);
+  removeListenerFrom(listeners_, listener);
 }
 
-void VQGroupManager::clearListeners() {
-  std::lock_guard lock(listeners_.mutex);
-  listeners_.items.clear();
-}
+void VQGroupManager::clearListeners() { clearListenersOf(listeners_); }
 
 void VQGroupManager::post(std::function<void(VQGroupManagerListener&)> call) {
-  callbackThread_->addTask([this, call = std::move(call)] {
-    std::lock_guard lock(listeners_.mutex);
-    // Walk a copy, skipping whoever was removed meanwhile (also from inside
-    // a call).
-    const auto registered = listeners_.items;
-    for (auto* listener : registered) {
-      if (listeners_.items.count(listener) != 0) call(*listener);
-    }
-  });
+  queueListenerCall(*callbackThread_, listeners_, std::move(call));
 }
 
 void VQGroupManager::callbackMyGroupListUpdate() {

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "engine/runtime/VQLog.h"
+#include "engine/store/VQListenerSet.h"
 
 namespace velquo {
 namespace {
@@ -84,21 +85,13 @@ VQConversationList VQChatManager::loadAllConversationsFromDB() {
   return mConversationManager->loadAllConversationsFromDB();
 }
 
-void VQChatManager::addListener(VQChatManagerListener* listener) {
-  if (!listener) return;
-  std::lock_guard guard(mListeners.mutex);
-  mListeners.items.insert(listener);
-}
+void VQChatManager::addListener(VQChatManagerListener* listener) { addListenerTo(mListeners, listener); }
 
 void VQChatManager::removeListener(VQChatManagerListener* listener) {
-  std::lock_guard guard(mListeners.mutex);
-  mListeners.items.erase(listener);
+  removeListenerFrom(mListeners, listener);
 }
 
-void VQChatManager::clearListeners() {
-  std::lock_guard guard(mListeners.mutex);
-  mListeners.items.clear();
-}
+void VQChatManager::clearListeners() { clearListenersOf(mListeners); }
 
 void VQChatManager::setEncryptProvider(VQEncryptProviderInterface* provider) {
   std::lock_guard guard(mEncryptLock);
@@ -238,11 +231,7 @@ void VQChatManager::postCallback(std::function<void()> task) {
 }
 
 void VQChatManager::forEachListener(const std::function<void(VQChatManagerListener*)>& call) {
-  std::lock_guard guard(mListeners.mutex);
-  // A copy, so a listener added or removed by an event does not disturb the
-  // walk; it takes part from the next event on.
-  const auto listeners = mListeners.items;
-  for (auto* listener : listeners) call(listener);
+  notifyListeners(mListeners, [&](VQChatManagerListener& listener) { call(&listener); });
 }
 
 void VQChatManager::reportStatus(const std::shared_ptr<VQMessage>& message,
