@@ -6,6 +6,7 @@
 #include "engine/runtime/VQUrlEncode.h"
 #include "engine/runtime/VQUtils.h"
 #include "engine/social/VQGroupRequests.h"
+#include "engine/social/VQGroupTables.h"
 #include "engine/social/VQSocialRest.h"
 #include "engine/store/VQListenerSet.h"
 
@@ -66,15 +67,7 @@ void VQChatroomManager::postToListeners(std::function<void(VQChatroomManagerList
 // --- room objects ---
 
 std::shared_ptr<VQChatroom> VQChatroomManager::chatroomWithId(const std::string& id) {
-  std::lock_guard lock(chatroomCache_.mutex);
-  auto& cache = chatroomCache_.items;
-  if (const auto it = cache.find(id); it != cache.end()) {
-    if (auto room = it->second.lock()) return room;
-    cache.erase(it);
-  }
-  auto room = std::make_shared<VQChatroom>(id);
-  cache.emplace(id, room);
-  return room;
+  return cachedObject(chatroomCache_, id);
 }
 
 std::shared_ptr<VQChatroom> VQChatroomManager::joinedChatroomById(const std::string& id) {
@@ -84,10 +77,7 @@ std::shared_ptr<VQChatroom> VQChatroomManager::joinedChatroomById(const std::str
   return it == joinedChatrooms_.items.end() ? nullptr : it->second;
 }
 
-void VQChatroomManager::clearReleasedChatrooms() {
-  std::lock_guard lock(chatroomCache_.mutex);
-  std::erase_if(chatroomCache_.items, [](const auto& entry) { return entry.second.expired(); });
-}
+void VQChatroomManager::clearReleasedChatrooms() { eraseReleased(chatroomCache_); }
 
 void VQChatroomManager::setMyChatroomListUpdateHandler(ListUpdateHandler handler) {
   std::lock_guard lock(handlerMutex_);
@@ -156,14 +146,7 @@ void VQChatroomManager::callbackMyChatroomListUpdate() {
 
 int VQChatroomManager::whileBusy(const std::shared_ptr<VQChatroom>& room,
                                  const std::function<int()>& request) {
-  {
-    std::lock_guard lock(busyChatrooms_.mutex);
-    busyChatrooms_.items.emplace(room->chatroomId(), room);
-  }
-  const int code = request();
-  std::lock_guard lock(busyChatrooms_.mutex);
-  busyChatrooms_.items.erase(room->chatroomId());
-  return code;
+  return runInFlight(busyChatrooms_, room->chatroomId(), room, request);
 }
 
 // --- join and leave ---
@@ -412,20 +395,11 @@ void VQChatroomManager::leavePendingChatrooms() {
 }
 
 void VQChatroomManager::onDisconnect(std::shared_ptr<VQError> error) {
-  // A wait ended by the lost connection reports it, never success.
-  const int cause = error && error->code != VQError::NO_ERROR ? error->code
-                                                              : static_cast<int>(VQError::SERVER_NOT_REACHABLE);
-  for (const auto& entry : busyChatrooms_.snapshot()) {
-    VQGroupRequests::of(entry.second->privateData()).cancelWaits(cause);
-  }
+  cancelInFlightWaits(busyChatrooms_, error);
 }
 
 void VQChatroomManager::onDestroy() {
-  std::map<std::string, std::weak_ptr<VQChatroom>> cached;
-  {
-    std::lock_guard lock(chatroomCache_.mutex);
-    cached.swap(chatroomCache_.items);
-  }
+  const auto cached = takeAll(chatroomCache_);
   {
     std::lock_guard lock(pendingLeaveChatrooms_.mutex);
     pendingLeaveChatrooms_.items.clear();
@@ -435,11 +409,7 @@ void VQChatroomManager::onDestroy() {
     joinedChatrooms_.items.clear();
   }
   // A request still waiting ends with "not logged in", never with success.
-  for (const auto& entry : cached) {
-    if (auto room = entry.second.lock()) {
-      VQGroupRequests::of(room->privateData()).releaseMUC(VQError::USER_NOT_LOGIN);
-    }
-  }
+  releaseMUCs(cached, VQError::USER_NOT_LOGIN);
 }
 
 // --- REST reads ---

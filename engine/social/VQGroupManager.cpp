@@ -7,6 +7,7 @@
 #include "engine/runtime/VQUrlEncode.h"
 #include "engine/runtime/VQUtils.h"
 #include "engine/social/VQGroupRequests.h"
+#include "engine/social/VQGroupTables.h"
 #include "engine/social/VQSocialRest.h"
 #include "engine/store/VQListenerSet.h"
 
@@ -72,21 +73,10 @@ void VQGroupManager::callbackMyGroupListUpdate() {
 // --- registry and joined groups ---
 
 VQGroupManager::GroupPtr VQGroupManager::groupWithId(const std::string& groupId) {
-  std::lock_guard lock(groupRegistry_.mutex);
-  auto& registry = groupRegistry_.items;
-  if (const auto it = registry.find(groupId); it != registry.end()) {
-    if (auto group = it->second.lock()) return group;
-    registry.erase(it);
-  }
-  auto group = std::make_shared<VQGroup>(groupId);
-  registry.emplace(groupId, group);
-  return group;
+  return cachedObject(groupRegistry_, groupId);
 }
 
-void VQGroupManager::clearReleasedGroups() {
-  std::lock_guard lock(groupRegistry_.mutex);
-  std::erase_if(groupRegistry_.items, [](const auto& entry) { return entry.second.expired(); });
-}
+void VQGroupManager::clearReleasedGroups() { eraseReleased(groupRegistry_); }
 
 VQGroupManager::GroupPtr VQGroupManager::myGroupById(const std::string& groupId) {
   std::lock_guard lock(joinedGroups_.mutex);
@@ -308,11 +298,7 @@ VQGroupManager::GroupPtr VQGroupManager::groupFromSummaryJson(const rapidjson::V
 // --- logout and connection ---
 
 void VQGroupManager::onDestroy() {
-  std::map<std::string, std::weak_ptr<VQGroup>> registry;
-  {
-    std::lock_guard lock(groupRegistry_.mutex);
-    registry.swap(groupRegistry_.items);
-  }
+  const auto registry = takeAll(groupRegistry_);
   {
     std::lock_guard lock(joinedGroups_.mutex);
     joinedGroups_.items.clear();
@@ -323,19 +309,11 @@ void VQGroupManager::onDestroy() {
   }
   myGroupsLoaded_ = 0;
   // A request still waiting ends with "not logged in", never with success.
-  for (const auto& entry : registry) {
-    if (auto group = entry.second.lock()) {
-      VQGroupRequests::of(group->privateData()).releaseMUC(VQError::USER_NOT_LOGIN);
-    }
-  }
+  releaseMUCs(registry, VQError::USER_NOT_LOGIN);
 }
 
 void VQGroupManager::onDisconnect(std::shared_ptr<VQError> error) {
-  const int cause = error && error->code != VQError::NO_ERROR ? error->code
-                                                              : static_cast<int>(VQError::SERVER_NOT_REACHABLE);
-  for (const auto& entry : groupsInFlight_.snapshot()) {
-    VQGroupRequests::of(entry.second->privateData()).cancelWaits(cause);
-  }
+  cancelInFlightWaits(groupsInFlight_, error);
 }
 
 // --- events ---

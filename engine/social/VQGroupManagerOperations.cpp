@@ -5,6 +5,7 @@
 #include "engine/runtime/VQUtils.h"
 #include "engine/social/VQGroupManager.h"
 #include "engine/social/VQGroupRequests.h"
+#include "engine/social/VQGroupTables.h"
 
 namespace velquo {
 namespace {
@@ -25,14 +26,7 @@ bool VQGroupManager::isOwner(const GroupPtr& group) const {
 }
 
 int VQGroupManager::inFlight(const GroupPtr& group, const std::function<int()>& request) {
-  {
-    std::lock_guard lock(groupsInFlight_.mutex);
-    groupsInFlight_.items.emplace(group->groupId(), group);
-  }
-  const int code = request();
-  std::lock_guard lock(groupsInFlight_.mutex);
-  groupsInFlight_.items.erase(group->groupId());
-  return code;
+  return runInFlight(groupsInFlight_, group->groupId(), group, request);
 }
 
 bool VQGroupManager::ensureSpecification(const GroupPtr& group, bool always, VQError& error) {
