@@ -162,11 +162,12 @@ class VQGroupManager : public VQGroupManagerInterface,
   // (or always); false when the read failed or gave no setting.
   bool ensureSpecification(const GroupPtr& group, bool always, VQError& error);
   GroupPtr joinOrApply(const std::string& groupId, const std::string& message, bool apply, VQError& error);
-  // The owner-only operations: the shared checks, the owner test (603),
-  // then `request` on the attached group, filed as in flight; the row is
-  // rewritten after success. A request of -1 sent nothing.
-  GroupPtr ownerRequest(const std::string& groupId, VQError& error,
-                        const std::function<int(VQGroupRequests&)>& request);
+  // The operations open to the owner alone (`asOwner`) or to every member
+  // but the owner: the shared checks, the role test (603), then `request` on
+  // the attached group, filed as in flight; the row is rewritten after
+  // success. A request of -1 sent nothing.
+  GroupPtr roleRequest(const std::string& groupId, bool asOwner, VQError& error,
+                       const std::function<int(VQGroupRequests&)>& request);
 
   void callbackLeaveGroup(const GroupPtr& group, int reason);
   void callbackApplyToJoinGroup(const std::string& id, const std::string& applicant, const std::string& reason);

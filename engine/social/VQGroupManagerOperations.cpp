@@ -12,6 +12,9 @@ namespace {
 
 // Returned by an operation's request step when it sent nothing.
 constexpr int kNothingSent = -1;
+// Who a role request is open to: the owner alone, or every member but it.
+constexpr bool kAsOwner = true;
+constexpr bool kAsMember = false;
 
 enum Style : int { kPrivateOwnerInvites = 0, kPrivateMembersInvite = 1, kPublicApproval = 2, kPublicOpen = 3 };
 
@@ -71,11 +74,11 @@ bool VQGroupManager::prepare(const std::string& groupId, int notJoinedCode, Grou
   return checkJoined(groupId, notJoinedCode, group, error) && ensureSpecification(group, false, error);
 }
 
-VQGroupManager::GroupPtr VQGroupManager::ownerRequest(const std::string& groupId, VQError& error,
-                                                      const std::function<int(VQGroupRequests&)>& request) {
+VQGroupManager::GroupPtr VQGroupManager::roleRequest(const std::string& groupId, bool asOwner, VQError& error,
+                                                     const std::function<int(VQGroupRequests&)>& request) {
   GroupPtr group;
   if (!prepare(groupId, VQError::GROUP_PERMISSION_DENIED, group, error)) return group;
-  if (!isOwner(group)) {
+  if (isOwner(group) != asOwner) {
     error.setErrorCode(VQError::GROUP_PERMISSION_DENIED);
     return group;
   }
@@ -228,7 +231,7 @@ VQGroupManager::GroupPtr VQGroupManager::addGroupMembers(const std::string& grou
 VQGroupManager::GroupPtr VQGroupManager::removeGroupMembers(const std::string& groupId, const NameList& users,
                                                             VQError& error) {
   const NameList names = excludeCurrentUser(users);
-  return ownerRequest(groupId, error, [&](VQGroupRequests& requests) {
+  return roleRequest(groupId, kAsOwner, error, [&](VQGroupRequests& requests) {
     return names.empty() ? kNothingSent : requests.kick(names);
   });
 }
@@ -236,7 +239,7 @@ VQGroupManager::GroupPtr VQGroupManager::removeGroupMembers(const std::string& g
 VQGroupManager::GroupPtr VQGroupManager::blockGroupMembers(const std::string& groupId, const NameList& users,
                                                            VQError& error, const std::string& /*reason*/) {
   const NameList names = excludeCurrentUser(users);
-  return ownerRequest(groupId, error, [&](VQGroupRequests& requests) {
+  return roleRequest(groupId, kAsOwner, error, [&](VQGroupRequests& requests) {
     return names.empty() ? kNothingSent : requests.ban(names);
   });
 }
@@ -244,14 +247,14 @@ VQGroupManager::GroupPtr VQGroupManager::blockGroupMembers(const std::string& gr
 VQGroupManager::GroupPtr VQGroupManager::unblockGroupMembers(const std::string& groupId, const NameList& users,
                                                              VQError& error) {
   const NameList names = excludeCurrentUser(users);
-  return ownerRequest(groupId, error, [&](VQGroupRequests& requests) {
+  return roleRequest(groupId, kAsOwner, error, [&](VQGroupRequests& requests) {
     return names.empty() ? kNothingSent : requests.allow(names);
   });
 }
 
 VQGroupManager::GroupPtr VQGroupManager::changeGroupSubject(const std::string& groupId,
                                                             const std::string& subject, VQError& error) {
-  return ownerRequest(groupId, error, [&](VQGroupRequests& requests) {
+  return roleRequest(groupId, kAsOwner, error, [&](VQGroupRequests& requests) {
     return subject == myGroupById(groupId)->subject() ? kNothingSent : requests.changeSubject(subject);
   });
 }
@@ -259,7 +262,7 @@ VQGroupManager::GroupPtr VQGroupManager::changeGroupSubject(const std::string& g
 VQGroupManager::GroupPtr VQGroupManager::changeGroupDescription(const std::string& groupId,
                                                                 const std::string& description,
                                                                 VQError& error) {
-  return ownerRequest(groupId, error, [&](VQGroupRequests& requests) {
+  return roleRequest(groupId, kAsOwner, error, [&](VQGroupRequests& requests) {
     return description == myGroupById(groupId)->description() ? kNothingSent
                                                               : requests.changeDescription(description);
   });
@@ -327,33 +330,13 @@ VQGroupManager::GroupPtr VQGroupManager::searchPublicGroup(const std::string& gr
   return nullptr;
 }
 
+// The owner cannot refuse the messages of its own group.
 VQGroupManager::GroupPtr VQGroupManager::blockGroupMessage(const std::string& groupId, VQError& error) {
-  GroupPtr group;
-  if (!prepare(groupId, VQError::GROUP_PERMISSION_DENIED, group, error)) return group;
-  // The owner cannot refuse the messages of its own group.
-  if (isOwner(group)) {
-    error.setErrorCode(VQError::GROUP_PERMISSION_DENIED);
-    return group;
-  }
-  setupGroupMUC(group);
-  const int code = inFlight(group, [&] { return VQGroupRequests::of(group->privateData()).block(); });
-  error.setErrorCode(code);
-  if (code == VQError::NO_ERROR) database_->updateGroup(group);
-  return group;
+  return roleRequest(groupId, kAsMember, error, [](VQGroupRequests& requests) { return requests.block(); });
 }
 
 VQGroupManager::GroupPtr VQGroupManager::unblockGroupMessage(const std::string& groupId, VQError& error) {
-  GroupPtr group;
-  if (!prepare(groupId, VQError::GROUP_PERMISSION_DENIED, group, error)) return group;
-  if (isOwner(group)) {
-    error.setErrorCode(VQError::GROUP_PERMISSION_DENIED);
-    return group;
-  }
-  setupGroupMUC(group);
-  const int code = inFlight(group, [&] { return VQGroupRequests::of(group->privateData()).unblock(); });
-  error.setErrorCode(code);
-  if (code == VQError::NO_ERROR) database_->updateGroup(group);
-  return group;
+  return roleRequest(groupId, kAsMember, error, [](VQGroupRequests& requests) { return requests.unblock(); });
 }
 
 void VQGroupManager::acceptJoinApplication(const std::string& groupId, const std::string& applicant,
