@@ -15,12 +15,6 @@ namespace {
 
 using Op = pb::MUCBody;
 
-std::string stringOf(const rapidjson::Value& object, const char* key, bool& present) {
-  const auto it = object.FindMember(key);
-  present = it != object.MemberEnd() && it->value.IsString();
-  return present ? std::string(it->value.GetString(), it->value.GetStringLength()) : std::string();
-}
-
 bool named(const std::vector<protocol::JID>& tos, const std::string& user) {
   return std::any_of(tos.begin(), tos.end(), [&](const protocol::JID& to) { return to.name() == user; });
 }
@@ -417,18 +411,18 @@ void VQChatroomManager::onDestroy() {
 std::shared_ptr<VQChatroom> VQChatroomManager::chatroomFromJson(const rapidjson::Value& element) {
   if (!element.IsObject()) return nullptr;
   bool present = false;
-  std::string id = stringOf(element, "id", present);
+  std::string id = stringMember(element, "id", present);
   if (!present) {
     if (!element.HasMember("groupid")) return nullptr;
-    id = stringOf(element, "groupid", present);
+    id = stringMember(element, "groupid", present);
   }
   if (id.empty()) return nullptr;
   auto room = chatroomWithId(id);
   auto& data = room->privateData();
-  std::string subject = stringOf(element, "name", present);
-  if (!present) subject = stringOf(element, "groupname", present);
+  std::string subject = stringMember(element, "name", present);
+  if (!present) subject = stringMember(element, "groupname", present);
   if (present) data.setSubject(subject);
-  const std::string owner = stringOf(element, "owner", present);
+  const std::string owner = stringMember(element, "owner", present);
   if (present) data.setOwner(VQUtils::userNameFromJid(owner, configManager_->appKey()));
   return room;
 }
@@ -450,17 +444,15 @@ VQChatroomManager::ChatroomList VQChatroomManager::readRooms(const std::string& 
   error.setErrorCode(reply.code, reply.description);
   if (reply.ok()) {
     rapidjson::Document document;
-    document.Parse(reply.body.c_str(), reply.body.size());
-    const bool valid = !document.HasParseError() && document.IsObject() && document.HasMember("data") &&
-                       document["data"].IsArray();
-    if (!valid) {
+    const rapidjson::Value* data = dataArray(document, reply.body);
+    if (!data) {
       error.setErrorCode(VQError::SERVER_UNKNOWN_ERROR);
     } else {
-      for (const auto& element : document["data"].GetArray()) {
+      for (const auto& element : data->GetArray()) {
         if (auto room = chatroomFromJson(element)) rooms.push_back(std::move(room));
       }
       bool present = false;
-      if (cursor != nullptr) *cursor = stringOf(document, "cursor", present);
+      if (cursor != nullptr) *cursor = stringMember(document, "cursor", present);
     }
   }
   clearReleasedChatrooms();

@@ -16,17 +16,11 @@ namespace {
 
 using Op = pb::MUCBody;
 
-std::string stringOf(const rapidjson::Value& object, const char* key, bool& present) {
-  const auto it = object.FindMember(key);
-  present = it != object.MemberEnd() && it->value.IsString();
-  return present ? std::string(it->value.GetString(), it->value.GetStringLength()) : std::string();
-}
-
 // The "groupid" of a list element; empty when it has none usable.
 std::string groupIdOf(const rapidjson::Value& element) {
   if (!element.IsObject()) return {};
   bool present = false;
-  return stringOf(element, "groupid", present);
+  return stringMember(element, "groupid", present);
 }
 
 }  // namespace
@@ -190,13 +184,12 @@ VQGroupManager::GroupList VQGroupManager::fetchAllMyGroups(VQError& error) {
   size_t elements = 0;
   if (reply.ok()) {
     rapidjson::Document document;
-    document.Parse(reply.body.c_str(), reply.body.size());
-    if (document.HasParseError() || !document.IsObject() || !document.HasMember("data") ||
-        !document["data"].IsArray()) {
+    const rapidjson::Value* data = dataArray(document, reply.body);
+    if (!data) {
       error.setErrorCode(VQError::SERVER_UNKNOWN_ERROR);
     } else {
-      elements = document["data"].Size();
-      for (const auto& element : document["data"].GetArray()) {
+      elements = data->Size();
+      for (const auto& element : data->GetArray()) {
         if (auto group = groupFromDetailJson(element)) {
           setupGroupMUC(group);
           groups.push_back(std::move(group));
@@ -254,16 +247,15 @@ VQCursorResult VQGroupManager::fetchPublicGroupsWithCursor(const std::string& cu
   std::string next;
   if (reply.ok()) {
     rapidjson::Document document;
-    document.Parse(reply.body.c_str(), reply.body.size());
-    if (document.HasParseError() || !document.IsObject() || !document.HasMember("data") ||
-        !document["data"].IsArray()) {
+    const rapidjson::Value* data = dataArray(document, reply.body);
+    if (!data) {
       error.setErrorCode(VQError::SERVER_UNKNOWN_ERROR);
     } else {
-      for (const auto& element : document["data"].GetArray()) {
+      for (const auto& element : data->GetArray()) {
         if (auto group = groupFromSummaryJson(element)) groups.push_back(std::move(group));
       }
       bool present = false;
-      next = stringOf(document, "cursor", present);
+      next = stringMember(document, "cursor", present);
     }
   }
   clearReleasedGroups();
@@ -278,9 +270,9 @@ VQGroupManager::GroupPtr VQGroupManager::groupFromDetailJson(const rapidjson::Va
   std::lock_guard guard(data.lock());
   data.setSetting(VQGroupRequests::parseGroupSetting(element));
   bool present = false;
-  if (std::string owner = stringOf(element, "owner", present); present) data.setOwner(owner);
-  if (std::string subject = stringOf(element, "groupname", present); present) data.setSubject(subject);
-  if (std::string text = stringOf(element, "description", present); present) data.setDescription(text);
+  if (std::string owner = stringMember(element, "owner", present); present) data.setOwner(owner);
+  if (std::string subject = stringMember(element, "groupname", present); present) data.setSubject(subject);
+  if (std::string text = stringMember(element, "description", present); present) data.setDescription(text);
   return group;
 }
 
@@ -289,7 +281,7 @@ VQGroupManager::GroupPtr VQGroupManager::groupFromSummaryJson(const rapidjson::V
   if (id.empty()) return nullptr;
   auto group = groupWithId(id);
   bool present = false;
-  if (std::string subject = stringOf(element, "groupname", present); present) {
+  if (std::string subject = stringMember(element, "groupname", present); present) {
     group->privateData().setSubject(subject);
   }
   return group;

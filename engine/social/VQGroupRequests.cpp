@@ -25,26 +25,9 @@ constexpr int kResultPermissionDenied = 1;
 constexpr int kResultNotFound = 3;
 constexpr int kResultUserNotFound = 4;
 
-const char* kData = "data";
-
-std::string stringMember(const rapidjson::Value& object, const char* key, bool& present) {
-  const auto it = object.FindMember(key);
-  present = it != object.MemberEnd() && it->value.IsString();
-  return present ? std::string(it->value.GetString(), it->value.GetStringLength()) : std::string();
-}
-
 bool boolMember(const rapidjson::Value& object, const char* key) {
   const auto it = object.FindMember(key);
   return it != object.MemberEnd() && it->value.IsBool() && it->value.GetBool();
-}
-
-// The "data" array of a REST reply, or null when the reply has none.
-const rapidjson::Value* dataArray(rapidjson::Document& document, const std::string& body) {
-  document.Parse(body.c_str(), body.size());
-  if (document.HasParseError() || !document.IsObject()) return nullptr;
-  const auto it = document.FindMember(kData);
-  if (it == document.MemberEnd() || !it->value.IsArray()) return nullptr;
-  return &it->value;
 }
 
 void removeFirst(VQNameList& list, const std::string& name) {

@@ -73,4 +73,18 @@ VQRestResult restGet(VQConfigManager& config, const VQRestUrl& url, const VQRest
   return result;
 }
 
+std::string stringMember(const rapidjson::Value& object, const char* key, bool& present) {
+  const auto it = object.FindMember(key);
+  present = it != object.MemberEnd() && it->value.IsString();
+  return present ? std::string(it->value.GetString(), it->value.GetStringLength()) : std::string();
+}
+
+const rapidjson::Value* dataArray(rapidjson::Document& document, const std::string& body) {
+  document.Parse(body.c_str(), body.size());
+  if (document.HasParseError() || !document.IsObject()) return nullptr;
+  const auto it = document.FindMember("data");
+  if (it == document.MemberEnd() || !it->value.IsArray()) return nullptr;
+  return &it->value;
+}
+
 }  // namespace velquo

@@ -5,12 +5,15 @@
 // new token and tries once more (a second 401 is 202). The rules differ per
 // read only in the codes of a few statuses and in whether a transport
 // failure (-5 on the next REST host, -6 on the same) is tried again.
+// Two readers of the JSON replies they share come with them.
 //
 // Thread safety: stateless; blocks the calling thread.
 
 #include <functional>
 #include <map>
 #include <string>
+
+#include <rapidjson/document.h>
 
 #include "engine/runtime/VQConfigManager.h"
 
@@ -41,5 +44,13 @@ using VQRestUrl = std::function<std::string(const std::string& base)>;
 
 VQRestResult restGet(VQConfigManager& config, const VQRestUrl& url, const VQRestRules& rules,
                      const std::string& logTag);
+
+// The string member `key` of `object`; `present` tells whether it is there
+// as a string (empty text otherwise).
+std::string stringMember(const rapidjson::Value& object, const char* key, bool& present);
+
+// Parses a reply `body` into `document` and returns its "data" array, or
+// null when the reply is no object with one.
+const rapidjson::Value* dataArray(rapidjson::Document& document, const std::string& body);
 
 }  // namespace velquo
