@@ -6,6 +6,7 @@
 #include "engine/runtime/VQTunables.h"
 #include "engine/runtime/VQUtils.h"
 #include "engine/store/VQChatManager.h"
+#include "engine/store/VQFileBodies.h"
 
 namespace velquo {
 namespace {
@@ -14,18 +15,6 @@ constexpr const char* kDefaultUploadError = "Failed uploading file to server.";
 constexpr const char* kDefaultDownloadError = "Failed donwloading file from server.";
 constexpr const char* kThumbnailPrefix = "thumb_";
 constexpr const char* kTemporaryPrefix = "/tmp_";
-
-bool isFileBody(const VQMessageBody& body) {
-  switch (body.type()) {
-    case VQMessageBodyType::IMAGE:
-    case VQMessageBodyType::VIDEO:
-    case VQMessageBodyType::VOICE:
-    case VQMessageBodyType::FILE:
-      return true;
-    default:
-      return false;
-  }
-}
 
 // A conversation or user name that can be one folder of its own.
 bool isSafeFolderName(const std::string& name) {

@@ -1,5 +1,6 @@
 // Sending: the checks on the caller's thread, the send task with its waits
 // and retries, the protocol message it builds and the server's answer.
+#include <algorithm>
 #include <charconv>
 
 #include "engine/protocol/ChatClient.h"
@@ -8,23 +9,14 @@
 #include "engine/runtime/VQTunables.h"
 #include "engine/runtime/VQUtils.h"
 #include "engine/store/VQChatManager.h"
+#include "engine/store/VQFileBodies.h"
 
 namespace velquo {
 namespace {
 
 bool hasAttachmentBody(const VQMessage& message) {
-  for (const auto& body : message.bodies()) {
-    switch (body->type()) {
-      case VQMessageBodyType::IMAGE:
-      case VQMessageBodyType::VIDEO:
-      case VQMessageBodyType::VOICE:
-      case VQMessageBodyType::FILE:
-        return true;
-      default:
-        break;
-    }
-  }
-  return false;
+  const auto& bodies = message.bodies();
+  return std::any_of(bodies.begin(), bodies.end(), [](const auto& body) { return isFileBody(*body); });
 }
 
 int wireChatType(int chatType) {

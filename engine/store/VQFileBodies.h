@@ -1,0 +1,23 @@
+#pragma once
+// Which message bodies carry a file of their own: those are uploaded before
+// their message is sent and downloaded on demand once received.
+//
+// Thread safety: reads the body's type only.
+
+#include "engine/store/VQMessageBody.h"
+
+namespace velquo {
+
+inline bool isFileBody(const VQMessageBody& body) {
+  switch (body.type()) {
+    case VQMessageBodyType::IMAGE:
+    case VQMessageBodyType::VIDEO:
+    case VQMessageBodyType::VOICE:
+    case VQMessageBodyType::FILE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace velquo
