@@ -12,56 +12,40 @@ namespace {
 using msgserver::Fault;
 using msgserver::FaultRule;
 
-struct RoomEvent {
-  std::string kind;  // "kicked", "joined", "left"
-  std::string room;
-  std::string detail;  // reason or user name
-};
-
 class RoomRecorder : public VQChatroomManagerListener {
  public:
   void onReceiveKickedFromChatroom(const std::shared_ptr<VQChatroom>& room, int reason) override {
-    add({"kicked", room->chatroomId(), std::to_string(reason)});
+    add("kicked", room->chatroomId(), std::to_string(reason));
   }
   void onReceiveUserJoinedChatroom(const std::shared_ptr<VQChatroom>& room,
                                    const std::string& user) override {
-    add({"joined", room->chatroomId(), user});
+    add("joined", room->chatroomId(), user);
   }
   void onReceiveUserLeavedChatroom(const std::shared_ptr<VQChatroom>& room,
                                    const std::string& user) override {
-    add({"left", room->chatroomId(), user});
+    add("left", room->chatroomId(), user);
   }
+  // `kind` is "kicked", "joined" or "left"; `detail` the reason or user name.
   bool saw(const std::string& kind, const std::string& room, const std::string& detail) {
-    return eventually([&] {
-      std::lock_guard lock(mutex_);
-      for (const auto& event : events_) {
-        if (event.kind == kind && event.room == room && event.detail == detail) return true;
-      }
-      return false;
-    });
+    return log_.saw(line(kind, room, detail));
   }
-  size_t count() {
-    std::lock_guard lock(mutex_);
-    return events_.size();
-  }
+  size_t count() { return log_.events().size(); }
 
  private:
-  void add(RoomEvent event) {
-    std::lock_guard lock(mutex_);
-    events_.push_back(std::move(event));
+  static std::string line(const std::string& kind, const std::string& room, const std::string& detail) {
+    return kind + ":" + room + ":" + detail;
   }
-  std::mutex mutex_;
-  std::vector<RoomEvent> events_;
+  void add(const std::string& kind, const std::string& room, const std::string& detail) {
+    log_.add(line(kind, room, detail));
+  }
+  EventLog log_;
 };
 
 // One user's engine with its chat-room manager.
 struct RoomEngine {
   RoomEngine(SocialPeers& peers, const std::string& user, const std::string& workDir = "")
       : parts(peers, user, workDir.empty() ? dir.path() : workDir),
-        manager(std::make_unique<VQChatroomManager>(parts.config, parts.session, parts.database,
-                                                    parts.conversationRemover())) {
-    parts.session->addConnectionListener(manager.get());
-    manager->addListener(&recorder);
+        manager(attachedManager<VQChatroomManager>(parts, recorder)) {
     manager->setMyChatroomListUpdateHandler([this](const VQChatroomManager::ChatroomList& rooms) {
       std::lock_guard lock(mutex);
       std::vector<std::string> ids;
@@ -109,17 +93,9 @@ struct RoomEngine {
   std::unique_ptr<VQChatroomManager> manager;
 };
 
-class ChatroomManagerTest : public ::testing::Test {
+class ChatroomManagerTest : public SocialTest {
  protected:
   void SetUp() override { peers.server.createChatroom("room1", "host"); }
-  void TearDown() override { VQTunables::reset(); }
-
-  bool member(const std::string& room, const std::string& user) {
-    const auto muc = peers.server.muc(room);
-    return muc && muc->members.count(user) != 0;
-  }
-
-  SocialPeers peers;
 };
 
 TEST_F(ChatroomManagerTest, JoinSeenByOtherMemberThenLeaveAndAbsence) {

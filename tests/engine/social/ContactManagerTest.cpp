@@ -21,24 +21,12 @@ class ContactRecorder : public VQContactListener {
   void onContactAgreed(const std::string& user) override { add("agreed:" + user); }
   void onContactRefused(const std::string& user) override { add("refused:" + user); }
 
-  std::vector<std::string> events() {
-    std::lock_guard lock(mutex_);
-    return events_;
-  }
-  bool saw(const std::string& event) {
-    return eventually([&] {
-      const auto all = events();
-      return std::find(all.begin(), all.end(), event) != all.end();
-    });
-  }
+  std::vector<std::string> events() { return log_.events(); }
+  bool saw(const std::string& event) { return log_.saw(event); }
 
  private:
-  void add(std::string event) {
-    std::lock_guard lock(mutex_);
-    events_.push_back(std::move(event));
-  }
-  std::mutex mutex_;
-  std::vector<std::string> events_;
+  void add(std::string event) { log_.add(std::move(event)); }
+  EventLog log_;
 };
 
 struct ContactEngine {
@@ -63,11 +51,7 @@ struct ContactEngine {
   std::unique_ptr<VQContactManager> manager;
 };
 
-class ContactManagerTest : public ::testing::Test {
- protected:
-  void TearDown() override { VQTunables::reset(); }
-  SocialPeers peers;
-};
+class ContactManagerTest : public SocialTest {};
 
 using Names = std::vector<std::string>;
 

@@ -40,41 +40,20 @@ class GroupRecorder : public VQGroupManagerListener {
   void onReceiveDeclinedJoinGroup(const std::string& id, const std::string& reason) override {
     add("refused:" + id + ":" + reason);
   }
-  void onUpdateMyGroupList(const std::vector<GroupPtr>& groups) override {
-    std::lock_guard lock(mutex_);
-    lists_ = groups.size();
-  }
+  void onUpdateMyGroupList(const std::vector<GroupPtr>&) override {}
 
-  bool saw(const std::string& event) {
-    return eventually([&] {
-      std::lock_guard lock(mutex_);
-      return std::find(events_.begin(), events_.end(), event) != events_.end();
-    });
-  }
-  bool sawPrefix(const std::string& prefix) {
-    std::lock_guard lock(mutex_);
-    return std::any_of(events_.begin(), events_.end(),
-                       [&](const std::string& event) { return event.rfind(prefix, 0) == 0; });
-  }
+  bool saw(const std::string& event) { return log_.saw(event); }
+  bool sawPrefix(const std::string& prefix) { return log_.sawPrefix(prefix); }
 
  private:
-  void add(std::string event) {
-    std::lock_guard lock(mutex_);
-    events_.push_back(std::move(event));
-  }
-  std::mutex mutex_;
-  std::vector<std::string> events_;
-  size_t lists_ = 0;
+  void add(std::string event) { log_.add(std::move(event)); }
+  EventLog log_;
 };
 
 struct GroupEngine {
   GroupEngine(SocialPeers& peers, const std::string& user, const std::string& workDir = "")
       : parts(peers, user, workDir.empty() ? dir.path() : workDir),
-        manager(std::make_unique<VQGroupManager>(parts.config, parts.session, parts.database,
-                                                 parts.conversationRemover())) {
-    parts.session->addConnectionListener(manager.get());
-    manager->addListener(&recorder);
-  }
+        manager(attachedManager<VQGroupManager>(parts, recorder)) {}
   ~GroupEngine() {
     manager->removeListener(&recorder);
     parts.session->shutDown();
@@ -87,10 +66,8 @@ struct GroupEngine {
   std::unique_ptr<VQGroupManager> manager;
 };
 
-class GroupManagerTest : public ::testing::Test {
+class GroupManagerTest : public SocialTest {
  protected:
-  void TearDown() override { VQTunables::reset(); }
-
   // Answers the next `times` specification reads of the group with the
   // server's present state of it.
   void publishSpecification(const std::string& id, int times = 1) {
@@ -111,10 +88,6 @@ class GroupManagerTest : public ::testing::Test {
   void publishBans(const std::string& id, const std::string& data = "[]") {
     peers.rest.script("/org/app/chatgroups/" + id + "/blocks/users", {200, R"({"data":)" + data + "}"});
   }
-  bool member(const std::string& id, const std::string& user) {
-    const auto muc = peers.server.muc(id);
-    return muc && muc->members.count(user) != 0;
-  }
 
   std::shared_ptr<VQGroup> create(GroupEngine& owner, int style, const Names& invitees, int maxUsers = 10) {
     VQError error;
@@ -123,8 +96,6 @@ class GroupManagerTest : public ::testing::Test {
     EXPECT_EQ(error.code, 0);
     return group;
   }
-
-  SocialPeers peers;
 };
 
 TEST_F(GroupManagerTest, CreateThenInviteWithAndWithoutAutomaticAcceptance) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -238,6 +239,61 @@ class EngineParts {
  private:
   SocialPeers& peers_;
   std::string user_;
+};
+
+// Manager events as text lines, in the order they came, from any thread.
+class EventLog {
+ public:
+  void add(std::string event) {
+    std::lock_guard lock(mutex_);
+    events_.push_back(std::move(event));
+  }
+  std::vector<std::string> events() {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+  // Waits for the event.
+  bool saw(const std::string& event) {
+    return eventually([&] {
+      const auto all = events();
+      return std::find(all.begin(), all.end(), event) != all.end();
+    });
+  }
+  // Whether an event starting with `prefix` came already.
+  bool sawPrefix(const std::string& prefix) {
+    const auto all = events();
+    return std::any_of(all.begin(), all.end(),
+                       [&](const std::string& event) { return event.rfind(prefix, 0) == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> events_;
+};
+
+// A room or group manager of one user's engine, hearing the session's
+// connection events and telling `listener`.
+template <typename Manager, typename Listener>
+std::unique_ptr<Manager> attachedManager(EngineParts& parts, Listener& listener) {
+  auto manager =
+      std::make_unique<Manager>(parts.config, parts.session, parts.database, parts.conversationRemover());
+  parts.session->addConnectionListener(manager.get());
+  manager->addListener(&listener);
+  return manager;
+}
+
+// The fixture of the manager tests: the peers, and the tunables put back.
+class SocialTest : public ::testing::Test {
+ protected:
+  void TearDown() override { VQTunables::reset(); }
+
+  // Whether the server counts `user` among the members of room or group `id`.
+  bool member(const std::string& id, const std::string& user) {
+    const auto muc = peers.server.muc(id);
+    return muc && muc->members.count(user) != 0;
+  }
+
+  SocialPeers peers;
 };
 
 // Shortens the request waits for the tests that wait for a time-out.
