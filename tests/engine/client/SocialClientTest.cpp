@@ -116,5 +116,42 @@ TEST_F(SocialClientTest, GroupEngineFailuresReachTheCaller) {
   EXPECT_EQ(failed.load(), code);
 }
 
+TEST_F(SocialClientTest, GroupOperationsBlockingAndAsyncWithDelegateEvents) {
+  TestClient& alice = loggedIn("alice");
+  TestClient& bob = loggedIn("bob");
+  auto bobEvents = std::make_shared<SocialRecorder>();
+  bob.client->groupManager()->addDelegate(bobEvents);
+  const auto groups = alice.client->groupManager();
+
+  VQErrorPtr error;
+  const VQGroupPtr group = groups->createGroupWithSubject("Trip", "Tibet", {"bob", ""}, "come", nullptr, &error);
+  ASSERT_EQ(error, nullptr) << error->code;
+  ASSERT_NE(group, nullptr);
+  const std::string id = *group->groupId();
+  EXPECT_EQ(group->owner(), "alice");
+  ASSERT_TRUE(
+      waitFor([&] { return bobEvents->hasPrefix("joined:" + id) || bobEvents->hasPrefix("group-invitation:" + id); }));
+
+  EXPECT_EQ(group->subject(), "Trip");
+
+  std::atomic<bool> renamed{false};
+  groups->asyncChangeGroupSubject(
+      "Lhasa", id,
+      [&](VQGroupPtr changed) {
+        renamed = changed && changed->subject() == "Lhasa";
+        nudge();
+      },
+      [&](VQErrorPtr) { nudge(); });
+  ASSERT_TRUE(waitFor([&] { return renamed.load(); }));
+  const VQGroupPtr described = groups->changeDescription("Plateau", id, &error);
+  ASSERT_EQ(error, nullptr) << error->code;
+  EXPECT_EQ(described->description(), "Plateau");
+  EXPECT_EQ(groups->getAllGroups()->size(), 1u);
+
+  EXPECT_NE(groups->destroyGroup(id, &error), nullptr);
+  EXPECT_EQ(error, nullptr);
+  ASSERT_TRUE(waitFor([&] { return bobEvents->has("left:" + id + ":2"); }));
+}
+
 }  // namespace
 }  // namespace vqsdk::testing
