@@ -261,27 +261,17 @@ TEST_F(ChatroomManagerTest, RoomListReadsEveryUsableElement) {
   EXPECT_EQ(rooms[1]->chatroomId(), "b");
   EXPECT_EQ(rooms[1]->subject(), "B");
 
-  const struct {
-    peers::RestReply first;
-    peers::RestReply second;
-    int code;
-    size_t requests;
-  } cases[] = {
-      {{401, "{}"}, {200, R"({"data":[{"id":"z"}]})"}, 0, 2},
-      {{401, "{}"}, {401, "{}"}, VQError::USER_AUTHENTICATION_FAILED, 2},
-      {{200, "[1]"}, {200, "{}"}, VQError::SERVER_UNKNOWN_ERROR, 1},
-      {{500, "{}"}, {200, "{}"}, VQError::SERVER_UNKNOWN_ERROR, 1},
+  const std::vector<RestRetryCase> cases = {
+      {{{401, "{}"}, {200, R"({"data":[{"id":"z"}]})"}}, 0, 2},
+      {{{401, "{}"}, {401, "{}"}}, VQError::USER_AUTHENTICATION_FAILED, 2},
+      {{{200, "[1]"}}, VQError::SERVER_UNKNOWN_ERROR, 1},
+      {{{500, "{}"}}, VQError::SERVER_UNKNOWN_ERROR, 1},
   };
-  for (const auto& c : cases) {
-    peers.rest.clearRequests();
-    peers.rest.script("/org/app/chatrooms", c.first);
-    // Only an answer that is asked for is scripted, so none is left over.
-    if (c.requests == 2) peers.rest.script("/org/app/chatrooms", c.second);
+  expectRestRetries("/org/app/chatrooms", cases, [&] {
     VQError caseError;
     alice.manager->fetchAllChatrooms(caseError);
-    EXPECT_EQ(caseError.code, c.code);
-    EXPECT_EQ(peers.rest.requestsTo("/org/app/chatrooms").size(), c.requests);
-  }
+    return caseError.code;
+  });
 }
 
 TEST_F(ChatroomManagerTest, TwoThreadsJoiningOneRoomSendOneJoin) {

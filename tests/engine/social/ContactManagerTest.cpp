@@ -208,11 +208,7 @@ TEST_F(ContactManagerTest, RosterFetchSkipsAnUnchangedVersion) {
 TEST_F(ContactManagerTest, RestErrors) {
   ContactEngine alice(peers, "alice");
   alice.parts.login();
-  const struct {
-    std::vector<peers::RestReply> replies;
-    int code;
-    size_t requests;
-  } cases[] = {
+  const std::vector<RestRetryCase> cases = {
       {{{401, "{}"}, {401, "{}"}}, VQError::USER_AUTHENTICATION_FAILED, 2},
       {{{401, "{}"}, {200, R"({"data":{"version":"9","roster":["x"]}})"}}, 0, 2},
       {{{404, "{}"}}, VQError::USER_NOT_FOUND, 1},
@@ -221,14 +217,11 @@ TEST_F(ContactManagerTest, RestErrors) {
       {{{200, R"({"data":{"roster":[]}})"}}, VQError::SERVER_UNKNOWN_ERROR, 1},
       {{{200, R"({"data":{"version":"10","roster":{}}})"}}, VQError::SERVER_UNKNOWN_ERROR, 1},
   };
-  for (const auto& c : cases) {
-    peers.rest.clearRequests();
-    for (const auto& reply : c.replies) peers.rest.script(kRosterPath, reply);
-    VQError error;
-    alice.manager->getContactsFromServer(error);
-    EXPECT_EQ(error.code, c.code) << c.replies.front().body;
-    EXPECT_EQ(peers.rest.requestsTo(kRosterPath).size(), c.requests);
-  }
+  expectRestRetries(kRosterPath, cases, [&] {
+    VQError caseError;
+    alice.manager->getContactsFromServer(caseError);
+    return caseError.code;
+  });
   peers.rest.script("/org/app/users/alice/blocks/users", {200, R"({"data":["x",1,"y"]})"});
   VQError error;
   EXPECT_EQ(alice.manager->getBlackListFromServer(error), (Names{"x", "y"}));

@@ -395,29 +395,19 @@ TEST_F(GroupManagerTest, SpecificationAndListReads) {
   EXPECT_EQ(peers.rest.requestsTo("/org/app/chatgroups/g/1").back().target,
             "/org/app/chatgroups/g%2F1?version=v2&needmembers=true");
 
-  const struct {
-    peers::RestReply first;
-    peers::RestReply second;
-    int code;
-    size_t requests;
-  } cases[] = {
-      {{401, "{}"}, {200, R"({"data":[{"groupid":"g/1"}]})"}, 0, 2},
-      {{401, "{}"}, {401, "{}"}, VQError::USER_AUTHENTICATION_FAILED, 2},
-      {{404, "{}"}, {200, "{}"}, VQError::GROUP_INVALID_ID, 1},
-      {{400, R"({"error":"illegal_argument"})"}, {200, "{}"}, VQError::GROUP_INVALID_ID, 1},
-      {{200, R"({"data":[]})"}, {200, "{}"}, VQError::SERVER_UNKNOWN_ERROR, 1},
-      {{200, R"({"data":[{"groupid":"other"}]})"}, {200, "{}"}, 0, 1},
+  const std::vector<RestRetryCase> cases = {
+      {{{401, "{}"}, {200, R"({"data":[{"groupid":"g/1"}]})"}}, 0, 2},
+      {{{401, "{}"}, {401, "{}"}}, VQError::USER_AUTHENTICATION_FAILED, 2},
+      {{{404, "{}"}}, VQError::GROUP_INVALID_ID, 1},
+      {{{400, R"({"error":"illegal_argument"})"}}, VQError::GROUP_INVALID_ID, 1},
+      {{{200, R"({"data":[]})"}}, VQError::SERVER_UNKNOWN_ERROR, 1},
+      {{{200, R"({"data":[{"groupid":"other"}]})"}}, 0, 1},
   };
-  for (const auto& c : cases) {
-    peers.rest.clearRequests();
-    peers.rest.script("/org/app/chatgroups/g/1", c.first);
-    // Only an answer that is asked for is scripted, so none is left over.
-    if (c.requests == 2) peers.rest.script("/org/app/chatgroups/g/1", c.second);
+  expectRestRetries("/org/app/chatgroups/g/1", cases, [&] {
     VQError caseError;
     alice.manager->fetchGroupSpecification("g/1", caseError, false);
-    EXPECT_EQ(caseError.code, c.code) << c.first.body;
-    EXPECT_EQ(peers.rest.requestsTo("/org/app/chatgroups/g/1").size(), c.requests);
-  }
+    return caseError.code;
+  });
 
   alice.parts.session->setNetworkType(0);
   VQError offline;

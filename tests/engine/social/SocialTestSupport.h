@@ -282,10 +282,32 @@ std::unique_ptr<Manager> attachedManager(EngineParts& parts, Listener& listener)
   return manager;
 }
 
+// The replies one REST read is given, one per request it should make; the
+// code the read ends with and how many requests it made.
+struct RestRetryCase {
+  std::vector<peers::RestReply> replies;
+  int code;
+  size_t requests;
+};
+
 // The fixture of the manager tests: the peers, and the tunables put back.
 class SocialTest : public ::testing::Test {
  protected:
   void TearDown() override { VQTunables::reset(); }
+
+  // Runs `read` (which returns its error code) once per case, with the
+  // case's replies scripted for `path`. Only answers that are asked for are
+  // scripted, so none is left over for the next case.
+  void expectRestRetries(const std::string& path, const std::vector<RestRetryCase>& cases,
+                         const std::function<int()>& read) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.replies.front().body);
+      peers.rest.clearRequests();
+      for (const auto& reply : c.replies) peers.rest.script(path, reply);
+      EXPECT_EQ(read(), c.code);
+      EXPECT_EQ(peers.rest.requestsTo(path).size(), c.requests);
+    }
+  }
 
   // Whether the server counts `user` among the members of room or group `id`.
   bool member(const std::string& id, const std::string& user) {
