@@ -156,6 +156,8 @@ class VQGroupManager : public VQGroupManagerInterface,
   // specification read when the owner is unknown. `group` is the joined
   // group when there is one; false when a check failed.
   bool prepare(const std::string& groupId, int notJoinedCode, GroupPtr& group, VQError& error);
+  // The first two of them: logged in (201), then group id (600).
+  bool checkLoginAndId(const std::string& groupId, VQError& error);
   // The same checks without the specification read.
   bool checkJoined(const std::string& groupId, int notJoinedCode, GroupPtr& group, VQError& error);
   // Reads the specification without members when the owner is unknown

@@ -47,8 +47,7 @@ bool VQGroupManager::ensureSpecification(const GroupPtr& group, bool always, VQE
   return true;
 }
 
-bool VQGroupManager::checkJoined(const std::string& groupId, int notJoinedCode, GroupPtr& group,
-                                 VQError& error) {
+bool VQGroupManager::checkLoginAndId(const std::string& groupId, VQError& error) {
   if (!loggedIn()) {
     error.setErrorCode(VQError::USER_NOT_LOGIN);
     return false;
@@ -57,6 +56,12 @@ bool VQGroupManager::checkJoined(const std::string& groupId, int notJoinedCode, 
     error.setErrorCode(VQError::GROUP_INVALID_ID);
     return false;
   }
+  return true;
+}
+
+bool VQGroupManager::checkJoined(const std::string& groupId, int notJoinedCode, GroupPtr& group,
+                                 VQError& error) {
+  if (!checkLoginAndId(groupId, error)) return false;
   group = myGroupById(groupId);
   if (!connected()) {
     error.setErrorCode(VQError::SERVER_NOT_REACHABLE);
@@ -270,14 +275,7 @@ VQGroupManager::GroupPtr VQGroupManager::changeGroupDescription(const std::strin
 
 VQGroupManager::GroupPtr VQGroupManager::fetchGroupSpecification(const std::string& groupId, VQError& error,
                                                                  bool includeMembers) {
-  if (!loggedIn()) {
-    error.setErrorCode(VQError::USER_NOT_LOGIN);
-    return nullptr;
-  }
-  if (groupId.empty()) {
-    error.setErrorCode(VQError::GROUP_INVALID_ID);
-    return nullptr;
-  }
+  if (!checkLoginAndId(groupId, error)) return nullptr;
   auto group = groupWithId(groupId);
   if (session_->networkType() == VQSocialSession::kNoNetwork) {
     error.setErrorCode(VQError::SERVER_NOT_REACHABLE);
@@ -308,14 +306,7 @@ std::shared_ptr<const VQNameList> VQGroupManager::fetchGroupBans(const std::stri
 }
 
 VQGroupManager::GroupPtr VQGroupManager::searchPublicGroup(const std::string& groupId, VQError& error) {
-  if (!loggedIn()) {
-    error.setErrorCode(VQError::USER_NOT_LOGIN);
-    return nullptr;
-  }
-  if (groupId.empty()) {
-    error.setErrorCode(VQError::GROUP_INVALID_ID);
-    return nullptr;
-  }
+  if (!checkLoginAndId(groupId, error)) return nullptr;
   auto group = groupWithId(groupId);
   if (!group->setting()) {
     const int code = VQGroupRequests::of(group->privateData()).fetchSpecification(*configManager_, false);
