@@ -441,19 +441,13 @@ VQChatroomManager::ChatroomList VQChatroomManager::readRooms(const std::string& 
   const VQRestResult reply = restGet(
       *configManager_, [&](const std::string& base) { return base + path; }, VQRestRules(),
       "fetchAllChatrooms");
-  error.setErrorCode(reply.code, reply.description);
-  if (reply.ok()) {
-    rapidjson::Document document;
-    const rapidjson::Value* data = dataArray(document, reply.body);
-    if (!data) {
-      error.setErrorCode(VQError::SERVER_UNKNOWN_ERROR);
-    } else {
-      for (const auto& element : data->GetArray()) {
-        if (auto room = chatroomFromJson(element)) rooms.push_back(std::move(room));
-      }
-      bool present = false;
-      if (cursor != nullptr) *cursor = stringMember(document, "cursor", present);
+  rapidjson::Document document;
+  if (const rapidjson::Value* data = replyData(reply, document, error)) {
+    for (const auto& element : data->GetArray()) {
+      if (auto room = chatroomFromJson(element)) rooms.push_back(std::move(room));
     }
+    bool present = false;
+    if (cursor != nullptr) *cursor = stringMember(document, "cursor", present);
   }
   clearReleasedChatrooms();
   return rooms;

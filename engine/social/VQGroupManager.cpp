@@ -179,24 +179,18 @@ VQGroupManager::GroupList VQGroupManager::fetchAllMyGroups(VQError& error) {
   const VQRestResult reply = restGet(
       *configManager_, [&](const std::string& base) { return base + path; }, rules,
       "VQGroupManager::fetchAllMyGroups");
-  error.setErrorCode(reply.code, reply.description);
   GroupList groups;
   size_t elements = 0;
-  if (reply.ok()) {
-    rapidjson::Document document;
-    const rapidjson::Value* data = dataArray(document, reply.body);
-    if (!data) {
-      error.setErrorCode(VQError::SERVER_UNKNOWN_ERROR);
-    } else {
-      elements = data->Size();
-      for (const auto& element : data->GetArray()) {
-        if (auto group = groupFromDetailJson(element)) {
-          setupGroupMUC(group);
-          groups.push_back(std::move(group));
-        }
+  rapidjson::Document document;
+  if (const rapidjson::Value* data = replyData(reply, document, error)) {
+    elements = data->Size();
+    for (const auto& element : data->GetArray()) {
+      if (auto group = groupFromDetailJson(element)) {
+        setupGroupMUC(group);
+        groups.push_back(std::move(group));
       }
-      mergeMyGroups(groups);
     }
+    mergeMyGroups(groups);
   }
   clearReleasedGroups();
   VQTimeTrace::logGroupsLoaded(start, VQTimeTrace::currentTimeMicros(), static_cast<int64_t>(elements));
@@ -242,21 +236,15 @@ VQCursorResult VQGroupManager::fetchPublicGroupsWithCursor(const std::string& cu
   const VQRestResult reply = restGet(
       *configManager_, [&](const std::string& base) { return base + path; }, VQRestRules(),
       "fetchPublicGroupsWithCursor");
-  error.setErrorCode(reply.code, reply.description);
   std::vector<std::shared_ptr<VQBaseObject>> groups;
   std::string next;
-  if (reply.ok()) {
-    rapidjson::Document document;
-    const rapidjson::Value* data = dataArray(document, reply.body);
-    if (!data) {
-      error.setErrorCode(VQError::SERVER_UNKNOWN_ERROR);
-    } else {
-      for (const auto& element : data->GetArray()) {
-        if (auto group = groupFromSummaryJson(element)) groups.push_back(std::move(group));
-      }
-      bool present = false;
-      next = stringMember(document, "cursor", present);
+  rapidjson::Document document;
+  if (const rapidjson::Value* data = replyData(reply, document, error)) {
+    for (const auto& element : data->GetArray()) {
+      if (auto group = groupFromSummaryJson(element)) groups.push_back(std::move(group));
     }
+    bool present = false;
+    next = stringMember(document, "cursor", present);
   }
   clearReleasedGroups();
   return VQCursorResult(std::move(groups), next);

@@ -87,4 +87,12 @@ const rapidjson::Value* dataArray(rapidjson::Document& document, const std::stri
   return &it->value;
 }
 
+const rapidjson::Value* replyData(const VQRestResult& reply, rapidjson::Document& document, VQError& error) {
+  error.setErrorCode(reply.code, reply.description);
+  if (!reply.ok()) return nullptr;
+  const rapidjson::Value* data = dataArray(document, reply.body);
+  if (!data) error.setErrorCode(VQError::SERVER_UNKNOWN_ERROR);
+  return data;
+}
+
 }  // namespace velquo

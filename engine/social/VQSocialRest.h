@@ -16,6 +16,7 @@
 #include <rapidjson/document.h>
 
 #include "engine/runtime/VQConfigManager.h"
+#include "engine/runtime/VQError.h"
 
 namespace velquo {
 
@@ -52,5 +53,10 @@ std::string stringMember(const rapidjson::Value& object, const char* key, bool& 
 // Parses a reply `body` into `document` and returns its "data" array, or
 // null when the reply is no object with one.
 const rapidjson::Value* dataArray(rapidjson::Document& document, const std::string& body);
+
+// The "data" array of a list read's `reply`, parsed into `document`. Sets
+// `error` to the reply's code, or to "server unknown error" when a good
+// reply has no such array; null then.
+const rapidjson::Value* replyData(const VQRestResult& reply, rapidjson::Document& document, VQError& error);
 
 }  // namespace velquo
