@@ -165,11 +165,20 @@ class VQGroupManager : public VQGroupManagerInterface,
   bool ensureSpecification(const GroupPtr& group, bool always, VQError& error);
   GroupPtr joinOrApply(const std::string& groupId, const std::string& message, bool apply, VQError& error);
   // The operations open to the owner alone (`asOwner`) or to every member
-  // but the owner: the shared checks, the role test (603), then `request` on
-  // the attached group, filed as in flight; the row is rewritten after
-  // success. A request of -1 sent nothing.
+  // but the owner: the shared checks with `notJoinedCode`, the role test
+  // (603), then `request` on the attached group, filed as in flight. Gives
+  // the request's code, or -1 when it sent nothing (`error` then says why,
+  // when a check failed); `group` is the joined group when there is one.
+  int runAsRole(const std::string& groupId, bool asOwner, int notJoinedCode, GroupPtr& group,
+                VQError& error, const std::function<int(VQGroupRequests&)>& request);
+  // runAsRole for the changes of a group (not joined: 603); the row is
+  // rewritten after success.
   GroupPtr roleRequest(const std::string& groupId, bool asOwner, VQError& error,
                        const std::function<int(VQGroupRequests&)>& request);
+  // runAsRole for leaving or destroying a group (not joined: 602); the group
+  // is no longer this user's after success.
+  GroupPtr endMembership(const std::string& groupId, bool asOwner, VQError& error,
+                         const std::function<int(VQGroupRequests&)>& request);
 
   void callbackLeaveGroup(const GroupPtr& group, int reason);
   void callbackApplyToJoinGroup(const std::string& id, const std::string& applicant, const std::string& reason);

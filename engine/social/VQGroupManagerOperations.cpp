@@ -79,19 +79,24 @@ bool VQGroupManager::prepare(const std::string& groupId, int notJoinedCode, Grou
   return checkJoined(groupId, notJoinedCode, group, error) && ensureSpecification(group, false, error);
 }
 
-VQGroupManager::GroupPtr VQGroupManager::roleRequest(const std::string& groupId, bool asOwner, VQError& error,
-                                                     const std::function<int(VQGroupRequests&)>& request) {
-  GroupPtr group;
-  if (!prepare(groupId, VQError::GROUP_PERMISSION_DENIED, group, error)) return group;
+int VQGroupManager::runAsRole(const std::string& groupId, bool asOwner, int notJoinedCode, GroupPtr& group,
+                              VQError& error, const std::function<int(VQGroupRequests&)>& request) {
+  if (!prepare(groupId, notJoinedCode, group, error)) return kNothingSent;
   if (isOwner(group) != asOwner) {
     error.setErrorCode(VQError::GROUP_PERMISSION_DENIED);
-    return group;
+    return kNothingSent;
   }
   setupGroupMUC(group);
   auto& requests = VQGroupRequests::of(group->privateData());
   const int code = inFlight(group, [&] { return request(requests); });
-  if (code == kNothingSent) return group;
-  error.setErrorCode(code);
+  if (code != kNothingSent) error.setErrorCode(code);
+  return code;
+}
+
+VQGroupManager::GroupPtr VQGroupManager::roleRequest(const std::string& groupId, bool asOwner, VQError& error,
+                                                     const std::function<int(VQGroupRequests&)>& request) {
+  GroupPtr group;
+  const int code = runAsRole(groupId, asOwner, VQError::GROUP_PERMISSION_DENIED, group, error, request);
   if (code == VQError::NO_ERROR) database_->updateGroup(group);
   return group;
 }
@@ -180,30 +185,21 @@ VQGroupManager::GroupPtr VQGroupManager::applyJoinPublicGroup(const std::string&
   return joinOrApply(groupId, message, true, error);
 }
 
+// The owner cannot leave its group, only destroy it.
 VQGroupManager::GroupPtr VQGroupManager::leaveGroup(const std::string& groupId, VQError& error) {
-  GroupPtr group;
-  if (!prepare(groupId, VQError::GROUP_NOT_JOINED, group, error)) return group;
-  if (isOwner(group)) {
-    error.setErrorCode(VQError::GROUP_PERMISSION_DENIED);
-    return group;
-  }
-  setupGroupMUC(group);
-  const int code = inFlight(group, [&] { return VQGroupRequests::of(group->privateData()).leave(); });
-  error.setErrorCode(code);
-  if (code == VQError::NO_ERROR) removeMyGroup(groupId);
-  return group;
+  return endMembership(groupId, kAsMember, error, [](VQGroupRequests& requests) { return requests.leave(); });
 }
 
 VQGroupManager::GroupPtr VQGroupManager::destroyGroup(const std::string& groupId, VQError& error) {
+  return endMembership(groupId, kAsOwner, error,
+                       [](VQGroupRequests& requests) { return requests.destroy(); });
+}
+
+VQGroupManager::GroupPtr VQGroupManager::endMembership(const std::string& groupId, bool asOwner,
+                                                       VQError& error,
+                                                       const std::function<int(VQGroupRequests&)>& request) {
   GroupPtr group;
-  if (!prepare(groupId, VQError::GROUP_NOT_JOINED, group, error)) return group;
-  if (!isOwner(group)) {
-    error.setErrorCode(VQError::GROUP_PERMISSION_DENIED);
-    return group;
-  }
-  setupGroupMUC(group);
-  const int code = inFlight(group, [&] { return VQGroupRequests::of(group->privateData()).destroy(); });
-  error.setErrorCode(code);
+  const int code = runAsRole(groupId, asOwner, VQError::GROUP_NOT_JOINED, group, error, request);
   if (code == VQError::NO_ERROR) removeMyGroup(groupId);
   return group;
 }
