@@ -1,37 +1,38 @@
 #pragma once
-// One component of a layer's frame at a time, plus its centre. Every setter
-// reads the frame once and writes the whole frame back once.
+// One component of a layer's frame at a time, plus its centre: the same
+// names and arithmetic as the view helpers (FrameComponents), over a layer.
 //
 // Thread safety: main thread only, like the layers.
 
+#include "Src/ui/FrameComponents.h"
 #include "platform/uikit/CALayer.h"
 
 namespace TarenLayerSize {
 
 using uikit::CGFloat;
+using Frame = FrameComponents<uikit::CALayer>;
 
-CGFloat left(const uikit::CALayer& layer);
-void setLeft(uikit::CALayer& layer, CGFloat left);
-void leftAdd(uikit::CALayer& layer, CGFloat delta);
-CGFloat top(const uikit::CALayer& layer);
-void setTop(uikit::CALayer& layer, CGFloat top);
-void topAdd(uikit::CALayer& layer, CGFloat delta);
-CGFloat right(const uikit::CALayer& layer);
-void setRight(uikit::CALayer& layer, CGFloat right);
-CGFloat bottom(const uikit::CALayer& layer);
-void setBottom(uikit::CALayer& layer, CGFloat bottom);
-CGFloat width(const uikit::CALayer& layer);
-void setWidth(uikit::CALayer& layer, CGFloat width);
-void widthAdd(uikit::CALayer& layer, CGFloat delta);
-CGFloat height(const uikit::CALayer& layer);
-void setHeight(uikit::CALayer& layer, CGFloat height);
-void heightAdd(uikit::CALayer& layer, CGFloat delta);
-uikit::CGPoint origin(const uikit::CALayer& layer);
-void setOrigin(uikit::CALayer& layer, uikit::CGPoint origin);
-uikit::CGSize size(const uikit::CALayer& layer);
-void setSize(uikit::CALayer& layer, uikit::CGSize size);
-// (x + width/2, y + height/2); the setter moves the origin, size unchanged.
-uikit::CGPoint center(const uikit::CALayer& layer);
-void setCenter(uikit::CALayer& layer, uikit::CGPoint center);
+inline constexpr auto& left = Frame::left;
+inline constexpr auto& setLeft = Frame::setLeft;
+inline constexpr auto& leftAdd = Frame::leftAdd;
+inline constexpr auto& top = Frame::top;
+inline constexpr auto& setTop = Frame::setTop;
+inline constexpr auto& topAdd = Frame::topAdd;
+inline constexpr auto& right = Frame::right;
+inline constexpr auto& setRight = Frame::setRight;
+inline constexpr auto& bottom = Frame::bottom;
+inline constexpr auto& setBottom = Frame::setBottom;
+inline constexpr auto& width = Frame::width;
+inline constexpr auto& setWidth = Frame::setWidth;
+inline constexpr auto& widthAdd = Frame::widthAdd;
+inline constexpr auto& height = Frame::height;
+inline constexpr auto& setHeight = Frame::setHeight;
+inline constexpr auto& heightAdd = Frame::heightAdd;
+inline constexpr auto& origin = Frame::origin;
+inline constexpr auto& setOrigin = Frame::setOrigin;
+inline constexpr auto& size = Frame::size;
+inline constexpr auto& setSize = Frame::setSize;
+inline constexpr auto& center = Frame::center;
+inline constexpr auto& setCenter = Frame::setCenter;
 
 }  // namespace TarenLayerSize

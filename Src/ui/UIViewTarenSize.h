@@ -1,36 +1,37 @@
 #pragma once
-// One component of a view's frame at a time. Every setter reads the frame
-// once and writes the whole frame back once, changing only what it names.
+// One component of a view's frame at a time: left, top, right, bottom, width,
+// height, origin and size, with setters and "Add" nudges as in
+// FrameComponents, which does the arithmetic for views and layers alike.
 //
 // Thread safety: main thread only, like the views.
 
+#include "Src/ui/FrameComponents.h"
 #include "platform/uikit/UIView.h"
 
 namespace TarenSize {
 
 using uikit::CGFloat;
+using Frame = FrameComponents<uikit::UIView>;
 
-CGFloat left(const uikit::UIView& view);
-void setLeft(uikit::UIView& view, CGFloat left);
-void leftAdd(uikit::UIView& view, CGFloat delta);
-CGFloat top(const uikit::UIView& view);
-void setTop(uikit::UIView& view, CGFloat top);
-void topAdd(uikit::UIView& view, CGFloat delta);
-// x + width; the setter moves x to value - width.
-CGFloat right(const uikit::UIView& view);
-void setRight(uikit::UIView& view, CGFloat right);
-// y + height; the setter moves y to value - height.
-CGFloat bottom(const uikit::UIView& view);
-void setBottom(uikit::UIView& view, CGFloat bottom);
-CGFloat width(const uikit::UIView& view);
-void setWidth(uikit::UIView& view, CGFloat width);
-void widthAdd(uikit::UIView& view, CGFloat delta);
-CGFloat height(const uikit::UIView& view);
-void setHeight(uikit::UIView& view, CGFloat height);
-void heightAdd(uikit::UIView& view, CGFloat delta);
-uikit::CGPoint origin(const uikit::UIView& view);
-void setOrigin(uikit::UIView& view, uikit::CGPoint origin);
-uikit::CGSize size(const uikit::UIView& view);
-void setSize(uikit::UIView& view, uikit::CGSize size);
+inline constexpr auto& left = Frame::left;
+inline constexpr auto& setLeft = Frame::setLeft;
+inline constexpr auto& leftAdd = Frame::leftAdd;
+inline constexpr auto& top = Frame::top;
+inline constexpr auto& setTop = Frame::setTop;
+inline constexpr auto& topAdd = Frame::topAdd;
+inline constexpr auto& right = Frame::right;
+inline constexpr auto& setRight = Frame::setRight;
+inline constexpr auto& bottom = Frame::bottom;
+inline constexpr auto& setBottom = Frame::setBottom;
+inline constexpr auto& width = Frame::width;
+inline constexpr auto& setWidth = Frame::setWidth;
+inline constexpr auto& widthAdd = Frame::widthAdd;
+inline constexpr auto& height = Frame::height;
+inline constexpr auto& setHeight = Frame::setHeight;
+inline constexpr auto& heightAdd = Frame::heightAdd;
+inline constexpr auto& origin = Frame::origin;
+inline constexpr auto& setOrigin = Frame::setOrigin;
+inline constexpr auto& size = Frame::size;
+inline constexpr auto& setSize = Frame::setSize;
 
 }  // namespace TarenSize
