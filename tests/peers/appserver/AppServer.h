@@ -18,23 +18,16 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/foundation/Value.h"
-
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
+#include "tests/peers/common/LocalHttpServer.h"
+#include "tests/peers/common/ReplyScript.h"
+#include "tests/peers/common/RequestLog.h"
 
 namespace peers {
 
@@ -44,16 +37,10 @@ struct AppServerPhrases {
   std::string replySign;
 };
 
-struct AppReply {
+struct AppReply : PeerReply {
   enum class Signing { Valid, Invalid, Absent };
 
-  int status = 200;
-  std::string body;
   Signing signing = Signing::Valid;
-  // Milliseconds to wait before answering (cut short when the server stops).
-  int delayMs = 0;
-  // Send the status line and headers, then close without the body.
-  bool closeConnection = false;
 
   // The flat reply envelope: "flag", "msg" and the payload's keys beside them.
   static AppReply envelope(int flag, const std::string& msg,
@@ -101,7 +88,7 @@ class AppServer {
   bool startHttps(X509* certificate, EVP_PKEY* key, int port = 0);
   void stop();
 
-  int port() const { return port_; }
+  int port() const { return server_.port(); }
   // The API endpoint the app appends its query to: "<scheme>://127.0.0.1:<port>/?".
   std::string baseURL() const;
 
@@ -121,24 +108,18 @@ class AppServer {
   std::string replySign(const std::string& body) const;
 
  private:
-  bool listen(std::unique_ptr<httplib::Server> server, const char* scheme, int port);
   void handle(const httplib::Request& req, httplib::Response& res);
   AppRequest parse(const httplib::Request& req) const;
   AppReply answer(const AppRequest& request);
   void send(const AppReply& reply, httplib::Response& res);
 
   const AppServerPhrases phrases_;
-  std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
-  std::string scheme_ = "http";
-  int port_ = 0;
+  LocalHttpServer server_;
+  ReplyScript<AppReply> scripts_;  // by "module/action"
+  RequestLog<AppRequest> requests_;
 
-  mutable std::mutex mutex_;
-  std::condition_variable stopped_;
-  bool stopping_ = false;
-  std::map<std::string, std::deque<AppReply>> scripts_;  // by "module/action"
-  std::map<std::string, Handler> handlers_;
-  std::vector<AppRequest> requests_;
+  std::mutex mutex_;
+  std::map<std::string, Handler> handlers_;  // by "module/action"
 };
 
 }  // namespace peers

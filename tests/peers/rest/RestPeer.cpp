@@ -6,14 +6,10 @@
 #include <rapidjson/writer.h>
 
 #include <algorithm>
-#include <chrono>
 
 namespace peers {
 
 namespace {
-
-constexpr const char* kHost = "127.0.0.1";
-constexpr auto kStartWait = std::chrono::milliseconds(2000);
 
 std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -69,61 +65,20 @@ std::string RecordedRequest::header(const std::string& name) const {
   return it == headers.end() ? std::string() : it->second;
 }
 
-RestPeer::RestPeer() = default;
+RestPeer::RestPeer()
+    : server_({LocalHttpServer::Method::Get, LocalHttpServer::Method::Post, LocalHttpServer::Method::Put,
+               LocalHttpServer::Method::Delete},
+              [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); }) {}
 
 RestPeer::~RestPeer() { stop(); }
 
-bool RestPeer::start(int port) { return listen(std::make_unique<httplib::Server>(), "http", port); }
+bool RestPeer::start(int port) { return server_.start(port); }
 
-bool RestPeer::startHttps(X509* certificate, EVP_PKEY* key) {
-  auto server = std::make_unique<httplib::SSLServer>(certificate, key);
-  if (!server->is_valid()) return false;
-  return listen(std::move(server), "https", 0);
-}
+bool RestPeer::startHttps(X509* certificate, EVP_PKEY* key) { return server_.startHttps(certificate, key, 0); }
 
-bool RestPeer::listen(std::unique_ptr<httplib::Server> server, const char* scheme, int port) {
-  stop();
-  server_ = std::move(server);
-  scheme_ = scheme;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = false;
-  }
-  auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
-  server_->Get(".*", handler);
-  server_->Post(".*", handler);
-  server_->Put(".*", handler);
-  server_->Delete(".*", handler);
-  port_ = port > 0 ? (server_->bind_to_port(kHost, port) ? port : -1) : server_->bind_to_any_port(kHost);
-  if (port_ <= 0) {
-    port_ = 0;
-    server_.reset();
-    return false;
-  }
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  auto deadline = std::chrono::steady_clock::now() + kStartWait;
-  while (!server_->is_running() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::yield();
-  }
-  return server_->is_running();
-}
+void RestPeer::stop() { server_.stop(); }
 
-void RestPeer::stop() {
-  if (!server_) return;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-  }
-  stopped_.notify_all();
-  server_->stop();
-  if (thread_.joinable()) thread_.join();
-  server_.reset();
-  port_ = 0;
-}
-
-std::string RestPeer::baseUrl() const {
-  return scheme_ + "://" + kHost + ":" + std::to_string(port_);
-}
+std::string RestPeer::baseUrl() const { return server_.origin(); }
 
 void RestPeer::addUser(const std::string& name, const std::string& password) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -171,34 +126,20 @@ void RestPeer::addRedirect(const std::string& from, const std::string& to) {
   redirects_[from] = to;
 }
 
-void RestPeer::script(const std::string& path, RestReply reply) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  scripts_[path].push_back(std::move(reply));
-}
+void RestPeer::script(const std::string& path, RestReply reply) { scripts_.push(path, std::move(reply)); }
 
-std::vector<RecordedRequest> RestPeer::requests() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return requests_;
-}
+std::vector<RecordedRequest> RestPeer::requests() const { return requests_.all(); }
 
 std::vector<RecordedRequest> RestPeer::requestsTo(const std::string& path) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  std::vector<RecordedRequest> out;
-  std::copy_if(requests_.begin(), requests_.end(), std::back_inserter(out),
-               [&](const RecordedRequest& r) { return r.path == path; });
-  return out;
+  return requests_.where([&](const RecordedRequest& r) { return r.path == path; });
 }
 
-void RestPeer::clearRequests() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  requests_.clear();
-}
+void RestPeer::clearRequests() { requests_.clear(); }
 
 void RestPeer::handle(const httplib::Request& req, httplib::Response& res) {
   record(req);
-  RestReply reply;
-  if (!takeScripted(req.path, reply)) reply = route(req);
-  send(reply, res);
+  std::optional<RestReply> scripted = scripts_.take(req.path);
+  send(scripted ? *scripted : route(req), res);
 }
 
 void RestPeer::record(const httplib::Request& req) {
@@ -212,35 +153,12 @@ void RestPeer::record(const httplib::Request& req) {
   for (const auto& [name, file] : req.files) {
     r.parts.push_back({name, file.filename, file.content_type, file.content});
   }
-  std::lock_guard<std::mutex> lock(mutex_);
-  requests_.push_back(std::move(r));
-}
-
-bool RestPeer::takeScripted(const std::string& path, RestReply& reply) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto it = scripts_.find(path);
-  if (it == scripts_.end() || it->second.empty()) return false;
-  reply = std::move(it->second.front());
-  it->second.pop_front();
-  return true;
+  requests_.add(std::move(r));
 }
 
 void RestPeer::send(const RestReply& reply, httplib::Response& res) {
-  if (reply.delayMs > 0) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    stopped_.wait_for(lock, std::chrono::milliseconds(reply.delayMs), [this] { return stopping_; });
-  }
-  res.status = reply.status;
   for (const auto& [k, v] : reply.headers) res.set_header(k, v);
-  if (reply.closeConnection) {
-    // Announce a body, then fail the write: the client sees the connection
-    // close before the reply is complete.
-    res.set_content_provider(
-        reply.body.size() + 1, reply.contentType.c_str(),
-        [](size_t, size_t, httplib::DataSink&) { return false; });
-    return;
-  }
-  res.set_content(reply.body, reply.contentType.c_str());
+  server_.send(reply, reply.contentType, res);
 }
 
 RestReply RestPeer::route(const httplib::Request& req) {
@@ -334,7 +252,7 @@ RestReply RestPeer::uploadAttachment(const httplib::Request& req) {
   const std::string uuid = "file-" + std::to_string(attachmentCounter_);
   const std::string secret = "secret-" + std::to_string(attachmentCounter_);
   attachments_[uuid] = {file->second.content, secret};
-  const std::string uri = scheme_ + "://127.0.0.1:" + std::to_string(port_) + req.path;
+  const std::string uri = server_.origin() + req.path;
   return answer(200, "{\"uri\":\"" + uri + "\",\"entities\":[{\"uuid\":\"" + uuid +
                          "\",\"share-secret\":\"" + secret + "\"}]}");
 }

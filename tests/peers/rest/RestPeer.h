@@ -21,37 +21,25 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
-#include <condition_variable>
-#include <deque>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
+#include "tests/peers/common/LocalHttpServer.h"
+#include "tests/peers/common/ReplyScript.h"
+#include "tests/peers/common/RequestLog.h"
 
 namespace peers {
 
-struct RestReply {
+struct RestReply : PeerReply {
   RestReply() = default;
   RestReply(int status, std::string body, std::string contentType = "application/json")
-      : status(status), body(std::move(body)), contentType(std::move(contentType)) {}
+      : PeerReply{status, std::move(body)}, contentType(std::move(contentType)) {}
 
-  int status = 200;
-  std::string body;
   std::string contentType = "application/json";
   std::map<std::string, std::string> headers;
-  // Milliseconds to wait before answering (cut short when the peer stops).
-  int delayMs = 0;
-  // Send the status line and headers, then close without the body.
-  bool closeConnection = false;
 };
 
 struct RecordedPart {
@@ -88,7 +76,7 @@ class RestPeer {
   bool startHttps(X509* certificate, EVP_PKEY* key);
   void stop();
 
-  int port() const { return port_; }
+  int port() const { return server_.port(); }
   // "http://127.0.0.1:<port>" or "https://...".
   std::string baseUrl() const;
 
@@ -121,10 +109,8 @@ class RestPeer {
   void clearRequests();
 
  private:
-  bool listen(std::unique_ptr<httplib::Server> server, const char* scheme, int port);
   void handle(const httplib::Request& req, httplib::Response& res);
   void record(const httplib::Request& req);
-  bool takeScripted(const std::string& path, RestReply& reply);
   void send(const RestReply& reply, httplib::Response& res);
   RestReply route(const httplib::Request& req);
   RestReply token(const std::string& body);
@@ -138,14 +124,11 @@ class RestPeer {
   RestReply downloadAttachment(const httplib::Request& req, const std::string& uuid);
   std::string issueToken(const std::string& user);
 
-  std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
-  std::string scheme_ = "http";
-  int port_ = 0;
+  LocalHttpServer server_;
+  ReplyScript<RestReply> scripts_;  // by decoded path
+  RequestLog<RecordedRequest> requests_;
 
   mutable std::mutex mutex_;
-  std::condition_variable stopped_;
-  bool stopping_ = false;
   std::map<std::string, std::string> passwords_;
   std::map<std::string, std::map<std::string, std::string>> attributes_;  // name -> key -> JSON value
   std::map<std::string, std::set<std::string>> tokens_;
@@ -155,8 +138,6 @@ class RestPeer {
   std::string serverList_;
   std::map<std::string, std::string> files_;
   std::map<std::string, std::string> redirects_;
-  std::map<std::string, std::deque<RestReply>> scripts_;
-  std::vector<RecordedRequest> requests_;
   struct Attachment {
     std::string bytes;
     std::string secret;

@@ -1,0 +1,94 @@
+#include "tests/peers/common/LocalHttpServer.h"
+
+#include <httplib.h>
+
+#include <chrono>
+
+namespace peers {
+
+namespace {
+
+constexpr const char* kHost = "127.0.0.1";
+// How long start() waits for the server thread to accept.
+constexpr auto kStartWait = std::chrono::milliseconds(2000);
+
+}  // namespace
+
+LocalHttpServer::LocalHttpServer(std::vector<Method> methods, Handler handler)
+    : methods_(std::move(methods)), handler_(std::move(handler)) {}
+
+LocalHttpServer::~LocalHttpServer() { stop(); }
+
+bool LocalHttpServer::start(int port) { return listen(std::make_unique<httplib::Server>(), "http", port); }
+
+bool LocalHttpServer::startHttps(X509* certificate, EVP_PKEY* key, int port) {
+  auto server = std::make_unique<httplib::SSLServer>(certificate, key);
+  if (!server->is_valid()) return false;
+  return listen(std::move(server), "https", port);
+}
+
+bool LocalHttpServer::listen(std::unique_ptr<httplib::Server> server, const char* scheme, int port) {
+  stop();
+  server_ = std::move(server);
+  scheme_ = scheme;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = false;
+  }
+  auto handler = [this](const httplib::Request& req, httplib::Response& res) { handler_(req, res); };
+  for (Method method : methods_) {
+    switch (method) {
+      case Method::Get: server_->Get(".*", handler); break;
+      case Method::Post: server_->Post(".*", handler); break;
+      case Method::Put: server_->Put(".*", handler); break;
+      case Method::Delete: server_->Delete(".*", handler); break;
+    }
+  }
+  port_ = port > 0 ? (server_->bind_to_port(kHost, port) ? port : -1) : server_->bind_to_any_port(kHost);
+  if (port_ <= 0) {
+    port_ = 0;
+    server_.reset();
+    return false;
+  }
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  const auto deadline = std::chrono::steady_clock::now() + kStartWait;
+  while (!server_->is_running() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  return server_->is_running();
+}
+
+void LocalHttpServer::stop() {
+  if (!server_) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  stopped_.notify_all();
+  server_->stop();
+  if (thread_.joinable()) thread_.join();
+  server_.reset();
+  port_ = 0;
+}
+
+std::string LocalHttpServer::origin() const {
+  return scheme_ + "://" + kHost + ":" + std::to_string(port_);
+}
+
+void LocalHttpServer::send(const PeerReply& reply, const std::string& contentType, httplib::Response& res) {
+  if (reply.delayMs > 0) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    stopped_.wait_for(lock, std::chrono::milliseconds(reply.delayMs), [this] { return stopping_; });
+  }
+  res.status = reply.status;
+  if (reply.closeConnection) {
+    // Announce a body, then fail the write: the client sees the connection
+    // close before the reply is complete.
+    res.set_content_provider(reply.body.size() + 1, contentType,
+                             [](size_t, size_t, httplib::DataSink&) { return false; });
+    return;
+  }
+  res.set_content(reply.body, contentType);
+}
+
+}  // namespace peers

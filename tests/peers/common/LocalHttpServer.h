@@ -1,0 +1,80 @@
+#pragma once
+// An HTTP or HTTPS server on 127.0.0.1 run on its own thread for the local
+// peers: binds the given port (0: any free one), waits until it accepts,
+// hands every request of the chosen methods to one handler, and on stop cuts
+// short any reply still waiting out its delay.
+//
+// Thread safety: start() and stop() from the owner's thread; port(),
+// origin() and send() from any thread, also the handler's.
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace peers {
+
+// The parts of a scripted reply every peer understands.
+struct PeerReply {
+  int status = 200;
+  std::string body;
+  // Milliseconds to wait before answering (cut short when the peer stops).
+  int delayMs = 0;
+  // Send the status line and headers, then close without the body.
+  bool closeConnection = false;
+};
+
+class LocalHttpServer {
+ public:
+  enum class Method { Get, Post, Put, Delete };
+  using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+  LocalHttpServer(std::vector<Method> methods, Handler handler);
+  ~LocalHttpServer();
+  LocalHttpServer(const LocalHttpServer&) = delete;
+  LocalHttpServer& operator=(const LocalHttpServer&) = delete;
+
+  // Plain HTTP; false when the port cannot be bound or the server does not
+  // come up in time.
+  bool start(int port);
+  // HTTPS with the given certificate and key (not taken over).
+  bool startHttps(X509* certificate, EVP_PKEY* key, int port);
+  void stop();
+
+  int port() const { return port_; }
+  // "<scheme>://127.0.0.1:<port>".
+  std::string origin() const;
+
+  // Fills `res` from `reply` after its delay: the body with `contentType`, or
+  // a body announced and never sent when the reply closes the connection.
+  // Headers the caller set on `res` stay.
+  void send(const PeerReply& reply, const std::string& contentType, httplib::Response& res);
+
+ private:
+  bool listen(std::unique_ptr<httplib::Server> server, const char* scheme, int port);
+
+  const std::vector<Method> methods_;
+  const Handler handler_;
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  std::string scheme_ = "http";
+  int port_ = 0;
+
+  std::mutex mutex_;
+  std::condition_variable stopped_;
+  bool stopping_ = false;
+};
+
+}  // namespace peers

@@ -1,0 +1,44 @@
+#pragma once
+// Every request a peer received, in arrival order, for tests to read back.
+//
+// Thread safety: every member may be called from any thread.
+
+#include <algorithm>
+#include <iterator>
+#include <mutex>
+#include <vector>
+
+namespace peers {
+
+template <class Record>
+class RequestLog {
+ public:
+  void add(Record record) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    records_.push_back(std::move(record));
+  }
+
+  std::vector<Record> all() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return records_;
+  }
+
+  template <class Predicate>
+  std::vector<Record> where(Predicate matches) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<Record> found;
+    std::copy_if(records_.begin(), records_.end(), std::back_inserter(found), matches);
+    return found;
+  }
+
+  void clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    records_.clear();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Record> records_;
+};
+
+}  // namespace peers
