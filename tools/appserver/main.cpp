@@ -7,21 +7,15 @@
 // then "appserver base URL <url>" once it accepts requests; the app reaches it
 // with that URL in TL_API_BASE_URL. Without --port it takes a free port.
 
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "Src/core/ServerAPISettings.h"
 #include "tests/peers/appserver/AppServer.h"
+#include "tests/peers/common/PeerProgram.h"
 
 namespace {
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-void requestStop(int) { stopRequested = 1; }
 
 int usage() {
   std::fprintf(stderr, "usage: appserver [--port N]\n");
@@ -32,27 +26,27 @@ int usage() {
 
 int main(int argc, char** argv) {
   int port = 0;
-  for (int i = 1; i < argc; ++i) {
-    const std::string option = argv[i];
-    if (option != "--port" || i + 1 >= argc) return usage();
+  const bool understood = peers::readOptions(argc, argv, [&](const std::string& option, const char* value) {
+    if (option != "--port") return false;
     char* end = nullptr;
-    const long value = std::strtol(argv[++i], &end, 10);
-    if (*end != '\0' || value < 0 || value > 65535) return usage();
-    port = static_cast<int>(value);
-  }
+    const long number = std::strtol(value, &end, 10);
+    if (*end != '\0' || number < 0 || number > 65535) return false;
+    port = static_cast<int>(number);
+    return true;
+  });
+  if (!understood) return usage();
 
+  peers::StopSignals stopSignals;
   const ServerAPISettings settings = ServerAPISettings::fromEnvironment();
   peers::AppServer server({settings.requestSignPhrase, settings.replySignPhrase});
   if (!server.start(port)) {
     std::fprintf(stderr, "appserver: cannot listen on 127.0.0.1:%d\n", port);
     return 1;
   }
-  std::signal(SIGINT, requestStop);
-  std::signal(SIGTERM, requestStop);
-  std::printf("appserver listening on %d\n", server.port());
+  peers::announceListening("appserver", server.port());
   std::printf("appserver base URL %s\n", server.baseURL().c_str());
   std::fflush(stdout);
-  while (stopRequested == 0) pause();
+  stopSignals.wait();
   server.stop();
   return 0;
 }

@@ -7,34 +7,19 @@
 // given accounts (with the given fixed tokens, so the messaging server can be
 // told which ones to accept) and prints "restpeer listening on PORT".
 
-#include <unistd.h>
-
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <utility>
 
+#include "tests/peers/common/PeerProgram.h"
 #include "tests/peers/rest/RestPeer.h"
 
 namespace {
 
 // How long the served document stays valid, in seconds.
 constexpr long long kDocumentValiditySeconds = 24LL * 3600LL;
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-void requestStop(int) { stopRequested = 1; }
-
-// "a:b" split at the first colon; false without one.
-bool splitPair(const char* text, std::pair<std::string, std::string>& out) {
-  const char* colon = std::strchr(text, ':');
-  if (colon == nullptr) return false;
-  out = {std::string(text, colon), std::string(colon + 1)};
-  return true;
-}
 
 std::string host(const std::string& domain, const std::string& ip, const std::string& port) {
   return "{\"hosts\":[{\"domain\":\"" + domain + "\",\"ip\":\"" + ip + "\",\"port\":\"" + port +
@@ -63,33 +48,31 @@ int main(int argc, char** argv) {
   int port = 0;
   std::pair<std::string, std::string> im{"127.0.0.1", "6717"};
   peers::RestPeer peer;
-  for (int i = 1; i < argc; ++i) {
-    const std::string option = argv[i];
-    if (i + 1 >= argc) return usage();
-    const char* value = argv[++i];
+  const bool understood = peers::readOptions(argc, argv, [&](const std::string& option, const char* value) {
     std::pair<std::string, std::string> pair;
     if (option == "--port") {
       port = std::atoi(value);
-    } else if (option == "--im" && splitPair(value, pair)) {
+    } else if (option == "--im" && peers::splitPair(value, pair)) {
       im = pair;
-    } else if (option == "--user" && splitPair(value, pair)) {
+    } else if (option == "--user" && peers::splitPair(value, pair)) {
       peer.addUser(pair.first, pair.second);
-    } else if (option == "--token" && splitPair(value, pair)) {
+    } else if (option == "--token" && peers::splitPair(value, pair)) {
       peer.setFixedToken(pair.first, pair.second);
     } else {
-      return usage();
+      return false;
     }
-  }
+    return true;
+  });
+  if (!understood) return usage();
+
+  peers::StopSignals stopSignals;
   if (!peer.start(port)) {
     std::fprintf(stderr, "restpeer: cannot listen on 127.0.0.1:%d\n", port);
     return 1;
   }
   peer.setServerList(serverList(peer.port(), im));
-  std::signal(SIGINT, requestStop);
-  std::signal(SIGTERM, requestStop);
-  std::printf("restpeer listening on %d\n", peer.port());
-  std::fflush(stdout);
-  while (stopRequested == 0) pause();
+  peers::announceListening("restpeer", peer.port());
+  stopSignals.wait();
   peer.stop();
   return 0;
 }
