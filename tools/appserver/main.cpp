@@ -17,10 +17,7 @@
 
 namespace {
 
-int usage() {
-  std::fprintf(stderr, "usage: appserver [--port N]\n");
-  return 2;
-}
+constexpr const char* kSynopsis = "appserver [--port N]";
 
 }  // namespace
 
@@ -34,7 +31,7 @@ int main(int argc, char** argv) {
     port = static_cast<int>(number);
     return true;
   });
-  if (!understood) return usage();
+  if (!understood) return peers::usage(kSynopsis);
 
   peers::StopSignals stopSignals;
   const ServerAPISettings settings = ServerAPISettings::fromEnvironment();

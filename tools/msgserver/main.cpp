@@ -16,12 +16,9 @@
 
 namespace {
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: msgserver [--address A] [--port N] [--user NAME:TOKEN]... "
-               "[--chatroom ID:OWNER]...\n");
-  return 2;
-}
+constexpr const char* kSynopsis =
+    "msgserver [--address A] [--port N] [--user NAME:TOKEN]... "
+    "[--chatroom ID:OWNER]...";
 
 }  // namespace
 
@@ -45,7 +42,7 @@ int main(int argc, char** argv) {
     }
     return true;
   });
-  if (!understood) return usage();
+  if (!understood) return peers::usage(kSynopsis);
 
   peers::StopSignals stopSignals;
   msgserver::MsgServer server;

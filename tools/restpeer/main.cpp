@@ -35,12 +35,9 @@ std::string serverList(int restPort, const std::pair<std::string, std::string>& 
          ",\"msync-im\":" + host("", im.first, im.second) + "}";
 }
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: restpeer [--port N] [--im HOST:PORT] [--user NAME:PASSWORD]... "
-               "[--token NAME:TOKEN]...\n");
-  return 2;
-}
+constexpr const char* kSynopsis =
+    "restpeer [--port N] [--im HOST:PORT] [--user NAME:PASSWORD]... "
+    "[--token NAME:TOKEN]...";
 
 }  // namespace
 
@@ -63,7 +60,7 @@ int main(int argc, char** argv) {
     }
     return true;
   });
-  if (!understood) return usage();
+  if (!understood) return peers::usage(kSynopsis);
 
   peers::StopSignals stopSignals;
   if (!peer.start(port)) {

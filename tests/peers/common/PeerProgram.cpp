@@ -6,6 +6,12 @@
 
 namespace peers {
 
+namespace {
+
+constexpr int kUsageExitStatus = 2;
+
+}  // namespace
+
 bool splitPair(const char* text, std::pair<std::string, std::string>& out) {
   const char* colon = std::strchr(text, ':');
   if (colon == nullptr) return false;
@@ -21,6 +27,11 @@ bool readOptions(int argc, char** argv,
     if (!take(option, argv[++i])) return false;
   }
   return true;
+}
+
+int usage(const char* synopsis) {
+  std::fprintf(stderr, "usage: %s\n", synopsis);
+  return kUsageExitStatus;
 }
 
 void announceListening(const char* program, int port) {

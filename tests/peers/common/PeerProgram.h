@@ -20,6 +20,10 @@ bool splitPair(const char* text, std::pair<std::string, std::string>& out);
 bool readOptions(int argc, char** argv,
                  const std::function<bool(const std::string& option, const char* value)>& take);
 
+// Prints "usage: <synopsis>" to stderr; returns the exit status for a
+// command line the program does not understand.
+int usage(const char* synopsis);
+
 // Prints "<program> listening on <port>" and flushes, for whoever waits on
 // the program's output.
 void announceListening(const char* program, int port);
