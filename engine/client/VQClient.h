@@ -130,7 +130,8 @@ class VQClient : public VQClientDelegate, public std::enable_shared_from_this<VQ
   std::shared_ptr<VQPushOptions> getPushOptionsFromServerWithError(VQErrorPtr* error = nullptr);
   VQErrorPtr setApnsNickname(const std::string& nickname);
   VQErrorPtr updatePushOptionsToServer();
-  // Uploads the engine's log on the caller's thread; 201 when logged out.
+  // Uploads the engine's log on the caller's thread; 201 when logged out,
+  // else the upload's outcome (null once the log is uploaded and registered).
   VQErrorPtr uploadLogToServer();
   void asyncBindDeviceToken(const std::optional<foundation::Data>& deviceToken, SuccessBlock success,
                             FailureBlock failure);

@@ -55,8 +55,8 @@ VQErrorPtr VQClient::updatePushOptionsToServer() { return push_ ? push_->updateP
 
 VQErrorPtr VQClient::uploadLogToServer() {
   if (!isLoggedIn()) return VQError::errorWithDescription(VQErrorText::kNotLogin, velquo::VQError::USER_NOT_LOGIN);
-  chatClient_->getChatManager()->uploadLog();
-  return nullptr;
+  const velquo::VQError result = chatClient_->getChatManager()->uploadLog();
+  return VQError::errorWithCoreError(&result);
 }
 
 void VQClient::asyncUploadLogToServer(SuccessBlock success, FailureBlock failure) {

@@ -97,7 +97,7 @@ class VQChatManager : public VQChatManagerInterface,
   VQEncryptProviderInterface* getEncryptProvider(bool createDefault) override;
   bool insertMessages(const VQMessageList& messages) override;
   std::shared_ptr<VQMessage> getMessage(const std::string& msgId) override;
-  void uploadLog() override;
+  VQError uploadLog() override;
 
   // --- VQConversationManagerListener ---
   void onUpdateConversationList(const VQConversationList& conversations) override;
@@ -218,7 +218,7 @@ class VQChatManager : public VQChatManagerInterface,
   bool acceptRoomMessage(const std::string& msgId);
   void forgetAcceptedRoomMessages(const VQMessageList& messages);
   void runEngineCommand(const std::string& action);
-  void uploadLogUUID(const std::string& uuid);
+  VQError uploadLogUUID(const std::string& uuid);
 
   std::shared_ptr<VQSemaphoreTracker> semaphoreTracker() const { return mSemaphoreTracker; }
 

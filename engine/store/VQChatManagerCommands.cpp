@@ -89,11 +89,11 @@ void VQChatManager::runEngineCommand(const std::string& action) {
   }
 }
 
-void VQChatManager::uploadLog() {
+VQError VQChatManager::uploadLog() {
   auto& log = VQLog::getInstance();
   const std::string archive = "log" + VQUtils::currentTimeMillisString() + ".gz";
   const std::string path = log.compressLogFiles(archive);
-  if (path.empty() || !VQUtils::fileExists(path)) return;
+  if (path.empty() || !VQUtils::fileExists(path)) return VQError(VQError::FILE_NOT_FOUND);
   VQHttpRequest::Headers headers;
   headers.items.push_back("Authorization:" + mConfigManager->bearerToken(false));
   VQHttpRequest request(mConfigManager->restBaseUrl(false, false) + kLogUploadPath, headers, path,
@@ -102,14 +102,16 @@ void VQChatManager::uploadLog() {
   const long code = request.upload(reply);
   log.infoStream() << "VQChatManager::uploadLog() return code: " << code
                    << " and response : " << reply;
+  VQError result(VQError::FILE_UPLOAD_FAILED, request.errorDescription());
   if (VQHttpRequest::isSuccess(code)) {
     const std::string uuid = uploadedUuid(reply);
-    if (!uuid.empty()) uploadLogUUID(uuid);
+    result = uuid.empty() ? VQError(VQError::SERVER_UNKNOWN_ERROR) : uploadLogUUID(uuid);
   }
   VQUtils::removePath(path);
+  return result;
 }
 
-void VQChatManager::uploadLogUUID(const std::string& uuid) {
+VQError VQChatManager::uploadLogUUID(const std::string& uuid) {
   const auto options = mConfigManager->getChatConfigs();
   VQHttpRequest::Body body;
   body.items.emplace("model", VQAttributeValue(options ? options->osType : 2));
@@ -125,6 +127,10 @@ void VQChatManager::uploadLogUUID(const std::string& uuid) {
   const long code = request.performWithMethod(reply, "POST");
   VQLog::getInstance().infoStream() << "VQChatManager::uploadLogUUID return code: " << code
                                     << " and response : " << reply;
+  if (VQHttpRequest::isSuccess(code)) return VQError(VQError::NO_ERROR);
+  const int failure = VQHttpRequest::isTransportFailure(code) ? VQError::SERVER_NOT_REACHABLE
+                                                              : VQError::SERVER_UNKNOWN_ERROR;
+  return VQError(failure, request.errorDescription());
 }
 
 }  // namespace velquo

@@ -108,7 +108,9 @@ class VQChatManagerInterface {
   virtual VQEncryptProviderInterface* getEncryptProvider(bool createDefault) = 0;
   virtual bool insertMessages(const VQMessageList& messages) = 0;
   virtual std::shared_ptr<VQMessage> getMessage(const std::string& msgId) = 0;
-  virtual void uploadLog() = 0;
+  // Packs and uploads the log, then registers it; the outcome of whichever
+  // step ended the upload.
+  virtual VQError uploadLog() = 0;
 };
 
 }  // namespace velquo
