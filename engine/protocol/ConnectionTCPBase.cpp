@@ -89,8 +89,12 @@ int ConnectionTCPBase::receive() {
 }
 
 void ConnectionTCPBase::disconnect() {
-  MutexGuard guard(receiveLock_);
+  // The flag goes up before the lock is taken: a receive loop that polls
+  // under the lock step after step sees it at its next step, instead of
+  // winning the lock back every time and starving this call.
   cancel_.store(true);
+  // Taking the lock waits for a read in progress, so none runs after return.
+  MutexGuard guard(receiveLock_);
 }
 
 void ConnectionTCPBase::cleanup() {

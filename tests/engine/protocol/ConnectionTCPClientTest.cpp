@@ -6,7 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/protocol/LogSink.h"
@@ -204,6 +208,26 @@ TEST_F(ConnectionTest, DisconnectStopsReadingButKeepsTheSocketUntilCleanup) {
   EXPECT_EQ(connection.state(), kStateDisconnected);
   EXPECT_FALSE(connection.send("late"));
   EXPECT_EQ(listener.read(1), "") << "the peer sees the close";
+}
+
+// Regression: a reader calling recv back to back, each step polling under the
+// receive lock, used to win the lock back every time and starve disconnect.
+TEST_F(ConnectionTest, DisconnectEndsAReaderThatReadsBackToBack) {
+  constexpr int kStepMicroseconds = 200000;
+  constexpr auto kLimit = std::chrono::seconds(3);
+  Listener listener("127.0.0.1");
+  connectTo(listener, "127.0.0.1");
+  std::atomic<bool> reading{false};
+  std::thread reader([&] {
+    reading = true;
+    while (connection.recv(kStepMicroseconds) == 0) {
+    }
+  });
+  while (!reading) std::this_thread::yield();
+  auto disconnected = std::async(std::launch::async, [&] { connection.disconnect(); });
+  EXPECT_EQ(disconnected.wait_for(kLimit), std::future_status::ready);
+  reader.join();
+  connection.cleanup();
 }
 
 // Regression: descriptor 0 is a valid socket, not a failed connect.
