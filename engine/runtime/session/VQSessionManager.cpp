@@ -302,8 +302,10 @@ void VQSessionManager::onConnect() {
     disconnect();
     return;
   }
-  loginWaits_->notify(currentUser(), VQError::NO_ERROR);
+  // Connected before the login wait wakes: a login that returns success
+  // must already read as connected to its caller.
   setConnectState(kConnected);
+  loginWaits_->notify(currentUser(), VQError::NO_ERROR);
   notifyStateChange(VQError::NO_ERROR);
 }
 
