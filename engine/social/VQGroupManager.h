@@ -153,16 +153,16 @@ class VQGroupManager : public VQGroupManagerInterface,
   int inFlight(const GroupPtr& group, const std::function<int()>& request);
   // The checks most operations share, in this order: logged in (201),
   // group id (600), connected (300), joined (`notJoinedCode`), then the
-  // specification read when the owner is unknown. `group` is the joined
+  // details read when the owner is unknown. `group` is the joined
   // group when there is one; false when a check failed.
   bool prepare(const std::string& groupId, int notJoinedCode, GroupPtr& group, VQError& error);
   // The first two of them: logged in (201), then group id (600).
   bool checkLoginAndId(const std::string& groupId, VQError& error);
-  // The same checks without the specification read.
+  // The same checks without the details read.
   bool checkJoined(const std::string& groupId, int notJoinedCode, GroupPtr& group, VQError& error);
-  // Reads the specification without members when the owner is unknown
+  // Reads the group's details without members when the owner is unknown
   // (or always); false when the read failed or gave no setting.
-  bool ensureSpecification(const GroupPtr& group, bool always, VQError& error);
+  bool ensureDetails(const GroupPtr& group, bool always, VQError& error);
   GroupPtr joinOrApply(const std::string& groupId, const std::string& message, bool apply, VQError& error);
   // The operations open to the owner alone (`asOwner`) or to every member
   // but the owner: the shared checks with `notJoinedCode`, the role test

@@ -32,7 +32,7 @@ int VQGroupManager::inFlight(const GroupPtr& group, const std::function<int()>& 
   return runInFlight(groupsInFlight_, group->groupId(), group, request);
 }
 
-bool VQGroupManager::ensureSpecification(const GroupPtr& group, bool always, VQError& error) {
+bool VQGroupManager::ensureDetails(const GroupPtr& group, bool always, VQError& error) {
   if (!always && !group->owner().empty()) return true;
   const int code = VQGroupRequests::of(group->privateData()).fetchSpecification(*configManager_, false);
   if (code != VQError::NO_ERROR) {
@@ -76,7 +76,7 @@ bool VQGroupManager::checkJoined(const std::string& groupId, int notJoinedCode, 
 
 bool VQGroupManager::prepare(const std::string& groupId, int notJoinedCode, GroupPtr& group,
                              VQError& error) {
-  return checkJoined(groupId, notJoinedCode, group, error) && ensureSpecification(group, false, error);
+  return checkJoined(groupId, notJoinedCode, group, error) && ensureDetails(group, false, error);
 }
 
 int VQGroupManager::runAsRole(const std::string& groupId, bool asOwner, int notJoinedCode, GroupPtr& group,
@@ -154,7 +154,7 @@ VQGroupManager::GroupPtr VQGroupManager::joinOrApply(const std::string& groupId,
     error.setErrorCode(VQError::GROUP_PERMISSION_DENIED);
     return nullptr;
   }
-  if (!ensureSpecification(group, true, error)) return nullptr;
+  if (!ensureDetails(group, true, error)) return nullptr;
   const auto setting = group->setting();
   const bool full = group->occupantsCount() >= setting->maxUsersCount();
   const int style = setting->style();
@@ -208,7 +208,7 @@ VQGroupManager::GroupPtr VQGroupManager::addGroupMembers(const std::string& grou
                                                          const std::string& welcome, VQError& error) {
   GroupPtr group;
   if (!checkJoined(groupId, VQError::GROUP_PERMISSION_DENIED, group, error) ||
-      !ensureSpecification(group, true, error)) {
+      !ensureDetails(group, true, error)) {
     return group;
   }
   const auto setting = group->setting();
@@ -334,7 +334,7 @@ void VQGroupManager::acceptJoinApplication(const std::string& groupId, const std
   }
   GroupPtr group;
   if (!checkJoined(groupId, VQError::GROUP_PERMISSION_DENIED, group, error) ||
-      !ensureSpecification(group, true, error)) {
+      !ensureDetails(group, true, error)) {
     return;
   }
   if (!isOwner(group)) {

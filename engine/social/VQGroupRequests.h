@@ -9,7 +9,8 @@
 // when another request of the same group is still waiting, or the cause
 // handed to cancelWaits/releaseMUC. On success the change is applied to the
 // private state's fields. The channel also reads a group's or room's
-// specification and a group's ban list from the REST service.
+// details (subject, owner, members, setting) and a group's ban list from the
+// REST service.
 //
 // Without an attached MUC object every request returns 0 and sends nothing.
 //

@@ -1,5 +1,5 @@
 // Groups read from the server through the client interface: the joined
-// groups, one group's specification, public groups page by page and a
+// groups, one group's details, public groups page by page and a
 // group's ban list, with the REST peer's replies scripted per path.
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ class GroupServerReadTest : public ClientEnvironment {
   }
 };
 
-TEST_F(GroupServerReadTest, JoinedGroupsSpecificationAndBansComeFromTheServer) {
+TEST_F(GroupServerReadTest, JoinedGroupsDetailsAndBansComeFromTheServer) {
   const auto groups = aliceWithTwoGroups();
   EXPECT_EQ(peer_.requestsTo(kJoinedPath).front().target, std::string(kJoinedPath) + "?detail=true");
   const auto held = groups->getAllGroups();
@@ -153,7 +153,7 @@ TEST_F(GroupServerReadTest, RestFailuresReachTheCaller) {
          const auto group = groups->fetchGroupInfo("g9", false, e);
          return group != nullptr && group->groupId() == "g9";
        }},
-      {"bad specification", kOwnGroupPath, peers::RestReply(200, R"({"data":[]})"), velquo::VQError::SERVER_UNKNOWN_ERROR,
+      {"bad details", kOwnGroupPath, peers::RestReply(200, R"({"data":[]})"), velquo::VQError::SERVER_UNKNOWN_ERROR,
        [&](VQErrorPtr* e) { return groups->fetchGroupInfo("g1", false, e) != nullptr; }},
       {"joined list refused", kJoinedPath, peers::RestReply(500, "{}"), velquo::VQError::SERVER_UNKNOWN_ERROR,
        [&](VQErrorPtr* e) { return groups->getMyGroupsFromServerWithError(e).empty(); }},

@@ -4,6 +4,7 @@
 
 #include "engine/social/VQGroupManager.h"
 #include "engine/social/VQGroupRequests.h"
+#include "platform/foundation/Clock.h"
 #include "tests/engine/social/SocialTestSupport.h"
 
 namespace velquo::social_testing {
@@ -68,9 +69,9 @@ struct GroupEngine {
 
 class GroupManagerTest : public SocialTest {
  protected:
-  // Answers the next `times` specification reads of the group with the
+  // Answers the next `times` details reads of the group with the
   // server's present state of it.
-  void publishSpecification(const std::string& id, int times = 1) {
+  void publishDetails(const std::string& id, int times = 1) {
     const auto muc = peers.server.muc(id);
     ASSERT_TRUE(muc.has_value());
     const int style = muc->setting.type();
@@ -118,7 +119,7 @@ TEST_F(GroupManagerTest, CreateThenInviteWithAndWithoutAutomaticAcceptance) {
   // Bob accepts automatically; carol is asked and declines.
   GroupEngine dave(peers, "dave");
   dave.parts.login();
-  publishSpecification(id);
+  publishDetails(id);
   VQError error;
   alice.manager->addGroupMembers(id, {"dave", "carol"}, "welcome", error);
   EXPECT_EQ(error.code, 0);
@@ -141,7 +142,7 @@ TEST_F(GroupManagerTest, ApplyThenAcceptOrDecline) {
   const std::string id = create(alice, 2, {})->groupId();
 
   publishBans(id);
-  publishSpecification(id);
+  publishDetails(id);
   VQError applied;
   auto pending = bob.manager->applyJoinPublicGroup(id, "", "let me in", applied);
   EXPECT_EQ(applied.code, 0);
@@ -149,7 +150,7 @@ TEST_F(GroupManagerTest, ApplyThenAcceptOrDecline) {
   EXPECT_FALSE(bob.joined(id));
   EXPECT_TRUE(alice.recorder.saw("applied:" + id + ":bob:let me in"));
 
-  publishSpecification(id);
+  publishDetails(id);
   VQError accepted;
   alice.manager->acceptJoinApplication(id, "bob", accepted);
   EXPECT_EQ(accepted.code, 0);
@@ -172,7 +173,7 @@ TEST_F(GroupManagerTest, JoinOpenGroupKickBlockAndDestroy) {
   ASSERT_TRUE(eventually([&] { return carol.joined(id); }));
 
   publishBans(id);
-  publishSpecification(id);
+  publishDetails(id);
   VQError joined;
   bob.manager->joinPublicGroup(id, joined);
   EXPECT_EQ(joined.code, 0);
@@ -235,7 +236,7 @@ TEST_F(GroupManagerTest, OwnerAndMemberChecks) {
   }
   EXPECT_EQ(peers.server.receivedCount(), framesBefore) << "no check sent a request";
 
-  publishSpecification(id);
+  publishDetails(id);
   VQError error;
   bob.manager->addGroupMembers(id, {"carol"}, "", error);
   EXPECT_EQ(error.code, 603) << "style 0: only the owner invites";
@@ -280,6 +281,14 @@ TEST_F(GroupManagerTest, PublicGroupsPageByPage) {
 }
 
 TEST_F(GroupManagerTest, StoredGroupsAfterARestartMergeWithTheServerList) {
+  // A new group's first id is the clock in milliseconds: the test moves a
+  // virtual clock between the two creations so their ids differ.
+  struct ClockGuard {
+    std::shared_ptr<foundation::VirtualClock> clock =
+        std::make_shared<foundation::VirtualClock>(foundation::Clock::current());
+    ClockGuard() { foundation::Clock::setShared(clock); }
+    ~ClockGuard() { foundation::Clock::setShared(nullptr); }
+  } time;
   TempDir work;
   std::string kept;
   std::string dropped;
@@ -287,7 +296,7 @@ TEST_F(GroupManagerTest, StoredGroupsAfterARestartMergeWithTheServerList) {
     GroupEngine alice(peers, "alice", work.path());
     alice.parts.login();
     kept = create(alice, 1, {})->groupId();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a distinct id in ms
+    time.clock->advance(0.002);
     dropped = create(alice, 1, {})->groupId();
   }
   GroupEngine alice(peers, "alice", work.path());
@@ -327,7 +336,7 @@ TEST_F(GroupManagerTest, DisconnectOrLogoutDuringAJoinReportsTheCause) {
     GroupEngine bob(peers, c.user);
     bob.parts.login();
     publishBans(id);
-    publishSpecification(id);
+    publishDetails(id);
     peers.server.addFault(FaultRule{Fault::kHoldResult, pb::Meta::MUC, pb::MUCBody::JOIN});
     auto joining = std::async(std::launch::async, [&] {
       VQError error;
@@ -377,7 +386,7 @@ TEST_F(GroupManagerTest, ServerRefusalsGiveTheirCodes) {
   EXPECT_FALSE(bob.manager->myGroupById(id)->isBlocked());
 }
 
-TEST_F(GroupManagerTest, SpecificationAndListReads) {
+TEST_F(GroupManagerTest, DetailsAndListReads) {
   GroupEngine alice(peers, "alice");
   alice.parts.login();
   VQError error;
