@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/ViewRenderer.h"
 
 namespace uikit {
 
@@ -63,6 +64,11 @@ bool AppHarness::tap(const UIViewPtr& view) {
 std::string AppHarness::describe() const {
   auto window = keyWindow();
   return window ? uikit::describe(*window) : std::string();
+}
+
+bool AppHarness::snapshot(const std::string& path) const {
+  auto window = keyWindow();
+  return window && renderToPNG(*window, path);
 }
 
 }  // namespace uikit

@@ -53,6 +53,9 @@ class AppHarness {
   // or inside it (false: something covers it, or it is hidden or disabled).
   bool tap(const UIViewPtr& view);
   std::string describe() const;
+  // Draws the key window to a PNG file for a person to look at; false
+  // without a key window or when the file cannot be written.
+  bool snapshot(const std::string& path) const;
 
  private:
   std::vector<UIViewPtr> allViews() const;

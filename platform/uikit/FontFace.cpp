@@ -39,6 +39,7 @@ FontFace::FontFace(const std::vector<std::string>& paths) {
       leadingEm_ = std::max(leadingEm_, leading);
     }
     faces_.push_back(face);
+    paths_.push_back(path);
   }
 }
 
@@ -68,6 +69,14 @@ double FontFace::advanceEm(char32_t codePoint) {
 double FontFace::advance(char32_t codePoint, double pointSize) {
   std::lock_guard<std::mutex> lock(mutex_);
   return advanceEm(codePoint) * pointSize;
+}
+
+std::string FontFace::fontPathFor(char32_t codePoint) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (size_t i = 0; i < faces_.size(); ++i) {
+    if (FT_Get_Char_Index(static_cast<FT_Face>(faces_[i]), codePoint) != 0) return paths_[i];
+  }
+  return {};
 }
 
 }  // namespace uikit

@@ -34,6 +34,9 @@ class FontFace {
   // Positive distance below the baseline.
   double descender(double pointSize) const { return descenderEm_ * pointSize; }
   double leading(double pointSize) const { return leadingEm_ * pointSize; }
+  // The font file of the face that draws `codePoint` (the first with a glyph
+  // for it); empty when no face has one.
+  std::string fontPathFor(char32_t codePoint);
 
  private:
   explicit FontFace(const std::vector<std::string>& paths);
@@ -45,6 +48,7 @@ class FontFace {
   std::mutex mutex_;
   void* library_ = nullptr;   // FT_Library
   std::vector<void*> faces_;  // FT_Face, in fallback order
+  std::vector<std::string> paths_;  // the file of each face
   double ascenderEm_ = 0.9;
   double descenderEm_ = 0.25;
   double leadingEm_ = 0;

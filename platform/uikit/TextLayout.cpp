@@ -23,16 +23,6 @@ bool isParagraphBreak(char16_t c) { return c == u'\n' || c == u'\r' || c == 0x20
 // CJK scripts, full-width forms and pictographs allow a break on either side.
 bool isIdeographic(char32_t cp) { return cp >= 0x2E80; }
 
-char32_t decodeAt(const std::u16string& s, uint64_t i, uint64_t* units) {
-  const char16_t c = s[i];
-  if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-    *units = 2;
-    return 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-  }
-  *units = 1;
-  return c;
-}
-
 UIFontPtr fontAt(const NSAttributedString& text, uint64_t index) {
   UIFontPtr font = text.attributesAtIndex(index).font;
   return font ? font : UIFont::systemFontOfSize(TextLayout::kDefaultFontSize);
@@ -48,7 +38,7 @@ std::vector<Glyph> shape(const NSAttributedString& text, uint64_t begin, uint64_
   const std::u16string& s = text.utf16();
   for (uint64_t i = begin; i < end;) {
     uint64_t units = 1;
-    const char32_t cp = decodeAt(s, i, &units);
+    const char32_t cp = TextLayout::codePointAt(s, i, &units);
     const UIFontPtr font = fontAt(text, i);
     const bool space = cp == U' ' || cp == U'\t';
     const double advance = cp == U'\t' ? font->advance(U' ') * kTabWidthInSpaces : font->advance(cp);
@@ -60,6 +50,16 @@ std::vector<Glyph> shape(const NSAttributedString& text, uint64_t begin, uint64_
 }
 
 }  // namespace
+
+char32_t TextLayout::codePointAt(const std::u16string& s, uint64_t i, uint64_t* units) {
+  const char16_t c = s[i];
+  if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+    *units = 2;
+    return 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+  }
+  *units = 1;
+  return c;
+}
 
 uint64_t TextLine::stringIndexForPosition(double x) const {
   // Each glyph spans the caret positions from its first unit to the next

@@ -46,6 +46,10 @@ class TextLayout {
   // when maxLines > 0.
   TextLayout(const NSAttributedString& text, double width, size_t maxLines = 0);
 
+  // The code point at UTF-16 index `i` and its length in units (1, or 2 for
+  // a surrogate pair; a lone surrogate is one unit of its own).
+  static char32_t codePointAt(const std::u16string& text, uint64_t i, uint64_t* units);
+
   const std::vector<TextLine>& lines() const { return lines_; }
   // Widest line (head indent included) by the height of all lines.
   CGSize usedSize() const;

@@ -1,5 +1,7 @@
 #include "platform/uikit/UIButton.h"
 
+#include "platform/uikit/UIGraphics.h"
+
 namespace uikit {
 
 UIButton::UIButton(const CGRect& frame) : UIControl(frame) {
@@ -75,6 +77,12 @@ void UIButton::layoutSubviews() {
   const CGRect b = bounds();
   imageView_->setFrame({{0, 0}, b.size});
   titleLabel_->setFrame({{0, 0}, b.size});
+}
+
+void UIButton::drawRect(const CGRect& rect) {
+  const UIImagePtr background = backgroundImageForState(state());
+  CGContext* context = UIGraphicsGetCurrentContext();
+  if (context && background) context->drawImage(*background, rect);
 }
 
 }  // namespace uikit

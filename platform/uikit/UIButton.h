@@ -41,6 +41,8 @@ class UIButton : public UIControl {
   void setHighlighted(bool highlighted) override;
   void layoutSubviews() override;
   std::string describedText() const override { return currentTitle(); }
+  // The background image of the current state, stretched over the bounds.
+  void drawRect(const CGRect& rect) override;
 
  private:
   template <typename T>

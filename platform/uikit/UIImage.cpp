@@ -26,6 +26,45 @@ UIImage::UIImage(int pixelWidth, int pixelHeight, std::vector<uint8_t> rgba, dou
   rgba_.resize(static_cast<size_t>(pixelWidth_) * pixelHeight_ * kChannels);
 }
 
+std::shared_ptr<UIImage> UIImage::imageWithCGImage(const UIImage& image, double scale,
+                                                   UIImageOrientation orientation) {
+  auto copy = std::make_shared<UIImage>(image.pixelWidth_, image.pixelHeight_, image.rgba_, scale);
+  copy->orientation_ = orientation;
+  return copy;
+}
+
+namespace {
+bool isTurned(UIImageOrientation o) {
+  return o == UIImageOrientation::Left || o == UIImageOrientation::Right ||
+         o == UIImageOrientation::LeftMirrored || o == UIImageOrientation::RightMirrored;
+}
+}  // namespace
+
+CGSize UIImage::orientedPixelSize() const {
+  if (isTurned(orientation_)) return {double(pixelHeight_), double(pixelWidth_)};
+  return {double(pixelWidth_), double(pixelHeight_)};
+}
+
+CGSize UIImage::size() const {
+  const CGSize pixels = orientedPixelSize();
+  return {pixels.width / scale_, pixels.height / scale_};
+}
+
+CGAffineTransform UIImage::orientationTransform() const {
+  const double w = pixelWidth_, h = pixelHeight_;
+  switch (orientation_) {
+    case UIImageOrientation::Up: return {1, 0, 0, 1, 0, 0};
+    case UIImageOrientation::Down: return {-1, 0, 0, -1, w, h};
+    case UIImageOrientation::Left: return {0, -1, 1, 0, 0, w};
+    case UIImageOrientation::Right: return {0, 1, -1, 0, h, 0};
+    case UIImageOrientation::UpMirrored: return {-1, 0, 0, 1, w, 0};
+    case UIImageOrientation::DownMirrored: return {1, 0, 0, -1, 0, h};
+    case UIImageOrientation::LeftMirrored: return {0, 1, 1, 0, 0, 0};
+    case UIImageOrientation::RightMirrored: return {0, -1, -1, 0, h, w};
+  }
+  return {};
+}
+
 std::shared_ptr<UIImage> UIImage::imageWithData(const foundation::Data& data, double scale) {
   if (data.empty() || data.size() > static_cast<size_t>(INT32_MAX)) return nullptr;
   int w = 0, h = 0, channels = 0;

@@ -16,6 +16,19 @@
 
 namespace uikit {
 
+// How the stored pixels turn to show the image upright (the EXIF
+// orientations 1-8 in the phone's order).
+enum class UIImageOrientation {
+  Up = 0,             // as stored (EXIF 1)
+  Down = 1,           // turned 180° (EXIF 3)
+  Left = 2,           // turned 90° anticlockwise (EXIF 8)
+  Right = 3,          // turned 90° clockwise (EXIF 6)
+  UpMirrored = 4,     // flipped left to right (EXIF 2)
+  DownMirrored = 5,   // flipped top to bottom (EXIF 4)
+  LeftMirrored = 6,   // flipped, then turned anticlockwise (EXIF 5)
+  RightMirrored = 7,  // flipped, then turned clockwise (EXIF 7)
+};
+
 class UIImage {
  public:
   static constexpr int kChannels = 4;
@@ -29,8 +42,18 @@ class UIImage {
   // One colour over the whole size (points at scale 1).
   static std::shared_ptr<UIImage> imageWithColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a, CGSize size);
 
-  CGSize size() const { return {pixelWidth_ / scale_, pixelHeight_ / scale_}; }
+  // The same pixels shown with another scale and orientation.
+  static std::shared_ptr<UIImage> imageWithCGImage(const UIImage& image, double scale,
+                                                   UIImageOrientation orientation);
+
+  // Size in points, upright: width and height swap for the turned orientations.
+  CGSize size() const;
   double scale() const { return scale_; }
+  UIImageOrientation imageOrientation() const { return orientation_; }
+  // The upright size in pixels.
+  CGSize orientedPixelSize() const;
+  // Maps stored pixel coordinates to upright pixel coordinates.
+  CGAffineTransform orientationTransform() const;
   int pixelWidth() const { return pixelWidth_; }
   int pixelHeight() const { return pixelHeight_; }
   const std::vector<uint8_t>& rgba() const { return rgba_; }
@@ -47,6 +70,7 @@ class UIImage {
   int pixelHeight_;
   std::vector<uint8_t> rgba_;
   double scale_;
+  UIImageOrientation orientation_ = UIImageOrientation::Up;
 };
 
 using UIImagePtr = std::shared_ptr<UIImage>;

@@ -23,6 +23,11 @@ class UIImageView : public UIView {
 
   // The image's size in points.
   CGSize sizeThatFits(const CGSize& size) const override;
+  // The image (highlighted one while highlighted) placed by the content mode.
+  void drawRect(const CGRect& rect) override;
+
+  // Where an image of `image` points lands in `bounds` under `mode`.
+  static CGRect contentRect(UIViewContentMode mode, CGSize image, const CGRect& bounds);
 
  private:
   UIImagePtr image_;

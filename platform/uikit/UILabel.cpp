@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/uikit/TextLayout.h"
+#include "platform/uikit/UIGraphics.h"
 
 namespace uikit {
 
@@ -40,6 +41,13 @@ CGSize UILabel::sizeThatFits(const CGSize& size) const {
                           static_cast<size_t>(std::max(0L, numberOfLines_)));
   const CGSize used = layout.usedSize();
   return {std::ceil(std::min(used.width, width)), std::ceil(used.height)};
+}
+
+void UILabel::drawRect(const CGRect& rect) {
+  CGContext* context = UIGraphicsGetCurrentContext();
+  if (!context || text_.empty()) return;
+  context->drawText(attributedText(), rect, static_cast<size_t>(std::max(0L, numberOfLines_)), numberOfLines_ == 1,
+                    true);
 }
 
 }  // namespace uikit

@@ -42,6 +42,8 @@ class UILabel : public UIView {
   // The text's size within `size` (the label's width limit and line count).
   CGSize sizeThatFits(const CGSize& size) const override;
   std::string describedText() const override { return text_; }
+  // The text centred vertically in the bounds, as measured by sizeThatFits.
+  void drawRect(const CGRect& rect) override;
 
  private:
   NSParagraphStylePtr paragraphStyle() const;

@@ -106,6 +106,11 @@ class UIView : public std::enable_shared_from_this<UIView> {
   // Delivers a tap that the hit test chose; controls fire their actions.
   virtual void handleTap() {}
 
+  // Draws the view's own content into the current context
+  // (UIGraphicsGetCurrentContext) in its bounds' coordinates when the tree
+  // is drawn; background, border and subviews are drawn around it.
+  virtual void drawRect(const CGRect&) {}
+
   // A view's readable text (labels, button titles) for finding and
   // describing views; empty when it shows none.
   virtual std::string describedText() const { return {}; }

@@ -33,8 +33,10 @@ void describeInto(const UIView& view, int depth, std::string& out) {
 
 }  // namespace
 
-std::string className(const UIView& view) {
-  const char* mangled = typeid(view).name();
+std::string className(const UIView& view) { return className(typeid(view)); }
+
+std::string className(const std::type_info& type) {
+  const char* mangled = type.name();
   int status = 0;
   std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
   std::string result = status == 0 && name ? name.get() : mangled;

@@ -8,6 +8,7 @@
 // Thread safety: main thread only.
 
 #include <string>
+#include <typeinfo>
 
 #include "platform/uikit/UIView.h"
 
@@ -15,6 +16,7 @@ namespace uikit {
 
 // The class name of a view without its namespace.
 std::string className(const UIView& view);
+std::string className(const std::type_info& type);
 std::string describe(const UIView& view);
 
 }  // namespace uikit

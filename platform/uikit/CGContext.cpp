@@ -1,0 +1,328 @@
+#include "platform/uikit/CGContext.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/uikit/GlyphFaces.h"
+#include "platform/uikit/TextLayout.h"
+
+namespace uikit {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// Passes of the box blur: three boxes come close to a Gaussian.
+constexpr int kBlurPasses = 3;
+
+cairo_t* cr(void* handle) { return static_cast<cairo_t*>(handle); }
+
+void setSource(cairo_t* c, const UIColorPtr& color) {
+  if (color) {
+    cairo_set_source_rgba(c, color->red(), color->green(), color->blue(), color->alpha());
+  } else {
+    cairo_set_source_rgba(c, 0, 0, 0, 0);
+  }
+}
+
+cairo_matrix_t toCairo(const CGAffineTransform& t) {
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+  return m;
+}
+
+// A cairo surface of the image's pixels (premultiplied, native-endian ARGB).
+cairo_surface_t* surfaceOf(const UIImage& image) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.pixelWidth(), image.pixelHeight());
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const std::vector<uint8_t>& rgba = image.rgba();
+  for (int y = 0; y < image.pixelHeight(); ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+    for (int x = 0; x < image.pixelWidth(); ++x) {
+      const uint8_t* p = &rgba[(static_cast<size_t>(y) * image.pixelWidth() + x) * UIImage::kChannels];
+      const uint32_t a = p[3];
+      const auto pre = [a](uint32_t v) { return (v * a + 127) / 255; };
+      row[x] = (a << 24) | (pre(p[0]) << 16) | (pre(p[1]) << 8) | pre(p[2]);
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+  return surface;
+}
+
+// One horizontal or vertical box-blur pass over a premultiplied ARGB region.
+void boxBlurPass(uint32_t* pixels, int stride, int width, int height, int radius, bool horizontal) {
+  const int length = horizontal ? width : height;
+  const int lines = horizontal ? height : width;
+  std::vector<uint32_t> line(static_cast<size_t>(length));
+  for (int l = 0; l < lines; ++l) {
+    const auto at = [&](int i) -> uint32_t& {
+      return horizontal ? pixels[static_cast<size_t>(l) * stride + i] : pixels[static_cast<size_t>(i) * stride + l];
+    };
+    for (int i = 0; i < length; ++i) line[static_cast<size_t>(i)] = at(i);
+    for (int i = 0; i < length; ++i) {
+      uint32_t sum[4] = {0, 0, 0, 0};
+      int count = 0;
+      for (int k = std::max(0, i - radius); k <= std::min(length - 1, i + radius); ++k, ++count) {
+        for (int ch = 0; ch < 4; ++ch) sum[ch] += (line[static_cast<size_t>(k)] >> (ch * 8)) & 0xFF;
+      }
+      uint32_t out = 0;
+      for (int ch = 0; ch < 4; ++ch) out |= ((sum[ch] + count / 2) / count) << (ch * 8);
+      at(i) = out;
+    }
+  }
+}
+
+}  // namespace
+
+CGContext::CGContext(CGSize size, double scale)
+    : size_(size),
+      scale_(scale > 0 ? scale : 1),
+      pixelWidth_(std::max(1, static_cast<int>(std::lround(size.width * scale_)))),
+      pixelHeight_(std::max(1, static_cast<int>(std::lround(size.height * scale_)))) {
+  surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth_, pixelHeight_);
+  cairo_ = cairo_create(static_cast<cairo_surface_t*>(surface_));
+  cairo_scale(cr(cairo_), scale_, scale_);
+  // Glyphs sit where the layout measured them: no hinting of outlines or
+  // advances.
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_set_font_options(cr(cairo_), options);
+  cairo_font_options_destroy(options);
+}
+
+CGContext::~CGContext() {
+  cairo_destroy(cr(cairo_));
+  cairo_surface_destroy(static_cast<cairo_surface_t*>(surface_));
+}
+
+void CGContext::saveGState() { cairo_save(cr(cairo_)); }
+void CGContext::restoreGState() { cairo_restore(cr(cairo_)); }
+void CGContext::translateCTM(double tx, double ty) { cairo_translate(cr(cairo_), tx, ty); }
+void CGContext::scaleCTM(double sx, double sy) {
+  if (sx != 0 && sy != 0) cairo_scale(cr(cairo_), sx, sy);
+}
+void CGContext::rotateCTM(double radians) { cairo_rotate(cr(cairo_), radians); }
+void CGContext::concatCTM(const CGAffineTransform& transform) {
+  // A transform that flattens everything to a line draws nothing.
+  if (std::abs(transform.a * transform.d - transform.b * transform.c) < 1e-12) {
+    cairo_rectangle(cr(cairo_), 0, 0, 0, 0);
+    cairo_clip(cr(cairo_));
+    return;
+  }
+  const cairo_matrix_t m = toCairo(transform);
+  cairo_transform(cr(cairo_), &m);
+}
+
+void CGContext::setFillColor(const UIColorPtr& color) { setSource(cr(cairo_), color); }
+void CGContext::setStrokeColor(const UIColorPtr& color) { setSource(cr(cairo_), color); }
+void CGContext::setLineWidth(double width) { cairo_set_line_width(cr(cairo_), width); }
+void CGContext::setAlpha(double alpha) {
+  // Applies to the colour last set: a colour's own alpha times `alpha`.
+  cairo_pattern_t* source = cairo_get_source(cr(cairo_));
+  double r = 0, g = 0, b = 0, a = 0;
+  if (cairo_pattern_get_rgba(source, &r, &g, &b, &a) == CAIRO_STATUS_SUCCESS) {
+    cairo_set_source_rgba(cr(cairo_), r, g, b, a * alpha);
+  }
+}
+
+void CGContext::setBlendMode(CGBlendMode mode) {
+  cairo_operator_t op = CAIRO_OPERATOR_OVER;
+  switch (mode) {
+    case CGBlendMode::Normal: op = CAIRO_OPERATOR_OVER; break;
+    case CGBlendMode::Multiply: op = CAIRO_OPERATOR_MULTIPLY; break;
+    case CGBlendMode::SourceIn: op = CAIRO_OPERATOR_IN; break;
+    case CGBlendMode::DestinationIn: op = CAIRO_OPERATOR_DEST_IN; break;
+    case CGBlendMode::Copy: op = CAIRO_OPERATOR_SOURCE; break;
+  }
+  cairo_set_operator(cr(cairo_), op);
+}
+
+void CGContext::fillRect(const CGRect& rect) {
+  cairo_rectangle(cr(cairo_), rect.minX(), rect.minY(), rect.size.width, rect.size.height);
+  cairo_fill(cr(cairo_));
+}
+
+void CGContext::strokeRect(const CGRect& rect) {
+  cairo_rectangle(cr(cairo_), rect.minX(), rect.minY(), rect.size.width, rect.size.height);
+  cairo_stroke(cr(cairo_));
+}
+
+void CGContext::roundedRectPath(const CGRect& rect, double radius, unsigned corners) {
+  cairo_t* c = cr(cairo_);
+  const double r = std::clamp(radius, 0.0, std::min(rect.size.width, rect.size.height) / 2);
+  const auto rr = [&](unsigned corner) { return (corners & corner) ? r : 0.0; };
+  const double x0 = rect.minX(), y0 = rect.minY(), x1 = rect.maxX(), y1 = rect.maxY();
+  cairo_new_sub_path(c);
+  cairo_arc(c, x1 - rr(2), y0 + rr(2), rr(2), -kPi / 2, 0);
+  cairo_arc(c, x1 - rr(8), y1 - rr(8), rr(8), 0, kPi / 2);
+  cairo_arc(c, x0 + rr(4), y1 - rr(4), rr(4), kPi / 2, kPi);
+  cairo_arc(c, x0 + rr(1), y0 + rr(1), rr(1), kPi, 3 * kPi / 2);
+  cairo_close_path(c);
+}
+
+void CGContext::fillRoundedRect(const CGRect& rect, double radius, unsigned corners) {
+  roundedRectPath(rect, radius, corners);
+  cairo_fill(cr(cairo_));
+}
+
+void CGContext::strokeRoundedRect(const CGRect& rect, double radius, unsigned corners) {
+  roundedRectPath(rect, radius, corners);
+  cairo_stroke(cr(cairo_));
+}
+
+void CGContext::clipToRect(const CGRect& rect) {
+  cairo_rectangle(cr(cairo_), rect.minX(), rect.minY(), rect.size.width, rect.size.height);
+  cairo_clip(cr(cairo_));
+}
+
+void CGContext::clipToRoundedRect(const CGRect& rect, double radius, unsigned corners) {
+  roundedRectPath(rect, radius, corners);
+  cairo_clip(cr(cairo_));
+}
+
+void CGContext::clearRect(const CGRect& rect) {
+  cairo_save(cr(cairo_));
+  cairo_set_operator(cr(cairo_), CAIRO_OPERATOR_CLEAR);
+  fillRect(rect);
+  cairo_restore(cr(cairo_));
+}
+
+void CGContext::drawImage(const UIImage& image, const CGRect& rect) {
+  const CGSize oriented = image.orientedPixelSize();
+  if (image.pixelWidth() <= 0 || image.pixelHeight() <= 0 || rect.size.width <= 0 || rect.size.height <= 0) return;
+  cairo_t* c = cr(cairo_);
+  cairo_surface_t* surface = surfaceOf(image);
+  cairo_save(c);
+  cairo_translate(c, rect.minX(), rect.minY());
+  cairo_scale(c, rect.size.width / oriented.width, rect.size.height / oriented.height);
+  const cairo_matrix_t orientation = toCairo(image.orientationTransform());
+  cairo_transform(c, &orientation);
+  cairo_set_source_surface(c, surface, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(c), CAIRO_FILTER_GOOD);
+  cairo_pattern_set_extend(cairo_get_source(c), CAIRO_EXTEND_PAD);
+  cairo_rectangle(c, 0, 0, image.pixelWidth(), image.pixelHeight());
+  cairo_fill(c);
+  cairo_restore(c);
+  cairo_surface_destroy(surface);
+}
+
+void CGContext::drawText(const NSAttributedString& text, const CGRect& rect, size_t maxLines, bool singleLine,
+                         bool centreVertically) {
+  const TextLayout layout(text, singleLine ? TextLayout::kUnbounded : rect.size.width, singleLine ? 1 : maxLines);
+  double top = rect.minY();
+  const double used = layout.usedSize().height;
+  if (centreVertically && used < rect.size.height) top += (rect.size.height - used) / 2;
+  cairo_t* c = cr(cairo_);
+  cairo_save(c);
+  clipToRect(rect);
+  const std::u16string& s = text.utf16();
+  for (const TextLine& line : layout.lines()) {
+    double x = rect.minX() + line.x;
+    if (singleLine) {
+      // An unbounded line is aligned here, within the rectangle's width.
+      const TextAttributes lineAttributes = text.attributesAtIndex(line.range.location);
+      const NSTextAlignment alignment =
+          lineAttributes.paragraphStyle ? lineAttributes.paragraphStyle->alignment : NSTextAlignment::Natural;
+      const double room = rect.size.width - line.indent - line.width;
+      if (alignment == NSTextAlignment::Center) x += room / 2;
+      if (alignment == NSTextAlignment::Right) x += room;
+    }
+    const double baseline = top + line.top + line.ascent;
+    for (uint64_t i = line.range.location; i < line.range.end() && i < s.size();) {
+      uint64_t units = 1;
+      const char32_t cp = TextLayout::codePointAt(s, i, &units);
+      const double pen = x + line.carets[i - line.range.location];
+      const TextAttributes attributes = text.attributesAtIndex(i);
+      i += units;
+      if (cp <= U' ' || cp == 0x7f) continue;
+      const UIFontPtr font = attributes.font ? attributes.font : UIFont::systemFontOfSize(TextLayout::kDefaultFontSize);
+      const GlyphFaces::Glyph glyph = GlyphFaces::shared().glyphFor(cp, font->isBold());
+      if (!glyph.face) continue;
+      cairo_set_font_face(c, static_cast<cairo_font_face_t*>(glyph.face));
+      cairo_set_font_size(c, font->pointSize());
+      setSource(c, attributes.foregroundColor ? attributes.foregroundColor : UIColor::blackColor());
+      cairo_glyph_t g{glyph.index, pen, baseline};
+      cairo_show_glyphs(c, &g, 1);
+    }
+  }
+  cairo_restore(c);
+}
+
+void CGContext::beginTransparencyLayer() { cairo_push_group(cr(cairo_)); }
+
+void CGContext::endTransparencyLayer(double alpha) {
+  cairo_pop_group_to_source(cr(cairo_));
+  cairo_paint_with_alpha(cr(cairo_), std::clamp(alpha, 0.0, 1.0));
+}
+
+void CGContext::blurBackdrop(const CGRect& rect, double radius, const UIColorPtr& tint) {
+  cairo_t* c = cr(cairo_);
+  cairo_surface_t* target = cairo_get_group_target(c);
+  if (cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE) {
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (CGPoint p : {CGPoint{rect.minX(), rect.minY()}, CGPoint{rect.maxX(), rect.minY()},
+                      CGPoint{rect.minX(), rect.maxY()}, CGPoint{rect.maxX(), rect.maxY()}}) {
+      cairo_user_to_device(c, &p.x, &p.y);
+      minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+      minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    }
+    double offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    const int width = cairo_image_surface_get_width(target);
+    const int height = cairo_image_surface_get_height(target);
+    const int x0 = std::clamp(static_cast<int>(std::floor(minX + offsetX)), 0, width);
+    const int y0 = std::clamp(static_cast<int>(std::floor(minY + offsetY)), 0, height);
+    const int x1 = std::clamp(static_cast<int>(std::ceil(maxX + offsetX)), 0, width);
+    const int y1 = std::clamp(static_cast<int>(std::ceil(maxY + offsetY)), 0, height);
+    const int boxRadius = std::max(1, static_cast<int>(std::lround(radius * scale_ / kBlurPasses)));
+    if (x1 > x0 && y1 > y0) {
+      cairo_surface_flush(target);
+      const int stride = cairo_image_surface_get_stride(target) / 4;
+      auto* pixels = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(target)) +
+                     static_cast<size_t>(y0) * stride + x0;
+      for (int pass = 0; pass < kBlurPasses; ++pass) {
+        boxBlurPass(pixels, stride, x1 - x0, y1 - y0, boxRadius, true);
+        boxBlurPass(pixels, stride, x1 - x0, y1 - y0, boxRadius, false);
+      }
+      cairo_surface_mark_dirty_rectangle(target, x0, y0, x1 - x0, y1 - y0);
+    }
+  }
+  cairo_save(c);
+  setSource(c, tint);
+  fillRect(rect);
+  cairo_restore(c);
+}
+
+UIImagePtr CGContext::makeImage() {
+  auto* surface = static_cast<cairo_surface_t*>(surface_);
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  std::vector<uint8_t> rgba(static_cast<size_t>(pixelWidth_) * pixelHeight_ * UIImage::kChannels);
+  for (int y = 0; y < pixelHeight_; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+    for (int x = 0; x < pixelWidth_; ++x) {
+      const uint32_t p = row[x];
+      const uint32_t a = p >> 24;
+      const auto straight = [a](uint32_t v) { return a == 0 ? 0u : std::min(255u, (v * 255 + a / 2) / a); };
+      uint8_t* out = &rgba[(static_cast<size_t>(y) * pixelWidth_ + x) * UIImage::kChannels];
+      out[0] = static_cast<uint8_t>(straight((p >> 16) & 0xFF));
+      out[1] = static_cast<uint8_t>(straight((p >> 8) & 0xFF));
+      out[2] = static_cast<uint8_t>(straight(p & 0xFF));
+      out[3] = static_cast<uint8_t>(a);
+    }
+  }
+  return std::make_shared<UIImage>(pixelWidth_, pixelHeight_, std::move(rgba), scale_);
+}
+
+bool CGContext::writePNG(const std::string& path) {
+  auto* surface = static_cast<cairo_surface_t*>(surface_);
+  cairo_surface_flush(surface);
+  return cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace uikit

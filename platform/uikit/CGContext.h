@@ -1,0 +1,98 @@
+#pragma once
+// A drawing context over a cairo bitmap: the current transform (points to
+// pixels), fills, strokes, rounded rectangles, clipping, images, text and
+// transparency layers. Coordinates are points with y growing downwards, as
+// UIKit draws; the bitmap holds pointSize × scale pixels.
+//
+// Text is drawn glyph by glyph at the caret positions TextLayout measures,
+// with cairo faces made from the same font files FontFace reads, so what is
+// measured is what is drawn.
+//
+// Thread safety: one context per thread; the shared glyph faces are guarded.
+
+#include <memory>
+#include <string>
+
+#include "platform/uikit/Geometry.h"
+#include "platform/uikit/NSAttributedString.h"
+#include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIImage.h"
+
+namespace uikit {
+
+enum class CGBlendMode { Normal = 0, Multiply = 1, SourceIn = 2, DestinationIn = 3, Copy = 4 };
+
+class CGContext {
+ public:
+  // A transparent bitmap of `size` points at `scale` pixels per point (at
+  // least one pixel each way).
+  CGContext(CGSize size, double scale);
+  ~CGContext();
+  CGContext(const CGContext&) = delete;
+  CGContext& operator=(const CGContext&) = delete;
+
+  CGSize size() const { return size_; }
+  double scale() const { return scale_; }
+  int pixelWidth() const { return pixelWidth_; }
+  int pixelHeight() const { return pixelHeight_; }
+
+  void saveGState();
+  void restoreGState();
+  void translateCTM(double tx, double ty);
+  void scaleCTM(double sx, double sy);
+  void rotateCTM(double radians);
+  void concatCTM(const CGAffineTransform& transform);
+
+  void setFillColor(const UIColorPtr& color);
+  void setStrokeColor(const UIColorPtr& color);
+  void setLineWidth(double width);
+  void setAlpha(double alpha);
+  void setBlendMode(CGBlendMode mode);
+
+  void fillRect(const CGRect& rect);
+  void strokeRect(const CGRect& rect);
+  // A rectangle with the given corners rounded by `radius` (all corners
+  // when `corners` is 0xF).
+  void fillRoundedRect(const CGRect& rect, double radius, unsigned corners = 0xF);
+  void strokeRoundedRect(const CGRect& rect, double radius, unsigned corners = 0xF);
+  void clipToRect(const CGRect& rect);
+  void clipToRoundedRect(const CGRect& rect, double radius, unsigned corners = 0xF);
+  // Clears the bitmap inside `rect` to transparent.
+  void clearRect(const CGRect& rect);
+
+  // Draws the image (in its orientation) stretched over `rect`.
+  void drawImage(const UIImage& image, const CGRect& rect);
+
+  // Draws laid-out text in `rect`: at most `maxLines` lines (0: any),
+  // wrapped at the rectangle's width unless `singleLine`, aligned by each
+  // paragraph's style, centred vertically when `centreVertically`, clipped
+  // to the rectangle.
+  void drawText(const NSAttributedString& text, const CGRect& rect, size_t maxLines, bool singleLine,
+                bool centreVertically);
+
+  // Group drawing: everything until endTransparencyLayer is drawn apart, then
+  // composited once with `alpha`.
+  void beginTransparencyLayer();
+  void endTransparencyLayer(double alpha);
+
+  // Blurs what is already drawn under `rect` (a box blur of `radius` points,
+  // three passes, close to a Gaussian) and lays `tint` over it.
+  void blurBackdrop(const CGRect& rect, double radius, const UIColorPtr& tint);
+
+  // The bitmap as an image at the context's scale (straight alpha).
+  UIImagePtr makeImage();
+  // Writes the bitmap as a PNG file; false when it cannot be written.
+  bool writePNG(const std::string& path);
+
+ private:
+  void roundedRectPath(const CGRect& rect, double radius, unsigned corners);
+
+  CGSize size_;
+  double scale_;
+  int pixelWidth_;
+  int pixelHeight_;
+  void* surface_;  // cairo_surface_t
+  void* cairo_;    // cairo_t
+};
+
+}  // namespace uikit

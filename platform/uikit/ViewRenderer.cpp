@@ -1,0 +1,111 @@
+#include "platform/uikit/ViewRenderer.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/uikit/UIGraphics.h"
+#include "platform/uikit/UIScreen.h"
+
+namespace uikit {
+namespace {
+
+// Corners a shape-layer mask rounds; a plain layer mask clips to its frame.
+void clipToMask(const CALayer& mask, CGContext& context) {
+  const CGRect frame = mask.frame();
+  if (const auto* shape = dynamic_cast<const CAShapeLayer*>(&mask)) {
+    const UIBezierPath& path = shape->path();
+    const CGRect rect{{frame.minX() + path.rect.minX(), frame.minY() + path.rect.minY()}, path.rect.size};
+    context.clipToRoundedRect(rect, std::max(path.cornerRadii.width, path.cornerRadii.height), path.corners);
+    return;
+  }
+  context.clipToRoundedRect(frame, mask.cornerRadius());
+}
+
+void drawShadow(const CALayer& layer, const UIColorPtr& background, CGContext& context) {
+  if (layer.shadowOpacity() <= 0 || !layer.shadowColor() || !background) return;
+  const CGRect b = layer.bounds();
+  context.saveGState();
+  context.setFillColor(layer.shadowColor());
+  context.setAlpha(layer.shadowOpacity());
+  const CGSize offset = layer.shadowOffset();
+  context.fillRoundedRect({{b.minX() + offset.width, b.minY() + offset.height}, b.size}, layer.cornerRadius());
+  context.restoreGState();
+}
+
+void drawBorder(const CALayer& layer, CGContext& context) {
+  const double width = layer.borderWidth();
+  if (width <= 0 || !layer.borderColor()) return;
+  const CGRect b = layer.bounds();
+  context.saveGState();
+  context.setStrokeColor(layer.borderColor());
+  context.setLineWidth(width);
+  const CGRect inset{{b.minX() + width / 2, b.minY() + width / 2}, {b.size.width - width, b.size.height - width}};
+  context.strokeRoundedRect(inset, std::max(0.0, layer.cornerRadius() - width / 2));
+  context.restoreGState();
+}
+
+void drawSubtree(UIView& view, CGContext& context);
+
+// The view in its own coordinates: everything but its place in the superview.
+void drawContents(UIView& view, CGContext& context) {
+  const CALayer& layer = *view.layer();
+  const CGRect b = view.bounds();
+  const bool group = view.alpha() < 1;
+  if (group) context.beginTransparencyLayer();
+  context.saveGState();
+  drawShadow(layer, view.backgroundColor(), context);
+  if (layer.mask()) clipToMask(*layer.mask(), context);
+  if (layer.masksToBounds()) context.clipToRoundedRect(b, layer.cornerRadius());
+  if (view.backgroundColor()) {
+    context.setFillColor(view.backgroundColor());
+    context.fillRoundedRect(b, layer.cornerRadius());
+  }
+  UIGraphicsPushContext(context);
+  context.saveGState();
+  view.drawRect(b);
+  context.restoreGState();
+  UIGraphicsPopContext();
+  const auto children = view.subviews();
+  for (const auto& child : children) drawSubtree(*child, context);
+  drawBorder(layer, context);
+  context.restoreGState();
+  if (group) context.endTransparencyLayer(view.alpha());
+}
+
+// The view in its superview's coordinates.
+void drawSubtree(UIView& view, CGContext& context) {
+  if (view.isHidden() || view.alpha() <= 0) return;
+  const CALayer& layer = *view.layer();
+  const CGRect b = layer.bounds();
+  context.saveGState();
+  context.translateCTM(layer.position().x, layer.position().y);
+  context.concatCTM(layer.affineTransform());
+  context.translateCTM(-b.minX() - layer.anchorPoint().x * b.size.width,
+                       -b.minY() - layer.anchorPoint().y * b.size.height);
+  drawContents(view, context);
+  context.restoreGState();
+}
+
+}  // namespace
+
+void renderView(UIView& view, CGContext& context) {
+  const CGRect b = view.bounds();
+  context.saveGState();
+  context.translateCTM(-b.minX(), -b.minY());
+  drawContents(view, context);
+  context.restoreGState();
+}
+
+UIImagePtr renderToImage(UIView& view, double scale) {
+  CGContext context(view.bounds().size, scale > 0 ? scale : UIScreen::mainScreen().scale());
+  renderView(view, context);
+  return context.makeImage();
+}
+
+bool renderToPNG(UIView& view, const std::string& path, double scale) {
+  CGContext context(view.bounds().size, scale > 0 ? scale : UIScreen::mainScreen().scale());
+  renderView(view, context);
+  return context.writePNG(path);
+}
+
+}  // namespace uikit

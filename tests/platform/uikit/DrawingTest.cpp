@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/foundation/TestEnvironment.h"
+#include "platform/uikit/AppHarness.h"
+#include "platform/uikit/ScreenRecorder.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIGraphics.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/ViewRenderer.h"
+
+namespace uikit {
+namespace {
+
+constexpr uint32_t kWhite = 0xffffffffu;
+constexpr uint32_t kRed = 0xff0000ffu;
+
+std::string shotPath(const std::string& name) { return testing::TempDir() + "uikit-" + name + ".png"; }
+
+// The smallest pixel rectangle holding every pixel that is not `background`.
+struct Ink {
+  int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;
+  bool empty() const { return maxX < 0; }
+};
+
+Ink inkOf(const UIImage& image, uint32_t background) {
+  Ink ink;
+  for (int y = 0; y < image.pixelHeight(); ++y) {
+    for (int x = 0; x < image.pixelWidth(); ++x) {
+      if (image.pixelAt(x, y) == background) continue;
+      ink.minX = std::min(ink.minX, x), ink.maxX = std::max(ink.maxX, x);
+      ink.minY = std::min(ink.minY, y), ink.maxY = std::max(ink.maxY, y);
+    }
+  }
+  return ink;
+}
+
+std::shared_ptr<UIView> smallScreen() {
+  auto screen = std::make_shared<UIView>(CGRectMake(0, 0, 240, 160));
+  screen->setBackgroundColor(UIColor::whiteColor());
+  auto label = std::make_shared<UILabel>(CGRectMake(10, 10, 220, 30));
+  label->setText("成都 Chengdu 直播");
+  label->setTextColor(UIColor::colorWithRed(0.1, 0.1, 0.4, 1));
+  screen->addSubview(label);
+  auto image = std::make_shared<UIImageView>(UIImage::imageWithColor(40, 160, 90, 255, {48, 48}));
+  image->setFrame(CGRectMake(10, 50, 48, 48));
+  image->layer()->setCornerRadius(24);
+  image->setClipsToBounds(true);
+  screen->addSubview(image);
+  auto button = std::make_shared<UIButton>(CGRectMake(80, 60, 140, 36));
+  button->setTitle("关注 Follow", UIControlStateNormal);
+  button->setBackgroundColor(UIColor::colorWithRed(1, 0.4, 0.3, 1));
+  button->layer()->setCornerRadius(18);
+  button->layer()->setBorderWidth(2);
+  button->layer()->setBorderColor(UIColor::colorWithWhite(0.2, 1));
+  screen->addSubview(button);
+  return screen;
+}
+
+TEST(DrawingTest, ASmallScreenIsWrittenAsAPNGOfItsPixelSize) {
+  foundation::TestEnvironment env;
+  UIScreen::mainScreen().reset();
+  auto screen = smallScreen();
+  const std::string path = shotPath("small-screen");
+  ASSERT_TRUE(renderToPNG(*screen, path));
+  auto decoded = UIImage::imageWithContentsOfFile(path);
+  ASSERT_NE(decoded, nullptr);
+  EXPECT_EQ(decoded->pixelWidth(), 240 * UIScreen::kDefaultScale);
+  EXPECT_EQ(decoded->pixelHeight(), 160 * UIScreen::kDefaultScale);
+  // The rounded button's corner shows the white screen, its middle the fill.
+  EXPECT_EQ(decoded->pixelAt(81 * 2, 61 * 2), kWhite);
+  EXPECT_EQ(decoded->pixelAt(85 * 2, 78 * 2), 0xff664cffu);
+  EXPECT_FALSE(renderToPNG(*screen, "/nonexistent-folder/x.png"));
+}
+
+TEST(DrawingTest, TextDrawnLiesInsideTheLabelsMeasuredFrame) {
+  for (const char* text : {"成都 Chengdu 直播", "Ångström jumps, gq!", "表情 😀 ok"}) {
+    auto root = std::make_shared<UIView>(CGRectMake(0, 0, 300, 80));
+    root->setBackgroundColor(UIColor::whiteColor());
+    auto label = std::make_shared<UILabel>(CGRectMake(20, 25, 0, 0));
+    label->setFont(UIFont::systemFontOfSize(20));
+    label->setText(text);
+    label->sizeToFit();
+    root->addSubview(label);
+    const double scale = 2;
+    auto image = renderToImage(*root, scale);
+    const Ink ink = inkOf(*image, kWhite);
+    ASSERT_FALSE(ink.empty()) << text;
+    const CGRect f = label->frame();
+    // One pixel of antialiasing either side.
+    EXPECT_GE(ink.minX, f.minX() * scale - 1) << text;
+    EXPECT_LE(ink.maxX, f.maxX() * scale + 1) << text;
+    EXPECT_GE(ink.minY, f.minY() * scale - 1) << text;
+    EXPECT_LE(ink.maxY, f.maxY() * scale + 1) << text;
+    // And the text fills most of its measured width.
+    EXPECT_GT(ink.maxX - ink.minX, f.size.width * scale * 0.8) << text;
+  }
+}
+
+TEST(DrawingTest, ATransformedViewIsHitWhereItIsDrawn) {
+  auto root = std::make_shared<UIView>(CGRectMake(0, 0, 120, 120));
+  root->setBackgroundColor(UIColor::whiteColor());
+  auto square = std::make_shared<UIView>(CGRectMake(40, 40, 40, 20));
+  square->setBackgroundColor(UIColor::redColor());
+  square->setTransform(CGAffineTransform::makeRotation(0.6).concat(CGAffineTransform::makeScale(1.5, 1.2))
+                           .concat(CGAffineTransform::makeTranslation(7, -5)));
+  root->addSubview(square);
+  auto image = renderToImage(*root, 1);
+  renderToPNG(*root, shotPath("transformed"), 1);
+  int red = 0;
+  for (int y = 0; y < 120; ++y) {
+    for (int x = 0; x < 120; ++x) {
+      const uint32_t pixel = image->pixelAt(x, y);
+      if (pixel != kRed && pixel != kWhite) continue;  // an antialiased edge
+      const bool hit = root->hitTest({x + 0.5, y + 0.5}) == square;
+      EXPECT_EQ(hit, pixel == kRed) << x << "," << y;
+      red += pixel == kRed;
+    }
+  }
+  EXPECT_GT(red, 40 * 20);  // scaled up by 1.8 in area
+}
+
+TEST(DrawingTest, AlphaHiddenAndClippingShapeWhatIsDrawn) {
+  auto root = std::make_shared<UIView>(CGRectMake(0, 0, 40, 20));
+  root->setBackgroundColor(UIColor::whiteColor());
+  auto faded = std::make_shared<UIView>(CGRectMake(0, 0, 20, 20));
+  faded->setBackgroundColor(UIColor::blackColor());
+  faded->setAlpha(0.5);
+  auto hidden = std::make_shared<UIView>(CGRectMake(20, 0, 20, 20));
+  hidden->setBackgroundColor(UIColor::blackColor());
+  hidden->setHidden(true);
+  auto clipper = std::make_shared<UIView>(CGRectMake(20, 0, 10, 10));
+  clipper->setClipsToBounds(true);
+  auto overflow = std::make_shared<UIView>(CGRectMake(0, 0, 20, 20));
+  overflow->setBackgroundColor(UIColor::redColor());
+  clipper->addSubview(overflow);
+  for (const auto& v : {faded, hidden, clipper}) root->addSubview(v);
+  auto image = renderToImage(*root, 1);
+  EXPECT_NEAR(image->pixelAt(5, 5) >> 24, 0x80, 1);
+  EXPECT_EQ(image->pixelAt(25, 5), kRed);
+  EXPECT_EQ(image->pixelAt(25, 15), kWhite);
+  EXPECT_EQ(image->pixelAt(35, 5), kWhite);
+}
+
+TEST(DrawingTest, TheHarnessSnapshotsTheKeyWindow) {
+  struct Delegate : UIApplicationDelegate {
+    std::shared_ptr<UIWindow> window_ = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+    bool applicationDidFinishLaunchingWithOptions(UIApplication&, const foundation::Value&) override {
+      auto root = std::make_shared<UIViewController>();
+      root->view()->addSubview(smallScreen());
+      window_->setRootViewController(root);
+      window_->makeKeyAndVisible();
+      return true;
+    }
+  };
+  AppHarness app;
+  EXPECT_FALSE(app.snapshot(shotPath("none")));
+  app.launch([] { return std::make_shared<Delegate>(); });
+  const std::string path = shotPath("harness");
+  ASSERT_TRUE(app.snapshot(path));
+  auto decoded = UIImage::imageWithContentsOfFile(path);
+  ASSERT_NE(decoded, nullptr);
+  EXPECT_EQ(decoded->size(), CGSizeMake(UIScreen::kDefaultWidth * 2, UIScreen::kDefaultHeight * 2));
+}
+
+}  // namespace
+}  // namespace uikit
+
+namespace uikit {
+namespace {
+
+class NamedScreen : public UIViewController {};
+
+TEST(ScreenRecorderTest, WritesEachScreenThatComesOnTopOnce) {
+  AppHarness app;
+  auto window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+  auto root = std::make_shared<UIViewController>();
+  window->setRootViewController(root);
+  window->makeKeyAndVisible();
+  ScreenRecorder recorder(app.environment().home() + "/shots");
+  EXPECT_NE(recorder.captureIfChanged(), "");
+  EXPECT_EQ(recorder.captureIfChanged(), "");
+  root->presentViewController(std::make_shared<NamedScreen>(), false);
+  app.runUntilIdle();
+  const std::string path = recorder.captureIfChanged();
+  EXPECT_EQ(path, app.environment().home() + "/shots/02-NamedScreen.png");
+  EXPECT_NE(UIImage::imageWithContentsOfFile(path), nullptr);
+  EXPECT_EQ(recorder.written().size(), 2u);
+}
+
+}  // namespace
+}  // namespace uikit
