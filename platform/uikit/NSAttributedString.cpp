@@ -11,6 +11,15 @@ NSAttributedString::NSAttributedString(const std::string& utf8, TextAttributes a
   if (!text_.empty()) runs_.push_back({{0, text_.size()}, std::move(attributes)});
 }
 
+NSAttributedString NSAttributedString::attributedStringWithAttachment(NSTextAttachmentPtr attachment) {
+  NSAttributedString text;
+  text.text_ = std::u16string(1, NSAttachmentCharacter);
+  TextAttributes attributes;
+  attributes.attachment = std::move(attachment);
+  text.runs_.push_back({{0, 1}, std::move(attributes)});
+  return text;
+}
+
 std::string NSAttributedString::string() const { return foundation::UTF16::toUTF8(text_); }
 
 TextAttributes NSAttributedString::attributesAtIndex(uint64_t index, NSRange* effectiveRange) const {
@@ -66,6 +75,18 @@ void NSMutableAttributedString::setForegroundColor(const UIColorPtr& color, NSRa
 
 void NSMutableAttributedString::setParagraphStyle(const NSParagraphStylePtr& style, NSRange range) {
   forRunsIn(range, [&](TextAttributes& a) { a.paragraphStyle = style; });
+}
+
+void NSMutableAttributedString::setShadow(const NSShadowPtr& shadow, NSRange range) {
+  forRunsIn(range, [&](TextAttributes& a) { a.shadow = shadow; });
+}
+
+void NSMutableAttributedString::appendAttributedString(const NSAttributedString& other) {
+  const uint64_t offset = text_.size();
+  text_ += other.utf16();
+  for (const Run& run : other.runs()) {
+    runs_.push_back({{run.range.location + offset, run.range.length}, run.attributes});
+  }
 }
 
 }  // namespace uikit

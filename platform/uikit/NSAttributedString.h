@@ -1,8 +1,10 @@
 #pragma once
-// Text with attributes (font, foreground colour, paragraph style) over
-// ranges counted in UTF-16 code units, as the phone counts text positions.
-// An absent attribute is a null pointer. The mutable form sets attributes on
-// ranges; out-of-range requests are clamped to the text.
+// Text with attributes (font, foreground colour, paragraph style, shadow,
+// inline image attachment) over ranges counted in UTF-16 code units, as the
+// phone counts text positions. An absent attribute is a null pointer. An
+// attachment stands in the text as one object replacement character
+// (U+FFFC). The mutable form sets attributes on ranges and appends text;
+// out-of-range requests are clamped to the text.
 //
 // Thread safety: a value type; not synchronised.
 
@@ -13,13 +15,36 @@
 #include "platform/uikit/NSParagraphStyle.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
+#include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIView.h"
 
 namespace uikit {
+
+struct NSShadow {
+  CGSize shadowOffset{0, -3};
+  double shadowBlurRadius = 0;
+  UIColorPtr shadowColor;  // null: black at one third opacity
+};
+using NSShadowPtr = std::shared_ptr<NSShadow>;
+
+// An image drawn inline with the text in `bounds` (origin relative to the
+// baseline), scaled as `contentMode` says.
+struct NSTextAttachment {
+  UIImagePtr image;
+  CGRect bounds{};
+  UIViewContentMode contentMode = UIViewContentMode::ScaleToFill;
+};
+using NSTextAttachmentPtr = std::shared_ptr<NSTextAttachment>;
+
+// The character an attachment occupies in the text.
+inline constexpr char16_t NSAttachmentCharacter = u'\uFFFC';
 
 struct TextAttributes {
   UIFontPtr font;
   UIColorPtr foregroundColor;
   NSParagraphStylePtr paragraphStyle;
+  NSShadowPtr shadow;
+  NSTextAttachmentPtr attachment;
 };
 
 class NSAttributedString {
@@ -31,6 +56,8 @@ class NSAttributedString {
 
   NSAttributedString() = default;
   explicit NSAttributedString(const std::string& utf8, TextAttributes attributes = {});
+  // One attachment character carrying the attachment.
+  static NSAttributedString attributedStringWithAttachment(NSTextAttachmentPtr attachment);
 
   std::string string() const;
   const std::u16string& utf16() const { return text_; }
@@ -56,6 +83,9 @@ class NSMutableAttributedString : public NSAttributedString {
   void setFont(const UIFontPtr& font, NSRange range);
   void setForegroundColor(const UIColorPtr& color, NSRange range);
   void setParagraphStyle(const NSParagraphStylePtr& style, NSRange range);
+  void setShadow(const NSShadowPtr& shadow, NSRange range);
+  // Adds the other text with its attributes at the end.
+  void appendAttributedString(const NSAttributedString& other);
 
  private:
   void splitAt(uint64_t index);
