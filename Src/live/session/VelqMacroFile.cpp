@@ -1,0 +1,126 @@
+#include "Src/live/session/VelqMacroFile.h"
+
+#include "Src/live/session/MessageModel.h"
+#include "platform/foundation/JSONSerialization.h"
+#include "platform/foundation/Text.h"
+
+namespace {
+
+using foundation::Value;
+using uikit::NSMutableAttributedString;
+using uikit::UIColor;
+using uikit::UIColorPtr;
+
+// Colours of the row pieces (0-255 components).
+UIColorPtr rgb(int red, int green, int blue) { return UIColor::colorWithRed(red / 255.0, green / 255.0, blue / 255.0, 1); }
+UIColorPtr goldColor() { return rgb(232, 166, 40); }
+UIColorPtr systemTextColor() { return rgb(156, 118, 250); }
+UIColorPtr giftTextColor() { return rgb(255, 63, 43); }
+
+constexpr const char* kSystemRowName = "直播消息:";
+
+// What "%@" prints for the value.
+std::string descriptionOf(const Value& value) {
+  switch (value.type()) {
+    case Value::Type::Null:
+      return "(null)";
+    case Value::Type::String:
+    case Value::Type::Number:
+      return value.stringValue();
+    default:
+      return foundation::JSONSerialization::dataWithJSONObject(value).text;
+  }
+}
+
+class RowBuilder {
+ public:
+  RowBuilder() : row_(std::make_shared<NSMutableAttributedString>()) {}
+
+  void add(const UIColorPtr& color, const Value& text) {
+    row_->appendAttributedString(*VelqMacroFile::getAttributedStringWithFontSize(VelqMacroFile::kRowFontSize, color, text));
+  }
+  // The "name:" piece, only for a name.
+  void addName(const std::string& nickname) {
+    if (!nickname.empty()) add(goldColor(), nickname + ":");
+  }
+  void addWhenNotEmpty(const UIColorPtr& color, const std::string& text) {
+    if (!text.empty()) add(color, text);
+  }
+  void addHeart(const std::string& imageName) {
+    const auto font = uikit::UIFont::systemFontOfSize(VelqMacroFile::kRowFontSize);
+    auto attachment = std::make_shared<uikit::NSTextAttachment>();
+    attachment->image = uikit::UIImage::imageNamed(imageName);
+    attachment->contentMode = uikit::UIViewContentMode::ScaleAspectFill;
+    // Centred on the line of the row's font.
+    const double side = VelqMacroFile::kHeartSide;
+    attachment->bounds = {{0, (font->ascender() - font->descender() - side) / 2}, {side, side}};
+    row_->appendAttributedString(uikit::NSAttributedString::attributedStringWithAttachment(attachment));
+  }
+  std::shared_ptr<NSMutableAttributedString> row() const { return row_; }
+
+ private:
+  std::shared_ptr<NSMutableAttributedString> row_;
+};
+
+}  // namespace
+
+std::string VelqMacroFile::accordPraiseHeartImageIdCreateImageName(const std::string& praiseId) {
+  return "praise_heart_" + praiseId;
+}
+
+std::shared_ptr<NSMutableAttributedString> VelqMacroFile::getAttributedStringWithFontSize(double fontSize,
+                                                                                        const UIColorPtr& color,
+                                                                                        const Value& text) {
+  auto style = std::make_shared<uikit::NSParagraphStyle>();
+  style->lineSpacing = kRowLineSpacing;
+  auto shadow = std::make_shared<uikit::NSShadow>();
+  shadow->shadowColor = UIColor::blackColor();
+  shadow->shadowOffset = {0.5, 0.5};
+  shadow->shadowBlurRadius = 1;
+  return std::make_shared<NSMutableAttributedString>(
+      descriptionOf(text), uikit::TextAttributes{uikit::UIFont::systemFontOfSize(fontSize), color, style, shadow, nullptr});
+}
+
+void VelqMacroFile::handelMessageModelAttrBodyWithModel(MessageModel& model, bool isPlayer) {
+  const Value ext = model.message()->ext();
+  const Value& detail = ext[extMsgDetailInfo];
+  const std::string senderName = ext[extMsgUserInfo][extUserInfoNickName].stringValue();
+  RowBuilder row;
+  switch (ext[extMsgType].intValue()) {
+    case RoomMessageTypeChat:
+      model.nickname = senderName;
+      row.addName(model.nickname);
+      row.addWhenNotEmpty(UIColor::whiteColor(), model.text);
+      break;
+    case RoomMessageTypeSystem:
+      model.nickname = kSystemRowName;
+      row.add(goldColor(), kSystemRowName);
+      row.addWhenNotEmpty(systemTextColor(), model.text);
+      break;
+    case RoomMessageTypePraise:
+      model.nickname = senderName;
+      row.addName(model.nickname);
+      row.addWhenNotEmpty(UIColor::whiteColor(), model.text);
+      row.add(goldColor(), " ");
+      row.addHeart(accordPraiseHeartImageIdCreateImageName(descriptionOf(detail[extPraiseInfoPraiseId])));
+      row.add(goldColor(), " ");
+      break;
+    case RoomMessageTypeGift: {
+      model.nickname = senderName;
+      row.addName(model.nickname);
+      const Value& giftText = detail[isPlayer ? "viewer_text" : "liver_text"];
+      if (!giftText.isNull()) row.add(giftTextColor(), giftText);
+      break;
+    }
+    default:
+      break;
+  }
+  model.attrBody = row.row();
+}
+
+std::string VelqMacroFile::giftCheckValueWithDetail(const Value& detail, const std::string& checkText) {
+  const std::string joined = detail["messageId"].stringValue() + detail["gift_id"].stringValue() +
+                             detail["price"].stringValue() + std::to_string(detail["type"].integerValue()) +
+                             checkText;
+  return foundation::Digest::md5(foundation::Digest::md5(joined));
+}

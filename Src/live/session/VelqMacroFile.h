@@ -1,0 +1,104 @@
+#pragma once
+// The room message vocabulary: the names of the extension keys, command
+// keys and router events that every room member and the service's
+// administrators share (each constant's value is its own name), the heart
+// image names, the gift check value, and VelqMacroFile, which formats a
+// received room message into the coloured text of its chat row.
+//
+// A room message is an engine text message of chat type 2 in the room's
+// conversation whose extension holds `extMsgType` and `extMesIsNoNeedShow`
+// as integers and `extMsgUserInfo` / `extMsgDetailInfo` as dictionaries.
+//
+// Thread safety: stateless; the formatting may run on any thread (the
+// model it fills belongs to the caller).
+
+#include <memory>
+#include <string>
+
+#include "platform/foundation/Value.h"
+#include "platform/uikit/NSAttributedString.h"
+
+class MessageModel;
+
+// Extension keys of a room message.
+inline constexpr const char* extMsgType = "extMsgType";
+inline constexpr const char* extMsgDetailInfo = "extMsgDetailInfo";
+inline constexpr const char* extMesIsNoNeedShow = "extMesIsNoNeedShow";
+inline constexpr const char* extMsgUserInfo = "extMsgUserInfo";
+// Keys of the sender-info dictionary.
+inline constexpr const char* extUserInfoUid = "extUserInfoUid";
+inline constexpr const char* extUserInfoNickName = "extUserInfoNickName";
+inline constexpr const char* extUserInfoHeadPicSrc = "extUserInfoHeadPicSrc";
+// Keys of the system and praise details.
+inline constexpr const char* extSysMsgSysType = "extSysMsgSysType";
+inline constexpr const char* extSysMsgGoToURL = "extSysMsgGoToURL";
+inline constexpr const char* extPraiseInfoPraiseId = "extPraiseInfoPraiseId";
+// Extension keys of the administrators' command messages.
+inline constexpr const char* chatCmdSysMessageType = "chatCmdSysMessageType";
+inline constexpr const char* chatCmdSysMessageId = "chatCmdSysMessageId";
+inline constexpr const char* chatCmdSysMessageDataNum = "chatCmdSysMessageDataNum";
+inline constexpr const char* chatCmdSysMessageDataKey = "chatCmdSysMessageDataKey";
+// Router events of a room and the user-info key of the resend event.
+inline constexpr const char* Router_LeavePlayLiveRoom = "Router_LeavePlayLiveRoom";
+inline constexpr const char* Router_WatchNumChange = "Router_WatchNumChange";
+inline constexpr const char* Router_RichGuysChange = "Router_RichGuysChange";
+inline constexpr const char* Router_IncomeOfLiverChange = "Router_IncomeOfLiverChange";
+inline constexpr const char* Router_ShowSmallGift = "Router_ShowSmallGift";
+inline constexpr const char* Router_ShowBigGift = "Router_ShowBigGift";
+inline constexpr const char* Router_ShowPraiseHeart = "Router_ShowPraiseHeart";
+inline constexpr const char* kLiveResendButtonTapEventName = "kLiveResendButtonTapEventName";
+inline constexpr const char* kLiveShouldResendCell = "kLiveShouldResendCell";
+
+// Values of `extMsgType`.
+enum RoomMessageType : int {
+  RoomMessageTypeChat = 0,
+  RoomMessageTypeSystem = 1,
+  RoomMessageTypePraise = 2,
+  RoomMessageTypeGift = 3,
+};
+
+// Values of `chatCmdSysMessageType`: session commands (100, 101, 103) and
+// room commands (102, 200-203).
+enum ChatCommandType : int {
+  ChatCommandForcedOffline = 100,
+  ChatCommandTalkRight = 101,
+  ChatCommandRoomTalkBan = 102,
+  ChatCommandLiveRight = 103,
+  ChatCommandLiveOver = 200,
+  ChatCommandViewerCount = 201,
+  ChatCommandTopContributors = 202,
+  ChatCommandLiverIncome = 203,
+};
+
+// The sender and receiver of rows made on the device and never sent.
+inline constexpr const char* kLocalSystemRowSender = "admin";
+inline constexpr const char* kLocalSystemRowReceiver = "client";
+// The body text of a praise message.
+inline constexpr const char* kPraiseMessageText = "我点亮了";
+
+class VelqMacroFile {
+ public:
+  static constexpr double kRowFontSize = 15;
+  static constexpr double kRowLineSpacing = 2;
+  static constexpr double kHeartSide = 15;
+
+  // "praise_heart_" followed by the heart id.
+  static std::string accordPraiseHeartImageIdCreateImageName(const std::string& praiseId);
+
+  // The text's description in the system font of that size and the colour,
+  // with line spacing 2 and an opaque black shadow offset (0.5, 0.5), blur 1.
+  static std::shared_ptr<uikit::NSMutableAttributedString> getAttributedStringWithFontSize(
+      double fontSize, const uikit::UIColorPtr& color, const foundation::Value& text);
+
+  // Sets the model's nickname and row text from its message's extension;
+  // `isPlayer` is YES on a viewer's device, NO on the host's.
+  static void handelMessageModelAttrBodyWithModel(MessageModel& model, bool isPlayer);
+
+  // The check value of a gift detail: the MD5 text of the MD5 text of
+  // "messageId", "gift_id", "price" (as texts), "type" (as a decimal
+  // integer) and the shared check text, in that order. The application
+  // server computes the same. Every client holds the check text, so the
+  // value tells a well-formed announcement from a garbled one; it is no
+  // proof that a gift was paid for.
+  static std::string giftCheckValueWithDetail(const foundation::Value& detail, const std::string& checkText);
+};
