@@ -16,7 +16,7 @@
 #include "engine/runtime/VQChatConfigs.h"
 #include "engine/runtime/VQConfigManager.h"
 #include "engine/runtime/VQPathUtil.h"
-#include "engine/runtime/session/VQSessionManager.h"
+#include "engine/session/VQSessionManager.h"
 #include "engine/store/VQChatManager.h"
 #include "engine/store/VQDatabase.h"
 #include "platform/foundation/Clock.h"

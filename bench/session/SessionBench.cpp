@@ -19,7 +19,7 @@
 #include "engine/runtime/VQTokenStore.h"
 #include "engine/runtime/VQTunables.h"
 #include "engine/runtime/VQUtils.h"
-#include "engine/runtime/session/VQSessionManager.h"
+#include "engine/session/VQSessionManager.h"
 #include "tests/peers/msgserver/MsgServer.h"
 #include "tests/peers/rest/RestPeer.h"
 

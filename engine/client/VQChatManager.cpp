@@ -4,7 +4,7 @@
 #include "engine/client/VQClientTunables.h"
 #include "engine/client/VQImageUtil.h"
 #include "engine/client/VQStringUtil.h"
-#include "engine/runtime/core/VQChatClient.h"
+#include "engine/core/VQChatClient.h"
 #include "platform/foundation/FileManager.h"
 
 namespace vqsdk {

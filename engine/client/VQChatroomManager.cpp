@@ -2,7 +2,7 @@
 
 #include "engine/client/VQClient.h"
 #include "engine/client/VQStringUtil.h"
-#include "engine/runtime/core/VQChatClient.h"
+#include "engine/core/VQChatClient.h"
 
 namespace vqsdk {
 

@@ -6,7 +6,7 @@
 #include "engine/client/VQChatroomManager.h"
 #include "engine/client/VQClientTunables.h"
 #include "engine/client/VQStringUtil.h"
-#include "engine/runtime/core/VQChatClient.h"
+#include "engine/core/VQChatClient.h"
 
 namespace vqsdk {
 

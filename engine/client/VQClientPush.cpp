@@ -1,6 +1,6 @@
 #include "engine/client/VQClientPush.h"
 
-#include "engine/runtime/core/VQChatClient.h"
+#include "engine/core/VQChatClient.h"
 
 namespace vqsdk {
 

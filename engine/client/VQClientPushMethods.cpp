@@ -3,7 +3,7 @@
 #include "engine/client/VQClientPush.h"
 #include "engine/client/VQDataMigration.h"
 #include "engine/client/VQDeviceTokenBinder.h"
-#include "engine/runtime/core/VQChatClient.h"
+#include "engine/core/VQChatClient.h"
 
 namespace vqsdk {
 

@@ -2,7 +2,7 @@
 #include "engine/client/VQClient.h"
 #include "engine/client/VQContactManager.h"
 #include "engine/client/VQGroupManager.h"
-#include "engine/runtime/core/VQChatClient.h"
+#include "engine/core/VQChatClient.h"
 
 namespace vqsdk {
 

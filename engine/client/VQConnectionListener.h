@@ -13,7 +13,7 @@
 
 #include "engine/client/VQClientDelegate.h"
 #include "engine/client/VQMulticastDelegate.h"
-#include "engine/runtime/session/VQConnectionListener.h"
+#include "engine/session/VQConnectionListener.h"
 
 namespace vqsdk {
 

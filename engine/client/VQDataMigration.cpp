@@ -8,7 +8,7 @@
 #include "engine/client/VQMessage.h"
 #include "engine/client/VQMessageUtil.h"
 #include "engine/client/VQStringUtil.h"
-#include "engine/runtime/core/VQChatClientImpl.h"
+#include "engine/core/VQChatClientImpl.h"
 #include "engine/store/Connection.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/JSONSerialization.h"

@@ -8,7 +8,7 @@
 
 #include "engine/client/VQClientTunables.h"
 #include "engine/runtime/VQUtils.h"
-#include "engine/runtime/core/VQChatClient.h"
+#include "engine/core/VQChatClient.h"
 #include "platform/foundation/DispatchQueue.h"
 
 namespace vqsdk {

@@ -3,7 +3,7 @@
 #include "engine/client/VQClient.h"
 #include "engine/client/VQPushOptions.h"
 #include "engine/client/VQStringUtil.h"
-#include "engine/runtime/core/VQChatClient.h"
+#include "engine/core/VQChatClient.h"
 #include "platform/foundation/DispatchQueue.h"
 
 namespace vqsdk {

@@ -1,6 +1,6 @@
 #include "engine/client/VQManager.h"
 
-#include "engine/runtime/core/VQChatClient.h"
+#include "engine/core/VQChatClient.h"
 
 namespace vqsdk {
 

@@ -30,7 +30,7 @@
 #include "engine/runtime/VQManagerBase.h"
 #include "engine/runtime/VQSTL.h"
 #include "engine/runtime/VQTaskQueue.h"
-#include "engine/runtime/session/VQConnectionListener.h"
+#include "engine/session/VQConnectionListener.h"
 #include "engine/social/VQCursorResult.h"
 #include "engine/social/VQGroupPrivateListener.h"
 #include "engine/social/VQSocialSession.h"

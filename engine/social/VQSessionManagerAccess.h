@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "engine/runtime/session/VQSessionManager.h"
+#include "engine/session/VQSessionManager.h"
 #include "engine/social/VQSocialSession.h"
 
 namespace velquo {

@@ -25,7 +25,7 @@
 #include "engine/runtime/VQConfigManager.h"
 #include "engine/runtime/VQPathUtil.h"
 #include "engine/runtime/VQTunables.h"
-#include "engine/runtime/session/VQConnectionListener.h"
+#include "engine/session/VQConnectionListener.h"
 #include "engine/social/VQSocialSession.h"
 #include "engine/store/VQDatabase.h"
 #include "tests/peers/msgserver/MsgServer.h"

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "engine/runtime/VQPathUtil.h"
-#include "engine/runtime/session/VQSessionManager.h"
+#include "engine/session/VQSessionManager.h"
 #include "engine/store/VQChatManager.h"
 #include "engine/store/VQDatabase.h"
-#include "tests/engine/runtime/session/SessionEnvironment.h"
+#include "tests/engine/session/SessionEnvironment.h"
 
 namespace velquo::testing {
 

@@ -1,4 +1,4 @@
-#include "engine/runtime/session/VQSessionManager.h"
+#include "engine/session/VQSessionManager.h"
 
 #include <algorithm>
 

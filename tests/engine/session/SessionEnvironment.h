@@ -23,7 +23,7 @@
 
 #include "engine/runtime/VQChatConfigs.h"
 #include "engine/runtime/VQTunables.h"
-#include "engine/runtime/session/VQConnectionListener.h"
+#include "engine/session/VQConnectionListener.h"
 #include "tests/engine/runtime/RestPeerEnvironment.h"
 #include "tests/peers/msgserver/MsgServer.h"
 

@@ -1,7 +1,7 @@
 // End-to-end tests of the engine client: the user name that reaches the
 // database, login and automatic login across the database and the session,
 // logout, the token, and the calls it forwards.
-#include "engine/runtime/core/VQChatClient.h"
+#include "engine/core/VQChatClient.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "engine/runtime/VQFileStore.h"
 #include "engine/runtime/VQUtils.h"
-#include "tests/engine/runtime/session/SessionEnvironment.h"
+#include "tests/engine/session/SessionEnvironment.h"
 
 namespace velquo::testing {
 namespace {

@@ -39,7 +39,7 @@
 #include "engine/runtime/VQTaskQueue.h"
 #include "engine/runtime/VQTimer.h"
 #include "engine/runtime/VQTunables.h"
-#include "engine/runtime/session/VQConnectionListener.h"
+#include "engine/session/VQConnectionListener.h"
 
 namespace velquo {
 

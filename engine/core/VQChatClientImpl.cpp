@@ -1,4 +1,4 @@
-#include "engine/runtime/core/VQChatClientImpl.h"
+#include "engine/core/VQChatClientImpl.h"
 
 #include "engine/runtime/VQLog.h"
 #include "engine/runtime/VQTimeTrace.h"

@@ -1,6 +1,6 @@
 // End-to-end tests of the session manager against the local REST peer and
 // the local messaging server: login, logout, the reconnect policy and pings.
-#include "engine/runtime/session/VQSessionManager.h"
+#include "engine/session/VQSessionManager.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "engine/runtime/VQTimer.h"
-#include "tests/engine/runtime/session/SessionEnvironment.h"
+#include "tests/engine/session/SessionEnvironment.h"
 
 namespace velquo::testing {
 namespace {

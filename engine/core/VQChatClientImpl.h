@@ -24,7 +24,7 @@
 #include "engine/runtime/VQError.h"
 #include "engine/runtime/VQManagerBase.h"
 #include "engine/runtime/VQPathUtil.h"
-#include "engine/runtime/session/VQSessionManager.h"
+#include "engine/session/VQSessionManager.h"
 #include "engine/social/VQChatroomManager.h"
 #include "engine/social/VQContactManager.h"
 #include "engine/social/VQGroupManager.h"

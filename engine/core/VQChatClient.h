@@ -18,8 +18,8 @@
 #include "engine/runtime/VQError.h"
 #include "engine/runtime/VQHttpRequest.h"
 #include "engine/runtime/VQUserRestCalls.h"
-#include "engine/runtime/core/VQChatClientImpl.h"
-#include "engine/runtime/session/VQConnectionListener.h"
+#include "engine/core/VQChatClientImpl.h"
+#include "engine/session/VQConnectionListener.h"
 #include "engine/store/VQDatabase.h"
 
 namespace velquo {

@@ -1,4 +1,4 @@
-#include "engine/runtime/core/VQChatClient.h"
+#include "engine/core/VQChatClient.h"
 
 namespace velquo {
 

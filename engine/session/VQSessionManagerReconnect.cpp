@@ -4,7 +4,7 @@
 
 #include "engine/runtime/VQLog.h"
 #include "engine/runtime/VQUtils.h"
-#include "engine/runtime/session/VQSessionManager.h"
+#include "engine/session/VQSessionManager.h"
 
 namespace velquo {
 
