@@ -4,6 +4,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/UIApplication.h"
 
 AFNetGetData& AFNetGetData::sharedInstance() {
   // Lives for the process: its worker threads must outlive every caller.
@@ -27,6 +28,7 @@ AFNetGetData::AFNetGetData(net::HttpSessionOptions options,
 
 AFNetGetData::Task AFNetGetData::startGet(const std::string& url, bool isNeedConvertToJSON,
                                           CompleteBlock completeBlock) {
+  requestStarting();
   return sessionHttpManager_.get(url, completionOnMain(isNeedConvertToJSON, std::move(completeBlock)));
 }
 
@@ -38,14 +40,23 @@ AFNetGetData::Task AFNetGetData::startPost(const std::string& url, bool isNeedCo
     if (auto text = parameterText(value)) form.push_back({name, std::move(*text), "", ""});
   }
   if (dataBodyBlock) dataBodyBlock(form);
+  requestStarting();
   return sessionHttpManager_.postMultipart(url, std::move(form),
                                            completionOnMain(isNeedConvertToJSON, std::move(taskCompletion)));
 }
 
-net::HttpSession::Completion AFNetGetData::completionOnMain(bool isNeedConvertToJSON, CompleteBlock block) {
-  return [isNeedConvertToJSON, block = std::move(block)](std::shared_ptr<net::HttpTask> task,
-                                                         const net::HttpResult& result) {
-    if (!block) return;
+void AFNetGetData::requestStarting() {
+  ++*inFlight_;
+  foundation::DispatchQueue::main()->async([inFlight = inFlight_] { showActivity(inFlight); });
+}
+
+void AFNetGetData::showActivity(const InFlight& inFlight) {
+  uikit::UIApplication::sharedApplication().setNetworkActivityIndicatorVisible(inFlight->load() > 0);
+}
+
+net::HttpSession::Completion AFNetGetData::completionOnMain(bool isNeedConvertToJSON, CompleteBlock block) const {
+  return [isNeedConvertToJSON, block = std::move(block), inFlight = inFlight_](std::shared_ptr<net::HttpTask> task,
+                                                                               const net::HttpResult& result) {
     foundation::Value reply;
     ErrorPtr error;
     if (result.ok()) {
@@ -56,8 +67,10 @@ net::HttpSession::Completion AFNetGetData::completionOnMain(bool isNeedConvertTo
     }
     const bool success = result.ok();
     foundation::DispatchQueue::main()->async(
-        [block, task = std::move(task), reply = std::move(reply), success, error = std::move(error)] {
-          block(task, reply, success, error);
+        [block, task = std::move(task), reply = std::move(reply), success, error = std::move(error), inFlight] {
+          --*inFlight;
+          showActivity(inFlight);
+          if (block) block(task, reply, success, error);
         });
   };
 }

@@ -8,11 +8,14 @@
 // A reply counts as a success when its HTTP status is in 200-299, whatever its
 // content; other statuses, transport errors and cancellations are failures.
 // Completions and notifications run on the main queue. A completion is called
-// exactly once per request, also after a cancellation.
+// exactly once per request, also after a cancellation. The status bar's
+// network-activity indicator shows while any request of the transport is
+// running (from its start until its completion has been delivered).
 //
 // Thread safety: requests, cancel-all and the network type may be used from
 // any thread.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -76,9 +79,18 @@ class AFNetGetData {
   net::HttpSession& sessionHttpManager() { return sessionHttpManager_; }
 
  private:
+  using InFlight = std::shared_ptr<std::atomic<int>>;
+
   static void postNetworkType(int type);
-  static net::HttpSession::Completion completionOnMain(bool isNeedConvertToJSON, CompleteBlock block);
+  // Counts a request in and shows the activity indicator.
+  void requestStarting();
+  // Shows the indicator while `inFlight` counts requests (main thread).
+  static void showActivity(const InFlight& inFlight);
+  net::HttpSession::Completion completionOnMain(bool isNeedConvertToJSON, CompleteBlock block) const;
 
   net::HttpSession sessionHttpManager_;
   net::Reachability reachability_;
+  // Requests started whose completion has not been delivered yet; shared
+  // with the deliveries, which may outlive the transport.
+  InFlight inFlight_ = std::make_shared<std::atomic<int>>(0);
 };

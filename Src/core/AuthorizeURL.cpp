@@ -90,12 +90,12 @@ void handleReply(const PendingRequest& request, const AFNetGetData::Task& task, 
 }  // namespace
 
 AuthorizeURL& AuthorizeURL::sharedInstance() {
-  // The login session supplies the current uid once it exists, and the store
-  // page opens once the platform can open outside URLs; until then a request
-  // carries no "Luid" and the alert's button only closes the alert.
+  // The login session supplies the current uid once it exists; until then a
+  // request carries no "Luid". The alert's button opens the store page.
   static AuthorizeURL* instance = new AuthorizeURL(
       AFNetGetData::sharedInstance(),
-      Environment{ServerAPISettings::fromEnvironment(), SysFun::identifierForAdvertising(), nullptr, nullptr});
+      Environment{ServerAPISettings::fromEnvironment(), SysFun::identifierForAdvertising(), nullptr,
+                  &SysFun::goToAppStore});
   return *instance;
 }
 

@@ -2,16 +2,22 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 #include "Src/core/data/OtherUserObj.h"
 #include "Src/core/data/UserObj.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIVisualEffectView.h"
 
 namespace {
 
 constexpr const char* kAppStoreLinkPrefix = "itms-apps://itunes.apple.com/app/id";
 constexpr const char* kAppStoreProductId = "1097536911";
+// Systems above this major version have the blur view.
+constexpr int kLastMajorVersionWithoutBlur = 7;
 // Components one integer version can hold: int32 has 9 full decimal digits.
 constexpr std::size_t kMaxVersionComponents = 9;
 
@@ -30,6 +36,18 @@ constexpr std::array<std::pair<const char*, PropertyList>, 2> kClassProperties{{
 }  // namespace
 
 std::string SysFun::getAppStoreURL() { return std::string(kAppStoreLinkPrefix) + kAppStoreProductId; }
+
+void SysFun::goToAppStore() { uikit::UIApplication::sharedApplication().openURL(getAppStoreURL()); }
+
+void SysFun::handleTheViewToGlassBlur(const uikit::UIViewPtr& view, bool isDark) {
+  if (!view || std::atoi(getOSVersion().c_str()) <= kLastMajorVersionWithoutBlur) return;
+  auto blur = std::make_shared<uikit::UIVisualEffectView>(
+      uikit::UIBlurEffect::effectWithStyle(isDark ? uikit::UIBlurEffectStyle::Dark : uikit::UIBlurEffectStyle::Light));
+  blur->setFrame(view->bounds());
+  view->addSubview(blur);
+}
+
+std::string SysFun::getOSVersion() { return uikit::UIDevice::currentDevice().systemVersion(); }
 
 bool SysFun::isPadRunWithJustIPhoneAPP() {
   const uikit::UIScreen& screen = uikit::UIScreen::mainScreen();

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/uikit/UIView.h"
+
 class SysFun {
  public:
   // Answered by handleTheStringVersionToInt for a text that the integer form
@@ -19,6 +21,13 @@ class SysFun {
 
   // The product's App Store link.
   static std::string getAppStoreURL();
+  // Hands the App Store link to the system to open.
+  static void goToAppStore();
+  // Lays a blur of what lies under `view` (dark or light) over its bounds,
+  // on top of its subviews; only on systems newer than major version 7.
+  static void handleTheViewToGlassBlur(const uikit::UIViewPtr& view, bool isDark);
+  // The system version text, e.g. "10.3.3".
+  static std::string getOSVersion();
   // True when the main screen measures 2048 x 1536, 1536 x 2048, 768 x 1024
   // or 1024 x 768 pixels: a tablet running the phone app.
   static bool isPadRunWithJustIPhoneAPP();

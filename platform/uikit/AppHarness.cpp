@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "platform/uikit/UIDevice.h"
+#include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/ViewRenderer.h"
 
@@ -9,6 +11,8 @@ namespace uikit {
 
 AppHarness::AppHarness() {
   UIScreen::mainScreen().reset();
+  UIDevice::currentDevice().reset();
+  UIPasteboard::generalPasteboard().reset();
   UIApplication::sharedApplication().reset();
 }
 

@@ -27,6 +27,15 @@ void UIApplication::reset() {
   delegate_.reset();
   keyWindow_.reset();
   state_ = UIApplicationState::Inactive;
+  badgeNumber_ = 0;
+  idleTimerDisabled_ = false;
+  statusBarStyle_ = UIStatusBarStyle::Default;
+  statusBarHidden_ = false;
+  networkActivityIndicatorVisible_ = false;
+  openableSchemes_ = {std::begin(kDefaultOpenableSchemes), std::end(kDefaultOpenableSchemes)};
+  openedURLs_.clear();
+  backgroundTasks_.clear();
+  ++backgroundGeneration_;
 }
 
 void UIApplication::resignActive() {
@@ -47,6 +56,7 @@ void UIApplication::enterBackground() {
   if (state_ == UIApplicationState::Background) return;
   resignActive();
   state_ = UIApplicationState::Background;
+  armBackgroundTasks();
   if (delegate_) delegate_->applicationDidEnterBackground(*this);
   post(UIApplicationDidEnterBackgroundNotification);
 }
@@ -54,6 +64,7 @@ void UIApplication::enterBackground() {
 void UIApplication::enterForeground() {
   if (state_ != UIApplicationState::Background) return;
   state_ = UIApplicationState::Inactive;
+  ++backgroundGeneration_;  // the background count stops
   if (delegate_) delegate_->applicationWillEnterForeground(*this);
   post(UIApplicationWillEnterForegroundNotification);
   becomeActive();

@@ -12,8 +12,12 @@
 // Thread safety: main thread only.
 
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Value.h"
 #include "platform/uikit/UIWindow.h"
@@ -36,6 +40,8 @@ inline constexpr const char* UIApplicationOpenURLOptionsSourceApplicationKey =
     "UIApplicationOpenURLOptionsSourceApplicationKey";
 
 enum class UIApplicationState { Active = 0, Inactive = 1, Background = 2 };
+enum class UIStatusBarStyle { Default = 0, LightContent = 1 };
+enum class UIStatusBarAnimation { None = 0, Fade = 1, Slide = 2 };
 
 // The application delegate; every method is optional.
 class UIApplicationDelegate {
@@ -95,13 +101,64 @@ class UIApplication {
   bool openURL(const std::string& url, const foundation::Value& options);
   bool openURL(const std::string& url, const std::string& sourceApplication, const foundation::Value& annotation);
 
+  // The phone's application facilities (UIApplicationFacilities.cpp).
+  long applicationIconBadgeNumber() const { return badgeNumber_; }
+  void setApplicationIconBadgeNumber(long number) { badgeNumber_ = number; }
+  bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
+  void setIdleTimerDisabled(bool disabled) { idleTimerDisabled_ = disabled; }
+  UIStatusBarStyle statusBarStyle() const { return statusBarStyle_; }
+  void setStatusBarStyle(UIStatusBarStyle style, bool animated = false);
+  bool isStatusBarHidden() const { return statusBarHidden_; }
+  void setStatusBarHidden(bool hidden, UIStatusBarAnimation animation = UIStatusBarAnimation::None);
+  bool isNetworkActivityIndicatorVisible() const { return networkActivityIndicatorVisible_; }
+  void setNetworkActivityIndicatorVisible(bool visible) { networkActivityIndicatorVisible_ = visible; }
+
+  // Outside addresses, opened by another app of the device. A URL can be
+  // opened when some app takes its scheme (kDefaultOpenableSchemes until a
+  // test sets others); opening records it in openedURLs.
+  static constexpr const char* kDefaultOpenableSchemes[] = {"http", "https", "itms-apps", "tel", "mailto"};
+  bool canOpenURL(const std::string& url) const;
+  bool openURL(const std::string& url);
+  const std::vector<std::string>& openedURLs() const { return openedURLs_; }
+  void setOpenableSchemes(std::set<std::string> schemes) { openableSchemes_ = std::move(schemes); }
+
+  // Background tasks: once the app is in the background, each task may run
+  // kBackgroundTaskSeconds of clock time; then its expiration handler runs
+  // on the main run loop and the task ends. Coming back to the foreground
+  // stops the count.
+  static constexpr double kBackgroundTaskSeconds = 180;
+  unsigned long beginBackgroundTaskWithExpirationHandler(std::function<void()> handler);
+  void endBackgroundTask(unsigned long identifier);
+  // Seconds left to the background tasks; a very large number in the
+  // foreground, as on the phone.
+  double backgroundTimeRemaining() const;
+  size_t backgroundTaskCount() const { return backgroundTasks_.size(); }
+
  private:
+  struct BackgroundTask {
+    std::function<void()> expirationHandler;
+  };
+
   UIApplication() = default;
   void post(const char* name);
+  // Starts the background count of every task (entering the background).
+  void armBackgroundTasks();
+  void expireBackgroundTasks(unsigned long generation);
 
   std::shared_ptr<UIApplicationDelegate> delegate_;
   std::weak_ptr<UIWindow> keyWindow_;
   UIApplicationState state_ = UIApplicationState::Inactive;
+  long badgeNumber_ = 0;
+  bool idleTimerDisabled_ = false;
+  UIStatusBarStyle statusBarStyle_ = UIStatusBarStyle::Default;
+  bool statusBarHidden_ = false;
+  bool networkActivityIndicatorVisible_ = false;
+  std::set<std::string> openableSchemes_{std::begin(kDefaultOpenableSchemes), std::end(kDefaultOpenableSchemes)};
+  std::vector<std::string> openedURLs_;
+  std::map<unsigned long, BackgroundTask> backgroundTasks_;
+  unsigned long nextBackgroundTask_ = 1;
+  double backgroundDeadline_ = 0;       // clock time the running tasks expire
+  unsigned long backgroundGeneration_ = 0;  // counts entries to the background
 };
 
 // Starts the app with the delegate and serves the main run loop until it is

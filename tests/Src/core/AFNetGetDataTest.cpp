@@ -122,6 +122,22 @@ TEST_F(AFNetGetDataTest, CancelAllFailsRunningRequestsAndTheSessionStaysUsable) 
   EXPECT_TRUE(get("/fast", false).success);
 }
 
+TEST_F(AFNetGetDataTest, ActivityIndicatorShowsWhileARequestRuns) {
+  peers::RestReply slow(200, "late");
+  slow.delayMs = 1000;
+  files.script("/slow", slow);
+  const uikit::UIApplication& app = uikit::UIApplication::sharedApplication();
+  EXPECT_FALSE(app.isNetworkActivityIndicatorVisible());
+  Outcome first, second;
+  transport->startGet(files.baseUrl() + "/slow", false, recordInto(first));
+  transport->startPost(files.baseUrl() + "/slow", false, Value(), nullptr, recordInto(second));
+  foundation::RunLoop::main().runUntilIdle();
+  EXPECT_TRUE(app.isNetworkActivityIndicatorVisible());
+  transport->removeAllGetAndPostRequest();
+  servertest::waitFor([&] { return first.calls + second.calls == 2; });
+  EXPECT_FALSE(app.isNetworkActivityIndicatorVisible());
+}
+
 TEST_F(AFNetGetDataTest, NetworkTypeChangesArePostedOncePerChange) {
   std::vector<Value> posted;
   auto token = foundation::NotificationCenter::defaultCenter().addObserverForName(

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "Src/core/data/UserObj.h"
+#include "platform/uikit/AppHarness.h"
+#include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIVisualEffectView.h"
+#include "platform/uikit/ViewRenderer.h"
 
 namespace {
 
@@ -59,6 +63,60 @@ TEST(SysFunTest, DeclaredPropertiesAndStoreLink) {
   EXPECT_TRUE(SysFun::getVariableWithClass("NoSuchClass").empty());
   EXPECT_TRUE(SysFun::getAppStoreURL().starts_with("itms-apps://"));
   EXPECT_FALSE(SysFun::identifierForAdvertising());
+}
+
+TEST(SysFunTest, GoToAppStoreOpensTheStoreLinkOutside) {
+  uikit::AppHarness harness;
+  SysFun::goToAppStore();
+  EXPECT_EQ(uikit::UIApplication::sharedApplication().openedURLs(),
+            std::vector<std::string>{SysFun::getAppStoreURL()});
+  EXPECT_EQ(SysFun::getAppStoreURL().rfind("itms-apps://", 0), 0u);
+}
+
+TEST(SysFunTest, OSVersionIsTheDevicesSystemVersion) {
+  uikit::AppHarness harness;
+  EXPECT_EQ(SysFun::getOSVersion(), uikit::UIDevice::kDefaultSystemVersion);
+  uikit::UIDevice::currentDevice().setSystemVersion("8.1");
+  EXPECT_EQ(SysFun::getOSVersion(), "8.1");
+}
+
+TEST(SysFunTest, GlassBlurCoversTheViewOnlyAfterSystemSeven) {
+  struct Case {
+    const char* version;
+    bool blurs;
+  };
+  for (const Case c : {Case{"7.1.2", false}, Case{"8.0", true}, Case{"10.3.3", true}}) {
+    uikit::AppHarness harness;
+    uikit::UIDevice::currentDevice().setSystemVersion(c.version);
+    auto view = std::make_shared<uikit::UIView>(uikit::CGRectMake(0, 0, 40, 20));
+    view->addSubview(std::make_shared<uikit::UIView>());
+    SysFun::handleTheViewToGlassBlur(view, true);
+    auto blur = std::dynamic_pointer_cast<uikit::UIVisualEffectView>(view->subviews().back());
+    ASSERT_EQ(blur != nullptr, c.blurs) << c.version;
+    if (!blur) continue;
+    EXPECT_EQ(blur->frame(), view->bounds());
+    EXPECT_EQ(blur->effect()->style(), uikit::UIBlurEffectStyle::Dark);
+  }
+}
+
+TEST(SysFunTest, GlassBlurBlursWhatLiesUnderIt) {
+  uikit::AppHarness harness;
+  // A sharp black and white edge at x = 20 under the light blur.
+  auto view = std::make_shared<uikit::UIView>(uikit::CGRectMake(0, 0, 40, 20));
+  view->setBackgroundColor(uikit::UIColor::whiteColor());
+  auto black = std::make_shared<uikit::UIView>(uikit::CGRectMake(0, 0, 20, 20));
+  black->setBackgroundColor(uikit::UIColor::blackColor());
+  view->addSubview(black);
+  const auto sharp = uikit::renderToImage(*view, 1);
+  SysFun::handleTheViewToGlassBlur(view, false);
+  const auto blurred = uikit::renderToImage(*view, 1);
+  const auto red = [](const uikit::UIImagePtr& image, int x) { return image->pixelAt(x, 10) >> 24; };
+  EXPECT_EQ(red(sharp, 19), 0u);
+  EXPECT_EQ(red(sharp, 20), 255u);
+  // Across the edge the blur mixes the two sides; far from it each side keeps its shade.
+  EXPECT_GT(red(blurred, 19), 60u);
+  EXPECT_LT(red(blurred, 20), 230u);
+  EXPECT_LT(red(blurred, 1), red(blurred, 38));
 }
 
 }  // namespace

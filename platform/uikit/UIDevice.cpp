@@ -1,0 +1,31 @@
+#include "platform/uikit/UIDevice.h"
+
+#include "platform/foundation/NotificationCenter.h"
+
+namespace uikit {
+
+UIDevice& UIDevice::currentDevice() {
+  static UIDevice device;
+  return device;
+}
+
+void UIDevice::setOrientation(UIDeviceOrientation orientation) {
+  if (orientation == orientation_) return;
+  orientation_ = orientation;
+  if (generating_ > 0) {
+    foundation::NotificationCenter::defaultCenter().postNotificationName(
+        UIDeviceOrientationDidChangeNotification, foundation::Value(), foundation::Value(), this);
+  }
+}
+
+void UIDevice::endGeneratingDeviceOrientationNotifications() {
+  if (generating_ > 0) --generating_;
+}
+
+void UIDevice::reset() {
+  systemVersion_ = kDefaultSystemVersion;
+  orientation_ = UIDeviceOrientation::Portrait;
+  generating_ = 0;
+}
+
+}  // namespace uikit
