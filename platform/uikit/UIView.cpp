@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIWindow.h"
 
 namespace uikit {
@@ -14,6 +15,20 @@ UIView::UIView(const CGRect& frame) { layer_->setFrame(frame); }
 
 UIView::~UIView() {
   for (const auto& view : subviews_) view->superview_ = nullptr;
+  for (const auto& recognizer : gestureRecognizers_) recognizer->view_ = nullptr;
+}
+
+void UIView::addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer) {
+  if (!recognizer || recognizer->view_ == this) return;
+  if (UIView* previous = recognizer->view_) previous->removeGestureRecognizer(recognizer);
+  recognizer->view_ = this;
+  gestureRecognizers_.push_back(recognizer);
+}
+
+void UIView::removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer) {
+  if (!recognizer || recognizer->view_ != this) return;
+  recognizer->view_ = nullptr;
+  std::erase(gestureRecognizers_, recognizer);
 }
 
 void UIView::setFrame(const CGRect& frame) {

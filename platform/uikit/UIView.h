@@ -22,6 +22,7 @@
 
 namespace uikit {
 
+class UIGestureRecognizer;
 class UIWindow;
 
 enum class UIViewContentMode { ScaleToFill = 0, ScaleAspectFit = 1, ScaleAspectFill = 2, Center = 4 };
@@ -105,6 +106,10 @@ class UIView : public std::enable_shared_from_this<UIView> {
   CGPoint convertPointFromView(CGPoint point, const UIView* view) const;
   // Delivers a tap that the hit test chose; controls fire their actions.
   virtual void handleTap() {}
+  // Gesture recognisers get the touches on this view and its subviews.
+  void addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer);
+  void removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer);
+  const std::vector<std::shared_ptr<UIGestureRecognizer>>& gestureRecognizers() const { return gestureRecognizers_; }
 
   // Draws the view's own content into the current context
   // (UIGraphicsGetCurrentContext) in its bounds' coordinates when the tree
@@ -149,6 +154,7 @@ class UIView : public std::enable_shared_from_this<UIView> {
   bool userInteractionEnabled_ = true;
   bool needsLayout_ = false;
   std::vector<std::shared_ptr<UIView>> subviews_;
+  std::vector<std::shared_ptr<UIGestureRecognizer>> gestureRecognizers_;
   UIView* superview_ = nullptr;  // not owned; cleared when either side goes
 };
 

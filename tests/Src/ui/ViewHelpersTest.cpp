@@ -96,6 +96,7 @@ TEST(TableViewFunTest, HeaderScrollInsetsFollowTheOffset) {
 }
 
 TEST(TableViewFunTest, FooterInsetsStickyViewAndStop) {
+  foundation::TestEnvironment env;
   uikit::UITableView table(CGRectMake(0, 0, 100, 100));
   TableViewFun::setExtraCellLineHidden(table);
   ASSERT_NE(table.tableFooterView(), nullptr);
@@ -112,10 +113,12 @@ TEST(TableViewFunTest, FooterInsetsStickyViewAndStop) {
   TableViewFun::handleView(header, 50, table);
   EXPECT_EQ(header.frame().origin.y, 50);
 
-  table.beginDecelerating();
+  table.setContentSize(CGSizeMake(100, 1000));
+  table.drag({50, 80}, {50, 20}, 0.1);  // a flick: the list coasts on
+  ASSERT_TRUE(table.isDecelerating());
   TableViewFun::stopScrollWithScrllView(table);
   EXPECT_FALSE(table.isDecelerating());
-  EXPECT_EQ(table.contentOffset(), CGPointMake(0, 10));
+  EXPECT_EQ(table.contentOffset(), CGPointMake(0, 70));
 }
 
 TEST(CreateViewsAndAnimationFunTest, LabelFactoryAnglesAndBounce) {

@@ -1,0 +1,120 @@
+#include "platform/uikit/TouchDriver.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/InteractionTunables.h"
+#include "platform/uikit/UIControl.h"
+
+namespace uikit {
+namespace {
+
+std::vector<UITouch> touchesAt(const std::vector<CGPoint>& points, const UIViewPtr& touched, UITouchPhase phase,
+                               unsigned long tapCount) {
+  std::vector<UITouch> touches;
+  for (const CGPoint& p : points) {
+    touches.push_back({p, foundation::Clock::current(), tapCount, phase, touched});
+  }
+  return touches;
+}
+
+UIViewPtr rootOf(UIViewPtr view) {
+  while (auto parent = view->superview()) view = parent;
+  return view;
+}
+
+}  // namespace
+
+CGPoint TouchDriver::toRoot(const UIViewPtr& view, CGPoint point) { return view->convertPointToView(point, nullptr); }
+
+TouchDriver::Target TouchDriver::touchedAt(const UIViewPtr& view, CGPoint rootPoint) {
+  Target target;
+  if (!view) return target;
+  UIViewPtr hit = rootOf(view)->hitTest(rootPoint);
+  if (!hit || !hit->isDescendantOfView(view.get())) return target;
+  target.hit = hit;
+  const UITouch touch{rootPoint, foundation::Clock::current(), 1, UITouchPhase::Began, hit};
+  for (UIViewPtr v = hit; v; v = v->superview()) {
+    for (const auto& r : v->gestureRecognizers()) {
+      if (r->shouldReceiveTouch(touch)) target.recognizers.push_back(r);
+    }
+  }
+  return target;
+}
+
+void TouchDriver::stroke(const std::vector<UIGestureRecognizerPtr>& recognizers, const UIViewPtr& touched,
+                         const std::vector<CGPoint>& from, const std::vector<CGPoint>& to, double seconds) {
+  const auto steps = static_cast<int>(std::max(1.0, std::ceil(seconds / kTouchSampleSeconds - 1e-9)));
+  const double dt = seconds / steps;
+  const auto began = touchesAt(from, touched, UITouchPhase::Began, 1);
+  for (const auto& r : recognizers) r->touchesBegan(began);
+  for (int i = 1; i <= steps; ++i) {
+    foundation::RunLoop::main().advance(dt);
+    const double f = static_cast<double>(i) / steps;
+    std::vector<CGPoint> now;
+    for (size_t k = 0; k < from.size(); ++k) {
+      now.push_back({from[k].x + (to[k].x - from[k].x) * f, from[k].y + (to[k].y - from[k].y) * f});
+    }
+    const auto moved = touchesAt(now, touched, UITouchPhase::Moved, 1);
+    for (const auto& r : recognizers) r->touchesMoved(moved);
+  }
+  const auto ended = touchesAt(to, touched, UITouchPhase::Ended, 1);
+  for (const auto& r : recognizers) r->touchesEnded(ended);
+}
+
+bool TouchDriver::tap(const UIViewPtr& view, unsigned long taps) {
+  if (!view) return false;
+  const CGRect b = view->bounds();
+  return tap(view, {b.midX(), b.midY()}, taps);
+}
+
+bool TouchDriver::tap(const UIViewPtr& view, CGPoint point, unsigned long taps) {
+  if (!view) return false;
+  const CGPoint root = toRoot(view, point);
+  const Target target = touchedAt(view, root);
+  if (!target.hit) return false;
+  // Controls take their own taps, ahead of recognisers on the views above.
+  const bool control = dynamic_cast<UIControl*>(target.hit.get()) != nullptr;
+  for (unsigned long i = 1; i <= taps; ++i) {
+    if (i > 1) foundation::RunLoop::main().advance(kTouchSampleSeconds);
+    if (control) {
+      target.hit->handleTap();
+      continue;
+    }
+    const auto down = touchesAt({root}, target.hit, UITouchPhase::Began, i);
+    for (const auto& r : target.recognizers) r->touchesBegan(down);
+    foundation::RunLoop::main().advance(kTouchSampleSeconds);
+    const auto up = touchesAt({root}, target.hit, UITouchPhase::Ended, i);
+    for (const auto& r : target.recognizers) r->touchesEnded(up);
+  }
+  return true;
+}
+
+bool TouchDriver::longPress(const UIViewPtr& view, CGPoint point, double seconds) {
+  return pan(view, point, point, seconds);
+}
+
+bool TouchDriver::pan(const UIViewPtr& view, CGPoint from, CGPoint to, double seconds) {
+  if (!view) return false;
+  const CGPoint start = toRoot(view, from);
+  const Target target = touchedAt(view, start);
+  if (!target.hit) return false;
+  stroke(target.recognizers, target.hit, {start}, {toRoot(view, to)}, seconds);
+  return true;
+}
+
+bool TouchDriver::pinch(const UIViewPtr& view, CGPoint center, double scale, double seconds) {
+  if (!view) return false;
+  const CGPoint c = toRoot(view, center);
+  const Target target = touchedAt(view, c);
+  if (!target.hit) return false;
+  const double half = kPinchStartSpan / 2;
+  const double endHalf = half * scale;
+  stroke(target.recognizers, target.hit, {{c.x - half, c.y}, {c.x + half, c.y}},
+         {{c.x - endHalf, c.y}, {c.x + endHalf, c.y}}, seconds);
+  return true;
+}
+
+}  // namespace uikit
