@@ -124,6 +124,8 @@ class UIScrollView : public UIView, public NSKeyValueObservable {
  protected:
   // Called after every change of the offset (subclasses lay out rows).
   virtual void contentOffsetDidChange() {}
+  // The nearest offset inside the scrollable range.
+  CGPoint clampedOffset(CGPoint offset) const;
 
  private:
   class PanStateForwarder;
@@ -134,7 +136,6 @@ class UIScrollView : public UIView, public NSKeyValueObservable {
   void applyOffset(CGPoint offset);
   CGPoint minimumOffset() const;
   CGPoint maximumOffset() const;
-  CGPoint clampedOffset(CGPoint offset) const;
   bool scrollsHorizontally() const;
   bool scrollsVertically() const;
   CGPoint draggedOffset(CGPoint translation) const;
