@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/uikit/NSIndexPath.h"
+#include "platform/uikit/UIView.h"
 
 namespace uikit {
 
@@ -80,6 +81,124 @@ class IndexPathShift {
     }
     return out;
   }
+};
+
+// The cells of a list on screen by index path, the selection, and the
+// queue of cells waiting for reuse: what a table and a collection view
+// keep alike. Cells on screen are subviews of the list.
+template <class Cell>
+class CellSet {
+ public:
+  using CellPtr = std::shared_ptr<Cell>;
+  struct Calls {
+    std::function<CellPtr(const NSIndexPath&)> make;
+    std::function<CGRect(const NSIndexPath&)> frame;
+    std::function<void(Cell&, const NSIndexPath&)> willDisplay;
+    std::function<void(Cell&, const NSIndexPath&)> didEndDisplaying;
+  };
+
+  ReuseQueue<Cell>& reuse() { return reuse_; }
+  const std::map<NSIndexPath, CellPtr>& visible() const { return visible_; }
+  const std::set<NSIndexPath>& selection() const { return selected_; }
+
+  // Puts cells on the paths in view (new ones from `make`) and hands the
+  // others back for reuse.
+  void show(UIView& list, const std::set<NSIndexPath>& inView, const Calls& calls) {
+    for (auto it = visible_.begin(); it != visible_.end();) {
+      if (inView.count(it->first)) {
+        ++it;
+        continue;
+      }
+      const auto [path, cell] = *it;
+      it = visible_.erase(it);
+      recycle(cell);
+      if (calls.didEndDisplaying) calls.didEndDisplaying(*cell, path);
+    }
+    for (const NSIndexPath& path : inView) {
+      auto found = visible_.find(path);
+      if (found != visible_.end()) {
+        found->second->setFrame(calls.frame(path));
+        continue;
+      }
+      CellPtr cell = calls.make(path);
+      if (!cell) continue;
+      visible_[path] = cell;
+      cell->setFrame(calls.frame(path));
+      if (cell->superview().get() != &list) list.insertSubview(cell, 0);
+      cell->setSelected(selected_.count(path) > 0);
+      cell->layoutIfNeeded();
+      if (calls.willDisplay) calls.willDisplay(*cell, path);
+    }
+  }
+  // Every cell back for reuse and no selection (a full reload).
+  void clear() {
+    for (const auto& [path, cell] : visible_) recycle(cell);
+    visible_.clear();
+    selected_.clear();
+  }
+  // Moves cells and selection with their rows; cells of rows that go away
+  // are handed back.
+  template <class Shift>
+  void move(Shift shift) {
+    std::vector<CellPtr> dropped;
+    visible_ = IndexPathShift::moved(visible_, shift, &dropped);
+    for (const auto& cell : dropped) recycle(cell);
+    selected_ = IndexPathShift::moved(selected_, shift);
+  }
+  CellPtr cellAt(const NSIndexPath& path) const {
+    auto it = visible_.find(path);
+    return it == visible_.end() ? nullptr : it->second;
+  }
+  std::optional<NSIndexPath> pathOf(const UIView& cell) const {
+    for (const auto& [path, c] : visible_) {
+      if (c.get() == &cell) return path;
+    }
+    return std::nullopt;
+  }
+  void select(const NSIndexPath& path) {
+    selected_.insert(path);
+    if (auto cell = cellAt(path)) cell->setSelected(true);
+  }
+  void deselect(const NSIndexPath& path) {
+    selected_.erase(path);
+    if (auto cell = cellAt(path)) cell->setSelected(false);
+  }
+  // Selects `path`; with `exclusive`, deselects the others first. Answers
+  // the paths deselected.
+  std::vector<NSIndexPath> select(const NSIndexPath& path, bool exclusive) {
+    std::vector<NSIndexPath> dropped;
+    if (exclusive) {
+      for (const NSIndexPath& other : std::set<NSIndexPath>(selected_)) {
+        if (other == path) continue;
+        deselect(other);
+        dropped.push_back(other);
+      }
+    }
+    select(path);
+    return dropped;
+  }
+  // A tap on a row or item: toggles it when several may be selected, else
+  // makes it the one selected; `told` hears each change (path, selected).
+  void selectByUser(const NSIndexPath& path, bool multiple,
+                    const std::function<void(const NSIndexPath&, bool)>& told) {
+    if (multiple && selected_.count(path)) {
+      deselect(path);
+      told(path, false);
+      return;
+    }
+    for (const NSIndexPath& other : select(path, !multiple)) told(other, false);
+    told(path, true);
+  }
+
+ private:
+  void recycle(const CellPtr& cell) {
+    cell->removeFromSuperview();
+    reuse_.enqueue(cell);
+  }
+
+  ReuseQueue<Cell> reuse_;
+  std::map<NSIndexPath, CellPtr> visible_;
+  std::set<NSIndexPath> selected_;
 };
 
 }  // namespace uikit

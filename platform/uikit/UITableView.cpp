@@ -31,16 +31,16 @@ void UITableView::setTableFooterView(UIViewPtr view) {
 }
 
 void UITableView::registerClass(ReuseQueue<UITableViewCell>::Factory factory, const std::string& identifier) {
-  reuse_.registerFactory(identifier, std::move(factory));
+  cells_.reuse().registerFactory(identifier, std::move(factory));
 }
 
 UITableViewCellPtr UITableView::dequeueReusableCellWithIdentifier(const std::string& identifier) {
-  return reuse_.dequeue(identifier);
+  return cells_.reuse().dequeue(identifier);
 }
 
 UITableViewCellPtr UITableView::dequeueReusableCellWithIdentifierForIndexPath(const std::string& identifier,
                                                                               const NSIndexPath& indexPath) {
-  auto cell = reuse_.dequeue(identifier);
+  auto cell = cells_.reuse().dequeue(identifier);
   const CGRect row = rectForRowAtIndexPath(indexPath);
   if (cell && row.size.height > 0) cell->setFrame(row);
   return cell;
@@ -52,9 +52,7 @@ void UITableView::ensureData() {
 
 void UITableView::reloadData() {
   loaded_ = true;
-  for (const auto& [path, cell] : visible_) recycle(path, cell);
-  visible_.clear();
-  selected_.clear();
+  cells_.clear();
   measure();
   layoutCells();
 }
@@ -157,12 +155,6 @@ void UITableView::placeSupplementaryViews() {
   }
 }
 
-void UITableView::recycle(const NSIndexPath& path, const UITableViewCellPtr& cell) {
-  cell->removeFromSuperview();
-  if (auto d = delegate()) d->tableViewDidEndDisplayingCell(*this, *cell, path);
-  reuse_.enqueue(cell);
-}
-
 void UITableView::layoutCells() {
   ensureData();
   if (laying_) return;
@@ -180,32 +172,22 @@ void UITableView::layoutCells() {
       }
     }
   }
-  for (auto it = visible_.begin(); it != visible_.end();) {
-    if (inView.count(it->first)) {
-      ++it;
-      continue;
-    }
-    const auto [path, cell] = *it;
-    it = visible_.erase(it);
-    recycle(path, cell);
-  }
   const auto source = dataSource();
   const auto d = delegate();
-  for (const NSIndexPath& path : inView) {
-    auto& cell = visible_[path];
-    const bool fresh = !cell;
-    if (fresh && source) cell = source->tableViewCellForRowAtIndexPath(*this, path);
-    if (!cell) {
-      visible_.erase(path);
-      continue;
-    }
-    cell->setFrame(rectForRowAtIndexPath(path));
-    if (!fresh) continue;
-    if (cell->superview().get() != this) insertSubview(cell, 0);
-    cell->setSelected(selected_.count(path) > 0);
-    cell->layoutIfNeeded();
-    if (d) d->tableViewWillDisplayCell(*this, *cell, path);
+  CellSet<UITableViewCell>::Calls calls;
+  calls.make = [&](const NSIndexPath& path) {
+    return source ? source->tableViewCellForRowAtIndexPath(*this, path) : nullptr;
+  };
+  calls.frame = [this](const NSIndexPath& path) { return rectForRowAtIndexPath(path); };
+  if (d) {
+    calls.willDisplay = [&](UITableViewCell& cell, const NSIndexPath& path) {
+      d->tableViewWillDisplayCell(*this, cell, path);
+    };
+    calls.didEndDisplaying = [&](UITableViewCell& cell, const NSIndexPath& path) {
+      d->tableViewDidEndDisplayingCell(*this, cell, path);
+    };
   }
+  cells_.show(*this, inView, calls);
   laying_ = false;
 }
 
@@ -223,30 +205,26 @@ void UITableView::didChangeSize() {
 
 UITableViewCellPtr UITableView::cellForRowAtIndexPath(const NSIndexPath& indexPath) {
   layoutCells();
-  auto it = visible_.find(indexPath);
-  return it == visible_.end() ? nullptr : it->second;
+  return cells_.cellAt(indexPath);
 }
 
 std::vector<UITableViewCellPtr> UITableView::visibleCells() {
   layoutCells();
   std::vector<UITableViewCellPtr> cells;
-  for (const auto& [path, cell] : visible_) cells.push_back(cell);
+  for (const auto& [path, cell] : cells_.visible()) cells.push_back(cell);
   return cells;
 }
 
 std::vector<NSIndexPath> UITableView::indexPathsForVisibleRows() {
   layoutCells();
   std::vector<NSIndexPath> paths;
-  for (const auto& [path, cell] : visible_) paths.push_back(path);
+  for (const auto& [path, cell] : cells_.visible()) paths.push_back(path);
   return paths;
 }
 
 std::optional<NSIndexPath> UITableView::indexPathForCell(const UITableViewCell& cell) {
   layoutCells();
-  for (const auto& [path, c] : visible_) {
-    if (c.get() == &cell) return path;
-  }
-  return std::nullopt;
+  return cells_.pathOf(cell);
 }
 
 std::optional<NSIndexPath> UITableView::indexPathForRowAtPoint(CGPoint point) {
@@ -274,13 +252,7 @@ UIViewPtr UITableView::footerViewForSection(long section) {
 
 template <class Shift>
 void UITableView::moveRows(Shift shift) {
-  std::vector<UITableViewCellPtr> dropped;
-  visible_ = IndexPathShift::moved(visible_, shift, &dropped);
-  for (const auto& cell : dropped) {
-    cell->removeFromSuperview();
-    reuse_.enqueue(cell);
-  }
-  selected_ = IndexPathShift::moved(selected_, shift);
+  cells_.move(shift);
   measure();
   layoutCells();
 }
@@ -365,52 +337,35 @@ void UITableView::scrollToRowAtIndexPath(const NSIndexPath& indexPath, UITableVi
 }
 
 std::optional<NSIndexPath> UITableView::indexPathForSelectedRow() const {
-  if (selected_.empty()) return std::nullopt;
-  return *selected_.begin();
+  if (cells_.selection().empty()) return std::nullopt;
+  return *cells_.selection().begin();
 }
 
-std::vector<NSIndexPath> UITableView::indexPathsForSelectedRows() const { return {selected_.begin(), selected_.end()}; }
+std::vector<NSIndexPath> UITableView::indexPathsForSelectedRows() const {
+  return {cells_.selection().begin(), cells_.selection().end()};
+}
 
 void UITableView::selectRowAtIndexPath(const NSIndexPath& indexPath, bool animated, UITableViewScrollPosition position) {
   if (!allowsSelection_ || !validIndexPath(indexPath)) return;
-  if (!allowsMultipleSelection_) {
-    for (const NSIndexPath& other : indexPathsForSelectedRows()) {
-      if (other != indexPath) deselectRowAtIndexPath(other, animated);
-    }
-  }
-  selected_.insert(indexPath);
-  if (auto cell = visible_.count(indexPath) ? visible_[indexPath] : nullptr) cell->setSelected(true, animated);
+  cells_.select(indexPath, !allowsMultipleSelection_);
   if (position != UITableViewScrollPosition::None) scrollToRowAtIndexPath(indexPath, position, animated);
 }
 
-void UITableView::deselectRowAtIndexPath(const NSIndexPath& indexPath, bool animated) {
-  selected_.erase(indexPath);
-  auto it = visible_.find(indexPath);
-  if (it != visible_.end()) it->second->setSelected(false, animated);
-}
+void UITableView::deselectRowAtIndexPath(const NSIndexPath& indexPath, bool) { cells_.deselect(indexPath); }
 
 void UITableView::handleTap(UIGestureRecognizer& tap) {
-  if (tap.state() != UIGestureRecognizerState::Ended) return;
-  if (auto path = indexPathForRowAtPoint(tap.locationInView(this))) selectByUser(*path);
-}
-
-void UITableView::selectByUser(const NSIndexPath& path) {
-  if (!allowsSelection_) return;
+  if (tap.state() != UIGestureRecognizerState::Ended || !allowsSelection_) return;
+  const auto path = indexPathForRowAtPoint(tap.locationInView(this));
+  if (!path) return;
   const auto d = delegate();
-  if (allowsMultipleSelection_ && selected_.count(path)) {
-    deselectRowAtIndexPath(path, false);
-    if (d) d->tableViewDidDeselectRowAtIndexPath(*this, path);
-    return;
-  }
-  if (!allowsMultipleSelection_) {
-    for (const NSIndexPath& other : indexPathsForSelectedRows()) {
-      if (other == path) continue;
-      deselectRowAtIndexPath(other, false);
-      if (d) d->tableViewDidDeselectRowAtIndexPath(*this, other);
+  cells_.selectByUser(*path, allowsMultipleSelection_, [&](const NSIndexPath& p, bool selected) {
+    if (!d) return;
+    if (selected) {
+      d->tableViewDidSelectRowAtIndexPath(*this, p);
+    } else {
+      d->tableViewDidDeselectRowAtIndexPath(*this, p);
     }
-  }
-  selectRowAtIndexPath(path, false, UITableViewScrollPosition::None);
-  if (d) d->tableViewDidSelectRowAtIndexPath(*this, path);
+  });
 }
 
 }  // namespace uikit

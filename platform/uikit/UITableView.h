@@ -160,12 +160,10 @@ class UITableView : public UIScrollView {
   // Puts cells on the rows in view and hands the others back for reuse.
   void layoutCells();
   void placeSupplementaryViews();
-  void recycle(const NSIndexPath& path, const UITableViewCellPtr& cell);
   // Applies a move of rows to the cells on screen and the selection.
   template <class Shift>
   void moveRows(Shift shift);
   void handleTap(UIGestureRecognizer& tap);
-  void selectByUser(const NSIndexPath& path);
   bool validIndexPath(const NSIndexPath& path) const;
 
   UITableViewStyle style_;
@@ -184,9 +182,7 @@ class UITableView : public UIScrollView {
   bool loaded_ = false;
   bool laying_ = false;
   std::vector<Section> sections_;
-  ReuseQueue<UITableViewCell> reuse_;
-  std::map<NSIndexPath, UITableViewCellPtr> visible_;
-  std::set<NSIndexPath> selected_;
+  CellSet<UITableViewCell> cells_;
   std::shared_ptr<UITapGestureRecognizer> tap_;
 };
 
