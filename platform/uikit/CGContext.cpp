@@ -15,6 +15,8 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 // Passes of the box blur: three boxes come close to a Gaussian.
 constexpr int kBlurPasses = 3;
+// Opacity of a text shadow without a colour of its own (black at a third).
+constexpr double kDefaultShadowAlpha = 1.0 / 3;
 
 cairo_t* cr(void* handle) { return static_cast<cairo_t*>(handle); }
 
@@ -239,17 +241,36 @@ void CGContext::drawText(const NSAttributedString& text, const CGRect& rect, siz
       const TextAttributes attributes = text.attributesAtIndex(i);
       i += units;
       if (cp <= U' ' || cp == 0x7f) continue;
+      if (attributes.attachment) {
+        drawAttachment(*attributes.attachment, pen, baseline);
+        continue;
+      }
       const UIFontPtr font = attributes.font ? attributes.font : UIFont::systemFontOfSize(TextLayout::kDefaultFontSize);
       const GlyphFaces::Glyph glyph = GlyphFaces::shared().glyphFor(cp, font->isBold());
       if (!glyph.face) continue;
       cairo_set_font_face(c, static_cast<cairo_font_face_t*>(glyph.face));
       cairo_set_font_size(c, font->pointSize());
+      if (const NSShadowPtr& shadow = attributes.shadow) {
+        setSource(c, shadow->shadowColor ? shadow->shadowColor : UIColor::colorWithWhite(0, kDefaultShadowAlpha));
+        cairo_glyph_t g{glyph.index, pen + shadow->shadowOffset.width, baseline + shadow->shadowOffset.height};
+        cairo_show_glyphs(c, &g, 1);
+      }
       setSource(c, attributes.foregroundColor ? attributes.foregroundColor : UIColor::blackColor());
       cairo_glyph_t g{glyph.index, pen, baseline};
       cairo_show_glyphs(c, &g, 1);
     }
   }
   cairo_restore(c);
+}
+
+void CGContext::drawAttachment(const NSTextAttachment& attachment, double pen, double baseline) {
+  if (!attachment.image) return;
+  // The bounds' origin is measured up from the baseline; an empty size
+  // takes the image's.
+  CGSize size = attachment.bounds.size;
+  if (size.width <= 0 || size.height <= 0) size = attachment.image->size();
+  const CGRect box{{pen + attachment.bounds.minX(), baseline - attachment.bounds.minY() - size.height}, size};
+  drawImage(*attachment.image, box);
 }
 
 void CGContext::beginTransparencyLayer() { cairo_push_group(cr(cairo_)); }

@@ -63,7 +63,8 @@ class CGContext {
   // Draws the image (in its orientation) stretched over `rect`.
   void drawImage(const UIImage& image, const CGRect& rect);
 
-  // Draws laid-out text in `rect`: at most `maxLines` lines (0: any),
+  // Draws laid-out text in `rect` (glyphs with their shadows, attachments'
+  // images on the baseline): at most `maxLines` lines (0: any),
   // wrapped at the rectangle's width unless `singleLine`, aligned by each
   // paragraph's style, centred vertically when `centreVertically`, clipped
   // to the rectangle.
@@ -86,6 +87,7 @@ class CGContext {
 
  private:
   void roundedRectPath(const CGRect& rect, double radius, unsigned corners);
+  void drawAttachment(const NSTextAttachment& attachment, double pen, double baseline);
 
   CGSize size_;
   double scale_;

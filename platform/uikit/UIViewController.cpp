@@ -84,6 +84,7 @@ void UIViewController::presentViewController(const std::shared_ptr<UIViewControl
   const auto self = shared_from_this();
   beginAppearanceTransition(false, animated);
   controller->beginAppearanceTransition(true, animated);
+  if (animated && presentWithAnimator(controller, *window, completion)) return;
   controller->view()->setFrame(window->bounds());
   window->addSubview(controller->view());
   afterTransition(animated, [self, controller, completion] {
@@ -106,12 +107,68 @@ void UIViewController::dismissViewControllerAnimated(bool animated, const Comple
   controller->presenting_.reset();
   controller->beginAppearanceTransition(false, animated);
   beginAppearanceTransition(true, animated);
+  if (animated && dismissWithAnimator(controller, completion)) return;
   afterTransition(animated, [self, controller, completion] {
     controller->view()->removeFromSuperview();
     controller->endAppearanceTransition();
     self->endAppearanceTransition();
     if (completion) completion();
   });
+}
+
+bool UIViewController::presentWithAnimator(const std::shared_ptr<UIViewController>& controller, UIWindow& window,
+                                           const Completion& completion) {
+  const auto delegate = controller->transitioningDelegate();
+  const auto animator = delegate ? delegate->animationControllerForPresentedController(*controller, *this, *this)
+                                 : nullptr;
+  if (!animator) return false;
+  const auto self = shared_from_this();
+  // The animator puts the presented view into the container itself.
+  auto context = std::make_shared<UIViewControllerContextTransitioning>(
+      window.shared_from_this(), self, controller, window.bounds(),
+      [self, controller, completion, animator](bool didComplete) {
+        if (!didComplete) {
+          // Cancelled: back to where it started.
+          controller->view()->removeFromSuperview();
+          self->presented_.reset();
+          controller->presenting_.reset();
+          controller->beginAppearanceTransition(false, true);
+          self->beginAppearanceTransition(true, true);
+        }
+        self->endAppearanceTransition();
+        controller->endAppearanceTransition();
+        if (didComplete && completion) completion();
+        animator->animationEnded(didComplete);
+      });
+  animator->animateTransition(context);
+  return true;
+}
+
+bool UIViewController::dismissWithAnimator(const std::shared_ptr<UIViewController>& controller,
+                                           const Completion& completion) {
+  const auto delegate = controller->transitioningDelegate();
+  const auto animator = delegate ? delegate->animationControllerForDismissedController(*controller) : nullptr;
+  UIViewPtr container = controller->view()->superview();
+  if (!animator || !container) return false;
+  const auto self = shared_from_this();
+  auto context = std::make_shared<UIViewControllerContextTransitioning>(
+      container, controller, self, view()->frame(), [self, controller, completion, animator](bool didComplete) {
+        if (didComplete) {
+          controller->view()->removeFromSuperview();
+        } else {
+          // Cancelled: the controller stays presented.
+          self->presented_ = controller;
+          controller->presenting_ = self;
+          controller->beginAppearanceTransition(true, true);
+          self->beginAppearanceTransition(false, true);
+        }
+        controller->endAppearanceTransition();
+        self->endAppearanceTransition();
+        if (didComplete && completion) completion();
+        animator->animationEnded(didComplete);
+      });
+  animator->animateTransition(context);
+  return true;
 }
 
 }  // namespace uikit

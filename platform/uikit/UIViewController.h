@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "platform/uikit/UIView.h"
+#include "platform/uikit/UIViewControllerTransitioning.h"
 
 namespace uikit {
 
 class UINavigationController;
+class UIWindow;
 
 // Orientation masks.
 enum UIInterfaceOrientationMask : unsigned long {
@@ -71,6 +73,16 @@ class UIViewController : public std::enable_shared_from_this<UIViewController> {
   void dismissViewControllerAnimated(bool animated, const Completion& completion = nullptr);
   std::shared_ptr<UIViewController> presentedViewController() const { return presented_; }
   std::shared_ptr<UIViewController> presentingViewController() const { return presenting_.lock(); }
+  // An animated presentation or dismissal of this controller runs the
+  // animator its transitioning delegate (held weakly) hands out, if any.
+  std::shared_ptr<UIViewControllerTransitioningDelegate> transitioningDelegate() const {
+    return transitioningDelegate_.lock();
+  }
+  void setTransitioningDelegate(const std::shared_ptr<UIViewControllerTransitioningDelegate>& delegate) {
+    transitioningDelegate_ = delegate;
+  }
+  UIModalPresentationStyle modalPresentationStyle() const { return modalPresentationStyle_; }
+  void setModalPresentationStyle(UIModalPresentationStyle style) { modalPresentationStyle_ = style; }
 
   // Appearance, as the window or a container drives it. Containers forward
   // to the child on screen.
@@ -82,6 +94,12 @@ class UIViewController : public std::enable_shared_from_this<UIViewController> {
   static void afterTransition(bool animated, std::function<void()> work);
 
  private:
+  // Runs a custom presentation of `controller` or its dismissal; false
+  // when its delegate hands out no animator.
+  bool presentWithAnimator(const std::shared_ptr<UIViewController>& controller, UIWindow& window,
+                           const Completion& completion);
+  bool dismissWithAnimator(const std::shared_ptr<UIViewController>& controller, const Completion& completion);
+
   enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
 
   UIViewPtr view_;
@@ -90,6 +108,8 @@ class UIViewController : public std::enable_shared_from_this<UIViewController> {
   std::weak_ptr<UIViewController> parent_;
   std::shared_ptr<UIViewController> presented_;
   std::weak_ptr<UIViewController> presenting_;
+  std::weak_ptr<UIViewControllerTransitioningDelegate> transitioningDelegate_;
+  UIModalPresentationStyle modalPresentationStyle_ = UIModalPresentationStyle::FullScreen;
   Appearance appearance_ = Appearance::Disappeared;
   bool transitionAnimated_ = false;
 };
