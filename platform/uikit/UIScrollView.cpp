@@ -214,9 +214,10 @@ void UIScrollView::endDragging() {
   tracking_ = false;
   const CGPoint finger = pan_->velocityInView(nullptr);
   const CGPoint velocity{scrollsHorizontally() ? -finger.x : 0, scrollsVertically() ? -finger.y : 0};
-  CGPoint target = releaseTarget(velocity);
+  const CGPoint perMillisecond{velocity.x / 1000, velocity.y / 1000};
+  CGPoint target = pagingEnabled_ ? releaseTarget(velocity) : restingOffset(releaseTarget(velocity), perMillisecond);
   const auto d = delegate();
-  if (d) d->scrollViewWillEndDragging(*this, {velocity.x / 1000, velocity.y / 1000}, &target);
+  if (d) d->scrollViewWillEndDragging(*this, perMillisecond, &target);
   const CGPoint offset = contentOffset();
   const bool decelerate = !(target == offset);
   if (d) d->scrollViewDidEndDragging(*this, decelerate);

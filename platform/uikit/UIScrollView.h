@@ -126,6 +126,9 @@ class UIScrollView : public UIView, public NSKeyValueObservable {
   virtual void contentOffsetDidChange() {}
   // The nearest offset inside the scrollable range.
   CGPoint clampedOffset(CGPoint offset) const;
+  // Where a released drag comes to rest, given where it would coast to
+  // and its velocity in points per millisecond; before the delegate's say.
+  virtual CGPoint restingOffset(CGPoint proposed, CGPoint /*velocity*/) const { return proposed; }
 
  private:
   class PanStateForwarder;

@@ -9,6 +9,7 @@ UITableView::UITableView(const CGRect& frame, UITableViewStyle style) : UIScroll
   tap_ = std::make_shared<UITapGestureRecognizer>();
   tap_->addTarget(this, [this](UIGestureRecognizer& r) { handleTap(r); });
   addGestureRecognizer(tap_);
+  setNeedsLayout();  // the first layout pass reads the data
 }
 
 void UITableView::setDelegate(const std::shared_ptr<UITableViewDelegate>& delegate) {
