@@ -1,6 +1,12 @@
 #include "Src/core/AppDelegate.h"
 
+#include "Src/core/BaiduStatistics.h"
+#include "Src/core/JSPatchManager.h"
 #include "Src/core/MainStoryboard.h"
+#include "Src/core/MessagingSession.h"
+#include "Src/core/PushManager.h"
+#include "Src/core/SharedInstance.h"
+#include "Src/core/UserManager.h"
 #include "Src/ui/Common.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
@@ -8,10 +14,9 @@
 
 namespace {
 
-std::vector<AppServiceStep> namedSteps(std::initializer_list<const char*> names) {
-  std::vector<AppServiceStep> steps;
-  for (const char* name : names) steps.push_back({name, nullptr});
-  return steps;
+// The messaging glue's launch hook, when the glue is installed.
+void launchMessagingSession(const foundation::Value&) {
+  if (const auto session = SharedInstance<MessagingSession>::get()) session->handleWhenAppLaunch();
 }
 
 void runSteps(const std::vector<AppServiceStep>& steps, const foundation::Value& launchOptions) {
@@ -23,8 +28,15 @@ void runSteps(const std::vector<AppServiceStep>& steps, const foundation::Value&
 }  // namespace
 
 AppDelegate::AppDelegate()
-    : servicesBeforeViewDraw(namedSteps({"JSPatchManager", "UserManager", "VelqMyObj"})),
-      deferredServices(namedSteps({"MHandle", "PushManager", "BaiduStatistics", "LiveEnvironment", "CrashReporter"})) {
+    : servicesBeforeViewDraw({{"JSPatchManager", [](const foundation::Value&) { JSPatchManager::startInit(); }},
+                              {"UserManager", [](const foundation::Value&) { UserManager::sharedInstance(); }},
+                              {"VelqMyObj", launchMessagingSession}}),
+      deferredServices({{"MHandle", nullptr},
+                        {"PushManager",
+                         [](const foundation::Value& options) { PushManager::sharedInstance()->setUpWithOptions(options); }},
+                        {"BaiduStatistics", [](const foundation::Value&) { BaiduStatistics::sharedInstance(); }},
+                        {"LiveEnvironment", nullptr},
+                        {"CrashReporter", nullptr}}) {
   MainStoryboard::registerScreens();
 }
 

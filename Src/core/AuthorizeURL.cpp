@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "Src/core/SharedInstance.h"
 #include "Src/core/UpgradeAlertView.h"
+#include "Src/core/UserManager.h"
 #include "Src/core/data/Crash.h"
 #include "Src/ui/PopManager.h"
 #include "Src/ui/SysFun.h"
@@ -90,13 +92,14 @@ void handleReply(const PendingRequest& request, const AFNetGetData::Task& task, 
 }  // namespace
 
 AuthorizeURL& AuthorizeURL::sharedInstance() {
-  // The login session supplies the current uid once it exists; until then a
-  // request carries no "Luid". The alert's button opens the store page.
-  static AuthorizeURL* instance = new AuthorizeURL(
-      AFNetGetData::sharedInstance(),
-      Environment{ServerAPISettings::fromEnvironment(), SysFun::identifierForAdvertising(), nullptr,
-                  &SysFun::goToAppStore});
-  return *instance;
+  // The login session supplies the current uid; the alert's button opens
+  // the store page.
+  return *SharedInstance<AuthorizeURL>::get([] {
+    return std::make_shared<AuthorizeURL>(AFNetGetData::sharedInstance(),
+                                          Environment{ServerAPISettings::fromEnvironment(),
+                                                      SysFun::identifierForAdvertising(),
+                                                      UserManager::currentUidForRequests, &SysFun::goToAppStore});
+  });
 }
 
 AuthorizeURL::AuthorizeURL(AFNetGetData& transport, Environment environment)

@@ -55,7 +55,9 @@ class AuthorizeURL {
     std::function<void()> goToAppStore;
   };
 
-  // The app's client over the shared transport, created on first use.
+  // The app's client over the shared transport, created on first use with
+  // the settings from the environment and the login session's uid; another
+  // client may be installed with SharedInstance<AuthorizeURL>::set.
   static AuthorizeURL& sharedInstance();
 
   AuthorizeURL(AFNetGetData& transport, Environment environment);

@@ -1,15 +1,6 @@
 #include "Src/core/ServerAPISettings.h"
 
-#include <cstdlib>
-
-namespace {
-
-void replaceFromEnvironment(std::string& value, const char* variable) {
-  const char* text = std::getenv(variable);
-  if (text != nullptr && *text != '\0') value = text;
-}
-
-}  // namespace
+#include "Src/core/EnvironmentSetting.h"
 
 ServerAPISettings ServerAPISettings::fromEnvironment() {
   ServerAPISettings settings;

@@ -1,0 +1,97 @@
+#pragma once
+// The screens of higher layers that the app core opens, closes or looks for
+// (the navigation dispatcher and the login session), without knowing their
+// classes. Each screen is built from its own interface file: it is
+// registered in the storyboard registry with the file's name as both the
+// storyboard name and the screen identifier (registerDestination), and made
+// by instantiateDestination. A screen that the app core configures or asks
+// something of also derives from the matching contract below, whose member
+// names are the screen's own.
+//
+// Thread safety: main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Src/core/data/LiveObj.h"
+#include "platform/uikit/UIStoryboard.h"
+#include "platform/uikit/UIView.h"
+
+namespace destination {
+
+// Interface file names.
+inline constexpr const char* kActivityViewController = "ActivityViewController";
+inline constexpr const char* kLoginCoverVC = "LoginCoverVC";
+inline constexpr const char* kPreviewLiveVC = "PreviewLiveVC";
+inline constexpr const char* kAuthLiveVideoVC = "AuthLiveVideoVC";
+inline constexpr const char* kLiveVideoVC = "LiveVideoVC";
+inline constexpr const char* kPlayLiveVC = "PlayLiveVC";
+inline constexpr const char* kFocusAndFansVC = "FocusAndFansVC";
+inline constexpr const char* kMyAccountVC = "MyAccountVC";
+inline constexpr const char* kRichGuysDetailVC = "RichGuysDetailVC";
+
+void registerDestination(const std::string& interfaceFile, uikit::UIStoryboard::Factory factory);
+// A new screen; nullptr when nothing is registered under the name.
+uikit::UIViewControllerPtr instantiateDestination(const std::string& interfaceFile);
+
+}  // namespace destination
+
+// ActivityViewController: the web-activity page.
+class ActivityPageScreen {
+ public:
+  virtual ~ActivityPageScreen() = default;
+  std::string url;
+  std::optional<std::string> titleStr;  // nullopt: no title given
+};
+
+// LoginCoverVC: the login screen; found on the root stack by this contract.
+class LoginCoverScreen {
+ public:
+  virtual ~LoginCoverScreen() = default;
+};
+
+// LiveVideoVC: the host's live screen.
+class HostLiveScreen {
+ public:
+  virtual ~HostLiveScreen() = default;
+  std::shared_ptr<LiveObj> liveObj;
+  // Ends the running broadcast (server, room, publisher).
+  virtual void handleWhenGoBack() = 0;
+};
+
+// PlayLiveVC: a viewer's live room.
+class ViewerRoomScreen {
+ public:
+  virtual ~ViewerRoomScreen() = default;
+  std::string liverUid;
+  std::shared_ptr<LiveObj> outerLiveObj;  // may be null
+  // Tells the server the viewer left and stops the room; pops the screen
+  // when isNeedGoBack is set.
+  virtual void handleWhenGoBackAndIsNeedGoBack(bool isNeedGoBack, bool isNeedAnimation) = 0;
+};
+
+// FocusAndFansVC: the fans (type 1) or follows (any other type) list.
+class FocusAndFansScreen {
+ public:
+  virtual ~FocusAndFansScreen() = default;
+  std::int32_t type = 0;
+  std::string uid;
+};
+
+// RichGuysDetailVC: a host's contributor ranking.
+class RichGuysDetailScreen {
+ public:
+  virtual ~RichGuysDetailScreen() = default;
+  std::string liverUid;
+};
+
+// The other-user card kept by the app-wide helper; shown while it has a
+// superview.
+class PersonCenterCard {
+ public:
+  virtual ~PersonCenterCard() = default;
+  // Cancels the running requests and slides the card out.
+  virtual void close() = 0;
+};

@@ -1,0 +1,85 @@
+#include "Src/core/PushManager.h"
+
+#include "Src/core/ServiceClientSettings.h"
+#include "Src/core/SharedInstance.h"
+#include "Src/core/data/ADObj.h"
+#include "Src/core/data/ValueReading.h"
+#include "Src/core/goToVC.h"
+#include "engine/client/VQClient.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIApplication.h"
+
+std::shared_ptr<PushManager> PushManager::sharedInstance() { return SharedInstance<PushManager>::get(); }
+
+PushManager::PushManager()
+    : PushManager(std::make_shared<services::PushServiceClient>(), vqsdk::VQClient::sharedClient(),
+                  ServiceClientSettings::fromEnvironment().pushAppKey) {}
+
+PushManager::PushManager(std::shared_ptr<services::PushServiceClient> client,
+                         std::shared_ptr<vqsdk::VQClient> messagingClient, std::string appKey)
+    : client_(std::move(client)), messagingClient_(std::move(messagingClient)), appKey_(std::move(appKey)) {
+  activationObserver_ = foundation::NotificationCenter::defaultCenter().addObserverForName(
+      uikit::UIApplicationDidBecomeActiveNotification, nullptr, nullptr,
+      [](const foundation::Notification&) { uikit::UIApplication::sharedApplication().setApplicationIconBadgeNumber(0); });
+}
+
+PushManager::~PushManager() { foundation::NotificationCenter::defaultCenter().removeObserver(activationObserver_); }
+
+void PushManager::setUpWithOptions(const foundation::Value& launchOptions) {
+  client_->registerForRemoteNotificationTypes(kNotificationTypes, foundation::Value());
+  client_->setupWithOption(launchOptions, appKey_, std::nullopt, true);
+  const foundation::Value& payload = launchOptions[kLaunchOptionsRemoteNotificationKey];
+  if (payload.isDictionary()) routeLater(payload);
+}
+
+void PushManager::routeLater(const foundation::Value& payload) {
+  const std::weak_ptr<PushManager> weak = weak_from_this();
+  foundation::RunLoop::main().scheduleAt(foundation::Clock::current() + kRouteDelay, [weak, payload] {
+    if (const auto self = weak.lock()) self->handleWhenGetJPushRemoteNotification(payload);
+  });
+}
+
+void PushManager::handleThePushTag(const foundation::Value& tags) {
+  const std::string alias = foundation::DateFormatter(kAliasDateFormat).stringFromDate(foundation::Clock::current());
+  services::PushServiceClient::TagSet tagSet;
+  if (tags.count() > 0) {
+    tagSet.emplace();
+    for (const foundation::Value& tag : tags.arrayValue()) tagSet->insert(ValueReading::text(tag));
+  }
+  const std::weak_ptr<PushManager> weak = weak_from_this();
+  client_->setTags(tagSet, alias, [weak](std::int32_t code, const services::PushServiceClient::TagSet& set,
+                                         const std::string& name) {
+    if (const auto self = weak.lock()) self->tagsAliasCallback(code, set, name);
+  });
+}
+
+void PushManager::tagsAliasCallback(std::int32_t, const services::PushServiceClient::TagSet&, const std::string&) {}
+
+void PushManager::handleWhenGetJPushRemoteNotification(const foundation::Value& payload) {
+  if (!payload.containsKey(kGoToTypeKey)) return;
+  ADObj target;
+  target.goToType = ValueReading::integer(payload, kGoToTypeKey);
+  target.goToIdOrURL = ValueReading::text(payload, kGoToIdOrURLKey);
+  goToVC::sharedInstance()->goToADSomewhereWithADObj(target);
+}
+
+void PushManager::handleWhenDidReceiveRemoteNotification(const foundation::Value& payload) {
+  client_->handleRemoteNotification(payload);
+  if (uikit::UIApplication::sharedApplication().applicationState() != uikit::UIApplicationState::Active) {
+    routeLater(payload);
+  }
+}
+
+void PushManager::handleWhenDidReceiveLocalNotification(const foundation::Value&) {}
+
+void PushManager::handleWhenDidRegisterForRemoteNotificationsWithDeviceToken(const foundation::Data& deviceToken) {
+  client_->registerDeviceToken(deviceToken);
+  if (!messagingClient_) return;
+  foundation::DispatchQueue::global()->async(
+      [client = messagingClient_, deviceToken] { client->bindDeviceToken(deviceToken); });
+}
+
+void PushManager::handleWhenDidFailToRegisterForRemoteNotificationsWithError(const std::string&) {}

@@ -1,0 +1,354 @@
+#include "Src/core/UserManager.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "Src/core/AppDelegate.h"
+#include "Src/core/AuthorizeURL.h"
+#include "Src/core/BadWordsReceiver.h"
+#include "Src/core/DestinationScreens.h"
+#include "Src/core/MessagingSession.h"
+#include "Src/core/SharedInstance.h"
+#include "Src/core/SocialLogin.h"
+#include "Src/core/data/UserDataBasic.h"
+#include "Src/core/data/ValueReading.h"
+#include "Src/core/goToVC.h"
+#include "Src/ui/Common.h"
+#include "Src/ui/PopManager.h"
+#include "Src/ui/SysFun.h"
+#include "Src/ui/TimeFun.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIApplication.h"
+
+using foundation::Value;
+
+namespace {
+
+// Keys a dictionary from outside never writes into the current user or its
+// row: the identity, the session's own flags and the engine password.
+constexpr std::array<std::string_view, 5> kProtectedKeys{"id", "uid", "isLogin", "isMyselfInLiving", "zq_password"};
+
+Value withoutProtectedKeys(const Value& dic) {
+  Value safe = Value::makeDictionary();
+  for (const auto& [key, value] : dic.dictionaryValue()) {
+    if (std::find(kProtectedKeys.begin(), kProtectedKeys.end(), key) == kProtectedKeys.end()) {
+      safe.setObject(value, key);
+    }
+  }
+  return safe;
+}
+
+// The 27 columns of the account table.
+Value accountColumns() {
+  Value columns = Value::makeDictionary();
+  columns.setObject("INTEGER PRIMARY KEY", UserManager::kPrimaryKey);
+  for (const char* text : {"username", "accesskey", "mobile", "head_pic", "head_pic_big", "zq_username", "zq_password",
+                           "signature", "superscript", "country", "province", "city", "received_prasie_num",
+                           "live_all_dur", "money", "income"}) {
+    columns.setObject("TEXT", text);
+  }
+  for (const char* integer : {"fans_num", "focus_num", "is_new", "can_talk", "sex", "has_live_country_num", "auth",
+                              "is_bind_weixin", "noDisturb", "isLogin"}) {
+    columns.setObject("INTEGER", integer);
+  }
+  return columns;
+}
+
+Value dictionaryWith(const char* key, Value value) {
+  Value dict = Value::makeDictionary();
+  dict.setObject(std::move(value), key);
+  return dict;
+}
+
+std::shared_ptr<AppDelegate> appDelegate() {
+  return std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
+}
+
+std::shared_ptr<MessagingSession> messagingSession() { return SharedInstance<MessagingSession>::get(); }
+
+void call(const UserManager::BoolBlock& block, bool success) {
+  if (block) block(success);
+}
+
+}  // namespace
+
+std::shared_ptr<UserManager> UserManager::sharedInstance() { return SharedInstance<UserManager>::get(); }
+
+std::string UserManager::currentUidForRequests() {
+  const std::shared_ptr<UserManager> session = SharedInstance<UserManager>::existing();
+  if (!session) return std::string();
+  std::lock_guard lock(session->requestUidLock_);
+  return session->requestUid_;
+}
+
+UserManager::UserManager()
+    : db_(FMDBManager::sharedInstance()),
+      fmdbQueue_(foundation::DispatchQueue::createSerial(foundation::Bundle::bundleIdentifier() + kQueueLabelSuffix)) {
+  createTable();
+  restoreLoggedInAccount();
+  // The observer must not keep the session alive; it is removed with it.
+  backgroundObserver_ = foundation::NotificationCenter::defaultCenter().addObserverForName(
+      uikit::UIApplicationDidEnterBackgroundNotification, nullptr, nullptr,
+      [this](const foundation::Notification&) { handleDidEnterBackground(); });
+}
+
+UserManager::~UserManager() { foundation::NotificationCenter::defaultCenter().removeObserver(backgroundObserver_); }
+
+void UserManager::createTable() { db_->createTableWithTableName(kTableName, accountColumns()); }
+
+void UserManager::restoreLoggedInAccount() {
+  const Value rows = db_->selectWithSQLString("select * from user where isLogin = 1");
+  if (rows.count() == 0) return;
+  setLoginUser(std::make_shared<UserObj>());
+  convertDicToLoginUserObj(rows[0]);
+  converLocalDicToUser(rows[0]);
+}
+
+void UserManager::setLoginUser(std::shared_ptr<UserObj> user) {
+  loginUser_ = std::move(user);
+  refreshRequestUid();
+}
+
+void UserManager::refreshRequestUid() {
+  std::lock_guard lock(requestUidLock_);
+  requestUid_ = isLegalLogin() ? loginUser_->uid : std::string();
+}
+
+bool UserManager::isLegalLogin() const { return loginUser_ && loginUser_->isLogin; }
+
+bool UserManager::handleWhenIsNotLoginIn() {
+  if (isLegalLogin()) return true;
+  goToVC::sharedInstance()->goToLoginVC();
+  return false;
+}
+
+void UserManager::phoneRegistOrLoginWithIsLogin(bool, const Value& dic, BoolBlock block) {
+  const std::weak_ptr<UserManager> weak = weak_from_this();
+  AuthorizeURL::sharedInstance().startWithM(
+      "User", "loginNew", dic, true, true, true, true,
+      [weak, block](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
+        const auto self = weak.lock();
+        if (!self || !success) return call(block, false);
+        self->handleWhenLoginOrRegisterSuccessWithUserDic(reply, true, block);
+      });
+}
+
+void UserManager::loginWithThirdPlatIndex(int index, BoolBlock block) {
+  const std::shared_ptr<SocialLogin> platforms = SharedInstance<SocialLogin>::get();
+  if (!platforms) return call(block, false);
+  const std::weak_ptr<UserManager> weak = weak_from_this();
+  platforms->loginWithIndex(index, [weak, index, block](bool success, const PlatformUserMoidel& profile,
+                                                       const std::string& error) {
+    const auto self = weak.lock();
+    if (!self) return;
+    if (!success) {
+      const auto delegate = appDelegate();
+      PopManager::sharedInstance().showMessage(error, kToastLocation,
+                                               delegate && delegate->rootNav ? delegate->rootNav->view() : nullptr);
+      return call(block, false);
+    }
+    // A profile field the platform did not give is left out.
+    Value params = Value::makeDictionary();
+    const auto setPresent = [&params](const std::string& text, const char* key) {
+      if (!text.empty()) params.setObject(text, key);
+    };
+    setPresent(profile.userId, "pf_id");
+    setPresent(std::to_string(index), "pf_type");
+    setPresent(profile.nickname, "pf_username");
+    setPresent(profile.avatar, "pf_head_pic");
+    setPresent(Common::md5(profile.userId + std::to_string(index)), "ak");
+    if (index == SocialLogin::kWeChat) setPresent(profile.unionId, "pf_union_id");
+    AuthorizeURL::sharedInstance().startWithM(
+        "User", "pfLogin", params, true, true, true, true,
+        [weak, block](const AFNetGetData::Task&, const Value& reply, bool accepted, const AFNetGetData::ErrorPtr&) {
+          const auto self = weak.lock();
+          if (!self || !accepted) return call(block, false);
+          self->handleWhenLoginOrRegisterSuccessWithUserDic(reply, true, block);
+          if (self->isLegalLogin()) goToVC::sharedInstance()->popToLoginVCOrToLoginVCLast(true, true);
+        });
+  });
+}
+
+void UserManager::handleWhenLoginOrRegisterSuccessWithUserDic(const Value& reply, bool isLgoin, BoolBlock block) {
+  const Value& user = reply["user"];
+  // Without an identified user there is no account to log in: nothing is
+  // stored and nothing is announced.
+  if (!user.isDictionary() || ValueReading::text(user, kPrimaryKey).empty()) return call(block, false);
+
+  auto newUser = std::make_shared<UserObj>();
+  newUser->fillFromLoginDic(user);
+  newUser->isLogin = true;
+  setLoginUser(std::move(newUser));
+
+  Value row = user;
+  row.setObject("1", "isLogin");
+  db_->insertWithTableNameAndWithDict(kTableName, row, kPrimaryKey);
+  if (isLgoin) {
+    const Value rows = db_->selectWithSQLString("select * from user where id = ?", {Value(loginUser_->uid)});
+    if (rows.count() > 0) converLocalDicToUser(rows[0]);
+  }
+  call(block, true);
+  loginToZQIsNeedRetryWhenFailed(true, nullptr);
+  postLoginState(true);
+}
+
+void UserManager::loginToZQIsNeedRetryWhenFailed(bool isNeedRetryWhenFailed, BoolBlock block) {
+  const std::shared_ptr<MessagingSession> session = messagingSession();
+  if (!session || !isLegalLogin() || session->isInLogin()) return;
+  session->loginWithUserName(loginUser_->zq_username, loginUser_->zq_password, isNeedRetryWhenFailed,
+                             std::move(block));
+}
+
+void UserManager::convertDicToLoginUserObj(const Value& dic) {
+  if (!loginUser_) return;
+  const bool identified = !loginUser_->uid.empty();
+  const std::string uid = loginUser_->uid;
+  const std::string password = loginUser_->zq_password;
+  loginUser_->fillFromLoginDic(dic);
+  if (identified) {
+    loginUser_->uid = uid;
+    loginUser_->zq_password = password;
+  }
+  refreshRequestUid();
+}
+
+void UserManager::converLocalDicToUser(const Value& dic) {
+  if (!loginUser_) return;
+  loginUser_->fillFromLocalDic(dic);
+  refreshRequestUid();
+}
+
+void UserManager::saveUserNormalPropertyToLocalWithDic(const Value& dic, bool isNeedUpdateToLoginUserProperty) {
+  if (!isLegalLogin()) return;
+  const Value safe = withoutProtectedKeys(dic);
+  if (isNeedUpdateToLoginUserProperty) {
+    for (const auto& [key, value] : safe.dictionaryValue()) loginUser_->setValue(value, key);
+  }
+  writeColumns(safe);
+}
+
+void UserManager::writeColumns(const Value& dic) {
+  db_->updateWithTableName(kTableName, dic, dictionaryWith(kPrimaryKey, loginUser_->uid));
+}
+
+void UserManager::saveArchiveToColumn(const std::string& key, const foundation::Data& archive) {
+  if (!isLegalLogin() || archive.empty()) return;
+  Value row = dictionaryWith(kPrimaryKey, loginUser_->uid);
+  row.setObject(archive, key);
+  fmdbQueue_->async([db = db_, key, row] {
+    const std::vector<std::string> columns = db->showColumnsNameWithTableName(kTableName);
+    if (std::find(columns.begin(), columns.end(), key) == columns.end()) return;
+    db->insertWithTableNameAndWithDict(kTableName, row, kPrimaryKey);
+  });
+}
+
+void UserManager::postLoginState(bool loggedIn) {
+  foundation::NotificationCenter::defaultCenter().postNotificationName(kLoginStateChangeNotification,
+                                                                      Value(loggedIn));
+}
+
+void UserManager::logout() {
+  const std::shared_ptr<AppDelegate> delegate = appDelegate();
+  const std::shared_ptr<uikit::UINavigationController> rootNav = delegate ? delegate->rootNav : nullptr;
+
+  bool endedBroadcast = false;
+  if (rootNav) {
+    const std::vector<uikit::UIViewControllerPtr> stack = rootNav->viewControllers();
+    for (const uikit::UIViewControllerPtr& screen : stack) {
+      if (auto* live = dynamic_cast<HostLiveScreen*>(screen.get())) {
+        live->handleWhenGoBack();
+        endedBroadcast = true;
+        break;
+      }
+    }
+  }
+  closeShownPersonCard(delegate);
+  if (isLegalLogin()) writeColumns(dictionaryWith("isLogin", "0"));
+  setLoginUser(nullptr);
+  postLoginState(false);
+  if (const auto session = messagingSession()) session->logoutAction();
+  if (!rootNav) return;
+
+  if (endedBroadcast) {
+    const std::weak_ptr<uikit::UINavigationController> weakNav = rootNav;
+    foundation::RunLoop::main().scheduleAt(foundation::Clock::current() + kPopDelayAfterBroadcast, [weakNav] {
+      if (const auto nav = weakNav.lock()) nav->popToRootViewControllerAnimated(true);
+    });
+  } else {
+    rootNav->popToRootViewControllerAnimated(true);
+  }
+  if (delegate->homeVC) delegate->homeVC->autoClickedTheTabWithIndex(0);
+  if (rootNav->presentedViewController()) rootNav->dismissViewControllerAnimated(false);
+}
+
+void UserManager::closeShownPersonCard(const std::shared_ptr<AppDelegate>& delegate) {
+  const auto window = delegate ? delegate->window() : nullptr;
+  if (!window) return;
+  std::vector<uikit::UIViewPtr> pending{window};
+  while (!pending.empty()) {
+    const uikit::UIViewPtr view = pending.back();
+    pending.pop_back();
+    if (auto* card = dynamic_cast<PersonCenterCard*>(view.get()); card && view->superview()) {
+      card->close();
+      return;
+    }
+    for (const uikit::UIViewPtr& child : view->subviews()) pending.push_back(child);
+  }
+}
+
+void UserManager::handleDidEnterBackground() {
+  endBackgroundTask();
+  // The task is left running: it lasts until the platform's allowance ends
+  // or the app goes to the background again.
+  if (const auto delegate = appDelegate()) {
+    const std::weak_ptr<UserManager> weak = weak_from_this();
+    delegate->userBackgrondTaskIdentifer =
+        uikit::UIApplication::sharedApplication().beginBackgroundTaskWithExpirationHandler([weak] {
+          if (const auto self = weak.lock()) self->endBackgroundTask();
+        });
+  }
+  handleThePHPStatisticsWhenTodayFirstLaunch();
+}
+
+void UserManager::endBackgroundTask() {
+  const auto delegate = appDelegate();
+  if (!delegate) return;
+  uikit::UIApplication::sharedApplication().endBackgroundTask(delegate->userBackgrondTaskIdentifer);
+  delegate->userBackgrondTaskIdentifer = uikit::UIBackgroundTaskInvalid;
+}
+
+void UserManager::handleThePHPStatisticsWhenTodayFirstLaunch() {
+  // Decided on the main thread, where the current user lives; only the
+  // request is built on the global queue.
+  const std::shared_ptr<BadWordsReceiver> receiver = SharedInstance<BadWordsReceiver>::get();
+  if (!receiver || !isLegalLogin() || !TimeFun::todayNeedToNewDataOrNotForKey(kBadWordsDayKey, kBadWordsEveryFewDays)) {
+    return;
+  }
+  foundation::DispatchQueue::global()->async([receiver] {
+    AuthorizeURL::sharedInstance().startWithM(
+        "Index", "badwords", Value(), false, false, false, false,
+        [receiver](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
+          if (!success) return;
+          receiver->handleWhenGetBadWordsDic(reply);
+          TimeFun::todayHasGetNewDataForKey(kBadWordsDayKey);
+        });
+  });
+}
+
+bool UserManager::theUser(const UserObj& user, const UserObj& other) { return user.uid == other.uid; }
+
+bool UserManager::isMySelfWithUid(const std::string& uid) const { return loginUser_ && loginUser_->uid == uid; }
+
+void UserManager::sendIDFA() {
+  if (!UserDataBasic::getObjectForKey(kLocalIDFAKey).isNull()) return;
+  Value params = Value::makeDictionary();
+  if (const std::optional<std::string> idfa = SysFun::identifierForAdvertising()) params.setObject(*idfa, "idfa");
+  AuthorizeURL::sharedInstance().startWithM(
+      "Index", "iosAd", params, false, false, false, false,
+      [](const AFNetGetData::Task&, const Value&, bool success, const AFNetGetData::ErrorPtr&) {
+        if (success) UserDataBasic::setObject(kLocalIDFAKey, kLocalIDFAKey);
+      });
+}

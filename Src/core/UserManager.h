@@ -1,0 +1,154 @@
+#pragma once
+// UserManager: the process-wide login session. It holds the one current user
+// (loginUser) that every screen reads, restores it from the account table
+// `user` at start, logs in by mobile number or through a social platform,
+// follows every login with the messaging engine's login (MessagingSession),
+// writes fields of the current user back to the table, and logs out in its
+// fixed order. Every login and logout is announced with
+// kLoginStateChangeNotification (object: true or false). Each time the app
+// goes to the background it begins a background task and makes the
+// once-a-day sensitive-word download. It also carries the server-backed
+// operations on other users: follow, room talk ban and profile save.
+//
+// A server dictionary written into the current user changes only profile
+// fields: the account id, the logged-in flag, the broadcasting flag and the
+// stored engine password are never taken from it. A login reply without a
+// user, or whose user has no id, is a failed login.
+//
+// Completions run on the main thread. A guard that stops an operation before
+// it sends (nobody logged in, acting on oneself, a request for the same
+// target still running) calls no completion.
+//
+// Thread safety: main thread only, except currentUidForRequests().
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "Src/core/data/FMDBManager.h"
+#include "Src/core/data/OtherUserObj.h"
+#include "Src/core/data/UserObj.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Value.h"
+#include "platform/uikit/UIButton.h"
+
+class AppDelegate;
+
+class UserManager : public std::enable_shared_from_this<UserManager> {
+ public:
+  static constexpr const char* kLoginStateChangeNotification = "userLoginStateChange";
+  static constexpr const char* kTableName = "user";
+  static constexpr const char* kPrimaryKey = "id";
+  // Day flag of the sensitive-word download, and the once-ever mark of the
+  // advertising-identifier report.
+  static constexpr const char* kBadWordsDayKey = "todayFirstActiveInPHP";
+  static constexpr const char* kLocalIDFAKey = "LocalIDFAKey";
+  static constexpr std::int32_t kBadWordsEveryFewDays = 1;
+  static constexpr const char* kQueueLabelSuffix = ".fmdb.user";
+  static constexpr const char* kSelfTargetMessage = "这个是你自己哦";
+  static constexpr std::int32_t kToastLocation = 2;
+  // Delay of the pop to the root screen after a logout ended a broadcast.
+  static constexpr double kPopDelayAfterBroadcast = 1.0;
+
+  using BoolBlock = std::function<void(bool success)>;
+  using ReplyBlock = std::function<void(const foundation::Value& reply, bool success)>;
+
+  // The session, created on first use (SharedInstance).
+  static std::shared_ptr<UserManager> sharedInstance();
+  // The uid that server requests carry as "Luid": the shared session's
+  // current uid, empty when nobody is logged in. Any thread.
+  static std::string currentUidForRequests();
+
+  // Start-up: the account table, the restored account, the background
+  // observation.
+  UserManager();
+  ~UserManager();
+  UserManager(const UserManager&) = delete;
+  UserManager& operator=(const UserManager&) = delete;
+
+  std::shared_ptr<UserObj> loginUser() const { return loginUser_; }
+  bool isLegalLogin() const;
+  // True when logged in; otherwise opens the login screen and answers false.
+  bool handleWhenIsNotLoginIn();
+
+  // Login and registration are one server action; `isLogin` is not used.
+  void phoneRegistOrLoginWithIsLogin(bool isLogin, const foundation::Value& dic, BoolBlock block);
+  // Index 1 QQ, 2 Weibo, 3 WeChat.
+  void loginWithThirdPlatIndex(int index, BoolBlock block);
+  // Makes the accepted login reply's "user" the current user.
+  void handleWhenLoginOrRegisterSuccessWithUserDic(const foundation::Value& reply, bool isLgoin, BoolBlock block);
+  // Logs the engine in when legal login holds and the engine is not logged
+  // in; otherwise nothing happens and the block is not called.
+  void loginToZQIsNeedRetryWhenFailed(bool isNeedRetryWhenFailed, BoolBlock block);
+
+  // Fills the current user from a server user dictionary; an already
+  // identified user keeps its uid and engine password.
+  void convertDicToLoginUserObj(const foundation::Value& dic);
+  // isLogin and noDisturb from an account-table row.
+  void converLocalDicToUser(const foundation::Value& dic);
+  // While legal login holds: with the flag, the current user's properties
+  // named by the dictionary's keys; always, the table's columns named by
+  // them. Protected keys (id, uid, isLogin, isMyselfInLiving, zq_password)
+  // are left out.
+  void saveUserNormalPropertyToLocalWithDic(const foundation::Value& dic, bool isNeedUpdateToLoginUserProperty);
+  // While legal login holds: archives the object on fmdbQueue into the
+  // current user's row, when `key` is a column.
+  template <class T>
+  void saveUserBlobPropertyToLocalWithKey(const std::string& key, const T& obj) {
+    saveArchiveToColumn(key, foundation::KeyedArchiver::archivedDataWithRootObject(obj));
+  }
+
+  void logout();
+  void createTable();
+  // The once-a-day sensitive-word download.
+  void handleThePHPStatisticsWhenTodayFirstLaunch();
+  void endBackgroundTask();
+  static bool theUser(const UserObj& user, const UserObj& other);
+  bool isMySelfWithUid(const std::string& uid) const;
+  // The once-per-installation advertising-identifier report.
+  void sendIDFA();
+
+  // Follows or unfollows `obj` (by its is_focus); the button is disabled
+  // while the request runs and its selected state flips on acceptance.
+  void doFocusWithObj(const std::shared_ptr<OtherUserObj>& obj, const std::shared_ptr<uikit::UIButton>& btn,
+                      BoolBlock block);
+  // Bans or lifts the ban on `obj` talking in the current user's room.
+  void blackSomeoneWithObj(const std::shared_ptr<OtherUserObj>& obj, const std::shared_ptr<uikit::UIButton>& btn,
+                           BoolBlock block);
+  // Saves profile fields; the block gets the reply and the outcome once for
+  // every request that starts, a transport failure included (null reply).
+  void savePersonInfoWithDict(const foundation::Value& dict, ReplyBlock block);
+
+  const std::shared_ptr<foundation::DispatchQueue>& fmdbQueue() const { return fmdbQueue_; }
+
+ private:
+  // Which in-flight set a user operation uses.
+  enum class Relation { Focus, Black };
+
+  void setLoginUser(std::shared_ptr<UserObj> user);
+  void refreshRequestUid();
+  void writeColumns(const foundation::Value& dic);
+  void saveArchiveToColumn(const std::string& key, const foundation::Data& archive);
+  void restoreLoggedInAccount();
+  void handleDidEnterBackground();
+  void postLoginState(bool loggedIn);
+  // The guard of follow and ban; false when the operation stops.
+  bool mayActOn(const OtherUserObj& other, Relation relation);
+  std::set<std::string>& inFlight(Relation relation);
+  void closeShownPersonCard(const std::shared_ptr<AppDelegate>& delegate);
+
+  std::shared_ptr<FMDBManager> db_;
+  std::shared_ptr<foundation::DispatchQueue> fmdbQueue_;
+  std::shared_ptr<UserObj> loginUser_;
+  std::shared_ptr<foundation::NotificationCenter::ObserverToken> backgroundObserver_;
+  std::set<std::string> focusInFlight_;
+  std::set<std::string> blackInFlight_;
+
+  mutable std::mutex requestUidLock_;
+  std::string requestUid_;
+};

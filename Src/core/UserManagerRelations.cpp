@@ -1,0 +1,111 @@
+// The session's server-backed operations on users: follow, room talk ban and
+// profile save.
+#include <algorithm>
+
+#include "Src/core/AppDelegate.h"
+#include "Src/core/AuthorizeURL.h"
+#include "Src/core/PushManager.h"
+#include "Src/core/UserManager.h"
+#include "Src/ui/PopManager.h"
+#include "platform/uikit/UIApplication.h"
+
+using foundation::Value;
+
+namespace {
+
+// Counts change by one and never show below zero.
+void step(std::int32_t& count, bool up) { count = up ? count + 1 : std::max(0, count - 1); }
+
+}  // namespace
+
+std::set<std::string>& UserManager::inFlight(Relation relation) {
+  return relation == Relation::Focus ? focusInFlight_ : blackInFlight_;
+}
+
+bool UserManager::mayActOn(const OtherUserObj& other, Relation relation) {
+  if (!handleWhenIsNotLoginIn()) return false;
+  if (other.uid == loginUser_->uid) {
+    const auto delegate = std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
+    PopManager::sharedInstance().showMessage(kSelfTargetMessage, kToastLocation,
+                                             delegate && delegate->rootNav ? delegate->rootNav->view() : nullptr);
+    return false;
+  }
+  // One request per target at a time, with or without a button.
+  return inFlight(relation).insert(other.uid).second;
+}
+
+void UserManager::doFocusWithObj(const std::shared_ptr<OtherUserObj>& obj, const std::shared_ptr<uikit::UIButton>& btn,
+                                 BoolBlock block) {
+  if (!obj || !mayActOn(*obj, Relation::Focus)) return;
+  if (btn) btn->setEnabled(false);
+
+  Value params = Value::makeDictionary();
+  params.setObject(loginUser_->accesskey, "accesskey");
+  params.setObject(obj->uid, "uid");
+  params.setObject(obj->is_focus ? "2" : "1", "type");
+  const std::weak_ptr<UserManager> weak = weak_from_this();
+  AuthorizeURL::sharedInstance().startWithM(
+      "User", "doFocus", params, true, true, true, true,
+      [weak, obj, btn, block](const AFNetGetData::Task&, const Value& reply, bool success,
+                              const AFNetGetData::ErrorPtr&) {
+        const auto self = weak.lock();
+        if (!self) return;
+        self->focusInFlight_.erase(obj->uid);
+        if (btn) btn->setEnabled(true);
+        if (success) {
+          if (btn) btn->setSelected(!btn->isSelected());
+          obj->is_focus = !obj->is_focus;
+          step(obj->fans_num, obj->is_focus);
+          // The account may have changed while the request ran: only the
+          // current account's own count is stepped and stored.
+          if (self->isLegalLogin()) {
+            step(self->loginUser_->focus_num, obj->is_focus);
+            Value count = Value::makeDictionary();
+            count.setObject(self->loginUser_->focus_num, "focus_num");
+            self->writeColumns(count);
+          }
+          PushManager::sharedInstance()->handleThePushTag(reply["list"]);
+        }
+        if (block) block(success);
+      });
+}
+
+void UserManager::blackSomeoneWithObj(const std::shared_ptr<OtherUserObj>& obj,
+                                      const std::shared_ptr<uikit::UIButton>& btn, BoolBlock block) {
+  if (!obj || !mayActOn(*obj, Relation::Black)) return;
+  if (btn) btn->setEnabled(false);
+
+  Value params = Value::makeDictionary();
+  params.setObject(obj->uid, "uid");
+  params.setObject(loginUser_->uid, "live_uid");
+  params.setObject(obj->is_black ? 1 : 0, "type");
+  const std::weak_ptr<UserManager> weak = weak_from_this();
+  AuthorizeURL::sharedInstance().startWithM(
+      "Forbidden", "forbiddenRoomTalk", params, true, true, true, true,
+      [weak, obj, btn, block](const AFNetGetData::Task&, const Value&, bool success, const AFNetGetData::ErrorPtr&) {
+        const auto self = weak.lock();
+        if (!self) return;
+        self->blackInFlight_.erase(obj->uid);
+        if (btn) btn->setEnabled(true);
+        if (success) {
+          if (btn) btn->setSelected(!btn->isSelected());
+          obj->is_black = !obj->is_black;
+        }
+        if (block) block(success);
+      });
+}
+
+void UserManager::savePersonInfoWithDict(const Value& dict, ReplyBlock block) {
+  Value params = dict.isDictionary() ? dict : Value::makeDictionary();
+  if (loginUser_ && !loginUser_->accesskey.empty()) params.setObject(loginUser_->accesskey, "accesskey");
+  const std::weak_ptr<UserManager> weak = weak_from_this();
+  // The completion also runs after a transport failure (with a null reply),
+  // so the editing screen never waits for an answer that will not come.
+  AuthorizeURL::sharedInstance().startWithM(
+      "User", "editUserInfo", params, true, true, true, true,
+      [weak, block](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
+        const auto self = weak.lock();
+        if (self && success) self->saveUserNormalPropertyToLocalWithDic(reply["user"], true);
+        if (block) block(reply, success);
+      });
+}

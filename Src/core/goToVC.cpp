@@ -1,0 +1,135 @@
+#include "Src/core/goToVC.h"
+
+#include "Src/core/AppDelegate.h"
+#include "Src/core/DestinationScreens.h"
+#include "Src/core/SharedInstance.h"
+#include "Src/core/UserManager.h"
+#include "Src/core/data/ValueReading.h"
+#include "Src/ui/PopManager.h"
+#include "platform/uikit/UIApplication.h"
+
+namespace {
+
+// A new screen from its interface file, with its contract when it has one.
+template <class Contract>
+std::pair<uikit::UIViewControllerPtr, Contract*> makeScreen(const char* interfaceFile) {
+  uikit::UIViewControllerPtr screen = destination::instantiateDestination(interfaceFile);
+  return {screen, dynamic_cast<Contract*>(screen.get())};
+}
+
+}  // namespace
+
+std::shared_ptr<goToVC> goToVC::sharedInstance() { return SharedInstance<goToVC>::get(); }
+
+std::shared_ptr<uikit::UINavigationController> goToVC::rootNav() {
+  const auto delegate = std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
+  return delegate ? delegate->rootNav : nullptr;
+}
+
+void goToVC::push(const uikit::UIViewControllerPtr& screen, bool animated) {
+  const auto nav = rootNav();
+  if (nav && screen) nav->pushViewController(screen, animated);
+}
+
+void goToVC::goToADSomewhereWithADObj(const ADObj& adObj) {
+  if (adObj.goToType == kWebPageType) {
+    goToActivityViewWithURL(adObj.goToIdOrURL,
+                            adObj.goToName.empty() ? std::nullopt : std::optional<std::string>(adObj.goToName));
+  } else if (adObj.goToType == kLiveRoomType) {
+    goToWatchLiveWithLiverUid(adObj.goToIdOrURL, nullptr);
+  }
+}
+
+void goToVC::goToActivityViewWithURL(const std::string& url, const std::optional<std::string>& title) {
+  auto [screen, page] = makeScreen<ActivityPageScreen>(destination::kActivityViewController);
+  activityVC = screen;
+  if (page) {
+    page->url = url;
+    page->titleStr = title;
+  }
+  push(screen, true);
+}
+
+void goToVC::goToLoginVC() { push(destination::instantiateDestination(destination::kLoginCoverVC), true); }
+
+void goToVC::popToLoginVCOrToLoginVCLast(bool last, bool isNeedAnimation) {
+  const auto nav = rootNav();
+  if (!nav) return;
+  const std::vector<uikit::UIViewControllerPtr> stack = nav->viewControllers();
+  std::size_t loginIndex = 0;
+  for (std::size_t i = 0; i < stack.size(); ++i) {
+    if (dynamic_cast<LoginCoverScreen*>(stack[i].get())) {
+      loginIndex = i;
+      break;
+    }
+  }
+  const std::size_t target = last && loginIndex > 0 ? loginIndex - 1 : loginIndex;
+  if (target < stack.size()) nav->popToViewController(stack[target], isNeedAnimation);
+}
+
+void goToVC::goToPreviewLiveVC() {
+  const auto nav = rootNav();
+  const auto user = UserManager::sharedInstance()->loginUser();
+  if (!nav) return;
+  if (user && user->auth) {
+    if (auto preview = destination::instantiateDestination(destination::kPreviewLiveVC)) {
+      nav->presentViewController(preview, true);
+    }
+  } else {
+    push(destination::instantiateDestination(destination::kAuthLiveVideoVC), true);
+  }
+}
+
+bool goToVC::goToLiveVideoVCWittLiveInfoDic(const std::shared_ptr<LiveObj>& liveObj, bool isNeedAnimation) {
+  if (liveObj && !liveObj->roomId.empty() && ValueReading::hasCharacters(liveObj->liveStream["id"])) {
+    auto [screen, live] = makeScreen<HostLiveScreen>(destination::kLiveVideoVC);
+    if (live) live->liveObj = liveObj;
+    push(screen, isNeedAnimation);
+    return true;
+  }
+  const auto& delegate = uikit::UIApplication::sharedApplication().delegate();
+  PopManager::sharedInstance().showMessage(kDataErrorMessage, kToastLocation, delegate ? delegate->window() : nullptr);
+  return false;
+}
+
+void goToVC::goToWatchLiveWithLiverUid(const std::string& liverUid, const std::shared_ptr<LiveObj>& liveObj) {
+  const std::shared_ptr<UserManager> session = UserManager::sharedInstance();
+  if (!session->handleWhenIsNotLoginIn() || liverUid.empty()) return;
+  if (session->loginUser()->isMyselfInLiving) return;
+  if (liverUid.starts_with("http")) return goToActivityViewWithURL(liverUid, kReplayTitle);
+
+  bool closedRoom = false;
+  if (const auto nav = rootNav()) {
+    const std::vector<uikit::UIViewControllerPtr> stack = nav->viewControllers();
+    for (const uikit::UIViewControllerPtr& screen : stack) {
+      if (auto* room = dynamic_cast<ViewerRoomScreen*>(screen.get())) {
+        room->handleWhenGoBackAndIsNeedGoBack(true, false);
+        closedRoom = true;
+        break;
+      }
+    }
+  }
+  auto [screen, room] = makeScreen<ViewerRoomScreen>(destination::kPlayLiveVC);
+  if (room) {
+    room->liverUid = liverUid;
+    room->outerLiveObj = liveObj;
+  }
+  push(screen, !closedRoom);
+}
+
+void goToVC::goToFocusAndFansVCWithType(std::int32_t type, const std::string& uid) {
+  auto [screen, list] = makeScreen<FocusAndFansScreen>(destination::kFocusAndFansVC);
+  if (list) {
+    list->type = type;
+    list->uid = uid;
+  }
+  push(screen, true);
+}
+
+void goToVC::goToRecharge() { push(destination::instantiateDestination(destination::kMyAccountVC), true); }
+
+void goToVC::goToRichGuysVCWithUid(const std::string& uid) {
+  auto [screen, ranking] = makeScreen<RichGuysDetailScreen>(destination::kRichGuysDetailVC);
+  if (ranking) ranking->liverUid = uid;
+  push(screen, true);
+}

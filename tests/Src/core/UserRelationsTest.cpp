@@ -1,0 +1,230 @@
+// Follow, room talk ban and profile save through the login session, against
+// the local application server.
+#include <gtest/gtest.h>
+
+#include "Src/core/UserManager.h"
+#include "tests/Src/core/AppServicesTestSupport.h"
+
+namespace appservices {
+namespace {
+
+using foundation::Value;
+
+class UserRelationsTest : public AppServicesTest {
+ protected:
+  void SetUp() override {
+    AppServicesTest::SetUp();
+    launchApp();
+    ASSERT_TRUE(phoneLogin(loginReply(userDic("1001", "Lin"))));
+  }
+
+  static std::shared_ptr<OtherUserObj> other(const std::string& uid, std::int32_t fans, bool focus) {
+    auto user = std::make_shared<OtherUserObj>();
+    user->uid = uid;
+    user->fans_num = fans;
+    user->is_focus = focus;
+    return user;
+  }
+
+  struct Outcome {
+    int calls = 0;
+    bool success = false;
+  };
+
+  // Runs `start` with a completion and serves the main queue until it ran.
+  template <class Start>
+  Outcome run(Start start) {
+    Outcome outcome;
+    start([&outcome](bool success) {
+      ++outcome.calls;
+      outcome.success = success;
+    });
+    servertest::waitFor([&] { return outcome.calls > 0; });
+    harness.runUntilIdle();
+    return outcome;
+  }
+
+  std::shared_ptr<uikit::UIButton> button = std::make_shared<uikit::UIButton>();
+};
+
+TEST_F(UserRelationsTest, FollowAndUnfollowStepTheCountsAndTheButtonAndSetPushTags) {
+  const auto target = other("2002", 0, false);
+  server.script("User", "doFocus", peers::AppReply::envelope(1, "关注成功", json(R"({"list": ["t2002", "t3003"]})")));
+  Outcome outcome = run([&](auto block) {
+    session()->doFocusWithObj(target, button, block);
+    EXPECT_FALSE(button->isEnabled());  // while the request runs
+  });
+  EXPECT_TRUE(outcome.success);
+  const auto request = server.requestsTo("User", "doFocus").back();
+  EXPECT_EQ(request.param("type"), "1");
+  EXPECT_EQ(request.param("uid"), "2002");
+  EXPECT_EQ(request.param("accesskey"), "ak-1001");
+  EXPECT_TRUE(button->isEnabled());
+  EXPECT_TRUE(button->isSelected());
+  EXPECT_TRUE(target->is_focus);
+  EXPECT_EQ(target->fans_num, 1);
+  EXPECT_EQ(session()->loginUser()->focus_num, 4);
+  EXPECT_EQ(accountRows()[0]["focus_num"].longLongValue(), 4);
+
+  const auto tags = push->tagsAndAliasRequests();
+  ASSERT_EQ(tags.size(), 1u);
+  EXPECT_EQ(tags[0].tags, (std::set<std::string>{"t2002", "t3003"}));
+  EXPECT_EQ(tags[0].alias, "20260101");  // today on the virtual clock, local time
+
+  server.script("User", "doFocus", peers::AppReply::envelope(1, "", json(R"({"list": []})")));
+  EXPECT_TRUE(run([&](auto block) { session()->doFocusWithObj(target, button, block); }).success);
+  EXPECT_EQ(server.requestsTo("User", "doFocus").back().param("type"), "2");
+  EXPECT_FALSE(target->is_focus);
+  EXPECT_FALSE(button->isSelected());
+  EXPECT_EQ(target->fans_num, 0);
+  EXPECT_EQ(session()->loginUser()->focus_num, 3);
+  EXPECT_EQ(push->tagsAndAliasRequests().back().tags, std::nullopt);  // an empty list passes no tag set
+}
+
+TEST_F(UserRelationsTest, CountsNeverShowBelowZero) {
+  const auto target = other("2002", 0, true);
+  session()->loginUser()->focus_num = 0;
+  server.script("User", "doFocus", peers::AppReply::envelope(1, ""));
+  EXPECT_TRUE(run([&](auto block) { session()->doFocusWithObj(target, nullptr, block); }).success);
+  EXPECT_EQ(target->fans_num, 0);
+  EXPECT_EQ(session()->loginUser()->focus_num, 0);
+}
+
+TEST_F(UserRelationsTest, RefusedOrFailedFollowChangesNothingButTheButtonComesBack) {
+  const auto target = other("2002", 5, false);
+  peers::AppReply broken = peers::AppReply::envelope(1, "");
+  broken.status = 502;
+  for (const peers::AppReply& reply : {peers::AppReply::envelope(0, "操作失败"), broken}) {
+    server.script("User", "doFocus", reply);
+    EXPECT_FALSE(run([&](auto block) { session()->doFocusWithObj(target, button, block); }).success);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_FALSE(button->isSelected());
+    EXPECT_FALSE(target->is_focus);
+    EXPECT_EQ(target->fans_num, 5);
+    EXPECT_EQ(session()->loginUser()->focus_num, 3);
+  }
+  EXPECT_TRUE(push->tagsAndAliasRequests().empty());
+}
+
+TEST_F(UserRelationsTest, GuardsStopBeforeSendingAndCallNoCompletion) {
+  int calls = 0;
+  session()->doFocusWithObj(other("1001", 0, false), button, [&](bool) { ++calls; });
+  EXPECT_NE(harness.findViewWithText(UserManager::kSelfTargetMessage), nullptr);
+  session()->blackSomeoneWithObj(other("1001", 0, false), button, [&](bool) { ++calls; });
+  EXPECT_TRUE(button->isEnabled());
+
+  session()->logout();
+  session()->doFocusWithObj(other("2002", 0, false), button, [&](bool) { ++calls; });
+  harness.advance(1);
+  EXPECT_NE(top<StandInLoginScreen>(), nullptr);
+  servertest::waitUntilTransportIdle(*transport);
+  EXPECT_EQ(calls, 0);
+  EXPECT_TRUE(server.requestsTo("User", "doFocus").empty());
+  EXPECT_TRUE(server.requestsTo("Forbidden", "forbiddenRoomTalk").empty());
+}
+
+TEST_F(UserRelationsTest, OneRequestPerTargetAtATimeEvenWithoutAButton) {
+  const auto target = other("2002", 0, false);
+  peers::AppReply slow = peers::AppReply::envelope(1, "");
+  slow.delayMs = 200;
+  server.script("User", "doFocus", slow);
+  Outcome outcome = run([&](auto block) {
+    session()->doFocusWithObj(target, nullptr, block);
+    session()->doFocusWithObj(target, nullptr, block);  // dropped: the first is running
+    session()->blackSomeoneWithObj(target, nullptr, nullptr);  // another operation may run
+  });
+  servertest::waitUntilTransportIdle(*transport);
+  EXPECT_EQ(outcome.calls, 1);
+  EXPECT_EQ(server.requestsTo("User", "doFocus").size(), 1u);
+  EXPECT_EQ(target->fans_num, 1);
+
+  // Once the answer is in, the next request for the target may go.
+  server.script("User", "doFocus", peers::AppReply::envelope(1, ""));
+  EXPECT_TRUE(run([&](auto block) { session()->doFocusWithObj(target, nullptr, block); }).success);
+  EXPECT_EQ(server.requestsTo("User", "doFocus").size(), 2u);
+}
+
+TEST_F(UserRelationsTest, BanSendsTheCurrentStateAndFlipsItOnAcceptance) {
+  const auto target = other("2002", 0, false);
+  server.script("Forbidden", "forbiddenRoomTalk", peers::AppReply::envelope(1, "已禁言"));
+  EXPECT_TRUE(run([&](auto block) { session()->blackSomeoneWithObj(target, button, block); }).success);
+  auto request = server.requestsTo("Forbidden", "forbiddenRoomTalk").back();
+  EXPECT_EQ(request.param("type"), "0");
+  EXPECT_EQ(request.param("uid"), "2002");
+  EXPECT_EQ(request.param("live_uid"), "1001");
+  EXPECT_TRUE(target->is_black);
+  EXPECT_TRUE(button->isSelected());
+
+  server.script("Forbidden", "forbiddenRoomTalk", peers::AppReply::envelope(0, "失败"));
+  EXPECT_FALSE(run([&](auto block) { session()->blackSomeoneWithObj(target, button, block); }).success);
+  EXPECT_EQ(server.requestsTo("Forbidden", "forbiddenRoomTalk").back().param("type"), "1");
+  EXPECT_TRUE(target->is_black);
+  EXPECT_TRUE(button->isSelected());
+  EXPECT_TRUE(button->isEnabled());
+}
+
+TEST_F(UserRelationsTest, ProfileSaveWritesOnlyProfileFieldsOfTheReply) {
+  server.script("User", "editUserInfo",
+                peers::AppReply::envelope(1, "保存成功", json(R"({"user": {"username": "New", "signature": "hi",
+                    "id": "999", "uid": "999", "isLogin": "0", "isMyselfInLiving": "1", "zq_password": "x"}})")));
+  int calls = 0;
+  bool success = false;
+  session()->savePersonInfoWithDict(json(R"({"username": "New"})"), [&](const Value& reply, bool ok) {
+    ++calls;
+    success = ok;
+    EXPECT_EQ(reply["msg"].stringValue(), "保存成功");
+  });
+  servertest::waitFor([&] { return calls > 0; });
+  EXPECT_TRUE(success);
+  const auto request = server.requestsTo("User", "editUserInfo").back();
+  EXPECT_EQ(request.param("username"), "New");
+  EXPECT_EQ(request.param("accesskey"), "ak-1001");
+
+  const auto user = session()->loginUser();
+  EXPECT_EQ(user->username, "New");
+  EXPECT_EQ(user->signature, "hi");
+  EXPECT_EQ(user->uid, "1001");
+  EXPECT_TRUE(user->isLogin);
+  EXPECT_FALSE(user->isMyselfInLiving);
+  EXPECT_EQ(user->zq_password, "pw1001");
+  const Value row = accountRows()[0];
+  EXPECT_EQ(row["id"].longLongValue(), 1001);
+  EXPECT_EQ(row["username"].stringValue(), "New");
+  EXPECT_EQ(row["isLogin"].longLongValue(), 1);
+  EXPECT_EQ(row["zq_password"].stringValue(), "pw1001");
+}
+
+TEST_F(UserRelationsTest, ProfileSaveCompletesOnceOnEveryOutcome) {
+  peers::AppReply cut = peers::AppReply::envelope(1, "");
+  cut.closeConnection = true;
+  peers::AppReply broken = peers::AppReply::envelope(1, "");
+  broken.status = 500;
+  struct Case {
+    const char* name;
+    peers::AppReply reply;
+    bool success;
+  };
+  const Case cases[] = {
+      {"refused", peers::AppReply::envelope(0, "昵称已存在"), false},
+      {"connection closed", cut, false},
+      {"HTTP 500", broken, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.script("User", "editUserInfo", c.reply);
+    int calls = 0;
+    bool success = true;
+    session()->savePersonInfoWithDict(json(R"({"username": "New"})"), [&](const Value&, bool ok) {
+      ++calls;
+      success = ok;
+    });
+    servertest::waitFor([&] { return calls > 0; });
+    servertest::waitUntilTransportIdle(*transport);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(success, c.success);
+    EXPECT_EQ(session()->loginUser()->username, "Lin");
+  }
+}
+
+}  // namespace
+}  // namespace appservices
