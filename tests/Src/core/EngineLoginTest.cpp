@@ -130,5 +130,19 @@ TEST_F(EngineLoginTest, RelaunchLogsTheRestoredAccountIntoTheEngine) {
   EXPECT_TRUE(engineReaches([&] { return client->isLoggedIn() && client->currentUsername() == "alice"; }));
 }
 
+TEST_F(EngineLoginTest, DeviceTokenIsBoundToTheLoggedInAccountFromTheGlobalQueue) {
+  launchApp();
+  ASSERT_TRUE(phoneLogin(loginReply(engineAccount("1001"))));
+  ASSERT_TRUE(engineReaches([&] { return client->isLoggedIn() && client->currentUsername() == "alice"; }));
+  auto router = std::make_shared<PushManager>(push, client, kPushKey);
+  SharedInstance<PushManager>::set(router);
+  rest.clearRequests();
+
+  const foundation::Data token{0xab, 0xcd, 0x01};
+  router->handleWhenDidRegisterForRemoteNotificationsWithDeviceToken(token);
+  EXPECT_EQ(push->deviceTokens(), std::vector<foundation::Data>{token});
+  ASSERT_TRUE(engineReaches([&] { return rest.requestsTo("/org/app/devices").size() == 1; }));
+}
+
 }  // namespace
 }  // namespace appservices

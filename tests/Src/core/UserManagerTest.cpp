@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Src/core/data/UserDataBasic.h"
 #include "Src/ui/Common.h"
 #include "Src/ui/PopManager.h"
 #include "tests/Src/core/AppServicesTestSupport.h"
@@ -402,6 +403,40 @@ TEST_F(UserManagerTest, SocialLoginFailureShowsThePlatformsTextAndSendsNothing) 
   EXPECT_NE(harness.findViewWithText("授权失败"), nullptr);
   EXPECT_TRUE(server.requestsTo("User", "pfLogin").empty());
   EXPECT_EQ(session()->loginUser(), nullptr);
+}
+
+TEST_F(UserManagerTest, AdvertisingReportIsMadeOncePerInstallation) {
+  launchApp();
+  server.script("Index", "iosAd", peers::AppReply::envelope(0, "稍后"));
+  session()->sendIDFA();
+  servertest::waitFor([&] { return server.requestsTo("Index", "iosAd").size() == 1; });
+  servertest::waitUntilTransportIdle(*transport);
+  EXPECT_FALSE(server.requestsTo("Index", "iosAd")[0].has("idfa"));  // no advertising identifier here
+
+  server.script("Index", "iosAd", peers::AppReply::envelope(1, ""));
+  session()->sendIDFA();
+  servertest::waitFor([&] { return server.requestsTo("Index", "iosAd").size() == 2; });
+  servertest::waitUntilTransportIdle(*transport);
+  EXPECT_EQ(UserDataBasic::getObjectForKey(UserManager::kLocalIDFAKey), Value(UserManager::kLocalIDFAKey));
+  session()->sendIDFA();
+  servertest::waitUntilTransportIdle(*transport);
+  EXPECT_EQ(server.requestsTo("Index", "iosAd").size(), 2u);
+}
+
+TEST_F(UserManagerTest, ObjectFieldIsArchivedIntoAColumnOnTheSessionsQueue) {
+  launchApp();
+  ADObj ad;
+  ad.goToType = 3;
+  session()->saveUserBlobPropertyToLocalWithKey("signature", ad);  // nobody logged in: nothing
+  ASSERT_TRUE(phoneLogin(loginReply(userDic("1001", "Lin"))));
+  session()->saveUserBlobPropertyToLocalWithKey("signature", ad);
+  session()->saveUserBlobPropertyToLocalWithKey("not_a_column", ad);
+  session()->fmdbQueue()->sync([] {});
+  const Value row = accountRows()[0];
+  const auto restored = foundation::KeyedUnarchiver::unarchiveObjectWithData<ADObj>(row["signature"].dataValue());
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(restored->goToType, 3);
+  EXPECT_FALSE(row.containsKey("not_a_column"));
 }
 
 }  // namespace
