@@ -1,5 +1,7 @@
 #include "Src/core/goToVC.h"
 
+#include <cstdlib>
+
 #include "Src/core/AppDelegate.h"
 #include "Src/core/DestinationScreens.h"
 #include "Src/core/SharedInstance.h"
@@ -7,6 +9,7 @@
 #include "Src/core/data/ValueReading.h"
 #include "Src/ui/PopManager.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIDevice.h"
 
 namespace {
 
@@ -64,7 +67,10 @@ void goToVC::popToLoginVCOrToLoginVCLast(bool last, bool isNeedAnimation) {
     }
   }
   const std::size_t target = last && loginIndex > 0 ? loginIndex - 1 : loginIndex;
-  if (target < stack.size()) nav->popToViewController(stack[target], isNeedAnimation);
+  // Systems before the first supported major version pop without animation.
+  const bool animated =
+      isNeedAnimation && std::atoi(uikit::UIDevice::currentDevice().systemVersion().c_str()) > kLastUnanimatedPopSystem;
+  if (target < stack.size()) nav->popToViewController(stack[target], animated);
 }
 
 void goToVC::goToPreviewLiveVC() {

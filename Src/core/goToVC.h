@@ -28,6 +28,9 @@ class goToVC {
   static constexpr const char* kReplayTitle = "精彩回放";
   static constexpr const char* kDataErrorMessage = "数据出错啦。";
   static constexpr std::int32_t kToastLocation = 2;
+  // The last system major version on which the pop back from the login
+  // screen is not animated.
+  static constexpr int kLastUnanimatedPopSystem = 7;
 
   // The dispatcher, created on first use (SharedInstance).
   static std::shared_ptr<goToVC> sharedInstance();

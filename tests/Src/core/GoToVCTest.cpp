@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/uikit/UIDevice.h"
 #include "tests/Src/core/AppServicesTestSupport.h"
 
 namespace appservices {
@@ -174,6 +175,18 @@ TEST_F(GoToVCTest, PopBackFromTheLoginScreen) {
     dispatcher()->popToLoginVCOrToLoginVCLast(c.last, false);
     EXPECT_EQ(depth(), c.depthAfter);
   }
+  // Animated only on systems after major version 7.
+  for (const char* version : {"7.1.2", "8.0"}) {
+    uikit::UIDevice::currentDevice().setSystemVersion(version);
+    rootNav()->setViewControllers({home, std::make_shared<StandInScreen>()}, false);
+    harness.runUntilIdle();
+    dispatcher()->popToLoginVCOrToLoginVCLast(true, true);
+    harness.advance(0.01);
+    EXPECT_EQ(home->isAppeared(), std::string(version) == "7.1.2") << version;
+    harness.runUntilIdle();
+  }
+  uikit::UIDevice::currentDevice().reset();
+
   // With the login screen at the bottom, the first flag also pops to index 0.
   const auto login = std::make_shared<StandInLoginScreen>();
   rootNav()->setViewControllers({login, std::make_shared<StandInScreen>()}, false);
