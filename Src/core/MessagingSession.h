@@ -34,7 +34,9 @@ class MessagingSession {
   // UserManager::loginToZQIsNeedRetryWhenFailed with retry on) unless the
   // engine logs in by itself.
   virtual void handleWhenAppLaunch() = 0;
-  // True while the engine reports a logged-in account.
+  // True while the engine reports a logged-in account and no log-out has
+  // been asked for since: from logoutAction on it answers false, even while
+  // that log-out is still running, so a log-in asked for at once is made.
   virtual bool isInLogin() const = 0;
   // Logs the engine in with the account's engine name and password. On
   // success posts "loginStateChange" YES and calls the block with true; on

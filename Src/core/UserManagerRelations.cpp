@@ -46,8 +46,8 @@ void UserManager::doFocusWithObj(const std::shared_ptr<OtherUserObj>& obj, const
   const std::weak_ptr<UserManager> weak = weak_from_this();
   AuthorizeURL::sharedInstance().startWithM(
       "User", "doFocus", params, true, true, true, true,
-      [weak, obj, btn, block](const AFNetGetData::Task&, const Value& reply, bool success,
-                              const AFNetGetData::ErrorPtr&) {
+      [weak, obj, btn, block, follower = loginUser_->uid](const AFNetGetData::Task&, const Value& reply, bool success,
+                                                          const AFNetGetData::ErrorPtr&) {
         const auto self = weak.lock();
         if (!self) return;
         self->focusInFlight_.erase(obj->uid);
@@ -56,9 +56,9 @@ void UserManager::doFocusWithObj(const std::shared_ptr<OtherUserObj>& obj, const
           if (btn) btn->setSelected(!btn->isSelected());
           obj->is_focus = !obj->is_focus;
           step(obj->fans_num, obj->is_focus);
-          // The account may have changed while the request ran: only the
-          // current account's own count is stepped and stored.
-          if (self->isLegalLogin()) {
+          // The account may have changed while the request ran: the count
+          // is stepped and stored only for the account that followed.
+          if (self->isLegalLogin() && self->loginUser_->uid == follower) {
             step(self->loginUser_->focus_num, obj->is_focus);
             Value count = Value::makeDictionary();
             count.setObject(self->loginUser_->focus_num, "focus_num");

@@ -3,6 +3,8 @@
 // and REST peer with the account's engine name and password.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "engine/client/VQClient.h"
 #include "engine/runtime/VQTunables.h"
 #include "platform/foundation/FileManager.h"
@@ -16,14 +18,15 @@ namespace {
 
 constexpr char kAppkey[] = "org#app";
 
-// The smallest messaging session over the engine's client interface: log-in
-// and log-out run on the global queue and report on the main queue, one at a
-// time in the order asked.
+// The smallest messaging session over the engine's client interface that
+// keeps the interface's contract: log-in and log-out run one at a time in the
+// order asked, on a queue of their own, and report on the main queue; from a
+// log-out on, the engine no longer counts as logged in.
 class EngineSession : public MessagingSession {
  public:
   explicit EngineSession(std::shared_ptr<vqsdk::VQClient> client) : client_(std::move(client)) {}
   void handleWhenAppLaunch() override { UserManager::sharedInstance()->loginToZQIsNeedRetryWhenFailed(false, nullptr); }
-  bool isInLogin() const override { return client_->isLoggedIn(); }
+  bool isInLogin() const override { return *pendingLogouts_ == 0 && client_->isLoggedIn(); }
   void loginWithUserName(const std::string& userName, const std::string& password, bool, LoginBlock block) override {
     queue_->async([client = client_, userName, password, block] {
       const bool success = client->loginWithUsername(userName, password) == nullptr;
@@ -33,11 +36,16 @@ class EngineSession : public MessagingSession {
     });
   }
   void logoutAction() override {
-    queue_->async([client = client_] { client->logout(true); });
+    ++*pendingLogouts_;
+    queue_->async([client = client_, pending = pendingLogouts_] {
+      client->logout(true);
+      --*pending;
+    });
   }
 
  private:
   std::shared_ptr<vqsdk::VQClient> client_;
+  std::shared_ptr<std::atomic<int>> pendingLogouts_ = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<foundation::DispatchQueue> queue_ = foundation::DispatchQueue::createSerial("test.engine.session");
 };
 
@@ -53,6 +61,7 @@ class EngineLoginTest : public AppServicesTest {
     tunables.httpTimeoutMs = 3000;
     velquo::VQTunables::set(tunables);
     rest.addUser("alice", "secret");
+    rest.addUser("bob", "secret");
     ASSERT_TRUE(rest.start());
     messaging.setTokenCheck([this](const std::string& user, const std::string& token) {
       return rest.tokenValid(user, token);
@@ -142,6 +151,20 @@ TEST_F(EngineLoginTest, DeviceTokenIsBoundToTheLoggedInAccountFromTheGlobalQueue
   router->handleWhenDidRegisterForRemoteNotificationsWithDeviceToken(token);
   EXPECT_EQ(push->deviceTokens(), std::vector<foundation::Data>{token});
   ASSERT_TRUE(engineReaches([&] { return rest.requestsTo("/org/app/devices").size() == 1; }));
+}
+
+TEST_F(EngineLoginTest, LogoutFollowedAtOnceByLoginEndsWithTheNewAccountInTheEngine) {
+  launchApp();
+  ASSERT_TRUE(phoneLogin(loginReply(engineAccount("1001"))));
+  ASSERT_TRUE(engineReaches([&] { return client->isLoggedIn() && client->currentUsername() == "alice"; }));
+
+  session()->logout();
+  foundation::Value bob = userDic("2002", "Bob");
+  bob.setObject("bob", "zq_username");
+  bob.setObject("secret", "zq_password");
+  ASSERT_TRUE(phoneLogin(loginReply(bob)));
+  ASSERT_TRUE(engineReaches([&] { return client->isLoggedIn() && client->currentUsername() == "bob"; }));
+  EXPECT_TRUE(SharedInstance<MessagingSession>::get()->isInLogin());
 }
 
 }  // namespace

@@ -226,5 +226,22 @@ TEST_F(UserRelationsTest, ProfileSaveCompletesOnceOnEveryOutcome) {
   }
 }
 
+TEST_F(UserRelationsTest, FollowAnsweredAfterAnAccountChangeLeavesTheNewAccountsCount) {
+  const auto target = other("3003", 0, false);
+  peers::AppReply slow = peers::AppReply::envelope(1, "");
+  slow.delayMs = 200;
+  server.script("User", "doFocus", slow);
+  int calls = 0;
+  session()->doFocusWithObj(target, nullptr, [&](bool) { ++calls; });
+  session()->logout();
+  ASSERT_TRUE(phoneLogin(loginReply(userDic("2002", "Wu"))));
+  servertest::waitFor([&] { return calls > 0; });
+  EXPECT_TRUE(target->is_focus);
+  EXPECT_EQ(session()->loginUser()->focus_num, 3);
+  EXPECT_EQ(FMDBManager::sharedInstance()->selectWithSQLString("select focus_num from user where id = 2002")[0]
+                ["focus_num"].longLongValue(),
+            3);
+}
+
 }  // namespace
 }  // namespace appservices
