@@ -1,0 +1,83 @@
+#pragma once
+// RtmpLink: one RTMP connection through librtmp, for playing or publishing
+// one stream. open() connects, shakes hands and asks to play or publish, and
+// answers how it ended: the server's own "NetStream.Play.StreamNotFound" is
+// told apart from every other failure because the link reads each status
+// message itself before librtmp acts on it. Once open, read() hands over
+// audio and video packets (control messages are answered on the way) and
+// send() writes them.
+//
+// Thread safety: one thread drives open/read/send/close; abort() may be
+// called from any other thread at any time and wakes a blocked call, which
+// then fails with Aborted.
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct RTMP;
+
+namespace av {
+
+class RtmpLink {
+ public:
+  enum class Mode { Play, Publish };
+  enum class Result { Ok, CannotConnect, StreamNotFound, Refused, Lost, TimedOut, Aborted };
+
+  // FLV tag types of the packets read() answers and send() takes.
+  static constexpr std::uint8_t kAudio = 8;
+  static constexpr std::uint8_t kVideo = 9;
+
+  struct Packet {
+    std::uint8_t type = 0;
+    std::uint32_t timestamp = 0;  // milliseconds
+    std::vector<std::uint8_t> body;
+  };
+
+  RtmpLink();
+  ~RtmpLink();
+  RtmpLink(const RtmpLink&) = delete;
+  RtmpLink& operator=(const RtmpLink&) = delete;
+
+  // Blocks until the server starts the stream (Ok), refuses it, `timeoutSeconds`
+  // pass without an answer, or abort() is called.
+  Result open(const std::string& url, Mode mode, double timeoutSeconds);
+  // The next audio or video packet. TimedOut when nothing at all arrived
+  // within `waitSeconds` (nothing is lost; read again).
+  Result read(Packet& packet, double waitSeconds);
+  // Writes one packet; false once the link is lost or aborted.
+  bool send(std::uint8_t type, std::uint32_t timestamp, const std::uint8_t* body, std::size_t size);
+  // Answers what the server sent meanwhile (pings, acknowledgements) without
+  // blocking; false once the server has closed the link.
+  bool serviceIncoming();
+  // Kernel send buffer of the link, asked for right after connecting.
+  void setSendBufferBytes(int bytes) { sendBufferBytes_ = bytes; }
+  // Longest a send may stay blocked before the link counts as lost.
+  void setSendTimeout(double seconds) { sendTimeoutSeconds_ = seconds; }
+
+  void abort();
+  void close();
+  bool isAborted() const;
+
+ private:
+  Result connect(const std::string& url, double timeoutSeconds);
+  // Reads one complete packet of any kind within the wait; handles status
+  // messages and control packets.
+  Result readAny(Packet& packet, double waitSeconds, bool& isMedia);
+  bool waitReadable(double seconds) const;
+  void setSocketTimeout(int option, double seconds) const;
+  // Inspects an onStatus message: its code ("" if none) and level.
+  static std::string statusCode(const std::uint8_t* body, std::size_t size, std::string& level);
+
+  RTMP* rtmp_ = nullptr;
+  std::string url_;  // librtmp keeps pointers into it
+  int sendBufferBytes_ = 0;
+  double sendTimeoutSeconds_ = 0;
+  bool streamNotFound_ = false;
+  mutable std::mutex mutex_;
+  int fd_ = -1;
+  bool aborted_ = false;
+};
+
+}  // namespace av

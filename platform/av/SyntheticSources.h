@@ -1,0 +1,31 @@
+#pragma once
+// The camera and microphone stand-ins of the publishing session. The camera
+// takes a picture for each capture slot of the steady clock (slot = seconds
+// since the clock's epoch times the frame rate): moving bands with the slot
+// number stamped in (FrameStamp), so a viewer can tell when a frame it shows
+// was taken. The microphone plays a steady tone.
+//
+// Thread safety: pure functions.
+
+#include <chrono>
+#include <cstdint>
+
+struct AVFrame;
+
+namespace av {
+
+// The capture slot running at `time` for `framesPerSecond`.
+std::int64_t captureSlot(std::chrono::steady_clock::time_point time, int framesPerSecond);
+// When capture slot `slot` began.
+std::chrono::steady_clock::time_point captureSlotTime(std::int64_t slot, int framesPerSecond);
+// The newest slot at or before `now` whose stamp reads `stamp` (stamps keep
+// the low 24 bits of a slot).
+std::int64_t slotOfStamp(std::uint32_t stamp, std::chrono::steady_clock::time_point now, int framesPerSecond);
+
+// Draws the picture of `slot` into a YUV 4:2:0 frame.
+void drawCameraPicture(AVFrame& frame, std::int64_t slot);
+// Fills a planar float frame with the tone, continuing from `firstSample`;
+// silence when `muted`.
+void fillMicrophoneSamples(AVFrame& frame, std::int64_t firstSample, int sampleRate, bool muted);
+
+}  // namespace av

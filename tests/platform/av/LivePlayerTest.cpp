@@ -1,0 +1,168 @@
+// The player and the publishing session against a real nginx on 127.0.0.1.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/peers/rtmp/ThrottleProxy.h"
+#include "tests/platform/av/MediaPeers.h"
+
+namespace {
+
+using avtest::PlayerRecorder;
+using avtest::SessionRecorder;
+using avtest::waitFor;
+using testing::ElementsAre;
+using testing::Each;
+using testing::AnyOf;
+using testing::Eq;
+
+struct Published {
+  std::shared_ptr<av::StreamingSession> session;
+  std::shared_ptr<SessionRecorder> recorder = std::make_shared<SessionRecorder>();
+};
+
+Published publish(const std::string& title, int bitrate = 400000, int port = avtest::server().port()) {
+  Published published;
+  published.session = avtest::makeSession(port, title, avtest::videoConfiguration(bitrate));
+  published.session->setDelegate(published.recorder);
+  published.session->startWithCompleted(nullptr);
+  return published;
+}
+
+TEST(LivePlayerTest, PlaysWhatTheSyntheticCameraPublishes) {
+  Published host = publish("camera");
+  ASSERT_TRUE(waitFor([&] { return host.recorder->hasState(av::StreamState::Connected); }));
+  EXPECT_NE(avtest::server().statistics().find("<name>camera</name>"), std::string::npos);
+
+  auto viewer = avtest::makePlayer(avtest::server().streamUrl("camera"));
+  auto recorder = std::make_shared<PlayerRecorder>();
+  viewer->setDelegate(recorder);
+  viewer->play();
+  ASSERT_TRUE(waitFor([&] { return viewer->isPlaying(); }));
+  auto first = avtest::shownFrame(*viewer);
+  ASSERT_TRUE(first.has_value());
+  ASSERT_TRUE(waitFor([&] {
+    auto now = avtest::shownFrame(*viewer);
+    return now && *now > *first + 3 && viewer->audioSamplesPlayed() > 0;
+  }));
+  EXPECT_EQ(viewer->playerView()->image()->pixelWidth(), 540);
+  EXPECT_EQ(viewer->playerView()->image()->pixelHeight(), 960);
+
+  viewer->stop();
+  ASSERT_TRUE(waitFor([&] { return recorder->statuses.size() >= 4; }));
+  EXPECT_THAT(recorder->statuses, ElementsAre(1, 3, 4, 6));
+  EXPECT_TRUE(recorder->errors.empty());
+
+  host.session->stop();
+  ASSERT_TRUE(waitFor([&] { return host.recorder->hasState(av::StreamState::Disconnected); }));
+  // The session reports only its own states, none of the numbers the app
+  // gives meanings of its own (4, 10, 11, 12, -3, -4).
+  EXPECT_THAT(host.recorder->states, ElementsAre(1, 2, 3, 5));
+  EXPECT_TRUE(host.recorder->disconnections.empty());
+  host.session->destroy();
+}
+
+TEST(LivePlayerTest, StreamNobodyPublishesIsNotOnline) {
+  auto viewer = avtest::makePlayer(avtest::server().streamUrl("nobody"));
+  auto recorder = std::make_shared<PlayerRecorder>();
+  viewer->setDelegate(recorder);
+  viewer->play();
+  // Told by the server at once, well inside the 1 s the rooms rely on.
+  ASSERT_TRUE(waitFor([&] { return !recorder->errors.empty(); }, 1.0));
+  EXPECT_THAT(recorder->errors, ElementsAre(av::LivePlayer::kErrorStreamNotOnline));
+  EXPECT_EQ(viewer->status(), av::PlayerStatus::Error);
+  EXPECT_THAT(recorder->statuses, ElementsAre(1));
+}
+
+TEST(LivePlayerTest, MediaThatStopsEndsInThePacketTimeOut) {
+  Published host = publish("stops");
+  ASSERT_TRUE(waitFor([&] { return host.recorder->hasState(av::StreamState::Connected); }));
+  peers::ThrottleProxy proxy(avtest::server().port());
+  ASSERT_TRUE(proxy.start());
+  auto viewer = avtest::makePlayer("rtmp://127.0.0.1:" + std::to_string(proxy.port()) + "/live/stops");
+  auto recorder = std::make_shared<PlayerRecorder>();
+  viewer->setDelegate(recorder);
+  viewer->play();
+  ASSERT_TRUE(waitFor([&] { return viewer->isPlaying(); }));
+  proxy.setStalled(true);
+  ASSERT_TRUE(waitFor([&] { return !recorder->errors.empty(); }));
+  EXPECT_THAT(recorder->errors, ElementsAre(av::LivePlayer::kErrorTimedOut));
+  EXPECT_THAT(recorder->statuses, ElementsAre(1, 3, 4));
+  viewer->stop();
+  host.session->destroy();
+}
+
+TEST(LivePlayerTest, NoServerCannotConnect) {
+  auto viewer = avtest::makePlayer("rtmp://127.0.0.1:" + std::to_string(peers::freeLocalPort()) + "/live/x");
+  auto recorder = std::make_shared<PlayerRecorder>();
+  viewer->setDelegate(recorder);
+  viewer->play();
+  ASSERT_TRUE(waitFor([&] { return !recorder->errors.empty(); }));
+  EXPECT_THAT(recorder->errors, ElementsAre(av::LivePlayer::kErrorCannotConnect));
+}
+
+TEST(LivePlayerTest, StopAndDropReturnPromptlyAndCallNothingAfter) {
+  Published host = publish("prompt");
+  ASSERT_TRUE(waitFor([&] { return host.recorder->hasState(av::StreamState::Connected); }));
+  auto viewer = avtest::makePlayer(avtest::server().streamUrl("prompt"));
+  auto recorder = std::make_shared<PlayerRecorder>();
+  viewer->setDelegate(recorder);
+  viewer->play();
+  ASSERT_TRUE(waitFor([&] { return viewer->isPlaying(); }));
+  viewer->setDelegate({});
+  viewer.reset();
+  host.session->destroy();
+  std::size_t seen = recorder->statuses.size();
+  std::size_t sessionSeen = host.recorder->states.size();
+  foundation::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(recorder->statuses.size(), seen);
+  EXPECT_EQ(host.recorder->states.size(), sessionSeen);
+}
+
+TEST(StreamingSessionTest, BitRateChangesWithoutReconnecting) {
+  Published host = publish("bitrate", 750000);
+  ASSERT_TRUE(waitFor([&] { return host.recorder->statuses.size() >= 3; }));
+  double high = host.recorder->statuses.back().totalBitrate;
+  auto low = avtest::videoConfiguration(50000);
+  host.session->reloadVideoConfiguration(low, {});
+  EXPECT_EQ(host.session->videoStreamingConfiguration(), low);
+  std::size_t after = host.recorder->statuses.size() + 3;
+  ASSERT_TRUE(waitFor([&] { return host.recorder->statuses.size() >= after; }));
+  double lowered = host.recorder->statuses.back().totalBitrate;
+  EXPECT_LT(lowered, high / 2) << "from " << high << " bit/s";
+  EXPECT_THAT(host.recorder->states, ElementsAre(1, 2));
+  host.session->destroy();
+}
+
+TEST(StreamingSessionTest, CutLinkReportsOneDisconnection) {
+  peers::ThrottleProxy proxy(avtest::server().port());
+  ASSERT_TRUE(proxy.start());
+  Published host = publish("cut", 400000, proxy.port());
+  ASSERT_TRUE(waitFor([&] { return host.recorder->hasState(av::StreamState::Connected); }));
+  proxy.cut();
+  ASSERT_TRUE(waitFor([&] { return !host.recorder->disconnections.empty(); }));
+  EXPECT_THAT(host.recorder->disconnections, ElementsAre(av::StreamingSession::kErrorConnectionLost));
+  EXPECT_EQ(host.session->streamState(), av::StreamState::Error);
+  EXPECT_FALSE(host.session->isRunning());
+  // A stop after the failure reports nothing more.
+  host.session->stop();
+  foundation::RunLoop::main().runUntilIdle();
+  EXPECT_THAT(host.recorder->states, ElementsAre(1, 2, 6));
+  host.session->destroy();
+}
+
+TEST(StreamingSessionTest, SlowLinkSendsFewerFrames) {
+  peers::ThrottleProxy proxy(avtest::server().port());
+  ASSERT_TRUE(proxy.start());
+  Published host = publish("slow", 400000, proxy.port());
+  ASSERT_TRUE(waitFor([&] { return host.recorder->statuses.size() >= 2; }));
+  EXPECT_GT(host.recorder->statuses.back().videoFPS, 20);
+  proxy.setBytesPerSecond(4000);
+  ASSERT_TRUE(waitFor([&] { return host.recorder->statuses.back().videoFPS < 6; }));
+  proxy.setBytesPerSecond(0);
+  ASSERT_TRUE(waitFor([&] { return host.recorder->statuses.back().videoFPS > 20; }));
+  EXPECT_TRUE(host.recorder->disconnections.empty());
+  host.session->destroy();
+}
+
+}  // namespace
