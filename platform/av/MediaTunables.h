@@ -49,6 +49,9 @@ inline constexpr std::size_t kSendQueueFrames = 30;
 // Kernel send buffer of the publishing socket: small, so the frames sent per
 // second feel a slow link within a few seconds.
 inline constexpr int kPublishSendBufferBytes = 32 * 1024;
+// Longest the sender waits for a packet before it answers the server's
+// pings and acknowledgements (seconds).
+inline constexpr double kIncomingCheckSeconds = 0.1;
 // Wait for the server's answer to connect and publish (seconds).
 inline constexpr double kPublishOpenTimeoutSeconds = 5.0;
 

@@ -230,8 +230,10 @@ std::string RtmpLink::statusCode(const std::uint8_t* body, std::size_t size, std
   if (text(method) == "onStatus") {
     AMFObject info;
     AMFProp_GetObject(AMF_GetProp(&message, nullptr, 3), &info);
-    AVal codeName = AVC("code");
-    AVal levelName = AVC("level");
+    char codeKey[] = "code";
+    char levelKey[] = "level";
+    AVal codeName{codeKey, sizeof codeKey - 1};
+    AVal levelName{levelKey, sizeof levelKey - 1};
     AVal value{};
     AMFProp_GetString(AMF_GetProp(&info, &codeName, -1), &value);
     code = text(value);

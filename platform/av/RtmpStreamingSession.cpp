@@ -5,6 +5,7 @@
 // frames the queued video is dropped and the encoder makes a key frame next,
 // so what is sent stays decodable and fresh.
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -96,6 +97,11 @@ struct Run {
     queue.push_back(std::move(packet));
     changed.notify_all();
   }
+
+  // What the sender really sent since the last status report.
+  std::atomic<std::size_t> sentVideoFrames{0};
+  std::atomic<std::size_t> sentAudioFrames{0};
+  std::atomic<std::size_t> sentBytes{0};
 
   bool takeForceKeyFrame() {
     std::lock_guard lock(mutex);
@@ -278,19 +284,15 @@ class RtmpStreamingSession final : public StreamingSession {
            run.link.send(RtmpLink::kAudio, 0, audioHeader.data(), audioHeader.size());
   }
 
-  // Sends queued packets until a stop (true) or a lost link (false), with a
-  // status report every interval.
+  // Sends queued packets until a stop (true) or a lost link (false).
   bool sendLoop(Run& run) {
-    auto interval = std::chrono::duration_cast<SteadyClock::duration>(
-        std::chrono::duration<double>(tunables_.statusIntervalSeconds));
-    auto intervalStart = SteadyClock::now();
-    std::size_t videoFrames = 0, audioFrames = 0, bytes = 0;
     while (true) {
       QueuedPacket packet;
       bool havePacket = false;
       {
         std::unique_lock lock(run.mutex);
-        run.changed.wait_until(lock, intervalStart + interval, [&] { return run.stopping || !run.queue.empty(); });
+        run.changed.wait_for(lock, std::chrono::duration<double>(kIncomingCheckSeconds),
+                             [&] { return run.stopping || !run.queue.empty(); });
         if (run.stopping) return true;
         if (!run.queue.empty()) {
           packet = std::move(run.queue.front());
@@ -303,22 +305,24 @@ class RtmpStreamingSession final : public StreamingSession {
         if (!run.link.send(packet.type, packet.timestamp, packet.body.data(), packet.body.size())) {
           return run.isStopping();
         }
-        (packet.type == RtmpLink::kVideo ? videoFrames : audioFrames) += 1;
-        bytes += packet.body.size();
+        (packet.type == RtmpLink::kVideo ? run.sentVideoFrames : run.sentAudioFrames) += 1;
+        run.sentBytes += packet.body.size();
       }
       if (!run.link.serviceIncoming()) return run.isStopping();
-      auto now = SteadyClock::now();
-      if (now >= intervalStart + interval) {
-        double seconds = std::chrono::duration<double>(now - intervalStart).count();
-        StreamStatus status{static_cast<double>(videoFrames) / seconds, static_cast<double>(audioFrames) / seconds,
-                            static_cast<double>(bytes) * 8 / seconds};
-        channel_.post([this, status](StreamingSessionDelegate& delegate) {
-          delegate.streamStatusDidUpdate(*this, status);
-        });
-        intervalStart = now;
-        videoFrames = audioFrames = bytes = 0;
-      }
     }
+  }
+
+  // Reports what was really sent since the last report, once per interval.
+  // It runs on the capture thread, which keeps time even while a send blocks.
+  void reportStatusIfDue(Run& run, SteadyClock::time_point& intervalStart) {
+    auto now = SteadyClock::now();
+    double seconds = std::chrono::duration<double>(now - intervalStart).count();
+    if (seconds < tunables_.statusIntervalSeconds) return;
+    StreamStatus status{static_cast<double>(run.sentVideoFrames.exchange(0)) / seconds,
+                        static_cast<double>(run.sentAudioFrames.exchange(0)) / seconds,
+                        static_cast<double>(run.sentBytes.exchange(0)) * 8 / seconds};
+    channel_.post([this, status](StreamingSessionDelegate& delegate) { delegate.streamStatusDidUpdate(*this, status); });
+    intervalStart = now;
   }
 
   void captureLoop(Run& run, H264Encoder& video, AacEncoder& audio) {
@@ -328,7 +332,9 @@ class RtmpStreamingSession final : public StreamingSession {
     std::int64_t nextSlot = firstSlot;
     std::int64_t samples = 0;
     int sampleRate = audio.sampleRate();
+    auto intervalStart = start;
     while (true) {
+      reportStatusIfDue(run, intervalStart);
       auto videoDue = captureSlotTime(nextSlot, fps);
       auto audioDue = start + std::chrono::duration_cast<SteadyClock::duration>(
                                   std::chrono::duration<double>(static_cast<double>(samples) / sampleRate));

@@ -1,0 +1,167 @@
+// The wrappers over the real player and publishing session, against nginx on
+// 127.0.0.1 with the throttling proxy between the publisher and the server.
+// Real time: every wait is bounded and ends as soon as its condition holds.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "Src/live/media/PLCameraMyManager.h"
+#include "Src/live/media/PLPlayerManager.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIApplication.h"
+#include "tests/Src/live/media/MediaFakes.h"
+#include "tests/peers/rtmp/RtmpServer.h"
+#include "tests/peers/rtmp/ThrottleProxy.h"
+
+namespace {
+
+using mediatest::StateRecorder;
+using testing::ElementsAre;
+
+constexpr double kWaitSeconds = 30.0;
+constexpr double kRestartDelaySeconds = 0.3;
+constexpr double kRaiseHoldSeconds = 1.5;
+// One report per second: at 30 frames a second one frame more or less
+// cannot cross the raise threshold (28.5).
+constexpr double kStatusIntervalSeconds = 1.0;
+constexpr std::size_t kThrottledBytesPerSecond = 3000;
+
+bool waitFor(const std::function<bool()>& done, double seconds = kWaitSeconds) {
+  return foundation::RunLoop::main().runUntil(done, seconds);
+}
+
+peers::RtmpServer& server() {
+  static peers::RtmpServer instance;
+  static bool started = instance.start();
+  if (!started) ADD_FAILURE() << "nginx did not start";
+  return instance;
+}
+
+foundation::Value streamJSON(int port, const std::string& title) {
+  foundation::Value publish;
+  publish.setObject("127.0.0.1:" + std::to_string(port), "rtmp");
+  foundation::Value hosts;
+  hosts.setObject(publish, "publish");
+  foundation::Value json;
+  json.setObject(hosts, "hosts");
+  json.setObject(peers::RtmpServer::kApplication, "hub");
+  json.setObject(title, "title");
+  json.setObject("z1.live." + title, "id");
+  return json;
+}
+
+class LiveMediaTest : public testing::Test {
+ protected:
+  LiveMediaTest() {
+    uikit::UIApplication::sharedApplication().reset();
+    uikit::UIApplication::sharedApplication().becomeActive();
+    EXPECT_TRUE(proxy.start());
+  }
+  ~LiveMediaTest() override {
+    if (host) host->destory();
+    uikit::UIApplication::sharedApplication().reset();
+  }
+
+  void startHost(const std::string& title) {
+    PLCameraMyManager::Settings settings;
+    settings.restartDelaySeconds = kRestartDelaySeconds;
+    settings.raiseHoldSeconds = kRaiseHoldSeconds;
+    settings.statusIntervalSeconds = kStatusIntervalSeconds;
+    host = PLCameraMyManager::initWithStreamDic(streamJSON(proxy.port(), title), parent, settings);
+  }
+
+  int bitrate() const {
+    auto session = host->session();
+    auto configuration = session ? session->videoStreamingConfiguration() : nullptr;
+    return configuration ? configuration->averageVideoBitRate : 0;
+  }
+
+  std::shared_ptr<PLPlayerManager> watch(const std::string& title) {
+    PLPlayerManager::Settings settings;
+    settings.timeoutIntervalForMediaPackets = 3;
+    return PLPlayerManager::initWithURL(server().streamUrl(title), std::make_shared<uikit::UIView>(), settings);
+  }
+
+  int countOf(const StateRecorder& recorder, int state) const { return recorder.count(state); }
+
+  peers::ThrottleProxy proxy{server().port()};
+  StateRecorder hostStates{PLCameraMyManager::kSessionStateNotification, PLCameraManagerSessionStateKey};
+  StateRecorder viewerStates{PLPlayerManager::kPlayerStateNotification, PLPlayerManagerPlayerStateKey,
+                             PLPlayerManagerPlayerStateErrorCode};
+  std::shared_ptr<uikit::UIView> parent = std::make_shared<uikit::UIView>();
+  std::shared_ptr<PLCameraMyManager> host;
+};
+
+TEST_F(LiveMediaTest, SlowLinkLowersStepByStepAndRecoveryRaisesAfterTheHold) {
+  startHost("ladder");
+  ASSERT_TRUE(waitFor([&] { return hostStates.count(2) == 1; }));
+  std::vector<int> steps = {bitrate()};
+  auto track = [&] {
+    if (bitrate() != steps.back()) steps.push_back(bitrate());
+  };
+  proxy.setBytesPerSecond(kThrottledBytesPerSecond);
+  ASSERT_TRUE(waitFor([&] {
+    track();
+    return steps.back() == 50000;
+  }));
+  EXPECT_THAT(steps, ElementsAre(400000, 350000, 250000, 150000, 50000));
+  EXPECT_EQ(hostStates.count(PLCameraMyManager::kStatePoorNetwork), 1);
+
+  proxy.setBytesPerSecond(0);
+  std::vector<double> raisedAt;
+  ASSERT_TRUE(waitFor([&] {
+    int before = steps.back();
+    track();
+    if (steps.back() > before) raisedAt.push_back(foundation::Clock::current());
+    return raisedAt.size() == 2;
+  }));
+  EXPECT_THAT(std::vector<int>(steps.end() - 2, steps.end()), ElementsAre(150000, 250000));
+  EXPECT_GE(raisedAt[1] - raisedAt[0], kRaiseHoldSeconds);
+  EXPECT_EQ(hostStates.count(PLCameraMyManager::kStatePoorNetwork), 1);
+  EXPECT_EQ(hostStates.count(6), 0);
+}
+
+TEST_F(LiveMediaTest, CutLinkRestartsAfterTheDelayAndTheViewerPlaysAgain) {
+  startHost("cut");
+  ASSERT_TRUE(waitFor([&] { return hostStates.count(2) == 1; }));
+  auto viewer = watch("cut");
+  ASSERT_TRUE(waitFor([&] { return viewer->player()->isPlaying(); }));
+
+  proxy.cut();
+  ASSERT_TRUE(waitFor([&] { return hostStates.count(6) >= 1; }));
+  double cutSeen = foundation::Clock::current();
+  ASSERT_TRUE(waitFor([&] { return hostStates.count(2) == 2; }));
+  EXPECT_GE(foundation::Clock::current() - cutSeen, kRestartDelaySeconds);
+  // The viewer lost the stream with the host; the room rebuilds its player.
+  ASSERT_TRUE(waitFor([&] { return !viewer->player()->isPlaying(); }));
+  viewer->destory();
+  viewer = watch("cut");
+  ASSERT_TRUE(waitFor([&] { return viewer->player()->isPlaying(); }));
+  viewer->destory();
+
+  // A stop within the delay cancels the restart.
+  proxy.cut();
+  ASSERT_TRUE(waitFor([&] { return hostStates.count(6) >= 2; }));
+  host->stop();
+  int connectingBefore = hostStates.count(1);
+  bool delayPassed = false;
+  foundation::DispatchQueue::main()->asyncAfter(kRestartDelaySeconds * 3, [&] { delayPassed = true; });
+  ASSERT_TRUE(waitFor([&] { return delayPassed; }));
+  EXPECT_EQ(hostStates.count(1), connectingBefore);
+  EXPECT_FALSE(host->session()->isRunning());
+}
+
+TEST_F(LiveMediaTest, EndingTheBroadcastReportsOnlyTheSessionsOwnStates) {
+  startHost("end");
+  ASSERT_TRUE(waitFor([&] { return hostStates.count(2) == 1; }));
+  host->stop();
+  ASSERT_TRUE(waitFor([&] { return hostStates.count(5) == 1; }));
+  host->destory();
+  host.reset();
+  // Never 10 (the host's stop-on-cellular number) nor any other number of
+  // the wrapper's own from the session.
+  EXPECT_THAT(hostStates.states(), ElementsAre(-3, 1, 2, 3, 5));
+}
+
+}  // namespace
