@@ -1,7 +1,10 @@
 #pragma once
 // The layer under every view: geometry (bounds, position, anchor point,
 // affine transform), decoration (corner radius, clipping, border, shadow,
-// mask) and the animations in flight on it, keyed by property name.
+// mask), an image as contents, opacity, sublayers of its own (drawn above
+// the view's subviews) and the animations in flight on it, keyed by name
+// (see CAAnimation.h for their timing). Layers live in shared pointers: an
+// animation stops on the clock only on a layer held by one.
 //
 // Thread safety: main thread only, like the views.
 
@@ -10,28 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/uikit/CAAnimation.h"
 #include "platform/uikit/Geometry.h"
 #include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIImage.h"
 
 namespace uikit {
 
-enum class CAAnimationKind { Basic, Spring, Keyframe };
-
-// One property animation in flight: what a view animation block started.
-struct CAAnimation {
-  CAAnimationKind kind = CAAnimationKind::Basic;
-  double duration = 0;
-  double delay = 0;
-  double beginTime = 0;  // clock time the block ran
-  double damping = 0;    // spring animations
-  double initialVelocity = 0;
-  unsigned long options = 0;
-  int keyframeCount = 0;  // keyframe animations
-};
-
-class CALayer {
+class CALayer : public std::enable_shared_from_this<CALayer> {
  public:
-  virtual ~CALayer() = default;
+  CALayer() = default;
+  virtual ~CALayer();
+  CALayer(const CALayer&) = delete;
+  CALayer& operator=(const CALayer&) = delete;
 
   const CGRect& bounds() const { return bounds_; }
   void setBounds(const CGRect& bounds) { bounds_ = bounds; }
@@ -69,13 +63,29 @@ class CALayer {
   const std::shared_ptr<CALayer>& mask() const { return mask_; }
   void setMask(std::shared_ptr<CALayer> mask) { mask_ = std::move(mask); }
 
-  // Animations in flight, by property key ("position", "bounds",
-  // "transform", "opacity", "backgroundColor").
-  void addAnimation(const CAAnimation& animation, const std::string& key) { animations_[key] = animation; }
+  // The image the layer shows over its bounds, and its opacity.
+  const UIImagePtr& contents() const { return contents_; }
+  void setContents(UIImagePtr image) { contents_ = std::move(image); }
+  double opacity() const { return opacity_; }
+  void setOpacity(double opacity) { opacity_ = opacity; }
+
+  // Layers added to this one (not the layers of subviews).
+  void addSublayer(const std::shared_ptr<CALayer>& layer);
+  void removeFromSuperlayer();
+  const std::vector<std::shared_ptr<CALayer>>& sublayers() const { return sublayers_; }
+  CALayer* superlayer() const { return superlayer_; }
+
+  // Animations in flight, by key (view blocks use the property names
+  // "position", "bounds", "transform", "opacity", "backgroundColor"). Adding
+  // under a key in use replaces (and stops) the animation there.
+  void addAnimation(const CAAnimation& animation, const std::string& key);
   const CAAnimation* animationForKey(const std::string& key) const;
   std::vector<std::string> animationKeys() const;
-  void removeAnimationForKey(const std::string& key) { animations_.erase(key); }
-  void removeAllAnimations() { animations_.clear(); }
+  void removeAnimationForKey(const std::string& key);
+  void removeAllAnimations();
+  // The value an animation in flight gives `keyPath` now (looking into
+  // groups); monostate when none animates it.
+  CAValue presentationValueForKeyPath(const std::string& keyPath) const;
 
  private:
   CGRect bounds_;
@@ -91,6 +101,10 @@ class CALayer {
   double shadowRadius_ = 3;
   float shadowOpacity_ = 0;
   std::shared_ptr<CALayer> mask_;
+  UIImagePtr contents_;
+  double opacity_ = 1;
+  std::vector<std::shared_ptr<CALayer>> sublayers_;
+  CALayer* superlayer_ = nullptr;  // not owned; cleared when either side goes
   std::map<std::string, CAAnimation> animations_;
 };
 

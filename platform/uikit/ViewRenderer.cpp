@@ -45,12 +45,29 @@ void drawBorder(const CALayer& layer, CGContext& context) {
 }
 
 void drawSubtree(UIView& view, CGContext& context);
+void drawLayerTree(const CALayer& layer, CGContext& context);
+
+// Moves the context from the superlayer's space into the layer's own.
+void enterLayer(const CALayer& layer, CGContext& context) {
+  const CGRect b = layer.bounds();
+  context.translateCTM(layer.position().x, layer.position().y);
+  context.concatCTM(layer.affineTransform());
+  context.translateCTM(-b.minX() - layer.anchorPoint().x * b.size.width,
+                       -b.minY() - layer.anchorPoint().y * b.size.height);
+}
+
+// The layer's own image and its added sublayers, above the view's content.
+void drawLayerContents(const CALayer& layer, CGContext& context) {
+  if (layer.contents()) context.drawImage(*layer.contents(), layer.bounds());
+  for (const auto& sublayer : layer.sublayers()) drawLayerTree(*sublayer, context);
+}
 
 // The view in its own coordinates: everything but its place in the superview.
 void drawContents(UIView& view, CGContext& context) {
   const CALayer& layer = *view.layer();
   const CGRect b = view.bounds();
-  const bool group = view.alpha() < 1;
+  const double alpha = view.alpha() * layer.opacity();
+  const bool group = alpha < 1;
   if (group) context.beginTransparencyLayer();
   context.saveGState();
   drawShadow(layer, view.backgroundColor(), context);
@@ -67,22 +84,33 @@ void drawContents(UIView& view, CGContext& context) {
   UIGraphicsPopContext();
   const auto children = view.subviews();
   for (const auto& child : children) drawSubtree(*child, context);
+  drawLayerContents(layer, context);
   drawBorder(layer, context);
   context.restoreGState();
-  if (group) context.endTransparencyLayer(view.alpha());
+  if (group) context.endTransparencyLayer(alpha);
 }
 
 // The view in its superview's coordinates.
 void drawSubtree(UIView& view, CGContext& context) {
-  if (view.isHidden() || view.alpha() <= 0) return;
-  const CALayer& layer = *view.layer();
-  const CGRect b = layer.bounds();
+  if (view.isHidden() || view.alpha() <= 0 || view.layer()->opacity() <= 0) return;
   context.saveGState();
-  context.translateCTM(layer.position().x, layer.position().y);
-  context.concatCTM(layer.affineTransform());
-  context.translateCTM(-b.minX() - layer.anchorPoint().x * b.size.width,
-                       -b.minY() - layer.anchorPoint().y * b.size.height);
+  enterLayer(*view.layer(), context);
   drawContents(view, context);
+  context.restoreGState();
+}
+
+// A layer added on its own, in its superlayer's coordinates.
+void drawLayerTree(const CALayer& layer, CGContext& context) {
+  if (layer.opacity() <= 0) return;
+  const bool group = layer.opacity() < 1;
+  context.saveGState();
+  enterLayer(layer, context);
+  if (group) context.beginTransparencyLayer();
+  if (layer.mask()) clipToMask(*layer.mask(), context);
+  if (layer.masksToBounds()) context.clipToRoundedRect(layer.bounds(), layer.cornerRadius());
+  drawLayerContents(layer, context);
+  drawBorder(layer, context);
+  if (group) context.endTransparencyLayer(layer.opacity());
   context.restoreGState();
 }
 

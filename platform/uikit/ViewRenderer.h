@@ -2,7 +2,8 @@
 // Draws a view tree as the screen would show it: each visible view at its
 // position and transform, with its layer's shadow, background, corner
 // radius, clipping and shape mask, its own content (drawRect), its subviews
-// back to front and its border on top, all composited with its alpha.
+// back to front, its layer's image and added sublayers, and its border on
+// top, all composited with its alpha times its layer's opacity.
 // Hidden views and views with alpha 0 draw nothing.
 //
 // Thread safety: main thread only.
