@@ -1,0 +1,111 @@
+#include "Src/ui/PullRefreshView.h"
+
+#include <mutex>
+
+#include "Src/ui/UIViewTarenSize.h"
+#include "platform/uikit/UINib.h"
+
+namespace {
+
+void registerNib() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    uikit::UINib::registerNib<PullRefreshView>(PullRefreshView::kNibName, [](PullRefreshView& owner) {
+      return owner.buildNibContent(PullRefreshView::kPictureName);
+    });
+  });
+}
+
+}  // namespace
+
+PullRefreshView::PullRefreshView() : PullStateView({"contentOffset", "pan.state"}) {}
+
+PullRefreshView::~PullRefreshView() { cancelTimeout(); }
+
+std::shared_ptr<PullRefreshView> PullRefreshView::initWithParentView(
+    const std::shared_ptr<uikit::UIScrollView>& parent, Action action) {
+  auto view = std::make_shared<PullRefreshView>();
+  view->setParentView(parent);
+  view->pullToRefreshActionSelector = std::move(action);
+  view->setUp();
+  return view;
+}
+
+void PullRefreshView::setUp() {
+  auto parent = parentView();
+  if (!parent) return;
+  registerNib();
+  uikit::UINib::loadNibNamed(kNibName, *this);
+  parentViewDefaultEdgeInsets = parent->contentInset();
+  adoptContent();
+  setCenter({0, -kCenterAboveContent});
+  TarenSize::topAdd(*this, -parentViewDefaultEdgeInsets.top);
+  TarenSize::setLeft(*this, (TarenSize::width(*parent) - TarenSize::width(*this)) / 2);
+  parent->addSubview(shared_from_this());
+  parent->setAlwaysBounceVertical(true);
+  handleToWork();
+  handleStateNormalWithNeedToResetContentInset(false);
+}
+
+void PullRefreshView::handleToWork() { setHidden(false); }
+
+void PullRefreshView::handleToNoWork() { setHidden(true); }
+
+void PullRefreshView::observeValueForKeyPath(const std::string& keyPath, const void*, const foundation::Value&,
+                                             void*) {
+  auto parent = parentView();
+  if (!parent || isHidden() || parent->contentOffset().y > 0) return;
+  if (keyPath == "contentOffset" && state != kStateLoading && parent->isDragging()) {
+    if (parent->contentOffset().y < -(parentViewDefaultEdgeInsets.top + kPullThreshold)) {
+      handleStateReadyLoad();
+    } else {
+      handleStateNormalWithNeedToResetContentInset(false);
+    }
+  } else if (keyPath == "pan.state" &&
+             parent->panGestureRecognizer()->state() == uikit::UIGestureRecognizerState::Ended &&
+             state == kStateReady) {
+    handleStateStartLoad();
+  }
+}
+
+void PullRefreshView::handleStateNormalWithNeedToResetContentInset(bool reset) {
+  state = kStateNormal;
+  applyLook({kNormalText, false, true});
+  if (reset) animateParentInsets(parentViewDefaultEdgeInsets, nullptr);
+}
+
+void PullRefreshView::handleStateReadyLoad() {
+  state = kStateReady;
+  applyLook({kReadyText, false, true});
+}
+
+void PullRefreshView::handleStateStartLoad() {
+  state = kStateLoading;
+  applyLook({kLoadingText, true, false});
+  uikit::UIEdgeInsets loading = parentViewDefaultEdgeInsets;
+  loading.top += kPullThreshold;
+  std::weak_ptr<PullRefreshView> weakSelf = std::static_pointer_cast<PullRefreshView>(shared_from_this());
+  animateParentInsets(loading, [weakSelf] {
+    auto self = weakSelf.lock();
+    if (self && self->pullToRefreshActionSelector) self->pullToRefreshActionSelector();
+  });
+  cancelTimeout();
+  timeout_ = foundation::Timer::scheduledTimerWithTimeInterval(kLoadingTimeoutSeconds, false,
+                                                               [weakSelf](foundation::Timer&) {
+                                                                 if (auto self = weakSelf.lock()) {
+                                                                   self->hasGetOverAndRestore();
+                                                                 }
+                                                               });
+}
+
+void PullRefreshView::hasGetOverAndRestore() {
+  if (state != kStateLoading) return;
+  cancelTimeout();
+  handleStateNormalWithNeedToResetContentInset(true);
+  if (auto parent = parentView()) parent->setContentOffset({0, -parentViewDefaultEdgeInsets.top}, true);
+}
+
+void PullRefreshView::cancelTimeout() {
+  if (timeout_) timeout_->invalidate();
+  timeout_.reset();
+}
