@@ -21,7 +21,7 @@ void reportOnMain(TokenUploadManager::Completion completion, UploadResponseInfo 
 }  // namespace
 
 TokenUploadManager::TokenUploadManager(std::string uploadURL, net::HttpSessionOptions options)
-    : uploadURL_(std::move(uploadURL)), session_(std::make_shared<net::HttpSession>(options)) {}
+    : uploadURL_(std::move(uploadURL)), session_(std::make_unique<net::HttpSession>(options)) {}
 
 void TokenUploadManager::putFile(const std::string& path, const std::string& key, const std::string& token,
                                  Completion completion) {
@@ -36,9 +36,8 @@ void TokenUploadManager::putFile(const std::string& path, const std::string& key
   if (!key.empty()) parts.push_back({"key", key, "", ""});
   std::string fileName = path.substr(path.find_last_of('/') + 1);
   parts.push_back({"file", std::move(bytes), fileName, "application/octet-stream"});
-  // The session lives as long as a request it runs.
   session_->postMultipart(uploadURL_, std::move(parts),
-                          [session = session_, key, completion = std::move(completion)](
+                          [key, completion = std::move(completion)](
                               std::shared_ptr<net::HttpTask>, const net::HttpResult& result) mutable {
                             foundation::Value response = foundation::JSONSerialization::JSONObjectWithData(result.body).value;
                             UploadResponseInfo info{result.status, ""};

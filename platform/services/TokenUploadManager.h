@@ -5,6 +5,8 @@
 // reports once, on the main queue, with the response's status, an error
 // description (empty on success) and the reply's JSON.
 //
+// Destroying the manager cancels its uploads (they still report).
+//
 // Thread safety: every member may be called from any thread.
 
 #include <functional>
@@ -36,7 +38,7 @@ class TokenUploadManager {
 
  private:
   const std::string uploadURL_;
-  std::shared_ptr<net::HttpSession> session_;
+  std::unique_ptr<net::HttpSession> session_;
 };
 
 }  // namespace services

@@ -39,11 +39,11 @@ void NetworkQualityManager::uploadToQiNiu(const std::string& token) {
   long long start = millisecondsSince1970();
   std::string path = foundation::Bundle::pathForResource(kPictureName, kPictureType);
   if (path.empty()) path = std::string(kPictureName) + "." + kPictureType;
-  auto uploader = std::make_shared<services::TokenUploadManager>(settings_.uploadURL);
+  uploadManager_ = std::make_unique<services::TokenUploadManager>(settings_.uploadURL);
   std::weak_ptr<NetworkQualityManager> weakSelf = weak_from_this();
   auto service = netDiagnoService_;
-  uploader->putFile(path, "", token,
-                    [weakSelf, service, start, uploader](const services::UploadResponseInfo& info, const std::string&,
+  uploadManager_->putFile(path, "", token,
+                    [weakSelf, service, start](const services::UploadResponseInfo& info, const std::string&,
                                                          const foundation::Value&) {
                       auto self = weakSelf.lock();
                       if (!self || self->netDiagnoService_ != service || !service) return;

@@ -59,4 +59,5 @@ class NetworkQualityManager : public services::NetDiagnoServiceDelegate,
   const NetworkQualitySettings settings_;
   std::shared_ptr<services::NetDiagnoService> netDiagnoService_;
   Block block_;
+  std::unique_ptr<services::TokenUploadManager> uploadManager_;
 };
