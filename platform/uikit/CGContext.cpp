@@ -193,7 +193,7 @@ void CGContext::clearRect(const CGRect& rect) {
   cairo_restore(cr(cairo_));
 }
 
-void CGContext::drawImage(const UIImage& image, const CGRect& rect) {
+void CGContext::drawImage(const UIImage& image, const CGRect& rect, double alpha) {
   const CGSize oriented = image.orientedPixelSize();
   if (image.pixelWidth() <= 0 || image.pixelHeight() <= 0 || rect.size.width <= 0 || rect.size.height <= 0) return;
   cairo_t* c = cr(cairo_);
@@ -207,7 +207,8 @@ void CGContext::drawImage(const UIImage& image, const CGRect& rect) {
   cairo_pattern_set_filter(cairo_get_source(c), CAIRO_FILTER_GOOD);
   cairo_pattern_set_extend(cairo_get_source(c), CAIRO_EXTEND_PAD);
   cairo_rectangle(c, 0, 0, image.pixelWidth(), image.pixelHeight());
-  cairo_fill(c);
+  cairo_clip(c);
+  cairo_paint_with_alpha(c, std::clamp(alpha, 0.0, 1.0));
   cairo_restore(c);
   cairo_surface_destroy(surface);
 }

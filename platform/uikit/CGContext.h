@@ -20,7 +20,7 @@
 
 namespace uikit {
 
-enum class CGBlendMode { Normal = 0, Multiply = 1, SourceIn = 2, DestinationIn = 3, Copy = 4 };
+enum class CGBlendMode : int { Normal = 0, Multiply = 1, SourceIn = 2, DestinationIn = 3, Copy = 4 };
 
 class CGContext {
  public:
@@ -61,7 +61,7 @@ class CGContext {
   void clearRect(const CGRect& rect);
 
   // Draws the image (in its orientation) stretched over `rect`.
-  void drawImage(const UIImage& image, const CGRect& rect);
+  void drawImage(const UIImage& image, const CGRect& rect, double alpha = 1);
 
   // Draws laid-out text in `rect` (glyphs with their shadows, attachments'
   // images on the baseline): at most `maxLines` lines (0: any),

@@ -5,18 +5,85 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/uikit/UIGraphics.h"
 
 namespace uikit {
 namespace {
+
+// JPEG and EXIF layout.
+constexpr uint8_t kApp1 = 0xE1;
+constexpr uint8_t kStartOfScan = 0xDA;
+constexpr std::array<uint8_t, 6> kExifHeader{'E', 'x', 'i', 'f', 0, 0};
+constexpr size_t kTiffHeaderSize = 8;
+constexpr size_t kTiffEntrySize = 12;
+constexpr uint32_t kOrientationTag = 0x0112;
+// stb gives GIF frame delays in milliseconds.
+constexpr double kMillisecondsPerSecond = 1000;
 
 void appendBytes(void* context, void* bytes, int size) {
   auto* out = static_cast<foundation::Data*>(context);
   const auto* p = static_cast<const uint8_t*>(bytes);
   out->insert(out->end(), p, p + size);
+}
+
+// Reads a big- or little-endian number of `size` bytes at `at`.
+uint32_t readNumber(const uint8_t* at, int size, bool bigEndian) {
+  uint32_t value = 0;
+  for (int i = 0; i < size; ++i) value |= uint32_t{at[bigEndian ? i : size - 1 - i]} << (8 * (size - 1 - i));
+  return value;
+}
+
+// The orientation tag of a TIFF block (EXIF data); 0 when absent.
+int tiffOrientation(const uint8_t* tiff, size_t size) {
+  if (size < kTiffHeaderSize) return 0;
+  const bool bigEndian = tiff[0] == 'M' && tiff[1] == 'M';
+  if (!bigEndian && !(tiff[0] == 'I' && tiff[1] == 'I')) return 0;
+  const uint32_t ifd = readNumber(tiff + 4, 4, bigEndian);
+  if (ifd > size - 2) return 0;
+  const uint32_t entries = readNumber(tiff + ifd, 2, bigEndian);
+  for (uint32_t i = 0; i < entries; ++i) {
+    const size_t entry = ifd + 2 + size_t{i} * kTiffEntrySize;
+    if (entry + kTiffEntrySize > size) return 0;
+    if (readNumber(tiff + entry, 2, bigEndian) == kOrientationTag) return int(readNumber(tiff + entry + 8, 2, bigEndian));
+  }
+  return 0;
+}
+
+// The EXIF orientation (1-8) of JPEG bytes; 0 when there is none.
+int exifOrientation(const foundation::Data& data) {
+  if (data.size() < 4 || data[0] != 0xFF || data[1] != 0xD8) return 0;
+  size_t at = 2;
+  while (at + 4 <= data.size() && data[at] == 0xFF) {
+    const uint8_t marker = data[at + 1];
+    const size_t length = readNumber(&data[at + 2], 2, true);
+    if (marker == kStartOfScan || length < 2 || at + 2 + length > data.size()) return 0;
+    const uint8_t* body = &data[at + 4];
+    const size_t bodySize = length - 2;
+    if (marker == kApp1 && bodySize > kExifHeader.size() && std::equal(kExifHeader.begin(), kExifHeader.end(), body)) {
+      return tiffOrientation(body + kExifHeader.size(), bodySize - kExifHeader.size());
+    }
+    at += 2 + length;
+  }
+  return 0;
+}
+
+UIImageOrientation orientationFromExif(int exif) {
+  switch (exif) {
+    case 2: return UIImageOrientation::UpMirrored;
+    case 3: return UIImageOrientation::Down;
+    case 4: return UIImageOrientation::DownMirrored;
+    case 5: return UIImageOrientation::LeftMirrored;
+    case 6: return UIImageOrientation::Right;
+    case 7: return UIImageOrientation::RightMirrored;
+    case 8: return UIImageOrientation::Left;
+    default: return UIImageOrientation::Up;
+  }
 }
 
 }  // namespace
@@ -72,8 +139,56 @@ std::shared_ptr<UIImage> UIImage::imageWithData(const foundation::Data& data, do
   if (!pixels) return nullptr;
   std::vector<uint8_t> rgba(pixels, pixels + static_cast<size_t>(w) * h * kChannels);
   stbi_image_free(pixels);
-  return std::make_shared<UIImage>(w, h, std::move(rgba), scale);
+  auto image = std::make_shared<UIImage>(w, h, std::move(rgba), scale);
+  image->orientation_ = orientationFromExif(exifOrientation(data));
+  return image;
 }
+
+std::shared_ptr<UIImage> UIImage::animatedImageWithImages(const std::vector<std::shared_ptr<UIImage>>& images,
+                                                          double duration) {
+  if (images.empty() || !images.front()) return nullptr;
+  const UIImage& first = *images.front();
+  auto animated = std::make_shared<UIImage>(first.pixelWidth_, first.pixelHeight_, first.rgba_, first.scale_);
+  animated->orientation_ = first.orientation_;
+  animated->images_ = images;
+  animated->duration_ = duration;
+  return animated;
+}
+
+std::shared_ptr<UIImage> UIImage::animatedImageWithGIFData(const foundation::Data& data) {
+  if (data.size() < 6 || data.size() > static_cast<size_t>(INT32_MAX) || std::memcmp(data.data(), "GIF8", 4) != 0) {
+    return nullptr;
+  }
+  int* delays = nullptr;
+  int w = 0, h = 0, frames = 0, channels = 0;
+  stbi_uc* pixels = stbi_load_gif_from_memory(data.data(), static_cast<int>(data.size()), &delays, &w, &h, &frames,
+                                              &channels, kChannels);
+  if (!pixels) return nullptr;
+  const size_t frameBytes = static_cast<size_t>(w) * h * kChannels;
+  std::vector<std::shared_ptr<UIImage>> images;
+  double duration = 0;
+  for (int i = 0; i < frames; ++i) {
+    const stbi_uc* frame = pixels + frameBytes * i;
+    images.push_back(std::make_shared<UIImage>(w, h, std::vector<uint8_t>(frame, frame + frameBytes)));
+    if (delays) duration += delays[i] / kMillisecondsPerSecond;
+  }
+  stbi_image_free(pixels);
+  stbi_image_free(delays);
+  return animatedImageWithImages(images, duration);
+}
+
+void UIImage::drawInRect(const CGRect& rect) const { drawInRect(rect, CGBlendMode::Normal, 1); }
+
+void UIImage::drawInRect(const CGRect& rect, CGBlendMode blendMode, double alpha) const {
+  CGContext* context = UIGraphicsGetCurrentContext();
+  if (!context) return;
+  context->saveGState();
+  context->setBlendMode(blendMode);
+  context->drawImage(*this, rect, alpha);
+  context->restoreGState();
+}
+
+void UIImage::drawAtPoint(CGPoint point) const { drawInRect({point, size()}); }
 
 std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::string& path) {
   auto bytes = foundation::FileManager::contentsAtPath(path);

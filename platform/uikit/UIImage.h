@@ -2,7 +2,8 @@
 // A decoded bitmap (8-bit RGBA, rows top to bottom) with a scale: its size in
 // points is its pixel size divided by the scale. Decoding and encoding go
 // through stb (PNG, JPEG, GIF's first frame, BMP); undecodable bytes give no
-// image rather than an error.
+// image rather than an error. A JPEG's EXIF orientation becomes the image's
+// orientation.
 //
 // Thread safety: immutable after creation; safe to share between threads.
 
@@ -15,6 +16,8 @@
 #include "platform/uikit/Geometry.h"
 
 namespace uikit {
+
+enum class CGBlendMode : int;  // CGContext.h
 
 // How the stored pixels turn to show the image upright (the EXIF
 // orientations 1-8 in the phone's order).
@@ -41,6 +44,21 @@ class UIImage {
   static std::shared_ptr<UIImage> imageNamed(const std::string& name);
   // One colour over the whole size (points at scale 1).
   static std::shared_ptr<UIImage> imageWithColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a, CGSize size);
+
+  // An animated image: its frames shown one after another over `duration`
+  // seconds; it shows (and measures as) its first frame.
+  static std::shared_ptr<UIImage> animatedImageWithImages(const std::vector<std::shared_ptr<UIImage>>& images,
+                                                          double duration);
+  // The frames of a GIF with the sum of their delays; nil for bytes that are
+  // not a GIF.
+  static std::shared_ptr<UIImage> animatedImageWithGIFData(const foundation::Data& data);
+  const std::vector<std::shared_ptr<UIImage>>& images() const { return images_; }
+  double duration() const { return duration_; }
+
+  // Draws the image upright into the current context (UIGraphics.h).
+  void drawInRect(const CGRect& rect) const;
+  void drawInRect(const CGRect& rect, CGBlendMode blendMode, double alpha) const;
+  void drawAtPoint(CGPoint point) const;
 
   // The same pixels shown with another scale and orientation.
   static std::shared_ptr<UIImage> imageWithCGImage(const UIImage& image, double scale,
@@ -71,6 +89,8 @@ class UIImage {
   std::vector<uint8_t> rgba_;
   double scale_;
   UIImageOrientation orientation_ = UIImageOrientation::Up;
+  std::vector<std::shared_ptr<UIImage>> images_;  // frames of an animated image
+  double duration_ = 0;
 };
 
 using UIImagePtr = std::shared_ptr<UIImage>;
