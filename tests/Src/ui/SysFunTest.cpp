@@ -110,6 +110,7 @@ TEST(SysFunTest, GlassBlurBlursWhatLiesUnderIt) {
   const auto sharp = uikit::renderToImage(*view, 1);
   SysFun::handleTheViewToGlassBlur(view, false);
   const auto blurred = uikit::renderToImage(*view, 1);
+  uikit::renderToPNG(*view, testing::TempDir() + "sysfun-glass-blur.png", 4);  // for a person to look at
   const auto red = [](const uikit::UIImagePtr& image, int x) { return image->pixelAt(x, 10) >> 24; };
   EXPECT_EQ(red(sharp, 19), 0u);
   EXPECT_EQ(red(sharp, 20), 255u);
