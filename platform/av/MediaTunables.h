@@ -14,13 +14,10 @@ inline constexpr int kPublishChunkBytes = 4096;
 // --- Synthetic camera and microphone
 inline constexpr int kCameraWidth = 540;
 inline constexpr int kCameraHeight = 960;
-inline constexpr int kMicrophoneSampleRate = 44100;
 inline constexpr int kMicrophoneChannels = 2;
 // The microphone stand-in's tone, in Hz, and its amplitude (of full scale).
 inline constexpr double kToneFrequency = 440.0;
 inline constexpr double kToneAmplitude = 0.2;
-// Audio bit rate of the default audio streaming configuration, bit/s.
-inline constexpr int kDefaultAudioBitrate = 64000;
 
 // --- Frame stamps: the frame number drawn as blocks in the picture
 // Side of one block in pixels, blocks per row, rows; 24 bits of number and
@@ -35,9 +32,6 @@ inline constexpr int kSinkSampleRate = 44100;
 inline constexpr int kSinkChannels = 2;
 // Longest single wait for data, so a stop is seen at once (seconds).
 inline constexpr double kPlayerReadSliceSeconds = 0.05;
-// Wait for the server's answer to connect and play when the packet time-out
-// is longer (seconds); the time-out itself bounds it otherwise.
-inline constexpr double kPlayerOpenTimeoutSeconds = 10.0;
 
 // --- Publisher
 // Threads x264 may use for one picture.
@@ -52,7 +46,5 @@ inline constexpr int kPublishSendBufferBytes = 32 * 1024;
 // Longest the sender waits for a packet before it answers the server's
 // pings and acknowledgements (seconds).
 inline constexpr double kIncomingCheckSeconds = 0.1;
-// Wait for the server's answer to connect and publish (seconds).
-inline constexpr double kPublishOpenTimeoutSeconds = 5.0;
 
 }  // namespace av

@@ -78,7 +78,7 @@ RtmpLink::Result RtmpLink::open(const std::string& url, Mode mode, double timeou
   } else {
     rtmp_->Link.lFlags |= RTMP_LF_LIVE;
   }
-  Result connected = connect(url, timeoutSeconds);
+  Result connected = connect(timeoutSeconds);
   if (connected != Result::Ok) return connected;
   streamNotFound_ = false;
   while (!rtmp_->m_bPlaying) {
@@ -110,7 +110,7 @@ RtmpLink::Result RtmpLink::open(const std::string& url, Mode mode, double timeou
   return Result::Ok;
 }
 
-RtmpLink::Result RtmpLink::connect(const std::string&, double timeoutSeconds) {
+RtmpLink::Result RtmpLink::connect(double timeoutSeconds) {
   rtmp_->Link.timeout = std::max(1, static_cast<int>(std::ceil(timeoutSeconds)));
   sockaddr_in address{};
   int port = rtmp_->Link.port ? rtmp_->Link.port : kDefaultRtmpPort;

@@ -61,7 +61,7 @@ class RtmpLink {
   bool isAborted() const;
 
  private:
-  Result connect(const std::string& url, double timeoutSeconds);
+  Result connect(double timeoutSeconds);
   // Reads one complete packet of any kind within the wait; handles status
   // messages and control packets.
   Result readAny(Packet& packet, double waitSeconds, bool& isMedia);

@@ -35,7 +35,7 @@ class LiveStream {
  public:
   static LiveStream streamWithJSON(foundation::Value json) { return LiveStream(std::move(json)); }
   const foundation::Value& json() const { return json_; }
-  const std::string streamID() const { return json_["id"].stringValue(); }
+  std::string streamID() const { return json_["id"].stringValue(); }
   // Empty when the description lacks the host, hub or title.
   std::string publishURL() const;
 

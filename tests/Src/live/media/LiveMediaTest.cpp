@@ -83,8 +83,6 @@ class LiveMediaTest : public testing::Test {
     return PLPlayerManager::initWithURL(server().streamUrl(title), std::make_shared<uikit::UIView>(), settings);
   }
 
-  int countOf(const StateRecorder& recorder, int state) const { return recorder.count(state); }
-
   peers::ThrottleProxy proxy{server().port()};
   StateRecorder hostStates{PLCameraMyManager::kSessionStateNotification, PLCameraManagerSessionStateKey};
   StateRecorder viewerStates{PLPlayerManager::kPlayerStateNotification, PLPlayerManagerPlayerStateKey,
