@@ -222,8 +222,13 @@ void VQChatManager::send(const VQMessagePtr& message, ProgressBlock progress, Co
                          CoreOperation operation) {
   if (message) message->setStatus(VQMessageStatusDelivering);
   auto self = shared_from_this();
-  foundation::DispatchQueue::global()->async([self, message, progress = std::move(progress),
-                                              completion = std::move(completion), operation] {
+  // The engine hears the sends of one conversation in call order; the work
+  // before it (moving and recompressing attachments) stays off the caller's
+  // thread, and other conversations' sends go on beside it.
+  const std::string lane = message ? message->conversationId() : std::string();
+  sendLanes_.add(lane, [](velquo::VQOrderedLanes::Task task) {
+    foundation::DispatchQueue::global()->async(std::move(task));
+  }, [self, message, progress = std::move(progress), completion = std::move(completion), operation] {
     self->checkMessageBeforeSend(message);
     VQErrorPtr error;
     const auto coreMessage = self->getCorePtr(message, error);

@@ -22,6 +22,7 @@
 #include "engine/client/VQChatManagerDelegate.h"
 #include "engine/client/VQChatManagerListener.h"
 #include "engine/client/VQManager.h"
+#include "engine/runtime/VQOrderedLanes.h"
 #include "engine/store/VQCallback.h"
 #include "engine/store/VQChatManagerInterface.h"
 
@@ -78,6 +79,8 @@ class VQChatManager : public VQManager, public std::enable_shared_from_this<VQCh
   std::string attachmentFolder(const std::string& conversationId);
 
   velquo::VQCallbackObserverHandle handle_;
+  // Sends of one conversation reach the engine in call order.
+  velquo::VQOrderedLanes sendLanes_;
   std::unique_ptr<VQChatManagerListener> chatListener_;
   bool listening_ = true;
 };

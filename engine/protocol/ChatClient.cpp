@@ -139,23 +139,31 @@ int64_t ChatClient::timeOffset() const {
 
 // --- sending ---
 
-int ChatClient::compressionType() const { return compressType_.load(); }
-
-void ChatClient::sendFrame(MSync& frame, const BaseNode& payload) {
+bool ChatClient::sendFrame(MSync& frame, const BaseNode& payload) {
   if (logSink_.wants(kLogInfo, kLogAreaClient)) {
     log(kLogInfo, "SEND:\n" + frame.debugText(payload.toString()) + "\n");
   }
-  connection_->send(frame.serializeFrame(&compression_));
+  return connection_->send(frame.serializeFrame(&compression_));
+}
+
+template <typename Request>
+bool ChatClient::sendLoggedIn(const Request& request) {
+  MutexGuard guard(writeLock_);
+  if (!loggedIn_.load()) {
+    log(kLogDebug, "frame not sent: not logged in on a connection");
+    return false;
+  }
+  MSync frame(request, compressType_.load());
+  return sendFrame(frame, request);
 }
 
 void ChatClient::sendUnread() {
   const UnreadUL request;
-  MSync frame(request, compressionType());
   {
     MutexGuard guard(pingLock_);
     lastPingMs_ = nowMs();
   }
-  sendFrame(frame, request);
+  sendLoggedIn(request);
 }
 
 void ChatClient::sendPing() {
@@ -163,15 +171,24 @@ void ChatClient::sendPing() {
   sendUnread();
 }
 
-void ChatClient::sendSync(const Meta& meta, SyncTrackHandler* handler, int value,
+bool ChatClient::sendSync(const Meta& meta, SyncTrackHandler* handler, int value,
                           bool removeWhenAnswered) {
+  uint64_t none = 0;
+  return sendSyncOnce(meta, handler, value, removeWhenAnswered, none);
+}
+
+bool ChatClient::sendSyncOnce(const Meta& meta, SyncTrackHandler* handler, int value,
+                              bool removeWhenAnswered, uint64_t& session) {
+  MutexGuard guard(writeLock_);
+  if (!loggedIn_.load()) return false;
+  if (session == session_) return true;
   if (handler != nullptr) {
-    MutexGuard guard(pendingAckLock_);
+    MutexGuard pendingGuard(pendingAckLock_);
     pendingAcks_[meta.id()] = PendingAck{handler, value, removeWhenAnswered};
   }
-  const SyncUL request(meta);
-  MSync frame(request, compressionType());
-  sendFrame(frame, request);
+  if (!sendLoggedIn(SyncUL(meta))) return false;
+  session = session_;
+  return true;
 }
 
 void ChatClient::sendRoster(const std::vector<JID>& tos, RosterOperation operation,
@@ -197,12 +214,15 @@ void ChatClient::syncQueue(const JID& queue, uint64_t key) {
   {
     MutexGuard guard(syncingLock_);
     const auto it = syncingQueues_.find(name);
-    if (it != syncingQueues_.end() && key == 0 && now - it->second < throttleSeconds) return;
+    if (it != syncingQueues_.end() && key == 0 && now - it->second < throttleSeconds) {
+      // The read under way may have been cut before this notice's item
+      // arrived: its end asks once more.
+      noticedWhileSyncing_.insert(name);
+      return;
+    }
     syncingQueues_[name] = now;
   }
-  const SyncUL request(queue, key);
-  MSync frame(request, compressionType());
-  sendFrame(frame, request);
+  sendLoggedIn(SyncUL(queue, key));
 }
 
 // --- ConnectionDataHandler ---
@@ -212,6 +232,10 @@ void ChatClient::handleReceivedData(ConnectionBase* /*connection*/, const std::s
 }
 
 void ChatClient::handleConnect(ConnectionBase* /*connection*/) {
+  MutexGuard guard(writeLock_);
+  // A new connection starts plain and logged out, whatever the last one had.
+  loggedIn_.store(false);
+  compressType_.store(0);
   parser_.clear();
   // The login frame always travels uncompressed; its log line masks the token.
   MSync frame(provision_, jid_, auth_, 0);
@@ -219,7 +243,12 @@ void ChatClient::handleConnect(ConnectionBase* /*connection*/) {
 }
 
 void ChatClient::handleDisconnect(ConnectionBase* /*connection*/, int reason) {
-  loggedIn_.store(false);
+  {
+    // Waits for a frame being written; none follows on this connection.
+    MutexGuard guard(writeLock_);
+    loggedIn_.store(false);
+    compressType_.store(0);
+  }
   connection_->disconnect();
   connection_->cleanup();
   compression_.cleanup();
@@ -229,6 +258,7 @@ void ChatClient::handleDisconnect(ConnectionBase* /*connection*/, int reason) {
   }
   MutexGuard guard(syncingLock_);
   syncingQueues_.clear();
+  noticedWhileSyncing_.clear();
 }
 
 // --- CommandHandler ---
@@ -251,11 +281,17 @@ void ChatClient::handleProvision(const Provision& answer) {
     }
     return;
   }
-  if (loggedIn_.load()) return;
+  {
+    // Logged in, with the negotiated compression, before any listener hears
+    // of it: a sender woken by the connect finds the connection usable.
+    MutexGuard guard(writeLock_);
+    if (loggedIn_.load()) return;
+    provision_.setCompressType(answer.firstCompressType());
+    compressType_.store(answer.firstCompressType());
+    ++session_;
+    loggedIn_.store(true);
+  }
   forEachListener([](ConnectionListener* listener) { listener->onConnect(); });
-  loggedIn_.store(true);
-  provision_.setCompressType(answer.firstCompressType());
-  compressType_.store(answer.firstCompressType());
   sendUnread();
 }
 
@@ -330,8 +366,13 @@ void ChatClient::handleSync(const SyncDL& answer) {
   }
   if (!batch.empty()) notifyChatEvent(batch);
   if (answer.isLast()) {
-    MutexGuard guard(syncingLock_);
-    syncingQueues_.erase(queue.bare());
+    bool again = false;
+    {
+      MutexGuard guard(syncingLock_);
+      syncingQueues_.erase(queue.bare());
+      again = noticedWhileSyncing_.erase(queue.bare()) != 0;
+    }
+    if (again) syncQueue(queue, 0);
   }
   log(kLogInfo, "ChatClient::handleSync complete");
 }

@@ -9,6 +9,11 @@
 // The client has no thread of its own. Thread safety: connect, recv and
 // disconnect are driven by the session; senders (sendSync, sendRoster,
 // sendPing) may run on any thread; registries may change from any thread.
+// On every connection the login frame is the first frame written: the write
+// lock makes "logged in on this connection" and the write of a frame one
+// step, so a frame is written only after the connection's login answer and
+// with the compression that answer negotiated; anything sent meanwhile is
+// refused (the sender hears false) rather than queued.
 // Handlers are called with the client's matching lock held (handler lock,
 // pending-ack lock, MUC map lock); all locks are recursive, so a handler may
 // call back into the client on the same thread, but it must not wait for
@@ -18,6 +23,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,12 +82,21 @@ class ChatClient : public ConnectionDataHandler, public CommandHandler {
   void sendPing();
   // Local clock minus server clock in ms; 0 while not measured.
   int64_t timeOffset() const;
+  // True from the login answer until the connection ends (cleared before
+  // the socket closes).
   bool isLoggedIn() const { return loggedIn_.load(); }
 
   // --- sending ---
   // Uploads one queue item; with a handler, files {handler, value, remove}
-  // under the item's id first (replacing an entry of the same id).
-  void sendSync(const Meta& meta, SyncTrackHandler* handler, int value, bool removeWhenAnswered);
+  // under the item's id first (replacing an entry of the same id). False
+  // when no logged-in connection took the frame.
+  bool sendSync(const Meta& meta, SyncTrackHandler* handler, int value, bool removeWhenAnswered);
+  // As sendSync, but writes the item at most once per connection: `session`
+  // names the logged-in connection it was last written on (0: none) and is
+  // set to the current one. True when the item is on the current connection
+  // (written now or before); false when there is no logged-in connection.
+  bool sendSyncOnce(const Meta& meta, SyncTrackHandler* handler, int value, bool removeWhenAnswered,
+                    uint64_t& session);
   void sendRoster(const std::vector<JID>& tos, RosterOperation operation, const std::string& reason,
                   SyncTrackHandler* handler, int value, bool biDirection, bool removeWhenAnswered);
   void removeSyncTrackHandler(SyncTrackHandler* handler);
@@ -120,9 +135,12 @@ class ChatClient : public ConnectionDataHandler, public CommandHandler {
 
   void log(int level, const std::string& text) const;
   // Logs "SEND:" with the frame's text (built only when someone reads it),
-  // then frames and writes it.
-  void sendFrame(MSync& frame, const BaseNode& payload);
-  int compressionType() const;
+  // then frames and writes it; true when every byte was written.
+  bool sendFrame(MSync& frame, const BaseNode& payload);
+  // Frames the request with the negotiated compression and writes it, only
+  // while logged in on the current connection.
+  template <typename Request>
+  bool sendLoggedIn(const Request& request);
   void sendUnread();
   void syncQueue(const JID& queue, uint64_t key);
   void redirect(const Status& status);
@@ -142,10 +160,15 @@ class ChatClient : public ConnectionDataHandler, public CommandHandler {
   std::string host_;
   int port_ = -1;
   LogSink logSink_;
+  // Held while a frame is written and while the connection's login state
+  // changes (login frame, login answer, disconnect).
+  Mutex writeLock_;
   std::atomic<bool> loggedIn_{false};
+  // Counts logged-in connections; the current one's number while logged in.
+  uint64_t session_ = 0;
   int msyncOption_ = 0;
   Provision provision_;
-  // The provision's negotiated compression, read by senders on any thread.
+  // The current connection's negotiated compression; 0 until its login answer.
   std::atomic<int> compressType_{0};
   Parser parser_;
 
@@ -160,6 +183,8 @@ class ChatClient : public ConnectionDataHandler, public CommandHandler {
   std::vector<MucEventHandler*> mucEventHandlers_;
   Mutex syncingLock_;
   std::map<std::string, double> syncingQueues_;  // bare queue JID -> clock seconds of last read
+  // Queues whose notice came while they were being read.
+  std::set<std::string> noticedWhileSyncing_;
   mutable Mutex pingLock_;
   int64_t lastPingMs_ = 0;
   int64_t clockOffsetMs_ = 0;

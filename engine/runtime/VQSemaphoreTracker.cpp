@@ -32,6 +32,10 @@ void VQSemaphoreTracker::VQSemaphore::cancel() { wake(kCancelled); }
 void VQSemaphoreTracker::VQSemaphore::wake(int status, const int* result) {
   {
     std::lock_guard lock(mutex_);
+    // A notification is the answer the wait is for: a cancellation that
+    // follows it (a disconnect right after an acknowledgement) does not
+    // replace it.
+    if (status_ == kNotified) return;
     status_ = status;
     if (result != nullptr) result_ = *result;
   }

@@ -11,6 +11,8 @@
 // a notify or cancel that reaches a registered identifier is kept until the
 // wait starts, which then returns at once. A plain wait registers the
 // identifier itself, so an answer that comes before that finds nothing.
+// A notification is final: a cancel that reaches the slot after it does not
+// overwrite its status or result; a notify after a cancel does.
 //
 // Thread safety: every operation may be called from any thread. The tracker
 // must outlive every wait on it; destroying it cancels the remaining waits.
@@ -47,6 +49,7 @@ class VQSemaphoreTracker {
     // Status 2 and wake every sleeper.
     void cancel();
     // Sets the status (0 or 2) and, when given, the result; wakes sleepers.
+    // Does nothing once the slot was notified.
     void wake(int status, const int* result = nullptr);
     int status() const;
 

@@ -187,6 +187,15 @@ int VQSessionManager::loginState() const {
 
 int VQSessionManager::connectState() const {
   std::lock_guard lock(connectStateLock_);
+  // The protocol client leaves its logged-in state before the socket
+  // closes; from that moment the session no longer reads connected, even
+  // before its own disconnect handling has run.
+  if (connectState_ == kConnected && !chatClient_->isLoggedIn()) return kDisconnected;
+  return connectState_;
+}
+
+int VQSessionManager::recordedConnectState() const {
+  std::lock_guard lock(connectStateLock_);
   return connectState_;
 }
 
@@ -214,7 +223,7 @@ void VQSessionManager::setCurrentUser(const std::string& userName) {
 
 void VQSessionManager::disconnect() {
   engineLog().infoStream() << "VQSessionManager::disconnect()";
-  if (connectState() != kDisconnected) doDisconnect();
+  if (recordedConnectState() != kDisconnected) doDisconnect();
 }
 
 void VQSessionManager::doConnect() {
@@ -246,9 +255,9 @@ void VQSessionManager::postSetServer(const VQDNSManager::Host& host) {
 
 void VQSessionManager::connectTask() {
   engineLog().infoStream() << "doConnect()";
-  engineLog().infoStream() << "current connectState: " << connectState();
+  engineLog().infoStream() << "current connectState: " << recordedConnectState();
   stopReconnectTimer();
-  if (connectState() != kDisconnected) stopReceive();
+  if (recordedConnectState() != kDisconnected) stopReceive();
   setConnectState(kConnecting);
   const bool connected = chatClient_->connect(false, connectTimeoutSeconds());
   engineLog().infoStream() << "Calling connect result: " << (connected ? 1 : 0);
@@ -270,7 +279,7 @@ void VQSessionManager::startReceive(bool first) {
   chatClient_->recv(static_cast<int>(tunables.receiveStepUs));
   if (first) {
     connectWatchStartMs_ = VQUtils::currentTimeMillis();
-  } else if (loginState() == kLoggedIn && connectState() != kConnected &&
+  } else if (loginState() == kLoggedIn && recordedConnectState() != kConnected &&
              VQUtils::currentTimeMillis() - connectWatchStartMs_ > tunables.connectAnswerWatchMs) {
     engineLog().errorStream() << "socket connect to server, but has no response more than 40s";
     scheduleReconnect(false, false);
@@ -282,6 +291,8 @@ void VQSessionManager::startReceive(bool first) {
 void VQSessionManager::stopReceive() {
   engineLog().debugStream() << "stopReceive()";
   receiving_ = false;
+  // Disconnected before the socket closes, never after.
+  setConnectState(kDisconnected);
   chatClient_->disconnect(protocol::kReasonOwnDisconnect);
 }
 

@@ -81,6 +81,7 @@ class VQSessionManager : public protocol::ConnectionListener,
   void logout();
   std::shared_ptr<VQError> createAccount(const std::string& userName, const std::string& password);
   int loginState() const;
+  // Connected only while the protocol client is logged in on a connection.
   int connectState() const;
   void disconnect();
   // Sends one heartbeat when connected.
@@ -150,6 +151,8 @@ class VQSessionManager : public protocol::ConnectionListener,
   void forEachListener(const std::function<void(VQConnectionListener*)>& call);
   void setLoginState(int state);
   void setConnectState(int state);
+  // The state as the connection work last set it, for deciding that work.
+  int recordedConnectState() const;
   std::string currentUser() const;
   void setCurrentUser(const std::string& userName);
 

@@ -126,7 +126,7 @@ int VQSessionManager::renewToken() {
 
 void VQSessionManager::delayReconnect(VQTimer::Callback callback) {
   engineLog().infoStream() << "VQSessionManager::delayReconnect()";
-  if (connectState() != kDisconnected) doDisconnect();
+  if (recordedConnectState() != kDisconnected) doDisconnect();
   const int delayMs = static_cast<int>(std::max(getDelayedTime(), kMinimumDelayMs));
   std::lock_guard lock(timerMutex_);
   // A session that ended meanwhile (logout, destruction) starts no countdown.
@@ -168,7 +168,7 @@ void VQSessionManager::reconnect() {
   std::lock_guard operation(operationLock_);
   if (loginState() != kLoggedIn) return;
   stopReconnectTimer();
-  if (connectState() != kDisconnected) doDisconnect();
+  if (recordedConnectState() != kDisconnected) doDisconnect();
   doConnect();
 }
 
@@ -178,7 +178,7 @@ void VQSessionManager::reconnect(const VQDNSManager::Host& host) {
   if (loginState() != kLoggedIn) return;
   postSetServer(host);
   stopReconnectTimer();
-  if (connectState() != kDisconnected) doDisconnect();
+  if (recordedConnectState() != kDisconnected) doDisconnect();
   doConnect();
 }
 

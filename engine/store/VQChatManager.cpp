@@ -58,7 +58,9 @@ VQChatManager::~VQChatManager() {
   std::weak_ptr<int> alive = mAlive;
   mAlive.reset();
   while (!alive.expired()) std::this_thread::yield();
-  // Waiting send tasks end as after a logout, so the queues can stop.
+  // Waiting send tasks end as after a logout, so the queues can stop; the
+  // lanes hand them nothing more.
+  mSendLanes.stop();
   mSemaphoreTracker->cancelAll(kLoggedOut);
   mSendQueue.reset();
   mAttachmentQueue.reset();
@@ -132,8 +134,8 @@ void VQChatManager::onDestroy() {
     mChatroomCache.items.clear();
   }
   {
-    std::lock_guard guard(mPendingRoomIds.mutex);
-    mPendingRoomIds.items.clear();
+    std::lock_guard guard(mPendingMessageIds.mutex);
+    mPendingMessageIds.items.clear();
   }
   std::lock_guard guard(mMessageCache.mutex);
   for (const auto& [id, message] : mMessageCache.items) {

@@ -15,6 +15,8 @@
 //
 // Threads: the public operations return at once and queue their work on the
 // send queue (1 worker), the attachment queue (2) or the download queue (2).
+// Sends to one conversation run one after another in call order, whichever
+// queue they use; sends to different conversations stay concurrent.
 // handleReceivedMessages and handleSyncAck run on the session's receive
 // thread. Every callback and listener event runs on the session's callback
 // thread, listener events while the listener lock is held.
@@ -36,6 +38,7 @@
 #include "engine/runtime/VQConfigManager.h"
 #include "engine/runtime/VQHttpRequest.h"
 #include "engine/runtime/VQManagerBase.h"
+#include "engine/runtime/VQOrderedLanes.h"
 #include "engine/runtime/VQPathUtil.h"
 #include "engine/runtime/VQSTL.h"
 #include "engine/runtime/VQSemaphoreTracker.h"
@@ -64,6 +67,8 @@ class VQChatManager : public VQChatManagerInterface,
   static constexpr const char* kLogRegisterPath = "/velquo/logger/devicelogs";
   // Key prefix of the connection wait of a send task.
   static constexpr const char* kReconnectWaitPrefix = "ReconnectIdentifer_";
+  // Key prefix of the connection wait of a read acknowledgement.
+  static constexpr const char* kReadAckWaitPrefix = "ReadAckIdentifier_";
   // Log level remembered before the first debug command.
   static constexpr int kDefaultRememberedLogLevel = 2;
 
@@ -145,7 +150,13 @@ class VQChatManager : public VQChatManagerInterface,
 
   // --- receiving (receive thread) ---
   std::shared_ptr<VQMessage> buildMessageFromProtocol(const protocol::Message& message);
+  // Sends a delivery or read acknowledgement at once when connected, without
+  // waiting for the server's answer; true when it was written.
   bool sendAck(const std::shared_ptr<VQMessage>& message, int kind);
+  // A received single-chat message not yet acknowledged this way, while
+  // logged in.
+  bool canAcknowledge(const VQMessage& message, int kind) const;
+  static std::unique_ptr<protocol::Message> ackItem(const VQMessage& message, int kind);
   bool shouldCreateConversation(const std::shared_ptr<VQMessage>& message);
   bool handleCmdAction(const std::shared_ptr<VQMessage>& message);
 
@@ -159,7 +170,12 @@ class VQChatManager : public VQChatManagerInterface,
     std::string remotePath;
     std::string secretKey;
   };
-  enum class AttemptOutcome { kRetry, kStop };
+  // What an attempt's preparation (the upload) leaves: write now, try the
+  // next attempt, or give up.
+  enum class Prepared { kReady, kRetry, kStop };
+  enum class ConnectionWait { kConnected, kTimedOut, kLoggedOut };
+  // How one write-and-wait of an item ended.
+  enum class Delivery { kAcknowledged, kConnectionLost, kTimedOut, kLoggedOut };
 
   // --- results to callbacks and listeners ---
   void callbackSuccess(const std::shared_ptr<VQCallback>& callback,
@@ -187,12 +203,25 @@ class VQChatManager : public VQChatManagerInterface,
   // --- sending ---
   bool checkSendable(const std::shared_ptr<VQMessage>& message);
   void queueSendTask(const std::shared_ptr<VQMessage>& message);
-  AttemptOutcome sendAndWait(const std::shared_ptr<VQMessage>& message, const std::string& domain,
-                             int attemptsLeft);
+  // The road of one item to the server: wait for a connection, prepare,
+  // write it (once per connection), wait for its acknowledgement. A lost
+  // connection costs no attempt; a connection wait or an acknowledgement
+  // wait that times out costs one. True when acknowledged, with the
+  // answer's code in `code`.
+  bool deliver(const std::string& connectKey, const std::string& userName,
+               const std::function<Prepared(int attemptsLeft)>& prepare,
+               const std::unique_ptr<protocol::Message>& wire, int& code);
+  // Waits until the session is connected, through disconnects, until the
+  // time-out or a logout.
+  ConnectionWait waitForConnection(const std::string& key, int64_t timeoutMs);
+  Delivery writeAndWait(const protocol::Message& wire, uint64_t& session, int& code,
+                        int64_t timeoutMs);
+  bool deliverReadAck(const std::shared_ptr<VQMessage>& message);
   void finishSend(const std::shared_ptr<VQMessage>& message, const std::string& queuedId,
                   const std::string& userName);
   int refusalCode(const protocol::SyncDL& ack);
-  void acceptAck(const protocol::SyncDL& ack);
+  // Renames and times the acknowledged message; the message, when found.
+  std::shared_ptr<VQMessage> acceptAck(const protocol::SyncDL& ack);
 
   // --- attachments ---
   bool uploadFile(const std::shared_ptr<VQMessage>& message, const std::string& path,
@@ -213,10 +242,11 @@ class VQChatManager : public VQChatManagerInterface,
   static void addBodies(const protocol::MessageBody& body, VQMessage& message);
   static void addExts(const protocol::MessageBody& body, VQMessage& message);
   bool isEngineCommandSender(const std::string& userName) const;
-  // Room duplicates: an id stored already, or accepted from an earlier page
-  // whose storing is still queued, is refused; otherwise it is noted.
-  bool acceptRoomMessage(const std::string& msgId);
-  void forgetAcceptedRoomMessages(const VQMessageList& messages);
+  // Duplicates (a page read again after a reconnect, a resent message): an
+  // id stored already, or accepted from an earlier page whose storing is
+  // still queued, is refused; otherwise it is noted.
+  bool acceptNewMessage(const std::string& msgId);
+  void forgetAcceptedMessages(const VQMessageList& messages);
   void runEngineCommand(const std::string& action);
   VQError uploadLogUUID(const std::string& uuid);
 
@@ -231,14 +261,16 @@ class VQChatManager : public VQChatManagerInterface,
   std::shared_ptr<VQSessionManager> mSessionManager;
   VQMap<std::string, std::shared_ptr<VQGroup>> mGroupCache;
   VQMap<std::string, std::shared_ptr<VQChatroom>> mChatroomCache;
-  // Room message ids handed to the callback thread and not yet stored.
-  VQSet<std::string> mPendingRoomIds;
+  // Message ids handed to the callback thread and not yet stored.
+  VQSet<std::string> mPendingMessageIds;
   std::shared_ptr<VQDatabase> mDatabase;
   std::string mConferenceDomain;
   std::shared_ptr<VQTaskQueue::VQTaskQueueThread> mCallbackThread;
   std::shared_ptr<VQTaskQueue> mDownloadQueue;
   std::shared_ptr<VQTaskQueue> mSendQueue;
   std::shared_ptr<VQTaskQueue> mAttachmentQueue;
+  // Sends of one conversation leave in call order.
+  VQOrderedLanes mSendLanes;
   std::mutex mEncryptLock;
   std::unique_ptr<VQEncryptProviderInterface> mEncryptProvider;
   VQPathUtil mPathUtil;

@@ -217,7 +217,7 @@ void VQChatManager::handleReceivedMessages(
       continue;
     }
     if (containsId(chats, msgId)) continue;
-    if (message->chatType() == VQChatType::CHATROOM && !acceptRoomMessage(msgId)) continue;
+    if (!acceptNewMessage(msgId)) continue;
     chats.push_back(message);
   }
   if (!delivered.empty()) callbackMessageDeliveryReceipts(delivered);
@@ -226,33 +226,39 @@ void VQChatManager::handleReceivedMessages(
   if (!chats.empty()) callbackReceievedMessages(chats);
 }
 
-bool VQChatManager::acceptRoomMessage(const std::string& msgId) {
+bool VQChatManager::acceptNewMessage(const std::string& msgId) {
   if (mDatabase->messageExists(msgId)) return false;
-  std::lock_guard guard(mPendingRoomIds.mutex);
-  return mPendingRoomIds.items.insert(msgId).second;
+  std::lock_guard guard(mPendingMessageIds.mutex);
+  return mPendingMessageIds.items.insert(msgId).second;
 }
 
-void VQChatManager::forgetAcceptedRoomMessages(const VQMessageList& messages) {
-  std::lock_guard guard(mPendingRoomIds.mutex);
-  for (const auto& message : messages) mPendingRoomIds.items.erase(message->msgId());
+void VQChatManager::forgetAcceptedMessages(const VQMessageList& messages) {
+  std::lock_guard guard(mPendingMessageIds.mutex);
+  for (const auto& message : messages) mPendingMessageIds.items.erase(message->msgId());
+}
+
+bool VQChatManager::canAcknowledge(const VQMessage& message, int kind) const {
+  if (message.msgDirection() == VQMessageDirection::SEND) return false;
+  if (kind == kDeliveryAck ? message.isDeliverAcked() : message.isReadAcked()) return false;
+  return !message.msgId().empty() && message.chatType() == VQChatType::SINGLE &&
+         mSessionManager->loginState() == VQSessionManager::kLoggedIn;
+}
+
+std::unique_ptr<protocol::Message> VQChatManager::ackItem(const VQMessage& message, int kind) {
+  const int wireType = kind == kDeliveryAck ? pb::MessageBody::DELIVER_ACK : pb::MessageBody::READ_ACK;
+  auto body = std::make_unique<protocol::MessageBody>(wireType, protocol::JID(message.to()),
+                                                      protocol::JID(message.from()),
+                                                      messageIdNumber(message.msgId()));
+  return std::make_unique<protocol::Message>(protocol::JID(message.from()), std::move(body), 0);
 }
 
 bool VQChatManager::sendAck(const std::shared_ptr<VQMessage>& message, int kind) {
-  if (message->msgDirection() == VQMessageDirection::SEND) return false;
-  if (kind == kDeliveryAck ? message->isDeliverAcked() : message->isReadAcked()) return false;
-  if (message->msgId().empty() || message->chatType() != VQChatType::SINGLE ||
-      mSessionManager->loginState() != VQSessionManager::kLoggedIn ||
+  if (!canAcknowledge(*message, kind) ||
       mSessionManager->connectState() != VQSessionManager::kConnected) {
     return false;
   }
   if (kind == kDeliveryAck) message->setIsDeliverAcked(true);
-  const int wireType = kind == kDeliveryAck ? pb::MessageBody::DELIVER_ACK : pb::MessageBody::READ_ACK;
-  auto body = std::make_unique<protocol::MessageBody>(wireType, protocol::JID(message->to()),
-                                                      protocol::JID(message->from()),
-                                                      messageIdNumber(message->msgId()));
-  protocol::Message wire(protocol::JID(message->from()), std::move(body), 0);
-  mSessionManager->chatClient()->sendSync(wire, nullptr, 0, false);
-  return true;
+  return mSessionManager->chatClient()->sendSync(*ackItem(*message, kind), nullptr, 0, false);
 }
 
 bool VQChatManager::shouldCreateConversation(const std::shared_ptr<VQMessage>& message) {
@@ -325,7 +331,7 @@ void VQChatManager::callbackReceievedMessages(const VQMessageList& messages) {
         if (conversations[i]) conversations[i]->countMessage(messages[i]);
       }
     }
-    forgetAcceptedRoomMessages(messages);
+    forgetAcceptedMessages(messages);
     VQMessageList delivered;
     for (size_t i = 0; i < messages.size(); ++i) {
       const auto& message = messages[i];

@@ -2,6 +2,7 @@
 // and retries, the protocol message it builds and the server's answer.
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 
 #include "engine/protocol/ChatClient.h"
 #include "engine/protocol/Status.h"
@@ -168,17 +169,36 @@ void VQChatManager::resendMessage(std::shared_ptr<VQMessage> message) {
 }
 
 void VQChatManager::queueSendTask(const std::shared_ptr<VQMessage>& message) {
-  auto& queue = hasAttachmentBody(*message) ? mAttachmentQueue : mSendQueue;
-  queue->addTask([this, message] { asyncSendMessage(message); });
+  // The queues outlive the lanes' use of them: the destructor stops the
+  // lanes before it lets the queues go.
+  VQTaskQueue* queue = hasAttachmentBody(*message) ? mAttachmentQueue.get() : mSendQueue.get();
+  // One lane per conversation: a text queued behind a picture of the same
+  // conversation waits for it, a message to someone else does not.
+  mSendLanes.add(
+      VQUtils::toLower(message->to()),
+      [queue](VQOrderedLanes::Task task) { queue->addTask(std::move(task)); },
+      [this, message] { asyncSendMessage(message); });
 }
 
 void VQChatManager::sendReadAckForMessage(std::shared_ptr<VQMessage> message) {
   if (!message) return;
   mAttachmentQueue->addTask([this, message] {
-    if (!sendAck(message, kReadAck)) return;
+    if (!deliverReadAck(message)) return;
     message->setIsReadAcked(true);
     mConversationManager->updateMessage(message);
   });
+}
+
+bool VQChatManager::deliverReadAck(const std::shared_ptr<VQMessage>& message) {
+  if (!canAcknowledge(*message, kReadAck)) return false;
+  // One item for every attempt: a repeat carries the same id, which the
+  // server recognises.
+  std::unique_ptr<protocol::Message> wire = ackItem(*message, kReadAck);
+  int code = 0;
+  const bool acknowledged = deliver(
+      kReadAckWaitPrefix + message->msgId(), mConfigManager->loginUserName(),
+      [](int) { return Prepared::kReady; }, wire, code);
+  return acknowledged && code <= 0;
 }
 
 void VQChatManager::asyncSendMessage(const std::shared_ptr<VQMessage>& message) {
@@ -189,92 +209,136 @@ void VQChatManager::asyncSendMessage(const std::shared_ptr<VQMessage>& message) 
   const std::string queuedId = message->msgId();
   const std::string domain = message->chatType() != VQChatType::SINGLE ? mConferenceDomain : "";
   const std::string userName = mConfigManager->loginUserName();
-  const VQTunables tunables = VQTunables::current();
-  auto& log = VQLog::getInstance();
 
-  int attemptsLeft = tunables.sendAttempts;
   bool uploaded = false;
-  while (attemptsLeft > 0) {
-    --attemptsLeft;
-    log.infoStream() << "asyncSendMessage: " << queuedId << " retry = " << attemptsLeft + 1;
-    if (!isSameLoginUser(userName)) {
-      log.errorStream() << "asyncSendMessage failed: user not login";
-      break;
-    }
-    // Registered before the state is read, so a connect in between is kept.
-    const std::string connectKey = kReconnectWaitPrefix + queuedId;
-    mSemaphoreTracker->registerWait(connectKey);
-    if (mSessionManager->connectState() == VQSessionManager::kConnected) {
-      mSemaphoreTracker->unregisterWait(connectKey);
-    } else {
-      int result = 0;
-      const int ended = mSemaphoreTracker->wait(connectKey, result, tunables.sendConnectionWaitMs);
-      if (ended == VQSemaphoreTracker::kCancelled && result == kLoggedOut) {
-        log.errorStream() << "asyncSendMessage wait connect failed, user logout";
-        break;
-      }
-      if (ended == VQSemaphoreTracker::kTimedOut ||
-          (ended == VQSemaphoreTracker::kCancelled && result == kDisconnected)) {
-        log.errorStream() << "asyncSendMessage wait connect timeout or disconnected, try again";
-        continue;
-      }
-    }
+  std::unique_ptr<protocol::Message> wire;
+  // Every write of the message carries the id it was queued with, also once
+  // an acknowledgement has renamed it: the server knows a repeat by that id.
+  uint64_t wireId = messageIdNumber(queuedId);
+  auto prepare = [&](int attemptsLeft) {
     if (!uploaded) {
       bool fatal = false;
       if (!uploadAttachments(message, attemptsLeft > 0, fatal)) {
-        if (fatal) break;
-        continue;
+        return fatal ? Prepared::kStop : Prepared::kRetry;
       }
+      uploaded = true;
     }
-    if (!isSameLoginUser(userName)) {
-      log.errorStream() << "asyncSendMessage failed: user logout";
-      break;
+    wire = std::make_unique<protocol::Message>(protocol::JID(message->to(), "", domain, ""), nullptr,
+                                               wireId);
+    buildProtocolMessage(*message, *wire);
+    wireId = wire->id();
+    return Prepared::kReady;
+  };
+  int result = 0;
+  if (deliver(kReconnectWaitPrefix + queuedId, userName, prepare, wire, result)) {
+    if (result <= 0) {
+      message->setStatus(VQMessageStatus::SUCCEEDED);
+      callbackSuccess(message->callback(), message, false);
+    } else {
+      VQLog::getInstance().errorStream() << "asyncSendMessage failed, error: " << result;
+      message->setStatus(VQMessageStatus::FAILED);
+      callbackError(message->callback(), message, std::make_shared<VQError>(result), false);
     }
-    const AttemptOutcome outcome = sendAndWait(message, domain, attemptsLeft);
-    uploaded = true;
-    if (outcome == AttemptOutcome::kStop) break;
   }
   finishSend(message, queuedId, userName);
 }
 
-VQChatManager::AttemptOutcome VQChatManager::sendAndWait(const std::shared_ptr<VQMessage>& message,
-                                                         const std::string& domain,
-                                                         int attemptsLeft) {
+bool VQChatManager::deliver(const std::string& connectKey, const std::string& userName,
+                            const std::function<Prepared(int)>& prepare,
+                            const std::unique_ptr<protocol::Message>& wire, int& code) {
   auto& log = VQLog::getInstance();
-  protocol::Message wire(protocol::JID(message->to(), "", domain, ""), nullptr,
-                         messageIdNumber(message->msgId()));
-  buildProtocolMessage(*message, wire);
+  const VQTunables tunables = VQTunables::current();
+  int attemptsLeft = tunables.sendAttempts;
+  // The logged-in connection the item was last written on.
+  uint64_t session = 0;
+  while (attemptsLeft > 0) {
+    --attemptsLeft;
+    log.infoStream() << "asyncSendMessage: " << connectKey << " retry = " << attemptsLeft + 1;
+    if (!isSameLoginUser(userName)) {
+      log.errorStream() << "asyncSendMessage failed: user not login";
+      return false;
+    }
+    const ConnectionWait connection = waitForConnection(connectKey, tunables.sendConnectionWaitMs);
+    if (connection == ConnectionWait::kLoggedOut) {
+      log.errorStream() << "asyncSendMessage wait connect failed, user logout";
+      return false;
+    }
+    if (connection == ConnectionWait::kTimedOut) {
+      log.errorStream() << "asyncSendMessage wait connect timeout or disconnected, try again";
+      continue;
+    }
+    const Prepared prepared = prepare(attemptsLeft);
+    if (prepared == Prepared::kStop) return false;
+    if (prepared == Prepared::kRetry) continue;
+    if (!isSameLoginUser(userName)) {
+      log.errorStream() << "asyncSendMessage failed: user logout";
+      return false;
+    }
+    switch (writeAndWait(*wire, session, code, tunables.sendAckWaitMs)) {
+      case Delivery::kAcknowledged:
+        return true;
+      case Delivery::kLoggedOut:
+        log.errorStream() << "asyncSendMessage failed, user logout";
+        return false;
+      case Delivery::kConnectionLost:
+        // The connection went (or came) while waiting: the item waits for
+        // the next one and goes out there. Only time-outs use attempts.
+        log.errorStream() << "asyncSendMessage connect or disconnect, try again: " << attemptsLeft;
+        ++attemptsLeft;
+        break;
+      case Delivery::kTimedOut:
+        log.errorStream() << "asyncSendMessage wait server ack timeout, reconnect and then try again: "
+                          << attemptsLeft;
+        mSessionManager->reconnect();
+        break;
+    }
+  }
+  return false;
+}
+
+VQChatManager::ConnectionWait VQChatManager::waitForConnection(const std::string& key,
+                                                               int64_t timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    // Registered before the state is read, so a connect in between is kept.
+    mSemaphoreTracker->registerWait(key);
+    if (mSessionManager->connectState() == VQSessionManager::kConnected) {
+      mSemaphoreTracker->unregisterWait(key);
+      return ConnectionWait::kConnected;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) {
+      mSemaphoreTracker->unregisterWait(key);
+      return ConnectionWait::kTimedOut;
+    }
+    int result = 0;
+    const int ended = mSemaphoreTracker->wait(key, result, static_cast<long>(left));
+    if (ended == VQSemaphoreTracker::kTimedOut) return ConnectionWait::kTimedOut;
+    if (ended == VQSemaphoreTracker::kCancelled && result == kLoggedOut) {
+      return ConnectionWait::kLoggedOut;
+    }
+    // A connect or a disconnect (a refused reconnect, say): the state decides.
+  }
+}
+
+VQChatManager::Delivery VQChatManager::writeAndWait(const protocol::Message& wire, uint64_t& session,
+                                                    int& code, int64_t timeoutMs) {
   // The answer's wait exists before the frame leaves, so an early answer is
   // kept for it rather than lost.
   const std::string ackKey = std::to_string(wire.id());
   mSemaphoreTracker->registerWait(ackKey);
-  mSessionManager->chatClient()->sendSync(wire, this, -1, true);
-  int result = 0;
-  const int ended =
-      mSemaphoreTracker->wait(ackKey, result, VQTunables::current().sendAckWaitMs);
+  if (!mSessionManager->chatClient()->sendSyncOnce(wire, this, -1, true, session)) {
+    mSemaphoreTracker->unregisterWait(ackKey);
+    return Delivery::kConnectionLost;
+  }
+  const int ended = mSemaphoreTracker->wait(ackKey, code, static_cast<long>(timeoutMs));
   if (ended == VQSemaphoreTracker::kCancelled) {
-    if (result == kLoggedOut) {
-      log.errorStream() << "asyncSendMessage failed, user logout";
-      return AttemptOutcome::kStop;
-    }
-    log.errorStream() << "asyncSendMessage connect or disconnect, try again: " << attemptsLeft;
-    return AttemptOutcome::kRetry;
+    return code == kLoggedOut ? Delivery::kLoggedOut : Delivery::kConnectionLost;
   }
-  if (ended == VQSemaphoreTracker::kTimedOut) {
-    log.errorStream() << "asyncSendMessage wait server ack timeout, reconnect and then try again: "
-                      << attemptsLeft;
-    mSessionManager->reconnect();
-    return AttemptOutcome::kRetry;
-  }
-  if (result <= 0) {
-    message->setStatus(VQMessageStatus::SUCCEEDED);
-    callbackSuccess(message->callback(), message, false);
-  } else {
-    log.errorStream() << "asyncSendMessage failed, error: " << result;
-    message->setStatus(VQMessageStatus::FAILED);
-    callbackError(message->callback(), message, std::make_shared<VQError>(result), false);
-  }
-  return AttemptOutcome::kStop;
+  if (ended == VQSemaphoreTracker::kTimedOut) return Delivery::kTimedOut;
+  return Delivery::kAcknowledged;
 }
 
 void VQChatManager::finishSend(const std::shared_ptr<VQMessage>& message,
@@ -309,13 +373,19 @@ void VQChatManager::buildProtocolMessage(const VQMessage& message, protocol::Mes
 
 void VQChatManager::handleSyncAck(const protocol::SyncDL& ack, int) {
   const protocol::Status* status = ack.status();
-  int code = VQError::NO_ERROR;
   if (status && status->errorCode() != pb::Status::OK) {
-    code = refusalCode(ack);
-  } else {
-    acceptAck(ack);
+    mSemaphoreTracker->notify(std::to_string(ack.metaId()), refusalCode(ack));
+    return;
   }
-  mSemaphoreTracker->notify(std::to_string(ack.metaId()), code);
+  const auto message = acceptAck(ack);
+  if (mSemaphoreTracker->notify(std::to_string(ack.metaId()), VQError::NO_ERROR)) return;
+  // No send waits for it: the send ended as failed before this answer came.
+  // The server has the message, so it is reported sent after all.
+  if (message && message->status() == VQMessageStatus::FAILED) {
+    message->setStatus(VQMessageStatus::SUCCEEDED);
+    mConversationManager->updateMessage(message);
+    callbackSuccess(message->callback(), message, false);
+  }
 }
 
 int VQChatManager::refusalCode(const protocol::SyncDL& ack) {
@@ -336,9 +406,9 @@ int VQChatManager::refusalCode(const protocol::SyncDL& ack) {
   }
 }
 
-void VQChatManager::acceptAck(const protocol::SyncDL& ack) {
+std::shared_ptr<VQMessage> VQChatManager::acceptAck(const protocol::SyncDL& ack) {
   const auto message = findMessage(std::to_string(ack.metaId()));
-  if (!message) return;
+  if (!message) return nullptr;
   // An answer without a server id keeps the message's own id.
   if (ack.serverId() != 0) {
     const std::string oldId = message->msgId();
@@ -349,6 +419,7 @@ void VQChatManager::acceptAck(const protocol::SyncDL& ack) {
     }
   }
   if (ack.timestamp() != 0) message->setServerTime(static_cast<int64_t>(ack.timestamp()));
+  return message;
 }
 
 }  // namespace velquo

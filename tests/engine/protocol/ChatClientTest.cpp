@@ -160,9 +160,11 @@ TEST(ChatClientTest, NoticeAsksForAFirstPageAtMostOncePerThrottleInterval) {
   pingAndWait();
   EXPECT_EQ(queueReadKeys(server).size(), 1u);
 
+  // Past the interval the queue is read again; the notices that came
+  // during the first read ask for one more read once it ends.
   time.advance(1);
   pingAndWait();
-  ASSERT_TRUE(server.waitUntil([&] { return queueReadKeys(server).size() == 2; }, kWaitMs));
+  ASSERT_TRUE(server.waitUntil([&] { return queueReadKeys(server).size() >= 2; }, kWaitMs));
   ASSERT_TRUE(alice.recorder.waitUntil([&] { return alice.recorder.messages.size() == 2; }));
   VQTunables::reset();
 }
@@ -515,6 +517,60 @@ class AckCounter : public SyncTrackHandler {
   std::condition_variable changed;
   int count = 0;
 };
+
+// Regression: after a reconnect, a sender that had waited for the
+// connection wrote its frame before the new login frame, or compressed it
+// with the compression of the old connection before the new one had
+// negotiated any. Here the second server offers none, and a sender keeps
+// writing while the connection is closed and made again, many times.
+TEST(ChatClientTest, FramesWaitForTheLoginAnswerOfTheirConnection) {
+  constexpr int kReconnects = 20;
+  MsgServer server;
+  ASSERT_TRUE(server.start());
+  acceptIssuedTokens(server);
+  ClientHarness alice("alice", /*recordLog=*/false);
+  alice.login(server);
+  LoginScript plain;
+  plain.compression = 0;
+  server.setLoginScript(plain);
+
+  std::atomic<bool> sending{true};
+  std::atomic<int> refused{0};
+  std::thread sender([&] {
+    while (sending.load()) {
+      if (!alice.client.sendSync(*alice.textMessage("bob", "through the gap"), nullptr, 0, false)) {
+        ++refused;
+      }
+      std::this_thread::yield();
+    }
+  });
+  for (int round = 1; round <= kReconnects; ++round) {
+    // A failed write and the reader's end of stream may each report the loss.
+    const size_t lost = alice.recorder.read<size_t>([&] { return alice.recorder.disconnects.size(); });
+    server.closeUser("alice");
+    ASSERT_TRUE(alice.recorder.waitUntil([&] { return alice.recorder.disconnects.size() > lost; }));
+    alice.stopReceiving();
+    ASSERT_TRUE(alice.connect("127.0.0.1", server.port()));
+    ASSERT_TRUE(alice.recorder.waitUntil([&] { return alice.recorder.connects == round + 1; }));
+  }
+  sending = false;
+  sender.join();
+  EXPECT_GT(refused.load(), 0) << "sends between connections are refused";
+
+  // Each login starts a connection; only the first one negotiated zlib.
+  int logins = 0;
+  for (const ReceivedFrame& received : server.received()) {
+    const bool login = received.frame.command() == pb::MSync::PROVISION;
+    logins += login ? 1 : 0;
+    if (received.user.empty()) {
+      EXPECT_TRUE(login) << "a frame came before the login frame of its connection";
+    }
+    if (logins > 1) {
+      EXPECT_FALSE(received.compressed) << "compressed before it was negotiated";
+    }
+  }
+  EXPECT_EQ(logins, kReconnects + 1);
+}
 
 TEST(ChatClientTest, FourThreadsSendTenThousandFramesEachWhileReceiving) {
   constexpr int kThreads = 4;

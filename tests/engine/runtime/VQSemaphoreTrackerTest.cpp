@@ -111,6 +111,27 @@ TEST(VQSemaphoreTrackerTest, AnswerBeforeWaitIsKeptWhenRegisteredFirst) {
   EXPECT_FALSE(tracker.isWaiting("msg-3"));
 }
 
+// Regression: a send's acknowledgement (notify) followed at once by the
+// disconnect (cancelAll -3) read as "disconnected", and the send went out
+// again as a new message.
+TEST(VQSemaphoreTrackerTest, NotificationIsNotOverwrittenByALaterCancel) {
+  VQSemaphoreTracker tracker;
+  tracker.registerWait("ack");
+  EXPECT_TRUE(tracker.notify("ack", 0));
+  tracker.cancelAll(-3);
+  EXPECT_TRUE(tracker.cancel("ack", -2));
+  int result = 9;
+  EXPECT_EQ(tracker.wait("ack", result, kLongLimitMs), VQSemaphoreTracker::kNotified);
+  EXPECT_EQ(result, 0);
+
+  // A cancellation stays open to the answer that follows it.
+  tracker.registerWait("late");
+  tracker.cancelAll(-3);
+  EXPECT_TRUE(tracker.notify("late", 5));
+  EXPECT_EQ(tracker.wait("late", result, kLongLimitMs), VQSemaphoreTracker::kNotified);
+  EXPECT_EQ(result, 5);
+}
+
 TEST(VQSemaphoreTest, TwoWaitersOnOneSlotWakeTogether) {
   VQSemaphoreTracker::VQSemaphore slot;
   auto waiter = [&] {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "engine/runtime/VQTimer.h"
@@ -85,6 +86,28 @@ TEST_F(SessionManagerTest, LoginWithAFreshTokenConnectsThroughTheServerList) {
   ASSERT_TRUE(recorder_.waitForCount(1));
   EXPECT_EQ(recorder_.events(), Events{"connect"});
   EXPECT_EQ(configManager_->loginUserName(), "alice");
+}
+
+// Regression: one log-in gave two "connected" notifications. The login
+// returned before the connect state read connected, and the client's network
+// check that follows every login took the connection for lost and connected
+// again.
+TEST_F(SessionManagerTest, EachLoginConnectsOnceAndTellsConnectedOnce) {
+  constexpr int kLogins = 20;
+  const auto connectsIn = [](const Events& events) { return std::count(events.begin(), events.end(), "connect"); };
+  for (int i = 1; i <= kLogins; ++i) {
+    ASSERT_EQ(session_->login("alice", kPassword)->code, VQError::NO_ERROR);
+    EXPECT_EQ(session_->connectState(), VQSessionManager::kConnected);
+    session_->onNetworkChanged(1);  // as the client does after a login
+    ASSERT_TRUE(recorder_.waitFor([&](const Events& events) { return connectsIn(events) >= i; }));
+    session_->logout();
+  }
+  EXPECT_TRUE(noNewLogin(server_, kLogins));
+  EXPECT_EQ(loginFrames(server_), size_t{kLogins});
+  std::promise<void> drained;
+  session_->callbackThread()->addTask([&drained] { drained.set_value(); });
+  drained.get_future().wait();
+  EXPECT_EQ(connectsIn(recorder_.events()), kLogins);
 }
 
 TEST_F(SessionManagerTest, RefusedLoginsAnswerTheirCodeAndStayLoggedOut) {

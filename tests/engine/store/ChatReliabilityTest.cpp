@@ -230,7 +230,10 @@ TEST_F(ChatReliabilityTest, NoConnectionForEveryAttemptFailsWith300AndAResendSta
   EXPECT_EQ(alice.recorder.events().front(), "status:" + message->msgId() + ":0");
 }
 
-TEST_F(ChatReliabilityTest, RoomDuplicatesAreDroppedAndOtherDuplicatesPassed) {
+// A repeated item (a page read again after a reconnect) reaches the
+// listeners once, in every chat type. Regression: single-chat repeats were
+// stored once but reported again.
+TEST_F(ChatReliabilityTest, RepeatedMessagesAreHeardOnceInEveryChatType) {
   auto& bob = startEngine("bob", false);
   const int room = pb::MessageBody::CHATROOM;
   const int single = pb::MessageBody::CHAT;
@@ -245,11 +248,12 @@ TEST_F(ChatReliabilityTest, RoomDuplicatesAreDroppedAndOtherDuplicatesPassed) {
   ASSERT_TRUE(eventually([&] { return countRows(bob, "r1") == 1 && countRows(bob, "alice") == 1; }));
   EXPECT_EQ(bob.recorder.events(), std::vector<std::string>{"received:5001:5002"});
 
-  // Later pages: the stored room item is dropped, the single one passed on.
+  // Later pages: both stored items are dropped; a new one still comes.
   server_.enqueue("bob", chatItem(5001, "alice", "r1", room, textContent("a")));
   server_.enqueue("bob", chatItem(5002, "alice", "bob", single, textContent("b")));
+  server_.enqueue("bob", chatItem(5003, "alice", "bob", single, textContent("c")));
   ASSERT_TRUE(bob.recorder.waitForCount("received:", 2));
-  EXPECT_EQ(bob.recorder.events().back(), "received:5002");
+  EXPECT_EQ(bob.recorder.events(), (std::vector<std::string>{"received:5001:5002", "received:5003"}));
 }
 
 // A page that repeats a room message the callback thread has not stored yet.

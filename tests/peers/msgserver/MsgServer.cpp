@@ -105,7 +105,7 @@ void MsgServer::acceptLoop() {
         [this](ServerConnection& c, const MSync& frame, bool compressed, bool valid) {
           onFrame(c, frame, compressed, valid);
         },
-        [this](ServerConnection& c) { onClosed(c); });
+        [this](ServerConnection& c) { onClosed(c); }, ++lastConnectionSerial_);
     std::vector<std::shared_ptr<ServerConnection>> finished;
     {
       std::lock_guard lock(mutex_);
@@ -332,7 +332,7 @@ void MsgServer::onFrame(ServerConnection& source, const MSync& frame, bool compr
   const auto connection = source.shared_from_this();
   {
     std::lock_guard lock(mutex_);
-    received_.push_back(ReceivedFrame{connection->user(), frame, compressed, valid});
+    received_.push_back(ReceivedFrame{connection->user(), frame, compressed, valid, connection->serial()});
     if (valid) {
       switch (frame.command()) {
         case MSync::PROVISION: handleLogin(connection, frame); break;

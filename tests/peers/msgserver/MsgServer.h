@@ -62,6 +62,7 @@ struct ReceivedFrame {
   velquo::pb::MSync frame;
   bool compressed = false;
   bool valid = true;
+  uint64_t connection = 0;  // serial of the connection it came on, from 1
 };
 
 // Login text prefix in front of the token.
@@ -175,6 +176,7 @@ class MsgServer : private ServerContext {
   std::shared_ptr<RosterState> rosters_;
   std::map<int, std::shared_ptr<UploadHandler>> handlers_;
 
+  uint64_t lastConnectionSerial_ = 0;  // acceptor thread only
   int listenSocket_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};

@@ -28,8 +28,9 @@ std::string frameBytes(const velquo::pb::MSync& frame) {
   return bytes + body;
 }
 
-ServerConnection::ServerConnection(int socket, FrameCallback onFrame, ClosedCallback onClosed)
-    : onFrame_(std::move(onFrame)), onClosed_(std::move(onClosed)), socket_(socket) {
+ServerConnection::ServerConnection(int socket, FrameCallback onFrame, ClosedCallback onClosed,
+                                   uint64_t serial)
+    : onFrame_(std::move(onFrame)), onClosed_(std::move(onClosed)), socket_(socket), serial_(serial) {
   timeval timeout{kSendTimeoutMs / 1000, (kSendTimeoutMs % 1000) * 1000};
   ::setsockopt(socket_, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
 }

@@ -34,7 +34,8 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
                                            bool compressed, bool valid)>;
   using ClosedCallback = std::function<void(ServerConnection&)>;
 
-  ServerConnection(int socket, FrameCallback onFrame, ClosedCallback onClosed);
+  // `serial` tells the server's connections apart in what it received.
+  ServerConnection(int socket, FrameCallback onFrame, ClosedCallback onClosed, uint64_t serial = 0);
   ServerConnection(const ServerConnection&) = delete;
   ServerConnection& operator=(const ServerConnection&) = delete;
   ~ServerConnection();
@@ -58,6 +59,7 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
 
   void setUser(const std::string& user);
   std::string user() const;
+  uint64_t serial() const { return serial_; }
 
  private:
   enum Request { kNone = 0, kClose = 1, kReset = 2, kStop = 3 };
@@ -72,6 +74,7 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   std::thread reader_;
   mutable std::mutex mutex_;  // socket for writers, user
   int socket_;
+  const uint64_t serial_;
   std::string user_;
   std::atomic<uint32_t> compression_{0};
   std::atomic<int> request_{kNone};

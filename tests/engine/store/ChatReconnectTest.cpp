@@ -1,0 +1,261 @@
+// Sends, read acknowledgements and receipts across lost acknowledgements,
+// connection resets and reconnects: what each connection carries, what the
+// sender reports and what the receiver hears.
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "tests/engine/store/ChatEngineFixture.h"
+
+namespace velquo::testing {
+namespace {
+
+using msgserver::Fault;
+using msgserver::FaultRule;
+using msgserver::ReceivedFrame;
+
+// Outcomes of many sends sharing one callback.
+class OutcomeCounter {
+ public:
+  std::shared_ptr<VQCallback> callback() {
+    return std::make_shared<VQCallback>(
+        handle_, [this] { return add(succeeded_); },
+        [this](std::shared_ptr<VQError>) { return add(failed_); });
+  }
+  int succeeded() const {
+    std::lock_guard lock(mutex_);
+    return succeeded_;
+  }
+  int failed() const {
+    std::lock_guard lock(mutex_);
+    return failed_;
+  }
+  bool waitForTotal(int total, int timeoutMs) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [&] { return succeeded_ + failed_ >= total; });
+  }
+  bool waitForSucceeded(int count, int timeoutMs) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return succeeded_ >= count; });
+  }
+
+ private:
+  bool add(int& counter) {
+    {
+      std::lock_guard lock(mutex_);
+      ++counter;
+    }
+    changed_.notify_all();
+    return true;
+  }
+
+  VQCallbackObserverHandle handle_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  int succeeded_ = 0;
+  int failed_ = 0;
+};
+
+class ChatReconnectTest : public ChatEngineTest {
+ protected:
+  // Every connection the server saw: its first frame is the login frame
+  // (no frame without a user but a login), and no chat item was written
+  // twice on it.
+  void expectEachConnectionLogsInFirstAndCarriesAnItemOnce() const {
+    std::map<uint64_t, int> framesOn;
+    std::map<uint64_t, std::multiset<uint64_t>> itemsOn;
+    for (const ReceivedFrame& received : server_.received()) {
+      const bool login = received.frame.command() == pb::MSync::PROVISION;
+      if (framesOn[received.connection]++ == 0) {
+        EXPECT_TRUE(login) << "connection " << received.connection << " began with another frame";
+      }
+      if (received.user.empty()) {
+        EXPECT_TRUE(login) << "a frame came before its connection's login";
+      }
+      pb::CommSyncUL upload;
+      if (received.frame.command() == pb::MSync::SYNC &&
+          upload.ParseFromString(received.frame.payload()) && upload.has_meta() &&
+          upload.meta().ns() == pb::Meta::CHAT) {
+        itemsOn[received.connection].insert(upload.meta().id());
+      }
+    }
+    for (const auto& [connection, items] : itemsOn) {
+      for (uint64_t id : items) {
+        EXPECT_EQ(items.count(id), 1u) << "item " << id << " twice on connection " << connection;
+      }
+    }
+  }
+
+  // Ids of the chat items the server received from the user, in order.
+  std::vector<uint64_t> chatUploadsFrom(const std::string& user) const {
+    std::vector<uint64_t> ids;
+    for (const ReceivedFrame& received : server_.received()) {
+      pb::CommSyncUL upload;
+      if (received.user == user && received.frame.command() == pb::MSync::SYNC &&
+          upload.ParseFromString(received.frame.payload()) && upload.has_meta() &&
+          upload.meta().ns() == pb::Meta::CHAT) {
+        ids.push_back(upload.meta().id());
+      }
+    }
+    return ids;
+  }
+  static bool contains(const std::vector<uint64_t>& ids, uint64_t id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+  }
+
+  // Ids the engine's listeners heard of, with how often.
+  static std::map<std::string, int> heardIds(const ChatEngine& engine, const std::string& kind) {
+    std::map<std::string, int> ids;
+    for (const auto& message : engine.recorder.messagesOf(kind)) ++ids[message->msgId()];
+    return ids;
+  }
+};
+
+// Regression: when an acknowledgement was lost, the sends and read
+// acknowledgements queued behind it went out on the new connection before
+// its login frame (compressed from the old connection), a message went out
+// twice on one connection or reached its receiver twice, and a read
+// acknowledgement sent around the reconnect was lost.
+TEST_F(ChatReconnectTest, LostAcknowledgementWithSendsAndReadAcksQueuedBehindIt) {
+  constexpr int kRounds = 6;
+  constexpr int kSendsPerRound = 4;
+  constexpr int kReadAcksPerRound = 3;
+  VQTunables tunables = VQTunables::current();
+  tunables.sendAckWaitMs = 300;
+  VQTunables::set(tunables);
+  auto& alice = startEngine("alice");
+  auto& bob = startEngine("bob");
+  OutcomeCounter outcomes;
+  std::vector<std::shared_ptr<VQMessage>> sent;
+  std::vector<std::shared_ptr<VQMessage>> bobsMessages;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    // Messages of bob's that alice will acknowledge as read.
+    for (int i = 0; i < kReadAcksPerRound; ++i) {
+      auto message = textMessage(bob, "alice", "to read " + std::to_string(round * 10 + i));
+      message->setCallback(outcomes.callback());
+      bob.chat->sendMessage(message);
+      bobsMessages.push_back(message);
+    }
+    const size_t heard = (round + 1) * kReadAcksPerRound;
+    ASSERT_TRUE(alice.recorder.waitFor([&] { return alice.recorder.messagesOf("received").size() >= heard; }));
+    const auto received = alice.recorder.messagesOf("received");
+
+    server_.addFault(FaultRule(Fault::kDropAck, pb::Meta::CHAT));
+    for (int i = 0; i < kSendsPerRound; ++i) {
+      auto message = textMessage(alice, "bob", "queued " + std::to_string(round * 10 + i));
+      message->setCallback(outcomes.callback());
+      alice.chat->sendMessage(message);
+      sent.push_back(message);
+    }
+    for (size_t i = heard - kReadAcksPerRound; i < heard; ++i) alice.chat->sendReadAckForMessage(received[i]);
+
+    const int total = static_cast<int>(sent.size() + bobsMessages.size());
+    ASSERT_TRUE(outcomes.waitForTotal(total, 10000));
+    ASSERT_TRUE(bob.recorder.waitFor([&] {
+      return bob.recorder.messagesOf("received").size() >= sent.size() &&
+             bob.recorder.messagesOf("read").size() >= bobsMessages.size();
+    }, 10000));
+  }
+  EXPECT_EQ(outcomes.failed(), 0);
+
+  const auto heardMessages = heardIds(bob, "received");
+  for (const auto& message : sent) {
+    EXPECT_EQ(message->status(), VQMessageStatus::SUCCEEDED);
+    EXPECT_EQ(heardMessages.count(message->msgId()) ? heardMessages.at(message->msgId()) : 0, 1)
+        << message->msgId();
+  }
+  EXPECT_EQ(heardMessages.size(), sent.size());
+  const auto readAcks = heardIds(bob, "read");
+  for (const auto& message : bobsMessages) {
+    EXPECT_EQ(readAcks.count(message->msgId()) ? readAcks.at(message->msgId()) : 0, 1) << message->msgId();
+  }
+  EXPECT_EQ(countRows(bob, "alice"), static_cast<int>(sent.size() + bobsMessages.size()));
+  expectEachConnectionLogsInFirstAndCarriesAnItemOnce();
+}
+
+// Regression: a text queued behind a file of the same conversation left
+// first (it did not wait for the upload). Sends to one conversation leave in
+// call order; a send to another conversation goes on meanwhile.
+TEST_F(ChatReconnectTest, SendsOfOneConversationLeaveInCallOrderOthersGoOnBeside) {
+  auto& alice = startEngine("alice");
+  auto& bob = startEngine("bob");
+  startEngine("carol");
+  const std::string path = alice.workPath + "/notes.txt";
+  std::ofstream(path, std::ios::binary) << std::string(100, 'x');
+  auto file = VQMessage::createSendMessage(
+      "alice", "bob", std::make_shared<VQFileMessageBody>(path, VQMessageBodyType::FILE), VQChatType::SINGLE);
+  auto text = textMessage(alice, "bob", "after the file");
+  auto other = textMessage(alice, "carol", "elsewhere");
+  const uint64_t fileId = std::stoull(file->msgId());
+  const uint64_t textId = std::stoull(text->msgId());
+  const uint64_t otherId = std::stoull(other->msgId());
+  OutcomeCounter outcomes;
+  for (const auto& message : {file, text, other}) message->setCallback(outcomes.callback());
+
+  // The file's acknowledgement waits until the test lets it go.
+  server_.addFault(FaultRule(Fault::kHoldAck, pb::Meta::CHAT));
+  alice.chat->sendMessage(file);
+  alice.chat->sendMessage(text);
+  ASSERT_TRUE(server_.waitUntil([&] { return contains(chatUploadsFrom("alice"), fileId); }, kEventWaitMs));
+  alice.chat->sendMessage(other);
+  ASSERT_TRUE(outcomes.waitForSucceeded(1, kEventWaitMs));
+  EXPECT_EQ(other->status(), VQMessageStatus::SUCCEEDED);
+  EXPECT_FALSE(contains(chatUploadsFrom("alice"), textId)) << "the text left before the file was sent";
+
+  server_.releaseHeld();
+  ASSERT_TRUE(outcomes.waitForTotal(3, kEventWaitMs));
+  EXPECT_EQ(outcomes.failed(), 0);
+  EXPECT_EQ(chatUploadsFrom("alice"), (std::vector<uint64_t>{fileId, otherId, textId}));
+  ASSERT_TRUE(bob.recorder.waitFor([&] { return bob.recorder.messagesOf("received").size() >= 2; }));
+  const auto heard = bob.recorder.messagesOf("received");
+  EXPECT_EQ(heard.front()->msgId(), file->msgId());
+  EXPECT_EQ(heard.back()->msgId(), text->msgId());
+}
+
+// Many messages from one client to another while the server resets the
+// sender's connection again and again: none lost, none twice, every send
+// reported sent.
+TEST_F(ChatReconnectTest, TwoThousandMessagesAcrossTenConnectionResets) {
+  constexpr int kMessages = 2000;
+  constexpr int kResets = 10;
+  constexpr uint64_t kFirstMessageId = 900000000;
+  auto& alice = startEngine("alice");
+  auto& bob = startEngine("bob");
+  OutcomeCounter outcomes;
+  std::vector<std::shared_ptr<VQMessage>> sent;
+  for (int i = 0; i < kMessages; ++i) {
+    auto message = textMessage(alice, "bob", "message " + std::to_string(i));
+    // Ids of their own: the test clock stands still, and the generated ids
+    // repeat after a thousand messages within one millisecond.
+    message->setMsgId(std::to_string(kFirstMessageId + i));
+    message->setCallback(outcomes.callback());
+    sent.push_back(message);
+  }
+  for (auto& message : sent) alice.chat->sendMessage(message);
+  for (int reset = 1; reset <= kResets; ++reset) {
+    ASSERT_TRUE(outcomes.waitForSucceeded(reset * kMessages / (kResets + 1), 30000));
+    server_.resetUser("alice");
+  }
+  ASSERT_TRUE(outcomes.waitForTotal(kMessages, 60000));
+  EXPECT_EQ(outcomes.succeeded(), kMessages);
+  EXPECT_EQ(outcomes.failed(), 0);
+
+  ASSERT_TRUE(bob.recorder.waitFor([&] { return bob.recorder.messagesOf("received").size() >= kMessages; },
+                                   30000));
+  std::set<std::string> texts;
+  for (const auto& message : bob.recorder.messagesOf("received")) {
+    texts.insert(static_cast<const VQTextMessageBody&>(*message->bodies().front()).text());
+  }
+  EXPECT_EQ(texts.size(), size_t{kMessages}) << "every message heard once";
+  EXPECT_EQ(bob.recorder.messagesOf("received").size(), size_t{kMessages});
+  EXPECT_EQ(countRows(bob, "alice"), kMessages);
+  for (const auto& message : sent) EXPECT_EQ(message->status(), VQMessageStatus::SUCCEEDED);
+  expectEachConnectionLogsInFirstAndCarriesAnItemOnce();
+}
+
+}  // namespace
+}  // namespace velquo::testing
