@@ -244,8 +244,8 @@ class VQChatManager : public VQChatManagerInterface,
   bool isEngineCommandSender(const std::string& userName) const;
   // Duplicates (a page read again after a reconnect, a resent message): an
   // id stored already, or accepted from an earlier page whose storing is
-  // still queued, is refused; otherwise it is noted.
-  bool acceptNewMessage(const std::string& msgId);
+  // still queued, is dropped from the list; every other id is noted.
+  void keepNewMessages(VQMessageList& messages);
   void forgetAcceptedMessages(const VQMessageList& messages);
   void runEngineCommand(const std::string& action);
   VQError uploadLogUUID(const std::string& uuid);

@@ -301,6 +301,8 @@ void VQChatManager::downloadAttachments(const std::shared_ptr<VQMessage>& messag
 }
 
 void VQChatManager::assignAttachmentLocalPaths(const VQMessage& message) {
+  // Most messages carry no file: they neither need nor make a folder.
+  if (!hasFileBody(message)) return;
   const std::string userName = mConfigManager->loginUserName();
   const std::string conversationId = message.conversationId();
   // Ids that cannot be one folder get no local paths; their downloads fail.

@@ -217,19 +217,26 @@ void VQChatManager::handleReceivedMessages(
       continue;
     }
     if (containsId(chats, msgId)) continue;
-    if (!acceptNewMessage(msgId)) continue;
     chats.push_back(message);
   }
+  keepNewMessages(chats);
   if (!delivered.empty()) callbackMessageDeliveryReceipts(delivered);
   if (!read.empty()) callbackMessageHasReadReceipts(read);
   if (!commands.empty()) callbackReceievedCmdMessages(commands);
   if (!chats.empty()) callbackReceievedMessages(chats);
 }
 
-bool VQChatManager::acceptNewMessage(const std::string& msgId) {
-  if (mDatabase->messageExists(msgId)) return false;
+void VQChatManager::keepNewMessages(VQMessageList& messages) {
+  if (messages.empty()) return;
+  std::vector<std::string> ids;
+  ids.reserve(messages.size());
+  for (const auto& message : messages) ids.push_back(message->msgId());
+  const std::set<std::string> stored = mDatabase->storedMessageIds(ids);
   std::lock_guard guard(mPendingMessageIds.mutex);
-  return mPendingMessageIds.items.insert(msgId).second;
+  std::erase_if(messages, [&](const std::shared_ptr<VQMessage>& message) {
+    const std::string msgId = message->msgId();
+    return stored.count(msgId) != 0 || !mPendingMessageIds.items.insert(msgId).second;
+  });
 }
 
 void VQChatManager::forgetAcceptedMessages(const VQMessageList& messages) {

@@ -15,11 +15,6 @@
 namespace velquo {
 namespace {
 
-bool hasAttachmentBody(const VQMessage& message) {
-  const auto& bodies = message.bodies();
-  return std::any_of(bodies.begin(), bodies.end(), [](const auto& body) { return isFileBody(*body); });
-}
-
 int wireChatType(int chatType) {
   switch (chatType) {
     case VQChatType::GROUP:
@@ -171,7 +166,7 @@ void VQChatManager::resendMessage(std::shared_ptr<VQMessage> message) {
 void VQChatManager::queueSendTask(const std::shared_ptr<VQMessage>& message) {
   // The queues outlive the lanes' use of them: the destructor stops the
   // lanes before it lets the queues go.
-  VQTaskQueue* queue = hasAttachmentBody(*message) ? mAttachmentQueue.get() : mSendQueue.get();
+  VQTaskQueue* queue = hasFileBody(*message) ? mAttachmentQueue.get() : mSendQueue.get();
   // One lane per conversation: a text queued behind a picture of the same
   // conversation waits for it, a message to someone else does not.
   mSendLanes.add(

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,9 @@ class VQDatabase : public VQTokenStore {
   // The live cached object of the row's id, or a message built from the row.
   std::shared_ptr<VQMessage> messageFromRow(Statement& row);
   bool messageExists(const std::string& msgId);
+  // The ids among `msgIds` that are stored already (a received page's
+  // duplicate check, with one statement for the whole page).
+  std::set<std::string> storedMessageIds(const std::vector<std::string>& msgIds);
   std::shared_ptr<VQMessage> latestMessage(const std::string& conversationId);
   // The newest message not sent by the store's current user.
   std::shared_ptr<VQMessage> latestMessageFromOthers(const std::string& conversationId);

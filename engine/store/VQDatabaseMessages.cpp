@@ -261,6 +261,24 @@ bool VQDatabase::messageExists(const std::string& msgId) {
   return statement && statement->step() == SQLITE_ROW;
 }
 
+std::set<std::string> VQDatabase::storedMessageIds(const std::vector<std::string>& msgIds) {
+  std::lock_guard guard(mLock);
+  std::set<std::string> stored;
+  if (!mConnection || msgIds.empty()) return stored;
+  auto statement = prepare(db::format("SELECT 1 FROM %s WHERE %s=?", {db::kMessage, db::kMsgId}));
+  if (!statement) return stored;
+  for (const auto& msgId : msgIds) {
+    if (msgId.empty()) continue;
+    if (cachedMessage(msgId)) {
+      stored.insert(msgId);
+      continue;
+    }
+    statement->reset();
+    if (statement->bindText(1, msgId) && statement->step() == SQLITE_ROW) stored.insert(msgId);
+  }
+  return stored;
+}
+
 std::shared_ptr<VQMessage> VQDatabase::latestMessage(const std::string& conversationId) {
   std::lock_guard guard(mLock);
   if (!mConnection || conversationId.empty()) return nullptr;

@@ -4,6 +4,9 @@
 //
 // Thread safety: reads the body's type only.
 
+#include <algorithm>
+
+#include "engine/store/VQMessage.h"
 #include "engine/store/VQMessageBody.h"
 
 namespace velquo {
@@ -18,6 +21,11 @@ inline bool isFileBody(const VQMessageBody& body) {
     default:
       return false;
   }
+}
+
+inline bool hasFileBody(const VQMessage& message) {
+  const auto bodies = message.bodies();
+  return std::any_of(bodies.begin(), bodies.end(), [](const auto& body) { return body && isFileBody(*body); });
 }
 
 }  // namespace velquo
