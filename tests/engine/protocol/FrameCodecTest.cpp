@@ -106,12 +106,12 @@ TEST_F(FrameCodecTest, LoginFrameDecodesWithAnIndependentDecoder) {
   std::string frame = MSync(provision, JID("u", "k", "d", "r"), "$t$tok", 0).serializeFrame(nullptr);
   std::string path = ::testing::TempDir() + "login_frame.bin";
   std::ofstream(path, std::ios::binary) << frame.substr(kFrameHeaderBytes);
-  FILE* pipe = popen(("protoc --decode_raw < " + path + " 2>/dev/null").c_str(), "r");
+  FILE* pipe = popen((std::string(TL_PROTOC) + " --decode_raw < " + path + " 2>&1").c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string decoded;
   char buffer[256];
   while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) decoded.append(buffer, n);
-  if (pclose(pipe) != 0) GTEST_SKIP() << "protoc is not installed";
+  ASSERT_EQ(pclose(pipe), 0) << "protoc could not decode the frame: " << decoded;
   EXPECT_EQ(decoded,
             "1: 0\n2 {\n  1: \"k\"\n  2: \"u\"\n  3: \"d\"\n  4: \"r\"\n}\n3: \"$t$tok\"\n"
             "8: 3\n9 {\n  1: 2\n  2: \"3.1.1\"\n}\n");

@@ -112,17 +112,18 @@ TEST(VQTaskQueueTest, PoolStartsWorkersInFrontAndTiesKeepOrder) {
 TEST(VQTaskQueueTest, ClearTasksReturnsOnlyAfterTheRunningTask) {
   VQTaskQueue::VQTaskQueueThread worker;
   std::promise<void> started;
-  std::atomic<bool> clearing{false}, firstEnded{false};
+  std::atomic<bool> firstEnded{false};
+  std::atomic<pid_t> clearer{0};
   worker.addTask([&] {
     started.set_value();
-    while (!clearing) std::this_thread::yield();
-    // Give the clearing thread time to block on the running task.
-    for (int i = 0; i < 1000; ++i) std::this_thread::yield();
+    // Ends only once the clearing thread sleeps (in clearTasks, waiting for
+    // this task): a clear that returned at once has been seen by then.
+    waitUntilBlocked(clearer);
     firstEnded = true;
   });
   started.get_future().wait();
   EXPECT_EQ(worker.taskCount(), 1u);  // the running task counts
-  clearing = true;
+  clearer = currentThreadId();
   worker.clearTasks();
   EXPECT_TRUE(firstEnded);
 }

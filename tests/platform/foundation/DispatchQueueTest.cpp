@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <future>
 #include <latch>
 #include <thread>
 
@@ -70,22 +72,38 @@ TEST(DispatchQueueTest, SerialQueueKeepsOrderUnderEightPostingThreads) {
 TEST(DispatchQueueTest, GlobalQueueCompletesWorkWhileSixteenTasksBlock) {
   TestEnvironment env;
   constexpr int kBlockers = 16;
+  constexpr int kQuick = 8;
+  // Generous: the quick tasks need a new worker, not a blocker's release.
+  constexpr auto kWait = std::chrono::seconds(10);
   Gate release;
   std::latch blocking(kBlockers);
-  std::latch finished(kBlockers);
+  std::atomic<int> blockersDone{0};
+  std::atomic<int> quickDone{0};
+  std::promise<void> allQuickDone;
+  std::promise<void> allBlockersDone;
+  auto quickFinished = allQuickDone.get_future();
+  auto blockersFinished = allBlockersDone.get_future();
   for (int i = 0; i < kBlockers; ++i) {
     DispatchQueue::global()->async([&] {
       blocking.count_down();
       release.wait();  // stands in for a 40 s blocking engine call
-      finished.count_down();
+      if (++blockersDone == kBlockers) allBlockersDone.set_value();
     });
   }
   blocking.wait();  // every worker so far is now blocked
-  std::latch quick(8);
-  for (int i = 0; i < 8; ++i) DispatchQueue::global()->async([&] { quick.count_down(); });
-  quick.wait();
+  for (int i = 0; i < kQuick; ++i) {
+    DispatchQueue::global()->async([&] {
+      if (++quickDone == kQuick) allQuickDone.set_value();
+    });
+  }
+  const bool quickWhileBlocked = quickFinished.wait_for(kWait) == std::future_status::ready;
+  const int blockersDoneMeanwhile = blockersDone.load();
+  // Opened before any assertion, so no task outlives the test's locals.
   release.open();
-  finished.wait();
+  ASSERT_EQ(blockersFinished.wait_for(kWait), std::future_status::ready);
+  ASSERT_EQ(quickFinished.wait_for(kWait), std::future_status::ready);
+  EXPECT_TRUE(quickWhileBlocked) << "the quick tasks waited for the blocked ones";
+  EXPECT_EQ(blockersDoneMeanwhile, 0);
 }
 
 TEST(DispatchQueueTest, CurrentSyncAndOnce) {
