@@ -104,6 +104,12 @@ class SilentServer {
   }
   int port() const { return port_; }
   int accepted() const { return acceptedCount_.load(); }
+  // Waits until at least `count` connections were accepted.
+  bool waitForAccepted(int count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(kEventWaitMs),
+                             [&] { return acceptedCount_.load() >= count; });
+  }
 
  private:
   void acceptLoop() {
@@ -114,7 +120,11 @@ class SilentServer {
       const int fd = ::accept(fd_, nullptr, nullptr);
       if (fd < 0) continue;
       accepted_.push_back(fd);
-      ++acceptedCount_;
+      {
+        std::lock_guard lock(mutex_);
+        ++acceptedCount_;
+      }
+      changed_.notify_all();
     }
   }
 
@@ -122,6 +132,8 @@ class SilentServer {
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::atomic<int> acceptedCount_{0};
+  std::mutex mutex_;
+  std::condition_variable changed_;
   std::vector<int> accepted_;
   std::thread thread_;
 };

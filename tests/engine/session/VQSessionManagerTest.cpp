@@ -307,15 +307,20 @@ TEST_F(SessionManagerTest, LogoutWhileLoggedInThenAnotherUserLogsIn) {
 TEST_F(SessionManagerTest, LogoutWaitsForALoginInProgress) {
   SilentServer silent;
   useImServers({silent.port()});
-  std::atomic<int> result{-1};
-  std::thread login([&] { result = session_->login("alice", kPassword)->code; });
-  ASSERT_TRUE(eventually([this] { return session_->loginState() == VQSessionManager::kLoggingIn; }));
+  std::promise<int> result;
+  auto answered = result.get_future();
+  std::thread login([&] { result.set_value(session_->login("alice", kPassword)->code); });
+  // The login is connecting once the server accepted its connection.
+  EXPECT_TRUE(silent.waitForAccepted(1));
 
   session_->logout();
-
-  EXPECT_EQ(result.load(), VQError::SERVER_TIMEOUT);
   EXPECT_EQ(session_->loginState(), VQSessionManager::kLoggedOut);
+
+  // The login's answer is read once its thread has ended; the login that
+  // logout waited for left the state logged out.
   login.join();
+  EXPECT_EQ(answered.get(), VQError::SERVER_TIMEOUT);
+  EXPECT_EQ(session_->loginState(), VQSessionManager::kLoggedOut);
 }
 
 TEST_F(SessionManagerTest, AutomaticLoginWithoutAnswerIsWatchedAndLogoutEndsTheConnecting) {
@@ -331,7 +336,7 @@ TEST_F(SessionManagerTest, AutomaticLoginWithoutAnswerIsWatchedAndLogoutEndsTheC
   // reconnects.
   const int accepted = silent.accepted();
   clock_.clock().advance(static_cast<double>(VQTunables::current().connectAnswerWatchMs) / 1000.0 + 1.0);
-  EXPECT_TRUE(eventually([&] { return silent.accepted() > accepted; }));
+  EXPECT_TRUE(silent.waitForAccepted(accepted + 1));
 
   session_->logout();
   EXPECT_EQ(session_->loginState(), VQSessionManager::kLoggedOut);
