@@ -285,6 +285,11 @@ void VQChatroomManager::onMemberLeave(VQGroupPrivate& group, const std::string& 
 
 void VQChatroomManager::callbackLeaveChatroom(const std::shared_ptr<VQChatroom>& room, int reason) {
   removeJoinedChatroom(room->chatroomId(), shouldDeleteMessagesOnLeave());
+  // The server no longer counts this user in the room, but the room's MUC
+  // object still reads as joined and would answer a later join itself: a
+  // fresh one lets that join reach the server.
+  VQGroupRequests::of(room->privateData())
+      .releaseMUC(reason == kChatroomDestroyed ? VQError::CHATROOM_NOT_EXIST : VQError::CHATROOM_NOT_JOINED);
   postToListeners([room, reason](VQChatroomManagerListener& listener) {
     listener.onReceiveKickedFromChatroom(room, reason);
   });
