@@ -30,6 +30,8 @@ class RoomRecorder : public VQChatroomManagerListener {
     return log_.saw(line(kind, room, detail));
   }
   size_t count() { return log_.events().size(); }
+  void touch() { log_.touch(); }
+  bool waitUntil(const std::function<bool()>& condition) { return log_.waitUntil(condition); }
 
  private:
   static std::string line(const std::string& kind, const std::string& room, const std::string& detail) {
@@ -51,6 +53,7 @@ struct RoomEngine {
       std::vector<std::string> ids;
       for (const auto& room : rooms) ids.push_back(room->chatroomId());
       announcements.push_back(ids);
+      recorder.touch();
     });
   }
   ~RoomEngine() {
@@ -193,7 +196,7 @@ TEST_F(ChatroomManagerTest, DisconnectOrLogoutDuringAJoinReportsTheCause) {
     alice.login();
     peers.server.addFault(FaultRule{Fault::kHoldResult, pb::Meta::MUC, pb::MUCBody::JOIN});
     auto joined = std::async(std::launch::async, [&] { return alice.join("room1"); });
-    ASSERT_TRUE(eventually([&] { return member("room1", c.user); }));
+    ASSERT_TRUE(peers.server.waitUntil([&] { return member("room1", c.user); }, kWaitMs));
     c.interrupt(alice);
     EXPECT_EQ(joined.get(), c.expected);
     EXPECT_EQ(alice.manager->joinedChatroomById("room1"), nullptr);
@@ -215,8 +218,12 @@ TEST_F(ChatroomManagerTest, StoredRoomsAreLeftAfterTheNextLogin) {
   }
   RoomEngine again(peers, "alice", work.path());
   again.login();
-  EXPECT_TRUE(eventually([&] { return !member("room1", "alice") && !member("room2", "alice"); }));
-  EXPECT_TRUE(eventually([&] { return again.storedRooms() == 0; }));
+  EXPECT_TRUE(peers.server.waitUntil([&] { return !member("room1", "alice") && !member("room2", "alice"); },
+                                     kWaitMs));
+  // A stored room's conversation goes once the room left the store.
+  EXPECT_TRUE(again.parts.removals.waitUntil(
+      [&] { return again.parts.removedWithMessages("room1") && again.parts.removedWithMessages("room2"); }));
+  EXPECT_EQ(again.storedRooms(), 0u);
 }
 
 TEST_F(ChatroomManagerTest, LeaveWhileOfflineIsReplayedOnReconnect) {
@@ -224,12 +231,12 @@ TEST_F(ChatroomManagerTest, LeaveWhileOfflineIsReplayedOnReconnect) {
   alice.login();
   ASSERT_EQ(alice.join("room1"), 0);
   alice.parts.session->disconnect();
-  ASSERT_TRUE(eventually([&] { return alice.parts.session->connectState() == 0; }));
+  ASSERT_EQ(alice.parts.session->connectState(), 0);
   EXPECT_EQ(alice.leave("room1"), VQError::SERVER_NOT_REACHABLE);
   EXPECT_NE(alice.manager->joinedChatroomById("room1"), nullptr);
   ASSERT_TRUE(alice.parts.session->connect());
-  EXPECT_TRUE(eventually([&] { return !member("room1", "alice"); }));
-  EXPECT_TRUE(eventually([&] { return alice.manager->joinedChatroomById("room1") == nullptr; }));
+  EXPECT_TRUE(peers.server.waitUntil([&] { return !member("room1", "alice"); }, kWaitMs));
+  EXPECT_TRUE(alice.recorder.waitUntil([&] { return alice.manager->joinedChatroomById("room1") == nullptr; }));
 }
 
 TEST_F(ChatroomManagerTest, OwnerKeepsTheRoomWhenOwnersMayNotLeave) {
@@ -307,7 +314,7 @@ TEST_F(ChatroomManagerTest, ListenerRemovedDuringACallback) {
   ASSERT_EQ(alice.leave("room1"), 0);
   ASSERT_EQ(alice.join("room1"), 0);
   EXPECT_TRUE(bob.recorder.saw("left", "room1", "alice"));
-  EXPECT_TRUE(eventually([&] { return bob.recorder.count() == 3; }));
+  EXPECT_TRUE(bob.recorder.waitUntil([&] { return bob.recorder.count() == 3; }));
   EXPECT_EQ(selfRemoving.calls.load(), 1);
 }
 

@@ -82,8 +82,9 @@ TEST_F(ContactManagerTest, InviteAcceptAndRemove) {
   EXPECT_TRUE(alice.contacts().empty());
   EXPECT_TRUE(alice.parts.database->loadContacts().empty());
   EXPECT_EQ(alice.parts.removedConversations.back(), std::make_pair(std::string("bob"), true));
+  // The contact leaves the list before its listeners hear of it.
   EXPECT_TRUE(bob.recorder.saw("deleted:alice"));
-  EXPECT_TRUE(eventually([&] { return bob.contacts().empty(); }));
+  EXPECT_TRUE(bob.contacts().empty());
 }
 
 TEST_F(ContactManagerTest, DeclineAndAutomaticAcceptance) {

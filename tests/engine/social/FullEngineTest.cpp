@@ -44,11 +44,22 @@ TEST_F(FullEngineTest, RoomMessagesBothWays) {
   EXPECT_EQ(received[0]->from(), "bob");
   EXPECT_EQ(received[0]->conversationId(), "room1");
 
-  // After bob left, the room's messages no longer reach him.
+  // After bob left, the room's messages no longer reach him. A direct
+  // message sent once the server took the room message comes after it on
+  // bob's connection: the room message would have come first.
   ASSERT_NE(bobRooms->leaveChatroom("room1", error), nullptr);
   EXPECT_EQ(error.code, 0);
-  alice.chat->sendMessage(textMessage(alice, "room1", "still there?", VQChatType::CHATROOM));
-  EXPECT_FALSE(bob.recorder.waitForCount("received", 2, 300));
+  CallbackProbe roomSend;
+  auto late = textMessage(alice, "room1", "still there?", VQChatType::CHATROOM);
+  late->setCallback(roomSend.make());
+  alice.chat->sendMessage(late);
+  ASSERT_TRUE(roomSend.waitForResult());
+  EXPECT_EQ(roomSend.snapshot(), std::vector<std::string>{"success"});
+  alice.chat->sendMessage(textMessage(alice, "bob", "marker"));
+  ASSERT_TRUE(bob.recorder.waitForCount("received", 2));
+  const auto bobReceived = bob.recorder.messagesOf("received");
+  ASSERT_EQ(bobReceived.size(), 2u);
+  EXPECT_EQ(bobReceived[1]->conversationId(), "alice");
 
   for (auto* engine : {&alice, &bob}) engine->session->clearQueues();
   alice.session->removeConnectionListener(aliceRooms.get());

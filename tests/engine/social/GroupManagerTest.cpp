@@ -41,9 +41,11 @@ class GroupRecorder : public VQGroupManagerListener {
   void onReceiveDeclinedJoinGroup(const std::string& id, const std::string& reason) override {
     add("refused:" + id + ":" + reason);
   }
-  void onUpdateMyGroupList(const std::vector<GroupPtr>&) override {}
+  // The list changed: a wait for a joined or left group checks again.
+  void onUpdateMyGroupList(const std::vector<GroupPtr>&) override { log_.touch(); }
 
   bool saw(const std::string& event) { return log_.saw(event); }
+  bool waitUntil(const std::function<bool()>& condition) { return log_.waitUntil(condition); }
   bool sawPrefix(const std::string& prefix) { return log_.sawPrefix(prefix); }
 
  private:
@@ -60,6 +62,10 @@ struct GroupEngine {
     parts.session->shutDown();
   }
   bool joined(const std::string& id) { return manager->myGroupById(id) != nullptr; }
+  // Waits until the group is in the user's list.
+  bool joins(const std::string& id) {
+    return recorder.waitUntil([&] { return joined(id); });
+  }
 
   TempDir dir;
   EngineParts parts;
@@ -114,7 +120,7 @@ TEST_F(GroupManagerTest, CreateThenInviteWithAndWithoutAutomaticAcceptance) {
   VQMap<std::string, std::weak_ptr<VQGroup>> stored;
   EXPECT_EQ(alice.parts.database->loadGroups(stored).size(), 1u);
   EXPECT_TRUE(bob.recorder.saw("joined:" + id + ":alice"));
-  EXPECT_TRUE(eventually([&] { return bob.joined(id); }));
+  EXPECT_TRUE(bob.joins(id));
 
   // Bob accepts automatically; carol is asked and declines.
   GroupEngine dave(peers, "dave");
@@ -155,7 +161,7 @@ TEST_F(GroupManagerTest, ApplyThenAcceptOrDecline) {
   alice.manager->acceptJoinApplication(id, "bob", accepted);
   EXPECT_EQ(accepted.code, 0);
   EXPECT_TRUE(bob.recorder.saw("approved:" + id));
-  EXPECT_TRUE(eventually([&] { return bob.joined(id); }));
+  EXPECT_TRUE(bob.joins(id));
   EXPECT_TRUE(member(id, "bob"));
 
   VQError declined;
@@ -170,7 +176,7 @@ TEST_F(GroupManagerTest, JoinOpenGroupKickBlockAndDestroy) {
   GroupEngine carol(peers, "carol");
   for (auto* engine : {&alice, &bob, &carol}) engine->parts.login();
   const std::string id = create(alice, 3, {"carol"})->groupId();
-  ASSERT_TRUE(eventually([&] { return carol.joined(id); }));
+  ASSERT_TRUE(carol.joins(id));
 
   publishBans(id);
   publishDetails(id);
@@ -207,7 +213,7 @@ TEST_F(GroupManagerTest, OwnerAndMemberChecks) {
   alice.parts.login();
   bob.parts.login();
   const std::string id = create(alice, 0, {"bob"})->groupId();
-  ASSERT_TRUE(eventually([&] { return bob.joined(id); }));
+  ASSERT_TRUE(bob.joins(id));
   bob.manager->myGroupById(id)->privateData().setOwner("alice");
   const size_t framesBefore = peers.server.receivedCount();
 
@@ -343,7 +349,7 @@ TEST_F(GroupManagerTest, DisconnectOrLogoutDuringAJoinReportsTheCause) {
       bob.manager->joinPublicGroup(id, error);
       return error.code;
     });
-    ASSERT_TRUE(eventually([&] { return member(id, c.user); }));
+    ASSERT_TRUE(peers.server.waitUntil([&] { return member(id, c.user); }, kWaitMs));
     c.interrupt(bob);
     EXPECT_EQ(joining.get(), c.code) << c.user;
     EXPECT_FALSE(bob.joined(id));
@@ -358,7 +364,7 @@ TEST_F(GroupManagerTest, ServerRefusalsGiveTheirCodes) {
   alice.parts.login();
   bob.parts.login();
   const std::string id = create(alice, 1, {"bob"})->groupId();
-  ASSERT_TRUE(eventually([&] { return bob.joined(id); }));
+  ASSERT_TRUE(bob.joins(id));
   bob.manager->myGroupById(id)->privateData().setOwner("alice");
   const struct {
     int operation;

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -41,16 +43,39 @@ inline constexpr int kWaitMs = 5000;
 // The request waits of the tests that wait for a time-out.
 inline constexpr int64_t kShortWaitMs = 300;
 
-// Waits (really, on the engine's threads) until the condition holds.
-inline bool eventually(const std::function<bool()>& condition, int timeoutMs = kWaitMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+// A change count that the engine's threads bump (through the listeners and
+// hooks the tests install) and that a test waits on: the condition is checked
+// again after every change, up to a generous limit.
+class Changes {
+ public:
+  void notify() {
+    {
+      std::lock_guard lock(mutex_);
+      ++generation_;
+    }
+    changed_.notify_all();
   }
-  return true;
-}
+  bool waitUntil(const std::function<bool()>& condition, int timeoutMs = kWaitMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      uint64_t seen;
+      {
+        std::lock_guard lock(mutex_);
+        seen = generation_;
+      }
+      // Checked without the lock: the condition may read state whose
+      // change notifies.
+      if (condition()) return true;
+      std::unique_lock lock(mutex_);
+      if (!changed_.wait_until(lock, deadline, [&] { return generation_ != seen; })) return false;
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  uint64_t generation_ = 0;
+};
 
 class TempDir {
  public:
@@ -110,7 +135,7 @@ class TestSession : public VQSocialSession, public protocol::ConnectionListener 
       while (!stopping_.load() && client_.recv(kReceiveStepUs) == 0) {
       }
     });
-    return eventually([this] { return connectState_.load() == kConnected; });
+    return connected_.waitUntil([this] { return connectState_.load() == kConnected; });
   }
   // Closes the connection; the listeners hear of it as a lost server.
   void disconnect() {
@@ -138,6 +163,7 @@ class TestSession : public VQSocialSession, public protocol::ConnectionListener 
   // protocol::ConnectionListener (receive thread)
   void onConnect() override {
     connectState_ = kConnected;
+    connected_.notify();
     notify([](VQConnectionListener& listener) { listener.onConnect(); });
   }
   void onDisConnect(int reason) override {
@@ -173,6 +199,7 @@ class TestSession : public VQSocialSession, public protocol::ConnectionListener 
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::thread receiver_;
+  Changes connected_;
 };
 
 // The local messaging server and REST peer every engine of a test talks to.
@@ -228,12 +255,23 @@ class EngineParts {
   std::shared_ptr<TestSession> session;
   std::vector<std::pair<std::string, bool>> removedConversations;
   std::mutex removedMutex;
+  // Told of every removed conversation.
+  Changes removals;
 
   VQRemoveConversation conversationRemover() {
     return [this](const std::string& id, bool deleteMessages) {
-      std::lock_guard lock(removedMutex);
-      removedConversations.emplace_back(id, deleteMessages);
+      {
+        std::lock_guard lock(removedMutex);
+        removedConversations.emplace_back(id, deleteMessages);
+      }
+      removals.notify();
     };
+  }
+  // Whether the conversation of `id` was removed with its messages.
+  bool removedWithMessages(const std::string& id) {
+    std::lock_guard lock(removedMutex);
+    return std::find(removedConversations.begin(), removedConversations.end(), std::make_pair(id, true)) !=
+           removedConversations.end();
   }
 
  private:
@@ -245,20 +283,28 @@ class EngineParts {
 class EventLog {
  public:
   void add(std::string event) {
-    std::lock_guard lock(mutex_);
-    events_.push_back(std::move(event));
+    {
+      std::lock_guard lock(mutex_);
+      events_.push_back(std::move(event));
+    }
+    changes_.notify();
   }
+  // For listener calls that change what a test waits for without an event
+  // line (list updates).
+  void touch() { changes_.notify(); }
   std::vector<std::string> events() {
     std::lock_guard lock(mutex_);
     return events_;
   }
   // Waits for the event.
   bool saw(const std::string& event) {
-    return eventually([&] {
+    return waitUntil([&] {
       const auto all = events();
       return std::find(all.begin(), all.end(), event) != all.end();
     });
   }
+  // Waits until the condition holds, checking it after every event or touch.
+  bool waitUntil(const std::function<bool()>& condition) { return changes_.waitUntil(condition); }
   // Whether an event starting with `prefix` came already.
   bool sawPrefix(const std::string& prefix) {
     const auto all = events();
@@ -269,6 +315,7 @@ class EventLog {
  private:
   std::mutex mutex_;
   std::vector<std::string> events_;
+  Changes changes_;
 };
 
 // A room or group manager of one user's engine, hearing the session's
