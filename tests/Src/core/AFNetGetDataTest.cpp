@@ -178,7 +178,9 @@ TEST_F(AFNetGetDataTest, HttpsChecksTheServersCertificate) {
     servertest::waitFor([&] { return outcome.calls > 0; });
     EXPECT_EQ(outcome.success, trusted);
     EXPECT_EQ(outcome.error != nullptr, !trusted);
-    if (trusted) EXPECT_EQ(outcome.reply["deny"].stringValue(), "x");
+    if (trusted) {
+      EXPECT_EQ(outcome.reply["deny"].stringValue(), "x");
+    }
   }
 }
 

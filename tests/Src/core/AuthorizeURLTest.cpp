@@ -132,9 +132,13 @@ TEST_F(AuthorizeURLTest, CommonParametersTravelInTheBodyAndRouteOnlyInTheQuery) 
     EXPECT_FALSE(request.has("m") || request.has("a")) << row.who;
     EXPECT_FALSE(request.query.count("sign")) << row.who;
     EXPECT_EQ(request.has("Luid"), row.luid) << row.who;
-    if (row.luid) EXPECT_EQ(request.param("Luid"), row.uid) << row.who;
+    if (row.luid) {
+      EXPECT_EQ(request.param("Luid"), row.uid) << row.who;
+    }
     EXPECT_EQ(request.has("deviceid"), row.deviceid) << row.who;
-    if (row.deviceid) EXPECT_EQ(request.param("deviceid"), *row.idfa) << row.who;
+    if (row.deviceid) {
+      EXPECT_EQ(request.param("deviceid"), *row.idfa) << row.who;
+    }
   }
 }
 
@@ -246,7 +250,9 @@ TEST_F(AuthorizeURLTest, ReplyCheckAndTheFourSwitches) {
       const bool toasts = (c.kind == Kind::Accepted && s.p) || (c.kind == Kind::Refused && s.e) ||
                           (c.kind == Kind::Transport && s.e);
       EXPECT_EQ(toastView->message, toasts ? std::string(c.message) : std::string()) << label;
-      if (toasts && *c.message) EXPECT_EQ(toastView->mySuperView.lock(), window) << label;
+      if (toasts && *c.message) {
+        EXPECT_EQ(toastView->mySuperView.lock(), window) << label;
+      }
 
       const auto alert = harness.findView<UpgradeAlertView>();
       EXPECT_EQ(alert != nullptr, c.kind == Kind::NewVersion) << label;
@@ -310,7 +316,9 @@ TEST_F(AuthorizeURLTest, WithoutNetworkOnlyTheFourthSwitchBringsTheCompletion) {
                        });
     servertest::waitUntilTransportIdle(*transport);
     EXPECT_EQ(calls, callBack ? 1 : 0);
-    if (callBack) EXPECT_FALSE(success);
+    if (callBack) {
+      EXPECT_FALSE(success);
+    }
     EXPECT_FALSE(PopManager::sharedInstance().isShow);
   }
 }

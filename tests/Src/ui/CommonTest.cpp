@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
+#include <string>
+#include <vector>
 
 #include "Src/ui/Common.h"
 #include "platform/uikit/UIStoryboard.h"
@@ -34,10 +35,35 @@ TEST(CommonRandomTest, BoundsAreInclusiveAndTheFullRangeWorks) {
   Common::getRandomNumber(INT32_MIN, INT32_MAX);
 }
 
+// Whether every character of `text` is one of the characters allowed at its
+// place (one string of allowed characters per place).
+bool matchesPlaces(const std::string& text, const std::vector<std::string>& places) {
+  if (text.size() != places.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (places[i].find(text[i]) == std::string::npos) return false;
+  }
+  return true;
+}
+
 TEST(CommonRandomTest, MaskedSampleNumbers) {
+  const std::string digits = "0123456789";
+  const std::string nonZero = "123456789";
+  // 1, one of 358, one of 0256789, four stars, a non-zero digit, three digits.
+  const std::vector<std::string> phone = {"1",  "358", "0256789", "*",   "*",   "*",
+                                          "*",  nonZero, digits,   digits, digits};
   for (int i = 0; i < 50; ++i) {
-    EXPECT_TRUE(std::regex_match(Common::getARadomPhoneNum(), std::regex("1[358][0256789]\\*{4}[1-9][0-9]{3}")));
-    EXPECT_TRUE(std::regex_match(Common::getARadomQQNum(), std::regex("[1-9][0-9]{2,5}\\*{4}")));
+    const std::string phoneNumber = Common::getARadomPhoneNum();
+    EXPECT_TRUE(matchesPlaces(phoneNumber, phone)) << phoneNumber;
+    // A non-zero digit, two to five digits, four stars.
+    const std::string qq = Common::getARadomQQNum();
+    bool matched = false;
+    for (size_t middle = 2; middle <= 5; ++middle) {
+      std::vector<std::string> places = {nonZero};
+      places.insert(places.end(), middle, digits);
+      places.insert(places.end(), 4, "*");
+      matched = matched || matchesPlaces(qq, places);
+    }
+    EXPECT_TRUE(matched) << qq;
   }
 }
 

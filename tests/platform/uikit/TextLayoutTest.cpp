@@ -11,6 +11,12 @@ namespace {
 constexpr double kTolerance = 0.001;
 constexpr double kLine14 = 18.3203;  // one line of the 14-point font
 
+TextAttributes systemFont14() {
+  TextAttributes attributes;
+  attributes.font = UIFont::systemFontOfSize(14);
+  return attributes;
+}
+
 struct Measured {
   const char* text;
   double width;   // container width
@@ -23,7 +29,7 @@ class TextMeasureTest : public testing::TestWithParam<Measured> {};
 
 TEST_P(TextMeasureTest, BoundingRectAndLines) {
   const Measured& m = GetParam();
-  const NSAttributedString text(m.text, {UIFont::systemFontOfSize(14)});
+  const NSAttributedString text(m.text, systemFont14());
   const CGRect rect = TextLayout::boundingRect(text, {m.width, 40}, NSStringDrawingUsesLineFragmentOrigin);
   EXPECT_NEAR(rect.size.width, m.expectedWidth, kTolerance);
   EXPECT_NEAR(rect.size.height, m.expectedHeight, kTolerance);
@@ -43,19 +49,19 @@ INSTANTIATE_TEST_SUITE_P(
                     Measured{"", 100, 0, 0, 0}));
 
 TEST(TextLayoutTest, WrapsAtSpacesLettingThemHangAndBreaksLongWordsByCharacter) {
-  const NSAttributedString text("The quick brown", {UIFont::systemFontOfSize(14)});
+  const NSAttributedString text("The quick brown", systemFont14());
   const TextLayout words(text, 100);
   ASSERT_EQ(words.lines().size(), 2u);
   EXPECT_EQ(words.lines()[0].range, (NSRange{0, 10}));  // "The quick " with its hanging space
   EXPECT_LT(words.lines()[0].width, 100);
 
-  const NSAttributedString longWord("Supercalifragilistic", {UIFont::systemFontOfSize(14)});
+  const NSAttributedString longWord("Supercalifragilistic", systemFont14());
   const TextLayout chars(longWord, 50);
   for (const TextLine& line : chars.lines()) EXPECT_LE(line.width, 50 + kTolerance);
 }
 
 TEST(TextLayoutTest, WithoutLineFragmentOriginMeasuresOneLine) {
-  const NSAttributedString text("The quick brown fox", {UIFont::systemFontOfSize(14)});
+  const NSAttributedString text("The quick brown fox", systemFont14());
   const CGRect rect = TextLayout::boundingRect(text, {50, 40}, 0);
   EXPECT_NEAR(rect.size.height, kLine14, kTolerance);
   EXPECT_GT(rect.size.width, 50);
@@ -75,7 +81,7 @@ TEST(TextLayoutTest, ParagraphStyleSpacingAndIndent) {
 }
 
 TEST(TextLayoutTest, StringIndexForPositionPicksTheNearestCaret) {
-  const NSAttributedString text("你好😀", {UIFont::systemFontOfSize(14)});
+  const NSAttributedString text("你好😀", systemFont14());
   const TextLayout layout(text, TextLayout::kUnbounded);
   const TextLine& line = layout.lines().at(0);
   EXPECT_EQ(line.stringIndexForPosition(3), 0u);    // first half of 你
@@ -85,7 +91,7 @@ TEST(TextLayoutTest, StringIndexForPositionPicksTheNearestCaret) {
 }
 
 TEST(TextLayoutTest, FrameLinesKeepWhatFitsWithUpwardOrigins) {
-  const NSAttributedString text("one\ntwo\nthree", {UIFont::systemFontOfSize(14)});
+  const NSAttributedString text("one\ntwo\nthree", systemFont14());
   const TextLayout layout(text, 200);
   const auto lines = layout.frameLines({200, 40});  // room for two lines
   ASSERT_EQ(lines.size(), 2u);

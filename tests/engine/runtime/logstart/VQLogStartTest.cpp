@@ -19,7 +19,9 @@ TEST(VQLogStartTest, LinesBeforeTheLogPathWaitForIt) {
   VQLog& log = VQLog::getInstance();
   log.infoStream() << "early line";
   log.flush();
-  if (!rootFileBefore) EXPECT_FALSE(VQUtils::fileExists("/velquo.log"));
+  if (!rootFileBefore) {
+    EXPECT_FALSE(VQUtils::fileExists("/velquo.log"));
+  }
 
   testing::TempDir dir;
   log.setLogPath(dir.path());
