@@ -161,42 +161,42 @@ void BM_RoomStorm(benchmark::State& state) {
 }
 BENCHMARK(BM_RoomStorm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Wall time: the sending thread mostly waits for the server's answer. Only
+// acknowledged sends count as processed items; a failed send is counted apart.
 void BM_SendSequential(benchmark::State& state) {
   auto& environment = ChatBenchEnvironment::instance();
   VQCallbackObserverHandle handle;
   std::mutex mutex;
   std::condition_variable done;
-  int finished = 0;
+  int64_t acknowledged = 0;
+  int64_t failed = 0;
+  const auto finish = [&](int64_t& outcome) {
+    std::lock_guard lock(mutex);
+    ++outcome;
+    done.notify_all();
+    return true;
+  };
   auto callback = std::make_shared<VQCallback>(
-      handle,
-      [&] {
-        std::lock_guard lock(mutex);
-        ++finished;
-        done.notify_all();
-        return true;
-      },
-      [&](std::shared_ptr<VQError>) {
-        std::lock_guard lock(mutex);
-        ++finished;
-        done.notify_all();
-        return true;
-      });
+      handle, [&] { return finish(acknowledged); }, [&](std::shared_ptr<VQError>) { return finish(failed); });
   for (auto _ : state) {
     for (int i = 0; i < kSequentialSends; ++i) {
       auto message = VQMessage::createSendMessage(
           kUser, kPeer, std::make_shared<VQTextMessageBody>("one after another"), VQChatType::SINGLE);
       message->setCallback(callback);
       std::unique_lock lock(mutex);
-      const int target = finished + 1;
+      const int64_t target = acknowledged + failed + 1;
       lock.unlock();
       environment.chat->sendMessage(message);
       lock.lock();
-      done.wait(lock, [&] { return finished >= target; });
+      done.wait(lock, [&] { return acknowledged + failed >= target; });
     }
   }
-  state.SetItemsProcessed(state.iterations() * kSequentialSends);
+  state.SetItemsProcessed(acknowledged);
+  state.counters["acknowledged"] = static_cast<double>(acknowledged);
+  state.counters["failed"] = static_cast<double>(failed);
+  if (failed != 0) state.SkipWithError("a send was not acknowledged");
 }
-BENCHMARK(BM_SendSequential)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SendSequential)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace velquo

@@ -1,5 +1,6 @@
 // Engine database speed on real files in a temporary folder: single and
-// batched message inserts against a bare prepared INSERT of the same rows,
+// batched message inserts against a bare prepared INSERT of the same rows
+// (each run on a fresh file, with the rows really stored as a counter),
 // a 50-message page at 1,000,000 stored messages and the full conversation
 // list at 100,000 messages in 1,000 conversations.
 #include <benchmark/benchmark.h>
@@ -43,6 +44,42 @@ std::shared_ptr<VQDatabase> openStore(const std::string& user) {
   return store;
 }
 
+std::string storePath(const std::string& user) { return workDir() + "/velquoDB/" + user + ".db"; }
+
+// A user name whose file does not exist yet: the benchmark library calls a
+// benchmark several times, and each run inserts into a fresh database.
+std::string freshUser(const std::string& name) {
+  static int runs = 0;
+  return name + "-" + std::to_string(++runs);
+}
+
+// The message rows really in the user's (closed) file.
+int64_t storedRows(const std::string& user) {
+  sqlite3* db = nullptr;
+  int64_t rows = -1;
+  if (sqlite3_open_v2(storePath(user).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* count = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM message;", -1, &count, nullptr) == SQLITE_OK &&
+        sqlite3_step(count) == SQLITE_ROW) {
+      rows = sqlite3_column_int64(count, 0);
+    }
+    sqlite3_finalize(count);
+  }
+  sqlite3_close(db);
+  return rows;
+}
+
+// Reports the rows the run stored (a counter beside the rate, which counts
+// the rows the run asked to insert), fails the run if any is missing, and
+// removes the file so the runs do not fill the disk.
+void reportStored(benchmark::State& state, const std::string& user, int64_t inserted) {
+  const int64_t stored = storedRows(user);
+  state.counters["stored"] = static_cast<double>(stored);
+  state.SetItemsProcessed(inserted);
+  if (stored != inserted) state.SkipWithError("not every inserted row was stored");
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(storePath(user) + suffix);
+}
+
 std::shared_ptr<VQMessage> message(int64_t n, const std::string& conversation) {
   auto m = VQMessage::createReceiveMessage(
       conversation, "me",
@@ -54,6 +91,8 @@ std::shared_ptr<VQMessage> message(int64_t n, const std::string& conversation) {
   return m;
 }
 
+// Every run starts its ids at 0 in a fresh file, so the product and the bare
+// baseline insert the same rows and none is skipped as already stored.
 VQMessageList nextBatch(int64_t& counter) {
   VQMessageList batch;
   for (int i = 0; i < kBatch; ++i, ++counter) batch.push_back(message(counter, "bob"));
@@ -61,7 +100,8 @@ VQMessageList nextBatch(int64_t& counter) {
 }
 
 void BM_InsertSingle(benchmark::State& state) {
-  auto store = openStore("single");
+  const std::string user = freshUser("single");
+  auto store = openStore(user);
   int64_t counter = 0;
   std::shared_ptr<VQMessage> m;
   for (auto _ : state) {
@@ -70,12 +110,14 @@ void BM_InsertSingle(benchmark::State& state) {
     state.ResumeTiming();
     benchmark::DoNotOptimize(store->insertMessage(m));
   }
-  state.SetItemsProcessed(state.iterations());
+  store->close();
+  reportStored(state, user, counter);
 }
 BENCHMARK(BM_InsertSingle);
 
 void BM_InsertBatch50(benchmark::State& state) {
-  auto store = openStore("batch");
+  const std::string user = freshUser("batch");
+  auto store = openStore(user);
   int64_t counter = 0;
   VQMessageList batch;
   for (auto _ : state) {
@@ -84,16 +126,18 @@ void BM_InsertBatch50(benchmark::State& state) {
     state.ResumeTiming();
     benchmark::DoNotOptimize(store->insertMessages(batch));
   }
-  state.SetItemsProcessed(state.iterations() * kBatch);
+  store->close();
+  reportStored(state, user, counter);
 }
 BENCHMARK(BM_InsertBatch50);
 
 // The floor: the same rows through one prepared INSERT in one transaction,
-// on a file with the same schema and settings.
+// on a fresh file with the same schema and settings.
 void BM_RawSqliteInsertBatch50(benchmark::State& state) {
-  openStore("raw")->close();
+  const std::string user = freshUser("raw");
+  openStore(user)->close();
   sqlite3* db = nullptr;
-  sqlite3_open((workDir() + "/velquoDB/raw.db").c_str(), &db);
+  sqlite3_open(storePath(user).c_str(), &db);
   sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
                nullptr);
   sqlite3_stmt* insert = nullptr;
@@ -135,7 +179,7 @@ void BM_RawSqliteInsertBatch50(benchmark::State& state) {
   }
   sqlite3_finalize(insert);
   sqlite3_close(db);
-  state.SetItemsProcessed(state.iterations() * kBatch);
+  reportStored(state, user, counter);
 }
 BENCHMARK(BM_RawSqliteInsertBatch50);
 
