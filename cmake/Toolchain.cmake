@@ -7,6 +7,9 @@ if(TL_CCACHE)
 endif()
 
 add_compile_options(-Wall -Wextra)
+if(TL_WERROR)
+  add_compile_options(-Werror)
+endif()
 
 # Debug: the build the tests run in, with AddressSanitizer and UBSan.
 set(TL_ASAN_FLAGS "-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined")
