@@ -39,12 +39,14 @@ using NSTextAttachmentPtr = std::shared_ptr<NSTextAttachment>;
 // The character an attachment occupies in the text.
 inline constexpr char16_t NSAttachmentCharacter = u'\uFFFC';
 
+// Members left out of a brace list stay empty (their initializers also keep
+// such lists free of missing-initializer warnings).
 struct TextAttributes {
-  UIFontPtr font;
-  UIColorPtr foregroundColor;
-  NSParagraphStylePtr paragraphStyle;
-  NSShadowPtr shadow;
-  NSTextAttachmentPtr attachment;
+  UIFontPtr font{};
+  UIColorPtr foregroundColor{};
+  NSParagraphStylePtr paragraphStyle{};
+  NSShadowPtr shadow{};
+  NSTextAttachmentPtr attachment{};
 };
 
 class NSAttributedString {

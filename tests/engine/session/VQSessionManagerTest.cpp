@@ -143,7 +143,14 @@ TEST_F(SessionManagerTest, UnreachableServerFailsTheLoginWithoutRetrying) {
 
   EXPECT_EQ(session_->login("alice", kPassword)->code, VQError::SERVER_NOT_REACHABLE);
   EXPECT_EQ(session_->loginState(), VQSessionManager::kLoggedOut);
-  EXPECT_FALSE(recorder_.waitFor([](const Events& events) { return !events.empty(); }, kQuietMs));
+
+  // A login that works afterwards is the marker: its connect event comes
+  // after anything the failed login still had on its way to the listeners,
+  // and the server sees this login alone.
+  useImServers({server_.port()});
+  loginAlice();
+  EXPECT_EQ(recorder_.events(), Events{"connect"});
+  EXPECT_EQ(loginFrames(server_), 1u);
 }
 
 TEST_F(SessionManagerTest, ServerThatNeverAnswersTimesTheLoginOut) {

@@ -35,7 +35,7 @@ class SlideAnimator : public UIViewControllerAnimatedTransitioning {
       container->addSubview(moving);
     }
     log_.push_back(presenting_ ? "present" : "dismiss");
-    UIView::animateWithDuration(transitionDuration(context), [=] { moving->setFrame(presenting_ ? onScreen : below); },
+    UIView::animateWithDuration(transitionDuration(context), [=, this] { moving->setFrame(presenting_ ? onScreen : below); },
                                 [context](bool finished) {
                                   context->completeTransition(finished);
                                   context->completeTransition(finished);
