@@ -24,8 +24,10 @@
 
 namespace velquo::testing {
 
-// Generous, so that a loaded machine never trips it: no test waits for it.
-constexpr int64_t kTestHttpTimeoutMs = 5000;
+// Generous, so that a loaded machine never trips it (a TLS handshake under
+// the sanitizers, with every core busy, has taken more than 5 s): no test
+// waits for it.
+constexpr int64_t kTestHttpTimeoutMs = 15000;
 // For the tests that do wait for a time-out; a slow reply is delayed by
 // kSlowReplyMs, which the peer cuts short when it stops.
 constexpr int64_t kShortHttpTimeoutMs = 300;
