@@ -105,7 +105,9 @@ TEST(ImageOrientationTest, JPEGDataTakesItsEXIFOrientation) {
   foundation::Data cut = jpegWithOrientation(6, false);
   cut[5] = 12;
   auto image = UIImage::imageWithData(cut);
-  if (image) EXPECT_EQ(image->imageOrientation(), UIImageOrientation::Up);
+  if (image) {
+    EXPECT_EQ(image->imageOrientation(), UIImageOrientation::Up);
+  }
 }
 
 TEST(ImageContextTest, ComposeTintCropAndScale) {
