@@ -1,9 +1,12 @@
 // Runs the local messaging server until SIGINT or SIGTERM.
 //
-//   msgserver [--address A] [--port N] [--user NAME:TOKEN]... [--chatroom ID:OWNER]...
+//   msgserver [--address A] [--port N] [--data FOLDER] [--user NAME:TOKEN]...
+//             [--chatroom ID:OWNER]...
 //
 // Prints "msgserver listening on PORT" once it accepts connections. Only the
-// given user and token pairs may log in.
+// given user and token pairs may log in. With --data the queues, accepted
+// uploads and ids live in a SQLite file in FOLDER, so a server killed and
+// started again on it keeps what it acknowledged.
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +20,7 @@
 namespace {
 
 constexpr const char* kSynopsis =
-    "msgserver [--address A] [--port N] [--user NAME:TOKEN]... "
+    "msgserver [--address A] [--port N] [--data FOLDER] [--user NAME:TOKEN]... "
     "[--chatroom ID:OWNER]...";
 
 }  // namespace
@@ -25,6 +28,7 @@ constexpr const char* kSynopsis =
 int main(int argc, char** argv) {
   std::string address = "127.0.0.1";
   int port = 0;
+  std::string dataFolder;
   std::map<std::string, std::string> tokens;
   std::map<std::string, std::string> chatrooms;
   const bool understood = peers::readOptions(argc, argv, [&](const std::string& option, const char* value) {
@@ -33,6 +37,8 @@ int main(int argc, char** argv) {
       address = value;
     } else if (option == "--port") {
       port = std::atoi(value);
+    } else if (option == "--data") {
+      dataFolder = value;
     } else if (option == "--user" && peers::splitPair(value, pair)) {
       tokens[pair.first] = pair.second;
     } else if (option == "--chatroom" && peers::splitPair(value, pair)) {
@@ -50,6 +56,10 @@ int main(int argc, char** argv) {
     const auto it = tokens.find(user);
     return it != tokens.end() && it->second == token;
   });
+  if (!dataFolder.empty() && !server.openDataFolder(dataFolder)) {
+    std::fprintf(stderr, "msgserver: cannot use data folder %s\n", dataFolder.c_str());
+    return 1;
+  }
   for (const auto& [id, owner] : chatrooms) server.createChatroom(id, owner);
   if (!server.start(address, port)) {
     std::fprintf(stderr, "msgserver: cannot listen on %s:%d\n", address.c_str(), port);

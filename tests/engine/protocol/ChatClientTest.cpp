@@ -36,14 +36,6 @@ class VirtualTime {
   std::shared_ptr<foundation::VirtualClock> clock_;
 };
 
-// A queue item for `user` holding a text message from `from`.
-pb::Meta chatItem(const std::string& from, const std::string& to, const std::string& text) {
-  const auto message = textMessage(from, to, text);
-  pb::Meta meta = message->copyMessage();
-  *meta.mutable_from() = userJid(from).pb();
-  return meta;
-}
-
 // Queue reads (SYNC frames without an upload) the server received.
 std::vector<uint64_t> queueReadKeys(const MsgServer& server) {
   std::vector<uint64_t> keys;

@@ -45,6 +45,14 @@ inline std::unique_ptr<Message> textMessage(const std::string& from, const std::
   return std::make_unique<Message>(userJid(to), std::move(body), 0);
 }
 
+// A queue item for `to` holding a text message from `from`.
+inline pb::Meta chatItem(const std::string& from, const std::string& to, const std::string& text) {
+  const auto message = textMessage(from, to, text);
+  pb::Meta meta = message->copyMessage();
+  *meta.mutable_from() = userJid(from).pb();
+  return meta;
+}
+
 // One acknowledgement as a SyncTrackHandler saw it.
 struct AckSeen {
   bool operation;  // through handleOperationAck

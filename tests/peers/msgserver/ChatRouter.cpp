@@ -11,10 +11,9 @@ using velquo::pb::Status;
 
 void ChatRouter::handleUpload(ServerContext& context, const Upload& upload,
                               velquo::pb::CommSyncDL& ack) {
-  const auto key = std::make_pair(upload.user, upload.meta.id());
-  if (const auto earlier = accepted_.find(key); earlier != accepted_.end()) {
-    ack.set_server_id(earlier->second.serverId);
-    ack.set_timestamp(earlier->second.timestamp);
+  if (Accepted earlier{}; findAccepted(upload.user, upload.meta.id(), earlier)) {
+    ack.set_server_id(earlier.serverId);
+    ack.set_timestamp(earlier.timestamp);
     return;
   }
   MessageBody body;
@@ -51,12 +50,25 @@ void ChatRouter::handleUpload(ServerContext& context, const Upload& upload,
       failAck(ack, Status::WRONG_PARAMETER, "unsupported chat type");
       return;
   }
-  accepted_[key] = {ack.server_id(), ack.timestamp()};
+  remember(upload.user, upload.meta.id(), {ack.server_id(), ack.timestamp()});
   velquo::pb::Meta copy = upload.meta;
   copy.set_id(ack.server_id());
   *copy.mutable_from() = upload.userJid;
   copy.set_timestamp(ack.timestamp());
   for (const auto& receiver : receivers) context.deliver(receiver, copy);
+}
+
+bool ChatRouter::findAccepted(const std::string& sender, uint64_t metaId, Accepted& accepted) const {
+  if (journal_ != nullptr) return journal_->findAccepted(sender, metaId, accepted.serverId, accepted.timestamp);
+  const auto it = accepted_.find(std::make_pair(sender, metaId));
+  if (it == accepted_.end()) return false;
+  accepted = it->second;
+  return true;
+}
+
+void ChatRouter::remember(const std::string& sender, uint64_t metaId, Accepted accepted) {
+  if (journal_ != nullptr) return journal_->addAccepted(sender, metaId, accepted.serverId, accepted.timestamp);
+  accepted_[std::make_pair(sender, metaId)] = accepted;
 }
 
 }  // namespace msgserver

@@ -21,6 +21,8 @@ using velquo::pb::MSync;
 
 // Backlog of the listening socket.
 constexpr int kListenBacklog = 64;
+// The server id counter's name in the journal.
+constexpr char kServerIdCounter[] = "server_id";
 
 // The MUC or roster operation of an uploaded item, for fault matching.
 int operationOf(const Meta& meta) {
@@ -37,13 +39,24 @@ int operationOf(const Meta& meta) {
 }  // namespace
 
 MsgServer::MsgServer()
-    : mucs_(std::make_shared<MucState>()), rosters_(std::make_shared<RosterState>()) {
-  handlers_[Meta::CHAT] = std::make_shared<ChatRouter>(*mucs_, *rosters_);
+    : mucs_(std::make_shared<MucState>()),
+      rosters_(std::make_shared<RosterState>()),
+      chats_(std::make_shared<ChatRouter>(*mucs_, *rosters_)) {
+  handlers_[Meta::CHAT] = chats_;
   handlers_[Meta::MUC] = mucs_;
   handlers_[Meta::ROSTER] = rosters_;
 }
 
 MsgServer::~MsgServer() { stop(); }
+
+bool MsgServer::openDataFolder(const std::string& folder) {
+  std::lock_guard lock(mutex_);
+  if (!journal_.open(folder)) return false;
+  queues_.setJournal(&journal_);
+  chats_->setJournal(&journal_);
+  nextServerId_ = journal_.counter(kServerIdCounter, nextServerId_);
+  return true;
+}
 
 bool MsgServer::start(const std::string& address, int port) {
   addrinfo hints{};
@@ -289,7 +302,11 @@ uint64_t MsgServer::serverTimeMs() const {
   return static_cast<uint64_t>(localMs + clockSkewMs_);
 }
 
-uint64_t MsgServer::nextServerId() { return nextServerId_++; }
+uint64_t MsgServer::nextServerId() {
+  const uint64_t id = nextServerId_++;
+  if (journal_.isOpen()) journal_.saveCounter(kServerIdCounter, nextServerId_);
+  return id;
+}
 
 void MsgServer::deliver(const std::string& user, Meta meta) {
   queues_.push(user, std::move(meta));
@@ -351,6 +368,7 @@ void MsgServer::onClosed(ServerConnection& connection) {
     std::lock_guard lock(mutex_);
     const auto it = online_.find(connection.user());
     if (it != online_.end() && it->second.get() == &connection) online_.erase(it);
+    queues_.forgetReader(&connection);
   }
   notifyWaiters();
 }
@@ -415,7 +433,9 @@ void MsgServer::handleSync(const std::shared_ptr<ServerConnection>& connection, 
   if (faults_.take(FaultStage::kPage, kAnyValue, kAnyValue)) return;
   velquo::pb::CommSyncDL page;
   *page.mutable_queue() = queueOf(user);
-  queues_.page(user, request.key(), page);
+  if (journal_.isOpen()) journal_.begin();
+  queues_.page(user, request.key(), connection.get(), page);
+  if (journal_.isOpen()) journal_.commit();
   queueFrame(connection, MSync::SYNC, page.SerializeAsString());
 }
 
@@ -433,7 +453,9 @@ void MsgServer::handleUpload(const std::shared_ptr<ServerConnection>& connection
     failAck(ack, fault->errorCode, fault->reason);
   } else if (const auto handler = handlers_.find(ns); handler != handlers_.end()) {
     const std::string user = connection->user();
+    if (journal_.isOpen()) journal_.begin();
     handler->second->handleUpload(*this, Upload{user, queueOf(user), meta}, ack);
+    if (journal_.isOpen()) journal_.commit();
   }
   if (fault && fault->fault == Fault::kDropAck) return;
   const size_t before = outbox_.size();

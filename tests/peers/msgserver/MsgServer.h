@@ -31,6 +31,7 @@
 #include "tests/peers/msgserver/RosterState.h"
 #include "tests/peers/msgserver/ServerConnection.h"
 #include "tests/peers/msgserver/ServerContext.h"
+#include "tests/peers/msgserver/ServerJournal.h"
 
 namespace msgserver {
 
@@ -76,6 +77,11 @@ class MsgServer : private ServerContext {
   MsgServer(const MsgServer&) = delete;
   MsgServer& operator=(const MsgServer&) = delete;
   ~MsgServer() override;
+
+  // Keeps queues, accepted uploads and ids in a SQLite file in `folder`
+  // and takes up what an earlier server left there; call before start.
+  // False when the folder cannot be used.
+  bool openDataFolder(const std::string& folder);
 
   // Listens on the address (numeric IPv4 or IPv6) and port (0: any free).
   bool start(const std::string& address = "127.0.0.1", int port = 0);
@@ -170,10 +176,12 @@ class MsgServer : private ServerContext {
   int64_t clockSkewMs_ = 0;
   uint64_t nextServerId_ = 1000000;
 
+  ServerJournal journal_;
   QueueStore queues_;
   FaultInjector faults_;
   std::shared_ptr<MucState> mucs_;
   std::shared_ptr<RosterState> rosters_;
+  std::shared_ptr<ChatRouter> chats_;
   std::map<int, std::shared_ptr<UploadHandler>> handlers_;
 
   uint64_t lastConnectionSerial_ = 0;  // acceptor thread only

@@ -1,6 +1,11 @@
 #pragma once
 // The users' queues of the local messaging server: items wait here until
-// their user reads them page by page with SYNC.
+// their user has read them page by page with SYNC and confirmed them.
+//
+// A read with a key confirms every item up to that key. The last page of a
+// queue has no key the client could confirm it with, so it counts as
+// received only when the same connection reads the queue again; when that
+// connection ends first, its items wait for the next read.
 //
 // Thread safety: none; MsgServer calls it under its lock.
 
@@ -11,6 +16,7 @@
 #include <vector>
 
 #include "engine/protocol/generated/msync.pb.h"
+#include "tests/peers/msgserver/ServerJournal.h"
 
 namespace msgserver {
 
@@ -19,16 +25,26 @@ class QueueStore {
   // Items per SYNC page unless a test sets another size.
   static constexpr int kDefaultPageSize = 20;
 
+  // Keeps every change in the journal too and loads what it holds; null
+  // keeps the queues in memory only.
+  void setJournal(ServerJournal* journal);
+
   void push(const std::string& user, velquo::pb::Meta meta);
-  // Users whose queue holds items, with their counts.
+  // Users whose queue holds items not yet sent to a live connection, with
+  // their counts.
   std::map<std::string, uint32_t> nonEmpty() const;
   size_t size(const std::string& user) const;
 
-  // One page of the user's queue after `key` (0: from the start). Items up
-  // to `key` count as received and are dropped; the page's last item's
-  // sequence becomes next_key unless the page ends the queue, which then
-  // is_last marks (and whose items are dropped as delivered).
-  void page(const std::string& user, uint64_t key, velquo::pb::CommSyncDL& answer);
+  // One page of the user's queue for a read on `reader` after `key` (0:
+  // from the start). Items up to `key`, and a last page sent earlier to the
+  // same reader, count as received and are dropped; the page's last item's
+  // sequence becomes next_key unless the page ends the queue, which is_last
+  // then marks.
+  void page(const std::string& user, uint64_t key, const void* reader,
+            velquo::pb::CommSyncDL& answer);
+  // The reader's connection ended: a last page it was sent and never
+  // confirmed waits for the next read.
+  void forgetReader(const void* reader);
 
   void setPageSize(int size) { pageSize_ = size < 1 ? 1 : size; }
 
@@ -37,9 +53,21 @@ class QueueStore {
     uint64_t sequence;
     velquo::pb::Meta meta;
   };
+  // A last page sent and not yet confirmed.
+  struct SentLastPage {
+    const void* reader;
+    uint64_t lastSequence;
+  };
+
+  void drop(const std::string& user, uint64_t upTo);
+  // Items of the user's queue after an unconfirmed last page.
+  size_t waiting(const std::string& user, const std::deque<Item>& items) const;
+
   std::map<std::string, std::deque<Item>> queues_;
+  std::map<std::string, SentLastPage> sentLastPages_;
   uint64_t nextSequence_ = 1;
   int pageSize_ = kDefaultPageSize;
+  ServerJournal* journal_ = nullptr;
 };
 
 }  // namespace msgserver
