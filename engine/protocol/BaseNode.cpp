@@ -78,4 +78,14 @@ void BaseNode::floatingField(std::string_view name, double value) const {
   floatingValue(value);
 }
 
+void BaseNode::maskedTextField(std::string_view name, std::string_view text) const {
+  key(name);
+  textValue(std::string(kMaskedContent) + " " + std::to_string(text.size()) + " bytes");
+}
+
+void BaseNode::maskedField(std::string_view name) const {
+  key(name);
+  textValue(kMaskedContent);
+}
+
 }  // namespace velquo::protocol

@@ -14,6 +14,10 @@ namespace velquo::protocol {
 // Shown in debug text in place of secrets (auth text, attachment keys), so
 // the log never holds them in the clear.
 inline constexpr std::string_view kMaskedSecret = "******";
+// Shown in place of what users wrote or shared (chat text, addresses,
+// coordinates, file names and paths, attribute values): the engine log is
+// uploaded, so it keeps only the shape of a frame (ids, kinds, lengths).
+inline constexpr std::string_view kMaskedContent = "<masked>";
 
 class BaseNode {
  public:
@@ -45,6 +49,10 @@ class BaseNode {
   void signedField(std::string_view name, int64_t value) const;
   void unsignedField(std::string_view name, uint64_t value) const;
   void floatingField(std::string_view name, double value) const;
+  // The field's name with kMaskedContent and, for a text, its length in
+  // bytes ("text : <masked> 11 bytes").
+  void maskedTextField(std::string_view name, std::string_view text) const;
+  void maskedField(std::string_view name) const;
 
  private:
   void dropTrailingSeparator() const;

@@ -73,10 +73,11 @@ std::string KeyValue::toString() const {
   if (pb_.has_key()) textField("key", pb_.key());
   if (pb_.has_type()) signedField("type", pb_.type());
   switch (pb_.value_case()) {
-    case pb::KeyValue::kVarintValue: signedField("value", pb_.varint_value()); break;
-    case pb::KeyValue::kFloatValue: floatingField("value", pb_.float_value()); break;
-    case pb::KeyValue::kDoubleValue: floatingField("value", pb_.double_value()); break;
-    case pb::KeyValue::kStringValue: textField("value", pb_.string_value()); break;
+    // Values are what a user attached to a message: only a text's length shows.
+    case pb::KeyValue::kVarintValue:
+    case pb::KeyValue::kFloatValue:
+    case pb::KeyValue::kDoubleValue: maskedField("value"); break;
+    case pb::KeyValue::kStringValue: maskedTextField("value", pb_.string_value()); break;
     case pb::KeyValue::VALUE_NOT_SET: break;
   }
   endObject();

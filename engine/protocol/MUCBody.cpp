@@ -77,14 +77,14 @@ std::string MUCBody::toString() const {
     const pb::MUCBody_Setting& setting = pb_.setting();
     key("setting");
     beginObject();
-    if (setting.has_name()) textField("name", setting.name());
-    if (setting.has_desc()) textField("desc", setting.desc());
+    if (setting.has_name()) maskedTextField("name", setting.name());
+    if (setting.has_desc()) maskedTextField("desc", setting.desc());
     if (setting.has_type()) signedField("muc_type", setting.type());
     if (setting.has_max_users()) signedField("max_users", setting.max_users());
     if (setting.has_owner()) textField("owner", setting.owner());
     endObject();
   }
-  if (pb_.has_reason()) textField("reason", pb_.reason());
+  if (pb_.has_reason()) maskedTextField("reason", pb_.reason());
   if (pb_.has_is_chatroom()) {
     key("is_chatroom");
     boolValue(pb_.is_chatroom());

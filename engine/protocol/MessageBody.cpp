@@ -94,12 +94,12 @@ std::string MessageBodyContent::toString() const {
     key("contenttype");
     nameValue(kContentTypeNames[pb_.type()]);
   }
-  if (pb_.has_text()) textField("text", pb_.text());
-  if (pb_.has_latitude()) floatingField("latitude", pb_.latitude());
-  if (pb_.has_longitude()) floatingField("longitude", pb_.longitude());
-  if (pb_.has_address()) textField("address", pb_.address());
-  if (pb_.has_displayname()) textField("displayname", pb_.displayname());
-  if (pb_.has_remotepath()) textField("remotepath", pb_.remotepath());
+  if (pb_.has_text()) maskedTextField("text", pb_.text());
+  if (pb_.has_latitude()) maskedField("latitude");
+  if (pb_.has_longitude()) maskedField("longitude");
+  if (pb_.has_address()) maskedTextField("address", pb_.address());
+  if (pb_.has_displayname()) maskedTextField("displayname", pb_.displayname());
+  if (pb_.has_remotepath()) maskedTextField("remotepath", pb_.remotepath());
   if (pb_.has_secretkey()) textField("secretkey", kMaskedSecret);
   if (pb_.has_filelength()) signedField("filelength", pb_.filelength());
   if (pb_.has_action()) textField("action", pb_.action());
@@ -111,9 +111,9 @@ std::string MessageBodyContent::toString() const {
   }
   if (pb_.has_duration()) signedField("duration", pb_.duration());
   if (pb_.has_size()) sizeText("size", pb_.size());
-  if (pb_.has_thumbnailremotepath()) textField("thumbnailremotepath", pb_.thumbnailremotepath());
+  if (pb_.has_thumbnailremotepath()) maskedTextField("thumbnailremotepath", pb_.thumbnailremotepath());
   if (pb_.has_thumbnailsecretkey()) textField("thumbnailsecretkey", kMaskedSecret);
-  if (pb_.has_thumbnaildisplayname()) textField("thumbnaildisplayname", pb_.thumbnaildisplayname());
+  if (pb_.has_thumbnaildisplayname()) maskedTextField("thumbnaildisplayname", pb_.thumbnaildisplayname());
   if (pb_.has_thumbnailfilelength()) signedField("thumbnailfilelength", pb_.thumbnailfilelength());
   if (pb_.has_thumbnailsize()) sizeText("thumbnailsize", pb_.thumbnailsize());
   endObject();

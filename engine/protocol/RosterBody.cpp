@@ -44,7 +44,7 @@ std::string RosterBody::toString() const {
     for (const JID& to : tos_) textValue(to.toString());
     endList();
   }
-  if (pb_.has_reason()) textField("reason", pb_.reason());
+  if (pb_.has_reason()) maskedTextField("reason", pb_.reason());
   if (pb_.has_roster_ver()) textField("roster_ver", pb_.roster_ver());
   if (pb_.has_bi_direction()) signedField("bi_direction", pb_.bi_direction() ? 1 : 0);
   endObject();

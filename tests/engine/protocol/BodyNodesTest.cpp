@@ -37,7 +37,7 @@ TEST(MessageBodyTest, TextMessageGoldenBytesAndDebugText) {
             "08 01 12 07 12 05 61 6C 69 63 65 1A 05 12 03 62 6F 62 22 06 08 00 12 02 68 69");
   EXPECT_EQ(body.toString(),
             "{ chattype : CHAT, from : alice, to : bob, contents : [ { contenttype : TEXT, "
-            "text : hi } ] }");
+            "text : <masked> 2 bytes } ] }");
 }
 
 TEST(MessageBodyTest, AcknowledgementBodies) {
@@ -66,9 +66,10 @@ TEST(MessageBodyTest, ImageContentGoldenBytesWithSecretsMaskedInDebugText) {
             "92 01 12 09 00 00 00 00 00 00 24 40 11 00 00 00 00 00 00 14 40");
   std::string text = image.toString();
   EXPECT_EQ(text,
-            "{ contenttype : IMAGE, displayname : p, remotepath : u, secretkey : ******, "
-            "filelength : 10, size : { width : 100, height : 50 }, thumbnailsecretkey : ******, "
-            "thumbnaildisplayname : t, thumbnailsize : { width : 10, height : 5 } }");
+            "{ contenttype : IMAGE, displayname : <masked> 1 bytes, remotepath : <masked> 1 bytes, "
+            "secretkey : ******, filelength : 10, size : { width : 100, height : 50 }, "
+            "thumbnailsecretkey : ******, thumbnaildisplayname : <masked> 1 bytes, "
+            "thumbnailsize : { width : 10, height : 5 } }");
   EXPECT_EQ(text.find("s3cr3t"), std::string::npos);
   EXPECT_EQ(image.secretKey(), "s3cr3t");
 }
@@ -80,15 +81,17 @@ TEST(MessageBodyTest, CommandAndLocationContents) {
   command.addParam(nullptr);
   EXPECT_EQ(hex(command.pb().SerializeAsString()), "08 06 52 01 61 5A 08 0A 01 6B 10 07 32 01 76");
   EXPECT_EQ(command.toString(),
-            "{ contenttype : COMMAND, action : a, params : [ { key : k, type : 7, value : v } ] }");
+            "{ contenttype : COMMAND, action : a, params : [ { key : k, type : 7, value : <masked> 1 bytes } ] }");
   ASSERT_EQ(command.params().size(), 1u);
 
   MessageBodyContent location(pb::MessageBody_Content::LOCATION);
   location.setLatitude(1.5);
   location.setLongitude(-2.25);
-  location.setAddress("x");
-  EXPECT_EQ(location.toString(),
-            "{ contenttype : LOCATION, latitude : 1.5, longitude : -2.25, address : x }");
+  location.setAddress("Rue de Rivoli 1");
+  const std::string locationText = location.toString();
+  EXPECT_EQ(locationText,
+            "{ contenttype : LOCATION, latitude : <masked>, longitude : <masked>, address : <masked> 15 bytes }");
+  for (const char* shown : {"1.5", "2.25", "Rivoli"}) EXPECT_EQ(locationText.find(shown), std::string::npos);
 }
 
 TEST(MessageBodyTest, SizeSettersStoreOnlyPositiveSizes) {
@@ -187,7 +190,7 @@ TEST(MessageTest, SendingItemTakesTheGivenIdAndTheBodyBytes) {
             "08 2A 1A 05 12 03 62 6F 62 28 01 32 16 " + hex(bodyBytes));
   EXPECT_EQ(message.toString(),
             "{ id : 42, to : bob, ns : CHAT, payload : { chattype : CHAT, from : a, to : bob, "
-            "contents : [ { contenttype : TEXT, text : hi } ] } }");
+            "contents : [ { contenttype : TEXT, text : <masked> 2 bytes } ] } }");
 
   message.body()->addContent(textContent("more"));
   message.refreshPayload();
@@ -225,7 +228,7 @@ TEST(MUCBodyTest, JoinRequestGoldenBytesAndDebugText) {
   EXPECT_EQ(hex(invite.serialize()),
             "0A 04 12 02 67 31 10 09 1A 04 12 02 75 31 22 04 12 02 75 32 32 01 20");
   EXPECT_EQ(invite.toString(),
-            "{ muc_id : g1, operation : NVITE_DECLINE, from : u1, tos : [ u2 ], reason :   }");
+            "{ muc_id : g1, operation : NVITE_DECLINE, from : u1, tos : [ u2 ], reason : <masked> 1 bytes }");
 }
 
 TEST(MUCBodyTest, CreateRequestWithTargetsAndSetting) {
@@ -240,8 +243,8 @@ TEST(MUCBodyTest, CreateRequestWithTargetsAndSetting) {
             "0A 04 12 02 67 31 10 00 1A 04 12 02 75 31 22 03 12 01 61 22 03 12 01 62 "
             "2A 0A 0A 01 6E 18 02 20 01 2A 01 6F 32 01 72");
   EXPECT_EQ(create.toString(),
-            "{ muc_id : g1, operation : CREATE, from : u1, tos : [ a, b ], setting : { name : n, "
-            "muc_type : 2, max_users : 1, owner : o }, reason : r }");
+            "{ muc_id : g1, operation : CREATE, from : u1, tos : [ a, b ], setting : { name : <masked> 1 bytes, "
+            "muc_type : 2, max_users : 1, owner : o }, reason : <masked> 1 bytes }");
   ASSERT_EQ(create.tos().size(), 2u);
   EXPECT_EQ(create.tos()[1].name(), "b");
 }
@@ -323,7 +326,7 @@ TEST(RosterBodyTest, TargetsKeepTheCallersOrderAndShowInDebugText) {
   body->setReason("hi");
   body->setBiDirection(false);
   RosterMeta one({JID("u2")}, std::move(body));
-  EXPECT_EQ(one.payloadText(), "{ operation : ADD, tos : [ u2 ], reason : hi, bi_direction : 0 }");
+  EXPECT_EQ(one.payloadText(), "{ operation : ADD, tos : [ u2 ], reason : <masked> 2 bytes, bi_direction : 0 }");
 
   auto two = std::make_unique<RosterBody>();
   two->setOperation(pb::RosterBody::BAN);

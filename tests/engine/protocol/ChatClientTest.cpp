@@ -431,6 +431,42 @@ TEST(ChatClientTest, ChatItemsAndReadAcksAreRoutedBetweenUsers) {
   EXPECT_EQ(alice.recorder.messages[0].from, "bob");
 }
 
+// The engine log is uploaded on request: sent and received frames show ids
+// and lengths but no chat text, address or coordinates.
+TEST(ChatClientTest, FrameLogsMaskWhatUsersWrote) {
+  MsgServer server;
+  ASSERT_TRUE(server.start());
+  acceptIssuedTokens(server);
+  ClientHarness alice("alice");
+  ClientHarness bob("bob");
+  alice.login(server);
+  bob.login(server);
+
+  auto location = std::make_unique<MessageBodyContent>(pb::MessageBody_Content::LOCATION);
+  location->setLatitude(48.8606);
+  location->setLongitude(2.3376);
+  location->setAddress("Rue de Rivoli");
+  auto body = std::make_unique<MessageBody>(pb::MessageBody::CHAT, userJid("alice"), userJid("bob"),
+                                            std::move(location));
+  auto text = std::make_unique<MessageBodyContent>(pb::MessageBody_Content::TEXT);
+  text->setText("meet me at the Louvre");
+  body->addContent(std::move(text));
+  const Message message(userJid("bob"), std::move(body), 0);
+  alice.client.sendSync(message, &alice.recorder, -1, true);
+  ASSERT_TRUE(bob.recorder.waitUntil([&] { return bob.recorder.messages.size() == 1; }));
+
+  for (ClientHarness* side : {&alice, &bob}) {
+    const std::string log = side->recorder.read<std::string>([&] { return side->recorder.logText; });
+    EXPECT_NE(log.find("text : <masked> 21 bytes"), std::string::npos) << log;
+    EXPECT_NE(log.find("address : <masked> 13 bytes"), std::string::npos);
+    for (const char* secret : {"Louvre", "Rivoli", "48.8", "2.33", "tok-"}) {
+      EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+    }
+  }
+  const std::string sent = alice.recorder.read<std::string>([&] { return alice.recorder.logText; });
+  EXPECT_NE(sent.find("id : " + std::to_string(message.id())), std::string::npos) << "ids stay";
+}
+
 TEST(ChatClientTest, RoomMessagesReachTheOtherJoinedMembers) {
   MsgServer server;
   ASSERT_TRUE(server.start());

@@ -221,7 +221,7 @@ TEST_F(FrameCodecTest, TheSameStreamSplitAtEveryBytePositionGivesTheSameFrames) 
   ASSERT_EQ(expected.size(), 4u);
   EXPECT_EQ(expected[1],
             "SYNC { metas : [ { id : 11, ns : CHAT, payload : { chattype : CHAT, contents : [ { "
-            "contenttype : TEXT, text : hi } ] } } ], is_last : true }");
+            "contenttype : TEXT, text : <masked> 2 bytes } ] } } ], is_last : true }");
 
   for (size_t split = 0; split <= stream.size(); ++split) {
     RecordingHandler splitHandler;

@@ -115,10 +115,12 @@ TEST(KeyValueTest, ReceivedBytesFollowTheWireRules) {
   EXPECT_FALSE(lastWins.boolValue());
 }
 
-TEST(KeyValueTest, DebugTextShowsKeyTypeAndHeldValue) {
-  EXPECT_EQ(KeyValue("level", int32_t{5}).toString(), "{ key : level, type : 2, value : 5 }");
-  EXPECT_EQ(KeyValue("r", 0.1).toString(), "{ key : r, type : 6, value : 0.1 }");
-  EXPECT_EQ(KeyValue("s", "hi").toString(), "{ key : s, type : 7, value : hi }");
+// Attribute values are what users attached to a message: the log shows
+// their key, type and, for a text, its length only.
+TEST(KeyValueTest, DebugTextShowsKeyAndTypeAndMasksTheValue) {
+  EXPECT_EQ(KeyValue("level", int32_t{5}).toString(), "{ key : level, type : 2, value : <masked> }");
+  EXPECT_EQ(KeyValue("r", 0.1).toString(), "{ key : r, type : 6, value : <masked> }");
+  EXPECT_EQ(KeyValue("s", "hi").toString(), "{ key : s, type : 7, value : <masked> 2 bytes }");
   EXPECT_EQ(KeyValue(pb::KeyValue()).toString(), "{  }");
 }
 
