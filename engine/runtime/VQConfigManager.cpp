@@ -8,6 +8,7 @@
 
 #include "engine/runtime/VQDNSManager.h"
 #include "engine/runtime/VQFileStore.h"
+#include "engine/runtime/VQJsonReader.h"
 #include "engine/runtime/VQLog.h"
 
 namespace velquo {
@@ -21,8 +22,7 @@ std::string joinPath(const std::string& directory, const char* name) {
 // True for a JSON content that holds an object, the only form the file has.
 bool isObjectDocument(const std::string& content) {
   rapidjson::Document doc;
-  doc.Parse(content.c_str(), content.size());
-  return !doc.HasParseError() && doc.IsObject();
+  return parseJson(doc, content) && doc.IsObject();
 }
 
 }  // namespace
@@ -64,8 +64,7 @@ std::string VQConfigManager::readConfigContent(const VQChatConfigs& options) {
 
 void VQConfigManager::loadSettings(const std::string& content) {
   rapidjson::Document doc;
-  doc.Parse(content.c_str(), content.size());
-  if (doc.HasParseError() || !doc.IsObject()) return;
+  if (!parseJson(doc, content) || !doc.IsObject()) return;
   for (const auto& member : doc.GetObject()) {
     const std::string key(member.name.GetString(), member.name.GetStringLength());
     const auto& value = member.value;

@@ -5,6 +5,7 @@
 #include "engine/runtime/VQConfigManager.h"
 #include "engine/runtime/VQDNSManager.h"
 #include "engine/runtime/VQHttpRequest.h"
+#include "engine/runtime/VQJsonReader.h"
 #include "engine/runtime/VQLog.h"
 #include "engine/runtime/VQTimeTrace.h"
 #include "engine/runtime/VQTunables.h"
@@ -28,8 +29,7 @@ std::string appPath(const std::string& appKey) {
 // The "access_token" text of a token reply; false when there is none.
 bool accessToken(const std::string& reply, std::string& token) {
   rapidjson::Document doc;
-  doc.Parse(reply.c_str(), reply.size());
-  if (doc.HasParseError() || !doc.IsObject()) return false;
+  if (!parseJson(doc, reply) || !doc.IsObject()) return false;
   auto it = doc.FindMember("access_token");
   if (it == doc.MemberEnd() || !it->value.IsString()) return false;
   token.assign(it->value.GetString(), it->value.GetStringLength());

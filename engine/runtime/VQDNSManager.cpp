@@ -12,6 +12,7 @@
 #include "engine/runtime/VQConfigManager.h"
 #include "engine/runtime/VQFileStore.h"
 #include "engine/runtime/VQHttpRequest.h"
+#include "engine/runtime/VQJsonReader.h"
 #include "engine/runtime/VQLog.h"
 #include "engine/runtime/VQTunables.h"
 #include "engine/runtime/VQUrlEncode.h"
@@ -264,8 +265,7 @@ std::shared_ptr<VQError> VQDNSManager::parseDnsServer(const std::string& text, b
     VQFileStore::read(documentPath_, content);
   }
   rapidjson::Document doc;
-  doc.Parse(content.c_str(), content.size());
-  if (doc.HasParseError() || !doc.IsObject() || !doc.HasMember("msync-im")) {
+  if (!parseJson(doc, content) || !doc.IsObject() || !doc.HasMember("msync-im")) {
     return error(VQError::SERVER_UNKNOWN_ERROR, "");
   }
   {

@@ -2,12 +2,13 @@
 
 #include <rapidjson/document.h>
 
+#include "engine/runtime/VQJsonReader.h"
+
 namespace velquo::VQRestReply {
 
 std::string errorOf(const std::string& reply) {
   rapidjson::Document doc;
-  doc.Parse(reply.c_str(), reply.size());
-  if (doc.HasParseError() || !doc.IsObject()) return {};
+  if (!parseJson(doc, reply) || !doc.IsObject()) return {};
   auto it = doc.FindMember("error");
   if (it == doc.MemberEnd() || !it->value.IsString()) return {};
   return std::string(it->value.GetString(), it->value.GetStringLength());

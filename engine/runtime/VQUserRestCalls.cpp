@@ -2,6 +2,7 @@
 
 #include <rapidjson/document.h>
 
+#include "engine/runtime/VQJsonReader.h"
 #include "engine/runtime/VQRestReply.h"
 #include "engine/runtime/VQTunables.h"
 #include "engine/runtime/VQUrlEncode.h"
@@ -17,8 +18,7 @@ constexpr const char* kContentTypeJson = "Content-Type:application/json";
 // first element names a "device_token" (only required when binding).
 bool deviceTokenReplyValid(const std::string& reply, bool binding) {
   rapidjson::Document doc;
-  doc.Parse(reply.c_str(), reply.size());
-  if (doc.HasParseError() || !doc.IsObject()) return false;
+  if (!parseJson(doc, reply) || !doc.IsObject()) return false;
   auto entities = doc.FindMember("entities");
   if (entities == doc.MemberEnd() || !entities->value.IsArray() || entities->value.Empty()) return false;
   if (!binding) return true;

@@ -6,6 +6,7 @@
 
 #include "engine/protocol/Status.h"
 #include "engine/protocol/Sync.h"
+#include "engine/runtime/VQJsonReader.h"
 #include "engine/runtime/VQLog.h"
 #include "engine/runtime/VQTimeTrace.h"
 #include "engine/runtime/VQTunables.h"
@@ -126,12 +127,12 @@ VQContactManager::NameList VQContactManager::fetchNames(const std::string& path,
   if (!reply.ok()) return {};
   VQLog::getInstance().debugStream() << logTag << " response: " << reply.body;
   rapidjson::Document document;
-  document.Parse(reply.body.c_str(), reply.body.size());
+  const bool parsed = parseJson(document, reply.body);
   const auto fail = [&error] {
     error.setErrorCode(VQError::SERVER_UNKNOWN_ERROR);
     return NameList();
   };
-  if (document.HasParseError() || !document.IsObject()) return fail();
+  if (!parsed || !document.IsObject()) return fail();
   const auto data = document.FindMember("data");
   if (data == document.MemberEnd()) return fail();
   if (!roster) return data->value.IsArray() ? namesOf(data->value) : fail();

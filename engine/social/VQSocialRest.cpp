@@ -2,6 +2,7 @@
 
 #include "engine/runtime/VQError.h"
 #include "engine/runtime/VQHttpRequest.h"
+#include "engine/runtime/VQJsonReader.h"
 #include "engine/runtime/VQLog.h"
 #include "engine/runtime/VQRestReply.h"
 #include "engine/runtime/VQTunables.h"
@@ -80,8 +81,7 @@ std::string stringMember(const rapidjson::Value& object, const char* key, bool& 
 }
 
 const rapidjson::Value* dataArray(rapidjson::Document& document, const std::string& body) {
-  document.Parse(body.c_str(), body.size());
-  if (document.HasParseError() || !document.IsObject()) return nullptr;
+  if (!parseJson(document, body) || !document.IsObject()) return nullptr;
   const auto it = document.FindMember("data");
   if (it == document.MemberEnd() || !it->value.IsArray()) return nullptr;
   return &it->value;

@@ -2,6 +2,7 @@
 // attachments and thumbnails, and the local paths of received attachments.
 #include <rapidjson/document.h>
 
+#include "engine/runtime/VQJsonReader.h"
 #include "engine/runtime/VQLog.h"
 #include "engine/runtime/VQTunables.h"
 #include "engine/runtime/VQUtils.h"
@@ -39,8 +40,7 @@ std::string extensionOf(const std::string& displayName) {
 
 bool readUploadReply(const std::string& reply, std::string& remotePath, std::string& secretKey) {
   rapidjson::Document document;
-  document.Parse(reply.c_str(), reply.size());
-  if (document.HasParseError() || !document.IsObject()) return false;
+  if (!parseJson(document, reply) || !document.IsObject()) return false;
   const auto uri = document.FindMember("uri");
   const auto entities = document.FindMember("entities");
   if (uri == document.MemberEnd() || !uri->value.IsString() || entities == document.MemberEnd() ||

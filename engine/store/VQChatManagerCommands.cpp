@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "engine/runtime/VQDNSManager.h"
+#include "engine/runtime/VQJsonReader.h"
 #include "engine/runtime/VQLog.h"
 #include "engine/runtime/VQTunables.h"
 #include "engine/runtime/VQUtils.h"
@@ -30,8 +31,7 @@ bool isEngineAction(const std::string& action) {
 // The uuid of the first entity of a log-upload reply, or "".
 std::string uploadedUuid(const std::string& reply) {
   rapidjson::Document document;
-  document.Parse(reply.c_str(), reply.size());
-  if (document.HasParseError() || !document.IsObject()) return "";
+  if (!parseJson(document, reply) || !document.IsObject()) return "";
   const auto entities = document.FindMember("entities");
   if (entities == document.MemberEnd() || !entities->value.IsArray() || entities->value.Empty()) {
     return "";

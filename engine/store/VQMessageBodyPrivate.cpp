@@ -2,6 +2,7 @@
 
 #include <rapidjson/document.h>
 
+#include "engine/runtime/VQJsonReader.h"
 #include "engine/runtime/VQMessageKeys.h"
 #include "engine/store/VQMessageBody.h"
 #include "engine/store/VQMessageJsonKeys.h"
@@ -59,8 +60,7 @@ void writeFileLocal(VQJsonWriter& writer, const VQFileMessageBody& body, bool wi
 class BodyReader {
  public:
   explicit BodyReader(const std::string& json) {
-    mDoc.Parse<kJsonParseFlags>(json.c_str(), json.size());
-    mValid = !mDoc.HasParseError() && mDoc.IsObject();
+    mValid = parseJson(mDoc, json, VQJsonLiterals::kNanAndInf) && mDoc.IsObject();
   }
 
   bool valid() const { return mValid; }

@@ -16,12 +16,11 @@
 namespace velquo {
 
 // Non-finite numbers (a NaN coordinate from a peer) are written as NaN or
-// Infinity and read back with kJsonParseFlags, so such a message still
-// stores and loads instead of leaving a value-less key behind.
+// Infinity and read back with VQJsonLiterals::kNanAndInf, so such a message
+// still stores and loads instead of leaving a value-less key behind.
 using VQJsonWriter =
     rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>,
                       rapidjson::CrtAllocator, rapidjson::kWriteNanAndInfFlag>;
-inline constexpr unsigned kJsonParseFlags = rapidjson::kParseNanAndInfFlag;
 
 class VQMessageBody;
 class VQTextMessageBody;

@@ -1,6 +1,7 @@
 // The message JSON form: VQMessage::toJson and VQMessage::fromJson.
 #include <rapidjson/document.h>
 
+#include "engine/runtime/VQJsonReader.h"
 #include "engine/runtime/VQMessageKeys.h"
 #include "engine/store/VQMessage.h"
 #include "engine/store/VQMessageJsonKeys.h"
@@ -154,8 +155,7 @@ std::string VQMessage::toJson(bool withLocalFields) const {
 
 std::shared_ptr<VQMessage> VQMessage::fromJson(const std::string& text) {
   rapidjson::Document doc;
-  doc.Parse<kJsonParseFlags>(text.c_str(), text.size());
-  if (doc.HasParseError() || !doc.IsObject()) return nullptr;
+  if (!parseJson(doc, text, VQJsonLiterals::kNanAndInf) || !doc.IsObject()) return nullptr;
   auto bodies = doc.FindMember(VQMessageKeys::kBodies);
   if (bodies == doc.MemberEnd()) return nullptr;
   auto message = std::make_shared<VQMessage>("", VQChatType::SINGLE);

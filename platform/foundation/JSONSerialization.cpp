@@ -1,5 +1,6 @@
 #include "platform/foundation/JSONSerialization.h"
 
+#include "platform/foundation/JSONNumber.h"
 #include "platform/foundation/Unicode.h"
 
 #include <rapidjson/encodedstream.h>
@@ -11,9 +12,9 @@
 #include <rapidjson/writer.h>
 
 #include <charconv>
-#include <cstdlib>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace foundation {
@@ -37,8 +38,16 @@ class ValueBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Valu
   }
   bool Double(double d) { return put(Value(d)); }
   // Numbers arrive as their text (RapidJSON's own conversion of a value that
-  // underflows reaches undefined behaviour) and are converted here exactly.
-  bool RawNumber(const char* s, rapidjson::SizeType length, bool) { return put(number(std::string_view(s, length))); }
+  // underflows reaches undefined behaviour) and are converted here exactly;
+  // one too large for a double ends the parse with an error.
+  bool RawNumber(const char* s, rapidjson::SizeType length, bool) {
+    auto value = number(std::string_view(s, length));
+    if (!value) {
+      numberTooBig_ = true;
+      return false;
+    }
+    return put(std::move(*value));
+  }
   bool String(const char* s, rapidjson::SizeType length, bool) { return put(Value(text(s, length))); }
   bool Key(const char* s, rapidjson::SizeType length, bool) {
     keys_.push_back(text(s, length));
@@ -50,6 +59,7 @@ class ValueBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Valu
   bool EndArray(rapidjson::SizeType) { return close(); }
 
   bool tooDeep() const { return tooDeep_; }
+  bool numberTooBig() const { return numberTooBig_; }
 
   // A lone surrogate escape (\udc00) decodes to bytes that are not UTF-8;
   // it becomes U+FFFD so every string read is valid UTF-8.
@@ -59,28 +69,15 @@ class ValueBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Valu
   }
   Value take() { return std::move(root_); }
 
-  // Integers stay integers (signed when they fit, unsigned above 2^63-1);
-  // anything else, or an integer too large for 64 bits, becomes a double.
-  static Value number(std::string_view text) {
-    const char* first = text.data();
-    const char* last = first + text.size();
-    if (text.find_first_of(".eE") == std::string_view::npos) {
-      std::int64_t signedValue = 0;
-      if (auto [end, ec] = std::from_chars(first, last, signedValue); ec == std::errc() && end == last) {
-        return Value(signedValue);
-      }
-      std::uint64_t unsignedValue = 0;
-      if (auto [end, ec] = std::from_chars(first, last, unsignedValue); ec == std::errc() && end == last) {
-        return Value(unsignedValue);
-      }
+  static std::optional<Value> number(std::string_view text) {
+    const auto number = JSONNumber::fromText(text);
+    if (!number) return std::nullopt;
+    switch (number->kind) {
+      case JSONNumber::Kind::Int64: return Value(number->int64Value);
+      case JSONNumber::Kind::UInt64: return Value(number->uint64Value);
+      case JSONNumber::Kind::Double: break;
     }
-    double d = 0;
-    if (auto [end, ec] = std::from_chars(first, last, d); ec == std::errc::result_out_of_range) {
-      // Past the range of a double: too small reads as zero, too large as
-      // infinity, each with its sign, as strtod answers.
-      d = std::strtod(std::string(text).c_str(), nullptr);
-    }
-    return Value(d);
+    return Value(number->doubleValue);
   }
 
  private:
@@ -113,6 +110,7 @@ class ValueBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Valu
   std::vector<std::string> keys_;
   Value root_;
   bool tooDeep_ = false;
+  bool numberTooBig_ = false;
 };
 
 template <class Writer>
@@ -186,7 +184,9 @@ JSONResult JSONSerialization::JSONObjectWithData(std::string_view text) {
   rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
   JSONResult out;
   if (!result) {
-    const char* why = builder.tooDeep() ? "nesting too deep" : rapidjson::GetParseError_En(result.Code());
+    const char* why = builder.tooDeep()        ? "nesting too deep"
+                      : builder.numberTooBig() ? "number too big for a double"
+                                               : rapidjson::GetParseError_En(result.Code());
     out.error = std::string("malformed JSON at offset ") + std::to_string(result.Offset()) + ": " + why;
     return out;
   }

@@ -2,7 +2,9 @@
 // JSON text to and from Value, through RapidJSON.
 //
 // Parsing: integers stay integers (Int64, or UInt64 above 2^63 - 1), other
-// numbers are Double at full precision, true/false are Bool numbers. Any
+// numbers are Double at full precision, true/false are Bool numbers. A number
+// too large for a double (1e400, 10e308) is an error; one too small for it
+// reads as zero. So every parsed value can be written back. Any
 // top-level value is accepted. Malformed text, invalid UTF-8 or nesting deeper
 // than kMaxJSONDepth gives an error result, never a crash; a lone surrogate
 // escape reads as U+FFFD.

@@ -100,6 +100,10 @@ TEST_F(VQConfigManagerRestTest, TokenErrorMapping) {
       {"500 twice", {{500, ""}, {500, ""}}, VQError::SERVER_UNKNOWN_ERROR, 2},
       {"token not text", {{200, "{\"access_token\":42}"}}, VQError::SERVER_UNKNOWN_ERROR, 1},
       {"not JSON", {{200, "<html/>", "text/html"}}, VQError::SERVER_UNKNOWN_ERROR, 1},
+      {"number too big", {{200, "{\"access_token\":\"t3\",\"expires_in\":10e308}"}},
+       VQError::SERVER_UNKNOWN_ERROR, 1},
+      {"number far too big", {{200, "{\"access_token\":\"t3\",\"expires_in\":1e400}"}},
+       VQError::SERVER_UNKNOWN_ERROR, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -90,6 +90,22 @@ TEST_F(VQConfigManagerTest, BrokenWorkFileIsTreatedAsMissing) {
   EXPECT_EQ(readFile(workConfig()), "{\"origin\":\"resource\"}");
 }
 
+// A number too large for a double makes the file unreadable like any other
+// JSON error, so no infinity is kept and written back as a broken file.
+TEST_F(VQConfigManagerTest, NumberBeyondTheDoubleRangeMakesTheFileBroken) {
+  for (const char* number : {"10e308", "1e400"}) {
+    SCOPED_TRACE(number);
+    writeFile(workConfig(), std::string("{\"f\":") + number + ",\"s\":\"work\"}");
+    writeFile(resourceDir() + "/config.json", "{\"origin\":\"resource\"}");
+    auto manager = initManager();
+    std::string value;
+    EXPECT_FALSE(manager->getConfigValue("f", value));
+    EXPECT_TRUE(manager->getConfigValue("origin", value));
+    manager->saveConfigs();
+    EXPECT_EQ(readFile(workConfig()), "{\n    \"origin\": \"resource\"\n}");
+  }
+}
+
 TEST_F(VQConfigManagerTest, NonObjectFileGivesNoSettingsButAServerList) {
   writeFile(workConfig(), "[1,2,3]");
   auto manager = initManager();

@@ -70,6 +70,20 @@ TEST_F(VQDNSManagerTest, ValidBeforeOutsideTheClockRangeIsHandled) {
   EXPECT_EQ(dns->validBefore(), nowMs() + kThreeDaysMs);
 }
 
+// A number too large for a double makes the whole document unreadable, as
+// any other JSON error does.
+TEST_F(VQDNSManagerTest, NumberBeyondTheDoubleRangeIsAParseError) {
+  auto config = makeConfigManager();
+  auto dns = config->dnsManager();
+  const std::string hosts = "\"msync-im\":" + testing::hostsJson({hostJson("", "tcp", "127.0.0.1", "1")});
+  for (const char* number : {"10e308", "1e400", "-10e308"}) {
+    SCOPED_TRACE(number);
+    EXPECT_EQ(dns->parseDnsServer("{\"ttl\":" + std::string(number) + "," + hosts + "}", false)->code,
+              VQError::SERVER_UNKNOWN_ERROR);
+  }
+  EXPECT_EQ(dns->parseDnsServer("{\"ttl\":1e-400," + hosts + "}", false)->code, 0);
+}
+
 // Past its validity the stored document is read again (and granted three
 // days) without a download; a stored document that no longer reads is
 // treated as missing and downloaded anew.

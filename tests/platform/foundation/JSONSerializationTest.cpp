@@ -59,7 +59,13 @@ TEST(JSONSerializationTest, NumbersPastTheirRangeReadSafely) {
   ASSERT_TRUE(tiny.ok());
   EXPECT_EQ(tiny.value[1].doubleValue(), 0.0);
   EXPECT_TRUE(std::signbit(tiny.value[1].doubleValue()));
-  EXPECT_FALSE(JSONSerialization::JSONObjectWithData("1e400").ok()) << "too big for a double: an error";
+  // Too big for a double: a parse error, so no infinity reaches a writer.
+  for (const char* text : {"1e400", "[10e308]", "{\"a\":-10e308}", "1.8e308", "[1,2e308]"}) {
+    const auto parsed = JSONSerialization::JSONObjectWithData(text);
+    EXPECT_FALSE(parsed.ok()) << text;
+    EXPECT_NE(parsed.error.find("too big"), std::string::npos) << text << ": " << parsed.error;
+  }
+  EXPECT_TRUE(JSONSerialization::JSONObjectWithData("1.7976931348623157e308").ok());
   auto huge = JSONSerialization::JSONObjectWithData("18446744073709551616");
   EXPECT_EQ(huge.value.numberKind(), NumberKind::Double);
   EXPECT_DOUBLE_EQ(huge.value.doubleValue(), 18446744073709551616.0);
