@@ -213,6 +213,14 @@ std::shared_ptr<VQMessage> VQDatabase::cachedMessage(const std::string& msgId) {
   return message;
 }
 
+void VQDatabase::forgetCachedMessage(const std::shared_ptr<VQMessage>& message) {
+  if (!message) return;
+  std::lock_guard cacheGuard(mMessageCache.mutex);
+  auto& items = mMessageCache.items;
+  const auto it = items.find(message->msgId());
+  if (it != items.end() && it->second.lock() == message) items.erase(it);
+}
+
 void VQDatabase::uncacheMessage(const std::string& msgId) {
   std::lock_guard cacheGuard(mMessageCache.mutex);
   auto& items = mMessageCache.items;
@@ -257,10 +265,11 @@ bool VQDatabase::runWrite(const std::string& sql, const Values& values) {
 }
 
 bool VQDatabase::inTransaction(const std::function<bool()>& body) {
-  exec(*mConnection, db::kBegin);
-  const bool ok = body();
-  exec(*mConnection, db::kEnd);
-  return ok;
+  if (exec(*mConnection, db::kBegin) != SQLITE_DONE) return false;
+  if (body() && exec(*mConnection, db::kEnd) == SQLITE_DONE) return true;
+  VQLog::getInstance().errorStream() << "transaction failed; rolled back";
+  exec(*mConnection, db::kRollback);
+  return false;
 }
 
 std::string VQDatabase::conversationFolder(const std::string& conversationId) const {

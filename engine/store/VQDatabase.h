@@ -89,6 +89,9 @@ class VQDatabase : public VQTokenStore {
   // Keeps a live entry of the same id; otherwise enters the message.
   void cacheMessage(const std::shared_ptr<VQMessage>& message);
   std::shared_ptr<VQMessage> cachedMessage(const std::string& msgId);
+  // Drops the entry when it holds this very object (one whose row was
+  // rolled back).
+  void forgetCachedMessage(const std::shared_ptr<VQMessage>& message);
   // Disables later completions of a live object and drops its entry.
   void uncacheMessage(const std::string& msgId);
   void uncacheConversationMessages(const std::string& conversationId);
@@ -228,7 +231,9 @@ class VQDatabase : public VQTokenStore {
   std::shared_ptr<Statement> prepare(const std::string& sql, const Values& values = {});
   // Prepares and steps once; true when the step reports SQLITE_DONE.
   bool runWrite(const std::string& sql, const Values& values = {});
-  // Runs the body between BEGIN and END TRANSACTION.
+  // Runs the body between BEGIN and END TRANSACTION, all or nothing: true
+  // once committed; when the body fails or the commit does, everything is
+  // rolled back and the result is false.
   bool inTransaction(const std::function<bool()>& body);
   // Binds the message to a prepared message insert, steps it and caches the
   // message; false for a null message or a failed step.

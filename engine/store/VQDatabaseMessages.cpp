@@ -113,13 +113,17 @@ bool VQDatabase::insertMessages(const VQMessageList& messages) {
   // One statement serves the whole batch; it is rewound between rows.
   auto statement = prepare(insertMessageSql());
   if (!statement) return false;
-  return inTransaction([&] {
+  const bool stored = inTransaction([&] {
     for (const auto& message : messages) {
       statement->reset();
       if (!insertMessageRow(*statement, message)) return false;
     }
     return true;
   });
+  if (!stored) {
+    for (const auto& message : messages) forgetCachedMessage(message);
+  }
+  return stored;
 }
 
 bool VQDatabase::updateMessage(const std::shared_ptr<VQMessage>& message) {

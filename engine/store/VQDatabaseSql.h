@@ -66,6 +66,7 @@ inline constexpr const char* kReadCount = "readCount";
 
 inline constexpr const char* kBegin = "BEGIN TRANSACTION;";
 inline constexpr const char* kEnd = "END TRANSACTION;";
+inline constexpr const char* kRollback = "ROLLBACK TRANSACTION;";
 
 // The escape character of every LIKE pattern the store builds.
 inline constexpr char kLikeEscape = '\\';

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 
 #include "StoreFixture.h"
@@ -34,6 +37,60 @@ TEST_F(DatabaseMessagesTest, InsertStoresEveryColumnAndDeliveringAsPending) {
   ASSERT_TRUE(store->updateMessage(message));
   EXPECT_EQ(row("SELECT status||','||msgdirection||','||isread FROM message"), "1,1,1");
   EXPECT_TRUE(store->updateMessage(textMessage("nobody", "x", "x", 1)));
+}
+
+// Caps the size any file of the process may grow to, for the object's life;
+// a write past it fails (EFBIG) instead of raising SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : oldHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int);
+};
+
+// With write-ahead logging the rows reach the file only when the batch
+// commits, so a disk that fills up fails the commit itself: the batch is
+// reported failed, nothing of it is stored, and the store goes on working.
+TEST_F(DatabaseMessagesTest, FailedCommitOfABatchIsReportedAndStoresNothing) {
+  VQMessageList batch;
+  for (int i = 0; i < 40; ++i) {
+    batch.push_back(textMessage("big" + std::to_string(i), "bob", "bob", i, std::string(20000, 'x')));
+  }
+  uintmax_t largest = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path() + "/velquoDB")) {
+    largest = std::max(largest, entry.file_size());
+  }
+  {
+    FileSizeLimit limit(largest + 64 * 1024);
+    EXPECT_FALSE(store->insertMessages(batch));
+  }
+  EXPECT_EQ(store->loadMessage("big0"), nullptr);
+  EXPECT_EQ(row("SELECT count(*) FROM message"), "0");
+
+  ASSERT_TRUE(store->insertMessages({textMessage("after", "bob", "bob", 100)}));
+  EXPECT_EQ(row("SELECT group_concat(msgid) FROM message"), "after");
+}
+
+// A batch is all or nothing: one row that fails undoes the rows before it.
+TEST_F(DatabaseMessagesTest, BatchWithAFailingRowStoresNothing) {
+  test::sqlRun(dbPath("me"),
+               "CREATE TRIGGER refuse AFTER INSERT ON message WHEN NEW.msgid = 'bad' "
+               "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  EXPECT_FALSE(store->insertMessages({textMessage("ok1", "bob", "bob", 1), textMessage("bad", "bob", "bob", 2),
+                                      textMessage("ok2", "bob", "bob", 3)}));
+  EXPECT_EQ(row("SELECT count(*) FROM message"), "0");
+  EXPECT_EQ(store->loadMessage("ok1"), nullptr);
 }
 
 TEST_F(DatabaseMessagesTest, ASecondInsertOfAnIdKeepsTheFirstRowAndObject) {
