@@ -80,6 +80,7 @@ VQErrorPtr VQClient::initializeSDKWithOptions(const std::shared_ptr<VQOptions>& 
   configs->sdkVersion = VQClientNames::kSdkVersion;
   configs->setLogLevel(options->logLevel());
   configs->sortMessageByServerTime = options->sortMessageByServerTime();
+  configs->engineCommandSender = options->engineCommandSender();
   if (!options->enableDnsConfig()) {
     configs->privateConfigs->enableDnsConfig = false;
     configs->privateConfigs->chatPort = options->chatPort();

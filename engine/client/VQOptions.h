@@ -15,8 +15,8 @@
 // standard one by default), whose file is private to the user (mode 0600).
 //
 // Thread safety: the switches may be read and changed from any thread; the
-// texts (work path, servers, certificate name) are set before the engine
-// starts.
+// texts (work path, servers, certificate name, engine-command sender) are
+// set before the engine starts.
 
 #include <atomic>
 #include <memory>
@@ -79,6 +79,12 @@ class VQOptions {
   bool isAutoLogin() const;
   void setIsAutoLogin(bool value);
 
+  // The one account whose command messages may upload the engine's log,
+  // switch its debug mode or refresh its server list; empty (the default):
+  // none may. Read only when the engine starts.
+  const std::string& engineCommandSender() const { return engineCommandSender_; }
+  void setEngineCommandSender(const std::string& userName) { engineCommandSender_ = userName; }
+
   // Private deployment: read only when the engine starts.
   bool enableDnsConfig() const { return enableDnsConfig_; }
   void setEnableDnsConfig(bool value) { enableDnsConfig_ = value; }
@@ -120,6 +126,7 @@ class VQOptions {
   std::atomic<int> chatPort_{-1};
   std::string chatServer_;
   std::string restServer_;
+  std::string engineCommandSender_;
   std::atomic<bool> sortByServerTime_{false};
   std::atomic<bool> enableConsoleLog_{false};
   std::atomic<bool> usingHttps_{true};

@@ -66,6 +66,9 @@ class VQChatConfigs {
   // Empty: the configuration manager answers kDefaultResource.
   std::string resource;
   std::unique_ptr<VQChatPrivateConfigs> privateConfigs = std::make_unique<VQChatPrivateConfigs>();
+  // The one account whose command messages may run engine commands (log
+  // upload, debug mode, server-list refresh); empty: none may.
+  std::string engineCommandSender;
 
   std::atomic<bool> enableConsoleLog{false};
   std::atomic<bool> isSandboxMode{false};

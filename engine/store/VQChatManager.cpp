@@ -45,6 +45,9 @@ VQChatManager::VQChatManager(std::shared_ptr<VQConfigManager> configManager,
   mDownloadQueue = makeTaskQueue(kDownloadWorkers);
   mConversationManager = std::make_unique<VQConversationManager>(this, mDatabase);
   mConferenceDomain = mConfigManager->conferenceDomain();
+  if (const auto options = mConfigManager->getChatConfigs()) {
+    mEngineCommandSender = options->engineCommandSender;
+  }
 }
 
 VQChatManager::~VQChatManager() {

@@ -9,8 +9,8 @@
 //
 // Engine command actions (server-list refresh, debug mode, log upload,
 // printing the user) run only for a command sent by the service's own sender
-// (setEngineCommandSender; none by default, so no chat peer can trigger
-// them). Read and delivery acknowledgements change a message only when they
+// (the engine options' engineCommandSender, or setEngineCommandSender; none
+// by default, so no chat peer can trigger them). Read and delivery acknowledgements change a message only when they
 // come from its receiver (for a group, a member; for a room, while joined).
 //
 // Threads: the public operations return at once and queue their work on the

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <string>
 
+#include "engine/runtime/VQLog.h"
 #include "platform/foundation/FileManager.h"
 #include "tests/engine/client/ChatEnvironment.h"
 
@@ -49,6 +50,29 @@ TEST_F(VQChatTest, SendMovesTheAttachmentAndReportsProgressAndCompletionOnTheMai
   EXPECT_EQ(body->localPath(), folder + "/" + buffered.substr(buffered.rfind('/') + 1));
   EXPECT_FALSE(foundation::FileManager::fileExistsAtPath(buffered));
   EXPECT_EQ(alice.client->chatManager()->getMessageAttachmentPath("../x"), "");
+}
+
+// The account whose commands may run engine actions is a client option,
+// none by default; a command from it reaches the engine and runs there.
+TEST_F(VQChatTest, EngineCommandSenderIsAClientOption) {
+  auto& log = velquo::VQLog::getInstance();
+  const int level = log.logLevel();
+  log.setLogLevel(1);
+  auto options = makeOptions("bob");
+  EXPECT_EQ(options->engineCommandSender(), "");
+  options->setEngineCommandSender("alice");
+  TestClient& bob = startClient("bob", options);
+  ASSERT_EQ(bob.client->loginWithUsername("bob", kPassword), nullptr);
+  TestClient& alice = loggedIn("alice");
+
+  auto command = std::make_shared<VQMessage>("bob", "alice", "bob",
+                                             std::make_shared<VQCmdMessageBody>("vq_start_debug"), Value());
+  Outcome outcome;
+  alice.client->chatManager()->asyncSendMessage(command, outcome.progressBlock(), outcome.completionBlock());
+  ASSERT_TRUE(waitFor([&] { return outcome.done.load(); }));
+  EXPECT_EQ(outcome.error, nullptr);
+  EXPECT_TRUE(waitFor([&] { return log.logLevel() == 0; })) << "bob's engine ran alice's command";
+  log.setLogLevel(level);
 }
 
 TEST_F(VQChatTest, FailedSendCanBeResent) {
