@@ -125,6 +125,12 @@ std::shared_ptr<HttpTask> HttpSession::postMultipart(const std::string& url, std
     if (!part.contentType.empty()) curl_mime_type(field, part.contentType.c_str());
   }
   curl_easy_setopt(transfer->easy, CURLOPT_MIMEPOST, transfer->mime);
+  // A POST may change something on the server, so it never goes out on a
+  // kept-alive connection: when the server has closed one, libcurl would send
+  // the request again on a new connection, unseen by the caller. On a fresh
+  // connection a close before the answer is one failure. GETs keep reusing
+  // connections (this one's included, once the POST is done).
+  curl_easy_setopt(transfer->easy, CURLOPT_FRESH_CONNECT, 1L);
   return start(std::move(transfer));
 }
 

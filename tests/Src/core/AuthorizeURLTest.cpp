@@ -279,6 +279,29 @@ TEST_F(AuthorizeURLTest, NewVersionButtonClosesTheAlertAndOpensTheStorePage) {
   EXPECT_EQ(harness.findView<UpgradeAlertView>(), nullptr);
 }
 
+// A server may close a kept-alive connection after reading a request,
+// without a byte of answer. The request may have taken effect (a gift
+// charged), so it is one failure, never sent again by the transport; the
+// next request goes through.
+TEST_F(AuthorizeURLTest, RequestOnAConnectionClosedWithoutAnAnswerIsNotSentAgain) {
+  peers::AppReply dropped = peers::AppReply::envelope(1, "never answered");
+  dropped.dropWithoutAnswer = true;
+  server.script("Live", "gifts", peers::AppReply::envelope(1, "first"));
+  server.script("Live", "gifts", dropped);
+  server.script("Live", "gifts", peers::AppReply::envelope(1, "charged twice"));
+
+  EXPECT_TRUE(call("Live", "gifts", Value()).success) << "leaves a kept-alive connection behind";
+  const Outcome failed = call("Live", "gifts", Value());
+  EXPECT_FALSE(failed.success);
+  EXPECT_TRUE(failed.hadError);
+  EXPECT_EQ(failed.calls, 1);
+  EXPECT_EQ(server.requests().size(), 2u) << "the dropped request was sent once";
+
+  const Outcome next = call("Live", "gifts", Value());
+  EXPECT_TRUE(next.success);
+  EXPECT_EQ(server.requests().size(), 3u);
+}
+
 TEST_F(AuthorizeURLTest, RequestStartedOffTheMainThreadStillReportsOnIt) {
   server.script("Index", "badwords", peers::AppReply::envelope(1, "", dictionary({{"deny", "x"}})));
   Outcome outcome;

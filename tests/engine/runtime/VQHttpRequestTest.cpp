@@ -91,6 +91,28 @@ TEST_F(VQHttpRequestTest, TransportResultTable) {
   }
 }
 
+// A connection the server closes after reading a request, without a byte of
+// answer, is one failure: a POST, PUT or DELETE may have taken effect, so
+// it is never sent again.
+TEST_F(VQHttpRequestTest, RequestClosedWithoutAnAnswerIsOneFailureAndNotSentAgain) {
+  VQHttpRequest::Body body;
+  body.items.emplace("gift", VQAttributeValue(1));
+  for (const char* method : {"POST", "PUT", "DELETE"}) {
+    SCOPED_TRACE(method);
+    peer_.clearRequests();
+    peers::RestReply dropped(200, "{}");
+    dropped.dropWithoutAnswer = true;
+    peer_.script("/charge", dropped);
+    peer_.script("/charge", {200, "{\"charged\":2}"});
+    std::string reply;
+    EXPECT_EQ(VQHttpRequest(url("/charge"), {}, body, kTestHttpTimeoutMs).performWithMethod(reply, method),
+              VQHttpRequest::kTransportFailed);
+    EXPECT_EQ(reply, "");
+    EXPECT_EQ(peer_.requestsTo("/charge").size(), 1u);
+    EXPECT_EQ(VQHttpRequest(url("/charge"), {}, body, kTestHttpTimeoutMs).performWithMethod(reply, method), 200);
+  }
+}
+
 TEST_F(VQHttpRequestTest, BodyIsCompactJsonInKeyOrderAndMethodIsKept) {
   peer_.script("/echo", {200, "{}"});
   peer_.script("/echo", {200, "{}"});

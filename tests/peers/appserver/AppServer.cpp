@@ -99,7 +99,7 @@ std::string AppServer::replySign(const std::string& body) const {
 void AppServer::handle(const httplib::Request& req, httplib::Response& res) {
   AppRequest request = parse(req);
   requests_.add(request);
-  send(answer(request), res);
+  send(req, answer(request), res);
 }
 
 AppRequest AppServer::parse(const httplib::Request& req) const {
@@ -136,13 +136,13 @@ AppReply AppServer::answer(const AppRequest& request) {
   return AppReply::envelope(kUnknownActionFlag, kUnknownActionMessage);
 }
 
-void AppServer::send(const AppReply& reply, httplib::Response& res) {
+void AppServer::send(const httplib::Request& req, const AppReply& reply, httplib::Response& res) {
   if (reply.signing == AppReply::Signing::Valid) {
     res.set_header("sign", replySign(reply.body));
   } else if (reply.signing == AppReply::Signing::Invalid) {
     res.set_header("sign", replySign(reply.body + " "));
   }
-  server_.send(reply, kJSONContentType, res);
+  server_.send(req, reply, kJSONContentType, res);
 }
 
 }  // namespace peers

@@ -111,7 +111,7 @@ class AppServer {
   void handle(const httplib::Request& req, httplib::Response& res);
   AppRequest parse(const httplib::Request& req) const;
   AppReply answer(const AppRequest& request);
-  void send(const AppReply& reply, httplib::Response& res);
+  void send(const httplib::Request& req, const AppReply& reply, httplib::Response& res);
 
   const AppServerPhrases phrases_;
   LocalHttpServer server_;

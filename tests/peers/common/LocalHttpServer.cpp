@@ -2,6 +2,11 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 
 namespace peers {
@@ -11,6 +16,8 @@ namespace {
 constexpr const char* kHost = "127.0.0.1";
 // How long start() waits for the server thread to accept.
 constexpr auto kStartWait = std::chrono::milliseconds(2000);
+// Descriptors searched for a request's socket when a reply drops it.
+constexpr int kMaxScannedDescriptor = 4096;
 
 }  // namespace
 
@@ -75,10 +82,15 @@ std::string LocalHttpServer::origin() const {
   return scheme_ + "://" + kHost + ":" + std::to_string(port_);
 }
 
-void LocalHttpServer::send(const PeerReply& reply, const std::string& contentType, httplib::Response& res) {
+void LocalHttpServer::send(const httplib::Request& req, const PeerReply& reply, const std::string& contentType,
+                           httplib::Response& res) {
   if (reply.delayMs > 0) {
     std::unique_lock<std::mutex> lock(mutex_);
     stopped_.wait_for(lock, std::chrono::milliseconds(reply.delayMs), [this] { return stopping_; });
+  }
+  if (reply.dropWithoutAnswer) {
+    drop(req);
+    return;
   }
   res.status = reply.status;
   if (reply.closeConnection) {
@@ -89,6 +101,29 @@ void LocalHttpServer::send(const PeerReply& reply, const std::string& contentTyp
     return;
   }
   res.set_content(reply.body, contentType);
+}
+
+void LocalHttpServer::drop(const httplib::Request& req) const {
+  // The server library does not hand out a request's socket: find it by its
+  // two ports, then put /dev/null in its place, which closes the connection
+  // (the client reads the end of the stream) without the library noticing.
+  const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (devNull < 0) return;
+  for (int fd = 0; fd < kMaxScannedDescriptor; ++fd) {
+    sockaddr_in local{};
+    sockaddr_in peer{};
+    socklen_t localLength = sizeof(local);
+    socklen_t peerLength = sizeof(peer);
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+        ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
+        local.sin_family != AF_INET || ntohs(local.sin_port) != port_ ||
+        ntohs(peer.sin_port) != req.remote_port) {
+      continue;
+    }
+    ::dup2(devNull, fd);
+    break;
+  }
+  ::close(devNull);
 }
 
 }  // namespace peers

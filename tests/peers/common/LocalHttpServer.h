@@ -34,6 +34,9 @@ struct PeerReply {
   int delayMs = 0;
   // Send the status line and headers, then close without the body.
   bool closeConnection = false;
+  // Close the connection once the request is read, without a byte of
+  // answer (as a server does with a kept-alive connection it times out).
+  bool dropWithoutAnswer = false;
 };
 
 class LocalHttpServer {
@@ -57,13 +60,18 @@ class LocalHttpServer {
   // "<scheme>://127.0.0.1:<port>".
   std::string origin() const;
 
-  // Fills `res` from `reply` after its delay: the body with `contentType`, or
-  // a body announced and never sent when the reply closes the connection.
-  // Headers the caller set on `res` stay.
-  void send(const PeerReply& reply, const std::string& contentType, httplib::Response& res);
+  // Answers `req` with `reply` after its delay: the body with `contentType`,
+  // a body announced and never sent when the reply closes the connection,
+  // or nothing at all when it drops the connection. Headers the caller set
+  // on `res` stay.
+  void send(const httplib::Request& req, const PeerReply& reply, const std::string& contentType,
+            httplib::Response& res);
 
  private:
   bool listen(std::unique_ptr<httplib::Server> server, const char* scheme, int port);
+  // Closes the request's connection at once; the server's later reads and
+  // writes go to /dev/null and fail quietly.
+  void drop(const httplib::Request& req) const;
 
   const std::vector<Method> methods_;
   const Handler handler_;

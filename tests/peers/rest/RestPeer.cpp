@@ -139,7 +139,7 @@ void RestPeer::clearRequests() { requests_.clear(); }
 void RestPeer::handle(const httplib::Request& req, httplib::Response& res) {
   record(req);
   std::optional<RestReply> scripted = scripts_.take(req.path);
-  send(scripted ? *scripted : route(req), res);
+  send(req, scripted ? *scripted : route(req), res);
 }
 
 void RestPeer::record(const httplib::Request& req) {
@@ -156,9 +156,9 @@ void RestPeer::record(const httplib::Request& req) {
   requests_.add(std::move(r));
 }
 
-void RestPeer::send(const RestReply& reply, httplib::Response& res) {
+void RestPeer::send(const httplib::Request& req, const RestReply& reply, httplib::Response& res) {
   for (const auto& [k, v] : reply.headers) res.set_header(k, v);
-  server_.send(reply, reply.contentType, res);
+  server_.send(req, reply, reply.contentType, res);
 }
 
 RestReply RestPeer::route(const httplib::Request& req) {

@@ -111,7 +111,7 @@ class RestPeer {
  private:
   void handle(const httplib::Request& req, httplib::Response& res);
   void record(const httplib::Request& req);
-  void send(const RestReply& reply, httplib::Response& res);
+  void send(const httplib::Request& req, const RestReply& reply, httplib::Response& res);
   RestReply route(const httplib::Request& req);
   RestReply token(const std::string& body);
   RestReply user(const httplib::Request& req, const std::string& name);
