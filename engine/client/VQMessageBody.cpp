@@ -1,6 +1,7 @@
 #include "engine/client/VQMessageBody.h"
 
 #include "engine/client/VQStringUtil.h"
+#include "engine/client/VQVideoThumbnail.h"
 #include "platform/foundation/FileManager.h"
 
 namespace vqsdk {
@@ -167,7 +168,11 @@ VQVideoMessageBody::VQVideoMessageBody(const std::string& localPath, const std::
   core_ = std::static_pointer_cast<velquo::VQVideoMessageBody>(getCoreBody());
   core_->setLocalPath(localPath);
   core_->setDisplayName(displayName);
-  setThumbnailLocalPath(VQStringUtil::cacheFilePath(true));
+  // The path is set whether or not a frame was written; a video without a
+  // thumbnail file is sent without one.
+  const std::string thumbnailPath = VQStringUtil::cacheFilePath(true);
+  VQVideoThumbnail::writeFirstFrame(localPath, thumbnailPath);
+  setThumbnailLocalPath(thumbnailPath);
 }
 
 VQVideoMessageBody::VQVideoMessageBody(std::shared_ptr<velquo::VQVideoMessageBody> core)

@@ -165,8 +165,10 @@ class VQImageMessageBody : public VQFileMessageBody {
 
 class VQVideoMessageBody : public VQFileMessageBody {
  public:
-  // The thumbnail path is reserved in the buffer folder; no frame is taken
-  // (no video decoder in the engine), so no thumbnail file is written.
+  // The thumbnail path is reserved in the buffer folder and the video's
+  // first frame is written there as a JPEG; a file with no frame that
+  // decodes leaves the path without a file, and the video is then sent
+  // without a thumbnail.
   VQVideoMessageBody(const std::string& localPath, const std::string& displayName);
   explicit VQVideoMessageBody(std::shared_ptr<velquo::VQVideoMessageBody> core);
   int type() const override { return VQMessageBodyTypeVideo; }

@@ -155,6 +155,12 @@ bool VQChatManager::uploadAttachments(const std::shared_ptr<VQMessage>& message,
     std::string localPath;
     std::string thumbnailPath;
     if (!getUploadPaths(*body, localPath, thumbnailPath)) continue;
+    // A video whose first frame could not be taken has no thumbnail file: it
+    // goes without a thumbnail rather than failing.
+    if (!thumbnailPath.empty() && !VQUtils::fileExists(thumbnailPath)) {
+      VQLog::getInstance().infoStream() << "uploadAttachments: video sent without a thumbnail";
+      thumbnailPath.clear();
+    }
     for (const auto& path : {thumbnailPath, localPath}) {
       const std::string failure = checkFile(path);
       if (failure.empty()) continue;

@@ -11,6 +11,7 @@
 #include "engine/runtime/VQLog.h"
 #include "platform/foundation/FileManager.h"
 #include "tests/engine/client/ChatEnvironment.h"
+#include "tests/engine/client/H264Clip.h"
 
 namespace vqsdk::testing {
 namespace {
@@ -121,6 +122,85 @@ TEST_F(VQChatTest, ReceivedAttachmentDownloadsIntoItsLocalPath) {
   ASSERT_TRUE(file);
   EXPECT_EQ(file->downloadStatus(), 1);
   EXPECT_EQ(foundation::FileManager::contentsAtPath(file->localPath()), bytes);
+}
+
+// Sends a video from alice to bob and downloads, on bob's side, the video
+// and (when it has one) its thumbnail.
+class VQVideoMessageTest : public ChatEnvironment {
+ protected:
+  void SetUp() override {
+    ChatEnvironment::SetUp();
+    alice_ = &loggedIn("alice");
+    bob_ = &loggedIn("bob");
+    bob_->client->chatManager()->addDelegate(recorder_);
+  }
+  // The video body bob received, or null.
+  std::shared_ptr<VQVideoMessageBody> send(const std::shared_ptr<VQVideoMessageBody>& body, VQErrorPtr& error) {
+    auto message = std::make_shared<VQMessage>("bob", "alice", "bob", body, Value());
+    Outcome sent;
+    alice_->client->chatManager()->asyncSendMessage(message, nullptr, sent.completionBlock());
+    if (!waitFor([&] { return sent.done && !recorder_->received().empty(); })) return nullptr;
+    error = sent.error;
+    received_ = recorder_->received().front();
+    return std::dynamic_pointer_cast<VQVideoMessageBody>(received_->body());
+  }
+  VQErrorPtr download(bool thumbnail) {
+    Outcome done;
+    if (thumbnail) {
+      bob_->client->chatManager()->asyncDownloadMessageThumbnail(received_, nullptr, done.completionBlock());
+    } else {
+      bob_->client->chatManager()->asyncDownloadMessageAttachments(received_, nullptr, done.completionBlock());
+    }
+    EXPECT_TRUE(waitFor([&] { return done.done.load(); }));
+    return done.error;
+  }
+
+ private:
+  TestClient* alice_ = nullptr;
+  TestClient* bob_ = nullptr;
+  std::shared_ptr<Recorder> recorder_ = std::make_shared<Recorder>();
+  VQMessagePtr received_;
+};
+
+TEST_F(VQVideoMessageTest, CarriesItsFirstFrameAsAJpegThumbnail) {
+  const std::string clip = environment_.home() + "/clip.mp4";
+  ASSERT_TRUE(writeH264Clip(clip));
+  auto body = std::make_shared<VQVideoMessageBody>(clip, "clip.mp4");
+  const foundation::Data thumbnail =
+      foundation::FileManager::contentsAtPath(body->thumbnailLocalPath()).value_or(foundation::Data());
+  ASSERT_GT(thumbnail.size(), 4u) << "a thumbnail file is written";
+  EXPECT_EQ(thumbnail[0], 0xFF) << "JPEG start of image";
+  EXPECT_EQ(thumbnail[1], 0xD8);
+  EXPECT_EQ(thumbnail[thumbnail.size() - 2], 0xFF) << "JPEG end of image";
+  EXPECT_EQ(thumbnail[thumbnail.size() - 1], 0xD9);
+
+  VQErrorPtr error;
+  const auto received = send(body, error);
+  ASSERT_TRUE(received);
+  EXPECT_EQ(error, nullptr);
+  EXPECT_FALSE(received->thumbnailRemotePath().empty());
+  EXPECT_EQ(download(true), nullptr);
+  EXPECT_EQ(foundation::FileManager::contentsAtPath(received->thumbnailLocalPath()), thumbnail);
+  EXPECT_EQ(download(false), nullptr);
+  EXPECT_EQ(foundation::FileManager::contentsAtPath(received->localPath()),
+            foundation::FileManager::contentsAtPath(clip));
+}
+
+TEST_F(VQVideoMessageTest, WithoutADecodableFrameIsSentWithoutAThumbnail) {
+  const std::string notVideo = environment_.home() + "/broken.mp4";
+  const foundation::Data bytes(2000, 'v');
+  ASSERT_TRUE(foundation::FileManager::writeAtomically(notVideo, bytes));
+  auto body = std::make_shared<VQVideoMessageBody>(notVideo, "broken.mp4");
+  EXPECT_FALSE(body->thumbnailLocalPath().empty());
+  EXPECT_FALSE(foundation::FileManager::fileExistsAtPath(body->thumbnailLocalPath()));
+
+  VQErrorPtr error;
+  const auto received = send(body, error);
+  ASSERT_TRUE(received);
+  EXPECT_EQ(error, nullptr) << "sent without a thumbnail instead of failing";
+  EXPECT_TRUE(received->thumbnailRemotePath().empty());
+  EXPECT_EQ(download(false), nullptr);
+  EXPECT_EQ(foundation::FileManager::contentsAtPath(received->localPath()), bytes);
 }
 
 TEST_F(VQChatTest, ConversationsReadAndWriteThroughTheEngine) {
