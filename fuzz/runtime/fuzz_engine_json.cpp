@@ -54,8 +54,12 @@ void readerWritesBack(const std::string& text) {
 }
 
 // The file as the engine found it, then as it wrote it back: that must be
-// an object again.
+// an object again. Text that is no JSON object is skipped (the engine takes
+// the file as missing), which keeps the slow start-up for inputs that reach
+// the writer.
 void configFileRoundTrip(const std::string& text) {
+  rapidjson::Document found;
+  if (!parseJson(found, text) || !found.IsObject()) return;
   const std::string path = workFolder() + "/" + kConfigFileName;
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
   auto options = std::make_shared<VQChatConfigs>("", workFolder(), "org#app", 0);
