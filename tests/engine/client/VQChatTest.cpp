@@ -132,6 +132,9 @@ class VQVideoMessageTest : public ChatEnvironment {
     ChatEnvironment::SetUp();
     alice_ = &loggedIn("alice");
     bob_ = &loggedIn("bob");
+    // Bodies keep their files in the buffer folder of the shared options.
+    VQOptions::optionsWithAppkey(kAppkey);
+    VQOptions::sharedOptions()->setWorkPath(alice_->options->workPath());
     bob_->client->chatManager()->addDelegate(recorder_);
   }
   // The video body bob received, or null.
@@ -147,9 +150,11 @@ class VQVideoMessageTest : public ChatEnvironment {
   VQErrorPtr download(bool thumbnail) {
     Outcome done;
     if (thumbnail) {
-      bob_->client->chatManager()->asyncDownloadMessageThumbnail(received_, nullptr, done.completionBlock());
+      bob_->client->chatManager()->asyncDownloadMessageThumbnail(received_, done.progressBlock(),
+                                                                 done.completionBlock());
     } else {
-      bob_->client->chatManager()->asyncDownloadMessageAttachments(received_, nullptr, done.completionBlock());
+      bob_->client->chatManager()->asyncDownloadMessageAttachments(received_, done.progressBlock(),
+                                                                   done.completionBlock());
     }
     EXPECT_TRUE(waitFor([&] { return done.done.load(); }));
     return done.error;
