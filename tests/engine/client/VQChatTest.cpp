@@ -145,7 +145,16 @@ class VQVideoMessageTest : public ChatEnvironment {
     if (!waitFor([&] { return sent.done && !recorder_->received().empty(); })) return nullptr;
     error = sent.error;
     received_ = recorder_->received().front();
-    return std::dynamic_pointer_cast<VQVideoMessageBody>(received_->body());
+    auto video = std::dynamic_pointer_cast<VQVideoMessageBody>(received_->body());
+    // The engine fetches a received video's thumbnail by itself; a download
+    // started meanwhile would share the message's completion with it.
+    if (video && !waitFor([&] {
+          const int status = video->thumbnailDownloadStatus();
+          return status == velquo::VQDownloadStatus::SUCCEEDED || status == velquo::VQDownloadStatus::FAILED;
+        })) {
+      return nullptr;
+    }
+    return video;
   }
   VQErrorPtr download(bool thumbnail) {
     Outcome done;
