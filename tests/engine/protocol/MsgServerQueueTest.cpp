@@ -1,6 +1,6 @@
-// The local messaging server's queues as a client sees them across resets
-// and restarts: what it sent stays until the client confirms it, and with a
-// data folder what it acknowledged outlives the server.
+// The local messaging server's queues as a client sees them across resets,
+// closes and restarts: what it sent stays until the client confirms it, and
+// with a data folder what it acknowledged outlives the server.
 
 #include <gtest/gtest.h>
 
@@ -66,6 +66,29 @@ TEST(MsgServerQueueTest, NextReadOnTheSameConnectionConfirmsTheLastPage) {
   ASSERT_TRUE(server.waitUntil([&] { return !server.online("alice"); }, kWaitMs));
   EXPECT_EQ(server.queueSize("alice"), 1u) << "only the page the second read sent is unconfirmed";
   EXPECT_EQ(textsOf(alice.recorder), (std::vector<std::string>{"m0", "m1", "m2"}));
+}
+
+// A client that closes its connection in order had read all it was sent
+// (with unread bytes its side would have reset the connection): its last
+// page is not sent again.
+TEST(MsgServerQueueTest, ClientClosingInOrderHasReceivedItsLastPage) {
+  MsgServer server;
+  ASSERT_TRUE(server.start());
+  acceptIssuedTokens(server);
+  enqueueTexts(server, {"m0", "m1"});
+  {
+    ClientHarness first("alice");
+    first.login(server);
+    ASSERT_TRUE(first.recorder.waitUntil([&] { return first.recorder.messages.size() == 2; }));
+  }
+  ASSERT_TRUE(server.waitUntil([&] { return !server.online("alice"); }, kWaitMs));
+  EXPECT_EQ(server.queueSize("alice"), 0u);
+
+  enqueueTexts(server, {"m2"});
+  ClientHarness second("alice");
+  second.login(server);
+  ASSERT_TRUE(second.recorder.waitUntil([&] { return second.recorder.messages.size() == 1; }));
+  EXPECT_EQ(textsOf(second.recorder), (std::vector<std::string>{"m2"}));
 }
 
 TEST(MsgServerQueueTest, DataFolderKeepsQueuesAndRecognisesAResendAfterARestart) {

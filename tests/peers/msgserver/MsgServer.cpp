@@ -368,7 +368,9 @@ void MsgServer::onClosed(ServerConnection& connection) {
     std::lock_guard lock(mutex_);
     const auto it = online_.find(connection.user());
     if (it != online_.end() && it->second.get() == &connection) online_.erase(it);
-    queues_.forgetReader(&connection);
+    if (journal_.isOpen()) journal_.begin();
+    queues_.endReader(&connection, connection.closedInOrderByClient());
+    if (journal_.isOpen()) journal_.commit();
   }
   notifyWaiters();
 }

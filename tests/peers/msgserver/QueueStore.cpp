@@ -76,8 +76,15 @@ void QueueStore::page(const std::string& user, uint64_t key, const void* reader,
   }
 }
 
-void QueueStore::forgetReader(const void* reader) {
-  std::erase_if(sentLastPages_, [reader](const auto& entry) { return entry.second.reader == reader; });
+void QueueStore::endReader(const void* reader, bool received) {
+  for (auto it = sentLastPages_.begin(); it != sentLastPages_.end();) {
+    if (it->second.reader != reader) {
+      ++it;
+      continue;
+    }
+    if (received) drop(it->first, it->second.lastSequence);
+    it = sentLastPages_.erase(it);
+  }
 }
 
 }  // namespace msgserver

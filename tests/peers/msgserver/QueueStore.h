@@ -4,8 +4,10 @@
 //
 // A read with a key confirms every item up to that key. The last page of a
 // queue has no key the client could confirm it with, so it counts as
-// received only when the same connection reads the queue again; when that
-// connection ends first, its items wait for the next read.
+// received when the same connection reads the queue again, or when the
+// client closes that connection in order (its side had read what it was
+// sent). When the connection ends otherwise (reset, error, the server's own
+// close), its items wait for the next read.
 //
 // Thread safety: none; MsgServer calls it under its lock.
 
@@ -42,9 +44,10 @@ class QueueStore {
   // then marks.
   void page(const std::string& user, uint64_t key, const void* reader,
             velquo::pb::CommSyncDL& answer);
-  // The reader's connection ended: a last page it was sent and never
-  // confirmed waits for the next read.
-  void forgetReader(const void* reader);
+  // The reader's connection ended: in order by the client (`received`) a
+  // last page it was sent counts as received; otherwise it waits for the
+  // next read.
+  void endReader(const void* reader, bool received);
 
   void setPageSize(int size) { pageSize_ = size < 1 ? 1 : size; }
 

@@ -96,6 +96,16 @@ bool ServerConnection::sendRaw(const std::string& bytes) {
   return true;
 }
 
+bool ServerConnection::closedInOrderByClient() const { return clientFinished_.load(); }
+
+bool ServerConnection::pendingError() const {
+  std::lock_guard lock(mutex_);
+  int error = 0;
+  socklen_t length = sizeof(error);
+  ::getsockopt(socket_, SOL_SOCKET, SO_ERROR, &error, &length);
+  return error != 0;
+}
+
 void ServerConnection::shutdownSocket(bool reset) {
   std::lock_guard lock(mutex_);
   if (socket_ < 0) return;
@@ -125,6 +135,7 @@ void ServerConnection::readLoop() {
     const ssize_t n = ::recv(socket_, chunk, sizeof(chunk), 0);
     if (n <= 0) {
       if (n < 0 && errno == EINTR) continue;
+      if (n == 0) clientFinished_.store(!pendingError());
       shutdownSocket(false);
       break;
     }

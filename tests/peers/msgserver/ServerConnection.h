@@ -53,6 +53,9 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   void close();
   void reset();
   bool closed() const { return closed_.load(); }
+  // True once the client ended the connection in order (FIN) with nothing
+  // of it left unread: a client that closes with unread bytes resets it.
+  bool closedInOrderByClient() const;
 
   void setCompression(uint32_t type) { compression_.store(type); }
   uint32_t compression() const { return compression_.load(); }
@@ -68,6 +71,8 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   // Handles every complete frame in the buffer; false to end the connection.
   bool drainFrames(std::string& buffer);
   void shutdownSocket(bool reset);
+  // A reset that arrived after the client's FIN (bytes it never read).
+  bool pendingError() const;
 
   FrameCallback onFrame_;
   ClosedCallback onClosed_;
@@ -79,6 +84,7 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   std::atomic<uint32_t> compression_{0};
   std::atomic<int> request_{kNone};
   std::atomic<bool> closed_{false};
+  std::atomic<bool> clientFinished_{false};
 };
 
 // Frame bytes: 4-byte big-endian length + the serialised MSync.
