@@ -68,7 +68,7 @@ void ObjectStore::handle(const httplib::Request& request, httplib::Response& res
   }
   // One request per connection: a client's idle connection cannot hold up stop().
   response.set_header("Connection", "close");
-  server_.send(reply, "application/json", response);
+  server_.send(request, reply, "application/json", response);
 }
 
 }  // namespace peers
