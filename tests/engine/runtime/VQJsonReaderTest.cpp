@@ -49,7 +49,7 @@ TEST(VQJsonReaderTest, NanAndInfinityOnlyWhereAsked) {
 
 TEST(VQJsonReaderTest, MalformedAndDeepInputIsAnErrorNotACrash) {
   rapidjson::Document doc;
-  for (const std::string text : {std::string(""), std::string("{"), std::string("[1,]"),
+  for (const std::string& text : {std::string(""), std::string("{"), std::string("[1,]"),
                                  std::string("{\"a\":}"), std::string(200000, '[')}) {
     EXPECT_FALSE(parseJson(doc, text)) << text.substr(0, 10);
   }
