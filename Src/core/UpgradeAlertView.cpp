@@ -9,19 +9,31 @@ std::shared_ptr<UpgradeAlertView> UpgradeAlertView::showInView(const uikit::UIVi
                                                                const std::string& title, const std::string& message,
                                                                const std::string& buttonTitle,
                                                                std::function<void()> action) {
-  if (!superview) return nullptr;
+  return showInView(superview, title, message, std::vector<std::string>{buttonTitle},
+                    [action = std::move(action)](size_t) {
+                      if (action) action();
+                    });
+}
+
+std::shared_ptr<UpgradeAlertView> UpgradeAlertView::showInView(const uikit::UIViewPtr& superview,
+                                                               const std::string& title, const std::string& message,
+                                                               const std::vector<std::string>& buttonTitles,
+                                                               std::function<void(size_t index)> action) {
+  if (!superview || buttonTitles.empty()) return nullptr;
   auto alert = std::make_shared<UpgradeAlertView>(superview->bounds());
-  alert->layoutBox(title, message, buttonTitle);
+  alert->layoutBox(title, message, buttonTitles);
   std::weak_ptr<UpgradeAlertView> weakAlert = alert;
-  alert->button_->addTarget(
-      alert.get(),
-      [weakAlert, action = std::move(action)](uikit::UIControl&) {
-        // Keep the action alive while the alert that owns it leaves the tree.
-        const auto keep = weakAlert.lock();
-        if (keep) keep->removeFromSuperview();
-        if (action) action();
-      },
-      uikit::UIControlEventTouchUpInside);
+  for (size_t index = 0; index < alert->buttons_.size(); ++index) {
+    alert->buttons_[index]->addTarget(
+        alert.get(),
+        [weakAlert, action, index](uikit::UIControl&) {
+          // Keep the action alive while the alert that owns it leaves the tree.
+          const auto keep = weakAlert.lock();
+          if (keep) keep->removeFromSuperview();
+          if (action) action(index);
+        },
+        uikit::UIControlEventTouchUpInside);
+  }
   superview->addSubview(alert);
   return alert;
 }
@@ -37,23 +49,30 @@ UpgradeAlertView::UpgradeAlertView(const uikit::CGRect& frame) : uikit::UIView(f
   for (const auto& label : {titleLabel_, messageLabel_}) label->setTextAlignment(uikit::NSTextAlignment::Center);
   box_->addSubview(titleLabel_);
   box_->addSubview(messageLabel_);
-  box_->addSubview(button_);
   addSubview(box_);
 }
 
 void UpgradeAlertView::layoutBox(const std::string& title, const std::string& message,
-                                 const std::string& buttonTitle) {
+                                 const std::vector<std::string>& buttonTitles) {
   const double textWidth = kBoxWidth - 2 * kPadding;
   titleLabel_->setText(title);
   messageLabel_->setText(message);
-  button_->setTitle(buttonTitle, uikit::UIControlStateNormal);
+  for (const std::string& buttonTitle : buttonTitles) {
+    auto button = std::make_shared<uikit::UIButton>();
+    button->setTitle(buttonTitle, uikit::UIControlStateNormal);
+    box_->addSubview(button);
+    buttons_.push_back(std::move(button));
+  }
 
   const double titleHeight = titleLabel_->sizeThatFits({textWidth, 0}).height;
   const double messageHeight = message.empty() ? 0 : messageLabel_->sizeThatFits({textWidth, 0}).height;
   titleLabel_->setFrame({{kPadding, kPadding}, {textWidth, titleHeight}});
   messageLabel_->setFrame({{kPadding, kPadding + titleHeight}, {textWidth, messageHeight}});
   const double buttonTop = 2 * kPadding + titleHeight + messageHeight;
-  button_->setFrame({{0, buttonTop}, {kBoxWidth, kButtonHeight}});
+  const double buttonWidth = kBoxWidth / static_cast<double>(buttons_.size());
+  for (size_t index = 0; index < buttons_.size(); ++index) {
+    buttons_[index]->setFrame({{buttonWidth * static_cast<double>(index), buttonTop}, {buttonWidth, kButtonHeight}});
+  }
 
   const double boxHeight = buttonTop + kButtonHeight;
   const uikit::CGRect area = bounds();
