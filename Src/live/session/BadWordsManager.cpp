@@ -1,10 +1,14 @@
 #include "Src/live/session/BadWordsManager.h"
 
+#include "Src/core/SharedInstance.h"
 #include "Src/core/data/UserDataBasic.h"
 
-BadWordsManager& BadWordsManager::sharedInstance() {
-  static BadWordsManager instance;
-  return instance;
+std::shared_ptr<BadWordsManager> BadWordsManager::sharedInstance() {
+  return SharedInstance<BadWordsManager>::get([] {
+    auto manager = std::make_shared<BadWordsManager>();
+    SharedInstance<BadWordsReceiver>::set(manager);
+    return manager;
+  });
 }
 
 BadWordsManager::BadWordsManager() {

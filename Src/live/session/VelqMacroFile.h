@@ -10,11 +10,13 @@
 // as integers and `extMsgUserInfo` / `extMsgDetailInfo` as dictionaries.
 //
 // Thread safety: stateless; the formatting may run on any thread (the
-// model it fills belongs to the caller).
+// model it fills belongs to the caller); the sender side reads the login
+// session on the main thread.
 
 #include <memory>
 #include <string>
 
+#include "Src/core/data/OtherUserObj.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/NSAttributedString.h"
 
@@ -25,10 +27,9 @@ inline constexpr const char* extMsgType = "extMsgType";
 inline constexpr const char* extMsgDetailInfo = "extMsgDetailInfo";
 inline constexpr const char* extMesIsNoNeedShow = "extMesIsNoNeedShow";
 inline constexpr const char* extMsgUserInfo = "extMsgUserInfo";
-// Keys of the sender-info dictionary.
-inline constexpr const char* extUserInfoUid = "extUserInfoUid";
-inline constexpr const char* extUserInfoNickName = "extUserInfoNickName";
-inline constexpr const char* extUserInfoHeadPicSrc = "extUserInfoHeadPicSrc";
+// The keys of the sender-info dictionary (extUserInfoUid,
+// extUserInfoNickName, extUserInfoHeadPicSrc) live with the user models,
+// which read that dictionary too.
 // Keys of the system and praise details.
 inline constexpr const char* extSysMsgSysType = "extSysMsgSysType";
 inline constexpr const char* extSysMsgGoToURL = "extSysMsgGoToURL";
@@ -81,6 +82,15 @@ class VelqMacroFile {
   static constexpr double kRowFontSize = 15;
   static constexpr double kRowLineSpacing = 2;
   static constexpr double kHeartSide = 15;
+
+  // The logged-in user's sender info: `extUserInfoUid`, `extUserInfoNickName`
+  // and `extUserInfoHeadPicSrc`, each only when not empty; empty without a
+  // legal login. Main thread (it reads the login session).
+  static foundation::Value getUserInfo();
+  // A room message's extension: the type and the do-not-show flag as
+  // integers, the sender info when asked, the detail when given. Main thread.
+  static foundation::Value createExtWithIsNeedUserInfo(bool isNeedUserInfo, bool isNoNeedShow, int msgType,
+                                                       const foundation::Value& msgDetailInfo);
 
   // "praise_heart_" followed by the heart id.
   static std::string accordPraiseHeartImageIdCreateImageName(const std::string& praiseId);
