@@ -9,8 +9,8 @@
 // also offers conversation-list, black-list, group, sound and
 // local-notification helpers over the engine.
 //
-// Engine log-ins and log-outs run one at a time, in the order they were
-// asked for, on a serial queue of their own: a log-in asked for after a
+// Engine log-ins, log-outs and push-option writes run one at a time, in the
+// order they were asked for, on a serial queue of their own: a log-in asked for after a
 // log-out starts only once the log-out has finished, and a log-out whose
 // push-token unbinding fails is still finished (without unbinding), so the
 // next account never logs in on the previous account's engine session. A

@@ -227,6 +227,12 @@ TEST_F(ConversationOperationsTest, SoundAndLocalNotificationAreSpacedAndFollowGr
   auto group = std::make_shared<vqsdk::VQMessage>("g1", "bob", "g1", std::make_shared<vqsdk::VQTextMessageBody>("x"),
                                                   Value());
   group->setChatType(vqsdk::VQChatTypeGroupChat);
+  // The push-option write that followed the log-in rewrites the ignored
+  // groups from its reply; writes run in order, so this one's block comes
+  // after it.
+  bool written = false;
+  glue_->changeNoDisturbStateAndBlock([&](bool) { written = true; });
+  ASSERT_TRUE(waitFor([&] { return written; }));
   EXPECT_TRUE(glue_->tellTheMessageInGroupIsNeedPushOrVoice(*group));
   ASSERT_EQ(glueClient_->groupManager()->ignoreGroupPush("g1", true), nullptr);
   EXPECT_FALSE(glue_->tellTheMessageInGroupIsNeedPushOrVoice(*group));
