@@ -128,10 +128,10 @@ void UICollectionView::layoutCells() {
   calls.frame = [&](const NSIndexPath& path) { return frames[path]; };
   if (d) {
     calls.willDisplay = [&](UICollectionViewCell& cell, const NSIndexPath& path) {
-      d->collectionViewWillDisplayCell(*this, cell, path);
+      d->collectionViewWillDisplayCellForItemAtIndexPath(*this, cell, path);
     };
     calls.didEndDisplaying = [&](UICollectionViewCell& cell, const NSIndexPath& path) {
-      d->collectionViewDidEndDisplayingCell(*this, cell, path);
+      d->collectionViewDidEndDisplayingCellForItemAtIndexPath(*this, cell, path);
     };
   }
   cells_.show(*this, inView, calls);

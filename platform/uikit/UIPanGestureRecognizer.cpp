@@ -63,8 +63,4 @@ void UIPanGestureRecognizer::ended(const std::vector<UITouch>&) {
   setState(isActive() ? UIGestureRecognizerState::Ended : UIGestureRecognizerState::Failed);
 }
 
-void UIPanGestureRecognizer::resetGesture() {
-  previous_ = last_ = {};
-}
-
 }  // namespace uikit

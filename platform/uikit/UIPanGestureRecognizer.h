@@ -2,7 +2,7 @@
 // A drag: begins once the fingers have moved kPanHysteresis from where they
 // went down, changes with every move, ends when they lift. Translation is
 // measured from the touch-down point; velocity from the last two samples,
-// in points per second.
+// in points per second. Both still read after the gesture has ended.
 //
 // Thread safety: main thread only.
 
@@ -28,7 +28,6 @@ class UIPanGestureRecognizer : public UIGestureRecognizer {
   void began(const std::vector<UITouch>& touches) override;
   void moved(const std::vector<UITouch>& touches) override;
   void ended(const std::vector<UITouch>& touches) override;
-  void resetGesture() override;
 
  private:
   struct Sample {

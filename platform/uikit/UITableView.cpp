@@ -182,10 +182,10 @@ void UITableView::layoutCells() {
   calls.frame = [this](const NSIndexPath& path) { return rectForRowAtIndexPath(path); };
   if (d) {
     calls.willDisplay = [&](UITableViewCell& cell, const NSIndexPath& path) {
-      d->tableViewWillDisplayCell(*this, cell, path);
+      d->tableViewWillDisplayCellForRowAtIndexPath(*this, cell, path);
     };
     calls.didEndDisplaying = [&](UITableViewCell& cell, const NSIndexPath& path) {
-      d->tableViewDidEndDisplayingCell(*this, cell, path);
+      d->tableViewDidEndDisplayingCellForRowAtIndexPath(*this, cell, path);
     };
   }
   cells_.show(*this, inView, calls);

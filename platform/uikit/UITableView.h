@@ -53,8 +53,8 @@ class UITableViewDelegate : public UIScrollViewDelegate {
   virtual double tableViewHeightForFooterInSection(UITableView&, long) { return UITableViewAutomaticDimension; }
   virtual UIViewPtr tableViewViewForHeaderInSection(UITableView&, long) { return nullptr; }
   virtual UIViewPtr tableViewViewForFooterInSection(UITableView&, long) { return nullptr; }
-  virtual void tableViewWillDisplayCell(UITableView&, UITableViewCell&, const NSIndexPath&) {}
-  virtual void tableViewDidEndDisplayingCell(UITableView&, UITableViewCell&, const NSIndexPath&) {}
+  virtual void tableViewWillDisplayCellForRowAtIndexPath(UITableView&, UITableViewCell&, const NSIndexPath&) {}
+  virtual void tableViewDidEndDisplayingCellForRowAtIndexPath(UITableView&, UITableViewCell&, const NSIndexPath&) {}
   virtual void tableViewDidSelectRowAtIndexPath(UITableView&, const NSIndexPath&) {}
   virtual void tableViewDidDeselectRowAtIndexPath(UITableView&, const NSIndexPath&) {}
 };

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "platform/foundation/TestEnvironment.h"
+#include "platform/uikit/TouchDriver.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILongPressGestureRecognizer.h"
+#include "platform/uikit/UIPanGestureRecognizer.h"
+#include "platform/uikit/UIPinchGestureRecognizer.h"
+#include "platform/uikit/UITapGestureRecognizer.h"
+
+namespace uikit {
+namespace {
+
+class GestureTest : public testing::Test {
+ protected:
+  void SetUp() override { root->addSubview(view); }
+  template <class R>
+  std::shared_ptr<R> add(std::vector<UIGestureRecognizerState>& states) {
+    auto r = std::make_shared<R>([&states](UIGestureRecognizer& g) { states.push_back(g.state()); });
+    view->addGestureRecognizer(r);
+    return r;
+  }
+
+  foundation::TestEnvironment env;
+  std::shared_ptr<UIView> root = std::make_shared<UIView>(CGRectMake(0, 0, 320, 480));
+  std::shared_ptr<UIView> view = std::make_shared<UIView>(CGRectMake(20, 20, 200, 200));
+};
+
+using States = std::vector<UIGestureRecognizerState>;
+constexpr auto Ended = UIGestureRecognizerState::Ended;
+
+TEST_F(GestureTest, ADoubleTapFailsTheSingleTapThatRequiresIt) {
+  States single, twice;
+  auto one = add<UITapGestureRecognizer>(single);
+  auto two = add<UITapGestureRecognizer>(twice);
+  two->setNumberOfTapsRequired(2);
+  one->requireGestureRecognizerToFail(two);
+
+  ASSERT_TRUE(TouchDriver::tap(view, 2));
+  env.advance(1);
+  EXPECT_EQ(twice, States{Ended});
+  EXPECT_TRUE(single.empty());
+
+  // One tap: the single tap waits until the double tap's time runs out.
+  ASSERT_TRUE(TouchDriver::tap(view, 1));
+  EXPECT_TRUE(single.empty());
+  env.advance(0.3);
+  EXPECT_TRUE(single.empty());
+  env.advance(0.1);
+  EXPECT_EQ(single, States{Ended});
+  EXPECT_EQ(twice, States{Ended});
+  EXPECT_EQ(one->state(), UIGestureRecognizerState::Possible);
+}
+
+TEST_F(GestureTest, TapsTooFarApartOrOnAControlDoNotCount) {
+  States twice;
+  auto two = add<UITapGestureRecognizer>(twice);
+  two->setNumberOfTapsRequired(2);
+  TouchDriver::tap(view, 1);
+  env.advance(0.5);
+  TouchDriver::tap(view, 1);
+  env.advance(0.5);
+  EXPECT_TRUE(twice.empty());
+
+  auto button = std::make_shared<UIButton>(CGRectMake(0, 0, 50, 50));
+  int taps = 0;
+  button->addTarget(&taps, [&](UIControl&) { ++taps; }, UIControlEventTouchUpInside);
+  view->addSubview(button);
+  TouchDriver::tap(button, 2);
+  env.advance(1);
+  EXPECT_EQ(taps, 2);
+  EXPECT_TRUE(twice.empty());
+}
+
+TEST_F(GestureTest, PanReportsTranslationVelocityAndStates) {
+  States states;
+  std::vector<CGPoint> translations;
+  auto pan = add<UIPanGestureRecognizer>(states);
+  pan->addTarget(&translations, [&](UIGestureRecognizer&) { translations.push_back(pan->translationInView(view.get())); });
+  ASSERT_TRUE(TouchDriver::pan(view, {10, 10}, {130, 70}, 0.5));
+  ASSERT_GE(states.size(), 3u);
+  EXPECT_EQ(states.front(), UIGestureRecognizerState::Began);
+  EXPECT_EQ(states[1], UIGestureRecognizerState::Changed);
+  EXPECT_EQ(states.back(), Ended);
+  EXPECT_EQ(translations.back(), CGPointMake(120, 60));
+  const CGPoint v = pan->velocityInView(view.get());
+  EXPECT_NEAR(v.x, 240, 0.01);  // clock seconds carry about 0.2 µs of rounding
+  EXPECT_NEAR(v.y, 120, 0.01);
+
+  // A view scaled by two sees half the translation.
+  view->setTransform(CGAffineTransform::makeScale(2, 2));
+  translations.clear();
+  ASSERT_TRUE(TouchDriver::pan(view, {100, 100}, {140, 100}, 0.2));
+  EXPECT_EQ(translations.back(), CGPointMake(40, 0));
+}
+
+TEST_F(GestureTest, PinchReportsScaleAndCanBeReset) {
+  States states;
+  std::vector<double> scales;
+  auto pinch = add<UIPinchGestureRecognizer>(states);
+  pinch->addTarget(&scales, [&](UIGestureRecognizer&) { scales.push_back(pinch->scale()); });
+  ASSERT_TRUE(TouchDriver::pinch(view, {100, 100}, 2.5, 0.3));
+  EXPECT_EQ(states.back(), Ended);
+  EXPECT_NEAR(scales.back(), 2.5, 1e-9);
+
+  // Resetting the scale each step, as views that apply it incrementally do.
+  double product = 1;
+  pinch->removeTarget(&scales);
+  pinch->addTarget(&product, [&](UIGestureRecognizer&) {
+    product *= pinch->scale();
+    pinch->setScale(1);
+  });
+  TouchDriver::pinch(view, {100, 100}, 0.5, 0.3);
+  EXPECT_NEAR(product, 0.5, 1e-9);
+}
+
+TEST_F(GestureTest, LongPressBeginsAfterItsDurationAndMovementFailsIt) {
+  States states;
+  auto press = add<UILongPressGestureRecognizer>(states);
+  TouchDriver::longPress(view, {50, 50}, 0.3);
+  EXPECT_TRUE(states.empty());
+  TouchDriver::longPress(view, {50, 50}, 0.8);
+  EXPECT_EQ(states.front(), UIGestureRecognizerState::Began);
+  EXPECT_EQ(states.back(), Ended);
+  states.clear();
+  TouchDriver::pan(view, {50, 50}, {150, 50}, 0.8);
+  EXPECT_TRUE(states.empty());
+}
+
+TEST_F(GestureTest, TheDelegateRefusesTouchesAndBeginnings) {
+  struct Refuse : UIGestureRecognizerDelegate {
+    UIView* refused = nullptr;
+    bool begin = true;
+    bool gestureRecognizerShouldReceiveTouch(UIGestureRecognizer&, const UITouch& touch) override {
+      return touch.view.lock().get() != refused;
+    }
+    bool gestureRecognizerShouldBegin(UIGestureRecognizer&) override { return begin; }
+  };
+  auto child = std::make_shared<UIView>(CGRectMake(0, 0, 50, 50));
+  view->addSubview(child);
+  States states;
+  auto tap = add<UITapGestureRecognizer>(states);
+  auto delegate = std::make_shared<Refuse>();
+  delegate->refused = child.get();
+  tap->setDelegate(delegate);
+  TouchDriver::tap(child);
+  EXPECT_TRUE(states.empty());
+  TouchDriver::tap(view, {150, 150});
+  EXPECT_EQ(states, States{Ended});
+  delegate->begin = false;
+  TouchDriver::tap(view, {150, 150});
+  EXPECT_EQ(states.size(), 1u);
+}
+
+}  // namespace
+}  // namespace uikit
