@@ -4,6 +4,7 @@
 
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIPasteboard.h"
+#include "platform/uikit/SimulatedKeyboard.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/ViewRenderer.h"
 
@@ -11,6 +12,7 @@ namespace uikit {
 
 AppHarness::AppHarness() {
   UIScreen::mainScreen().reset();
+  SimulatedKeyboard::shared().reset();
   UIDevice::currentDevice().reset();
   UIPasteboard::generalPasteboard().reset();
   UIApplication::sharedApplication().reset();

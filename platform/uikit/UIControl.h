@@ -18,6 +18,10 @@ enum UIControlEvents : unsigned {
   UIControlEventTouchUpInside = 1 << 6,
   UIControlEventTouchUpOutside = 1 << 7,
   UIControlEventValueChanged = 1 << 12,
+  UIControlEventEditingDidBegin = 1 << 16,
+  UIControlEventEditingChanged = 1 << 17,
+  UIControlEventEditingDidEnd = 1 << 18,
+  UIControlEventEditingDidEndOnExit = 1 << 19,
 };
 
 enum UIControlState : unsigned {

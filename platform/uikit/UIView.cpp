@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/uikit/UIGestureRecognizer.h"
+#include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 
 namespace uikit {
@@ -23,6 +24,21 @@ void UIView::addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& re
   if (UIView* previous = recognizer->view_) previous->removeGestureRecognizer(recognizer);
   recognizer->view_ = this;
   gestureRecognizers_.push_back(recognizer);
+}
+
+UIResponder* UIView::nextResponder() const {
+  if (viewController_) return viewController_;
+  return superview_;
+}
+
+bool UIView::endEditing(bool force) {
+  auto* first = dynamic_cast<UIView*>(UIResponder::current());
+  if (!first || !first->isDescendantOfView(this)) return true;
+  if (force) {
+    first->forgoFirstResponder();
+    return true;
+  }
+  return first->resignFirstResponder();
 }
 
 void UIView::removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer) {

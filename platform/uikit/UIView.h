@@ -19,10 +19,12 @@
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/Geometry.h"
 #include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIResponder.h"
 
 namespace uikit {
 
 class UIGestureRecognizer;
+class UIViewController;
 class UIWindow;
 
 enum class UIViewContentMode { ScaleToFill = 0, ScaleAspectFit = 1, ScaleAspectFill = 2, Center = 4 };
@@ -35,7 +37,7 @@ enum UIViewAnimationOptions : unsigned long {
   UIViewKeyframeAnimationOptionCalculationModeCubic = 3 << 10,
 };
 
-class UIView : public std::enable_shared_from_this<UIView> {
+class UIView : public UIResponder, public std::enable_shared_from_this<UIView> {
  public:
   using Animations = std::function<void()>;
   using Completion = std::function<void(bool finished)>;
@@ -110,6 +112,10 @@ class UIView : public std::enable_shared_from_this<UIView> {
   void addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer);
   void removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer);
   const std::vector<std::shared_ptr<UIGestureRecognizer>>& gestureRecognizers() const { return gestureRecognizers_; }
+  // The controller whose view this is, else the superview.
+  UIResponder* nextResponder() const override;
+  // Makes the first responder resign when it is this view or inside it.
+  bool endEditing(bool force);
 
   // Draws the view's own content into the current context
   // (UIGraphicsGetCurrentContext) in its bounds' coordinates when the tree
@@ -156,6 +162,8 @@ class UIView : public std::enable_shared_from_this<UIView> {
   std::vector<std::shared_ptr<UIView>> subviews_;
   std::vector<std::shared_ptr<UIGestureRecognizer>> gestureRecognizers_;
   UIView* superview_ = nullptr;  // not owned; cleared when either side goes
+  friend class UIViewController;
+  UIViewController* viewController_ = nullptr;  // the controller owns this view; it clears this
 };
 
 using UIViewPtr = std::shared_ptr<UIView>;

@@ -10,16 +10,28 @@
 
 namespace uikit {
 
+UIViewController::~UIViewController() {
+  if (view_ && view_->viewController_ == this) view_->viewController_ = nullptr;
+}
+
 const UIViewPtr& UIViewController::view() {
   if (!view_) {
     loadView();
-    if (!view_) view_ = std::make_shared<UIView>(UIScreen::mainScreen().bounds());
+    if (!view_) setView(std::make_shared<UIView>(UIScreen::mainScreen().bounds()));
     viewDidLoad();
   }
   return view_;
 }
 
-void UIViewController::loadView() { view_ = std::make_shared<UIView>(UIScreen::mainScreen().bounds()); }
+void UIViewController::setView(UIViewPtr view) {
+  if (view_ && view_->viewController_ == this) view_->viewController_ = nullptr;
+  view_ = std::move(view);
+  if (view_) view_->viewController_ = this;
+}
+
+UIResponder* UIViewController::nextResponder() const { return view_ ? view_->superview_ : nullptr; }
+
+void UIViewController::loadView() { setView(std::make_shared<UIView>(UIScreen::mainScreen().bounds())); }
 
 void UIViewController::addChildViewController(const std::shared_ptr<UIViewController>& child) {
   if (!child || child.get() == this) return;

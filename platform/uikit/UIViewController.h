@@ -29,21 +29,23 @@ enum UIInterfaceOrientationMask : unsigned long {
   UIInterfaceOrientationMaskAllButUpsideDown = (1 << 1) | (1 << 3) | (1 << 4),
 };
 
-class UIViewController : public std::enable_shared_from_this<UIViewController> {
+class UIViewController : public UIResponder, public std::enable_shared_from_this<UIViewController> {
  public:
   using Completion = std::function<void()>;
   // Length of an animated push, pop, present or dismiss, in seconds.
   static constexpr double kTransitionDuration = 0.35;
 
   UIViewController() = default;
-  virtual ~UIViewController() = default;
+  ~UIViewController() override;
   UIViewController(const UIViewController&) = delete;
   UIViewController& operator=(const UIViewController&) = delete;
 
   // The view, loaded on first use.
   const UIViewPtr& view();
   bool isViewLoaded() const { return view_ != nullptr; }
-  void setView(UIViewPtr view) { view_ = std::move(view); }
+  void setView(UIViewPtr view);
+  // The superview of this controller's view.
+  UIResponder* nextResponder() const override;
 
   virtual void loadView();
   virtual void viewDidLoad() {}

@@ -1,0 +1,44 @@
+#include "platform/uikit/UIResponder.h"
+
+namespace uikit {
+namespace {
+
+// The one first responder of the app (main thread only).
+UIResponder*& firstResponder() {
+  static UIResponder* responder = nullptr;
+  return responder;
+}
+
+}  // namespace
+
+UIResponder::~UIResponder() {
+  if (firstResponder() == this) firstResponder() = nullptr;
+}
+
+UIResponder* UIResponder::current() { return firstResponder(); }
+
+bool UIResponder::becomeFirstResponder() {
+  if (isFirstResponder()) return true;
+  if (!canBecomeFirstResponder()) return false;
+  UIResponder* previous = firstResponder();
+  if (previous && !previous->canResignFirstResponder()) return false;
+  firstResponder() = this;
+  if (previous) previous->didResignFirstResponder(this);
+  didBecomeFirstResponder();
+  return true;
+}
+
+bool UIResponder::resignFirstResponder() {
+  if (!isFirstResponder()) return true;
+  if (!canResignFirstResponder()) return false;
+  forgoFirstResponder();
+  return true;
+}
+
+void UIResponder::forgoFirstResponder() {
+  if (!isFirstResponder()) return;
+  firstResponder() = nullptr;
+  didResignFirstResponder(nullptr);
+}
+
+}  // namespace uikit

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/TestEnvironment.h"
+#include "platform/uikit/NSValue.h"
+#include "platform/uikit/SimulatedKeyboard.h"
+#include "platform/uikit/TouchDriver.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UITextField.h"
+#include "platform/uikit/UITextView.h"
+#include "platform/uikit/UIViewController.h"
+
+namespace uikit {
+namespace {
+
+class TextInputTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    UIScreen::mainScreen().reset();
+    SimulatedKeyboard::shared().reset();
+    root->addSubview(field);
+  }
+  SimulatedKeyboard& keyboard() { return SimulatedKeyboard::shared(); }
+
+  foundation::TestEnvironment env;
+  std::shared_ptr<UIView> root = std::make_shared<UIView>(CGRectMake(0, 0, 375, 667));
+  std::shared_ptr<UITextField> field = std::make_shared<UITextField>(CGRectMake(10, 10, 200, 30));
+};
+
+struct FieldLog : UITextFieldDelegate {
+  std::vector<NSRange> ranges;
+  std::vector<std::string> replacements;
+  std::string refused = "x";
+  int returns = 0;
+  bool textFieldShouldChangeCharactersInRangeReplacementString(UITextField&, NSRange range,
+                                                               const std::string& text) override {
+    ranges.push_back(range);
+    replacements.push_back(text);
+    return text != refused;
+  }
+  bool textFieldShouldReturn(UITextField&) override { return ++returns, true; }
+};
+
+TEST_F(TextInputTest, TypingReplacesUTF16RangesWithEmojiAndCJK) {
+  struct Case {
+    std::string text;
+    NSRange selection;
+    std::string typed;  // empty: the delete key
+    std::string result;
+    NSRange asked;
+    uint64_t caret;
+  };
+  const std::vector<Case> cases = {
+      {"ab", {1, 0}, "😀", "a😀b", {1, 0}, 3},
+      {"a😀b", {1, 2}, "中", "a中b", {1, 2}, 2},
+      {"你好", {1, 0}, "😀", "你😀好", {1, 0}, 3},
+      {"a😀", {3, 0}, "", "a", {1, 2}, 1},      // the delete key takes the whole pair
+      {"你好", {2, 0}, "", "你", {1, 1}, 1},
+      {"你好", {0, 2}, "hi", "hi", {0, 2}, 2},
+      {"ab", {2, 0}, "x", "ab", {2, 0}, 2},      // refused by the delegate
+  };
+  auto log = std::make_shared<FieldLog>();
+  field->setDelegate(log);
+  int changed = 0;
+  field->addTarget(&changed, [&](UIControl&) { ++changed; }, UIControlEventEditingChanged);
+  int posted = 0;
+  auto token = foundation::NotificationCenter::defaultCenter().addObserverForName(
+      UITextFieldTextDidChangeNotification, field.get(), nullptr, [&](const foundation::Notification&) { ++posted; });
+  ASSERT_TRUE(field->becomeFirstResponder());
+  for (const Case& c : cases) {
+    field->setText(c.text);
+    field->setSelectedRange(c.selection);
+    const int changedBefore = changed;
+    if (c.typed.empty()) {
+      keyboard().deleteBackward();
+    } else {
+      keyboard().type(c.typed);
+    }
+    EXPECT_EQ(field->text(), c.result) << c.text;
+    EXPECT_EQ(log->ranges.back(), c.asked) << c.text;
+    EXPECT_EQ(field->selectedRange(), (NSRange{c.caret, 0})) << c.text;
+    EXPECT_EQ(changed - changedBefore, c.result == c.text ? 0 : 1) << c.text;
+  }
+  EXPECT_EQ(posted, changed);
+  keyboard().pressReturn();
+  EXPECT_EQ(log->returns, 1);
+  foundation::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(TextInputTest, KeyboardNoticesCarryDurationCurveAndEndFrame) {
+  std::vector<std::pair<std::string, foundation::Value>> notices;
+  auto& center = foundation::NotificationCenter::defaultCenter();
+  for (const char* name : {UIKeyboardWillShowNotification, UIKeyboardDidShowNotification,
+                           UIKeyboardWillHideNotification, UIKeyboardDidHideNotification}) {
+    center.addObserverForName(name, nullptr, nullptr, [&](const foundation::Notification& n) {
+      notices.emplace_back(n.name, n.userInfo);
+    });
+  }
+  auto other = std::make_shared<UITextView>(CGRectMake(10, 50, 200, 100));
+  root->addSubview(other);
+
+  ASSERT_TRUE(TouchDriver::tap(field));
+  EXPECT_TRUE(field->isFirstResponder());
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].first, UIKeyboardWillShowNotification);
+  const foundation::Value& info = notices[0].second;
+  EXPECT_EQ(info[UIKeyboardAnimationDurationUserInfoKey].doubleValue(), 0.25);
+  EXPECT_EQ(info[UIKeyboardAnimationCurveUserInfoKey].integerValue(), 7);
+  EXPECT_EQ(NSValue::CGRectValue(info[UIKeyboardFrameEndUserInfoKey]), CGRectMake(0, 667 - 216, 375, 216));
+  EXPECT_EQ(NSValue::CGRectValue(info[UIKeyboardFrameBeginUserInfoKey]), CGRectMake(0, 667, 375, 216));
+  env.advance(0.25);
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[1].first, UIKeyboardDidShowNotification);
+
+  // Focus moving to another text input keeps the keyboard up.
+  ASSERT_TRUE(other->becomeFirstResponder());
+  EXPECT_FALSE(field->isFirstResponder());
+  EXPECT_EQ(notices.back().first, UIKeyboardWillShowNotification);
+  env.advance(0.25);
+
+  root->endEditing(true);
+  EXPECT_FALSE(other->isFirstResponder());
+  EXPECT_EQ(notices.back().first, UIKeyboardWillHideNotification);
+  EXPECT_EQ(NSValue::CGRectValue(notices.back().second[UIKeyboardFrameEndUserInfoKey]), CGRectMake(0, 667, 375, 216));
+  env.advance(0.25);
+  EXPECT_EQ(notices.back().first, UIKeyboardDidHideNotification);
+  EXPECT_FALSE(keyboard().isVisible());
+
+  // An input view slides in where the keyboard would, at its own height.
+  field->setInputView(std::make_shared<UIView>(CGRectMake(0, 0, 375, 180)));
+  field->becomeFirstResponder();
+  EXPECT_EQ(keyboard().frame(), CGRectMake(0, 667 - 180, 375, 180));
+  center.removeAllObservers();
+}
+
+TEST_F(TextInputTest, FieldsShowPlaceholderOrDotsAndAskBeforeEditing) {
+  field->setPlaceholder("手机号");
+  EXPECT_EQ(field->displayedText(), "手机号");
+  field->setText("a😀");
+  field->setSecureTextEntry(true);
+  EXPECT_EQ(field->displayedText(), "\u2022\u2022\u2022");  // one dot per UTF-16 unit
+  struct Refusing : UITextFieldDelegate {
+    bool textFieldShouldBeginEditing(UITextField&) override { return false; }
+  };
+  auto refusing = std::make_shared<Refusing>();
+  field->setDelegate(refusing);
+  EXPECT_FALSE(field->becomeFirstResponder());
+  EXPECT_FALSE(keyboard().isVisible());
+  EXPECT_FALSE(keyboard().type("a"));
+}
+
+TEST_F(TextInputTest, TextViewAsksForEveryChangeIncludingReturnAndGrows) {
+  struct Bar : UITextViewDelegate {
+    std::vector<std::string> sent;
+    int changes = 0;
+    bool textViewShouldChangeTextInRangeReplacementText(UITextView& view, NSRange, const std::string& text) override {
+      if (text != "\n") return true;
+      sent.push_back(view.text());  // the return key sends instead of breaking the line
+      return false;
+    }
+    void textViewDidChange(UITextView&) override { ++changes; }
+  };
+  auto view = std::make_shared<UITextView>(CGRectMake(0, 0, 100, 40));
+  root->addSubview(view);
+  auto bar = std::make_shared<Bar>();
+  view->setDelegate(bar);
+  const double oneLine = view->contentSize().height;
+  ASSERT_TRUE(view->becomeFirstResponder());
+  keyboard().type("你好");
+  keyboard().pressReturn();
+  EXPECT_EQ(bar->sent, std::vector<std::string>{"你好"});
+  EXPECT_EQ(view->text(), "你好");
+  EXPECT_EQ(bar->changes, 1);
+  keyboard().type(" and a much longer line that wraps");
+  EXPECT_GT(view->contentSize().height, oneLine);
+  view->setText("");
+  EXPECT_EQ(view->contentSize().height, oneLine);
+  EXPECT_EQ(bar->changes, 2);  // setText tells no one
+}
+
+TEST_F(TextInputTest, TheResponderChainRunsThroughControllersToTheWindowView) {
+  auto controller = std::make_shared<UIViewController>();
+  auto child = std::make_shared<UIView>();
+  controller->view()->addSubview(child);
+  root->addSubview(controller->view());
+  EXPECT_EQ(child->nextResponder(), controller->view().get());
+  EXPECT_EQ(controller->view()->nextResponder(), controller.get());
+  EXPECT_EQ(controller->nextResponder(), root.get());
+  EXPECT_EQ(root->nextResponder(), nullptr);
+}
+
+}  // namespace
+}  // namespace uikit
