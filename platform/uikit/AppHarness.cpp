@@ -4,6 +4,7 @@
 
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIPasteboard.h"
+#include "platform/uikit/ButtonAlert.h"
 #include "platform/uikit/SimulatedKeyboard.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/ViewRenderer.h"
@@ -13,6 +14,7 @@ namespace uikit {
 AppHarness::AppHarness() {
   UIScreen::mainScreen().reset();
   SimulatedKeyboard::shared().reset();
+  ButtonAlert::reset();
   UIDevice::currentDevice().reset();
   UIPasteboard::generalPasteboard().reset();
   UIApplication::sharedApplication().reset();

@@ -76,11 +76,11 @@ bool TouchDriver::tap(const UIViewPtr& view, CGPoint point, unsigned long taps) 
   const Target target = touchedAt(view, root);
   if (!target.hit) return false;
   // Controls take their own taps, ahead of recognisers on the views above.
-  const bool control = dynamic_cast<UIControl*>(target.hit.get()) != nullptr;
+  auto* control = dynamic_cast<UIControl*>(target.hit.get());
   for (unsigned long i = 1; i <= taps; ++i) {
     if (i > 1) foundation::RunLoop::main().advance(kTouchSampleSeconds);
     if (control) {
-      target.hit->handleTap();
+      control->handleTapAtPoint(control->convertPointFromView(root, nullptr));
       continue;
     }
     const auto down = touchesAt({root}, target.hit, UITouchPhase::Began, i);

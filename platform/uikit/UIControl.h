@@ -56,6 +56,9 @@ class UIControl : public UIView {
   void touchDown();
   void touchUp(bool inside = true);
   void handleTap() override;
+  // A tap at a point of the control's own space; controls made of parts
+  // (segments, page dots) tell them apart by it.
+  virtual void handleTapAtPoint(CGPoint) { handleTap(); }
 
  private:
   struct Target {

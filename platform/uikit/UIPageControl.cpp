@@ -16,6 +16,15 @@ void UIPageControl::setCurrentPage(long page) {
   currentPage_ = std::clamp(page, 0L, std::max(0L, numberOfPages_ - 1));
 }
 
+void UIPageControl::handleTapAtPoint(CGPoint point) {
+  if (!isEnabled()) return;
+  const auto keep = weak_from_this().lock();
+  const long before = currentPage_;
+  setCurrentPage(point.x >= bounds().size.width / 2 ? currentPage_ + 1 : currentPage_ - 1);
+  UIControl::handleTap();
+  if (currentPage_ != before) sendActionsForControlEvents(UIControlEventValueChanged);
+}
+
 void UIPageControl::drawRect(const CGRect& rect) {
   CGContext* context = UIGraphicsGetCurrentContext();
   if (!context || numberOfPages_ == 0 || (hidesForSinglePage_ && numberOfPages_ == 1)) return;

@@ -1,7 +1,8 @@
 #pragma once
 // A page indicator: a row of dots, one per page, centred in the view, the
 // current page's dot in its own colour. The current page stays within
-// 0 to numberOfPages - 1.
+// 0 to numberOfPages - 1. A tap right of the middle goes a page on, left
+// of it a page back, firing UIControlEventValueChanged.
 //
 // Thread safety: main thread only.
 
@@ -29,6 +30,7 @@ class UIPageControl : public UIControl {
 
   // The dots, centred in the bounds.
   void drawRect(const CGRect& rect) override;
+  void handleTapAtPoint(CGPoint point) override;
 
  private:
   long numberOfPages_ = 0;

@@ -1,0 +1,51 @@
+#pragma once
+// An action sheet: an optional title, the destructive button first, the
+// other buttons, and the cancel button last. showInView puts it on screen
+// over a view; the delegate hears the clicked button and the dismissal.
+//
+// Thread safety: main thread only.
+
+#include "platform/uikit/ButtonAlert.h"
+
+namespace uikit {
+
+class UIActionSheet;
+
+// Every method is optional.
+class UIActionSheetDelegate {
+ public:
+  virtual ~UIActionSheetDelegate() = default;
+  virtual void willPresentActionSheet(UIActionSheet&) {}
+  virtual void actionSheetClickedButtonAtIndex(UIActionSheet&, long) {}
+  virtual void actionSheetWillDismissWithButtonIndex(UIActionSheet&, long) {}
+  virtual void actionSheetDidDismissWithButtonIndex(UIActionSheet&, long) {}
+};
+
+class UIActionSheet : public ButtonAlert {
+ public:
+  UIActionSheet(const std::string& title, const std::shared_ptr<UIActionSheetDelegate>& delegate,
+                const std::string& cancelButtonTitle, const std::string& destructiveButtonTitle,
+                const std::vector<std::string>& otherButtonTitles);
+
+  std::shared_ptr<UIActionSheetDelegate> delegate() const { return delegate_.lock(); }
+  void setDelegate(const std::shared_ptr<UIActionSheetDelegate>& delegate) { delegate_ = delegate; }
+  long destructiveButtonIndex() const { return destructiveIndex_; }
+  long firstOtherButtonIndex() const { return firstOther_; }
+  // The view it was shown over (null once dismissed or never shown).
+  UIViewPtr shownInView() const { return shownIn_.lock(); }
+  void showInView(const UIViewPtr& view);
+
+ protected:
+  void willPresent() override;
+  void clicked(long index) override;
+  void willDismiss(long index) override;
+  void didDismiss(long index) override;
+
+ private:
+  std::weak_ptr<UIActionSheetDelegate> delegate_;
+  std::weak_ptr<UIView> shownIn_;
+  long destructiveIndex_ = -1;
+  long firstOther_ = -1;
+};
+
+}  // namespace uikit

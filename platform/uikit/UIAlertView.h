@@ -1,0 +1,47 @@
+#pragma once
+// An alert view: title, message, a cancel button (index 0 when given) and
+// other buttons after it. show() puts it on screen; the delegate hears the
+// clicked button and the dismissal with its index.
+//
+// Thread safety: main thread only.
+
+#include "platform/uikit/ButtonAlert.h"
+
+namespace uikit {
+
+class UIAlertView;
+
+// Every method is optional.
+class UIAlertViewDelegate {
+ public:
+  virtual ~UIAlertViewDelegate() = default;
+  virtual void willPresentAlertView(UIAlertView&) {}
+  virtual void alertViewClickedButtonAtIndex(UIAlertView&, long) {}
+  virtual void alertViewWillDismissWithButtonIndex(UIAlertView&, long) {}
+  virtual void alertViewDidDismissWithButtonIndex(UIAlertView&, long) {}
+};
+
+class UIAlertView : public ButtonAlert {
+ public:
+  UIAlertView(const std::string& title, const std::string& message,
+              const std::shared_ptr<UIAlertViewDelegate>& delegate, const std::string& cancelButtonTitle,
+              const std::vector<std::string>& otherButtonTitles);
+
+  std::shared_ptr<UIAlertViewDelegate> delegate() const { return delegate_.lock(); }
+  void setDelegate(const std::shared_ptr<UIAlertViewDelegate>& delegate) { delegate_ = delegate; }
+  // Index of the first button after the cancel button; -1 when none.
+  long firstOtherButtonIndex() const { return firstOther_; }
+  void show() { present(); }
+
+ protected:
+  void willPresent() override;
+  void clicked(long index) override;
+  void willDismiss(long index) override;
+  void didDismiss(long index) override;
+
+ private:
+  std::weak_ptr<UIAlertViewDelegate> delegate_;
+  long firstOther_ = -1;
+};
+
+}  // namespace uikit

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "platform/foundation/TestEnvironment.h"
+#include "platform/uikit/TouchDriver.h"
+#include "platform/uikit/UIActionSheet.h"
+#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIPageControl.h"
+#include "platform/uikit/UISegmentedControl.h"
+#include "platform/uikit/UISlider.h"
+#include "platform/uikit/UISwitch.h"
+
+namespace uikit {
+namespace {
+
+class AlertTest : public testing::Test {
+ protected:
+  void SetUp() override { ButtonAlert::reset(); }
+  void TearDown() override { ButtonAlert::reset(); }
+  foundation::TestEnvironment env;
+};
+
+TEST_F(AlertTest, AnAlertIsAnsweredByButtonTitleAndTellsItsDelegate) {
+  struct Log : UIAlertViewDelegate {
+    std::vector<std::string> calls;
+    void alertViewClickedButtonAtIndex(UIAlertView&, long i) override { calls.push_back("clicked " + std::to_string(i)); }
+    void alertViewWillDismissWithButtonIndex(UIAlertView& a, long) override {
+      calls.push_back(a.isVisible() ? "will dismiss" : "?");
+    }
+    void alertViewDidDismissWithButtonIndex(UIAlertView& a, long i) override {
+      calls.push_back(a.isVisible() ? "?" : "did dismiss " + std::to_string(i));
+    }
+  };
+  auto log = std::make_shared<Log>();
+  auto alert = std::make_shared<UIAlertView>("提示", "需要相机权限", log, "取消", std::vector<std::string>{"去设置"});
+  EXPECT_EQ(alert->cancelButtonIndex(), 0);
+  EXPECT_EQ(alert->firstOtherButtonIndex(), 1);
+  EXPECT_FALSE(ButtonAlert::answer("去设置"));  // not shown yet
+  alert->show();
+  ASSERT_EQ(ButtonAlert::visibleAlerts().size(), 1u);
+  EXPECT_EQ(ButtonAlert::visibleAlerts()[0]->message(), "需要相机权限");
+  EXPECT_FALSE(ButtonAlert::answer("好"));
+  EXPECT_TRUE(ButtonAlert::answer("去设置"));
+  EXPECT_EQ(log->calls, (std::vector<std::string>{"clicked 1", "will dismiss", "did dismiss 1"}));
+  EXPECT_TRUE(ButtonAlert::visibleAlerts().empty());
+}
+
+TEST_F(AlertTest, AnActionSheetOrdersDestructiveOthersThenCancel) {
+  struct Log : UIActionSheetDelegate {
+    std::vector<long> clicked;
+    void actionSheetClickedButtonAtIndex(UIActionSheet&, long i) override { clicked.push_back(i); }
+  };
+  auto log = std::make_shared<Log>();
+  auto over = std::make_shared<UIView>();
+  auto sheet = std::make_shared<UIActionSheet>("", log, "取消", "举报", std::vector<std::string>{"拍照", "从相册中选取"});
+  EXPECT_EQ(sheet->destructiveButtonIndex(), 0);
+  EXPECT_EQ(sheet->firstOtherButtonIndex(), 1);
+  EXPECT_EQ(sheet->cancelButtonIndex(), 3);
+  EXPECT_EQ(sheet->buttonTitleAtIndex(2), "从相册中选取");
+  sheet->showInView(over);
+  EXPECT_EQ(sheet->shownInView(), over);
+  // The newest alert is answered first.
+  auto alert = std::make_shared<UIAlertView>("t", "", nullptr, "好", std::vector<std::string>{});
+  alert->show();
+  EXPECT_FALSE(ButtonAlert::answer("拍照"));
+  EXPECT_TRUE(ButtonAlert::answer("好"));
+  EXPECT_TRUE(ButtonAlert::answer("拍照"));
+  EXPECT_EQ(log->clicked, std::vector<long>{1});
+  EXPECT_EQ(sheet->shownInView(), nullptr);
+}
+
+class ControlTapTest : public testing::Test {
+ protected:
+  template <class C>
+  std::shared_ptr<C> add(std::shared_ptr<C> control, const CGRect& frame) {
+    control->setFrame(frame);
+    control->addTarget(&changes, [this](UIControl&) { ++changes; }, UIControlEventValueChanged);
+    root->addSubview(control);
+    return control;
+  }
+  foundation::TestEnvironment env;
+  std::shared_ptr<UIView> root = std::make_shared<UIView>(CGRectMake(0, 0, 320, 480));
+  int changes = 0;
+};
+
+TEST_F(ControlTapTest, TapsChangeSwitchSegmentsPagesAndSliders) {
+  EXPECT_EQ(UISwitch(CGRectMake(5, 5, 10, 10)).frame(), CGRectMake(5, 5, 51, 31));
+  auto toggle = add(std::make_shared<UISwitch>(), CGRectMake(0, 0, 51, 31));
+  TouchDriver::tap(toggle);
+  EXPECT_TRUE(toggle->isOn());
+  toggle->setOn(false);
+  EXPECT_EQ(changes, 1);
+
+  auto segments = add(std::make_shared<UISegmentedControl>(std::vector<std::string>{"热门", "最新", "关注"}),
+                      CGRectMake(0, 50, 300, 30));
+  TouchDriver::tap(segments, {250, 15});
+  EXPECT_EQ(segments->selectedSegmentIndex(), 2);
+  EXPECT_EQ(segments->describedText(), "关注");
+  segments->insertSegmentWithTitle("附近", 0, false);
+  EXPECT_EQ(segments->selectedSegmentIndex(), 3);
+  EXPECT_EQ(changes, 2);
+
+  auto pages = add(std::make_shared<UIPageControl>(), CGRectMake(0, 100, 200, 37));
+  pages->setNumberOfPages(3);
+  TouchDriver::tap(pages, {150, 10});
+  TouchDriver::tap(pages, {150, 10});
+  TouchDriver::tap(pages, {150, 10});  // already on the last page: nothing changes
+  EXPECT_EQ(pages->currentPage(), 2);
+  EXPECT_EQ(changes, 4);
+
+  auto slider = add(std::make_shared<UISlider>(), CGRectMake(0, 150, 200, 30));
+  slider->setMaximumValue(10);
+  TouchDriver::tap(slider, {50, 15});
+  EXPECT_FLOAT_EQ(slider->value(), 2.5f);
+  slider->moveThumbToValue(42);
+  EXPECT_FLOAT_EQ(slider->value(), 10);
+  EXPECT_EQ(changes, 6);
+}
+
+}  // namespace
+}  // namespace uikit
