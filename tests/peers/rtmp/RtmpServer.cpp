@@ -5,16 +5,18 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <vector>
 
 namespace peers {
@@ -22,10 +24,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Pause between two connection attempts while nginx comes up.
-constexpr auto kListenProbeInterval = std::chrono::milliseconds(20);
-// Pause between two checks whether nginx has quit.
-constexpr auto kExitProbeInterval = std::chrono::milliseconds(10);
+// Longest wait for nginx to quit between two connection attempts while it
+// comes up (nginx tells nobody when it listens, so its ports are tried).
+constexpr int kListenProbeIntervalMs = 20;
 
 bool canConnect(int port) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -39,8 +40,17 @@ bool canConnect(int port) {
   return connected;
 }
 
-// True once the child has exited (it is then reaped).
-bool hasExited(pid_t pid) {
+// Waits up to timeoutMs for the child to exit, woken by the kernel through a
+// process descriptor rather than by checking again and again; true once it
+// has exited (it is then reaped).
+bool waitForExit(pid_t pid, int timeoutMs) {
+  int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd >= 0) {
+    pollfd exitEvent{pidfd, POLLIN, 0};
+    while (::poll(&exitEvent, 1, timeoutMs) < 0 && errno == EINTR) {
+    }
+    ::close(pidfd);
+  }
   int status = 0;
   return ::waitpid(pid, &status, WNOHANG) == pid;
 }
@@ -147,9 +157,8 @@ bool RtmpServer::writeConfig() const {
 bool RtmpServer::waitUntilListening() const {
   auto deadline = Clock::now() + std::chrono::duration<double>(kStartTimeoutSeconds);
   while (Clock::now() < deadline) {
-    if (hasExited(pid_)) return false;
     if (canConnect(port_) && canConnect(statPort_)) return true;
-    std::this_thread::sleep_for(kListenProbeInterval);
+    if (waitForExit(pid_, kListenProbeIntervalMs)) return false;
   }
   return false;
 }
@@ -157,10 +166,7 @@ bool RtmpServer::waitUntilListening() const {
 void RtmpServer::stop() {
   if (pid_ > 0) {
     ::kill(pid_, SIGTERM);
-    auto deadline = Clock::now() + std::chrono::duration<double>(kStopTimeoutSeconds);
-    bool exited = false;
-    while (!(exited = hasExited(pid_)) && Clock::now() < deadline) std::this_thread::sleep_for(kExitProbeInterval);
-    if (!exited) {
+    if (!waitForExit(pid_, static_cast<int>(kStopTimeoutSeconds * 1000))) {
       ::kill(pid_, SIGKILL);
       int status = 0;
       ::waitpid(pid_, &status, 0);
