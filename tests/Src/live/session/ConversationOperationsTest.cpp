@@ -63,6 +63,15 @@ class ConversationOperationsTest : public SessionEnvironment {
     return at(a) > at(b) ? std::vector<std::string>{a, b} : std::vector<std::string>{b, a};
   }
 
+  // The push-option write that follows the log-in runs in the background and
+  // rewrites the ignored groups from its reply; writes run in order, so once
+  // a later write's block has run, the log-in's write is done too.
+  void settleLoginWrites() {
+    bool written = false;
+    glue_->changeNoDisturbStateAndBlock([&](bool) { written = true; });
+    ASSERT_TRUE(waitFor([&] { return written; }));
+  }
+
   std::shared_ptr<vqsdk::VQChatManager> chat_;
 };
 
@@ -193,6 +202,7 @@ TEST_F(ConversationOperationsTest, BlackListOperationsReachTheServer) {
 }
 
 TEST_F(ConversationOperationsTest, GroupOperationsWithoutNetworkFailAtOnceAndReachNoServer) {
+  settleLoginWrites();
   networkType_ = 0;
   const size_t frames = server_.receivedCount();
   const size_t requests = peer_.requests().size();
@@ -227,12 +237,7 @@ TEST_F(ConversationOperationsTest, SoundAndLocalNotificationAreSpacedAndFollowGr
   auto group = std::make_shared<vqsdk::VQMessage>("g1", "bob", "g1", std::make_shared<vqsdk::VQTextMessageBody>("x"),
                                                   Value());
   group->setChatType(vqsdk::VQChatTypeGroupChat);
-  // The push-option write that followed the log-in rewrites the ignored
-  // groups from its reply; writes run in order, so this one's block comes
-  // after it.
-  bool written = false;
-  glue_->changeNoDisturbStateAndBlock([&](bool) { written = true; });
-  ASSERT_TRUE(waitFor([&] { return written; }));
+  settleLoginWrites();
   EXPECT_TRUE(glue_->tellTheMessageInGroupIsNeedPushOrVoice(*group));
   ASSERT_EQ(glueClient_->groupManager()->ignoreGroupPush("g1", true), nullptr);
   EXPECT_FALSE(glue_->tellTheMessageInGroupIsNeedPushOrVoice(*group));
