@@ -16,8 +16,10 @@ constexpr auto kLongWait = std::chrono::seconds(5);  // reached only when a task
 // Tasks of one key keep their order on a pool that would reorder them;
 // another key's task runs while the first key's lane is blocked.
 TEST(VQOrderedLanesTest, OneKeyRunsInOrderOtherKeysRunBeside) {
-  auto pool = makeTaskQueue(4);
+  // The lanes outlive the pool: a worker still ends its lane after the last
+  // task has reported, and the pool's end waits for it.
   VQOrderedLanes lanes;
+  auto pool = makeTaskQueue(4);
   auto onPool = [queue = pool.get()](VQOrderedLanes::Task task) { queue->addTask(std::move(task)); };
 
   std::promise<void> release;
@@ -51,8 +53,8 @@ TEST(VQOrderedLanesTest, OneKeyRunsInOrderOtherKeysRunBeside) {
 }
 
 TEST(VQOrderedLanesTest, StopDropsWaitingTasksAndRefusesNewOnes) {
-  auto pool = makeTaskQueue(1);
   VQOrderedLanes lanes;
+  auto pool = makeTaskQueue(1);
   auto onPool = [queue = pool.get()](VQOrderedLanes::Task task) { queue->addTask(std::move(task)); };
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
