@@ -6,6 +6,16 @@
 // {"error": "bad token"}. GET "/<key>" serves stored bytes back. A test can
 // make the token request fail and delay the upload's answer.
 //
+// Form uploads: a multipart POST to "/<bucket>" with "policy", "signature"
+// and "file". The policy is Base64 JSON {"bucket", "save-key",
+// "expiration"}; the signature is the hexadecimal HMAC-SHA256 of the policy
+// keyed with the form passcode. A valid upload stores the file under its
+// save key (without the leading "/") and answers {"code": 200, "message":
+// "ok", "url": <save key>}; a bad signature answers 401, a missing field,
+// another bucket or a save key not starting with "/" 400, an expired policy
+// 403, each with {"code", "message"}. Scripted replies take the place of
+// the next answers (5xx, a closed connection, a delay, another body).
+//
 // Thread safety: every public member may be called from any thread.
 
 #include <functional>
@@ -15,12 +25,16 @@
 #include <string>
 
 #include "tests/peers/common/LocalHttpServer.h"
+#include "tests/peers/common/ReplyScript.h"
 
 namespace peers {
 
 class ObjectStore {
  public:
-  ObjectStore();
+  static constexpr const char* kDefaultBucket = "rovalo";
+  static constexpr const char* kDefaultFormPasscode = "e3sO/Psb2K0SITiQP0jWgmt3CmlO";
+
+  ObjectStore(std::string bucket = kDefaultBucket, std::string formPasscode = kDefaultFormPasscode);
   ~ObjectStore();
   bool start() { return server_.start(0); }
   void stop() { server_.stop(); }
@@ -31,14 +45,26 @@ class ObjectStore {
   // Upload answers wait this long first.
   void setUploadDelayMs(int delayMs);
   std::map<std::string, std::string> stored() const;
+  // The next form upload is answered with `reply` instead. A reply with
+  // status 200 and a body still checks and stores the upload, then answers
+  // that body; any other reply stores nothing.
+  void scriptFormReply(PeerReply reply);
+  // Form upload requests received, whatever their answer.
+  int formRequestCount() const;
   // Called on the server's thread each time an upload is stored, before
   // its answer (and its delay).
   void setStoredObserver(std::function<void()> observer);
 
  private:
   void handle(const httplib::Request& request, httplib::Response& response);
+  // Checks a form upload; stores it and answers its reply when valid.
+  PeerReply acceptFormUpload(const httplib::Request& request);
 
+  const std::string bucket_;
+  const std::string formPasscode_;
+  ReplyScript<PeerReply> formScript_;
   mutable std::mutex mutex_;
+  int formRequests_ = 0;
   std::set<std::string> tokens_;
   std::map<std::string, std::string> objects_;
   int tokenFailure_ = 0;
