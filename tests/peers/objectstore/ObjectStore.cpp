@@ -72,7 +72,12 @@ void ObjectStore::scriptFormReply(PeerReply reply) { formScript_.push(kFormScrip
 
 int ObjectStore::formRequestCount() const {
   std::lock_guard lock(mutex_);
-  return formRequests_;
+  return static_cast<int>(formSaveKeys_.size());
+}
+
+std::vector<std::string> ObjectStore::formSaveKeys() const {
+  std::lock_guard lock(mutex_);
+  return formSaveKeys_;
 }
 
 PeerReply ObjectStore::acceptFormUpload(const httplib::Request& request) {
@@ -131,8 +136,10 @@ void ObjectStore::handle(const httplib::Request& request, httplib::Response& res
     }
   } else if (request.method == "POST" && request.path == "/" + bucket_) {
     {
+      const std::string policy = request.has_file("policy") ? request.get_file_value("policy").content : "";
       std::lock_guard lock(mutex_);
-      ++formRequests_;
+      formSaveKeys_.push_back(
+          foundation::JSONSerialization::JSONObjectWithData(base64Decode(policy)).value["save-key"].stringValue());
     }
     std::optional<PeerReply> scripted = formScript_.take(kFormScriptKey);
     if (!scripted) {

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/peers/common/LocalHttpServer.h"
 #include "tests/peers/common/ReplyScript.h"
@@ -51,6 +52,9 @@ class ObjectStore {
   void scriptFormReply(PeerReply reply);
   // Form upload requests received, whatever their answer.
   int formRequestCount() const;
+  // The save keys their policies named, in the order received (empty for a
+  // request without a readable policy).
+  std::vector<std::string> formSaveKeys() const;
   // Called on the server's thread each time an upload is stored, before
   // its answer (and its delay).
   void setStoredObserver(std::function<void()> observer);
@@ -64,7 +68,7 @@ class ObjectStore {
   const std::string formPasscode_;
   ReplyScript<PeerReply> formScript_;
   mutable std::mutex mutex_;
-  int formRequests_ = 0;
+  std::vector<std::string> formSaveKeys_;
   std::set<std::string> tokens_;
   std::map<std::string, std::string> objects_;
   int tokenFailure_ = 0;
