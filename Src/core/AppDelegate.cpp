@@ -6,6 +6,7 @@
 #include "Src/core/MessagingSession.h"
 #include "Src/core/PushManager.h"
 #include "Src/core/SharedInstance.h"
+#include "Src/core/SocialLogin.h"
 #include "Src/core/UserManager.h"
 #include "Src/ui/Common.h"
 #include "platform/foundation/Clock.h"
@@ -68,6 +69,20 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(uikit::UIApplication&
 unsigned long AppDelegate::applicationSupportedInterfaceOrientationsForWindow(uikit::UIApplication&,
                                                                               uikit::UIWindow*) {
   return uikit::UIInterfaceOrientationMaskAllButUpsideDown;
+}
+
+bool AppDelegate::applicationOpenURLSourceApplicationAnnotation(uikit::UIApplication&, const std::string& url,
+                                                                const std::string& sourceApplication,
+                                                                const foundation::Value& annotation) {
+  const std::shared_ptr<SocialLogin> platforms = SharedInstance<SocialLogin>::get();
+  return platforms && platforms->openURL(url, sourceApplication, annotation);
+}
+
+bool AppDelegate::applicationOpenURLOptions(uikit::UIApplication& application, const std::string& url,
+                                            const foundation::Value& options) {
+  return applicationOpenURLSourceApplicationAnnotation(
+      application, url, options[uikit::UIApplicationOpenURLOptionsSourceApplicationKey].stringValue(),
+      foundation::Value());
 }
 
 void AppDelegate::initBeforeViewDrawWith(uikit::UIApplication&, const foundation::Value& launchOptions) {

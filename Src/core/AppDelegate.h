@@ -42,6 +42,13 @@ class AppDelegate : public uikit::UIApplicationDelegate,
   bool applicationDidFinishLaunchingWithOptions(uikit::UIApplication& application,
                                                 const foundation::Value& launchOptions) override;
   unsigned long applicationSupportedInterfaceOrientationsForWindow(uikit::UIApplication&, uikit::UIWindow*) override;
+  // A URL another app opened the app with: the social platforms' answers go
+  // to the platform registry by their source application.
+  bool applicationOpenURLSourceApplicationAnnotation(uikit::UIApplication& application, const std::string& url,
+                                                     const std::string& sourceApplication,
+                                                     const foundation::Value& annotation) override;
+  bool applicationOpenURLOptions(uikit::UIApplication& application, const std::string& url,
+                                 const foundation::Value& options) override;
 
   // The services the first screen needs, in order (hot-patch handling,
   // login session, messaging glue).

@@ -161,6 +161,8 @@ void UserManager::loginWithThirdPlatIndex(int index, BoolBlock block) {
     setPresent(profile.avatar, "pf_head_pic");
     setPresent(Common::md5(profile.userId + std::to_string(index)), "ak");
     if (index == SocialLogin::kWeChat) setPresent(profile.unionId, "pf_union_id");
+    // Lets the server confirm with the platform that the id is the caller's.
+    setPresent(profile.accessToken, "pf_access_token");
     AuthorizeURL::sharedInstance().startWithM(
         "User", "pfLogin", params, true, true, true, true,
         [weak, block](const AFNetGetData::Task&, const Value& reply, bool accepted, const AFNetGetData::ErrorPtr&) {
