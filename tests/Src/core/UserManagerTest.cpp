@@ -339,6 +339,17 @@ TEST_F(UserManagerTest, SensitiveWordsDownloadOnceADayWhileLoggedIn) {
   EXPECT_EQ(downloads(), 3u);
 }
 
+PlatformUserMoidel profileOf(std::string userId, std::string nickname, std::string avatar, std::string unionId,
+                             std::string accessToken) {
+  PlatformUserMoidel profile;
+  profile.userId = std::move(userId);
+  profile.nickname = std::move(nickname);
+  profile.avatar = std::move(avatar);
+  profile.unionId = std::move(unionId);
+  profile.accessToken = std::move(accessToken);
+  return profile;
+}
+
 // Answers every platform log-in with the scripted result at once.
 class ScriptedSocialLogin : public SocialLogin {
  public:
@@ -361,7 +372,7 @@ TEST_F(UserManagerTest, SocialLoginSendsThePlatformProfileAndLeavesTheLoginScree
   goToVC::sharedInstance()->goToLoginVC();
   harness.runUntilIdle();
 
-  platforms->profile = {"wx-openid", "旅行者", "https://pics.test/a.png", "union-1"};
+  platforms->profile = profileOf("wx-openid", "旅行者", "https://pics.test/a.png", "union-1", "wx-token");
   server.script("User", "pfLogin", loginReply(userDic("1001", "旅行者")));
   int calls = 0;
   session()->loginWithThirdPlatIndex(SocialLogin::kWeChat, [&](bool success) { calls += success ? 1 : 100; });
@@ -375,11 +386,12 @@ TEST_F(UserManagerTest, SocialLoginSendsThePlatformProfileAndLeavesTheLoginScree
   EXPECT_EQ(request.param("pf_head_pic"), "https://pics.test/a.png");
   EXPECT_EQ(request.param("ak"), Common::md5("wx-openid3"));
   EXPECT_EQ(request.param("pf_union_id"), "union-1");
+  EXPECT_EQ(request.param("pf_access_token"), "wx-token");  // lets the server confirm the id
   EXPECT_EQ(session()->loginUser()->uid, "1001");
   EXPECT_EQ(rootNav()->topViewController(), opener);  // back where the login screen was opened
 
   // The union id goes only with WeChat; missing fields are left out.
-  platforms->profile = {"qq-openid", "", "", "union-2"};
+  platforms->profile = profileOf("qq-openid", "", "", "union-2", "");
   server.script("User", "pfLogin", loginReply(userDic("1002", "Q")));
   calls = 0;
   session()->loginWithThirdPlatIndex(SocialLogin::kQQ, [&](bool) { ++calls; });
@@ -389,6 +401,7 @@ TEST_F(UserManagerTest, SocialLoginSendsThePlatformProfileAndLeavesTheLoginScree
   EXPECT_FALSE(qq.has("pf_union_id"));
   EXPECT_FALSE(qq.has("pf_username"));
   EXPECT_FALSE(qq.has("pf_head_pic"));
+  EXPECT_FALSE(qq.has("pf_access_token"));
 }
 
 TEST_F(UserManagerTest, SocialLoginFailureShowsThePlatformsTextAndSendsNothing) {
