@@ -1,36 +1,17 @@
 #pragma once
-// A launched app for the picture subsystem's tests: the app delegate with a
-// window whose root is the root navigation controller (toasts appear on its
-// view), without the app's services; plus photo-library folders to fill.
+// A launched app for the picture subsystem's tests (BareAppDelegate) and
+// photo-library folders to fill.
 
 #include <memory>
 #include <string>
 
-#include "Src/core/AppDelegate.h"
 #include "Src/ui/PopManager.h"
 #include "Src/ui/PopNewView.h"
 #include "platform/services/AssetsLibrary.h"
 #include "platform/uikit/AppHarness.h"
-#include "platform/uikit/UINavigationController.h"
-#include "platform/uikit/UIScreen.h"
-#include "platform/uikit/UIWindow.h"
+#include "tests/Src/media/BareAppDelegate.h"
 
 namespace mediatest {
-
-class BareAppDelegate : public AppDelegate {
- public:
-  std::shared_ptr<uikit::UIWindow> window() const override { return window_; }
-  bool applicationDidFinishLaunchingWithOptions(uikit::UIApplication&, const foundation::Value&) override {
-    window_ = std::make_shared<uikit::UIWindow>(uikit::UIScreen::mainScreen().bounds());
-    rootNav = std::make_shared<uikit::UINavigationController>(std::make_shared<uikit::UIViewController>());
-    window_->setRootViewController(rootNav);
-    window_->makeKeyAndVisible();
-    return true;
-  }
-
- private:
-  std::shared_ptr<uikit::UIWindow> window_;
-};
 
 class MediaTestApp {
  public:
