@@ -1,0 +1,127 @@
+// The sound player decodes real files with FFmpeg and plays them on the
+// virtual clock into the null sink; the audio session decides whether the
+// silent switch keeps them quiet.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/av/AVAudioPlayer.h"
+#include "platform/av/AVAudioSession.h"
+#include "platform/av/NullAudioSink.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/TestEnvironment.h"
+
+namespace av {
+namespace {
+
+constexpr int kRate = 8000;
+
+void putLE(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// A 16-bit mono PCM WAV file of `frames` samples of a square wave.
+foundation::Data wavBytes(std::uint32_t frames) {
+  std::vector<std::uint8_t> out{'R', 'I', 'F', 'F'};
+  putLE(out, 36 + frames * 2, 4);
+  for (char c : std::string("WAVEfmt ")) out.push_back(static_cast<std::uint8_t>(c));
+  putLE(out, 16, 4);
+  putLE(out, 1, 2);  // PCM
+  putLE(out, 1, 2);  // mono
+  putLE(out, kRate, 4);
+  putLE(out, kRate * 2, 4);
+  putLE(out, 2, 2);
+  putLE(out, 16, 2);
+  for (char c : std::string("data")) out.push_back(static_cast<std::uint8_t>(c));
+  putLE(out, frames * 2, 4);
+  for (std::uint32_t i = 0; i < frames; ++i) putLE(out, (i / 20) % 2 ? 0x2000 : 0xE000, 2);
+  return foundation::Data(out.begin(), out.end());
+}
+
+class SoundPlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AVAudioSession::sharedInstance().reset();
+    NullAudioSink::shared().reset();
+  }
+  std::string writeFile(const std::string& name, const foundation::Data& bytes) {
+    const std::string path = env_.home() + "/" + name;
+    EXPECT_TRUE(foundation::FileManager::writeAtomically(path, bytes));
+    return path;
+  }
+  foundation::TestEnvironment env_;
+};
+
+class FinishRecorder : public AVAudioPlayerDelegate {
+ public:
+  void audioPlayerDidFinishPlaying(AVAudioPlayer&, bool successfully) override { finished.push_back(successfully); }
+  std::vector<bool> finished;
+};
+
+TEST_F(SoundPlayerTest, DecodesTheWholeFileAndPlaysItsDurationOnTheClock) {
+  auto player = AVAudioPlayer::playerWithContentsOfFile(writeFile("beep.wav", wavBytes(kRate * 3 / 2)));
+  ASSERT_TRUE(player);
+  EXPECT_EQ(player->sound().frames, kRate * 3 / 2);
+  EXPECT_DOUBLE_EQ(player->duration(), 1.5);
+  auto recorder = std::make_shared<FinishRecorder>();
+  player->delegate = recorder;
+  ASSERT_TRUE(player->prepareToPlay());
+  ASSERT_TRUE(player->play());
+  env_.advance(1.4);
+  EXPECT_TRUE(player->isPlaying());
+  env_.advance(0.1);
+  EXPECT_FALSE(player->isPlaying());
+  EXPECT_EQ(recorder->finished, std::vector<bool>{true});
+  EXPECT_EQ(NullAudioSink::shared().framesHeard(), kRate * 3 / 2);
+}
+
+TEST_F(SoundPlayerTest, StopHandsOverOnlyWhatPlayedAndLoopsRepeat) {
+  auto player = AVAudioPlayer::playerWithContentsOfFile(writeFile("beep.wav", wavBytes(kRate)));
+  ASSERT_TRUE(player);
+  player->play();
+  env_.advance(0.25);
+  player->stop();
+  EXPECT_EQ(NullAudioSink::shared().framesHeard(), kRate / 4);
+  env_.advance(5);
+  EXPECT_EQ(NullAudioSink::shared().framesHeard(), kRate / 4);
+
+  player->numberOfLoops = 1;
+  player->play();
+  env_.advance(2);
+  EXPECT_FALSE(player->isPlaying());
+  EXPECT_EQ(NullAudioSink::shared().framesHeard(), kRate / 4 + 2 * kRate);
+}
+
+TEST_F(SoundPlayerTest, TheSilentSwitchQuietsOnlyTheCategoriesThatFollowIt) {
+  AVAudioSession& session = AVAudioSession::sharedInstance();
+  session.setSilentSwitchOn(true);
+  const std::string path = writeFile("beep.wav", wavBytes(kRate / 2));
+  struct Case {
+    AVAudioSessionCategory category;
+    bool heard;
+  };
+  for (const Case& c : {Case{AVAudioSessionCategory::Ambient, false}, Case{AVAudioSessionCategory::SoloAmbient, false},
+                        Case{AVAudioSessionCategory::Playback, true},
+                        Case{AVAudioSessionCategory::PlayAndRecord, true}}) {
+    NullAudioSink::shared().reset();
+    session.setCategory(c.category);
+    auto player = AVAudioPlayer::playerWithContentsOfFile(path);
+    ASSERT_TRUE(player);
+    player->play();
+    env_.advance(1);
+    EXPECT_EQ(NullAudioSink::shared().framesHeard(), c.heard ? kRate / 2 : 0) << int(c.category);
+    EXPECT_EQ(NullAudioSink::shared().framesSilenced(), c.heard ? 0 : kRate / 2) << int(c.category);
+  }
+}
+
+TEST_F(SoundPlayerTest, MissingOrGarbageFilesGiveNoPlayer) {
+  std::string error;
+  EXPECT_FALSE(AVAudioPlayer::playerWithContentsOfFile(env_.home() + "/none.mp3", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(AVAudioPlayer::playerWithContentsOfFile(writeFile("bad.mp3", foundation::Data(300, 0x5A))));
+}
+
+}  // namespace
+}  // namespace av

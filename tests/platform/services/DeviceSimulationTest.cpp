@@ -1,0 +1,210 @@
+// The device simulations: permissions asked once and answered off the main
+// thread, cameras taking stills from real image files, the picture picker,
+// and location fixes and places arriving on the virtual clock.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <future>
+
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TestEnvironment.h"
+#include "platform/services/AssetsLibrary.h"
+#include "platform/services/DevicePermissions.h"
+#include "platform/services/LocationSimulation.h"
+#include "platform/services/UIImagePickerController.h"
+
+namespace services {
+namespace {
+
+constexpr double kAnswerWaitSeconds = 1.0;
+
+class DeviceSimulationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PhotoLibraryDevice::shared().setRootFolder("");
+    PhotoLibraryDevice::shared().setAuthorizationStatus(ALAuthorizationStatus::NotDetermined);
+    DevicePermissions::shared().reset();
+    CameraSimulation::shared().reset();
+    LocationSimulation::shared().reset();
+  }
+  void TearDown() override { LocationSimulation::shared().reset(); }
+
+  // A real PNG file of one colour, at a path or by name in the home folder.
+  std::string writeImage(const std::string& name, int width, int height) {
+    const auto image = uikit::UIImage::imageWithColor(10, 200, 30, 255, {double(width), double(height)});
+    const std::string path = name.starts_with("/") ? name : env_.home() + "/" + name;
+    EXPECT_TRUE(foundation::FileManager::writeAtomically(path, uikit::UIImagePNGRepresentation(*image)));
+    return path;
+  }
+
+  foundation::TestEnvironment env_;
+};
+
+bool waitForAnswer(std::future<bool>& answer) {
+  return answer.wait_for(std::chrono::duration<double>(kAnswerWaitSeconds)) == std::future_status::ready &&
+         answer.get();
+}
+
+TEST_F(DeviceSimulationTest, CameraRequestAsksOnlyWhileUndecided) {
+  DevicePermissions& permissions = DevicePermissions::shared();
+  permissions.setCameraAnswer(false);
+  for (int round = 0; round < 2; ++round) {
+    std::promise<bool> promise;
+    auto answer = promise.get_future();
+    permissions.requestCameraAccess([&promise](bool granted) { promise.set_value(!granted); });
+    EXPECT_TRUE(waitForAnswer(answer)) << "round " << round;
+  }
+  EXPECT_EQ(permissions.cameraRequestsAsked(), 1);
+  EXPECT_EQ(permissions.cameraStatus(), AVAuthorizationStatus::Denied);
+}
+
+TEST_F(DeviceSimulationTest, MicrophoneAnswerArrivesOffTheMainThread) {
+  std::promise<bool> promise;
+  auto answer = promise.get_future();
+  DevicePermissions::shared().requestRecordPermission(
+      [&promise](bool granted) { promise.set_value(granted && !foundation::RunLoop::isMainThread()); });
+  EXPECT_TRUE(waitForAnswer(answer));
+  EXPECT_EQ(DevicePermissions::shared().recordPermission(), AVAudioSessionRecordPermission::Granted);
+}
+
+class PickerDelegate : public UIImagePickerControllerDelegate {
+ public:
+  void imagePickerControllerDidFinishPickingMediaWithInfo(UIImagePickerController&,
+                                                          const UIImagePickerMediaInfo& info) override {
+    picked.push_back(info);
+  }
+  void imagePickerControllerDidCancel(UIImagePickerController&) override { ++cancels; }
+  std::vector<UIImagePickerMediaInfo> picked;
+  int cancels = 0;
+};
+
+TEST_F(DeviceSimulationTest, CameraTakesNumberedStillsOfItsScene) {
+  CameraSimulation::shared().setScene(UIImagePickerControllerCameraDevice::Front, writeImage("front.png", 30, 20));
+  auto picker = std::make_shared<UIImagePickerController>();
+  auto delegate = std::make_shared<PickerDelegate>();
+  picker->sourceType = UIImagePickerControllerSourceType::Camera;
+  picker->cameraDevice = UIImagePickerControllerCameraDevice::Front;
+  picker->delegate = delegate;
+  ASSERT_TRUE(picker->takePicture());
+  ASSERT_TRUE(picker->takePicture());
+  ASSERT_EQ(delegate->picked.size(), 2u);
+  const auto image = delegate->picked[1].imageForKey(UIImagePickerControllerOriginalImage);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->pixelWidth(), 30);
+  EXPECT_EQ(delegate->picked[0].photoNumber, 1u);
+  EXPECT_EQ(delegate->picked[1].photoNumber, 2u);
+  EXPECT_EQ(delegate->picked[1].mediaType, kUTTypeImage);
+  // The rear camera sees nothing: no picture reaches the delegate.
+  picker->cameraDevice = UIImagePickerControllerCameraDevice::Rear;
+  EXPECT_FALSE(picker->takePicture());
+  EXPECT_EQ(delegate->picked.size(), 2u);
+}
+
+TEST_F(DeviceSimulationTest, SourcesFollowTheScriptedDevice) {
+  CameraSimulation& device = CameraSimulation::shared();
+  EXPECT_TRUE(UIImagePickerController::isSourceTypeAvailable(UIImagePickerControllerSourceType::Camera));
+  device.setCameraPresent(UIImagePickerControllerCameraDevice::Rear, false);
+  EXPECT_FALSE(UIImagePickerController::isCameraDeviceAvailable(UIImagePickerControllerCameraDevice::Rear));
+  EXPECT_TRUE(UIImagePickerController::isSourceTypeAvailable(UIImagePickerControllerSourceType::Camera));
+  device.setCameraPresent(UIImagePickerControllerCameraDevice::Front, false);
+  EXPECT_FALSE(UIImagePickerController::isSourceTypeAvailable(UIImagePickerControllerSourceType::Camera));
+  EXPECT_TRUE(UIImagePickerController::availableMediaTypesForSourceType(UIImagePickerControllerSourceType::Camera)
+                  .empty());
+  device.setPhotoLibraryPresent(false);
+  EXPECT_FALSE(UIImagePickerController::isSourceTypeAvailable(UIImagePickerControllerSourceType::PhotoLibrary));
+}
+
+TEST_F(DeviceSimulationTest, LibraryPickFromTheCameraRollAndCancel) {
+  const std::string roll = PhotoLibraryDevice::shared().rootFolder() + "/" + PhotoLibraryDevice::kCameraRollFolderName;
+  std::filesystem::create_directories(roll);
+  writeImage(roll + "/a.png", 8, 8);
+  writeImage(roll + "/b.png", 16, 12);
+  // The picker needs no access of the app's own.
+  PhotoLibraryDevice::shared().setAuthorizationStatus(ALAuthorizationStatus::Denied);
+  auto picker = std::make_shared<UIImagePickerController>();
+  auto delegate = std::make_shared<PickerDelegate>();
+  picker->delegate = delegate;
+  EXPECT_FALSE(picker->takePicture());
+  EXPECT_FALSE(picker->pickImageAtIndex(2));
+  ASSERT_TRUE(picker->pickImageAtIndex(1));
+  EXPECT_EQ(delegate->picked.at(0).originalImage->pixelWidth(), 16);
+  picker->cancel();
+  EXPECT_EQ(delegate->cancels, 1);
+}
+
+class LocationRecorder : public CLLocationManagerDelegate {
+ public:
+  void locationManagerDidChangeAuthorizationStatus(CLLocationManager&, CLAuthorizationStatus status) override {
+    statuses.push_back(status);
+  }
+  void locationManagerDidUpdateLocations(CLLocationManager&, const std::vector<CLLocation>& locations) override {
+    fixes.push_back(locations.back());
+  }
+  void locationManagerDidFailWithError(CLLocationManager&, CLError error) override { errors.push_back(error); }
+  std::vector<CLAuthorizationStatus> statuses;
+  std::vector<CLLocation> fixes;
+  std::vector<CLError> errors;
+};
+
+TEST_F(DeviceSimulationTest, FixesArriveOnTheClockPerStartAndStopDropsTheRest) {
+  LocationSimulation& device = LocationSimulation::shared();
+  device.pushFixes({LocationSimulation::fixAt(2.5, {39.9, 116.4}), LocationSimulation::fixAt(4, {1, 2})});
+  device.pushFixes({LocationSimulation::errorAt(1, CLError::Network)});
+  auto first = CLLocationManager::create();
+  auto second = CLLocationManager::create();
+  auto firstDelegate = std::make_shared<LocationRecorder>();
+  auto secondDelegate = std::make_shared<LocationRecorder>();
+  first->delegate = firstDelegate;
+  second->delegate = secondDelegate;
+  first->startUpdatingLocation();
+  second->startUpdatingLocation();
+
+  env_.advance(1.0);
+  EXPECT_EQ(secondDelegate->errors, std::vector<CLError>{CLError::Network});
+  EXPECT_TRUE(firstDelegate->fixes.empty());
+  env_.advance(1.5);
+  ASSERT_EQ(firstDelegate->fixes.size(), 1u);
+  EXPECT_DOUBLE_EQ(firstDelegate->fixes[0].coordinate.latitude, 39.9);
+  first->stopUpdatingLocation();
+  env_.advance(5);
+  EXPECT_EQ(firstDelegate->fixes.size(), 1u);
+  EXPECT_EQ(device.updateStarts(), 2);
+}
+
+TEST_F(DeviceSimulationTest, PromptAnswersOnceAndSettingsChangesReachEveryManager) {
+  LocationSimulation& device = LocationSimulation::shared();
+  device.setPromptAnswer(CLAuthorizationStatus::Denied);
+  auto manager = CLLocationManager::create();
+  auto recorder = std::make_shared<LocationRecorder>();
+  manager->delegate = recorder;
+  manager->requestWhenInUseAuthorization();
+  manager->requestWhenInUseAuthorization();
+  env_.runUntilIdle();
+  EXPECT_EQ(device.promptsShown(), 1);
+  device.setStatus(CLAuthorizationStatus::AuthorizedWhenInUse);
+  env_.runUntilIdle();
+  EXPECT_EQ(recorder->statuses,
+            (std::vector<CLAuthorizationStatus>{CLAuthorizationStatus::Denied, CLAuthorizationStatus::AuthorizedWhenInUse}));
+}
+
+TEST_F(DeviceSimulationTest, GeocoderAnswersKnownPlacesAfterTheirDelay) {
+  LocationSimulation& device = LocationSimulation::shared();
+  device.setPlace({48.85, 2.35}, {{"法国", "FR", "Île-de-France", "Paris", ""}}, 0.5);
+  CLGeocoder geocoder;
+  std::vector<std::string> answers;
+  geocoder.reverseGeocodeLocation({{48.85, 2.35}, 0}, [&](const auto& placemarks, auto error) {
+    answers.push_back(error ? "error" : placemarks.back().ISOcountryCode);
+  });
+  geocoder.reverseGeocodeLocation({{0, 0}, 0}, [&](const auto&, auto error) {
+    answers.push_back(error == CLError::GeocodeFoundNoResult ? "none" : "?");
+  });
+  env_.runUntilIdle();
+  EXPECT_EQ(answers, std::vector<std::string>{"none"});
+  env_.advance(0.5);
+  EXPECT_EQ(answers, (std::vector<std::string>{"none", "FR"}));
+}
+
+}  // namespace
+}  // namespace services
