@@ -7,6 +7,7 @@
 #include "Src/core/AppDelegate.h"
 #include "Src/media/MultiPhotoChooseVC.h"
 #include "Src/media/MultiPhotoRootVC.h"
+#include "Src/media/SystemPickerCamera.h"
 #include "Src/ui/PopManager.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIAlertView.h"
@@ -58,6 +59,7 @@ std::shared_ptr<MultiPhotoVCManager> MultiPhotoVCManager::initWithType(std::int3
                                                                        bool isAutoGoToAllPic, CompleteBlock completeBlock,
                                                                        PickerCameraSource camera,
                                                                        PreviewOpener previewOpener) {
+  if (!camera) camera = SystemPickerCamera::rearCamera;
   auto manager = std::make_shared<MultiPhotoVCManager>(std::move(camera), std::move(previewOpener));
   manager->isNeedInDiffentAlbum = true;
   manager->type = type;

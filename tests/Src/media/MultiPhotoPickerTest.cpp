@@ -9,6 +9,7 @@
 #include "Src/media/MultiPhotoChooseVC.h"
 #include "Src/media/MultiPhotoCollectionCell.h"
 #include "Src/media/MultiPhotoRootVC.h"
+#include "Src/media/SystemPickerCamera.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/ScreenRecorder.h"
 #include "platform/uikit/TouchDriver.h"
@@ -159,6 +160,33 @@ TEST_F(MultiPhotoPickerTest, CameraPhotoCompletesAtOnceWithACountedIdentity) {
   app.harness.runUntilIdle();
   ASSERT_EQ(result.size(), 3u);
   EXPECT_EQ(result[2]->cameraTakeURL, "MultiPhotoCameraTakePrefix_2");
+}
+
+TEST_F(MultiPhotoPickerTest, TheSystemRearCameraTakesThePhotoBehindTheTile) {
+  auto& cameras = services::CameraSimulation::shared();
+  cameras.reset();
+  const std::string scene = app.harness.environment().home() + "/scene.png";
+  writePng(scene, 64, 48, 0x30C0C0);
+  cameras.setScene(services::UIImagePickerControllerCameraDevice::Rear, scene);
+  auto manager = MultiPhotoVCManager::initWithType(2, 9, true, [this](const std::vector<MultiPhotoObjPtr>& photos) {
+    ++completions;
+    result = photos;
+  });
+  manager->startShow();
+  app.harness.advance(1);
+  tapItem(*manager, 0);
+  auto picker = std::dynamic_pointer_cast<services::UIImagePickerController>(
+      manager->multiPhotoChooseNav->presentedViewController());
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(picker->sourceType, services::UIImagePickerControllerSourceType::Camera);
+  ASSERT_TRUE(picker->takePicture());
+  ASSERT_TRUE(serveUntil([&] { return completions == 1; }));
+  ASSERT_EQ(result.size(), 1u);
+  EXPECT_EQ(result[0]->cameTakeImage->pixelWidth(), 64);
+
+  cameras.setCameraPresent(services::UIImagePickerControllerCameraDevice::Rear, false);
+  EXPECT_EQ(SystemPickerCamera::rearCamera(), nullptr);
+  cameras.reset();
 }
 
 TEST_F(MultiPhotoPickerTest, CancelledCameraLeavesTheSelection) {
