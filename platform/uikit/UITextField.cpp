@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/InteractionTunables.h"
+#include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/SimulatedKeyboard.h"
 
 namespace uikit {
@@ -36,6 +37,18 @@ void UITextField::didResignFirstResponder(UIResponder* next) {
   if (auto d = delegate()) d->textFieldDidEndEditing(*this);
   sendActionsForControlEvents(UIControlEventEditingDidEnd);
   SimulatedKeyboard::shared().inputDidResignFirstResponder(next);
+}
+
+void UITextField::drawRect(const CGRect& rect) {
+  CGContext* context = UIGraphicsGetCurrentContext();
+  const bool empty = buffer_.length() == 0;
+  if (!context || (empty && placeholder_.empty())) return;
+  auto style = std::make_shared<NSParagraphStyle>();
+  style->alignment = textAlignment_;
+  style->lineBreakMode = NSLineBreakMode::ByTruncatingTail;
+  const NSAttributedString text(empty ? placeholder_ : displayedText(),
+                                {font_, empty ? placeholderColor_ : textColor_, style});
+  context->drawText(text, rect, 1, true, true);
 }
 
 void UITextField::insertText(const std::string& text) {

@@ -53,6 +53,9 @@ class UITextField : public UIControl, public UIKeyInput {
   void setText(const std::string& text) { buffer_.setText(text); }
   const std::string& placeholder() const { return placeholder_; }
   void setPlaceholder(const std::string& placeholder) { placeholder_ = placeholder; }
+  // Colour of the placeholder while the field is empty.
+  const UIColorPtr& placeholderColor() const { return placeholderColor_; }
+  void setPlaceholderColor(UIColorPtr color) { placeholderColor_ = std::move(color); }
   bool isSecureTextEntry() const { return secure_; }
   void setSecureTextEntry(bool secure) { secure_ = secure; }
   // What the field shows: the text (dots when secure), else the placeholder.
@@ -88,6 +91,9 @@ class UITextField : public UIControl, public UIKeyInput {
   void insertText(const std::string& text) override;
   void deleteBackward() override;
   double inputHeight() const override;
+  // The displayed text, or the placeholder while empty, on one line,
+  // centred vertically.
+  void drawRect(const CGRect& rect) override;
 
  protected:
   void didBecomeFirstResponder() override;
@@ -99,6 +105,7 @@ class UITextField : public UIControl, public UIKeyInput {
   std::weak_ptr<UITextFieldDelegate> delegate_;
   TextBuffer buffer_;
   std::string placeholder_;
+  UIColorPtr placeholderColor_ = UIColor::colorWithWhite(0.7, 1);
   bool secure_ = false;
   UIFontPtr font_ = UIFont::systemFontOfSize(kDefaultFontSize);
   UIColorPtr textColor_ = UIColor::blackColor();

@@ -23,7 +23,7 @@ struct SocialPlatformSettings {
   static constexpr const char* kDefaultWeiboAPIOrigin = "https://api.weibo.com";
   static constexpr const char* kWeiboRedirectPath = "/oauth2/default.html";
   static constexpr const char* kDefaultStoreOrigin = "https://itunes.apple.com";
-  static constexpr const char* kDefaultStoreId = "1083906452";
+  static constexpr const char* kDefaultStoreId = "1061295371";
   static constexpr const char* kStorePageFormat = "/cn/app/id%s?mt=8";
 
   static constexpr const char* kWeChatAppIdVariable = "TL_WECHAT_APP_ID";

@@ -10,6 +10,7 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UITextField.h"
 #include "platform/uikit/ViewRenderer.h"
 
 namespace uikit {
@@ -189,6 +190,47 @@ TEST(ScreenRecorderTest, WritesEachScreenThatComesOnTopOnce) {
   EXPECT_EQ(path, app.environment().home() + "/shots/02-NamedScreen.png");
   EXPECT_NE(UIImage::imageWithContentsOfFile(path), nullptr);
   EXPECT_EQ(recorder.written().size(), 2u);
+}
+
+}  // namespace
+}  // namespace uikit
+
+namespace uikit {
+namespace {
+
+// A text field shows its placeholder in the placeholder colour while empty,
+// then its text in the text colour (dots for secure entry).
+TEST(TextFieldDrawingTest, DrawsThePlaceholderThenTheText) {
+  foundation::TestEnvironment environment;
+  UIScreen::mainScreen().reset();
+  auto field = std::make_shared<UITextField>(CGRectMake(0, 0, 200, 40));
+  field->setBackgroundColor(UIColor::whiteColor());
+  EXPECT_TRUE(inkOf(*renderToImage(*field, 1), kWhite).empty());
+
+  field->setPlaceholder("请输入手机号");
+  field->setPlaceholderColor(UIColor::redColor());
+  const auto placeholder = renderToImage(*field, 1);
+  const Ink ink = inkOf(*placeholder, kWhite);
+  ASSERT_FALSE(ink.empty());
+  EXPECT_GT(ink.minY, 5);  // centred vertically
+  EXPECT_LT(ink.maxY, 35);
+  bool red = false;
+  for (int y = ink.minY; y <= ink.maxY && !red; ++y) {
+    for (int x = ink.minX; x <= ink.maxX && !red; ++x) red = placeholder->pixelAt(x, y) == kRed;
+  }
+  EXPECT_TRUE(red);
+
+  field->setText("138");
+  field->setTextColor(UIColor::blackColor());
+  const auto typed = renderToImage(*field, 1);
+  const Ink textInk = inkOf(*typed, kWhite);
+  ASSERT_FALSE(textInk.empty());
+  EXPECT_LT(textInk.maxX, ink.maxX);  // three digits are narrower than the placeholder
+  bool anyRed = false;
+  for (int y = 0; y < typed->pixelHeight(); ++y) {
+    for (int x = 0; x < typed->pixelWidth(); ++x) anyRed = anyRed || typed->pixelAt(x, y) == kRed;
+  }
+  EXPECT_FALSE(anyRed);
 }
 
 }  // namespace

@@ -1,0 +1,345 @@
+#include "Src/account/login/LoginCoverVC.h"
+
+#include "Src/account/social/SocialManager.h"
+#include "Src/core/AuthorizeURL.h"
+#include "Src/core/UserManager.h"
+#include "Src/core/goToVC.h"
+#include "Src/media/UploadImageSettings.h"
+#include "Src/ui/Common.h"
+#include "Src/ui/RegFun.h"
+#include "Src/ui/StringFun.h"
+#include "Src/ui/SysFun.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/Unicode.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UITapGestureRecognizer.h"
+
+using foundation::Value;
+
+namespace {
+
+constexpr double kSideMargin = 30;
+constexpr double kFieldHeight = 44;
+constexpr double kFieldGap = 10;
+constexpr double kContentTop = 20;
+constexpr double kTitleHeight = 40;
+constexpr double kSendCodeWidth = 110;
+constexpr double kPlatformButtonSide = 50;
+constexpr double kPlatformLabelHeight = 20;
+constexpr double kLinkHeight = 30;
+// space1 while a field is edited, by screen.
+constexpr double kEditingSpaceSmall = 35;
+constexpr double kEditingSpace750 = 40;
+
+bool screenModeIs(double width, double height) {
+  const auto& screen = uikit::UIScreen::mainScreen();
+  return screen.bounds().size.width * screen.scale() == width && screen.bounds().size.height * screen.scale() == height;
+}
+
+bool isSmallScreen() { return screenModeIs(640, 960) || SysFun::isPadRunWithJustIPhoneAPP() || screenModeIs(640, 1136); }
+
+std::shared_ptr<uikit::UITextField> makeField(const std::string& placeholder) {
+  auto field = std::make_shared<uikit::UITextField>();
+  field->setPlaceholder(placeholder);
+  field->setTextColor(uikit::UIColor::whiteColor());
+  field->setKeyboardType(uikit::UIKeyboardType::NumberPad);
+  return field;
+}
+
+std::shared_ptr<uikit::UIButton> makeButton(const std::string& title) {
+  auto button = std::make_shared<uikit::UIButton>();
+  button->setTitle(title, uikit::UIControlStateNormal);
+  button->setTitleColor(uikit::UIColor::whiteColor(), uikit::UIControlStateNormal);
+  return button;
+}
+
+}  // namespace
+
+void LoginCoverVC::registerInterfaceFile() {
+  destination::registerDestination(destination::kLoginCoverVC, [] { return std::make_shared<LoginCoverVC>(); });
+}
+
+void LoginCoverVC::loadView() {
+  auto root = std::make_shared<uikit::UIView>(uikit::UIScreen::mainScreen().bounds());
+  // A touch that ends on the screen outside every control (the controls
+  // take their own touches).
+  const std::weak_ptr<uikit::UIViewController> weak = weak_from_this();
+  root->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>([weak](uikit::UIGestureRecognizer&) {
+    if (const auto self = std::static_pointer_cast<LoginCoverVC>(weak.lock())) self->touchesEnded();
+  }));
+  setView(root);
+  buildElements();
+}
+
+void LoginCoverVC::buildElements() {
+  const auto& root = view();
+  root->setBackgroundColor(uikit::UIColor::colorWithRed(0.16, 0.27, 0.36, 1));
+  bgImageView = std::make_shared<uikit::UIImageView>(root->bounds());
+  bgImageView->setUserInteractionEnabled(false);
+  root->addSubview(bgImageView);
+
+  auto back = makeButton("返回");
+  back->setTag(1);
+  back->setFrame({{10, 20}, {60, 44}});
+  const std::weak_ptr<uikit::UIViewController> weak = weak_from_this();
+  const auto self = [weak] { return std::static_pointer_cast<LoginCoverVC>(weak.lock()); };
+  back->addTarget(this, [self](uikit::UIControl&) { if (auto s = self()) s->goBack(); },
+                  uikit::UIControlEventTouchUpInside);
+  root->addSubview(back);
+
+  auto title = std::make_shared<uikit::UILabel>();
+  title->setTag(2);
+  title->setText("手机号快捷登录");
+  title->setTextColor(uikit::UIColor::whiteColor());
+  title->setFont(uikit::UIFont::boldSystemFontOfSize(22));
+  title->setTextAlignment(uikit::NSTextAlignment::Center);
+  root->addSubview(title);
+
+  phoneTextField = makeField("请输入手机号");
+  codeTextField = makeField("请输入验证码");
+  for (const auto& field : {phoneTextField, codeTextField}) {
+    field->addTarget(this, [self](uikit::UIControl&) { if (auto s = self()) s->updateCommands(); },
+                     uikit::UIControlEventEditingChanged);
+    root->addSubview(field);
+    // A thin line under each field.
+    auto line = std::make_shared<uikit::UIView>(uikit::CGRect{{0, kFieldHeight - 1}, {0, 1}});
+    line->setBackgroundColor(uikit::UIColor::whiteColor()->colorWithAlphaComponent(kDimmedAlpha));
+    field->addSubview(line);
+  }
+
+  sendCodeBtn = makeButton(kSendCodeTitle);
+  sendCodeBtn->setTitle(kSendCodeTitle, uikit::UIControlStateDisabled);
+  sendCodeBtn->addTarget(this, [self](uikit::UIControl&) { if (auto s = self()) s->sendCode(); },
+                         uikit::UIControlEventTouchUpInside);
+  root->addSubview(sendCodeBtn);
+
+  loginBtn = makeButton("登录");
+  loginBtn->setTitleColor(uikit::UIColor::whiteColor()->colorWithAlphaComponent(kDimmedAlpha),
+                          uikit::UIControlStateDisabled);
+  loginBtn->addTarget(this, [self](uikit::UIControl&) { if (auto s = self()) s->login(); },
+                      uikit::UIControlEventTouchUpInside);
+  root->addSubview(loginBtn);
+
+  thirdLoginBtnsBgView = std::make_shared<uikit::UIView>();
+  auto otherWays = std::make_shared<uikit::UILabel>();
+  otherWays->setText("其他方式登录");
+  otherWays->setTextColor(uikit::UIColor::whiteColor()->colorWithAlphaComponent(0.7));
+  otherWays->setFont(uikit::UIFont::systemFontOfSize(13));
+  otherWays->setTextAlignment(uikit::NSTextAlignment::Center);
+  otherWays->setTag(3);
+  thirdLoginBtnsBgView->addSubview(otherWays);
+  qqBtn = makeButton("QQ");
+  qqBtn->setTag(SocialLogin::kQQ);
+  wbBtn = makeButton("微博");
+  wbBtn->setTag(SocialLogin::kWeibo);
+  wxBtn = makeButton("微信");
+  wxBtn->setTag(SocialLogin::kWeChat);
+  for (const auto& button : {qqBtn, wbBtn, wxBtn}) {
+    button->setBackgroundColor(uikit::UIColor::colorWithWhite(1, 0.2));
+    button->layer()->setCornerRadius(kPlatformButtonSide / 2);
+    button->addTarget(this, [self](uikit::UIControl& sender) { if (auto s = self()) s->thirdLogin(sender); },
+                      uikit::UIControlEventTouchUpInside);
+    thirdLoginBtnsBgView->addSubview(button);
+  }
+  root->addSubview(thirdLoginBtnsBgView);
+
+  auto agreement = makeButton("《用户协议》");
+  agreement->setTag(4);
+  agreement->addTarget(this, [self](uikit::UIControl&) { if (auto s = self()) s->yonghu(); },
+                       uikit::UIControlEventTouchUpInside);
+  auto safety = makeButton("安全提示");
+  safety->setTag(5);
+  safety->addTarget(this, [self](uikit::UIControl&) { if (auto s = self()) s->yinsi(); },
+                    uikit::UIControlEventTouchUpInside);
+  for (const auto& link : {agreement, safety}) {
+    link->titleLabel()->setFont(uikit::UIFont::systemFontOfSize(12));
+    root->addSubview(link);
+  }
+}
+
+void LoginCoverVC::viewDidLoad() {
+  // The platform adapters are registered before any button is pressed.
+  const std::shared_ptr<SocialManager> platforms = SocialManager::sharedInstance();
+  qqBtn->setHidden(true);
+  wbBtn->setHidden(true);
+  thirdLoginBtnsBgView->setHidden(!platforms->clients().weChat->isWXAppInstalled());
+  bgImageView->setImage(uikit::UIImage::imageNamed(kBackgroundImageName));
+  loginBtn->layer()->setCornerRadius(kLoginCornerRadius);
+  loginBtn->layer()->setBorderWidth(kLoginBorderWidth);
+  loginBtn->layer()->setBorderColor(uikit::UIColor::whiteColor());
+  const auto dimmed = uikit::UIColor::whiteColor()->colorWithAlphaComponent(kDimmedAlpha);
+  phoneTextField->setPlaceholderColor(dimmed);
+  codeTextField->setPlaceholderColor(dimmed);
+  sendCodeBtn->setTitleColor(uikit::UIColor::whiteColor(), uikit::UIControlStateNormal);
+  sendCodeBtn->setTitleColor(dimmed, uikit::UIControlStateHighlighted);
+  sendCodeBtn->setTitleColor(dimmed, uikit::UIControlStateDisabled);
+  const auto delegate = std::dynamic_pointer_cast<uikit::UITextFieldDelegate>(shared_from_this());
+  phoneTextField->setDelegate(delegate);
+  codeTextField->setDelegate(delegate);
+  setSpacingForScreen();
+  layoutElements();
+  updateCommands();
+}
+
+void LoginCoverVC::viewWillAppear(bool) { uikit::UIApplication::sharedApplication().setStatusBarHidden(true); }
+
+void LoginCoverVC::viewWillDisappear(bool) { uikit::UIApplication::sharedApplication().setStatusBarHidden(false); }
+
+void LoginCoverVC::setSpacingForScreen() {
+  if (screenModeIs(640, 960) || SysFun::isPadRunWithJustIPhoneAPP()) {
+    firstViewHeight = 0, space1 = 77, space2 = 30, space3 = 40;
+  } else if (screenModeIs(640, 1136)) {
+    firstViewHeight = 86, space1 = 77, space2 = 25, space3 = 45;
+  } else if (screenModeIs(750, 1334) || screenModeIs(1242, 2208)) {
+    firstViewHeight = 86, space1 = 77, space2 = 59, space3 = 107;
+  }
+}
+
+void LoginCoverVC::layoutElements() {
+  const double width = view()->bounds().size.width;
+  const double height = view()->bounds().size.height;
+  const double fieldWidth = width - 2 * kSideMargin;
+  bgImageView->setFrame(view()->bounds());
+  double y = kContentTop + firstViewHeight;
+  for (const auto& sub : view()->subviews()) {
+    if (sub->tag() == 2) sub->setFrame({{kSideMargin, y}, {fieldWidth, kTitleHeight}});
+  }
+  y += kTitleHeight + space1;
+  phoneTextField->setFrame({{kSideMargin, y}, {fieldWidth, kFieldHeight}});
+  y += kFieldHeight + kFieldGap;
+  codeTextField->setFrame({{kSideMargin, y}, {fieldWidth - kSendCodeWidth - kFieldGap, kFieldHeight}});
+  sendCodeBtn->setFrame({{width - kSideMargin - kSendCodeWidth, y}, {kSendCodeWidth, kFieldHeight}});
+  for (const auto& field : {phoneTextField, codeTextField}) {
+    for (const auto& line : field->subviews()) line->setFrame({{0, kFieldHeight - 1}, {field->frame().size.width, 1}});
+  }
+  y += kFieldHeight + space2;
+  loginBtn->setFrame({{kSideMargin, y}, {fieldWidth, kFieldHeight}});
+  y += kFieldHeight + space3;
+  thirdLoginBtnsBgView->setFrame({{0, y}, {width, kPlatformLabelHeight + kFieldGap + kPlatformButtonSide}});
+  for (const auto& sub : thirdLoginBtnsBgView->subviews()) {
+    if (sub->tag() == 3) sub->setFrame({{0, 0}, {width, kPlatformLabelHeight}});
+  }
+  const double buttonsTop = kPlatformLabelHeight + kFieldGap;
+  wxBtn->setFrame({{(width - kPlatformButtonSide) / 2, buttonsTop}, {kPlatformButtonSide, kPlatformButtonSide}});
+  qqBtn->setFrame({{width / 4 - kPlatformButtonSide / 2, buttonsTop}, {kPlatformButtonSide, kPlatformButtonSide}});
+  wbBtn->setFrame({{width * 3 / 4 - kPlatformButtonSide / 2 + wbCenterX, buttonsTop},
+                   {kPlatformButtonSide, kPlatformButtonSide}});
+  for (const auto& sub : view()->subviews()) {
+    if (sub->tag() == 4) sub->setFrame({{width / 2 - 110, height - kLinkHeight - 10}, {110, kLinkHeight}});
+    if (sub->tag() == 5) sub->setFrame({{width / 2, height - kLinkHeight - 10}, {110, kLinkHeight}});
+  }
+}
+
+void LoginCoverVC::animateLayout() {
+  const std::weak_ptr<uikit::UIViewController> weak = weak_from_this();
+  uikit::UIView::animateWithDuration(kSpacingAnimation, [weak] {
+    if (const auto self = std::static_pointer_cast<LoginCoverVC>(weak.lock())) self->layoutElements();
+  });
+}
+
+bool LoginCoverVC::isPhoneValid() const {
+  const std::string number = StringFun::removeCharacterSpaceAndEnter(phoneTextField->text());
+  return foundation::UTF16::length(number) == kMobileLength && RegFun::checkIsNumber(number);
+}
+
+bool LoginCoverVC::isCodeValid() const { return !codeTextField->text().empty(); }
+
+void LoginCoverVC::updateCommands() {
+  sendCodeBtn->setEnabled(isPhoneValid() && !sendCodeRunning_);
+  loginBtn->setEnabled(isPhoneValid() && isCodeValid() && !loginRunning_);
+}
+
+void LoginCoverVC::sendCode() {
+  if (sendCodeRunning_ || !isPhoneValid()) return;
+  sendCodeRunning_ = true;
+  updateCommands();
+  const std::string mobile = phoneTextField->text();
+  Value params = Value::makeDictionary();
+  params.setObject(mobile, "mobile");
+  params.setObject(Common::md5(Common::md5(mobile)), "ak");
+  const std::weak_ptr<uikit::UIViewController> weak = weak_from_this();
+  AuthorizeURL::sharedInstance().startWithM(
+      "User", "sendSmsCode", params, true, true, true, true,
+      [weak](const AFNetGetData::Task&, const Value&, bool success, const AFNetGetData::ErrorPtr&) {
+        const auto self = std::static_pointer_cast<LoginCoverVC>(weak.lock());
+        if (!self) return;
+        if (!success) {
+          self->sendCodeRunning_ = false;
+          return self->updateCommands();
+        }
+        self->leftTime = kCountdownTicks;
+        // The timer holds the screen weakly and ends by itself.
+        foundation::Timer::scheduledTimerWithTimeInterval(kCountdownInterval, true, [weak](foundation::Timer& timer) {
+          const auto screen = std::static_pointer_cast<LoginCoverVC>(weak.lock());
+          if (!screen) return timer.invalidate();
+          screen->countdownTick(timer);
+        });
+      });
+}
+
+void LoginCoverVC::countdownTick(foundation::Timer& timer) {
+  --leftTime;
+  std::string title = kCountdownFormat;
+  title.replace(title.find("%d"), 2, std::to_string(leftTime));
+  sendCodeBtn->setTitle(title, uikit::UIControlStateDisabled);
+  if (leftTime > 0) return;
+  sendCodeBtn->setTitle(kSendCodeTitle, uikit::UIControlStateDisabled);
+  timer.invalidate();
+  sendCodeRunning_ = false;
+  updateCommands();
+}
+
+void LoginCoverVC::login() {
+  if (loginRunning_ || !isPhoneValid() || !isCodeValid()) return;
+  loginRunning_ = true;
+  updateCommands();
+  Value params = Value::makeDictionary();
+  params.setObject(phoneTextField->text(), "mobile");
+  params.setObject(Common::md5(codeTextField->text()), "code");
+  const std::weak_ptr<uikit::UIViewController> weak = weak_from_this();
+  UserManager::sharedInstance()->phoneRegistOrLoginWithIsLogin(true, params, [weak](bool success) {
+    const auto self = std::static_pointer_cast<LoginCoverVC>(weak.lock());
+    if (self) {
+      self->loginRunning_ = false;
+      self->updateCommands();
+    }
+    if (success) goToVC::sharedInstance()->popToLoginVCOrToLoginVCLast(true, true);
+  });
+}
+
+void LoginCoverVC::thirdLogin(uikit::UIControl& sender) {
+  UserManager::sharedInstance()->loginWithThirdPlatIndex(static_cast<int>(sender.tag()), [](bool) {});
+}
+
+void LoginCoverVC::goBack() {
+  if (const auto nav = navigationController()) nav->popViewControllerAnimated(true);
+}
+
+void LoginCoverVC::openPage(const char* path, const char* title) {
+  goToVC::sharedInstance()->goToActivityViewWithURL(UploadImageSettings::defaults().storageBaseURL + path, title);
+}
+
+void LoginCoverVC::yinsi() { openPage(kSafetyPagePath, kSafetyPageTitle); }
+
+void LoginCoverVC::yonghu() { openPage(kAgreementPagePath, kAgreementPageTitle); }
+
+void LoginCoverVC::textFieldDidBeginEditing(uikit::UITextField&) {
+  if (isSmallScreen()) {
+    space1 = kEditingSpaceSmall;
+  } else if (screenModeIs(750, 1334)) {
+    space1 = kEditingSpace750;
+  } else {
+    return;
+  }
+  animateLayout();
+}
+
+void LoginCoverVC::touchesEnded() {
+  phoneTextField->resignFirstResponder();
+  codeTextField->resignFirstResponder();
+  space1 = kDefaultSpace1;
+  animateLayout();
+}
