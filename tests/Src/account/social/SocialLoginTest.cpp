@@ -142,6 +142,22 @@ TEST_F(SocialLoginTest, QQErrorAnswersFailTheLogin) {
   EXPECT_TRUE(server.requestsTo("User", "pfLogin").empty());
 }
 
+// A profile request that cannot be sent shows QQ's alert and still answers
+// the log-in, so the caller is never left waiting.
+TEST_F(SocialLoginTest, AQQProfileThatCannotBeRequestedFailsTheLogin) {
+  const auto outcome = startLogin(SocialLogin::kQQ);
+  clients.qq->setAccessToken("");
+  manager->qqManager()->tencentDidLogin();
+  harness.runUntilIdle();
+  EXPECT_EQ(outcome->calls, 1);
+  EXPECT_FALSE(outcome->success);
+  const auto alerts = uikit::ButtonAlert::visibleAlerts();
+  ASSERT_FALSE(alerts.empty());
+  EXPECT_EQ(alerts.back()->title(), "获取QQ个人信息失败");
+  EXPECT_EQ(alerts.back()->message(), "可能授权已过期，请重新获取");
+  EXPECT_TRUE(uikit::ButtonAlert::answer("确定"));
+}
+
 TEST_F(SocialLoginTest, WeiboLogsInThroughItsProfileAndKeepsNoTokenInDefaults) {
   const auto outcome = startLogin(SocialLogin::kWeibo);
   ASSERT_EQ(clients.weibo->authorizeRequests().size(), 1u);
