@@ -30,6 +30,8 @@ constexpr double kSendCodeWidth = 110;
 constexpr double kPlatformButtonSide = 50;
 constexpr double kPlatformLabelHeight = 20;
 constexpr double kLinkHeight = 30;
+constexpr double kLinkWidth = 110;
+constexpr double kLinkBottomMargin = 10;
 // space1 while a field is edited, by screen.
 constexpr double kEditingSpaceSmall = 35;
 constexpr double kEditingSpace750 = 40;
@@ -82,7 +84,6 @@ void LoginCoverVC::buildElements() {
   root->addSubview(bgImageView);
 
   auto back = makeButton("返回");
-  back->setTag(1);
   back->setFrame({{10, 20}, {60, 44}});
   const std::weak_ptr<uikit::UIViewController> weak = weak_from_this();
   const auto self = [weak] { return std::static_pointer_cast<LoginCoverVC>(weak.lock()); };
@@ -90,13 +91,12 @@ void LoginCoverVC::buildElements() {
                   uikit::UIControlEventTouchUpInside);
   root->addSubview(back);
 
-  auto title = std::make_shared<uikit::UILabel>();
-  title->setTag(2);
-  title->setText("手机号快捷登录");
-  title->setTextColor(uikit::UIColor::whiteColor());
-  title->setFont(uikit::UIFont::boldSystemFontOfSize(22));
-  title->setTextAlignment(uikit::NSTextAlignment::Center);
-  root->addSubview(title);
+  titleLabel_ = std::make_shared<uikit::UILabel>();
+  titleLabel_->setText("手机号快捷登录");
+  titleLabel_->setTextColor(uikit::UIColor::whiteColor());
+  titleLabel_->setFont(uikit::UIFont::boldSystemFontOfSize(22));
+  titleLabel_->setTextAlignment(uikit::NSTextAlignment::Center);
+  root->addSubview(titleLabel_);
 
   phoneTextField = makeField("请输入手机号");
   codeTextField = makeField("请输入验证码");
@@ -124,13 +124,12 @@ void LoginCoverVC::buildElements() {
   root->addSubview(loginBtn);
 
   thirdLoginBtnsBgView = std::make_shared<uikit::UIView>();
-  auto otherWays = std::make_shared<uikit::UILabel>();
-  otherWays->setText("其他方式登录");
-  otherWays->setTextColor(uikit::UIColor::whiteColor()->colorWithAlphaComponent(0.7));
-  otherWays->setFont(uikit::UIFont::systemFontOfSize(13));
-  otherWays->setTextAlignment(uikit::NSTextAlignment::Center);
-  otherWays->setTag(3);
-  thirdLoginBtnsBgView->addSubview(otherWays);
+  otherWaysLabel_ = std::make_shared<uikit::UILabel>();
+  otherWaysLabel_->setText("其他方式登录");
+  otherWaysLabel_->setTextColor(uikit::UIColor::whiteColor()->colorWithAlphaComponent(0.7));
+  otherWaysLabel_->setFont(uikit::UIFont::systemFontOfSize(13));
+  otherWaysLabel_->setTextAlignment(uikit::NSTextAlignment::Center);
+  thirdLoginBtnsBgView->addSubview(otherWaysLabel_);
   qqBtn = makeButton("QQ");
   qqBtn->setTag(SocialLogin::kQQ);
   wbBtn = makeButton("微博");
@@ -146,15 +145,13 @@ void LoginCoverVC::buildElements() {
   }
   root->addSubview(thirdLoginBtnsBgView);
 
-  auto agreement = makeButton("《用户协议》");
-  agreement->setTag(4);
-  agreement->addTarget(this, [self](uikit::UIControl&) { if (auto s = self()) s->yonghu(); },
-                       uikit::UIControlEventTouchUpInside);
-  auto safety = makeButton("安全提示");
-  safety->setTag(5);
-  safety->addTarget(this, [self](uikit::UIControl&) { if (auto s = self()) s->yinsi(); },
-                    uikit::UIControlEventTouchUpInside);
-  for (const auto& link : {agreement, safety}) {
+  agreementBtn_ = makeButton("《用户协议》");
+  agreementBtn_->addTarget(this, [self](uikit::UIControl&) { if (auto s = self()) s->yonghu(); },
+                           uikit::UIControlEventTouchUpInside);
+  safetyBtn_ = makeButton("安全提示");
+  safetyBtn_->addTarget(this, [self](uikit::UIControl&) { if (auto s = self()) s->yinsi(); },
+                        uikit::UIControlEventTouchUpInside);
+  for (const auto& link : {agreementBtn_, safetyBtn_}) {
     link->titleLabel()->setFont(uikit::UIFont::systemFontOfSize(12));
     root->addSubview(link);
   }
@@ -189,13 +186,22 @@ void LoginCoverVC::viewWillAppear(bool) { uikit::UIApplication::sharedApplicatio
 void LoginCoverVC::viewWillDisappear(bool) { uikit::UIApplication::sharedApplication().setStatusBarHidden(false); }
 
 void LoginCoverVC::setSpacingForScreen() {
+  struct Spacing {
+    double firstViewHeight, space1, space2, space3;
+  };
+  std::optional<Spacing> spacing;
   if (screenModeIs(640, 960) || SysFun::isPadRunWithJustIPhoneAPP()) {
-    firstViewHeight = 0, space1 = 77, space2 = 30, space3 = 40;
+    spacing = Spacing{0, 77, 30, 40};
   } else if (screenModeIs(640, 1136)) {
-    firstViewHeight = 86, space1 = 77, space2 = 25, space3 = 45;
+    spacing = Spacing{86, 77, 25, 45};
   } else if (screenModeIs(750, 1334) || screenModeIs(1242, 2208)) {
-    firstViewHeight = 86, space1 = 77, space2 = 59, space3 = 107;
+    spacing = Spacing{86, 77, 59, 107};
   }
+  if (!spacing) return;  // the interface file's values stay
+  firstViewHeight = spacing->firstViewHeight;
+  space1 = spacing->space1;
+  space2 = spacing->space2;
+  space3 = spacing->space3;
 }
 
 void LoginCoverVC::layoutElements() {
@@ -204,9 +210,7 @@ void LoginCoverVC::layoutElements() {
   const double fieldWidth = width - 2 * kSideMargin;
   bgImageView->setFrame(view()->bounds());
   double y = kContentTop + firstViewHeight;
-  for (const auto& sub : view()->subviews()) {
-    if (sub->tag() == 2) sub->setFrame({{kSideMargin, y}, {fieldWidth, kTitleHeight}});
-  }
+  titleLabel_->setFrame({{kSideMargin, y}, {fieldWidth, kTitleHeight}});
   y += kTitleHeight + space1;
   phoneTextField->setFrame({{kSideMargin, y}, {fieldWidth, kFieldHeight}});
   y += kFieldHeight + kFieldGap;
@@ -219,18 +223,15 @@ void LoginCoverVC::layoutElements() {
   loginBtn->setFrame({{kSideMargin, y}, {fieldWidth, kFieldHeight}});
   y += kFieldHeight + space3;
   thirdLoginBtnsBgView->setFrame({{0, y}, {width, kPlatformLabelHeight + kFieldGap + kPlatformButtonSide}});
-  for (const auto& sub : thirdLoginBtnsBgView->subviews()) {
-    if (sub->tag() == 3) sub->setFrame({{0, 0}, {width, kPlatformLabelHeight}});
-  }
+  otherWaysLabel_->setFrame({{0, 0}, {width, kPlatformLabelHeight}});
   const double buttonsTop = kPlatformLabelHeight + kFieldGap;
   wxBtn->setFrame({{(width - kPlatformButtonSide) / 2, buttonsTop}, {kPlatformButtonSide, kPlatformButtonSide}});
   qqBtn->setFrame({{width / 4 - kPlatformButtonSide / 2, buttonsTop}, {kPlatformButtonSide, kPlatformButtonSide}});
   wbBtn->setFrame({{width * 3 / 4 - kPlatformButtonSide / 2 + wbCenterX, buttonsTop},
                    {kPlatformButtonSide, kPlatformButtonSide}});
-  for (const auto& sub : view()->subviews()) {
-    if (sub->tag() == 4) sub->setFrame({{width / 2 - 110, height - kLinkHeight - 10}, {110, kLinkHeight}});
-    if (sub->tag() == 5) sub->setFrame({{width / 2, height - kLinkHeight - 10}, {110, kLinkHeight}});
-  }
+  const double linksTop = height - kLinkHeight - kLinkBottomMargin;
+  agreementBtn_->setFrame({{width / 2 - kLinkWidth, linksTop}, {kLinkWidth, kLinkHeight}});
+  safetyBtn_->setFrame({{width / 2, linksTop}, {kLinkWidth, kLinkHeight}});
 }
 
 void LoginCoverVC::animateLayout() {

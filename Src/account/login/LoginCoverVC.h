@@ -21,6 +21,7 @@
 #include "platform/foundation/Timer.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
 
@@ -94,6 +95,10 @@ class LoginCoverVC : public uikit::UIViewController, public LoginCoverScreen, pu
   void login();
   void openPage(const char* path, const char* title);
 
+  std::shared_ptr<uikit::UILabel> titleLabel_;
+  std::shared_ptr<uikit::UILabel> otherWaysLabel_;
+  std::shared_ptr<uikit::UIButton> agreementBtn_;
+  std::shared_ptr<uikit::UIButton> safetyBtn_;
   bool sendCodeRunning_ = false;
   bool loginRunning_ = false;
 };
