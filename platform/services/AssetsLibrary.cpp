@@ -192,13 +192,9 @@ std::vector<ALAssetPtr> ALAssetsGroup::currentAssets() {
   for (const std::string& path : filesInOrder(folder_)) {
     const bool photo = isPhotoFile(path);
     if (!photo && (filter_ == ALAssetsFilter::AllPhotos || !isVideoFile(path))) continue;
-    auto found = std::find_if(known_.begin(), known_.end(),
-                              [&](const ALAssetPtr& asset) { return asset->defaultRepresentation().filePath() == path; });
-    if (found == known_.end()) {
-      known_.push_back(std::make_shared<ALAsset>(path, fs::path(path).lexically_relative(root).string()));
-      found = known_.end() - 1;
-    }
-    assets.push_back(*found);
+    ALAssetPtr& asset = known_[path];
+    if (!asset) asset = std::make_shared<ALAsset>(path, fs::path(path).lexically_relative(root).string());
+    assets.push_back(asset);
   }
   return assets;
 }

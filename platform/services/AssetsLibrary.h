@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -145,7 +146,7 @@ class ALAssetsGroup {
   ALAssetsGroupType type_;
   ALAssetsFilter filter_ = ALAssetsFilter::AllAssets;
   // Assets already handed out, by file, so a file keeps one asset object.
-  std::vector<ALAssetPtr> known_;
+  std::map<std::string, ALAssetPtr> known_;
 };
 
 using ALAssetsGroupPtr = std::shared_ptr<ALAssetsGroup>;
