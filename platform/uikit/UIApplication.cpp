@@ -34,6 +34,7 @@ void UIApplication::reset() {
   networkActivityIndicatorVisible_ = false;
   openableSchemes_ = {std::begin(kDefaultOpenableSchemes), std::end(kDefaultOpenableSchemes)};
   openedURLs_.clear();
+  localNotifications_.clear();
   backgroundTasks_.clear();
   ++backgroundGeneration_;
 }

@@ -39,6 +39,18 @@ inline constexpr const char* UIApplicationWillTerminateNotification = "UIApplica
 inline constexpr const char* UIApplicationOpenURLOptionsSourceApplicationKey =
     "UIApplicationOpenURLOptionsSourceApplicationKey";
 
+// A notification the app asks the phone to show at a time: the alert's
+// body and action title, the time zone its fire date is read in (empty =
+// the phone's current one) and the user info handed back when it opens.
+struct UILocalNotification {
+  static constexpr const char* kDefaultTimeZone = "";
+  double fireDate = 0;  // clock time
+  std::string timeZone = kDefaultTimeZone;
+  std::string alertBody;
+  std::string alertAction;
+  foundation::Value userInfo;
+};
+
 enum class UIApplicationState { Active = 0, Inactive = 1, Background = 2 };
 enum class UIStatusBarStyle { Default = 0, LightContent = 1 };
 enum class UIStatusBarAnimation { None = 0, Fade = 1, Slide = 2 };
@@ -104,6 +116,10 @@ class UIApplication {
   // The phone's application facilities (UIApplicationFacilities.cpp).
   long applicationIconBadgeNumber() const { return badgeNumber_; }
   void setApplicationIconBadgeNumber(long number) { badgeNumber_ = number; }
+  // Local notifications the app scheduled, in the order asked; the phone
+  // shows each at its fire date.
+  void scheduleLocalNotification(const UILocalNotification& notification);
+  const std::vector<UILocalNotification>& scheduledLocalNotifications() const { return localNotifications_; }
   bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
   void setIdleTimerDisabled(bool disabled) { idleTimerDisabled_ = disabled; }
   UIStatusBarStyle statusBarStyle() const { return statusBarStyle_; }
@@ -155,6 +171,7 @@ class UIApplication {
   bool networkActivityIndicatorVisible_ = false;
   std::set<std::string> openableSchemes_{std::begin(kDefaultOpenableSchemes), std::end(kDefaultOpenableSchemes)};
   std::vector<std::string> openedURLs_;
+  std::vector<UILocalNotification> localNotifications_;
   std::map<unsigned long, BackgroundTask> backgroundTasks_;
   unsigned long nextBackgroundTask_ = 1;
   double backgroundDeadline_ = 0;       // clock time the running tasks expire

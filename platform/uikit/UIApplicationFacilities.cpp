@@ -1,5 +1,5 @@
 // The application's facilities beyond the life cycle: status bar, outside
-// URLs and background tasks on the clock.
+// URLs, local notifications and background tasks on the clock.
 #include <algorithm>
 #include <cctype>
 #include <limits>
@@ -29,6 +29,10 @@ std::string schemeOf(const std::string& url) {
 void UIApplication::setStatusBarStyle(UIStatusBarStyle style, bool) { statusBarStyle_ = style; }
 
 void UIApplication::setStatusBarHidden(bool hidden, UIStatusBarAnimation) { statusBarHidden_ = hidden; }
+
+void UIApplication::scheduleLocalNotification(const UILocalNotification& notification) {
+  localNotifications_.push_back(notification);
+}
 
 bool UIApplication::canOpenURL(const std::string& url) const {
   const std::string scheme = schemeOf(url);

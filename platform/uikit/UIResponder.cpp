@@ -15,6 +15,10 @@ UIResponder::~UIResponder() {
   if (firstResponder() == this) firstResponder() = nullptr;
 }
 
+void UIResponder::routerEventWithName(const std::string& eventName, const RouterUserInfo& userInfo) {
+  if (UIResponder* next = nextResponder()) next->routerEventWithName(eventName, userInfo);
+}
+
 UIResponder* UIResponder::current() { return firstResponder(); }
 
 bool UIResponder::becomeFirstResponder() {

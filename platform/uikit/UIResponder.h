@@ -4,9 +4,34 @@
 // One responder at a time is the first responder (the text input being
 // typed into); becoming it first asks the current one to resign.
 //
+// Router events climb the same chain: a view raises a named event, each
+// responder passes it to its next one unless it overrides
+// routerEventWithName to handle it (and then decides whether to pass it on).
+//
 // Thread safety: main thread only.
 
+#include <functional>
+#include <map>
+#include <string>
+
+#include "platform/foundation/Value.h"
+
 namespace uikit {
+
+class UIResponder;
+
+// The user info of a router event: its plain values, and the responders it
+// names (a cell, a view), valid while the event climbs the chain.
+struct RouterUserInfo {
+  foundation::Value values;
+  std::map<std::string, UIResponder*, std::less<>> responders;
+
+  // The named responder, or nullptr.
+  UIResponder* responder(const std::string& key) const {
+    const auto found = responders.find(key);
+    return found == responders.end() ? nullptr : found->second;
+  }
+};
 
 class UIResponder {
  public:
@@ -16,6 +41,10 @@ class UIResponder {
   UIResponder& operator=(const UIResponder&) = delete;
 
   virtual UIResponder* nextResponder() const { return nullptr; }
+
+  // Passes the event unchanged to the next responder; the end of the chain
+  // drops it.
+  virtual void routerEventWithName(const std::string& eventName, const RouterUserInfo& userInfo);
 
   virtual bool canBecomeFirstResponder() const { return false; }
   virtual bool canResignFirstResponder() const { return true; }

@@ -35,6 +35,7 @@
 #include "engine/client/VQContactManagerDelegate.h"
 #include "engine/client/VQConversation.h"
 #include "engine/client/VQGroupManagerDelegate.h"
+#include "platform/av/AVAudioPlayer.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -52,6 +53,11 @@ class VelqMyObj : public MessagingSession,
   static constexpr double kLoginRetryDelaySeconds = 3.0;
   static constexpr double kSoundIntervalSeconds = 10.0;
   static constexpr double kLocalNotificationIntervalSeconds = 1.0;
+  // The new-message sound: a file of the app's resources.
+  static constexpr const char* kNewMessageSoundName = "new_message";
+  static constexpr const char* kNewMessageSoundType = "wav";
+  static constexpr const char* kLocalNotificationTitle = "新消息";
+  static constexpr const char* kLocalNotificationAction = "打开";
   static constexpr std::int32_t kToastLocation = 2;
   static constexpr std::int32_t kPushDisplayStyle = 0;
   static constexpr const char* kLoginElsewhereTitle = "提示";
@@ -143,6 +149,12 @@ class VelqMyObj : public MessagingSession,
   bool tellTheMessageInGroupIsNeedPushOrVoice(const vqsdk::VQMessage& message);
   bool isNeedPlaySoundAndVibrationWithMessage(const vqsdk::VQMessageArray& messages);
   vqsdk::VQMessagePtr isNeedShowLocalNotificationWithMessage(const vqsdk::VQMessageArray& messages);
+  // When the check above allows it: notes the time, plays the new-message
+  // sound (when the resources hold it) and vibrates.
+  void playSoundAndVibrationWithMessages(const vqsdk::VQMessageArray& messages);
+  // Notes the time, schedules a local notification firing now ("新消息:"
+  // and a preview of the message) and raises the icon's badge by one.
+  void showLocalNotificationWithMessage(const vqsdk::VQMessage& message);
   std::optional<foundation::TimeInterval> lastPlaySoundDate;
   std::optional<foundation::TimeInterval> lastShowLocalNotificationDate;
 
@@ -180,4 +192,6 @@ class VelqMyObj : public MessagingSession,
   // only while it still holds the value it was scheduled with.
   std::uint64_t retryChain_ = 0;
   std::vector<std::shared_ptr<foundation::NotificationCenter::ObserverToken>> observers_;
+  // The new-message sound while it plays.
+  std::shared_ptr<av::AVAudioPlayer> newMessagePlayer_;
 };

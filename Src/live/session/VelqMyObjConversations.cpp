@@ -10,6 +10,9 @@
 #include "engine/client/VQChatManager.h"
 #include "engine/client/VQContactManager.h"
 #include "engine/client/VQGroupManager.h"
+#include "platform/av/AVAudioPlayer.h"
+#include "platform/av/Vibrator.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
 #include "platform/uikit/UIApplication.h"
 
@@ -324,4 +327,24 @@ vqsdk::VQMessagePtr VelqMyObj::isNeedShowLocalNotificationWithMessage(const vqsd
     if (message && passesGroupPushSetting(*message)) return message;
   }
   return nullptr;
+}
+
+void VelqMyObj::playSoundAndVibrationWithMessages(const vqsdk::VQMessageArray& messages) {
+  if (!isNeedPlaySoundAndVibrationWithMessage(messages)) return;
+  lastPlaySoundDate = foundation::Clock::current();
+  const std::string sound = foundation::Bundle::pathForResource(kNewMessageSoundName, kNewMessageSoundType);
+  newMessagePlayer_ = sound.empty() ? nullptr : av::AVAudioPlayer::playerWithContentsOfFile(sound);
+  if (newMessagePlayer_) newMessagePlayer_->play();
+  av::Vibrator::shared().vibrate();
+}
+
+void VelqMyObj::showLocalNotificationWithMessage(const vqsdk::VQMessage& message) {
+  lastShowLocalNotificationDate = foundation::Clock::current();
+  uikit::UILocalNotification notification;
+  notification.fireDate = foundation::Clock::current();
+  notification.alertBody = std::string(kLocalNotificationTitle) + ":" + previewOf(message, "[音频]");
+  notification.alertAction = kLocalNotificationAction;
+  auto& application = uikit::UIApplication::sharedApplication();
+  application.scheduleLocalNotification(notification);
+  application.setApplicationIconBadgeNumber(application.applicationIconBadgeNumber() + 1);
 }

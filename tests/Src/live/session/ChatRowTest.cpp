@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "Src/live/session/LiveChatTextCell.h"
 #include "Src/live/session/MessageModel.h"
 #include "Src/live/session/VelqMacroFile.h"
 #include "platform/foundation/TestEnvironment.h"
@@ -160,6 +161,46 @@ TEST_F(ChatRowTest, PraiseHeartIsAFifteenPointAttachmentEvenWithoutAnId) {
   EXPECT_EQ(heart->attributes.attachment->bounds.size.height, 15);
   EXPECT_EQ(heart->attributes.attachment->contentMode, uikit::UIViewContentMode::ScaleAspectFill);
   EXPECT_EQ(heart->attributes.attachment->image, nullptr);
+}
+
+// Catches the router events that climb to it.
+class EventCatcher : public uikit::UIView {
+ public:
+  void routerEventWithName(const std::string& eventName, const uikit::RouterUserInfo& userInfo) override {
+    events.push_back(eventName);
+    cell = userInfo.responder(kLiveShouldResendCell);
+  }
+  std::vector<std::string> events;
+  uikit::UIResponder* cell = nullptr;
+};
+
+TEST_F(ChatRowTest, TextCellShowsTheRowTextAndPlacesTheActivityAreaWhereTheTextEnds) {
+  auto model = std::make_shared<MessageModel>(textMessage("hi [(D)]", ext(0, senderInfo("amy"), Value())));
+  VelqMacroFile::handelMessageModelAttrBodyWithModel(*model, true);
+  model->attrBodyTextWidth = 87;
+  auto cell = LiveChatTextCell::create("chat");
+  cell->setFrame(uikit::CGRectMake(0, 0, 240, 30));
+  cell->setMessageModel(model);
+  cell->layoutIfNeeded();
+
+  const auto label = cell->myLabel.lock();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), "amy:hi 👍");
+  EXPECT_EQ(label->numberOfLines(), 0);
+  EXPECT_EQ(*cell->backgroundColor(), *uikit::UIColor::clearColor());
+  EXPECT_EQ(cell->actBgView->frame().origin.x, 87);
+  EXPECT_EQ(cell->messageModel(), model);
+  EXPECT_TRUE(cell->retryButton->isHidden());
+}
+
+TEST_F(ChatRowTest, ResendButtonRaisesTheResendEventWithItsCell) {
+  auto catcher = std::make_shared<EventCatcher>();
+  auto cell = LiveChatTextCell::create("chat");
+  catcher->addSubview(cell);
+  cell->retryButton->touchDown();
+  cell->retryButton->touchUp();
+  EXPECT_EQ(catcher->events, std::vector<std::string>{kLiveResendButtonTapEventName});
+  EXPECT_EQ(catcher->cell, cell.get());
 }
 
 }  // namespace

@@ -7,6 +7,10 @@
 #include "Src/ui/PopNewView.h"
 #include "engine/client/VQContactManager.h"
 #include "engine/client/VQGroupManager.h"
+#include "platform/av/NullAudioSink.h"
+#include "platform/av/Vibrator.h"
+#include "platform/foundation/Bundle.h"
+#include "tests/platform/av/WavFile.h"
 #include "tests/Src/live/session/SessionEnvironment.h"
 
 namespace livetest {
@@ -261,6 +265,41 @@ TEST_F(ConversationOperationsTest, SoundAndLocalNotificationAreSpacedAndFollowGr
   EXPECT_EQ(glue_->isNeedShowLocalNotificationWithMessage({single}), nullptr);
   environment_.advance(VelqMyObj::kLocalNotificationIntervalSeconds);
   EXPECT_EQ(glue_->isNeedShowLocalNotificationWithMessage({single}), single);
+}
+
+TEST_F(ConversationOperationsTest, NewMessagesPlayTheSoundOnceIn10SecondsAndNotifyWithAPreview) {
+  auto& sink = av::NullAudioSink::shared();
+  sink.reset();
+  av::Vibrator::shared().reset();
+  avtest::writeWav(foundation::Bundle::resourcePath() + "/new_message.wav", 8000, 1, 800);
+  auto text = std::make_shared<vqsdk::VQMessage>("bob", "bob", "alice",
+                                                 std::make_shared<vqsdk::VQTextMessageBody>("hi [(D)]"), Value());
+  settleLoginWrites();
+
+  glue_->playSoundAndVibrationWithMessages({text});
+  EXPECT_EQ(av::Vibrator::shared().vibrations(), 1);
+  environment_.advance(VelqMyObj::kSoundIntervalSeconds - 1);
+  EXPECT_EQ(sink.framesHeard(), 800);  // the 0.1 s sound has played out
+  glue_->playSoundAndVibrationWithMessages({text});
+  environment_.advance(1);
+  EXPECT_EQ(sink.framesHeard(), 800);
+  EXPECT_EQ(av::Vibrator::shared().vibrations(), 1);
+
+  auto& application = uikit::UIApplication::sharedApplication();
+  const long badge = application.applicationIconBadgeNumber();
+  auto picture = std::make_shared<vqsdk::VQMessage>("bob", "bob", "alice",
+                                                    std::make_shared<vqsdk::VQImageMessageBody>(std::string("p.png"), std::string("p.png")), Value());
+  glue_->showLocalNotificationWithMessage(*text);
+  glue_->showLocalNotificationWithMessage(*picture);
+  const auto& shown = application.scheduledLocalNotifications();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].alertBody, "新消息:hi 👍");
+  EXPECT_EQ(shown[0].alertAction, "打开");
+  EXPECT_EQ(shown[0].fireDate, foundation::Clock::current());
+  EXPECT_EQ(shown[1].alertBody, "新消息:[图片]");
+  EXPECT_EQ(application.applicationIconBadgeNumber(), badge + 2);
+  EXPECT_EQ(glue_->lastShowLocalNotificationDate, foundation::Clock::current());
+  av::Vibrator::shared().reset();
 }
 
 }  // namespace

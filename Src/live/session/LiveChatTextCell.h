@@ -1,0 +1,61 @@
+#pragma once
+// Chat rows of a room. LiveChatBaseCell keeps its row's MessageModel and
+// the activity area (a background view holding the sending indicator and
+// the resend button); a tap on the resend button raises the router event
+// kLiveResendButtonTapEventName with the cell under kLiveShouldResendCell,
+// which climbs the responder chain to the room chat. LiveChatTextCell, laid
+// out by the nib "LiveChatTextCell", shows the model's coloured row text in
+// a label without line limit and places the activity area where the text
+// ends.
+//
+// Thread safety: main thread only.
+
+#include <memory>
+#include <string>
+
+#include "Src/live/session/MessageModel.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UITableViewCell.h"
+
+class LiveChatBaseCell : public uikit::UITableViewCell {
+ public:
+  explicit LiveChatBaseCell(const std::string& reuseIdentifier);
+
+  const std::shared_ptr<MessageModel>& messageModel() const { return messageModel_; }
+  virtual void setMessageModel(std::shared_ptr<MessageModel> model);
+  // The resend button's action.
+  void retryButtonPressed();
+
+  uikit::UIViewPtr actBgView;
+  std::shared_ptr<uikit::UIActivityIndicatorView> actView;
+  std::shared_ptr<uikit::UIButton> retryButton;
+
+ protected:
+  // Connects the resend button's tap; called once the layout is in place.
+  void connectRetryButton();
+
+ private:
+  std::shared_ptr<MessageModel> messageModel_;
+};
+
+class LiveChatTextCell : public LiveChatBaseCell {
+ public:
+  static constexpr const char* kNibName = "LiveChatTextCell";
+  // Side of the square activity area, in points.
+  static constexpr double kActivityAreaSide = 20;
+
+  // A cell laid out by its nib, awoken.
+  static std::shared_ptr<LiveChatTextCell> create(const std::string& reuseIdentifier);
+  explicit LiveChatTextCell(const std::string& reuseIdentifier) : LiveChatBaseCell(reuseIdentifier) {}
+
+  // Clear backgrounds of the cell and its label; the label has no line
+  // limit.
+  void awakeFromNib();
+  void setMessageModel(std::shared_ptr<MessageModel> model) override;
+  void layoutSubviews() override;
+  std::string describedText() const override;
+
+  std::weak_ptr<uikit::UILabel> myLabel;
+};
