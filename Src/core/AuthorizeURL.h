@@ -71,6 +71,7 @@ class AuthorizeURL {
                   bool isNeedCallBlockWhenNoNetwork, SuccessBlock successBlock) const;
 
   const std::string& baseURL() const { return environment_.settings.baseURL; }
+  const ServerAPISettings& settings() const { return environment_.settings; }
   const std::optional<std::string>& idfa() const { return environment_.idfa; }
 
  private:

@@ -8,5 +8,7 @@ ServerAPISettings ServerAPISettings::fromEnvironment() {
   replaceFromEnvironment(settings.requestSignPhrase, kRequestSignPhraseVariable);
   replaceFromEnvironment(settings.replySignPhrase, kReplySignPhraseVariable);
   replaceFromEnvironment(settings.extraCaFile, kExtraCaFileVariable);
+  replaceFromEnvironment(settings.advertURL, kAdvertURLVariable);
+  replaceFromEnvironment(settings.advertClickURL, kAdvertClickURLVariable);
   return settings;
 }

@@ -24,6 +24,7 @@ void UIDevice::endGeneratingDeviceOrientationNotifications() {
 
 void UIDevice::reset() {
   systemVersion_ = kDefaultSystemVersion;
+  idiom_ = UIUserInterfaceIdiom::Phone;
   orientation_ = UIDeviceOrientation::Portrait;
   generating_ = 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
-// The device: its system name and version, and its physical orientation.
+// The device: its system name and version, its interface idiom (the phone
+// app's interface also on a tablet, unless a test models a tablet build), and
+// its physical orientation.
 // While orientation notifications are being generated, turning the device
 // (setOrientation, as a test or the demo turns it) posts
 // UIDeviceOrientationDidChangeNotification with the device as object.
@@ -22,6 +24,11 @@ enum class UIDeviceOrientation {
   FaceDown = 6,
 };
 
+enum class UIUserInterfaceIdiom {
+  Phone = 0,
+  Pad = 1,
+};
+
 class UIDevice {
  public:
   static constexpr const char* kSystemName = "iOS";
@@ -33,6 +40,9 @@ class UIDevice {
   std::string systemName() const { return kSystemName; }
   const std::string& systemVersion() const { return systemVersion_; }
   void setSystemVersion(const std::string& version) { systemVersion_ = version; }
+
+  UIUserInterfaceIdiom userInterfaceIdiom() const { return idiom_; }
+  void setUserInterfaceIdiom(UIUserInterfaceIdiom idiom) { idiom_ = idiom; }
 
   UIDeviceOrientation orientation() const { return orientation_; }
   // Turns the device; posts the change (once per change) while generating.
@@ -48,6 +58,7 @@ class UIDevice {
   UIDevice() { reset(); }
 
   std::string systemVersion_;
+  UIUserInterfaceIdiom idiom_ = UIUserInterfaceIdiom::Phone;
   UIDeviceOrientation orientation_ = UIDeviceOrientation::Portrait;
   int generating_ = 0;  // begin calls not yet ended
 };

@@ -29,6 +29,8 @@ const std::array<ArchivedText, 11> kArchivedTexts{{
 
 constexpr const char* kGoToTypeKey = "3";
 constexpr const char* kIsPadNeedKey = "11";
+// Added after the thirteen original keys; older archives lack it and read 0.
+constexpr const char* kShowFrequenceKey = "14";
 
 }  // namespace
 
@@ -36,6 +38,7 @@ void ADObj::encodeWithCoder(foundation::Coder& coder) const {
   for (const ArchivedText& field : kArchivedTexts) coder.encodeObject(this->*field.member, field.key);
   coder.encodeInt(goToType, kGoToTypeKey);
   coder.encodeBool(isPadNeed, kIsPadNeedKey);
+  coder.encodeInt(showFrequence, kShowFrequenceKey);
 }
 
 std::shared_ptr<ADObj> ADObj::initWithCoder(const foundation::Coder& coder) {
@@ -45,5 +48,6 @@ std::shared_ptr<ADObj> ADObj::initWithCoder(const foundation::Coder& coder) {
   }
   ad->goToType = ValueReading::integer(coder.decodeObjectForKey(kGoToTypeKey));
   ad->isPadNeed = coder.decodeBoolForKey(kIsPadNeedKey);
+  ad->showFrequence = ValueReading::integer(coder.decodeObjectForKey(kShowFrequenceKey));
   return ad;
 }

@@ -3,7 +3,7 @@
 // and navigation target (goToType, goToIdOrURL, goToName). The URL scheme,
 // push payloads and web pages also hand the dispatcher an ADObj with only the
 // target set. Adverts persist between runs as keyed archives under the keys
-// "1" to "13"; showFrequence is not archived and comes back as 0.
+// "1" to "14" ("14" the display frequency; archives without it read 0).
 //
 // Thread safety: a plain object; callers keep it on one thread.
 

@@ -100,14 +100,14 @@ TEST_F(UserDataBasicTest, AdvertsSurviveARestartUnderTheirKeys) {
   EXPECT_TRUE(back.isPadNeed);
   EXPECT_EQ(back.pic6, expected->pic6);
   EXPECT_EQ(back.pic6P, expected->pic6P);
-  EXPECT_EQ(back.showFrequence, 0);
+  EXPECT_EQ(back.showFrequence, 2);
 
-  // The archive holds exactly the thirteen numbered keys.
+  // The archive holds exactly the fourteen numbered keys.
   foundation::Coder coder;
   expected->encodeWithCoder(coder);
   std::vector<std::string> keys;
   for (const auto& [key, value] : coder.fields().dictionaryValue()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"1", "10", "11", "12", "13", "2", "3", "4", "5", "6", "7", "8", "9"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"1", "10", "11", "12", "13", "14", "2", "3", "4", "5", "6", "7", "8", "9"}));
 }
 
 TEST_F(UserDataBasicTest, ObjectArraysEdgeCases) {
