@@ -141,8 +141,11 @@ class VQChatManager : public VQChatManagerInterface,
   void buildProtocolMessage(const VQMessage& message, protocol::Message& protocolMessage);
 
   // --- attachments ---
+  // Uploads every file body. A message that failed for good (a missing or
+  // too big file, or the last attempt failed) is marked failed and its error
+  // is left in `failure` for the send to report once it is stored.
   bool uploadAttachments(const std::shared_ptr<VQMessage>& message, bool moreAttempts,
-                         bool& fatal);
+                         bool& fatal, std::shared_ptr<VQError>& failure);
   void downloadAttachments(const std::shared_ptr<VQMessage>& message, bool thumbnail,
                            bool report);
   static bool hasDownloadableBody(const VQMessage& message);
@@ -217,8 +220,10 @@ class VQChatManager : public VQChatManagerInterface,
   Delivery writeAndWait(const protocol::Message& wire, uint64_t& session, int& code,
                         int64_t timeoutMs);
   bool deliverReadAck(const std::shared_ptr<VQMessage>& message);
+  // Stores the message as its send ended; a send that ended still
+  // delivering is failed and its error left in `failure`.
   void finishSend(const std::shared_ptr<VQMessage>& message, const std::string& queuedId,
-                  const std::string& userName);
+                  const std::string& userName, std::shared_ptr<VQError>& failure);
   int refusalCode(const protocol::SyncDL& ack);
   // Renames and times the acknowledged message; the message, when found.
   std::shared_ptr<VQMessage> acceptAck(const protocol::SyncDL& ack);

@@ -150,7 +150,8 @@ bool VQChatManager::uploadFile(const std::shared_ptr<VQMessage>& message, const 
 }
 
 bool VQChatManager::uploadAttachments(const std::shared_ptr<VQMessage>& message,
-                                      bool moreAttempts, bool& fatal) {
+                                      bool moreAttempts, bool& fatal,
+                                      std::shared_ptr<VQError>& failure) {
   for (const auto& body : message->bodies()) {
     std::string localPath;
     std::string thumbnailPath;
@@ -162,13 +163,12 @@ bool VQChatManager::uploadAttachments(const std::shared_ptr<VQMessage>& message,
       thumbnailPath.clear();
     }
     for (const auto& path : {thumbnailPath, localPath}) {
-      const std::string failure = checkFile(path);
-      if (failure.empty()) continue;
+      const std::string problem = checkFile(path);
+      if (problem.empty()) continue;
       fatal = true;
-      VQLog::getInstance().errorStream() << "uploadAttachments failed, file not exist: " << failure;
+      VQLog::getInstance().errorStream() << "uploadAttachments failed, file not exist: " << problem;
       message->setStatus(VQMessageStatus::FAILED);
-      callbackError(message->callback(), message,
-                    std::make_shared<VQError>(VQError::FILE_INVALID, failure), false);
+      failure = std::make_shared<VQError>(VQError::FILE_INVALID, problem);
       return false;
     }
     std::string errorText;
@@ -193,10 +193,8 @@ bool VQChatManager::uploadAttachments(const std::shared_ptr<VQMessage>& message,
     if (!ok) {
       if (!moreAttempts) {
         message->setStatus(VQMessageStatus::FAILED);
-        callbackError(message->callback(), message,
-                      std::make_shared<VQError>(VQError::FILE_UPLOAD_FAILED,
-                                                errorText.empty() ? kDefaultUploadError : errorText),
-                      false);
+        failure = std::make_shared<VQError>(VQError::FILE_UPLOAD_FAILED,
+                                            errorText.empty() ? kDefaultUploadError : errorText);
       }
       return false;
     }

@@ -206,6 +206,8 @@ void VQChatManager::asyncSendMessage(const std::shared_ptr<VQMessage>& message) 
   const std::string userName = mConfigManager->loginUserName();
 
   bool uploaded = false;
+  // Set once the message has failed for good.
+  std::shared_ptr<VQError> failure;
   std::unique_ptr<protocol::Message> wire;
   // Every write of the message carries the id it was queued with, also once
   // an acknowledgement has renamed it: the server knows a repeat by that id.
@@ -213,7 +215,7 @@ void VQChatManager::asyncSendMessage(const std::shared_ptr<VQMessage>& message) 
   auto prepare = [&](int attemptsLeft) {
     if (!uploaded) {
       bool fatal = false;
-      if (!uploadAttachments(message, attemptsLeft > 0, fatal)) {
+      if (!uploadAttachments(message, attemptsLeft > 0, fatal, failure)) {
         return fatal ? Prepared::kStop : Prepared::kRetry;
       }
       uploaded = true;
@@ -225,17 +227,25 @@ void VQChatManager::asyncSendMessage(const std::shared_ptr<VQMessage>& message) 
     return Prepared::kReady;
   };
   int result = 0;
+  bool succeeded = false;
   if (deliver(kReconnectWaitPrefix + queuedId, userName, prepare, wire, result)) {
     if (result <= 0) {
       message->setStatus(VQMessageStatus::SUCCEEDED);
-      callbackSuccess(message->callback(), message, false);
+      succeeded = true;
     } else {
       VQLog::getInstance().errorStream() << "asyncSendMessage failed, error: " << result;
       message->setStatus(VQMessageStatus::FAILED);
-      callbackError(message->callback(), message, std::make_shared<VQError>(result), false);
+      failure = std::make_shared<VQError>(result);
     }
   }
-  finishSend(message, queuedId, userName);
+  finishSend(message, queuedId, userName, failure);
+  // Told only once the end is stored: a caller that reads the conversation
+  // when told finds the message as it ended.
+  if (succeeded) {
+    callbackSuccess(message->callback(), message, false);
+  } else if (failure) {
+    callbackError(message->callback(), message, failure, false);
+  }
 }
 
 bool VQChatManager::deliver(const std::string& connectKey, const std::string& userName,
@@ -337,13 +347,13 @@ VQChatManager::Delivery VQChatManager::writeAndWait(const protocol::Message& wir
 }
 
 void VQChatManager::finishSend(const std::shared_ptr<VQMessage>& message,
-                               const std::string& queuedId, const std::string& userName) {
+                               const std::string& queuedId, const std::string& userName,
+                               std::shared_ptr<VQError>& failure) {
   // Logged out meanwhile: onDestroy has marked and stored the message.
   if (!isSameLoginUser(userName)) return;
   if (message->status() == VQMessageStatus::DELIVERING) {
     message->setStatus(VQMessageStatus::FAILED);
-    callbackError(message->callback(), message,
-                  std::make_shared<VQError>(VQError::SERVER_NOT_REACHABLE), false);
+    failure = std::make_shared<VQError>(VQError::SERVER_NOT_REACHABLE);
   }
   {
     // The entry was made under the id the message had when it was queued.

@@ -58,7 +58,7 @@ TEST_F(ChatAttachmentTest, UploadLimitIsTenMebibytes) {
     } else {
       EXPECT_EQ(probe.snapshot(), std::vector<std::string>{"error:401"});
       EXPECT_EQ(probe.lastErrorText(), path + " is too big");
-      EXPECT_TRUE(waitForStoredStatus(alice, message, VQMessageStatus::FAILED));
+      EXPECT_TRUE(storedWithStatus(alice, message, VQMessageStatus::FAILED));
       EXPECT_EQ(peer_.requestsTo(kUploadPath).size(), uploadsBefore);
     }
   }
@@ -91,7 +91,7 @@ TEST_F(ChatAttachmentTest, RefusedTokenIsRenewedOnceThenTheAttemptFails) {
   ASSERT_TRUE(failing.waitForResult());
   EXPECT_EQ(failing.snapshot(), std::vector<std::string>{"error:402"});
   EXPECT_EQ(peer_.requestsTo(kUploadPath).size(), 6u);
-  EXPECT_TRUE(waitForStoredStatus(alice, refused, VQMessageStatus::FAILED));
+  EXPECT_TRUE(storedWithStatus(alice, refused, VQMessageStatus::FAILED));
 }
 
 TEST_F(ChatAttachmentTest, DownloadBringsTheSentBytesWithForwardProgress) {

@@ -14,10 +14,10 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <thread>
 #include <string>
 #include <vector>
 
+#include "engine/protocol/Sync.h"
 #include "engine/runtime/VQPathUtil.h"
 #include "engine/session/VQSessionManager.h"
 #include "engine/store/VQChatManager.h"
@@ -218,16 +218,6 @@ inline int countRows(const ChatEngine& engine, const std::string& conversation) 
   return count;
 }
 
-// Polls until the condition holds or the event wait passes.
-inline bool eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventWaitMs);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::yield();
-  }
-  return condition();
-}
-
 class ChatEngineTest : public SessionEnvironment {
  protected:
   void SetUp() override {
@@ -276,12 +266,34 @@ class ChatEngineTest : public SessionEnvironment {
                                         chatType);
   }
 
-  // Waits until the message's row holds the status (the send task's end).
-  static bool waitForStoredStatus(const ChatEngine& engine, const std::shared_ptr<VQMessage>& message,
-                                  int status) {
-    return eventually([&] {
-      return message->status() == status && readRow(engine, message->msgId()).status == status;
-    });
+  // Chat items (messages and acknowledgements) the user's client uploaded.
+  size_t chatUploadsFrom(const std::string& user) const {
+    size_t count = 0;
+    for (const auto& received : server_.received()) {
+      if (received.user != user || received.frame.command() != pb::MSync::SYNC) continue;
+      pb::CommSyncUL upload;
+      if (upload.ParseFromString(received.frame.payload()) && upload.has_meta() &&
+          upload.meta().ns() == pb::Meta::CHAT) {
+        ++count;
+      }
+    }
+    return count;
+  }
+
+  // The message and its row hold the status. A send stores its end before
+  // it tells the callback or the listeners, so this holds once they were told.
+  static bool storedWithStatus(const ChatEngine& engine, const std::shared_ptr<VQMessage>& message,
+                               int status) {
+    return message->status() == status && readRow(engine, message->msgId()).status == status;
+  }
+
+  // Waits until the listeners were told of the end of a message sent once
+  // without a callback (its only status report; the id is the one it ended
+  // with), then checks the message and its row hold the status.
+  static bool sendEndedWith(ChatEngine& engine, const std::shared_ptr<VQMessage>& message, int status) {
+    const bool told = engine.recorder.waitFor(
+        [&] { return engine.recorder.countOf("status:" + message->msgId() + ":") > 0; });
+    return told && storedWithStatus(engine, message, status);
   }
 
   // A group (or room) on the server that the engines have joined; each

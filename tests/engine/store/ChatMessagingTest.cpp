@@ -1,11 +1,39 @@
 // Messages between two real engines through the local messaging server and
 // REST peer, checked on the receiver and in both engines' files.
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
 
 #include "tests/engine/store/ChatEngineFixture.h"
 
 namespace velquo::testing {
 namespace {
+
+// Waits until the engine's file holds the message's row as `done` wants it.
+// The row is written by an engine task that reports to nobody, so every
+// write into the engine's store folder wakes the check.
+bool waitForRow(const ChatEngine& engine, const std::string& msgId,
+                const std::function<bool(const StoredRow&)>& done) {
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  const std::string folder = engine.workPath + "/velquoDB";
+  ::inotify_add_watch(watch, folder.c_str(), IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventWaitMs);
+  bool found = done(readRow(engine, msgId));
+  while (!found) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd ready{watch, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
+    char events[4096];
+    while (::read(watch, events, sizeof events) > 0) {
+    }
+    found = done(readRow(engine, msgId));
+  }
+  ::close(watch);
+  return found;
+}
 
 std::string writeFile(const std::string& path, size_t size, char fill = 'x') {
   std::ofstream(path, std::ios::binary) << std::string(size, fill);
@@ -65,9 +93,11 @@ TEST_F(ChatEngineTest, EveryBodyKindReachesTheReceiverInEveryChatType) {
       const std::string queuedId = message->msgId();
       alice.chat->sendMessage(message);
       if (command) {
-        ASSERT_TRUE(eventually([&] { return message->status() == VQMessageStatus::SUCCEEDED; }));
+        ASSERT_TRUE(alice.recorder.waitFor(
+            [&] { return alice.recorder.countOf("status:" + message->msgId() + ":") > 0; }));
+        ASSERT_EQ(message->status(), VQMessageStatus::SUCCEEDED);
       } else {
-        ASSERT_TRUE(waitForStoredStatus(alice, message, VQMessageStatus::SUCCEEDED));
+        ASSERT_TRUE(sendEndedWith(alice, message, VQMessageStatus::SUCCEEDED));
         EXPECT_FALSE(readRow(alice, queuedId).found);
         EXPECT_GT(readRow(alice, message->msgId()).serverTime, 0);
       }
@@ -112,7 +142,7 @@ TEST_F(ChatEngineTest, ReadAndDeliveryAcknowledgementsRoundTripAndForgedOnesChan
   bob.options->enableDeliveryAck = true;
   auto message = textMessage(alice, "bob", "read me");
   alice.chat->sendMessage(message);
-  ASSERT_TRUE(waitForStoredStatus(alice, message, VQMessageStatus::SUCCEEDED));
+  ASSERT_TRUE(sendEndedWith(alice, message, VQMessageStatus::SUCCEEDED));
   const std::string id = message->msgId();
   ASSERT_TRUE(alice.recorder.waitForCount("delivered:" + id, 1));
 
@@ -121,7 +151,7 @@ TEST_F(ChatEngineTest, ReadAndDeliveryAcknowledgementsRoundTripAndForgedOnesChan
                                                 std::make_shared<VQTextMessageBody>("x"),
                                                 VQChatType::SINGLE, id);
   carol.chat->sendReadAckForMessage(forged);
-  ASSERT_TRUE(eventually([&] { return forged->isReadAcked(); }));
+  ASSERT_TRUE(server_.waitUntil([&] { return chatUploadsFrom("carol") == 1; }, kEventWaitMs));
   // A marker after the forged acknowledgement shows it has been processed.
   auto marker = textMessage(carol, "alice", "after");
   carol.chat->sendMessage(marker);
@@ -136,8 +166,10 @@ TEST_F(ChatEngineTest, ReadAndDeliveryAcknowledgementsRoundTripAndForgedOnesChan
   ASSERT_TRUE(alice.recorder.waitForCount("read:" + id, 1));
   EXPECT_TRUE(message->isReadAcked());
   EXPECT_TRUE(message->isDeliverAcked());
-  EXPECT_TRUE(eventually([&] { return readRow(alice, id).isAcked && readRow(alice, id).isDelivered; }));
-  EXPECT_TRUE(eventually([&] { return readRow(bob, id).isAcked; }));
+  // The receiver of an acknowledgement stores it before telling the listeners.
+  EXPECT_TRUE(readRow(alice, id).isAcked);
+  EXPECT_TRUE(readRow(alice, id).isDelivered);
+  EXPECT_TRUE(waitForRow(bob, id, [](const StoredRow& row) { return row.isAcked; }));
 }
 
 // Refusals from the server: the error reaches the callback, the message is
@@ -170,7 +202,7 @@ TEST_F(ChatEngineTest, RefusalsFailTheMessageWithTheirCode) {
     alice.chat->sendMessage(message);
     ASSERT_TRUE(probe.waitForResult());
     EXPECT_EQ(probe.snapshot(), std::vector<std::string>{"error:" + std::to_string(c.expected)});
-    EXPECT_TRUE(waitForStoredStatus(alice, message, VQMessageStatus::FAILED));
+    EXPECT_TRUE(storedWithStatus(alice, message, VQMessageStatus::FAILED));
     EXPECT_EQ(message->msgId(), id);
   }
 }
@@ -181,7 +213,8 @@ TEST_F(ChatEngineTest, ServerBlockOfASingleChatIsRefusedAsBlocked) {
   // Bob blacklists alice through a roster request of his own client.
   bob.session->chatClient()->sendRoster({protocol::JID("alice")}, velquo::pb::RosterBody::BAN, "",
                                         nullptr, 0, false, false);
-  ASSERT_TRUE(eventually([&] { return server_.roster("bob").blacklist.count("alice") == 1; }));
+  ASSERT_TRUE(server_.waitUntil([&] { return server_.roster("bob").blacklist.count("alice") == 1; },
+                                kEventWaitMs));
   CallbackProbe probe;
   auto message = textMessage(alice, "bob", "hi");
   message->setCallback(probe.make());

@@ -58,21 +58,7 @@ protocol::SyncDL ackOf(uint64_t metaId, uint64_t serverId, uint64_t timestamp,
   return protocol::SyncDL(ack.SerializeAsString());
 }
 
-class ChatReliabilityTest : public ChatEngineTest {
- protected:
-  size_t chatUploadsFrom(const std::string& user) const {
-    size_t count = 0;
-    for (const auto& received : server_.received()) {
-      if (received.user != user || received.frame.command() != pb::MSync::SYNC) continue;
-      pb::CommSyncUL upload;
-      if (upload.ParseFromString(received.frame.payload()) && upload.has_meta() &&
-          upload.meta().ns() == pb::Meta::CHAT) {
-        ++count;
-      }
-    }
-    return count;
-  }
-};
+class ChatReliabilityTest : public ChatEngineTest {};
 
 TEST_F(ChatReliabilityTest, LostAcknowledgementIsResentAndStoredOnceByTheReceiver) {
   auto& alice = startEngine("alice");
@@ -82,8 +68,9 @@ TEST_F(ChatReliabilityTest, LostAcknowledgementIsResentAndStoredOnceByTheReceive
   auto message = textMessage(alice, "bob", "again");
   message->setCallback(probe.make());
   alice.chat->sendMessage(message);
-  ASSERT_TRUE(waitForStoredStatus(alice, message, VQMessageStatus::SUCCEEDED));
+  ASSERT_TRUE(probe.waitForResult());
   EXPECT_EQ(probe.snapshot(), std::vector<std::string>{"success"});
+  EXPECT_TRUE(storedWithStatus(alice, message, VQMessageStatus::SUCCEEDED));
   EXPECT_GE(chatUploadsFrom("alice"), 2u);
   ASSERT_TRUE(bob.recorder.waitForCount("received:", 1));
   EXPECT_EQ(bob.recorder.messagesOf("received").front()->msgId(), message->msgId());
@@ -99,7 +86,7 @@ TEST_F(ChatReliabilityTest, DisconnectWhileWaitingRetriesOnTheNewConnection) {
   alice.chat->sendMessage(message);
   ASSERT_TRUE(server_.waitUntil([&] { return chatUploadsFrom("alice") == 1; }, kEventWaitMs));
   server_.closeUser("alice");
-  ASSERT_TRUE(waitForStoredStatus(alice, message, VQMessageStatus::SUCCEEDED));
+  ASSERT_TRUE(sendEndedWith(alice, message, VQMessageStatus::SUCCEEDED));
   EXPECT_EQ(chatUploadsFrom("alice"), 2u);
   ASSERT_TRUE(bob.recorder.waitForCount("received:", 1));
   EXPECT_EQ(countRows(bob, "alice"), 1);
@@ -132,7 +119,7 @@ TEST_F(ChatReliabilityTest, AcknowledgementsOfTheServerAreReadSafely) {
   alice.chat->sendMessage(plain);
   ASSERT_TRUE(server_.waitUntil([&] { return chatUploadsFrom("alice") == 1; }, kEventWaitMs));
   alice.chat->handleSyncAck(ackOf(std::stoull(plainId), 0, 456), -1);
-  ASSERT_TRUE(waitForStoredStatus(alice, plain, VQMessageStatus::SUCCEEDED));
+  ASSERT_TRUE(sendEndedWith(alice, plain, VQMessageStatus::SUCCEEDED));
   EXPECT_EQ(plain->msgId(), plainId);
   EXPECT_EQ(plain->serverTime(), 456);
 
@@ -145,7 +132,7 @@ TEST_F(ChatReliabilityTest, AcknowledgementsOfTheServerAreReadSafely) {
   alice.chat->sendMessage(renamed);
   ASSERT_TRUE(server_.waitUntil([&] { return chatUploadsFrom("alice") == 2; }, kEventWaitMs));
   alice.chat->handleSyncAck(ackOf(std::stoull(renamedId), 777, 457), -1);
-  ASSERT_TRUE(waitForStoredStatus(alice, renamed, VQMessageStatus::SUCCEEDED));
+  ASSERT_TRUE(sendEndedWith(alice, renamed, VQMessageStatus::SUCCEEDED));
   EXPECT_EQ(renamed->msgId(), renamedId);
 
   // A refusal of a message nobody knows stays a refusal.
@@ -210,16 +197,22 @@ TEST_F(ChatReliabilityTest, NoConnectionForEveryAttemptFailsWith300AndAResendSta
   VQTunables::set(tunables);
   auto& alice = startEngine("alice");
   startEngine("bob");
+  // The session marks itself disconnected before it tells its listeners.
+  EventRecorder connection;
+  alice.session->addConnectionListener(&connection);
   server_.stop();
-  ASSERT_TRUE(eventually(
-      [&] { return alice.session->connectState() != VQSessionManager::kConnected; }));
+  const bool lost = connection.waitForCount(1);
+  alice.session->removeConnectionListener(&connection);
+  ASSERT_TRUE(lost);
+  EXPECT_EQ(connection.events().front().rfind("disconnect:", 0), 0u);
+  ASSERT_NE(alice.session->connectState(), VQSessionManager::kConnected);
   CallbackProbe probe;
   auto message = textMessage(alice, "bob", "nobody home");
   message->setCallback(probe.make());
   alice.chat->sendMessage(message);
   ASSERT_TRUE(probe.waitForResult());
   EXPECT_EQ(probe.snapshot(), std::vector<std::string>{"error:300"});
-  EXPECT_TRUE(waitForStoredStatus(alice, message, VQMessageStatus::FAILED));
+  EXPECT_TRUE(storedWithStatus(alice, message, VQMessageStatus::FAILED));
   EXPECT_EQ(chatUploadsFrom("alice"), 0u);
 
   ASSERT_TRUE(startServer(server_));
@@ -245,7 +238,9 @@ TEST_F(ChatReliabilityTest, RepeatedMessagesAreHeardOnceInEveryChatType) {
   bob.chat->updateChatroomCache({std::make_shared<VQChatroom>("r1")});
   ASSERT_EQ(bob.session->login("bob", kPassword)->code, 0);
   ASSERT_TRUE(bob.recorder.waitForCount("received:", 1));
-  ASSERT_TRUE(eventually([&] { return countRows(bob, "r1") == 1 && countRows(bob, "alice") == 1; }));
+  // A page is stored before the listeners hear of it.
+  EXPECT_EQ(countRows(bob, "r1"), 1);
+  EXPECT_EQ(countRows(bob, "alice"), 1);
   EXPECT_EQ(bob.recorder.events(), std::vector<std::string>{"received:5001:5002"});
 
   // Later pages: both stored items are dropped; a new one still comes.
@@ -281,7 +276,7 @@ TEST_F(ChatReliabilityTest, OnePageReachesListenersInTheFixedOrder) {
   auto& bob = startEngine("bob");
   auto own = textMessage(bob, "alice", "mine");
   bob.chat->sendMessage(own);
-  ASSERT_TRUE(waitForStoredStatus(bob, own, VQMessageStatus::SUCCEEDED));
+  ASSERT_TRUE(sendEndedWith(bob, own, VQMessageStatus::SUCCEEDED));
   const uint64_t ownId = std::stoull(own->msgId());
   bob.logout();
   // Chat, command, read and delivery in reverse of the order heard.
@@ -313,8 +308,11 @@ TEST_F(ChatReliabilityTest, CallbacksAndListenersAreEachToldOnce) {
   declined->setCallback(declining.make(false));
   auto bare = textMessage(alice, "bob", "bare");
   for (const auto& message : {taken, declined, bare}) alice.chat->sendMessage(message);
-  for (const auto& message : {taken, declined, bare}) {
-    ASSERT_TRUE(waitForStoredStatus(alice, message, VQMessageStatus::SUCCEEDED));
+  ASSERT_TRUE(taking.waitForResult());
+  ASSERT_TRUE(declining.waitForResult());
+  ASSERT_TRUE(sendEndedWith(alice, bare, VQMessageStatus::SUCCEEDED));
+  for (const auto& message : {taken, declined}) {
+    EXPECT_TRUE(storedWithStatus(alice, message, VQMessageStatus::SUCCEEDED));
   }
   ASSERT_TRUE(alice.recorder.waitForCount("status:" + bare->msgId(), 1));
   ASSERT_TRUE(alice.recorder.waitForCount("status:" + declined->msgId(), 1));
@@ -339,12 +337,18 @@ TEST_F(ChatReliabilityTest, EngineCommandsRunOnlyForTheServiceSender) {
   EXPECT_EQ(bob.recorder.countOf("cmd:"), 0u);
 
   bob.chat->setEngineCommandSender("service");
+  // Items are handled in order: a text after a command is heard once the
+  // command has run.
   server_.enqueue("bob", chatItem(7003, "service", "bob", pb::MessageBody::CHAT,
                                   commandContent("vq_start_debug")));
-  ASSERT_TRUE(eventually([&] { return log.logLevel() == 0; }));
+  server_.enqueue("bob", chatItem(7006, "service", "bob", pb::MessageBody::CHAT, textContent("m")));
+  ASSERT_TRUE(bob.recorder.waitForCount("received:7006", 1));
+  EXPECT_EQ(log.logLevel(), 0);
   server_.enqueue("bob", chatItem(7004, "service", "bob", pb::MessageBody::CHAT,
                                   commandContent("vq_stop_debug")));
-  ASSERT_TRUE(eventually([&] { return log.logLevel() == 1; }));
+  server_.enqueue("bob", chatItem(7007, "service", "bob", pb::MessageBody::CHAT, textContent("m")));
+  ASSERT_TRUE(bob.recorder.waitForCount("received:7007", 1));
+  EXPECT_EQ(log.logLevel(), 1);
   // Letter case matters: this one is an ordinary command for the listeners.
   server_.enqueue("bob", chatItem(7005, "service", "bob", pb::MessageBody::CHAT,
                                   commandContent("VQ_START_DEBUG")));
