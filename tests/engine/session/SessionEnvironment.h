@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -81,7 +82,8 @@ class EventRecorder : public VQConnectionListener {
   int pongs_ = 0;
 };
 
-// A TCP port that accepts connections and never says a word; counts them.
+// A TCP port that accepts connections and never says a word; counts them,
+// and counts those the client has closed (what it sends is read and dropped).
 class SilentServer {
  public:
   SilentServer() {
@@ -94,7 +96,7 @@ class SilentServer {
     ::listen(fd_, 8);
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { acceptLoop(); });
+    thread_ = std::thread([this] { serve(); });
   }
   ~SilentServer() {
     stopping_ = true;
@@ -103,38 +105,67 @@ class SilentServer {
     ::close(fd_);
   }
   int port() const { return port_; }
-  int accepted() const { return acceptedCount_.load(); }
+  int accepted() const {
+    std::lock_guard lock(mutex_);
+    return acceptedCount_;
+  }
   // Waits until at least `count` connections were accepted.
   bool waitForAccepted(int count) {
     std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(kEventWaitMs), [&] { return acceptedCount_ >= count; });
+  }
+  // Waits until the client has closed every connection accepted so far.
+  bool waitUntilAllClosed() {
+    std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, std::chrono::milliseconds(kEventWaitMs),
-                             [&] { return acceptedCount_.load() >= count; });
+                             [&] { return closedCount_ == acceptedCount_; });
   }
 
  private:
-  void acceptLoop() {
-    constexpr int kPollMs = 10;
+  // One poll over the listening socket and every open connection; the
+  // poll's limit only bounds how late the stop is seen.
+  void serve() {
+    constexpr int kStopCheckMs = 10;
+    std::vector<int> open;
     while (!stopping_) {
-      pollfd pfd{fd_, POLLIN, 0};
-      if (::poll(&pfd, 1, kPollMs) <= 0) continue;
+      std::vector<pollfd> fds{{fd_, POLLIN, 0}};
+      for (int fd : open) fds.push_back({fd, POLLIN, 0});
+      if (::poll(fds.data(), fds.size(), kStopCheckMs) <= 0) continue;
+      for (size_t i = 1; i < fds.size(); ++i) {
+        if (fds[i].revents != 0 && closedByClient(fds[i].fd)) {
+          std::erase(open, fds[i].fd);
+          count(closedCount_);
+        }
+      }
+      if ((fds[0].revents & POLLIN) == 0) continue;
       const int fd = ::accept(fd_, nullptr, nullptr);
       if (fd < 0) continue;
       accepted_.push_back(fd);
-      {
-        std::lock_guard lock(mutex_);
-        ++acceptedCount_;
-      }
-      changed_.notify_all();
+      open.push_back(fd);
+      count(acceptedCount_);
     }
+  }
+  static bool closedByClient(int fd) {
+    char dropped[4096];
+    const ssize_t read = ::recv(fd, dropped, sizeof dropped, MSG_DONTWAIT);
+    return read == 0 || (read < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+  }
+  void count(int& counter) {
+    {
+      std::lock_guard lock(mutex_);
+      ++counter;
+    }
+    changed_.notify_all();
   }
 
   int fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
-  std::atomic<int> acceptedCount_{0};
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<int> accepted_;
+  int acceptedCount_ = 0;
+  int closedCount_ = 0;
+  std::vector<int> accepted_;  // closed by the destructor only
   std::thread thread_;
 };
 

@@ -7,9 +7,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
+#include <string>
 #include <thread>
 
+#include "engine/runtime/VQLog.h"
 #include "engine/runtime/VQTimer.h"
 #include "tests/engine/session/SessionEnvironment.h"
 
@@ -22,15 +26,39 @@ using Events = std::vector<std::string>;
 // A short real wait for something that must not happen.
 constexpr int kQuietMs = 100;
 
-// Spins (yielding) until the engine threads make the condition true.
-bool eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventWaitMs);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::yield();
+// Counts the engine log lines that hold a text. A logout the session makes
+// on its own (a server notice, a refused token) tells the listeners before
+// it runs, so its end is seen by the line it logs last.
+class LogLineCounter : public VQLogCallbackInterface {
+ public:
+  explicit LogLineCounter(std::string text) : text_(std::move(text)) { VQLog::getInstance().addLogCallback(this); }
+  ~LogLineCounter() override { VQLog::getInstance().removeLogCallback(this); }
+  LogLineCounter(const LogLineCounter&) = delete;
+  LogLineCounter& operator=(const LogLineCounter&) = delete;
+
+  void onLogData(const std::string& line) override {
+    if (line.find(text_) == std::string::npos) return;
+    {
+      std::lock_guard lock(mutex_);
+      ++count_;
+    }
+    changed_.notify_all();
   }
-  return true;
-}
+  int count() const {
+    std::lock_guard lock(mutex_);
+    return count_;
+  }
+  bool waitForCount(int count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(kEventWaitMs), [&] { return count_ >= count; });
+  }
+
+ private:
+  const std::string text_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  int count_ = 0;
+};
 
 bool endsWithConnect(const Events& events, size_t atLeast) {
   return events.size() >= atLeast && events.back() == "connect";
@@ -70,6 +98,7 @@ class SessionManagerTest : public SessionEnvironment {
     return !server.waitUntil([&] { return loginFrames(server) > logins; }, kQuietMs);
   }
 
+  LogLineCounter logoutsCompleted_{"logout complete"};
   std::shared_ptr<VQConfigManager> configManager_;
   std::shared_ptr<VQSessionManager> session_;
 };
@@ -221,9 +250,8 @@ TEST_F(SessionManagerTest, ExhaustedServerListDelaysAndAsksAgainUntilAServerIsBa
   }
 
   server_.stop();
-  ASSERT_TRUE(eventually([&] {
-    return peer_.requestsTo("/velquo/server.json").size() > lists + kFailedLists * VQDNSManager::kDownloadAttempts;
-  }));
+  ASSERT_TRUE(peer_.waitForRequestsTo("/velquo/server.json", lists + kFailedLists * VQDNSManager::kDownloadAttempts + 1,
+                                      kEventWaitMs));
   ASSERT_TRUE(startServer(server_, port));
 
   ASSERT_TRUE(recorder_.waitFor([](const Events& events) { return endsWithConnect(events, 3); }));
@@ -252,7 +280,8 @@ TEST_F(SessionManagerTest, RefusedTokenRenewalLogsOut) {
 
   ASSERT_TRUE(recorder_.waitForCount(4));
   EXPECT_EQ(recorder_.events(), (Events{"connect", "disconnect:303", "disconnect:202", "disconnect:202"}));
-  EXPECT_TRUE(eventually([this] { return session_->loginState() == VQSessionManager::kLoggedOut; }));
+  ASSERT_TRUE(logoutsCompleted_.waitForCount(1));
+  EXPECT_EQ(session_->loginState(), VQSessionManager::kLoggedOut);
   EXPECT_EQ(configManager_->loginUserName(), "");
 }
 
@@ -265,13 +294,15 @@ TEST_F(SessionManagerTest, ServerNoticesEndTheSessionWithoutReconnecting) {
     SCOPED_TRACE(c.event);
     const size_t before = recorder_.events().size();
     const size_t logins = loginFrames(server_);
+    const int logouts = logoutsCompleted_.count();
     loginAlice();
 
     server_.sendStatistic("alice", c.operation);
 
     ASSERT_TRUE(recorder_.waitForCount(before + 2));
     EXPECT_EQ(recorder_.events()[before + 1], c.event);
-    EXPECT_TRUE(eventually([this] { return session_->loginState() == VQSessionManager::kLoggedOut; }));
+    ASSERT_TRUE(logoutsCompleted_.waitForCount(logouts + 1));
+    EXPECT_EQ(session_->loginState(), VQSessionManager::kLoggedOut);
     EXPECT_TRUE(noNewLogin(server_, logins + 1));
   }
 }
@@ -347,7 +378,9 @@ TEST_F(SessionManagerTest, AutomaticLoginWithoutAnswerIsWatchedAndLogoutEndsTheC
 
   session_->logout();
   EXPECT_EQ(session_->loginState(), VQSessionManager::kLoggedOut);
-  EXPECT_TRUE(eventually([this] { return session_->connectState() == VQSessionManager::kDisconnected; }));
+  // The connection is marked disconnected before its socket closes.
+  EXPECT_TRUE(silent.waitUntilAllClosed());
+  EXPECT_EQ(session_->connectState(), VQSessionManager::kDisconnected);
 }
 
 TEST_F(SessionManagerTest, PingsOnTheIntervalReachTheServerAndTheirPongsTheListeners) {

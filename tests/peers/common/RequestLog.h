@@ -4,6 +4,9 @@
 // Thread safety: every member may be called from any thread.
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <iterator>
 #include <mutex>
 #include <vector>
@@ -14,8 +17,20 @@ template <class Record>
 class RequestLog {
  public:
   void add(Record record) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    records_.push_back(std::move(record));
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      records_.push_back(std::move(record));
+    }
+    added_.notify_all();
+  }
+
+  // Waits until at least `count` records match or `limit` passes.
+  template <class Predicate>
+  bool waitForCount(Predicate matches, std::size_t count, std::chrono::milliseconds limit) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return added_.wait_for(lock, limit, [&] {
+      return static_cast<std::size_t>(std::count_if(records_.begin(), records_.end(), matches)) >= count;
+    });
   }
 
   std::vector<Record> all() const {
@@ -38,6 +53,7 @@ class RequestLog {
 
  private:
   mutable std::mutex mutex_;
+  mutable std::condition_variable added_;
   std::vector<Record> records_;
 };
 

@@ -134,6 +134,11 @@ std::vector<RecordedRequest> RestPeer::requestsTo(const std::string& path) const
   return requests_.where([&](const RecordedRequest& r) { return r.path == path; });
 }
 
+bool RestPeer::waitForRequestsTo(const std::string& path, size_t count, int timeoutMs) const {
+  return requests_.waitForCount([&](const RecordedRequest& r) { return r.path == path; }, count,
+                                std::chrono::milliseconds(timeoutMs));
+}
+
 void RestPeer::clearRequests() { requests_.clear(); }
 
 void RestPeer::handle(const httplib::Request& req, httplib::Response& res) {

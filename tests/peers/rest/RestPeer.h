@@ -106,6 +106,8 @@ class RestPeer {
 
   std::vector<RecordedRequest> requests() const;
   std::vector<RecordedRequest> requestsTo(const std::string& path) const;
+  // Waits until at least `count` requests to path were received.
+  bool waitForRequestsTo(const std::string& path, size_t count, int timeoutMs) const;
   void clearRequests();
 
  private:
