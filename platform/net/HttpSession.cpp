@@ -168,6 +168,11 @@ void HttpSession::cancelAll() {
 
 std::size_t HttpSession::runningCount() const { return count_.load(); }
 
+bool HttpSession::waitUntilIdle(std::chrono::milliseconds limit) const {
+  std::unique_lock<std::mutex> lock(idleMutex_);
+  return idle_.wait_for(lock, limit, [this] { return count_.load() == 0; });
+}
+
 void HttpSession::run() {
   auto* multi = static_cast<CURLM*>(multi_);
   for (;;) {
@@ -240,7 +245,11 @@ void HttpSession::finish(Transfer* transfer, HttpResult result) {
   if (node.mapped()->completion) node.mapped()->completion(node.mapped()->task, result);
   // Counted out only after its completion ran, so no running task means
   // every completion has been called.
-  --count_;
+  {
+    std::lock_guard<std::mutex> lock(idleMutex_);
+    --count_;
+  }
+  idle_.notify_all();
 }
 
 }  // namespace net

@@ -8,6 +8,7 @@
 // called exactly once per task, also for a cancelled one.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -96,6 +97,9 @@ class HttpSession {
   // Number of tasks whose completion has not yet returned (the activity
   // indicator reads it).
   std::size_t runningCount() const;
+  // Waits until no task is running, that is until every completion has
+  // returned, or until `limit` passes. True when the session is idle.
+  bool waitUntilIdle(std::chrono::milliseconds limit) const;
 
  private:
   struct Transfer;
@@ -116,6 +120,9 @@ class HttpSession {
   bool cancelRequested_ = false;
   bool stopping_ = false;
   std::atomic<std::size_t> count_{0};
+  // Guards the count's last decrement against a waiter checking it.
+  mutable std::mutex idleMutex_;
+  mutable std::condition_variable idle_;
   std::thread worker_;
 };
 

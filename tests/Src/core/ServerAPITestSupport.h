@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <memory>
-#include <thread>
 #include <string>
 
 #include "Src/core/AFNetGetData.h"
@@ -55,11 +54,9 @@ void waitFor(Done done) {
 // Nothing reports a completion that a request drops: waits until the
 // transport has handed every outcome to the main queue, then runs the queue.
 inline void waitUntilTransportIdle(AFNetGetData& transport) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kReplyWaitSeconds);
-  while (transport.sessionHttpManager().runningCount() != 0) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the transport did not finish in time";
-    std::this_thread::yield();
-  }
+  const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::duration<double>(kReplyWaitSeconds));
+  ASSERT_TRUE(transport.sessionHttpManager().waitUntilIdle(limit)) << "the transport did not finish in time";
   foundation::RunLoop::main().runUntilIdle();
 }
 

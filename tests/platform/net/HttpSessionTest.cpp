@@ -127,8 +127,7 @@ TEST(HttpSessionTest, CancelAllCompletesRunningTasksAndSessionStaysUsable) {
   session.get(server.url("/text"), after.completion());
   EXPECT_TRUE(await(after.future).ok());
   // A task counts as running until its completion has returned.
-  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
-  while (session.runningCount() != 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  EXPECT_TRUE(session.waitUntilIdle(kWaitLimit));
   EXPECT_EQ(session.runningCount(), 0u);
 }
 
