@@ -6,7 +6,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <future>
 #include <string>
@@ -217,13 +216,13 @@ TEST_F(ConnectionTest, DisconnectEndsAReaderThatReadsBackToBack) {
   constexpr auto kLimit = std::chrono::seconds(3);
   Listener listener("127.0.0.1");
   connectTo(listener, "127.0.0.1");
-  std::atomic<bool> reading{false};
+  std::promise<void> reading;
   std::thread reader([&] {
-    reading = true;
+    reading.set_value();
     while (connection.recv(kStepMicroseconds) == 0) {
     }
   });
-  while (!reading) std::this_thread::yield();
+  EXPECT_EQ(reading.get_future().wait_for(kLimit), std::future_status::ready);
   auto disconnected = std::async(std::launch::async, [&] { connection.disconnect(); });
   EXPECT_EQ(disconnected.wait_for(kLimit), std::future_status::ready);
   reader.join();

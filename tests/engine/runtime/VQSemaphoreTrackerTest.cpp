@@ -13,12 +13,12 @@ namespace {
 using namespace std::chrono_literals;
 constexpr long kLongLimitMs = 5000;  // reached only when a wake-up is lost
 
-// Runs `action` on another thread once `identifier` is in the table.
+// Puts `identifier` in the table, then runs `action` on another thread at
+// once: whether it lands before the wait sleeps or while it sleeps, the wait
+// ends with it.
 std::thread whenWaiting(VQSemaphoreTracker& tracker, const std::string& identifier, std::function<void()> action) {
-  return std::thread([&tracker, identifier, action] {
-    while (!tracker.isWaiting(identifier)) std::this_thread::yield();
-    action();
-  });
+  tracker.registerWait(identifier);
+  return std::thread(std::move(action));
 }
 
 TEST(VQSemaphoreTrackerTest, NotifyAndCancelHandOverStatusAndResult) {
@@ -76,9 +76,10 @@ TEST(VQSemaphoreTrackerTest, CancelAllWakesEveryWaitWithItsResult) {
       return std::make_pair(status, result);
     });
   };
+  tracker.registerWait("a");
+  tracker.registerWait("b");
   auto a = waitOn("a");
   auto b = waitOn("b");
-  while (tracker.waitingCount() < 2) std::this_thread::yield();
   tracker.cancelAll(-3);
   for (auto* f : {&a, &b}) {
     auto [status, result] = f->get();
