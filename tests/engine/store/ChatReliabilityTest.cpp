@@ -279,6 +279,9 @@ TEST_F(ChatReliabilityTest, OnePageReachesListenersInTheFixedOrder) {
   ASSERT_TRUE(sendEndedWith(bob, own, VQMessageStatus::SUCCEEDED));
   const uint64_t ownId = std::stoull(own->msgId());
   bob.logout();
+  // The logout closes the connection on the receive thread: items queued
+  // while the server still has bob online would go to the closing one.
+  ASSERT_TRUE(server_.waitUntil([&] { return !server_.online("bob"); }, kEventWaitMs));
   // Chat, command, read and delivery in reverse of the order heard.
   server_.enqueue("bob", chatItem(6001, "alice", "bob", pb::MessageBody::CHAT, textContent("hi")));
   server_.enqueue("bob", chatItem(6002, "alice", "bob", pb::MessageBody::CHAT,
