@@ -71,12 +71,17 @@ class AFNetGetData {
 
   // Cancels every request still running; the session stays usable.
   void removeAllGetAndPostRequest();
+  // Cancels one request if it is still running (it completes as cancelled).
+  void cancelRequest(const Task& task) { sessionHttpManager_.cancel(task); }
   // 2 Wi-Fi, 1 cellular, 0 unreachable or not reported yet.
   int getNetworkType() const;
   // Posts kNetworkTypeChangeNotification with the current network type.
   void networkTypeChange() const;
 
   net::HttpSession& sessionHttpManager() { return sessionHttpManager_; }
+  // Alive while the transport exists: work that may outlive it (a screen
+  // cancelling its requests) checks it first.
+  std::weak_ptr<const void> lifetime() const { return lifetime_; }
 
  private:
   using InFlight = std::shared_ptr<std::atomic<int>>;
@@ -93,4 +98,5 @@ class AFNetGetData {
   // Requests started whose completion has not been delivered yet; shared
   // with the deliveries, which may outlive the transport.
   InFlight inFlight_ = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);
 };

@@ -1,5 +1,6 @@
 #include "Src/core/AuthorizeURL.h"
 
+#include <atomic>
 #include <memory>
 
 #include "Src/core/SharedInstance.h"
@@ -129,6 +130,15 @@ void AuthorizeURL::startWithM(const std::string& module, const std::string& acti
                               const foundation::Value& otherDic, bool isNeedWaitingView,
                               bool isNeedPopMessageWhenSuccess, bool isNeedShowErrorMessage,
                               bool isNeedCallBlockWhenNoNetwork, SuccessBlock successBlock) const {
+  startWithM(module, action, otherDic, isNeedWaitingView, isNeedPopMessageWhenSuccess, isNeedShowErrorMessage,
+             isNeedCallBlockWhenNoNetwork, std::move(successBlock), nullptr);
+}
+
+void AuthorizeURL::startWithM(const std::string& module, const std::string& action,
+                              const foundation::Value& otherDic, bool isNeedWaitingView,
+                              bool isNeedPopMessageWhenSuccess, bool isNeedShowErrorMessage,
+                              bool isNeedCallBlockWhenNoNetwork, SuccessBlock successBlock,
+                              const std::shared_ptr<ScreenRequests>& owner) const {
   foundation::Value route = foundation::Value::makeDictionary();
   std::string url = baseURL();
   for (const auto& [key, value] : {std::pair{"m", &module}, std::pair{"a", &action}}) {
@@ -159,9 +169,23 @@ void AuthorizeURL::startWithM(const std::string& module, const std::string& acti
     foundation::DispatchQueue::main()->async([] { PopManager::sharedInstance().showWaitViewNeedMaskView(false); });
   }
 
-  transport_.startPost(url, false, body, nullptr,
-                       [request = std::move(request)](const AFNetGetData::Task& task, const foundation::Value& reply,
-                                                      bool success, const AFNetGetData::ErrorPtr& error) {
-                         handleReply(request, task, reply, success, error);
-                       });
+  // The completion is delivered on the main queue, so when the request is
+  // started there it is registered before it can end.
+  auto registration = std::make_shared<std::atomic<std::uint64_t>>(0);
+  std::weak_ptr<ScreenRequests> weakOwner = owner;
+  auto task = transport_.startPost(
+      url, false, body, nullptr,
+      [request = std::move(request), registration, weakOwner](const AFNetGetData::Task& task,
+                                                              const foundation::Value& reply, bool success,
+                                                              const AFNetGetData::ErrorPtr& error) {
+        if (auto screen = weakOwner.lock()) screen->remove(*registration);
+        handleReply(request, task, reply, success, error);
+      });
+  if (owner) {
+    *registration = owner->add([transport = &transport_, alive = transport_.lifetime(),
+                                weakTask = std::weak_ptr<net::HttpTask>(task)] {
+      auto running = weakTask.lock();
+      if (running && !alive.expired()) transport->cancelRequest(running);
+    });
+  }
 }

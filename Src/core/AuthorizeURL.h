@@ -20,11 +20,13 @@
 // and the completion always run on the main thread.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "Src/core/AFNetGetData.h"
 #include "Src/core/ServerAPISettings.h"
+#include "Src/ui/ScreenRequests.h"
 #include "platform/foundation/Value.h"
 
 class AuthorizeURL {
@@ -69,6 +71,13 @@ class AuthorizeURL {
   void startWithM(const std::string& module, const std::string& action, const foundation::Value& otherDic,
                   bool isNeedWaitingView, bool isNeedPopMessageWhenSuccess, bool isNeedShowErrorMessage,
                   bool isNeedCallBlockWhenNoNetwork, SuccessBlock successBlock) const;
+  // The same, started for a screen: the request is registered with `owner`
+  // (the screen's ScreenRequests) until it ends, so that the screen's going
+  // back cancels it and no other screen's request.
+  void startWithM(const std::string& module, const std::string& action, const foundation::Value& otherDic,
+                  bool isNeedWaitingView, bool isNeedPopMessageWhenSuccess, bool isNeedShowErrorMessage,
+                  bool isNeedCallBlockWhenNoNetwork, SuccessBlock successBlock,
+                  const std::shared_ptr<ScreenRequests>& owner) const;
 
   const std::string& baseURL() const { return environment_.settings.baseURL; }
   const ServerAPISettings& settings() const { return environment_.settings; }

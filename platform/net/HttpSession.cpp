@@ -57,6 +57,7 @@ void HttpTask::setResponse(long status, std::map<std::string, std::string> heade
 struct HttpSession::Transfer {
   std::shared_ptr<HttpTask> task;
   Completion completion;
+  Progress progress;
   CURL* easy = nullptr;
   curl_mime* mime = nullptr;
   HttpResult result;
@@ -67,7 +68,13 @@ struct HttpSession::Transfer {
   }
 
   static size_t onBody(char* data, size_t size, size_t count, void* self) {
-    static_cast<Transfer*>(self)->result.body.append(data, size * count);
+    auto* transfer = static_cast<Transfer*>(self);
+    transfer->result.body.append(data, size * count);
+    if (transfer->progress) {
+      curl_off_t expected = -1;
+      curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
+      transfer->progress(static_cast<std::int64_t>(transfer->result.body.size()), expected);
+    }
     return size * count;
   }
 
@@ -101,9 +108,10 @@ HttpSession::~HttpSession() {
   curl_multi_cleanup(static_cast<CURLM*>(multi_));
 }
 
-std::shared_ptr<HttpTask> HttpSession::get(const std::string& url, Completion completion) {
+std::shared_ptr<HttpTask> HttpSession::get(const std::string& url, Completion completion, Progress progress) {
   auto transfer = std::make_unique<Transfer>();
   transfer->completion = std::move(completion);
+  transfer->progress = std::move(progress);
   transfer->easy = curl_easy_init();
   curl_easy_setopt(transfer->easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(transfer->easy, CURLOPT_HTTPGET, 1L);
@@ -166,6 +174,15 @@ void HttpSession::cancelAll() {
   curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
+void HttpSession::cancel(const std::shared_ptr<HttpTask>& task) {
+  if (!task) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cancelIdentifiers_.push_back(task->identifier());
+  }
+  curl_multi_wakeup(static_cast<CURLM*>(multi_));
+}
+
 std::size_t HttpSession::runningCount() const { return count_.load(); }
 
 bool HttpSession::waitUntilIdle(std::chrono::milliseconds limit) const {
@@ -186,6 +203,7 @@ void HttpSession::run() {
     }
     addPending();
     if (cancel) cancelRunning();
+    cancelChosen();
     if (stop) return;
     int active = 0;
     curl_multi_perform(multi, &active);
@@ -235,6 +253,23 @@ void HttpSession::cancelRunning() {
     result.error = HttpResult::Error::Cancelled;
     result.errorDescription = "cancelled";
     finish(transfer, std::move(result));
+  }
+}
+
+void HttpSession::cancelChosen() {
+  std::vector<std::uint64_t> chosen;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    chosen.swap(cancelIdentifiers_);
+  }
+  for (std::uint64_t identifier : chosen) {
+    auto it = std::find_if(running_.begin(), running_.end(),
+                           [identifier](const auto& entry) { return entry.second->task->identifier() == identifier; });
+    if (it == running_.end()) continue;
+    HttpResult result;
+    result.error = HttpResult::Error::Cancelled;
+    result.errorDescription = "cancelled";
+    finish(it->second.get(), std::move(result));
   }
 }
 

@@ -80,19 +80,26 @@ class HttpTask {
 class HttpSession {
  public:
   using Completion = std::function<void(std::shared_ptr<HttpTask>, const HttpResult&)>;
+  // Bytes of the body received so far and the size the reply announced (-1
+  // when it announced none); called on the worker thread after each piece
+  // of the body, so `received` never goes down.
+  using Progress = std::function<void(std::int64_t received, std::int64_t expected)>;
 
   explicit HttpSession(HttpSessionOptions options = {});
   ~HttpSession();
   HttpSession(const HttpSession&) = delete;
   HttpSession& operator=(const HttpSession&) = delete;
 
-  std::shared_ptr<HttpTask> get(const std::string& url, Completion completion);
+  std::shared_ptr<HttpTask> get(const std::string& url, Completion completion, Progress progress = nullptr);
   std::shared_ptr<HttpTask> postMultipart(const std::string& url, std::vector<FormPart> parts,
                                           Completion completion);
 
   // Cancels every task still running; each completes with Error::Cancelled.
   // The session stays usable.
   void cancelAll();
+  // Cancels one task if it is still running; it completes with
+  // Error::Cancelled. A finished task is left alone.
+  void cancel(const std::shared_ptr<HttpTask>& task);
 
   // Number of tasks whose completion has not yet returned (the activity
   // indicator reads it).
@@ -110,6 +117,8 @@ class HttpSession {
   void finishDone();
   void finish(Transfer* transfer, HttpResult result);
   void cancelRunning();
+  // Cancels the running tasks whose identifiers were asked for.
+  void cancelChosen();
 
   HttpSessionOptions options_;
   void* multi_ = nullptr;
@@ -118,6 +127,7 @@ class HttpSession {
   std::vector<std::unique_ptr<Transfer>> pending_;
   std::map<void*, std::unique_ptr<Transfer>> running_;
   bool cancelRequested_ = false;
+  std::vector<std::uint64_t> cancelIdentifiers_;
   bool stopping_ = false;
   std::atomic<std::size_t> count_{0};
   // Guards the count's last decrement against a waiter checking it.

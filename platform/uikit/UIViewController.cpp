@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
@@ -181,6 +182,14 @@ bool UIViewController::dismissWithAnimator(const std::shared_ptr<UIViewControlle
       });
   animator->animateTransition(context);
   return true;
+}
+
+UIStatusBarStyle UIViewController::preferredStatusBarStyle() const { return UIStatusBarStyle::Default; }
+
+void UIViewController::setNeedsStatusBarAppearanceUpdate() {
+  auto& application = UIApplication::sharedApplication();
+  application.setStatusBarHidden(prefersStatusBarHidden());
+  application.setStatusBarStyle(preferredStatusBarStyle());
 }
 
 }  // namespace uikit

@@ -20,6 +20,7 @@ namespace uikit {
 
 class UINavigationController;
 class UIWindow;
+enum class UIStatusBarStyle;  // UIApplication.h
 
 // Orientation masks.
 enum UIInterfaceOrientationMask : unsigned long {
@@ -54,6 +55,14 @@ class UIViewController : public UIResponder, public std::enable_shared_from_this
   virtual void viewWillDisappear(bool) {}
   virtual void viewDidDisappear(bool) {}
   virtual unsigned long supportedInterfaceOrientations() const { return UIInterfaceOrientationMaskAllButUpsideDown; }
+  virtual bool shouldAutorotate() const { return true; }
+  virtual bool prefersStatusBarHidden() const { return false; }
+  virtual UIStatusBarStyle preferredStatusBarStyle() const;
+  // Applies this controller's status-bar answers (hidden, style) to the
+  // application's status bar.
+  void setNeedsStatusBarAppearanceUpdate();
+  // The system runs short of memory.
+  virtual void didReceiveMemoryWarning() {}
 
   const std::string& title() const { return title_; }
   void setTitle(const std::string& title) { title_ = title; }

@@ -100,6 +100,14 @@ void LocalHttpServer::send(const httplib::Request& req, const PeerReply& reply, 
                              [](size_t, size_t, httplib::DataSink&) { return false; });
     return;
   }
+  if (reply.cutAfterBytes >= 0) {
+    const std::string sent = reply.body.substr(0, static_cast<size_t>(reply.cutAfterBytes));
+    res.set_content_provider(reply.body.size(), contentType, [sent](size_t offset, size_t, httplib::DataSink& sink) {
+      if (offset < sent.size()) return sink.write(sent.data() + offset, sent.size() - offset);
+      return false;
+    });
+    return;
+  }
   res.set_content(reply.body, contentType);
 }
 

@@ -37,6 +37,9 @@ struct PeerReply {
   // Close the connection once the request is read, without a byte of
   // answer (as a server does with a kept-alive connection it times out).
   bool dropWithoutAnswer = false;
+  // Announce the whole body, send only this many bytes of it, then close
+  // (-1: send it all).
+  long cutAfterBytes = -1;
 };
 
 class LocalHttpServer {

@@ -1,0 +1,96 @@
+#include "Src/ui/BaseViewController.h"
+
+#include "Src/ui/PopManager.h"
+#include "Src/ui/YYWebGetImage.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIScreen.h"
+
+using uikit::CGRect;
+using uikit::UIColor;
+
+BaseViewController::BaseViewController() = default;
+
+BaseViewController::~BaseViewController() {
+  // Both pull views stop observing their list while it still exists.
+  if (pullUpView) pullUpView->setParentView(nullptr);
+  if (pullRefreshView) pullRefreshView->setParentView(nullptr);
+}
+
+void BaseViewController::viewDidLoad() {
+  UIViewController::viewDidLoad();
+  const CGRect screen = uikit::UIScreen::mainScreen().bounds();
+  CGRect frame = view()->frame();
+  frame.size = screen.size;
+  view()->setFrame(frame);
+  view()->setBackgroundColor(UIColor::colorWithWhite(kBackgroundWhite, 1));
+  navTopView = std::make_shared<uikit::UIView>(CGRect{0, 0, screen.size.width, kNavTopHeight});
+  navTopView->setBackgroundColor(UIColor::colorWithWhite(kNavTopWhite, 1));
+  presentPicViewerAnimation = std::make_shared<PicViewerAnimation>();
+}
+
+void BaseViewController::didReceiveMemoryWarning() {
+  UIViewController::didReceiveMemoryWarning();
+  YYWebGetImage::removeCacheIsNeedMemory(true, false);
+}
+
+uikit::UIStatusBarStyle BaseViewController::preferredStatusBarStyle() const {
+  return uikit::UIStatusBarStyle::LightContent;
+}
+
+void BaseViewController::drawNavTopContentView(const uikit::UIViewPtr& contentView, bool /*isNeedShadow*/) {
+  if (!navTopView) return;
+  const CGRect bar = navTopView->bounds();
+  if (contentView) {
+    contentView->setFrame({0, kNavTopContentTop, bar.size.width, bar.size.height - kNavTopContentTop});
+    navTopView->addSubview(contentView);
+  }
+  view()->addSubview(navTopView);
+}
+
+void BaseViewController::handleTheStateBarAnimationDur(float duration, bool display) {
+  stateBarHidden = !display;
+  uikit::UIView::animateWithDuration(duration, [this] { setNeedsStatusBarAppearanceUpdate(); });
+}
+
+void BaseViewController::goBackWithIsPop(bool isPop, bool isAnimation) {
+  goBackWithIsPopAndIsNeedRemoveRequest(isPop, isAnimation, true);
+}
+
+void BaseViewController::goBackWithIsPopAndIsNeedRemoveRequest(bool isPop, bool isAnimation,
+                                                               bool isNeedRemoveRequest) {
+  if (isNeedRemoveRequest) screenRequests_->cancelAll();
+  PopManager::sharedInstance().hideWaitView();
+  if (auto navigation = navigationController(); navigation && isPop) {
+    navigation->popViewControllerAnimated(isAnimation);
+  }
+}
+
+std::shared_ptr<uikit::UIViewControllerAnimatedTransitioning>
+BaseViewController::animationControllerForPresentedController(uikit::UIViewController& presented,
+                                                               uikit::UIViewController&, uikit::UIViewController&) {
+  if (!dynamic_cast<PicViewerAnimating*>(&presented) || !presentPicViewerAnimation) return nullptr;
+  presentPicViewerAnimation->isDissmiss = false;
+  return presentPicViewerAnimation;
+}
+
+std::shared_ptr<uikit::UIViewControllerAnimatedTransitioning>
+BaseViewController::animationControllerForDismissedController(uikit::UIViewController& dismissed) {
+  if (!dynamic_cast<PicViewerAnimating*>(&dismissed) || !presentPicViewerAnimation) return nullptr;
+  presentPicViewerAnimation->isDissmiss = true;
+  return presentPicViewerAnimation;
+}
+
+namespace UINavigationController_Rotate {
+
+bool shouldAutorotate(const uikit::UINavigationController& navigationController) {
+  auto top = navigationController.topViewController();
+  return top && top->shouldAutorotate();
+}
+
+unsigned long supportedInterfaceOrientations(const uikit::UINavigationController& navigationController) {
+  auto top = navigationController.topViewController();
+  return top ? top->supportedInterfaceOrientations() : 0;
+}
+
+}  // namespace UINavigationController_Rotate

@@ -1,0 +1,87 @@
+#pragma once
+// BaseViewController: the common base of the app's screens. Every screen
+// gets the same frame (the main screen's size), grey background, status-bar
+// and rotation answers, an own 64-point top bar (`navTopView`) in place of
+// the hidden navigation bar, a go-back that cancels the requests this screen
+// started and hides the wait view, the picture viewer's transition, and
+// ownership of a list screen's pull-down refresh and load-more views.
+//
+// Requests of a screen: start server calls with the screen's
+// `screenRequests()` as their owner (AuthorizeURL's owner form); going back
+// cancels those and leaves other screens' requests running. Delayed work of
+// a screen holds it weakly (weakSelf()) and does nothing once it is gone.
+//
+// Subclasses call BaseViewController::viewDidLoad first in their own.
+//
+// Thread safety: main thread only.
+
+#include <memory>
+
+#include "Src/ui/PicViewerAnimation.h"
+#include "Src/ui/PullRefreshView.h"
+#include "Src/ui/PullUpLoadMoreView.h"
+#include "Src/ui/ScreenRequests.h"
+#include "platform/uikit/UIViewController.h"
+
+class BaseViewController : public uikit::UIViewController, public uikit::UIViewControllerTransitioningDelegate {
+ public:
+  static constexpr double kNavTopHeight = 64;
+  static constexpr double kNavTopContentTop = 20;
+  static constexpr double kBackgroundWhite = 245.0 / 255.0;
+  static constexpr double kNavTopWhite = 36.0 / 255.0;
+
+  // The nib initializer's defaults: status bar shown, no autorotation,
+  // portrait only.
+  BaseViewController();
+  ~BaseViewController() override;
+
+  // Properties.
+  uikit::UIViewPtr navTopView;
+  bool stateBarHidden = false;
+  bool autoRotate = false;
+  unsigned long supportedInterfaceOri = uikit::UIInterfaceOrientationMaskPortrait;
+  std::shared_ptr<PicViewerAnimation> presentPicViewerAnimation;
+  std::shared_ptr<PullRefreshView> pullRefreshView;
+  std::shared_ptr<PullUpLoadMoreView> pullUpView;
+
+  void viewDidLoad() override;
+  void didReceiveMemoryWarning() override;
+  bool prefersStatusBarHidden() const override { return stateBarHidden; }
+  uikit::UIStatusBarStyle preferredStatusBarStyle() const override;
+  bool shouldAutorotate() const override { return autoRotate; }
+  unsigned long supportedInterfaceOrientations() const override { return supportedInterfaceOri; }
+
+  // Puts `contentView` into the top bar below the status bar and the bar on
+  // top of the screen's views. The shadow switch has no effect.
+  void drawNavTopContentView(const uikit::UIViewPtr& contentView, bool isNeedShadow);
+  // Hides (display false) or shows the status bar over `duration` seconds.
+  void handleTheStateBarAnimationDur(float duration, bool display);
+  // goBackWithIsPop:andIsAnimation: — cancels this screen's requests.
+  void goBackWithIsPop(bool isPop, bool isAnimation);
+  // goBackWithIsPop:andIsAnimation:andIsNeedRemoveRequest:
+  void goBackWithIsPopAndIsNeedRemoveRequest(bool isPop, bool isAnimation, bool isNeedRemoveRequest);
+
+  // The owner of the requests this screen starts.
+  const std::shared_ptr<ScreenRequests>& screenRequests() const { return screenRequests_; }
+  template <class Screen>
+  std::weak_ptr<Screen> weakSelf(Screen* self) {
+    return std::static_pointer_cast<Screen>(self->shared_from_this());
+  }
+
+  // The picture viewer's transition for a viewer, the platform's for others.
+  std::shared_ptr<uikit::UIViewControllerAnimatedTransitioning> animationControllerForPresentedController(
+      uikit::UIViewController& presented, uikit::UIViewController& presenting,
+      uikit::UIViewController& source) override;
+  std::shared_ptr<uikit::UIViewControllerAnimatedTransitioning> animationControllerForDismissedController(
+      uikit::UIViewController& dismissed) override;
+
+ private:
+  std::shared_ptr<ScreenRequests> screenRequests_ = std::make_shared<ScreenRequests>();
+};
+
+// The navigation controller answers rotation questions with its top
+// screen's answers (false and 0 without one).
+namespace UINavigationController_Rotate {
+bool shouldAutorotate(const uikit::UINavigationController& navigationController);
+unsigned long supportedInterfaceOrientations(const uikit::UINavigationController& navigationController);
+}  // namespace UINavigationController_Rotate

@@ -1,0 +1,178 @@
+#include "platform/services/WebImageManager.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TestEnvironment.h"
+#include "tests/peers/pictures/PictureServer.h"
+
+namespace {
+
+using services::WebImageFromType;
+using services::WebImageManager;
+using services::WebImageStage;
+
+constexpr double kWaitSeconds = 5.0;
+
+struct Outcome {
+  int calls = 0;
+  uikit::UIImagePtr image;
+  WebImageFromType from = WebImageFromType::None;
+  WebImageStage stage = WebImageStage::Progress;
+  std::string error;
+};
+
+services::WebImageCompletionBlock recordInto(Outcome& outcome) {
+  return [&outcome](const uikit::UIImagePtr& image, const std::string&, WebImageFromType from, WebImageStage stage,
+                    const std::string& error) {
+    ++outcome.calls;
+    outcome.image = image;
+    outcome.from = from;
+    outcome.stage = stage;
+    outcome.error = error;
+  };
+}
+
+class WebImageManagerTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(server.start()); }
+
+  void waitFor(const Outcome& outcome) {
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return outcome.calls > 0; }, kWaitSeconds));
+  }
+  Outcome fetch(const std::string& name) {
+    Outcome outcome;
+    manager.requestImageWithURL(server.url(name), 0, nullptr, recordInto(outcome));
+    waitFor(outcome);
+    return outcome;
+  }
+
+  foundation::TestEnvironment environment;
+  peers::PictureServer server;
+  WebImageManager manager{net::HttpSessionOptions{}};
+};
+
+TEST_F(WebImageManagerTest, NetworkThenMemoryThenDisk) {
+  const Outcome first = fetch("red.png");
+  ASSERT_NE(first.image, nullptr);
+  EXPECT_EQ(first.from, WebImageFromType::Remote);
+  EXPECT_EQ(first.stage, WebImageStage::Finished);
+  EXPECT_EQ(first.image->size(), (uikit::CGSize{64, 48}));
+
+  // From memory the completion comes at once, inside the call.
+  Outcome second;
+  manager.requestImageWithURL(server.url("red.png"), 0, nullptr, recordInto(second));
+  EXPECT_EQ(second.calls, 1);
+  EXPECT_EQ(second.from, WebImageFromType::MemoryCacheFast);
+  EXPECT_EQ(second.image, first.image);
+
+  manager.cache().memoryCache().removeAllObjects();
+  EXPECT_TRUE(manager.cache().containsImageForKey(server.url("red.png")));
+  const Outcome third = fetch("red.png");
+  EXPECT_EQ(third.from, WebImageFromType::DiskCache);
+  ASSERT_NE(third.image, nullptr);
+  EXPECT_EQ(third.image->pixelAt(0, 0), first.image->pixelAt(0, 0));
+  EXPECT_EQ(server.requestCount("red.png"), 1);
+}
+
+TEST_F(WebImageManagerTest, ProgressNeverGoesBackAndCompletionComesOnce) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> progress;
+  Outcome outcome;
+  manager.requestImageWithURL(
+      server.url("big.png"), 0,
+      [&](std::int64_t received, std::int64_t expected) {
+        EXPECT_EQ(outcome.calls, 0) << "progress after the completion";
+        progress.emplace_back(received, expected);
+      },
+      recordInto(outcome));
+  waitFor(outcome);
+  foundation::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(outcome.calls, 1);
+  ASSERT_NE(outcome.image, nullptr);
+  const auto size = static_cast<std::int64_t>(server.bytesOf("big.png").size());
+  ASSERT_FALSE(progress.empty());
+  for (size_t i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i].first, progress[i - 1].first);
+  EXPECT_EQ(progress.back(), std::make_pair(size, size));
+}
+
+TEST_F(WebImageManagerTest, FaultsFailWithoutAnImageAndAreNotCached) {
+  server.setCutShort("big.png", true);
+  server.setBadBytes("photo.jpg", true);
+  for (const char* name : {"big.png", "photo.jpg", "missing.png"}) {
+    const Outcome outcome = fetch(name);
+    EXPECT_EQ(outcome.image, nullptr) << name;
+    EXPECT_EQ(outcome.stage, WebImageStage::Finished) << name;
+    EXPECT_FALSE(outcome.error.empty()) << name;
+    EXPECT_FALSE(manager.cache().containsImageForKey(server.url(name))) << name;
+  }
+  EXPECT_EQ(fetch("no scheme").image, nullptr);
+}
+
+TEST_F(WebImageManagerTest, DecodesEveryGifFrameAndTheJpegOrientation) {
+  const Outcome gif = fetch("anim.gif");
+  ASSERT_NE(gif.image, nullptr);
+  ASSERT_EQ(gif.image->images().size(), 2u);
+  EXPECT_EQ(gif.image->images()[0]->pixelAt(3, 3) & 0xffffff00u, gif.image->images()[0]->pixelAt(0, 0) & 0xffffff00u);
+  EXPECT_NE(gif.image->images()[0]->pixelAt(0, 0), gif.image->images()[1]->pixelAt(0, 0));
+
+  const Outcome rotated = fetch("rotated.jpg");
+  ASSERT_NE(rotated.image, nullptr);
+  EXPECT_EQ(rotated.image->imageOrientation(), uikit::UIImageOrientation::Right);
+  EXPECT_EQ(rotated.image->size(), (uikit::CGSize{40, 60}));
+}
+
+TEST_F(WebImageManagerTest, ImageViewKeepsThePlaceholderWhenTheFetchFails) {
+  auto view = std::make_shared<uikit::UIImageView>();
+  auto placeholder = uikit::UIImage::imageWithColor(0, 255, 0, 255, {4, 4});
+  server.setBadBytes("red.png", true);
+  Outcome outcome;
+  manager.setImageWithURL(view, server.url("red.png"), placeholder, 0, nullptr, recordInto(outcome));
+  EXPECT_EQ(view->image(), placeholder);
+  waitFor(outcome);
+  EXPECT_EQ(outcome.image, nullptr);
+  EXPECT_EQ(view->image(), placeholder);
+}
+
+TEST_F(WebImageManagerTest, ANewerRequestForTheSameViewCancelsTheOlderOne) {
+  auto view = std::make_shared<uikit::UIImageView>();
+  server.setDelayMs("big.png", 300);
+  Outcome older;
+  Outcome newer;
+  manager.setImageWithURL(view, server.url("big.png"), nullptr, 0, nullptr, recordInto(older));
+  manager.setImageWithURL(view, server.url("red.png"), nullptr, 0, nullptr, recordInto(newer));
+  waitFor(newer);
+  waitFor(older);
+  EXPECT_EQ(older.stage, WebImageStage::Cancelled);
+  EXPECT_EQ(older.image, nullptr);
+  ASSERT_NE(newer.image, nullptr);
+  EXPECT_EQ(view->image(), newer.image);
+  EXPECT_FALSE(manager.cache().containsImageForKey(server.url("big.png")));
+}
+
+TEST_F(WebImageManagerTest, MemoryCostIsTheBitmapsAndDiskCostTheFiles) {
+  fetch("red.png");
+  fetch("photo.jpg");
+  EXPECT_EQ(manager.cache().memoryCache().totalCost(), (64 * 48 + 120 * 80) * 4);
+  const auto files = static_cast<std::int64_t>(server.bytesOf("red.png").size() + server.bytesOf("photo.jpg").size());
+  EXPECT_EQ(manager.cache().diskCache().totalCost(), files);
+  manager.cache().diskCache().removeAllObjects();
+  EXPECT_EQ(manager.cache().diskCache().totalCost(), 0);
+  EXPECT_TRUE(manager.cache().containsImageForKey(server.url("red.png")));
+}
+
+TEST_F(WebImageManagerTest, FileURLsAreReadFromDisk) {
+  const std::string path =
+      foundation::FileManager::appendingPathComponent(foundation::FileManager::documentsDirectory(), "a.png");
+  const std::string& bytes = server.bytesOf("red.png");
+  ASSERT_TRUE(foundation::FileManager::writeAtomically(path, foundation::Data(bytes.begin(), bytes.end())));
+  Outcome outcome;
+  manager.requestImageWithURL("file://" + path, 0, nullptr, recordInto(outcome));
+  waitFor(outcome);
+  ASSERT_NE(outcome.image, nullptr);
+  EXPECT_EQ(outcome.image->size(), (uikit::CGSize{64, 48}));
+}
+
+}  // namespace
