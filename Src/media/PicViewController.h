@@ -1,0 +1,145 @@
+#pragma once
+// PicViewController: the picture viewer. A full-screen, black, horizontally
+// paged screen showing one set of pictures (web addresses, local paths
+// inside the app's folders, or images) at their best fit: a single tap
+// closes it, a double tap zooms the page a step, the save control writes the
+// current picture to the photo album, a picture with a full-size version
+// offers it, and after its first second on screen it turns to landscape. It
+// can page on into neighbouring sets that the caller loads through
+// getPicArrayBlock. Its opening and closing grow the picture out of, and
+// shrink it back into, the caller's thumbnail (PicViewerAnimating).
+//
+// Closing cancels no server request of the app: the viewer starts none.
+//
+// Thread safety: main thread only.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Src/media/PicViewerCell.h"
+#include "Src/media/PictureViewerObject.h"
+#include "Src/ui/PicViewerAnimation.h"
+#include "platform/uikit/UICollectionView.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIViewController.h"
+
+class PicViewController : public uikit::UIViewController,
+                          public PicViewerAnimating,
+                          public uikit::UICollectionViewDataSource,
+                          public uikit::UICollectionViewDelegate {
+ public:
+  static constexpr const char* kNibName = "PicViewController";
+  static constexpr const char* kSaveFailedMessage = "保存失败";
+  static constexpr const char* kSavedMessage = "保存成功";
+  static constexpr const char* kNotLoadedMessage = "图片还未加载完成";
+  static constexpr double kPageGap = PicViewerCell::kPageGap;
+  static constexpr double kNeighbourRequestDelay = 0.3;
+  static constexpr double kRotationUnlockDelay = 1.0;
+  static constexpr double kFailedCloseDelay = 1.0;
+  static constexpr double kGrowDuration = 0.3;
+  static constexpr double kOfferMinimumKilobytes = 10;
+  static constexpr unsigned long kUnlockedOrientations = 26;
+
+  using GetPicArrayBlock = std::function<void(const PictureViewerObjectPtr& set, bool isPre, bool isInit)>;
+
+  // Made from the interface file "PicViewController".
+  static std::shared_ptr<PicViewController> create();
+
+  PictureViewerObjectPtr curPicObj;
+  int32_t startIndex = 0;
+  bool canDownload = false;
+  std::vector<PicViewerAnimationObjPtr> startImageViewsArray;
+  std::vector<PictureViewerObjectPtr> allDataArray;
+  std::vector<PictureViewerObjectPtr> originAllDataArray;
+  GetPicArrayBlock getPicArrayBlock;
+  std::function<void()> goBackBlock;
+  int32_t pageIndexCurrent = 0;
+  int32_t pageIndexLast = 0;
+  std::optional<uikit::NSIndexPath> currentIndexPath;
+  bool leftRightSlider = true;
+  bool stateBarDisplay = true;
+  bool autoRotate = false;
+  unsigned long supportedInterfaceOri = uikit::UIInterfaceOrientationMaskPortrait;
+
+  float nowWidth() const { return nowWidth_; }
+  // Stores the width plus the gap between pages.
+  void setNowWidth(float width) { nowWidth_ = width + static_cast<float>(kPageGap); }
+  float nowHeight = 0;
+
+  // Views of the interface file.
+  std::shared_ptr<uikit::UICollectionView> collectionView;
+  std::shared_ptr<uikit::UILabel> indexLabel;
+  std::shared_ptr<uikit::UILabel> allLabel;
+  uikit::UIViewPtr originalBgView;
+  std::shared_ptr<uikit::UILabel> originalLabel;
+  uikit::UIViewPtr downloadBgView;
+
+  void viewDidLoad() override;
+  void didReceiveMemoryWarning() override;
+  bool shouldAutorotate() const override { return autoRotate; }
+  unsigned long supportedInterfaceOrientations() const override { return supportedInterfaceOri; }
+  bool prefersStatusBarHidden() const override { return !stateBarDisplay; }
+  uikit::UIStatusBarStyle preferredStatusBarStyle() const override;
+
+  void handleTheViewAfterGetPicArrayDataFromServerWithObj(const PictureViewerObjectPtr& set,
+                                                          const std::vector<std::string>& picArray, bool isPre,
+                                                          bool isInit);
+  int32_t getCurrentPageIndex() const;
+  std::shared_ptr<PicViewerCell> getCurrentCell() const;
+  void handleWhenGoBack();
+  void delayShowFailedWithText(const std::string& text);
+  // The frame at which a big picture first rests on the screen.
+  static uikit::CGRect getBigImageLastFrameWithImage(const uikit::UIImagePtr& image);
+  void goToDownload();
+  // The phone turned: landscape left and right count as landscape.
+  void handleViewSizeIsLandscape(bool isLandscape);
+  void handleTheStateBarAnimationDur(float duration, bool display);
+
+  // PicViewerAnimating.
+  void startShowWithAnimationInContainerView(const uikit::UIViewPtr& containerView) override;
+  void endShowWithAnimationInContainerView(const uikit::UIViewPtr& containerView) override;
+
+  // Collection data source and delegate.
+  long numberOfSectionsInCollectionView(uikit::UICollectionView&) override;
+  long collectionViewNumberOfItemsInSection(uikit::UICollectionView&, long section) override;
+  uikit::UICollectionViewCellPtr collectionViewCellForItemAtIndexPath(uikit::UICollectionView&,
+                                                                      const uikit::NSIndexPath& indexPath) override;
+  void scrollViewDidScroll(uikit::UIScrollView&) override;
+  void scrollViewDidEndDecelerating(uikit::UIScrollView&) override;
+
+  // The full-size offer of the page (tapping it chooses the full size).
+  void chooseOriginalImage();
+
+ private:
+  PicViewController() = default;
+  std::weak_ptr<PicViewController> weakSelf();
+  void initCollectView();
+  void initGestures();
+  void initDownloadView();
+  void initOriginalInfoArray();
+  void handleTheDataAndViewWithObj(const PictureViewerObjectPtr& set, bool isInit);
+  void handleTheOriginalViewWhenTurnPage();
+  void handleTheNextOrPreObjToDisplayWithCurrentObj(const PictureViewerObjectPtr& set, bool isPre);
+  PictureViewerObjectPtr neighbourOf(const PictureViewerObjectPtr& set, bool isPre) const;
+  std::string getURLWithIndex(long row, const PictureViewerObjectPtr& set) const;
+  int32_t pageIndexOf(double offset) const;
+  void showToast(const std::string& text);
+  void growFromThumbnail(const PicViewerAnimationObjPtr& start, const uikit::UIImagePtr& image);
+
+  float nowWidth_ = 0;
+};
+
+// Opens the picture viewer over the root navigation controller.
+class PicViewerFun {
+ public:
+  // watchPictureWithTitle:andDataArray:andStartIndex:andIsLocalImage:
+  // andOriginalInfoArray:andStartImageViewsArray:andCanDownload:. Pictures
+  // are addresses; nothing opens for none.
+  static std::shared_ptr<PicViewController> watchPictureWithTitle(
+      const std::string& title, const std::vector<std::string>& dataArray, int32_t startIndex, bool isLocalImage,
+      const foundation::Value& originalInfoArray, const std::vector<PicViewerAnimationObjPtr>& startImageViewsArray,
+      bool canDownload);
+};
