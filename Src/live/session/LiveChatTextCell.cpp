@@ -44,7 +44,23 @@ void registerNib() {
 LiveChatBaseCell::LiveChatBaseCell(const std::string& reuseIdentifier)
     : uikit::UITableViewCell(uikit::UITableViewCellStyle::Default, reuseIdentifier) {}
 
-void LiveChatBaseCell::setMessageModel(std::shared_ptr<MessageModel> model) { messageModel_ = std::move(model); }
+void LiveChatBaseCell::setMessageModel(std::shared_ptr<MessageModel> model) {
+  messageModel_ = std::move(model);
+  showSendStatus();
+}
+
+void LiveChatBaseCell::showSendStatus() {
+  const bool mine = messageModel_ && messageModel_->isSender;
+  const int status = mine ? messageModel_->messageStatus() : vqsdk::VQMessageStatusSuccessed;
+  if (actView) {
+    if (status == vqsdk::VQMessageStatusDelivering) {
+      actView->startAnimating();
+    } else {
+      actView->stopAnimating();
+    }
+  }
+  if (retryButton) retryButton->setHidden(status != vqsdk::VQMessageStatusFailed);
+}
 
 void LiveChatBaseCell::retryButtonPressed() {
   uikit::RouterUserInfo info;

@@ -3,7 +3,9 @@
 // the activity area (a background view holding the sending indicator and
 // the resend button); a tap on the resend button raises the router event
 // kLiveResendButtonTapEventName with the cell under kLiveShouldResendCell,
-// which climbs the responder chain to the room chat. LiveChatTextCell, laid
+// which climbs the responder chain to the room chat. For a message sent
+// from this device the indicator turns while it is delivered and the resend
+// button shows once the send has failed. LiveChatTextCell, laid
 // out by the nib "LiveChatTextCell", shows the model's coloured row text in
 // a label without line limit and places the activity area where the text
 // ends.
@@ -35,6 +37,8 @@ class LiveChatBaseCell : public uikit::UITableViewCell {
  protected:
   // Connects the resend button's tap; called once the layout is in place.
   void connectRetryButton();
+  // The activity area for the model's send status.
+  void showSendStatus();
 
  private:
   std::shared_ptr<MessageModel> messageModel_;

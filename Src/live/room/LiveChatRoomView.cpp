@@ -1,0 +1,511 @@
+#include "Src/live/room/LiveChatRoomView.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "Src/core/MessagingSession.h"
+#include "Src/core/SharedInstance.h"
+#include "Src/core/UserManager.h"
+#include "Src/core/goToVC.h"
+#include "Src/core/data/OtherUserObj.h"
+#include "Src/live/session/BadWordsManager.h"
+#include "Src/live/session/EmojiTextCodes.h"
+#include "Src/live/session/LiveSessionSettings.h"
+#include "Src/live/session/VelqMacroFile.h"
+#include "engine/client/VQChatManager.h"
+#include "engine/client/VQConversation.h"
+#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UINib.h"
+
+namespace {
+
+using foundation::Value;
+
+constexpr const char* kMessageQueueLabel = "live.chatroom.messages";
+constexpr int kChatRoomType = vqsdk::VQChatTypeChatRoom;
+
+// The nib: the root view holding the chat table.
+void registerNib() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    uikit::UINib::registerNib<LiveChatRoomView>(LiveChatRoomView::kNibName, [](LiveChatRoomView& owner) {
+      auto root = std::make_shared<uikit::UIView>(owner.bounds());
+      auto table = std::make_shared<uikit::UITableView>(owner.bounds());
+      table->setSeparatorStyle(uikit::UITableViewCellSeparatorStyle::None);
+      root->addSubview(table);
+      owner.tableView = table;
+      return std::vector<uikit::UIViewPtr>{root};
+    });
+  });
+}
+
+// The notice text of a host stream state; nothing for the states that send
+// nothing.
+std::optional<std::string> streamStateText(int state) {
+  switch (state) {
+    case 1: return "主播正在连接中...";
+    case 2: return "大家坐好，直播已经开始";
+    case 6: return "主播的网络出了点问题，请耐心等待";
+    case 11: return "主播的手机开小差去了，大家先听听声音，画面稍后放送";
+    case 12: return "主播的手机开小差回来了，画面继续放送";
+    case 50: return "主播已经离开了房间";
+    case 3:
+    case 4:
+    case 10: return std::nullopt;
+    default: return std::string();
+  }
+}
+
+std::string formatted(const char* format, const std::string& value) {
+  const int size = std::snprintf(nullptr, 0, format, value.c_str());
+  std::string text(static_cast<size_t>(size), '\0');
+  std::snprintf(text.data(), text.size() + 1, format, value.c_str());
+  return text;
+}
+
+}  // namespace
+
+std::shared_ptr<LiveChatRoomView> LiveChatRoomView::create(const uikit::CGRect& frame,
+                                                           std::shared_ptr<vqsdk::VQClient> client) {
+  auto view = std::make_shared<LiveChatRoomView>(frame, client ? std::move(client) : vqsdk::VQClient::sharedClient());
+  view->setUp();
+  return view;
+}
+
+LiveChatRoomView::LiveChatRoomView(const uikit::CGRect& frame, std::shared_ptr<vqsdk::VQClient> client)
+    : uikit::UIView(frame), client_(std::move(client)) {
+  const LiveSessionSettings settings = LiveSessionSettings::fromEnvironment();
+  giftCheckText_ = settings.giftCheckText;
+  administratorName_ = settings.administratorName;
+}
+
+LiveChatRoomView::~LiveChatRoomView() {
+  if (!registered_) return;
+  if (auto chat = client_->chatManager()) chat->removeDelegate(this);
+  if (auto rooms = client_->roomManager()) rooms->removeDelegate(this);
+}
+
+std::weak_ptr<LiveChatRoomView> LiveChatRoomView::weakSelf() {
+  return std::static_pointer_cast<LiveChatRoomView>(shared_from_this());
+}
+
+void LiveChatRoomView::setUp() {
+  setBackgroundColor(uikit::UIColor::clearColor());
+  registerNib();
+  const auto views = uikit::UINib::loadNibNamed(kNibName, *this);
+  if (!views.empty()) {
+    customView = views.front();
+    customView->setFrame(bounds());
+    customView->setBackgroundColor(uikit::UIColor::clearColor());
+    addSubview(customView);
+  }
+  tempLabel_ = std::make_shared<uikit::UILabel>();
+  tempLabel_->setNumberOfLines(0);
+  if (auto table = tableView.lock()) {
+    table->registerClass([](const std::string& identifier) { return LiveChatTextCell::create(identifier); }, kCellIdentifier);
+    auto self = std::static_pointer_cast<LiveChatRoomView>(shared_from_this());
+    table->setDataSource(self);
+    table->setDelegate(self);
+    table->setBackgroundColor(uikit::UIColor::clearColor());
+  }
+}
+
+void LiveChatRoomView::layoutSubviews() {
+  if (customView) customView->setFrame(bounds());
+  if (auto table = tableView.lock()) table->setFrame(bounds());
+  uikit::UIView::layoutSubviews();
+}
+
+std::string LiveChatRoomView::chatterName() const {
+  std::lock_guard lock(nameMutex_);
+  return chatterName_;
+}
+
+// --- life ---
+
+void LiveChatRoomView::setUpChatWithRelatedInfo(const std::shared_ptr<LiveObj>& room) {
+  if (!room) return;
+  chatType = kChatRoomType;
+  liveObj = room;
+  {
+    std::lock_guard lock(nameMutex_);
+    chatterName_ = room->roomId;
+  }
+  joinRoomTime = room->nowTime;
+  isPlayer_ = !room->isLiver;
+  measureWidth_ = bounds().size.width - kRowSideSpace;
+  messageQueue_ = foundation::DispatchQueue::createSerial(kMessageQueueLabel);
+  if (auto chat = client_->chatManager()) {
+    conversation = chat->getConversation(room->roomId, vqsdk::VQConversationTypeChatRoom, true);
+    chat->addDelegate(std::static_pointer_cast<LiveChatRoomView>(shared_from_this()), nullptr);
+  }
+  if (auto rooms = client_->roomManager()) {
+    rooms->addDelegate(std::static_pointer_cast<LiveChatRoomView>(shared_from_this()), nullptr);
+  }
+  registered_ = true;
+  startToJoinChatRoom();
+  layoutIfNeeded();
+  for (const auto& notice : room->sysMsgArray.arrayValue()) {
+    displaySystemMessageWithType(100, notice["text"].stringValue(), notice["url"].stringValue(), false);
+  }
+}
+
+void LiveChatRoomView::startToJoinChatRoom() {
+  if (chatType != kChatRoomType) return;
+  const std::uint64_t attempt = joinAttempt_;
+  auto weak = weakSelf();
+  foundation::DispatchQueue::global()->async([weak, attempt] {
+    if (auto self = weak.lock()) self->joinChatRoom(attempt);
+  });
+}
+
+void LiveChatRoomView::joinChatRoom(std::uint64_t attempt) {
+  const std::string room = chatterName();
+  if (room.empty()) return;
+  vqsdk::VQErrorPtr error;
+  const auto rooms = client_->roomManager();
+  if (rooms) rooms->joinChatroom(room, error);
+  if (rooms && !error) return;
+  auto weak = weakSelf();
+  foundation::DispatchQueue::main()->async([weak, attempt] {
+    auto self = weak.lock();
+    // A destroyed view asks for nothing more.
+    if (!self || attempt != self->joinAttempt_ || self->chatterName().empty()) return;
+    if (auto session = SharedInstance<MessagingSession>::get()) session->handleWhenAppLaunch();
+    foundation::DispatchQueue::main()->asyncAfter(kJoinRetrySeconds, [weak, attempt] {
+      auto view = weak.lock();
+      if (view && attempt == view->joinAttempt_) view->startToJoinChatRoom();
+    });
+  });
+}
+
+void LiveChatRoomView::destory() {
+  ++joinAttempt_;
+  if (conversation) conversation->markAllMessagesAsRead();
+  if (chatType == kChatRoomType) {
+    std::string room;
+    {
+      std::lock_guard lock(nameMutex_);
+      room = std::exchange(chatterName_, std::string());
+    }
+    auto client = client_;
+    foundation::DispatchQueue::global()->async([client, room] {
+      vqsdk::VQErrorPtr error;
+      if (auto rooms = client->roomManager()) rooms->leaveChatroom(room, error);
+    });
+  }
+  if (registered_) {
+    if (auto chat = client_->chatManager()) chat->removeDelegate(this);
+    if (auto rooms = client_->roomManager()) rooms->removeDelegate(this);
+    registered_ = false;
+  }
+  conversation = nullptr;
+}
+
+// --- sending ---
+
+bool LiveChatRoomView::checkCanTalk() const {
+  const auto user = UserManager::sharedInstance()->loginUser();
+  const auto room = liveObj.lock();
+  return user && user->can_talk && room && room->isMyCanTalkInThisRoom;
+}
+
+void LiveChatRoomView::showAlert(const std::string& title, const std::string& message) {
+  auto alert = std::make_shared<uikit::UIAlertView>(title, message, nullptr, kAlertButton, std::vector<std::string>{});
+  alert->show();
+}
+
+void LiveChatRoomView::sendTextMessageWithText(const std::string& text) {
+  if (!checkCanTalk()) {
+    showAlert(kTalkBannedTitle, "");
+    return;
+  }
+  if (const auto word = BadWordsManager::sharedInstance()->handleCanSendWithSendText(text)) {
+    showAlert(kBadWordTitle, formatted(kBadWordMessageFormat, *word));
+    return;
+  }
+  sendTextMessageWithText(Value(text), VelqMacroFile::createExtWithIsNeedUserInfo(true, false, RoomMessageTypeChat, Value()));
+}
+
+void LiveChatRoomView::sendPraiseMessageWithText(const std::string& text, bool isNoNeedShow,
+                                                 const std::optional<std::string>& praiseHeartImageId) {
+  Value detail = Value::makeDictionary();
+  if (praiseHeartImageId) detail.setObject(*praiseHeartImageId, extPraiseInfoPraiseId);
+  sendTextMessageWithText(Value(text),
+                          VelqMacroFile::createExtWithIsNeedUserInfo(true, isNoNeedShow, RoomMessageTypePraise, detail));
+}
+
+void LiveChatRoomView::sendGiftMessageWithDetailInfo(const Value& detailInfo) {
+  sendTextMessageWithText(Value(""),
+                          VelqMacroFile::createExtWithIsNeedUserInfo(true, false, RoomMessageTypeGift, detailInfo));
+}
+
+void LiveChatRoomView::accordingLiveStreamStateToSendSystemMessageWithType(int state) {
+  if (const auto text = streamStateText(state)) displaySystemMessageWithType(state, *text, "", true);
+}
+
+void LiveChatRoomView::displaySystemMessageWithType(int type, const std::string& msg, const std::string& goToURL,
+                                                    bool isNeedSend) {
+  Value detail = Value::makeDictionary();
+  detail.setObject(static_cast<std::int32_t>(type), extSysMsgSysType);
+  if (!goToURL.empty()) detail.setObject(goToURL, extSysMsgGoToURL);
+  const Value ext = VelqMacroFile::createExtWithIsNeedUserInfo(false, false, RoomMessageTypeSystem, detail);
+  if (isNeedSend) {
+    sendTextMessageWithText(Value(msg), ext);
+    return;
+  }
+  if (!conversation) return;
+  auto message = std::make_shared<vqsdk::VQMessage>(conversation->conversationId(), kLocalSystemRowSender,
+                                                    kLocalSystemRowReceiver,
+                                                    std::make_shared<vqsdk::VQTextMessageBody>(msg), ext);
+  message->setDirection(vqsdk::VQMessageDirectionReceive);
+  message->setChatType(kChatRoomType);
+  addMessageToDataSource(message);
+}
+
+void LiveChatRoomView::sendTextMessageWithText(const Value& text, const Value& ext) {
+  if (!conversation) return;
+  const std::string typed = text.isString() ? text.stringValue() : std::string();
+  auto message = std::make_shared<vqsdk::VQMessage>(
+      conversation->conversationId(), client_->currentUsername(), conversation->conversationId(),
+      std::make_shared<vqsdk::VQTextMessageBody>(EmojiTextCodes::convertToTextCodes(typed)), ext);
+  message->setChatType(static_cast<int>(chatType));
+  sendMessageWithMessage(message);
+}
+
+void LiveChatRoomView::sendMessageWithMessage(const vqsdk::VQMessagePtr& message) {
+  if (auto chat = client_->chatManager()) chat->asyncSendMessage(message, nullptr, nullptr);
+  addMessageToDataSource(message);
+}
+
+// --- receiving ---
+
+void LiveChatRoomView::didReceiveMessages(const vqsdk::VQMessageArray& messages) {
+  for (const auto& message : messages) {
+    // A message from before the join is skipped alone; the rest of its
+    // batch is still shown.
+    if (!message || message->timestamp() < joinRoomTime) continue;
+    if (!conversation || message->conversationId() != conversation->conversationId()) continue;
+    addMessageToDataSource(message);
+  }
+}
+
+void LiveChatRoomView::didReceiveCmdMessages(const vqsdk::VQMessageArray& messages) {
+  const auto room = liveObj.lock();
+  if (!room || !conversation) return;
+  for (const auto& message : messages) {
+    if (!message || message->timestamp() < joinRoomTime) continue;
+    if (message->conversationId() != conversation->conversationId()) continue;
+    // The engine's sender decides, never a name inside the extension.
+    if (message->from() != administratorName_) continue;
+    if (message->ext()[chatCmdSysMessageId].stringValue() != room->liverUid) continue;
+    handleRoomCommand(*message, *room);
+  }
+}
+
+void LiveChatRoomView::handleRoomCommand(const vqsdk::VQMessage& message, LiveObj& room) {
+  const Value ext = message.ext();
+  switch (ext[chatCmdSysMessageType].intValue()) {
+    case ChatCommandRoomTalkBan: {
+      const Value& person = ext[chatCmdSysMessageDataKey];
+      const bool mayTalk = ext[chatCmdSysMessageDataNum].boolValue();
+      const auto user = UserManager::sharedInstance()->loginUser();
+      if (user && person[extUserInfoUid].stringValue() == user->uid) room.isMyCanTalkInThisRoom = mayTalk;
+      const std::string name = person[extUserInfoNickName].stringValue();
+      displaySystemMessageWithType(100,
+                                   mayTalk ? formatted("'%s'被管理员解禁，重新获得发言的权利", name)
+                                           : formatted("'%s'被管理员禁言了", name),
+                                   "", false);
+      break;
+    }
+    case ChatCommandLiveOver:
+      if (!room.isLiver) raise(Router_LeavePlayLiveRoom, ext);
+      break;
+    case ChatCommandViewerCount:
+      room.viewerNum = ext[chatCmdSysMessageDataNum].integerValue();
+      raise(Router_WatchNumChange);
+      break;
+    case ChatCommandTopContributors:
+      room.richGuysArray = OtherUserObj::convertToOtherUserObjArrayWithExtUserInfoArray(ext[chatCmdSysMessageDataKey]);
+      raise(Router_RichGuysChange);
+      break;
+    case ChatCommandLiverIncome:
+      room.incomeOfLiver = ext[chatCmdSysMessageDataNum].integerValue();
+      raise(Router_IncomeOfLiverChange);
+      break;
+    default:
+      break;
+  }
+}
+
+void LiveChatRoomView::didMessageStatusChanged(const vqsdk::VQMessagePtr& message, const vqsdk::VQErrorPtr&) {
+  if (message) updateMessageStatus(message);
+}
+
+void LiveChatRoomView::addMessageToDataSource(const vqsdk::VQMessagePtr& message) {
+  if (!messageQueue_ || !message) return;
+  auto weak = weakSelf();
+  messageQueue_->async([weak, message] {
+    auto self = weak.lock();
+    if (!self) return;
+    auto models = self->formatMessages({message});
+    foundation::DispatchQueue::main()->async([weak, models = std::move(models)] {
+      if (auto view = weak.lock()) view->displayInTableViewWithMessageModelArray(models);
+    });
+  });
+}
+
+std::vector<std::shared_ptr<MessageModel>> LiveChatRoomView::formatMessages(const vqsdk::VQMessageArray& messages) {
+  std::vector<std::shared_ptr<MessageModel>> shown;
+  for (const auto& message : messages) {
+    auto model = std::make_shared<MessageModel>(message);
+    if (model->bodyType() != vqsdk::VQMessageBodyTypeText) continue;
+    handleTheDisplayRelatedWithMessageModel(*model, isPlayer_);
+    handlePraiseAndGiftRelatedWithMessageModel(*model);
+    if (model->isNeedShow) shown.push_back(std::move(model));
+  }
+  return shown;
+}
+
+void LiveChatRoomView::handleTheDisplayRelatedWithMessageModel(MessageModel& model, bool isPlayer) {
+  model.isNeedShow = !model.message()->ext()[extMesIsNoNeedShow].boolValue();
+  if (!model.isNeedShow) return;
+  VelqMacroFile::handelMessageModelAttrBodyWithModel(model, isPlayer);
+  handleMessageModelDisplaySizeWithModel(model);
+}
+
+void LiveChatRoomView::handleMessageModelDisplaySizeWithModel(MessageModel& model) {
+  if (model.attrBody) tempLabel_->setAttributedText(*model.attrBody);
+  const uikit::CGSize fitted = tempLabel_->sizeThatFits({measureWidth_, kMeasureHeight});
+  model.cellHeight = fitted.height + kRowHeightPadding;
+  model.attrBodyTextWidth = fitted.width + kRowWidthPadding;
+}
+
+void LiveChatRoomView::handlePraiseAndGiftRelatedWithMessageModel(MessageModel& model) {
+  const Value ext = model.message()->ext();
+  const Value& detail = ext[extMsgDetailInfo];
+  switch (ext[extMsgType].intValue()) {
+    case RoomMessageTypePraise: {
+      Value info = Value::makeDictionary();
+      info.setObject(VelqMacroFile::accordPraiseHeartImageIdCreateImageName(detail[extPraiseInfoPraiseId].stringValue()),
+                     Router_ShowPraiseHeart);
+      raise(Router_ShowPraiseHeart, info);
+      break;
+    }
+    case RoomMessageTypeGift: {
+      const bool genuine = detail["temp"].isString() &&
+                           detail["temp"].stringValue() == VelqMacroFile::giftCheckValueWithDetail(detail, giftCheckText_);
+      if (!genuine) {
+        model.isNeedShow = false;
+        break;
+      }
+      raise(detail["type"].intValue() != 0 ? Router_ShowBigGift : Router_ShowSmallGift, ext);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void LiveChatRoomView::raise(const std::string& name, const Value& values) {
+  auto weak = weakSelf();
+  foundation::DispatchQueue::main()->async([weak, name, values] {
+    auto self = weak.lock();
+    if (!self) return;
+    uikit::RouterUserInfo info;
+    info.values = values;
+    if (uikit::UIResponder* next = self->nextResponder()) next->routerEventWithName(name, info);
+  });
+}
+
+void LiveChatRoomView::displayInTableViewWithMessageModelArray(const std::vector<std::shared_ptr<MessageModel>>& models) {
+  if (models.empty()) return;
+  auto table = tableView.lock();
+  std::vector<uikit::NSIndexPath> paths;
+  for (size_t i = 0; i < models.size(); ++i) {
+    paths.push_back(uikit::NSIndexPath::indexPathForRow(static_cast<long>(dataArray.size() + i), 0));
+  }
+  dataArray.insert(dataArray.end(), models.begin(), models.end());
+  if (!table) return;
+  table->beginUpdates();
+  table->insertRowsAtIndexPaths(paths, uikit::UITableViewRowAnimation::None);
+  table->endUpdates();
+  table->scrollToRowAtIndexPath(paths.back(), uikit::UITableViewScrollPosition::Bottom, true);
+}
+
+void LiveChatRoomView::updateMessageStatus(const vqsdk::VQMessagePtr& message) {
+  if (!messageQueue_ || message->ext()[extMesIsNoNeedShow].boolValue()) return;
+  auto weak = weakSelf();
+  messageQueue_->async([weak, message] {
+    auto self = weak.lock();
+    if (!self) return;
+    const auto current = self->conversation;
+    if (!current || message->conversationId() != current->conversationId()) return;
+    auto model = std::make_shared<MessageModel>(message);
+    if (model->bodyType() == vqsdk::VQMessageBodyTypeText) self->handleTheDisplayRelatedWithMessageModel(*model, self->isPlayer_);
+    foundation::DispatchQueue::main()->async([weak, model] {
+      auto view = weak.lock();
+      if (!view) return;
+      for (size_t row = 0; row < view->dataArray.size(); ++row) {
+        if (view->dataArray[row]->messageId() != model->messageId()) continue;
+        view->dataArray[row] = model;
+        if (auto table = view->tableView.lock()) {
+          table->reloadRowsAtIndexPaths({uikit::NSIndexPath::indexPathForRow(static_cast<long>(row), 0)},
+                                        uikit::UITableViewRowAnimation::None);
+        }
+        return;
+      }
+    });
+  });
+}
+
+void LiveChatRoomView::scrollToBottomWithAnimation(bool animated) {
+  auto table = tableView.lock();
+  if (dataArray.empty() || !table) return;
+  table->scrollToRowAtIndexPath(uikit::NSIndexPath::indexPathForRow(static_cast<long>(dataArray.size() - 1), 0),
+                                uikit::UITableViewScrollPosition::Bottom, animated);
+}
+
+void LiveChatRoomView::routerEventWithName(const std::string& eventName, const uikit::RouterUserInfo& userInfo) {
+  if (eventName != kLiveResendButtonTapEventName) return;
+  auto* cell = dynamic_cast<LiveChatBaseCell*>(userInfo.responder(kLiveShouldResendCell));
+  if (!cell || !cell->messageModel()) return;
+  const int status = cell->messageModel()->messageStatus();
+  if (status == vqsdk::VQMessageStatusPending || status == vqsdk::VQMessageStatusFailed) {
+    if (auto chat = client_->chatManager()) chat->asyncResendMessage(cell->messageModel()->message(), nullptr, nullptr);
+  }
+  auto table = tableView.lock();
+  if (!table) return;
+  if (const auto path = table->indexPathForCell(*cell)) {
+    table->reloadRowsAtIndexPaths({*path}, uikit::UITableViewRowAnimation::None);
+  }
+}
+
+// --- table ---
+
+long LiveChatRoomView::tableViewNumberOfRowsInSection(uikit::UITableView&, long) {
+  return static_cast<long>(dataArray.size());
+}
+
+uikit::UITableViewCellPtr LiveChatRoomView::tableViewCellForRowAtIndexPath(uikit::UITableView& table,
+                                                                          const uikit::NSIndexPath& path) {
+  auto cell = std::dynamic_pointer_cast<LiveChatTextCell>(table.dequeueReusableCellWithIdentifierForIndexPath(kCellIdentifier, path));
+  if (!cell) cell = LiveChatTextCell::create(kCellIdentifier);
+  if (path.row >= 0 && static_cast<size_t>(path.row) < dataArray.size()) cell->setMessageModel(dataArray[path.row]);
+  return cell;
+}
+
+double LiveChatRoomView::tableViewHeightForRowAtIndexPath(uikit::UITableView&, const uikit::NSIndexPath& path) {
+  if (path.row < 0 || static_cast<size_t>(path.row) >= dataArray.size()) return 0;
+  return dataArray[path.row]->cellHeight;
+}
+
+void LiveChatRoomView::tableViewDidSelectRowAtIndexPath(uikit::UITableView&, const uikit::NSIndexPath& path) {
+  if (path.row < 0 || static_cast<size_t>(path.row) >= dataArray.size()) return;
+  const Value ext = dataArray[path.row]->message()->ext();
+  if (!ext[extMsgUserInfo].isNull()) return;
+  const std::string link = ext[extMsgDetailInfo][extSysMsgGoToURL].stringValue();
+  if (ext[extMsgType].intValue() == RoomMessageTypeSystem && link.size() > kShortestLink) {
+    goToVC::sharedInstance()->goToActivityViewWithURL(link, std::nullopt);
+  }
+}

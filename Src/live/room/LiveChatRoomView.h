@@ -1,0 +1,136 @@
+#pragma once
+// LiveChatRoomView: the chat area of a live room and the room's one link to
+// the messaging engine. Bound to a room (setUpChatWithRelatedInfo), it joins
+// the room's chat room (retrying every 2 s, each retry preceded by a request
+// for an engine log-in, until a join succeeds or the view is destroyed),
+// sends chat, praise, gift and system messages and echoes them at once,
+// formats received room messages into rows on a serial queue of its own,
+// checks gift announcements, applies the room's administrator commands and
+// raises router events for the room overlay. destory leaves the room.
+//
+// Room commands count only when the engine message's real sender is the
+// service's administrator account (a setting, "admin" by default) and the
+// command names this room's host.
+//
+// Thread safety: main thread only, except the row formatting, which runs on
+// the view's message queue.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Src/core/data/LiveObj.h"
+#include "Src/live/session/LiveChatTextCell.h"
+#include "Src/live/session/MessageModel.h"
+#include "engine/client/VQChatManagerDelegate.h"
+#include "engine/client/VQChatroomManager.h"
+#include "engine/client/VQClient.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UITableView.h"
+
+class LiveChatRoomView : public uikit::UIView,
+                         public uikit::UITableViewDataSource,
+                         public uikit::UITableViewDelegate,
+                         public vqsdk::VQChatManagerDelegate,
+                         public vqsdk::VQChatroomManagerDelegate {
+ public:
+  static constexpr const char* kNibName = "LiveChatRoomView";
+  static constexpr const char* kCellIdentifier = "LiveChatTextIdentifier";
+  static constexpr double kJoinRetrySeconds = 2.0;
+  // Rows are measured this much narrower than the view, in a box this tall.
+  static constexpr double kRowSideSpace = 35;
+  static constexpr double kMeasureHeight = 1000;
+  static constexpr double kRowHeightPadding = 5;
+  // The activity area starts this far past the measured text.
+  static constexpr double kRowWidthPadding = 5 + 3;
+  // Only links longer than this open from a system row.
+  static constexpr size_t kShortestLink = 5;
+  static constexpr const char* kTalkBannedTitle = "你已被禁言了，";
+  static constexpr const char* kAlertButton = "确定";
+  static constexpr const char* kBadWordTitle = "提示";
+  static constexpr const char* kBadWordMessageFormat = "抱歉，您输入的内容包含敏感词“%s”，无法进行发送。";
+
+  // A view over the app's engine client, or over the given one.
+  static std::shared_ptr<LiveChatRoomView> create(const uikit::CGRect& frame = {},
+                                                  std::shared_ptr<vqsdk::VQClient> client = nullptr);
+  explicit LiveChatRoomView(const uikit::CGRect& frame, std::shared_ptr<vqsdk::VQClient> client);
+  ~LiveChatRoomView() override;
+
+  void layoutSubviews() override;
+
+  // --- life ---
+  void setUpChatWithRelatedInfo(const std::shared_ptr<LiveObj>& liveObj);
+  void startToJoinChatRoom();
+  void destory();
+
+  // --- sending ---
+  void sendTextMessageWithText(const std::string& text);
+  void sendPraiseMessageWithText(const std::string& text, bool isNoNeedShow, const std::optional<std::string>& praiseHeartImageId);
+  void sendGiftMessageWithDetailInfo(const foundation::Value& detailInfo);
+  void accordingLiveStreamStateToSendSystemMessageWithType(int state);
+  void displaySystemMessageWithType(int type, const std::string& msg, const std::string& goToURL, bool isNeedSend);
+  void sendTextMessageWithText(const foundation::Value& text, const foundation::Value& ext);
+  void sendMessageWithMessage(const vqsdk::VQMessagePtr& message);
+  bool checkCanTalk() const;
+
+  // --- receiving and display ---
+  void didReceiveMessages(const vqsdk::VQMessageArray& messages) override;
+  void didReceiveCmdMessages(const vqsdk::VQMessageArray& messages) override;
+  void didMessageStatusChanged(const vqsdk::VQMessagePtr& message, const vqsdk::VQErrorPtr& error) override;
+  void addMessageToDataSource(const vqsdk::VQMessagePtr& message);
+  void updateMessageStatus(const vqsdk::VQMessagePtr& message);
+  void scrollToBottomWithAnimation(bool animated);
+
+  // Resend events from the rows; every other event ends here.
+  void routerEventWithName(const std::string& eventName, const uikit::RouterUserInfo& userInfo) override;
+
+  // --- table ---
+  long tableViewNumberOfRowsInSection(uikit::UITableView&, long section) override;
+  uikit::UITableViewCellPtr tableViewCellForRowAtIndexPath(uikit::UITableView&, const uikit::NSIndexPath&) override;
+  double tableViewHeightForRowAtIndexPath(uikit::UITableView&, const uikit::NSIndexPath&) override;
+  void tableViewDidSelectRowAtIndexPath(uikit::UITableView&, const uikit::NSIndexPath&) override;
+
+  uikit::UIViewPtr customView;
+  std::weak_ptr<uikit::UITableView> tableView;
+  std::vector<std::shared_ptr<MessageModel>> dataArray;
+  std::int64_t chatType = 0;
+  vqsdk::VQConversationPtr conversation;
+  std::weak_ptr<LiveObj> liveObj;
+  std::int64_t joinRoomTime = 0;
+  // The room id while the view belongs to a room; empty once leaving began.
+  std::string chatterName() const;
+
+ private:
+  void setUp();
+  void joinChatRoom(std::uint64_t attempt);
+  // Formatting steps, on the message queue.
+  std::vector<std::shared_ptr<MessageModel>> formatMessages(const vqsdk::VQMessageArray& messages);
+  void handleTheDisplayRelatedWithMessageModel(MessageModel& model, bool isPlayer);
+  void handleMessageModelDisplaySizeWithModel(MessageModel& model);
+  void handlePraiseAndGiftRelatedWithMessageModel(MessageModel& model);
+  void displayInTableViewWithMessageModelArray(const std::vector<std::shared_ptr<MessageModel>>& models);
+  // Raises a router event from this view to its next responder (main queue).
+  void raise(const std::string& name, const foundation::Value& values = foundation::Value());
+  void handleRoomCommand(const vqsdk::VQMessage& message, LiveObj& room);
+  void showAlert(const std::string& title, const std::string& message);
+  std::weak_ptr<LiveChatRoomView> weakSelf();
+
+  std::shared_ptr<vqsdk::VQClient> client_;
+  std::shared_ptr<foundation::DispatchQueue> messageQueue_;
+  // Measures rows on the message queue only.
+  std::shared_ptr<uikit::UILabel> tempLabel_;
+  double measureWidth_ = 0;
+  bool isPlayer_ = true;
+  std::string giftCheckText_;
+  std::string administratorName_;
+  // Bumped by destory: a scheduled join retry runs only while it holds the
+  // value it was scheduled with.
+  std::uint64_t joinAttempt_ = 0;
+  mutable std::mutex nameMutex_;
+  std::string chatterName_;
+  bool registered_ = false;
+};

@@ -1,0 +1,363 @@
+#include "Src/live/room/LiveContainerView.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "Src/core/UserManager.h"
+#include "Src/core/goToVC.h"
+#include "Src/live/session/VelqMacroFile.h"
+#include "Src/ui/Common.h"
+#include "Src/ui/TimeFun.h"
+#include "platform/uikit/UICollectionViewLayout.h"
+#include "platform/uikit/UINib.h"
+#include "platform/uikit/UITapGestureRecognizer.h"
+
+namespace {
+
+using foundation::Value;
+using uikit::CGRectMake;
+
+constexpr double kBadgeCornerRadius = 5;
+constexpr double kCardCornerRadius = 8;
+constexpr double kShadeAlpha = 0.5;
+constexpr double kMillisecondsPerSecond = 1000;
+constexpr const char* kFollowMessageFormat = "%s关注了主播";
+
+// Layout of the overlay's nib, from the top left of the room.
+constexpr double kMargin = 10;
+constexpr double kTopBar = 25;
+constexpr double kCardHeight = 40;
+constexpr double kHeadSide = 36;
+constexpr double kFollowWidth = 44;
+constexpr double kBadgeHeight = 22;
+constexpr double kBadgeWidth = 110;
+constexpr double kStripWidth = 150;
+constexpr double kWatermarkWidth = 120;
+constexpr double kChatHeight = 200;
+constexpr double kChatRightSpace = 80;
+constexpr double kHeartWidth = 70;
+constexpr double kHeartHeight = 350;
+constexpr double kLanesHeight = 120;
+constexpr double kLanesAboveChat = 130;
+constexpr double kBottomBar = 60;
+constexpr double kSmallFont = 12;
+
+std::shared_ptr<uikit::UIView> shadedBadge(const uikit::CGRect& frame, double radius) {
+  auto badge = std::make_shared<uikit::UIView>(frame);
+  badge->setBackgroundColor(uikit::UIColor::colorWithRed(0, 0, 0, kShadeAlpha));
+  badge->layer()->setCornerRadius(radius);
+  return badge;
+}
+
+std::shared_ptr<uikit::UILabel> smallLabel(const uikit::CGRect& frame) {
+  auto label = std::make_shared<uikit::UILabel>(frame);
+  label->setFont(uikit::UIFont::systemFontOfSize(kSmallFont));
+  label->setTextColor(uikit::UIColor::whiteColor());
+  return label;
+}
+
+void registerNibs() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    uikit::UINib::registerNib<GiftPersonCVCell>(GiftPersonCVCell::kNibName, [](GiftPersonCVCell& owner) {
+      auto head = std::make_shared<uikit::UIImageView>(CGRectMake(0, 0, GiftPersonCVCell::kSide, GiftPersonCVCell::kSide));
+      head->setBackgroundColor(uikit::UIColor::colorWithRed(0.55, 0.7, 0.9, 1));
+      head->layer()->setCornerRadius(GiftPersonCVCell::kSide / 2);
+      auto badge = std::make_shared<uikit::UIImageView>(CGRectMake(GiftPersonCVCell::kSide - 14, GiftPersonCVCell::kSide - 14, 14, 14));
+      owner.personHeaderView = head;
+      owner.goldImageView = badge;
+      return std::vector<uikit::UIViewPtr>{head, badge};
+    });
+    uikit::UINib::registerNib<LiveContainerView>(LiveContainerView::kNibName, [](LiveContainerView& owner) {
+      const uikit::CGRect bounds = owner.bounds();
+      const double width = bounds.size.width;
+      const double height = bounds.size.height;
+      auto root = std::make_shared<uikit::UIView>(bounds);
+      root->setBackgroundColor(uikit::UIColor::clearColor());
+
+      auto card = shadedBadge(CGRectMake(kMargin, kTopBar, width - LiveContainerView::kCardSpace, kCardHeight),
+                              kCardCornerRadius);
+      auto head = std::make_shared<uikit::UIImageView>(CGRectMake(2, 2, kHeadSide, kHeadSide));
+      head->setBackgroundColor(uikit::UIColor::colorWithRed(0.95, 0.75, 0.45, 1));
+      head->layer()->setCornerRadius(kHeadSide / 2);
+      const double textWidth = width - LiveContainerView::kCardSpace - kHeadSide - kFollowWidth - 12;
+      auto name = smallLabel(CGRectMake(kHeadSide + 6, 3, textWidth, 17));
+      auto country = smallLabel(CGRectMake(kHeadSide + 6, 20, textWidth, 17));
+      country->setTextColor(uikit::UIColor::colorWithRed(0.85, 0.85, 0.85, 1));
+      auto follow = uikit::UIButton::buttonWithType(uikit::UIButtonType::Custom);
+      follow->setFrame(CGRectMake(width - LiveContainerView::kCardSpace - kFollowWidth - 4, 8, kFollowWidth, 24));
+      follow->setTitle("关注", uikit::UIControlStateNormal);
+      follow->setBackgroundColor(uikit::UIColor::colorWithRed(0.91, 0.65, 0.16, 1));
+      card->addSubview(head);
+      card->addSubview(name);
+      card->addSubview(country);
+      card->addSubview(follow);
+
+      auto watch = shadedBadge(CGRectMake(kMargin, kTopBar + kCardHeight + 6, kBadgeWidth, kBadgeHeight), kBadgeCornerRadius);
+      auto watchLabel = smallLabel(CGRectMake(6, 0, kBadgeWidth - 12, kBadgeHeight));
+      watch->addSubview(watchLabel);
+      auto income = shadedBadge(CGRectMake(kMargin, kTopBar + kCardHeight + 12 + kBadgeHeight, kBadgeWidth, kBadgeHeight),
+                                kBadgeCornerRadius);
+      auto incomeLabel = smallLabel(CGRectMake(6, 0, kBadgeWidth - 12, kBadgeHeight));
+      income->addSubview(incomeLabel);
+
+      auto strip = std::make_shared<uikit::UIView>(CGRectMake(width - kStripWidth - kMargin, kTopBar, kStripWidth, kCardHeight));
+      auto layout = std::make_shared<uikit::UICollectionViewFlowLayout>();
+      layout->setScrollDirection(uikit::UICollectionViewScrollDirection::Horizontal);
+      layout->setItemSize({GiftPersonCVCell::kSide, GiftPersonCVCell::kSide});
+      layout->setMinimumLineSpacing(4);
+      auto stripList = std::make_shared<uikit::UICollectionView>(CGRectMake(0, 2, kStripWidth, GiftPersonCVCell::kSide), layout);
+      strip->addSubview(stripList);
+
+      auto watermark = smallLabel(CGRectMake(width - kWatermarkWidth - kMargin, kTopBar + kCardHeight + 6, kWatermarkWidth, 34));
+      watermark->setNumberOfLines(0);
+      watermark->setTextAlignment(uikit::NSTextAlignment::Right);
+      watermark->setTextColor(uikit::UIColor::colorWithRed(1, 1, 1, 0.6));
+
+      const double chatTop = height - kBottomBar - kChatHeight;
+      auto chat = LiveChatRoomView::create(CGRectMake(0, chatTop, width - kChatRightSpace, kChatHeight), owner.client());
+      auto lanes = LiveSmallGiftView::create(CGRectMake(0, chatTop - kLanesAboveChat, LiveSmallGiftView::kLaneWidth, kLanesHeight));
+      auto hearts = std::make_shared<ParticleAnimationView>(
+          CGRectMake(width - kHeartWidth - kMargin, height - kBottomBar - kHeartHeight, kHeartWidth, kHeartHeight));
+      auto stage = LiveBigGiftView::create(bounds);
+
+      for (const uikit::UIViewPtr& view : std::vector<uikit::UIViewPtr>{card, watch, income, strip, watermark, chat,
+                                                                         lanes, hearts, stage}) {
+        root->addSubview(view);
+      }
+      owner.liveChatRoomView = chat;
+      owner.heartAnimationView = hearts;
+      owner.liveSmallGiftView = lanes;
+      owner.liveBigGiftView = stage;
+      owner.LiverBgView = card;
+      owner.liverUserHeaderView = head;
+      owner.liverNameLabel = name;
+      owner.liverCountryLabel = country;
+      owner.focusLiverBtn = follow;
+      owner.watchNumsbgView = watch;
+      owner.watchNumsLabel = watchLabel;
+      owner.incomeBgView = income;
+      owner.incomeNumsLabel = incomeLabel;
+      owner.giftPersonBgView = strip;
+      owner.giftPersonHeaderCV = stripList;
+      owner.waterMarkingLabel = watermark;
+      return std::vector<uikit::UIViewPtr>{root};
+    });
+  });
+}
+
+std::string withNumber(const char* format, long long number) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, number);
+  return text;
+}
+
+}  // namespace
+
+// --- strip cell ---
+
+std::shared_ptr<GiftPersonCVCell> GiftPersonCVCell::create() {
+  registerNibs();
+  auto cell = std::make_shared<GiftPersonCVCell>();
+  cell->setFrame(CGRectMake(0, 0, kSide, kSide));
+  for (const auto& view : uikit::UINib::loadNibNamed(kNibName, *cell)) cell->contentView()->addSubview(view);
+  return cell;
+}
+
+void GiftPersonCVCell::configureWithUserObj(const std::shared_ptr<OtherUserObj>& user, long index) {
+  personUid = user ? user->uid : std::string();
+  static constexpr const char* kBadges[] = {"live_icon_gold", "live_icon_silver", "live_icon_copper"};
+  if (auto badge = goldImageView.lock()) {
+    badge->setImage(index >= 0 && index < 3 ? uikit::UIImage::imageNamed(kBadges[index]) : nullptr);
+  }
+}
+
+// --- overlay ---
+
+std::shared_ptr<LiveContainerView> LiveContainerView::create(const uikit::CGRect& frame,
+                                                             std::shared_ptr<vqsdk::VQClient> client) {
+  return std::make_shared<LiveContainerView>(frame, client ? std::move(client) : vqsdk::VQClient::sharedClient());
+}
+
+LiveContainerView::LiveContainerView(const uikit::CGRect& frame, std::shared_ptr<vqsdk::VQClient> client)
+    : uikit::UIView(frame), client_(std::move(client)) {
+  setBackgroundColor(uikit::UIColor::clearColor());
+}
+
+LiveContainerView::~LiveContainerView() {
+  if (autoHeartTimer) autoHeartTimer->invalidate();
+}
+
+void LiveContainerView::setUpChatWithRelatedInfo(const std::shared_ptr<LiveObj>& room) {
+  if (!room) return;
+  liveObj = room;
+  registerNibs();
+  const auto views = uikit::UINib::loadNibNamed(kNibName, *this);
+  if (!views.empty()) {
+    customView = views.front();
+    customView->setFrame(bounds());
+    addSubview(customView);
+  }
+  if (auto chat = liveChatRoomView.lock()) chat->setUpChatWithRelatedInfo(room);
+  setUpLiverUserView(*room);
+  autoHeart();
+}
+
+void LiveContainerView::layoutSubviews() {
+  if (customView) customView->setFrame(bounds());
+  uikit::UIView::layoutSubviews();
+}
+
+void LiveContainerView::setUpLiverUserView(const LiveObj& room) {
+  if (auto name = liverNameLabel.lock()) name->setText(room.liverUser ? room.liverUser->username : std::string());
+  if (auto country = liverCountryLabel.lock()) country->setText(room.countryobj ? room.countryobj->name : std::string());
+  if (auto button = focusLiverBtn.lock()) {
+    button->layer()->setCornerRadius(kBadgeCornerRadius);
+    button->addTarget(this, [this](uikit::UIControl&) { doFocus(); }, uikit::UIControlEventTouchUpInside);
+  }
+  refreshTheFocusBtnState();
+  showWatchNum();
+  if (auto strip = giftPersonHeaderCV.lock()) {
+    strip->setBackgroundColor(uikit::UIColor::clearColor());
+    strip->registerClass([](const std::string&) { return GiftPersonCVCell::create(); }, GiftPersonCVCell::kIdentifier);
+    strip->setDataSource(std::static_pointer_cast<LiveContainerView>(shared_from_this()));
+  }
+  if (auto stripBackground = giftPersonBgView.lock()) stripBackground->setHidden(room.richGuysArray.empty());
+  showIncome();
+  if (auto badge = incomeBgView.lock()) {
+    const std::string host = room.liverUid;
+    badge->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>(
+        [host](uikit::UIGestureRecognizer&) { goToVC::sharedInstance()->goToRichGuysVCWithUid(host); }));
+  }
+  if (auto watermark = waterMarkingLabel.lock()) {
+    const std::string uid = room.liverUser ? room.liverUser->uid : room.liverUid;
+    const auto seconds = static_cast<foundation::TimeInterval>(room.nowTime / static_cast<std::int64_t>(kMillisecondsPerSecond));
+    watermark->setText("护照号:" + uid + "\n" + TimeFun::dateToStringMethor2(seconds));
+  }
+}
+
+void LiveContainerView::showWatchNum() {
+  const auto room = liveObj.lock();
+  if (auto label = watchNumsLabel.lock(); label && room) label->setText(withNumber("%lld人观看", room->viewerNum));
+}
+
+void LiveContainerView::showIncome() {
+  const auto room = liveObj.lock();
+  if (auto label = incomeNumsLabel.lock(); label && room) label->setText(withNumber("里程：%lld", room->incomeOfLiver));
+}
+
+void LiveContainerView::refreshTheFocusBtnState() {
+  const auto room = liveObj.lock();
+  auto button = focusLiverBtn.lock();
+  if (!room || !button) return;
+  if (room->isLiver || (room->liverUser && room->liverUser->is_focus)) {
+    uikit::CGRect frame = button->frame();
+    frame.size.width = 0;
+    button->setFrame(frame);
+    button->setHidden(true);
+  }
+}
+
+void LiveContainerView::doFocus() {
+  const auto room = liveObj.lock();
+  if (!room) return;
+  std::weak_ptr<LiveContainerView> weak = std::static_pointer_cast<LiveContainerView>(shared_from_this());
+  UserManager::sharedInstance()->doFocusWithObj(room->liverUser, focusLiverBtn.lock(), [weak](bool success) {
+    auto self = weak.lock();
+    if (!self || !success) return;
+    self->refreshTheFocusBtnState();
+    const auto user = UserManager::sharedInstance()->loginUser();
+    char text[256];
+    std::snprintf(text, sizeof text, kFollowMessageFormat, user ? user->username.c_str() : "");
+    if (auto chat = self->liveChatRoomView.lock()) chat->displaySystemMessageWithType(100, text, "", true);
+  });
+}
+
+void LiveContainerView::sendPraiseHeartMessage() {
+  auto hearts = heartAnimationView.lock();
+  auto chat = liveChatRoomView.lock();
+  if (!hearts || !chat) return;
+  chat->sendPraiseMessageWithText(kPraiseMessageText, hearts->isNoNeedShowMessagInView, hearts->heartImageId);
+  hearts->isNoNeedShowMessagInView = true;
+}
+
+void LiveContainerView::routerEventWithName(const std::string& eventName, const uikit::RouterUserInfo& userInfo) {
+  if (eventName == Router_LeavePlayLiveRoom) {
+    uikit::UIView::routerEventWithName(eventName, userInfo);
+  } else if (eventName == Router_WatchNumChange) {
+    showWatchNum();
+  } else if (eventName == Router_RichGuysChange) {
+    refreshRichGuys();
+  } else if (eventName == Router_IncomeOfLiverChange) {
+    showIncome();
+  } else if (eventName == Router_ShowPraiseHeart) {
+    if (auto hearts = heartAnimationView.lock()) hearts->showHeartWithImageName(userInfo.values[Router_ShowPraiseHeart].stringValue());
+  } else if (eventName == Router_ShowSmallGift) {
+    if (auto lanes = liveSmallGiftView.lock()) lanes->showWithExtDic(userInfo.values);
+  } else if (eventName == Router_ShowBigGift) {
+    if (auto stage = liveBigGiftView.lock()) stage->showWithExtDic(userInfo.values);
+  }
+}
+
+void LiveContainerView::refreshRichGuys() {
+  const auto room = liveObj.lock();
+  if (auto strip = giftPersonHeaderCV.lock()) {
+    strip->setContentOffset({0, strip->contentOffset().y});
+    strip->reloadData();
+  }
+  if (auto stripBackground = giftPersonBgView.lock()) stripBackground->setHidden(!room || room->richGuysArray.empty());
+}
+
+void LiveContainerView::handleWhenDisplayOrNot(bool shown) {
+  if (auto lanes = liveSmallGiftView.lock()) lanes->setHidden(!shown);
+}
+
+void LiveContainerView::theKeyboardIsHidden(bool hidden) {
+  if (auto hearts = heartAnimationView.lock()) hearts->setHidden(!hidden);
+}
+
+void LiveContainerView::destory() {
+  if (auto chat = liveChatRoomView.lock()) {
+    chat->destory();
+    chat->removeFromSuperview();
+  }
+  liveChatRoomView.reset();
+  if (autoHeartTimer) autoHeartTimer->invalidate();
+  autoHeartTimer = nullptr;
+}
+
+void LiveContainerView::autoHeart() {
+  const auto room = liveObj.lock();
+  if (!room || !room->isLiver) return;
+  std::weak_ptr<LiveContainerView> weak = std::static_pointer_cast<LiveContainerView>(shared_from_this());
+  autoHeartTimer = foundation::Timer::scheduledTimerWithTimeInterval(kAutoHeartSeconds, true, [weak](foundation::Timer&) {
+    if (auto self = weak.lock()) self->startShowAutoHeart();
+  });
+}
+
+void LiveContainerView::startShowAutoHeart() {
+  const auto room = liveObj.lock();
+  if (!room || room->viewerNum <= 0) return;
+  const int draw = Common::getRandomNumber(0, kAutoHeartDrawMax);
+  if (draw > kAutoHeartLast) return;
+  if (auto hearts = heartAnimationView.lock()) {
+    hearts->showHeartWithImageName(VelqMacroFile::accordPraiseHeartImageIdCreateImageName(std::to_string(draw)));
+  }
+}
+
+long LiveContainerView::collectionViewNumberOfItemsInSection(uikit::UICollectionView&, long) {
+  const auto room = liveObj.lock();
+  return room ? static_cast<long>(room->richGuysArray.size()) : 0;
+}
+
+uikit::UICollectionViewCellPtr LiveContainerView::collectionViewCellForItemAtIndexPath(uikit::UICollectionView& list,
+                                                                                      const uikit::NSIndexPath& path) {
+  auto cell = std::dynamic_pointer_cast<GiftPersonCVCell>(
+      list.dequeueReusableCellWithReuseIdentifier(GiftPersonCVCell::kIdentifier, path));
+  if (!cell) cell = GiftPersonCVCell::create();
+  const auto room = liveObj.lock();
+  if (room && path.item() >= 0 && static_cast<size_t>(path.item()) < room->richGuysArray.size()) {
+    cell->configureWithUserObj(room->richGuysArray[path.item()], path.item());
+  }
+  return cell;
+}

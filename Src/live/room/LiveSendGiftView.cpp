@@ -1,0 +1,430 @@
+#include "Src/live/room/LiveSendGiftView.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "Src/core/AuthorizeURL.h"
+#include "Src/core/UserManager.h"
+#include "Src/core/goToVC.h"
+#include "Src/live/room/LiveContainerView.h"
+#include "Src/live/room/RoomPictures.h"
+#include "Src/live/room/RoomToast.h"
+#include "Src/ui/Common.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/uikit/UINib.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UITapGestureRecognizer.h"
+
+namespace {
+
+using foundation::Value;
+using uikit::CGRectMake;
+
+// Body layout: the grid, the page dots and a bar with the balance, the
+// recharge button and the send button.
+constexpr double kGridHeight = 200;
+constexpr double kDotsHeight = 20;
+constexpr double kBarHeight = 44;
+constexpr double kBodyHeight = kGridHeight + kDotsHeight + kBarHeight;
+constexpr double kButtonWidth = 70;
+constexpr double kButtonHeight = 30;
+constexpr double kMargin = 10;
+constexpr double kComboBarHeight = 110;
+constexpr double kComboSide = 90;
+constexpr double kCellFont = 12;
+constexpr const char* kComboTextFormat = "%d s";
+constexpr const char* kCostFormat = "    ×%lld";
+
+std::shared_ptr<uikit::UILabel> label(const uikit::CGRect& frame, double size) {
+  auto text = std::make_shared<uikit::UILabel>(frame);
+  text->setFont(uikit::UIFont::systemFontOfSize(size));
+  text->setTextColor(uikit::UIColor::whiteColor());
+  return text;
+}
+
+std::shared_ptr<uikit::UIButton> button(const uikit::CGRect& frame, const std::string& title, const uikit::UIColorPtr& color) {
+  auto made = uikit::UIButton::buttonWithType(uikit::UIButtonType::Custom);
+  made->setFrame(frame);
+  made->setTitle(title, uikit::UIControlStateNormal);
+  made->setBackgroundColor(color);
+  made->layer()->setCornerRadius(frame.size.height / 2);
+  return made;
+}
+
+void registerNibs() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    uikit::UINib::registerNib<SendGiftCVCell>(SendGiftCVCell::kNibName, [](SendGiftCVCell& owner) {
+      const double width = owner.bounds().size.width;
+      const double height = owner.bounds().size.height;
+      const double side = height * 0.45;
+      auto picture = std::make_shared<uikit::UIImageView>(CGRectMake((width - side) / 2, 8, side, side));
+      picture->setContentMode(uikit::UIViewContentMode::ScaleAspectFit);
+      auto name = label(CGRectMake(0, 12 + side, width, 16), kCellFont);
+      name->setTextAlignment(uikit::NSTextAlignment::Center);
+      auto cost = label(CGRectMake(0, 30 + side, width - 16, 16), kCellFont);
+      cost->setTextColor(uikit::UIColor::colorWithRed(0.91, 0.65, 0.16, 1));
+      cost->setTextAlignment(uikit::NSTextAlignment::Center);
+      auto selected = std::make_shared<uikit::UIImageView>(CGRectMake(width - 20, 4, 16, 16));
+      selected->setBackgroundColor(uikit::UIColor::colorWithRed(0.91, 0.65, 0.16, 1));
+      selected->layer()->setCornerRadius(8);
+      auto combo = std::make_shared<uikit::UIImageView>(CGRectMake(4, 4, 16, 16));
+      combo->setBackgroundColor(uikit::UIColor::colorWithRed(1, 0.25, 0.17, 1));
+      combo->layer()->setCornerRadius(8);
+      owner.myImageView = picture;
+      owner.nameLabel = name;
+      owner.costLabel = cost;
+      owner.selectedTagsImageView = selected;
+      owner.comboImageView = combo;
+      return std::vector<uikit::UIViewPtr>{picture, name, cost, selected, combo};
+    });
+    uikit::UINib::registerNib<LiveSendGiftView>(LiveSendGiftView::kNibName, [](LiveSendGiftView& owner) {
+      const double width = owner.bounds().size.width;
+      auto body = std::make_shared<uikit::UIView>(CGRectMake(0, 0, width, kBodyHeight));
+      auto grid = std::make_shared<uikit::UICollectionView>(CGRectMake(0, 0, width, kGridHeight), std::make_shared<uikit::UICollectionViewFlowLayout>());
+      auto dots = std::make_shared<uikit::UIPageControl>(CGRectMake(0, kGridHeight, width, kDotsHeight));
+      auto money = label(CGRectMake(kMargin, kGridHeight + kDotsHeight, width / 2, kBarHeight), 14);
+      money->setTextColor(uikit::UIColor::colorWithRed(0.91, 0.65, 0.16, 1));
+      const double buttonTop = kGridHeight + kDotsHeight + (kBarHeight - kButtonHeight) / 2;
+      auto recharge = button(CGRectMake(width - 2 * (kButtonWidth + kMargin), buttonTop, kButtonWidth, kButtonHeight),
+                             "充值", uikit::UIColor::colorWithRed(0.3, 0.3, 0.3, 1));
+      auto send = button(CGRectMake(width - kButtonWidth - kMargin, buttonTop, kButtonWidth, kButtonHeight), "发送",
+                         uikit::UIColor::colorWithRed(0.91, 0.65, 0.16, 1));
+      for (const uikit::UIViewPtr& view : std::vector<uikit::UIViewPtr>{grid, dots, money, recharge, send}) {
+        body->addSubview(view);
+      }
+      auto comboBar = std::make_shared<uikit::UIView>(CGRectMake(0, 0, width, kComboBarHeight));
+      auto comboCircle = std::make_shared<uikit::UIView>(
+          CGRectMake(width - kComboSide - kMargin, (kComboBarHeight - kComboSide) / 2, kComboSide, kComboSide));
+      comboCircle->setBackgroundColor(uikit::UIColor::colorWithRed(1, 0.25, 0.17, 1));
+      auto comboTap = button(CGRectMake(0, 10, kComboSide, 40), "连击", uikit::UIColor::clearColor());
+      auto comboTime = label(CGRectMake(0, 50, kComboSide, 24), 16);
+      comboTime->setTextAlignment(uikit::NSTextAlignment::Center);
+      comboCircle->addSubview(comboTap);
+      comboCircle->addSubview(comboTime);
+      comboBar->addSubview(comboCircle);
+      owner.customView = body;
+      owner.myCollectionView = grid;
+      owner.pageControl = dots;
+      owner.moneyLabel = money;
+      owner.rechargeButton = recharge;
+      owner.sendButton = send;
+      owner.COMBOContainerView = comboBar;
+      owner.COMBOBgView = comboCircle;
+      owner.comboButton = comboTap;
+      owner.comboTimeLabel = comboTime;
+      return std::vector<uikit::UIViewPtr>{body, comboBar};
+    });
+  });
+}
+
+std::string accesskey() {
+  const auto user = UserManager::sharedInstance()->loginUser();
+  return user ? user->accesskey : std::string();
+}
+
+}  // namespace
+
+// --- cell ---
+
+std::shared_ptr<SendGiftCVCell> SendGiftCVCell::create() {
+  registerNibs();
+  auto cell = std::make_shared<SendGiftCVCell>();
+  const double width = uikit::UIScreen::mainScreen().bounds().size.width / LiveSendGiftView::kGiftsPerRow;
+  cell->setFrame(CGRectMake(0, 0, width, kGridHeight / (LiveSendGiftView::kGiftsPerPage / LiveSendGiftView::kGiftsPerRow)));
+  cell->setBackgroundColor(uikit::UIColor::clearColor());
+  for (const auto& view : uikit::UINib::loadNibNamed(kNibName, *cell)) cell->contentView()->addSubview(view);
+  return cell;
+}
+
+void SendGiftCVCell::configureWithGiftObj(const GiftObj& gift) {
+  if (auto picture = myImageView.lock()) picture->setImage(roompictures::pictureAt(gift.imageSrc));
+  if (auto name = nameLabel.lock()) name->setText(gift.name);
+  if (auto cost = costLabel.lock()) {
+    char text[64];
+    std::snprintf(text, sizeof text, kCostFormat, static_cast<long long>(gift.costMoney));
+    cost->setText(text);
+  }
+  if (auto mark = selectedTagsImageView.lock()) mark->setHidden(!gift.isSelected);
+  if (auto badge = comboImageView.lock()) badge->setHidden(gift.isSelected || !gift.isCanCombo);
+}
+
+// --- panel ---
+
+std::shared_ptr<LiveSendGiftView> LiveSendGiftView::create(const std::string& liverUId,
+                                                           const std::shared_ptr<LiveContainerView>& container) {
+  auto panel = std::make_shared<LiveSendGiftView>(liverUId, container);
+  panel->setUp();
+  return panel;
+}
+
+LiveSendGiftView::LiveSendGiftView(std::string uid, const std::shared_ptr<LiveContainerView>& container)
+    : uikit::UIView(uikit::UIScreen::mainScreen().bounds()), liverUId(std::move(uid)), liveContainerView(container) {}
+
+LiveSendGiftView::~LiveSendGiftView() {
+  foundation::NotificationCenter::defaultCenter().removeObserver(moneyObserver_);
+  if (comboTimer) comboTimer->invalidate();
+}
+
+std::weak_ptr<LiveSendGiftView> LiveSendGiftView::weakSelf() {
+  return std::static_pointer_cast<LiveSendGiftView>(shared_from_this());
+}
+
+void LiveSendGiftView::setUp() {
+  registerNibs();
+  uikit::UINib::loadNibNamed(kNibName, *this);
+  setBackgroundColor(uikit::UIColor::clearColor());
+  const uikit::CGRect bounds = this->bounds();
+  auto outside = std::make_shared<uikit::UIView>(bounds);
+  auto weak = weakSelf();
+  outside->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>([weak](uikit::UIGestureRecognizer&) {
+    if (auto self = weak.lock()) self->hide();
+  }));
+  addSubview(outside);
+  if (customView) {
+    customView->setBackgroundColor(uikit::UIColor::colorWithRed(0, 0, 0, kBodyAlpha));
+    uikit::CGRect frame = customView->frame();
+    frame.size.width = bounds.size.width;
+    frame.origin.y = bounds.size.height - frame.size.height;
+    customView->setFrame(frame);
+    addSubview(customView);
+  }
+  if (auto grid = myCollectionView.lock()) {
+    grid->registerClass([](const std::string&) { return SendGiftCVCell::create(); }, SendGiftCVCell::kIdentifier);
+    grid->setBackgroundColor(uikit::UIColor::clearColor());
+    grid->setCollectionViewLayout(getFlowLayout());
+    auto self = std::static_pointer_cast<LiveSendGiftView>(shared_from_this());
+    grid->setDataSource(self);
+    grid->setDelegate(self);
+  }
+  if (COMBOContainerView) {
+    COMBOContainerView->setBackgroundColor(uikit::UIColor::colorWithRed(0, 0, 0, kBodyAlpha));
+    uikit::CGRect frame = COMBOContainerView->frame();
+    frame.size.width = bounds.size.width;
+    COMBOContainerView->setFrame(frame);
+  }
+  if (auto circle = COMBOBgView.lock()) circle->layer()->setCornerRadius(circle->frame().size.width / 2);
+  if (auto send = sendButton.lock()) {
+    send->addTarget(this, [this](uikit::UIControl&) { sendGift(); }, uikit::UIControlEventTouchUpInside);
+  }
+  if (auto combo = comboButton.lock()) {
+    combo->addTarget(this, [this](uikit::UIControl&) { comboSendGift(); }, uikit::UIControlEventTouchUpInside);
+  }
+  if (auto recharge = rechargeButton.lock()) {
+    recharge->addTarget(this, [this](uikit::UIControl&) { goToRecharge(); }, uikit::UIControlEventTouchUpInside);
+  }
+  getData();
+  refreshWhenAddMoneySuccess();
+}
+
+std::shared_ptr<ChatFaceTopCollectionViewFlowLayout> LiveSendGiftView::getFlowLayout() {
+  layout = std::make_shared<ChatFaceTopCollectionViewFlowLayout>();
+  layout->numsOfEveryRow = kGiftsPerRow;
+  layout->perPageNum = kGiftsPerPage;
+  layout->setScrollDirection(uikit::UICollectionViewScrollDirection::Horizontal);
+  return layout;
+}
+
+void LiveSendGiftView::getData() {
+  if (!dataArray.empty()) return;
+  Value params = Value::makeDictionary();
+  params.setObject(accesskey(), "accesskey");
+  auto weak = weakSelf();
+  AuthorizeURL::sharedInstance().startWithM(
+      "Live", "giftList", params, false, false, true, true,
+      [weak](const auto&, const Value& reply, bool, const auto&) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (auto money = self->moneyLabel.lock()) money->setText(reply["money"].stringValue());
+        self->dataArray = GiftObj::convertToGiftObjArrayWithDictArray(reply["list"]);
+        if (auto grid = self->myCollectionView.lock()) {
+          grid->reloadData();
+          grid->layoutIfNeeded();
+        }
+        self->pageControl->setNumberOfPages(self->layout ? self->layout->totalPages : 0);
+        self->pageControl->setCurrentPage(0);
+      });
+}
+
+void LiveSendGiftView::refreshWhenAddMoneySuccess() {
+  auto weak = weakSelf();
+  moneyObserver_ = foundation::NotificationCenter::defaultCenter().addObserverForName(
+      kMoneyChangeNotification, nullptr, nullptr, [weak](const foundation::Notification& notification) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (auto money = self->moneyLabel.lock()) money->setText(notification.object.stringValue());
+      });
+}
+
+void LiveSendGiftView::show() {
+  getData();
+  const auto container = liveContainerView.lock();
+  const auto parent = container ? container->superview() : nullptr;
+  const auto host = parent && parent->superview() ? parent->superview() : parent;
+  if (host) host->addSubview(shared_from_this());
+  if (!customView) return;
+  const double height = bounds().size.height;
+  uikit::CGRect frame = customView->frame();
+  frame.origin.y = height;
+  customView->setFrame(frame);
+  auto weak = weakSelf();
+  uikit::UIView::animateWithDuration(kSlideSeconds, [weak, height] {
+    auto self = weak.lock();
+    if (!self) return;
+    uikit::CGRect body = self->customView->frame();
+    body.origin.y = height - body.size.height;
+    self->customView->setFrame(body);
+  });
+}
+
+void LiveSendGiftView::hide() {
+  const double height = bounds().size.height;
+  auto weak = weakSelf();
+  uikit::UIView::animateWithDuration(
+      kSlideSeconds,
+      [weak, height] {
+        auto self = weak.lock();
+        if (!self) return;
+        for (const auto& view : {self->customView, self->COMBOContainerView}) {
+          if (!view) continue;
+          uikit::CGRect frame = view->frame();
+          frame.origin.y = height;
+          view->setFrame(frame);
+        }
+      },
+      [weak](bool) {
+        if (auto self = weak.lock()) self->removeFromSuperview();
+      });
+}
+
+void LiveSendGiftView::destory() {
+  if (comboTimer) comboTimer->invalidate();
+  comboTimer = nullptr;
+}
+
+void LiveSendGiftView::sendGift() {
+  if (currentSelectedObj && currentSelectedObj->isSelected) {
+    handleSendGiftDataWithServer();
+    return;
+  }
+  roomtoast::showOverRootNavigation(kNoSelectionToast);
+}
+
+void LiveSendGiftView::comboSendGift() {
+  // A combo repeats the selected combo gift; without one there is nothing
+  // to repeat.
+  if (!currentSelectedObj || !currentSelectedObj->isSelected || !currentSelectedObj->isCanCombo) {
+    roomtoast::showOverRootNavigation(kNoSelectionToast);
+    return;
+  }
+  handleSendGiftDataWithServer();
+  handleComboGiftTimer();
+}
+
+void LiveSendGiftView::goToRecharge() { goToVC::sharedInstance()->goToRecharge(); }
+
+std::string LiveSendGiftView::newPurchaseId() {
+  const std::string seed = accesskey() + "|" + liverUId + "|" + std::to_string(foundation::Clock::current()) + "|" +
+                           std::to_string(++purchaseCount_) + "|" + std::to_string(Common::getRandomNumber(0, 1 << 30));
+  return Common::md5(seed);
+}
+
+void LiveSendGiftView::handleSendGiftDataWithServer() {
+  Value params = Value::makeDictionary();
+  params.setObject(liverUId, "live_uid");
+  if (currentSelectedObj) params.setObject(currentSelectedObj->giftId, "gift_id");
+  const std::string key = accesskey();
+  if (!key.empty()) params.setObject(key, "accesskey");
+  params.setObject(newPurchaseId(), kPurchaseIdKey);
+  auto weak = weakSelf();
+  AuthorizeURL::sharedInstance().startWithM(
+      "Live", "gifts", params, false, false, true, true,
+      [weak](const auto&, const Value& reply, bool success, const auto&) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (success) {
+          if (auto money = self->moneyLabel.lock()) money->setText(reply["money"].stringValue());
+          if (auto container = self->liveContainerView.lock()) {
+            if (auto chat = container->liveChatRoomView.lock()) chat->sendGiftMessageWithDetailInfo(reply);
+          }
+          const bool combo = self->currentSelectedObj && self->currentSelectedObj->isCanCombo;
+          if (combo && self->COMBOContainerView && !self->isComboBarShown()) {
+            uikit::CGRect frame = self->COMBOContainerView->frame();
+            frame.origin.y = self->bounds().size.height - frame.size.height;
+            self->COMBOContainerView->setFrame(frame);
+            self->addSubview(self->COMBOContainerView);
+            self->handleComboGiftTimer();
+          }
+          return;
+        }
+        if (reply["flag"].intValue() != kLowBalanceFlag) return;
+        foundation::DispatchQueue::main()->async([weak] {
+          auto panel = weak.lock();
+          if (!panel) return;
+          auto alert = std::make_shared<uikit::UIAlertView>(kLowBalanceTitle, kLowBalanceMessage, panel, kCancelButton,
+                                                            std::vector<std::string>{kRechargeButton});
+          alert->show();
+        });
+      });
+}
+
+void LiveSendGiftView::alertViewClickedButtonAtIndex(uikit::UIAlertView&, long index) {
+  if (index == 1) goToRecharge();
+}
+
+bool LiveSendGiftView::isComboBarShown() const {
+  return COMBOContainerView && COMBOContainerView->superview().get() == this;
+}
+
+void LiveSendGiftView::handleComboGiftTimer() {
+  currentLeftTime = kComboTicks;
+  char text[16];
+  std::snprintf(text, sizeof text, kComboTextFormat, currentLeftTime);
+  if (auto time = comboTimeLabel.lock()) time->setText(text);
+  if (comboTimer) comboTimer->invalidate();
+  auto weak = weakSelf();
+  comboTimer = foundation::Timer::scheduledTimerWithTimeInterval(kComboTickSeconds, true, [weak](foundation::Timer&) {
+    if (auto self = weak.lock()) self->comboTiming();
+  });
+}
+
+void LiveSendGiftView::comboTiming() {
+  --currentLeftTime;
+  char text[16];
+  std::snprintf(text, sizeof text, kComboTextFormat, currentLeftTime);
+  if (auto time = comboTimeLabel.lock()) time->setText(text);
+  if (currentLeftTime > 0) return;
+  if (comboTimer) comboTimer->invalidate();
+  comboTimer = nullptr;
+  if (COMBOContainerView) COMBOContainerView->removeFromSuperview();
+}
+
+long LiveSendGiftView::collectionViewNumberOfItemsInSection(uikit::UICollectionView&, long) {
+  return static_cast<long>(dataArray.size());
+}
+
+uikit::UICollectionViewCellPtr LiveSendGiftView::collectionViewCellForItemAtIndexPath(uikit::UICollectionView& grid,
+                                                                                     const uikit::NSIndexPath& path) {
+  auto cell = std::dynamic_pointer_cast<SendGiftCVCell>(grid.dequeueReusableCellWithReuseIdentifier(SendGiftCVCell::kIdentifier, path));
+  if (!cell) cell = SendGiftCVCell::create();
+  if (path.item() >= 0 && static_cast<size_t>(path.item()) < dataArray.size()) {
+    cell->configureWithGiftObj(*dataArray[path.item()]);
+  }
+  return cell;
+}
+
+void LiveSendGiftView::collectionViewDidSelectItemAtIndexPath(uikit::UICollectionView& grid,
+                                                             const uikit::NSIndexPath& path) {
+  if (path.item() < 0 || static_cast<size_t>(path.item()) >= dataArray.size()) return;
+  const auto gift = dataArray[path.item()];
+  gift->isSelected = !gift->isSelected;
+  if (currentSelectedObj && currentSelectedObj != gift) currentSelectedObj->isSelected = false;
+  currentSelectedObj = gift->isSelected ? gift : nullptr;
+  grid.reloadData();
+}
+
+void LiveSendGiftView::scrollViewDidEndDecelerating(uikit::UIScrollView& grid) {
+  const double width = grid.bounds().size.width;
+  if (width > 0) pageControl->setCurrentPage(static_cast<long>(grid.contentOffset().x / width));
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The room's toasts: at the top (location 2) over the root navigation
+// controller's view.
+//
+// Thread safety: main thread only.
+
+#include <string>
+
+#include "Src/core/AppDelegate.h"
+#include "Src/ui/PopManager.h"
+#include "platform/uikit/UIApplication.h"
+
+namespace roomtoast {
+
+inline constexpr int kTopLocation = 2;
+
+inline void showOverRootNavigation(const std::string& text) {
+  const auto delegate = std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
+  PopManager::sharedInstance().showMessage(text, kTopLocation,
+                                           delegate && delegate->rootNav ? delegate->rootNav->view() : nullptr);
+}
+
+}  // namespace roomtoast

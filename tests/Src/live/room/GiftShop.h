@@ -1,0 +1,109 @@
+#pragma once
+// The gift shop of the local application server for room tests: "Live" /
+// "giftList" answers the catalogue and the buyer's balance, "Live" /
+// "gifts" charges the balance and answers the signed gift detail. A
+// request whose "purchase_id" was seen before gets the first answer again
+// and is not charged twice; a balance below the price answers flag 2.
+//
+// Thread safety: the handlers run on the server's threads; every member
+// takes the shop's mutex.
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "Src/live/session/LiveSessionSettings.h"
+#include "Src/live/session/VelqMacroFile.h"
+#include "tests/peers/appserver/AppServer.h"
+
+namespace roomtest {
+
+struct ShopGift {
+  std::string id;
+  int type;  // 0 small, other values big
+  std::string name;
+  std::int64_t price;
+  bool combo;
+  std::string picture;
+};
+
+class GiftShop {
+ public:
+  GiftShop(peers::AppServer& server, std::vector<ShopGift> gifts, std::int64_t balance)
+      : gifts_(std::move(gifts)), balance_(balance) {
+    server.setHandler("Live", "giftList", [this](const peers::AppRequest&) { return catalogue(); });
+    server.setHandler("Live", "gifts", [this](const peers::AppRequest& request) { return buy(request); });
+  }
+
+  std::int64_t balance() const {
+    std::lock_guard lock(mutex_);
+    return balance_;
+  }
+  void setBalance(std::int64_t balance) {
+    std::lock_guard lock(mutex_);
+    balance_ = balance;
+  }
+  int charges() const {
+    std::lock_guard lock(mutex_);
+    return charges_;
+  }
+
+ private:
+  peers::AppReply catalogue() {
+    std::lock_guard lock(mutex_);
+    foundation::Value list = foundation::Value::makeArray();
+    for (const ShopGift& gift : gifts_) {
+      foundation::Value entry = foundation::Value::makeDictionary();
+      entry.setObject(gift.id, "id");
+      entry.setObject(gift.type, "type");
+      entry.setObject(gift.name, "name");
+      entry.setObject(gift.picture, "pic");
+      entry.setObject(gift.combo ? 1 : 0, "is_combo");
+      entry.setObject(gift.price, "price");
+      list.addObject(entry);
+    }
+    foundation::Value payload = foundation::Value::makeDictionary();
+    payload.setObject(list, "list");
+    payload.setObject(std::to_string(balance_), "money");
+    return peers::AppReply::envelope(1, "", payload);
+  }
+
+  peers::AppReply buy(const peers::AppRequest& request) {
+    std::lock_guard lock(mutex_);
+    const std::string purchase = request.param("purchase_id");
+    if (const auto seen = answered_.find(purchase); !purchase.empty() && seen != answered_.end()) return seen->second;
+    const ShopGift* gift = nullptr;
+    for (const ShopGift& candidate : gifts_) {
+      if (candidate.id == request.param("gift_id")) gift = &candidate;
+    }
+    if (!gift) return peers::AppReply::envelope(0, "礼物不存在");
+    if (balance_ < gift->price) return peers::AppReply::envelope(2, "余额不足");
+    balance_ -= gift->price;
+    ++charges_;
+    foundation::Value detail = foundation::Value::makeDictionary();
+    detail.setObject(gift->type, "type");
+    detail.setObject(gift->id, "gift_id");
+    // One sender's sends of one gift share the combo key.
+    detail.setObject(request.param("accesskey") + "_" + gift->id, "messageId");
+    detail.setObject(std::to_string(gift->price), "price");
+    detail.setObject(gift->name, "name");
+    detail.setObject(gift->picture, "pic");
+    detail.setObject("送了一个" + gift->name, "viewer_text");
+    detail.setObject("送给你一个" + gift->name, "liver_text");
+    detail.setObject(std::to_string(balance_), "money");
+    detail.setObject(
+        VelqMacroFile::giftCheckValueWithDetail(detail, LiveSessionSettings::fromEnvironment().giftCheckText), "temp");
+    auto reply = peers::AppReply::envelope(1, "", detail);
+    if (!purchase.empty()) answered_[purchase] = reply;
+    return reply;
+  }
+
+  mutable std::mutex mutex_;
+  std::vector<ShopGift> gifts_;
+  std::int64_t balance_;
+  int charges_ = 0;
+  std::map<std::string, peers::AppReply> answered_;
+};
+
+}  // namespace roomtest

@@ -1,0 +1,203 @@
+// The room chat against the local messaging server: joining with retries,
+// chat with emoji between two members, the join-time filter, the talk and
+// word checks on send, the administrator's room commands and the gift
+// check.
+#include "tests/Src/live/room/RoomEnvironment.h"
+
+#include "Src/core/SharedInstance.h"
+#include "Src/live/session/BadWordsManager.h"
+
+namespace roomtest {
+namespace {
+
+class RoomChatTest : public RoomEnvironment {};
+
+TEST_F(RoomChatTest, TwoMembersChatWithEmojiAndEachRowShowsOnce) {
+  std::shared_ptr<EventLog> viewerLog;
+  auto viewer = chatView(room_, glueClient_, viewerLog);
+  TestClient& host = loggedIn("bob");
+  auto hostRoom = viewerRoom();
+  hostRoom->isLiver = true;
+  std::shared_ptr<EventLog> hostLog;
+  auto hostView = chatView(hostRoom, host.client, hostLog);
+  ASSERT_TRUE(waitForMember("alice"));
+  ASSERT_TRUE(waitForMember("bob"));
+
+  viewer->sendTextMessageWithText("你好😊");
+  ASSERT_TRUE(waitFor([&] { return hostView->dataArray.size() == 1 && viewer->dataArray.size() == 1; }))
+      << hostView->dataArray.size() << " " << viewer->dataArray.size();
+  hostView->sendTextMessageWithText(Value("欢迎👍"), chatExt(kHostUid, "bo"));
+  ASSERT_TRUE(waitFor([&] { return hostView->dataArray.size() == 2 && viewer->dataArray.size() == 2; }));
+  // Nothing more arrives: the echo is each member's only row of its own text.
+  foundation::RunLoop::main().runUntil([] { return false; }, 0.2);
+
+  EXPECT_EQ(rows(*viewer), (std::vector<std::string>{"amy:你好😊", "bo:欢迎👍"}));
+  EXPECT_EQ(rows(*hostView), (std::vector<std::string>{"amy:你好😊", "bo:欢迎👍"}));
+  // What travelled was the text code.
+  const auto sent = std::static_pointer_cast<vqsdk::VQTextMessageBody>(viewer->dataArray[0]->message()->body());
+  EXPECT_EQ(sent->text(), "你好[):]");
+  EXPECT_GT(viewer->dataArray[0]->cellHeight, 0);
+  EXPECT_GT(viewer->dataArray[0]->attrBodyTextWidth, LiveChatRoomView::kRowWidthPadding);
+  auto table = viewer->tableView.lock();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->numberOfRowsInSection(0), 2);
+  viewer->destory();
+  hostView->destory();
+}
+
+TEST_F(RoomChatTest, MessagesFromBeforeTheJoinAreSkippedOneByOne) {
+  auto room = viewerRoom(5000);
+  std::shared_ptr<EventLog> log;
+  auto view = chatView(room, glueClient_, log);
+  auto old = roomMessage("bob", "old", chatExt("9", "bo"));
+  old->setTimestamp(4999);
+  auto fresh = roomMessage("bob", "new", chatExt("9", "bo"));
+  fresh->setTimestamp(5000);
+  auto elsewhere = roomMessage("bob", "other room", chatExt("9", "bo"));
+  elsewhere->setConversationId("room2");
+  elsewhere->setTimestamp(6000);
+  view->didReceiveMessages({old, fresh, elsewhere});
+  ASSERT_TRUE(waitFor([&] { return view->dataArray.size() == 1; }));
+  foundation::RunLoop::main().runUntil([] { return false; }, 0.1);
+  EXPECT_EQ(rows(*view), std::vector<std::string>{"bo:new"});
+  view->destory();
+}
+
+TEST_F(RoomChatTest, RoomNoticesComeFirstAndAreNeverSent) {
+  room_->sysMsgArray = Value::Array{dictionary({{"text", "欢迎来到直播间"}, {"url", "http://pages/1"}})};
+  std::shared_ptr<EventLog> log;
+  auto view = chatView(room_, glueClient_, log);
+  ASSERT_TRUE(waitFor([&] { return view->dataArray.size() == 1; }));
+  EXPECT_EQ(rows(*view), std::vector<std::string>{"直播消息:欢迎来到直播间"});
+  EXPECT_EQ(view->dataArray[0]->message()->from(), "admin");
+  view->destory();
+}
+
+TEST_F(RoomChatTest, TalkBansAndSensitiveWordsStopTheSendWithAnAlert) {
+  std::shared_ptr<EventLog> log;
+  auto view = chatView(room_, glueClient_, log);
+  struct Case {
+    bool userMayTalk, roomAllows;
+    std::string text, alertTitle, alertMessage;
+  };
+  BadWordsManager::sharedInstance()->handleWhenGetBadWordsDic(
+      Value(Value::Dictionary{{"deny", Value::Array{Value("坏词"), Value("BAD")}}}));
+  const Case cases[] = {
+      {false, true, "hi", LiveChatRoomView::kTalkBannedTitle, ""},
+      {true, false, "hi", LiveChatRoomView::kTalkBannedTitle, ""},
+      {true, true, "说BAD和坏词", "提示", "抱歉，您输入的内容包含敏感词“坏词”，无法进行发送。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    appUser()->can_talk = c.userMayTalk;
+    room_->isMyCanTalkInThisRoom = c.roomAllows;
+    view->sendTextMessageWithText(c.text);
+    const auto alerts = uikit::ButtonAlert::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), c.alertTitle);
+    EXPECT_EQ(alerts[0]->message(), c.alertMessage);
+    EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0), "确定");
+    uikit::ButtonAlert::reset();
+  }
+  // Praise and gifts are still sent while banned.
+  appUser()->can_talk = false;
+  view->sendPraiseMessageWithText(kPraiseMessageText, false, "3");
+  ASSERT_TRUE(waitFor([&] { return view->dataArray.size() == 1; }));
+  EXPECT_EQ(log->count(Router_ShowPraiseHeart), 1u);
+  EXPECT_EQ(log->events[0].values[Router_ShowPraiseHeart].stringValue(), "praise_heart_3");
+  view->destory();
+}
+
+TEST_F(RoomChatTest, AdministratorCommandsChangeTheRoomAndAViewersDoNothing) {
+  std::shared_ptr<EventLog> log;
+  auto view = chatView(room_, glueClient_, log);
+  TestClient& admin = loggedIn(kAdministrator);
+  TestClient& member = loggedIn(kMember);
+  join(*admin.client);
+  join(*member.client);
+  ASSERT_TRUE(waitForMember("alice"));
+
+  // The same batch from a viewer first: nothing changes.
+  const Value banned = dictionary({{extUserInfoUid, kViewerUid}, {extUserInfoNickName, "amy"}});
+  const Value richGuys = Value::Array{dictionary({{extUserInfoUid, "11"}, {extUserInfoNickName, "rich"}})};
+  for (TestClient* sender : {&member, &admin}) {
+    sendCommand(*sender, ChatCommandRoomTalkBan, 0, banned);
+    sendCommand(*sender, ChatCommandViewerCount, 42);
+    sendCommand(*sender, ChatCommandTopContributors, Value(), richGuys);
+    sendCommand(*sender, ChatCommandLiverIncome, 900);
+    sendCommand(*sender, ChatCommandLiveOver, Value());
+    if (sender == &member) {
+      // Let the viewer's commands arrive and be ignored.
+      foundation::RunLoop::main().runUntil([] { return false; }, 0.3);
+      EXPECT_TRUE(log->events.empty());
+      EXPECT_TRUE(room_->isMyCanTalkInThisRoom);
+      EXPECT_EQ(room_->viewerNum, 0);
+    }
+  }
+  ASSERT_TRUE(waitFor([&] { return log->count(Router_LeavePlayLiveRoom) == 1; }));
+  EXPECT_EQ(log->names(), (std::vector<std::string>{Router_WatchNumChange, Router_RichGuysChange,
+                                                    Router_IncomeOfLiverChange, Router_LeavePlayLiveRoom}));
+  EXPECT_FALSE(room_->isMyCanTalkInThisRoom);
+  EXPECT_EQ(room_->viewerNum, 42);
+  EXPECT_EQ(room_->incomeOfLiver, 900);
+  ASSERT_EQ(room_->richGuysArray.size(), 1u);
+  EXPECT_EQ(room_->richGuysArray[0]->uid, "11");
+  ASSERT_TRUE(waitFor([&] { return view->dataArray.size() == 1; }));
+  EXPECT_EQ(rows(*view), std::vector<std::string>{"直播消息:'amy'被管理员禁言了"});
+
+  // Lifting the ban gives the right back.
+  sendCommand(admin, ChatCommandRoomTalkBan, 1, banned);
+  ASSERT_TRUE(waitFor([&] { return room_->isMyCanTalkInThisRoom; }));
+  view->destory();
+}
+
+TEST_F(RoomChatTest, GiftsShowOnlyWithTheirCheckValue) {
+  std::shared_ptr<EventLog> log;
+  auto view = chatView(room_, glueClient_, log);
+  Value forged = giftDetail("m-1", 0);
+  forged.setObject("0123456789abcdef0123456789abcdef", "temp");
+  Value missing = giftDetail("m-2", 0);
+  missing.removeObjectForKey("temp");
+  std::vector<vqsdk::VQMessagePtr> batch;
+  for (const Value& detail : {forged, missing, giftDetail("m-3", 0), giftDetail("m-4", 2, "8")}) {
+    batch.push_back(roomMessage("bob", "", chatExt("9", "bo", RoomMessageTypeGift, detail)));
+  }
+  view->didReceiveMessages(batch);
+  ASSERT_TRUE(waitFor([&] { return view->dataArray.size() == 2 && log->events.size() == 2; }));
+  EXPECT_EQ(log->names(), (std::vector<std::string>{Router_ShowSmallGift, Router_ShowBigGift}));
+  EXPECT_EQ(log->events[0].values[extMsgDetailInfo]["messageId"].stringValue(), "m-3");
+  EXPECT_EQ(rows(*view), (std::vector<std::string>{"bo:送了一朵玫瑰", "bo:送了一朵玫瑰"}));
+  view->destory();
+}
+
+// A session that only counts the launch log-ins the room asks for.
+class CountingSession : public MessagingSession {
+ public:
+  void handleWhenAppLaunch() override { ++launches; }
+  bool isInLogin() const override { return true; }
+  void loginWithUserName(const std::string&, const std::string&, bool, LoginBlock) override {}
+  void logoutAction() override {}
+  int launches = 0;
+};
+
+TEST_F(RoomChatTest, AFailingJoinRetriesEvery2SecondsWithOneLogInEachUntilTheRoomCloses) {
+  auto session = std::make_shared<CountingSession>();
+  SharedInstance<MessagingSession>::set(session);
+  room_->roomId = "no-such-room";
+  std::shared_ptr<EventLog> log;
+  auto view = chatView(room_, glueClient_, log);
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    ASSERT_TRUE(waitFor([&] { return session->launches == attempt; })) << attempt;
+    foundation::RunLoop::main().runUntil([] { return false; }, 0.05);
+    EXPECT_EQ(session->launches, attempt);  // the next one waits for the clock
+    environment_.advance(LiveChatRoomView::kJoinRetrySeconds);
+  }
+  view->destory();
+  environment_.advance(LiveChatRoomView::kJoinRetrySeconds * 3);
+  foundation::RunLoop::main().runUntil([] { return false; }, 0.3);
+  EXPECT_EQ(session->launches, 3);
+  SharedInstance<MessagingSession>::set(glue_);
+}
+
+}  // namespace
+}  // namespace roomtest

@@ -1,0 +1,274 @@
+// The room overlay with its chat, hearts and gift views, and the gift panel
+// buying through the local application server: banners on every member,
+// combos, forged announcements, the big-gift stage, praise hearts and the
+// low-balance alert. PNGs of the overlay and the panel are written for a
+// person to look at.
+#include "tests/Src/live/room/RoomEnvironment.h"
+
+#include "Src/core/AFNetGetData.h"
+#include "Src/core/AuthorizeURL.h"
+#include "Src/core/DestinationScreens.h"
+#include "Src/core/ServerAPISettings.h"
+#include "Src/core/SharedInstance.h"
+#include "Src/core/goToVC.h"
+#include "Src/live/room/LiveContainerView.h"
+#include "Src/live/room/LiveSendGiftView.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/ViewRenderer.h"
+#include "tests/Src/live/room/GiftShop.h"
+
+namespace roomtest {
+namespace {
+
+constexpr int64_t kStartBalance = 100;
+// A little past a moment the clock is moved to.
+constexpr double kStep = 0.01;
+
+// A screen stand-in that records the room's leave event.
+class RoomScreenView : public uikit::UIView {
+ public:
+  using uikit::UIView::UIView;
+  void routerEventWithName(const std::string& eventName, const uikit::RouterUserInfo&) override {
+    events.push_back(eventName);
+  }
+  std::vector<std::string> events;
+};
+
+class RechargeScreen : public uikit::UIViewController {};
+
+std::shared_ptr<AppDelegate> appDelegate() {
+  return std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
+}
+
+class RoomOverlayTest : public RoomEnvironment {
+ protected:
+  void SetUp() override {
+    RoomEnvironment::SetUp();
+    appUser()->accesskey = "ak7";
+    appUser()->can_talk = true;
+    const ServerAPISettings defaults;
+    server = std::make_unique<peers::AppServer>(
+        peers::AppServerPhrases{defaults.requestSignPhrase, defaults.replySignPhrase});
+    ASSERT_TRUE(server->start());
+    shop = std::make_unique<GiftShop>(*server,
+                                      std::vector<ShopGift>{{"1", 0, "玫瑰", 10, true, ""},
+                                                            {"2", 0, "啤酒", 20, false, ""},
+                                                            {"8", 2, "火箭", 80, false, ""}},
+                                      kStartBalance);
+    reachability->set(net::NetworkType::WiFi);
+    transport = std::make_unique<AFNetGetData>(net::HttpSessionOptions(), reachability);
+    ServerAPISettings settings;
+    settings.baseURL = server->baseURL();
+    SharedInstance<AuthorizeURL>::set(std::make_shared<AuthorizeURL>(
+        *transport, AuthorizeURL::Environment{settings, std::nullopt, [] { return std::string(kViewerUid); }, [] {}}));
+    destination::registerDestination(destination::kMyAccountVC, [] { return std::make_shared<RechargeScreen>(); });
+
+    const auto screen = uikit::UIScreen::mainScreen().bounds();
+    viewerScreen = std::make_shared<RoomScreenView>(screen);
+    // Stands in for the video under the overlay in the pictures.
+    viewerScreen->setBackgroundColor(uikit::UIColor::colorWithRed(0.2, 0.3, 0.4, 1));
+    auto roomView = std::make_shared<uikit::UIView>(screen);
+    viewerScreen->addSubview(roomView);
+    viewer = LiveContainerView::create(screen, glueClient_);
+    roomView->addSubview(viewer);
+    room_->viewerNum = 12;
+    room_->incomeOfLiver = 3400;
+    room_->nowTime = 0;
+    viewer->setUpChatWithRelatedInfo(room_);
+  }
+
+  void TearDown() override {
+    if (viewer) viewer->destory();
+    if (host) host->destory();
+    SharedInstance<AuthorizeURL>::set(nullptr);
+    transport.reset();
+    server->stop();
+    RoomEnvironment::TearDown();
+  }
+
+  // The host's own overlay over bob's engine client.
+  void openHostOverlay() {
+    TestClient& bob = loggedIn("bob");
+    hostRoom = viewerRoom();
+    hostRoom->isLiver = true;
+    host = LiveContainerView::create(uikit::UIScreen::mainScreen().bounds(), bob.client);
+    hostScreen = std::make_shared<RoomScreenView>(uikit::UIScreen::mainScreen().bounds());
+    hostScreen->addSubview(host);
+    host->setUpChatWithRelatedInfo(hostRoom);
+    ASSERT_TRUE(waitForMember("bob"));
+  }
+
+  std::shared_ptr<LiveSendGiftView> openPanel() {
+    auto panel = LiveSendGiftView::create(kHostUid, viewer);
+    panel->show();
+    EXPECT_TRUE(waitFor([&] { return !panel->dataArray.empty(); }));
+    environment_.advance(LiveSendGiftView::kSlideSeconds);
+    return panel;
+  }
+
+  static void select(LiveSendGiftView& panel, long item) {
+    auto grid = panel.myCollectionView.lock();
+    panel.collectionViewDidSelectItemAtIndexPath(*grid, uikit::NSIndexPath::indexPathForRow(item, 0));
+  }
+
+  static std::string moneyText(const LiveSendGiftView& panel) { return panel.moneyLabel.lock()->text(); }
+
+  std::string png(const std::string& name) { return ::testing::TempDir() + name; }
+
+  std::unique_ptr<peers::AppServer> server;
+  std::unique_ptr<GiftShop> shop;
+  std::shared_ptr<net::ManualReachabilitySource> reachability = std::make_shared<net::ManualReachabilitySource>();
+  std::unique_ptr<AFNetGetData> transport;
+  std::shared_ptr<RoomScreenView> viewerScreen;
+  std::shared_ptr<LiveContainerView> viewer;
+  std::shared_ptr<LiveObj> hostRoom;
+  std::shared_ptr<RoomScreenView> hostScreen;
+  std::shared_ptr<LiveContainerView> host;
+};
+
+TEST_F(RoomOverlayTest, ShowsTheHostCardBadgesAndWatermark) {
+  EXPECT_EQ(viewer->liverNameLabel.lock()->text(), "bo");
+  EXPECT_EQ(viewer->watchNumsLabel.lock()->text(), "12人观看");
+  EXPECT_EQ(viewer->incomeNumsLabel.lock()->text(), "里程：3400");
+  EXPECT_EQ(viewer->waterMarkingLabel.lock()->text(), "护照号:9\n1970.01.01");
+  EXPECT_FALSE(viewer->focusLiverBtn.lock()->isHidden());
+  EXPECT_TRUE(viewer->giftPersonBgView.lock()->isHidden());
+}
+
+TEST_F(RoomOverlayTest, RouterEventsUpdateTheBadgesAndOnlyTheLeaveEventGoesOn) {
+  room_->viewerNum = 30;
+  room_->incomeOfLiver = 5000;
+  auto rich = std::make_shared<OtherUserObj>();
+  rich->uid = "11";
+  room_->richGuysArray = {rich, rich, rich, rich};
+  for (const char* event : {Router_WatchNumChange, Router_IncomeOfLiverChange, Router_RichGuysChange, "Unknown",
+                            Router_LeavePlayLiveRoom}) {
+    viewer->routerEventWithName(event, {});
+  }
+  EXPECT_EQ(viewer->watchNumsLabel.lock()->text(), "30人观看");
+  EXPECT_EQ(viewer->incomeNumsLabel.lock()->text(), "里程：5000");
+  EXPECT_FALSE(viewer->giftPersonBgView.lock()->isHidden());
+  auto strip = viewer->giftPersonHeaderCV.lock();
+  strip->layoutIfNeeded();
+  EXPECT_EQ(strip->numberOfItemsInSection(0), 4);
+  EXPECT_EQ(viewerScreen->events, std::vector<std::string>{Router_LeavePlayLiveRoom});
+}
+
+TEST_F(RoomOverlayTest, AGiftBoughtShowsOnEveryMemberAndCombosCountOnOneBanner) {
+  openHostOverlay();
+  ASSERT_TRUE(waitForMember("alice"));
+  auto panel = openPanel();
+  EXPECT_EQ(moneyText(*panel), "100");
+  EXPECT_EQ(panel->pageControl->numberOfPages(), 1);
+  select(*panel, 0);
+  EXPECT_TRUE(panel->dataArray[0]->isSelected);
+  uikit::renderToPNG(*viewerScreen, png("gift_panel.png"));
+  panel->sendGift();
+  ASSERT_TRUE(waitFor([&] { return moneyText(*panel) == "90"; }));
+  EXPECT_TRUE(panel->isComboBarShown());
+  panel->comboSendGift();
+  panel->comboSendGift();
+  ASSERT_TRUE(waitFor([&] { return shop->charges() == 3 && moneyText(*panel) == "70"; }));
+  const auto requests = server->requestsTo("Live", "gifts");
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_NE(requests[0].param("purchase_id"), requests[1].param("purchase_id"));
+  EXPECT_EQ(requests[0].param("live_uid"), kHostUid);
+  EXPECT_EQ(requests[0].param("gift_id"), "1");
+
+  // Every member sees one banner on the lower lane counting to 3.
+  for (const auto& overlay : {viewer, host}) {
+    auto lanes = overlay->liveSmallGiftView.lock();
+    ASSERT_TRUE(waitFor([&] { return lanes->bottomAnimationView->currentNum == 3; }));
+    EXPECT_FALSE(lanes->bottomAnimationView->isFree());
+    EXPECT_TRUE(lanes->topAnimationView->isFree());
+    EXPECT_EQ(lanes->bottomAnimationView->giftInfoLabel.lock()->text(), "送了玫瑰");
+    EXPECT_EQ(lanes->bottomAnimationView->nameLabel.lock()->text(), "amy");
+  }
+  auto chat = host->liveChatRoomView.lock();
+  ASSERT_TRUE(waitFor([&] { return chat->dataArray.size() == 3; }));
+  EXPECT_EQ(rows(*chat)[0], "amy:送给你一个玫瑰");
+  environment_.advance(LiveSmallGiftAnimationView::kGiftSlideDelaySeconds + LiveSmallGiftAnimationView::kGiftSlideSeconds +
+                       kStep);
+  auto banner = viewer->liveSmallGiftView.lock()->bottomAnimationView;
+  EXPECT_FALSE(banner->numLabel->isHidden());
+  EXPECT_EQ(banner->numLabel->text(), "X 3");
+  panel->hide();
+  environment_.advance(LiveSendGiftView::kSlideSeconds + kStep);
+  EXPECT_EQ(panel->superview(), nullptr);
+  uikit::renderToPNG(*viewerScreen, png("room_overlay.png"));
+
+  // The combo window is 2 s; the banner leaves 1.5 s after its counter.
+  environment_.advance(LiveSendGiftView::kComboTicks * LiveSendGiftView::kComboTickSeconds -
+                       LiveSendGiftView::kSlideSeconds);
+  EXPECT_FALSE(panel->isComboBarShown());
+  environment_.advance(LiveSmallGiftAnimationView::kCounterSeconds + LiveSmallGiftAnimationView::kHoldSeconds +
+                       LiveSmallGiftAnimationView::kExitSeconds);
+  EXPECT_TRUE(banner->isFree());
+  panel->destory();
+}
+
+TEST_F(RoomOverlayTest, ForgedAnnouncementsShowNothingAndBigGiftsTakeTheStageInTurn) {
+  openHostOverlay();
+  ASSERT_TRUE(waitForMember("alice"));
+  auto hostChat = host->liveChatRoomView.lock();
+  Value forged = giftDetail("f-1", 0);
+  forged.setObject("00000000000000000000000000000000", "temp");
+  hostChat->sendGiftMessageWithDetailInfo(forged);
+  hostChat->sendGiftMessageWithDetailInfo(giftDetail("b-1", 2, "8"));
+  hostChat->sendGiftMessageWithDetailInfo(giftDetail("b-2", 2, "8"));
+  auto stage = viewer->liveBigGiftView.lock();
+  ASSERT_TRUE(waitFor([&] { return stage->isPlaying() && stage->animationArray.size() == 1; }));
+  auto chat = viewer->liveChatRoomView.lock();
+  ASSERT_TRUE(waitFor([&] { return chat->dataArray.size() == 2; }));
+  EXPECT_TRUE(viewer->liveSmallGiftView.lock()->bottomAnimationView->isFree());
+  // One login session serves the process: every member's sender info is amy's.
+  EXPECT_EQ(stage->nameLabel.lock()->text(), "'amy'送了玫瑰");
+  uikit::renderToPNG(*viewerScreen, png("room_big_gift.png"));
+  environment_.advance(LiveBigGiftView::kHoldSeconds + LiveBigGiftView::kLeaveSeconds - 0.5);
+  EXPECT_EQ(stage->animationArray.size(), 1u);
+  environment_.advance(0.5);
+  EXPECT_TRUE(stage->isPlaying());
+  EXPECT_TRUE(stage->animationArray.empty());
+  environment_.advance(LiveBigGiftView::kHoldSeconds + LiveBigGiftView::kLeaveSeconds);
+  EXPECT_FALSE(stage->isPlaying());
+}
+
+TEST_F(RoomOverlayTest, PraiseHeartsFloatAndAreRemovedOnTimeAndLaterPraiseIsHidden) {
+  auto hearts = viewer->heartAnimationView.lock();
+  auto chat = viewer->liveChatRoomView.lock();
+  viewer->sendPraiseHeartMessage();
+  viewer->sendPraiseHeartMessage();
+  ASSERT_TRUE(waitFor([&] { return hearts->layer()->sublayers().size() == 2; }));
+  foundation::RunLoop::main().runUntil([] { return false; }, 0.1);
+  EXPECT_EQ(chat->dataArray.size(), 1u);  // the second praise travels hidden
+  const auto heart = hearts->layer()->sublayers()[0];
+  const double centre = (hearts->bounds().size.width - ParticleLayer::kWidth) / 2;
+  EXPECT_NEAR(heart->frame().origin.x, centre, ParticleAnimationView::kStartStray);
+  EXPECT_EQ(heart->frame().origin.y + heart->frame().size.height, hearts->bounds().size.height);
+  environment_.advance(ParticleLayer::kPopInSeconds + ParticleLayer::kPauseSeconds + ParticleLayer::kFlightSeconds - 0.1);
+  EXPECT_EQ(hearts->layer()->sublayers().size(), 2u);
+  environment_.advance(0.2);
+  EXPECT_TRUE(hearts->layer()->sublayers().empty());
+}
+
+TEST_F(RoomOverlayTest, LowBalanceOpensTheRechargeAlertAndWithoutSelectionNothingIsBought) {
+  shop->setBalance(50);
+  auto panel = openPanel();
+  panel->sendGift();
+  panel->comboSendGift();
+  EXPECT_TRUE(server->requestsTo("Live", "gifts").empty());
+  select(*panel, 2);
+  panel->sendGift();
+  ASSERT_TRUE(waitFor([&] { return !uikit::ButtonAlert::visibleAlerts().empty(); }));
+  const auto alert = uikit::ButtonAlert::visibleAlerts()[0];
+  EXPECT_EQ(alert->title(), "余额不足");
+  EXPECT_EQ(alert->message(), "当前余额不足，充值才能继续送礼物，是否去充值");
+  EXPECT_EQ(shop->charges(), 0);
+  EXPECT_EQ(moneyText(*panel), "50");
+  alert->clickButtonAtIndex(1);
+  environment_.advance(1);
+  EXPECT_NE(std::dynamic_pointer_cast<RechargeScreen>(appDelegate()->rootNav->topViewController()), nullptr);
+}
+
+}  // namespace
+}  // namespace roomtest
