@@ -7,6 +7,8 @@
 
 #include "platform/foundation/TestEnvironment.h"
 #include "platform/uikit/TouchDriver.h"
+#include "platform/uikit/UIColor.h"
+#include "platform/uikit/ViewRenderer.h"
 
 namespace {
 
@@ -22,6 +24,7 @@ struct Owner : CarouselScrollViewDelegate {
   void refreshCarouselCell(const uikit::UIViewPtr& cell, long pageIndex) override {
     asked.push_back(pageIndex);
     shown[cell->tag() - CarouselScrollView::kLeftTag] = pageIndex;
+    cell->setBackgroundColor(uikit::UIColor::colorWithRed(0.2 + 0.3 * pageIndex, 0.4, 0.8 - 0.3 * pageIndex, 1));
   }
   void carouselScrollViewHasBeenClickWithIndex(long index) override { taps.push_back(index); }
 
@@ -68,6 +71,7 @@ TEST_F(CarouselScrollViewTest, ThreeEntriesTurnEverySixSecondsAndWrapAround) {
   advanceOnePage();
   EXPECT_EQ(owner->shown, (Shown{0, 1, 2}));
   EXPECT_EQ(carousel->curPageIndex(), 1);
+  EXPECT_TRUE(uikit::renderToPNG(*root, ::testing::TempDir() + "carousel_second_entry.png"));
   EXPECT_EQ(carousel->pageControl->currentPage(), 1);
   EXPECT_EQ(offset(), 375);
   advanceOnePage();
