@@ -11,6 +11,7 @@
 // Thread safety: main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,8 @@
 #include "Src/core/data/LiveObj.h"
 #include "platform/uikit/UIStoryboard.h"
 #include "platform/uikit/UIView.h"
+
+class PersonCenterCard;
 
 namespace destination {
 
@@ -31,10 +34,19 @@ inline constexpr const char* kPlayLiveVC = "PlayLiveVC";
 inline constexpr const char* kFocusAndFansVC = "FocusAndFansVC";
 inline constexpr const char* kMyAccountVC = "MyAccountVC";
 inline constexpr const char* kRichGuysDetailVC = "RichGuysDetailVC";
+inline constexpr const char* kPersonCenterView = "PersonCenterView";
 
 void registerDestination(const std::string& interfaceFile, uikit::UIStoryboard::Factory factory);
 // A new screen; nullptr when nothing is registered under the name.
 uikit::UIViewControllerPtr instantiateDestination(const std::string& interfaceFile);
+
+// The other-user card is a view, not a screen: the layer that builds it
+// registers its maker in the nib registry under kPersonCenterView.
+void registerPersonCenterView(std::function<std::shared_ptr<PersonCenterCard>()> make);
+// The app's one card, made through the registered maker on first use; the
+// app-wide helper keeps it and every screen shows people on it. Null while
+// no maker is registered.
+std::shared_ptr<PersonCenterCard> personCenterView();
 
 }  // namespace destination
 
@@ -92,6 +104,8 @@ class RichGuysDetailScreen {
 class PersonCenterCard {
  public:
   virtual ~PersonCenterCard() = default;
+  // Slides the card up over the top screen and loads the person.
+  virtual void showWithPersonUid(const std::string& uid) = 0;
   // Cancels the running requests and slides the card out.
   virtual void close() = 0;
 };

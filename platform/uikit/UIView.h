@@ -33,6 +33,7 @@ enum class UIViewContentMode { ScaleToFill = 0, ScaleAspectFit = 1, ScaleAspectF
 enum UIViewAnimationOptions : unsigned long {
   UIViewAnimationOptionAllowUserInteraction = 1 << 1,
   UIViewAnimationOptionCurveEaseInOut = 0 << 16,
+  UIViewAnimationOptionCurveEaseOut = 2 << 16,
   UIViewAnimationOptionCurveLinear = 3 << 16,
   UIViewKeyframeAnimationOptionCalculationModeCubic = 3 << 10,
 };

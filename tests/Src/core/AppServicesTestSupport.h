@@ -107,6 +107,7 @@ class StandInRichGuys : public uikit::UIViewController, public RichGuysDetailScr
 class StandInPersonCard : public uikit::UIView, public PersonCenterCard {
  public:
   explicit StandInPersonCard(Trace& trace) : trace_(trace) {}
+  void showWithPersonUid(const std::string& uid) override { trace_.push_back("person card shows " + uid); }
   void close() override {
     trace_.push_back("person card closed");
     removeFromSuperview();

@@ -1,0 +1,67 @@
+#pragma once
+// What the people screens share: the root navigation stack they show toasts
+// and sheets over, the toast location they use, and the person carried by
+// the card's follow and ban notifications.
+//
+// Thread safety: main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "Src/core/data/OtherUserObj.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationController.h"
+
+namespace people {
+
+inline constexpr double kTopBarHeight = 64;
+inline constexpr double kStatusBarHeight = 20;
+
+// The screens' top bar: a strip across the top of the screen holding the
+// content view below the status bar, with a back button and a title.
+struct TopBar {
+  uikit::UIViewPtr bar;
+  uikit::UIViewPtr content;
+  std::shared_ptr<uikit::UIButton> backBtn;
+  std::shared_ptr<uikit::UILabel> titleLabel;
+};
+// The bar on top of `screen`'s views; the back button runs `goBack`.
+TopBar addTopBar(uikit::UIView& screen, std::function<void()> goBack);
+
+// The back button's work: hides the wait view and pops the screen,
+// animated, when it is the top of its navigation stack (a screen that is
+// no longer on top pops nothing).
+void leaveScreen(uikit::UIViewController& screen);
+
+// Toasts appear near the top of the view they are shown over.
+inline constexpr std::int32_t kToastLocation = 2;
+
+// Posted by the card after a follow or unfollow, and after a talk ban or
+// its lifting, that the server accepted.
+inline constexpr const char* kDoFocusChangeNotification = "KNotification_DoFocusChange";
+inline constexpr const char* kBlackSomeoneChangeNotification = "KNotification_BlackSomeoneChange";
+
+// The application delegate's root navigation controller, or null.
+std::shared_ptr<uikit::UINavigationController> rootNav();
+// The root navigation controller's view, or null.
+uikit::UIViewPtr rootNavView();
+
+// A notification carries the changed person as the server's user
+// dictionary ("id", names, pictures, counts and relation flags), since a
+// notification's object is a value.
+foundation::Value personNoticeObject(const OtherUserObj& person);
+// The person of a notification; null when it carries none.
+std::shared_ptr<OtherUserObj> personFromNotice(const foundation::Notification& note);
+
+// Opens the app's one user card for `uid`.
+void showPersonCard(const std::string& uid);
+
+// Shows the picture at `url` in the image view with the fade-in and no
+// placeholder; an empty address clears the image.
+void setPicture(const std::shared_ptr<uikit::UIImageView>& imageView, const std::string& url);
+
+}  // namespace people

@@ -1,0 +1,187 @@
+#include "Src/account/people/PeopleListScreen.h"
+
+#include <algorithm>
+
+#include "Src/account/people/FocusAndFansTVCell.h"
+#include "Src/account/people/PeopleCommon.h"
+#include "Src/core/AuthorizeURL.h"
+#include "Src/ui/TableViewFun.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIScreen.h"
+
+using foundation::Value;
+using uikit::CGRectMake;
+
+namespace {
+
+constexpr double kScreenGrey = 245.0 / 255.0;
+
+}  // namespace
+
+PeopleListScreen::PeopleListScreen(double rowHeight, std::string emptyText)
+    : rowHeight_(rowHeight), emptyText_(std::move(emptyText)) {}
+
+std::shared_ptr<PeopleListScreen> PeopleListScreen::self() {
+  return std::static_pointer_cast<PeopleListScreen>(shared_from_this());
+}
+
+void PeopleListScreen::viewDidLoad() {
+  const uikit::CGRect screen = uikit::UIScreen::mainScreen().bounds();
+  view()->setFrame(screen);
+  view()->setBackgroundColor(uikit::UIColor::colorWithWhite(kScreenGrey, 1));
+
+  myTableView = std::make_shared<uikit::UITableView>(
+      CGRectMake(0, people::kTopBarHeight, screen.size.width, screen.size.height - people::kTopBarHeight));
+  myTableView->setRowHeight(rowHeight_);
+  myTableView->setBackgroundColor(uikit::UIColor::clearColor());
+  myTableView->setDataSource(std::static_pointer_cast<uikit::UITableViewDataSource>(self()));
+  myTableView->setDelegate(std::static_pointer_cast<uikit::UITableViewDelegate>(self()));
+  TableViewFun::setExtraCellLineHidden(*myTableView);
+  view()->addSubview(myTableView);
+
+  const std::weak_ptr<PeopleListScreen> weak = self();
+  people::TopBar top = people::addTopBar(*view(), [weak] {
+    if (const auto screenSelf = weak.lock()) screenSelf->goBack();
+  });
+  navTopContentView = top.content;
+  backBtn = top.backBtn;
+  titleLabel = top.titleLabel;
+  buildTopBar(*navTopContentView);
+
+  emptyView = std::make_shared<CommonEmptyView>(
+      CGRectMake(0, 0, screen.size.width, screen.size.height - people::kTopBarHeight), emptyText_);
+  emptyView->setHidden(true);
+  view()->insertSubview(emptyView, 0);
+}
+
+void PeopleListScreen::viewWillAppear(bool) { view()->layoutIfNeeded(); }
+
+void PeopleListScreen::goBack() { people::leaveScreen(*this); }
+
+void PeopleListScreen::handleEmptyView() {
+  const bool empty = isListEmpty();
+  emptyView->setHidden(!empty);
+  myTableView->setHidden(empty);
+}
+
+void PeopleListScreen::reloadList() {
+  myTableView->reloadData();
+  myTableView->layoutIfNeeded();
+}
+
+Value PeopleListScreen::pageParameters(const std::string& lastId) const {
+  Value params = Value::makeDictionary();
+  params.setObject(lastId, "last_id");
+  params.setObject(paging_.limit, "limit");
+  params.setObject(paging_.uid ? paging_.uid() : std::string(), "uid");
+  return params;
+}
+
+void PeopleListScreen::getDataAndIsNeedPlayWaitView(bool isNeedPlayWaitView) {
+  const std::weak_ptr<PeopleListScreen> weak = self();
+  AuthorizeURL::sharedInstance().startWithM(
+      paging_.module, paging_.action, pageParameters("0"), isNeedPlayWaitView, false, true, true,
+      [weak](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
+        const auto self = weak.lock();
+        if (!self) return;
+        if (!success) return self->leaveAfterFailedFirstPage();
+        self->handleDataWithRequest(reply);
+        self->handleEmptyView();
+        self->reportFirstPage(reply);
+      });
+}
+
+void PeopleListScreen::reportFirstPage(const Value& reply) {
+  if (!pullUpView) {
+    const std::weak_ptr<PeopleListScreen> weak = self();
+    pullUpView = PullUpLoadMoreView::initWithParentView(myTableView, false, [weak](const std::string& lastId) {
+      if (const auto self = weak.lock()) self->pullUpLoadMoreWithLastId(lastId);
+    });
+  }
+  pullUpView->handleHasNextPage(reply["have_next"].boolValue(), reply["last_id"].stringValue());
+}
+
+void PeopleListScreen::pullUpLoadMoreWithLastId(const std::string& lastId) {
+  const std::weak_ptr<PeopleListScreen> weak = self();
+  AuthorizeURL::sharedInstance().startWithM(
+      paging_.module, paging_.action, pageParameters(lastId), false, false, true, true,
+      [weak](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
+        const auto self = weak.lock();
+        if (!self || !self->pullUpView) return;
+        if (!success) return self->pullUpView->hasGetOverAndRestoreIsSuccess(false, false, "");
+        self->appendPage(reply);
+        self->pullUpView->hasGetOverAndRestoreIsSuccess(true, reply["have_next"].boolValue(),
+                                                        reply["last_id"].stringValue());
+      });
+}
+
+void PeopleListScreen::leaveAfterFailedFirstPage() {
+  const std::weak_ptr<PeopleListScreen> weak = self();
+  foundation::DispatchQueue::main()->asyncAfter(kFailedFirstPageLeaveDelay, [weak] {
+    if (const auto self = weak.lock()) self->goBack();
+  });
+}
+
+PersonRowsScreen::PersonRowsScreen(std::string emptyText)
+    : PeopleListScreen(FocusAndFansTVCell::kRowHeight, std::move(emptyText)) {}
+
+void PersonRowsScreen::viewDidLoad() {
+  PeopleListScreen::viewDidLoad();
+  FocusAndFansTVCell::registerIn(*myTableView);
+}
+
+long PersonRowsScreen::tableViewNumberOfRowsInSection(uikit::UITableView&, long) {
+  return static_cast<long>(dataArray.size());
+}
+
+uikit::UITableViewCellPtr PersonRowsScreen::tableViewCellForRowAtIndexPath(uikit::UITableView& table,
+                                                                           const uikit::NSIndexPath& path) {
+  auto cell = table.dequeueReusableCellWithIdentifierForIndexPath(FocusAndFansTVCell::kIdentifier, path);
+  if (auto row = std::dynamic_pointer_cast<FocusAndFansTVCell>(cell)) {
+    row->configureWithUser(dataArray.at(static_cast<std::size_t>(path.row)), false);
+  }
+  return cell;
+}
+
+double PersonRowsScreen::tableViewHeightForRowAtIndexPath(uikit::UITableView&, const uikit::NSIndexPath&) {
+  return FocusAndFansTVCell::kRowHeight;
+}
+
+void PersonRowsScreen::tableViewDidSelectRowAtIndexPath(uikit::UITableView& table, const uikit::NSIndexPath& path) {
+  table.deselectRowAtIndexPath(path, true);
+  if (path.row < 0 || static_cast<std::size_t>(path.row) >= dataArray.size()) return;
+  didOpenCard();
+  people::showPersonCard(dataArray[static_cast<std::size_t>(path.row)]->uid);
+}
+
+void PersonRowsScreen::movePerson(const std::shared_ptr<OtherUserObj>& person, bool onTop) {
+  const auto found = std::find_if(dataArray.begin(), dataArray.end(),
+                                  [&](const auto& row) { return row->uid == person->uid; });
+  if (found != dataArray.end()) dataArray.erase(found);
+  if (onTop) dataArray.insert(dataArray.begin(), person);
+  reloadList();
+  handleEmptyView();
+}
+
+void PersonRowsScreen::observePersonChanges(const std::string& name, bool (*isIn)(const OtherUserObj&)) {
+  const std::weak_ptr<PersonRowsScreen> weak = std::static_pointer_cast<PersonRowsScreen>(shared_from_this());
+  foundation::NotificationCenter::defaultCenter().addObserver(
+      shared_from_this(), name, [weak, isIn](const foundation::Notification& note) {
+        const auto self = weak.lock();
+        const auto person = people::personFromNotice(note);
+        if (self && person && self->isViewLoaded()) self->movePerson(person, isIn(*person));
+      });
+}
+
+void PersonRowsScreen::handleDataWithRequest(const Value& reply) {
+  dataArray = OtherUserObj::convertToOtherUserObjArrayWithDictArray(reply["list"]);
+  reloadList();
+}
+
+void PersonRowsScreen::appendPage(const Value& reply) {
+  for (auto& person : OtherUserObj::convertToOtherUserObjArrayWithDictArray(reply["list"])) {
+    dataArray.push_back(std::move(person));
+  }
+  reloadList();
+}

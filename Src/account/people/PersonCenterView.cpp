@@ -1,0 +1,389 @@
+#include "Src/account/people/PersonCenterView.h"
+
+#include "Src/account/people/CountryFlagsCVCell.h"
+#include "Src/account/people/PeopleCommon.h"
+#include "Src/core/AuthorizeURL.h"
+#include "Src/core/UserManager.h"
+#include "Src/core/goToVC.h"
+#include "Src/ui/PopManager.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/uikit/UIScreen.h"
+
+using foundation::Value;
+using uikit::CGRectMake;
+
+namespace {
+
+// The card's inside, top to bottom; the countries row and the buttons
+// below it move with the row's height.
+constexpr double kHeadSide = 80;
+constexpr double kHeadTop = 20;
+constexpr double kCornerButtonSide = 30;
+constexpr double kCornerButtonInset = 10;
+constexpr double kNameTop = 108;
+constexpr double kLineHeight = 20;
+constexpr double kTextInset = 20;
+constexpr double kFirstDividerTop = 200;
+constexpr double kStatsTop = 208;
+constexpr double kStatsHeight = 46;
+constexpr double kThirdDividerTop = 262;
+constexpr double kButtonHeight = 44;
+constexpr double kButtonBottomInset = 13;
+constexpr double kButtonGap = 10;
+constexpr double kFlagSpacing = 8;
+
+const uikit::UIColorPtr& accentColor() {
+  static const uikit::UIColorPtr color = uikit::UIColor::colorWithRed(255 / 255.0, 83 / 255.0, 83 / 255.0, 1);
+  return color;
+}
+
+std::shared_ptr<uikit::UILabel> makeLabel(double fontSize, double white, bool bold = false) {
+  auto label = std::make_shared<uikit::UILabel>();
+  label->setFont(bold ? uikit::UIFont::boldSystemFontOfSize(fontSize) : uikit::UIFont::systemFontOfSize(fontSize));
+  label->setTextColor(uikit::UIColor::colorWithWhite(white, 1));
+  label->setTextAlignment(uikit::NSTextAlignment::Center);
+  return label;
+}
+
+uikit::UIViewPtr makeDivider() {
+  auto line = std::make_shared<uikit::UIView>();
+  line->setBackgroundColor(uikit::UIColor::colorWithWhite(0.85, 1));
+  return line;
+}
+
+std::shared_ptr<uikit::UIButton> makeButton(const std::string& title, const std::function<void()>& action) {
+  auto button = std::make_shared<uikit::UIButton>();
+  button->setTitle(title, uikit::UIControlStateNormal);
+  button->setTitleColor(uikit::UIColor::colorWithWhite(0.3, 1), uikit::UIControlStateNormal);
+  button->addTarget(nullptr, [action](uikit::UIControl&) { action(); }, uikit::UIControlEventTouchUpInside);
+  return button;
+}
+
+std::string countText(std::int32_t count) { return std::to_string(count); }
+
+}  // namespace
+
+PersonCenterView::PersonCenterView() : uikit::UIView(uikit::UIScreen::mainScreen().bounds()) {}
+
+std::shared_ptr<PersonCenterView> PersonCenterView::create() {
+  std::shared_ptr<PersonCenterView> card(new PersonCenterView());
+  card->setUp();
+  return card;
+}
+
+void PersonCenterView::registerCard() {
+  destination::registerPersonCenterView([] { return create(); });
+}
+
+std::shared_ptr<PersonCenterView> PersonCenterView::self() {
+  return std::static_pointer_cast<PersonCenterView>(shared_from_this());
+}
+
+void PersonCenterView::setUp() {
+  setBackgroundColor(uikit::UIColor::clearColor());
+  const uikit::CGRect screen = bounds();
+
+  backgroundView = std::make_shared<uikit::UIView>(screen);
+  backgroundView->setBackgroundColor(uikit::UIColor::clearColor());
+  const std::weak_ptr<PersonCenterView> weak = self();
+  backgroundView->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>([weak](auto&) {
+    if (const auto card = weak.lock()) card->doClose();
+  }));
+  addSubview(backgroundView);
+
+  buildCard();
+  customView->setFrame(
+      CGRectMake((screen.size.width - kCardWidth) / 2, screen.size.height, kCardWidth, kCardHeightWithoutCountries));
+  addSubview(customView);
+}
+
+void PersonCenterView::buildCard() {
+  const std::weak_ptr<PersonCenterView> weak = self();
+  const auto on = [weak](void (PersonCenterView::*member)()) {
+    return [weak, member] {
+      if (const auto card = weak.lock()) ((*card).*member)();
+    };
+  };
+
+  customView = std::make_shared<uikit::UIView>();
+  customView->setBackgroundColor(uikit::UIColor::whiteColor());
+  customView->layer()->setCornerRadius(kCornerRadius);
+  customView->setClipsToBounds(true);
+
+  containerView = std::make_shared<uikit::UIView>(CGRectMake(0, 0, kCardWidth, kCardHeightWithCountries));
+  customView->addSubview(containerView);
+  closeBtn = makeButton("×", on(&PersonCenterView::doClose));
+  customView->addSubview(closeBtn);  // the close button works while the person loads
+
+  setBtn = makeButton("···", on(&PersonCenterView::goToSet));
+  personHeaderView = std::make_shared<PersonHeadView>(CGRectMake(0, 0, kHeadSide, kHeadSide));
+  nameLabel = makeLabel(17, 0.15, true);
+  passportLabel = makeLabel(13, 0.5);
+  praiseNumLabel = makeLabel(13, 0.5);
+  liverIntroLabel = makeLabel(13, 0.4);
+  focusNumLabel = makeLabel(17, 0.15, true);
+  fansNumLabel = makeLabel(17, 0.15, true);
+  liveDurationLabel = makeLabel(17, 0.15, true);
+  firstBottomLine = makeDivider();
+  thridBottomLine = makeDivider();
+  fourthBottomLine = makeDivider();
+
+  auto layout = std::make_shared<uikit::UICollectionViewFlowLayout>();
+  layout->setItemSize({CountryFlagsCVCell::kSide, CountryFlagsCVCell::kSide});
+  layout->setMinimumInteritemSpacing(kFlagSpacing);
+  layout->setScrollDirection(uikit::UICollectionViewScrollDirection::Horizontal);
+  const double flagInset = (kCountriesRowHeight - CountryFlagsCVCell::kSide) / 2;
+  layout->setSectionInset({flagInset, kTextInset, flagInset, kTextInset});
+  countryCollectionView = std::make_shared<uikit::UICollectionView>(uikit::CGRect{}, layout);
+  countryCollectionView->setBackgroundColor(uikit::UIColor::clearColor());
+  countryCollectionView->registerClass(
+      [](const std::string&) { return std::make_shared<CountryFlagsCVCell>(); }, CountryFlagsCVCell::kIdentifier);
+  countryCollectionView->setDataSource(std::static_pointer_cast<uikit::UICollectionViewDataSource>(self()));
+  fourthBgView = std::make_shared<uikit::UIView>();
+  fourthBgView->addSubview(countryCollectionView);
+
+  focusBtn = makeButton("+ 关注", on(&PersonCenterView::doFocus));
+  focusBtn->setTitle("已关注", uikit::UIControlStateSelected);
+  focusBtn->setTitleColor(uikit::UIColor::whiteColor(), uikit::UIControlStateNormal);
+  focusBtn->setBackgroundColor(accentColor());
+  focusBtn->layer()->setCornerRadius(kFocusCornerRadius);
+  isLivingBtn = makeButton("看直播", on(&PersonCenterView::doWatch));
+  isLivingBtn->setTitleColor(accentColor(), uikit::UIControlStateNormal);
+
+  for (const uikit::UIViewPtr& view :
+       std::vector<uikit::UIViewPtr>{setBtn, personHeaderView, nameLabel, passportLabel, praiseNumLabel,
+                                     liverIntroLabel, focusNumLabel, fansNumLabel, liveDurationLabel, firstBottomLine,
+                                     thridBottomLine, fourthBgView, fourthBottomLine, focusBtn, isLivingBtn}) {
+    containerView->addSubview(view);
+  }
+  const char* captions[] = {"关注", "粉丝", "直播时长"};
+  for (int i = 0; i < 3; ++i) {
+    auto caption = makeLabel(12, 0.6);
+    caption->setText(captions[i]);
+    caption->setFrame(CGRectMake(i * kCardWidth / 3, kStatsTop + kStatsHeight / 2, kCardWidth / 3, kLineHeight));
+    containerView->addSubview(caption);
+  }
+}
+
+void PersonCenterView::layoutSubviews() {
+  const double w = kCardWidth;
+  closeBtn->setFrame(CGRectMake(kCornerButtonInset, kCornerButtonInset, kCornerButtonSide, kCornerButtonSide));
+  setBtn->setFrame(
+      CGRectMake(w - kCornerButtonInset - kCornerButtonSide, kCornerButtonInset, kCornerButtonSide, kCornerButtonSide));
+  personHeaderView->setFrame(CGRectMake((w - kHeadSide) / 2, kHeadTop, kHeadSide, kHeadSide));
+  nameLabel->setFrame(CGRectMake(kTextInset, kNameTop, w - 2 * kTextInset, kLineHeight + 2));
+  passportLabel->setFrame(CGRectMake(kTextInset, kNameTop + 24, w - 2 * kTextInset, kLineHeight));
+  praiseNumLabel->setFrame(CGRectMake(kTextInset, kNameTop + 44, w - 2 * kTextInset, kLineHeight));
+  liverIntroLabel->setFrame(CGRectMake(kTextInset, kNameTop + 66, w - 2 * kTextInset, kLineHeight));
+  firstBottomLine->setFrame(CGRectMake(0, kFirstDividerTop, w, kDividerHeight));
+  const std::shared_ptr<uikit::UILabel> stats[] = {focusNumLabel, fansNumLabel, liveDurationLabel};
+  for (int i = 0; i < 3; ++i) stats[i]->setFrame(CGRectMake(i * w / 3, kStatsTop, w / 3, kStatsHeight / 2));
+  thridBottomLine->setFrame(CGRectMake(0, kThirdDividerTop, w, kDividerHeight));
+
+  const double rowTop = kThirdDividerTop + kDividerHeight;
+  fourthBgView->setFrame(CGRectMake(0, rowTop, w, countryBgViewHeight));
+  countryCollectionView->setFrame(fourthBgView->bounds());
+  fourthBottomLine->setFrame(CGRectMake(0, rowTop + countryBgViewHeight, w, kDividerHeight));
+  fourthBottomLine->setHidden(fourthBgView->isHidden());
+
+  const double cardHeight = customView->frame().size.height;
+  containerView->setFrame(CGRectMake(0, 0, w, cardHeight));
+  const double buttonTop = cardHeight - kButtonBottomInset - kButtonHeight;
+  const double buttonWidth = (w - 2 * kTextInset - kButtonGap) / 2;
+  if (isLivingBtn->isHidden()) {
+    focusBtn->setFrame(CGRectMake(kTextInset, buttonTop, w - 2 * kTextInset, kButtonHeight));
+  } else {
+    focusBtn->setFrame(CGRectMake(kTextInset, buttonTop, buttonWidth, kButtonHeight));
+    isLivingBtn->setFrame(CGRectMake(kTextInset + buttonWidth + kButtonGap, buttonTop, buttonWidth, kButtonHeight));
+  }
+}
+
+void PersonCenterView::showWithPersonUid(const std::string& personUid) {
+  containerView->setHidden(true);
+  if (personUid.empty()) {
+    PopManager::sharedInstance().showMessage(kIllegalUserMessage, people::kToastLocation, people::rootNavView());
+    return;
+  }
+  const auto nav = people::rootNav();
+  const auto top = nav ? nav->topViewController() : nullptr;
+  if (!top) return;
+
+  uid = personUid;
+  ++opening_;
+  uikit::CGRect card = customView->frame();
+  card.origin.y = bounds().size.height;
+  customView->setFrame(card);
+  top->view()->addSubview(self());
+  setNeedsLayout();
+
+  const std::weak_ptr<PersonCenterView> weak = self();
+  uikit::UIView::animateWithDuration(
+      kOpenDuration, 0, kOpenDamping, kOpenVelocity, uikit::UIViewAnimationOptionCurveEaseOut,
+      [weak] {
+        const auto self = weak.lock();
+        if (!self) return;
+        self->backgroundView->setBackgroundColor(uikit::UIColor::colorWithWhite(0, kDimAlpha));
+        uikit::CGRect frame = self->customView->frame();
+        frame.origin.y = (self->bounds().size.height - frame.size.height) / 2;
+        self->customView->setFrame(frame);
+      },
+      nullptr);
+  requestPerson();
+}
+
+void PersonCenterView::requestPerson() {
+  Value params = Value::makeDictionary();
+  params.setObject(uid, "uid");
+  const std::weak_ptr<PersonCenterView> weak = self();
+  const std::uint64_t opening = opening_;
+  AuthorizeURL::sharedInstance().startWithM(
+      "User", "hommePage", params, true, false, true, true,
+      [weak, opening](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
+        const auto self = weak.lock();
+        if (!self || self->opening_ != opening) return;
+        const auto user = success ? OtherUserObj::convertToOtherUserObjWithDict(reply["info"]) : nullptr;
+        if (!user) return self->handleLoadFailure(opening);
+        self->containerView->setHidden(false);
+        self->handleAfterGetUserObj(user);
+      });
+}
+
+void PersonCenterView::handleLoadFailure(std::uint64_t opening) {
+  PopManager::sharedInstance().showMessage(kLoadFailedMessage, people::kToastLocation, people::rootNavView());
+  const std::weak_ptr<PersonCenterView> weak = self();
+  foundation::DispatchQueue::main()->asyncAfter(kFailedLoadCloseDelay, [weak, opening] {
+    const auto self = weak.lock();
+    if (self && self->opening_ == opening) self->close();
+  });
+}
+
+void PersonCenterView::handleAfterGetUserObj(const std::shared_ptr<OtherUserObj>& user) {
+  userObj = user;
+  const auto me = UserManager::sharedInstance()->loginUser();
+  isMyself = me && user->uid == me->uid;
+  setBtn->setHidden(isMyself);
+
+  nameLabel->setText(user->username);
+  praiseNumLabel->setText("      " + user->received_prasie_num);
+  passportLabel->setText("护照号: " + user->uid);
+  liverIntroLabel->setText(user->signature);
+  focusNumLabel->setText(countText(user->focus_num));
+  fansNumLabel->setText(countText(user->fans_num));
+  liveDurationLabel->setText(user->live_all_dur);
+  personHeaderView->setUpWithUserObj(user, nullptr);
+  focusBtn->setSelected(user->is_focus || isMyself);
+  isLivingBtn->setHidden((me && me->isMyselfInLiving) || !user->is_live);
+
+  const bool hasCountries = !user->has_live_country.empty();
+  uikit::CGRect card = customView->frame();
+  card.size.height = hasCountries ? kCardHeightWithCountries : kCardHeightWithoutCountries;
+  customView->setFrame(card);
+  countryBgViewHeight = hasCountries ? kCountriesRowHeight : 0;
+  fourthBgView->setHidden(!hasCountries);
+  setNeedsLayout();
+  layoutIfNeeded();
+  countryCollectionView->reloadData();
+}
+
+void PersonCenterView::close() {
+  ++opening_;
+  const std::weak_ptr<PersonCenterView> weak = self();
+  uikit::UIView::animateWithDuration(
+      kCloseDuration,
+      [weak] {
+        const auto self = weak.lock();
+        if (!self) return;
+        uikit::CGRect frame = self->customView->frame();
+        frame.origin.y = self->bounds().size.height;
+        self->customView->setFrame(frame);
+        self->backgroundView->setBackgroundColor(uikit::UIColor::clearColor());
+      },
+      [weak, closing = opening_](bool) {
+        const auto self = weak.lock();
+        // A card opened again while it slid out stays.
+        if (self && self->opening_ == closing) self->removeFromSuperview();
+      });
+}
+
+void PersonCenterView::doClose() { close(); }
+
+void PersonCenterView::doFocus() {
+  if (isMyself || !userObj) return;
+  const std::weak_ptr<PersonCenterView> weak = self();
+  const auto person = userObj;
+  UserManager::sharedInstance()->doFocusWithObj(person, focusBtn, [weak, person](bool success) {
+    if (!success) return;
+    foundation::NotificationCenter::defaultCenter().postNotificationName(people::kDoFocusChangeNotification,
+                                                                         people::personNoticeObject(*person));
+    if (const auto self = weak.lock(); self && self->userObj == person) {
+      self->fansNumLabel->setText(countText(person->fans_num));
+    }
+  });
+}
+
+void PersonCenterView::doWatch() {
+  close();
+  if (userObj) goToVC::sharedInstance()->goToWatchLiveWithLiverUid(userObj->uid, nullptr);
+}
+
+void PersonCenterView::goToSet() {
+  if (!UserManager::sharedInstance()->handleWhenIsNotLoginIn()) return;
+  if (isMyself) {
+    PopManager::sharedInstance().showMessage(kSelfMessage, people::kToastLocation, people::rootNavView());
+    return;
+  }
+  if (!userObj) return;
+  auto sheet = std::make_shared<uikit::UIActionSheet>(
+      "", std::static_pointer_cast<uikit::UIActionSheetDelegate>(self()), kCancelTitle, "",
+      std::vector<std::string>{kReportTitle, userObj->is_black ? kLiftBanTitle : kBanTitle});
+  sheet->showInView(people::rootNavView());
+}
+
+void PersonCenterView::actionSheetClickedButtonAtIndex(uikit::UIActionSheet& sheet, long index) {
+  const std::string title = sheet.buttonTitleAtIndex(index);
+  if (title == kReportTitle) {
+    auto alert = std::make_shared<uikit::UIAlertView>(
+        kReportConfirmTitle, "", std::static_pointer_cast<uikit::UIAlertViewDelegate>(self()), kCancelTitle,
+        std::vector<std::string>{kConfirmTitle});
+    alert->show();
+  } else if (title == kBanTitle || title == kLiftBanTitle) {
+    blackSomeone();
+  }
+}
+
+void PersonCenterView::alertViewClickedButtonAtIndex(uikit::UIAlertView&, long index) {
+  if (index == 1) report();
+}
+
+void PersonCenterView::report() {
+  if (!userObj) return;
+  Value params = Value::makeDictionary();
+  params.setObject(1, "object_type");
+  params.setObject(userObj->uid, "object_id");
+  params.setObject(1, "content");
+  params.setObject(kReportReason, "type");
+  AuthorizeURL::sharedInstance().startWithM("Index", "report", params, true, true, true, false, nullptr);
+}
+
+void PersonCenterView::blackSomeone() {
+  if (!userObj) return;
+  const auto person = userObj;
+  UserManager::sharedInstance()->blackSomeoneWithObj(person, nullptr, [person](bool success) {
+    if (!success) return;
+    foundation::NotificationCenter::defaultCenter().postNotificationName(people::kBlackSomeoneChangeNotification,
+                                                                         people::personNoticeObject(*person));
+  });
+}
+
+long PersonCenterView::collectionViewNumberOfItemsInSection(uikit::UICollectionView&, long) {
+  return userObj ? static_cast<long>(userObj->has_live_country.size()) : 0;
+}
+
+uikit::UICollectionViewCellPtr PersonCenterView::collectionViewCellForItemAtIndexPath(
+    uikit::UICollectionView& view, const uikit::NSIndexPath& path) {
+  auto cell = view.dequeueReusableCellWithReuseIdentifier(CountryFlagsCVCell::kIdentifier, path);
+  if (auto flag = std::dynamic_pointer_cast<CountryFlagsCVCell>(cell); flag && userObj) {
+    flag->configureWithCountry(userObj->has_live_country.at(static_cast<std::size_t>(path.item())));
+  }
+  return cell;
+}

@@ -1,0 +1,308 @@
+// The user card against the local application server: opening, filling,
+// closing, failures, the own card, report and talk ban, and the head view.
+#include <gtest/gtest.h>
+
+#include "Src/account/people/CountryFlagsCVCell.h"
+#include "Src/core/goToVC.h"
+#include "Src/account/people/PeopleCommon.h"
+#include "Src/ui/PopManager.h"
+#include "platform/uikit/TouchDriver.h"
+#include "platform/uikit/UIScreen.h"
+#include "tests/Src/account/people/PeopleTestSupport.h"
+
+namespace peopletest {
+namespace {
+
+// A small picture file, as a local picture address.
+std::string pictureFile(const std::string& name, double r, double g, double b) {
+  uikit::UIView view(uikit::CGRectMake(0, 0, 24, 24));
+  view.setBackgroundColor(uikit::UIColor::colorWithRed(r, g, b, 1));
+  const std::string path = testing::TempDir() + "people-picture-" + name + ".png";
+  EXPECT_TRUE(uikit::renderToPNG(view, path, 1));
+  return path;
+}
+
+peers::AppReply profile(const Value& info) {
+  Value payload = Value::makeDictionary();
+  payload.setObject(info, "info");
+  return peers::AppReply::envelope(1, "", payload);
+}
+
+class PersonCenterViewTest : public PeopleTest {
+ protected:
+  // Opens the card for `uid` with the server answering `info` and waits
+  // until the person is shown.
+  std::shared_ptr<PersonCenterView> open(const std::string& uid, const Value& info) {
+    server.script("User", "hommePage", profile(info));
+    auto shown = card();
+    shown->showWithPersonUid(uid);
+    waitThenSettle([&] { return !shown->containerView->isHidden(); });
+    return shown;
+  }
+
+  bool toastShows(const std::string& text) {
+    const auto view = harness.findViewWithText(text);
+    return view && view->window();
+  }
+
+  double screenHeight() const { return uikit::UIScreen::mainScreen().bounds().size.height; }
+};
+
+TEST_F(PersonCenterViewTest, OpensOverTheTopScreenFillsWithThePersonAndClosesBelowTheScreen) {
+  const std::string flag = pictureFile("flag", 0.9, 0.1, 0.1);
+  server.script("User", "hommePage",
+                profile(person("200", "Ann",
+                               R"({"received_prasie_num": "12", "focus_num": 7, "fans_num": 9, "live_all_dur": "3小时",
+                                   "is_live": 1, "has_live_country": [{"name": "日本", "pic": ")" +
+                                   flag + R"("}]})")));
+  const auto shown = card();
+  shown->showWithPersonUid("200");
+  EXPECT_EQ(shown->superview(), rootNav()->topViewController()->view());
+  EXPECT_TRUE(shown->containerView->isHidden()) << "nothing shows until the person has arrived";
+  waitThenSettle([&] { return !shown->containerView->isHidden(); });
+
+  const auto request = server.requestsTo("User", "hommePage").back();
+  EXPECT_EQ(request.param("uid"), "200");
+  EXPECT_EQ(shown->nameLabel->text(), "Ann");
+  EXPECT_EQ(shown->praiseNumLabel->text(), "      12");
+  EXPECT_EQ(shown->passportLabel->text(), "护照号: 200");
+  EXPECT_EQ(shown->liverIntroLabel->text(), "签名 Ann");
+  EXPECT_EQ(shown->focusNumLabel->text(), "7");
+  EXPECT_EQ(shown->fansNumLabel->text(), "9");
+  EXPECT_EQ(shown->liveDurationLabel->text(), "3小时");
+  EXPECT_FALSE(shown->setBtn->isHidden());
+  EXPECT_FALSE(shown->focusBtn->isSelected());
+  EXPECT_FALSE(shown->isLivingBtn->isHidden());
+
+  EXPECT_EQ(shown->customView->frame().size.height, PersonCenterView::kCardHeightWithCountries);
+  EXPECT_EQ(shown->countryBgViewHeight, PersonCenterView::kCountriesRowHeight);
+  EXPECT_FALSE(shown->fourthBgView->isHidden());
+  // The card rose to the middle with the height it had when it opened; the
+  // taller card is not moved again.
+  EXPECT_EQ(shown->customView->frame().origin.y, (screenHeight() - PersonCenterView::kCardHeightWithoutCountries) / 2);
+  ASSERT_EQ(shown->countryCollectionView->numberOfItemsInSection(0), 1);
+  const auto flagCell = std::dynamic_pointer_cast<CountryFlagsCVCell>(
+      shown->countryCollectionView->cellForItemAtIndexPath(uikit::NSIndexPath::indexPathForItem(0, 0)));
+  ASSERT_NE(flagCell, nullptr);
+  EXPECT_NE(flagCell->flagImageView->image(), nullptr);
+  EXPECT_EQ(shown->backgroundView->backgroundColor()->alpha(), PersonCenterView::kDimAlpha);
+  ASSERT_TRUE(harness.snapshot(shotPath("card")));
+
+  shown->close();
+  harness.advance(PersonCenterView::kCloseDuration);
+  EXPECT_EQ(shown->superview(), nullptr);
+  EXPECT_EQ(shown->customView->frame().origin.y, screenHeight());
+}
+
+TEST_F(PersonCenterViewTest, TheOwnCardHidesMoreActionsShowsFollowedAndFollowsNobody) {
+  const auto shown = open(kMyUid, person(kMyUid, "我自己"));
+  EXPECT_TRUE(shown->isMyself);
+  EXPECT_TRUE(shown->setBtn->isHidden());
+  EXPECT_TRUE(shown->focusBtn->isSelected());
+  EXPECT_EQ(shown->customView->frame().size.height, PersonCenterView::kCardHeightWithoutCountries);
+  EXPECT_EQ(shown->countryBgViewHeight, 0);
+  EXPECT_TRUE(shown->fourthBgView->isHidden());
+
+  shown->doFocus();
+  shown->goToSet();
+  settleRequests();
+  EXPECT_TRUE(server.requestsTo("User", "doFocus").empty());
+  EXPECT_TRUE(uikit::ButtonAlert::visibleAlerts().empty());
+  EXPECT_TRUE(toastShows(PersonCenterView::kSelfMessage));
+}
+
+TEST_F(PersonCenterViewTest, AFailedLoadToastsAndClosesTheCardAfterTheDelay) {
+  const std::vector<std::pair<std::string, peers::AppReply>> failures{
+      {"refused", refusal()},
+      {"transport", peers::AppReply::raw(500, "busy")},
+      {"no person in the reply", profile(Value::makeDictionary())},
+  };
+  for (const auto& [name, reply] : failures) {
+    SCOPED_TRACE(name);
+    server.script("User", "hommePage", reply);
+    const auto shown = card();
+    shown->showWithPersonUid("200");
+    servertest::waitFor([&] { return toastShows(PersonCenterView::kLoadFailedMessage); });
+    harness.advance(PersonCenterView::kFailedLoadCloseDelay - 0.01);
+    EXPECT_NE(shown->superview(), nullptr);
+    harness.advance(0.01 + PersonCenterView::kCloseDuration);
+    EXPECT_EQ(shown->superview(), nullptr);
+    EXPECT_TRUE(shown->containerView->isHidden());
+    harness.advance(5);  // the toast leaves
+  }
+}
+
+TEST_F(PersonCenterViewTest, AnEmptyUidOnlyToasts) {
+  const auto shown = card();
+  shown->showWithPersonUid("");
+  EXPECT_EQ(shown->superview(), nullptr);
+  EXPECT_TRUE(toastShows(PersonCenterView::kIllegalUserMessage));
+  settleRequests();
+  EXPECT_TRUE(server.requestsTo("User", "hommePage").empty());
+}
+
+TEST_F(PersonCenterViewTest, ClosingDropsOnlyTheCardsOwnRequest) {
+  peers::AppReply slowProfile = profile(person("200", "Ann"));
+  slowProfile.delayMs = 200;
+  server.script("User", "hommePage", slowProfile);
+  peers::AppReply slowOther = peers::AppReply::envelope(1, "");
+  slowOther.delayMs = 200;
+  server.script("Live", "gifts", slowOther);
+
+  bool otherSucceeded = false;
+  AuthorizeURL::sharedInstance().startWithM("Live", "gifts", Value(), false, false, false, true,
+                                            [&](const auto&, const Value&, bool success, const auto&) {
+                                              otherSucceeded = success;
+                                            });
+  const auto shown = card();
+  shown->showWithPersonUid("200");
+  shown->close();
+  harness.advance(PersonCenterView::kCloseDuration);
+  settleRequests();
+
+  EXPECT_TRUE(otherSucceeded) << "a request of another screen keeps running";
+  EXPECT_EQ(shown->superview(), nullptr);
+  EXPECT_TRUE(shown->containerView->isHidden()) << "the card's late reply changes nothing";
+  EXPECT_EQ(shown->nameLabel->text(), "");
+}
+
+TEST_F(PersonCenterViewTest, AReplyForAnEarlierOpeningIsDropped) {
+  peers::AppReply slow = profile(person("200", "Ann"));
+  slow.delayMs = 200;
+  server.setHandler("User", "hommePage", [slow](const peers::AppRequest& request) {
+    return request.param("uid") == "200" ? slow : profile(person("300", "Bob"));
+  });
+  const auto shown = card();
+  shown->showWithPersonUid("200");
+  shown->showWithPersonUid("300");
+  settleRequests();
+  EXPECT_EQ(shown->nameLabel->text(), "Bob");
+  EXPECT_EQ(shown->uid, "300");
+}
+
+TEST_F(PersonCenterViewTest, ReportAsksForConfirmationAndSendsTheReport) {
+  const auto shown = open("200", person("200", "Ann"));
+  shown->goToSet();
+  EXPECT_EQ(topAlertButtons(), (std::vector<std::string>{"举报", "屏蔽他的发言", "取消"}));
+  ASSERT_TRUE(uikit::ButtonAlert::answer("举报"));
+  ASSERT_EQ(uikit::ButtonAlert::visibleAlerts().size(), 1u);
+  EXPECT_EQ(uikit::ButtonAlert::visibleAlerts().back()->title(), PersonCenterView::kReportConfirmTitle);
+  EXPECT_EQ(topAlertButtons(), (std::vector<std::string>{"取消", "确定"}));
+
+  server.script("Index", "report", peers::AppReply::envelope(1, "举报成功"));
+  ASSERT_TRUE(uikit::ButtonAlert::answer("确定"));
+  servertest::waitFor([&] { return toastShows("举报成功"); });
+  const auto request = server.requestsTo("Index", "report").back();
+  EXPECT_EQ(request.param("object_type"), "1");
+  EXPECT_EQ(request.param("object_id"), "200");
+  EXPECT_EQ(request.param("content"), "1");
+  EXPECT_EQ(request.param("type"), "举报一下");
+
+  shown->goToSet();
+  ASSERT_TRUE(uikit::ButtonAlert::answer("举报"));
+  ASSERT_TRUE(uikit::ButtonAlert::answer("取消"));
+  settleRequests();
+  EXPECT_EQ(server.requestsTo("Index", "report").size(), 1u) << "cancelling sends nothing";
+}
+
+TEST_F(PersonCenterViewTest, LiftingATalkBanPostsTheChangeAndTheSheetThenOffersTheBan) {
+  std::vector<Value> notices;
+  const auto observer = foundation::NotificationCenter::defaultCenter().addObserverForName(
+      people::kBlackSomeoneChangeNotification, nullptr, nullptr,
+      [&](const foundation::Notification& note) { notices.push_back(note.object); });
+
+  const auto shown = open("200", person("200", "Ann", R"({"is_black": 1})"));
+  shown->goToSet();
+  EXPECT_EQ(topAlertButtons(), (std::vector<std::string>{"举报", "取消屏蔽他的发言", "取消"}));
+  server.script("Forbidden", "forbiddenRoomTalk", peers::AppReply::envelope(1, "已取消屏蔽"));
+  ASSERT_TRUE(uikit::ButtonAlert::answer("取消屏蔽他的发言"));
+  servertest::waitFor([&] { return !notices.empty(); });
+  const auto request = server.requestsTo("Forbidden", "forbiddenRoomTalk").back();
+  EXPECT_EQ(request.param("uid"), "200");
+  EXPECT_EQ(request.param("live_uid"), kMyUid);
+  EXPECT_EQ(notices.back()["id"].stringValue(), "200");
+  EXPECT_FALSE(notices.back()["is_black"].boolValue());
+
+  shown->goToSet();
+  EXPECT_EQ(topAlertButtons(), (std::vector<std::string>{"举报", "屏蔽他的发言", "取消"}));
+  ASSERT_TRUE(uikit::ButtonAlert::answer("取消"));
+
+  server.script("Forbidden", "forbiddenRoomTalk", refusal("不行"));
+  shown->goToSet();
+  ASSERT_TRUE(uikit::ButtonAlert::answer("屏蔽他的发言"));
+  servertest::waitFor([&] { return toastShows("不行"); });
+  EXPECT_EQ(notices.size(), 1u) << "a refused ban posts nothing";
+  foundation::NotificationCenter::defaultCenter().removeObserver(observer);
+}
+
+TEST_F(PersonCenterViewTest, TheWatchButtonShowsForALivePersonUnlessTheUserBroadcasts) {
+  struct Case {
+    bool isLive;
+    bool meLiving;
+    bool shown;
+  };
+  for (const Case& c : {Case{true, false, true}, Case{true, true, false}, Case{false, false, false}}) {
+    session()->loginUser()->isMyselfInLiving = c.meLiving;
+    const auto shown = open("200", person("200", "Ann", c.isLive ? R"({"is_live": 1})" : "{}"));
+    EXPECT_EQ(!shown->isLivingBtn->isHidden(), c.shown) << c.isLive << c.meLiving;
+  }
+  session()->loginUser()->isMyselfInLiving = false;
+}
+
+TEST_F(PersonCenterViewTest, WatchClosesTheCardAndOpensThePersonsRoom) {
+  const auto shown = open("200", person("200", "Ann", R"({"is_live": 1})"));
+  shown->doWatch();
+  harness.advance(1);
+  EXPECT_EQ(shown->superview(), nullptr);
+  const auto room = top<appservices::StandInViewerRoom>();
+  ASSERT_NE(room, nullptr);
+  EXPECT_EQ(room->liverUid, "200");
+}
+
+TEST_F(PersonCenterViewTest, ATapOnTheDimmedBackgroundCloses) {
+  const auto shown = open("200", person("200", "Ann"));
+  ASSERT_TRUE(uikit::TouchDriver::tap(shown->backgroundView, {10, 10}));
+  harness.advance(PersonCenterView::kCloseDuration);
+  EXPECT_EQ(shown->superview(), nullptr);
+}
+
+TEST_F(PersonCenterViewTest, TheHeadViewShowsTheBadgeOnlyWhenWiderThan43Points) {
+  const std::string head = pictureFile("head", 0.2, 0.5, 0.9);
+  const std::string badge = pictureFile("badge", 1, 0.8, 0);
+  auto user = std::make_shared<UserObj>();
+  user->uid = "200";
+  user->head_pic = head;
+  user->superscript = badge;
+  for (const double width : {43.0, 44.0, 90.0}) {
+    SCOPED_TRACE(width);
+    auto view = std::make_shared<PersonHeadView>(uikit::CGRectMake(0, 0, width, width));
+    view->setUpWithUserObj(user, nullptr);
+    EXPECT_NE(view->headImageView->image(), nullptr);
+    EXPECT_EQ(view->superscriptImageView->image() != nullptr, width > 43);
+    const double side = std::min(width / 3, PersonHeadView::kBadgeMaxSide);
+    const uikit::CGRect badgeFrame = view->superscriptImageView->frame();
+    EXPECT_NEAR(badgeFrame.size.width, side, 1e-9);
+    EXPECT_NEAR(badgeFrame.size.height, side, 1e-9);
+    EXPECT_NEAR(badgeFrame.origin.x + side, width - PersonHeadView::kBadgeRightInset, 1e-9);
+    EXPECT_NEAR(badgeFrame.origin.y + side, width, 1e-9);
+    EXPECT_EQ(view->headImageView->layer()->cornerRadius(), width / 2);
+    EXPECT_FALSE(view->isUserInteractionEnabled()) << "no tap block: touches pass through";
+  }
+}
+
+TEST_F(PersonCenterViewTest, AHeadViewWithTheCardTapOpensTheCard) {
+  server.script("User", "hommePage", profile(person("200", "Ann")));
+  auto user = std::make_shared<UserObj>();
+  user->uid = "200";
+  auto view = std::make_shared<PersonHeadView>(uikit::CGRectMake(20, 100, 60, 60));
+  rootNav()->topViewController()->view()->addSubview(view);
+  view->setUpWithUserObjAndTapToGoToPersonPage(user);
+  EXPECT_TRUE(view->isUserInteractionEnabled());
+  ASSERT_TRUE(uikit::TouchDriver::tap(view));
+  const auto shown = card();
+  waitThenSettle([&] { return !shown->containerView->isHidden(); });
+  EXPECT_EQ(shown->nameLabel->text(), "Ann");
+}
+
+}  // namespace
+}  // namespace peopletest
