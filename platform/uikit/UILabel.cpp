@@ -21,8 +21,16 @@ NSParagraphStylePtr UILabel::paragraphStyle() const {
 }
 
 NSAttributedString UILabel::attributedText() const {
-  if (attributed_) return *attributed_;
-  return NSAttributedString(text_, {font_, textColor_, paragraphStyle()});
+  if (!attributed_) return NSAttributedString(text_, {font_, textColor_, paragraphStyle()});
+  // As on the phone, ranges without a font, colour or paragraph style take
+  // the label's own.
+  NSMutableAttributedString filled(*attributed_);
+  for (const NSAttributedString::Run& run : attributed_->runs()) {
+    if (!run.attributes.font) filled.setFont(font_, run.range);
+    if (!run.attributes.foregroundColor) filled.setForegroundColor(textColor_, run.range);
+    if (!run.attributes.paragraphStyle) filled.setParagraphStyle(paragraphStyle(), run.range);
+  }
+  return filled;
 }
 
 void UILabel::setAttributedText(const NSAttributedString& text) {

@@ -114,7 +114,14 @@ TEST(UILabelTest, TextAndAttributedTextStayInStepAndSizeFitsLineCount) {
   label.setAttributedText(rich);
   EXPECT_EQ(label.text(), "red text");
   EXPECT_TRUE(sameColor(label.attributedText().attributesAtIndex(1).foregroundColor, UIColor::redColor()));
-  EXPECT_FALSE(label.attributedText().attributesAtIndex(4).foregroundColor);
+  // Ranges the attributed text leaves bare take the label's font, colour and alignment.
+  label.setTextAlignment(NSTextAlignment::Center);
+  const TextAttributes bare = label.attributedText().attributesAtIndex(4);
+  EXPECT_TRUE(sameColor(bare.foregroundColor, label.textColor()));
+  EXPECT_EQ(*bare.font, *UIFont::systemFontOfSize(14));
+  ASSERT_TRUE(bare.paragraphStyle);
+  EXPECT_EQ(bare.paragraphStyle->alignment, NSTextAlignment::Center);
+  EXPECT_EQ(*label.attributedText().attributesAtIndex(1).font, *UIFont::systemFontOfSize(14));
 }
 
 }  // namespace

@@ -196,8 +196,15 @@ TEST_F(PeopleListsTest, AnEmptyListShowsOnlyTheEmptyNotice) {
 }
 
 TEST_F(PeopleListsTest, AFailedFirstPageLeavesAfterTheDelayAndPopsNoOtherScreen) {
+  const auto fansList = [] {
+    auto screen = std::dynamic_pointer_cast<FocusAndFansVC>(
+        destination::instantiateDestination(destination::kFocusAndFansVC));
+    screen->type = FocusAndFansVC::kFansType;
+    screen->uid = kMyUid;
+    return screen;
+  };
   server.script("User", "myFans", refusal());
-  auto list = openFocusAndFans(1, kMyUid);
+  auto list = pushNow<FocusAndFansVC>(fansList());
   waitForAnswers("User", "myFans", 1);
   harness.advance(PeopleListScreen::kFailedFirstPageLeaveDelay - 0.05);
   EXPECT_EQ(top<FocusAndFansVC>(), list);
@@ -206,9 +213,9 @@ TEST_F(PeopleListsTest, AFailedFirstPageLeavesAfterTheDelayAndPopsNoOtherScreen)
   EXPECT_EQ(rootNav()->viewControllers().size(), 1u);
 
   server.script("User", "myFans", peers::AppReply::raw(500, "busy"));
-  list = openFocusAndFans(1, kMyUid);
+  list = pushNow<FocusAndFansVC>(fansList());
   waitForAnswers("User", "myFans", 2);
-  const auto other = push<appservices::StandInScreen>(std::make_shared<appservices::StandInScreen>());
+  const auto other = pushNow<appservices::StandInScreen>(std::make_shared<appservices::StandInScreen>());
   harness.advance(PeopleListScreen::kFailedFirstPageLeaveDelay + 1);
   EXPECT_EQ(rootNav()->topViewController(), other) << "the screen on top stays";
   EXPECT_EQ(rootNav()->viewControllers().size(), 3u);

@@ -95,6 +95,14 @@ class PeopleTest : public appservices::AppServicesTest {
     return std::dynamic_pointer_cast<Screen>(screen);
   }
 
+  // Pushes a screen without animation and without moving the clock, so
+  // that delays counted from its first reply can be measured exactly.
+  template <class Screen>
+  std::shared_ptr<Screen> pushNow(const uikit::UIViewControllerPtr& screen) {
+    rootNav()->pushViewController(screen, false);
+    return std::dynamic_pointer_cast<Screen>(screen);
+  }
+
   // The texts of the action sheet or alert on top.
   static std::vector<std::string> topAlertButtons() {
     const auto alerts = uikit::ButtonAlert::visibleAlerts();

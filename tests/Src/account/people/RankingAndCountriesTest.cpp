@@ -107,9 +107,16 @@ TEST_F(RankingTest, AContributorWithoutAFigureShowsAnEmptyContribution) {
 }
 
 TEST_F(RankingTest, AFailedFirstPageClosesTheRanking) {
-  const auto ranking = openRanking(refusal());
+  server.script("Live", "incomeList", refusal());
+  auto screen = destination::instantiateDestination(destination::kRichGuysDetailVC);
+  std::dynamic_pointer_cast<RichGuysDetailVC>(screen)->liverUid = "900";
+  const auto ranking = pushNow<RichGuysDetailVC>(screen);
+  servertest::waitFor([&] { return !server.requestsTo("Live", "incomeList").empty(); });
+  settleRequests();
+  harness.advance(PeopleListScreen::kFailedFirstPageLeaveDelay - 0.05);
+  ASSERT_NE(ranking, nullptr);
   EXPECT_EQ(top<RichGuysDetailVC>(), ranking);
-  harness.advance(PeopleListScreen::kFailedFirstPageLeaveDelay + uikit::UIViewController::kTransitionDuration);
+  harness.advance(0.05 + uikit::UIViewController::kTransitionDuration);
   EXPECT_EQ(top<RichGuysDetailVC>(), nullptr);
 }
 
