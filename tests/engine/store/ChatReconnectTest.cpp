@@ -340,10 +340,12 @@ TEST_F(ChatReconnectTest, TwoThousandMessagesAcrossTenServerKills) {
   constexpr int kMessages = 2000;
   constexpr int kKills = 10;
   constexpr uint64_t kFirstMessageId = 800000000;
-  // A restart takes a new process: the sends wait for it rather than
-  // running out of connection waits on a loaded machine.
+  // A restart takes a new process, and a freshly started one may answer
+  // slowly on a loaded machine: the sends wait for it rather than running
+  // out of connection or acknowledgement waits. Neither is waited out.
   VQTunables tunables = VQTunables::current();
   tunables.sendConnectionWaitMs = 10000;
+  tunables.sendAckWaitMs = 10000;
   VQTunables::set(tunables);
   std::vector<std::pair<std::string, std::string>> tokens;
   for (const char* user : {"alice", "bob"}) {
