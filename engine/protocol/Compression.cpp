@@ -15,6 +15,42 @@ namespace {
 constexpr size_t kInitialInflateFactor = 3;
 constexpr size_t kMinInflateBytes = 64;
 
+// A zlib stream kept for the thread's next frame: setting one up allocates
+// and clears hundreds of kilobytes, far more than a frame costs to pack.
+// Reset after each use, it gives the same bytes as a fresh one.
+class ThreadStream {
+ public:
+  explicit ThreadStream(bool deflating) : deflating_(deflating) {
+    ready_ = (deflating ? deflateInit(&stream_, Z_DEFAULT_COMPRESSION) : inflateInit(&stream_)) == Z_OK;
+  }
+  ~ThreadStream() {
+    if (!ready_) return;
+    if (deflating_) {
+      deflateEnd(&stream_);
+    } else {
+      inflateEnd(&stream_);
+    }
+  }
+  ThreadStream(const ThreadStream&) = delete;
+  ThreadStream& operator=(const ThreadStream&) = delete;
+  z_stream* get() { return ready_ ? &stream_ : nullptr; }
+
+ private:
+  z_stream stream_{};
+  bool deflating_;
+  bool ready_ = false;
+};
+
+z_stream* threadDeflater() {
+  thread_local ThreadStream deflater(true);
+  return deflater.get();
+}
+
+z_stream* threadInflater() {
+  thread_local ThreadStream inflater(false);
+  return inflater.get();
+}
+
 }  // namespace
 
 CompressionZlib::CompressionZlib()
@@ -23,19 +59,27 @@ CompressionZlib::CompressionZlib()
 CompressionZlib::CompressionZlib(size_t maxInflatedBytes) : maxInflatedBytes_(maxInflatedBytes) {}
 
 bool CompressionZlib::compress(std::string_view in, std::string& out) const {
+  z_stream* zs = threadDeflater();
+  if (zs == nullptr || in.empty()) return false;
   std::string stream(in.size(), '\0');
-  uLongf streamLength = stream.size();
-  if (::compress(reinterpret_cast<Bytef*>(stream.data()), &streamLength,
-                 reinterpret_cast<const Bytef*>(in.data()), in.size()) != Z_OK)
-    return false;
-  stream.resize(streamLength);
+  zs->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+  zs->avail_in = static_cast<uInt>(in.size());
+  zs->next_out = reinterpret_cast<Bytef*>(stream.data());
+  zs->avail_out = static_cast<uInt>(stream.size());
+  const int status = deflate(zs, Z_FINISH);
+  const size_t produced = zs->total_out;
+  deflateReset(zs);
+  // Z_STREAM_END only when the whole stream fit in the input's length.
+  if (status != Z_STREAM_END) return false;
+  stream.resize(produced);
   out = std::move(stream);
   return true;
 }
 
 bool CompressionZlib::decompress(std::string_view in, std::string& out) const {
-  z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) return false;
+  z_stream* stream = threadInflater();
+  if (stream == nullptr) return false;
+  z_stream& zs = *stream;
   std::string inflated(std::min(in.size() * kInitialInflateFactor, maxInflatedBytes_), '\0');
   zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
   zs.avail_in = static_cast<uInt>(in.size());
@@ -51,7 +95,7 @@ bool CompressionZlib::decompress(std::string_view in, std::string& out) const {
     status = inflate(&zs, Z_NO_FLUSH);
   }
   size_t produced = zs.total_out;
-  inflateEnd(&zs);
+  inflateReset(&zs);
   if (status != Z_STREAM_END) return false;
   inflated.resize(produced);
   out = std::move(inflated);

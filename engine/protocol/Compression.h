@@ -1,7 +1,8 @@
 #pragma once
 // Payload compression of frames. CompressionZlib makes zlib streams (RFC 1950)
-// with one-shot calls on local buffers, so one instance serves the sending
-// threads and the receive thread at once without a lock.
+// with a zlib stream of the calling thread's own, reset after each frame, so
+// one instance serves the sending threads and the receive thread at once
+// without a lock.
 
 #include <cstddef>
 #include <string>

@@ -56,7 +56,8 @@ VQLogStream::VQLogStream(bool open) {
 
 VQLogStream::~VQLogStream() {
   if (!stream_) return;
-  VQLog::getInstance().addTaskToSave(VQLog::stampLine(foundation::Clock::current(), maskTokens(stream_->str())));
+  VQLog::getInstance().addTaskToSave(
+      VQLog::stampLine(foundation::Clock::current(), maskTokens(std::move(*stream_).str())));
 }
 
 VQLogStream& VQLogStream::operator<<(const std::string& text) {

@@ -38,21 +38,24 @@ VQChatroomManager::VQChatroomManager(std::shared_ptr<VQConfigManager> configMana
 }
 
 VQChatroomManager::~VQChatroomManager() {
-  worker_.reset();
+  // No new event reaches the worker (a running dispatch is waited for), the
+  // worker ends, and a listener call it queued finds nobody to call.
   if (auto* client = session_->chatClient()) client->removeMucEventHandler(this);
+  worker_.reset();
+  clearListenersOf(*listeners_);
 }
 
 // --- listeners ---
 
 void VQChatroomManager::addListener(VQChatroomManagerListener* listener) {
-  addListenerTo(listeners_, listener);
+  addListenerTo(*listeners_, listener);
 }
 
 void VQChatroomManager::removeListener(VQChatroomManagerListener* listener) {
-  removeListenerFrom(listeners_, listener);
+  removeListenerFrom(*listeners_, listener);
 }
 
-void VQChatroomManager::clearListeners() { clearListenersOf(listeners_); }
+void VQChatroomManager::clearListeners() { clearListenersOf(*listeners_); }
 
 void VQChatroomManager::postToListeners(std::function<void(VQChatroomManagerListener&)> call) {
   queueListenerCall(*callbackThread_, listeners_, std::move(call));

@@ -123,7 +123,8 @@ class VQChatroomManager : public VQManagerBase,
   ChatroomList readRooms(const std::string& path, VQError& error, std::string* cursor);
   std::shared_ptr<VQChatroom> chatroomFromJson(const rapidjson::Value& element);
 
-  VQSet<VQChatroomManagerListener*> listeners_;
+  // Shared with the listener calls queued on the callback thread.
+  std::shared_ptr<VQSet<VQChatroomManagerListener*>> listeners_ = std::make_shared<VQSet<VQChatroomManagerListener*>>();
   std::shared_ptr<VQConfigManager> configManager_;
   std::shared_ptr<VQSocialSession> session_;
   std::shared_ptr<VQDatabase> database_;

@@ -40,19 +40,22 @@ VQGroupManager::VQGroupManager(std::shared_ptr<VQConfigManager> configManager,
 }
 
 VQGroupManager::~VQGroupManager() {
-  worker_.reset();
+  // No new event reaches the worker (a running dispatch is waited for), the
+  // worker ends, and a listener call it queued finds nobody to call.
   if (auto* client = session_->chatClient()) client->removeMucEventHandler(this);
+  worker_.reset();
+  clearListenersOf(*listeners_);
 }
 
 // --- listeners ---
 
-void VQGroupManager::addListener(VQGroupManagerListener* listener) { addListenerTo(listeners_, listener); }
+void VQGroupManager::addListener(VQGroupManagerListener* listener) { addListenerTo(*listeners_, listener); }
 
 void VQGroupManager::removeListener(VQGroupManagerListener* listener) {
-  removeListenerFrom(listeners_, listener);
+  removeListenerFrom(*listeners_, listener);
 }
 
-void VQGroupManager::clearListeners() { clearListenersOf(listeners_); }
+void VQGroupManager::clearListeners() { clearListenersOf(*listeners_); }
 
 void VQGroupManager::post(std::function<void(VQGroupManagerListener&)> call) {
   queueListenerCall(*callbackThread_, listeners_, std::move(call));

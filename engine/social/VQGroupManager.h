@@ -187,7 +187,8 @@ class VQGroupManager : public VQGroupManagerInterface,
   void callbackInviteAcception(const std::string& id, const std::string& invitee);
   void callbackDirectJoinedGroup(const std::string& id, const std::string& inviter, const std::string& message);
 
-  VQSet<VQGroupManagerListener*> listeners_;
+  // Shared with the listener calls queued on the callback thread.
+  std::shared_ptr<VQSet<VQGroupManagerListener*>> listeners_ = std::make_shared<VQSet<VQGroupManagerListener*>>();
   VQMap<std::string, GroupPtr> joinedGroups_;
   VQMap<std::string, std::weak_ptr<VQGroup>> groupRegistry_;
   VQMap<std::string, GroupPtr> groupsInFlight_;

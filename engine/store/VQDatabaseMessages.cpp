@@ -271,6 +271,9 @@ std::set<std::string> VQDatabase::storedMessageIds(const std::vector<std::string
   if (!mConnection || msgIds.empty()) return stored;
   auto statement = prepare(db::format("SELECT 1 FROM %s WHERE %s=?", {db::kMessage, db::kMsgId}));
   if (!statement) return stored;
+  // One read transaction for all the lookups: the file's locks are taken
+  // once for the page instead of once for every id.
+  const bool began = exec(*mConnection, db::kBegin) == SQLITE_DONE;
   for (const auto& msgId : msgIds) {
     if (msgId.empty()) continue;
     if (cachedMessage(msgId)) {
@@ -280,6 +283,8 @@ std::set<std::string> VQDatabase::storedMessageIds(const std::vector<std::string
     statement->reset();
     if (statement->bindText(1, msgId) && statement->step() == SQLITE_ROW) stored.insert(msgId);
   }
+  statement->reset();
+  if (began) exec(*mConnection, db::kEnd);
   return stored;
 }
 

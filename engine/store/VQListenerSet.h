@@ -11,6 +11,7 @@
 // the whole walk of a fan-out; any thread may call them.
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -48,12 +49,18 @@ void notifyListeners(VQSet<Listener*>& listeners, const Call& call) {
   }
 }
 
-// Queues one fan-out of `call` on `callbackThread`; the caller keeps the set
-// alive until the queued task has run.
+// A set that queued fan-outs share with its owner: the owner empties it when
+// it goes, so a fan-out still queued then calls nobody instead of reading a
+// set that is gone.
 template <typename Listener>
-void queueListenerCall(VQTaskQueue::VQTaskQueueThread& callbackThread, VQSet<Listener*>& listeners,
-                     std::function<void(Listener&)> call) {
-  callbackThread.addTask([&listeners, call = std::move(call)] { notifyListeners(listeners, call); });
+using VQSharedListenerSet = std::shared_ptr<VQSet<Listener*>>;
+
+// Queues one fan-out of `call` on `callbackThread`; the task keeps the set
+// alive until it has run.
+template <typename Listener>
+void queueListenerCall(VQTaskQueue::VQTaskQueueThread& callbackThread,
+                       const VQSharedListenerSet<Listener>& listeners, std::function<void(Listener&)> call) {
+  callbackThread.addTask([listeners, call = std::move(call)] { notifyListeners(*listeners, call); });
 }
 
 }  // namespace velquo

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
 
 #include "engine/social/VQGroupManager.h"
@@ -42,11 +44,16 @@ class GroupRecorder : public VQGroupManagerListener {
     add("refused:" + id + ":" + reason);
   }
   // The list changed: a wait for a joined or left group checks again.
-  void onUpdateMyGroupList(const std::vector<GroupPtr>&) override { log_.touch(); }
+  void onUpdateMyGroupList(const std::vector<GroupPtr>&) override {
+    ++listUpdates;
+    log_.touch();
+  }
 
   bool saw(const std::string& event) { return log_.saw(event); }
   bool waitUntil(const std::function<bool()>& condition) { return log_.waitUntil(condition); }
   bool sawPrefix(const std::string& prefix) { return log_.sawPrefix(prefix); }
+
+  std::atomic<int> listUpdates{0};
 
  private:
   void add(std::string event) { log_.add(std::move(event)); }
@@ -205,6 +212,30 @@ TEST_F(GroupManagerTest, JoinOpenGroupKickBlockAndDestroy) {
   EXPECT_FALSE(alice.joined(id));
   EXPECT_TRUE(carol.recorder.saw("left:" + id + ":1"));
   EXPECT_FALSE(carol.joined(id));
+}
+
+// Regression: a listener call still queued on the session's callback thread
+// when the manager went read the manager's listener set after it was freed.
+TEST_F(GroupManagerTest, ListenerCallQueuedWhenTheManagerGoesCallsNobody) {
+  TempDir dir;
+  EngineParts parts(peers, "alice", dir.path());
+  parts.login();
+  GroupRecorder recorder;
+  auto manager = std::make_unique<VQGroupManager>(parts.config, parts.session, parts.database,
+                                                  parts.conversationRemover());
+  manager->addListener(&recorder);
+  const auto callbackThread = parts.session->callbackThread();
+  std::promise<void> release;
+  callbackThread->addTask([held = release.get_future().share()] { held.wait(); });
+  // The list update is queued behind the held task.
+  manager->addMyGroup(std::make_shared<VQGroup>("trip"));
+  manager.reset();
+  std::promise<void> drained;
+  callbackThread->addTask([&drained] { drained.set_value(); });
+  release.set_value();
+  ASSERT_EQ(drained.get_future().wait_for(std::chrono::seconds(1)), std::future_status::ready);
+  EXPECT_EQ(recorder.listUpdates.load(), 0);
+  parts.session->shutDown();
 }
 
 TEST_F(GroupManagerTest, OwnerAndMemberChecks) {

@@ -69,10 +69,10 @@ TEST(ListenerSetTest, ChangesFromInsideACallApplyToTheNextEvent) {
 }
 
 TEST(ListenerSetTest, QueuedCallRunsOnTheCallbackThread) {
-  VQSet<Listener*> listeners;
+  const auto listeners = std::make_shared<VQSet<Listener*>>();
   std::vector<std::string> heard;
   Listener a{"a", &heard, nullptr};
-  addListenerTo(listeners, &a);
+  addListenerTo(*listeners, &a);
   VQTaskQueue::VQTaskQueueThread callbackThread;
   std::promise<std::thread::id> ranOn;
   queueListenerCall<Listener>(callbackThread, listeners, [&](Listener& listener) {

@@ -1,11 +1,20 @@
 // Sends, read acknowledgements and receipts across lost acknowledgements,
 // connection resets and reconnects: what each connection carries, what the
 // sender reports and what the receiver hears.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/engine/store/ChatEngineFixture.h"
 
@@ -57,6 +66,71 @@ class OutcomeCounter {
   std::condition_variable changed_;
   int succeeded_ = 0;
   int failed_ = 0;
+};
+
+// The local messaging server as a program of its own (tools/msgserver) on a
+// data folder, so a test can kill it with SIGKILL and start it again there.
+class ServerProcess {
+ public:
+  ServerProcess(std::string dataFolder, std::vector<std::pair<std::string, std::string>> tokens)
+      : dataFolder_(std::move(dataFolder)), tokens_(std::move(tokens)) {}
+  ~ServerProcess() { kill(); }
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  // Starts the program on the port it had before (any free port the first
+  // time) and returns once it listens; false when it did not come up.
+  bool start() {
+    std::vector<std::string> arguments = {TL_MSGSERVER_PROGRAM, "--port", std::to_string(port_), "--data",
+                                          dataFolder_};
+    for (const auto& [user, token] : tokens_) {
+      arguments.push_back("--user");
+      arguments.push_back(user + ":" + token);
+    }
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int output[2];
+    if (::pipe(output) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
+    const int spawned = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(output[1]);
+    if (spawned != 0) {
+      pid_ = -1;
+      ::close(output[0]);
+      return false;
+    }
+    output_ = output[0];
+    // The program says "msgserver listening on PORT" once it accepts
+    // connections; a program that failed closes its output instead.
+    std::string line;
+    char c = 0;
+    while (::read(output_, &c, 1) == 1 && c != '\n') line += c;
+    constexpr char kAnnounce[] = "msgserver listening on ";
+    if (line.rfind(kAnnounce, 0) != 0) return false;
+    port_ = std::stoi(line.substr(sizeof(kAnnounce) - 1));
+    return true;
+  }
+  void kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    ::close(output_);
+    output_ = -1;
+  }
+  int port() const { return port_; }
+
+ private:
+  std::string dataFolder_;
+  std::vector<std::pair<std::string, std::string>> tokens_;
+  pid_t pid_ = -1;
+  int output_ = -1;
+  int port_ = 0;
 };
 
 class ChatReconnectTest : public ChatEngineTest {
@@ -255,6 +329,64 @@ TEST_F(ChatReconnectTest, TwoThousandMessagesAcrossTenConnectionResets) {
   EXPECT_EQ(countRows(bob, "alice"), kMessages);
   for (const auto& message : sent) EXPECT_EQ(message->status(), VQMessageStatus::SUCCEEDED);
   expectEachConnectionLogsInFirstAndCarriesAnItemOnce();
+}
+
+// The same across server kills: the server program runs on a data folder
+// and is killed with SIGKILL and started again on it while the messages go
+// out. What it acknowledged before a kill it still knows after it, so a
+// resend is recognised; none lost, none twice, every send reported once and
+// sent.
+TEST_F(ChatReconnectTest, TwoThousandMessagesAcrossTenServerKills) {
+  constexpr int kMessages = 2000;
+  constexpr int kKills = 10;
+  constexpr uint64_t kFirstMessageId = 800000000;
+  // A restart takes a new process, and a freshly started one may answer
+  // slowly on a loaded machine: the sends wait for it rather than running
+  // out of connection or acknowledgement waits. Neither is waited out.
+  VQTunables tunables = VQTunables::current();
+  tunables.sendConnectionWaitMs = 10000;
+  tunables.sendAckWaitMs = 10000;
+  VQTunables::set(tunables);
+  std::vector<std::pair<std::string, std::string>> tokens;
+  for (const char* user : {"alice", "bob"}) {
+    tokens.emplace_back(user, std::string(user) + "-token");
+    peer_.setFixedToken(user, tokens.back().second);
+  }
+  const std::string dataFolder = workDir_ + "/msgserver";
+  std::filesystem::create_directories(dataFolder);
+  ServerProcess server(dataFolder, tokens);
+  ASSERT_TRUE(server.start());
+  useImServers({server.port()});
+
+  auto& alice = startEngine("alice");
+  auto& bob = startEngine("bob");
+  OutcomeCounter outcomes;
+  std::vector<std::shared_ptr<VQMessage>> sent;
+  for (int i = 0; i < kMessages; ++i) {
+    auto message = textMessage(alice, "bob", "message " + std::to_string(i));
+    message->setMsgId(std::to_string(kFirstMessageId + i));
+    message->setCallback(outcomes.callback());
+    sent.push_back(message);
+  }
+  for (auto& message : sent) alice.chat->sendMessage(message);
+  for (int kill = 1; kill <= kKills; ++kill) {
+    ASSERT_TRUE(outcomes.waitForSucceeded(kill * kMessages / (kKills + 1), 30000));
+    server.kill();
+    ASSERT_TRUE(server.start()) << "restart " << kill;
+  }
+  ASSERT_TRUE(outcomes.waitForTotal(kMessages, 60000));
+  ASSERT_TRUE(bob.recorder.waitFor([&] { return bob.recorder.messagesOf("received").size() >= kMessages; },
+                                   30000));
+  EXPECT_EQ(outcomes.succeeded(), kMessages);
+  EXPECT_EQ(outcomes.failed(), 0);
+  std::set<std::string> texts;
+  for (const auto& message : bob.recorder.messagesOf("received")) {
+    texts.insert(static_cast<const VQTextMessageBody&>(*message->bodies().front()).text());
+  }
+  EXPECT_EQ(texts.size(), size_t{kMessages}) << "every message heard once";
+  EXPECT_EQ(bob.recorder.messagesOf("received").size(), size_t{kMessages});
+  EXPECT_EQ(countRows(bob, "alice"), kMessages);
+  for (const auto& message : sent) EXPECT_EQ(message->status(), VQMessageStatus::SUCCEEDED);
 }
 
 }  // namespace
