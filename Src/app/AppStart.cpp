@@ -2,6 +2,7 @@
 
 #include "Src/app/HomeViewController.h"
 #include "Src/app/IndexVC.h"
+#include "Src/account/social/SocialManager.h"
 #include "Src/core/DestinationScreens.h"
 #include "Src/core/MainStoryboard.h"
 #include "Src/live/session/BadWordsManager.h"
@@ -29,6 +30,7 @@ std::shared_ptr<AppDelegate> AppStart::createAppDelegate() {
   auto delegate = std::static_pointer_cast<AppDelegate>(AppDelegate::create());
   registerScreens();
   BadWordsManager::sharedInstance();
+  SocialManager::sharedInstance();
   for (AppServiceStep& step : delegate->servicesBeforeViewDraw) {
     if (step.name == kMessagingStep) step.start = startMessagingSession;
   }

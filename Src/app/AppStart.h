@@ -2,7 +2,8 @@
 // AppStart: the app put together. It registers the screens of the top
 // layer under their storyboard names (the home container as "Home" of
 // "Main", the live-list tab as "IndexVC"), installs the sensitive-word
-// keeper as the login session's receiver, and makes the messaging glue
+// keeper as the login session's receiver and the social platforms'
+// registry as its platform log-in and callback-URL handler, and makes the messaging glue
 // (VelqMyObj) the launch step that creates it — which starts the engine —
 // and runs its launch hook. The application delegate it answers starts the
 // services in their fixed order.

@@ -14,7 +14,9 @@
 #include "Src/app/AppStart.h"
 #include "Src/app/HomeViewController.h"
 #include "Src/app/IndexVC.h"
+#include "Src/account/social/SocialManager.h"
 #include "Src/core/MHandle.h"
+#include "Src/live/session/BadWordsManager.h"
 #include "platform/av/AVAudioSession.h"
 #include "platform/av/NullAudioSink.h"
 #include "platform/services/CameraSimulation.h"
@@ -72,6 +74,8 @@ class HomeTest : public appservices::AppServicesTest {
 
   void TearDown() override {
     SharedInstance<MHandle>::set(nullptr);
+    SharedInstance<SocialManager>::set(nullptr);
+    SharedInstance<BadWordsManager>::set(nullptr);
     services::LocationSimulation::shared().reset();
     uikit::ButtonAlert::reset();
     AppServicesTest::TearDown();
