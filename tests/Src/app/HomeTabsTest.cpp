@@ -4,8 +4,10 @@
 #include <filesystem>
 
 #include "Src/app/PlaceholderScreen.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "tests/Src/app/HomeTestSupport.h"
+#include "tests/platform/av/WavFile.h"
 
 namespace apptest {
 namespace {
@@ -161,6 +163,28 @@ TEST_F(HomeTabsTest, DefaultShareObjectsAreNewEachTime) {
   EXPECT_EQ(first->shareContent, "漫拓旅行（Rovalo）直播");
   EXPECT_EQ(first->shareURL, MHandle::kShareURL);
   EXPECT_TRUE(first->shareImageUrl.empty());
+}
+
+TEST_F(HomeTabsTest, SoundsPlayOnceInTheAmbientCategoryAndReplaceEachOther) {
+  const std::string resources = foundation::Bundle::resourcePath();
+  constexpr int kRate = 8000;
+  // FFmpeg reads a file by its content: a WAV named ".mp3" plays.
+  avtest::writeWav(resources + "/ding.mp3", kRate, 1, kRate);
+  avtest::writeWav(resources + "/bell.wav", kRate, 1, kRate / 2);
+  const auto helper = MHandle::sharedInstance();
+  helper->playSound("ding", "");
+  ASSERT_NE(helper->soundMusicPlayer, nullptr);
+  const auto first = helper->soundMusicPlayer;
+  EXPECT_TRUE(first->isPlaying());
+  EXPECT_EQ(av::AVAudioSession::sharedInstance().category(), av::AVAudioSessionCategory::Ambient);
+  harness.advance(0.25);
+  helper->playSound("bell", "wav");
+  EXPECT_FALSE(first->isPlaying());
+  EXPECT_EQ(av::NullAudioSink::shared().framesHeard(), kRate / 4);
+  harness.advance(1);
+  EXPECT_EQ(av::NullAudioSink::shared().framesHeard(), kRate / 4 + kRate / 2);
+  helper->playSound("missing", "");
+  EXPECT_EQ(helper->soundMusicPlayer, nullptr);
 }
 
 TEST_F(HomeTabsTest, SnapshotsOfBothTabs) {
