@@ -1,14 +1,22 @@
 #include "Src/core/AppDelegate.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
 #include "Src/core/BaiduStatistics.h"
+#include "Src/core/CrashReporter.h"
 #include "Src/core/JSPatchManager.h"
+#include "Src/core/MHandle.h"
 #include "Src/core/MainStoryboard.h"
 #include "Src/core/MessagingSession.h"
 #include "Src/core/PushManager.h"
 #include "Src/core/SharedInstance.h"
 #include "Src/core/SocialLogin.h"
+#include "Src/core/goToVC.h"
 #include "Src/core/UserManager.h"
 #include "Src/ui/Common.h"
+#include "platform/av/StreamingEnvironment.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIScreen.h"
@@ -32,12 +40,12 @@ AppDelegate::AppDelegate()
     : servicesBeforeViewDraw({{"JSPatchManager", [](const foundation::Value&) { JSPatchManager::startInit(); }},
                               {"UserManager", [](const foundation::Value&) { UserManager::sharedInstance(); }},
                               {"VelqMyObj", launchMessagingSession}}),
-      deferredServices({{"MHandle", nullptr},
+      deferredServices({{"MHandle", [](const foundation::Value&) { MHandle::sharedInstance(); }},
                         {"PushManager",
                          [](const foundation::Value& options) { PushManager::sharedInstance()->setUpWithOptions(options); }},
                         {"BaiduStatistics", [](const foundation::Value&) { BaiduStatistics::sharedInstance(); }},
-                        {"LiveEnvironment", nullptr},
-                        {"CrashReporter", nullptr}}) {
+                        {"LiveEnvironment", [](const foundation::Value&) { av::StreamingEnvironment::initEnv(); }},
+                        {"CrashReporter", [](const foundation::Value&) { CrashReporter::sharedInstance()->start(); }}}) {
   MainStoryboard::registerScreens();
 }
 
@@ -71,11 +79,30 @@ unsigned long AppDelegate::applicationSupportedInterfaceOrientationsForWindow(ui
   return uikit::UIInterfaceOrientationMaskAllButUpsideDown;
 }
 
+void AppDelegate::applicationDidReceiveRemoteNotification(uikit::UIApplication&, const foundation::Value& payload) {
+  PushManager::sharedInstance()->handleWhenDidReceiveRemoteNotification(payload);
+}
+
+void AppDelegate::applicationDidReceiveLocalNotification(uikit::UIApplication&, const foundation::Value& notification) {
+  PushManager::sharedInstance()->handleWhenDidReceiveLocalNotification(notification);
+}
+
+void AppDelegate::applicationDidRegisterForRemoteNotificationsWithDeviceToken(uikit::UIApplication&,
+                                                                              const foundation::Data& deviceToken) {
+  PushManager::sharedInstance()->handleWhenDidRegisterForRemoteNotificationsWithDeviceToken(deviceToken);
+}
+
+void AppDelegate::applicationDidFailToRegisterForRemoteNotificationsWithError(uikit::UIApplication&,
+                                                                              const std::string& error) {
+  PushManager::sharedInstance()->handleWhenDidFailToRegisterForRemoteNotificationsWithError(error);
+}
+
 bool AppDelegate::applicationOpenURLSourceApplicationAnnotation(uikit::UIApplication&, const std::string& url,
                                                                 const std::string& sourceApplication,
                                                                 const foundation::Value& annotation) {
-  const std::shared_ptr<SocialLogin> platforms = SharedInstance<SocialLogin>::get();
-  return platforms && platforms->openURL(url, sourceApplication, annotation);
+  if (handleWhenOpenFromOtherWithURL(url)) return true;
+  const auto social = SharedInstance<SocialLogin>::get();
+  return social && social->openURL(url, sourceApplication, annotation);
 }
 
 bool AppDelegate::applicationOpenURLOptions(uikit::UIApplication& application, const std::string& url,
@@ -83,6 +110,25 @@ bool AppDelegate::applicationOpenURLOptions(uikit::UIApplication& application, c
   return applicationOpenURLSourceApplicationAnnotation(
       application, url, options[uikit::UIApplicationOpenURLOptionsSourceApplicationKey].stringValue(),
       foundation::Value());
+}
+
+bool AppDelegate::handleWhenOpenFromOtherWithURL(const std::string& url) {
+  const std::string_view scheme(kURLScheme);
+  if (url.size() < scheme.size() || !std::equal(scheme.begin(), scheme.end(), url.begin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+      })) {
+    return false;
+  }
+  const std::string target = url.substr(scheme.size());
+  const std::size_t equals = target.find('=');
+  if (equals == std::string::npos) return true;
+  ADObj adObj;
+  adObj.goToType = foundation::Value(target.substr(0, equals)).intValue();
+  adObj.goToIdOrURL = target.substr(equals + 1);
+  const bool webAddress = adObj.goToIdOrURL.starts_with("http://") || adObj.goToIdOrURL.starts_with("https://");
+  if (adObj.goToType == goToVC::kWebPageType && !webAddress) return true;
+  goToVC::sharedInstance()->goToADSomewhereWithADObj(adObj);
+  return true;
 }
 
 void AppDelegate::initBeforeViewDrawWith(uikit::UIApplication&, const foundation::Value& launchOptions) {

@@ -20,8 +20,8 @@
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UINavigationController.h"
 
-// One service started at launch. The services that are not part of this
-// build yet are named steps whose start does nothing.
+// One service started at launch, named for the order it keeps. The app's
+// top layer may replace a start (the messaging glue lives above the core).
 struct AppServiceStep {
   std::string name;
   std::function<void(const foundation::Value& launchOptions)> start;
@@ -31,6 +31,7 @@ class AppDelegate : public uikit::UIApplicationDelegate,
                     public uikit::UIGestureRecognizerDelegate,
                     public std::enable_shared_from_this<AppDelegate> {
  public:
+  static constexpr const char* kURLScheme = "zavevozazerizezer://?";
   // Delay between the window going on screen and the deferred services.
   static constexpr double kDeferredStartDelay = 0.3;
 
@@ -42,13 +43,27 @@ class AppDelegate : public uikit::UIApplicationDelegate,
   bool applicationDidFinishLaunchingWithOptions(uikit::UIApplication& application,
                                                 const foundation::Value& launchOptions) override;
   unsigned long applicationSupportedInterfaceOrientationsForWindow(uikit::UIApplication&, uikit::UIWindow*) override;
-  // A URL another app opened the app with: the social platforms' answers go
-  // to the platform registry by their source application.
-  bool applicationOpenURLSourceApplicationAnnotation(uikit::UIApplication& application, const std::string& url,
+  // Push callbacks go to the push router.
+  void applicationDidReceiveRemoteNotification(uikit::UIApplication&, const foundation::Value& payload) override;
+  void applicationDidReceiveLocalNotification(uikit::UIApplication&, const foundation::Value& notification) override;
+  void applicationDidRegisterForRemoteNotificationsWithDeviceToken(uikit::UIApplication&,
+                                                                   const foundation::Data& deviceToken) override;
+  void applicationDidFailToRegisterForRemoteNotificationsWithError(uikit::UIApplication&,
+                                                                   const std::string& error) override;
+  // A URL another app opened the app with: the app's own scheme first, else
+  // the social platforms' answers go to the platform registry by their
+  // source application.
+  bool applicationOpenURLSourceApplicationAnnotation(uikit::UIApplication&, const std::string& url,
                                                      const std::string& sourceApplication,
                                                      const foundation::Value& annotation) override;
-  bool applicationOpenURLOptions(uikit::UIApplication& application, const std::string& url,
+  bool applicationOpenURLOptions(uikit::UIApplication&, const std::string& url,
                                  const foundation::Value& options) override;
+  // A URL of the app's scheme ("zavevozazerizezer://?" then type "=" id,
+  // the scheme in any case) opens its navigation target; answers whether
+  // the URL was of the scheme. The target keeps its case and everything
+  // after the first "="; a web page target must be an http or https
+  // address.
+  bool handleWhenOpenFromOtherWithURL(const std::string& url);
 
   // The services the first screen needs, in order (hot-patch handling,
   // login session, messaging glue).

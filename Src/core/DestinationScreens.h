@@ -35,6 +35,14 @@ inline constexpr const char* kFocusAndFansVC = "FocusAndFansVC";
 inline constexpr const char* kMyAccountVC = "MyAccountVC";
 inline constexpr const char* kRichGuysDetailVC = "RichGuysDetailVC";
 inline constexpr const char* kPersonCenterView = "PersonCenterView";
+// The home tabs and what they open.
+inline constexpr const char* kIndexVC = "IndexVC";
+inline constexpr const char* kMeVC = "MeVC";
+inline constexpr const char* kMyFocusVC = "MyFocusVC";
+inline constexpr const char* kHotListVC = "HotListVC";
+inline constexpr const char* kNewListVC = "NewListVC";
+inline constexpr const char* kSearchVC = "SearchVC";
+inline constexpr const char* kSysMsgVC = "SysMsgVC";
 
 void registerDestination(const std::string& interfaceFile, uikit::UIStoryboard::Factory factory);
 // A new screen; nullptr when nothing is registered under the name.
@@ -97,6 +105,22 @@ class RichGuysDetailScreen {
  public:
   virtual ~RichGuysDetailScreen() = default;
   std::string liverUid;
+};
+
+// MyFocusVC: the column of followed hosts' lives on the home live-list tab.
+class MyFocusColumnScreen {
+ public:
+  virtual ~MyFocusColumnScreen() = default;
+  // Reloads the first page, with the wait view when asked.
+  virtual void getDataAndIsNeedPlayWaitView(bool isNeedWaitView) = 0;
+};
+
+// HotListVC and NewListVC: the hot and newest live-list columns.
+class LiveListColumnScreen {
+ public:
+  virtual ~LiveListColumnScreen() = default;
+  // Reloads the first page, with the wait view when asked.
+  virtual void getDataAndIsNeedWaitView(bool isNeedWaitView) = 0;
 };
 
 // The other-user card kept by the app-wide helper; shown while it has a

@@ -1,11 +1,13 @@
 #pragma once
 // The root screen of the app, built from the storyboard "Main" under the
-// identifier "Home". It holds the home container's tab screens; the tabs
-// themselves arrive with the screens they show.
+// identifier "Home". The home container (the app's top layer) derives from
+// it; the app core reaches it and its live-list tab through the contracts
+// below.
 //
 // Thread safety: main thread only.
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/uikit/UIViewController.h"
 
@@ -14,4 +16,13 @@ class HomeViewController : public uikit::UIViewController {
   // Selects a tab as a tap on the container's tab bar would (logout selects
   // the first). The home container overrides it; without tabs it does nothing.
   virtual void autoClickedTheTabWithIndex(std::int32_t) {}
+};
+
+// The home container's first tab (element 0 of the application delegate's
+// homeTabBarControllersArray): the app-wide helper shows and hides its red
+// dot for unread system messages.
+class HomeLiveListTab {
+ public:
+  virtual ~HomeLiveListTab() = default;
+  std::weak_ptr<uikit::UIView> haveMsgRedView;
 };

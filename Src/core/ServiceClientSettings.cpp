@@ -7,5 +7,6 @@ ServiceClientSettings ServiceClientSettings::fromEnvironment() {
   replaceFromEnvironment(settings.pushAppKey, kPushAppKeyVariable);
   replaceFromEnvironment(settings.statisticsAppId, kStatisticsAppIdVariable);
   replaceFromEnvironment(settings.hotPatchAppKey, kHotPatchAppKeyVariable);
+  replaceFromEnvironment(settings.crashReporterAppKey, kCrashReporterAppKeyVariable);
   return settings;
 }

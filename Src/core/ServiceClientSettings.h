@@ -17,14 +17,18 @@ struct ServiceClientSettings {
   static constexpr const char* kDefaultStatisticsAppId = "7114573b9b";
   // 16 lower-case hexadecimal digits.
   static constexpr const char* kDefaultHotPatchAppKey = "8d0d6799f6abd3f8";
+  // 32 hexadecimal digits.
+  static constexpr const char* kDefaultCrashReporterAppKey = "3f9c1e2a7b6d4c5e8a0b1c2d3e4f5a6b";
 
   static constexpr const char* kPushAppKeyVariable = "TL_PUSH_APP_KEY";
   static constexpr const char* kStatisticsAppIdVariable = "TL_STATISTICS_APP_ID";
   static constexpr const char* kHotPatchAppKeyVariable = "TL_HOT_PATCH_APP_KEY";
+  static constexpr const char* kCrashReporterAppKeyVariable = "TL_CRASH_REPORTER_APP_KEY";
 
   std::string pushAppKey = kDefaultPushAppKey;
   std::string statisticsAppId = kDefaultStatisticsAppId;
   std::string hotPatchAppKey = kDefaultHotPatchAppKey;
+  std::string crashReporterAppKey = kDefaultCrashReporterAppKey;
 
   static ServiceClientSettings fromEnvironment();
 };

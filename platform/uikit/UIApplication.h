@@ -131,8 +131,10 @@ class UIApplication {
 
   // Outside addresses, opened by another app of the device. A URL can be
   // opened when some app takes its scheme (kDefaultOpenableSchemes until a
-  // test sets others); opening records it in openedURLs.
-  static constexpr const char* kDefaultOpenableSchemes[] = {"http", "https", "itms-apps", "tel", "mailto"};
+  // test sets others; the app's page in the settings always opens); opening
+  // records it in openedURLs.
+  static constexpr const char* kDefaultOpenableSchemes[] = {"http",   "https",  "itms-apps",
+                                                            "tel",    "mailto", "app-settings"};
   bool canOpenURL(const std::string& url) const;
   bool openURL(const std::string& url);
   const std::vector<std::string>& openedURLs() const { return openedURLs_; }

@@ -3,7 +3,6 @@
 // silent switch keeps them quiet.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,39 +11,24 @@
 #include "platform/av/NullAudioSink.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/TestEnvironment.h"
+#include "tests/platform/av/WavFile.h"
 
 namespace av {
 namespace {
 
 constexpr int kRate = 8000;
 
-void putLE(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-// A 16-bit mono PCM WAV file of `frames` samples of a square wave.
-foundation::Data wavBytes(std::uint32_t frames) {
-  std::vector<std::uint8_t> out{'R', 'I', 'F', 'F'};
-  putLE(out, 36 + frames * 2, 4);
-  for (char c : std::string("WAVEfmt ")) out.push_back(static_cast<std::uint8_t>(c));
-  putLE(out, 16, 4);
-  putLE(out, 1, 2);  // PCM
-  putLE(out, 1, 2);  // mono
-  putLE(out, kRate, 4);
-  putLE(out, kRate * 2, 4);
-  putLE(out, 2, 2);
-  putLE(out, 16, 2);
-  for (char c : std::string("data")) out.push_back(static_cast<std::uint8_t>(c));
-  putLE(out, frames * 2, 4);
-  for (std::uint32_t i = 0; i < frames; ++i) putLE(out, (i / 20) % 2 ? 0x2000 : 0xE000, 2);
-  return foundation::Data(out.begin(), out.end());
-}
-
 class SoundPlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     AVAudioSession::sharedInstance().reset();
     NullAudioSink::shared().reset();
+  }
+  // A mono WAV file of `frames` samples at kRate.
+  std::string writeWav(const std::string& name, int frames) {
+    const std::string path = env_.home() + "/" + name;
+    avtest::writeWav(path, kRate, 1, frames);
+    return path;
   }
   std::string writeFile(const std::string& name, const foundation::Data& bytes) {
     const std::string path = env_.home() + "/" + name;
@@ -61,7 +45,7 @@ class FinishRecorder : public AVAudioPlayerDelegate {
 };
 
 TEST_F(SoundPlayerTest, DecodesTheWholeFileAndPlaysItsDurationOnTheClock) {
-  auto player = AVAudioPlayer::playerWithContentsOfFile(writeFile("beep.wav", wavBytes(kRate * 3 / 2)));
+  auto player = AVAudioPlayer::playerWithContentsOfFile(writeWav("beep.wav", kRate * 3 / 2));
   ASSERT_TRUE(player);
   EXPECT_EQ(player->sound().frames, kRate * 3 / 2);
   EXPECT_DOUBLE_EQ(player->duration(), 1.5);
@@ -78,7 +62,7 @@ TEST_F(SoundPlayerTest, DecodesTheWholeFileAndPlaysItsDurationOnTheClock) {
 }
 
 TEST_F(SoundPlayerTest, StopHandsOverOnlyWhatPlayedAndLoopsRepeat) {
-  auto player = AVAudioPlayer::playerWithContentsOfFile(writeFile("beep.wav", wavBytes(kRate)));
+  auto player = AVAudioPlayer::playerWithContentsOfFile(writeWav("beep.wav", kRate));
   ASSERT_TRUE(player);
   player->play();
   env_.advance(0.25);
@@ -97,7 +81,7 @@ TEST_F(SoundPlayerTest, StopHandsOverOnlyWhatPlayedAndLoopsRepeat) {
 TEST_F(SoundPlayerTest, TheSilentSwitchQuietsOnlyTheCategoriesThatFollowIt) {
   AVAudioSession& session = AVAudioSession::sharedInstance();
   session.setSilentSwitchOn(true);
-  const std::string path = writeFile("beep.wav", wavBytes(kRate / 2));
+  const std::string path = writeWav("beep.wav", kRate / 2);
   struct Case {
     AVAudioSessionCategory category;
     bool heard;

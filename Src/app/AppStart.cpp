@@ -1,0 +1,40 @@
+#include "Src/app/AppStart.h"
+
+#include "Src/app/HomeViewController.h"
+#include "Src/app/IndexVC.h"
+#include "Src/account/social/SocialManager.h"
+#include "Src/core/DestinationScreens.h"
+#include "Src/core/MainStoryboard.h"
+#include "Src/live/session/BadWordsManager.h"
+#include "Src/live/session/VelqMyObj.h"
+#include "platform/uikit/UIStoryboard.h"
+
+namespace {
+
+constexpr const char* kMessagingStep = "VelqMyObj";
+
+// Creating the glue starts the engine with the app key and installs it as
+// the app core's MessagingSession; its launch hook logs the restored
+// account in.
+void startMessagingSession(const foundation::Value&) { VelqMyObj::sharedInstance()->handleWhenAppLaunch(); }
+
+}  // namespace
+
+void AppStart::registerScreens() {
+  uikit::UIStoryboard::registerViewController(MainStoryboard::kName, MainStoryboard::kHomeIdentifier,
+                                              [] { return std::make_shared<app::HomeViewController>(); });
+  destination::registerDestination(destination::kIndexVC, [] { return std::make_shared<IndexVC>(); });
+}
+
+std::shared_ptr<AppDelegate> AppStart::createAppDelegate() {
+  auto delegate = std::static_pointer_cast<AppDelegate>(AppDelegate::create());
+  registerScreens();
+  BadWordsManager::sharedInstance();
+  SocialManager::sharedInstance();
+  for (AppServiceStep& step : delegate->servicesBeforeViewDraw) {
+    if (step.name == kMessagingStep) step.start = startMessagingSession;
+  }
+  return delegate;
+}
+
+std::shared_ptr<uikit::UIApplicationDelegate> AppStart::createDelegate() { return createAppDelegate(); }

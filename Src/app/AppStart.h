@@ -1,0 +1,25 @@
+#pragma once
+// AppStart: the app put together. It registers the screens of the top
+// layer under their storyboard names (the home container as "Home" of
+// "Main", the live-list tab as "IndexVC"), installs the sensitive-word
+// keeper as the login session's receiver and the social platforms'
+// registry as its platform log-in and callback-URL handler, and makes the messaging glue
+// (VelqMyObj) the launch step that creates it — which starts the engine —
+// and runs its launch hook. The application delegate it answers starts the
+// services in their fixed order.
+//
+// Thread safety: main thread only.
+
+#include <memory>
+
+#include "Src/core/AppDelegate.h"
+
+class AppStart {
+ public:
+  // The delegate the app's main hands to the application loop.
+  static std::shared_ptr<uikit::UIApplicationDelegate> createDelegate();
+  // The same, typed (tests read its service steps).
+  static std::shared_ptr<AppDelegate> createAppDelegate();
+  // Registers the top layer's screens; later calls register them again.
+  static void registerScreens();
+};

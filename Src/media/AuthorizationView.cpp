@@ -1,0 +1,213 @@
+#include "Src/media/AuthorizationView.h"
+
+#include <mutex>
+
+#include "Src/core/AppDelegate.h"
+#include "Src/core/goToVC.h"
+#include "Src/media/AuthorizationFun.h"
+#include "Src/ui/CLocationManager.h"
+#include "Src/ui/UIViewTarenSize.h"
+#include "platform/services/CLLocationManager.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIColor.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINib.h"
+#include "platform/uikit/UIScreen.h"
+
+namespace {
+
+// The prompt's accent colour (RGB 255, 83, 83).
+uikit::UIColorPtr accent() { return uikit::UIColor::colorWithRed(1, 83.0 / 255, 83.0 / 255, 1); }
+
+constexpr double kPanelWidth = 280;
+constexpr double kPanelHeight = 300;
+constexpr double kButtonWidth = 200;
+constexpr double kButtonHeight = 40;
+
+std::shared_ptr<uikit::UIButton> permissionButton(double top, const char* title) {
+  auto button = std::make_shared<uikit::UIButton>(
+      uikit::CGRect{{(kPanelWidth - kButtonWidth) / 2, top}, {kButtonWidth, kButtonHeight}});
+  button->setTitle(title, uikit::UIControlStateNormal);
+  return button;
+}
+
+// The panel: a title, the three permission buttons and a close button.
+void registerNib() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    uikit::UINib::registerNib<AuthorizationView>(AuthorizationView::kNibName, [](AuthorizationView& owner) {
+      auto panel = std::make_shared<uikit::UIView>(uikit::CGRect{{0, 0}, {kPanelWidth, kPanelHeight}});
+      panel->setBackgroundColor(uikit::UIColor::whiteColor());
+      auto title = std::make_shared<uikit::UILabel>(uikit::CGRect{{0, 30}, {kPanelWidth, 24}});
+      title->setText("开启直播需要以下权限");
+      title->setTextAlignment(uikit::NSTextAlignment::Center);
+      panel->addSubview(title);
+      auto camera = permissionButton(84, "允许访问相机");
+      auto audio = permissionButton(144, "允许访问麦克风");
+      auto location = permissionButton(204, "允许访问位置");
+      auto close = std::make_shared<uikit::UIButton>(uikit::CGRect{{kPanelWidth - 44, 0}, {44, 44}});
+      close->setTitle("×", uikit::UIControlStateNormal);
+      close->setTitleColor(uikit::UIColor::grayColor(), uikit::UIControlStateNormal);
+      for (const auto& button : {camera, audio, location, close}) panel->addSubview(button);
+      owner.customView = panel;
+      owner.cameraBtn = camera;
+      owner.audioBtn = audio;
+      owner.locationBtn = location;
+      const std::weak_ptr<uikit::UIView> weakOwner = owner.shared_from_this();
+      const auto wire = [weakOwner](const std::shared_ptr<uikit::UIButton>& button, void (AuthorizationView::*action)()) {
+        button->addTarget(button.get(), [weakOwner, action](uikit::UIControl&) {
+          if (auto view = std::dynamic_pointer_cast<AuthorizationView>(weakOwner.lock())) ((*view).*action)();
+        }, uikit::UIControlEventTouchUpInside);
+      };
+      wire(camera, &AuthorizationView::handleCamera);
+      wire(audio, &AuthorizationView::handleAudio);
+      wire(location, &AuthorizationView::handleLocation);
+      wire(close, &AuthorizationView::close);
+      return std::vector<uikit::UIViewPtr>{panel};
+    });
+  });
+}
+
+}  // namespace
+
+std::shared_ptr<AuthorizationView> AuthorizationView::create() {
+  auto view = std::make_shared<AuthorizationView>();
+  view->setUp();
+  return view;
+}
+
+AuthorizationView::AuthorizationView() : uikit::UIView(uikit::UIScreen::mainScreen().bounds()) {}
+
+void AuthorizationView::setUp() {
+  registerNib();
+  uikit::UINib::loadNibNamed(kNibName, *this);
+  if (!customView) return;
+  TarenSize::setLeft(*customView, (TarenSize::width(*this) - TarenSize::width(*customView)) * 0.5);
+  customView->setClipsToBounds(true);
+  customView->layer()->setCornerRadius(kPanelCornerRadius);
+  for (const auto& weak : {cameraBtn, audioBtn, locationBtn}) {
+    if (const auto button = weak.lock()) {
+      button->layer()->setCornerRadius(kButtonCornerRadius);
+      button->layer()->setBorderWidth(kButtonBorderWidth);
+      button->layer()->setBorderColor(accent());
+    }
+  }
+  setBackgroundColor(uikit::UIColor::clearColor());
+  addSubview(customView);
+}
+
+void AuthorizationView::showWithCameraIs(bool camera, bool audio, bool location) {
+  const auto delegate = std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
+  if (delegate && delegate->rootNav) delegate->rootNav->view()->addSubview(shared_from_this());
+  handleWithBtn(cameraBtn.lock(), camera);
+  handleWithBtn(audioBtn.lock(), audio);
+  handleWithBtn(locationBtn.lock(), location);
+  if (!customView) return;
+  const double screenHeight = uikit::UIScreen::mainScreen().bounds().size.height;
+  TarenSize::setTop(*customView, screenHeight);
+  const std::weak_ptr<uikit::UIView> weak = shared_from_this();
+  uikit::UIView::animateWithDuration(kShowSeconds, 0, kShowDamping, kShowVelocity,
+                                     uikit::UIViewAnimationOptionCurveEaseInOut, [weak] {
+                                       auto self = std::static_pointer_cast<AuthorizationView>(weak.lock());
+                                       if (!self) return;
+                                       self->setBackgroundColor(uikit::UIColor::colorWithWhite(0, kDimmingAlpha));
+                                       TarenSize::setTop(*self->customView,
+                                                         (TarenSize::height(*self) - TarenSize::height(*self->customView)) * 0.5);
+                                     },
+                                     nullptr);
+}
+
+void AuthorizationView::handleWithBtn(const std::shared_ptr<uikit::UIButton>& btn, bool isAuthorization) {
+  if (!btn) return;
+  const char* image = kTickImage;
+  if (btn == cameraBtn.lock()) {
+    isCameraAuthorization = isAuthorization;
+    image = kCameraImage;
+  } else if (btn == audioBtn.lock()) {
+    isAudioAuthorization = isAuthorization;
+    image = kAudioImage;
+  } else if (btn == locationBtn.lock()) {
+    isLocationAuthorization = isAuthorization;
+    image = kLocationImage;
+  }
+  btn->setBackgroundColor(isAuthorization ? accent() : uikit::UIColor::whiteColor());
+  btn->setTitleColor(isAuthorization ? uikit::UIColor::whiteColor() : accent(), uikit::UIControlStateNormal);
+  if (isAuthorization) {
+    btn->setImage(uikit::UIImage::imageNamed(kTickImage), uikit::UIControlStateNormal);
+  } else if (image != kTickImage) {
+    btn->setImage(uikit::UIImage::imageNamed(image), uikit::UIControlStateNormal);
+  }
+}
+
+template <class F>
+auto AuthorizationView::whileAlive(F granted) {
+  const std::weak_ptr<uikit::UIView> weak = shared_from_this();
+  return [weak, granted](bool answer) {
+    if (auto self = std::static_pointer_cast<AuthorizationView>(weak.lock())) granted(*self, answer);
+  };
+}
+
+void AuthorizationView::handleCamera() {
+  if (isCameraAuthorization) return;
+  AuthorizationFun::requestCameraAccessWithCompletionHandler(whileAlive([](AuthorizationView& self, bool granted) {
+    if (!granted) return;
+    self.handleWithBtn(self.cameraBtn.lock(), true);
+    self.handleTheAllAuthorization();
+  }));
+}
+
+void AuthorizationView::handleAudio() {
+  if (isAudioAuthorization) return;
+  AuthorizationFun::getAudioAuthorizationIsAuthorizedWithCompletionHandler(
+      whileAlive([](AuthorizationView& self, bool granted) {
+        if (!granted) return AuthorizationFun::handleWhenNoAudioAuthorization();
+        self.handleWithBtn(self.audioBtn.lock(), true);
+        self.handleTheAllAuthorization();
+      }));
+}
+
+void AuthorizationView::handleLocation() {
+  using services::CLAuthorizationStatus;
+  if (isLocationAuthorization) return;
+  const auto grantedLocation = whileAlive([](AuthorizationView& self, bool granted) {
+    if (!granted) return;
+    self.handleWithBtn(self.locationBtn.lock(), true);
+    self.handleTheAllAuthorization();
+  });
+  switch (services::CLLocationManager::authorizationStatus()) {
+    case CLAuthorizationStatus::AuthorizedAlways:
+    case CLAuthorizationStatus::AuthorizedWhenInUse:
+      // Granted meanwhile (in the settings): shown as granted.
+      return grantedLocation(AuthorizationFun::getLocationAuthorizationIsAuthorized());
+    case CLAuthorizationStatus::NotDetermined:
+      return CLocationManager::sharedInstance()->requestLocationAccessWithCompletionHandler(grantedLocation);
+    case CLAuthorizationStatus::Restricted:
+    case CLAuthorizationStatus::Denied:
+      return AuthorizationFun::handleWhenNoLocationAuthorization(
+          whileAlive([](AuthorizationView& self, bool goneToSettings) {
+            if (goneToSettings) self.hide();
+          }));
+  }
+}
+
+void AuthorizationView::handleTheAllAuthorization() {
+  if (!isCameraAuthorization || !isAudioAuthorization || !isLocationAuthorization) return;
+  goToVC::sharedInstance()->goToPreviewLiveVC();
+  hide();
+}
+
+void AuthorizationView::hide() {
+  if (!customView) return;
+  const std::weak_ptr<uikit::UIView> weak = shared_from_this();
+  uikit::UIView::animateWithDuration(
+      kHideSeconds, 0, uikit::UIViewAnimationOptionCurveEaseInOut,
+      [weak] {
+        auto self = std::static_pointer_cast<AuthorizationView>(weak.lock());
+        if (!self) return;
+        TarenSize::setTop(*self->customView, uikit::UIScreen::mainScreen().bounds().size.height);
+        self->setBackgroundColor(uikit::UIColor::clearColor());
+      },
+      [weak](bool) {
+        if (const auto self = weak.lock()) self->removeFromSuperview();
+      });
+}

@@ -1,0 +1,68 @@
+#pragma once
+// CameraAndPhoto: taking and choosing pictures. The photo-then-crop sheet
+// (take a photo or pick one from the album, crop it, hand back the cropped
+// image); the camera and photo-library pickers with their availability and
+// permission checks, and the alert that sends the user to the system
+// settings when a permission is refused; and image operations (scaling to a
+// maximum width, aspect fill with a centred crop, an orientation-correcting
+// resize, a sub-image, solid-colour images, a snapshot of a view, angle
+// conversions).
+//
+// Thread safety: main thread only.
+
+#include <memory>
+#include <string>
+
+#include "platform/services/UIImagePickerController.h"
+#include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIView.h"
+
+class CameraAndPhoto {
+ public:
+  static constexpr int kAlertSystem = 8;
+  static constexpr long kGoToSettingsIndex = 1;
+  static constexpr const char* kTitle = "提示";
+  static constexpr const char* kCancel = "取消";
+  static constexpr const char* kGoToSettings = "去设置";
+  static constexpr const char* kNoCameraAlert = "获取相机失败,是否去设置允许我们使用您的相机?";
+  static constexpr const char* kNoAlbumAlert = "获取相册失败,是否去设置允许我们使用您的相册?";
+  static constexpr const char* kNoCameraToast = "获取相机失败,请去‘设置>隐私>相机’允许我们使用您的相机";
+  static constexpr const char* kNoAlbumToast = "获取相册失败,请去‘设置>隐私>照片’允许我们使用您的相册";
+
+  // Pickers: nil when the source is missing or its permission refused (the
+  // refusal shows the settings alert).
+  static std::shared_ptr<services::UIImagePickerController> getCameraPickerControllerAndIsFront(bool isFront);
+  static std::shared_ptr<services::UIImagePickerController> getPhotoLibarayPickerController();
+
+  // NO without a camera; NO with the alert when the capture permission is
+  // denied; YES otherwise (also while undecided or restricted).
+  static bool isCameraAvailable();
+  // NO without the library; NO with the alert when its permission is
+  // restricted or denied.
+  static bool isPhotoLibraryAvailable();
+  static bool isRearCameraAvailable();
+  static bool isFrontCameraAvailable();
+  static bool doesCameraSupportTakingPhotos();
+  static bool canUserPickPhotosFromPhotoLibrary();
+  static bool canUserPickVideosFromPhotoLibrary();
+  static bool cameraSupportsMedia(const std::string& paramMediaType, services::UIImagePickerControllerSourceType sourceType);
+  // The settings alert (toast on systems before 8) for the camera or, with
+  // NO, the photo album; "去设置" opens the app's settings page.
+  static void handleWhenNoAuthorizationWithIsCamera(bool isCamera);
+
+  // The view's layer at the screen's scale (full size) or at scale 1.
+  static uikit::UIImagePtr screenShotWithView(uikit::UIView& view, bool isFullSize);
+  // The same image when narrower than maxWidth; else scaled to that width.
+  static uikit::UIImagePtr imageByScalingToMaxSize(const uikit::UIImagePtr& sourceImage, float maxWidth);
+  static uikit::UIImagePtr imageByScalingAndCroppingForSourceImage(const uikit::UIImagePtr& sourceImage,
+                                                                   uikit::CGSize targetSize);
+  // Redrawn upright at `size` (scale 1).
+  static uikit::UIImagePtr resize(uikit::CGSize size, const uikit::UIImagePtr& image);
+  // The part of the bitmap inside `rect` (pixels); the size is not used.
+  static uikit::UIImagePtr getImageFromImage(const uikit::UIImagePtr& image, uikit::CGSize subImageSize,
+                                             uikit::CGRect subImageRect);
+  static uikit::UIImagePtr createImageWithColor(const uikit::UIColorPtr& color);
+  static uikit::UIImagePtr createImageWithColor(const uikit::UIColorPtr& color, uikit::CGSize size);
+  static double degreesToRadians(double degrees);
+  static double radiansToDegrees(double radians);
+};

@@ -1,0 +1,130 @@
+#pragma once
+// The app put together for its top layer's tests: the app services of the
+// core tests (local application server, recording push, statistics and
+// hot-patch clients, stand-in destination screens) plus the real home
+// container and live-list tab from AppStart, stand-in column screens that
+// record their reloads, and fresh device simulations (permissions, location,
+// cameras, audio).
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "Src/app/AppStart.h"
+#include "Src/app/HomeViewController.h"
+#include "Src/app/IndexVC.h"
+#include "Src/account/social/SocialManager.h"
+#include "Src/core/MHandle.h"
+#include "Src/live/session/BadWordsManager.h"
+#include "platform/av/AVAudioSession.h"
+#include "platform/av/NullAudioSink.h"
+#include "platform/services/CameraSimulation.h"
+#include "platform/services/DevicePermissions.h"
+#include "platform/services/LocationSimulation.h"
+#include "platform/uikit/ButtonAlert.h"
+#include "platform/uikit/UIApplication.h"
+#include "tests/Src/core/AppServicesTestSupport.h"
+
+namespace apptest {
+
+using appservices::Trace;
+using foundation::Value;
+
+// Wall-clock limit for a permission answer from the device's queue.
+inline constexpr double kAnswerWaitSeconds = 1.0;
+
+class StandInFocusColumn : public uikit::UIViewController, public MyFocusColumnScreen {
+ public:
+  explicit StandInFocusColumn(Trace& trace) : trace_(trace) {}
+  void getDataAndIsNeedPlayWaitView(bool wait) override { trace_.push_back(std::string("reload 关注") + (wait ? " wait" : "")); }
+
+ private:
+  Trace& trace_;
+};
+
+class StandInListColumn : public uikit::UIViewController, public LiveListColumnScreen {
+ public:
+  StandInListColumn(Trace& trace, std::string name) : trace_(trace), name_(std::move(name)) {}
+  void getDataAndIsNeedWaitView(bool wait) override { trace_.push_back("reload " + name_ + (wait ? " wait" : "")); }
+
+ private:
+  Trace& trace_;
+  std::string name_;
+};
+
+class HomeTest : public appservices::AppServicesTest {
+ protected:
+  void SetUp() override {
+    AppServicesTest::SetUp();
+    services::DevicePermissions::shared().reset();
+    services::LocationSimulation::shared().reset();
+    services::CameraSimulation::shared().reset();
+    av::AVAudioSession::sharedInstance().reset();
+    av::NullAudioSink::shared().reset();
+    uikit::ButtonAlert::reset();
+    using namespace destination;
+    registerDestination(kMyFocusVC, [this] { return std::make_shared<StandInFocusColumn>(trace); });
+    registerDestination(kHotListVC, [this] { return std::make_shared<StandInListColumn>(trace, "全球"); });
+    registerDestination(kNewListVC, [this] { return std::make_shared<StandInListColumn>(trace, "最新"); });
+    for (const char* name : {kSearchVC, kSysMsgVC}) {
+      registerDestination(name, [] { return std::make_shared<appservices::StandInScreen>(); });
+    }
+  }
+
+  void TearDown() override {
+    SharedInstance<MHandle>::set(nullptr);
+    SharedInstance<SocialManager>::set(nullptr);
+    SharedInstance<BadWordsManager>::set(nullptr);
+    services::LocationSimulation::shared().reset();
+    uikit::ButtonAlert::reset();
+    AppServicesTest::TearDown();
+  }
+
+  // Launches the app as its main does, but with the recording messaging
+  // session in place of the engine's glue.
+  void launchHome() {
+    harness.launch([this] {
+      delegate = AppStart::createAppDelegate();
+      for (AppServiceStep& step : delegate->servicesBeforeViewDraw) {
+        if (step.name == "VelqMyObj") step.start = [this](const Value&) { engine->handleWhenAppLaunch(); };
+      }
+      return delegate;
+    });
+    homeVC = std::dynamic_pointer_cast<app::HomeViewController>(delegate->homeVC);
+    ASSERT_NE(homeVC, nullptr);
+    harness.runUntilIdle();
+  }
+
+  std::shared_ptr<IndexVC> indexVC() const {
+    return delegate->homeTabBarControllersArray.empty()
+               ? nullptr
+               : std::dynamic_pointer_cast<IndexVC>(delegate->homeTabBarControllersArray.front());
+  }
+
+  static void grantAll() {
+    services::DevicePermissions::shared().setCameraStatus(services::AVAuthorizationStatus::Authorized);
+    services::DevicePermissions::shared().setRecordPermission(services::AVAudioSessionRecordPermission::Granted);
+    services::LocationSimulation::shared().setStatus(services::CLAuthorizationStatus::AuthorizedWhenInUse);
+  }
+
+  // Serves the main queue until `done` holds (answers from the device's
+  // queue arrive there).
+  template <class Done>
+  static bool waitUntil(Done done) {
+    return foundation::RunLoop::main().runUntil(done, kAnswerWaitSeconds);
+  }
+
+  static std::string topAlertTitle() {
+    const auto alerts = uikit::ButtonAlert::visibleAlerts();
+    return alerts.empty() ? "" : alerts.back()->title();
+  }
+  static std::string topAlertMessage() {
+    const auto alerts = uikit::ButtonAlert::visibleAlerts();
+    return alerts.empty() ? "" : alerts.back()->message();
+  }
+
+  std::shared_ptr<app::HomeViewController> homeVC;
+};
+
+}  // namespace apptest

@@ -1,0 +1,143 @@
+// The camera and photo-library helper: pickers with their availability and
+// permission checks, the settings alerts, and the image operations.
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+#include "Src/media/CameraAndPhoto.h"
+#include "platform/services/DevicePermissions.h"
+#include "platform/uikit/ButtonAlert.h"
+#include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIDevice.h"
+#include "tests/Src/media/MediaTestApp.h"
+
+namespace mediatest {
+namespace {
+
+using services::UIImagePickerControllerCameraDevice;
+using services::UIImagePickerControllerSourceType;
+
+class CameraAndPhotoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    services::DevicePermissions::shared().reset();
+    services::CameraSimulation::shared().reset();
+    uikit::ButtonAlert::reset();
+  }
+  void TearDown() override {
+    uikit::ButtonAlert::reset();
+    uikit::UIDevice::currentDevice().setSystemVersion(systemVersion_);
+  }
+  static std::string topAlertMessage() {
+    const auto alerts = uikit::ButtonAlert::visibleAlerts();
+    return alerts.empty() ? "" : alerts.back()->message();
+  }
+
+  MediaTestApp app;
+  const std::string systemVersion_ = uikit::UIDevice::currentDevice().systemVersion();
+};
+
+TEST_F(CameraAndPhotoTest, CameraPickerFollowsTheCamerasPresent) {
+  auto front = CameraAndPhoto::getCameraPickerControllerAndIsFront(true);
+  ASSERT_NE(front, nullptr);
+  EXPECT_EQ(front->sourceType, UIImagePickerControllerSourceType::Camera);
+  EXPECT_EQ(front->cameraDevice, UIImagePickerControllerCameraDevice::Front);
+  EXPECT_EQ(front->mediaTypes, std::vector<std::string>{services::kUTTypeImage});
+  services::CameraSimulation::shared().setCameraPresent(UIImagePickerControllerCameraDevice::Front, false);
+  EXPECT_EQ(CameraAndPhoto::getCameraPickerControllerAndIsFront(true)->cameraDevice,
+            UIImagePickerControllerCameraDevice::Rear);
+  services::CameraSimulation::shared().setCameraPresent(UIImagePickerControllerCameraDevice::Rear, false);
+  EXPECT_EQ(CameraAndPhoto::getCameraPickerControllerAndIsFront(false), nullptr);
+  EXPECT_EQ(topAlertMessage(), "") << "a device without a camera shows nothing";
+}
+
+TEST_F(CameraAndPhotoTest, DeniedCameraShowsTheAlertWhoseSettingsButtonOpensTheSettings) {
+  services::DevicePermissions::shared().setCameraStatus(services::AVAuthorizationStatus::Restricted);
+  EXPECT_TRUE(CameraAndPhoto::isCameraAvailable()) << "restricted still answers YES";
+  services::DevicePermissions::shared().setCameraStatus(services::AVAuthorizationStatus::Denied);
+  EXPECT_EQ(CameraAndPhoto::getCameraPickerControllerAndIsFront(false), nullptr);
+  EXPECT_EQ(topAlertMessage(), CameraAndPhoto::kNoCameraAlert);
+  ASSERT_TRUE(uikit::ButtonAlert::answer(CameraAndPhoto::kGoToSettings));
+  EXPECT_EQ(uikit::UIApplication::sharedApplication().openedURLs(),
+            std::vector<std::string>{services::UIApplicationOpenSettingsURLString});
+}
+
+TEST_F(CameraAndPhotoTest, RefusedAlbumShowsItsAlertOrOnOldSystemsAToast) {
+  services::PhotoLibraryDevice::shared().setAuthorizationStatus(services::ALAuthorizationStatus::Denied);
+  EXPECT_EQ(CameraAndPhoto::getPhotoLibarayPickerController(), nullptr);
+  EXPECT_EQ(topAlertMessage(), CameraAndPhoto::kNoAlbumAlert);
+  ASSERT_TRUE(uikit::ButtonAlert::answer(CameraAndPhoto::kCancel));
+  EXPECT_TRUE(uikit::UIApplication::sharedApplication().openedURLs().empty());
+
+  uikit::UIDevice::currentDevice().setSystemVersion("7.1");
+  services::PhotoLibraryDevice::shared().setAuthorizationStatus(services::ALAuthorizationStatus::Restricted);
+  EXPECT_FALSE(CameraAndPhoto::isPhotoLibraryAvailable());
+  EXPECT_EQ(topAlertMessage(), "");
+  EXPECT_EQ(app.toastText(), CameraAndPhoto::kNoAlbumToast);
+}
+
+TEST_F(CameraAndPhotoTest, ScalingToAMaximumWidth) {
+  const auto wide = uikit::UIImage::imageWithColor(9, 9, 9, 255, {1000, 750});
+  const auto scaled = CameraAndPhoto::imageByScalingToMaxSize(wide, 400);
+  ASSERT_NE(scaled, nullptr);
+  EXPECT_EQ(scaled->size(), uikit::CGSizeMake(400, 300));
+  const auto narrow = uikit::UIImage::imageWithColor(9, 9, 9, 255, {300, 200});
+  EXPECT_EQ(CameraAndPhoto::imageByScalingToMaxSize(narrow, 400), narrow);
+}
+
+TEST_F(CameraAndPhotoTest, AspectFillCropsTheMiddle) {
+  // Left third red, middle green, right third blue.
+  std::vector<uint8_t> rgba(300 * 100 * 4);
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 300; ++x) {
+      uint8_t* p = &rgba[(y * 300 + x) * 4];
+      p[x < 100 ? 0 : x < 200 ? 1 : 2] = 255;
+      p[3] = 255;
+    }
+  }
+  const auto source = std::make_shared<uikit::UIImage>(300, 100, rgba);
+  const auto cropped = CameraAndPhoto::imageByScalingAndCroppingForSourceImage(source, {100, 100});
+  ASSERT_NE(cropped, nullptr);
+  EXPECT_EQ(cropped->pixelWidth(), 100);
+  const uint32_t centre = cropped->pixelAt(50, 50);
+  const uint32_t green = uikit::UIImage(1, 1, {0, 255, 0, 255}).pixelAt(0, 0);
+  EXPECT_EQ(centre, green);
+  EXPECT_EQ(cropped->pixelAt(2, 50), green);
+}
+
+TEST_F(CameraAndPhotoTest, ResizeStandsATurnedPictureUpright) {
+  // Stored 400 × 300 with a red block at the stored top-left; shown turned
+  // clockwise it is 300 × 400 with the block at the top right.
+  std::vector<uint8_t> rgba(400 * 300 * 4, 255);
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 30; ++x) {
+      uint8_t* p = &rgba[(y * 400 + x) * 4];
+      p[1] = 0;
+      p[2] = 0;
+    }
+  }
+  const auto stored = std::make_shared<uikit::UIImage>(400, 300, rgba);
+  const auto turned = uikit::UIImage::imageWithCGImage(*stored, 1, uikit::UIImageOrientation::Right);
+  const auto upright = CameraAndPhoto::resize({300, 400}, turned);
+  ASSERT_NE(upright, nullptr);
+  EXPECT_EQ(upright->pixelWidth(), 300);
+  EXPECT_EQ(upright->pixelHeight(), 400);
+  EXPECT_EQ(upright->imageOrientation(), uikit::UIImageOrientation::Up);
+  const uint32_t red = uikit::UIImage(1, 1, {255, 0, 0, 255}).pixelAt(0, 0);
+  EXPECT_EQ(upright->pixelAt(290, 10), red);
+  EXPECT_NE(upright->pixelAt(10, 10), red);
+}
+
+TEST_F(CameraAndPhotoTest, SmallOperations) {
+  EXPECT_DOUBLE_EQ(CameraAndPhoto::degreesToRadians(180), std::numbers::pi);
+  EXPECT_DOUBLE_EQ(CameraAndPhoto::radiansToDegrees(std::numbers::pi / 2), 90);
+  const auto dot = CameraAndPhoto::createImageWithColor(uikit::UIColor::redColor());
+  EXPECT_EQ(dot->size(), uikit::CGSizeMake(1, 1));
+  const auto source = uikit::UIImage::imageWithColor(1, 2, 3, 255, {40, 30});
+  const auto part = CameraAndPhoto::getImageFromImage(source, {999, 999}, uikit::CGRectMake(10, 5, 20, 10));
+  EXPECT_EQ(part->pixelWidth(), 20);
+  EXPECT_EQ(part->pixelHeight(), 10);
+}
+
+}  // namespace
+}  // namespace mediatest
