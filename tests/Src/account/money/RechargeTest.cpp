@@ -145,3 +145,44 @@ TEST_F(RechargeTest, TheServerCreditsATransactionOnceAndRefusesForgedReceipts) {
 }
 
 }  // namespace
+
+namespace {
+
+class MileageExchangeServerTest : public servertest::ServerAPITest {
+ protected:
+  void SetUp() override {
+    ServerAPITest::SetUp();
+    book.install(server);
+    book.setMileage(2500);
+    client = makeClient("42", std::nullopt);
+  }
+  // Sends one exchange; answers (accepted, reply).
+  std::pair<bool, foundation::Value> exchange(const std::string& money, const std::string& km) {
+    std::optional<std::pair<bool, foundation::Value>> outcome;
+    client->startWithM("Live", "addMoney", foundation::Value::Dictionary{{"money", money}, {"km", km}, {"type", "1"}},
+                       false, false, false, true,
+                       [&](const auto&, const foundation::Value& reply, bool ok, const auto&) {
+                         outcome = std::make_pair(ok, reply);
+                       });
+    servertest::waitFor([&] { return outcome.has_value(); });
+    return *outcome;
+  }
+
+  peers::AccountBook book{services::StoreSimulation::kDefaultReceiptKey};
+  std::unique_ptr<AuthorizeURL> client;
+};
+
+TEST_F(MileageExchangeServerTest, TheServerComputesExchangesFromItsOwnRates) {
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"1000", "1000"}, {"200", "1000"}, {"100", "999"}, {"", ""}, {"100", "1000x"}, {"500", "5000"}};
+  for (const auto& [money, km] : refused) {
+    EXPECT_FALSE(exchange(money, km).first) << money << " for " << km;
+  }
+  EXPECT_EQ(book.mileage(), 2500);
+  const auto accepted = exchange("200", "2000");
+  EXPECT_TRUE(accepted.first);
+  EXPECT_EQ(accepted.second["km"].stringValue(), "500");
+  EXPECT_EQ(book.balance(), 200);
+}
+
+}  // namespace
