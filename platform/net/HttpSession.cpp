@@ -60,10 +60,13 @@ struct HttpSession::Transfer {
   Progress progress;
   CURL* easy = nullptr;
   curl_mime* mime = nullptr;
+  curl_slist* requestHeaders = nullptr;
+  bool followRedirects = true;
   HttpResult result;
 
   ~Transfer() {
     if (mime) curl_mime_free(mime);
+    if (requestHeaders) curl_slist_free_all(requestHeaders);
     if (easy) curl_easy_cleanup(easy);
   }
 
@@ -86,7 +89,9 @@ struct HttpSession::Transfer {
     if (line.rfind("HTTP/", 0) == 0) {
       transfer->result.headers.clear();
     } else if (auto colon = line.find(':'); colon != std::string::npos) {
-      transfer->result.headers[lowerCased(trimmed(line.substr(0, colon)))] = trimmed(line.substr(colon + 1));
+      std::string& value = transfer->result.headers[lowerCased(trimmed(line.substr(0, colon)))];
+      if (!value.empty()) value += '\n';
+      value += trimmed(line.substr(colon + 1));
     }
     return size * count;
   }
@@ -109,12 +114,22 @@ HttpSession::~HttpSession() {
 }
 
 std::shared_ptr<HttpTask> HttpSession::get(const std::string& url, Completion completion, Progress progress) {
+  return get(url, HttpRequestOptions{}, std::move(completion), std::move(progress));
+}
+
+std::shared_ptr<HttpTask> HttpSession::get(const std::string& url, const HttpRequestOptions& request,
+                                           Completion completion, Progress progress) {
   auto transfer = std::make_unique<Transfer>();
   transfer->completion = std::move(completion);
   transfer->progress = std::move(progress);
   transfer->easy = curl_easy_init();
   curl_easy_setopt(transfer->easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(transfer->easy, CURLOPT_HTTPGET, 1L);
+  for (const std::string& line : request.headers) {
+    transfer->requestHeaders = curl_slist_append(transfer->requestHeaders, line.c_str());
+  }
+  if (transfer->requestHeaders) curl_easy_setopt(transfer->easy, CURLOPT_HTTPHEADER, transfer->requestHeaders);
+  transfer->followRedirects = request.followRedirects;
   return start(std::move(transfer));
 }
 
@@ -148,7 +163,7 @@ std::shared_ptr<HttpTask> HttpSession::start(std::unique_ptr<Transfer> transfer)
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, transfer->followRedirects ? 1L : 0L);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connectTimeoutSeconds * 1000));
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.requestTimeoutSeconds * 1000));

@@ -40,6 +40,15 @@ struct FormPart {
   std::string contentType;  // set for a file part
 };
 
+// Per-request choices of a GET.
+struct HttpRequestOptions {
+  // Extra request header lines, "Name: value".
+  std::vector<std::string> headers;
+  // false: a redirect is answered as it came (status 3xx with its "location"
+  // header), so the caller can check every hop before following it.
+  bool followRedirects = true;
+};
+
 // The outcome of one request.
 struct HttpResult {
   enum class Error { None, Transport, Status, Cancelled };
@@ -47,7 +56,9 @@ struct HttpResult {
   Error error = Error::None;
   long status = 0;                            // HTTP status, 0 without a reply
   std::string body;                           // raw reply bytes
-  std::map<std::string, std::string> headers;  // names lower-cased
+  // Names lower-cased. A header sent several times ("set-cookie") keeps
+  // every value, joined by "\n" (a character no header value holds).
+  std::map<std::string, std::string> headers;
   std::string errorDescription;
 
   // A success is a reply with a status in 200-299 and no transport error.
@@ -91,6 +102,8 @@ class HttpSession {
   HttpSession& operator=(const HttpSession&) = delete;
 
   std::shared_ptr<HttpTask> get(const std::string& url, Completion completion, Progress progress = nullptr);
+  std::shared_ptr<HttpTask> get(const std::string& url, const HttpRequestOptions& request, Completion completion,
+                                Progress progress = nullptr);
   std::shared_ptr<HttpTask> postMultipart(const std::string& url, std::vector<FormPart> parts,
                                           Completion completion);
 

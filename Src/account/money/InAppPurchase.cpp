@@ -1,0 +1,90 @@
+#include "Src/account/money/InAppPurchase.h"
+
+#include "Src/account/money/StoreCredit.h"
+#include "Src/core/SharedInstance.h"
+#include "Src/ui/PopManager.h"
+
+std::shared_ptr<InAppPurchase> InAppPurchase::sharedInstance() {
+  return SharedInstance<InAppPurchase>::get([] {
+    auto purchase = std::make_shared<InAppPurchase>();
+    purchase->initBuy();
+    return purchase;
+  });
+}
+
+void InAppPurchase::initBuy() { services::SKPaymentQueue::defaultQueue().addTransactionObserver(weak_from_this()); }
+
+void InAppPurchase::buySomethingWithProduceId(const std::string& produceId, CompleteBlock completeBlock) {
+  produceId_ = produceId;
+  completeBlock_ = std::move(completeBlock);
+  getAppleProduceInfo();
+}
+
+void InAppPurchase::getAppleProduceInfo() {
+  PopManager::sharedInstance().showWaitViewNeedMaskView(false);
+  request_ = std::make_shared<services::SKProductsRequest>(std::set<std::string>{produceId_});
+  request_->setDelegate(weak_from_this());
+  request_->start();
+}
+
+void InAppPurchase::productsRequestDidReceiveResponse(services::SKProductsRequest&,
+                                                      const std::vector<services::SKProduct>& products) {
+  if (!products.empty()) {
+    services::SKPaymentQueue::defaultQueue().addPayment(products.front());
+    return;
+  }
+  PopManager::sharedInstance().hideWaitView();
+  report(false, kNoProductMessage, {});
+}
+
+void InAppPurchase::requestDidFailWithError(services::SKProductsRequest&, const std::string&) {
+  PopManager::sharedInstance().hideWaitView();
+  report(false, kProductRequestFailedMessage, {});
+}
+
+void InAppPurchase::paymentQueueUpdatedTransactions(services::SKPaymentQueue&,
+                                                    const std::vector<services::SKPaymentTransaction>& transactions) {
+  for (const services::SKPaymentTransaction& transaction : transactions) {
+    switch (transaction.transactionState) {
+      case services::SKPaymentTransactionState::Purchased:
+        completeTransaction(transaction);
+        break;
+      case services::SKPaymentTransactionState::Failed:
+        failedTransaction(transaction);
+        break;
+      case services::SKPaymentTransactionState::Restored:
+        restoreTransaction(transaction);
+        break;
+      case services::SKPaymentTransactionState::Purchasing:
+      case services::SKPaymentTransactionState::Deferred:
+        break;
+    }
+  }
+}
+
+void InAppPurchase::completeTransaction(const services::SKPaymentTransaction& transaction) {
+  PopManager::sharedInstance().hideWaitView();
+  if (!produceId_.empty() && transaction.productIdentifier == produceId_ && completeBlock_) {
+    // The purchase running now: its caller credits it with the offer's amount.
+    report(true, "", transaction);
+    return;
+  }
+  // Bought earlier (or for a purchase whose screen is gone): credit it now.
+  StoreCredit::send(transaction, "", StoreCredit::Presentation{false, false}, nullptr);
+}
+
+void InAppPurchase::failedTransaction(const services::SKPaymentTransaction& transaction) {
+  PopManager::sharedInstance().hideWaitView();
+  report(false, transaction.errorCode == services::SKErrorPaymentCancelled ? kCancelledMessage : kFailedMessage,
+         transaction);
+  services::SKPaymentQueue::defaultQueue().finishTransaction(transaction);
+}
+
+void InAppPurchase::restoreTransaction(const services::SKPaymentTransaction&) {
+  PopManager::sharedInstance().hideWaitView();
+}
+
+void InAppPurchase::report(bool success, const std::string& message,
+                           const services::SKPaymentTransaction& transaction) {
+  if (completeBlock_) completeBlock_(produceId_, success, message, transaction);
+}

@@ -1,0 +1,15 @@
+#include "Src/account/money/StoreCredit.h"
+
+void StoreCredit::send(const services::SKPaymentTransaction& transaction, const std::string& money,
+                       Presentation presentation, Completion completion) {
+  foundation::Value::Dictionary parameters{{"transaction_id", transaction.transactionIdentifier},
+                                           {"receipt", transaction.transactionReceipt}};
+  if (!money.empty()) parameters["money"] = money;
+  AuthorizeURL::sharedInstance().startWithM(
+      "Live", "addMoney", foundation::Value(parameters), presentation.waitView, presentation.messages,
+      presentation.messages, true,
+      [transaction, completion](const auto&, const foundation::Value& reply, bool success, const auto&) {
+        if (success) services::SKPaymentQueue::defaultQueue().finishTransaction(transaction);
+        if (completion) completion(reply, success);
+      });
+}

@@ -1,0 +1,31 @@
+#pragma once
+// StoreCredit: tells the application server about a bought store
+// transaction ("Live"/"addMoney") and finishes the transaction in the store's
+// queue only once the server confirmed the credit. The request carries the
+// offer's "money" (when known) and what the server checks: the store's
+// "transaction_id" and signed "receipt". A transaction whose credit failed
+// stays in the queue and is delivered again at the next launch.
+//
+// Thread safety: main thread only.
+
+#include <functional>
+#include <string>
+
+#include "Src/core/AuthorizeURL.h"
+#include "platform/services/StoreKit.h"
+
+class StoreCredit {
+ public:
+  // (reply, credited)
+  using Completion = std::function<void(const foundation::Value& reply, bool credited)>;
+
+  // Wait view and both messages on, as the balance screen asks; a credit of
+  // a transaction left from an earlier run goes silently.
+  struct Presentation {
+    bool waitView = true;
+    bool messages = true;
+  };
+
+  static void send(const services::SKPaymentTransaction& transaction, const std::string& money,
+                   Presentation presentation, Completion completion);
+};

@@ -1,0 +1,98 @@
+#include "Src/account/webpage/JavaScriptObj.h"
+
+#include "Src/account/social/PlatformModel.h"
+#include "Src/account/social/ShareView.h"
+#include "Src/core/data/ADObj.h"
+#include "Src/core/data/ShareInfoObj.h"
+#include "Src/core/data/UserDataBasic.h"
+#include "Src/core/goToVC.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/UserDefaults.h"
+
+namespace {
+
+std::string argumentText(const std::vector<foundation::Value>& arguments, std::size_t index) {
+  return index < arguments.size() ? arguments[index].stringValue() : std::string();
+}
+
+const foundation::Value& argument(const std::vector<foundation::Value>& arguments, std::size_t index) {
+  return index < arguments.size() ? arguments[index] : foundation::Value::null();
+}
+
+}  // namespace
+
+JavaScriptObj::JavaScriptObj(std::string pageHost) : pageHost_(std::move(pageHost)) {}
+
+std::string JavaScriptObj::localKey(const std::string& key) const {
+  return std::string(kLocalKeyPrefix) + "_" + pageHost_ + "_" + key;
+}
+
+void JavaScriptObj::saveObj(const foundation::Value& value, const std::string& key) {
+  UserDataBasic::setObject(value, localKey(key));
+  foundation::UserDefaults::standardUserDefaults()->synchronize();
+}
+
+foundation::Value JavaScriptObj::readObjForKey(const std::string& key) const {
+  return UserDataBasic::getObjectForKey(localKey(key));
+}
+
+void JavaScriptObj::removeObjForKey(const std::string& key) {
+  UserDataBasic::removeObjectForkey(localKey(key));
+  foundation::UserDefaults::standardUserDefaults()->synchronize();
+}
+
+foundation::Value JavaScriptObj::getUserInfo() const { return foundation::Value::makeDictionary(); }
+
+void JavaScriptObj::jsCloseWebView() {
+  if (auto d = delegate.lock()) d->javaScriptObjToCloseWebView(*this);
+}
+
+bool JavaScriptObj::goToSomeWhere(const foundation::Value& info) {
+  if (!info.isDictionary()) return false;
+  const std::int32_t type = info["type"].intValue();
+  ADObj target;
+  target.goToType = type;
+  target.goToIdOrURL = info["id"].stringValue();
+  foundation::DispatchQueue::main()->async([target] { goToVC::sharedInstance()->goToADSomewhereWithADObj(target); });
+  return type >= kFirstTargetType && type <= kLastTargetType;
+}
+
+void JavaScriptObj::shareWithURL(const std::string& url, const std::string& title, const std::string& info,
+                                 const std::string& imageURL, int platIndex) {
+  if (platIndex < kFirstShareIndex || platIndex > kLastShareIndex) return;
+  foundation::DispatchQueue::main()->async([url, title, info, imageURL, platIndex] {
+    auto shareObj = std::make_shared<ShareInfoObj>();
+    shareObj->shareTitle = title;
+    shareObj->shareContent = info;
+    shareObj->shareImageUrl = imageURL;
+    shareObj->shareURL = url;
+    shareObj->sharePhpId = url;
+    shareObj->sharePhpType = kSharePhpType;
+    const auto completion = [](bool success) { showPlatformToast(success ? kShareSucceeded : kShareFailed); };
+    auto shareView = ShareView::create();
+    if (platIndex == kFirstShareIndex) {
+      shareView->setUpWithParentVC(nullptr, shareObj, completion, nullptr);
+    } else {
+      shareView->setUpShareToThirdPartyWithIndex(platIndex, shareObj, completion);
+    }
+  });
+}
+
+void JavaScriptObj::installInto(services::JSContext& context) {
+  auto self = shared_from_this();
+  using Arguments = std::vector<foundation::Value>;
+  context.setObject(
+      kObjectName,
+      {{"saveObj", [self](const Arguments& a) { self->saveObj(argument(a, 0), argumentText(a, 1)); return nullptr; }},
+       {"readObj", [self](const Arguments& a) { return self->readObjForKey(argumentText(a, 0)); }},
+       {"removeObj", [self](const Arguments& a) { self->removeObjForKey(argumentText(a, 0)); return nullptr; }},
+       {"getUserInfo", [self](const Arguments&) { return self->getUserInfo(); }},
+       {"getIosDataNum", [self](const Arguments&) { return foundation::Value(self->getIosDataNum()); }},
+       {"jsCloseWebView", [self](const Arguments&) { self->jsCloseWebView(); return nullptr; }},
+       {"goToSomeWhere", [self](const Arguments& a) { return foundation::Value(self->goToSomeWhere(argument(a, 0)) ? 1 : 0); }},
+       {"goToShare", [self](const Arguments& a) {
+          self->shareWithURL(argumentText(a, 0), argumentText(a, 1), argumentText(a, 2), argumentText(a, 3),
+                             argument(a, 4).intValue());
+          return nullptr;
+        }}});
+}

@@ -1,0 +1,64 @@
+#pragma once
+// JavaScriptObj: the bridge object a web activity page's scripts reach as
+// `mirelApi`. It stores small values for the page, answers the client's
+// platform code, asks its delegate to close the page, opens app screens
+// through the navigation dispatcher and shares. It is given only to pages on
+// allowed hosts (WebBridgeSettings); the values it stores are kept apart per
+// page host, so one site never reads another's.
+//
+// Functions that touch screens hand their work to the main queue; the store
+// functions run where they are called.
+//
+// Thread safety: called on the thread that runs the page's scripts.
+
+#include <memory>
+#include <string>
+
+#include "platform/foundation/Value.h"
+#include "platform/services/JSContext.h"
+
+class JavaScriptObj;
+
+class JavaScriptObjDelegate {
+ public:
+  virtual ~JavaScriptObjDelegate() = default;
+  virtual void javaScriptObjToCloseWebView(JavaScriptObj&) {}
+  virtual void javaScriptObjToGoToShareSuccess(JavaScriptObj&, const std::string& /*callJsFunName*/) {}
+};
+
+class JavaScriptObj : public std::enable_shared_from_this<JavaScriptObj> {
+ public:
+  static constexpr const char* kObjectName = "mirelApi";
+  static constexpr const char* kLocalKeyPrefix = "WebViewToLocalKeyPrefix";
+  static constexpr int kPlatformCode = 2;
+  static constexpr int kFirstTargetType = 2;
+  static constexpr int kLastTargetType = 11;
+  static constexpr int kFirstShareIndex = -1;
+  static constexpr int kLastShareIndex = 4;
+  static constexpr const char* kShareSucceeded = "哇哈哈，分享成功！";
+  static constexpr const char* kShareFailed = "泪奔，分享木有成功";
+  static constexpr const char* kSharePhpType = "3";
+
+  // `pageHost`: the host of the page the bridge serves (its store's scope).
+  explicit JavaScriptObj(std::string pageHost);
+
+  std::weak_ptr<JavaScriptObjDelegate> delegate;
+
+  void saveObj(const foundation::Value& value, const std::string& key);
+  foundation::Value readObjForKey(const std::string& key) const;
+  void removeObjForKey(const std::string& key);
+  foundation::Value getUserInfo() const;
+  int getIosDataNum() const { return kPlatformCode; }
+  void jsCloseWebView();
+  bool goToSomeWhere(const foundation::Value& info);
+  void shareWithURL(const std::string& url, const std::string& title, const std::string& info,
+                    const std::string& imageURL, int platIndex);
+
+  // Sets the bridge as the global kObjectName of `context`, which keeps it.
+  void installInto(services::JSContext& context);
+  // The user-defaults key of a page's key.
+  std::string localKey(const std::string& key) const;
+
+ private:
+  const std::string pageHost_;
+};

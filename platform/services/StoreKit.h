@@ -1,0 +1,131 @@
+#pragma once
+// A simulation of the platform store: product requests answered from the
+// simulation's catalogue, and the default payment queue whose transactions
+// are kept in a file until the app finishes them, so a transaction left
+// unfinished is delivered again to the observer of the next run. Every
+// purchased transaction carries a receipt the store signed (StoreReceipt).
+// Tests script the catalogue and the outcome of the next request or payment
+// through StoreSimulation.
+//
+// Answers and transaction updates reach observers and delegates on the main
+// queue, one update per state change, as the store sends them.
+//
+// Thread safety: main thread only.
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace services {
+
+enum class SKPaymentTransactionState { Purchasing = 0, Purchased = 1, Failed = 2, Restored = 3, Deferred = 4 };
+
+// Error codes of a failed transaction.
+inline constexpr int SKErrorUnknown = 0;
+inline constexpr int SKErrorPaymentCancelled = 2;
+
+struct SKProduct {
+  std::string productIdentifier;
+  std::string price;
+};
+
+struct SKPaymentTransaction {
+  std::string transactionIdentifier;
+  std::string productIdentifier;
+  SKPaymentTransactionState transactionState = SKPaymentTransactionState::Purchasing;
+  int errorCode = SKErrorUnknown;       // for a failed transaction
+  std::string transactionReceipt;       // for a purchased transaction
+};
+
+class SKProductsRequest;
+
+class SKProductsRequestDelegate {
+ public:
+  virtual ~SKProductsRequestDelegate() = default;
+  virtual void productsRequestDidReceiveResponse(SKProductsRequest&, const std::vector<SKProduct>& products) = 0;
+  virtual void requestDidFailWithError(SKProductsRequest&, const std::string& error) = 0;
+};
+
+class SKProductsRequest : public std::enable_shared_from_this<SKProductsRequest> {
+ public:
+  explicit SKProductsRequest(std::set<std::string> productIdentifiers);
+  void setDelegate(const std::weak_ptr<SKProductsRequestDelegate>& delegate) { delegate_ = delegate; }
+  // Answers later on the main queue; the request keeps itself alive until then.
+  void start();
+
+ private:
+  std::set<std::string> productIdentifiers_;
+  std::weak_ptr<SKProductsRequestDelegate> delegate_;
+};
+
+class SKPaymentQueue;
+
+class SKPaymentTransactionObserver {
+ public:
+  virtual ~SKPaymentTransactionObserver() = default;
+  virtual void paymentQueueUpdatedTransactions(SKPaymentQueue&, const std::vector<SKPaymentTransaction>&) = 0;
+};
+
+class SKPaymentQueue : public std::enable_shared_from_this<SKPaymentQueue> {
+ public:
+  static SKPaymentQueue& defaultQueue();
+  // Drops the default queue; the next defaultQueue() reads the kept
+  // transactions again, as the next run of the app does.
+  static void resetDefaultQueue();
+
+  explicit SKPaymentQueue(std::string storagePath);
+  SKPaymentQueue(const SKPaymentQueue&) = delete;
+  SKPaymentQueue& operator=(const SKPaymentQueue&) = delete;
+
+  // Unfinished transactions are delivered to a new observer on the main queue.
+  void addTransactionObserver(const std::weak_ptr<SKPaymentTransactionObserver>& observer);
+  void addPayment(const SKProduct& product);
+  // Removes the transaction from the queue (and its file).
+  void finishTransaction(const SKPaymentTransaction& transaction);
+  // The transactions not yet finished.
+  const std::vector<SKPaymentTransaction>& transactions() const { return transactions_; }
+
+ private:
+  void update(const SKPaymentTransaction& transaction);
+  void notify(std::vector<SKPaymentTransaction> transactions);
+  void load();
+  void save() const;
+
+  const std::string storagePath_;
+  std::vector<SKPaymentTransaction> transactions_;
+  std::vector<std::weak_ptr<SKPaymentTransactionObserver>> observers_;
+};
+
+// What tests script of the store, and the key it signs receipts with.
+class StoreSimulation {
+ public:
+  // The default signing key, shared with the application server's setting.
+  static constexpr const char* kDefaultReceiptKey = "store-simulation-receipt-key";
+
+  static StoreSimulation& shared();
+
+  void setProducts(std::vector<SKProduct> products) { products_ = std::move(products); }
+  const std::vector<SKProduct>& products() const { return products_; }
+  // The next product request fails with `error`.
+  void failNextProductRequest(std::string error) { productRequestFailure_ = std::move(error); }
+  // The next payment fails with `errorCode` (SKErrorPaymentCancelled: the
+  // user cancelled).
+  void failNextPayment(int errorCode) { paymentFailure_ = errorCode; }
+  void setReceiptKey(std::string key) { receiptKey_ = std::move(key); }
+  const std::string& receiptKey() const { return receiptKey_; }
+  // Back to an empty catalogue, no scripted failure, the default key.
+  void reset();
+
+  std::optional<std::string> takeProductRequestFailure();
+  std::optional<int> takePaymentFailure();
+
+ private:
+  std::vector<SKProduct> products_;
+  std::optional<std::string> productRequestFailure_;
+  std::optional<int> paymentFailure_;
+  std::string receiptKey_ = kDefaultReceiptKey;
+};
+
+}  // namespace services

@@ -1,0 +1,108 @@
+#include "platform/services/StoreKit.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TestEnvironment.h"
+#include "platform/services/StoreReceipt.h"
+
+namespace services {
+namespace {
+
+class RecordingObserver : public SKPaymentTransactionObserver, public SKProductsRequestDelegate {
+ public:
+  void paymentQueueUpdatedTransactions(SKPaymentQueue&, const std::vector<SKPaymentTransaction>& t) override {
+    updates.insert(updates.end(), t.begin(), t.end());
+  }
+  void productsRequestDidReceiveResponse(SKProductsRequest&, const std::vector<SKProduct>& p) override {
+    products = p;
+  }
+  void requestDidFailWithError(SKProductsRequest&, const std::string& e) override { error = e; }
+
+  std::vector<SKPaymentTransaction> updates;
+  std::vector<SKProduct> products;
+  std::string error;
+};
+
+class StoreKitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StoreSimulation::shared().reset();
+    SKPaymentQueue::resetDefaultQueue();
+    StoreSimulation::shared().setProducts({{"coins.60", "6元"}, {"coins.300", "30元"}});
+    SKPaymentQueue::defaultQueue().addTransactionObserver(observer_);
+  }
+  void TearDown() override {
+    SKPaymentQueue::resetDefaultQueue();
+    StoreSimulation::shared().reset();
+  }
+
+  foundation::TestEnvironment env_;
+  std::shared_ptr<RecordingObserver> observer_ = std::make_shared<RecordingObserver>();
+};
+
+TEST_F(StoreKitTest, ProductRequestsAnswerFromTheCatalogueOrFailOnRequest) {
+  auto request = std::make_shared<SKProductsRequest>(std::set<std::string>{"coins.300", "unknown"});
+  request->setDelegate(observer_);
+  request->start();
+  env_.runUntilIdle();
+  ASSERT_EQ(observer_->products.size(), 1u);
+  EXPECT_EQ(observer_->products[0].productIdentifier, "coins.300");
+
+  StoreSimulation::shared().failNextProductRequest("offline");
+  auto failing = std::make_shared<SKProductsRequest>(std::set<std::string>{"coins.60"});
+  failing->setDelegate(observer_);
+  failing->start();
+  env_.runUntilIdle();
+  EXPECT_EQ(observer_->error, "offline");
+}
+
+TEST_F(StoreKitTest, APurchaseCarriesASignedReceiptAndStaysUntilFinished) {
+  SKPaymentQueue::defaultQueue().addPayment({"coins.60", "6元"});
+  env_.runUntilIdle();
+  ASSERT_EQ(observer_->updates.size(), 2u);
+  EXPECT_EQ(observer_->updates[0].transactionState, SKPaymentTransactionState::Purchasing);
+  const SKPaymentTransaction bought = observer_->updates[1];
+  EXPECT_EQ(bought.transactionState, SKPaymentTransactionState::Purchased);
+  const auto content = StoreReceipt::verify(bought.transactionReceipt, StoreSimulation::kDefaultReceiptKey);
+  ASSERT_TRUE(content);
+  EXPECT_EQ(content->productIdentifier, "coins.60");
+  EXPECT_EQ(content->transactionIdentifier, bought.transactionIdentifier);
+  EXPECT_FALSE(StoreReceipt::verify(bought.transactionReceipt, "another key"));
+
+  // The next run gets the unfinished transaction again.
+  SKPaymentQueue::resetDefaultQueue();
+  auto nextRun = std::make_shared<RecordingObserver>();
+  SKPaymentQueue::defaultQueue().addTransactionObserver(nextRun);
+  env_.runUntilIdle();
+  ASSERT_EQ(nextRun->updates.size(), 1u);
+  EXPECT_EQ(nextRun->updates[0].transactionIdentifier, bought.transactionIdentifier);
+  EXPECT_EQ(nextRun->updates[0].transactionReceipt, bought.transactionReceipt);
+
+  SKPaymentQueue::defaultQueue().finishTransaction(nextRun->updates[0]);
+  SKPaymentQueue::resetDefaultQueue();
+  EXPECT_TRUE(SKPaymentQueue::defaultQueue().transactions().empty());
+}
+
+TEST_F(StoreKitTest, AFailedPaymentCarriesItsErrorCodeAndNoReceipt) {
+  StoreSimulation::shared().failNextPayment(SKErrorPaymentCancelled);
+  SKPaymentQueue::defaultQueue().addPayment({"coins.60", "6元"});
+  env_.runUntilIdle();
+  ASSERT_EQ(observer_->updates.size(), 2u);
+  EXPECT_EQ(observer_->updates[1].transactionState, SKPaymentTransactionState::Failed);
+  EXPECT_EQ(observer_->updates[1].errorCode, SKErrorPaymentCancelled);
+  EXPECT_TRUE(observer_->updates[1].transactionReceipt.empty());
+}
+
+TEST(StoreReceiptTest, RefusesAlteredOrMalformedReceipts) {
+  const std::string receipt = StoreReceipt::sign({"coins.60", "t1"}, "key");
+  const std::string other = StoreReceipt::sign({"coins.300", "t1"}, "key");
+  const std::vector<std::string> bad = {
+      "", ".", "abc", receipt.substr(0, receipt.find('.')) + other.substr(other.find('.')),
+      other.substr(0, other.find('.')) + receipt.substr(receipt.find('.')), receipt + "0", "zz." + receipt};
+  for (const std::string& text : bad) EXPECT_FALSE(StoreReceipt::verify(text, "key")) << text;
+  EXPECT_TRUE(StoreReceipt::verify(receipt, "key"));
+}
+
+}  // namespace
+}  // namespace services

@@ -1,0 +1,196 @@
+#include "platform/services/UIWebView.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TestEnvironment.h"
+#include "platform/services/HTTPCookieStorage.h"
+#include "platform/services/WebHostAllowList.h"
+#include "tests/peers/rest/TestCertificate.h"
+#include "tests/peers/webpages/WebPageServer.h"
+
+namespace services {
+namespace {
+
+// Real seconds a test waits at most for a page from the local server.
+constexpr double kAnswerLimitSeconds = 10;
+
+TEST(JSContextTest, PageScriptsCallNativeObjectsWithJSONValues) {
+  JSContext context;
+  std::vector<foundation::Value> seen;
+  context.setObject("api", {{"echo", [&](const std::vector<foundation::Value>& arguments) {
+                               seen = arguments;
+                               return arguments.empty() ? foundation::Value() : arguments[0];
+                             }}});
+  EXPECT_TRUE(context.evaluateScript("var a = api.echo({k: [1, 'x']}, 7); var b = api.echo();"));
+  EXPECT_EQ(context.evaluate("JSON.stringify(a)").stringValue(), "{\"k\":[1,\"x\"]}");
+  EXPECT_EQ(context.evaluate("typeof b").stringValue(), "undefined");
+  EXPECT_TRUE(seen.empty());
+  // A value JSON cannot hold reaches the native side as no arguments, not a crash.
+  EXPECT_TRUE(context.evaluateScript("var c = {}; c.self = c; api.echo(c);"));
+  EXPECT_TRUE(seen.empty());
+}
+
+TEST(JSContextTest, CallsPageFunctionsByNameAndSurvivesScriptErrors) {
+  JSContext context;
+  EXPECT_FALSE(context.evaluateScript("this is not a script"));
+  EXPECT_FALSE(context.lastError().empty());
+  EXPECT_FALSE(context.callFunction("missing"));
+  EXPECT_TRUE(context.evaluateScript("var got; function ready(x) { got = x.n + 1; }"));
+  EXPECT_TRUE(context.callFunction("ready", {foundation::Value::Dictionary{{"n", 41}}}));
+  EXPECT_EQ(context.evaluate("got").integerValue(), 42);
+  EXPECT_TRUE(context.evaluateScript("function boom() { throw new Error('no'); }"));
+  EXPECT_FALSE(context.callFunction("boom"));
+}
+
+TEST(WebHostAllowListTest, AllowsHttpsOnListedHostsAndTheirSubDomains) {
+  const WebHostAllowList list({"Example.org"});
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"https://example.org/a", true},       {"https://a.b.example.org:8443/", true},
+      {"http://example.org/", false},        {"https://badexample.org/", false},
+      {"https://example.org.evil.com/", false}, {"https://EXAMPLE.ORG/", true},
+      {"not a url", false},                  {"https://user@evil.com/?example.org", false},
+  };
+  for (const auto& [url, allowed] : cases) EXPECT_EQ(list.allows(url), allowed) << url;
+}
+
+TEST(HTTPCookieStorageTest, SendsCookiesToTheirHostsOnly) {
+  HTTPCookieStorage storage;
+  storage.setCookiesFromHeader("a=1; Path=/\nb=2; Domain=.example.org; Secure\nc=3; Domain=other.com",
+                               "https://www.example.org/");
+  EXPECT_EQ(storage.cookieHeaderForURL("https://www.example.org/x"), "a=1; b=2");
+  EXPECT_EQ(storage.cookieHeaderForURL("https://m.example.org/"), "b=2");
+  EXPECT_EQ(storage.cookieHeaderForURL("http://m.example.org/"), "");
+  EXPECT_EQ(storage.cookieHeaderForURL("https://other.com/"), "");
+  storage.setCookiesFromHeader("a=9", "https://www.example.org/");
+  EXPECT_EQ(storage.cookieHeaderForURL("https://www.example.org/"), "b=2; a=9");
+  storage.deleteAllCookies();
+  EXPECT_TRUE(storage.cookies().empty());
+}
+
+class RecordingDelegate : public UIWebViewDelegate {
+ public:
+  bool webViewShouldStartLoadWithRequest(UIWebView&, const std::string& url, UIWebViewNavigationType type) override {
+    asked.emplace_back(url, type);
+    return refuseHost.empty() || url.find(refuseHost) == std::string::npos;
+  }
+  void webViewDidStartLoad(UIWebView&) override { ++started; }
+  void webViewDidFinishLoad(UIWebView&) override { ++finished; }
+  void webViewDidFailLoadWithError(UIWebView&, const std::string& error) override { failures.push_back(error); }
+
+  std::vector<std::pair<std::string, UIWebViewNavigationType>> asked;
+  std::string refuseHost;
+  int started = 0;
+  int finished = 0;
+  std::vector<std::string> failures;
+};
+
+class UIWebViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    caFile_ = env_.home() + "/ca.pem";
+    ASSERT_TRUE(certificate_.writeCertificate(caFile_));
+    ASSERT_TRUE(server_.startHttps(certificate_.certificate(), certificate_.key()));
+    UIWebViewSettings settings;
+    settings.extraCaFile = caFile_;
+    webView_ = std::make_shared<UIWebView>(settings);
+    webView_->setDelegate(delegate_);
+    HTTPCookieStorage::sharedHTTPCookieStorage()->deleteAllCookies();
+  }
+  void TearDown() override { HTTPCookieStorage::sharedHTTPCookieStorage()->deleteAllCookies(); }
+
+  std::string at(const std::string& host, const std::string& path) const {
+    return "https://" + host + ":" + std::to_string(server_.port()) + path;
+  }
+  // Loads (or goes back) and serves the main queue until the load ends.
+  void waitForLoad(const std::function<void()>& go) {
+    const int before = delegate_->finished + static_cast<int>(delegate_->failures.size());
+    go();
+    EXPECT_TRUE(foundation::RunLoop::main().runUntil(
+        [&] { return delegate_->finished + static_cast<int>(delegate_->failures.size()) > before; },
+        kAnswerLimitSeconds));
+  }
+
+  foundation::TestEnvironment env_;
+  peers::TestCertificate certificate_;
+  std::string caFile_;
+  peers::WebPageServer server_;
+  std::shared_ptr<RecordingDelegate> delegate_ = std::make_shared<RecordingDelegate>();
+  std::shared_ptr<UIWebView> webView_;
+};
+
+TEST_F(UIWebViewTest, RunsThePageScriptsInOrderAndKeepsTheTitle) {
+  server_.setPage("/page", {"<html><head><title>活动</title><script>var order = ['a'];</script></head>"
+                            "<body><script type='text/javascript'>order.push('b'); function hello() { order.push('c'); }"
+                            "</script><script type='text/template'>order.push('x');</script>"
+                            "<script src='/elsewhere.js'>order.push('y');</script></body></html>"});
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/page")); });
+  EXPECT_EQ(delegate_->started, 1);
+  EXPECT_EQ(webView_->pageTitle(), "活动");
+  EXPECT_EQ(webView_->currentURL(), at("localhost", "/page"));
+  ASSERT_TRUE(webView_->scriptContext()->callFunction("hello"));
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("order.join('')"), "abc");
+}
+
+TEST_F(UIWebViewTest, AsksTheDelegateAtEveryRedirectHop) {
+  server_.setRedirect("/start", at("127.0.0.1", "/middle"));
+  server_.setRedirect("/middle", "/end");
+  server_.setPage("/end", {"<title>end</title>"});
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/start")); });
+  ASSERT_EQ(delegate_->asked.size(), 3u);
+  EXPECT_EQ(delegate_->asked[1], std::make_pair(at("127.0.0.1", "/middle"), UIWebViewNavigationType::Redirect));
+  EXPECT_EQ(delegate_->asked[2], std::make_pair(at("127.0.0.1", "/end"), UIWebViewNavigationType::Redirect));
+  EXPECT_EQ(webView_->currentURL(), at("127.0.0.1", "/end"));
+  EXPECT_EQ(webView_->pageTitle(), "end");
+
+  delegate_->refuseHost = "127.0.0.1";
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/start")); });
+  ASSERT_EQ(delegate_->failures.size(), 1u);
+  EXPECT_EQ(webView_->currentURL(), at("127.0.0.1", "/end"));
+}
+
+TEST_F(UIWebViewTest, KeepsAndSendsCookiesOfThePages) {
+  server_.setPage("/login", {"<p>in</p>", 200, {{"Set-Cookie", "session=abc"}, {"Set-Cookie", "lang=zh"}}});
+  server_.setPage("/next", {"<p>next</p>"});
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/login")); });
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/next")); });
+  waitForLoad([&] { webView_->loadRequest(at("127.0.0.1", "/next")); });
+  const auto requests = server_.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[1].cookie, "session=abc; lang=zh");
+  EXPECT_EQ(requests[2].cookie, "");
+}
+
+TEST_F(UIWebViewTest, GoesBackThroughTheHistory) {
+  server_.setPage("/one", {"<title>one</title>"});
+  server_.setPage("/two", {"<title>two</title>"});
+  EXPECT_FALSE(webView_->canGoBack());
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/one")); });
+  EXPECT_FALSE(webView_->canGoBack());
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/two")); });
+  ASSERT_TRUE(webView_->canGoBack());
+  waitForLoad([&] { webView_->goBack(); });
+  EXPECT_EQ(webView_->pageTitle(), "one");
+  EXPECT_FALSE(webView_->canGoBack());
+  EXPECT_EQ(delegate_->asked.back().second, UIWebViewNavigationType::BackForward);
+}
+
+TEST_F(UIWebViewTest, AnUnreachablePageFailsAndAStoppedLoadReportsNothing) {
+  waitForLoad([&] { webView_->loadRequest("https://127.0.0.1:1/"); });
+  EXPECT_EQ(delegate_->failures.size(), 1u);
+  EXPECT_FALSE(webView_->isLoading());
+
+  server_.setPage("/late", {"<title>late</title>"});
+  webView_->loadRequest(at("localhost", "/late"));
+  webView_->stopLoading();
+  EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] { return server_.requests().size() == 1; },
+                                                   kAnswerLimitSeconds));
+  foundation::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(delegate_->finished, 0);
+  EXPECT_EQ(webView_->pageTitle(), "");
+}
+
+}  // namespace
+}  // namespace services
