@@ -1,15 +1,6 @@
 #include "Src/live/session/LiveSessionSettings.h"
 
-#include <cstdlib>
-
-namespace {
-
-void replaceFromEnvironment(std::string& value, const char* variable) {
-  const char* text = std::getenv(variable);
-  if (text != nullptr && *text != '\0') value = text;
-}
-
-}  // namespace
+#include "Src/core/EnvironmentSetting.h"
 
 LiveSessionSettings LiveSessionSettings::fromEnvironment() {
   LiveSessionSettings settings;
