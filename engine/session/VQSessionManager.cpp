@@ -264,8 +264,9 @@ void VQSessionManager::connectTask() {
   // A failed connect was reported through onDisConnect already.
   if (!connected) return;
   if (loginState() == kLoggedOut) {
-    chatClient_->disconnect(protocol::kReasonOwnDisconnect);
+    // As in stopReceive: disconnected before the socket closes, never after.
     setConnectState(kDisconnected);
+    chatClient_->disconnect(protocol::kReasonOwnDisconnect);
     return;
   }
   engineLog().infoStream() << "start startReceive()";
