@@ -67,6 +67,10 @@ class ChatBenchEnvironment {
 
   msgserver::MsgServer server;
   CountingListener listener;
+  // Every storm takes fresh item ids and a room of its own, also across
+  // repetitions: the engine drops an id it has stored already as a repeat.
+  uint64_t nextItemId = 1;
+  int nextRoom = 0;
   std::shared_ptr<VQDatabase> database;
   std::unique_ptr<VQChatManager> chat;
 
@@ -136,14 +140,12 @@ pb::Meta roomItem(uint64_t id, const std::string& room) {
 
 void BM_RoomStorm(benchmark::State& state) {
   auto& environment = ChatBenchEnvironment::instance();
-  uint64_t nextId = 1;
-  int run = 0;
   for (auto _ : state) {
-    const std::string room = "room" + std::to_string(run++);
+    const std::string room = "room" + std::to_string(environment.nextRoom++);
     environment.chat->updateChatroomCache({std::make_shared<VQChatroom>(room)});
     std::vector<pb::Meta> items;
     items.reserve(kStormMessages);
-    for (int i = 0; i < kStormMessages; ++i) items.push_back(roomItem(nextId++, room));
+    for (int i = 0; i < kStormMessages; ++i) items.push_back(roomItem(environment.nextItemId++, room));
     environment.listener.reset();
     const auto start = std::chrono::steady_clock::now();
     environment.server.enqueueAll(kUser, std::move(items));

@@ -42,6 +42,16 @@ void VQSemaphoreTracker::VQSemaphore::wake(int status, const int* result) {
   condition_.notify_all();
 }
 
+bool VQSemaphoreTracker::VQSemaphore::rearm(int& result) {
+  std::lock_guard lock(mutex_);
+  if (status_ == kNotified) {
+    result = result_;
+    return true;
+  }
+  status_ = kCreated;
+  return false;
+}
+
 int VQSemaphoreTracker::VQSemaphore::status() const {
   std::lock_guard lock(mutex_);
   return status_;
@@ -77,6 +87,14 @@ int VQSemaphoreTracker::wait(const std::string& identifier, int& result, long ti
   auto it = table_.items.find(identifier);
   if (it != table_.items.end() && it->second == slot) table_.items.erase(it);
   return status;
+}
+
+int VQSemaphoreTracker::waitKeepingSlot(const std::string& identifier, int& result, long timeoutMs) {
+  return slotFor(identifier)->wait(result, timeoutMs);
+}
+
+bool VQSemaphoreTracker::rearm(const std::string& identifier, int& result) {
+  return slotFor(identifier)->rearm(result);
 }
 
 bool VQSemaphoreTracker::isWaiting(const std::string& identifier) const {

@@ -14,6 +14,12 @@
 // A notification is final: a cancel that reaches the slot after it does not
 // overwrite its status or result; a notify after a cancel does.
 //
+// A caller that waits for one answer several times (a wait ended by a
+// connection notice, then a wait again for the same answer) keeps its slot:
+// waitKeepingSlot leaves it in the table, rearm readies it for the next
+// wait, and unregisterWait removes it once the caller is done. An answer
+// that arrives between two such waits is kept for the next.
+//
 // Thread safety: every operation may be called from any thread. The tracker
 // must outlive every wait on it; destroying it cancels the remaining waits.
 
@@ -51,6 +57,8 @@ class VQSemaphoreTracker {
     // Sets the status (0 or 2) and, when given, the result; wakes sleepers.
     // Does nothing once the slot was notified.
     void wake(int status, const int* result = nullptr);
+    // Back to status -1 unless notified; true (with the result) when it was.
+    bool rearm(int& result);
     int status() const;
 
    private:
@@ -75,6 +83,12 @@ class VQSemaphoreTracker {
   int wait(const std::string& identifier, long timeoutMs);
   // On return `result` holds the slot's result, whatever the status.
   int wait(const std::string& identifier, int& result, long timeoutMs);
+  // As wait, but the slot stays in the table when the wait ends.
+  int waitKeepingSlot(const std::string& identifier, int& result, long timeoutMs);
+  // Readies the identifier's slot (registering it when absent) for its next
+  // wait: a cancel or time-out that ended the last wait is forgotten. A
+  // notification stays; then true is returned, with its result.
+  bool rearm(const std::string& identifier, int& result);
   bool isWaiting(const std::string& identifier) const;
   // True when the identifier is present; status 0, result set, wake.
   bool notify(const std::string& identifier);

@@ -204,7 +204,10 @@ void VQSessionManager::onNetworkChanged(int state) {
   if (state == 0) {
     engineLog().infoStream() << "notify network broken";
     disconnect();
-    notifyStateChange(VQError::NETWORK_NOT_AVAILABLE);
+    // Told after the disconnect on the receive queue: a listener woken by
+    // the notice reads disconnected (a send then waits for the next
+    // connection instead of for an answer that cannot come).
+    receiveQueue_->addTask([this] { notifyStateChange(VQError::NETWORK_NOT_AVAILABLE); });
     stopReconnectTimer();
   }
 }

@@ -140,6 +140,10 @@ void VQChatManager::onDestroy() {
     std::lock_guard guard(mPendingMessageIds.mutex);
     mPendingMessageIds.items.clear();
   }
+  {
+    std::lock_guard guard(mUnanswered.mutex);
+    mUnanswered.items.clear();
+  }
   std::lock_guard guard(mMessageCache.mutex);
   for (const auto& [id, message] : mMessageCache.items) {
     const int status = message->status();
@@ -151,7 +155,10 @@ void VQChatManager::onDestroy() {
   mMessageCache.items.clear();
 }
 
-void VQChatManager::onConnect() { mSemaphoreTracker->cancelAll(kConnected); }
+void VQChatManager::onConnect() {
+  mSemaphoreTracker->cancelAll(kConnected);
+  writeUnanswered();
+}
 
 void VQChatManager::onDisconnect(std::shared_ptr<VQError> error) {
   if (error && error->code == VQError::USER_NOT_LOGIN) return;

@@ -206,24 +206,40 @@ class VQChatManager : public VQChatManagerInterface,
   // --- sending ---
   bool checkSendable(const std::shared_ptr<VQMessage>& message);
   void queueSendTask(const std::shared_ptr<VQMessage>& message);
+  // How a delivery ended: answered (the answer's code tells whether it was
+  // taken), given up, or given up waiting for a connection after the item
+  // had been written, so the server may have it.
+  enum class Delivered { kAnswered, kGaveUp, kWrittenThenOffline };
   // The road of one item to the server: wait for a connection, prepare,
   // write it (once per connection), wait for its acknowledgement. A lost
   // connection costs no attempt; a connection wait or an acknowledgement
-  // wait that times out costs one. True when acknowledged, with the
-  // answer's code in `code`.
-  bool deliver(const std::string& connectKey, const std::string& userName,
-               const std::function<Prepared(int attemptsLeft)>& prepare,
-               const std::unique_ptr<protocol::Message>& wire, int& code);
+  // wait that times out costs one. When answered, the answer's code is in
+  // `code`.
+  Delivered deliver(const std::string& connectKey, const std::string& userName,
+                    const std::function<Prepared(int attemptsLeft)>& prepare,
+                    const std::unique_ptr<protocol::Message>& wire, int& code);
   // Waits until the session is connected, through disconnects, until the
   // time-out or a logout.
   ConnectionWait waitForConnection(const std::string& key, int64_t timeoutMs);
-  Delivery writeAndWait(const protocol::Message& wire, uint64_t& session, int& code,
+  // The slot of one item's acknowledgement, kept from its first write to the
+  // end of its delivery.
+  class AckSlot;
+  Delivery writeAndWait(const protocol::Message& wire, AckSlot& slot, uint64_t& session, int& code,
                         int64_t timeoutMs);
   bool deliverReadAck(const std::shared_ptr<VQMessage>& message);
   // Stores the message as its send ended; a send that ended still
   // delivering is failed and its error left in `failure`.
   void finishSend(const std::shared_ptr<VQMessage>& message, const std::string& queuedId,
                   const std::string& userName, std::shared_ptr<VQError>& failure);
+  // A message failed after it was written and the connection went for its
+  // whole wait: it is kept (and cached, so its answer finds it) and written
+  // once more under the same id on every new connection until the server
+  // answers or the user logs out. The receiver drops the repeat.
+  void rememberUnanswered(const std::shared_ptr<VQMessage>& message, const protocol::Message& wire);
+  // Writes each remembered message on the current connection, once.
+  void writeUnanswered();
+  // The answer to a remembered message came: it is no longer kept.
+  void forgetUnanswered(uint64_t id);
   int refusalCode(const protocol::SyncDL& ack);
   // Renames and times the acknowledged message; the message, when found.
   std::shared_ptr<VQMessage> acceptAck(const protocol::SyncDL& ack);
@@ -276,6 +292,14 @@ class VQChatManager : public VQChatManagerInterface,
   std::shared_ptr<VQTaskQueue> mAttachmentQueue;
   // Sends of one conversation leave in call order.
   VQOrderedLanes mSendLanes;
+  struct Unanswered {
+    std::shared_ptr<VQMessage> message;
+    pb::Meta item;
+    // The logged-in connection it was last written on.
+    uint64_t session = 0;
+  };
+  // Messages written, then failed without a connection, by item id.
+  VQMap<uint64_t, Unanswered> mUnanswered;
   std::mutex mEncryptLock;
   std::unique_ptr<VQEncryptProviderInterface> mEncryptProvider;
   VQPathUtil mPathUtil;

@@ -127,6 +127,37 @@ std::unique_ptr<protocol::KeyValue> keyValueOf(const std::string& key, const VQA
 
 }  // namespace
 
+// An answer can arrive after a wait for it ended without it: a connect or
+// disconnect notice that came late ended the wait, and the item had been
+// written on the connection that is up. The slot stays registered for the
+// whole delivery, so such an answer is kept for the next wait rather than
+// found without a slot (and the item sent again after a time-out).
+class VQChatManager::AckSlot {
+ public:
+  explicit AckSlot(VQSemaphoreTracker& tracker) : tracker_(tracker) {}
+  ~AckSlot() {
+    if (!key_.empty()) tracker_.unregisterWait(key_);
+  }
+  AckSlot(const AckSlot&) = delete;
+  AckSlot& operator=(const AckSlot&) = delete;
+
+  // Readies the slot of the item with this id for the next wait; true, with
+  // the answer's code, when the answer came already.
+  bool arm(uint64_t id, int& code) {
+    std::string key = std::to_string(id);
+    if (key != key_) {
+      if (!key_.empty()) tracker_.unregisterWait(key_);
+      key_ = std::move(key);
+    }
+    return tracker_.rearm(key_, code);
+  }
+  int wait(int& code, long timeoutMs) { return tracker_.waitKeepingSlot(key_, code, timeoutMs); }
+
+ private:
+  VQSemaphoreTracker& tracker_;
+  std::string key_;
+};
+
 uint64_t VQChatManager::messageIdNumber(const std::string& msgId) {
   uint64_t value = 0;
   const auto* end = msgId.data() + msgId.size();
@@ -190,10 +221,10 @@ bool VQChatManager::deliverReadAck(const std::shared_ptr<VQMessage>& message) {
   // server recognises.
   std::unique_ptr<protocol::Message> wire = ackItem(*message, kReadAck);
   int code = 0;
-  const bool acknowledged = deliver(
+  const Delivered delivered = deliver(
       kReadAckWaitPrefix + message->msgId(), mConfigManager->loginUserName(),
       [](int) { return Prepared::kReady; }, wire, code);
-  return acknowledged && code <= 0;
+  return delivered == Delivered::kAnswered && code <= 0;
 }
 
 void VQChatManager::asyncSendMessage(const std::shared_ptr<VQMessage>& message) {
@@ -228,7 +259,8 @@ void VQChatManager::asyncSendMessage(const std::shared_ptr<VQMessage>& message) 
   };
   int result = 0;
   bool succeeded = false;
-  if (deliver(kReconnectWaitPrefix + queuedId, userName, prepare, wire, result)) {
+  const Delivered delivered = deliver(kReconnectWaitPrefix + queuedId, userName, prepare, wire, result);
+  if (delivered == Delivered::kAnswered) {
     if (result <= 0) {
       message->setStatus(VQMessageStatus::SUCCEEDED);
       succeeded = true;
@@ -246,45 +278,54 @@ void VQChatManager::asyncSendMessage(const std::shared_ptr<VQMessage>& message) 
   } else if (failure) {
     callbackError(message->callback(), message, failure, false);
   }
+  // Kept only once its failure is on its way to the caller: an answer to the
+  // next write is then told after it.
+  if (delivered == Delivered::kWrittenThenOffline && isSameLoginUser(userName)) {
+    rememberUnanswered(message, *wire);
+  }
 }
 
-bool VQChatManager::deliver(const std::string& connectKey, const std::string& userName,
-                            const std::function<Prepared(int)>& prepare,
-                            const std::unique_ptr<protocol::Message>& wire, int& code) {
+VQChatManager::Delivered VQChatManager::deliver(const std::string& connectKey, const std::string& userName,
+                                                const std::function<Prepared(int)>& prepare,
+                                                const std::unique_ptr<protocol::Message>& wire, int& code) {
   auto& log = VQLog::getInstance();
   const VQTunables tunables = VQTunables::current();
   int attemptsLeft = tunables.sendAttempts;
   // The logged-in connection the item was last written on.
   uint64_t session = 0;
+  AckSlot slot(*mSemaphoreTracker);
+  // The last attempt found no connection.
+  bool offline = false;
   while (attemptsLeft > 0) {
     --attemptsLeft;
     log.infoStream() << "asyncSendMessage: " << connectKey << " retry = " << attemptsLeft + 1;
     if (!isSameLoginUser(userName)) {
       log.errorStream() << "asyncSendMessage failed: user not login";
-      return false;
+      return Delivered::kGaveUp;
     }
     const ConnectionWait connection = waitForConnection(connectKey, tunables.sendConnectionWaitMs);
     if (connection == ConnectionWait::kLoggedOut) {
       log.errorStream() << "asyncSendMessage wait connect failed, user logout";
-      return false;
+      return Delivered::kGaveUp;
     }
-    if (connection == ConnectionWait::kTimedOut) {
+    offline = connection == ConnectionWait::kTimedOut;
+    if (offline) {
       log.errorStream() << "asyncSendMessage wait connect timeout or disconnected, try again";
       continue;
     }
     const Prepared prepared = prepare(attemptsLeft);
-    if (prepared == Prepared::kStop) return false;
+    if (prepared == Prepared::kStop) return Delivered::kGaveUp;
     if (prepared == Prepared::kRetry) continue;
     if (!isSameLoginUser(userName)) {
       log.errorStream() << "asyncSendMessage failed: user logout";
-      return false;
+      return Delivered::kGaveUp;
     }
-    switch (writeAndWait(*wire, session, code, tunables.sendAckWaitMs)) {
+    switch (writeAndWait(*wire, slot, session, code, tunables.sendAckWaitMs)) {
       case Delivery::kAcknowledged:
-        return true;
+        return Delivered::kAnswered;
       case Delivery::kLoggedOut:
         log.errorStream() << "asyncSendMessage failed, user logout";
-        return false;
+        return Delivered::kGaveUp;
       case Delivery::kConnectionLost:
         // The connection went (or came) while waiting: the item waits for
         // the next one and goes out there. Only time-outs use attempts.
@@ -298,7 +339,7 @@ bool VQChatManager::deliver(const std::string& connectKey, const std::string& us
         break;
     }
   }
-  return false;
+  return session != 0 && offline ? Delivered::kWrittenThenOffline : Delivered::kGaveUp;
 }
 
 VQChatManager::ConnectionWait VQChatManager::waitForConnection(const std::string& key,
@@ -328,17 +369,15 @@ VQChatManager::ConnectionWait VQChatManager::waitForConnection(const std::string
   }
 }
 
-VQChatManager::Delivery VQChatManager::writeAndWait(const protocol::Message& wire, uint64_t& session,
-                                                    int& code, int64_t timeoutMs) {
-  // The answer's wait exists before the frame leaves, so an early answer is
+VQChatManager::Delivery VQChatManager::writeAndWait(const protocol::Message& wire, AckSlot& slot,
+                                                    uint64_t& session, int& code, int64_t timeoutMs) {
+  // The answer's slot is ready before the frame leaves, so an early answer is
   // kept for it rather than lost.
-  const std::string ackKey = std::to_string(wire.id());
-  mSemaphoreTracker->registerWait(ackKey);
+  if (slot.arm(wire.id(), code)) return Delivery::kAcknowledged;
   if (!mSessionManager->chatClient()->sendSyncOnce(wire, this, -1, true, session)) {
-    mSemaphoreTracker->unregisterWait(ackKey);
     return Delivery::kConnectionLost;
   }
-  const int ended = mSemaphoreTracker->wait(ackKey, code, static_cast<long>(timeoutMs));
+  const int ended = slot.wait(code, static_cast<long>(timeoutMs));
   if (ended == VQSemaphoreTracker::kCancelled) {
     return code == kLoggedOut ? Delivery::kLoggedOut : Delivery::kConnectionLost;
   }
@@ -364,6 +403,39 @@ void VQChatManager::finishSend(const std::shared_ptr<VQMessage>& message,
   if (!isCmdMessage(*message)) mConversationManager->updateMessage(message);
 }
 
+void VQChatManager::rememberUnanswered(const std::shared_ptr<VQMessage>& message,
+                                       const protocol::Message& wire) {
+  {
+    std::lock_guard guard(mUnanswered.mutex);
+    mUnanswered.items[wire.id()] = Unanswered{message, wire.copyMessage(), 0};
+  }
+  cacheMessage(message);
+  // A connection that came up meanwhile brought no connect notice for it.
+  if (mSessionManager->connectState() == VQSessionManager::kConnected) writeUnanswered();
+}
+
+void VQChatManager::writeUnanswered() {
+  std::lock_guard guard(mUnanswered.mutex);
+  for (auto& [id, unanswered] : mUnanswered.items) {
+    const protocol::Message item(unanswered.item);
+    if (!mSessionManager->chatClient()->sendSyncOnce(item, this, -1, true, unanswered.session)) return;
+  }
+}
+
+void VQChatManager::forgetUnanswered(uint64_t id) {
+  std::shared_ptr<VQMessage> message;
+  {
+    std::lock_guard guard(mUnanswered.mutex);
+    auto it = mUnanswered.items.find(id);
+    if (it == mUnanswered.items.end()) return;
+    message = it->second.message;
+    mUnanswered.items.erase(it);
+  }
+  std::lock_guard guard(mMessageCache.mutex);
+  mMessageCache.items.erase(std::to_string(id));
+  mMessageCache.items.erase(message->msgId());
+}
+
 void VQChatManager::buildProtocolMessage(const VQMessage& message, protocol::Message& wire) {
   std::string from = message.from();
   if (from.empty()) from = mConfigManager->loginUserName();
@@ -380,10 +452,12 @@ void VQChatManager::handleSyncAck(const protocol::SyncDL& ack, int) {
   const protocol::Status* status = ack.status();
   if (status && status->errorCode() != pb::Status::OK) {
     mSemaphoreTracker->notify(std::to_string(ack.metaId()), refusalCode(ack));
+    forgetUnanswered(ack.metaId());
     return;
   }
   const auto message = acceptAck(ack);
   if (mSemaphoreTracker->notify(std::to_string(ack.metaId()), VQError::NO_ERROR)) return;
+  forgetUnanswered(ack.metaId());
   // No send waits for it: the send ended as failed before this answer came.
   // The server has the message, so it is reported sent after all.
   if (message && message->status() == VQMessageStatus::FAILED) {

@@ -133,6 +133,43 @@ TEST(VQSemaphoreTrackerTest, NotificationIsNotOverwrittenByALaterCancel) {
   EXPECT_EQ(result, 5);
 }
 
+// Regression: a wait ended by a notice that was not the answer (a late
+// connection notice) removed the slot, so the answer arriving before the
+// next wait found no slot and was lost. A kept slot holds it for that wait.
+TEST(VQSemaphoreTrackerTest, KeptSlotHoldsAnAnswerArrivingBetweenTwoWaits) {
+  VQSemaphoreTracker tracker;
+  int result = 0;
+  EXPECT_FALSE(tracker.rearm("ack", result));
+  auto notice = whenWaiting(tracker, "ack", [&] { tracker.cancel("ack", -2); });
+  EXPECT_EQ(tracker.waitKeepingSlot("ack", result, kLongLimitMs), VQSemaphoreTracker::kCancelled);
+  notice.join();
+  EXPECT_EQ(result, -2);
+
+  EXPECT_TRUE(tracker.notify("ack", 7)) << "the answer found no slot";
+  EXPECT_TRUE(tracker.rearm("ack", result));
+  EXPECT_EQ(result, 7);
+  EXPECT_EQ(tracker.waitKeepingSlot("ack", result, kLongLimitMs), VQSemaphoreTracker::kNotified);
+  EXPECT_EQ(result, 7);
+  EXPECT_TRUE(tracker.isWaiting("ack"));
+  tracker.unregisterWait("ack");
+  EXPECT_EQ(tracker.waitingCount(), 0u);
+}
+
+// Re-arming forgets how the last wait ended unless it was the answer: the
+// next wait sleeps again until its own wake-up or time-out.
+TEST(VQSemaphoreTrackerTest, RearmForgetsACancelOrTimeOut) {
+  VQSemaphoreTracker tracker;
+  int result = 0;
+  EXPECT_EQ(tracker.waitKeepingSlot("ack", result, 10), VQSemaphoreTracker::kTimedOut);
+  EXPECT_FALSE(tracker.rearm("ack", result));
+  tracker.cancel("ack", -3);
+  EXPECT_FALSE(tracker.rearm("ack", result));
+  auto answer = whenWaiting(tracker, "ack", [&] { tracker.notify("ack", 0); });
+  EXPECT_EQ(tracker.waitKeepingSlot("ack", result, kLongLimitMs), VQSemaphoreTracker::kNotified);
+  answer.join();
+  EXPECT_EQ(result, 0);
+}
+
 TEST(VQSemaphoreTest, TwoWaitersOnOneSlotWakeTogether) {
   VQSemaphoreTracker::VQSemaphore slot;
   auto waiter = [&] {

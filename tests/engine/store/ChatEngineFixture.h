@@ -121,9 +121,10 @@ struct CallbackProbe {
     results.push_back(result);
     changed.notify_all();
   }
-  bool waitForResult(int timeoutMs = kEventWaitMs) {
+  bool waitForResult(int timeoutMs = kEventWaitMs) { return waitForResults(1, timeoutMs); }
+  bool waitForResults(size_t count, int timeoutMs = kEventWaitMs) {
     std::unique_lock lock(mutex);
-    return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !results.empty(); });
+    return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return results.size() >= count; });
   }
   std::vector<std::string> snapshot() {
     std::lock_guard lock(mutex);

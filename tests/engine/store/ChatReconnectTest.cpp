@@ -290,6 +290,42 @@ TEST_F(ChatReconnectTest, SendsOfOneConversationLeaveInCallOrderOthersGoOnBeside
   EXPECT_EQ(heard.back()->msgId(), text->msgId());
 }
 
+// Regression: a message written and then left without any connection for
+// its whole wait failed for good with 300, although the server may have
+// taken it. It is written once more under the same id on the next
+// connection, whose answer reports it sent; the receiver hears it once.
+TEST_F(ChatReconnectTest, MessageWrittenThenOfflineIsWrittenAgainOnTheNextConnection) {
+  VQTunables tunables = VQTunables::current();
+  tunables.sendConnectionWaitMs = 50;
+  tunables.sendAckWaitMs = 10000;  // ended by the lost connection, never waited out
+  VQTunables::set(tunables);
+  auto& alice = startEngine("alice");
+  auto& bob = startEngine("bob");
+  auto message = textMessage(alice, "bob", "before the network went");
+  const uint64_t id = std::stoull(message->msgId());
+  CallbackProbe probe;
+  message->setCallback(probe.make());
+
+  server_.addFault(FaultRule(Fault::kDropAck, pb::Meta::CHAT));
+  alice.chat->sendMessage(message);
+  ASSERT_TRUE(server_.waitUntil([&] { return contains(chatUploadsFrom("alice"), id); }, kEventWaitMs));
+  alice.session->onNetworkChanged(0);
+  ASSERT_TRUE(probe.waitForResult());
+  EXPECT_EQ(probe.snapshot(), std::vector<std::string>{"error:300"});
+  EXPECT_TRUE(storedWithStatus(alice, message, VQMessageStatus::FAILED));
+
+  alice.session->onNetworkChanged(1);
+  ASSERT_TRUE(probe.waitForResults(2)) << "not written again on the next connection";
+  EXPECT_EQ(probe.snapshot(), (std::vector<std::string>{"error:300", "success"}));
+  EXPECT_TRUE(storedWithStatus(alice, message, VQMessageStatus::SUCCEEDED));
+  const auto uploads = chatUploadsFrom("alice");
+  EXPECT_EQ(std::count(uploads.begin(), uploads.end(), id), 2);
+  ASSERT_TRUE(bob.recorder.waitFor([&] { return !bob.recorder.messagesOf("received").empty(); }));
+  EXPECT_EQ(heardIds(bob, "received").size(), 1u);
+  EXPECT_EQ(countRows(bob, "alice"), 1);
+  expectEachConnectionLogsInFirstAndCarriesAnItemOnce();
+}
+
 // Many messages from one client to another while the server resets the
 // sender's connection again and again: none lost, none twice, every send
 // reported sent.
@@ -297,6 +333,14 @@ TEST_F(ChatReconnectTest, TwoThousandMessagesAcrossTenConnectionResets) {
   constexpr int kMessages = 2000;
   constexpr int kResets = 10;
   constexpr uint64_t kFirstMessageId = 900000000;
+  // Each reset is followed by a reconnect of a sanitized engine, which on a
+  // loaded machine took longer than the fixture's short connection waits
+  // (three in a row failed a send). The sends wait for it; neither wait is
+  // waited out when things work.
+  VQTunables tunables = VQTunables::current();
+  tunables.sendConnectionWaitMs = 10000;
+  tunables.sendAckWaitMs = 10000;
+  VQTunables::set(tunables);
   auto& alice = startEngine("alice");
   auto& bob = startEngine("bob");
   OutcomeCounter outcomes;
