@@ -5,6 +5,7 @@
 #include "Src/account/social/SocialManager.h"
 #include "Src/core/DestinationScreens.h"
 #include "Src/core/MainStoryboard.h"
+#include "Src/live/lists/ListScreens.h"
 #include "Src/live/session/BadWordsManager.h"
 #include "Src/live/session/VelqMyObj.h"
 #include "platform/uikit/UIStoryboard.h"
@@ -24,6 +25,7 @@ void AppStart::registerScreens() {
   uikit::UIStoryboard::registerViewController(MainStoryboard::kName, MainStoryboard::kHomeIdentifier,
                                               [] { return std::make_shared<app::HomeViewController>(); });
   destination::registerDestination(destination::kIndexVC, [] { return std::make_shared<IndexVC>(); });
+  lists::registerScreens();
 }
 
 std::shared_ptr<AppDelegate> AppStart::createAppDelegate() {

@@ -53,9 +53,31 @@ void IndexVC::loadView() {
   setView(view);
 }
 
-void IndexVC::viewWillAppear(bool) {
+void IndexVC::viewWillAppear(bool animated) {
   setUpColumnScrollView();
   MHandle::sharedInstance()->getSystemMessageHasNew();
+  forwardColumnAppearance(true, true, animated);
+}
+
+void IndexVC::viewDidAppear(bool animated) { forwardColumnAppearance(true, false, animated); }
+
+void IndexVC::viewWillDisappear(bool animated) { forwardColumnAppearance(false, true, animated); }
+
+void IndexVC::viewDidDisappear(bool animated) { forwardColumnAppearance(false, false, animated); }
+
+uikit::UIViewController* IndexVC::column(long index) const {
+  if (index < 0 || index >= static_cast<long>(arrayViews.size())) return nullptr;
+  return arrayViews[static_cast<std::size_t>(index)].get();
+}
+
+void IndexVC::forwardColumnAppearance(bool appearing, bool begin, bool animated) {
+  uikit::UIViewController* shown = column(shownColumn_);
+  if (!shown) return;
+  if (begin) {
+    shown->beginAppearanceTransition(appearing, animated);
+  } else {
+    shown->endAppearanceTransition();
+  }
 }
 
 void IndexVC::setUpColumnScrollView() {
@@ -92,9 +114,9 @@ void IndexVC::setUpColumnScrollView() {
 }
 
 void IndexVC::creatArrayViews() {
-  arrayViews = {PlaceholderScreen::instantiate(destination::kMyFocusVC),
-                PlaceholderScreen::instantiate(destination::kHotListVC),
-                PlaceholderScreen::instantiate(destination::kNewListVC)};
+  arrayViews = {destination::instantiateDestination(destination::kMyFocusVC),
+                destination::instantiateDestination(destination::kHotListVC),
+                destination::instantiateDestination(destination::kNewListVC)};
 }
 
 void IndexVC::handleWhenHomeBottomTabBarRepeatClick() {
@@ -102,11 +124,10 @@ void IndexVC::handleWhenHomeBottomTabBarRepeatClick() {
 }
 
 void IndexVC::reloadColumn(long index) {
-  if (index < 0 || index >= static_cast<long>(arrayViews.size())) return;
-  uikit::UIViewController* column = arrayViews[static_cast<std::size_t>(index)].get();
+  uikit::UIViewController* shown = column(index);
   if (index == kFocusColumn) {
-    if (auto* focus = dynamic_cast<MyFocusColumnScreen*>(column)) focus->getDataAndIsNeedPlayWaitView(true);
-  } else if (auto* list = dynamic_cast<LiveListColumnScreen*>(column)) {
+    if (auto* focus = dynamic_cast<MyFocusColumnScreen*>(shown)) focus->getDataAndIsNeedPlayWaitView(true);
+  } else if (auto* list = dynamic_cast<LiveListColumnScreen*>(shown)) {
     list->getDataAndIsNeedWaitView(true);
   }
 }
@@ -117,7 +138,7 @@ void IndexVC::goToSearch() {
 
 void IndexVC::goToMsg() {
   if (!UserManager::sharedInstance()->handleWhenIsNotLoginIn()) return;
-  if (const auto nav = rootNav()) nav->pushViewController(PlaceholderScreen::instantiate(destination::kSysMsgVC), true);
+  if (const auto nav = rootNav()) nav->pushViewController(destination::instantiateDestination(destination::kSysMsgVC), true);
 }
 
 std::string IndexVC::multiColumnScrollViewStringForTabBtnAtIndex(MultiColumnScrollView&, int index) {
@@ -126,8 +147,8 @@ std::string IndexVC::multiColumnScrollViewStringForTabBtnAtIndex(MultiColumnScro
 }
 
 uikit::UIViewPtr IndexVC::multiColumnScrollViewViewForTabBtnAtIndex(MultiColumnScrollView&, int index) {
-  if (index < 0 || index >= static_cast<int>(arrayViews.size())) return nullptr;
-  return arrayViews[static_cast<std::size_t>(index)]->view();
+  uikit::UIViewController* shown = column(index);
+  return shown ? shown->view() : nullptr;
 }
 
 void IndexVC::multiColumnScrollViewAndTabBtnRepeatClickWithIndex(MultiColumnScrollView&, long index) {
@@ -135,6 +156,16 @@ void IndexVC::multiColumnScrollViewAndTabBtnRepeatClickWithIndex(MultiColumnScro
 }
 
 void IndexVC::multiColumnScrollViewAndContainerScrollViewDidGoToIndexAndIsInit(MultiColumnScrollView&,
-                                                                              unsigned long, bool isInit) {
+                                                                              unsigned long index, bool isInit) {
+  const long settled = static_cast<long>(index);
+  // Only an appeared tab has a column on screen to hand over.
+  if (settled != shownColumn_ && isAppeared()) {
+    forwardColumnAppearance(false, true, false);
+    forwardColumnAppearance(false, false, false);
+    shownColumn_ = settled;
+    forwardColumnAppearance(true, true, false);
+    forwardColumnAppearance(true, false, false);
+  }
+  shownColumn_ = settled;
   if (!isInit) handleWhenHomeBottomTabBarRepeatClick();
 }

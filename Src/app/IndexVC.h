@@ -6,7 +6,9 @@
 // columns the first time it appears, refreshes the red dot each time it
 // appears, and decides when a column reloads: a repeated tap on its title
 // or on the home tab, and every settling on a column after the first
-// drawing.
+// drawing. It passes its appearance on to the column shown, and moves the
+// appearance from column to column as the user switches, so that a column
+// knows whether it is on screen.
 //
 // Thread safety: main thread only.
 
@@ -31,6 +33,10 @@ class IndexVC : public uikit::UIViewController, public HomeLiveListTab, public M
 
   void loadView() override;
   void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
+  std::shared_ptr<MultiColumnScrollView> liveListColumns() const override { return myColumnScrollView; }
 
   void setUpColumnScrollView();
   void creatArrayViews();
@@ -53,6 +59,11 @@ class IndexVC : public uikit::UIViewController, public HomeLiveListTab, public M
 
  private:
   void reloadColumn(long index);
+  // The column controller at `index`, or null.
+  uikit::UIViewController* column(long index) const;
+  // Begins or ends the shown column's appearance transition.
+  void forwardColumnAppearance(bool appearing, bool begin, bool animated);
+  long shownColumn_ = kStartColumn;
   // Keeps the red dot alive (the outlet is weak): it lives in msgBtnBgView.
   uikit::UIViewPtr redDot_;
 };

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Src/ui/MultiColumnScrollView.h"
 #include "platform/uikit/UIViewController.h"
 
 class HomeViewController : public uikit::UIViewController {
@@ -25,4 +26,7 @@ class HomeLiveListTab {
  public:
   virtual ~HomeLiveListTab() = default;
   std::weak_ptr<uikit::UIView> haveMsgRedView;
+  // The strip of live-list columns (followed, hot, newest); null before the
+  // tab has drawn it.
+  virtual std::shared_ptr<MultiColumnScrollView> liveListColumns() const = 0;
 };

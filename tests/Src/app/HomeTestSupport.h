@@ -63,6 +63,11 @@ class HomeTest : public appservices::AppServicesTest {
     av::AVAudioSession::sharedInstance().reset();
     av::NullAudioSink::shared().reset();
     uikit::ButtonAlert::reset();
+  }
+
+  // The home's columns and the screens it opens, standing in for the real
+  // ones that the app's start registers.
+  void registerHomeStandIns() {
     using namespace destination;
     registerDestination(kMyFocusVC, [this] { return std::make_shared<StandInFocusColumn>(trace); });
     registerDestination(kHotListVC, [this] { return std::make_shared<StandInListColumn>(trace, "全球"); });
@@ -86,6 +91,7 @@ class HomeTest : public appservices::AppServicesTest {
   void launchHome() {
     harness.launch([this] {
       delegate = AppStart::createAppDelegate();
+      registerHomeStandIns();
       for (AppServiceStep& step : delegate->servicesBeforeViewDraw) {
         if (step.name == "VelqMyObj") step.start = [this](const Value&) { engine->handleWhenAppLaunch(); };
       }

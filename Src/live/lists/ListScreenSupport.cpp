@@ -1,0 +1,95 @@
+#include "Src/live/lists/ListScreenSupport.h"
+
+#include "Src/core/AuthorizeURL.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIFont.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIScreen.h"
+
+namespace lists {
+namespace {
+
+constexpr double kBackButtonWidth = 60;
+constexpr double kTitleFontSize = 17;
+
+}  // namespace
+
+foundation::Value pageParameters(const std::string& lastId, std::int32_t limit) {
+  foundation::Value params = foundation::Value::makeDictionary();
+  params.setObject(lastId, "last_id");
+  params.setObject(limit, "limit");
+  return params;
+}
+
+void requestPage(BaseViewController& screen, const std::string& module, const std::string& action,
+                 const foundation::Value& params, bool isNeedWaitView, PageBlock block) {
+  const std::weak_ptr<uikit::UIViewController> weak = screen.weak_from_this();
+  AuthorizeURL::sharedInstance().startWithM(
+      module, action, params, isNeedWaitView, false, true, true,
+      [weak, block = std::move(block)](const AFNetGetData::Task&, const foundation::Value& reply, bool success,
+                                       const AFNetGetData::ErrorPtr&) {
+        if (weak.lock() && block) block(reply, success);
+      },
+      screen.screenRequests());
+}
+
+void reportFirstPage(BaseViewController& screen, const std::shared_ptr<uikit::UIScrollView>& list,
+                     const foundation::Value& reply, std::function<void(const std::string& lastId)> loadMore) {
+  if (!screen.pullUpView) screen.pullUpView = PullUpLoadMoreView::initWithParentView(list, false, std::move(loadMore));
+  screen.pullUpView->handleHasNextPage(reply["have_next"].boolValue(), reply["last_id"].stringValue());
+}
+
+void reportNextPage(BaseViewController& screen, const foundation::Value& reply, bool success) {
+  if (!screen.pullUpView) return;
+  if (!success) return screen.pullUpView->hasGetOverAndRestoreIsSuccess(false, false, "");
+  screen.pullUpView->hasGetOverAndRestoreIsSuccess(true, reply["have_next"].boolValue(), reply["last_id"].stringValue());
+}
+
+void leaveAfterFailedFirstPage(BaseViewController& screen) {
+  const std::weak_ptr<uikit::UIViewController> weak = screen.weak_from_this();
+  foundation::DispatchQueue::main()->asyncAfter(kFailedFirstPageLeaveDelay, [weak] {
+    const auto self = std::dynamic_pointer_cast<BaseViewController>(weak.lock());
+    if (!self) return;
+    // Another screen pushed meanwhile stays where it is.
+    const auto nav = self->navigationController();
+    if (nav && nav->topViewController() != self) return;
+    self->goBackWithIsPop(true, true);
+  });
+}
+
+std::shared_ptr<CommonEmptyView> addEmptyView(uikit::UIView& screenView) {
+  const uikit::CGRect screen = uikit::UIScreen::mainScreen().bounds();
+  auto emptyView = std::make_shared<CommonEmptyView>(
+      uikit::CGRectMake(0, 0, screen.size.width, screen.size.height - BaseViewController::kNavTopHeight), kEmptyText);
+  emptyView->setHidden(true);
+  screenView.insertSubview(emptyView, 0);
+  return emptyView;
+}
+
+void ListRootView::layoutSubviews() {
+  if (const auto shown = list.lock()) shown->setFrame(bounds());
+}
+
+TopBarContent makeTopBarContent(const std::string& title, std::function<void()> goBack) {
+  const double width = uikit::UIScreen::mainScreen().bounds().size.width;
+  const double height = BaseViewController::kNavTopHeight - BaseViewController::kNavTopContentTop;
+  TopBarContent bar;
+  bar.view = std::make_shared<uikit::UIView>(uikit::CGRectMake(0, 0, width, height));
+  bar.titleLabel = std::make_shared<uikit::UILabel>(bar.view->bounds());
+  bar.titleLabel->setText(title);
+  bar.titleLabel->setTextAlignment(uikit::NSTextAlignment::Center);
+  bar.titleLabel->setTextColor(uikit::UIColor::whiteColor());
+  bar.titleLabel->setFont(uikit::UIFont::systemFontOfSize(kTitleFontSize));
+  bar.view->addSubview(bar.titleLabel);
+  bar.backBtn = std::make_shared<uikit::UIButton>(uikit::CGRectMake(0, 0, kBackButtonWidth, height));
+  bar.backBtn->setTitle("返回", uikit::UIControlStateNormal);
+  bar.backBtn->setTitleColor(uikit::UIColor::whiteColor(), uikit::UIControlStateNormal);
+  bar.backBtn->addTarget(bar.backBtn.get(), [goBack = std::move(goBack)](uikit::UIControl&) {
+    if (goBack) goBack();
+  }, uikit::UIControlEventTouchUpInside);
+  bar.view->addSubview(bar.backBtn);
+  return bar;
+}
+
+}  // namespace lists

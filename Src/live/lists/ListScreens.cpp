@@ -1,0 +1,21 @@
+#include "Src/live/lists/ListScreens.h"
+
+#include "Src/core/DestinationScreens.h"
+#include "Src/live/lists/HotListVC.h"
+#include "Src/live/lists/MyFocusVC.h"
+#include "Src/live/lists/NewListVC.h"
+#include "Src/live/lists/NowWatchVC.h"
+#include "Src/live/lists/SysMsgVC.h"
+
+namespace lists {
+
+void registerScreens() {
+  using destination::registerDestination;
+  registerDestination(destination::kHotListVC, [] { return std::make_shared<HotListVC>(); });
+  registerDestination(destination::kNewListVC, [] { return std::make_shared<NewListVC>(); });
+  registerDestination(destination::kMyFocusVC, [] { return std::make_shared<MyFocusVC>(); });
+  registerDestination(destination::kSysMsgVC, [] { return std::make_shared<SysMsgVC>(); });
+  registerDestination(NowWatchVC::kInterfaceFile, [] { return std::make_shared<NowWatchVC>(); });
+}
+
+}  // namespace lists

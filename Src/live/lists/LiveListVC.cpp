@@ -1,0 +1,91 @@
+#include "Src/live/lists/LiveListVC.h"
+
+#include "Src/core/goToVC.h"
+#include "Src/live/lists/LiveEntranceCardCell.h"
+#include "platform/uikit/UIScreen.h"
+
+using foundation::Value;
+
+std::shared_ptr<LiveListVC> LiveListVC::self() { return std::static_pointer_cast<LiveListVC>(shared_from_this()); }
+
+void LiveListVC::loadView() { setView(std::make_shared<lists::ListRootView>(uikit::UIScreen::mainScreen().bounds())); }
+
+void LiveListVC::viewDidLoad() {
+  BaseViewController::viewDidLoad();
+  initCollectionView();
+  getDataAndIsNeedWaitView(true);
+  view()->layoutIfNeeded();
+  const std::weak_ptr<LiveListVC> weak = self();
+  pullRefreshView = PullRefreshView::initWithParentView(myCollectionView, [weak] {
+    if (const auto screen = weak.lock()) screen->getDataAndIsNeedWaitView(false);
+  });
+}
+
+void LiveListVC::initCollectionView() {
+  myFlowLayout = std::make_shared<uikit::UICollectionViewFlowLayout>();
+  myCollectionView = std::make_shared<uikit::UICollectionView>(view()->bounds(), myFlowLayout);
+  LiveEntranceCardCell::setUpGrid(*myCollectionView, *myFlowLayout, uikit::UIScreen::mainScreen().bounds().size.width);
+  myFlowLayout->setSectionInset(LiveEntranceCardCell::sectionInsetBelow(LiveEntranceCardCell::kGap));
+  myCollectionView->setAlwaysBounceVertical(true);
+  myCollectionView->setDataSource(std::static_pointer_cast<uikit::UICollectionViewDataSource>(self()));
+  myCollectionView->setDelegate(std::static_pointer_cast<uikit::UICollectionViewDelegate>(self()));
+  view()->addSubview(myCollectionView);
+  if (auto* root = dynamic_cast<lists::ListRootView*>(view().get())) root->list = myCollectionView;
+}
+
+Value LiveListVC::parameters(const std::string& lastId) const {
+  Value params = lists::pageParameters(lastId, kPageLimit);
+  params.setObject(hot_, "hot");
+  return params;
+}
+
+void LiveListVC::getDataAndIsNeedWaitView(bool isNeedWaitView) {
+  lists::requestPage(*this, "Live", "getList", parameters(lists::kFirstPageId), isNeedWaitView,
+                     [this](const Value& reply, bool success) {
+                       if (pullRefreshView) pullRefreshView->hasGetOverAndRestore();
+                       if (!success) return;
+                       dataArray = LiveObj::convertToLiveObjArrayWithDictArray(reply["list"]);
+                       reloadGrid();
+                       const std::weak_ptr<LiveListVC> weak = self();
+                       lists::reportFirstPage(*this, myCollectionView, reply, [weak](const std::string& lastId) {
+                         if (const auto screen = weak.lock()) screen->pullUpLoadMoreWithLastId(lastId);
+                       });
+                       didGetFirstPage(reply);
+                     });
+  didRequestFirstPage();
+}
+
+void LiveListVC::pullUpLoadMoreWithLastId(const std::string& lastId) {
+  lists::requestPage(*this, "Live", "getList", parameters(lastId), false, [this](const Value& reply, bool success) {
+    if (success) {
+      for (auto& live : LiveObj::convertToLiveObjArrayWithDictArray(reply["list"])) dataArray.push_back(std::move(live));
+      reloadGrid();
+    }
+    lists::reportNextPage(*this, reply, success);
+  });
+}
+
+void LiveListVC::reloadGrid() {
+  myCollectionView->reloadData();
+  myCollectionView->layoutIfNeeded();
+}
+
+long LiveListVC::collectionViewNumberOfItemsInSection(uikit::UICollectionView&, long) {
+  return static_cast<long>(dataArray.size());
+}
+
+uikit::UICollectionViewCellPtr LiveListVC::collectionViewCellForItemAtIndexPath(uikit::UICollectionView& grid,
+                                                                                const uikit::NSIndexPath& path) {
+  auto cell = grid.dequeueReusableCellWithReuseIdentifier(LiveEntranceCardCell::kIdentifier, path);
+  if (auto card = std::dynamic_pointer_cast<LiveEntranceCardCell>(cell)) {
+    const auto row = static_cast<std::size_t>(path.item());
+    card->configureWithPlayVideoObj(row < dataArray.size() ? dataArray[row] : nullptr);
+  }
+  return cell;
+}
+
+void LiveListVC::collectionViewDidSelectItemAtIndexPath(uikit::UICollectionView&, const uikit::NSIndexPath& path) {
+  const auto row = static_cast<std::size_t>(path.item());
+  if (row >= dataArray.size()) return;
+  goToVC::sharedInstance()->goToWatchLiveWithLiverUid(dataArray[row]->liverUid, dataArray[row]);
+}
