@@ -1,0 +1,104 @@
+#pragma once
+// The list screens under test: the real application delegate launched
+// headless with the list screens registered and stand-ins for the screens
+// they open, the local application server with its list pages behind the API
+// client, the local picture server for covers and head pictures, and a
+// logged-in account "100".
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Src/core/SharedInstance.h"
+#include "Src/live/lists/ListScreens.h"
+#include "Src/ui/YYWebGetImage.h"
+#include "platform/uikit/TouchDriver.h"
+#include "platform/uikit/ViewRenderer.h"
+#include "tests/Src/core/AppServicesTestSupport.h"
+#include "tests/peers/appserver/LiveListBook.h"
+#include "tests/peers/pictures/PictureServer.h"
+
+namespace liststest {
+
+using appservices::json;
+using foundation::Value;
+
+inline constexpr const char* kMyUid = "100";
+
+inline std::string shotPath(const std::string& name) { return testing::TempDir() + "lists-" + name + ".png"; }
+
+class ListsTest : public appservices::AppServicesTest {
+ protected:
+  void SetUp() override {
+    AppServicesTest::SetUp();
+    YYWebGetImage::removeCacheIsNeedMemory(true, true);
+    ASSERT_TRUE(pictures.start());
+    book.install(server);
+    lists::registerScreens();
+    destination::registerPersonCenterView([this] { return std::make_shared<appservices::StandInPersonCard>(trace); });
+    launchApp();
+    ASSERT_TRUE(phoneLogin(loginReply(userDic(kMyUid, "我自己"))));
+    harness.advance(1);
+    server.clearRequests();
+  }
+
+  void TearDown() override {
+    SharedInstance<PersonCenterCard>::set(nullptr);
+    AppServicesTest::TearDown();
+    YYWebGetImage::removeCacheIsNeedMemory(true, true);
+  }
+
+  // A live as the lists send it; a replay when `playback` is given.
+  Value live(const std::string& uid, const std::string& title, const std::string& country,
+             const std::string& playback = "") const {
+    Value user = Value::makeDictionary();
+    user.setObject(uid, "id");
+    user.setObject("host" + uid, "username");
+    user.setObject(pictures.url("photo.jpg"), "head_pic");
+    Value place = Value::makeDictionary();
+    place.setObject(country, "name");
+    Value dict = Value::makeDictionary();
+    dict.setObject(user, "user");
+    dict.setObject(title, "title");
+    dict.setObject(place, "country");
+    dict.setObject(uid, "live_uid");
+    dict.setObject("room" + uid, "room_id");
+    dict.setObject(pictures.url("red.png"), "pic");
+    dict.setObject(playback, "playback_url");
+    return dict;
+  }
+
+  // `count` lives of hosts from `firstUid` on.
+  Value lives(int firstUid, int count) const {
+    Value list = Value::makeArray();
+    for (int i = 0; i < count; ++i) {
+      const std::string uid = std::to_string(firstUid + i);
+      list.addObject(live(uid, "直播 " + uid, i % 2 ? "日本" : "法国"));
+    }
+    return list;
+  }
+
+  // Pushes a registered screen on the root stack and finishes the push.
+  template <class Screen>
+  std::shared_ptr<Screen> push(const std::string& interfaceFile) {
+    auto screen = destination::instantiateDestination(interfaceFile);
+    rootNav()->pushViewController(screen, true);
+    harness.advance(uikit::UIViewController::kTransitionDuration);
+    return std::dynamic_pointer_cast<Screen>(screen);
+  }
+
+  // Lets every request finish and its completion run.
+  void settleRequests() {
+    servertest::waitUntilTransportIdle(*transport);
+    harness.runUntilIdle();
+  }
+
+  std::vector<peers::AppRequest> listRequests(const std::string& module, const std::string& action) const {
+    return server.requestsTo(module, action);
+  }
+
+  peers::PictureServer pictures;
+  peers::LiveListBook book;
+};
+
+}  // namespace liststest
