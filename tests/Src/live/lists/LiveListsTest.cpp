@@ -40,6 +40,13 @@ class LiveListsTest : public ListsTest {
     harness.advance(1);
   }
 
+  // The footer starts loading as a pull past the end makes it, and asks
+  // for the next page once its inset animation has ended.
+  void loadMore(LiveListVC& screen) {
+    screen.pullUpView->handleStateStartLoad();
+    harness.advance(1);
+  }
+
   static Value carouselEntry(const std::string& pic, int type, const std::string& id) {
     return json(R"({"pic":")" + pic + R"(","type":)" + std::to_string(type) + R"(,"id":")" + id + R"("})");
   }
@@ -64,7 +71,7 @@ TEST_F(LiveListsTest, HotListFirstPageCarriesTheCarouselAndTheNextPageFollowsThe
   EXPECT_FALSE(screen->pullUpView->isHidden());
 
   server.clearRequests();
-  screen->pullUpView->pullUpToLoadMoreActionSelector(screen->pullUpView->lastItemId);
+  loadMore(*screen);
   servertest::waitFor([&] { return screen->dataArray.size() == 25; });
   harness.runUntilIdle();
   const auto next = listRequests("Live", "getList");
@@ -79,15 +86,20 @@ TEST_F(LiveListsTest, HotListFirstPageCarriesTheCarouselAndTheNextPageFollowsThe
 TEST_F(LiveListsTest, HotListRefreshesEvery180SecondsAfterEachFirstPageRequest) {
   book.setHotLives(lives(1000, 25));
   auto screen = openList<HotListVC>(destination::kHotListVC, 20);
-  screen->pullUpView->pullUpToLoadMoreActionSelector(screen->pullUpView->lastItemId);
+  loadMore(*screen);
   servertest::waitFor([&] { return screen->dataArray.size() == 25; });
+  // A pull asks for the first page now and arms the refresh from now.
+  screen->getDataAndIsNeedWaitView(false);
+  servertest::waitFor([&] { return screen->dataArray.size() == 20; });
+  book.setHotLives(lives(1000, 22));
   server.clearRequests();
 
   harness.advance(HotListVC::kRefreshSeconds - 1);
   settleRequests();
   EXPECT_TRUE(listRequests("Live", "getList").empty());
   harness.advance(1);
-  servertest::waitFor([&] { return screen->dataArray.size() == 20; });
+  servertest::waitFor([&] { return !listRequests("Live", "getList").empty(); });
+  settleRequests();
   ASSERT_EQ(listRequests("Live", "getList").size(), 1u);
   EXPECT_EQ(listRequests("Live", "getList")[0].param("last_id"), "0");
 
@@ -134,7 +146,7 @@ TEST_F(LiveListsTest, NewestListPagesWithoutCarouselOrTimer) {
   book.setHotLives(lives(1000, 2));
   auto screen = openList<NewListVC>(destination::kNewListVC, 20);
   EXPECT_EQ(listRequests("Live", "getList")[0].param("hot"), "0");
-  screen->pullUpView->pullUpToLoadMoreActionSelector(screen->pullUpView->lastItemId);
+  loadMore(*screen);
   servertest::waitFor([&] { return screen->dataArray.size() == 21; });
   EXPECT_EQ(listRequests("Live", "getList").back().param("last_id"), "20");
   EXPECT_EQ(listRequests("Live", "getList").back().param("hot"), "0");
@@ -164,7 +176,7 @@ TEST_F(LiveListsTest, AFailedPageKeepsTheGridAndTheFooterAsksForTheSamePageAgain
   settleRequests();
   EXPECT_EQ(screen->dataArray.size(), 20u);
   server.script("Live", "getList", peers::AppReply::envelope(0, "出错了"));
-  screen->pullUpView->pullUpToLoadMoreActionSelector(screen->pullUpView->lastItemId);
+  loadMore(*screen);
   settleRequests();
   EXPECT_EQ(screen->dataArray.size(), 20u);
   EXPECT_EQ(screen->pullUpView->lastItemId, "20");
