@@ -2,6 +2,7 @@
 
 #include "Src/app/HomeViewController.h"
 #include "Src/app/IndexVC.h"
+#include "Src/account/login/LoginCoverVC.h"
 #include "Src/account/social/SocialManager.h"
 #include "Src/core/DestinationScreens.h"
 #include "Src/core/MainStoryboard.h"
@@ -26,6 +27,7 @@ void AppStart::registerScreens() {
                                               [] { return std::make_shared<app::HomeViewController>(); });
   destination::registerDestination(destination::kIndexVC, [] { return std::make_shared<IndexVC>(); });
   lists::registerScreens();
+  LoginCoverVC::registerInterfaceFile();
 }
 
 std::shared_ptr<AppDelegate> AppStart::createAppDelegate() {

@@ -1,7 +1,141 @@
 // The app's entry point: hands the application delegate, with every screen
 // and service of the app, to the application loop, which serves the main
 // run loop for the life of the process.
-#include "Src/app/AppStart.h"
-#include "platform/uikit/UIApplication.h"
+//
+//   travel_live_app
+//   travel_live_app --console [--commands FILE] [--shots FOLDER] [--step-seconds N]
+//
+// With --console the app runs the same way and takes commands a person
+// would give (tap "title", type text, wait, shot ...; see AppConsole.h) one
+// per line from FILE, or from the standard input without it, answering each
+// with one line; it writes a PNG of every screen it shows into FOLDER and
+// ends after "quit" or the last line.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 
-int main(int argc, char** argv) { return uikit::UIApplicationMain(argc, argv, AppStart::createDelegate); }
+#include "Src/app/AppStart.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIApplication.h"
+#include "tools/app/AppConsole.h"
+
+namespace {
+
+// How long tap, wait and screen look for what they want, in seconds.
+constexpr double kDefaultStepSeconds = 20.0;
+// Longest the console sleeps between looks at the screen, in seconds.
+constexpr double kIdleSliceSeconds = 0.25;
+constexpr const char* kDefaultShotFolder = "travel-live-shots";
+
+struct ConsoleOptions {
+  std::string commands;  // empty: the standard input
+  std::string shots = kDefaultShotFolder;
+  double stepSeconds = kDefaultStepSeconds;
+};
+
+int usage(const char* program) {
+  std::fprintf(stderr,
+               "usage: %s [--console [--commands FILE] [--shots FOLDER] [--step-seconds N]]\n", program);
+  return 2;
+}
+
+// Lines handed from the reading thread to the main thread.
+struct LineBox {
+  std::mutex mutex;
+  std::deque<std::string> lines;
+  bool ended = false;
+};
+
+// Reads the command lines on a thread of its own (the standard input
+// blocks) and hands each to the main run loop. The thread is left to end
+// with the process: it may be blocked in a read.
+void startReading(const std::shared_ptr<LineBox>& box, const std::string& file) {
+  std::thread([box, file] {
+    std::ifstream in;
+    if (!file.empty()) in.open(file);
+    std::istream& source = file.empty() ? std::cin : in;
+    std::string line;
+    while (std::getline(source, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.empty() || line.front() == '#') continue;
+      foundation::RunLoop::main().enqueue([box, line] {
+        std::lock_guard lock(box->mutex);
+        box->lines.push_back(line);
+      });
+    }
+    foundation::RunLoop::main().enqueue([box] {
+      std::lock_guard lock(box->mutex);
+      box->ended = true;
+    });
+  }).detach();
+}
+
+void say(const std::string& text) {
+  std::printf("%s\n", text.c_str());
+  std::fflush(stdout);
+}
+
+int runConsole(const ConsoleOptions& options) {
+  AppConsole console(options.shots, options.stepSeconds);
+  uikit::UIApplication::sharedApplication().start(AppStart::createDelegate);
+  auto box = std::make_shared<LineBox>();
+  startReading(box, options.commands);
+  const bool echo = !options.commands.empty();
+  while (!console.done()) {
+    foundation::RunLoop::main().runUntil(
+        [&] {
+          console.captureIfChanged();
+          std::lock_guard lock(box->mutex);
+          return !box->lines.empty() || box->ended;
+        },
+        kIdleSliceSeconds);
+    std::string line;
+    {
+      std::lock_guard lock(box->mutex);
+      if (box->lines.empty()) {
+        if (box->ended) break;
+        continue;
+      }
+      line = box->lines.front();
+      box->lines.pop_front();
+    }
+    if (echo) say("> " + line);
+    say(console.execute(line));
+  }
+  uikit::UIApplication::sharedApplication().terminate();
+  std::fprintf(stderr, "screens written to %s (%zu PNG files)\n", options.shots.c_str(), console.shots().size());
+  // Not fflush(nullptr): it would wait for the reading thread's lock on stdin.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // As on the phone, the app's single instances and engine threads live
+  // until the process ends; it ends without tearing them down one by one.
+  std::_Exit(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 1) return uikit::UIApplicationMain(argc, argv, AppStart::createDelegate);
+  if (std::strcmp(argv[1], "--console") != 0) return usage(argv[0]);
+  ConsoleOptions options;
+  for (int i = 2; i < argc; i += 2) {
+    if (i + 1 >= argc) return usage(argv[0]);
+    if (std::strcmp(argv[i], "--commands") == 0) {
+      options.commands = argv[i + 1];
+    } else if (std::strcmp(argv[i], "--shots") == 0) {
+      options.shots = argv[i + 1];
+    } else if (std::strcmp(argv[i], "--step-seconds") == 0) {
+      options.stepSeconds = std::atof(argv[i + 1]);
+    } else {
+      return usage(argv[0]);
+    }
+  }
+  return runConsole(options);
+}

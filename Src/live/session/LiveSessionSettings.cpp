@@ -8,5 +8,7 @@ LiveSessionSettings LiveSessionSettings::fromEnvironment() {
   replaceFromEnvironment(settings.apnsCertName, kApnsCertNameVariable);
   replaceFromEnvironment(settings.administratorName, kAdministratorNameVariable);
   replaceFromEnvironment(settings.giftCheckText, kGiftCheckTextVariable);
+  replaceFromEnvironment(settings.chatServer, kChatServerVariable);
+  replaceFromEnvironment(settings.restServer, kRestServerVariable);
   return settings;
 }

@@ -25,11 +25,18 @@ struct LiveSessionSettings {
   static constexpr const char* kApnsCertNameVariable = "TL_MSG_APNS_CERT_NAME";
   static constexpr const char* kAdministratorNameVariable = "TL_MSG_ADMINISTRATOR";
   static constexpr const char* kGiftCheckTextVariable = "TL_GIFT_CHECK_TEXT";
+  // A private deployment: the messaging server as "host:port" and the REST
+  // server as "http://host:port" or "https://host:port". Empty (the
+  // default): the engine finds both through its server list.
+  static constexpr const char* kChatServerVariable = "TL_MSG_CHAT_SERVER";
+  static constexpr const char* kRestServerVariable = "TL_MSG_REST_SERVER";
 
   std::string appkey = kDefaultAppkey;
   std::string apnsCertName = kDefaultApnsCertName;
   std::string administratorName = kDefaultAdministratorName;
   std::string giftCheckText = kDefaultGiftCheckText;
+  std::string chatServer;
+  std::string restServer;
 
   // The defaults, each replaced by its environment variable when set and
   // not empty.

@@ -1,5 +1,8 @@
 #include "Src/live/session/VelqMyObj.h"
 
+#include <cstdlib>
+#include <string_view>
+
 #include "Src/core/AFNetGetData.h"
 #include "Src/core/AppDelegate.h"
 #include "Src/core/SharedInstance.h"
@@ -36,6 +39,23 @@ ApplicationTaskHost& applicationTaskHost() {
   return host;
 }
 
+// Points the engine at the settings' own messaging and REST servers instead
+// of its server list, when the settings name a messaging server.
+void usePrivateServers(vqsdk::VQOptions& options, const LiveSessionSettings& settings) {
+  const std::size_t colon = settings.chatServer.rfind(':');
+  if (colon == std::string::npos) return;
+  options.setEnableDnsConfig(false);
+  options.setChatServer(settings.chatServer.substr(0, colon));
+  options.setChatPort(std::atoi(settings.chatServer.c_str() + colon + 1));
+  constexpr std::string_view kSchemeEnd = "://";
+  constexpr std::string_view kHttpsScheme = "https://";
+  const std::string& rest = settings.restServer;
+  const std::size_t schemeEnd = rest.find(kSchemeEnd);
+  const bool hasScheme = schemeEnd != std::string::npos;
+  options.setUsingHttps(!hasScheme || rest.starts_with(kHttpsScheme));
+  options.setRestServer(hasScheme ? rest.substr(schemeEnd + kSchemeEnd.size()) : rest);
+}
+
 std::shared_ptr<AppDelegate> appDelegate() {
   return std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
 }
@@ -70,8 +90,10 @@ void VelqMyObj::start() {
   if (started_) return;
   started_ = true;
   if (options_) {
-    options_->setApnsCertName(LiveSessionSettings::fromEnvironment().apnsCertName);
+    const LiveSessionSettings settings = LiveSessionSettings::fromEnvironment();
+    options_->setApnsCertName(settings.apnsCertName);
     options_->setIsAutoAcceptGroupInvitation(false);
+    usePrivateServers(*options_, settings);
   }
   client_->initializeSDKWithOptions(options_);
   const auto self = shared_from_this();

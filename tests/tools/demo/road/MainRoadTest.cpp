@@ -1,0 +1,87 @@
+// The whole app's main road, as scripts/demo runs it: two app processes
+// against every local peer, driven through their consoles.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tools/demo/road/MainRoad.h"
+
+namespace {
+
+using road::MainRoad;
+
+// Wall-clock seconds a step may look for its title: the apps answer as soon
+// as it shows, so this bounds only a failing step.
+constexpr double kStepSeconds = 10.0;
+// A step meant to fail looks this long.
+constexpr double kFailingStepSeconds = 0.5;
+
+class MainRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("road-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    std::filesystem::remove_all(folder_);
+    log_ = std::tmpfile();
+  }
+  void TearDown() override {
+    std::fclose(log_);
+    std::filesystem::remove_all(folder_);
+  }
+
+  road::RoadOptions options(double stepSeconds) {
+    road::RoadOptions options;
+    options.appProgram = TL_APP_PROGRAM;
+    options.folder = folder_.string();
+    options.stepSeconds = stepSeconds;
+    options.out = log_;
+    return options;
+  }
+
+  std::string printed() const {
+    std::rewind(log_);
+    std::string text;
+    char buffer[4096];
+    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, log_)) text.append(buffer, got);
+    return text;
+  }
+
+  static std::size_t pngsIn(const std::string& folder) {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) count += entry.path().extension() == ".png";
+    return count;
+  }
+
+  std::filesystem::path folder_;
+  std::FILE* log_ = nullptr;
+};
+
+TEST_F(MainRoadTest, EveryStepPassesAndEachAppLeavesAPictureOfEveryScreen) {
+  MainRoad road(options(kStepSeconds));
+  const auto steps = road::mainRoadSteps();
+  ASSERT_TRUE(road.run(steps)) << printed();
+  EXPECT_EQ(road.passed().size(), steps.size());
+  // Home, login, home again at least.
+  EXPECT_GE(pngsIn(road.shotsOf(MainRoad::Actor::Viewer)), 3u);
+  EXPECT_GE(pngsIn(road.shotsOf(MainRoad::Actor::Host)), 3u);
+  EXPECT_NE(printed().find("the road passed"), std::string::npos);
+}
+
+TEST_F(MainRoadTest, AStepWhoseTitleNeverShowsStopsTheRoadThere) {
+  MainRoad road(options(kFailingStepSeconds));
+  const std::vector<MainRoad::Step> steps = {
+      {MainRoad::Actor::Viewer, "opens the app", [](MainRoad&) { return std::string("screen HomeViewController"); }},
+      {MainRoad::Actor::Viewer, "taps what is not there", [](MainRoad&) { return std::string("tap no such title"); }},
+      {MainRoad::Actor::Host, "never gets here", [](MainRoad&) { return std::string("show"); }},
+  };
+  EXPECT_FALSE(road.run(steps));
+  ASSERT_EQ(road.passed().size(), 1u);
+  const std::string text = printed();
+  EXPECT_NE(text.find("fail nothing showing \"no such title\" takes a tap"), std::string::npos) << text;
+  EXPECT_NE(text.find("the road stopped at step 2 of 3"), std::string::npos) << text;
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#pragma once
+// One app process run headless with its console (tools/app): started with
+// its own home folder, the peers' environment and a folder for its screens,
+// it takes one command line at a time and answers with one line (see
+// tools/app/AppConsole.h). Its own output beyond the answers goes to
+// "app.log" in its home folder.
+//
+// Thread safety: one owner thread.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/demo/road/RoadPeers.h"
+
+namespace road {
+
+class AppInstance {
+ public:
+  // Wall-clock seconds the process gets to end after "quit" before it is killed.
+  static constexpr double kQuitSeconds = 5.0;
+
+  // `replySeconds`: the longest wait for one answer (a step's own waits included).
+  AppInstance(std::string name, std::string appProgram, std::string home, std::string shots, double stepSeconds,
+              double replySeconds);
+  ~AppInstance();
+  AppInstance(const AppInstance&) = delete;
+  AppInstance& operator=(const AppInstance&) = delete;
+
+  // Starts the process; false when it cannot.
+  bool start(const Environment& environment);
+  // Sends one command; answers the reply line, or "fail ..." when the
+  // process answers nothing in time or has ended.
+  std::string send(const std::string& command);
+  // Asks the process to quit, then ends it if it does not.
+  void stop();
+  // Sends SIGTERM to every app process running now; async-signal-safe, for
+  // a program's interrupt handler (the road then sees the apps end).
+  static void terminateAllFromSignalHandler();
+
+  const std::string& name() const { return name_; }
+  const std::string& shots() const { return shots_; }
+  std::string logPath() const { return home_ + "/app.log"; }
+
+ private:
+  bool readLine(std::string& line);
+
+  const std::string name_;
+  const std::string appProgram_;
+  const std::string home_;
+  const std::string shots_;
+  const double stepSeconds_;
+  const double replySeconds_;
+  pid_t pid_ = -1;
+  int toApp_ = -1;
+  int fromApp_ = -1;
+  std::string pending_;  // read past the last line
+};
+
+}  // namespace road

@@ -1,0 +1,165 @@
+#include "tools/demo/road/MainRoad.h"
+
+#include "platform/foundation/FileManager.h"
+
+namespace road {
+namespace {
+
+using Actor = MainRoad::Actor;
+using Step = MainRoad::Step;
+
+// Screens, titles and texts of the app the road looks for.
+constexpr const char* kHomeScreen = "HomeViewController";
+constexpr const char* kLoginScreen = "LoginCoverVC";
+constexpr const char* kMeTab = "我的";
+constexpr const char* kPhoneField = "请输入手机号";
+constexpr const char* kCodeField = "请输入验证码";
+constexpr const char* kSendCode = "获取验证码";
+constexpr const char* kCountdown = "~等待(";
+constexpr const char* kLogin = "登录";
+constexpr const char* kHotColumn = "全球";
+
+constexpr const char* kOk = "ok ";
+constexpr const char* kFail = "fail ";
+
+std::string nameOf(Actor actor) {
+  switch (actor) {
+    case Actor::Viewer:
+      return "viewer";
+    case Actor::Host:
+      return "host";
+    case Actor::Road:
+      break;
+  }
+  return "road";
+}
+
+Step command(Actor actor, std::string doing, const std::string& verb, const std::string& argument) {
+  const std::string line = verb + " " + argument;
+  return {actor, std::move(doing), [line](MainRoad&) { return line; }};
+}
+
+// Logging in by phone: the number, a code asked for and read from the text
+// message the server sent, and the login button, back to the home screen.
+void addPhoneLogin(std::vector<Step>& steps, Actor actor, const RoadAccount& account) {
+  steps.push_back(command(actor, "opens the login screen from the profile tab", "tap", kMeTab));
+  steps.push_back(command(actor, "sees the login screen", "screen", kLoginScreen));
+  steps.push_back(command(actor, "taps the phone field", "tap", kPhoneField));
+  steps.push_back(command(actor, "types the phone number", "type", account.mobile));
+  steps.push_back(command(actor, "asks for a code", "tap", kSendCode));
+  steps.push_back(command(actor, "sees the countdown of the code button", "wait", kCountdown));
+  steps.push_back(command(actor, "taps the code field", "tap", kCodeField));
+  const std::string mobile = account.mobile;
+  steps.push_back({actor, "types the code from the text message", [mobile](MainRoad& road) {
+                     const std::string code = road.peers().data().codeSentTo(mobile);
+                     return code.empty() ? std::string(kFail) + "no code was sent to " + mobile : "type " + code;
+                   }});
+  steps.push_back(command(actor, "logs in", "tap", kLogin));
+  steps.push_back(command(actor, "is back on the home screen", "screen", kHomeScreen));
+}
+
+}  // namespace
+
+std::vector<Step> mainRoadSteps() {
+  std::vector<Step> steps;
+  steps.push_back(command(Actor::Viewer, "opens the app", "screen", kHomeScreen));
+  addPhoneLogin(steps, Actor::Viewer, MainRoad::viewerAccount());
+  steps.push_back(command(Actor::Viewer, "browses the hot list", "tap", kHotColumn));
+  steps.push_back(command(Actor::Host, "opens the app", "screen", kHomeScreen));
+  addPhoneLogin(steps, Actor::Host, MainRoad::hostAccount());
+  return steps;
+}
+
+const RoadAccount& MainRoad::viewerAccount() {
+  static const RoadAccount account{"2001", "Mia", "13800000001", false, "mia2001", "mia-travels"};
+  return account;
+}
+
+const RoadAccount& MainRoad::hostAccount() {
+  static const RoadAccount account{"1001", "Lin", "13800000002", true, "lin1001", "lin-broadcasts"};
+  return account;
+}
+
+MainRoad::MainRoad(RoadOptions options) : options_(std::move(options)) {}
+
+MainRoad::~MainRoad() {
+  if (viewer_) viewer_->stop();
+  if (host_) host_->stop();
+  if (peers_) peers_->stop();
+}
+
+std::string MainRoad::shotsOf(Actor actor) const { return options_.folder + "/" + nameOf(actor) + "/screens"; }
+
+bool MainRoad::run(const std::vector<Step>& steps) {
+  if (!startAll()) return false;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    if (!runStep(i, steps[i])) {
+      say("the road stopped at step " + std::to_string(i + 1) + " of " + std::to_string(steps.size()));
+      return false;
+    }
+  }
+  say("the road passed: " + std::to_string(steps.size()) + " steps");
+  return true;
+}
+
+bool MainRoad::startAll() {
+  say("== starting the local peers");
+  peers_ = std::make_unique<RoadPeers>(std::vector<RoadAccount>{viewerAccount(), hostAccount()});
+  std::string error;
+  if (!peers_->start(error)) {
+    say("cannot start the peers: " + error);
+    return false;
+  }
+  for (const std::string& line : peers_->describe()) say("   " + line);
+  say("== launching the viewer's and the host's app");
+  const double replySeconds = options_.stepSeconds + RoadOptions::kReplyMarginSeconds;
+  for (Actor actor : {Actor::Viewer, Actor::Host}) {
+    auto app = std::make_unique<AppInstance>(nameOf(actor), options_.appProgram,
+                                             options_.folder + "/" + nameOf(actor) + "/home", shotsOf(actor),
+                                             options_.stepSeconds, replySeconds);
+    if (!app->start(peers_->environment())) {
+      say("cannot start " + options_.appProgram);
+      return false;
+    }
+    say("   " + nameOf(actor) + ": home " + options_.folder + "/" + nameOf(actor) + "/home");
+    (actor == Actor::Viewer ? viewer_ : host_) = std::move(app);
+  }
+  return true;
+}
+
+bool MainRoad::runStep(std::size_t index, const Step& step) {
+  const std::string number = std::to_string(index + 1);
+  std::string reply = step.command(*this);
+  if (step.actor != Actor::Road && reply.rfind(kFail, 0) != 0) {
+    say("[" + nameOf(step.actor) + "] " + number + ". " + step.doing + ": " + reply);
+    reply = instance(step.actor)->send(reply);
+  } else {
+    say("[" + nameOf(step.actor) + "] " + number + ". " + step.doing);
+  }
+  say("      -> " + reply);
+  if (reply.rfind(kOk, 0) != 0) {
+    if (AppInstance* app = instance(step.actor)) say("      the app's log: " + app->logPath());
+    return false;
+  }
+  passed_.push_back(nameOf(step.actor) + ": " + step.doing);
+  return true;
+}
+
+AppInstance* MainRoad::instance(Actor actor) {
+  switch (actor) {
+    case Actor::Viewer:
+      return viewer_.get();
+    case Actor::Host:
+      return host_.get();
+    case Actor::Road:
+      break;
+  }
+  return nullptr;
+}
+
+void MainRoad::say(const std::string& line) {
+  std::fprintf(options_.out, "%s\n", line.c_str());
+  std::fflush(options_.out);
+}
+
+}  // namespace road

@@ -1,0 +1,66 @@
+#include "tools/demo/road/RoadPeers.h"
+
+#include "Src/core/ServerAPISettings.h"
+#include "Src/core/UploadSettings.h"
+#include "Src/live/session/LiveSessionSettings.h"
+
+namespace road {
+
+RoadPeers::RoadPeers(std::vector<RoadAccount> accounts)
+    : accounts_(std::move(accounts)),
+      appServer_({ServerAPISettings::kDefaultRequestSignPhrase, ServerAPISettings::kDefaultReplySignPhrase}),
+      objectStore_(UploadSettings::kDefaultBucket, UploadSettings::kDefaultFormPasscode) {}
+
+RoadPeers::~RoadPeers() { stop(); }
+
+bool RoadPeers::start(std::string& error) {
+  for (const RoadAccount& account : accounts_) restPeer_.addUser(account.messagingName, account.messagingPassword);
+  msgServer_.setTokenCheck(
+      [this](const std::string& user, const std::string& token) { return restPeer_.tokenValid(user, token); });
+  if (!msgServer_.start()) return error = "the messaging server cannot listen", false;
+  if (!restPeer_.start()) return error = "the REST peer cannot listen", false;
+  if (!rtmpServer_.start()) return error = "nginx with the RTMP module does not start", false;
+  if (!objectStore_.start()) return error = "the object store cannot listen", false;
+  if (!pictures_.start()) return error = "the picture server cannot listen", false;
+  data_ = std::make_unique<RoadServerData>(
+      accounts_, [this](const std::string& room, const std::string& owner) { msgServer_.createChatroom(room, owner); },
+      "127.0.0.1:" + std::to_string(rtmpServer_.port()), peers::RtmpServer::kApplication, pictures_.url(kPicture));
+  data_->install(appServer_);
+  if (!appServer_.start()) return error = "the application server cannot listen", false;
+  return true;
+}
+
+void RoadPeers::stop() {
+  appServer_.stop();
+  pictures_.stop();
+  objectStore_.stop();
+  rtmpServer_.stop();
+  restPeer_.stop();
+  msgServer_.stop();
+}
+
+Environment RoadPeers::environment() const {
+  const std::string origin = "http://127.0.0.1:" + std::to_string(appServer_.port());
+  return {
+      {ServerAPISettings::kBaseURLVariable, appServer_.baseURL()},
+      {ServerAPISettings::kAdvertURLVariable, origin + "/ad/show"},
+      {ServerAPISettings::kAdvertClickURLVariable, origin + "/ad/click"},
+      {LiveSessionSettings::kChatServerVariable, "127.0.0.1:" + std::to_string(msgServer_.port())},
+      {LiveSessionSettings::kRestServerVariable, restPeer_.baseUrl()},
+      {UploadSettings::kFormAPIVariable, objectStore_.origin() + "/"},
+  };
+}
+
+std::vector<std::string> RoadPeers::describe() const {
+  return {
+      "application server  " + appServer_.baseURL(),
+      "messaging server    127.0.0.1:" + std::to_string(msgServer_.port()),
+      "REST peer           " + restPeer_.baseUrl(),
+      "nginx RTMP          rtmp://127.0.0.1:" + std::to_string(rtmpServer_.port()) + "/" +
+          peers::RtmpServer::kApplication,
+      "object store        " + objectStore_.origin(),
+      "picture server      " + pictures_.origin(),
+  };
+}
+
+}  // namespace road

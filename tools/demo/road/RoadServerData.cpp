@@ -1,0 +1,164 @@
+#include "tools/demo/road/RoadServerData.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/foundation/Text.h"
+
+namespace road {
+namespace {
+
+using foundation::Digest;
+using foundation::Value;
+using peers::AppReply;
+using peers::AppRequest;
+
+constexpr int kSuccess = 1;
+constexpr int kRefused = 0;
+// Digits of a text-message code.
+constexpr unsigned kCodeModulus = 1000000;
+
+}  // namespace
+
+RoadServerData::RoadServerData(std::vector<RoadAccount> accounts, RoomMaker makeRoom, std::string rtmpHost,
+                               std::string hub, std::string pictureURL)
+    : accounts_(std::move(accounts)),
+      makeRoom_(std::move(makeRoom)),
+      rtmpHost_(std::move(rtmpHost)),
+      hub_(std::move(hub)),
+      pictureURL_(std::move(pictureURL)) {}
+
+void RoadServerData::install(peers::AppServer& server) {
+  server.setHandler("User", "sendSmsCode", [this](const AppRequest& r) { return sendCode(r); });
+  server.setHandler("User", "loginNew", [this](const AppRequest& r) { return login(r); });
+  server.setHandler("Live", "liveStatus", [this](const AppRequest& r) { return liveStatus(r); });
+  server.setHandler("Live", "createLive", [this](const AppRequest& r) { return createLive(r); });
+  server.setHandler("Live", "closeLive", [this](const AppRequest& r) { return closeLive(r); });
+}
+
+std::string RoadServerData::codeSentTo(const std::string& mobile) const {
+  std::lock_guard lock(mutex_);
+  const auto it = codes_.find(mobile);
+  return it == codes_.end() ? std::string() : it->second;
+}
+
+std::vector<RunningLive> RoadServerData::lives() const {
+  std::lock_guard lock(mutex_);
+  return lives_;
+}
+
+AppReply RoadServerData::sendCode(const AppRequest& request) {
+  const std::string mobile = request.param("mobile");
+  if (mobile.empty() || request.param("ak") != Digest::md5(Digest::md5(mobile))) {
+    return AppReply::envelope(kRefused, "手机号有误");
+  }
+  char code[8];
+  std::snprintf(code, sizeof code, "%06u", static_cast<unsigned>(foundation::SecureRandom::uint32() % kCodeModulus));
+  std::lock_guard lock(mutex_);
+  codes_[mobile] = code;
+  return AppReply::envelope(kSuccess, "验证码已发送");
+}
+
+AppReply RoadServerData::login(const AppRequest& request) {
+  const std::string mobile = request.param("mobile");
+  {
+    std::lock_guard lock(mutex_);
+    const auto it = codes_.find(mobile);
+    if (it == codes_.end() || request.param("code") != Digest::md5(it->second)) {
+      return AppReply::envelope(kRefused, "验证码错误");
+    }
+    codes_.erase(it);
+  }
+  const auto account = std::find_if(accounts_.begin(), accounts_.end(),
+                                    [&](const RoadAccount& a) { return a.mobile == mobile; });
+  if (account == accounts_.end()) return AppReply::envelope(kRefused, "账号不存在");
+  Value payload = Value::makeDictionary();
+  payload.setObject(userDic(*account), "user");
+  return AppReply::envelope(kSuccess, "登录成功", payload);
+}
+
+AppReply RoadServerData::liveStatus(const AppRequest& request) {
+  const RoadAccount* account = caller(request);
+  Value payload = Value::makeDictionary();
+  std::lock_guard lock(mutex_);
+  const auto live = std::find_if(lives_.begin(), lives_.end(),
+                                 [&](const RunningLive& l) { return account && l.hostId == account->id; });
+  payload.setObject(live == lives_.end() ? 0 : 1, "is_live");
+  if (live != lives_.end()) {
+    payload.setObject(live->roomId, "room_id");
+    payload.setObject(liveDic(*live, true)["stream"], "stream");
+  }
+  return AppReply::envelope(kSuccess, "", payload);
+}
+
+AppReply RoadServerData::createLive(const AppRequest& request) {
+  const RoadAccount* account = caller(request);
+  if (!account || !account->authorisedHost) return AppReply::envelope(kRefused, "没有直播权限");
+  RunningLive live;
+  {
+    std::lock_guard lock(mutex_);
+    const int number = nextLive_++;
+    live = {"room-" + account->id + "-" + std::to_string(number), "stream-" + account->id + "-" + std::to_string(number),
+            account->id};
+  }
+  makeRoom_(live.roomId, account->messagingName);
+  {
+    std::lock_guard lock(mutex_);
+    lives_.push_back(live);
+  }
+  return AppReply::envelope(kSuccess, "", liveDic(live, true));
+}
+
+AppReply RoadServerData::closeLive(const AppRequest& request) {
+  const RoadAccount* account = caller(request);
+  std::lock_guard lock(mutex_);
+  std::erase_if(lives_, [&](const RunningLive& l) { return account && l.hostId == account->id; });
+  return AppReply::envelope(kSuccess, "");
+}
+
+const RoadAccount* RoadServerData::caller(const AppRequest& request) const {
+  const std::string uid = request.param("Luid");
+  const auto account = std::find_if(accounts_.begin(), accounts_.end(),
+                                    [&](const RoadAccount& a) { return a.id == uid; });
+  return account == accounts_.end() ? nullptr : &*account;
+}
+
+Value RoadServerData::userDic(const RoadAccount& account) const {
+  Value user = Value::makeDictionary();
+  user.setObject(account.id, "id");
+  user.setObject(account.name, "username");
+  user.setObject(account.mobile, "mobile");
+  user.setObject("ak-" + account.id, "accesskey");
+  user.setObject(account.messagingName, "zq_username");
+  user.setObject(account.messagingPassword, "zq_password");
+  user.setObject(account.authorisedHost ? 1 : 0, "auth");
+  user.setObject(pictureURL_, "head_pic");
+  return user;
+}
+
+Value RoadServerData::liveDic(const RunningLive& live, bool forHost) const {
+  const auto host = std::find_if(accounts_.begin(), accounts_.end(),
+                                 [&](const RoadAccount& a) { return a.id == live.hostId; });
+  Value dic = Value::makeDictionary();
+  dic.setObject(live.roomId, "room_id");
+  dic.setObject(host != accounts_.end() ? host->name + "的旅行直播" : std::string(), "title");
+  if (host != accounts_.end()) dic.setObject(userDic(*host), "user");
+  dic.setObject(pictureURL_, "pic");
+  if (forHost) {
+    Value publish = Value::makeDictionary();
+    publish.setObject(rtmpHost_, "rtmp");
+    Value hosts = Value::makeDictionary();
+    hosts.setObject(publish, "publish");
+    Value stream = Value::makeDictionary();
+    stream.setObject(live.streamId, "id");
+    stream.setObject(hub_, "hub");
+    stream.setObject(live.streamId, "title");
+    stream.setObject(hosts, "hosts");
+    dic.setObject(stream, "stream");
+  } else {
+    dic.setObject("rtmp://" + rtmpHost_ + "/" + hub_ + "/" + live.streamId, "url");
+  }
+  return dic;
+}
+
+}  // namespace road

@@ -1,0 +1,83 @@
+#pragma once
+// What the local application server knows for the main road: two accounts
+// (a viewer and a host authorised to broadcast), each logged in with its
+// mobile number and a text-message code the server issues, and the lives
+// that are running. Installed on an AppServer, it answers:
+// - "User"/"sendSmsCode": issues a new six-digit code for the number (the
+//   road reads it as a person reads the text message); "ak" must be the
+//   number's double MD5;
+// - "User"/"loginNew": the account of the number when "code" is the MD5 of
+//   the code issued for it (once), with its messaging account;
+// - "Live"/"liveStatus": whether the caller's broadcast runs (it never does
+//   at launch);
+// - "Live"/"createLive": a new live of the caller, in a chat room of its own
+//   on the messaging server and with a publishing address on the local RTMP
+//   server; "Live"/"closeLive" ends it.
+//
+// Thread safety: every public member may be called from any thread; the
+// handlers run on the server's threads.
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+#include "tests/peers/appserver/AppServer.h"
+
+namespace road {
+
+struct RoadAccount {
+  std::string id;
+  std::string name;
+  std::string mobile;
+  bool authorisedHost = false;
+  // The messaging account the app logs in with.
+  std::string messagingName;
+  std::string messagingPassword;
+};
+
+struct RunningLive {
+  std::string roomId;
+  std::string streamId;
+  std::string hostId;
+};
+
+class RoadServerData {
+ public:
+  // Makes a chat room on the messaging server: (room id, owner's messaging name).
+  using RoomMaker = std::function<void(const std::string& roomId, const std::string& owner)>;
+  // `rtmpHost`: "host:port" of the RTMP server, whose application `hub`
+  // takes the streams; `pictureURL`: a picture for heads and covers.
+  RoadServerData(std::vector<RoadAccount> accounts, RoomMaker makeRoom, std::string rtmpHost, std::string hub,
+                 std::string pictureURL);
+  void install(peers::AppServer& server);
+
+  const std::vector<RoadAccount>& accounts() const { return accounts_; }
+  // The last code issued for the number, or "" (the text message's body).
+  std::string codeSentTo(const std::string& mobile) const;
+  std::vector<RunningLive> lives() const;
+
+ private:
+  peers::AppReply sendCode(const peers::AppRequest& request);
+  peers::AppReply login(const peers::AppRequest& request);
+  peers::AppReply liveStatus(const peers::AppRequest& request);
+  peers::AppReply createLive(const peers::AppRequest& request);
+  peers::AppReply closeLive(const peers::AppRequest& request);
+  const RoadAccount* caller(const peers::AppRequest& request) const;
+  foundation::Value userDic(const RoadAccount& account) const;
+  foundation::Value liveDic(const RunningLive& live, bool forHost) const;
+
+  const std::vector<RoadAccount> accounts_;
+  const RoomMaker makeRoom_;
+  const std::string rtmpHost_;
+  const std::string hub_;
+  const std::string pictureURL_;
+  mutable std::mutex mutex_;
+  std::map<std::string, std::string> codes_;  // mobile -> code issued
+  std::vector<RunningLive> lives_;
+  int nextLive_ = 1;
+};
+
+}  // namespace road
