@@ -56,6 +56,15 @@ void addPhoneLogin(std::vector<Step>& steps, Actor actor, const RoadAccount& acc
                    }});
   steps.push_back(command(actor, "logs in", "tap", kLogin));
   steps.push_back(command(actor, "is back on the home screen", "screen", kHomeScreen));
+  const std::string messagingName = account.messagingName;
+  steps.push_back({Actor::Road, "the app's messaging session is online at the messaging server",
+                   [messagingName](MainRoad& road) {
+                     auto& server = road.peers().msgServer();
+                     const bool online = server.waitUntil([&] { return server.online(messagingName); },
+                                                          static_cast<int>(road.stepSeconds() * 1000));
+                     return online ? std::string(kOk) + messagingName + " is online"
+                                   : std::string(kFail) + messagingName + " never logged in";
+                   }});
 }
 
 }  // namespace

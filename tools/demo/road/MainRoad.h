@@ -55,6 +55,7 @@ class MainRoad {
   std::string shotsOf(Actor actor) const;
 
   RoadPeers& peers() { return *peers_; }
+  double stepSeconds() const { return options_.stepSeconds; }
   static const RoadAccount& viewerAccount();
   static const RoadAccount& hostAccount();
 
