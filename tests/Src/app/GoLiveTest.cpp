@@ -8,7 +8,6 @@ namespace apptest {
 namespace {
 
 using appservices::StandInHostLive;
-using appservices::StandInLoginScreen;
 using appservices::StandInScreen;
 using services::AVAudioSessionRecordPermission;
 using services::AVAuthorizationStatus;
@@ -84,7 +83,7 @@ TEST_F(GoLiveTest, GoLiveNeedsALoginThenOpensThePreviewWhenEverythingIsGranted) 
   grantAll();
   launchHome();
   ASSERT_TRUE(harness.tap(homeVC->liveBtn));
-  EXPECT_NE(std::dynamic_pointer_cast<StandInLoginScreen>(top()), nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<LoginCoverScreen>(top()), nullptr);
   delegate->rootNav->popToRootViewControllerAnimated(false);
   loginHost();
   ASSERT_TRUE(harness.tap(homeVC->liveBtn));

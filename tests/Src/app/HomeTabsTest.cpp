@@ -12,7 +12,6 @@
 namespace apptest {
 namespace {
 
-using appservices::StandInLoginScreen;
 using appservices::StandInScreen;
 
 class HomeTabsTest : public HomeTest {
@@ -47,7 +46,7 @@ TEST_F(HomeTabsTest, ProfileTabWhileLoggedOutAsksForLoginAndReturnsToTheFirstTab
   launchHome();
   ASSERT_TRUE(harness.tap(tabButton(1)));
   harness.advance(app::HomeViewController::kResetTabDelay - 0.01);
-  EXPECT_NE(std::dynamic_pointer_cast<StandInLoginScreen>(delegate->rootNav->topViewController()), nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<LoginCoverScreen>(delegate->rootNav->topViewController()), nullptr);
   EXPECT_EQ(shownTab(), indexVC()->view());
   EXPECT_EQ(homeVC->tabBar->lastBtnTag, 1);
   harness.advance(0.01);
@@ -100,7 +99,7 @@ TEST_F(HomeTabsTest, SearchOpensForEveryoneMessagesOnlyAfterLogin) {
   delegate->rootNav->popToRootViewControllerAnimated(false);
   ASSERT_TRUE(harness.tap(indexVC()->msgBtnBgView->subviews().front()));
   harness.advance(1);
-  EXPECT_NE(std::dynamic_pointer_cast<StandInLoginScreen>(delegate->rootNav->topViewController()), nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<LoginCoverScreen>(delegate->rootNav->topViewController()), nullptr);
 }
 
 TEST_F(HomeTabsTest, RedDotFollowsTheServerForTheAccountThatAsked) {

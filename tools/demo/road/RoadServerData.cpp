@@ -34,6 +34,11 @@ void RoadServerData::install(peers::AppServer& server) {
   server.setHandler("Live", "liveStatus", [this](const AppRequest& r) { return liveStatus(r); });
   server.setHandler("Live", "createLive", [this](const AppRequest& r) { return createLive(r); });
   server.setHandler("Live", "closeLive", [this](const AppRequest& r) { return closeLive(r); });
+  server.setHandler("Live", "getList", [this](const AppRequest& r) { return liveList(r); });
+  server.setHandler("Live", "focusList", [](const AppRequest&) {
+    return AppReply::page(Value::makeArray(), "", false);
+  });
+  server.setHandler("Live", "addViewer", [this](const AppRequest& r) { return addViewer(r); });
 }
 
 std::string RoadServerData::codeSentTo(const std::string& mobile) const {
@@ -116,6 +121,22 @@ AppReply RoadServerData::closeLive(const AppRequest& request) {
   return AppReply::envelope(kSuccess, "");
 }
 
+AppReply RoadServerData::liveList(const AppRequest&) {
+  Value list = Value::makeArray();
+  std::lock_guard lock(mutex_);
+  for (auto live = lives_.rbegin(); live != lives_.rend(); ++live) list.addObject(liveDic(*live, false));
+  return AppReply::page(list, "", false);
+}
+
+AppReply RoadServerData::addViewer(const AppRequest& request) {
+  const std::string hostId = request.param("live_uid");
+  std::lock_guard lock(mutex_);
+  const auto live = std::find_if(lives_.begin(), lives_.end(), [&](const RunningLive& l) { return l.hostId == hostId; });
+  Value payload = live == lives_.end() ? Value::makeDictionary() : liveDic(*live, false);
+  payload.setObject(live == lives_.end() ? 0 : 1, "is_live");
+  return AppReply::envelope(kSuccess, "", payload);
+}
+
 const RoadAccount* RoadServerData::caller(const AppRequest& request) const {
   const std::string uid = request.param("Luid");
   const auto account = std::find_if(accounts_.begin(), accounts_.end(),
@@ -141,6 +162,7 @@ Value RoadServerData::liveDic(const RunningLive& live, bool forHost) const {
                                  [&](const RoadAccount& a) { return a.id == live.hostId; });
   Value dic = Value::makeDictionary();
   dic.setObject(live.roomId, "room_id");
+  dic.setObject(live.hostId, "live_uid");
   dic.setObject(host != accounts_.end() ? host->name + "的旅行直播" : std::string(), "title");
   if (host != accounts_.end()) dic.setObject(userDic(*host), "user");
   dic.setObject(pictureURL_, "pic");

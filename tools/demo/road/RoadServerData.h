@@ -12,7 +12,11 @@
 //   at launch);
 // - "Live"/"createLive": a new live of the caller, in a chat room of its own
 //   on the messaging server and with a publishing address on the local RTMP
-//   server; "Live"/"closeLive" ends it.
+//   server; "Live"/"closeLive" ends it;
+// - "Live"/"getList": the running lives, newest first, in one page (hot and
+//   new alike); "Live"/"focusList": none (nobody follows anybody yet);
+// - "Live"/"addViewer": the live of the host "live_uid" with its play
+//   address, or "is_live" 0 when it ended.
 //
 // Thread safety: every public member may be called from any thread; the
 // handlers run on the server's threads.
@@ -65,6 +69,8 @@ class RoadServerData {
   peers::AppReply liveStatus(const peers::AppRequest& request);
   peers::AppReply createLive(const peers::AppRequest& request);
   peers::AppReply closeLive(const peers::AppRequest& request);
+  peers::AppReply liveList(const peers::AppRequest& request);
+  peers::AppReply addViewer(const peers::AppRequest& request);
   const RoadAccount* caller(const peers::AppRequest& request) const;
   foundation::Value userDic(const RoadAccount& account) const;
   foundation::Value liveDic(const RunningLive& live, bool forHost) const;
