@@ -3,6 +3,7 @@
 #include "Src/app/HomeViewController.h"
 #include "Src/app/IndexVC.h"
 #include "Src/account/login/LoginCoverVC.h"
+#include "Src/account/people/PeopleScreens.h"
 #include "Src/account/social/SocialManager.h"
 #include "Src/core/DestinationScreens.h"
 #include "Src/core/MainStoryboard.h"
@@ -28,6 +29,7 @@ void AppStart::registerScreens() {
   destination::registerDestination(destination::kIndexVC, [] { return std::make_shared<IndexVC>(); });
   lists::registerScreens();
   LoginCoverVC::registerInterfaceFile();
+  people::registerScreens();
 }
 
 std::shared_ptr<AppDelegate> AppStart::createAppDelegate() {

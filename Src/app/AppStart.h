@@ -1,8 +1,10 @@
 #pragma once
 // AppStart: the app put together. It registers the screens of the top
 // layer under their storyboard names (the home container as "Home" of
-// "Main", the live-list tab as "IndexVC", the login screen, and the list
-// screens of the live lists: its columns, the system messages and the viewers), installs the sensitive-word
+// "Main", the live-list tab as "IndexVC", the login screen, the list
+// screens of the live lists: its columns, the system messages and the
+// viewers, and the people screens with the user card: fans and follows,
+// ranking, black list, search), installs the sensitive-word
 // keeper as the login session's receiver and the social platforms'
 // registry as its platform log-in and callback-URL handler, and makes the messaging glue
 // (VelqMyObj) the launch step that creates it — which starts the engine —

@@ -5,6 +5,19 @@
 
 using foundation::Value;
 
+namespace {
+
+// The logged-in user as a person row; null when nobody is logged in.
+std::shared_ptr<OtherUserObj> loginUserRow() {
+  const auto me = UserManager::sharedInstance()->loginUser();
+  if (!me) return nullptr;
+  auto row = std::make_shared<OtherUserObj>();
+  static_cast<UserObj&>(*row) = *me;
+  return row;
+}
+
+}  // namespace
+
 FocusAndFansVC::FocusAndFansVC() : PersonRowsScreen(kEmptyText) {}
 
 void FocusAndFansVC::viewDidLoad() {
@@ -13,6 +26,7 @@ void FocusAndFansVC::viewDidLoad() {
   isMy = me && me->uid == uid;
   if (type == kFansType) {
     titleLabel->setText(isMy ? "我的粉丝" : "TA的粉丝");
+    refreshFansWhenNeed();
   } else {
     titleLabel->setText(isMy ? "我的关注" : "TA的关注");
     if (isMy) refreshMyFocusWhenNeed();
@@ -32,4 +46,13 @@ void FocusAndFansVC::handleDataWithRequest(const Value& reply) {
 
 void FocusAndFansVC::refreshMyFocusWhenNeed() {
   observePersonChanges(people::kDoFocusChangeNotification, [](const OtherUserObj& person) { return person.is_focus; });
+}
+
+void FocusAndFansVC::refreshFansWhenNeed() {
+  observePersonNotices(people::kDoFocusChangeNotification,
+                       [](PersonRowsScreen& screen, const std::shared_ptr<OtherUserObj>& person) {
+                         auto& fans = static_cast<FocusAndFansVC&>(screen);
+                         if (person->uid != fans.uid) return;
+                         if (const auto me = loginUserRow()) fans.movePerson(me, person->is_focus);
+                       });
 }

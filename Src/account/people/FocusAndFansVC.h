@@ -2,7 +2,9 @@
 // FocusAndFansVC: a user's fans (type 1) or follows (any other type), thirty
 // at a time, from "User" / "myFans" or "myFocus". The own lists store the
 // reply's total "count" into the account; the own follows list keeps up
-// with follows and unfollows made on the user card while it is open.
+// with follows and unfollows made on the user card while it is open, and
+// a fans list keeps up with the logged-in user following or unfollowing
+// its owner on the card (the user's own row goes on top or out).
 //
 // Thread safety: main thread only.
 
@@ -17,6 +19,7 @@ class FocusAndFansVC : public PersonRowsScreen, public FocusAndFansScreen {
   FocusAndFansVC();
   void viewDidLoad() override;
   void refreshMyFocusWhenNeed();
+  void refreshFansWhenNeed();
 
   bool isMy = false;
 

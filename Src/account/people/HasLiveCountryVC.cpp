@@ -8,19 +8,16 @@ using uikit::CGRectMake;
 
 namespace {
 
-constexpr double kScreenGrey = 245.0 / 255.0;
 constexpr double kGridInset = 15;
 constexpr double kGridLineSpacing = 15;
 
 }  // namespace
 
 void HasLiveCountryVC::viewDidLoad() {
-  const uikit::CGRect screen = uikit::UIScreen::mainScreen().bounds();
-  view()->setFrame(screen);
-  view()->setBackgroundColor(uikit::UIColor::colorWithWhite(kScreenGrey, 1));
+  BaseViewController::viewDidLoad();
   initCollectionView();
   const std::weak_ptr<HasLiveCountryVC> weak = std::static_pointer_cast<HasLiveCountryVC>(shared_from_this());
-  people::TopBar top = people::addTopBar(*view(), [weak] {
+  people::TopBar top = people::addTopBar(*this, [weak] {
     if (const auto self = weak.lock()) self->goBack();
   });
   top.titleLabel->setText(kTitle);
@@ -38,7 +35,7 @@ void HasLiveCountryVC::initCollectionView() {
   myFlowLayout->setMinimumLineSpacing(kGridLineSpacing);
   myFlowLayout->setSectionInset({kGridInset, kGridInset, kGridInset, kGridInset});
   myCollectionView = std::make_shared<uikit::UICollectionView>(
-      CGRectMake(0, people::kTopBarHeight, screen.size.width, screen.size.height - people::kTopBarHeight),
+      CGRectMake(0, kNavTopHeight, screen.size.width, screen.size.height - kNavTopHeight),
       myFlowLayout);
   myCollectionView->setBackgroundColor(uikit::UIColor::clearColor());
   myCollectionView->registerClass([](const std::string&) { return std::make_shared<CountryBigFlagsCVCell>(); },
@@ -49,7 +46,7 @@ void HasLiveCountryVC::initCollectionView() {
   view()->addSubview(myCollectionView);
 
   emptyView = std::make_shared<CommonEmptyView>(
-      CGRectMake(0, 0, screen.size.width, screen.size.height - people::kTopBarHeight), kEmptyText);
+      CGRectMake(0, 0, screen.size.width, screen.size.height - kNavTopHeight), kEmptyText);
   view()->insertSubview(emptyView, 0);
   const bool empty = dataArray.empty();
   myCollectionView->setHidden(empty);

@@ -1,6 +1,6 @@
 #pragma once
 // HasLiveCountryVC: the countries the logged-in user has broadcast from, as
-// a grid of large round flags with their names. The list is handed over
+// a grid of large round flags with their names, on the base screen. The list is handed over
 // before the screen shows; the screen asks the server for nothing, and
 // whether the grid or the empty notice shows is decided once, at load.
 //
@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "Src/core/data/CountryObj.h"
+#include "Src/ui/BaseViewController.h"
 #include "Src/ui/CommonEmptyView.h"
 #include "platform/uikit/UICollectionView.h"
-#include "platform/uikit/UIViewController.h"
 
-class HasLiveCountryVC : public uikit::UIViewController, public uikit::UICollectionViewDataSource {
+class HasLiveCountryVC : public BaseViewController, public uikit::UICollectionViewDataSource {
  public:
   static constexpr const char* kEmptyText = "这里空荡荡的";
   static constexpr const char* kTitle = "去过的国家";

@@ -2,7 +2,7 @@
 
 #include "Src/core/AppDelegate.h"
 #include "Src/core/DestinationScreens.h"
-#include "Src/ui/PopManager.h"
+#include "Src/ui/YYWebGetImage.h"
 #include "platform/uikit/UIApplication.h"
 
 using foundation::Value;
@@ -19,36 +19,31 @@ uikit::UIViewPtr rootNavView() {
   return nav ? nav->view() : nullptr;
 }
 
-TopBar addTopBar(uikit::UIView& screen, std::function<void()> goBack) {
+TopBar addTopBar(BaseViewController& screen, std::function<void()> goBack) {
   constexpr double kBackButtonWidth = 50;
   constexpr double kTitleFontSize = 17;
-  constexpr double kBarAlpha = 0.06;
-  const double width = screen.bounds().size.width;
+  const double width = screen.view()->bounds().size.width;
+  const double height = BaseViewController::kNavTopHeight - BaseViewController::kNavTopContentTop;
   TopBar top;
-  top.bar = std::make_shared<uikit::UIView>(uikit::CGRectMake(0, 0, width, kTopBarHeight));
-  top.bar->setBackgroundColor(uikit::UIColor::colorWithWhite(0, kBarAlpha));
-  top.content = std::make_shared<uikit::UIView>(
-      uikit::CGRectMake(0, kStatusBarHeight, width, kTopBarHeight - kStatusBarHeight));
+  top.content = std::make_shared<uikit::UIView>(uikit::CGRectMake(0, 0, width, height));
   top.titleLabel = std::make_shared<uikit::UILabel>(top.content->bounds());
   top.titleLabel->setTextAlignment(uikit::NSTextAlignment::Center);
   top.titleLabel->setFont(uikit::UIFont::boldSystemFontOfSize(kTitleFontSize));
-  top.backBtn = std::make_shared<uikit::UIButton>(
-      uikit::CGRectMake(0, 0, kBackButtonWidth, kTopBarHeight - kStatusBarHeight));
+  top.titleLabel->setTextColor(uikit::UIColor::whiteColor());
+  top.backBtn = std::make_shared<uikit::UIButton>(uikit::CGRectMake(0, 0, kBackButtonWidth, height));
   top.backBtn->setTitle("<", uikit::UIControlStateNormal);
-  top.backBtn->setTitleColor(uikit::UIColor::colorWithWhite(0.2, 1), uikit::UIControlStateNormal);
+  top.backBtn->setTitleColor(uikit::UIColor::whiteColor(), uikit::UIControlStateNormal);
   top.backBtn->addTarget(nullptr, [goBack = std::move(goBack)](uikit::UIControl&) { goBack(); },
                          uikit::UIControlEventTouchUpInside);
   top.content->addSubview(top.titleLabel);
   top.content->addSubview(top.backBtn);
-  top.bar->addSubview(top.content);
-  screen.addSubview(top.bar);
+  screen.drawNavTopContentView(top.content, true);
   return top;
 }
 
-void leaveScreen(uikit::UIViewController& screen) {
-  PopManager::sharedInstance().hideWaitView();
+void leaveScreen(BaseViewController& screen) {
   const auto nav = screen.navigationController();
-  if (nav && nav->topViewController().get() == &screen) nav->popViewControllerAnimated(true);
+  screen.goBackWithIsPop(nav && nav->topViewController().get() == &screen, true);
 }
 
 Value personNoticeObject(const OtherUserObj& person) {
@@ -77,7 +72,7 @@ void showPersonCard(const std::string& uid) {
 
 void setPicture(const std::shared_ptr<uikit::UIImageView>& imageView, const std::string& url) {
   if (!imageView) return;
-  imageView->setImage(url.empty() || url.starts_with("http") ? nullptr : uikit::UIImage::imageWithContentsOfFile(url));
+  YYWebGetImage::setImageWithImageView(imageView, url, nullptr, true);
 }
 
 }  // namespace people

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "Src/core/data/OtherUserObj.h"
+#include "Src/ui/BaseViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
@@ -18,24 +19,20 @@
 
 namespace people {
 
-inline constexpr double kTopBarHeight = 64;
-inline constexpr double kStatusBarHeight = 20;
-
-// The screens' top bar: a strip across the top of the screen holding the
-// content view below the status bar, with a back button and a title.
+// The content of a screen's top bar: a back button and a title.
 struct TopBar {
-  uikit::UIViewPtr bar;
   uikit::UIViewPtr content;
   std::shared_ptr<uikit::UIButton> backBtn;
   std::shared_ptr<uikit::UILabel> titleLabel;
 };
-// The bar on top of `screen`'s views; the back button runs `goBack`.
-TopBar addTopBar(uikit::UIView& screen, std::function<void()> goBack);
+// Puts the content into `screen`'s own top bar (drawNavTopContentView, with
+// its shadow); the back button runs `goBack`.
+TopBar addTopBar(BaseViewController& screen, std::function<void()> goBack);
 
-// The back button's work: hides the wait view and pops the screen,
-// animated, when it is the top of its navigation stack (a screen that is
-// no longer on top pops nothing).
-void leaveScreen(uikit::UIViewController& screen);
+// The back button's work: cancels the screen's own requests, hides the wait
+// view and pops the screen, animated, when it is the top of its navigation
+// stack (a screen that is no longer on top pops nothing).
+void leaveScreen(BaseViewController& screen);
 
 // Toasts appear near the top of the view they are shown over.
 inline constexpr std::int32_t kToastLocation = 2;
@@ -60,8 +57,9 @@ std::shared_ptr<OtherUserObj> personFromNotice(const foundation::Notification& n
 // Opens the app's one user card for `uid`.
 void showPersonCard(const std::string& uid);
 
-// Shows the picture at `url` in the image view with the fade-in and no
-// placeholder; an empty address clears the image.
+// Shows the picture at `url` in the image view through the web-image
+// loader, with the fade-in and no placeholder; an empty address clears the
+// image.
 void setPicture(const std::shared_ptr<uikit::UIImageView>& imageView, const std::string& url);
 
 }  // namespace people

@@ -15,7 +15,10 @@ using uikit::CGRectMake;
 
 namespace {
 
-constexpr double kScreenGrey = 245.0 / 255.0;
+// True for a request that ended because the screen cancelled it.
+bool isCancelled(const AFNetGetData::ErrorPtr& error) {
+  return error && error->code == net::HttpResult::Error::Cancelled;
+}
 
 }  // namespace
 
@@ -27,12 +30,10 @@ std::shared_ptr<PeopleListScreen> PeopleListScreen::self() {
 }
 
 void PeopleListScreen::viewDidLoad() {
+  BaseViewController::viewDidLoad();
   const uikit::CGRect screen = uikit::UIScreen::mainScreen().bounds();
-  view()->setFrame(screen);
-  view()->setBackgroundColor(uikit::UIColor::colorWithWhite(kScreenGrey, 1));
-
   myTableView = std::make_shared<uikit::UITableView>(
-      CGRectMake(0, people::kTopBarHeight, screen.size.width, screen.size.height - people::kTopBarHeight));
+      CGRectMake(0, kNavTopHeight, screen.size.width, screen.size.height - kNavTopHeight));
   myTableView->setRowHeight(rowHeight_);
   myTableView->setBackgroundColor(uikit::UIColor::clearColor());
   myTableView->setDataSource(std::static_pointer_cast<uikit::UITableViewDataSource>(self()));
@@ -41,7 +42,7 @@ void PeopleListScreen::viewDidLoad() {
   view()->addSubview(myTableView);
 
   const std::weak_ptr<PeopleListScreen> weak = self();
-  people::TopBar top = people::addTopBar(*view(), [weak] {
+  people::TopBar top = people::addTopBar(*this, [weak] {
     if (const auto screenSelf = weak.lock()) screenSelf->goBack();
   });
   navTopContentView = top.content;
@@ -50,7 +51,7 @@ void PeopleListScreen::viewDidLoad() {
   buildTopBar(*navTopContentView);
 
   emptyView = std::make_shared<CommonEmptyView>(
-      CGRectMake(0, 0, screen.size.width, screen.size.height - people::kTopBarHeight), emptyText_);
+      CGRectMake(0, 0, screen.size.width, screen.size.height - kNavTopHeight), emptyText_);
   emptyView->setHidden(true);
   view()->insertSubview(emptyView, 0);
 }
@@ -82,14 +83,16 @@ void PeopleListScreen::getDataAndIsNeedPlayWaitView(bool isNeedPlayWaitView) {
   const std::weak_ptr<PeopleListScreen> weak = self();
   AuthorizeURL::sharedInstance().startWithM(
       paging_.module, paging_.action, pageParameters("0"), isNeedPlayWaitView, false, true, true,
-      [weak](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
+      [weak](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr& error) {
         const auto self = weak.lock();
-        if (!self) return;
+        // A request cancelled by going back leaves nothing more to do.
+        if (!self || isCancelled(error)) return;
         if (!success) return self->leaveAfterFailedFirstPage();
         self->handleDataWithRequest(reply);
         self->handleEmptyView();
         self->reportFirstPage(reply);
-      });
+      },
+      screenRequests());
 }
 
 void PeopleListScreen::reportFirstPage(const Value& reply) {
@@ -113,7 +116,8 @@ void PeopleListScreen::pullUpLoadMoreWithLastId(const std::string& lastId) {
         self->appendPage(reply);
         self->pullUpView->hasGetOverAndRestoreIsSuccess(true, reply["have_next"].boolValue(),
                                                         reply["last_id"].stringValue());
-      });
+      },
+      screenRequests());
 }
 
 void PeopleListScreen::leaveAfterFailedFirstPage() {
@@ -164,14 +168,20 @@ void PersonRowsScreen::movePerson(const std::shared_ptr<OtherUserObj>& person, b
   handleEmptyView();
 }
 
-void PersonRowsScreen::observePersonChanges(const std::string& name, bool (*isIn)(const OtherUserObj&)) {
+void PersonRowsScreen::observePersonNotices(const std::string& name, PersonChange change) {
   const std::weak_ptr<PersonRowsScreen> weak = std::static_pointer_cast<PersonRowsScreen>(shared_from_this());
   foundation::NotificationCenter::defaultCenter().addObserver(
-      shared_from_this(), name, [weak, isIn](const foundation::Notification& note) {
+      shared_from_this(), name, [weak, change = std::move(change)](const foundation::Notification& note) {
         const auto self = weak.lock();
         const auto person = people::personFromNotice(note);
-        if (self && person && self->isViewLoaded()) self->movePerson(person, isIn(*person));
+        if (self && person && self->isViewLoaded()) change(*self, person);
       });
+}
+
+void PersonRowsScreen::observePersonChanges(const std::string& name, bool (*isIn)(const OtherUserObj&)) {
+  observePersonNotices(name, [isIn](PersonRowsScreen& screen, const std::shared_ptr<OtherUserObj>& person) {
+    screen.movePerson(person, isIn(*person));
+  });
 }
 
 void PersonRowsScreen::handleDataWithRequest(const Value& reply) {

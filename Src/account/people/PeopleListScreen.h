@@ -1,10 +1,12 @@
 #pragma once
-// PeopleListScreen: what the people list screens share. A top bar with a
-// back button and a title, a table below it, the empty notice behind the
-// table, and the server paging of the lists: the first page with "last_id"
-// "0" and the wait view as asked, further pages through the load-more
-// footer with the footer's cursor. A failed first page makes the screen
-// leave kFailedFirstPageLeaveDelay later; it leaves only itself (nothing is
+// PeopleListScreen: what the people list screens share, on the base screen.
+// The base screen's top bar with a back button and a title, a table below
+// it, the empty notice behind the table, and the server paging of the
+// lists: the first page with "last_id" "0" and the wait view as asked,
+// further pages through the base screen's load-more footer with the
+// footer's cursor. Every request is the screen's own, so going back cancels
+// those and no other screen's. A failed first page makes the screen leave
+// kFailedFirstPageLeaveDelay later; it leaves only itself (nothing is
 // popped when another screen has come on top meanwhile). A failed next page
 // keeps the footer's cursor, so the same page is asked again.
 //
@@ -20,15 +22,14 @@
 #include <vector>
 
 #include "Src/core/data/OtherUserObj.h"
+#include "Src/ui/BaseViewController.h"
 #include "Src/ui/CommonEmptyView.h"
-#include "Src/ui/PullUpLoadMoreView.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableView.h"
-#include "platform/uikit/UIViewController.h"
 
-class PeopleListScreen : public uikit::UIViewController,
+class PeopleListScreen : public BaseViewController,
                          public uikit::UITableViewDataSource,
                          public uikit::UITableViewDelegate {
  public:
@@ -37,7 +38,8 @@ class PeopleListScreen : public uikit::UIViewController,
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
-  // The back button: hides the wait view and pops the screen, animated.
+  // The back button: cancels the screen's requests, hides the wait view and
+  // pops the screen, animated, when it is on top.
   void goBack();
   // The notice shows exactly while the list has nothing to show.
   void handleEmptyView();
@@ -47,12 +49,11 @@ class PeopleListScreen : public uikit::UIViewController,
   std::shared_ptr<uikit::UILabel> titleLabel;
   std::shared_ptr<uikit::UITableView> myTableView;
   std::shared_ptr<CommonEmptyView> emptyView;
-  std::shared_ptr<PullUpLoadMoreView> pullUpView;
 
  protected:
   PeopleListScreen(double rowHeight, std::string emptyText);
   virtual bool isListEmpty() const = 0;
-  // The top bar's extra views, below the status bar (the search field).
+  // The top bar's extra views (the search field).
   virtual void buildTopBar(uikit::UIView&) {}
 
   // The paging request: module, action, page size and the uid sent.
@@ -100,8 +101,12 @@ class PersonRowsScreen : public PeopleListScreen {
   // The first row of the person goes; with `onTop` the person becomes the
   // first row. The list and the empty notice follow.
   void movePerson(const std::shared_ptr<OtherUserObj>& person, bool onTop);
-  // Observes `name` for as long as the screen lives; each notification's
-  // person goes on top when `isIn` holds for it, else out of the list.
+  // Observes `name` for as long as the screen lives; `change` gets each
+  // notification's person while the screen's view is loaded.
+  using PersonChange = std::function<void(PersonRowsScreen& screen, const std::shared_ptr<OtherUserObj>& person)>;
+  void observePersonNotices(const std::string& name, PersonChange change);
+  // The same where each notification's person goes on top when `isIn`
+  // holds for it, else out of the list.
   void observePersonChanges(const std::string& name, bool (*isIn)(const OtherUserObj&));
   // The rows are the reply's "list", or grow by it.
   void handleDataWithRequest(const foundation::Value& reply) override;

@@ -209,6 +209,7 @@ void PersonCenterView::showWithPersonUid(const std::string& personUid) {
   if (!top) return;
 
   uid = personUid;
+  requests_->cancelAll();
   ++opening_;
   uikit::CGRect card = customView->frame();
   card.origin.y = bounds().size.height;
@@ -245,7 +246,8 @@ void PersonCenterView::requestPerson() {
         if (!user) return self->handleLoadFailure(opening);
         self->containerView->setHidden(false);
         self->handleAfterGetUserObj(user);
-      });
+      },
+      requests_);
 }
 
 void PersonCenterView::handleLoadFailure(std::uint64_t opening) {
@@ -287,6 +289,7 @@ void PersonCenterView::handleAfterGetUserObj(const std::shared_ptr<OtherUserObj>
 
 void PersonCenterView::close() {
   ++opening_;
+  requests_->cancelAll();
   const std::weak_ptr<PersonCenterView> weak = self();
   uikit::UIView::animateWithDuration(
       kCloseDuration,

@@ -8,9 +8,10 @@
 // changes are posted as KNotification_DoFocusChange and
 // KNotification_BlackSomeoneChange with the person as the object.
 //
-// Closing the card drops only the card's own profile request: a reply that
-// arrives after the close, or after the card was opened for someone else,
-// changes nothing. Other requests of the app keep running.
+// Closing the card cancels only the card's own profile request (it is
+// owned by the card's ScreenRequests); a reply that still arrives after the
+// close, or after the card was opened for someone else, changes nothing.
+// Other requests of the app keep running.
 //
 // Thread safety: main thread only.
 
@@ -21,6 +22,7 @@
 #include "Src/account/people/PersonHeadView.h"
 #include "Src/core/DestinationScreens.h"
 #include "Src/core/data/OtherUserObj.h"
+#include "Src/ui/ScreenRequests.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIButton.h"
@@ -109,4 +111,6 @@ class PersonCenterView : public uikit::UIView,
   // Counts openings and closings; a reply or delayed close that belongs to
   // an earlier one is dropped.
   std::uint64_t opening_ = 0;
+  // The card's own running requests, cancelled when it closes.
+  const std::shared_ptr<ScreenRequests> requests_ = std::make_shared<ScreenRequests>();
 };

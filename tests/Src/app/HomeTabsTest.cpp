@@ -3,6 +3,7 @@
 #include <atomic>
 #include <filesystem>
 
+#include "Src/account/people/SearchVC.h"
 #include "Src/app/PlaceholderScreen.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/uikit/ViewRenderer.h"
@@ -95,7 +96,7 @@ TEST_F(HomeTabsTest, SearchOpensForEveryoneMessagesOnlyAfterLogin) {
   launchHome();
   ASSERT_TRUE(harness.tap(indexVC()->searchBtn));
   harness.advance(1);
-  EXPECT_NE(std::dynamic_pointer_cast<StandInScreen>(delegate->rootNav->topViewController()), nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<SearchVC>(delegate->rootNav->topViewController()), nullptr);
   delegate->rootNav->popToRootViewControllerAnimated(false);
   ASSERT_TRUE(harness.tap(indexVC()->msgBtnBgView->subviews().front()));
   harness.advance(1);

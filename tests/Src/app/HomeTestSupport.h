@@ -72,9 +72,7 @@ class HomeTest : public appservices::AppServicesTest {
     registerDestination(kMyFocusVC, [this] { return std::make_shared<StandInFocusColumn>(trace); });
     registerDestination(kHotListVC, [this] { return std::make_shared<StandInListColumn>(trace, "全球"); });
     registerDestination(kNewListVC, [this] { return std::make_shared<StandInListColumn>(trace, "最新"); });
-    for (const char* name : {kSearchVC, kSysMsgVC}) {
-      registerDestination(name, [] { return std::make_shared<appservices::StandInScreen>(); });
-    }
+    registerDestination(kSysMsgVC, [] { return std::make_shared<appservices::StandInScreen>(); });
   }
 
   void TearDown() override {

@@ -8,6 +8,7 @@
 #include "Src/account/people/FocusAndFansVC.h"
 #include "Src/account/people/PeopleCommon.h"
 #include "Src/account/people/SearchVC.h"
+#include "Src/core/AuthorizeURL.h"
 #include "Src/core/goToVC.h"
 #include "platform/uikit/TouchDriver.h"
 #include "tests/Src/account/people/PeopleTestSupport.h"
@@ -155,6 +156,79 @@ TEST_F(PeopleListsTest, AnotherUsersFollowsListIgnoresTheCardsFollows) {
   waitForAnswers("User", "myFocus", 1);
   follow(person("300", "Cid"));
   EXPECT_EQ(uids(list->dataArray), (std::vector<std::string>{"200"}));
+}
+
+TEST_F(PeopleListsTest, AFansListShowsTheUserFollowingItsOwnerOnTheCard) {
+  server.script("User", "myFans", page(people(200, 2), "201", false));
+  const auto fans = openFocusAndFans(FocusAndFansVC::kFansType, "555");
+  waitForAnswers("User", "myFans", 1);
+
+  follow(person("300", "Cid"));
+  EXPECT_EQ(uids(fans->dataArray), (std::vector<std::string>{"200", "201"})) << "someone else was followed";
+
+  follow(person("555", "Eve"));
+  EXPECT_EQ(uids(fans->dataArray), (std::vector<std::string>{kMyUid, "200", "201"}));
+  const auto firstRow = std::dynamic_pointer_cast<FocusAndFansTVCell>(
+      fans->myTableView->cellForRowAtIndexPath(uikit::NSIndexPath::indexPathForRow(0, 0)));
+  ASSERT_NE(firstRow, nullptr);
+  EXPECT_EQ(firstRow->nameLabel->text(), "我自己");
+
+  follow(person("555", "Eve", R"({"is_focus": 1})"));
+  EXPECT_EQ(uids(fans->dataArray), (std::vector<std::string>{"200", "201"}));
+  ASSERT_EQ(server.requestsTo("User", "myFans").size(), 1u) << "the list never asked the server again";
+}
+
+TEST_F(PeopleListsTest, RowsShowHeadPicturesFromThePictureServerThenFromTheCache) {
+  const std::string shared = picture("shared", 0.3, 0.6, 0.3);
+  const std::string broken = picture("broken", 0.6, 0.3, 0.3);
+  pictures.setBadBytes("broken.png", true);
+  Value list = Value::makeArray();
+  list.addObject(person("200", "Ann", R"({"head_pic": ")" + shared + R"("})"));
+  list.addObject(person("201", "Bob", R"({"head_pic": ")" + shared + R"("})"));
+  list.addObject(person("202", "Cid", R"({"head_pic": ")" + broken + R"("})"));
+  server.script("User", "myFocus", page(list, "202", false));
+  const auto screen = openFocusAndFans(2, kMyUid);
+  waitForAnswers("User", "myFocus", 1);
+  const auto headAt = [&](long row) {
+    const auto cell = std::dynamic_pointer_cast<FocusAndFansTVCell>(
+        screen->myTableView->cellForRowAtIndexPath(uikit::NSIndexPath::indexPathForRow(row, 0)));
+    return cell ? cell->personHeaderView->headImageView : nullptr;
+  };
+  ASSERT_NE(headAt(0), nullptr);
+  waitForImage(headAt(0));
+  waitForImage(headAt(1));
+  servertest::waitFor([&] { return pictures.requestCount("broken.png") >= 1; });
+  settleRequests();
+  harness.advance(1);
+  EXPECT_EQ(headAt(2)->image(), nullptr) << "bytes that are no image leave the head empty";
+  const int downloads = pictures.requestCount("shared.png");
+  screen->myTableView->reloadData();
+  screen->myTableView->layoutIfNeeded();
+  EXPECT_NE(headAt(0)->image(), nullptr) << "shown again at once from the cache";
+  EXPECT_EQ(pictures.requestCount("shared.png"), downloads);
+}
+
+TEST_F(PeopleListsTest, GoingBackCancelsOnlyTheListsOwnRequests) {
+  peers::AppReply slowPage = page(people(200, 2), "201", false);
+  slowPage.delayMs = 300;
+  server.script("User", "myFans", slowPage);
+  peers::AppReply slowOther = peers::AppReply::envelope(1, "");
+  slowOther.delayMs = 300;
+  server.script("Live", "gifts", slowOther);
+  bool otherSucceeded = false;
+  AuthorizeURL::sharedInstance().startWithM("Live", "gifts", Value(), false, false, false, true,
+                                            [&](const auto&, const Value&, bool success, const auto&) {
+                                              otherSucceeded = success;
+                                            });
+  const auto fans = openFocusAndFans(FocusAndFansVC::kFansType, kMyUid);
+  ASSERT_EQ(fans->screenRequests()->count(), 1u);
+  fans->goBack();
+  EXPECT_EQ(fans->screenRequests()->count(), 0u);
+  settleRequests();
+  harness.advance(PeopleListScreen::kFailedFirstPageLeaveDelay + 1);
+  EXPECT_TRUE(otherSucceeded) << "another screen's request keeps running";
+  EXPECT_TRUE(fans->dataArray.empty()) << "the cancelled page changes nothing";
+  EXPECT_EQ(rootNav()->viewControllers().size(), 1u);
 }
 
 TEST_F(PeopleListsTest, PagesFollowTheServersCursorAndAFailedPageIsAskedAgain) {

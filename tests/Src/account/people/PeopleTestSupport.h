@@ -1,7 +1,8 @@
 #pragma once
 // The people screens under test: the real application delegate launched
 // headless with the people screens and the user card registered, the local
-// application server behind the API client, and a logged-in account "100".
+// application server behind the API client, a local picture server for
+// head pictures and flags, and a logged-in account "100".
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,12 @@
 #include "Src/account/people/PeopleScreens.h"
 #include "Src/account/people/PersonCenterView.h"
 #include "Src/core/SharedInstance.h"
+#include "Src/ui/YYWebGetImage.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/uikit/ButtonAlert.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "tests/Src/core/AppServicesTestSupport.h"
+#include "tests/peers/pictures/PictureServer.h"
 
 namespace peopletest {
 
@@ -58,6 +62,8 @@ class PeopleTest : public appservices::AppServicesTest {
  protected:
   void SetUp() override {
     AppServicesTest::SetUp();
+    YYWebGetImage::removeCacheIsNeedMemory(true, true);
+    ASSERT_TRUE(pictures.start());
     people::registerScreens();
     launchApp();
     ASSERT_TRUE(phoneLogin(loginReply(userDic(kMyUid, "我自己"))));
@@ -68,7 +74,28 @@ class PeopleTest : public appservices::AppServicesTest {
     uikit::ButtonAlert::reset();
     SharedInstance<PersonCenterCard>::set(nullptr);
     AppServicesTest::TearDown();
+    YYWebGetImage::removeCacheIsNeedMemory(true, true);
   }
+
+  // A small solid picture served by the picture server; answers its address.
+  std::string picture(const std::string& name, double r, double g, double b) {
+    uikit::UIView view(uikit::CGRectMake(0, 0, 24, 24));
+    view.setBackgroundColor(uikit::UIColor::colorWithRed(r, g, b, 1));
+    const std::string path = testing::TempDir() + "people-picture-" + name + ".png";
+    EXPECT_TRUE(uikit::renderToPNG(view, path, 1));
+    const auto bytes = foundation::FileManager::contentsAtPath(path);
+    EXPECT_TRUE(bytes.has_value());
+    pictures.addPicture(name + ".png", bytes ? std::string(bytes->begin(), bytes->end()) : std::string(),
+                        "image/png");
+    return pictures.url(name + ".png");
+  }
+
+  // Serves the main queue until the image view shows a picture.
+  void waitForImage(const std::shared_ptr<uikit::UIImageView>& imageView) {
+    servertest::waitFor([&] { return imageView->image() != nullptr; });
+  }
+
+  peers::PictureServer pictures;
 
   std::shared_ptr<PersonCenterView> card() {
     return std::dynamic_pointer_cast<PersonCenterView>(destination::personCenterView());

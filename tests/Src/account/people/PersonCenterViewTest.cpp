@@ -13,15 +13,6 @@
 namespace peopletest {
 namespace {
 
-// A small picture file, as a local picture address.
-std::string pictureFile(const std::string& name, double r, double g, double b) {
-  uikit::UIView view(uikit::CGRectMake(0, 0, 24, 24));
-  view.setBackgroundColor(uikit::UIColor::colorWithRed(r, g, b, 1));
-  const std::string path = testing::TempDir() + "people-picture-" + name + ".png";
-  EXPECT_TRUE(uikit::renderToPNG(view, path, 1));
-  return path;
-}
-
 peers::AppReply profile(const Value& info) {
   Value payload = Value::makeDictionary();
   payload.setObject(info, "info");
@@ -49,10 +40,11 @@ class PersonCenterViewTest : public PeopleTest {
 };
 
 TEST_F(PersonCenterViewTest, OpensOverTheTopScreenFillsWithThePersonAndClosesBelowTheScreen) {
-  const std::string flag = pictureFile("flag", 0.9, 0.1, 0.1);
+  const std::string flag = picture("flag", 0.9, 0.1, 0.1);
+  const std::string head = picture("ann", 0.2, 0.5, 0.9);
   server.script("User", "hommePage",
                 profile(person("200", "Ann",
-                               R"({"received_prasie_num": "12", "focus_num": 7, "fans_num": 9, "live_all_dur": "3小时",
+                               R"({"head_pic": ")" + head + R"(", "received_prasie_num": "12", "focus_num": 7, "fans_num": 9, "live_all_dur": "3小时",
                                    "is_live": 1, "has_live_country": [{"name": "日本", "pic": ")" +
                                    flag + R"("}]})")));
   const auto shown = card();
@@ -84,7 +76,9 @@ TEST_F(PersonCenterViewTest, OpensOverTheTopScreenFillsWithThePersonAndClosesBel
   const auto flagCell = std::dynamic_pointer_cast<CountryFlagsCVCell>(
       shown->countryCollectionView->cellForItemAtIndexPath(uikit::NSIndexPath::indexPathForItem(0, 0)));
   ASSERT_NE(flagCell, nullptr);
-  EXPECT_NE(flagCell->flagImageView->image(), nullptr);
+  waitForImage(flagCell->flagImageView);
+  waitForImage(shown->personHeaderView->headImageView);
+  harness.advance(1);
   EXPECT_EQ(shown->backgroundView->backgroundColor()->alpha(), PersonCenterView::kDimAlpha);
   ASSERT_TRUE(harness.snapshot(shotPath("card")));
 
@@ -267,8 +261,8 @@ TEST_F(PersonCenterViewTest, ATapOnTheDimmedBackgroundCloses) {
 }
 
 TEST_F(PersonCenterViewTest, TheHeadViewShowsTheBadgeOnlyWhenWiderThan43Points) {
-  const std::string head = pictureFile("head", 0.2, 0.5, 0.9);
-  const std::string badge = pictureFile("badge", 1, 0.8, 0);
+  const std::string head = picture("head", 0.2, 0.5, 0.9);
+  const std::string badge = picture("badge", 1, 0.8, 0);
   auto user = std::make_shared<UserObj>();
   user->uid = "200";
   user->head_pic = head;
@@ -277,7 +271,8 @@ TEST_F(PersonCenterViewTest, TheHeadViewShowsTheBadgeOnlyWhenWiderThan43Points) 
     SCOPED_TRACE(width);
     auto view = std::make_shared<PersonHeadView>(uikit::CGRectMake(0, 0, width, width));
     view->setUpWithUserObj(user, nullptr);
-    EXPECT_NE(view->headImageView->image(), nullptr);
+    waitForImage(view->headImageView);
+    if (width > 43) waitForImage(view->superscriptImageView);
     EXPECT_EQ(view->superscriptImageView->image() != nullptr, width > 43);
     const double side = std::min(width / 3, PersonHeadView::kBadgeMaxSide);
     const uikit::CGRect badgeFrame = view->superscriptImageView->frame();
@@ -288,6 +283,28 @@ TEST_F(PersonCenterViewTest, TheHeadViewShowsTheBadgeOnlyWhenWiderThan43Points) 
     EXPECT_EQ(view->headImageView->layer()->cornerRadius(), width / 2);
     EXPECT_FALSE(view->isUserInteractionEnabled()) << "no tap block: touches pass through";
   }
+  EXPECT_EQ(pictures.requestCount("head.png"), 1) << "later views take the picture from the cache";
+  EXPECT_EQ(pictures.requestCount("badge.png"), 1);
+}
+
+TEST_F(PersonCenterViewTest, AHeadPictureThatIsNoImageLeavesTheHeadEmpty) {
+  const std::string good = picture("good", 0.2, 0.5, 0.9);
+  const std::string bad = picture("bad", 0.9, 0.5, 0.2);
+  pictures.setBadBytes("bad.png", true);
+  auto user = std::make_shared<UserObj>();
+  user->uid = "200";
+  user->head_pic = good;
+  auto view = std::make_shared<PersonHeadView>(uikit::CGRectMake(0, 0, 60, 60));
+  view->setUpWithUserObj(user, nullptr);
+  waitForImage(view->headImageView);
+  // The next person's picture replaces the earlier one; bytes that are no
+  // image leave the head empty.
+  user->head_pic = bad;
+  view->setUpWithUserObj(user, nullptr);
+  servertest::waitFor([&] { return pictures.requestCount("bad.png") == 1; });
+  settleRequests();
+  harness.advance(1);
+  EXPECT_EQ(view->headImageView->image(), nullptr);
 }
 
 TEST_F(PersonCenterViewTest, AHeadViewWithTheCardTapOpensTheCard) {

@@ -144,10 +144,7 @@ class CountriesTest : public PeopleTest {
 };
 
 TEST_F(CountriesTest, TheGridShowsEachCountrysFlagAndName) {
-  uikit::UIView red(uikit::CGRectMake(0, 0, 40, 40));
-  red.setBackgroundColor(uikit::UIColor::colorWithRed(0.85, 0.1, 0.15, 1));
-  const std::string flag = testing::TempDir() + "people-flag-red.png";
-  ASSERT_TRUE(uikit::renderToPNG(red, flag, 1));
+  const std::string flag = picture("flag-red", 0.85, 0.1, 0.15);
   Value dicts = json(R"([{"name": "日本", "pic": ")" + flag + R"("}, {"name": "法国", "pic": ""}, {"name": ""}])");
   const auto screen = openCountries(CountryObj::convertToCountryObjArrayWithDictArray(dicts));
 
@@ -160,7 +157,8 @@ TEST_F(CountriesTest, TheGridShowsEachCountrysFlagAndName) {
   };
   ASSERT_NE(cellAt(0), nullptr);
   EXPECT_EQ(cellAt(0)->myLabel->text(), "日本");
-  EXPECT_NE(cellAt(0)->myImageView->image(), nullptr);
+  waitForImage(cellAt(0)->myImageView);
+  harness.advance(1);
   EXPECT_EQ(cellAt(0)->myImageView->layer()->cornerRadius(), CountryBigFlagsCVCell::kFlagSide / 2);
   EXPECT_EQ(cellAt(1)->myLabel->text(), "法国") << "a country without a picture keeps its name";
   EXPECT_EQ(cellAt(1)->myImageView->image(), nullptr);
