@@ -134,6 +134,8 @@ std::string AppConsole::execute(const std::string& line) {
     return fail("unknown command \"" + verb + "\" (tap, type, wait, screen, shot, show, quit)");
   }
   captureIfChanged();
+  // A step that acts leaves a picture of what it did.
+  if (verb == "tap" || verb == "type") recorder_.capture(topScreenName() + "-" + verb);
   return reply;
 }
 

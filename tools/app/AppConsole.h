@@ -2,7 +2,8 @@
 // AppConsole: drives the running app as a person would, one command line at a
 // time, and answers each with one line. It serves the main run loop between
 // commands, so the app runs on in real time, and writes a PNG of the screen
-// into its folder whenever the screen on top changes and after every command.
+// into its folder whenever the screen on top changes and after every tap and
+// typing.
 //
 // Commands (the rest of the line after the verb is its argument):
 //   tap TEXT      taps the button, cell, field or alert button showing TEXT

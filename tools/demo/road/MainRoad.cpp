@@ -18,6 +18,11 @@ constexpr const char* kSendCode = "获取验证码";
 constexpr const char* kCountdown = "~等待(";
 constexpr const char* kLogin = "登录";
 constexpr const char* kHotColumn = "全球";
+constexpr const char* kGoLive = "开直播";
+constexpr const char* kPermissionPrompt = "开启直播需要以下权限";
+constexpr const char* kAllowCamera = "允许访问相机";
+constexpr const char* kAllowMicrophone = "允许访问麦克风";
+constexpr const char* kAllowLocation = "允许访问位置";
 
 constexpr const char* kOk = "ok ";
 constexpr const char* kFail = "fail ";
@@ -76,6 +81,11 @@ std::vector<Step> mainRoadSteps() {
   steps.push_back(command(Actor::Viewer, "browses the hot list", "tap", kHotColumn));
   steps.push_back(command(Actor::Host, "opens the app", "screen", kHomeScreen));
   addPhoneLogin(steps, Actor::Host, MainRoad::hostAccount());
+  steps.push_back(command(Actor::Host, "taps the go-live button", "tap", kGoLive));
+  steps.push_back(command(Actor::Host, "is asked for the camera, microphone and location", "wait", kPermissionPrompt));
+  steps.push_back(command(Actor::Host, "allows the camera", "tap", kAllowCamera));
+  steps.push_back(command(Actor::Host, "allows the microphone", "tap", kAllowMicrophone));
+  steps.push_back(command(Actor::Host, "allows the location", "tap", kAllowLocation));
   return steps;
 }
 

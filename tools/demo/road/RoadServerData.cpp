@@ -26,11 +26,16 @@ RoadServerData::RoadServerData(std::vector<RoadAccount> accounts, RoomMaker make
       makeRoom_(std::move(makeRoom)),
       rtmpHost_(std::move(rtmpHost)),
       hub_(std::move(hub)),
-      pictureURL_(std::move(pictureURL)) {}
+      pictureURL_(std::move(pictureURL)) {
+  for (const RoadAccount& account : accounts_) {
+    if (account.authorisedHost) authorised_.insert(account.id);
+  }
+}
 
 void RoadServerData::install(peers::AppServer& server) {
   server.setHandler("User", "sendSmsCode", [this](const AppRequest& r) { return sendCode(r); });
   server.setHandler("User", "loginNew", [this](const AppRequest& r) { return login(r); });
+  server.setHandler("User", "authUser", [this](const AppRequest& r) { return authorise(r); });
   server.setHandler("Live", "liveStatus", [this](const AppRequest& r) { return liveStatus(r); });
   server.setHandler("Live", "createLive", [this](const AppRequest& r) { return createLive(r); });
   server.setHandler("Live", "closeLive", [this](const AppRequest& r) { return closeLive(r); });
@@ -64,22 +69,33 @@ AppReply RoadServerData::sendCode(const AppRequest& request) {
   return AppReply::envelope(kSuccess, "验证码已发送");
 }
 
+bool RoadServerData::takeCodeLocked(const AppRequest& request) {
+  const auto it = codes_.find(request.param("mobile"));
+  if (it == codes_.end() || request.param("code") != Digest::md5(it->second)) return false;
+  codes_.erase(it);
+  return true;
+}
+
 AppReply RoadServerData::login(const AppRequest& request) {
   const std::string mobile = request.param("mobile");
-  {
-    std::lock_guard lock(mutex_);
-    const auto it = codes_.find(mobile);
-    if (it == codes_.end() || request.param("code") != Digest::md5(it->second)) {
-      return AppReply::envelope(kRefused, "验证码错误");
-    }
-    codes_.erase(it);
-  }
+  std::lock_guard lock(mutex_);
+  if (!takeCodeLocked(request)) return AppReply::envelope(kRefused, "验证码错误");
   const auto account = std::find_if(accounts_.begin(), accounts_.end(),
                                     [&](const RoadAccount& a) { return a.mobile == mobile; });
   if (account == accounts_.end()) return AppReply::envelope(kRefused, "账号不存在");
   Value payload = Value::makeDictionary();
-  payload.setObject(userDic(*account), "user");
+  payload.setObject(userDicLocked(*account), "user");
   return AppReply::envelope(kSuccess, "登录成功", payload);
+}
+
+AppReply RoadServerData::authorise(const AppRequest& request) {
+  const RoadAccount* account = caller(request);
+  std::lock_guard lock(mutex_);
+  if (!account) return AppReply::envelope(kRefused, "请先登录");
+  if (request.param("name").empty()) return AppReply::envelope(kRefused, "请填写姓名");
+  if (!takeCodeLocked(request)) return AppReply::envelope(kRefused, "验证码错误");
+  authorised_.insert(account->id);
+  return AppReply::envelope(kSuccess, "认证成功");
 }
 
 AppReply RoadServerData::liveStatus(const AppRequest& request) {
@@ -91,27 +107,25 @@ AppReply RoadServerData::liveStatus(const AppRequest& request) {
   payload.setObject(live == lives_.end() ? 0 : 1, "is_live");
   if (live != lives_.end()) {
     payload.setObject(live->roomId, "room_id");
-    payload.setObject(liveDic(*live, true)["stream"], "stream");
+    payload.setObject(liveDicLocked(*live, true)["stream"], "stream");
   }
   return AppReply::envelope(kSuccess, "", payload);
 }
 
 AppReply RoadServerData::createLive(const AppRequest& request) {
   const RoadAccount* account = caller(request);
-  if (!account || !account->authorisedHost) return AppReply::envelope(kRefused, "没有直播权限");
   RunningLive live;
   {
     std::lock_guard lock(mutex_);
+    if (!account || authorised_.count(account->id) == 0) return AppReply::envelope(kRefused, "没有直播权限");
     const int number = nextLive_++;
     live = {"room-" + account->id + "-" + std::to_string(number), "stream-" + account->id + "-" + std::to_string(number),
             account->id};
   }
   makeRoom_(live.roomId, account->messagingName);
-  {
-    std::lock_guard lock(mutex_);
-    lives_.push_back(live);
-  }
-  return AppReply::envelope(kSuccess, "", liveDic(live, true));
+  std::lock_guard lock(mutex_);
+  lives_.push_back(live);
+  return AppReply::envelope(kSuccess, "", liveDicLocked(live, true));
 }
 
 AppReply RoadServerData::closeLive(const AppRequest& request) {
@@ -124,7 +138,7 @@ AppReply RoadServerData::closeLive(const AppRequest& request) {
 AppReply RoadServerData::liveList(const AppRequest&) {
   Value list = Value::makeArray();
   std::lock_guard lock(mutex_);
-  for (auto live = lives_.rbegin(); live != lives_.rend(); ++live) list.addObject(liveDic(*live, false));
+  for (auto live = lives_.rbegin(); live != lives_.rend(); ++live) list.addObject(liveDicLocked(*live, false));
   return AppReply::page(list, "", false);
 }
 
@@ -132,7 +146,7 @@ AppReply RoadServerData::addViewer(const AppRequest& request) {
   const std::string hostId = request.param("live_uid");
   std::lock_guard lock(mutex_);
   const auto live = std::find_if(lives_.begin(), lives_.end(), [&](const RunningLive& l) { return l.hostId == hostId; });
-  Value payload = live == lives_.end() ? Value::makeDictionary() : liveDic(*live, false);
+  Value payload = live == lives_.end() ? Value::makeDictionary() : liveDicLocked(*live, false);
   payload.setObject(live == lives_.end() ? 0 : 1, "is_live");
   return AppReply::envelope(kSuccess, "", payload);
 }
@@ -144,7 +158,7 @@ const RoadAccount* RoadServerData::caller(const AppRequest& request) const {
   return account == accounts_.end() ? nullptr : &*account;
 }
 
-Value RoadServerData::userDic(const RoadAccount& account) const {
+Value RoadServerData::userDicLocked(const RoadAccount& account) const {
   Value user = Value::makeDictionary();
   user.setObject(account.id, "id");
   user.setObject(account.name, "username");
@@ -152,19 +166,19 @@ Value RoadServerData::userDic(const RoadAccount& account) const {
   user.setObject("ak-" + account.id, "accesskey");
   user.setObject(account.messagingName, "zq_username");
   user.setObject(account.messagingPassword, "zq_password");
-  user.setObject(account.authorisedHost ? 1 : 0, "auth");
+  user.setObject(authorised_.count(account.id) ? 1 : 0, "auth");
   user.setObject(pictureURL_, "head_pic");
   return user;
 }
 
-Value RoadServerData::liveDic(const RunningLive& live, bool forHost) const {
+Value RoadServerData::liveDicLocked(const RunningLive& live, bool forHost) const {
   const auto host = std::find_if(accounts_.begin(), accounts_.end(),
                                  [&](const RoadAccount& a) { return a.id == live.hostId; });
   Value dic = Value::makeDictionary();
   dic.setObject(live.roomId, "room_id");
   dic.setObject(live.hostId, "live_uid");
   dic.setObject(host != accounts_.end() ? host->name + "的旅行直播" : std::string(), "title");
-  if (host != accounts_.end()) dic.setObject(userDic(*host), "user");
+  if (host != accounts_.end()) dic.setObject(userDicLocked(*host), "user");
   dic.setObject(pictureURL_, "pic");
   if (forHost) {
     Value publish = Value::makeDictionary();

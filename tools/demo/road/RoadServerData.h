@@ -8,6 +8,8 @@
 //   number's double MD5;
 // - "User"/"loginNew": the account of the number when "code" is the MD5 of
 //   the code issued for it (once), with its messaging account;
+// - "User"/"authUser": makes the caller a host when "code" is the MD5 of
+//   the code issued for "mobile" (once) and "name" is given;
 // - "Live"/"liveStatus": whether the caller's broadcast runs (it never does
 //   at launch);
 // - "Live"/"createLive": a new live of the caller, in a chat room of its own
@@ -24,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,7 +39,7 @@ struct RoadAccount {
   std::string id;
   std::string name;
   std::string mobile;
-  bool authorisedHost = false;
+  bool authorisedHost = false;  // at the start; "authUser" authorises others
   // The messaging account the app logs in with.
   std::string messagingName;
   std::string messagingPassword;
@@ -66,14 +69,20 @@ class RoadServerData {
  private:
   peers::AppReply sendCode(const peers::AppRequest& request);
   peers::AppReply login(const peers::AppRequest& request);
+  peers::AppReply authorise(const peers::AppRequest& request);
+  // Takes the code issued for the request's "mobile" when its "code" is
+  // that code's MD5; false otherwise. Call with the lock held.
+  bool takeCodeLocked(const peers::AppRequest& request);
   peers::AppReply liveStatus(const peers::AppRequest& request);
   peers::AppReply createLive(const peers::AppRequest& request);
   peers::AppReply closeLive(const peers::AppRequest& request);
   peers::AppReply liveList(const peers::AppRequest& request);
   peers::AppReply addViewer(const peers::AppRequest& request);
   const RoadAccount* caller(const peers::AppRequest& request) const;
-  foundation::Value userDic(const RoadAccount& account) const;
-  foundation::Value liveDic(const RunningLive& live, bool forHost) const;
+  // Call with the lock held.
+  foundation::Value userDicLocked(const RoadAccount& account) const;
+  // Call with the lock held.
+  foundation::Value liveDicLocked(const RunningLive& live, bool forHost) const;
 
   const std::vector<RoadAccount> accounts_;
   const RoomMaker makeRoom_;
@@ -83,6 +92,7 @@ class RoadServerData {
   mutable std::mutex mutex_;
   std::map<std::string, std::string> codes_;  // mobile -> code issued
   std::vector<RunningLive> lives_;
+  std::set<std::string> authorised_;  // ids of the accounts that may broadcast
   int nextLive_ = 1;
 };
 
