@@ -7,6 +7,8 @@
 #include "platform/uikit/ButtonAlert.h"
 #include "platform/uikit/SimulatedKeyboard.h"
 #include "platform/uikit/TouchDriver.h"
+#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIKeyInput.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/ViewDescription.h"
 
@@ -63,15 +65,23 @@ std::string topScreenName() {
 }
 
 // Taps `view` where a finger on its centre lands: on it, inside it, or on
-// the cell or control that holds it. False when something else covers it
-// or it takes no touch (hidden, disabled).
+// the cell or control that holds it; a text that takes no touches itself (a
+// placeholder over a text view) passes the tap to what lies under it. False
+// when something else covers it or it takes no touch (hidden, disabled).
 bool tapShown(const UIViewPtr& view) {
   const auto window = keyWindow();
   const uikit::CGRect b = view->bounds();
   const uikit::CGPoint centre = view->convertPointToView({b.midX(), b.midY()}, window.get());
   const UIViewPtr hit = window->hitTest(centre);
   if (!hit || hit == window) return false;
-  if (hit != view && !hit->isDescendantOfView(view.get()) && !view->isDescendantOfView(hit.get())) return false;
+  const bool related = hit == view || hit->isDescendantOfView(view.get()) || view->isDescendantOfView(hit.get());
+  if (!related && view->isUserInteractionEnabled()) return false;
+  // A text view takes the focus from a tap as a control takes its own;
+  // touches reach only gesture recognisers.
+  if (dynamic_cast<uikit::UIKeyInput*>(hit.get()) && !dynamic_cast<uikit::UIControl*>(hit.get())) {
+    hit->handleTap();
+    return true;
+  }
   return uikit::TouchDriver::tap(hit, window->convertPointToView(centre, hit.get()));
 }
 

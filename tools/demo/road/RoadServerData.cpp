@@ -119,7 +119,8 @@ AppReply RoadServerData::createLive(const AppRequest& request) {
     std::lock_guard lock(mutex_);
     if (!account || authorised_.count(account->id) == 0) return AppReply::envelope(kRefused, "没有直播权限");
     const int number = nextLive_++;
-    live = {"room-" + account->id + "-" + std::to_string(number), "stream-" + account->id + "-" + std::to_string(number),
+    const std::string title = request.param("title");
+    live = {title.empty() ? account->name + "的直播" : title, "room-" + account->id + "-" + std::to_string(number), "stream-" + account->id + "-" + std::to_string(number),
             account->id};
   }
   makeRoom_(live.roomId, account->messagingName);
@@ -177,7 +178,7 @@ Value RoadServerData::liveDicLocked(const RunningLive& live, bool forHost) const
   Value dic = Value::makeDictionary();
   dic.setObject(live.roomId, "room_id");
   dic.setObject(live.hostId, "live_uid");
-  dic.setObject(host != accounts_.end() ? host->name + "的旅行直播" : std::string(), "title");
+  dic.setObject(live.title, "title");
   if (host != accounts_.end()) dic.setObject(userDicLocked(*host), "user");
   dic.setObject(pictureURL_, "pic");
   if (forHost) {

@@ -12,7 +12,7 @@
 //   the code issued for "mobile" (once) and "name" is given;
 // - "Live"/"liveStatus": whether the caller's broadcast runs (it never does
 //   at launch);
-// - "Live"/"createLive": a new live of the caller, in a chat room of its own
+// - "Live"/"createLive": a new live of the caller under its "title", in a chat room of its own
 //   on the messaging server and with a publishing address on the local RTMP
 //   server; "Live"/"closeLive" ends it;
 // - "Live"/"getList": the running lives, newest first, in one page (hot and
@@ -46,6 +46,7 @@ struct RoadAccount {
 };
 
 struct RunningLive {
+  std::string title;
   std::string roomId;
   std::string streamId;
   std::string hostId;
