@@ -1,5 +1,7 @@
 #include "engine/runtime/VQLog.h"
 
+#include <cstring>
+
 #include <dirent.h>
 #include <zlib.h>
 
@@ -94,15 +96,19 @@ std::string VQLog::stampLine(double epochSeconds, const std::string& text) {
   char prefix[96];
   std::snprintf(prefix, sizeof prefix, "[%d/%d/%d %d:%d:%d:%d]: ", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
                 t.tm_hour, t.tm_min, t.tm_sec, millis);
-  return prefix + text;
+  // A page's log line is long: it is copied once here and moved on.
+  std::string line;
+  line.reserve(std::strlen(prefix) + text.size());
+  line.append(prefix).append(text);
+  return line;
 }
 
-void VQLog::addTaskToSave(const std::string& line) {
+void VQLog::addTaskToSave(std::string line) {
   if (consoleEcho_.load()) {
     std::lock_guard lock(logMutex_);
     std::cout << line << std::endl;
   }
-  saveQueue_->addTask([this, line] { saveLog(line); });
+  saveQueue_->addTask([this, line = std::move(line)] { saveLog(line); });
 }
 
 void VQLog::setLogPath(const std::string& directory) {
@@ -153,10 +159,18 @@ void VQLog::flush() {
 }
 
 void VQLog::saveLog(const std::string& line) {
-  listenerQueue_->addTask([this, line] {
+  bool heard = false;
+  {
     std::lock_guard lock(listeners_.mutex);
-    for (auto* listener : listeners_.items) listener->onLogData(line);
-  });
+    heard = !listeners_.items.empty();
+  }
+  // A copy for the listeners only when there are any.
+  if (heard) {
+    listenerQueue_->addTask([this, line] {
+      std::lock_guard lock(listeners_.mutex);
+      for (auto* listener : listeners_.items) listener->onLogData(line);
+    });
+  }
   if (fileDirectory_.empty()) {
     // No directory yet: keep the line for setLogPath rather than writing it
     // to a file at the root of the file system.

@@ -83,7 +83,7 @@ class VQLog {
   VQLogStream debugStream();
 
   // Echo to standard output (when enabled) and queue the stamped line.
-  void addTaskToSave(const std::string& line);
+  void addTaskToSave(std::string line);
 
   // Sets the log directory and opens "<dir>/velquo.log" for appending,
   // counting its present size; writes the lines kept so far. Returns once

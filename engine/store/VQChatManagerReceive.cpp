@@ -320,9 +320,10 @@ void VQChatManager::callbackReceievedMessages(const VQMessageList& messages) {
     std::vector<bool> accepted;
     std::vector<std::shared_ptr<VQConversation>> conversations;
     const bool keep = mSessionManager->loginState() != VQSessionManager::kLoggedOut;
+    accepted.reserve(messages.size());
+    conversations.reserve(messages.size());
     for (const auto& message : messages) {
       const bool ok = shouldCreateConversation(message);
-      VQLog::getInstance().debugStream() << "operator()" << " : shouldCreate : " << (ok ? 1 : 0);
       accepted.push_back(ok);
       const int chatType = message->chatType();
       const int type = chatType >= VQChatType::SINGLE && chatType <= VQChatType::CHATROOM
@@ -339,6 +340,9 @@ void VQChatManager::callbackReceievedMessages(const VQMessageList& messages) {
       }
     }
     forgetAcceptedMessages(messages);
+    // One line for the page, not one per message: a room page is a hundred.
+    VQLog::getInstance().debugStream() << "received messages: " << messages.size() << ", in their conversations: "
+                                       << std::count(accepted.begin(), accepted.end(), true);
     VQMessageList delivered;
     for (size_t i = 0; i < messages.size(); ++i) {
       const auto& message = messages[i];
