@@ -1,5 +1,6 @@
 #include "Src/app/AppStart.h"
 
+#include "Src/account/ads/ADManager.h"
 #include "Src/app/HomeViewController.h"
 #include "Src/app/IndexVC.h"
 #include "Src/account/login/LoginCoverVC.h"
@@ -15,11 +16,20 @@
 namespace {
 
 constexpr const char* kMessagingStep = "VelqMyObj";
+constexpr const char* kLaunchAdvertStep = "ADManager";
 
 // Creating the glue starts the engine with the app key and installs it as
 // the app core's MessagingSession; its launch hook logs the restored
 // account in.
 void startMessagingSession(const foundation::Value&) { VelqMyObj::sharedInstance()->handleWhenAppLaunch(); }
+
+// Shows the launch advert kept from an earlier run, if its frequency allows,
+// and fetches the launch place's advert for the next start.
+void showLaunchAdvert(const foundation::Value&) {
+  const std::shared_ptr<ADManager> adverts = ADManager::sharedInstance();
+  adverts->displayLaunchAD();
+  adverts->getADWithPlaceId(ADManager::kLaunchPlaceId, true, nullptr);
+}
 
 }  // namespace
 
@@ -40,6 +50,7 @@ std::shared_ptr<AppDelegate> AppStart::createAppDelegate() {
   for (AppServiceStep& step : delegate->servicesBeforeViewDraw) {
     if (step.name == kMessagingStep) step.start = startMessagingSession;
   }
+  delegate->deferredServices.push_back({kLaunchAdvertStep, showLaunchAdvert});
   return delegate;
 }
 

@@ -8,8 +8,10 @@
 // keeper as the login session's receiver and the social platforms'
 // registry as its platform log-in and callback-URL handler, and makes the messaging glue
 // (VelqMyObj) the launch step that creates it — which starts the engine —
-// and runs its launch hook. The application delegate it answers starts the
-// services in their fixed order.
+// and runs its launch hook, and adds the launch advert as the last deferred
+// service (the advert kept from the last run, and the fetch of the next).
+// The application delegate it answers starts the services in their fixed
+// order.
 //
 // Thread safety: main thread only.
 

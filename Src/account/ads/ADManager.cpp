@@ -4,11 +4,14 @@
 #include <cctype>
 #include <cstdio>
 
+#include "Src/account/ads/LaunchADView.h"
+#include "Src/core/AppDelegate.h"
 #include "Src/core/AuthorizeURL.h"
 #include "Src/core/SharedInstance.h"
 #include "Src/core/data/UserDataBasic.h"
 #include "Src/core/data/ValueReading.h"
 #include "Src/ui/TimeFun.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIDevice.h"
 
 namespace {
@@ -130,6 +133,17 @@ void ADManager::todayThisPlaceHasDislayWithADObj(const ADObj& obj) {
 
 void ADManager::addStatiusWhenADClickedWithObj(const ADObj& obj) {
   transport_.startGet(withQuery(settings_.advertClickURL, kAdvertQueryName, obj.contentId), false, nullptr);
+}
+
+void ADManager::displayLaunchAD() { trueDisplayLaunchADWithADObj(getADObjWithPlaceIdFromLocal(kLaunchPlaceId)); }
+
+void ADManager::trueDisplayLaunchADWithADObj(const std::shared_ptr<ADObj>& obj) {
+  if (!thisPlaceNowNeedDislayWithADObj(obj) || !todayThisPlaceNowNeedDislayWithADObj(*obj)) return;
+  const auto delegate = std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
+  if (!delegate || !delegate->rootNav) return;
+  auto launch = std::make_shared<LaunchADView>();
+  launch->obj = obj;
+  delegate->rootNav->presentViewController(launch, false);
 }
 
 std::string ADManager::placeFlagKey(const std::string& placeId) {

@@ -9,6 +9,9 @@
 // "ADLocalPrefix_<place>", counted in calendar hours since 1970 so that a
 // showing in the hour 0 or on the day before still counts.
 //
+// The launch advert: the queued advert of place "23", when both checks
+// allow it, over the whole app (LaunchADView).
+//
 // Only adverts the server actually sends ("flag" above 0 and a "type" of 0 or
 // more) enter the queue.
 //
@@ -73,6 +76,12 @@ class ADManager : public std::enable_shared_from_this<ADManager> {
   static std::int32_t hoursBetweenShowings(std::int32_t showFrequence);
 
   void addStatiusWhenADClickedWithObj(const ADObj& obj);
+
+  // The queued advert of the launch place, shown when trueDisplay allows it.
+  void displayLaunchAD();
+  // Presents a LaunchADView with the advert over the root navigation
+  // controller, not animated, when the place and frequency checks allow it.
+  static void trueDisplayLaunchADWithADObj(const std::shared_ptr<ADObj>& obj);
 
  private:
   static std::string placeFlagKey(const std::string& placeId);

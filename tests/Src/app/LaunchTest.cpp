@@ -52,7 +52,7 @@ TEST_F(LaunchTest, EveryServiceStartsForRealInItsFixedOrder) {
 
   harness.advance(AppDelegate::kDeferredStartDelay);
   EXPECT_EQ(started, (Trace{"JSPatchManager", "UserManager", "VelqMyObj", "MHandle", "PushManager",
-                            "BaiduStatistics", "LiveEnvironment", "CrashReporter"}));
+                            "BaiduStatistics", "LiveEnvironment", "CrashReporter", "ADManager"}));
   EXPECT_NE(SharedInstance<MHandle>::existing(), nullptr);
   EXPECT_EQ(push->setup()->appKey, kPushKey);
   EXPECT_EQ(statistics->startedAppId(), kStatisticsId);
