@@ -9,6 +9,7 @@
 #include "Src/core/DestinationScreens.h"
 #include "Src/core/MainStoryboard.h"
 #include "Src/live/lists/ListScreens.h"
+#include "Src/live/screens/ViewerScreens.h"
 #include "Src/live/session/BadWordsManager.h"
 #include "Src/live/session/VelqMyObj.h"
 #include "platform/uikit/UIStoryboard.h"
@@ -40,6 +41,7 @@ void AppStart::registerScreens() {
   lists::registerScreens();
   LoginCoverVC::registerInterfaceFile();
   people::registerScreens();
+  viewer::registerScreens();
 }
 
 std::shared_ptr<AppDelegate> AppStart::createAppDelegate() {

@@ -3,8 +3,8 @@
 // layer under their storyboard names (the home container as "Home" of
 // "Main", the live-list tab as "IndexVC", the login screen, the list
 // screens of the live lists: its columns, the system messages and the
-// viewers, and the people screens with the user card: fans and follows,
-// ranking, black list, search), installs the sensitive-word
+// viewers, the people screens with the user card: fans and follows,
+// ranking, black list, search, and the viewer's room), installs the sensitive-word
 // keeper as the login session's receiver and the social platforms'
 // registry as its platform log-in and callback-URL handler, and makes the messaging glue
 // (VelqMyObj) the launch step that creates it — which starts the engine —

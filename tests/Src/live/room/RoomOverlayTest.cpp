@@ -16,6 +16,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "tests/Src/live/room/GiftShop.h"
+#include "tests/Src/live/room/RoomAppServer.h"
 
 namespace roomtest {
 namespace {
@@ -46,21 +47,12 @@ class RoomOverlayTest : public RoomEnvironment {
     RoomEnvironment::SetUp();
     appUser()->accesskey = "ak7";
     appUser()->can_talk = true;
-    const ServerAPISettings defaults;
-    server = std::make_unique<peers::AppServer>(
-        peers::AppServerPhrases{defaults.requestSignPhrase, defaults.replySignPhrase});
-    ASSERT_TRUE(server->start());
-    shop = std::make_unique<GiftShop>(*server,
+    appServer = std::make_unique<RoomAppServer>(kViewerUid);
+    shop = std::make_unique<GiftShop>(*appServer->server,
                                       std::vector<ShopGift>{{"1", 0, "玫瑰", 10, true, ""},
                                                             {"2", 0, "啤酒", 20, false, ""},
                                                             {"8", 2, "火箭", 80, false, ""}},
                                       kStartBalance);
-    reachability->set(net::NetworkType::WiFi);
-    transport = std::make_unique<AFNetGetData>(net::HttpSessionOptions(), reachability);
-    ServerAPISettings settings;
-    settings.baseURL = server->baseURL();
-    SharedInstance<AuthorizeURL>::set(std::make_shared<AuthorizeURL>(
-        *transport, AuthorizeURL::Environment{settings, std::nullopt, [] { return std::string(kViewerUid); }, [] {}}));
     destination::registerDestination(destination::kMyAccountVC, [] { return std::make_shared<RechargeScreen>(); });
 
     const auto screen = uikit::UIScreen::mainScreen().bounds();
@@ -80,9 +72,7 @@ class RoomOverlayTest : public RoomEnvironment {
   void TearDown() override {
     if (viewer) viewer->destory();
     if (host) host->destory();
-    SharedInstance<AuthorizeURL>::set(nullptr);
-    transport.reset();
-    server->stop();
+    appServer.reset();
     RoomEnvironment::TearDown();
   }
 
@@ -115,10 +105,8 @@ class RoomOverlayTest : public RoomEnvironment {
 
   std::string png(const std::string& name) { return ::testing::TempDir() + name; }
 
-  std::unique_ptr<peers::AppServer> server;
+  std::unique_ptr<RoomAppServer> appServer;
   std::unique_ptr<GiftShop> shop;
-  std::shared_ptr<net::ManualReachabilitySource> reachability = std::make_shared<net::ManualReachabilitySource>();
-  std::unique_ptr<AFNetGetData> transport;
   std::shared_ptr<RoomScreenView> viewerScreen;
   std::shared_ptr<LiveContainerView> viewer;
   std::shared_ptr<LiveObj> hostRoom;
@@ -169,7 +157,7 @@ TEST_F(RoomOverlayTest, AGiftBoughtShowsOnEveryMemberAndCombosCountOnOneBanner) 
   panel->comboSendGift();
   panel->comboSendGift();
   ASSERT_TRUE(waitFor([&] { return shop->charges() == 3 && moneyText(*panel) == "70"; }));
-  const auto requests = server->requestsTo("Live", "gifts");
+  const auto requests = appServer->server->requestsTo("Live", "gifts");
   ASSERT_EQ(requests.size(), 3u);
   EXPECT_NE(requests[0].param("purchase_id"), requests[1].param("purchase_id"));
   EXPECT_EQ(requests[0].param("live_uid"), kHostUid);
@@ -256,7 +244,7 @@ TEST_F(RoomOverlayTest, LowBalanceOpensTheRechargeAlertAndWithoutSelectionNothin
   auto panel = openPanel();
   panel->sendGift();
   panel->comboSendGift();
-  EXPECT_TRUE(server->requestsTo("Live", "gifts").empty());
+  EXPECT_TRUE(appServer->server->requestsTo("Live", "gifts").empty());
   select(*panel, 2);
   panel->sendGift();
   ASSERT_TRUE(waitFor([&] { return !uikit::ButtonAlert::visibleAlerts().empty(); }));

@@ -1,0 +1,16 @@
+#pragma once
+// The toast a room screen shows when a direct share answers: at the top
+// over the root navigation controller's view.
+//
+// Thread safety: main thread only.
+
+#include "Src/live/room/RoomToast.h"
+
+namespace shareresult {
+
+inline constexpr const char* kShareSucceeded = "哇哈哈，分享成功！";
+inline constexpr const char* kShareFailed = "泪奔，分享木有成功";
+
+inline void show(bool success) { roomtoast::showOverRootNavigation(success ? kShareSucceeded : kShareFailed); }
+
+}  // namespace shareresult
