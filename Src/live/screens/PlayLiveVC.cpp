@@ -35,6 +35,7 @@ constexpr double kBarButtonHeight = 36;
 constexpr double kBarBottom = 12;
 constexpr double kTalkWidth = 150;
 constexpr double kRoundButtonSide = 36;
+constexpr double kRoundButtonAlpha = 0.25;
 constexpr double kTipsHeight = 30;
 constexpr double kWatermarkWidth = 140;
 constexpr double kWatermarkTop = 30;
@@ -63,7 +64,7 @@ std::shared_ptr<uikit::UIButton> barButton(const uikit::CGRect& frame, const cha
 
 std::shared_ptr<uikit::UIButton> roundButton(const uikit::CGRect& frame, const char* title) {
   auto button = barButton(frame, title);
-  button->setBackgroundColor(uikit::UIColor::colorWithRed(0, 0, 0, 0.4));
+  button->setBackgroundColor(uikit::UIColor::colorWithWhite(1, kRoundButtonAlpha));
   button->layer()->setCornerRadius(frame.size.width / 2);
   return button;
 }
@@ -299,7 +300,15 @@ void PlayLiveVC::setUpPlayer() {
           if (auto self = weak.lock()) self->pLPlayerManagerPlayerStateChange(note);
         });
   }
-  plPlayerManager = PLPlayerManager::initWithURL(insideLiveObj->watchURL, playerContainerView.lock(), settings_.player);
+  const auto container = playerContainerView.lock();
+  plPlayerManager = PLPlayerManager::initWithURL(insideLiveObj->watchURL, container, settings_.player);
+  // The picture fills the player area, cut at its edges.
+  if (const auto& player = plPlayerManager->player(); player && container) {
+    const auto picture = player->playerView();
+    picture->setFrame(container->bounds());
+    picture->setContentMode(uikit::UIViewContentMode::ScaleAspectFill);
+    picture->setClipsToBounds(true);
+  }
 }
 
 // --- player states and retries ---

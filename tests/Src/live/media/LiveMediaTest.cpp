@@ -10,13 +10,15 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIApplication.h"
+#include "tests/Src/live/media/LocalStreaming.h"
 #include "tests/Src/live/media/MediaFakes.h"
-#include "tests/peers/rtmp/RtmpServer.h"
 #include "tests/peers/rtmp/ThrottleProxy.h"
 
 namespace {
 
+using mediatest::rtmpServer;
 using mediatest::StateRecorder;
+using mediatest::streamJSON;
 using testing::ElementsAre;
 
 constexpr double kWaitSeconds = 30.0;
@@ -29,26 +31,6 @@ constexpr std::size_t kThrottledBytesPerSecond = 3000;
 
 bool waitFor(const std::function<bool()>& done, double seconds = kWaitSeconds) {
   return foundation::RunLoop::main().runUntil(done, seconds);
-}
-
-peers::RtmpServer& server() {
-  static peers::RtmpServer instance;
-  static bool started = instance.start();
-  if (!started) ADD_FAILURE() << "nginx did not start";
-  return instance;
-}
-
-foundation::Value streamJSON(int port, const std::string& title) {
-  foundation::Value publish;
-  publish.setObject("127.0.0.1:" + std::to_string(port), "rtmp");
-  foundation::Value hosts;
-  hosts.setObject(publish, "publish");
-  foundation::Value json;
-  json.setObject(hosts, "hosts");
-  json.setObject(peers::RtmpServer::kApplication, "hub");
-  json.setObject(title, "title");
-  json.setObject("z1.live." + title, "id");
-  return json;
 }
 
 class LiveMediaTest : public testing::Test {
@@ -80,10 +62,10 @@ class LiveMediaTest : public testing::Test {
   std::shared_ptr<PLPlayerManager> watch(const std::string& title) {
     PLPlayerManager::Settings settings;
     settings.timeoutIntervalForMediaPackets = 3;
-    return PLPlayerManager::initWithURL(server().streamUrl(title), std::make_shared<uikit::UIView>(), settings);
+    return PLPlayerManager::initWithURL(rtmpServer().streamUrl(title), std::make_shared<uikit::UIView>(), settings);
   }
 
-  peers::ThrottleProxy proxy{server().port()};
+  peers::ThrottleProxy proxy{rtmpServer().port()};
   StateRecorder hostStates{PLCameraMyManager::kSessionStateNotification, PLCameraManagerSessionStateKey};
   StateRecorder viewerStates{PLPlayerManager::kPlayerStateNotification, PLPlayerManagerPlayerStateKey,
                              PLPlayerManagerPlayerStateErrorCode};

@@ -1,0 +1,181 @@
+// The viewer's room with the real player against the local nginx: a host
+// publishing through the publisher wrapper, the viewer playing decoded
+// frames, chatting both ways and sending a gift; and a room whose host is
+// not on air yet, retried until the host starts, with the one diagnosis
+// report on the way. Media runs in real time; the room's timers on the
+// virtual clock.
+#include "tests/Src/live/screens/ViewerRoomEnvironment.h"
+
+#include <gmock/gmock.h>
+
+#include "Src/live/media/PLCameraMyManager.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/ViewRenderer.h"
+#include "tests/peers/objectstore/ObjectStore.h"
+
+namespace viewertest {
+namespace {
+
+using mediatest::StateRecorder;
+using testing::HasSubstr;
+
+// Real seconds a media step may take under load; every wait ends as soon
+// as its condition holds.
+constexpr double kMediaWaitSeconds = 30;
+
+bool waitForMedia(const std::function<bool()>& done) {
+  return foundation::RunLoop::main().runUntil(done, kMediaWaitSeconds);
+}
+
+class PlayLiveVCStreamTest : public ViewerRoomEnvironment {
+ protected:
+  void TearDown() override {
+    if (host) host->destory();
+    host = nullptr;
+    ViewerRoomEnvironment::TearDown();
+  }
+
+  // The host's publisher wrapper on the stream `title` of the local nginx.
+  void startPublisher(const std::string& title) {
+    PLCameraMyManager::Settings publisher;
+    publisher.presentAlert = alert.presenter();
+    host = PLCameraMyManager::initWithStreamDic(mediatest::streamJSON(mediatest::rtmpServer().port(), title),
+                                                std::make_shared<uikit::UIView>(), publisher);
+    ASSERT_TRUE(waitForMedia([&] { return hostStates.count(2) >= 1; }));
+  }
+
+  static bool isPlaying(const PlayLiveVC& room) {
+    const auto container = room.playerContainerView.lock();
+    return container && !container->isHidden();
+  }
+
+  static std::string tips(const PlayLiveVC& room) { return room.tipsLabel.lock()->text(); }
+
+  int notOnlineErrors() const {
+    int count = 0;
+    for (const auto& entry : viewerStates.entries()) count += entry.errorCode == PlayLiveVC::kErrorStreamNotOnline;
+    return count;
+  }
+
+  StateRecorder hostStates{PLCameraMyManager::kSessionStateNotification, PLCameraManagerSessionStateKey};
+  StateRecorder viewerStates{PLPlayerManager::kPlayerStateNotification, PLPlayerManagerPlayerStateKey,
+                             PLPlayerManagerPlayerStateErrorCode};
+  std::shared_ptr<PLCameraMyManager> host;
+};
+
+TEST_F(PlayLiveVCStreamTest, PlaysThePublishedStreamChatsBothWaysAndSendsAGift) {
+  startPublisher("room9");
+  lives[kHostUid].url = mediatest::rtmpServer().streamUrl("room9");
+  TestClient& bob = loggedIn("bob");
+  auto hostRoom = viewerRoom();
+  hostRoom->isLiver = true;
+  std::shared_ptr<roomtest::EventLog> hostLog;
+  auto hostChat = chatView(hostRoom, bob.client, hostLog);
+  ASSERT_TRUE(waitForMember("bob"));
+
+  auto room = open();
+  ASSERT_NE(room, nullptr);
+  ASSERT_EQ(requestsTo("addViewer"), 1u);
+  EXPECT_EQ(appServer->server->requestsTo("Live", "addViewer")[0].param("live_uid"), kHostUid);
+  EXPECT_EQ(room->insideLiveObj->roomId, kRoom);
+  ASSERT_TRUE(waitForMedia([&] { return isPlaying(*room); }));
+  EXPECT_EQ(tips(*room), PlayLiveVC::kPlayingText);
+  // The picture in the view was decoded from the published stream.
+  const auto pictureView = room->plPlayerManager->player()->playerView();
+  ASSERT_NE(pictureView->image(), nullptr);
+  EXPECT_GT(pictureView->image()->pixelWidth(), 0);
+  ASSERT_TRUE(waitForMember("alice"));
+
+  hostChat->sendTextMessageWithText(foundation::Value("欢迎"), chatExt(kHostUid, "bo"));
+  auto chat = room->liveContainerView.lock()->liveChatRoomView.lock();
+  ASSERT_TRUE(waitFor([&] { return !chat->dataArray.empty(); }));
+  EXPECT_EQ(rows(*chat), std::vector<std::string>{"bo:欢迎"});
+
+  room->starTalk();
+  EXPECT_TRUE(room->keyboradIsInUping);
+  auto& keyboard = uikit::SimulatedKeyboard::shared();
+  ASSERT_TRUE(keyboard.type("你好"));
+  ASSERT_TRUE(keyboard.pressReturn());
+  ASSERT_TRUE(waitFor([&] { return hostChat->dataArray.size() == 2; }));
+  EXPECT_EQ(rows(*hostChat)[1], "amy:你好");
+  EXPECT_EQ(room->chatToolBar->inputTextView.lock()->text(), "");
+  room->keyBoardHidden();
+  environment_.advance(1);
+  EXPECT_FALSE(room->keyboradIsInUping);
+
+  room->giftBtnClick();
+  auto panel = room->liveSendGiftView;
+  ASSERT_TRUE(waitFor([&] { return !panel->dataArray.empty(); }));
+  environment_.advance(LiveSendGiftView::kSlideSeconds + kStep);
+  EXPECT_EQ(panel->superview(), room->view());
+  panel->collectionViewDidSelectItemAtIndexPath(*panel->myCollectionView.lock(),
+                                                uikit::NSIndexPath::indexPathForRow(0, 0));
+  panel->sendGift();
+  ASSERT_TRUE(waitFor([&] { return hostChat->dataArray.size() == 3; }));
+  EXPECT_EQ(rows(*hostChat)[2], "amy:送给你一个玫瑰");
+  EXPECT_EQ(shop->charges(), 1);
+  auto lanes = room->liveContainerView.lock()->liveSmallGiftView.lock();
+  ASSERT_TRUE(waitFor([&] { return lanes->bottomAnimationView->currentNum == 1; }));
+  panel->hide();
+  environment_.advance(LiveSendGiftView::kSlideSeconds + kStep);
+  app()->window()->layoutIfNeeded();
+  uikit::renderToPNG(*app()->window(), ::testing::TempDir() + "viewer_room_live.png");
+  hostChat->destory();
+}
+
+TEST_F(PlayLiveVCStreamTest, WaitsForTheHostRetryingWithOneDiagnosisThenPlays) {
+  peers::ObjectStore store;
+  ASSERT_TRUE(store.start());
+  store.setStoredObserver([] { foundation::DispatchQueue::main()->async([] {}); });
+  settings.playHost = "127.0.0.1";
+  settings.networkQuality.uploadTokenURL = store.origin() + "/uptoken";
+  settings.networkQuality.uploadURL = store.origin() + "/";
+  settings.networkQuality.diagnosis.deadlineSeconds = 3;
+  settings.networkQuality.diagnosis.stepTimeoutSeconds = 0.5;
+  settings.networkQuality.diagnosis.tcpPort = mediatest::rtmpServer().port();
+  settings.networkQuality.diagnosis.connectCount = 1;
+  settings.networkQuality.diagnosis.pingCount = 1;
+  settings.networkQuality.diagnosis.maxHops = 1;
+  lives[kHostUid].url = mediatest::rtmpServer().streamUrl("late");
+
+  auto room = open();
+  ASSERT_NE(room, nullptr);
+  ASSERT_TRUE(waitForMedia([&] { return notOnlineErrors() == 1; }));
+  EXPECT_EQ(tips(*room), PlayLiveVC::kNotOnlineText);
+  for (int retry = 1; retry <= 8; ++retry) {
+    environment_.advance(PlayLiveVC::kFirstPlayRetrySeconds + kStep);
+    EXPECT_EQ(room->errorRetryTimes, retry);
+    EXPECT_EQ(room->hasSendNetWorkQuality, retry == 8);
+    ASSERT_TRUE(waitForMedia([&] { return notOnlineErrors() == retry + 1; })) << "retry " << retry;
+  }
+  ASSERT_TRUE(waitForMedia([&] { return requestsTo("qiniuReport") == 1; }));
+  const auto report = appServer->server->requestsTo("Live", "qiniuReport")[0];
+  EXPECT_EQ(report.param("country"), PlayLiveVC::kDiagnosisCountry);
+  EXPECT_EQ(report.param("rtmp_url"), lives[kHostUid].url);
+  EXPECT_THAT(report.param("description"), HasSubstr("Domain: 127.0.0.1\n"));
+  EXPECT_THAT(report.param("description"), HasSubstr("七牛云上传:"));
+
+  // Later retries start no diagnosis of their own.
+  const auto diagnosis = room->networkQualityManager;
+  environment_.advance(PlayLiveVC::kFirstPlayRetrySeconds + kStep);
+  ASSERT_TRUE(waitForMedia([&] { return notOnlineErrors() == 10; }));
+  EXPECT_EQ(room->errorRetryTimes, 9);
+  EXPECT_EQ(room->networkQualityManager, diagnosis);
+  EXPECT_EQ(requestsTo("qiniuReport"), 1u);
+
+  // The server may still miss the stream for a moment after the host
+  // connects: the room keeps retrying until it plays.
+  startPublisher("late");
+  constexpr int kRetriesAfterTheStart = 5;
+  for (int retry = 0; retry < kRetriesAfterTheStart && !isPlaying(*room); ++retry) {
+    const int errors = notOnlineErrors();
+    environment_.advance(PlayLiveVC::kFirstPlayRetrySeconds + kStep);
+    ASSERT_TRUE(waitForMedia([&] { return isPlaying(*room) || notOnlineErrors() > errors; }));
+  }
+  ASSERT_TRUE(isPlaying(*room)) << testing::PrintToString(viewerStates.states());
+  EXPECT_EQ(tips(*room), PlayLiveVC::kPlayingText);
+  EXPECT_EQ(requestsTo("qiniuReport"), 1u);
+}
+
+}  // namespace
+}  // namespace viewertest
