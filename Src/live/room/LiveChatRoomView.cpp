@@ -22,6 +22,7 @@ namespace {
 using foundation::Value;
 
 constexpr const char* kMessageQueueLabel = "live.chatroom.messages";
+constexpr const char* kMembershipQueueLabel = "live.chatroom.membership";
 constexpr int kChatRoomType = vqsdk::VQChatTypeChatRoom;
 
 // The nib: the root view holding the chat table.
@@ -135,6 +136,7 @@ void LiveChatRoomView::setUpChatWithRelatedInfo(const std::shared_ptr<LiveObj>& 
   isPlayer_ = !room->isLiver;
   measureWidth_ = bounds().size.width - kRowSideSpace;
   messageQueue_ = foundation::DispatchQueue::createSerial(kMessageQueueLabel);
+  membershipQueue_ = foundation::DispatchQueue::createSerial(kMembershipQueueLabel);
   if (auto chat = client_->chatManager()) {
     conversation = chat->getConversation(room->roomId, vqsdk::VQConversationTypeChatRoom, true);
     chat->addDelegate(std::static_pointer_cast<LiveChatRoomView>(shared_from_this()), nullptr);
@@ -151,10 +153,10 @@ void LiveChatRoomView::setUpChatWithRelatedInfo(const std::shared_ptr<LiveObj>& 
 }
 
 void LiveChatRoomView::startToJoinChatRoom() {
-  if (chatType != kChatRoomType) return;
+  if (chatType != kChatRoomType || !membershipQueue_) return;
   const std::uint64_t attempt = joinAttempt_;
   auto weak = weakSelf();
-  foundation::DispatchQueue::global()->async([weak, attempt] {
+  membershipQueue_->async([weak, attempt] {
     if (auto self = weak.lock()) self->joinChatRoom(attempt);
   });
 }
@@ -189,7 +191,9 @@ void LiveChatRoomView::destory() {
       room = std::exchange(chatterName_, std::string());
     }
     auto client = client_;
-    foundation::DispatchQueue::global()->async([client, room] {
+    // Behind a join still waiting for its answer: the engine refuses a leave
+    // while the join is in flight.
+    (membershipQueue_ ? membershipQueue_ : foundation::DispatchQueue::global())->async([client, room] {
       vqsdk::VQErrorPtr error;
       if (auto rooms = client->roomManager()) rooms->leaveChatroom(room, error);
     });

@@ -6,7 +6,8 @@
 // sends chat, praise, gift and system messages and echoes them at once,
 // formats received room messages into rows on a serial queue of its own,
 // checks gift announcements, applies the room's administrator commands and
-// raises router events for the room overlay. destory leaves the room.
+// raises router events for the room overlay. destory leaves the room,
+// after any join still waiting for its answer.
 //
 // Room commands count only when the engine message's real sender is the
 // service's administrator account (a setting, "admin" by default) and the
@@ -121,6 +122,8 @@ class LiveChatRoomView : public uikit::UIView,
 
   std::shared_ptr<vqsdk::VQClient> client_;
   std::shared_ptr<foundation::DispatchQueue> messageQueue_;
+  // Joins and the leave of this view's room, one after the other.
+  std::shared_ptr<foundation::DispatchQueue> membershipQueue_;
   // Measures rows on the message queue only.
   std::shared_ptr<uikit::UILabel> tempLabel_;
   double measureWidth_ = 0;

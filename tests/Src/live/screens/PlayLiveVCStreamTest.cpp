@@ -39,6 +39,7 @@ class PlayLiveVCStreamTest : public ViewerRoomEnvironment {
   void startPublisher(const std::string& title) {
     PLCameraMyManager::Settings publisher;
     publisher.presentAlert = alert.presenter();
+    publisher.restartDelaySeconds = 0;
     host = PLCameraMyManager::initWithStreamDic(mediatest::streamJSON(mediatest::rtmpServer().port(), title),
                                                 std::make_shared<uikit::UIView>(), publisher);
     ASSERT_TRUE(waitForMedia([&] { return hostStates.count(2) >= 1; }));
@@ -163,16 +164,19 @@ TEST_F(PlayLiveVCStreamTest, WaitsForTheHostRetryingWithOneDiagnosisThenPlays) {
   EXPECT_EQ(room->networkQualityManager, diagnosis);
   EXPECT_EQ(requestsTo("qiniuReport"), 1u);
 
-  // The server may still miss the stream for a moment after the host
-  // connects: the room keeps retrying until it plays.
+  // The room retries while the server lists the host's stream; should the
+  // host's link drop meanwhile, its wrapper reconnects at once.
   startPublisher("late");
   constexpr int kRetriesAfterTheStart = 5;
   for (int retry = 0; retry < kRetriesAfterTheStart && !isPlaying(*room); ++retry) {
+    ASSERT_TRUE(waitForMedia(
+        [] { return mediatest::rtmpServer().statistics().find("<name>late</name>") != std::string::npos; }));
     const int errors = notOnlineErrors();
     environment_.advance(PlayLiveVC::kFirstPlayRetrySeconds + kStep);
     ASSERT_TRUE(waitForMedia([&] { return isPlaying(*room) || notOnlineErrors() > errors; }));
   }
-  ASSERT_TRUE(isPlaying(*room)) << testing::PrintToString(viewerStates.states());
+  ASSERT_TRUE(isPlaying(*room)) << testing::PrintToString(viewerStates.states())
+                                << testing::PrintToString(hostStates.states()) << mediatest::rtmpServer().statistics();
   EXPECT_EQ(tips(*room), PlayLiveVC::kPlayingText);
   EXPECT_EQ(requestsTo("qiniuReport"), 1u);
 }

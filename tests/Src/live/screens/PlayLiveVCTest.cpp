@@ -1,0 +1,261 @@
+// The viewer's room over fake players the tests drive on the virtual clock:
+// the retry timings and texts, leaving for another room, the cellular stop,
+// the end of the live with its card, refused room entries and a late entry
+// reply, praise taps and the swipe-aside.
+#include "tests/Src/live/screens/ViewerRoomEnvironment.h"
+
+#include "Src/core/AFNetGetData.h"
+#include "Src/ui/PopNewView.h"
+#include "platform/uikit/TouchDriver.h"
+#include "platform/uikit/ViewRenderer.h"
+
+namespace viewertest {
+namespace {
+
+using mediatest::FakePlayer;
+
+class PlayLiveVCTest : public ViewerRoomEnvironment {
+ protected:
+  void SetUp() override {
+    ViewerRoomEnvironment::SetUp();
+    useFakePlayers();
+  }
+
+  bool isMember(const std::string& room, const std::string& user) const {
+    const auto muc = server_.muc(room);
+    return muc && muc->members.count(user) > 0;
+  }
+
+  bool onStack(const std::shared_ptr<PlayLiveVC>& room) const {
+    const auto& stack = app()->rootNav->viewControllers();
+    return std::find(stack.begin(), stack.end(), room) != stack.end();
+  }
+
+  // Lets an animated pop or push finish.
+  void finishTransition() { environment_.advance(uikit::UIViewController::kTransitionDuration + kStep); }
+
+  std::vector<std::string> quitLiveHosts() const {
+    std::vector<std::string> hosts;
+    for (const auto& request : appServer->server->requestsTo("Live", "quitLive")) {
+      hosts.push_back(request.param("live_uid"));
+    }
+    return hosts;
+  }
+};
+
+TEST_F(PlayLiveVCTest, RetriesKeepTheirTimingsAndTexts) {
+  struct Case {
+    const char* name;
+    bool playedBefore;
+    av::PlayerStatus trouble;
+    int errorCode;  // with an error
+    const char* text;
+    double delay;
+  };
+  const Case cases[] = {
+      {"loading before the first picture", false, av::PlayerStatus::Caching, 0, PlayLiveVC::kLoadingText, 3},
+      {"host not online yet", false, av::PlayerStatus::Error, -1014, PlayLiveVC::kNotOnlineText, 3},
+      {"connection trouble after playing", true, av::PlayerStatus::Error, -1004, PlayLiveVC::kConnectionText, 5},
+      {"loading after playing", true, av::PlayerStatus::Caching, 0, PlayLiveVC::kLoadingText, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakePlayers.clear();
+    auto room = open();
+    ASSERT_NE(room, nullptr);
+    ASSERT_EQ(fakePlayers.size(), 1u);
+    auto player = fakePlayers[0];
+    environment_.runUntilIdle();
+    EXPECT_EQ(player->plays, 1);
+    EXPECT_EQ(player->address, lives[kHostUid].url);
+    player->report(av::PlayerStatus::Preparing);
+    EXPECT_EQ(room->tipsLabel.lock()->text(), PlayLiveVC::kPreparingText);
+    if (c.playedBefore) {
+      player->report(av::PlayerStatus::Playing);
+      EXPECT_EQ(room->tipsLabel.lock()->text(), PlayLiveVC::kPlayingText);
+      EXPECT_FALSE(room->playerContainerView.lock()->isHidden());
+    }
+    if (c.trouble == av::PlayerStatus::Error) {
+      player->fail(c.errorCode);
+    } else {
+      player->report(c.trouble);
+    }
+    EXPECT_EQ(room->tipsLabel.lock()->text(), c.text);
+    environment_.advance(c.delay - kStep);
+    EXPECT_EQ(room->errorRetryTimes, 0);
+    environment_.advance(2 * kStep);
+    EXPECT_EQ(room->errorRetryTimes, 1);
+    if (c.playedBefore) {
+      // The same player stops and plays again a second later.
+      EXPECT_EQ(fakePlayers.size(), 1u);
+      EXPECT_EQ(player->stops, 1);
+      environment_.advance(PlayLiveVC::kReplayDelaySeconds - 2 * kStep);
+      EXPECT_EQ(player->plays, 1);
+      environment_.advance(2 * kStep);
+      EXPECT_EQ(player->plays, 2);
+    } else {
+      // Never played: a new player for the same address.
+      ASSERT_EQ(fakePlayers.size(), 2u);
+      EXPECT_EQ(player->delegate.lock(), nullptr);
+      EXPECT_EQ(fakePlayers[1]->address, lives[kHostUid].url);
+    }
+    room->goBack();
+    finishTransition();
+  }
+}
+
+TEST_F(PlayLiveVCTest, ARetryDueAfterPlaybackResumedDoesNothing) {
+  auto room = open();
+  auto player = fakePlayers[0];
+  player->report(av::PlayerStatus::Playing);
+  player->report(av::PlayerStatus::Caching);
+  player->report(av::PlayerStatus::Playing);
+  environment_.advance(PlayLiveVC::kReplayRetrySeconds + kStep);
+  EXPECT_EQ(room->errorRetryTimes, 0);
+  EXPECT_EQ(player->stops, 0);
+  EXPECT_EQ(fakePlayers.size(), 1u);
+  // Every new trouble arms the timer anew: no upper limit.
+  for (int retry = 1; retry <= 3; ++retry) {
+    player->report(av::PlayerStatus::Caching);
+    environment_.advance(PlayLiveVC::kReplayRetrySeconds + kStep);
+    EXPECT_EQ(room->errorRetryTimes, retry);
+  }
+}
+
+TEST_F(PlayLiveVCTest, ASecondRoomLeavesTheFirstCleanly) {
+  server_.createChatroom("room2", "carol");
+  lives["10"] = {"room2", "rtmp://127.0.0.1:1/live/two"};
+  auto first = open();
+  ASSERT_TRUE(waitFor([&] { return isMember(kRoom, "alice"); }));
+  auto firstPlayer = fakePlayers[0];
+  firstPlayer->report(av::PlayerStatus::Caching);
+  ASSERT_NE(first->retryTimer, nullptr);
+  std::weak_ptr<LiveContainerView> firstOverlay = first->liveContainerView;
+
+  auto second = open("10");
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_FALSE(onStack(first));
+  EXPECT_EQ(app()->rootNav->topViewController(), second);
+  EXPECT_EQ(quitLiveHosts(), std::vector<std::string>{kHostUid});
+  EXPECT_EQ(first->plPlayerManager, nullptr);
+  EXPECT_EQ(firstPlayer->stops, 1);
+  EXPECT_EQ(firstPlayer->delegate.lock(), nullptr);
+  EXPECT_EQ(first->retryTimer, nullptr);
+  EXPECT_EQ(firstOverlay.lock(), nullptr);
+  EXPECT_EQ(first->chatToolBar, nullptr);
+  EXPECT_EQ(first->liveSendGiftView, nullptr);
+  ASSERT_TRUE(waitFor([&] { return !isMember(kRoom, "alice") && isMember("room2", "alice"); }))
+      << isMember(kRoom, "alice") << isMember("room2", "alice");
+  ASSERT_EQ(fakePlayers.size(), 2u);
+  // The first room's timer is gone: its trouble retries nothing.
+  firstPlayer->fail(-1014);
+  environment_.advance(2 * PlayLiveVC::kReplayRetrySeconds);
+  EXPECT_EQ(fakePlayers.size(), 2u);
+  EXPECT_EQ(first->errorRetryTimes, 0);
+  EXPECT_EQ(second->tipsLabel.lock()->text(), "");
+}
+
+TEST_F(PlayLiveVCTest, StoppingOnACellularNetworkLeavesWithQuitLive) {
+  auto room = open();
+  fakePlayers[0]->report(av::PlayerStatus::Playing);
+  foundation::NotificationCenter::defaultCenter().postNotificationName(AFNetGetData::kNetworkTypeChangeNotification,
+                                                                       1);
+  environment_.runUntilIdle();
+  ASSERT_EQ(alert.questions->size(), 1u);
+  alert.questions->at(0).tapped(0);
+  EXPECT_EQ(room->tipsLabel.lock()->text(), PlayLiveVC::kStoppedText);
+  EXPECT_EQ(room->plPlayerManager, nullptr);
+  finishTransition();
+  EXPECT_FALSE(onStack(room));
+  ASSERT_TRUE(waitFor([&] { return requestsTo("quitLive") == 1; }));
+  EXPECT_EQ(quitLiveHosts(), std::vector<std::string>{kHostUid});
+}
+
+TEST_F(PlayLiveVCTest, TheEndOfTheLiveTearsTheRoomDownAndShowsTheCard) {
+  TestClient& admin = loggedIn(roomtest::kAdministrator);
+  join(*admin.client);
+  auto room = open();
+  ASSERT_TRUE(waitFor([&] { return isMember(kRoom, "alice"); }));
+  auto player = fakePlayers[0];
+  player->report(av::PlayerStatus::Playing);
+
+  sendCommand(admin, ChatCommandLiveOver, foundation::Value(321));
+  ASSERT_TRUE(waitFor([&] { return room->liveCompleteView != nullptr; }));
+  const auto card = room->liveCompleteView;
+  EXPECT_EQ(card->superview(), room->view());
+  EXPECT_EQ(card->watchNumsLabel.lock()->text(), "321 人看过");
+  EXPECT_EQ(card->receivedMoneyLabel.lock()->text(), "");
+  EXPECT_FALSE(card->focusBtn.lock()->isHidden());
+  EXPECT_EQ(app()->rootNav->topViewController(), room);
+  EXPECT_EQ(room->plPlayerManager, nullptr);
+  EXPECT_EQ(player->stops, 1);
+  EXPECT_EQ(room->liveContainerView.lock(), nullptr);
+  ASSERT_TRUE(waitFor([&] { return !isMember(kRoom, "alice") && requestsTo("quitLive") == 1; }));
+  app()->window()->layoutIfNeeded();
+  uikit::renderToPNG(*app()->window(), ::testing::TempDir() + "viewer_end_card.png");
+
+  // A tap on the card sends no praise to a room that ended.
+  uikit::TouchDriver::tap(card, {20, 20});
+  environment_.runUntilIdle();
+  EXPECT_EQ(requestsTo("praise"), 0u);
+  uikit::TouchDriver::tap(card->goBackBtn.lock());
+  finishTransition();
+  EXPECT_FALSE(onStack(room));
+  EXPECT_EQ(requestsTo("quitLive"), 1u);
+}
+
+TEST_F(PlayLiveVCTest, ARefusedEntryLeavesAfterAMomentWithQuitLive) {
+  struct Case {
+    const char* name;
+    std::string host;
+    bool isLive;
+    std::string toast;
+  };
+  lives["11"] = {"room3", "rtmp://127.0.0.1:1/live/over", false};
+  const Case cases[] = {{"ended", "11", false, PlayLiveVC::kLiveClosedToast},
+                        {"unknown to the server", "12", false, "没有这个直播"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    appServer->server->clearRequests();
+    viewer::registerScreens(settings);
+    goToVC::sharedInstance()->goToWatchLiveWithLiverUid(c.host, nullptr);
+    auto room = std::dynamic_pointer_cast<PlayLiveVC>(app()->rootNav->topViewController());
+    ASSERT_NE(room, nullptr);
+    finishTransition();
+    ASSERT_TRUE(waitFor([&] { return PopNewView::sharedInstance()->message == c.toast; }));
+    environment_.advance(PlayLiveVC::kGoBackDelaySeconds - 2 * kStep);
+    EXPECT_TRUE(onStack(room));
+    environment_.advance(2 * kStep);
+    finishTransition();
+    EXPECT_FALSE(onStack(room));
+    EXPECT_EQ(room->insideLiveObj, nullptr);
+    EXPECT_TRUE(fakePlayers.empty());
+    ASSERT_TRUE(waitFor([&] { return requestsTo("quitLive") == 1; }));
+    EXPECT_EQ(quitLiveHosts(), std::vector<std::string>{c.host});
+  }
+}
+
+TEST_F(PlayLiveVCTest, AnEntryAnsweredAfterLeavingSetsNothingUp) {
+  peers::AppReply slow = addViewerReply(kHostUid);
+  slow.delayMs = 300;
+  appServer->server->script("Live", "addViewer", slow);
+  viewer::registerScreens(settings);
+  goToVC::sharedInstance()->goToWatchLiveWithLiverUid(kHostUid, nullptr);
+  auto room = std::dynamic_pointer_cast<PlayLiveVC>(app()->rootNav->topViewController());
+  ASSERT_NE(room, nullptr);
+  finishTransition();
+  room->goBack();
+  finishTransition();
+  // Every request has had its answer.
+  ASSERT_TRUE(waitFor([&] {
+    return requestsTo("quitLive") == 1 && !uikit::UIApplication::sharedApplication().isNetworkActivityIndicatorVisible();
+  }));
+  environment_.runUntilIdle();
+  EXPECT_EQ(room->insideLiveObj, nullptr);
+  EXPECT_TRUE(fakePlayers.empty());
+  EXPECT_FALSE(isMember(kRoom, "alice"));
+}
+
+}  // namespace
+}  // namespace viewertest
