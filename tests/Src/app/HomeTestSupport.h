@@ -73,6 +73,7 @@ class HomeTest : public appservices::AppServicesTest {
     registerDestination(kHotListVC, [this] { return std::make_shared<StandInListColumn>(trace, "全球"); });
     registerDestination(kNewListVC, [this] { return std::make_shared<StandInListColumn>(trace, "最新"); });
     registerDestination(kSysMsgVC, [] { return std::make_shared<appservices::StandInScreen>(); });
+    registerDestination(kPlayLiveVC, [this] { return std::make_shared<appservices::StandInViewerRoom>(trace); });
   }
 
   void TearDown() override {
