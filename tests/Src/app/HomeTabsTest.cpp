@@ -92,6 +92,27 @@ TEST_F(HomeTabsTest, ColumnsReloadOnRepeatedTitleTapsAndOnSettlingButNotAtFirstD
   EXPECT_EQ(indexVC()->multiColumnScrollViewStringForTabBtnAtIndex(*columns, 3), "");
 }
 
+TEST_F(HomeTabsTest, OnlyTheColumnShownIsOnScreenAndOnlyWhileTheTabIs) {
+  launchHome();
+  harness.advance(1);
+  const auto& columns = indexVC()->arrayViews;
+  auto appeared = [&] {
+    std::vector<bool> flags;
+    for (const auto& column : columns) flags.push_back(column->isAppeared());
+    return flags;
+  };
+  EXPECT_EQ(appeared(), (std::vector<bool>{false, true, false}));
+  indexVC()->liveListColumns()->autoClickedTabBarWithIndex(2);
+  harness.advance(1);
+  EXPECT_EQ(appeared(), (std::vector<bool>{false, false, true}));
+  delegate->rootNav->pushViewController(std::make_shared<StandInScreen>(), true);
+  harness.advance(1);
+  EXPECT_EQ(appeared(), (std::vector<bool>{false, false, false}));
+  delegate->rootNav->popToRootViewControllerAnimated(true);
+  harness.advance(1);
+  EXPECT_EQ(appeared(), (std::vector<bool>{false, false, true}));
+}
+
 TEST_F(HomeTabsTest, SearchOpensForEveryoneMessagesOnlyAfterLogin) {
   launchHome();
   ASSERT_TRUE(harness.tap(indexVC()->searchBtn));
