@@ -10,6 +10,7 @@
 #include "Src/core/MainStoryboard.h"
 #include "Src/live/lists/ListScreens.h"
 #include "Src/live/screens/ViewerScreens.h"
+#include "Src/live/screens/HostScreens.h"
 #include "Src/live/session/BadWordsManager.h"
 #include "Src/live/session/VelqMyObj.h"
 #include "platform/uikit/UIStoryboard.h"
@@ -42,6 +43,7 @@ void AppStart::registerScreens() {
   LoginCoverVC::registerInterfaceFile();
   people::registerScreens();
   viewer::registerScreens();
+  hostscreens::registerScreens();
 }
 
 std::shared_ptr<AppDelegate> AppStart::createAppDelegate() {

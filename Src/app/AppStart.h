@@ -4,7 +4,8 @@
 // "Main", the live-list tab as "IndexVC", the login screen, the list
 // screens of the live lists: its columns, the system messages and the
 // viewers, the people screens with the user card: fans and follows,
-// ranking, black list, search, and the viewer's room), installs the sensitive-word
+// ranking, black list, search, the viewer's room and the host's screens),
+// installs the sensitive-word
 // keeper as the login session's receiver and the social platforms'
 // registry as its platform log-in and callback-URL handler, and makes the messaging glue
 // (VelqMyObj) the launch step that creates it — which starts the engine —
@@ -25,6 +26,7 @@ class AppStart {
   static std::shared_ptr<uikit::UIApplicationDelegate> createDelegate();
   // The same, typed (tests read its service steps).
   static std::shared_ptr<AppDelegate> createAppDelegate();
-  // Registers the top layer's screens; later calls register them again.
+  // Registers the top layer's and the host's screens; later calls register
+  // them again.
   static void registerScreens();
 };

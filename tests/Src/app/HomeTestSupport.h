@@ -90,6 +90,8 @@ class HomeTest : public appservices::AppServicesTest {
   void launchHome() {
     harness.launch([this] {
       delegate = AppStart::createAppDelegate();
+      // The stand-ins stay in place of the real destination screens.
+      registerStandIns();
       registerHomeStandIns();
       for (AppServiceStep& step : delegate->servicesBeforeViewDraw) {
         if (step.name == "VelqMyObj") step.start = [this](const Value&) { engine->handleWhenAppLaunch(); };

@@ -1,0 +1,47 @@
+#pragma once
+// CloseLiveRequest: tells the application server that a host's broadcast is
+// over ("Live" / "closeLive"). The first attempt shows the wait view and
+// reports its outcome once, to the screen that ended the broadcast. While no
+// attempt has been accepted, the request goes again in the background after
+// each delay of kRetryDelaysSeconds in turn (silently: no wait view, no
+// toast), so that a broadcast does not stay open on the server when its host
+// has gone; a reply with the new-version flag ends the retries, since the
+// server refuses every request of this version.
+//
+// Every attempt names the host it was started for ("Luid", the value the
+// common parameters carry for the logged-in user), so a retry after a
+// log-out still closes that host's broadcast.
+//
+// Thread safety: main thread only.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/foundation/Value.h"
+
+class CloseLiveRequest : public std::enable_shared_from_this<CloseLiveRequest> {
+ public:
+  static constexpr const char* kModule = "Live";
+  static constexpr const char* kAction = "closeLive";
+  static constexpr const char* kHostUidKey = "Luid";
+  // Seconds before each retry: five retries over about a minute.
+  static constexpr double kRetryDelaysSeconds[] = {2, 4, 8, 16, 32};
+
+  // (reply, accepted): the outcome of the first attempt.
+  using Completion = std::function<void(const foundation::Value& reply, bool success)>;
+
+  // Sends the request for `hostUid`; `completion` runs once, on the main
+  // thread, whatever the first attempt's outcome.
+  static void send(const std::string& hostUid, Completion completion);
+
+  CloseLiveRequest(std::string hostUid, Completion completion);
+
+ private:
+  // Attempt number `attempt` (0 the first).
+  void start(std::size_t attempt);
+  void scheduleRetry(std::size_t attempt);
+
+  const std::string hostUid_;
+  Completion completion_;
+};

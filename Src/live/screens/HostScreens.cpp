@@ -1,0 +1,17 @@
+#include "Src/live/screens/HostScreens.h"
+
+#include "Src/core/DestinationScreens.h"
+#include "Src/live/screens/AuthLiveVideoVC.h"
+#include "Src/live/screens/LiveVideoVC.h"
+#include "Src/live/screens/PreviewLiveVC.h"
+
+namespace hostscreens {
+
+void registerScreens() {
+  using destination::registerDestination;
+  registerDestination(destination::kLiveVideoVC, [] { return std::make_shared<LiveVideoVC>(); });
+  registerDestination(destination::kPreviewLiveVC, [] { return std::make_shared<PreviewLiveVC>(); });
+  registerDestination(destination::kAuthLiveVideoVC, [] { return std::make_shared<AuthLiveVideoVC>(); });
+}
+
+}  // namespace hostscreens

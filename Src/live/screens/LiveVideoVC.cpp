@@ -1,0 +1,216 @@
+#include "Src/live/screens/LiveVideoVC.h"
+
+#include "Src/account/social/ShareView.h"
+#include "Src/core/AuthorizeURL.h"
+#include "Src/core/MHandle.h"
+#include "Src/core/UserManager.h"
+#include "Src/core/data/Crash.h"
+#include "Src/live/screens/CloseLiveRequest.h"
+#include "Src/live/screens/ShareResultToast.h"
+#include "Src/live/session/VelqMyObj.h"
+#include "Src/ui/BlockAlertView.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIScreen.h"
+
+using foundation::Value;
+
+LiveVideoVC::~LiveVideoVC() {
+  if (liveContainerView) liveContainerView->destory();
+  liveContainerView.reset();
+  if (plCameraManager) plCameraManager->destory();
+  if (stateObserver_) foundation::NotificationCenter::defaultCenter().removeObserver(stateObserver_);
+}
+
+std::shared_ptr<uikit::UIButton> LiveVideoVC::makeButton(const std::string& title,
+                                                         std::function<void(LiveVideoVC&, uikit::UIButton&)> action) {
+  auto button = std::make_shared<uikit::UIButton>();
+  button->setTitle(title, uikit::UIControlStateNormal);
+  button->setTitleColor(uikit::UIColor::whiteColor(), uikit::UIControlStateNormal);
+  button->titleLabel()->setFont(uikit::UIFont::systemFontOfSize(kTipsFontSize));
+  button->setBackgroundColor(uikit::UIColor::colorWithWhite(0, 0.4));
+  button->layer()->setCornerRadius(kButtonSide / 2);
+  const std::weak_ptr<LiveVideoVC> weak = weakSelf(this);
+  button->addTarget(
+      this,
+      [weak, action](uikit::UIControl& sender) {
+        if (auto self = weak.lock()) action(*self, static_cast<uikit::UIButton&>(sender));
+      },
+      uikit::UIControlEventTouchUpInside);
+  return button;
+}
+
+void LiveVideoVC::loadView() {
+  const uikit::CGRect bounds = uikit::UIScreen::mainScreen().bounds();
+  auto root = std::make_shared<uikit::UIView>(bounds);
+  setView(root);
+
+  liveShowView = std::make_shared<uikit::UIView>(bounds);
+  liveShowView->setBackgroundColor(uikit::UIColor::blackColor());
+  root->addSubview(liveShowView);
+  // The room overlay speaks through the app's messaging glue's engine client.
+  liveContainerView = LiveContainerView::create(bounds, VelqMyObj::sharedInstance()->client());
+  root->addSubview(liveContainerView);
+
+  tipsLabel = std::make_shared<uikit::UILabel>();
+  tipsLabel->setFrame({{0, kTipsTop}, {bounds.size.width, kTipsHeight}});
+  tipsLabel->setTextColor(uikit::UIColor::whiteColor());
+  tipsLabel->setFont(uikit::UIFont::systemFontOfSize(kTipsFontSize));
+  tipsLabel->setTextAlignment(uikit::NSTextAlignment::Center);
+  root->addSubview(tipsLabel);
+
+  shareBtn = makeButton("分享", [](LiveVideoVC& self, uikit::UIButton&) { self.share(); });
+  cameraChangeBtn = makeButton("镜头", [](LiveVideoVC& self, uikit::UIButton&) { self.cameraChange(); });
+  lightBtn = makeButton("闪光", [](LiveVideoVC& self, uikit::UIButton& sender) { self.light(sender); });
+  lightBtn->setTitleColor(uikit::UIColor::colorWithRed(232.0 / 255, 166.0 / 255, 40.0 / 255, 1),
+                          uikit::UIControlStateSelected);
+  stopBtn = makeButton("结束", [](LiveVideoVC& self, uikit::UIButton&) { self.stop(); });
+  for (const auto& button : {shareBtn, cameraChangeBtn, lightBtn, stopBtn}) root->addSubview(button);
+  layoutButtons();
+}
+
+void LiveVideoVC::layoutButtons() {
+  const uikit::CGRect bounds = view()->bounds();
+  double x = bounds.size.width - kButtonGap - kButtonSide;
+  const double y = bounds.size.height - kButtonsBottomMargin - kButtonSide;
+  for (const auto& button : {stopBtn, lightBtn, cameraChangeBtn, shareBtn}) {
+    button->setFrame({{x, y}, {kButtonSide, kButtonSide}});
+    x -= kButtonSide + kButtonGap;
+  }
+}
+
+void LiveVideoVC::viewDidLoad() {
+  BaseViewController::viewDidLoad();
+  view()->setBackgroundColor(uikit::UIColor::blackColor());
+  if (const auto user = UserManager::sharedInstance()->loginUser()) user->isMyselfInLiving = true;
+  liveContainerView->setUpChatWithRelatedInfo(liveObj);
+
+  const std::weak_ptr<LiveVideoVC> weak = weakSelf(this);
+  stateObserver_ = foundation::NotificationCenter::defaultCenter().addObserverForName(
+      PLCameraMyManager::kSessionStateNotification, nullptr, nullptr,
+      [weak](const foundation::Notification& notification) {
+        if (foundation::RunLoop::isMainThread()) {
+          if (auto self = weak.lock()) self->pLCameraManagerSessionStateChange(notification);
+          return;
+        }
+        foundation::DispatchQueue::main()->async([weak, notification] {
+          if (auto self = weak.lock()) self->pLCameraManagerSessionStateChange(notification);
+        });
+      });
+  plCameraManager = PLCameraMyManager::initWithStreamDic(liveObj ? liveObj->liveStream : Value(), liveShowView);
+}
+
+void LiveVideoVC::viewWillAppear(bool animated) {
+  BaseViewController::viewWillAppear(animated);
+  if (const auto nav = navigationController()) nav->interactivePopGestureRecognizer()->setEnabled(false);
+}
+
+void LiveVideoVC::viewDidDisappear(bool animated) {
+  BaseViewController::viewDidDisappear(animated);
+  if (const auto nav = navigationController()) nav->interactivePopGestureRecognizer()->setEnabled(true);
+}
+
+const char* LiveVideoVC::tipForState(int state) {
+  switch (state) {
+    case PLCameraMyManager::kStateInitialising: return "正在初始化相机和麦克风";
+    case 0: return "未知的连接状态";
+    case 1: return "连接中...";
+    case 2: return "已连接,开始直播...";
+    case 3: return "断开中...";
+    case 6: return "连接出错,2秒后开始重连";
+    case PLCameraMyManager::kStateStoppedOnCellular: return "停止了直播";
+    case PLCameraMyManager::kStateBackground: return "主播进入后台，只有声音";
+    case PLCameraMyManager::kStateForeground: return "主播进入前台，画面又回来了";
+    default: return nullptr;
+  }
+}
+
+bool LiveVideoVC::isPassedToRoom(int state) { return state > 0; }
+
+void LiveVideoVC::pLCameraManagerSessionStateChange(const foundation::Notification& notification) {
+  handleState(notification.userInfo[PLCameraManagerSessionStateKey].intValue());
+}
+
+void LiveVideoVC::handleState(int state) {
+  if (const char* tip = tipForState(state)) tipsLabel->setText(tip);
+  if (state == PLCameraMyManager::kStatePoorNetwork) checkNetworkQuality();
+  if (state == PLCameraMyManager::kStateStoppedOnCellular) handleWhenGoBack();
+  if (!isPassedToRoom(state)) return;
+  if (const auto chat = liveContainerView ? liveContainerView->liveChatRoomView.lock() : nullptr) {
+    chat->accordingLiveStreamStateToSendSystemMessageWithType(state);
+  }
+}
+
+void LiveVideoVC::handleWhenGoBack() {
+  if (hasEnded_) return;
+  hasEnded_ = true;
+  const auto user = UserManager::sharedInstance()->loginUser();
+  if (user) user->isMyselfInLiving = false;
+
+  const std::weak_ptr<LiveVideoVC> weak = weakSelf(this);
+  CloseLiveRequest::send(user ? user->uid : std::string(), [weak](const Value& reply, bool success) {
+    const auto self = weak.lock();
+    if (!self) return;
+    if (success) return self->showCompleteViewWithInfo(reply);
+    self->leave();
+  });
+  if (const auto chat = liveContainerView ? liveContainerView->liveChatRoomView.lock() : nullptr) {
+    chat->accordingLiveStreamStateToSendSystemMessageWithType(kStateLiveOver);
+  }
+  if (plCameraManager) plCameraManager->stop();
+}
+
+void LiveVideoVC::leave() { goBackWithIsPopAndIsNeedRemoveRequest(true, true, false); }
+
+void LiveVideoVC::showCompleteViewWithInfo(const Value& info) {
+  (void)info;
+}
+
+void LiveVideoVC::stop() {
+  const std::weak_ptr<LiveVideoVC> weak = weakSelf(this);
+  BlockAlertView::show(kStopAlertTitle, "", kStopAlertCancel, {kStopAlertConfirm}, [weak](long index) {
+    const auto self = weak.lock();
+    if (self && index == kStopAlertConfirmIndex) self->handleWhenGoBack();
+  });
+}
+
+void LiveVideoVC::light(uikit::UIButton& sender) {
+  sender.setSelected(!sender.isSelected());
+  if (plCameraManager) plCameraManager->flashLight(sender.isSelected());
+}
+
+void LiveVideoVC::cameraChange() {
+  if (!plCameraManager) return;
+  plCameraManager->flashLight(false);
+  plCameraManager->toggleCamera();
+}
+
+void LiveVideoVC::share() {
+  ShareView::create()->setUpWithParentVC(nullptr, MHandle::sharedInstance()->getShareObj(),
+                                         shareresult::show, nullptr);
+}
+
+std::string LiveVideoVC::publishHost() const {
+  if (!liveObj) return "";
+  const std::string address = liveObj->liveStream["hosts"]["publish"]["rtmp"].stringValue();
+  return address.substr(0, address.find(':'));
+}
+
+void LiveVideoVC::checkNetworkQuality() {
+  networkQualityManager = std::make_shared<NetworkQualityManager>();
+  const std::weak_ptr<LiveVideoVC> weak = weakSelf(this);
+  networkQualityManager->startNetDiagnosisWithDomain(publishHost(), [weak](const std::string& log) {
+    const auto self = weak.lock();
+    if (!self || !self->liveObj) return;
+    Value params = Value::makeDictionary();
+    const auto setIfAny = [&params](const std::string& value, const char* key) {
+      if (!value.empty()) params.setObject(value, key);
+    };
+    setIfAny(log, "description");
+    setIfAny(self->liveObj->countryobj ? self->liveObj->countryobj->code : std::string(), "country");
+    setIfAny(self->liveObj->liveStream["id"].stringValue(), "rtmp_url");
+    AuthorizeURL::sharedInstance().startWithM(kReportModule, kReportAction, params, false, false, false, false,
+                                              nullptr);
+  });
+}

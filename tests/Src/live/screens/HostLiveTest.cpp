@@ -1,0 +1,231 @@
+// The host's road: the preview counts down and creates the live, the live
+// screen publishes real video to the local nginx and tells the room, and
+// every way of ending it sends one "closeLive" (retried while it fails).
+// PNGs of the preview and of the live screen are written for a person to
+// look at.
+#include "tests/Src/live/screens/HostEnvironment.h"
+
+#include "Src/core/UserManager.h"
+#include "Src/live/media/MediaAlert.h"
+#include "Src/live/media/PLPlayerManager.h"
+#include "Src/live/screens/CloseLiveRequest.h"
+
+namespace hosttest {
+namespace {
+
+class HostLiveTest : public HostEnvironment {
+ protected:
+  // The live screen, once its publisher reached nginx.
+  std::shared_ptr<LiveVideoVC> goLive(const std::string& name) {
+    streamName = name;
+    auto screen = openLiveScreen();
+    EXPECT_NE(screen, nullptr);
+    if (!screen) return nullptr;
+    EXPECT_TRUE(waitForMedia([&] { return screen->tipsLabel->text() == "已连接,开始直播..."; }))
+        << screen->tipsLabel->text();
+    return screen;
+  }
+
+  // Serves the main loop until the server has seen `count` "closeLive"
+  // requests and every answer has been handled; false when it saw another
+  // number.
+  bool waitForCloseLive(std::size_t count) {
+    waitFor([&] { return requestCount("closeLive") >= count; });
+    settle();
+    return requestCount("closeLive") == count;
+  }
+
+  std::shared_ptr<MediaAlertView> cellularAlert() const {
+    for (const auto& view : uikit::UIApplication::sharedApplication().keyWindow()->subviews()) {
+      if (auto alert = std::dynamic_pointer_cast<MediaAlertView>(view)) return alert;
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(HostLiveTest, PreviewCountsDownCreatesTheLiveAndTheLiveScreenPublishes) {
+  loginHost(true);
+  placeInJapan();
+  viewerJoins();
+  streamName = "road";
+  goToVC::sharedInstance()->goToPreviewLiveVC();
+  auto preview = std::dynamic_pointer_cast<PreviewLiveVC>(rootNav()->presentedViewController());
+  ASSERT_NE(preview, nullptr);
+  environment_.advance(1);  // the position is known
+  EXPECT_EQ(preview->countryCode, std::optional<std::string>(kCountryCode));
+  EXPECT_FALSE(preview->tipsLabel->isHidden());
+  preview->myTextView->becomeFirstResponder();
+  ASSERT_TRUE(uikit::SimulatedKeyboard::shared().type("东京夜景"));
+  EXPECT_TRUE(preview->tipsLabel->isHidden());
+  EXPECT_GT(preview->liveBtnBgViewBottomSpace, 0) << "the start button rides on the keyboard";
+  ASSERT_TRUE(snapshot("preview.png"));
+
+  preview->startLiveBtn->sendActionsForControlEvents(uikit::UIControlEventTouchUpInside);
+  EXPECT_FALSE(preview->timerBgView->isHidden());
+  EXPECT_EQ(preview->timerLabel->text(), "3");
+  environment_.advance(0.5);
+  EXPECT_EQ(uikit::SimulatedKeyboard::shared().isVisible(), false);
+  ASSERT_TRUE(snapshot("preview-countdown.png"));
+  environment_.advance(0.5);
+  EXPECT_EQ(preview->timerLabel->text(), "2");
+  environment_.advance(1);
+  EXPECT_EQ(preview->timerLabel->text(), "1");
+  EXPECT_EQ(requestCount("createLive"), 0u);
+  environment_.advance(1);
+  EXPECT_EQ(preview->timerLabel->text(), "0");
+  ASSERT_TRUE(waitFor([&] { return top<LiveVideoVC>() != nullptr; }));
+  const auto create = app->requestsTo("Live", "createLive");
+  ASSERT_EQ(create.size(), 1u);
+  EXPECT_EQ(create[0].param("title"), "东京夜景");
+  EXPECT_EQ(create[0].param("country"), kCountryCode);
+  EXPECT_EQ(rootNav()->presentedViewController(), nullptr) << "the preview went away";
+  EXPECT_TRUE(preview->timerBgView->isHidden());
+
+  auto screen = top<LiveVideoVC>();
+  EXPECT_TRUE(UserManager::sharedInstance()->loginUser()->isMyselfInLiving);
+  EXPECT_FALSE(rootNav()->interactivePopGestureRecognizer()->isEnabled());
+  ASSERT_TRUE(waitForMedia([&] { return screen->tipsLabel->text() == "已连接,开始直播..."; }));
+  auto player = PLPlayerManager::initWithURL(rtmpServer().streamUrl("road"), std::make_shared<uikit::UIView>());
+  EXPECT_TRUE(waitForMedia([&] { return player->player()->isPlaying(); })) << "real video reached nginx";
+  player->destory();
+  EXPECT_TRUE(waitFor([&] { return viewerSees("大家坐好，直播已经开始") == 1; }));
+  ASSERT_TRUE(snapshot("host-live.png"));
+}
+
+TEST_F(HostLiveTest, TheHostsStopSendsOneCloseLiveTellsTheRoomAndNothingEndsItTwice) {
+  loginHost(true);
+  viewerJoins();
+  auto screen = goLive("stop");
+  ASSERT_NE(screen, nullptr);
+  screen->stopBtn->sendActionsForControlEvents(uikit::UIControlEventTouchUpInside);
+  ASSERT_TRUE(uikit::ButtonAlert::answer(LiveVideoVC::kStopAlertCancel));
+  EXPECT_EQ(requestCount("closeLive"), 0u);
+  screen->stopBtn->sendActionsForControlEvents(uikit::UIControlEventTouchUpInside);
+  ASSERT_TRUE(uikit::ButtonAlert::answer(LiveVideoVC::kStopAlertConfirm));
+  EXPECT_FALSE(UserManager::sharedInstance()->loginUser()->isMyselfInLiving);
+  ASSERT_TRUE(waitForCloseLive(1));
+  EXPECT_TRUE(waitFor([&] { return viewerSees("主播已经离开了房间") == 1; }));
+  EXPECT_FALSE(waitForMedia([&] { return !screen->plCameraManager->session()->isRunning(); }) == false);
+
+  // Every other way of ending finds the broadcast ended.
+  screen->handleWhenGoBack();
+  UserManager::sharedInstance()->logout();
+  environment_.advance(UserManager::kPopDelayAfterBroadcast + 1);
+  ASSERT_TRUE(waitForCloseLive(1));
+  EXPECT_EQ(app->requestsTo("Live", "closeLive")[0].param(CloseLiveRequest::kHostUidKey), kHostUid);
+}
+
+TEST_F(HostLiveTest, AFailedCloseLiveLeavesAtOnceAndIsRetriedUntilTheServerAccepts) {
+  loginHost(true);
+  auto screen = goLive("retry");
+  ASSERT_NE(screen, nullptr);
+  const std::weak_ptr<LiveVideoVC> weakScreen = screen;
+  peers::AppReply refused = peers::AppReply::envelope(0, "系统繁忙");
+  peers::AppReply broken;
+  broken.status = 502;
+  app->script("Live", "closeLive", refused);
+  app->script("Live", "closeLive", broken);
+  screen->handleWhenGoBack();
+  screen.reset();
+  ASSERT_TRUE(waitForCloseLive(1));
+  environment_.advance(0.5);  // the pop animation
+  EXPECT_EQ(top<LiveVideoVC>(), nullptr) << "left without the card";
+  EXPECT_TRUE(weakScreen.expired());
+
+  environment_.advance(CloseLiveRequest::kRetryDelaysSeconds[0]);
+  ASSERT_TRUE(waitForCloseLive(2));
+  environment_.advance(CloseLiveRequest::kRetryDelaysSeconds[1]);
+  ASSERT_TRUE(waitForCloseLive(3));
+  environment_.advance(CloseLiveRequest::kRetryDelaysSeconds[2] * 10);
+  ASSERT_TRUE(waitForCloseLive(3)) << "accepted: no more retries";
+  for (const auto& request : app->requestsTo("Live", "closeLive")) {
+    EXPECT_EQ(request.param(CloseLiveRequest::kHostUidKey), kHostUid);
+  }
+}
+
+TEST_F(HostLiveTest, RetriesStopAfterTheLastDelayAndAtTheNewVersionFlag) {
+  loginHost(true);
+  app->setHandler("Live", "closeLive", [](const peers::AppRequest&) {
+    peers::AppReply reply;
+    reply.dropWithoutAnswer = true;
+    return reply;
+  });
+  CloseLiveRequest::send(kHostUid, nullptr);
+  ASSERT_TRUE(waitForCloseLive(1));
+  std::size_t sent = 1;
+  for (double delay : CloseLiveRequest::kRetryDelaysSeconds) {
+    environment_.advance(delay);
+    ASSERT_TRUE(waitForCloseLive(++sent));
+  }
+  environment_.advance(CloseLiveRequest::kRetryDelaysSeconds[0] * 100);
+  ASSERT_TRUE(waitForCloseLive(sent));
+
+  app->clearRequests();
+  app->script("Live", "closeLive", peers::AppReply::envelope(AuthorizeURL::kFlagNewVersion, "请升级"));
+  CloseLiveRequest::send(kHostUid, nullptr);
+  ASSERT_TRUE(waitForCloseLive(1));
+  environment_.advance(CloseLiveRequest::kRetryDelaysSeconds[0] * 100);
+  ASSERT_TRUE(waitForCloseLive(1));
+}
+
+TEST_F(HostLiveTest, StoppingOnCellularSendsOneCloseLiveBeforeTheRoomHearsTen) {
+  loginHost(true);
+  viewerJoins();
+  auto screen = goLive("cellular");
+  ASSERT_NE(screen, nullptr);
+  foundation::NotificationCenter::defaultCenter().postNotificationName(AFNetGetData::kNetworkTypeChangeNotification,
+                                                                      Value(1));
+  ASSERT_TRUE(waitFor([&] { return cellularAlert() != nullptr; }));
+  cellularAlert()->button(0)->sendActionsForControlEvents(uikit::UIControlEventTouchUpInside);
+  EXPECT_EQ(screen->tipsLabel->text(), "停止了直播");
+  EXPECT_FALSE(UserManager::sharedInstance()->loginUser()->isMyselfInLiving);
+  ASSERT_TRUE(waitForCloseLive(1));
+  EXPECT_TRUE(waitFor([&] { return viewerSees("主播已经离开了房间") == 1; }));
+  environment_.advance(5);
+  EXPECT_EQ(requestCount("closeLive"), 1u);
+}
+
+TEST_F(HostLiveTest, LoggingOutWhileLiveSendsOneCloseLiveForTheHost) {
+  loginHost(true);
+  auto screen = goLive("logout");
+  ASSERT_NE(screen, nullptr);
+  UserManager::sharedInstance()->logout();
+  EXPECT_EQ(UserManager::sharedInstance()->loginUser(), nullptr);
+  ASSERT_TRUE(waitForCloseLive(1));
+  EXPECT_EQ(app->requestsTo("Live", "closeLive")[0].param(CloseLiveRequest::kHostUidKey), kHostUid);
+  environment_.advance(UserManager::kPopDelayAfterBroadcast + 1);
+  EXPECT_EQ(top<LiveVideoVC>(), nullptr);
+  screen.reset();
+  environment_.advance(60);
+  EXPECT_EQ(requestCount("closeLive"), 1u);
+}
+
+TEST_F(HostLiveTest, PublisherStatesBecomeTipsAndOnlyPositiveOnesReachTheRoom) {
+  struct Case {
+    int state;
+    const char* tip;
+    bool toRoom;
+  };
+  const Case cases[] = {{-4, nullptr, false},
+                        {-3, "正在初始化相机和麦克风", false},
+                        {0, "未知的连接状态", false},
+                        {1, "连接中...", true},
+                        {2, "已连接,开始直播...", true},
+                        {3, "断开中...", true},
+                        {4, nullptr, true},
+                        {6, "连接出错,2秒后开始重连", true},
+                        {10, "停止了直播", true},
+                        {11, "主播进入后台，只有声音", true},
+                        {12, "主播进入前台，画面又回来了", true},
+                        {13, nullptr, true},
+                        {-7, nullptr, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    const char* tip = LiveVideoVC::tipForState(c.state);
+    EXPECT_EQ(tip ? std::string(tip) : std::string("-"), c.tip ? std::string(c.tip) : std::string("-"));
+    EXPECT_EQ(LiveVideoVC::isPassedToRoom(c.state), c.toRoom);
+  }
+}
+
+}  // namespace
+}  // namespace hosttest
