@@ -7,9 +7,9 @@
 
 namespace hostscreens {
 
-void registerScreens() {
+void registerScreens(const LiveVideoSettings& settings) {
   using destination::registerDestination;
-  registerDestination(destination::kLiveVideoVC, [] { return std::make_shared<LiveVideoVC>(); });
+  registerDestination(destination::kLiveVideoVC, [settings] { return std::make_shared<LiveVideoVC>(settings); });
   registerDestination(destination::kPreviewLiveVC, [] { return std::make_shared<PreviewLiveVC>(); });
   registerDestination(destination::kAuthLiveVideoVC, [] { return std::make_shared<AuthLiveVideoVC>(); });
 }

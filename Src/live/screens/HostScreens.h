@@ -6,9 +6,12 @@
 //
 // Thread safety: main thread only.
 
+#include "Src/live/screens/LiveVideoSettings.h"
+
 namespace hostscreens {
 
-// Registers LiveVideoVC, PreviewLiveVC and AuthLiveVideoVC as destinations.
-void registerScreens();
+// Registers LiveVideoVC (built with `settings`), PreviewLiveVC and
+// AuthLiveVideoVC as destinations.
+void registerScreens(const LiveVideoSettings& settings = {});
 
 }  // namespace hostscreens

@@ -7,7 +7,6 @@
 #include "Src/core/data/Crash.h"
 #include "Src/live/screens/CloseLiveRequest.h"
 #include "Src/live/screens/ShareResultToast.h"
-#include "Src/live/session/VelqMyObj.h"
 #include "Src/ui/BlockAlertView.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
@@ -49,8 +48,7 @@ void LiveVideoVC::loadView() {
   liveShowView = std::make_shared<uikit::UIView>(bounds);
   liveShowView->setBackgroundColor(uikit::UIColor::blackColor());
   root->addSubview(liveShowView);
-  // The room overlay speaks through the app's messaging glue's engine client.
-  liveContainerView = LiveContainerView::create(bounds, VelqMyObj::sharedInstance()->client());
+  liveContainerView = LiveContainerView::create(bounds, settings_.client);
   root->addSubview(liveContainerView);
 
   tipsLabel = std::make_shared<uikit::UILabel>();
@@ -98,7 +96,8 @@ void LiveVideoVC::viewDidLoad() {
           if (auto self = weak.lock()) self->pLCameraManagerSessionStateChange(notification);
         });
       });
-  plCameraManager = PLCameraMyManager::initWithStreamDic(liveObj ? liveObj->liveStream : Value(), liveShowView);
+  plCameraManager =
+      PLCameraMyManager::initWithStreamDic(liveObj ? liveObj->liveStream : Value(), liveShowView, settings_.publisher);
 }
 
 void LiveVideoVC::viewWillAppear(bool animated) {
@@ -198,7 +197,7 @@ std::string LiveVideoVC::publishHost() const {
 }
 
 void LiveVideoVC::checkNetworkQuality() {
-  networkQualityManager = std::make_shared<NetworkQualityManager>();
+  networkQualityManager = std::make_shared<NetworkQualityManager>(settings_.networkQuality);
   const std::weak_ptr<LiveVideoVC> weak = weakSelf(this);
   networkQualityManager->startNetDiagnosisWithDomain(publishHost(), [weak](const std::string& log) {
     const auto self = weak.lock();

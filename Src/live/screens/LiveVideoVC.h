@@ -12,7 +12,8 @@
 // (CloseLiveRequest retries it in the background when it fails).
 //
 // Made from its interface file by the dispatcher, which sets liveObj (with a
-// room and a stream) before the view loads.
+// room and a stream) before the view loads. Its network diagnosis targets the
+// publish host of the live's own stream description.
 //
 // Thread safety: main thread only; publisher states posted on other threads
 // are handed to the main thread first.
@@ -24,6 +25,7 @@
 #include "Src/live/media/NetworkQualityManager.h"
 #include "Src/live/media/PLCameraMyManager.h"
 #include "Src/live/room/LiveContainerView.h"
+#include "Src/live/screens/LiveVideoSettings.h"
 #include "Src/ui/BaseViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/UIButton.h"
@@ -49,7 +51,7 @@ class LiveVideoVC : public BaseViewController, public HostLiveScreen {
   static constexpr double kTipsHeight = 24;
   static constexpr double kTipsFontSize = 14;
 
-  LiveVideoVC() = default;
+  explicit LiveVideoVC(LiveVideoSettings settings = {}) : settings_(std::move(settings)) {}
   ~LiveVideoVC() override;
 
   void loadView() override;
@@ -96,6 +98,7 @@ class LiveVideoVC : public BaseViewController, public HostLiveScreen {
   std::string publishHost() const;
   void leave();
 
+  const LiveVideoSettings settings_;
   std::shared_ptr<foundation::NotificationCenter::ObserverToken> stateObserver_;
   bool hasEnded_ = false;
 };

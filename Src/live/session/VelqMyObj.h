@@ -90,9 +90,6 @@ class VelqMyObj : public MessagingSession,
   VelqMyObj(const VelqMyObj&) = delete;
   VelqMyObj& operator=(const VelqMyObj&) = delete;
 
-  // The engine client the glue runs; room screens chat through it.
-  const std::shared_ptr<vqsdk::VQClient>& client() const { return client_; }
-
   // Starts the engine (no push certificate, no automatic acceptance of
   // group invitations), registers as delegate of the client and its group,
   // chat and contact managers (main queue) and observes the app's

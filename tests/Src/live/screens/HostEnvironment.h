@@ -5,7 +5,9 @@
 // "bo" (uid 9, engine account bob), the local application server behind
 // the shared API client with "createLive" answering a stream on the local
 // nginx and "closeLive" answering the live's counts, the host's screens
-// registered by their interface names, and a viewer in the room: alice's
+// registered by their interface names (the live screen over the glue's
+// engine client, its diagnosis over the local object store), and a viewer
+// in the room: alice's
 // own engine client with a room chat view that shows what reaches her.
 
 #include <gtest/gtest.h>
@@ -35,6 +37,7 @@
 #include "tests/Src/live/session/SessionEnvironment.h"
 #include "tests/engine/client/ChatEnvironment.h"
 #include "tests/peers/appserver/AppServer.h"
+#include "tests/peers/objectstore/ObjectStore.h"
 #include "tests/peers/rtmp/RtmpServer.h"
 
 namespace hosttest {
@@ -51,6 +54,9 @@ inline constexpr int kViewerCount = 23;
 inline constexpr int kMileage = 640;
 // Wall-clock limit for the publisher to reach nginx and a player to play.
 inline constexpr double kMediaWaitSeconds = 20.0;
+// Wall-clock limits of the network diagnosis against 127.0.0.1.
+inline constexpr double kDiagnosisDeadlineSeconds = 2;
+inline constexpr double kDiagnosisStepSeconds = 0.3;
 // Wall-clock limit for the API client's requests to finish.
 inline constexpr int kTransportWaitMs = 5000;
 
@@ -72,7 +78,6 @@ class HostEnvironment : public livetest::SessionEnvironment {
  protected:
   void SetUp() override {
     SessionEnvironment::SetUp();
-    SharedInstance<VelqMyObj>::set(glue_);
     server_.createChatroom(kRoom, kHostEngineName);
     uikit::ButtonAlert::reset();
     uikit::SimulatedKeyboard::shared().reset();
@@ -94,7 +99,20 @@ class HostEnvironment : public livetest::SessionEnvironment {
     settings.baseURL = app->baseURL();
     SharedInstance<AuthorizeURL>::set(std::make_shared<AuthorizeURL>(
         *transport, AuthorizeURL::Environment{settings, std::nullopt, UserManager::currentUidForRequests, [] {}}));
-    hostscreens::registerScreens();
+
+    // The live screen chats through the glue's engine client and reports
+    // its diagnosis with the local object store, quickly.
+    ASSERT_TRUE(store.start());
+    LiveVideoSettings live;
+    live.client = glueClient_;
+    live.networkQuality.uploadTokenURL = store.origin() + "/uptoken";
+    live.networkQuality.uploadURL = store.origin() + "/";
+    live.networkQuality.diagnosis.deadlineSeconds = kDiagnosisDeadlineSeconds;
+    live.networkQuality.diagnosis.stepTimeoutSeconds = kDiagnosisStepSeconds;
+    live.networkQuality.diagnosis.connectCount = 1;
+    live.networkQuality.diagnosis.pingCount = 1;
+    live.networkQuality.diagnosis.maxHops = 1;
+    hostscreens::registerScreens(live);
   }
 
   void TearDown() override {
@@ -105,7 +123,6 @@ class HostEnvironment : public livetest::SessionEnvironment {
     SharedInstance<AuthorizeURL>::set(nullptr);
     transport.reset();
     app->stop();
-    SharedInstance<VelqMyObj>::set(nullptr);
     services::LocationSimulation::shared().reset();
     SessionEnvironment::TearDown();
   }
@@ -221,6 +238,7 @@ class HostEnvironment : public livetest::SessionEnvironment {
   }
 
   std::unique_ptr<peers::AppServer> app;
+  peers::ObjectStore store;
   std::shared_ptr<net::ManualReachabilitySource> reachability = std::make_shared<net::ManualReachabilitySource>();
   std::unique_ptr<AFNetGetData> transport;
   std::shared_ptr<LiveChatRoomView> viewerChat;

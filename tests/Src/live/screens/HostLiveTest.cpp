@@ -105,7 +105,7 @@ TEST_F(HostLiveTest, TheHostsStopSendsOneCloseLiveTellsTheRoomAndNothingEndsItTw
   EXPECT_FALSE(UserManager::sharedInstance()->loginUser()->isMyselfInLiving);
   ASSERT_TRUE(waitForCloseLive(1));
   EXPECT_TRUE(waitFor([&] { return viewerSees("主播已经离开了房间") == 1; }));
-  EXPECT_FALSE(waitForMedia([&] { return !screen->plCameraManager->session()->isRunning(); }) == false);
+  EXPECT_TRUE(waitForMedia([&] { return !screen->plCameraManager->session()->isRunning(); })) << "the publisher stopped";
 
   // Every other way of ending finds the broadcast ended.
   screen->handleWhenGoBack();
@@ -198,6 +198,27 @@ TEST_F(HostLiveTest, LoggingOutWhileLiveSendsOneCloseLiveForTheHost) {
   screen.reset();
   environment_.advance(60);
   EXPECT_EQ(requestCount("closeLive"), 1u);
+}
+
+TEST_F(HostLiveTest, APoorNetworkRunsOneDiagnosisWhoseReportNamesTheCountryAndTheStream) {
+  loginHost(true);
+  streamName = "poor";
+  auto screen = openLiveScreen();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(waitForMedia([&] { return !screen->tipsLabel->text().empty(); }));
+  const std::string tip = screen->tipsLabel->text();
+  foundation::NotificationCenter::defaultCenter().postNotificationName(
+      PLCameraMyManager::kSessionStateNotification, Value(),
+      dictionary({{PLCameraManagerSessionStateKey, PLCameraMyManager::kStatePoorNetwork}}));
+  EXPECT_EQ(screen->tipsLabel->text(), tip);
+  ASSERT_TRUE(waitForMedia([&] { return !app->requestsTo("Live", "qiniuReport").empty(); }));
+  settle();
+  const auto reports = app->requestsTo("Live", "qiniuReport");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].param("country"), kCountryCode);
+  EXPECT_EQ(reports[0].param("rtmp_url"), "z1.live.poor");
+  EXPECT_NE(reports[0].param("description").find("七牛云上传"), std::string::npos);
+  EXPECT_NE(reports[0].param("description").find("127.0.0.1"), std::string::npos) << "the publish host";
 }
 
 TEST_F(HostLiveTest, PublisherStatesBecomeTipsAndOnlyPositiveOnesReachTheRoom) {

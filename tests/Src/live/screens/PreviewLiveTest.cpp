@@ -1,0 +1,114 @@
+// The broadcast preview's edges: what "createLive" carries without a title
+// or a position, restarting and leaving the count-down, a refused live and a
+// live the dispatcher cannot open.
+#include "tests/Src/live/screens/HostEnvironment.h"
+
+namespace hosttest {
+namespace {
+
+class PreviewLiveTest : public HostEnvironment {
+ protected:
+  void SetUp() override {
+    HostEnvironment::SetUp();
+    loginHost(true);
+  }
+
+  std::shared_ptr<PreviewLiveVC> openPreview() {
+    goToVC::sharedInstance()->goToPreviewLiveVC();
+    return std::dynamic_pointer_cast<PreviewLiveVC>(rootNav()->presentedViewController());
+  }
+
+  static void start(PreviewLiveVC& preview) {
+    preview.startLiveBtn->sendActionsForControlEvents(uikit::UIControlEventTouchUpInside);
+  }
+
+  // Counts down and waits for the answer to "createLive".
+  void countDownAndWait() {
+    environment_.advance(PreviewLiveVC::kCountDownInterval * 3);
+    waitFor([&] { return requestCount("createLive") == 1; });
+    settle();
+  }
+};
+
+TEST_F(PreviewLiveTest, WithoutTitleOrPositionTheLiveIsCreatedWithNeither) {
+  services::LocationSimulation::shared().setStatus(services::CLAuthorizationStatus::Denied);
+  auto preview = openPreview();
+  ASSERT_NE(preview, nullptr);
+  environment_.advance(CLocationManager::kTimeoutTickSeconds * CLocationManager::kTimeoutTicks);
+  EXPECT_EQ(preview->countryCode, std::nullopt);
+  start(*preview);
+  countDownAndWait();
+  const auto sent = app->requestsTo("Live", "createLive")[0];
+  EXPECT_FALSE(sent.has("title"));
+  EXPECT_FALSE(sent.has("country"));
+  EXPECT_NE(top<LiveVideoVC>(), nullptr);
+}
+
+TEST_F(PreviewLiveTest, ATitleOfSpacesIsSentAsTyped) {
+  placeInJapan();
+  auto preview = openPreview();
+  ASSERT_NE(preview, nullptr);
+  preview->myTextView->becomeFirstResponder();
+  ASSERT_TRUE(uikit::SimulatedKeyboard::shared().type("   "));
+  environment_.advance(1);
+  start(*preview);
+  countDownAndWait();
+  EXPECT_EQ(app->requestsTo("Live", "createLive")[0].param("title"), "   ");
+}
+
+TEST_F(PreviewLiveTest, ASecondStartCountsFromThreeAgainWithOneTimer) {
+  auto preview = openPreview();
+  ASSERT_NE(preview, nullptr);
+  start(*preview);
+  environment_.advance(PreviewLiveVC::kCountDownInterval * 2);
+  EXPECT_EQ(preview->timerLabel->text(), "1");
+  start(*preview);
+  EXPECT_EQ(preview->timerLabel->text(), "3");
+  environment_.advance(PreviewLiveVC::kCountDownInterval * 2);
+  EXPECT_EQ(preview->timerLabel->text(), "1");
+  EXPECT_EQ(requestCount("createLive"), 0u);
+  countDownAndWait();
+  EXPECT_EQ(requestCount("createLive"), 1u);
+}
+
+TEST_F(PreviewLiveTest, LeavingDuringTheCountDownSendsNothing) {
+  auto preview = openPreview();
+  ASSERT_NE(preview, nullptr);
+  start(*preview);
+  environment_.advance(PreviewLiveVC::kCountDownInterval);
+  preview->closeBtn->sendActionsForControlEvents(uikit::UIControlEventTouchUpInside);
+  EXPECT_EQ(preview->myTimer, nullptr);
+  environment_.advance(PreviewLiveVC::kCountDownInterval * 5);
+  settle();
+  EXPECT_EQ(requestCount("createLive"), 0u);
+  EXPECT_EQ(rootNav()->presentedViewController(), nullptr);
+  EXPECT_EQ(preview->bgImageView, nullptr) << "dropped once the dismissal finished";
+}
+
+TEST_F(PreviewLiveTest, ARefusedLiveHidesTheCoverAndTheHostMayStartAgain) {
+  app->script("Live", "createLive", peers::AppReply::envelope(0, "今日直播次数已用完"));
+  auto preview = openPreview();
+  ASSERT_NE(preview, nullptr);
+  start(*preview);
+  countDownAndWait();
+  EXPECT_TRUE(preview->timerBgView->isHidden());
+  EXPECT_EQ(rootNav()->presentedViewController(), preview);
+  start(*preview);
+  EXPECT_FALSE(preview->timerBgView->isHidden());
+  EXPECT_EQ(preview->timerLabel->text(), "3");
+}
+
+TEST_F(PreviewLiveTest, ALiveWithoutRoomKeepsThePreview) {
+  app->script("Live", "createLive",
+              peers::AppReply::envelope(1, "", dictionary({{"stream", dictionary({{"id", "z1.live.x"}})}})));
+  auto preview = openPreview();
+  ASSERT_NE(preview, nullptr);
+  start(*preview);
+  countDownAndWait();
+  EXPECT_TRUE(preview->timerBgView->isHidden());
+  EXPECT_EQ(rootNav()->presentedViewController(), preview);
+  EXPECT_EQ(top<LiveVideoVC>(), nullptr);
+}
+
+}  // namespace
+}  // namespace hosttest
