@@ -67,6 +67,14 @@ class HomeTest : public appservices::AppServicesTest {
 
   // The home's columns and the screens it opens, standing in for the real
   // ones that the app's start registers.
+  void registerHostStandIns() {
+    using namespace destination;
+    for (const char* name : {kPreviewLiveVC, kAuthLiveVideoVC}) {
+      registerDestination(name, [] { return std::make_shared<appservices::StandInScreen>(); });
+    }
+    registerDestination(kLiveVideoVC, [this] { return std::make_shared<appservices::StandInHostLive>(trace); });
+  }
+
   void registerHomeStandIns() {
     using namespace destination;
     registerDestination(kMyFocusVC, [this] { return std::make_shared<StandInFocusColumn>(trace); });
@@ -90,8 +98,8 @@ class HomeTest : public appservices::AppServicesTest {
   void launchHome() {
     harness.launch([this] {
       delegate = AppStart::createAppDelegate();
-      // The stand-ins stay in place of the real destination screens.
-      registerStandIns();
+      // The host's screens stay stand-ins: these tests go no further.
+      registerHostStandIns();
       registerHomeStandIns();
       for (AppServiceStep& step : delegate->servicesBeforeViewDraw) {
         if (step.name == "VelqMyObj") step.start = [this](const Value&) { engine->handleWhenAppLaunch(); };
