@@ -26,7 +26,6 @@ class AppStart {
   static std::shared_ptr<uikit::UIApplicationDelegate> createDelegate();
   // The same, typed (tests read its service steps).
   static std::shared_ptr<AppDelegate> createAppDelegate();
-  // Registers the top layer's and the host's screens; later calls register
-  // them again.
+  // Registers the top layer's screens; later calls register them again.
   static void registerScreens();
 };

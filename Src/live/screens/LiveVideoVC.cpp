@@ -6,6 +6,7 @@
 #include "Src/core/UserManager.h"
 #include "Src/core/data/Crash.h"
 #include "Src/live/screens/CloseLiveRequest.h"
+#include "Src/live/screens/LiveCompleteView.h"
 #include "Src/live/screens/ShareResultToast.h"
 #include "Src/ui/BlockAlertView.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -105,8 +106,8 @@ void LiveVideoVC::viewWillAppear(bool animated) {
   if (const auto nav = navigationController()) nav->interactivePopGestureRecognizer()->setEnabled(false);
 }
 
-void LiveVideoVC::viewDidDisappear(bool animated) {
-  BaseViewController::viewDidDisappear(animated);
+void LiveVideoVC::viewWillDisappear(bool animated) {
+  BaseViewController::viewWillDisappear(animated);
   if (const auto nav = navigationController()) nav->interactivePopGestureRecognizer()->setEnabled(true);
 }
 
@@ -163,7 +164,12 @@ void LiveVideoVC::handleWhenGoBack() {
 void LiveVideoVC::leave() { goBackWithIsPopAndIsNeedRemoveRequest(true, true, false); }
 
 void LiveVideoVC::showCompleteViewWithInfo(const Value& info) {
-  (void)info;
+  liveCompleteView = std::make_shared<LiveCompleteView>(uikit::UIScreen::mainScreen().bounds());
+  const std::weak_ptr<LiveVideoVC> weak = weakSelf(this);
+  liveCompleteView->showWithRelatedInfo(info, liveObj, [weak] {
+    if (const auto self = weak.lock()) self->leave();
+  });
+  view()->addSubview(liveCompleteView);
 }
 
 void LiveVideoVC::stop() {

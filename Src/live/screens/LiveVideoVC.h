@@ -25,13 +25,12 @@
 #include "Src/live/media/NetworkQualityManager.h"
 #include "Src/live/media/PLCameraMyManager.h"
 #include "Src/live/room/LiveContainerView.h"
+#include "Src/live/screens/LiveCompleteView.h"
 #include "Src/live/screens/LiveVideoSettings.h"
 #include "Src/ui/BaseViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
-
-class LiveCompleteView;
 
 class LiveVideoVC : public BaseViewController, public HostLiveScreen {
  public:
@@ -57,7 +56,7 @@ class LiveVideoVC : public BaseViewController, public HostLiveScreen {
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
-  void viewDidDisappear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
 
   // HostLiveScreen: ends the broadcast (once).
   void handleWhenGoBack() override;

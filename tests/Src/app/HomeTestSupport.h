@@ -67,14 +67,6 @@ class HomeTest : public appservices::AppServicesTest {
 
   // The home's columns and the screens it opens, standing in for the real
   // ones that the app's start registers.
-  void registerHostStandIns() {
-    using namespace destination;
-    for (const char* name : {kPreviewLiveVC, kAuthLiveVideoVC}) {
-      registerDestination(name, [] { return std::make_shared<appservices::StandInScreen>(); });
-    }
-    registerDestination(kLiveVideoVC, [this] { return std::make_shared<appservices::StandInHostLive>(trace); });
-  }
-
   void registerHomeStandIns() {
     using namespace destination;
     registerDestination(kMyFocusVC, [this] { return std::make_shared<StandInFocusColumn>(trace); });
@@ -82,6 +74,10 @@ class HomeTest : public appservices::AppServicesTest {
     registerDestination(kNewListVC, [this] { return std::make_shared<StandInListColumn>(trace, "最新"); });
     registerDestination(kSysMsgVC, [] { return std::make_shared<appservices::StandInScreen>(); });
     registerDestination(kPlayLiveVC, [this] { return std::make_shared<appservices::StandInViewerRoom>(trace); });
+    for (const char* name : {kPreviewLiveVC, kAuthLiveVideoVC}) {
+      registerDestination(name, [] { return std::make_shared<appservices::StandInScreen>(); });
+    }
+    registerDestination(kLiveVideoVC, [this] { return std::make_shared<appservices::StandInHostLive>(trace); });
   }
 
   void TearDown() override {
@@ -98,8 +94,6 @@ class HomeTest : public appservices::AppServicesTest {
   void launchHome() {
     harness.launch([this] {
       delegate = AppStart::createAppDelegate();
-      // The host's screens stay stand-ins: these tests go no further.
-      registerHostStandIns();
       registerHomeStandIns();
       for (AppServiceStep& step : delegate->servicesBeforeViewDraw) {
         if (step.name == "VelqMyObj") step.start = [this](const Value&) { engine->handleWhenAppLaunch(); };

@@ -1,6 +1,7 @@
 // The host's road: the preview counts down and creates the live, the live
 // screen publishes real video to the local nginx and tells the room, and
-// every way of ending it sends one "closeLive" (retried while it fails).
+// every way of ending it sends one "closeLive" (retried while it fails)
+// before the host's card with the mileage.
 // PNGs of the preview and of the live screen are written for a person to
 // look at.
 #include "tests/Src/live/screens/HostEnvironment.h"
@@ -105,6 +106,15 @@ TEST_F(HostLiveTest, TheHostsStopSendsOneCloseLiveTellsTheRoomAndNothingEndsItTw
   EXPECT_FALSE(UserManager::sharedInstance()->loginUser()->isMyselfInLiving);
   ASSERT_TRUE(waitForCloseLive(1));
   EXPECT_TRUE(waitFor([&] { return viewerSees("主播已经离开了房间") == 1; }));
+
+  // The host's card: who watched and the mileage earned, no follow button.
+  const auto card = screen->liveCompleteView;
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->superview(), screen->view());
+  EXPECT_EQ(card->watchNumsLabel.lock()->text(), std::to_string(kViewerCount) + " 人看过");
+  EXPECT_EQ(card->receivedMoneyLabel.lock()->text(), "收获 " + std::to_string(kMileage) + " 里程");
+  EXPECT_TRUE(card->focusBtn.lock()->isHidden());
+  ASSERT_TRUE(snapshot("host-end-card.png"));
   EXPECT_TRUE(waitForMedia([&] { return !screen->plCameraManager->session()->isRunning(); })) << "the publisher stopped";
 
   // Every other way of ending finds the broadcast ended.
@@ -113,6 +123,20 @@ TEST_F(HostLiveTest, TheHostsStopSendsOneCloseLiveTellsTheRoomAndNothingEndsItTw
   environment_.advance(UserManager::kPopDelayAfterBroadcast + 1);
   ASSERT_TRUE(waitForCloseLive(1));
   EXPECT_EQ(app->requestsTo("Live", "closeLive")[0].param(CloseLiveRequest::kHostUidKey), kHostUid);
+}
+
+TEST_F(HostLiveTest, TheCardsBackButtonLeavesTheLiveScreen) {
+  loginHost(true);
+  auto screen = goLive("card");
+  ASSERT_NE(screen, nullptr);
+  screen->handleWhenGoBack();
+  ASSERT_TRUE(waitForCloseLive(1));
+  ASSERT_NE(screen->liveCompleteView, nullptr);
+  EXPECT_EQ(top<LiveVideoVC>(), screen) << "the card waits for the host";
+  screen->liveCompleteView->goBackBtn.lock()->sendActionsForControlEvents(uikit::UIControlEventTouchUpInside);
+  environment_.advance(1);
+  EXPECT_EQ(top<LiveVideoVC>(), nullptr);
+  EXPECT_TRUE(rootNav()->interactivePopGestureRecognizer()->isEnabled()) << "the swipe works again";
 }
 
 TEST_F(HostLiveTest, AFailedCloseLiveLeavesAtOnceAndIsRetriedUntilTheServerAccepts) {
