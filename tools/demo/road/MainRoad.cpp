@@ -23,6 +23,15 @@ constexpr const char* kPermissionPrompt = "开启直播需要以下权限";
 constexpr const char* kAllowCamera = "允许访问相机";
 constexpr const char* kAllowMicrophone = "允许访问麦克风";
 constexpr const char* kAllowLocation = "允许访问位置";
+constexpr const char* kPreviewScreen = "PreviewLiveVC";
+constexpr const char* kTitlePlaceholder = "给直播写个标题吧";
+constexpr const char* kStartLive = "开始直播";
+constexpr const char* kHostLiveScreen = "LiveVideoVC";
+constexpr const char* kPublishingTip = "已连接,开始直播...";
+constexpr const char* kViewerRoomScreen = "PlayLiveVC";
+constexpr const char* kPlayingText = "播放中...";
+// The title the host gives the live; the viewer finds the live by it.
+constexpr const char* kLiveTitle = "巴黎的清晨";
 
 constexpr const char* kOk = "ok ";
 constexpr const char* kFail = "fail ";
@@ -86,6 +95,18 @@ std::vector<Step> mainRoadSteps() {
   steps.push_back(command(Actor::Host, "allows the camera", "tap", kAllowCamera));
   steps.push_back(command(Actor::Host, "allows the microphone", "tap", kAllowMicrophone));
   steps.push_back(command(Actor::Host, "allows the location", "tap", kAllowLocation));
+  steps.push_back(command(Actor::Host, "sees the preview", "screen", kPreviewScreen));
+  steps.push_back(command(Actor::Host, "taps the title", "tap", kTitlePlaceholder));
+  steps.push_back(command(Actor::Host, "types the live's title", "type", kLiveTitle));
+  steps.push_back(command(Actor::Host, "starts the live", "tap", kStartLive));
+  steps.push_back(command(Actor::Host, "is live after the count-down", "screen", kHostLiveScreen));
+  steps.push_back(command(Actor::Host, "sees the stream reach the server", "wait", kPublishingTip));
+  steps.push_back(command(Actor::Viewer, "taps the hot list's title again to reload it", "tap", kHotColumn));
+  steps.push_back(command(Actor::Viewer, "sees the host's live in the hot list", "wait", kLiveTitle));
+  steps.push_back(command(Actor::Viewer, "opens the live", "tap", kLiveTitle));
+  steps.push_back(command(Actor::Viewer, "is in the room", "screen", kViewerRoomScreen));
+  steps.push_back(command(Actor::Viewer, "watches the host's video", "wait", kPlayingText));
+  steps.push_back(command(Actor::Viewer, "keeps a picture of the playing room", "shot", "PlayLiveVC-playing"));
   return steps;
 }
 
