@@ -9,6 +9,7 @@ constexpr double kFontSize = 15;
 }  // namespace
 
 MeVCTVCell::MeVCTVCell() : uikit::UITableViewCell(uikit::UITableViewCellStyle::Default, kIdentifier) {
+  setBackgroundColor(uikit::UIColor::whiteColor());
   nameLabel = std::make_shared<uikit::UILabel>();
   nameLabel->setFont(uikit::UIFont::systemFontOfSize(kFontSize));
   nameLabel->setTextColor(uikit::UIColor::colorWithWhite(0.2, 1));

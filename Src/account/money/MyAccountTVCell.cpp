@@ -8,6 +8,7 @@ constexpr double kFontSize = 15;
 }  // namespace
 
 MyAccountTVCell::MyAccountTVCell() : uikit::UITableViewCell(uikit::UITableViewCellStyle::Default, kIdentifier) {
+  setBackgroundColor(uikit::UIColor::whiteColor());
   moneyLabel = std::make_shared<uikit::UILabel>();
   moneyLabel->setFont(uikit::UIFont::systemFontOfSize(kFontSize));
   moneyLabel->setTextColor(uikit::UIColor::colorWithWhite(0.2, 1));

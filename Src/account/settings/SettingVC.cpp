@@ -15,6 +15,7 @@
 #include "Src/ui/TableViewFun.h"
 #include "Src/ui/YYWebGetImage.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/uikit/UIGraphics.h"
 
 using foundation::Value;
 using uikit::CGRectMake;
@@ -27,6 +28,24 @@ constexpr double kAccessoryWidth = 20;
 constexpr double kSizeLabelWidth = 80;
 constexpr const char* kBlackListVC = "BlackListVC";
 constexpr const char* kFeedbackViewController = "FeedbackViewController";
+
+// The switch drawn as the phone draws it: a pill in the tint (on) or grey
+// (off) with the white knob at its end.
+class SettingSwitch : public uikit::UISwitch {
+ public:
+  void drawRect(const uikit::CGRect& rect) override {
+    uikit::CGContext* context = uikit::UIGraphicsGetCurrentContext();
+    if (!context) return;
+    const double radius = rect.size.height / 2;
+    context->setFillColor(isOn() ? onTintColor() : uikit::UIColor::colorWithWhite(0.85, 1));
+    context->fillRoundedRect(rect, radius);
+    constexpr double kKnobInset = 2;
+    const double knob = rect.size.height - 2 * kKnobInset;
+    const double x = isOn() ? rect.size.width - knob - kKnobInset : kKnobInset;
+    context->setFillColor(uikit::UIColor::whiteColor());
+    context->fillRoundedRect(CGRectMake(x, kKnobInset, knob, knob), knob / 2);
+  }
+};
 
 // SettingNormalCell: a title, a size label, an accessory mark and a switch,
 // found by their tags.
@@ -46,7 +65,7 @@ class SettingNormalCell : public uikit::UITableViewCell {
     accessory->setTag(SettingVC::kAccessoryTag);
     accessory->setText(">");
     accessory->setTextColor(uikit::UIColor::colorWithWhite(0.7, 1));
-    auto zqSwitch = std::make_shared<uikit::UISwitch>();
+    auto zqSwitch = std::make_shared<SettingSwitch>();
     zqSwitch->setTag(SettingVC::kSwitchTag);
     zqSwitch->setOnTintColor(uikit::UIColor::colorWithRed(1, 83.0 / 255, 83.0 / 255, 1));
     for (const uikit::UIViewPtr& v : std::vector<uikit::UIViewPtr>{title, size, accessory, zqSwitch}) {
