@@ -134,7 +134,8 @@ void UserInfoEditVC::uploadHeadImage(const uikit::UIImagePtr& image) {
                 screen->personHeader->setUpWithUserObj(UserManager::sharedInstance()->loginUser(), nullptr);
               }
             });
-      });
+      },
+      uploadSettings);
 }
 
 void UserInfoEditVC::goBack() { handleWhenGoBack(); }

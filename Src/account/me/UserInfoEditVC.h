@@ -52,6 +52,8 @@ class UserInfoEditVC : public BaseViewController,
 
   std::vector<std::string> sectionFirstArray;
   std::shared_ptr<UploadImageManager> uploadImageManager;
+  // Where head pictures go (the app's upload settings).
+  UploadImageSettings uploadSettings = UploadImageSettings::defaults();
   uikit::UIViewPtr tableHeaderView;
   uikit::UIViewPtr navTopContentView;
   std::shared_ptr<uikit::UITableView> myTableView;

@@ -7,6 +7,7 @@
 #include "Src/account/settings/SettingVC.h"
 #include "Src/ui/PopNewView.h"
 #include "Src/ui/SysFun.h"
+#include "platform/services/HTTPCookieStorage.h"
 #include "platform/services/WebImageManager.h"
 #include "platform/uikit/ButtonAlert.h"
 #include "platform/uikit/SimulatedKeyboard.h"
@@ -182,6 +183,7 @@ TEST_F(SettingsTest, LogOutAsksFirstAndGoesThroughTheSession) {
   EXPECT_TRUE(uikit::ButtonAlert::answer(SettingVC::kCancel));
   EXPECT_TRUE(session()->isLegalLogin());
 
+  services::HTTPCookieStorage::sharedHTTPCookieStorage()->setCookiesFromHeader("sid=7", "https://www.brenvik.com/");
   ASSERT_TRUE(uikit::TouchDriver::tap(cell(screen, 2, 0)));
   harness.runUntilIdle();
   ASSERT_FALSE(uikit::ButtonAlert::visibleAlerts().empty());
@@ -192,6 +194,7 @@ TEST_F(SettingsTest, LogOutAsksFirstAndGoesThroughTheSession) {
   EXPECT_EQ(session()->loginUser(), nullptr);
   EXPECT_NE(std::find(trace.begin(), trace.end(), "engine logout"), trace.end());
   EXPECT_EQ(rootNav()->viewControllers().size(), 1u) << "back to the first screen";
+  EXPECT_TRUE(services::HTTPCookieStorage::sharedHTTPCookieStorage()->cookies().empty());
 }
 
 class FeedbackTest : public SettingsTest {
