@@ -4,7 +4,6 @@
 #include "Src/app/HomeViewController.h"
 #include "Src/app/IndexVC.h"
 #include "Src/account/login/LoginCoverVC.h"
-#include "Src/account/people/PeopleScreens.h"
 #include "Src/account/me/MeVC.h"
 #include "Src/account/me/UserInfoEditVC.h"
 #include "Src/account/me/UserNickNameEditVC.h"
@@ -12,6 +11,7 @@
 #include "Src/account/money/KMToMoneyVC.h"
 #include "Src/account/money/MyAccountVC.h"
 #include "Src/account/settings/FeedbackViewController.h"
+#include "Src/account/people/PeopleScreens.h"
 #include "Src/account/settings/SettingVC.h"
 #include "Src/account/social/SocialManager.h"
 #include "Src/account/webpage/ActivityViewController.h"
@@ -42,6 +42,7 @@ void showLaunchAdvert(const foundation::Value&) {
   adverts->displayLaunchAD();
   adverts->getADWithPlaceId(ADManager::kLaunchPlaceId, true, nullptr);
 }
+
 // The store's observer from launch on, after the restored login: purchases
 // left unfinished by an earlier run are credited to that account.
 void startStoreObserver(const foundation::Value&) { InAppPurchase::sharedInstance(); }

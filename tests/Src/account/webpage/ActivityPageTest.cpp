@@ -53,6 +53,14 @@ class ActivityPageTest : public appservices::AppServicesTest {
     launchApp();
   }
 
+  // Pages left open keep their connections to the page servers alive; the
+  // servers stop at once only after the pages have closed.
+  void TearDown() override {
+    rootNav()->popToRootViewControllerAnimated(false);
+    harness.runUntilIdle();
+    AppServicesTest::TearDown();
+  }
+
   std::string at(const std::string& host, const std::string& path) const {
     return "https://" + host + ":" + std::to_string(pages.port()) + path;
   }
