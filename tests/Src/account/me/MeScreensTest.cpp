@@ -134,11 +134,17 @@ TEST_F(MeScreensTest, TheTabShowsTheStoredUserThenTheServersRefresh) {
   EXPECT_FALSE(row(screen->myTableView, 1, 0)->arrowImageView->isHidden());
 
   // The background is the head picture, downloaded and blurred once.
+  // (The head picture view loads the same address on its own.)
   servertest::waitFor([&] { return screen->glassView->layer()->contents() != nullptr; });
+  servertest::waitUntilTransportIdle(*transport);
+  harness.runUntilIdle();
+  const int downloads = pictures.requestCount("head.png");
+  const uikit::UIImagePtr blurred = screen->glassView->layer()->contents();
   screen->viewWillAppear(false);
   servertest::waitUntilTransportIdle(*transport);
   harness.runUntilIdle();
-  EXPECT_EQ(pictures.requestCount("head.png"), 1);
+  EXPECT_EQ(pictures.requestCount("head.png"), downloads);
+  EXPECT_EQ(screen->glassView->layer()->contents(), blurred) << "no second blur";
   EXPECT_EQ(screen->backImagePic, pictures.url("head.png"));
   EXPECT_TRUE(uikit::renderToPNG(*screen->view(), testing::TempDir() + "account-MeVC.png"));
 
