@@ -4,8 +4,17 @@
 #include "Src/app/HomeViewController.h"
 #include "Src/app/IndexVC.h"
 #include "Src/account/login/LoginCoverVC.h"
+#include "Src/account/me/MeVC.h"
+#include "Src/account/me/UserInfoEditVC.h"
+#include "Src/account/me/UserNickNameEditVC.h"
+#include "Src/account/money/InAppPurchase.h"
+#include "Src/account/money/KMToMoneyVC.h"
+#include "Src/account/money/MyAccountVC.h"
+#include "Src/account/settings/FeedbackViewController.h"
 #include "Src/account/people/PeopleScreens.h"
+#include "Src/account/settings/SettingVC.h"
 #include "Src/account/social/SocialManager.h"
+#include "Src/account/webpage/ActivityViewController.h"
 #include "Src/core/DestinationScreens.h"
 #include "Src/core/MainStoryboard.h"
 #include "Src/live/lists/ListScreens.h"
@@ -19,6 +28,7 @@ namespace {
 
 constexpr const char* kMessagingStep = "VelqMyObj";
 constexpr const char* kLaunchAdvertStep = "ADManager";
+constexpr const char* kStoreStep = "InAppPurchase";
 
 // Creating the glue starts the engine with the app key and installs it as
 // the app core's MessagingSession; its launch hook logs the restored
@@ -33,6 +43,10 @@ void showLaunchAdvert(const foundation::Value&) {
   adverts->getADWithPlaceId(ADManager::kLaunchPlaceId, true, nullptr);
 }
 
+// The store's observer from launch on, after the restored login: purchases
+// left unfinished by an earlier run are credited to that account.
+void startStoreObserver(const foundation::Value&) { InAppPurchase::sharedInstance(); }
+
 }  // namespace
 
 void AppStart::registerScreens() {
@@ -44,6 +58,14 @@ void AppStart::registerScreens() {
   people::registerScreens();
   viewer::registerScreens();
   hostscreens::registerScreens();
+  MeVC::registerInterfaceFile();
+  UserInfoEditVC::registerInterfaceFile();
+  UserNickNameEditVC::registerInterfaceFile();
+  MyAccountVC::registerInterfaceFile();
+  KMToMoneyVC::registerInterfaceFile();
+  SettingVC::registerInterfaceFile();
+  FeedbackViewController::registerInterfaceFile();
+  ActivityViewController::registerInterfaceFile();
 }
 
 std::shared_ptr<AppDelegate> AppStart::createAppDelegate() {
@@ -55,6 +77,7 @@ std::shared_ptr<AppDelegate> AppStart::createAppDelegate() {
     if (step.name == kMessagingStep) step.start = startMessagingSession;
   }
   delegate->deferredServices.push_back({kLaunchAdvertStep, showLaunchAdvert});
+  delegate->servicesBeforeViewDraw.push_back({kStoreStep, startStoreObserver});
   return delegate;
 }
 

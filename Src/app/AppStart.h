@@ -4,15 +4,17 @@
 // "Main", the live-list tab as "IndexVC", the login screen, the list
 // screens of the live lists: its columns, the system messages and the
 // viewers, the people screens with the user card: fans and follows,
-// ranking, black list, search, the viewer's room and the host's screens),
-// installs the sensitive-word
+// ranking, black list, search, the viewer's room, the host's screens, and
+// the account screens: own profile, profile editing, balance, mileage
+// exchange, settings, feedback, web page), installs the sensitive-word
 // keeper as the login session's receiver and the social platforms'
 // registry as its platform log-in and callback-URL handler, and makes the messaging glue
 // (VelqMyObj) the launch step that creates it — which starts the engine —
-// and runs its launch hook, and adds the launch advert as the last deferred
-// service (the advert kept from the last run, and the fetch of the next).
-// The application delegate it answers starts the services in their fixed
-// order.
+// and runs its launch hook; the store's purchase observer starts after it,
+// so purchases an earlier run left uncredited are credited. It adds the
+// launch advert as the last deferred service (the advert kept from the
+// last run, and the fetch of the next). The application delegate it
+// answers starts the services in their fixed order.
 //
 // Thread safety: main thread only.
 

@@ -4,6 +4,7 @@
 
 #include "Src/app/IndexVC.h"
 #include "Src/app/PlaceholderScreen.h"
+#include "Src/account/me/MeVC.h"
 #include "Src/core/AppDelegate.h"
 #include "Src/core/AuthorizeURL.h"
 #include "Src/core/DestinationScreens.h"
@@ -97,7 +98,7 @@ void HomeViewController::viewDidLoad() {
   const auto delegate = appDelegate();
   if (delegate) {
     delegate->homeTabBarControllersArray = {PlaceholderScreen::instantiate(destination::kIndexVC),
-                                            PlaceholderScreen::instantiate(destination::kMeVC)};
+                                            std::make_shared<MeVC>()};
   }
   const double width = uikit::UIScreen::mainScreen().bounds().size.width;
   TarenSize::setWidth(*liveBtn, width / 3);

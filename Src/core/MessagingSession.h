@@ -47,4 +47,11 @@ class MessagingSession {
   // Logs the engine out, unbinding this device's push token, and ends any
   // log-in retry chain; posts "loginStateChange" NO when the log-out worked.
   virtual void logoutAction() = 0;
+  // Hands the logged-in user's noDisturb to the messaging service's push
+  // options and reports whether the service took it (the block may be
+  // empty); false at once without network, engine login or app login. A
+  // session without push options answers false.
+  virtual void changeNoDisturbStateAndBlock(LoginBlock block) {
+    if (block) block(false);
+  }
 };

@@ -9,6 +9,7 @@
 #include "Src/core/BadWordsReceiver.h"
 #include "Src/core/DestinationScreens.h"
 #include "Src/core/MessagingSession.h"
+#include "platform/services/HTTPCookieStorage.h"
 #include "Src/core/SharedInstance.h"
 #include "Src/core/SocialLogin.h"
 #include "Src/core/data/UserDataBasic.h"
@@ -270,6 +271,8 @@ void UserManager::logout() {
   closeShownPersonCard(delegate);
   if (isLegalLogin()) writeColumns(dictionaryWith("isLogin", "0"));
   setLoginUser(nullptr);
+  // Sessions that web pages keep in cookies belong to the account leaving.
+  services::HTTPCookieStorage::sharedHTTPCookieStorage()->deleteAllCookies();
   postLoginState(false);
   if (const auto session = messagingSession()) session->logoutAction();
   if (!rootNav) return;

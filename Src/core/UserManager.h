@@ -103,6 +103,9 @@ class UserManager : public std::enable_shared_from_this<UserManager> {
     saveArchiveToColumn(key, foundation::KeyedArchiver::archivedDataWithRootObject(obj));
   }
 
+  // Leaves a running broadcast, closes the user card, stores the account as
+  // logged out, drops the current user and the web pages' cookies, posts
+  // the logged-out state, logs the engine out and returns to the home tab.
   void logout();
   void createTable();
   // The once-a-day sensitive-word download.

@@ -10,6 +10,8 @@
 //
 // Thread safety: main thread only.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +30,23 @@ class CameraAndPhoto {
   static constexpr const char* kNoAlbumAlert = "获取相册失败,是否去设置允许我们使用您的相册?";
   static constexpr const char* kNoCameraToast = "获取相机失败,请去‘设置>隐私>相机’允许我们使用您的相机";
   static constexpr const char* kNoAlbumToast = "获取相册失败,请去‘设置>隐私>照片’允许我们使用您的相册";
+
+  static constexpr const char* kTakePhoto = "拍照";
+  static constexpr const char* kFromAlbum = "从相册中选取";
+  // Crop types of selectAndCropImageWithCropType.
+  static constexpr int kCropCircle = 1;
+  static constexpr int kCropFree = 2;
+  static constexpr int kCropLandscape = 3;
+  static constexpr std::int64_t kCircleCropLimitRatio = 4;
+
+  using CropBlock = std::function<void(const uikit::UIImagePtr& image)>;
+  // The photo-then-crop sheet over the root navigation controller's top
+  // screen: "取消", "拍照" (rear camera), "从相册中选取". The picked picture goes
+  // through the image cropper, presented from that screen: type 1 a circle
+  // of the screen's width in its middle (scale limit 4), type 2 the free
+  // form, type 3 the landscape form. The block gets the cropped picture once
+  // the cropper has gone; a cancel at any step calls nothing.
+  static void selectAndCropImageWithCropType(int cropType, CropBlock block);
 
   // Pickers: nil when the source is missing or its permission refused (the
   // refusal shows the settings alert).

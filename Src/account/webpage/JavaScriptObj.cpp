@@ -6,6 +6,8 @@
 #include "Src/core/data/ShareInfoObj.h"
 #include "Src/core/data/UserDataBasic.h"
 #include "Src/core/goToVC.h"
+#include "Src/media/PicViewController.h"
+#include "Src/ui/YYWebGetImage.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -57,6 +59,15 @@ bool JavaScriptObj::goToSomeWhere(const foundation::Value& info) {
   return type >= kFirstTargetType && type <= kLastTargetType;
 }
 
+void JavaScriptObj::goToScanPic(const foundation::Value& pictures, int startIndex) {
+  if (!pictures.isArray()) return;
+  std::vector<std::string> addresses;
+  for (const foundation::Value& picture : pictures.arrayValue()) addresses.push_back(picture.stringValue());
+  foundation::DispatchQueue::main()->async([addresses, startIndex] {
+    PicViewerFun::watchPictureWithTitle("", addresses, startIndex, false, foundation::Value(), {}, true);
+  });
+}
+
 void JavaScriptObj::shareWithURL(const std::string& url, const std::string& title, const std::string& info,
                                  const std::string& imageURL, int platIndex) {
   if (platIndex < kFirstShareIndex || platIndex > kLastShareIndex) return;
@@ -68,6 +79,13 @@ void JavaScriptObj::shareWithURL(const std::string& url, const std::string& titl
     shareObj->shareURL = url;
     shareObj->sharePhpId = url;
     shareObj->sharePhpType = kSharePhpType;
+    // The share does not wait for the picture: a choice made in the panel
+    // after it arrived carries it.
+    const std::weak_ptr<ShareInfoObj> weakShare = shareObj;
+    YYWebGetImage::downloadImageWithURL(imageURL, [weakShare](const uikit::UIImagePtr& image, bool success,
+                                                             services::WebImageFromType, const std::string&) {
+      if (const auto share = weakShare.lock(); share && success) share->shareLocalImage = image;
+    });
     const auto completion = [](bool success) { showPlatformToast(success ? kShareSucceeded : kShareFailed); };
     auto shareView = ShareView::create();
     if (platIndex == kFirstShareIndex) {
@@ -90,6 +108,10 @@ void JavaScriptObj::installInto(services::JSContext& context) {
        {"getIosDataNum", [self](const Arguments&) { return foundation::Value(self->getIosDataNum()); }},
        {"jsCloseWebView", [self](const Arguments&) { self->jsCloseWebView(); return nullptr; }},
        {"goToSomeWhere", [self](const Arguments& a) { return foundation::Value(self->goToSomeWhere(argument(a, 0)) ? 1 : 0); }},
+       {"goToScanPic", [self](const Arguments& a) {
+          self->goToScanPic(argument(a, 0), argument(a, 1).intValue());
+          return nullptr;
+        }},
        {"goToShare", [self](const Arguments& a) {
           self->shareWithURL(argumentText(a, 0), argumentText(a, 1), argumentText(a, 2), argumentText(a, 3),
                              argument(a, 4).intValue());

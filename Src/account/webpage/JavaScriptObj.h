@@ -4,7 +4,8 @@
 // platform code, asks its delegate to close the page, opens app screens
 // through the navigation dispatcher and shares. It is given only to pages on
 // allowed hosts (WebBridgeSettings); the values it stores are kept apart per
-// page host, so one site never reads another's.
+// page host, so one site never reads another's. A shared picture is
+// downloaded and joins the share payload once it has arrived.
 //
 // Functions that touch screens hand their work to the main queue; the store
 // functions run where they are called.
@@ -51,6 +52,9 @@ class JavaScriptObj : public std::enable_shared_from_this<JavaScriptObj> {
   int getIosDataNum() const { return kPlatformCode; }
   void jsCloseWebView();
   bool goToSomeWhere(const foundation::Value& info);
+  // A list of picture addresses opens the picture viewer at `startIndex`;
+  // any other first argument is ignored.
+  void goToScanPic(const foundation::Value& pictures, int startIndex);
   void shareWithURL(const std::string& url, const std::string& title, const std::string& info,
                     const std::string& imageURL, int platIndex);
 

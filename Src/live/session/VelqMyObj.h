@@ -106,7 +106,7 @@ class VelqMyObj : public MessagingSession,
 
   // Writes the push options of the logged-in user; the block (may be
   // empty) gets false at once without network, engine login or app login.
-  void changeNoDisturbStateAndBlock(BoolBlock block);
+  void changeNoDisturbStateAndBlock(BoolBlock block) override;
 
   // --- engine delegates ---
   void didAutoLoginWithError(vqsdk::VQErrorPtr error) override;

@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "Src/account/people/SearchVC.h"
-#include "Src/app/PlaceholderScreen.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "tests/Src/app/HomeTestSupport.h"
@@ -210,7 +209,6 @@ TEST_F(HomeTabsTest, SoundsPlayOnceInTheAmbientCategoryAndReplaceEachOther) {
 
 TEST_F(HomeTabsTest, SnapshotsOfBothTabs) {
   ASSERT_TRUE(phoneLogin(loginReply(userDic("1001", "Lin"))));
-  destination::registerDestination(destination::kMeVC, [] { return std::make_shared<PlaceholderScreen>("MeVC"); });
   launchHome();
   indexVC()->haveMsgRedView.lock()->setHidden(false);
   const std::string folder = ::testing::TempDir() + "/home_snapshots";

@@ -1,5 +1,6 @@
 // The app started as its main starts it: every service in its fixed order,
 // each for real; the URL scheme; push callbacks forwarded.
+#include "Src/account/money/InAppPurchase.h"
 #include "Src/account/social/SocialManager.h"
 #include "Src/core/CrashReporter.h"
 #include "Src/core/MHandle.h"
@@ -11,7 +12,6 @@
 namespace apptest {
 namespace {
 
-using appservices::StandInActivityPage;
 using appservices::StandInViewerRoom;
 
 class LaunchTest : public HomeTest {
@@ -19,6 +19,7 @@ class LaunchTest : public HomeTest {
   void TearDown() override {
     SharedInstance<VelqMyObj>::set(nullptr);
     SharedInstance<CrashReporter>::set(nullptr);
+    SharedInstance<InAppPurchase>::set(nullptr);
     HomeTest::TearDown();
   }
 };
@@ -40,7 +41,8 @@ TEST_F(LaunchTest, EveryServiceStartsForRealInItsFixedOrder) {
     }
     return delegate;
   });
-  EXPECT_EQ(started, (Trace{"JSPatchManager", "UserManager", "VelqMyObj"}));
+  EXPECT_EQ(started, (Trace{"JSPatchManager", "UserManager", "VelqMyObj", "InAppPurchase"}));
+  EXPECT_NE(SharedInstance<InAppPurchase>::existing(), nullptr);
   EXPECT_NE(SharedInstance<UserManager>::existing(), nullptr);
   EXPECT_EQ(SharedInstance<MessagingSession>::existing(), SharedInstance<VelqMyObj>::existing());
   EXPECT_NE(SharedInstance<VelqMyObj>::existing(), nullptr);
@@ -51,7 +53,7 @@ TEST_F(LaunchTest, EveryServiceStartsForRealInItsFixedOrder) {
   EXPECT_FALSE(crash->started().has_value());
 
   harness.advance(AppDelegate::kDeferredStartDelay);
-  EXPECT_EQ(started, (Trace{"JSPatchManager", "UserManager", "VelqMyObj", "MHandle", "PushManager",
+  EXPECT_EQ(started, (Trace{"JSPatchManager", "UserManager", "VelqMyObj", "InAppPurchase", "MHandle", "PushManager",
                             "BaiduStatistics", "LiveEnvironment", "CrashReporter", "ADManager"}));
   EXPECT_NE(SharedInstance<MHandle>::existing(), nullptr);
   EXPECT_EQ(push->setup()->appKey, kPushKey);
@@ -111,7 +113,7 @@ TEST_F(LaunchTest, TheUrlSchemeOpensOnlyItsOwnTargetsKeepingCaseAndEquals) {
     if (const auto room = std::dynamic_pointer_cast<StandInViewerRoom>(delegate->rootNav->topViewController())) {
       opened = "room " + room->liverUid;
     } else if (const auto page =
-                   std::dynamic_pointer_cast<StandInActivityPage>(delegate->rootNav->topViewController())) {
+                   std::dynamic_pointer_cast<ActivityPageScreen>(delegate->rootNav->topViewController())) {
       opened = "page " + page->url;
     }
     EXPECT_EQ(opened, c.opens) << c.url;

@@ -1,0 +1,103 @@
+#include "Src/account/money/KMToMoneyVC.h"
+
+#include "Src/account/kit/ScreenTopBar.h"
+#include "Src/account/money/MyAccountTVCell.h"
+#include "Src/core/AuthorizeURL.h"
+#include "Src/core/DestinationScreens.h"
+#include "Src/ui/TableViewFun.h"
+
+using foundation::Value;
+using uikit::CGRectMake;
+
+namespace {
+
+constexpr double kMileageFontSize = 36;
+constexpr double kCaptionFontSize = 14;
+constexpr double kSideMargin = 15;
+
+}  // namespace
+
+void KMToMoneyVC::registerInterfaceFile() {
+  destination::registerDestination(kInterfaceFile, [] { return std::make_shared<KMToMoneyVC>(); });
+}
+
+Value KMToMoneyVC::exchangeOffers() {
+  Value offers = Value::makeArray();
+  for (const auto& [money, cost] : {std::pair{"100", "1000"}, {"200", "2000"}, {"500", "5000"}, {"1000", "10000"}}) {
+    offers.addObject(Value::Dictionary{{"price", std::string(cost) + "里程"}, {"money", money}, {"cost", cost}});
+  }
+  return offers;
+}
+
+void KMToMoneyVC::viewDidLoad() {
+  BaseViewController::viewDidLoad();
+  buildViews();
+  myAccountLabel->setText(myKm);
+  dataArray = exchangeOffers();
+  myTableView->reloadData();
+}
+
+void KMToMoneyVC::buildViews() {
+  const double width = view()->bounds().size.width;
+  const double height = view()->bounds().size.height;
+  const std::weak_ptr<KMToMoneyVC> self = weakSelf(this);
+  navTopContentView = ScreenTopBar::draw(*this, "里程兑换", [self] {
+                        if (const auto screen = self.lock()) screen->goBack();
+                      }).navTopContentView;
+
+  auto header = std::make_shared<uikit::UIView>(CGRectMake(0, kScreenContentTop, width, kHeaderHeight));
+  header->setBackgroundColor(uikit::UIColor::whiteColor());
+  auto caption = std::make_shared<uikit::UILabel>(CGRectMake(kSideMargin, 15, width - 2 * kSideMargin, 20));
+  caption->setText("可兑换里程");
+  caption->setFont(uikit::UIFont::systemFontOfSize(kCaptionFontSize));
+  caption->setTextColor(uikit::UIColor::grayColor());
+  myAccountLabel = std::make_shared<uikit::UILabel>(CGRectMake(kSideMargin, 45, width - 2 * kSideMargin, 50));
+  myAccountLabel->setFont(uikit::UIFont::boldSystemFontOfSize(kMileageFontSize));
+  myAccountLabel->setTextColor(uikit::UIColor::colorWithRed(1, 83.0 / 255, 83.0 / 255, 1));
+  header->addSubview(caption);
+  header->addSubview(myAccountLabel);
+  view()->insertSubview(header, 0);
+
+  const double tableTop = kScreenContentTop + kHeaderHeight;
+  myTableView = std::make_shared<uikit::UITableView>(CGRectMake(0, tableTop, width, height - tableTop));
+  myTableView->setRowHeight(MyAccountTVCell::kRowHeight);
+  myTableView->setBackgroundColor(uikit::UIColor::clearColor());
+  const auto table = std::static_pointer_cast<KMToMoneyVC>(shared_from_this());
+  myTableView->setDataSource(table);
+  myTableView->setDelegate(table);
+  MyAccountTVCell::registerIn(*myTableView);
+  TableViewFun::setExtraCellLineHidden(*myTableView);
+  view()->insertSubview(myTableView, 0);
+}
+
+void KMToMoneyVC::goBack() { goBackWithIsPop(true, true); }
+
+long KMToMoneyVC::tableViewNumberOfRowsInSection(uikit::UITableView&, long) {
+  return static_cast<long>(dataArray.count());
+}
+
+uikit::UITableViewCellPtr KMToMoneyVC::tableViewCellForRowAtIndexPath(uikit::UITableView& table,
+                                                                      const uikit::NSIndexPath& path) {
+  auto cell = table.dequeueReusableCellWithIdentifierForIndexPath(MyAccountTVCell::kIdentifier, path);
+  if (auto row = std::dynamic_pointer_cast<MyAccountTVCell>(cell)) row->configureWithDic(dataArray[path.row]);
+  return cell;
+}
+
+void KMToMoneyVC::tableViewDidSelectRowAtIndexPath(uikit::UITableView& table, const uikit::NSIndexPath& path) {
+  table.deselectRowAtIndexPath(path, true);
+  const Value offer = dataArray[path.row];
+  if (isInBuying) return;
+  isInBuying = true;
+  const std::weak_ptr<KMToMoneyVC> self = weakSelf(this);
+  AuthorizeURL::sharedInstance().startWithM(
+      "Live", "addMoney",
+      Value::Dictionary{{"money", offer["money"]}, {"km", offer["cost"]}, {"type", kExchangeType}}, true, true, true,
+      true,
+      [self](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
+        const auto screen = self.lock();
+        if (!screen) return;
+        screen->isInBuying = false;
+        if (success) screen->myAccountLabel->setText(reply["km"].stringValue());
+      },
+      screenRequests());
+}

@@ -1,0 +1,200 @@
+#include "Src/account/money/MyAccountVC.h"
+
+#include "Src/account/kit/RootStack.h"
+#include "Src/account/kit/ScreenTopBar.h"
+#include "Src/account/money/InAppPurchase.h"
+#include "Src/account/money/MyAccountTVCell.h"
+#include "Src/account/money/StoreCredit.h"
+#include "Src/account/social/SocialManager.h"
+#include "Src/core/AuthorizeURL.h"
+#include "Src/core/DestinationScreens.h"
+#include "Src/core/UserManager.h"
+#include "Src/ui/TableViewFun.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/uikit/UIApplication.h"
+
+using foundation::Value;
+using uikit::CGRectMake;
+
+namespace {
+
+constexpr double kBalanceFontSize = 36;
+constexpr double kCaptionFontSize = 14;
+constexpr double kSideMargin = 15;
+
+Value accesskeyParameters() {
+  Value params = Value::makeDictionary();
+  if (const auto user = UserManager::sharedInstance()->loginUser()) params.setObject(user->accesskey, "accesskey");
+  return params;
+}
+
+}  // namespace
+
+void MyAccountVC::registerInterfaceFile() {
+  destination::registerDestination(kInterfaceFile, [] { return std::make_shared<MyAccountVC>(); });
+}
+
+MyAccountVC::~MyAccountVC() {
+  if (activeObserver_) foundation::NotificationCenter::defaultCenter().removeObserver(activeObserver_);
+}
+
+std::weak_ptr<MyAccountVC> MyAccountVC::weak() { return weakSelf(this); }
+
+void MyAccountVC::viewDidLoad() {
+  BaseViewController::viewDidLoad();
+  buildViews();
+  getDataAndIsNeedPlayWaitView(true);
+  const std::weak_ptr<MyAccountVC> self = weak();
+  activeObserver_ = foundation::NotificationCenter::defaultCenter().addObserverForName(
+      uikit::UIApplicationDidBecomeActiveNotification, nullptr, nullptr, [self](const foundation::Notification&) {
+        if (const auto screen = self.lock()) screen->getNowMoney();
+      });
+}
+
+void MyAccountVC::buildViews() {
+  const double width = view()->bounds().size.width;
+  const double height = view()->bounds().size.height;
+  const std::weak_ptr<MyAccountVC> self = weak();
+  navTopContentView = ScreenTopBar::draw(*this, "我的账户", [self] {
+                        if (const auto screen = self.lock()) screen->goBack();
+                      }).navTopContentView;
+
+  headerView = std::make_shared<uikit::UIView>(CGRectMake(0, kScreenContentTop, width, kHeaderHeight));
+  headerView->setBackgroundColor(uikit::UIColor::whiteColor());
+  auto caption = std::make_shared<uikit::UILabel>(CGRectMake(kSideMargin, 15, width - 2 * kSideMargin, 20));
+  caption->setText("账户余额");
+  caption->setFont(uikit::UIFont::systemFontOfSize(kCaptionFontSize));
+  caption->setTextColor(uikit::UIColor::grayColor());
+  myAccountLabel = std::make_shared<uikit::UILabel>(CGRectMake(kSideMargin, 45, width - 2 * kSideMargin, 50));
+  myAccountLabel->setFont(uikit::UIFont::boldSystemFontOfSize(kBalanceFontSize));
+  myAccountLabel->setTextColor(uikit::UIColor::colorWithRed(1, 83.0 / 255, 83.0 / 255, 1));
+  headerView->addSubview(caption);
+  headerView->addSubview(myAccountLabel);
+  headerView->setHidden(true);
+  view()->insertSubview(headerView, 0);
+
+  const double tableTop = kScreenContentTop + kHeaderHeight;
+  myTableView = std::make_shared<uikit::UITableView>(CGRectMake(0, tableTop, width, height - tableTop));
+  myTableView->setRowHeight(MyAccountTVCell::kRowHeight);
+  myTableView->setBackgroundColor(uikit::UIColor::clearColor());
+  const auto table = std::static_pointer_cast<MyAccountVC>(shared_from_this());
+  myTableView->setDataSource(table);
+  myTableView->setDelegate(table);
+  MyAccountTVCell::registerIn(*myTableView);
+  TableViewFun::setExtraCellLineHidden(*myTableView);
+  view()->insertSubview(myTableView, 0);
+
+  footerView = std::make_shared<uikit::UIView>(CGRectMake(0, 0, width, kFooterHeight));
+  auto note = std::make_shared<uikit::UILabel>(CGRectMake(kSideMargin, 10, width - 2 * kSideMargin, 40));
+  note->setText("充值的余额可用于赠送礼物");
+  note->setFont(uikit::UIFont::systemFontOfSize(kCaptionFontSize));
+  note->setTextColor(uikit::UIColor::grayColor());
+  footerView->addSubview(note);
+}
+
+void MyAccountVC::getDataAndIsNeedPlayWaitView(bool isNeedPlayWaitView) {
+  const std::weak_ptr<MyAccountVC> self = weak();
+  AuthorizeURL::sharedInstance().startWithM(
+      "Charge", "getList", accesskeyParameters(), isNeedPlayWaitView, false, true, true,
+      [self](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
+        const auto screen = self.lock();
+        if (!screen) return;
+        if (!success) {
+          foundation::DispatchQueue::main()->asyncAfter(kFailedListLeaveDelay, [self] {
+            if (const auto later = self.lock()) later->goBack();
+          });
+          return;
+        }
+        screen->headerView->setHidden(false);
+        screen->myAccountLabel->setText(reply["money"].stringValue());
+        screen->rechargeType = reply["order_type"].intValue();
+        screen->myTableView->setTableFooterView(screen->footerView);
+        screen->dataArray = reply["list"].isArray() ? reply["list"] : Value::makeArray();
+        screen->myTableView->reloadData();
+      },
+      screenRequests());
+}
+
+void MyAccountVC::getNowMoney() {
+  const std::weak_ptr<MyAccountVC> self = weak();
+  AuthorizeURL::sharedInstance().startWithM(
+      "User", "getMoney", accesskeyParameters(), false, false, false, false,
+      [self](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
+        const auto screen = self.lock();
+        if (screen && success) screen->showNewMoney(reply["money"]);
+      },
+      screenRequests());
+}
+
+void MyAccountVC::showNewMoney(const Value& money) {
+  myAccountLabel->setText(money.stringValue());
+  foundation::NotificationCenter::defaultCenter().postNotificationName(kMoneyChangeNotification, money);
+}
+
+void MyAccountVC::goBack() { goBackWithIsPop(true, true); }
+
+long MyAccountVC::tableViewNumberOfRowsInSection(uikit::UITableView&, long) {
+  return static_cast<long>(dataArray.count());
+}
+
+uikit::UITableViewCellPtr MyAccountVC::tableViewCellForRowAtIndexPath(uikit::UITableView& table,
+                                                                      const uikit::NSIndexPath& path) {
+  auto cell = table.dequeueReusableCellWithIdentifierForIndexPath(MyAccountTVCell::kIdentifier, path);
+  if (auto row = std::dynamic_pointer_cast<MyAccountTVCell>(cell)) row->configureWithDic(dataArray[path.row]);
+  return cell;
+}
+
+void MyAccountVC::tableViewDidSelectRowAtIndexPath(uikit::UITableView& table, const uikit::NSIndexPath& path) {
+  table.deselectRowAtIndexPath(path, true);
+  const Value offer = dataArray[path.row];
+  if (isInBuying) return;
+  isInBuying = true;
+  if (rechargeType == kStoreRechargeType) {
+    buyInStore(offer);
+  } else {
+    orderWithWeChat(path.row);
+  }
+}
+
+void MyAccountVC::buyInStore(const Value& offer) {
+  const std::weak_ptr<MyAccountVC> self = weak();
+  const std::string money = offer["money"].stringValue();
+  InAppPurchase::sharedInstance()->buySomethingWithProduceId(
+      offer["InAppPurchaseId"].stringValue(),
+      [self, money](const std::string&, bool success, const std::string& message,
+                    const services::SKPaymentTransaction& transaction) {
+        if (!success) {
+          if (const auto screen = self.lock()) screen->isInBuying = false;
+          rootstack::toast(message);
+          return;
+        }
+        // The credit runs even when the screen has gone: the transaction
+        // stays in the store's queue until the server confirmed it.
+        StoreCredit::send(transaction, money, {}, [self](const Value& reply, bool credited) {
+          const auto screen = self.lock();
+          if (!screen) return;
+          screen->isInBuying = false;
+          if (credited) screen->showNewMoney(reply["money"]);
+        });
+      });
+}
+
+void MyAccountVC::orderWithWeChat(long row) {
+  const std::weak_ptr<MyAccountVC> self = weak();
+  AuthorizeURL::sharedInstance().startWithM(
+      "Charge", "createOrder", Value::Dictionary{{"goods", Value(static_cast<std::int64_t>(row))}}, true, false, true,
+      true,
+      [self](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
+        const auto screen = self.lock();
+        if (!screen) return;
+        screen->isInBuying = false;
+        if (!success) return;
+        SocialManager::sharedInstance()->payWithInfo(reply, [self](bool paid) {
+          const auto payer = self.lock();
+          if (!paid || !payer) return rootstack::toast(kRechargeFailedMessage);
+          payer->getNowMoney();
+          rootstack::toastOver(payer->view(), kRechargedMessage);
+        });
+      },
+      screenRequests());
+}

@@ -1,0 +1,194 @@
+#include "Src/account/webpage/ActivityViewController.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "Src/account/kit/ScreenTopBar.h"
+#include "Src/account/webpage/WebBridgeSettings.h"
+#include "Src/ui/PopManager.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/services/HTTPCookieStorage.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UINavigationController.h"
+
+using uikit::CGRectMake;
+
+namespace {
+
+constexpr const char* kOwnSites[] = {"brenvik", "tolmaris"};
+constexpr double kBarButtonWidth = 44;
+
+std::string lowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+}  // namespace
+
+void ActivityViewController::registerInterfaceFile() {
+  registerInterfaceFile({}, WebBridgeSettings::allowListFromEnvironment());
+}
+
+void ActivityViewController::registerInterfaceFile(services::UIWebViewSettings settings,
+                                                   services::WebHostAllowList allowList) {
+  destination::registerDestination(kInterfaceFile, [settings, allowList] {
+    return std::make_shared<ActivityViewController>(settings, allowList);
+  });
+}
+
+ActivityViewController::ActivityViewController(services::UIWebViewSettings settings,
+                                               services::WebHostAllowList allowList)
+    : settings_(std::move(settings)), installer_(std::move(allowList)) {}
+
+std::string ActivityViewController::completedURL(const std::string& url) {
+  if (url.starts_with("http://") || url.starts_with("https://")) return url;
+  return "http://" + url;
+}
+
+bool ActivityViewController::isOwnSite(const std::string& url) {
+  return std::any_of(std::begin(kOwnSites), std::end(kOwnSites),
+                     [&](const char* site) { return url.find(site) != std::string::npos; });
+}
+
+void ActivityViewController::viewDidLoad() {
+  BaseViewController::viewDidLoad();
+  url = completedURL(url);
+  const std::weak_ptr<ActivityViewController> self = weakSelf(this);
+  const ScreenTopBar bar = ScreenTopBar::draw(*this, titleStr.value_or(""), [self] {
+    if (const auto screen = self.lock()) screen->goBack();
+  });
+  navTopContentView = bar.navTopContentView;
+  titleLabel = bar.titleLabel;
+  const double barWidth = navTopContentView->bounds().size.width;
+  const double barHeight = navTopContentView->bounds().size.height;
+
+  auto close = std::make_shared<uikit::UIButton>(CGRectMake(kBarButtonWidth, 0, kBarButtonWidth, barHeight));
+  close->setTitle("关闭", uikit::UIControlStateNormal);
+  close->setTitleColor(uikit::UIColor::whiteColor(), uikit::UIControlStateNormal);
+  close->addTarget(nullptr, [self](uikit::UIControl&) {
+    if (const auto screen = self.lock()) screen->close();
+  }, uikit::UIControlEventTouchUpInside);
+  navTopContentView->addSubview(close);
+  closeBtn = close;
+  shareBtn = std::make_shared<uikit::UIButton>(CGRectMake(barWidth - kBarButtonWidth, 0, kBarButtonWidth, barHeight));
+  shareBtn->setTitle("分享", uikit::UIControlStateNormal);
+  shareBtn->setTitleColor(uikit::UIColor::whiteColor(), uikit::UIControlStateNormal);
+  shareBtn->addTarget(nullptr, [self](uikit::UIControl&) {
+    if (const auto screen = self.lock()) screen->doShare();
+  }, uikit::UIControlEventTouchUpInside);
+  navTopContentView->addSubview(shareBtn);
+  shareBtn->setHidden(url.empty() || !isOwnSite(url));
+
+  const uikit::CGRect bounds = view()->bounds();
+  myWebView = std::make_shared<services::UIWebView>(settings_);
+  myWebView->setFrame(CGRectMake(0, kScreenContentTop, bounds.size.width, bounds.size.height - kScreenContentTop));
+  myWebView->setBackgroundColor(uikit::UIColor::clearColor());
+  view()->insertSubview(myWebView, 0);
+  myWebView->setDelegate(std::static_pointer_cast<ActivityViewController>(shared_from_this()));
+  myWebView->loadRequest(url);
+  updateCloseButton();
+}
+
+void ActivityViewController::updateCloseButton() {
+  const bool history = myWebView && myWebView->canGoBack();
+  if (const auto close = closeBtn.lock()) close->setHidden(!history);
+  titleLeftSpace = titleRightSpace = history ? kTitleSpaceWithClose : kTitleSpace;
+  layoutTitle();
+}
+
+void ActivityViewController::layoutTitle() {
+  if (!titleLabel || !navTopContentView) return;
+  const uikit::CGRect bar = navTopContentView->bounds();
+  titleLabel->setFrame(
+      CGRectMake(titleLeftSpace, 0, std::max(0.0, bar.size.width - titleLeftSpace - titleRightSpace), bar.size.height));
+}
+
+bool ActivityViewController::webViewShouldStartLoadWithRequest(services::UIWebView&, const std::string& requestURL,
+                                                               services::UIWebViewNavigationType) {
+  if (lowerCase(requestURL).find(kAppStoreHost) == std::string::npos) return true;
+  uikit::UIApplication::sharedApplication().openURL(requestURL);
+  return false;
+}
+
+void ActivityViewController::webViewDidStartLoad(services::UIWebView&) {
+  PopManager::sharedInstance().showWaitViewNeedMaskView(false);
+}
+
+void ActivityViewController::webViewDidFinishLoad(services::UIWebView&) {
+  if (isOwnSite(url)) {
+    installBridge();
+  } else {
+    // The installer checks the page shown when the delay ends, so a page the
+    // user moved on to never gets a bridge meant for an earlier one.
+    const std::weak_ptr<ActivityViewController> self = weakSelf(this);
+    foundation::DispatchQueue::main()->asyncAfter(kLaterBridgeDelay, [self] {
+      if (const auto screen = self.lock()) screen->installBridge();
+    });
+  }
+  PopManager::sharedInstance().hideWaitView();
+  updateCloseButton();
+}
+
+void ActivityViewController::webViewDidFailLoadWithError(services::UIWebView&, const std::string&) {
+  PopManager::sharedInstance().hideWaitView();
+  updateCloseButton();
+}
+
+void ActivityViewController::installBridge() {
+  if (!myWebView) return;
+  const auto delegate = std::static_pointer_cast<ActivityViewController>(shared_from_this());
+  bridge_ = installer_.installIfAllowed(*myWebView, std::weak_ptr<JavaScriptObjDelegate>(delegate));
+  context = bridge_ ? myWebView->scriptContext() : nullptr;
+}
+
+void ActivityViewController::callPageFunction(const std::string& name) {
+  if (myWebView && myWebView->scriptContext()) myWebView->scriptContext()->callFunction(name);
+}
+
+void ActivityViewController::goBack() {
+  if (myWebView && myWebView->canGoBack()) {
+    myWebView->goBack();
+    return;
+  }
+  close();
+}
+
+void ActivityViewController::close() {
+  PopManager::sharedInstance().hideWaitView();
+  if (closed_) return;
+  closed_ = true;
+  if (const auto nav = navigationController(); nav && nav->topViewController().get() == this) {
+    nav->popViewControllerAnimated(true);
+  }
+  if (myWebView) {
+    myWebView->stopLoading();
+    myWebView->removeFromSuperview();
+    myWebView.reset();
+  }
+  bridge_.reset();
+  context.reset();
+}
+
+void ActivityViewController::doShare() { callPageFunction(kShareDataFunction); }
+
+void ActivityViewController::viewDidDisappear(bool animated) {
+  BaseViewController::viewDidDisappear(animated);
+  if (navigationController()) return;  // covered by a pushed screen
+  close();
+  services::HTTPCookieStorage::sharedHTTPCookieStorage()->deleteAllCookies();
+}
+
+void ActivityViewController::javaScriptObjToCloseWebView(JavaScriptObj&) {
+  const std::weak_ptr<ActivityViewController> self = weakSelf(this);
+  foundation::DispatchQueue::main()->async([self] {
+    if (const auto screen = self.lock()) screen->close();
+  });
+}
+
+void ActivityViewController::javaScriptObjToGoToShareSuccess(JavaScriptObj&, const std::string& callJsFunName) {
+  if (callJsFunName.empty()) return;
+  const std::weak_ptr<ActivityViewController> self = weakSelf(this);
+  foundation::DispatchQueue::main()->asyncAfter(kShareCallbackDelay, [self, callJsFunName] {
+    if (const auto screen = self.lock()) screen->callPageFunction(callJsFunName);
+  });
+}

@@ -1,0 +1,89 @@
+#pragma once
+// ActivityViewController: a web page inside the app (activities,
+// agreements, adverts, pages opened from other pages) with a title bar, a
+// back button (web history first), a close button shown while there is
+// history, and a share button for the maker's own sites. After each
+// finished load the page gets the script bridge `mirelApi` — at once on the
+// maker's sites, otherwise 4 s later — but only when the page shown then is
+// on an allowed https host (ScriptBridgeInstaller); other pages run without
+// it. Leaving the page for good clears the web views' cookies.
+//
+// Thread safety: main thread only.
+
+#include <memory>
+#include <string>
+
+#include "Src/account/webpage/JavaScriptObj.h"
+#include "Src/account/webpage/ScriptBridgeInstaller.h"
+#include "Src/core/DestinationScreens.h"
+#include "Src/ui/BaseViewController.h"
+#include "platform/services/UIWebView.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
+
+class ActivityViewController : public BaseViewController,
+                               public ActivityPageScreen,
+                               public services::UIWebViewDelegate,
+                               public JavaScriptObjDelegate {
+ public:
+  static constexpr const char* kInterfaceFile = "ActivityViewController";
+  static constexpr double kLaterBridgeDelay = 4.0;
+  static constexpr double kShareCallbackDelay = 0.3;
+  static constexpr double kTitleSpaceWithClose = 88;
+  static constexpr double kTitleSpace = 55;
+  static constexpr const char* kShakeFunction = "goMotionShake";
+  static constexpr const char* kShareDataFunction = "getShareDataBlank";
+  // The store's web host: its pages open in the system, not in the page.
+  static constexpr const char* kAppStoreHost = "itunes.apple.com";
+
+  // Registers the screen under its interface file, with the allow-list
+  // that settings give.
+  static void registerInterfaceFile();
+  // Registers it with `settings` for the web views and the bridge's hosts.
+  static void registerInterfaceFile(services::UIWebViewSettings settings, services::WebHostAllowList allowList);
+
+  ActivityViewController(services::UIWebViewSettings settings, services::WebHostAllowList allowList);
+
+  void viewDidLoad() override;
+  void viewDidDisappear(bool animated) override;
+  void goBack();
+  void close();
+  void doShare();
+  // The close button shows exactly while the page has history.
+  void updateCloseButton();
+  // "http://" before an address without a scheme.
+  static std::string completedURL(const std::string& url);
+  // True for the maker's own sites.
+  static bool isOwnSite(const std::string& url);
+  // The bridge of the page shown, or null.
+  const std::shared_ptr<JavaScriptObj>& bridge() const { return bridge_; }
+
+  // UIWebViewDelegate
+  bool webViewShouldStartLoadWithRequest(services::UIWebView&, const std::string& url,
+                                         services::UIWebViewNavigationType) override;
+  void webViewDidStartLoad(services::UIWebView&) override;
+  void webViewDidFinishLoad(services::UIWebView&) override;
+  void webViewDidFailLoadWithError(services::UIWebView&, const std::string& error) override;
+  // JavaScriptObjDelegate
+  void javaScriptObjToCloseWebView(JavaScriptObj&) override;
+  void javaScriptObjToGoToShareSuccess(JavaScriptObj&, const std::string& callJsFunName) override;
+
+  std::shared_ptr<services::JSContext> context;
+  uikit::UIViewPtr navTopContentView;
+  std::shared_ptr<uikit::UILabel> titleLabel;
+  std::shared_ptr<services::UIWebView> myWebView;
+  std::shared_ptr<uikit::UIButton> shareBtn;
+  std::weak_ptr<uikit::UIButton> closeBtn;
+  double titleLeftSpace = kTitleSpace;
+  double titleRightSpace = kTitleSpace;
+
+ private:
+  void installBridge();
+  void callPageFunction(const std::string& name);
+  void layoutTitle();
+
+  const services::UIWebViewSettings settings_;
+  const ScriptBridgeInstaller installer_;
+  std::shared_ptr<JavaScriptObj> bridge_;
+  bool closed_ = false;
+};

@@ -1,0 +1,293 @@
+// The balance screen and the mileage exchange against the local application
+// server's account book, the store simulation and the simulated WeChat app.
+#include <gtest/gtest.h>
+
+#include "Src/account/money/InAppPurchase.h"
+#include "Src/account/money/KMToMoneyVC.h"
+#include "Src/account/money/MyAccountTVCell.h"
+#include "Src/account/money/MyAccountVC.h"
+#include "Src/account/social/SocialManager.h"
+#include "Src/ui/PopNewView.h"
+#include "platform/services/StoreKit.h"
+#include "platform/uikit/TouchDriver.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/ViewRenderer.h"
+#include "tests/Src/core/AppServicesTestSupport.h"
+#include "tests/peers/appserver/AccountBook.h"
+
+namespace {
+
+using foundation::Value;
+using services::SKPaymentQueue;
+using services::StoreSimulation;
+
+class MoneyScreensTest : public appservices::AppServicesTest {
+ protected:
+  void SetUp() override {
+    AppServicesTest::SetUp();
+    StoreSimulation::shared().reset();
+    StoreSimulation::shared().setProducts({{"coins.60", "6元"}, {"coins.300", "30元"}});
+    book.setOffers({{"coins.60", 60, "6元"}, {"coins.300", 300, "30元"}});
+    book.install(server);
+    MyAccountVC::registerInterfaceFile();
+    launchApp();
+    ASSERT_TRUE(phoneLogin(loginReply(userDic("100", "我"))));
+    relaunchStore();
+    moneyObserver = foundation::NotificationCenter::defaultCenter().addObserverForName(
+        MyAccountVC::kMoneyChangeNotification, nullptr, nullptr,
+        [this](const foundation::Notification& note) { moneyNotices.push_back(note.object.stringValue()); });
+  }
+
+  void TearDown() override {
+    foundation::NotificationCenter::defaultCenter().removeObserver(moneyObserver);
+    servertest::waitUntilTransportIdle(*transport);
+    SharedInstance<InAppPurchase>::set(nullptr);
+    SharedInstance<SocialManager>::set(nullptr);
+    SKPaymentQueue::resetDefaultQueue();
+    StoreSimulation::shared().reset();
+    AppServicesTest::TearDown();
+  }
+
+  // The next run's store queue, read from its file, and a new observer.
+  static void relaunchStore() {
+    SharedInstance<InAppPurchase>::set(nullptr);
+    SKPaymentQueue::resetDefaultQueue();
+    InAppPurchase::sharedInstance();
+  }
+
+  // Opens the balance screen through the dispatcher and waits for its offers.
+  std::shared_ptr<MyAccountVC> openAccount() {
+    goToVC::sharedInstance()->goToRecharge();
+    harness.advance(uikit::UIViewController::kTransitionDuration);
+    const auto screen = top<MyAccountVC>();
+    EXPECT_NE(screen, nullptr);
+    if (!screen) return nullptr;
+    servertest::waitFor([&] { return !screen->headerView->isHidden(); });
+    screen->view()->layoutIfNeeded();
+    return screen;
+  }
+
+  static bool tapRow(const std::shared_ptr<uikit::UITableView>& table, long row) {
+    return uikit::TouchDriver::tap(table->cellForRowAtIndexPath(uikit::NSIndexPath::indexPathForRow(row, 0)));
+  }
+
+  void settle() {
+    servertest::waitUntilTransportIdle(*transport);
+    harness.runUntilIdle();
+  }
+
+  static std::string toast() { return PopNewView::sharedInstance()->message; }
+
+  peers::AccountBook book{StoreSimulation::kDefaultReceiptKey};
+  std::vector<std::string> moneyNotices;
+  std::shared_ptr<foundation::NotificationCenter::ObserverToken> moneyObserver;
+};
+
+TEST_F(MoneyScreensTest, TheOfferListShowsTheBalanceAndTheServersOffers) {
+  book.setBalance(42);
+  book.setOrderType(0);
+  const auto screen = openAccount();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->myAccountLabel->text(), "42");
+  EXPECT_EQ(screen->myTableView->tableFooterView(), screen->footerView);
+  ASSERT_EQ(screen->myTableView->numberOfRowsInSection(0), 2);
+  const auto cell = std::dynamic_pointer_cast<MyAccountTVCell>(
+      screen->myTableView->cellForRowAtIndexPath(uikit::NSIndexPath::indexPathForRow(1, 0)));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->moneyLabel->text(), "30元");
+  EXPECT_EQ(cell->goldLabel->text(), "300");
+  EXPECT_EQ(server.requestsTo("Charge", "getList").at(0).param("accesskey"), "ak-100");
+  EXPECT_TRUE(moneyNotices.empty()) << "the list's balance is not announced";
+  EXPECT_TRUE(uikit::renderToPNG(*screen->view(), testing::TempDir() + "account-MyAccountVC.png"));
+}
+
+TEST_F(MoneyScreensTest, AStorePurchaseIsCreditedOnceAndAnnounced) {
+  book.setOrderType(MyAccountVC::kStoreRechargeType);
+  const auto screen = openAccount();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(tapRow(screen->myTableView, 1));
+  EXPECT_TRUE(screen->isInBuying);
+  EXPECT_FALSE(screen->myTableView->indexPathForSelectedRow().has_value());
+  // A second tap while the purchase runs buys nothing more.
+  ASSERT_TRUE(tapRow(screen->myTableView, 0));
+  servertest::waitFor([&] { return !screen->isInBuying; });
+  settle();
+
+  EXPECT_EQ(screen->myAccountLabel->text(), "300");
+  EXPECT_EQ(moneyNotices, std::vector<std::string>{"300"});
+  EXPECT_EQ(book.balance(), 300);
+  EXPECT_EQ(book.storeCredits(), 1);
+  const auto credits = server.requestsTo("Live", "addMoney");
+  ASSERT_EQ(credits.size(), 1u);
+  EXPECT_EQ(credits[0].param("money"), "300");
+  EXPECT_FALSE(credits[0].param("transaction_id").empty());
+  EXPECT_FALSE(credits[0].param("receipt").empty());
+  EXPECT_TRUE(SKPaymentQueue::defaultQueue().transactions().empty()) << "finished after the server confirmed";
+}
+
+TEST_F(MoneyScreensTest, StoreFailuresShowTheirMessageAndFreeTheScreen) {
+  book.setOrderType(MyAccountVC::kStoreRechargeType);
+  const auto screen = openAccount();
+  ASSERT_NE(screen, nullptr);
+  struct Case {
+    std::function<void()> script;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {[] { StoreSimulation::shared().failNextPayment(services::SKErrorPaymentCancelled); },
+       InAppPurchase::kCancelledMessage},
+      {[] { StoreSimulation::shared().failNextPayment(services::SKErrorUnknown); }, InAppPurchase::kFailedMessage},
+      {[] { StoreSimulation::shared().failNextProductRequest("offline"); },
+       InAppPurchase::kProductRequestFailedMessage},
+  };
+  for (const Case& c : cases) {
+    c.script();
+    ASSERT_TRUE(tapRow(screen->myTableView, 0));
+    harness.runUntilIdle();
+    EXPECT_FALSE(screen->isInBuying) << c.message;
+    EXPECT_EQ(toast(), c.message);
+  }
+  settle();
+  EXPECT_TRUE(server.requestsTo("Live", "addMoney").empty());
+  EXPECT_EQ(screen->myAccountLabel->text(), "0");
+  EXPECT_TRUE(moneyNotices.empty());
+}
+
+TEST_F(MoneyScreensTest, ACreditRefusedByTheServerIsCreditedAtTheNextLaunchExactlyOnce) {
+  book.setOrderType(MyAccountVC::kStoreRechargeType);
+  const auto screen = openAccount();
+  ASSERT_NE(screen, nullptr);
+  server.script("Live", "addMoney", peers::AppReply::envelope(0, "服务器忙"));
+  ASSERT_TRUE(tapRow(screen->myTableView, 0));
+  servertest::waitFor([&] { return !screen->isInBuying; });
+  settle();
+  EXPECT_EQ(toast(), "服务器忙");
+  EXPECT_EQ(screen->myAccountLabel->text(), "0");
+  EXPECT_EQ(SKPaymentQueue::defaultQueue().transactions().size(), 1u) << "kept for the next launch";
+
+  relaunchStore();
+  servertest::waitFor([] { return SKPaymentQueue::defaultQueue().transactions().empty(); });
+  settle();
+  relaunchStore();
+  settle();
+  EXPECT_EQ(book.balance(), 60);
+  EXPECT_EQ(book.storeCredits(), 1);
+}
+
+TEST_F(MoneyScreensTest, AWeChatOrderIsPaidThroughThePlatformAndTheBalanceFetched) {
+  // WeChat pays here; the other platforms take no part.
+  SocialPlatformClients clients{std::make_shared<services::WeChatPlatform>(),
+                                std::make_shared<services::QQPlatform>(server.baseURL(), servertest::shortOptions()),
+                                std::make_shared<services::WeiboPlatform>(),
+                                std::make_shared<services::MessageComposer>()};
+  const auto registry = SocialManager::create(SocialPlatformSettings(), clients, *transport);
+  SharedInstance<SocialManager>::set(registry);
+  SharedInstance<SocialLogin>::set(registry);
+  book.setOrderType(0);
+  const auto screen = openAccount();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(tapRow(screen->myTableView, 1));
+  ASSERT_TRUE(tapRow(screen->myTableView, 1));
+  servertest::waitFor([&] { return !clients.weChat->payRequests().empty(); });
+  EXPECT_FALSE(screen->isInBuying) << "free once the order arrived";
+  const auto orders = server.requestsTo("Charge", "createOrder");
+  ASSERT_EQ(orders.size(), 1u);
+  EXPECT_EQ(orders[0].param("goods"), "1");
+
+  ASSERT_TRUE(book.payOrder(clients.weChat->payRequests()[0].prepayId));
+  ASSERT_TRUE(clients.weChat->answerPay(0));
+  servertest::waitFor([&] { return !moneyNotices.empty(); });
+  EXPECT_EQ(screen->myAccountLabel->text(), "300");
+  EXPECT_EQ(moneyNotices, std::vector<std::string>{"300"});
+  EXPECT_EQ(toast(), MyAccountVC::kRechargedMessage);
+
+  ASSERT_TRUE(tapRow(screen->myTableView, 0));
+  servertest::waitFor([&] { return clients.weChat->payRequests().size() == 2; });
+  ASSERT_TRUE(clients.weChat->answerPay(-2));
+  harness.runUntilIdle();
+  EXPECT_EQ(toast(), MyAccountVC::kRechargeFailedMessage);
+  EXPECT_EQ(book.balance(), 300);
+}
+
+TEST_F(MoneyScreensTest, AFailedOfferListClosesTheScreenAfterTheDelay) {
+  server.script("Charge", "getList", peers::AppReply::envelope(0, "稍后再试"));
+  goToVC::sharedInstance()->goToRecharge();
+  harness.advance(uikit::UIViewController::kTransitionDuration);
+  const auto screen = top<MyAccountVC>();
+  ASSERT_NE(screen, nullptr);
+  servertest::waitUntilTransportIdle(*transport);
+  harness.advance(MyAccountVC::kFailedListLeaveDelay - 0.05);
+  EXPECT_EQ(top<MyAccountVC>(), screen);
+  EXPECT_EQ(toast(), "稍后再试");
+  harness.advance(0.05 + uikit::UIViewController::kTransitionDuration);
+  EXPECT_NE(top<MyAccountVC>(), screen);
+}
+
+TEST_F(MoneyScreensTest, BecomingActiveRefreshesTheBalanceSilently) {
+  const auto screen = openAccount();
+  ASSERT_NE(screen, nullptr);
+  book.setBalance(77);
+  foundation::NotificationCenter::defaultCenter().postNotificationName(uikit::UIApplicationDidBecomeActiveNotification);
+  servertest::waitFor([&] { return screen->myAccountLabel->text() == "77"; });
+  EXPECT_EQ(moneyNotices, std::vector<std::string>{"77"});
+  EXPECT_EQ(server.requestsTo("User", "getMoney").at(0).param("accesskey"), "ak-100");
+}
+
+class MileageExchangeScreenTest : public MoneyScreensTest {
+ protected:
+  std::shared_ptr<KMToMoneyVC> openExchange(const std::string& km) {
+    auto screen = std::make_shared<KMToMoneyVC>();
+    screen->setMyKm(km);
+    rootNav()->pushViewController(screen, true);
+    harness.advance(uikit::UIViewController::kTransitionDuration);
+    screen->view()->layoutIfNeeded();
+    return screen;
+  }
+};
+
+TEST_F(MileageExchangeScreenTest, TheFourOffersExchangeOncePerTapAndShowTheServersMileage) {
+  book.setMileage(2500);
+  const auto screen = openExchange("2500");
+  EXPECT_EQ(screen->myAccountLabel->text(), "2500");
+  ASSERT_EQ(screen->myTableView->numberOfRowsInSection(0), 4);
+  const std::vector<std::pair<std::string, std::string>> shown = {
+      {"1000里程", "100"}, {"2000里程", "200"}, {"5000里程", "500"}, {"10000里程", "1000"}};
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const auto cell = std::dynamic_pointer_cast<MyAccountTVCell>(
+        screen->myTableView->cellForRowAtIndexPath(uikit::NSIndexPath::indexPathForRow(static_cast<long>(i), 0)));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->moneyLabel->text(), shown[i].first);
+    EXPECT_EQ(cell->goldLabel->text(), shown[i].second);
+  }
+  EXPECT_TRUE(uikit::renderToPNG(*screen->view(), testing::TempDir() + "account-KMToMoneyVC.png"));
+
+  ASSERT_TRUE(tapRow(screen->myTableView, 1));
+  ASSERT_TRUE(tapRow(screen->myTableView, 1));
+  servertest::waitFor([&] { return !screen->isInBuying; });
+  settle();
+  const auto requests = server.requestsTo("Live", "addMoney");
+  ASSERT_EQ(requests.size(), 1u) << "a double tap sends once";
+  EXPECT_EQ(requests[0].param("money"), "200");
+  EXPECT_EQ(requests[0].param("km"), "2000");
+  EXPECT_EQ(requests[0].param("type"), "1");
+  EXPECT_EQ(screen->myAccountLabel->text(), "500");
+  EXPECT_EQ(toast(), "兑换成功");
+  EXPECT_EQ(book.balance(), 200);
+  EXPECT_TRUE(moneyNotices.empty()) << "an exchange announces no balance";
+
+  // More than is left, then a tampered pair: refused, the label stays.
+  ASSERT_TRUE(tapRow(screen->myTableView, 0));
+  servertest::waitFor([&] { return !screen->isInBuying; });
+  settle();
+  EXPECT_EQ(toast(), "里程不足");
+  screen->dataArray = Value(Value::Array{Value::Dictionary{{"price", "x"}, {"money", "1000"}, {"cost", "100"}}});
+  ASSERT_TRUE(tapRow(screen->myTableView, 0));
+  servertest::waitFor([&] { return !screen->isInBuying; });
+  settle();
+  EXPECT_EQ(toast(), "兑换数额不对");
+  EXPECT_EQ(screen->myAccountLabel->text(), "500");
+  EXPECT_EQ(book.balance(), 200);
+  EXPECT_EQ(book.mileage(), 500);
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// The web activity page opened through the dispatcher, over the local
+// web-page server (https with the test certificate, and plain http).
+#include <gtest/gtest.h>
+
+#include "Src/account/webpage/ActivityViewController.h"
+#include "Src/account/webpage/WebBridgeSettings.h"
+#include "Src/core/goToVC.h"
+#include "Src/media/PicViewController.h"
+#include "platform/services/HTTPCookieStorage.h"
+#include "platform/uikit/TouchDriver.h"
+#include "tests/Src/core/AppServicesTestSupport.h"
+#include "tests/peers/rest/TestCertificate.h"
+#include "tests/peers/webpages/WebPageServer.h"
+
+namespace {
+
+// A page that notes the bridge's arrival and answers the app's calls.
+constexpr const char* kPage = R"(<html><head><title>活动</title><script>
+var seen = {ready: 0, shares: 0, platform: 0};
+function appWebViewHasReady() { seen.ready += 1; seen.platform = mirelApi.getIosDataNum(); }
+function getShareDataBlank() { seen.shares += 1; }
+</script></head><body></body></html>)";
+
+constexpr const char* kClosingPage = R"(<html><head><script>
+function appWebViewHasReady() { mirelApi.jsCloseWebView(); }
+</script></head><body></body></html>)";
+
+constexpr const char* kPicturesPage = R"(<html><head><script>
+function appWebViewHasReady() {
+  mirelApi.goToScanPic('not a list', 0);
+  mirelApi.goToScanPic(['https://pics.test/a.jpg', 'https://pics.test/b.jpg'], 1);
+}
+</script></head><body></body></html>)";
+
+class ActivityPageTest : public appservices::AppServicesTest {
+ protected:
+  void SetUp() override {
+    AppServicesTest::SetUp();
+    const std::string caFile = harness.environment().home() + "/pages-ca.pem";
+    ASSERT_TRUE(certificate.writeCertificate(caFile));
+    ASSERT_TRUE(pages.startHttps(certificate.certificate(), certificate.key()));
+    ASSERT_TRUE(plainPages.start());
+    for (const char* path : {"/a", "/b", "/brenvik/a"}) {
+      pages.setPage(path, {kPage});
+      plainPages.setPage(path, {kPage});
+    }
+    pages.setPage("/close", {kClosingPage});
+    pages.setPage("/pictures", {kPicturesPage});
+    services::UIWebViewSettings settings;
+    settings.extraCaFile = caFile;
+    ActivityViewController::registerInterfaceFile(settings, WebBridgeSettings::parse("localhost"));
+    services::HTTPCookieStorage::sharedHTTPCookieStorage()->deleteAllCookies();
+    launchApp();
+  }
+
+  // Pages left open keep their connections to the page servers alive; the
+  // servers stop at once only after the pages have closed.
+  void TearDown() override {
+    rootNav()->popToRootViewControllerAnimated(false);
+    harness.runUntilIdle();
+    AppServicesTest::TearDown();
+  }
+
+  std::string at(const std::string& host, const std::string& path) const {
+    return "https://" + host + ":" + std::to_string(pages.port()) + path;
+  }
+
+  // Opens the page through the dispatcher and waits until it has loaded.
+  std::shared_ptr<ActivityViewController> open(const std::string& url, const std::string& title = "活动") {
+    goToVC::sharedInstance()->goToActivityViewWithURL(url, title);
+    harness.advance(uikit::UIViewController::kTransitionDuration);
+    const auto page = top<ActivityViewController>();
+    EXPECT_NE(page, nullptr);
+    if (page) waitForLoad(page);
+    return page;
+  }
+  void waitForLoad(const std::shared_ptr<ActivityViewController>& page) {
+    servertest::waitFor([&] { return !page->myWebView->isLoading(); });
+    harness.runUntilIdle();
+  }
+  static foundation::Value seen(const std::shared_ptr<ActivityViewController>& page) {
+    return page->myWebView->scriptContext()->evaluate("seen");
+  }
+  static bool hasBridge(const std::shared_ptr<ActivityViewController>& page) {
+    return page->myWebView->stringByEvaluatingJavaScriptFromString("typeof mirelApi") != "undefined";
+  }
+
+  peers::TestCertificate certificate;
+  peers::WebPageServer pages;
+  peers::WebPageServer plainPages;
+};
+
+TEST_F(ActivityPageTest, AnAllowedPageGetsTheBridgeFourSecondsAfterLoading) {
+  const auto page = open(at("localhost", "/a"));
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->titleLabel->text(), "活动");
+  EXPECT_TRUE(page->shareBtn->isHidden()) << "not one of the maker's sites";
+  harness.advance(ActivityViewController::kLaterBridgeDelay - 0.1);
+  EXPECT_FALSE(hasBridge(page));
+  harness.advance(0.1);
+  ASSERT_NE(page->bridge(), nullptr);
+  EXPECT_EQ(page->context, page->myWebView->scriptContext());
+  EXPECT_EQ(seen(page)["ready"].intValue(), 1);
+  EXPECT_EQ(seen(page)["platform"].intValue(), 2);
+}
+
+TEST_F(ActivityPageTest, TheMakersSitesGetTheBridgeAtOnceAndTheShareButton) {
+  const auto page = open(at("localhost", "/brenvik/a"));
+  ASSERT_NE(page, nullptr);
+  EXPECT_FALSE(page->shareBtn->isHidden());
+  EXPECT_NE(page->bridge(), nullptr);
+  EXPECT_EQ(seen(page)["ready"].intValue(), 1);
+  ASSERT_TRUE(uikit::TouchDriver::tap(page->shareBtn));
+  EXPECT_EQ(seen(page)["shares"].intValue(), 1) << "the share button asks the page for its share data";
+}
+
+TEST_F(ActivityPageTest, PagesOnOtherHostsOrOverHttpRunWithoutTheBridge) {
+  const std::vector<std::string> urls = {at("127.0.0.1", "/brenvik/a"),
+                                         "http://localhost:" + std::to_string(plainPages.port()) + "/brenvik/a"};
+  for (const std::string& url : urls) {
+    const auto page = open(url);
+    ASSERT_NE(page, nullptr);
+    harness.advance(ActivityViewController::kLaterBridgeDelay);
+    EXPECT_EQ(page->bridge(), nullptr) << url;
+    EXPECT_FALSE(hasBridge(page)) << url;
+    EXPECT_EQ(seen(page)["ready"].intValue(), 0) << url;
+    page->close();
+    harness.advance(uikit::UIViewController::kTransitionDuration);
+  }
+}
+
+TEST_F(ActivityPageTest, ALaterBridgeIsNotGivenToAPageOnAnotherHost) {
+  const auto page = open(at("localhost", "/a"));
+  ASSERT_NE(page, nullptr);
+  page->myWebView->loadRequest(at("127.0.0.1", "/b"));
+  waitForLoad(page);
+  harness.advance(ActivityViewController::kLaterBridgeDelay);
+  EXPECT_FALSE(hasBridge(page)) << "the page shown when the delay ends decides";
+}
+
+TEST_F(ActivityPageTest, BackGoesThroughTheHistoryThenClosesAndClearsCookies) {
+  const auto page = open("localhost:" + std::to_string(plainPages.port()) + "/a");
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->url, "http://localhost:" + std::to_string(plainPages.port()) + "/a");
+  EXPECT_TRUE(page->closeBtn.lock()->isHidden());
+  EXPECT_DOUBLE_EQ(page->titleLeftSpace, ActivityViewController::kTitleSpace);
+
+  page->myWebView->loadRequest("http://localhost:" + std::to_string(plainPages.port()) + "/b");
+  waitForLoad(page);
+  EXPECT_FALSE(page->closeBtn.lock()->isHidden());
+  EXPECT_DOUBLE_EQ(page->titleLeftSpace, ActivityViewController::kTitleSpaceWithClose);
+  services::HTTPCookieStorage::sharedHTTPCookieStorage()->setCookiesFromHeader("visit=1", page->url);
+
+  // Another screen on top leaves the page and its cookies alone.
+  rootNav()->pushViewController(std::make_shared<appservices::StandInScreen>(), false);
+  rootNav()->popViewControllerAnimated(false);
+  EXPECT_FALSE(services::HTTPCookieStorage::sharedHTTPCookieStorage()->cookies().empty());
+
+  page->goBack();
+  waitForLoad(page);
+  EXPECT_EQ(top<ActivityViewController>(), page);
+  EXPECT_EQ(page->myWebView->currentURL(), page->url);
+  EXPECT_TRUE(page->closeBtn.lock()->isHidden());
+
+  page->goBack();
+  harness.advance(uikit::UIViewController::kTransitionDuration);
+  EXPECT_NE(top<ActivityViewController>(), page);
+  EXPECT_EQ(page->myWebView, nullptr);
+  EXPECT_TRUE(services::HTTPCookieStorage::sharedHTTPCookieStorage()->cookies().empty());
+}
+
+TEST_F(ActivityPageTest, ThePageClosesItselfAndOpensThePictureViewerThroughTheBridge) {
+  const auto closing = open(at("localhost", "/close"));
+  ASSERT_NE(closing, nullptr);
+  harness.advance(ActivityViewController::kLaterBridgeDelay + uikit::UIViewController::kTransitionDuration);
+  EXPECT_NE(top<ActivityViewController>(), closing);
+
+  const auto pictures = open(at("localhost", "/pictures"));
+  ASSERT_NE(pictures, nullptr);
+  harness.advance(ActivityViewController::kLaterBridgeDelay + 1);
+  const auto viewer = std::dynamic_pointer_cast<PicViewController>(rootNav()->presentedViewController());
+  ASSERT_NE(viewer, nullptr);
+}
+
+TEST(ActivityPageAddresses, AddressesAreCompletedAndTheMakersSitesKnown) {
+  EXPECT_EQ(ActivityViewController::completedURL("www.example.org/a"), "http://www.example.org/a");
+  EXPECT_EQ(ActivityViewController::completedURL("https://x.org"), "https://x.org");
+  EXPECT_EQ(ActivityViewController::completedURL("http://x.org"), "http://x.org");
+  EXPECT_TRUE(ActivityViewController::isOwnSite("https://m.tolmaris.com/a"));
+  EXPECT_TRUE(ActivityViewController::isOwnSite("https://www.brenvik.com/"));
+  EXPECT_FALSE(ActivityViewController::isOwnSite("https://example.org/"));
+}
+
+}  // namespace
