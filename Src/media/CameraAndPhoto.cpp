@@ -4,11 +4,15 @@
 #include <cmath>
 #include <numbers>
 
+#include "Src/core/AppDelegate.h"
 #include "Src/media/AuthorizationFun.h"
 #include "Src/media/RootNavToast.h"
+#include "Src/media/VPImageCropperViewController.h"
 #include "Src/ui/BlockAlertView.h"
 #include "platform/services/AssetsLibrary.h"
 #include "platform/services/DevicePermissions.h"
+#include "platform/uikit/UIActionSheet.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/ViewRenderer.h"
@@ -30,7 +34,113 @@ std::shared_ptr<UIImagePickerController> pickerFor(UIImagePickerControllerSource
   return picker;
 }
 
+std::shared_ptr<uikit::UIViewController> rootNavTopScreen() {
+  const auto delegate = std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
+  return delegate && delegate->rootNav ? delegate->rootNav->topViewController() : nullptr;
+}
+
+// One run of the photo-then-crop sheet. It answers the sheet, the picker and
+// the cropper (each holds it weakly) and keeps itself alive from the sheet
+// until the flow ends, so nothing of it remains afterwards.
+class PhotoCropFlow : public uikit::UIActionSheetDelegate,
+                      public services::UIImagePickerControllerDelegate,
+                      public VPImageCropperDelegate {
+ public:
+  static void start(int cropType, CameraAndPhoto::CropBlock block) {
+    const auto presenting = rootNavTopScreen();
+    if (!presenting) return;
+    auto flow = std::make_shared<PhotoCropFlow>(cropType, std::move(block), presenting);
+    flow->self_ = flow;
+    auto sheet = std::make_shared<uikit::UIActionSheet>(
+        "", flow, CameraAndPhoto::kCancel, "",
+        std::vector<std::string>{CameraAndPhoto::kTakePhoto, CameraAndPhoto::kChooseFromAlbum});
+    sheet->showInView(presenting->view());
+  }
+
+  PhotoCropFlow(int cropType, CameraAndPhoto::CropBlock block, const std::shared_ptr<uikit::UIViewController>& presenting)
+      : cropType_(cropType), block_(std::move(block)), presenting_(presenting) {}
+
+  void actionSheetClickedButtonAtIndex(uikit::UIActionSheet& sheet, long index) override {
+    std::shared_ptr<UIImagePickerController> picker;
+    if (index == sheet.firstOtherButtonIndex()) {
+      picker = CameraAndPhoto::getCameraPickerControllerAndIsFront(false);
+    } else if (index == sheet.firstOtherButtonIndex() + 1) {
+      picker = CameraAndPhoto::getPhotoLibarayPickerController();
+    }
+    const auto presenting = presenting_.lock();
+    if (!picker || !presenting) return end();
+    picker->delegate = std::static_pointer_cast<services::UIImagePickerControllerDelegate>(self_);
+    presenting->presentViewController(picker, true);
+  }
+
+  void imagePickerControllerDidFinishPickingMediaWithInfo(UIImagePickerController& picker,
+                                                          const services::UIImagePickerMediaInfo& info) override {
+    const uikit::UIImagePtr picture = info.imageForKey(services::UIImagePickerControllerOriginalImage);
+    const auto self = self_;
+    picker.dismissViewControllerAnimated(true, [self, picture] { self->showCropper(picture); });
+  }
+
+  void imagePickerControllerDidCancel(UIImagePickerController& picker) override {
+    picker.dismissViewControllerAnimated(true);
+    end();
+  }
+
+  void imageCropper(VPImageCropperViewController& cropper, const uikit::UIImagePtr& editedImage) override {
+    if (&cropper != cropper_.lock().get()) return;
+    const auto self = self_;
+    cropper.dismissViewControllerAnimated(true, [self, editedImage] {
+      if (self->block_) self->block_(editedImage);
+      self->end();
+    });
+  }
+
+  void imageCropperDidCancel(VPImageCropperViewController& cropper) override {
+    if (&cropper != cropper_.lock().get()) return;
+    cropper.dismissViewControllerAnimated(true);
+    end();
+  }
+
+ private:
+  std::shared_ptr<VPImageCropperViewController> makeCropper(const uikit::UIImagePtr& picture) const {
+    switch (cropType_) {
+      case CameraAndPhoto::kCropCircle: {
+        const uikit::CGSize screen = uikit::UIScreen::mainScreen().bounds().size;
+        return VPImageCropperViewController::initWithImage(
+            picture, uikit::CGRectMake(0, (screen.height - screen.width) / 2, screen.width, screen.width),
+            CameraAndPhoto::kCircleCropScaleLimit, true);
+      }
+      case CameraAndPhoto::kCropPortrait:
+        return VPImageCropperViewController::initWithImageAndIsNeedCareLandScape(picture, false);
+      case CameraAndPhoto::kCropLandscape:
+        return VPImageCropperViewController::initWithImageAndIsNeedCareLandScapeAndIsHor(picture, true, true);
+      default:
+        return nullptr;
+    }
+  }
+
+  void showCropper(const uikit::UIImagePtr& picture) {
+    const auto cropper = picture ? makeCropper(picture) : nullptr;
+    const auto top = rootNavTopScreen();
+    if (!cropper || !top) return end();
+    cropper_ = cropper;
+    cropper->setDelegate(std::static_pointer_cast<VPImageCropperDelegate>(self_));
+    top->presentViewController(cropper, true);
+  }
+
+  void end() { self_.reset(); }
+
+  const int cropType_;
+  const CameraAndPhoto::CropBlock block_;
+  const std::weak_ptr<uikit::UIViewController> presenting_;
+  std::weak_ptr<VPImageCropperViewController> cropper_;
+  std::shared_ptr<PhotoCropFlow> self_;
+};
+
 }  // namespace
+
+void CameraAndPhoto::selectAndCropImageWithCropType(int cropType, CropBlock completeBlock) {
+  PhotoCropFlow::start(cropType, std::move(completeBlock));
+}
 
 std::shared_ptr<UIImagePickerController> CameraAndPhoto::getCameraPickerControllerAndIsFront(bool isFront) {
   if (!isCameraAvailable() || !doesCameraSupportTakingPhotos()) return nullptr;
@@ -157,6 +267,32 @@ uikit::UIImagePtr CameraAndPhoto::createImageWithColor(const uikit::UIColorPtr& 
   if (!color) return nullptr;
   return uikit::UIImage::imageWithColor(channel(color->red()), channel(color->green()), channel(color->blue()),
                                         channel(color->alpha()), size);
+}
+
+uikit::UIImagePtr CameraAndPhoto::maskImage(const uikit::UIImagePtr& image, const uikit::UIImagePtr& mask) {
+  if (!image || !mask || image->pixelWidth() <= 0 || image->pixelHeight() <= 0) return nullptr;
+  const int width = image->pixelWidth();
+  const int height = image->pixelHeight();
+  const auto stretched = mask->pixelWidth() == width && mask->pixelHeight() == height
+                             ? mask
+                             : mask->scaledToSize({width / mask->scale(), height / mask->scale()});
+  if (!stretched || stretched->pixelWidth() != width || stretched->pixelHeight() != height) return nullptr;
+  std::vector<std::uint8_t> rgba = image->rgba();
+  const std::vector<std::uint8_t>& cover = stretched->rgba();
+  for (std::size_t at = 0; at + 3 < rgba.size(); at += uikit::UIImage::kChannels) {
+    // The mask's grey level (its first sample) hides as much as it is white.
+    const unsigned shown = 255u - cover[at];
+    rgba[at + 3] = static_cast<std::uint8_t>((rgba[at + 3] * shown + 127) / 255);
+  }
+  return std::make_shared<uikit::UIImage>(width, height, std::move(rgba), image->scale());
+}
+
+void CameraAndPhoto::drawALineWithFrame(const uikit::CGRect& frame, const uikit::UIColorPtr& color,
+                                        uikit::CALayer& layer) {
+  auto line = std::make_shared<uikit::CALayer>();
+  line->setFrame(frame);
+  line->setContents(createImageWithColor(color));
+  layer.addSublayer(line);
 }
 
 double CameraAndPhoto::degreesToRadians(double degrees) { return degrees * std::numbers::pi / 180; }

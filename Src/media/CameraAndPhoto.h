@@ -5,17 +5,19 @@
 // permission checks, and the alert that sends the user to the system
 // settings when a permission is refused; and image operations (scaling to a
 // maximum width, aspect fill with a centred crop, an orientation-correcting
-// resize, a sub-image, solid-colour images, a snapshot of a view, angle
-// conversions).
+// resize, a sub-image, masking, solid-colour images, a snapshot of a view,
+// angle conversions and a line layer).
 //
 // Thread safety: main thread only.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
+#include <functional>
+
 #include "platform/services/UIImagePickerController.h"
+#include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIView.h"
 
@@ -30,23 +32,22 @@ class CameraAndPhoto {
   static constexpr const char* kNoAlbumAlert = "获取相册失败,是否去设置允许我们使用您的相册?";
   static constexpr const char* kNoCameraToast = "获取相机失败,请去‘设置>隐私>相机’允许我们使用您的相机";
   static constexpr const char* kNoAlbumToast = "获取相册失败,请去‘设置>隐私>照片’允许我们使用您的相册";
-
   static constexpr const char* kTakePhoto = "拍照";
-  static constexpr const char* kFromAlbum = "从相册中选取";
-  // Crop types of selectAndCropImageWithCropType.
+  static constexpr const char* kChooseFromAlbum = "从相册中选取";
+  // Crop types of the sheet: a screen-wide square with a circle (avatars),
+  // the cropper's own portrait frame, its own landscape frame.
   static constexpr int kCropCircle = 1;
-  static constexpr int kCropFree = 2;
+  static constexpr int kCropPortrait = 2;
   static constexpr int kCropLandscape = 3;
-  static constexpr std::int64_t kCircleCropLimitRatio = 4;
+  static constexpr std::int64_t kCircleCropScaleLimit = 4;
 
-  using CropBlock = std::function<void(const uikit::UIImagePtr& image)>;
   // The photo-then-crop sheet over the root navigation controller's top
-  // screen: "取消", "拍照" (rear camera), "从相册中选取". The picked picture goes
-  // through the image cropper, presented from that screen: type 1 a circle
-  // of the screen's width in its middle (scale limit 4), type 2 the free
-  // form, type 3 the landscape form. The block gets the cropped picture once
-  // the cropper has gone; a cancel at any step calls nothing.
-  static void selectAndCropImageWithCropType(int cropType, CropBlock block);
+  // screen: "拍照" (rear camera) or "从相册中选取", then the cropper of the
+  // crop type; the block gets the cropped image once the cropper has gone.
+  // Cancelling the sheet, the picker or the cropper, a refused permission or
+  // another crop type ends the flow without calling the block.
+  using CropBlock = std::function<void(const uikit::UIImagePtr& image)>;
+  static void selectAndCropImageWithCropType(int cropType, CropBlock completeBlock);
 
   // Pickers: nil when the source is missing or its permission refused (the
   // refusal shows the settings alert).
@@ -80,8 +81,14 @@ class CameraAndPhoto {
   // The part of the bitmap inside `rect` (pixels); the size is not used.
   static uikit::UIImagePtr getImageFromImage(const uikit::UIImagePtr& image, uikit::CGSize subImageSize,
                                              uikit::CGRect subImageRect);
+  // The image with the mask laid over it, stretched to its size: the
+  // mask's grey level is an inverse alpha (black shows the image, white
+  // hides it). Nil when either is missing.
+  static uikit::UIImagePtr maskImage(const uikit::UIImagePtr& image, const uikit::UIImagePtr& maskImage);
   static uikit::UIImagePtr createImageWithColor(const uikit::UIColorPtr& color);
   static uikit::UIImagePtr createImageWithColor(const uikit::UIColorPtr& color, uikit::CGSize size);
   static double degreesToRadians(double degrees);
   static double radiansToDegrees(double radians);
+  // Adds a plain layer of that frame filled with the colour to `layer`.
+  static void drawALineWithFrame(const uikit::CGRect& frame, const uikit::UIColorPtr& color, uikit::CALayer& layer);
 };

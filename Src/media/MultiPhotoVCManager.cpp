@@ -7,6 +7,7 @@
 #include "Src/core/AppDelegate.h"
 #include "Src/media/MultiPhotoChooseVC.h"
 #include "Src/media/MultiPhotoRootVC.h"
+#include "Src/media/PicViewController.h"
 #include "Src/media/SystemPickerCamera.h"
 #include "Src/ui/PopManager.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -46,6 +47,13 @@ uikit::UIImagePtr cameraTileImage() {
   return image;
 }
 
+// The default preview: the selection preview presented by the parent.
+void openSelectionPreview(const std::string& title, const std::vector<uikit::UIImagePtr>& pictures,
+                          std::int32_t startIndex, const uikit::UIViewControllerPtr& parent,
+                          MultiPhotoVCManager::PreviewBack back) {
+  PicViewerFun::watchLocalPictureWithTitle(title, pictures, startIndex, true, parent, true, std::move(back));
+}
+
 }  // namespace
 
 MultiPhotoVCManager::MultiPhotoVCManager(PickerCameraSource camera, PreviewOpener previewOpener)
@@ -60,6 +68,7 @@ std::shared_ptr<MultiPhotoVCManager> MultiPhotoVCManager::initWithType(std::int3
                                                                        PickerCameraSource camera,
                                                                        PreviewOpener previewOpener) {
   if (!camera) camera = SystemPickerCamera::rearCamera;
+  if (!previewOpener) previewOpener = openSelectionPreview;
   auto manager = std::make_shared<MultiPhotoVCManager>(std::move(camera), std::move(previewOpener));
   manager->isNeedInDiffentAlbum = true;
   manager->type = type;

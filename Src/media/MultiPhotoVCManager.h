@@ -14,8 +14,8 @@
 // picker. The selection is the list of chosen identities in order.
 //
 // The camera is the system picker's rear camera unless another is given.
-// The preview of the selection opens through `previewOpener` (the local
-// picture preview); the marks it reports back drop exactly the photos the
+// The preview of the selection opens through `previewOpener` (by default
+// the selection preview, PreviewChoosePhotoVC); the marks it reports back drop exactly the photos the
 // user dropped, also when some items had no picture to show.
 //
 // Thread safety: main thread, except the picture preparation, which runs on

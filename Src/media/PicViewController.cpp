@@ -156,11 +156,12 @@ void PicViewController::initCollectView() {
                                         downloadBgView}) {
     if (fixed) view()->bringSubviewToFront(fixed);
   }
+  didInitCollectView();
 }
 
 void PicViewController::initGestures() {
   auto singleTap = std::make_shared<uikit::UITapGestureRecognizer>();
-  singleTap->addTarget(this, [this](uikit::UIGestureRecognizer&) { handleWhenGoBack(); });
+  singleTap->addTarget(this, [this](uikit::UIGestureRecognizer&) { singleClicked(); });
   auto doubleTap = std::make_shared<uikit::UITapGestureRecognizer>();
   doubleTap->setNumberOfTapsRequired(2);
   doubleTap->addTarget(this, [this, tap = doubleTap.get()](uikit::UIGestureRecognizer&) {
@@ -299,6 +300,10 @@ void PicViewController::scrollViewDidEndDecelerating(uikit::UIScrollView&) {
   handleTheNextOrPreObjToDisplayWithCurrentObj(curPicObj, false);
   handleTheNextOrPreObjToDisplayWithCurrentObj(curPicObj, true);
   pageIndexCurrent = getCurrentPageIndex();
+  handleWhenScrollViewDidEndDecelerating();
+}
+
+void PicViewController::handleWhenScrollViewDidEndDecelerating() {
   indexLabel->setText(std::to_string(pageIndexCurrent + 1));
   handleTheOriginalViewWhenTurnPage();
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "Src/media/MultiPhotoObj.h"
 #include "Src/media/PicViewerCell.h"
 #include "Src/media/PictureViewerObject.h"
 #include "Src/ui/PicViewerAnimation.h"
@@ -89,7 +90,10 @@ class PicViewController : public uikit::UIViewController,
                                                           bool isInit);
   int32_t getCurrentPageIndex() const;
   std::shared_ptr<PicViewerCell> getCurrentCell() const;
-  void handleWhenGoBack();
+  // Closes the viewer, animated.
+  virtual void handleWhenGoBack();
+  // A single tap on a page: the viewer closes.
+  virtual void singleClicked() { handleWhenGoBack(); }
   void delayShowFailedWithText(const std::string& text);
   // The frame at which a big picture first rests on the screen.
   static uikit::CGRect getBigImageLastFrameWithImage(const uikit::UIImagePtr& image);
@@ -113,8 +117,14 @@ class PicViewController : public uikit::UIViewController,
   // The full-size offer of the page (tapping it chooses the full size).
   void chooseOriginalImage();
 
- private:
+ protected:
   PicViewController() = default;
+  // After the pages are (re)built: a subclass brings its own bars in front.
+  virtual void didInitCollectView() {}
+  // The page changed: the viewer shows its number and full-size offer.
+  virtual void handleWhenScrollViewDidEndDecelerating();
+
+ private:
   std::weak_ptr<PicViewController> weakSelf();
   void initCollectView();
   void initGestures();
@@ -142,4 +152,16 @@ class PicViewerFun {
       const std::string& title, const std::vector<std::string>& dataArray, int32_t startIndex, bool isLocalImage,
       const foundation::Value& originalInfoArray, const std::vector<PicViewerAnimationObjPtr>& startImageViewsArray,
       bool canDownload);
+
+  // (marks: one per picture in order, index = its position, isSelected =
+  // kept; submitted)
+  using LocalGoBackBlock = std::function<void(const std::vector<MultiPhotoObjPtr>& marks, bool submitted)>;
+  // watchLocalPictureWithTitle:andDataArray:andStartIndex:andDissMissWithAnimation:andParentVC:andIsLocalImage:
+  // andGoBackBlock: the selection preview of the pictures, presented by the
+  // parent, animated; nothing opens for none. The dismissal switch is not
+  // used.
+  static void watchLocalPictureWithTitle(const std::string& title, const std::vector<uikit::UIImagePtr>& dataArray,
+                                         int32_t startIndex, bool isDissMissWithAnimation,
+                                         const uikit::UIViewControllerPtr& parentVC, bool isLocalImage,
+                                         LocalGoBackBlock goBackBlock);
 };

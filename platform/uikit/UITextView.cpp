@@ -1,8 +1,11 @@
 #include "platform/uikit/UITextView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/CGContext.h"
+#include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/InteractionTunables.h"
 #include "platform/uikit/SimulatedKeyboard.h"
 #include "platform/uikit/TextLayout.h"
@@ -43,6 +46,27 @@ void UITextView::setTextAlignment(NSTextAlignment alignment) { textAlignment_ = 
 void UITextView::setTextContainerInset(const UIEdgeInsets& inset) {
   textContainerInset_ = inset;
   updateContentSize();
+}
+
+void UITextView::drawRect(const CGRect&) {
+  CGContext* context = UIGraphicsGetCurrentContext();
+  if (!context || buffer_.length() == 0) return;
+  auto style = std::make_shared<NSParagraphStyle>();
+  style->alignment = textAlignment_;
+  TextAttributes attributes;
+  attributes.font = font_;
+  attributes.foregroundColor = textColor_;
+  attributes.paragraphStyle = style;
+  // Laid out in content coordinates inside the container's insets, as
+  // sizeThatFits measures it, so the drawn text scrolls with the content.
+  const double width = bounds().size.width - textContainerInset_.left - textContainerInset_.right -
+                       2 * kLineFragmentPadding;
+  const double height = std::max(contentSize().height, bounds().size.height) - textContainerInset_.top -
+                        textContainerInset_.bottom;
+  context->drawText(NSAttributedString(buffer_.text(), attributes),
+                    CGRectMake(textContainerInset_.left + kLineFragmentPadding, textContainerInset_.top, std::max(0.0, width),
+                               std::max(0.0, height)),
+                    0, false, false);
 }
 
 CGSize UITextView::sizeThatFits(const CGSize& size) const {

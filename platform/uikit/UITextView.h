@@ -6,7 +6,7 @@
 // through the same question), told after each change and each move of
 // the selection. Typed changes post UITextViewTextDidChangeNotification
 // (sender: the view); setText tells no one. Its content size follows the
-// text.
+// text, and it draws the text where the layout puts it.
 //
 // Thread safety: main thread only.
 
@@ -74,6 +74,7 @@ class UITextView : public UIScrollView, public UIKeyInput {
   bool canResignFirstResponder() const override;
   void handleTap() override { becomeFirstResponder(); }
   std::string describedText() const override { return text(); }
+  void drawRect(const CGRect& rect) override;
 
   bool hasText() const override { return buffer_.length() > 0; }
   void insertText(const std::string& text) override;

@@ -117,6 +117,9 @@ void drawLayerTree(const CALayer& layer, CGContext& context) {
 }  // namespace
 
 void renderView(UIView& view, CGContext& context) {
+  // The screen lays out pending views before it shows a frame; without it
+  // a view sized after its last layout (a button's title) draws nothing.
+  view.layoutIfNeeded();
   const CGRect b = view.bounds();
   context.saveGState();
   context.translateCTM(-b.minX(), -b.minY());

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "Src/account/people/PeopleCommon.h"
 #include "Src/core/MessagingSession.h"
 #include "Src/core/SharedInstance.h"
 #include "Src/core/UserManager.h"
@@ -507,7 +508,10 @@ double LiveChatRoomView::tableViewHeightForRowAtIndexPath(uikit::UITableView&, c
 void LiveChatRoomView::tableViewDidSelectRowAtIndexPath(uikit::UITableView&, const uikit::NSIndexPath& path) {
   if (path.row < 0 || static_cast<size_t>(path.row) >= dataArray.size()) return;
   const Value ext = dataArray[path.row]->message()->ext();
-  if (!ext[extMsgUserInfo].isNull()) return;
+  if (!ext[extMsgUserInfo].isNull()) {
+    const auto sender = OtherUserObj::convertMessageExtUserInfoToUserObj(ext[extMsgUserInfo]);
+    return people::showPersonCard(sender ? sender->uid : std::string());
+  }
   const std::string link = ext[extMsgDetailInfo][extSysMsgGoToURL].stringValue();
   if (ext[extMsgType].intValue() == RoomMessageTypeSystem && link.size() > kShortestLink) {
     goToVC::sharedInstance()->goToActivityViewWithURL(link, std::nullopt);

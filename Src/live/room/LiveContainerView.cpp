@@ -10,6 +10,10 @@
 #include "Src/ui/TimeFun.h"
 #include "platform/uikit/UICollectionViewLayout.h"
 #include "platform/uikit/UINib.h"
+#include "Src/account/people/PeopleCommon.h"
+#include "Src/core/DestinationScreens.h"
+#include "Src/live/lists/NowWatchVC.h"
+#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
 
 namespace {
@@ -60,9 +64,7 @@ void registerNibs() {
   static std::once_flag once;
   std::call_once(once, [] {
     uikit::UINib::registerNib<GiftPersonCVCell>(GiftPersonCVCell::kNibName, [](GiftPersonCVCell& owner) {
-      auto head = std::make_shared<uikit::UIImageView>(CGRectMake(0, 0, GiftPersonCVCell::kSide, GiftPersonCVCell::kSide));
-      head->setBackgroundColor(uikit::UIColor::colorWithRed(0.55, 0.7, 0.9, 1));
-      head->layer()->setCornerRadius(GiftPersonCVCell::kSide / 2);
+      auto head = std::make_shared<PersonHeadView>(CGRectMake(0, 0, GiftPersonCVCell::kSide, GiftPersonCVCell::kSide));
       auto badge = std::make_shared<uikit::UIImageView>(CGRectMake(GiftPersonCVCell::kSide - 14, GiftPersonCVCell::kSide - 14, 14, 14));
       owner.personHeaderView = head;
       owner.goldImageView = badge;
@@ -77,9 +79,7 @@ void registerNibs() {
 
       auto card = shadedBadge(CGRectMake(kMargin, kTopBar, width - LiveContainerView::kCardSpace, kCardHeight),
                               kCardCornerRadius);
-      auto head = std::make_shared<uikit::UIImageView>(CGRectMake(2, 2, kHeadSide, kHeadSide));
-      head->setBackgroundColor(uikit::UIColor::colorWithRed(0.95, 0.75, 0.45, 1));
-      head->layer()->setCornerRadius(kHeadSide / 2);
+      auto head = std::make_shared<PersonHeadView>(CGRectMake(2, 2, kHeadSide, kHeadSide));
       const double textWidth = width - LiveContainerView::kCardSpace - kHeadSide - kFollowWidth - 12;
       auto name = smallLabel(CGRectMake(kHeadSide + 6, 3, textWidth, 17));
       auto country = smallLabel(CGRectMake(kHeadSide + 6, 20, textWidth, 17));
@@ -146,6 +146,16 @@ void registerNibs() {
   });
 }
 
+// The room's viewers list, made from its interface file and pushed on the
+// root navigation stack.
+void openViewersList(const std::string& liverUid) {
+  const auto viewers = std::dynamic_pointer_cast<NowWatchVC>(destination::instantiateDestination(NowWatchVC::kInterfaceFile));
+  const auto nav = people::rootNav();
+  if (!viewers || !nav) return;
+  viewers->liverUid = liverUid;
+  nav->pushViewController(viewers, true);
+}
+
 std::string withNumber(const char* format, long long number) {
   char text[64];
   std::snprintf(text, sizeof text, format, number);
@@ -165,7 +175,7 @@ std::shared_ptr<GiftPersonCVCell> GiftPersonCVCell::create() {
 }
 
 void GiftPersonCVCell::configureWithUserObj(const std::shared_ptr<OtherUserObj>& user, long index) {
-  personUid = user ? user->uid : std::string();
+  if (auto head = personHeaderView.lock()) head->setUpWithUserObjAndTapToGoToPersonPage(user);
   static constexpr const char* kBadges[] = {"live_icon_gold", "live_icon_silver", "live_icon_copper"};
   if (auto badge = goldImageView.lock()) {
     badge->setImage(index >= 0 && index < 3 ? uikit::UIImage::imageNamed(kBadges[index]) : nullptr);
@@ -211,12 +221,18 @@ void LiveContainerView::layoutSubviews() {
 void LiveContainerView::setUpLiverUserView(const LiveObj& room) {
   if (auto name = liverNameLabel.lock()) name->setText(room.liverUser ? room.liverUser->username : std::string());
   if (auto country = liverCountryLabel.lock()) country->setText(room.countryobj ? room.countryobj->name : std::string());
+  if (auto head = liverUserHeaderView.lock()) head->setUpWithUserObjAndTapToGoToPersonPage(room.liverUser);
   if (auto button = focusLiverBtn.lock()) {
     button->layer()->setCornerRadius(kBadgeCornerRadius);
     button->addTarget(this, [this](uikit::UIControl&) { doFocus(); }, uikit::UIControlEventTouchUpInside);
   }
   refreshTheFocusBtnState();
   showWatchNum();
+  if (auto badge = watchNumsbgView.lock()) {
+    const std::string host = room.liverUid;
+    badge->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>(
+        [host](uikit::UIGestureRecognizer&) { openViewersList(host); }));
+  }
   if (auto strip = giftPersonHeaderCV.lock()) {
     strip->setBackgroundColor(uikit::UIColor::clearColor());
     strip->registerClass([](const std::string&) { return GiftPersonCVCell::create(); }, GiftPersonCVCell::kIdentifier);

@@ -3,7 +3,9 @@
 // viewer's and on the host's screen. It holds the room chat, the praise
 // hearts, the small-gift lanes and the big-gift stage, and shows the host
 // card with its follow button, the viewer count, the host's mileage income,
-// the strip of top contributors (GiftPersonCVCell) and a watermark. It is
+// the strip of top contributors (GiftPersonCVCell) and a watermark. The
+// host's and the contributors' pictures open their cards; the viewer count
+// opens the room's viewers list. It is
 // the first receiver of the chat's router events: it turns them into
 // changes of its own views and passes only "Router_LeavePlayLiveRoom" on to
 // the screen. On the host's own overlay hearts also appear by themselves
@@ -14,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "Src/account/people/PersonHeadView.h"
 #include "Src/core/data/LiveObj.h"
 #include "Src/live/room/LiveChatRoomView.h"
 #include "Src/live/room/LiveGiftViews.h"
@@ -33,12 +36,12 @@ class GiftPersonCVCell : public uikit::UICollectionViewCell {
   static std::shared_ptr<GiftPersonCVCell> create();
   GiftPersonCVCell() = default;
 
-  // The badge of the first three: gold, silver, copper.
+  // The contributor's picture, whose tap opens the contributor's card, and
+  // the badge of the first three: gold, silver, copper.
   void configureWithUserObj(const std::shared_ptr<OtherUserObj>& user, long index);
 
-  std::weak_ptr<uikit::UIImageView> personHeaderView;
+  std::weak_ptr<PersonHeadView> personHeaderView;
   std::weak_ptr<uikit::UIImageView> goldImageView;
-  std::string personUid;
 };
 
 class LiveContainerView : public uikit::UIView, public uikit::UICollectionViewDataSource {
@@ -80,7 +83,7 @@ class LiveContainerView : public uikit::UIView, public uikit::UICollectionViewDa
   std::weak_ptr<LiveSmallGiftView> liveSmallGiftView;
   std::weak_ptr<LiveBigGiftView> liveBigGiftView;
   std::weak_ptr<uikit::UIView> LiverBgView;
-  std::weak_ptr<uikit::UIImageView> liverUserHeaderView;
+  std::weak_ptr<PersonHeadView> liverUserHeaderView;
   std::weak_ptr<uikit::UILabel> liverNameLabel;
   std::weak_ptr<uikit::UILabel> liverCountryLabel;
   std::weak_ptr<uikit::UIButton> focusLiverBtn;

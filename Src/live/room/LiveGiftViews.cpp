@@ -69,9 +69,7 @@ void registerNibs() {
           auto headFrame = std::make_shared<uikit::UIView>(
               uikit::CGRectMake(kHeadInset, kHeadInset, kHeadSide, kHeadSide));
           headFrame->setBackgroundColor(uikit::UIColor::whiteColor());
-          auto head = std::make_shared<uikit::UIImageView>(uikit::CGRectMake(0, 0, kHeadSide, kHeadSide));
-          head->setBackgroundColor(uikit::UIColor::colorWithRed(0.85, 0.55, 0.35, 1));
-          head->layer()->setCornerRadius(kHeadSide / 2);
+          auto head = std::make_shared<PersonHeadView>(uikit::CGRectMake(0, 0, kHeadSide, kHeadSide));
           headFrame->addSubview(head);
           strip->addSubview(headFrame);
           auto name = textLabel(uikit::CGRectMake(kTextLeft, 2, kTextWidth, kLineHeight));
@@ -152,7 +150,7 @@ void LiveSmallGiftAnimationView::showWithExtDic(const Value& ext, bool isCombo, 
   const Value& detail = ext[extMsgDetailInfo];
   uidAndGiftIdUniqueId = detail["messageId"].stringValue();
   const auto sender = OtherUserObj::convertMessageExtUserInfoToUserObj(ext[extMsgUserInfo]);
-  senderUid = sender ? sender->uid : std::string();
+  if (auto head = personHeaderView.lock()) head->setUpWithUserObjAndTapToGoToPersonPage(sender);
   if (auto name = nameLabel.lock()) name->setText(sender ? sender->username : std::string());
   if (auto info = giftInfoLabel.lock()) info->setText("送了" + detail["name"].stringValue());
   if (giftView) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "Src/account/people/PersonHeadView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/UIImageView.h"
@@ -56,7 +57,7 @@ class LiveSmallGiftAnimationView : public uikit::UIView {
   uikit::UIViewPtr bgView;
   std::weak_ptr<uikit::UIImageView> bgImageView;
   std::weak_ptr<uikit::UIView> personHeaderBgView;
-  std::weak_ptr<uikit::UIImageView> personHeaderView;
+  std::weak_ptr<PersonHeadView> personHeaderView;
   std::weak_ptr<uikit::UILabel> nameLabel;
   std::weak_ptr<uikit::UILabel> giftInfoLabel;
   std::shared_ptr<uikit::UIImageView> giftView;
@@ -66,8 +67,6 @@ class LiveSmallGiftAnimationView : public uikit::UIView {
   std::int32_t animationCount = 0;
   // The combo key of the banner on show; empty when it takes no more combos.
   std::optional<std::string> uidAndGiftIdUniqueId;
-  // The uid of the sender on show (its picture opens the sender's card).
-  std::string senderUid;
 
  private:
   void setUp();

@@ -33,7 +33,8 @@ constexpr double kMargin = 10;
 constexpr double kComboBarHeight = 110;
 constexpr double kComboSide = 90;
 constexpr double kCellFont = 12;
-constexpr const char* kComboTextFormat = "%d s";
+// The combo label shows the time left in seconds, to a tenth.
+constexpr const char* kComboTextFormat = "%.1f s";
 constexpr const char* kCostFormat = "    ×%lld";
 
 std::shared_ptr<uikit::UILabel> label(const uikit::CGRect& frame, double size) {
@@ -379,9 +380,7 @@ bool LiveSendGiftView::isComboBarShown() const {
 
 void LiveSendGiftView::handleComboGiftTimer() {
   currentLeftTime = kComboTicks;
-  char text[16];
-  std::snprintf(text, sizeof text, kComboTextFormat, currentLeftTime);
-  if (auto time = comboTimeLabel.lock()) time->setText(text);
+  showComboTimeLeft();
   if (comboTimer) comboTimer->invalidate();
   auto weak = weakSelf();
   comboTimer = foundation::Timer::scheduledTimerWithTimeInterval(kComboTickSeconds, true, [weak](foundation::Timer&) {
@@ -389,11 +388,19 @@ void LiveSendGiftView::handleComboGiftTimer() {
   });
 }
 
+std::string LiveSendGiftView::comboTimeText(int ticksLeft) {
+  char text[16];
+  std::snprintf(text, sizeof text, kComboTextFormat, ticksLeft * kComboTickSeconds);
+  return text;
+}
+
+void LiveSendGiftView::showComboTimeLeft() {
+  if (auto time = comboTimeLabel.lock()) time->setText(comboTimeText(currentLeftTime));
+}
+
 void LiveSendGiftView::comboTiming() {
   --currentLeftTime;
-  char text[16];
-  std::snprintf(text, sizeof text, kComboTextFormat, currentLeftTime);
-  if (auto time = comboTimeLabel.lock()) time->setText(text);
+  showComboTimeLeft();
   if (currentLeftTime > 0) return;
   if (comboTimer) comboTimer->invalidate();
   comboTimer = nullptr;

@@ -5,7 +5,7 @@
 // gift per tap of the send button ("Live" / "gifts") and hands the server's
 // reply to the room chat, which announces it. A gift that allows combos
 // opens a combo bar whose button sends the same gift again during a 2 s
-// window (its label counts the window's tenths of a second). A balance too
+// window (its label shows the seconds left, to a tenth). A balance too
 // low offers the recharge screen; the balance label follows
 // "KNotification_MyMoneyChange".
 //
@@ -85,6 +85,8 @@ class LiveSendGiftView : public uikit::UIView,
   void handleSendGiftDataWithServer();
   void handleComboGiftTimer();
   void comboTiming();
+  // The combo label's text with this many ticks left: "2.0 s" at the start.
+  static std::string comboTimeText(int ticksLeft);
   bool isComboBarShown() const;
 
   long collectionViewNumberOfItemsInSection(uikit::UICollectionView&, long section) override;
@@ -117,6 +119,7 @@ class LiveSendGiftView : public uikit::UIView,
   void refreshWhenAddMoneySuccess();
   std::shared_ptr<ChatFaceTopCollectionViewFlowLayout> getFlowLayout();
   std::string newPurchaseId();
+  void showComboTimeLeft();
   std::weak_ptr<LiveSendGiftView> weakSelf();
 
   std::shared_ptr<foundation::NotificationCenter::ObserverToken> moneyObserver_;

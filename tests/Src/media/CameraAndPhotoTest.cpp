@@ -1,10 +1,14 @@
-// The camera and photo-library helper: pickers with their availability and
-// permission checks, the settings alerts, and the image operations.
+// The camera and photo-library helper: the photo-then-crop sheet, pickers
+// with their availability and permission checks, the settings alerts, and
+// the image operations.
 #include <gtest/gtest.h>
 
 #include <numbers>
 
 #include "Src/media/CameraAndPhoto.h"
+#include "Src/media/VPImageCropperViewController.h"
+#include "platform/uikit/UIScreen.h"
+#include "tests/platform/services/PictureFiles.h"
 #include "platform/services/DevicePermissions.h"
 #include "platform/uikit/ButtonAlert.h"
 #include "platform/uikit/UIColor.h"
@@ -36,6 +40,133 @@ class CameraAndPhotoTest : public ::testing::Test {
   MediaTestApp app;
   const std::string systemVersion_ = uikit::UIDevice::currentDevice().systemVersion();
 };
+
+class PhotoCropSheetTest : public CameraAndPhotoTest {
+ protected:
+  void SetUp() override {
+    CameraAndPhotoTest::SetUp();
+    testing_pictures::writePng(app.albumFolder("Camera Roll") + "/IMG_1.png", 120, 90, 0x3060C0);
+  }
+
+  // Opens the sheet for `cropType`, counting the block's calls.
+  void openSheet(int cropType) {
+    CameraAndPhoto::selectAndCropImageWithCropType(cropType, [this](const uikit::UIImagePtr& image) {
+      ++completions;
+      cropped = image;
+    });
+    app.harness.runUntilIdle();
+  }
+  std::shared_ptr<uikit::UIViewController> home() const { return app.delegate->rootNav->topViewController(); }
+  template <class Screen>
+  std::shared_ptr<Screen> presented() const {
+    return std::dynamic_pointer_cast<Screen>(home()->presentedViewController());
+  }
+  // Answers the sheet with the album and picks its first photo.
+  std::shared_ptr<VPImageCropperViewController> pickFromAlbum(int cropType) {
+    openSheet(cropType);
+    EXPECT_TRUE(uikit::ButtonAlert::answer(CameraAndPhoto::kChooseFromAlbum));
+    app.harness.advance(1);
+    const auto picker = presented<services::UIImagePickerController>();
+    EXPECT_NE(picker, nullptr);
+    if (!picker) return nullptr;
+    EXPECT_EQ(picker->sourceType, UIImagePickerControllerSourceType::PhotoLibrary);
+    EXPECT_TRUE(picker->pickImageAtIndex(0));
+    app.harness.advance(1);
+    return presented<VPImageCropperViewController>();
+  }
+
+  int completions = 0;
+  uikit::UIImagePtr cropped;
+};
+
+TEST_F(PhotoCropSheetTest, PickFromTheAlbumCropAndGetTheCroppedImageOnce) {
+  const auto cropper = pickFromAlbum(CameraAndPhoto::kCropCircle);
+  ASSERT_NE(cropper, nullptr);
+  const uikit::CGSize screen = uikit::UIScreen::mainScreen().bounds().size;
+  EXPECT_EQ(cropper->cropFrame, uikit::CGRectMake(0, (screen.height - screen.width) / 2, screen.width, screen.width));
+  EXPECT_TRUE(cropper->isNeedCircle);
+  EXPECT_EQ(cropper->limitRatio, static_cast<double>(CameraAndPhoto::kCircleCropScaleLimit));
+  cropper->confirm();
+  EXPECT_EQ(completions, 0) << "the image comes once the cropper has gone";
+  app.harness.advance(1);
+  EXPECT_EQ(home()->presentedViewController(), nullptr);
+  EXPECT_EQ(completions, 1);
+  ASSERT_NE(cropped, nullptr);
+  EXPECT_EQ(cropped->pixelWidth(), cropped->pixelHeight()) << "a circle crop comes out square";
+  app.harness.advance(1);
+  EXPECT_EQ(completions, 1);
+}
+
+TEST_F(PhotoCropSheetTest, TheCropTypesPickTheirCroppers) {
+  const auto portrait = pickFromAlbum(CameraAndPhoto::kCropPortrait);
+  ASSERT_NE(portrait, nullptr);
+  EXPECT_FALSE(portrait->isNeedCircle);
+  EXPECT_EQ(portrait->cropFrame, VPImageCropperViewController::careLandScapeFrame(portrait->originalImage, false, false));
+  portrait->cancel();
+  app.harness.advance(1);
+  const auto landscape = pickFromAlbum(CameraAndPhoto::kCropLandscape);
+  ASSERT_NE(landscape, nullptr);
+  EXPECT_EQ(landscape->cropFrame, VPImageCropperViewController::careLandScapeFrame(landscape->originalImage, true, true));
+  landscape->cancel();
+  app.harness.advance(1);
+  EXPECT_EQ(pickFromAlbum(7), nullptr) << "another crop type builds no cropper";
+  EXPECT_EQ(completions, 0);
+}
+
+TEST_F(PhotoCropSheetTest, EveryCancelEndsTheFlowWithoutTheBlock) {
+  openSheet(CameraAndPhoto::kCropCircle);
+  ASSERT_TRUE(uikit::ButtonAlert::answer(CameraAndPhoto::kCancel));
+  app.harness.advance(1);
+  EXPECT_EQ(home()->presentedViewController(), nullptr);
+
+  openSheet(CameraAndPhoto::kCropCircle);
+  ASSERT_TRUE(uikit::ButtonAlert::answer(CameraAndPhoto::kChooseFromAlbum));
+  app.harness.advance(1);
+  const auto picker = presented<services::UIImagePickerController>();
+  ASSERT_NE(picker, nullptr);
+  picker->cancel();
+  app.harness.advance(1);
+  EXPECT_EQ(home()->presentedViewController(), nullptr);
+
+  const auto cropper = pickFromAlbum(CameraAndPhoto::kCropCircle);
+  ASSERT_NE(cropper, nullptr);
+  cropper->cancel();
+  app.harness.advance(1);
+  EXPECT_EQ(home()->presentedViewController(), nullptr);
+  EXPECT_EQ(completions, 0);
+}
+
+TEST_F(PhotoCropSheetTest, TheRearCameraTakesThePhotoAndADeniedCameraShowsTheSettingsAlert) {
+  const std::string scene = app.harness.environment().home() + "/scene.png";
+  testing_pictures::writePng(scene, 64, 48, 0xC03030);
+  services::CameraSimulation::shared().setScene(services::UIImagePickerControllerCameraDevice::Rear, scene);
+  openSheet(CameraAndPhoto::kCropPortrait);
+  ASSERT_TRUE(uikit::ButtonAlert::answer(CameraAndPhoto::kTakePhoto));
+  app.harness.advance(1);
+  const auto camera = presented<services::UIImagePickerController>();
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(camera->sourceType, UIImagePickerControllerSourceType::Camera);
+  EXPECT_EQ(camera->cameraDevice, UIImagePickerControllerCameraDevice::Rear);
+  ASSERT_TRUE(camera->takePicture());
+  app.harness.advance(1);
+  const auto cropper = presented<VPImageCropperViewController>();
+  ASSERT_NE(cropper, nullptr);
+  EXPECT_EQ(cropper->originalImage->pixelWidth(), 64);
+  cropper->confirm();
+  app.harness.advance(1);
+  EXPECT_EQ(completions, 1);
+
+  services::DevicePermissions::shared().setCameraStatus(services::AVAuthorizationStatus::Denied);
+  openSheet(CameraAndPhoto::kCropPortrait);
+  ASSERT_TRUE(uikit::ButtonAlert::answer(CameraAndPhoto::kTakePhoto));
+  app.harness.advance(1);
+  EXPECT_EQ(home()->presentedViewController(), nullptr);
+  EXPECT_EQ(topAlertMessage(), CameraAndPhoto::kNoCameraAlert);
+  ASSERT_TRUE(uikit::ButtonAlert::answer(CameraAndPhoto::kGoToSettings));
+  EXPECT_EQ(uikit::UIApplication::sharedApplication().openedURLs(),
+            std::vector<std::string>{services::UIApplicationOpenSettingsURLString});
+  EXPECT_EQ(completions, 1);
+}
 
 TEST_F(CameraAndPhotoTest, CameraPickerFollowsTheCamerasPresent) {
   auto front = CameraAndPhoto::getCameraPickerControllerAndIsFront(true);
@@ -137,6 +268,30 @@ TEST_F(CameraAndPhotoTest, SmallOperations) {
   const auto part = CameraAndPhoto::getImageFromImage(source, {999, 999}, uikit::CGRectMake(10, 5, 20, 10));
   EXPECT_EQ(part->pixelWidth(), 20);
   EXPECT_EQ(part->pixelHeight(), 10);
+}
+
+TEST_F(CameraAndPhotoTest, AMaskHidesAsMuchAsItIsWhiteStretchedOverTheImage) {
+  const auto image = uikit::UIImage::imageWithColor(200, 100, 50, 255, {4, 2});
+  // Two mask pixels over four image columns: black shows, white hides.
+  const auto mask = std::make_shared<uikit::UIImage>(2, 1, std::vector<std::uint8_t>{0, 0, 0, 255, 255, 255, 255, 255});
+  const auto masked = CameraAndPhoto::maskImage(image, mask);
+  ASSERT_NE(masked, nullptr);
+  EXPECT_EQ(masked->pixelWidth(), 4);
+  EXPECT_EQ(masked->pixelAt(0, 1) & 0xFF, 255u);
+  EXPECT_EQ(masked->pixelAt(3, 0) & 0xFF, 0u);
+  EXPECT_EQ(masked->pixelAt(0, 0) >> 8, 0xC86432u) << "the colour stays";
+  EXPECT_EQ(CameraAndPhoto::maskImage(nullptr, mask), nullptr);
+  EXPECT_EQ(CameraAndPhoto::maskImage(image, nullptr), nullptr);
+}
+
+TEST_F(CameraAndPhotoTest, ALineIsAPlainLayerOfTheFrameAndColour) {
+  uikit::CALayer layer;
+  CameraAndPhoto::drawALineWithFrame(uikit::CGRectMake(0, 43.5, 320, 0.5), uikit::UIColor::redColor(), layer);
+  ASSERT_EQ(layer.sublayers().size(), 1u);
+  const auto line = layer.sublayers()[0];
+  EXPECT_EQ(line->frame(), uikit::CGRectMake(0, 43.5, 320, 0.5));
+  ASSERT_NE(line->contents(), nullptr);
+  EXPECT_EQ(line->contents()->pixelAt(0, 0), 0xFF0000FFu);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "Src/media/MultiPhotoChooseVC.h"
 #include "Src/media/MultiPhotoCollectionCell.h"
 #include "Src/media/MultiPhotoRootVC.h"
+#include "Src/media/PreviewChoosePhotoVC.h"
 #include "Src/media/SystemPickerCamera.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/ScreenRecorder.h"
@@ -238,6 +239,32 @@ TEST_F(MultiPhotoPickerTest, PreviewDropsExactlyThePhotosDroppedAlsoPastAnItemWi
   EXPECT_EQ(manager->hasSelectedArray, (std::vector<std::string>{chosen[0], chosen[1], chosen[3]}));
   EXPECT_TRUE(grid(*manager)->view()->isUserInteractionEnabled());
   EXPECT_EQ(badges(*manager), (std::vector<std::string>{"2", "1", "", "3"}));
+}
+
+TEST_F(MultiPhotoPickerTest, TheDefaultPreviewIsTheSelectionPreviewAndDropsWhatIsDroppedThere) {
+  auto manager = MultiPhotoVCManager::initWithType(
+      2, 9, true, [this](const std::vector<MultiPhotoObjPtr>& photos) { result = photos; },
+      [this]() -> std::shared_ptr<PickerCamera> { return camera; });
+  manager->startShow();
+  app.harness.advance(1);
+  for (long item : {1, 2, 3}) tapItem(*manager, item);
+  const std::vector<std::string> chosen = manager->hasSelectedArray;
+  grid(*manager)->showBig();
+  std::shared_ptr<PreviewChoosePhotoVC> preview;
+  ASSERT_TRUE(serveUntil([&] {
+    for (const auto& parent : {uikit::UIViewControllerPtr(grid(*manager)), uikit::UIViewControllerPtr(manager->multiPhotoChooseNav)}) {
+      if (!preview) preview = std::dynamic_pointer_cast<PreviewChoosePhotoVC>(parent->presentedViewController());
+    }
+    return preview != nullptr;
+  }));
+  app.harness.advance(1);
+  EXPECT_EQ(preview->titleLabel->text(), "1/3");
+  preview->pageIndexCurrent = 1;
+  preview->doChangeSelected();
+  preview->goBack();
+  app.harness.advance(1);
+  EXPECT_EQ(manager->hasSelectedArray, (std::vector<std::string>{chosen[0], chosen[2]}));
+  EXPECT_TRUE(grid(*manager)->view()->isUserInteractionEnabled());
 }
 
 TEST_F(MultiPhotoPickerTest, RefusedAccessPromptsAndClosesThePicker) {

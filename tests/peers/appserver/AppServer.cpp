@@ -132,8 +132,18 @@ AppReply AppServer::answer(const AppRequest& request) {
     auto standing = handlers_.find(key(request.module, request.action));
     if (standing != handlers_.end()) handler = standing->second;
   }
-  if (handler) return handler(request);
-  return AppReply::envelope(kUnknownActionFlag, kUnknownActionMessage);
+  if (!handler) return AppReply::envelope(kUnknownActionFlag, kUnknownActionMessage);
+  if (!request.param(kPurchaseIdKey).empty()) return answerPurchase(request, handler);
+  return handler(request);
+}
+
+AppReply AppServer::answerPurchase(const AppRequest& request, const Handler& handler) {
+  const std::string purchase = key(request.module, request.action) + "/" + request.param(kPurchaseIdKey);
+  std::lock_guard<std::mutex> lock(purchaseMutex_);
+  if (const auto seen = purchases_.find(purchase); seen != purchases_.end()) return seen->second;
+  AppReply reply = handler(request);
+  purchases_.emplace(purchase, reply);
+  return reply;
 }
 
 void AppServer::send(const httplib::Request& req, const AppReply& reply, httplib::Response& res) {

@@ -12,6 +12,12 @@
 // sign does not check is refused with kBadSignFlag and never reaches a script
 // or handler. Every request is recorded.
 //
+// Purchases: a request that carries a non-empty "purchase_id" (kPurchaseIdKey)
+// reaches its standing handler once per id and action; a repeat of the id,
+// a retry, gets the first answer again without the handler running, so it
+// is never charged twice. Purchases with the same id are answered one at a
+// time.
+//
 // Thread safety: every public member may be called from any thread while the
 // server runs on its own threads. Handlers run on the server's threads.
 
@@ -76,6 +82,7 @@ class AppServer {
   static constexpr const char* kBadSignMessage = "签名错误";
   static constexpr int kUnknownActionFlag = 0;
   static constexpr const char* kUnknownActionMessage = "未知操作";
+  static constexpr const char* kPurchaseIdKey = "purchase_id";
 
   explicit AppServer(AppServerPhrases phrases);
   ~AppServer();
@@ -111,6 +118,7 @@ class AppServer {
   void handle(const httplib::Request& req, httplib::Response& res);
   AppRequest parse(const httplib::Request& req) const;
   AppReply answer(const AppRequest& request);
+  AppReply answerPurchase(const AppRequest& request, const Handler& handler);
   void send(const httplib::Request& req, const AppReply& reply, httplib::Response& res);
 
   const AppServerPhrases phrases_;
@@ -120,6 +128,9 @@ class AppServer {
 
   std::mutex mutex_;
   std::map<std::string, Handler> handlers_;  // by "module/action"
+
+  std::mutex purchaseMutex_;  // held while a purchase's handler runs
+  std::map<std::string, AppReply> purchases_;  // by "module/action/purchase_id"
 };
 
 }  // namespace peers

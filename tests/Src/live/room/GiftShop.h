@@ -1,9 +1,9 @@
 #pragma once
 // The gift shop of the local application server for room tests: "Live" /
 // "giftList" answers the catalogue and the buyer's balance, "Live" /
-// "gifts" charges the balance and answers the signed gift detail. A
-// request whose "purchase_id" was seen before gets the first answer again
-// and is not charged twice; a balance below the price answers flag 2.
+// "gifts" charges the balance and answers the signed gift detail (the
+// server answers a repeated "purchase_id" itself, without charging again);
+// a balance below the price answers flag 2.
 //
 // Thread safety: the handlers run on the server's threads; every member
 // takes the shop's mutex.
@@ -71,8 +71,6 @@ class GiftShop {
 
   peers::AppReply buy(const peers::AppRequest& request) {
     std::lock_guard lock(mutex_);
-    const std::string purchase = request.param("purchase_id");
-    if (const auto seen = answered_.find(purchase); !purchase.empty() && seen != answered_.end()) return seen->second;
     const ShopGift* gift = nullptr;
     for (const ShopGift& candidate : gifts_) {
       if (candidate.id == request.param("gift_id")) gift = &candidate;
@@ -94,16 +92,13 @@ class GiftShop {
     detail.setObject(std::to_string(balance_), "money");
     detail.setObject(
         VelqMacroFile::giftCheckValueWithDetail(detail, LiveSessionSettings::fromEnvironment().giftCheckText), "temp");
-    auto reply = peers::AppReply::envelope(1, "", detail);
-    if (!purchase.empty()) answered_[purchase] = reply;
-    return reply;
+    return peers::AppReply::envelope(1, "", detail);
   }
 
   mutable std::mutex mutex_;
   std::vector<ShopGift> gifts_;
   std::int64_t balance_;
   int charges_ = 0;
-  std::map<std::string, peers::AppReply> answered_;
 };
 
 }  // namespace roomtest

@@ -12,7 +12,10 @@
 #include "Src/core/SharedInstance.h"
 #include "Src/core/goToVC.h"
 #include "Src/live/room/LiveContainerView.h"
+#include "Src/live/lists/ListScreens.h"
+#include "Src/live/lists/NowWatchVC.h"
 #include "Src/live/room/LiveSendGiftView.h"
+#include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "tests/Src/live/room/GiftShop.h"
@@ -36,6 +39,14 @@ class RoomScreenView : public uikit::UIView {
 };
 
 class RechargeScreen : public uikit::UIViewController {};
+
+// The app's user card, recording whom it was opened for.
+class RecordingCard : public PersonCenterCard {
+ public:
+  void showWithPersonUid(const std::string& uid) override { shown.push_back(uid); }
+  void close() override {}
+  std::vector<std::string> shown;
+};
 
 std::shared_ptr<AppDelegate> appDelegate() {
   return std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
@@ -123,6 +134,46 @@ TEST_F(RoomOverlayTest, ShowsTheHostCardBadgesAndWatermark) {
   EXPECT_TRUE(viewer->giftPersonBgView.lock()->isHidden());
 }
 
+TEST_F(RoomOverlayTest, PeopleInTheRoomOpenTheirCardsAndTheViewerCountOpensTheViewers) {
+  auto card = std::make_shared<RecordingCard>();
+  SharedInstance<PersonCenterCard>::set(card);
+  lists::registerScreens();
+
+  // A chat row of a member opens the sender's card.
+  openHostOverlay();
+  auto hostChat = host->liveChatRoomView.lock();
+  viewer->liveChatRoomView.lock()->sendTextMessageWithText("你好");
+  ASSERT_TRUE(waitFor([&] { return hostChat->dataArray.size() == 1; }));
+  auto table = hostChat->tableView.lock();
+  hostChat->tableViewDidSelectRowAtIndexPath(*table, uikit::NSIndexPath::indexPathForRow(0, 0));
+  EXPECT_EQ(card->shown, std::vector<std::string>{kViewerUid});
+
+  // The host's picture and a contributor's picture are head views that
+  // open their cards.
+  auto hostHead = viewer->liverUserHeaderView.lock();
+  ASSERT_NE(hostHead, nullptr);
+  ASSERT_TRUE(uikit::TouchDriver::tap(hostHead));
+  auto rich = std::make_shared<OtherUserObj>();
+  rich->uid = "11";
+  room_->richGuysArray = {rich};
+  viewer->routerEventWithName(Router_RichGuysChange, {});
+  auto strip = viewer->giftPersonHeaderCV.lock();
+  strip->layoutIfNeeded();
+  auto cell = std::dynamic_pointer_cast<GiftPersonCVCell>(
+      strip->cellForItemAtIndexPath(uikit::NSIndexPath::indexPathForItem(0, 0)));
+  ASSERT_NE(cell, nullptr);
+  ASSERT_TRUE(uikit::TouchDriver::tap(cell->personHeaderView.lock()));
+  EXPECT_EQ(card->shown, (std::vector<std::string>{kViewerUid, room_->liverUser->uid, "11"}));
+
+  // The viewer count opens the room's viewers list.
+  ASSERT_TRUE(uikit::TouchDriver::tap(viewer->watchNumsbgView.lock()));
+  environment_.advance(1);
+  const auto viewers = std::dynamic_pointer_cast<NowWatchVC>(appDelegate()->rootNav->topViewController());
+  ASSERT_NE(viewers, nullptr);
+  EXPECT_EQ(viewers->liverUid, room_->liverUid);
+  SharedInstance<PersonCenterCard>::set(nullptr);
+}
+
 TEST_F(RoomOverlayTest, RouterEventsUpdateTheBadgesAndOnlyTheLeaveEventGoesOn) {
   room_->viewerNum = 30;
   room_->incomeOfLiver = 5000;
@@ -154,6 +205,7 @@ TEST_F(RoomOverlayTest, AGiftBoughtShowsOnEveryMemberAndCombosCountOnOneBanner) 
   panel->sendGift();
   ASSERT_TRUE(waitFor([&] { return moneyText(*panel) == "90"; }));
   EXPECT_TRUE(panel->isComboBarShown());
+  EXPECT_EQ(panel->comboTimeLabel.lock()->text(), "2.0 s") << "the label shows the window's real length";
   panel->comboSendGift();
   panel->comboSendGift();
   ASSERT_TRUE(waitFor([&] { return shop->charges() == 3 && moneyText(*panel) == "70"; }));
@@ -237,6 +289,56 @@ TEST_F(RoomOverlayTest, PraiseHeartsFloatAndAreRemovedOnTimeAndLaterPraiseIsHidd
   EXPECT_EQ(hearts->layer()->sublayers().size(), 2u);
   environment_.advance(0.2);
   EXPECT_TRUE(hearts->layer()->sublayers().empty());
+}
+
+TEST_F(RoomOverlayTest, ComboLabelCountsTheWindowDownInSeconds) {
+  struct Case {
+    int ticksLeft;
+    const char* text;
+  };
+  for (const Case& c : {Case{LiveSendGiftView::kComboTicks, "2.0 s"}, Case{15, "1.5 s"}, Case{1, "0.1 s"},
+                        Case{0, "0.0 s"}}) {
+    EXPECT_EQ(LiveSendGiftView::comboTimeText(c.ticksLeft), c.text);
+  }
+}
+
+TEST_F(RoomOverlayTest, WithTheNetworkDownEveryTapSendsOneRequestAndNothingIsCharged) {
+  auto panel = openPanel();
+  select(*panel, 0);
+  appServer->reachability->set(net::NetworkType::None);
+  // The network is down: each request is cut off before its answer.
+  peers::AppReply lost = peers::AppReply::envelope(1, "");
+  lost.closeConnection = true;
+  appServer->server->script("Live", "gifts", lost);
+  appServer->server->script("Live", "gifts", lost);
+  panel->sendGift();
+  panel->sendGift();
+  ASSERT_TRUE(waitFor([&] { return appServer->server->requestsTo("Live", "gifts").size() == 2; }));
+  ASSERT_TRUE(appServer->transport->sessionHttpManager().waitUntilIdle(std::chrono::seconds(5)));
+  foundation::RunLoop::main().runUntilIdle();
+  environment_.advance(1);
+  EXPECT_EQ(shop->charges(), 0);
+  EXPECT_EQ(moneyText(*panel), "100");
+  EXPECT_FALSE(panel->isComboBarShown()) << "a failed purchase opens no combo";
+  const auto lostRequests = appServer->server->requestsTo("Live", "gifts");
+  EXPECT_NE(lostRequests[0].param("purchase_id"), lostRequests[1].param("purchase_id"));
+
+  // Back online, the next tap buys once; the same purchase sent again (a
+  // retry) gets the first answer and is not charged twice.
+  appServer->reachability->set(net::NetworkType::WiFi);
+  panel->sendGift();
+  ASSERT_TRUE(waitFor([&] { return moneyText(*panel) == "90"; }));
+  const peers::AppRequest bought = appServer->server->requestsTo("Live", "gifts").back();
+  Value retry = Value::makeDictionary();
+  for (const char* key : {"live_uid", "gift_id", "accesskey", "purchase_id"}) retry.setObject(bought.param(key), key);
+  Value answer;
+  AuthorizeURL::sharedInstance().startWithM("Live", "gifts", retry, false, false, false, true,
+                                            [&](const auto&, const Value& reply, bool, const auto&) { answer = reply; });
+  ASSERT_TRUE(waitFor([&] { return !answer.isNull(); }));
+  EXPECT_EQ(answer["money"].stringValue(), "90");
+  EXPECT_EQ(shop->charges(), 1);
+  EXPECT_EQ(shop->balance(), 90);
+  panel->destory();
 }
 
 TEST_F(RoomOverlayTest, LowBalanceOpensTheRechargeAlertAndWithoutSelectionNothingIsBought) {
