@@ -129,6 +129,8 @@ std::string AppConsole::execute(const std::string& line) {
     reply = tap(argument);
   } else if (verb == "type") {
     reply = type(argument);
+  } else if (verb == "return") {
+    reply = pressReturn();
   } else if (verb == "wait") {
     reply = waitForText(argument);
   } else if (verb == "screen") {
@@ -141,11 +143,11 @@ std::string AppConsole::execute(const std::string& line) {
     done_ = true;
     return "ok bye";
   } else {
-    return fail("unknown command \"" + verb + "\" (tap, type, wait, screen, shot, show, quit)");
+    return fail("unknown command \"" + verb + "\" (tap, type, return, wait, screen, shot, show, quit)");
   }
   captureIfChanged();
   // A step that acts leaves a picture of what it did.
-  if (verb == "tap" || verb == "type") recorder_.capture(topScreenName() + "-" + verb);
+  if (verb == "tap" || verb == "type" || verb == "return") recorder_.capture(topScreenName() + "-" + verb);
   return reply;
 }
 
@@ -162,6 +164,12 @@ std::string AppConsole::tap(const std::string& text) {
 
 std::string AppConsole::type(const std::string& text) {
   if (!uikit::SimulatedKeyboard::shared().type(text)) return fail("no text field has the focus");
+  foundation::RunLoop::main().runUntilIdle();
+  return ok();
+}
+
+std::string AppConsole::pressReturn() {
+  if (!uikit::SimulatedKeyboard::shared().pressReturn()) return fail("no text field has the focus");
   foundation::RunLoop::main().runUntilIdle();
   return ok();
 }

@@ -8,6 +8,7 @@
 // Commands (the rest of the line after the verb is its argument):
 //   tap TEXT      taps the button, cell, field or alert button showing TEXT
 //   type TEXT     types TEXT into the field that has the focus
+//   return        presses the keyboard's return key (sends what was typed)
 //   wait TEXT     waits until TEXT shows on the screen
 //   screen NAME   waits until the screen on top is of the class NAME
 //   shot NAME     writes a PNG of the screen now
@@ -47,6 +48,7 @@ class AppConsole {
  private:
   std::string tap(const std::string& text);
   std::string type(const std::string& text);
+  std::string pressReturn();
   std::string waitForText(const std::string& text);
   std::string waitForScreen(const std::string& name);
   std::string shot(const std::string& name);

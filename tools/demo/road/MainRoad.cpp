@@ -30,6 +30,10 @@ constexpr const char* kHostLiveScreen = "LiveVideoVC";
 constexpr const char* kPublishingTip = "已连接,开始直播...";
 constexpr const char* kViewerRoomScreen = "PlayLiveVC";
 constexpr const char* kPlayingText = "播放中...";
+constexpr const char* kChatField = "说点什么...";
+// The viewer's chat line and how the room shows it: "<name>:<text>".
+constexpr const char* kChatLine = "你好,巴黎";
+constexpr const char* kChatRow = "Mia:你好,巴黎";
 // The title the host gives the live; the viewer finds the live by it.
 constexpr const char* kLiveTitle = "巴黎的清晨";
 
@@ -107,6 +111,12 @@ std::vector<Step> mainRoadSteps() {
   steps.push_back(command(Actor::Viewer, "is in the room", "screen", kViewerRoomScreen));
   steps.push_back(command(Actor::Viewer, "watches the host's video", "wait", kPlayingText));
   steps.push_back(command(Actor::Viewer, "keeps a picture of the playing room", "shot", "PlayLiveVC-playing"));
+  steps.push_back(command(Actor::Viewer, "taps the chat field", "tap", kChatField));
+  steps.push_back(command(Actor::Viewer, "types a chat line", "type", kChatLine));
+  steps.push_back(command(Actor::Viewer, "sends it", "return", ""));
+  steps.push_back(command(Actor::Viewer, "sees the line in the room", "wait", kChatRow));
+  steps.push_back(command(Actor::Host, "sees the viewer's line in the live", "wait", kChatRow));
+  steps.push_back(command(Actor::Host, "keeps a picture of the live with the chat", "shot", "LiveVideoVC-chat"));
   return steps;
 }
 

@@ -168,6 +168,8 @@ Value RoadServerData::userDicLocked(const RoadAccount& account) const {
   user.setObject(account.messagingName, "zq_username");
   user.setObject(account.messagingPassword, "zq_password");
   user.setObject(authorised_.count(account.id) ? 1 : 0, "auth");
+  // Nobody on the road is barred from the rooms' chat.
+  user.setObject(1, "can_talk");
   user.setObject(pictureURL_, "head_pic");
   return user;
 }
