@@ -41,8 +41,8 @@ void registerNib() {
   });
 }
 
-// The notice text of a host stream state; nothing for the states that send
-// nothing.
+// The notice text of a host stream state; nothing for every other state, so
+// a state without a text never adds an empty notice row.
 std::optional<std::string> streamStateText(int state) {
   switch (state) {
     case 1: return "主播正在连接中...";
@@ -51,10 +51,7 @@ std::optional<std::string> streamStateText(int state) {
     case 11: return "主播的手机开小差去了，大家先听听声音，画面稍后放送";
     case 12: return "主播的手机开小差回来了，画面继续放送";
     case 50: return "主播已经离开了房间";
-    case 3:
-    case 4:
-    case 10: return std::nullopt;
-    default: return std::string();
+    default: return std::nullopt;
   }
 }
 

@@ -73,6 +73,19 @@ TEST_F(RoomChatTest, RoomNoticesComeFirstAndAreNeverSent) {
   view->destory();
 }
 
+TEST_F(RoomChatTest, OnlyTheHostStreamStatesWithATextSendANotice) {
+  std::shared_ptr<EventLog> log;
+  auto view = chatView(room_, glueClient_, log);
+  ASSERT_TRUE(waitForMember("alice"));
+  // The stopped publisher's state and others without a text add no row.
+  for (int state : {3, 4, 5, 10, 99}) view->accordingLiveStreamStateToSendSystemMessageWithType(state);
+  view->accordingLiveStreamStateToSendSystemMessageWithType(2);
+  // Rows come in the order sent, so a row of an earlier state would be first.
+  ASSERT_TRUE(waitFor([&] { return !view->dataArray.empty(); }));
+  EXPECT_EQ(rows(*view), std::vector<std::string>{"直播消息:大家坐好，直播已经开始"});
+  view->destory();
+}
+
 TEST_F(RoomChatTest, TalkBansAndSensitiveWordsStopTheSendWithAnAlert) {
   std::shared_ptr<EventLog> log;
   auto view = chatView(room_, glueClient_, log);
