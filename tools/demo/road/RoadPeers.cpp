@@ -3,11 +3,13 @@
 #include "Src/core/ServerAPISettings.h"
 #include "Src/core/UploadSettings.h"
 #include "Src/live/session/LiveSessionSettings.h"
+#include "platform/foundation/Text.h"
 
 namespace road {
 
-RoadPeers::RoadPeers(std::vector<RoadAccount> accounts)
+RoadPeers::RoadPeers(std::vector<RoadAccount> accounts, std::string folder)
     : accounts_(std::move(accounts)),
+      folder_(std::move(folder)),
       appServer_({ServerAPISettings::kDefaultRequestSignPhrase, ServerAPISettings::kDefaultReplySignPhrase}),
       objectStore_(UploadSettings::kDefaultBucket, UploadSettings::kDefaultFormPasscode) {}
 
@@ -15,6 +17,11 @@ RoadPeers::~RoadPeers() { stop(); }
 
 bool RoadPeers::start(std::string& error) {
   for (const RoadAccount& account : accounts_) restPeer_.addUser(account.messagingName, account.messagingPassword);
+  // The administrator's password is made anew for every run.
+  const std::string administratorPassword = foundation::Digest::md5(
+      std::to_string(foundation::SecureRandom::uint32()) + "-" + std::to_string(foundation::SecureRandom::uint32()));
+  const std::string administratorName = LiveSessionSettings::fromEnvironment().administratorName;
+  restPeer_.addUser(administratorName, administratorPassword);
   msgServer_.setTokenCheck(
       [this](const std::string& user, const std::string& token) { return restPeer_.tokenValid(user, token); });
   if (!msgServer_.start()) return error = "the messaging server cannot listen", false;
@@ -22,8 +29,15 @@ bool RoadPeers::start(std::string& error) {
   if (!rtmpServer_.start()) return error = "nginx with the RTMP module does not start", false;
   if (!objectStore_.start()) return error = "the object store cannot listen", false;
   if (!pictures_.start()) return error = "the picture server cannot listen", false;
+  administrator_ = std::make_unique<RoomAdministrator>(administratorName, administratorPassword, folder_ + "/admin");
+  if (!administrator_->start("127.0.0.1", msgServer_.port(), "127.0.0.1:" + std::to_string(restPeer_.port()), error)) {
+    return false;
+  }
   data_ = std::make_unique<RoadServerData>(
       accounts_, [this](const std::string& room, const std::string& owner) { msgServer_.createChatroom(room, owner); },
+      [this](const std::string& room, const std::string& hostId, int viewers) {
+        administrator_->sendLiveOver(room, hostId, viewers);
+      },
       "127.0.0.1:" + std::to_string(rtmpServer_.port()), peers::RtmpServer::kApplication, pictures_.url(kPicture));
   data_->install(appServer_);
   if (!appServer_.start()) return error = "the application server cannot listen", false;
@@ -32,6 +46,7 @@ bool RoadPeers::start(std::string& error) {
 
 void RoadPeers::stop() {
   appServer_.stop();
+  if (administrator_) administrator_->stop();
   pictures_.stop();
   objectStore_.stop();
   rtmpServer_.stop();

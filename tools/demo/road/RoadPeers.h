@@ -4,7 +4,8 @@
 // road's data, the messaging server and its REST peer (which logs the
 // accounts' messaging names in), nginx with its RTMP module (where lives
 // are published and played), the object store for uploads and the picture
-// server for heads and covers. environment() is what an app process needs
+// server for heads and covers, and the service's administrator logged in
+// at the messaging server (who tells a room its live is over). environment() is what an app process needs
 // to reach them instead of its built-in servers.
 //
 // Thread safety: start/stop and the environment from the owner's thread;
@@ -22,6 +23,7 @@
 #include "tests/peers/rest/RestPeer.h"
 #include "tests/peers/rtmp/RtmpServer.h"
 #include "tools/demo/road/RoadServerData.h"
+#include "tools/demo/road/RoomAdministrator.h"
 
 namespace road {
 
@@ -32,7 +34,8 @@ class RoadPeers {
   // The picture heads and covers show.
   static constexpr const char* kPicture = "photo.jpg";
 
-  explicit RoadPeers(std::vector<RoadAccount> accounts);
+  // `folder`: the administrator's messaging files go below it.
+  RoadPeers(std::vector<RoadAccount> accounts, std::string folder);
   ~RoadPeers();
   RoadPeers(const RoadPeers&) = delete;
   RoadPeers& operator=(const RoadPeers&) = delete;
@@ -53,12 +56,14 @@ class RoadPeers {
 
  private:
   std::vector<RoadAccount> accounts_;
+  std::string folder_;
   peers::AppServer appServer_;
   msgserver::MsgServer msgServer_;
   peers::RestPeer restPeer_;
   peers::RtmpServer rtmpServer_;
   peers::ObjectStore objectStore_;
   peers::PictureServer pictures_;
+  std::unique_ptr<RoomAdministrator> administrator_;
   std::unique_ptr<RoadServerData> data_;
 };
 

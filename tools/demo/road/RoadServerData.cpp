@@ -20,10 +20,11 @@ constexpr unsigned kCodeModulus = 1000000;
 
 }  // namespace
 
-RoadServerData::RoadServerData(std::vector<RoadAccount> accounts, RoomMaker makeRoom, std::string rtmpHost,
-                               std::string hub, std::string pictureURL)
+RoadServerData::RoadServerData(std::vector<RoadAccount> accounts, RoomMaker makeRoom, LiveEnder endLive,
+                               std::string rtmpHost, std::string hub, std::string pictureURL)
     : accounts_(std::move(accounts)),
       makeRoom_(std::move(makeRoom)),
+      endLive_(std::move(endLive)),
       rtmpHost_(std::move(rtmpHost)),
       hub_(std::move(hub)),
       pictureURL_(std::move(pictureURL)) {
@@ -121,7 +122,7 @@ AppReply RoadServerData::createLive(const AppRequest& request) {
     const int number = nextLive_++;
     const std::string title = request.param("title");
     live = {title.empty() ? account->name + "的直播" : title, "room-" + account->id + "-" + std::to_string(number), "stream-" + account->id + "-" + std::to_string(number),
-            account->id};
+            account->id, {}};
   }
   makeRoom_(live.roomId, account->messagingName);
   std::lock_guard lock(mutex_);
@@ -131,9 +132,25 @@ AppReply RoadServerData::createLive(const AppRequest& request) {
 
 AppReply RoadServerData::closeLive(const AppRequest& request) {
   const RoadAccount* account = caller(request);
-  std::lock_guard lock(mutex_);
-  std::erase_if(lives_, [&](const RunningLive& l) { return account && l.hostId == account->id; });
-  return AppReply::envelope(kSuccess, "");
+  std::vector<RunningLive> ended;
+  {
+    std::lock_guard lock(mutex_);
+    const auto over = std::stable_partition(lives_.begin(), lives_.end(), [&](const RunningLive& l) {
+      return !account || l.hostId != account->id;
+    });
+    ended.assign(over, lives_.end());
+    lives_.erase(over, lives_.end());
+  }
+  int viewers = 0;
+  for (const RunningLive& live : ended) {
+    viewers += static_cast<int>(live.viewerIds.size());
+    endLive_(live.roomId, live.hostId, static_cast<int>(live.viewerIds.size()));
+  }
+  Value payload = Value::makeDictionary();
+  payload.setObject(viewers, "has_viewer_num");
+  // Nobody sent the host anything worth mileage.
+  payload.setObject(0, "receive_money");
+  return AppReply::envelope(kSuccess, "", payload);
 }
 
 AppReply RoadServerData::liveList(const AppRequest&) {
@@ -145,10 +162,12 @@ AppReply RoadServerData::liveList(const AppRequest&) {
 
 AppReply RoadServerData::addViewer(const AppRequest& request) {
   const std::string hostId = request.param("live_uid");
+  const RoadAccount* viewer = caller(request);
   std::lock_guard lock(mutex_);
   const auto live = std::find_if(lives_.begin(), lives_.end(), [&](const RunningLive& l) { return l.hostId == hostId; });
   Value payload = live == lives_.end() ? Value::makeDictionary() : liveDicLocked(*live, false);
   payload.setObject(live == lives_.end() ? 0 : 1, "is_live");
+  if (live != lives_.end() && viewer) live->viewerIds.insert(viewer->id);
   return AppReply::envelope(kSuccess, "", payload);
 }
 

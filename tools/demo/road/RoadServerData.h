@@ -14,11 +14,14 @@
 //   at launch);
 // - "Live"/"createLive": a new live of the caller under its "title", in a chat room of its own
 //   on the messaging server and with a publishing address on the local RTMP
-//   server; "Live"/"closeLive" ends it;
+//   server; "Live"/"closeLive" ends it and has the administrator tell the
+//   room it is over, with the number of viewers it had; the reply holds
+//   that number and the host's mileage;
 // - "Live"/"getList": the running lives, newest first, in one page (hot and
 //   new alike); "Live"/"focusList": none (nobody follows anybody yet);
 // - "Live"/"addViewer": the live of the host "live_uid" with its play
-//   address, or "is_live" 0 when it ended.
+//   address (the caller counts as one of its viewers), or "is_live" 0 when
+//   it ended.
 //
 // Thread safety: every public member may be called from any thread; the
 // handlers run on the server's threads.
@@ -50,15 +53,18 @@ struct RunningLive {
   std::string roomId;
   std::string streamId;
   std::string hostId;
+  std::set<std::string> viewerIds;
 };
 
 class RoadServerData {
  public:
   // Makes a chat room on the messaging server: (room id, owner's messaging name).
   using RoomMaker = std::function<void(const std::string& roomId, const std::string& owner)>;
+  // Tells a live's chat room, as the administrator, that the live is over.
+  using LiveEnder = std::function<void(const std::string& roomId, const std::string& hostId, int viewers)>;
   // `rtmpHost`: "host:port" of the RTMP server, whose application `hub`
   // takes the streams; `pictureURL`: a picture for heads and covers.
-  RoadServerData(std::vector<RoadAccount> accounts, RoomMaker makeRoom, std::string rtmpHost, std::string hub,
+  RoadServerData(std::vector<RoadAccount> accounts, RoomMaker makeRoom, LiveEnder endLive, std::string rtmpHost, std::string hub,
                  std::string pictureURL);
   void install(peers::AppServer& server);
 
@@ -87,6 +93,7 @@ class RoadServerData {
 
   const std::vector<RoadAccount> accounts_;
   const RoomMaker makeRoom_;
+  const LiveEnder endLive_;
   const std::string rtmpHost_;
   const std::string hub_;
   const std::string pictureURL_;

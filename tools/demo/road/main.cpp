@@ -50,7 +50,8 @@ constexpr const char* kSmsCommand = "sms ";
 
 int lookAround(const road::RoadOptions& options, const std::string& commands) {
   using road::MainRoad;
-  road::RoadPeers peers({MainRoad::viewerAccount(), MainRoad::hostAccount()});
+  const std::string folder = options.folder + "/look";
+  road::RoadPeers peers({MainRoad::viewerAccount(), MainRoad::hostAccount()}, folder);
   std::string error;
   if (!peers.start(error)) {
     std::fprintf(stderr, "cannot start the peers: %s\n", error.c_str());
@@ -60,7 +61,6 @@ int lookAround(const road::RoadOptions& options, const std::string& commands) {
   for (const auto& account : {MainRoad::viewerAccount(), MainRoad::hostAccount()}) {
     std::printf("account %s: mobile %s\n", account.name.c_str(), account.mobile.c_str());
   }
-  const std::string folder = options.folder + "/look";
   road::AppInstance app("look", options.appProgram, folder + "/home", folder + "/screens", options.stepSeconds,
                         options.stepSeconds + road::RoadOptions::kReplyMarginSeconds);
   if (!app.start(peers.environment())) {

@@ -1,0 +1,43 @@
+#pragma once
+// The service's administrator account on the local messaging server: an
+// engine client logged in under the administrator's name that sends room
+// commands into a live's chat room, as the service's own tools do. Apps
+// obey room commands only from this account.
+//
+// Thread safety: every public member may be called from any thread.
+
+#include <memory>
+#include <string>
+
+#include "engine/client/VQClient.h"
+#include "platform/net/Reachability.h"
+
+namespace road {
+
+class RoomAdministrator {
+ public:
+  // `folder`: the engine's work folder and defaults file go below it.
+  RoomAdministrator(std::string name, std::string password, std::string folder);
+  ~RoomAdministrator();
+  RoomAdministrator(const RoomAdministrator&) = delete;
+  RoomAdministrator& operator=(const RoomAdministrator&) = delete;
+
+  // Logs in at the messaging server at "host:port" and the REST server at
+  // "host:port"; false (with `error` set) when it cannot.
+  bool start(const std::string& chatServer, int chatPort, const std::string& restServer, std::string& error);
+  void stop();
+
+  // Joins the room and sends the live-over command for its host `hostUid`
+  // with the number of people who watched; false when the room cannot be
+  // joined. The send itself goes on in the engine.
+  bool sendLiveOver(const std::string& roomId, const std::string& hostUid, int watched);
+
+ private:
+  const std::string name_;
+  const std::string password_;
+  const std::string folder_;
+  std::shared_ptr<net::ManualReachabilitySource> network_;
+  std::shared_ptr<vqsdk::VQClient> client_;
+};
+
+}  // namespace road
