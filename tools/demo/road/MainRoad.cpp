@@ -34,11 +34,14 @@ constexpr const char* kChatField = "说点什么...";
 // The viewer's chat line and how the room shows it: "<name>:<text>".
 constexpr const char* kChatLine = "你好,巴黎";
 constexpr const char* kChatRow = "Mia:你好,巴黎";
+constexpr const char* kGiftButton = "礼";
+constexpr const char* kSendGift = "发送";
+// How the host's room shows a gift it was sent.
+constexpr const char* kGiftReceived = "~送给你一个";
 constexpr const char* kStopLive = "结束";
 constexpr const char* kConfirmStop = "确定";
-// The host's end card: the one viewer, and no mileage (nobody sent a gift).
+// The host's end card: the one viewer, and the mileage of the one gift.
 constexpr const char* kHostEndCard = "1 人看过";
-constexpr const char* kMileage = "收获 0 里程";
 constexpr const char* kLiveOver = "直播已结束";
 // The title the host gives the live; the viewer finds the live by it.
 constexpr const char* kLiveTitle = "巴黎的清晨";
@@ -123,10 +126,17 @@ std::vector<Step> mainRoadSteps() {
   steps.push_back(command(Actor::Viewer, "sees the line in the room", "wait", kChatRow));
   steps.push_back(command(Actor::Host, "sees the viewer's line in the live", "wait", kChatRow));
   steps.push_back(command(Actor::Host, "keeps a picture of the live with the chat", "shot", "LiveVideoVC-chat"));
+  steps.push_back(command(Actor::Viewer, "opens the gift panel", "tap", kGiftButton));
+  steps.push_back(command(Actor::Viewer, "sees the gifts", "wait", RoadPeers::kGiftName));
+  steps.push_back(command(Actor::Viewer, "picks a gift", "tap", RoadPeers::kGiftName));
+  steps.push_back(command(Actor::Viewer, "sends it", "tap", kSendGift));
+  steps.push_back(command(Actor::Host, "sees the gift", "wait", kGiftReceived));
+  steps.push_back(command(Actor::Host, "keeps a picture of the live with the gift", "shot", "LiveVideoVC-gift"));
   steps.push_back(command(Actor::Host, "taps the end button", "tap", kStopLive));
   steps.push_back(command(Actor::Host, "confirms the end", "tap", kConfirmStop));
   steps.push_back(command(Actor::Host, "sees the end card with the viewers", "wait", kHostEndCard));
-  steps.push_back(command(Actor::Host, "sees the mileage on the card", "wait", kMileage));
+  steps.push_back(command(Actor::Host, "sees the gift's mileage on the card", "wait",
+                          "收获 " + std::to_string(RoadPeers::kGiftPrice) + " 里程"));
   steps.push_back(command(Actor::Host, "keeps a picture of the end card", "shot", "LiveVideoVC-end"));
   steps.push_back(command(Actor::Viewer, "sees that the live is over", "wait", kLiveOver));
   steps.push_back(command(Actor::Viewer, "keeps a picture of the end card", "shot", "PlayLiveVC-end"));

@@ -38,8 +38,13 @@ bool RoadPeers::start(std::string& error) {
       [this](const std::string& room, const std::string& hostId, int viewers) {
         administrator_->sendLiveOver(room, hostId, viewers);
       },
+      // The road has one host, so every gift the shop sold went to it.
+      [this](const std::string&) { return giftShop_ ? giftShop_->charges() * kGiftPrice : 0; },
       "127.0.0.1:" + std::to_string(rtmpServer_.port()), peers::RtmpServer::kApplication, pictures_.url(kPicture));
   data_->install(appServer_);
+  giftShop_ = std::make_unique<roomtest::GiftShop>(
+      appServer_, std::vector<roomtest::ShopGift>{{"1", 0, kGiftName, kGiftPrice, true, pictures_.url(kPicture)}},
+      kStartBalance);
   if (!appServer_.start()) return error = "the application server cannot listen", false;
   return true;
 }

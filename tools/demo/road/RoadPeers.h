@@ -4,9 +4,11 @@
 // road's data, the messaging server and its REST peer (which logs the
 // accounts' messaging names in), nginx with its RTMP module (where lives
 // are published and played), the object store for uploads and the picture
-// server for heads and covers, and the service's administrator logged in
-// at the messaging server (who tells a room its live is over). environment() is what an app process needs
-// to reach them instead of its built-in servers.
+// server for heads and covers, the gift shop on the application server
+// ("Live"/"giftList" and "Live"/"gifts"), and the service's administrator
+// logged in at the messaging server (who tells a room its live is over).
+// environment() is what an app process needs to reach them instead of its
+// built-in servers.
 //
 // Thread safety: start/stop and the environment from the owner's thread;
 // the data's readers from any thread.
@@ -16,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/Src/live/room/GiftShop.h"
 #include "tests/peers/appserver/AppServer.h"
 #include "tests/peers/msgserver/MsgServer.h"
 #include "tests/peers/objectstore/ObjectStore.h"
@@ -33,6 +36,10 @@ class RoadPeers {
  public:
   // The picture heads and covers show.
   static constexpr const char* kPicture = "photo.jpg";
+  // The gift the shop sells, its price, and what each account may spend.
+  static constexpr const char* kGiftName = "玫瑰";
+  static constexpr std::int64_t kGiftPrice = 10;
+  static constexpr std::int64_t kStartBalance = 100;
 
   // `folder`: the administrator's messaging files go below it.
   RoadPeers(std::vector<RoadAccount> accounts, std::string folder);
@@ -65,6 +72,7 @@ class RoadPeers {
   peers::PictureServer pictures_;
   std::unique_ptr<RoomAdministrator> administrator_;
   std::unique_ptr<RoadServerData> data_;
+  std::unique_ptr<roomtest::GiftShop> giftShop_;
 };
 
 }  // namespace road

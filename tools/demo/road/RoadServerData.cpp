@@ -21,10 +21,11 @@ constexpr unsigned kCodeModulus = 1000000;
 }  // namespace
 
 RoadServerData::RoadServerData(std::vector<RoadAccount> accounts, RoomMaker makeRoom, LiveEnder endLive,
-                               std::string rtmpHost, std::string hub, std::string pictureURL)
+                               MileageOf mileageOf, std::string rtmpHost, std::string hub, std::string pictureURL)
     : accounts_(std::move(accounts)),
       makeRoom_(std::move(makeRoom)),
       endLive_(std::move(endLive)),
+      mileageOf_(std::move(mileageOf)),
       rtmpHost_(std::move(rtmpHost)),
       hub_(std::move(hub)),
       pictureURL_(std::move(pictureURL)) {
@@ -148,8 +149,7 @@ AppReply RoadServerData::closeLive(const AppRequest& request) {
   }
   Value payload = Value::makeDictionary();
   payload.setObject(viewers, "has_viewer_num");
-  // Nobody sent the host anything worth mileage.
-  payload.setObject(0, "receive_money");
+  payload.setObject(account ? mileageOf_(account->id) : 0, "receive_money");
   return AppReply::envelope(kSuccess, "", payload);
 }
 

@@ -26,6 +26,7 @@
 // Thread safety: every public member may be called from any thread; the
 // handlers run on the server's threads.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -62,9 +63,12 @@ class RoadServerData {
   using RoomMaker = std::function<void(const std::string& roomId, const std::string& owner)>;
   // Tells a live's chat room, as the administrator, that the live is over.
   using LiveEnder = std::function<void(const std::string& roomId, const std::string& hostId, int viewers)>;
+  // The mileage the gifts sent to the host's lives are worth.
+  using MileageOf = std::function<std::int64_t(const std::string& hostId)>;
   // `rtmpHost`: "host:port" of the RTMP server, whose application `hub`
   // takes the streams; `pictureURL`: a picture for heads and covers.
-  RoadServerData(std::vector<RoadAccount> accounts, RoomMaker makeRoom, LiveEnder endLive, std::string rtmpHost, std::string hub,
+  RoadServerData(std::vector<RoadAccount> accounts, RoomMaker makeRoom, LiveEnder endLive, MileageOf mileageOf,
+                 std::string rtmpHost, std::string hub,
                  std::string pictureURL);
   void install(peers::AppServer& server);
 
@@ -94,6 +98,7 @@ class RoadServerData {
   const std::vector<RoadAccount> accounts_;
   const RoomMaker makeRoom_;
   const LiveEnder endLive_;
+  const MileageOf mileageOf_;
   const std::string rtmpHost_;
   const std::string hub_;
   const std::string pictureURL_;
