@@ -53,6 +53,12 @@ void IndexVC::loadView() {
   setView(view);
 }
 
+void IndexVC::viewDidLoad() {
+  BaseViewController::viewDidLoad();
+  // The tab keeps its dark ground under the column titles.
+  view()->setBackgroundColor(grey(36));
+}
+
 void IndexVC::viewWillAppear(bool animated) {
   setUpColumnScrollView();
   MHandle::sharedInstance()->getSystemMessageHasNew();

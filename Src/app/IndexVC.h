@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "Src/core/HomeViewController.h"
+#include "Src/ui/BaseViewController.h"
 #include "Src/ui/MultiColumnScrollView.h"
 #include "platform/uikit/UIButton.h"
-#include "platform/uikit/UIViewController.h"
 
-class IndexVC : public uikit::UIViewController, public HomeLiveListTab, public MultiColumnScrollViewDelegate {
+class IndexVC : public BaseViewController, public HomeLiveListTab, public MultiColumnScrollViewDelegate {
  public:
   static constexpr double kStatusBarHeight = 20;
   static constexpr double kTitleButtonWidth = 75;
@@ -32,6 +32,7 @@ class IndexVC : public uikit::UIViewController, public HomeLiveListTab, public M
   static constexpr int kLayoutType = 1;
 
   void loadView() override;
+  void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;

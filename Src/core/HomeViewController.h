@@ -10,9 +10,10 @@
 #include <memory>
 
 #include "Src/ui/MultiColumnScrollView.h"
-#include "platform/uikit/UIViewController.h"
+#include "Src/ui/BaseViewController.h"
 
-class HomeViewController : public uikit::UIViewController {
+// On the base screen, like the app's other screens.
+class HomeViewController : public BaseViewController {
  public:
   // Selects a tab as a tap on the container's tab bar would (logout selects
   // the first). The home container overrides it; without tabs it does nothing.
