@@ -1,6 +1,8 @@
 #include "Src/live/lists/ListScreenSupport.h"
 
 #include "Src/core/AuthorizeURL.h"
+#include "Src/core/goToVC.h"
+#include "Src/live/lists/LiveEntranceCardCell.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
@@ -90,6 +92,22 @@ TopBarContent makeTopBarContent(const std::string& title, std::function<void()> 
   }, uikit::UIControlEventTouchUpInside);
   bar.view->addSubview(bar.backBtn);
   return bar;
+}
+
+uikit::UICollectionViewCellPtr liveCardCell(uikit::UICollectionView& grid, const uikit::NSIndexPath& path,
+                                            const LiveRows& rows) {
+  auto cell = grid.dequeueReusableCellWithReuseIdentifier(LiveEntranceCardCell::kIdentifier, path);
+  if (auto card = std::dynamic_pointer_cast<LiveEntranceCardCell>(cell)) {
+    const auto row = static_cast<std::size_t>(path.item());
+    card->configureWithPlayVideoObj(row < rows.size() ? rows[row] : nullptr);
+  }
+  return cell;
+}
+
+void openLiveOfRow(const uikit::NSIndexPath& path, const LiveRows& rows) {
+  const auto row = static_cast<std::size_t>(path.item());
+  if (row >= rows.size()) return;
+  goToVC::sharedInstance()->goToWatchLiveWithLiverUid(rows[row]->liverUid, rows[row]);
 }
 
 }  // namespace lists

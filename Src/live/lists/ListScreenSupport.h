@@ -12,11 +12,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "Src/core/data/LiveObj.h"
 #include "Src/ui/BaseViewController.h"
 #include "Src/ui/CommonEmptyView.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UICollectionView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScrollView.h"
 
@@ -67,5 +70,12 @@ struct TopBarContent {
   std::shared_ptr<uikit::UILabel> titleLabel;
 };
 TopBarContent makeTopBarContent(const std::string& title, std::function<void()> goBack);
+
+// The grids of live cards: the card cell of a row, and the tap that opens
+// the row's live (rows past the end show an empty card and open nothing).
+using LiveRows = std::vector<std::shared_ptr<LiveObj>>;
+uikit::UICollectionViewCellPtr liveCardCell(uikit::UICollectionView& grid, const uikit::NSIndexPath& path,
+                                            const LiveRows& rows);
+void openLiveOfRow(const uikit::NSIndexPath& path, const LiveRows& rows);
 
 }  // namespace lists

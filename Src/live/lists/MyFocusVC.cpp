@@ -158,18 +158,11 @@ long MyFocusVC::collectionViewNumberOfItemsInSection(uikit::UICollectionView&, l
 
 uikit::UICollectionViewCellPtr MyFocusVC::collectionViewCellForItemAtIndexPath(uikit::UICollectionView& grid,
                                                                                const uikit::NSIndexPath& path) {
-  auto cell = grid.dequeueReusableCellWithReuseIdentifier(LiveEntranceCardCell::kIdentifier, path);
-  if (auto card = std::dynamic_pointer_cast<LiveEntranceCardCell>(cell)) {
-    const auto row = static_cast<std::size_t>(path.item());
-    card->configureWithPlayVideoObj(row < dataArray.size() ? dataArray[row] : nullptr);
-  }
-  return cell;
+  return lists::liveCardCell(grid, path, dataArray);
 }
 
 void MyFocusVC::collectionViewDidSelectItemAtIndexPath(uikit::UICollectionView&, const uikit::NSIndexPath& path) {
-  const auto row = static_cast<std::size_t>(path.item());
-  if (row >= dataArray.size()) return;
-  goToVC::sharedInstance()->goToWatchLiveWithLiverUid(dataArray[row]->liverUid, dataArray[row]);
+  lists::openLiveOfRow(path, dataArray);
 }
 
 std::optional<uikit::UIEdgeInsets> MyFocusVC::collectionViewLayoutInsetForSectionAtIndex(uikit::UICollectionView&,
