@@ -282,12 +282,7 @@ void LoginCoverVC::sendCode() {
 }
 
 void LoginCoverVC::countdownTick(foundation::Timer& timer) {
-  --leftTime;
-  std::string title = kCountdownFormat;
-  title.replace(title.find("%d"), 2, std::to_string(leftTime));
-  sendCodeBtn->setTitle(title, uikit::UIControlStateDisabled);
-  if (leftTime > 0) return;
-  sendCodeBtn->setTitle(kSendCodeTitle, uikit::UIControlStateDisabled);
+  if (!codecountdown::tick(*sendCodeBtn, leftTime)) return;
   timer.invalidate();
   sendCodeRunning_ = false;
   updateCommands();

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "Src/core/DestinationScreens.h"
+#include "Src/ui/CodeCountdown.h"
 #include "platform/foundation/Timer.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
@@ -30,8 +31,7 @@ class LoginCoverVC : public uikit::UIViewController, public LoginCoverScreen, pu
   static constexpr std::int32_t kCountdownTicks = 61;
   static constexpr double kCountdownInterval = 1.0;
   static constexpr std::size_t kMobileLength = 11;
-  static constexpr const char* kSendCodeTitle = "获取验证码";
-  static constexpr const char* kCountdownFormat = "等待(%d秒)";
+  static constexpr const char* kSendCodeTitle = codecountdown::kSendCodeTitle;
   static constexpr const char* kSafetyPagePath = "/common/save1.html";
   static constexpr const char* kSafetyPageTitle = "安全提示";
   static constexpr const char* kAgreementPagePath = "/common/user_agreement1.html";

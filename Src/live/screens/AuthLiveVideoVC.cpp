@@ -163,12 +163,7 @@ void AuthLiveVideoVC::sendCodeSingal() {
 }
 
 void AuthLiveVideoVC::countdownTick(foundation::Timer& timer) {
-  --leftTime;
-  std::string title = kCountdownFormat;
-  title.replace(title.find("%d"), 2, std::to_string(leftTime));
-  sendCodeBtn->setTitle(title, uikit::UIControlStateDisabled);
-  if (leftTime > 0) return;
-  sendCodeBtn->setTitle(kSendCodeTitle, uikit::UIControlStateDisabled);
+  if (!codecountdown::tick(*sendCodeBtn, leftTime)) return;
   timer.invalidate();
   sendCodeRunning_ = false;
   updateCommands();

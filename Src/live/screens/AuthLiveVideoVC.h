@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "Src/ui/CodeCountdown.h"
 #include "Src/ui/BaseViewController.h"
 #include "platform/foundation/Timer.h"
 #include "platform/uikit/UIButton.h"
@@ -28,8 +29,7 @@ class AuthLiveVideoVC : public BaseViewController {
   static constexpr std::size_t kMobileLength = 11;
   static constexpr std::size_t kMinCodeLength = 4;
   static constexpr std::size_t kMinNameLength = 2;
-  static constexpr const char* kSendCodeTitle = "获取验证码";
-  static constexpr const char* kCountdownFormat = "等待(%d秒)";
+  static constexpr const char* kSendCodeTitle = codecountdown::kSendCodeTitle;
   static constexpr const char* kAgreementPath = "/common/live_agreement.html";
   static constexpr const char* kAgreementTitle = "漫拓主播协议";
   static constexpr double kLineHeight = 0.5;
