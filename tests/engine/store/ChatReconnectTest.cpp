@@ -135,6 +135,50 @@ class ServerProcess {
 
 class ChatReconnectTest : public ChatEngineTest {
  protected:
+  // Sends wait long enough for a reconnect or a restarted server on a loaded
+  // machine rather than running out of connection or acknowledgement waits;
+  // neither is waited out when things work.
+  static void useLongSendWaits() {
+    VQTunables tunables = VQTunables::current();
+    tunables.sendConnectionWaitMs = 10000;
+    tunables.sendAckWaitMs = 10000;
+    VQTunables::set(tunables);
+  }
+
+  // Sends `count` numbered texts to bob, all queued at once. Ids of their
+  // own: the test clock stands still, and the generated ids repeat after a
+  // thousand messages within one millisecond.
+  static std::vector<std::shared_ptr<VQMessage>> sendNumberedToBob(ChatEngine& from, int count, uint64_t firstId,
+                                                                   OutcomeCounter& outcomes) {
+    std::vector<std::shared_ptr<VQMessage>> sent;
+    for (int i = 0; i < count; ++i) {
+      auto message = textMessage(from, "bob", "message " + std::to_string(i));
+      message->setMsgId(std::to_string(firstId + i));
+      message->setCallback(outcomes.callback());
+      sent.push_back(message);
+    }
+    for (auto& message : sent) from.chat->sendMessage(message);
+    return sent;
+  }
+
+  // Every send succeeded, and bob heard each message once and stored it.
+  void expectAllSentAndHeardOnce(ChatEngine& bob, const std::vector<std::shared_ptr<VQMessage>>& sent,
+                                 OutcomeCounter& outcomes) {
+    const int count = static_cast<int>(sent.size());
+    ASSERT_TRUE(bob.recorder.waitFor([&] { return bob.recorder.messagesOf("received").size() >= sent.size(); },
+                                     30000));
+    EXPECT_EQ(outcomes.succeeded(), count);
+    EXPECT_EQ(outcomes.failed(), 0);
+    std::set<std::string> texts;
+    for (const auto& message : bob.recorder.messagesOf("received")) {
+      texts.insert(static_cast<const VQTextMessageBody&>(*message->bodies().front()).text());
+    }
+    EXPECT_EQ(texts.size(), sent.size()) << "every message heard once";
+    EXPECT_EQ(bob.recorder.messagesOf("received").size(), sent.size());
+    EXPECT_EQ(countRows(bob, "alice"), count);
+    for (const auto& message : sent) EXPECT_EQ(message->status(), VQMessageStatus::SUCCEEDED);
+  }
+
   // Every connection the server saw: its first frame is the login frame
   // (no frame without a user but a login), and no chat item was written
   // twice on it.
@@ -337,41 +381,17 @@ TEST_F(ChatReconnectTest, TwoThousandMessagesAcrossTenConnectionResets) {
   // loaded machine took longer than the fixture's short connection waits
   // (three in a row failed a send). The sends wait for it; neither wait is
   // waited out when things work.
-  VQTunables tunables = VQTunables::current();
-  tunables.sendConnectionWaitMs = 10000;
-  tunables.sendAckWaitMs = 10000;
-  VQTunables::set(tunables);
+  useLongSendWaits();
   auto& alice = startEngine("alice");
   auto& bob = startEngine("bob");
   OutcomeCounter outcomes;
-  std::vector<std::shared_ptr<VQMessage>> sent;
-  for (int i = 0; i < kMessages; ++i) {
-    auto message = textMessage(alice, "bob", "message " + std::to_string(i));
-    // Ids of their own: the test clock stands still, and the generated ids
-    // repeat after a thousand messages within one millisecond.
-    message->setMsgId(std::to_string(kFirstMessageId + i));
-    message->setCallback(outcomes.callback());
-    sent.push_back(message);
-  }
-  for (auto& message : sent) alice.chat->sendMessage(message);
+  const auto sent = sendNumberedToBob(alice, kMessages, kFirstMessageId, outcomes);
   for (int reset = 1; reset <= kResets; ++reset) {
     ASSERT_TRUE(outcomes.waitForSucceeded(reset * kMessages / (kResets + 1), 30000));
     server_.resetUser("alice");
   }
   ASSERT_TRUE(outcomes.waitForTotal(kMessages, 60000));
-  EXPECT_EQ(outcomes.succeeded(), kMessages);
-  EXPECT_EQ(outcomes.failed(), 0);
-
-  ASSERT_TRUE(bob.recorder.waitFor([&] { return bob.recorder.messagesOf("received").size() >= kMessages; },
-                                   30000));
-  std::set<std::string> texts;
-  for (const auto& message : bob.recorder.messagesOf("received")) {
-    texts.insert(static_cast<const VQTextMessageBody&>(*message->bodies().front()).text());
-  }
-  EXPECT_EQ(texts.size(), size_t{kMessages}) << "every message heard once";
-  EXPECT_EQ(bob.recorder.messagesOf("received").size(), size_t{kMessages});
-  EXPECT_EQ(countRows(bob, "alice"), kMessages);
-  for (const auto& message : sent) EXPECT_EQ(message->status(), VQMessageStatus::SUCCEEDED);
+  expectAllSentAndHeardOnce(bob, sent, outcomes);
   expectEachConnectionLogsInFirstAndCarriesAnItemOnce();
 }
 
@@ -387,10 +407,7 @@ TEST_F(ChatReconnectTest, TwoThousandMessagesAcrossTenServerKills) {
   // A restart takes a new process, and a freshly started one may answer
   // slowly on a loaded machine: the sends wait for it rather than running
   // out of connection or acknowledgement waits. Neither is waited out.
-  VQTunables tunables = VQTunables::current();
-  tunables.sendConnectionWaitMs = 10000;
-  tunables.sendAckWaitMs = 10000;
-  VQTunables::set(tunables);
+  useLongSendWaits();
   std::vector<std::pair<std::string, std::string>> tokens;
   for (const char* user : {"alice", "bob"}) {
     tokens.emplace_back(user, std::string(user) + "-token");
@@ -405,32 +422,14 @@ TEST_F(ChatReconnectTest, TwoThousandMessagesAcrossTenServerKills) {
   auto& alice = startEngine("alice");
   auto& bob = startEngine("bob");
   OutcomeCounter outcomes;
-  std::vector<std::shared_ptr<VQMessage>> sent;
-  for (int i = 0; i < kMessages; ++i) {
-    auto message = textMessage(alice, "bob", "message " + std::to_string(i));
-    message->setMsgId(std::to_string(kFirstMessageId + i));
-    message->setCallback(outcomes.callback());
-    sent.push_back(message);
-  }
-  for (auto& message : sent) alice.chat->sendMessage(message);
+  const auto sent = sendNumberedToBob(alice, kMessages, kFirstMessageId, outcomes);
   for (int kill = 1; kill <= kKills; ++kill) {
     ASSERT_TRUE(outcomes.waitForSucceeded(kill * kMessages / (kKills + 1), 30000));
     server.kill();
     ASSERT_TRUE(server.start()) << "restart " << kill;
   }
   ASSERT_TRUE(outcomes.waitForTotal(kMessages, 60000));
-  ASSERT_TRUE(bob.recorder.waitFor([&] { return bob.recorder.messagesOf("received").size() >= kMessages; },
-                                   30000));
-  EXPECT_EQ(outcomes.succeeded(), kMessages);
-  EXPECT_EQ(outcomes.failed(), 0);
-  std::set<std::string> texts;
-  for (const auto& message : bob.recorder.messagesOf("received")) {
-    texts.insert(static_cast<const VQTextMessageBody&>(*message->bodies().front()).text());
-  }
-  EXPECT_EQ(texts.size(), size_t{kMessages}) << "every message heard once";
-  EXPECT_EQ(bob.recorder.messagesOf("received").size(), size_t{kMessages});
-  EXPECT_EQ(countRows(bob, "alice"), kMessages);
-  for (const auto& message : sent) EXPECT_EQ(message->status(), VQMessageStatus::SUCCEEDED);
+  expectAllSentAndHeardOnce(bob, sent, outcomes);
 }
 
 }  // namespace
