@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <set>
+#include <sstream>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/ButtonAlert.h"
@@ -127,6 +128,8 @@ std::string AppConsole::execute(const std::string& line) {
   std::string reply;
   if (verb == "tap") {
     reply = tap(argument);
+  } else if (verb == "tap-at") {
+    reply = tapAt(argument);
   } else if (verb == "type") {
     reply = type(argument);
   } else if (verb == "return") {
@@ -143,11 +146,11 @@ std::string AppConsole::execute(const std::string& line) {
     done_ = true;
     return "ok bye";
   } else {
-    return fail("unknown command \"" + verb + "\" (tap, type, return, wait, screen, shot, show, quit)");
+    return fail("unknown command \"" + verb + "\" (tap, tap-at, type, return, wait, screen, shot, show, quit)");
   }
   captureIfChanged();
   // A step that acts leaves a picture of what it did.
-  if (verb == "tap" || verb == "type" || verb == "return") recorder_.capture(topScreenName() + "-" + verb);
+  if (verb == "tap" || verb == "tap-at" || verb == "type" || verb == "return") recorder_.capture(topScreenName() + "-" + verb);
   return reply;
 }
 
@@ -160,6 +163,22 @@ std::string AppConsole::tap(const std::string& text) {
     return false;
   });
   return tapped ? ok() : fail("nothing showing \"" + text + "\" takes a tap");
+}
+
+std::string AppConsole::tapAt(const std::string& point) {
+  std::istringstream in(point);
+  uikit::CGPoint at{};
+  std::string rest;
+  if (!(in >> at.x >> at.y) || (in >> rest)) return fail("tap-at wants two numbers, X and Y");
+  const auto window = keyWindow();
+  const uikit::CGRect w = window ? window->bounds() : uikit::CGRect{};
+  if (!w.containsPoint(at)) return fail("the point " + point + " is off the screen");
+  window->layoutIfNeeded();
+  const UIViewPtr hit = window->hitTest(at);
+  if (!hit || hit == window) return fail("nothing at " + point + " takes a tap");
+  uikit::TouchDriver::tap(hit, window->convertPointToView(at, hit.get()));
+  foundation::RunLoop::main().runUntilIdle();
+  return ok();
 }
 
 std::string AppConsole::type(const std::string& text) {

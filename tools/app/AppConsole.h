@@ -7,6 +7,8 @@
 //
 // Commands (the rest of the line after the verb is its argument):
 //   tap TEXT      taps the button, cell, field or alert button showing TEXT
+//   tap-at X Y    taps the screen at the point X,Y (points from its top left),
+//                 where no title marks the spot (the room's video)
 //   type TEXT     types TEXT into the field that has the focus
 //   return        presses the keyboard's return key (sends what was typed)
 //   wait TEXT     waits until TEXT shows on the screen
@@ -47,6 +49,7 @@ class AppConsole {
 
  private:
   std::string tap(const std::string& text);
+  std::string tapAt(const std::string& point);
   std::string type(const std::string& text);
   std::string pressReturn();
   std::string waitForText(const std::string& text);

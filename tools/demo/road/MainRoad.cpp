@@ -34,6 +34,11 @@ constexpr const char* kChatField = "说点什么...";
 // The viewer's chat line and how the room shows it: "<name>:<text>".
 constexpr const char* kChatLine = "你好,巴黎";
 constexpr const char* kChatRow = "Mia:你好,巴黎";
+// A tap on the video away from the buttons and the chat rows sends praise
+// (while the keyboard is up it only closes the keyboard); the first praise
+// of a room shows as a row "<name>:我点亮了" with its heart.
+constexpr const char* kVideoMiddle = "187 333";
+constexpr const char* kPraiseRow = "~Mia:我点亮了";
 constexpr const char* kGiftButton = "礼";
 constexpr const char* kSendGift = "发送";
 // How the host's room shows a gift it was sent.
@@ -88,7 +93,7 @@ void addPhoneLogin(std::vector<Step>& steps, Actor actor, const RoadAccount& acc
                    [messagingName](MainRoad& road) {
                      auto& server = road.peers().msgServer();
                      const bool online = server.waitUntil([&] { return server.online(messagingName); },
-                                                          static_cast<int>(road.stepSeconds() * 1000));
+                                                          static_cast<int>(road.stepMilliseconds().count()));
                      return online ? std::string(kOk) + messagingName + " is online"
                                    : std::string(kFail) + messagingName + " never logged in";
                    }});
@@ -126,6 +131,20 @@ std::vector<Step> mainRoadSteps() {
   steps.push_back(command(Actor::Viewer, "sees the line in the room", "wait", kChatRow));
   steps.push_back(command(Actor::Host, "sees the viewer's line in the live", "wait", kChatRow));
   steps.push_back(command(Actor::Host, "keeps a picture of the live with the chat", "shot", "LiveVideoVC-chat"));
+  steps.push_back(command(Actor::Viewer, "taps the video to close the keyboard", "tap-at", kVideoMiddle));
+  steps.push_back(command(Actor::Viewer, "taps the video again to send a heart", "tap-at", kVideoMiddle));
+  steps.push_back(command(Actor::Viewer, "sees the heart's line in the room", "wait", kPraiseRow));
+  steps.push_back(command(Actor::Viewer, "keeps a picture of the room with the heart", "shot", "PlayLiveVC-praise"));
+  const std::string hostId = MainRoad::hostAccount().id;
+  steps.push_back({Actor::Road, "the application server counted the viewer's heart for the live",
+                   [hostId](MainRoad& road) {
+                     const bool counted =
+                         road.peers().data().waitForPraises(hostId, 1, road.stepMilliseconds());
+                     return counted ? std::string(kOk) + "the live of " + hostId + " has a heart"
+                                    : std::string(kFail) + "no praise reached the application server";
+                   }});
+  steps.push_back(command(Actor::Host, "sees the viewer's heart in the live", "wait", kPraiseRow));
+  steps.push_back(command(Actor::Host, "keeps a picture of the live with the heart", "shot", "LiveVideoVC-praise"));
   steps.push_back(command(Actor::Viewer, "opens the gift panel", "tap", kGiftButton));
   steps.push_back(command(Actor::Viewer, "sees the gifts", "wait", RoadPeers::kGiftName));
   steps.push_back(command(Actor::Viewer, "picks a gift", "tap", RoadPeers::kGiftName));

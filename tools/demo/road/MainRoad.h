@@ -8,6 +8,8 @@
 //
 // Thread safety: one owner thread.
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -55,7 +57,9 @@ class MainRoad {
   std::string shotsOf(Actor actor) const;
 
   RoadPeers& peers() { return *peers_; }
-  double stepSeconds() const { return options_.stepSeconds; }
+  std::chrono::milliseconds stepMilliseconds() const {
+    return std::chrono::milliseconds(static_cast<std::int64_t>(options_.stepSeconds * 1000));
+  }
   static const RoadAccount& viewerAccount();
   static const RoadAccount& hostAccount();
 

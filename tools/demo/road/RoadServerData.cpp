@@ -46,6 +46,7 @@ void RoadServerData::install(peers::AppServer& server) {
     return AppReply::page(Value::makeArray(), "", false);
   });
   server.setHandler("Live", "addViewer", [this](const AppRequest& r) { return addViewer(r); });
+  server.setHandler("Live", "praise", [this](const AppRequest& r) { return praise(r); });
 }
 
 std::string RoadServerData::codeSentTo(const std::string& mobile) const {
@@ -57,6 +58,14 @@ std::string RoadServerData::codeSentTo(const std::string& mobile) const {
 std::vector<RunningLive> RoadServerData::lives() const {
   std::lock_guard lock(mutex_);
   return lives_;
+}
+
+bool RoadServerData::waitForPraises(const std::string& hostId, int count, std::chrono::milliseconds limit) const {
+  std::unique_lock lock(mutex_);
+  return praised_.wait_for(lock, limit, [&] {
+    return std::any_of(lives_.begin(), lives_.end(),
+                       [&](const RunningLive& l) { return l.hostId == hostId && l.praises >= count; });
+  });
 }
 
 AppReply RoadServerData::sendCode(const AppRequest& request) {
@@ -169,6 +178,20 @@ AppReply RoadServerData::addViewer(const AppRequest& request) {
   payload.setObject(live == lives_.end() ? 0 : 1, "is_live");
   if (live != lives_.end() && viewer) live->viewerIds.insert(viewer->id);
   return AppReply::envelope(kSuccess, "", payload);
+}
+
+AppReply RoadServerData::praise(const AppRequest& request) {
+  const std::string hostId = request.param("live_uid");
+  if (!caller(request)) return AppReply::envelope(kRefused, "请先登录");
+  {
+    std::lock_guard lock(mutex_);
+    const auto live =
+        std::find_if(lives_.begin(), lives_.end(), [&](const RunningLive& l) { return l.hostId == hostId; });
+    if (live == lives_.end()) return AppReply::envelope(kRefused, "直播已结束");
+    ++live->praises;
+  }
+  praised_.notify_all();
+  return AppReply::envelope(kSuccess, "");
 }
 
 const RoadAccount* RoadServerData::caller(const AppRequest& request) const {

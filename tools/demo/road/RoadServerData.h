@@ -21,11 +21,15 @@
 //   new alike); "Live"/"focusList": none (nobody follows anybody yet);
 // - "Live"/"addViewer": the live of the host "live_uid" with its play
 //   address (the caller counts as one of its viewers), or "is_live" 0 when
-//   it ended.
+//   it ended;
+// - "Live"/"praise": counts a heart the caller gave the live of the host
+//   "live_uid" (refused when that live is not running).
 //
 // Thread safety: every public member may be called from any thread; the
 // handlers run on the server's threads.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -55,6 +59,7 @@ struct RunningLive {
   std::string streamId;
   std::string hostId;
   std::set<std::string> viewerIds;
+  int praises = 0;  // hearts the viewers gave it
 };
 
 class RoadServerData {
@@ -76,6 +81,9 @@ class RoadServerData {
   // The last code issued for the number, or "" (the text message's body).
   std::string codeSentTo(const std::string& mobile) const;
   std::vector<RunningLive> lives() const;
+  // Waits up to `limit` until the running live of `hostId` has had at
+  // least `count` hearts; answers whether it has.
+  bool waitForPraises(const std::string& hostId, int count, std::chrono::milliseconds limit) const;
 
  private:
   peers::AppReply sendCode(const peers::AppRequest& request);
@@ -89,6 +97,7 @@ class RoadServerData {
   peers::AppReply closeLive(const peers::AppRequest& request);
   peers::AppReply liveList(const peers::AppRequest& request);
   peers::AppReply addViewer(const peers::AppRequest& request);
+  peers::AppReply praise(const peers::AppRequest& request);
   const RoadAccount* caller(const peers::AppRequest& request) const;
   // Call with the lock held.
   foundation::Value userDicLocked(const RoadAccount& account) const;
@@ -103,6 +112,7 @@ class RoadServerData {
   const std::string hub_;
   const std::string pictureURL_;
   mutable std::mutex mutex_;
+  mutable std::condition_variable praised_;
   std::map<std::string, std::string> codes_;  // mobile -> code issued
   std::vector<RunningLive> lives_;
   std::set<std::string> authorised_;  // ids of the accounts that may broadcast

@@ -84,4 +84,16 @@ TEST_F(MainRoadTest, AStepWhoseTitleNeverShowsStopsTheRoadThere) {
   EXPECT_NE(text.find("the road stopped at step 2 of 3"), std::string::npos) << text;
 }
 
+TEST_F(MainRoadTest, ATapAtAPointOffTheScreenFailsAndSaysWhy) {
+  MainRoad road(options(kFailingStepSeconds));
+  const std::vector<MainRoad::Step> steps = {
+      {MainRoad::Actor::Viewer, "opens the app", [](MainRoad&) { return std::string("screen HomeViewController"); }},
+      {MainRoad::Actor::Viewer, "taps right of the screen", [](MainRoad&) { return std::string("tap-at 5000 10"); }},
+  };
+  EXPECT_FALSE(road.run(steps));
+  EXPECT_EQ(road.passed().size(), 1u);
+  const std::string text = printed();
+  EXPECT_NE(text.find("fail the point 5000 10 is off the screen"), std::string::npos) << text;
+}
+
 }  // namespace
