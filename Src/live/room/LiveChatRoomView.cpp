@@ -217,16 +217,16 @@ void LiveChatRoomView::showAlert(const std::string& title, const std::string& me
   alert->show();
 }
 
-void LiveChatRoomView::sendTextMessageWithText(const std::string& text) {
+bool LiveChatRoomView::sendTextMessageWithText(const std::string& text) {
   if (!checkCanTalk()) {
     showAlert(kTalkBannedTitle, "");
-    return;
+    return false;
   }
   if (const auto word = BadWordsManager::sharedInstance()->handleCanSendWithSendText(text)) {
     showAlert(kBadWordTitle, formatted(kBadWordMessageFormat, *word));
-    return;
+    return false;
   }
-  sendTextMessageWithText(Value(text), VelqMacroFile::createExtWithIsNeedUserInfo(true, false, RoomMessageTypeChat, Value()));
+  return sendTextMessageWithText(Value(text), VelqMacroFile::createExtWithIsNeedUserInfo(true, false, RoomMessageTypeChat, Value()));
 }
 
 void LiveChatRoomView::sendPraiseMessageWithText(const std::string& text, bool isNoNeedShow,
@@ -265,14 +265,15 @@ void LiveChatRoomView::displaySystemMessageWithType(int type, const std::string&
   addMessageToDataSource(message);
 }
 
-void LiveChatRoomView::sendTextMessageWithText(const Value& text, const Value& ext) {
-  if (!conversation) return;
+bool LiveChatRoomView::sendTextMessageWithText(const Value& text, const Value& ext) {
+  if (!conversation) return false;
   const std::string typed = text.isString() ? text.stringValue() : std::string();
   auto message = std::make_shared<vqsdk::VQMessage>(
       conversation->conversationId(), client_->currentUsername(), conversation->conversationId(),
       std::make_shared<vqsdk::VQTextMessageBody>(EmojiTextCodes::convertToTextCodes(typed)), ext);
   message->setChatType(static_cast<int>(chatType));
   sendMessageWithMessage(message);
+  return true;
 }
 
 void LiveChatRoomView::sendMessageWithMessage(const vqsdk::VQMessagePtr& message) {

@@ -69,12 +69,16 @@ class LiveChatRoomView : public uikit::UIView,
   void destory();
 
   // --- sending ---
-  void sendTextMessageWithText(const std::string& text);
+  // Each send answers whether the message went out: handed to the engine and
+  // echoed as a row (its delivery then shows on the row, with a resend button
+  // when it fails). False when refused: the talk right or the word check
+  // stopped it (with an alert), or the view belongs to no room's chat.
+  bool sendTextMessageWithText(const std::string& text);
   void sendPraiseMessageWithText(const std::string& text, bool isNoNeedShow, const std::optional<std::string>& praiseHeartImageId);
   void sendGiftMessageWithDetailInfo(const foundation::Value& detailInfo);
   void accordingLiveStreamStateToSendSystemMessageWithType(int state);
   void displaySystemMessageWithType(int type, const std::string& msg, const std::string& goToURL, bool isNeedSend);
-  void sendTextMessageWithText(const foundation::Value& text, const foundation::Value& ext);
+  bool sendTextMessageWithText(const foundation::Value& text, const foundation::Value& ext);
   void sendMessageWithMessage(const vqsdk::VQMessagePtr& message);
   bool checkCanTalk() const;
 

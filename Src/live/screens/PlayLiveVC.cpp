@@ -533,10 +533,13 @@ void PlayLiveVC::didChangeFrameWithTop(double top) {
 
 void PlayLiveVC::didSendText(const std::string& text) {
   if (text.empty()) return;
+  bool sent = false;
   if (auto overlay = liveContainerView.lock()) {
-    if (auto chat = overlay->liveChatRoomView.lock()) chat->sendTextMessageWithText(text);
+    if (auto chat = overlay->liveChatRoomView.lock()) sent = chat->sendTextMessageWithText(text);
   }
-  if (chatToolBar) chatToolBar->giveTextViewWithText("", false);
+  // A refused text stays in the bar so the viewer can change it or try again;
+  // a sent one lives on in its row, which offers its own resend.
+  if (sent && chatToolBar) chatToolBar->giveTextViewWithText("", false);
 }
 
 void PlayLiveVC::moveBgView(uikit::UIPanGestureRecognizer& recognizer) {

@@ -1,13 +1,17 @@
 // The viewer's room over fake players the tests drive on the virtual clock:
 // the retry timings and texts, leaving for another room, the cellular stop,
 // the end of the live with its card, refused room entries and a late entry
-// reply, praise taps and the swipe-aside.
+// reply, praise taps and the swipe-aside; the chat bar keeping a refused
+// text.
 #include "tests/Src/live/screens/ViewerRoomEnvironment.h"
 
 #include "Src/core/AFNetGetData.h"
+#include "Src/core/UserManager.h"
+#include "Src/live/session/BadWordsManager.h"
 #include "Src/ui/PopNewView.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/ViewRenderer.h"
+#include "tests/peers/msgserver/FaultInjector.h"
 
 namespace viewertest {
 namespace {
@@ -34,6 +38,24 @@ class PlayLiveVCTest : public ViewerRoomEnvironment {
   // Lets an animated pop or push finish.
   void finishTransition() { environment_.advance(uikit::UIViewController::kTransitionDuration + kStep); }
 
+  // The text in the room's chat bar.
+  static std::string barText(const PlayLiveVC& room) { return room.chatToolBar->inputTextView.lock()->text(); }
+
+  static std::shared_ptr<LiveChatRoomView> chatOf(const PlayLiveVC& room) {
+    const auto overlay = room.liveContainerView.lock();
+    return overlay ? overlay->liveChatRoomView.lock() : nullptr;
+  }
+
+  // bob, the host, follows the room through a chat view of his own.
+  std::shared_ptr<LiveChatRoomView> hostFollows() {
+    TestClient& bob = loggedIn("bob");
+    auto hostRoom = viewerRoom();
+    hostRoom->isLiver = true;
+    auto view = chatView(hostRoom, bob.client, hostLog_);
+    EXPECT_TRUE(waitForMember("bob"));
+    return view;
+  }
+
   std::vector<std::string> quitLiveHosts() const {
     std::vector<std::string> hosts;
     for (const auto& request : appServer->server->requestsTo("Live", "quitLive")) {
@@ -41,6 +63,8 @@ class PlayLiveVCTest : public ViewerRoomEnvironment {
     }
     return hosts;
   }
+
+  std::shared_ptr<roomtest::EventLog> hostLog_;
 };
 
 TEST_F(PlayLiveVCTest, RetriesKeepTheirTimingsAndTexts) {
@@ -255,6 +279,108 @@ TEST_F(PlayLiveVCTest, AnEntryAnsweredAfterLeavingSetsNothingUp) {
   EXPECT_EQ(room->insideLiveObj, nullptr);
   EXPECT_TRUE(fakePlayers.empty());
   EXPECT_FALSE(isMember(kRoom, "alice"));
+}
+
+TEST_F(PlayLiveVCTest, ARefusedChatTextStaysInTheBarAndASentOneClearsIt) {
+  auto hostChat = hostFollows();
+  BadWordsManager::sharedInstance()->handleWhenGetBadWordsDic(
+      foundation::Value(foundation::Value::Dictionary{{"deny", foundation::Value::Array{foundation::Value("坏词")}}}));
+  auto room = open();
+  ASSERT_NE(room, nullptr);
+  ASSERT_TRUE(waitForMember("alice"));
+  auto chat = chatOf(*room);
+  ASSERT_NE(chat, nullptr);
+
+  struct Case {
+    const char* name;
+    std::function<void()> before;
+    std::string text;
+    std::string alertTitle;  // empty: no alert
+    bool sent;
+  };
+  const auto nothing = [] {};
+  // The last two cases end the room's chat and the login: they come last.
+  const Case cases[] = {
+      {"empty text", nothing, "", "", false},
+      {"the user may not talk", [&] { appUser()->can_talk = false; }, "hi", LiveChatRoomView::kTalkBannedTitle, false},
+      {"the room took the talk right",
+       [&] { room->insideLiveObj->isMyCanTalkInThisRoom = false; }, "hi", LiveChatRoomView::kTalkBannedTitle, false},
+      {"a sensitive word", nothing, "说坏词了", LiveChatRoomView::kBadWordTitle, false},
+      {"sent", nothing, "你好", "", true},
+      {"the room's chat is gone", [&] { chat->destory(); }, "还在吗", "", false},
+      {"logged out", [] { UserManager::sharedInstance()->logout(); }, "再见", LiveChatRoomView::kTalkBannedTitle,
+       false},
+  };
+  auto& keyboard = uikit::SimulatedKeyboard::shared();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (const auto user = appUser()) user->can_talk = true;
+    room->insideLiveObj->isMyCanTalkInThisRoom = true;
+    uikit::ButtonAlert::reset();
+    c.before();
+    const size_t rowsBefore = chat->dataArray.size();
+    room->starTalk();
+    ASSERT_TRUE(keyboard.type(c.text));
+    ASSERT_TRUE(keyboard.pressReturn());
+    EXPECT_EQ(barText(*room), c.sent ? "" : c.text);
+    const auto alerts = uikit::ButtonAlert::visibleAlerts();
+    ASSERT_EQ(alerts.size(), c.alertTitle.empty() ? 0u : 1u);
+    if (!alerts.empty()) {
+      EXPECT_EQ(alerts[0]->title(), c.alertTitle);
+    }
+    if (c.sent) {
+      // Echoed at once, and in the room before the later cases leave it.
+      ASSERT_TRUE(waitFor([&] { return chat->dataArray.size() == rowsBefore + 1 && !hostChat->dataArray.empty(); }));
+    }
+    // A retry after a refusal is the same text, once more.
+    if (!c.sent && !c.text.empty()) {
+      ASSERT_TRUE(keyboard.type("!"));
+      EXPECT_EQ(barText(*room), c.text + "!");
+      room->chatToolBar->giveTextViewWithText("", false);
+    }
+    room->keyBoardHidden();
+    environment_.advance(1);
+  }
+  // Only the sent text reached the room; the refused ones left no row.
+  foundation::RunLoop::main().runUntil([] { return false; }, 0.2);
+  EXPECT_EQ(rows(*hostChat), std::vector<std::string>{"amy:你好"});
+  EXPECT_EQ(rows(*chat), std::vector<std::string>{"amy:你好"});
+  hostChat->destory();
+}
+
+TEST_F(PlayLiveVCTest, AChatTextRefusedOnTheWayKeepsItsRowWithAResendButton) {
+  auto hostChat = hostFollows();
+  auto room = open();
+  ASSERT_NE(room, nullptr);
+  ASSERT_TRUE(waitForMember("alice"));
+  auto chat = chatOf(*room);
+  // The server refuses the next chat message.
+  server_.addFault({msgserver::Fault::kErrorStatus, velquo::pb::Meta::CHAT, msgserver::kAnyValue,
+                    velquo::pb::Status::FAIL, "blocked"});
+  room->starTalk();
+  auto& keyboard = uikit::SimulatedKeyboard::shared();
+  ASSERT_TRUE(keyboard.type("你好"));
+  ASSERT_TRUE(keyboard.pressReturn());
+  // Handed to the engine: the text lives on in its row, not in the bar.
+  EXPECT_EQ(barText(*room), "");
+  // The row shows the failure with its resend button.
+  auto table = chat->tableView.lock();
+  std::shared_ptr<LiveChatBaseCell> cell;
+  ASSERT_TRUE(waitFor([&] {
+    table->layoutIfNeeded();
+    cell = chat->dataArray.size() == 1 ? std::dynamic_pointer_cast<LiveChatBaseCell>(table->cellForRowAtIndexPath(
+                                             uikit::NSIndexPath::indexPathForRow(0, 0)))
+                                       : nullptr;
+    return cell && !cell->retryButton->isHidden();
+  }));
+  EXPECT_EQ(chat->dataArray[0]->messageStatus(), vqsdk::VQMessageStatusFailed);
+  EXPECT_EQ(rows(*chat), std::vector<std::string>{"amy:你好"});
+
+  uikit::TouchDriver::tap(cell->retryButton);
+  ASSERT_TRUE(waitFor([&] { return hostChat->dataArray.size() == 1; }));
+  EXPECT_EQ(rows(*hostChat), std::vector<std::string>{"amy:你好"});
+  EXPECT_EQ(rows(*chat), std::vector<std::string>{"amy:你好"});
+  hostChat->destory();
 }
 
 }  // namespace
