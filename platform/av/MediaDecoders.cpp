@@ -5,16 +5,12 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 #include "platform/uikit/UIImage.h"
 
 namespace av {
 namespace {
-
-// Spare bytes after a converted picture for the scaler's wide writes.
-constexpr std::size_t kScalerPaddingBytes = 256;
 
 // A decoder context for `id` carrying `extradata` (copied, padded as
 // libavcodec requires).
@@ -61,8 +57,6 @@ void VideoDecoder::close() {
   avcodec_free_context(&context_);
   av_frame_free(&frame_);
   av_packet_free(&packet_);
-  sws_freeContext(scaler_);
-  scaler_ = nullptr;
 }
 
 bool VideoDecoder::open(std::span<const std::uint8_t> configuration) {
@@ -81,17 +75,7 @@ bool VideoDecoder::decode(std::span<const std::uint8_t> units, std::int64_t ptsM
                           const std::function<void(std::shared_ptr<uikit::UIImage>)>& picture) {
   if (context_ == nullptr) return false;
   return decodeInto(context_, packet_, frame_, units, ptsMs, [&](AVFrame& frame) {
-    scaler_ = sws_getCachedContext(scaler_, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
-                                   frame.width, frame.height, AV_PIX_FMT_RGBA, SWS_POINT, nullptr, nullptr, nullptr);
-    if (scaler_ == nullptr) return;
-    std::size_t size = static_cast<std::size_t>(frame.width) * frame.height * uikit::UIImage::kChannels;
-    // libswscale's vector code may write a little past the last pixel.
-    std::vector<uint8_t> rgba(size + kScalerPaddingBytes);
-    uint8_t* planes[1] = {rgba.data()};
-    int strides[1] = {frame.width * uikit::UIImage::kChannels};
-    sws_scale(scaler_, frame.data, frame.linesize, 0, frame.height, planes, strides);
-    rgba.resize(size);
-    picture(std::make_shared<uikit::UIImage>(frame.width, frame.height, std::move(rgba)));
+    if (auto image = pictures_.picture(frame)) picture(std::move(image));
   });
 }
 

@@ -12,10 +12,11 @@
 #include <span>
 #include <vector>
 
+#include "platform/av/RgbaPictures.h"
+
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
-struct SwsContext;
 struct SwrContext;
 
 namespace uikit {
@@ -45,7 +46,7 @@ class VideoDecoder {
   AVCodecContext* context_ = nullptr;
   AVFrame* frame_ = nullptr;
   AVPacket* packet_ = nullptr;
-  SwsContext* scaler_ = nullptr;
+  RgbaPictureMaker pictures_;
 };
 
 class AudioDecoder {

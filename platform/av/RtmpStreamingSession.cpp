@@ -3,7 +3,9 @@
 // capture slot and microphone samples as time passes, encodes them and queues
 // them. A slow link shows as a growing queue; past kSendQueueFrames video
 // frames the queued video is dropped and the encoder makes a key frame next,
-// so what is sent stays decodable and fresh.
+// so what is sent stays decodable and fresh. The preview view shows the
+// pictures the camera stand-in takes while a run captures, and goes blank
+// when the run ends.
 
 #include <atomic>
 #include <condition_variable>
@@ -20,9 +22,12 @@ extern "C" {
 #include "platform/av/FlvTags.h"
 #include "platform/av/MediaEncoders.h"
 #include "platform/av/MediaTunables.h"
+#include "platform/av/PreviewFeed.h"
+#include "platform/av/RgbaPictures.h"
 #include "platform/av/RtmpLink.h"
 #include "platform/av/StreamingSession.h"
 #include "platform/av/SyntheticSources.h"
+#include "platform/uikit/UIScreen.h"
 
 namespace av {
 namespace {
@@ -194,10 +199,8 @@ class RtmpStreamingSession final : public StreamingSession {
   void setRedden(double strength) override { redden_.store(strength); }
 
   std::shared_ptr<uikit::UIView> previewView() override {
-    if (!preview_) {
-      preview_ = std::make_shared<uikit::UIView>(uikit::CGRect{0, 0, kCameraWidth / 2.0, kCameraHeight / 2.0});
-    }
-    return preview_;
+    // As large as the screen, as a phone's camera preview is.
+    return preview_->view(uikit::UIScreen::mainScreen().bounds());
   }
 
  private:
@@ -273,6 +276,7 @@ class RtmpStreamingSession final : public StreamingSession {
     bool lost = !sendLoop(run);
     run.finish();
     captureThread.join();
+    preview_->show(nullptr);
     if (lost) fail(run, kErrorConnectionLost);
   }
 
@@ -333,6 +337,7 @@ class RtmpStreamingSession final : public StreamingSession {
     std::int64_t samples = 0;
     int sampleRate = audio.sampleRate();
     auto intervalStart = start;
+    RgbaPictureMaker pictures;
     while (true) {
       reportStatusIfDue(run, intervalStart);
       auto videoDue = captureSlotTime(nextSlot, fps);
@@ -349,7 +354,7 @@ class RtmpStreamingSession final : public StreamingSession {
       if (videoNext) {
         // A slot missed while encoding is skipped, as a busy camera drops frames.
         nextSlot = std::max(nextSlot, captureSlot(SteadyClock::now(), fps));
-        if (!captureVideo(run, video, nextSlot, nextSlot - firstSlot)) return;
+        if (!captureVideo(run, video, pictures, nextSlot, nextSlot - firstSlot)) return;
         ++nextSlot;
       } else {
         if (!captureAudio(run, audio, samples)) return;
@@ -358,10 +363,14 @@ class RtmpStreamingSession final : public StreamingSession {
     }
   }
 
-  bool captureVideo(Run& run, H264Encoder& video, std::int64_t slot, std::int64_t index) {
+  bool captureVideo(Run& run, H264Encoder& video, RgbaPictureMaker& pictures, std::int64_t slot,
+                    std::int64_t index) {
     AVFrame* frame = video.writableFrame();
     if (frame == nullptr) return false;
     drawCameraPicture(*frame, slot);
+    if (preview_->wantsPicture()) {
+      if (auto picture = pictures.picture(*frame)) preview_->show(std::move(picture));
+    }
     video.setBitrate(bitrate_.load());
     return video.encode(index, run.takeForceKeyFrame(), [&](CodedFrame&& coded) {
       flv::Bytes units = flv::lengthPrefixed(coded.data);
@@ -400,7 +409,7 @@ class RtmpStreamingSession final : public StreamingSession {
   std::atomic<bool> beautifyOn_{false};
   std::atomic<double> beautify_{0}, whiten_{0}, redden_{0};
   DelegateChannel<StreamingSessionDelegate> channel_;
-  std::shared_ptr<uikit::UIView> preview_;
+  const std::shared_ptr<PreviewFeed> preview_ = std::make_shared<PreviewFeed>();
 };
 
 }  // namespace

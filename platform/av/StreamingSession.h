@@ -141,7 +141,9 @@ class StreamingSession {
   virtual void setWhiten(double strength) = 0;
   virtual void setRedden(double strength) = 0;
 
-  // The camera preview; main thread only.
+  // The camera preview, one view for the session's life: it shows the
+  // pictures the session publishes while it captures and is blank before
+  // and after. Main thread only.
   virtual std::shared_ptr<uikit::UIView> previewView() = 0;
 };
 

@@ -3,6 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "platform/av/MediaTunables.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/ViewRenderer.h"
 #include "tests/peers/rtmp/ThrottleProxy.h"
 #include "tests/platform/av/MediaPeers.h"
 
@@ -117,6 +122,55 @@ TEST(LivePlayerTest, StopAndDropReturnPromptlyAndCallNothingAfter) {
   foundation::RunLoop::main().runUntilIdle();
   EXPECT_EQ(recorder->statuses.size(), seen);
   EXPECT_EQ(host.recorder->states.size(), sessionSeen);
+}
+
+namespace {
+
+// How many colours the view shows when drawn.
+std::size_t coloursShown(uikit::UIView& view) {
+  const auto image = uikit::renderToImage(view, 1);
+  std::set<std::uint32_t> colours;
+  for (int y = 0; y < image->pixelHeight(); y += 4) {
+    for (int x = 0; x < image->pixelWidth(); x += 4) colours.insert(image->pixelAt(x, y));
+  }
+  return colours.size();
+}
+
+}  // namespace
+
+TEST(StreamingSessionTest, PreviewShowsTheCapturedPicturesUntilTheSessionStops) {
+  auto session = avtest::makeSession(avtest::server().port(), "preview", avtest::videoConfiguration(400000));
+  auto recorder = std::make_shared<SessionRecorder>();
+  session->setDelegate(recorder);
+  const auto preview = std::dynamic_pointer_cast<uikit::UIImageView>(session->previewView());
+  ASSERT_NE(preview, nullptr);
+  EXPECT_EQ(session->previewView(), preview);
+  EXPECT_EQ(preview->image(), nullptr);
+  EXPECT_EQ(coloursShown(*preview), 1u);
+
+  session->startWithCompleted(nullptr);
+  // The preview shows the pictures being published: stamped with their
+  // capture slot, one after another.
+  std::optional<std::uint32_t> first;
+  ASSERT_TRUE(waitFor([&] {
+    first = preview->image() ? av::FrameStamp::read(*preview->image()) : std::nullopt;
+    return first.has_value();
+  }));
+  ASSERT_TRUE(waitFor([&] {
+    const auto now = av::FrameStamp::read(*preview->image());
+    return now && *now > *first + 3;
+  }));
+  EXPECT_TRUE(recorder->hasState(av::StreamState::Connected));
+  EXPECT_EQ(preview->image()->pixelWidth(), av::kCameraWidth);
+  EXPECT_GT(coloursShown(*preview), 8u);
+  EXPECT_TRUE(uikit::renderToPNG(*preview, ::testing::TempDir() + "streaming_preview.png", 1));
+
+  session->stop();
+  ASSERT_TRUE(waitFor([&] { return recorder->hasState(av::StreamState::Disconnected); }));
+  foundation::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(preview->image(), nullptr);
+  EXPECT_EQ(coloursShown(*preview), 1u);
+  session->destroy();
 }
 
 TEST(StreamingSessionTest, BitRateChangesWithoutReconnecting) {

@@ -2,14 +2,15 @@
 // screen publishes real video to the local nginx and tells the room, and
 // every way of ending it sends one "closeLive" (retried while it fails)
 // before the host's card with the mileage.
-// PNGs of the preview and of the live screen are written for a person to
-// look at.
+// The live screen shows the camera preview; PNGs of the preview and of the
+// live screen are written for a person to look at.
 #include "tests/Src/live/screens/HostEnvironment.h"
 
 #include "Src/core/UserManager.h"
 #include "Src/live/media/MediaAlert.h"
 #include "Src/live/media/PLPlayerManager.h"
 #include "Src/live/screens/CloseLiveRequest.h"
+#include "platform/av/FrameStamp.h"
 
 namespace hosttest {
 namespace {
@@ -90,6 +91,13 @@ TEST_F(HostLiveTest, PreviewCountsDownCreatesTheLiveAndTheLiveScreenPublishes) {
   EXPECT_TRUE(waitForMedia([&] { return player->player()->isPlaying(); })) << "real video reached nginx";
   player->destory();
   EXPECT_TRUE(waitFor([&] { return viewerSees("大家坐好，直播已经开始") == 1; }));
+  // The camera preview fills the screen under the overlay and shows the
+  // pictures being published (stamped with their frame number).
+  ASSERT_EQ(screen->liveShowView->subviews().size(), 1u);
+  const auto camera = std::dynamic_pointer_cast<uikit::UIImageView>(screen->liveShowView->subviews()[0]);
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(camera->frame(), screen->view()->bounds());
+  ASSERT_TRUE(waitFor([&] { return camera->image() && av::FrameStamp::read(*camera->image()).has_value(); }));
   ASSERT_TRUE(snapshot("host-live.png"));
 }
 
