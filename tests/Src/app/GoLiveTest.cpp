@@ -196,7 +196,7 @@ TEST_F(GoLiveTest, PromptSnapshot) {
   ASSERT_TRUE(harness.tap(homeVC->liveBtn));
   ASSERT_TRUE(waitUntil([this] { return promptShown(); }));
   harness.advance(AuthorizationView::kShowSeconds);
-  ASSERT_TRUE(harness.snapshot(::testing::TempDir() + "/home_snapshots/authorization_prompt.png"));
+  ASSERT_TRUE(harness.snapshot(::testing::TempDir() + "authorization_prompt.png"));
 }
 
 }  // namespace
