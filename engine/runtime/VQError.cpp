@@ -6,9 +6,10 @@ namespace velquo {
 namespace {
 
 // Built once on first use (thread-safe static) and never changed, so any
-// thread may read it; a look-up never inserts.
+// thread may read it; a look-up never inserts. Never destroyed: pool threads
+// and single instances still make errors while the process exits.
 const std::map<int32_t, std::string>& errorTexts() {
-  static const std::map<int32_t, std::string> texts = {
+  static const auto* texts = new std::map<int32_t, std::string>{
     {0, "No error."},
     {1, "General error."},
     {2, "Network isn't avaliable."},
@@ -54,7 +55,7 @@ const std::map<int32_t, std::string>& errorTexts() {
     {802, "Remote is offline."},
     {803, "Establish connection failed."},
   };
-  return texts;
+  return *texts;
 }
 
 }  // namespace

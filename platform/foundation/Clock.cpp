@@ -5,13 +5,17 @@
 namespace foundation {
 
 namespace {
+// The clock and its lock are never destroyed: single instances torn down at
+// process exit read the time in their destructors (their logging does), and
+// may have been created before anything first asked for the clock, which
+// would otherwise be destroyed before them.
 std::mutex& sharedMutex() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
 std::shared_ptr<Clock>& sharedSlot() {
-  static std::shared_ptr<Clock> clock = std::make_shared<RealClock>();
-  return clock;
+  static auto* clock = new std::shared_ptr<Clock>(std::make_shared<RealClock>());
+  return *clock;
 }
 }  // namespace
 

@@ -111,12 +111,7 @@ int runConsole(const ConsoleOptions& options) {
   }
   uikit::UIApplication::sharedApplication().terminate();
   std::fprintf(stderr, "screens written to %s (%zu PNG files)\n", options.shots.c_str(), console.shots().size());
-  // Not fflush(nullptr): it would wait for the reading thread's lock on stdin.
-  std::fflush(stdout);
-  std::fflush(stderr);
-  // As on the phone, the app's single instances and engine threads live
-  // until the process ends; it ends without tearing them down one by one.
-  std::_Exit(0);
+  return 0;
 }
 
 }  // namespace

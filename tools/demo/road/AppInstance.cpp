@@ -157,7 +157,8 @@ bool AppInstance::readLine(std::string& line) {
   }
 }
 
-void AppInstance::stop() {
+std::string AppInstance::stop() {
+  std::string ended;
   if (pid_ > 0) {
     const std::string quit = "quit\n";
     if (write(toApp_, quit.data(), quit.size()) < 0) kill(pid_, SIGTERM);
@@ -177,11 +178,14 @@ void AppInstance::stop() {
     waitpid(pid_, &status, 0);
     markEnded(pid_);
     pid_ = -1;
+    ended = WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                              : "killed by signal " + std::to_string(WTERMSIG(status));
   }
   for (int* fd : {&toApp_, &fromApp_}) {
     if (*fd >= 0) close(*fd);
     *fd = -1;
   }
+  return ended;
 }
 
 void AppInstance::terminateAllFromSignalHandler() {

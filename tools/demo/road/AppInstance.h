@@ -33,8 +33,10 @@ class AppInstance {
   // Sends one command; answers the reply line, or "fail ..." when the
   // process answers nothing in time or has ended.
   std::string send(const std::string& command);
-  // Asks the process to quit, then ends it if it does not.
-  void stop();
+  // Asks the process to quit, then ends it if it does not; answers how it
+  // ended: "exit status N", "killed by signal N", or "" when it was not
+  // running.
+  std::string stop();
   // Sends SIGTERM to every app process running now; async-signal-safe, for
   // a program's interrupt handler (the road then sees the apps end).
   static void terminateAllFromSignalHandler();

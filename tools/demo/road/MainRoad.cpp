@@ -51,6 +51,9 @@ constexpr const char* kLiveOver = "直播已结束";
 // The title the host gives the live; the viewer finds the live by it.
 constexpr const char* kLiveTitle = "巴黎的清晨";
 
+// How an app that quit and tore itself down ends.
+constexpr const char* kCleanEnd = "exit status 0";
+
 constexpr const char* kOk = "ok ";
 constexpr const char* kFail = "fail ";
 
@@ -159,6 +162,10 @@ std::vector<Step> mainRoadSteps() {
   steps.push_back(command(Actor::Host, "keeps a picture of the end card", "shot", "LiveVideoVC-end"));
   steps.push_back(command(Actor::Viewer, "sees that the live is over", "wait", kLiveOver));
   steps.push_back(command(Actor::Viewer, "keeps a picture of the end card", "shot", "PlayLiveVC-end"));
+  for (Actor actor : {Actor::Viewer, Actor::Host}) {
+    steps.push_back({Actor::Road, "the " + nameOf(actor) + " quits the app, which ends cleanly",
+                     [actor](MainRoad& road) { return road.quit(actor); }});
+  }
   return steps;
 }
 
@@ -235,6 +242,14 @@ bool MainRoad::runStep(std::size_t index, const Step& step) {
   }
   passed_.push_back(nameOf(step.actor) + ": " + step.doing);
   return true;
+}
+
+std::string MainRoad::quit(Actor actor) {
+  AppInstance* app = instance(actor);
+  const std::string ended = app ? app->stop() : std::string();
+  if (ended.empty()) return std::string(kFail) + "the " + nameOf(actor) + "'s app was not running";
+  if (ended != kCleanEnd) return std::string(kFail) + "the app ended with " + ended + ", see " + app->logPath();
+  return std::string(kOk) + "the app ended with " + ended;
 }
 
 AppInstance* MainRoad::instance(Actor actor) {

@@ -56,6 +56,11 @@ class MainRoad {
   // The folder the PNGs of each app are in.
   std::string shotsOf(Actor actor) const;
 
+  // Quits the app of `actor`; answers "ok ..." when it ended by itself
+  // with exit status 0 (its single instances torn down cleanly), else
+  // "fail ...".
+  std::string quit(Actor actor);
+
   RoadPeers& peers() { return *peers_; }
   std::chrono::milliseconds stepMilliseconds() const {
     return std::chrono::milliseconds(static_cast<std::int64_t>(options_.stepSeconds * 1000));
