@@ -137,10 +137,6 @@ void VQChatManager::onDestroy() {
     mChatroomCache.items.clear();
   }
   {
-    std::lock_guard guard(mPendingMessageIds.mutex);
-    mPendingMessageIds.items.clear();
-  }
-  {
     std::lock_guard guard(mUnanswered.mutex);
     mUnanswered.items.clear();
   }

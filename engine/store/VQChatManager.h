@@ -27,8 +27,10 @@
 // destruction drops queued callbacks and waits for running tasks.
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,9 @@ class VQChatManager : public VQChatManagerInterface,
   static constexpr const char* kReadAckWaitPrefix = "ReadAckIdentifier_";
   // Log level remembered before the first debug command.
   static constexpr int kDefaultRememberedLogLevel = 2;
+  // Most received chat messages stored in one transaction when several
+  // batches wait (a batch is never split).
+  static constexpr size_t kReceivedStoreMax = 1000;
 
   // Wait results handed to the send tasks by cancelAll.
   enum WaitResult : int { kLoggedOut = -1, kConnected = -2, kDisconnected = -3 };
@@ -192,10 +197,6 @@ class VQChatManager : public VQChatManagerInterface,
                                     const std::shared_ptr<VQError>& error);
   void callbackMessageAttachmentsStatusChanged(const std::shared_ptr<VQMessage>& message,
                                                const std::shared_ptr<VQError>& error);
-  void callbackMessageDeliveryReceipts(const VQMessageList& messages);
-  void callbackMessageHasReadReceipts(const VQMessageList& messages);
-  void callbackReceievedCmdMessages(const VQMessageList& messages);
-  void callbackReceievedMessages(const VQMessageList& messages);
   // Posts the task to the callback thread; it is dropped once this object is
   // being destroyed.
   void postCallback(std::function<void()> task);
@@ -263,11 +264,25 @@ class VQChatManager : public VQChatManagerInterface,
   static void addBodies(const protocol::MessageBody& body, VQMessage& message);
   static void addExts(const protocol::MessageBody& body, VQMessage& message);
   bool isEngineCommandSender(const std::string& userName) const;
+  // What one received batch brings its listeners, in the order they hear it.
+  struct ReceivedBatch {
+    VQMessageList delivered;
+    VQMessageList read;
+    VQMessageList commands;
+    VQMessageList chats;
+  };
+  // Callback thread: stores the chat messages of the batches waiting (up to
+  // kReceivedStoreMax, at least one batch) in one transaction, then tells
+  // the listeners batch by batch. A storm of pages that outruns the store
+  // thus costs one transaction per several pages, not one per page.
+  void deliverReceivedBatches();
+  std::vector<ReceivedBatch> takeReceivedBatches();
   // Duplicates (a page read again after a reconnect, a resent message): an
-  // id stored already, or accepted from an earlier page whose storing is
-  // still queued, is dropped from the list; every other id is noted.
-  void keepNewMessages(VQMessageList& messages);
-  void forgetAcceptedMessages(const VQMessageList& messages);
+  // id stored already, or met earlier in the batches, is dropped.
+  void dropStoredMessages(std::vector<ReceivedBatch>& batches);
+  // Stores the messages in their conversations; the ones whose conversation
+  // is kept (a joined room, a group of ours, a single chat).
+  std::set<VQMessage*> storeReceivedMessages(const VQMessageList& messages);
   void runEngineCommand(const std::string& action);
   VQError uploadLogUUID(const std::string& uuid);
 
@@ -282,8 +297,11 @@ class VQChatManager : public VQChatManagerInterface,
   std::shared_ptr<VQSessionManager> mSessionManager;
   VQMap<std::string, std::shared_ptr<VQGroup>> mGroupCache;
   VQMap<std::string, std::shared_ptr<VQChatroom>> mChatroomCache;
-  // Message ids handed to the callback thread and not yet stored.
-  VQSet<std::string> mPendingMessageIds;
+  // Received batches the callback thread has not taken yet, oldest first.
+  struct {
+    std::mutex mutex;
+    std::deque<ReceivedBatch> items;
+  } mReceivedBatches;
   std::shared_ptr<VQDatabase> mDatabase;
   std::string mConferenceDomain;
   std::shared_ptr<VQTaskQueue::VQTaskQueueThread> mCallbackThread;

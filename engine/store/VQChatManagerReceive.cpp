@@ -2,6 +2,7 @@
 // lists, which reach the listeners on the callback thread after the chat
 // messages are stored in their conversations.
 #include <algorithm>
+#include <set>
 
 #include "engine/protocol/ChatClient.h"
 #include "engine/runtime/VQLog.h"
@@ -10,11 +11,6 @@
 
 namespace velquo {
 namespace {
-
-bool containsId(const VQMessageList& list, const std::string& msgId) {
-  return std::any_of(list.begin(), list.end(),
-                     [&](const auto& message) { return message->msgId() == msgId; });
-}
 
 VQSize sizeOf(const protocol::MessageBodyContent::Size& size) { return {size.width, size.height}; }
 
@@ -191,10 +187,11 @@ void VQChatManager::markAcknowledged(const protocol::MessageBody& body, const st
 
 void VQChatManager::handleReceivedMessages(
     const std::vector<std::unique_ptr<protocol::Message>>& batch) {
-  VQMessageList delivered;
-  VQMessageList read;
-  VQMessageList commands;
-  VQMessageList chats;
+  ReceivedBatch received;
+  // Ids already taken from this batch: a page that carries one twice keeps
+  // the first.
+  std::set<std::string> commandIds;
+  std::set<std::string> chatIds;
   const auto options = mConfigManager->getChatConfigs();
   for (const auto& wire : batch) {
     const protocol::MessageBody* body = wire ? wire->body() : nullptr;
@@ -202,7 +199,8 @@ void VQChatManager::handleReceivedMessages(
     const int type = body->type();
     if (type == pb::MessageBody::DELIVER_ACK || type == pb::MessageBody::READ_ACK) {
       const bool delivery = type == pb::MessageBody::DELIVER_ACK;
-      markAcknowledged(*body, wire->from().name(), delivery, delivery ? delivered : read);
+      markAcknowledged(*body, wire->from().name(), delivery,
+                       delivery ? received.delivered : received.read);
       continue;
     }
     auto message = buildMessageFromProtocol(*wire);
@@ -210,38 +208,117 @@ void VQChatManager::handleReceivedMessages(
     if (message->chatType() == VQChatType::SINGLE && options && options->enableDeliveryAck) {
       sendAck(message, kDeliveryAck);
     }
-    const std::string msgId = message->msgId();
+    std::string msgId = message->msgId();
     if (isCmdMessage(*message)) {
       if (handleCmdAction(message)) continue;
-      if (!containsId(commands, msgId)) commands.push_back(message);
+      if (commandIds.insert(std::move(msgId)).second) received.commands.push_back(message);
       continue;
     }
-    if (containsId(chats, msgId)) continue;
-    chats.push_back(message);
+    if (chatIds.insert(std::move(msgId)).second) received.chats.push_back(message);
   }
-  keepNewMessages(chats);
-  if (!delivered.empty()) callbackMessageDeliveryReceipts(delivered);
-  if (!read.empty()) callbackMessageHasReadReceipts(read);
-  if (!commands.empty()) callbackReceievedCmdMessages(commands);
-  if (!chats.empty()) callbackReceievedMessages(chats);
+  if (received.delivered.empty() && received.read.empty() && received.commands.empty() &&
+      received.chats.empty()) {
+    return;
+  }
+  {
+    std::lock_guard guard(mReceivedBatches.mutex);
+    mReceivedBatches.items.push_back(std::move(received));
+  }
+  // One task per batch, each taking every batch still waiting: a later task
+  // may find its batch taken already.
+  postCallback([this] { deliverReceivedBatches(); });
 }
 
-void VQChatManager::keepNewMessages(VQMessageList& messages) {
-  if (messages.empty()) return;
+std::vector<VQChatManager::ReceivedBatch> VQChatManager::takeReceivedBatches() {
+  std::vector<ReceivedBatch> taken;
+  size_t chats = 0;
+  std::lock_guard guard(mReceivedBatches.mutex);
+  auto& waiting = mReceivedBatches.items;
+  while (!waiting.empty() && (taken.empty() || chats + waiting.front().chats.size() <= kReceivedStoreMax)) {
+    chats += waiting.front().chats.size();
+    taken.push_back(std::move(waiting.front()));
+    waiting.pop_front();
+  }
+  return taken;
+}
+
+void VQChatManager::dropStoredMessages(std::vector<ReceivedBatch>& batches) {
   std::vector<std::string> ids;
-  ids.reserve(messages.size());
-  for (const auto& message : messages) ids.push_back(message->msgId());
+  for (const auto& batch : batches) {
+    for (const auto& message : batch.chats) ids.push_back(message->msgId());
+  }
   const std::set<std::string> stored = mDatabase->storedMessageIds(ids);
-  std::lock_guard guard(mPendingMessageIds.mutex);
-  std::erase_if(messages, [&](const std::shared_ptr<VQMessage>& message) {
-    const std::string msgId = message->msgId();
-    return stored.count(msgId) != 0 || !mPendingMessageIds.items.insert(msgId).second;
-  });
+  // A repeat across the batches (a page read again after a reconnect) keeps
+  // the first copy; the store would refuse the second.
+  std::set<std::string> kept;
+  for (auto& batch : batches) {
+    std::erase_if(batch.chats, [&](const std::shared_ptr<VQMessage>& message) {
+      std::string msgId = message->msgId();
+      return stored.count(msgId) != 0 || !kept.insert(std::move(msgId)).second;
+    });
+  }
 }
 
-void VQChatManager::forgetAcceptedMessages(const VQMessageList& messages) {
-  std::lock_guard guard(mPendingMessageIds.mutex);
-  for (const auto& message : messages) mPendingMessageIds.items.erase(message->msgId());
+void VQChatManager::deliverReceivedBatches() {
+  std::vector<ReceivedBatch> batches = takeReceivedBatches();
+  if (batches.empty()) return;
+  // Batches are taken in the order they came, one store after another on
+  // this thread, so a repeat of an id finds the first copy stored.
+  dropStoredMessages(batches);
+  VQMessageList chats;
+  for (const auto& batch : batches) chats.insert(chats.end(), batch.chats.begin(), batch.chats.end());
+  const std::set<VQMessage*> accepted = storeReceivedMessages(chats);
+  for (const auto& batch : batches) {
+    if (!batch.delivered.empty()) {
+      forEachListener([&](VQChatManagerListener* l) { l->didReceiveHasDeliveredAcks(batch.delivered); });
+    }
+    if (!batch.read.empty()) {
+      forEachListener([&](VQChatManagerListener* l) { l->didReceiveHasReadAcks(batch.read); });
+    }
+    if (!batch.commands.empty()) {
+      forEachListener([&](VQChatManagerListener* l) { l->didReceiveCmdMessages(batch.commands); });
+    }
+    VQMessageList heard;
+    for (const auto& message : batch.chats) {
+      if (accepted.count(message.get()) != 0) heard.push_back(message);
+    }
+    if (!heard.empty()) forEachListener([&](VQChatManagerListener* l) { l->didReceiveMessages(heard); });
+  }
+}
+
+std::set<VQMessage*> VQChatManager::storeReceivedMessages(const VQMessageList& messages) {
+  std::set<VQMessage*> accepted;
+  if (messages.empty()) return accepted;
+  std::vector<std::shared_ptr<VQConversation>> conversations;
+  const bool keep = mSessionManager->loginState() != VQSessionManager::kLoggedOut;
+  conversations.reserve(messages.size());
+  for (const auto& message : messages) {
+    const bool ok = shouldCreateConversation(message);
+    if (ok) accepted.insert(message.get());
+    const int chatType = message->chatType();
+    const int type = chatType >= VQChatType::SINGLE && chatType <= VQChatType::CHATROOM
+                         ? chatType
+                         : VQChatType::GROUP;
+    conversations.push_back(
+        mConversationManager->getConversation(message->conversationId(), type, ok, keep));
+  }
+  // The whole store is one transaction; the conversations count the rows
+  // afterwards.
+  if (mDatabase->insertMessages(messages)) {
+    for (size_t i = 0; i < messages.size(); ++i) {
+      if (conversations[i]) conversations[i]->countMessage(messages[i]);
+    }
+  }
+  // One line for the store, not one per message: a room page is a hundred.
+  VQLog::getInstance().debugStream() << "received messages: " << messages.size()
+                                     << ", in their conversations: " << accepted.size();
+  for (const auto& message : messages) {
+    if (hasDownloadableBody(*message)) {
+      const bool report = accepted.count(message.get()) != 0;
+      mDownloadQueue->addTask([this, message, report] { downloadAttachments(message, true, report); });
+    }
+  }
+  return accepted;
 }
 
 bool VQChatManager::canAcknowledge(const VQMessage& message, int kind) const {
@@ -295,66 +372,6 @@ bool VQChatManager::shouldCreateConversation(const std::shared_ptr<VQMessage>& m
   if (group->owner() != userName && !isMember) return false;
   groupManager->addMyGroup(group);
   return true;
-}
-
-void VQChatManager::callbackMessageDeliveryReceipts(const VQMessageList& messages) {
-  postCallback([this, messages] {
-    forEachListener([&](VQChatManagerListener* l) { l->didReceiveHasDeliveredAcks(messages); });
-  });
-}
-
-void VQChatManager::callbackMessageHasReadReceipts(const VQMessageList& messages) {
-  postCallback([this, messages] {
-    forEachListener([&](VQChatManagerListener* l) { l->didReceiveHasReadAcks(messages); });
-  });
-}
-
-void VQChatManager::callbackReceievedCmdMessages(const VQMessageList& messages) {
-  postCallback([this, messages] {
-    forEachListener([&](VQChatManagerListener* l) { l->didReceiveCmdMessages(messages); });
-  });
-}
-
-void VQChatManager::callbackReceievedMessages(const VQMessageList& messages) {
-  postCallback([this, messages] {
-    std::vector<bool> accepted;
-    std::vector<std::shared_ptr<VQConversation>> conversations;
-    const bool keep = mSessionManager->loginState() != VQSessionManager::kLoggedOut;
-    accepted.reserve(messages.size());
-    conversations.reserve(messages.size());
-    for (const auto& message : messages) {
-      const bool ok = shouldCreateConversation(message);
-      accepted.push_back(ok);
-      const int chatType = message->chatType();
-      const int type = chatType >= VQChatType::SINGLE && chatType <= VQChatType::CHATROOM
-                           ? chatType
-                           : VQChatType::GROUP;
-      conversations.push_back(
-          mConversationManager->getConversation(message->conversationId(), type, ok, keep));
-    }
-    // The whole page is written in one transaction; the conversations count
-    // the rows afterwards.
-    if (mDatabase->insertMessages(messages)) {
-      for (size_t i = 0; i < messages.size(); ++i) {
-        if (conversations[i]) conversations[i]->countMessage(messages[i]);
-      }
-    }
-    forgetAcceptedMessages(messages);
-    // One line for the page, not one per message: a room page is a hundred.
-    VQLog::getInstance().debugStream() << "received messages: " << messages.size() << ", in their conversations: "
-                                       << std::count(accepted.begin(), accepted.end(), true);
-    VQMessageList delivered;
-    for (size_t i = 0; i < messages.size(); ++i) {
-      const auto& message = messages[i];
-      if (hasDownloadableBody(*message)) {
-        const bool report = accepted[i];
-        mDownloadQueue->addTask([this, message, report] { downloadAttachments(message, true, report); });
-      }
-      if (accepted[i]) delivered.push_back(message);
-    }
-    if (delivered.empty()) return;
-    forEachListener([&](VQChatManagerListener* l) { l->didReceiveMessages(delivered); });
-  });
 }
 
 }  // namespace velquo

@@ -272,6 +272,48 @@ TEST_F(ChatReliabilityTest, RoomMessageRepeatedBeforeItIsStoredIsDeliveredOnce) 
   EXPECT_EQ(countRows(bob, "r1"), 1);
 }
 
+// Pages that wait for the callback thread are stored in one go; each is
+// still heard on its own, in the order they came, after all are stored.
+TEST_F(ChatReliabilityTest, WaitingPagesAreStoredTogetherAndHeardPageByPage) {
+  auto& bob = startEngine("bob");
+  bob.chat->updateChatroomCache({std::make_shared<VQChatroom>("r1")});
+  struct RowsAtFirstHearing : VQChatManagerListener {
+    ChatEngine* engine = nullptr;
+    int rows = -1;
+    void didReceiveMessages(const VQMessageList&) override {
+      if (rows < 0) rows = countRows(*engine, "r1");
+    }
+  } probe;
+  probe.engine = &bob;
+  bob.chat->addListener(&probe);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  bob.session->callbackThread()->addTask([released] { released.wait(); });
+  const auto roomItem = [](uint64_t id) {
+    return std::make_unique<protocol::Message>(
+        chatItem(id, "alice", "r1", pb::MessageBody::CHATROOM, textContent("storm")));
+  };
+  const std::vector<std::vector<uint64_t>> pages = {{5201, 5202}, {5203}, {5204, 5201}};
+  for (const auto& ids : pages) {
+    std::vector<std::unique_ptr<protocol::Message>> batch;
+    for (uint64_t id : ids) batch.push_back(roomItem(id));
+    if (ids.size() == 1) {
+      batch.push_back(std::make_unique<protocol::Message>(
+          chatItem(5205, "alice", "bob", pb::MessageBody::CHAT, commandContent("app_cmd"))));
+    }
+    bob.chat->handleReceivedMessages(batch);
+  }
+  release.set_value();
+  std::promise<void> drained;
+  bob.session->callbackThread()->addTask([&drained] { drained.set_value(); });
+  drained.get_future().wait();
+  bob.chat->removeListener(&probe);
+  EXPECT_EQ(bob.recorder.events(), (std::vector<std::string>{"received:5201:5202", "cmd:5205",
+                                                             "received:5203", "received:5204"}));
+  EXPECT_EQ(probe.rows, 4);
+  EXPECT_EQ(countRows(bob, "r1"), 4);
+}
+
 TEST_F(ChatReliabilityTest, OnePageReachesListenersInTheFixedOrder) {
   auto& bob = startEngine("bob");
   auto own = textMessage(bob, "alice", "mine");
