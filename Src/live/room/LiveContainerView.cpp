@@ -115,7 +115,9 @@ void registerNibs() {
       watermark->setTextColor(uikit::UIColor::colorWithRed(1, 1, 1, 0.6));
 
       const double chatTop = height - kBottomBar - kChatHeight;
-      auto chat = LiveChatRoomView::create(CGRectMake(0, chatTop, width - kChatRightSpace, kChatHeight), owner.client());
+      // The rows start at the card's margin, clear of the screen's edge.
+      auto chat = LiveChatRoomView::create(CGRectMake(kMargin, chatTop, width - kChatRightSpace - kMargin, kChatHeight),
+                                           owner.client());
       auto lanes = LiveSmallGiftView::create(CGRectMake(0, chatTop - kLanesAboveChat, LiveSmallGiftView::kLaneWidth, kLanesHeight));
       auto hearts = std::make_shared<ParticleAnimationView>(
           CGRectMake(width - kHeartWidth - kMargin, height - kBottomBar - kHeartHeight, kHeartWidth, kHeartHeight));

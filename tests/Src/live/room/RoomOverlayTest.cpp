@@ -132,6 +132,10 @@ TEST_F(RoomOverlayTest, ShowsTheHostCardBadgesAndWatermark) {
   EXPECT_EQ(viewer->waterMarkingLabel.lock()->text(), "护照号:9\n1970.01.01");
   EXPECT_FALSE(viewer->focusLiverBtn.lock()->isHidden());
   EXPECT_TRUE(viewer->giftPersonBgView.lock()->isHidden());
+  // The chat rows line up with the host card, clear of the screen's edge.
+  const double cardLeft = viewer->LiverBgView.lock()->frame().origin.x;
+  EXPECT_GT(cardLeft, 0);
+  EXPECT_EQ(viewer->liveChatRoomView.lock()->frame().origin.x, cardLeft);
 }
 
 TEST_F(RoomOverlayTest, PeopleInTheRoomOpenTheirCardsAndTheViewerCountOpensTheViewers) {

@@ -297,6 +297,7 @@ TEST_F(PlayLiveVCTest, ARefusedChatTextStaysInTheBarAndASentOneClearsIt) {
     std::string text;
     std::string alertTitle;  // empty: no alert
     bool sent;
+    const char* png = nullptr;  // drawn after the send when given
   };
   const auto nothing = [] {};
   // The last two cases end the room's chat and the login: they come last.
@@ -305,8 +306,8 @@ TEST_F(PlayLiveVCTest, ARefusedChatTextStaysInTheBarAndASentOneClearsIt) {
       {"the user may not talk", [&] { appUser()->can_talk = false; }, "hi", LiveChatRoomView::kTalkBannedTitle, false},
       {"the room took the talk right",
        [&] { room->insideLiveObj->isMyCanTalkInThisRoom = false; }, "hi", LiveChatRoomView::kTalkBannedTitle, false},
-      {"a sensitive word", nothing, "说坏词了", LiveChatRoomView::kBadWordTitle, false},
       {"sent", nothing, "你好", "", true},
+      {"a sensitive word", nothing, "说坏词了", LiveChatRoomView::kBadWordTitle, false, "viewer_room_refused_text.png"},
       {"the room's chat is gone", [&] { chat->destory(); }, "还在吗", "", false},
       {"logged out", [] { UserManager::sharedInstance()->logout(); }, "再见", LiveChatRoomView::kTalkBannedTitle,
        false},
@@ -327,6 +328,10 @@ TEST_F(PlayLiveVCTest, ARefusedChatTextStaysInTheBarAndASentOneClearsIt) {
     ASSERT_EQ(alerts.size(), c.alertTitle.empty() ? 0u : 1u);
     if (!alerts.empty()) {
       EXPECT_EQ(alerts[0]->title(), c.alertTitle);
+    }
+    if (c.png) {
+      app()->window()->layoutIfNeeded();
+      EXPECT_TRUE(uikit::renderToPNG(*app()->window(), ::testing::TempDir() + c.png));
     }
     if (c.sent) {
       // Echoed at once, and in the room before the later cases leave it.
