@@ -246,7 +246,8 @@ TEST_F(PlayLiveVCTest, ARefusedEntryLeavesAfterAMomentWithQuitLive) {
     goToVC::sharedInstance()->goToWatchLiveWithLiverUid(c.host, nullptr);
     auto room = std::dynamic_pointer_cast<PlayLiveVC>(app()->rootNav->topViewController());
     ASSERT_NE(room, nullptr);
-    finishTransition();
+    // The clock stands still until the refusal is shown: the leave is timed
+    // from the reply, which may come at any point of the push.
     ASSERT_TRUE(waitFor([&] { return PopNewView::sharedInstance()->message == c.toast; }));
     environment_.advance(PlayLiveVC::kGoBackDelaySeconds - 2 * kStep);
     EXPECT_TRUE(onStack(room));
