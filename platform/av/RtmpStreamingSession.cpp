@@ -4,8 +4,9 @@
 // them. A slow link shows as a growing queue; past kSendQueueFrames video
 // frames the queued video is dropped and the encoder makes a key frame next,
 // so what is sent stays decodable and fresh. The preview view shows the
-// pictures the camera stand-in takes while a run captures, and goes blank
-// when the run ends.
+// pictures the camera stand-in takes while a run captures (mirrored as the
+// capture configuration asks for the camera in use), and goes blank when
+// the run ends.
 
 #include <atomic>
 #include <condition_variable>
@@ -27,6 +28,7 @@ extern "C" {
 #include "platform/av/RtmpLink.h"
 #include "platform/av/StreamingSession.h"
 #include "platform/av/SyntheticSources.h"
+#include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIScreen.h"
 
 namespace av {
@@ -369,7 +371,7 @@ class RtmpStreamingSession final : public StreamingSession {
     if (frame == nullptr) return false;
     drawCameraPicture(*frame, slot);
     if (preview_->wantsPicture()) {
-      if (auto picture = pictures.picture(*frame)) preview_->show(std::move(picture));
+      if (auto picture = previewPicture(pictures, *frame)) preview_->show(std::move(picture));
     }
     video.setBitrate(bitrate_.load());
     return video.encode(index, run.takeForceKeyFrame(), [&](CodedFrame&& coded) {
@@ -378,6 +380,18 @@ class RtmpStreamingSession final : public StreamingSession {
                           flv::videoFrame(coded.isKeyFrame, static_cast<std::int32_t>(coded.ptsMs - coded.dtsMs), units)};
       run.push(std::move(packet), true, coded.isKeyFrame);
     });
+  }
+
+  std::shared_ptr<uikit::UIImage> previewPicture(RgbaPictureMaker& pictures, const AVFrame& frame) const {
+    auto picture = pictures.picture(frame);
+    if (!picture || !isPreviewMirrored()) return picture;
+    return uikit::UIImage::imageWithCGImage(*picture, picture->scale(), uikit::UIImageOrientation::UpMirrored);
+  }
+
+  bool isPreviewMirrored() const {
+    std::lock_guard lock(mutex_);
+    return capture_.position == CaptureDevicePosition::Front ? capture_.previewMirrorFrontFacing
+                                                             : capture_.previewMirrorRearFacing;
   }
 
   bool captureAudio(Run& run, AacEncoder& audio, std::int64_t samples) {

@@ -138,7 +138,7 @@ std::size_t coloursShown(uikit::UIView& view) {
 
 }  // namespace
 
-TEST(StreamingSessionTest, PreviewShowsTheCapturedPicturesUntilTheSessionStops) {
+TEST(StreamingSessionTest, PreviewShowsTheCapturedPicturesMirroredAsAskedUntilTheSessionStops) {
   auto session = avtest::makeSession(avtest::server().port(), "preview", avtest::videoConfiguration(400000));
   auto recorder = std::make_shared<SessionRecorder>();
   session->setDelegate(recorder);
@@ -162,8 +162,19 @@ TEST(StreamingSessionTest, PreviewShowsTheCapturedPicturesUntilTheSessionStops) 
   }));
   EXPECT_TRUE(recorder->hasState(av::StreamState::Connected));
   EXPECT_EQ(preview->image()->pixelWidth(), av::kCameraWidth);
+  EXPECT_EQ(preview->image()->imageOrientation(), uikit::UIImageOrientation::Up);
   EXPECT_GT(coloursShown(*preview), 8u);
   EXPECT_TRUE(uikit::renderToPNG(*preview, ::testing::TempDir() + "streaming_preview.png", 1));
+
+  // The front camera's preview is mirrored, as the capture configuration
+  // asks; the rear camera's is not.
+  const auto orientationBecomes = [&](uikit::UIImageOrientation orientation) {
+    return waitFor([&] { return preview->image() && preview->image()->imageOrientation() == orientation; });
+  };
+  session->toggleCamera();
+  EXPECT_TRUE(orientationBecomes(uikit::UIImageOrientation::UpMirrored));
+  session->toggleCamera();
+  EXPECT_TRUE(orientationBecomes(uikit::UIImageOrientation::Up));
 
   session->stop();
   ASSERT_TRUE(waitFor([&] { return recorder->hasState(av::StreamState::Disconnected); }));
