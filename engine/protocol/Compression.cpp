@@ -2,7 +2,7 @@
 
 #include <zlib.h>
 
-#include <algorithm>
+#include <vector>
 
 #include "engine/runtime/VQTunables.h"
 
@@ -10,10 +10,10 @@ namespace velquo::protocol {
 
 namespace {
 
-// First guess of the inflated size, as a multiple of the compressed size;
-// the buffer then doubles up to the limit.
-constexpr size_t kInitialInflateFactor = 3;
-constexpr size_t kMinInflateBytes = 64;
+// Inflating writes into the thread's chunk of this size and appends each
+// chunk to the result, so a frame's result is allocated about once and
+// never cleared or copied while it grows.
+constexpr size_t kInflateChunkBytes = 64 * 1024;
 
 // A zlib stream kept for the thread's next frame: setting one up allocates
 // and clears hundreds of kilobytes, far more than a frame costs to pack.
@@ -51,6 +51,11 @@ z_stream* threadInflater() {
   return inflater.get();
 }
 
+char* threadInflateChunk() {
+  thread_local std::vector<char> chunk(kInflateChunkBytes);
+  return chunk.data();
+}
+
 }  // namespace
 
 CompressionZlib::CompressionZlib()
@@ -80,24 +85,26 @@ bool CompressionZlib::decompress(std::string_view in, std::string& out) const {
   z_stream* stream = threadInflater();
   if (stream == nullptr) return false;
   z_stream& zs = *stream;
-  std::string inflated(std::min(in.size() * kInitialInflateFactor, maxInflatedBytes_), '\0');
+  char* chunk = threadInflateChunk();
+  std::string inflated;
   zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
   zs.avail_in = static_cast<uInt>(in.size());
   int status = Z_OK;
-  // Each Z_OK step made progress; Z_BUF_ERROR means none was possible: the
-  // input ended early, or the output reached the limit with more to come.
+  // Each Z_OK step made progress; Z_BUF_ERROR means none was possible (the
+  // input ended early). Output past the limit fails the frame at once.
   while (status == Z_OK) {
-    if (zs.total_out == inflated.size() && inflated.size() < maxInflatedBytes_)
-      inflated.resize(std::min(std::max<size_t>(inflated.size() * 2, kMinInflateBytes),
-                               maxInflatedBytes_));
-    zs.next_out = reinterpret_cast<Bytef*>(inflated.data() + zs.total_out);
-    zs.avail_out = static_cast<uInt>(inflated.size() - zs.total_out);
+    zs.next_out = reinterpret_cast<Bytef*>(chunk);
+    zs.avail_out = static_cast<uInt>(kInflateChunkBytes);
     status = inflate(&zs, Z_NO_FLUSH);
+    const size_t produced = kInflateChunkBytes - zs.avail_out;
+    if (produced > maxInflatedBytes_ - inflated.size()) {
+      status = Z_BUF_ERROR;
+      break;
+    }
+    inflated.append(chunk, produced);
   }
-  size_t produced = zs.total_out;
   inflateReset(&zs);
   if (status != Z_STREAM_END) return false;
-  inflated.resize(produced);
   out = std::move(inflated);
   return true;
 }
