@@ -16,6 +16,8 @@ namespace {
 
 int64_t nowMs() { return static_cast<int64_t>(foundation::Clock::current() * 1000.0); }
 
+std::string receivedLine(const std::string& frameText) { return "RECV:\n" + frameText + "\n"; }
+
 template <typename T>
 void addIfPresent(std::vector<T*>& list, T* item) {
   if (item != nullptr) list.push_back(item);
@@ -263,7 +265,12 @@ void ChatClient::handleDisconnect(ConnectionBase* /*connection*/, int reason) {
 
 // --- CommandHandler ---
 
-void ChatClient::logReceived(const std::string& text) { log(kLogInfo, "RECV:\n" + text + "\n"); }
+void ChatClient::logReceived(const std::string& text) { log(kLogInfo, receivedLine(text)); }
+
+void ChatClient::logReceivedLater(std::function<std::string()> compose) {
+  logSink_.logLater(kLogInfo, kLogAreaClient,
+                    [compose = std::move(compose)] { return receivedLine(compose()); });
+}
 
 bool ChatClient::wantsReceivedLog() const { return logSink_.wants(kLogInfo, kLogAreaClient); }
 

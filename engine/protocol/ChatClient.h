@@ -124,6 +124,7 @@ class ChatClient : public ConnectionDataHandler, public CommandHandler {
   void handleProvision(const Provision& answer) override;
   void handleParseError() override;
   void logReceived(const std::string& text) override;
+  void logReceivedLater(std::function<std::string()> compose) override;
   bool wantsReceivedLog() const override;
 
  private:

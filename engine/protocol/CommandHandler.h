@@ -3,6 +3,7 @@
 // arrival order, on the thread that feeds it (the protocol client). The nodes
 // live only for the call: a handler copies what it keeps.
 
+#include <functional>
 #include <string>
 
 #include "engine/protocol/Provision.h"
@@ -23,6 +24,10 @@ class CommandHandler {
   virtual void handleParseError() = 0;
   // The frame's debug text, before its handler runs.
   virtual void logReceived(const std::string& text) = 0;
+  // The same, for a handler that can have the text composed later: `compose`
+  // builds it from its own copy of the frame, on any thread. By default it
+  // is composed at once and handed to logReceived.
+  virtual void logReceivedLater(std::function<std::string()> compose) { logReceived(compose()); }
   // False skips building the debug text and the logReceived call, for a
   // handler whose log takes no info lines.
   virtual bool wantsReceivedLog() const { return true; }

@@ -16,6 +16,12 @@ void LogSink::log(int level, int area, const std::string& text) const {
   }
 }
 
+void LogSink::logLater(int level, int area, const std::function<std::string()>& compose) const {
+  for (const auto& [handler, filter] : handlers_) {
+    if (takes(filter.minimumLevel, filter.areaMask, level, area)) handler->handleLogLater(level, area, compose);
+  }
+}
+
 bool LogSink::wants(int level, int area) const {
   for (const auto& [handler, filter] : handlers_) {
     if (takes(filter.minimumLevel, filter.areaMask, level, area)) return true;

@@ -6,6 +6,7 @@
 // client and its connection are used and removed after they stop.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -24,6 +25,12 @@ class LogHandler {
  public:
   virtual ~LogHandler() = default;
   virtual void handleLog(int level, int area, const std::string& text) = 0;
+  // A line whose text `compose` builds later, off the caller's thread, from
+  // its own copies; the line keeps its place among the lines logged after
+  // it. A handler that writes at once composes it here.
+  virtual void handleLogLater(int level, int area, const std::function<std::string()>& compose) {
+    handleLog(level, area, compose());
+  }
 };
 
 class LogSink {
@@ -33,6 +40,9 @@ class LogSink {
   // Calls every handler whose minimum level is at most `level` and whose
   // area mask shares a bit with `area`, in handler-pointer order.
   void log(int level, int area, const std::string& text) const;
+  // As log, for a long text that is cheaper to compose off the caller's
+  // thread (see LogHandler::handleLogLater).
+  void logLater(int level, int area, const std::function<std::string()>& compose) const;
 
   // True when some handler takes lines of this level and area, so callers
   // can skip building texts nobody reads.

@@ -101,6 +101,13 @@ std::string MSync::serializeFrame(const CompressionBase* compressor) {
   return frame;
 }
 
+std::string MSync::takePayload() {
+  if (!pb_) return {};
+  std::string payload = std::move(*pb_->mutable_payload());
+  pb_->clear_payload();
+  return payload;
+}
+
 std::string MSync::debugText(const std::string& payloadText) const {
   if (!pb_) return {};
   const pb::MSync& m = *pb_;

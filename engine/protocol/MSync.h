@@ -55,6 +55,10 @@ class MSync : public BaseNode {
   // text is masked. Empty without a message.
   std::string debugText(const std::string& payloadText) const;
 
+  // Moves the payload out, leaving the envelope's other fields (all that
+  // debugText needs besides the payload's own text); empty without a message.
+  std::string takePayload();
+
   const pb::MSync* pb() const { return pb_ ? &*pb_ : nullptr; }
 
  private:

@@ -1,6 +1,8 @@
 #include "engine/protocol/Parser.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "engine/protocol/MSync.h"
 #include "engine/runtime/VQTunables.h"
@@ -106,14 +108,15 @@ void Parser::handleFrame(std::string_view body, const CompressionBase* compresso
     failStream();
     return;
   }
-  std::string inflated;
+  std::string payload = frame.takePayload();
   if (frame.compressAlgorithm() >= 1) {
-    if (compressor == nullptr || !compressor->decompress(frame.payload(), inflated)) {
+    std::string inflated;
+    if (compressor == nullptr || !compressor->decompress(payload, inflated)) {
       failStream();
       return;
     }
+    payload = std::move(inflated);
   }
-  const std::string& payload = frame.compressAlgorithm() >= 1 ? inflated : frame.payload();
   switch (command) {
     case pb::MSync::SYNC: dispatch<SyncDL>(frame, payload, &CommandHandler::handleSync); break;
     case pb::MSync::UNREAD: dispatch<UnreadDL>(frame, payload, &CommandHandler::handleUnread); break;
@@ -126,10 +129,15 @@ void Parser::handleFrame(std::string_view body, const CompressionBase* compresso
 }
 
 template <typename Node>
-void Parser::dispatch(const MSync& frame, const std::string& payload,
-                      void (CommandHandler::*handle)(const Node&)) {
+void Parser::dispatch(MSync& envelope, std::string& payload, void (CommandHandler::*handle)(const Node&)) {
   Node node(payload);
-  if (handler_->wantsReceivedLog()) handler_->logReceived(frame.debugText(node.toString()));
+  if (handler_->wantsReceivedLog()) {
+    // A page's text is long: it is composed from the frame itself, handed
+    // over whole, off this thread when the handler can, rather than ahead of
+    // the page's handling.
+    auto frame = std::make_shared<const std::pair<MSync, std::string>>(std::move(envelope), std::move(payload));
+    handler_->logReceivedLater([frame] { return frame->first.debugText(Node(frame->second).toString()); });
+  }
   (handler_->*handle)(node);
 }
 

@@ -51,9 +51,11 @@ class Parser {
   // True when `available` bytes hold the frame of `length`; logs otherwise.
   bool holdsFrame(size_t available, uint32_t length) const;
   void handleFrame(std::string_view body, const CompressionBase* compressor);
+  // Parses the payload into the command's node and hands it to the handler;
+  // the envelope (its payload taken out) and the payload may be moved away
+  // for the frame's log text.
   template <typename Node>
-  void dispatch(const MSync& frame, const std::string& payload,
-                void (CommandHandler::*handle)(const Node&));
+  void dispatch(MSync& envelope, std::string& payload, void (CommandHandler::*handle)(const Node&));
   void failStream();
   static constexpr size_t stop() { return std::string_view::npos; }
 

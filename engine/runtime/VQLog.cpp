@@ -86,7 +86,7 @@ VQLogStream VQLog::infoStream() { return VQLogStream(true); }
 
 VQLogStream VQLog::errorStream() { return VQLogStream(true); }
 
-VQLogStream VQLog::debugStream() { return VQLogStream(level_.load() == 0); }
+VQLogStream VQLog::debugStream() { return VQLogStream(takesDebug()); }
 
 std::string VQLog::stampLine(double epochSeconds, const std::string& text) {
   int64_t totalMs = std::llround(epochSeconds * 1000.0);
@@ -103,12 +103,24 @@ std::string VQLog::stampLine(double epochSeconds, const std::string& text) {
   return line;
 }
 
+void VQLog::echo(const std::string& line) {
+  if (!consoleEcho_.load()) return;
+  std::lock_guard lock(logMutex_);
+  std::cout << line << std::endl;
+}
+
 void VQLog::addTaskToSave(std::string line) {
-  if (consoleEcho_.load()) {
-    std::lock_guard lock(logMutex_);
-    std::cout << line << std::endl;
-  }
+  echo(line);
   saveQueue_->addTask([this, line = std::move(line)] { saveLog(line); });
+}
+
+void VQLog::addLineLater(std::function<std::string()> compose) {
+  const double now = foundation::Clock::current();
+  saveQueue_->addTask([this, now, compose = std::move(compose)] {
+    const std::string line = stampLine(now, maskTokens(compose()));
+    echo(line);
+    saveLog(line);
+  });
 }
 
 void VQLog::setLogPath(const std::string& directory) {

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -81,9 +82,16 @@ class VQLog {
   VQLogStream errorStream();
   // Open only at log level 0.
   VQLogStream debugStream();
+  // True when debug lines are written (log level 0).
+  bool takesDebug() const { return level_.load() == 0; }
 
   // Echo to standard output (when enabled) and queue the stamped line.
   void addTaskToSave(std::string line);
+  // Queues a line whose text `compose` builds on the save worker, from its
+  // own copies: a long text costs its caller nothing. The line is stamped
+  // with the time of this call, keeps its place among the queued lines and
+  // is masked and echoed like any other.
+  void addLineLater(std::function<std::string()> compose);
 
   // Sets the log directory and opens "<dir>/velquo.log" for appending,
   // counting its present size; writes the lines kept so far. Returns once
@@ -115,6 +123,7 @@ class VQLog {
  private:
   VQLog();
 
+  void echo(const std::string& line);
   void saveLog(const std::string& line);
   void writeLine(const std::string& line);
   void openCurrentFile();

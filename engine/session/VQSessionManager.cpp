@@ -18,6 +18,11 @@ constexpr int64_t kMsPerSecond = 1000;
 
 VQLog& engineLog() { return VQLog::getInstance(); }
 
+// A protocol client's line as the engine log keeps it.
+std::string protocolLogLine(int level, int area, const std::string& text) {
+  return "log: level: " + std::to_string(level) + ", area: " + std::to_string(area) + ", " + text;
+}
+
 std::shared_ptr<VQError> makeError(int code) { return std::make_shared<VQError>(code); }
 
 // The protocol client takes its connect limit in whole seconds.
@@ -327,13 +332,20 @@ void VQSessionManager::onPong() {
 }
 
 void VQSessionManager::handleLog(int level, int area, const std::string& text) {
-  auto write = [&](VQLogStream line) { line << "log: level: " << level << ", area: " << area << ", " << text; };
+  auto write = [&](VQLogStream line) { line << protocolLogLine(level, area, text); };
   switch (level) {
     case protocol::kLogDebug: write(engineLog().debugStream()); break;
     case protocol::kLogInfo: write(engineLog().infoStream()); break;
     case protocol::kLogError: write(engineLog().errorStream()); break;
     default: break;
   }
+}
+
+void VQSessionManager::handleLogLater(int level, int area, const std::function<std::string()>& compose) {
+  const bool taken = level == protocol::kLogInfo || level == protocol::kLogError ||
+                     (level == protocol::kLogDebug && engineLog().takesDebug());
+  if (!taken) return;
+  engineLog().addLineLater([level, area, compose] { return protocolLogLine(level, area, compose()); });
 }
 
 // --- listeners ---

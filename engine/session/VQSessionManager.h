@@ -127,6 +127,7 @@ class VQSessionManager : public protocol::ConnectionListener,
   // Token (login only) and server list; 0 when the login may go on.
   int prepareLogin(const std::string& userName, const std::string& password);
   void handleLog(int level, int area, const std::string& text) override;
+  void handleLogLater(int level, int area, const std::function<std::string()>& compose) override;
 
   // --- connection work, all on the receive queue ---
   void doConnect();

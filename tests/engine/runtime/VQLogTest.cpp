@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "engine/runtime/VQTunables.h"
 #include "tests/engine/runtime/RuntimeTestSupport.h"
@@ -89,6 +90,24 @@ TEST_F(VQLogTest, TokensNeverReachTheFile) {
   EXPECT_EQ(text.find("abc.def-123"), std::string::npos);
   EXPECT_EQ(text.find("SECRETTOKEN"), std::string::npos);
   EXPECT_NE(text.find(" sent"), std::string::npos);
+}
+
+// A long line composed on the log's own thread keeps the time of the call,
+// its place before later lines, and the masking of every line.
+TEST_F(VQLogTest, LineComposedLaterKeepsItsTimePlaceAndMasking) {
+  std::thread::id composer;
+  log().addLineLater([&composer] {
+    composer = std::this_thread::get_id();
+    return std::string("page login text $t$SECRETTOKEN");
+  });
+  clock.clock().advance(2);
+  log().infoStream() << "after";
+  log().flush();
+  const std::string text = current();
+  EXPECT_EQ(text.rfind("[2026/6/3 9:5:7:42]: page login text $t$", 0), 0u) << text;
+  EXPECT_EQ(text.find("SECRETTOKEN"), std::string::npos);
+  EXPECT_NE(text.find("\n[2026/6/3 9:5:9:42]: after\n"), std::string::npos) << text;
+  EXPECT_NE(composer, std::this_thread::get_id());
 }
 
 TEST_F(VQLogTest, RecreatesDeletedCurrentFile) {
