@@ -52,6 +52,9 @@ UIScrollView::~UIScrollView() {
 }
 
 void UIScrollView::setUp() {
+  // As on the phone, a scroll view clips what it holds to its bounds:
+  // content scrolled away and headers parked above the content stay unseen.
+  setClipsToBounds(true);
   addGestureRecognizer(pan_);
   addGestureRecognizer(pinch_);
   pan_->addTarget(this, [this](UIGestureRecognizer&) { handlePan(); });

@@ -17,7 +17,8 @@
 // "contentSize", "contentInset", "zoomScale" and "pan.state".
 //
 // Setting the offset without animation stops any running deceleration or
-// scrolling animation where it stands.
+// scrolling animation where it stands. It clips to its bounds unless told
+// otherwise.
 //
 // Thread safety: main thread only.
 

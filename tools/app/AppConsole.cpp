@@ -25,17 +25,18 @@ constexpr char kPartMark = '~';
 std::shared_ptr<uikit::UIWindow> keyWindow() { return uikit::UIApplication::sharedApplication().keyWindow(); }
 
 // Shown: it and every view above it neither hidden nor transparent, and its
-// centre inside the window.
+// centre inside the window and inside every view above it that clips (a
+// list's header parked above its content is not).
 bool isShown(const UIViewPtr& view, const uikit::UIWindow& window) {
+  const uikit::CGRect b = view->bounds();
+  const uikit::CGPoint centre{b.midX(), b.midY()};
   for (const uikit::UIView* v = view.get(); v != nullptr; v = v->superview().get()) {
     if (v->isHidden() || v->alpha() < kShownAlpha) return false;
+    const bool clips = v == &window || (v != view.get() && v->clipsToBounds());
+    if (clips && !v->bounds().containsPoint(view->convertPointToView(centre, v))) return false;
     if (v == &window) break;
   }
-  const uikit::CGRect b = view->bounds();
-  const uikit::CGPoint centre = view->convertPointToView({b.midX(), b.midY()}, &window);
-  const uikit::CGRect w = window.bounds();
-  return centre.x >= w.origin.x && centre.y >= w.origin.y && centre.x < w.origin.x + w.size.width &&
-         centre.y < w.origin.y + w.size.height;
+  return true;
 }
 
 // Views showing a text, front to back.

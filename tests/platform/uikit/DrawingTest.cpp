@@ -10,6 +10,7 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/ViewRenderer.h"
 
@@ -144,6 +145,24 @@ TEST(DrawingTest, AlphaHiddenAndClippingShapeWhatIsDrawn) {
   EXPECT_EQ(image->pixelAt(25, 5), kRed);
   EXPECT_EQ(image->pixelAt(25, 15), kWhite);
   EXPECT_EQ(image->pixelAt(35, 5), kWhite);
+}
+
+TEST(DrawingTest, AScrollViewHidesWhatLiesAboveItsContentUnlessToldNotToClip) {
+  for (const bool clips : {true, false}) {
+    SCOPED_TRACE(clips ? "clipping (the default)" : "told not to clip");
+    auto root = std::make_shared<UIView>(CGRectMake(0, 0, 40, 40));
+    root->setBackgroundColor(UIColor::whiteColor());
+    auto list = std::make_shared<UIScrollView>(CGRectMake(0, 20, 40, 20));
+    if (!clips) list->setClipsToBounds(false);
+    // A header parked above the content's top, as a pull-down header waits.
+    auto header = std::make_shared<UIView>(CGRectMake(0, -15, 40, 10));
+    header->setBackgroundColor(UIColor::redColor());
+    list->addSubview(header);
+    root->addSubview(list);
+    EXPECT_EQ(list->clipsToBounds(), clips);
+    auto image = renderToImage(*root, 1);
+    EXPECT_EQ(image->pixelAt(20, 10), clips ? kWhite : kRed);
+  }
 }
 
 TEST(DrawingTest, TheHarnessSnapshotsTheKeyWindow) {

@@ -308,6 +308,22 @@ TEST_F(LiveListsTest, HotListDrawsTheCarouselAboveTheCards) {
   ASSERT_TRUE(uikit::renderToPNG(*rootNav()->view(), shotPath("hot")));
 }
 
+TEST_F(LiveListsTest, ThePullDownHeaderStaysOutOfSightAboveTheGridUntilTheGridIsPulledDown) {
+  book.setHotLives(lives(1000, 6));
+  auto screen = openList<HotListVC>(destination::kHotListVC, 6);
+  const auto grid = screen->myCollectionView;
+  const auto header = screen->pullRefreshView;
+  ASSERT_NE(header, nullptr);
+  ASSERT_EQ(header->superview(), grid);
+  EXPECT_TRUE(grid->clipsToBounds());
+  EXPECT_FALSE(header->isHidden());
+  // At rest the header lies wholly above what the grid shows, so it is not
+  // drawn over the column titles above the grid.
+  EXPECT_LE(header->frame().maxY(), grid->bounds().minY());
+  grid->setContentOffset({0, grid->contentOffset().y - PullRefreshView::kPullThreshold}, false);
+  EXPECT_GT(header->frame().maxY(), grid->bounds().minY());
+}
+
 TEST(HotStateHeaderViewTest, OnlyTheTopCornersAreRoundedAndTheMaskFollowsTheBounds) {
   HotStateHeaderView header(uikit::CGRectMake(0, 0, 200, 40));
   header.layoutSubviews();
