@@ -6,6 +6,7 @@
 #include "Src/account/kit/ScreenTopBar.h"
 #include "Src/account/webpage/WebBridgeSettings.h"
 #include "Src/ui/PopManager.h"
+#include "Src/ui/SoundFun.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/services/HTTPCookieStorage.h"
 #include "platform/uikit/UIApplication.h"
@@ -86,6 +87,7 @@ void ActivityViewController::viewDidLoad() {
   view()->insertSubview(myWebView, 0);
   myWebView->setDelegate(std::static_pointer_cast<ActivityViewController>(shared_from_this()));
   myWebView->loadRequest(url);
+  SoundFun::handleAlwaysSoundIgnoreMuteSwitch();
   updateCloseButton();
 }
 

@@ -1,6 +1,7 @@
 #include "Src/live/media/PLCameraMyManager.h"
 
 #include "Src/core/AFNetGetData.h"
+#include "platform/av/AVAudioSession.h"
 #include "platform/foundation/Clock.h"
 #include "platform/uikit/UIApplication.h"
 
@@ -118,10 +119,12 @@ void PLCameraMyManager::observeLifecycle() {
       AVAudioSessionInterruptionNotification, nullptr, nullptr, [weakSelf](const foundation::Notification& notification) {
         auto self = weakSelf.lock();
         if (!self) return;
-        // The end of an interruption reactivates the audio session on the
-        // phone; the stand-in's microphone never stops, so nothing is left to do.
+        // The stream goes on through an interruption; its end makes the
+        // audio session active again.
         if (notification.userInfo[AVAudioSessionInterruptionTypeKey].intValue() == kInterruptionBegan) {
           self->postState(kStateAudioInterrupted);
+        } else {
+          av::AVAudioSession::sharedInstance().setActive(true);
         }
       }));
 }

@@ -1,6 +1,7 @@
 #include "Src/live/media/PLPlayerManager.h"
 
 #include "Src/core/AFNetGetData.h"
+#include "platform/av/AVAudioSession.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIApplication.h"
 
@@ -19,6 +20,7 @@ void PLPlayerManager::setUpWithURL(const std::string& url, const uikit::UIViewPt
         if (auto self = weakSelf.lock()) self->reachabilityChanged(notification);
       });
   uikit::UIApplication::sharedApplication().setIdleTimerDisabled(true);
+  av::AVAudioSession::sharedInstance().setCategory(av::AVAudioSessionCategory::Playback);
   av::PlayerOptions options = av::PlayerOptions::defaultOptions();
   options.setOptionValue(av::kPlayerOptionKeyTimeoutIntervalForMediaPackets, settings_.timeoutIntervalForMediaPackets);
   options.setOptionValue(av::kPlayerOptionKeyMaxL1BufferDuration, settings_.maxL1BufferDuration);

@@ -6,6 +6,7 @@
 #include "Src/account/webpage/WebBridgeSettings.h"
 #include "Src/core/goToVC.h"
 #include "Src/media/PicViewController.h"
+#include "platform/av/AVAudioSession.h"
 #include "platform/services/HTTPCookieStorage.h"
 #include "platform/uikit/TouchDriver.h"
 #include "tests/Src/core/AppServicesTestSupport.h"
@@ -112,6 +113,17 @@ TEST_F(ActivityPageTest, TheMakersSitesGetTheBridgeAtOnceAndTheShareButton) {
   EXPECT_EQ(seen(page)["ready"].intValue(), 1);
   ASSERT_TRUE(uikit::TouchDriver::tap(page->shareBtn));
   EXPECT_EQ(seen(page)["shares"].intValue(), 1) << "the share button asks the page for its share data";
+}
+
+TEST_F(ActivityPageTest, ThePageKeepsSoundAudibleWithTheSilentSwitchOn) {
+  auto& session = av::AVAudioSession::sharedInstance();
+  session.reset();
+  session.setSilentSwitchOn(true);
+  ASSERT_TRUE(session.isOutputSilenced());
+  open(at("localhost", "/a"));
+  EXPECT_EQ(session.category(), av::AVAudioSessionCategory::Playback);
+  EXPECT_FALSE(session.isOutputSilenced());
+  session.reset();
 }
 
 TEST_F(ActivityPageTest, PagesOnOtherHostsOrOverHttpRunWithoutTheBridge) {

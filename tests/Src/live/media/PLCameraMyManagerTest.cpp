@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Src/core/AFNetGetData.h"
+#include "platform/av/AVAudioSession.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestEnvironment.h"
 #include "platform/uikit/UIApplication.h"
@@ -213,14 +214,19 @@ TEST_F(PLCameraMyManagerTest, BackgroundAndBackPostElevenThenTwelve) {
   EXPECT_THAT(std::vector<int>(all.end() - 2, all.end()), ElementsAre(11, 12));
 }
 
-TEST_F(PLCameraMyManagerTest, AudioInterruptionBeginningPostsFour) {
+TEST_F(PLCameraMyManagerTest, AudioInterruptionBeginningPostsFourAndItsEndReactivatesTheSession) {
+  auto& audio = av::AVAudioSession::sharedInstance();
+  audio.reset();
   foundation::Value began;
   began.setObject(1, AVAudioSessionInterruptionTypeKey);
   foundation::Value ended;
   ended.setObject(0, AVAudioSessionInterruptionTypeKey);
   foundation::NotificationCenter::defaultCenter().postNotificationName(AVAudioSessionInterruptionNotification, {}, began);
+  EXPECT_FALSE(audio.isActive());
   foundation::NotificationCenter::defaultCenter().postNotificationName(AVAudioSessionInterruptionNotification, {}, ended);
   EXPECT_EQ(states.count(PLCameraMyManager::kStateAudioInterrupted), 1);
+  EXPECT_TRUE(audio.isActive());
+  audio.reset();
 }
 
 TEST_F(PLCameraMyManagerTest, DestroyStopsDestroysAndSilencesEverything) {

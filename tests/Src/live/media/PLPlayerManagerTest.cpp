@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Src/core/AFNetGetData.h"
+#include "platform/av/AVAudioSession.h"
 #include "platform/foundation/TestEnvironment.h"
 #include "platform/uikit/UIApplication.h"
 #include "tests/Src/live/media/MediaFakes.h"
@@ -20,6 +21,7 @@ class PLPlayerManagerTest : public testing::Test {
  protected:
   PLPlayerManagerTest() {
     uikit::UIApplication::sharedApplication().reset();
+    av::AVAudioSession::sharedInstance().reset();
     PLPlayerManager::Settings settings;
     settings.makePlayer = [this](const std::string& url, const av::PlayerOptions& options) {
       player = std::make_shared<FakePlayer>();
@@ -33,6 +35,7 @@ class PLPlayerManagerTest : public testing::Test {
   ~PLPlayerManagerTest() override {
     if (manager) manager->destory();
     uikit::UIApplication::sharedApplication().reset();
+    av::AVAudioSession::sharedInstance().reset();
   }
 
   void switchNetwork(int type) {
@@ -57,6 +60,8 @@ TEST_F(PLPlayerManagerTest, SetsUpThePlayerAndPlaysOnTheNextTurn) {
   EXPECT_DOUBLE_EQ(player->options.maxL1BufferDuration, 2000);
   EXPECT_DOUBLE_EQ(player->options.maxL2BufferDuration, 2000);
   EXPECT_TRUE(uikit::UIApplication::sharedApplication().isIdleTimerDisabled());
+  // The room's sound plays with the silent switch on.
+  EXPECT_EQ(av::AVAudioSession::sharedInstance().category(), av::AVAudioSessionCategory::Playback);
   ASSERT_EQ(parent->subviews().size(), 1u);
   EXPECT_EQ(parent->subviews()[0], player->view);
   EXPECT_EQ(player->plays, 0);
