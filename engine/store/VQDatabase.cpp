@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "engine/runtime/VQConfigManager.h"
 #include "engine/runtime/VQLog.h"
 #include "engine/store/VQDatabaseSql.h"
@@ -201,6 +203,14 @@ void VQDatabase::cacheMessage(const std::shared_ptr<VQMessage>& message) {
     items.erase(it);
   }
   items.emplace(msgId, message);
+  if (items.size() < mMessageCacheSweepSize) return;
+  std::erase_if(items, [](const auto& entry) { return entry.second.expired(); });
+  mMessageCacheSweepSize = std::max(kMessageCacheSweepMin, items.size() * 2);
+}
+
+size_t VQDatabase::messageCacheSize() const {
+  std::lock_guard cacheGuard(mMessageCache.mutex);
+  return mMessageCache.items.size();
 }
 
 std::shared_ptr<VQMessage> VQDatabase::cachedMessage(const std::string& msgId) {

@@ -50,6 +50,8 @@ class VQDatabase : public VQTokenStore {
   static constexpr int kSchemaVersion = 2;
   // Maximum member count stored for a group without a setting.
   static constexpr int kDefaultMaxUsersCount = 200;
+  // Message cache entries below which no sweep of dead entries runs.
+  static constexpr size_t kMessageCacheSweepMin = 1024;
 
   explicit VQDatabase(std::shared_ptr<VQPathUtil> pathUtil);
   ~VQDatabase() override;
@@ -86,8 +88,14 @@ class VQDatabase : public VQTokenStore {
 
   // --- message cache ---
 
-  // Keeps a live entry of the same id; otherwise enters the message.
+  // Keeps a live entry of the same id; otherwise enters the message. An
+  // entry outlives its message (and a message made by make_shared keeps its
+  // memory while the entry lasts), so once the entries have doubled since
+  // the last sweep, those of messages no longer held are dropped: the cache
+  // stays within twice the messages alive, not every message ever stored.
   void cacheMessage(const std::shared_ptr<VQMessage>& message);
+  // Entries held, of live messages or not.
+  size_t messageCacheSize() const;
   std::shared_ptr<VQMessage> cachedMessage(const std::string& msgId);
   // Drops the entry when it holds this very object (one whose row was
   // rolled back).
@@ -258,6 +266,8 @@ class VQDatabase : public VQTokenStore {
   std::unique_ptr<Connection> mConnection;
   std::shared_ptr<VQConfigManager> mConfigManager;
   VQMap<std::string, std::weak_ptr<VQMessage>> mMessageCache;
+  // Entries at which cacheMessage next drops the dead ones.
+  size_t mMessageCacheSweepSize = kMessageCacheSweepMin;
   VQCallbackObserverHandle mCallbackHandle;
   std::shared_ptr<VQCallback> mEmptyCallback;
 };

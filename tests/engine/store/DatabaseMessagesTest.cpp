@@ -124,6 +124,25 @@ TEST_F(DatabaseMessagesTest, LoadsReturnTheLiveObjectUntilNobodyHoldsIt) {
   EXPECT_TRUE(store->messageExists("m1"));
 }
 
+// A storm of messages nobody keeps leaves no entry per message behind, while
+// the messages still held stay cached.
+TEST_F(DatabaseMessagesTest, CacheDropsEntriesOfMessagesNoLongerHeld) {
+  auto held = textMessage("held", "bob", "bob", 1);
+  ASSERT_TRUE(store->insertMessage(held));
+  const size_t pages = 4 * VQDatabase::kMessageCacheSweepMin / 100;
+  for (size_t page = 0; page < pages; ++page) {
+    VQMessageList messages;
+    for (size_t i = 0; i < 100; ++i) {
+      messages.push_back(textMessage("s" + std::to_string(page * 100 + i), "room", "room", 2));
+    }
+    ASSERT_TRUE(store->insertMessages(messages));
+  }
+  EXPECT_EQ(row("SELECT count(*) FROM message"), std::to_string(pages * 100 + 1));
+  EXPECT_LE(store->messageCacheSize(), VQDatabase::kMessageCacheSweepMin);
+  EXPECT_EQ(store->cachedMessage("held"), held);
+  EXPECT_EQ(store->loadMessage("held"), held);
+}
+
 TEST_F(DatabaseMessagesTest, RemovingAHeldMessageSilencesItsCallback) {
   auto message = textMessage("m1", "bob", "bob", 1);
   store->insertMessage(message);
