@@ -126,6 +126,8 @@ void VQChatManager::onUpdateConversationList(const VQConversationList& conversat
 // --- lifecycle ---
 
 void VQChatManager::onDestroy() {
+  // While the leaving user's store and conversations are still open.
+  storeWaitingBatches();
   mConversationManager->clear();
   mSemaphoreTracker->cancelAll(kLoggedOut);
   {

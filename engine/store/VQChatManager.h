@@ -277,12 +277,20 @@ class VQChatManager : public VQChatManagerInterface,
   // thus costs one transaction per several pages, not one per page.
   void deliverReceivedBatches();
   std::vector<ReceivedBatch> takeReceivedBatches();
+  // Log-out, before the store closes: stores the batches still waiting for
+  // the callback thread into the leaving user's store (the server had them
+  // acknowledged); their listeners are not told, the user has gone.
+  void storeWaitingBatches();
+  // Drops the repeats of the batches and stores the rest in one
+  // transaction; the messages whose conversation is kept.
+  std::set<VQMessage*> storeBatches(std::vector<ReceivedBatch>& batches, bool remember);
   // Duplicates (a page read again after a reconnect, a resent message): an
   // id stored already, or met earlier in the batches, is dropped.
   void dropStoredMessages(std::vector<ReceivedBatch>& batches);
   // Stores the messages in their conversations; the ones whose conversation
   // is kept (a joined room, a group of ours, a single chat).
-  std::set<VQMessage*> storeReceivedMessages(const VQMessageList& messages);
+  // Their conversations are remembered (row and map) with remember.
+  std::set<VQMessage*> storeReceivedMessages(const VQMessageList& messages, bool remember);
   void runEngineCommand(const std::string& action);
   VQError uploadLogUUID(const std::string& uuid);
 
@@ -302,6 +310,10 @@ class VQChatManager : public VQChatManagerInterface,
     std::mutex mutex;
     std::deque<ReceivedBatch> items;
   } mReceivedBatches;
+  // Held from taking batches until they are stored: the log-out drain waits
+  // for a store the callback thread runs, so no page of the leaving user is
+  // written after its store closed (or into the next user's).
+  std::mutex mReceivedStoreLock;
   std::shared_ptr<VQDatabase> mDatabase;
   std::string mConferenceDomain;
   std::shared_ptr<VQTaskQueue::VQTaskQueueThread> mCallbackThread;

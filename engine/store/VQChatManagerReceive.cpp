@@ -222,6 +222,13 @@ void VQChatManager::handleReceivedMessages(
   }
   {
     std::lock_guard guard(mReceivedBatches.mutex);
+    // A page the closing connection read after log-out has no store of its
+    // own any more; log-out has stored the ones waiting before it. The check
+    // and the push share the lock the drain takes them under.
+    if (mSessionManager->loginState() == VQSessionManager::kLoggedOut) {
+      VQLog::getInstance().infoStream() << "received page after logout dropped, items: " << batch.size();
+      return;
+    }
     mReceivedBatches.items.push_back(std::move(received));
   }
   // One task per batch, each taking every batch still waiting: a later task
@@ -259,15 +266,33 @@ void VQChatManager::dropStoredMessages(std::vector<ReceivedBatch>& batches) {
   }
 }
 
-void VQChatManager::deliverReceivedBatches() {
-  std::vector<ReceivedBatch> batches = takeReceivedBatches();
-  if (batches.empty()) return;
-  // Batches are taken in the order they came, one store after another on
-  // this thread, so a repeat of an id finds the first copy stored.
+std::set<VQMessage*> VQChatManager::storeBatches(std::vector<ReceivedBatch>& batches, bool remember) {
+  // Batches are taken in the order they came, one store after another under
+  // the store lock, so a repeat of an id finds the first copy stored.
   dropStoredMessages(batches);
   VQMessageList chats;
   for (const auto& batch : batches) chats.insert(chats.end(), batch.chats.begin(), batch.chats.end());
-  const std::set<VQMessage*> accepted = storeReceivedMessages(chats);
+  return storeReceivedMessages(chats, remember);
+}
+
+void VQChatManager::storeWaitingBatches() {
+  std::lock_guard store(mReceivedStoreLock);
+  for (auto batches = takeReceivedBatches(); !batches.empty(); batches = takeReceivedBatches()) {
+    const size_t stored = storeBatches(batches, true).size();
+    VQLog::getInstance().infoStream() << "logout: stored waiting received pages: " << batches.size()
+                                      << ", messages in their conversations: " << stored;
+  }
+}
+
+void VQChatManager::deliverReceivedBatches() {
+  std::vector<ReceivedBatch> batches;
+  std::set<VQMessage*> accepted;
+  {
+    std::lock_guard store(mReceivedStoreLock);
+    batches = takeReceivedBatches();
+    if (batches.empty()) return;
+    accepted = storeBatches(batches, mSessionManager->loginState() != VQSessionManager::kLoggedOut);
+  }
   for (const auto& batch : batches) {
     if (!batch.delivered.empty()) {
       forEachListener([&](VQChatManagerListener* l) { l->didReceiveHasDeliveredAcks(batch.delivered); });
@@ -286,11 +311,10 @@ void VQChatManager::deliverReceivedBatches() {
   }
 }
 
-std::set<VQMessage*> VQChatManager::storeReceivedMessages(const VQMessageList& messages) {
+std::set<VQMessage*> VQChatManager::storeReceivedMessages(const VQMessageList& messages, bool remember) {
   std::set<VQMessage*> accepted;
   if (messages.empty()) return accepted;
   std::vector<std::shared_ptr<VQConversation>> conversations;
-  const bool keep = mSessionManager->loginState() != VQSessionManager::kLoggedOut;
   conversations.reserve(messages.size());
   for (const auto& message : messages) {
     const bool ok = shouldCreateConversation(message);
@@ -300,7 +324,7 @@ std::set<VQMessage*> VQChatManager::storeReceivedMessages(const VQMessageList& m
                          ? chatType
                          : VQChatType::GROUP;
     conversations.push_back(
-        mConversationManager->getConversation(message->conversationId(), type, ok, keep));
+        mConversationManager->getConversation(message->conversationId(), type, ok, remember));
   }
   // The whole store is one transaction; the conversations count the rows
   // afterwards.

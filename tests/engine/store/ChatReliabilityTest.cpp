@@ -314,6 +314,46 @@ TEST_F(ChatReliabilityTest, WaitingPagesAreStoredTogetherAndHeardPageByPage) {
   EXPECT_EQ(countRows(bob, "r1"), 4);
 }
 
+// One engine, one work directory: alice logs out while a page of hers waits
+// for the callback thread, and bob logs in before it runs. Her page is
+// stored in her file at log-out; one read after log-out is dropped; bob's
+// file holds neither.
+TEST_F(ChatReliabilityTest, PagesOfALeavingUserNeverReachTheNextUsersStore) {
+  auto& engine = startEngine("alice");
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  engine.session->callbackThread()->addTask([released] { released.wait(); });
+  const auto receive = [&engine](uint64_t id) {
+    std::vector<std::unique_ptr<protocol::Message>> batch;
+    batch.push_back(std::make_unique<protocol::Message>(
+        chatItem(id, "carol", "alice", pb::MessageBody::CHAT, textContent("for alice"))));
+    engine.chat->handleReceivedMessages(batch);
+  };
+  receive(7001);
+  engine.logout();
+  receive(7002);
+  engine.database->close();
+  ASSERT_EQ(engine.database->open("bob").code, 0);
+  ASSERT_EQ(engine.session->login("bob", kPassword)->code, 0);
+  release.set_value();
+  std::promise<void> drained;
+  engine.session->callbackThread()->addTask([&drained] { drained.set_value(); });
+  ASSERT_EQ(drained.get_future().wait_for(std::chrono::milliseconds(kEventWaitMs)),
+            std::future_status::ready);
+
+  ChatEngine files;
+  files.workPath = engine.workPath;
+  files.user = "bob";
+  EXPECT_FALSE(readRow(files, "7001").found);
+  EXPECT_FALSE(readRow(files, "7002").found);
+  EXPECT_EQ(countRows(files, "carol"), 0);
+  files.user = "alice";
+  EXPECT_TRUE(readRow(files, "7001").found);
+  EXPECT_EQ(readRow(files, "7001").conversation, "carol");
+  EXPECT_FALSE(readRow(files, "7002").found);
+  EXPECT_EQ(engine.recorder.countOf("received:"), 0u);
+}
+
 TEST_F(ChatReliabilityTest, OnePageReachesListenersInTheFixedOrder) {
   auto& bob = startEngine("bob");
   auto own = textMessage(bob, "alice", "mine");
