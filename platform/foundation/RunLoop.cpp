@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <utility>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Timer.h"
@@ -150,7 +151,7 @@ bool RunLoop::runUntilIdle(std::size_t limit) {
 void RunLoop::waitForWork(std::chrono::steady_clock::time_point realDeadline) {
   std::shared_ptr<Clock> clock = Clock::shared();
   std::unique_lock<std::mutex> lock(mutex_);
-  if (!queue_.empty() || stopRequested_) return;
+  if (!queue_.empty() || stopRequested_ || std::exchange(wakeRequested_, false)) return;
   auto until = realDeadline;
   if (!clock->isVirtual()) {
     double next = nextFireDateLocked();
@@ -163,6 +164,7 @@ void RunLoop::waitForWork(std::chrono::steady_clock::time_point realDeadline) {
   }
   const std::uint64_t seen = arrivals_;
   wake_.wait_until(lock, until, [&] { return arrivals_ != seen; });
+  wakeRequested_ = false;
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& done, double realSecondsLimit) {
@@ -200,6 +202,15 @@ void RunLoop::stop() {
   wake_.notify_all();
 }
 
+void RunLoop::wake() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    wakeRequested_ = true;
+    ++arrivals_;
+  }
+  wake_.notify_all();
+}
+
 void RunLoop::reset() {
   std::deque<std::function<void()>> dropQueue;
   std::vector<Scheduled> dropScheduled;
@@ -208,6 +219,7 @@ void RunLoop::reset() {
     dropQueue.swap(queue_);
     dropScheduled.swap(scheduled_);
     stopRequested_ = false;
+    wakeRequested_ = false;
   }
   // Destroyed outside the lock: dropped work may own objects whose
   // destructors post again.

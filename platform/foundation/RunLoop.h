@@ -9,7 +9,7 @@
 //   threads until a condition holds.
 // - In the app (RealClock) run() serves the queue and timers until stop().
 //
-// Thread safety: enqueue/addTimer/stop/reset may be called from any thread;
+// Thread safety: enqueue/addTimer/stop/wake/reset may be called from any thread;
 // advance/runUntilIdle/runUntil/run are for the main thread.
 
 #include <chrono>
@@ -61,6 +61,10 @@ class RunLoop {
   // The app's loop: serves work and timers until stop() is called.
   void run();
   void stop();
+  // Makes a runUntil() that waits for work re-check its condition now (or,
+  // if none waits yet, on its next wait): for conditions that other threads
+  // change without posting work to the loop.
+  void wake();
 
   // Drops all queued work, delayed items and timers (a fresh environment).
   void reset();
@@ -96,8 +100,11 @@ class RunLoop {
   std::deque<std::function<void()>> queue_;
   std::vector<Scheduled> scheduled_;  // a min-heap on (fireDate, sequence)
   std::uint64_t nextSequence_ = 0;
-  std::uint64_t arrivals_ = 0;  // counts enqueues, inserts and stops for waiters
+  std::uint64_t arrivals_ = 0;  // counts enqueues, inserts, stops and wakes for waiters
   bool stopRequested_ = false;
+  // Set by wake() until a wait sees it, so a wake that comes between a
+  // condition's check and the wait is not lost.
+  bool wakeRequested_ = false;
 };
 
 }  // namespace foundation

@@ -3,9 +3,7 @@
 // delegate hears, the outcome of one send, resend or download as its blocks saw it,
 // and a fixture with one chat room on the local server.
 
-#include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,51 +16,53 @@ using foundation::Value;
 
 inline constexpr char kRoom[] = "room1";
 
-// What one user hears from the chat manager.
+// What one user hears from the chat manager, from whichever queue its
+// delegate is on; each call wakes the main run loop.
 class Recorder : public VQChatManagerDelegate {
  public:
   void didReceiveMessages(const VQMessageArray& messages) override {
-    std::lock_guard lock(mutex_);
-    for (const auto& message : messages) received_.push_back(message);
-    queue_ = foundation::DispatchQueue::current();
+    heard_.update([&](Heard& heard) {
+      heard.messages.insert(heard.messages.end(), messages.begin(), messages.end());
+      heard.queue = foundation::DispatchQueue::current();
+    });
   }
   void didMessageStatusChanged(const VQMessagePtr& message, const VQErrorPtr&) override {
     add("status:" + message->messageId());
   }
+  void didMessageAttachmentsStatusChanged(const VQMessagePtr& message, const VQErrorPtr&) override {
+    add("attachments:" + message->messageId());
+  }
 
   VQMessageArray received() const {
-    std::lock_guard lock(mutex_);
-    return received_;
+    return heard_.read([](const Heard& heard) { return heard.messages; });
   }
   foundation::DispatchQueue* queue() const {
-    std::lock_guard lock(mutex_);
-    return queue_;
+    return heard_.read([](const Heard& heard) { return heard.queue; });
   }
-  bool has(const std::string& event) const {
-    std::lock_guard lock(mutex_);
-    return std::find(events_.begin(), events_.end(), event) != events_.end();
-  }
+  bool has(const std::string& event) const { return events_.has(event); }
 
  protected:
-  void add(const std::string& event) {
-    std::lock_guard lock(mutex_);
-    events_.push_back(event);
-  }
+  void add(const std::string& event) { events_.add(event); }
 
  private:
-  mutable std::mutex mutex_;
-  VQMessageArray received_;
-  std::vector<std::string> events_;
-  foundation::DispatchQueue* queue_ = nullptr;
+  struct Heard {
+    VQMessageArray messages;
+    foundation::DispatchQueue* queue = nullptr;
+  };
+  foundation::Watched<Heard> heard_;
+  EventLog events_;
 };
 
 // The outcome of one send, resend or download, as its blocks saw it.
+// Progress and completion come on the main queue; `done` is watched so a
+// completion on any other thread still ends a wait.
 struct Outcome {
-  std::atomic<bool> done{false};
+  foundation::Watched<bool> done{false};
   std::atomic<bool> completionOnMain{false};
   std::atomic<bool> progressOnMain{true};
   std::vector<int> progress;
   VQErrorPtr error;
+  bool isDone() const { return done.get(); }
   VQChatManager::ProgressBlock progressBlock() {
     return [this](int percent) {
       progress.push_back(percent);
@@ -73,7 +73,7 @@ struct Outcome {
     return [this](VQMessagePtr, VQErrorPtr result) {
       error = result;
       completionOnMain = foundation::RunLoop::isMainThread();
-      done = true;
+      done.set(true);
     };
   }
 };

@@ -8,16 +8,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/client/VQClient.h"
 #include "engine/runtime/VQTunables.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestEnvironment.h"
+#include "platform/foundation/Watched.h"
 #include "platform/net/Reachability.h"
 #include "tests/peers/msgserver/MsgServer.h"
 #include "tests/peers/rest/RestPeer.h"
@@ -29,6 +33,45 @@ inline constexpr char kPassword[] = "secret";
 // Longest a test serves the main run loop for something that should come
 // soon (engine threads are real).
 inline constexpr double kWaitSeconds = 5.0;
+inline constexpr int kWaitMs = static_cast<int>(kWaitSeconds * 1000);
+
+// Events as text in arrival order, recorded from any queue; each one wakes
+// the main run loop so a test waiting for it re-checks at once.
+class EventLog {
+ public:
+  void add(std::string event) {
+    events_.update([&](std::vector<std::string>& events) { events.push_back(std::move(event)); });
+  }
+  // Whether `event` was recorded at index `from` or later.
+  bool has(const std::string& event, std::size_t from = 0) const {
+    return events_.read([&](const std::vector<std::string>& events) {
+      return from < events.size() && std::find(events.begin() + from, events.end(), event) != events.end();
+    });
+  }
+  bool hasPrefix(const std::string& prefix) const {
+    return events_.read([&](const std::vector<std::string>& events) {
+      return std::any_of(events.begin(), events.end(), [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
+    });
+  }
+  std::vector<std::string> events() const { return events_.get(); }
+  std::size_t size() const {
+    return events_.read([](const std::vector<std::string>& events) { return events.size(); });
+  }
+
+ private:
+  foundation::Watched<std::vector<std::string>> events_;
+};
+
+// Every client event as text, in the order it reached the delegate.
+class ClientEvents : public VQClientDelegate, public EventLog {
+ public:
+  void didConnectionStateChanged(int state) override { add("state:" + std::to_string(state)); }
+  void didAutoLoginWithError(VQErrorPtr error) override {
+    add("autologin:" + std::to_string(error ? error->code : 0));
+  }
+  void didLoginFromOtherDevice() override { add("otherdevice"); }
+  void didRemovedFromServer() override { add("removed"); }
+};
 
 // One client with the source of its reachability.
 struct TestClient {
@@ -110,14 +153,12 @@ class ClientEnvironment : public ::testing::Test {
     return entry;
   }
 
-  // Serves the main run loop until the condition holds; re-checked at
-  // least every kPollSeconds, as other threads change it too.
+  // Serves the main run loop until the condition holds. The loop re-checks
+  // it after each piece of main-queue work and whenever other threads
+  // change a foundation::Watched (an EventLog); a condition must change
+  // through one of those, or the wait only ends at its limit.
   static bool waitFor(const std::function<bool()>& condition) {
-    constexpr double kPollSeconds = 0.01;
-    for (double waited = 0; waited < kWaitSeconds; waited += kPollSeconds) {
-      if (foundation::RunLoop::main().runUntil(condition, kPollSeconds)) return true;
-    }
-    return condition();
+    return foundation::RunLoop::main().runUntil(condition, kWaitSeconds);
   }
 
   foundation::TestEnvironment environment_;

@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
 
 #include "engine/client/VQContactManager.h"
-#include "platform/foundation/DispatchQueue.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestEnvironment.h"
+#include "platform/foundation/Watched.h"
 
 namespace vqsdk::testing {
 namespace {
@@ -40,20 +38,13 @@ TEST(ContactManagerTest, LoggedOutAnswersBeforeTheEngine) {
     EXPECT_EQ(result->code, 201);
   }
 
-  std::atomic<int> failures{0};
+  foundation::Watched<int> failures{0};
+  const auto countIf = [&](bool expected) { failures.update([&](int& count) { count += expected; }); };
   manager->asyncDeleteContact("bob", nullptr, nullptr);
-  manager->asyncAddContact(
-      "bob", "hi", [] { ADD_FAILURE(); },
-      [&](VQErrorPtr e) {
-        failures += e->code == 201;
-        foundation::DispatchQueue::main()->async([] {});
-      });
+  manager->asyncAddContact("bob", "hi", [] { ADD_FAILURE(); }, [&](VQErrorPtr e) { countIf(e->code == 201); });
   manager->asyncGetBlackListFromServer([](VQContactManager::Names) { ADD_FAILURE(); },
-                                       [&](VQErrorPtr e) {
-                                         failures += e->code == 201;
-                                         foundation::DispatchQueue::main()->async([] {});
-                                       });
-  EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] { return failures.load() == 2; }, 5.0));
+                                       [&](VQErrorPtr e) { countIf(e->code == 201); });
+  EXPECT_TRUE(failures.waitUntil([](int count) { return count == 2; }, 5.0));
 }
 
 }  // namespace

@@ -2,13 +2,10 @@
 // interface, with the REST peer's replies scripted per path.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "engine/client/VQContactManager.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "tests/engine/client/ClientEnvironment.h"
 
 namespace vqsdk::testing {
@@ -43,20 +40,11 @@ TEST_F(ContactServerReadTest, RosterAndBlackListComeFromTheServer) {
   // The stored version goes with the next read; an unchanged roster is
   // answered from the store.
   peer_.script(kRosterPath, {200, R"({"data":{"version":"7","roster":[]}})"});
-  std::mutex mutex;
-  std::optional<Names> asyncNames;
-  contacts->asyncGetContactsFromServer(
-      [&](Names names) {
-        std::lock_guard lock(mutex);
-        asyncNames = std::move(names);
-        foundation::DispatchQueue::main()->async([] {});
-      },
-      [](VQErrorPtr e) { ADD_FAILURE() << e->code; });
-  ASSERT_TRUE(waitFor([&] {
-    std::lock_guard lock(mutex);
-    return asyncNames.has_value();
-  }));
-  EXPECT_EQ(asyncNames, (Names{"bob", "carol"}));
+  foundation::Watched<std::optional<Names>> asyncNames;
+  contacts->asyncGetContactsFromServer([&](Names names) { asyncNames.set(std::move(names)); },
+                                       [](VQErrorPtr e) { ADD_FAILURE() << e->code; });
+  ASSERT_TRUE(waitFor([&] { return asyncNames.get().has_value(); }));
+  EXPECT_EQ(asyncNames.get(), (Names{"bob", "carol"}));
   EXPECT_EQ(peer_.requestsTo(kRosterPath).back().query.at("version"), "7");
 }
 
@@ -97,15 +85,11 @@ TEST_F(ContactServerReadTest, RestFailuresReachTheCallerAndKeepTheLists) {
     EXPECT_EQ(contacts->getBlackList(), Names{"dave"});
   }
 
-  std::atomic<int> failed{0};
+  foundation::Watched<int> failed{0};
   peer_.script(kBlocksPath, {404, "{}"});
-  contacts->asyncGetBlackListFromServer([](Names) { ADD_FAILURE(); },
-                                        [&](VQErrorPtr e) {
-                                          failed = e->code;
-                                          foundation::DispatchQueue::main()->async([] {});
-                                        });
-  ASSERT_TRUE(waitFor([&] { return failed.load() != 0; }));
-  EXPECT_EQ(failed.load(), velquo::VQError::USER_NOT_FOUND);
+  contacts->asyncGetBlackListFromServer([](Names) { ADD_FAILURE(); }, [&](VQErrorPtr e) { failed.set(e->code); });
+  ASSERT_TRUE(waitFor([&] { return failed.get() != 0; }));
+  EXPECT_EQ(failed.get(), velquo::VQError::USER_NOT_FOUND);
 }
 
 }  // namespace

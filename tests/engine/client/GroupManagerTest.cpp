@@ -1,15 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/client/VQGroupManager.h"
-#include "platform/foundation/DispatchQueue.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestEnvironment.h"
+#include "platform/foundation/Watched.h"
 
 namespace vqsdk::testing {
 namespace {
@@ -85,27 +83,15 @@ TEST(GroupManagerTest, ChecksFailInTheirOrder) {
 TEST(GroupManagerTest, AsyncTwinsReportOnTheGlobalQueue) {
   foundation::TestEnvironment environment;
   auto manager = std::make_shared<VQGroupManager>(nullptr, nullptr, nullptr);
-  std::atomic<int> failures{0};
+  foundation::Watched<int> failures{0};
+  const auto countIf = [&](bool expected) { failures.update([&](int& count) { count += expected; }); };
   manager->asyncLeaveGroup("g1", nullptr, nullptr);
-  manager->asyncLeaveGroup(
-      "g1", [](VQGroupPtr) { ADD_FAILURE(); },
-      [&](VQErrorPtr e) {
-        failures += e->code == 201;
-        foundation::DispatchQueue::main()->async([] {});
-      });
-  manager->asyncAcceptJoinApplication(
-      "g1", "", [] { ADD_FAILURE(); },
-      [&](VQErrorPtr e) {
-        failures += e->code == 101;
-        foundation::DispatchQueue::main()->async([] {});
-      });
-  manager->asyncGetPublicGroupsFromServerWithCursor(
-      "", 10, [](auto) { ADD_FAILURE(); },
-      [&](VQErrorPtr e) {
-        failures += e->code == 201;
-        foundation::DispatchQueue::main()->async([] {});
-      });
-  EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] { return failures.load() == 3; }, 5.0));
+  manager->asyncLeaveGroup("g1", [](VQGroupPtr) { ADD_FAILURE(); }, [&](VQErrorPtr e) { countIf(e->code == 201); });
+  manager->asyncAcceptJoinApplication("g1", "", [] { ADD_FAILURE(); },
+                                      [&](VQErrorPtr e) { countIf(e->code == 101); });
+  manager->asyncGetPublicGroupsFromServerWithCursor("", 10, [](auto) { ADD_FAILURE(); },
+                                                    [&](VQErrorPtr e) { countIf(e->code == 201); });
+  EXPECT_TRUE(failures.waitUntil([](int count) { return count == 3; }, 5.0));
 }
 
 }  // namespace

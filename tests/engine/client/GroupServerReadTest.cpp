@@ -3,15 +3,12 @@
 // group's ban list, with the REST peer's replies scripted per path.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/client/VQGroupManager.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "tests/engine/client/ClientEnvironment.h"
 
 namespace vqsdk::testing {
@@ -44,11 +41,6 @@ class GroupServerReadTest : public ClientEnvironment {
     EXPECT_EQ(idsOf(groups->getMyGroupsFromServerWithError(&error)), (std::vector<std::string>{"g1", "g2"}));
     EXPECT_EQ(error, nullptr);
     return groups;
-  }
-
-  // Wakes the main loop from a block that runs on the global queue.
-  static void nudge() {
-    foundation::DispatchQueue::main()->async([] {});
   }
 };
 
@@ -84,21 +76,11 @@ TEST_F(GroupServerReadTest, JoinedGroupsDetailsAndBansComeFromTheServer) {
   EXPECT_EQ(group->bans(), (Names{"mallory", "trudy"}));
 
   peer_.script(kOwnBansPath, {200, R"({"data":["trudy"]})"});
-  std::mutex mutex;
-  std::optional<Names> bans;
+  foundation::Watched<std::optional<Names>> bans;
   groups->asyncFetchGroupBansList(
-      "g1",
-      [&](Names names) {
-        std::lock_guard lock(mutex);
-        bans = std::move(names);
-        nudge();
-      },
-      [](VQErrorPtr e) { ADD_FAILURE() << e->code; });
-  ASSERT_TRUE(waitFor([&] {
-    std::lock_guard lock(mutex);
-    return bans.has_value();
-  }));
-  EXPECT_EQ(bans, Names{"trudy"});
+      "g1", [&](Names names) { bans.set(std::move(names)); }, [](VQErrorPtr e) { ADD_FAILURE() << e->code; });
+  ASSERT_TRUE(waitFor([&] { return bans.get().has_value(); }));
+  EXPECT_EQ(bans.get(), Names{"trudy"});
 }
 
 TEST_F(GroupServerReadTest, PublicGroupsPageByPage) {
@@ -114,20 +96,12 @@ TEST_F(GroupServerReadTest, PublicGroupsPageByPage) {
   EXPECT_EQ(first->list[0]->subject(), "One");
   EXPECT_EQ(first->cursor, "c 2");
 
-  std::mutex mutex;
-  std::shared_ptr<VQGroupManager::GroupPage> second;
+  foundation::Watched<std::shared_ptr<VQGroupManager::GroupPage>> page;
   groups->asyncGetPublicGroupsFromServerWithCursor(
-      first->cursor, 2,
-      [&](std::shared_ptr<VQGroupManager::GroupPage> page) {
-        std::lock_guard lock(mutex);
-        second = std::move(page);
-        nudge();
-      },
+      first->cursor, 2, [&](std::shared_ptr<VQGroupManager::GroupPage> got) { page.set(std::move(got)); },
       [](VQErrorPtr e) { ADD_FAILURE() << e->code; });
-  ASSERT_TRUE(waitFor([&] {
-    std::lock_guard lock(mutex);
-    return second != nullptr;
-  }));
+  ASSERT_TRUE(waitFor([&] { return page.get() != nullptr; }));
+  const auto second = page.get();
   EXPECT_EQ(idsOf(second->list), std::vector<std::string>{"p3"});
   EXPECT_EQ(second->cursor, "");
 

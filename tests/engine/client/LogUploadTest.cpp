@@ -1,12 +1,10 @@
 // The log upload through the client reports what the server answered.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <optional>
 #include <string>
 
 #include "engine/runtime/VQLog.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "tests/engine/client/ClientEnvironment.h"
 
 namespace vqsdk::testing {
@@ -59,15 +57,11 @@ TEST_F(LogUploadTest, RefusalsReachTheCaller) {
     EXPECT_EQ(peer_.requestsTo(kRegisterPath).size(), c.registrations);
   }
 
-  std::atomic<int> failed{0};
+  foundation::Watched<int> failed{0};
   peer_.script(kArchivePath, {503, "{}"});
-  client->asyncUploadLogToServer([] { ADD_FAILURE(); },
-                                 [&](VQErrorPtr e) {
-                                   failed = e->code;
-                                   foundation::DispatchQueue::main()->async([] {});
-                                 });
-  ASSERT_TRUE(waitFor([&] { return failed.load() != 0; }));
-  EXPECT_EQ(failed.load(), velquo::VQError::FILE_UPLOAD_FAILED);
+  client->asyncUploadLogToServer([] { ADD_FAILURE(); }, [&](VQErrorPtr e) { failed.set(e->code); });
+  ASSERT_TRUE(waitFor([&] { return failed.get() != 0; }));
+  EXPECT_EQ(failed.get(), velquo::VQError::FILE_UPLOAD_FAILED);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <optional>
 #include <string>
 
 #include "engine/client/VQDeviceTokenBinder.h"
@@ -173,15 +173,12 @@ TEST_F(PushClientTest, PushOptionsAreReadAndWrittenOnTheServer) {
   EXPECT_EQ(alice.client->logout(false), nullptr);
   EXPECT_EQ(alice.client->loginWithUsername("alice", kPassword), nullptr);
   EXPECT_EQ(alice.client->pushOptions()->nickname(), "");
-  std::shared_ptr<VQPushOptions> read;
-  std::atomic<bool> done{false};
+  foundation::Watched<std::optional<std::shared_ptr<VQPushOptions>>> answer;
   alice.client->asyncGetPushOptionsFromServer(
-      [&](std::shared_ptr<VQPushOptions> received) {
-        read = std::move(received);
-        done = true;
-      },
-      [&](VQErrorPtr) { done = true; });
-  ASSERT_TRUE(waitFor([&] { return done.load(); }));
+      [&](std::shared_ptr<VQPushOptions> received) { answer.set(std::move(received)); },
+      [&](VQErrorPtr) { answer.set(nullptr); });
+  ASSERT_TRUE(waitFor([&] { return answer.get().has_value(); }));
+  const auto read = *answer.get();
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->nickname(), "Traveller");
   EXPECT_EQ(read->noDisturbStatus(), VQPushOptions::kNoDisturbHours);
@@ -242,8 +239,11 @@ TEST_F(PushClientTest, DeviceTokenIsRegisteredBoundRetriedAndUnboundAtLogout) {
   EXPECT_EQ(requestsTo(kUserPath, "PUT"), refused);
   EXPECT_TRUE(environment_.runUntilIdle());
   EXPECT_EQ(requestsTo(kUserPath, "PUT"), refused);
+  const size_t before = peer_.requestsTo(kUserPath).size();
   environment_.advance(VQDeviceTokenBinder::kFirstRetryBaseSeconds + VQDeviceTokenBinder::kFirstRetrySpreadSeconds);
-  ASSERT_TRUE(waitFor([&] { return requestsTo(kUserPath, "PUT") == refused + 1; }));
+  // The retry timer hands the binding to the global queue.
+  ASSERT_TRUE(peer_.waitForRequestsTo(kUserPath, before + 1, kWaitMs));
+  EXPECT_EQ(requestsTo(kUserPath, "PUT"), refused + 1);
   EXPECT_EQ(lastPut().objectForKey("device_token").stringValue(), "02");
 
   // Logging out with unbinding clears the record's binding; the stored

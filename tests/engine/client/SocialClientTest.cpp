@@ -2,8 +2,7 @@
 // messaging server and REST peer.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,29 +13,24 @@
 namespace vqsdk::testing {
 namespace {
 
-// Delegate calls as text, in arrival order (main queue).
-class SocialRecorder : public VQContactManagerDelegate, public VQGroupManagerDelegate {
+// Delegate calls as text, in arrival order.
+class SocialRecorder : public VQContactManagerDelegate, public VQGroupManagerDelegate, public EventLog {
  public:
   void didReceiveFriendInvitationFromUsername(const std::string& name, const std::string& message) override {
-    calls.push_back("invited:" + name + ":" + message);
+    add("invited:" + name + ":" + message);
   }
-  void didReceiveAgreedFromUsername(const std::string& name) override { calls.push_back("agreed:" + name); }
-  void didReceiveAddedFromUsername(const std::string& name) override { calls.push_back("added:" + name); }
-  void didReceiveDeletedFromUsername(const std::string& name) override { calls.push_back("deleted:" + name); }
+  void didReceiveAgreedFromUsername(const std::string& name) override { add("agreed:" + name); }
+  void didReceiveAddedFromUsername(const std::string& name) override { add("added:" + name); }
+  void didReceiveDeletedFromUsername(const std::string& name) override { add("deleted:" + name); }
   void didReceiveGroupInvitation(const std::string& groupId, const std::string& inviter, const std::string&) override {
-    calls.push_back("group-invitation:" + groupId + ":" + inviter);
+    add("group-invitation:" + groupId + ":" + inviter);
   }
   void didJoinedGroup(const VQGroupPtr& group, const std::string& inviter, const std::string&) override {
-    calls.push_back("joined:" + (group ? group->groupId().value_or("") : "") + ":" + inviter);
+    add("joined:" + (group ? group->groupId().value_or("") : "") + ":" + inviter);
   }
   void didReceiveLeavedGroup(const VQGroupPtr& group, int reason) override {
-    calls.push_back("left:" + group->groupId().value_or("") + ":" + std::to_string(reason));
+    add("left:" + group->groupId().value_or("") + ":" + std::to_string(reason));
   }
-  bool has(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
-  bool hasPrefix(const std::string& prefix) const {
-    return std::any_of(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
-  }
-  std::vector<std::string> calls;
 };
 
 class SocialClientTest : public ClientEnvironment {
@@ -44,10 +38,6 @@ class SocialClientTest : public ClientEnvironment {
   void TearDown() override {
     for (TestClient& entry : clients_) entry.client->logout(false);
     ClientEnvironment::TearDown();
-  }
-  // Wakes the main loop from a block that runs on the global queue.
-  static void nudge() {
-    foundation::DispatchQueue::main()->async([] {});
   }
 };
 
@@ -69,15 +59,11 @@ TEST_F(SocialClientTest, ContactsAndBlackListWithDelegateEvents) {
   ASSERT_TRUE(waitFor([&] { return aliceEvents->has("agreed:bob"); }));
   EXPECT_EQ(aliceContacts->getContacts(), VQContactManager::Names{"bob"});
 
-  std::atomic<bool> blocked{false};
+  foundation::Watched<std::optional<bool>> blocked;
   aliceContacts->asyncAddUserToBlackList(
-      "bob", true,
-      [&] {
-        blocked = true;
-        nudge();
-      },
-      [&](VQErrorPtr) { nudge(); });
-  ASSERT_TRUE(waitFor([&] { return blocked.load(); }));
+      "bob", true, [&] { blocked.set(true); }, [&](VQErrorPtr) { blocked.set(false); });
+  ASSERT_TRUE(waitFor([&] { return blocked.get().has_value(); }));
+  ASSERT_TRUE(*blocked.get());
   EXPECT_EQ(aliceContacts->getBlackList(), VQContactManager::Names{"bob"});
   EXPECT_EQ(aliceContacts->removeUserFromBlackList("bob"), nullptr);
   EXPECT_EQ(aliceContacts->getBlackListFromDB(), VQContactManager::Names{});
@@ -105,15 +91,11 @@ TEST_F(SocialClientTest, GroupEngineFailuresReachTheCaller) {
   ASSERT_NE(error, nullptr);
   const int code = error->code;
 
-  std::atomic<int> failed{0};
-  groups->asyncLeaveGroup(
-      "no-such-group", [](VQGroupPtr) { ADD_FAILURE(); },
-      [&](VQErrorPtr e) {
-        failed = e->code;
-        nudge();
-      });
-  ASSERT_TRUE(waitFor([&] { return failed.load() != 0; }));
-  EXPECT_EQ(failed.load(), code);
+  foundation::Watched<int> failed{0};
+  groups->asyncLeaveGroup("no-such-group", [](VQGroupPtr) { ADD_FAILURE(); },
+                          [&](VQErrorPtr e) { failed.set(e->code); });
+  ASSERT_TRUE(waitFor([&] { return failed.get() != 0; }));
+  EXPECT_EQ(failed.get(), code);
 }
 
 TEST_F(SocialClientTest, GroupOperationsBlockingAndAsyncWithDelegateEvents) {
@@ -134,15 +116,12 @@ TEST_F(SocialClientTest, GroupOperationsBlockingAndAsyncWithDelegateEvents) {
 
   EXPECT_EQ(group->subject(), "Trip");
 
-  std::atomic<bool> renamed{false};
+  foundation::Watched<std::optional<bool>> renamed;
   groups->asyncChangeGroupSubject(
-      "Lhasa", id,
-      [&](VQGroupPtr changed) {
-        renamed = changed && changed->subject() == "Lhasa";
-        nudge();
-      },
-      [&](VQErrorPtr) { nudge(); });
-  ASSERT_TRUE(waitFor([&] { return renamed.load(); }));
+      "Lhasa", id, [&](VQGroupPtr changed) { renamed.set(changed && changed->subject() == "Lhasa"); },
+      [&](VQErrorPtr) { renamed.set(false); });
+  ASSERT_TRUE(waitFor([&] { return renamed.get().has_value(); }));
+  ASSERT_TRUE(*renamed.get());
   const VQGroupPtr described = groups->changeDescription("Plateau", id, &error);
   ASSERT_EQ(error, nullptr) << error->code;
   EXPECT_EQ(described->description(), "Plateau");

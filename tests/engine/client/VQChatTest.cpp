@@ -22,7 +22,7 @@ TEST_F(VQChatTest, InvalidMessageCompletesOnTheMainQueueWithoutTheEngine) {
   TestClient& alice = loggedIn("alice");
   Outcome outcome;
   alice.client->chatManager()->asyncSendMessage(nullptr, outcome.progressBlock(), outcome.completionBlock());
-  ASSERT_TRUE(waitFor([&] { return outcome.done.load(); }));
+  ASSERT_TRUE(waitFor([&] { return outcome.isDone(); }));
   ASSERT_TRUE(outcome.error);
   EXPECT_EQ(outcome.error->code, 500);
   EXPECT_EQ(outcome.error->errorDescription, "Message invalid");
@@ -42,7 +42,7 @@ TEST_F(VQChatTest, SendMovesTheAttachmentAndReportsProgressAndCompletionOnTheMai
   Outcome outcome;
   alice.client->chatManager()->asyncSendMessage(message, outcome.progressBlock(), outcome.completionBlock());
   EXPECT_EQ(message->status(), VQMessageStatusDelivering);
-  ASSERT_TRUE(waitFor([&] { return outcome.done.load(); }));
+  ASSERT_TRUE(waitFor([&] { return outcome.isDone(); }));
   EXPECT_EQ(outcome.error, nullptr);
   EXPECT_TRUE(outcome.completionOnMain);
   EXPECT_TRUE(outcome.progressOnMain);
@@ -65,34 +65,46 @@ TEST_F(VQChatTest, EngineCommandSenderIsAClientOption) {
   TestClient& bob = startClient("bob", options);
   ASSERT_EQ(bob.client->loginWithUsername("bob", kPassword), nullptr);
   TestClient& alice = loggedIn("alice");
+  auto recorder = std::make_shared<Recorder>();
+  bob.client->chatManager()->addDelegate(recorder);
 
   auto command = std::make_shared<VQMessage>("bob", "alice", "bob",
                                              std::make_shared<VQCmdMessageBody>("vq_start_debug"), Value());
   Outcome outcome;
   alice.client->chatManager()->asyncSendMessage(command, outcome.progressBlock(), outcome.completionBlock());
-  ASSERT_TRUE(waitFor([&] { return outcome.done.load(); }));
+  ASSERT_TRUE(waitFor([&] { return outcome.isDone(); }));
   EXPECT_EQ(outcome.error, nullptr);
-  EXPECT_TRUE(waitFor([&] { return log.logLevel() == 0; })) << "bob's engine ran alice's command";
+  // Bob's engine handles what it receives in order, so once the text sent
+  // after the command reaches his delegate the command has run.
+  auto after = std::make_shared<VQMessage>("bob", "alice", "bob", std::make_shared<VQTextMessageBody>("after"), Value());
+  Outcome sent;
+  alice.client->chatManager()->asyncSendMessage(after, nullptr, sent.completionBlock());
+  ASSERT_TRUE(waitFor([&] { return sent.isDone() && !recorder->received().empty(); }));
+  EXPECT_EQ(recorder->received().front()->messageId(), after->messageId()) << "the command reached no delegate";
+  EXPECT_EQ(log.logLevel(), 0) << "bob's engine ran alice's command";
   log.setLogLevel(level);
 }
 
 TEST_F(VQChatTest, FailedSendCanBeResent) {
   TestClient& alice = loggedIn("alice");
   loggedIn("bob");
+  auto events = std::make_shared<ClientEvents>();
+  alice.client->addDelegate(events);
   alice.network->set(net::NetworkType::None);
-  ASSERT_TRUE(waitFor([&] { return !alice.client->isConnected(); }));
+  ASSERT_TRUE(waitFor([&] { return events->has("state:1") && !alice.client->isConnected(); }));
   auto message = std::make_shared<VQMessage>("bob", "alice", "bob", std::make_shared<VQTextMessageBody>("1"), Value());
   Outcome failed;
   alice.client->chatManager()->asyncSendMessage(message, nullptr, failed.completionBlock());
-  ASSERT_TRUE(waitFor([&] { return failed.done.load(); }));
+  ASSERT_TRUE(waitFor([&] { return failed.isDone(); }));
   ASSERT_TRUE(failed.error);
   EXPECT_EQ(message->status(), VQMessageStatusFailed);
 
+  const std::size_t seen = events->size();
   alice.network->set(net::NetworkType::WiFi);
-  ASSERT_TRUE(waitFor([&] { return alice.client->isConnected(); }));
+  ASSERT_TRUE(waitFor([&] { return events->has("state:0", seen) && alice.client->isConnected(); }));
   Outcome resent;
   alice.client->chatManager()->asyncResendMessage(message, nullptr, resent.completionBlock());
-  ASSERT_TRUE(waitFor([&] { return resent.done.load(); }));
+  ASSERT_TRUE(waitFor([&] { return resent.isDone(); }));
   EXPECT_EQ(resent.error, nullptr);
   EXPECT_EQ(message->status(), VQMessageStatusSuccessed);
 }
@@ -109,14 +121,14 @@ TEST_F(VQChatTest, ReceivedAttachmentDownloadsIntoItsLocalPath) {
       "bob", "alice", "bob", std::make_shared<VQFileMessageBody>(source, "photo.bin"), Value());
   Outcome sent;
   alice.client->chatManager()->asyncSendMessage(message, nullptr, sent.completionBlock());
-  ASSERT_TRUE(waitFor([&] { return sent.done && !recorder->received().empty(); }));
+  ASSERT_TRUE(waitFor([&] { return sent.isDone() && !recorder->received().empty(); }));
   ASSERT_EQ(sent.error, nullptr);
 
   const auto received = recorder->received().front();
   Outcome downloaded;
   bob.client->chatManager()->asyncDownloadMessageAttachments(received, downloaded.progressBlock(),
                                                              downloaded.completionBlock());
-  ASSERT_TRUE(waitFor([&] { return downloaded.done.load(); }));
+  ASSERT_TRUE(waitFor([&] { return downloaded.isDone(); }));
   EXPECT_EQ(downloaded.error, nullptr);
   const auto file = std::dynamic_pointer_cast<VQFileMessageBody>(received->body());
   ASSERT_TRUE(file);
@@ -142,7 +154,7 @@ class VQVideoMessageTest : public ChatEnvironment {
     auto message = std::make_shared<VQMessage>("bob", "alice", "bob", body, Value());
     Outcome sent;
     alice_->client->chatManager()->asyncSendMessage(message, nullptr, sent.completionBlock());
-    if (!waitFor([&] { return sent.done && !recorder_->received().empty(); })) return nullptr;
+    if (!waitFor([&] { return sent.isDone() && !recorder_->received().empty(); })) return nullptr;
     error = sent.error;
     received_ = recorder_->received().front();
     auto video = std::dynamic_pointer_cast<VQVideoMessageBody>(received_->body());
@@ -165,7 +177,7 @@ class VQVideoMessageTest : public ChatEnvironment {
       bob_->client->chatManager()->asyncDownloadMessageAttachments(received_, done.progressBlock(),
                                                                    done.completionBlock());
     }
-    EXPECT_TRUE(waitFor([&] { return done.done.load(); }));
+    EXPECT_TRUE(waitFor([&] { return done.isDone(); }));
     return done.error;
   }
 

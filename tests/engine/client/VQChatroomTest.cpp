@@ -4,7 +4,6 @@
 // made before the engine is asked.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
 
 #include "platform/foundation/FileManager.h"
@@ -54,7 +53,7 @@ TEST_F(VQChatroomTest, RoomMessageExtensionReachesTheOtherDelegateOnItsQueue) {
   Outcome sent;
   alice.client->chatManager()->asyncSendMessage(roomMessage("alice", ext), nullptr, sent.completionBlock());
 
-  ASSERT_TRUE(waitFor([&] { return sent.done && !recorder->received().empty(); }));
+  ASSERT_TRUE(waitFor([&] { return sent.isDone() && !recorder->received().empty(); }));
   EXPECT_EQ(sent.error, nullptr);
   EXPECT_TRUE(sent.completionOnMain);
   EXPECT_EQ(recorder->queue(), queue.get());
@@ -117,11 +116,11 @@ TEST_F(VQChatroomTest, RoomOperationsCheckLoginThenTheIdBeforeTheEngine) {
   EXPECT_EQ(error->code, 700);
   EXPECT_EQ(error->errorDescription, "Chatroom ID invalid");
 
-  std::atomic<bool> failed{false};
+  foundation::Watched<bool> failed{false};
   alice.client->roomManager()->asyncJoinChatroom("", nullptr, [&](VQErrorPtr result) {
-    failed = result && result->code == 700 && !foundation::RunLoop::isMainThread();
+    failed.set(result && result->code == 700 && !foundation::RunLoop::isMainThread());
   });
-  EXPECT_TRUE(waitFor([&] { return failed.load(); }));
+  EXPECT_TRUE(waitFor([&] { return failed.get(); }));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -16,34 +16,6 @@
 
 namespace vqsdk::testing {
 namespace {
-
-// Every client event as text, in the order it reached the delegate.
-class ClientEvents : public VQClientDelegate {
- public:
-  void didConnectionStateChanged(int state) override { add("state:" + std::to_string(state)); }
-  void didAutoLoginWithError(VQErrorPtr error) override {
-    add("autologin:" + std::to_string(error ? error->code : 0));
-  }
-  void didLoginFromOtherDevice() override { add("otherdevice"); }
-  void didRemovedFromServer() override { add("removed"); }
-
-  bool has(const std::string& event) const {
-    std::lock_guard lock(mutex_);
-    return std::find(events_.begin(), events_.end(), event) != events_.end();
-  }
-  std::vector<std::string> events() const {
-    std::lock_guard lock(mutex_);
-    return events_;
-  }
-
- private:
-  void add(const std::string& event) {
-    std::lock_guard lock(mutex_);
-    events_.push_back(event);
-  }
-  mutable std::mutex mutex_;
-  std::vector<std::string> events_;
-};
 
 class VQClientTest : public ClientEnvironment {
  protected:
@@ -161,7 +133,7 @@ TEST_F(VQClientTest, NextStartLogsInByItselfAndTellsTheDelegates) {
   EXPECT_EQ(entry.client->currentUsername(), "alice");
   ASSERT_TRUE(waitFor([&] { return events->has("autologin:0"); }));
   EXPECT_TRUE(entry.client->isLoggedIn());
-  EXPECT_TRUE(server_.waitUntil([this] { return server_.online("alice"); }, 5000));
+  EXPECT_TRUE(server_.waitUntil([this] { return server_.online("alice"); }, kWaitMs));
 }
 
 TEST_F(VQClientTest, AutomaticLoginWithoutAStoredPasswordIsSwitchedOff) {
@@ -184,18 +156,18 @@ TEST_F(VQClientTest, LogoutForgetsTheUserAndTheStoredLogin) {
   EXPECT_EQ(entry.client->currentUsername(), "");
   EXPECT_FALSE(entry.client->isAutoLogin());
   EXPECT_TRUE(entry.options->userDefaults()->objectForKey(VQClientNames::kPasswordKey).isNull());
-  EXPECT_TRUE(server_.waitUntil([this] { return !server_.online("alice"); }, 5000));
+  EXPECT_TRUE(server_.waitUntil([this] { return !server_.online("alice"); }, kWaitMs));
 }
 
 TEST_F(VQClientTest, AsyncLoginCallsItsBlockOnTheGlobalQueue) {
   TestClient& entry = startClient("alice");
-  std::atomic<bool> succeeded{false};
+  foundation::Watched<bool> succeeded{false};
   std::atomic<bool> onMain{true};
   entry.client->asyncLoginWithUsername("alice", kPassword, [&] {
     onMain = foundation::RunLoop::isMainThread();
-    succeeded = true;
+    succeeded.set(true);
   }, nullptr);
-  ASSERT_TRUE(waitFor([&] { return succeeded.load(); }));
+  ASSERT_TRUE(waitFor([&] { return succeeded.get(); }));
   EXPECT_FALSE(onMain);
   EXPECT_TRUE(entry.client->isLoggedIn());
 }
@@ -206,7 +178,7 @@ TEST_F(VQClientTest, HeartbeatPingsTheServerEvery180SecondsOfClockTime) {
   ASSERT_TRUE(waitFor([] { return foundation::RunLoop::main().pendingTimerCount() > 0; }));
   const size_t before = unreadFramesFrom("alice");
   environment_.advance(VQClientTunables::current().pingIntervalSeconds);
-  EXPECT_TRUE(server_.waitUntil([&] { return unreadFramesFrom("alice") == before + 1; }, 5000));
+  EXPECT_TRUE(server_.waitUntil([&] { return unreadFramesFrom("alice") == before + 1; }, kWaitMs));
   EXPECT_TRUE(entry.client->isConnected());
 }
 
@@ -260,7 +232,7 @@ TEST_F(VQClientTest, BackgroundTaskKeepsTheConnectionAndAnExpiredOneReconnectsOn
   const size_t connects = framesOf(velquo::pb::MSync::PROVISION);
   entry.client->applicationWillEnterForeground(application);
   environment_.advance(VQClientTunables::current().foregroundReconnectDelaySeconds);
-  EXPECT_TRUE(server_.waitUntil([&] { return framesOf(velquo::pb::MSync::PROVISION) > connects; }, 5000));
+  EXPECT_TRUE(server_.waitUntil([&] { return framesOf(velquo::pb::MSync::PROVISION) > connects; }, kWaitMs));
 }
 
 }  // namespace

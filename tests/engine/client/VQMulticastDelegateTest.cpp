@@ -13,32 +13,29 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestEnvironment.h"
+#include "platform/foundation/Watched.h"
 
 namespace vqsdk {
 namespace {
 
 constexpr double kWaitSeconds = 2.0;
 
-// Serves the main run loop until the condition holds, re-checking it often:
-// delegates on other queues change it without waking the loop.
+// Serves the main run loop until the condition holds; listeners on other
+// queues wake it as they count their calls.
 bool serveUntil(const std::function<bool()>& condition) {
-  constexpr double kPollSeconds = 0.01;
-  for (double waited = 0; waited < kWaitSeconds; waited += kPollSeconds) {
-    if (foundation::RunLoop::main().runUntil(condition, kPollSeconds)) return true;
-  }
-  return condition();
+  return foundation::RunLoop::main().runUntil(condition, kWaitSeconds);
 }
 
 class Listener {
  public:
   virtual ~Listener() = default;
   virtual void event(int value) {
-    calls.fetch_add(1);
     last = value;
     onMainThread = foundation::RunLoop::isMainThread();
     queue = foundation::DispatchQueue::current();
+    calls.update([](int& count) { ++count; });
   }
-  std::atomic<int> calls{0};
+  foundation::Watched<int> calls{0};
   std::atomic<int> last{0};
   std::atomic<bool> onMainThread{false};
   std::atomic<foundation::DispatchQueue*> queue{nullptr};
@@ -59,8 +56,8 @@ TEST(VQMulticastDelegateTest, EachRegistrationIsCalledOnItsQueue) {
   fanOut.addDelegate(onSerial, nullptr);
 
   send(fanOut, 7);
-  EXPECT_EQ(onMain->calls, 0);  // never on the sender's thread
-  ASSERT_TRUE(serveUntil([&] { return onMain->calls == 1 && onSerial->calls == 1; }));
+  EXPECT_EQ(onMain->calls.get(), 0);  // never on the sender's thread
+  ASSERT_TRUE(serveUntil([&] { return onMain->calls.get() == 1 && onSerial->calls.get() == 1; }));
   EXPECT_TRUE(onMain->onMainThread);
   EXPECT_EQ(onSerial->queue.load(), serial.get());
   EXPECT_EQ(onSerial->last, 7);
@@ -75,7 +72,7 @@ TEST(VQMulticastDelegateTest, RepeatedRegistrationsAndRemovalByQueue) {
   fanOut.addDelegate(listener, foundation::DispatchQueue::main());
   fanOut.addDelegate(listener, serial);
   send(fanOut, 1);
-  ASSERT_TRUE(serveUntil([&] { return listener->calls == 2; }));
+  ASSERT_TRUE(serveUntil([&] { return listener->calls.get() == 2; }));
 
   fanOut.removeDelegate(listener.get(), serial.get());
   EXPECT_EQ(fanOut.count(), 1u);
@@ -83,7 +80,7 @@ TEST(VQMulticastDelegateTest, RepeatedRegistrationsAndRemovalByQueue) {
   EXPECT_EQ(fanOut.count(), 0u);
   send(fanOut, 2);
   environment.runUntilIdle();
-  EXPECT_EQ(listener->calls, 2);
+  EXPECT_EQ(listener->calls.get(), 2);
 }
 
 TEST(VQMulticastDelegateTest, DestroyedDelegatesAreNotCalledAndArePrunedAtTheNextEvent) {
@@ -99,7 +96,7 @@ TEST(VQMulticastDelegateTest, DestroyedDelegatesAreNotCalledAndArePrunedAtTheNex
   doomed.reset();
   environment.runUntilIdle();
   EXPECT_TRUE(gone.expired());
-  EXPECT_EQ(survivor->calls, 1);
+  EXPECT_EQ(survivor->calls.get(), 1);
   EXPECT_EQ(fanOut.count(), 2u);
   send(fanOut, 2);
   EXPECT_EQ(fanOut.count(), 1u);
@@ -127,8 +124,8 @@ TEST(VQMulticastDelegateTest, DelegatesMayChangeTheListFromInsideACall) {
   environment.runUntilIdle();
   send(fanOut, 2);
   environment.runUntilIdle();
-  EXPECT_EQ(listener->calls, 1);
-  EXPECT_EQ(listener->added->calls, 1);
+  EXPECT_EQ(listener->calls.get(), 1);
+  EXPECT_EQ(listener->added->calls.get(), 1);
   EXPECT_EQ(listener->added->last, 2);
 }
 
@@ -161,7 +158,7 @@ TEST(VQMulticastDelegateTest, ManyQueuesSendersAndChangesAtOnce) {
   churn.join();
   ASSERT_TRUE(serveUntil([&] {
     for (const auto& listener : listeners) {
-      if (listener->calls != 2 * kEvents) return false;
+      if (listener->calls.get() != 2 * kEvents) return false;
     }
     return true;
   }));

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <thread>
 
 #include "platform/foundation/DispatchQueue.h"
@@ -79,6 +82,41 @@ TEST_F(RunLoopTest, RunUntilServesWorkFromOtherThreadsAndTimesOut) {
   EXPECT_TRUE(RunLoop::main().runUntil([&] { return received == 5; }, 5.0));
   poster.join();
   EXPECT_FALSE(RunLoop::main().runUntil([] { return false; }, 0.05));
+}
+
+// Serves the loop until `done` holds with a limit far beyond the watch: a
+// wait that only ends at its limit is seen as not ended in time.
+bool endsWellBeforeItsLimit(const std::function<bool()>& done) {
+  constexpr double kLimitSeconds = 60;
+  constexpr auto kWatch = std::chrono::seconds(5);
+  std::promise<void> returned;
+  std::future<void> ended = returned.get_future();
+  std::atomic<bool> inTime{false};
+  std::thread watcher([&] { inTime = ended.wait_for(kWatch) == std::future_status::ready; });
+  const bool held = RunLoop::main().runUntil(done, kLimitSeconds);
+  returned.set_value();
+  watcher.join();
+  return held && inTime;
+}
+
+TEST_F(RunLoopTest, WakeFromAnotherThreadEndsAWaitAtOnce) {
+  std::atomic<bool> changed{false};
+  std::thread changer([&] {
+    changed = true;
+    RunLoop::main().wake();
+  });
+  EXPECT_TRUE(endsWellBeforeItsLimit([&] { return changed.load(); }));
+  changer.join();
+}
+
+TEST_F(RunLoopTest, WakeBetweenTheCheckAndTheWaitIsNotLost) {
+  int checks = 0;
+  EXPECT_TRUE(endsWellBeforeItsLimit([&] {
+    if (++checks > 1) return true;
+    RunLoop::main().wake();  // as if another thread changed the state just after this check
+    return false;
+  }));
+  EXPECT_EQ(checks, 2);
 }
 
 TEST_F(RunLoopTest, ResetDropsPendingWork) {
