@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <vector>
 
 namespace peers {
@@ -73,6 +74,54 @@ int freeLocalPort() {
   return port;
 }
 
+ChildLauncher::~ChildLauncher() { release(); }
+
+pid_t ChildLauncher::launch(std::vector<std::string> args) {
+  release();
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const pid_t parent = ::getpid();
+  std::promise<pid_t> forked;
+  std::future<pid_t> child = forked.get_future();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    release_ = false;
+  }
+  thread_ = std::thread([this, &argv, &forked, parent] {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      // The child: only async-signal-safe calls until exec. It dies with
+      // this thread, hence with the process; if the process died before
+      // the request took hold, the child has a new parent and gives up. Its
+      // output keeps away from the program's.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != parent) ::_exit(127);
+      int devNull = ::open("/dev/null", O_RDWR);
+      if (devNull >= 0) {
+        ::dup2(devNull, STDIN_FILENO);
+        ::dup2(devNull, STDOUT_FILENO);
+        ::dup2(devNull, STDERR_FILENO);
+      }
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    forked.set_value(pid < 0 ? -1 : pid);
+    std::unique_lock<std::mutex> held(mutex_);
+    released_.wait(held, [this] { return release_; });
+  });
+  return child.get();
+}
+
+void ChildLauncher::release() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    release_ = true;
+  }
+  released_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
 RtmpServer::~RtmpServer() { stop(); }
 
 bool RtmpServer::start() {
@@ -93,25 +142,8 @@ bool RtmpServer::startOnce() {
   if (port_ == 0 || statPort_ == 0 || port_ == statPort_ || !writeConfig()) return false;
   std::string config = folder_ + "/nginx.conf";
   std::string errorLog = folder_ + "/error.log";
-  std::vector<std::string> args = {kNginxBinary, "-p", folder_ + "/", "-c", config, "-e", errorLog};
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid = ::fork();
+  pid_t pid = launcher_.launch({kNginxBinary, "-p", folder_ + "/", "-c", config, "-e", errorLog});
   if (pid < 0) return false;
-  if (pid == 0) {
-    // The child: only async-signal-safe calls until exec. It dies with the
-    // test program and keeps away from the program's output.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    int devNull = ::open("/dev/null", O_RDWR);
-    if (devNull >= 0) {
-      ::dup2(devNull, STDIN_FILENO);
-      ::dup2(devNull, STDOUT_FILENO);
-      ::dup2(devNull, STDERR_FILENO);
-    }
-    ::execv(kNginxBinary, argv.data());
-    ::_exit(127);
-  }
   pid_ = pid;
   if (waitUntilListening()) return true;
   stop();
@@ -173,6 +205,7 @@ void RtmpServer::stop() {
     }
     pid_ = -1;
   }
+  launcher_.release();
   if (!folder_.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);

@@ -8,13 +8,45 @@
 // new player starts at the next key frame. stop() (or the destructor) ends
 // the process and removes the folder.
 //
+// nginx dies with the process that started it (even when killed) and not
+// before: see ChildLauncher.
+//
 // Thread safety: start/stop from the owner's thread; the readers from any.
 
 #include <sys/types.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace peers {
+
+// Starts a program as a child that the kernel kills when this process dies.
+// The kernel sends that death signal when the *thread* that forked ends, not
+// the process, so the fork runs on a thread of the launcher's own that lives
+// until release() (or the launcher's end): a child started from a
+// short-lived thread keeps running.
+class ChildLauncher {
+ public:
+  ChildLauncher() = default;
+  ~ChildLauncher();
+  ChildLauncher(const ChildLauncher&) = delete;
+  ChildLauncher& operator=(const ChildLauncher&) = delete;
+
+  // Forks and executes args[0] with its output sent to /dev/null; answers
+  // the child's pid, or -1. Ends the thread of an earlier launch first.
+  pid_t launch(std::vector<std::string> args);
+  // Ends the forking thread, after which the kernel kills the child.
+  void release();
+
+ private:
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool release_ = false;
+};
 
 class RtmpServer {
  public:
@@ -36,6 +68,8 @@ class RtmpServer {
   bool start();
   void stop();
 
+  // nginx's process id while it runs, else -1.
+  pid_t pid() const { return pid_; }
   int port() const { return port_; }
   int statisticsPort() const { return statPort_; }
   // "rtmp://127.0.0.1:<port>/live/<stream>".
@@ -50,6 +84,7 @@ class RtmpServer {
   bool writeConfig() const;
   bool waitUntilListening() const;
 
+  ChildLauncher launcher_;
   std::string folder_;
   pid_t pid_ = -1;
   int port_ = 0;
