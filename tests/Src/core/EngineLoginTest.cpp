@@ -101,14 +101,10 @@ class EngineLoginTest : public AppServicesTest {
     return user;
   }
 
-  // Serves the main run loop until the engine's state, changed on its own
-  // threads, holds; re-checked at least every kPollSeconds.
+  // Serves the main run loop until the engine's state holds: the session
+  // hands each finished log-in or log-out to the main queue.
   static bool engineReaches(const std::function<bool()>& condition) {
-    constexpr double kPollSeconds = 0.01;
-    for (double waited = 0; waited < servertest::kReplyWaitSeconds; waited += kPollSeconds) {
-      if (foundation::RunLoop::main().runUntil(condition, kPollSeconds)) return true;
-    }
-    return condition();
+    return foundation::RunLoop::main().runUntil(condition, servertest::kReplyWaitSeconds);
   }
 
   peers::RestPeer rest;

@@ -90,8 +90,10 @@ class ClientEnvironment : public ::testing::Test {
     tunables.httpShortTimeoutMs = 3000;
     tunables.httpTimeoutMs = 3000;
     tunables.mucWaitMs = 3000;
-    tunables.sendConnectionWaitMs = 300;
-    tunables.sendAckWaitMs = 300;
+    // Long enough for an answer on a loaded machine, short enough for the
+    // tests that wait one out.
+    tunables.sendConnectionWaitMs = 1000;
+    tunables.sendAckWaitMs = 1000;
     tunables.sendAttempts = 1;
     for (int64_t* delay : {&tunables.reconnectShortBaseMs, &tunables.reconnectShortSpreadMs,
                            &tunables.reconnectMediumBaseMs, &tunables.reconnectMediumSpreadMs,

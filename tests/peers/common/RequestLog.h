@@ -1,5 +1,7 @@
 #pragma once
 // Every request a peer received, in arrival order, for tests to read back.
+// Each arrival wakes waiters here and the main run loop, so a test serving
+// that loop until a condition on the requests holds re-checks it at once.
 //
 // Thread safety: every member may be called from any thread.
 
@@ -10,6 +12,8 @@
 #include <iterator>
 #include <mutex>
 #include <vector>
+
+#include "platform/foundation/RunLoop.h"
 
 namespace peers {
 
@@ -22,6 +26,7 @@ class RequestLog {
       records_.push_back(std::move(record));
     }
     added_.notify_all();
+    foundation::RunLoop::main().wake();
   }
 
   // Waits until at least `count` records match or `limit` passes.

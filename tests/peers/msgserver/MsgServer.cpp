@@ -12,6 +12,7 @@
 #include "engine/protocol/generated/rosterbody.pb.h"
 #include "engine/protocol/generated/statisticsbody.pb.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace msgserver {
 namespace {
@@ -281,6 +282,7 @@ void MsgServer::notifyWaiters() {
     ++generation_;
   }
   changed_.notify_all();
+  foundation::RunLoop::main().wake();
 }
 
 std::shared_ptr<ServerConnection> MsgServer::connectionOf(const std::string& user) const {

@@ -123,7 +123,8 @@ class MsgServer : private ServerContext {
   size_t receivedCount() const;
   // Waits until `condition` holds, re-checking whenever a frame arrives or a
   // connection closes; false after `timeoutMs`. The condition may call the
-  // server's accessors.
+  // server's accessors. Each such change also wakes the main run loop, so a
+  // test serving that loop re-checks its own conditions on the server.
   bool waitUntil(const std::function<bool()>& condition, int timeoutMs);
 
  private:

@@ -17,8 +17,11 @@ class LiveListsTest : public ListsTest {
   template <class Screen>
   std::shared_ptr<Screen> openList(const std::string& interfaceFile, std::size_t expectedRows) {
     auto screen = push<Screen>(interfaceFile);
-    servertest::waitFor([&] { return screen->dataArray.size() == expectedRows && !listRequests("Live", "getList").empty(); });
-    harness.runUntilIdle();
+    // The request reaching the server is not its answer being shown: the
+    // answer has been handled once the transport is idle.
+    servertest::waitFor([&] { return !listRequests("Live", "getList").empty(); });
+    settleRequests();
+    EXPECT_EQ(screen->dataArray.size(), expectedRows);
     return screen;
   }
 
@@ -28,14 +31,20 @@ class LiveListsTest : public ListsTest {
         screen.myCollectionView->cellForItemAtIndexPath(NSIndexPath::indexPathForItem(item, 0)));
   }
 
-  // Waits for the cover pictures of the cards in view.
+  // Waits for the cover pictures of the cards in view. The cards are laid
+  // out first, so the wait sees the cells the test then reads, and at least
+  // one card must show.
   void waitForCovers(LiveListVC& screen) {
+    screen.myCollectionView->layoutIfNeeded();
     servertest::waitFor([&] {
+      std::size_t cards = 0;
       for (const auto& cell : screen.myCollectionView->visibleCells()) {
         const auto shown = std::dynamic_pointer_cast<LiveEntranceCardCell>(cell);
-        if (shown && !shown->coverImageView->image()) return false;
+        if (!shown) continue;
+        if (!shown->coverImageView->image()) return false;
+        ++cards;
       }
-      return true;
+      return cards > 0;
     });
     harness.advance(1);
   }

@@ -3,6 +3,7 @@
 // the virtual clock, a recorder of the wrappers' state notifications and a
 // scripted alert.
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/av/LivePlayer.h"
 #include "platform/av/StreamingSession.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace mediatest {
 
@@ -55,9 +57,9 @@ class FakeSession : public av::StreamingSession {
   std::weak_ptr<av::StreamingSessionDelegate> delegate;
   av::VideoStreamingConfigurationPtr video;
   std::vector<int> reloadedBitrates;
-  bool running = false;
-  int starts = 0;
-  int stops = 0;
+  std::atomic<bool> running{false};
+  std::atomic<int> starts{0};
+  std::atomic<int> stops{0};
   bool destroyed = false;
   av::StreamState state = av::StreamState::Unknown;
   double beautify = 0, whiten = 0, redden = 0;
@@ -67,17 +69,17 @@ class FakeSession : public av::StreamingSession {
     delegate = std::move(d);
   }
   // Calls arrive on the wrapper's session queue: each one wakes the main
-  // run loop, so a test waiting there sees it at once.
+  // run loop, so a test waiting there re-checks at once.
   void startWithCompleted(std::function<void(bool)> completed) override {
     ++starts;
     running = true;
     if (completed) completed(true);
-    foundation::DispatchQueue::main()->async([] {});
+    foundation::RunLoop::main().wake();
   }
   void stop() override {
     ++stops;
     running = false;
-    foundation::DispatchQueue::main()->async([] {});
+    foundation::RunLoop::main().wake();
   }
   void destroy() override { destroyed = true; running = false; }
   bool isRunning() const override { return running; }

@@ -10,7 +10,6 @@
 #include <fstream>
 
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestEnvironment.h"
@@ -34,7 +33,7 @@ class NetworkQualityManagerTest : public testing::Test {
     // The upload's answer waits, so the test moves the clock while it is on
     // its way; the store wakes the main loop when the bytes are in.
     store.setUploadDelayMs(kUploadAnswerDelayMs);
-    store.setStoredObserver([] { foundation::DispatchQueue::main()->async([] {}); });
+    store.setStoredObserver([] { foundation::RunLoop::main().wake(); });
     std::string folder = foundation::Bundle::resourcePath();
     foundation::FileManager::createDirectoryAtPath(folder);
     std::ofstream(folder + "/land_bg.png", std::ios::binary) << std::string(2048, 'p');

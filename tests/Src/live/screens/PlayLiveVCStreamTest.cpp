@@ -127,7 +127,7 @@ TEST_F(PlayLiveVCStreamTest, PlaysThePublishedStreamChatsBothWaysAndSendsAGift) 
 TEST_F(PlayLiveVCStreamTest, WaitsForTheHostRetryingWithOneDiagnosisThenPlays) {
   peers::ObjectStore store;
   ASSERT_TRUE(store.start());
-  store.setStoredObserver([] { foundation::DispatchQueue::main()->async([] {}); });
+  store.setStoredObserver([] { foundation::RunLoop::main().wake(); });
   settings.playHost = "127.0.0.1";
   settings.networkQuality.uploadTokenURL = store.origin() + "/uptoken";
   settings.networkQuality.uploadURL = store.origin() + "/";

@@ -10,6 +10,7 @@
 #include "platform/av/NullAudioSink.h"
 #include "platform/av/Vibrator.h"
 #include "platform/foundation/Bundle.h"
+#include "tests/engine/client/ChatEnvironment.h"
 #include "tests/platform/av/WavFile.h"
 #include "tests/Src/live/session/SessionEnvironment.h"
 
@@ -171,10 +172,13 @@ TEST_F(ConversationOperationsTest, PreviewsUnreadCountsAndRemoval) {
 
 TEST_F(ConversationOperationsTest, SendMessageTravelsWithItsTextCodes) {
   TestClient& bob = loggedIn("bob");
+  auto heard = std::make_shared<vqsdk::testing::Recorder>();
+  bob.client->chatManager()->addDelegate(heard);
   glue_->sendMessage("hi \U0001F60A", "bob", vqsdk::VQChatTypeChat, extWith("k", 3));
+  // Bob's delegate hears the message once his engine has stored it.
   ASSERT_TRUE(waitFor([&] {
     const auto conversation = bob.client->chatManager()->getConversation("alice", 0, false);
-    return conversation && conversation->latestMessage();
+    return !heard->received().empty() && conversation && conversation->latestMessage();
   }));
   const auto message = bob.client->chatManager()->getConversation("alice", 0, false)->latestMessage();
   EXPECT_EQ(std::static_pointer_cast<vqsdk::VQTextMessageBody>(message->body())->text(), "hi [):]");

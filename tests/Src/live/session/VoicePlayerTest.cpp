@@ -64,7 +64,7 @@ class VoicePlayerTest : public ClientEnvironment {
     auto message = std::make_shared<VQMessage>("bob", "alice", "bob", body, Value());
     auto sent = std::make_shared<Outcome>();  // outlives a late second report
     alice_->client->chatManager()->asyncSendMessage(message, nullptr, sent->completionBlock());
-    EXPECT_TRUE(waitFor([&] { return sent->done.load(); }));
+    EXPECT_TRUE(waitFor([&] { return sent->isDone(); }));
     return message;
   }
   // A clip of `seconds` that bob received and downloaded, as his row.

@@ -13,8 +13,9 @@ namespace {
 using road::MainRoad;
 
 // Wall-clock seconds a step may look for its title: the apps answer as soon
-// as it shows, so this bounds only a failing step.
-constexpr double kStepSeconds = 10.0;
+// as it shows, so this bounds only a failing step, and leaves room for two
+// sanitized app processes on a machine loaded by a parallel test run.
+constexpr double kStepSeconds = 30.0;
 // A step meant to fail looks this long.
 constexpr double kFailingStepSeconds = 0.5;
 
