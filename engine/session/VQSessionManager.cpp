@@ -261,6 +261,9 @@ void VQSessionManager::postSetServer(const VQDNSManager::Host& host) {
 void VQSessionManager::connectTask() {
   engineLog().infoStream() << "doConnect()";
   engineLog().infoStream() << "current connectState: " << recordedConnectState();
+  // A connect queued (by a reconnect) before a logout neither reads as
+  // connecting nor opens a connection after it.
+  if (loginState() == kLoggedOut) return;
   stopReconnectTimer();
   if (recordedConnectState() != kDisconnected) stopReceive();
   setConnectState(kConnecting);

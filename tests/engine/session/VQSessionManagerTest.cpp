@@ -366,9 +366,13 @@ TEST_F(SessionManagerTest, AutomaticLoginWithoutAnswerIsWatchedAndLogoutEndsTheC
   useImServers({silent.port()});
   ASSERT_EQ(session_->login("alice", kPassword)->code, VQError::SERVER_TIMEOUT);
 
+  const int beforeAutomatic = silent.accepted();
   EXPECT_EQ(session_->autoLogin("alice", kPassword)->code, VQError::NO_ERROR);
   EXPECT_EQ(session_->loginState(), VQSessionManager::kLoggedIn);
   EXPECT_EQ(session_->connectState(), VQSessionManager::kConnecting);
+  // Counted from the automatic login's own connection, so the next one is
+  // the reconnect's.
+  ASSERT_TRUE(silent.waitForAccepted(beforeAutomatic + 1));
 
   // The connection never finishes its login: past the watch the receive loop
   // reconnects.

@@ -30,7 +30,6 @@ TEST(RtmpPeerTest, OutlivesTheThreadThatStartedIt) {
   ASSERT_TRUE(started);
   // A whole request served after the starting thread ended.
   EXPECT_NE(server.statistics(), "");
-  EXPECT_NE(server.statistics(), "");
 }
 
 // What the program that started nginx reports before it dies.
