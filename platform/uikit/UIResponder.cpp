@@ -19,6 +19,19 @@ void UIResponder::routerEventWithName(const std::string& eventName, const Router
   if (UIResponder* next = nextResponder()) next->routerEventWithName(eventName, userInfo);
 }
 
+void UIResponder::motionBegan(UIEventSubtype motion) {
+  if (UIResponder* next = nextResponder()) next->motionBegan(motion);
+}
+
+void UIResponder::motionEnded(UIEventSubtype motion) {
+  if (UIResponder* next = nextResponder()) next->motionEnded(motion);
+}
+
+void UIResponder::deliverShake() {
+  if (UIResponder* first = current()) first->motionBegan(UIEventSubtype::MotionShake);
+  if (UIResponder* first = current()) first->motionEnded(UIEventSubtype::MotionShake);
+}
+
 UIResponder* UIResponder::current() { return firstResponder(); }
 
 bool UIResponder::becomeFirstResponder() {

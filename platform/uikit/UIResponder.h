@@ -20,6 +20,9 @@ namespace uikit {
 
 class UIResponder;
 
+// What kind of motion a motion event reports.
+enum class UIEventSubtype { None, MotionShake };
+
 // The user info of a router event: its plain values, and the responders it
 // names (a cell, a view), valid while the event climbs the chain.
 struct RouterUserInfo {
@@ -45,6 +48,14 @@ class UIResponder {
   // Passes the event unchanged to the next responder; the end of the chain
   // drops it.
   virtual void routerEventWithName(const std::string& eventName, const RouterUserInfo& userInfo);
+
+  // Motion of the device (a shake), delivered to the first responder; each
+  // passes it to its next responder unless it overrides these.
+  virtual void motionBegan(UIEventSubtype motion);
+  virtual void motionEnded(UIEventSubtype motion);
+  // The device was shaken: motionBegan then motionEnded reach the first
+  // responder; nothing happens while there is none.
+  static void deliverShake();
 
   virtual bool canBecomeFirstResponder() const { return false; }
   virtual bool canResignFirstResponder() const { return true; }

@@ -173,8 +173,18 @@ void ActivityViewController::close() {
 
 void ActivityViewController::doShare() { callPageFunction(kShareDataFunction); }
 
+void ActivityViewController::viewDidAppear(bool animated) {
+  BaseViewController::viewDidAppear(animated);
+  becomeFirstResponder();
+}
+
+void ActivityViewController::motionEnded(uikit::UIEventSubtype motion) {
+  if (motion == uikit::UIEventSubtype::MotionShake) callPageFunction(kShakeFunction);
+}
+
 void ActivityViewController::viewDidDisappear(bool animated) {
   BaseViewController::viewDidDisappear(animated);
+  resignFirstResponder();
   if (navigationController()) return;  // covered by a pushed screen
   close();
   services::HTTPCookieStorage::sharedHTTPCookieStorage()->deleteAllCookies();

@@ -45,7 +45,12 @@ class ActivityViewController : public BaseViewController,
   ActivityViewController(services::UIWebViewSettings settings, services::WebHostAllowList allowList);
 
   void viewDidLoad() override;
+  // While shown the screen is the first responder, so a shake of the phone
+  // reaches it and calls the page's kShakeFunction.
+  void viewDidAppear(bool animated) override;
   void viewDidDisappear(bool animated) override;
+  bool canBecomeFirstResponder() const override { return true; }
+  void motionEnded(uikit::UIEventSubtype motion) override;
   void goBack();
   void close();
   void doShare();

@@ -17,9 +17,10 @@ namespace {
 
 // A page that notes the bridge's arrival and answers the app's calls.
 constexpr const char* kPage = R"(<html><head><title>活动</title><script>
-var seen = {ready: 0, shares: 0, platform: 0};
+var seen = {ready: 0, shares: 0, platform: 0, shakes: 0};
 function appWebViewHasReady() { seen.ready += 1; seen.platform = mirelApi.getIosDataNum(); }
 function getShareDataBlank() { seen.shares += 1; }
+function goMotionShake() { seen.shakes += 1; }
 </script></head><body></body></html>)";
 
 constexpr const char* kClosingPage = R"(<html><head><script>
@@ -124,6 +125,19 @@ TEST_F(ActivityPageTest, ThePageKeepsSoundAudibleWithTheSilentSwitchOn) {
   EXPECT_EQ(session.category(), av::AVAudioSessionCategory::Playback);
   EXPECT_FALSE(session.isOutputSilenced());
   session.reset();
+}
+
+TEST_F(ActivityPageTest, AShakeWhileThePageIsShownCallsThePageAndNoneAfterItClosed) {
+  const auto page = open(at("localhost", "/a"));
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->isFirstResponder());
+  uikit::UIResponder::deliverShake();
+  EXPECT_EQ(seen(page)["shakes"].intValue(), 1);
+  page->goBack();
+  harness.advance(uikit::UIViewController::kTransitionDuration);
+  EXPECT_FALSE(page->isFirstResponder());
+  uikit::UIResponder::deliverShake();
+  EXPECT_EQ(uikit::UIResponder::current(), nullptr);
 }
 
 TEST_F(ActivityPageTest, PagesOnOtherHostsOrOverHttpRunWithoutTheBridge) {

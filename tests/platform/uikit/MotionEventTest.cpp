@@ -1,0 +1,48 @@
+// A shake of the device reaches the first responder and climbs its
+// responder chain to the first responder that handles motion.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/uikit/UIView.h"
+#include "platform/uikit/UIViewController.h"
+
+namespace uikit {
+namespace {
+
+// A view that may be first responder and passes motion on.
+class Focusable : public UIView {
+ public:
+  bool canBecomeFirstResponder() const override { return true; }
+};
+
+class ShakeListener : public UIViewController {
+ public:
+  void motionBegan(UIEventSubtype motion) override { seen.push_back(describe("began", motion)); }
+  void motionEnded(UIEventSubtype motion) override { seen.push_back(describe("ended", motion)); }
+  static std::string describe(const std::string& phase, UIEventSubtype motion) {
+    return phase + (motion == UIEventSubtype::MotionShake ? " shake" : " other");
+  }
+  std::vector<std::string> seen;
+};
+
+TEST(MotionEventTest, AShakeClimbsFromTheFirstResponderToTheControllerThatHandlesIt) {
+  auto controller = std::make_shared<ShakeListener>();
+  auto field = std::make_shared<Focusable>();
+  controller->view()->addSubview(field);
+  ASSERT_TRUE(field->becomeFirstResponder());
+  UIResponder::deliverShake();
+  EXPECT_EQ(controller->seen, (std::vector<std::string>{"began shake", "ended shake"}));
+  field->forgoFirstResponder();
+}
+
+TEST(MotionEventTest, WithoutAFirstResponderAShakeReachesNobody) {
+  auto controller = std::make_shared<ShakeListener>();
+  ASSERT_EQ(UIResponder::current(), nullptr);
+  UIResponder::deliverShake();
+  EXPECT_TRUE(controller->seen.empty());
+}
+
+}  // namespace
+}  // namespace uikit
