@@ -89,11 +89,14 @@ TEST_F(LiveMediaTest, SlowLinkLowersStepByStepAndRecoveryRaisesAfterTheHold) {
   EXPECT_EQ(hostStates.count(PLCameraMyManager::kStatePoorNetwork), 1);
 
   proxy.setBytesPerSecond(0);
+  // Each raise's own decision time: the clock read here, after the raise,
+  // would also count how long a busy machine kept this thread from running
+  // and could make two raises look closer together than they were.
   std::vector<double> raisedAt;
   ASSERT_TRUE(waitFor([&] {
     int before = steps.back();
     track();
-    if (steps.back() > before) raisedAt.push_back(foundation::Clock::current());
+    if (steps.back() > before) raisedAt.push_back(host->keyTime().value_or(0));
     return raisedAt.size() == 2;
   }));
   EXPECT_THAT(std::vector<int>(steps.end() - 2, steps.end()), ElementsAre(150000, 250000));
