@@ -21,11 +21,13 @@ std::shared_ptr<uikit::UIImageView> PreviewFeed::view(const uikit::CGRect& frame
 
 bool PreviewFeed::wantsPicture() const {
   std::lock_guard lock(mutex_);
-  return !hopQueued_ && !view_.expired();
+  const auto spacing = std::chrono::duration<double>(1.0 / kMaxPicturesPerSecond);
+  return !hopQueued_ && !view_.expired() && std::chrono::steady_clock::now() - lastPictureAt_ >= spacing;
 }
 
 void PreviewFeed::show(std::shared_ptr<uikit::UIImage> picture) {
   std::lock_guard lock(mutex_);
+  if (picture) lastPictureAt_ = std::chrono::steady_clock::now();
   waiting_ = std::move(picture);
   if (std::exchange(hopQueued_, true)) return;
   foundation::DispatchQueue::main()->async([self = shared_from_this()] { self->showWaiting(); });
