@@ -2,6 +2,7 @@
 
 #include "Src/account/social/SocialManager.h"
 #include "Src/core/AuthorizeURL.h"
+#include "Src/core/PhoneCodeRequest.h"
 #include "Src/core/UserManager.h"
 #include "Src/core/goToVC.h"
 #include "Src/media/UploadImageSettings.h"
@@ -257,28 +258,22 @@ void LoginCoverVC::sendCode() {
   if (sendCodeRunning_ || !isPhoneValid()) return;
   sendCodeRunning_ = true;
   updateCommands();
-  const std::string mobile = phoneTextField->text();
-  Value params = Value::makeDictionary();
-  params.setObject(mobile, "mobile");
-  params.setObject(Common::md5(Common::md5(mobile)), "ak");
   const std::weak_ptr<uikit::UIViewController> weak = weak_from_this();
-  AuthorizeURL::sharedInstance().startWithM(
-      "User", "sendSmsCode", params, true, true, true, true,
-      [weak](const AFNetGetData::Task&, const Value&, bool success, const AFNetGetData::ErrorPtr&) {
-        const auto self = std::static_pointer_cast<LoginCoverVC>(weak.lock());
-        if (!self) return;
-        if (!success) {
-          self->sendCodeRunning_ = false;
-          return self->updateCommands();
-        }
-        self->leftTime = kCountdownTicks;
-        // The timer holds the screen weakly and ends by itself.
-        foundation::Timer::scheduledTimerWithTimeInterval(kCountdownInterval, true, [weak](foundation::Timer& timer) {
-          const auto screen = std::static_pointer_cast<LoginCoverVC>(weak.lock());
-          if (!screen) return timer.invalidate();
-          screen->countdownTick(timer);
-        });
-      });
+  phonecode::sendSmsCode(phoneTextField->text(), [weak](bool accepted) {
+    const auto self = std::static_pointer_cast<LoginCoverVC>(weak.lock());
+    if (!self) return;
+    if (!accepted) {
+      self->sendCodeRunning_ = false;
+      return self->updateCommands();
+    }
+    self->leftTime = kCountdownTicks;
+    // The timer holds the screen weakly and ends by itself.
+    foundation::Timer::scheduledTimerWithTimeInterval(kCountdownInterval, true, [weak](foundation::Timer& timer) {
+      const auto screen = std::static_pointer_cast<LoginCoverVC>(weak.lock());
+      if (!screen) return timer.invalidate();
+      screen->countdownTick(timer);
+    });
+  });
 }
 
 void LoginCoverVC::countdownTick(foundation::Timer& timer) {

@@ -1,6 +1,7 @@
 #include "Src/live/screens/AuthLiveVideoVC.h"
 
 #include "Src/core/AuthorizeURL.h"
+#include "Src/core/PhoneCodeRequest.h"
 #include "Src/core/UserManager.h"
 #include "Src/core/goToVC.h"
 #include "Src/media/UploadImageSettings.h"
@@ -137,17 +138,13 @@ void AuthLiveVideoVC::sendCodeSingal() {
   if (sendCodeRunning_ || !isMobileValid()) return;
   sendCodeRunning_ = true;
   updateCommands();
-  const std::string number = mobile();
-  Value params = Value::makeDictionary();
-  params.setObject(number, "mobile");
-  params.setObject(Common::md5(Common::md5(number)), "ak");
   const std::weak_ptr<AuthLiveVideoVC> weak = weakSelf(this);
-  AuthorizeURL::sharedInstance().startWithM(
-      "User", "sendSmsCode", params, true, true, true, true,
-      [weak](const AFNetGetData::Task&, const Value&, bool success, const AFNetGetData::ErrorPtr&) {
+  phonecode::sendSmsCode(
+      mobile(),
+      [weak](bool accepted) {
         const auto self = weak.lock();
         if (!self) return;
-        if (!success) {
+        if (!accepted) {
           self->sendCodeRunning_ = false;
           return self->updateCommands();
         }

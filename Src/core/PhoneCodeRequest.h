@@ -1,0 +1,23 @@
+#pragma once
+// The "sendSmsCode" request shared by the log-in and host authorisation
+// forms: asks the application server to text a code to a mobile number.
+// The server expects "ak", the MD5 of the MD5 of the number, beside it; it
+// proves nothing (anyone can compute it) but the server checks it.
+//
+// Thread safety: main thread only; `answered` runs on the main thread.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Src/ui/ScreenRequests.h"
+
+namespace phonecode {
+
+// Sends the request with the wait view and the server's error texts;
+// `answered(true)` once the server accepted it, false on any failure. With an
+// `owner` (a screen's requests) the screen's going back cancels it.
+void sendSmsCode(const std::string& mobile, std::function<void(bool accepted)> answered,
+                 const std::shared_ptr<ScreenRequests>& owner = nullptr);
+
+}  // namespace phonecode
