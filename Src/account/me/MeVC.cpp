@@ -198,7 +198,8 @@ void MeVC::refreshTheView() {
     if (bigHead.size() < kShortestBigHeadURL) return;
     PicViewerFun::watchPictureWithTitle("", {bigHead}, 0, false, Value(), {}, true);
   });
-  if (backImagePic != user->head_pic || backImagePic.empty()) showBackground(user->head_pic);
+  const bool shown = backImagePic == user->head_pic && !backImagePic.empty();
+  if (!shown && loadingBackImagePic_ != user->head_pic) showBackground(user->head_pic);
   receivedKMLabel->setText(user->income);
   moneyLabel->setText(user->money);
   myTableView->reloadData();
@@ -206,10 +207,13 @@ void MeVC::refreshTheView() {
 
 void MeVC::showBackground(const std::string& headPic) {
   const std::weak_ptr<MeVC> self = weakSelf(this);
+  loadingBackImagePic_ = headPic;
   YYWebGetImage::downloadImageWithURL(headPic, [self, headPic](const uikit::UIImagePtr& image, bool success,
                                                                services::WebImageFromType, const std::string&) {
     const auto screen = self.lock();
-    if (!screen || !success) return;
+    if (!screen) return;
+    if (screen->loadingBackImagePic_ == headPic) screen->loadingBackImagePic_.reset();
+    if (!success) return;
     screen->bgImageView->setImage(image);
     screen->backImagePic = headPic;
     screen->glassBlurHandle();

@@ -13,6 +13,7 @@
 // queue and comes back to the main queue.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,4 +94,7 @@ class MeVC : public BaseViewController, public uikit::UITableViewDataSource, pub
 
   std::shared_ptr<foundation::DispatchQueue> blurQueue_;
   uikit::UIViewPtr headerDivider_;
+  // The head picture whose download for the background is under way: a
+  // refresh arriving before it ends does not download and blur it again.
+  std::optional<std::string> loadingBackImagePic_;
 };

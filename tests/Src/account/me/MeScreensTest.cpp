@@ -104,6 +104,8 @@ class MeScreensTest : public appservices::AppServicesTest {
 
 TEST_F(MeScreensTest, TheTabShowsTheStoredUserThenTheServersRefresh) {
   server.script("User", "hommePage", homePage(R"({"focus_num": 9, "fans_num": 12, "money": "95", "signature": "新签名"})"));
+  // The head picture arrives after the refresh, which must not download it again.
+  pictures.setDelayMs("head.png", 300);
   auto screen = std::make_shared<MeVC>();
   rootNav()->pushViewController(screen, false);
   screen->view()->layoutIfNeeded();
@@ -139,6 +141,7 @@ TEST_F(MeScreensTest, TheTabShowsTheStoredUserThenTheServersRefresh) {
   servertest::waitUntilTransportIdle(*transport);
   harness.runUntilIdle();
   const int downloads = pictures.requestCount("head.png");
+  EXPECT_LE(downloads, 3) << "the head picture view loads it for each of the two refreshes, the background once";
   const uikit::UIImagePtr blurred = screen->glassView->layer()->contents();
   screen->viewWillAppear(false);
   servertest::waitUntilTransportIdle(*transport);
@@ -369,8 +372,8 @@ TEST_F(ProfileEditTest, GoingBackEndsARunningUploadWithoutSaving) {
   harness.advance(uikit::UIViewController::kTransitionDuration);
   EXPECT_NE(top<UserInfoEditVC>(), edit);
   EXPECT_TRUE(rootNav()->interactivePopGestureRecognizer()->isEnabled());
-  servertest::waitFor([&] { return store.formRequestCount() > 0; });
-  harness.advance(5);
+  // The store still answers; the ended upload's answer saves nothing.
+  servertest::waitFor([&] { return store.formRequestCount() > 0 && !edit->uploadImageManager->isUploading(); });
   servertest::waitUntilTransportIdle(*transport);
   harness.runUntilIdle();
   EXPECT_TRUE(server.requestsTo("User", "editUserInfo").empty());
