@@ -212,13 +212,13 @@ TEST_F(MoneyScreensTest, AWeChatOrderIsPaidThroughThePlatformAndTheBalanceFetche
 TEST_F(MoneyScreensTest, AFailedOfferListClosesTheScreenAfterTheDelay) {
   server.script("Charge", "getList", peers::AppReply::envelope(0, "稍后再试"));
   goToVC::sharedInstance()->goToRecharge();
+  // The clock stands still until the refusal is handled: the delay counts from there.
+  servertest::waitFor([&] { return toast() == "稍后再试"; });
   harness.advance(uikit::UIViewController::kTransitionDuration);
   const auto screen = top<MyAccountVC>();
   ASSERT_NE(screen, nullptr);
-  servertest::waitUntilTransportIdle(*transport);
-  harness.advance(MyAccountVC::kFailedListLeaveDelay - 0.05);
+  harness.advance(MyAccountVC::kFailedListLeaveDelay - uikit::UIViewController::kTransitionDuration - 0.05);
   EXPECT_EQ(top<MyAccountVC>(), screen);
-  EXPECT_EQ(toast(), "稍后再试");
   harness.advance(0.05 + uikit::UIViewController::kTransitionDuration);
   EXPECT_NE(top<MyAccountVC>(), screen);
 }
