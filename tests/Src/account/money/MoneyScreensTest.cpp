@@ -70,6 +70,12 @@ class MoneyScreensTest : public appservices::AppServicesTest {
   static bool tapRow(const std::shared_ptr<uikit::UITableView>& table, long row) {
     return uikit::TouchDriver::tap(table->cellForRowAtIndexPath(uikit::NSIndexPath::indexPathForRow(row, 0)));
   }
+  // Chooses a row without running the main queue, as a tap does: a second
+  // choice made so lands while the first one's request surely still runs.
+  template <class Screen>
+  static void chooseRowAtOnce(Screen& screen, long row) {
+    screen.tableViewDidSelectRowAtIndexPath(*screen.myTableView, uikit::NSIndexPath::indexPathForRow(row, 0));
+  }
 
   void settle() {
     servertest::waitUntilTransportIdle(*transport);
@@ -108,8 +114,8 @@ TEST_F(MoneyScreensTest, AStorePurchaseIsCreditedOnceAndAnnounced) {
   ASSERT_TRUE(tapRow(screen->myTableView, 1));
   EXPECT_TRUE(screen->isInBuying);
   EXPECT_FALSE(screen->myTableView->indexPathForSelectedRow().has_value());
-  // A second tap while the purchase runs buys nothing more.
-  ASSERT_TRUE(tapRow(screen->myTableView, 0));
+  // A second choice while the purchase runs buys nothing more.
+  chooseRowAtOnce(*screen, 0);
   servertest::waitFor([&] { return !screen->isInBuying; });
   settle();
 
@@ -187,7 +193,7 @@ TEST_F(MoneyScreensTest, AWeChatOrderIsPaidThroughThePlatformAndTheBalanceFetche
   const auto screen = openAccount();
   ASSERT_NE(screen, nullptr);
   ASSERT_TRUE(tapRow(screen->myTableView, 1));
-  ASSERT_TRUE(tapRow(screen->myTableView, 1));
+  chooseRowAtOnce(*screen, 1);  // the double tap's second
   servertest::waitFor([&] { return !clients.weChat->payRequests().empty(); });
   EXPECT_FALSE(screen->isInBuying) << "free once the order arrived";
   const auto orders = server.requestsTo("Charge", "createOrder");
@@ -262,7 +268,7 @@ TEST_F(MileageExchangeScreenTest, TheFourOffersExchangeOncePerTapAndShowTheServe
   EXPECT_TRUE(uikit::renderToPNG(*screen->view(), testing::TempDir() + "account-KMToMoneyVC.png"));
 
   ASSERT_TRUE(tapRow(screen->myTableView, 1));
-  ASSERT_TRUE(tapRow(screen->myTableView, 1));
+  chooseRowAtOnce(*screen, 1);  // the double tap's second
   servertest::waitFor([&] { return !screen->isInBuying; });
   settle();
   const auto requests = server.requestsTo("Live", "addMoney");
