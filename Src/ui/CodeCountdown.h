@@ -5,7 +5,9 @@
 // Thread safety: main thread only.
 
 #include <cstdint>
+#include <memory>
 
+#include "platform/foundation/Timer.h"
 #include "platform/uikit/UIButton.h"
 
 namespace codecountdown {
@@ -16,5 +18,16 @@ constexpr const char* kCountdownFormat = "等待(%d秒)";
 // One second of the wait: counts `leftTime` down and shows it as the
 // button's disabled title; at zero puts the send title back and answers true.
 bool tick(uikit::UIButton& button, std::int32_t& leftTime);
+
+// Calls the screen's `onTick` every `interval` seconds. The timer holds the
+// screen weakly and ends by itself once the screen has gone.
+template <class Screen, class Held>
+void startTicking(const std::weak_ptr<Held>& weak, double interval, void (Screen::*onTick)(foundation::Timer&)) {
+  foundation::Timer::scheduledTimerWithTimeInterval(interval, true, [weak, onTick](foundation::Timer& timer) {
+    const auto screen = std::static_pointer_cast<Screen>(weak.lock());
+    if (!screen) return timer.invalidate();
+    (screen.get()->*onTick)(timer);
+  });
+}
 
 }  // namespace codecountdown

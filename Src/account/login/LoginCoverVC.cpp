@@ -267,12 +267,7 @@ void LoginCoverVC::sendCode() {
       return self->updateCommands();
     }
     self->leftTime = kCountdownTicks;
-    // The timer holds the screen weakly and ends by itself.
-    foundation::Timer::scheduledTimerWithTimeInterval(kCountdownInterval, true, [weak](foundation::Timer& timer) {
-      const auto screen = std::static_pointer_cast<LoginCoverVC>(weak.lock());
-      if (!screen) return timer.invalidate();
-      screen->countdownTick(timer);
-    });
+    codecountdown::startTicking(weak, kCountdownInterval, &LoginCoverVC::countdownTick);
   });
 }
 

@@ -149,12 +149,7 @@ void AuthLiveVideoVC::sendCodeSingal() {
           return self->updateCommands();
         }
         self->leftTime = kCountdownTicks;
-        // The interval holds the screen weakly and ends by itself.
-        foundation::Timer::scheduledTimerWithTimeInterval(kCountdownInterval, true, [weak](foundation::Timer& timer) {
-          const auto screen = weak.lock();
-          if (!screen) return timer.invalidate();
-          screen->countdownTick(timer);
-        });
+        codecountdown::startTicking(weak, kCountdownInterval, &AuthLiveVideoVC::countdownTick);
       },
       screenRequests());
 }
