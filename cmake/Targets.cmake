@@ -22,9 +22,13 @@ function(tl_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
+# The longest one test suite (all its cases in one process) may run, in seconds.
+set(TL_TEST_SUITE_TIMEOUT 300)
+
 # tl_test(<target> [SOURCES ...] DEPS ...)
 # A GoogleTest program from the calling folder's .cpp files (or SOURCES);
-# each test case becomes one CTest test so ctest -j spreads them out.
+# each of its test suites becomes one CTest test (see TestSuites.cmake), so
+# ctest -j spreads the suites out and a process start is paid per suite.
 function(tl_test name)
   cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
   if(ARG_SOURCES)
@@ -40,8 +44,18 @@ function(tl_test name)
   find_package(GTest REQUIRED)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 120)
+  # After each link the program lists its suites into a file that CTest reads.
+  set(suites "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D TL_TEST_TARGET=${name} -D TL_TEST_BINARY=$<TARGET_FILE:${name}>
+            -D TL_TEST_WORKDIR=${CMAKE_CURRENT_BINARY_DIR} -D TL_TEST_TIMEOUT=${TL_TEST_SUITE_TIMEOUT}
+            -D TL_TEST_OUTPUT=${suites} -P ${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake
+    VERBATIM)
+  set(include "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+  file(WRITE "${include}"
+       "if(EXISTS \"${suites}\")\n  include(\"${suites}\")\n"
+       "else()\n  add_test(${name}.NOT_BUILT ${name}.NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include}")
 endfunction()
 
 # tl_add_subdirs(): adds every direct subfolder of the calling folder that has

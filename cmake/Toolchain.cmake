@@ -6,15 +6,24 @@ if(TL_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${TL_CCACHE})
 endif()
 
+# lld links the large sanitizer-instrumented test programs several times
+# faster than the default linker; the build falls back to that one without it.
+find_program(TL_LLD ld.lld)
+if(TL_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 add_compile_options(-Wall -Wextra)
 if(TL_WERROR)
   add_compile_options(-Werror)
 endif()
 
 # Debug: the build the tests run in, with AddressSanitizer and UBSan.
+# -Og keeps the instrumented tests quick to run at about half the compile time
+# of -O1; line tables (-g1) are all a sanitizer report needs for its stacks.
 set(TL_ASAN_FLAGS "-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined")
-set(CMAKE_C_FLAGS_DEBUG "-O1 -g ${TL_ASAN_FLAGS}")
-set(CMAKE_CXX_FLAGS_DEBUG "-O1 -g ${TL_ASAN_FLAGS}")
+set(CMAKE_C_FLAGS_DEBUG "-Og -g1 ${TL_ASAN_FLAGS}")
+set(CMAKE_CXX_FLAGS_DEBUG "-Og -g1 ${TL_ASAN_FLAGS}")
 set(CMAKE_EXE_LINKER_FLAGS_DEBUG "${TL_ASAN_FLAGS}")
 set(CMAKE_SHARED_LINKER_FLAGS_DEBUG "${TL_ASAN_FLAGS}")
 

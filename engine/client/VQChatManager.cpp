@@ -5,6 +5,9 @@
 #include "engine/client/VQImageUtil.h"
 #include "engine/client/VQStringUtil.h"
 #include "engine/core/VQChatClient.h"
+#include "engine/runtime/VQOrderedLanes.h"
+#include "engine/store/VQCallback.h"
+#include "engine/store/VQChatManagerInterface.h"
 #include "platform/foundation/FileManager.h"
 
 namespace vqsdk {
@@ -80,9 +83,16 @@ void completeInvalid(const VQChatManager::CompletionBlock& completion, const VQM
 
 }  // namespace
 
+struct VQChatManager::Sending {
+  velquo::VQCallbackObserverHandle handle;
+  velquo::VQOrderedLanes lanes;
+};
+
 VQChatManager::VQChatManager(velquo::VQChatClient* client, std::shared_ptr<VQReachability> reachability)
-    : VQManager(client, std::move(reachability)), chatListener_(std::make_unique<VQChatManagerListener>()) {
-  core().addListener(chatListener_.get());
+    : VQManager(client, std::move(reachability)),
+      sending_(std::make_unique<Sending>()),
+      chatListener_(std::make_unique<VQChatManagerListener>()) {
+  core().addListener(chatListener_->engineListener());
 }
 
 VQChatManager::~VQChatManager() { removeChatListener(); }
@@ -92,7 +102,7 @@ velquo::VQChatManagerInterface& VQChatManager::core() const { return *coreClient
 void VQChatManager::removeChatListener() {
   if (!listening_) return;
   listening_ = false;
-  core().removeListener(chatListener_.get());
+  core().removeListener(chatListener_->engineListener());
 }
 
 void VQChatManager::addDelegate(const std::shared_ptr<VQChatManagerDelegate>& delegate,
@@ -215,7 +225,7 @@ std::shared_ptr<velquo::VQCallback> VQChatManager::makeCallback(const VQMessageP
   auto onProgress = [progress](int percent) {
     if (progress) foundation::DispatchQueue::main()->async([progress, percent] { progress(percent); });
   };
-  return std::make_shared<velquo::VQCallback>(handle_, onSuccess, onError, onProgress);
+  return std::make_shared<velquo::VQCallback>(sending_->handle, onSuccess, onError, onProgress);
 }
 
 void VQChatManager::send(const VQMessagePtr& message, ProgressBlock progress, CompletionBlock completion,
@@ -226,7 +236,7 @@ void VQChatManager::send(const VQMessagePtr& message, ProgressBlock progress, Co
   // before it (moving and recompressing attachments) stays off the caller's
   // thread, and other conversations' sends go on beside it.
   const std::string lane = message ? message->conversationId() : std::string();
-  sendLanes_.add(lane, [](velquo::VQOrderedLanes::Task task) {
+  sending_->lanes.add(lane, [](velquo::VQOrderedLanes::Task task) {
     foundation::DispatchQueue::global()->async(std::move(task));
   }, [self, message, progress = std::move(progress), completion = std::move(completion), operation] {
     self->checkMessageBeforeSend(message);

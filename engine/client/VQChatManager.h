@@ -22,9 +22,12 @@
 #include "engine/client/VQChatManagerDelegate.h"
 #include "engine/client/VQChatManagerListener.h"
 #include "engine/client/VQManager.h"
-#include "engine/runtime/VQOrderedLanes.h"
-#include "engine/store/VQCallback.h"
-#include "engine/store/VQChatManagerInterface.h"
+
+namespace velquo {
+class VQCallback;
+class VQChatManagerInterface;
+class VQMessage;
+}  // namespace velquo
 
 namespace vqsdk {
 
@@ -78,9 +81,10 @@ class VQChatManager : public VQManager, public std::enable_shared_from_this<VQCh
   void checkMessageBeforeSend(const VQMessagePtr& message);
   std::string attachmentFolder(const std::string& conversationId);
 
-  velquo::VQCallbackObserverHandle handle_;
-  // Sends of one conversation reach the engine in call order.
-  velquo::VQOrderedLanes sendLanes_;
+  // The callbacks' observer handle and the send lanes (sends of one
+  // conversation reach the engine in call order).
+  struct Sending;
+  std::unique_ptr<Sending> sending_;
   std::unique_ptr<VQChatManagerListener> chatListener_;
   bool listening_ = true;
 };

@@ -1,8 +1,47 @@
 #include "engine/client/VQChatManagerListener.h"
 
+#include "engine/store/VQChatManagerInterface.h"
+
 namespace vqsdk {
 
-void VQChatManagerListener::sendMessages(const velquo::VQMessageList& messages,
+class VQChatManagerListener::EngineSide final : public velquo::VQChatManagerListener {
+ public:
+  explicit EngineSide(vqsdk::VQChatManagerListener& owner) : owner_(owner) {}
+  void didReceiveMessages(const vqsdk::VQChatManagerListener::MessageList& messages) override {
+    owner_.didReceiveMessages(messages);
+  }
+  void didReceiveCmdMessages(const vqsdk::VQChatManagerListener::MessageList& messages) override {
+    owner_.didReceiveCmdMessages(messages);
+  }
+  void didMessageStatusChanged(const std::shared_ptr<velquo::VQMessage>& message,
+                               const std::shared_ptr<velquo::VQError>& error) override {
+    owner_.didMessageStatusChanged(message, error);
+  }
+  void didMessageAttachmentsStatusChanged(const std::shared_ptr<velquo::VQMessage>& message,
+                                          const std::shared_ptr<velquo::VQError>& error) override {
+    owner_.didMessageAttachmentsStatusChanged(message, error);
+  }
+  void didReceiveHasReadAcks(const vqsdk::VQChatManagerListener::MessageList& messages) override {
+    owner_.didReceiveHasReadAcks(messages);
+  }
+  void didReceiveHasDeliveredAcks(const vqsdk::VQChatManagerListener::MessageList& messages) override {
+    owner_.didReceiveHasDeliveredAcks(messages);
+  }
+  void didUpdateConversationList(const vqsdk::VQChatManagerListener::ConversationList& conversations) override {
+    owner_.didUpdateConversationList(conversations);
+  }
+
+ private:
+  vqsdk::VQChatManagerListener& owner_;
+};
+
+VQChatManagerListener::VQChatManagerListener() : engineSide_(std::make_unique<EngineSide>(*this)) {}
+
+VQChatManagerListener::~VQChatManagerListener() = default;
+
+velquo::VQChatManagerListener* VQChatManagerListener::engineListener() const { return engineSide_.get(); }
+
+void VQChatManagerListener::sendMessages(const VQChatManagerListener::MessageList& messages,
                                          void (VQChatManagerDelegate::*method)(const VQMessageArray&)) {
   if (messages.empty() || delegates_.count() == 0) return;
   VQMessageArray wrapped;
@@ -22,11 +61,11 @@ void VQChatManagerListener::sendStatus(const std::shared_ptr<velquo::VQMessage>&
   });
 }
 
-void VQChatManagerListener::didReceiveMessages(const velquo::VQMessageList& messages) {
+void VQChatManagerListener::didReceiveMessages(const VQChatManagerListener::MessageList& messages) {
   sendMessages(messages, &VQChatManagerDelegate::didReceiveMessages);
 }
 
-void VQChatManagerListener::didReceiveCmdMessages(const velquo::VQMessageList& messages) {
+void VQChatManagerListener::didReceiveCmdMessages(const VQChatManagerListener::MessageList& messages) {
   sendMessages(messages, &VQChatManagerDelegate::didReceiveCmdMessages);
 }
 
@@ -40,15 +79,15 @@ void VQChatManagerListener::didMessageAttachmentsStatusChanged(const std::shared
   sendStatus(message, error, &VQChatManagerDelegate::didMessageAttachmentsStatusChanged);
 }
 
-void VQChatManagerListener::didReceiveHasReadAcks(const velquo::VQMessageList& messages) {
+void VQChatManagerListener::didReceiveHasReadAcks(const VQChatManagerListener::MessageList& messages) {
   sendMessages(messages, &VQChatManagerDelegate::didReceiveHasReadAcks);
 }
 
-void VQChatManagerListener::didReceiveHasDeliveredAcks(const velquo::VQMessageList& messages) {
+void VQChatManagerListener::didReceiveHasDeliveredAcks(const VQChatManagerListener::MessageList& messages) {
   sendMessages(messages, &VQChatManagerDelegate::didReceiveHasDeliveredAcks);
 }
 
-void VQChatManagerListener::didUpdateConversationList(const velquo::VQConversationList& conversations) {
+void VQChatManagerListener::didUpdateConversationList(const VQChatManagerListener::ConversationList& conversations) {
   if (delegates_.count() == 0) return;
   VQConversationArray wrapped;
   wrapped.reserve(conversations.size());

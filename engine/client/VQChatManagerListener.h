@@ -8,24 +8,42 @@
 // be added and removed from any thread.
 
 #include <memory>
+#include <vector>
 
 #include "engine/client/VQChatManagerDelegate.h"
 #include "engine/client/VQMulticastDelegate.h"
-#include "engine/store/VQChatManagerInterface.h"
+
+namespace velquo {
+class VQChatManagerListener;
+class VQMessage;
+class VQConversation;
+class VQError;
+}  // namespace velquo
 
 namespace vqsdk {
 
-class VQChatManagerListener : public velquo::VQChatManagerListener {
+class VQChatManagerListener {
  public:
-  void didReceiveMessages(const velquo::VQMessageList& messages) override;
-  void didReceiveCmdMessages(const velquo::VQMessageList& messages) override;
+  using MessageList = std::vector<std::shared_ptr<velquo::VQMessage>>;
+  using ConversationList = std::vector<std::shared_ptr<velquo::VQConversation>>;
+  VQChatManagerListener();
+  ~VQChatManagerListener();
+  VQChatManagerListener(const VQChatManagerListener&) = delete;
+  VQChatManagerListener& operator=(const VQChatManagerListener&) = delete;
+
+  // The object to register with the engine: it passes each engine event
+  // to the method of the same name here.
+  velquo::VQChatManagerListener* engineListener() const;
+
+  void didReceiveMessages(const MessageList& messages);
+  void didReceiveCmdMessages(const MessageList& messages);
   void didMessageStatusChanged(const std::shared_ptr<velquo::VQMessage>& message,
-                               const std::shared_ptr<velquo::VQError>& error) override;
+                               const std::shared_ptr<velquo::VQError>& error);
   void didMessageAttachmentsStatusChanged(const std::shared_ptr<velquo::VQMessage>& message,
-                                          const std::shared_ptr<velquo::VQError>& error) override;
-  void didReceiveHasReadAcks(const velquo::VQMessageList& messages) override;
-  void didReceiveHasDeliveredAcks(const velquo::VQMessageList& messages) override;
-  void didUpdateConversationList(const velquo::VQConversationList& conversations) override;
+                                          const std::shared_ptr<velquo::VQError>& error);
+  void didReceiveHasReadAcks(const MessageList& messages);
+  void didReceiveHasDeliveredAcks(const MessageList& messages);
+  void didUpdateConversationList(const ConversationList& conversations);
 
   // A null queue means the main queue.
   void addDelegate(const std::shared_ptr<VQChatManagerDelegate>& delegate,
@@ -34,9 +52,10 @@ class VQChatManagerListener : public velquo::VQChatManagerListener {
   VQMulticastDelegate<VQChatManagerDelegate>& delegates() { return delegates_; }
 
  private:
+  class EngineSide;
+  std::unique_ptr<EngineSide> engineSide_;
   // Posts a delegate call carrying a list of wrapped messages.
-  void sendMessages(const velquo::VQMessageList& messages,
-                    void (VQChatManagerDelegate::*method)(const VQMessageArray&));
+  void sendMessages(const MessageList& messages, void (VQChatManagerDelegate::*method)(const VQMessageArray&));
   void sendStatus(const std::shared_ptr<velquo::VQMessage>& message, const std::shared_ptr<velquo::VQError>& error,
                   void (VQChatManagerDelegate::*method)(const VQMessagePtr&, const VQErrorPtr&));
 

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/store/VQGroup.h"
+namespace velquo {
+class VQChatroom;
+}  // namespace velquo
 
 namespace vqsdk {
 
@@ -27,8 +29,8 @@ class VQChatroom {
   std::string description() const;
   int64_t maxOccupantsCount() const { return 0; }
 
-  std::shared_ptr<velquo::VQChatroom> impl() const { return impl_; }
-  void setImpl(std::shared_ptr<velquo::VQChatroom> impl) { impl_ = std::move(impl); }
+  std::shared_ptr<velquo::VQChatroom> impl() const;
+  void setImpl(std::shared_ptr<velquo::VQChatroom> impl);
 
  private:
   std::shared_ptr<velquo::VQChatroom> impl_;

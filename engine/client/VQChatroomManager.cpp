@@ -3,6 +3,8 @@
 #include "engine/client/VQClient.h"
 #include "engine/client/VQStringUtil.h"
 #include "engine/core/VQChatClient.h"
+#include "engine/social/VQChatroomManager.h"
+#include "engine/store/VQGroup.h"
 
 namespace vqsdk {
 
@@ -26,6 +28,23 @@ void runOnGlobalQueue(std::shared_ptr<VQChatroomManager> manager, Operation oper
 }
 
 }  // namespace
+
+class VQChatroomManagerListener : public velquo::VQChatroomManagerListener {
+ public:
+  void onReceiveKickedFromChatroom(const std::shared_ptr<velquo::VQChatroom>& room, int reason) override;
+  void onReceiveUserJoinedChatroom(const std::shared_ptr<velquo::VQChatroom>& room,
+                                   const std::string& userName) override;
+  void onReceiveUserLeavedChatroom(const std::shared_ptr<velquo::VQChatroom>& room,
+                                   const std::string& userName) override;
+
+  void addDelegate(const std::shared_ptr<VQChatroomManagerDelegate>& delegate,
+                   std::shared_ptr<foundation::DispatchQueue> queue);
+  void removeDelegate(const VQChatroomManagerDelegate* delegate);
+  VQMulticastDelegate<VQChatroomManagerDelegate>& delegates() { return delegates_; }
+
+ private:
+  VQMulticastDelegate<VQChatroomManagerDelegate> delegates_;
+};
 
 std::shared_ptr<VQChatroom> VQChatroom::chatroomWithId(const std::string& chatroomId) {
   const auto manager = VQClient::sharedClient()->roomManager();
@@ -84,6 +103,10 @@ VQChatroomManager::VQChatroomManager(velquo::VQChatClient* client, std::shared_p
 }
 
 VQChatroomManager::~VQChatroomManager() { removeChatroomListener(); }
+
+VQMulticastDelegate<VQChatroomManagerDelegate>& VQChatroomManager::delegates() {
+  return chatroomListener_->delegates();
+}
 
 velquo::VQChatroomManager& VQChatroomManager::core() const { return *coreClient()->getChatroomManager(); }
 

@@ -18,7 +18,13 @@
 #include "engine/client/VQError.h"
 #include "engine/client/VQManager.h"
 #include "engine/client/VQMulticastDelegate.h"
-#include "engine/social/VQChatroomManager.h"
+
+namespace velquo {
+class VQChatClient;
+class VQChatroom;
+class VQChatroomManager;
+class VQError;
+}  // namespace velquo
 
 namespace vqsdk {
 
@@ -33,22 +39,7 @@ class VQChatroomManagerDelegate {
   virtual void didReceiveKickedFromChatroom(const VQChatroomPtr& /*room*/, int /*reason*/) {}
 };
 
-class VQChatroomManagerListener : public velquo::VQChatroomManagerListener {
- public:
-  void onReceiveKickedFromChatroom(const std::shared_ptr<velquo::VQChatroom>& room, int reason) override;
-  void onReceiveUserJoinedChatroom(const std::shared_ptr<velquo::VQChatroom>& room,
-                                   const std::string& userName) override;
-  void onReceiveUserLeavedChatroom(const std::shared_ptr<velquo::VQChatroom>& room,
-                                   const std::string& userName) override;
-
-  void addDelegate(const std::shared_ptr<VQChatroomManagerDelegate>& delegate,
-                   std::shared_ptr<foundation::DispatchQueue> queue);
-  void removeDelegate(const VQChatroomManagerDelegate* delegate);
-  VQMulticastDelegate<VQChatroomManagerDelegate>& delegates() { return delegates_; }
-
- private:
-  VQMulticastDelegate<VQChatroomManagerDelegate> delegates_;
-};
+class VQChatroomManagerListener;
 
 class VQChatroomManager : public VQManager, public std::enable_shared_from_this<VQChatroomManager> {
  public:
@@ -63,7 +54,7 @@ class VQChatroomManager : public VQManager, public std::enable_shared_from_this<
   void addDelegate(const std::shared_ptr<VQChatroomManagerDelegate>& delegate,
                    std::shared_ptr<foundation::DispatchQueue> queue = nullptr);
   void removeDelegate(const VQChatroomManagerDelegate* delegate);
-  VQMulticastDelegate<VQChatroomManagerDelegate>& delegates() { return chatroomListener_->delegates(); }
+  VQMulticastDelegate<VQChatroomManagerDelegate>& delegates();
   // Unregisters from the engine; called by the client before it lets go.
   void removeChatroomListener();
 

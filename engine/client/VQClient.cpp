@@ -41,7 +41,7 @@ VQClient::~VQClient() {
   foundation::NotificationCenter::defaultCenter().removeObserver(reachabilityObserver_);
   stopPingTimer();
   if (chatClient_) {
-    chatClient_->removeConnectionListener(connectListener_.get());
+    chatClient_->removeConnectionListener(connectListener_->engineListener());
     if (chatManager_) chatManager_->removeChatListener();
     if (roomManager_) roomManager_->removeChatroomListener();
   }
@@ -91,7 +91,7 @@ VQErrorPtr VQClient::initializeSDKWithOptions(const std::shared_ptr<VQOptions>& 
   configs->osVersion = systemVersion();
   chatConfigs_ = configs;
   chatClient_ = velquo::VQChatClient::create(configs);
-  chatClient_->addConnectionListener(connectListener_.get());
+  chatClient_->addConnectionListener(connectListener_->engineListener());
   makePushParts();
   options->setClientConfigs(chatClient_->getChatConfigs());
   connectListener_->addDelegate(shared_from_this(), nullptr);

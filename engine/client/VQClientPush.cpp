@@ -12,6 +12,16 @@ VQErrorPtr emptyReply() {
   return VQError::errorWithDescription(VQPushKeys::kServerUnknownError, velquo::VQError::SERVER_UNKNOWN_ERROR);
 }
 
+// The engine's request body for the push settings: numbers stay numbers.
+velquo::VQHttpRequest::Body requestBody(const foundation::Value& parameters) {
+  velquo::VQHttpRequest::Body body;
+  for (const auto& [name, value] : parameters.dictionaryValue()) {
+    body.items.emplace(name, value.isNumber() ? velquo::VQAttributeValue(value.intValue())
+                                              : velquo::VQAttributeValue(value.stringValue()));
+  }
+  return body;
+}
+
 }  // namespace
 
 VQClientPush::VQClientPush(velquo::VQChatClient* client, std::shared_ptr<VQOptions> options, UsernameSource username)
@@ -72,7 +82,7 @@ VQErrorPtr VQClientPush::updatePushOptionsToServer() {
     return VQError::errorWithDescription(VQErrorText::kNotInitialized, velquo::VQError::GENERAL_ERROR);
   }
   if (!isLoggedIn()) return notLogin();
-  const auto parameters = options->parametersFromPushOptions();
+  const auto parameters = requestBody(options->parametersFromPushOptions());
   if (parameters.items.empty()) return nullptr;
   velquo::VQError coreError;
   const std::string reply = client_->updatePushOptions(coreError, parameters);

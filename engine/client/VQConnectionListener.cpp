@@ -1,8 +1,25 @@
 #include "engine/client/VQConnectionListener.h"
 
 #include "engine/runtime/VQError.h"
+#include "engine/session/VQConnectionListener.h"
 
 namespace vqsdk {
+
+class VQConnectionListener::EngineSide final : public velquo::VQConnectionListener {
+ public:
+  explicit EngineSide(vqsdk::VQConnectionListener& owner) : owner_(owner) {}
+  void onConnect() override { owner_.onConnect(); }
+  void onDisconnect(std::shared_ptr<velquo::VQError> error) override { owner_.onDisconnect(std::move(error)); }
+
+ private:
+  vqsdk::VQConnectionListener& owner_;
+};
+
+VQConnectionListener::VQConnectionListener() : engineSide_(std::make_unique<EngineSide>(*this)) {}
+
+VQConnectionListener::~VQConnectionListener() = default;
+
+velquo::VQConnectionListener* VQConnectionListener::engineListener() const { return engineSide_.get(); }
 
 void VQConnectionListener::onConnect() {
   delegates_.invoke([](VQClientDelegate& delegate) {

@@ -13,14 +13,27 @@
 
 #include "engine/client/VQClientDelegate.h"
 #include "engine/client/VQMulticastDelegate.h"
-#include "engine/session/VQConnectionListener.h"
+
+namespace velquo {
+class VQConnectionListener;
+class VQError;
+}  // namespace velquo
 
 namespace vqsdk {
 
-class VQConnectionListener : public velquo::VQConnectionListener {
+class VQConnectionListener {
  public:
-  void onConnect() override;
-  void onDisconnect(std::shared_ptr<velquo::VQError> error) override;
+  VQConnectionListener();
+  ~VQConnectionListener();
+  VQConnectionListener(const VQConnectionListener&) = delete;
+  VQConnectionListener& operator=(const VQConnectionListener&) = delete;
+
+  // The object to register with the engine: it passes each engine event
+  // to the method of the same name here.
+  velquo::VQConnectionListener* engineListener() const;
+
+  void onConnect();
+  void onDisconnect(std::shared_ptr<velquo::VQError> error);
 
   void addDelegate(const std::shared_ptr<VQClientDelegate>& delegate,
                    std::shared_ptr<foundation::DispatchQueue> queue);
@@ -28,6 +41,8 @@ class VQConnectionListener : public velquo::VQConnectionListener {
   VQMulticastDelegate<VQClientDelegate>& delegates() { return delegates_; }
 
  private:
+  class EngineSide;
+  std::unique_ptr<EngineSide> engineSide_;
   VQMulticastDelegate<VQClientDelegate> delegates_;
 };
 

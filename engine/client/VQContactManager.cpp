@@ -27,7 +27,7 @@ VQContactManager::VQContactManager(velquo::VQChatClient* client, std::shared_ptr
       core_(std::move(core)),
       contactListener_(std::make_unique<VQContactManagerListener>()) {
   if (!core_) return;
-  core_->registerContactListener(contactListener_.get());
+  core_->registerContactListener(contactListener_->engineListener());
   listening_ = true;
 }
 
@@ -36,7 +36,7 @@ VQContactManager::~VQContactManager() { removeContactListener(); }
 void VQContactManager::removeContactListener() {
   if (!listening_) return;
   listening_ = false;
-  core_->removeContactListener(contactListener_.get());
+  core_->removeContactListener(contactListener_->engineListener());
 }
 
 std::optional<VQContactManager::Names> VQContactManager::localRead(const Read& read) {

@@ -1,8 +1,30 @@
 #include "engine/client/VQContactManagerListener.h"
 
 #include "engine/client/VQStringUtil.h"
+#include "engine/social/VQContactListener.h"
 
 namespace vqsdk {
+
+class VQContactManagerListener::EngineSide final : public velquo::VQContactListener {
+ public:
+  explicit EngineSide(vqsdk::VQContactManagerListener& owner) : owner_(owner) {}
+  void onContactAdded(const std::string& userName) override { owner_.onContactAdded(userName); }
+  void onContactDeleted(const std::string& userName) override { owner_.onContactDeleted(userName); }
+  void onContactInvited(const std::string& userName, const std::string& reason) override {
+    owner_.onContactInvited(userName, reason);
+  }
+  void onContactAgreed(const std::string& userName) override { owner_.onContactAgreed(userName); }
+  void onContactRefused(const std::string& userName) override { owner_.onContactRefused(userName); }
+
+ private:
+  vqsdk::VQContactManagerListener& owner_;
+};
+
+VQContactManagerListener::VQContactManagerListener() : engineSide_(std::make_unique<EngineSide>(*this)) {}
+
+VQContactManagerListener::~VQContactManagerListener() = default;
+
+velquo::VQContactListener* VQContactManagerListener::engineListener() const { return engineSide_.get(); }
 
 void VQContactManagerListener::send(const std::string& userName,
                                     void (VQContactManagerDelegate::*method)(const std::string&)) {

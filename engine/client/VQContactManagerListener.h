@@ -11,17 +11,29 @@
 
 #include "engine/client/VQContactManagerDelegate.h"
 #include "engine/client/VQMulticastDelegate.h"
-#include "engine/social/VQContactListener.h"
+
+namespace velquo {
+class VQContactListener;
+}  // namespace velquo
 
 namespace vqsdk {
 
-class VQContactManagerListener final : public velquo::VQContactListener {
+class VQContactManagerListener final {
  public:
-  void onContactAdded(const std::string& userName) override;
-  void onContactDeleted(const std::string& userName) override;
-  void onContactInvited(const std::string& userName, const std::string& reason) override;
-  void onContactAgreed(const std::string& userName) override;
-  void onContactRefused(const std::string& userName) override;
+  VQContactManagerListener();
+  ~VQContactManagerListener();
+  VQContactManagerListener(const VQContactManagerListener&) = delete;
+  VQContactManagerListener& operator=(const VQContactManagerListener&) = delete;
+
+  // The object to register with the engine: it passes each engine event
+  // to the method of the same name here.
+  velquo::VQContactListener* engineListener() const;
+
+  void onContactAdded(const std::string& userName);
+  void onContactDeleted(const std::string& userName);
+  void onContactInvited(const std::string& userName, const std::string& reason);
+  void onContactAgreed(const std::string& userName);
+  void onContactRefused(const std::string& userName);
 
   // A null delegate is ignored; a null queue means the main queue.
   void addDelegate(const std::shared_ptr<VQContactManagerDelegate>& delegate,
@@ -31,6 +43,8 @@ class VQContactManagerListener final : public velquo::VQContactListener {
   VQMulticastDelegate<VQContactManagerDelegate>& delegates() { return delegates_; }
 
  private:
+  class EngineSide;
+  std::unique_ptr<EngineSide> engineSide_;
   void send(const std::string& userName, void (VQContactManagerDelegate::*method)(const std::string&));
 
   VQMulticastDelegate<VQContactManagerDelegate> delegates_;

@@ -1,6 +1,7 @@
 #include "engine/client/VQConversation.h"
 
 #include "engine/client/VQStringUtil.h"
+#include "engine/store/VQConversation.h"
 #include "platform/foundation/JSONSerialization.h"
 
 namespace vqsdk {
@@ -102,5 +103,7 @@ VQMessageArray VQConversation::loadMoreMessagesFrom(int64_t start, int64_t end, 
   if (!core_) return {};
   return wrapAll(core_->loadMoreMessagesFromTo(start, end, maxCount));
 }
+
+std::shared_ptr<velquo::VQConversation> VQConversation::getCoreConversation() const { return core_; }
 
 }  // namespace vqsdk

@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "engine/client/VQMessage.h"
-#include "engine/store/VQConversation.h"
 #include "platform/foundation/Value.h"
+
+namespace velquo {
+class VQConversation;
+}  // namespace velquo
 
 namespace vqsdk {
 
@@ -23,7 +26,7 @@ enum VQConversationType : int { VQConversationTypeChat = 0, VQConversationTypeGr
 class VQConversation {
  public:
   explicit VQConversation(std::shared_ptr<velquo::VQConversation> core) : core_(std::move(core)) {}
-  std::shared_ptr<velquo::VQConversation> getCoreConversation() const { return core_; }
+  std::shared_ptr<velquo::VQConversation> getCoreConversation() const;
 
   std::string conversationId() const;
   int type() const;

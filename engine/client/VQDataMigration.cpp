@@ -10,6 +10,7 @@
 #include "engine/client/VQStringUtil.h"
 #include "engine/core/VQChatClientImpl.h"
 #include "engine/store/Connection.h"
+#include "engine/store/VQDatabase.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/JSONSerialization.h"
 

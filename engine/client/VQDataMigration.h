@@ -18,9 +18,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/store/VQDatabase.h"
-
 namespace velquo {
+class VQDatabase;
+class VQMessage;
 class Connection;
 class Statement;
 }  // namespace velquo

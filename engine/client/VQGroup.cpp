@@ -5,6 +5,7 @@
 #include "engine/client/VQClient.h"
 #include "engine/client/VQPushOptions.h"
 #include "engine/client/VQStringUtil.h"
+#include "engine/store/VQGroup.h"
 
 namespace vqsdk {
 
@@ -100,5 +101,8 @@ bool VQGroup::isPushNotificationEnabled() const {
   const auto ignored = VQPushOptions::ignoredGroupIds(*client->options()->userDefaults(), client->currentUsername());
   return !ignored || std::find(ignored->begin(), ignored->end(), *id) == ignored->end();
 }
+
+std::shared_ptr<velquo::VQGroup> VQGroup::impl() const { return impl_; }
+void VQGroup::setImpl(std::shared_ptr<velquo::VQGroup> impl) { impl_ = std::move(impl); }
 
 }  // namespace vqsdk

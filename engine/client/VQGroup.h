@@ -18,7 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/store/VQGroup.h"
+namespace velquo {
+class VQGroup;
+class VQGroupSetting;
+}  // namespace velquo
 
 namespace vqsdk {
 
@@ -62,8 +65,8 @@ class VQGroup {
   // The engine setting of the options; null gives style 0 and 200 users.
   static velquo::VQGroupSetting translateGroupSetting(const std::shared_ptr<VQGroupOptions>& options);
 
-  std::shared_ptr<velquo::VQGroup> impl() const { return impl_; }
-  void setImpl(std::shared_ptr<velquo::VQGroup> impl) { impl_ = std::move(impl); }
+  std::shared_ptr<velquo::VQGroup> impl() const;
+  void setImpl(std::shared_ptr<velquo::VQGroup> impl);
 
   std::optional<std::string> groupId() const;
   std::optional<std::string> subject() const;

@@ -57,7 +57,7 @@ VQGroupManager::VQGroupManager(velquo::VQChatClient* client, std::shared_ptr<VQR
       core_(std::move(core)),
       groupListener_(std::make_unique<VQGroupManagerListener>()) {
   if (!core_) return;
-  core_->addListener(groupListener_.get());
+  core_->addListener(groupListener_->engineListener());
   listening_ = true;
 }
 
@@ -66,7 +66,7 @@ VQGroupManager::~VQGroupManager() { removeGroupListener(); }
 void VQGroupManager::removeGroupListener() {
   if (!listening_) return;
   listening_ = false;
-  core_->removeListener(groupListener_.get());
+  core_->removeListener(groupListener_->engineListener());
 }
 
 bool VQGroupManager::loggedIn() const { return core_ && isLoggedIn(); }

@@ -27,6 +27,12 @@
 #include "engine/client/VQGroupManagerListener.h"
 #include "engine/client/VQManager.h"
 
+namespace velquo {
+class VQError;
+class VQGroup;
+class VQGroupManager;
+}  // namespace velquo
+
 namespace vqsdk {
 
 namespace VQGroupErrorText {

@@ -1,8 +1,55 @@
 #include "engine/client/VQGroupManagerListener.h"
 
 #include "engine/client/VQStringUtil.h"
+#include "engine/social/VQGroupManager.h"
 
 namespace vqsdk {
+
+class VQGroupManagerListener::EngineSide final : public velquo::VQGroupManagerListener {
+ public:
+  explicit EngineSide(vqsdk::VQGroupManagerListener& owner) : owner_(owner) {}
+  void onReceiveGroupInvitation(const std::string& groupId, const std::string& inviter,
+                                const std::string& message) override {
+    owner_.onReceiveGroupInvitation(groupId, inviter, message);
+  }
+  void onReceiveAcceptedGroupInvitation(const vqsdk::VQGroupManagerListener::GroupPtr& group,
+                                        const std::string& invitee) override {
+    owner_.onReceiveAcceptedGroupInvitation(group, invitee);
+  }
+  void onReceiveDeclinedGroupInvitation(const vqsdk::VQGroupManagerListener::GroupPtr& group,
+                                        const std::string& invitee, const std::string& reason) override {
+    owner_.onReceiveDeclinedGroupInvitation(group, invitee, reason);
+  }
+  void onJoinedGroup(const vqsdk::VQGroupManagerListener::GroupPtr& group, const std::string& inviter,
+                     const std::string& message) override {
+    owner_.onJoinedGroup(group, inviter, message);
+  }
+  void onReceiveLeavedGroup(const vqsdk::VQGroupManagerListener::GroupPtr& group, int reason) override {
+    owner_.onReceiveLeavedGroup(group, reason);
+  }
+  void onReceiveJoinGroupApplication(const vqsdk::VQGroupManagerListener::GroupPtr& group, const std::string& applicant,
+                                     const std::string& reason) override {
+    owner_.onReceiveJoinGroupApplication(group, applicant, reason);
+  }
+  void onReceiveAcceptedJoinGroup(const vqsdk::VQGroupManagerListener::GroupPtr& group) override {
+    owner_.onReceiveAcceptedJoinGroup(group);
+  }
+  void onReceiveDeclinedJoinGroup(const std::string& groupId, const std::string& reason) override {
+    owner_.onReceiveDeclinedJoinGroup(groupId, reason);
+  }
+  void onUpdateMyGroupList(const std::vector<vqsdk::VQGroupManagerListener::GroupPtr>& groups) override {
+    owner_.onUpdateMyGroupList(groups);
+  }
+
+ private:
+  vqsdk::VQGroupManagerListener& owner_;
+};
+
+VQGroupManagerListener::VQGroupManagerListener() : engineSide_(std::make_unique<EngineSide>(*this)) {}
+
+VQGroupManagerListener::~VQGroupManagerListener() = default;
+
+velquo::VQGroupManagerListener* VQGroupManagerListener::engineListener() const { return engineSide_.get(); }
 
 namespace {
 

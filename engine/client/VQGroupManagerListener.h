@@ -13,24 +13,35 @@
 
 #include "engine/client/VQGroupManagerDelegate.h"
 #include "engine/client/VQMulticastDelegate.h"
-#include "engine/social/VQGroupManager.h"
+
+namespace velquo {
+class VQGroupManagerListener;
+class VQGroup;
+}  // namespace velquo
 
 namespace vqsdk {
 
-class VQGroupManagerListener : public velquo::VQGroupManagerListener {
+class VQGroupManagerListener {
  public:
-  void onReceiveGroupInvitation(const std::string& groupId, const std::string& inviter,
-                                const std::string& message) override;
-  void onReceiveAcceptedGroupInvitation(const GroupPtr& group, const std::string& invitee) override;
-  void onReceiveDeclinedGroupInvitation(const GroupPtr& group, const std::string& invitee,
-                                        const std::string& reason) override;
-  void onJoinedGroup(const GroupPtr& group, const std::string& inviter, const std::string& message) override;
-  void onReceiveLeavedGroup(const GroupPtr& group, int reason) override;
-  void onReceiveJoinGroupApplication(const GroupPtr& group, const std::string& applicant,
-                                     const std::string& reason) override;
-  void onReceiveAcceptedJoinGroup(const GroupPtr& group) override;
-  void onReceiveDeclinedJoinGroup(const std::string& groupId, const std::string& reason) override;
-  void onUpdateMyGroupList(const std::vector<GroupPtr>& groups) override;
+  using GroupPtr = std::shared_ptr<velquo::VQGroup>;
+  VQGroupManagerListener();
+  ~VQGroupManagerListener();
+  VQGroupManagerListener(const VQGroupManagerListener&) = delete;
+  VQGroupManagerListener& operator=(const VQGroupManagerListener&) = delete;
+
+  // The object to register with the engine: it passes each engine event
+  // to the method of the same name here.
+  velquo::VQGroupManagerListener* engineListener() const;
+
+  void onReceiveGroupInvitation(const std::string& groupId, const std::string& inviter, const std::string& message);
+  void onReceiveAcceptedGroupInvitation(const GroupPtr& group, const std::string& invitee);
+  void onReceiveDeclinedGroupInvitation(const GroupPtr& group, const std::string& invitee, const std::string& reason);
+  void onJoinedGroup(const GroupPtr& group, const std::string& inviter, const std::string& message);
+  void onReceiveLeavedGroup(const GroupPtr& group, int reason);
+  void onReceiveJoinGroupApplication(const GroupPtr& group, const std::string& applicant, const std::string& reason);
+  void onReceiveAcceptedJoinGroup(const GroupPtr& group);
+  void onReceiveDeclinedJoinGroup(const std::string& groupId, const std::string& reason);
+  void onUpdateMyGroupList(const std::vector<GroupPtr>& groups);
 
   // A null delegate is ignored; a null queue means the main queue.
   void addDelegate(const std::shared_ptr<VQGroupManagerDelegate>& delegate,
@@ -40,6 +51,8 @@ class VQGroupManagerListener : public velquo::VQGroupManagerListener {
   VQMulticastDelegate<VQGroupManagerDelegate>& delegates() { return delegates_; }
 
  private:
+  class EngineSide;
+  std::unique_ptr<EngineSide> engineSide_;
   VQMulticastDelegate<VQGroupManagerDelegate> delegates_;
 };
 

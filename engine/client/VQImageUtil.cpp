@@ -100,7 +100,7 @@ std::optional<VQImage> VQImageUtil::resizeImage(const VQImage& image, double wid
 }
 
 bool VQImageUtil::compressImage(const VQImage& image, const std::string& jpegPath, double compressRatio,
-                                velquo::VQSize* newSize) {
+                                VQSize* newSize) {
   if (image.pixels.empty() || jpegPath.empty() || compressRatio <= 0 || compressRatio >= 1) return false;
   double ratio = compressRatio;
   const double area = static_cast<double>(image.width) * image.height;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/store/VQMessageBody.h"
+#include "engine/client/VQMessageBody.h"
 
 namespace vqsdk {
 
@@ -33,8 +33,7 @@ class VQImageUtil {
                                             bool preserveAspectRatio, bool trimToFit);
   // False for a ratio outside the open range 0..1, an empty path, or a file
   // that cannot be written. The written size goes to newSize when given.
-  static bool compressImage(const VQImage& image, const std::string& jpegPath, double compressRatio,
-                            velquo::VQSize* newSize);
+  static bool compressImage(const VQImage& image, const std::string& jpegPath, double compressRatio, VQSize* newSize);
 };
 
 }  // namespace vqsdk

@@ -1,6 +1,7 @@
 #include "engine/client/VQMessage.h"
 
 #include "engine/client/VQStringUtil.h"
+#include "engine/store/VQMessage.h"
 #include "platform/foundation/JSONSerialization.h"
 
 namespace vqsdk {
@@ -143,5 +144,27 @@ foundation::Value VQMessage::ext() const {
   }
   return out;
 }
+
+std::shared_ptr<velquo::VQMessage> VQMessage::getCoreMessage() const { return core_; }
+void VQMessage::setMessageId(const std::string& id) { core_->setMsgId(id); }
+void VQMessage::setConversationId(const std::string& id) { core_->setConversationId(id); }
+int VQMessage::direction() const { return core_->msgDirection(); }
+void VQMessage::setDirection(int direction) { core_->setMsgDirection(direction); }
+void VQMessage::setFrom(const std::string& from) { core_->setFrom(from); }
+void VQMessage::setTo(const std::string& to) { core_->setTo(to); }
+int64_t VQMessage::timestamp() const { return core_->timestamp(); }
+void VQMessage::setTimestamp(int64_t ms) { core_->setTimestamp(ms); }
+int64_t VQMessage::serverTime() const { return core_->serverTime(); }
+void VQMessage::setServerTime(int64_t ms) { core_->setServerTime(ms); }
+int VQMessage::chatType() const { return core_->chatType(); }
+void VQMessage::setChatType(int type) { core_->setChatType(type); }
+int VQMessage::status() const { return core_->status(); }
+void VQMessage::setStatus(int status) { core_->setStatus(status); }
+bool VQMessage::isReadAcked() const { return core_->isReadAcked(); }
+void VQMessage::setIsReadAcked(bool value) { core_->setIsReadAcked(value); }
+bool VQMessage::isDeliverAcked() const { return core_->isDeliverAcked(); }
+void VQMessage::setIsDeliverAcked(bool value) { core_->setIsDeliverAcked(value); }
+bool VQMessage::isRead() const { return core_->isRead(); }
+void VQMessage::setIsRead(bool value) { core_->setIsRead(value); }
 
 }  // namespace vqsdk

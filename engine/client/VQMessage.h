@@ -19,8 +19,11 @@
 #include <vector>
 
 #include "engine/client/VQMessageBody.h"
-#include "engine/store/VQMessage.h"
 #include "platform/foundation/Value.h"
+
+namespace velquo {
+class VQMessage;
+}  // namespace velquo
 
 namespace vqsdk {
 
@@ -42,32 +45,32 @@ class VQMessage {
   // Wraps an engine message; its first body becomes the body object.
   explicit VQMessage(std::shared_ptr<velquo::VQMessage> core);
 
-  std::shared_ptr<velquo::VQMessage> getCoreMessage() const { return core_; }
+  std::shared_ptr<velquo::VQMessage> getCoreMessage() const;
 
   std::string messageId() const;
-  void setMessageId(const std::string& id) { core_->setMsgId(id); }
+  void setMessageId(const std::string& id);
   std::string conversationId() const;
-  void setConversationId(const std::string& id) { core_->setConversationId(id); }
-  int direction() const { return core_->msgDirection(); }
-  void setDirection(int direction) { core_->setMsgDirection(direction); }
+  void setConversationId(const std::string& id);
+  int direction() const;
+  void setDirection(int direction);
   std::string from() const;
-  void setFrom(const std::string& from) { core_->setFrom(from); }
+  void setFrom(const std::string& from);
   std::string to() const;
-  void setTo(const std::string& to) { core_->setTo(to); }
-  int64_t timestamp() const { return core_->timestamp(); }
-  void setTimestamp(int64_t ms) { core_->setTimestamp(ms); }
-  int64_t serverTime() const { return core_->serverTime(); }
-  void setServerTime(int64_t ms) { core_->setServerTime(ms); }
-  int chatType() const { return core_->chatType(); }
-  void setChatType(int type) { core_->setChatType(type); }
-  int status() const { return core_->status(); }
-  void setStatus(int status) { core_->setStatus(status); }
-  bool isReadAcked() const { return core_->isReadAcked(); }
-  void setIsReadAcked(bool value) { core_->setIsReadAcked(value); }
-  bool isDeliverAcked() const { return core_->isDeliverAcked(); }
-  void setIsDeliverAcked(bool value) { core_->setIsDeliverAcked(value); }
-  bool isRead() const { return core_->isRead(); }
-  void setIsRead(bool value) { core_->setIsRead(value); }
+  void setTo(const std::string& to);
+  int64_t timestamp() const;
+  void setTimestamp(int64_t ms);
+  int64_t serverTime() const;
+  void setServerTime(int64_t ms);
+  int chatType() const;
+  void setChatType(int type);
+  int status() const;
+  void setStatus(int status);
+  bool isReadAcked() const;
+  void setIsReadAcked(bool value);
+  bool isDeliverAcked() const;
+  void setIsDeliverAcked(bool value);
+  bool isRead() const;
+  void setIsRead(bool value);
 
   std::shared_ptr<VQMessageBody> body() const { return body_; }
   // Replaces the engine message's bodies with this one (none for null).

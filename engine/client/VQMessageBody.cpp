@@ -2,6 +2,7 @@
 
 #include "engine/client/VQStringUtil.h"
 #include "engine/client/VQVideoThumbnail.h"
+#include "engine/store/VQMessageBody.h"
 #include "platform/foundation/FileManager.h"
 
 namespace vqsdk {
@@ -199,5 +200,48 @@ VQVoiceMessageBody::VQVoiceMessageBody(const std::string& localPath, const std::
 
 VQVoiceMessageBody::VQVoiceMessageBody(std::shared_ptr<velquo::VQVoiceMessageBody> core)
     : VQFileMessageBody(core, true), core_(std::move(core)) {}
+
+std::shared_ptr<velquo::VQMessageBody> VQTextMessageBody::getCoreBody() const { return core_; }
+std::shared_ptr<velquo::VQMessageBody> VQLocationMessageBody::getCoreBody() const { return core_; }
+double VQLocationMessageBody::latitude() const { return core_->latitude(); }
+void VQLocationMessageBody::setLatitude(double value) { core_->setLatitude(value); }
+double VQLocationMessageBody::longitude() const { return core_->longitude(); }
+void VQLocationMessageBody::setLongitude(double value) { core_->setLongitude(value); }
+void VQLocationMessageBody::setAddress(const std::string& address) { core_->setAddress(address); }
+std::shared_ptr<velquo::VQMessageBody> VQCmdMessageBody::getCoreBody() const { return core_; }
+std::shared_ptr<velquo::VQMessageBody> VQFileMessageBody::getCoreBody() const { return fileCore_; }
+void VQFileMessageBody::setDisplayName(const std::string& name) { fileCore_->setDisplayName(name); }
+void VQFileMessageBody::setRemotePath(const std::string& path) { fileCore_->setRemotePath(path); }
+void VQFileMessageBody::setSecretKey(const std::string& key) { fileCore_->setSecretKey(key); }
+int64_t VQFileMessageBody::fileLength() const { return fileCore_->fileLength(); }
+void VQFileMessageBody::setFileLength(int64_t length) { fileCore_->setFileLength(length); }
+int VQFileMessageBody::downloadStatus() const { return fileCore_->downloadStatus(); }
+void VQFileMessageBody::setDownloadStatus(int status) { fileCore_->setDownloadStatus(status); }
+VQSize VQImageMessageBody::size() const { return core_->size(); }
+void VQImageMessageBody::setSize(const VQSize& size) { core_->setSize(size); }
+std::string VQImageMessageBody::thumbnailDisplayName() const { return core_->thumbnailDisplayName(); }
+void VQImageMessageBody::setThumbnailDisplayName(const std::string& name) { core_->setThumbnailDisplayName(name); }
+std::string VQImageMessageBody::thumbnailRemotePath() const { return core_->thumbnailRemotePath(); }
+void VQImageMessageBody::setThumbnailRemotePath(const std::string& path) { core_->setThumbnailRemotePath(path); }
+std::string VQImageMessageBody::thumbnailSecretKey() const { return core_->thumbnailSecretKey(); }
+void VQImageMessageBody::setThumbnailSecretKey(const std::string& key) { core_->setThumbnailSecretKey(key); }
+VQSize VQImageMessageBody::thumbnailSize() const { return core_->thumbnailSize(); }
+void VQImageMessageBody::setThumbnailSize(const VQSize& size) { core_->setThumbnailSize(size); }
+int64_t VQImageMessageBody::thumbnailFileLength() const { return core_->thumbnailFileLength(); }
+void VQImageMessageBody::setThumbnailFileLength(int64_t length) { core_->setThumbnailFileLength(length); }
+int VQImageMessageBody::thumbnailDownloadStatus() const { return core_->thumbnailDownloadStatus(); }
+void VQImageMessageBody::setThumbnailDownloadStatus(int status) { core_->setThumbnailDownloadStatus(status); }
+int VQVideoMessageBody::duration() const { return core_->duration(); }
+void VQVideoMessageBody::setDuration(int seconds) { core_->setDuration(seconds); }
+std::string VQVideoMessageBody::thumbnailRemotePath() const { return core_->thumbnailRemotePath(); }
+void VQVideoMessageBody::setThumbnailRemotePath(const std::string& path) { core_->setThumbnailRemotePath(path); }
+std::string VQVideoMessageBody::thumbnailSecretKey() const { return core_->thumbnailSecretKey(); }
+void VQVideoMessageBody::setThumbnailSecretKey(const std::string& key) { core_->setThumbnailSecretKey(key); }
+VQSize VQVideoMessageBody::thumbnailSize() const { return core_->thumbnailSize(); }
+void VQVideoMessageBody::setThumbnailSize(const VQSize& size) { core_->setThumbnailSize(size); }
+int VQVideoMessageBody::thumbnailDownloadStatus() const { return core_->thumbnailDownloadStatus(); }
+void VQVideoMessageBody::setThumbnailDownloadStatus(int status) { core_->setThumbnailDownloadStatus(status); }
+int VQVoiceMessageBody::duration() const { return core_->duration(); }
+void VQVoiceMessageBody::setDuration(int seconds) { core_->setDuration(seconds); }
 
 }  // namespace vqsdk

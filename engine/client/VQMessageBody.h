@@ -17,8 +17,18 @@
 #include <utility>
 #include <vector>
 
-#include "engine/store/VQMessageBody.h"
 #include "platform/foundation/Value.h"
+
+namespace velquo {
+class VQMessageBody;
+class VQTextMessageBody;
+class VQLocationMessageBody;
+class VQCmdMessageBody;
+class VQFileMessageBody;
+class VQImageMessageBody;
+class VQVideoMessageBody;
+class VQVoiceMessageBody;
+}  // namespace velquo
 
 namespace vqsdk {
 
@@ -33,7 +43,8 @@ enum VQMessageBodyType : int {
   VQMessageBodyTypeCommand = 7,
 };
 
-using VQSize = velquo::VQSize;
+// Width and height, as the engine stores them.
+using VQSize = std::pair<double, double>;
 
 class VQMessageBody {
  public:
@@ -50,7 +61,7 @@ class VQTextMessageBody : public VQMessageBody {
   explicit VQTextMessageBody(const std::string& text);
   explicit VQTextMessageBody(std::shared_ptr<velquo::VQTextMessageBody> core) : core_(std::move(core)) {}
   int type() const override { return VQMessageBodyTypeText; }
-  std::shared_ptr<velquo::VQMessageBody> getCoreBody() const override { return core_; }
+  std::shared_ptr<velquo::VQMessageBody> getCoreBody() const override;
   std::string text() const;
 
  private:
@@ -62,13 +73,13 @@ class VQLocationMessageBody : public VQMessageBody {
   VQLocationMessageBody(double latitude, double longitude, const std::string& address);
   explicit VQLocationMessageBody(std::shared_ptr<velquo::VQLocationMessageBody> core) : core_(std::move(core)) {}
   int type() const override { return VQMessageBodyTypeLocation; }
-  std::shared_ptr<velquo::VQMessageBody> getCoreBody() const override { return core_; }
-  double latitude() const { return core_->latitude(); }
-  void setLatitude(double value) { core_->setLatitude(value); }
-  double longitude() const { return core_->longitude(); }
-  void setLongitude(double value) { core_->setLongitude(value); }
+  std::shared_ptr<velquo::VQMessageBody> getCoreBody() const override;
+  double latitude() const;
+  void setLatitude(double value);
+  double longitude() const;
+  void setLongitude(double value);
   std::string address() const;
-  void setAddress(const std::string& address) { core_->setAddress(address); }
+  void setAddress(const std::string& address);
 
  private:
   std::shared_ptr<velquo::VQLocationMessageBody> core_;
@@ -79,7 +90,7 @@ class VQCmdMessageBody : public VQMessageBody {
   explicit VQCmdMessageBody(const std::string& action);
   explicit VQCmdMessageBody(std::shared_ptr<velquo::VQCmdMessageBody> core) : core_(std::move(core)) {}
   int type() const override { return VQMessageBodyTypeCommand; }
-  std::shared_ptr<velquo::VQMessageBody> getCoreBody() const override { return core_; }
+  std::shared_ptr<velquo::VQMessageBody> getCoreBody() const override;
   std::string action() const;
   // An array of one-entry dictionaries {name: value}; null when empty.
   foundation::Value params() const;
@@ -98,22 +109,22 @@ class VQFileMessageBody : public VQMessageBody {
   VQFileMessageBody(const foundation::Data& data, const std::string& displayName);
   explicit VQFileMessageBody(std::shared_ptr<velquo::VQFileMessageBody> core);
   int type() const override { return VQMessageBodyTypeFile; }
-  std::shared_ptr<velquo::VQMessageBody> getCoreBody() const override { return fileCore_; }
+  std::shared_ptr<velquo::VQMessageBody> getCoreBody() const override;
 
   std::string displayName() const;
-  void setDisplayName(const std::string& name) { fileCore_->setDisplayName(name); }
+  void setDisplayName(const std::string& name);
   // The local path, moved onto the current home folder when it was stored
   // by another installation.
   std::string localPath();
   void setLocalPath(const std::string& path);
   std::string remotePath() const;
-  void setRemotePath(const std::string& path) { fileCore_->setRemotePath(path); }
+  void setRemotePath(const std::string& path);
   std::string secretKey() const;
-  void setSecretKey(const std::string& key) { fileCore_->setSecretKey(key); }
-  int64_t fileLength() const { return fileCore_->fileLength(); }
-  void setFileLength(int64_t length) { fileCore_->setFileLength(length); }
-  int downloadStatus() const { return fileCore_->downloadStatus(); }
-  void setDownloadStatus(int status) { fileCore_->setDownloadStatus(status); }
+  void setSecretKey(const std::string& key);
+  int64_t fileLength() const;
+  void setFileLength(int64_t length);
+  int downloadStatus() const;
+  void setDownloadStatus(int status);
 
  protected:
   explicit VQFileMessageBody(std::shared_ptr<velquo::VQFileMessageBody> core, bool relocate);
@@ -137,25 +148,25 @@ class VQImageMessageBody : public VQFileMessageBody {
   explicit VQImageMessageBody(std::shared_ptr<velquo::VQImageMessageBody> core);
   int type() const override { return VQMessageBodyTypeImage; }
 
-  VQSize size() const { return core_->size(); }
-  void setSize(const VQSize& size) { core_->setSize(size); }
+  VQSize size() const;
+  void setSize(const VQSize& size);
   // 1.0 above 1, 0.6 for 0 or less (never set), else the stored value.
   double compressRatio() const;
   void setCompressRatio(double ratio) { compressRatio_ = ratio; }
-  std::string thumbnailDisplayName() const { return core_->thumbnailDisplayName(); }
-  void setThumbnailDisplayName(const std::string& name) { core_->setThumbnailDisplayName(name); }
+  std::string thumbnailDisplayName() const;
+  void setThumbnailDisplayName(const std::string& name);
   std::string thumbnailLocalPath();
   void setThumbnailLocalPath(const std::string& path);
-  std::string thumbnailRemotePath() const { return core_->thumbnailRemotePath(); }
-  void setThumbnailRemotePath(const std::string& path) { core_->setThumbnailRemotePath(path); }
-  std::string thumbnailSecretKey() const { return core_->thumbnailSecretKey(); }
-  void setThumbnailSecretKey(const std::string& key) { core_->setThumbnailSecretKey(key); }
-  VQSize thumbnailSize() const { return core_->thumbnailSize(); }
-  void setThumbnailSize(const VQSize& size) { core_->setThumbnailSize(size); }
-  int64_t thumbnailFileLength() const { return core_->thumbnailFileLength(); }
-  void setThumbnailFileLength(int64_t length) { core_->setThumbnailFileLength(length); }
-  int thumbnailDownloadStatus() const { return core_->thumbnailDownloadStatus(); }
-  void setThumbnailDownloadStatus(int status) { core_->setThumbnailDownloadStatus(status); }
+  std::string thumbnailRemotePath() const;
+  void setThumbnailRemotePath(const std::string& path);
+  std::string thumbnailSecretKey() const;
+  void setThumbnailSecretKey(const std::string& key);
+  VQSize thumbnailSize() const;
+  void setThumbnailSize(const VQSize& size);
+  int64_t thumbnailFileLength() const;
+  void setThumbnailFileLength(int64_t length);
+  int thumbnailDownloadStatus() const;
+  void setThumbnailDownloadStatus(int status);
 
  private:
   std::shared_ptr<velquo::VQImageMessageBody> core_;
@@ -173,18 +184,18 @@ class VQVideoMessageBody : public VQFileMessageBody {
   explicit VQVideoMessageBody(std::shared_ptr<velquo::VQVideoMessageBody> core);
   int type() const override { return VQMessageBodyTypeVideo; }
 
-  int duration() const { return core_->duration(); }
-  void setDuration(int seconds) { core_->setDuration(seconds); }
+  int duration() const;
+  void setDuration(int seconds);
   std::string thumbnailLocalPath();
   void setThumbnailLocalPath(const std::string& path);
-  std::string thumbnailRemotePath() const { return core_->thumbnailRemotePath(); }
-  void setThumbnailRemotePath(const std::string& path) { core_->setThumbnailRemotePath(path); }
-  std::string thumbnailSecretKey() const { return core_->thumbnailSecretKey(); }
-  void setThumbnailSecretKey(const std::string& key) { core_->setThumbnailSecretKey(key); }
-  VQSize thumbnailSize() const { return core_->thumbnailSize(); }
-  void setThumbnailSize(const VQSize& size) { core_->setThumbnailSize(size); }
-  int thumbnailDownloadStatus() const { return core_->thumbnailDownloadStatus(); }
-  void setThumbnailDownloadStatus(int status) { core_->setThumbnailDownloadStatus(status); }
+  std::string thumbnailRemotePath() const;
+  void setThumbnailRemotePath(const std::string& path);
+  std::string thumbnailSecretKey() const;
+  void setThumbnailSecretKey(const std::string& key);
+  VQSize thumbnailSize() const;
+  void setThumbnailSize(const VQSize& size);
+  int thumbnailDownloadStatus() const;
+  void setThumbnailDownloadStatus(int status);
 
  private:
   std::shared_ptr<velquo::VQVideoMessageBody> core_;
@@ -196,8 +207,8 @@ class VQVoiceMessageBody : public VQFileMessageBody {
   VQVoiceMessageBody(const std::string& localPath, const std::string& displayName);
   explicit VQVoiceMessageBody(std::shared_ptr<velquo::VQVoiceMessageBody> core);
   int type() const override { return VQMessageBodyTypeVoice; }
-  int duration() const { return core_->duration(); }
-  void setDuration(int seconds) { core_->setDuration(seconds); }
+  int duration() const;
+  void setDuration(int seconds);
 
  private:
   std::shared_ptr<velquo::VQVoiceMessageBody> core_;

@@ -4,6 +4,7 @@
 
 #include "engine/client/VQClientTunables.h"
 #include "engine/client/VQStringUtil.h"
+#include "engine/runtime/VQChatConfigs.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyList.h"
 

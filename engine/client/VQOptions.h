@@ -23,8 +23,11 @@
 #include <mutex>
 #include <string>
 
-#include "engine/runtime/VQChatConfigs.h"
 #include "platform/foundation/UserDefaults.h"
+
+namespace velquo {
+class VQChatConfigs;
+}  // namespace velquo
 
 namespace vqsdk {
 

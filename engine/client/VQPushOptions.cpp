@@ -84,23 +84,20 @@ void VQPushOptions::setPushOptionsWithDictionary(const Value& record) {
   }
 }
 
-velquo::VQHttpRequest::Body VQPushOptions::parametersFromPushOptions() const {
+Value VQPushOptions::parametersFromPushOptions() const {
   std::lock_guard lock(mutex_);
-  velquo::VQHttpRequest::Body body;
-  if (!nickname_.empty()) body.items.emplace(VQPushKeys::kNickname, velquo::VQAttributeValue(nickname_));
-  if (displayStyle_ >= 0) {
-    body.items.emplace(VQPushKeys::kDisplayStyle, velquo::VQAttributeValue(static_cast<int>(displayStyle_)));
-  }
+  Value body = Value::makeDictionary();
+  if (!nickname_.empty()) body.setObject(nickname_, VQPushKeys::kNickname);
+  if (displayStyle_ >= 0) body.setObject(static_cast<int>(displayStyle_), VQPushKeys::kDisplayStyle);
   if (noDisturbStatus_ == kNoDisturbAllDay || noDisturbStatus_ == kNoDisturbHours) {
-    body.items.emplace(VQPushKeys::kNoDisturbing, velquo::VQAttributeValue(1));
+    body.setObject(1, VQPushKeys::kNoDisturbing);
   } else if (noDisturbStatus_ == kNoDisturbOff) {
-    body.items.emplace(VQPushKeys::kNoDisturbing, velquo::VQAttributeValue(0));
+    body.setObject(0, VQPushKeys::kNoDisturbing);
   }
   if (noDisturbStatus_ != kNoDisturbOff && noDisturbingStartH_ != noDisturbingEndH_ && isHour(noDisturbingStartH_) &&
       isHour(noDisturbingEndH_)) {
-    body.items.emplace(VQPushKeys::kNoDisturbingStart,
-                       velquo::VQAttributeValue(static_cast<int>(noDisturbingStartH_)));
-    body.items.emplace(VQPushKeys::kNoDisturbingEnd, velquo::VQAttributeValue(static_cast<int>(noDisturbingEndH_)));
+    body.setObject(static_cast<int>(noDisturbingStartH_), VQPushKeys::kNoDisturbingStart);
+    body.setObject(static_cast<int>(noDisturbingEndH_), VQPushKeys::kNoDisturbingEnd);
   }
   return body;
 }

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/VQHttpRequest.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
 
@@ -56,7 +55,7 @@ class VQPushOptions {
   // Takes the settings of a user record; an empty record changes nothing.
   void setPushOptionsWithDictionary(const foundation::Value& record);
   // The attributes a write of these settings sends; empty when nothing is set.
-  velquo::VQHttpRequest::Body parametersFromPushOptions() const;
+  foundation::Value parametersFromPushOptions() const;
 
   // The last element of the reply's "entities", or null when the reply is
   // not a JSON object with a non-empty "entities" array.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/client/VQContactManager.h"
+#include "engine/runtime/VQError.h"
 #include "tests/engine/client/ClientEnvironment.h"
 
 namespace vqsdk::testing {

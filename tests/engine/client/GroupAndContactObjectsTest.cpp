@@ -7,6 +7,7 @@
 #include "engine/client/VQContactManagerListener.h"
 #include "engine/client/VQGroup.h"
 #include "engine/client/VQGroupManagerListener.h"
+#include "engine/social/VQGroupManager.h"
 #include "engine/store/VQDatabase.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestEnvironment.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/client/VQGroupManager.h"
+#include "engine/runtime/VQError.h"
 #include "tests/engine/client/ClientEnvironment.h"
 
 namespace vqsdk::testing {

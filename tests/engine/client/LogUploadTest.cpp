@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/runtime/VQError.h"
 #include "engine/runtime/VQLog.h"
 #include "tests/engine/client/ClientEnvironment.h"
 

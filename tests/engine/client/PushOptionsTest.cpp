@@ -68,7 +68,8 @@ TEST(PushOptionsRecordTest, WriteParametersSendOnlyWhatIsSet) {
     options.setNoDisturbingStartH(c.start);
     options.setNoDisturbingEndH(c.end);
     std::string text = "{";
-    for (const auto& [name, value] : options.parametersFromPushOptions().items) {
+    const auto parameters = options.parametersFromPushOptions();
+    for (const auto& [name, value] : parameters.dictionaryValue()) {
       text += (text.size() > 1 ? ",\"" : "\"") + name + "\":" + value.stringValue();
     }
     EXPECT_EQ(text + "}", c.expected) << c.status << " " << c.start << "-" << c.end;
@@ -76,9 +77,9 @@ TEST(PushOptionsRecordTest, WriteParametersSendOnlyWhatIsSet) {
   VQPushOptions named;
   named.setNickname("Traveller");
   named.setDisplayStyle(1);
-  const auto parameters = named.parametersFromPushOptions().items;
-  EXPECT_EQ(parameters.at("nickname").stringValue(), "Traveller");
-  EXPECT_EQ(parameters.at("notification_display_style").stringValue(), "1");
+  const auto parameters = named.parametersFromPushOptions();
+  EXPECT_EQ(parameters["nickname"].stringValue(), "Traveller");
+  EXPECT_EQ(parameters["notification_display_style"].stringValue(), "1");
 }
 
 TEST(PushOptionsRecordTest, IgnoredGroupsFollowTheRecord) {

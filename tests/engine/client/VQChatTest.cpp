@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/runtime/VQLog.h"
+#include "engine/store/VQMessageBody.h"
 #include "platform/foundation/FileManager.h"
 #include "tests/engine/client/ChatEnvironment.h"
 #include "tests/engine/client/H264Clip.h"

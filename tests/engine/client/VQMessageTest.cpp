@@ -1,14 +1,15 @@
 // Interface messages and bodies over engine objects: the extension's typed
 // attributes, bodies in both numberings, command parameters, buffered
 // attachment files, compression ratios and JPEG compression.
-#include "engine/client/VQMessage.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/client/VQImageUtil.h"
+#include "engine/client/VQMessage.h"
 #include "engine/client/VQOptions.h"
+#include "engine/store/VQMessage.h"
+#include "engine/store/VQMessageBody.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/TestEnvironment.h"
 

@@ -1,13 +1,12 @@
 // Options: defaults, the persisted auto-login switch, switches that reach the
 // running engine, and the carry-over of the earlier version's options file.
-#include "engine/client/VQOptions.h"
-
-#include <openssl/evp.h>
-
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include "engine/client/VQClientTunables.h"
 #include "engine/client/VQDataUtil.h"
+#include "engine/client/VQOptions.h"
+#include "engine/runtime/VQChatConfigs.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/TestEnvironment.h"

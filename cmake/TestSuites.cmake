@@ -1,0 +1,33 @@
+# Run by CTest before the tests start (see tl_test): lists the test suites of
+# one GoogleTest program and adds one CTest test per suite, so a program start
+# is paid once per suite rather than once per test case. The suites of one
+# program still run in parallel with each other and with other programs.
+#
+# Inputs: TL_TEST_TARGET (name prefix), TL_TEST_BINARY, TL_TEST_WORKDIR,
+# TL_TEST_TIMEOUT (seconds per suite), TL_TEST_OUTPUT (the file to write).
+
+execute_process(COMMAND "${TL_TEST_BINARY}" --gtest_list_tests
+                WORKING_DIRECTORY "${TL_TEST_WORKDIR}"
+                OUTPUT_VARIABLE listing
+                RESULT_VARIABLE status
+                TIMEOUT 60)
+set(script "")
+if(NOT status EQUAL 0)
+  # A program that cannot list its tests is one failing test, not none.
+  string(APPEND script "add_test(\"${TL_TEST_TARGET}.LISTING_FAILED\" \"${TL_TEST_BINARY}\" --gtest_list_tests)\n")
+else()
+  string(REPLACE "\n" ";" lines "${listing}")
+  foreach(line IN LISTS lines)
+    # Suite lines start at the margin and end with a dot (before an optional
+    # "  # TypeParam = ..." comment); test lines are indented.
+    if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+      set(suite "${CMAKE_MATCH_1}")
+      set(name "${TL_TEST_TARGET}.${suite}")
+      string(APPEND script
+             "add_test(\"${name}\" \"${TL_TEST_BINARY}\" \"--gtest_filter=${suite}.*\")\n"
+             "set_tests_properties(\"${name}\" PROPERTIES WORKING_DIRECTORY \"${TL_TEST_WORKDIR}\""
+             " TIMEOUT ${TL_TEST_TIMEOUT} LABELS ${TL_TEST_TARGET})\n")
+    endif()
+  endforeach()
+endif()
+file(WRITE "${TL_TEST_OUTPUT}" "${script}")
