@@ -1,6 +1,12 @@
 // The chat manager under load: a storm of room messages that the local
 // messaging server queues at once and hands out in pages of 100, and sends one after another that each
 // wait for the server's acknowledgement.
+//   BM_RoomStorm: messages a second from the enqueue to the last listener
+//   call, every message stored. Its floor, measured in the same run after
+//   each storm: the same number of room rows through a bare prepared SQLite
+//   INSERT into a fresh file with the store's schema and indexes, one
+//   transaction per page as the engine stores them (counters floor_per_s and
+//   ratio_to_floor; goal: ratio at least 0.5).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -12,6 +18,7 @@
 #include <mutex>
 #include <string>
 
+#include "bench/store/BareInsert.h"
 #include "engine/protocol/MessageBody.h"
 #include "engine/runtime/VQChatConfigs.h"
 #include "engine/runtime/VQConfigManager.h"
@@ -33,6 +40,7 @@ constexpr char kUser[] = "bench";
 constexpr char kPeer[] = "peer";
 constexpr char kPassword[] = "secret";
 constexpr int64_t kListValidSeconds = 86400;
+constexpr char kRoomText[] = "a room message of ordinary length, with a gift or a heart";
 
 // Counts received messages and wakes a waiter when a target is reached.
 class CountingListener : public VQChatManagerListener {
@@ -73,6 +81,15 @@ class ChatBenchEnvironment {
   int nextRoom = 0;
   std::shared_ptr<VQDatabase> database;
   std::unique_ptr<VQChatManager> chat;
+
+  // A new store file of its own with the engine's schema, closed, for the
+  // bare floor.
+  std::string newFloorFile() {
+    const std::string user = "floor" + std::to_string(nextFloor_++);
+    auto pathUtil = std::make_shared<VQPathUtil>(workPath_, "", "");
+    VQDatabase(pathUtil).open(user);
+    return pathUtil->userDatabasePath(user);
+  }
 
  private:
   ChatBenchEnvironment() {
@@ -117,6 +134,7 @@ class ChatBenchEnvironment {
   }
 
   std::string workPath_;
+  int nextFloor_ = 0;
   peers::RestPeer peer_;
   std::shared_ptr<VQChatConfigs> options_;
   std::shared_ptr<VQConfigManager> config_;
@@ -125,7 +143,7 @@ class ChatBenchEnvironment {
 
 pb::Meta roomItem(uint64_t id, const std::string& room) {
   auto content = std::make_unique<protocol::MessageBodyContent>(pb::MessageBody_Content::TEXT);
-  content->setText("a room message of ordinary length, with a gift or a heart");
+  content->setText(kRoomText);
   pb::Meta meta;
   meta.set_id(id);
   meta.set_ns(pb::Meta::CHAT);
@@ -138,28 +156,60 @@ pb::Meta roomItem(uint64_t id, const std::string& room) {
   return meta;
 }
 
+// The storm's rows as the store writes them, in pages of kPageSize.
+std::vector<std::vector<bench::BareRow>> floorPages(uint64_t firstId, const std::string& room) {
+  std::vector<std::vector<bench::BareRow>> pages(kStormMessages / kPageSize);
+  for (int i = 0; i < kStormMessages; ++i) {
+    const uint64_t id = firstId + static_cast<uint64_t>(i);
+    auto message = VQMessage::createReceiveMessage(kPeer, room, std::make_shared<VQTextMessageBody>(kRoomText),
+                                                   VQChatType::CHATROOM, std::to_string(id));
+    message->setTimestamp(static_cast<int64_t>(1700000000000 + id));
+    message->setServerTime(message->timestamp());
+    pages[static_cast<size_t>(i / kPageSize)].push_back(bench::bareRow(*message));
+  }
+  return pages;
+}
+
+// Seconds the bare inserts of the pages take on a fresh file.
+double floorSeconds(ChatBenchEnvironment& environment, const std::vector<std::vector<bench::BareRow>>& pages) {
+  bench::BareInsert bare(environment.newFloorFile());
+  const auto start = std::chrono::steady_clock::now();
+  for (const auto& page : pages) bare.insertTransaction(page);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void BM_RoomStorm(benchmark::State& state) {
   auto& environment = ChatBenchEnvironment::instance();
+  double stormSeconds = 0;
+  double floorTotalSeconds = 0;
   for (auto _ : state) {
     const std::string room = "room" + std::to_string(environment.nextRoom++);
     environment.chat->updateChatroomCache({std::make_shared<VQChatroom>(room)});
     std::vector<pb::Meta> items;
     items.reserve(kStormMessages);
+    const uint64_t firstId = environment.nextItemId;
     for (int i = 0; i < kStormMessages; ++i) items.push_back(roomItem(environment.nextItemId++, room));
     environment.listener.reset();
     const auto start = std::chrono::steady_clock::now();
     environment.server.enqueueAll(kUser, std::move(items));
     environment.listener.waitForReceived(kStormMessages);
     const auto end = std::chrono::steady_clock::now();
+    stormSeconds += std::chrono::duration<double>(end - start).count();
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     state.PauseTiming();
     const auto conversation = environment.chat->getConversation(room, VQChatType::CHATROOM, false);
     if (!conversation || conversation->messagesCount() != kStormMessages) {
       state.SkipWithError("not every room message was stored");
     }
+    floorTotalSeconds += floorSeconds(environment, floorPages(firstId, room));
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * kStormMessages);
+  const double messages = static_cast<double>(state.iterations()) * kStormMessages;
+  state.SetItemsProcessed(static_cast<int64_t>(messages));
+  if (stormSeconds > 0 && floorTotalSeconds > 0) {
+    state.counters["floor_per_s"] = messages / floorTotalSeconds;
+    state.counters["ratio_to_floor"] = floorTotalSeconds / stormSeconds;
+  }
 }
 BENCHMARK(BM_RoomStorm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

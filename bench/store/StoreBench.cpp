@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/store/BareInsert.h"
 #include "engine/runtime/VQPathUtil.h"
 #include "engine/store/VQDatabase.h"
 
@@ -136,49 +137,18 @@ BENCHMARK(BM_InsertBatch50);
 void BM_RawSqliteInsertBatch50(benchmark::State& state) {
   const std::string user = freshUser("raw");
   openStore(user)->close();
-  sqlite3* db = nullptr;
-  sqlite3_open(storePath(user).c_str(), &db);
-  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
-               nullptr);
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(
-      db,
-      "INSERT OR IGNORE INTO message (msgid, msgtime, msgdirection, conversation, "
-      "msgbody, isread, isacked, isdelivered, islistened, status, msgtype, bodytype, "
-      "servertime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);",
-      -1, &insert, nullptr);
   int64_t counter = 0;
-  struct Row {
-    std::string id, conversation, body;
-    int64_t time;
-  };
-  std::vector<Row> rows;
-  for (auto _ : state) {
-    state.PauseTiming();
-    rows.clear();
-    for (const auto& m : nextBatch(counter)) {
-      rows.push_back({m->msgId(), m->conversationId(), m->toJson(true), m->timestamp()});
+  {
+    bench::BareInsert bare(storePath(user));
+    std::vector<bench::BareRow> rows;
+    for (auto _ : state) {
+      state.PauseTiming();
+      rows.clear();
+      for (const auto& m : nextBatch(counter)) rows.push_back(bench::bareRow(*m));
+      state.ResumeTiming();
+      bare.insertTransaction(rows);
     }
-    state.ResumeTiming();
-    sqlite3_exec(db, "BEGIN TRANSACTION;", nullptr, nullptr, nullptr);
-    for (const auto& row : rows) {
-      sqlite3_bind_text(insert, 1, row.id.c_str(), -1, SQLITE_STATIC);
-      sqlite3_bind_int64(insert, 2, row.time);
-      sqlite3_bind_int(insert, 3, 1);
-      sqlite3_bind_text(insert, 4, row.conversation.c_str(), -1, SQLITE_STATIC);
-      sqlite3_bind_text(insert, 5, row.body.c_str(), -1, SQLITE_STATIC);
-      for (int column = 6; column <= 9; ++column) sqlite3_bind_int(insert, column, 0);
-      sqlite3_bind_int(insert, 10, 2);
-      sqlite3_bind_int(insert, 11, 0);
-      sqlite3_bind_int(insert, 12, 0);
-      sqlite3_bind_int64(insert, 13, row.time);
-      sqlite3_step(insert);
-      sqlite3_reset(insert);
-    }
-    sqlite3_exec(db, "END TRANSACTION;", nullptr, nullptr, nullptr);
   }
-  sqlite3_finalize(insert);
-  sqlite3_close(db);
   reportStored(state, user, counter);
 }
 BENCHMARK(BM_RawSqliteInsertBatch50);

@@ -134,6 +134,8 @@ int ChatClient::recv(int timeoutMicroseconds) {
   return connection_->recv(timeoutMicroseconds);
 }
 
+void ChatClient::wakeReceive() { connection_->wakeReceive(); }
+
 int64_t ChatClient::timeOffset() const {
   MutexGuard guard(pingLock_);
   return clockOffsetMs_;

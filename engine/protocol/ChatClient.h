@@ -79,6 +79,9 @@ class ChatClient : public ConnectionDataHandler, public CommandHandler {
   void disconnect(int reason);
   // One receive step; 15 when there is no live connection.
   int recv(int timeoutMicroseconds);
+  // Ends the receive step in progress at once (any thread), so work queued
+  // behind the reading thread does not wait out the step's time.
+  void wakeReceive();
   void sendPing();
   // Local clock minus server clock in ms; 0 while not measured.
   int64_t timeOffset() const;

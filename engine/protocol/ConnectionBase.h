@@ -66,8 +66,13 @@ class ConnectionBase {
   virtual bool send(const std::string& data) = 0;
   // Blocking read loop until stopped; see the implementation.
   virtual int receive() = 0;
-  // Stops reading; the socket stays open until cleanup.
+  // Stops reading; the socket stays open until cleanup. A read step waiting
+  // on another thread is woken, so the call does not wait out its time-out.
   virtual void disconnect() = 0;
+  // Ends the read step in progress (or the next one) at once, as if its time
+  // ran out, so work queued behind the reading thread runs without waiting
+  // out the step. Any thread.
+  virtual void wakeReceive() = 0;
   virtual void cleanup() {}
   virtual void getStatistics(int64_t& received, int64_t& sent) = 0;
   // An unconnected connection of the same kind, data handler and port.

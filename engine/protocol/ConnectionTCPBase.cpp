@@ -1,5 +1,7 @@
 #include "engine/protocol/ConnectionTCPBase.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -12,7 +14,12 @@
 
 namespace velquo::protocol {
 
-ConnectionTCPBase::~ConnectionTCPBase() { cleanup(); }
+ConnectionTCPBase::ConnectionTCPBase() : wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+ConnectionTCPBase::~ConnectionTCPBase() {
+  cleanup();
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+}
 
 std::string ConnectionTCPBase::errnoText(const std::string& what, int error) const {
   return what + " errno: " + std::to_string(error) + ": " + std::strerror(error);
@@ -91,10 +98,35 @@ int ConnectionTCPBase::receive() {
 void ConnectionTCPBase::disconnect() {
   // The flag goes up before the lock is taken: a receive loop that polls
   // under the lock step after step sees it at its next step, instead of
-  // winning the lock back every time and starving this call.
+  // winning the lock back every time and starving this call. The wake-up
+  // ends the step in progress now rather than at its time-out.
   cancel_.store(true);
+  wakeReceive();
   // Taking the lock waits for a read in progress, so none runs after return.
   MutexGuard guard(receiveLock_);
+}
+
+void ConnectionTCPBase::wakeReceive() {
+  if (wakeFd_ < 0) return;
+  const uint64_t one = 1;
+  // A full counter already holds a wake-up; nothing is lost when this fails.
+  [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
+}
+
+int ConnectionTCPBase::waitReadable(int64_t microseconds) {
+  std::array<pollfd, 2> fds{pollfd{socket_, POLLIN, 0}, pollfd{wakeFd_, POLLIN, 0}};
+  const nfds_t count = wakeFd_ >= 0 ? 2 : 1;
+  const int timeoutMs = microseconds < 0 ? -1 : static_cast<int>((microseconds + 999) / 1000);
+  int n;
+  do {
+    n = ::poll(fds.data(), count, timeoutMs);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) return n;
+  if (count == 2 && (fds[1].revents & POLLIN) != 0) {
+    uint64_t wakeUps = 0;
+    [[maybe_unused]] const ssize_t drained = ::read(wakeFd_, &wakeUps, sizeof wakeUps);
+  }
+  return (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0 ? 1 : 0;
 }
 
 void ConnectionTCPBase::cleanup() {

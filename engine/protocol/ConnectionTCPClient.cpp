@@ -150,7 +150,7 @@ int ConnectionTCPClient::recv(int timeoutMicroseconds) {
   {
     MutexGuard guard(receiveLock_);
     if (cancel_.load() || socket_ < 0 || state() != kStateConnected) return kReasonNotConnected;
-    if (waitFor(socket_, POLLIN, timeoutMicroseconds) <= 0) return 0;
+    if (waitReadable(timeoutMicroseconds) <= 0) return 0;
     do {
       n = ::recv(socket_, receiveBuffer_.data(), static_cast<size_t>(bufferSize_), 0);
     } while (n < 0 && errno == EINTR);

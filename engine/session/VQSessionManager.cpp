@@ -63,6 +63,8 @@ VQSessionManager::~VQSessionManager() {
   }
   timer.reset();
   receiveQueue_->clearTasks();
+  // The worker ends after its current task: a read step, cut short here.
+  chatClient_->wakeReceive();
   receiveQueue_.reset();
   chatClient_->removeConnectionListener(this);
   chatClient_->logSink().removeLogHandler(this);
@@ -231,8 +233,12 @@ void VQSessionManager::disconnect() {
   if (recordedConnectState() != kDisconnected) doDisconnect();
 }
 
+// Connect and disconnect are queued behind the read step in progress, which
+// is woken so they run now rather than when its time is up (a logout would
+// otherwise hold the next login for up to a whole step).
 void VQSessionManager::doConnect() {
   receiveQueue_->addTask([this] { connectTask(); });
+  chatClient_->wakeReceive();
 }
 
 void VQSessionManager::doDisconnect() {
@@ -240,6 +246,7 @@ void VQSessionManager::doDisconnect() {
     stopReceive();
     setConnectState(kDisconnected);
   });
+  chatClient_->wakeReceive();
 }
 
 // The protocol client's identity and server are written on the receive
@@ -279,11 +286,14 @@ void VQSessionManager::connectTask() {
   }
   engineLog().infoStream() << "start startReceive()";
   receiving_ = true;
-  startReceive(true);
+  startReceive(++receiveLoop_, true);
 }
 
-void VQSessionManager::startReceive(bool first) {
-  if (!receiving_) return;
+void VQSessionManager::startReceive(uint64_t loop, bool first) {
+  // A step of an earlier connection's loop, posted before that loop was
+  // stopped and run after the next connect, ends that loop here: two loops
+  // would each hold the queue for a step in turn.
+  if (!receiving_ || loop != receiveLoop_) return;
   const VQTunables tunables = VQTunables::current();
   chatClient_->recv(static_cast<int>(tunables.receiveStepUs));
   if (first) {
@@ -294,7 +304,7 @@ void VQSessionManager::startReceive(bool first) {
     scheduleReconnect(false, false);
     return;
   }
-  if (receiving_) receiveQueue_->addTask([this] { startReceive(false); });
+  if (receiving_) receiveQueue_->addTask([this, loop] { startReceive(loop, false); });
 }
 
 void VQSessionManager::stopReceive() {
@@ -311,6 +321,7 @@ void VQSessionManager::clearQueues() {
   receiving_ = false;
   callbackThread_->clearTasks();
   receiveQueue_->clearTasks();
+  chatClient_->wakeReceive();
 }
 
 // --- protocol client events ---

@@ -133,7 +133,8 @@ class VQSessionManager : public protocol::ConnectionListener,
   void doConnect();
   void doDisconnect();
   void connectTask();
-  void startReceive(bool first);
+  // One read step of receive loop `loop`, which posts the next step.
+  void startReceive(uint64_t loop, bool first);
   void stopReceive();
   void postSetServer(const VQDNSManager::Host& host);
   void postCredentials(const std::string& userName, const std::string& token);
@@ -168,6 +169,9 @@ class VQSessionManager : public protocol::ConnectionListener,
   std::shared_ptr<VQSemaphoreTracker> loginWaits_;
   std::shared_ptr<VQSemaphoreTracker> pingWaits_;
   std::atomic<bool> receiving_{false};
+  // The receive loop the last connect started; read and written on the
+  // receive queue only.
+  uint64_t receiveLoop_ = 0;
   // Start of the current connection's wait for the login answer (ms).
   std::atomic<int64_t> connectWatchStartMs_{0};
 

@@ -103,6 +103,18 @@ std::shared_ptr<Statement> Connection::prepare(const std::string& sql,
   return statement;
 }
 
+void Connection::setWalCommitHandler(std::function<void(int logFrames)> handler) {
+  if (!mDb) return;
+  mWalCommitHandler = std::move(handler);
+  sqlite3_wal_hook(
+      mDb,
+      [](void* self, sqlite3*, const char*, int logFrames) {
+        static_cast<Connection*>(self)->mWalCommitHandler(logFrames);
+        return SQLITE_OK;
+      },
+      this);
+}
+
 int Connection::execute(const std::string& sql, const std::vector<VQAttributeValue>& values) {
   auto statement = prepare(sql, values);
   return statement ? statement->step() : SQLITE_ERROR;

@@ -89,9 +89,14 @@ class Connection {
   int execute(const std::string& sql, const std::vector<VQAttributeValue>& values = {});
   // Calls the function with this connection.
   void run(const std::function<void(Connection&)>& function);
+  // Calls `handler` after each commit with the frames now in the
+  // write-ahead log, on the committing thread, in place of SQLite's own
+  // checkpoint after commits, which this switches off for the connection.
+  void setWalCommitHandler(std::function<void(int logFrames)> handler);
 
  private:
   sqlite3* mDb = nullptr;
+  std::function<void(int)> mWalCommitHandler;
 };
 
 }  // namespace velquo

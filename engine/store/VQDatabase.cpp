@@ -51,6 +51,10 @@ constexpr const char* kServerTimeIndex =
 // not wait for a sync of the main file.
 constexpr const char* kJournalModeWal = "PRAGMA journal_mode=WAL;";
 constexpr const char* kSynchronousNormal = "PRAGMA synchronous=NORMAL;";
+// Log frames after a commit from which a checkpoint is asked for: SQLite's
+// own threshold for its automatic checkpoint, which the store replaces by one
+// off the committing thread (a storm's commits run on the callback thread).
+constexpr int kWalCheckpointFrames = 1000;
 
 // A name that becomes one path component: no separator, no "..", no NUL,
 // and neither empty nor ".".
@@ -80,7 +84,7 @@ VQError VQDatabase::open(const std::string& userName) {
   std::lock_guard guard(mLock);
   if (!isSafePathComponent(userName)) {
     VQLog::getInstance().errorStream() << "VQDatabase::open: refused user name";
-    mConnection.reset();
+    closeConnection();
     mCurrentUserName.clear();
     clearMessageCache();
     return VQError(VQError::INVALID_USER_NAME);
@@ -91,7 +95,7 @@ VQError VQDatabase::open(const std::string& userName) {
   }
   if (mConnection) {
     // Another user's objects must never be handed out for this user's ids.
-    mConnection.reset();
+    closeConnection();
     clearMessageCache();
   }
   const std::string path = mPathUtil->userDatabasePath(userName);
@@ -105,6 +109,12 @@ VQError VQDatabase::open(const std::string& userName) {
   exec(*mConnection, kJournalModeWal);
   exec(*mConnection, kSynchronousNormal);
   mConnection->run([](Connection& connection) { createTables(connection); });
+  mCheckpointer = std::make_unique<WalCheckpointer>(path, [](int logFrames, int copiedFrames) {
+    VQLog::getInstance().debugStream() << "checkpoint: " << copiedFrames << " of " << logFrames << " log frames";
+  });
+  mConnection->setWalCommitHandler([checkpointer = mCheckpointer.get()](int logFrames) {
+    if (logFrames >= kWalCheckpointFrames) checkpointer->request();
+  });
   mCurrentUserName = userName;
   checkVersion();
   return VQError();
@@ -112,8 +122,13 @@ VQError VQDatabase::open(const std::string& userName) {
 
 void VQDatabase::close() {
   std::lock_guard guard(mLock);
-  mConnection.reset();
+  closeConnection();
   clearMessageCache();
+}
+
+void VQDatabase::closeConnection() {
+  mConnection.reset();
+  mCheckpointer.reset();
 }
 
 bool VQDatabase::isOpen() const {

@@ -34,6 +34,7 @@
 #include "engine/store/VQConversation.h"
 #include "engine/store/VQGroup.h"
 #include "engine/store/VQMessage.h"
+#include "engine/store/WalCheckpointer.h"
 
 namespace velquo {
 
@@ -256,6 +257,9 @@ class VQDatabase : public VQTokenStore {
   // "<appdata>/<user>/<conversation>", or "" when the conversation id cannot
   // be a folder name of its own.
   std::string conversationFolder(const std::string& conversationId) const;
+  // Closes the connection, then its checkpointer, whose connection closes
+  // last and so folds the write-ahead log into the file.
+  void closeConnection();
   std::vector<std::string> loadNames(const char* table);
   // Inserts every non-empty name into a one-column name table.
   void insertNames(const char* table, const std::vector<std::string>& userNames);
@@ -264,6 +268,9 @@ class VQDatabase : public VQTokenStore {
   std::string mCurrentUserName;
   mutable std::recursive_mutex mLock;
   std::unique_ptr<Connection> mConnection;
+  // Checkpoints mConnection's file off the committing thread; made and
+  // dropped with the connection (see closeConnection).
+  std::unique_ptr<WalCheckpointer> mCheckpointer;
   std::shared_ptr<VQConfigManager> mConfigManager;
   VQMap<std::string, std::weak_ptr<VQMessage>> mMessageCache;
   // Entries at which cacheMessage next drops the dead ones.

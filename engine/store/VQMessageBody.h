@@ -11,6 +11,7 @@
 // be read by another at the same moment; the owning message only guards its
 // list of bodies.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -132,8 +133,9 @@ class VQFileMessageBody : public VQMessageBody {
   std::string mLocalPath;
   std::string mRemotePath;
   std::string mSecretKey;
-  int64_t mFileLength = 0;
-  int32_t mDownloadStatus = VQDownloadStatus::PENDING;
+  // Written by the attachment download while other threads read them.
+  std::atomic<int64_t> mFileLength{0};
+  std::atomic<int32_t> mDownloadStatus{VQDownloadStatus::PENDING};
 };
 
 class VQImageMessageBody : public VQFileMessageBody {
@@ -164,8 +166,9 @@ class VQImageMessageBody : public VQFileMessageBody {
   std::string mThumbnailRemotePath;
   std::string mThumbnailSecretKey;
   VQSize mThumbnailSize{0, 0};
-  int64_t mThumbnailFileLength = 0;
-  int32_t mThumbnailDownloadStatus = VQDownloadStatus::PENDING;
+  // Written by the thumbnail download while other threads read them.
+  std::atomic<int64_t> mThumbnailFileLength{0};
+  std::atomic<int32_t> mThumbnailDownloadStatus{VQDownloadStatus::PENDING};
   VQSize mSize{0, 0};
 };
 
@@ -190,7 +193,8 @@ class VQVideoMessageBody : public VQFileMessageBody {
   std::string mThumbnailLocalPath;
   std::string mThumbnailRemotePath;
   std::string mThumbnailSecretKey;
-  int32_t mThumbnailDownloadStatus = VQDownloadStatus::PENDING;
+  // Written by the thumbnail download while other threads read it.
+  std::atomic<int32_t> mThumbnailDownloadStatus{VQDownloadStatus::PENDING};
   VQSize mThumbnailSize{0, 0};
   int32_t mDuration = 0;
 };

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -226,6 +227,33 @@ TEST_F(ConnectionTest, DisconnectEndsAReaderThatReadsBackToBack) {
   auto disconnected = std::async(std::launch::async, [&] { connection.disconnect(); });
   EXPECT_EQ(disconnected.wait_for(kLimit), std::future_status::ready);
   reader.join();
+  connection.cleanup();
+}
+
+// Regression: a read step ran out its whole time, so work queued behind the
+// reading thread (a logout's disconnect, the next login's connect) waited for
+// it. A wake-up ends the step in progress, or the next one, as a time-out.
+TEST_F(ConnectionTest, WakeUpEndsAReadStepAtOnceAndLeavesTheConnectionReading) {
+  constexpr int kLongStepMicroseconds = 10000000;
+  constexpr auto kLimit = std::chrono::seconds(3);
+  Listener listener("127.0.0.1");
+  connectTo(listener, "127.0.0.1");
+  const auto stepEndsWithin = [&](const std::function<void()>& whileReading) {
+    auto step = std::async(std::launch::async, [&] { return connection.recv(kLongStepMicroseconds); });
+    whileReading();
+    const bool ended = step.wait_for(kLimit) == std::future_status::ready;
+    return ended && step.get() == 0;
+  };
+
+  EXPECT_TRUE(stepEndsWithin([&] { connection.wakeReceive(); })) << "woken while waiting";
+  connection.wakeReceive();
+  EXPECT_TRUE(stepEndsWithin([] {})) << "woken before the step began";
+  EXPECT_TRUE(handler.pieces.empty());
+
+  EXPECT_TRUE(stepEndsWithin([&] { listener.write("after"); }));
+  EXPECT_EQ(handler.pieces, std::vector<std::string>{"after"});
+  EXPECT_EQ(connection.state(), kStateConnected);
+  EXPECT_TRUE(handler.reasons.empty());
   connection.cleanup();
 }
 

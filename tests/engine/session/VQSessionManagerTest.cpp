@@ -342,6 +342,27 @@ TEST_F(SessionManagerTest, LogoutWhileLoggedInThenAnotherUserLogsIn) {
   EXPECT_EQ(configManager_->loginUserName(), "bob");
 }
 
+// Regression: a logout queued its disconnect behind the read step in
+// progress, and the next login's connect behind that, so a login right after
+// a logout waited out the rest of the step (a second by default). With a read
+// step far longer than the login wait, every such login still succeeds.
+TEST_F(SessionManagerTest, LoginRightAfterLogoutDoesNotWaitOutTheReadStep) {
+  constexpr int64_t kReadStepUs = 10000000;
+  constexpr int kLogins = 5;
+  VQTunables tunables = VQTunables::current();
+  tunables.receiveStepUs = kReadStepUs;
+  VQTunables::set(tunables);
+  for (int i = 1; i <= kLogins; ++i) {
+    loginAlice();
+    // Once the answer to the login's first read is heard, the next read step
+    // is waiting with nothing to read when the logout comes.
+    ASSERT_TRUE(recorder_.waitForPongs(i));
+    session_->logout();
+  }
+  loginAlice();
+  EXPECT_EQ(session_->connectState(), VQSessionManager::kConnected);
+}
+
 TEST_F(SessionManagerTest, LogoutWaitsForALoginInProgress) {
   SilentServer silent;
   useImServers({silent.port()});

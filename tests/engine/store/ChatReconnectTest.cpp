@@ -28,44 +28,50 @@ using msgserver::ReceivedFrame;
 // Outcomes of many sends sharing one callback.
 class OutcomeCounter {
  public:
+  // The callbacks share the counts: a send that ends while the test that
+  // counted it is being torn down still finds them alive.
   std::shared_ptr<VQCallback> callback() {
     return std::make_shared<VQCallback>(
-        handle_, [this] { return add(succeeded_); },
-        [this](std::shared_ptr<VQError>) { return add(failed_); });
+        handle_, [counts = counts_] { return counts->add(counts->succeeded); },
+        [counts = counts_](std::shared_ptr<VQError>) { return counts->add(counts->failed); });
   }
   int succeeded() const {
-    std::lock_guard lock(mutex_);
-    return succeeded_;
+    std::lock_guard lock(counts_->mutex);
+    return counts_->succeeded;
   }
   int failed() const {
-    std::lock_guard lock(mutex_);
-    return failed_;
+    std::lock_guard lock(counts_->mutex);
+    return counts_->failed;
   }
   bool waitForTotal(int total, int timeoutMs) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                             [&] { return succeeded_ + failed_ >= total; });
+    std::unique_lock lock(counts_->mutex);
+    return counts_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                     [&] { return counts_->succeeded + counts_->failed >= total; });
   }
   bool waitForSucceeded(int count, int timeoutMs) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return succeeded_ >= count; });
+    std::unique_lock lock(counts_->mutex);
+    return counts_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                     [&] { return counts_->succeeded >= count; });
   }
 
  private:
-  bool add(int& counter) {
-    {
-      std::lock_guard lock(mutex_);
-      ++counter;
+  struct Counts {
+    bool add(int& counter) {
+      {
+        std::lock_guard lock(mutex);
+        ++counter;
+      }
+      changed.notify_all();
+      return true;
     }
-    changed_.notify_all();
-    return true;
-  }
+    std::mutex mutex;
+    std::condition_variable changed;
+    int succeeded = 0;
+    int failed = 0;
+  };
 
   VQCallbackObserverHandle handle_;
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  int succeeded_ = 0;
-  int failed_ = 0;
+  std::shared_ptr<Counts> counts_ = std::make_shared<Counts>();
 };
 
 // The local messaging server as a program of its own (tools/msgserver) on a

@@ -49,6 +49,9 @@ class DatabaseCrashTest : public test::StoreTest {
       const Round& round, const std::function<void()>& beforeKill = [] {}) {
     int fds[2];
     EXPECT_EQ(pipe(fds), 0);
+    // The fixture's store is closed while the child runs: the child is forked
+    // from a process without the store's checkpoint thread, as a fork wants.
+    store->close();
     const pid_t child = fork();
     if (child == 0) {
       close(fds[0]);

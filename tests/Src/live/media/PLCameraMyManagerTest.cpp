@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "Src/core/AFNetGetData.h"
 #include "platform/av/AVAudioSession.h"
 #include "platform/foundation/RunLoop.h"
@@ -29,8 +31,11 @@ class PLCameraMyManagerTest : public testing::Test {
                                   av::VideoStreamingConfigurationPtr video, const av::AudioStreamingConfiguration&,
                                   const av::LiveStream& stream, av::VideoOrientation) {
       streamJSON = stream.json();
-      session = std::make_shared<FakeSession>(video);
-      return session;
+      auto made = std::make_shared<FakeSession>(video);
+      // Made on the session queue while the main thread waits for it.
+      std::lock_guard lock(sessionMutex);
+      session = made;
+      return made;
     };
     settings.presentAlert = alert.presenter();
     foundation::Value stream;
@@ -38,7 +43,12 @@ class PLCameraMyManagerTest : public testing::Test {
     manager = PLCameraMyManager::initWithStreamDic(stream, parent, settings);
     env.runUntilIdle();
     // The session queue made the session; the main queue started it.
-    foundation::RunLoop::main().runUntil([&] { return session && session->starts == 1; }, 5);
+    foundation::RunLoop::main().runUntil(
+        [&] {
+          std::lock_guard lock(sessionMutex);
+          return session && session->starts == 1;
+        },
+        5);
     env.runUntilIdle();
   }
 
@@ -57,6 +67,7 @@ class PLCameraMyManagerTest : public testing::Test {
   StateRecorder states{PLCameraMyManager::kSessionStateNotification, PLCameraManagerSessionStateKey};
   ScriptedAlert alert;
   std::shared_ptr<uikit::UIView> parent = std::make_shared<uikit::UIView>();
+  std::mutex sessionMutex;
   std::shared_ptr<FakeSession> session;
   foundation::Value streamJSON;
   std::shared_ptr<PLCameraMyManager> manager;
