@@ -109,9 +109,9 @@ TEST_F(LiveMediaTest, SlowLinkLowersStepByStepAndRecoveryRaisesAfterTheHold) {
   EXPECT_EQ(hostStates.count(6), 0);
 }
 
-// The publisher steps down, finds a step the link carries cleanly through
-// the whole hold (and so raises again), never goes lower than 250000 and
-// never disconnects.
+// The publisher walks down one step per report until it reaches a step the
+// link carries, without a disconnection; the notice of a poor network
+// comes once, with the lowering from 350000.
 TEST_F(LiveMediaTest, ModerateCutStepsDownToAStepTheLinkCarries) {
   startHost("moderate");
   ASSERT_TRUE(waitFor([&] { return hostStates.count(2) == 1; }));
@@ -119,20 +119,13 @@ TEST_F(LiveMediaTest, ModerateCutStepsDownToAStepTheLinkCarries) {
   auto track = [&] {
     if (bitrate() != steps.back()) steps.push_back(bitrate());
   };
-  auto raisedAfterLowering = [&] {
-    for (std::size_t i = 2; i < steps.size(); ++i) {
-      if (steps[i] > steps[i - 1]) return true;
-    }
-    return false;
-  };
   proxy.setBytesPerSecond(kModerateBytesPerSecond);
   ASSERT_TRUE(waitFor([&] {
     track();
-    return raisedAfterLowering();
+    return steps.back() <= 250000;
   })) << testing::PrintToString(steps);
-  EXPECT_LT(steps[1], steps[0]);
-  EXPECT_GE(*std::min_element(steps.begin(), steps.end()), 250000) << testing::PrintToString(steps);
-  EXPECT_LE(steps.back(), 400000);
+  EXPECT_THAT(steps, ElementsAre(400000, 350000, 250000));
+  EXPECT_EQ(hostStates.count(PLCameraMyManager::kStatePoorNetwork), 1);
   EXPECT_EQ(hostStates.count(6), 0);
 }
 
