@@ -126,6 +126,15 @@ std::shared_ptr<av::StreamingSession> makePublisher(int port, const std::string&
                                       av::VideoOrientation::Portrait);
 }
 
+// A publisher on nginx, once the server accepted its stream.
+std::shared_ptr<av::StreamingSession> startPublisher(const std::string& title, int keyFrameInterval) {
+  auto publisher = makePublisher(server().port(), title, keyFrameInterval);
+  publisher->startWithCompleted(nullptr);
+  foundation::RunLoop::main().runUntil([&] { return publisher->streamState() == av::StreamState::Connected; },
+                                       kWaitSeconds);
+  return publisher;
+}
+
 std::shared_ptr<av::LivePlayer> makePlayer(const std::string& url) {
   av::PlayerOptions options = av::PlayerOptions::defaultOptions();
   options.setOptionValue(av::kPlayerOptionKeyMaxL1BufferDuration, 2000);
@@ -246,13 +255,6 @@ class Probe {
     return keyFrames_.back();
   }
 
-  // Seconds between the last two key frames, 0 before two came.
-  double keyFrameSpacing() {
-    std::lock_guard lock(mutex_);
-    if (keyFrames_.size() < 2) return 0;
-    return std::chrono::duration<double>(keyFrames_.back() - keyFrames_[keyFrames_.size() - 2]).count();
-  }
-
   std::vector<SteadyClock::time_point> frameArrivals() {
     std::lock_guard lock(mutex_);
     return frames_;
@@ -331,15 +333,16 @@ void BM_FirstFrame(benchmark::State& state) {
   const int interval = static_cast<int>(state.range(0));
   const std::string title = "first" + std::to_string(interval);
   const std::string url = server().streamUrl(title);
-  auto publisher = makePublisher(server().port(), title, interval);
-  publisher->startWithCompleted(nullptr);
+  auto publisher = startPublisher(title, interval);
   Probe probe(url);
   if (!probe.nextKeyFrame() || !probe.nextKeyFrame()) {
     state.SkipWithError("no key frames");
     publisher->destroy();
     return;
   }
-  const double spacing = probe.keyFrameSpacing();
+  // The publisher's key-frame spacing: its interval, or sooner by time.
+  const double spacing =
+      std::min(static_cast<double>(interval) / kFramesPerSecond, av::kMaxKeyFrameSpacingSeconds);
   struct Kind {
     const char* name;
     std::function<std::optional<double>()> join;
@@ -373,7 +376,7 @@ void BM_FirstFrame(benchmark::State& state) {
                                                  std::chrono::duration<double>(offset)));
         auto seconds = kind.join();
         if (!seconds) {
-          state.SkipWithError(std::string(kind.name) + " showed nothing");
+          state.SkipWithError((std::string(kind.name) + " showed nothing").c_str());
           publisher->destroy();
           return;
         }
@@ -524,8 +527,7 @@ void BM_PublisherCpu(benchmark::State& state) {
 BENCHMARK(BM_PublisherCpu)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_PlayerCpu(benchmark::State& state) {
-  auto publisher = makePublisher(server().port(), "cpu-play", 90);
-  publisher->startWithCompleted(nullptr);
+  auto publisher = startPublisher("cpu-play", 90);
   Probe probe(server().streamUrl("cpu-play"));
   probe.nextKeyFrame();
   for (auto _ : state) {
