@@ -82,6 +82,7 @@ constexpr unsigned kJoinSeed = 44;
 constexpr std::size_t kCutBytesPerSecond = 50000;
 constexpr double kWarmUpSeconds = 5;
 constexpr double kCutSeconds = 40;
+constexpr double kSampleSeconds = 0.05;
 constexpr double kCpuSeconds = 20;
 constexpr const char* kFfmpeg = "/usr/bin/ffmpeg";
 
@@ -142,6 +143,13 @@ std::shared_ptr<av::LivePlayer> makePlayer(const std::string& url) {
   return av::makeRtmpLivePlayer(url, options);
 }
 
+// Serves the main run loop for `seconds` of wall time.
+void serveFor(double seconds) {
+  bool due = false;
+  foundation::DispatchQueue::main()->asyncAfter(seconds, [&due] { due = true; });
+  foundation::RunLoop::main().runUntil([&] { return due; }, seconds + kWaitSeconds);
+}
+
 // --- child processes
 
 struct ChildRun {
@@ -199,15 +207,8 @@ int childPlay(const std::string& url, double seconds) {
   auto player = makePlayer(url);
   player->playerView();
   player->play();
-  auto start = SteadyClock::now();
   bool ok = foundation::RunLoop::main().runUntil([&] { return player->isPlaying(); }, kWaitSeconds);
-  // Wakes the loop now and then so the time limit is seen.
-  foundation::RunLoop::main().runUntil(
-      [&] {
-        foundation::DispatchQueue::main()->asyncAfter(0.2, [] {});
-        return secondsSince(start) >= seconds;
-      },
-      seconds + kWaitSeconds);
+  serveFor(seconds);
   player->stop();
   return ok ? 0 : 1;
 }
@@ -218,13 +219,7 @@ int childPublish(const std::string& url, double seconds) {
   int port = std::atoi(url.substr(url.rfind(':', at) + 1).c_str());
   auto session = makePublisher(port, title, 90);
   session->startWithCompleted(nullptr);
-  auto start = SteadyClock::now();
-  foundation::RunLoop::main().runUntil(
-      [&] {
-        foundation::DispatchQueue::main()->asyncAfter(0.2, [] {});
-        return secondsSince(start) >= seconds;
-      },
-      seconds + kWaitSeconds);
+  serveFor(seconds);
   bool ok = session->streamState() == av::StreamState::Connected;
   session->destroy();
   return ok ? 0 : 1;
@@ -419,13 +414,7 @@ void BM_ModerateCut(benchmark::State& state) {
         [&] { return host->session() && host->session()->streamState() == av::StreamState::Connected; },
         kWaitSeconds);
     Probe viewer(server().streamUrl("moderate"));
-    auto warm = SteadyClock::now();
-    foundation::RunLoop::main().runUntil(
-        [&] {
-          foundation::DispatchQueue::main()->asyncAfter(0.1, [] {});
-          return secondsSince(warm) >= kWarmUpSeconds;
-        },
-        kWarmUpSeconds + kWaitSeconds);
+    serveFor(kWarmUpSeconds);
     const int startStep = bitrate();
     auto cut = SteadyClock::now();
     proxy.setBytesPerSecond(kCutBytesPerSecond);
@@ -433,16 +422,18 @@ void BM_ModerateCut(benchmark::State& state) {
     // Seconds spent on each step in the second half of the cut.
     std::map<int, double> held;
     auto last = cut;
-    foundation::RunLoop::main().runUntil(
-        [&] {
-          foundation::DispatchQueue::main()->asyncAfter(0.05, [] {});
-          auto now = SteadyClock::now();
-          if (!firstStep && bitrate() < startStep) firstStep = now;
-          if (secondsSince(cut) >= kCutSeconds / 2) held[bitrate()] += std::chrono::duration<double>(now - last).count();
-          last = now;
-          return secondsSince(cut) >= kCutSeconds;
-        },
-        kCutSeconds + kWaitSeconds);
+    bool over = false;
+    // Looks at the step every kSampleSeconds, on the main thread.
+    std::function<void()> look = [&] {
+      auto now = SteadyClock::now();
+      if (!firstStep && bitrate() < startStep) firstStep = now;
+      if (secondsSince(cut) >= kCutSeconds / 2) held[bitrate()] += std::chrono::duration<double>(now - last).count();
+      last = now;
+      over = secondsSince(cut) >= kCutSeconds;
+      if (!over) foundation::DispatchQueue::main()->asyncAfter(kSampleSeconds, look);
+    };
+    look();
+    foundation::RunLoop::main().runUntil([&] { return over; }, kCutSeconds + kWaitSeconds);
     auto end = SteadyClock::now();
     auto arrivals = viewer.frameArrivals();
     state.counters["start_kbps"] = startStep / 1000.0;
@@ -453,7 +444,9 @@ void BM_ModerateCut(benchmark::State& state) {
                                     [](const auto& a, const auto& b) { return a.second < b.second; });
     if (settled != held.end()) {
       state.counters["settled_kbps"] = settled->first / 1000.0;
-      state.counters["settled_share"] = settled->second / (kCutSeconds / 2);
+      double half = 0;
+      for (const auto& entry : held) half += entry.second;
+      state.counters["settled_share"] = settled->second / half;
     }
     state.SetIterationTime(secondsSince(cut));
     host->destory();
