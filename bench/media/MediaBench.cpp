@@ -1,24 +1,65 @@
-// Media benchmarks against nginx on 127.0.0.1. A publisher with a 1 s
-// key-frame interval runs for the whole program.
+// Media benchmarks against nginx on 127.0.0.1.
 //
-// BM_TimeToFirstFrame: play to the first picture in the player's view (ms).
-// Counter latency_ms: glass to glass while playing, from the frame numbers
-// the camera stamps into its pictures.
-// BM_FfmpegFirstFrame: the ffmpeg command line, default options, reading
-// the same stream to its first decoded frame (ms); counter ratio: our mean
-// first-frame time over its (goal: at most 0.35).
-// BM_CutToFirstLowering: the publisher wrapper with the product's timing,
-// from a cut of the link's bandwidth to its first step down (ms).
+// BM_FirstFrame/<key-frame interval in frames>: a publisher with that
+// interval (90 is the product's, whose key frames also come by time; 30 is
+// 1 s). For the same random join offsets after a key frame (one fixed seed),
+// four joins each: this player and the ffmpeg command line, each started as
+// a child process of this program in the same way (spawned directly, timed
+// from the spawn to its exit after the first decoded picture); this player
+// in this process; and the floor, in this process too: connect, wait for
+// the next key frame, decode it once. Counters are medians in ms;
+// ratio = this player's child / ffmpeg's; above_floor = this player in
+// process minus the floor (goal: at most 200 ms).
+//
+// BM_ModerateCut: the publisher wrapper with the product's timing through
+// the throttling proxy, cut to 50 kB/s while at the starting step, for
+// kCutSeconds. A viewer on nginx records every video frame's arrival.
+// Counters: first_step_s (cut to the first step down; goal: within 10 s),
+// longest_hole_before_s / longest_hole_after_s (longest wait between two
+// video frames arriving before and after that first step; goal after it:
+// at most 0.5 s), settled_kbps (the step held longest in the second half
+// of the cut) and the share of that half spent on it.
+//
+// BM_PublisherCpu / BM_PlayerCpu: CPU seconds per minute of media of this
+// program's publisher (child process) against the ffmpeg command line
+// encoding the same camera pictures with the same x264 settings and AAC,
+// publishing to nginx; and of this player against `ffmpeg -f null` reading
+// the same stream. ratio: ours over ffmpeg's (goals: at most 0.8 and 1.0).
+//
+// The program also runs as its own child: --first-frame <url>,
+// --play <url> <seconds>, --publish <url> <seconds>.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "Src/live/media/PLCameraMyManager.h"
-#include "platform/av/FrameStamp.h"
+#include "platform/av/FlvTags.h"
 #include "platform/av/LivePlayer.h"
+#include "platform/av/MediaDecoders.h"
+#include "platform/av/MediaTunables.h"
+#include "platform/av/RtmpLink.h"
 #include "platform/av/StreamingSession.h"
 #include "platform/av/SyntheticSources.h"
 #include "platform/foundation/RunLoop.h"
@@ -26,18 +67,34 @@
 #include "tests/peers/rtmp/RtmpServer.h"
 #include "tests/peers/rtmp/ThrottleProxy.h"
 
+extern char** environ;
+
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kFramesPerSecond = 30;
-constexpr int kKeyFrameInterval = 30;  // 1 s
+constexpr int kBitrate = 400000;
+constexpr int kAudioBitrate = 64000;
 constexpr double kWaitSeconds = 30;
-constexpr double kLatencySampleSeconds = 2;
-constexpr std::size_t kThrottledBytesPerSecond = 3000;
+constexpr int kJoins = 10;
+constexpr unsigned kJoinSeed = 44;
+constexpr std::size_t kCutBytesPerSecond = 50000;
+constexpr double kWarmUpSeconds = 5;
+constexpr double kCutSeconds = 40;
+constexpr double kSampleSeconds = 0.05;
+constexpr double kCpuSeconds = 20;
+constexpr const char* kFfmpeg = "/usr/bin/ffmpeg";
 
-double millisecondsSince(SteadyClock::time_point start) {
-  return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
+double secondsSince(SteadyClock::time_point start) {
+  return std::chrono::duration<double>(SteadyClock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  std::size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 foundation::Value streamJSON(int port, const std::string& title) {
@@ -52,116 +109,302 @@ foundation::Value streamJSON(int port, const std::string& title) {
   return json;
 }
 
-// nginx and the publisher of the stream "bench", started once.
-struct Stage {
-  peers::RtmpServer server;
-  std::shared_ptr<av::StreamingSession> publisher;
-  double meanFirstFrameMs = 0;
-
-  Stage() {
-    if (!server.start()) std::abort();
-    av::VideoStreamingConfiguration video;
-    video.videoMaxKeyframeInterval = kKeyFrameInterval;
-    publisher = av::makeRtmpStreamingSession(
-        {}, {}, std::make_shared<const av::VideoStreamingConfiguration>(video), {},
-        av::LiveStream::streamWithJSON(streamJSON(server.port(), "bench")), av::VideoOrientation::Portrait);
-    publisher->startWithCompleted(nullptr);
-    foundation::RunLoop::main().runUntil(
-        [&] { return publisher->streamState() == av::StreamState::Connected; }, kWaitSeconds);
-  }
-};
-
-Stage& stage() {
-  static Stage instance;
+peers::RtmpServer& server() {
+  static peers::RtmpServer instance;
+  static bool started = instance.start();
+  if (!started) std::abort();
   return instance;
 }
 
-std::shared_ptr<av::LivePlayer> makePlayer() {
+std::shared_ptr<av::StreamingSession> makePublisher(int port, const std::string& title, int keyFrameInterval) {
+  av::VideoStreamingConfiguration video;
+  video.averageVideoBitRate = kBitrate;
+  video.videoMaxKeyframeInterval = keyFrameInterval;
+  av::AudioStreamingConfiguration audio;
+  audio.audioBitRate = kAudioBitrate;
+  return av::makeRtmpStreamingSession({}, {}, std::make_shared<const av::VideoStreamingConfiguration>(video), audio,
+                                      av::LiveStream::streamWithJSON(streamJSON(port, title)),
+                                      av::VideoOrientation::Portrait);
+}
+
+// A publisher on nginx, once the server accepted its stream.
+std::shared_ptr<av::StreamingSession> startPublisher(const std::string& title, int keyFrameInterval) {
+  auto publisher = makePublisher(server().port(), title, keyFrameInterval);
+  publisher->startWithCompleted(nullptr);
+  foundation::RunLoop::main().runUntil([&] { return publisher->streamState() == av::StreamState::Connected; },
+                                       kWaitSeconds);
+  return publisher;
+}
+
+std::shared_ptr<av::LivePlayer> makePlayer(const std::string& url) {
   av::PlayerOptions options = av::PlayerOptions::defaultOptions();
   options.setOptionValue(av::kPlayerOptionKeyMaxL1BufferDuration, 2000);
   options.setOptionValue(av::kPlayerOptionKeyMaxL2BufferDuration, 2000);
-  return av::makeRtmpLivePlayer(stage().server.streamUrl("bench"), options);
+  return av::makeRtmpLivePlayer(url, options);
 }
 
-// Mean glass-to-glass delay of the pictures shown during the sample time.
-double sampleLatencyMs(av::LivePlayer& player) {
-  double total = 0;
-  int count = 0;
-  auto view = player.playerView();
-  const uikit::UIImage* last = nullptr;
-  auto end = SteadyClock::now() + std::chrono::duration<double>(kLatencySampleSeconds);
-  foundation::RunLoop::main().runUntil(
-      [&] {
-        auto image = view->image();
-        if (image && image.get() != last) {
-          last = image.get();
-          if (auto stamp = av::FrameStamp::read(*image)) {
-            auto now = SteadyClock::now();
-            auto taken = av::captureSlotTime(av::slotOfStamp(*stamp, now, kFramesPerSecond), kFramesPerSecond);
-            total += std::chrono::duration<double, std::milli>(now - taken).count();
-            ++count;
-          }
+// Serves the main run loop for `seconds` of wall time.
+void serveFor(double seconds) {
+  bool due = false;
+  foundation::DispatchQueue::main()->asyncAfter(seconds, [&due] { due = true; });
+  foundation::RunLoop::main().runUntil([&] { return due; }, seconds + kWaitSeconds);
+}
+
+// --- child processes
+
+struct ChildRun {
+  bool ok = false;
+  double wallSeconds = 0;
+  double cpuSeconds = 0;
+};
+
+// Spawns `args` directly (no shell) with output to /dev/null and stdin from
+// `stdinFd` (or /dev/null); `whileRunning` runs on this thread until it
+// returns, then the child is waited for.
+ChildRun runChild(const std::vector<std::string>& args, int stdinFd = -1,
+                  const std::function<void()>& whileRunning = nullptr) {
+  std::vector<char*> argv;
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (stdinFd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, stdinFd, STDIN_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  }
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  ChildRun run;
+  pid_t pid = -1;
+  auto start = SteadyClock::now();
+  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return run;
+  if (whileRunning) whileRunning();
+  int status = 0;
+  rusage usage{};
+  if (::wait4(pid, &status, 0, &usage) != pid) return run;
+  run.wallSeconds = secondsSince(start);
+  run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+std::string selfPath() { return "/proc/self/exe"; }
+
+int childFirstFrame(const std::string& url) {
+  auto player = makePlayer(url);
+  player->playerView();
+  player->play();
+  bool shown = foundation::RunLoop::main().runUntil([&] { return player->isPlaying(); }, kWaitSeconds);
+  player->stop();
+  return shown ? 0 : 1;
+}
+
+int childPlay(const std::string& url, double seconds) {
+  auto player = makePlayer(url);
+  player->playerView();
+  player->play();
+  bool ok = foundation::RunLoop::main().runUntil([&] { return player->isPlaying(); }, kWaitSeconds);
+  serveFor(seconds);
+  player->stop();
+  return ok ? 0 : 1;
+}
+
+int childPublish(const std::string& url, double seconds) {
+  auto at = url.find("/live/");
+  std::string title = url.substr(at + 6);
+  int port = std::atoi(url.substr(url.rfind(':', at) + 1).c_str());
+  auto session = makePublisher(port, title, 90);
+  session->startWithCompleted(nullptr);
+  serveFor(seconds);
+  bool ok = session->streamState() == av::StreamState::Connected;
+  session->destroy();
+  return ok ? 0 : 1;
+}
+
+// --- a viewer that records key frames and arrivals
+
+// Reads a stream from nginx on a thread of its own and records when each
+// video frame arrived and when the last key frame did.
+class Probe {
+ public:
+  explicit Probe(const std::string& url) : thread_([this, url] { watch(url); }) {}
+  ~Probe() {
+    link_.abort();
+    thread_.join();
+  }
+  Probe(const Probe&) = delete;
+  Probe& operator=(const Probe&) = delete;
+
+  // Waits for the next key frame to arrive; its arrival time, or nullopt.
+  std::optional<SteadyClock::time_point> nextKeyFrame() {
+    std::unique_lock lock(mutex_);
+    std::size_t seen = keyFrames_.size();
+    if (!changed_.wait_for(lock, std::chrono::duration<double>(kWaitSeconds),
+                           [&] { return keyFrames_.size() > seen; })) {
+      return std::nullopt;
+    }
+    return keyFrames_.back();
+  }
+
+  std::vector<SteadyClock::time_point> frameArrivals() {
+    std::lock_guard lock(mutex_);
+    return frames_;
+  }
+
+ private:
+  void watch(const std::string& url) {
+    if (link_.open(url, av::RtmpLink::Mode::Play, kWaitSeconds) != av::RtmpLink::Result::Ok) return;
+    av::RtmpLink::Packet packet;
+    while (true) {
+      auto result = link_.read(packet, kWaitSeconds);
+      if (result == av::RtmpLink::Result::TimedOut) continue;
+      if (result != av::RtmpLink::Result::Ok) return;
+      if (packet.type != av::RtmpLink::kVideo) continue;
+      auto tag = av::flv::readVideo(packet.body);
+      if (!tag || tag->isSequenceHeader) continue;
+      std::lock_guard lock(mutex_);
+      frames_.push_back(SteadyClock::now());
+      if (tag->isKeyFrame) keyFrames_.push_back(frames_.back());
+      changed_.notify_all();
+    }
+  }
+
+  av::RtmpLink link_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<SteadyClock::time_point> keyFrames_;
+  std::vector<SteadyClock::time_point> frames_;
+  std::thread thread_;
+};
+
+// --- first frame
+
+// Connect, wait for the next key frame, decode it once: what no player can
+// beat (seconds), or nullopt.
+std::optional<double> floorSeconds(const std::string& url) {
+  auto start = SteadyClock::now();
+  av::RtmpLink link;
+  if (link.open(url, av::RtmpLink::Mode::Play, kWaitSeconds) != av::RtmpLink::Result::Ok) return std::nullopt;
+  av::VideoDecoder decoder;
+  av::RtmpLink::Packet packet;
+  bool decoded = false;
+  while (!decoded && link.read(packet, kWaitSeconds) == av::RtmpLink::Result::Ok) {
+    if (packet.type != av::RtmpLink::kVideo) continue;
+    auto tag = av::flv::readVideo(packet.body);
+    if (!tag) continue;
+    if (tag->isSequenceHeader) {
+      decoder.open(tag->payload);
+    } else if (tag->isKeyFrame && decoder.isOpen()) {
+      decoder.decode(tag->payload, packet.timestamp, [&](std::shared_ptr<uikit::UIImage>) { decoded = true; });
+    }
+  }
+  if (!decoded) return std::nullopt;
+  return secondsSince(start);
+}
+
+std::optional<double> inProcessFirstFrameSeconds(const std::string& url) {
+  auto player = makePlayer(url);
+  player->playerView();
+  auto start = SteadyClock::now();
+  player->play();
+  bool shown = foundation::RunLoop::main().runUntil([&] { return player->isPlaying(); }, kWaitSeconds);
+  double seconds = secondsSince(start);
+  player->stop();
+  if (!shown) return std::nullopt;
+  return seconds;
+}
+
+std::optional<double> childSeconds(const std::vector<std::string>& args) {
+  ChildRun run = runChild(args);
+  if (!run.ok) return std::nullopt;
+  return run.wallSeconds;
+}
+
+void BM_FirstFrame(benchmark::State& state) {
+  const int interval = static_cast<int>(state.range(0));
+  const std::string title = "first" + std::to_string(interval);
+  const std::string url = server().streamUrl(title);
+  auto publisher = startPublisher(title, interval);
+  Probe probe(url);
+  if (!probe.nextKeyFrame() || !probe.nextKeyFrame()) {
+    state.SkipWithError("no key frames");
+    publisher->destroy();
+    return;
+  }
+  // The publisher's key-frame spacing: its interval, or sooner by time.
+  const double spacing =
+      std::min(static_cast<double>(interval) / kFramesPerSecond, av::kMaxKeyFrameSpacingSeconds);
+  struct Kind {
+    const char* name;
+    std::function<std::optional<double>()> join;
+    std::vector<double> ms;
+  };
+  std::vector<Kind> kinds = {
+      {"child", [&] { return childSeconds({selfPath(), "--first-frame", url}); }, {}},
+      {"ffmpeg",
+       [&] {
+         return childSeconds({kFfmpeg, "-nostdin", "-hide_banner", "-loglevel", "error", "-i", url, "-frames:v", "1",
+                              "-f", "null", "-"});
+       },
+       {}},
+      {"in_process", [&] { return inProcessFirstFrameSeconds(url); }, {}},
+      {"floor", [&] { return floorSeconds(url); }, {}},
+  };
+  std::mt19937 random(kJoinSeed);
+  std::uniform_real_distribution<double> share(0, 1);
+  std::vector<double> offsets;
+  for (int join = 0; join < kJoins; ++join) offsets.push_back(share(random) * spacing);
+  for (auto _ : state) {
+    for (double offset : offsets) {
+      for (Kind& kind : kinds) {
+        auto key = probe.nextKeyFrame();
+        if (!key) {
+          state.SkipWithError("key frames stopped");
+          publisher->destroy();
+          return;
         }
-        return SteadyClock::now() >= end;
-      },
-      kLatencySampleSeconds + 1);
-  return count ? total / count : 0;
-}
-
-void BM_TimeToFirstFrame(benchmark::State& state) {
-  stage();
-  double sum = 0;
-  double latency = 0;
-  for (auto _ : state) {
-    auto player = makePlayer();
-    player->playerView();
-    auto start = SteadyClock::now();
-    player->play();
-    if (!foundation::RunLoop::main().runUntil([&] { return player->isPlaying(); }, kWaitSeconds)) {
-      state.SkipWithError("no first frame");
-      break;
+        std::this_thread::sleep_until(*key + std::chrono::duration_cast<SteadyClock::duration>(
+                                                 std::chrono::duration<double>(offset)));
+        auto seconds = kind.join();
+        if (!seconds) {
+          state.SkipWithError((std::string(kind.name) + " showed nothing").c_str());
+          publisher->destroy();
+          return;
+        }
+        kind.ms.push_back(*seconds * 1000);
+      }
     }
-    double ms = millisecondsSince(start);
-    state.SetIterationTime(ms / 1000);
-    sum += ms;
-    if (latency == 0) latency = sampleLatencyMs(*player);
-    player->stop();
   }
-  stage().meanFirstFrameMs = state.iterations() ? sum / static_cast<double>(state.iterations()) : 0;
-  state.counters["first_frame_ms"] = stage().meanFirstFrameMs;
-  state.counters["latency_ms"] = latency;
+  for (const Kind& kind : kinds) state.counters[kind.name] = median(kind.ms);
+  state.counters["key_spacing_ms"] = spacing * 1000;
+  if (state.counters["ffmpeg"] > 0) state.counters["ratio"] = state.counters["child"] / state.counters["ffmpeg"];
+  state.counters["above_floor"] = state.counters["in_process"] - state.counters["floor"];
+  publisher->destroy();
 }
-BENCHMARK(BM_TimeToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FirstFrame)->Arg(90)->Arg(30)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_FfmpegFirstFrame(benchmark::State& state) {
-  stage();
-  // Our own server's address: nothing from outside reaches the command line.
-  std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -i '" + stage().server.streamUrl("bench") +
-                        "' -frames:v 1 -f null - >/dev/null 2>&1";
-  double sum = 0;
-  for (auto _ : state) {
-    auto start = SteadyClock::now();
-    if (std::system(command.c_str()) != 0) {
-      state.SkipWithError("ffmpeg failed");
-      break;
-    }
-    double ms = millisecondsSince(start);
-    state.SetIterationTime(ms / 1000);
-    sum += ms;
+// --- a moderate cut
+
+double longestGap(const std::vector<SteadyClock::time_point>& arrivals, SteadyClock::time_point from,
+                  SteadyClock::time_point to) {
+  double longest = 0;
+  for (std::size_t i = 1; i < arrivals.size(); ++i) {
+    if (arrivals[i] <= from || arrivals[i - 1] >= to) continue;
+    longest = std::max(longest, std::chrono::duration<double>(arrivals[i] - arrivals[i - 1]).count());
   }
-  double mean = state.iterations() ? sum / static_cast<double>(state.iterations()) : 0;
-  state.counters["first_frame_ms"] = mean;
-  if (mean > 0) state.counters["ratio"] = stage().meanFirstFrameMs / mean;
+  return longest;
 }
-BENCHMARK(BM_FfmpegFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-void BM_CutToFirstLowering(benchmark::State& state) {
-  stage();
+void BM_ModerateCut(benchmark::State& state) {
   uikit::UIApplication::sharedApplication().becomeActive();
   for (auto _ : state) {
-    peers::ThrottleProxy proxy(stage().server.port());
+    peers::ThrottleProxy proxy(server().port());
     proxy.start();
-    auto host = PLCameraMyManager::initWithStreamDic(streamJSON(proxy.port(), "lowering"), nullptr);
+    auto host = PLCameraMyManager::initWithStreamDic(streamJSON(proxy.port(), "moderate"), nullptr);
     auto bitrate = [&] {
       auto session = host->session();
       auto video = session ? session->videoStreamingConfiguration() : nullptr;
@@ -170,18 +413,137 @@ void BM_CutToFirstLowering(benchmark::State& state) {
     foundation::RunLoop::main().runUntil(
         [&] { return host->session() && host->session()->streamState() == av::StreamState::Connected; },
         kWaitSeconds);
-    auto start = SteadyClock::now();
-    proxy.setBytesPerSecond(kThrottledBytesPerSecond);
-    if (!foundation::RunLoop::main().runUntil([&] { return bitrate() < PLCameraMyManager::kLadderBitrates[4]; },
-                                              kWaitSeconds)) {
-      state.SkipWithError("no lowering");
+    Probe viewer(server().streamUrl("moderate"));
+    serveFor(kWarmUpSeconds);
+    const int startStep = bitrate();
+    auto cut = SteadyClock::now();
+    proxy.setBytesPerSecond(kCutBytesPerSecond);
+    std::optional<SteadyClock::time_point> firstStep;
+    // Seconds spent on each step in the second half of the cut.
+    std::map<int, double> held;
+    auto last = cut;
+    bool over = false;
+    // Looks at the step every kSampleSeconds, on the main thread.
+    std::function<void()> look = [&] {
+      auto now = SteadyClock::now();
+      if (!firstStep && bitrate() < startStep) firstStep = now;
+      if (secondsSince(cut) >= kCutSeconds / 2) held[bitrate()] += std::chrono::duration<double>(now - last).count();
+      last = now;
+      over = secondsSince(cut) >= kCutSeconds;
+      if (!over) foundation::DispatchQueue::main()->asyncAfter(kSampleSeconds, look);
+    };
+    look();
+    foundation::RunLoop::main().runUntil([&] { return over; }, kCutSeconds + kWaitSeconds);
+    auto end = SteadyClock::now();
+    auto arrivals = viewer.frameArrivals();
+    state.counters["start_kbps"] = startStep / 1000.0;
+    state.counters["first_step_s"] = firstStep ? std::chrono::duration<double>(*firstStep - cut).count() : -1;
+    state.counters["longest_hole_before_s"] = longestGap(arrivals, cut, firstStep.value_or(end));
+    state.counters["longest_hole_after_s"] = firstStep ? longestGap(arrivals, *firstStep, end) : -1;
+    auto settled = std::max_element(held.begin(), held.end(),
+                                    [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (settled != held.end()) {
+      state.counters["settled_kbps"] = settled->first / 1000.0;
+      double half = 0;
+      for (const auto& entry : held) half += entry.second;
+      state.counters["settled_share"] = settled->second / half;
     }
-    double ms = millisecondsSince(start);
-    state.SetIterationTime(ms / 1000);
-    state.counters["cut_to_lowering_ms"] = ms;
+    state.SetIterationTime(secondsSince(cut));
     host->destory();
   }
 }
-BENCHMARK(BM_CutToFirstLowering)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ModerateCut)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+// --- CPU
+
+void setPerMinute(benchmark::State& state, const ChildRun& ours, const ChildRun& theirs) {
+  if (!ours.ok || !theirs.ok) {
+    state.SkipWithError("a child failed");
+    return;
+  }
+  state.counters["ours_cpu_s_per_min"] = ours.cpuSeconds * 60 / kCpuSeconds;
+  state.counters["ffmpeg_cpu_s_per_min"] = theirs.cpuSeconds * 60 / kCpuSeconds;
+  state.counters["ratio"] = ours.cpuSeconds / theirs.cpuSeconds;
+}
+
+// Writes the camera's pictures in real time, as raw YUV 4:2:0, to `fd`.
+void writeCameraPictures(int fd, double seconds) {
+  AVFrame* frame = av_frame_alloc();
+  frame->format = AV_PIX_FMT_YUV420P;
+  frame->width = av::kCameraWidth;
+  frame->height = av::kCameraHeight;
+  av_frame_get_buffer(frame, 1);
+  auto start = SteadyClock::now();
+  std::int64_t first = av::captureSlot(start, kFramesPerSecond) + 1;
+  for (std::int64_t slot = first; slot < first + static_cast<std::int64_t>(seconds * kFramesPerSecond); ++slot) {
+    std::this_thread::sleep_until(av::captureSlotTime(slot, kFramesPerSecond));
+    av::drawCameraPicture(*frame, slot);
+    bool ok = true;
+    for (int plane = 0; plane < 3 && ok; ++plane) {
+      int width = plane ? frame->width / 2 : frame->width;
+      int height = plane ? frame->height / 2 : frame->height;
+      for (int row = 0; row < height && ok; ++row) {
+        ok = ::write(fd, frame->data[plane] + row * frame->linesize[plane], static_cast<std::size_t>(width)) == width;
+      }
+    }
+    if (!ok) break;
+  }
+  av_frame_free(&frame);
+}
+
+void BM_PublisherCpu(benchmark::State& state) {
+  for (auto _ : state) {
+    std::string seconds = std::to_string(kCpuSeconds);
+    ChildRun ours = runChild({selfPath(), "--publish", server().streamUrl("cpu-ours"), seconds});
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+      state.SkipWithError("no pipe");
+      return;
+    }
+    std::string size = std::to_string(av::kCameraWidth) + "x" + std::to_string(av::kCameraHeight);
+    std::string rate = std::to_string(kBitrate);
+    ChildRun theirs = runChild(
+        {kFfmpeg, "-hide_banner", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", size, "-r",
+         std::to_string(kFramesPerSecond), "-i", "-", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100",
+         "-ac", "2", "-c:v", "libx264", "-preset", "ultrafast", "-tune", "zerolatency", "-profile:v", "baseline",
+         "-level", "3.1", "-b:v", rate, "-maxrate", rate, "-bufsize", rate, "-g", "90", "-x264-params",
+         "scenecut=0:force-cfr=0", "-threads", std::to_string(av::kEncoderThreads), "-c:a", "aac", "-b:a",
+         std::to_string(kAudioBitrate), "-t", seconds, "-f", "flv", server().streamUrl("cpu-ffmpeg")},
+        pipeFds[0], [&] {
+          ::close(pipeFds[0]);
+          writeCameraPictures(pipeFds[1], kCpuSeconds);
+          ::close(pipeFds[1]);
+        });
+    setPerMinute(state, ours, theirs);
+  }
+}
+BENCHMARK(BM_PublisherCpu)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_PlayerCpu(benchmark::State& state) {
+  auto publisher = startPublisher("cpu-play", 90);
+  Probe probe(server().streamUrl("cpu-play"));
+  probe.nextKeyFrame();
+  for (auto _ : state) {
+    std::string url = server().streamUrl("cpu-play");
+    std::string seconds = std::to_string(kCpuSeconds);
+    ChildRun ours = runChild({selfPath(), "--play", url, seconds});
+    ChildRun theirs =
+        runChild({kFfmpeg, "-nostdin", "-hide_banner", "-loglevel", "error", "-i", url, "-t", seconds, "-f", "null", "-"});
+    setPerMinute(state, ours, theirs);
+  }
+  publisher->destroy();
+}
+BENCHMARK(BM_PlayerCpu)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "--first-frame") == 0) return childFirstFrame(argv[2]);
+  if (argc >= 4 && std::strcmp(argv[1], "--play") == 0) return childPlay(argv[2], std::atof(argv[3]));
+  if (argc >= 4 && std::strcmp(argv[1], "--publish") == 0) return childPublish(argv[2], std::atof(argv[3]));
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

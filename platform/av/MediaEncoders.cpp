@@ -73,7 +73,10 @@ bool H264Encoder::open(int width, int height, int framesPerSecond, int keyFrameI
   av_opt_set(context_->priv_data, "preset", "ultrafast", 0);
   av_opt_set(context_->priv_data, "tune", "zerolatency", 0);
   av_opt_set(context_->priv_data, "profile", "baseline", 0);
-  av_opt_set(context_->priv_data, "x264-params", "scenecut=0", 0);
+  // Key frames only when asked or at the interval; the rate control counts
+  // bits per second of stream time, so frames the camera leaves out do not
+  // make the others smaller.
+  av_opt_set(context_->priv_data, "x264-params", "scenecut=0:force-cfr=0", 0);
   if (avcodec_open2(context_, codec, nullptr) < 0) return false;
   frame_->format = AV_PIX_FMT_YUV420P;
   frame_->width = width;

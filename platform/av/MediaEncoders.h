@@ -1,7 +1,8 @@
 #pragma once
 // The publisher's encoders over libavcodec: H.264 Baseline through x264
-// (zero-latency tuning, a fixed key-frame interval, average bit rate that can
-// change between two frames without reopening) and AAC. Both give their
+// (zero-latency tuning, a fixed key-frame interval, an average bit rate per
+// second of stream time, whatever the spacing of the frames, that can change
+// between two frames without reopening) and AAC. Both give their
 // codec configuration up front and hand each coded frame to a sink.
 //
 // Thread safety: one thread per encoder, except setBitrate(), which may be

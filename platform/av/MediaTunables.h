@@ -36,15 +36,33 @@ inline constexpr double kPlayerReadSliceSeconds = 0.05;
 // --- Publisher
 // Threads x264 may use for one picture.
 inline constexpr int kEncoderThreads = 2;
-// Frames the send queue holds before queued video is dropped (and the next
-// frame made a key frame), so a slow link shows as fewer frames sent
-// instead of a growing delay.
-inline constexpr std::size_t kSendQueueFrames = 30;
-// Kernel send buffer of the publishing socket: small, so the frames sent per
-// second feel a slow link within a few seconds.
-inline constexpr int kPublishSendBufferBytes = 32 * 1024;
+// Media time (seconds) the send queue holds of each kind. Past it the oldest
+// audio frames are dropped, and the oldest whole groups of video (a key
+// frame and the frames that depend on it), so a stall never makes the queue
+// grow and what is sent afterwards is fresh and decodable.
+inline constexpr double kSendQueueSeconds = 1.0;
+// Kernel send buffer of the publishing socket: small, so the publisher sees
+// a slow link (as bytes waiting) soon and the viewer's delay stays short.
+inline constexpr int kPublishSendBufferBytes = 16 * 1024;
 // Longest the sender waits for a packet before it answers the server's
 // pings and acknowledgements (seconds).
 inline constexpr double kIncomingCheckSeconds = 0.1;
+// The link is behind when, through a whole kLinkWindowSeconds, what waits
+// to be sent would take it more than kLinkBehindSeconds to pass on at the
+// pace it kept. A key frame on a link that carries the stream takes less
+// and then the wait falls again.
+inline constexpr double kLinkWindowSeconds = 1.0;
+inline constexpr double kLinkBehindSeconds = 0.3;
+// Frames a second the camera keeps while the link is behind:
+// the frames left out are ones nothing depends on (never encoded), and the
+// rate control spends the same bits per second on fewer pictures, so the
+// frame rate that reaches the network stays low until the bit rate steps
+// down. Below a fifth of 30, the share at which the quality rule lowers.
+inline constexpr int kThinnedFramesPerSecond = 4;
+// Longest stream time between two key frames (seconds), whatever frames the
+// camera skipped. A viewer starts at a key frame and a room rebuilds a
+// player that shows nothing 3 s after the server started its stream; the
+// margin covers delivering and decoding the key frame.
+inline constexpr double kMaxKeyFrameSpacingSeconds = 2.8;
 
 }  // namespace av

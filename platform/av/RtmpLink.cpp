@@ -9,7 +9,9 @@ extern "C" {
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <linux/sockios.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -28,6 +30,20 @@ constexpr std::uint8_t kInvoke = 0x14;
 constexpr int kControlChannel = 0x02;
 constexpr int kMediaChannel = 0x04;
 constexpr int kDefaultRtmpPort = 1935;
+// A media message's first chunk header (basic header and full message
+// header), each further chunk's (basic header only), and the extended
+// timestamp every chunk carries once timestamps pass 24 bits.
+constexpr std::size_t kFirstChunkHeaderBytes = 12;
+constexpr std::size_t kNextChunkHeaderBytes = 1;
+constexpr std::size_t kExtendedTimestampBytes = 4;
+constexpr std::uint32_t kLargestPlainTimestamp = 0xFFFFFF;
+
+// Bytes a media message of `size` takes on the wire in chunks of `chunkSize`.
+std::uint64_t wireBytes(std::size_t size, std::uint32_t timestamp, std::size_t chunkSize) {
+  std::size_t chunks = size == 0 || chunkSize == 0 ? 1 : (size + chunkSize - 1) / chunkSize;
+  std::size_t extended = timestamp >= kLargestPlainTimestamp ? kExtendedTimestampBytes * chunks : 0;
+  return size + kFirstChunkHeaderBytes + kNextChunkHeaderBytes * (chunks - 1) + extended;
+}
 
 // librtmp writes with plain send(), so a peer that closes the link would
 // raise SIGPIPE; its own error reporting is what the link uses instead.
@@ -190,7 +206,21 @@ bool RtmpLink::send(std::uint8_t type, std::uint32_t timestamp, const std::uint8
   packet.m_nBodySize = static_cast<uint32_t>(size);
   bool sent = RTMP_SendPacket(rtmp_, &packet, FALSE) && RTMP_IsConnected(rtmp_);
   RTMPPacket_Free(&packet);
+  if (sent) bytesSent_ += wireBytes(size, timestamp, static_cast<std::size_t>(rtmp_->m_outChunkSize));
   return sent && !isAborted();
+}
+
+std::size_t RtmpLink::unsentBytes() const {
+  std::lock_guard lock(mutex_);
+  int unsent = 0;
+  if (fd_ < 0 || ::ioctl(fd_, SIOCOUTQ, &unsent) != 0 || unsent < 0) return 0;
+  return static_cast<std::size_t>(unsent);
+}
+
+std::uint64_t RtmpLink::passedOnBytes() const {
+  std::uint64_t sent = bytesSent();
+  std::uint64_t unsent = unsentBytes();
+  return sent > unsent ? sent - unsent : 0;
 }
 
 bool RtmpLink::serviceIncoming() {

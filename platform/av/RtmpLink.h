@@ -9,8 +9,9 @@
 //
 // Thread safety: one thread drives open/read/send/close; abort() may be
 // called from any other thread at any time and wakes a blocked call, which
-// then fails with Aborted.
+// then fails with Aborted. The byte counts may be read from any thread.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -55,6 +56,13 @@ class RtmpLink {
   void setSendBufferBytes(int bytes) { sendBufferBytes_ = bytes; }
   // Longest a send may stay blocked before the link counts as lost.
   void setSendTimeout(double seconds) { sendTimeoutSeconds_ = seconds; }
+  // Bytes that send() has written to the socket so far, RTMP chunk headers
+  // included.
+  std::uint64_t bytesSent() const { return bytesSent_.load(); }
+  // Bytes written that the kernel has not passed on to the network yet.
+  std::size_t unsentBytes() const;
+  // Bytes of the packets sent that have left this machine's socket.
+  std::uint64_t passedOnBytes() const;
 
   void abort();
   void close();
@@ -75,6 +83,7 @@ class RtmpLink {
   int sendBufferBytes_ = 0;
   double sendTimeoutSeconds_ = 0;
   bool streamNotFound_ = false;
+  std::atomic<std::uint64_t> bytesSent_{0};
   mutable std::mutex mutex_;
   int fd_ = -1;
   bool aborted_ = false;

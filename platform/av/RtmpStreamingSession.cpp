@@ -1,17 +1,22 @@
 // The publishing session over RTMP: a worker thread connects, sends the codec
 // headers and then every queued packet; a capture thread takes a picture per
 // capture slot and microphone samples as time passes, encodes them and queues
-// them. A slow link shows as a growing queue; past kSendQueueFrames video
-// frames the queued video is dropped and the encoder makes a key frame next,
-// so what is sent stays decodable and fresh. The preview view shows the
-// pictures the camera stand-in takes while a run captures (mirrored as the
-// capture configuration asks for the camera in use), and goes blank when
-// the run ends.
+// them. The send queue is bounded in media time (SendQueue). While the link
+// is behind (LinkMeter) the camera keeps only
+// kThinnedFramesPerSecond: the frames left out are never encoded, so nothing
+// depends on them, and since the rate control spends its bits per second of
+// stream, the frame rate that reaches the network stays low until the bit
+// rate steps down. A key frame comes at least every kMaxKeyFrameSpacingSeconds
+// of stream time. Status reports count what has left the socket. The
+// preview view shows the pictures the camera stand-in takes while a run
+// captures (mirrored as the capture configuration asks for the camera in
+// use), and goes blank when the run ends.
 
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -21,11 +26,13 @@ extern "C" {
 
 #include "platform/av/DelegateChannel.h"
 #include "platform/av/FlvTags.h"
+#include "platform/av/LinkMeter.h"
 #include "platform/av/MediaEncoders.h"
 #include "platform/av/MediaTunables.h"
 #include "platform/av/PreviewFeed.h"
 #include "platform/av/RgbaPictures.h"
 #include "platform/av/RtmpLink.h"
+#include "platform/av/SendQueue.h"
 #include "platform/av/StreamingSession.h"
 #include "platform/av/SyntheticSources.h"
 #include "platform/uikit/UIImage.h"
@@ -35,12 +42,6 @@ namespace av {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-struct QueuedPacket {
-  std::uint8_t type = 0;
-  std::uint32_t timestamp = 0;
-  flv::Bytes body;
-};
 
 int errorCodeFor(RtmpLink::Result result) {
   switch (result) {
@@ -62,10 +63,12 @@ struct Run {
   std::condition_variable changed;
   bool stopping = false;  // asked by stop()
   bool finished = false;  // the link ended: capture stops too
-  std::deque<QueuedPacket> queue;
-  std::size_t queuedVideo = 0;
-  bool awaitingKeyFrame = false;  // queued video was dropped: skip to a key frame
-  bool forceKeyFrame = false;
+  SendQueue queue{kSendQueueSeconds};
+  std::size_t sendingBytes = 0;  // the packet the sender is writing
+  std::uint64_t produced = 0;    // bytes the encoders queued so far
+  // Where each packet sent ends in the link's byte count, oldest first: a
+  // packet has reached the network once the link passed that many on.
+  std::deque<std::pair<std::uint64_t, bool /*isVideo*/>> sentEnds;
 
   void requestStop() {
     {
@@ -88,32 +91,58 @@ struct Run {
     return stopping;
   }
 
-  void push(QueuedPacket packet, bool isVideo, bool isKeyFrame) {
-    std::lock_guard lock(mutex);
-    if (isVideo) {
-      if (queuedVideo >= kSendQueueFrames) {
-        std::erase_if(queue, [](const QueuedPacket& queued) { return queued.type == RtmpLink::kVideo; });
-        queuedVideo = 0;
-        awaitingKeyFrame = true;
-        forceKeyFrame = true;
-      }
-      if (awaitingKeyFrame && !isKeyFrame) return;
-      awaitingKeyFrame = false;
-      ++queuedVideo;
+  void push(QueuedPacket packet) {
+    {
+      std::lock_guard lock(mutex);
+      produced += packet.body.size();
+      queue.push(std::move(packet));
     }
-    queue.push_back(std::move(packet));
     changed.notify_all();
   }
 
-  // What the sender really sent since the last status report.
-  std::atomic<std::size_t> sentVideoFrames{0};
-  std::atomic<std::size_t> sentAudioFrames{0};
-  std::atomic<std::size_t> sentBytes{0};
-
-  bool takeForceKeyFrame() {
+  std::uint64_t producedBytes() {
     std::lock_guard lock(mutex);
-    return std::exchange(forceKeyFrame, false);
+    return produced;
   }
+
+  bool takeKeyFrameRequest() {
+    std::lock_guard lock(mutex);
+    return queue.takeKeyFrameRequest();
+  }
+
+  // Bytes queued, being sent and in the socket, not yet passed on. The part
+  // of the packet being sent that the socket already holds counts twice:
+  // a slow link shows a little sooner, never later.
+  std::size_t waitingBytes() {
+    std::lock_guard lock(mutex);
+    return queue.bytes() + sendingBytes + link.unsentBytes();
+  }
+
+  void sent(bool isVideo) {
+    std::lock_guard lock(mutex);
+    sendingBytes = 0;
+    sentEnds.emplace_back(link.bytesSent(), isVideo);
+  }
+
+  // Counts the video and audio packets that reached the network since the
+  // last call.
+  std::pair<std::size_t, std::size_t> takeArrived(std::uint64_t passedOn) {
+    std::lock_guard lock(mutex);
+    std::size_t video = 0;
+    std::size_t audio = 0;
+    while (!sentEnds.empty() && sentEnds.front().first <= passedOn) {
+      ++(sentEnds.front().second ? video : audio);
+      sentEnds.pop_front();
+    }
+    return {video, audio};
+  }
+};
+
+// The capture thread's own state between two pictures.
+struct CaptureState {
+  std::int64_t lastEncodedSlot = 0;
+  std::int64_t lastKeySlot = 0;
+  bool encodedAny = false;
 };
 
 class RtmpStreamingSession final : public StreamingSession {
@@ -293,42 +322,39 @@ class RtmpStreamingSession final : public StreamingSession {
   // Sends queued packets until a stop (true) or a lost link (false).
   bool sendLoop(Run& run) {
     while (true) {
-      QueuedPacket packet;
-      bool havePacket = false;
+      std::optional<QueuedPacket> packet;
       {
         std::unique_lock lock(run.mutex);
         run.changed.wait_for(lock, std::chrono::duration<double>(kIncomingCheckSeconds),
                              [&] { return run.stopping || !run.queue.empty(); });
         if (run.stopping) return true;
-        if (!run.queue.empty()) {
-          packet = std::move(run.queue.front());
-          run.queue.pop_front();
-          if (packet.type == RtmpLink::kVideo) --run.queuedVideo;
-          havePacket = true;
-        }
+        packet = run.queue.pop();
+        run.sendingBytes = packet ? packet->body.size() : 0;
       }
-      if (havePacket) {
-        if (!run.link.send(packet.type, packet.timestamp, packet.body.data(), packet.body.size())) {
+      if (packet) {
+        if (!run.link.send(packet->type, packet->timestamp, packet->body.data(), packet->body.size())) {
           return run.isStopping();
         }
-        (packet.type == RtmpLink::kVideo ? run.sentVideoFrames : run.sentAudioFrames) += 1;
-        run.sentBytes += packet.body.size();
+        run.sent(packet->type == RtmpLink::kVideo);
       }
       if (!run.link.serviceIncoming()) return run.isStopping();
     }
   }
 
-  // Reports what was really sent since the last report, once per interval.
-  // It runs on the capture thread, which keeps time even while a send blocks.
-  void reportStatusIfDue(Run& run, SteadyClock::time_point& intervalStart) {
+  // Reports what reached the network since the last report, once per
+  // interval. It runs on the capture thread, which keeps time even while a
+  // send blocks.
+  void reportStatusIfDue(Run& run, SteadyClock::time_point& intervalStart, std::uint64_t& passedOnBefore) {
     auto now = SteadyClock::now();
     double seconds = std::chrono::duration<double>(now - intervalStart).count();
     if (seconds < tunables_.statusIntervalSeconds) return;
-    StreamStatus status{static_cast<double>(run.sentVideoFrames.exchange(0)) / seconds,
-                        static_cast<double>(run.sentAudioFrames.exchange(0)) / seconds,
-                        static_cast<double>(run.sentBytes.exchange(0)) * 8 / seconds};
+    std::uint64_t passedOn = run.link.passedOnBytes();
+    auto [video, audio] = run.takeArrived(passedOn);
+    StreamStatus status{static_cast<double>(video) / seconds, static_cast<double>(audio) / seconds,
+                        static_cast<double>(passedOn - passedOnBefore) * 8 / seconds};
     channel_.post([this, status](StreamingSessionDelegate& delegate) { delegate.streamStatusDidUpdate(*this, status); });
     intervalStart = now;
+    passedOnBefore = passedOn;
   }
 
   void captureLoop(Run& run, H264Encoder& video, AacEncoder& audio) {
@@ -339,9 +365,13 @@ class RtmpStreamingSession final : public StreamingSession {
     std::int64_t samples = 0;
     int sampleRate = audio.sampleRate();
     auto intervalStart = start;
+    std::uint64_t passedOnBefore = run.link.passedOnBytes();
     RgbaPictureMaker pictures;
+    LinkMeter meter(kLinkWindowSeconds, kLinkBehindSeconds);
+    int judgedBitrate = bitrate_.load();
+    CaptureState state;
     while (true) {
-      reportStatusIfDue(run, intervalStart);
+      reportStatusIfDue(run, intervalStart, passedOnBefore);
       auto videoDue = captureSlotTime(nextSlot, fps);
       auto audioDue = start + std::chrono::duration_cast<SteadyClock::duration>(
                                   std::chrono::duration<double>(static_cast<double>(samples) / sampleRate));
@@ -353,10 +383,18 @@ class RtmpStreamingSession final : public StreamingSession {
           return;
         }
       }
+      if (int bitrate = bitrate_.load(); bitrate != judgedBitrate) {
+        meter.reset();
+        judgedBitrate = bitrate;
+      }
+      meter.sample(SteadyClock::now(), run.producedBytes(), run.link.passedOnBytes(), run.waitingBytes());
       if (videoNext) {
         // A slot missed while encoding is skipped, as a busy camera drops frames.
         nextSlot = std::max(nextSlot, captureSlot(SteadyClock::now(), fps));
-        if (!captureVideo(run, video, pictures, nextSlot, nextSlot - firstSlot)) return;
+        if (wantsPicture(state, nextSlot, meter.isBehind()) &&
+            !captureVideo(run, video, pictures, state, nextSlot, firstSlot)) {
+          return;
+        }
         ++nextSlot;
       } else {
         if (!captureAudio(run, audio, samples)) return;
@@ -365,8 +403,20 @@ class RtmpStreamingSession final : public StreamingSession {
     }
   }
 
-  bool captureVideo(Run& run, H264Encoder& video, RgbaPictureMaker& pictures, std::int64_t slot,
-                    std::int64_t index) {
+  // Whether the camera encodes the picture of `slot`: always while the link
+  // keeps up, else only kThinnedFramesPerSecond, and always when a key frame
+  // is due.
+  bool wantsPicture(const CaptureState& state, std::int64_t slot, bool linkIsBehind) const {
+    if (!state.encodedAny || !linkIsBehind || isKeyFrameDue(state, slot)) return true;
+    return slot - state.lastEncodedSlot >= framesPerSecond_ / kThinnedFramesPerSecond;
+  }
+
+  bool isKeyFrameDue(const CaptureState& state, std::int64_t slot) const {
+    return static_cast<double>(slot - state.lastKeySlot) >= kMaxKeyFrameSpacingSeconds * framesPerSecond_;
+  }
+
+  bool captureVideo(Run& run, H264Encoder& video, RgbaPictureMaker& pictures, CaptureState& state, std::int64_t slot,
+                    std::int64_t firstSlot) {
     AVFrame* frame = video.writableFrame();
     if (frame == nullptr) return false;
     drawCameraPicture(*frame, slot);
@@ -374,12 +424,17 @@ class RtmpStreamingSession final : public StreamingSession {
       if (auto picture = previewPicture(pictures, *frame)) preview_->show(std::move(picture));
     }
     video.setBitrate(bitrate_.load());
-    return video.encode(index, run.takeForceKeyFrame(), [&](CodedFrame&& coded) {
+    bool forceKeyFrame = run.takeKeyFrameRequest() || (state.encodedAny && isKeyFrameDue(state, slot));
+    bool encoded = video.encode(slot - firstSlot, forceKeyFrame, [&](CodedFrame&& coded) {
+      if (coded.isKeyFrame) state.lastKeySlot = slot;
       flv::Bytes units = flv::lengthPrefixed(coded.data);
-      QueuedPacket packet{RtmpLink::kVideo, static_cast<std::uint32_t>(coded.dtsMs),
-                          flv::videoFrame(coded.isKeyFrame, static_cast<std::int32_t>(coded.ptsMs - coded.dtsMs), units)};
-      run.push(std::move(packet), true, coded.isKeyFrame);
+      run.push({RtmpLink::kVideo, static_cast<std::uint32_t>(coded.dtsMs),
+                flv::videoFrame(coded.isKeyFrame, static_cast<std::int32_t>(coded.ptsMs - coded.dtsMs), units),
+                coded.isKeyFrame});
     });
+    state.lastEncodedSlot = slot;
+    state.encodedAny = true;
+    return encoded;
   }
 
   std::shared_ptr<uikit::UIImage> previewPicture(RgbaPictureMaker& pictures, const AVFrame& frame) const {
@@ -399,7 +454,7 @@ class RtmpStreamingSession final : public StreamingSession {
     if (frame == nullptr) return false;
     fillMicrophoneSamples(*frame, samples, audio.sampleRate(), muted_.load());
     return audio.encode(samples, [&](CodedFrame&& coded) {
-      run.push({RtmpLink::kAudio, static_cast<std::uint32_t>(coded.ptsMs), flv::audioFrame(coded.data)}, false, false);
+      run.push({RtmpLink::kAudio, static_cast<std::uint32_t>(coded.ptsMs), flv::audioFrame(coded.data)});
     });
   }
 

@@ -3,8 +3,16 @@
 // draw a moving picture stamped with its frame number and play a tone),
 // H.264 and AAC encoding, and publishing as FLV over RTMP to the stream the
 // application server described. A session reports its stream state, a
-// disconnection with an error, and every status interval the frames it
-// really sent per second, to a delegate on the delegate's queue.
+// disconnection with an error, and every status interval the frames per
+// second that reached the network (left this machine's socket), to a
+// delegate on the delegate's queue.
+//
+// On a link that cannot carry the configured bit rate the session keeps the
+// bit rate and sends fewer pictures (frames nothing depends on, never
+// encoded), so the frame rate it reports falls; its queue holds at most
+// kSendQueueSeconds of each kind, dropping the oldest audio and the oldest
+// whole groups of video. Key frames come at least every
+// kMaxKeyFrameSpacingSeconds of stream time, and at the configured interval.
 //
 // Its stream states are only those of StreamState: a session never reports
 // numbers that its users give meanings of their own.
@@ -76,7 +84,7 @@ struct AudioStreamingConfiguration {
   static AudioStreamingConfiguration defaultConfiguration() { return {}; }
 };
 
-// A status report: what really left the publisher during the last interval.
+// A status report: what reached the network during the last interval.
 struct StreamStatus {
   double videoFPS = 0;
   double audioFPS = 0;

@@ -136,6 +136,7 @@ std::shared_ptr<av::StreamingSession> PLCameraMyManager::session() const {
 
 void PLCameraMyManager::startSessionAndIsSecondTry(bool) {
   keyTime_.reset();
+  troubleTime_.reset();
   wantsRunning_ = true;
   auto current = session();
   sessionQueue_->async([current] {
@@ -147,6 +148,7 @@ void PLCameraMyManager::stop() {
   cancelRestart();
   wantsRunning_ = false;
   keyTime_.reset();
+  troubleTime_.reset();
   auto current = session();
   sessionQueue_->async([current] {
     if (current) current->stop();
@@ -236,17 +238,22 @@ void PLCameraMyManager::streamStatusDidUpdate(av::StreamingSession& session, con
   if (this->session().get() != &session) return;
   double now = foundation::Clock::current();
   if (!keyTime_) keyTime_ = now;
+  if (!troubleTime_) troubleTime_ = now;
   auto configuration = session.videoStreamingConfiguration();
   double expected = configuration ? configuration->expectedSourceVideoFrameRate : 0;
+  bool clean = status.videoFPS >= expected * kRaiseFrameRateShare;
   if (status.videoFPS < expected * kLowerFrameRateShare) {
     if (uikit::UIApplication::sharedApplication().applicationState() == uikit::UIApplicationState::Active) {
       keyTime_ = now;
       lowerQuality();
     }
-  } else if (status.videoFPS >= expected * kRaiseFrameRateShare && *keyTime_ - now < -settings_.raiseHoldSeconds) {
+  } else if (clean && *keyTime_ - now < -settings_.raiseHoldSeconds && *troubleTime_ - now < -settings_.raiseHoldSeconds) {
     keyTime_ = now;
     higherQuality();
   }
+  // A raise needs the whole hold carried cleanly: any report short of the
+  // raise threshold starts the hold again.
+  if (!clean) troubleTime_ = now;
 }
 
 void PLCameraMyManager::streamStateDidChange(av::StreamingSession&, av::StreamState state) {

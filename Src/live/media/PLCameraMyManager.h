@@ -11,10 +11,13 @@
 // 3 disconnecting, 5 disconnected, 6 error), 4 (audio interruption began),
 // 10 (stopped by the host over cellular), 11 (background), 12 (back).
 //
-// Quality rule, at every status report: below (1 - 0.8) of the expected
-// frame rate, while the application is active, one step down; at or above
-// 0.95 of it and more than kRaiseHoldSeconds after the last decision (or
-// after the first report since a start), one step up.
+// Quality rule, at every status report (its frame rate is that of the
+// frames that reached the network): below (1 - 0.8) of the expected frame
+// rate, while the application is active, one step down; at or above 0.95 of
+// it, more than raiseHoldSeconds after the last decision (or after the first
+// report since a start) and after the last report below 0.95 of it, one step
+// up: a raise waits until the link carried the current rate cleanly for the
+// whole hold.
 //
 // Thread safety: main thread only, except that the session is started,
 // stopped and destroyed on the serial queue kSessionQueueLabel. Session
@@ -45,7 +48,8 @@ using PLSessionFactory = std::function<std::shared_ptr<av::StreamingSession>(
 struct PLCameraMyManagerSettings {
   // Seconds after a disconnection before the session starts again.
   double restartDelaySeconds = 2.0;
-  // Seconds a raise waits after the last decision.
+  // Seconds a raise waits after the last decision and after the last report
+  // short of the raise threshold.
   double raiseHoldSeconds = 10.0;
   // The session's status interval (seconds); the rule keeps it.
   double statusIntervalSeconds = 3.0;
@@ -129,6 +133,8 @@ class PLCameraMyManager : public av::StreamingSessionDelegate, public std::enabl
   mutable std::mutex sessionMutex_;
   std::shared_ptr<av::StreamingSession> session_;
   std::optional<double> keyTime_;
+  // The last report short of the raise threshold (or the first since a start).
+  std::optional<double> troubleTime_;
   bool isHasDidEnterBackground_ = false;
   bool hasSendNetWorkQuality_ = false;
   // The host wants the broadcast running: set by a start, cleared by stop

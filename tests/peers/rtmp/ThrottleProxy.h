@@ -21,9 +21,9 @@ namespace peers {
 class ThrottleProxy {
  public:
   // Bytes a direction holds before it stops reading from its sender.
-  static constexpr std::size_t kQueueLimitBytes = 16 * 1024;
+  static constexpr std::size_t kQueueLimitBytes = 4 * 1024;
   // Kernel buffer size asked for on the proxy's sockets.
-  static constexpr int kSocketBufferBytes = 16 * 1024;
+  static constexpr int kSocketBufferBytes = 4 * 1024;
   // Largest piece forwarded at once, and the share of a second one piece of
   // a limited link may take (1/20: the limit is met within 50 ms).
   static constexpr std::size_t kChunkBytes = 4096;

@@ -5,7 +5,9 @@
 
 #include <set>
 
+#include "platform/av/FlvTags.h"
 #include "platform/av/MediaTunables.h"
+#include "platform/av/RtmpLink.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "tests/peers/rtmp/ThrottleProxy.h"
@@ -214,6 +216,35 @@ TEST(StreamingSessionTest, CutLinkReportsOneDisconnection) {
   foundation::RunLoop::main().runUntilIdle();
   EXPECT_THAT(host.recorder->states, ElementsAre(1, 2, 6));
   host.session->destroy();
+}
+
+// Timestamps (ms) of the next `count` key frames a viewer of `url` receives.
+std::vector<std::uint32_t> keyFrameTimes(const std::string& url, std::size_t count) {
+  av::RtmpLink link;
+  std::vector<std::uint32_t> times;
+  if (link.open(url, av::RtmpLink::Mode::Play, avtest::kWaitSeconds) != av::RtmpLink::Result::Ok) return times;
+  av::RtmpLink::Packet packet;
+  while (times.size() < count && link.read(packet, avtest::kWaitSeconds) == av::RtmpLink::Result::Ok) {
+    if (packet.type != av::RtmpLink::kVideo) continue;
+    auto tag = av::flv::readVideo(packet.body);
+    if (tag && tag->isKeyFrame && !tag->isSequenceHeader) times.push_back(packet.timestamp);
+  }
+  return times;
+}
+
+TEST(StreamingSessionTest, KeyFramesComeByTimeWithinTheRoomsWaitEvenAtTheFullFrameInterval) {
+  // The product's interval: 90 frames, 3 s at 30 frames a second, would
+  // leave a viewer who joins just after a key frame nothing to show for 3 s.
+  auto session = avtest::makeSession(avtest::server().port(), "keys", avtest::videoConfiguration(400000), 90);
+  auto recorder = std::make_shared<SessionRecorder>();
+  session->setDelegate(recorder);
+  session->startWithCompleted(nullptr);
+  ASSERT_TRUE(waitFor([&] { return recorder->hasState(av::StreamState::Connected); }));
+  auto times = keyFrameTimes(avtest::server().streamUrl("keys"), 3);
+  ASSERT_EQ(times.size(), 3u);
+  // Camera slots a busy machine skips may push one a frame or two later.
+  for (std::size_t i = 1; i < times.size(); ++i) EXPECT_LT(times[i] - times[i - 1], 3000u);
+  session->destroy();
 }
 
 TEST(StreamingSessionTest, SlowLinkSendsFewerFrames) {

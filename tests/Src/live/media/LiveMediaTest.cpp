@@ -28,6 +28,10 @@ constexpr double kRaiseHoldSeconds = 1.5;
 // cannot cross the raise threshold (28.5).
 constexpr double kStatusIntervalSeconds = 1.0;
 constexpr std::size_t kThrottledBytesPerSecond = 3000;
+// A moderate cut, well above the audio's rate: it carries 250000 bit/s of
+// video with the audio, not 350000. (The benchmark measures 50 kB/s with the
+// product's timing.)
+constexpr std::size_t kModerateBytesPerSecond = 45000;
 
 bool waitFor(const std::function<bool()>& done, double seconds = kWaitSeconds) {
   return foundation::RunLoop::main().runUntil(done, seconds);
@@ -101,6 +105,26 @@ TEST_F(LiveMediaTest, SlowLinkLowersStepByStepAndRecoveryRaisesAfterTheHold) {
   }));
   EXPECT_THAT(std::vector<int>(steps.end() - 2, steps.end()), ElementsAre(150000, 250000));
   EXPECT_GE(raisedAt[1] - raisedAt[0], kRaiseHoldSeconds);
+  EXPECT_EQ(hostStates.count(PLCameraMyManager::kStatePoorNetwork), 1);
+  EXPECT_EQ(hostStates.count(6), 0);
+}
+
+// The publisher walks down one step per report until it reaches a step the
+// link carries, without a disconnection; the notice of a poor network
+// comes once, with the lowering from 350000.
+TEST_F(LiveMediaTest, ModerateCutStepsDownToAStepTheLinkCarries) {
+  startHost("moderate");
+  ASSERT_TRUE(waitFor([&] { return hostStates.count(2) == 1; }));
+  std::vector<int> steps = {bitrate()};
+  auto track = [&] {
+    if (bitrate() != steps.back()) steps.push_back(bitrate());
+  };
+  proxy.setBytesPerSecond(kModerateBytesPerSecond);
+  ASSERT_TRUE(waitFor([&] {
+    track();
+    return steps.back() <= 250000;
+  })) << testing::PrintToString(steps);
+  EXPECT_THAT(steps, ElementsAre(400000, 350000, 250000));
   EXPECT_EQ(hostStates.count(PLCameraMyManager::kStatePoorNetwork), 1);
   EXPECT_EQ(hostStates.count(6), 0);
 }

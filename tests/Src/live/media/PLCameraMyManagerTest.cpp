@@ -135,6 +135,23 @@ TEST_F(PLCameraMyManagerTest, RaiseWaitsForTheHoldAfterTheFirstReport) {
   EXPECT_THAT(session->reloadedBitrates, ElementsAre(450000));
 }
 
+// A link that struggled during the hold has not carried the rate cleanly:
+// the hold starts again from the last report short of the raise threshold.
+TEST_F(PLCameraMyManagerTest, RaiseWaitsUntilTheHoldWasCarriedCleanly) {
+  session->reportStatus(29);
+  env.advance(9);
+  session->reportStatus(20);
+  env.advance(3);
+  session->reportStatus(29);  // 12 s after the first report, 3 s after trouble
+  EXPECT_TRUE(session->reloadedBitrates.empty());
+  env.advance(6);
+  session->reportStatus(29);
+  EXPECT_TRUE(session->reloadedBitrates.empty());
+  env.advance(1.5);
+  session->reportStatus(29);  // 10.5 s after the trouble
+  EXPECT_THAT(session->reloadedBitrates, ElementsAre(450000));
+}
+
 TEST_F(PLCameraMyManagerTest, MiddleFrameRateChangesNothing) {
   for (double fps : {10.0, 6.0, 28.4}) {
     env.advance(20);

@@ -2,13 +2,20 @@
 // publishing through the publisher wrapper, the viewer playing decoded
 // frames, chatting both ways and sending a gift; and a room whose host is
 // not on air yet, retried until the host starts, with the one diagnosis
-// report on the way. Media runs in real time; the room's timers on the
-// virtual clock.
+// report on the way; and a viewer who joins just after a key frame, with the
+// room's timers on the stream's own time. Media runs in real time; the
+// room's timers on the virtual clock.
 #include "tests/Src/live/screens/ViewerRoomEnvironment.h"
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
 #include "Src/live/media/PLCameraMyManager.h"
+#include "platform/av/FlvTags.h"
+#include "platform/av/RtmpLink.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "tests/peers/objectstore/ObjectStore.h"
@@ -26,6 +33,42 @@ constexpr double kMediaWaitSeconds = 30;
 bool waitForMedia(const std::function<bool()>& done) {
   return foundation::RunLoop::main().runUntil(done, kMediaWaitSeconds);
 }
+
+// Watches a stream as another viewer would, on a thread of its own: the
+// newest timestamp received (the stream's own time) and whether a key frame
+// has come. Every packet wakes the main run loop.
+class StreamProbe {
+ public:
+  explicit StreamProbe(const std::string& url) : thread_([this, url] { watch(url); }) {}
+  ~StreamProbe() {
+    link_.abort();
+    thread_.join();
+  }
+  StreamProbe(const StreamProbe&) = delete;
+  StreamProbe& operator=(const StreamProbe&) = delete;
+
+  bool keyFrameSeen() const { return keyFrameSeen_.load(); }
+  std::uint32_t newestMs() const { return newestMs_.load(); }
+
+ private:
+  void watch(const std::string& url) {
+    if (link_.open(url, av::RtmpLink::Mode::Play, kMediaWaitSeconds) != av::RtmpLink::Result::Ok) return;
+    av::RtmpLink::Packet packet;
+    while (link_.read(packet, kMediaWaitSeconds) == av::RtmpLink::Result::Ok) {
+      newestMs_.store(std::max(newestMs_.load(), packet.timestamp));
+      if (packet.type == av::RtmpLink::kVideo) {
+        auto tag = av::flv::readVideo(packet.body);
+        if (tag && tag->isKeyFrame && !tag->isSequenceHeader) keyFrameSeen_.store(true);
+      }
+      foundation::RunLoop::main().wake();
+    }
+  }
+
+  av::RtmpLink link_;
+  std::atomic<bool> keyFrameSeen_{false};
+  std::atomic<std::uint32_t> newestMs_{0};
+  std::thread thread_;
+};
 
 class PlayLiveVCStreamTest : public ViewerRoomEnvironment {
  protected:
@@ -122,6 +165,33 @@ TEST_F(PlayLiveVCStreamTest, PlaysThePublishedStreamChatsBothWaysAndSendsAGift) 
   app()->window()->layoutIfNeeded();
   uikit::renderToPNG(*app()->window(), ::testing::TempDir() + "viewer_room_live.png");
   hostChat->destory();
+}
+
+// The worst moment to join: just after a key frame, so the first picture
+// waits for the next one. The room rebuilds a player that shows nothing 3 s
+// after the server started its stream; the host's key frames come sooner
+// than that, so the viewer's first player plays and is never rebuilt.
+TEST_F(PlayLiveVCStreamTest, ViewerJoiningJustAfterAKeyFrameIsNotRebuilt) {
+  startPublisher("worst");
+  lives[kHostUid].url = mediatest::rtmpServer().streamUrl("worst");
+  StreamProbe probe(lives[kHostUid].url);
+  ASSERT_TRUE(waitForMedia([&] { return probe.keyFrameSeen(); }));
+  auto room = open();
+  ASSERT_NE(room, nullptr);
+  const auto player = room->plPlayerManager;
+  // From here the room's clock follows the stream's time as it arrives.
+  std::uint32_t streamMs = probe.newestMs();
+  while (!isPlaying(*room)) {
+    ASSERT_TRUE(waitForMedia([&] { return isPlaying(*room) || probe.newestMs() != streamMs; }));
+    const std::uint32_t now = probe.newestMs();
+    environment_.advance((now - streamMs) / 1000.0);
+    streamMs = now;
+    ASSERT_EQ(room->errorRetryTimes, 0) << testing::PrintToString(viewerStates.states());
+  }
+  environment_.advance(PlayLiveVC::kFirstPlayRetrySeconds + kStep);
+  EXPECT_EQ(room->errorRetryTimes, 0);
+  EXPECT_EQ(room->plPlayerManager, player);
+  EXPECT_EQ(tips(*room), PlayLiveVC::kPlayingText);
 }
 
 TEST_F(PlayLiveVCStreamTest, WaitsForTheHostRetryingWithOneDiagnosisThenPlays) {
