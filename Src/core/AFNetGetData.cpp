@@ -9,9 +9,8 @@
 AFNetGetData& AFNetGetData::sharedInstance() {
   // Lives for the process: its worker threads must outlive every caller.
   static AFNetGetData* instance = [] {
-    net::HttpSessionOptions options;
-    options.extraCaFile = ServerAPISettings::fromEnvironment().extraCaFile;
-    return new AFNetGetData(options, std::make_shared<net::RouteReachabilitySource>());
+    return new AFNetGetData(ServerAPISettings::fromEnvironment().transportOptions(),
+                            std::make_shared<net::RouteReachabilitySource>());
   }();
   return *instance;
 }
@@ -29,20 +28,26 @@ AFNetGetData::AFNetGetData(net::HttpSessionOptions options,
 AFNetGetData::Task AFNetGetData::startGet(const std::string& url, bool isNeedConvertToJSON,
                                           CompleteBlock completeBlock) {
   requestStarting();
-  return sessionHttpManager_.get(url, completionOnMain(isNeedConvertToJSON, std::move(completeBlock)));
+  return sessionHttpManager_.get(url, completionOnMain(readerFor(isNeedConvertToJSON, std::move(completeBlock))));
 }
 
 AFNetGetData::Task AFNetGetData::startPost(const std::string& url, bool isNeedConvertToJSON,
                                            const foundation::Value& info, const DataBodyBlock& dataBodyBlock,
                                            CompleteBlock taskCompletion) {
+  return startPost(url, info, dataBodyBlock, readerFor(isNeedConvertToJSON, std::move(taskCompletion)));
+}
+
+AFNetGetData::Task AFNetGetData::startPost(const std::string& url, const foundation::Value& info,
+                                           const DataBodyBlock& dataBodyBlock, ReplyReader reader) {
   MultipartFormData form;
   for (const auto& [name, value] : info.dictionaryValue()) {
     if (auto text = parameterText(value)) form.push_back({name, std::move(*text), "", ""});
   }
   if (dataBodyBlock) dataBodyBlock(form);
+  net::HttpRequestOptions request;
+  request.followRedirects = false;
   requestStarting();
-  return sessionHttpManager_.postMultipart(url, std::move(form),
-                                           completionOnMain(isNeedConvertToJSON, std::move(taskCompletion)));
+  return sessionHttpManager_.postMultipart(url, std::move(form), request, completionOnMain(std::move(reader)));
 }
 
 void AFNetGetData::requestStarting() {
@@ -54,24 +59,33 @@ void AFNetGetData::showActivity(const InFlight& inFlight) {
   uikit::UIApplication::sharedApplication().setNetworkActivityIndicatorVisible(inFlight->load() > 0);
 }
 
-net::HttpSession::Completion AFNetGetData::completionOnMain(bool isNeedConvertToJSON, CompleteBlock block) const {
-  return [isNeedConvertToJSON, block = std::move(block), inFlight = inFlight_](std::shared_ptr<net::HttpTask> task,
-                                                                               const net::HttpResult& result) {
+AFNetGetData::ErrorPtr AFNetGetData::errorOf(const net::HttpResult& result) {
+  if (result.ok()) return nullptr;
+  return std::make_shared<const Error>(Error{result.error, result.status, result.errorDescription});
+}
+
+AFNetGetData::ReplyReader AFNetGetData::readerFor(bool isNeedConvertToJSON, CompleteBlock block) {
+  return [isNeedConvertToJSON, block = std::move(block)](const Task& task, const net::HttpResult& result) -> Delivery {
     foundation::Value reply;
-    ErrorPtr error;
     if (result.ok()) {
       reply = isNeedConvertToJSON ? convertDataToJsonFromData(result.body)
                                   : foundation::Value(foundation::Data(result.body.begin(), result.body.end()));
-    } else {
-      error = std::make_shared<const Error>(Error{result.error, result.status, result.errorDescription});
     }
-    const bool success = result.ok();
-    foundation::DispatchQueue::main()->async(
-        [block, task = std::move(task), reply = std::move(reply), success, error = std::move(error), inFlight] {
-          --*inFlight;
-          showActivity(inFlight);
-          if (block) block(task, reply, success, error);
-        });
+    return [block, task, reply = std::move(reply), success = result.ok(), error = errorOf(result)] {
+      if (block) block(task, reply, success, error);
+    };
+  };
+}
+
+net::HttpSession::Completion AFNetGetData::completionOnMain(ReplyReader reader) const {
+  return [reader = std::move(reader), inFlight = inFlight_](std::shared_ptr<net::HttpTask> task,
+                                                            const net::HttpResult& result) {
+    Delivery delivery = reader ? reader(task, result) : nullptr;
+    foundation::DispatchQueue::main()->async([delivery = std::move(delivery), inFlight] {
+      --*inFlight;
+      showActivity(inFlight);
+      if (delivery) delivery();
+    });
   };
 }
 

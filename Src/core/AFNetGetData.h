@@ -7,7 +7,12 @@
 //
 // A reply counts as a success when its HTTP status is in 200-299, whatever its
 // content; other statuses, transport errors and cancellations are failures.
-// Completions and notifications run on the main queue. A completion is called
+// A request that receives nothing for the session's no-data limit fails, and
+// a reply larger than the session's reply limit is one failure, never kept.
+// A POST never follows a redirect: the form is never sent to an address other
+// than the one asked for, and the redirect is a status failure. Replies are
+// read (parsed) on the session's worker thread; completions and
+// notifications run on the main queue. A completion is called
 // exactly once per request, also after a cancellation. The status bar's
 // network-activity indicator shows while any request of the transport is
 // running (from its start until its completion has been delivered).
@@ -47,6 +52,11 @@ class AFNetGetData {
   // The parts of a form being built; a body block may append further parts.
   using MultipartFormData = std::vector<net::FormPart>;
   using DataBodyBlock = std::function<void(MultipartFormData& formData)>;
+  // The work a finished request hands to the main queue.
+  using Delivery = std::function<void()>;
+  // Reads a finished request on the session's worker thread (parsing a reply
+  // never holds the main thread) and answers what the main queue then runs.
+  using ReplyReader = std::function<Delivery(const Task& task, const net::HttpResult& result)>;
 
   // The transport of the app: the settings' certificate authority and the
   // machine's routes as reachability source.
@@ -61,6 +71,12 @@ class AFNetGetData {
   // holding the value's text (parameterText); entries without one are left out.
   Task startPost(const std::string& url, bool isNeedConvertToJSON, const foundation::Value& info,
                  const DataBodyBlock& dataBodyBlock, CompleteBlock taskCompletion);
+  // The same form, its outcome read by `reader` on the worker thread.
+  Task startPost(const std::string& url, const foundation::Value& info, const DataBodyBlock& dataBodyBlock,
+                 ReplyReader reader);
+
+  // The error a failed result reports; null for a success.
+  static ErrorPtr errorOf(const net::HttpResult& result);
 
   // Parses JSON, a top-level fragment included; null when the bytes are not JSON.
   static foundation::Value convertDataToJsonFromData(std::string_view data);
@@ -91,7 +107,9 @@ class AFNetGetData {
   void requestStarting();
   // Shows the indicator while `inFlight` counts requests (main thread).
   static void showActivity(const InFlight& inFlight);
-  net::HttpSession::Completion completionOnMain(bool isNeedConvertToJSON, CompleteBlock block) const;
+  // Reads the reply as bytes or JSON for a completion block.
+  static ReplyReader readerFor(bool isNeedConvertToJSON, CompleteBlock block);
+  net::HttpSession::Completion completionOnMain(ReplyReader reader) const;
 
   net::HttpSession sessionHttpManager_;
   net::Reachability reachability_;

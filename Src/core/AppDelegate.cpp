@@ -1,9 +1,5 @@
 #include "Src/core/AppDelegate.h"
 
-#include <algorithm>
-#include <cctype>
-#include <string_view>
-
 #include "Src/core/BaiduStatistics.h"
 #include "Src/core/CrashReporter.h"
 #include "Src/core/JSPatchManager.h"
@@ -15,6 +11,7 @@
 #include "Src/core/SocialLogin.h"
 #include "Src/core/goToVC.h"
 #include "Src/core/UserManager.h"
+#include "Src/core/data/OpenTargetReader.h"
 #include "Src/ui/Common.h"
 #include "platform/av/StreamingEnvironment.h"
 #include "platform/foundation/Clock.h"
@@ -113,22 +110,9 @@ bool AppDelegate::applicationOpenURLOptions(uikit::UIApplication& application, c
 }
 
 bool AppDelegate::handleWhenOpenFromOtherWithURL(const std::string& url) {
-  const std::string_view scheme(kURLScheme);
-  if (url.size() < scheme.size() || !std::equal(scheme.begin(), scheme.end(), url.begin(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-      })) {
-    return false;
-  }
-  const std::string target = url.substr(scheme.size());
-  const std::size_t equals = target.find('=');
-  if (equals == std::string::npos) return true;
-  ADObj adObj;
-  adObj.goToType = foundation::Value(target.substr(0, equals)).intValue();
-  adObj.goToIdOrURL = target.substr(equals + 1);
-  const bool webAddress = adObj.goToIdOrURL.starts_with("http://") || adObj.goToIdOrURL.starts_with("https://");
-  if (adObj.goToType == goToVC::kWebPageType && !webAddress) return true;
-  goToVC::sharedInstance()->goToADSomewhereWithADObj(adObj);
-  return true;
+  const SchemeURLReading reading = OpenTargetReader::readSchemeURL(url, kURLScheme, goToVC::kWebPageType);
+  if (reading.target) goToVC::sharedInstance()->goToADSomewhereWithADObj(*reading.target);
+  return reading.ours;
 }
 
 void AppDelegate::initBeforeViewDrawWith(uikit::UIApplication&, const foundation::Value& launchOptions) {

@@ -7,6 +7,7 @@
 #include "Src/core/UpgradeAlertView.h"
 #include "Src/core/UserManager.h"
 #include "Src/core/data/Crash.h"
+#include "Src/core/data/ServerReply.h"
 #include "Src/ui/PopManager.h"
 #include "Src/ui/SysFun.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -43,14 +44,6 @@ void toast(const PendingRequest& request, const std::string& message) {
   PopManager::sharedInstance().showMessage(message, AuthorizeURL::kToastLocation, windowOf(request));
 }
 
-// The reply is the server's when its "sign" header is the MD5 (as hex) of the
-// MD5 (as hex) of the body followed by the reply-signing phrase. The digest
-// covers every byte of the body. A body that is not UTF-8 text never gets
-// here: the JSON reader refuses it, so its flag reads 0.
-bool replySignatureHolds(const std::string& body, const std::string& sign, const std::string& phrase) {
-  return sign == foundation::Digest::md5(foundation::Digest::md5(body + phrase));
-}
-
 void showNewVersionAlert(const PendingRequest& request, const std::string& message) {
   UpgradeAlertView::showInView(windowOf(request), AuthorizeURL::kNewVersionTitle, message,
                                AuthorizeURL::kNewVersionButton, [goToAppStore = request.goToAppStore] {
@@ -58,36 +51,33 @@ void showNewVersionAlert(const PendingRequest& request, const std::string& messa
                                });
 }
 
-void handleReply(const PendingRequest& request, const AFNetGetData::Task& task, const foundation::Value& reply,
-                 bool success, const AFNetGetData::ErrorPtr& error) {
+// Runs on the main thread with the reply read on the worker; a failed
+// request (no reply, a status outside 200-299, a redirect, a reply past the
+// size limit, a cancellation) comes without one.
+void handleReply(const PendingRequest& request, const AFNetGetData::Task& task, const ServerReply* reply,
+                 const AFNetGetData::ErrorPtr& error) {
   if (request.isNeedWaitingView) PopManager::sharedInstance().hideWaitView();
-  if (!success) {
+  if (!reply) {
     if (request.isNeedShowErrorMessage) toast(request, AuthorizeURL::kNoNetworkMessage);
     if (request.isNeedCallBlockWhenNoNetwork && request.block) request.block(task, foundation::Value(), false, error);
     return;
   }
-  const foundation::Data& bytes = reply.dataValue();
-  const std::string body(bytes.begin(), bytes.end());
-  const foundation::Value json = AFNetGetData::convertDataToJsonFromData(body);
-  const int flag = json["flag"].intValue();
-  std::string message = json["msg"].stringValue();
-
-  if (flag == AuthorizeURL::kFlagNewVersion) {
+  std::string message = reply->msg;
+  if (reply->flag == AuthorizeURL::kFlagNewVersion) {
     showNewVersionAlert(request, message);
-    if (request.block) request.block(task, json, false, nullptr);
+    if (request.block) request.block(task, reply->json, false, nullptr);
     return;
   }
-  if (flag == AuthorizeURL::kFlagSuccess) {
-    const bool unsignedByServer = !json["nosign"].isNull();
-    if (unsignedByServer || replySignatureHolds(body, task->responseHeader("sign"), request.replySignPhrase)) {
+  if (reply->flag == AuthorizeURL::kFlagSuccess) {
+    if (reply->vouched) {
       if (request.isNeedPopMessageWhenSuccess) toast(request, message);
-      if (request.block) request.block(task, json, true, nullptr);
+      if (request.block) request.block(task, reply->json, true, nullptr);
       return;
     }
     message = AuthorizeURL::kIllegalReplyMessage;
   }
   if (request.isNeedShowErrorMessage) toast(request, message);
-  if (request.block) request.block(task, json, false, nullptr);
+  if (request.block) request.block(task, reply->json, false, nullptr);
 }
 
 }  // namespace
@@ -174,12 +164,17 @@ void AuthorizeURL::startWithM(const std::string& module, const std::string& acti
   auto registration = std::make_shared<std::atomic<std::uint64_t>>(0);
   std::weak_ptr<ScreenRequests> weakOwner = owner;
   auto task = transport_.startPost(
-      url, false, body, nullptr,
+      url, body, nullptr,
       [request = std::move(request), registration, weakOwner](const AFNetGetData::Task& task,
-                                                              const foundation::Value& reply, bool success,
-                                                              const AFNetGetData::ErrorPtr& error) {
-        if (auto screen = weakOwner.lock()) screen->remove(*registration);
-        handleReply(request, task, reply, success, error);
+                                                              const net::HttpResult& result) -> AFNetGetData::Delivery {
+        // Parsed and checked here, on the transport's worker thread.
+        auto reply = result.ok() ? std::make_shared<const ServerReply>(ServerReply::read(
+                                       result.body, result.header("sign"), request.replySignPhrase))
+                                 : nullptr;
+        return [request, registration, weakOwner, task, reply, error = AFNetGetData::errorOf(result)] {
+          if (auto screen = weakOwner.lock()) screen->remove(*registration);
+          handleReply(request, task, reply.get(), error);
+        };
       });
   if (owner) {
     *registration = owner->add([transport = &transport_, alive = transport_.lifetime(),

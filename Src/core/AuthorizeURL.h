@@ -9,10 +9,12 @@
 //                                      transport failure (no network, an HTTP
 //                                      status outside 200-299, a cancellation)
 // The client adds the common parameters, signs the request, posts it as a
-// multipart form through AFNetGetData and checks the reply: a reply with flag
-// 1 is accepted only when it carries a non-null "nosign" or its "sign" header
-// is the double MD5 of the body and the reply-signing phrase; flag -10 shows
-// the new-version alert. The completion gets (task, parsed reply, accepted,
+// multipart form through AFNetGetData (which never follows a redirect, so the
+// signed form goes nowhere else) and checks the reply on the transport's
+// worker thread (ServerReply): a reply with flag 1 is accepted only when the
+// server vouches for it; flag -10 shows the new-version alert. A reply past
+// the transport's size limit, a redirect and a request that receives nothing
+// for the transport's no-data limit are transport failures. The completion gets (task, parsed reply, accepted,
 // transport error) once for every request that reached the server.
 //
 // Thread safety: a request may be started from any thread (the wait view

@@ -2,7 +2,7 @@
 
 #include "Src/core/ServiceClientSettings.h"
 #include "Src/core/SharedInstance.h"
-#include "Src/core/data/ADObj.h"
+#include "Src/core/data/OpenTargetReader.h"
 #include "Src/core/data/ValueReading.h"
 #include "Src/core/goToVC.h"
 #include "engine/client/VQClient.h"
@@ -59,11 +59,9 @@ void PushManager::handleThePushTag(const foundation::Value& tags) {
 void PushManager::tagsAliasCallback(std::int32_t, const services::PushServiceClient::TagSet&, const std::string&) {}
 
 void PushManager::handleWhenGetJPushRemoteNotification(const foundation::Value& payload) {
-  if (!payload.containsKey(kGoToTypeKey)) return;
-  ADObj target;
-  target.goToType = ValueReading::integer(payload, kGoToTypeKey);
-  target.goToIdOrURL = ValueReading::text(payload, kGoToIdOrURLKey);
-  goToVC::sharedInstance()->goToADSomewhereWithADObj(target);
+  if (const auto target = OpenTargetReader::readPushPayload(payload)) {
+    goToVC::sharedInstance()->goToADSomewhereWithADObj(*target);
+  }
 }
 
 void PushManager::handleWhenDidReceiveRemoteNotification(const foundation::Value& payload) {

@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 
+#include "Src/core/data/OpenTargetReader.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
 #include "platform/services/PushServiceClient.h"
@@ -35,8 +36,8 @@ class PushManager : public std::enable_shared_from_this<PushManager> {
   static constexpr const char* kAliasDateFormat = "yyyyMMdd";
   // The platform's launch-options key of a remote notification payload.
   static constexpr const char* kLaunchOptionsRemoteNotificationKey = "UIApplicationLaunchOptionsRemoteNotificationKey";
-  static constexpr const char* kGoToTypeKey = "goToType";
-  static constexpr const char* kGoToIdOrURLKey = "goToIdOrURL";
+  static constexpr const char* kGoToTypeKey = OpenTargetReader::kGoToTypeKey;
+  static constexpr const char* kGoToIdOrURLKey = OpenTargetReader::kGoToIdOrURLKey;
 
   // The one router, created on first use (SharedInstance) with a push client
   // of its own, the shared messaging client and the key from

@@ -10,5 +10,15 @@ ServerAPISettings ServerAPISettings::fromEnvironment() {
   replaceFromEnvironment(settings.extraCaFile, kExtraCaFileVariable);
   replaceFromEnvironment(settings.advertURL, kAdvertURLVariable);
   replaceFromEnvironment(settings.advertClickURL, kAdvertClickURLVariable);
+  replaceFromEnvironment(settings.noDataTimeoutSeconds, kNoDataTimeoutVariable);
+  replaceFromEnvironment(settings.maxReplyBytes, kMaxReplyBytesVariable);
   return settings;
+}
+
+net::HttpSessionOptions ServerAPISettings::transportOptions() const {
+  net::HttpSessionOptions options;
+  options.extraCaFile = extraCaFile;
+  options.noDataTimeoutSeconds = static_cast<double>(noDataTimeoutSeconds);
+  options.maxReplyBytes = maxReplyBytes;
+  return options;
 }

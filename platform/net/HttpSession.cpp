@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <sstream>
 
 namespace net {
 
@@ -11,6 +12,7 @@ namespace {
 
 // The worker wakes at least this often even when no socket is active.
 constexpr int kPollIntervalMilliseconds = 1000;
+constexpr const char* kWebSchemes = "http,https";
 
 std::string lowerCased(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -62,6 +64,12 @@ struct HttpSession::Transfer {
   curl_mime* mime = nullptr;
   curl_slist* requestHeaders = nullptr;
   bool followRedirects = true;
+  // 0: no limit; see HttpSessionOptions::maxReplyBytes.
+  std::int64_t maxReplyBytes = 0;
+  bool tooLarge = false;
+  // When a byte last moved either way (or the transfer started).
+  std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
+  curl_off_t uploaded = 0;
   HttpResult result;
 
   ~Transfer() {
@@ -70,19 +78,42 @@ struct HttpSession::Transfer {
     if (easy) curl_easy_cleanup(easy);
   }
 
+  // True when the reply's announced size or the bytes so far and `more`
+  // pass the limit.
+  bool passesLimit(curl_off_t expected, size_t more) const {
+    if (maxReplyBytes <= 0) return false;
+    return expected > maxReplyBytes ||
+           static_cast<std::int64_t>(result.body.size() + more) > maxReplyBytes;
+  }
+
   static size_t onBody(char* data, size_t size, size_t count, void* self) {
     auto* transfer = static_cast<Transfer*>(self);
-    transfer->result.body.append(data, size * count);
-    if (transfer->progress) {
-      curl_off_t expected = -1;
-      curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
-      transfer->progress(static_cast<std::int64_t>(transfer->result.body.size()), expected);
+    transfer->lastActivity = std::chrono::steady_clock::now();
+    curl_off_t expected = -1;
+    curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
+    if (transfer->passesLimit(expected, size * count)) {
+      // Answering fewer bytes than given ends the transfer at once.
+      transfer->tooLarge = true;
+      return 0;
     }
+    transfer->result.body.append(data, size * count);
+    if (transfer->progress) transfer->progress(static_cast<std::int64_t>(transfer->result.body.size()), expected);
     return size * count;
+  }
+
+  // Notes the request's bytes going out; received ones are noted where they arrive.
+  static int onTransferInfo(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
+    auto* transfer = static_cast<Transfer*>(self);
+    if (uploaded != transfer->uploaded) {
+      transfer->uploaded = uploaded;
+      transfer->lastActivity = std::chrono::steady_clock::now();
+    }
+    return 0;
   }
 
   static size_t onHeader(char* data, size_t size, size_t count, void* self) {
     auto* transfer = static_cast<Transfer*>(self);
+    transfer->lastActivity = std::chrono::steady_clock::now();
     const std::string line(data, size * count);
     // A new status line starts the headers of the next response (redirects,
     // interim replies): only the final response's headers are kept.
@@ -96,6 +127,14 @@ struct HttpSession::Transfer {
     return size * count;
   }
 };
+
+void HttpSession::addHeaders(Transfer& transfer, const HttpRequestOptions& request) {
+  for (const std::string& line : request.headers) {
+    transfer.requestHeaders = curl_slist_append(transfer.requestHeaders, line.c_str());
+  }
+  if (transfer.requestHeaders) curl_easy_setopt(transfer.easy, CURLOPT_HTTPHEADER, transfer.requestHeaders);
+  transfer.followRedirects = request.followRedirects;
+}
 
 HttpSession::HttpSession(HttpSessionOptions options) : options_(std::move(options)) {
   initialiseCurlOnce();
@@ -125,16 +164,17 @@ std::shared_ptr<HttpTask> HttpSession::get(const std::string& url, const HttpReq
   transfer->easy = curl_easy_init();
   curl_easy_setopt(transfer->easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(transfer->easy, CURLOPT_HTTPGET, 1L);
-  for (const std::string& line : request.headers) {
-    transfer->requestHeaders = curl_slist_append(transfer->requestHeaders, line.c_str());
-  }
-  if (transfer->requestHeaders) curl_easy_setopt(transfer->easy, CURLOPT_HTTPHEADER, transfer->requestHeaders);
-  transfer->followRedirects = request.followRedirects;
+  addHeaders(*transfer, request);
   return start(std::move(transfer));
 }
 
 std::shared_ptr<HttpTask> HttpSession::postMultipart(const std::string& url, std::vector<FormPart> parts,
                                                      Completion completion) {
+  return postMultipart(url, std::move(parts), HttpRequestOptions{}, std::move(completion));
+}
+
+std::shared_ptr<HttpTask> HttpSession::postMultipart(const std::string& url, std::vector<FormPart> parts,
+                                                     const HttpRequestOptions& request, Completion completion) {
   auto transfer = std::make_unique<Transfer>();
   transfer->completion = std::move(completion);
   transfer->easy = curl_easy_init();
@@ -148,6 +188,7 @@ std::shared_ptr<HttpTask> HttpSession::postMultipart(const std::string& url, std
     if (!part.contentType.empty()) curl_mime_type(field, part.contentType.c_str());
   }
   curl_easy_setopt(transfer->easy, CURLOPT_MIMEPOST, transfer->mime);
+  addHeaders(*transfer, request);
   // A POST may change something on the server, so it never goes out on a
   // kept-alive connection: when the server has closed one, libcurl would send
   // the request again on a new connection, unseen by the caller. On a fresh
@@ -164,9 +205,16 @@ std::shared_ptr<HttpTask> HttpSession::start(std::unique_ptr<Transfer> transfer)
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, transfer->followRedirects ? 1L : 0L);
+  // HTTP clients: no file, FTP or other scheme, first or after a redirect.
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kWebSchemes);
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kWebSchemes);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connectTimeoutSeconds * 1000));
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.requestTimeoutSeconds * 1000));
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onTransferInfo);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  transfer->maxReplyBytes = options_.maxReplyBytes;
   if (!options_.extraCaFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, options_.extraCaFile.c_str());
   curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
 
@@ -223,7 +271,8 @@ void HttpSession::run() {
     int active = 0;
     curl_multi_perform(multi, &active);
     finishDone();
-    curl_multi_poll(multi, nullptr, 0, kPollIntervalMilliseconds, nullptr);
+    const std::chrono::milliseconds wait = endStalled();
+    curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
   }
 }
 
@@ -246,7 +295,11 @@ void HttpSession::finishDone() {
     Transfer* transfer = nullptr;
     curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
     HttpResult result = std::move(transfer->result);
-    if (message->data.result != CURLE_OK) {
+    if (transfer->tooLarge) {
+      result.error = HttpResult::Error::TooLarge;
+      result.errorDescription = "reply larger than " + std::to_string(transfer->maxReplyBytes) + " bytes";
+      result.body.clear();
+    } else if (message->data.result != CURLE_OK) {
       result.error = HttpResult::Error::Transport;
       result.errorDescription = curl_easy_strerror(message->data.result);
       result.body.clear();
@@ -269,6 +322,33 @@ void HttpSession::cancelRunning() {
     result.errorDescription = "cancelled";
     finish(transfer, std::move(result));
   }
+}
+
+std::chrono::milliseconds HttpSession::endStalled() {
+  std::chrono::milliseconds wait(kPollIntervalMilliseconds);
+  if (options_.noDataTimeoutSeconds <= 0) return wait;
+  const auto limit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(options_.noDataTimeoutSeconds));
+  const auto now = std::chrono::steady_clock::now();
+  std::vector<Transfer*> stalled;
+  for (const auto& [easy, transfer] : running_) {
+    const auto due = transfer->lastActivity + limit;
+    if (due <= now) {
+      stalled.push_back(transfer.get());
+    } else {
+      // Rounded up, so the worker wakes once the limit has passed.
+      wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(due - now));
+    }
+  }
+  for (Transfer* transfer : stalled) {
+    HttpResult result;
+    result.error = HttpResult::Error::Transport;
+    std::ostringstream description;
+    description << "no data for " << options_.noDataTimeoutSeconds << " s";
+    result.errorDescription = description.str();
+    finish(transfer, std::move(result));
+  }
+  return wait;
 }
 
 void HttpSession::cancelChosen() {

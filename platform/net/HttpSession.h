@@ -1,6 +1,7 @@
 #pragma once
 // An HTTP client session over libcurl: GET and multipart/form-data POST with
-// raw-byte replies, and cancellation of every running task. One worker thread
+// raw-byte replies, and cancellation of every running task. It speaks http
+// and https only, also on redirects. One worker thread
 // drives all transfers of the session; completions are called on that worker
 // thread, so callers hop to the queue they need (the app uses the main queue).
 //
@@ -22,14 +23,25 @@
 namespace net {
 
 // Transport limits of a session. The defaults stand for the platform's own
-// defaults: no request time-out beyond a generous connect limit.
+// defaults: a generous connect limit, no limit on the whole transfer, and a
+// request that receives nothing for a minute ends.
 struct HttpSessionOptions {
+  static constexpr double kDefaultNoDataTimeoutSeconds = 60.0;
+
   double connectTimeoutSeconds = 60.0;
   // 0 means no limit on the whole transfer.
   double requestTimeoutSeconds = 0.0;
   // An extra certificate authority file trusted besides the system's (tests run
   // HTTPS peers with self-signed certificates). Checks stay on either way.
   std::string extraCaFile;
+  // A request that moves no byte, sent or received, for this long (a server
+  // that accepts and never answers, or stalls mid-reply) ends with a
+  // transport error. 0 means no limit.
+  double noDataTimeoutSeconds = kDefaultNoDataTimeoutSeconds;
+  // The most bytes a reply body may hold; a larger one ends, as soon as its
+  // announced size or its bytes pass the limit, with Error::TooLarge and
+  // nothing of it kept. 0 means no limit.
+  std::int64_t maxReplyBytes = 0;
 };
 
 // One part of a multipart/form-data body.
@@ -45,13 +57,14 @@ struct HttpRequestOptions {
   // Extra request header lines, "Name: value".
   std::vector<std::string> headers;
   // false: a redirect is answered as it came (status 3xx with its "location"
-  // header), so the caller can check every hop before following it.
+  // header, a Status failure), so the caller can check every hop before
+  // following it, or refuse redirects altogether.
   bool followRedirects = true;
 };
 
 // The outcome of one request.
 struct HttpResult {
-  enum class Error { None, Transport, Status, Cancelled };
+  enum class Error { None, Transport, Status, Cancelled, TooLarge };
 
   Error error = Error::None;
   long status = 0;                            // HTTP status, 0 without a reply
@@ -106,6 +119,9 @@ class HttpSession {
                                 Progress progress = nullptr);
   std::shared_ptr<HttpTask> postMultipart(const std::string& url, std::vector<FormPart> parts,
                                           Completion completion);
+  // The same with per-request choices (extra headers, redirects).
+  std::shared_ptr<HttpTask> postMultipart(const std::string& url, std::vector<FormPart> parts,
+                                          const HttpRequestOptions& request, Completion completion);
 
   // Cancels every task still running; each completes with Error::Cancelled.
   // The session stays usable.
@@ -124,12 +140,16 @@ class HttpSession {
  private:
   struct Transfer;
 
+  static void addHeaders(Transfer& transfer, const HttpRequestOptions& request);
   std::shared_ptr<HttpTask> start(std::unique_ptr<Transfer> transfer);
   void run();
   void addPending();
   void finishDone();
   void finish(Transfer* transfer, HttpResult result);
   void cancelRunning();
+  // Ends the running tasks that moved no byte for the no-data limit; answers
+  // how long the worker may wait before the next could pass it.
+  std::chrono::milliseconds endStalled();
   // Cancels the running tasks whose identifiers were asked for.
   void cancelChosen();
 

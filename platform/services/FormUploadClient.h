@@ -43,7 +43,11 @@ struct FormUploadConfig {
   std::string formAPI;
   // Further attempts after a transport failure or a 5xx answer.
   int retries = 0;
-  net::HttpSessionOptions http{60.0, kDefaultRequestTimeoutSeconds, ""};
+  net::HttpSessionOptions http = [] {
+    net::HttpSessionOptions options;
+    options.requestTimeoutSeconds = kDefaultRequestTimeoutSeconds;
+    return options;
+  }();
 };
 
 class FormUploadClient {

@@ -6,11 +6,16 @@
 // cannot hold (a function, a cycle) reaches the app as null, and a null the
 // app answers reaches the page as no value (undefined).
 //
-// Scripts run to completion on the calling thread; a script error stops that
-// script only and is kept as the context's last error, never a crash.
+// Scripts run on the calling thread until they end or spend a budget: each
+// run (a script, an expression, a call into the page) may take at most the
+// time budget, and the page's memory may grow to at most the memory budget.
+// A script error stops that script only and is kept as the context's last
+// error, never a crash; a spent budget stops the run (no try/catch of the page
+// holds it) and is told by budgetSpent().
 //
 // Thread safety: one thread at a time (the web view uses the main thread).
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,13 +24,32 @@
 
 #include "platform/foundation/Value.h"
 
+struct duk_hthread;
+
 namespace services {
+
+// What a context's scripts have spent (defined with the context).
+struct JSScriptMeter;
+
+// The budgets of a page's scripts.
+struct JSContextLimits {
+  // The platform web view's limit on one script run.
+  static constexpr double kDefaultTimeBudgetSeconds = 10.0;
+  static constexpr std::size_t kDefaultMemoryBudgetBytes = 32 * 1024 * 1024;
+
+  // Time one run may hold the thread, measured on the thread's steady clock:
+  // it bounds real computation, which the app's clock cannot see.
+  double timeBudgetSeconds = kDefaultTimeBudgetSeconds;
+  // Bytes the script engine may hold for the page at once.
+  std::size_t memoryBudgetBytes = kDefaultMemoryBudgetBytes;
+};
 
 class JSContext {
  public:
   using Function = std::function<foundation::Value(const std::vector<foundation::Value>& arguments)>;
+  enum class Budget { None, Time, Memory };
 
-  JSContext();
+  explicit JSContext(JSContextLimits limits = {});
   ~JSContext();
   JSContext(const JSContext&) = delete;
   JSContext& operator=(const JSContext&) = delete;
@@ -41,11 +65,24 @@ class JSContext {
   bool callFunction(const std::string& name, const std::vector<foundation::Value>& arguments = {});
 
   const std::string& lastError() const { return lastError_; }
+  // The budget that stopped the last run; None when it ended otherwise.
+  Budget budgetSpent() const { return budgetSpent_; }
 
  private:
+  class Run;
+  // A step of the engine's protected call (duk_safe_call_function).
+  using Step = int (*)(duk_hthread* context, void* data);
+
+  // Runs `step` with `data` where any error of the page's engine (a spent
+  // budget, a failed allocation, a script error) ends it safely; leaves one
+  // value on the stack, the step's result or the error, and keeps the error.
+  bool protectedStep(Step step, void* data);
+
+  std::unique_ptr<JSScriptMeter> meter_;  // the heap's user data: outlives the heap
   void* heap_ = nullptr;
   std::vector<std::unique_ptr<Function>> natives_;  // owned here, pointed to by the page
   std::string lastError_;
+  Budget budgetSpent_ = Budget::None;
 };
 
 }  // namespace services

@@ -81,6 +81,10 @@ void UIWebView::stopLoading() {
 void UIWebView::start(const std::string& url, UIWebViewNavigationType type, int historyTarget) {
   if (auto d = delegate(); d && !d->webViewShouldStartLoadWithRequest(*this, url, type)) return;
   const std::uint64_t generation = ++generation_;
+  if (!isWebAddress(url)) {
+    fail("unsupported address: " + url);
+    return;
+  }
   loading_ = true;
   if (auto d = delegate()) d->webViewDidStartLoad(*this);
   if (generation == generation_) fetch(url, 0, generation, historyTarget);
@@ -102,7 +106,8 @@ void UIWebView::fetch(const std::string& url, int redirects, std::uint64_t gener
       if (const std::string cookies = result.header("set-cookie"); !cookies.empty()) {
         HTTPCookieStorage::sharedHTTPCookieStorage()->setCookiesFromHeader(cookies, url);
       }
-      if (result.error == net::HttpResult::Error::Transport || result.error == net::HttpResult::Error::Cancelled) {
+      if (result.error == net::HttpResult::Error::Transport || result.error == net::HttpResult::Error::Cancelled ||
+          result.error == net::HttpResult::Error::TooLarge) {
         self->fail(result.errorDescription);
         return;
       }
@@ -115,6 +120,11 @@ void UIWebView::fetch(const std::string& url, int redirects, std::uint64_t gener
         }
         if (auto d = self->delegate();
             d && !d->webViewShouldStartLoadWithRequest(*self, next, UIWebViewNavigationType::Redirect)) {
+          self->fail("redirect refused: " + next);
+          return;
+        }
+        if (generation != self->generation_) return;
+        if (!isWebAddress(next)) {
           self->fail("redirect refused: " + next);
           return;
         }
@@ -144,11 +154,16 @@ void UIWebView::show(Page page, int historyTarget) {
     history_[static_cast<std::size_t>(historyIndex_)] = page.url;
   }
   title_ = page.title;
-  context_ = std::make_shared<JSContext>();
+  context_ = std::make_shared<JSContext>(settings_.scriptLimits);
   const std::uint64_t generation = generation_;
   for (const std::string& script : page.scripts) {
-    context_->evaluateScript(script);
+    const bool ran = context_->evaluateScript(script);
     if (generation != generation_) return;  // a script's caller moved on
+    if (!ran && context_->budgetSpent() != JSContext::Budget::None) {
+      // The page's scripts stop there; the page stays as far as it came.
+      fail("page script stopped: " + context_->lastError());
+      return;
+    }
   }
   loading_ = false;
   if (auto d = delegate()) d->webViewDidFinishLoad(*this);

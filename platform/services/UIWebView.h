@@ -6,6 +6,11 @@
 // context (JSContext) for every page. It keeps a back list of the pages
 // shown. Nothing of the page is drawn beyond the view's own background.
 //
+// Only http and https are loaded: a load or a redirect hop to any other
+// scheme (file, data, the app's own) fails once the delegate has seen it.
+// A page script that spends its time or memory budget stops, and the load
+// fails with the budget's error; the app goes on.
+//
 // Every delegate call and script runs on the main thread; replies of the
 // fetches reach it through the main queue. A load that is stopped or replaced
 // by a newer one reports nothing more.
@@ -49,6 +54,8 @@ struct UIWebViewSettings {
   double connectTimeoutSeconds = 30.0;
   // A certificate authority trusted besides the system's (local test peers).
   std::string extraCaFile;
+  // The budgets of every page's scripts.
+  JSContextLimits scriptLimits;
 };
 
 class UIWebView : public uikit::UIView {

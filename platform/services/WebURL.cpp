@@ -35,6 +35,11 @@ WebURLParts parseWebURL(const std::string& url) {
   return {asciiLowerCased(part(handle.get(), CURLUPART_SCHEME)), asciiLowerCased(part(handle.get(), CURLUPART_HOST))};
 }
 
+bool isWebAddress(const std::string& url) {
+  const WebURLParts parts = parseWebURL(url);
+  return (parts.scheme == "http" || parts.scheme == "https") && !parts.host.empty();
+}
+
 std::string resolveWebURL(const std::string& base, const std::string& reference) {
   URLHandle handle(curl_url());
   if (!handle || curl_url_set(handle.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return {};

@@ -15,6 +15,8 @@ struct WebURLParts {
 };
 
 WebURLParts parseWebURL(const std::string& url);
+// True for an address the web view loads: an http or https one with a host.
+bool isWebAddress(const std::string& url);
 // ASCII letters of `text` in lower case (host names, schemes).
 std::string asciiLowerCased(std::string text);
 // `reference` resolved against `base`; empty when either cannot be parsed.

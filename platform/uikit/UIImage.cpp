@@ -101,6 +101,48 @@ std::shared_ptr<UIImage> UIImage::imageWithCGImage(const UIImage& image, double 
 }
 
 namespace {
+
+bool withinPixelBudget(int width, int height, std::int64_t frames, std::int64_t maxPixels) {
+  if (width <= 0 || height <= 0 || frames <= 0) return false;
+  const std::int64_t perFrame = static_cast<std::int64_t>(width) * height;
+  return perFrame <= maxPixels && frames <= maxPixels / perFrame;
+}
+
+// Skips a GIF's data sub-blocks from `at`; the offset after their end, or
+// the data's size when they run past it.
+size_t skipGifSubBlocks(const foundation::Data& data, size_t at) {
+  while (at < data.size() && data[at] != 0) at += 1 + data[at];
+  return at < data.size() ? at + 1 : data.size();
+}
+
+// The image descriptors of a GIF, counted from its block structure without
+// decoding: every frame is as large as the whole picture once decoded.
+std::int64_t gifFrameCount(const foundation::Data& data) {
+  constexpr size_t kHeaderBytes = 6 + 7;  // signature, logical screen descriptor
+  constexpr size_t kDescriptorBytes = 10;  // separator and image descriptor
+  constexpr uint8_t kColorTableFlag = 0x80;
+  auto colorTableBytes = [](uint8_t packed) -> size_t {
+    return (packed & kColorTableFlag) ? 3u * (1u << ((packed & 0x07) + 1)) : 0;
+  };
+  if (data.size() < kHeaderBytes) return 0;
+  size_t at = kHeaderBytes + colorTableBytes(data[10]);
+  std::int64_t frames = 0;
+  while (at < data.size()) {
+    const uint8_t block = data[at];
+    if (block == 0x2C) {  // image: descriptor, local colour table, code size, data
+      if (at + kDescriptorBytes > data.size()) break;
+      ++frames;
+      at += kDescriptorBytes + colorTableBytes(data[at + 9]) + 1;
+      at = skipGifSubBlocks(data, at);
+    } else if (block == 0x21) {  // extension: label, then its sub-blocks
+      at = skipGifSubBlocks(data, at + 2);
+    } else {
+      break;  // the trailer, or bytes that end the readable part
+    }
+  }
+  return frames;
+}
+
 bool isTurned(UIImageOrientation o) {
   return o == UIImageOrientation::Left || o == UIImageOrientation::Right ||
          o == UIImageOrientation::LeftMirrored || o == UIImageOrientation::RightMirrored;
@@ -132,9 +174,13 @@ CGAffineTransform UIImage::orientationTransform() const {
   return {};
 }
 
-std::shared_ptr<UIImage> UIImage::imageWithData(const foundation::Data& data, double scale) {
+std::shared_ptr<UIImage> UIImage::imageWithData(const foundation::Data& data, double scale, std::int64_t maxPixels) {
   if (data.empty() || data.size() > static_cast<size_t>(INT32_MAX)) return nullptr;
   int w = 0, h = 0, channels = 0;
+  if (!stbi_info_from_memory(data.data(), static_cast<int>(data.size()), &w, &h, &channels) ||
+      !withinPixelBudget(w, h, 1, maxPixels)) {
+    return nullptr;
+  }
   stbi_uc* pixels = stbi_load_from_memory(data.data(), static_cast<int>(data.size()), &w, &h, &channels, kChannels);
   if (!pixels) return nullptr;
   std::vector<uint8_t> rgba(pixels, pixels + static_cast<size_t>(w) * h * kChannels);
@@ -155,12 +201,17 @@ std::shared_ptr<UIImage> UIImage::animatedImageWithImages(const std::vector<std:
   return animated;
 }
 
-std::shared_ptr<UIImage> UIImage::animatedImageWithGIFData(const foundation::Data& data) {
+std::shared_ptr<UIImage> UIImage::animatedImageWithGIFData(const foundation::Data& data, std::int64_t maxPixels) {
   if (data.size() < 6 || data.size() > static_cast<size_t>(INT32_MAX) || std::memcmp(data.data(), "GIF8", 4) != 0) {
     return nullptr;
   }
+  int w = 0, h = 0, channels = 0;
+  if (!stbi_info_from_memory(data.data(), static_cast<int>(data.size()), &w, &h, &channels) ||
+      !withinPixelBudget(w, h, gifFrameCount(data), maxPixels)) {
+    return nullptr;
+  }
   int* delays = nullptr;
-  int w = 0, h = 0, frames = 0, channels = 0;
+  int frames = 0;
   stbi_uc* pixels = stbi_load_gif_from_memory(data.data(), static_cast<int>(data.size()), &delays, &w, &h, &frames,
                                               &channels, kChannels);
   if (!pixels) return nullptr;

@@ -3,7 +3,9 @@
 // points is its pixel size divided by the scale. Decoding and encoding go
 // through stb (PNG, JPEG, GIF's first frame, BMP); undecodable bytes give no
 // image rather than an error. A JPEG's EXIF orientation becomes the image's
-// orientation.
+// orientation. Decoding reads the picture's size first and refuses (no image)
+// a picture whose pixels, all frames together, pass the pixel budget, before
+// any pixel memory is taken: a small file may announce a huge picture.
 //
 // Thread safety: immutable after creation; safe to share between threads.
 
@@ -35,10 +37,14 @@ enum class UIImageOrientation {
 class UIImage {
  public:
   static constexpr int kChannels = 4;
+  // The default pixel budget of a decoded picture: a 16-megapixel photo
+  // (64 MB of pixels), above the phone camera's 12.
+  static constexpr std::int64_t kDefaultMaxPixels = 4096LL * 4096;
 
   UIImage(int pixelWidth, int pixelHeight, std::vector<uint8_t> rgba, double scale = 1);
 
-  static std::shared_ptr<UIImage> imageWithData(const foundation::Data& data, double scale = 1);
+  static std::shared_ptr<UIImage> imageWithData(const foundation::Data& data, double scale = 1,
+                                                std::int64_t maxPixels = kDefaultMaxPixels);
   static std::shared_ptr<UIImage> imageWithContentsOfFile(const std::string& path);
   // A PNG of the main bundle's resources ("name" or "name.png").
   static std::shared_ptr<UIImage> imageNamed(const std::string& name);
@@ -50,8 +56,9 @@ class UIImage {
   static std::shared_ptr<UIImage> animatedImageWithImages(const std::vector<std::shared_ptr<UIImage>>& images,
                                                           double duration);
   // The frames of a GIF with the sum of their delays; nil for bytes that are
-  // not a GIF.
-  static std::shared_ptr<UIImage> animatedImageWithGIFData(const foundation::Data& data);
+  // not a GIF or whose frames together pass `maxPixels`.
+  static std::shared_ptr<UIImage> animatedImageWithGIFData(const foundation::Data& data,
+                                                           std::int64_t maxPixels = kDefaultMaxPixels);
   const std::vector<std::shared_ptr<UIImage>>& images() const { return images_; }
   double duration() const { return duration_; }
 

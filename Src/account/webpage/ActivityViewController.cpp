@@ -1,7 +1,6 @@
 #include "Src/account/webpage/ActivityViewController.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "Src/account/kit/ScreenTopBar.h"
 #include "Src/account/webpage/WebBridgeSettings.h"
@@ -9,6 +8,7 @@
 #include "Src/ui/SoundFun.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/services/HTTPCookieStorage.h"
+#include "platform/services/WebURL.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 
@@ -18,11 +18,6 @@ namespace {
 
 constexpr const char* kOwnSites[] = {"brenvik", "tolmaris"};
 constexpr double kBarButtonWidth = 44;
-
-std::string lowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 }  // namespace
 
@@ -107,7 +102,10 @@ void ActivityViewController::layoutTitle() {
 
 bool ActivityViewController::webViewShouldStartLoadWithRequest(services::UIWebView&, const std::string& requestURL,
                                                                services::UIWebViewNavigationType) {
-  if (lowerCase(requestURL).find(kAppStoreHost) == std::string::npos) return true;
+  // The parsed host decides: the store's name elsewhere in an address (a
+  // query, a path, another host ending in it) is no store page.
+  const services::WebURLParts parts = services::parseWebURL(requestURL);
+  if (parts.host != kAppStoreHost || (parts.scheme != "http" && parts.scheme != "https")) return true;
   uikit::UIApplication::sharedApplication().openURL(requestURL);
   return false;
 }

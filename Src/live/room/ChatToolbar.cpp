@@ -139,7 +139,7 @@ void ChatToolbar::setUp(int bottomViewsType) {
            {moreBtn.lock(), &ChatToolbar::moreClicked},
            {hideBottomViewBtn.lock(), &ChatToolbar::hideKeyBorad},
            {sendBtn, &ChatToolbar::sendBtnClick}}) {
-    if (button) button->addTarget(this, [this, action](uikit::UIControl&) { (this->*action)(); }, uikit::UIControlEventTouchUpInside);
+    if (button) button->addTarget(this, [this, action = action](uikit::UIControl&) { (this->*action)(); }, uikit::UIControlEventTouchUpInside);
   }
 }
 

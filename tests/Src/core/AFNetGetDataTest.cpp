@@ -107,6 +107,36 @@ TEST_F(AFNetGetDataTest, PostSendsOnePartPerParameterAndWhatTheBodyBlockAdds) {
   EXPECT_NE(request.contentType.find("multipart/form-data"), std::string::npos);
 }
 
+// A reply is read where it arrives, on the transport's worker, and only what
+// was read reaches the main queue.
+TEST_F(AFNetGetDataTest, ReplyIsReadOffTheMainThreadAndDeliveredOnIt) {
+  server.setHandler("Up", "load", [](const peers::AppRequest&) { return peers::AppReply::envelope(1, "read"); });
+  bool readOnMain = true;
+  bool deliveredOnMain = false;
+  std::string bodyRead;
+  int deliveries = 0;
+  Value info = Value::makeDictionary();
+  info.setObject("1", "a");
+  bool replied = false;
+  transport->startPost(server.baseURL() + "m=Up&a=load", info, nullptr,
+                       [&](const AFNetGetData::Task&, const net::HttpResult& result) -> AFNetGetData::Delivery {
+                         readOnMain = foundation::RunLoop::isMainThread();
+                         replied = result.ok();
+                         bodyRead = result.body;
+                         return [&] {
+                           ++deliveries;
+                           deliveredOnMain = foundation::RunLoop::isMainThread();
+                         };
+                       });
+  servertest::waitFor([&] { return deliveries > 0; });
+  EXPECT_TRUE(replied);
+  EXPECT_FALSE(readOnMain);
+  EXPECT_TRUE(deliveredOnMain);
+  EXPECT_NE(bodyRead.find("\"flag\""), std::string::npos);
+  servertest::waitUntilTransportIdle(*transport);
+  EXPECT_EQ(deliveries, 1);
+}
+
 TEST_F(AFNetGetDataTest, CancelAllFailsRunningRequestsAndTheSessionStaysUsable) {
   peers::RestReply slow(200, "late");
   slow.delayMs = 1000;

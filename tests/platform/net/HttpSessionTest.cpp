@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 
@@ -24,16 +25,35 @@ class LocalServer {
       res.set_content("{\"flag\":1}", "application/json");
     });
     server_.Get("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/text"); });
-    server_.Post("/form", [](const httplib::Request& req, httplib::Response& res) {
+    server_.Post("/form", [this](const httplib::Request& req, httplib::Response& res) {
+      ++formPosts;
       std::string echo;
       for (const auto& [name, file] : req.files) echo += name + "=" + file.content + "(" + file.filename + ");";
       res.set_content(echo, "text/plain");
     });
-    server_.Get("/hang", [this](const httplib::Request&, httplib::Response& res) {
+    // 1000 bytes, announced by their length or sent in chunks without one.
+    server_.Get("/sized", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string(kBodyBytes, 'x'), "text/plain");
+    });
+    server_.Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
+        const std::string half(kBodyBytes / 2, 'x');
+        sink.write(half.data(), half.size());
+        sink.write(half.data(), half.size());
+        sink.done();
+        return true;
+      });
+    });
+    server_.Post("/post-moved", [](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("/form", 307);
+    });
+    const auto hang = [this](const httplib::Request&, httplib::Response& res) {
       std::unique_lock<std::mutex> lock(mutex_);
       released_.wait(lock, [this] { return release_; });
       res.set_content("late", "text/plain");
-    });
+    };
+    server_.Get("/hang", hang);
+    server_.Post("/hang", hang);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
   }
@@ -47,6 +67,9 @@ class LocalServer {
     thread_.join();
   }
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+  static constexpr std::size_t kBodyBytes = 1000;
+  std::atomic<int> formPosts{0};
 
  private:
   httplib::Server server_;
@@ -150,4 +173,59 @@ TEST(HttpSessionTest, TaskTellsTheReplysStatusAndHeadersByItsCompletion) {
     EXPECT_EQ(result.sign, sign) << path;
     EXPECT_EQ(task->statusCode(), status) << path;
   }
+}
+
+TEST(HttpSessionTest, RequestTheServerNeverAnswersEndsAfterTheNoDataTimeOut) {
+  LocalServer server;
+  net::HttpSessionOptions options;
+  options.noDataTimeoutSeconds = 0.5;
+  net::HttpSession session(options);
+  // The POST's form going out is data; the wait for the answer after it is not.
+  Call get, post;
+  session.get(server.url("/hang"), get.completion());
+  session.postMultipart(server.url("/hang"), {{"form", std::string(64 * 1024, 'f'), "", ""}}, post.completion());
+  for (Call* call : {&get, &post}) {
+    ASSERT_EQ(call->future.wait_for(kWaitLimit), std::future_status::ready) << "the request never ended";
+    auto result = call->future.get();
+    EXPECT_EQ(result.error, net::HttpResult::Error::Transport);
+    EXPECT_EQ(result.status, 0);
+  }
+}
+
+TEST(HttpSessionTest, ReplyPastTheSizeLimitIsOneTooLargeFailure) {
+  LocalServer server;
+  struct Case {
+    const char* path;
+    std::int64_t limit;
+    net::HttpResult::Error error;
+  };
+  const std::int64_t size = LocalServer::kBodyBytes;
+  for (const Case& c : {Case{"/sized", size - 1, net::HttpResult::Error::TooLarge},
+                        Case{"/sized", size, net::HttpResult::Error::None},
+                        Case{"/chunked", size - 1, net::HttpResult::Error::TooLarge},
+                        Case{"/chunked", size, net::HttpResult::Error::None},
+                        Case{"/chunked", 0, net::HttpResult::Error::None}}) {
+    net::HttpSessionOptions options;
+    options.maxReplyBytes = c.limit;
+    net::HttpSession session(options);
+    Call call;
+    session.get(server.url(c.path), call.completion());
+    auto result = await(call.future);
+    EXPECT_EQ(result.error, c.error) << c.path << " " << c.limit;
+    EXPECT_EQ(result.body.size(), c.error == net::HttpResult::Error::None ? size : 0) << c.path << " " << c.limit;
+  }
+}
+
+TEST(HttpSessionTest, PostThatRefusesRedirectsEndsOnTheRedirectAndSendsTheFormNowhereElse) {
+  LocalServer server;
+  net::HttpSession session;
+  Call call;
+  net::HttpRequestOptions request;
+  request.followRedirects = false;
+  session.postMultipart(server.url("/post-moved"), {{"sign", "secret", "", ""}}, request, call.completion());
+  auto result = await(call.future);
+  EXPECT_EQ(result.error, net::HttpResult::Error::Status);
+  EXPECT_EQ(result.status, 307);
+  EXPECT_EQ(result.header("location"), "/form");
+  EXPECT_EQ(server.formPosts.load(), 0);
 }

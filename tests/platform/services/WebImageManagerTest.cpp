@@ -1,6 +1,7 @@
 #include "platform/services/WebImageManager.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <vector>
 
@@ -35,6 +36,41 @@ services::WebImageCompletionBlock recordInto(Outcome& outcome) {
     outcome.error = error;
   };
 }
+
+void appendBigEndian(std::string& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((value >> shift) & 0xff));
+}
+
+void appendPngChunk(std::string& out, const char* type, const std::string& data) {
+  appendBigEndian(out, static_cast<std::uint32_t>(data.size()));
+  const std::string typed = std::string(type, 4) + data;
+  out += typed;
+  appendBigEndian(out, static_cast<std::uint32_t>(
+                           crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
+}
+
+// A real black PNG of `width` x `height` at one bit a pixel: a few kilobytes
+// that decode to width x height x 4 bytes.
+std::string blankOneBitPng(std::uint32_t width, std::uint32_t height) {
+  const std::string raw(static_cast<size_t>(height) * (1 + (width + 7) / 8), '\0');  // filter 0, black rows
+  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+  std::string packed(packedSize, '\0');
+  EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
+                      static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION),
+            Z_OK);
+  packed.resize(packedSize);
+  std::string header;
+  appendBigEndian(header, width);
+  appendBigEndian(header, height);
+  header += std::string("\x01\x00\x00\x00\x00", 5);  // 1 bit, greyscale, deflate, filter 0, no interlace
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  appendPngChunk(png, "IHDR", header);
+  appendPngChunk(png, "IDAT", packed);
+  appendPngChunk(png, "IEND", "");
+  return png;
+}
+
+foundation::Data dataOf(const std::string& bytes) { return foundation::Data(bytes.begin(), bytes.end()); }
 
 class WebImageManagerTest : public testing::Test {
  protected:
@@ -109,6 +145,40 @@ TEST_F(WebImageManagerTest, FaultsFailWithoutAnImageAndAreNotCached) {
     EXPECT_FALSE(manager.cache().containsImageForKey(server.url(name))) << name;
   }
   EXPECT_EQ(fetch("no scheme").image, nullptr);
+}
+
+// 10000 x 10000 pixels in a few kilobytes: refused from its size, before
+// 400 MB of pixels are taken, and the next picture still comes.
+TEST_F(WebImageManagerTest, PicturePastThePixelBudgetIsRefusedBeforeDecoding) {
+  const std::string huge = blankOneBitPng(10000, 10000);
+  ASSERT_LT(huge.size(), 64u * 1024);
+  server.addPicture("huge.png", huge, "image/png");
+  const Outcome refused = fetch("huge.png");
+  EXPECT_EQ(refused.image, nullptr);
+  EXPECT_EQ(refused.stage, WebImageStage::Finished);
+  EXPECT_FALSE(refused.error.empty());
+  EXPECT_FALSE(manager.cache().containsImageForKey(server.url("huge.png")));
+  EXPECT_NE(fetch("red.png").image, nullptr);
+}
+
+TEST(PixelBudgetTest, PicturesAndAllTheirFramesAreMeasuredAgainstTheBudget) {
+  const std::string png = blankOneBitPng(64, 48);
+  const std::string gif = peers::PictureServer::solidGif(16, 16, {0xff0000, 0x0000ff, 0x00ff00}, 10);
+  struct Case {
+    const char* name;
+    std::int64_t budget;
+    bool decoded;
+  };
+  for (const Case& c : {Case{"png", 64 * 48, true}, Case{"png", 64 * 48 - 1, false}, Case{"gif", 3 * 256, true},
+                        Case{"gif", 3 * 256 - 1, false}, Case{"gif", 256, false}}) {
+    const bool isPng = std::string(c.name) == "png";
+    const auto image = isPng ? uikit::UIImage::imageWithData(dataOf(png), 1, c.budget)
+                             : uikit::UIImage::animatedImageWithGIFData(dataOf(gif), c.budget);
+    EXPECT_EQ(image != nullptr, c.decoded) << c.name << " " << c.budget;
+    if (image && !isPng) {
+      EXPECT_EQ(image->images().size(), 3u);
+    }
+  }
 }
 
 TEST_F(WebImageManagerTest, DecodesEveryGifFrameAndTheJpegOrientation) {

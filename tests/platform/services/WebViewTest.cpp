@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "platform/foundation/RunLoop.h"
@@ -43,6 +44,46 @@ TEST(JSContextTest, CallsPageFunctionsByNameAndSurvivesScriptErrors) {
   EXPECT_EQ(context.evaluate("got").integerValue(), 42);
   EXPECT_TRUE(context.evaluateScript("function boom() { throw new Error('no'); }"));
   EXPECT_FALSE(context.callFunction("boom"));
+}
+
+// A run past its budget stops with the budget named, whatever the page's
+// try/catch does, and the context goes on with the next run.
+TEST(JSContextTest, ARunPastItsTimeOrMemoryBudgetStopsAndTheContextGoesOn) {
+  JSContextLimits shortTime;
+  shortTime.timeBudgetSeconds = 0.2;
+  JSContextLimits smallMemory;
+  smallMemory.memoryBudgetBytes = 1024 * 1024;
+  struct Case {
+    const char* name;
+    const char* script;
+    JSContextLimits limits;
+    JSContext::Budget budget;
+  };
+  const Case cases[] = {
+      {"endless loop", "while (true) {}", shortTime, JSContext::Budget::Time},
+      {"loop that catches", "while (true) { try { while (true) {} } catch (e) {} }", shortTime,
+       JSContext::Budget::Time},
+      {"growing without end", "(function () { var kept = []; for (;;) { kept.push({n: kept.length}); } })();",
+       smallMemory, JSContext::Budget::Memory},
+      {"one huge string", "(function () { var s = 'x'; while (true) { s = s + s; } })();", smallMemory,
+       JSContext::Budget::Memory},
+  };
+  for (const Case& c : cases) {
+    JSContext context(c.limits);
+    EXPECT_FALSE(context.evaluateScript(c.script)) << c.name;
+    EXPECT_EQ(context.budgetSpent(), c.budget) << c.name;
+    EXPECT_FALSE(context.lastError().empty()) << c.name;
+    EXPECT_TRUE(context.evaluateScript("var after = 1 + 1;")) << c.name;
+    EXPECT_EQ(context.budgetSpent(), JSContext::Budget::None) << c.name;
+    EXPECT_EQ(context.evaluate("after").integerValue(), 2) << c.name;
+  }
+  // A call into the page and an expression the app evaluates have the budget too.
+  JSContext context(shortTime);
+  ASSERT_TRUE(context.evaluateScript("function spin() { for (;;) {} }"));
+  EXPECT_FALSE(context.callFunction("spin"));
+  EXPECT_EQ(context.budgetSpent(), JSContext::Budget::Time);
+  EXPECT_TRUE(context.evaluate("spin()").isNull());
+  EXPECT_EQ(context.budgetSpent(), JSContext::Budget::Time);
 }
 
 TEST(WebHostAllowListTest, AllowsHttpsOnListedHostsAndTheirSubDomains) {
@@ -120,6 +161,63 @@ class UIWebViewTest : public ::testing::Test {
   std::shared_ptr<RecordingDelegate> delegate_ = std::make_shared<RecordingDelegate>();
   std::shared_ptr<UIWebView> webView_;
 };
+
+TEST_F(UIWebViewTest, OnlyHttpAndHttpsAreLoadedFirstOrAfterARedirect) {
+  // A local page whose script would run if the view loaded it.
+  const std::string localPage = env_.home() + "/local.html";
+  {
+    std::FILE* file = std::fopen(localPage.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("<title>local</title><script>var local = 1;</script>", file);
+    std::fclose(file);
+  }
+  server_.setRedirect("/to-file", "file://" + localPage);
+  server_.setRedirect("/to-app", "travellive://open?x=1");
+  server_.setPage("/fine", {"<title>fine</title>"});
+  const std::vector<std::string> refused = {"file://" + localPage, "data:text/html,<script>var local=1;</script>",
+                                            "ftp://127.0.0.1/", at("localhost", "/to-file"),
+                                            at("localhost", "/to-app")};
+  for (const std::string& url : refused) {
+    delegate_->failures.clear();
+    waitForLoad([&] { webView_->loadRequest(url); });
+    EXPECT_EQ(delegate_->failures.size(), 1u) << url;
+    EXPECT_FALSE(webView_->isLoading()) << url;
+    EXPECT_NE(webView_->pageTitle(), "local") << url;
+    EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("typeof local"), webView_->scriptContext() ? "undefined" : "")
+        << url;
+  }
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); });
+  EXPECT_EQ(webView_->pageTitle(), "fine");
+}
+
+// The page ends as a failure and the app's thread is free again: the next
+// page loads and runs.
+TEST_F(UIWebViewTest, APageScriptPastItsBudgetFailsThePageAndTheAppGoesOn) {
+  UIWebViewSettings settings;
+  settings.extraCaFile = caFile_;
+  settings.scriptLimits.timeBudgetSeconds = 1;
+  settings.scriptLimits.memoryBudgetBytes = 1024 * 1024;
+  webView_ = std::make_shared<UIWebView>(settings);
+  webView_->setDelegate(delegate_);
+  server_.setPage("/spin", {"<title>spin</title><script>var before = 1;</script><script>while (true) {}</script>"
+                            "<script>var after = 1;</script>"});
+  server_.setPage("/greedy", {"<script>var all = []; for (;;) { all.push({n: all.length}); }</script>"});
+  server_.setPage("/fine", {"<title>fine</title><script>var ran = 1;</script>"});
+  for (const char* path : {"/spin", "/greedy"}) {
+    delegate_->failures.clear();
+    const int finishedBefore = delegate_->finished;
+    waitForLoad([&] { webView_->loadRequest(at("localhost", path)); });
+    ASSERT_EQ(delegate_->failures.size(), 1u) << path;
+    EXPECT_NE(delegate_->failures[0].find("page script stopped"), std::string::npos) << delegate_->failures[0];
+    EXPECT_EQ(delegate_->finished, finishedBefore) << path;
+    EXPECT_FALSE(webView_->isLoading()) << path;
+  }
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("typeof after"), "undefined")
+      << "the page's scripts stop at the one that spent its budget";
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); });
+  EXPECT_EQ(webView_->pageTitle(), "fine");
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("String(ran)"), "1");
+}
 
 TEST_F(UIWebViewTest, RunsThePageScriptsInOrderAndKeepsTheTitle) {
   server_.setPage("/page", {"<html><head><title>活动</title><script>var order = ['a'];</script></head>"

@@ -9,6 +9,7 @@
 #include "platform/av/AVAudioSession.h"
 #include "platform/services/HTTPCookieStorage.h"
 #include "platform/uikit/TouchDriver.h"
+#include "platform/uikit/UIApplication.h"
 #include "tests/Src/core/AppServicesTestSupport.h"
 #include "tests/peers/rest/TestCertificate.h"
 #include "tests/peers/webpages/WebPageServer.h"
@@ -104,6 +105,30 @@ TEST_F(ActivityPageTest, AnAllowedPageGetsTheBridgeFourSecondsAfterLoading) {
   EXPECT_EQ(page->context, page->myWebView->scriptContext());
   EXPECT_EQ(seen(page)["ready"].intValue(), 1);
   EXPECT_EQ(seen(page)["platform"].intValue(), 2);
+}
+
+// Only an address whose parsed host is the store's opens in the system; the
+// store's name anywhere else in an address is an ordinary page.
+TEST_F(ActivityPageTest, OnlyTheStoresOwnHostOpensInTheSystem) {
+  const auto page = open(at("localhost", "/a"));
+  ASSERT_NE(page, nullptr);
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"https://itunes.apple.com/cn/app/id1", true},
+      {"HTTP://ITUNES.APPLE.COM/app", true},
+      {"https://pages.test/?next=itunes.apple.com", false},
+      {"https://itunes.apple.com.pages.test/app", false},
+      {"https://itunes.apple.com@pages.test/app", false},
+      {"https://pages.test/itunes.apple.com/app", false},
+      {"travellive://itunes.apple.com/app", false},
+  };
+  auto& app = uikit::UIApplication::sharedApplication();
+  for (const auto& [url, toStore] : cases) {
+    const std::size_t openedBefore = app.openedURLs().size();
+    const bool loads = page->webViewShouldStartLoadWithRequest(*page->myWebView, url,
+                                                                services::UIWebViewNavigationType::LinkClicked);
+    EXPECT_EQ(loads, !toStore) << url;
+    EXPECT_EQ(app.openedURLs().size(), openedBefore + (toStore ? 1 : 0)) << url;
+  }
 }
 
 TEST_F(ActivityPageTest, TheMakersSitesGetTheBridgeAtOnceAndTheShareButton) {

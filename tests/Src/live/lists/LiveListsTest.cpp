@@ -5,6 +5,8 @@
 #include "Src/live/lists/HotStateHeaderView.h"
 #include "Src/live/lists/LiveEntranceCardCell.h"
 #include "Src/live/lists/NewListVC.h"
+#include "Src/ui/PopManager.h"
+#include "Src/ui/PopNewView.h"
 #include "tests/Src/live/lists/ListsTestSupport.h"
 
 namespace liststest {
@@ -189,6 +191,38 @@ TEST_F(LiveListsTest, AFailedPageKeepsTheGridAndTheFooterAsksForTheSamePageAgain
   settleRequests();
   EXPECT_EQ(screen->dataArray.size(), 20u);
   EXPECT_EQ(screen->pullUpView->lastItemId, "20");
+}
+
+// The platform's transport (no limit on a whole request) with a one-second
+// no-data limit, against a server that accepts the list request and never
+// answers it.
+class SilentServerListsTest : public LiveListsTest {
+ protected:
+  void SetUp() override {
+    net::HttpSessionOptions options;
+    options.connectTimeoutSeconds = 2.0;
+    options.noDataTimeoutSeconds = 1;
+    transport = std::make_unique<AFNetGetData>(options, reachability);
+    LiveListsTest::SetUp();
+  }
+};
+
+TEST_F(SilentServerListsTest, HotListsWaitEndsWithinTheNoDataLimitAndSaysSo) {
+  peers::AppReply silent = peers::AppReply::envelope(1, "too late");
+  silent.delayMs = 60'000;  // cut short when the server stops
+  server.script("Live", "getList", silent);
+  server.script("Live", "getList", silent);
+  const auto toast = PopNewView::sharedInstance();
+  toast->message.clear();
+  auto screen = push<HotListVC>(destination::kHotListVC);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_TRUE(PopManager::sharedInstance().isShow);
+  servertest::waitFor([&] { return !PopManager::sharedInstance().isShow; });
+  settleRequests();
+  EXPECT_FALSE(PopManager::sharedInstance().isShow);
+  EXPECT_EQ(toast->message, AuthorizeURL::kNoNetworkMessage);
+  EXPECT_TRUE(screen->dataArray.empty());
+  EXPECT_FALSE(listRequests("Live", "getList").empty());
 }
 
 TEST_F(LiveListsTest, CardsShowTheKindCountryTitleAndPictures) {
