@@ -12,6 +12,7 @@
 #include "platform/services/HTTPCookieStorage.h"
 #include "Src/core/SharedInstance.h"
 #include "Src/core/SocialLogin.h"
+#include "Src/core/data/AccountDefaults.h"
 #include "Src/core/data/UserDataBasic.h"
 #include "Src/core/data/ValueReading.h"
 #include "Src/core/goToVC.h"
@@ -269,7 +270,7 @@ void UserManager::logout() {
     }
   }
   closeShownPersonCard(delegate);
-  if (isLegalLogin()) writeColumns(dictionaryWith("isLogin", "0"));
+  forgetAccountSecrets();
   setLoginUser(nullptr);
   // Sessions that web pages keep in cookies belong to the account leaving.
   services::HTTPCookieStorage::sharedHTTPCookieStorage()->deleteAllCookies();
@@ -287,6 +288,14 @@ void UserManager::logout() {
   }
   if (delegate->homeVC) delegate->homeVC->autoClickedTheTabWithIndex(0);
   if (rootNav->presentedViewController()) rootNav->dismissViewControllerAnimated(false);
+}
+
+void UserManager::forgetAccountSecrets() {
+  // Every row: a row left by an earlier version may still hold its secrets.
+  Value cleared = dictionaryWith("isLogin", "0");
+  for (const char* secret : kSecretColumns) cleared.setObject("", secret);
+  db_->updateWithTableName(kTableName, cleared, Value::makeDictionary());
+  AccountDefaults::removeAll();
 }
 
 void UserManager::closeShownPersonCard(const std::shared_ptr<AppDelegate>& delegate) {

@@ -44,6 +44,9 @@ class UserManager : public std::enable_shared_from_this<UserManager> {
   static constexpr const char* kLoginStateChangeNotification = "userLoginStateChange";
   static constexpr const char* kTableName = "user";
   static constexpr const char* kPrimaryKey = "id";
+  // Columns of the account table that log-out empties: what signs requests,
+  // the messaging password and the phone number.
+  static constexpr const char* kSecretColumns[] = {"accesskey", "zq_password", "mobile"};
   // Day flag of the sensitive-word download, and the once-ever mark of the
   // advertising-identifier report.
   static constexpr const char* kBadWordsDayKey = "todayFirstActiveInPHP";
@@ -104,8 +107,10 @@ class UserManager : public std::enable_shared_from_this<UserManager> {
   }
 
   // Leaves a running broadcast, closes the user card, stores the account as
-  // logged out, drops the current user and the web pages' cookies, posts
-  // the logged-out state, logs the engine out and returns to the home tab.
+  // logged out with its secrets (kSecretColumns) cleared, removes the
+  // account's values from the defaults (AccountDefaults), drops the current
+  // user and the web pages' cookies, posts the logged-out state, logs the
+  // engine out and returns to the home tab.
   void logout();
   void createTable();
   // The once-a-day sensitive-word download.
@@ -144,6 +149,7 @@ class UserManager : public std::enable_shared_from_this<UserManager> {
   bool mayActOn(const OtherUserObj& other, Relation relation);
   std::set<std::string>& inFlight(Relation relation);
   void closeShownPersonCard(const std::shared_ptr<AppDelegate>& delegate);
+  void forgetAccountSecrets();
 
   std::shared_ptr<FMDBManager> db_;
   std::shared_ptr<foundation::DispatchQueue> fmdbQueue_;

@@ -37,13 +37,14 @@ foundation::Value toValue(const SKPaymentTransaction& t) {
                                        {"product", t.productIdentifier},
                                        {"state", static_cast<int>(t.transactionState)},
                                        {"error", t.errorCode},
-                                       {"receipt", t.transactionReceipt}};
+                                       {"receipt", t.transactionReceipt},
+                                       {"user", t.applicationUsername}};
 }
 
 SKPaymentTransaction fromValue(const foundation::Value& v) {
   return {v["id"].stringValue(), v["product"].stringValue(),
           static_cast<SKPaymentTransactionState>(v["state"].intValue()), v["error"].intValue(),
-          v["receipt"].stringValue()};
+          v["receipt"].stringValue(), v["user"].stringValue()};
 }
 
 std::shared_ptr<SKPaymentQueue>& defaultQueueSlot() {
@@ -95,10 +96,11 @@ void SKPaymentQueue::addTransactionObserver(const std::weak_ptr<SKPaymentTransac
   });
 }
 
-void SKPaymentQueue::addPayment(const SKProduct& product) {
+void SKPaymentQueue::addPayment(const SKProduct& product, const std::string& applicationUsername) {
   SKPaymentTransaction transaction;
   transaction.transactionIdentifier = newTransactionIdentifier();
   transaction.productIdentifier = product.productIdentifier;
+  transaction.applicationUsername = applicationUsername;
   update(transaction);
   const std::optional<int> failure = StoreSimulation::shared().takePaymentFailure();
   if (failure) {
@@ -154,18 +156,13 @@ void SKPaymentQueue::load() {
   }
 }
 
-void SKPaymentQueue::save() const {
+void SKPaymentQueue::save() {
   foundation::Value::Array entries;
   for (const SKPaymentTransaction& transaction : transactions_) entries.push_back(toValue(transaction));
+  const std::string text = foundation::JSONSerialization::dataWithJSONObject(foundation::Value(entries)).text;
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(storagePath_).parent_path(), error);
-  // Written aside and renamed, so a crash mid-write never loses the queue.
-  const std::string temporary = storagePath_ + ".tmp";
-  {
-    std::ofstream file(temporary, std::ios::trunc);
-    file << foundation::JSONSerialization::dataWithJSONObject(foundation::Value(entries)).text;
-  }
-  std::filesystem::rename(temporary, storagePath_, error);
+  saved_ = foundation::FileManager::writeAtomically(storagePath_, foundation::Data(text.begin(), text.end()));
 }
 
 StoreSimulation& StoreSimulation::shared() {

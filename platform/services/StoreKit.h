@@ -10,6 +10,11 @@
 // Answers and transaction updates reach observers and delegates on the main
 // queue, one update per state change, as the store sends them.
 //
+// The queue's file is replaced whole at each change: written beside it,
+// flushed to disk and renamed over it only once complete, readable by the
+// owner alone. A change that cannot be written leaves the file as it was
+// and isSaved() false until a later change is written.
+//
 // Thread safety: main thread only.
 
 #include <memory>
@@ -37,6 +42,9 @@ struct SKPaymentTransaction {
   SKPaymentTransactionState transactionState = SKPaymentTransactionState::Purchasing;
   int errorCode = SKErrorUnknown;       // for a failed transaction
   std::string transactionReceipt;       // for a purchased transaction
+  // Who paid, as the app named the buyer when it added the payment; kept
+  // with the transaction so a credit made in a later run goes to the buyer.
+  std::string applicationUsername;
 };
 
 class SKProductsRequest;
@@ -81,21 +89,25 @@ class SKPaymentQueue : public std::enable_shared_from_this<SKPaymentQueue> {
 
   // Unfinished transactions are delivered to a new observer on the main queue.
   void addTransactionObserver(const std::weak_ptr<SKPaymentTransactionObserver>& observer);
-  void addPayment(const SKProduct& product);
+  // `applicationUsername`: the buyer, carried by the transaction.
+  void addPayment(const SKProduct& product, const std::string& applicationUsername = "");
   // Removes the transaction from the queue (and its file).
   void finishTransaction(const SKPaymentTransaction& transaction);
   // The transactions not yet finished.
   const std::vector<SKPaymentTransaction>& transactions() const { return transactions_; }
+  // False when the last change could not be written to the queue's file.
+  bool isSaved() const { return saved_; }
 
  private:
   void update(const SKPaymentTransaction& transaction);
   void notify(std::vector<SKPaymentTransaction> transactions);
   void load();
-  void save() const;
+  void save();
 
   const std::string storagePath_;
   std::vector<SKPaymentTransaction> transactions_;
   std::vector<std::weak_ptr<SKPaymentTransactionObserver>> observers_;
+  bool saved_ = true;
 };
 
 // What tests script of the store, and the key it signs receipts with.

@@ -1,9 +1,30 @@
 #include "platform/services/WebImageCache.h"
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <vector>
+
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Text.h"
 
 namespace services {
+namespace {
+
+// File times as seconds since 1970, the process clock's scale.
+std::filesystem::file_time_type fileTimeAt(double seconds) {
+  const auto sinceEpoch = std::chrono::duration_cast<std::chrono::system_clock::duration>(
+      std::chrono::duration<double>(seconds));
+  return std::filesystem::file_time_type::clock::from_sys(std::chrono::system_clock::time_point(sinceEpoch));
+}
+
+double secondsAt(std::filesystem::file_time_type time) {
+  const auto system = std::filesystem::file_time_type::clock::to_sys(time);
+  return std::chrono::duration<double>(system.time_since_epoch()).count();
+}
+
+}  // namespace
 
 using foundation::FileManager;
 
@@ -73,15 +94,71 @@ std::string WebImageDiskCache::filePath(const std::string& key) {
   return FileManager::appendingPathComponent(path(), foundation::Digest::md5(key));
 }
 
+void WebImageDiskCache::setLimits(const WebImageDiskLimits& limits) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  limits_ = limits;
+  trim();
+}
+
+WebImageDiskLimits WebImageDiskCache::limits() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return limits_;
+}
+
 std::optional<foundation::Data> WebImageDiskCache::dataForKey(const std::string& key) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return FileManager::contentsAtPath(filePath(key));
+  const std::string file = filePath(key);
+  if (isExpired(file)) {
+    FileManager::removeItemAtPath(file);
+    return std::nullopt;
+  }
+  return FileManager::contentsAtPath(file);
 }
 
 bool WebImageDiskCache::setData(const std::string& key, const foundation::Data& data) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (static_cast<std::int64_t>(data.size()) > limits_.costLimitBytes) return false;
   if (!FileManager::createDirectoryAtPath(path())) return false;
-  return FileManager::writeAtomically(filePath(key), data);
+  const std::string file = filePath(key);
+  if (!FileManager::writeAtomically(file, data)) return false;
+  // Stamped with the process clock, which the age limit reads.
+  std::error_code error;
+  std::filesystem::last_write_time(file, fileTimeAt(foundation::Clock::current()), error);
+  trim();
+  return true;
+}
+
+bool WebImageDiskCache::isExpired(const std::string& file) const {
+  std::error_code error;
+  const auto written = std::filesystem::last_write_time(file, error);
+  return !error && foundation::Clock::current() - secondsAt(written) > limits_.maxAgeSeconds;
+}
+
+void WebImageDiskCache::trim() const {
+  struct Kept {
+    std::string file;
+    double written;
+    std::int64_t size;
+  };
+  std::vector<Kept> kept;
+  std::int64_t total = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(path(), error)) {
+    const std::string file = entry.path().string();
+    if (isExpired(file)) {
+      FileManager::removeItemAtPath(file);
+      continue;
+    }
+    const auto size = static_cast<std::int64_t>(entry.file_size(error));
+    kept.push_back({file, secondsAt(entry.last_write_time(error)), size});
+    total += size;
+  }
+  std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.written < b.written; });
+  for (const Kept& oldest : kept) {
+    if (total <= limits_.costLimitBytes) break;
+    FileManager::removeItemAtPath(oldest.file);
+    total -= oldest.size;
+  }
 }
 
 bool WebImageDiskCache::containsObjectForKey(const std::string& key) const {

@@ -4,7 +4,11 @@
 // and drops the least recently used ones beyond kMemoryCostLimitBytes. The
 // disk cache keeps the downloaded bytes, one file per key (named by the
 // key's MD5) in a folder of the app's caches folder, each costing its size;
-// it follows the current home folder.
+// it follows the current home folder. Its limits (WebImageDiskLimits) hold
+// at every write: files older than the age limit go, then the oldest ones
+// while the folder is past its size limit; a file larger than the whole
+// size limit is not stored, and one past the age limit is never served. A
+// file's age counts on the process clock from its write.
 //
 // Thread safety: every member may be called from any thread.
 
@@ -48,9 +52,21 @@ class WebImageMemoryCache {
   std::int64_t totalCost_ = 0;
 };
 
+// How much the disk cache keeps, and for how long.
+struct WebImageDiskLimits {
+  static constexpr std::int64_t kDefaultCostLimitBytes = 100LL * 1024 * 1024;
+  static constexpr double kDefaultMaxAgeSeconds = 7 * 24 * 3600.0;
+
+  std::int64_t costLimitBytes = kDefaultCostLimitBytes;
+  double maxAgeSeconds = kDefaultMaxAgeSeconds;
+};
+
 class WebImageDiskCache {
  public:
   static constexpr const char* kFolderName = "com.travellive.webimage";
+
+  void setLimits(const WebImageDiskLimits& limits);
+  WebImageDiskLimits limits() const;
 
   std::optional<foundation::Data> dataForKey(const std::string& key) const;
   bool setData(const std::string& key, const foundation::Data& data);
@@ -64,7 +80,12 @@ class WebImageDiskCache {
 
  private:
   static std::string filePath(const std::string& key);
+  bool isExpired(const std::string& file) const;
+  // Applies the limits to the folder; the caller holds the mutex.
+  void trim() const;
+
   mutable std::mutex mutex_;
+  WebImageDiskLimits limits_;
 };
 
 class WebImageCache {

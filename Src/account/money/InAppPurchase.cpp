@@ -2,6 +2,7 @@
 
 #include "Src/account/money/StoreCredit.h"
 #include "Src/core/SharedInstance.h"
+#include "Src/core/UserManager.h"
 #include "Src/ui/PopManager.h"
 
 std::shared_ptr<InAppPurchase> InAppPurchase::sharedInstance() {
@@ -30,7 +31,9 @@ void InAppPurchase::getAppleProduceInfo() {
 void InAppPurchase::productsRequestDidReceiveResponse(services::SKProductsRequest&,
                                                       const std::vector<services::SKProduct>& products) {
   if (!products.empty()) {
-    services::SKPaymentQueue::defaultQueue().addPayment(products.front());
+    // The buyer stays with the transaction: a credit made at a later launch
+    // goes to them, not to whoever is logged in then.
+    services::SKPaymentQueue::defaultQueue().addPayment(products.front(), UserManager::currentUidForRequests());
     return;
   }
   PopManager::sharedInstance().hideWaitView();

@@ -5,6 +5,7 @@
 #include "Src/core/AuthorizeURL.h"
 #include "Src/core/DestinationScreens.h"
 #include "Src/ui/TableViewFun.h"
+#include "platform/foundation/Text.h"
 
 using foundation::Value;
 using uikit::CGRectMake;
@@ -14,6 +15,8 @@ namespace {
 constexpr double kMileageFontSize = 36;
 constexpr double kCaptionFontSize = 14;
 constexpr double kSideMargin = 15;
+// Random bytes behind an exchange id.
+constexpr std::size_t kExchangeIdBytes = 16;
 
 }  // namespace
 
@@ -72,6 +75,16 @@ void KMToMoneyVC::buildViews() {
 
 void KMToMoneyVC::goBack() { goBackWithIsPop(true, true); }
 
+std::string KMToMoneyVC::exchangeIdFor(const Value& offer) {
+  const bool sameOffer = pendingExchange_ && pendingExchange_->offer["money"] == offer["money"] &&
+                         pendingExchange_->offer["cost"] == offer["cost"];
+  if (!sameOffer) {
+    const foundation::Data random = foundation::SecureRandom::bytes(kExchangeIdBytes);
+    pendingExchange_ = PendingExchange{offer, foundation::Digest::md5(std::string(random.begin(), random.end()))};
+  }
+  return pendingExchange_->id;
+}
+
 long KMToMoneyVC::tableViewNumberOfRowsInSection(uikit::UITableView&, long) {
   return static_cast<long>(dataArray.count());
 }
@@ -91,13 +104,18 @@ void KMToMoneyVC::tableViewDidSelectRowAtIndexPath(uikit::UITableView& table, co
   const std::weak_ptr<KMToMoneyVC> self = weakSelf(this);
   AuthorizeURL::sharedInstance().startWithM(
       "Live", "addMoney",
-      Value::Dictionary{{"money", offer["money"]}, {"km", offer["cost"]}, {"type", kExchangeType}}, true, true, true,
-      true,
+      Value::Dictionary{{"money", offer["money"]},
+                        {"km", offer["cost"]},
+                        {"type", kExchangeType},
+                        {kExchangeIdKey, exchangeIdFor(offer)}},
+      true, true, true, true,
       [self](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
         const auto screen = self.lock();
         if (!screen) return;
         screen->isInBuying = false;
-        if (success) screen->myAccountLabel->setText(reply["km"].stringValue());
+        if (!success) return;
+        screen->pendingExchange_.reset();
+        screen->myAccountLabel->setText(reply["km"].stringValue());
       },
       screenRequests());
 }

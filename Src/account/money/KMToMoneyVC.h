@@ -3,11 +3,15 @@
 // offers. A tapped offer asks the server ("Live"/"addMoney" with type "1"),
 // which checks the pair against its own rates and answers the mileage left;
 // the label then shows exactly that answer. Taps are ignored while an
-// exchange runs, so a double tap sends one request.
+// exchange runs, so a double tap sends one request. Each exchange carries an
+// id ("purchase_id") made at its tap; until the server confirms it, a new
+// tap on the same offer is a retry and sends the same id, so an exchange
+// whose reply was lost is applied once however often it is tapped again.
 //
 // Thread safety: main thread only.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Src/ui/BaseViewController.h"
@@ -21,6 +25,7 @@ class KMToMoneyVC : public BaseViewController,
  public:
   static constexpr const char* kInterfaceFile = "KMToMoneyVC";
   static constexpr const char* kExchangeType = "1";
+  static constexpr const char* kExchangeIdKey = "purchase_id";
   static constexpr double kHeaderHeight = 120;
 
   static void registerInterfaceFile();
@@ -45,5 +50,16 @@ class KMToMoneyVC : public BaseViewController,
   bool isInBuying = false;
 
  private:
+  // An exchange sent and not yet confirmed: its offer and its id.
+  struct PendingExchange {
+    foundation::Value offer;
+    std::string id;
+  };
+
   void buildViews();
+  // The id for an exchange of `offer`: the unconfirmed one's when it is the
+  // same offer, else a new one.
+  std::string exchangeIdFor(const foundation::Value& offer);
+
+  std::optional<PendingExchange> pendingExchange_;
 };

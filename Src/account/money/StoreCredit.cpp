@@ -5,6 +5,7 @@ void StoreCredit::send(const services::SKPaymentTransaction& transaction, const 
   foundation::Value::Dictionary parameters{{"transaction_id", transaction.transactionIdentifier},
                                            {"receipt", transaction.transactionReceipt}};
   if (!money.empty()) parameters["money"] = money;
+  if (!transaction.applicationUsername.empty()) parameters[kBuyerKey] = transaction.applicationUsername;
   AuthorizeURL::sharedInstance().startWithM(
       "Live", "addMoney", foundation::Value(parameters), presentation.waitView, presentation.messages,
       presentation.messages, true,

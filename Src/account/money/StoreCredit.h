@@ -3,8 +3,10 @@
 // transaction ("Live"/"addMoney") and finishes the transaction in the store's
 // queue only once the server confirmed the credit. The request carries the
 // offer's "money" (when known) and what the server checks: the store's
-// "transaction_id" and signed "receipt". A transaction whose credit failed
-// stays in the queue and is delivered again at the next launch.
+// "transaction_id" and signed "receipt", and the buyer's uid the transaction
+// kept ("buyer_uid", when it has one), so the server credits the account that
+// paid whoever is logged in when the credit is made. A transaction whose
+// credit failed stays in the queue and is delivered again at the next launch.
 //
 // Thread safety: main thread only.
 
@@ -16,6 +18,8 @@
 
 class StoreCredit {
  public:
+  static constexpr const char* kBuyerKey = "buyer_uid";
+
   // (reply, credited)
   using Completion = std::function<void(const foundation::Value& reply, bool credited)>;
 

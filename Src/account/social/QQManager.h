@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Src/account/social/PlatformModel.h"
+#include "Src/core/data/AccountDefaults.h"
 #include "platform/services/QQPlatform.h"
 
 class QQManager : public SocialPlatformAdapter,
@@ -25,9 +26,9 @@ class QQManager : public SocialPlatformAdapter,
  public:
   static constexpr double kImageSize = 200;
   static constexpr double kJPEGQuality = 1.0;
-  static constexpr const char* kAccessTokenKey = "com.tencent.QQ.accessToken";
-  static constexpr const char* kOpenIdKey = "com.tencent.QQ.openId";
-  static constexpr const char* kExpirationDateKey = "com.tencent.QQ.expirationDate";
+  static constexpr const char* kAccessTokenKey = AccountDefaults::kQQAccessToken;
+  static constexpr const char* kOpenIdKey = AccountDefaults::kQQOpenId;
+  static constexpr const char* kExpirationDateKey = AccountDefaults::kQQExpirationDate;
   static constexpr const char* kNotInstalledMessage = "你还没安装QQ哟！";
   static constexpr const char* kLoginFailedMessage = "登录失败";
   static constexpr const char* kProfileAlertTitle = "获取QQ个人信息失败";

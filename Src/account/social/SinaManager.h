@@ -20,6 +20,7 @@
 
 #include "Src/account/social/PlatformModel.h"
 #include "Src/core/AFNetGetData.h"
+#include "Src/core/data/AccountDefaults.h"
 #include "platform/services/WeiboPlatform.h"
 
 class SinaManager : public SocialPlatformAdapter,
@@ -28,11 +29,11 @@ class SinaManager : public SocialPlatformAdapter,
  public:
   static constexpr double kImageQuality = 1.0;  // the encoder's highest
   static constexpr const char* kAuthScope = "";
-  static constexpr const char* kUidKey = "com.sina.uid";
-  static constexpr const char* kAccessTokenKey = "com.sina.access_token";
-  static constexpr const char* kExpiresInKey = "com.sina.expires_in";
-  static constexpr const char* kRemindInKey = "com.sina.remind_in";
-  static constexpr const char* kScreenNameKey = "com.sina.screenname";
+  static constexpr const char* kUidKey = AccountDefaults::kWeiboUid;
+  static constexpr const char* kAccessTokenKey = AccountDefaults::kWeiboAccessToken;
+  static constexpr const char* kExpiresInKey = AccountDefaults::kWeiboExpiresIn;
+  static constexpr const char* kRemindInKey = AccountDefaults::kWeiboRemindIn;
+  static constexpr const char* kScreenNameKey = AccountDefaults::kWeiboScreenName;
   static constexpr const char* kAuthFailedMessage = "新浪微博授权失败";
   static constexpr const char* kLoginFailedMessage = "登录失败";
   static constexpr const char* kNotInstalledMessage = "你还没安装新浪微博哟！";

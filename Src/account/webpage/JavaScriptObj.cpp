@@ -23,10 +23,11 @@ const foundation::Value& argument(const std::vector<foundation::Value>& argument
 
 }  // namespace
 
-JavaScriptObj::JavaScriptObj(std::string pageHost) : pageHost_(std::move(pageHost)) {}
+JavaScriptObj::JavaScriptObj(std::string pageHost, std::string userUid)
+    : pageHost_(std::move(pageHost)), userUid_(std::move(userUid)) {}
 
 std::string JavaScriptObj::localKey(const std::string& key) const {
-  return std::string(kLocalKeyPrefix) + "_" + pageHost_ + "_" + key;
+  return std::string(kLocalKeyPrefix) + "_" + userUid_ + "_" + pageHost_ + "_" + key;
 }
 
 void JavaScriptObj::saveObj(const foundation::Value& value, const std::string& key) {

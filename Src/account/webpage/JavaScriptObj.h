@@ -4,7 +4,9 @@
 // platform code, asks its delegate to close the page, opens app screens
 // through the navigation dispatcher and shares. It is given only to pages on
 // allowed hosts (WebBridgeSettings); the values it stores are kept apart per
-// page host, so one site never reads another's. A shared picture is
+// user and page host, so one site never reads another's and nobody reads
+// what a page stored for the person logged in before; log-out removes them
+// all (AccountDefaults). A shared picture is
 // downloaded and joins the share payload once it has arrived.
 //
 // Functions that touch screens hand their work to the main queue; the store
@@ -15,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "Src/core/data/AccountDefaults.h"
 #include "platform/foundation/Value.h"
 #include "platform/services/JSContext.h"
 
@@ -30,7 +33,7 @@ class JavaScriptObjDelegate {
 class JavaScriptObj : public std::enable_shared_from_this<JavaScriptObj> {
  public:
   static constexpr const char* kObjectName = "mirelApi";
-  static constexpr const char* kLocalKeyPrefix = "WebViewToLocalKeyPrefix";
+  static constexpr const char* kLocalKeyPrefix = AccountDefaults::kPageValuePrefix;
   static constexpr int kPlatformCode = 2;
   static constexpr int kFirstTargetType = 2;
   static constexpr int kLastTargetType = 11;
@@ -40,8 +43,9 @@ class JavaScriptObj : public std::enable_shared_from_this<JavaScriptObj> {
   static constexpr const char* kShareFailed = "泪奔，分享木有成功";
   static constexpr const char* kSharePhpType = "3";
 
-  // `pageHost`: the host of the page the bridge serves (its store's scope).
-  explicit JavaScriptObj(std::string pageHost);
+  // `pageHost`: the host of the page the bridge serves; `userUid`: the
+  // person logged in ("" for nobody). Together they scope its store.
+  JavaScriptObj(std::string pageHost, std::string userUid);
 
   std::weak_ptr<JavaScriptObjDelegate> delegate;
 
@@ -65,4 +69,5 @@ class JavaScriptObj : public std::enable_shared_from_this<JavaScriptObj> {
 
  private:
   const std::string pageHost_;
+  const std::string userUid_;
 };

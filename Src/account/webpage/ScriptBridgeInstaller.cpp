@@ -1,5 +1,6 @@
 #include "Src/account/webpage/ScriptBridgeInstaller.h"
 
+#include "Src/core/UserManager.h"
 #include "platform/services/WebURL.h"
 
 std::shared_ptr<JavaScriptObj> ScriptBridgeInstaller::installIfAllowed(
@@ -7,7 +8,8 @@ std::shared_ptr<JavaScriptObj> ScriptBridgeInstaller::installIfAllowed(
   const auto context = webView.scriptContext();
   const std::string url = webView.currentURL();
   if (!context || !allowList_.allows(url)) return nullptr;
-  auto bridge = std::make_shared<JavaScriptObj>(services::parseWebURL(url).host);
+  auto bridge =
+      std::make_shared<JavaScriptObj>(services::parseWebURL(url).host, UserManager::currentUidForRequests());
   bridge->delegate = delegate;
   bridge->installInto(*context);
   context->callFunction(kReadyFunction);

@@ -187,7 +187,11 @@ FMDBManager::FMDBManager(std::string path) : path_(std::move(path)) {
                       nullptr) != SQLITE_OK) {
     sqlite3_close(dataBase_);
     dataBase_ = nullptr;
+    return;
   }
+  // Overwritten and deleted values are zeroed in the file, so a cleared
+  // secret leaves no copy in the database's free space.
+  sqlite3_exec(dataBase_, "PRAGMA secure_delete = ON", nullptr, nullptr, nullptr);
 }
 
 FMDBManager::~FMDBManager() { sqlite3_close(dataBase_); }

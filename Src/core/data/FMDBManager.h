@@ -12,7 +12,8 @@
 // runs caller-written SQL: callers pass fixed statements and bind their
 // values through its argument list.
 //
-// The database file is created with mode 0600. A database that cannot be
+// The database file is created with mode 0600, and overwritten or deleted
+// values are zeroed in it (secure delete). A database that cannot be
 // opened makes every statement fail: writes answer false, reads answer empty.
 //
 // Thread safety: every member may be called from any thread; statements of

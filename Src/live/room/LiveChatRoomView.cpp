@@ -1,5 +1,6 @@
 #include "Src/live/room/LiveChatRoomView.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -262,7 +263,8 @@ void LiveChatRoomView::displaySystemMessageWithType(int type, const std::string&
                                                     std::make_shared<vqsdk::VQTextMessageBody>(msg), ext);
   message->setDirection(vqsdk::VQMessageDirectionReceive);
   message->setChatType(kChatRoomType);
-  addMessageToDataSource(message);
+  // Made here from the room's notices and the administrators' commands.
+  addRow(message, true);
 }
 
 bool LiveChatRoomView::sendTextMessageWithText(const Value& text, const Value& ext) {
@@ -289,7 +291,8 @@ void LiveChatRoomView::didReceiveMessages(const vqsdk::VQMessageArray& messages)
     // batch is still shown.
     if (!message || message->timestamp() < joinRoomTime) continue;
     if (!conversation || message->conversationId() != conversation->conversationId()) continue;
-    addMessageToDataSource(message);
+    // The engine's sender decides, never a name inside the extension.
+    addRow(message, message->from() == administratorName_);
   }
 }
 
@@ -345,29 +348,30 @@ void LiveChatRoomView::didMessageStatusChanged(const vqsdk::VQMessagePtr& messag
   if (message) updateMessageStatus(message);
 }
 
-void LiveChatRoomView::addMessageToDataSource(const vqsdk::VQMessagePtr& message) {
+void LiveChatRoomView::addMessageToDataSource(const vqsdk::VQMessagePtr& message) { addRow(message, false); }
+
+void LiveChatRoomView::addRow(const vqsdk::VQMessagePtr& message, bool fromRoomAdministrator) {
   if (!messageQueue_ || !message) return;
   auto weak = weakSelf();
-  messageQueue_->async([weak, message] {
+  messageQueue_->async([weak, message, fromRoomAdministrator] {
     auto self = weak.lock();
     if (!self) return;
-    auto models = self->formatMessages({message});
-    foundation::DispatchQueue::main()->async([weak, models = std::move(models)] {
-      if (auto view = weak.lock()) view->displayInTableViewWithMessageModelArray(models);
+    auto model = self->formatMessage(message, fromRoomAdministrator);
+    if (!model) return;
+    foundation::DispatchQueue::main()->async([weak, model] {
+      if (auto view = weak.lock()) view->displayInTableViewWithMessageModelArray({model});
     });
   });
 }
 
-std::vector<std::shared_ptr<MessageModel>> LiveChatRoomView::formatMessages(const vqsdk::VQMessageArray& messages) {
-  std::vector<std::shared_ptr<MessageModel>> shown;
-  for (const auto& message : messages) {
-    auto model = std::make_shared<MessageModel>(message);
-    if (model->bodyType() != vqsdk::VQMessageBodyTypeText) continue;
-    handleTheDisplayRelatedWithMessageModel(*model, isPlayer_);
-    handlePraiseAndGiftRelatedWithMessageModel(*model);
-    if (model->isNeedShow) shown.push_back(std::move(model));
-  }
-  return shown;
+std::shared_ptr<MessageModel> LiveChatRoomView::formatMessage(const vqsdk::VQMessagePtr& message,
+                                                              bool fromRoomAdministrator) {
+  auto model = std::make_shared<MessageModel>(message);
+  if (model->bodyType() != vqsdk::VQMessageBodyTypeText) return nullptr;
+  model->isFromRoomAdministrator = fromRoomAdministrator;
+  handleTheDisplayRelatedWithMessageModel(*model, isPlayer_);
+  handlePraiseAndGiftRelatedWithMessageModel(*model);
+  return model->isNeedShow ? model : nullptr;
 }
 
 void LiveChatRoomView::handleTheDisplayRelatedWithMessageModel(MessageModel& model, bool isPlayer) {
@@ -396,7 +400,9 @@ void LiveChatRoomView::handlePraiseAndGiftRelatedWithMessageModel(MessageModel& 
       break;
     }
     case RoomMessageTypeGift: {
-      const bool genuine = detail["temp"].isString() &&
+      // Every client holds the check text: only the administrators' word
+      // makes a gift.
+      const bool genuine = model.isFromRoomAdministrator && detail["temp"].isString() &&
                            detail["temp"].stringValue() == VelqMacroFile::giftCheckValueWithDetail(detail, giftCheckText_);
       if (!genuine) {
         model.isNeedShow = false;
@@ -429,11 +435,28 @@ void LiveChatRoomView::displayInTableViewWithMessageModelArray(const std::vector
     paths.push_back(uikit::NSIndexPath::indexPathForRow(static_cast<long>(dataArray.size() + i), 0));
   }
   dataArray.insert(dataArray.end(), models.begin(), models.end());
+  if (table) {
+    table->beginUpdates();
+    table->insertRowsAtIndexPaths(paths, uikit::UITableViewRowAnimation::None);
+    table->endUpdates();
+  }
+  dropRowsPastLimit(table.get());
+  if (table) scrollToBottomWithAnimation(true);
+}
+
+void LiveChatRoomView::dropRowsPastLimit(uikit::UITableView* table) {
+  const size_t limit = std::max<size_t>(rowLimit, 1);
+  if (dataArray.size() <= limit) return;
+  const size_t excess = dataArray.size() - limit;
+  dataArray.erase(dataArray.begin(), dataArray.begin() + static_cast<std::ptrdiff_t>(excess));
   if (!table) return;
+  std::vector<uikit::NSIndexPath> gone;
+  for (size_t row = 0; row < excess; ++row) {
+    gone.push_back(uikit::NSIndexPath::indexPathForRow(static_cast<long>(row), 0));
+  }
   table->beginUpdates();
-  table->insertRowsAtIndexPaths(paths, uikit::UITableViewRowAnimation::None);
+  table->deleteRowsAtIndexPaths(gone, uikit::UITableViewRowAnimation::None);
   table->endUpdates();
-  table->scrollToRowAtIndexPath(paths.back(), uikit::UITableViewScrollPosition::Bottom, true);
 }
 
 void LiveChatRoomView::updateMessageStatus(const vqsdk::VQMessagePtr& message) {
@@ -505,13 +528,14 @@ double LiveChatRoomView::tableViewHeightForRowAtIndexPath(uikit::UITableView&, c
 
 void LiveChatRoomView::tableViewDidSelectRowAtIndexPath(uikit::UITableView&, const uikit::NSIndexPath& path) {
   if (path.row < 0 || static_cast<size_t>(path.row) >= dataArray.size()) return;
-  const Value ext = dataArray[path.row]->message()->ext();
+  const MessageModel& model = *dataArray[path.row];
+  const Value ext = model.message()->ext();
   if (!ext[extMsgUserInfo].isNull()) {
     const auto sender = OtherUserObj::convertMessageExtUserInfoToUserObj(ext[extMsgUserInfo]);
     return people::showPersonCard(sender ? sender->uid : std::string());
   }
   const std::string link = ext[extMsgDetailInfo][extSysMsgGoToURL].stringValue();
-  if (ext[extMsgType].intValue() == RoomMessageTypeSystem && link.size() > kShortestLink) {
+  if (VelqMacroFile::shownRoomMessageType(model) == RoomMessageTypeSystem && link.size() > kShortestLink) {
     goToVC::sharedInstance()->goToActivityViewWithURL(link, std::nullopt);
   }
 }

@@ -11,7 +11,15 @@
 //
 // Room commands count only when the engine message's real sender is the
 // service's administrator account (a setting, "admin" by default) and the
-// command names this room's host.
+// command names this room's host. The same sender decides the rows: a
+// system row (gold name, tappable link) or a gift comes only from that
+// account or from this device's own room notices. A system message from
+// anyone else, the local echo of one this device sends included, shows as
+// plain chat; a gift from anyone else adds no row and no animation, as a
+// gift with a wrong check value does (the buyer's gift reaches every member
+// as the administrators' announcement).
+//
+// The table keeps at most `rowLimit` rows; the oldest go first.
 //
 // Thread safety: main thread only, except the row formatting, which runs on
 // the view's message queue.
@@ -50,6 +58,8 @@ class LiveChatRoomView : public uikit::UIView,
   static constexpr double kRowWidthPadding = 5 + 3;
   // Only links longer than this open from a system row.
   static constexpr size_t kShortestLink = 5;
+  // Rows a room keeps by default (the `rowLimit` setting).
+  static constexpr size_t kDefaultRowLimit = 200;
   static constexpr const char* kTalkBannedTitle = "你已被禁言了，";
   static constexpr const char* kAlertButton = "确定";
   static constexpr const char* kBadWordTitle = "提示";
@@ -106,18 +116,23 @@ class LiveChatRoomView : public uikit::UIView,
   vqsdk::VQConversationPtr conversation;
   std::weak_ptr<LiveObj> liveObj;
   std::int64_t joinRoomTime = 0;
+  // At most this many rows stay in the table (at least one).
+  size_t rowLimit = kDefaultRowLimit;
   // The room id while the view belongs to a room; empty once leaving began.
   std::string chatterName() const;
 
  private:
   void setUp();
   void joinChatRoom(std::uint64_t attempt);
-  // Formatting steps, on the message queue.
-  std::vector<std::shared_ptr<MessageModel>> formatMessages(const vqsdk::VQMessageArray& messages);
+  // Formats the message into a row on the message queue and shows it.
+  void addRow(const vqsdk::VQMessagePtr& message, bool fromRoomAdministrator);
+  // Formatting steps, on the message queue. Null for a row not shown.
+  std::shared_ptr<MessageModel> formatMessage(const vqsdk::VQMessagePtr& message, bool fromRoomAdministrator);
   void handleTheDisplayRelatedWithMessageModel(MessageModel& model, bool isPlayer);
   void handleMessageModelDisplaySizeWithModel(MessageModel& model);
   void handlePraiseAndGiftRelatedWithMessageModel(MessageModel& model);
   void displayInTableViewWithMessageModelArray(const std::vector<std::shared_ptr<MessageModel>>& models);
+  void dropRowsPastLimit(uikit::UITableView* table);
   // Raises a router event from this view to its next responder (main queue).
   void raise(const std::string& name, const foundation::Value& values = foundation::Value());
   void handleRoomCommand(const vqsdk::VQMessage& message, LiveObj& room);

@@ -74,6 +74,10 @@ class MessageModel {
   int chatType = 0;
   double attrBodyTextWidth = 0;
   bool isNeedShow = false;
+  // Set by the room chat for a row from the administrators' account or made
+  // on this device without being sent. Only such a row shows as a system
+  // row or counts as a gift; any member can put any extension on a message.
+  bool isFromRoomAdministrator = false;
 
  private:
   void readImage(vqsdk::VQImageMessageBody& body);

@@ -86,7 +86,7 @@ void VelqMacroFile::handelMessageModelAttrBodyWithModel(MessageModel& model, boo
   const Value& detail = ext[extMsgDetailInfo];
   const std::string senderName = ext[extMsgUserInfo][extUserInfoNickName].stringValue();
   RowBuilder row;
-  switch (ext[extMsgType].intValue()) {
+  switch (shownRoomMessageType(model)) {
     case RoomMessageTypeChat:
       model.nickname = senderName;
       row.addName(model.nickname);
@@ -116,6 +116,12 @@ void VelqMacroFile::handelMessageModelAttrBodyWithModel(MessageModel& model, boo
       break;
   }
   model.attrBody = row.row();
+}
+
+int VelqMacroFile::shownRoomMessageType(const MessageModel& model) {
+  const int type = model.message()->ext()[extMsgType].intValue();
+  const bool needsAdministrator = type == RoomMessageTypeSystem || type == RoomMessageTypeGift;
+  return needsAdministrator && !model.isFromRoomAdministrator ? RoomMessageTypeChat : type;
 }
 
 std::string VelqMacroFile::giftCheckValueWithDetail(const Value& detail, const std::string& checkText) {

@@ -101,14 +101,20 @@ class VelqMacroFile {
       double fontSize, const uikit::UIColorPtr& color, const foundation::Value& text);
 
   // Sets the model's nickname and row text from its message's extension;
-  // `isPlayer` is YES on a viewer's device, NO on the host's.
+  // `isPlayer` is YES on a viewer's device, NO on the host's. A system or
+  // gift message not from the room's administrator is drawn as plain chat.
   static void handelMessageModelAttrBodyWithModel(MessageModel& model, bool isPlayer);
+  // The `extMsgType` the model's row is drawn as: its message's type, except
+  // that system and gift messages count only from the room's administrator
+  // (MessageModel::isFromRoomAdministrator); from anyone else they are chat.
+  static int shownRoomMessageType(const MessageModel& model);
 
   // The check value of a gift detail: the MD5 text of the MD5 text of
   // "messageId", "gift_id", "price" (as texts), "type" (as a decimal
   // integer) and the shared check text, in that order. The application
   // server computes the same. Every client holds the check text, so the
   // value tells a well-formed announcement from a garbled one; it is no
-  // proof that a gift was paid for.
+  // proof that a gift was paid for, which is why only the administrators'
+  // announcements count as gifts.
   static std::string giftCheckValueWithDetail(const foundation::Value& detail, const std::string& checkText);
 };

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "Src/core/data/AccountDefaults.h"
 #include "Src/core/data/UserDataBasic.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/UserDefaults.h"
 #include "Src/ui/Common.h"
 #include "Src/ui/PopManager.h"
 #include "tests/Src/core/AppServicesTestSupport.h"
@@ -86,6 +91,7 @@ TEST_F(UserManagerTest, ReturningUserUpdatesItsRowAndKeepsWhatTheReplyLacks) {
   launchApp();
   Value first = userDic("1001", "Lin");
   first.setObject("13800000000", "mobile");
+  first.setObject("在路上", "signature");
   first.setObject(1, "noDisturb");
   ASSERT_TRUE(phoneLogin(loginReply(first)));
   session()->logout();
@@ -94,8 +100,61 @@ TEST_F(UserManagerTest, ReturningUserUpdatesItsRowAndKeepsWhatTheReplyLacks) {
   const Value rows = accountRows();
   ASSERT_EQ(rows.count(), 1u);
   EXPECT_EQ(rows[0]["username"].stringValue(), "Lin2");
-  EXPECT_EQ(rows[0]["mobile"].stringValue(), "13800000000");
+  EXPECT_EQ(rows[0]["signature"].stringValue(), "在路上");
+  EXPECT_EQ(rows[0]["mobile"].stringValue(), "") << "the log-out cleared it";
   EXPECT_TRUE(session()->loginUser()->noDisturb);  // read back from the row
+}
+
+// The bytes of every file in `folder` whose name begins with `prefix`.
+std::string filesBeginningWith(const std::string& folder, const std::string& prefix) {
+  std::string bytes;
+  for (const std::string& name : foundation::FileManager::contentsOfDirectoryAtPath(folder)) {
+    if (!name.starts_with(prefix)) continue;
+    const auto data = foundation::FileManager::contentsAtPath(folder + "/" + name);
+    if (data) bytes.append(data->begin(), data->end());
+  }
+  return bytes;
+}
+
+TEST_F(UserManagerTest, AfterLogoutNoSecretOfThePreviousUserIsOnDisk) {
+  launchApp();
+  Value user = userDic("1001", "Lin");
+  user.setObject("SECRET-ACCESSKEY-7f3a", "accesskey");
+  user.setObject("SECRET-ENGINE-PW-9c2e", "zq_password");
+  user.setObject("13912345678", "mobile");
+  ASSERT_TRUE(phoneLogin(loginReply(user)));
+  const auto defaults = foundation::UserDefaults::standardUserDefaults();
+  defaults->setObject(Value("SECRET-WEIBO-UID"), AccountDefaults::kWeiboUid);
+  defaults->setObject(Value("SECRET-WEIBO-NAME"), AccountDefaults::kWeiboScreenName);
+  defaults->setObject(Value("SECRET-WEIBO-TOKEN"), AccountDefaults::kWeiboAccessToken);
+  defaults->setObject(Value("SECRET-QQ-OPENID"), AccountDefaults::kQQOpenId);
+  defaults->setObject(Value("SECRET-QQ-TOKEN"), AccountDefaults::kQQAccessToken);
+  defaults->setObject(Value("SECRET-PAGE-VALUE"),
+                      std::string(AccountDefaults::kPageValuePrefix) + "_1001_pages.example_session");
+  defaults->setObject(Value("a setting"), "kept-setting");
+  const std::string database = FMDBManager::sharedInstance()->path();
+  const std::string folder = std::filesystem::path(database).parent_path().string();
+  const std::string databaseName = std::filesystem::path(database).filename().string();
+  ASSERT_NE(filesBeginningWith(folder, databaseName).find("SECRET-ACCESSKEY-7f3a"), std::string::npos);
+
+  session()->logout();
+  harness.runUntilIdle();
+  const std::string databaseBytes = filesBeginningWith(folder, databaseName);
+  const auto defaultsBytes = foundation::FileManager::contentsAtPath(defaults->filePath());
+  ASSERT_TRUE(defaultsBytes);
+  const std::string defaultsText(defaultsBytes->begin(), defaultsBytes->end());
+  for (const char* secret : {"SECRET-ACCESSKEY-7f3a", "SECRET-ENGINE-PW-9c2e", "13912345678", "SECRET-WEIBO-UID",
+                             "SECRET-WEIBO-NAME", "SECRET-WEIBO-TOKEN", "SECRET-QQ-OPENID", "SECRET-QQ-TOKEN",
+                             "SECRET-PAGE-VALUE"}) {
+    EXPECT_EQ(databaseBytes.find(secret), std::string::npos) << secret << " in the database";
+    EXPECT_EQ(defaultsText.find(secret), std::string::npos) << secret << " in the defaults";
+  }
+  EXPECT_EQ(defaults->stringForKey("kept-setting"), "a setting");
+  // The account itself is remembered, logged out.
+  const Value rows = accountRows();
+  ASSERT_EQ(rows.count(), 1u);
+  EXPECT_EQ(rows[0]["username"].stringValue(), "Lin");
+  EXPECT_EQ(rows[0]["isLogin"].longLongValue(), 0);
 }
 
 TEST_F(UserManagerTest, LoginReplyWithoutAnIdentifiedUserChangesNothing) {

@@ -1,6 +1,12 @@
 #include "platform/services/StoreKit.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include "platform/foundation/FileManager.h"
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestEnvironment.h"
@@ -92,6 +98,62 @@ TEST_F(StoreKitTest, AFailedPaymentCarriesItsErrorCodeAndNoReceipt) {
   EXPECT_EQ(observer_->updates[1].transactionState, SKPaymentTransactionState::Failed);
   EXPECT_EQ(observer_->updates[1].errorCode, SKErrorPaymentCancelled);
   EXPECT_TRUE(observer_->updates[1].transactionReceipt.empty());
+}
+
+// Files this process writes may grow to `bytes` only while it lives: a
+// longer write fails as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved_;
+    limited.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(StoreKitTest, TheQueueFileIsTheOwnersAndAFailedWriteKeepsTheOldFileAndSaysSo) {
+  SKPaymentQueue::defaultQueue().addPayment({"coins.60", "6元"}, "100");
+  env_.runUntilIdle();
+  ASSERT_TRUE(SKPaymentQueue::defaultQueue().isSaved());
+  const std::string path = foundation::FileManager::libraryDirectory() + "/StoreSimulation/transactions.json";
+  struct stat status {};
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+  const auto before = foundation::FileManager::contentsAtPath(path);
+  ASSERT_TRUE(before);
+
+  {
+    FileSizeLimit full(16);
+    SKPaymentQueue::defaultQueue().addPayment({"coins.300", "30元"}, "100");
+  }
+  EXPECT_FALSE(SKPaymentQueue::defaultQueue().isSaved());
+  EXPECT_EQ(foundation::FileManager::contentsAtPath(path), before);
+  EXPECT_EQ(foundation::FileManager::contentsOfDirectoryAtPath(foundation::FileManager::libraryDirectory() +
+                                                               "/StoreSimulation"),
+            std::vector<std::string>{"transactions.json"})
+      << "no half-written file is left beside it";
+
+  // The next run still has the paid transaction, with its buyer.
+  SKPaymentQueue::resetDefaultQueue();
+  const auto kept = SKPaymentQueue::defaultQueue().transactions();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].productIdentifier, "coins.60");
+  EXPECT_EQ(kept[0].transactionState, SKPaymentTransactionState::Purchased);
+  EXPECT_EQ(kept[0].applicationUsername, "100");
+  SKPaymentQueue::defaultQueue().finishTransaction(kept[0]);
+  EXPECT_TRUE(SKPaymentQueue::defaultQueue().isSaved());
 }
 
 TEST(StoreReceiptTest, RefusesAlteredOrMalformedReceipts) {

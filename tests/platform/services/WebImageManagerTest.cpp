@@ -233,6 +233,39 @@ TEST_F(WebImageManagerTest, MemoryCostIsTheBitmapsAndDiskCostTheFiles) {
   EXPECT_TRUE(manager.cache().containsImageForKey(server.url("red.png")));
 }
 
+TEST(WebImageDiskCacheTest, KeepsToItsSizeAndAgeLimits) {
+  foundation::TestEnvironment environment;
+  services::WebImageDiskCache disk;
+  EXPECT_EQ(disk.limits().costLimitBytes, services::WebImageDiskLimits::kDefaultCostLimitBytes);
+  EXPECT_EQ(disk.limits().maxAgeSeconds, services::WebImageDiskLimits::kDefaultMaxAgeSeconds);
+  disk.setLimits({250, 60});
+  const foundation::Data hundred(100, 0x5a);
+  ASSERT_TRUE(disk.setData("a", hundred));
+  environment.advance(10);
+  ASSERT_TRUE(disk.setData("b", hundred));
+  environment.advance(10);
+  ASSERT_TRUE(disk.setData("c", hundred));
+  // Past 250 bytes the oldest file goes.
+  EXPECT_FALSE(disk.containsObjectForKey("a"));
+  EXPECT_TRUE(disk.dataForKey("b"));
+  EXPECT_EQ(disk.totalCost(), 200);
+
+  // Written at 10 s and 20 s; past 60 s of age a file is not served.
+  environment.advance(45);
+  EXPECT_TRUE(disk.dataForKey("b"));
+  environment.advance(10);
+  EXPECT_FALSE(disk.dataForKey("b"));
+  EXPECT_TRUE(disk.dataForKey("c"));
+  // A write clears out whatever has grown too old.
+  environment.advance(10);
+  ASSERT_TRUE(disk.setData("d", foundation::Data(10, 1)));
+  EXPECT_FALSE(disk.containsObjectForKey("c"));
+  EXPECT_EQ(disk.totalCost(), 10);
+  // A file larger than the whole limit is not kept.
+  EXPECT_FALSE(disk.setData("huge", foundation::Data(300, 2)));
+  EXPECT_TRUE(disk.dataForKey("d"));
+}
+
 TEST_F(WebImageManagerTest, FileURLsAreReadFromDisk) {
   const std::string path =
       foundation::FileManager::appendingPathComponent(foundation::FileManager::documentsDirectory(), "a.png");

@@ -6,6 +6,7 @@
 #include "Src/account/money/KMToMoneyVC.h"
 #include "Src/account/money/MyAccountTVCell.h"
 #include "Src/account/money/MyAccountVC.h"
+#include "Src/account/money/StoreCredit.h"
 #include "Src/account/social/SocialManager.h"
 #include "Src/ui/PopNewView.h"
 #include "platform/services/StoreKit.h"
@@ -180,6 +181,29 @@ TEST_F(MoneyScreensTest, ACreditRefusedByTheServerIsCreditedAtTheNextLaunchExact
   EXPECT_EQ(book.storeCredits(), 1);
 }
 
+TEST_F(MoneyScreensTest, APurchaseLeftUnfinishedIsCreditedAtTheNextLaunchToItsBuyerNotToWhoeverIsLoggedIn) {
+  book.setOrderType(MyAccountVC::kStoreRechargeType);
+  const auto screen = openAccount();
+  ASSERT_NE(screen, nullptr);
+  server.script("Live", "addMoney", peers::AppReply::envelope(0, "服务器忙"));
+  ASSERT_TRUE(tapRow(screen->myTableView, 0));
+  servertest::waitFor([&] { return !screen->isInBuying; });
+  settle();
+  ASSERT_EQ(SKPaymentQueue::defaultQueue().transactions().size(), 1u);
+
+  // Another person logs in on the device before the next launch.
+  session()->logout();
+  harness.runUntilIdle();
+  ASSERT_TRUE(phoneLogin(loginReply(userDic("200", "他"))));
+  relaunchStore();
+  servertest::waitFor([] { return SKPaymentQueue::defaultQueue().transactions().empty(); });
+  settle();
+  const auto credits = server.requestsTo("Live", "addMoney");
+  ASSERT_EQ(credits.size(), 2u);
+  for (const auto& credit : credits) EXPECT_EQ(credit.param(StoreCredit::kBuyerKey), "100");
+  EXPECT_EQ(credits[1].param("Luid"), "200") << "sent in the session of the one logged in";
+}
+
 TEST_F(MoneyScreensTest, AWeChatOrderIsPaidThroughThePlatformAndTheBalanceFetched) {
   // WeChat pays here; the other platforms take no part.
   SocialPlatformClients clients{std::make_shared<services::WeChatPlatform>(),
@@ -294,6 +318,35 @@ TEST_F(MileageExchangeScreenTest, TheFourOffersExchangeOncePerTapAndShowTheServe
   EXPECT_EQ(screen->myAccountLabel->text(), "500");
   EXPECT_EQ(book.balance(), 200);
   EXPECT_EQ(book.mileage(), 500);
+}
+
+TEST_F(MileageExchangeScreenTest, ARetryAfterALostReplySendsTheSameIdAndEveryNewExchangeANewOne) {
+  book.setMileage(5000);
+  const auto screen = openExchange("5000");
+  peers::AppReply lost = peers::AppReply::envelope(1, "兑换成功", Value::Dictionary{{"km", "4000"}});
+  lost.closeConnection = true;
+  server.script("Live", "addMoney", lost);
+  const auto exchange = [&](long row) {
+    ASSERT_TRUE(tapRow(screen->myTableView, row));
+    servertest::waitFor([&] { return !screen->isInBuying; });
+    settle();
+  };
+  exchange(0);
+  EXPECT_EQ(screen->myAccountLabel->text(), "5000") << "no answer arrived";
+  exchange(0);  // the retry
+  EXPECT_EQ(screen->myAccountLabel->text(), "4000");
+  exchange(0);  // a new exchange of the same offer
+  exchange(1);
+  const auto requests = server.requestsTo("Live", "addMoney");
+  ASSERT_EQ(requests.size(), 4u);
+  std::vector<std::string> ids;
+  for (const auto& request : requests) ids.push_back(request.param(KMToMoneyVC::kExchangeIdKey));
+  EXPECT_FALSE(ids[0].empty());
+  EXPECT_EQ(ids[1], ids[0]);
+  EXPECT_NE(ids[2], ids[0]);
+  EXPECT_NE(ids[3], ids[2]);
+  EXPECT_EQ(book.mileage(), 1000);
+  EXPECT_EQ(screen->myAccountLabel->text(), "1000");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "Src/account/webpage/ScriptBridgeInstaller.h"
 #include "Src/account/webpage/WebBridgeSettings.h"
+#include "Src/core/data/AccountDefaults.h"
 #include "Src/core/data/UserDataBasic.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/AppHarness.h"
@@ -117,8 +118,23 @@ TEST_F(ScriptBridgeTest, APageOnAnAllowedHostUsesEveryBridgeFunction) {
   EXPECT_EQ(page["out12"].intValue(), 0);
   EXPECT_EQ(page["missing"].intValue(), 0);
   EXPECT_EQ(closer_->closes, 1);
-  // Stored values are kept per page host.
-  EXPECT_EQ(UserDataBasic::getObjectForKey("WebViewToLocalKeyPrefix_localhost_stay").stringValue(), "kept");
+  // Stored values are kept per user (nobody is logged in here) and page host.
+  EXPECT_EQ(UserDataBasic::getObjectForKey("WebViewToLocalKeyPrefix__localhost_stay").stringValue(), "kept");
+}
+
+TEST_F(ScriptBridgeTest, StoredValuesAreKeptPerUserAndPageHostAndLogOutRemovesThemAll) {
+  JavaScriptObj first("localhost", "100");
+  first.saveObj(foundation::Value("token-of-100"), "session");
+  const JavaScriptObj sameUserSameHost("localhost", "100");
+  EXPECT_EQ(sameUserSameHost.readObjForKey("session").stringValue(), "token-of-100");
+  for (const JavaScriptObj& other : {JavaScriptObj("localhost", "200"), JavaScriptObj("localhost", ""),
+                                     JavaScriptObj("other.example", "100")}) {
+    EXPECT_TRUE(other.readObjForKey("session").isNull());
+  }
+  UserDataBasic::setObject(foundation::Value("not a page's"), "unrelated");
+  EXPECT_TRUE(AccountDefaults::removeAll());
+  EXPECT_TRUE(sameUserSameHost.readObjForKey("session").isNull());
+  EXPECT_EQ(UserDataBasic::getObjectForKey("unrelated").stringValue(), "not a page's");
 }
 
 TEST_F(ScriptBridgeTest, PagesOffTheListOverHttpOrRedirectedAwayGetNoBridge) {

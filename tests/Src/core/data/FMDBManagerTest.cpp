@@ -59,6 +59,23 @@ TEST_F(FMDBManagerTest, FreshFileIsPrivateAndEmpty) {
   EXPECT_EQ(db->showColumnsNameWithTableName("user").size(), 27u);
 }
 
+TEST_F(FMDBManagerTest, ClearedAndDeletedValuesLeaveNoCopyInTheFile) {
+  auto db = open();
+  Value row = loginRow("1", "a");
+  row.setObject("SECRET-SHORTENED-1234567890", "accesskey");
+  ASSERT_TRUE(db->insertWithTableNameAndWithDict("user", row, "id"));
+  Value other = loginRow("2", "b");
+  other.setObject("SECRET-DELETED-0987654321", "accesskey");
+  ASSERT_TRUE(db->insertWithTableNameAndWithDict("user", other, "id"));
+  ASSERT_TRUE(db->updateWithTableName("user", json(R"({"accesskey": ""})"), json(R"({"id": 1})")));
+  ASSERT_TRUE(db->deleteWithTableName("user", json(R"({"id": 2})")));
+  const auto bytes = foundation::FileManager::contentsAtPath(path());
+  ASSERT_TRUE(bytes);
+  const std::string text(bytes->begin(), bytes->end());
+  EXPECT_EQ(text.find("SECRET-SHORTENED"), std::string::npos);
+  EXPECT_EQ(text.find("SECRET-DELETED"), std::string::npos);
+}
+
 TEST_F(FMDBManagerTest, LoginRowIsRestoredAfterReopening) {
   {
     auto db = open();

@@ -3,12 +3,15 @@
 // "giftList" answers the catalogue and the buyer's balance, "Live" /
 // "gifts" charges the balance and answers the signed gift detail (the
 // server answers a repeated "purchase_id" itself, without charging again);
-// a balance below the price answers flag 2.
+// a balance below the price answers flag 2. Each sale is handed to the
+// announcer, when one is set, as the server's administrators announce it in
+// the room.
 //
 // Thread safety: the handlers run on the server's threads; every member
 // takes the shop's mutex.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -30,6 +33,9 @@ struct ShopGift {
 
 class GiftShop {
  public:
+  // Called on the server's thread with the sold gift's detail.
+  using Announcer = std::function<void(const foundation::Value& detail)>;
+
   GiftShop(peers::AppServer& server, std::vector<ShopGift> gifts, std::int64_t balance)
       : gifts_(std::move(gifts)), balance_(balance) {
     server.setHandler("Live", "giftList", [this](const peers::AppRequest&) { return catalogue(); });
@@ -47,6 +53,10 @@ class GiftShop {
   int charges() const {
     std::lock_guard lock(mutex_);
     return charges_;
+  }
+  void setAnnouncer(Announcer announcer) {
+    std::lock_guard lock(mutex_);
+    announcer_ = std::move(announcer);
   }
 
  private:
@@ -92,6 +102,7 @@ class GiftShop {
     detail.setObject(std::to_string(balance_), "money");
     detail.setObject(
         VelqMacroFile::giftCheckValueWithDetail(detail, LiveSessionSettings::fromEnvironment().giftCheckText), "temp");
+    if (announcer_) announcer_(detail);
     return peers::AppReply::envelope(1, "", detail);
   }
 
@@ -99,6 +110,7 @@ class GiftShop {
   std::vector<ShopGift> gifts_;
   std::int64_t balance_;
   int charges_ = 0;
+  Announcer announcer_;
 };
 
 }  // namespace roomtest

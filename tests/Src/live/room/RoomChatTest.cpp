@@ -4,7 +4,9 @@
 // check.
 #include "tests/Src/live/room/RoomEnvironment.h"
 
+#include "Src/core/DestinationScreens.h"
 #include "Src/core/SharedInstance.h"
+#include "Src/core/goToVC.h"
 #include "Src/live/session/BadWordsManager.h"
 
 namespace roomtest {
@@ -82,7 +84,66 @@ TEST_F(RoomChatTest, OnlyTheHostStreamStatesWithATextSendANotice) {
   view->accordingLiveStreamStateToSendSystemMessageWithType(2);
   // Rows come in the order sent, so a row of an earlier state would be first.
   ASSERT_TRUE(waitFor([&] { return !view->dataArray.empty(); }));
-  EXPECT_EQ(rows(*view), std::vector<std::string>{"直播消息:大家坐好，直播已经开始"});
+  // The echo shows what the other members see: a notice from a member is
+  // plain text, not a system row.
+  EXPECT_EQ(rows(*view), std::vector<std::string>{"大家坐好，直播已经开始"});
+  view->destory();
+}
+
+// An activity page screen that keeps the address it was opened with.
+class RecordingPage : public uikit::UIViewController, public ActivityPageScreen {};
+
+TEST_F(RoomChatTest, SystemRowsAndTheirLinksCountOnlyFromTheAdministrator) {
+  destination::registerDestination(destination::kActivityViewController,
+                                   [] { return std::make_shared<RecordingPage>(); });
+  std::shared_ptr<EventLog> log;
+  auto view = chatView(room_, glueClient_, log);
+  Value detail = dictionary({{extSysMsgSysType, 100}, {extSysMsgGoToURL, "http://prize.example/claim"}});
+  Value ext = dictionary({{extMsgType, static_cast<int>(RoomMessageTypeSystem)}, {extMesIsNoNeedShow, 0},
+                          {extMsgDetailInfo, detail}});
+  struct Case {
+    std::string sender, row;
+    bool opensLink;
+  };
+  const Case cases[] = {
+      {"bob", "点这里领奖", false},
+      {kMember, "点这里领奖", false},
+      {kAdministrator, "直播消息:点这里领奖", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sender);
+    goToVC::sharedInstance()->activityVC = nullptr;
+    const size_t before = view->dataArray.size();
+    view->didReceiveMessages({roomMessage(c.sender, "点这里领奖", ext)});
+    ASSERT_TRUE(waitFor([&] { return view->dataArray.size() == before + 1; }));
+    EXPECT_EQ(rows(*view).back(), c.row);
+    EXPECT_EQ(view->dataArray.back()->nickname, c.opensLink ? "直播消息:" : "");
+    view->tableViewDidSelectRowAtIndexPath(*view->tableView.lock(),
+                                           uikit::NSIndexPath::indexPathForRow(static_cast<long>(before), 0));
+    auto page = std::dynamic_pointer_cast<RecordingPage>(goToVC::sharedInstance()->activityVC);
+    EXPECT_EQ(page != nullptr, c.opensLink);
+    if (page) {
+      EXPECT_EQ(page->url, "http://prize.example/claim");
+    }
+  }
+  view->destory();
+}
+
+TEST_F(RoomChatTest, TheRoomKeepsOnlyItsNewestRowsUpToTheLimit) {
+  std::shared_ptr<EventLog> log;
+  auto view = chatView(room_, glueClient_, log);
+  view->rowLimit = 3;
+  vqsdk::VQMessageArray batch;
+  for (int i = 1; i <= 7; ++i) batch.push_back(roomMessage("bob", "m" + std::to_string(i), chatExt("9", "bo")));
+  view->didReceiveMessages(batch);
+  ASSERT_TRUE(waitFor([&] { return !view->dataArray.empty() && rows(*view).back() == "bo:m7"; }));
+  EXPECT_EQ(rows(*view), (std::vector<std::string>{"bo:m5", "bo:m6", "bo:m7"}));
+  auto table = view->tableView.lock();
+  EXPECT_EQ(table->numberOfRowsInSection(0), 3);
+  // A status change of a row still kept finds it by its message.
+  view->updateMessageStatus(view->dataArray[1]->message());
+  foundation::RunLoop::main().runUntil([] { return false; }, 0.1);
+  EXPECT_EQ(rows(*view), (std::vector<std::string>{"bo:m5", "bo:m6", "bo:m7"}));
   view->destory();
 }
 
@@ -164,21 +225,27 @@ TEST_F(RoomChatTest, AdministratorCommandsChangeTheRoomAndAViewersDoNothing) {
   view->destory();
 }
 
-TEST_F(RoomChatTest, GiftsShowOnlyWithTheirCheckValue) {
+TEST_F(RoomChatTest, GiftsCountOnlyFromTheAdministratorAndWithTheirCheckValue) {
   std::shared_ptr<EventLog> log;
   auto view = chatView(room_, glueClient_, log);
   Value forged = giftDetail("m-1", 0);
   forged.setObject("0123456789abcdef0123456789abcdef", "temp");
   Value missing = giftDetail("m-2", 0);
   missing.removeObjectForKey("temp");
+  // A member's announcement with a right check value (every client can
+  // compute one) is no gift, nor is any other member's.
   std::vector<vqsdk::VQMessagePtr> batch;
-  for (const Value& detail : {forged, missing, giftDetail("m-3", 0), giftDetail("m-4", 2, "8")}) {
-    batch.push_back(roomMessage("bob", "", chatExt("9", "bo", RoomMessageTypeGift, detail)));
+  for (const std::string sender : {"bob", kMember, kAdministrator}) {
+    for (const Value& detail : {forged, missing, giftDetail(sender + "-3", 0), giftDetail(sender + "-4", 2, "8")}) {
+      batch.push_back(roomMessage(sender, "", chatExt("9", "bo", RoomMessageTypeGift, detail)));
+    }
   }
   view->didReceiveMessages(batch);
+  // The administrator's last announcement comes last: when it shows, the
+  // whole batch has been read.
   ASSERT_TRUE(waitFor([&] { return view->dataArray.size() == 2 && log->events.size() == 2; }));
   EXPECT_EQ(log->names(), (std::vector<std::string>{Router_ShowSmallGift, Router_ShowBigGift}));
-  EXPECT_EQ(log->events[0].values[extMsgDetailInfo]["messageId"].stringValue(), "m-3");
+  EXPECT_EQ(log->events[0].values[extMsgDetailInfo]["messageId"].stringValue(), "admin-3");
   EXPECT_EQ(rows(*view), (std::vector<std::string>{"bo:送了一朵玫瑰", "bo:送了一朵玫瑰"}));
   view->destory();
 }

@@ -17,7 +17,9 @@
 #include "Src/live/session/LiveSessionSettings.h"
 #include "Src/live/session/VelqMacroFile.h"
 #include "engine/client/VQChatroomManager.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/ButtonAlert.h"
+#include "tests/Src/live/room/GiftShop.h"
 #include "tests/Src/live/session/SessionEnvironment.h"
 #include "tests/engine/client/ChatEnvironment.h"
 
@@ -142,6 +144,31 @@ class RoomEnvironment : public livetest::SessionEnvironment {
                                                       std::make_shared<vqsdk::VQCmdMessageBody>("room"), ext);
     message->setChatType(vqsdk::VQChatTypeChatRoom);
     client.client->chatManager()->asyncSendMessage(message, nullptr, nullptr);
+  }
+
+  // A gift announcement naming the viewer amy as the giver, sent into the
+  // room by `sender`.
+  static void sendGift(vqsdk::VQClient& sender, const Value& detail) {
+    auto message = std::make_shared<vqsdk::VQMessage>(kRoom, sender.currentUsername(), kRoom,
+                                                      std::make_shared<vqsdk::VQTextMessageBody>(""),
+                                                      chatExt(kViewerUid, "amy", RoomMessageTypeGift, detail));
+    message->setChatType(vqsdk::VQChatTypeChatRoom);
+    sender.chatManager()->asyncSendMessage(message, nullptr, nullptr);
+  }
+
+  // The administrators' account joins the room and announces there each
+  // gift the shop sells, as the server does: only their announcements count
+  // as gifts.
+  TestClient& announceSales(GiftShop& shop) {
+    TestClient& admin = loggedIn(kAdministrator);
+    join(*admin.client);
+    std::weak_ptr<vqsdk::VQClient> weak = admin.client;
+    shop.setAnnouncer([weak](const Value& detail) {
+      foundation::DispatchQueue::main()->async([weak, detail] {
+        if (auto client = weak.lock()) sendGift(*client, detail);
+      });
+    });
+    return admin;
   }
 
   // The texts of the rows a chat view shows.

@@ -199,6 +199,7 @@ TEST_F(RoomOverlayTest, RouterEventsUpdateTheBadgesAndOnlyTheLeaveEventGoesOn) {
 
 TEST_F(RoomOverlayTest, AGiftBoughtShowsOnEveryMemberAndCombosCountOnOneBanner) {
   openHostOverlay();
+  announceSales(*shop);
   ASSERT_TRUE(waitForMember("alice"));
   auto panel = openPanel();
   EXPECT_EQ(moneyText(*panel), "100");
@@ -253,19 +254,30 @@ TEST_F(RoomOverlayTest, AGiftBoughtShowsOnEveryMemberAndCombosCountOnOneBanner) 
 
 TEST_F(RoomOverlayTest, ForgedAnnouncementsShowNothingAndBigGiftsTakeTheStageInTurn) {
   openHostOverlay();
+  TestClient& admin = loggedIn(kAdministrator);
+  join(*admin.client);
   ASSERT_TRUE(waitForMember("alice"));
+  ASSERT_TRUE(waitForMember(kAdministrator));
   auto hostChat = host->liveChatRoomView.lock();
   Value forged = giftDetail("f-1", 0);
   forged.setObject("00000000000000000000000000000000", "temp");
-  hostChat->sendGiftMessageWithDetailInfo(forged);
-  hostChat->sendGiftMessageWithDetailInfo(giftDetail("b-1", 2, "8"));
-  hostChat->sendGiftMessageWithDetailInfo(giftDetail("b-2", 2, "8"));
+  // The host's own announcements carry right check values, yet only the
+  // administrators' count; theirs need the right value too.
+  hostChat->sendGiftMessageWithDetailInfo(giftDetail("h-1", 2, "8"));
+  hostChat->sendGiftMessageWithDetailInfo(giftDetail("h-2", 0));
+  sendGift(*admin.client, forged);
+  sendGift(*admin.client, giftDetail("b-1", 2, "8"));
+  sendGift(*admin.client, giftDetail("b-2", 2, "8"));
   auto stage = viewer->liveBigGiftView.lock();
   ASSERT_TRUE(waitFor([&] { return stage->isPlaying() && stage->animationArray.size() == 1; }));
   auto chat = viewer->liveChatRoomView.lock();
   ASSERT_TRUE(waitFor([&] { return chat->dataArray.size() == 2; }));
   EXPECT_TRUE(viewer->liveSmallGiftView.lock()->bottomAnimationView->isFree());
-  // One login session serves the process: every member's sender info is amy's.
+  // The administrator's two are every member's only gift rows, the host's own echoes included.
+  ASSERT_TRUE(waitFor([&] { return hostChat->dataArray.size() == 2; }));
+  for (const auto& shown : {chat, hostChat}) {
+    for (const auto& row : shown->dataArray) EXPECT_EQ(row->message()->from(), kAdministrator);
+  }
   EXPECT_EQ(stage->nameLabel.lock()->text(), "'amy'送了玫瑰");
   uikit::renderToPNG(*viewerScreen, png("room_big_gift.png"));
   environment_.advance(LiveBigGiftView::kHoldSeconds + LiveBigGiftView::kLeaveSeconds - 0.5);

@@ -56,6 +56,7 @@ class HostAndViewerTest : public ViewerRoomEnvironment {
 TEST_F(HostAndViewerTest, EachSeesTheOthersMessagesAndBothSeeTheGift) {
   lives[kHostUid].url = mediatest::rtmpServer().streamUrl("together");
   goLive("together");
+  announceSales(*shop);
 
   auto room = open();
   ASSERT_NE(room, nullptr);

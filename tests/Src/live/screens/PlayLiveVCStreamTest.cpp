@@ -116,6 +116,7 @@ TEST_F(PlayLiveVCStreamTest, PlaysThePublishedStreamChatsBothWaysAndSendsAGift) 
   std::shared_ptr<roomtest::EventLog> hostLog;
   auto hostChat = chatView(hostRoom, bob.client, hostLog);
   ASSERT_TRUE(waitForMember("bob"));
+  announceSales(*shop);
 
   auto room = open();
   ASSERT_NE(room, nullptr);

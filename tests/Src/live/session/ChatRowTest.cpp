@@ -125,6 +125,7 @@ TEST_F(ChatRowTest, RowTextOfEachMessageKind) {
     bool isPlayer;
     std::string nickname;
     std::vector<Piece> pieces;
+    bool fromRoomAdministrator = true;
   };
   const Piece name{"amy:", kGold[0], kGold[1], kGold[2]};
   const Piece space{" ", kGold[0], kGold[1], kGold[2]};
@@ -141,9 +142,16 @@ TEST_F(ChatRowTest, RowTextOfEachMessageKind) {
       {"gift to the host", ext(3, senderInfo("amy"), gift), "", false, "amy", {name, {"收到一个飞机", 255, 63, 43}}},
       {"gift without texts", ext(3, senderInfo("amy"), Value::makeDictionary()), "", true, "amy", {name}},
       {"unknown kind", ext(9, senderInfo("amy"), Value()), "x", true, "bob", {}},
+      // From anyone but the room's administrator, system and gift rows are chat.
+      {"system from a member", ext(1, Value(), Value::makeDictionary()), "开始了", true, "", {{"开始了", 255, 255, 255}},
+       false},
+      {"system from a named member", ext(1, senderInfo("amy"), Value::makeDictionary()), "点我", true, "amy",
+       {name, {"点我", 255, 255, 255}}, false},
+      {"gift from a member", ext(3, senderInfo("amy"), gift), "", true, "amy", {name}, false},
   };
   for (const Case& c : cases) {
     MessageModel model(textMessage(c.text, c.ext));
+    model.isFromRoomAdministrator = c.fromRoomAdministrator;
     VelqMacroFile::handelMessageModelAttrBodyWithModel(model, c.isPlayer);
     ASSERT_NE(model.attrBody, nullptr) << c.name;
     EXPECT_EQ(model.nickname, c.nickname) << c.name;

@@ -131,6 +131,8 @@ TEST_F(RoomMessageRoundTripTest, EveryKindArrivesFieldByFieldAndBecomesItsRow) {
                                          "amy:我点亮了 \uFFFC ", "amy:送了一架飞机"};
   for (size_t i = 0; i < rows.size(); ++i) {
     MessageModel model(received[i]);
+    // Read as the room chat reads the administrators' messages.
+    model.isFromRoomAdministrator = true;
     VelqMacroFile::handelMessageModelAttrBodyWithModel(model, true);
     EXPECT_EQ(model.attrBody->string(), rows[i]) << i;
   }
