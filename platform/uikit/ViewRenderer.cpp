@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/uikit/ButtonAlert.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIWindow.h"
 
 namespace uikit {
 namespace {
@@ -123,6 +125,10 @@ void renderView(UIView& view, CGContext& context) {
   context.translateCTM(-b.minX(), -b.minY());
   drawContents(view, context);
   context.restoreGState();
+  // Alerts on screen lie over every window, oldest first.
+  if (dynamic_cast<UIWindow*>(&view)) {
+    for (const auto& alert : ButtonAlert::visibleAlerts()) alert->drawOverScreen(context, {{0, 0}, b.size});
+  }
 }
 
 UIImagePtr renderToImage(UIView& view, double scale) {

@@ -193,6 +193,20 @@ TEST(DrawingTest, ATextShadowIsBlurredByItsRadius) {
   EXPECT_GE(widthOfInk(3), sharp + 4);
 }
 
+TEST(DrawingTest, RegularTextStaysRegularOnceBoldTextOfTheSameFontWasDrawn) {
+  const auto draw = [](const UIFontPtr& font) {
+    auto label = std::make_shared<UILabel>(CGRectMake(0, 0, 80, 24));
+    label->setBackgroundColor(UIColor::whiteColor());
+    label->setFont(font);
+    label->setText("直播 live");
+    return renderToImage(*label, 1)->rgba();
+  };
+  const auto regular = draw(UIFont::systemFontOfSize(17));
+  const auto bold = draw(UIFont::boldSystemFontOfSize(17));
+  EXPECT_NE(bold, regular);
+  EXPECT_EQ(draw(UIFont::systemFontOfSize(17)), regular);
+}
+
 TEST(DrawingTest, AScrollViewHidesWhatLiesAboveItsContentUnlessToldNotToClip) {
   for (const bool clips : {true, false}) {
     SCOPED_TRACE(clips ? "clipping (the default)" : "told not to clip");
