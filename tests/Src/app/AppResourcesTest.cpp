@@ -21,6 +21,7 @@
 #include "Src/live/room/LiveGiftViews.h"
 #include "Src/live/room/ParticleAnimationView.h"
 #include "Src/live/screens/PreviewLiveVC.h"
+#include "Src/live/session/MessageModel.h"
 #include "Src/live/session/VelqMacroFile.h"
 #include "Src/live/session/VelqMyObj.h"
 #include "Src/media/AuthorizationView.h"
@@ -38,6 +39,7 @@
 namespace {
 
 using foundation::Bundle;
+using foundation::Value;
 
 // A picture counts as visible when enough of it is opaque and it is not
 // one flat colour.
@@ -65,6 +67,7 @@ std::vector<std::string> pictureNames() {
       PullRefreshView::kPictureName,
       PullUpLoadMoreView::kPictureName,
       LiveSmallGiftAnimationView::kStripImage,
+      MessageModel::kFileIconName,
   };
   for (int page = 0; page < GuideVC::kPageCount; ++page) {
     char name[32];
@@ -110,6 +113,22 @@ TEST_F(AppResourcesTest, EveryPictureTheCodeNamesIsAVisiblePictureOfTheResources
   }
   // The network check uploads this file by its plain name.
   EXPECT_NE(Bundle::pathForResource(NetworkQualityManager::kPictureName, NetworkQualityManager::kPictureType), "");
+}
+
+TEST_F(AppResourcesTest, APraiseRowOfTheChatCarriesItsHeart) {
+  Value detail = Value::makeDictionary();
+  detail.setObject("3", extPraiseInfoPraiseId);
+  Value ext = Value::makeDictionary();
+  ext.setObject(static_cast<int>(RoomMessageTypePraise), extMsgType);
+  ext.setObject(detail, extMsgDetailInfo);
+  MessageModel model(std::make_shared<vqsdk::VQMessage>(
+      "room1", "bob", "room1", std::make_shared<vqsdk::VQTextMessageBody>(kPraiseMessageText), ext));
+  VelqMacroFile::handelMessageModelAttrBodyWithModel(model, true);
+  const auto& runs = model.attrBody->runs();
+  const auto heart = std::find_if(runs.begin(), runs.end(), [](const auto& run) { return run.attributes.attachment; });
+  ASSERT_NE(heart, runs.end());
+  ASSERT_NE(heart->attributes.attachment->image, nullptr);
+  EXPECT_TRUE(isVisible(*heart->attributes.attachment->image));
 }
 
 TEST_F(AppResourcesTest, TheBigGiftIsAnAnimationWhoseFramesMove) {
