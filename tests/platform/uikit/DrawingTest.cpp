@@ -13,6 +13,7 @@
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/ViewRenderer.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace uikit {
 namespace {
@@ -76,6 +77,7 @@ TEST(DrawingTest, ASmallScreenIsWrittenAsAPNGOfItsPixelSize) {
   EXPECT_EQ(decoded->pixelAt(81 * 2, 61 * 2), kWhite);
   EXPECT_EQ(decoded->pixelAt(85 * 2, 78 * 2), 0xff664cffu);
   EXPECT_FALSE(renderToPNG(*screen, "/nonexistent-folder/x.png"));
+  EXPECT_TRUE(screens::matchesReference(*screen, "uikit-small-screen"));
 }
 
 TEST(DrawingTest, TextDrawnLiesInsideTheLabelsMeasuredFrame) {
@@ -111,7 +113,7 @@ TEST(DrawingTest, ATransformedViewIsHitWhereItIsDrawn) {
                            .concat(CGAffineTransform::makeTranslation(7, -5)));
   root->addSubview(square);
   auto image = renderToImage(*root, 1);
-  renderToPNG(*root, shotPath("transformed"), 1);
+  EXPECT_TRUE(screens::matchesReference(*root, "uikit-transformed", 1));
   int red = 0;
   for (int y = 0; y < 120; ++y) {
     for (int x = 0; x < 120; ++x) {

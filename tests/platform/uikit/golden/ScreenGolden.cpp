@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/ViewRenderer.h"
@@ -168,6 +169,32 @@ testing::AssertionResult keyWindowMatchesReference(const std::string& name) {
   const auto window = uikit::UIApplication::sharedApplication().keyWindow();
   if (!window) return testing::AssertionFailure() << "no key window to draw for " << name;
   return matchesReference(*window, name);
+}
+
+testing::AssertionResult matchesReferenceWithout(uikit::UIView& view, const std::string& name,
+                                                 const std::vector<uikit::UIViewPtr>& changing) {
+  std::vector<bool> wasHidden;
+  for (const auto& v : changing) {
+    wasHidden.push_back(v && v->isHidden());
+    if (v) v->setHidden(true);
+  }
+  testing::AssertionResult result = matchesReference(view, name);
+  for (size_t i = 0; i < changing.size(); ++i) {
+    if (changing[i]) changing[i]->setHidden(wasHidden[i]);
+  }
+  return result;
+}
+
+std::vector<uikit::UIViewPtr> spinnersIn(const uikit::UIViewPtr& root) {
+  std::vector<uikit::UIViewPtr> found;
+  if (!root) return found;
+  if (const auto spinner = std::dynamic_pointer_cast<uikit::UIActivityIndicatorView>(root)) {
+    if (spinner->isAnimating()) found.push_back(root);
+  }
+  for (const auto& child : root->subviews()) {
+    for (auto& view : spinnersIn(child)) found.push_back(std::move(view));
+  }
+  return found;
 }
 
 }  // namespace screens

@@ -61,5 +61,12 @@ testing::AssertionResult matchesReferenceAt(const uikit::UIImage& image, const s
 testing::AssertionResult matchesReference(uikit::UIView& view, const std::string& name, double scale = 0);
 // The key window of the running app.
 testing::AssertionResult keyWindowMatchesReference(const std::string& name);
+// As matchesReference, with `changing` drawn hidden: views whose pixels
+// differ on every run (live video, a spinner turning with time the test does
+// not hold still).
+testing::AssertionResult matchesReferenceWithout(uikit::UIView& view, const std::string& name,
+                                                 const std::vector<uikit::UIViewPtr>& changing);
+// The activity indicators animating under `root`.
+std::vector<uikit::UIViewPtr> spinnersIn(const uikit::UIViewPtr& root);
 
 }  // namespace screens
