@@ -1,9 +1,17 @@
 #include "platform/uikit/ButtonAlert.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "platform/uikit/TextLayout.h"
 
 namespace uikit {
 namespace {
+
+// How dark the screen under an alert turns.
+constexpr double kDimmingAlpha = 0.4;
+constexpr double kCardWhite = 0.97;
+constexpr double kSeparatorWhite = 0.8;
 
 // The alerts on screen (main thread only), oldest first.
 std::vector<std::shared_ptr<ButtonAlert>>& onScreen() {
@@ -65,5 +73,37 @@ bool ButtonAlert::answer(const std::string& title) {
 }
 
 void ButtonAlert::reset() { onScreen().clear(); }
+
+void ButtonAlert::drawOverScreen(CGContext& context, const CGRect& screen) const {
+  context.saveGState();
+  context.setFillColor(UIColor::colorWithWhite(0, kDimmingAlpha));
+  context.fillRect(screen);
+  drawCard(context, screen);
+  context.restoreGState();
+}
+
+void ButtonAlert::drawCardBackground(CGContext& context, const CGRect& card) {
+  context.setFillColor(UIColor::colorWithWhite(kCardWhite, 1));
+  context.fillRoundedRect(card, kCardCornerRadius);
+}
+
+void ButtonAlert::drawSeparator(CGContext& context, const CGRect& rect) {
+  context.setFillColor(UIColor::colorWithWhite(kSeparatorWhite, 1));
+  context.fillRect({rect.origin, {rect.size.width, kSeparatorWidth}});
+}
+
+void ButtonAlert::drawCentredText(CGContext& context, const std::string& text, const CGRect& rect,
+                                  const UIFontPtr& font, const UIColorPtr& color, bool wrap) {
+  if (text.empty()) return;
+  auto style = std::make_shared<NSParagraphStyle>();
+  style->alignment = NSTextAlignment::Center;
+  style->lineBreakMode = wrap ? NSLineBreakMode::ByWordWrapping : NSLineBreakMode::ByTruncatingTail;
+  context.drawText(NSAttributedString(text, {font, color, style}), rect, wrap ? 0 : 1, !wrap, true);
+}
+
+double ButtonAlert::wrappedHeight(const std::string& text, double width, const UIFontPtr& font) {
+  if (text.empty()) return 0;
+  return std::ceil(TextLayout(NSAttributedString(text, {font}), width).usedSize().height);
+}
 
 }  // namespace uikit

@@ -3,7 +3,8 @@
 // titles with a cancel index, showing (the alert joins the alerts on
 // screen, newest on top) and dismissal with the index of the button that
 // ended it. Headless, a test answers the alert on top by a button title,
-// as a person would tap it.
+// as a person would tap it. While shown, an alert is drawn over the screen
+// whenever a window is drawn (ViewRenderer), the screen dimmed below it.
 //
 // Thread safety: main thread only.
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/uikit/CGContext.h"
 #include "platform/uikit/UIView.h"
 
 namespace uikit {
@@ -45,12 +47,30 @@ class ButtonAlert : public UIView {
 
   std::string describedText() const override { return title_; }
 
+  // Draws the alert over a screen of `screen` points, dimming the screen.
+  void drawOverScreen(CGContext& context, const CGRect& screen) const;
+
  protected:
   void present();
   virtual void willPresent() {}
   virtual void clicked(long) {}
   virtual void willDismiss(long) {}
   virtual void didDismiss(long) {}
+  // The alert's own card(s) over the dimmed screen.
+  virtual void drawCard(CGContext& context, const CGRect& screen) const = 0;
+
+  // Pieces of the cards alerts and sheets draw.
+  static constexpr double kCardCornerRadius = 13;
+  static constexpr double kSeparatorWidth = 0.5;
+  // A rounded card, nearly opaque white.
+  static void drawCardBackground(CGContext& context, const CGRect& card);
+  // A thin grey line across the top of `rect`.
+  static void drawSeparator(CGContext& context, const CGRect& rect);
+  // `text` centred in `rect`: wrapped when `wrap`, else one line cut with "…".
+  static void drawCentredText(CGContext& context, const std::string& text, const CGRect& rect, const UIFontPtr& font,
+                              const UIColorPtr& color, bool wrap);
+  // The height `text` takes wrapped at `width`.
+  static double wrappedHeight(const std::string& text, double width, const UIFontPtr& font);
 
  private:
   std::string title_;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/uikit/GlyphFaces.h"
+#include "platform/uikit/TextFitting.h"
 #include "platform/uikit/TextLayout.h"
 
 namespace uikit {
@@ -54,7 +55,8 @@ cairo_surface_t* surfaceOf(const UIImage& image) {
   return surface;
 }
 
-// One horizontal or vertical box-blur pass over a premultiplied ARGB region.
+// One horizontal or vertical box-blur pass over a premultiplied ARGB region:
+// a running sum over the window, edges clamped to the region.
 void boxBlurPass(uint32_t* pixels, int stride, int width, int height, int radius, bool horizontal) {
   const int length = horizontal ? width : height;
   const int lines = horizontal ? height : width;
@@ -64,15 +66,19 @@ void boxBlurPass(uint32_t* pixels, int stride, int width, int height, int radius
       return horizontal ? pixels[static_cast<size_t>(l) * stride + i] : pixels[static_cast<size_t>(i) * stride + l];
     };
     for (int i = 0; i < length; ++i) line[static_cast<size_t>(i)] = at(i);
+    int sum[4] = {0, 0, 0, 0};
+    const auto add = [&](int k, int sign) {
+      const uint32_t p = line[static_cast<size_t>(k)];
+      for (int ch = 0; ch < 4; ++ch) sum[ch] += sign * static_cast<int>((p >> (ch * 8)) & 0xFF);
+    };
+    for (int k = 0; k <= std::min(length - 1, radius); ++k) add(k, 1);
     for (int i = 0; i < length; ++i) {
-      uint32_t sum[4] = {0, 0, 0, 0};
-      int count = 0;
-      for (int k = std::max(0, i - radius); k <= std::min(length - 1, i + radius); ++k, ++count) {
-        for (int ch = 0; ch < 4; ++ch) sum[ch] += (line[static_cast<size_t>(k)] >> (ch * 8)) & 0xFF;
-      }
+      const int count = std::min(length - 1, i + radius) - std::max(0, i - radius) + 1;
       uint32_t out = 0;
-      for (int ch = 0; ch < 4; ++ch) out |= ((sum[ch] + count / 2) / count) << (ch * 8);
+      for (int ch = 0; ch < 4; ++ch) out |= static_cast<uint32_t>((sum[ch] + count / 2) / count) << (ch * 8);
       at(i) = out;
+      if (i + radius + 1 < length) add(i + radius + 1, 1);
+      if (i - radius >= 0) add(i - radius, -1);
     }
   }
 }
@@ -92,6 +98,10 @@ CGContext::CGContext(CGSize size, double scale)
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  // Grey antialiasing whatever the machine's font settings say, so a screen
+  // draws the same pixels everywhere.
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_subpixel_order(options, CAIRO_SUBPIXEL_ORDER_DEFAULT);
   cairo_set_font_options(cr(cairo_), options);
   cairo_font_options_destroy(options);
 }
@@ -216,52 +226,75 @@ void CGContext::drawImage(const UIImage& image, const CGRect& rect, double alpha
 void CGContext::drawText(const NSAttributedString& text, const CGRect& rect, size_t maxLines, bool singleLine,
                          bool centreVertically) {
   const TextLayout layout(text, singleLine ? TextLayout::kUnbounded : rect.size.width, singleLine ? 1 : maxLines);
+  const std::vector<FittedLine> lines = fitLines(text, layout, rect.size);
   double top = rect.minY();
-  const double used = layout.usedSize().height;
+  const double used = lines.empty() ? 0 : lines.back().line->top + lines.back().line->height();
   if (centreVertically && used < rect.size.height) top += (rect.size.height - used) / 2;
   cairo_t* c = cr(cairo_);
   cairo_save(c);
   clipToRect(rect);
-  const std::u16string& s = text.utf16();
-  for (const TextLine& line : layout.lines()) {
-    double x = rect.minX() + line.x;
-    if (singleLine) {
-      // An unbounded line is aligned here, within the rectangle's width.
-      const TextAttributes lineAttributes = text.attributesAtIndex(line.range.location);
-      const NSTextAlignment alignment =
-          lineAttributes.paragraphStyle ? lineAttributes.paragraphStyle->alignment : NSTextAlignment::Natural;
-      const double room = rect.size.width - line.indent - line.width;
-      if (alignment == NSTextAlignment::Center) x += room / 2;
-      if (alignment == NSTextAlignment::Right) x += room;
-    }
-    const double baseline = top + line.top + line.ascent;
-    for (uint64_t i = line.range.location; i < line.range.end() && i < s.size();) {
-      uint64_t units = 1;
-      const char32_t cp = TextLayout::codePointAt(s, i, &units);
-      const double pen = x + line.carets[i - line.range.location];
-      const TextAttributes attributes = text.attributesAtIndex(i);
-      i += units;
-      if (cp <= U' ' || cp == 0x7f) continue;
-      if (attributes.attachment) {
+  drawTextShadows(text, lines, {rect.minX(), top}, rect);
+  for (const FittedLine& line : lines) {
+    const double baseline = top + line.line->top + line.line->ascent;
+    for (const FittedGlyph& glyph : line.glyphs) {
+      const TextAttributes attributes = text.attributesAtIndex(glyph.index);
+      const double pen = rect.minX() + glyph.x;
+      if (attributes.attachment && !glyph.ellipsis) {
         drawAttachment(*attributes.attachment, pen, baseline);
         continue;
       }
-      const UIFontPtr font = attributes.font ? attributes.font : UIFont::systemFontOfSize(TextLayout::kDefaultFontSize);
-      const GlyphFaces::Glyph glyph = GlyphFaces::shared().glyphFor(cp, font->isBold());
-      if (!glyph.face) continue;
-      cairo_set_font_face(c, static_cast<cairo_font_face_t*>(glyph.face));
-      cairo_set_font_size(c, font->pointSize());
-      if (const NSShadowPtr& shadow = attributes.shadow) {
-        setSource(c, shadow->shadowColor ? shadow->shadowColor : UIColor::colorWithWhite(0, kDefaultShadowAlpha));
-        cairo_glyph_t g{glyph.index, pen + shadow->shadowOffset.width, baseline + shadow->shadowOffset.height};
-        cairo_show_glyphs(c, &g, 1);
-      }
       setSource(c, attributes.foregroundColor ? attributes.foregroundColor : UIColor::blackColor());
-      cairo_glyph_t g{glyph.index, pen, baseline};
-      cairo_show_glyphs(c, &g, 1);
+      drawGlyph(text, glyph, {pen, baseline});
     }
   }
   cairo_restore(c);
+}
+
+void CGContext::drawGlyph(const NSAttributedString& text, const FittedGlyph& glyph, CGPoint pen) {
+  uint64_t units = 1;
+  const char32_t cp = glyph.ellipsis ? kEllipsis : TextLayout::codePointAt(text.utf16(), glyph.index, &units);
+  if (cp <= U' ' || cp == 0x7f) return;
+  const TextAttributes attributes = text.attributesAtIndex(glyph.index);
+  const UIFontPtr font = attributes.font ? attributes.font : UIFont::systemFontOfSize(TextLayout::kDefaultFontSize);
+  const GlyphFaces::Glyph face = GlyphFaces::shared().glyphFor(cp, font->isBold());
+  if (!face.face) return;
+  cairo_t* c = cr(cairo_);
+  cairo_set_font_face(c, static_cast<cairo_font_face_t*>(face.face));
+  cairo_set_font_size(c, font->pointSize());
+  cairo_glyph_t g{face.index, pen.x, pen.y};
+  cairo_show_glyphs(c, &g, 1);
+}
+
+void CGContext::drawTextShadows(const NSAttributedString& text, const std::vector<FittedLine>& lines, CGPoint origin,
+                                const CGRect& rect) {
+  double blur = 0;
+  bool any = false;
+  for (const FittedLine& line : lines) {
+    for (const FittedGlyph& glyph : line.glyphs) {
+      if (const NSShadowPtr& shadow = text.attributesAtIndex(glyph.index).shadow) {
+        any = true;
+        blur = std::max(blur, shadow->shadowBlurRadius);
+      }
+    }
+  }
+  if (!any) return;
+  // The shadows are drawn apart and blurred together, then laid under the text.
+  cairo_t* c = cr(cairo_);
+  cairo_push_group(c);
+  for (const FittedLine& line : lines) {
+    const double baseline = origin.y + line.line->top + line.line->ascent;
+    for (const FittedGlyph& glyph : line.glyphs) {
+      const TextAttributes attributes = text.attributesAtIndex(glyph.index);
+      const NSShadowPtr& shadow = attributes.shadow;
+      if (!shadow || (attributes.attachment && !glyph.ellipsis)) continue;
+      setSource(c, shadow->shadowColor ? shadow->shadowColor : UIColor::colorWithWhite(0, kDefaultShadowAlpha));
+      drawGlyph(text, glyph,
+                {origin.x + glyph.x + shadow->shadowOffset.width, baseline + shadow->shadowOffset.height});
+    }
+  }
+  blurDrawn(rect, blur);
+  cairo_pop_group_to_source(c);
+  cairo_paint(c);
 }
 
 void CGContext::drawAttachment(const NSTextAttachment& attachment, double pen, double baseline) {
@@ -281,7 +314,39 @@ void CGContext::endTransparencyLayer(double alpha) {
   cairo_paint_with_alpha(cr(cairo_), std::clamp(alpha, 0.0, 1.0));
 }
 
+void CGContext::endTransparencyLayerWithShadow(const CGLayerShadow& shadow, const CGRect& extent, double alpha) {
+  cairo_t* c = cr(cairo_);
+  cairo_pattern_t* content = cairo_pop_group(c);
+  cairo_push_group(c);
+  cairo_save(c);
+  cairo_translate(c, shadow.offset.width, shadow.offset.height);
+  setSource(c, shadow.color);
+  cairo_mask(c, content);
+  cairo_restore(c);
+  const double reach = shadow.radius * 2;
+  blurDrawn({{extent.minX() + std::min(0.0, shadow.offset.width) - reach,
+              extent.minY() + std::min(0.0, shadow.offset.height) - reach},
+             {extent.size.width + std::abs(shadow.offset.width) + 2 * reach,
+              extent.size.height + std::abs(shadow.offset.height) + 2 * reach}},
+            shadow.radius);
+  cairo_pop_group_to_source(c);
+  cairo_paint_with_alpha(c, std::clamp(shadow.opacity * alpha, 0.0, 1.0));
+  cairo_set_source(c, content);
+  cairo_paint_with_alpha(c, std::clamp(alpha, 0.0, 1.0));
+  cairo_pattern_destroy(content);
+}
+
 void CGContext::blurBackdrop(const CGRect& rect, double radius, const UIColorPtr& tint) {
+  blurDrawn(rect, radius);
+  cairo_t* c = cr(cairo_);
+  cairo_save(c);
+  setSource(c, tint);
+  fillRect(rect);
+  cairo_restore(c);
+}
+
+void CGContext::blurDrawn(const CGRect& rect, double radius) {
+  if (radius <= 0) return;
   cairo_t* c = cr(cairo_);
   cairo_surface_t* target = cairo_get_group_target(c);
   if (cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE) {
@@ -313,10 +378,6 @@ void CGContext::blurBackdrop(const CGRect& rect, double radius, const UIColorPtr
       cairo_surface_mark_dirty_rectangle(target, x0, y0, x1 - x0, y1 - y0);
     }
   }
-  cairo_save(c);
-  setSource(c, tint);
-  fillRect(rect);
-  cairo_restore(c);
 }
 
 UIImagePtr CGContext::makeImage() {

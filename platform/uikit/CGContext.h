@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/uikit/Geometry.h"
 #include "platform/uikit/NSAttributedString.h"
@@ -19,6 +20,17 @@
 #include "platform/uikit/UIImage.h"
 
 namespace uikit {
+
+struct FittedGlyph;
+struct FittedLine;
+
+// A layer's shadow: its colour and opacity, where it falls, how far it blurs.
+struct CGLayerShadow {
+  UIColorPtr color;
+  double opacity = 0;
+  CGSize offset;
+  double radius = 0;  // points
+};
 
 enum class CGBlendMode : int { Normal = 0, Multiply = 1, SourceIn = 2, DestinationIn = 3, Copy = 4 };
 
@@ -63,11 +75,12 @@ class CGContext {
   // Draws the image (in its orientation) stretched over `rect`.
   void drawImage(const UIImage& image, const CGRect& rect, double alpha = 1);
 
-  // Draws laid-out text in `rect` (glyphs with their shadows, attachments'
-  // images on the baseline): at most `maxLines` lines (0: any),
-  // wrapped at the rectangle's width unless `singleLine`, aligned by each
-  // paragraph's style, centred vertically when `centreVertically`, clipped
-  // to the rectangle.
+  // Draws laid-out text in `rect` (glyphs over their blurred shadows,
+  // attachments' images on the baseline): at most `maxLines` lines (0: any),
+  // wrapped at the rectangle's width unless `singleLine`, fitted to the
+  // rectangle by each paragraph's line-break mode and aligned by its style
+  // (TextFitting.h), centred vertically when `centreVertically`, clipped to
+  // the rectangle.
   void drawText(const NSAttributedString& text, const CGRect& rect, size_t maxLines, bool singleLine,
                 bool centreVertically);
 
@@ -75,6 +88,10 @@ class CGContext {
   // composited once with `alpha`.
   void beginTransparencyLayer();
   void endTransparencyLayer(double alpha);
+  // Ends the group as a layer with a shadow does: first the shadow (the
+  // group's shape in the shadow's colour, moved and blurred within `extent`
+  // widened by the blur), then the group, both composited with `alpha`.
+  void endTransparencyLayerWithShadow(const CGLayerShadow& shadow, const CGRect& extent, double alpha);
 
   // Blurs what is already drawn under `rect` (a box blur of `radius` points,
   // three passes, close to a Gaussian) and lays `tint` over it.
@@ -88,6 +105,11 @@ class CGContext {
  private:
   void roundedRectPath(const CGRect& rect, double radius, unsigned corners);
   void drawAttachment(const NSTextAttachment& attachment, double pen, double baseline);
+  void drawGlyph(const NSAttributedString& text, const FittedGlyph& glyph, CGPoint pen);
+  void drawTextShadows(const NSAttributedString& text, const std::vector<FittedLine>& lines, CGPoint origin,
+                       const CGRect& rect);
+  // Blurs what the current group holds under `rect` (three box passes).
+  void blurDrawn(const CGRect& rect, double radius);
 
   CGSize size_;
   double scale_;

@@ -21,12 +21,13 @@ GlyphFaces::GlyphFaces() {
 
 GlyphFaces::~GlyphFaces() = default;
 
-void* GlyphFaces::ftFace(const std::string& path) {
-  auto it = ftFaces_.find(path);
+void* GlyphFaces::ftFace(const std::string& path, bool bold) {
+  const auto key = std::make_pair(path, bold);
+  auto it = ftFaces_.find(key);
   if (it != ftFaces_.end()) return it->second;
   FT_Face face = nullptr;
   if (library_ && FT_New_Face(static_cast<FT_Library>(library_), path.c_str(), 0, &face) != 0) face = nullptr;
-  ftFaces_.emplace(path, face);
+  ftFaces_.emplace(key, face);
   return face;
 }
 
@@ -34,7 +35,7 @@ GlyphFaces::Glyph GlyphFaces::glyphFor(char32_t codePoint, bool bold) {
   const std::string path = FontFace::shared().fontPathFor(codePoint);
   if (path.empty()) return {};
   std::lock_guard<std::mutex> lock(mutex_);
-  auto* face = static_cast<FT_Face>(ftFace(path));
+  auto* face = static_cast<FT_Face>(ftFace(path, bold));
   if (!face) return {};
   const auto key = std::make_pair(path, bold);
   auto it = cairoFaces_.find(key);

@@ -2,7 +2,9 @@
 // Cairo faces for drawing text, made from the font files FontFace measures
 // with: for each character, the face FontFace picks for it, so a drawn glyph
 // comes from the same file as its measured advance. Bold text uses cairo's
-// synthetic emboldening of the same face. Internal to the drawing code.
+// synthetic emboldening of the same file, opened apart: cairo keeps one face
+// per FreeType face, so sharing one would embolden the regular text too once
+// anything bold had been drawn. Internal to the drawing code.
 //
 // Thread safety: all members may be called from any thread (one mutex).
 
@@ -30,11 +32,11 @@ class GlyphFaces {
  private:
   GlyphFaces();
   ~GlyphFaces();
-  void* ftFace(const std::string& path);  // FT_Face, opened once
+  void* ftFace(const std::string& path, bool bold);  // FT_Face, opened once for each
 
   std::mutex mutex_;
   void* library_ = nullptr;                        // FT_Library
-  std::map<std::string, void*> ftFaces_;           // by file
+  std::map<std::pair<std::string, bool>, void*> ftFaces_;     // by file and boldness
   std::map<std::pair<std::string, bool>, void*> cairoFaces_;  // by file and boldness
 };
 

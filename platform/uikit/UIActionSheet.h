@@ -1,7 +1,10 @@
 #pragma once
 // An action sheet: an optional title, the destructive button first, the
 // other buttons, and the cancel button last. showInView puts it on screen
-// over a view; the delegate hears the clicked button and the dismissal.
+// over a view; the delegate hears the clicked button and the dismissal. It
+// draws at the bottom of the screen: a card with the title and the buttons
+// (the destructive one in red), and the cancel button in a card of its own
+// below.
 //
 // Thread safety: main thread only.
 
@@ -40,6 +43,7 @@ class UIActionSheet : public ButtonAlert {
   void clicked(long index) override;
   void willDismiss(long index) override;
   void didDismiss(long index) override;
+  void drawCard(CGContext& context, const CGRect& screen) const override;
 
  private:
   std::weak_ptr<UIActionSheetDelegate> delegate_;

@@ -1,6 +1,8 @@
 #pragma once
 // The spinning activity indicator. Its size follows its style: 37 points
-// square for the large white style, 20 for the others.
+// square for the large white style, 20 for the others. It draws twelve
+// spokes, white or grey by its style, fading behind the brightest one, which
+// goes round once a second on the clock while it animates.
 //
 // Thread safety: main thread only.
 
@@ -14,6 +16,8 @@ class UIActivityIndicatorView : public UIView {
  public:
   static constexpr double kLargeSide = 37;
   static constexpr double kSmallSide = 20;
+  static constexpr int kSpokes = 12;
+  static constexpr double kTurnsPerSecond = 1;
 
   explicit UIActivityIndicatorView(UIActivityIndicatorViewStyle style);
 
@@ -23,11 +27,16 @@ class UIActivityIndicatorView : public UIView {
   bool isAnimating() const { return animating_; }
   bool hidesWhenStopped() const { return hidesWhenStopped_; }
   void setHidesWhenStopped(bool hides);
+  // The spoke drawn brightest now (0 at the top, clockwise).
+  int leadingSpoke() const;
+
+  void drawRect(const CGRect& rect) override;
 
  private:
   UIActivityIndicatorViewStyle style_;
   bool animating_ = false;
   bool hidesWhenStopped_ = true;
+  double startedAt_ = 0;  // clock time of the last startAnimating
 };
 
 }  // namespace uikit

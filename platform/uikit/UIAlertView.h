@@ -1,7 +1,9 @@
 #pragma once
 // An alert view: title, message, a cancel button (index 0 when given) and
 // other buttons after it. show() puts it on screen; the delegate hears the
-// clicked button and the dismissal with its index.
+// clicked button and the dismissal with its index. It draws as a card in
+// the middle of the screen: the title in bold, the message, and the buttons
+// side by side when there are two, else one under another.
 //
 // Thread safety: main thread only.
 
@@ -38,6 +40,7 @@ class UIAlertView : public ButtonAlert {
   void clicked(long index) override;
   void willDismiss(long index) override;
   void didDismiss(long index) override;
+  void drawCard(CGContext& context, const CGRect& screen) const override;
 
  private:
   std::weak_ptr<UIAlertViewDelegate> delegate_;

@@ -1,7 +1,10 @@
 #pragma once
 // Segments of equal width with titles; a tap selects the segment under it
 // and fires UIControlEventValueChanged (a momentary control shows no
-// selection afterwards). setSelectedSegmentIndex changes it quietly.
+// selection afterwards). setSelectedSegmentIndex changes it quietly. It
+// draws a rounded tinted outline with lines between the segments, the
+// selected segment filled with the tint and titled in white, the others
+// titled in the tint.
 //
 // Thread safety: main thread only.
 
@@ -30,6 +33,7 @@ class UISegmentedControl : public UIControl {
   void setMomentary(bool momentary) { momentary_ = momentary; }
 
   void handleTapAtPoint(CGPoint point) override;
+  void drawRect(const CGRect& rect) override;
   std::string describedText() const override { return titleForSegmentAtIndex(selected_); }
 
  private:

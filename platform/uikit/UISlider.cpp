@@ -2,7 +2,16 @@
 
 #include <algorithm>
 
+#include "platform/uikit/ControlLook.h"
+#include "platform/uikit/UIGraphics.h"
+
 namespace uikit {
+namespace {
+
+constexpr double kTrackHeight = 2;
+constexpr double kThumbDiameter = 28;
+
+}  // namespace
 
 float UISlider::clipped(float value) const { return std::max(minimum_, std::min(value, maximum_)); }
 
@@ -33,6 +42,21 @@ void UISlider::handleTapAtPoint(CGPoint point) {
   const double width = bounds().size.width;
   const double share = width > 0 ? std::max(0.0, std::min(point.x / width, 1.0)) : 0;
   moveThumbToValue(static_cast<float>(minimum_ + share * (maximum_ - minimum_)));
+}
+
+void UISlider::drawRect(const CGRect& rect) {
+  CGContext* context = UIGraphicsGetCurrentContext();
+  if (!context) return;
+  const double span = maximum_ - minimum_;
+  const double share = span > 0 ? (value_ - minimum_) / span : 0;
+  const double thumb = std::min(kThumbDiameter, rect.size.height);
+  const double x = rect.minX() + thumb / 2 + share * std::max(0.0, rect.size.width - thumb);
+  const double top = rect.midY() - kTrackHeight / 2;
+  context->setFillColor(look::trackGrey());
+  context->fillRoundedRect({{rect.minX(), top}, {rect.size.width, kTrackHeight}}, kTrackHeight / 2);
+  context->setFillColor(look::tint());
+  context->fillRoundedRect({{rect.minX(), top}, {x - rect.minX(), kTrackHeight}}, kTrackHeight / 2);
+  look::drawThumb(*context, {x, rect.midY()}, thumb);
 }
 
 }  // namespace uikit

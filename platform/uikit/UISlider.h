@@ -1,7 +1,9 @@
 #pragma once
 // A slider: a value between a minimum and a maximum. A finger moving the
 // thumb (moveThumbToValue) sets the value, clipped, and fires
-// UIControlEventValueChanged; setValue changes it quietly.
+// UIControlEventValueChanged; setValue changes it quietly. It draws a thin
+// track across its middle, tinted left of the thumb and grey right of it,
+// and a white round thumb at its value.
 //
 // Thread safety: main thread only.
 
@@ -26,6 +28,7 @@ class UISlider : public UIControl {
   void moveThumbToValue(float value);
   // A tap on the track moves the thumb there.
   void handleTapAtPoint(CGPoint point) override;
+  void drawRect(const CGRect& rect) override;
 
  private:
   float clipped(float value) const;

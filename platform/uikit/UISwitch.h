@@ -1,6 +1,8 @@
 #pragma once
 // An on/off switch: a tap flips it and fires UIControlEventValueChanged;
-// setOn changes it quietly.
+// setOn changes it quietly. It draws a rounded track, white with a grey
+// border when off, filled with its on colour when on, and a white thumb at
+// the end it is switched to.
 //
 // Thread safety: main thread only.
 
@@ -22,6 +24,7 @@ class UISwitch : public UIControl {
 
   void handleTap() override;
   CGSize sizeThatFits(const CGSize&) const override { return {kWidth, kHeight}; }
+  void drawRect(const CGRect& rect) override;
 
  private:
   bool on_ = false;

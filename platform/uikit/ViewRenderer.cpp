@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/uikit/ButtonAlert.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIWindow.h"
 
 namespace uikit {
 namespace {
@@ -21,16 +23,7 @@ void clipToMask(const CALayer& mask, CGContext& context) {
   context.clipToRoundedRect(frame, mask.cornerRadius());
 }
 
-void drawShadow(const CALayer& layer, const UIColorPtr& background, CGContext& context) {
-  if (layer.shadowOpacity() <= 0 || !layer.shadowColor() || !background) return;
-  const CGRect b = layer.bounds();
-  context.saveGState();
-  context.setFillColor(layer.shadowColor());
-  context.setAlpha(layer.shadowOpacity());
-  const CGSize offset = layer.shadowOffset();
-  context.fillRoundedRect({{b.minX() + offset.width, b.minY() + offset.height}, b.size}, layer.cornerRadius());
-  context.restoreGState();
-}
+bool castsShadow(const CALayer& layer) { return layer.shadowOpacity() > 0 && layer.shadowColor(); }
 
 void drawBorder(const CALayer& layer, CGContext& context) {
   const double width = layer.borderWidth();
@@ -67,10 +60,10 @@ void drawContents(UIView& view, CGContext& context) {
   const CALayer& layer = *view.layer();
   const CGRect b = view.bounds();
   const double alpha = view.alpha() * layer.opacity();
-  const bool group = alpha < 1;
+  const bool shadow = castsShadow(layer);
+  const bool group = alpha < 1 || shadow;
   if (group) context.beginTransparencyLayer();
   context.saveGState();
-  drawShadow(layer, view.backgroundColor(), context);
   if (layer.mask()) clipToMask(*layer.mask(), context);
   if (layer.masksToBounds()) context.clipToRoundedRect(b, layer.cornerRadius());
   if (view.backgroundColor()) {
@@ -87,7 +80,14 @@ void drawContents(UIView& view, CGContext& context) {
   drawLayerContents(layer, context);
   drawBorder(layer, context);
   context.restoreGState();
-  if (group) context.endTransparencyLayer(alpha);
+  if (shadow) {
+    // As on the phone, the shadow takes the shape of everything the view
+    // draws: its background, its content and its subviews.
+    context.endTransparencyLayerWithShadow(
+        {layer.shadowColor(), layer.shadowOpacity(), layer.shadowOffset(), layer.shadowRadius()}, b, alpha);
+  } else if (group) {
+    context.endTransparencyLayer(alpha);
+  }
 }
 
 // The view in its superview's coordinates.
@@ -125,6 +125,10 @@ void renderView(UIView& view, CGContext& context) {
   context.translateCTM(-b.minX(), -b.minY());
   drawContents(view, context);
   context.restoreGState();
+  // Alerts on screen lie over every window, oldest first.
+  if (dynamic_cast<UIWindow*>(&view)) {
+    for (const auto& alert : ButtonAlert::visibleAlerts()) alert->drawOverScreen(context, {{0, 0}, b.size});
+  }
 }
 
 UIImagePtr renderToImage(UIView& view, double scale) {

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "Src/app/AppStart.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIApplication.h"
 #include "tools/app/AppConsole.h"
@@ -117,6 +118,8 @@ int runConsole(const ConsoleOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The pictures and sounds the build made are the app's resources.
+  foundation::Bundle::setMainBundle(TL_APP_RESOURCE_DIR, foundation::Bundle::infoDictionary());
   if (argc == 1) return uikit::UIApplicationMain(argc, argv, AppStart::createDelegate);
   if (std::strcmp(argv[1], "--console") != 0) return usage(argv[0]);
   ConsoleOptions options;

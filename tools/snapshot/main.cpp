@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Src/core/AppDelegate.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/ScreenRecorder.h"
 #include "platform/uikit/UIApplication.h"
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
   }
   if (folder.empty() || argc % 2 == 0) return usage(argv[0]);
 
+  // The pictures and sounds the build made are the app's resources.
+  foundation::Bundle::setMainBundle(TL_APP_RESOURCE_DIR, foundation::Bundle::infoDictionary());
   uikit::ScreenRecorder recorder(folder);
   uikit::UIApplication::sharedApplication().start(AppDelegate::create);
   foundation::RunLoop::main().runUntil(

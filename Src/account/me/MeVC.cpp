@@ -53,6 +53,10 @@ std::shared_ptr<uikit::UIButton> makeButton(const uikit::CGRect& frame, const st
 
 std::string countText(std::int32_t count) { return std::to_string(count) + "个"; }
 
+// A server text with its unit; a missing value shows nothing rather than the
+// unit alone.
+std::string withUnit(const std::string& value, const char* unit) { return value.empty() ? value : value + unit; }
+
 }  // namespace
 
 void MeVC::registerInterfaceFile() {
@@ -250,8 +254,8 @@ uikit::UITableViewCellPtr MeVC::tableViewCellForRowAtIndexPath(uikit::UITableVie
     return index < titles.size() ? titles[index] : std::string();
   };
   if (path.section == 0) {
-    const std::string contents[] = {countText(user->has_live_country_num), user->income + "里程",
-                                    user->received_prasie_num + "个", user->live_all_dur};
+    const std::string contents[] = {countText(user->has_live_country_num), withUnit(user->income, "里程"),
+                                    withUnit(user->received_prasie_num, "个"), user->live_all_dur};
     row->configureWithName(at(sectionFirstArray), path.row < 4 ? contents[path.row] : std::string(), path.row < 2);
   } else if (path.section == 1) {
     row->configureWithName(at(sectionSecondArray), countText(path.row == 0 ? user->focus_num : user->fans_num), true);

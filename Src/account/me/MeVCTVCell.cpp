@@ -3,7 +3,8 @@
 namespace {
 
 constexpr double kLeftSpace = 15;
-constexpr double kArrowWidth = 12;
+// Wide enough for the arrow glyph, which would otherwise be cut to "…".
+constexpr double kArrowWidth = 15;
 constexpr double kFontSize = 15;
 
 }  // namespace

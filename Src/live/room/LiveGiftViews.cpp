@@ -6,9 +6,9 @@
 
 #include "Src/core/data/OtherUserObj.h"
 #include "Src/live/room/ParticleAnimationView.h"
-#include "Src/live/room/RoomPictures.h"
 #include "Src/live/room/RoomToast.h"
 #include "Src/live/session/VelqMacroFile.h"
+#include "Src/ui/YYWebGetImage.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
@@ -153,10 +153,8 @@ void LiveSmallGiftAnimationView::showWithExtDic(const Value& ext, bool isCombo, 
   if (auto head = personHeaderView.lock()) head->setUpWithUserObjAndTapToGoToPersonPage(sender);
   if (auto name = nameLabel.lock()) name->setText(sender ? sender->username : std::string());
   if (auto info = giftInfoLabel.lock()) info->setText("送了" + detail["name"].stringValue());
-  if (giftView) {
-    const std::string picture = detail["pic"].stringValue();
-    giftView->setImage(roompictures::pictureAt(picture));
-  }
+  // No placeholder and no fade: the banner slides the picture in itself.
+  if (giftView) YYWebGetImage::setImageWithImageView(giftView, detail["pic"].stringValue(), nullptr, false);
   if (isCombo) {
     ++currentNum;
     if (!numLabel->isHidden()) doScaleAnimation();

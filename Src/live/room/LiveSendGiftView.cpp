@@ -7,9 +7,9 @@
 #include "Src/core/UserManager.h"
 #include "Src/core/goToVC.h"
 #include "Src/live/room/LiveContainerView.h"
-#include "Src/live/room/RoomPictures.h"
 #include "Src/live/room/RoomToast.h"
 #include "Src/ui/Common.h"
+#include "Src/ui/YYWebGetImage.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UINib.h"
@@ -140,7 +140,8 @@ std::shared_ptr<SendGiftCVCell> SendGiftCVCell::create() {
 }
 
 void SendGiftCVCell::configureWithGiftObj(const GiftObj& gift) {
-  if (auto picture = myImageView.lock()) picture->setImage(roompictures::pictureAt(gift.imageSrc));
+  // Fading in, with no placeholder.
+  if (auto picture = myImageView.lock()) YYWebGetImage::setImageWithImageView(picture, gift.imageSrc, nullptr, true);
   if (auto name = nameLabel.lock()) name->setText(gift.name);
   if (auto cost = costLabel.lock()) {
     char text[64];

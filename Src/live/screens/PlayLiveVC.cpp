@@ -118,8 +118,10 @@ void PlayLiveVC::loadView() {
   auto root = std::make_shared<uikit::UIView>(screen);
   auto blur = std::make_shared<uikit::UIView>(screen);
   blur->setBackgroundColor(uikit::UIColor::blackColor());
+  // The player area is the video's black surface: once shown it covers the
+  // cover picture and the status tip below it, also after the player is gone.
   auto player = std::make_shared<uikit::UIView>(screen);
-  player->setBackgroundColor(uikit::UIColor::clearColor());
+  player->setBackgroundColor(uikit::UIColor::blackColor());
   auto tips = whiteLabel(CGRectMake(0, (height - kTipsHeight) / 2, width, kTipsHeight), kTipsFontSize);
   tips->setTextAlignment(uikit::NSTextAlignment::Center);
   auto watermark = whiteLabel(
@@ -144,8 +146,10 @@ void PlayLiveVC::loadView() {
   holder->addSubview(share);
   auto close = roundButton(CGRectMake(closeLeft, barTop, kRoundButtonSide, kRoundButtonSide), "✕");
 
+  // The status tip lies under the player area, so it shows over the blurred
+  // cover until the video plays.
   for (const uikit::UIViewPtr& part :
-       std::vector<uikit::UIViewPtr>{blur, player, tips, watermark, holder, close}) {
+       std::vector<uikit::UIViewPtr>{blur, tips, player, watermark, holder, close}) {
     root->addSubview(part);
   }
   playerContainerView = player;

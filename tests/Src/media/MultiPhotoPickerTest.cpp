@@ -17,6 +17,7 @@
 #include "platform/uikit/ButtonAlert.h"
 #include "tests/Src/media/MediaTestApp.h"
 #include "tests/platform/services/PictureFiles.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace mediatest {
 namespace {
@@ -346,11 +347,13 @@ TEST_F(MultiPhotoPickerTest, PickerScreensDrawToPng) {
   app.harness.advance(1);
   const std::string albums = recorder.capture("MultiPhotoRootVC");
   ASSERT_FALSE(albums.empty());
+  EXPECT_TRUE(screens::keyWindowMatchesReference("media-MultiPhotoRootVC"));
   manager->showChooseVCWithAssetsAlbumObj(manager->assetsLibraryManager->assetArray().back(), false);
   app.harness.advance(1);
   for (long item : {1, 3}) tapItem(*manager, item);
   const std::string photos = recorder.capture("MultiPhotoChooseVC");
   ASSERT_FALSE(photos.empty());
+  EXPECT_TRUE(screens::keyWindowMatchesReference("media-MultiPhotoChooseVC"));
   EXPECT_GT(std::filesystem::file_size(photos), 1000u);
 }
 

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <iostream>
 
 #include "platform/foundation/FileManager.h"
 #include "platform/services/AssetsLibrary.h"
 #include "platform/services/PhotoAlbum.h"
 #include "platform/uikit/TouchDriver.h"
 #include "tests/Src/media/MediaTestSupport.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace {
 
@@ -55,9 +55,7 @@ TEST_F(PicViewControllerTest, OpensAtTheStartIndexWithItsLabels) {
   ASSERT_NE(pageImage(viewer), nullptr);
   EXPECT_EQ(pageImage(viewer)->size(), (uikit::CGSize{640, 1136}));
 
-  const std::string shot = testing::TempDir() + "picture-viewer.png";
-  ASSERT_TRUE(harness.snapshot(shot));
-  std::cout << "picture viewer: " << shot << "\n";
+  EXPECT_TRUE(screens::keyWindowMatchesReference("media-picture-viewer"));
 }
 
 TEST_F(PicViewControllerTest, AStartIndexOutOfRangeShowsTheFirstPageAndNoPicturesShowNothing) {

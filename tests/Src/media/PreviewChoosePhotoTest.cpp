@@ -8,6 +8,7 @@
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIApplication.h"
 #include "tests/Src/media/MediaTestSupport.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST_F(PreviewChoosePhotoTest, OpensAtTheStartWithEveryPictureKept) {
   EXPECT_TRUE(preview->indexLabel->isHidden()) << "the counter in the title replaces the viewer's";
   const auto subviews = preview->view()->subviews();
   EXPECT_EQ(subviews.back(), preview->controlView) << "the bars lie over the pages";
-  ASSERT_TRUE(harness.snapshot(testing::TempDir() + "selection-preview.png"));
+  EXPECT_TRUE(screens::keyWindowMatchesReference("media-selection-preview"));
 
   preview->goBack();
   harness.advance(1);

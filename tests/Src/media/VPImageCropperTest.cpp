@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 
 #include "platform/services/WebImageManager.h"
 #include "platform/uikit/TouchDriver.h"
 #include "tests/Src/media/MediaTestSupport.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace {
 
@@ -61,9 +61,7 @@ TEST_F(VPImageCropperTest, CircleFitsAWidePictureAndCropsASquare) {
   expectNear(cropper->showImgView->frame(), cropper->oldFrame);
   EXPECT_EQ(cropper->largeFrame.size.width, 1280);
 
-  const std::string shot = testing::TempDir() + "image-cropper-circle.png";
-  ASSERT_TRUE(harness.snapshot(shot));
-  std::cout << "image cropper: " << shot << "\n";
+  EXPECT_TRUE(screens::keyWindowMatchesReference("media-image-cropper-circle"));
 
   uikit::TouchDriver::tap(cropper->chooseBtn);
   harness.advance(0.1);

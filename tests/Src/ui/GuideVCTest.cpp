@@ -6,6 +6,7 @@
 #include "platform/uikit/AppHarness.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST_F(GuideVCTest, FourPagesAndTheButtonOnlyOnTheLast) {
     EXPECT_EQ(!guide->clickBtn->isHidden(), s.buttonShown) << "page " << s.page;
   }
   EXPECT_EQ(guide->bgView->frame().origin.x, -2 * 375) << "the background's right edge meets the screen's";
-  EXPECT_TRUE(harness->snapshot(::testing::TempDir() + "guide_last_page.png"));
+  EXPECT_TRUE(screens::keyWindowMatchesReference("ui-guide-last-page"));
 }
 
 TEST_F(GuideVCTest, TheBackgroundMovesTwoThirdsOfThePagesWay) {

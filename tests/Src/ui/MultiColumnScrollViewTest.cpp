@@ -5,6 +5,7 @@
 #include "platform/foundation/TestEnvironment.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/ViewRenderer.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ TEST_F(MultiColumnScrollViewTest, TheLayoutCentresTheTitlesAndGoesToTheStartColu
   EXPECT_EQ(owner->pages[0]->superview(), widget->containerScrollView);
   EXPECT_EQ(button(0)->titleColorForState(uikit::UIControlStateNormal), widget->tabBarBtnFontHoverColor);
   EXPECT_EQ(button(1)->titleColorForState(uikit::UIControlStateNormal), widget->tabBarBtnFontNormalColor);
-  EXPECT_TRUE(uikit::renderToPNG(*root, ::testing::TempDir() + "multi_column.png"));
+  EXPECT_TRUE(screens::matchesReference(*root, "ui-multi-column"));
 }
 
 TEST_F(MultiColumnScrollViewTest, TheStartColumnIsHonouredAndOneOutOfRangeFallsBackToTheFirst) {

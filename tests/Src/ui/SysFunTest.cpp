@@ -8,6 +8,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIVisualEffectView.h"
 #include "platform/uikit/ViewRenderer.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ TEST(SysFunTest, GlassBlurBlursWhatLiesUnderIt) {
   const auto sharp = uikit::renderToImage(*view, 1);
   SysFun::handleTheViewToGlassBlur(view, false);
   const auto blurred = uikit::renderToImage(*view, 1);
-  uikit::renderToPNG(*view, testing::TempDir() + "sysfun-glass-blur.png", 4);  // for a person to look at
+  EXPECT_TRUE(screens::matchesReference(*view, "ui-sysfun-glass-blur", 4));
   const auto red = [](const uikit::UIImagePtr& image, int x) { return image->pixelAt(x, 10) >> 24; };
   EXPECT_EQ(red(sharp, 19), 0u);
   EXPECT_EQ(red(sharp, 20), 255u);

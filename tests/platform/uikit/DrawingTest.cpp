@@ -13,6 +13,7 @@
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/ViewRenderer.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace uikit {
 namespace {
@@ -76,6 +77,7 @@ TEST(DrawingTest, ASmallScreenIsWrittenAsAPNGOfItsPixelSize) {
   EXPECT_EQ(decoded->pixelAt(81 * 2, 61 * 2), kWhite);
   EXPECT_EQ(decoded->pixelAt(85 * 2, 78 * 2), 0xff664cffu);
   EXPECT_FALSE(renderToPNG(*screen, "/nonexistent-folder/x.png"));
+  EXPECT_TRUE(screens::matchesReference(*screen, "uikit-small-screen"));
 }
 
 TEST(DrawingTest, TextDrawnLiesInsideTheLabelsMeasuredFrame) {
@@ -111,7 +113,7 @@ TEST(DrawingTest, ATransformedViewIsHitWhereItIsDrawn) {
                            .concat(CGAffineTransform::makeTranslation(7, -5)));
   root->addSubview(square);
   auto image = renderToImage(*root, 1);
-  renderToPNG(*root, shotPath("transformed"), 1);
+  EXPECT_TRUE(screens::matchesReference(*root, "uikit-transformed", 1));
   int red = 0;
   for (int y = 0; y < 120; ++y) {
     for (int x = 0; x < 120; ++x) {
@@ -145,6 +147,66 @@ TEST(DrawingTest, AlphaHiddenAndClippingShapeWhatIsDrawn) {
   EXPECT_EQ(image->pixelAt(25, 5), kRed);
   EXPECT_EQ(image->pixelAt(25, 15), kWhite);
   EXPECT_EQ(image->pixelAt(35, 5), kWhite);
+}
+
+TEST(DrawingTest, ALayersShadowFallsByItsOffsetAndSpreadsByItsRadius) {
+  struct Case {
+    double radius;
+    uint32_t under;   // inside the shadow, below the view
+    bool spreads;     // a pixel just past the shadow's edge is darkened
+  } cases[] = {{0, 0x000000ffu, false}, {4, 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.radius);
+    auto root = std::make_shared<UIView>(CGRectMake(0, 0, 60, 60));
+    root->setBackgroundColor(UIColor::whiteColor());
+    auto card = std::make_shared<UIView>(CGRectMake(20, 20, 20, 20));
+    card->setBackgroundColor(UIColor::redColor());
+    card->layer()->setShadowColor(UIColor::blackColor());
+    card->layer()->setShadowOpacity(1);
+    card->layer()->setShadowOffset({0, 10});
+    card->layer()->setShadowRadius(c.radius);
+    root->addSubview(card);
+    auto image = renderToImage(*root, 1);
+    EXPECT_EQ(image->pixelAt(30, 30), kRed);  // the view covers its own shadow
+    if (c.under != 0) {
+      EXPECT_EQ(image->pixelAt(30, 45), c.under);
+    }
+    EXPECT_LT(image->pixelAt(30, 45) >> 24, 0x80u);
+    EXPECT_EQ(image->pixelAt(30, 52) != kWhite, c.spreads);
+    EXPECT_EQ(image->pixelAt(30, 59), kWhite);
+  }
+}
+
+TEST(DrawingTest, ATextShadowIsBlurredByItsRadius) {
+  const auto widthOfInk = [](double blur) {
+    auto label = std::make_shared<UILabel>(CGRectMake(0, 0, 60, 30));
+    label->setBackgroundColor(UIColor::whiteColor());
+    auto shadow = std::make_shared<NSShadow>();
+    shadow->shadowOffset = {0, 0};
+    shadow->shadowBlurRadius = blur;
+    shadow->shadowColor = UIColor::blackColor();
+    label->setAttributedText(NSAttributedString(
+        "II", {UIFont::systemFontOfSize(20), UIColor::clearColor(), nullptr, shadow, nullptr}));
+    const Ink ink = inkOf(*renderToImage(*label, 1), kWhite);
+    return ink.empty() ? 0 : ink.maxX - ink.minX;
+  };
+  const int sharp = widthOfInk(0);
+  EXPECT_GT(sharp, 0);
+  EXPECT_GE(widthOfInk(3), sharp + 4);
+}
+
+TEST(DrawingTest, RegularTextStaysRegularOnceBoldTextOfTheSameFontWasDrawn) {
+  const auto draw = [](const UIFontPtr& font) {
+    auto label = std::make_shared<UILabel>(CGRectMake(0, 0, 80, 24));
+    label->setBackgroundColor(UIColor::whiteColor());
+    label->setFont(font);
+    label->setText("直播 live");
+    return renderToImage(*label, 1)->rgba();
+  };
+  const auto regular = draw(UIFont::systemFontOfSize(17));
+  const auto bold = draw(UIFont::boldSystemFontOfSize(17));
+  EXPECT_NE(bold, regular);
+  EXPECT_EQ(draw(UIFont::systemFontOfSize(17)), regular);
 }
 
 TEST(DrawingTest, AScrollViewHidesWhatLiesAboveItsContentUnlessToldNotToClip) {

@@ -15,6 +15,7 @@
 #include "tests/Src/core/AppServicesTestSupport.h"
 #include "tests/peers/pictures/PictureServer.h"
 #include "tests/peers/rest/RestPeer.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ TEST_F(LaunchADViewTest, CountsDownFromFourAndLeavesByItselfAtTheFifthTick) {
   EXPECT_DOUBLE_EQ(shown->deleteBtnBgView->layer()->cornerRadius(), 5);
   servertest::waitFor([&] { return shown->launchTrueImageView->image() != nullptr; });
   EXPECT_EQ(shown->launchTrueImageView->image()->size().width, 120) << "pic6 on the 750 x 1334 screen";
-  ASSERT_TRUE(uikit::renderToPNG(*shown->view(), testing::TempDir() + "launch-advert.png"));
+  EXPECT_TRUE(screens::matchesReference(*shown->view(), "account-launch-advert"));
 
   std::vector<std::string> labels;
   for (int tick = 0; tick < 4; ++tick) {

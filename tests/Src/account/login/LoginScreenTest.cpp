@@ -7,6 +7,7 @@
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIScreen.h"
 #include "tests/Src/account/social/SocialTestSupport.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace socialtest {
 namespace {
@@ -224,9 +225,7 @@ TEST_F(LoginScreenTest, LoginScreenIsDrawn) {
   type(screen->phoneTextField, "13800000000");
   screen->touchesEnded();
   harness.advance(LoginCoverVC::kSpacingAnimation);
-  const std::string png = ::testing::TempDir() + "login_cover.png";
-  ASSERT_TRUE(harness.snapshot(png));
-  std::cout << "login screen drawn to " << png << "\n";
+  EXPECT_TRUE(screens::keyWindowMatchesReference("account-login-cover"));
 }
 
 class BindWeChatTest : public LoginScreenTest {
@@ -259,8 +258,7 @@ TEST_F(BindWeChatTest, BindingSendsTheUnionIdWithItsTokenStoresTheFlagAndDisable
   EXPECT_EQ(toast(), "绑定成功，请看第二步");
   EXPECT_EQ(top<BindWeChatVC>(), screen);  // stays on the screen
 
-  const std::string png = ::testing::TempDir() + "bind_wechat.png";
-  EXPECT_TRUE(harness.snapshot(png));
+  EXPECT_TRUE(screens::keyWindowMatchesReference("account-bind-wechat"));
 
   // Opened again, the bound account shows the disabled button at once.
   auto again = std::dynamic_pointer_cast<BindWeChatVC>(destination::instantiateDestination("BindWeChatVC"));

@@ -20,6 +20,7 @@
 #include "tests/peers/objectstore/ObjectStore.h"
 #include "tests/peers/pictures/PictureServer.h"
 #include "tests/platform/services/PictureFiles.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ TEST_F(MeScreensTest, TheTabShowsTheStoredUserThenTheServersRefresh) {
   EXPECT_EQ(pictures.requestCount("head.png"), downloads);
   EXPECT_EQ(screen->glassView->layer()->contents(), blurred) << "no second blur";
   EXPECT_EQ(screen->backImagePic, pictures.url("head.png"));
-  EXPECT_TRUE(uikit::renderToPNG(*screen->view(), testing::TempDir() + "account-MeVC.png"));
+  EXPECT_TRUE(screens::matchesReference(*screen->view(), "account-MeVC"));
 
   // A failed refresh changes nothing.
   server.script("User", "hommePage", peers::AppReply::envelope(0, "出错了"));
@@ -157,6 +158,15 @@ TEST_F(MeScreensTest, TheTabShowsTheStoredUserThenTheServersRefresh) {
   servertest::waitUntilTransportIdle(*transport);
   harness.runUntilIdle();
   EXPECT_EQ(screen->moneyLabel->text(), "95");
+}
+
+TEST_F(MeScreensTest, EmptyValuesShowNoUnitAlone) {
+  server.script("User", "hommePage", homePage(R"({"income": "", "received_prasie_num": "", "live_all_dur": ""})"));
+  auto screen = openMe();
+  servertest::waitFor([&] { return screen->receivedKMLabel->text().empty(); });
+  harness.runUntilIdle();
+  for (long r : {1L, 2L, 3L}) EXPECT_EQ(row(screen->myTableView, 0, r)->contentLabel->text(), "") << r;
+  EXPECT_EQ(row(screen->myTableView, 0, 0)->contentLabel->text(), "4个") << "a number shows with its unit";
 }
 
 TEST_F(MeScreensTest, PullingTheHeaderStretchesItAndFadesTheBlur) {
@@ -274,7 +284,10 @@ TEST_F(ProfileEditTest, RowsShowTheUserAndThePassportNumberIsCopied) {
   EXPECT_EQ(row(edit->myTableView, 0, 2)->contentLabel->text(), "走遍世界");
   EXPECT_TRUE(row(edit->myTableView, 0, 0)->arrowImageView->isHidden());
   EXPECT_FALSE(rootNav()->interactivePopGestureRecognizer()->isEnabled());
-  EXPECT_TRUE(uikit::renderToPNG(*edit->view(), testing::TempDir() + "account-UserInfoEditVC.png"));
+  // The head picture is in the picture before it is compared.
+  servertest::waitFor([&] { return edit->personHeader->headImageView->image() != nullptr; });
+  harness.runUntilIdle();
+  EXPECT_TRUE(screens::matchesReference(*edit->view(), "account-UserInfoEditVC"));
   ASSERT_TRUE(uikit::TouchDriver::tap(row(edit->myTableView, 0, 0)));
   EXPECT_EQ(uikit::UIPasteboard::generalPasteboard().string(), std::optional<std::string>("100"));
   EXPECT_EQ(toast(), UserInfoEditVC::kCopiedMessage);

@@ -15,6 +15,7 @@
 #include "platform/uikit/ViewRenderer.h"
 #include "tests/Src/core/AppServicesTestSupport.h"
 #include "tests/peers/appserver/AccountBook.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ TEST_F(MoneyScreensTest, TheOfferListShowsTheBalanceAndTheServersOffers) {
   EXPECT_EQ(cell->goldLabel->text(), "300");
   EXPECT_EQ(server.requestsTo("Charge", "getList").at(0).param("accesskey"), "ak-100");
   EXPECT_TRUE(moneyNotices.empty()) << "the list's balance is not announced";
-  EXPECT_TRUE(uikit::renderToPNG(*screen->view(), testing::TempDir() + "account-MyAccountVC.png"));
+  EXPECT_TRUE(screens::matchesReference(*screen->view(), "account-MyAccountVC"));
 }
 
 TEST_F(MoneyScreensTest, AStorePurchaseIsCreditedOnceAndAnnounced) {
@@ -289,7 +290,7 @@ TEST_F(MileageExchangeScreenTest, TheFourOffersExchangeOncePerTapAndShowTheServe
     EXPECT_EQ(cell->moneyLabel->text(), shown[i].first);
     EXPECT_EQ(cell->goldLabel->text(), shown[i].second);
   }
-  EXPECT_TRUE(uikit::renderToPNG(*screen->view(), testing::TempDir() + "account-KMToMoneyVC.png"));
+  EXPECT_TRUE(screens::matchesReference(*screen->view(), "account-KMToMoneyVC"));
 
   ASSERT_TRUE(tapRow(screen->myTableView, 1));
   chooseRowAtOnce(*screen, 1);  // the double tap's second

@@ -12,6 +12,7 @@
 #include "Src/core/goToVC.h"
 #include "platform/uikit/TouchDriver.h"
 #include "tests/Src/account/people/PeopleTestSupport.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace peopletest {
 namespace {
@@ -383,7 +384,7 @@ TEST_F(PeopleListsTest, SearchSendsTheTrimmedWordAndShowsMatchesOrTheNotice) {
   search->textFieldShouldReturn(*search->searchTextField);
   waitForAnswers("User", "search", 3);
   EXPECT_EQ(search->dataArray.size(), 3u) << "a failed search keeps the matches";
-  ASSERT_TRUE(harness.snapshot(shotPath("search")));
+  EXPECT_TRUE(screens::keyWindowMatchesReference("people-search"));
 
   search->searchTextField->becomeFirstResponder();
   search->myTableView->setContentOffset({0, 10});
@@ -396,7 +397,7 @@ TEST_F(PeopleListsTest, TheFollowsListDrawsItsRows) {
   const auto screen = openFocusAndFans(2, kMyUid);
   waitForAnswers("User", "myFocus", 1);
   harness.advance(1);
-  ASSERT_TRUE(harness.snapshot(shotPath("follows")));
+  EXPECT_TRUE(screens::keyWindowMatchesReference("people-follows"));
   EXPECT_EQ(screen->myTableView->visibleCells().size(), 6u);
 }
 

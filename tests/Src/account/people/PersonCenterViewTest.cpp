@@ -9,6 +9,7 @@
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIScreen.h"
 #include "tests/Src/account/people/PeopleTestSupport.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace peopletest {
 namespace {
@@ -80,7 +81,7 @@ TEST_F(PersonCenterViewTest, OpensOverTheTopScreenFillsWithThePersonAndClosesBel
   waitForImage(shown->personHeaderView->headImageView);
   harness.advance(1);
   EXPECT_EQ(shown->backgroundView->backgroundColor()->alpha(), PersonCenterView::kDimAlpha);
-  ASSERT_TRUE(harness.snapshot(shotPath("card")));
+  EXPECT_TRUE(screens::keyWindowMatchesReference("people-card"));
 
   shown->close();
   harness.advance(PersonCenterView::kCloseDuration);

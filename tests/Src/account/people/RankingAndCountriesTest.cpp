@@ -8,6 +8,7 @@
 #include "Src/core/goToVC.h"
 #include "platform/uikit/TouchDriver.h"
 #include "tests/Src/account/people/PeopleTestSupport.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace peopletest {
 namespace {
@@ -66,7 +67,7 @@ TEST_F(RankingTest, RowsStartAtPlaceFourAndNextPagesLeaveThePodiumAlone) {
   ASSERT_NE(firstRow, nullptr);
   EXPECT_EQ(firstRow->indexLabel->text(), "NO.4");
   EXPECT_EQ(firstRow->nameLabel->text(), "giver203");
-  ASSERT_TRUE(harness.snapshot(shotPath("ranking")));
+  EXPECT_TRUE(screens::keyWindowMatchesReference("people-ranking"));
 
   server.script("Live", "incomeList", page(contributors(220, 5), "a25", false));
   ranking->myTableView->setContentOffset(
@@ -164,7 +165,7 @@ TEST_F(CountriesTest, TheGridShowsEachCountrysFlagAndName) {
   EXPECT_EQ(cellAt(1)->myImageView->image(), nullptr);
   EXPECT_EQ(cellAt(2)->myLabel->text(), CountryObj::kUnknownCountryName);
   EXPECT_TRUE(server.requestsTo("User", "hommePage").empty());
-  ASSERT_TRUE(harness.snapshot(shotPath("countries")));
+  EXPECT_TRUE(screens::keyWindowMatchesReference("people-countries"));
 }
 
 TEST_F(CountriesTest, NoCountryShowsOnlyTheEmptyNotice) {

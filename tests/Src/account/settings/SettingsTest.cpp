@@ -14,6 +14,7 @@
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "tests/Src/core/AppServicesTestSupport.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace {
 
@@ -104,7 +105,8 @@ TEST_F(SettingsTest, TheNoDisturbSwitchIsStoredOnlyAfterTheServiceTookIt) {
   EXPECT_EQ(storedNoDisturb(), "1");
   EXPECT_EQ(noDisturb->changes, 2);
   harness.advance(5);  // the toast has gone
-  EXPECT_TRUE(uikit::renderToPNG(*screen->view(), testing::TempDir() + "account-SettingVC.png"));
+  waitForSize(screen);  // the cache size is in the picture
+  EXPECT_TRUE(screens::matchesReference(*screen->view(), "account-SettingVC"));
 }
 
 TEST_F(SettingsTest, LoggedOutThereIsNoLogOutRowAndTheSwitchCannotChange) {

@@ -8,6 +8,7 @@
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "tests/Src/account/social/SocialTestSupport.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace socialtest {
 namespace {
@@ -115,9 +116,7 @@ TEST_F(ShareTest, PanelSlidesUpWithTheFivePlatformsAndClosesOnTheMask) {
   EXPECT_EQ(panel->collectionView->collectionViewLayout() == panel->flowlayout, true);
   EXPECT_EQ(panel->flowlayout->minimumLineSpacing(), 21);  // the 750 x 1334 screen
 
-  const std::string png = ::testing::TempDir() + "share_panel.png";
-  EXPECT_TRUE(harness.snapshot(png));
-  std::cout << "share panel drawn to " << png << "\n";
+  EXPECT_TRUE(screens::keyWindowMatchesReference("account-share-panel"));
 
   EXPECT_TRUE(uikit::TouchDriver::tap(panel->maskView));
   harness.advance(ShareView::kAnimationDuration);

@@ -9,6 +9,7 @@
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/ViewRenderer.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ TEST_F(CarouselScrollViewTest, ThreeEntriesTurnEverySixSecondsAndWrapAround) {
   advanceOnePage();
   EXPECT_EQ(owner->shown, (Shown{0, 1, 2}));
   EXPECT_EQ(carousel->curPageIndex(), 1);
-  EXPECT_TRUE(uikit::renderToPNG(*root, ::testing::TempDir() + "carousel_second_entry.png"));
+  EXPECT_TRUE(screens::matchesReference(*root, "lists-carousel-second-entry"));
   EXPECT_EQ(carousel->pageControl->currentPage(), 1);
   EXPECT_EQ(offset(), 375);
   advanceOnePage();

@@ -6,6 +6,7 @@
 #include "Src/live/lists/SysMsgVC.h"
 #include "Src/live/lists/SystemMessageCell.h"
 #include "tests/Src/live/lists/ListsTestSupport.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace liststest {
 namespace {
@@ -37,7 +38,7 @@ TEST_F(FollowedLivesTest, LoggedOutAtStartAsksNothingAndInvitesToLogIn) {
   EXPECT_EQ(screen->noFriendLivingBtn->titleForState(uikit::UIControlStateNormal), MyFocusVC::kNoLoginButton);
   EXPECT_FALSE(screen->loginBtn->isHidden());
   EXPECT_DOUBLE_EQ(screen->offsetTop, MyFocusVC::kCardsOffsetTop);
-  ASSERT_TRUE(uikit::renderToPNG(*rootNav()->view(), shotPath("followed-logged-out")));
+  EXPECT_TRUE(screens::matchesReference(*rootNav()->view(), "lists-followed-logged-out"));
 
   ASSERT_TRUE(uikit::TouchDriver::tap(screen->loginBtn));
   harness.advance(1);
@@ -79,7 +80,7 @@ TEST_F(FollowedLivesTest, CardsFollowTheLoginNotificationsAndAnEmptyListPointsTo
   const auto inset = screen->collectionViewLayoutInsetForSectionAtIndex(*screen->myCollectionView, *screen->myFlowLayout, 0);
   ASSERT_TRUE(inset.has_value());
   EXPECT_DOUBLE_EQ(inset->top, MyFocusVC::kEmptyOffsetTop);
-  ASSERT_TRUE(uikit::renderToPNG(*rootNav()->view(), shotPath("followed-empty")));
+  EXPECT_TRUE(screens::matchesReference(*rootNav()->view(), "lists-followed-empty"));
 }
 
 TEST_F(FollowedLivesTest, AFailedListKeepsTheCardsAndACardTapOpensTheRoom) {
@@ -110,7 +111,7 @@ TEST_F(FollowedLivesTest, DrawsTheFollowedLives) {
     return true;
   });
   harness.advance(1);
-  ASSERT_TRUE(uikit::renderToPNG(*rootNav()->view(), shotPath("followed")));
+  EXPECT_TRUE(screens::matchesReference(*rootNav()->view(), "lists-followed"));
 }
 
 class SystemMessagesTest : public ListsTest {
@@ -201,7 +202,7 @@ TEST_F(SystemMessagesTest, RowsShowTheirMessageAndGrowWithTheText) {
     return true;
   });
   harness.advance(1);
-  ASSERT_TRUE(uikit::renderToPNG(*rootNav()->view(), shotPath("system-messages")));
+  EXPECT_TRUE(screens::matchesReference(*rootNav()->view(), "lists-system-messages"));
 }
 
 TEST_F(SystemMessagesTest, TapsOpenTheRoomOrThePageByTheListsOwnCodes) {
@@ -245,7 +246,7 @@ TEST_F(SystemMessagesTest, NoMessageShowsTheEmptyNotice) {
   auto screen = openMessages();
   EXPECT_FALSE(screen->emptyView->isHidden());
   EXPECT_TRUE(screen->myTableView->isHidden());
-  ASSERT_TRUE(uikit::renderToPNG(*rootNav()->view(), shotPath("system-messages-empty")));
+  EXPECT_TRUE(screens::matchesReference(*rootNav()->view(), "lists-system-messages-empty"));
 }
 
 TEST_F(SystemMessagesTest, AFailedOpeningLoadLeavesTheScreenAfterSevenTenths) {

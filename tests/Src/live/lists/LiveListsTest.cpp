@@ -8,6 +8,7 @@
 #include "Src/ui/PopManager.h"
 #include "Src/ui/PopNewView.h"
 #include "tests/Src/live/lists/ListsTestSupport.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace liststest {
 namespace {
@@ -252,7 +253,7 @@ TEST_F(LiveListsTest, CardsShowTheKindCountryTitleAndPictures) {
   const double w = (uikit::UIScreen::mainScreen().bounds().size.width - 30) * 0.5;
   EXPECT_DOUBLE_EQ(first->frame().size.width, w);
   EXPECT_DOUBLE_EQ(first->frame().size.height, w + 35);
-  ASSERT_TRUE(uikit::renderToPNG(*rootNav()->view(), shotPath("newest")));
+  EXPECT_TRUE(screens::matchesReference(*rootNav()->view(), "lists-newest"));
 }
 
 TEST_F(LiveListsTest, CardTapsOpenTheRoomOrTheReplayAskForLogInAndOpenNothingWhileBroadcasting) {
@@ -348,7 +349,7 @@ TEST_F(LiveListsTest, HotListDrawsTheCarouselAboveTheCards) {
       screen->carouselScrollView->myScrollView->viewWithTag(CarouselScrollView::kMiddleTag));
   servertest::waitFor([&] { return middle->myImageView->image() != nullptr; });
   harness.advance(1);
-  ASSERT_TRUE(uikit::renderToPNG(*rootNav()->view(), shotPath("hot")));
+  EXPECT_TRUE(screens::matchesReference(*rootNav()->view(), "lists-hot"));
 }
 
 TEST_F(LiveListsTest, ThePullDownHeaderStaysOutOfSightAboveTheGridUntilTheGridIsPulledDown) {

@@ -9,6 +9,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "platform/uikit/UIWindow.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ TEST_F(ChatToolbarTest, LiveRoomLayoutShowsOnlyTheTextAndTheSendButton) {
   EXPECT_EQ(bar->textViewMaxHeight, bar->previousTextViewContentHeight + ChatToolbar::kGrowth);
   bar->giveTextViewWithText("你好", false);
   EXPECT_TRUE(bar->sendBtn->isEnabled());
-  uikit::renderToPNG(*harness.keyWindow(), ::testing::TempDir() + "input_bar.png");
+  EXPECT_TRUE(screens::matchesReference(*harness.keyWindow(), "room-input-bar"));
   bar->giveTextViewWithText("", false);
   EXPECT_FALSE(bar->sendBtn->isEnabled());
 }

@@ -20,6 +20,7 @@
 #include "platform/uikit/ViewRenderer.h"
 #include "tests/Src/live/room/GiftShop.h"
 #include "tests/Src/live/room/RoomAppServer.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace roomtest {
 namespace {
@@ -114,8 +115,6 @@ class RoomOverlayTest : public RoomEnvironment {
 
   static std::string moneyText(const LiveSendGiftView& panel) { return panel.moneyLabel.lock()->text(); }
 
-  std::string png(const std::string& name) { return ::testing::TempDir() + name; }
-
   std::unique_ptr<RoomAppServer> appServer;
   std::unique_ptr<GiftShop> shop;
   std::shared_ptr<RoomScreenView> viewerScreen;
@@ -206,7 +205,7 @@ TEST_F(RoomOverlayTest, AGiftBoughtShowsOnEveryMemberAndCombosCountOnOneBanner) 
   EXPECT_EQ(panel->pageControl->numberOfPages(), 1);
   select(*panel, 0);
   EXPECT_TRUE(panel->dataArray[0]->isSelected);
-  uikit::renderToPNG(*viewerScreen, png("gift_panel.png"));
+  EXPECT_TRUE(screens::matchesReference(*viewerScreen, "room-gift-panel"));
   panel->sendGift();
   ASSERT_TRUE(waitFor([&] { return moneyText(*panel) == "90"; }));
   EXPECT_TRUE(panel->isComboBarShown());
@@ -240,7 +239,7 @@ TEST_F(RoomOverlayTest, AGiftBoughtShowsOnEveryMemberAndCombosCountOnOneBanner) 
   panel->hide();
   environment_.advance(LiveSendGiftView::kSlideSeconds + kStep);
   EXPECT_EQ(panel->superview(), nullptr);
-  uikit::renderToPNG(*viewerScreen, png("room_overlay.png"));
+  EXPECT_TRUE(screens::matchesReference(*viewerScreen, "room-overlay"));
 
   // The combo window is 2 s; the banner leaves 1.5 s after its counter.
   environment_.advance(LiveSendGiftView::kComboTicks * LiveSendGiftView::kComboTickSeconds -
@@ -279,7 +278,7 @@ TEST_F(RoomOverlayTest, ForgedAnnouncementsShowNothingAndBigGiftsTakeTheStageInT
     for (const auto& row : shown->dataArray) EXPECT_EQ(row->message()->from(), kAdministrator);
   }
   EXPECT_EQ(stage->nameLabel.lock()->text(), "'amy'送了玫瑰");
-  uikit::renderToPNG(*viewerScreen, png("room_big_gift.png"));
+  EXPECT_TRUE(screens::matchesReference(*viewerScreen, "room-big-gift"));
   environment_.advance(LiveBigGiftView::kHoldSeconds + LiveBigGiftView::kLeaveSeconds - 0.5);
   EXPECT_EQ(stage->animationArray.size(), 1u);
   environment_.advance(0.5);

@@ -1,0 +1,121 @@
+#include "platform/uikit/TextFitting.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/ViewRenderer.h"
+
+namespace uikit {
+namespace {
+
+constexpr double kSize = 14;
+constexpr double kSlack = 0.01;  // a box this much wider than what must fit
+
+NSAttributedString styled(const std::string& text, NSLineBreakMode mode, NSTextAlignment alignment) {
+  auto style = std::make_shared<NSParagraphStyle>();
+  style->lineBreakMode = mode;
+  style->alignment = alignment;
+  return NSAttributedString(text, {UIFont::systemFontOfSize(kSize), nullptr, style});
+}
+
+double widthOf(const std::string& text) {
+  return TextLayout(NSAttributedString(text, {UIFont::systemFontOfSize(kSize)}), TextLayout::kUnbounded).usedSize().width;
+}
+
+TEST(TextFittingTest, LinesAreCutByTheirLineBreakModeAndNeverSpillOutOfTheBox) {
+  const double ellipsis = UIFont::systemFontOfSize(kSize)->advance(kEllipsis);
+  const double line = UIFont::systemFontOfSize(kSize)->lineHeight();
+  struct Case {
+    const char* what;
+    std::string text;
+    NSLineBreakMode mode;
+    NSTextAlignment alignment;
+    size_t maxLines;  // 1: one unbounded line, as a single-line label lays out
+    double width;
+    double height;
+    std::string shown;
+  } cases[] = {
+      {"tail", "Chengdu live tonight", NSLineBreakMode::ByTruncatingTail, NSTextAlignment::Center, 1,
+       widthOf("Chengdu li") + ellipsis + kSlack, line, "Chengdu li…"},
+      {"tail drops the space before the ellipsis", "Chengdu live tonight", NSLineBreakMode::ByTruncatingTail,
+       NSTextAlignment::Left, 1, widthOf("Chengdu ") + ellipsis + kSlack, line, "Chengdu…"},
+      {"head", "Chengdu live tonight", NSLineBreakMode::ByTruncatingHead, NSTextAlignment::Right, 1,
+       widthOf("tonight") + ellipsis + kSlack, line, "…tonight"},
+      {"middle", "abcdefghij", NSLineBreakMode::ByTruncatingMiddle, NSTextAlignment::Center, 1,
+       widthOf("abchij") + ellipsis + kSlack, line, "ab…hij"},
+      {"CJK tail", "成都的夜晚很美丽", NSLineBreakMode::ByTruncatingTail, NSTextAlignment::Center, 1,
+       4 * kSize + ellipsis + kSlack, line, "成都的夜…"},
+      {"fits: unchanged", "旅行", NSLineBreakMode::ByTruncatingTail, NSTextAlignment::Center, 1, 100, line, "旅行"},
+      {"clipping keeps every glyph, cut at the edge", "Chengdu live tonight", NSLineBreakMode::ByClipping,
+       NSTextAlignment::Center, 1, 40, line, "Chengdu live tonight"},
+      {"two lines, the second cut", "The quick brown fox jumps over the lazy dog", NSLineBreakMode::ByTruncatingTail,
+       NSTextAlignment::Left, 2, 100, 3 * line, "The quick\nbrown fox…"},
+      {"lines below the box are left out", "The quick brown fox jumps", NSLineBreakMode::ByTruncatingTail,
+       NSTextAlignment::Left, 0, 100, line * 1.5, "The quick…"},
+      {"wrapping mode: cut, no ellipsis", "The quick brown fox jumps", NSLineBreakMode::ByWordWrapping,
+       NSTextAlignment::Left, 0, 100, line, "The quick"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const NSAttributedString text = styled(c.text, c.mode, c.alignment);
+    const TextLayout layout(text, c.maxLines == 1 ? TextLayout::kUnbounded : c.width, c.maxLines);
+    const std::vector<FittedLine> lines = fitLines(text, layout, {c.width, c.height});
+    EXPECT_EQ(fittedText(text, lines), c.shown);
+    ASSERT_FALSE(lines.empty());
+    // A line never starts left of the box: a centred line too wide keeps its start.
+    EXPECT_GE(lines.front().glyphs.front().x, -kSlack);
+    if (c.mode != NSLineBreakMode::ByClipping) {
+      const FittedGlyph& last = lines.back().glyphs.back();
+      const double right = last.x + (last.ellipsis ? ellipsis : widthOf(c.shown.substr(c.shown.size() - 1)));
+      EXPECT_LE(right, c.width + kSlack);
+    }
+  }
+}
+
+TEST(TextFittingTest, ACentredLineIsCentredAfterItsCut) {
+  const NSAttributedString text = styled("Chengdu live tonight", NSLineBreakMode::ByTruncatingTail,
+                                         NSTextAlignment::Center);
+  const double box = 80;
+  const TextLayout layout(text, TextLayout::kUnbounded, 1);
+  const std::vector<FittedLine> lines = fitLines(text, layout, {box, 20});
+  ASSERT_EQ(lines.size(), 1u);
+  const FittedGlyph& last = lines[0].glyphs.back();
+  ASSERT_TRUE(last.ellipsis);
+  const double right = last.x + UIFont::systemFontOfSize(kSize)->advance(kEllipsis);
+  EXPECT_NEAR(lines[0].glyphs.front().x, box - right, 1e-6);
+}
+
+// Columns of a 1x picture that hold ink darker than mid-grey.
+std::pair<int, int> inkColumns(const UIImage& image) {
+  int first = image.pixelWidth(), last = -1;
+  for (int y = 0; y < image.pixelHeight(); ++y) {
+    for (int x = 0; x < image.pixelWidth(); ++x) {
+      if ((image.pixelAt(x, y) >> 24) < 0x80) first = std::min(first, x), last = std::max(last, x);
+    }
+  }
+  return {first, last};
+}
+
+TEST(TextFittingTest, ALabelDrawsTheEllipsisAndKeepsTheStartOfCentredText) {
+  auto label = std::make_shared<UILabel>(CGRectMake(0, 0, 60, 20));
+  label->setBackgroundColor(UIColor::whiteColor());
+  label->setFont(UIFont::systemFontOfSize(kSize));
+  label->setTextAlignment(NSTextAlignment::Center);
+  label->setText("Wide wide wide wide");
+  const auto tail = inkColumns(*renderToImage(*label, 1));
+  // "Wide…" centred: nothing is cut on either side, and the ellipsis shows.
+  EXPECT_GE(tail.first, 1);
+  EXPECT_LE(tail.second, 58);
+  EXPECT_GT(tail.second - tail.first, 40);
+
+  label->setLineBreakMode(NSLineBreakMode::ByClipping);
+  const auto clipped = inkColumns(*renderToImage(*label, 1));
+  EXPECT_LE(clipped.first, 2);
+  EXPECT_GE(clipped.second, 58);
+}
+
+}  // namespace
+}  // namespace uikit
