@@ -4,7 +4,10 @@
 #include "Src/account/money/MyAccountTVCell.h"
 #include "Src/core/AuthorizeURL.h"
 #include "Src/core/DestinationScreens.h"
+#include "Src/core/UserManager.h"
+#include "Src/ui/Common.h"
 #include "Src/ui/TableViewFun.h"
+#include "platform/foundation/Clock.h"
 
 using foundation::Value;
 using uikit::CGRectMake;
@@ -70,6 +73,14 @@ void KMToMoneyVC::buildViews() {
   view()->insertSubview(myTableView, 0);
 }
 
+std::string KMToMoneyVC::newExchangeId() {
+  const auto user = UserManager::sharedInstance()->loginUser();
+  const std::string seed = (user ? user->uid : std::string()) + "|" + std::to_string(foundation::Clock::current()) +
+                           "|" + std::to_string(++exchangeCount_) + "|" +
+                           std::to_string(Common::getRandomNumber(0, 1 << 30));
+  return Common::md5(seed);
+}
+
 void KMToMoneyVC::goBack() { goBackWithIsPop(true, true); }
 
 long KMToMoneyVC::tableViewNumberOfRowsInSection(uikit::UITableView&, long) {
@@ -91,8 +102,11 @@ void KMToMoneyVC::tableViewDidSelectRowAtIndexPath(uikit::UITableView& table, co
   const std::weak_ptr<KMToMoneyVC> self = weakSelf(this);
   AuthorizeURL::sharedInstance().startWithM(
       "Live", "addMoney",
-      Value::Dictionary{{"money", offer["money"]}, {"km", offer["cost"]}, {"type", kExchangeType}}, true, true, true,
-      true,
+      Value::Dictionary{{"money", offer["money"]},
+                        {"km", offer["cost"]},
+                        {"type", kExchangeType},
+                        {kPurchaseIdKey, newExchangeId()}},
+      true, true, true, true,
       [self](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
         const auto screen = self.lock();
         if (!screen) return;

@@ -3,7 +3,9 @@
 // offers. A tapped offer asks the server ("Live"/"addMoney" with type "1"),
 // which checks the pair against its own rates and answers the mileage left;
 // the label then shows exactly that answer. Taps are ignored while an
-// exchange runs, so a double tap sends one request.
+// exchange runs, so a double tap sends one request. Each tap's request
+// carries an id of its own ("purchase_id"), so a request the transport
+// sends again is applied once by the server.
 //
 // Thread safety: main thread only.
 
@@ -21,6 +23,7 @@ class KMToMoneyVC : public BaseViewController,
  public:
   static constexpr const char* kInterfaceFile = "KMToMoneyVC";
   static constexpr const char* kExchangeType = "1";
+  static constexpr const char* kPurchaseIdKey = "purchase_id";
   static constexpr double kHeaderHeight = 120;
 
   static void registerInterfaceFile();
@@ -46,4 +49,7 @@ class KMToMoneyVC : public BaseViewController,
 
  private:
   void buildViews();
+  std::string newExchangeId();
+
+  int exchangeCount_ = 0;
 };
