@@ -15,6 +15,7 @@
 #include "Src/core/SocialLogin.h"
 #include "Src/core/goToVC.h"
 #include "Src/core/UserManager.h"
+#include "Src/ui/BaseViewController.h"
 #include "Src/ui/Common.h"
 #include "platform/av/StreamingEnvironment.h"
 #include "platform/foundation/Clock.h"
@@ -47,6 +48,7 @@ AppDelegate::AppDelegate()
                         {"LiveEnvironment", [](const foundation::Value&) { av::StreamingEnvironment::initEnv(); }},
                         {"CrashReporter", [](const foundation::Value&) { CrashReporter::sharedInstance()->start(); }}}) {
   MainStoryboard::registerScreens();
+  UINavigationController_Rotate::install();
 }
 
 std::shared_ptr<uikit::UIApplicationDelegate> AppDelegate::create() { return std::make_shared<AppDelegate>(); }
