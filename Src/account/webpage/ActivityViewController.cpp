@@ -5,6 +5,7 @@
 
 #include "Src/account/kit/ScreenTopBar.h"
 #include "Src/account/webpage/WebBridgeSettings.h"
+#include "Src/core/ServerAPISettings.h"
 #include "Src/ui/PopManager.h"
 #include "Src/ui/SoundFun.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -27,7 +28,10 @@ std::string lowerCase(std::string text) {
 }  // namespace
 
 void ActivityViewController::registerInterfaceFile() {
-  registerInterfaceFile({}, WebBridgeSettings::allowListFromEnvironment());
+  // Pages trust the same extra authority as the application server's API.
+  services::UIWebViewSettings settings;
+  settings.extraCaFile = ServerAPISettings::fromEnvironment().extraCaFile;
+  registerInterfaceFile(std::move(settings), WebBridgeSettings::allowListFromEnvironment());
 }
 
 void ActivityViewController::registerInterfaceFile(services::UIWebViewSettings settings,

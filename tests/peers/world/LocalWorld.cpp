@@ -182,9 +182,19 @@ std::string LocalWorld::pictureURL(const std::string& name) const {
 }
 
 std::string LocalWorld::pageURL(const std::string& name) const {
-  if (name.empty() || !server_) return std::string();
+  if (name.empty()) return std::string();
+  if (!pageOrigin_.empty()) return pageOrigin_ + kPagePrefix + name;
+  if (!server_) return std::string();
   const std::string base = server_->baseURL();
   return base.substr(0, base.find('/', base.find("//") + 2)) + kPagePrefix + name;
+}
+
+void LocalWorld::setPageOrigin(std::string origin) { pageOrigin_ = std::move(origin); }
+
+void LocalWorld::addPagesTo(WebPageServer& server) const {
+  for (const auto& [name, body] : pages_) {
+    server.setPage(kPagePrefix + name, WebPage(body));
+  }
 }
 
 std::set<std::string> LocalWorld::pictureNames() const {
@@ -288,11 +298,14 @@ AppReply LocalWorld::advert(const AppRequest& request) {
   const auto place = request.query.find("adplace_id");
   std::lock_guard lock(mutex_);
   const Value& entry = place == request.query.end() ? Value::null() : adverts_[place->second];
-  if (!entry.isDictionary()) return AppReply::envelope(0, kNoAdvertMessage);
+  // "No advert" names its place with a negative type, so the app drops what it kept for the place.
+  const Value none = Value::Dictionary{
+      {"type", kNoAdvertType}, {"adplace_id", place == request.query.end() ? std::string() : place->second}};
+  if (!entry.isDictionary()) return AppReply::envelope(0, kNoAdvertMessage, none);
   // An advert with "withdrawn_after" N is withdrawn once it was fetched N times.
   const int fetched = advertFetches_[place->second]++;
   if (entry.containsKey("withdrawn_after") && fetched >= entry["withdrawn_after"].intValue()) {
-    return AppReply::envelope(0, kNoAdvertMessage);
+    return AppReply::envelope(0, kNoAdvertMessage, none);
   }
   Value advert = Value::Dictionary{{"adplace_id", place->second},
                                    {"ad_id", entry["ad_id"]},

@@ -52,6 +52,7 @@
 #include "platform/foundation/Value.h"
 #include "tests/peers/appserver/AppServer.h"
 #include "tests/peers/pictures/PictureServer.h"
+#include "tests/peers/webpages/WebPageServer.h"
 
 namespace peers {
 
@@ -94,6 +95,13 @@ class LocalWorld {
   // Answers the app's actions on `server`, which serves the world's pages
   // too; may be called before the server starts.
   void install(AppServer& server);
+  // Puts the world's pages on `server` under kPagePrefix.
+  void addPagesTo(WebPageServer& server) const;
+  // Addresses the pages below `origin` ("https://127.0.0.1:PORT") instead of
+  // the application server's origin. Call before the server starts.
+  void setPageOrigin(std::string origin);
+  // The address of a page of the world ("activity.html").
+  std::string pageURL(const std::string& name) const;
 
   // The lives really broadcasting now (list dictionaries, newest first);
   // they come before the seeded ones in the live lists.
@@ -199,11 +207,11 @@ class LocalWorld {
   foundation::Value usersLocked(const std::vector<std::string>& uids, const std::string& viewerUid) const;
   bool follows(const std::string& follower, const std::string& followed) const;
   std::string pictureURL(const std::string& name) const;
-  std::string pageURL(const std::string& name) const;
 
   std::string pictureOrigin_;
   std::string receiptKey_;
   const AppServer* server_ = nullptr;  // the server installed on, whose origin serves the pages
+  std::string pageOrigin_;              // empty: the application server's
 
   // Read once, never changed.
   std::vector<WorldTraveller> travellers_;

@@ -1,8 +1,10 @@
 #include "tools/demo/road/RoadPeers.h"
 
+#include "Src/account/webpage/WebBridgeSettings.h"
 #include "Src/core/ServerAPISettings.h"
 #include "Src/core/UploadSettings.h"
 #include "Src/live/session/LiveSessionSettings.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Text.h"
 #include "platform/services/StoreKit.h"
 
@@ -22,6 +24,14 @@ bool RoadPeers::start(std::string& error) {
   world_ = peers::LocalWorld::load(worldFolder_, pictures_.origin(),
                                    services::StoreSimulation::kDefaultReceiptKey, error);
   if (!world_ || !world_->addPicturesTo(pictures_, pictureFolder_, error)) return false;
+  if (!foundation::FileManager::createDirectoryAtPath(folder_) || !certificate_.writeCertificate(authorityFile())) {
+    return error = "cannot write the page server's certificate in " + folder_, false;
+  }
+  if (!pages_.startHttps(certificate_.certificate(), certificate_.key())) {
+    return error = "the page server cannot listen", false;
+  }
+  world_->addPagesTo(pages_);
+  world_->setPageOrigin("https://127.0.0.1:" + std::to_string(pages_.port()));
   for (const peers::WorldTraveller& traveller : world_->travellers()) {
     restPeer_.addUser(traveller.messagingName, traveller.messagingPassword);
   }
@@ -52,8 +62,11 @@ bool RoadPeers::start(std::string& error) {
   return true;
 }
 
+std::string RoadPeers::authorityFile() const { return folder_ + "/" + kAuthorityFileName; }
+
 void RoadPeers::stop() {
   appServer_.stop();
+  pages_.stop();
   if (administrator_) administrator_->stop();
   pictures_.stop();
   objectStore_.stop();
@@ -72,6 +85,8 @@ Environment RoadPeers::environment() const {
       {LiveSessionSettings::kRestServerVariable, restPeer_.baseUrl()},
       {UploadSettings::kFormAPIVariable, objectStore_.origin() + "/"},
       {peers::LocalWorld::kTextMessagesVariable, origin + peers::LocalWorld::kTextMessagesPath},
+      {ServerAPISettings::kExtraCaFileVariable, authorityFile()},
+      {WebBridgeSettings::kAllowedHostsVariable, "127.0.0.1"},
   };
 }
 
@@ -84,6 +99,7 @@ std::vector<std::string> RoadPeers::describe() const {
           peers::RtmpServer::kApplication,
       "object store        " + objectStore_.origin(),
       "picture server      " + pictures_.origin(),
+      "page server         https://127.0.0.1:" + std::to_string(pages_.port()),
   };
 }
 

@@ -6,8 +6,10 @@
 // server and its REST peer (which logs every traveller's messaging name
 // in), nginx with its RTMP module (where lives are published and played),
 // the object store for uploads, the picture server with the world's
-// pictures, and the service's administrator logged in at the messaging
-// server (who tells a room its live is over).
+// pictures, an HTTPS page server with the world's pages (its certificate
+// made for the run and handed to the app as an extra authority, its host
+// allowed the pages' script bridge), and the service's administrator
+// logged in at the messaging server (who tells a room its live is over).
 // environment() is what an app process needs to reach them instead of its
 // built-in servers.
 //
@@ -24,7 +26,9 @@
 #include "tests/peers/objectstore/ObjectStore.h"
 #include "tests/peers/pictures/PictureServer.h"
 #include "tests/peers/rest/RestPeer.h"
+#include "tests/peers/rest/TestCertificate.h"
 #include "tests/peers/rtmp/RtmpServer.h"
+#include "tests/peers/webpages/WebPageServer.h"
 #include "tests/peers/world/LocalWorld.h"
 #include "tools/demo/road/RoadServerData.h"
 #include "tools/demo/road/RoomAdministrator.h"
@@ -51,6 +55,10 @@ class RoadPeers {
   bool start(std::string& error);
   void stop();
 
+  // The page server's certificate, trusted by the app as an extra authority.
+  static constexpr const char* kAuthorityFileName = "world-pages-ca.pem";
+  std::string authorityFile() const;
+
   // Variables that point an app process at these peers.
   Environment environment() const;
   // One line per peer: what listens where.
@@ -73,6 +81,8 @@ class RoadPeers {
   peers::RtmpServer rtmpServer_;
   peers::ObjectStore objectStore_;
   peers::PictureServer pictures_;
+  peers::TestCertificate certificate_;
+  peers::WebPageServer pages_;
   std::unique_ptr<RoomAdministrator> administrator_;
   std::unique_ptr<peers::LocalWorld> world_;
   std::unique_ptr<RoadServerData> data_;

@@ -62,6 +62,8 @@ int lookAround(const road::RoadOptions& options, const std::string& commands) {
     std::printf("account %s: mobile %s, id %s%s\n", traveller.name.c_str(), traveller.mobile.c_str(),
                 traveller.id.c_str(), traveller.host ? ", may broadcast" : "");
   }
+  // A driver reads the accounts before it writes its commands.
+  std::fflush(stdout);
   road::AppInstance app("look", options.appProgram, folder + "/home", folder + "/screens", options.stepSeconds,
                         options.stepSeconds + road::RoadOptions::kReplyMarginSeconds);
   if (!app.start(peers.environment())) {
@@ -72,7 +74,6 @@ int lookAround(const road::RoadOptions& options, const std::string& commands) {
   if (!commands.empty()) file.open(commands);
   std::istream& in = commands.empty() ? std::cin : file;
   std::string line;
-  std::fflush(stdout);
   while (std::getline(in, line) && line != "quit") {
     if (line.empty() || line.front() == '#') continue;
     if (line.rfind(kSmsCommand, 0) == 0) {

@@ -415,8 +415,18 @@ TEST_F(LocalWorldTest, PagesAdvertsAndTheMessageBoxAreServed) {
 
   const auto page = client->get("/web/activity.html");
   EXPECT_EQ(page.first, 200);
-  EXPECT_NE(page.second.find("mirelApi"), std::string::npos);
+  EXPECT_NE(page.second.find("appWebViewHasReady"), std::string::npos);
   EXPECT_EQ(client->get("/web/none.html").first, 404);
+
+  // Pages put on a page server of their own are addressed there.
+  peers::WebPageServer pageServer;
+  ASSERT_TRUE(pageServer.start());
+  world->addPagesTo(pageServer);
+  const std::string origin = "http://127.0.0.1:" + std::to_string(pageServer.port());
+  world->setPageOrigin(origin);
+  const Value carousel = client->ask("Live", "getList", {{"hot", "1"}}, kMia).body["scoll"];
+  EXPECT_EQ(carousel[0]["id"].stringValue(), origin + "/web/activity.html");
+  EXPECT_EQ(WorldClient(pageServer.port()).get("/web/activity.html").second, page.second);
 
   // The launch advert is withdrawn after its first showing, as the data says.
   const auto launch = [&] {
