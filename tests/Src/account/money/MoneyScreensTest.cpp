@@ -224,16 +224,18 @@ TEST_F(MoneyScreensTest, AWeChatPaymentAnsweredAfterTheScreenClosedFollowsTheOrd
   SharedInstance<SocialManager>::set(registry);
   SharedInstance<SocialLogin>::set(registry);
   book.setOrderType(0);
+  std::weak_ptr<MyAccountVC> closed;
   {
     const auto screen = openAccount();
     ASSERT_NE(screen, nullptr);
+    closed = screen;
     ASSERT_TRUE(tapRow(screen->myTableView, 1));
     chooseRowAtOnce(*screen, 1);
     servertest::waitFor([&] { return !clients.weChat->payRequests().empty(); });
     rootNav()->popViewControllerAnimated(false);
   }
   harness.advance(uikit::UIViewController::kTransitionDuration);
-  ASSERT_EQ(top<MyAccountVC>(), nullptr);
+  ASSERT_TRUE(closed.expired()) << "the balance screen has closed";
 
   ASSERT_TRUE(book.payOrder(clients.weChat->payRequests()[0].prepayId));
   ASSERT_TRUE(clients.weChat->answerPay(0));
