@@ -3,6 +3,7 @@
 #include "Src/account/ads/ADManager.h"
 #include "Src/app/HomeViewController.h"
 #include "Src/app/IndexVC.h"
+#include "Src/account/login/BindWeChatVC.h"
 #include "Src/account/login/LoginCoverVC.h"
 #include "Src/account/me/MeVC.h"
 #include "Src/account/me/UserInfoEditVC.h"
@@ -55,6 +56,7 @@ void AppStart::registerScreens() {
   destination::registerDestination(destination::kIndexVC, [] { return std::make_shared<IndexVC>(); });
   lists::registerScreens();
   LoginCoverVC::registerInterfaceFile();
+  BindWeChatVC::registerInterfaceFile();
   people::registerScreens();
   viewer::registerScreens();
   hostscreens::registerScreens();

@@ -13,8 +13,8 @@
 #include "Src/core/data/ValueReading.h"
 #include "Src/core/goToVC.h"
 #include "Src/media/AuthorizationFun.h"
-#include "Src/media/CameraAndPhoto.h"
 #include "Src/ui/BlockAlertView.h"
+#include "Src/ui/ImageFun.h"
 #include "Src/ui/SysFun.h"
 #include "Src/ui/UIViewTarenSize.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -38,8 +38,8 @@ std::shared_ptr<uikit::UIButton> tabButton(int tag, double left, double width, c
   auto button = std::make_shared<uikit::UIButton>(uikit::CGRect{{left, 0}, size});
   button->setTag(tag);
   button->setTitle(title, uikit::UIControlStateNormal);
-  const auto selectedLook = CameraAndPhoto::createImageWithColor(uikit::UIColor::colorWithWhite(0.2, 1), size);
-  const auto unselectedLook = CameraAndPhoto::createImageWithColor(uikit::UIColor::colorWithWhite(0.1, 1), size);
+  const auto selectedLook = ImageFun::createImageWithColorAndSize(uikit::UIColor::colorWithWhite(0.2, 1), size);
+  const auto unselectedLook = ImageFun::createImageWithColorAndSize(uikit::UIColor::colorWithWhite(0.1, 1), size);
   button->setImage(unselectedLook, uikit::UIControlStateNormal);
   button->setImage(selectedLook, uikit::UIControlStateHighlighted);
   button->setImage(unselectedLook, uikit::UIControlStateSelected);

@@ -12,6 +12,7 @@
 #include "Src/core/goToVC.h"
 #include "Src/core/UserManager.h"
 #include "Src/core/data/OpenTargetReader.h"
+#include "Src/ui/BaseViewController.h"
 #include "Src/ui/Common.h"
 #include "platform/av/StreamingEnvironment.h"
 #include "platform/foundation/Clock.h"
@@ -44,6 +45,7 @@ AppDelegate::AppDelegate()
                         {"LiveEnvironment", [](const foundation::Value&) { av::StreamingEnvironment::initEnv(); }},
                         {"CrashReporter", [](const foundation::Value&) { CrashReporter::sharedInstance()->start(); }}}) {
   MainStoryboard::registerScreens();
+  UINavigationController_Rotate::install();
 }
 
 std::shared_ptr<uikit::UIApplicationDelegate> AppDelegate::create() { return std::make_shared<AppDelegate>(); }

@@ -2,6 +2,7 @@
 
 #include "Src/core/AppDelegate.h"
 #include "Src/core/AuthorizeURL.h"
+#include "Src/core/DestinationScreens.h"
 #include "Src/core/SharedInstance.h"
 #include "Src/core/UserManager.h"
 #include "Src/core/data/ValueReading.h"
@@ -10,7 +11,6 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImage.h"
-#include "platform/uikit/UINib.h"
 
 namespace {
 
@@ -33,8 +33,9 @@ void setRedDotHidden(bool hidden) {
 std::shared_ptr<MHandle> MHandle::sharedInstance() { return SharedInstance<MHandle>::get(); }
 
 MHandle::MHandle() {
-  const std::vector<uikit::UIViewPtr> card = uikit::UINib::loadNibNamed(kPersonCenterView, *this);
-  if (!card.empty()) personCenterView = card.front();
+  // The card's nib is registered for the destination's loader, so the
+  // helper keeps the one card every screen shows people on.
+  personCenterView = std::dynamic_pointer_cast<uikit::UIView>(destination::personCenterView());
   observeActivations();
 }
 

@@ -21,9 +21,6 @@
 
 class MHandle : public std::enable_shared_from_this<MHandle> {
  public:
-  // The user card's nib, registered for this owner type by the people
-  // screens (uikit::UINib::registerNib<MHandle>); its first view is the card.
-  static constexpr const char* kPersonCenterView = "PersonCenterView";
   static constexpr double kBecomeActiveDelay = 0.25;
   static constexpr const char* kRedDotModule = "Index";
   static constexpr const char* kRedDotAction = "haveNewSysmsg";
@@ -55,7 +52,8 @@ class MHandle : public std::enable_shared_from_this<MHandle> {
   // the sound played before. A missing resource plays nothing.
   void playSound(const std::string& name, const std::string& type);
 
-  // The one user card; null while no card nib is registered.
+  // The one user card (destination::personCenterView(), whose nib the
+  // people screens register); null while none is registered.
   uikit::UIViewPtr personCenterView;
   std::shared_ptr<av::AVAudioPlayer> soundMusicPlayer;
 

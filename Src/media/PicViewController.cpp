@@ -423,6 +423,11 @@ void PicViewController::goToDownload() {
   });
 }
 
+void PicViewController::willAnimateRotationToInterfaceOrientation(uikit::UIInterfaceOrientation orientation, double) {
+  handleViewSizeIsLandscape(orientation == uikit::UIInterfaceOrientation::LandscapeLeft ||
+                            orientation == uikit::UIInterfaceOrientation::LandscapeRight);
+}
+
 void PicViewController::handleViewSizeIsLandscape(bool isLandscape) {
   leftRightSlider = true;
   const uikit::CGSize bounds = uikit::UIScreen::mainScreen().bounds().size;

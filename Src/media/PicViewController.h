@@ -82,6 +82,8 @@ class PicViewController : public uikit::UIViewController,
   void didReceiveMemoryWarning() override;
   bool shouldAutorotate() const override { return autoRotate; }
   unsigned long supportedInterfaceOrientations() const override { return supportedInterfaceOri; }
+  // The platform turns the viewer: its pages take the new size.
+  void willAnimateRotationToInterfaceOrientation(uikit::UIInterfaceOrientation orientation, double duration) override;
   bool prefersStatusBarHidden() const override { return !stateBarDisplay; }
   uikit::UIStatusBarStyle preferredStatusBarStyle() const override;
 

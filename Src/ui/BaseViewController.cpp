@@ -93,4 +93,10 @@ unsigned long supportedInterfaceOrientations(const uikit::UINavigationController
   return top ? top->supportedInterfaceOrientations() : 0;
 }
 
+void install() {
+  uikit::UINavigationController::installRotationAnswers(
+      {[](const uikit::UINavigationController& nav) { return shouldAutorotate(nav); },
+       [](const uikit::UINavigationController& nav) { return supportedInterfaceOrientations(nav); }});
+}
+
 }  // namespace UINavigationController_Rotate

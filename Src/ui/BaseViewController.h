@@ -84,4 +84,6 @@ class BaseViewController : public uikit::UIViewController, public uikit::UIViewC
 namespace UINavigationController_Rotate {
 bool shouldAutorotate(const uikit::UINavigationController& navigationController);
 unsigned long supportedInterfaceOrientations(const uikit::UINavigationController& navigationController);
+// Makes every navigation controller answer so (the app does it at start-up).
+void install();
 }  // namespace UINavigationController_Rotate

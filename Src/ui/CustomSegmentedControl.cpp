@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Src/ui/ImageFun.h"
 #include "Src/ui/UIViewTarenSize.h"
 #include "platform/uikit/UINib.h"
 
@@ -11,13 +12,6 @@ namespace {
 using uikit::UIControlStateHighlighted;
 using uikit::UIControlStateNormal;
 using uikit::UIControlStateSelected;
-
-uikit::UIImagePtr solidImage(const uikit::UIColorPtr& color, const uikit::CGSize& size) {
-  const auto channel = [](double v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
-  const uikit::UIColorPtr c = color ? color : uikit::UIColor::clearColor();
-  return uikit::UIImage::imageWithColor(channel(c->red()), channel(c->green()), channel(c->blue()),
-                                        channel(c->alpha()), size);
-}
 
 }  // namespace
 
@@ -163,8 +157,12 @@ void CustomSegmentedControl::drawBetweenLineWithColor(const uikit::UIColorPtr& c
 void CustomSegmentedControl::handleBtnNoImageButWithNoramlColor(const uikit::UIColorPtr& normal,
                                                                 const uikit::UIColorPtr& selected,
                                                                 const uikit::CGSize& size) {
-  normalBtnImage = solidImage(normal, size);
-  selectedBtnImage = solidImage(selected, size);
+  // A nil colour counts as clear.
+  const auto solid = [&size](const uikit::UIColorPtr& color) {
+    return ImageFun::createImageWithColorAndSize(color ? color : uikit::UIColor::clearColor(), size);
+  };
+  normalBtnImage = solid(normal);
+  selectedBtnImage = solid(selected);
 }
 
 void CustomSegmentedControl::resetHoverImageViewWithView(const uikit::UIViewPtr& view) {

@@ -5,7 +5,9 @@
 
 #include "Src/ui/UIScrollViewDovrel.h"
 #include "Src/ui/UIViewTarenSize.h"
+#include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UISlider.h"
 
 namespace {
 
@@ -17,6 +19,9 @@ uikit::UIColorPtr rgb(int r, int g, int b) { return uikit::UIColor::colorWithRed
 uikit::UIColorPtr titleNormalColor() { return rgb(202, 40, 55); }
 uikit::UIColorPtr bottomLineColor() { return rgb(220, 220, 220); }
 uikit::UIColorPtr underlineColor() { return rgb(255, 83, 83); }
+uikit::UIColorPtr padBarColor() { return rgb(202, 40, 55); }
+
+bool isPad() { return uikit::UIDevice::currentDevice().userInterfaceIdiom() == uikit::UIUserInterfaceIdiom::Pad; }
 
 }  // namespace
 
@@ -66,8 +71,9 @@ void MultiColumnScrollView::drawNowWithTotalPageNums(int count, int startIndex) 
   addSubview(tabBarScrollView);
   addSubview(containerScrollView);
 
+  const double lineHeight = isPad() ? kPadLineWidth : kBottomLineHeight;
   bottomLineView = std::make_shared<uikit::UIView>(
-      CGRectMake(0, TarenSize::bottom(*tabBarScrollView) - 1 + kBottomLineHeight, width, kBottomLineHeight));
+      CGRectMake(0, TarenSize::bottom(*tabBarScrollView) - 1 + lineHeight, width, lineHeight));
   bottomLineView->setBackgroundColor(bottomLineViewColor);
   addSubview(bottomLineView);
 
@@ -81,11 +87,18 @@ void MultiColumnScrollView::drawNowWithTotalPageNums(int count, int startIndex) 
   if (start >= 1) dovrel::setContentOffsetLeft(*containerScrollView, start * TarenSize::width(*containerScrollView));
 }
 
-// The phone's indicators: the titles are centred in a tab bar they fit in
-// (titles wider than the bar start at its left edge, where scrolling can
-// reach them), and the indicator is an underline (type 1) or a filled pill
-// inside a frame around all titles.
+// On a tablet the indicator is a bar under the first title and the titles
+// start where the owner put them. The phone's indicators: the titles are
+// centred in a tab bar they fit in (titles wider than the bar start at its
+// left edge, where scrolling can reach them), and the indicator is an
+// underline (type 1) or a filled pill inside a frame around all titles.
 uikit::UIViewPtr MultiColumnScrollView::makeIndicator(int count) {
+  if (isPad()) {
+    auto bar = std::make_shared<uikit::UIView>(
+        CGRectMake(0, tabBarBtnHeight - kPadBarHeight, tabBarBtnWidth, kPadBarHeight));
+    bar->setBackgroundColor(padBarColor());
+    return bar;
+  }
   const double barWidth = TarenSize::width(*tabBarScrollView);
   const double barHeight = TarenSize::height(*tabBarScrollView);
   tabBarBtnX = static_cast<float>(std::max(0.0, std::floor((barWidth - count * tabBarBtnWidth) * 0.5)));
@@ -113,6 +126,12 @@ uikit::UIViewPtr MultiColumnScrollView::makeIndicator(int count) {
   frame->setUserInteractionEnabled(false);
   tabBarScrollView->addSubview(frame);
   return pill;
+}
+
+uikit::UIViewPtr MultiColumnScrollView::hitTest(uikit::CGPoint point) {
+  uikit::UIViewPtr hit = UIView::hitTest(point);
+  if (containerScrollView) containerScrollView->setScrollEnabled(!dynamic_cast<uikit::UISlider*>(hit.get()));
+  return hit;
 }
 
 void MultiColumnScrollView::resetHoverViewWithView(const uikit::UIViewPtr& view) {
@@ -146,8 +165,8 @@ void MultiColumnScrollView::drawTabBarBtnNow() {
     if (i < totalPage - 1) {
       // Zero wide on a phone: the separator only takes up its place.
       auto separator = std::make_shared<uikit::UIView>(
-          CGRectMake(TarenSize::right(*button), (TarenSize::height(*button) - kSeparatorHeight) * 0.5, 0,
-                     kSeparatorHeight));
+          CGRectMake(TarenSize::right(*button), (TarenSize::height(*button) - kSeparatorHeight) * 0.5,
+                     isPad() ? kPadLineWidth : 0, kSeparatorHeight));
       separator->setBackgroundColor(lineColorThatBetweenTabBtn);
       tabBarScrollView->addSubview(separator);
     }

@@ -51,6 +51,10 @@ class MultiColumnScrollView : public uikit::UIView, public uikit::UIScrollViewDe
   static constexpr double kPillFrameMargin = 2;
   static constexpr double kSeparatorHeight = 20;
   static constexpr const char* kTitleFontName = "helvetica";
+  // On a tablet: the bottom line's height and the separators' width, and
+  // the height of the bar under the current title.
+  static constexpr double kPadLineWidth = 1;
+  static constexpr double kPadBarHeight = 2;
 
   // initWithFrame: (initWithCoder: is the default constructor)
   explicit MultiColumnScrollView(const uikit::CGRect& frame = {});
@@ -73,6 +77,10 @@ class MultiColumnScrollView : public uikit::UIView, public uikit::UIScrollViewDe
                                                                bool pageEnable);
 
   void scrollViewDidEndDecelerating(uikit::UIScrollView& scrollView) override;
+  // The platform's hit test; a touch on a slider inside a page turns the
+  // container's scrolling off, so the slider drags without turning the
+  // page, and a touch anywhere else turns it on again.
+  uikit::UIViewPtr hitTest(uikit::CGPoint point) override;
 
   std::shared_ptr<MultiColumnScrollViewDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(const std::shared_ptr<MultiColumnScrollViewDelegate>& delegate) { delegate_ = delegate; }

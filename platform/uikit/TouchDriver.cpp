@@ -11,6 +11,18 @@
 namespace uikit {
 namespace {
 
+// Lets a finger's `seconds` pass: the virtual clock moves in tests; in the
+// running app the main loop is served for that long, so a drag keeps a
+// person's pace and what it sets off (deceleration, a refresh) sees real time.
+void letTimePass(double seconds) {
+  auto& loop = foundation::RunLoop::main();
+  if (foundation::Clock::shared()->isVirtual()) {
+    loop.advance(seconds);
+  } else {
+    loop.runUntil([] { return false; }, seconds);
+  }
+}
+
 std::vector<UITouch> touchesAt(const std::vector<CGPoint>& points, const UIViewPtr& touched, UITouchPhase phase,
                                unsigned long tapCount) {
   std::vector<UITouch> touches;
@@ -51,7 +63,7 @@ void TouchDriver::stroke(const std::vector<UIGestureRecognizerPtr>& recognizers,
   const auto began = touchesAt(from, touched, UITouchPhase::Began, 1);
   for (const auto& r : recognizers) r->touchesBegan(began);
   for (int i = 1; i <= steps; ++i) {
-    foundation::RunLoop::main().advance(dt);
+    letTimePass(dt);
     const double f = static_cast<double>(i) / steps;
     std::vector<CGPoint> now;
     for (size_t k = 0; k < from.size(); ++k) {
@@ -78,14 +90,14 @@ bool TouchDriver::tap(const UIViewPtr& view, CGPoint point, unsigned long taps) 
   // Controls take their own taps, ahead of recognisers on the views above.
   auto* control = dynamic_cast<UIControl*>(target.hit.get());
   for (unsigned long i = 1; i <= taps; ++i) {
-    if (i > 1) foundation::RunLoop::main().advance(kTouchSampleSeconds);
+    if (i > 1) letTimePass(kTouchSampleSeconds);
     if (control) {
       control->handleTapAtPoint(control->convertPointFromView(root, nullptr));
       continue;
     }
     const auto down = touchesAt({root}, target.hit, UITouchPhase::Began, i);
     for (const auto& r : target.recognizers) r->touchesBegan(down);
-    foundation::RunLoop::main().advance(kTouchSampleSeconds);
+    letTimePass(kTouchSampleSeconds);
     const auto up = touchesAt({root}, target.hit, UITouchPhase::Ended, i);
     for (const auto& r : target.recognizers) r->touchesEnded(up);
   }

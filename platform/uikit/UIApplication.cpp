@@ -27,6 +27,7 @@ void UIApplication::reset() {
   delegate_.reset();
   keyWindow_.reset();
   state_ = UIApplicationState::Inactive;
+  interfaceOrientation_ = UIInterfaceOrientation::Portrait;
   badgeNumber_ = 0;
   idleTimerDisabled_ = false;
   statusBarStyle_ = UIStatusBarStyle::Default;
@@ -62,12 +63,16 @@ void UIApplication::enterBackground() {
   post(UIApplicationDidEnterBackgroundNotification);
 }
 
-void UIApplication::enterForeground() {
-  if (state_ != UIApplicationState::Background) return;
+void UIApplication::comeToForeground() {
   state_ = UIApplicationState::Inactive;
   ++backgroundGeneration_;  // the background count stops
   if (delegate_) delegate_->applicationWillEnterForeground(*this);
   post(UIApplicationWillEnterForegroundNotification);
+}
+
+void UIApplication::enterForeground() {
+  if (state_ != UIApplicationState::Background) return;
+  comeToForeground();
   becomeActive();
 }
 
@@ -79,6 +84,12 @@ void UIApplication::terminate() {
 
 void UIApplication::receiveRemoteNotification(const foundation::Value& userInfo) {
   if (delegate_) delegate_->applicationDidReceiveRemoteNotification(*this, userInfo);
+}
+
+void UIApplication::openRemoteNotification(const foundation::Value& userInfo) {
+  if (state_ == UIApplicationState::Background) comeToForeground();
+  receiveRemoteNotification(userInfo);
+  becomeActive();
 }
 
 void UIApplication::receiveLocalNotification(const foundation::Value& notification) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/foundation/Value.h"
+#include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIWindow.h"
 
 namespace uikit {
@@ -105,6 +106,10 @@ class UIApplication {
   void enterForeground();
   void terminate();
   void receiveRemoteNotification(const foundation::Value& userInfo);
+  // The user opened a remote notification: an app in the background comes
+  // to the foreground and hears it while still inactive, then becomes
+  // active; an active app just hears it.
+  void openRemoteNotification(const foundation::Value& userInfo);
   void receiveLocalNotification(const foundation::Value& notification);
   void registerDeviceToken(const foundation::Data& token);
   void failToRegisterForRemoteNotifications(const std::string& error);
@@ -112,6 +117,17 @@ class UIApplication {
   // UIApplicationOpenURLOptionsSourceApplicationKey) or the older form.
   bool openURL(const std::string& url, const foundation::Value& options);
   bool openURL(const std::string& url, const std::string& sourceApplication, const foundation::Value& annotation);
+
+  // The interface's orientation. When the device turns (UIDevice's
+  // setOrientation) the application asks the top controller on screen:
+  // when it may autorotate and both it and the delegate support the new
+  // orientation, the screen's bounds and the window turn with it and the
+  // controller (with its children) hears
+  // willAnimateRotationToInterfaceOrientation. Face up or down, or an
+  // unknown orientation, turns nothing.
+  static constexpr double kRotationSeconds = 0.3;
+  UIInterfaceOrientation statusBarOrientation() const { return interfaceOrientation_; }
+  void deviceDidTurn(UIDeviceOrientation orientation);
 
   // The phone's application facilities (UIApplicationFacilities.cpp).
   long applicationIconBadgeNumber() const { return badgeNumber_; }
@@ -159,6 +175,10 @@ class UIApplication {
 
   UIApplication() = default;
   void post(const char* name);
+  // Background to inactive, without becoming active.
+  void comeToForeground();
+  // The controller that decides a turn: the top of the window's presented ones.
+  UIViewControllerPtr topController() const;
   // Starts the background count of every task (entering the background).
   void armBackgroundTasks();
   void expireBackgroundTasks(unsigned long generation);
@@ -166,6 +186,7 @@ class UIApplication {
   std::shared_ptr<UIApplicationDelegate> delegate_;
   std::weak_ptr<UIWindow> keyWindow_;
   UIApplicationState state_ = UIApplicationState::Inactive;
+  UIInterfaceOrientation interfaceOrientation_ = UIInterfaceOrientation::Portrait;
   long badgeNumber_ = 0;
   bool idleTimerDisabled_ = false;
   UIStatusBarStyle statusBarStyle_ = UIStatusBarStyle::Default;

@@ -1,6 +1,7 @@
 #include "platform/uikit/UIDevice.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/UIApplication.h"
 
 namespace uikit {
 
@@ -16,6 +17,7 @@ void UIDevice::setOrientation(UIDeviceOrientation orientation) {
     foundation::NotificationCenter::defaultCenter().postNotificationName(
         UIDeviceOrientationDidChangeNotification, foundation::Value(), foundation::Value(), this);
   }
+  UIApplication::sharedApplication().deviceDidTurn(orientation);
 }
 
 void UIDevice::endGeneratingDeviceOrientationNotifications() {

@@ -5,6 +5,8 @@
 // While orientation notifications are being generated, turning the device
 // (setOrientation, as a test or the demo turns it) posts
 // UIDeviceOrientationDidChangeNotification with the device as object.
+// Either way the application turns its interface when the screen on top
+// agrees (UIApplication::deviceDidTurn).
 //
 // Thread safety: main thread only.
 

@@ -107,6 +107,23 @@ void UINavigationController::setNavigationBarHidden(bool hidden, bool) {
   if (isViewLoaded()) layoutTop();
 }
 
+UINavigationController::RotationAnswers& UINavigationController::rotationAnswers() {
+  static RotationAnswers answers;
+  return answers;
+}
+
+void UINavigationController::installRotationAnswers(RotationAnswers answers) { rotationAnswers() = std::move(answers); }
+
+bool UINavigationController::shouldAutorotate() const {
+  const auto& answer = rotationAnswers().shouldAutorotate;
+  return answer ? answer(*this) : UIViewController::shouldAutorotate();
+}
+
+unsigned long UINavigationController::supportedInterfaceOrientations() const {
+  const auto& answer = rotationAnswers().supportedInterfaceOrientations;
+  return answer ? answer(*this) : UIViewController::supportedInterfaceOrientations();
+}
+
 bool UINavigationController::performInteractivePop() {
   if (stack_.size() <= 1 || !popGesture_->shouldBegin()) return false;
   return popViewControllerAnimated(true) != nullptr;

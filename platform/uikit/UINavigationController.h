@@ -14,6 +14,16 @@ namespace uikit {
 
 class UINavigationController : public UIViewController {
  public:
+  // How every navigation controller answers rotation questions. The app may
+  // install answers of its own at start-up (as a category replaces the
+  // class's methods on the phone); until then a navigation controller
+  // answers as any controller does.
+  struct RotationAnswers {
+    std::function<bool(const UINavigationController&)> shouldAutorotate;
+    std::function<unsigned long(const UINavigationController&)> supportedInterfaceOrientations;
+  };
+  static void installRotationAnswers(RotationAnswers answers);
+
   // Status bar plus navigation bar, in points.
   static constexpr double kStatusBarHeight = 20;
   static constexpr double kNavigationBarHeight = 44;
@@ -40,6 +50,9 @@ class UINavigationController : public UIViewController {
   // recogniser may begin. Answers whether it popped.
   bool performInteractivePop();
 
+  bool shouldAutorotate() const override;
+  unsigned long supportedInterfaceOrientations() const override;
+
   void loadView() override;
   void beginAppearanceTransition(bool appearing, bool animated) override;
   void endAppearanceTransition() override;
@@ -48,6 +61,8 @@ class UINavigationController : public UIViewController {
   // Shows `to` in place of `from`, with appearance calls when on screen.
   void transition(const UIViewControllerPtr& from, const UIViewControllerPtr& to, bool animated);
   void layoutTop();
+
+  static RotationAnswers& rotationAnswers();
 
   std::vector<UIViewControllerPtr> stack_;
   bool navigationBarHidden_ = false;

@@ -104,7 +104,9 @@ class UIView : public UIResponder, public std::enable_shared_from_this<UIView> {
   // Touches.
   virtual bool pointInside(CGPoint point) const;
   // The deepest visible, touchable view under a point of this view's space.
-  std::shared_ptr<UIView> hitTest(CGPoint point);
+  // A view may override it (answer another view, or act on what was hit)
+  // as on the phone; touches and taps all find their view through it.
+  virtual std::shared_ptr<UIView> hitTest(CGPoint point);
   CGPoint convertPointToView(CGPoint point, const UIView* view) const;
   CGPoint convertPointFromView(CGPoint point, const UIView* view) const;
   // Delivers a tap that the hit test chose; controls fire their actions.

@@ -30,6 +30,15 @@ enum UIInterfaceOrientationMask : unsigned long {
   UIInterfaceOrientationMaskAllButUpsideDown = (1 << 1) | (1 << 3) | (1 << 4),
 };
 
+// How the interface stands; the mask bit of an orientation is 1 << its value.
+enum class UIInterfaceOrientation {
+  Unknown = 0,
+  Portrait = 1,
+  PortraitUpsideDown = 2,
+  LandscapeRight = 3,
+  LandscapeLeft = 4,
+};
+
 class UIViewController : public UIResponder, public std::enable_shared_from_this<UIViewController> {
  public:
   using Completion = std::function<void()>;
@@ -56,6 +65,12 @@ class UIViewController : public UIResponder, public std::enable_shared_from_this
   virtual void viewDidDisappear(bool) {}
   virtual unsigned long supportedInterfaceOrientations() const { return UIInterfaceOrientationMaskAllButUpsideDown; }
   virtual bool shouldAutorotate() const { return true; }
+  // The interface turns to `orientation`: the application asked the top
+  // controller on screen and it agreed. Called on it and its children with
+  // the views already at their new size, inside the turn's animation of
+  // `duration` seconds.
+  virtual void willAnimateRotationToInterfaceOrientation(UIInterfaceOrientation /*orientation*/,
+                                                         double /*duration*/) {}
   virtual bool prefersStatusBarHidden() const { return false; }
   virtual UIStatusBarStyle preferredStatusBarStyle() const;
   // Applies this controller's status-bar answers (hidden, style) to the

@@ -1,11 +1,19 @@
 #include "tools/app/AppConsole.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 
+#include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/ButtonAlert.h"
+#include "platform/uikit/UIDevice.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/SimulatedKeyboard.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIControl.h"
@@ -21,8 +29,30 @@ using uikit::UIViewPtr;
 constexpr double kShownAlpha = 0.01;
 // A "~" before a text asks for a part of a text.
 constexpr char kPartMark = '~';
+// Share of a list's height one scroll-to step moves, so rows of one page
+// show again on the next.
+constexpr double kScrollPageShare = 0.8;
+// Most pages scroll-to turns before it gives up on a list.
+constexpr int kMostScrollPages = 200;
+
+// The login screen's own texts.
+constexpr const char* kMobileField = "请输入手机号";
+constexpr const char* kCodeField = "请输入验证码";
+constexpr const char* kSendCode = "获取验证码";
+constexpr const char* kLogin = "登录";
+// The send button while it counts down to the next request.
+constexpr const char* kCountdownMark = "~等待(";
+
+constexpr const char* kVerbs =
+    "tap, tap-at, type, return, wait, wait-gone, screen, drag, scroll-to, back, alert, push, open, background, "
+    "foreground, shake, rotate, login, shot, show, quit";
 
 std::shared_ptr<uikit::UIWindow> keyWindow() { return uikit::UIApplication::sharedApplication().keyWindow(); }
+
+bool matches(const std::string& shown, const std::string& wanted) {
+  if (!wanted.empty() && wanted.front() == kPartMark) return shown.find(wanted.substr(1)) != std::string::npos;
+  return shown == wanted;
+}
 
 // Shown: it and every view above it neither hidden nor transparent, and its
 // centre inside the window and inside every view above it that clips (a
@@ -53,9 +83,22 @@ std::vector<UIViewPtr> shownTextViews() {
   return found;
 }
 
-bool matches(const std::string& shown, const std::string& wanted) {
-  if (!wanted.empty() && wanted.front() == kPartMark) return shown.find(wanted.substr(1)) != std::string::npos;
-  return shown == wanted;
+bool showsText(const std::string& text) {
+  for (const auto& view : shownTextViews()) {
+    if (matches(view->describedText(), text)) return true;
+  }
+  for (const auto& alert : uikit::ButtonAlert::visibleAlerts()) {
+    if (matches(alert->title(), text) || matches(alert->message(), text)) return true;
+  }
+  return false;
+}
+
+// The controller on top: the last one presented, else the root.
+uikit::UIViewControllerPtr topPresented() {
+  const auto window = keyWindow();
+  uikit::UIViewControllerPtr top = window ? window->rootViewController() : nullptr;
+  while (top && top->presentedViewController()) top = top->presentedViewController();
+  return top;
 }
 
 std::string topScreenName() {
@@ -87,6 +130,13 @@ bool tapShown(const UIViewPtr& view) {
   return uikit::TouchDriver::tap(hit, window->convertPointToView(centre, hit.get()));
 }
 
+// The buttons of the alert on top, as "<a> <b>".
+std::string buttonsOf(const uikit::ButtonAlert& alert) {
+  std::string buttons;
+  for (long i = 0; i < alert.numberOfButtons(); ++i) buttons += (i ? " <" : "<") + alert.buttonTitleAtIndex(i) + ">";
+  return buttons;
+}
+
 bool answerAlert(const std::string& button) {
   const auto alerts = uikit::ButtonAlert::visibleAlerts();
   if (alerts.empty()) return false;
@@ -97,10 +147,83 @@ bool answerAlert(const std::string& button) {
   return false;
 }
 
+// Numbers of a command's argument; false when a word is no number or the
+// count is outside [least, most].
+bool readNumbers(const std::string& text, std::size_t least, std::size_t most, std::vector<double>& numbers) {
+  std::istringstream in(text);
+  std::string word;
+  while (in >> word) {
+    char* end = nullptr;
+    const double number = std::strtod(word.c_str(), &end);
+    if (end == word.c_str() || *end != '\0') return false;
+    numbers.push_back(number);
+  }
+  return numbers.size() >= least && numbers.size() <= most;
+}
+
+// The lists a finger could scroll now, front to back: shown, scrolling on,
+// with more content than room in some direction.
+std::vector<std::shared_ptr<uikit::UIScrollView>> scrollableLists() {
+  std::vector<std::shared_ptr<uikit::UIScrollView>> lists;
+  const auto window = keyWindow();
+  if (!window) return lists;
+  std::function<void(const UIViewPtr&)> walk = [&](const UIViewPtr& view) {
+    for (auto it = view->subviews().rbegin(); it != view->subviews().rend(); ++it) walk(*it);
+    auto list = std::dynamic_pointer_cast<uikit::UIScrollView>(view);
+    if (!list || !list->isScrollEnabled() || !isShown(list, *window)) return;
+    const uikit::CGSize room = list->bounds().size;
+    if (list->contentSize().height > room.height || list->contentSize().width > room.width) lists.push_back(list);
+  };
+  walk(window);
+  return lists;
+}
+
+// A view in `list` showing `text` (shown or scrolled away), or null.
+UIViewPtr textIn(const UIViewPtr& list, const std::string& text) {
+  if (matches(list->describedText(), text) && !list->isHidden()) return list;
+  for (const auto& sub : list->subviews()) {
+    if (sub->isHidden()) continue;
+    if (auto found = textIn(sub, text)) return found;
+  }
+  return nullptr;
+}
+
+// Pages through `list`, from its top, until a view showing `text` lies in
+// its content; then scrolls it fully into view. False when the list ends first.
+bool scrollListTo(uikit::UIScrollView& list, const std::string& text) {
+  const uikit::CGSize room = list.bounds().size;
+  const bool across = list.contentSize().width > room.width && list.contentSize().height <= room.height;
+  uikit::CGPoint offset{0, 0};
+  for (int page = 0; page < kMostScrollPages; ++page) {
+    list.setContentOffset(offset);
+    foundation::RunLoop::main().runUntilIdle();
+    list.layoutIfNeeded();
+    if (const auto view = textIn(list.shared_from_this(), text)) {
+      const uikit::CGRect b = view->bounds();
+      const uikit::CGPoint origin = view->convertPointToView(b.origin, &list);
+      list.scrollRectToVisible({origin, b.size}, false);
+      foundation::RunLoop::main().runUntilIdle();
+      return true;
+    }
+    const double end = across ? list.contentSize().width - room.width : list.contentSize().height - room.height;
+    double& along = across ? offset.x : offset.y;
+    if (along >= end) return false;
+    along = std::min(end, along + (across ? room.width : room.height) * kScrollPageShare);
+  }
+  return false;
+}
+
+uikit::UIDeviceOrientation deviceOrientationNamed(const std::string& way) {
+  if (way == "left") return uikit::UIDeviceOrientation::LandscapeLeft;
+  if (way == "right") return uikit::UIDeviceOrientation::LandscapeRight;
+  if (way == "portrait") return uikit::UIDeviceOrientation::Portrait;
+  return uikit::UIDeviceOrientation::Unknown;
+}
+
 }  // namespace
 
-AppConsole::AppConsole(std::string shotFolder, double stepSeconds)
-    : recorder_(std::move(shotFolder)), stepSeconds_(stepSeconds) {}
+AppConsole::AppConsole(std::string shotFolder, double stepSeconds, TextMessageBox messages)
+    : recorder_(std::move(shotFolder)), stepSeconds_(stepSeconds), messages_(std::move(messages)) {}
 
 std::string AppConsole::describeScreen() {
   std::string text = topScreenName() + ":";
@@ -112,9 +235,7 @@ std::string AppConsole::describeScreen() {
     text += " " + last + " |";
   }
   for (const auto& alert : uikit::ButtonAlert::visibleAlerts()) {
-    text += " [alert " + alert->title() + " " + alert->message();
-    for (long i = 0; i < alert->numberOfButtons(); ++i) text += " <" + alert->buttonTitleAtIndex(i) + ">";
-    text += "]";
+    text += " [alert " + alert->title() + " " + alert->message() + " " + buttonsOf(*alert) + "]";
   }
   for (char& c : text) {
     if (c == '\n') c = ' ';
@@ -123,35 +244,46 @@ std::string AppConsole::describeScreen() {
 }
 
 std::string AppConsole::execute(const std::string& line) {
+  using Command = std::function<std::string(AppConsole&, const std::string&)>;
+  // Commands that act leave a picture of what they did.
+  struct Entry {
+    Command run;
+    bool acts;
+  };
+  static const std::map<std::string, Entry> commands = {
+      {"tap", {&AppConsole::tap, true}},
+      {"tap-at", {&AppConsole::tapAt, true}},
+      {"type", {&AppConsole::type, true}},
+      {"return", {[](AppConsole& c, const std::string&) { return c.pressReturn(); }, true}},
+      {"wait", {&AppConsole::waitForText, false}},
+      {"wait-gone", {&AppConsole::waitGone, false}},
+      {"screen", {&AppConsole::waitForScreen, false}},
+      {"drag", {&AppConsole::drag, true}},
+      {"scroll-to", {&AppConsole::scrollTo, true}},
+      {"back", {[](AppConsole& c, const std::string&) { return c.back(); }, true}},
+      {"alert", {&AppConsole::alert, true}},
+      {"push", {&AppConsole::push, true}},
+      {"open", {&AppConsole::open, true}},
+      {"background", {[](AppConsole& c, const std::string&) { return c.background(); }, false}},
+      {"foreground", {[](AppConsole& c, const std::string&) { return c.foreground(); }, true}},
+      {"shake", {[](AppConsole& c, const std::string&) { return c.shake(); }, true}},
+      {"rotate", {&AppConsole::rotate, true}},
+      {"login", {&AppConsole::login, true}},
+  };
   const std::size_t space = line.find(' ');
   const std::string verb = line.substr(0, space);
   const std::string argument = space == std::string::npos ? std::string() : line.substr(space + 1);
-  std::string reply;
-  if (verb == "tap") {
-    reply = tap(argument);
-  } else if (verb == "tap-at") {
-    reply = tapAt(argument);
-  } else if (verb == "type") {
-    reply = type(argument);
-  } else if (verb == "return") {
-    reply = pressReturn();
-  } else if (verb == "wait") {
-    reply = waitForText(argument);
-  } else if (verb == "screen") {
-    reply = waitForScreen(argument);
-  } else if (verb == "shot") {
-    return shot(argument);
-  } else if (verb == "show") {
-    return ok();
-  } else if (verb == "quit") {
+  if (verb == "shot") return shot(argument);
+  if (verb == "show") return ok();
+  if (verb == "quit") {
     done_ = true;
     return "ok bye";
-  } else {
-    return fail("unknown command \"" + verb + "\" (tap, tap-at, type, return, wait, screen, shot, show, quit)");
   }
+  const auto found = commands.find(verb);
+  if (found == commands.end()) return fail("unknown command \"" + verb + "\" (" + kVerbs + ")");
+  const std::string reply = found->second.run(*this, argument);
   captureIfChanged();
-  // A step that acts leaves a picture of what it did.
-  if (verb == "tap" || verb == "tap-at" || verb == "type" || verb == "return") recorder_.capture(topScreenName() + "-" + verb);
+  if (found->second.acts) recorder_.capture(topScreenName() + "-" + verb);
   return reply;
 }
 
@@ -167,10 +299,9 @@ std::string AppConsole::tap(const std::string& text) {
 }
 
 std::string AppConsole::tapAt(const std::string& point) {
-  std::istringstream in(point);
-  uikit::CGPoint at{};
-  std::string rest;
-  if (!(in >> at.x >> at.y) || (in >> rest)) return fail("tap-at wants two numbers, X and Y");
+  std::vector<double> xy;
+  if (!readNumbers(point, 2, 2, xy)) return fail("tap-at wants two numbers, X and Y");
+  const uikit::CGPoint at{xy[0], xy[1]};
   const auto window = keyWindow();
   const uikit::CGRect w = window ? window->bounds() : uikit::CGRect{};
   if (!w.containsPoint(at)) return fail("the point " + point + " is off the screen");
@@ -195,16 +326,11 @@ std::string AppConsole::pressReturn() {
 }
 
 std::string AppConsole::waitForText(const std::string& text) {
-  const bool shown = serveUntil([&] {
-    for (const auto& view : shownTextViews()) {
-      if (matches(view->describedText(), text)) return true;
-    }
-    for (const auto& alert : uikit::ButtonAlert::visibleAlerts()) {
-      if (matches(alert->title(), text) || matches(alert->message(), text)) return true;
-    }
-    return false;
-  });
-  return shown ? ok() : fail("\"" + text + "\" did not show");
+  return serveUntil([&] { return showsText(text); }) ? ok() : fail("\"" + text + "\" did not show");
+}
+
+std::string AppConsole::waitGone(const std::string& text) {
+  return serveUntil([&] { return !showsText(text); }) ? ok() : fail("\"" + text + "\" still shows");
 }
 
 std::string AppConsole::waitForScreen(const std::string& name) {
@@ -217,6 +343,168 @@ std::string AppConsole::shot(const std::string& name) {
   if (window) window->layoutIfNeeded();
   const std::string file = recorder_.capture(name.empty() ? topScreenName() : name);
   return file.empty() ? fail("no screen to draw") : "ok " + file;
+}
+
+std::string AppConsole::drag(const std::string& points) {
+  std::vector<double> n;
+  if (!readNumbers(points, 4, 5, n)) return fail("drag wants X1 Y1 X2 Y2 and, if you like, SECONDS");
+  const double seconds = n.size() == 5 ? n[4] : kDragSeconds;
+  if (seconds <= 0) return fail("a drag takes some time: SECONDS must be above 0");
+  const auto window = keyWindow();
+  if (!window) return fail("no screen to drag on");
+  const uikit::CGPoint from{n[0], n[1]};
+  const uikit::CGPoint to{n[2], n[3]};
+  if (!window->bounds().containsPoint(from) || !window->bounds().containsPoint(to)) {
+    return fail("the drag leaves the screen");
+  }
+  window->layoutIfNeeded();
+  const UIViewPtr hit = window->hitTest(from);
+  if (!hit || hit == window) return fail("nothing where the drag starts takes a touch");
+  uikit::TouchDriver::pan(window, from, to, seconds);
+  foundation::RunLoop::main().runUntilIdle();
+  return ok();
+}
+
+std::string AppConsole::scrollTo(const std::string& text) {
+  if (text.empty()) return fail("scroll-to wants the text to bring into view");
+  if (showsText(text)) return ok();
+  const auto lists = scrollableLists();
+  if (lists.empty()) return fail("no list on screen scrolls");
+  for (const auto& list : lists) {
+    if (scrollListTo(*list, text) && showsText(text)) return ok();
+  }
+  return fail("no list on screen shows \"" + text + "\"");
+}
+
+std::string AppConsole::back() {
+  if (!uikit::ButtonAlert::visibleAlerts().empty()) return fail("an alert is up: answer it with alert BUTTON");
+  const auto top = topPresented();
+  auto navigation = std::dynamic_pointer_cast<uikit::UINavigationController>(top);
+  if (!navigation) return fail("the screen on top was presented over the others: tap its close button");
+  if (navigation->viewControllers().size() < 2) return fail("the first screen has nothing to go back to");
+  if (!navigation->performInteractivePop()) return fail("the screen on top refuses the back swipe");
+  foundation::RunLoop::main().runUntilIdle();
+  return ok();
+}
+
+std::string AppConsole::alert(const std::string& button) {
+  const auto alerts = uikit::ButtonAlert::visibleAlerts();
+  if (alerts.empty()) return fail("no alert or action sheet is showing");
+  if (!answerAlert(button)) return fail("the alert has no button \"" + button + "\" (" + buttonsOf(*alerts.back()) + ")");
+  foundation::RunLoop::main().runUntilIdle();
+  return ok();
+}
+
+std::string AppConsole::push(const std::string& json) {
+  const foundation::JSONResult payload = foundation::JSONSerialization::JSONObjectWithData(json);
+  if (!payload.ok() || !payload.value.isDictionary()) return fail("push wants a JSON object: " + payload.error);
+  uikit::UIApplication::sharedApplication().openRemoteNotification(payload.value);
+  foundation::RunLoop::main().runUntilIdle();
+  return ok();
+}
+
+std::string AppConsole::open(const std::string& url) {
+  if (url.empty()) return fail("open wants a URL");
+  auto& application = uikit::UIApplication::sharedApplication();
+  // Opening a URL brings the app to the front first, as on the phone.
+  application.enterForeground();
+  foundation::Value options = foundation::Value::makeDictionary();
+  options.setObject(kURLSourceApplication, uikit::UIApplicationOpenURLOptionsSourceApplicationKey);
+  if (!application.openURL(url, options)) return fail("the app does not open " + url);
+  foundation::RunLoop::main().runUntilIdle();
+  return ok();
+}
+
+std::string AppConsole::background() {
+  auto& application = uikit::UIApplication::sharedApplication();
+  if (application.applicationState() == uikit::UIApplicationState::Background) {
+    return fail("the app is in the background already");
+  }
+  application.enterBackground();
+  foundation::RunLoop::main().runUntilIdle();
+  return ok();
+}
+
+std::string AppConsole::foreground() {
+  auto& application = uikit::UIApplication::sharedApplication();
+  if (application.applicationState() != uikit::UIApplicationState::Background) {
+    return fail("the app is in the foreground already");
+  }
+  application.enterForeground();
+  foundation::RunLoop::main().runUntilIdle();
+  return ok();
+}
+
+std::string AppConsole::shake() {
+  if (uikit::UIResponder::current() == nullptr) return fail("nothing on screen listens for a shake (no first responder)");
+  uikit::UIResponder::deliverShake();
+  foundation::RunLoop::main().runUntilIdle();
+  return ok();
+}
+
+std::string AppConsole::rotate(const std::string& way) {
+  const uikit::UIDeviceOrientation orientation = deviceOrientationNamed(way);
+  if (orientation == uikit::UIDeviceOrientation::Unknown) return fail("rotate wants left, right or portrait");
+  auto& device = uikit::UIDevice::currentDevice();
+  if (device.orientation() == orientation) return fail("the phone stands " + way + " already");
+  const auto before = uikit::UIApplication::sharedApplication().statusBarOrientation();
+  device.setOrientation(orientation);
+  foundation::RunLoop::main().runUntilIdle();
+  if (uikit::UIApplication::sharedApplication().statusBarOrientation() == before) {
+    return fail("the screen on top does not turn " + way);
+  }
+  return ok();
+}
+
+std::string AppConsole::login(const std::string& mobile) {
+  if (messages_.empty()) {
+    return fail(std::string("login reads codes from the phone's text messages: set ") +
+                TextMessageBox::kAddressVariable);
+  }
+  if (const std::string entered = enterMobile(mobile); !entered.empty()) return fail(entered);
+  std::string code;
+  if (const std::string read = readCode(mobile, code); !read.empty()) return fail(read);
+  for (const std::string& line : {std::string("tap ") + kCodeField, "type " + code, std::string("tap ") + kLogin}) {
+    const std::string reply = execute(line);
+    if (reply.rfind("ok", 0) != 0) return reply;
+  }
+  return serveUntil([] { return !showsText(kMobileField); }) ? ok()
+                                                             : fail("the code " + code + " did not log " + mobile + " in");
+}
+
+// Types the number and asks for a code; answers "" once the app counts
+// down to the next request (the server took it), else why not.
+std::string AppConsole::enterMobile(const std::string& mobile) {
+  if (!showsText(kMobileField)) return "no login screen is showing (open it first, as from the profile tab)";
+  for (const std::string& line : {std::string("tap ") + kMobileField, "type " + mobile, std::string("tap ") + kSendCode}) {
+    const std::string reply = execute(line);
+    if (reply.rfind("ok", 0) != 0) return reply.substr(std::string("fail ").size());
+  }
+  if (!serveUntil([] { return showsText(kCountdownMark); })) return "the app did not send a code to " + mobile;
+  return {};
+}
+
+std::string AppConsole::readCode(const std::string& mobile, std::string& code) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(stepSeconds_);
+  std::string text;
+  std::string why;
+  while (true) {
+    if (!messages_.newestTo(mobile, stepSeconds_, text, why)) return why;
+    if (!text.empty()) break;
+    if (std::chrono::steady_clock::now() >= deadline) return "no text message came to " + mobile;
+    serveFor(kTextPollSeconds);
+  }
+  code = TextMessageBox::codeIn(text);
+  return code.empty() ? "the text message to " + mobile + " holds no code: " + text : std::string();
+}
+
+void AppConsole::serveFor(double seconds) {
+  foundation::RunLoop::main().runUntil(
+      [this] {
+        captureIfChanged();
+        return false;
+      },
+      seconds);
 }
 
 bool AppConsole::serveUntil(const std::function<bool()>& found) {

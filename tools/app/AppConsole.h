@@ -14,27 +14,58 @@
 //   wait TEXT     waits until TEXT shows on the screen
 //   screen NAME   waits until the screen on top is of the class NAME
 //   shot NAME     writes a PNG of the screen now
+//   drag X1 Y1 X2 Y2 [SECONDS]
+//                 a finger from X1,Y1 to X2,Y2 over SECONDS (kDragSeconds
+//                 without), then lifted: scrolls, pulls to refresh, loads
+//                 more, swipes back or between columns
+//   scroll-to TEXT
+//                 scrolls the lists on screen until TEXT shows (a row below
+//                 the fold before a tap)
+//   back          the back swipe of the screen on top
+//   alert BUTTON  answers the alert or action sheet on top with BUTTON
+//   push JSON     the user opens a remote notification with that payload
+//                 (from the background the app comes to the foreground)
+//   open URL      another app opens URL (the app's own scheme)
+//   background    the user leaves the app; foreground: comes back to it
+//   shake         the user shakes the phone
+//   rotate left|right|portrait
+//                 turns the phone; fails when the screen on top stays
+//   login MOBILE  on the login screen: types MOBILE, asks for the code,
+//                 reads it from the phone's text messages (TextMessageBox)
+//                 and types it, logs in and waits until the screen has gone
+//   wait-gone TEXT
+//                 waits until TEXT no longer shows
 //   show          says what the screen shows
 //   quit          ends the app
-// tap, wait and screen wait up to the console's step time for what they look
-// for. Answers: "ok <what the screen shows>" or "fail <why> | <what the
+// tap, wait, wait-gone and screen wait up to the console's step time for
+// what they look for. A command that cannot be done fails and says why. Answers: "ok <what the screen shows>" or "fail <why> | <what the
 // screen shows>"; what the screen shows is "<screen class>: text | text ...".
 // "wait" and "screen" take a "~" before the text to match a part of a text.
 //
 // Thread safety: main thread only (the line reader runs its own thread and
 // hands lines over through the main run loop).
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/uikit/ScreenRecorder.h"
 #include "platform/uikit/UIView.h"
+#include "tools/app/TextMessageBox.h"
 
 class AppConsole {
  public:
-  // `stepSeconds`: how long tap, wait and screen look before they fail.
-  AppConsole(std::string shotFolder, double stepSeconds);
+  // How long a drag takes when the command gives no time, in seconds.
+  static constexpr double kDragSeconds = 0.3;
+  // The source application a URL opened from the console comes from.
+  static constexpr const char* kURLSourceApplication = "com.apple.mobilesafari";
+  // How often login looks for the code's text message, in seconds.
+  static constexpr double kTextPollSeconds = 0.2;
+
+  // `stepSeconds`: how long tap, wait and screen look before they fail;
+  // `messages`: where login reads its codes.
+  AppConsole(std::string shotFolder, double stepSeconds, TextMessageBox messages);
 
   // Runs one command line; answers the reply line. Sets done() on "quit".
   std::string execute(const std::string& line);
@@ -55,14 +86,32 @@ class AppConsole {
   std::string waitForText(const std::string& text);
   std::string waitForScreen(const std::string& name);
   std::string shot(const std::string& name);
+  std::string drag(const std::string& points);
+  std::string scrollTo(const std::string& text);
+  std::string back();
+  std::string alert(const std::string& button);
+  std::string push(const std::string& json);
+  std::string open(const std::string& url);
+  std::string background();
+  std::string foreground();
+  std::string shake();
+  std::string rotate(const std::string& way);
+  std::string login(const std::string& mobile);
+  std::string waitGone(const std::string& text);
+  // The steps of login; each answers "" or why it failed.
+  std::string enterMobile(const std::string& mobile);
+  std::string readCode(const std::string& mobile, std::string& code);
 
   // Serves the main run loop until `found` answers true or the step time
   // is up; answers the last result of `found`.
   bool serveUntil(const std::function<bool()>& found);
+  // Serves the main run loop for `seconds`.
+  void serveFor(double seconds);
   std::string ok() const;
   std::string fail(const std::string& why) const;
 
   uikit::ScreenRecorder recorder_;
   double stepSeconds_;
+  TextMessageBox messages_;
   bool done_ = false;
 };

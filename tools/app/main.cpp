@@ -3,13 +3,14 @@
 // run loop for the life of the process.
 //
 //   travel_live_app
-//   travel_live_app --console [--commands FILE] [--shots FOLDER] [--step-seconds N]
+//   travel_live_app --console [--commands FILE] [--shots FOLDER] [--step-seconds N] [--push JSON]
 //
 // With --console the app runs the same way and takes commands a person
 // would give (tap "title", type text, wait, shot ...; see AppConsole.h) one
 // per line from FILE, or from the standard input without it, answering each
 // with one line; it writes a PNG of every screen it shows into FOLDER and
-// ends after "quit" or the last line.
+// ends after "quit" or the last line. With --push the app is launched by
+// the user opening a remote notification with that payload.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +23,9 @@
 #include <thread>
 
 #include "Src/app/AppStart.h"
+#include "Src/core/PushManager.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIApplication.h"
 #include "tools/app/AppConsole.h"
@@ -39,11 +42,12 @@ struct ConsoleOptions {
   std::string commands;  // empty: the standard input
   std::string shots = kDefaultShotFolder;
   double stepSeconds = kDefaultStepSeconds;
+  std::string launchPush;  // empty: an ordinary launch
 };
 
 int usage(const char* program) {
   std::fprintf(stderr,
-               "usage: %s [--console [--commands FILE] [--shots FOLDER] [--step-seconds N]]\n", program);
+               "usage: %s [--console [--commands FILE] [--shots FOLDER] [--step-seconds N] [--push JSON]]\n", program);
   return 2;
 }
 
@@ -83,9 +87,25 @@ void say(const std::string& text) {
   std::fflush(stdout);
 }
 
+// The launch options of a launch by a remote notification; false when the
+// payload is no JSON object.
+bool launchOptions(const std::string& push, foundation::Value& options) {
+  if (push.empty()) return true;
+  const foundation::JSONResult payload = foundation::JSONSerialization::JSONObjectWithData(push);
+  if (!payload.ok() || !payload.value.isDictionary()) return false;
+  options = foundation::Value::makeDictionary();
+  options.setObject(payload.value, PushManager::kLaunchOptionsRemoteNotificationKey);
+  return true;
+}
+
 int runConsole(const ConsoleOptions& options) {
-  AppConsole console(options.shots, options.stepSeconds);
-  uikit::UIApplication::sharedApplication().start(AppStart::createDelegate);
+  foundation::Value launch;
+  if (!launchOptions(options.launchPush, launch)) {
+    std::fprintf(stderr, "--push wants a JSON object\n");
+    return 2;
+  }
+  AppConsole console(options.shots, options.stepSeconds, TextMessageBox::fromEnvironment());
+  uikit::UIApplication::sharedApplication().start(AppStart::createDelegate, launch);
   auto box = std::make_shared<LineBox>();
   startReading(box, options.commands);
   const bool echo = !options.commands.empty();
@@ -131,6 +151,8 @@ int main(int argc, char** argv) {
       options.shots = argv[i + 1];
     } else if (std::strcmp(argv[i], "--step-seconds") == 0) {
       options.stepSeconds = std::atof(argv[i + 1]);
+    } else if (std::strcmp(argv[i], "--push") == 0) {
+      options.launchPush = argv[i + 1];
     } else {
       return usage(argv[0]);
     }

@@ -58,10 +58,13 @@ void ADManager::getADWithPlaceId(const std::string& placeId, bool isNeedSaveToLo
           const AFNetGetData::Task&, const foundation::Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
         auto self = weakSelf.lock();
         if (!self || !success) return;
+        // The reply is stored before the check, so a "no advert" answer for
+        // a place replaces the advert queued there and it stops showing. A
+        // reply that is no record at all (not an object) stores nothing.
+        const std::shared_ptr<ADObj> ad = createADObjWithInfo(reply);
+        if (isNeedSaveToLocal && reply.isDictionary() && !ad->placeId.empty()) self->addObjToADQueue(ad);
         const bool hasAD = ValueReading::integer(reply, "flag") > 0 && ValueReading::integer(reply, "type") >= 0;
-        std::shared_ptr<ADObj> ad = hasAD ? createADObjWithInfo(reply) : nullptr;
-        if (ad && isNeedSaveToLocal) self->addObjToADQueue(ad);
-        if (adBlock) adBlock(ad, hasAD, ad && ad->isPadNeed);
+        if (adBlock) adBlock(hasAD ? ad : nullptr, hasAD, hasAD && ad->isPadNeed);
       });
 }
 

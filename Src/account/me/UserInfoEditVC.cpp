@@ -8,6 +8,7 @@
 #include "Src/core/DestinationScreens.h"
 #include "Src/core/UserManager.h"
 #include "Src/media/CameraAndPhoto.h"
+#include "Src/ui/BlockAlertView.h"
 #include "Src/ui/TableViewFun.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
@@ -126,8 +127,11 @@ void UserInfoEditVC::uploadHeadImage(const uikit::UIImagePtr& image) {
   const std::weak_ptr<UserInfoEditVC> self = weakSelf(this);
   uploadImageManager = UploadImageManager::initWithImage(
       CameraAndPhoto::imageByScalingToMaxSize(image, kHeadMaxWidth), true, true, true,
-      [self](bool success, const std::string& address) {
-        if (!success) return;
+      [self, image](bool success, const std::string& address) {
+        if (!success) {
+          if (const auto screen = self.lock()) screen->offerHeadUploadAgain(image);
+          return;
+        }
         UserManager::sharedInstance()->savePersonInfoWithDict(
             Value::Dictionary{{"head_pic", address}}, [self](const Value&, bool) {
               if (const auto screen = self.lock()) {
@@ -136,6 +140,15 @@ void UserInfoEditVC::uploadHeadImage(const uikit::UIImagePtr& image) {
             });
       },
       uploadSettings);
+}
+
+void UserInfoEditVC::offerHeadUploadAgain(const uikit::UIImagePtr& image) {
+  const std::weak_ptr<UserInfoEditVC> self = weakSelf(this);
+  BlockAlertView::show(kHeadUploadFailedTitle, kHeadUploadFailedMessage, kCancelTitle, {kRetryTitle},
+                       [self, image](long buttonIndex) {
+                         const auto screen = self.lock();
+                         if (screen && buttonIndex == kRetryButtonIndex) screen->uploadHeadImage(image);
+                       });
 }
 
 void UserInfoEditVC::goBack() { handleWhenGoBack(); }

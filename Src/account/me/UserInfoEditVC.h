@@ -29,6 +29,13 @@ class UserInfoEditVC : public BaseViewController,
   static constexpr double kHeaderHeight = 120;
   static constexpr double kHeadSide = 70;
   static constexpr float kHeadMaxWidth = 400;
+  // A head picture the upload gave up on (its retries spent): the user is
+  // told, and the alert keeps the picture for another try.
+  static constexpr const char* kHeadUploadFailedTitle = "头像上传失败";
+  static constexpr const char* kHeadUploadFailedMessage = "头像没有保存,可以再试一次";
+  static constexpr const char* kCancelTitle = "取消";
+  static constexpr const char* kRetryTitle = "重试";
+  static constexpr long kRetryButtonIndex = 1;
 
   static void registerInterfaceFile();
 
@@ -37,10 +44,12 @@ class UserInfoEditVC : public BaseViewController,
   void viewDidDisappear(bool animated) override;
   // The header's tap: choose, crop, upload and save a new head picture.
   void editTheHeadImage();
-  // Uploads a chosen picture and saves its address as the head picture.
+  // Uploads a chosen picture and saves its address as the head picture;
+  // when the upload gives up, the alert offers the same picture again.
   void uploadHeadImage(const uikit::UIImagePtr& image);
   void goBack();
   void handleWhenGoBack();
+  void offerHeadUploadAgain(const uikit::UIImagePtr& image);
 
   long tableViewNumberOfRowsInSection(uikit::UITableView&, long) override { return 3; }
   uikit::UITableViewCellPtr tableViewCellForRowAtIndexPath(uikit::UITableView& table,

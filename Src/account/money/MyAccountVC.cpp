@@ -189,9 +189,12 @@ void MyAccountVC::orderWithWeChat(long row) {
         if (!screen) return;
         screen->isInBuying = false;
         if (!success) return;
+        // The answer tells of the order: paid is paid, also when it
+        // arrives after the screen has closed.
         SocialManager::sharedInstance()->payWithInfo(reply, [self](bool paid) {
+          if (!paid) return rootstack::toast(kRechargeFailedMessage);
           const auto payer = self.lock();
-          if (!paid || !payer) return rootstack::toast(kRechargeFailedMessage);
+          if (!payer) return rootstack::toast(kRechargedMessage);
           payer->getNowMoney();
           rootstack::toastOver(payer->view(), kRechargedMessage);
         });

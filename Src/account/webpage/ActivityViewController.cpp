@@ -4,6 +4,7 @@
 
 #include "Src/account/kit/ScreenTopBar.h"
 #include "Src/account/webpage/WebBridgeSettings.h"
+#include "Src/core/ServerAPISettings.h"
 #include "Src/ui/PopManager.h"
 #include "Src/ui/SoundFun.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -22,7 +23,10 @@ constexpr double kBarButtonWidth = 44;
 }  // namespace
 
 void ActivityViewController::registerInterfaceFile() {
-  registerInterfaceFile({}, WebBridgeSettings::allowListFromEnvironment());
+  // Pages trust the same extra authority as the application server's API.
+  services::UIWebViewSettings settings;
+  settings.extraCaFile = ServerAPISettings::fromEnvironment().extraCaFile;
+  registerInterfaceFile(std::move(settings), WebBridgeSettings::allowListFromEnvironment());
 }
 
 void ActivityViewController::registerInterfaceFile(services::UIWebViewSettings settings,

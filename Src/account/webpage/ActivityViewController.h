@@ -37,7 +37,7 @@ class ActivityViewController : public BaseViewController,
   static constexpr const char* kAppStoreHost = "itunes.apple.com";
 
   // Registers the screen under its interface file, with the allow-list
-  // that settings give.
+  // that settings give and the API's extra certificate authority.
   static void registerInterfaceFile();
   // Registers it with `settings` for the web views and the bridge's hosts.
   static void registerInterfaceFile(services::UIWebViewSettings settings, services::WebHostAllowList allowList);

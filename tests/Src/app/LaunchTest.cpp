@@ -3,10 +3,12 @@
 #include "Src/account/money/InAppPurchase.h"
 #include "Src/account/social/SocialManager.h"
 #include "Src/core/CrashReporter.h"
+#include "Src/core/DestinationScreens.h"
 #include "Src/core/MHandle.h"
 #include "Src/live/session/BadWordsManager.h"
 #include "Src/live/session/VelqMyObj.h"
 #include "platform/av/StreamingEnvironment.h"
+#include "platform/uikit/UIDevice.h"
 #include "tests/Src/app/HomeTestSupport.h"
 
 namespace apptest {
@@ -149,6 +151,29 @@ TEST_F(LaunchTest, PushCallbacksReachThePushRouter) {
   app.failToRegisterForRemoteNotifications("no network");
   EXPECT_EQ(push->handledNotifications(), std::vector<Value>{payload});
   EXPECT_EQ(push->deviceTokens(), std::vector<foundation::Data>{foundation::Data({1, 2, 3})});
+}
+
+TEST_F(LaunchTest, ScreensOpenedByNameAndTheUserCardComeFromTheStartsOwnRegistration) {
+  launchHome();
+  harness.advance(AppDelegate::kDeferredStartDelay);
+  // The screens the profile tab and the dispatcher open by name.
+  for (const char* name : {"BindWeChatVC", "LoginCoverVC", "UserInfoEditVC", "UserNickNameEditVC", "MyAccountVC",
+                           "KMToMoneyVC", "SettingVC", "FeedbackViewController", "ActivityViewController"}) {
+    EXPECT_NE(destination::instantiateDestination(name), nullptr) << name;
+  }
+  const auto helper = SharedInstance<MHandle>::existing();
+  ASSERT_NE(helper, nullptr);
+  ASSERT_NE(helper->personCenterView, nullptr) << "the helper keeps the one user card";
+  EXPECT_EQ(helper->personCenterView, std::dynamic_pointer_cast<uikit::UIView>(destination::personCenterView()));
+}
+
+TEST_F(LaunchTest, TheNavigationStackTurnsOnlyAsItsTopScreenSays) {
+  launchHome();
+  auto& device = uikit::UIDevice::currentDevice();
+  device.setOrientation(uikit::UIDeviceOrientation::LandscapeLeft);
+  EXPECT_EQ(uikit::UIApplication::sharedApplication().statusBarOrientation(), uikit::UIInterfaceOrientation::Portrait)
+      << "the home screen stands upright only";
+  device.setOrientation(uikit::UIDeviceOrientation::Portrait);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/services/AssetsLibrary.h"
 #include "platform/services/PhotoAlbum.h"
 #include "platform/uikit/TouchDriver.h"
+#include "platform/uikit/UIDevice.h"
 #include "tests/Src/media/MediaTestSupport.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
 
@@ -193,6 +194,23 @@ TEST_F(PicViewControllerTest, RotationUnlocksAfterASecondAndKeepsThePage) {
   EXPECT_EQ(viewer->nowWidth(), 568 + 20);
   EXPECT_EQ(viewer->collectionView->contentOffset().x, 588);
   EXPECT_EQ(viewer->getCurrentPageIndex(), 1);
+}
+
+TEST_F(PicViewControllerTest, TurningThePhoneTurnsTheViewerOnceUnlockedAndKeepsThePage) {
+  auto viewer = open({"red.png", "photo.jpg", "big.png"}, 1);
+  auto& device = uikit::UIDevice::currentDevice();
+  device.setOrientation(uikit::UIDeviceOrientation::LandscapeLeft);
+  EXPECT_EQ(viewer->nowWidth(), 320 + 20) << "portrait only before the unlock";
+  device.setOrientation(uikit::UIDeviceOrientation::Portrait);
+  harness.advance(1);
+  device.setOrientation(uikit::UIDeviceOrientation::LandscapeLeft);
+  EXPECT_EQ(viewer->nowWidth(), 568 + 20);
+  EXPECT_EQ(viewer->view()->frame().size, (uikit::CGSize{588, 320}));
+  EXPECT_EQ(viewer->collectionView->contentOffset().x, 588);
+  EXPECT_EQ(viewer->getCurrentPageIndex(), 1);
+  device.setOrientation(uikit::UIDeviceOrientation::Portrait);
+  EXPECT_EQ(viewer->nowWidth(), 320 + 20);
+  EXPECT_EQ(viewer->collectionView->contentOffset().x, 340);
 }
 
 TEST_F(PicViewControllerTest, APreviousSetKeepsTheVisiblePageInPlace) {

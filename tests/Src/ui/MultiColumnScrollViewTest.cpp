@@ -4,6 +4,8 @@
 
 #include "platform/foundation/TestEnvironment.h"
 #include "platform/uikit/TouchDriver.h"
+#include "platform/uikit/UIDevice.h"
+#include "platform/uikit/UISlider.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
 
@@ -167,6 +169,50 @@ TEST_F(MultiColumnScrollViewTest, TheUnderlineStyleAndAnOwnerThatIsGone) {
   EXPECT_EQ(widget->hoverView->frame(), CGRectMake(112 + 10, 44 - 2.5, 75 - 20, 2.5));
   owner.reset();
   tap(1);
+  env.advance(1);
+  EXPECT_EQ(widget->getCurrentIndex(), 1);
+}
+
+TEST_F(MultiColumnScrollViewTest, OnATabletABarMarksTheTitleAndTheLinesAreAPointWide) {
+  uikit::UIDevice::currentDevice().setUserInterfaceIdiom(uikit::UIUserInterfaceIdiom::Pad);
+  owner = std::make_shared<Owner>(3);
+  widget = std::make_shared<MultiColumnScrollView>(CGRectMake(0, 0, 375, 600));
+  root->addSubview(widget);
+  widget->setDelegate(owner);
+  widget->tabBarBtnWidth = 75;
+  widget->tabBarBtnX = 5;
+  widget->drawNowWithTotalPageNums(3);
+  uikit::UIDevice::currentDevice().reset();
+  EXPECT_EQ(widget->tabBarBtnX, 5) << "the owner's start stays";
+  EXPECT_EQ(button(0)->frame(), CGRectMake(5, 0, 75, 44));
+  EXPECT_EQ(widget->hoverView->frame(), CGRectMake(5, 42, 75, 2)) << "under the current title";
+  EXPECT_EQ(*widget->hoverView->backgroundColor(), *uikit::UIColor::colorWithRed(202 / 255.0, 40 / 255.0, 55 / 255.0, 1));
+  EXPECT_EQ(widget->bottomLineView->frame(), CGRectMake(0, 44, 375, 1));
+  int separators = 0;
+  for (const auto& view : widget->tabBarScrollView->subviews()) {
+    if (view->frame().size.height == MultiColumnScrollView::kSeparatorHeight) {
+      EXPECT_EQ(view->frame().size.width, 1);
+      ++separators;
+    }
+  }
+  EXPECT_EQ(separators, 2);
+}
+
+TEST_F(MultiColumnScrollViewTest, ASliderInAPageDragsWithoutTurningThePage) {
+  draw(3);
+  auto slider = std::make_shared<uikit::UISlider>(CGRectMake(20, 200, 300, 40));
+  owner->pages[0]->addSubview(slider);
+  // The page lies 44 points down in the widget, which fills the root.
+  EXPECT_EQ(root->hitTest(CGPointMake(170, 264)), slider);
+  EXPECT_FALSE(widget->containerScrollView->isScrollEnabled());
+  ASSERT_TRUE(uikit::TouchDriver::pan(root, CGPointMake(300, 264), CGPointMake(40, 264), 0.3));
+  env.advance(1);
+  EXPECT_EQ(containerOffset(), 0);
+  EXPECT_EQ(widget->getCurrentIndex(), 0);
+
+  EXPECT_EQ(root->hitTest(CGPointMake(170, 400)), owner->pages[0]);
+  EXPECT_TRUE(widget->containerScrollView->isScrollEnabled()) << "a touch elsewhere turns scrolling on again";
+  ASSERT_TRUE(uikit::TouchDriver::pan(root, CGPointMake(300, 400), CGPointMake(40, 400), 0.3));
   env.advance(1);
   EXPECT_EQ(widget->getCurrentIndex(), 1);
 }

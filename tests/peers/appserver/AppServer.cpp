@@ -75,6 +75,11 @@ void AppServer::setHandler(const std::string& module, const std::string& action,
   handlers_[key(module, action)] = std::move(handler);
 }
 
+void AppServer::setGetHandler(const std::string& path, Handler handler) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  getHandlers_[path] = std::move(handler);
+}
+
 std::vector<AppRequest> AppServer::requests() const { return requests_.all(); }
 
 std::vector<AppRequest> AppServer::requestsTo(const std::string& module, const std::string& action) const {
@@ -106,6 +111,7 @@ AppRequest AppServer::parse(const httplib::Request& req) const {
   AppRequest request;
   request.method = req.method;
   request.target = req.target;
+  request.path = req.path;
   request.contentType = req.get_header_value("Content-Type");
   for (const auto& [name, value] : req.params) request.query.emplace(name, value);
   for (const auto& [name, part] : req.files) request.params.emplace(name, part.content);
@@ -121,6 +127,7 @@ AppRequest AppServer::parse(const httplib::Request& req) const {
 }
 
 AppReply AppServer::answer(const AppRequest& request) {
+  if (request.method == "GET") return answerGet(request);
   if (request.method != "POST") return AppReply::raw(405, "");
   if (!request.signValid) return AppReply::envelope(kBadSignFlag, kBadSignMessage);
   if (std::optional<AppReply> scripted = scripts_.take(key(request.module, request.action))) {
@@ -135,6 +142,19 @@ AppReply AppServer::answer(const AppRequest& request) {
   if (!handler) return AppReply::envelope(kUnknownActionFlag, kUnknownActionMessage);
   if (!request.param(kPurchaseIdKey).empty()) return answerPurchase(request, handler);
   return handler(request);
+}
+
+AppReply AppServer::answerGet(const AppRequest& request) {
+  Handler handler;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto standing = getHandlers_.find(request.path);
+    if (standing != getHandlers_.end()) handler = standing->second;
+  }
+  if (!handler) return AppReply::raw(404, "");
+  AppReply reply = handler(request);
+  reply.signing = AppReply::Signing::Absent;
+  return reply;
 }
 
 AppReply AppServer::answerPurchase(const AppRequest& request, const Handler& handler) {
@@ -152,7 +172,7 @@ void AppServer::send(const httplib::Request& req, const AppReply& reply, httplib
   } else if (reply.signing == AppReply::Signing::Invalid) {
     res.set_header("sign", replySign(reply.body + " "));
   }
-  server_.send(req, reply, kJSONContentType, res);
+  server_.send(req, reply, reply.contentType.empty() ? kJSONContentType : reply.contentType, res);
 }
 
 }  // namespace peers

@@ -5,6 +5,9 @@
 // "sign"; the server checks the sign with the request-signing phrase and signs
 // each reply in its "sign" header with the reply-signing phrase.
 //
+// GET requests reach the handler set for their path (the target without
+// its query), unsigned and unchecked: adverts, pages, the message box.
+//
 // Answers come from, in this order: one-shot replies a test scripted for the
 // action, a standing handler for the action, or a refusal. A reply can carry a
 // fault: a wrong or missing signature, a body that is not JSON, any HTTP
@@ -47,6 +50,8 @@ struct AppReply : PeerReply {
   enum class Signing { Valid, Invalid, Absent };
 
   Signing signing = Signing::Valid;
+  // Empty: JSON.
+  std::string contentType;
 
   // The flat reply envelope: "flag", "msg" and the payload's keys beside them.
   static AppReply envelope(int flag, const std::string& msg,
@@ -63,6 +68,7 @@ struct AppRequest {
   std::string target;  // path and query exactly as sent
   std::string module;  // the query's "m"
   std::string action;  // the query's "a"
+  std::string path;    // the target without its query
   std::map<std::string, std::string> query;
   std::map<std::string, std::string> params;  // multipart parts by name, "sign" included
   std::string contentType;
@@ -103,6 +109,8 @@ class AppServer {
   void script(const std::string& module, const std::string& action, AppReply reply);
   // Answers module/action whenever no scripted reply is waiting.
   void setHandler(const std::string& module, const std::string& action, Handler handler);
+  // Answers GET requests to `path`; the request's "query" holds their query.
+  void setGetHandler(const std::string& path, Handler handler);
 
   std::vector<AppRequest> requests() const;
   std::vector<AppRequest> requestsTo(const std::string& module, const std::string& action) const;
@@ -118,6 +126,7 @@ class AppServer {
   void handle(const httplib::Request& req, httplib::Response& res);
   AppRequest parse(const httplib::Request& req) const;
   AppReply answer(const AppRequest& request);
+  AppReply answerGet(const AppRequest& request);
   AppReply answerPurchase(const AppRequest& request, const Handler& handler);
   void send(const httplib::Request& req, const AppReply& reply, httplib::Response& res);
 
@@ -128,6 +137,7 @@ class AppServer {
 
   std::mutex mutex_;
   std::map<std::string, Handler> handlers_;  // by "module/action"
+  std::map<std::string, Handler> getHandlers_;  // by path
 
   std::mutex purchaseMutex_;  // held while a purchase's handler runs
   std::map<std::string, AppReply> purchases_;  // by "module/action/purchase_id"

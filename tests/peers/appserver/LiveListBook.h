@@ -21,13 +21,14 @@
 #include <string>
 
 #include "tests/peers/appserver/AppServer.h"
+#include "tests/peers/appserver/ListPaging.h"
 
 namespace peers {
 
 class LiveListBook {
  public:
   static constexpr int kDefaultLimit = 20;
-  static constexpr const char* kBadCursorMessage = "参数错误";
+  static constexpr const char* kBadCursorMessage = peers::kBadCursorMessage;
 
   void install(AppServer& server);
 

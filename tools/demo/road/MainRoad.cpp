@@ -74,26 +74,34 @@ Step command(Actor actor, std::string doing, const std::string& verb, const std:
   return {actor, std::move(doing), [line](MainRoad&) { return line; }};
 }
 
+// The traveller of the world with this id; null before the peers start.
+const peers::WorldTraveller* travellerOf(MainRoad& road, const std::string& uid) {
+  return road.peers().world().traveller(uid);
+}
+
 // Logging in by phone: the number, a code asked for and read from the text
 // message the server sent, and the login button, back to the home screen.
-void addPhoneLogin(std::vector<Step>& steps, Actor actor, const RoadAccount& account) {
+void addPhoneLogin(std::vector<Step>& steps, Actor actor, const std::string& uid) {
   steps.push_back(command(actor, "opens the login screen from the profile tab", "tap", kMeTab));
   steps.push_back(command(actor, "sees the login screen", "screen", kLoginScreen));
   steps.push_back(command(actor, "taps the phone field", "tap", kPhoneField));
-  steps.push_back(command(actor, "types the phone number", "type", account.mobile));
+  steps.push_back({actor, "types the phone number", [uid](MainRoad& road) {
+                     const peers::WorldTraveller* traveller = travellerOf(road, uid);
+                     return traveller ? "type " + traveller->mobile : std::string(kFail) + "no traveller " + uid;
+                   }});
   steps.push_back(command(actor, "asks for a code", "tap", kSendCode));
   steps.push_back(command(actor, "sees the countdown of the code button", "wait", kCountdown));
   steps.push_back(command(actor, "taps the code field", "tap", kCodeField));
-  const std::string mobile = account.mobile;
-  steps.push_back({actor, "types the code from the text message", [mobile](MainRoad& road) {
-                     const std::string code = road.peers().data().codeSentTo(mobile);
+  steps.push_back({actor, "types the code from the text message", [uid](MainRoad& road) {
+                     const std::string mobile = travellerOf(road, uid)->mobile;
+                     const std::string code = road.peers().world().codeSentTo(mobile);
                      return code.empty() ? std::string(kFail) + "no code was sent to " + mobile : "type " + code;
                    }});
   steps.push_back(command(actor, "logs in", "tap", kLogin));
   steps.push_back(command(actor, "is back on the home screen", "screen", kHomeScreen));
-  const std::string messagingName = account.messagingName;
   steps.push_back({Actor::Road, "the app's messaging session is online at the messaging server",
-                   [messagingName](MainRoad& road) {
+                   [uid](MainRoad& road) {
+                     const std::string messagingName = travellerOf(road, uid)->messagingName;
                      auto& server = road.peers().msgServer();
                      const bool online = server.waitUntil([&] { return server.online(messagingName); },
                                                           static_cast<int>(road.stepMilliseconds().count()));
@@ -107,10 +115,10 @@ void addPhoneLogin(std::vector<Step>& steps, Actor actor, const RoadAccount& acc
 std::vector<Step> mainRoadSteps() {
   std::vector<Step> steps;
   steps.push_back(command(Actor::Viewer, "opens the app", "screen", kHomeScreen));
-  addPhoneLogin(steps, Actor::Viewer, MainRoad::viewerAccount());
+  addPhoneLogin(steps, Actor::Viewer, MainRoad::kViewerId);
   steps.push_back(command(Actor::Viewer, "browses the hot list", "tap", kHotColumn));
   steps.push_back(command(Actor::Host, "opens the app", "screen", kHomeScreen));
-  addPhoneLogin(steps, Actor::Host, MainRoad::hostAccount());
+  addPhoneLogin(steps, Actor::Host, MainRoad::kHostId);
   steps.push_back(command(Actor::Host, "taps the go-live button", "tap", kGoLive));
   steps.push_back(command(Actor::Host, "is asked for the camera, microphone and location", "wait", kPermissionPrompt));
   steps.push_back(command(Actor::Host, "allows the camera", "tap", kAllowCamera));
@@ -138,7 +146,7 @@ std::vector<Step> mainRoadSteps() {
   steps.push_back(command(Actor::Viewer, "taps the video again to send a heart", "tap-at", kVideoMiddle));
   steps.push_back(command(Actor::Viewer, "sees the heart's line in the room", "wait", kPraiseRow));
   steps.push_back(command(Actor::Viewer, "keeps a picture of the room with the heart", "shot", "PlayLiveVC-praise"));
-  const std::string hostId = MainRoad::hostAccount().id;
+  const std::string hostId = MainRoad::kHostId;
   steps.push_back({Actor::Road, "the application server counted the viewer's heart for the live",
                    [hostId](MainRoad& road) {
                      const bool counted =
@@ -169,16 +177,6 @@ std::vector<Step> mainRoadSteps() {
   return steps;
 }
 
-const RoadAccount& MainRoad::viewerAccount() {
-  static const RoadAccount account{"2001", "Mia", "13800000001", false, "mia2001", "mia-travels"};
-  return account;
-}
-
-const RoadAccount& MainRoad::hostAccount() {
-  static const RoadAccount account{"1001", "Lin", "13800000002", true, "lin1001", "lin-broadcasts"};
-  return account;
-}
-
 MainRoad::MainRoad(RoadOptions options) : options_(std::move(options)) {}
 
 MainRoad::~MainRoad() {
@@ -203,7 +201,7 @@ bool MainRoad::run(const std::vector<Step>& steps) {
 
 bool MainRoad::startAll() {
   say("== starting the local peers");
-  peers_ = std::make_unique<RoadPeers>(std::vector<RoadAccount>{viewerAccount(), hostAccount()}, options_.folder);
+  peers_ = std::make_unique<RoadPeers>(options_.folder);
   std::string error;
   if (!peers_->start(error)) {
     say("cannot start the peers: " + error);

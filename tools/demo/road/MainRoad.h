@@ -65,8 +65,10 @@ class MainRoad {
   std::chrono::milliseconds stepMilliseconds() const {
     return std::chrono::milliseconds(static_cast<std::int64_t>(options_.stepSeconds * 1000));
   }
-  static const RoadAccount& viewerAccount();
-  static const RoadAccount& hostAccount();
+  // The world's travellers who take the road: a viewer, and a host who may
+  // broadcast (travellers.json).
+  static constexpr const char* kViewerId = "2001";
+  static constexpr const char* kHostId = "1001";
 
  private:
   bool startAll();

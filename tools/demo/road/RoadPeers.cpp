@@ -1,22 +1,40 @@
 #include "tools/demo/road/RoadPeers.h"
 
+#include "Src/account/webpage/WebBridgeSettings.h"
 #include "Src/core/ServerAPISettings.h"
 #include "Src/core/UploadSettings.h"
 #include "Src/live/session/LiveSessionSettings.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Text.h"
+#include "platform/services/StoreKit.h"
 
 namespace road {
 
-RoadPeers::RoadPeers(std::vector<RoadAccount> accounts, std::string folder)
-    : accounts_(std::move(accounts)),
-      folder_(std::move(folder)),
+RoadPeers::RoadPeers(std::string folder, std::string worldFolder, std::string pictureFolder)
+    : folder_(std::move(folder)),
+      worldFolder_(std::move(worldFolder)),
+      pictureFolder_(std::move(pictureFolder)),
       appServer_({ServerAPISettings::kDefaultRequestSignPhrase, ServerAPISettings::kDefaultReplySignPhrase}),
       objectStore_(UploadSettings::kDefaultBucket, UploadSettings::kDefaultFormPasscode) {}
 
 RoadPeers::~RoadPeers() { stop(); }
 
 bool RoadPeers::start(std::string& error) {
-  for (const RoadAccount& account : accounts_) restPeer_.addUser(account.messagingName, account.messagingPassword);
+  if (!pictures_.start()) return error = "the picture server cannot listen", false;
+  world_ = peers::LocalWorld::load(worldFolder_, pictures_.origin(),
+                                   services::StoreSimulation::kDefaultReceiptKey, error);
+  if (!world_ || !world_->addPicturesTo(pictures_, pictureFolder_, error)) return false;
+  if (!foundation::FileManager::createDirectoryAtPath(folder_) || !certificate_.writeCertificate(authorityFile())) {
+    return error = "cannot write the page server's certificate in " + folder_, false;
+  }
+  if (!pages_.startHttps(certificate_.certificate(), certificate_.key())) {
+    return error = "the page server cannot listen", false;
+  }
+  world_->addPagesTo(pages_);
+  world_->setPageOrigin("https://127.0.0.1:" + std::to_string(pages_.port()));
+  for (const peers::WorldTraveller& traveller : world_->travellers()) {
+    restPeer_.addUser(traveller.messagingName, traveller.messagingPassword);
+  }
   // The administrator's password is made anew for every run.
   const std::string administratorPassword = foundation::Digest::md5(
       std::to_string(foundation::SecureRandom::uint32()) + "-" + std::to_string(foundation::SecureRandom::uint32()));
@@ -28,29 +46,27 @@ bool RoadPeers::start(std::string& error) {
   if (!restPeer_.start()) return error = "the REST peer cannot listen", false;
   if (!rtmpServer_.start()) return error = "nginx with the RTMP module does not start", false;
   if (!objectStore_.start()) return error = "the object store cannot listen", false;
-  if (!pictures_.start()) return error = "the picture server cannot listen", false;
   administrator_ = std::make_unique<RoomAdministrator>(administratorName, administratorPassword, folder_ + "/admin");
   if (!administrator_->start("127.0.0.1", msgServer_.port(), "127.0.0.1:" + std::to_string(restPeer_.port()), error)) {
     return false;
   }
+  world_->install(appServer_);
   data_ = std::make_unique<RoadServerData>(
-      accounts_, [this](const std::string& room, const std::string& owner) { msgServer_.createChatroom(room, owner); },
+      *world_, [this](const std::string& room, const std::string& owner) { msgServer_.createChatroom(room, owner); },
       [this](const std::string& room, const std::string& hostId, int viewers) {
         administrator_->sendLiveOver(room, hostId, viewers);
       },
-      // The road has one host, so every gift the shop sold went to it.
-      [this](const std::string&) { return giftShop_ ? giftShop_->charges() * kGiftPrice : 0; },
-      "127.0.0.1:" + std::to_string(rtmpServer_.port()), peers::RtmpServer::kApplication, pictures_.url(kPicture));
+      "127.0.0.1:" + std::to_string(rtmpServer_.port()), peers::RtmpServer::kApplication);
   data_->install(appServer_);
-  giftShop_ = std::make_unique<roomtest::GiftShop>(
-      appServer_, std::vector<roomtest::ShopGift>{{"1", 0, kGiftName, kGiftPrice, true, pictures_.url(kPicture)}},
-      kStartBalance);
   if (!appServer_.start()) return error = "the application server cannot listen", false;
   return true;
 }
 
+std::string RoadPeers::authorityFile() const { return folder_ + "/" + kAuthorityFileName; }
+
 void RoadPeers::stop() {
   appServer_.stop();
+  pages_.stop();
   if (administrator_) administrator_->stop();
   pictures_.stop();
   objectStore_.stop();
@@ -68,6 +84,9 @@ Environment RoadPeers::environment() const {
       {LiveSessionSettings::kChatServerVariable, "127.0.0.1:" + std::to_string(msgServer_.port())},
       {LiveSessionSettings::kRestServerVariable, restPeer_.baseUrl()},
       {UploadSettings::kFormAPIVariable, objectStore_.origin() + "/"},
+      {peers::LocalWorld::kTextMessagesVariable, origin + peers::LocalWorld::kTextMessagesPath},
+      {ServerAPISettings::kExtraCaFileVariable, authorityFile()},
+      {WebBridgeSettings::kAllowedHostsVariable, "127.0.0.1"},
   };
 }
 
@@ -80,6 +99,7 @@ std::vector<std::string> RoadPeers::describe() const {
           peers::RtmpServer::kApplication,
       "object store        " + objectStore_.origin(),
       "picture server      " + pictures_.origin(),
+      "page server         https://127.0.0.1:" + std::to_string(pages_.port()),
   };
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // Every local peer the app talks to on its main road, started in this
-// process on free ports of 127.0.0.1: the application server with the
-// road's data, the messaging server and its REST peer (which logs the
-// accounts' messaging names in), nginx with its RTMP module (where lives
-// are published and played), the object store for uploads and the picture
-// server for heads and covers, the gift shop on the application server
-// ("Live"/"giftList" and "Live"/"gifts"), and the service's administrator
+// process on free ports of 127.0.0.1: the application server answering from
+// the local world (LocalWorld: travellers, lists, people, money, pages) with
+// the road's broadcasting lives on top (RoadServerData), the messaging
+// server and its REST peer (which logs every traveller's messaging name
+// in), nginx with its RTMP module (where lives are published and played),
+// the object store for uploads, the picture server with the world's
+// pictures, an HTTPS page server with the world's pages (its certificate
+// made for the run and handed to the app as an extra authority, its host
+// allowed the pages' script bridge), and the service's administrator
 // logged in at the messaging server (who tells a room its live is over).
 // environment() is what an app process needs to reach them instead of its
 // built-in servers.
@@ -18,13 +21,15 @@
 #include <utility>
 #include <vector>
 
-#include "tests/Src/live/room/GiftShop.h"
 #include "tests/peers/appserver/AppServer.h"
 #include "tests/peers/msgserver/MsgServer.h"
 #include "tests/peers/objectstore/ObjectStore.h"
 #include "tests/peers/pictures/PictureServer.h"
 #include "tests/peers/rest/RestPeer.h"
+#include "tests/peers/rest/TestCertificate.h"
 #include "tests/peers/rtmp/RtmpServer.h"
+#include "tests/peers/webpages/WebPageServer.h"
+#include "tests/peers/world/LocalWorld.h"
 #include "tools/demo/road/RoadServerData.h"
 #include "tools/demo/road/RoomAdministrator.h"
 
@@ -34,15 +39,14 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 
 class RoadPeers {
  public:
-  // The picture heads and covers show.
-  static constexpr const char* kPicture = "photo.jpg";
-  // The gift the shop sells, its price, and what each account may spend.
+  // A gift of the world's shop and its price (gifts.json).
   static constexpr const char* kGiftName = "玫瑰";
   static constexpr std::int64_t kGiftPrice = 10;
-  static constexpr std::int64_t kStartBalance = 100;
 
-  // `folder`: the administrator's messaging files go below it.
-  RoadPeers(std::vector<RoadAccount> accounts, std::string folder);
+  // `folder`: the administrator's messaging files go below it. The world
+  // is read from `worldFolder` with its pictures in `pictureFolder`.
+  explicit RoadPeers(std::string folder, std::string worldFolder = peers::LocalWorld::defaultFolder(),
+                     std::string pictureFolder = peers::LocalWorld::defaultPictureFolder());
   ~RoadPeers();
   RoadPeers(const RoadPeers&) = delete;
   RoadPeers& operator=(const RoadPeers&) = delete;
@@ -51,28 +55,37 @@ class RoadPeers {
   bool start(std::string& error);
   void stop();
 
+  // The page server's certificate, trusted by the app as an extra authority.
+  static constexpr const char* kAuthorityFileName = "world-pages-ca.pem";
+  std::string authorityFile() const;
+
   // Variables that point an app process at these peers.
   Environment environment() const;
   // One line per peer: what listens where.
   std::vector<std::string> describe() const;
 
+  // Valid once started.
   RoadServerData& data() { return *data_; }
+  peers::LocalWorld& world() { return *world_; }
   peers::AppServer& appServer() { return appServer_; }
   msgserver::MsgServer& msgServer() { return msgServer_; }
   peers::RtmpServer& rtmpServer() { return rtmpServer_; }
 
  private:
-  std::vector<RoadAccount> accounts_;
   std::string folder_;
+  std::string worldFolder_;
+  std::string pictureFolder_;
   peers::AppServer appServer_;
   msgserver::MsgServer msgServer_;
   peers::RestPeer restPeer_;
   peers::RtmpServer rtmpServer_;
   peers::ObjectStore objectStore_;
   peers::PictureServer pictures_;
+  peers::TestCertificate certificate_;
+  peers::WebPageServer pages_;
   std::unique_ptr<RoomAdministrator> administrator_;
+  std::unique_ptr<peers::LocalWorld> world_;
   std::unique_ptr<RoadServerData> data_;
-  std::unique_ptr<roomtest::GiftShop> giftShop_;
 };
 
 }  // namespace road

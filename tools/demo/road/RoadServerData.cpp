@@ -1,58 +1,34 @@
 #include "tools/demo/road/RoadServerData.h"
 
 #include <algorithm>
-#include <cstdio>
-
-#include "platform/foundation/Text.h"
 
 namespace road {
 namespace {
 
-using foundation::Digest;
 using foundation::Value;
 using peers::AppReply;
 using peers::AppRequest;
 
 constexpr int kSuccess = 1;
 constexpr int kRefused = 0;
-// Digits of a text-message code.
-constexpr unsigned kCodeModulus = 1000000;
 
 }  // namespace
 
-RoadServerData::RoadServerData(std::vector<RoadAccount> accounts, RoomMaker makeRoom, LiveEnder endLive,
-                               MileageOf mileageOf, std::string rtmpHost, std::string hub, std::string pictureURL)
-    : accounts_(std::move(accounts)),
+RoadServerData::RoadServerData(peers::LocalWorld& world, RoomMaker makeRoom, LiveEnder endLive, std::string rtmpHost,
+                               std::string hub)
+    : world_(world),
       makeRoom_(std::move(makeRoom)),
       endLive_(std::move(endLive)),
-      mileageOf_(std::move(mileageOf)),
       rtmpHost_(std::move(rtmpHost)),
-      hub_(std::move(hub)),
-      pictureURL_(std::move(pictureURL)) {
-  for (const RoadAccount& account : accounts_) {
-    if (account.authorisedHost) authorised_.insert(account.id);
-  }
-}
+      hub_(std::move(hub)) {}
 
 void RoadServerData::install(peers::AppServer& server) {
-  server.setHandler("User", "sendSmsCode", [this](const AppRequest& r) { return sendCode(r); });
-  server.setHandler("User", "loginNew", [this](const AppRequest& r) { return login(r); });
-  server.setHandler("User", "authUser", [this](const AppRequest& r) { return authorise(r); });
   server.setHandler("Live", "liveStatus", [this](const AppRequest& r) { return liveStatus(r); });
   server.setHandler("Live", "createLive", [this](const AppRequest& r) { return createLive(r); });
   server.setHandler("Live", "closeLive", [this](const AppRequest& r) { return closeLive(r); });
-  server.setHandler("Live", "getList", [this](const AppRequest& r) { return liveList(r); });
-  server.setHandler("Live", "focusList", [](const AppRequest&) {
-    return AppReply::page(Value::makeArray(), "", false);
-  });
   server.setHandler("Live", "addViewer", [this](const AppRequest& r) { return addViewer(r); });
   server.setHandler("Live", "praise", [this](const AppRequest& r) { return praise(r); });
-}
-
-std::string RoadServerData::codeSentTo(const std::string& mobile) const {
-  std::lock_guard lock(mutex_);
-  const auto it = codes_.find(mobile);
-  return it == codes_.end() ? std::string() : it->second;
+  world_.setBroadcastingLives([this] { return listedLives(); });
 }
 
 std::vector<RunningLive> RoadServerData::lives() const {
@@ -68,49 +44,8 @@ bool RoadServerData::waitForPraises(const std::string& hostId, int count, std::c
   });
 }
 
-AppReply RoadServerData::sendCode(const AppRequest& request) {
-  const std::string mobile = request.param("mobile");
-  if (mobile.empty() || request.param("ak") != Digest::md5(Digest::md5(mobile))) {
-    return AppReply::envelope(kRefused, "手机号有误");
-  }
-  char code[8];
-  std::snprintf(code, sizeof code, "%06u", static_cast<unsigned>(foundation::SecureRandom::uint32() % kCodeModulus));
-  std::lock_guard lock(mutex_);
-  codes_[mobile] = code;
-  return AppReply::envelope(kSuccess, "验证码已发送");
-}
-
-bool RoadServerData::takeCodeLocked(const AppRequest& request) {
-  const auto it = codes_.find(request.param("mobile"));
-  if (it == codes_.end() || request.param("code") != Digest::md5(it->second)) return false;
-  codes_.erase(it);
-  return true;
-}
-
-AppReply RoadServerData::login(const AppRequest& request) {
-  const std::string mobile = request.param("mobile");
-  std::lock_guard lock(mutex_);
-  if (!takeCodeLocked(request)) return AppReply::envelope(kRefused, "验证码错误");
-  const auto account = std::find_if(accounts_.begin(), accounts_.end(),
-                                    [&](const RoadAccount& a) { return a.mobile == mobile; });
-  if (account == accounts_.end()) return AppReply::envelope(kRefused, "账号不存在");
-  Value payload = Value::makeDictionary();
-  payload.setObject(userDicLocked(*account), "user");
-  return AppReply::envelope(kSuccess, "登录成功", payload);
-}
-
-AppReply RoadServerData::authorise(const AppRequest& request) {
-  const RoadAccount* account = caller(request);
-  std::lock_guard lock(mutex_);
-  if (!account) return AppReply::envelope(kRefused, "请先登录");
-  if (request.param("name").empty()) return AppReply::envelope(kRefused, "请填写姓名");
-  if (!takeCodeLocked(request)) return AppReply::envelope(kRefused, "验证码错误");
-  authorised_.insert(account->id);
-  return AppReply::envelope(kSuccess, "认证成功");
-}
-
 AppReply RoadServerData::liveStatus(const AppRequest& request) {
-  const RoadAccount* account = caller(request);
+  const peers::WorldTraveller* account = world_.caller(request);
   Value payload = Value::makeDictionary();
   std::lock_guard lock(mutex_);
   const auto live = std::find_if(lives_.begin(), lives_.end(),
@@ -124,11 +59,11 @@ AppReply RoadServerData::liveStatus(const AppRequest& request) {
 }
 
 AppReply RoadServerData::createLive(const AppRequest& request) {
-  const RoadAccount* account = caller(request);
+  const peers::WorldTraveller* account = world_.caller(request);
+  if (!account || !world_.mayBroadcast(account->id)) return AppReply::envelope(kRefused, "没有直播权限");
   RunningLive live;
   {
     std::lock_guard lock(mutex_);
-    if (!account || authorised_.count(account->id) == 0) return AppReply::envelope(kRefused, "没有直播权限");
     const int number = nextLive_++;
     const std::string title = request.param("title");
     live = {title.empty() ? account->name + "的直播" : title, "room-" + account->id + "-" + std::to_string(number), "stream-" + account->id + "-" + std::to_string(number),
@@ -141,7 +76,7 @@ AppReply RoadServerData::createLive(const AppRequest& request) {
 }
 
 AppReply RoadServerData::closeLive(const AppRequest& request) {
-  const RoadAccount* account = caller(request);
+  const peers::WorldTraveller* account = world_.caller(request);
   std::vector<RunningLive> ended;
   {
     std::lock_guard lock(mutex_);
@@ -158,20 +93,20 @@ AppReply RoadServerData::closeLive(const AppRequest& request) {
   }
   Value payload = Value::makeDictionary();
   payload.setObject(viewers, "has_viewer_num");
-  payload.setObject(account ? mileageOf_(account->id) : 0, "receive_money");
+  payload.setObject(account ? world_.giftIncome(account->id) : 0, "receive_money");
   return AppReply::envelope(kSuccess, "", payload);
 }
 
-AppReply RoadServerData::liveList(const AppRequest&) {
+Value RoadServerData::listedLives() const {
   Value list = Value::makeArray();
   std::lock_guard lock(mutex_);
   for (auto live = lives_.rbegin(); live != lives_.rend(); ++live) list.addObject(liveDicLocked(*live, false));
-  return AppReply::page(list, "", false);
+  return list;
 }
 
 AppReply RoadServerData::addViewer(const AppRequest& request) {
   const std::string hostId = request.param("live_uid");
-  const RoadAccount* viewer = caller(request);
+  const peers::WorldTraveller* viewer = world_.caller(request);
   std::lock_guard lock(mutex_);
   const auto live = std::find_if(lives_.begin(), lives_.end(), [&](const RunningLive& l) { return l.hostId == hostId; });
   Value payload = live == lives_.end() ? Value::makeDictionary() : liveDicLocked(*live, false);
@@ -182,7 +117,7 @@ AppReply RoadServerData::addViewer(const AppRequest& request) {
 
 AppReply RoadServerData::praise(const AppRequest& request) {
   const std::string hostId = request.param("live_uid");
-  if (!caller(request)) return AppReply::envelope(kRefused, "请先登录");
+  if (!world_.caller(request)) return AppReply::envelope(kRefused, "请先登录");
   {
     std::lock_guard lock(mutex_);
     const auto live =
@@ -194,37 +129,16 @@ AppReply RoadServerData::praise(const AppRequest& request) {
   return AppReply::envelope(kSuccess, "");
 }
 
-const RoadAccount* RoadServerData::caller(const AppRequest& request) const {
-  const std::string uid = request.param("Luid");
-  const auto account = std::find_if(accounts_.begin(), accounts_.end(),
-                                    [&](const RoadAccount& a) { return a.id == uid; });
-  return account == accounts_.end() ? nullptr : &*account;
-}
-
-Value RoadServerData::userDicLocked(const RoadAccount& account) const {
-  Value user = Value::makeDictionary();
-  user.setObject(account.id, "id");
-  user.setObject(account.name, "username");
-  user.setObject(account.mobile, "mobile");
-  user.setObject("ak-" + account.id, "accesskey");
-  user.setObject(account.messagingName, "zq_username");
-  user.setObject(account.messagingPassword, "zq_password");
-  user.setObject(authorised_.count(account.id) ? 1 : 0, "auth");
-  // Nobody on the road is barred from the rooms' chat.
-  user.setObject(1, "can_talk");
-  user.setObject(pictureURL_, "head_pic");
-  return user;
-}
-
 Value RoadServerData::liveDicLocked(const RunningLive& live, bool forHost) const {
-  const auto host = std::find_if(accounts_.begin(), accounts_.end(),
-                                 [&](const RoadAccount& a) { return a.id == live.hostId; });
+  const Value host = world_.userDic(live.hostId);
   Value dic = Value::makeDictionary();
   dic.setObject(live.roomId, "room_id");
   dic.setObject(live.hostId, "live_uid");
   dic.setObject(live.title, "title");
-  if (host != accounts_.end()) dic.setObject(userDicLocked(*host), "user");
-  dic.setObject(pictureURL_, "pic");
+  dic.setObject(host, "user");
+  // The host's face is the cover of a live just begun.
+  dic.setObject(host["head_pic"], "pic");
+  dic.setObject(static_cast<std::int64_t>(live.viewerIds.size()), "viewer_num");
   if (forHost) {
     Value publish = Value::makeDictionary();
     publish.setObject(rtmpHost_, "rtmp");

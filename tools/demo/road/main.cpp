@@ -8,8 +8,9 @@
 // for a person to look around: each line of FILE, or of the standard input,
 // is a console command for the app (tap TITLE, type TEXT, wait TEXT, screen
 // NAME, shot NAME, show) or "sms MOBILE", which prints the last code the
-// application server sent to that number; the road's accounts are printed
-// first. Every screen and every step leaves a PNG in FOLDER/look/screens.
+// application server sent to that number; the accounts (every traveller of
+// the local world) are printed first. Every screen and every step leaves a
+// PNG in FOLDER/look/screens.
 //
 // Exits 0 when every step passed, 1 when one failed, 2 on a wrong command
 // line, 128 + the signal when interrupted (SIGINT, SIGTERM): the apps are
@@ -49,18 +50,20 @@ int usage(const char* program) {
 constexpr const char* kSmsCommand = "sms ";
 
 int lookAround(const road::RoadOptions& options, const std::string& commands) {
-  using road::MainRoad;
   const std::string folder = options.folder + "/look";
-  road::RoadPeers peers({MainRoad::viewerAccount(), MainRoad::hostAccount()}, folder);
+  road::RoadPeers peers(folder);
   std::string error;
   if (!peers.start(error)) {
     std::fprintf(stderr, "cannot start the peers: %s\n", error.c_str());
     return 1;
   }
   for (const std::string& line : peers.describe()) std::printf("%s\n", line.c_str());
-  for (const auto& account : {MainRoad::viewerAccount(), MainRoad::hostAccount()}) {
-    std::printf("account %s: mobile %s\n", account.name.c_str(), account.mobile.c_str());
+  for (const auto& traveller : peers.world().travellers()) {
+    std::printf("account %s: mobile %s, id %s%s\n", traveller.name.c_str(), traveller.mobile.c_str(),
+                traveller.id.c_str(), traveller.host ? ", may broadcast" : "");
   }
+  // A driver reads the accounts before it writes its commands.
+  std::fflush(stdout);
   road::AppInstance app("look", options.appProgram, folder + "/home", folder + "/screens", options.stepSeconds,
                         options.stepSeconds + road::RoadOptions::kReplyMarginSeconds);
   if (!app.start(peers.environment())) {
@@ -71,11 +74,10 @@ int lookAround(const road::RoadOptions& options, const std::string& commands) {
   if (!commands.empty()) file.open(commands);
   std::istream& in = commands.empty() ? std::cin : file;
   std::string line;
-  std::fflush(stdout);
   while (std::getline(in, line) && line != "quit") {
     if (line.empty() || line.front() == '#') continue;
     if (line.rfind(kSmsCommand, 0) == 0) {
-      const std::string code = peers.data().codeSentTo(line.substr(std::strlen(kSmsCommand)));
+      const std::string code = peers.world().codeSentTo(line.substr(std::strlen(kSmsCommand)));
       std::printf("%s\n", code.empty() ? "fail no code was sent to that number" : ("ok " + code).c_str());
     } else {
       std::printf("> %s\n%s\n", line.c_str(), app.send(line).c_str());

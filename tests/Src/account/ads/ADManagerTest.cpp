@@ -117,26 +117,34 @@ TEST_F(ADManagerTest, FetchReadsEveryAdvertKeyAndAsksByPlace) {
   EXPECT_TRUE(manager->adQueue().empty()) << "not saved when not asked";
 }
 
-TEST_F(ADManagerTest, NoAdvertIsNeverQueued) {
+TEST_F(ADManagerTest, ANoAdvertReplyIsStoredSoAWithdrawnAdvertStopsShowing) {
   struct Case {
     const char* what;
     std::string body;
+    bool launchAdvertShows;  // what the place check says of the queued advert afterwards
   } cases[] = {
-      {"flag 0", advertReply("5", 0, 2, 1)},
-      {"negative type", advertReply("5", 1, -1, 1)},
-      {"not JSON", "<html>"},
-      {"empty object", "{}"},
+      {"negative type", advertReply("23", 1, -1, 1), false},
+      {"flag 0, negative type", advertReply("23", 0, -1, 1), false},
+      {"flag 0 of another place", advertReply("5", 0, -1, 1), true},
+      {"not JSON", "<html>", true},
+      {"empty object", "{}", true},
   };
   for (const Case& c : cases) {
+    adverts.script(kAdvertPath, peers::RestReply(200, advertReply("23", 1, 2, 0)));
+    ASSERT_TRUE(fetch("23", true).hasAD);
     adverts.script(kAdvertPath, peers::RestReply(200, c.body));
-    Answer answer = fetch("5", true);
+    Answer answer = fetch("23", true);
     EXPECT_EQ(answer.calls, 1) << c.what;
     EXPECT_FALSE(answer.hasAD) << c.what;
     EXPECT_EQ(answer.ad, nullptr) << c.what;
     EXPECT_FALSE(answer.isPadNeed) << c.what;
+    EXPECT_EQ(ADManager::thisPlaceNowNeedDislayWithADObj(manager->getADObjWithPlaceIdFromLocal("23")),
+              c.launchAdvertShows)
+        << c.what;
   }
-  EXPECT_TRUE(manager->adQueue().empty());
-  EXPECT_TRUE(restart()->adQueue().empty());
+  // A reply that is no advert record at all stores nothing.
+  const auto again = restart();
+  for (const auto& ad : again->adQueue()) EXPECT_FALSE(ad->placeId.empty());
 }
 
 TEST_F(ADManagerTest, TransportFailureCallsNothing) {

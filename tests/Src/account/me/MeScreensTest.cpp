@@ -12,6 +12,7 @@
 #include "Src/ui/PopNewView.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/services/WebImageManager.h"
+#include "platform/uikit/ButtonAlert.h"
 #include "platform/uikit/SimulatedKeyboard.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIPasteboard.h"
@@ -373,6 +374,31 @@ TEST_F(ProfileEditTest, AHeadPictureIsUploadedSavedAndShown) {
   const auto keys = store.formSaveKeys();
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(address, store.origin() + keys[0]);
+  EXPECT_EQ(session()->loginUser()->head_pic, address);
+  EXPECT_EQ(edit->personHeader->myObj->head_pic, address);
+}
+
+TEST_F(ProfileEditTest, AnUploadThatGivesUpTellsTheUserAndKeepsThePictureForAnotherTry) {
+  const auto edit = openEdit();
+  edit->uploadSettings.maxRetries = 0;
+  store.scriptFormReply(peers::PeerReply{500, "{}"});
+  std::string address;
+  server.setHandler("User", "editUserInfo", [&](const peers::AppRequest& request) {
+    address = request.param("head_pic");
+    return saved("head_pic", address);
+  });
+  edit->uploadHeadImage(std::make_shared<uikit::UIImage>(testing_pictures::twoColourImage(20, 20, 0x0000FF, 0x0000FF)));
+  servertest::waitFor([&] { return !uikit::ButtonAlert::visibleAlerts().empty(); });
+  const auto alert = uikit::ButtonAlert::visibleAlerts().back();
+  EXPECT_EQ(alert->title(), UserInfoEditVC::kHeadUploadFailedTitle);
+  EXPECT_EQ(alert->message(), UserInfoEditVC::kHeadUploadFailedMessage);
+  EXPECT_TRUE(server.requestsTo("User", "editUserInfo").empty());
+
+  ASSERT_TRUE(uikit::ButtonAlert::answer(UserInfoEditVC::kRetryTitle));
+  servertest::waitFor([&] { return !address.empty(); });
+  servertest::waitUntilTransportIdle(*transport);
+  harness.runUntilIdle();
+  EXPECT_EQ(store.formRequestCount(), 2);
   EXPECT_EQ(session()->loginUser()->head_pic, address);
   EXPECT_EQ(edit->personHeader->myObj->head_pic, address);
 }

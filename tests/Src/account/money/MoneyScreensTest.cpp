@@ -240,6 +240,35 @@ TEST_F(MoneyScreensTest, AWeChatOrderIsPaidThroughThePlatformAndTheBalanceFetche
   EXPECT_EQ(book.balance(), 300);
 }
 
+TEST_F(MoneyScreensTest, AWeChatPaymentAnsweredAfterTheScreenClosedFollowsTheOrder) {
+  SocialPlatformClients clients{std::make_shared<services::WeChatPlatform>(),
+                                std::make_shared<services::QQPlatform>(server.baseURL(), servertest::shortOptions()),
+                                std::make_shared<services::WeiboPlatform>(),
+                                std::make_shared<services::MessageComposer>()};
+  const auto registry = SocialManager::create(SocialPlatformSettings(), clients, *transport);
+  SharedInstance<SocialManager>::set(registry);
+  SharedInstance<SocialLogin>::set(registry);
+  book.setOrderType(0);
+  std::weak_ptr<MyAccountVC> closed;
+  {
+    const auto screen = openAccount();
+    ASSERT_NE(screen, nullptr);
+    closed = screen;
+    ASSERT_TRUE(tapRow(screen->myTableView, 1));
+    chooseRowAtOnce(*screen, 1);
+    servertest::waitFor([&] { return !clients.weChat->payRequests().empty(); });
+    rootNav()->popViewControllerAnimated(false);
+  }
+  harness.advance(uikit::UIViewController::kTransitionDuration);
+  ASSERT_TRUE(closed.expired()) << "the balance screen has closed";
+
+  ASSERT_TRUE(book.payOrder(clients.weChat->payRequests()[0].prepayId));
+  ASSERT_TRUE(clients.weChat->answerPay(0));
+  harness.runUntilIdle();
+  EXPECT_EQ(toast(), MyAccountVC::kRechargedMessage) << "paid, though the screen has gone";
+  EXPECT_EQ(book.balance(), 300);
+}
+
 TEST_F(MoneyScreensTest, AFailedOfferListClosesTheScreenAfterTheDelay) {
   server.script("Charge", "getList", peers::AppReply::envelope(0, "稍后再试"));
   goToVC::sharedInstance()->goToRecharge();
@@ -301,6 +330,7 @@ TEST_F(MileageExchangeScreenTest, TheFourOffersExchangeOncePerTapAndShowTheServe
   EXPECT_EQ(requests[0].param("money"), "200");
   EXPECT_EQ(requests[0].param("km"), "2000");
   EXPECT_EQ(requests[0].param("type"), "1");
+  EXPECT_FALSE(requests[0].param("purchase_id").empty()) << "the tap's id, applied once by the server";
   EXPECT_EQ(screen->myAccountLabel->text(), "500");
   EXPECT_EQ(toast(), "兑换成功");
   EXPECT_EQ(book.balance(), 200);

@@ -1,0 +1,73 @@
+// The interface following the device as it turns.
+#include <utility>
+
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIScreen.h"
+
+namespace uikit {
+namespace {
+
+// The interface orientation a device orientation asks for; Unknown for
+// one that turns nothing. The interface's left is the device's right.
+UIInterfaceOrientation interfaceFor(UIDeviceOrientation orientation) {
+  switch (orientation) {
+    case UIDeviceOrientation::Portrait:
+      return UIInterfaceOrientation::Portrait;
+    case UIDeviceOrientation::PortraitUpsideDown:
+      return UIInterfaceOrientation::PortraitUpsideDown;
+    case UIDeviceOrientation::LandscapeLeft:
+      return UIInterfaceOrientation::LandscapeRight;
+    case UIDeviceOrientation::LandscapeRight:
+      return UIInterfaceOrientation::LandscapeLeft;
+    default:
+      return UIInterfaceOrientation::Unknown;
+  }
+}
+
+bool isLandscape(UIInterfaceOrientation orientation) {
+  return orientation == UIInterfaceOrientation::LandscapeLeft || orientation == UIInterfaceOrientation::LandscapeRight;
+}
+
+void tellTurn(UIViewController& controller, UIInterfaceOrientation orientation) {
+  controller.willAnimateRotationToInterfaceOrientation(orientation, UIApplication::kRotationSeconds);
+  for (const auto& child : controller.childViewControllers()) tellTurn(*child, orientation);
+}
+
+}  // namespace
+
+UIViewControllerPtr UIApplication::topController() const {
+  const auto window = keyWindow();
+  UIViewControllerPtr top = window ? window->rootViewController() : nullptr;
+  while (top && top->presentedViewController()) top = top->presentedViewController();
+  return top;
+}
+
+void UIApplication::deviceDidTurn(UIDeviceOrientation orientation) {
+  const UIInterfaceOrientation wanted = interfaceFor(orientation);
+  if (wanted == UIInterfaceOrientation::Unknown || wanted == interfaceOrientation_) return;
+  const auto window = keyWindow();
+  const auto top = topController();
+  if (!window || !top || !top->shouldAutorotate()) return;
+  const unsigned long bit = 1UL << static_cast<unsigned>(wanted);
+  const unsigned long supported =
+      top->supportedInterfaceOrientations() &
+      (delegate_ ? delegate_->applicationSupportedInterfaceOrientationsForWindow(*this, window.get())
+                 : UIInterfaceOrientationMaskAllButUpsideDown);
+  if ((supported & bit) == 0) return;
+  // The screen's bounds follow the interface, as on systems since 8.
+  if (isLandscape(wanted) != isLandscape(interfaceOrientation_)) {
+    UIScreen& screen = UIScreen::mainScreen();
+    CGRect bounds = screen.bounds();
+    std::swap(bounds.size.width, bounds.size.height);
+    screen.setBounds(bounds);
+    window->setFrame(bounds);
+    // The root's view and the presented ones fill the turned window.
+    for (auto c = window->rootViewController(); c; c = c->presentedViewController()) {
+      if (c->isViewLoaded() && c->view()->superview().get() == window.get()) c->view()->setFrame(window->bounds());
+    }
+  }
+  interfaceOrientation_ = wanted;
+  tellTurn(*top, wanted);
+}
+
+}  // namespace uikit

@@ -1,0 +1,469 @@
+#include "tests/peers/world/LocalWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "platform/services/StoreKit.h"
+#include "platform/services/StoreReceipt.h"
+#include "tests/peers/world/WorldReplies.h"
+#include "tests/peers/world/tests/WorldClient.h"
+
+namespace {
+
+using foundation::Digest;
+using foundation::Value;
+using peers::LocalWorld;
+using worldtest::Answer;
+using worldtest::WorldClient;
+
+constexpr const char* kMia = "2001";
+constexpr const char* kMiaMobile = "13800000001";
+constexpr const char* kLin = "1001";
+constexpr const char* kSofia = "1004";
+constexpr const char* kRena = "1009";
+constexpr const char* kNoa = "2012";
+constexpr const char* kNoaMobile = "13800000012";
+constexpr const char* kSeededCode = "123456";
+constexpr const char* kFailingProduct = "com.travellive.coins.fail";
+constexpr const char* kSmallProduct = "com.travellive.coins.60";
+
+class LocalWorldTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    ASSERT_TRUE(pictures.start());
+    std::string error;
+    world = LocalWorld::load(LocalWorld::defaultFolder(), pictures.origin(),
+                             services::StoreSimulation::kDefaultReceiptKey, error);
+    ASSERT_TRUE(world) << error;
+    world->install(server);
+    ASSERT_TRUE(server.start());
+    client = std::make_unique<WorldClient>(server.port());
+  }
+
+  // Logs the traveller of `mobile` in with the code texted to it; answers
+  // its access key.
+  std::string logIn(const std::string& mobile) {
+    const Answer sent = client->ask("User", "sendSmsCode", {{"mobile", mobile}, {"ak", Digest::md5(Digest::md5(mobile))}});
+    EXPECT_EQ(sent.flag(), 1) << sent.msg();
+    const Answer login =
+        client->ask("User", "loginNew", {{"mobile", mobile}, {"code", Digest::md5(world->codeSentTo(mobile))}});
+    EXPECT_EQ(login.flag(), 1) << login.msg();
+    return login.body["user"]["accesskey"].stringValue();
+  }
+
+  std::string receipt(const std::string& product, const std::string& transaction) const {
+    return services::StoreReceipt::sign({product, transaction}, services::StoreSimulation::kDefaultReceiptKey);
+  }
+
+  peers::AppServer server{{ServerAPISettings::kDefaultRequestSignPhrase, ServerAPISettings::kDefaultReplySignPhrase}};
+  peers::PictureServer pictures;
+  std::unique_ptr<LocalWorld> world;
+  std::unique_ptr<WorldClient> client;
+};
+
+// A C++ source as tokens: string literals (kept with their quotes),
+// identifiers, and single punctuation characters; comments and character
+// literals are left out.
+std::vector<std::string> tokens(const std::string& source) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  const auto identifierChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  while (i < source.size()) {
+    const char c = source[i];
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+    } else if (source.compare(i, 2, "//") == 0) {
+      i = source.find('\n', i);
+    } else if (source.compare(i, 2, "/*") == 0) {
+      const std::size_t end = source.find("*/", i + 2);
+      i = end == std::string::npos ? source.size() : end + 2;
+    } else if (c == '"' || c == '\'') {
+      std::size_t end = i + 1;
+      while (end < source.size() && source[end] != c) end += source[end] == '\\' ? 2 : 1;
+      if (c == '"') out.push_back(source.substr(i, end + 1 - i));
+      i = end + 1;
+    } else if (identifierChar(c)) {
+      std::size_t end = i;
+      while (end < source.size() && identifierChar(source[end])) ++end;
+      out.push_back(source.substr(i, end - i));
+      i = end;
+    } else {
+      out.push_back(std::string(1, c));
+      ++i;
+    }
+  }
+  return out;
+}
+
+bool isModule(const std::string& token) {
+  static const std::set<std::string> modules = {"\"Live\"", "\"User\"", "\"Index\"", "\"Charge\"",
+                                                "\"Forbidden\""};
+  return modules.count(token) != 0;
+}
+
+// An action name: a quoted lower-case ASCII word.
+bool isAction(const std::string& token) {
+  if (token.size() < 3 || token.front() != '"' || !std::islower(static_cast<unsigned char>(token[1]))) return false;
+  return std::all_of(token.begin() + 1, token.end() - 1, [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+}
+
+std::string unquoted(const std::string& token) { return token.substr(1, token.size() - 2); }
+
+bool constantEndingIn(const std::string& token, const std::string& suffix) {
+  return token.size() > suffix.size() && token[0] == 'k' &&
+         token.compare(token.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Every (module, action) the app's code asks its server, read from the
+// app's sources: a module literal and the action literals of the argument
+// after it ("Live", "getList" and the paging tables' "User", x ? "myFans" :
+// "myFocus"), a module constant and the action literal after it, a file's
+// module and action constants, and the viewer room's reports through its
+// one helper.
+std::set<std::pair<std::string, std::string>> actionsTheAppCalls() {
+  std::set<std::pair<std::string, std::string>> actions;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(TL_APP_SOURCE_DIR)) {
+    const std::string extension = entry.path().extension().string();
+    if (extension != ".cpp" && extension != ".h") continue;
+    std::ifstream file(entry.path());
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::vector<std::string> t = tokens(text.str());
+    std::map<std::string, std::string> moduleOf;  // constant -> module
+    std::vector<std::string> actionConstants;
+    std::vector<std::string> reported;
+    for (std::size_t i = 0; i + 2 < t.size(); ++i) {
+      if (constantEndingIn(t[i], "Module") && t[i + 1] == "=" && isModule(t[i + 2])) moduleOf[t[i]] = unquoted(t[i + 2]);
+      if (constantEndingIn(t[i], "Action") && t[i + 1] == "=" && isAction(t[i + 2])) {
+        actionConstants.push_back(unquoted(t[i + 2]));
+      }
+      if (t[i] == "tellServer" && t[i + 1] == "(" && isAction(t[i + 2])) reported.push_back(unquoted(t[i + 2]));
+    }
+    for (std::size_t i = 0; i + 2 < t.size(); ++i) {
+      if (t[i + 1] != ",") continue;
+      if (moduleOf.count(t[i]) && isAction(t[i + 2])) actions.insert({moduleOf[t[i]], unquoted(t[i + 2])});
+      if (!isModule(t[i])) continue;
+      for (std::size_t j = i + 2; j < t.size() && t[j] != "," && t[j] != ";" && t[j] != ")" && t[j] != "}"; ++j) {
+        if (isAction(t[j])) actions.insert({unquoted(t[i]), unquoted(t[j])});
+      }
+    }
+    for (const auto& [constant, module] : moduleOf) {
+      for (const std::string& action : actionConstants) actions.insert({module, action});
+      for (const std::string& action : reported) actions.insert({module, action});
+    }
+  }
+  return actions;
+}
+
+struct Ask {
+  std::string module;
+  std::string action;
+  std::function<std::map<std::string, std::string>(LocalWorldTest&, const std::string& key)> params;
+  int flag;  // the answer expected: 1 done, 0 refused by the world's own rule
+};
+
+TEST_F(LocalWorldTest, EveryActionTheAppCallsGetsARealSignedAnswer) {
+  using Params = std::map<std::string, std::string>;
+  const auto just = [](Params params) { return [params](LocalWorldTest&, const std::string&) { return params; }; };
+  const auto withKey = [](Params params) {
+    return [params](LocalWorldTest&, const std::string& key) {
+      Params all = params;
+      all["accesskey"] = key;
+      return all;
+    };
+  };
+  const std::vector<Ask> asks = {
+      {"User", "sendSmsCode", just({{"mobile", kMiaMobile}, {"ak", Digest::md5(Digest::md5(kMiaMobile))}}), 1},
+      {"User", "loginNew", just({{"mobile", kMiaMobile}, {"code", Digest::md5(kSeededCode)}}), 1},
+      {"User", "pfLogin", just({{"pf_id", "x"}, {"pf_type", "3"}}), 0},
+      {"User", "bindUnionid", withKey({{"unionid", "u"}}), 0},
+      {"User", "authUser",
+       [](LocalWorldTest& test, const std::string&) {
+         test.client->ask("User", "sendSmsCode", {{"mobile", kMiaMobile}, {"ak", Digest::md5(Digest::md5(kMiaMobile))}});
+         return Params{{"name", "Mia"}, {"mobile", kMiaMobile}, {"code", Digest::md5(kSeededCode)}};
+       },
+       1},
+      {"User", "hommePage", just({{"uid", kSofia}}), 1},
+      {"User", "search", just({{"word", "so"}}), 1},
+      {"User", "doFocus", withKey({{"uid", "1002"}, {"type", "1"}}), 1},
+      {"User", "editUserInfo", withKey({{"signature", "在路上"}}), 1},
+      {"User", "getMoney", withKey({}), 1},
+      {"User", "myFans", just({{"uid", kLin}, {"last_id", "0"}, {"limit", "20"}}), 1},
+      {"User", "myFocus", just({{"uid", kMia}, {"last_id", "0"}, {"limit", "20"}}), 1},
+      {"Forbidden", "forbiddenRoomTalk", just({{"uid", "1005"}, {"live_uid", kMia}, {"type", "0"}}), 1},
+      {"Forbidden", "blackList", just({{"uid", kMia}, {"last_id", "0"}, {"limit", "30"}}), 1},
+      {"Index", "report", just({{"object_id", "1010"}, {"object_type", "1"}, {"type", "1"}, {"content", "1"}}), 1},
+      {"Index", "feedback", just({{"cont", "很好用"}, {"contact", "mia@example.org"}}), 1},
+      {"Index", "badwords", just({}), 1},
+      {"Index", "iosAd", just({{"idfa", "A-B-C"}}), 1},
+      {"Index", "getSysmsg", just({{"last_id", "0"}, {"limit", "20"}}), 1},
+      {"Index", "haveNewSysmsg", just({}), 1},
+      {"Live", "liveStatus", just({}), 1},
+      {"Live", "createLive", just({{"title", "试播"}}), 0},
+      {"Live", "closeLive", just({}), 1},
+      {"Live", "getList", just({{"hot", "1"}, {"last_id", "0"}, {"limit", "20"}}), 1},
+      {"Live", "focusList", just({}), 1},
+      {"Live", "watchUser", just({{"live_uid", kSofia}, {"last_id", "0"}, {"limit", "20"}}), 1},
+      {"Live", "incomeList", just({{"uid", kSofia}, {"last_id", "0"}, {"limit", "20"}}), 1},
+      {"Live", "addViewer", just({{"live_uid", kSofia}}), 1},
+      {"Live", "praise", just({{"live_uid", kSofia}}), 1},
+      {"Live", "quitLive", just({{"live_uid", kSofia}}), 1},
+      {"Live", "liveError", just({{"live_uid", kSofia}}), 1},
+      {"Live", "qiniuReport", just({{"live_uid", kSofia}, {"country", "CN"}}), 1},
+      {"Live", "giftList", withKey({}), 1},
+      {"Live", "gifts", withKey({{"live_uid", kSofia}, {"gift_id", "1"}, {"purchase_id", "tap-1"}}), 1},
+      {"Live", "addMoney",
+       [](LocalWorldTest& test, const std::string&) {
+         return Params{{"transaction_id", "t-1"}, {"receipt", test.receipt(kSmallProduct, "t-1")}};
+       },
+       1},
+      {"Charge", "getList", withKey({}), 1},
+      {"Charge", "createOrder", just({{"goods", "0"}}), 1},
+  };
+
+  std::set<std::pair<std::string, std::string>> asked;
+  for (const Ask& ask : asks) asked.insert({ask.module, ask.action});
+  const auto called = actionsTheAppCalls();
+  for (const auto& action : called) {
+    EXPECT_TRUE(asked.count(action)) << "the app calls " << action.first << "/" << action.second
+                                     << ", which this test does not ask";
+  }
+  for (const auto& action : asked) {
+    EXPECT_TRUE(called.count(action)) << action.first << "/" << action.second << " is no longer called by the app";
+  }
+
+  std::string key = logIn(kMiaMobile);
+  for (const Ask& ask : asks) {
+    const Answer answer = client->ask(ask.module, ask.action, ask.params(*this, key), kMia);
+    // A new log-in gives a new access key.
+    if (ask.action == "loginNew") key = answer.body["user"]["accesskey"].stringValue();
+    const std::string what = ask.module + "/" + ask.action + ": " + answer.msg();
+    EXPECT_EQ(answer.status, 200) << what;
+    EXPECT_TRUE(answer.signedAsTheAppChecks) << what;
+    EXPECT_NE(answer.msg(), peers::AppServer::kUnknownActionMessage) << what;
+    EXPECT_EQ(answer.flag(), ask.flag) << what;
+  }
+}
+
+TEST_F(LocalWorldTest, ListsShowTheSeededWorldAndTheNewTravellersAreEmpty) {
+  logIn(kMiaMobile);
+  const Answer hot = client->ask("Live", "getList", {{"hot", "1"}}, kMia);
+  ASSERT_EQ(hot.flag(), 1);
+  EXPECT_EQ(hot.body["scoll"].count(), 3u);
+  EXPECT_EQ(hot.body["list"].count(), 3u) << "two running hot lives and one replay";
+  const Value& first = hot.body["list"][0];
+  EXPECT_EQ(first["user"]["username"].stringValue(), "Sofia");
+  EXPECT_EQ(first["pic"].stringValue(), pictures.origin() + "/cover-venice.png");
+  EXPECT_EQ(first["country"]["name"].stringValue(), "意大利");
+  EXPECT_NE(hot.body["list"][2]["playback_url"].stringValue().find("/web/replay-kyoto.html"), std::string::npos);
+
+  const Answer card = client->ask("User", "hommePage", {{"uid", kSofia}}, kMia);
+  EXPECT_EQ(card.body["info"]["is_focus"].intValue(), 1);
+  EXPECT_EQ(card.body["info"]["has_live_country"].count(), 5u);
+  EXPECT_EQ(card.body["info"]["money"].stringValue(), "") << "another traveller's balance is not shown";
+
+  const Answer messages = client->ask("Index", "getSysmsg", {}, kMia);
+  EXPECT_EQ(messages.body["list"].count(), 4u);
+
+  logIn(kNoaMobile);
+  for (const auto& [module, action] : std::vector<std::pair<std::string, std::string>>{
+           {"User", "myFans"}, {"User", "myFocus"}, {"Forbidden", "blackList"}, {"Index", "getSysmsg"},
+           {"Live", "focusList"}}) {
+    const Answer empty = client->ask(module, action, {{"uid", kNoa}}, kNoa);
+    EXPECT_EQ(empty.flag(), 1) << action;
+    EXPECT_EQ(empty.body["list"].count(), 0u) << action;
+  }
+  EXPECT_EQ(client->ask("User", "hommePage", {{"uid", kNoa}}, kNoa).body["info"]["has_live_country_num"].intValue(), 0);
+}
+
+TEST_F(LocalWorldTest, RelationsChangeAndRefusalsComeFromTheData) {
+  const std::string key = logIn(kMiaMobile);
+  const auto fansOfAiko = [&] {
+    return client->ask("User", "myFans", {{"uid", "1002"}}, kMia).body["count"].stringValue();
+  };
+  const std::string before = fansOfAiko();
+  EXPECT_EQ(client->ask("User", "doFocus", {{"accesskey", key}, {"uid", "1002"}, {"type", "1"}}, kMia).flag(), 1);
+  EXPECT_EQ(std::stoi(fansOfAiko()), std::stoi(before) + 1);
+  EXPECT_EQ(client->ask("User", "doFocus", {{"accesskey", key}, {"uid", "1002"}, {"type", "2"}}, kMia).flag(), 1);
+  EXPECT_EQ(fansOfAiko(), before);
+
+  const std::string stranger = "13900000000";
+  client->ask("User", "sendSmsCode", {{"mobile", stranger}, {"ak", Digest::md5(Digest::md5(stranger))}});
+  struct Refused {
+    std::string module, action;
+    std::map<std::string, std::string> params;
+    std::string uid;
+    std::string msg;
+  };
+  const std::vector<Refused> refusals = {
+      {"User", "doFocus", {{"accesskey", key}, {"uid", kRena}, {"type", "1"}}, kMia, peers::kRefusesFollowersMessage},
+      {"User", "doFocus", {{"accesskey", "not-the-key"}, {"uid", "1002"}, {"type", "1"}}, kMia,
+       peers::kNotLoggedInMessage},
+      {"User", "loginNew", {{"mobile", kNoaMobile}, {"code", Digest::md5(kSeededCode)}}, "", "验证码错误"},
+      {"User", "loginNew", {{"mobile", stranger}, {"code", Digest::md5(world->codeSentTo(stranger))}}, "",
+       peers::kNoAccountMessage},
+      {"Forbidden", "forbiddenRoomTalk", {{"uid", "1005"}, {"live_uid", kSofia}, {"type", "0"}}, kMia,
+       "只有主播可以禁言"},
+      {"Live", "addMoney", {{"type", "1"}, {"km", "5000"}, {"money", "500"}}, kMia, peers::kLowMileageMessage},
+      {"Live", "addMoney", {{"type", "1"}, {"km", "1000"}, {"money", "900"}}, kMia, "兑换数额不对"},
+      {"Charge", "createOrder", {{"goods", "3"}}, kMia, "支付未完成，请稍后再试"},
+  };
+  for (const Refused& r : refusals) {
+    const Answer answer = client->ask(r.module, r.action, r.params, r.uid);
+    EXPECT_EQ(answer.flag(), 0) << r.action << " " << r.msg;
+    EXPECT_EQ(answer.msg(), r.msg) << r.action;
+  }
+}
+
+TEST_F(LocalWorldTest, MoneyMovesOnlyOnTheServersOwnChecks) {
+  const std::string key = logIn(kMiaMobile);
+  const long long start = world->balance(kMia);
+
+  // A store credit: the offer's own amount, once per transaction, whatever "money" the client says.
+  const auto credit = [&](const std::string& product, const std::string& transaction, const std::string& signedFor) {
+    return client->ask("Live", "addMoney",
+                       {{"transaction_id", transaction}, {"receipt", receipt(product, signedFor)}, {"money", "99999"}},
+                       kMia);
+  };
+  EXPECT_EQ(credit(kSmallProduct, "t-1", "t-1").flag(), 1);
+  EXPECT_EQ(credit(kSmallProduct, "t-1", "t-1").flag(), 1);
+  EXPECT_EQ(world->balance(kMia), start + 60);
+  EXPECT_EQ(credit(kSmallProduct, "t-2", "t-3").msg(), peers::kBadReceiptMessage);
+  EXPECT_EQ(credit(kFailingProduct, "t-4", "t-4").msg(), "支付未完成，请稍后再试");
+  Answer forged = client->ask("Live", "addMoney", {{"transaction_id", "t-5"}, {"receipt", "00.ff"}}, kMia);
+  EXPECT_EQ(forged.msg(), peers::kBadReceiptMessage);
+  EXPECT_EQ(world->balance(kMia), start + 60);
+  EXPECT_EQ(world->storeCredits(), 1);
+
+  // A WeChat order is credited on the payment's notice, once.
+  const Answer order = client->ask("Charge", "createOrder", {{"goods", "1"}}, kMia);
+  ASSERT_EQ(order.flag(), 1);
+  EXPECT_EQ(world->balance(kMia), start + 60);
+  EXPECT_TRUE(world->payOrder(order.body["prepayid"].stringValue()));
+  EXPECT_FALSE(world->payOrder(order.body["prepayid"].stringValue()));
+  EXPECT_EQ(world->balance(kMia), start + 360);
+
+  // A mileage exchange tapped once and sent twice is applied once.
+  const long long km = world->mileage(kMia);
+  for (int sent = 0; sent < 2; ++sent) {
+    const Answer exchanged = client->ask(
+        "Live", "addMoney", {{"type", "1"}, {"km", "1000"}, {"money", "100"}, {"purchase_id", "tap-7"}}, kMia);
+    EXPECT_EQ(exchanged.body["km"].stringValue(), std::to_string(km - 1000));
+  }
+  EXPECT_EQ(world->mileage(kMia), km - 1000);
+  EXPECT_EQ(world->balance(kMia), start + 460);
+
+  // A gift moves its price from the sender to the host's mileage.
+  const long long hostKm = world->mileage(kSofia);
+  const Answer gift = client->ask(
+      "Live", "gifts", {{"accesskey", key}, {"live_uid", kSofia}, {"gift_id", "5"}, {"purchase_id", "g-1"}}, kMia);
+  EXPECT_EQ(gift.flag(), 1);
+  EXPECT_EQ(world->balance(kMia), start + 160);
+  EXPECT_EQ(world->mileage(kSofia), hostKm + 300);
+  EXPECT_EQ(world->giftIncome(kSofia), 300);
+  const Answer tooDear = client->ask(
+      "Live", "gifts", {{"accesskey", key}, {"live_uid", kSofia}, {"gift_id", "6"}, {"purchase_id", "g-2"}}, kMia);
+  EXPECT_EQ(tooDear.flag(), peers::kLowBalanceFlag);
+  EXPECT_EQ(world->balance(kMia), start + 160);
+}
+
+TEST_F(LocalWorldTest, GiftsSentAtOnceFromManyThreadsAreEachCharged) {
+  const std::string key = logIn("13800000002");
+  const long long start = world->balance(kLin);
+  constexpr int kThreads = 4;
+  constexpr int kGiftsEach = 5;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      WorldClient own(server.port());
+      for (int i = 0; i < kGiftsEach; ++i) {
+        own.ask("Live", "gifts",
+                {{"accesskey", key},
+                 {"live_uid", kSofia},
+                 {"gift_id", "2"},
+                 {"purchase_id", std::to_string(t) + "-" + std::to_string(i)}},
+                kLin);
+        own.ask("Live", "getList", {{"hot", "0"}}, kLin);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(world->balance(kLin), start - kThreads * kGiftsEach * 5);
+  EXPECT_EQ(world->giftIncome(kSofia), kThreads * kGiftsEach * 5);
+}
+
+TEST_F(LocalWorldTest, PagesAdvertsAndTheMessageBoxAreServed) {
+  std::string error;
+  ASSERT_TRUE(world->addPicturesTo(pictures, LocalWorld::defaultPictureFolder(), error)) << error;
+  for (const std::string& name : world->pictureNames()) {
+    EXPECT_EQ(pictures.bytesOf(name).substr(1, 3), "PNG") << name;
+  }
+
+  EXPECT_EQ(client->get(std::string(LocalWorld::kTextMessagesPath) + "?mobile=" + kNoaMobile).first, 404);
+  client->ask("User", "sendSmsCode", {{"mobile", kNoaMobile}, {"ak", Digest::md5(Digest::md5(kNoaMobile))}});
+  const auto box = client->get(std::string(LocalWorld::kTextMessagesPath) + "?mobile=" + kNoaMobile);
+  EXPECT_EQ(box.first, 200);
+  EXPECT_EQ(box.second, std::string(LocalWorld::kTextMessagePrefix) + kSeededCode);
+
+  const auto page = client->get("/web/activity.html");
+  EXPECT_EQ(page.first, 200);
+  EXPECT_NE(page.second.find("appWebViewHasReady"), std::string::npos);
+  EXPECT_EQ(client->get("/web/none.html").first, 404);
+
+  // Pages put on a page server of their own are addressed there.
+  peers::WebPageServer pageServer;
+  ASSERT_TRUE(pageServer.start());
+  world->addPagesTo(pageServer);
+  const std::string origin = "http://127.0.0.1:" + std::to_string(pageServer.port());
+  world->setPageOrigin(origin);
+  const Value carousel = client->ask("Live", "getList", {{"hot", "1"}}, kMia).body["scoll"];
+  EXPECT_EQ(carousel[0]["id"].stringValue(), origin + "/web/activity.html");
+  EXPECT_EQ(WorldClient(pageServer.port()).get("/web/activity.html").second, page.second);
+
+  // The launch advert is withdrawn after its first showing, as the data says.
+  const auto launch = [&] {
+    return foundation::JSONSerialization::JSONObjectWithData(client->get("/ad/show?adplace_id=23").second).value;
+  };
+  const Value shown = launch();
+  EXPECT_EQ(shown["flag"].intValue(), 1);
+  EXPECT_EQ(shown["iphone6_pic"].stringValue(), pictures.origin() + "/advert-launch.png");
+  EXPECT_EQ(launch()["flag"].intValue(), 0);
+  EXPECT_EQ(foundation::JSONSerialization::JSONObjectWithData(client->get("/ad/show?adplace_id=99").second)
+                .value["flag"]
+                .intValue(),
+            0);
+}
+
+TEST(LocalWorldLoadTest, AFaultyFolderIsReportedByFile) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "world-load-test";
+  struct Case {
+    std::string file;
+    std::string content;  // empty: the file is removed
+  };
+  for (const Case& c : std::vector<Case>{{"travellers.json", ""},
+                                         {"gifts.json", "[{\"id\": "},
+                                         {"travellers.json", "[{\"id\": \"1\"}]"},
+                                         {"money.json", "{\"offers\": []}"}}) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::copy(LocalWorld::defaultFolder(), folder, std::filesystem::copy_options::recursive);
+    if (c.content.empty()) {
+      std::filesystem::remove(folder / c.file);
+    } else {
+      std::ofstream(folder / c.file) << c.content;
+    }
+    std::string error;
+    EXPECT_FALSE(LocalWorld::load(folder.string(), "http://127.0.0.1:1", "key", error)) << c.file;
+    EXPECT_NE(error.find(c.file), std::string::npos) << error;
+  }
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// The interface follows the device as it turns only where the screen on
+// top agrees: its autorotation, its and the delegate's orientations; the
+// screen, the window and the controllers' views turn with it.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/uikit/AppHarness.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIScreen.h"
+
+namespace uikit {
+namespace {
+
+class Turnable : public UIViewController {
+ public:
+  bool shouldAutorotate() const override { return autorotates; }
+  unsigned long supportedInterfaceOrientations() const override { return supported; }
+  void willAnimateRotationToInterfaceOrientation(UIInterfaceOrientation orientation, double duration) override {
+    heard.push_back(static_cast<int>(orientation));
+    durations.push_back(duration);
+  }
+  bool autorotates = true;
+  unsigned long supported = UIInterfaceOrientationMaskAllButUpsideDown;
+  std::vector<int> heard;
+  std::vector<double> durations;
+};
+
+class Delegate : public UIApplicationDelegate {
+ public:
+  std::shared_ptr<UIWindow> window() const override { return window_; }
+  bool applicationDidFinishLaunchingWithOptions(UIApplication&, const foundation::Value&) override {
+    window_ = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+    window_->setRootViewController(root);
+    window_->makeKeyAndVisible();
+    return true;
+  }
+  unsigned long applicationSupportedInterfaceOrientationsForWindow(UIApplication&, UIWindow*) override {
+    return appSupported;
+  }
+  std::shared_ptr<Turnable> root = std::make_shared<Turnable>();
+  unsigned long appSupported = UIInterfaceOrientationMaskAllButUpsideDown;
+
+ private:
+  std::shared_ptr<UIWindow> window_;
+};
+
+class RotationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UIScreen::mainScreen().setBounds(CGRectMake(0, 0, 320, 568));
+    harness.launch([this] { return delegate; });
+  }
+  void turn(UIDeviceOrientation orientation) { UIDevice::currentDevice().setOrientation(orientation); }
+  UIInterfaceOrientation interface() const { return UIApplication::sharedApplication().statusBarOrientation(); }
+
+  AppHarness harness;
+  std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
+};
+
+constexpr int kLandscapeRight = static_cast<int>(UIInterfaceOrientation::LandscapeRight);
+constexpr int kLandscapeLeft = static_cast<int>(UIInterfaceOrientation::LandscapeLeft);
+constexpr int kPortrait = static_cast<int>(UIInterfaceOrientation::Portrait);
+
+TEST_F(RotationTest, AnAgreeingScreenTurnsWithTheScreenWindowAndItsView) {
+  turn(UIDeviceOrientation::LandscapeLeft);
+  EXPECT_EQ(interface(), UIInterfaceOrientation::LandscapeRight) << "the interface's right is the device's left";
+  EXPECT_EQ(UIScreen::mainScreen().bounds().size, (CGSize{568, 320}));
+  EXPECT_EQ(harness.keyWindow()->bounds().size, (CGSize{568, 320}));
+  EXPECT_EQ(delegate->root->view()->frame().size, (CGSize{568, 320}));
+  turn(UIDeviceOrientation::LandscapeRight);
+  EXPECT_EQ(UIScreen::mainScreen().bounds().size, (CGSize{568, 320})) << "landscape to landscape keeps the size";
+  turn(UIDeviceOrientation::FaceUp);
+  turn(UIDeviceOrientation::Portrait);
+  EXPECT_EQ(delegate->root->heard, (std::vector<int>{kLandscapeRight, kLandscapeLeft, kPortrait}));
+  EXPECT_EQ(delegate->root->durations.front(), UIApplication::kRotationSeconds);
+  EXPECT_EQ(UIScreen::mainScreen().bounds().size, (CGSize{320, 568}));
+}
+
+TEST_F(RotationTest, ARefusalFromTheScreenOrTheDelegateTurnsNothing) {
+  struct Case {
+    const char* name;
+    bool autorotates;
+    unsigned long screenSupports;
+    unsigned long appSupports;
+    UIDeviceOrientation device;
+  };
+  const Case cases[] = {
+      {"no autorotation", false, UIInterfaceOrientationMaskAllButUpsideDown, UIInterfaceOrientationMaskAllButUpsideDown,
+       UIDeviceOrientation::LandscapeLeft},
+      {"screen portrait only", true, UIInterfaceOrientationMaskPortrait, UIInterfaceOrientationMaskAllButUpsideDown,
+       UIDeviceOrientation::LandscapeLeft},
+      {"app portrait only", true, UIInterfaceOrientationMaskAllButUpsideDown, UIInterfaceOrientationMaskPortrait,
+       UIDeviceOrientation::LandscapeRight},
+      {"upside down", true, UIInterfaceOrientationMaskAllButUpsideDown, UIInterfaceOrientationMaskAllButUpsideDown,
+       UIDeviceOrientation::PortraitUpsideDown},
+  };
+  for (const Case& c : cases) {
+    delegate->root->autorotates = c.autorotates;
+    delegate->root->supported = c.screenSupports;
+    delegate->appSupported = c.appSupports;
+    turn(c.device);
+    EXPECT_EQ(interface(), UIInterfaceOrientation::Portrait) << c.name;
+    EXPECT_EQ(UIScreen::mainScreen().bounds().size, (CGSize{320, 568})) << c.name;
+    EXPECT_TRUE(delegate->root->heard.empty()) << c.name;
+    turn(UIDeviceOrientation::Portrait);
+  }
+}
+
+TEST_F(RotationTest, ThePresentedScreenDecidesAndHearsTheTurn) {
+  auto presented = std::make_shared<Turnable>();
+  presented->supported = UIInterfaceOrientationMaskPortrait;
+  delegate->root->presentViewController(presented, false);
+  harness.advance(1);
+  turn(UIDeviceOrientation::LandscapeLeft);
+  EXPECT_EQ(interface(), UIInterfaceOrientation::Portrait) << "the root agrees, but the presented screen decides";
+  presented->supported = UIInterfaceOrientationMaskAllButUpsideDown;
+  turn(UIDeviceOrientation::LandscapeRight);
+  EXPECT_EQ(presented->heard, (std::vector<int>{kLandscapeLeft}));
+  EXPECT_EQ(presented->view()->frame().size, (CGSize{568, 320}));
+}
+
+TEST_F(RotationTest, InstalledAnswersReplaceEveryNavigationControllersOwn) {
+  auto top = std::make_shared<Turnable>();
+  top->autorotates = false;
+  auto navigation = std::make_shared<UINavigationController>(top);
+  EXPECT_TRUE(navigation->shouldAutorotate()) << "uninstalled: a controller's own answer";
+  UINavigationController::installRotationAnswers(
+      {[](const UINavigationController& nav) { return nav.topViewController()->shouldAutorotate(); },
+       [](const UINavigationController& nav) { return nav.topViewController()->supportedInterfaceOrientations(); }});
+  EXPECT_FALSE(navigation->shouldAutorotate());
+  top->supported = UIInterfaceOrientationMaskPortrait;
+  EXPECT_EQ(navigation->supportedInterfaceOrientations(), UIInterfaceOrientationMaskPortrait);
+  UINavigationController::installRotationAnswers({});
+  EXPECT_TRUE(navigation->shouldAutorotate());
+}
+
+}  // namespace
+}  // namespace uikit

@@ -1,0 +1,183 @@
+// The console does what a person can do to a small app of plain screens, and
+// a command that cannot be done fails and says why.
+#include "tools/app/AppConsole.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Src/ui/BaseViewController.h"
+#include "platform/uikit/AppHarness.h"
+#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIScrollView.h"
+
+namespace {
+
+using foundation::Value;
+
+// A step that is meant to fail looks this long, in wall-clock seconds.
+constexpr double kStepSeconds = 0.2;
+constexpr int kRows = 60;
+constexpr double kRowHeight = 44;
+
+// A screen with a long list of rows "row 0" .. "row 59".
+class ListScreen : public uikit::UIViewController {
+ public:
+  void viewDidLoad() override {
+    list = std::make_shared<uikit::UIScrollView>(view()->bounds());
+    for (int i = 0; i < kRows; ++i) {
+      auto row = std::make_shared<uikit::UILabel>(uikit::CGRectMake(0, i * kRowHeight, 320, kRowHeight));
+      row->setText("row " + std::to_string(i));
+      list->addSubview(row);
+    }
+    list->setContentSize({320, kRows * kRowHeight});
+    view()->addSubview(list);
+  }
+  bool shouldAutorotate() const override { return false; }
+  std::shared_ptr<uikit::UIScrollView> list;
+};
+
+class AnswerTaker : public uikit::UIAlertViewDelegate {
+ public:
+  void alertViewClickedButtonAtIndex(uikit::UIAlertView& alert, long index) override {
+    clicked.push_back(alert.buttonTitleAtIndex(index));
+  }
+  std::vector<std::string> clicked;
+};
+
+class Delegate : public uikit::UIApplicationDelegate {
+ public:
+  std::shared_ptr<uikit::UIWindow> window() const override { return window_; }
+  bool applicationDidFinishLaunchingWithOptions(uikit::UIApplication&, const Value&) override {
+    window_ = std::make_shared<uikit::UIWindow>(uikit::UIScreen::mainScreen().bounds());
+    navigation = std::make_shared<uikit::UINavigationController>(root);
+    // As the app's own stack: the screens fill the window.
+    navigation->setNavigationBarHidden(true);
+    window_->setRootViewController(navigation);
+    window_->makeKeyAndVisible();
+    return true;
+  }
+  void applicationDidReceiveRemoteNotification(uikit::UIApplication& application, const Value& payload) override {
+    const bool inactive = application.applicationState() == uikit::UIApplicationState::Inactive;
+    heard.push_back(std::string(inactive ? "opened " : "active ") + payload.objectForKey("goToType").stringValue());
+  }
+  bool applicationOpenURLOptions(uikit::UIApplication&, const std::string& url, const Value&) override {
+    heard.push_back("url " + url);
+    return url.rfind("travel://", 0) == 0;
+  }
+  std::shared_ptr<ListScreen> root = std::make_shared<ListScreen>();
+  std::shared_ptr<uikit::UINavigationController> navigation;
+  std::vector<std::string> heard;
+
+ private:
+  std::shared_ptr<uikit::UIWindow> window_;
+};
+
+class AppConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    uikit::UIScreen::mainScreen().setBounds(uikit::CGRectMake(0, 0, 320, 568));
+    // The app's own answers: the navigation stack turns as its top screen says.
+    UINavigationController_Rotate::install();
+    harness.launch([this] { return delegate; });
+  }
+
+  // Runs each command; expects each answer to begin with its wanted start.
+  void expectAnswers(const std::vector<std::pair<std::string, std::string>>& table) {
+    for (const auto& [command, wanted] : table) {
+      const std::string answer = console.execute(command);
+      EXPECT_EQ(answer.substr(0, wanted.size()), wanted) << command << " answered: " << answer;
+    }
+  }
+
+  uikit::AppHarness harness;
+  std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
+  const std::string shots = (std::filesystem::path(harness.environment().home()) / "shots").string();
+  AppConsole console{shots, kStepSeconds, TextMessageBox("")};
+};
+
+TEST_F(AppConsoleTest, ScrollToAndDragMoveTheListAsAFingerWould) {
+  expectAnswers({
+      {"wait row 45", "fail \"row 45\" did not show"},
+      {"scroll-to row 45", "ok"},
+      {"wait row 45", "ok"},
+      {"scroll-to row 3", "ok"},
+      {"scroll-to row 99", "fail no list on screen shows \"row 99\""},
+      {"scroll-to", "fail scroll-to wants the text"},
+  });
+  delegate->root->list->setContentOffset({0, 0});
+  expectAnswers({
+      {"drag 160 400 160 100", "ok"},
+      {"drag 160 400 160", "fail drag wants X1 Y1 X2 Y2"},
+      {"drag 160 400 160 100 0", "fail a drag takes some time"},
+      {"drag 160 400 160 900", "fail the drag leaves the screen"},
+  });
+  EXPECT_GT(delegate->root->list->contentOffset().y, 200);
+}
+
+TEST_F(AppConsoleTest, BackSwipesOnlyWhereThereIsSomethingToGoBackTo) {
+  expectAnswers({{"back", "fail the first screen has nothing to go back to"}});
+  delegate->navigation->pushViewController(std::make_shared<ListScreen>(), false);
+  harness.advance(1);
+  expectAnswers({{"back", "ok"}});
+  EXPECT_EQ(delegate->navigation->viewControllers().size(), 1u);
+  delegate->navigation->presentViewController(std::make_shared<ListScreen>(), false);
+  harness.advance(1);
+  expectAnswers({{"back", "fail the screen on top was presented over the others"}});
+}
+
+TEST_F(AppConsoleTest, AlertAnswersTheAlertOnTopByItsButton) {
+  auto taker = std::make_shared<AnswerTaker>();
+  expectAnswers({{"alert 好", "fail no alert or action sheet is showing"}});
+  auto alert = std::make_shared<uikit::UIAlertView>("提示", "确定吗", taker, "取消", std::vector<std::string>{"好"});
+  alert->show();
+  expectAnswers({
+      {"back", "fail an alert is up"},
+      {"wait 确定吗", "ok"},
+      {"alert 不好", "fail the alert has no button \"不好\" (<取消> <好>)"},
+      {"alert 好", "ok"},
+      {"wait-gone 确定吗", "ok"},
+  });
+  EXPECT_EQ(taker->clicked, (std::vector<std::string>{"好"}));
+}
+
+TEST_F(AppConsoleTest, LifeCyclePushAndURLsReachTheDelegateAsOnThePhone) {
+  expectAnswers({
+      {"foreground", "fail the app is in the foreground already"},
+      {"push {\"goToType\":\"1\"}", "ok"},
+      {"background", "ok"},
+      {"background", "fail the app is in the background already"},
+      {"push {\"goToType\":\"2\"}", "ok"},
+      {"push [1]", "fail push wants a JSON object"},
+      {"push {oops", "fail push wants a JSON object"},
+      {"background", "ok"},
+      {"open travel://page", "ok"},
+      {"open https://elsewhere.example/", "fail the app does not open https://elsewhere.example/"},
+      {"open", "fail open wants a URL"},
+  });
+  EXPECT_EQ(delegate->heard, (std::vector<std::string>{"active 1", "opened 2", "url travel://page",
+                                                        "url https://elsewhere.example/"}));
+  EXPECT_EQ(uikit::UIApplication::sharedApplication().applicationState(), uikit::UIApplicationState::Active);
+}
+
+TEST_F(AppConsoleTest, CommandsThatCannotBeDoneSayWhy) {
+  expectAnswers({
+      {"shake", "fail nothing on screen listens for a shake"},
+      {"rotate sideways", "fail rotate wants left, right or portrait"},
+      {"rotate left", "fail the screen on top does not turn left"},
+      {"rotate left", "fail the phone stands left already"},
+      {"login 13800000000", "fail login reads codes from the phone's text messages: set TL_TEXT_MESSAGES_URL"},
+      {"wait-gone row 0", "fail \"row 0\" still shows"},
+      {"wait-gone nothing like it", "ok"},
+      {"tap-at 10", "fail tap-at wants two numbers"},
+      {"fly away", "fail unknown command \"fly\""},
+  });
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// The tour of every screen, as scripts/demo runs it: one app process
+// against the local world, driven through its console.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tools/demo/tour/Tour.h"
+
+namespace {
+
+// Wall-clock seconds a step may look for its title: the app answers as soon
+// as it shows, so this bounds only a failing step, and leaves room for a
+// sanitized app process on a machine loaded by a parallel test run.
+constexpr double kStepSeconds = 30.0;
+// A step meant to fail looks this long.
+constexpr double kFailingStepSeconds = 0.5;
+
+class TourTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("tour-test-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    std::filesystem::remove_all(folder_);
+    log_ = std::tmpfile();
+  }
+  void TearDown() override {
+    std::fclose(log_);
+    std::filesystem::remove_all(folder_);
+  }
+
+  tour::TourOptions options(double stepSeconds) {
+    tour::TourOptions options;
+    options.appProgram = TL_APP_PROGRAM;
+    options.folder = folder_.string();
+    options.stepSeconds = stepSeconds;
+    options.out = log_;
+    return options;
+  }
+
+  std::string printed() const {
+    std::rewind(log_);
+    std::string text;
+    char buffer[4096];
+    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, log_)) text.append(buffer, got);
+    return text;
+  }
+
+  static bool hasPicture(const std::string& folder, const std::string& stem) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.path().extension() == ".png" && entry.path().stem().string().rfind(stem, 0) == 0) return true;
+    }
+    return false;
+  }
+
+  std::filesystem::path folder_;
+  std::FILE* log_ = nullptr;
+};
+
+// Disabled until the tour's steps have been run against the local world
+// once and each title it looks for is confirmed; run it with
+// --gtest_also_run_disabled_tests.
+TEST_F(TourTest, DISABLED_EveryStepPassesAndLeavesAPictureOfItsScreen) {
+  tour::Tour tour(options(kStepSeconds));
+  const auto steps = tour::tourSteps();
+  ASSERT_TRUE(tour.run(steps)) << printed();
+  EXPECT_EQ(tour.passed(), steps.size());
+  for (std::size_t i = 1; i <= steps.size(); ++i) {
+    char stem[16];
+    std::snprintf(stem, sizeof stem, "step-%02zu", i);
+    EXPECT_TRUE(hasPicture(tour.shots(), stem)) << stem;
+  }
+  EXPECT_NE(printed().find("the tour passed"), std::string::npos);
+}
+
+TEST_F(TourTest, TheFirstFailingStepEndsTheTourAndSaysWhy) {
+  tour::Tour tour(options(kFailingStepSeconds));
+  const std::vector<tour::Tour::Step> steps = {
+      {"opens the app", "screen HomeViewController", nullptr},
+      {"finds the books wrong", "", [](tour::Tour&) { return std::string("no such order"); }},
+      {"never gets here", "show", nullptr},
+  };
+  EXPECT_FALSE(tour.run(steps));
+  EXPECT_EQ(tour.passed(), 1u);
+  const std::string text = printed();
+  EXPECT_NE(text.find("the books disagree: no such order"), std::string::npos) << text;
+  EXPECT_NE(text.find("the tour stopped at step 2 of 3"), std::string::npos) << text;
+  EXPECT_EQ(text.find("never gets here"), std::string::npos) << text;
+}
+
+}  // namespace

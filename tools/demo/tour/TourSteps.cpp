@@ -1,0 +1,158 @@
+// The tour's steps: a traveller of the local world goes through every
+// screen a person can reach, by the titles on screen, and where a step
+// changes something the world's books are checked as well as the screen.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/demo/tour/Tour.h"
+
+namespace tour {
+namespace {
+
+using Step = Tour::Step;
+
+// Who tours: a viewer of the world with money, mileage, fans and follows.
+constexpr const char* kTravellerId = "2001";
+constexpr const char* kTravellerMobile = "13800000001";
+constexpr const char* kLiveTitle = "威尼斯的清晨";
+
+// Screens and texts of the app.
+constexpr const char* kHomeScreen = "HomeViewController";
+constexpr const char* kLoginScreen = "LoginCoverVC";
+constexpr const char* kMeTab = "我的";
+constexpr const char* kLiveTab = "直播";
+constexpr const char* kNewColumn = "最新";
+constexpr const char* kFollowColumn = "关注";
+constexpr const char* kHotColumn = "全球";
+constexpr const char* kMessages = "消息";
+constexpr const char* kMessagesScreen = "SysMsgVC";
+constexpr const char* kSearch = "搜索";
+constexpr const char* kSearchScreen = "SearchVC";
+constexpr const char* kTravellerName = "Mia";
+constexpr const char* kCountriesRow = "漫拓的国家";
+constexpr const char* kRankingRow = "收益里程贡献榜";
+constexpr const char* kFollowsRow = "我的关注";
+constexpr const char* kFollowedName = "Sofia";
+constexpr const char* kFollowedId = "1004";
+constexpr const char* kFollowing = "已关注";
+constexpr const char* kFollow = "+ 关注";
+constexpr const char* kFansRow = "我的粉丝";
+constexpr const char* kBalance = "余额";
+constexpr const char* kSettingsRow = "设置";
+constexpr const char* kBlackListRow = "黑名单";
+constexpr const char* kFeedbackRow = "帮助和反馈";
+constexpr const char* kLogoutRow = "退出登录";
+constexpr const char* kConfirm = "确定";
+constexpr const char* kViewerRoomScreen = "PlayLiveVC";
+constexpr const char* kPageScreen = "ActivityViewController";
+// The app's URL scheme opening the world's activity page (type 2: a page).
+constexpr const char* kPageURL = "zavevozazerizezer://?2={pages}activity.html";
+// A remote notification that opens the live of its host.
+constexpr const char* kLivePush = R"({"aps":{"alert":"Sofia 正在直播"},"goToType":"3","goToIdOrURL":"1004"})";
+
+// Whether the world's books have the traveller following the host as wanted.
+std::string followsHost(Tour& tour, bool wanted) {
+  const bool follows = tour.peers().world().userDic(kFollowedId, kTravellerId)["is_focus"].intValue() == 1;
+  return follows == wanted ? std::string() : std::string(wanted ? "no follow" : "still a follow") + " in the books";
+}
+
+std::string balanceShown(Tour& tour) {
+  const std::string balance = std::to_string(tour.peers().world().balance(kTravellerId));
+  return tour.lastAnswer().find(" " + balance + " |") != std::string::npos
+             ? std::string()
+             : "the screen does not show the balance of the books, " + balance;
+}
+
+Step act(std::string doing, std::string command) { return {std::move(doing), std::move(command), nullptr}; }
+
+Step checked(std::string doing, std::string command, std::function<std::string(Tour&)> check) {
+  return {std::move(doing), std::move(command), std::move(check)};
+}
+
+void addLogin(std::vector<Step>& steps) {
+  steps.push_back(act("opens the login screen from the profile tab", std::string("tap ") + kMeTab));
+  steps.push_back(act("sees the login screen", std::string("screen ") + kLoginScreen));
+  steps.push_back(act("logs in with the code from the text message", std::string("login ") + kTravellerMobile));
+  steps.push_back(act("is back home", std::string("screen ") + kHomeScreen));
+}
+
+void addLists(std::vector<Step>& steps) {
+  steps.push_back(act("opens the newest lives", std::string("tap ") + kNewColumn));
+  steps.push_back(act("sees a running live among the newest", std::string("wait ~") + kLiveTitle));
+  steps.push_back(act("pulls the list to refresh it", "drag 187 250 187 450 0.5"));
+  steps.push_back(act("opens the lives of the hosts followed", std::string("tap ") + kFollowColumn));
+  steps.push_back(act("goes back to the hot lives", std::string("tap ") + kHotColumn));
+  steps.push_back(act("opens the system messages", std::string("tap ") + kMessages));
+  steps.push_back(act("sees the system messages", std::string("screen ") + kMessagesScreen));
+  steps.push_back(act("goes back", "back"));
+  steps.push_back(act("opens the search", std::string("tap ") + kSearch));
+  steps.push_back(act("sees the search", std::string("screen ") + kSearchScreen));
+  steps.push_back(act("goes back", "back"));
+}
+
+void addProfile(std::vector<Step>& steps) {
+  steps.push_back(act("opens the own profile tab", std::string("tap ") + kMeTab));
+  steps.push_back(act("sees the own name", std::string("wait ") + kTravellerName));
+  steps.push_back(act("opens the visited countries", std::string("tap ") + kCountriesRow));
+  steps.push_back(act("goes back", "back"));
+  steps.push_back(act("opens the contributor ranking", std::string("tap ") + kRankingRow));
+  steps.push_back(act("goes back", "back"));
+  steps.push_back(act("opens the hosts followed", std::string("tap ") + kFollowsRow));
+  steps.push_back(act("sees a followed host", std::string("wait ") + kFollowedName));
+  steps.push_back(act("opens her card", std::string("tap ") + kFollowedName));
+  steps.push_back(checked("unfollows her on the card", std::string("tap ") + kFollowing,
+                          [](Tour& tour) { return followsHost(tour, false); }));
+  steps.push_back(checked("follows her again", std::string("tap ") + kFollow,
+                          [](Tour& tour) { return followsHost(tour, true); }));
+  steps.push_back(act("goes back", "back"));
+  steps.push_back(act("opens the fans", std::string("tap ") + kFansRow));
+  steps.push_back(act("goes back", "back"));
+  steps.push_back(checked("opens the balance", std::string("tap ") + kBalance,
+                          [](Tour& tour) { return balanceShown(tour); }));
+  steps.push_back(act("goes back", "back"));
+  steps.push_back(act("finds the settings row", std::string("scroll-to ") + kSettingsRow));
+  steps.push_back(act("opens the settings", std::string("tap ") + kSettingsRow));
+  steps.push_back(act("opens the black list", std::string("tap ") + kBlackListRow));
+  steps.push_back(act("goes back", "back"));
+  steps.push_back(act("opens help and feedback", std::string("tap ") + kFeedbackRow));
+  steps.push_back(act("goes back", "back"));
+  steps.push_back(act("goes back to the profile tab", "back"));
+}
+
+void addOutside(std::vector<Step>& steps) {
+  steps.push_back(act("leaves the app", "background"));
+  steps.push_back(act("comes back to it", "foreground"));
+  steps.push_back(act("opens a push about a live", std::string("push ") + kLivePush));
+  steps.push_back(act("is taken to the live", std::string("screen ") + kViewerRoomScreen));
+  steps.push_back(act("another app opens the activity page by its address", std::string("open ") + kPageURL));
+  steps.push_back(act("sees the activity page", std::string("screen ") + kPageScreen));
+}
+
+void addLogoutAndLoginAgain(std::vector<Step>& steps) {
+  steps.push_back(act("goes back home", "back"));
+  steps.push_back(act("opens the own profile tab", std::string("tap ") + kMeTab));
+  steps.push_back(act("finds the settings row", std::string("scroll-to ") + kSettingsRow));
+  steps.push_back(act("opens the settings", std::string("tap ") + kSettingsRow));
+  steps.push_back(act("finds the log-out row", std::string("scroll-to ") + kLogoutRow));
+  steps.push_back(act("logs out", std::string("tap ") + kLogoutRow));
+  steps.push_back(act("confirms", std::string("alert ") + kConfirm));
+  steps.push_back(act("is logged out", std::string("wait-gone ") + kLogoutRow));
+  addLogin(steps);
+}
+
+}  // namespace
+
+std::vector<Step> tourSteps() {
+  std::vector<Step> steps;
+  steps.push_back(act("opens the app", std::string("screen ") + kHomeScreen));
+  addLogin(steps);
+  addProfile(steps);
+  steps.push_back(act("goes back to the lives", std::string("tap ") + kLiveTab));
+  addLists(steps);
+  addOutside(steps);
+  addLogoutAndLoginAgain(steps);
+  return steps;
+}
+
+}  // namespace tour
