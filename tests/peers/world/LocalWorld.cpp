@@ -137,6 +137,11 @@ void LocalWorld::setBroadcastingLives(LiveSource source) {
   broadcasting_ = std::move(source);
 }
 
+void LocalWorld::setSaleListener(SaleListener listener) {
+  std::lock_guard lock(mutex_);
+  saleListener_ = std::move(listener);
+}
+
 const WorldTraveller* LocalWorld::traveller(const std::string& uid) const {
   const auto found =
       std::find_if(travellers_.begin(), travellers_.end(), [&](const WorldTraveller& t) { return t.id == uid; });

@@ -107,6 +107,12 @@ class LocalWorld {
   // they come before the seeded ones in the live lists.
   using LiveSource = std::function<foundation::Value()>;
   void setBroadcastingLives(LiveSource source);
+  // Hears each gift sold: the host's uid, the giver's uid and name and the
+  // signed detail the giver was answered. The service's administrators
+  // announce it in the host's room: apps show only their announcements.
+  using SaleListener = std::function<void(const std::string& hostUid, const std::string& giverUid,
+                                          const std::string& giverName, const foundation::Value& detail)>;
+  void setSaleListener(SaleListener listener);
 
   const std::vector<WorldTraveller>& travellers() const { return travellers_; }
   const WorldTraveller* traveller(const std::string& uid) const;
@@ -231,6 +237,7 @@ class LocalWorld {
 
   mutable std::mutex mutex_;
   LiveSource broadcasting_;
+  SaleListener saleListener_;
   std::map<std::string, foundation::Value> profiles_;  // by traveller, editable fields
   std::map<std::string, Books> books_;                 // by traveller
   std::set<std::pair<std::string, std::string>> follows_;  // (follower, followed)

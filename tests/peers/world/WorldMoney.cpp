@@ -95,28 +95,35 @@ AppReply LocalWorld::sendGift(const AppRequest& request) {
   if (!me) return refusal(kNotLoggedInMessage);
   const WorldTraveller* host = traveller(request.param("live_uid"));
   if (!host || host->id == me->id) return refusal(kNoSuchPersonMessage);
-  std::lock_guard lock(mutex_);
-  const auto gift =
-      std::find_if(gifts_.begin(), gifts_.end(), [&](const Gift& g) { return g.id == request.param("gift_id"); });
-  if (gift == gifts_.end()) return refusal("礼物不存在");
-  Books& buyer = books_.at(me->id);
-  if (buyer.balance < gift->price) return AppReply::envelope(kLowBalanceFlag, kLowBalanceMessage);
-  buyer.balance -= gift->price;
-  Books& receiver = books_.at(host->id);
-  receiver.mileage += gift->price;
-  receiver.giftIncome += gift->price;
-  Value detail = Value::Dictionary{{"type", gift->type},
-                                   {"gift_id", gift->id},
-                                   // One sender's sends of one gift share the combo key.
-                                   {"messageId", me->id + "_" + gift->id},
-                                   {"price", std::to_string(gift->price)},
-                                   {"name", gift->name},
-                                   {"pic", pictureURL(gift->picture)},
-                                   {"viewer_text", "送了一个" + gift->name},
-                                   {"liver_text", "送给你一个" + gift->name},
-                                   {"money", std::to_string(buyer.balance)}};
-  detail.setObject(
-      VelqMacroFile::giftCheckValueWithDetail(detail, LiveSessionSettings::fromEnvironment().giftCheckText), "temp");
+  Value detail;
+  SaleListener listener;
+  {
+    std::lock_guard lock(mutex_);
+    const auto gift =
+        std::find_if(gifts_.begin(), gifts_.end(), [&](const Gift& g) { return g.id == request.param("gift_id"); });
+    if (gift == gifts_.end()) return refusal("礼物不存在");
+    Books& buyer = books_.at(me->id);
+    if (buyer.balance < gift->price) return AppReply::envelope(kLowBalanceFlag, kLowBalanceMessage);
+    buyer.balance -= gift->price;
+    Books& receiver = books_.at(host->id);
+    receiver.mileage += gift->price;
+    receiver.giftIncome += gift->price;
+    detail = Value::Dictionary{{"type", gift->type},
+                               {"gift_id", gift->id},
+                               // One sender's sends of one gift share the combo key.
+                               {"messageId", me->id + "_" + gift->id},
+                               {"price", std::to_string(gift->price)},
+                               {"name", gift->name},
+                               {"pic", pictureURL(gift->picture)},
+                               {"viewer_text", "送了一个" + gift->name},
+                               {"liver_text", "送给你一个" + gift->name},
+                               {"money", std::to_string(buyer.balance)}};
+    detail.setObject(
+        VelqMacroFile::giftCheckValueWithDetail(detail, LiveSessionSettings::fromEnvironment().giftCheckText), "temp");
+    listener = saleListener_;
+  }
+  // Outside the lock: the listener sends into the messaging server.
+  if (listener) listener(host->id, me->id, me->name, detail);
   return accepted("", detail);
 }
 

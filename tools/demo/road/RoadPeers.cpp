@@ -58,6 +58,12 @@ bool RoadPeers::start(std::string& error) {
       },
       "127.0.0.1:" + std::to_string(rtmpServer_.port()), peers::RtmpServer::kApplication);
   data_->install(appServer_);
+  world_->setSaleListener([this](const std::string& hostId, const std::string& giverId, const std::string& giverName,
+                                 const foundation::Value& detail) {
+    for (const RunningLive& live : data_->lives()) {
+      if (live.hostId == hostId) administrator_->announceGift(live.roomId, giverId, giverName, detail);
+    }
+  });
   if (!appServer_.start()) return error = "the application server cannot listen", false;
   return true;
 }

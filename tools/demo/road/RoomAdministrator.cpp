@@ -51,16 +51,34 @@ void RoomAdministrator::stop() {
 }
 
 bool RoomAdministrator::sendLiveOver(const std::string& roomId, const std::string& hostUid, int watched) {
-  if (!client_) return false;
-  vqsdk::VQErrorPtr error;
-  client_->roomManager()->joinChatroom(roomId, error);
-  if (error) return false;
   foundation::Value ext = foundation::Value::makeDictionary();
   ext.setObject(static_cast<int>(ChatCommandLiveOver), chatCmdSysMessageType);
   ext.setObject(hostUid, chatCmdSysMessageId);
   ext.setObject(watched, chatCmdSysMessageDataNum);
-  auto message = std::make_shared<vqsdk::VQMessage>(
-      roomId, name_, roomId, std::make_shared<vqsdk::VQCmdMessageBody>(kRoomCommandAction), ext);
+  return sendIntoRoom(roomId, std::make_shared<vqsdk::VQMessage>(
+                                  roomId, name_, roomId, std::make_shared<vqsdk::VQCmdMessageBody>(kRoomCommandAction),
+                                  ext));
+}
+
+bool RoomAdministrator::announceGift(const std::string& roomId, const std::string& giverUid,
+                                     const std::string& giverName, const foundation::Value& detail) {
+  foundation::Value giver = foundation::Value::makeDictionary();
+  giver.setObject(giverUid, extUserInfoUid);
+  giver.setObject(giverName, extUserInfoNickName);
+  foundation::Value ext = foundation::Value::makeDictionary();
+  ext.setObject(static_cast<int>(RoomMessageTypeGift), extMsgType);
+  ext.setObject(0, extMesIsNoNeedShow);
+  ext.setObject(giver, extMsgUserInfo);
+  ext.setObject(detail, extMsgDetailInfo);
+  return sendIntoRoom(roomId, std::make_shared<vqsdk::VQMessage>(
+                                  roomId, name_, roomId, std::make_shared<vqsdk::VQTextMessageBody>(""), ext));
+}
+
+bool RoomAdministrator::sendIntoRoom(const std::string& roomId, const std::shared_ptr<vqsdk::VQMessage>& message) {
+  if (!client_) return false;
+  vqsdk::VQErrorPtr error;
+  client_->roomManager()->joinChatroom(roomId, error);
+  if (error) return false;
   message->setChatType(vqsdk::VQChatTypeChatRoom);
   client_->chatManager()->asyncSendMessage(message, nullptr, nullptr);
   return true;

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "engine/client/VQClient.h"
+#include "engine/client/VQMessage.h"
+#include "platform/foundation/Value.h"
 #include "platform/net/Reachability.h"
 
 namespace road {
@@ -31,12 +33,20 @@ class RoomAdministrator {
   // with the number of people who watched; false when the room cannot be
   // joined. The send itself goes on in the engine.
   bool sendLiveOver(const std::string& roomId, const std::string& hostUid, int watched);
+  // Joins the room and announces there a gift `giverUid` (named
+  // `giverName`) bought, with the signed `detail` the server answered the
+  // giver; false when the room cannot be joined.
+  bool announceGift(const std::string& roomId, const std::string& giverUid, const std::string& giverName,
+                    const foundation::Value& detail);
 
  private:
   const std::string name_;
   const std::string password_;
   const std::string folder_;
   std::shared_ptr<net::ManualReachabilitySource> network_;
+  // Joins the room and sends `message` into it.
+  bool sendIntoRoom(const std::string& roomId, const std::shared_ptr<vqsdk::VQMessage>& message);
+
   std::shared_ptr<vqsdk::VQClient> client_;
 };
 
