@@ -295,6 +295,13 @@ void MsgServer::notifyWaiters() {
   foundation::RunLoop::main().wake();
 }
 
+size_t MsgServer::receivedCount(const std::string& user, int command) const {
+  std::lock_guard lock(mutex_);
+  return std::count_if(received_.begin(), received_.end(), [&](const ReceivedFrame& received) {
+    return received.user == user && received.frame->command() == command;
+  });
+}
+
 std::shared_ptr<ServerConnection> MsgServer::connectionOf(const std::string& user) const {
   std::lock_guard lock(mutex_);
   const auto it = online_.find(user);

@@ -138,6 +138,8 @@ class MsgServer : private ServerContext {
 
   std::vector<ReceivedFrame> received() const;
   size_t receivedCount() const;
+  // Frames of one command the server received from the user.
+  size_t receivedCount(const std::string& user, int command) const;
   // Waits until `condition` holds, re-checking whenever a frame arrives or a
   // connection closes; false after `timeoutMs`. The condition may call the
   // server's accessors. Each such change also wakes the main run loop, so a
