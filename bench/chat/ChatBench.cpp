@@ -20,6 +20,8 @@
 
 #include "bench/store/BareInsert.h"
 #include "engine/protocol/MessageBody.h"
+#include "engine/protocol/generated/messagebody.pb.h"
+#include "engine/protocol/generated/msync.pb.h"
 #include "engine/runtime/VQChatConfigs.h"
 #include "engine/runtime/VQConfigManager.h"
 #include "engine/runtime/VQPathUtil.h"

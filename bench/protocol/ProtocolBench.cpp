@@ -15,6 +15,8 @@
 #include "engine/protocol/MSync.h"
 #include "engine/protocol/MessageBody.h"
 #include "engine/protocol/Parser.h"
+#include "engine/protocol/generated/messagebody.pb.h"
+#include "engine/protocol/generated/msync.pb.h"
 
 namespace {
 

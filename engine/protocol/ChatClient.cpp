@@ -8,6 +8,8 @@
 #include "engine/protocol/MessageBody.h"
 #include "engine/protocol/Statistics.h"
 #include "engine/protocol/Sync.h"
+#include "engine/protocol/generated/msync.pb.h"
+#include "engine/protocol/generated/statisticsbody.pb.h"
 #include "engine/runtime/VQTunables.h"
 #include "platform/foundation/Clock.h"
 

@@ -8,13 +8,21 @@
 #include <string>
 
 #include "engine/protocol/BaseNode.h"
-#include "engine/protocol/generated/jid.pb.h"
+#include "engine/protocol/WireHolder.h"
+
+namespace velquo::pb {
+class JID;
+}  // namespace velquo::pb
 
 namespace velquo::protocol {
 
 class JID : public BaseNode {
  public:
-  JID() = default;
+  JID(const JID& other);
+  JID& operator=(const JID& other);
+  ~JID() override;
+
+  JID();
   // Sets only the parts whose text is not empty. Nothing is parsed: a text
   // form passed as the name stays one name.
   explicit JID(const std::string& name);
@@ -22,7 +30,7 @@ class JID : public BaseNode {
       const std::string& resource);
   explicit JID(const pb::JID& wire);
 
-  const std::string& name() const { return pb_.name(); }
+  const std::string& name() const;
   // The domain is present afterwards, also when the text is empty.
   void setDomain(const std::string& domain);
 
@@ -30,11 +38,11 @@ class JID : public BaseNode {
   std::string full() const;
   std::string toString() const override { return full(); }
 
-  const pb::JID& pb() const { return pb_; }
-  pb::JID copyPb() const { return pb_; }
+  const pb::JID& pb() const;
+  pb::JID copyPb() const;
 
  private:
-  pb::JID pb_;
+  WireHolder<pb::JID> pb_;
 };
 
 }  // namespace velquo::protocol

@@ -9,12 +9,21 @@
 #include <string>
 
 #include "engine/protocol/BaseNode.h"
-#include "engine/protocol/generated/keyvalue.pb.h"
+#include "engine/protocol/WireHolder.h"
+
+namespace velquo::pb {
+class KeyValue;
+enum KeyValue_ValueType : int;
+}  // namespace velquo::pb
 
 namespace velquo::protocol {
 
 class KeyValue : public BaseNode {
  public:
+  KeyValue(const KeyValue& other);
+  KeyValue& operator=(const KeyValue& other);
+  ~KeyValue() override;
+
   explicit KeyValue(const pb::KeyValue& wire);
   KeyValue(const std::string& key, bool value);
   KeyValue(const std::string& key, int32_t value);
@@ -30,7 +39,7 @@ class KeyValue : public BaseNode {
   // Precondition: a member of pb::KeyValue_ValueType.
   void setType(int type);
 
-  const std::string& key() const { return pb_.key(); }
+  const std::string& key() const;
   bool boolValue() const;
   int32_t intValue() const;
   uint32_t uintValue() const;
@@ -39,13 +48,13 @@ class KeyValue : public BaseNode {
   double doubleValue() const;
   std::string stringValue() const;
 
-  const pb::KeyValue& pb() const { return pb_; }
+  const pb::KeyValue& pb() const;
   std::string toString() const override;
 
  private:
   KeyValue(const std::string& key, pb::KeyValue_ValueType type);
 
-  pb::KeyValue pb_;
+  WireHolder<pb::KeyValue> pb_;
 };
 
 }  // namespace velquo::protocol

@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "engine/protocol/generated/msync.pb.h"
+
 namespace velquo::protocol {
 
 namespace {
@@ -48,7 +50,7 @@ const std::string& emptyText() {
 }  // namespace
 
 MSync::MSync(pb::MSync_Command command, std::string payload, int compressType)
-    : pb_(std::in_place) {
+    : pb_(std::make_unique<pb::MSync>()) {
   pb_->set_version(pb::MSync::MSYNC_V1);
   pb_->set_command(command);
   pb_->set_payload(std::move(payload));
@@ -71,7 +73,7 @@ MSync::MSync(const Provision& provision, const JID& guid, const std::string& aut
   pb_->set_auth(auth);
 }
 
-MSync::MSync(std::string_view frameBody) : pb_(std::in_place) {
+MSync::MSync(std::string_view frameBody) : pb_(std::make_unique<pb::MSync>()) {
   if (!pb_->ParseFromArray(frameBody.data(), static_cast<int>(frameBody.size()))) pb_.reset();
 }
 
@@ -135,5 +137,12 @@ std::string MSync::debugText(const std::string& payloadText) const {
   endObject();
   return BaseNode::toString();
 }
+
+bool MSync::hasMessage() const { return pb_ != nullptr; }
+const pb::MSync* MSync::pb() const { return pb_.get(); }
+
+MSync::MSync(MSync&& other) = default;
+MSync& MSync::operator=(MSync&& other) = default;
+MSync::~MSync() = default;
 
 }  // namespace velquo::protocol

@@ -9,7 +9,7 @@
 // Thread safety: not shared between threads.
 
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,7 +18,11 @@
 #include "engine/protocol/JID.h"
 #include "engine/protocol/Provision.h"
 #include "engine/protocol/Sync.h"
-#include "engine/protocol/generated/msync.pb.h"
+
+namespace velquo::pb {
+class MSync;
+enum MSync_Command : int;
+}  // namespace velquo::pb
 
 namespace velquo::protocol {
 
@@ -36,8 +40,11 @@ class MSync : public BaseNode {
   MSync(const Provision& provision, const JID& guid, const std::string& auth, int compressType);
   // A received frame body.
   explicit MSync(std::string_view frameBody);
+  MSync(MSync&& other);
+  MSync& operator=(MSync&& other);
+  ~MSync() override;
 
-  bool hasMessage() const { return pb_.has_value(); }
+  bool hasMessage() const;
   // The command; a value outside the enumeration is read back as its number;
   // -1 without a message or a command.
   int command() const;
@@ -59,12 +66,14 @@ class MSync : public BaseNode {
   // debugText needs besides the payload's own text); empty without a message.
   std::string takePayload();
 
-  const pb::MSync* pb() const { return pb_ ? &*pb_ : nullptr; }
+  const pb::MSync* pb() const;
 
  private:
   MSync(pb::MSync_Command command, std::string payload, int compressType);
 
-  std::optional<pb::MSync> pb_;
+  // Null when the frame body did not parse. Held by pointer so this header
+  // needs only the declaration of the wire type; a frame moves, never copies.
+  std::unique_ptr<pb::MSync> pb_;
 };
 
 }  // namespace velquo::protocol

@@ -2,9 +2,14 @@
 
 #include "engine/protocol/ChatClient.h"
 #include "engine/protocol/Sync.h"
+#include "engine/protocol/generated/msync.pb.h"
+#include "engine/protocol/generated/mucbody.pb.h"
 
 namespace velquo::protocol {
 namespace {
+
+// Highest operation a request can carry (UNBLOCK).
+constexpr int kLastMucRequestOperation = pb::MUCBody::UNBLOCK;
 
 // Operations whose successful acknowledgement is reported; the others
 // (create, destroy, join, leave, update) learn of success from the event.

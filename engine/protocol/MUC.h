@@ -25,9 +25,6 @@ class ChatClient;
 class MUC;
 class SyncDL;
 
-// Highest operation a request can carry (UNBLOCK).
-inline constexpr int kLastMucRequestOperation = pb::MUCBody::UNBLOCK;
-
 class MUCOperationHandler {
  public:
   virtual ~MUCOperationHandler() = default;

@@ -13,40 +13,57 @@
 #include "engine/protocol/BaseNode.h"
 #include "engine/protocol/JID.h"
 #include "engine/protocol/Meta.h"
-#include "engine/protocol/generated/mucbody.pb.h"
+#include "engine/protocol/WireHolder.h"
+
+namespace velquo::pb {
+class MUCBody;
+class MUCBody_Setting;
+enum MUCBody_Setting_Type : int;
+class MUCBody_Status;
+class Meta;
+}  // namespace velquo::pb
 
 namespace velquo::protocol {
 
 class MUCBody : public BaseNode {
  public:
+  ~MUCBody() override;
+
   // Group settings for create and update requests; setters only.
   class Setting {
    public:
-    virtual ~Setting() = default;
-    void setName(const std::string& name) { pb_.set_name(name); }
-    void setDesc(const std::string& desc) { pb_.set_desc(desc); }
+    Setting();
+    Setting(const Setting& other);
+    Setting& operator=(const Setting& other);
+
+    virtual ~Setting();
+    void setName(const std::string& name);
+    void setDesc(const std::string& desc);
     // Precondition: a member of pb::MUCBody_Setting_Type (0 to 4).
     void setType(int type);
     // A value below 1 is stored as 1.
-    void setMaxUsers(int maxUsers) { pb_.set_max_users(maxUsers < 1 ? 1 : maxUsers); }
-    void setOwner(const std::string& owner) { pb_.set_owner(owner); }
-    const pb::MUCBody_Setting& pb() const { return pb_; }
+    void setMaxUsers(int maxUsers);
+    void setOwner(const std::string& owner);
+    const pb::MUCBody_Setting& pb() const;
 
    private:
-    pb::MUCBody_Setting pb_;
+    WireHolder<pb::MUCBody_Setting> pb_;
   };
 
   // The result of an own request, in events.
   class Status {
    public:
-    explicit Status(const pb::MUCBody_Status& wire) : pb_(wire) {}
-    virtual ~Status() = default;
+    Status(const Status& other);
+    Status& operator=(const Status& other);
+
+    explicit Status(const pb::MUCBody_Status& wire);
+    virtual ~Status();
     // error_code, or -1 when absent (which readers take as a failure).
-    int errorCode() const { return pb_.has_error_code() ? pb_.error_code() : -1; }
-    const std::string& description() const { return pb_.description(); }
+    int errorCode() const;
+    const std::string& description() const;
 
    private:
-    pb::MUCBody_Status pb_;
+    WireHolder<pb::MUCBody_Status> pb_;
   };
 
   // An empty body, to be filled by parse().
@@ -62,26 +79,26 @@ class MUCBody : public BaseNode {
   // Replaces the content with the parsed bytes; false when they do not form a
   // complete body (nothing else is built then).
   bool parse(const std::string& bytes);
-  std::string serialize() const { return pb_.SerializeAsString(); }
+  std::string serialize() const;
 
-  JID mucId() const { return JID(pb_.muc_id()); }
+  JID mucId() const;
   // The operation, or -1 when absent.
-  int operation() const { return pb_.has_operation() ? pb_.operation() : -1; }
-  JID from() const { return JID(pb_.from()); }
+  int operation() const;
+  JID from() const;
   const std::vector<JID>& tos() const { return tos_; }
-  const std::string& reason() const { return pb_.reason(); }
-  bool isChatroom() const { return pb_.is_chatroom(); }
+  const std::string& reason() const;
+  bool isChatroom() const;
   // Null when the body has no status.
   const Status* status() const { return status_.get(); }
 
-  const pb::MUCBody& pb() const { return pb_; }
+  const pb::MUCBody& pb() const;
   std::string toString() const override;
 
  private:
   void setRequest(const JID& mucId, int operation, const JID& from, const std::string& reason);
   void addTo(const JID& to);
 
-  pb::MUCBody pb_;
+  WireHolder<pb::MUCBody> pb_;
   std::vector<JID> tos_;
   std::unique_ptr<Status> status_;
 };

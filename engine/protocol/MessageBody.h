@@ -19,12 +19,23 @@
 #include "engine/protocol/JID.h"
 #include "engine/protocol/KeyValue.h"
 #include "engine/protocol/Meta.h"
-#include "engine/protocol/generated/messagebody.pb.h"
+#include "engine/protocol/WireHolder.h"
+
+namespace velquo::pb {
+class MessageBody;
+class MessageBody_Content;
+class MessageBody_Content_Size;
+enum MessageBody_Content_Type : int;
+enum MessageBody_Type : int;
+class Meta;
+}  // namespace velquo::pb
 
 namespace velquo::protocol {
 
 class MessageBodyContent : public BaseNode {
  public:
+  ~MessageBodyContent() override;
+
   struct Size {
     double width = 0;
     double height = 0;
@@ -36,35 +47,35 @@ class MessageBodyContent : public BaseNode {
 
   // The content type, or -1 when absent.
   int type() const;
-  const std::string& text() const { return pb_.text(); }
-  double latitude() const { return pb_.latitude(); }
-  double longitude() const { return pb_.longitude(); }
-  const std::string& address() const { return pb_.address(); }
-  const std::string& displayName() const { return pb_.displayname(); }
-  const std::string& remotePath() const { return pb_.remotepath(); }
-  const std::string& secretKey() const { return pb_.secretkey(); }
-  int32_t fileLength() const { return pb_.filelength(); }
-  const std::string& action() const { return pb_.action(); }
-  int32_t duration() const { return pb_.duration(); }
+  const std::string& text() const;
+  double latitude() const;
+  double longitude() const;
+  const std::string& address() const;
+  const std::string& displayName() const;
+  const std::string& remotePath() const;
+  const std::string& secretKey() const;
+  int32_t fileLength() const;
+  const std::string& action() const;
+  int32_t duration() const;
   Size size() const;
-  const std::string& thumbnailRemotePath() const { return pb_.thumbnailremotepath(); }
-  const std::string& thumbnailSecretKey() const { return pb_.thumbnailsecretkey(); }
-  const std::string& thumbnailDisplayName() const { return pb_.thumbnaildisplayname(); }
-  int32_t thumbnailFileLength() const { return pb_.thumbnailfilelength(); }
+  const std::string& thumbnailRemotePath() const;
+  const std::string& thumbnailSecretKey() const;
+  const std::string& thumbnailDisplayName() const;
+  int32_t thumbnailFileLength() const;
   Size thumbnailSize() const;
   const std::vector<std::unique_ptr<KeyValue>>& params() const { return params_; }
 
   // Plain setters: the field is present afterwards, also for "" or 0.
-  void setText(const std::string& text) { pb_.set_text(text); }
-  void setLatitude(double latitude) { pb_.set_latitude(latitude); }
-  void setLongitude(double longitude) { pb_.set_longitude(longitude); }
-  void setAddress(const std::string& address) { pb_.set_address(address); }
-  void setDisplayName(const std::string& name) { pb_.set_displayname(name); }
-  void setRemotePath(const std::string& path) { pb_.set_remotepath(path); }
-  void setSecretKey(const std::string& key) { pb_.set_secretkey(key); }
-  void setFileLength(int32_t length) { pb_.set_filelength(length); }
-  void setAction(const std::string& action) { pb_.set_action(action); }
-  void setDuration(int32_t duration) { pb_.set_duration(duration); }
+  void setText(const std::string& text);
+  void setLatitude(double latitude);
+  void setLongitude(double longitude);
+  void setAddress(const std::string& address);
+  void setDisplayName(const std::string& name);
+  void setRemotePath(const std::string& path);
+  void setSecretKey(const std::string& key);
+  void setFileLength(int32_t length);
+  void setAction(const std::string& action);
+  void setDuration(int32_t duration);
   // Clearing setters: the field is removed, then set only for a non-empty text.
   void setThumbnailRemotePath(const std::string& path);
   void setThumbnailSecretKey(const std::string& key);
@@ -75,18 +86,20 @@ class MessageBodyContent : public BaseNode {
   // Appends the parameter (a null one is ignored); the content owns it.
   void addParam(std::unique_ptr<KeyValue> param);
 
-  const pb::MessageBody_Content& pb() const { return pb_; }
+  const pb::MessageBody_Content& pb() const;
   std::string toString() const override;
 
  private:
   void sizeText(const char* name, const pb::MessageBody_Content_Size& size) const;
 
-  pb::MessageBody_Content pb_;
+  WireHolder<pb::MessageBody_Content> pb_;
   std::vector<std::unique_ptr<KeyValue>> params_;
 };
 
 class MessageBody : public BaseNode {
  public:
+  ~MessageBody() override;
+
   // An empty body, to be filled by parse().
   MessageBody();
   // A chat message body: `chatType` must be a member of pb::MessageBody_Type;
@@ -99,24 +112,24 @@ class MessageBody : public BaseNode {
   // Replaces the content with the parsed bytes. On failure returns false and
   // builds no node; the wire message keeps what was read.
   bool parse(const std::string& bytes);
-  std::string serialize() const { return pb_.SerializeAsString(); }
+  std::string serialize() const;
 
   // The chat type, or -1 when absent.
   int type() const;
-  JID from() const { return JID(pb_.from()); }
-  JID to() const { return JID(pb_.to()); }
+  JID from() const;
+  JID to() const;
   const std::vector<std::unique_ptr<MessageBodyContent>>& contents() const { return contents_; }
   const std::vector<std::unique_ptr<KeyValue>>& exts() const { return exts_; }
   // Null nodes are ignored; the body owns what it is given.
   void addContent(std::unique_ptr<MessageBodyContent> content);
   void addExt(std::unique_ptr<KeyValue> ext);
-  uint64_t ackMessageId() const { return pb_.ack_message_id(); }
+  uint64_t ackMessageId() const;
 
-  const pb::MessageBody& pb() const { return pb_; }
+  const pb::MessageBody& pb() const;
   std::string toString() const override;
 
  private:
-  pb::MessageBody pb_;
+  WireHolder<pb::MessageBody> pb_;
   std::vector<std::unique_ptr<MessageBodyContent>> contents_;
   std::vector<std::unique_ptr<KeyValue>> exts_;
 };

@@ -7,6 +7,7 @@
 #include "engine/protocol/MessageBody.h"
 #include "engine/protocol/RosterBody.h"
 #include "engine/protocol/Statistics.h"
+#include "engine/protocol/generated/msync.pb.h"
 #include "platform/foundation/Clock.h"
 
 namespace velquo::protocol {
@@ -52,34 +53,50 @@ Meta::Meta(const pb::Meta& wire) : pb_(wire) {}
 
 Meta::Meta(int ns) {
   VQ_CHECK(pb::Meta_NameSpace_IsValid(ns));
-  pb_.set_ns(static_cast<pb::Meta_NameSpace>(ns));
-  pb_.set_id(nextId());
+  pb_->set_ns(static_cast<pb::Meta_NameSpace>(ns));
+  pb_->set_id(nextId());
 }
 
 std::string Meta::toString() const {
   beginObject();
-  if (pb_.has_id()) unsignedField("id", pb_.id());
-  if (pb_.has_from()) textField("from", JID(pb_.from()).toString());
-  if (pb_.has_to()) textField("to", JID(pb_.to()).toString());
-  if (pb_.has_timestamp()) signedField("timestamp", static_cast<int64_t>(pb_.timestamp()));
-  if (pb_.has_ns()) {
+  if (pb_->has_id()) unsignedField("id", pb_->id());
+  if (pb_->has_from()) textField("from", JID(pb_->from()).toString());
+  if (pb_->has_to()) textField("to", JID(pb_->to()).toString());
+  if (pb_->has_timestamp()) signedField("timestamp", static_cast<int64_t>(pb_->timestamp()));
+  if (pb_->has_ns()) {
     key("ns");
-    nameValue(kNameSpaceNames[pb_.ns()]);
+    nameValue(kNameSpaceNames[pb_->ns()]);
   }
-  if (pb_.has_payload()) textField("payload", payloadText());
+  if (pb_->has_payload()) textField("payload", payloadText());
   endObject();
   return BaseNode::toString();
 }
 
 std::string Meta::payloadText() const {
-  if (!pb_.has_ns() || !pb_.has_payload()) return {};
-  switch (pb_.ns()) {
-    case pb::Meta::STATISTIC: return StatisticsBody(pb_.payload()).toString();
-    case pb::Meta::CHAT: return bodyText<MessageBody>(pb_.payload());
-    case pb::Meta::MUC: return bodyText<MUCBody>(pb_.payload());
-    case pb::Meta::ROSTER: return bodyText<RosterBody>(pb_.payload());
+  if (!pb_->has_ns() || !pb_->has_payload()) return {};
+  switch (pb_->ns()) {
+    case pb::Meta::STATISTIC: return StatisticsBody(pb_->payload()).toString();
+    case pb::Meta::CHAT: return bodyText<MessageBody>(pb_->payload());
+    case pb::Meta::MUC: return bodyText<MUCBody>(pb_->payload());
+    case pb::Meta::ROSTER: return bodyText<RosterBody>(pb_->payload());
     default: return {};
   }
 }
+
+Meta::Meta(const Meta& other) = default;
+Meta& Meta::operator=(const Meta& other) = default;
+Meta::~Meta() = default;
+uint64_t Meta::id() const { return pb_->id(); }
+void Meta::setId(uint64_t id) { pb_->set_id(id); }
+JID Meta::from() const { return JID(pb_->from()); }
+JID Meta::to() const { return JID(pb_->to()); }
+void Meta::setTo(const JID& to) { *pb_->mutable_to() = to.pb(); }
+uint64_t Meta::timestamp() const { return pb_->timestamp(); }
+int Meta::ns() const { return pb_->has_ns() ? pb_->ns() : -1; }
+const std::string& Meta::payload() const { return pb_->payload(); }
+void Meta::setPayload(const std::string& payload) { pb_->set_payload(payload); }
+void Meta::clearPayload() { pb_->clear_payload(); }
+const pb::Meta& Meta::pb() const { return *pb_; }
+pb::Meta Meta::copyMessage() const { return *pb_; }
 
 }  // namespace velquo::protocol

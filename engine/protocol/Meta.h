@@ -14,7 +14,12 @@
 
 #include "engine/protocol/BaseNode.h"
 #include "engine/protocol/JID.h"
-#include "engine/protocol/generated/msync.pb.h"
+#include "engine/protocol/WireHolder.h"
+
+namespace velquo::pb {
+class Meta;
+enum Meta_NameSpace : int;
+}  // namespace velquo::pb
 
 namespace velquo::protocol {
 
@@ -37,26 +42,30 @@ class MetaIdGenerator {
 
 class Meta : public BaseNode {
  public:
+  Meta(const Meta& other);
+  Meta& operator=(const Meta& other);
+  ~Meta() override;
+
   // A received item: owns a copy.
   explicit Meta(const pb::Meta& wire);
   // An item for sending: `ns` must be a member of pb::Meta_NameSpace; the id
   // is drawn from nextId().
   explicit Meta(int ns);
 
-  uint64_t id() const { return pb_.id(); }
-  void setId(uint64_t id) { pb_.set_id(id); }
-  JID from() const { return JID(pb_.from()); }
-  JID to() const { return JID(pb_.to()); }
-  void setTo(const JID& to) { *pb_.mutable_to() = to.pb(); }
-  uint64_t timestamp() const { return pb_.timestamp(); }
+  uint64_t id() const;
+  void setId(uint64_t id);
+  JID from() const;
+  JID to() const;
+  void setTo(const JID& to);
+  uint64_t timestamp() const;
   // The namespace, or -1 when absent.
-  int ns() const { return pb_.has_ns() ? pb_.ns() : -1; }
-  const std::string& payload() const { return pb_.payload(); }
-  void setPayload(const std::string& payload) { pb_.set_payload(payload); }
-  void clearPayload() { pb_.clear_payload(); }
+  int ns() const;
+  const std::string& payload() const;
+  void setPayload(const std::string& payload);
+  void clearPayload();
 
-  const pb::Meta& pb() const { return pb_; }
-  pb::Meta copyMessage() const { return pb_; }
+  const pb::Meta& pb() const;
+  pb::Meta copyMessage() const;
 
   std::string toString() const override;
   // The debug text of the body in the payload: the base version parses the
@@ -68,7 +77,7 @@ class Meta : public BaseNode {
   static uint64_t nextId();
 
  private:
-  pb::Meta pb_;
+  WireHolder<pb::Meta> pb_;
 };
 
 }  // namespace velquo::protocol

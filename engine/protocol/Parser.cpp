@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/protocol/MSync.h"
+#include "engine/protocol/generated/msync.pb.h"
 #include "engine/runtime/VQTunables.h"
 
 namespace velquo::protocol {

@@ -10,32 +10,39 @@
 
 #include "engine/protocol/BaseNode.h"
 #include "engine/protocol/Status.h"
-#include "engine/protocol/generated/msync.pb.h"
+#include "engine/protocol/WireHolder.h"
+
+namespace velquo::pb {
+class Provision;
+enum Provision_OsType : int;
+}  // namespace velquo::pb
 
 namespace velquo::protocol {
 
 class Provision : public BaseNode {
  public:
+  ~Provision() override;
+
   Provision();
   // Parses a login answer; the fields read before a failure stay.
   explicit Provision(const std::string& bytes);
 
   // Precondition: a member of pb::Provision_OsType (0, 1, 2, 3, 4, 16).
   void setOsType(int osType);
-  void setVersion(const std::string& version) { pb_.set_version(version); }
+  void setVersion(const std::string& version);
   // The first compression the server accepts; 0 when the list is empty.
   int firstCompressType() const;
   // Replaces the list with this one value (0 or 1).
   void setCompressType(int compressType);
   // Null when the answer has no status.
   const Status* status() const { return status_.get(); }
-  std::string serialize() const { return pb_.SerializeAsString(); }
+  std::string serialize() const;
 
-  const pb::Provision& pb() const { return pb_; }
+  const pb::Provision& pb() const;
   std::string toString() const override;
 
  private:
-  pb::Provision pb_;
+  WireHolder<pb::Provision> pb_;
   std::unique_ptr<Status> status_;
 };
 

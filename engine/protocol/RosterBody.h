@@ -13,8 +13,15 @@
 #include "engine/protocol/BaseNode.h"
 #include "engine/protocol/JID.h"
 #include "engine/protocol/Meta.h"
-#include "engine/protocol/generated/rosterbody.pb.h"
+#include "engine/protocol/WireHolder.h"
 #include "engine/runtime/VQChatConfigs.h"
+
+namespace velquo::pb {
+class Meta;
+class RosterBody;
+enum RosterBody_Operation : int;
+class RosterBody_Status;
+}  // namespace velquo::pb
 
 namespace velquo::protocol {
 
@@ -26,17 +33,22 @@ using RosterOperation = pb::RosterBody_Operation;
 
 class RosterBody : public BaseNode {
  public:
+  ~RosterBody() override;
+
   // The result of an own request, in server events.
   class Status {
    public:
-    explicit Status(const pb::RosterBody_Status& wire) : pb_(wire) {}
-    virtual ~Status() = default;
+    Status(const Status& other);
+    Status& operator=(const Status& other);
+
+    explicit Status(const pb::RosterBody_Status& wire);
+    virtual ~Status();
     // error_code, or -1 when absent.
-    int errorCode() const { return pb_.has_error_code() ? pb_.error_code() : -1; }
-    const std::string& description() const { return pb_.description(); }
+    int errorCode() const;
+    const std::string& description() const;
 
    private:
-    pb::RosterBody_Status pb_;
+    WireHolder<pb::RosterBody_Status> pb_;
   };
 
   RosterBody();
@@ -44,13 +56,13 @@ class RosterBody : public BaseNode {
   // Replaces the content with the parsed bytes; false when they do not form a
   // complete body.
   bool parse(const std::string& bytes);
-  std::string serialize() const { return pb_.SerializeAsString(); }
+  std::string serialize() const;
 
   // The operation, or -1 when absent.
-  int operation() const { return pb_.has_operation() ? pb_.operation() : -1; }
-  JID from() const { return JID(pb_.from()); }
-  const std::string& reason() const { return pb_.reason(); }
-  const std::string& rosterVersion() const { return pb_.roster_ver(); }
+  int operation() const;
+  JID from() const;
+  const std::string& reason() const;
+  const std::string& rosterVersion() const;
   const std::vector<JID>& tos() const { return tos_; }
   // Null when the body has no status.
   const Status* status() const { return status_.get(); }
@@ -58,15 +70,15 @@ class RosterBody : public BaseNode {
   // Precondition: a member of pb::RosterBody_Operation (0 to 9).
   void setOperation(int operation);
   // Present on the wire afterwards, also for "" and false.
-  void setReason(const std::string& reason) { pb_.set_reason(reason); }
-  void setBiDirection(bool biDirection) { pb_.set_bi_direction(biDirection); }
+  void setReason(const std::string& reason);
+  void setBiDirection(bool biDirection);
   void addTo(const JID& to);
 
-  const pb::RosterBody& pb() const { return pb_; }
+  const pb::RosterBody& pb() const;
   std::string toString() const override;
 
  private:
-  pb::RosterBody pb_;
+  WireHolder<pb::RosterBody> pb_;
   std::vector<JID> tos_;
   std::unique_ptr<Status> status_;
 };

@@ -12,12 +12,22 @@
 
 #include "engine/protocol/BaseNode.h"
 #include "engine/protocol/Meta.h"
-#include "engine/protocol/generated/statisticsbody.pb.h"
+#include "engine/protocol/WireHolder.h"
+
+namespace velquo::pb {
+class Meta;
+class StatisticsBody;
+enum StatisticsBody_Operation : int;
+}  // namespace velquo::pb
 
 namespace velquo::protocol {
 
 class StatisticsBody : public BaseNode {
  public:
+  StatisticsBody(const StatisticsBody& other);
+  StatisticsBody& operator=(const StatisticsBody& other);
+  ~StatisticsBody() override;
+
   StatisticsBody();
   // Parses the bytes; a failure keeps what was read.
   explicit StatisticsBody(const std::string& bytes);
@@ -25,17 +35,15 @@ class StatisticsBody : public BaseNode {
   // Precondition: a member of pb::StatisticsBody_Operation (0 to 2).
   void setOperation(int operation);
   // Store the low 32 bits of a count of milliseconds.
-  void setImTime(uint64_t milliseconds) { pb_.set_im_time(static_cast<uint32_t>(milliseconds)); }
-  void setChatTime(uint64_t milliseconds) {
-    pb_.set_chat_time(static_cast<uint32_t>(milliseconds));
-  }
-  std::string serialize() const { return pb_.SerializeAsString(); }
+  void setImTime(uint64_t milliseconds);
+  void setChatTime(uint64_t milliseconds);
+  std::string serialize() const;
 
-  const pb::StatisticsBody& pb() const { return pb_; }
+  const pb::StatisticsBody& pb() const;
   std::string toString() const override;
 
  private:
-  pb::StatisticsBody pb_;
+  WireHolder<pb::StatisticsBody> pb_;
 };
 
 // A STATISTIC queue item with at most one body.

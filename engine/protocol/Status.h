@@ -8,12 +8,20 @@
 #include <string>
 
 #include "engine/protocol/BaseNode.h"
-#include "engine/protocol/generated/msync.pb.h"
+#include "engine/protocol/WireHolder.h"
+
+namespace velquo::pb {
+class Status;
+}  // namespace velquo::pb
 
 namespace velquo::protocol {
 
 class Status : public BaseNode {
  public:
+  Status(const Status& other);
+  Status& operator=(const Status& other);
+  ~Status() override;
+
   // One redirect entry: a chat server to reconnect to.
   struct RedirectInfo {
     std::string host;
@@ -23,8 +31,8 @@ class Status : public BaseNode {
   explicit Status(const pb::Status& wire);
 
   int errorCode() const;
-  const std::string& reason() const { return pb_.reason(); }
-  int redirectInfoCount() const { return pb_.redirect_info_size(); }
+  const std::string& reason() const;
+  int redirectInfoCount() const;
   // Never fails: an index out of range, like an absent field, gives the
   // empty host and port -1.
   RedirectInfo redirectInfoAt(int index) const;
@@ -32,7 +40,7 @@ class Status : public BaseNode {
   std::string toString() const override;
 
  private:
-  pb::Status pb_;
+  WireHolder<pb::Status> pb_;
 };
 
 }  // namespace velquo::protocol

@@ -17,98 +17,128 @@
 #include "engine/protocol/JID.h"
 #include "engine/protocol/Meta.h"
 #include "engine/protocol/Status.h"
-#include "engine/protocol/generated/msync.pb.h"
+#include "engine/protocol/WireHolder.h"
+
+namespace velquo::pb {
+class CommNotice;
+class CommSyncDL;
+class CommSyncUL;
+class CommUnreadDL;
+class CommUnreadUL;
+class JID;
+class Meta;
+class MetaQueue;
+}  // namespace velquo::pb
 
 namespace velquo::protocol {
 
 class SyncUL : public BaseNode {
  public:
+  SyncUL(const SyncUL& other);
+  SyncUL& operator=(const SyncUL& other);
+  ~SyncUL() override;
+
   // An upload of one queue item.
   explicit SyncUL(const Meta& meta);
   // A read of `queue`; key 0 (the first page) leaves the key unset.
   SyncUL(const JID& queue, uint64_t key);
 
-  std::string serialize() const { return pb_.SerializeAsString(); }
-  const pb::CommSyncUL& pb() const { return pb_; }
+  std::string serialize() const;
+  const pb::CommSyncUL& pb() const;
   std::string toString() const override;
 
  private:
-  pb::CommSyncUL pb_;
+  WireHolder<pb::CommSyncUL> pb_;
 };
 
 class SyncDL : public BaseNode {
  public:
+  ~SyncDL() override;
+
   explicit SyncDL(const std::string& payload);
 
   const Status* status() const { return status_.get(); }
-  uint64_t metaId() const { return pb_.meta_id(); }
-  uint64_t serverId() const { return pb_.server_id(); }
-  uint64_t nextKey() const { return pb_.next_key(); }
-  bool isLast() const { return pb_.is_last(); }
-  const pb::JID& queue() const { return pb_.queue(); }
-  int metasCount() const { return pb_.metas_size(); }
+  uint64_t metaId() const;
+  uint64_t serverId() const;
+  uint64_t nextKey() const;
+  bool isLast() const;
+  const pb::JID& queue() const;
+  int metasCount() const;
   // Precondition: 0 <= index < metasCount(); the program stops otherwise.
   const pb::Meta& metaAt(int index) const;
-  uint64_t timestamp() const { return pb_.timestamp(); }
+  uint64_t timestamp() const;
 
-  const pb::CommSyncDL& pb() const { return pb_; }
+  const pb::CommSyncDL& pb() const;
   std::string toString() const override;
 
  private:
-  pb::CommSyncDL pb_;
+  WireHolder<pb::CommSyncDL> pb_;
   std::unique_ptr<Status> status_;
 };
 
 class UnreadUL : public BaseNode {
  public:
-  UnreadUL() = default;
-  std::string serialize() const { return pb_.SerializeAsString(); }
+  UnreadUL(const UnreadUL& other);
+  UnreadUL& operator=(const UnreadUL& other);
+  ~UnreadUL() override;
+
+  UnreadUL();
+  std::string serialize() const;
   std::string toString() const override;
 
  private:
-  pb::CommUnreadUL pb_;
+  WireHolder<pb::CommUnreadUL> pb_;
 };
 
 class UnreadDL : public BaseNode {
  public:
+  ~UnreadDL() override;
+
   explicit UnreadDL(const std::string& payload);
 
   const Status* status() const { return status_.get(); }
-  int unreadCount() const { return pb_.unread_size(); }
+  int unreadCount() const;
   // Precondition: 0 <= index < unreadCount(); the program stops otherwise.
   const pb::MetaQueue& unreadAt(int index) const;
-  uint64_t timestamp() const { return pb_.timestamp(); }
+  uint64_t timestamp() const;
 
-  const pb::CommUnreadDL& pb() const { return pb_; }
+  const pb::CommUnreadDL& pb() const;
   std::string toString() const override;
 
  private:
-  pb::CommUnreadDL pb_;
+  WireHolder<pb::CommUnreadDL> pb_;
   std::unique_ptr<Status> status_;
 };
 
 class Notice : public BaseNode {
  public:
+  Notice(const Notice& other);
+  Notice& operator=(const Notice& other);
+  ~Notice() override;
+
   explicit Notice(const std::string& payload);
 
   // The queue that has new items (an empty JID when absent).
-  JID queue() const { return JID(pb_.queue()); }
+  JID queue() const;
   std::string toString() const override;
 
  private:
-  pb::CommNotice pb_;
+  WireHolder<pb::CommNotice> pb_;
 };
 
 // One entry of the unread list.
 class MetaQueue {
  public:
-  explicit MetaQueue(const pb::MetaQueue& wire) : pb_(wire) {}
-  virtual ~MetaQueue() = default;
+  MetaQueue(const MetaQueue& other);
+  MetaQueue& operator=(const MetaQueue& other);
 
-  JID queue() const { return JID(pb_.queue()); }
+  explicit MetaQueue(const pb::MetaQueue& wire);
+  virtual ~MetaQueue();
+
+  JID queue() const;
 
  private:
-  pb::MetaQueue pb_;
+  WireHolder<pb::MetaQueue> pb_;
 };
 
 }  // namespace velquo::protocol

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/protocol/generated/mucbody.pb.h"
 #include "engine/runtime/VQLog.h"
 #include "engine/runtime/VQUrlEncode.h"
 #include "engine/runtime/VQUtils.h"

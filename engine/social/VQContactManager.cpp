@@ -6,6 +6,8 @@
 
 #include "engine/protocol/Status.h"
 #include "engine/protocol/Sync.h"
+#include "engine/protocol/generated/msync.pb.h"
+#include "engine/protocol/generated/rosterbody.pb.h"
 #include "engine/runtime/VQJsonReader.h"
 #include "engine/runtime/VQLog.h"
 #include "engine/runtime/VQTimeTrace.h"

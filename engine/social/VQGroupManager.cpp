@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/protocol/generated/mucbody.pb.h"
 #include "engine/runtime/VQLog.h"
 #include "engine/runtime/VQTimeTrace.h"
 #include "engine/runtime/VQUrlEncode.h"

@@ -4,6 +4,7 @@
 
 #include "engine/protocol/Status.h"
 #include "engine/protocol/Sync.h"
+#include "engine/protocol/generated/mucbody.pb.h"
 #include "engine/runtime/VQError.h"
 #include "engine/runtime/VQTunables.h"
 #include "engine/runtime/VQUrlEncode.h"

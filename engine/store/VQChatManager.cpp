@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "engine/protocol/generated/msync.pb.h"
 #include "engine/runtime/VQLog.h"
 #include "engine/store/VQListenerSet.h"
 

@@ -37,6 +37,7 @@
 #include "engine/protocol/ChatClientHandlers.h"
 #include "engine/protocol/MessageBody.h"
 #include "engine/protocol/Sync.h"
+#include "engine/protocol/WireHolder.h"
 #include "engine/runtime/VQConfigManager.h"
 #include "engine/runtime/VQHttpRequest.h"
 #include "engine/runtime/VQManagerBase.h"
@@ -324,7 +325,7 @@ class VQChatManager : public VQChatManagerInterface,
   VQOrderedLanes mSendLanes;
   struct Unanswered {
     std::shared_ptr<VQMessage> message;
-    pb::Meta item;
+    protocol::WireHolder<pb::Meta> item;
     // The logged-in connection it was last written on.
     uint64_t session = 0;
   };

@@ -5,6 +5,8 @@
 #include <set>
 
 #include "engine/protocol/ChatClient.h"
+#include "engine/protocol/generated/keyvalue.pb.h"
+#include "engine/protocol/generated/messagebody.pb.h"
 #include "engine/runtime/VQLog.h"
 #include "engine/runtime/VQUtils.h"
 #include "engine/store/VQChatManager.h"

@@ -6,6 +6,9 @@
 
 #include "engine/protocol/ChatClient.h"
 #include "engine/protocol/Status.h"
+#include "engine/protocol/generated/keyvalue.pb.h"
+#include "engine/protocol/generated/messagebody.pb.h"
+#include "engine/protocol/generated/msync.pb.h"
 #include "engine/runtime/VQLog.h"
 #include "engine/runtime/VQTunables.h"
 #include "engine/runtime/VQUtils.h"
@@ -407,7 +410,7 @@ void VQChatManager::rememberUnanswered(const std::shared_ptr<VQMessage>& message
                                        const protocol::Message& wire) {
   {
     std::lock_guard guard(mUnanswered.mutex);
-    mUnanswered.items[wire.id()] = Unanswered{message, wire.copyMessage(), 0};
+    mUnanswered.items[wire.id()] = Unanswered{message, protocol::WireHolder<pb::Meta>(wire.pb()), 0};
   }
   cacheMessage(message);
   // A connection that came up meanwhile brought no connect notice for it.
@@ -417,7 +420,7 @@ void VQChatManager::rememberUnanswered(const std::shared_ptr<VQMessage>& message
 void VQChatManager::writeUnanswered() {
   std::lock_guard guard(mUnanswered.mutex);
   for (auto& [id, unanswered] : mUnanswered.items) {
-    const protocol::Message item(unanswered.item);
+    const protocol::Message item(*unanswered.item);
     if (!mSessionManager->chatClient()->sendSyncOnce(item, this, -1, true, unanswered.session)) return;
   }
 }

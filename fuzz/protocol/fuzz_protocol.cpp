@@ -14,6 +14,8 @@
 #include "engine/protocol/Parser.h"
 #include "engine/protocol/RosterBody.h"
 #include "engine/protocol/Statistics.h"
+#include "engine/protocol/generated/keyvalue.pb.h"
+#include "engine/protocol/generated/msync.pb.h"
 
 namespace {
 

@@ -22,7 +22,7 @@ class VQClientTest : public ClientEnvironment {
   size_t unreadFramesFrom(const std::string& user) const {
     size_t count = 0;
     for (const auto& received : server_.received()) {
-      if (received.user == user && received.frame.command() == velquo::pb::MSync::UNREAD) ++count;
+      if (received.user == user && received.frame->command() == velquo::pb::MSync::UNREAD) ++count;
     }
     return count;
   }
@@ -30,7 +30,7 @@ class VQClientTest : public ClientEnvironment {
   // is known).
   size_t framesOf(int command) const {
     size_t count = 0;
-    for (const auto& received : server_.received()) count += received.frame.command() == command ? 1 : 0;
+    for (const auto& received : server_.received()) count += received.frame->command() == command ? 1 : 0;
     return count;
   }
 };

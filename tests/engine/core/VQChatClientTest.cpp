@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/protocol/generated/msync.pb.h"
 #include "engine/runtime/VQFileStore.h"
 #include "engine/runtime/VQUtils.h"
 #include "tests/engine/session/SessionEnvironment.h"
@@ -37,8 +38,8 @@ class ChatClientTest : public SessionEnvironment {
     size_t count = 0;
     for (const auto& received : server_.received()) {
       pb::CommSyncUL upload;
-      if (received.user != user || received.frame.command() != pb::MSync::SYNC ||
-          !upload.ParseFromString(received.frame.payload())) {
+      if (received.user != user || received.frame->command() != pb::MSync::SYNC ||
+          !upload.ParseFromString(received.frame->payload())) {
         continue;
       }
       if (upload.has_meta() && upload.meta().ns() == pb::Meta::STATISTIC) ++count;

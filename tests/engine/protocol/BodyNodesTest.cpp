@@ -8,6 +8,11 @@
 #include "engine/protocol/MessageBody.h"
 #include "engine/protocol/RosterBody.h"
 #include "engine/protocol/Statistics.h"
+#include "engine/protocol/generated/messagebody.pb.h"
+#include "engine/protocol/generated/msync.pb.h"
+#include "engine/protocol/generated/mucbody.pb.h"
+#include "engine/protocol/generated/rosterbody.pb.h"
+#include "engine/protocol/generated/statisticsbody.pb.h"
 #include "tests/engine/protocol/WireBytes.h"
 
 namespace velquo::protocol {

@@ -10,6 +10,10 @@
 
 #include "engine/protocol/MUC.h"
 #include "engine/protocol/RosterBody.h"
+#include "engine/protocol/generated/messagebody.pb.h"
+#include "engine/protocol/generated/msync.pb.h"
+#include "engine/protocol/generated/mucbody.pb.h"
+#include "engine/protocol/generated/rosterbody.pb.h"
 #include "engine/runtime/VQTunables.h"
 #include "platform/foundation/Clock.h"
 #include "tests/engine/protocol/ClientHarness.h"
@@ -40,9 +44,9 @@ class VirtualTime {
 std::vector<uint64_t> queueReadKeys(const MsgServer& server) {
   std::vector<uint64_t> keys;
   for (const ReceivedFrame& received : server.received()) {
-    if (received.frame.command() != pb::MSync::SYNC) continue;
+    if (received.frame->command() != pb::MSync::SYNC) continue;
     pb::CommSyncUL request;
-    if (request.ParseFromString(received.frame.payload()) && !request.has_meta()) {
+    if (request.ParseFromString(received.frame->payload()) && !request.has_meta()) {
       keys.push_back(request.key());
     }
   }
@@ -53,8 +57,8 @@ std::vector<pb::Meta> uploads(const MsgServer& server) {
   std::vector<pb::Meta> metas;
   for (const ReceivedFrame& received : server.received()) {
     pb::CommSyncUL request;
-    if (received.frame.command() == pb::MSync::SYNC &&
-        request.ParseFromString(received.frame.payload()) && request.has_meta()) {
+    if (received.frame->command() == pb::MSync::SYNC &&
+        request.ParseFromString(received.frame->payload()) && request.has_meta()) {
       metas.push_back(request.meta());
     }
   }
@@ -77,14 +81,14 @@ TEST_P(ChatClientLoginTest, LogsInNegotiatesZlibAndCompressesLaterFrames) {
 
   const auto frames = server.received();
   ASSERT_GE(frames.size(), 3u);
-  EXPECT_EQ(frames[0].frame.command(), pb::MSync::PROVISION);
+  EXPECT_EQ(frames[0].frame->command(), pb::MSync::PROVISION);
   EXPECT_FALSE(frames[0].compressed) << "the login frame always travels plain";
-  EXPECT_EQ(frames[0].frame.auth(), "$t$tok-alice");
-  EXPECT_EQ(frames[0].frame.guid().name(), "alice");
+  EXPECT_EQ(frames[0].frame->auth(), "$t$tok-alice");
+  EXPECT_EQ(frames[0].frame->guid().name(), "alice");
   const ReceivedFrame& upload = frames.back();
   EXPECT_TRUE(upload.compressed) << "a compressible payload goes out zlib-compressed";
   pb::CommSyncUL request;
-  ASSERT_TRUE(request.ParseFromString(upload.frame.payload()));
+  ASSERT_TRUE(request.ParseFromString(upload.frame->payload()));
   EXPECT_EQ(request.meta().id(), message->id());
   pb::MessageBody body;
   ASSERT_TRUE(body.ParseFromString(request.meta().payload()));
@@ -588,7 +592,7 @@ TEST(ChatClientTest, FramesWaitForTheLoginAnswerOfTheirConnection) {
   // Each login starts a connection; only the first one negotiated zlib.
   int logins = 0;
   for (const ReceivedFrame& received : server.received()) {
-    const bool login = received.frame.command() == pb::MSync::PROVISION;
+    const bool login = received.frame->command() == pb::MSync::PROVISION;
     logins += login ? 1 : 0;
     if (received.user.empty()) {
       EXPECT_TRUE(login) << "a frame came before the login frame of its connection";

@@ -36,22 +36,12 @@ inline void acceptIssuedTokens(msgserver::MsgServer& server) {
 inline JID userJid(const std::string& name) { return JID(name, kAppKey, kDomain, "phone"); }
 
 // A text message of chat type CHAT, or the given type, from one user to another.
-inline std::unique_ptr<Message> textMessage(const std::string& from, const std::string& to,
-                                            const std::string& text,
-                                            int chatType = pb::MessageBody::CHAT) {
-  auto content = std::make_unique<MessageBodyContent>(pb::MessageBody_Content::TEXT);
-  content->setText(text);
-  auto body = std::make_unique<MessageBody>(chatType, userJid(from), userJid(to), std::move(content));
-  return std::make_unique<Message>(userJid(to), std::move(body), 0);
-}
+std::unique_ptr<Message> textMessage(const std::string& from, const std::string& to, const std::string& text);
+std::unique_ptr<Message> textMessage(const std::string& from, const std::string& to, const std::string& text,
+                                     int chatType);
 
 // A queue item for `to` holding a text message from `from`.
-inline pb::Meta chatItem(const std::string& from, const std::string& to, const std::string& text) {
-  const auto message = textMessage(from, to, text);
-  pb::Meta meta = message->copyMessage();
-  *meta.mutable_from() = userJid(from).pb();
-  return meta;
-}
+pb::Meta chatItem(const std::string& from, const std::string& to, const std::string& text);
 
 // One acknowledgement as a SyncTrackHandler saw it.
 struct AckSeen {

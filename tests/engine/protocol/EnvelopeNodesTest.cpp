@@ -10,6 +10,7 @@
 #include "engine/protocol/Meta.h"
 #include "engine/protocol/Provision.h"
 #include "engine/protocol/Sync.h"
+#include "engine/protocol/generated/msync.pb.h"
 #include "tests/engine/protocol/WireBytes.h"
 
 namespace velquo::protocol {

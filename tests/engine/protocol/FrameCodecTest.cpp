@@ -13,6 +13,7 @@
 #include "engine/protocol/Compression.h"
 #include "engine/protocol/MSync.h"
 #include "engine/protocol/Parser.h"
+#include "engine/protocol/generated/msync.pb.h"
 #include "engine/runtime/VQTunables.h"
 #include "tests/engine/protocol/WireBytes.h"
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/protocol/generated/msync.pb.h"
+#include "engine/protocol/generated/mucbody.pb.h"
 #include "tests/engine/protocol/ClientHarness.h"
 
 namespace velquo::protocol::testing {

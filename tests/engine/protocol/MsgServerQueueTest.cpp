@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/protocol/generated/msync.pb.h"
 #include "tests/engine/protocol/ClientHarness.h"
 #include "tests/engine/runtime/RuntimeTestSupport.h"
 

@@ -4,6 +4,8 @@
 
 #include "engine/protocol/JID.h"
 #include "engine/protocol/KeyValue.h"
+#include "engine/protocol/generated/jid.pb.h"
+#include "engine/protocol/generated/keyvalue.pb.h"
 #include "tests/engine/protocol/WireBytes.h"
 
 namespace velquo::protocol {

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "engine/protocol/generated/jid.pb.h"
 #include "engine/protocol/generated/msync.pb.h"
 #include "tests/engine/protocol/WireBytes.h"
 

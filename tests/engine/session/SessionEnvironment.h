@@ -223,11 +223,7 @@ class SessionEnvironment : public RestPeerEnvironment {
 
   // Frames of one command the server received from the user.
   size_t framesFrom(const msgserver::MsgServer& server, const std::string& user, int command) const {
-    size_t count = 0;
-    for (const auto& received : server.received()) {
-      if (received.user == user && received.frame.command() == command) ++count;
-    }
-    return count;
+    return server.receivedCount(user, command);
   }
 
   static constexpr int64_t kReconnectDelayMs = 10;

@@ -1,5 +1,6 @@
 // End-to-end tests of the session manager against the local REST peer and
 // the local messaging server: login, logout, the reconnect policy and pings.
+#include "engine/protocol/generated/msync.pb.h"
 #include "engine/session/VQSessionManager.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +68,7 @@ bool endsWithConnect(const Events& events, size_t atLeast) {
 size_t loginFrames(const MsgServer& server) {
   size_t count = 0;
   for (const auto& received : server.received()) {
-    if (received.frame.command() == pb::MSync::PROVISION) ++count;
+    if (received.frame->command() == pb::MSync::PROVISION) ++count;
   }
   return count;
 }

@@ -2,6 +2,8 @@
 
 #include <future>
 
+#include "engine/protocol/generated/msync.pb.h"
+#include "engine/protocol/generated/mucbody.pb.h"
 #include "engine/social/VQChatroomManager.h"
 #include "engine/social/VQGroupRequests.h"
 #include "tests/engine/social/SocialTestSupport.h"

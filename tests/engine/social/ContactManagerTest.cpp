@@ -2,6 +2,8 @@
 
 #include <future>
 
+#include "engine/protocol/generated/msync.pb.h"
+#include "engine/protocol/generated/rosterbody.pb.h"
 #include "engine/social/VQContactManager.h"
 #include "tests/engine/social/SocialTestSupport.h"
 

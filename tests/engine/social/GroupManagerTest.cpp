@@ -4,6 +4,8 @@
 #include <chrono>
 #include <future>
 
+#include "engine/protocol/generated/msync.pb.h"
+#include "engine/protocol/generated/mucbody.pb.h"
 #include "engine/social/VQGroupManager.h"
 #include "engine/social/VQGroupRequests.h"
 #include "platform/foundation/Clock.h"
@@ -87,14 +89,14 @@ class GroupManagerTest : public SocialTest {
   void publishDetails(const std::string& id, int times = 1) {
     const auto muc = peers.server.muc(id);
     ASSERT_TRUE(muc.has_value());
-    const int style = muc->setting.type();
+    const int style = muc->setting->type();
     std::string members;
     for (const auto& member : muc->members) members += (members.empty() ? "\"" : ",\"") + member + "\"";
     const std::string json =
         std::string(R"({"data":[{"groupid":")") + id + R"(","owner":")" + muc->owner +
-        R"(","groupname":")" + muc->setting.name() + R"(","public":)" + (style >= 2 ? "true" : "false") +
+        R"(","groupname":")" + muc->setting->name() + R"(","public":)" + (style >= 2 ? "true" : "false") +
         R"(,"membersonly":)" + (style == 2 ? "true" : "false") + R"(,"allowinvites":)" +
-        (style == 1 ? "true" : "false") + R"(,"maxusers":)" + std::to_string(muc->setting.max_users()) +
+        (style == 1 ? "true" : "false") + R"(,"maxusers":)" + std::to_string(muc->setting->max_users()) +
         R"(,"affiliations_count":)" + std::to_string(muc->members.size()) + R"(,"member":[)" + members +
         "]}]}";
     for (int i = 0; i < times; ++i) peers.rest.script("/org/app/chatgroups/" + id, {200, json});
@@ -280,7 +282,7 @@ TEST_F(GroupManagerTest, OwnerAndMemberChecks) {
   VQError renamed;
   alice.manager->changeGroupSubject(id, "new name", renamed);
   EXPECT_EQ(renamed.code, 0);
-  EXPECT_EQ(peers.server.muc(id)->setting.name(), "new name");
+  EXPECT_EQ(peers.server.muc(id)->setting->name(), "new name");
   VQError left;
   bob.manager->leaveGroup(id, left);
   EXPECT_EQ(left.code, 0);

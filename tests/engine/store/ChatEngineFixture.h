@@ -268,18 +268,7 @@ class ChatEngineTest : public SessionEnvironment {
   }
 
   // Chat items (messages and acknowledgements) the user's client uploaded.
-  size_t chatUploadsFrom(const std::string& user) const {
-    size_t count = 0;
-    for (const auto& received : server_.received()) {
-      if (received.user != user || received.frame.command() != pb::MSync::SYNC) continue;
-      pb::CommSyncUL upload;
-      if (upload.ParseFromString(received.frame.payload()) && upload.has_meta() &&
-          upload.meta().ns() == pb::Meta::CHAT) {
-        ++count;
-      }
-    }
-    return count;
-  }
+  size_t chatUploadsFrom(const std::string& user) const;
 
   // The message and its row hold the status. A send stores its end before
   // it tells the callback or the listeners, so this holds once they were told.

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <fstream>
 
+#include "engine/protocol/generated/msync.pb.h"
+#include "engine/protocol/generated/rosterbody.pb.h"
 #include "tests/engine/store/ChatEngineFixture.h"
 
 namespace velquo::testing {

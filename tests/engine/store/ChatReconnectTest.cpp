@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/protocol/generated/msync.pb.h"
 #include "tests/engine/store/ChatEngineFixture.h"
 
 namespace velquo::testing {
@@ -192,7 +193,7 @@ class ChatReconnectTest : public ChatEngineTest {
     std::map<uint64_t, int> framesOn;
     std::map<uint64_t, std::multiset<uint64_t>> itemsOn;
     for (const ReceivedFrame& received : server_.received()) {
-      const bool login = received.frame.command() == pb::MSync::PROVISION;
+      const bool login = received.frame->command() == pb::MSync::PROVISION;
       if (framesOn[received.connection]++ == 0) {
         EXPECT_TRUE(login) << "connection " << received.connection << " began with another frame";
       }
@@ -200,8 +201,8 @@ class ChatReconnectTest : public ChatEngineTest {
         EXPECT_TRUE(login) << "a frame came before its connection's login";
       }
       pb::CommSyncUL upload;
-      if (received.frame.command() == pb::MSync::SYNC &&
-          upload.ParseFromString(received.frame.payload()) && upload.has_meta() &&
+      if (received.frame->command() == pb::MSync::SYNC &&
+          upload.ParseFromString(received.frame->payload()) && upload.has_meta() &&
           upload.meta().ns() == pb::Meta::CHAT) {
         itemsOn[received.connection].insert(upload.meta().id());
       }
@@ -218,8 +219,8 @@ class ChatReconnectTest : public ChatEngineTest {
     std::vector<uint64_t> ids;
     for (const ReceivedFrame& received : server_.received()) {
       pb::CommSyncUL upload;
-      if (received.user == user && received.frame.command() == pb::MSync::SYNC &&
-          upload.ParseFromString(received.frame.payload()) && upload.has_meta() &&
+      if (received.user == user && received.frame->command() == pb::MSync::SYNC &&
+          upload.ParseFromString(received.frame->payload()) && upload.has_meta() &&
           upload.meta().ns() == pb::Meta::CHAT) {
         ids.push_back(upload.meta().id());
       }

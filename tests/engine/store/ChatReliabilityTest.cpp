@@ -3,6 +3,8 @@
 #include <future>
 
 #include "engine/protocol/Sync.h"
+#include "engine/protocol/generated/messagebody.pb.h"
+#include "engine/protocol/generated/msync.pb.h"
 #include "engine/runtime/VQLog.h"
 #include "tests/engine/store/ChatEngineFixture.h"
 
@@ -145,7 +147,7 @@ TEST_F(ChatReliabilityTest, AcknowledgementsOfTheServerAreReadSafely) {
   uint64_t wireId = 0;
   for (const auto& received : server_.received()) {
     pb::CommSyncUL upload;
-    if (received.user == "alice" && upload.ParseFromString(received.frame.payload()) &&
+    if (received.user == "alice" && upload.ParseFromString(received.frame->payload()) &&
         upload.has_meta()) {
       wireId = upload.meta().id();
     }

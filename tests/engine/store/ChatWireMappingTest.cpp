@@ -1,5 +1,8 @@
 // Received wire bodies become messages field by field: contents, extension
 // attributes, senders and conversations.
+#include "engine/protocol/generated/keyvalue.pb.h"
+#include "engine/protocol/generated/messagebody.pb.h"
+#include "engine/protocol/generated/msync.pb.h"
 #include "tests/engine/store/ChatEngineFixture.h"
 
 namespace velquo::testing {

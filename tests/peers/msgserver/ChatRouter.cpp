@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/protocol/generated/messagebody.pb.h"
+#include "engine/protocol/generated/msync.pb.h"
 
 namespace msgserver {
 

@@ -1,6 +1,11 @@
 #include "tests/peers/msgserver/FaultInjector.h"
 
+#include "engine/protocol/generated/msync.pb.h"
+
 namespace msgserver {
+
+const velquo::pb::Status_ErrorCode kDefaultFaultError = velquo::pb::Status::FAIL;
+
 namespace {
 
 FaultStage stageOf(Fault fault) {

@@ -10,7 +10,9 @@
 #include <string>
 #include <utility>
 
-#include "engine/protocol/generated/msync.pb.h"
+namespace velquo::pb {
+enum Status_ErrorCode : int;
+}  // namespace velquo::pb
 
 namespace msgserver {
 
@@ -30,10 +32,12 @@ enum class Fault {
 enum class FaultStage { kAck, kResult, kPage };
 
 inline constexpr int kAnyValue = -1;
+// The error code of a kErrorStatus rule that names none (FAIL).
+extern const velquo::pb::Status_ErrorCode kDefaultFaultError;
 
 struct FaultRule {
   FaultRule(Fault fault, int ns = kAnyValue, int operation = kAnyValue,
-            velquo::pb::Status_ErrorCode errorCode = velquo::pb::Status::FAIL, std::string reason = "")
+            velquo::pb::Status_ErrorCode errorCode = kDefaultFaultError, std::string reason = "")
       : fault(fault), ns(ns), operation(operation), errorCode(errorCode), reason(std::move(reason)) {}
 
   Fault fault;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "engine/protocol/generated/jid.pb.h"
+#include "engine/protocol/generated/msync.pb.h"
 #include "engine/protocol/generated/mucbody.pb.h"
 #include "engine/protocol/generated/rosterbody.pb.h"
 #include "engine/protocol/generated/statisticsbody.pb.h"
@@ -38,6 +40,14 @@ int operationOf(const Meta& meta) {
 }
 
 }  // namespace
+
+static_assert(kZlibCompression == velquo::pb::Provision::COMPRESS_ZLIB);
+
+ReceivedFrame::ReceivedFrame(std::string user, const MSync& frame, bool compressed, bool valid, uint64_t connection)
+    : user(std::move(user)), frame(frame), compressed(compressed), valid(valid), connection(connection) {}
+ReceivedFrame::ReceivedFrame(const ReceivedFrame& other) = default;
+ReceivedFrame& ReceivedFrame::operator=(const ReceivedFrame& other) = default;
+ReceivedFrame::~ReceivedFrame() = default;
 
 MsgServer::MsgServer()
     : mucs_(std::make_shared<MucState>()),
@@ -172,7 +182,7 @@ void MsgServer::releaseHeld() {
     heldAcks_.clear();
     std::vector<HeldResult> results;
     results.swap(heldResults_);
-    for (auto& held : results) deliver(held.user, std::move(held.meta));
+    for (auto& held : results) deliver(held.user, *held.meta);
   }
   flush();
 }
@@ -285,6 +295,13 @@ void MsgServer::notifyWaiters() {
   foundation::RunLoop::main().wake();
 }
 
+size_t MsgServer::receivedCount(const std::string& user, int command) const {
+  std::lock_guard lock(mutex_);
+  return std::count_if(received_.begin(), received_.end(), [&](const ReceivedFrame& received) {
+    return received.user == user && received.frame->command() == command;
+  });
+}
+
 std::shared_ptr<ServerConnection> MsgServer::connectionOf(const std::string& user) const {
   std::lock_guard lock(mutex_);
   const auto it = online_.find(user);
@@ -293,7 +310,7 @@ std::shared_ptr<ServerConnection> MsgServer::connectionOf(const std::string& use
 
 velquo::pb::JID MsgServer::queueOf(const std::string& user) const {
   const auto it = userJids_.find(user);
-  if (it != userJids_.end()) return it->second;
+  if (it != userJids_.end()) return *it->second;
   velquo::pb::JID jid;
   jid.set_name(user);
   return jid;
@@ -323,7 +340,7 @@ void MsgServer::deliverResult(const std::string& user, Meta meta) {
   const auto fault = faults_.take(FaultStage::kResult, meta.ns(), operationOf(meta));
   if (fault && fault->fault == Fault::kDropResult) return;
   if (fault && fault->fault == Fault::kHoldResult) {
-    heldResults_.push_back(HeldResult{user, std::move(meta)});
+    heldResults_.push_back(HeldResult{user, velquo::protocol::WireHolder<Meta>(meta)});
     return;
   }
   deliver(user, std::move(meta));
@@ -335,7 +352,7 @@ void MsgServer::queueFrame(const std::shared_ptr<ServerConnection>& connection,
   frame.set_version(MSync::MSYNC_V1);
   frame.set_command(command);
   frame.set_payload(payload);
-  outbox_.push_back(Outgoing{connection, std::move(frame), connection->compression()});
+  outbox_.push_back(Outgoing{connection, velquo::protocol::WireHolder<MSync>(frame), connection->compression()});
 }
 
 void MsgServer::flush() {
@@ -344,14 +361,14 @@ void MsgServer::flush() {
     std::lock_guard lock(mutex_);
     outgoing.swap(outbox_);
   }
-  for (auto& item : outgoing) item.connection->sendFrame(std::move(item.frame), item.compression);
+  for (auto& item : outgoing) item.connection->sendFrame(*item.frame, item.compression);
 }
 
 void MsgServer::onFrame(ServerConnection& source, const MSync& frame, bool compressed, bool valid) {
   const auto connection = source.shared_from_this();
   {
     std::lock_guard lock(mutex_);
-    received_.push_back(ReceivedFrame{connection->user(), frame, compressed, valid, connection->serial()});
+    received_.emplace_back(connection->user(), frame, compressed, valid, connection->serial());
     if (valid) {
       switch (frame.command()) {
         case MSync::PROVISION: handleLogin(connection, frame); break;
@@ -401,7 +418,7 @@ void MsgServer::handleLogin(const std::shared_ptr<ServerConnection>& connection,
     }
     velquo::pb::JID queue = frame.guid();
     queue.clear_client_resource();
-    userJids_[user] = queue;
+    *userJids_[user] = queue;
     connection->setUser(user);
     online_[user] = connection;
   }

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/protocol/WireHolder.h"
 #include "tests/peers/msgserver/ChatRouter.h"
 #include "tests/peers/msgserver/FaultInjector.h"
 #include "tests/peers/msgserver/MucState.h"
@@ -33,7 +34,17 @@
 #include "tests/peers/msgserver/ServerContext.h"
 #include "tests/peers/msgserver/ServerJournal.h"
 
+namespace velquo::pb {
+class JID;
+class Meta;
+class MSync;
+enum MSync_Command : int;
+}  // namespace velquo::pb
+
 namespace msgserver {
+
+// The login answer's compression value for zlib.
+inline constexpr uint32_t kZlibCompression = 1;
 
 // How a login is answered once its token checked out.
 struct LoginScript {
@@ -42,7 +53,7 @@ struct LoginScript {
   // Entries of the status-5 answer (host, port).
   std::vector<std::pair<std::string, int>> redirects;
   // Compression offered in an accepted answer: 1 zlib, 0 none.
-  uint32_t compression = velquo::pb::Provision::COMPRESS_ZLIB;
+  uint32_t compression = kZlibCompression;
 
   static LoginScript refuse() {
     LoginScript script;
@@ -59,8 +70,14 @@ struct LoginScript {
 
 // One frame as the server received it, payload already inflated.
 struct ReceivedFrame {
+  // Out of line: they copy the wire frame.
+  ReceivedFrame(std::string user, const velquo::pb::MSync& frame, bool compressed, bool valid, uint64_t connection);
+  ReceivedFrame(const ReceivedFrame& other);
+  ReceivedFrame& operator=(const ReceivedFrame& other);
+  ~ReceivedFrame();
+
   std::string user;  // empty before login
-  velquo::pb::MSync frame;
+  velquo::protocol::WireHolder<velquo::pb::MSync> frame;
   bool compressed = false;
   bool valid = true;
   uint64_t connection = 0;  // serial of the connection it came on, from 1
@@ -121,6 +138,8 @@ class MsgServer : private ServerContext {
 
   std::vector<ReceivedFrame> received() const;
   size_t receivedCount() const;
+  // Frames of one command the server received from the user.
+  size_t receivedCount(const std::string& user, int command) const;
   // Waits until `condition` holds, re-checking whenever a frame arrives or a
   // connection closes; false after `timeoutMs`. The condition may call the
   // server's accessors. Each such change also wakes the main run loop, so a
@@ -130,12 +149,12 @@ class MsgServer : private ServerContext {
  private:
   struct Outgoing {
     std::shared_ptr<ServerConnection> connection;
-    velquo::pb::MSync frame;
+    velquo::protocol::WireHolder<velquo::pb::MSync> frame;
     uint32_t compression;  // as negotiated when the frame was queued
   };
   struct HeldResult {
     std::string user;
-    velquo::pb::Meta meta;
+    velquo::protocol::WireHolder<velquo::pb::Meta> meta;
   };
 
   // ServerContext
@@ -169,7 +188,7 @@ class MsgServer : private ServerContext {
 
   std::vector<std::shared_ptr<ServerConnection>> connections_;
   std::map<std::string, std::shared_ptr<ServerConnection>> online_;
-  std::map<std::string, velquo::pb::JID> userJids_;
+  std::map<std::string, velquo::protocol::WireHolder<velquo::pb::JID>> userJids_;
   std::vector<ReceivedFrame> received_;
 
   TokenCheck tokenCheck_;

@@ -1,6 +1,14 @@
 #include "tests/peers/msgserver/MucState.h"
 
+#include "engine/protocol/generated/msync.pb.h"
+#include "engine/protocol/generated/mucbody.pb.h"
+
 namespace msgserver {
+
+Muc::Muc() = default;
+Muc::Muc(const Muc& other) = default;
+Muc& Muc::operator=(const Muc& other) = default;
+Muc::~Muc() = default;
 namespace {
 
 using velquo::pb::MUCBody;
@@ -50,7 +58,7 @@ void MucState::createChatroom(const std::string& id, const std::string& owner) {
   room.chatroom = true;
   room.owner = owner;
   room.members.insert(owner);
-  room.setting.set_owner(owner);
+  room.setting->set_owner(owner);
 }
 
 void MucState::seed(const std::string& id, bool chatroom, const std::string& owner,
@@ -61,7 +69,7 @@ void MucState::seed(const std::string& id, bool chatroom, const std::string& own
   muc.owner = owner;
   muc.members = members;
   muc.members.insert(owner);
-  muc.setting.set_owner(owner);
+  muc.setting->set_owner(owner);
 }
 
 std::optional<Muc> MucState::find(const std::string& id) const {
@@ -114,8 +122,8 @@ void MucState::apply(ServerContext& context, const Upload& upload, const Body& r
       Muc& created = mucs_[request.muc_id().name()];
       created.id = request.muc_id().name();
       created.owner = user;
-      created.setting = request.setting();
-      created.setting.set_owner(user);
+      *created.setting = request.setting();
+      created.setting->set_owner(user);
       created.members.insert(user);
       for (const auto& name : targets(request)) created.members.insert(name);
       send(context, user, event(request, created, op), true);
@@ -180,8 +188,8 @@ void MucState::apply(ServerContext& context, const Upload& upload, const Body& r
       return;
     case MUCBody::UPDATE: {
       const std::string owner = muc->owner;
-      muc->setting.MergeFrom(request.setting());
-      muc->setting.set_owner(owner);
+      muc->setting->MergeFrom(request.setting());
+      muc->setting->set_owner(owner);
       send(context, user, event(request, *muc, op), true);
       return;
     }
@@ -205,7 +213,7 @@ MUCBody MucState::event(const Body& request, const Muc& muc, int operation) cons
   *body.mutable_tos() = request.tos();
   if (request.has_reason()) body.set_reason(request.reason());
   if (operation == MUCBody::CREATE || operation == MUCBody::UPDATE) {
-    *body.mutable_setting() = muc.setting;
+    *body.mutable_setting() = *muc.setting;
   }
   body.set_is_chatroom(muc.chatroom);
   return body;

@@ -13,19 +13,30 @@
 #include <string>
 #include <vector>
 
-#include "engine/protocol/generated/mucbody.pb.h"
+#include "engine/protocol/WireHolder.h"
 #include "tests/peers/msgserver/ServerContext.h"
+
+namespace velquo::pb {
+class MUCBody;
+class MUCBody_Setting;
+}  // namespace velquo::pb
 
 namespace msgserver {
 
 struct Muc {
+  // Out of line: they copy the wire setting.
+  Muc();
+  Muc(const Muc& other);
+  Muc& operator=(const Muc& other);
+  ~Muc();
+
   std::string id;
   bool chatroom = false;
   std::string owner;
   std::set<std::string> members;  // includes the owner
   std::set<std::string> bans;
   std::set<std::string> blockedBy;  // members who block the group's messages
-  velquo::pb::MUCBody_Setting setting;
+  velquo::protocol::WireHolder<velquo::pb::MUCBody_Setting> setting;
 };
 
 class MucState : public UploadHandler {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/protocol/generated/msync.pb.h"
+
 namespace msgserver {
 namespace {
 
@@ -15,7 +17,7 @@ void QueueStore::setJournal(ServerJournal* journal) {
   queues_.clear();
   sentLastPages_.clear();
   journal_->forEachItem([this](const std::string& user, uint64_t sequence, velquo::pb::Meta meta) {
-    queues_[user].push_back(Item{sequence, std::move(meta)});
+    queues_[user].push_back(Item{sequence, velquo::protocol::WireHolder<velquo::pb::Meta>(meta)});
   });
   nextSequence_ = journal_->counter(kSequenceCounter, nextSequence_);
 }
@@ -26,7 +28,7 @@ void QueueStore::push(const std::string& user, velquo::pb::Meta meta) {
     journal_->addItem(user, sequence, meta);
     journal_->saveCounter(kSequenceCounter, nextSequence_);
   }
-  queues_[user].push_back(Item{sequence, std::move(meta)});
+  queues_[user].push_back(Item{sequence, velquo::protocol::WireHolder<velquo::pb::Meta>(meta)});
 }
 
 size_t QueueStore::waiting(const std::string& user, const std::deque<Item>& items) const {
@@ -66,7 +68,7 @@ void QueueStore::page(const std::string& user, uint64_t key, const void* reader,
   if (key != 0) drop(user, key);
   const auto& items = queues_[user];
   const size_t count = std::min(items.size(), static_cast<size_t>(pageSize_));
-  for (size_t i = 0; i < count; ++i) *answer.add_metas() = items[i].meta;
+  for (size_t i = 0; i < count; ++i) *answer.add_metas() = *items[i].meta;
   if (count == items.size()) {
     answer.set_is_last(true);
     if (count > 0) sentLastPages_[user] = SentLastPage{reader, items[count - 1].sequence};

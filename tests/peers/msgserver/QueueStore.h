@@ -17,8 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/protocol/generated/msync.pb.h"
+#include "engine/protocol/WireHolder.h"
 #include "tests/peers/msgserver/ServerJournal.h"
+
+namespace velquo::pb {
+class CommSyncDL;
+class Meta;
+}  // namespace velquo::pb
 
 namespace msgserver {
 
@@ -54,7 +59,7 @@ class QueueStore {
  private:
   struct Item {
     uint64_t sequence;
-    velquo::pb::Meta meta;
+    velquo::protocol::WireHolder<velquo::pb::Meta> meta;
   };
   // A last page sent and not yet confirmed.
   struct SentLastPage {

@@ -1,5 +1,9 @@
 #include "tests/peers/msgserver/RosterState.h"
 
+#include "engine/protocol/generated/jid.pb.h"
+#include "engine/protocol/generated/msync.pb.h"
+#include "engine/protocol/generated/rosterbody.pb.h"
+
 namespace msgserver {
 
 using velquo::pb::RosterBody;

@@ -9,8 +9,11 @@
 #include <set>
 #include <string>
 
-#include "engine/protocol/generated/rosterbody.pb.h"
 #include "tests/peers/msgserver/ServerContext.h"
+
+namespace velquo::pb {
+enum RosterBody_Operation : int;
+}  // namespace velquo::pb
 
 namespace msgserver {
 

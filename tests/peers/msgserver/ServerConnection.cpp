@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "engine/protocol/Compression.h"
+#include "engine/protocol/generated/msync.pb.h"
 
 namespace msgserver {
 namespace {

@@ -13,7 +13,9 @@
 #include <string>
 #include <thread>
 
-#include "engine/protocol/generated/msync.pb.h"
+namespace velquo::pb {
+class MSync;
+}  // namespace velquo::pb
 
 namespace msgserver {
 

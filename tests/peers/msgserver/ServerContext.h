@@ -8,15 +8,21 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/protocol/generated/msync.pb.h"
+namespace velquo::pb {
+class CommSyncDL;
+class JID;
+class Meta;
+enum Status_ErrorCode : int;
+}  // namespace velquo::pb
 
 namespace msgserver {
 
-// One uploaded queue item and who sent it.
+// One uploaded queue item and who sent it; it refers to the server's own
+// copies, valid during the handleUpload call it is passed to.
 struct Upload {
-  std::string user;        // the sender's name
-  velquo::pb::JID userJid;  // the sender as it logged in, without resource
-  velquo::pb::Meta meta;
+  const std::string& user;         // the sender's name
+  const velquo::pb::JID& userJid;  // the sender as it logged in, without resource
+  const velquo::pb::Meta& meta;
 };
 
 class ServerContext {
@@ -42,10 +48,6 @@ class UploadHandler {
 };
 
 // Fills a failure status of an acknowledgement.
-inline void failAck(velquo::pb::CommSyncDL& ack, velquo::pb::Status_ErrorCode code,
-                    const std::string& reason = "") {
-  ack.mutable_status()->set_error_code(code);
-  if (!reason.empty()) ack.mutable_status()->set_reason(reason);
-}
+void failAck(velquo::pb::CommSyncDL& ack, velquo::pb::Status_ErrorCode code, const std::string& reason = "");
 
 }  // namespace msgserver

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/protocol/generated/msync.pb.h"
+
 namespace msgserver {
 namespace {
 

@@ -14,10 +14,12 @@
 #include <functional>
 #include <string>
 
-#include "engine/protocol/generated/msync.pb.h"
-
 struct sqlite3;
 struct sqlite3_stmt;
+
+namespace velquo::pb {
+class Meta;
+}  // namespace velquo::pb
 
 namespace msgserver {
 

@@ -3,6 +3,7 @@
 // the end of the live with its card, refused room entries and a late entry
 // reply, praise taps and the swipe-aside; the chat bar keeping a refused
 // text.
+#include "engine/protocol/generated/msync.pb.h"
 #include "tests/Src/live/screens/ViewerRoomEnvironment.h"
 
 #include "Src/core/AFNetGetData.h"

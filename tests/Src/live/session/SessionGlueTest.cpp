@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Src/ui/PopNewView.h"
+#include "engine/protocol/generated/msync.pb.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "tests/Src/live/session/SessionEnvironment.h"
 
@@ -23,7 +24,7 @@ class SessionGlueTest : public SessionEnvironment {
   size_t loginFrames() const {
     size_t count = 0;
     for (const auto& received : server_.received()) {
-      count += received.frame.command() == velquo::pb::MSync::PROVISION ? 1 : 0;
+      count += received.frame->command() == velquo::pb::MSync::PROVISION ? 1 : 0;
     }
     return count;
   }
