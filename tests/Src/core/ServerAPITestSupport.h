@@ -16,6 +16,7 @@
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/peers/appserver/AppServer.h"
+#include "tests/platform/uikit/PlainWindowDelegate.h"
 
 namespace servertest {
 
@@ -30,20 +31,7 @@ inline net::HttpSessionOptions shortOptions() {
   return options;
 }
 
-// An app delegate with just a key window over a plain root screen.
-class WindowDelegate : public uikit::UIApplicationDelegate {
- public:
-  bool applicationDidFinishLaunchingWithOptions(uikit::UIApplication&, const foundation::Value&) override {
-    window_ = std::make_shared<uikit::UIWindow>(uikit::UIScreen::mainScreen().bounds());
-    window_->setRootViewController(std::make_shared<uikit::UIViewController>());
-    window_->makeKeyAndVisible();
-    return true;
-  }
-  std::shared_ptr<uikit::UIWindow> window() const override { return window_; }
-
- private:
-  std::shared_ptr<uikit::UIWindow> window_;
-};
+using WindowDelegate = screens::PlainWindowDelegate;
 
 // Serves the main queue until `done` holds; fails the test on time-out.
 template <class Done>

@@ -6,26 +6,12 @@
 #include "platform/uikit/AppHarness.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
+#include "tests/platform/uikit/PlainWindowDelegate.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace {
 
 using uikit::CGPointMake;
-
-// A window over a plain root screen, which presents the guide.
-class RootDelegate : public uikit::UIApplicationDelegate {
- public:
-  bool applicationDidFinishLaunchingWithOptions(uikit::UIApplication&, const foundation::Value&) override {
-    window_ = std::make_shared<uikit::UIWindow>(uikit::UIScreen::mainScreen().bounds());
-    window_->setRootViewController(std::make_shared<uikit::UIViewController>());
-    window_->makeKeyAndVisible();
-    return true;
-  }
-  std::shared_ptr<uikit::UIWindow> window() const override { return window_; }
-
- private:
-  std::shared_ptr<uikit::UIWindow> window_;
-};
 
 class GuideVCTest : public testing::Test {
  protected:
@@ -34,7 +20,7 @@ class GuideVCTest : public testing::Test {
     harness = std::make_unique<uikit::AppHarness>();  // starts on the default screen
     uikit::UIScreen::mainScreen().setBounds({{0, 0}, screen});
     uikit::UIScreen::mainScreen().setScale(scale);
-    harness->launch([] { return std::make_shared<RootDelegate>(); });
+    harness->launch([] { return std::make_shared<screens::PlainWindowDelegate>(); });
     root = harness->keyWindow()->rootViewController();
     guide = std::make_shared<GuideVC>();
     root->presentViewController(guide, false);

@@ -4,25 +4,11 @@
 #include "Src/ui/PopNewView.h"
 #include "platform/uikit/AppHarness.h"
 #include "platform/uikit/UIScreen.h"
+#include "tests/platform/uikit/PlainWindowDelegate.h"
 
 using uikit::CGRect;
 
 namespace {
-
-// A window with a plain root screen, as the app delegate provides it.
-class WindowDelegate : public uikit::UIApplicationDelegate {
- public:
-  std::shared_ptr<uikit::UIWindow> window() const override { return window_; }
-  bool applicationDidFinishLaunchingWithOptions(uikit::UIApplication&, const foundation::Value&) override {
-    window_ = std::make_shared<uikit::UIWindow>(uikit::UIScreen::mainScreen().bounds());
-    window_->setRootViewController(std::make_shared<uikit::UIViewController>());
-    window_->makeKeyAndVisible();
-    return true;
-  }
-
- private:
-  std::shared_ptr<uikit::UIWindow> window_;
-};
 
 const std::string kOneLine = "Saved";
 const std::string kTwoLines =
@@ -31,7 +17,7 @@ const std::string kTwoLines =
 class PopManagerTest : public testing::Test {
  protected:
   void SetUp() override {
-    harness.launch([] { return std::make_shared<WindowDelegate>(); });
+    harness.launch([] { return std::make_shared<screens::PlainWindowDelegate>(); });
     root = harness.keyWindow()->rootViewController()->view();
   }
   // Lets every toast and wait view finish, so the shared ones start clean.

@@ -11,6 +11,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "tests/peers/rest/TestCertificate.h"
 #include "tests/peers/webpages/WebPageServer.h"
+#include "tests/platform/uikit/PlainWindowDelegate.h"
 
 namespace {
 
@@ -38,20 +39,6 @@ function appWebViewHasReady() {
 }
 </script></head><body></body></html>)";
 
-class WindowDelegate : public uikit::UIApplicationDelegate {
- public:
-  bool applicationDidFinishLaunchingWithOptions(uikit::UIApplication&, const foundation::Value&) override {
-    window_ = std::make_shared<uikit::UIWindow>(uikit::UIScreen::mainScreen().bounds());
-    window_->setRootViewController(std::make_shared<uikit::UIViewController>());
-    window_->makeKeyAndVisible();
-    return true;
-  }
-  std::shared_ptr<uikit::UIWindow> window() const override { return window_; }
-
- private:
-  std::shared_ptr<uikit::UIWindow> window_;
-};
-
 class ClosingDelegate : public JavaScriptObjDelegate {
  public:
   void javaScriptObjToCloseWebView(JavaScriptObj&) override { ++closes; }
@@ -68,7 +55,7 @@ class LoadDelegate : public services::UIWebViewDelegate {
 class ScriptBridgeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    harness_.launch([] { return std::make_shared<WindowDelegate>(); });
+    harness_.launch([] { return std::make_shared<screens::PlainWindowDelegate>(); });
     const std::string caFile = harness_.environment().home() + "/ca.pem";
     ASSERT_TRUE(certificate_.writeCertificate(caFile));
     ASSERT_TRUE(server_.startHttps(certificate_.certificate(), certificate_.key()));

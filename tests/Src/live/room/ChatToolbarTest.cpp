@@ -7,8 +7,9 @@
 #include "platform/uikit/AppHarness.h"
 #include "platform/uikit/SimulatedKeyboard.h"
 #include "platform/uikit/UIScreen.h"
-#include "platform/uikit/ViewRenderer.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/uikit/ViewRenderer.h"
+#include "tests/platform/uikit/PlainWindowDelegate.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace {
@@ -23,24 +24,10 @@ class Recorder : public ChatToolbarDelegate {
   int changes = 0;
 };
 
-class WindowDelegate : public uikit::UIApplicationDelegate {
- public:
-  bool applicationDidFinishLaunchingWithOptions(uikit::UIApplication&, const foundation::Value&) override {
-    window_ = std::make_shared<uikit::UIWindow>(uikit::UIScreen::mainScreen().bounds());
-    window_->setRootViewController(std::make_shared<uikit::UIViewController>());
-    window_->makeKeyAndVisible();
-    return true;
-  }
-  std::shared_ptr<uikit::UIWindow> window() const override { return window_; }
-
- private:
-  std::shared_ptr<uikit::UIWindow> window_;
-};
-
 class ChatToolbarTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    harness.launch([] { return std::make_shared<WindowDelegate>(); });
+    harness.launch([] { return std::make_shared<screens::PlainWindowDelegate>(); });
     bar = ChatToolbar::create(ChatToolbar::kLiveRoomLayout);
     bar->delegate = recorder;
     harness.keyWindow()->rootViewController()->view()->addSubview(bar);

@@ -14,6 +14,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/peers/pictures/PictureServer.h"
+#include "tests/platform/uikit/PlainWindowDelegate.h"
 
 namespace {
 
@@ -23,24 +24,10 @@ constexpr double kWaitSeconds = 5.0;
 // The built-in picture "red.png" of the picture server.
 constexpr uint32_t kRedPixel = 0xFF0000FF;
 
-class WindowDelegate : public uikit::UIApplicationDelegate {
- public:
-  bool applicationDidFinishLaunchingWithOptions(uikit::UIApplication&, const Value&) override {
-    window_ = std::make_shared<uikit::UIWindow>(uikit::UIScreen::mainScreen().bounds());
-    window_->setRootViewController(std::make_shared<uikit::UIViewController>());
-    window_->makeKeyAndVisible();
-    return true;
-  }
-  std::shared_ptr<uikit::UIWindow> window() const override { return window_; }
-
- private:
-  std::shared_ptr<uikit::UIWindow> window_;
-};
-
 class RoomGiftPicturesTest : public testing::Test {
  protected:
   void SetUp() override {
-    harness.launch([] { return std::make_shared<WindowDelegate>(); });
+    harness.launch([] { return std::make_shared<screens::PlainWindowDelegate>(); });
     YYWebGetImage::removeCacheIsNeedMemory(true, true);
     ASSERT_TRUE(pictures.start());
     pictures.setBadBytes("photo.jpg", true);

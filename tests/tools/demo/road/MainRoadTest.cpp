@@ -2,10 +2,10 @@
 // against every local peer, driven through their consoles.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "tests/tools/demo/DriverRunTest.h"
 #include "tools/demo/road/MainRoad.h"
 
 namespace {
@@ -19,45 +19,17 @@ constexpr double kStepSeconds = 30.0;
 // A step meant to fail looks this long.
 constexpr double kFailingStepSeconds = 0.5;
 
-class MainRoadTest : public ::testing::Test {
+class MainRoadTest : public demotest::DriverRunTest {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("road-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    std::filesystem::remove_all(folder_);
-    log_ = std::tmpfile();
-  }
-  void TearDown() override {
-    std::fclose(log_);
-    std::filesystem::remove_all(folder_);
-  }
+  MainRoadTest() : DriverRunTest("road-test-") {}
 
-  road::RoadOptions options(double stepSeconds) {
-    road::RoadOptions options;
-    options.appProgram = TL_APP_PROGRAM;
-    options.folder = folder_.string();
-    options.stepSeconds = stepSeconds;
-    options.out = log_;
-    return options;
-  }
-
-  std::string printed() const {
-    std::rewind(log_);
-    std::string text;
-    char buffer[4096];
-    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, log_)) text.append(buffer, got);
-    return text;
-  }
+  road::RoadOptions options(double stepSeconds) const { return optionsOf<road::RoadOptions>(stepSeconds); }
 
   static std::size_t pngsIn(const std::string& folder) {
     std::size_t count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) count += entry.path().extension() == ".png";
     return count;
   }
-
-  std::filesystem::path folder_;
-  std::FILE* log_ = nullptr;
 };
 
 TEST_F(MainRoadTest, EveryStepPassesAndEachAppLeavesAPictureOfEveryScreen) {

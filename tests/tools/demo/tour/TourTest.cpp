@@ -2,10 +2,10 @@
 // against the local world, driven through its console.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "tests/tools/demo/DriverRunTest.h"
 #include "tools/demo/tour/Tour.h"
 
 namespace {
@@ -17,35 +17,11 @@ constexpr double kStepSeconds = 30.0;
 // A step meant to fail looks this long.
 constexpr double kFailingStepSeconds = 0.5;
 
-class TourTest : public ::testing::Test {
+class TourTest : public demotest::DriverRunTest {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("tour-test-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    std::filesystem::remove_all(folder_);
-    log_ = std::tmpfile();
-  }
-  void TearDown() override {
-    std::fclose(log_);
-    std::filesystem::remove_all(folder_);
-  }
+  TourTest() : DriverRunTest("tour-test-") {}
 
-  tour::TourOptions options(double stepSeconds) {
-    tour::TourOptions options;
-    options.appProgram = TL_APP_PROGRAM;
-    options.folder = folder_.string();
-    options.stepSeconds = stepSeconds;
-    options.out = log_;
-    return options;
-  }
-
-  std::string printed() const {
-    std::rewind(log_);
-    std::string text;
-    char buffer[4096];
-    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, log_)) text.append(buffer, got);
-    return text;
-  }
+  tour::TourOptions options(double stepSeconds) const { return optionsOf<tour::TourOptions>(stepSeconds); }
 
   static bool hasPicture(const std::string& folder, const std::string& stem) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -53,9 +29,6 @@ class TourTest : public ::testing::Test {
     }
     return false;
   }
-
-  std::filesystem::path folder_;
-  std::FILE* log_ = nullptr;
 };
 
 // Disabled until the tour's steps have been run against the local world
