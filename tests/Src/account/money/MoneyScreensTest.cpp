@@ -57,6 +57,18 @@ class MoneyScreensTest : public appservices::AppServicesTest {
     InAppPurchase::sharedInstance();
   }
 
+  // Installs the social platforms; WeChat pays, the others take no part.
+  SocialPlatformClients installPlatforms() {
+    SocialPlatformClients clients{std::make_shared<services::WeChatPlatform>(),
+                                  std::make_shared<services::QQPlatform>(server.baseURL(), servertest::shortOptions()),
+                                  std::make_shared<services::WeiboPlatform>(),
+                                  std::make_shared<services::MessageComposer>()};
+    const auto registry = SocialManager::create(SocialPlatformSettings(), clients, *transport);
+    SharedInstance<SocialManager>::set(registry);
+    SharedInstance<SocialLogin>::set(registry);
+    return clients;
+  }
+
   // Opens the balance screen through the dispatcher and waits for its offers.
   std::shared_ptr<MyAccountVC> openAccount() {
     goToVC::sharedInstance()->goToRecharge();
@@ -206,14 +218,7 @@ TEST_F(MoneyScreensTest, APurchaseLeftUnfinishedIsCreditedAtTheNextLaunchToItsBu
 }
 
 TEST_F(MoneyScreensTest, AWeChatOrderIsPaidThroughThePlatformAndTheBalanceFetched) {
-  // WeChat pays here; the other platforms take no part.
-  SocialPlatformClients clients{std::make_shared<services::WeChatPlatform>(),
-                                std::make_shared<services::QQPlatform>(server.baseURL(), servertest::shortOptions()),
-                                std::make_shared<services::WeiboPlatform>(),
-                                std::make_shared<services::MessageComposer>()};
-  const auto registry = SocialManager::create(SocialPlatformSettings(), clients, *transport);
-  SharedInstance<SocialManager>::set(registry);
-  SharedInstance<SocialLogin>::set(registry);
+  const SocialPlatformClients clients = installPlatforms();
   book.setOrderType(0);
   const auto screen = openAccount();
   ASSERT_NE(screen, nullptr);
@@ -241,13 +246,7 @@ TEST_F(MoneyScreensTest, AWeChatOrderIsPaidThroughThePlatformAndTheBalanceFetche
 }
 
 TEST_F(MoneyScreensTest, AWeChatPaymentAnsweredAfterTheScreenClosedFollowsTheOrder) {
-  SocialPlatformClients clients{std::make_shared<services::WeChatPlatform>(),
-                                std::make_shared<services::QQPlatform>(server.baseURL(), servertest::shortOptions()),
-                                std::make_shared<services::WeiboPlatform>(),
-                                std::make_shared<services::MessageComposer>()};
-  const auto registry = SocialManager::create(SocialPlatformSettings(), clients, *transport);
-  SharedInstance<SocialManager>::set(registry);
-  SharedInstance<SocialLogin>::set(registry);
+  const SocialPlatformClients clients = installPlatforms();
   book.setOrderType(0);
   std::weak_ptr<MyAccountVC> closed;
   {
