@@ -244,6 +244,8 @@ TEST_F(RoomOverlayTest, AGiftBoughtShowsOnEveryMemberAndCombosCountOnOneBanner) 
   auto chat = host->liveChatRoomView.lock();
   ASSERT_TRUE(waitFor([&] { return chat->dataArray.size() == 3; }));
   EXPECT_EQ(rows(*chat)[0], "amy:送给你一个玫瑰");
+  // The viewer's own rows arrive apart from the host's: the praise and the three gifts.
+  ASSERT_TRUE(waitFor([&] { return viewer->liveChatRoomView.lock()->dataArray.size() == 4; }));
   environment_.advance(LiveSmallGiftAnimationView::kGiftSlideDelaySeconds + LiveSmallGiftAnimationView::kGiftSlideSeconds +
                        kStep);
   auto banner = viewer->liveSmallGiftView.lock()->bottomAnimationView;
