@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/uikit/GlyphFaces.h"
+#include "platform/uikit/TextAttachmentSize.h"
 #include "platform/uikit/TextFitting.h"
 #include "platform/uikit/TextLayout.h"
 
@@ -299,10 +300,8 @@ void CGContext::drawTextShadows(const NSAttributedString& text, const std::vecto
 
 void CGContext::drawAttachment(const NSTextAttachment& attachment, double pen, double baseline) {
   if (!attachment.image) return;
-  // The bounds' origin is measured up from the baseline; an empty size
-  // takes the image's.
-  CGSize size = attachment.bounds.size;
-  if (size.width <= 0 || size.height <= 0) size = attachment.image->size();
+  // The bounds' origin is measured up from the baseline.
+  const CGSize size = attachmentDisplaySize(attachment);
   const CGRect box{{pen + attachment.bounds.minX(), baseline - attachment.bounds.minY() - size.height}, size};
   drawImage(*attachment.image, box);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/uikit/TextAttachmentSize.h"
+
 namespace uikit {
 namespace {
 
@@ -33,15 +35,23 @@ NSParagraphStyle styleAt(const NSAttributedString& text, uint64_t index) {
   return style ? *style : NSParagraphStyle{};
 }
 
+// An attachment advances by the width it is drawn at, not by the font's
+// replacement character (which the font draws with no width).
+double advanceAt(const NSAttributedString& text, uint64_t index, char32_t cp) {
+  const NSTextAttachmentPtr attachment = text.attributesAtIndex(index).attachment;
+  if (attachment) return attachmentDisplaySize(*attachment).width;
+  const UIFontPtr font = fontAt(text, index);
+  return cp == U'\t' ? font->advance(U' ') * kTabWidthInSpaces : font->advance(cp);
+}
+
 std::vector<Glyph> shape(const NSAttributedString& text, uint64_t begin, uint64_t end) {
   std::vector<Glyph> glyphs;
   const std::u16string& s = text.utf16();
   for (uint64_t i = begin; i < end;) {
     uint64_t units = 1;
     const char32_t cp = TextLayout::codePointAt(s, i, &units);
-    const UIFontPtr font = fontAt(text, i);
     const bool space = cp == U' ' || cp == U'\t';
-    const double advance = cp == U'\t' ? font->advance(U' ') * kTabWidthInSpaces : font->advance(cp);
+    const double advance = advanceAt(text, i, cp);
     const bool ideo = isIdeographic(cp);
     glyphs.push_back({i, units, advance, space, ideo, space || ideo || cp == U'-'});
     i += units;

@@ -3,6 +3,7 @@
 #include "Src/media/AuthorizationFun.h"
 #include "Src/media/AuthorizationView.h"
 #include "tests/Src/app/HomeTestSupport.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace apptest {
 namespace {
@@ -189,14 +190,14 @@ TEST_F(GoLiveTest, AMissingRecordPermissionRequestStillAnswers) {
   EXPECT_EQ(answers, std::vector<bool>{true});
 }
 
-TEST_F(GoLiveTest, PromptSnapshot) {
+TEST_F(GoLiveTest, PromptPicture) {
   DevicePermissions::shared().setCameraStatus(AVAuthorizationStatus::Authorized);
   launchHome();
   loginHost();
   ASSERT_TRUE(harness.tap(homeVC->liveBtn));
   ASSERT_TRUE(waitUntil([this] { return promptShown(); }));
   harness.advance(AuthorizationView::kShowSeconds);
-  ASSERT_TRUE(harness.snapshot(::testing::TempDir() + "authorization_prompt.png"));
+  EXPECT_TRUE(screens::keyWindowMatchesReference("app-authorization-prompt"));
 }
 
 }  // namespace

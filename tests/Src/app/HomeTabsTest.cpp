@@ -1,13 +1,13 @@
 // The home container and its live-list tab: tabs and the log-in check,
-// column reloads, the system-message red dot, and PNGs of both tabs.
+// column reloads, the system-message red dot, and pictures of both tabs
+// compared with their references.
 #include <atomic>
-#include <filesystem>
 
 #include "Src/account/people/SearchVC.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/uikit/ViewRenderer.h"
 #include "tests/Src/app/HomeTestSupport.h"
 #include "tests/platform/av/WavFile.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace apptest {
 namespace {
@@ -207,15 +207,13 @@ TEST_F(HomeTabsTest, SoundsPlayOnceInTheAmbientCategoryAndReplaceEachOther) {
   EXPECT_EQ(helper->soundMusicPlayer, nullptr);
 }
 
-TEST_F(HomeTabsTest, SnapshotsOfBothTabs) {
+TEST_F(HomeTabsTest, PicturesOfBothTabs) {
   ASSERT_TRUE(phoneLogin(loginReply(userDic("1001", "Lin"))));
   launchHome();
   indexVC()->haveMsgRedView.lock()->setHidden(false);
-  const std::string folder = ::testing::TempDir() + "/home_snapshots";
-  std::filesystem::create_directories(folder);
-  ASSERT_TRUE(harness.snapshot(folder + "/home_live_list_tab.png"));
+  EXPECT_TRUE(screens::keyWindowMatchesReference("app-home-live-list-tab"));
   ASSERT_TRUE(harness.tap(tabButton(1)));
-  ASSERT_TRUE(harness.snapshot(folder + "/home_profile_tab.png"));
+  EXPECT_TRUE(screens::keyWindowMatchesReference("app-home-profile-tab"));
 }
 
 }  // namespace

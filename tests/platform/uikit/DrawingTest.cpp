@@ -5,6 +5,7 @@
 #include "platform/foundation/TestEnvironment.h"
 #include "platform/uikit/AppHarness.h"
 #include "platform/uikit/ScreenRecorder.h"
+#include "platform/uikit/TextLayout.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIImageView.h"
@@ -207,6 +208,47 @@ TEST(DrawingTest, RegularTextStaysRegularOnceBoldTextOfTheSameFontWasDrawn) {
   const auto bold = draw(UIFont::boldSystemFontOfSize(17));
   EXPECT_NE(bold, regular);
   EXPECT_EQ(draw(UIFont::systemFontOfSize(17)), regular);
+}
+
+// Regression: an attachment's character took the font's width for U+FFFC
+// (none), so line fitting left it out and its image was never drawn.
+TEST(DrawingTest, AnAttachmentTakesItsWidthInTheLineAndIsDrawnThere) {
+  struct Case {
+    const char* name;
+    CGRect bounds;
+    double width;  // the advance and the drawn width, in points
+  };
+  for (const Case& c : {Case{"sized by its bounds", {{0, -2}, {12, 12}}, 12},
+                        Case{"sized by its image", {{0, 0}, {0, 0}}, 8}}) {
+    SCOPED_TRACE(c.name);
+    auto attachment = std::make_shared<NSTextAttachment>();
+    attachment->image = UIImage::imageWithColor(255, 0, 0, 255, {8, 8});
+    attachment->bounds = c.bounds;
+    const TextAttributes black{UIFont::systemFontOfSize(15), UIColor::blackColor()};
+    NSMutableAttributedString text("ab", black);
+    text.appendAttributedString(NSAttributedString::attributedStringWithAttachment(attachment));
+    text.appendAttributedString(NSAttributedString("c", black));
+
+    const TextLayout layout(text, TextLayout::kUnbounded);
+    ASSERT_EQ(layout.lines().size(), 1u);
+    const std::vector<double>& carets = layout.lines()[0].carets;
+    EXPECT_DOUBLE_EQ(carets[3] - carets[2], c.width);
+
+    auto label = std::make_shared<UILabel>(CGRectMake(0, 0, 80, 24));
+    label->setBackgroundColor(UIColor::whiteColor());
+    label->setAttributedText(text);
+    const auto image = renderToImage(*label, 1);
+    Ink red;
+    for (int y = 0; y < image->pixelHeight(); ++y) {
+      for (int x = 0; x < image->pixelWidth(); ++x) {
+        if (image->pixelAt(x, y) != kRed) continue;
+        red.minX = std::min(red.minX, x), red.maxX = std::max(red.maxX, x);
+      }
+    }
+    ASSERT_FALSE(red.empty()) << "the attachment's image is drawn";
+    EXPECT_NEAR(red.minX, carets[2], 1);
+    EXPECT_NEAR(red.maxX + 1 - red.minX, c.width, 1);
+  }
 }
 
 TEST(DrawingTest, AScrollViewHidesWhatLiesAboveItsContentUnlessToldNotToClip) {

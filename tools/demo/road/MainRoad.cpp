@@ -43,6 +43,9 @@ constexpr const char* kGiftButton = "礼";
 constexpr const char* kSendGift = "发送";
 // How the host's room shows a gift it was sent.
 constexpr const char* kGiftReceived = "~送给你一个";
+// The room's counts as its badges show them.
+constexpr const char* kOneViewer = "1人观看";
+constexpr const char* kMileagePrefix = "里程：";
 constexpr const char* kStopLive = "结束";
 constexpr const char* kConfirmStop = "确定";
 // The host's end card: the one viewer, and the mileage of the one gift.
@@ -135,6 +138,8 @@ std::vector<Step> mainRoadSteps() {
   steps.push_back(command(Actor::Viewer, "opens the live", "tap", kLiveTitle));
   steps.push_back(command(Actor::Viewer, "is in the room", "screen", kViewerRoomScreen));
   steps.push_back(command(Actor::Viewer, "watches the host's video", "wait", kPlayingText));
+  steps.push_back(command(Actor::Viewer, "sees that one person watches", "wait", kOneViewer));
+  steps.push_back(command(Actor::Host, "sees the viewer counted in the live", "wait", kOneViewer));
   steps.push_back(command(Actor::Viewer, "keeps a picture of the playing room", "shot", "PlayLiveVC-playing"));
   steps.push_back(command(Actor::Viewer, "taps the chat field", "tap", kChatField));
   steps.push_back(command(Actor::Viewer, "types a chat line", "type", kChatLine));
@@ -161,6 +166,11 @@ std::vector<Step> mainRoadSteps() {
   steps.push_back(command(Actor::Viewer, "picks a gift", "tap", RoadPeers::kGiftName));
   steps.push_back(command(Actor::Viewer, "sends it", "tap", kSendGift));
   steps.push_back(command(Actor::Host, "sees the gift", "wait", kGiftReceived));
+  for (Actor actor : {Actor::Host, Actor::Viewer}) {
+    steps.push_back({actor, "sees the host's mileage with the gift's", [hostId](MainRoad& road) {
+                       return "wait " + std::string(kMileagePrefix) + std::to_string(road.peers().world().mileage(hostId));
+                     }});
+  }
   steps.push_back(command(Actor::Host, "keeps a picture of the live with the gift", "shot", "LiveVideoVC-gift"));
   steps.push_back(command(Actor::Host, "taps the end button", "tap", kStopLive));
   steps.push_back(command(Actor::Host, "confirms the end", "tap", kConfirmStop));

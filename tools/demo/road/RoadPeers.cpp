@@ -56,12 +56,17 @@ bool RoadPeers::start(std::string& error) {
       [this](const std::string& room, const std::string& hostId, int viewers) {
         administrator_->sendLiveOver(room, hostId, viewers);
       },
+      [this](const std::string& room, const std::string& hostId, int viewers) {
+        administrator_->sendViewerCount(room, hostId, viewers);
+      },
       "127.0.0.1:" + std::to_string(rtmpServer_.port()), peers::RtmpServer::kApplication);
   data_->install(appServer_);
   world_->setSaleListener([this](const std::string& hostId, const std::string& giverId, const std::string& giverName,
                                  const foundation::Value& detail) {
     for (const RunningLive& live : data_->lives()) {
-      if (live.hostId == hostId) administrator_->announceGift(live.roomId, giverId, giverName, detail);
+      if (live.hostId != hostId) continue;
+      administrator_->announceGift(live.roomId, giverId, giverName, detail);
+      administrator_->sendLiverIncome(live.roomId, hostId, world_->mileage(hostId));
     }
   });
   if (!appServer_.start()) return error = "the application server cannot listen", false;

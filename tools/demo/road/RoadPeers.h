@@ -9,7 +9,8 @@
 // pictures, an HTTPS page server with the world's pages (its certificate
 // made for the run and handed to the app as an extra authority, its host
 // allowed the pages' script bridge), and the service's administrator
-// logged in at the messaging server (who tells a room its live is over).
+// logged in at the messaging server (who tells a room its live is over,
+// how many watch it, and the mileage its host has after each gift).
 // environment() is what an app process needs to reach them instead of its
 // built-in servers.
 //

@@ -14,11 +14,12 @@ constexpr int kRefused = 0;
 
 }  // namespace
 
-RoadServerData::RoadServerData(peers::LocalWorld& world, RoomMaker makeRoom, LiveEnder endLive, std::string rtmpHost,
-                               std::string hub)
+RoadServerData::RoadServerData(peers::LocalWorld& world, RoomMaker makeRoom, LiveEnder endLive,
+                               ViewerCounter countViewers, std::string rtmpHost, std::string hub)
     : world_(world),
       makeRoom_(std::move(makeRoom)),
       endLive_(std::move(endLive)),
+      countViewers_(std::move(countViewers)),
       rtmpHost_(std::move(rtmpHost)),
       hub_(std::move(hub)) {}
 
@@ -27,6 +28,7 @@ void RoadServerData::install(peers::AppServer& server) {
   server.setHandler("Live", "createLive", [this](const AppRequest& r) { return createLive(r); });
   server.setHandler("Live", "closeLive", [this](const AppRequest& r) { return closeLive(r); });
   server.setHandler("Live", "addViewer", [this](const AppRequest& r) { return addViewer(r); });
+  server.setHandler("Live", "quitLive", [this](const AppRequest& r) { return quitLive(r); });
   server.setHandler("Live", "praise", [this](const AppRequest& r) { return praise(r); });
   world_.setBroadcastingLives([this] { return listedLives(); });
 }
@@ -107,12 +109,37 @@ Value RoadServerData::listedLives() const {
 AppReply RoadServerData::addViewer(const AppRequest& request) {
   const std::string hostId = request.param("live_uid");
   const peers::WorldTraveller* viewer = world_.caller(request);
-  std::lock_guard lock(mutex_);
-  const auto live = std::find_if(lives_.begin(), lives_.end(), [&](const RunningLive& l) { return l.hostId == hostId; });
-  Value payload = live == lives_.end() ? Value::makeDictionary() : liveDicLocked(*live, false);
-  payload.setObject(live == lives_.end() ? 0 : 1, "is_live");
-  if (live != lives_.end() && viewer) live->viewerIds.insert(viewer->id);
+  Value payload = Value::makeDictionary();
+  RunningLive counted;
+  {
+    std::lock_guard lock(mutex_);
+    const auto live =
+        std::find_if(lives_.begin(), lives_.end(), [&](const RunningLive& l) { return l.hostId == hostId; });
+    if (live == lives_.end()) {
+      payload.setObject(0, "is_live");
+      return AppReply::envelope(kSuccess, "", payload);
+    }
+    // The caller is counted before the answer, which then includes them.
+    if (viewer && live->viewerIds.insert(viewer->id).second) counted = *live;
+    payload = liveDicLocked(*live, false);
+    payload.setObject(1, "is_live");
+  }
+  if (!counted.roomId.empty()) countViewers_(counted.roomId, counted.hostId, static_cast<int>(counted.viewerIds.size()));
   return AppReply::envelope(kSuccess, "", payload);
+}
+
+AppReply RoadServerData::quitLive(const AppRequest& request) {
+  const std::string hostId = request.param("live_uid");
+  const peers::WorldTraveller* viewer = world_.caller(request);
+  RunningLive counted;
+  {
+    std::lock_guard lock(mutex_);
+    const auto live =
+        std::find_if(lives_.begin(), lives_.end(), [&](const RunningLive& l) { return l.hostId == hostId; });
+    if (viewer && live != lives_.end() && live->viewerIds.erase(viewer->id) > 0) counted = *live;
+  }
+  if (!counted.roomId.empty()) countViewers_(counted.roomId, counted.hostId, static_cast<int>(counted.viewerIds.size()));
+  return AppReply::envelope(kSuccess, "");
 }
 
 AppReply RoadServerData::praise(const AppRequest& request) {
@@ -139,6 +166,7 @@ Value RoadServerData::liveDicLocked(const RunningLive& live, bool forHost) const
   // The host's face is the cover of a live just begun.
   dic.setObject(host["head_pic"], "pic");
   dic.setObject(static_cast<std::int64_t>(live.viewerIds.size()), "viewer_num");
+  dic.setObject(world_.mileage(live.hostId), "income");
   if (forHost) {
     Value publish = Value::makeDictionary();
     publish.setObject(rtmpHost_, "rtmp");

@@ -12,10 +12,12 @@
 //   the mileage the host's lives received in gifts;
 // - "Live"/"addViewer": the live of the host "live_uid" with its play
 //   address (the caller counts as one of its viewers), or "is_live" 0 when
-//   it is not broadcasting;
+//   it is not broadcasting; "Live"/"quitLive": the caller no longer counts.
+//   When the count changes the administrator tells the room;
 // - "Live"/"praise": counts a heart the caller gave the live of the host
 //   "live_uid" (refused when that live is not running).
-// The world lists the running lives first in its live lists.
+// A live carries the mileage its host has ("income"). The world lists the
+// running lives first in its live lists.
 //
 // Thread safety: every public member may be called from any thread; the
 // handlers run on the server's threads. The world is asked with this
@@ -52,10 +54,12 @@ class RoadServerData {
   using RoomMaker = std::function<void(const std::string& roomId, const std::string& owner)>;
   // Tells a live's chat room, as the administrator, that the live is over.
   using LiveEnder = std::function<void(const std::string& roomId, const std::string& hostId, int viewers)>;
+  // Tells a live's chat room, as the administrator, how many watch it.
+  using ViewerCounter = std::function<void(const std::string& roomId, const std::string& hostId, int viewers)>;
   // `rtmpHost`: "host:port" of the RTMP server, whose application `hub`
   // takes the streams.
-  RoadServerData(peers::LocalWorld& world, RoomMaker makeRoom, LiveEnder endLive, std::string rtmpHost,
-                 std::string hub);
+  RoadServerData(peers::LocalWorld& world, RoomMaker makeRoom, LiveEnder endLive, ViewerCounter countViewers,
+                 std::string rtmpHost, std::string hub);
   void install(peers::AppServer& server);
 
   std::vector<RunningLive> lives() const;
@@ -70,6 +74,7 @@ class RoadServerData {
   peers::AppReply createLive(const peers::AppRequest& request);
   peers::AppReply closeLive(const peers::AppRequest& request);
   peers::AppReply addViewer(const peers::AppRequest& request);
+  peers::AppReply quitLive(const peers::AppRequest& request);
   peers::AppReply praise(const peers::AppRequest& request);
   // Call with the lock held.
   foundation::Value liveDicLocked(const RunningLive& live, bool forHost) const;
@@ -77,6 +82,7 @@ class RoadServerData {
   peers::LocalWorld& world_;
   const RoomMaker makeRoom_;
   const LiveEnder endLive_;
+  const ViewerCounter countViewers_;
   const std::string rtmpHost_;
   const std::string hub_;
   mutable std::mutex mutex_;

@@ -51,10 +51,23 @@ void RoomAdministrator::stop() {
 }
 
 bool RoomAdministrator::sendLiveOver(const std::string& roomId, const std::string& hostUid, int watched) {
+  return sendRoomCommand(roomId, hostUid, ChatCommandLiveOver, watched);
+}
+
+bool RoomAdministrator::sendViewerCount(const std::string& roomId, const std::string& hostUid, long long viewers) {
+  return sendRoomCommand(roomId, hostUid, ChatCommandViewerCount, viewers);
+}
+
+bool RoomAdministrator::sendLiverIncome(const std::string& roomId, const std::string& hostUid, long long mileage) {
+  return sendRoomCommand(roomId, hostUid, ChatCommandLiverIncome, mileage);
+}
+
+bool RoomAdministrator::sendRoomCommand(const std::string& roomId, const std::string& hostUid, int type,
+                                        long long number) {
   foundation::Value ext = foundation::Value::makeDictionary();
-  ext.setObject(static_cast<int>(ChatCommandLiveOver), chatCmdSysMessageType);
+  ext.setObject(type, chatCmdSysMessageType);
   ext.setObject(hostUid, chatCmdSysMessageId);
-  ext.setObject(watched, chatCmdSysMessageDataNum);
+  ext.setObject(number, chatCmdSysMessageDataNum);
   return sendIntoRoom(roomId, std::make_shared<vqsdk::VQMessage>(
                                   roomId, name_, roomId, std::make_shared<vqsdk::VQCmdMessageBody>(kRoomCommandAction),
                                   ext));

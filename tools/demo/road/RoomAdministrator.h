@@ -1,8 +1,9 @@
 #pragma once
 // The service's administrator account on the local messaging server: an
 // engine client logged in under the administrator's name that sends room
-// commands into a live's chat room, as the service's own tools do. Apps
-// obey room commands only from this account.
+// commands into a live's chat room, as the service's own tools do (the
+// live is over, how many watch, the mileage its host has). Apps obey room
+// commands only from this account.
 //
 // Thread safety: every public member may be called from any thread.
 
@@ -33,6 +34,12 @@ class RoomAdministrator {
   // with the number of people who watched; false when the room cannot be
   // joined. The send itself goes on in the engine.
   bool sendLiveOver(const std::string& roomId, const std::string& hostUid, int watched);
+  // Joins the room and sends its host `hostUid`'s live the number of people
+  // watching; false when the room cannot be joined.
+  bool sendViewerCount(const std::string& roomId, const std::string& hostUid, long long viewers);
+  // Joins the room and sends the mileage its host `hostUid` has received;
+  // false when the room cannot be joined.
+  bool sendLiverIncome(const std::string& roomId, const std::string& hostUid, long long mileage);
   // Joins the room and announces there a gift `giverUid` (named
   // `giverName`) bought, with the signed `detail` the server answered the
   // giver; false when the room cannot be joined.
@@ -44,6 +51,9 @@ class RoomAdministrator {
   const std::string password_;
   const std::string folder_;
   std::shared_ptr<net::ManualReachabilitySource> network_;
+  // Joins the room and sends the room command `type` about the live of
+  // `hostUid` with the number `number`.
+  bool sendRoomCommand(const std::string& roomId, const std::string& hostUid, int type, long long number);
   // Joins the room and sends `message` into it.
   bool sendIntoRoom(const std::string& roomId, const std::shared_ptr<vqsdk::VQMessage>& message);
 

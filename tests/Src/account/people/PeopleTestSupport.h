@@ -56,8 +56,6 @@ inline peers::AppReply page(const Value& list, const std::string& lastId, bool h
 
 inline peers::AppReply refusal(const std::string& msg = "出错了") { return peers::AppReply::envelope(0, msg); }
 
-inline std::string shotPath(const std::string& name) { return testing::TempDir() + "people-" + name + ".png"; }
-
 class PeopleTest : public appservices::AppServicesTest {
  protected:
   void SetUp() override {

@@ -25,8 +25,6 @@ using foundation::Value;
 
 inline constexpr const char* kMyUid = "100";
 
-inline std::string shotPath(const std::string& name) { return testing::TempDir() + "lists-" + name + ".png"; }
-
 class ListsTest : public appservices::AppServicesTest {
  protected:
   void SetUp() override {

@@ -15,6 +15,7 @@
 #include "Src/live/lists/ListScreens.h"
 #include "Src/live/lists/NowWatchVC.h"
 #include "Src/live/room/LiveSendGiftView.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/ViewRenderer.h"
@@ -26,6 +27,8 @@ namespace roomtest {
 namespace {
 
 constexpr int64_t kStartBalance = 100;
+// The heart a praise row shows in the room's picture.
+constexpr const char* kShownHeart = "3";
 // A little past a moment the clock is moved to.
 constexpr double kStep = 0.01;
 
@@ -197,6 +200,16 @@ TEST_F(RoomOverlayTest, RouterEventsUpdateTheBadgesAndOnlyTheLeaveEventGoesOn) {
 }
 
 TEST_F(RoomOverlayTest, AGiftBoughtShowsOnEveryMemberAndCombosCountOnOneBanner) {
+  // The app's own pictures, so the praise row in the picture carries its heart.
+  foundation::Bundle::setMainBundle(TL_APP_RESOURCE_DIR, foundation::Bundle::infoDictionary());
+  ASSERT_TRUE(waitForMember("alice"));
+  auto hearts = viewer->heartAnimationView.lock();
+  hearts->heartImageId = kShownHeart;
+  viewer->sendPraiseHeartMessage();
+  ASSERT_TRUE(waitFor([&] { return viewer->liveChatRoomView.lock()->dataArray.size() == 1; }));
+  // The floating heart leaves before the picture, which then holds only the row's.
+  environment_.advance(ParticleLayer::kPopInSeconds + ParticleLayer::kPauseSeconds + ParticleLayer::kFlightSeconds);
+  ASSERT_TRUE(hearts->layer()->sublayers().empty());
   openHostOverlay();
   announceSales(*shop);
   ASSERT_TRUE(waitForMember("alice"));
@@ -231,6 +244,8 @@ TEST_F(RoomOverlayTest, AGiftBoughtShowsOnEveryMemberAndCombosCountOnOneBanner) 
   auto chat = host->liveChatRoomView.lock();
   ASSERT_TRUE(waitFor([&] { return chat->dataArray.size() == 3; }));
   EXPECT_EQ(rows(*chat)[0], "amy:送给你一个玫瑰");
+  // The viewer's own rows arrive apart from the host's: the praise and the three gifts.
+  ASSERT_TRUE(waitFor([&] { return viewer->liveChatRoomView.lock()->dataArray.size() == 4; }));
   environment_.advance(LiveSmallGiftAnimationView::kGiftSlideDelaySeconds + LiveSmallGiftAnimationView::kGiftSlideSeconds +
                        kStep);
   auto banner = viewer->liveSmallGiftView.lock()->bottomAnimationView;

@@ -8,6 +8,7 @@
 #include "Src/live/screens/LiveVideoVC.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/ViewRenderer.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace viewertest {
 namespace {
@@ -89,7 +90,7 @@ TEST_F(HostAndViewerTest, EachSeesTheOthersMessagesAndBothSeeTheGift) {
   EXPECT_TRUE(waitFor([&] { return hostLanes->bottomAnimationView->currentNum == 1; })) << "the host sees the gift";
   EXPECT_TRUE(waitFor([&] { return viewerLanes->bottomAnimationView->currentNum == 1; })) << "the viewer sees it";
   host->view()->layoutIfNeeded();
-  EXPECT_TRUE(uikit::renderToPNG(*host->view(), ::testing::TempDir() + "host-with-gift.png"));
+  EXPECT_TRUE(screens::matchesReferenceWithout(*host->view(), "screens-host-with-gift", {host->liveShowView}));
 }
 
 }  // namespace

@@ -39,6 +39,7 @@
 #include "tests/peers/appserver/AppServer.h"
 #include "tests/peers/objectstore/ObjectStore.h"
 #include "tests/peers/rtmp/RtmpServer.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace hosttest {
 
@@ -228,13 +229,14 @@ class HostEnvironment : public livetest::SessionEnvironment {
     return foundation::RunLoop::main().runUntil(done, kMediaWaitSeconds);
   }
 
-  // Lays the key window out and draws it to a PNG in the test's temporary
-  // folder.
-  static bool snapshot(const std::string& name) {
+  // Lays the key window out and compares it with its reference picture,
+  // `liveVideo` drawn hidden (its frames differ on every run).
+  static testing::AssertionResult matchesReference(const std::string& name,
+                                                   const std::vector<uikit::UIViewPtr>& liveVideo = {}) {
     const auto window = uikit::UIApplication::sharedApplication().keyWindow();
-    if (!window) return false;
+    if (!window) return testing::AssertionFailure() << "no key window for " << name;
     window->layoutIfNeeded();
-    return uikit::renderToPNG(*window, ::testing::TempDir() + name);
+    return screens::matchesReferenceWithout(*window, name, liveVideo);
   }
 
   std::unique_ptr<peers::AppServer> app;

@@ -60,14 +60,14 @@ TEST_F(HostLiveTest, PreviewCountsDownCreatesTheLiveAndTheLiveScreenPublishes) {
   ASSERT_TRUE(uikit::SimulatedKeyboard::shared().type("东京夜景"));
   EXPECT_TRUE(preview->tipsLabel->isHidden());
   EXPECT_GT(preview->liveBtnBgViewBottomSpace, 0) << "the start button rides on the keyboard";
-  ASSERT_TRUE(snapshot("preview.png"));
+  EXPECT_TRUE(matchesReference("screens-preview"));
 
   preview->startLiveBtn->sendActionsForControlEvents(uikit::UIControlEventTouchUpInside);
   EXPECT_FALSE(preview->timerBgView->isHidden());
   EXPECT_EQ(preview->timerLabel->text(), "3");
   environment_.advance(0.5);
   EXPECT_EQ(uikit::SimulatedKeyboard::shared().isVisible(), false);
-  ASSERT_TRUE(snapshot("preview-countdown.png"));
+  EXPECT_TRUE(matchesReference("screens-preview-countdown"));
   environment_.advance(0.5);
   EXPECT_EQ(preview->timerLabel->text(), "2");
   environment_.advance(1);
@@ -98,7 +98,7 @@ TEST_F(HostLiveTest, PreviewCountsDownCreatesTheLiveAndTheLiveScreenPublishes) {
   ASSERT_NE(camera, nullptr);
   EXPECT_EQ(camera->frame(), screen->view()->bounds());
   ASSERT_TRUE(waitFor([&] { return camera->image() && av::FrameStamp::read(*camera->image()).has_value(); }));
-  ASSERT_TRUE(snapshot("host-live.png"));
+  EXPECT_TRUE(matchesReference("screens-host-live", {screen->liveShowView}));
 }
 
 TEST_F(HostLiveTest, TheHostsStopSendsOneCloseLiveTellsTheRoomAndNothingEndsItTwice) {
@@ -122,7 +122,8 @@ TEST_F(HostLiveTest, TheHostsStopSendsOneCloseLiveTellsTheRoomAndNothingEndsItTw
   EXPECT_EQ(card->watchNumsLabel.lock()->text(), std::to_string(kViewerCount) + " 人看过");
   EXPECT_EQ(card->receivedMoneyLabel.lock()->text(), "收获 " + std::to_string(kMileage) + " 里程");
   EXPECT_TRUE(card->focusBtn.lock()->isHidden());
-  ASSERT_TRUE(snapshot("host-end-card.png"));
+  // The last frames of the camera show faintly through the card.
+  EXPECT_TRUE(matchesReference("screens-host-end-card", {screen->liveShowView}));
   EXPECT_TRUE(waitForMedia([&] { return !screen->plCameraManager->session()->isRunning(); })) << "the publisher stopped";
 
   // Every other way of ending finds the broadcast ended.

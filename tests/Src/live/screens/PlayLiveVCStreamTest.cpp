@@ -19,6 +19,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "tests/peers/objectstore/ObjectStore.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace viewertest {
 namespace {
@@ -164,7 +165,11 @@ TEST_F(PlayLiveVCStreamTest, PlaysThePublishedStreamChatsBothWaysAndSendsAGift) 
   panel->hide();
   environment_.advance(LiveSendGiftView::kSlideSeconds + kStep);
   app()->window()->layoutIfNeeded();
-  uikit::renderToPNG(*app()->window(), ::testing::TempDir() + "viewer_room_live.png");
+  // The video and the sending spinners change from run to run; the black
+  // player area stays, over the status tip as on the phone.
+  std::vector<uikit::UIViewPtr> changing = screens::spinnersIn(app()->window());
+  changing.push_back(room->plPlayerManager->player()->playerView());
+  EXPECT_TRUE(screens::matchesReferenceWithout(*app()->window(), "screens-viewer-room-live", changing));
   hostChat->destory();
 }
 

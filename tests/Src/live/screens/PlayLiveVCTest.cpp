@@ -13,6 +13,7 @@
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "tests/peers/msgserver/FaultInjector.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace viewertest {
 namespace {
@@ -218,7 +219,7 @@ TEST_F(PlayLiveVCTest, TheEndOfTheLiveTearsTheRoomDownAndShowsTheCard) {
   EXPECT_EQ(room->liveContainerView.lock(), nullptr);
   ASSERT_TRUE(waitFor([&] { return !isMember(kRoom, "alice") && requestsTo("quitLive") == 1; }));
   app()->window()->layoutIfNeeded();
-  uikit::renderToPNG(*app()->window(), ::testing::TempDir() + "viewer_end_card.png");
+  EXPECT_TRUE(screens::matchesReference(*app()->window(), "screens-viewer-end-card"));
 
   // A tap on the card sends no praise to a room that ended.
   uikit::TouchDriver::tap(card, {20, 20});
@@ -299,7 +300,7 @@ TEST_F(PlayLiveVCTest, ARefusedChatTextStaysInTheBarAndASentOneClearsIt) {
     std::string text;
     std::string alertTitle;  // empty: no alert
     bool sent;
-    const char* png = nullptr;  // drawn after the send when given
+    const char* picture = nullptr;  // the reference compared after the send, when given
   };
   const auto nothing = [] {};
   // The last two cases end the room's chat and the login: they come last.
@@ -309,7 +310,7 @@ TEST_F(PlayLiveVCTest, ARefusedChatTextStaysInTheBarAndASentOneClearsIt) {
       {"the room took the talk right",
        [&] { room->insideLiveObj->isMyCanTalkInThisRoom = false; }, "hi", LiveChatRoomView::kTalkBannedTitle, false},
       {"sent", nothing, "你好", "", true},
-      {"a sensitive word", nothing, "说坏词了", LiveChatRoomView::kBadWordTitle, false, "viewer_room_refused_text.png"},
+      {"a sensitive word", nothing, "说坏词了", LiveChatRoomView::kBadWordTitle, false, "screens-viewer-room-refused-text"},
       {"the room's chat is gone", [&] { chat->destory(); }, "还在吗", "", false},
       {"logged out", [] { UserManager::sharedInstance()->logout(); }, "再见", LiveChatRoomView::kTalkBannedTitle,
        false},
@@ -331,9 +332,10 @@ TEST_F(PlayLiveVCTest, ARefusedChatTextStaysInTheBarAndASentOneClearsIt) {
     if (!alerts.empty()) {
       EXPECT_EQ(alerts[0]->title(), c.alertTitle);
     }
-    if (c.png) {
+    if (c.picture) {
       app()->window()->layoutIfNeeded();
-      EXPECT_TRUE(uikit::renderToPNG(*app()->window(), ::testing::TempDir() + c.png));
+      // The earlier line's sending spinner turns with time the test does not hold still.
+      EXPECT_TRUE(screens::matchesReferenceWithout(*app()->window(), c.picture, screens::spinnersIn(app()->window())));
     }
     if (c.sent) {
       // Echoed at once, and in the room before the later cases leave it.
