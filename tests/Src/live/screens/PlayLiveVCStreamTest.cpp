@@ -162,6 +162,8 @@ TEST_F(PlayLiveVCStreamTest, PlaysThePublishedStreamChatsBothWaysAndSendsAGift) 
   EXPECT_EQ(shop->charges(), 1);
   auto lanes = room->liveContainerView.lock()->liveSmallGiftView.lock();
   ASSERT_TRUE(waitFor([&] { return lanes->bottomAnimationView->currentNum == 1; }));
+  // The room's own row for the gift comes back through the server.
+  ASSERT_TRUE(waitFor([&] { return chat->dataArray.size() == 3; }));
   panel->hide();
   environment_.advance(LiveSendGiftView::kSlideSeconds + kStep);
   app()->window()->layoutIfNeeded();
