@@ -31,7 +31,7 @@ bool RoadPeers::start(std::string& error) {
     return error = "the page server cannot listen", false;
   }
   world_->addPagesTo(pages_);
-  world_->setPageOrigin("https://127.0.0.1:" + std::to_string(pages_.port()));
+  world_->setPageOrigin(pageOrigin());
   for (const peers::WorldTraveller& traveller : world_->travellers()) {
     restPeer_.addUser(traveller.messagingName, traveller.messagingPassword);
   }
@@ -68,6 +68,8 @@ bool RoadPeers::start(std::string& error) {
   return true;
 }
 
+std::string RoadPeers::pageOrigin() const { return "https://127.0.0.1:" + std::to_string(pages_.port()); }
+
 std::string RoadPeers::authorityFile() const { return folder_ + "/" + kAuthorityFileName; }
 
 void RoadPeers::stop() {
@@ -79,6 +81,13 @@ void RoadPeers::stop() {
   rtmpServer_.stop();
   restPeer_.stop();
   msgServer_.stop();
+}
+
+std::vector<services::SKProduct> RoadPeers::storeCatalogue() const {
+  std::vector<services::SKProduct> products;
+  if (!world_) return products;
+  for (const auto& [product, price] : world_->storeProducts()) products.push_back({product, price});
+  return products;
 }
 
 Environment RoadPeers::environment() const {
@@ -93,6 +102,7 @@ Environment RoadPeers::environment() const {
       {peers::LocalWorld::kTextMessagesVariable, origin + peers::LocalWorld::kTextMessagesPath},
       {ServerAPISettings::kExtraCaFileVariable, authorityFile()},
       {WebBridgeSettings::kAllowedHostsVariable, "127.0.0.1"},
+      {services::StoreSimulation::kCatalogueVariable, services::StoreSimulation::catalogueText(storeCatalogue())},
   };
 }
 
@@ -105,7 +115,7 @@ std::vector<std::string> RoadPeers::describe() const {
           peers::RtmpServer::kApplication,
       "object store        " + objectStore_.origin(),
       "picture server      " + pictures_.origin(),
-      "page server         https://127.0.0.1:" + std::to_string(pages_.port()),
+      "page server         " + pageOrigin(),
   };
 }
 
