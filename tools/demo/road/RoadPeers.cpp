@@ -4,6 +4,7 @@
 #include "Src/core/ServerAPISettings.h"
 #include "Src/core/UploadSettings.h"
 #include "Src/live/session/LiveSessionSettings.h"
+#include "Src/media/UploadImageSettings.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Text.h"
 #include "platform/services/StoreKit.h"
@@ -99,6 +100,8 @@ Environment RoadPeers::environment() const {
       {LiveSessionSettings::kChatServerVariable, "127.0.0.1:" + std::to_string(msgServer_.port())},
       {LiveSessionSettings::kRestServerVariable, restPeer_.baseUrl()},
       {UploadSettings::kFormAPIVariable, objectStore_.origin() + "/"},
+      // Uploaded pictures are addressed where the object store serves them back.
+      {UploadImageSettings::kStorageBaseURLVariable, objectStore_.origin()},
       {peers::LocalWorld::kTextMessagesVariable, origin + peers::LocalWorld::kTextMessagesPath},
       {ServerAPISettings::kExtraCaFileVariable, authorityFile()},
       {WebBridgeSettings::kAllowedHostsVariable, "127.0.0.1"},
