@@ -187,6 +187,7 @@ void addMoney(std::vector<Step>& steps) {
   constexpr long long kAfterWeChat = kAfterStore + kWeChatOfferMoney;
   constexpr long long kAfterExchange = kAfterWeChat + kExchangeMoney;
   steps.push_back(act("opens the balance", std::string("tap ") + kBalance));
+  steps.push_back(act("sees the account screen", std::string("screen ") + kAccountScreen));
   steps.push_back(checked("sees the balance of the books", std::string("wait ") + kStoreOffer, balanceShownIs(kStart)));
   steps.push_back(checked("recharges by a store purchase", std::string("tap ") + kStoreOffer, balanceIs(kAfterStore)));
   steps.push_back(checked("sees the new balance", std::string("wait ") + std::to_string(kAfterStore),
