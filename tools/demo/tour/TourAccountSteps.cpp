@@ -25,7 +25,7 @@ constexpr const char* kOldHead = "face-mia.png";
 constexpr const char* kNameAddition = "在里昂";
 constexpr const char* kNewName = "Mia在里昂";
 // The photo she has in the phone's library: one of the world's pictures.
-constexpr const char* kLibraryPhoto = "carousel-venice.png";
+constexpr const char* kLibraryPhoto = "cover-venice.png";
 
 // Screens and texts of the app.
 constexpr const char* kMeTab = "我的";
