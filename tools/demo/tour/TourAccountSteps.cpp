@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "Src/media/UploadImageSettings.h"
 #include "platform/services/AssetsLibrary.h"
 
 namespace tour {
@@ -20,7 +21,6 @@ using Check = std::function<std::string(Tour&)>;
 // Who tours (travellers.json): Mia, balance 100, mileage 3000.
 constexpr const char* kTravellerId = "2001";
 constexpr const char* kOldName = "Mia";
-constexpr const char* kOldHead = "face-mia.png";
 // What she types after her name, and the name it makes.
 constexpr const char* kNameAddition = "在里昂";
 constexpr const char* kNewName = "Mia在里昂";
@@ -150,6 +150,18 @@ std::string pageKeptItsVisit(Tour& tour) {
   return std::string("the app's settings keep no \"") + kPageVisitKey + "\" from the page";
 }
 
+// The books' head picture is the one uploaded, addressed where the object
+// store serves it back to every app.
+std::string headIsUploaded(Tour& tour) {
+  std::string uploads;
+  for (const auto& [name, value] : tour.peers().environment()) {
+    if (name == UploadImageSettings::kStorageBaseURLVariable) uploads = value + "/";
+  }
+  const std::string head = tour.peers().world().userDic(kTravellerId, kTravellerId)["head_pic"].stringValue();
+  if (uploads.empty()) return "the app is not told where uploaded pictures are served";
+  return head.rfind(uploads, 0) == 0 ? std::string() : "the head picture in the books is \"" + head + "\"";
+}
+
 void addProfileEditing(std::vector<Step>& steps) {
   steps.push_back(act("opens the own profile tab", std::string("tap ") + kMeTab));
   steps.push_back(act("finds the edit button", std::string("scroll-to ") + kEdit));
@@ -169,11 +181,7 @@ void addProfileEditing(std::vector<Step>& steps) {
   steps.push_back(act("sees the library", std::string("screen ") + kPickerScreen));
   steps.push_back(act("picks the photo", "pick 1"));
   steps.push_back(act("sees the cropper", std::string("screen ") + kCropperScreen));
-  steps.push_back(checked("crops it as the head picture", std::string("tap ") + kCropDone, [](Tour& tour) {
-    return profileSays(tour, "head_pic", [](const std::string& head) {
-      return !head.empty() && head.find(kOldHead) == std::string::npos;
-    });
-  }));
+  steps.push_back(checked("crops it as the head picture", std::string("tap ") + kCropDone, headIsUploaded));
   steps.push_back(act("is back on the profile editor", std::string("screen ") + kEditScreen));
   // The editor turns the back swipe off: its back button takes her back.
   steps.push_back(act("goes back to the profile tab", std::string("tap ") + kBackButton));
