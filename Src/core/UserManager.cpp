@@ -211,10 +211,13 @@ void UserManager::convertDicToLoginUserObj(const Value& dic) {
   const bool identified = !loginUser_->uid.empty();
   const std::string uid = loginUser_->uid;
   const std::string password = loginUser_->zq_password;
+  const std::string accesskey = loginUser_->accesskey;
   loginUser_->fillFromLoginDic(dic);
   if (identified) {
     loginUser_->uid = uid;
     loginUser_->zq_password = password;
+    // A profile refresh carries no access key: the log-in's stays valid.
+    if (!dic.containsKey("accesskey")) loginUser_->accesskey = accesskey;
   }
   refreshRequestUid();
 }

@@ -3,6 +3,7 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -171,6 +172,36 @@ StoreSimulation& StoreSimulation::shared() {
 }
 
 void StoreSimulation::reset() { *this = StoreSimulation(); }
+
+std::string StoreSimulation::catalogueText(const std::vector<SKProduct>& products) {
+  foundation::Value::Array entries;
+  for (const SKProduct& product : products) {
+    entries.push_back(foundation::Value::Dictionary{{"product", product.productIdentifier}, {"price", product.price}});
+  }
+  return foundation::JSONSerialization::dataWithJSONObject(foundation::Value(entries)).text;
+}
+
+std::optional<std::vector<SKProduct>> StoreSimulation::parseCatalogue(const std::string& text) {
+  const foundation::JSONResult json = foundation::JSONSerialization::JSONObjectWithData(text);
+  if (!json.ok() || !json.value.isArray()) return std::nullopt;
+  std::vector<SKProduct> products;
+  for (const foundation::Value& entry : json.value.arrayValue()) {
+    if (!entry["product"].isString() || entry["product"].stringValue().empty() || !entry["price"].isString()) {
+      return std::nullopt;
+    }
+    products.push_back({entry["product"].stringValue(), entry["price"].stringValue()});
+  }
+  return products;
+}
+
+bool StoreSimulation::setProductsFromEnvironment() {
+  const char* text = std::getenv(kCatalogueVariable);
+  if (text == nullptr) return true;
+  std::optional<std::vector<SKProduct>> products = parseCatalogue(text);
+  if (!products) return false;
+  products_ = std::move(*products);
+  return true;
+}
 
 std::optional<std::string> StoreSimulation::takeProductRequestFailure() {
   return std::exchange(productRequestFailure_, std::nullopt);

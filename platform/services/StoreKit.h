@@ -116,7 +116,19 @@ class StoreSimulation {
   // The default signing key, shared with the application server's setting.
   static constexpr const char* kDefaultReceiptKey = "store-simulation-receipt-key";
 
+  // The variable that gives a process run outside tests its catalogue, as
+  // the store's console lists the app's products: catalogueText().
+  static constexpr const char* kCatalogueVariable = "TL_STORE_PRODUCTS";
+
   static StoreSimulation& shared();
+
+  // A catalogue as text: a JSON array of {"product": id, "price": text}.
+  static std::string catalogueText(const std::vector<SKProduct>& products);
+  // The catalogue in `text`; nullopt when it is not such an array.
+  static std::optional<std::vector<SKProduct>> parseCatalogue(const std::string& text);
+  // Takes the catalogue from kCatalogueVariable when it is set; false (the
+  // catalogue unchanged) when it is set but no catalogue.
+  bool setProductsFromEnvironment();
 
   void setProducts(std::vector<SKProduct> products) { products_ = std::move(products); }
   const std::vector<SKProduct>& products() const { return products_; }

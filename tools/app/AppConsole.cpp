@@ -20,6 +20,7 @@
 #include "platform/uikit/UIKeyInput.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/ViewDescription.h"
+#include "tools/app/OutsideApps.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ constexpr const char* kCountdownMark = "~等待(";
 
 constexpr const char* kVerbs =
     "tap, tap-at, type, return, wait, wait-gone, screen, drag, scroll-to, back, alert, push, open, background, "
-    "foreground, shake, rotate, login, shot, show, quit";
+    "foreground, shake, rotate, login, pick, answer, shot, show, quit";
 
 std::shared_ptr<uikit::UIWindow> keyWindow() { return uikit::UIApplication::sharedApplication().keyWindow(); }
 
@@ -269,6 +270,8 @@ std::string AppConsole::execute(const std::string& line) {
       {"shake", {[](AppConsole& c, const std::string&) { return c.shake(); }, true}},
       {"rotate", {&AppConsole::rotate, true}},
       {"login", {&AppConsole::login, true}},
+      {"pick", {[](AppConsole& c, const std::string& n) { return c.outcome(outside::pick(n)); }, true}},
+      {"answer", {[](AppConsole& c, const std::string& w) { return c.outcome(outside::answer(w)); }, true}},
   };
   const std::size_t space = line.find(' ');
   const std::string verb = line.substr(0, space);

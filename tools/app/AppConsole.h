@@ -35,6 +35,10 @@
 //                 and types it, logs in and waits until the screen has gone
 //   wait-gone TEXT
 //                 waits until TEXT no longer shows
+//   pick N        the picture picker on top picks the library's Nth picture
+//   answer PLATFORM pay|share ok|cancel
+//                 in WeChat, QQ or Weibo the user confirms or cancels what
+//                 the app sent there, and that app opens the app again
 //   show          says what the screen shows
 //   quit          ends the app
 // tap, wait, wait-gone and screen wait up to the console's step time for
@@ -98,6 +102,8 @@ class AppConsole {
   std::string rotate(const std::string& way);
   std::string login(const std::string& mobile);
   std::string waitGone(const std::string& text);
+  // ok() for "" from an action, else the failure it names.
+  std::string outcome(const std::string& why) const { return why.empty() ? ok() : fail(why); }
   // The steps of login; each answers "" or why it failed.
   std::string enterMobile(const std::string& mobile);
   std::string readCode(const std::string& mobile, std::string& code);

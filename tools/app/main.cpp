@@ -27,6 +27,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/services/StoreKit.h"
 #include "platform/uikit/UIApplication.h"
 #include "tools/app/AppConsole.h"
 
@@ -140,6 +141,11 @@ int runConsole(const ConsoleOptions& options) {
 int main(int argc, char** argv) {
   // The pictures and sounds the build made are the app's resources.
   foundation::Bundle::setMainBundle(TL_APP_RESOURCE_DIR, foundation::Bundle::infoDictionary());
+  // The store stand-in lists what its console lists for the app.
+  if (!services::StoreSimulation::shared().setProductsFromEnvironment()) {
+    std::fprintf(stderr, "%s is no catalogue of products\n", services::StoreSimulation::kCatalogueVariable);
+    return 2;
+  }
   if (argc == 1) return uikit::UIApplicationMain(argc, argv, AppStart::createDelegate);
   if (std::strcmp(argv[1], "--console") != 0) return usage(argv[0]);
   ConsoleOptions options;

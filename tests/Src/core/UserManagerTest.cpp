@@ -242,11 +242,16 @@ TEST_F(UserManagerTest, FieldWriteChangesOnlyProfileFields) {
   EXPECT_EQ(user->focus_num, 3);
   EXPECT_EQ(accountRows()[0]["focus_num"].longLongValue(), 9);
 
-  // A fresh profile dictionary keeps the identity and the engine password.
+  // A fresh profile dictionary keeps the identity, the engine password and
+  // the log-in's access key (a home page carries none); a key it carries is
+  // the server's newer one.
   session()->convertDicToLoginUserObj(json(R"({"id": "999", "username": "Fresh"})"));
   EXPECT_EQ(user->uid, "1001");
   EXPECT_EQ(user->zq_password, "pw1001");
+  EXPECT_EQ(user->accesskey, "ak-1001");
   EXPECT_EQ(user->username, "Fresh");
+  session()->convertDicToLoginUserObj(json(R"({"id": "1001", "accesskey": "ak-newer"})"));
+  EXPECT_EQ(user->accesskey, "ak-newer");
 }
 
 TEST_F(UserManagerTest, EngineLoginOnlyWhenLegallyLoggedInAndTheEngineIsNot) {

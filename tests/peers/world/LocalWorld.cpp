@@ -104,7 +104,7 @@ bool LocalWorld::readTravellers(const Value& list, std::string& error) {
     }
     Value profile = Value::makeDictionary();
     for (const char* key : {"username", "sex", "signature", "country", "province", "city", "head", "live_all_dur",
-                            "received_prasie_num", "new"}) {
+                            "received_prasie_num", "new", "km_go_type"}) {
       if (entry.containsKey(key)) profile.setObject(entry[key], key);
     }
     profiles_[traveller.id] = profile;

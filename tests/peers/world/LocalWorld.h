@@ -136,6 +136,13 @@ class LocalWorld {
   // The payment notice of the WeChat order with this prepay id: credits its
   // buyer once; false when no such order is open.
   bool payOrder(const std::string& prepayId);
+  // The open WeChat orders of the traveller, by prepay id, oldest first.
+  std::vector<std::string> openOrdersOf(const std::string& uid) const;
+  // How the app is told to recharge ("order_type": 2 the store, else WeChat
+  // orders); the service may switch it while it runs.
+  void setOrderType(int type);
+  // The offers' store products and prices, as the store lists them.
+  std::vector<std::pair<std::string, std::string>> storeProducts() const;
   // Store transactions credited so far.
   int storeCredits() const;
   // The picture names the data refers to.
@@ -225,7 +232,6 @@ class LocalWorld {
   foundation::Value lives_ = foundation::Value::makeArray();
   std::vector<Gift> gifts_;
   std::vector<Offer> offers_;
-  int orderType_ = 0;
   std::map<long long, long long> exchangeRates_;  // mileage cost -> balance gained
   foundation::Value messages_ = foundation::Value::makeArray();
   foundation::Value carousel_ = foundation::Value::makeArray();
@@ -236,6 +242,7 @@ class LocalWorld {
   std::set<std::string> refusesFollowers_;  // travellers who refuse new followers
 
   mutable std::mutex mutex_;
+  int orderType_ = 0;
   LiveSource broadcasting_;
   SaleListener saleListener_;
   std::map<std::string, foundation::Value> profiles_;  // by traveller, editable fields
@@ -251,6 +258,7 @@ class LocalWorld {
   struct Order {
     std::string buyer;
     long long money = 0;
+    int number = 0;  // orders are numbered as they are made
   };
   std::map<std::string, Order> openOrders_;  // by prepay id
   int nextOrder_ = 1;

@@ -194,8 +194,9 @@ AppReply LocalWorld::createOrder(const AppRequest& request) {
   if (goods < 0 || goods >= static_cast<long long>(offers_.size())) return refusal("没有这个商品");
   const Offer& offer = offers_[static_cast<std::size_t>(goods)];
   if (!offer.refusal.empty()) return refusal(offer.refusal);
-  const std::string prepayId = "prepay" + std::to_string(nextOrder_++);
-  openOrders_[prepayId] = {me->id, offer.money};
+  const int number = nextOrder_++;
+  const std::string prepayId = "prepay" + std::to_string(number);
+  openOrders_[prepayId] = {me->id, offer.money, number};
   return accepted("", Value::Dictionary{{"retcode", 0},
                                         {"partnerid", "1900000109"},
                                         {"prepayid", prepayId},
@@ -203,6 +204,29 @@ AppReply LocalWorld::createOrder(const AppRequest& request) {
                                         {"timestamp", "1700000000"},
                                         {"package", "Sign=WXPay"},
                                         {"sign", "signed-" + prepayId}});
+}
+
+std::vector<std::string> LocalWorld::openOrdersOf(const std::string& uid) const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::pair<int, std::string>> numbered;
+  for (const auto& [prepayId, order] : openOrders_) {
+    if (order.buyer == uid) numbered.emplace_back(order.number, prepayId);
+  }
+  std::sort(numbered.begin(), numbered.end());
+  std::vector<std::string> ids;
+  for (const auto& entry : numbered) ids.push_back(entry.second);
+  return ids;
+}
+
+void LocalWorld::setOrderType(int type) {
+  std::lock_guard lock(mutex_);
+  orderType_ = type;
+}
+
+std::vector<std::pair<std::string, std::string>> LocalWorld::storeProducts() const {
+  std::vector<std::pair<std::string, std::string>> products;
+  for (const Offer& offer : offers_) products.emplace_back(offer.productId, offer.price);
+  return products;
 }
 
 bool LocalWorld::payOrder(const std::string& prepayId) {

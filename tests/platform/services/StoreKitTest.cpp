@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include "platform/foundation/FileManager.h"
 
@@ -61,6 +62,26 @@ TEST_F(StoreKitTest, ProductRequestsAnswerFromTheCatalogueOrFailOnRequest) {
   failing->start();
   env_.runUntilIdle();
   EXPECT_EQ(observer_->error, "offline");
+}
+
+// A process run outside tests takes its catalogue from its environment;
+// anything but a catalogue leaves the one it has.
+TEST_F(StoreKitTest, TheCatalogueComesFromTheEnvironmentAndAFaultyOneChangesNothing) {
+  const std::vector<SKProduct> listed = {{"coins.980", "98元"}, {"coins.fail", "488元"}};
+  ASSERT_EQ(::setenv(StoreSimulation::kCatalogueVariable, StoreSimulation::catalogueText(listed).c_str(), 1), 0);
+  EXPECT_TRUE(StoreSimulation::shared().setProductsFromEnvironment());
+  ASSERT_EQ(StoreSimulation::shared().products().size(), 2u);
+  EXPECT_EQ(StoreSimulation::shared().products()[1].productIdentifier, "coins.fail");
+  EXPECT_EQ(StoreSimulation::shared().products()[1].price, "488元");
+
+  for (const char* faulty : {"", "{}", "[1]", R"([{"product":"","price":"1"}])", R"([{"product":"a"}])", "[{"}) {
+    ASSERT_EQ(::setenv(StoreSimulation::kCatalogueVariable, faulty, 1), 0);
+    EXPECT_FALSE(StoreSimulation::shared().setProductsFromEnvironment()) << faulty;
+    EXPECT_EQ(StoreSimulation::shared().products().size(), 2u) << faulty;
+  }
+  ::unsetenv(StoreSimulation::kCatalogueVariable);
+  EXPECT_TRUE(StoreSimulation::shared().setProductsFromEnvironment());
+  EXPECT_EQ(StoreSimulation::shared().products().size(), 2u);
 }
 
 TEST_F(StoreKitTest, APurchaseCarriesASignedReceiptAndStaysUntilFinished) {

@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "Src/account/social/SocialManager.h"
 #include "Src/ui/BaseViewController.h"
+#include "platform/services/AssetsLibrary.h"
+#include "platform/services/UIImagePickerController.h"
+#include "tests/platform/services/PictureFiles.h"
 #include "platform/uikit/AppHarness.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UILabel.h"
@@ -51,6 +55,15 @@ class AnswerTaker : public uikit::UIAlertViewDelegate {
   std::vector<std::string> clicked;
 };
 
+class PictureTaker : public services::UIImagePickerControllerDelegate {
+ public:
+  void imagePickerControllerDidFinishPickingMediaWithInfo(services::UIImagePickerController&,
+                                                          const services::UIImagePickerMediaInfo& info) override {
+    picked = info.originalImage;
+  }
+  uikit::UIImagePtr picked;
+};
+
 class Delegate : public uikit::UIApplicationDelegate {
  public:
   std::shared_ptr<uikit::UIWindow> window() const override { return window_; }
@@ -70,6 +83,12 @@ class Delegate : public uikit::UIApplicationDelegate {
   bool applicationOpenURLOptions(uikit::UIApplication&, const std::string& url, const Value&) override {
     heard.push_back("url " + url);
     return url.rfind("travel://", 0) == 0;
+  }
+  // Another app's own callback: this small app takes none.
+  bool applicationOpenURLSourceApplicationAnnotation(uikit::UIApplication&, const std::string& url,
+                                                     const std::string& source, const Value&) override {
+    heard.push_back("url " + url + " from " + source);
+    return false;
   }
   std::shared_ptr<ListScreen> root = std::make_shared<ListScreen>();
   std::shared_ptr<uikit::UINavigationController> navigation;
@@ -178,6 +197,43 @@ TEST_F(AppConsoleTest, CommandsThatCannotBeDoneSayWhy) {
       {"tap-at 10", "fail tap-at wants two numbers"},
       {"fly away", "fail unknown command \"fly\""},
   });
+}
+
+// The photo library's picker and the platform apps: the console acts only
+// where there is something to act on, and an answer reaches the app by the
+// platform's callback URL, as the phone delivers it.
+TEST_F(AppConsoleTest, PickAndAnswerActOnlyOnWhatIsThereAndAnswerThroughTheCallbackURL) {
+  expectAnswers({
+      {"pick", "fail pick wants the number of a picture, from 1"},
+      {"pick 0", "fail pick wants the number of a picture, from 1"},
+      {"pick 1x", "fail pick wants the number of a picture, from 1"},
+      {"pick 1", "fail no picture picker on screen"},
+      {"answer wechat pay", "fail answer wants PLATFORM pay|share ok|cancel"},
+      {"answer wechat pay maybe", "fail answer wants PLATFORM pay|share ok|cancel"},
+      {"answer qq pay ok", "fail no qq pay to answer"},
+      {"answer wechat pay ok", "fail the app sent nothing to WeChat"},
+      {"answer weibo share ok", "fail the app sent nothing to Weibo"},
+  });
+
+  const auto roll = std::filesystem::path(services::PhotoLibraryDevice::shared().rootFolder()) /
+                    services::PhotoLibraryDevice::kCameraRollFolderName;
+  std::filesystem::create_directories(roll);
+  testing_pictures::writePng((roll / "venice.png").string(), 8, 6);
+  auto picker = std::make_shared<services::UIImagePickerController>();
+  auto taker = std::make_shared<PictureTaker>();
+  picker->delegate = taker;
+  delegate->root->presentViewController(picker, false);
+  expectAnswers({{"pick 2", "fail the library has no picture 2"}, {"pick 1", "ok"}});
+  ASSERT_NE(taker->picked, nullptr);
+  EXPECT_EQ(taker->picked->size().width, 8);
+
+  const auto weChat = SocialManager::sharedInstance()->clients().weChat;
+  ASSERT_TRUE(weChat->sendPayRequest({"partner", "prepay1", "nonce", 1, "Sign=WXPay", "signed"}));
+  // This small app takes no WeChat callback: the console says so.
+  expectAnswers({{"answer wechat pay ok", "fail the app did not take WeChat's answer"}});
+  ASSERT_FALSE(delegate->heard.empty());
+  EXPECT_EQ(delegate->heard.back(), "url " + weChat->callbackURL("pay", services::WeChatPlatform::kErrCodeSuccess) +
+                                        " from " + services::WeChatPlatform::kSourceApplication);
 }
 
 }  // namespace

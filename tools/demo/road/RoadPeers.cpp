@@ -4,6 +4,7 @@
 #include "Src/core/ServerAPISettings.h"
 #include "Src/core/UploadSettings.h"
 #include "Src/live/session/LiveSessionSettings.h"
+#include "Src/media/UploadImageSettings.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Text.h"
 #include "platform/services/StoreKit.h"
@@ -31,7 +32,7 @@ bool RoadPeers::start(std::string& error) {
     return error = "the page server cannot listen", false;
   }
   world_->addPagesTo(pages_);
-  world_->setPageOrigin("https://127.0.0.1:" + std::to_string(pages_.port()));
+  world_->setPageOrigin(pageOrigin());
   for (const peers::WorldTraveller& traveller : world_->travellers()) {
     restPeer_.addUser(traveller.messagingName, traveller.messagingPassword);
   }
@@ -73,6 +74,8 @@ bool RoadPeers::start(std::string& error) {
   return true;
 }
 
+std::string RoadPeers::pageOrigin() const { return "https://127.0.0.1:" + std::to_string(pages_.port()); }
+
 std::string RoadPeers::authorityFile() const { return folder_ + "/" + kAuthorityFileName; }
 
 void RoadPeers::stop() {
@@ -86,6 +89,13 @@ void RoadPeers::stop() {
   msgServer_.stop();
 }
 
+std::vector<services::SKProduct> RoadPeers::storeCatalogue() const {
+  std::vector<services::SKProduct> products;
+  if (!world_) return products;
+  for (const auto& [product, price] : world_->storeProducts()) products.push_back({product, price});
+  return products;
+}
+
 Environment RoadPeers::environment() const {
   const std::string origin = "http://127.0.0.1:" + std::to_string(appServer_.port());
   return {
@@ -95,9 +105,12 @@ Environment RoadPeers::environment() const {
       {LiveSessionSettings::kChatServerVariable, "127.0.0.1:" + std::to_string(msgServer_.port())},
       {LiveSessionSettings::kRestServerVariable, restPeer_.baseUrl()},
       {UploadSettings::kFormAPIVariable, objectStore_.origin() + "/"},
+      // Uploaded pictures are addressed where the object store serves them back.
+      {UploadImageSettings::kStorageBaseURLVariable, objectStore_.origin()},
       {peers::LocalWorld::kTextMessagesVariable, origin + peers::LocalWorld::kTextMessagesPath},
       {ServerAPISettings::kExtraCaFileVariable, authorityFile()},
       {WebBridgeSettings::kAllowedHostsVariable, "127.0.0.1"},
+      {services::StoreSimulation::kCatalogueVariable, services::StoreSimulation::catalogueText(storeCatalogue())},
   };
 }
 
@@ -110,7 +123,7 @@ std::vector<std::string> RoadPeers::describe() const {
           peers::RtmpServer::kApplication,
       "object store        " + objectStore_.origin(),
       "picture server      " + pictures_.origin(),
-      "page server         https://127.0.0.1:" + std::to_string(pages_.port()),
+      "page server         " + pageOrigin(),
   };
 }
 

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/services/StoreKit.h"
 #include "tests/peers/appserver/AppServer.h"
 #include "tests/peers/msgserver/MsgServer.h"
 #include "tests/peers/objectstore/ObjectStore.h"
@@ -60,7 +61,11 @@ class RoadPeers {
   static constexpr const char* kAuthorityFileName = "world-pages-ca.pem";
   std::string authorityFile() const;
 
-  // Variables that point an app process at these peers.
+  // The page server's "https://127.0.0.1:PORT", once started.
+  std::string pageOrigin() const;
+
+  // Variables that point an app process at these peers, and give its store
+  // the world's offers.
   Environment environment() const;
   // One line per peer: what listens where.
   std::vector<std::string> describe() const;
@@ -73,6 +78,8 @@ class RoadPeers {
   peers::RtmpServer& rtmpServer() { return rtmpServer_; }
 
  private:
+  std::vector<services::SKProduct> storeCatalogue() const;
+
   std::string folder_;
   std::string worldFolder_;
   std::string pictureFolder_;

@@ -37,7 +37,7 @@ bool Tour::start() {
     return false;
   }
   for (const std::string& line : peers_->describe()) say("   " + line);
-  app_ = std::make_unique<road::AppInstance>("tour", options_.appProgram, options_.folder + "/home", shots(),
+  app_ = std::make_unique<road::AppInstance>("tour", options_.appProgram, appHome(), shots(),
                                              options_.stepSeconds,
                                              options_.stepSeconds + TourOptions::kReplyMarginSeconds);
   if (!app_->start(peers_->environment())) {
@@ -85,10 +85,7 @@ bool Tour::runStep(std::size_t index, const Step& step) {
 std::string Tour::expand(std::string command) const {
   const std::size_t mark = command.find(kPagesMark);
   if (mark == std::string::npos) return command;
-  // The application server's base address ends in "/?"; its pages lie below its origin.
-  std::string origin = peers_->appServer().baseURL();
-  origin.erase(origin.rfind('/'));
-  return command.replace(mark, std::string(kPagesMark).size(), origin + peers::LocalWorld::kPagePrefix);
+  return command.replace(mark, std::string(kPagesMark).size(), peers_->pageOrigin() + peers::LocalWorld::kPagePrefix);
 }
 
 std::string Tour::settle(const std::function<std::string(Tour&)>& check) {

@@ -59,6 +59,8 @@ class Tour {
   road::RoadPeers& peers() { return *peers_; }
   // The app's answer to the last command.
   const std::string& lastAnswer() const { return lastAnswer_; }
+  // The app's home folder (its files, its photo library).
+  std::string appHome() const { return options_.folder + "/home"; }
 
  private:
   bool start();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/demo/tour/Tour.h"
+#include "tools/demo/tour/TourAccountSteps.h"
 
 namespace tour {
 namespace {
@@ -148,6 +149,7 @@ std::vector<Step> tourSteps() {
   steps.push_back(act("opens the app", std::string("screen ") + kHomeScreen));
   addLogin(steps);
   addProfile(steps);
+  addAccountSteps(steps);
   steps.push_back(act("goes back to the lives", std::string("tap ") + kLiveTab));
   addLists(steps);
   addOutside(steps);

@@ -343,13 +343,25 @@ TEST_F(LocalWorldTest, MoneyMovesOnlyOnTheServersOwnChecks) {
   EXPECT_EQ(world->balance(kMia), start + 60);
   EXPECT_EQ(world->storeCredits(), 1);
 
-  // A WeChat order is credited on the payment's notice, once.
+  // A WeChat order is credited on the payment's notice, once; the buyer's
+  // open orders are listed oldest first until paid.
+  world->setOrderType(1);
+  EXPECT_EQ(client->ask("Charge", "getList", {}, kMia).body["order_type"].intValue(), 1);
   const Answer order = client->ask("Charge", "createOrder", {{"goods", "1"}}, kMia);
+  const Answer later = client->ask("Charge", "createOrder", {{"goods", "0"}}, kMia);
   ASSERT_EQ(order.flag(), 1);
+  EXPECT_EQ(world->openOrdersOf(kMia), (std::vector<std::string>{order.body["prepayid"].stringValue(),
+                                                                  later.body["prepayid"].stringValue()}));
+  EXPECT_TRUE(world->openOrdersOf("1001").empty());
   EXPECT_EQ(world->balance(kMia), start + 60);
   EXPECT_TRUE(world->payOrder(order.body["prepayid"].stringValue()));
   EXPECT_FALSE(world->payOrder(order.body["prepayid"].stringValue()));
   EXPECT_EQ(world->balance(kMia), start + 360);
+  EXPECT_EQ(world->openOrdersOf(kMia), std::vector<std::string>{later.body["prepayid"].stringValue()});
+
+  // Only the traveller herself learns how her mileage is used (2: exchanged).
+  EXPECT_EQ(world->userDic(kMia, kMia)["km_go_type"].intValue(), 2);
+  EXPECT_FALSE(world->userDic(kMia, "1001").containsKey("km_go_type"));
 
   // A mileage exchange tapped once and sent twice is applied once.
   const long long km = world->mileage(kMia);

@@ -7,6 +7,7 @@
 
 #include "tests/tools/demo/DriverRunTest.h"
 #include "tools/demo/tour/Tour.h"
+#include "tools/demo/tour/TourAccountSteps.h"
 
 namespace {
 
@@ -45,6 +46,20 @@ TEST_F(TourTest, DISABLED_EveryStepPassesAndLeavesAPictureOfItsScreen) {
     EXPECT_TRUE(hasPicture(tour.shots(), stem)) << stem;
   }
   EXPECT_NE(printed().find("the tour passed"), std::string::npos);
+}
+
+// The account, money and outside-world steps after a log-in: the books
+// and the screen agree at every money move.
+TEST_F(TourTest, TheAccountAndMoneyStepsPass) {
+  tour::Tour tour(options(kStepSeconds));
+  std::vector<tour::Tour::Step> steps = {
+      {"opens the login screen from the profile tab", "tap 我的", nullptr},
+      {"logs in with the code from the text message", "login 13800000001", nullptr},
+      {"is back home", "screen HomeViewController", nullptr},
+  };
+  tour::addAccountSteps(steps);
+  ASSERT_TRUE(tour.run(steps)) << printed();
+  EXPECT_EQ(tour.passed(), steps.size());
 }
 
 TEST_F(TourTest, TheFirstFailingStepEndsTheTourAndSaysWhy) {
