@@ -18,8 +18,10 @@ namespace road {
 
 class AppInstance {
  public:
-  // Wall-clock seconds the process gets to end after "quit" before it is killed.
-  static constexpr double kQuitSeconds = 5.0;
+  // Wall-clock seconds the process gets to end after "quit" before it is
+  // killed. A sanitized build's exit (its leak check scans the whole heap)
+  // takes seconds on a busy machine.
+  static constexpr double kQuitSeconds = 20.0;
 
   // `replySeconds`: the longest wait for one answer (a step's own waits included).
   AppInstance(std::string name, std::string appProgram, std::string home, std::string shots, double stepSeconds,
