@@ -242,11 +242,19 @@ TEST_F(UserManagerTest, FieldWriteChangesOnlyProfileFields) {
   EXPECT_EQ(user->focus_num, 3);
   EXPECT_EQ(accountRows()[0]["focus_num"].longLongValue(), 9);
 
-  // A fresh profile dictionary keeps the identity and the engine password.
+  // A fresh profile dictionary keeps the identity, the engine account and
+  // the log-in's access key (later requests are checked against it).
+  const std::string accesskey = user->accesskey;
+  const std::string engineName = user->zq_username;
+  ASSERT_FALSE(accesskey.empty());
   session()->convertDicToLoginUserObj(json(R"({"id": "999", "username": "Fresh"})"));
   EXPECT_EQ(user->uid, "1001");
   EXPECT_EQ(user->zq_password, "pw1001");
   EXPECT_EQ(user->username, "Fresh");
+  EXPECT_EQ(user->accesskey, accesskey);
+  EXPECT_EQ(user->zq_username, engineName);
+  session()->convertDicToLoginUserObj(json(R"({"id": "999", "accesskey": "renewed"})"));
+  EXPECT_EQ(user->accesskey, "renewed");
 }
 
 TEST_F(UserManagerTest, EngineLoginOnlyWhenLegallyLoggedInAndTheEngineIsNot) {

@@ -59,6 +59,8 @@ class Tour {
   road::RoadPeers& peers() { return *peers_; }
   // The app's answer to the last command.
   const std::string& lastAnswer() const { return lastAnswer_; }
+  // What the app shows now ("ok <screen>: text | ...").
+  std::string show() { return app_->send("show"); }
 
  private:
   bool start();

@@ -59,7 +59,7 @@ std::string followsHost(Tour& tour, bool wanted) {
 
 std::string balanceShown(Tour& tour) {
   const std::string balance = std::to_string(tour.peers().world().balance(kTravellerId));
-  return tour.lastAnswer().find(" " + balance + " |") != std::string::npos
+  return tour.show().find(" " + balance + " |") != std::string::npos
              ? std::string()
              : "the screen does not show the balance of the books, " + balance;
 }
