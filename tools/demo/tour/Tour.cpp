@@ -8,6 +8,8 @@ namespace tour {
 namespace {
 
 constexpr const char* kOk = "ok";
+// Any page name: the world answers its address, whose folder is wanted.
+constexpr const char* kAnyPage = "page.html";
 
 std::string twoDigits(std::size_t number) {
   char text[8];
@@ -89,10 +91,10 @@ bool Tour::runStep(std::size_t index, const Step& step) {
 std::string Tour::expand(std::string command) const {
   const std::size_t mark = command.find(kPagesMark);
   if (mark == std::string::npos) return command;
-  // The application server's base address ends in "/?"; its pages lie below its origin.
-  std::string origin = peers_->appServer().baseURL();
-  origin.erase(origin.rfind('/'));
-  return command.replace(mark, std::string(kPagesMark).size(), origin + peers::LocalWorld::kPagePrefix);
+  // The world's pages lie on its page server, below one folder.
+  std::string folder = peers_->world().pageURL(kAnyPage);
+  folder.erase(folder.size() - std::string(kAnyPage).size());
+  return command.replace(mark, std::string(kPagesMark).size(), folder);
 }
 
 std::string Tour::settle(const std::function<std::string(Tour&)>& check) {

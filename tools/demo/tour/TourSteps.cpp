@@ -1,6 +1,7 @@
 // The tour's steps: a traveller of the local world goes through every
 // screen a person can reach, by the titles on screen, and where a step
 // changes something the world's books are checked as well as the screen.
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,7 @@ constexpr const char* kRankingRow = "收益里程贡献榜";
 constexpr const char* kFollowsRow = "我的关注";
 constexpr const char* kFollowedName = "Sofia";
 constexpr const char* kFollowedId = "1004";
+constexpr const char* kFollowedPassport = "护照号: 1004";
 constexpr const char* kFollowing = "已关注";
 constexpr const char* kFollow = "+ 关注";
 constexpr const char* kFansRow = "我的粉丝";
@@ -62,6 +64,21 @@ std::string balanceShown(Tour& tour) {
   return tour.show().find(" " + balance + " |") != std::string::npos
              ? std::string()
              : "the screen does not show the balance of the books, " + balance;
+}
+
+// How often the app has asked the world for the red dot of the system messages.
+std::size_t redDotAsked(Tour& tour) { return tour.peers().appServer().requestsTo("Index", "haveNewSysmsg").size(); }
+
+// The card asked the world for the host's home page and shows her fans as the books count them.
+std::string cardShowsHomePage(Tour& tour) {
+  bool asked = false;
+  for (const auto& request : tour.peers().appServer().requestsTo("User", "hommePage")) {
+    asked = asked || request.param("uid") == kFollowedId;
+  }
+  if (!asked) return "the home page was not asked for";
+  const std::string fans = tour.peers().world().userDic(kFollowedId)["fans_num"].stringValue();
+  return tour.show().find("| " + fans + " |") != std::string::npos ? std::string()
+                                                                   : "the card does not show her " + fans + " fans";
 }
 
 Step act(std::string doing, std::string command) { return {std::move(doing), std::move(command), nullptr}; }
@@ -101,6 +118,7 @@ void addProfile(std::vector<Step>& steps) {
   steps.push_back(act("opens the hosts followed", std::string("tap ") + kFollowsRow));
   steps.push_back(act("sees a followed host", std::string("wait ") + kFollowedName));
   steps.push_back(act("opens her card", std::string("tap ") + kFollowedName));
+  steps.push_back(checked("sees her home page on the card", std::string("wait ") + kFollowedPassport, cardShowsHomePage));
   steps.push_back(checked("unfollows her on the card", std::string("tap ") + kFollowing,
                           [](Tour& tour) { return followsHost(tour, false); }));
   steps.push_back(checked("follows her again", std::string("tap ") + kFollow,
@@ -121,9 +139,17 @@ void addProfile(std::vector<Step>& steps) {
 }
 
 void addOutside(std::vector<Step>& steps) {
-  steps.push_back(act("leaves the app", "background"));
-  steps.push_back(act("comes back to it", "foreground"));
-  steps.push_back(act("opens a push about a live", std::string("push ") + kLivePush));
+  // Coming back to the app asks the world again for the red dot of the system messages.
+  auto askedBefore = std::make_shared<std::size_t>(0);
+  steps.push_back(checked("leaves the app", "background", [askedBefore](Tour& tour) {
+    *askedBefore = redDotAsked(tour);
+    return std::string();
+  }));
+  steps.push_back(checked("comes back to it: the red dot is asked for again", "foreground", [askedBefore](Tour& tour) {
+    return redDotAsked(tour) > *askedBefore ? std::string() : std::string("the red dot was not asked for again");
+  }));
+  steps.push_back(act("leaves the app again", "background"));
+  steps.push_back(act("opens a push about a live from outside the app", std::string("push ") + kLivePush));
   steps.push_back(act("is taken to the live", std::string("screen ") + kViewerRoomScreen));
   steps.push_back(act("another app opens the activity page by its address", std::string("open ") + kPageURL));
   steps.push_back(act("sees the activity page", std::string("screen ") + kPageScreen));

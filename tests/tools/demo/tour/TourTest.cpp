@@ -31,10 +31,7 @@ class TourTest : public demotest::DriverRunTest {
   }
 };
 
-// Disabled until the tour's steps have been run against the local world
-// once and each title it looks for is confirmed; run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(TourTest, DISABLED_EveryStepPassesAndLeavesAPictureOfItsScreen) {
+TEST_F(TourTest, EveryStepPassesAndLeavesAPictureOfItsScreen) {
   tour::Tour tour(options(kStepSeconds));
   const auto steps = tour::tourSteps();
   ASSERT_TRUE(tour.run(steps)) << printed();
