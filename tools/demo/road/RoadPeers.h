@@ -8,7 +8,9 @@
 // the object store for uploads, the picture server with the world's
 // pictures, an HTTPS page server with the world's pages (its certificate
 // made for the run and handed to the app as an extra authority, its host
-// allowed the pages' script bridge), and the service's administrator
+// allowed the pages' script bridge), a publisher for each running live of
+// the world's data (the stand-in camera's pictures, so its viewers watch
+// real video), and the service's administrator
 // logged in at the messaging server (who tells a room its live is over).
 // environment() is what an app process needs to reach them instead of its
 // built-in servers.
@@ -21,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/av/StreamingSession.h"
 #include "tests/peers/appserver/AppServer.h"
 #include "tests/peers/msgserver/MsgServer.h"
 #include "tests/peers/objectstore/ObjectStore.h"
@@ -51,6 +54,14 @@ class RoadPeers {
   RoadPeers(const RoadPeers&) = delete;
   RoadPeers& operator=(const RoadPeers&) = delete;
 
+  // The seeded running lives' own streams: small pictures of the stand-in
+  // camera, enough for a viewer to watch while costing little to make.
+  static constexpr int kSeededVideoWidth = 180;
+  static constexpr int kSeededVideoHeight = 320;
+  static constexpr int kSeededFramesPerSecond = 10;
+  static constexpr int kSeededKeyFrameInterval = 10;  // frames
+  static constexpr int kSeededBitRate = 150000;       // bit/s
+
   // Starts every peer; false (with `error` set) when one cannot start.
   bool start(std::string& error);
   void stop();
@@ -72,6 +83,9 @@ class RoadPeers {
   peers::RtmpServer& rtmpServer() { return rtmpServer_; }
 
  private:
+  // Publishes a stream for every running live of the world's data.
+  void startSeededBroadcasts();
+
   std::string folder_;
   std::string worldFolder_;
   std::string pictureFolder_;
@@ -86,6 +100,8 @@ class RoadPeers {
   std::unique_ptr<RoomAdministrator> administrator_;
   std::unique_ptr<peers::LocalWorld> world_;
   std::unique_ptr<RoadServerData> data_;
+  // One publisher per seeded running live of the world.
+  std::vector<std::shared_ptr<av::StreamingSession>> seededBroadcasts_;
 };
 
 }  // namespace road

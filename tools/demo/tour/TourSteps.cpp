@@ -47,6 +47,8 @@ constexpr const char* kFeedbackRow = "帮助和反馈";
 constexpr const char* kLogoutRow = "退出登录";
 constexpr const char* kConfirm = "确定";
 constexpr const char* kViewerRoomScreen = "PlayLiveVC";
+constexpr const char* kPlaying = "播放中...";
+constexpr const char* kLeaveRoom = "✕";
 constexpr const char* kPageScreen = "ActivityViewController";
 // The app's URL scheme opening the world's activity page (type 2: a page).
 constexpr const char* kPageURL = "zavevozazerizezer://?2={pages}activity.html";
@@ -151,6 +153,9 @@ void addOutside(std::vector<Step>& steps) {
   steps.push_back(act("leaves the app again", "background"));
   steps.push_back(act("opens a push about a live from outside the app", std::string("push ") + kLivePush));
   steps.push_back(act("is taken to the live", std::string("screen ") + kViewerRoomScreen));
+  steps.push_back(act("watches the host's video", std::string("wait ") + kPlaying));
+  steps.push_back(act("leaves the live", std::string("tap ") + kLeaveRoom));
+  steps.push_back(act("is back home", std::string("screen ") + kHomeScreen));
   steps.push_back(act("another app opens the activity page by its address", std::string("open ") + kPageURL));
   steps.push_back(act("sees the activity page", std::string("screen ") + kPageScreen));
 }
