@@ -30,6 +30,12 @@ constexpr const char* kMessages = "消息";
 constexpr const char* kMessagesScreen = "SysMsgVC";
 constexpr const char* kSearch = "搜索";
 constexpr const char* kSearchScreen = "SearchVC";
+constexpr const char* kSearchField = "输入护照号或者昵称";
+constexpr const char* kSearchedName = "Omar";
+constexpr const char* kSearchedSignature = "尼罗河边的导游";
+constexpr const char* kFanName = "Erik";
+// A finger pulling the top of the list down far enough to refresh it.
+constexpr const char* kPullDown = "drag 187 250 187 450 0.5";
 constexpr const char* kTravellerName = "Mia";
 constexpr const char* kCountriesRow = "漫拓的国家";
 constexpr const char* kRankingRow = "收益里程贡献榜";
@@ -68,8 +74,28 @@ std::string balanceShown(Tour& tour) {
              : "the screen does not show the balance of the books, " + balance;
 }
 
-// How often the app has asked the world for the red dot of the system messages.
-std::size_t redDotAsked(Tour& tour) { return tour.peers().appServer().requestsTo("Index", "haveNewSysmsg").size(); }
+// How often the app has asked the world for `action` of `module`, counted
+// by one step and compared by a later one: a check that answers "" and
+// notes the count, and one that holds once the world was asked again.
+struct AskedAgain {
+  AskedAgain(std::string module, std::string action)
+      : module(std::move(module)), action(std::move(action)), before(std::make_shared<std::size_t>(0)) {}
+  std::size_t asked(Tour& tour) const { return tour.peers().appServer().requestsTo(module, action).size(); }
+  std::function<std::string(Tour&)> note() const {
+    return [self = *this](Tour& tour) {
+      *self.before = self.asked(tour);
+      return std::string();
+    };
+  }
+  std::function<std::string(Tour&)> again() const {
+    return [self = *this](Tour& tour) {
+      return self.asked(tour) > *self.before ? std::string() : "the world was not asked for " + self.action + " again";
+    };
+  }
+  std::string module;
+  std::string action;
+  std::shared_ptr<std::size_t> before;
+};
 
 // The card asked the world for the host's home page and shows her fans as the books count them.
 std::string cardShowsHomePage(Tour& tour) {
@@ -98,15 +124,21 @@ void addLogin(std::vector<Step>& steps) {
 
 void addLists(std::vector<Step>& steps) {
   steps.push_back(act("opens the newest lives", std::string("tap ") + kNewColumn));
-  steps.push_back(act("sees a running live among the newest", std::string("wait ~") + kLiveTitle));
-  steps.push_back(act("pulls the list to refresh it", "drag 187 250 187 450 0.5"));
+  const AskedAgain lives("Live", "getList");
+  steps.push_back(checked("sees a running live among the newest", std::string("wait ~") + kLiveTitle, lives.note()));
+  steps.push_back(checked("pulls the list to refresh it: the world is asked again", kPullDown, lives.again()));
   steps.push_back(act("opens the lives of the hosts followed", std::string("tap ") + kFollowColumn));
+  steps.push_back(act("sees the live of a host followed", std::string("wait ~") + kLiveTitle));
   steps.push_back(act("goes back to the hot lives", std::string("tap ") + kHotColumn));
   steps.push_back(act("opens the system messages", std::string("tap ") + kMessages));
   steps.push_back(act("sees the system messages", std::string("screen ") + kMessagesScreen));
   steps.push_back(act("goes back", "back"));
   steps.push_back(act("opens the search", std::string("tap ") + kSearch));
   steps.push_back(act("sees the search", std::string("screen ") + kSearchScreen));
+  steps.push_back(act("taps the search field", std::string("tap ") + kSearchField));
+  steps.push_back(act("types a name", std::string("type ") + kSearchedName));
+  steps.push_back(act("searches", "return"));
+  steps.push_back(act("finds the traveller", std::string("wait ") + kSearchedSignature));
   steps.push_back(act("goes back", "back"));
 }
 
@@ -127,6 +159,7 @@ void addProfile(std::vector<Step>& steps) {
                           [](Tour& tour) { return followsHost(tour, true); }));
   steps.push_back(act("goes back", "back"));
   steps.push_back(act("opens the fans", std::string("tap ") + kFansRow));
+  steps.push_back(act("sees a fan", std::string("wait ") + kFanName));
   steps.push_back(act("goes back", "back"));
   steps.push_back(checked("opens the balance", std::string("tap ") + kBalance,
                           [](Tour& tour) { return balanceShown(tour); }));
@@ -142,14 +175,9 @@ void addProfile(std::vector<Step>& steps) {
 
 void addOutside(std::vector<Step>& steps) {
   // Coming back to the app asks the world again for the red dot of the system messages.
-  auto askedBefore = std::make_shared<std::size_t>(0);
-  steps.push_back(checked("leaves the app", "background", [askedBefore](Tour& tour) {
-    *askedBefore = redDotAsked(tour);
-    return std::string();
-  }));
-  steps.push_back(checked("comes back to it: the red dot is asked for again", "foreground", [askedBefore](Tour& tour) {
-    return redDotAsked(tour) > *askedBefore ? std::string() : std::string("the red dot was not asked for again");
-  }));
+  const AskedAgain redDot("Index", "haveNewSysmsg");
+  steps.push_back(checked("leaves the app", "background", redDot.note()));
+  steps.push_back(checked("comes back to it: the red dot is asked for again", "foreground", redDot.again()));
   steps.push_back(act("leaves the app again", "background"));
   steps.push_back(act("opens a push about a live from outside the app", std::string("push ") + kLivePush));
   steps.push_back(act("is taken to the live", std::string("screen ") + kViewerRoomScreen));
