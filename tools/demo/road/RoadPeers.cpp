@@ -82,9 +82,10 @@ void RoadPeers::startSeededBroadcasts() {
   for (const std::string& hostId : world_->runningHosts()) {
     const foundation::Value stream = data_->addSeededStream(hostId);
     if (!stream.isDictionary()) continue;
-    auto session = av::makeRtmpStreamingSession(capture, av::AudioCaptureConfiguration::defaultConfiguration(),
-                                                videoConfiguration, av::AudioStreamingConfiguration::defaultConfiguration(),
-                                                av::LiveStream::streamWithJSON(stream), av::VideoOrientation::Portrait);
+    auto session = av::makeRtmpStreamingSession(
+        capture, av::AudioCaptureConfiguration::defaultConfiguration(), videoConfiguration,
+        av::AudioStreamingConfiguration::defaultConfiguration(), av::LiveStream::streamWithJSON(stream),
+        av::VideoOrientation::Portrait);
     session->startWithCompleted(nullptr);
     seededBroadcasts_.push_back(std::move(session));
   }

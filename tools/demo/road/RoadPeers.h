@@ -81,6 +81,7 @@ class RoadPeers {
   peers::AppServer& appServer() { return appServer_; }
   msgserver::MsgServer& msgServer() { return msgServer_; }
   peers::RtmpServer& rtmpServer() { return rtmpServer_; }
+  peers::WebPageServer& pageServer() { return pages_; }
 
  private:
   // Publishes a stream for every running live of the world's data.

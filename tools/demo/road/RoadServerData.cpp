@@ -131,7 +131,9 @@ AppReply RoadServerData::praise(const AppRequest& request) {
     const auto live =
         std::find_if(lives_.begin(), lives_.end(), [&](const RunningLive& l) { return l.hostId == hostId; });
     if (live == lives_.end()) {
-      return seededStreams_.count(hostId) ? AppReply::envelope(kSuccess, "") : AppReply::envelope(kRefused, "直播已结束");
+      // A seeded live with a stream of its own takes hearts without counting them.
+      if (seededStreams_.count(hostId)) return AppReply::envelope(kSuccess, "");
+      return AppReply::envelope(kRefused, "直播已结束");
     }
     ++live->praises;
   }

@@ -57,7 +57,8 @@ constexpr const char* kPlaying = "播放中...";
 constexpr const char* kLeaveRoom = "✕";
 constexpr const char* kPageScreen = "ActivityViewController";
 // The app's URL scheme opening the world's activity page (type 2: a page).
-constexpr const char* kPageURL = "zavevozazerizezer://?2={pages}activity.html";
+constexpr const char* kPageName = "activity.html";
+constexpr const char* kPageURLStart = "zavevozazerizezer://?2={pages}";
 // A remote notification that opens the live of its host.
 constexpr const char* kLivePush = R"({"aps":{"alert":"Sofia 正在直播"},"goToType":"3","goToIdOrURL":"1004"})";
 
@@ -96,6 +97,17 @@ struct AskedAgain {
   std::string action;
   std::shared_ptr<std::size_t> before;
 };
+
+// The world's page server handed out the activity page.
+std::string pageServed(Tour& tour) {
+  for (const auto& request : tour.peers().pageServer().requests()) {
+    if (request.path.size() >= std::string(kPageName).size() &&
+        request.path.compare(request.path.size() - std::string(kPageName).size(), std::string::npos, kPageName) == 0) {
+      return std::string();
+    }
+  }
+  return std::string("the page server was not asked for ") + kPageName;
+}
 
 // The card asked the world for the host's home page and shows her fans as the books count them.
 std::string cardShowsHomePage(Tour& tour) {
@@ -152,7 +164,8 @@ void addProfile(std::vector<Step>& steps) {
   steps.push_back(act("opens the hosts followed", std::string("tap ") + kFollowsRow));
   steps.push_back(act("sees a followed host", std::string("wait ") + kFollowedName));
   steps.push_back(act("opens her card", std::string("tap ") + kFollowedName));
-  steps.push_back(checked("sees her home page on the card", std::string("wait ") + kFollowedPassport, cardShowsHomePage));
+  steps.push_back(
+      checked("sees her home page on the card", std::string("wait ") + kFollowedPassport, cardShowsHomePage));
   steps.push_back(checked("unfollows her on the card", std::string("tap ") + kFollowing,
                           [](Tour& tour) { return followsHost(tour, false); }));
   steps.push_back(checked("follows her again", std::string("tap ") + kFollow,
@@ -184,8 +197,10 @@ void addOutside(std::vector<Step>& steps) {
   steps.push_back(act("watches the host's video", std::string("wait ") + kPlaying));
   steps.push_back(act("leaves the live", std::string("tap ") + kLeaveRoom));
   steps.push_back(act("is back home", std::string("screen ") + kHomeScreen));
-  steps.push_back(act("another app opens the activity page by its address", std::string("open ") + kPageURL));
-  steps.push_back(act("sees the activity page", std::string("screen ") + kPageScreen));
+  steps.push_back(act("another app opens the activity page by its address",
+                      std::string("open ") + kPageURLStart + kPageName));
+  steps.push_back(checked("sees the activity page, fetched from the world's pages",
+                          std::string("screen ") + kPageScreen, pageServed));
 }
 
 void addLogoutAndLoginAgain(std::vector<Step>& steps) {
