@@ -161,7 +161,7 @@ void HomeViewController::showTab(int index) {
   for (const uikit::UIViewPtr& subview : containerView->subviews()) subview->removeFromSuperview();
   for (const uikit::UIViewControllerPtr& tab : delegate->homeTabBarControllersArray) {
     if (tab->parentViewController().get() != this) continue;
-    if (isAppeared()) {
+    if (isAppeared() || isAppearing()) {
       tab->beginAppearanceTransition(false, false);
       tab->endAppearanceTransition();
     }
@@ -177,6 +177,10 @@ void HomeViewController::showTab(int index) {
   if (isAppeared()) {
     tab->beginAppearanceTransition(true, false);
     tab->endAppearanceTransition();
+  } else if (isAppearing()) {
+    // Chosen while the home slides back in: the tab appears with it, and the
+    // home's viewDidAppear completes the tab's appearance.
+    tab->beginAppearanceTransition(true, false);
   }
 }
 

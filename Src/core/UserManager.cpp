@@ -212,12 +212,15 @@ void UserManager::convertDicToLoginUserObj(const Value& dic) {
   const std::string uid = loginUser_->uid;
   const std::string password = loginUser_->zq_password;
   const std::string accesskey = loginUser_->accesskey;
+  const std::string engineName = loginUser_->zq_username;
   loginUser_->fillFromLoginDic(dic);
   if (identified) {
     loginUser_->uid = uid;
     loginUser_->zq_password = password;
-    // A profile refresh carries no access key: the log-in's stays valid.
+    // A profile (the home page's answer) carries no session: the log-in's
+    // access key and engine name stay until a dictionary brings new ones.
     if (!dic.containsKey("accesskey")) loginUser_->accesskey = accesskey;
+    if (!dic.containsKey("zq_username")) loginUser_->zq_username = engineName;
   }
   refreshRequestUid();
 }

@@ -115,6 +115,8 @@ class UIViewController : public UIResponder, public std::enable_shared_from_this
   virtual void beginAppearanceTransition(bool appearing, bool animated);
   virtual void endAppearanceTransition();
   bool isAppeared() const { return appearance_ == Appearance::Appeared; }
+  // Between viewWillAppear and viewDidAppear (a transition in flight).
+  bool isAppearing() const { return appearance_ == Appearance::Appearing; }
 
   // Runs `work` when a transition started now ends.
   static void afterTransition(bool animated, std::function<void()> work);

@@ -385,6 +385,10 @@ std::string AppConsole::back() {
   auto navigation = std::dynamic_pointer_cast<uikit::UINavigationController>(top);
   if (!navigation) return fail("the screen on top was presented over the others: tap its close button");
   if (navigation->viewControllers().size() < 2) return fail("the first screen has nothing to go back to");
+  // A finger cannot swipe back while the screen is still sliding in: the
+  // screen below allows the swipe only once it has fully disappeared.
+  const auto shown = navigation->topViewController();
+  if (!serveUntil([&] { return shown->isAppeared(); })) return fail("the screen on top is still sliding in");
   if (!navigation->performInteractivePop()) return fail("the screen on top refuses the back swipe");
   foundation::RunLoop::main().runUntilIdle();
   return ok();

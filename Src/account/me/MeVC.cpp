@@ -171,6 +171,9 @@ void MeVC::layoutGlass() {
 
 void MeVC::viewWillAppear(bool animated) {
   BaseViewController::viewWillAppear(animated);
+  // The home frames its tab above the tab bar after the list was made with
+  // the whole screen: the list follows, so its last row can come into view.
+  myTableView->setFrame(view()->bounds());
   refreshTheView();
   getUserDataFromServer();
 }

@@ -3,6 +3,7 @@
 // compared with their references.
 #include <atomic>
 
+#include "Src/account/me/MeVC.h"
 #include "Src/account/people/SearchVC.h"
 #include "platform/foundation/Bundle.h"
 #include "tests/Src/app/HomeTestSupport.h"
@@ -69,6 +70,24 @@ TEST_F(HomeTabsTest, ProfileTabWhileLoggedInShowsItAndRepeatTapsReloadOnlyTheLiv
   EXPECT_EQ(shownTab(), indexVC()->view());
   ASSERT_TRUE(harness.tap(tabButton(0)));
   EXPECT_EQ(trace, Trace{"reload 全球 wait"});
+}
+
+TEST_F(HomeTabsTest, ATabChosenWhileTheHomeSlidesBackInAppearsWithIt) {
+  ASSERT_TRUE(phoneLogin(loginReply(userDic("1001", "Lin"))));
+  launchHome();
+  delegate->rootNav->pushViewController(std::make_shared<StandInScreen>(), true);
+  harness.advance(1);
+  delegate->rootNav->popToRootViewControllerAnimated(true);
+  ASSERT_TRUE(harness.tap(tabButton(1)));
+  harness.advance(1);
+  const auto profile = delegate->homeTabBarControllersArray[1];
+  EXPECT_TRUE(profile->isAppeared());
+  EXPECT_FALSE(indexVC()->isAppeared() || indexVC()->isAppearing());
+  // The profile shows the account (filled as it appears), its list above the tab bar.
+  EXPECT_NE(harness.findViewWithText("Lin"), nullptr);
+  const auto me = std::dynamic_pointer_cast<MeVC>(profile);
+  ASSERT_NE(me, nullptr);
+  EXPECT_EQ(me->myTableView->frame(), homeVC->containerView->bounds());
 }
 
 TEST_F(HomeTabsTest, ColumnsReloadOnRepeatedTitleTapsAndOnSettlingButNotAtFirstDrawing) {

@@ -242,14 +242,16 @@ TEST_F(UserManagerTest, FieldWriteChangesOnlyProfileFields) {
   EXPECT_EQ(user->focus_num, 3);
   EXPECT_EQ(accountRows()[0]["focus_num"].longLongValue(), 9);
 
-  // A fresh profile dictionary keeps the identity, the engine password and
+  // A fresh profile dictionary keeps the identity, the engine account and
   // the log-in's access key (a home page carries none); a key it carries is
   // the server's newer one.
+  const std::string engineName = user->zq_username;
   session()->convertDicToLoginUserObj(json(R"({"id": "999", "username": "Fresh"})"));
   EXPECT_EQ(user->uid, "1001");
   EXPECT_EQ(user->zq_password, "pw1001");
   EXPECT_EQ(user->accesskey, "ak-1001");
   EXPECT_EQ(user->username, "Fresh");
+  EXPECT_EQ(user->zq_username, engineName);
   session()->convertDicToLoginUserObj(json(R"({"id": "1001", "accesskey": "ak-newer"})"));
   EXPECT_EQ(user->accesskey, "ak-newer");
 }

@@ -119,6 +119,12 @@ class LocalWorld {
   // The server's user dictionary of a traveller as `viewerUid` sees it
   // (follow and ban relations); null for no traveller.
   foundation::Value userDic(const std::string& uid, const std::string& viewerUid = "") const;
+  // The seeded running lives: their hosts, and each as a viewer entering it
+  // is answered: the host as `viewerUid` sees them, the server's time in
+  // milliseconds ("now") and the host's mileage ("income"); null for a host
+  // with no running seeded live.
+  std::vector<std::string> runningHosts() const;
+  foundation::Value runningLive(const std::string& hostUid, const std::string& viewerUid = "") const;
   // The caller of a request: "Luid" names a traveller and any "accesskey"
   // sent is the one its log-in was given; null otherwise.
   const WorldTraveller* caller(const AppRequest& request) const;

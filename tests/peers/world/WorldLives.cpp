@@ -1,6 +1,7 @@
 // The world's lives: the lists, viewers, contributors, hearts and system
 // messages.
 #include <algorithm>
+#include <chrono>
 
 #include "tests/peers/appserver/ListPaging.h"
 #include "tests/peers/world/LocalWorld.h"
@@ -49,6 +50,30 @@ void LocalWorld::installLives(AppServer& server) {
   server.setHandler("Live", "closeLive", [](const AppRequest&) {
     return accepted("", Value::Dictionary{{"has_viewer_num", 0}, {"receive_money", 0}});
   });
+}
+
+std::vector<std::string> LocalWorld::runningHosts() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> hosts;
+  for (const Value& live : lives_.arrayValue()) {
+    if (running(live)) hosts.push_back(live["host"].stringValue());
+  }
+  return hosts;
+}
+
+Value LocalWorld::runningLive(const std::string& hostUid, const std::string& viewerUid) const {
+  const WorldTraveller* host = traveller(hostUid);
+  std::lock_guard lock(mutex_);
+  for (const Value& live : lives_.arrayValue()) {
+    if (!host || !running(live) || live["host"].stringValue() != hostUid) continue;
+    Value dic = liveDicLocked(live);
+    dic.setObject(userDicLocked(*host, viewerUid), "user");
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    dic.setObject(static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()), "now");
+    dic.setObject(static_cast<std::int64_t>(books_.at(hostUid).mileage), "income");
+    return dic;
+  }
+  return Value();
 }
 
 Value LocalWorld::liveDicLocked(const Value& live) const {

@@ -70,15 +70,40 @@ bool RoadPeers::start(std::string& error) {
       administrator_->sendLiverIncome(live.roomId, hostId, world_->mileage(hostId));
     }
   });
+  startSeededBroadcasts();
   if (!appServer_.start()) return error = "the application server cannot listen", false;
   return true;
 }
 
 std::string RoadPeers::pageOrigin() const { return "https://127.0.0.1:" + std::to_string(pages_.port()); }
 
+void RoadPeers::startSeededBroadcasts() {
+  av::VideoCaptureConfiguration capture;
+  capture.videoFrameRate = kSeededFramesPerSecond;
+  av::VideoStreamingConfiguration video;
+  video.width = kSeededVideoWidth;
+  video.height = kSeededVideoHeight;
+  video.expectedSourceVideoFrameRate = kSeededFramesPerSecond;
+  video.videoMaxKeyframeInterval = kSeededKeyFrameInterval;
+  video.averageVideoBitRate = kSeededBitRate;
+  const auto videoConfiguration = std::make_shared<const av::VideoStreamingConfiguration>(video);
+  for (const std::string& hostId : world_->runningHosts()) {
+    const foundation::Value stream = data_->addSeededStream(hostId);
+    if (!stream.isDictionary()) continue;
+    auto session = av::makeRtmpStreamingSession(
+        capture, av::AudioCaptureConfiguration::defaultConfiguration(), videoConfiguration,
+        av::AudioStreamingConfiguration::defaultConfiguration(), av::LiveStream::streamWithJSON(stream),
+        av::VideoOrientation::Portrait);
+    session->startWithCompleted(nullptr);
+    seededBroadcasts_.push_back(std::move(session));
+  }
+}
+
 std::string RoadPeers::authorityFile() const { return folder_ + "/" + kAuthorityFileName; }
 
 void RoadPeers::stop() {
+  for (const auto& session : seededBroadcasts_) session->destroy();
+  seededBroadcasts_.clear();
   appServer_.stop();
   pages_.stop();
   if (administrator_) administrator_->stop();

@@ -8,9 +8,11 @@
 // the object store for uploads, the picture server with the world's
 // pictures, an HTTPS page server with the world's pages (its certificate
 // made for the run and handed to the app as an extra authority, its host
-// allowed the pages' script bridge), and the service's administrator
-// logged in at the messaging server (who tells a room its live is over,
-// how many watch it, and the mileage its host has after each gift).
+// allowed the pages' script bridge), a publisher for each running live of
+// the world's data (the stand-in camera's pictures, so its viewers watch
+// real video), and the service's administrator logged in at the messaging
+// server (who tells a room its live is over, how many watch it, and the
+// mileage its host has after each gift).
 // environment() is what an app process needs to reach them instead of its
 // built-in servers.
 //
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "platform/services/StoreKit.h"
+#include "platform/av/StreamingSession.h"
 #include "tests/peers/appserver/AppServer.h"
 #include "tests/peers/msgserver/MsgServer.h"
 #include "tests/peers/objectstore/ObjectStore.h"
@@ -53,6 +56,14 @@ class RoadPeers {
   RoadPeers(const RoadPeers&) = delete;
   RoadPeers& operator=(const RoadPeers&) = delete;
 
+  // The seeded running lives' own streams: small pictures of the stand-in
+  // camera, enough for a viewer to watch while costing little to make.
+  static constexpr int kSeededVideoWidth = 180;
+  static constexpr int kSeededVideoHeight = 320;
+  static constexpr int kSeededFramesPerSecond = 10;
+  static constexpr int kSeededKeyFrameInterval = 10;  // frames
+  static constexpr int kSeededBitRate = 150000;       // bit/s
+
   // Starts every peer; false (with `error` set) when one cannot start.
   bool start(std::string& error);
   void stop();
@@ -76,9 +87,12 @@ class RoadPeers {
   peers::AppServer& appServer() { return appServer_; }
   msgserver::MsgServer& msgServer() { return msgServer_; }
   peers::RtmpServer& rtmpServer() { return rtmpServer_; }
+  peers::WebPageServer& pageServer() { return pages_; }
 
  private:
   std::vector<services::SKProduct> storeCatalogue() const;
+  // Publishes a stream for every running live of the world's data.
+  void startSeededBroadcasts();
 
   std::string folder_;
   std::string worldFolder_;
@@ -94,6 +108,8 @@ class RoadPeers {
   std::unique_ptr<RoomAdministrator> administrator_;
   std::unique_ptr<peers::LocalWorld> world_;
   std::unique_ptr<RoadServerData> data_;
+  // One publisher per seeded running live of the world.
+  std::vector<std::shared_ptr<av::StreamingSession>> seededBroadcasts_;
 };
 
 }  // namespace road

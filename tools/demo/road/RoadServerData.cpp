@@ -116,7 +116,11 @@ AppReply RoadServerData::addViewer(const AppRequest& request) {
     const auto live =
         std::find_if(lives_.begin(), lives_.end(), [&](const RunningLive& l) { return l.hostId == hostId; });
     if (live == lives_.end()) {
-      payload.setObject(0, "is_live");
+      const auto seeded = seededStreams_.find(hostId);
+      payload = seeded == seededStreams_.end() ? Value() : world_.runningLive(hostId, viewer ? viewer->id : "");
+      if (!payload.isDictionary()) return AppReply::envelope(kSuccess, "", Value::Dictionary{{"is_live", 0}});
+      payload.setObject(1, "is_live");
+      payload.setObject(playURL(seeded->second), "url");
       return AppReply::envelope(kSuccess, "", payload);
     }
     // The caller is counted before the answer, which then includes them.
@@ -149,7 +153,11 @@ AppReply RoadServerData::praise(const AppRequest& request) {
     std::lock_guard lock(mutex_);
     const auto live =
         std::find_if(lives_.begin(), lives_.end(), [&](const RunningLive& l) { return l.hostId == hostId; });
-    if (live == lives_.end()) return AppReply::envelope(kRefused, "直播已结束");
+    if (live == lives_.end()) {
+      // A seeded live with a stream of its own takes hearts without counting them.
+      if (seededStreams_.count(hostId)) return AppReply::envelope(kSuccess, "");
+      return AppReply::envelope(kRefused, "直播已结束");
+    }
     ++live->praises;
   }
   praised_.notify_all();
@@ -168,20 +176,39 @@ Value RoadServerData::liveDicLocked(const RunningLive& live, bool forHost) const
   dic.setObject(static_cast<std::int64_t>(live.viewerIds.size()), "viewer_num");
   dic.setObject(world_.mileage(live.hostId), "income");
   if (forHost) {
-    Value publish = Value::makeDictionary();
-    publish.setObject(rtmpHost_, "rtmp");
-    Value hosts = Value::makeDictionary();
-    hosts.setObject(publish, "publish");
-    Value stream = Value::makeDictionary();
-    stream.setObject(live.streamId, "id");
-    stream.setObject(hub_, "hub");
-    stream.setObject(live.streamId, "title");
-    stream.setObject(hosts, "hosts");
-    dic.setObject(stream, "stream");
+    dic.setObject(streamDic(live.streamId), "stream");
   } else {
-    dic.setObject("rtmp://" + rtmpHost_ + "/" + hub_ + "/" + live.streamId, "url");
+    dic.setObject(playURL(live.streamId), "url");
   }
   return dic;
+}
+
+Value RoadServerData::streamDic(const std::string& streamId) const {
+  Value publish = Value::makeDictionary();
+  publish.setObject(rtmpHost_, "rtmp");
+  Value hosts = Value::makeDictionary();
+  hosts.setObject(publish, "publish");
+  Value stream = Value::makeDictionary();
+  stream.setObject(streamId, "id");
+  stream.setObject(hub_, "hub");
+  stream.setObject(streamId, "title");
+  stream.setObject(hosts, "hosts");
+  return stream;
+}
+
+std::string RoadServerData::playURL(const std::string& streamId) const {
+  return "rtmp://" + rtmpHost_ + "/" + hub_ + "/" + streamId;
+}
+
+Value RoadServerData::addSeededStream(const std::string& hostId) {
+  const Value live = world_.runningLive(hostId);
+  const peers::WorldTraveller* host = world_.traveller(hostId);
+  if (!live.isDictionary() || !host) return Value();
+  const std::string streamId = "world-" + hostId;
+  makeRoom_(live["room_id"].stringValue(), host->messagingName);
+  std::lock_guard lock(mutex_);
+  seededStreams_[hostId] = streamId;
+  return streamDic(streamId);
 }
 
 }  // namespace road

@@ -62,6 +62,12 @@ class RoadServerData {
                  std::string rtmpHost, std::string hub);
   void install(peers::AppServer& server);
 
+  // Gives the world's seeded running live of `hostId` a stream of its own:
+  // its chat room is made and its viewers are answered its play address.
+  // Answers the stream description its publisher needs (as createLive
+  // answers a host).
+  foundation::Value addSeededStream(const std::string& hostId);
+
   std::vector<RunningLive> lives() const;
   // The running lives as the live lists show them, newest first.
   foundation::Value listedLives() const;
@@ -78,6 +84,8 @@ class RoadServerData {
   peers::AppReply praise(const peers::AppRequest& request);
   // Call with the lock held.
   foundation::Value liveDicLocked(const RunningLive& live, bool forHost) const;
+  foundation::Value streamDic(const std::string& streamId) const;
+  std::string playURL(const std::string& streamId) const;
 
   peers::LocalWorld& world_;
   const RoomMaker makeRoom_;
@@ -89,6 +97,7 @@ class RoadServerData {
   mutable std::condition_variable praised_;
   std::map<std::string, std::string> codes_;  // mobile -> code issued
   std::vector<RunningLive> lives_;
+  std::map<std::string, std::string> seededStreams_;  // host id -> stream id of a seeded live
   std::set<std::string> authorised_;  // ids of the accounts that may broadcast
   int nextLive_ = 1;
 };

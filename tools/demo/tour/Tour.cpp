@@ -73,8 +73,12 @@ bool Tour::runStep(std::size_t index, const Step& step) {
   }
   if (step.check) {
     const std::string why = settle(step.check);
-    say(why.empty() ? "   the books agree" : "   the books disagree: " + why);
-    if (!why.empty()) return false;
+    if (!why.empty()) {
+      say("   the books disagree: " + why);
+      say("   " + app_->send("show"));
+      return false;
+    }
+    say("   the books agree");
   }
   const std::string shot = app_->send("shot step-" + twoDigits(index + 1));
   if (shot.rfind(kOk, 0) == 0) return true;

@@ -61,6 +61,8 @@ class Tour {
   const std::string& lastAnswer() const { return lastAnswer_; }
   // The app's home folder (its files, its photo library).
   std::string appHome() const { return options_.folder + "/home"; }
+  // What the app shows now ("ok <screen>: text | ...").
+  std::string show() { return app_->send("show"); }
 
  private:
   bool start();

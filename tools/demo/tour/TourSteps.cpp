@@ -1,6 +1,7 @@
 // The tour's steps: a traveller of the local world goes through every
 // screen a person can reach, by the titles on screen, and where a step
 // changes something the world's books are checked as well as the screen.
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,12 +31,19 @@ constexpr const char* kMessages = "消息";
 constexpr const char* kMessagesScreen = "SysMsgVC";
 constexpr const char* kSearch = "搜索";
 constexpr const char* kSearchScreen = "SearchVC";
+constexpr const char* kSearchField = "输入护照号或者昵称";
+constexpr const char* kSearchedName = "Omar";
+constexpr const char* kSearchedSignature = "尼罗河边的导游";
+constexpr const char* kFanName = "Erik";
+// A finger pulling the top of the list down far enough to refresh it.
+constexpr const char* kPullDown = "drag 187 250 187 450 0.5";
 constexpr const char* kTravellerName = "Mia";
 constexpr const char* kCountriesRow = "漫拓的国家";
 constexpr const char* kRankingRow = "收益里程贡献榜";
 constexpr const char* kFollowsRow = "我的关注";
 constexpr const char* kFollowedName = "Sofia";
 constexpr const char* kFollowedId = "1004";
+constexpr const char* kFollowedPassport = "护照号: 1004";
 constexpr const char* kFollowing = "已关注";
 constexpr const char* kFollow = "+ 关注";
 constexpr const char* kFansRow = "我的粉丝";
@@ -46,9 +54,12 @@ constexpr const char* kFeedbackRow = "帮助和反馈";
 constexpr const char* kLogoutRow = "退出登录";
 constexpr const char* kConfirm = "确定";
 constexpr const char* kViewerRoomScreen = "PlayLiveVC";
+constexpr const char* kPlaying = "播放中...";
+constexpr const char* kLeaveRoom = "✕";
 constexpr const char* kPageScreen = "ActivityViewController";
 // The app's URL scheme opening the world's activity page (type 2: a page).
-constexpr const char* kPageURL = "zavevozazerizezer://?2={pages}activity.html";
+constexpr const char* kPageName = "activity.html";
+constexpr const char* kPageURLStart = "zavevozazerizezer://?2={pages}";
 // A remote notification that opens the live of its host.
 constexpr const char* kLivePush = R"({"aps":{"alert":"Sofia 正在直播"},"goToType":"3","goToIdOrURL":"1004"})";
 
@@ -60,9 +71,55 @@ std::string followsHost(Tour& tour, bool wanted) {
 
 std::string balanceShown(Tour& tour) {
   const std::string balance = std::to_string(tour.peers().world().balance(kTravellerId));
-  return tour.lastAnswer().find(" " + balance + " |") != std::string::npos
+  return tour.show().find(" " + balance + " |") != std::string::npos
              ? std::string()
              : "the screen does not show the balance of the books, " + balance;
+}
+
+// How often the app has asked the world for `action` of `module`, counted
+// by one step and compared by a later one: a check that answers "" and
+// notes the count, and one that holds once the world was asked again.
+struct AskedAgain {
+  AskedAgain(std::string module, std::string action)
+      : module(std::move(module)), action(std::move(action)), before(std::make_shared<std::size_t>(0)) {}
+  std::size_t asked(Tour& tour) const { return tour.peers().appServer().requestsTo(module, action).size(); }
+  std::function<std::string(Tour&)> note() const {
+    return [self = *this](Tour& tour) {
+      *self.before = self.asked(tour);
+      return std::string();
+    };
+  }
+  std::function<std::string(Tour&)> again() const {
+    return [self = *this](Tour& tour) {
+      return self.asked(tour) > *self.before ? std::string() : "the world was not asked for " + self.action + " again";
+    };
+  }
+  std::string module;
+  std::string action;
+  std::shared_ptr<std::size_t> before;
+};
+
+// The world's page server handed out the activity page.
+std::string pageServed(Tour& tour) {
+  for (const auto& request : tour.peers().pageServer().requests()) {
+    if (request.path.size() >= std::string(kPageName).size() &&
+        request.path.compare(request.path.size() - std::string(kPageName).size(), std::string::npos, kPageName) == 0) {
+      return std::string();
+    }
+  }
+  return std::string("the page server was not asked for ") + kPageName;
+}
+
+// The card asked the world for the host's home page and shows her fans as the books count them.
+std::string cardShowsHomePage(Tour& tour) {
+  bool asked = false;
+  for (const auto& request : tour.peers().appServer().requestsTo("User", "hommePage")) {
+    asked = asked || request.param("uid") == kFollowedId;
+  }
+  if (!asked) return "the home page was not asked for";
+  const std::string fans = tour.peers().world().userDic(kFollowedId)["fans_num"].stringValue();
+  return tour.show().find("| " + fans + " |") != std::string::npos ? std::string()
+                                                                   : "the card does not show her " + fans + " fans";
 }
 
 Step act(std::string doing, std::string command) { return {std::move(doing), std::move(command), nullptr}; }
@@ -80,15 +137,21 @@ void addLogin(std::vector<Step>& steps) {
 
 void addLists(std::vector<Step>& steps) {
   steps.push_back(act("opens the newest lives", std::string("tap ") + kNewColumn));
-  steps.push_back(act("sees a running live among the newest", std::string("wait ~") + kLiveTitle));
-  steps.push_back(act("pulls the list to refresh it", "drag 187 250 187 450 0.5"));
+  const AskedAgain lives("Live", "getList");
+  steps.push_back(checked("sees a running live among the newest", std::string("wait ~") + kLiveTitle, lives.note()));
+  steps.push_back(checked("pulls the list to refresh it: the world is asked again", kPullDown, lives.again()));
   steps.push_back(act("opens the lives of the hosts followed", std::string("tap ") + kFollowColumn));
+  steps.push_back(act("sees the live of a host followed", std::string("wait ~") + kLiveTitle));
   steps.push_back(act("goes back to the hot lives", std::string("tap ") + kHotColumn));
   steps.push_back(act("opens the system messages", std::string("tap ") + kMessages));
   steps.push_back(act("sees the system messages", std::string("screen ") + kMessagesScreen));
   steps.push_back(act("goes back", "back"));
   steps.push_back(act("opens the search", std::string("tap ") + kSearch));
   steps.push_back(act("sees the search", std::string("screen ") + kSearchScreen));
+  steps.push_back(act("taps the search field", std::string("tap ") + kSearchField));
+  steps.push_back(act("types a name", std::string("type ") + kSearchedName));
+  steps.push_back(act("searches", "return"));
+  steps.push_back(act("finds the traveller", std::string("wait ") + kSearchedSignature));
   steps.push_back(act("goes back", "back"));
 }
 
@@ -102,12 +165,15 @@ void addProfile(std::vector<Step>& steps) {
   steps.push_back(act("opens the hosts followed", std::string("tap ") + kFollowsRow));
   steps.push_back(act("sees a followed host", std::string("wait ") + kFollowedName));
   steps.push_back(act("opens her card", std::string("tap ") + kFollowedName));
+  steps.push_back(
+      checked("sees her home page on the card", std::string("wait ") + kFollowedPassport, cardShowsHomePage));
   steps.push_back(checked("unfollows her on the card", std::string("tap ") + kFollowing,
                           [](Tour& tour) { return followsHost(tour, false); }));
   steps.push_back(checked("follows her again", std::string("tap ") + kFollow,
                           [](Tour& tour) { return followsHost(tour, true); }));
   steps.push_back(act("goes back", "back"));
   steps.push_back(act("opens the fans", std::string("tap ") + kFansRow));
+  steps.push_back(act("sees a fan", std::string("wait ") + kFanName));
   steps.push_back(act("goes back", "back"));
   steps.push_back(checked("opens the balance", std::string("tap ") + kBalance,
                           [](Tour& tour) { return balanceShown(tour); }));
@@ -122,12 +188,20 @@ void addProfile(std::vector<Step>& steps) {
 }
 
 void addOutside(std::vector<Step>& steps) {
-  steps.push_back(act("leaves the app", "background"));
-  steps.push_back(act("comes back to it", "foreground"));
-  steps.push_back(act("opens a push about a live", std::string("push ") + kLivePush));
+  // Coming back to the app asks the world again for the red dot of the system messages.
+  const AskedAgain redDot("Index", "haveNewSysmsg");
+  steps.push_back(checked("leaves the app", "background", redDot.note()));
+  steps.push_back(checked("comes back to it: the red dot is asked for again", "foreground", redDot.again()));
+  steps.push_back(act("leaves the app again", "background"));
+  steps.push_back(act("opens a push about a live from outside the app", std::string("push ") + kLivePush));
   steps.push_back(act("is taken to the live", std::string("screen ") + kViewerRoomScreen));
-  steps.push_back(act("another app opens the activity page by its address", std::string("open ") + kPageURL));
-  steps.push_back(act("sees the activity page", std::string("screen ") + kPageScreen));
+  steps.push_back(act("watches the host's video", std::string("wait ") + kPlaying));
+  steps.push_back(act("leaves the live", std::string("tap ") + kLeaveRoom));
+  steps.push_back(act("is back home", std::string("screen ") + kHomeScreen));
+  steps.push_back(act("another app opens the activity page by its address",
+                      std::string("open ") + kPageURLStart + kPageName));
+  steps.push_back(checked("sees the activity page, fetched from the world's pages",
+                          std::string("screen ") + kPageScreen, pageServed));
 }
 
 void addLogoutAndLoginAgain(std::vector<Step>& steps) {

@@ -284,6 +284,20 @@ TEST_F(LocalWorldTest, ListsShowTheSeededWorldAndTheNewTravellersAreEmpty) {
   EXPECT_EQ(client->ask("User", "hommePage", {{"uid", kNoa}}, kNoa).body["info"]["has_live_country_num"].intValue(), 0);
 }
 
+TEST_F(LocalWorldTest, TheRunningLivesAreAnsweredAsTheirViewersEnterThem) {
+  std::vector<std::string> hosts = world->runningHosts();
+  std::sort(hosts.begin(), hosts.end());
+  EXPECT_EQ(hosts, (std::vector<std::string>{"1003", "1004", "1006", "1007"}));
+  const Value live = world->runningLive(kSofia, kMia);
+  EXPECT_EQ(live["room_id"].stringValue(), std::string("world-room-") + kSofia);
+  EXPECT_EQ(live["user"]["is_focus"].intValue(), 1) << "as the viewer sees the host";
+  EXPECT_EQ(live["income"].longLongValue(), world->mileage(kSofia));
+  EXPECT_GT(live["now"].longLongValue(), 0);
+  // An ended live, and a traveller with no live, are not running.
+  EXPECT_TRUE(world->runningLive("1002", kMia).isNull());
+  EXPECT_TRUE(world->runningLive(kMia, kMia).isNull());
+}
+
 TEST_F(LocalWorldTest, RelationsChangeAndRefusalsComeFromTheData) {
   const std::string key = logIn(kMiaMobile);
   const auto fansOfAiko = [&] {

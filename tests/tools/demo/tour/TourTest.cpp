@@ -24,18 +24,20 @@ class TourTest : public demotest::DriverRunTest {
 
   tour::TourOptions options(double stepSeconds) const { return optionsOf<tour::TourOptions>(stepSeconds); }
 
-  static bool hasPicture(const std::string& folder, const std::string& stem) {
+  // The app numbers its pictures in order: "NN-<name>.png".
+  static bool hasPicture(const std::string& folder, const std::string& name) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      if (entry.path().extension() == ".png" && entry.path().stem().string().rfind(stem, 0) == 0) return true;
+      const std::string stem = entry.path().stem().string();
+      if (entry.path().extension() == ".png" && stem.size() > name.size() &&
+          stem.compare(stem.size() - name.size() - 1, std::string::npos, "-" + name) == 0) {
+        return true;
+      }
     }
     return false;
   }
 };
 
-// Disabled until the tour's steps have been run against the local world
-// once and each title it looks for is confirmed; run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(TourTest, DISABLED_EveryStepPassesAndLeavesAPictureOfItsScreen) {
+TEST_F(TourTest, EveryStepPassesAndLeavesAPictureOfItsScreen) {
   tour::Tour tour(options(kStepSeconds));
   const auto steps = tour::tourSteps();
   ASSERT_TRUE(tour.run(steps)) << printed();
