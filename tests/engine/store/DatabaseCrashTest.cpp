@@ -11,9 +11,9 @@
 
 // The kill tests fork a child that opens a store, which starts the store's
 // checkpoint thread. ThreadSanitizer kills such a child when the parent had
-// other threads at the fork, which it has when the whole program runs (other
-// tests' engines leave idle threads behind). The child runs only store code
-// and is killed; the parent waits for it.
+// other threads at the fork, which it has when the tests before these ran in
+// the same program. The child runs only store code and is killed; the parent
+// waits for it.
 extern "C" const char* __tsan_default_options() { return "die_after_fork=0"; }
 
 namespace velquo {
