@@ -5,6 +5,7 @@
 #include "engine/client/VQImageUtil.h"
 #include "engine/client/VQStringUtil.h"
 #include "engine/core/VQChatClient.h"
+#include "engine/runtime/VQLog.h"
 #include "engine/runtime/VQOrderedLanes.h"
 #include "engine/store/VQCallback.h"
 #include "engine/store/VQChatManagerInterface.h"
@@ -53,7 +54,10 @@ void moveImage(VQImageMessageBody& body, const std::string& localPath, const std
   const std::string target = folder + "/" + lastPathComponent(localPath);
   if (target == localPath || FileManager::fileExistsAtPath(target)) return;
   const std::string jpeg = jpegPath(target);
-  const auto image = VQImageUtil::imageWithContentsOfFile(localPath);
+  std::string unreadable;
+  const auto image = VQImageUtil::imageWithContentsOfFile(localPath, &unreadable);
+  // The file goes as it is, uncompressed and without a size.
+  if (!image) velquo::VQLog::getInstance().errorStream() << "image message not compressed: " << unreadable;
   velquo::VQSize size{0, 0};
   if (image && VQImageUtil::compressImage(*image, jpeg, body.compressRatio(), &size)) {
     FileManager::removeItemAtPath(localPath);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/foundation/FileManager.h"
 
@@ -72,12 +73,24 @@ void appendBytes(void* context, void* data, int size) {
 
 }  // namespace
 
-std::optional<VQImage> VQImageUtil::imageWithContentsOfFile(const std::string& path) {
+std::optional<VQImage> VQImageUtil::imageWithContentsOfFile(const std::string& path, std::string* error,
+                                                            int64_t maxPixels) {
+  const auto fail = [error](const std::string& why) -> std::optional<VQImage> {
+    if (error != nullptr) *error = why;
+    return std::nullopt;
+  };
   int width = 0;
   int height = 0;
   int channels = 0;
+  if (stbi_info(path.c_str(), &width, &height, &channels) == 0) {
+    return fail(std::string("not a readable picture: ") + stbi_failure_reason());
+  }
+  if (int64_t{width} * height > maxPixels) {
+    return fail("picture of " + std::to_string(width) + " x " + std::to_string(height) + " pixels is past the limit of " +
+                std::to_string(maxPixels) + " pixels");
+  }
   stbi_uc* pixels = stbi_load(path.c_str(), &width, &height, &channels, kChannels);
-  if (pixels == nullptr) return std::nullopt;
+  if (pixels == nullptr) return fail(std::string("not a readable picture: ") + stbi_failure_reason());
   VQImage image{width, height, std::vector<uint8_t>(pixels, pixels + static_cast<size_t>(width) * height * kChannels)};
   stbi_image_free(pixels);
   return image;

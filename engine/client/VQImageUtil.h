@@ -27,7 +27,15 @@ class VQImageUtil {
   // Largest pixel count a compressed picture may have.
   static constexpr double kMaxCompressedPixels = 14745600.0;
 
-  static std::optional<VQImage> imageWithContentsOfFile(const std::string& path);
+  // Largest picture a file may declare: its size is read before any pixel
+  // is decoded, so a small file that declares a huge picture costs nothing.
+  // 48 megapixels holds the largest camera photos (192 MB as RGBA).
+  static constexpr int64_t kMaxDecodedPixels = int64_t{48} * 1000 * 1000;
+
+  // Nothing for a file that is no readable picture or whose picture has more
+  // than maxPixels pixels; error, when given, then says which.
+  static std::optional<VQImage> imageWithContentsOfFile(const std::string& path, std::string* error = nullptr,
+                                                        int64_t maxPixels = kMaxDecodedPixels);
   // Nothing when either size is below 1 pixel.
   static std::optional<VQImage> resizeImage(const VQImage& image, double width, double height,
                                             bool preserveAspectRatio, bool trimToFit);

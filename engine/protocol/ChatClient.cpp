@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "engine/protocol/MSync.h"
 #include "engine/protocol/MUC.h"
@@ -132,8 +133,20 @@ void ChatClient::disconnect(int reason) {
 }
 
 int ChatClient::recv(int timeoutMicroseconds) {
-  if (connection_->state() == kStateDisconnected) return kReasonNotConnected;
-  return connection_->recv(timeoutMicroseconds);
+  if (connection_->state() != kStateDisconnected) {
+    const int result = connection_->recv(timeoutMicroseconds);
+    if (result != kReasonNotConnected) return result;
+  }
+  int reason = 0;
+  {
+    // A write that is losing the connection has closed it already but holds
+    // the write lock until its reason is stored.
+    MutexGuard guard(writeLock_);
+    reason = std::exchange(unreportedDisconnect_, 0);
+  }
+  if (reason == 0) return kReasonNotConnected;
+  notifyDisconnect(reason);
+  return reason;
 }
 
 void ChatClient::wakeReceive() { connection_->wakeReceive(); }
@@ -149,7 +162,10 @@ bool ChatClient::sendFrame(MSync& frame, const BaseNode& payload) {
   if (logSink_.wants(kLogInfo, kLogAreaClient)) {
     log(kLogInfo, "SEND:\n" + frame.debugText(payload.toString()) + "\n");
   }
-  return connection_->send(frame.serializeFrame(&compression_));
+  writing_ = true;
+  const bool sent = connection_->send(frame.serializeFrame(&compression_));
+  writing_ = false;
+  return sent;
 }
 
 template <typename Request>
@@ -242,6 +258,8 @@ void ChatClient::handleConnect(ConnectionBase* /*connection*/) {
   // A new connection starts plain and logged out, whatever the last one had.
   loggedIn_.store(false);
   compressType_.store(0);
+  // A loss of the previous connection not told yet is no news on this one.
+  unreportedDisconnect_ = 0;
   parser_.clear();
   // The login frame always travels uncompressed; its log line masks the token.
   MSync frame(provision_, jid_, auth_, 0);
@@ -249,22 +267,31 @@ void ChatClient::handleConnect(ConnectionBase* /*connection*/) {
 }
 
 void ChatClient::handleDisconnect(ConnectionBase* /*connection*/, int reason) {
+  const bool told = reason != kReasonOwnDisconnect;
+  bool byWrite = false;
   {
     // Waits for a frame being written; none follows on this connection.
+    // Held here, the flag can only be this thread's own write failing.
     MutexGuard guard(writeLock_);
     loggedIn_.store(false);
     compressType_.store(0);
+    byWrite = writing_;
+    // Told now (or known to the owner): a loss a write left untold is this one.
+    unreportedDisconnect_ = byWrite && told ? reason : 0;
   }
   connection_->disconnect();
   connection_->cleanup();
   compression_.cleanup();
   log(kLogError, "handleDisconnect:" + std::to_string(reason));
-  if (reason != kReasonOwnDisconnect) {
-    forEachListener([reason](ConnectionListener* listener) { listener->onDisConnect(reason); });
-  }
+  // A write's loss is told by the receive step its close just woke.
+  if (told && !byWrite) notifyDisconnect(reason);
   MutexGuard guard(syncingLock_);
   syncingQueues_.clear();
   noticedWhileSyncing_.clear();
+}
+
+void ChatClient::notifyDisconnect(int reason) {
+  forEachListener([reason](ConnectionListener* listener) { listener->onDisConnect(reason); });
 }
 
 // --- CommandHandler ---

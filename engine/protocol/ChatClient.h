@@ -18,6 +18,10 @@
 // pending-ack lock, MUC map lock); all locks are recursive, so a handler may
 // call back into the client on the same thread, but it must not wait for
 // another thread that registers or removes a handler.
+// A connection lost by a failed write is told to the listeners by the next
+// receive step, not by the writer: the writer holds the write lock, and the
+// listeners' reaction (stopping the receive loop, which disconnects) takes
+// it again on the receiving thread, in the other order to the handler lock.
 
 #include <atomic>
 #include <cstdint>
@@ -77,7 +81,9 @@ class ChatClient : public ConnectionDataHandler, public CommandHandler {
   // heard the reason); true when connected or already connecting.
   bool connect(bool block, int timeoutSeconds);
   void disconnect(int reason);
-  // One receive step; 15 when there is no live connection.
+  // One receive step; 15 when there is no live connection. A connection a
+  // write lost since the last step is told to the listeners here, and its
+  // reason returned.
   int recv(int timeoutMicroseconds);
   // Ends the receive step in progress at once (any thread), so work queued
   // behind the reading thread does not wait out the step's time.
@@ -148,6 +154,7 @@ class ChatClient : public ConnectionDataHandler, public CommandHandler {
   void sendUnread();
   void syncQueue(const JID& queue, uint64_t key);
   void redirect(const Status& status);
+  void notifyDisconnect(int reason);
   void handleStatistic(int operation);
   void notifyChatEvent(const std::vector<std::unique_ptr<Message>>& batch);
   void notifyMucEvent(const pb::Meta& wire);
@@ -168,6 +175,11 @@ class ChatClient : public ConnectionDataHandler, public CommandHandler {
   // changes (login frame, login answer, disconnect).
   Mutex writeLock_;
   std::atomic<bool> loggedIn_{false};
+  // True while a frame is written (under the write lock).
+  bool writing_ = false;
+  // Why a write lost the connection, until a receive step tells it; 0 for
+  // none. Under the write lock.
+  int unreportedDisconnect_ = 0;
   // Counts logged-in connections; the current one's number while logged in.
   uint64_t session_ = 0;
   int msyncOption_ = 0;

@@ -240,6 +240,8 @@ class VQChatManager : public VQChatManagerInterface,
   void rememberUnanswered(const std::shared_ptr<VQMessage>& message, const protocol::Message& wire);
   // Writes each remembered message on the current connection, once.
   void writeUnanswered();
+  // Records the connection an item was written on, if it is still unanswered.
+  void noteUnansweredWritten(uint64_t id, uint64_t session);
   // The answer to a remembered message came: it is no longer kept.
   void forgetUnanswered(uint64_t id);
   int refusalCode(const protocol::SyncDL& ack);
@@ -331,6 +333,8 @@ class VQChatManager : public VQChatManagerInterface,
   };
   // Messages written, then failed without a connection, by item id.
   VQMap<uint64_t, Unanswered> mUnanswered;
+  // Held while the unanswered messages are written (never with the list's lock).
+  std::mutex mUnansweredWriteLock;
   std::mutex mEncryptLock;
   std::unique_ptr<VQEncryptProviderInterface> mEncryptProvider;
   VQPathUtil mPathUtil;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <utility>
 
 #include "engine/protocol/ChatClient.h"
 #include "engine/protocol/Status.h"
@@ -418,11 +419,30 @@ void VQChatManager::rememberUnanswered(const std::shared_ptr<VQMessage>& message
 }
 
 void VQChatManager::writeUnanswered() {
-  std::lock_guard guard(mUnanswered.mutex);
-  for (auto& [id, unanswered] : mUnanswered.items) {
-    const protocol::Message item(*unanswered.item);
-    if (!mSessionManager->chatClient()->sendSyncOnce(item, this, -1, true, unanswered.session)) return;
+  // The list is copied and written outside its lock: the protocol client
+  // calls forgetUnanswered with its own locks held when an answer comes,
+  // so holding the list's lock while writing would take the two in both
+  // orders. One writer at a time keeps an item from being written twice.
+  std::lock_guard writing(mUnansweredWriteLock);
+  std::vector<std::pair<uint64_t, Unanswered>> pending;
+  {
+    std::lock_guard guard(mUnanswered.mutex);
+    pending.assign(mUnanswered.items.begin(), mUnanswered.items.end());
   }
+  for (auto& [id, unanswered] : pending) {
+    const protocol::Message item(*unanswered.item);
+    const uint64_t before = unanswered.session;
+    const bool written =
+        mSessionManager->chatClient()->sendSyncOnce(item, this, -1, true, unanswered.session);
+    if (unanswered.session != before) noteUnansweredWritten(id, unanswered.session);
+    if (!written) return;
+  }
+}
+
+void VQChatManager::noteUnansweredWritten(uint64_t id, uint64_t session) {
+  std::lock_guard guard(mUnanswered.mutex);
+  auto it = mUnanswered.items.find(id);
+  if (it != mUnanswered.items.end()) it->second.session = session;
 }
 
 void VQChatManager::forgetUnanswered(uint64_t id) {

@@ -13,8 +13,12 @@ WebHostAllowList::WebHostAllowList(std::vector<std::string> hosts) {
 }
 
 bool WebHostAllowList::allows(const std::string& url) const {
+  return parseWebURL(url).scheme == "https" && listsHostOf(url);
+}
+
+bool WebHostAllowList::listsHostOf(const std::string& url) const {
   const WebURLParts parts = parseWebURL(url);
-  if (parts.scheme != "https" || parts.host.empty()) return false;
+  if ((parts.scheme != "https" && parts.scheme != "http") || parts.host.empty()) return false;
   return std::any_of(hosts_.begin(), hosts_.end(), [&](const std::string& allowed) {
     if (parts.host == allowed) return true;
     return parts.host.size() > allowed.size() && parts.host.ends_with(allowed) &&

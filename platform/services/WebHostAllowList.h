@@ -17,6 +17,9 @@ class WebHostAllowList {
   explicit WebHostAllowList(std::vector<std::string> hosts);
 
   bool allows(const std::string& url) const;
+  // True when the address is http or https and its host is listed (or a
+  // sub-domain of a listed one), wherever else the address names a host.
+  bool listsHostOf(const std::string& url) const;
   const std::vector<std::string>& hosts() const { return hosts_; }
 
  private:

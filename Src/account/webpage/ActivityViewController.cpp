@@ -17,7 +17,6 @@ using uikit::CGRectMake;
 
 namespace {
 
-constexpr const char* kOwnSites[] = {"brenvik", "tolmaris"};
 constexpr double kBarButtonWidth = 44;
 
 }  // namespace
@@ -26,29 +25,29 @@ void ActivityViewController::registerInterfaceFile() {
   // Pages trust the same extra authority as the application server's API.
   services::UIWebViewSettings settings;
   settings.extraCaFile = ServerAPISettings::fromEnvironment().extraCaFile;
-  registerInterfaceFile(std::move(settings), WebBridgeSettings::allowListFromEnvironment());
+  registerInterfaceFile(std::move(settings), WebBridgeSettings::allowListFromEnvironment(),
+                        WebBridgeSettings::parse(kOwnSites));
 }
 
 void ActivityViewController::registerInterfaceFile(services::UIWebViewSettings settings,
-                                                   services::WebHostAllowList allowList) {
-  destination::registerDestination(kInterfaceFile, [settings, allowList] {
-    return std::make_shared<ActivityViewController>(settings, allowList);
+                                                   services::WebHostAllowList allowList,
+                                                   services::WebHostAllowList ownSites) {
+  destination::registerDestination(kInterfaceFile, [settings, allowList, ownSites] {
+    return std::make_shared<ActivityViewController>(settings, allowList, ownSites);
   });
 }
 
 ActivityViewController::ActivityViewController(services::UIWebViewSettings settings,
-                                               services::WebHostAllowList allowList)
-    : settings_(std::move(settings)), installer_(std::move(allowList)) {}
+                                               services::WebHostAllowList allowList,
+                                               services::WebHostAllowList ownSites)
+    : settings_(std::move(settings)), installer_(std::move(allowList)), ownSites_(std::move(ownSites)) {}
 
 std::string ActivityViewController::completedURL(const std::string& url) {
   if (url.starts_with("http://") || url.starts_with("https://")) return url;
   return "http://" + url;
 }
 
-bool ActivityViewController::isOwnSite(const std::string& url) {
-  return std::any_of(std::begin(kOwnSites), std::end(kOwnSites),
-                     [&](const char* site) { return url.find(site) != std::string::npos; });
-}
+bool ActivityViewController::isOwnSite(const std::string& url) const { return ownSites_.listsHostOf(url); }
 
 void ActivityViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();

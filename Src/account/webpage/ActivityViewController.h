@@ -39,10 +39,16 @@ class ActivityViewController : public BaseViewController,
   // Registers the screen under its interface file, with the allow-list
   // that settings give and the API's extra certificate authority.
   static void registerInterfaceFile();
-  // Registers it with `settings` for the web views and the bridge's hosts.
-  static void registerInterfaceFile(services::UIWebViewSettings settings, services::WebHostAllowList allowList);
+  // The maker's own sites (hosts, each with its sub-domains).
+  static constexpr const char* kOwnSites = "brenvik.com,tolmaris.com";
 
-  ActivityViewController(services::UIWebViewSettings settings, services::WebHostAllowList allowList);
+  // Registers it with `settings` for the web views, the bridge's hosts and
+  // the maker's sites.
+  static void registerInterfaceFile(services::UIWebViewSettings settings, services::WebHostAllowList allowList,
+                                    services::WebHostAllowList ownSites);
+
+  ActivityViewController(services::UIWebViewSettings settings, services::WebHostAllowList allowList,
+                         services::WebHostAllowList ownSites);
 
   void viewDidLoad() override;
   // While shown the screen is the first responder, so a shake of the phone
@@ -58,8 +64,9 @@ class ActivityViewController : public BaseViewController,
   void updateCloseButton();
   // "http://" before an address without a scheme.
   static std::string completedURL(const std::string& url);
-  // True for the maker's own sites.
-  static bool isOwnSite(const std::string& url);
+  // True for the maker's own sites: an http(s) address whose host is one of
+  // them or a sub-domain of one, whatever the rest of the address says.
+  bool isOwnSite(const std::string& url) const;
   // The bridge of the page shown, or null.
   const std::shared_ptr<JavaScriptObj>& bridge() const { return bridge_; }
 
@@ -89,6 +96,7 @@ class ActivityViewController : public BaseViewController,
 
   const services::UIWebViewSettings settings_;
   const ScriptBridgeInstaller installer_;
+  const services::WebHostAllowList ownSites_;
   std::shared_ptr<JavaScriptObj> bridge_;
   bool closed_ = false;
 };

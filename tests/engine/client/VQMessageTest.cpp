@@ -12,6 +12,7 @@
 #include "engine/store/VQMessageBody.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/TestEnvironment.h"
+#include "tests/peers/pictures/HostilePictures.h"
 
 namespace vqsdk {
 namespace {
@@ -201,6 +202,38 @@ TEST(VQImageUtilTest, CompressionScalesByTheRatioAndRefusesOne) {
   ASSERT_TRUE(fit);
   EXPECT_EQ(fit->width, 100);
   EXPECT_EQ(fit->height, 75);
+}
+
+// The size a file declares is checked before any pixel is decoded.
+TEST(VQImageUtilTest, PicturesPastThePixelLimitAreRefusedWithTheirSize) {
+  foundation::TestEnvironment environment;
+  const std::string photo = environment.home() + "/photo.jpg";
+  ASSERT_TRUE(VQImageUtil::compressImage(VQImage{400, 300, std::vector<uint8_t>(400 * 300 * 4, 90)}, photo, 0.5,
+                                         nullptr));
+  const std::string huge = environment.home() + "/huge.png";
+  const std::string hugeBytes = peers::blankOneBitPng(7500, 7500);
+  ASSERT_TRUE(foundation::FileManager::writeAtomically(huge, foundation::Data(hugeBytes.begin(), hugeBytes.end())));
+  const std::string junk = environment.home() + "/junk.png";
+  ASSERT_TRUE(foundation::FileManager::writeAtomically(junk, foundation::Data(16, 0x42)));
+  const struct {
+    const std::string& path;
+    int64_t maxPixels;
+    bool read;
+    const char* error;
+  } cases[] = {
+      {photo, 200 * 150, true, ""},
+      {photo, 200 * 150 - 1, false, "picture of 200 x 150 pixels is past the limit of 29999 pixels"},
+      {huge, VQImageUtil::kMaxDecodedPixels, false,
+       "picture of 7500 x 7500 pixels is past the limit of 48000000 pixels"},
+      {junk, VQImageUtil::kMaxDecodedPixels, false, "not a readable picture: unknown image type"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + " within " + std::to_string(c.maxPixels));
+    std::string error;
+    const auto image = VQImageUtil::imageWithContentsOfFile(c.path, &error, c.maxPixels);
+    EXPECT_EQ(image.has_value(), c.read);
+    EXPECT_EQ(error, c.error);
+  }
 }
 
 }  // namespace

@@ -305,6 +305,43 @@ TEST(ChatClientTest, OwnDisconnectTellsNoListener) {
   EXPECT_TRUE(server.waitUntil([&] { return !server.online("alice"); }, kWaitMs));
 }
 
+// A write that finds the connection gone holds the write lock: the loss is
+// told by the next receive step, on the receiving thread, once.
+TEST(ChatClientTest, ConnectionLostByAWriteIsToldByTheNextReceiveStep) {
+  MsgServer server;
+  ASSERT_TRUE(server.start());
+  acceptIssuedTokens(server);
+  Recorder recorder;
+  ChatClient client;
+  client.addConnectionListener(&recorder);
+  client.setCredentials(userJid("alice"), std::string(kAuthTokenPrefix) + tokenOf("alice"));
+  client.setServer("127.0.0.1", server.port());
+  ASSERT_TRUE(client.connect(false, 5));
+  // This thread is the receiving one: no step runs but the ones below.
+  for (int step = 0; step < 100 && recorder.read<int>([&] { return recorder.connects; }) == 0; ++step) {
+    ASSERT_EQ(client.recv(kReceiveStepUs), 0);
+  }
+  ASSERT_TRUE(client.isLoggedIn());
+  server.resetUser("alice");
+  ASSERT_TRUE(server.waitUntil([&] { return !server.online("alice"); }, kWaitMs));
+
+  // The peer's reset fails a write (the first one, or the one after it).
+  bool refused = false;
+  for (int attempt = 0; attempt < 2 && !refused; ++attempt) {
+    refused = !client.sendSync(*textMessage("alice", "bob", "into the void"), nullptr, 0, false);
+  }
+  ASSERT_TRUE(refused);
+  EXPECT_FALSE(client.isLoggedIn());
+  EXPECT_TRUE(recorder.read<std::vector<int>>([&] { return recorder.disconnects; }).empty())
+      << "the writer told the listeners";
+
+  EXPECT_EQ(client.recv(kReceiveStepUs), kReasonSocketError);
+  EXPECT_EQ(client.recv(kReceiveStepUs), kReasonNotConnected);
+  EXPECT_EQ(recorder.read<std::vector<int>>([&] { return recorder.disconnects; }),
+            std::vector<int>{kReasonSocketError});
+  client.removeConnectionListener(&recorder);
+}
+
 // --- dispatch of crafted server frames ---
 
 // A frame of the given command carrying `payload`, as the server writes it.

@@ -4,9 +4,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 
 #include "StoreFixture.h"
+
+// The kill tests fork a child that opens a store, which starts the store's
+// checkpoint thread. ThreadSanitizer kills such a child when the parent had
+// other threads at the fork, which it has when the tests before these ran in
+// the same program. The child runs only store code and is killed; the parent
+// waits for it.
+extern "C" const char* __tsan_default_options() { return "die_after_fork=0"; }
 
 namespace velquo {
 namespace {
@@ -17,8 +25,10 @@ constexpr int kBatchSize = 2000;
 constexpr int kRoundsBeforeKill = 3;
 // Rounds the child prepares before it starts (more than it can reach).
 constexpr int kPreparedRounds = kRoundsBeforeKill + 4;
-// Upper bound of the reads that wait for the child's first visible write.
-constexpr int kMaxPolls = 200000;
+// Longest the reader waits for the child's first visible write. A count of
+// reads ran out under ThreadSanitizer before the slower child wrote; the wait
+// ends as soon as the write shows.
+constexpr auto kMaxChangeWait = std::chrono::seconds(60);
 
 VQMessageList batch(int number) {
   VQMessageList messages;
@@ -116,7 +126,8 @@ TEST_F(DatabaseCrashTest, AKillWhileSavingTheBlacklistLeavesOneWholeList) {
         sqlite3_prepare_v2(reader,
                            "SELECT count(*) = 2000 AND min(username) LIKE 'even%' FROM blacklist",
                            -1, &unchanged, nullptr);
-        for (int poll = 0; poll < kMaxPolls; ++poll) {
+        const auto deadline = std::chrono::steady_clock::now() + kMaxChangeWait;
+        while (std::chrono::steady_clock::now() < deadline) {
           const bool same =
               sqlite3_step(unchanged) == SQLITE_ROW && sqlite3_column_int(unchanged, 0);
           sqlite3_reset(unchanged);

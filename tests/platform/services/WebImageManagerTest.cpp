@@ -1,17 +1,18 @@
 #include "platform/services/WebImageManager.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <vector>
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestEnvironment.h"
+#include "tests/peers/pictures/HostilePictures.h"
 #include "tests/peers/pictures/PictureServer.h"
 
 namespace {
 
+using peers::blankOneBitPng;
 using services::WebImageFromType;
 using services::WebImageManager;
 using services::WebImageStage;
@@ -35,39 +36,6 @@ services::WebImageCompletionBlock recordInto(Outcome& outcome) {
     outcome.stage = stage;
     outcome.error = error;
   };
-}
-
-void appendBigEndian(std::string& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((value >> shift) & 0xff));
-}
-
-void appendPngChunk(std::string& out, const char* type, const std::string& data) {
-  appendBigEndian(out, static_cast<std::uint32_t>(data.size()));
-  const std::string typed = std::string(type, 4) + data;
-  out += typed;
-  appendBigEndian(out, static_cast<std::uint32_t>(
-                           crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
-}
-
-// A real black PNG of `width` x `height` at one bit a pixel: a few kilobytes
-// that decode to width x height x 4 bytes.
-std::string blankOneBitPng(std::uint32_t width, std::uint32_t height) {
-  const std::string raw(static_cast<size_t>(height) * (1 + (width + 7) / 8), '\0');  // filter 0, black rows
-  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-  std::string packed(packedSize, '\0');
-  EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
-                      static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION),
-            Z_OK);
-  packed.resize(packedSize);
-  std::string header;
-  appendBigEndian(header, width);
-  appendBigEndian(header, height);
-  header += std::string("\x01\x00\x00\x00\x00", 5);  // 1 bit, greyscale, deflate, filter 0, no interlace
-  std::string png("\x89PNG\r\n\x1a\n", 8);
-  appendPngChunk(png, "IHDR", header);
-  appendPngChunk(png, "IDAT", packed);
-  appendPngChunk(png, "IEND", "");
-  return png;
 }
 
 foundation::Data dataOf(const std::string& bytes) { return foundation::Data(bytes.begin(), bytes.end()); }

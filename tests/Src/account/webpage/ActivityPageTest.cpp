@@ -39,8 +39,7 @@ class ActivityPageTest : public appservices::AppServicesTest {
  protected:
   void SetUp() override {
     AppServicesTest::SetUp();
-    const std::string caFile = harness.environment().home() + "/pages-ca.pem";
-    ASSERT_TRUE(certificate.writeCertificate(caFile));
+    ASSERT_TRUE(certificate.writeCertificate(harness.environment().home() + "/pages-ca.pem"));
     ASSERT_TRUE(pages.startHttps(certificate.certificate(), certificate.key()));
     ASSERT_TRUE(plainPages.start());
     for (const char* path : {"/a", "/b", "/brenvik/a"}) {
@@ -49,11 +48,17 @@ class ActivityPageTest : public appservices::AppServicesTest {
     }
     pages.setPage("/close", {kClosingPage});
     pages.setPage("/pictures", {kPicturesPage});
-    services::UIWebViewSettings settings;
-    settings.extraCaFile = caFile;
-    ActivityViewController::registerInterfaceFile(settings, WebBridgeSettings::parse("localhost"));
+    registerScreen(ActivityViewController::kOwnSites);
     services::HTTPCookieStorage::sharedHTTPCookieStorage()->deleteAllCookies();
     launchApp();
+  }
+
+  // The bridge talks to pages on localhost; `ownSites` are the maker's sites.
+  void registerScreen(const std::string& ownSites) {
+    services::UIWebViewSettings settings;
+    settings.extraCaFile = harness.environment().home() + "/pages-ca.pem";
+    ActivityViewController::registerInterfaceFile(settings, WebBridgeSettings::parse("localhost"),
+                                                  WebBridgeSettings::parse(ownSites));
   }
 
   // Pages left open keep their connections to the page servers alive; the
@@ -132,7 +137,8 @@ TEST_F(ActivityPageTest, OnlyTheStoresOwnHostOpensInTheSystem) {
 }
 
 TEST_F(ActivityPageTest, TheMakersSitesGetTheBridgeAtOnceAndTheShareButton) {
-  const auto page = open(at("localhost", "/brenvik/a"));
+  registerScreen("localhost");
+  const auto page = open(at("localhost", "/a"));
   ASSERT_NE(page, nullptr);
   EXPECT_FALSE(page->shareBtn->isHidden());
   EXPECT_NE(page->bridge(), nullptr);
@@ -237,9 +243,28 @@ TEST(ActivityPageAddresses, AddressesAreCompletedAndTheMakersSitesKnown) {
   EXPECT_EQ(ActivityViewController::completedURL("www.example.org/a"), "http://www.example.org/a");
   EXPECT_EQ(ActivityViewController::completedURL("https://x.org"), "https://x.org");
   EXPECT_EQ(ActivityViewController::completedURL("http://x.org"), "http://x.org");
-  EXPECT_TRUE(ActivityViewController::isOwnSite("https://m.tolmaris.com/a"));
-  EXPECT_TRUE(ActivityViewController::isOwnSite("https://www.brenvik.com/"));
-  EXPECT_FALSE(ActivityViewController::isOwnSite("https://example.org/"));
+}
+
+// The maker's sites are matched on the parsed host.
+TEST(ActivityPageAddresses, OwnSitesAreTheMakersHostsAndTheirSubDomainsOnly) {
+  const ActivityViewController page(services::UIWebViewSettings{}, WebBridgeSettings::parse("localhost"),
+                                    WebBridgeSettings::parse(ActivityViewController::kOwnSites));
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"https://m.tolmaris.com/a", true},
+      {"https://www.brenvik.com/", true},
+      {"http://brenvik.com:8080/x?y=1", true},
+      {"https://BRENVIK.COM/", true},
+      {"https://example.org/", false},
+      {"https://evil.com/?x=brenvik.com", false},
+      {"https://evil.com/brenvik", false},
+      {"https://brenvik.com.evil.com/", false},
+      {"https://notbrenvik.com/", false},
+      {"https://brenvik.com@evil.com/", false},
+      {"tl-app://brenvik.com/", false},
+      {"file:///tmp/brenvik.com", false},
+      {"brenvik", false},
+  };
+  for (const auto& [url, own] : cases) EXPECT_EQ(page.isOwnSite(url), own) << url;
 }
 
 }  // namespace
