@@ -65,10 +65,14 @@ bool LinkMeter::stoodIdle() const {
   auto first = windowStart(window);
   if (first == samples_.end()) return false;
   Seconds span = last.time - first->time;
+  // Judged by the full stream's rate where known: on a thinned stream the
+  // link's own pace is low, and a packet or two the sender has not yet
+  // taken would count as work.
   double pace = static_cast<double>(last.passedOn - first->passedOn) / span.count();
+  double idleBytes = std::max(pace, fullStreamRate_) * limits_.idleSeconds;
   Seconds idle{0};
   for (auto it = std::next(first); it != samples_.cend(); ++it) {
-    if (static_cast<double>(it->waiting) <= pace * limits_.idleSeconds) idle += it->time - std::prev(it)->time;
+    if (static_cast<double>(it->waiting) <= idleBytes) idle += it->time - std::prev(it)->time;
   }
   return idle >= span * limits_.idleShare;
 }

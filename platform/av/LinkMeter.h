@@ -44,7 +44,8 @@ class LinkMeter {
     double behindSeconds = kLinkBehindSeconds;
     double releaseWindowSeconds = kLinkReleaseWindowSeconds;
     double idleShare = kLinkIdleShare;
-    // The link stands idle while the wait is under this much of its pace.
+    // The link stands idle while the wait is under this much of its pace
+    // or of the full stream's rate, whichever is higher.
     double idleSeconds = kLinkIdleSeconds;
     // Nothing is judged until the samples span this long after a reset.
     double settleSeconds = kLinkSettleSeconds;

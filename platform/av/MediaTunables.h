@@ -64,14 +64,14 @@ inline constexpr double kLinkSettleSeconds = 2.0;
 // overshoots and the framing adds.
 inline constexpr double kLinkHeadroom = 1.1;
 // A link behind is released when, through a whole kLinkReleaseWindowSeconds
-// of being behind, it stood idle (less waiting than it passes on in
-// kLinkIdleSeconds) for kLinkIdleShare of the time, as a link that came
-// back does. Longer than the quality rule needs to step down (two 3 s
-// reports), so a link that carries only the thinned stream stays behind
-// until the bit rate steps.
+// of being behind, it stood idle (less waiting than it passes on, or the
+// full stream brings, in kLinkIdleSeconds) for kLinkIdleShare of the time,
+// as a link that came back does. Longer than the quality rule needs to step
+// down (two 3 s reports), so a link that carries only the thinned stream
+// stays behind until the bit rate steps.
 inline constexpr double kLinkReleaseWindowSeconds = 8.0;
 inline constexpr double kLinkIdleShare = 0.9;
-inline constexpr double kLinkIdleSeconds = 0.02;
+inline constexpr double kLinkIdleSeconds = 0.1;
 // While the link is behind the camera keeps one picture in this many
 // capture slots (3.75 a second at 30): the pictures left out are ones nothing
 // depends on (never encoded), and the rate control spends the same bits per

@@ -107,7 +107,7 @@ TEST(SendQueueTest, DropsTheRestOfAPartlySentGroupUpToTheNextKeyFrame) {
 // Limits of a meter judged every 50 ms: a 1 s window, behind past 0.4 s of
 // the pace, released after 2 s of being behind idle 90 % of the time,
 // judged at once after a reset.
-av::LinkMeter::Limits testLimits(double settleSeconds = 0) { return {1.0, 0.4, 2.0, 0.9, 0.02, settleSeconds, 1.1}; }
+av::LinkMeter::Limits testLimits(double settleSeconds = 0) { return {1.0, 0.4, 2.0, 0.9, 0.1, settleSeconds, 1.1}; }
 
 TEST(LinkMeterTest, BehindOnlyWhenTheWaitStaysLongerThanTheLinksPaceAllowsThroughTheWindow) {
   using namespace std::chrono_literals;
