@@ -39,6 +39,9 @@ constexpr std::size_t kThrottledBytesPerSecond = 3000;
 constexpr std::size_t kModerateBytesPerSecond = 50000;
 // Longest from a moderate cut to the first step down.
 constexpr double kFirstStepSeconds = 10.0;
+// Bound on the whole walk under a moderate cut: two steps down, each judged
+// afresh for 2 s and lowered on a 3 s report, then a clean hold and a raise.
+constexpr double kWalkSeconds = 60.0;
 
 bool waitFor(const std::function<bool()>& done, double seconds = kWaitSeconds) {
   return foundation::RunLoop::main().runUntil(done, seconds);
@@ -136,7 +139,7 @@ TEST_F(LiveMediaTest, ModerateCutStepsDownSoonAndSettlesOnAStepTheLinkCarries) {
   };
   double cutAt = foundation::Clock::current();
   proxy.setBytesPerSecond(kModerateBytesPerSecond);
-  ASSERT_TRUE(waitFor(raised)) << testing::PrintToString(steps);
+  ASSERT_TRUE(waitFor(raised, kWalkSeconds)) << testing::PrintToString(steps);
   EXPECT_THAT(steps, ElementsAre(400000, 350000, 250000, 350000));
   ASSERT_TRUE(firstStepAt);
   EXPECT_LE(*firstStepAt - cutAt, kFirstStepSeconds);
