@@ -1,16 +1,28 @@
 #pragma once
 // Tells whether the publisher's link keeps up with the stream. It samples
 // how many bytes the encoders have produced and the link has passed on so
-// far and how many wait, keeps the last window of samples, and judges the
-// waiting bytes by the pace the link kept in that window: how long they will
-// take to get through. A key frame on a link that carries the stream gets
-// through within a fraction of a second; on a link that cannot carry it the
-// wait never falls that low. A wait left from a higher bit rate that the
-// link is working off (it passes on clearly more than is produced) is not
-// falling behind. Once behind, the link stays so until the wait falls
-// under half the delay or the link works it off, so that a passing dip
-// does not let full frame rate through to a link that cannot take it.
-// After a change of the bit rate the judgement starts afresh.
+// far and how many wait, keeps the last samples, and judges the waiting
+// bytes by the pace the link kept: how long they will take to get through.
+//
+// The link falls behind when, through a whole window, the wait never fell
+// under `behindSeconds` of that pace. A key frame on a link that carries the
+// stream gets through sooner; on a link that cannot carry it the wait never
+// falls that low. A wait left from a higher bit rate that the link is
+// working off (it passes on clearly more than is produced, or at a pace
+// that carries the full stream with room to spare) is not falling behind.
+// After a change of the bit rate the link is first judged once the backlog
+// of the step before and the encoder's catch-up on the bits it left unspent
+// while thinned have had time to pass.
+//
+// Once behind, the stream is thinned and may fit the link, so a drain of
+// the wait proves nothing about the full stream: what the link could pass
+// shows only while it is full, and buffers along the path hide that from a
+// sender that leaves it idle. The link stays behind until, through a whole
+// release window of being behind, it stood idle (the wait close to empty)
+// nearly all the time, as on a link that came back; a link that cannot
+// carry the full stream stays behind until the bit rate changes, which
+// starts the judgement afresh. The window is longer than the quality rule
+// takes to step down on the frame rate the thinning leaves.
 //
 // Thread safety: none; one thread samples and asks.
 
@@ -19,24 +31,38 @@
 #include <cstdint>
 #include <deque>
 
+#include "platform/av/MediaTunables.h"
+
 namespace av {
 
 class LinkMeter {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
 
-  LinkMeter(double windowSeconds, double behindSeconds);
+  struct Limits {
+    double windowSeconds = kLinkWindowSeconds;
+    double behindSeconds = kLinkBehindSeconds;
+    double releaseWindowSeconds = kLinkReleaseWindowSeconds;
+    double idleShare = kLinkIdleShare;
+    // The link stands idle while the wait is under this much of its pace
+    // or of the full stream's rate, whichever is higher.
+    double idleSeconds = kLinkIdleSeconds;
+    // Nothing is judged until the samples span this long after a reset.
+    double settleSeconds = kLinkSettleSeconds;
+    // A link passing on this many times the full stream's rate carries it.
+    double headroom = kLinkHeadroom;
+  };
+
+  LinkMeter();
+  explicit LinkMeter(const Limits& limits);
 
   void sample(TimePoint now, std::uint64_t producedBytes, std::uint64_t passedOnBytes, std::size_t waitingBytes);
-  // Becomes true when, through the whole last window, the bytes waiting
-  // would have taken the link more than `behindSeconds` to pass on at that
-  // window's pace, and the link did not pass on more than the window's
-  // production by kDrainShare of it; false again once a sample's wait is
-  // under half of that or the link works the wait off.
   bool isBehind() const { return behind_; }
-  // Forgets every sample: the stream's rate changed, and what the link does
-  // with the new one needs a window of its own.
-  void reset();
+  // Forgets every sample and takes the full stream's rate, video and audio
+  // at full frame rate (bytes a second; 0 unknown): the stream's rate
+  // changed, and what the link does with the new one needs a window of its
+  // own.
+  void reset(double fullStreamBytesPerSecond);
 
   // Share by which the link's pace must exceed production to count as
   // working a wait off.
@@ -49,14 +75,20 @@ class LinkMeter {
     std::uint64_t passedOn = 0;
     std::size_t waiting = 0;
   };
+  using Samples = std::deque<Sample>;
 
-  void judge();
+  // The newest sample at least `span` older than the newest one, or none
+  // when the samples do not reach back that far.
+  Samples::const_iterator windowStart(std::chrono::duration<double> span) const;
+  bool fellBehind() const;
+  bool stoodIdle() const;
 
-  const std::chrono::duration<double> window_;
-  const double behindSeconds_;
+  const Limits limits_;
+  double fullStreamRate_ = 0;
   bool behind_ = false;
-  // Samples of the last window, plus the newest one older than it.
-  std::deque<Sample> samples_;
+  TimePoint behindSince_;
+  // Samples of the longer window, plus the newest one older than it.
+  Samples samples_;
 };
 
 }  // namespace av

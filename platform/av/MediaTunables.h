@@ -51,14 +51,34 @@ inline constexpr double kIncomingCheckSeconds = 0.1;
 // to be sent would take it more than kLinkBehindSeconds to pass on at the
 // pace it kept. A key frame on a link that carries the stream takes less
 // and then the wait falls again.
-inline constexpr double kLinkWindowSeconds = 1.0;
-inline constexpr double kLinkBehindSeconds = 0.3;
-// Frames a second the camera keeps while the link is behind:
-// the frames left out are ones nothing depends on (never encoded), and the
-// rate control spends the same bits per second on fewer pictures, so the
-// frame rate that reaches the network stays low until the bit rate steps
-// down. Below a fifth of 30, the share at which the quality rule lowers.
-inline constexpr int kThinnedFramesPerSecond = 4;
+inline constexpr double kLinkWindowSeconds = 0.5;
+inline constexpr double kLinkBehindSeconds = 0.2;
+// After a bit-rate change (and at the start) the link is judged only once
+// this long has passed: the backlog of the step before, and the encoder's
+// catch-up on the bits it left unspent while thinned, pass meanwhile.
+inline constexpr double kLinkSettleSeconds = 2.0;
+// A link that, while bytes wait, passes them on at kLinkHeadroom times the
+// full stream's nominal rate (the encoders' bit rates) carries the stream:
+// what waits is a backlog it works off, such as the encoder's catch-up on
+// bits it left unspent while thinned. Above 1 by what the encoder
+// overshoots and the framing adds.
+inline constexpr double kLinkHeadroom = 1.1;
+// A link behind is released when, through a whole kLinkReleaseWindowSeconds
+// of being behind, it stood idle (less waiting than it passes on, or the
+// full stream brings, in kLinkIdleSeconds) for kLinkIdleShare of the time,
+// as a link that came back does. Longer than the quality rule needs to step
+// down (two 3 s reports), so a link that carries only the thinned stream
+// stays behind until the bit rate steps.
+inline constexpr double kLinkReleaseWindowSeconds = 8.0;
+inline constexpr double kLinkIdleShare = 0.9;
+inline constexpr double kLinkIdleSeconds = 0.1;
+// While the link is behind the camera keeps one picture in this many
+// capture slots (3.75 a second at 30): the pictures left out are ones nothing
+// depends on (never encoded), and the rate control spends the same bits per
+// second on fewer pictures, so the frame rate that reaches the network stays
+// low until the bit rate steps down. Under a fifth of the camera's rate,
+// the share at which the quality rule lowers, whatever that rate is.
+inline constexpr int kThinnedSlotSpacing = 8;
 // Longest stream time between two key frames (seconds), whatever frames the
 // camera skipped. A viewer starts at a key frame and a room rebuilds a
 // player that shows nothing 3 s after the server started its stream; the

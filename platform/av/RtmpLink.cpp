@@ -1,5 +1,7 @@
 #include "platform/av/RtmpLink.h"
 
+#include <algorithm>
+
 extern "C" {
 #include <libavutil/log.h>
 }
@@ -220,7 +222,11 @@ std::size_t RtmpLink::unsentBytes() const {
 std::uint64_t RtmpLink::passedOnBytes() const {
   std::uint64_t sent = bytesSent();
   std::uint64_t unsent = unsentBytes();
-  return sent > unsent ? sent - unsent : 0;
+  std::uint64_t passedOn = sent > unsent ? sent - unsent : 0;
+  std::uint64_t known = passedOn_.load();
+  while (passedOn > known && !passedOn_.compare_exchange_weak(known, passedOn)) {
+  }
+  return std::max(passedOn, known);
 }
 
 bool RtmpLink::serviceIncoming() {

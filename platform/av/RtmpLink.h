@@ -61,7 +61,9 @@ class RtmpLink {
   std::uint64_t bytesSent() const { return bytesSent_.load(); }
   // Bytes written that the kernel has not passed on to the network yet.
   std::size_t unsentBytes() const;
-  // Bytes of the packets sent that have left this machine's socket.
+  // Bytes of the packets sent that have left this machine's socket. Never
+  // shrinks, though the socket holds part of a packet larger than its buffer
+  // before send() has counted it.
   std::uint64_t passedOnBytes() const;
 
   void abort();
@@ -84,6 +86,7 @@ class RtmpLink {
   double sendTimeoutSeconds_ = 0;
   bool streamNotFound_ = false;
   std::atomic<std::uint64_t> bytesSent_{0};
+  mutable std::atomic<std::uint64_t> passedOn_{0};
   mutable std::mutex mutex_;
   int fd_ = -1;
   bool aborted_ = false;

@@ -2,8 +2,8 @@
 // headers and then every queued packet; a capture thread takes a picture per
 // capture slot and microphone samples as time passes, encodes them and queues
 // them. The send queue is bounded in media time (SendQueue). While the link
-// is behind (LinkMeter) the camera keeps only
-// kThinnedFramesPerSecond: the frames left out are never encoded, so nothing
+// is behind (LinkMeter) the camera keeps one picture in
+// kThinnedSlotSpacing slots: the frames left out are never encoded, so nothing
 // depends on them, and since the rate control spends its bits per second of
 // stream, the frame rate that reaches the network stays low until the bit
 // rate steps down. A key frame comes at least every kMaxKeyFrameSpacingSeconds
@@ -367,8 +367,9 @@ class RtmpStreamingSession final : public StreamingSession {
     auto intervalStart = start;
     std::uint64_t passedOnBefore = run.link.passedOnBytes();
     RgbaPictureMaker pictures;
-    LinkMeter meter(kLinkWindowSeconds, kLinkBehindSeconds);
     int judgedBitrate = bitrate_.load();
+    LinkMeter meter;
+    meter.reset(fullStreamBytesPerSecond(judgedBitrate));
     CaptureState state;
     while (true) {
       reportStatusIfDue(run, intervalStart, passedOnBefore);
@@ -384,7 +385,7 @@ class RtmpStreamingSession final : public StreamingSession {
         }
       }
       if (int bitrate = bitrate_.load(); bitrate != judgedBitrate) {
-        meter.reset();
+        meter.reset(fullStreamBytesPerSecond(bitrate));
         judgedBitrate = bitrate;
       }
       meter.sample(SteadyClock::now(), run.producedBytes(), run.link.passedOnBytes(), run.waitingBytes());
@@ -403,12 +404,18 @@ class RtmpStreamingSession final : public StreamingSession {
     }
   }
 
+  // What the stream takes at full frame rate, video and audio, in bytes a
+  // second.
+  double fullStreamBytesPerSecond(int videoBitrate) const {
+    return (static_cast<double>(videoBitrate) + audio_.audioBitRate) / 8;
+  }
+
   // Whether the camera encodes the picture of `slot`: always while the link
-  // keeps up, else only kThinnedFramesPerSecond, and always when a key frame
-  // is due.
+  // keeps up, else one in kThinnedSlotSpacing slots, and always when a key
+  // frame is due.
   bool wantsPicture(const CaptureState& state, std::int64_t slot, bool linkIsBehind) const {
     if (!state.encodedAny || !linkIsBehind || isKeyFrameDue(state, slot)) return true;
-    return slot - state.lastEncodedSlot >= framesPerSecond_ / kThinnedFramesPerSecond;
+    return slot - state.lastEncodedSlot >= kThinnedSlotSpacing;
   }
 
   bool isKeyFrameDue(const CaptureState& state, std::int64_t slot) const {

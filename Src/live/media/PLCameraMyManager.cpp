@@ -7,9 +7,9 @@
 
 namespace {
 
-av::VideoCaptureConfiguration cameraSetUp() {
+av::VideoCaptureConfiguration cameraSetUp(int framesPerSecond) {
   av::VideoCaptureConfiguration capture;
-  capture.videoFrameRate = 30;
+  capture.videoFrameRate = framesPerSecond;
   capture.sessionPreset = "AVCaptureSessionPresetiFrame960x540";
   capture.previewMirrorFrontFacing = true;
   capture.previewMirrorRearFacing = false;
@@ -47,12 +47,12 @@ void PLCameraMyManager::setUpWithStreamDic(const foundation::Value& streamDic, c
   observeLifecycle();
 
   av::LiveStream stream = av::LiveStream::streamWithJSON(streamDic);
-  videoCaptureConfigureation_ = cameraSetUp();
+  videoCaptureConfigureation_ = cameraSetUp(settings_.cameraFramesPerSecond);
   for (int bitrate : kLadderBitrates) {
     av::VideoStreamingConfiguration step;
     step.width = 540;
     step.height = 960;
-    step.expectedSourceVideoFrameRate = 30;
+    step.expectedSourceVideoFrameRate = settings_.cameraFramesPerSecond;
     step.videoMaxKeyframeInterval = 90;
     step.averageVideoBitRate = bitrate;
     step.videoProfileLevel = "AVVideoProfileLevelH264Baseline31";

@@ -53,6 +53,9 @@ struct PLCameraMyManagerSettings {
   double raiseHoldSeconds = 10.0;
   // The session's status interval (seconds); the rule keeps it.
   double statusIntervalSeconds = 3.0;
+  // Pictures a second the camera takes and every step expects. Tests lower
+  // it so that a busy machine's camera keeps its rate.
+  int cameraFramesPerSecond = 30;
   PLSessionFactory makeSession;  // empty: the RTMP session with statusIntervalSeconds
   MediaAlertPresenter presentAlert = MediaAlertView::present;
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/av/LinkMeter.h"
@@ -103,68 +104,109 @@ TEST(SendQueueTest, DropsTheRestOfAPartlySentGroupUpToTheNextKeyFrame) {
   EXPECT_FALSE(queue.takeKeyFrameRequest());
 }
 
+// Limits of a meter judged every 50 ms: a 1 s window, behind past 0.4 s of
+// the pace, released after 2 s of being behind idle 90 % of the time,
+// judged at once after a reset.
+av::LinkMeter::Limits testLimits(double settleSeconds = 0) { return {1.0, 0.4, 2.0, 0.9, 0.1, settleSeconds, 1.1}; }
+
 TEST(LinkMeterTest, BehindOnlyWhenTheWaitStaysLongerThanTheLinksPaceAllowsThroughTheWindow) {
   using namespace std::chrono_literals;
-  constexpr double kBehindSeconds = 0.4;
+  // The full stream's nominal rate: a link passing 55 kB/s carries it.
+  constexpr double kFullStreamBytesPerSecond = 50000;
   struct Case {
     const char* name;
     std::size_t producedPerTick;  // every 50 ms
     std::size_t passedPerTick;
     std::size_t waiting;      // bytes waiting at each sample
-    std::size_t waitingOnce;  // ... except at one sample late in the window
+    std::size_t waitingOnce;  // ... except at the middle sample, inside every window judged
     int ticks;
     bool isBehind;
   };
   const Case cases[] = {
       {"wait stays over 0.4 s of the pace", 2900, 2500, 30000, 30000, 30, true},
       {"a key frame gets through sooner", 2000, 2500, 15000, 15000, 30, false},
-      {"the wait fell under half the delay once", 2900, 2500, 30000, 5000, 30, false},
+      {"the wait fell under the delay once", 2900, 2500, 30000, 5000, 30, false},
       {"window not yet full", 2900, 2500, 30000, 30000, 10, false},
       {"stalled", 2900, 0, 30000, 30000, 30, true},
       {"idle", 0, 0, 0, 0, 30, false},
       // After a step down: a long wait the link works off.
       {"working a wait off", 2000, 2500, 60000, 60000, 30, false},
+      // ... or the encoder spending bits it left unspent, on a link fast
+      // enough for the full stream.
+      {"an encoder catching up on a link that carries the full stream", 3000, 3050, 60000, 60000, 30, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    av::LinkMeter meter(1.0, kBehindSeconds);
+    av::LinkMeter meter(testLimits());
+    meter.reset(kFullStreamBytesPerSecond);
     auto start = std::chrono::steady_clock::time_point{} + 1h;
     for (int tick = 0; tick <= c.ticks; ++tick) {
       auto count = static_cast<std::uint64_t>(tick);
       meter.sample(start + tick * 50ms, count * c.producedPerTick, count * c.passedPerTick,
-                   tick == c.ticks - 5 ? c.waitingOnce : c.waiting);
+                   tick == c.ticks / 2 ? c.waitingOnce : c.waiting);
     }
     EXPECT_EQ(meter.isBehind(), c.isBehind);
   }
 }
 
-// Once behind, a dip of the wait above half the delay keeps the link
-// behind; a wait under half of it ends that.
-TEST(LinkMeterTest, StaysBehindUntilTheWaitFallsUnderHalfTheDelay) {
+// Once behind, the thinned stream may fit the link: the link is released
+// only after a whole release window of being behind in which it stood idle
+// (nothing much waiting) nearly all the time, as a link that came back does.
+// A link whose wait empties now and then, or most of the time, stays behind.
+TEST(LinkMeterTest, StaysBehindUntilTheLinkStoodIdleNearlyThroughAReleaseWindow) {
   using namespace std::chrono_literals;
-  av::LinkMeter meter(1.0, 0.4);
+  struct Case {
+    const char* name;
+    const char* pattern;  // after falling behind, repeated: 'b' busy, 'i' idle
+    int ticks;
+    bool isBehind;
+  };
+  const Case cases[] = {
+      {"a wait that empties now and then, for long", "bbbi", 100, true},
+      {"idle two samples of three, for long", "bii", 100, true},
+      {"idle four samples of five, for long", "biiii", 100, true},
+      {"idle throughout, before a release window of being behind", "i", 39, true},
+      {"idle throughout a release window", "i", 40, false},
+      {"idle but for one sample in twenty through a release window", "biiiiiiiiiiiiiiiiiii", 40, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    av::LinkMeter meter(testLimits());
+    auto start = std::chrono::steady_clock::time_point{} + 1h;
+    int tick = 0;
+    auto feed = [&](std::size_t waiting) {
+      auto count = static_cast<std::uint64_t>(tick);
+      meter.sample(start + tick * 50ms, count * 2900, count * 2500, waiting);
+      ++tick;
+    };
+    while (!meter.isBehind() && tick < 100) feed(30000);
+    ASSERT_TRUE(meter.isBehind());
+    std::string pattern = c.pattern;
+    for (int i = 1; i <= c.ticks; ++i) feed(pattern[static_cast<std::size_t>(i) % pattern.size()] == 'i' ? 500 : 30000);
+    EXPECT_EQ(meter.isBehind(), c.isBehind);
+  }
+}
+
+// A new bit rate: judged afresh, once the samples span the settling time.
+TEST(LinkMeterTest, ResetForgetsTheJudgementAndWaitsToSettle) {
+  using namespace std::chrono_literals;
+  av::LinkMeter meter(testLimits(2.0));
   auto start = std::chrono::steady_clock::time_point{} + 1h;
   int tick = 0;
-  auto feed = [&](std::size_t waiting) {
-    auto count = static_cast<std::uint64_t>(tick);
-    meter.sample(start + tick * 50ms, count * 2900, count * 2500, waiting);
-    ++tick;
+  auto feed = [&](int times) {
+    for (int i = 0; i < times; ++i, ++tick) {
+      auto count = static_cast<std::uint64_t>(tick);
+      meter.sample(start + tick * 50ms, count * 2900, count * 2500, 30000);
+    }
   };
-  for (int i = 0; i <= 25; ++i) feed(30000);
+  feed(41);
   ASSERT_TRUE(meter.isBehind());
-  feed(12000);  // 0.24 s of the pace
+  meter.reset(50000);
+  EXPECT_FALSE(meter.isBehind());
+  feed(40);
+  EXPECT_FALSE(meter.isBehind());
+  feed(1);
   EXPECT_TRUE(meter.isBehind());
-  feed(30000);
-  EXPECT_TRUE(meter.isBehind());
-  feed(8000);  // 0.16 s
-  EXPECT_FALSE(meter.isBehind());
-  for (int i = 0; i <= 25; ++i) feed(30000);
-  ASSERT_TRUE(meter.isBehind());
-  // A new bit rate: judged afresh, after a window of its own.
-  meter.reset();
-  EXPECT_FALSE(meter.isBehind());
-  for (int i = 0; i < 10; ++i) feed(30000);
-  EXPECT_FALSE(meter.isBehind());
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "Src/live/media/PLCameraMyManager.h"
 #include "Src/live/media/PLPlayerManager.h"
 #include "platform/foundation/Clock.h"
@@ -24,14 +26,22 @@ using testing::ElementsAre;
 constexpr double kWaitSeconds = 30.0;
 constexpr double kRestartDelaySeconds = 0.3;
 constexpr double kRaiseHoldSeconds = 1.5;
-// One report per second: at 30 frames a second one frame more or less
-// cannot cross the raise threshold (28.5).
-constexpr double kStatusIntervalSeconds = 1.0;
+// Ten pictures a second: a camera a heavily loaded machine keeps at its rate
+// (at 30 the sanitised encoder fell behind and reports short of the raise
+// threshold held raises off). Reports every 3 s, as the product's, so 30
+// frames each: one frame more or less cannot cross the raise threshold
+// (28.5 of 30) nor the lowering one.
+constexpr int kCameraFramesPerSecond = 10;
+constexpr double kStatusIntervalSeconds = 3.0;
 constexpr std::size_t kThrottledBytesPerSecond = 3000;
 // A moderate cut, well above the audio's rate: it carries 250000 bit/s of
-// video with the audio, not 350000. (The benchmark measures 50 kB/s with the
-// product's timing.)
-constexpr std::size_t kModerateBytesPerSecond = 45000;
+// video with the audio, not 350000.
+constexpr std::size_t kModerateBytesPerSecond = 50000;
+// Longest from a moderate cut to the first step down.
+constexpr double kFirstStepSeconds = 10.0;
+// Bound on the whole walk under a moderate cut: two steps down, each judged
+// afresh for 2 s and lowered on a 3 s report, then a clean hold and a raise.
+constexpr double kWalkSeconds = 60.0;
 
 bool waitFor(const std::function<bool()>& done, double seconds = kWaitSeconds) {
   return foundation::RunLoop::main().runUntil(done, seconds);
@@ -54,6 +64,7 @@ class LiveMediaTest : public testing::Test {
     settings.restartDelaySeconds = kRestartDelaySeconds;
     settings.raiseHoldSeconds = kRaiseHoldSeconds;
     settings.statusIntervalSeconds = kStatusIntervalSeconds;
+    settings.cameraFramesPerSecond = kCameraFramesPerSecond;
     host = PLCameraMyManager::initWithStreamDic(streamJSON(proxy.port(), title), parent, settings);
   }
 
@@ -109,22 +120,29 @@ TEST_F(LiveMediaTest, SlowLinkLowersStepByStepAndRecoveryRaisesAfterTheHold) {
   EXPECT_EQ(hostStates.count(6), 0);
 }
 
-// The publisher walks down one step per report until it reaches a step the
-// link carries, without a disconnection; the notice of a poor network
-// comes once, with the lowering from 350000.
-TEST_F(LiveMediaTest, ModerateCutStepsDownToAStepTheLinkCarries) {
+// Under a moderate cut the publisher steps down soon and walks down one
+// step per report until it reaches a step the link carries, without a
+// disconnection; the notice of a poor network comes once, with the lowering
+// from 350000. The rule raises only after a hold carried cleanly, so the
+// step before the first raise is one the link carries.
+TEST_F(LiveMediaTest, ModerateCutStepsDownSoonAndSettlesOnAStepTheLinkCarries) {
   startHost("moderate");
   ASSERT_TRUE(waitFor([&] { return hostStates.count(2) == 1; }));
   std::vector<int> steps = {bitrate()};
-  auto track = [&] {
-    if (bitrate() != steps.back()) steps.push_back(bitrate());
+  std::optional<double> firstStepAt;
+  auto raised = [&] {
+    if (bitrate() != steps.back()) {
+      steps.push_back(bitrate());
+      if (!firstStepAt) firstStepAt = host->keyTime();
+    }
+    return steps.size() >= 2 && steps.back() > steps[steps.size() - 2];
   };
+  double cutAt = foundation::Clock::current();
   proxy.setBytesPerSecond(kModerateBytesPerSecond);
-  ASSERT_TRUE(waitFor([&] {
-    track();
-    return steps.back() <= 250000;
-  })) << testing::PrintToString(steps);
-  EXPECT_THAT(steps, ElementsAre(400000, 350000, 250000));
+  ASSERT_TRUE(waitFor(raised, kWalkSeconds)) << testing::PrintToString(steps);
+  EXPECT_THAT(steps, ElementsAre(400000, 350000, 250000, 350000));
+  ASSERT_TRUE(firstStepAt);
+  EXPECT_LE(*firstStepAt - cutAt, kFirstStepSeconds);
   EXPECT_EQ(hostStates.count(PLCameraMyManager::kStatePoorNetwork), 1);
   EXPECT_EQ(hostStates.count(6), 0);
 }
