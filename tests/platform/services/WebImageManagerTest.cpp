@@ -7,8 +7,9 @@
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/peers/pictures/PictureServer.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
@@ -16,7 +17,6 @@ using services::WebImageFromType;
 using services::WebImageManager;
 using services::WebImageStage;
 
-constexpr double kWaitSeconds = 5.0;
 
 struct Outcome {
   int calls = 0;
@@ -77,7 +77,7 @@ class WebImageManagerTest : public testing::Test {
   void SetUp() override { ASSERT_TRUE(server.start()); }
 
   void waitFor(const Outcome& outcome) {
-    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return outcome.calls > 0; }, kWaitSeconds));
+    ASSERT_TRUE(supporttest::waitUntil([&] { return outcome.calls > 0; }));
   }
   Outcome fetch(const std::string& name) {
     Outcome outcome;
@@ -86,7 +86,7 @@ class WebImageManagerTest : public testing::Test {
     return outcome;
   }
 
-  foundation::TestEnvironment environment;
+  supporttest::TestEnvironment environment;
   peers::PictureServer server;
   WebImageManager manager{net::HttpSessionOptions{}};
 };
@@ -234,7 +234,7 @@ TEST_F(WebImageManagerTest, MemoryCostIsTheBitmapsAndDiskCostTheFiles) {
 }
 
 TEST(WebImageDiskCacheTest, KeepsToItsSizeAndAgeLimits) {
-  foundation::TestEnvironment environment;
+  supporttest::TestEnvironment environment;
   services::WebImageDiskCache disk;
   EXPECT_EQ(disk.limits().costLimitBytes, services::WebImageDiskLimits::kDefaultCostLimitBytes);
   EXPECT_EQ(disk.limits().maxAgeSeconds, services::WebImageDiskLimits::kDefaultMaxAgeSeconds);
