@@ -6,7 +6,7 @@
 
 #include "tests/engine/store/ChatEngineFixture.h"
 
-namespace velquo::testing {
+namespace velquo::enginetest {
 namespace {
 
 std::string writeFile(const std::string& path, size_t size) {
@@ -208,4 +208,4 @@ TEST_F(ChatAttachmentTest, HostileNamesStayInsideTheConversationFolder) {
 }
 
 }  // namespace
-}  // namespace velquo::testing
+}  // namespace velquo::enginetest

@@ -11,7 +11,7 @@
 namespace velquo {
 namespace {
 
-using test::sqlValue;
+using enginetest::sqlValue;
 
 constexpr int kBatchSize = 2000;
 constexpr int kRoundsBeforeKill = 3;
@@ -24,7 +24,7 @@ VQMessageList batch(int number) {
   VQMessageList messages;
   for (int i = 0; i < kBatchSize; ++i) {
     messages.push_back(
-        test::StoreTest::textMessage("b" + std::to_string(number) + "-" + std::to_string(i), "bob",
+        enginetest::StoreTest::textMessage("b" + std::to_string(number) + "-" + std::to_string(i), "bob",
                                      "bob", number * 100000 + i, std::string(200, 'x')));
   }
   return messages;
@@ -37,7 +37,7 @@ VQVector<std::string> blackList(int round) {
   return names;
 }
 
-class DatabaseCrashTest : public test::StoreTest {
+class DatabaseCrashTest : public enginetest::StoreTest {
  protected:
   using Round = std::function<bool(VQDatabase&, int)>;
 
