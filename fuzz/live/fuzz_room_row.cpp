@@ -13,11 +13,11 @@
 #include "Src/live/session/VelqMacroFile.h"
 #include "engine/client/VQMessage.h"
 #include "platform/foundation/JSONSerialization.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // A fresh home and a virtual clock, as the app's tests run in.
-  static foundation::TestEnvironment* environment = new foundation::TestEnvironment();
+  static supporttest::TestEnvironment* environment = new supporttest::TestEnvironment();
   (void)environment;
   if (size == 0) return 0;
   const bool isPlayer = (data[0] & 1) != 0;

@@ -33,7 +33,7 @@
 #include "platform/av/AVAudioPlayer.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/uikit/UIImage.h"
 
 namespace {
@@ -102,7 +102,7 @@ class AppResourcesTest : public testing::Test {
  protected:
   void SetUp() override { Bundle::setMainBundle(TL_APP_RESOURCE_DIR, Bundle::infoDictionary()); }
 
-  foundation::TestEnvironment environment;
+  supporttest::TestEnvironment environment;
 };
 
 TEST_F(AppResourcesTest, EveryPictureTheCodeNamesIsAVisiblePictureOfTheResources) {

@@ -4,6 +4,7 @@
 #include "Src/media/AuthorizationView.h"
 #include "tests/Src/app/HomeTestSupport.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
+#include "tests/support/Wait.h"
 
 namespace apptest {
 namespace {
@@ -88,7 +89,7 @@ TEST_F(GoLiveTest, GoLiveNeedsALoginThenOpensThePreviewWhenEverythingIsGranted) 
   delegate->rootNav->popToRootViewControllerAnimated(false);
   loginHost();
   ASSERT_TRUE(harness.tap(homeVC->liveBtn));
-  ASSERT_TRUE(waitUntil([this] { return delegate->rootNav->presentedViewController() != nullptr; }));
+  ASSERT_TRUE(supporttest::waitUntil([this] { return delegate->rootNav->presentedViewController() != nullptr; }));
   EXPECT_FALSE(promptShown());
 }
 
@@ -96,15 +97,15 @@ TEST_F(GoLiveTest, GrantingAllThreeInThePromptOpensThePreviewAndClosesIt) {
   launchHome();
   loginHost();
   ASSERT_TRUE(harness.tap(homeVC->liveBtn));
-  ASSERT_TRUE(waitUntil([this] { return promptShown(); }));
+  ASSERT_TRUE(supporttest::waitUntil([this] { return promptShown(); }));
   harness.advance(AuthorizationView::kShowSeconds);
   EXPECT_FALSE(prompt()->isCameraAuthorization);
   EXPECT_EQ(prompt()->cameraBtn.lock()->titleColorForState(uikit::UIControlStateNormal)->red(), 1.0);
 
   ASSERT_TRUE(harness.tap(prompt()->cameraBtn.lock()));
-  ASSERT_TRUE(waitUntil([this] { return prompt()->isCameraAuthorization; }));
+  ASSERT_TRUE(supporttest::waitUntil([this] { return prompt()->isCameraAuthorization; }));
   ASSERT_TRUE(harness.tap(prompt()->audioBtn.lock()));
-  ASSERT_TRUE(waitUntil([this] { return prompt()->isAudioAuthorization; }));
+  ASSERT_TRUE(supporttest::waitUntil([this] { return prompt()->isAudioAuthorization; }));
   EXPECT_EQ(delegate->rootNav->presentedViewController(), nullptr);
   ASSERT_TRUE(harness.tap(prompt()->locationBtn.lock()));
   harness.runUntilIdle();
@@ -123,7 +124,7 @@ TEST_F(GoLiveTest, RefusalsShowTheirAlertsAndGoToSettingsClosesThePrompt) {
   launchHome();
   loginHost();
   ASSERT_TRUE(harness.tap(homeVC->liveBtn));
-  ASSERT_TRUE(waitUntil([this] { return promptShown(); }));
+  ASSERT_TRUE(supporttest::waitUntil([this] { return promptShown(); }));
   harness.advance(AuthorizationView::kShowSeconds);
 
   // A first camera refusal changes nothing; the next tap shows the alert.
@@ -138,7 +139,7 @@ TEST_F(GoLiveTest, RefusalsShowTheirAlertsAndGoToSettingsClosesThePrompt) {
 
   // A microphone refusal shows its alert.
   ASSERT_TRUE(harness.tap(prompt()->audioBtn.lock()));
-  ASSERT_TRUE(waitUntil([] { return topAlertMessage() == AuthorizationFun::kNoAudioAlert; }));
+  ASSERT_TRUE(supporttest::waitUntil([] { return topAlertMessage() == AuthorizationFun::kNoAudioAlert; }));
   ASSERT_TRUE(uikit::ButtonAlert::answer("取消"));
 
   // A first location refusal changes nothing; then the alert, whose
@@ -164,14 +165,14 @@ TEST_F(GoLiveTest, PermissionsGrantedMeanwhileShowAsGranted) {
   launchHome();
   loginHost();
   ASSERT_TRUE(harness.tap(homeVC->liveBtn));
-  ASSERT_TRUE(waitUntil([this] { return promptShown(); }));
+  ASSERT_TRUE(supporttest::waitUntil([this] { return promptShown(); }));
   EXPECT_TRUE(prompt()->isAudioAuthorization);
   EXPECT_FALSE(prompt()->isCameraAuthorization);
   // Camera and location allowed in the settings while the prompt is up.
   DevicePermissions::shared().setCameraStatus(AVAuthorizationStatus::Authorized);
   LocationSimulation::shared().setStatus(CLAuthorizationStatus::AuthorizedAlways);
   ASSERT_TRUE(harness.tap(prompt()->cameraBtn.lock()));
-  ASSERT_TRUE(waitUntil([this] { return prompt()->isCameraAuthorization; }));
+  ASSERT_TRUE(supporttest::waitUntil([this] { return prompt()->isCameraAuthorization; }));
   EXPECT_EQ(DevicePermissions::shared().cameraRequestsAsked(), 0);
   ASSERT_TRUE(harness.tap(prompt()->locationBtn.lock()));
   EXPECT_TRUE(prompt()->isLocationAuthorization);
@@ -186,7 +187,7 @@ TEST_F(GoLiveTest, AMissingRecordPermissionRequestStillAnswers) {
   launchHome();
   std::vector<bool> answers;
   homeVC->checkTheAuthorization([&answers](bool all, bool, bool, bool) { answers.push_back(all); });
-  ASSERT_TRUE(waitUntil([&answers] { return !answers.empty(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&answers] { return !answers.empty(); }));
   EXPECT_EQ(answers, std::vector<bool>{true});
 }
 
@@ -195,7 +196,7 @@ TEST_F(GoLiveTest, PromptPicture) {
   launchHome();
   loginHost();
   ASSERT_TRUE(harness.tap(homeVC->liveBtn));
-  ASSERT_TRUE(waitUntil([this] { return promptShown(); }));
+  ASSERT_TRUE(supporttest::waitUntil([this] { return promptShown(); }));
   harness.advance(AuthorizationView::kShowSeconds);
   EXPECT_TRUE(screens::keyWindowMatchesReference("app-authorization-prompt"));
 }

@@ -25,14 +25,12 @@
 #include "platform/uikit/ButtonAlert.h"
 #include "platform/uikit/UIApplication.h"
 #include "tests/Src/core/AppServicesTestSupport.h"
+#include "tests/support/Wait.h"
 
 namespace apptest {
 
 using appservices::Trace;
 using foundation::Value;
-
-// Wall-clock limit for a permission answer from the device's queue.
-inline constexpr double kAnswerWaitSeconds = 1.0;
 
 class StandInFocusColumn : public uikit::UIViewController, public MyFocusColumnScreen {
  public:
@@ -115,13 +113,6 @@ class HomeTest : public appservices::AppServicesTest {
     services::DevicePermissions::shared().setCameraStatus(services::AVAuthorizationStatus::Authorized);
     services::DevicePermissions::shared().setRecordPermission(services::AVAudioSessionRecordPermission::Granted);
     services::LocationSimulation::shared().setStatus(services::CLAuthorizationStatus::AuthorizedWhenInUse);
-  }
-
-  // Serves the main queue until `done` holds (answers from the device's
-  // queue arrive there).
-  template <class Done>
-  static bool waitUntil(Done done) {
-    return foundation::RunLoop::main().runUntil(done, kAnswerWaitSeconds);
   }
 
   static std::string topAlertTitle() {

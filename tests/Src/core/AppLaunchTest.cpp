@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Src/core/AppDelegate.h"
-#include "platform/uikit/AppHarness.h"
+#include "tests/support/uikit/AppHarness.h"
 #include "platform/uikit/UIScreen.h"
 
 namespace {
@@ -31,7 +31,7 @@ class AppLaunchTest : public testing::Test {
     return options;
   }
 
-  uikit::AppHarness harness;
+  supporttest::AppHarness harness;
   std::shared_ptr<AppDelegate> delegate;
   std::vector<std::string> trace;
 };

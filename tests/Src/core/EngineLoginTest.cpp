@@ -12,6 +12,7 @@
 #include "tests/Src/core/AppServicesTestSupport.h"
 #include "tests/peers/msgserver/MsgServer.h"
 #include "tests/peers/rest/RestPeer.h"
+#include "tests/support/Wait.h"
 
 namespace appservices {
 namespace {
@@ -101,12 +102,6 @@ class EngineLoginTest : public AppServicesTest {
     return user;
   }
 
-  // Serves the main run loop until the engine's state holds: the session
-  // hands each finished log-in or log-out to the main queue.
-  static bool engineReaches(const std::function<bool()>& condition) {
-    return foundation::RunLoop::main().runUntil(condition, servertest::kReplyWaitSeconds);
-  }
-
   peers::RestPeer rest;
   msgserver::MsgServer messaging;
   std::shared_ptr<net::ManualReachabilitySource> network = std::make_shared<net::ManualReachabilitySource>();
@@ -116,29 +111,29 @@ class EngineLoginTest : public AppServicesTest {
 TEST_F(EngineLoginTest, PhoneLoginLogsTheEngineInAndLogoutOut) {
   launchApp();
   ASSERT_TRUE(phoneLogin(loginReply(engineAccount("1001"))));
-  ASSERT_TRUE(engineReaches([&] { return client->isLoggedIn() && client->currentUsername() == "alice"; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return client->isLoggedIn() && client->currentUsername() == "alice"; }));
   EXPECT_EQ(accountRows()[0]["zq_username"].stringValue(), "alice");
 
   session()->logout();
-  ASSERT_TRUE(engineReaches([&] { return !client->isLoggedIn(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return !client->isLoggedIn(); }));
   EXPECT_EQ(session()->loginUser(), nullptr);
 }
 
 TEST_F(EngineLoginTest, RelaunchLogsTheRestoredAccountIntoTheEngine) {
   launchApp();
   ASSERT_TRUE(phoneLogin(loginReply(engineAccount("1001"))));
-  ASSERT_TRUE(engineReaches([&] { return client->isLoggedIn() && client->currentUsername() == "alice"; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return client->isLoggedIn() && client->currentUsername() == "alice"; }));
   ASSERT_EQ(client->logout(false), nullptr);
 
   SharedInstance<UserManager>::set(std::make_shared<UserManager>());
   SharedInstance<MessagingSession>::get()->handleWhenAppLaunch();
-  EXPECT_TRUE(engineReaches([&] { return client->isLoggedIn() && client->currentUsername() == "alice"; }));
+  EXPECT_TRUE(supporttest::waitUntil([&] { return client->isLoggedIn() && client->currentUsername() == "alice"; }));
 }
 
 TEST_F(EngineLoginTest, DeviceTokenIsBoundToTheLoggedInAccountFromTheGlobalQueue) {
   launchApp();
   ASSERT_TRUE(phoneLogin(loginReply(engineAccount("1001"))));
-  ASSERT_TRUE(engineReaches([&] { return client->isLoggedIn() && client->currentUsername() == "alice"; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return client->isLoggedIn() && client->currentUsername() == "alice"; }));
   auto router = std::make_shared<PushManager>(push, client, kPushKey);
   SharedInstance<PushManager>::set(router);
   rest.clearRequests();
@@ -146,20 +141,20 @@ TEST_F(EngineLoginTest, DeviceTokenIsBoundToTheLoggedInAccountFromTheGlobalQueue
   const foundation::Data token{0xab, 0xcd, 0x01};
   router->handleWhenDidRegisterForRemoteNotificationsWithDeviceToken(token);
   EXPECT_EQ(push->deviceTokens(), std::vector<foundation::Data>{token});
-  ASSERT_TRUE(engineReaches([&] { return rest.requestsTo("/org/app/devices").size() == 1; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return rest.requestsTo("/org/app/devices").size() == 1; }));
 }
 
 TEST_F(EngineLoginTest, LogoutFollowedAtOnceByLoginEndsWithTheNewAccountInTheEngine) {
   launchApp();
   ASSERT_TRUE(phoneLogin(loginReply(engineAccount("1001"))));
-  ASSERT_TRUE(engineReaches([&] { return client->isLoggedIn() && client->currentUsername() == "alice"; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return client->isLoggedIn() && client->currentUsername() == "alice"; }));
 
   session()->logout();
   foundation::Value bob = userDic("2002", "Bob");
   bob.setObject("bob", "zq_username");
   bob.setObject("secret", "zq_password");
   ASSERT_TRUE(phoneLogin(loginReply(bob)));
-  ASSERT_TRUE(engineReaches([&] { return client->isLoggedIn() && client->currentUsername() == "bob"; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return client->isLoggedIn() && client->currentUsername() == "bob"; }));
   EXPECT_TRUE(SharedInstance<MessagingSession>::get()->isInLogin());
 }
 

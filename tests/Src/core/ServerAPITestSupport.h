@@ -11,17 +11,15 @@
 #include "Src/core/AFNetGetData.h"
 #include "Src/core/AuthorizeURL.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/uikit/AppHarness.h"
+#include "tests/support/uikit/AppHarness.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/peers/appserver/AppServer.h"
-#include "tests/platform/uikit/PlainWindowDelegate.h"
+#include "tests/support/uikit/WindowDelegate.h"
+#include "tests/support/Wait.h"
 
 namespace servertest {
-
-// Wall-clock limit for a reply from the local server to reach the main queue.
-inline constexpr double kReplyWaitSeconds = 5.0;
 
 // Short transport limits: nothing in these tests waits for a real time-out.
 inline net::HttpSessionOptions shortOptions() {
@@ -31,20 +29,19 @@ inline net::HttpSessionOptions shortOptions() {
   return options;
 }
 
-using WindowDelegate = screens::PlainWindowDelegate;
+using WindowDelegate = supporttest::WindowDelegate;
 
 // Serves the main queue until `done` holds; fails the test on time-out.
 template <class Done>
 void waitFor(Done done) {
-  ASSERT_TRUE(foundation::RunLoop::main().runUntil(done, kReplyWaitSeconds)) << "no completion in time";
+  ASSERT_TRUE(supporttest::waitUntil(done)) << "no completion in time";
 }
 
 // Nothing reports a completion that a request drops: waits until the
 // transport has handed every outcome to the main queue, then runs the queue.
 inline void waitUntilTransportIdle(AFNetGetData& transport) {
-  const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::duration<double>(kReplyWaitSeconds));
-  ASSERT_TRUE(transport.sessionHttpManager().waitUntilIdle(limit)) << "the transport did not finish in time";
+  ASSERT_TRUE(transport.sessionHttpManager().waitUntilIdle(supporttest::kLocalEventLimit))
+      << "the transport did not finish in time";
   foundation::RunLoop::main().runUntilIdle();
 }
 
@@ -69,7 +66,7 @@ class ServerAPITest : public testing::Test {
     return {defaults.requestSignPhrase, defaults.replySignPhrase};
   }
 
-  uikit::AppHarness harness;
+  supporttest::AppHarness harness;
   peers::AppServer server{phrases()};
   std::shared_ptr<net::ManualReachabilitySource> reachability = std::make_shared<net::ManualReachabilitySource>();
   std::unique_ptr<AFNetGetData> transport = std::make_unique<AFNetGetData>(shortOptions(), reachability);

@@ -9,14 +9,14 @@
 #include "platform/foundation/RunLoop.h"
 #include "tests/Src/media/MediaTestApp.h"
 #include "tests/platform/services/PictureFiles.h"
+#include "tests/support/Wait.h"
 
 namespace mediatest {
 namespace {
 
-using testing_pictures::writePng;
+using servicestest::writePng;
 
 // Real seconds a test waits at most for the size queue.
-constexpr double kQueueLimitSeconds = 5;
 
 class AssetsLibraryManagerTest : public ::testing::Test {
  protected:
@@ -37,7 +37,7 @@ class AssetsLibraryManagerTest : public ::testing::Test {
   std::string estimate(const std::vector<MultiPhotoObjPtr>& items) {
     std::optional<std::string> text;
     manager.getOriginSizeWithWithMultiObjArray(items, [&](const std::string& t) { text = t; });
-    EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] { return text.has_value(); }, kQueueLimitSeconds));
+    EXPECT_TRUE(supporttest::waitUntil([&] { return text.has_value(); }));
     return text.value_or("");
   }
   // A file whose header says `width` pixels and whose size is `bytes`.
@@ -125,7 +125,7 @@ TEST_F(AssetsLibraryManagerTest, EstimateScalesWidePhotosAndAddsCameraPhotos) {
   auto photos = load(false).albums.at(0)->multiPhotoObjsArray;  // newest first: narrow, wide
   ASSERT_EQ(photos.size(), 2u);
   auto camera = std::make_shared<MultiPhotoObj>();
-  camera->cameTakeImage = std::make_shared<uikit::UIImage>(testing_pictures::twoColourImage(2, 2, 0, 0));
+  camera->cameTakeImage = std::make_shared<uikit::UIImage>(servicestest::twoColourImage(2, 2, 0, 0));
   camera->originalImageSize = 50000;
   auto nothing = std::make_shared<MultiPhotoObj>();
   nothing->originalImageSize = 7777777;  // neither library nor camera photo: not counted
@@ -139,8 +139,8 @@ TEST_F(AssetsLibraryManagerTest, EstimateScalesWidePhotosAndAddsCameraPhotos) {
 TEST_F(AssetsLibraryManagerTest, NarrowScreenPicturesGiveWayToTheFullResolution) {
   // EXIF 6: the full-resolution picture keeps its orientation, the screen
   // picture stands upright.
-  testing_pictures::writeBytes(app.albumFolder("Camera Roll") + "/a_small.jpg",
-                               testing_pictures::jpegWithOrientation(testing_pictures::twoColourImage(300, 200, 0, 0), 6));
+  servicestest::writeBytes(app.albumFolder("Camera Roll") + "/a_small.jpg",
+                               servicestest::jpegWithOrientation(servicestest::twoColourImage(300, 200, 0, 0), 6));
   writePng(app.albumFolder("Camera Roll") + "/b_large.png", 700, 100);
   auto photos = load(false).albums.at(0)->multiPhotoObjsArray;  // large, small
   auto small = AssetsLibraryManager::getTrueImageWIthAsset(photos[1]->myALAssetObj, false);

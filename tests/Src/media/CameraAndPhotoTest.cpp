@@ -45,7 +45,7 @@ class PhotoCropSheetTest : public CameraAndPhotoTest {
  protected:
   void SetUp() override {
     CameraAndPhotoTest::SetUp();
-    testing_pictures::writePng(app.albumFolder("Camera Roll") + "/IMG_1.png", 120, 90, 0x3060C0);
+    servicestest::writePng(app.albumFolder("Camera Roll") + "/IMG_1.png", 120, 90, 0x3060C0);
   }
 
   // Opens the sheet for `cropType`, counting the block's calls.
@@ -138,7 +138,7 @@ TEST_F(PhotoCropSheetTest, EveryCancelEndsTheFlowWithoutTheBlock) {
 
 TEST_F(PhotoCropSheetTest, TheRearCameraTakesThePhotoAndADeniedCameraShowsTheSettingsAlert) {
   const std::string scene = app.harness.environment().home() + "/scene.png";
-  testing_pictures::writePng(scene, 64, 48, 0xC03030);
+  servicestest::writePng(scene, 64, 48, 0xC03030);
   services::CameraSimulation::shared().setScene(services::UIImagePickerControllerCameraDevice::Rear, scene);
   openSheet(CameraAndPhoto::kCropPortrait);
   ASSERT_TRUE(uikit::ButtonAlert::answer(CameraAndPhoto::kTakePhoto));

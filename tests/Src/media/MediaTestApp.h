@@ -8,7 +8,7 @@
 #include "Src/ui/PopManager.h"
 #include "Src/ui/PopNewView.h"
 #include "platform/services/AssetsLibrary.h"
-#include "platform/uikit/AppHarness.h"
+#include "tests/support/uikit/AppHarness.h"
 #include "tests/Src/media/BareAppDelegate.h"
 
 namespace mediatest {
@@ -41,7 +41,7 @@ class MediaTestApp {
     return toast->superview() ? toast->message : "";
   }
 
-  uikit::AppHarness harness;
+  supporttest::AppHarness harness;
   std::shared_ptr<BareAppDelegate> delegate;
 };
 

@@ -12,39 +12,19 @@
 #include "Src/ui/PopManager.h"
 #include "Src/ui/YYWebGetImage.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/uikit/AppHarness.h"
+#include "tests/support/uikit/AppHarness.h"
+#include "tests/support/uikit/WindowDelegate.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/peers/pictures/PictureServer.h"
+#include "tests/support/Wait.h"
 
 namespace picturetest {
 
-inline constexpr double kWaitSeconds = 5.0;
-
 class HomeScreen : public BaseViewController {};
-
-class NavigationDelegate : public uikit::UIApplicationDelegate {
- public:
-  bool applicationDidFinishLaunchingWithOptions(uikit::UIApplication&, const foundation::Value&) override {
-    window_ = std::make_shared<uikit::UIWindow>(uikit::UIScreen::mainScreen().bounds());
-    home = std::make_shared<HomeScreen>();
-    navigation = std::make_shared<uikit::UINavigationController>(home);
-    navigation->setNavigationBarHidden(true);
-    window_->setRootViewController(navigation);
-    window_->makeKeyAndVisible();
-    return true;
-  }
-  std::shared_ptr<uikit::UIWindow> window() const override { return window_; }
-
-  std::shared_ptr<HomeScreen> home;
-  std::shared_ptr<uikit::UINavigationController> navigation;
-
- private:
-  std::shared_ptr<uikit::UIWindow> window_;
-};
 
 class MediaTest : public testing::Test {
  protected:
@@ -52,7 +32,8 @@ class MediaTest : public testing::Test {
     uikit::UIScreen::mainScreen().setBounds({0, 0, 320, 568});
     uikit::UIScreen::mainScreen().setScale(2);
     harness.launch([this] {
-      delegate = std::make_shared<NavigationDelegate>();
+      delegate = std::make_shared<supporttest::WindowDelegate>(std::make_shared<HomeScreen>(),
+                                                               supporttest::WindowDelegate::Stack::NavigationBarHidden);
       return delegate;
     });
     harness.advance(1);
@@ -68,7 +49,7 @@ class MediaTest : public testing::Test {
   // `done` holds.
   template <class Done>
   void waitFor(Done done) {
-    ASSERT_TRUE(foundation::RunLoop::main().runUntil(done, kWaitSeconds)) << "nothing arrived in time";
+    ASSERT_TRUE(supporttest::waitUntil(done)) << "nothing arrived in time";
   }
   // The toast's text on screen, empty when none shows.
   std::string toastText() {
@@ -86,8 +67,8 @@ class MediaTest : public testing::Test {
     waitFor([&] { return done; });
   }
 
-  uikit::AppHarness harness;
-  std::shared_ptr<NavigationDelegate> delegate;
+  supporttest::AppHarness harness;
+  std::shared_ptr<supporttest::WindowDelegate> delegate;
   peers::PictureServer server;
 };
 

@@ -18,14 +18,14 @@
 #include "tests/Src/media/MediaTestApp.h"
 #include "tests/platform/services/PictureFiles.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
+#include "tests/support/Wait.h"
 
 namespace mediatest {
 namespace {
 
-using testing_pictures::writePng;
+using servicestest::writePng;
 
 // Real seconds a test waits at most for the background queues.
-constexpr double kQueueLimitSeconds = 5;
 
 // The rear camera, answered by the test.
 class TestCamera : public PickerCamera {
@@ -86,9 +86,6 @@ class MultiPhotoPickerTest : public ::testing::Test {
     }
     return numbers;
   }
-  bool serveUntil(const std::function<bool()>& done) {
-    return foundation::RunLoop::main().runUntil(done, kQueueLimitSeconds);
-  }
 
   MediaTestApp app;
   std::shared_ptr<TestCamera> camera = std::make_shared<TestCamera>();
@@ -141,14 +138,14 @@ TEST_F(MultiPhotoPickerTest, CameraPhotoCompletesAtOnceWithACountedIdentity) {
   tapItem(*manager, 1);
   tapItem(*manager, 0);
   ASSERT_EQ(manager->multiPhotoChooseNav->presentedViewController(), camera->screen);
-  camera->photoTaken(std::make_shared<uikit::UIImage>(testing_pictures::twoColourImage(2200, 40, 0xFF0000, 0x00FF00)));
+  camera->photoTaken(std::make_shared<uikit::UIImage>(servicestest::twoColourImage(2200, 40, 0xFF0000, 0x00FF00)));
   app.harness.runUntilIdle();
   ASSERT_EQ(completions, 1);
   ASSERT_EQ(result.size(), 2u);
   EXPECT_EQ(result[1]->cameraTakeURL, "MultiPhotoCameraTakePrefix_1");
   EXPECT_EQ(result[1]->cameTakeImage->size().width, 2000);
   EXPECT_EQ(result[1]->thumbImage->size().width, 75);
-  ASSERT_TRUE(serveUntil([&] { return result[1]->originalImageSize > 0; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return result[1]->originalImageSize > 0; }));
 
   // Shown again, a type-1 picker starts from its result; the next camera
   // photo gets the next number.
@@ -158,7 +155,7 @@ TEST_F(MultiPhotoPickerTest, CameraPhotoCompletesAtOnceWithACountedIdentity) {
   manager->showChooseVCWithAssetsAlbumObj(manager->assetsLibraryManager->assetArray().back(), false);
   app.harness.runUntilIdle();
   tapItem(*manager, 0);
-  camera->photoTaken(std::make_shared<uikit::UIImage>(testing_pictures::twoColourImage(20, 20, 0, 0)));
+  camera->photoTaken(std::make_shared<uikit::UIImage>(servicestest::twoColourImage(20, 20, 0, 0)));
   app.harness.runUntilIdle();
   ASSERT_EQ(result.size(), 3u);
   EXPECT_EQ(result[2]->cameraTakeURL, "MultiPhotoCameraTakePrefix_2");
@@ -182,7 +179,7 @@ TEST_F(MultiPhotoPickerTest, TheSystemRearCameraTakesThePhotoBehindTheTile) {
   ASSERT_NE(picker, nullptr);
   EXPECT_EQ(picker->sourceType, services::UIImagePickerControllerSourceType::Camera);
   ASSERT_TRUE(picker->takePicture());
-  ASSERT_TRUE(serveUntil([&] { return completions == 1; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return completions == 1; }));
   ASSERT_EQ(result.size(), 1u);
   EXPECT_EQ(result[0]->cameTakeImage->pixelWidth(), 64);
 
@@ -207,7 +204,7 @@ TEST_F(MultiPhotoPickerTest, TypeTwoGivesDisplayPicturesAndStartsEmptyWhenShownA
   tapItem(*manager, 1);  // the wide photo, newest
   grid(*manager)->submit();
   EXPECT_TRUE(app.waitViewShown());
-  ASSERT_TRUE(serveUntil([&] { return completions == 1; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return completions == 1; }));
   ASSERT_EQ(result.size(), 1u);
   EXPECT_EQ(result[0]->displayLargeImage->size().width, MultiPhotoVCManager::kType2DisplayWidth);
   EXPECT_FALSE(app.waitViewShown());
@@ -218,13 +215,13 @@ TEST_F(MultiPhotoPickerTest, TypeTwoGivesDisplayPicturesAndStartsEmptyWhenShownA
 
 TEST_F(MultiPhotoPickerTest, PreviewDropsExactlyThePhotosDroppedAlsoPastAnItemWithoutPicture) {
   // An undecodable file is a photo without a picture.
-  testing_pictures::writeBytes(app.albumFolder("Camera Roll") + "/IMG_5.jpg", {0xFF, 0xD8, 0xFF, 0x00});
+  servicestest::writeBytes(app.albumFolder("Camera Roll") + "/IMG_5.jpg", {0xFF, 0xD8, 0xFF, 0x00});
   auto manager = open(2, 9);
   // Grid items 1..5: IMG_5 (broken), IMG_4 .. IMG_1.
   for (long item : {2, 1, 3, 4}) tapItem(*manager, item);
   const std::vector<std::string> chosen = manager->hasSelectedArray;  // IMG_4, IMG_5, IMG_3, IMG_2
   grid(*manager)->showBig();
-  ASSERT_TRUE(serveUntil([&] { return previewBack != nullptr; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return previewBack != nullptr; }));
   ASSERT_EQ(previewed.size(), 3u);  // the broken photo is not shown
   EXPECT_FALSE(grid(*manager)->view()->isUserInteractionEnabled());
 
@@ -252,7 +249,7 @@ TEST_F(MultiPhotoPickerTest, TheDefaultPreviewIsTheSelectionPreviewAndDropsWhatI
   const std::vector<std::string> chosen = manager->hasSelectedArray;
   grid(*manager)->showBig();
   std::shared_ptr<PreviewChoosePhotoVC> preview;
-  ASSERT_TRUE(serveUntil([&] {
+  ASSERT_TRUE(supporttest::waitUntil([&] {
     for (const auto& parent : {uikit::UIViewControllerPtr(grid(*manager)), uikit::UIViewControllerPtr(manager->multiPhotoChooseNav)}) {
       if (!preview) preview = std::dynamic_pointer_cast<PreviewChoosePhotoVC>(parent->presentedViewController());
     }
@@ -289,13 +286,13 @@ TEST_F(MultiPhotoPickerTest, OriginalQualityShowsTheEstimateOfTheSelection) {
   tapItem(*manager, 2);
   screen->doChangeNeedOrigin();
   EXPECT_FALSE(screen->originLoadingView->isHidden());
-  ASSERT_TRUE(serveUntil([&] { return screen->originBtn->isSelected(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return screen->originBtn->isSelected(); }));
   EXPECT_FALSE(screen->originSize->isHidden());
   EXPECT_EQ(screen->originSize->text().front(), '(');
   EXPECT_NE(screen->originSize->text().find("K)"), std::string::npos);
   tapItem(*manager, 1);
   tapItem(*manager, 2);
-  ASSERT_TRUE(serveUntil([&] { return screen->originLoadingView->isHidden(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return screen->originLoadingView->isHidden(); }));
   EXPECT_TRUE(screen->originSize->isHidden());
   screen->doChangeNeedOrigin();
   EXPECT_FALSE(screen->originBtn->isSelected());
@@ -309,7 +306,7 @@ TEST_F(MultiPhotoPickerTest, UploadPicturesAreScaledAfterTheQuality) {
   std::optional<std::vector<MultiPhotoObjPtr>> prepared;
   manager->startUploadAndGetTrueMultiPhotoObjs({photos[0], photos[1]}, false,
                                                [&](const std::vector<MultiPhotoObjPtr>& items) { prepared = items; });
-  ASSERT_TRUE(serveUntil([&] { return prepared.has_value(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return prepared.has_value(); }));
   EXPECT_EQ(photos[0]->displayLargeImage->size().width, MultiPhotoVCManager::kUploadPictureWidth);
   EXPECT_EQ(photos[1]->displayLargeImage->size().width, 120);
   EXPECT_EQ(photos[0]->originalImageSize, 0);
@@ -318,7 +315,7 @@ TEST_F(MultiPhotoPickerTest, UploadPicturesAreScaledAfterTheQuality) {
   prepared.reset();
   manager->startUploadAndGetTrueMultiPhotoObjs({photos[0]}, false,
                                                [&](const std::vector<MultiPhotoObjPtr>& items) { prepared = items; });
-  ASSERT_TRUE(serveUntil([&] { return prepared.has_value(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return prepared.has_value(); }));
   EXPECT_EQ(photos[0]->displayLargeImage->size().width, MultiPhotoVCManager::kOriginalPictureMaxWidth);
   const auto bytes = static_cast<double>(photos[0]->myALAssetObj->defaultRepresentation().size());
   EXPECT_EQ(photos[0]->originalImageSize, static_cast<std::int64_t>(bytes * 2000 / 2400));

@@ -45,7 +45,7 @@ class PicViewControllerTest : public picturetest::MediaTest {
 TEST_F(PicViewControllerTest, OpensAtTheStartIndexWithItsLabels) {
   auto viewer = open({"red.png", "photo.jpg", "big.png"}, 2);
   ASSERT_NE(viewer, nullptr);
-  EXPECT_EQ(delegate->navigation->presentedViewController(), viewer);
+  EXPECT_EQ(delegate->navigation()->presentedViewController(), viewer);
   EXPECT_EQ(viewer->indexLabel->text(), "3");
   EXPECT_EQ(viewer->allLabel->text(), "/ 3");
   EXPECT_EQ(viewer->pageIndexCurrent, 2);
@@ -68,7 +68,7 @@ TEST_F(PicViewControllerTest, AStartIndexOutOfRangeShowsTheFirstPageAndNoPicture
     harness.advance(1);
   }
   EXPECT_EQ(PicViewerFun::watchPictureWithTitle("", {}, 0, false, Value(), {}, true), nullptr);
-  EXPECT_EQ(delegate->navigation->presentedViewController(), nullptr);
+  EXPECT_EQ(delegate->navigation()->presentedViewController(), nullptr);
 }
 
 TEST_F(PicViewControllerTest, ADoubleTapZoomsAndASingleTapCloses) {
@@ -78,13 +78,13 @@ TEST_F(PicViewControllerTest, ADoubleTapZoomsAndASingleTapCloses) {
   EXPECT_FLOAT_EQ(static_cast<float>(page->zoomScale()), 0.25f);
   ASSERT_TRUE(uikit::TouchDriver::tap(viewer->collectionView, {150, 300}, 2));
   harness.advance(1);
-  EXPECT_EQ(delegate->navigation->presentedViewController(), viewer);
+  EXPECT_EQ(delegate->navigation()->presentedViewController(), viewer);
   EXPECT_FLOAT_EQ(static_cast<float>(page->zoomScale()), 1.0f);
   EXPECT_EQ(page->sizeLevel, 1);
 
   ASSERT_TRUE(uikit::TouchDriver::tap(viewer->collectionView, {150, 300}, 1));
   harness.advance(1);
-  EXPECT_EQ(delegate->navigation->presentedViewController(), nullptr);
+  EXPECT_EQ(delegate->navigation()->presentedViewController(), nullptr);
   EXPECT_EQ(YYWebGetImage::getCacheCostIsNeedMemory(true, false), 0);  // emptied once closed
 }
 

@@ -13,7 +13,7 @@ class PicViewerTransitionTest : public picturetest::MediaTest {
     MediaTest::SetUp();
     thumbnail = std::make_shared<uikit::UIImageView>(CGRect{20, 100, 80, 60});
     thumbnail->setImage(uikit::UIImage::imageWithColor(0, 200, 0, 255, {8, 6}));
-    delegate->home->view()->addSubview(thumbnail);
+    delegate->root()->view()->addSubview(thumbnail);
     start = std::make_shared<PicViewerAnimationObj>();
     start->startImageView = thumbnail;
   }
@@ -64,7 +64,7 @@ TEST_F(PicViewerTransitionTest, ACachedPictureGrowsFromItsThumbnailAndShrinksBac
   harness.advance(0.31);
   EXPECT_FALSE(thumbnail->isHidden());
   EXPECT_EQ(thumbnail->image()->size(), (uikit::CGSize{120, 80}));  // keeps the big picture
-  EXPECT_EQ(delegate->navigation->presentedViewController(), nullptr);
+  EXPECT_EQ(delegate->navigation()->presentedViewController(), nullptr);
 }
 
 TEST_F(PicViewerTransitionTest, AnUncachedPictureFadesAndItsPageShowsTheThumbnailUntilItArrives) {
@@ -100,7 +100,7 @@ TEST_F(PicViewerTransitionTest, ClosingWithoutAStartViewForThePageOnlyFades) {
   EXPECT_FALSE(viewer->collectionView->isHidden());
   EXPECT_TRUE(movingViewsIn(container).empty());
   harness.advance(0.31);
-  EXPECT_EQ(delegate->navigation->presentedViewController(), nullptr);
+  EXPECT_EQ(delegate->navigation()->presentedViewController(), nullptr);
 }
 
 }  // namespace

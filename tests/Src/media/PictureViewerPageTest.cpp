@@ -11,7 +11,7 @@ class PictureViewerPageTest : public picturetest::MediaTest {
  protected:
   std::shared_ptr<PictureViewerImageScrollView> pageWith(int width, int height) {
     auto page = PictureViewerImageScrollView::initWithFrame({0, 0, 320, 568});
-    delegate->home->view()->addSubview(page);
+    delegate->root()->view()->addSubview(page);
     page->getImageContentWithImage(uikit::UIImage::imageWithColor(9, 9, 9, 255, {double(width), double(height)}), 0,
                                    [this](bool success, const uikit::UIImagePtr&) { loaded += success ? 1 : 0; });
     harness.advance(1);

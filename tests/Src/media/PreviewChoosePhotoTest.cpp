@@ -21,14 +21,14 @@ class PreviewChoosePhotoTest : public picturetest::MediaTest {
     for (std::size_t i = 0; i < count; ++i) {
       pictures.push_back(uikit::UIImage::imageWithColor(static_cast<std::uint8_t>(60 * i), 120, 200, 255, {60, 40}));
     }
-    PicViewerFun::watchLocalPictureWithTitle("", pictures, startIndex, true, delegate->navigation, true,
+    PicViewerFun::watchLocalPictureWithTitle("", pictures, startIndex, true, delegate->navigation(), true,
                                              [this](const std::vector<MultiPhotoObjPtr>& marks, bool submitted) {
                                                ++reports;
                                                reported = marks;
                                                wasSubmitted = submitted;
                                              });
     harness.advance(1);
-    return std::dynamic_pointer_cast<PreviewChoosePhotoVC>(delegate->navigation->presentedViewController());
+    return std::dynamic_pointer_cast<PreviewChoosePhotoVC>(delegate->navigation()->presentedViewController());
   }
   static std::vector<bool> kept(const std::vector<MultiPhotoObjPtr>& marks) {
     std::vector<bool> flags;
@@ -103,7 +103,7 @@ TEST_F(PreviewChoosePhotoTest, ATapHidesAndShowsTheBarsInsteadOfClosing) {
   const auto preview = open(2, 0);
   ASSERT_TRUE(uikit::TouchDriver::tap(preview->collectionView, {150, 300}, 1));
   harness.advance(1);
-  EXPECT_EQ(delegate->navigation->presentedViewController(), preview);
+  EXPECT_EQ(delegate->navigation()->presentedViewController(), preview);
   EXPECT_EQ(preview->stateView->alpha(), 0);
   EXPECT_EQ(preview->controlView->alpha(), 0);
   EXPECT_TRUE(uikit::UIApplication::sharedApplication().isStatusBarHidden());
@@ -134,7 +134,7 @@ TEST_F(PreviewChoosePhotoTest, BackAndSubmitReportTheMarksOnceAndClose) {
     EXPECT_EQ(reports, 1);
     EXPECT_EQ(wasSubmitted, c.submit);
     EXPECT_EQ(kept(reported), (std::vector<bool>{true, true, false}));
-    EXPECT_EQ(delegate->navigation->presentedViewController(), nullptr);
+    EXPECT_EQ(delegate->navigation()->presentedViewController(), nullptr);
   }
 }
 

@@ -7,12 +7,12 @@
 #include "tests/Src/media/MediaTestApp.h"
 #include "tests/peers/objectstore/ObjectStore.h"
 #include "tests/platform/services/PictureFiles.h"
+#include "tests/support/Wait.h"
 
 namespace mediatest {
 namespace {
 
 // Real seconds a test waits at most for the local store.
-constexpr double kAnswerLimitSeconds = 10;
 
 peers::PeerReply answer(int status, std::string body = "") {
   peers::PeerReply reply;
@@ -22,7 +22,7 @@ peers::PeerReply answer(int status, std::string body = "") {
 }
 
 uikit::UIImagePtr picture(int width = 8, int height = 6) {
-  return std::make_shared<uikit::UIImage>(testing_pictures::twoColourImage(width, height, 0xFF0000, 0x0000FF));
+  return std::make_shared<uikit::UIImage>(servicestest::twoColourImage(width, height, 0xFF0000, 0x0000FF));
 }
 
 MultiPhotoObjPtr item(int width, int height, std::int64_t originalBytes = 0) {
@@ -40,10 +40,6 @@ class UploadImageManagerTest : public ::testing::Test {
     settings.upload.retries = 0;  // the manager's own retries are under test
     settings.storageBaseURL = store.origin();
     settings.maxRetries = 2;
-  }
-
-  bool serveUntil(const std::function<bool()>& done) {
-    return foundation::RunLoop::main().runUntil(done, kAnswerLimitSeconds);
   }
 
   struct Single {
@@ -90,7 +86,7 @@ TEST_F(UploadImageManagerTest, SingleUploadStoresUnderATimedRandomKeyAndAnswersT
   auto manager = single(outcome, false);
   EXPECT_TRUE(app.waitViewShown());
   EXPECT_TRUE(manager->isUploading());
-  ASSERT_TRUE(serveUntil([&] { return outcome.calls > 0; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return outcome.calls > 0; }, supporttest::kRoundTripLimit));
   foundation::RunLoop::main().runUntilIdle();
   EXPECT_EQ(outcome.calls, 1);
   ASSERT_TRUE(outcome.success);
@@ -112,7 +108,8 @@ TEST_F(UploadImageManagerTest, TwoUploadsInOneMillisecondKeepBothPictures) {
   Single first, second;
   auto a = single(first, false, picture(8, 6));
   auto b = single(second, false, picture(6, 8));
-  ASSERT_TRUE(serveUntil([&] { return first.calls > 0 && second.calls > 0; }));
+  ASSERT_TRUE(
+      supporttest::waitUntil([&] { return first.calls > 0 && second.calls > 0; }, supporttest::kRoundTripLimit));
   EXPECT_TRUE(first.success && second.success);
   EXPECT_NE(first.address, second.address);
   EXPECT_EQ(store.stored().size(), 2u);
@@ -122,14 +119,15 @@ TEST_F(UploadImageManagerTest, FailureRetriesWithANewKeyAfterTheDelayAndReportsO
   store.scriptFormReply(answer(503));
   Single outcome;
   auto manager = single(outcome, true);
-  ASSERT_TRUE(serveUntil([&] { return app.toastText() == UploadImageManager::kRetryToast; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return app.toastText() == UploadImageManager::kRetryToast; },
+                                     supporttest::kRoundTripLimit));
   EXPECT_EQ(outcome.calls, 0);
   EXPECT_FALSE(app.waitViewShown());
   app.harness.advance(settings.retryDelaySeconds - 0.01);
   EXPECT_EQ(store.formRequestCount(), 1);
   app.harness.advance(0.01);
   EXPECT_TRUE(app.waitViewShown());
-  ASSERT_TRUE(serveUntil([&] { return outcome.calls > 0; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return outcome.calls > 0; }, supporttest::kRoundTripLimit));
   EXPECT_TRUE(outcome.success);
   const auto keys = store.formSaveKeys();
   ASSERT_EQ(keys.size(), 2u);
@@ -142,7 +140,8 @@ TEST_F(UploadImageManagerTest, RetriesStopAtTheBoundWithOneNegativeReport) {
   Single outcome;
   auto manager = single(outcome, true);
   for (int attempt = 1; attempt <= settings.maxRetries + 1; ++attempt) {
-    ASSERT_TRUE(serveUntil([&] { return store.formRequestCount() == attempt && !manager->isUploading(); }));
+    ASSERT_TRUE(supporttest::waitUntil([&] { return store.formRequestCount() == attempt && !manager->isUploading(); },
+                                       supporttest::kRoundTripLimit));
     foundation::RunLoop::main().runUntilIdle();
     app.harness.advance(settings.retryDelaySeconds);
   }
@@ -157,7 +156,8 @@ TEST_F(UploadImageManagerTest, EndingStopsAPendingRetryAndSilencesAnUploadInFlig
   store.scriptFormReply(answer(503));
   Single outcome;
   auto manager = single(outcome, true);
-  ASSERT_TRUE(serveUntil([&] { return app.toastText() == UploadImageManager::kRetryToast; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return app.toastText() == UploadImageManager::kRetryToast; },
+                                     supporttest::kRoundTripLimit));
   manager->endTheUpload();
   app.harness.advance(settings.retryDelaySeconds * 3);
   EXPECT_EQ(store.formRequestCount(), 1);
@@ -170,7 +170,7 @@ TEST_F(UploadImageManagerTest, EndingStopsAPendingRetryAndSilencesAnUploadInFlig
   auto inFlight = single(late, true);
   inFlight->endTheUpload();
   EXPECT_FALSE(app.waitViewShown());
-  ASSERT_TRUE(serveUntil([&] { return !inFlight->isUploading(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return !inFlight->isUploading(); }, supporttest::kRoundTripLimit));
   foundation::RunLoop::main().runUntilIdle();
   EXPECT_EQ(late.calls, 0);
 }
@@ -180,7 +180,7 @@ TEST_F(UploadImageManagerTest, AnAddressOnAnotherHostIsRefused) {
     store.scriptFormReply(answer(200, std::string("{\"url\":\"") + url + "\"}"));
     Single outcome;
     auto manager = single(outcome, false);
-    ASSERT_TRUE(serveUntil([&] { return outcome.calls > 0; })) << url;
+    ASSERT_TRUE(supporttest::waitUntil([&] { return outcome.calls > 0; }, supporttest::kRoundTripLimit)) << url;
     EXPECT_FALSE(outcome.success) << url;
     EXPECT_EQ(outcome.address, "") << url;
   }
@@ -204,7 +204,7 @@ TEST_F(UploadImageManagerTest, MultiReportsAfterEachItemAndFinishesBeforeTheLast
   store.scriptFormReply(answer(503));
   auto first = item(8, 6), second = item(10, 4, 1536000);
   auto manager = UploadImageManager::initWithMultiPhotoObjsArray({first, second}, true, recordReports(), settings);
-  ASSERT_TRUE(serveUntil([&] { return reports.size() == 3; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return reports.size() == 3; }, supporttest::kRoundTripLimit));
   foundation::RunLoop::main().runUntilIdle();
   EXPECT_EQ(reports, (std::vector<Report>{{false, 0, 0, 1}, {true, 1, 1, 1}, {false, 1, 1, 1}}));
   EXPECT_FALSE(app.waitViewShown());
@@ -225,7 +225,7 @@ TEST_F(UploadImageManagerTest, MultiItemThatFailsOnceEndsInTheUploadedOnlyAndALa
   }
   auto first = item(8, 6), second = item(8, 6);
   auto manager = UploadImageManager::initWithMultiPhotoObjsArray({first, second}, false, recordReports(), settings);
-  ASSERT_TRUE(serveUntil([&] { return finalReported(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return finalReported(); }, supporttest::kRoundTripLimit));
   foundation::RunLoop::main().runUntilIdle();
   // The first report is the first item's success, followed by the second's
   // two failures: progress, then the final report.
@@ -236,7 +236,7 @@ TEST_F(UploadImageManagerTest, MultiItemsWithoutAPictureFailWithoutHangingTheRun
   auto empty = std::make_shared<MultiPhotoObj>();
   auto manager =
       UploadImageManager::initWithMultiPhotoObjsArray({empty, item(4, 4)}, true, recordReports(), settings);
-  ASSERT_TRUE(serveUntil([&] { return reports.size() == 3; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return reports.size() == 3; }, supporttest::kRoundTripLimit));
   foundation::RunLoop::main().runUntilIdle();
   EXPECT_EQ(reports, (std::vector<Report>{{false, 0, 0, 1}, {true, 1, 1, 1}, {false, 1, 1, 1}}));
   EXPECT_EQ(store.formRequestCount(), 1);
@@ -252,9 +252,10 @@ TEST_F(UploadImageManagerTest, MultiEndedBeforeItsFirstStepReportsNothing) {
   auto manager = UploadImageManager::initWithMultiPhotoObjsArray({item(4, 4), item(4, 4)}, true, recordReports(),
                                                                   settings);
   manager->endTheUpload();
-  ASSERT_TRUE(serveUntil([&] { return !manager->isUploading() && store.formRequestCount() <= 1; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return !manager->isUploading() && store.formRequestCount() <= 1; },
+                                     supporttest::kRoundTripLimit));
   // Whatever was already on its way ends; nothing further starts.
-  ASSERT_TRUE(serveUntil([&] { return !manager->isUploading(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return !manager->isUploading(); }, supporttest::kRoundTripLimit));
   foundation::RunLoop::main().runUntilIdle();
   app.harness.advance(1);
   EXPECT_TRUE(reports.empty());

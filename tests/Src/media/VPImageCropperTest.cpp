@@ -31,7 +31,7 @@ class VPImageCropperTest : public picturetest::MediaTest {
  protected:
   std::shared_ptr<VPImageCropperViewController> present(std::shared_ptr<VPImageCropperViewController> cropper) {
     cropper->setDelegate(recorder);
-    delegate->home->presentViewController(cropper, false);
+    delegate->root()->presentViewController(cropper, false);
     harness.advance(1);
     return cropper;
   }
@@ -178,7 +178,7 @@ TEST_F(VPImageCropperTest, AnExifRotatedJpegComesOutUpright) {
 TEST_F(VPImageCropperTest, AnUnreadablePictureSaysSoAndCancelsOnce) {
   auto cropper = VPImageCropperViewController::initWithImage(nullptr, {0, 124, 320, 320}, 4, true);
   cropper->setDelegate(recorder);
-  delegate->home->presentViewController(cropper, false);
+  delegate->root()->presentViewController(cropper, false);
   harness.advance(0.5);
   EXPECT_EQ(toastText(), "图片数据出错");
   EXPECT_EQ(recorder->cancels, 0);
@@ -192,7 +192,7 @@ TEST_F(VPImageCropperTest, DelegateEventsAreOptional) {
   auto cancelOnly = std::make_shared<CancelOnly>();
   auto cropper = VPImageCropperViewController::initWithImage(picture(100, 100), {0, 124, 320, 320}, 4, false);
   cropper->setDelegate(cancelOnly);
-  delegate->home->presentViewController(cropper, false);
+  delegate->root()->presentViewController(cropper, false);
   harness.advance(1);
   cropper->confirm();
   cropper->cancel();

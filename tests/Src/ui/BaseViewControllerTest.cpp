@@ -5,13 +5,15 @@
 #include "Src/ui/PopManager.h"
 #include "Src/ui/YYWebGetImage.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/uikit/AppHarness.h"
+#include "tests/support/uikit/AppHarness.h"
+#include "tests/support/uikit/WindowDelegate.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/peers/pictures/PictureServer.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
@@ -37,44 +39,25 @@ class RouterSink : public uikit::UIView {
   std::vector<std::string> events;
 };
 
-class NavigationDelegate : public uikit::UIApplicationDelegate {
- public:
-  bool applicationDidFinishLaunchingWithOptions(uikit::UIApplication&, const foundation::Value&) override {
-    window_ = std::make_shared<uikit::UIWindow>(uikit::UIScreen::mainScreen().bounds());
-    root = std::make_shared<Screen>();
-    navigation = std::make_shared<uikit::UINavigationController>(root);
-    navigation->setNavigationBarHidden(true);
-    window_->setRootViewController(navigation);
-    window_->makeKeyAndVisible();
-    return true;
-  }
-  std::shared_ptr<uikit::UIWindow> window() const override { return window_; }
-
-  std::shared_ptr<Screen> root;
-  std::shared_ptr<uikit::UINavigationController> navigation;
-
- private:
-  std::shared_ptr<uikit::UIWindow> window_;
-};
-
 class BaseViewControllerTest : public testing::Test {
  protected:
   void SetUp() override {
     harness.launch([this] {
-      delegate = std::make_shared<NavigationDelegate>();
+      delegate = std::make_shared<supporttest::WindowDelegate>(std::make_shared<Screen>(),
+                                                               supporttest::WindowDelegate::Stack::NavigationBarHidden);
       return delegate;
     });
     harness.advance(1);
   }
   std::shared_ptr<Screen> pushScreen() {
     auto screen = std::make_shared<Screen>();
-    delegate->navigation->pushViewController(screen, false);
+    delegate->navigation()->pushViewController(screen, false);
     harness.advance(1);
     return screen;
   }
 
-  uikit::AppHarness harness;
-  std::shared_ptr<NavigationDelegate> delegate;
+  supporttest::AppHarness harness;
+  std::shared_ptr<supporttest::WindowDelegate> delegate;
 };
 
 TEST_F(BaseViewControllerTest, LoadsTheCommonLookAndDefaults) {
@@ -91,8 +74,8 @@ TEST_F(BaseViewControllerTest, LoadsTheCommonLookAndDefaults) {
   EXPECT_FALSE(screen->shouldAutorotate());
   EXPECT_EQ(screen->supportedInterfaceOrientations(), 2u);
   EXPECT_EQ(screen->preferredStatusBarStyle(), uikit::UIStatusBarStyle::LightContent);
-  EXPECT_FALSE(UINavigationController_Rotate::shouldAutorotate(*delegate->navigation));
-  EXPECT_EQ(UINavigationController_Rotate::supportedInterfaceOrientations(*delegate->navigation), 2u);
+  EXPECT_FALSE(UINavigationController_Rotate::shouldAutorotate(*delegate->navigation()));
+  EXPECT_EQ(UINavigationController_Rotate::supportedInterfaceOrientations(*delegate->navigation()), 2u);
 }
 
 TEST_F(BaseViewControllerTest, TopBarContentSitsBelowTheStatusBarAboveEarlierViews) {
@@ -124,23 +107,23 @@ TEST_F(BaseViewControllerTest, GoingBackHidesTheWaitViewAndPopsOnlyWhenAsked) {
   harness.advance(1);
   EXPECT_EQ(cancelled, 1);
   EXPECT_FALSE(PopManager::sharedInstance().isShow);
-  EXPECT_EQ(delegate->navigation->topViewController(), screen);
+  EXPECT_EQ(delegate->navigation()->topViewController(), screen);
 
   screen->screenRequests()->add([&] { ++cancelled; });
   screen->goBackWithIsPopAndIsNeedRemoveRequest(true, true, false);
   harness.advance(1);
   EXPECT_EQ(cancelled, 1);  // kept running when asked not to cancel
-  EXPECT_EQ(delegate->navigation->topViewController(), delegate->root);
+  EXPECT_EQ(delegate->navigation()->topViewController(), delegate->root());
 }
 
 TEST_F(BaseViewControllerTest, AScreenOutsideANavigationControllerStays) {
   auto screen = std::make_shared<Screen>();
   screen->view();
-  delegate->root->presentViewController(screen, false);
+  delegate->root()->presentViewController(screen, false);
   harness.advance(1);
   screen->goBackWithIsPop(true, true);
   harness.advance(1);
-  EXPECT_EQ(delegate->root->presentedViewController(), screen);
+  EXPECT_EQ(delegate->root()->presentedViewController(), screen);
 }
 
 TEST_F(BaseViewControllerTest, OnlyThePictureViewerGetsTheOwnTransition) {
@@ -161,7 +144,7 @@ TEST_F(BaseViewControllerTest, ViewerFadesInAndOutOverTheReportedDuration) {
   auto viewer = std::make_shared<FakeViewer>();
   viewer->setTransitioningDelegate(screen);
   int presented = 0;
-  delegate->navigation->presentViewController(viewer, true, [&] { ++presented; });
+  delegate->navigation()->presentViewController(viewer, true, [&] { ++presented; });
   EXPECT_EQ(viewer->starts, 1);
   EXPECT_EQ(viewer->view()->alpha(), 1);  // the model value; the fade is in flight
   const double duration = screen->presentPicViewerAnimation->transitionDuration(nullptr);
@@ -180,7 +163,7 @@ TEST_F(BaseViewControllerTest, ViewerFadesInAndOutOverTheReportedDuration) {
   harness.advance(0.02);
   EXPECT_EQ(dismissed, 1);
   EXPECT_EQ(viewer->view()->superview(), nullptr);
-  EXPECT_EQ(delegate->navigation->presentedViewController(), nullptr);
+  EXPECT_EQ(delegate->navigation()->presentedViewController(), nullptr);
 }
 
 TEST_F(BaseViewControllerTest, MemoryWarningEmptiesOnlyTheMemoryCache) {
@@ -191,7 +174,7 @@ TEST_F(BaseViewControllerTest, MemoryWarningEmptiesOnlyTheMemoryCache) {
   YYWebGetImage::downloadImageWithURL(server.url("red.png"),
                                       [&](const uikit::UIImagePtr&, bool, services::WebImageFromType,
                                           const std::string&) { done = true; });
-  ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return done; }, 5.0));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return done; }));
   ASSERT_GT(YYWebGetImage::getCacheCostIsNeedMemory(true, false), 0);
   pushScreen()->didReceiveMemoryWarning();
   EXPECT_EQ(YYWebGetImage::getCacheCostIsNeedMemory(true, false), 0);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Src/ui/CLocationManager.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/services/LocationSimulation.h"
 
 namespace {
@@ -44,7 +44,7 @@ class CLocationManagerTest : public ::testing::Test {
     };
   }
 
-  foundation::TestEnvironment env_;
+  supporttest::TestEnvironment env_;
   CLocationManager helper_;
 };
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/uikit/UICollectionView.h"
 
 namespace {
@@ -47,7 +47,7 @@ class GiftGridLayoutTest : public testing::Test {
     return attributes ? attributes->frame : uikit::CGRect{};
   }
 
-  foundation::TestEnvironment env;
+  supporttest::TestEnvironment env;
   std::shared_ptr<Sections> sections = std::make_shared<Sections>();
   std::shared_ptr<ChatFaceTopCollectionViewFlowLayout> layout;
   std::shared_ptr<uikit::UICollectionView> view;

@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UINib.h"
 
@@ -81,7 +81,7 @@ class CustomSegmentedControlTest : public testing::Test {
     return shown;
   }
 
-  foundation::TestEnvironment env;
+  supporttest::TestEnvironment env;
   std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
   std::shared_ptr<CustomSegmentedControl> bar;
 };

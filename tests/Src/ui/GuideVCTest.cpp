@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "Src/core/data/UserDataBasic.h"
-#include "platform/uikit/AppHarness.h"
+#include "tests/support/uikit/AppHarness.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
-#include "tests/platform/uikit/PlainWindowDelegate.h"
+#include "tests/support/uikit/WindowDelegate.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace {
@@ -17,10 +17,10 @@ class GuideVCTest : public testing::Test {
  protected:
   // Launches on a screen of the given size and presents the guide.
   void present(uikit::CGSize screen = {375, 667}, double scale = 2) {
-    harness = std::make_unique<uikit::AppHarness>();  // starts on the default screen
+    harness = std::make_unique<supporttest::AppHarness>();  // starts on the default screen
     uikit::UIScreen::mainScreen().setBounds({{0, 0}, screen});
     uikit::UIScreen::mainScreen().setScale(scale);
-    harness->launch([] { return std::make_shared<screens::PlainWindowDelegate>(); });
+    harness->launch([] { return std::make_shared<supporttest::WindowDelegate>(); });
     root = harness->keyWindow()->rootViewController();
     guide = std::make_shared<GuideVC>();
     root->presentViewController(guide, false);
@@ -38,7 +38,7 @@ class GuideVCTest : public testing::Test {
     harness->advance(1);
   }
 
-  std::unique_ptr<uikit::AppHarness> harness;
+  std::unique_ptr<supporttest::AppHarness> harness;
   std::shared_ptr<uikit::UIViewController> root;
   std::shared_ptr<GuideVC> guide;
 };

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/uikit/UIScreen.h"
 
 namespace {
@@ -26,7 +26,7 @@ TEST(ImageFunTest, CollageTilesFollowTheTable) {
 }
 
 TEST(ImageFunTest, CollageDrawsTilesOverTheGreyCanvas) {
-  foundation::TestEnvironment environment;
+  supporttest::TestEnvironment environment;
   uikit::UIScreen::mainScreen().setScale(1);
   EXPECT_EQ(ImageFun::drawMultImage({}, {10, 10}), nullptr);
   auto red = uikit::UIImage::imageWithColor(255, 0, 0, 255, {4, 4});
@@ -38,7 +38,7 @@ TEST(ImageFunTest, CollageDrawsTilesOverTheGreyCanvas) {
 }
 
 TEST(ImageFunTest, SolidColourImagesHaveTheirSizeAtScaleOne) {
-  foundation::TestEnvironment environment;
+  supporttest::TestEnvironment environment;
   auto one = ImageFun::createImageWithColor(uikit::UIColor::redColor());
   EXPECT_EQ(one->size(), (uikit::CGSize{1, 1}));
   auto wide = ImageFun::createImageWithColorAndSize(uikit::UIColor::redColor(), {30, 2});

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "platform/foundation/FileManager.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ void writeFile(const std::string& path, std::size_t bytes) { std::ofstream(path)
 
 class LocalFileManageTest : public ::testing::Test {
  protected:
-  foundation::TestEnvironment env_;
+  supporttest::TestEnvironment env_;
 };
 
 TEST_F(LocalFileManageTest, SandboxPathsCreateAndDelete) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UISlider.h"
@@ -57,7 +57,7 @@ class MultiColumnScrollViewTest : public testing::Test {
   void tap(int column) { ASSERT_TRUE(uikit::TouchDriver::tap(button(column))); }
   double containerOffset() const { return widget->containerScrollView->contentOffset().x; }
 
-  foundation::TestEnvironment env;
+  supporttest::TestEnvironment env;
   uikit::UIViewPtr root = std::make_shared<uikit::UIView>(CGRectMake(0, 0, 375, 600));
   std::shared_ptr<Owner> owner;
   std::shared_ptr<MultiColumnScrollView> widget;

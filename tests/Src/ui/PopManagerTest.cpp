@@ -2,9 +2,9 @@
 
 #include "Src/ui/PopManager.h"
 #include "Src/ui/PopNewView.h"
-#include "platform/uikit/AppHarness.h"
+#include "tests/support/uikit/AppHarness.h"
 #include "platform/uikit/UIScreen.h"
-#include "tests/platform/uikit/PlainWindowDelegate.h"
+#include "tests/support/uikit/WindowDelegate.h"
 
 using uikit::CGRect;
 
@@ -17,7 +17,7 @@ const std::string kTwoLines =
 class PopManagerTest : public testing::Test {
  protected:
   void SetUp() override {
-    harness.launch([] { return std::make_shared<screens::PlainWindowDelegate>(); });
+    harness.launch([] { return std::make_shared<supporttest::WindowDelegate>(); });
     root = harness.keyWindow()->rootViewController()->view();
   }
   // Lets every toast and wait view finish, so the shared ones start clean.
@@ -26,7 +26,7 @@ class PopManagerTest : public testing::Test {
     harness.advance(10);
   }
 
-  uikit::AppHarness harness;
+  supporttest::AppHarness harness;
   uikit::UIViewPtr root;
   std::shared_ptr<PopNewView> toast = PopNewView::sharedInstance();
   PopManager& pop = PopManager::sharedInstance();

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ class PullRefreshViewTest : public testing::Test {
   // A slow pull (no coasting): the list follows half the finger's way past the top.
   void pull(double fingerDistance) { list->drag({187, 100}, {187, 100 + fingerDistance}, 1.0); }
 
-  foundation::TestEnvironment env;
+  supporttest::TestEnvironment env;
   uikit::UIViewPtr root = std::make_shared<uikit::UIView>(CGRectMake(0, 0, 375, 667));
   std::shared_ptr<uikit::UIScrollView> list = std::make_shared<uikit::UIScrollView>(CGRectMake(0, 0, 375, 667));
   std::shared_ptr<PullRefreshView> header;

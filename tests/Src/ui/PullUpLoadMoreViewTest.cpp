@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ class PullUpLoadMoreViewTest : public testing::Test {
     list->drag({187, 600}, {187, 600 - fingerDistance}, 1.0);
   }
 
-  foundation::TestEnvironment env;
+  supporttest::TestEnvironment env;
   uikit::UIViewPtr root = std::make_shared<uikit::UIView>(CGRectMake(0, 0, 375, 667));
   std::shared_ptr<uikit::UIScrollView> list = std::make_shared<uikit::UIScrollView>(CGRectMake(0, 0, 375, 667));
   std::shared_ptr<PullUpLoadMoreView> footer;

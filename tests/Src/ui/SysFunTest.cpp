@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Src/core/data/UserObj.h"
-#include "platform/uikit/AppHarness.h"
+#include "tests/support/uikit/AppHarness.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIVisualEffectView.h"
@@ -67,7 +67,7 @@ TEST(SysFunTest, DeclaredPropertiesAndStoreLink) {
 }
 
 TEST(SysFunTest, GoToAppStoreOpensTheStoreLinkOutside) {
-  uikit::AppHarness harness;
+  supporttest::AppHarness harness;
   SysFun::goToAppStore();
   EXPECT_EQ(uikit::UIApplication::sharedApplication().openedURLs(),
             std::vector<std::string>{SysFun::getAppStoreURL()});
@@ -75,7 +75,7 @@ TEST(SysFunTest, GoToAppStoreOpensTheStoreLinkOutside) {
 }
 
 TEST(SysFunTest, OSVersionIsTheDevicesSystemVersion) {
-  uikit::AppHarness harness;
+  supporttest::AppHarness harness;
   EXPECT_EQ(SysFun::getOSVersion(), uikit::UIDevice::kDefaultSystemVersion);
   uikit::UIDevice::currentDevice().setSystemVersion("8.1");
   EXPECT_EQ(SysFun::getOSVersion(), "8.1");
@@ -87,7 +87,7 @@ TEST(SysFunTest, GlassBlurCoversTheViewOnlyAfterSystemSeven) {
     bool blurs;
   };
   for (const Case c : {Case{"7.1.2", false}, Case{"8.0", true}, Case{"10.3.3", true}}) {
-    uikit::AppHarness harness;
+    supporttest::AppHarness harness;
     uikit::UIDevice::currentDevice().setSystemVersion(c.version);
     auto view = std::make_shared<uikit::UIView>(uikit::CGRectMake(0, 0, 40, 20));
     view->addSubview(std::make_shared<uikit::UIView>());
@@ -101,7 +101,7 @@ TEST(SysFunTest, GlassBlurCoversTheViewOnlyAfterSystemSeven) {
 }
 
 TEST(SysFunTest, GlassBlurBlursWhatLiesUnderIt) {
-  uikit::AppHarness harness;
+  supporttest::AppHarness harness;
   // A sharp black and white edge at x = 20 under the light blur.
   auto view = std::make_shared<uikit::UIView>(uikit::CGRectMake(0, 0, 40, 20));
   view->setBackgroundColor(uikit::UIColor::whiteColor());

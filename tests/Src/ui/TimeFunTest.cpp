@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Src/core/data/UserDataBasic.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ class TimeFunTest : public ::testing::Test {
     env_.clock().setNow(*date);
   }
 
-  foundation::TestEnvironment env_;
+  supporttest::TestEnvironment env_;
 };
 
 struct FlagCase {

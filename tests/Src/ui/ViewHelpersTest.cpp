@@ -8,7 +8,7 @@
 #include "Src/ui/TableViewFun.h"
 #include "Src/ui/UIScrollViewDovrel.h"
 #include "Src/ui/UIViewTarenSize.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 
 using uikit::CGPointMake;
 using uikit::CGRect;
@@ -60,7 +60,7 @@ TEST(TarenLayerSizeTest, CentreReadsAndMovesTheOrigin) {
 }
 
 TEST(DovrelTest, OffsetSettersKeepTheOtherAxisAndDoNotAnimate) {
-  foundation::TestEnvironment env;
+  supporttest::TestEnvironment env;
   uikit::UIScrollView scroll(CGRectMake(0, 0, 100, 100));
   scroll.setContentOffset({7, 0});
   dovrel::setContentOffsetTop(scroll, 30);
@@ -96,7 +96,7 @@ TEST(TableViewFunTest, HeaderScrollInsetsFollowTheOffset) {
 }
 
 TEST(TableViewFunTest, FooterInsetsStickyViewAndStop) {
-  foundation::TestEnvironment env;
+  supporttest::TestEnvironment env;
   uikit::UITableView table(CGRectMake(0, 0, 100, 100));
   TableViewFun::setExtraCellLineHidden(table);
   ASSERT_NE(table.tableFooterView(), nullptr);
@@ -122,7 +122,7 @@ TEST(TableViewFunTest, FooterInsetsStickyViewAndStop) {
 }
 
 TEST(CreateViewsAndAnimationFunTest, LabelFactoryAnglesAndBounce) {
-  foundation::TestEnvironment env;
+  supporttest::TestEnvironment env;
   auto label = CreateViewsFun::createLabelWithFrame(CGRectMake(0, 0, 50, 20), "Hi", uikit::UIColor::redColor(), 13,
                                                    uikit::NSTextAlignment::Center);
   EXPECT_EQ(label->text(), "Hi");

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/uikit/ViewRenderer.h"
 
 namespace {
@@ -21,7 +21,7 @@ int inkedPixels(XHMessageTextView& view) {
 
 class XHMessageTextViewTest : public testing::Test {
  protected:
-  foundation::TestEnvironment env;
+  supporttest::TestEnvironment env;
   uikit::UIViewPtr root = std::make_shared<uikit::UIView>(CGRectMake(0, 0, 375, 667));
   std::shared_ptr<XHMessageTextView> view = std::make_shared<XHMessageTextView>(CGRectMake(0, 0, 300, 40));
 };

@@ -4,16 +4,15 @@
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/peers/pictures/PictureServer.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
 using foundation::FileManager;
 using services::WebImageFromType;
 using services::WebImageStage;
-
-constexpr double kWaitSeconds = 5.0;
 
 class YYWebGetImageTest : public testing::Test {
  protected:
@@ -23,7 +22,7 @@ class YYWebGetImageTest : public testing::Test {
   }
   void TearDown() override { YYWebGetImage::removeCacheIsNeedMemory(true, true); }
 
-  foundation::TestEnvironment environment;
+  supporttest::TestEnvironment environment;
   peers::PictureServer server;
 };
 
@@ -87,7 +86,7 @@ TEST_F(YYWebGetImageTest, SetsTheViewAndAnswersTheCaches) {
         ++calls;
         success = ok;
       });
-  ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return calls > 0; }, kWaitSeconds));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return calls > 0; }));
   EXPECT_TRUE(success);
   ASSERT_NE(view->image(), nullptr);
   EXPECT_EQ(view->alpha(), 1);  // faded in to where it was
@@ -117,7 +116,7 @@ TEST_F(YYWebGetImageTest, AFileOutsideTheAppIsNeverRead) {
         ++calls;
         success = ok;
       });
-  ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return calls > 0; }, kWaitSeconds));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return calls > 0; }));
   EXPECT_FALSE(success);
   EXPECT_EQ(view->image(), placeholder);
   FileManager::removeItemAtPath(outside);
@@ -133,7 +132,7 @@ TEST_F(YYWebGetImageTest, DownloadReportsProgressThenCompletesOnce) {
         ++calls;
         image = got;
       });
-  ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return calls > 0; }, kWaitSeconds));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return calls > 0; }));
   foundation::RunLoop::main().runUntilIdle();
   EXPECT_EQ(calls, 1);
   ASSERT_NE(image, nullptr);

@@ -10,7 +10,7 @@
 #include "engine/client/VQChatManager.h"
 #include "tests/engine/client/ClientEnvironment.h"
 
-namespace vqsdk::testing {
+namespace vqsdk::clienttest {
 
 using foundation::Value;
 
@@ -92,4 +92,4 @@ class ChatEnvironment : public ClientEnvironment {
   }
 };
 
-}  // namespace vqsdk::testing
+}  // namespace vqsdk::clienttest

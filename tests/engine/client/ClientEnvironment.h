@@ -20,20 +20,20 @@
 #include "engine/runtime/VQTunables.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/foundation/Watched.h"
 #include "platform/net/Reachability.h"
 #include "tests/peers/msgserver/MsgServer.h"
 #include "tests/peers/rest/RestPeer.h"
+#include "tests/support/Wait.h"
 
-namespace vqsdk::testing {
+namespace vqsdk::clienttest {
 
 inline constexpr char kAppkey[] = "org#app";
 inline constexpr char kPassword[] = "secret";
-// Longest a test serves the main run loop for something that should come
-// soon (engine threads are real).
-inline constexpr double kWaitSeconds = 5.0;
-inline constexpr int kWaitMs = static_cast<int>(kWaitSeconds * 1000);
+// Conditions that tests wait for change through a foundation::Watched (an
+// EventLog) or main-queue work, so supporttest::waitUntil re-checks them.
+inline constexpr int kWaitMs = supporttest::inMilliseconds(supporttest::kLocalEventLimit);
 
 // Events as text in arrival order, recorded from any queue; each one wakes
 // the main run loop so a test waiting for it re-checks at once.
@@ -155,18 +155,10 @@ class ClientEnvironment : public ::testing::Test {
     return entry;
   }
 
-  // Serves the main run loop until the condition holds. The loop re-checks
-  // it after each piece of main-queue work and whenever other threads
-  // change a foundation::Watched (an EventLog); a condition must change
-  // through one of those, or the wait only ends at its limit.
-  static bool waitFor(const std::function<bool()>& condition) {
-    return foundation::RunLoop::main().runUntil(condition, kWaitSeconds);
-  }
-
-  foundation::TestEnvironment environment_;
+  supporttest::TestEnvironment environment_;
   peers::RestPeer peer_;
   msgserver::MsgServer server_;
   std::deque<TestClient> clients_;
 };
 
-}  // namespace vqsdk::testing
+}  // namespace vqsdk::clienttest

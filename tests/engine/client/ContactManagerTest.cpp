@@ -4,17 +4,17 @@
 #include <string>
 
 #include "engine/client/VQContactManager.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/foundation/Watched.h"
 
-namespace vqsdk::testing {
+namespace vqsdk::clienttest {
 namespace {
 
 // Without a logged-in user nothing reaches the engine: local reads answer
 // nothing, server reads and changes 201 "User not login" (also before a
 // blank name is looked at), and the async twins report on the global queue.
 TEST(ContactManagerTest, LoggedOutAnswersBeforeTheEngine) {
-  foundation::TestEnvironment environment;
+  supporttest::TestEnvironment environment;
   auto manager = std::make_shared<VQContactManager>(nullptr, nullptr, nullptr);
   EXPECT_FALSE(manager->getContacts());
   EXPECT_FALSE(manager->getContactsFromDB());
@@ -48,4 +48,4 @@ TEST(ContactManagerTest, LoggedOutAnswersBeforeTheEngine) {
 }
 
 }  // namespace
-}  // namespace vqsdk::testing
+}  // namespace vqsdk::clienttest

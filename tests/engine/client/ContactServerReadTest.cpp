@@ -8,8 +8,9 @@
 #include "engine/client/VQContactManager.h"
 #include "engine/runtime/VQError.h"
 #include "tests/engine/client/ClientEnvironment.h"
+#include "tests/support/Wait.h"
 
-namespace vqsdk::testing {
+namespace vqsdk::clienttest {
 namespace {
 
 constexpr char kRosterPath[] = "/org/app/users/alice/rosters/";
@@ -44,7 +45,7 @@ TEST_F(ContactServerReadTest, RosterAndBlackListComeFromTheServer) {
   foundation::Watched<std::optional<Names>> asyncNames;
   contacts->asyncGetContactsFromServer([&](Names names) { asyncNames.set(std::move(names)); },
                                        [](VQErrorPtr e) { ADD_FAILURE() << e->code; });
-  ASSERT_TRUE(waitFor([&] { return asyncNames.get().has_value(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return asyncNames.get().has_value(); }));
   EXPECT_EQ(asyncNames.get(), (Names{"bob", "carol"}));
   EXPECT_EQ(peer_.requestsTo(kRosterPath).back().query.at("version"), "7");
 }
@@ -89,9 +90,9 @@ TEST_F(ContactServerReadTest, RestFailuresReachTheCallerAndKeepTheLists) {
   foundation::Watched<int> failed{0};
   peer_.script(kBlocksPath, {404, "{}"});
   contacts->asyncGetBlackListFromServer([](Names) { ADD_FAILURE(); }, [&](VQErrorPtr e) { failed.set(e->code); });
-  ASSERT_TRUE(waitFor([&] { return failed.get() != 0; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return failed.get() != 0; }));
   EXPECT_EQ(failed.get(), velquo::VQError::USER_NOT_FOUND);
 }
 
 }  // namespace
-}  // namespace vqsdk::testing
+}  // namespace vqsdk::clienttest

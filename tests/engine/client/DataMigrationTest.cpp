@@ -12,7 +12,7 @@
 #include "tests/engine/client/ClientEnvironment.h"
 #include "tests/engine/client/LegacyStoreFixture.h"
 
-namespace vqsdk::test {
+namespace vqsdk::clienttest {
 namespace {
 
 constexpr int kMessageCount = 450;
@@ -280,7 +280,7 @@ TEST(DataMigrationPathTest, OnlyNamesTheEngineAcceptsNameAFile) {
   }
 }
 
-class MigrationClientTest : public vqsdk::testing::ClientEnvironment {
+class MigrationClientTest : public vqsdk::clienttest::ClientEnvironment {
  protected:
   void TearDown() override {
     for (auto& entry : clients_) entry.client->logout(false);
@@ -299,11 +299,11 @@ TEST_F(MigrationClientTest, RunsOnlyForALoggedInUserAndFindsTheFileUnderTheHome)
   EXPECT_FALSE(entry.client->dataMigrationTo3());
   EXPECT_TRUE(foundation::FileManager::fileExistsAtPath(folder + "/alice.db"));
 
-  ASSERT_EQ(entry.client->loginWithUsername("Alice", vqsdk::testing::kPassword), nullptr);
+  ASSERT_EQ(entry.client->loginWithUsername("Alice", vqsdk::clienttest::kPassword), nullptr);
   EXPECT_TRUE(entry.client->dataMigrationTo3());
   EXPECT_FALSE(foundation::FileManager::fileExistsAtPath(folder + "/alice.db"));
   EXPECT_TRUE(entry.client->dataMigrationTo3());
 }
 
 }  // namespace
-}  // namespace vqsdk::test
+}  // namespace vqsdk::clienttest

@@ -10,9 +10,9 @@
 #include "engine/social/VQGroupManager.h"
 #include "engine/store/VQDatabase.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 
-namespace vqsdk::testing {
+namespace vqsdk::clienttest {
 namespace {
 
 using Names = std::vector<std::string>;
@@ -101,7 +101,7 @@ class GroupRecorder : public VQGroupManagerDelegate {
 };
 
 TEST(GroupListenerTest, EngineEventsReachDelegatesOnTheirQueue) {
-  foundation::TestEnvironment environment;
+  supporttest::TestEnvironment environment;
   VQGroupManagerListener listener;
   auto recorder = std::make_shared<GroupRecorder>();
   listener.addDelegate(recorder, nullptr);
@@ -140,7 +140,7 @@ class ContactRecorder : public VQContactManagerDelegate {
 };
 
 TEST(ContactListenerTest, RosterEventsReachDelegatesOnTheirQueue) {
-  foundation::TestEnvironment environment;
+  supporttest::TestEnvironment environment;
   VQContactManagerListener listener;
   // Without delegates an event is dropped.
   listener.onContactAdded("early");
@@ -161,4 +161,4 @@ TEST(ContactListenerTest, RosterEventsReachDelegatesOnTheirQueue) {
 }
 
 }  // namespace
-}  // namespace vqsdk::testing
+}  // namespace vqsdk::clienttest

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/client/VQGroupManager.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/foundation/Watched.h"
 
-namespace vqsdk::testing {
+namespace vqsdk::clienttest {
 namespace {
 
 // Which check fails first for each bad input while nobody is logged in:
@@ -17,7 +17,7 @@ namespace {
 // check the user name, then the group id, then the login, and the push
 // switch checks the group id before the login.
 TEST(GroupManagerTest, ChecksFailInTheirOrder) {
-  foundation::TestEnvironment environment;
+  supporttest::TestEnvironment environment;
   auto manager = std::make_shared<VQGroupManager>(nullptr, nullptr, nullptr);
   auto errorOf = [](const std::function<void(VQErrorPtr*)>& call) {
     VQErrorPtr error;
@@ -81,7 +81,7 @@ TEST(GroupManagerTest, ChecksFailInTheirOrder) {
 }
 
 TEST(GroupManagerTest, AsyncTwinsReportOnTheGlobalQueue) {
-  foundation::TestEnvironment environment;
+  supporttest::TestEnvironment environment;
   auto manager = std::make_shared<VQGroupManager>(nullptr, nullptr, nullptr);
   foundation::Watched<int> failures{0};
   const auto countIf = [&](bool expected) { failures.update([&](int& count) { count += expected; }); };
@@ -95,4 +95,4 @@ TEST(GroupManagerTest, AsyncTwinsReportOnTheGlobalQueue) {
 }
 
 }  // namespace
-}  // namespace vqsdk::testing
+}  // namespace vqsdk::clienttest

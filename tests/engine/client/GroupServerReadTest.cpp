@@ -11,8 +11,9 @@
 #include "engine/client/VQGroupManager.h"
 #include "engine/runtime/VQError.h"
 #include "tests/engine/client/ClientEnvironment.h"
+#include "tests/support/Wait.h"
 
-namespace vqsdk::testing {
+namespace vqsdk::clienttest {
 namespace {
 
 using Names = VQGroupManager::Names;
@@ -80,7 +81,7 @@ TEST_F(GroupServerReadTest, JoinedGroupsDetailsAndBansComeFromTheServer) {
   foundation::Watched<std::optional<Names>> bans;
   groups->asyncFetchGroupBansList(
       "g1", [&](Names names) { bans.set(std::move(names)); }, [](VQErrorPtr e) { ADD_FAILURE() << e->code; });
-  ASSERT_TRUE(waitFor([&] { return bans.get().has_value(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return bans.get().has_value(); }));
   EXPECT_EQ(bans.get(), Names{"trudy"});
 }
 
@@ -101,7 +102,7 @@ TEST_F(GroupServerReadTest, PublicGroupsPageByPage) {
   groups->asyncGetPublicGroupsFromServerWithCursor(
       first->cursor, 2, [&](std::shared_ptr<VQGroupManager::GroupPage> got) { page.set(std::move(got)); },
       [](VQErrorPtr e) { ADD_FAILURE() << e->code; });
-  ASSERT_TRUE(waitFor([&] { return page.get() != nullptr; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return page.get() != nullptr; }));
   const auto second = page.get();
   EXPECT_EQ(idsOf(second->list), std::vector<std::string>{"p3"});
   EXPECT_EQ(second->cursor, "");
@@ -153,4 +154,4 @@ TEST_F(GroupServerReadTest, RestFailuresReachTheCaller) {
 }
 
 }  // namespace
-}  // namespace vqsdk::testing
+}  // namespace vqsdk::clienttest

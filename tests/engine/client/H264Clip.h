@@ -11,7 +11,7 @@ extern "C" {
 #include <cstring>
 #include <string>
 
-namespace vqsdk::testing {
+namespace vqsdk::clienttest {
 
 struct H264ClipShape {
   int frames = 10;
@@ -86,4 +86,4 @@ inline bool writeH264Clip(const std::string& path, const H264ClipShape& shape = 
   return ok;
 }
 
-}  // namespace vqsdk::testing
+}  // namespace vqsdk::clienttest

@@ -17,7 +17,7 @@
 #include "engine/client/VQClientTunables.h"
 #include "engine/client/VQDataUtil.h"
 
-namespace vqsdk::test {
+namespace vqsdk::clienttest {
 
 class ScratchDir {
  public:
@@ -114,4 +114,4 @@ inline void createLegacySchema(SqlFile& file) {
       "ext text, mtimestamp real, isRead integer, isReadAcked integer, isDeliverAcked integer)");
 }
 
-}  // namespace vqsdk::test
+}  // namespace vqsdk::clienttest

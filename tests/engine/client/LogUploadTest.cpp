@@ -7,8 +7,9 @@
 #include "engine/runtime/VQError.h"
 #include "engine/runtime/VQLog.h"
 #include "tests/engine/client/ClientEnvironment.h"
+#include "tests/support/Wait.h"
 
-namespace vqsdk::testing {
+namespace vqsdk::clienttest {
 namespace {
 
 constexpr char kArchivePath[] = "/velquo/logger/chatfiles";
@@ -61,9 +62,9 @@ TEST_F(LogUploadTest, RefusalsReachTheCaller) {
   foundation::Watched<int> failed{0};
   peer_.script(kArchivePath, {503, "{}"});
   client->asyncUploadLogToServer([] { ADD_FAILURE(); }, [&](VQErrorPtr e) { failed.set(e->code); });
-  ASSERT_TRUE(waitFor([&] { return failed.get() != 0; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return failed.get() != 0; }));
   EXPECT_EQ(failed.get(), velquo::VQError::FILE_UPLOAD_FAILED);
 }
 
 }  // namespace
-}  // namespace vqsdk::testing
+}  // namespace vqsdk::clienttest

@@ -7,8 +7,9 @@
 #include "engine/client/VQPushOptions.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "tests/engine/client/ClientEnvironment.h"
+#include "tests/support/Wait.h"
 
-namespace vqsdk::testing {
+namespace vqsdk::clienttest {
 namespace {
 
 constexpr char kUserPath[] = "/org/app/users/alice";
@@ -83,7 +84,7 @@ TEST(PushOptionsRecordTest, WriteParametersSendOnlyWhatIsSet) {
 }
 
 TEST(PushOptionsRecordTest, IgnoredGroupsFollowTheRecord) {
-  foundation::TestEnvironment environment;
+  supporttest::TestEnvironment environment;
   foundation::UserDefaults defaults(environment.home() + "/push.defaults");
   VQPushOptions::setIgnoredGroupIdsWithDictionary(
       json(R"({"notification_ignore_17":true,"notification_ignore_18":false,"nickname":"x"})"), "alice", defaults);
@@ -99,7 +100,7 @@ TEST(PushOptionsRecordTest, IgnoredGroupsFollowTheRecord) {
 }
 
 TEST(DeviceTokenBinderTest, RetryDelaysGrowAndStartAgainAfterAReset) {
-  foundation::TestEnvironment environment;
+  supporttest::TestEnvironment environment;
   auto options = std::make_shared<VQOptions>(kAppkey, std::make_shared<foundation::UserDefaults>(
                                                           environment.home() + "/binder.defaults"));
   auto binder = std::make_shared<VQDeviceTokenBinder>(nullptr, options, [] { return std::string("alice"); });
@@ -178,7 +179,7 @@ TEST_F(PushClientTest, PushOptionsAreReadAndWrittenOnTheServer) {
   alice.client->asyncGetPushOptionsFromServer(
       [&](std::shared_ptr<VQPushOptions> received) { answer.set(std::move(received)); },
       [&](VQErrorPtr) { answer.set(nullptr); });
-  ASSERT_TRUE(waitFor([&] { return answer.get().has_value(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return answer.get().has_value(); }));
   const auto read = *answer.get();
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->nickname(), "Traveller");
@@ -279,4 +280,4 @@ TEST_F(PushClientTest, MissingUserOrCertificateEndsTheBindingWithoutRetry) {
 }
 
 }  // namespace
-}  // namespace vqsdk::testing
+}  // namespace vqsdk::clienttest

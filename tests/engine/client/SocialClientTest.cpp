@@ -9,8 +9,9 @@
 #include "engine/client/VQContactManager.h"
 #include "engine/client/VQGroupManager.h"
 #include "tests/engine/client/ClientEnvironment.h"
+#include "tests/support/Wait.h"
 
-namespace vqsdk::testing {
+namespace vqsdk::clienttest {
 namespace {
 
 // Delegate calls as text, in arrival order.
@@ -52,24 +53,24 @@ TEST_F(SocialClientTest, ContactsAndBlackListWithDelegateEvents) {
   const auto aliceContacts = alice.client->contactManager();
   const auto bobContacts = bob.client->contactManager();
   EXPECT_EQ(aliceContacts->addContact("  bob\n", "hi"), nullptr);
-  ASSERT_TRUE(waitFor([&] { return bobEvents->has("invited:alice:hi"); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return bobEvents->has("invited:alice:hi"); }));
   EXPECT_EQ(bobContacts->addContact("   ", "")->code, 101);
 
   EXPECT_EQ(bobContacts->acceptInvitationForUsername("alice"), nullptr);
-  ASSERT_TRUE(waitFor([&] { return aliceEvents->has("agreed:bob"); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return aliceEvents->has("agreed:bob"); }));
   EXPECT_EQ(aliceContacts->getContacts(), VQContactManager::Names{"bob"});
 
   foundation::Watched<std::optional<bool>> blocked;
   aliceContacts->asyncAddUserToBlackList(
       "bob", true, [&] { blocked.set(true); }, [&](VQErrorPtr) { blocked.set(false); });
-  ASSERT_TRUE(waitFor([&] { return blocked.get().has_value(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return blocked.get().has_value(); }));
   ASSERT_TRUE(*blocked.get());
   EXPECT_EQ(aliceContacts->getBlackList(), VQContactManager::Names{"bob"});
   EXPECT_EQ(aliceContacts->removeUserFromBlackList("bob"), nullptr);
   EXPECT_EQ(aliceContacts->getBlackListFromDB(), VQContactManager::Names{});
 
   EXPECT_EQ(aliceContacts->deleteContact("bob"), nullptr);
-  ASSERT_TRUE(waitFor([&] { return bobEvents->has("deleted:alice"); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return bobEvents->has("deleted:alice"); }));
   EXPECT_EQ(aliceContacts->getContactsFromDB(), VQContactManager::Names{});
 }
 
@@ -94,7 +95,7 @@ TEST_F(SocialClientTest, GroupEngineFailuresReachTheCaller) {
   foundation::Watched<int> failed{0};
   groups->asyncLeaveGroup("no-such-group", [](VQGroupPtr) { ADD_FAILURE(); },
                           [&](VQErrorPtr e) { failed.set(e->code); });
-  ASSERT_TRUE(waitFor([&] { return failed.get() != 0; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return failed.get() != 0; }));
   EXPECT_EQ(failed.get(), code);
 }
 
@@ -111,8 +112,8 @@ TEST_F(SocialClientTest, GroupOperationsBlockingAndAsyncWithDelegateEvents) {
   ASSERT_NE(group, nullptr);
   const std::string id = *group->groupId();
   EXPECT_EQ(group->owner(), "alice");
-  ASSERT_TRUE(
-      waitFor([&] { return bobEvents->hasPrefix("joined:" + id) || bobEvents->hasPrefix("group-invitation:" + id); }));
+  ASSERT_TRUE(supporttest::waitUntil(
+      [&] { return bobEvents->hasPrefix("joined:" + id) || bobEvents->hasPrefix("group-invitation:" + id); }));
 
   EXPECT_EQ(group->subject(), "Trip");
 
@@ -120,7 +121,7 @@ TEST_F(SocialClientTest, GroupOperationsBlockingAndAsyncWithDelegateEvents) {
   groups->asyncChangeGroupSubject(
       "Lhasa", id, [&](VQGroupPtr changed) { renamed.set(changed && changed->subject() == "Lhasa"); },
       [&](VQErrorPtr) { renamed.set(false); });
-  ASSERT_TRUE(waitFor([&] { return renamed.get().has_value(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return renamed.get().has_value(); }));
   ASSERT_TRUE(*renamed.get());
   const VQGroupPtr described = groups->changeDescription("Plateau", id, &error);
   ASSERT_EQ(error, nullptr) << error->code;
@@ -129,8 +130,8 @@ TEST_F(SocialClientTest, GroupOperationsBlockingAndAsyncWithDelegateEvents) {
 
   EXPECT_NE(groups->destroyGroup(id, &error), nullptr);
   EXPECT_EQ(error, nullptr);
-  ASSERT_TRUE(waitFor([&] { return bobEvents->has("left:" + id + ":2"); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return bobEvents->has("left:" + id + ":2"); }));
 }
 
 }  // namespace
-}  // namespace vqsdk::testing
+}  // namespace vqsdk::clienttest

@@ -13,8 +13,9 @@
 #include "platform/foundation/FileManager.h"
 #include "tests/engine/client/ChatEnvironment.h"
 #include "tests/engine/client/H264Clip.h"
+#include "tests/support/Wait.h"
 
-namespace vqsdk::testing {
+namespace vqsdk::clienttest {
 namespace {
 
 using VQChatTest = ChatEnvironment;
@@ -23,7 +24,7 @@ TEST_F(VQChatTest, InvalidMessageCompletesOnTheMainQueueWithoutTheEngine) {
   TestClient& alice = loggedIn("alice");
   Outcome outcome;
   alice.client->chatManager()->asyncSendMessage(nullptr, outcome.progressBlock(), outcome.completionBlock());
-  ASSERT_TRUE(waitFor([&] { return outcome.isDone(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return outcome.isDone(); }));
   ASSERT_TRUE(outcome.error);
   EXPECT_EQ(outcome.error->code, 500);
   EXPECT_EQ(outcome.error->errorDescription, "Message invalid");
@@ -43,7 +44,7 @@ TEST_F(VQChatTest, SendMovesTheAttachmentAndReportsProgressAndCompletionOnTheMai
   Outcome outcome;
   alice.client->chatManager()->asyncSendMessage(message, outcome.progressBlock(), outcome.completionBlock());
   EXPECT_EQ(message->status(), VQMessageStatusDelivering);
-  ASSERT_TRUE(waitFor([&] { return outcome.isDone(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return outcome.isDone(); }));
   EXPECT_EQ(outcome.error, nullptr);
   EXPECT_TRUE(outcome.completionOnMain);
   EXPECT_TRUE(outcome.progressOnMain);
@@ -73,14 +74,14 @@ TEST_F(VQChatTest, EngineCommandSenderIsAClientOption) {
                                              std::make_shared<VQCmdMessageBody>("vq_start_debug"), Value());
   Outcome outcome;
   alice.client->chatManager()->asyncSendMessage(command, outcome.progressBlock(), outcome.completionBlock());
-  ASSERT_TRUE(waitFor([&] { return outcome.isDone(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return outcome.isDone(); }));
   EXPECT_EQ(outcome.error, nullptr);
   // Bob's engine handles what it receives in order, so once the text sent
   // after the command reaches his delegate the command has run.
   auto after = std::make_shared<VQMessage>("bob", "alice", "bob", std::make_shared<VQTextMessageBody>("after"), Value());
   Outcome sent;
   alice.client->chatManager()->asyncSendMessage(after, nullptr, sent.completionBlock());
-  ASSERT_TRUE(waitFor([&] { return sent.isDone() && !recorder->received().empty(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return sent.isDone() && !recorder->received().empty(); }));
   EXPECT_EQ(recorder->received().front()->messageId(), after->messageId()) << "the command reached no delegate";
   EXPECT_EQ(log.logLevel(), 0) << "bob's engine ran alice's command";
   log.setLogLevel(level);
@@ -92,20 +93,20 @@ TEST_F(VQChatTest, FailedSendCanBeResent) {
   auto events = std::make_shared<ClientEvents>();
   alice.client->addDelegate(events);
   alice.network->set(net::NetworkType::None);
-  ASSERT_TRUE(waitFor([&] { return events->has("state:1") && !alice.client->isConnected(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return events->has("state:1") && !alice.client->isConnected(); }));
   auto message = std::make_shared<VQMessage>("bob", "alice", "bob", std::make_shared<VQTextMessageBody>("1"), Value());
   Outcome failed;
   alice.client->chatManager()->asyncSendMessage(message, nullptr, failed.completionBlock());
-  ASSERT_TRUE(waitFor([&] { return failed.isDone(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return failed.isDone(); }));
   ASSERT_TRUE(failed.error);
   EXPECT_EQ(message->status(), VQMessageStatusFailed);
 
   const std::size_t seen = events->size();
   alice.network->set(net::NetworkType::WiFi);
-  ASSERT_TRUE(waitFor([&] { return events->has("state:0", seen) && alice.client->isConnected(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return events->has("state:0", seen) && alice.client->isConnected(); }));
   Outcome resent;
   alice.client->chatManager()->asyncResendMessage(message, nullptr, resent.completionBlock());
-  ASSERT_TRUE(waitFor([&] { return resent.isDone(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return resent.isDone(); }));
   EXPECT_EQ(resent.error, nullptr);
   EXPECT_EQ(message->status(), VQMessageStatusSuccessed);
 }
@@ -122,14 +123,14 @@ TEST_F(VQChatTest, ReceivedAttachmentDownloadsIntoItsLocalPath) {
       "bob", "alice", "bob", std::make_shared<VQFileMessageBody>(source, "photo.bin"), Value());
   Outcome sent;
   alice.client->chatManager()->asyncSendMessage(message, nullptr, sent.completionBlock());
-  ASSERT_TRUE(waitFor([&] { return sent.isDone() && !recorder->received().empty(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return sent.isDone() && !recorder->received().empty(); }));
   ASSERT_EQ(sent.error, nullptr);
 
   const auto received = recorder->received().front();
   Outcome downloaded;
   bob.client->chatManager()->asyncDownloadMessageAttachments(received, downloaded.progressBlock(),
                                                              downloaded.completionBlock());
-  ASSERT_TRUE(waitFor([&] { return downloaded.isDone(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return downloaded.isDone(); }));
   EXPECT_EQ(downloaded.error, nullptr);
   const auto file = std::dynamic_pointer_cast<VQFileMessageBody>(received->body());
   ASSERT_TRUE(file);
@@ -155,13 +156,13 @@ class VQVideoMessageTest : public ChatEnvironment {
     auto message = std::make_shared<VQMessage>("bob", "alice", "bob", body, Value());
     Outcome sent;
     alice_->client->chatManager()->asyncSendMessage(message, nullptr, sent.completionBlock());
-    if (!waitFor([&] { return sent.isDone() && !recorder_->received().empty(); })) return nullptr;
+    if (!supporttest::waitUntil([&] { return sent.isDone() && !recorder_->received().empty(); })) return nullptr;
     error = sent.error;
     received_ = recorder_->received().front();
     auto video = std::dynamic_pointer_cast<VQVideoMessageBody>(received_->body());
     // The engine fetches a received video's thumbnail by itself; a download
     // started meanwhile would share the message's completion with it.
-    if (video && !waitFor([&] {
+    if (video && !supporttest::waitUntil([&] {
           const int status = video->thumbnailDownloadStatus();
           return status == velquo::VQDownloadStatus::SUCCEEDED || status == velquo::VQDownloadStatus::FAILED;
         })) {
@@ -178,7 +179,7 @@ class VQVideoMessageTest : public ChatEnvironment {
       bob_->client->chatManager()->asyncDownloadMessageAttachments(received_, done.progressBlock(),
                                                                    done.completionBlock());
     }
-    EXPECT_TRUE(waitFor([&] { return done.isDone(); }));
+    EXPECT_TRUE(supporttest::waitUntil([&] { return done.isDone(); }));
     return done.error;
   }
 
@@ -269,4 +270,4 @@ TEST_F(VQChatTest, ConversationsReadAndWriteThroughTheEngine) {
 }
 
 }  // namespace
-}  // namespace vqsdk::testing
+}  // namespace vqsdk::clienttest

@@ -9,8 +9,9 @@
 #include "platform/foundation/FileManager.h"
 #include "engine/client/VQChatroomManager.h"
 #include "tests/engine/client/ChatEnvironment.h"
+#include "tests/support/Wait.h"
 
-namespace vqsdk::testing {
+namespace vqsdk::clienttest {
 namespace {
 
 using VQChatroomTest = ChatEnvironment;
@@ -53,7 +54,7 @@ TEST_F(VQChatroomTest, RoomMessageExtensionReachesTheOtherDelegateOnItsQueue) {
   Outcome sent;
   alice.client->chatManager()->asyncSendMessage(roomMessage("alice", ext), nullptr, sent.completionBlock());
 
-  ASSERT_TRUE(waitFor([&] { return sent.isDone() && !recorder->received().empty(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return sent.isDone() && !recorder->received().empty(); }));
   EXPECT_EQ(sent.error, nullptr);
   EXPECT_TRUE(sent.completionOnMain);
   EXPECT_EQ(recorder->queue(), queue.get());
@@ -80,13 +81,13 @@ TEST_F(VQChatroomTest, JoinAndLeaveWithTheirEventsAndTheRoomList) {
   ASSERT_TRUE(joined);
   EXPECT_EQ(joined->chatroomId(), kRoom);
   EXPECT_EQ(joined->maxOccupantsCount(), 0);
-  ASSERT_TRUE(waitFor([&] { return recorder->has("joined:room1:bob"); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return recorder->has("joined:room1:bob"); }));
 
   EXPECT_TRUE(bob.client->roomManager()->joinChatroom(kRoom, error));  // already joined
   EXPECT_EQ(error, nullptr);
   EXPECT_TRUE(bob.client->roomManager()->leaveChatroom(kRoom, error));
   EXPECT_EQ(error, nullptr);
-  ASSERT_TRUE(waitFor([&] { return recorder->has("left:room1:bob"); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return recorder->has("left:room1:bob"); }));
   EXPECT_EQ(bob.client->roomManager()->leaveChatroom(kRoom, error), nullptr);  // not joined
   EXPECT_EQ(error, nullptr);
 
@@ -120,8 +121,8 @@ TEST_F(VQChatroomTest, RoomOperationsCheckLoginThenTheIdBeforeTheEngine) {
   alice.client->roomManager()->asyncJoinChatroom("", nullptr, [&](VQErrorPtr result) {
     failed.set(result && result->code == 700 && !foundation::RunLoop::isMainThread());
   });
-  EXPECT_TRUE(waitFor([&] { return failed.get(); }));
+  EXPECT_TRUE(supporttest::waitUntil([&] { return failed.get(); }));
 }
 
 }  // namespace
-}  // namespace vqsdk::testing
+}  // namespace vqsdk::clienttest

@@ -13,8 +13,9 @@
 #include "engine/client/VQClientTunables.h"
 #include "engine/protocol/generated/msync.pb.h"
 #include "tests/engine/client/ClientEnvironment.h"
+#include "tests/support/Wait.h"
 
-namespace vqsdk::testing {
+namespace vqsdk::clienttest {
 namespace {
 
 class VQClientTest : public ClientEnvironment {
@@ -131,7 +132,7 @@ TEST_F(VQClientTest, NextStartLogsInByItselfAndTellsTheDelegates) {
   entry.client->addDelegate(events);
   ASSERT_EQ(entry.client->initializeSDKWithOptions(options), nullptr);
   EXPECT_EQ(entry.client->currentUsername(), "alice");
-  ASSERT_TRUE(waitFor([&] { return events->has("autologin:0"); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return events->has("autologin:0"); }));
   EXPECT_TRUE(entry.client->isLoggedIn());
   EXPECT_TRUE(server_.waitUntil([this] { return server_.online("alice"); }, kWaitMs));
 }
@@ -144,7 +145,7 @@ TEST_F(VQClientTest, AutomaticLoginWithoutAStoredPasswordIsSwitchedOff) {
   const auto client = std::make_shared<VQClient>(std::make_shared<net::ManualReachabilitySource>());
   client->addDelegate(events);
   ASSERT_EQ(client->initializeSDKWithOptions(options), nullptr);
-  ASSERT_TRUE(waitFor([&] { return events->has("autologin:205"); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return events->has("autologin:205"); }));
   EXPECT_FALSE(options->isAutoLogin());
   EXPECT_TRUE(options->userDefaults()->objectForKey(VQClientNames::kUsernameKey).isNull());
 }
@@ -167,7 +168,7 @@ TEST_F(VQClientTest, AsyncLoginCallsItsBlockOnTheGlobalQueue) {
     onMain = foundation::RunLoop::isMainThread();
     succeeded.set(true);
   }, nullptr);
-  ASSERT_TRUE(waitFor([&] { return succeeded.get(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return succeeded.get(); }));
   EXPECT_FALSE(onMain);
   EXPECT_TRUE(entry.client->isLoggedIn());
 }
@@ -175,7 +176,7 @@ TEST_F(VQClientTest, AsyncLoginCallsItsBlockOnTheGlobalQueue) {
 TEST_F(VQClientTest, HeartbeatPingsTheServerEvery180SecondsOfClockTime) {
   TestClient& entry = loggedIn("alice");
   // The connected event starts the heartbeat on the main run loop.
-  ASSERT_TRUE(waitFor([] { return foundation::RunLoop::main().pendingTimerCount() > 0; }));
+  ASSERT_TRUE(supporttest::waitUntil([] { return foundation::RunLoop::main().pendingTimerCount() > 0; }));
   const size_t before = unreadFramesFrom("alice");
   environment_.advance(VQClientTunables::current().pingIntervalSeconds);
   EXPECT_TRUE(server_.waitUntil([&] { return unreadFramesFrom("alice") == before + 1; }, kWaitMs));
@@ -188,10 +189,11 @@ TEST_F(VQClientTest, LoginElsewhereTellsTheDelegateAndClearsTheStoredLogin) {
   entry.client->addDelegate(events);
   entry.options->setIsAutoLogin(true);
   ASSERT_EQ(entry.client->loginWithUsername("alice", kPassword), nullptr);
-  ASSERT_TRUE(waitFor([&] { return events->has("state:0"); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return events->has("state:0"); }));
 
   server_.sendStatistic("alice", 2);
-  ASSERT_TRUE(waitFor([&] { return events->has("otherdevice") && entry.client->currentUsername().empty(); }));
+  ASSERT_TRUE(
+      supporttest::waitUntil([&] { return events->has("otherdevice") && entry.client->currentUsername().empty(); }));
   EXPECT_FALSE(events->has("state:1"));
   EXPECT_FALSE(entry.client->isAutoLogin());
   EXPECT_TRUE(entry.options->userDefaults()->objectForKey(VQClientNames::kUsernameKey).isNull());
@@ -236,4 +238,4 @@ TEST_F(VQClientTest, BackgroundTaskKeepsTheConnectionAndAnExpiredOneReconnectsOn
 }
 
 }  // namespace
-}  // namespace vqsdk::testing
+}  // namespace vqsdk::clienttest

@@ -11,8 +11,8 @@
 #include "engine/store/VQMessage.h"
 #include "engine/store/VQMessageBody.h"
 #include "platform/foundation/FileManager.h"
-#include "platform/foundation/TestEnvironment.h"
 #include "tests/peers/pictures/HostilePictures.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace vqsdk {
 namespace {
@@ -150,7 +150,7 @@ TEST(VQMessageBodyTest, CompressRatioFallsBackOutsideItsRange) {
 }
 
 TEST(VQMessageBodyTest, DataBodiesWriteNewBufferFiles) {
-  foundation::TestEnvironment environment;
+  supporttest::TestEnvironment environment;
   VQOptions::optionsWithAppkey("org#app")->setWorkPath(environment.home() + "/work");
   const std::string buffer = environment.home() + "/work/chatbuffer/";
   const auto millis = std::to_string(static_cast<long long>(environment.clock().now() * 1000));
@@ -172,7 +172,7 @@ TEST(VQMessageBodyTest, DataBodiesWriteNewBufferFiles) {
 }
 
 TEST(VQMessageBodyTest, StoredPathOfAnotherInstallationIsRelocatedInTheCoreToo) {
-  foundation::TestEnvironment environment;
+  supporttest::TestEnvironment environment;
   VQOptions::optionsWithAppkey("org#app")->setWorkPath(environment.home() + "/work");
   auto core = std::make_shared<velquo::VQFileMessageBody>();
   core->setLocalPath("/var/old/Documents/f.bin");
@@ -184,7 +184,7 @@ TEST(VQMessageBodyTest, StoredPathOfAnotherInstallationIsRelocatedInTheCoreToo) 
 }
 
 TEST(VQImageUtilTest, CompressionScalesByTheRatioAndRefusesOne) {
-  foundation::TestEnvironment environment;
+  supporttest::TestEnvironment environment;
   VQImage image{400, 300, std::vector<uint8_t>(400 * 300 * 4, 200)};
   const std::string path = environment.home() + "/out.jpg";
   velquo::VQSize size{0, 0};

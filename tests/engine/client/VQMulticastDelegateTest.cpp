@@ -12,19 +12,12 @@
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/foundation/Watched.h"
+#include "tests/support/Wait.h"
 
 namespace vqsdk {
 namespace {
-
-constexpr double kWaitSeconds = 2.0;
-
-// Serves the main run loop until the condition holds; listeners on other
-// queues wake it as they count their calls.
-bool serveUntil(const std::function<bool()>& condition) {
-  return foundation::RunLoop::main().runUntil(condition, kWaitSeconds);
-}
 
 class Listener {
  public:
@@ -46,7 +39,7 @@ void send(VQMulticastDelegate<Listener>& fanOut, int value) {
 }
 
 TEST(VQMulticastDelegateTest, EachRegistrationIsCalledOnItsQueue) {
-  foundation::TestEnvironment environment;
+  supporttest::TestEnvironment environment;
   VQMulticastDelegate<Listener> fanOut;
   auto onMain = std::make_shared<Listener>();
   auto onSerial = std::make_shared<Listener>();
@@ -57,7 +50,7 @@ TEST(VQMulticastDelegateTest, EachRegistrationIsCalledOnItsQueue) {
 
   send(fanOut, 7);
   EXPECT_EQ(onMain->calls.get(), 0);  // never on the sender's thread
-  ASSERT_TRUE(serveUntil([&] { return onMain->calls.get() == 1 && onSerial->calls.get() == 1; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return onMain->calls.get() == 1 && onSerial->calls.get() == 1; }));
   EXPECT_TRUE(onMain->onMainThread);
   EXPECT_EQ(onSerial->queue.load(), serial.get());
   EXPECT_EQ(onSerial->last, 7);
@@ -65,14 +58,14 @@ TEST(VQMulticastDelegateTest, EachRegistrationIsCalledOnItsQueue) {
 }
 
 TEST(VQMulticastDelegateTest, RepeatedRegistrationsAndRemovalByQueue) {
-  foundation::TestEnvironment environment;
+  supporttest::TestEnvironment environment;
   VQMulticastDelegate<Listener> fanOut;
   auto listener = std::make_shared<Listener>();
   auto serial = foundation::DispatchQueue::createSerial("test.serial");
   fanOut.addDelegate(listener, foundation::DispatchQueue::main());
   fanOut.addDelegate(listener, serial);
   send(fanOut, 1);
-  ASSERT_TRUE(serveUntil([&] { return listener->calls.get() == 2; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return listener->calls.get() == 2; }));
 
   fanOut.removeDelegate(listener.get(), serial.get());
   EXPECT_EQ(fanOut.count(), 1u);
@@ -84,7 +77,7 @@ TEST(VQMulticastDelegateTest, RepeatedRegistrationsAndRemovalByQueue) {
 }
 
 TEST(VQMulticastDelegateTest, DestroyedDelegatesAreNotCalledAndArePrunedAtTheNextEvent) {
-  foundation::TestEnvironment environment;
+  supporttest::TestEnvironment environment;
   VQMulticastDelegate<Listener> fanOut;
   auto survivor = std::make_shared<Listener>();
   auto doomed = std::make_shared<Listener>();
@@ -115,7 +108,7 @@ class SelfRemovingListener : public Listener {
 };
 
 TEST(VQMulticastDelegateTest, DelegatesMayChangeTheListFromInsideACall) {
-  foundation::TestEnvironment environment;
+  supporttest::TestEnvironment environment;
   VQMulticastDelegate<Listener> fanOut;
   auto listener = std::make_shared<SelfRemovingListener>();
   listener->fanOut = &fanOut;
@@ -130,7 +123,7 @@ TEST(VQMulticastDelegateTest, DelegatesMayChangeTheListFromInsideACall) {
 }
 
 TEST(VQMulticastDelegateTest, ManyQueuesSendersAndChangesAtOnce) {
-  foundation::TestEnvironment environment;
+  supporttest::TestEnvironment environment;
   constexpr int kListeners = 8;
   constexpr int kEvents = 200;
   VQMulticastDelegate<Listener> fanOut;
@@ -156,7 +149,7 @@ TEST(VQMulticastDelegateTest, ManyQueuesSendersAndChangesAtOnce) {
   sender.join();
   done = true;
   churn.join();
-  ASSERT_TRUE(serveUntil([&] {
+  ASSERT_TRUE(supporttest::waitUntil([&] {
     for (const auto& listener : listeners) {
       if (listener->calls.get() != 2 * kEvents) return false;
     }

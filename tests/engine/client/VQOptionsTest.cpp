@@ -9,7 +9,7 @@
 #include "engine/runtime/VQChatConfigs.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyList.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace vqsdk {
 namespace {
@@ -25,7 +25,7 @@ TEST(VQOptionsTest, SharedOptionsKeepTheFirstKey) {
 }
 
 TEST(VQOptionsTest, AutoLoginIsOnByDefaultAndOffSurvivesARestartWithoutCredentials) {
-  foundation::TestEnvironment environment;
+  supporttest::TestEnvironment environment;
   auto defaults = foundation::UserDefaults::standardUserDefaults();
   VQOptions options("org#app");
   EXPECT_TRUE(options.isAutoLogin());
@@ -87,7 +87,7 @@ TEST(VQOptionsTest, EarlierVersionFileIsCarriedOverOnceAndDeleted) {
   };
   for (const auto& entry : cases) {
     SCOPED_TRACE(entry.name);
-    foundation::TestEnvironment environment;
+    supporttest::TestEnvironment environment;
     Value contents = Value::makeDictionary();
     contents.setObject(entry.autoLogin, "AutoLogin");
     contents.setObject("alice", "username");

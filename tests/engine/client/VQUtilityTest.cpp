@@ -16,7 +16,7 @@
 #include "engine/client/VQStringUtil.h"
 #include "engine/runtime/VQError.h"
 #include "platform/foundation/FileManager.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace vqsdk {
 namespace {
@@ -85,7 +85,7 @@ TEST(VQStringUtilTest, EarlierVersionPasswordDecryptsWithTheKeySetting) {
 }
 
 TEST(VQStringUtilTest, CacheFileNamesNeverCollideWithinOneMillisecond) {
-  foundation::TestEnvironment environment;
+  supporttest::TestEnvironment environment;
   const auto options = VQOptions::optionsWithAppkey("org#app");
   options->setWorkPath(environment.home() + "/work");
   const std::string buffer = environment.home() + "/work/chatbuffer";
@@ -105,7 +105,7 @@ TEST(VQStringUtilTest, CacheFileNamesNeverCollideWithinOneMillisecond) {
 }
 
 TEST(VQStringUtilTest, StoredPathsMoveOntoTheCurrentHome) {
-  foundation::TestEnvironment environment;
+  supporttest::TestEnvironment environment;
   VQOptions::optionsWithAppkey("org#app")->setWorkPath(environment.home() + "/work");
   const std::string home = environment.home();
   EXPECT_EQ(VQStringUtil::resetLocalPath("/old/home/Documents/a/b.jpg"), home + "/Documents/a/b.jpg");

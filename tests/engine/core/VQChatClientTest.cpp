@@ -13,7 +13,7 @@
 #include "engine/runtime/VQUtils.h"
 #include "tests/engine/session/SessionEnvironment.h"
 
-namespace velquo::testing {
+namespace velquo::enginetest {
 namespace {
 
 using Events = std::vector<std::string>;
@@ -146,4 +146,4 @@ TEST_F(ChatClientTest, AccountAndUserRecordCallsAreForwarded) {
 }
 
 }  // namespace
-}  // namespace velquo::testing
+}  // namespace velquo::enginetest

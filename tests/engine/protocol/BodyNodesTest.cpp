@@ -18,8 +18,8 @@
 namespace velquo::protocol {
 namespace {
 
-using testing::bytes;
-using testing::hex;
+using protocoltest::bytes;
+using protocoltest::hex;
 
 std::unique_ptr<MessageBodyContent> textContent(const std::string& text) {
   auto content = std::make_unique<MessageBodyContent>(pb::MessageBody_Content::TEXT);

@@ -18,7 +18,7 @@
 #include "platform/foundation/Clock.h"
 #include "tests/engine/protocol/ClientHarness.h"
 
-namespace velquo::protocol::testing {
+namespace velquo::protocol::protocoltest {
 namespace {
 
 using msgserver::Fault;
@@ -674,4 +674,4 @@ TEST(ChatClientTest, FourThreadsSendTenThousandFramesEachWhileReceiving) {
 }
 
 }  // namespace
-}  // namespace velquo::protocol::testing
+}  // namespace velquo::protocol::protocoltest

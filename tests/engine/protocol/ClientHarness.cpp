@@ -3,7 +3,7 @@
 #include "engine/protocol/generated/messagebody.pb.h"
 #include "engine/protocol/generated/msync.pb.h"
 
-namespace velquo::protocol::testing {
+namespace velquo::protocol::protocoltest {
 
 std::unique_ptr<Message> textMessage(const std::string& from, const std::string& to, const std::string& text) {
   return textMessage(from, to, text, pb::MessageBody::CHAT);
@@ -24,4 +24,4 @@ pb::Meta chatItem(const std::string& from, const std::string& to, const std::str
   return meta;
 }
 
-}  // namespace velquo::protocol::testing
+}  // namespace velquo::protocol::protocoltest

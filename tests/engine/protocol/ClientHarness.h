@@ -16,11 +16,12 @@
 #include "engine/protocol/MessageBody.h"
 #include "engine/protocol/Sync.h"
 #include "tests/peers/msgserver/MsgServer.h"
+#include "tests/support/Timeouts.h"
 
-namespace velquo::protocol::testing {
+namespace velquo::protocol::protocoltest {
 
 // Longest a test waits for something that should happen.
-inline constexpr int kWaitMs = 5000;
+inline constexpr int kWaitMs = supporttest::inMilliseconds(supporttest::kLocalEventLimit);
 // Receive step of the test's receive thread.
 inline constexpr int kReceiveStepUs = 20000;
 inline constexpr char kAppKey[] = "org#app";
@@ -190,7 +191,7 @@ class ClientHarness {
 
   // A text message from this user to `to`.
   std::unique_ptr<Message> textMessage(const std::string& to, const std::string& text) const {
-    return velquo::protocol::testing::textMessage(user_, to, text);
+    return velquo::protocol::protocoltest::textMessage(user_, to, text);
   }
 
   // Declared first so it outlives the client, which logs while it closes.
@@ -202,4 +203,4 @@ class ClientHarness {
   std::thread receiver_;
 };
 
-}  // namespace velquo::protocol::testing
+}  // namespace velquo::protocol::protocoltest

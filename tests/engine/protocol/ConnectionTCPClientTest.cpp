@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/protocol/LogSink.h"
+#include "tests/support/Timeouts.h"
 
 namespace velquo::protocol {
 namespace {
@@ -214,7 +215,6 @@ TEST_F(ConnectionTest, DisconnectStopsReadingButKeepsTheSocketUntilCleanup) {
 // receive lock, used to win the lock back every time and starve disconnect.
 TEST_F(ConnectionTest, DisconnectEndsAReaderThatReadsBackToBack) {
   constexpr int kStepMicroseconds = 200000;
-  constexpr auto kLimit = std::chrono::seconds(3);
   Listener listener("127.0.0.1");
   connectTo(listener, "127.0.0.1");
   std::promise<void> reading;
@@ -223,9 +223,9 @@ TEST_F(ConnectionTest, DisconnectEndsAReaderThatReadsBackToBack) {
     while (connection.recv(kStepMicroseconds) == 0) {
     }
   });
-  EXPECT_EQ(reading.get_future().wait_for(kLimit), std::future_status::ready);
+  EXPECT_EQ(reading.get_future().wait_for(supporttest::kLocalEventLimit), std::future_status::ready);
   auto disconnected = std::async(std::launch::async, [&] { connection.disconnect(); });
-  EXPECT_EQ(disconnected.wait_for(kLimit), std::future_status::ready);
+  EXPECT_EQ(disconnected.wait_for(supporttest::kLocalEventLimit), std::future_status::ready);
   reader.join();
   connection.cleanup();
 }
@@ -235,13 +235,12 @@ TEST_F(ConnectionTest, DisconnectEndsAReaderThatReadsBackToBack) {
 // it. A wake-up ends the step in progress, or the next one, as a time-out.
 TEST_F(ConnectionTest, WakeUpEndsAReadStepAtOnceAndLeavesTheConnectionReading) {
   constexpr int kLongStepMicroseconds = 10000000;
-  constexpr auto kLimit = std::chrono::seconds(3);
   Listener listener("127.0.0.1");
   connectTo(listener, "127.0.0.1");
   const auto stepEndsWithin = [&](const std::function<void()>& whileReading) {
     auto step = std::async(std::launch::async, [&] { return connection.recv(kLongStepMicroseconds); });
     whileReading();
-    const bool ended = step.wait_for(kLimit) == std::future_status::ready;
+    const bool ended = step.wait_for(supporttest::kLocalEventLimit) == std::future_status::ready;
     return ended && step.get() == 0;
   };
 

@@ -16,8 +16,8 @@
 namespace velquo::protocol {
 namespace {
 
-using testing::bytes;
-using testing::hex;
+using protocoltest::bytes;
+using protocoltest::hex;
 
 TEST(MetaIdGeneratorTest, LowByteIsTheClockPrefixAndTheBitsAboveCount) {
   int reads = 0;

@@ -20,8 +20,8 @@
 namespace velquo::protocol {
 namespace {
 
-using testing::bytes;
-using testing::hex;
+using protocoltest::bytes;
+using protocoltest::hex;
 
 // Records every parser call as one line, in order.
 class RecordingHandler : public CommandHandler {

@@ -6,7 +6,7 @@
 #include "engine/protocol/generated/mucbody.pb.h"
 #include "tests/engine/protocol/ClientHarness.h"
 
-namespace velquo::protocol::testing {
+namespace velquo::protocol::protocoltest {
 namespace {
 
 using msgserver::Fault;
@@ -236,4 +236,4 @@ TEST(MUCTest, WithoutClientNothingIsSent) {
 }
 
 }  // namespace
-}  // namespace velquo::protocol::testing
+}  // namespace velquo::protocol::protocoltest

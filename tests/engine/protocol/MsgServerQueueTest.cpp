@@ -12,7 +12,7 @@
 #include "tests/engine/protocol/ClientHarness.h"
 #include "tests/engine/runtime/RuntimeTestSupport.h"
 
-namespace velquo::protocol::testing {
+namespace velquo::protocol::protocoltest {
 namespace {
 
 using msgserver::MsgServer;
@@ -93,7 +93,7 @@ TEST(MsgServerQueueTest, ClientClosingInOrderHasReceivedItsLastPage) {
 }
 
 TEST(MsgServerQueueTest, DataFolderKeepsQueuesAndRecognisesAResendAfterARestart) {
-  velquo::testing::TempDir folder;
+  velquo::enginetest::TempDir folder;
   const auto message = textMessage("alice", "bob", "kept");
   uint64_t firstServerId = 0;
   {
@@ -130,7 +130,7 @@ TEST(MsgServerQueueTest, DataFolderKeepsQueuesAndRecognisesAResendAfterARestart)
 }
 
 TEST(MsgServerQueueTest, UnusableDataFolderIsRefused) {
-  velquo::testing::TempDir folder;
+  velquo::enginetest::TempDir folder;
   const std::string file = folder.path() + "/plain-file";
   std::ofstream(file) << "not a folder";
   MsgServer server;
@@ -138,4 +138,4 @@ TEST(MsgServerQueueTest, UnusableDataFolderIsRefused) {
 }
 
 }  // namespace
-}  // namespace velquo::protocol::testing
+}  // namespace velquo::protocol::protocoltest

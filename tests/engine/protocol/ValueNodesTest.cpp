@@ -11,8 +11,8 @@
 namespace velquo::protocol {
 namespace {
 
-using testing::bytes;
-using testing::hex;
+using protocoltest::bytes;
+using protocoltest::hex;
 
 TEST(JIDTest, TextFormsLeaveOutAbsentPartsAndTheirSeparators) {
   struct Case {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace velquo::protocol::testing {
+namespace velquo::protocol::protocoltest {
 
 inline std::string bytes(std::string_view hexText) {
   std::string out;
@@ -38,4 +38,4 @@ inline std::string hex(std::string_view data) {
   return out;
 }
 
-}  // namespace velquo::protocol::testing
+}  // namespace velquo::protocol::protocoltest

@@ -12,8 +12,8 @@
 namespace velquo::protocol {
 namespace {
 
-using testing::bytes;
-using testing::hex;
+using protocoltest::bytes;
+using protocoltest::hex;
 
 pb::JID queueJid() {
   pb::JID jid;

@@ -22,7 +22,7 @@
 #include "tests/engine/runtime/RuntimeTestSupport.h"
 #include "tests/peers/rest/RestPeer.h"
 
-namespace velquo::testing {
+namespace velquo::enginetest {
 
 // Generous, so that a loaded machine never trips it (a TLS handshake under
 // the sanitizers, with every core busy, has taken more than 5 s): no test
@@ -134,4 +134,4 @@ class RestPeerEnvironment : public ::testing::Test {
   std::shared_ptr<MemoryTokenStore> tokenStore_;
 };
 
-}  // namespace velquo::testing
+}  // namespace velquo::enginetest

@@ -11,7 +11,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Date.h"
 
-namespace velquo::testing {
+namespace velquo::enginetest {
 
 class TempDir {
  public:
@@ -53,4 +53,4 @@ class ScopedVirtualClock {
   std::shared_ptr<foundation::Clock> previous_;
 };
 
-}  // namespace velquo::testing
+}  // namespace velquo::enginetest

@@ -7,11 +7,11 @@
 namespace velquo {
 namespace {
 
-using testing::hostJson;
+using enginetest::hostJson;
 
 constexpr const char* kUsersPath = "/org/app/users";
 
-class VQAccountRegistrationTest : public testing::RestPeerEnvironment {
+class VQAccountRegistrationTest : public enginetest::RestPeerEnvironment {
  protected:
   void SetUp() override {
     RestPeerEnvironment::SetUp();

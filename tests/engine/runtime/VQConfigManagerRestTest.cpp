@@ -11,11 +11,11 @@
 namespace velquo {
 namespace {
 
-using testing::hostJson;
+using enginetest::hostJson;
 
 constexpr const char* kTokenPath = "/org/app/token";
 
-class VQConfigManagerRestTest : public testing::RestPeerEnvironment {
+class VQConfigManagerRestTest : public enginetest::RestPeerEnvironment {
  protected:
   void SetUp() override {
     RestPeerEnvironment::SetUp();

@@ -36,8 +36,8 @@ class VQConfigManagerTest : public ::testing::Test {
     return manager;
   }
 
-  testing::TempDir work_;
-  testing::TempDir resource_;
+  enginetest::TempDir work_;
+  enginetest::TempDir resource_;
   std::shared_ptr<VQChatConfigs> options_;
 };
 

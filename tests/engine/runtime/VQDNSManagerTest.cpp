@@ -11,12 +11,12 @@
 namespace velquo {
 namespace {
 
-using testing::hostJson;
+using enginetest::hostJson;
 
 constexpr const char* kDocumentPath = "/velquo/server.json";
 constexpr int64_t kThreeDaysMs = 259200000;
 
-class VQDNSManagerTest : public testing::RestPeerEnvironment {
+class VQDNSManagerTest : public enginetest::RestPeerEnvironment {
  protected:
   std::string readFile(const std::string& name) const {
     std::ifstream in(workFile(name), std::ios::binary);
@@ -26,7 +26,7 @@ class VQDNSManagerTest : public testing::RestPeerEnvironment {
   int64_t nowMs() const { return static_cast<int64_t>(foundation::Clock::current() * 1000); }
   std::string imDocument(const std::vector<std::string>& im) const {
     return "{\"valid_before\":\"" + std::to_string(nowMs() / 1000 + 3600) +
-           "\",\"msync-im\":" + testing::hostsJson(im) + "}";
+           "\",\"msync-im\":" + enginetest::hostsJson(im) + "}";
   }
 };
 
@@ -63,7 +63,7 @@ TEST_F(VQDNSManagerTest, ExpiredValidBeforeGivesThreeDaysFromReading) {
 TEST_F(VQDNSManagerTest, ValidBeforeOutsideTheClockRangeIsHandled) {
   auto config = makeConfigManager();
   auto dns = config->dnsManager();
-  const std::string hosts = ",\"msync-im\":" + testing::hostsJson({hostJson("", "tcp", "127.0.0.1", "1")}) + "}";
+  const std::string hosts = ",\"msync-im\":" + enginetest::hostsJson({hostJson("", "tcp", "127.0.0.1", "1")}) + "}";
   ASSERT_EQ(dns->parseDnsServer("{\"valid_before\":\"99999999999999999999\"" + hosts, false)->code, 0);
   EXPECT_GT(dns->validBefore(), nowMs());
   ASSERT_EQ(dns->parseDnsServer("{\"valid_before\":\"-99999999999999999999\"" + hosts, false)->code, 0);
@@ -75,7 +75,7 @@ TEST_F(VQDNSManagerTest, ValidBeforeOutsideTheClockRangeIsHandled) {
 TEST_F(VQDNSManagerTest, NumberBeyondTheDoubleRangeIsAParseError) {
   auto config = makeConfigManager();
   auto dns = config->dnsManager();
-  const std::string hosts = "\"msync-im\":" + testing::hostsJson({hostJson("", "tcp", "127.0.0.1", "1")});
+  const std::string hosts = "\"msync-im\":" + enginetest::hostsJson({hostJson("", "tcp", "127.0.0.1", "1")});
   for (const char* number : {"10e308", "1e400", "-10e308"}) {
     SCOPED_TRACE(number);
     EXPECT_EQ(dns->parseDnsServer("{\"ttl\":" + std::string(number) + "," + hosts + "}", false)->code,
@@ -142,8 +142,8 @@ TEST_F(VQDNSManagerTest, DocumentWithoutMessagingHostsIsRejected) {
 // end of the document's resolver list, that is the default address.
 TEST_F(VQDNSManagerTest, UnresolvableResolverFallsBackOnTheSecondAttempt) {
   peer_.setServerList("{\"valid_before\":\"" + std::to_string(nowMs() / 1000 + 3600) +
-                      "\",\"resolver\":" + testing::hostsJson({hostJson("no-such-resolver.invalid")}) +
-                      ",\"msync-im\":" + testing::hostsJson({hostJson("", "tcp", "127.0.0.1", "1")}) + "}");
+                      "\",\"resolver\":" + enginetest::hostsJson({hostJson("no-such-resolver.invalid")}) +
+                      ",\"msync-im\":" + enginetest::hostsJson({hostJson("", "tcp", "127.0.0.1", "1")}) + "}");
   auto config = makeConfigManager();
   VQDNSManager::Host host;
   ASSERT_EQ(config->dnsManager()->getCurrentHost(VQDNSManager::kIm, host)->code, 0);

@@ -13,9 +13,9 @@
 namespace velquo {
 namespace {
 
-using testing::kTestHttpTimeoutMs;
+using enginetest::kTestHttpTimeoutMs;
 
-class VQHttpRequestTest : public testing::RestPeerEnvironment {
+class VQHttpRequestTest : public enginetest::RestPeerEnvironment {
  protected:
   std::string url(const std::string& path) const { return peer_.baseUrl() + path; }
 
@@ -83,7 +83,8 @@ TEST_F(VQHttpRequestTest, TransportResultTable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const bool slow = c.result == VQHttpRequest::kTimedOut;
-    VQHttpRequest request(c.url, {}, VQHttpRequest::Body(), slow ? testing::kShortHttpTimeoutMs : kTestHttpTimeoutMs);
+    VQHttpRequest request(c.url, {}, VQHttpRequest::Body(),
+                          slow ? enginetest::kShortHttpTimeoutMs : kTestHttpTimeoutMs);
     std::string reply;
     EXPECT_EQ(request.perform(reply), c.result);
     EXPECT_EQ(reply, c.reply);

@@ -50,10 +50,10 @@ class VQLogTest : public ::testing::Test {
   static VQLog& log() { return VQLog::getInstance(); }
   std::string current() { return readFile(dir.path() + "/velquo.log"); }
 
-  testing::ScopedTimeZone zone{"Asia/Shanghai"};  // eight hours east of UTC
+  enginetest::ScopedTimeZone zone{"Asia/Shanghai"};  // eight hours east of UTC
   // 2026-06-03 01:05:07.042 UTC, 09:05:07.042 in the zone above.
-  testing::ScopedVirtualClock clock{1780448707.042};
-  testing::TempDir dir;
+  enginetest::ScopedVirtualClock clock{1780448707.042};
+  enginetest::TempDir dir;
 };
 
 TEST_F(VQLogTest, LinePrefixIsLocalTimeWithoutPadding) {
@@ -202,7 +202,7 @@ TEST(VQLogFileNameTest, OnlyTheLogsOwnNamesCount) {
 }
 
 TEST(VQFileCompressorTest, MissingSourceOrClosedArchiveFails) {
-  testing::TempDir dir;
+  enginetest::TempDir dir;
   VQFileCompressor compressor;
   std::ofstream(dir.path() + "/src") << "data";
   EXPECT_FALSE(compressor.compressFile(dir.path() + "/src"));  // nothing open

@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "engine/runtime/VQTaskQueue.h"
+#include "tests/support/Timeouts.h"
 
 namespace velquo {
 namespace {
 
-constexpr auto kLongWait = std::chrono::seconds(5);  // reached only when a task is stuck
+constexpr auto kLongWait = supporttest::kLocalEventLimit;  // reached only when a task is stuck
 
 // Tasks of one key keep their order on a pool that would reorder them;
 // another key's task runs while the first key's lane is blocked.

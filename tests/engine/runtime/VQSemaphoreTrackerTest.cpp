@@ -6,12 +6,14 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include "tests/support/Timeouts.h"
 
 namespace velquo {
 namespace {
 
 using namespace std::chrono_literals;
-constexpr long kLongLimitMs = 5000;  // reached only when a wake-up is lost
+constexpr long kLongLimitMs =
+    supporttest::inMilliseconds(supporttest::kLocalEventLimit);  // reached only when a wake-up is lost
 
 // Puts `identifier` in the table, then runs `action` on another thread at
 // once: whether it lands before the wait sleeps or while it sleeps, the wait

@@ -12,12 +12,13 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tests/support/Timeouts.h"
 
 namespace velquo {
 namespace {
 
 using namespace std::chrono_literals;
-constexpr auto kLimit = 2s;  // only reached when a test fails
+constexpr auto kLimit = supporttest::kLocalEventLimit;  // only reached when a test fails
 
 // A gate that tasks block on until the test opens it.
 class Gate {

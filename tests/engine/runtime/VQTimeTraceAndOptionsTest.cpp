@@ -20,8 +20,8 @@ TEST(VQTimeTraceTest, ElapsedTextIsPaddedAndCapped) {
 }
 
 TEST(VQTimeTraceTest, LoginLinesAlwaysWrittenOthersOnlyAtDebugLevel) {
-  testing::TempDir dir;
-  testing::ScopedVirtualClock clock;
+  enginetest::TempDir dir;
+  enginetest::ScopedVirtualClock clock;
   VQLog& log = VQLog::getInstance();
   log.setLogPath(dir.path());
   log.setLogLevel(1);

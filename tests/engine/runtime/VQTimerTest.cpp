@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+#include "tests/support/Timeouts.h"
 
 namespace velquo {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 constexpr int kShortMs = 20;      // a countdown meant to elapse
 constexpr int kLongMs = 5000;     // a countdown meant to be stopped early
-constexpr auto kLimit = 2s;       // reached only when a test fails
+constexpr auto kLimit = supporttest::kLocalEventLimit;  // reached only when a test fails
 
 // Records every callback with the thread it ran on.
 class Recorder {

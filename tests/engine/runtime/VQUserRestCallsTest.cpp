@@ -10,7 +10,7 @@ namespace {
 constexpr const char* kUserPath = "/org/app/users/alice";
 constexpr const char* kDevicesPath = "/org/app/devices";
 
-class VQUserRestCallsTest : public testing::RestPeerEnvironment {
+class VQUserRestCallsTest : public enginetest::RestPeerEnvironment {
  protected:
   void SetUp() override {
     RestPeerEnvironment::SetUp();

@@ -91,7 +91,7 @@ TEST(VQUtilsTest, PathPieces) {
 }
 
 TEST(VQUtilsTest, FileHelpersOnRealFiles) {
-  testing::TempDir dir;
+  enginetest::TempDir dir;
   const std::string file = dir.path() + "/f.txt";
   EXPECT_FALSE(VQUtils::fileExists(file));
   EXPECT_EQ(VQUtils::fileSize(file), 0);
@@ -114,15 +114,15 @@ TEST(VQUtilsTest, FileHelpersOnRealFiles) {
 }
 
 TEST(VQUtilsTest, CurrentDateStringHasNoPadding) {
-  testing::ScopedTimeZone zone("UTC");
+  enginetest::ScopedTimeZone zone("UTC");
   // 2026-06-03 09:05:07 UTC.
-  testing::ScopedVirtualClock clock(1780477507.0);
+  enginetest::ScopedVirtualClock clock(1780477507.0);
   EXPECT_EQ(VQUtils::currentDateString(), "2026/6/3 9:5:7");
   EXPECT_EQ(VQUtils::currentTimeMillis(), 1780477507000LL);
 }
 
 TEST(VQPathUtilTest, DefaultLayoutIsCreatedBelowWorkDirectory) {
-  testing::TempDir dir;
+  enginetest::TempDir dir;
   VQPathUtil paths(dir.path(), "", "");
   EXPECT_EQ(paths.logPath(), dir.path() + "/velquoLog");
   EXPECT_TRUE(VQUtils::isDirectory(dir.path() + "/velquoLog"));
@@ -136,7 +136,7 @@ TEST(VQPathUtilTest, DefaultLayoutIsCreatedBelowWorkDirectory) {
 }
 
 TEST(VQPathUtilTest, ExplicitDirectoriesAreNotCreated) {
-  testing::TempDir dir;
+  enginetest::TempDir dir;
   VQPathUtil paths(dir.path(), dir.path() + "/logs", dir.path() + "/data");
   EXPECT_EQ(paths.logPath(), dir.path() + "/logs");
   EXPECT_FALSE(VQUtils::fileExists(dir.path() + "/logs"));
@@ -145,7 +145,7 @@ TEST(VQPathUtilTest, ExplicitDirectoriesAreNotCreated) {
 }
 
 TEST(VQPathUtilTest, OutsideNamesCannotLeaveTheirFolder) {
-  testing::TempDir dir;
+  enginetest::TempDir dir;
   VQPathUtil paths(dir.path(), "", "");
   EXPECT_EQ(paths.appDataPath("..", "a/../../b"), dir.path() + "/appdata/_../a_.._.._b");
   EXPECT_EQ(paths.userDatabasePath("../x"), dir.path() + "/velquoDB/.._x.db");

@@ -27,11 +27,12 @@
 #include "engine/session/VQConnectionListener.h"
 #include "tests/engine/runtime/RestPeerEnvironment.h"
 #include "tests/peers/msgserver/MsgServer.h"
+#include "tests/support/Timeouts.h"
 
-namespace velquo::testing {
+namespace velquo::enginetest {
 
 // Longest a test waits for something that should happen soon.
-inline constexpr int kEventWaitMs = 5000;
+inline constexpr int kEventWaitMs = supporttest::inMilliseconds(supporttest::kLocalEventLimit);
 inline constexpr char kPassword[] = "secret";
 
 // Every connection event as text: "connect", "disconnect:<code>", "pong".
@@ -233,4 +234,4 @@ class SessionEnvironment : public RestPeerEnvironment {
   EventRecorder recorder_;
 };
 
-}  // namespace velquo::testing
+}  // namespace velquo::enginetest

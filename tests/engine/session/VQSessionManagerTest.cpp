@@ -18,7 +18,7 @@
 #include "engine/runtime/VQTimer.h"
 #include "tests/engine/session/SessionEnvironment.h"
 
-namespace velquo::testing {
+namespace velquo::enginetest {
 namespace {
 
 using msgserver::MsgServer;
@@ -492,4 +492,4 @@ TEST(SessionPolicyTest, ReconnectDelaysGrowByTier) {
 }
 
 }  // namespace
-}  // namespace velquo::testing
+}  // namespace velquo::enginetest

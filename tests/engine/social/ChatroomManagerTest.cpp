@@ -8,7 +8,7 @@
 #include "engine/social/VQGroupRequests.h"
 #include "tests/engine/social/SocialTestSupport.h"
 
-namespace velquo::social_testing {
+namespace velquo::socialtest {
 namespace {
 
 using msgserver::Fault;
@@ -321,4 +321,4 @@ TEST_F(ChatroomManagerTest, ListenerRemovedDuringACallback) {
 }
 
 }  // namespace
-}  // namespace velquo::social_testing
+}  // namespace velquo::socialtest

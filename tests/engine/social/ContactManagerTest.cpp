@@ -7,7 +7,7 @@
 #include "engine/social/VQContactManager.h"
 #include "tests/engine/social/SocialTestSupport.h"
 
-namespace velquo::social_testing {
+namespace velquo::socialtest {
 namespace {
 
 using msgserver::Fault;
@@ -232,4 +232,4 @@ TEST_F(ContactManagerTest, RestErrors) {
 }
 
 }  // namespace
-}  // namespace velquo::social_testing
+}  // namespace velquo::socialtest

@@ -6,7 +6,7 @@
 #include "engine/social/VQSessionManagerAccess.h"
 #include "tests/engine/store/ChatEngineFixture.h"
 
-namespace velquo::testing {
+namespace velquo::enginetest {
 namespace {
 
 class FullEngineTest : public ChatEngineTest {
@@ -67,4 +67,4 @@ TEST_F(FullEngineTest, RoomMessagesBothWays) {
 }
 
 }  // namespace
-}  // namespace velquo::testing
+}  // namespace velquo::enginetest

@@ -11,7 +11,7 @@
 #include "platform/foundation/Clock.h"
 #include "tests/engine/social/SocialTestSupport.h"
 
-namespace velquo::social_testing {
+namespace velquo::socialtest {
 namespace {
 
 using msgserver::Fault;
@@ -466,4 +466,4 @@ TEST_F(GroupManagerTest, DetailsAndListReads) {
 }
 
 }  // namespace
-}  // namespace velquo::social_testing
+}  // namespace velquo::socialtest

@@ -32,50 +32,18 @@
 #include "engine/store/VQDatabase.h"
 #include "tests/peers/msgserver/MsgServer.h"
 #include "tests/peers/rest/RestPeer.h"
+#include "tests/support/Wait.h"
 
-namespace velquo::social_testing {
+namespace velquo::socialtest {
 
 inline constexpr char kAppKey[] = "org#app";
 inline constexpr char kPassword[] = "secret";
 inline constexpr int kReceiveStepUs = 20000;
-// Longest a test waits for something that should happen.
-inline constexpr int kWaitMs = 5000;
+// Longest a test waits on the local messaging server for something that
+// should happen.
+inline constexpr int kWaitMs = supporttest::inMilliseconds(supporttest::kLocalEventLimit);
 // The request waits of the tests that wait for a time-out.
 inline constexpr int64_t kShortWaitMs = 300;
-
-// A change count that the engine's threads bump (through the listeners and
-// hooks the tests install) and that a test waits on: the condition is checked
-// again after every change, up to a generous limit.
-class Changes {
- public:
-  void notify() {
-    {
-      std::lock_guard lock(mutex_);
-      ++generation_;
-    }
-    changed_.notify_all();
-  }
-  bool waitUntil(const std::function<bool()>& condition, int timeoutMs = kWaitMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      uint64_t seen;
-      {
-        std::lock_guard lock(mutex_);
-        seen = generation_;
-      }
-      // Checked without the lock: the condition may read state whose
-      // change notifies.
-      if (condition()) return true;
-      std::unique_lock lock(mutex_);
-      if (!changed_.wait_until(lock, deadline, [&] { return generation_ != seen; })) return false;
-    }
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  uint64_t generation_ = 0;
-};
 
 class TempDir {
  public:
@@ -199,7 +167,7 @@ class TestSession : public VQSocialSession, public protocol::ConnectionListener 
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::thread receiver_;
-  Changes connected_;
+  supporttest::Changes connected_;
 };
 
 // The local messaging server and REST peer every engine of a test talks to.
@@ -256,7 +224,7 @@ class EngineParts {
   std::vector<std::pair<std::string, bool>> removedConversations;
   std::mutex removedMutex;
   // Told of every removed conversation.
-  Changes removals;
+  supporttest::Changes removals;
 
   VQRemoveConversation conversationRemover() {
     return [this](const std::string& id, bool deleteMessages) {
@@ -315,7 +283,7 @@ class EventLog {
  private:
   std::mutex mutex_;
   std::vector<std::string> events_;
-  Changes changes_;
+  supporttest::Changes changes_;
 };
 
 // A room or group manager of one user's engine, hearing the session's
@@ -373,4 +341,4 @@ inline void shortenWaits() {
   VQTunables::set(tunables);
 }
 
-}  // namespace velquo::social_testing
+}  // namespace velquo::socialtest

@@ -6,7 +6,7 @@
 
 #include "tests/engine/store/ChatEngineFixture.h"
 
-namespace velquo::testing {
+namespace velquo::enginetest {
 namespace {
 
 // A whole 10 MiB upload through a sanitized engine and the local server is
@@ -213,4 +213,4 @@ TEST_F(ChatAttachmentTest, HostileNamesStayInsideTheConversationFolder) {
 }
 
 }  // namespace
-}  // namespace velquo::testing
+}  // namespace velquo::enginetest

@@ -2,7 +2,7 @@
 
 #include "engine/protocol/generated/msync.pb.h"
 
-namespace velquo::testing {
+namespace velquo::enginetest {
 
 size_t ChatEngineTest::chatUploadsFrom(const std::string& user) const {
   size_t count = 0;
@@ -17,4 +17,4 @@ size_t ChatEngineTest::chatUploadsFrom(const std::string& user) const {
   return count;
 }
 
-}  // namespace velquo::testing
+}  // namespace velquo::enginetest

@@ -24,7 +24,7 @@
 #include "engine/store/VQDatabase.h"
 #include "tests/engine/session/SessionEnvironment.h"
 
-namespace velquo::testing {
+namespace velquo::enginetest {
 
 // Every chat event as "<event>:<message id>[:<error code>]", in arrival order.
 class ChatRecorder : public VQChatManagerListener {
@@ -307,4 +307,4 @@ class ChatEngineTest : public SessionEnvironment {
   std::vector<std::unique_ptr<ChatEngine>> engines_;
 };
 
-}  // namespace velquo::testing
+}  // namespace velquo::enginetest

@@ -5,7 +5,7 @@
 #include "engine/runtime/VQLog.h"
 #include "tests/engine/store/ChatEngineFixture.h"
 
-namespace velquo::testing {
+namespace velquo::enginetest {
 namespace {
 
 constexpr const char* kArchiveRoute = "/velquo/logger/chatfiles";
@@ -65,4 +65,4 @@ TEST_F(ChatLogUploadTest, ReplyWithoutEntitiesRegistersNothing) {
 }
 
 }  // namespace
-}  // namespace velquo::testing
+}  // namespace velquo::enginetest

@@ -11,7 +11,7 @@
 #include "engine/protocol/generated/rosterbody.pb.h"
 #include "tests/engine/store/ChatEngineFixture.h"
 
-namespace velquo::testing {
+namespace velquo::enginetest {
 namespace {
 
 // Waits until the engine's file holds the message's row as `done` wants it.
@@ -226,4 +226,4 @@ TEST_F(ChatEngineTest, ServerBlockOfASingleChatIsRefusedAsBlocked) {
 }
 
 }  // namespace
-}  // namespace velquo::testing
+}  // namespace velquo::enginetest

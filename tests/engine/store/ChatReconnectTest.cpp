@@ -19,7 +19,7 @@
 #include "engine/protocol/generated/msync.pb.h"
 #include "tests/engine/store/ChatEngineFixture.h"
 
-namespace velquo::testing {
+namespace velquo::enginetest {
 namespace {
 
 using msgserver::Fault;
@@ -440,4 +440,4 @@ TEST_F(ChatReconnectTest, TwoThousandMessagesAcrossTenServerKills) {
 }
 
 }  // namespace
-}  // namespace velquo::testing
+}  // namespace velquo::enginetest

@@ -8,7 +8,7 @@
 #include "engine/runtime/VQLog.h"
 #include "tests/engine/store/ChatEngineFixture.h"
 
-namespace velquo::testing {
+namespace velquo::enginetest {
 namespace {
 
 using msgserver::Fault;
@@ -444,4 +444,4 @@ TEST_F(ChatReliabilityTest, EngineCommandsRunOnlyForTheServiceSender) {
 }
 
 }  // namespace
-}  // namespace velquo::testing
+}  // namespace velquo::enginetest

@@ -5,7 +5,7 @@
 #include "engine/protocol/generated/msync.pb.h"
 #include "tests/engine/store/ChatEngineFixture.h"
 
-namespace velquo::testing {
+namespace velquo::enginetest {
 namespace {
 
 using Content = protocol::MessageBodyContent;
@@ -121,4 +121,4 @@ TEST_F(ChatWireMappingTest, SenderAndConversationFollowTheServer) {
 }
 
 }  // namespace
-}  // namespace velquo::testing
+}  // namespace velquo::enginetest

@@ -42,7 +42,7 @@ class ConnectionTest : public ::testing::Test {
     ASSERT_TRUE(connection.open(dir.path() + "/c.db"));
     ASSERT_EQ(connection.execute("CREATE TABLE t (a TEXT, b INT)"), SQLITE_DONE);
   }
-  test::TempDir dir;
+  enginetest::TempDir dir;
   Connection connection;
   LogLines log;
 };

@@ -2,7 +2,7 @@
 #include "engine/store/VQConversationManager.h"
 #include "tests/engine/store/StoreFixture.h"
 
-namespace velquo::test {
+namespace velquo::enginetest {
 namespace {
 
 class ListRecorder : public VQConversationManagerListener {
@@ -98,4 +98,4 @@ TEST_F(ConversationManagerTest, FailedStoreWritesLeaveTheConversationAsItWas) {
 }
 
 }  // namespace
-}  // namespace velquo::test
+}  // namespace velquo::enginetest

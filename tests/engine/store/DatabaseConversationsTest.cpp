@@ -6,9 +6,9 @@
 namespace velquo {
 namespace {
 
-using test::sqlValue;
+using enginetest::sqlValue;
 
-class DatabaseConversationsTest : public test::StoreTest {
+class DatabaseConversationsTest : public enginetest::StoreTest {
  protected:
   void SetUp() override { ASSERT_EQ(store->open("me").code, 0); }
 
@@ -180,7 +180,7 @@ namespace {
 
 // Local and server times run in opposite orders, so each query shows which
 // one it follows.
-class ServerTimeOrderTest : public test::StoreTest {
+class ServerTimeOrderTest : public enginetest::StoreTest {
  protected:
   void SetUp() override {
     ASSERT_EQ(store->open("me").code, 0);

@@ -19,7 +19,7 @@ extern "C" const char* __tsan_default_options() { return "die_after_fork=0"; }
 namespace velquo {
 namespace {
 
-using test::sqlValue;
+using enginetest::sqlValue;
 
 constexpr int kBatchSize = 2000;
 constexpr int kRoundsBeforeKill = 3;
@@ -34,7 +34,7 @@ VQMessageList batch(int number) {
   VQMessageList messages;
   for (int i = 0; i < kBatchSize; ++i) {
     messages.push_back(
-        test::StoreTest::textMessage("b" + std::to_string(number) + "-" + std::to_string(i), "bob",
+        enginetest::StoreTest::textMessage("b" + std::to_string(number) + "-" + std::to_string(i), "bob",
                                      "bob", number * 100000 + i, std::string(200, 'x')));
   }
   return messages;
@@ -47,7 +47,7 @@ VQVector<std::string> blackList(int round) {
   return names;
 }
 
-class DatabaseCrashTest : public test::StoreTest {
+class DatabaseCrashTest : public enginetest::StoreTest {
  protected:
   using Round = std::function<bool(VQDatabase&, int)>;
 

@@ -10,9 +10,9 @@
 namespace velquo {
 namespace {
 
-using test::sqlValue;
+using enginetest::sqlValue;
 
-class DatabaseMessagesTest : public test::StoreTest {
+class DatabaseMessagesTest : public enginetest::StoreTest {
  protected:
   void SetUp() override { ASSERT_EQ(store->open("me").code, 0); }
   std::string row(const std::string& sql) { return sqlValue(dbPath("me"), sql); }
@@ -84,7 +84,7 @@ TEST_F(DatabaseMessagesTest, FailedCommitOfABatchIsReportedAndStoresNothing) {
 
 // A batch is all or nothing: one row that fails undoes the rows before it.
 TEST_F(DatabaseMessagesTest, BatchWithAFailingRowStoresNothing) {
-  test::sqlRun(dbPath("me"),
+  enginetest::sqlRun(dbPath("me"),
                "CREATE TRIGGER refuse AFTER INSERT ON message WHEN NEW.msgid = 'bad' "
                "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
   EXPECT_FALSE(store->insertMessages({textMessage("ok1", "bob", "bob", 1), textMessage("bad", "bob", "bob", 2),

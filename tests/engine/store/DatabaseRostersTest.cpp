@@ -5,9 +5,9 @@
 namespace velquo {
 namespace {
 
-using test::sqlValue;
+using enginetest::sqlValue;
 
-class DatabaseRostersTest : public test::StoreTest {
+class DatabaseRostersTest : public enginetest::StoreTest {
  protected:
   void SetUp() override { ASSERT_EQ(store->open("me").code, 0); }
   std::string row(const std::string& sql) { return sqlValue(dbPath("me"), sql); }

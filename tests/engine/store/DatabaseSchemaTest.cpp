@@ -8,10 +8,10 @@
 namespace velquo {
 namespace {
 
-using test::sqlRun;
-using test::sqlValue;
+using enginetest::sqlRun;
+using enginetest::sqlValue;
 
-class DatabaseSchemaTest : public test::StoreTest {};
+class DatabaseSchemaTest : public enginetest::StoreTest {};
 
 // The message table of the earlier schema: no servertime column.
 constexpr const char* kVersion1Schema =

@@ -12,7 +12,7 @@ constexpr int kWriters = 4;
 constexpr int kBatches = 20;
 constexpr int kBatchSize = 10;
 
-class DatabaseThreadsTest : public test::StoreTest {};
+class DatabaseThreadsTest : public enginetest::StoreTest {};
 
 // Writers, readers and cache walks from several threads at once: the store
 // lock serialises them, so every row arrives and every page is whole.
@@ -58,7 +58,7 @@ TEST_F(DatabaseThreadsTest, ConcurrentWritersAndReadersSeeWholeBatches) {
     EXPECT_EQ(store->loadMoreConversationMessages("c" + std::to_string(w), "", 1000, 0).size(),
               static_cast<size_t>(kBatches * kBatchSize));
   }
-  EXPECT_EQ(test::sqlValue(dbPath("me"), "SELECT count(*) FROM message WHERE isread = 1"),
+  EXPECT_EQ(enginetest::sqlValue(dbPath("me"), "SELECT count(*) FROM message WHERE isread = 1"),
             std::to_string(kWriters * kBatches * kBatchSize));
 }
 

@@ -176,7 +176,7 @@ TEST(MessageJsonTest, BodiesAreReadInOrderAndOddOnesSkippedOrDefaulted) {
 }
 
 TEST(MessageJsonTest, BodyFieldsFollowTheirFallbackRules) {
-  test::TempDir dir;
+  enginetest::TempDir dir;
   const std::string local = dir.path() + "/f.bin";
   std::ofstream(local) << "123456789";
 

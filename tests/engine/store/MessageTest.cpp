@@ -10,7 +10,7 @@
 namespace velquo {
 namespace {
 
-using test::TempDir;
+using enginetest::TempDir;
 
 void writeFile(const std::string& path, size_t bytes) {
   std::ofstream(path) << std::string(bytes, 'x');

@@ -11,7 +11,7 @@
 #include "engine/runtime/VQPathUtil.h"
 #include "engine/store/VQDatabase.h"
 
-namespace velquo::test {
+namespace velquo::enginetest {
 
 class TempDir {
  public:
@@ -87,4 +87,4 @@ inline void sqlRun(const std::string& path, const std::string& sql) {
   sqlite3_close(db);
 }
 
-}  // namespace velquo::test
+}  // namespace velquo::enginetest

@@ -12,6 +12,7 @@
 
 #include "StoreFixture.h"
 #include "engine/store/Connection.h"
+#include "tests/support/Timeouts.h"
 
 namespace velquo {
 namespace {
@@ -19,7 +20,7 @@ namespace {
 constexpr int kRowsPerCommit = 1000;
 // Log frames from which the test's commit handler asks for a checkpoint.
 constexpr int kThresholdFrames = 50;
-constexpr auto kWait = std::chrono::seconds(5);
+constexpr auto kWait = supporttest::kLocalEventLimit;
 // Enough commits while the checkpointer is held to pass SQLite's own
 // automatic checkpoint (1000 frames) several hundred frames over.
 constexpr int kCommitsWhileHeld = 14;
@@ -80,7 +81,7 @@ void commitRows(Connection& connection, int first) {
 // The checkpoint now runs on the checkpointer's thread: while that thread is
 // held, commits past the threshold leave the main file as it was.
 TEST(WalCheckpointerTest, CommitsPastTheThresholdAreCheckpointedOnTheCheckpointersThreadOnly) {
-  test::TempDir dir;
+  enginetest::TempDir dir;
   const std::string path = dir.path() + "/w.db";
   Connection connection;
   ASSERT_TRUE(connection.open(path));

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-namespace testing_amr {
+namespace amrtest {
 
 constexpr int kSamplesPerFrame = 160;  // 20 ms at 8000 Hz
 
@@ -30,4 +30,4 @@ inline void writeToneFile(const std::string& path, int frames) {
   Encoder_Interface_exit(encoder);
 }
 
-}  // namespace testing_amr
+}  // namespace amrtest

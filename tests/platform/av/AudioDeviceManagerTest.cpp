@@ -5,7 +5,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/platform/av/AmrFile.h"
 
 namespace av {
@@ -18,11 +18,11 @@ class AudioDeviceManagerTest : public ::testing::Test {
   static AudioDeviceManager& manager() { return AudioDeviceManager::sharedInstance(); }
   std::string clip(const std::string& name, int frames) {
     std::string path = environment_.home() + "/" + name;
-    testing_amr::writeToneFile(path, frames);
+    amrtest::writeToneFile(path, frames);
     return path;
   }
 
-  foundation::TestEnvironment environment_;
+  supporttest::TestEnvironment environment_;
 };
 
 TEST_F(AudioDeviceManagerTest, ClipPlaysForItsDurationOnTheClock) {

@@ -12,15 +12,15 @@
 #include "platform/uikit/ViewRenderer.h"
 #include "tests/peers/rtmp/ThrottleProxy.h"
 #include "tests/platform/av/MediaPeers.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
 using avtest::PlayerRecorder;
 using avtest::SessionRecorder;
-using avtest::waitFor;
-using testing::ElementsAre;
-using testing::Each;
 using testing::AnyOf;
+using testing::Each;
+using testing::ElementsAre;
 using testing::Eq;
 
 struct Published {
@@ -38,30 +38,34 @@ Published publish(const std::string& title, int bitrate = 400000, int port = avt
 
 TEST(LivePlayerTest, PlaysWhatTheSyntheticCameraPublishes) {
   Published host = publish("camera");
-  ASSERT_TRUE(waitFor([&] { return host.recorder->hasState(av::StreamState::Connected); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return host.recorder->hasState(av::StreamState::Connected); },
+                                     supporttest::kMediaLimit));
   EXPECT_NE(avtest::server().statistics().find("<name>camera</name>"), std::string::npos);
 
   auto viewer = avtest::makePlayer(avtest::server().streamUrl("camera"));
   auto recorder = std::make_shared<PlayerRecorder>();
   viewer->setDelegate(recorder);
   viewer->play();
-  ASSERT_TRUE(waitFor([&] { return viewer->isPlaying(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return viewer->isPlaying(); }, supporttest::kMediaLimit));
   auto first = avtest::shownFrame(*viewer);
   ASSERT_TRUE(first.has_value());
-  ASSERT_TRUE(waitFor([&] {
-    auto now = avtest::shownFrame(*viewer);
-    return now && *now > *first + 3 && viewer->audioSamplesPlayed() > 0;
-  }));
+  ASSERT_TRUE(supporttest::waitUntil(
+      [&] {
+        auto now = avtest::shownFrame(*viewer);
+        return now && *now > *first + 3 && viewer->audioSamplesPlayed() > 0;
+      },
+      supporttest::kMediaLimit));
   EXPECT_EQ(viewer->playerView()->image()->pixelWidth(), 540);
   EXPECT_EQ(viewer->playerView()->image()->pixelHeight(), 960);
 
   viewer->stop();
-  ASSERT_TRUE(waitFor([&] { return recorder->statuses.size() >= 4; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return recorder->statuses.size() >= 4; }, supporttest::kMediaLimit));
   EXPECT_THAT(recorder->statuses, ElementsAre(1, 3, 4, 6));
   EXPECT_TRUE(recorder->errors.empty());
 
   host.session->stop();
-  ASSERT_TRUE(waitFor([&] { return host.recorder->hasState(av::StreamState::Disconnected); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return host.recorder->hasState(av::StreamState::Disconnected); },
+                                     supporttest::kMediaLimit));
   // The session reports only its own states, none of the numbers the app
   // gives meanings of its own (4, 10, 11, 12, -3, -4).
   EXPECT_THAT(host.recorder->states, ElementsAre(1, 2, 3, 5));
@@ -75,7 +79,7 @@ TEST(LivePlayerTest, StreamNobodyPublishesIsNotOnline) {
   viewer->setDelegate(recorder);
   viewer->play();
   // Told by the server at once, well inside the 1 s the rooms rely on.
-  ASSERT_TRUE(waitFor([&] { return !recorder->errors.empty(); }, 1.0));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return !recorder->errors.empty(); }, std::chrono::seconds(1)));
   EXPECT_THAT(recorder->errors, ElementsAre(av::LivePlayer::kErrorStreamNotOnline));
   EXPECT_EQ(viewer->status(), av::PlayerStatus::Error);
   EXPECT_THAT(recorder->statuses, ElementsAre(1));
@@ -83,16 +87,17 @@ TEST(LivePlayerTest, StreamNobodyPublishesIsNotOnline) {
 
 TEST(LivePlayerTest, MediaThatStopsEndsInThePacketTimeOut) {
   Published host = publish("stops");
-  ASSERT_TRUE(waitFor([&] { return host.recorder->hasState(av::StreamState::Connected); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return host.recorder->hasState(av::StreamState::Connected); },
+                                     supporttest::kMediaLimit));
   peers::ThrottleProxy proxy(avtest::server().port());
   ASSERT_TRUE(proxy.start());
   auto viewer = avtest::makePlayer("rtmp://127.0.0.1:" + std::to_string(proxy.port()) + "/live/stops");
   auto recorder = std::make_shared<PlayerRecorder>();
   viewer->setDelegate(recorder);
   viewer->play();
-  ASSERT_TRUE(waitFor([&] { return viewer->isPlaying(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return viewer->isPlaying(); }, supporttest::kMediaLimit));
   proxy.setStalled(true);
-  ASSERT_TRUE(waitFor([&] { return !recorder->errors.empty(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return !recorder->errors.empty(); }, supporttest::kMediaLimit));
   EXPECT_THAT(recorder->errors, ElementsAre(av::LivePlayer::kErrorTimedOut));
   EXPECT_THAT(recorder->statuses, ElementsAre(1, 3, 4));
   viewer->stop();
@@ -104,18 +109,19 @@ TEST(LivePlayerTest, NoServerCannotConnect) {
   auto recorder = std::make_shared<PlayerRecorder>();
   viewer->setDelegate(recorder);
   viewer->play();
-  ASSERT_TRUE(waitFor([&] { return !recorder->errors.empty(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return !recorder->errors.empty(); }, supporttest::kMediaLimit));
   EXPECT_THAT(recorder->errors, ElementsAre(av::LivePlayer::kErrorCannotConnect));
 }
 
 TEST(LivePlayerTest, StopAndDropReturnPromptlyAndCallNothingAfter) {
   Published host = publish("prompt");
-  ASSERT_TRUE(waitFor([&] { return host.recorder->hasState(av::StreamState::Connected); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return host.recorder->hasState(av::StreamState::Connected); },
+                                     supporttest::kMediaLimit));
   auto viewer = avtest::makePlayer(avtest::server().streamUrl("prompt"));
   auto recorder = std::make_shared<PlayerRecorder>();
   viewer->setDelegate(recorder);
   viewer->play();
-  ASSERT_TRUE(waitFor([&] { return viewer->isPlaying(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return viewer->isPlaying(); }, supporttest::kMediaLimit));
   viewer->setDelegate({});
   viewer.reset();
   host.session->destroy();
@@ -154,14 +160,18 @@ TEST(StreamingSessionTest, PreviewShowsTheCapturedPicturesMirroredAsAskedUntilTh
   // The preview shows the pictures being published: stamped with their
   // capture slot, one after another.
   std::optional<std::uint32_t> first;
-  ASSERT_TRUE(waitFor([&] {
-    first = preview->image() ? av::FrameStamp::read(*preview->image()) : std::nullopt;
-    return first.has_value();
-  }));
-  ASSERT_TRUE(waitFor([&] {
-    const auto now = av::FrameStamp::read(*preview->image());
-    return now && *now > *first + 3;
-  }));
+  ASSERT_TRUE(supporttest::waitUntil(
+      [&] {
+        first = preview->image() ? av::FrameStamp::read(*preview->image()) : std::nullopt;
+        return first.has_value();
+      },
+      supporttest::kMediaLimit));
+  ASSERT_TRUE(supporttest::waitUntil(
+      [&] {
+        const auto now = av::FrameStamp::read(*preview->image());
+        return now && *now > *first + 3;
+      },
+      supporttest::kMediaLimit));
   EXPECT_TRUE(recorder->hasState(av::StreamState::Connected));
   EXPECT_EQ(preview->image()->pixelWidth(), av::kCameraWidth);
   EXPECT_EQ(preview->image()->imageOrientation(), uikit::UIImageOrientation::Up);
@@ -171,7 +181,9 @@ TEST(StreamingSessionTest, PreviewShowsTheCapturedPicturesMirroredAsAskedUntilTh
   // The front camera's preview is mirrored, as the capture configuration
   // asks; the rear camera's is not.
   const auto orientationBecomes = [&](uikit::UIImageOrientation orientation) {
-    return waitFor([&] { return preview->image() && preview->image()->imageOrientation() == orientation; });
+    return supporttest::waitUntil(
+        [&] { return preview->image() && preview->image()->imageOrientation() == orientation; },
+        supporttest::kMediaLimit);
   };
   session->toggleCamera();
   EXPECT_TRUE(orientationBecomes(uikit::UIImageOrientation::UpMirrored));
@@ -179,7 +191,8 @@ TEST(StreamingSessionTest, PreviewShowsTheCapturedPicturesMirroredAsAskedUntilTh
   EXPECT_TRUE(orientationBecomes(uikit::UIImageOrientation::Up));
 
   session->stop();
-  ASSERT_TRUE(waitFor([&] { return recorder->hasState(av::StreamState::Disconnected); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return recorder->hasState(av::StreamState::Disconnected); },
+                                     supporttest::kMediaLimit));
   foundation::RunLoop::main().runUntilIdle();
   EXPECT_EQ(preview->image(), nullptr);
   EXPECT_EQ(coloursShown(*preview), 1u);
@@ -188,13 +201,14 @@ TEST(StreamingSessionTest, PreviewShowsTheCapturedPicturesMirroredAsAskedUntilTh
 
 TEST(StreamingSessionTest, BitRateChangesWithoutReconnecting) {
   Published host = publish("bitrate", 750000);
-  ASSERT_TRUE(waitFor([&] { return host.recorder->statuses.size() >= 3; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return host.recorder->statuses.size() >= 3; }, supporttest::kMediaLimit));
   double high = host.recorder->statuses.back().totalBitrate;
   auto low = avtest::videoConfiguration(50000);
   host.session->reloadVideoConfiguration(low, {});
   EXPECT_EQ(host.session->videoStreamingConfiguration(), low);
   std::size_t after = host.recorder->statuses.size() + 3;
-  ASSERT_TRUE(waitFor([&] { return host.recorder->statuses.size() >= after; }));
+  ASSERT_TRUE(
+      supporttest::waitUntil([&] { return host.recorder->statuses.size() >= after; }, supporttest::kMediaLimit));
   double lowered = host.recorder->statuses.back().totalBitrate;
   EXPECT_LT(lowered, high / 2) << "from " << high << " bit/s";
   EXPECT_THAT(host.recorder->states, ElementsAre(1, 2));
@@ -205,9 +219,10 @@ TEST(StreamingSessionTest, CutLinkReportsOneDisconnection) {
   peers::ThrottleProxy proxy(avtest::server().port());
   ASSERT_TRUE(proxy.start());
   Published host = publish("cut", 400000, proxy.port());
-  ASSERT_TRUE(waitFor([&] { return host.recorder->hasState(av::StreamState::Connected); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return host.recorder->hasState(av::StreamState::Connected); },
+                                     supporttest::kMediaLimit));
   proxy.cut();
-  ASSERT_TRUE(waitFor([&] { return !host.recorder->disconnections.empty(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return !host.recorder->disconnections.empty(); }, supporttest::kMediaLimit));
   EXPECT_THAT(host.recorder->disconnections, ElementsAre(av::StreamingSession::kErrorConnectionLost));
   EXPECT_EQ(host.session->streamState(), av::StreamState::Error);
   EXPECT_FALSE(host.session->isRunning());
@@ -222,9 +237,12 @@ TEST(StreamingSessionTest, CutLinkReportsOneDisconnection) {
 std::vector<std::uint32_t> keyFrameTimes(const std::string& url, std::size_t count) {
   av::RtmpLink link;
   std::vector<std::uint32_t> times;
-  if (link.open(url, av::RtmpLink::Mode::Play, avtest::kWaitSeconds) != av::RtmpLink::Result::Ok) return times;
+  if (link.open(url, av::RtmpLink::Mode::Play, supporttest::inSeconds(supporttest::kMediaLimit)) !=
+      av::RtmpLink::Result::Ok)
+    return times;
   av::RtmpLink::Packet packet;
-  while (times.size() < count && link.read(packet, avtest::kWaitSeconds) == av::RtmpLink::Result::Ok) {
+  while (times.size() < count &&
+         link.read(packet, supporttest::inSeconds(supporttest::kMediaLimit)) == av::RtmpLink::Result::Ok) {
     if (packet.type != av::RtmpLink::kVideo) continue;
     auto tag = av::flv::readVideo(packet.body);
     if (tag && tag->isKeyFrame && !tag->isSequenceHeader) times.push_back(packet.timestamp);
@@ -239,7 +257,8 @@ TEST(StreamingSessionTest, KeyFramesComeByTimeWithinTheRoomsWaitEvenAtTheFullFra
   auto recorder = std::make_shared<SessionRecorder>();
   session->setDelegate(recorder);
   session->startWithCompleted(nullptr);
-  ASSERT_TRUE(waitFor([&] { return recorder->hasState(av::StreamState::Connected); }));
+  ASSERT_TRUE(
+      supporttest::waitUntil([&] { return recorder->hasState(av::StreamState::Connected); }, supporttest::kMediaLimit));
   auto times = keyFrameTimes(avtest::server().streamUrl("keys"), 3);
   ASSERT_EQ(times.size(), 3u);
   // Camera slots a busy machine skips may push one a frame or two later.
@@ -251,12 +270,14 @@ TEST(StreamingSessionTest, SlowLinkSendsFewerFrames) {
   peers::ThrottleProxy proxy(avtest::server().port());
   ASSERT_TRUE(proxy.start());
   Published host = publish("slow", 400000, proxy.port());
-  ASSERT_TRUE(waitFor([&] { return host.recorder->statuses.size() >= 2; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return host.recorder->statuses.size() >= 2; }, supporttest::kMediaLimit));
   EXPECT_GT(host.recorder->statuses.back().videoFPS, 20);
   proxy.setBytesPerSecond(4000);
-  ASSERT_TRUE(waitFor([&] { return host.recorder->statuses.back().videoFPS < 6; }));
+  ASSERT_TRUE(
+      supporttest::waitUntil([&] { return host.recorder->statuses.back().videoFPS < 6; }, supporttest::kMediaLimit));
   proxy.setBytesPerSecond(0);
-  ASSERT_TRUE(waitFor([&] { return host.recorder->statuses.back().videoFPS > 20; }));
+  ASSERT_TRUE(
+      supporttest::waitUntil([&] { return host.recorder->statuses.back().videoFPS > 20; }, supporttest::kMediaLimit));
   EXPECT_TRUE(host.recorder->disconnections.empty());
   host.session->destroy();
 }

@@ -17,22 +17,16 @@
 #include "platform/av/StreamingSession.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/peers/rtmp/RtmpServer.h"
+#include "tests/support/Wait.h"
 
 namespace avtest {
 
-// Wall-clock bound of every wait; generous for a loaded machine, never
-// reached when things work.
-inline constexpr double kWaitSeconds = 20.0;
 // Short media times for tests. A new viewer starts at the next key frame,
 // so test streams make one every kKeyFrameInterval frames, well inside the
 // packet time-out.
 inline constexpr double kPacketTimeoutSeconds = 1.0;
 inline constexpr int kKeyFrameInterval = 10;
 inline constexpr double kStatusIntervalSeconds = 0.5;
-
-inline bool waitFor(const std::function<bool()>& done, double seconds = kWaitSeconds) {
-  return foundation::RunLoop::main().runUntil(done, seconds);
-}
 
 // The one nginx of the test program, stopped when the program exits.
 inline peers::RtmpServer& server() {

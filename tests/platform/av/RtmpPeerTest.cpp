@@ -16,11 +16,12 @@
 #include <thread>
 
 #include "tests/peers/rtmp/RtmpServer.h"
+#include "tests/support/Timeouts.h"
 
 namespace {
 
 // Wall-clock bound for nginx to go once its program died.
-constexpr int kExitWaitMs = 5000;
+constexpr int kExitWaitMs = supporttest::inMilliseconds(supporttest::kRoundTripLimit);
 
 TEST(RtmpPeerTest, OutlivesTheThreadThatStartedIt) {
   peers::RtmpServer server;

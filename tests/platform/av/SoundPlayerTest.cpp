@@ -10,7 +10,7 @@
 #include "platform/av/AVAudioSession.h"
 #include "platform/av/NullAudioSink.h"
 #include "platform/foundation/FileManager.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/platform/av/WavFile.h"
 
 namespace av {
@@ -35,7 +35,7 @@ class SoundPlayerTest : public ::testing::Test {
     EXPECT_TRUE(foundation::FileManager::writeAtomically(path, bytes));
     return path;
   }
-  foundation::TestEnvironment env_;
+  supporttest::TestEnvironment env_;
 };
 
 class FinishRecorder : public AVAudioPlayerDelegate {

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 
 using foundation::Calendar;
 using foundation::DateFormatter;
-using foundation::TestEnvironment;
+using supporttest::TestEnvironment;
 using foundation::TimeZone;
 using foundation::VirtualClock;
 
@@ -15,7 +15,7 @@ constexpr double kNewYear = VirtualClock::kDefaultStart;  // 2026-01-01 00:00:00
 }
 
 TEST(DateTest, FormatsInTheDefaultOrAGivenZone) {
-  TestEnvironment env;
+  supporttest::TestEnvironment env;
   struct Case {
     const char* pattern;
     const char* zone;
@@ -40,7 +40,7 @@ TEST(DateTest, FormatsInTheDefaultOrAGivenZone) {
 }
 
 TEST(DateTest, ParsesOnlyTextsThatFitThePattern) {
-  TestEnvironment env;
+  supporttest::TestEnvironment env;
   DateFormatter day("yyyy-MM-dd");
   EXPECT_EQ(day.dateFromString("2026-03-07"), kNewYear + 65 * 86400 - 8 * 3600);
   for (const char* bad : {"", "2026-13-01", "2026-02-30", "2026-03-07x", "07/03/2026", "\xff\xfe"}) {
@@ -49,7 +49,7 @@ TEST(DateTest, ParsesOnlyTextsThatFitThePattern) {
 }
 
 TEST(DateTest, CalendarComponentsAndZones) {
-  TestEnvironment env;
+  supporttest::TestEnvironment env;
   auto c = Calendar::components(kNewYear + 3 * 86400 + 3600 + 61.5);
   EXPECT_EQ(c.year, 2026);
   EXPECT_EQ(c.month, 1);
@@ -66,5 +66,5 @@ TEST(DateTest, CalendarComponentsAndZones) {
   for (const char* unknown : {"Mars/Base", "../../etc/passwd", ""}) {
     EXPECT_FALSE(TimeZone::setDefault(unknown)) << unknown;
   }
-  EXPECT_EQ(TimeZone::defaultName(), TestEnvironment::kTimeZone);
+  EXPECT_EQ(TimeZone::defaultName(), supporttest::TestEnvironment::kTimeZone);
 }

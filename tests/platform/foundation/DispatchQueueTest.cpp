@@ -10,11 +10,12 @@
 #include <thread>
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/Timeouts.h"
 
 using foundation::DispatchQueue;
 using foundation::RunLoop;
-using foundation::TestEnvironment;
+using supporttest::TestEnvironment;
 
 namespace {
 
@@ -40,7 +41,7 @@ class Gate {
 }  // namespace
 
 TEST(DispatchQueueTest, SerialQueueKeepsOrderUnderEightPostingThreads) {
-  TestEnvironment env;
+  supporttest::TestEnvironment env;
   auto queue = DispatchQueue::createSerial("order");
   constexpr int kThreads = 8;
   constexpr int kPerThread = 500;
@@ -70,11 +71,11 @@ TEST(DispatchQueueTest, SerialQueueKeepsOrderUnderEightPostingThreads) {
 }
 
 TEST(DispatchQueueTest, GlobalQueueCompletesWorkWhileSixteenTasksBlock) {
-  TestEnvironment env;
+  supporttest::TestEnvironment env;
   constexpr int kBlockers = 16;
   constexpr int kQuick = 8;
   // Generous: the quick tasks need a new worker, not a blocker's release.
-  constexpr auto kWait = std::chrono::seconds(10);
+  constexpr auto kWait = supporttest::kLocalEventLimit;
   Gate release;
   std::latch blocking(kBlockers);
   std::atomic<int> blockersDone{0};
@@ -107,7 +108,7 @@ TEST(DispatchQueueTest, GlobalQueueCompletesWorkWhileSixteenTasksBlock) {
 }
 
 TEST(DispatchQueueTest, CurrentSyncAndOnce) {
-  TestEnvironment env;
+  supporttest::TestEnvironment env;
   auto queue = DispatchQueue::createSerial("inner");
   DispatchQueue* seenInside = nullptr;
   bool nestedRan = false;
@@ -130,7 +131,7 @@ TEST(DispatchQueueTest, CurrentSyncAndOnce) {
 }
 
 TEST(DispatchQueueTest, AsyncAfterOnABackgroundQueueWaitsForVirtualTime) {
-  TestEnvironment env;
+  supporttest::TestEnvironment env;
   auto queue = DispatchQueue::createSerial("later");
   std::atomic<bool> ran{false};
   queue->asyncAfter(30.0, [&] { ran = true; });

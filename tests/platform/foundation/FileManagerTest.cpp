@@ -6,15 +6,15 @@
 #include <fstream>
 
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 
 using foundation::Bundle;
 using foundation::Data;
 using foundation::FileManager;
-using foundation::TestEnvironment;
+using supporttest::TestEnvironment;
 
 TEST(FileManagerTest, HomeFoldersLiveUnderTheTestHome) {
-  TestEnvironment env;
+  supporttest::TestEnvironment env;
   EXPECT_EQ(FileManager::homeDirectory(), env.home());
   EXPECT_EQ(FileManager::documentsDirectory(), env.home() + "/Documents");
   EXPECT_EQ(FileManager::cachesDirectory(), env.home() + "/Library/Caches");
@@ -22,11 +22,11 @@ TEST(FileManagerTest, HomeFoldersLiveUnderTheTestHome) {
   EXPECT_TRUE(FileManager::fileExistsAtPath(FileManager::documentsDirectory(), &isDirectory));
   EXPECT_TRUE(isDirectory);
   EXPECT_EQ(FileManager::appendingPathComponent("/a/", "/b"), "/a/b");
-  EXPECT_EQ(Bundle::bundleIdentifier(), TestEnvironment::kBundleIdentifier);
+  EXPECT_EQ(Bundle::bundleIdentifier(), supporttest::TestEnvironment::kBundleIdentifier);
 }
 
 TEST(FileManagerTest, WritesAtomicallyAndReadsBack) {
-  TestEnvironment env;
+  supporttest::TestEnvironment env;
   const std::string path = FileManager::appendingPathComponent(FileManager::documentsDirectory(), "f.bin");
   ASSERT_TRUE(FileManager::writeAtomically(path, Data{1, 2, 3}));
   ASSERT_TRUE(FileManager::writeAtomically(path, Data{4}, 0644));
@@ -45,7 +45,7 @@ TEST(FileManagerTest, WritesAtomicallyAndReadsBack) {
 }
 
 TEST(FileManagerTest, BundleResourcesStayInsideTheBundle) {
-  TestEnvironment env;
+  supporttest::TestEnvironment env;
   std::ofstream(Bundle::resourcePath() + "/config.json") << "{}";
   EXPECT_EQ(Bundle::pathForResource("config", "json"), Bundle::resourcePath() + "/config.json");
   EXPECT_EQ(Bundle::pathForResource("missing", "json"), "");

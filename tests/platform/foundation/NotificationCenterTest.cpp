@@ -3,17 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/DispatchQueue.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 
 using foundation::DispatchQueue;
 using foundation::Notification;
 using foundation::NotificationCenter;
-using foundation::TestEnvironment;
+using supporttest::TestEnvironment;
 using foundation::Value;
 
 class NotificationCenterTest : public ::testing::Test {
  protected:
-  TestEnvironment env;
+  supporttest::TestEnvironment env;
   NotificationCenter& center = NotificationCenter::defaultCenter();
 };
 

@@ -9,17 +9,17 @@
 #include <thread>
 
 #include "platform/foundation/DispatchQueue.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/foundation/Timer.h"
 
 using foundation::DispatchQueue;
 using foundation::RunLoop;
-using foundation::TestEnvironment;
+using supporttest::TestEnvironment;
 using foundation::Timer;
 
 class RunLoopTest : public ::testing::Test {
  protected:
-  TestEnvironment env;
+  supporttest::TestEnvironment env;
   std::vector<std::string> log;
   double start = env.clock().now();
   void note(const std::string& what) { log.push_back(what + "@" + std::to_string(env.clock().now() - start)); }

@@ -9,15 +9,15 @@
 #include <fstream>
 
 #include "platform/foundation/FileManager.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 
 using foundation::FileManager;
-using foundation::TestEnvironment;
+using supporttest::TestEnvironment;
 using foundation::UserDefaults;
 using foundation::Value;
 
 TEST(UserDefaultsTest, SurvivesAChildKilledRightAfterASet) {
-  TestEnvironment env;
+  supporttest::TestEnvironment env;
   const std::string path = UserDefaults::standardUserDefaults()->filePath();
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
@@ -52,7 +52,7 @@ TEST(UserDefaultsTest, SurvivesAChildKilledRightAfterASet) {
 }
 
 TEST(UserDefaultsTest, TypedReadsAndRemoval) {
-  TestEnvironment env;
+  supporttest::TestEnvironment env;
   auto defaults = UserDefaults::standardUserDefaults();
   defaults->setObject("7", "text");
   defaults->setObject(Value(Value::Array{foundation::Data{1, 2}}), "list");
@@ -74,7 +74,7 @@ TEST(UserDefaultsTest, TypedReadsAndRemoval) {
 }
 
 TEST(UserDefaultsTest, UnreadableFileIsMovedAsideNotLost) {
-  TestEnvironment env;
+  supporttest::TestEnvironment env;
   const std::string path = FileManager::appendingPathComponent(FileManager::preferencesDirectory(), "x.defaults");
   std::ofstream(path) << "not a property list";
   UserDefaults defaults(path);

@@ -7,10 +7,11 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include "tests/support/Timeouts.h"
 
 namespace {
 
-constexpr auto kWaitLimit = std::chrono::seconds(5);
+constexpr auto kWaitLimit = supporttest::kLocalEventLimit;
 
 // A real HTTP server on 127.0.0.1 with a few routes.
 class LocalServer {

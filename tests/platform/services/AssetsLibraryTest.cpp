@@ -4,17 +4,17 @@
 
 #include <filesystem>
 
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/uikit/UIScreen.h"
 #include "tests/platform/services/PictureFiles.h"
 
 namespace services {
 namespace {
 
-using testing_pictures::jpegWithOrientation;
-using testing_pictures::twoColourImage;
-using testing_pictures::writeBytes;
-using testing_pictures::writePng;
+using servicestest::jpegWithOrientation;
+using servicestest::twoColourImage;
+using servicestest::writeBytes;
+using servicestest::writePng;
 
 class AssetsLibraryTest : public ::testing::Test {
  protected:
@@ -54,7 +54,7 @@ class AssetsLibraryTest : public ::testing::Test {
     return assets;
   }
 
-  foundation::TestEnvironment environment_;
+  supporttest::TestEnvironment environment_;
 };
 
 TEST_F(AssetsLibraryTest, CameraRollComesFirstThenAlbumsByName) {

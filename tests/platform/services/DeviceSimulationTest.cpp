@@ -9,16 +9,16 @@
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/services/AssetsLibrary.h"
 #include "platform/services/DevicePermissions.h"
 #include "platform/services/LocationSimulation.h"
 #include "platform/services/UIImagePickerController.h"
+#include "tests/support/Timeouts.h"
 
 namespace services {
 namespace {
 
-constexpr double kAnswerWaitSeconds = 1.0;
 
 class DeviceSimulationTest : public ::testing::Test {
  protected:
@@ -39,11 +39,11 @@ class DeviceSimulationTest : public ::testing::Test {
     return path;
   }
 
-  foundation::TestEnvironment env_;
+  supporttest::TestEnvironment env_;
 };
 
 bool waitForAnswer(std::future<bool>& answer) {
-  return answer.wait_for(std::chrono::duration<double>(kAnswerWaitSeconds)) == std::future_status::ready &&
+  return answer.wait_for(supporttest::kLocalEventLimit) == std::future_status::ready &&
          answer.get();
 }
 

@@ -5,15 +5,15 @@
 #include <optional>
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/peers/objectstore/ObjectStore.h"
 #include "tests/platform/services/PictureFiles.h"
+#include "tests/support/Wait.h"
 
 namespace services {
 namespace {
 
 // Real seconds a test waits at most for an answer from the local store.
-constexpr double kAnswerLimitSeconds = 10;
 
 peers::PeerReply answer(int status, std::string body = "") {
   peers::PeerReply reply;
@@ -46,7 +46,7 @@ class FormUploadClientTest : public ::testing::Test {
     Outcome outcome;
     FormUploadClient client(std::move(config));
     client.uploadImage(
-        testing_pictures::twoColourImage(8, 6, 0xFF0000, 0x00FF00), key,
+        servicestest::twoColourImage(8, 6, 0xFF0000, 0x00FF00), key,
         [&](const foundation::Value& reply) {
           ++outcome.reports;
           outcome.reply = reply;
@@ -55,12 +55,12 @@ class FormUploadClientTest : public ::testing::Test {
           ++outcome.reports;
           outcome.error = error;
         });
-    EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] { return outcome.reports > 0; }, kAnswerLimitSeconds));
+    EXPECT_TRUE(supporttest::waitUntil([&] { return outcome.reports > 0; }, supporttest::kRoundTripLimit));
     foundation::RunLoop::main().runUntilIdle();
     return outcome;
   }
 
-  foundation::TestEnvironment environment_;
+  supporttest::TestEnvironment environment_;
   peers::ObjectStore store_;
 };
 
@@ -133,7 +133,7 @@ TEST_F(FormUploadClientTest, DestroyedClientReportsNothing) {
   {
     FormUploadClient client(config());
     client.uploadImage(
-        testing_pictures::twoColourImage(4, 4, 0, 0), "/1234567890/iOS/8.jpg",
+        servicestest::twoColourImage(4, 4, 0, 0), "/1234567890/iOS/8.jpg",
         [&](const foundation::Value&) { ++reports; }, [&](const std::string&) { ++reports; });
   }
   foundation::RunLoop::main().runUntilIdle();

@@ -4,7 +4,7 @@
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/services/AssetsLibrary.h"
 
 namespace {
@@ -23,7 +23,7 @@ class PhotoAlbumTest : public testing::Test {
     return result;
   }
 
-  foundation::TestEnvironment environment;
+  supporttest::TestEnvironment environment;
 };
 
 TEST_F(PhotoAlbumTest, SavesAPngIntoTheAlbumFolder) {

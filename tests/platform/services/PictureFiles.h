@@ -9,7 +9,7 @@
 
 #include "platform/uikit/UIImage.h"
 
-namespace testing_pictures {
+namespace servicestest {
 
 // `width` x `height` pixels: the left half `left`, the right half `right`
 // (RGB packed 0xRRGGBB).
@@ -55,4 +55,4 @@ inline foundation::Data jpegWithOrientation(const uikit::UIImage& image, int ori
   return jpeg;
 }
 
-}  // namespace testing_pictures
+}  // namespace servicestest

@@ -10,7 +10,7 @@
 #include "platform/foundation/FileManager.h"
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/services/StoreReceipt.h"
 
 namespace services {
@@ -44,7 +44,7 @@ class StoreKitTest : public ::testing::Test {
     StoreSimulation::shared().reset();
   }
 
-  foundation::TestEnvironment env_;
+  supporttest::TestEnvironment env_;
   std::shared_ptr<RecordingObserver> observer_ = std::make_shared<RecordingObserver>();
 };
 

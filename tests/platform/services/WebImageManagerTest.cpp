@@ -6,9 +6,10 @@
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/TestEnvironment.h"
 #include "tests/peers/pictures/HostilePictures.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/peers/pictures/PictureServer.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
@@ -17,7 +18,6 @@ using services::WebImageFromType;
 using services::WebImageManager;
 using services::WebImageStage;
 
-constexpr double kWaitSeconds = 5.0;
 
 struct Outcome {
   int calls = 0;
@@ -45,7 +45,7 @@ class WebImageManagerTest : public testing::Test {
   void SetUp() override { ASSERT_TRUE(server.start()); }
 
   void waitFor(const Outcome& outcome) {
-    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return outcome.calls > 0; }, kWaitSeconds));
+    ASSERT_TRUE(supporttest::waitUntil([&] { return outcome.calls > 0; }));
   }
   Outcome fetch(const std::string& name) {
     Outcome outcome;
@@ -54,7 +54,7 @@ class WebImageManagerTest : public testing::Test {
     return outcome;
   }
 
-  foundation::TestEnvironment environment;
+  supporttest::TestEnvironment environment;
   peers::PictureServer server;
   WebImageManager manager{net::HttpSessionOptions{}};
 };
@@ -202,7 +202,7 @@ TEST_F(WebImageManagerTest, MemoryCostIsTheBitmapsAndDiskCostTheFiles) {
 }
 
 TEST(WebImageDiskCacheTest, KeepsToItsSizeAndAgeLimits) {
-  foundation::TestEnvironment environment;
+  supporttest::TestEnvironment environment;
   services::WebImageDiskCache disk;
   EXPECT_EQ(disk.limits().costLimitBytes, services::WebImageDiskLimits::kDefaultCostLimitBytes);
   EXPECT_EQ(disk.limits().maxAgeSeconds, services::WebImageDiskLimits::kDefaultMaxAgeSeconds);

@@ -6,17 +6,17 @@
 #include <filesystem>
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/services/HTTPCookieStorage.h"
 #include "platform/services/WebHostAllowList.h"
 #include "tests/peers/rest/TestCertificate.h"
 #include "tests/peers/webpages/WebPageServer.h"
+#include "tests/support/Wait.h"
 
 namespace services {
 namespace {
 
 // Real seconds a test waits at most for a page from the local server.
-constexpr double kAnswerLimitSeconds = 10;
 
 TEST(JSContextTest, PageScriptsCallNativeObjectsWithJSONValues) {
   JSContext context;
@@ -149,12 +149,12 @@ class UIWebViewTest : public ::testing::Test {
   void waitForLoad(const std::function<void()>& go) {
     const int before = delegate_->finished + static_cast<int>(delegate_->failures.size());
     go();
-    EXPECT_TRUE(foundation::RunLoop::main().runUntil(
+    EXPECT_TRUE(supporttest::waitUntil(
         [&] { return delegate_->finished + static_cast<int>(delegate_->failures.size()) > before; },
-        kAnswerLimitSeconds));
+        supporttest::kRoundTripLimit));
   }
 
-  foundation::TestEnvironment env_;
+  supporttest::TestEnvironment env_;
   peers::TestCertificate certificate_;
   std::string caFile_;
   peers::WebPageServer server_;
@@ -283,8 +283,8 @@ TEST_F(UIWebViewTest, AnUnreachablePageFailsAndAStoppedLoadReportsNothing) {
   server_.setPage("/late", {"<title>late</title>"});
   webView_->loadRequest(at("localhost", "/late"));
   webView_->stopLoading();
-  EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] { return server_.requests().size() == 1; },
-                                                   kAnswerLimitSeconds));
+  EXPECT_TRUE(supporttest::waitUntil([&] { return server_.requests().size() == 1; },
+                                                   supporttest::kRoundTripLimit));
   foundation::RunLoop::main().runUntilIdle();
   EXPECT_EQ(delegate_->finished, 0);
   EXPECT_EQ(webView_->pageTitle(), "");

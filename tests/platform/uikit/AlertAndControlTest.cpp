@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIAlertView.h"
@@ -16,7 +16,7 @@ class AlertTest : public testing::Test {
  protected:
   void SetUp() override { ButtonAlert::reset(); }
   void TearDown() override { ButtonAlert::reset(); }
-  foundation::TestEnvironment env;
+  supporttest::TestEnvironment env;
 };
 
 TEST_F(AlertTest, AnAlertIsAnsweredByButtonTitleAndTellsItsDelegate) {
@@ -77,7 +77,7 @@ class ControlTapTest : public testing::Test {
     root->addSubview(control);
     return control;
   }
-  foundation::TestEnvironment env;
+  supporttest::TestEnvironment env;
   std::shared_ptr<UIView> root = std::make_shared<UIView>(CGRectMake(0, 0, 320, 480));
   int changes = 0;
 };

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/uikit/UIView.h"
 
 namespace uikit {
@@ -8,7 +8,7 @@ namespace {
 
 class AnimationTest : public testing::Test {
  protected:
-  foundation::TestEnvironment env;
+  supporttest::TestEnvironment env;
   std::shared_ptr<UIView> view = std::make_shared<UIView>(CGRectMake(0, 0, 10, 10));
 };
 

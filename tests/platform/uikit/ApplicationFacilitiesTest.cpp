@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/uikit/AppHarness.h"
+#include "tests/support/uikit/AppHarness.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIPasteboard.h"
 
@@ -17,7 +17,7 @@ class ApplicationFacilitiesTest : public testing::Test {
     harness.launch([] { return std::make_shared<UIApplicationDelegate>(); });
   }
   UIApplication& app = UIApplication::sharedApplication();
-  AppHarness harness;
+  supporttest::AppHarness harness;
 };
 
 TEST_F(ApplicationFacilitiesTest, FlagsKeepWhatIsSetAndAFreshHarnessClearsThem) {
@@ -31,7 +31,7 @@ TEST_F(ApplicationFacilitiesTest, FlagsKeepWhatIsSetAndAFreshHarnessClearsThem) 
   EXPECT_EQ(app.statusBarStyle(), UIStatusBarStyle::LightContent);
   EXPECT_TRUE(app.isStatusBarHidden());
   EXPECT_TRUE(app.isNetworkActivityIndicatorVisible());
-  AppHarness fresh;
+  supporttest::AppHarness fresh;
   EXPECT_EQ(app.applicationIconBadgeNumber(), 0);
   EXPECT_FALSE(app.isIdleTimerDisabled());
   EXPECT_EQ(app.statusBarStyle(), UIStatusBarStyle::Default);

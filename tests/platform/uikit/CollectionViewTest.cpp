@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UICollectionView.h"
 
@@ -43,7 +43,7 @@ class CollectionViewTest : public testing::Test {
     root->layoutIfNeeded();
   }
 
-  foundation::TestEnvironment env;
+  supporttest::TestEnvironment env;
   std::shared_ptr<UIView> root = std::make_shared<UIView>(CGRectMake(0, 0, 330, 480));
   std::shared_ptr<UICollectionViewFlowLayout> flow = std::make_shared<UICollectionViewFlowLayout>();
   std::shared_ptr<Items> items = std::make_shared<Items>();

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIAlertView.h"
@@ -42,7 +42,7 @@ class ControlDrawingTest : public testing::Test {
     return renderToImage(*root, 1);
   }
 
-  foundation::TestEnvironment env;
+  supporttest::TestEnvironment env;
 };
 
 TEST_F(ControlDrawingTest, TheSpinnerTurnsWithTheClockWhileItAnimates) {

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/uikit/AppHarness.h"
+#include "tests/support/uikit/AppHarness.h"
+#include "tests/support/uikit/WindowDelegate.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
@@ -26,18 +27,10 @@ class Screen : public UIViewController {
   std::vector<std::string>* log_;
 };
 
-class TestDelegate : public UIApplicationDelegate {
+class TestDelegate : public supporttest::WindowDelegate {
  public:
-  explicit TestDelegate(std::vector<std::string>* log) : log_(log) {}
-  std::shared_ptr<UIWindow> window() const override { return window_; }
-  bool applicationDidFinishLaunchingWithOptions(UIApplication&, const foundation::Value&) override {
-    window_ = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
-    root = std::make_shared<Screen>("root", log_);
-    nav = std::make_shared<UINavigationController>(root);
-    window_->setRootViewController(nav);
-    window_->makeKeyAndVisible();
-    return true;
-  }
+  explicit TestDelegate(std::vector<std::string>* log)
+      : supporttest::WindowDelegate(std::make_shared<Screen>("root", log), Stack::Navigation), log_(log) {}
   void applicationDidEnterBackground(UIApplication&) override { log_->push_back("background"); }
   bool applicationOpenURLOptions(UIApplication&, const std::string& url, const foundation::Value& options) override {
     log_->push_back("open " + url + " from " + options[UIApplicationOpenURLOptionsSourceApplicationKey].stringValue());
@@ -48,12 +41,10 @@ class TestDelegate : public UIApplicationDelegate {
   }
   void applicationDidBecomeActive(UIApplication&) override { log_->push_back("active"); }
 
-  std::shared_ptr<Screen> root;
-  std::shared_ptr<UINavigationController> nav;
+  std::shared_ptr<Screen> root() const { return std::static_pointer_cast<Screen>(WindowDelegate::root()); }
 
  private:
   std::vector<std::string>* log_;
-  std::shared_ptr<UIWindow> window_;
 };
 
 class ControllerTest : public testing::Test {
@@ -66,7 +57,7 @@ class ControllerTest : public testing::Test {
   }
   std::vector<std::string> take() { return std::exchange(log, {}); }
 
-  AppHarness harness;
+  supporttest::AppHarness harness;
   std::vector<std::string> log;
   std::shared_ptr<TestDelegate> delegate;
 };
@@ -74,7 +65,7 @@ class ControllerTest : public testing::Test {
 TEST_F(ControllerTest, LaunchShowsTheRootOnTheKeyWindowAndBecomesActive) {
   EXPECT_EQ(take(), (std::vector<std::string>{"root.load", "root.willAppear", "root.didAppear", "active"}));
   EXPECT_TRUE(harness.keyWindow()->isKeyWindow());
-  EXPECT_EQ(delegate->root->view()->window(), harness.keyWindow().get());
+  EXPECT_EQ(delegate->root()->view()->window(), harness.keyWindow().get());
   EXPECT_EQ(UIApplication::sharedApplication().applicationState(), UIApplicationState::Active);
 }
 
@@ -82,30 +73,30 @@ TEST_F(ControllerTest, PushPopAndPopToRootWithAppearanceOnTheClock) {
   take();
   auto second = std::make_shared<Screen>("second", &log);
   auto third = std::make_shared<Screen>("third", &log);
-  delegate->nav->pushViewController(second, true);
-  EXPECT_EQ(delegate->nav->topViewController(), second);
-  EXPECT_EQ(second->navigationController(), delegate->nav);
+  delegate->navigation()->pushViewController(second, true);
+  EXPECT_EQ(delegate->navigation()->topViewController(), second);
+  EXPECT_EQ(second->navigationController(), delegate->navigation());
   EXPECT_EQ(take(), (std::vector<std::string>{"root.willDisappear", "second.load", "second.willAppear"}));
   harness.advance(UIViewController::kTransitionDuration);
   EXPECT_EQ(take(), (std::vector<std::string>{"root.didDisappear", "second.didAppear"}));
 
-  delegate->nav->pushViewController(third, false);
+  delegate->navigation()->pushViewController(third, false);
   harness.runUntilIdle();
   take();
-  const auto popped = delegate->nav->popToRootViewControllerAnimated(false);
+  const auto popped = delegate->navigation()->popToRootViewControllerAnimated(false);
   EXPECT_EQ(popped, (std::vector<UIViewControllerPtr>{second, third}));
   harness.runUntilIdle();
   EXPECT_EQ(take(), (std::vector<std::string>{"third.willDisappear", "root.willAppear", "third.didDisappear",
                                               "root.didAppear"}));
   EXPECT_EQ(third->parentViewController(), nullptr);
-  EXPECT_EQ(delegate->nav->popViewControllerAnimated(false), nullptr);  // the root stays
+  EXPECT_EQ(delegate->navigation()->popViewControllerAnimated(false), nullptr);  // the root stays
 }
 
 TEST_F(ControllerTest, InteractivePopFollowsTheRecogniserAndItsDelegate) {
   struct Refusing : UIGestureRecognizerDelegate {
     bool gestureRecognizerShouldBegin(UIGestureRecognizer&) override { return false; }
   };
-  auto nav = delegate->nav;
+  auto nav = delegate->navigation();
   nav->setNavigationBarHidden(true);
   EXPECT_FALSE(nav->performInteractivePop());  // nothing to pop at the root
   nav->pushViewController(std::make_shared<Screen>("second", &log), false);
@@ -121,9 +112,9 @@ TEST_F(ControllerTest, PresentAndDismissRunCompletionsAfterTheTransition) {
   take();
   auto modal = std::make_shared<Screen>("modal", &log);
   bool presented = false;
-  delegate->nav->presentViewController(modal, true, [&] { presented = true; });
-  EXPECT_EQ(delegate->nav->presentedViewController(), modal);
-  EXPECT_EQ(modal->presentingViewController(), delegate->nav);
+  delegate->navigation()->presentViewController(modal, true, [&] { presented = true; });
+  EXPECT_EQ(delegate->navigation()->presentedViewController(), modal);
+  EXPECT_EQ(modal->presentingViewController(), delegate->navigation());
   EXPECT_FALSE(presented);
   harness.advance(UIViewController::kTransitionDuration);
   EXPECT_TRUE(presented);
@@ -133,7 +124,7 @@ TEST_F(ControllerTest, PresentAndDismissRunCompletionsAfterTheTransition) {
   modal->dismissViewControllerAnimated(false, [&] { dismissed = true; });  // the presented one asks
   harness.runUntilIdle();
   EXPECT_TRUE(dismissed);
-  EXPECT_EQ(delegate->nav->presentedViewController(), nullptr);
+  EXPECT_EQ(delegate->navigation()->presentedViewController(), nullptr);
   EXPECT_EQ(modal->view()->window(), nullptr);
   EXPECT_EQ(log.back(), "root.didAppear");
 }
@@ -187,7 +178,7 @@ TEST_F(ControllerTest, HarnessFindsTapsAndDescribesViews) {
   button->setTag(42);
   int taps = 0;
   button->addTarget(this, [&](UIControl&) { ++taps; }, UIControlEventTouchUpInside);
-  delegate->root->view()->addSubview(button);
+  delegate->root()->view()->addSubview(button);
 
   EXPECT_EQ(harness.findViewWithTag(42), button);
   EXPECT_EQ(harness.findViewWithText("Go"), button);
@@ -196,7 +187,7 @@ TEST_F(ControllerTest, HarnessFindsTapsAndDescribesViews) {
   EXPECT_EQ(taps, 1);
 
   auto cover = std::make_shared<UIView>(CGRectMake(0, 0, 375, 667));
-  delegate->root->view()->addSubview(cover);
+  delegate->root()->view()->addSubview(cover);
   EXPECT_FALSE(harness.tap(button));  // covered: the touch goes elsewhere
   EXPECT_EQ(taps, 1);
 

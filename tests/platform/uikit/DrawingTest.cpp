@@ -2,8 +2,9 @@
 
 #include <string>
 
-#include "platform/foundation/TestEnvironment.h"
-#include "platform/uikit/AppHarness.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/uikit/AppHarness.h"
+#include "tests/support/uikit/WindowDelegate.h"
 #include "platform/uikit/ScreenRecorder.h"
 #include "platform/uikit/TextLayout.h"
 #include "platform/uikit/UIButton.h"
@@ -65,7 +66,7 @@ std::shared_ptr<UIView> smallScreen() {
 }
 
 TEST(DrawingTest, ASmallScreenIsWrittenAsAPNGOfItsPixelSize) {
-  foundation::TestEnvironment env;
+  supporttest::TestEnvironment env;
   UIScreen::mainScreen().reset();
   auto screen = smallScreen();
   const std::string path = shotPath("small-screen");
@@ -270,19 +271,11 @@ TEST(DrawingTest, AScrollViewHidesWhatLiesAboveItsContentUnlessToldNotToClip) {
 }
 
 TEST(DrawingTest, TheHarnessSnapshotsTheKeyWindow) {
-  struct Delegate : UIApplicationDelegate {
-    std::shared_ptr<UIWindow> window_ = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
-    bool applicationDidFinishLaunchingWithOptions(UIApplication&, const foundation::Value&) override {
-      auto root = std::make_shared<UIViewController>();
-      root->view()->addSubview(smallScreen());
-      window_->setRootViewController(root);
-      window_->makeKeyAndVisible();
-      return true;
-    }
-  };
-  AppHarness app;
+  supporttest::AppHarness app;
   EXPECT_FALSE(app.snapshot(shotPath("none")));
-  app.launch([] { return std::make_shared<Delegate>(); });
+  auto root = std::make_shared<UIViewController>();
+  root->view()->addSubview(smallScreen());
+  app.launch([root] { return std::make_shared<supporttest::WindowDelegate>(root); });
   const std::string path = shotPath("harness");
   ASSERT_TRUE(app.snapshot(path));
   auto decoded = UIImage::imageWithContentsOfFile(path);
@@ -299,7 +292,7 @@ namespace {
 class NamedScreen : public UIViewController {};
 
 TEST(ScreenRecorderTest, WritesEachScreenThatComesOnTopOnce) {
-  AppHarness app;
+  supporttest::AppHarness app;
   auto window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
   auto root = std::make_shared<UIViewController>();
   window->setRootViewController(root);
@@ -324,7 +317,7 @@ namespace {
 // A text field shows its placeholder in the placeholder colour while empty,
 // then its text in the text colour (dots for secure entry).
 TEST(TextFieldDrawingTest, DrawsThePlaceholderThenTheText) {
-  foundation::TestEnvironment environment;
+  supporttest::TestEnvironment environment;
   UIScreen::mainScreen().reset();
   auto field = std::make_shared<UITextField>(CGRectMake(0, 0, 200, 40));
   field->setBackgroundColor(UIColor::whiteColor());

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILongPressGestureRecognizer.h"
@@ -21,7 +21,7 @@ class GestureTest : public testing::Test {
     return r;
   }
 
-  foundation::TestEnvironment env;
+  supporttest::TestEnvironment env;
   std::shared_ptr<UIView> root = std::make_shared<UIView>(CGRectMake(0, 0, 320, 480));
   std::shared_ptr<UIView> view = std::make_shared<UIView>(CGRectMake(20, 20, 200, 200));
 };

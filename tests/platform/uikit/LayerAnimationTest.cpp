@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/ViewRenderer.h"
@@ -31,7 +31,7 @@ class Recorder : public CAAnimationDelegate {
 
 class LayerAnimationTest : public testing::Test {
  protected:
-  foundation::TestEnvironment env;
+  supporttest::TestEnvironment env;
   std::shared_ptr<CALayer> layer = std::make_shared<CALayer>();
   // Made after the environment, so it starts its count on the virtual clock.
   std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();

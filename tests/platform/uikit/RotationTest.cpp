@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/uikit/AppHarness.h"
+#include "tests/support/uikit/AppHarness.h"
+#include "tests/support/uikit/WindowDelegate.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
 
@@ -28,23 +29,14 @@ class Turnable : public UIViewController {
   std::vector<double> durations;
 };
 
-class Delegate : public UIApplicationDelegate {
+class Delegate : public supporttest::WindowDelegate {
  public:
-  std::shared_ptr<UIWindow> window() const override { return window_; }
-  bool applicationDidFinishLaunchingWithOptions(UIApplication&, const foundation::Value&) override {
-    window_ = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
-    window_->setRootViewController(root);
-    window_->makeKeyAndVisible();
-    return true;
-  }
+  Delegate() : supporttest::WindowDelegate(std::make_shared<Turnable>()) {}
   unsigned long applicationSupportedInterfaceOrientationsForWindow(UIApplication&, UIWindow*) override {
     return appSupported;
   }
-  std::shared_ptr<Turnable> root = std::make_shared<Turnable>();
+  std::shared_ptr<Turnable> turnable() const { return std::static_pointer_cast<Turnable>(root()); }
   unsigned long appSupported = UIInterfaceOrientationMaskAllButUpsideDown;
-
- private:
-  std::shared_ptr<UIWindow> window_;
 };
 
 class RotationTest : public ::testing::Test {
@@ -56,7 +48,7 @@ class RotationTest : public ::testing::Test {
   void turn(UIDeviceOrientation orientation) { UIDevice::currentDevice().setOrientation(orientation); }
   UIInterfaceOrientation interface() const { return UIApplication::sharedApplication().statusBarOrientation(); }
 
-  AppHarness harness;
+  supporttest::AppHarness harness;
   std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
 };
 
@@ -69,13 +61,13 @@ TEST_F(RotationTest, AnAgreeingScreenTurnsWithTheScreenWindowAndItsView) {
   EXPECT_EQ(interface(), UIInterfaceOrientation::LandscapeRight) << "the interface's right is the device's left";
   EXPECT_EQ(UIScreen::mainScreen().bounds().size, (CGSize{568, 320}));
   EXPECT_EQ(harness.keyWindow()->bounds().size, (CGSize{568, 320}));
-  EXPECT_EQ(delegate->root->view()->frame().size, (CGSize{568, 320}));
+  EXPECT_EQ(delegate->turnable()->view()->frame().size, (CGSize{568, 320}));
   turn(UIDeviceOrientation::LandscapeRight);
   EXPECT_EQ(UIScreen::mainScreen().bounds().size, (CGSize{568, 320})) << "landscape to landscape keeps the size";
   turn(UIDeviceOrientation::FaceUp);
   turn(UIDeviceOrientation::Portrait);
-  EXPECT_EQ(delegate->root->heard, (std::vector<int>{kLandscapeRight, kLandscapeLeft, kPortrait}));
-  EXPECT_EQ(delegate->root->durations.front(), UIApplication::kRotationSeconds);
+  EXPECT_EQ(delegate->turnable()->heard, (std::vector<int>{kLandscapeRight, kLandscapeLeft, kPortrait}));
+  EXPECT_EQ(delegate->turnable()->durations.front(), UIApplication::kRotationSeconds);
   EXPECT_EQ(UIScreen::mainScreen().bounds().size, (CGSize{320, 568}));
 }
 
@@ -98,13 +90,13 @@ TEST_F(RotationTest, ARefusalFromTheScreenOrTheDelegateTurnsNothing) {
        UIDeviceOrientation::PortraitUpsideDown},
   };
   for (const Case& c : cases) {
-    delegate->root->autorotates = c.autorotates;
-    delegate->root->supported = c.screenSupports;
+    delegate->turnable()->autorotates = c.autorotates;
+    delegate->turnable()->supported = c.screenSupports;
     delegate->appSupported = c.appSupports;
     turn(c.device);
     EXPECT_EQ(interface(), UIInterfaceOrientation::Portrait) << c.name;
     EXPECT_EQ(UIScreen::mainScreen().bounds().size, (CGSize{320, 568})) << c.name;
-    EXPECT_TRUE(delegate->root->heard.empty()) << c.name;
+    EXPECT_TRUE(delegate->turnable()->heard.empty()) << c.name;
     turn(UIDeviceOrientation::Portrait);
   }
 }
@@ -112,7 +104,7 @@ TEST_F(RotationTest, ARefusalFromTheScreenOrTheDelegateTurnsNothing) {
 TEST_F(RotationTest, ThePresentedScreenDecidesAndHearsTheTurn) {
   auto presented = std::make_shared<Turnable>();
   presented->supported = UIInterfaceOrientationMaskPortrait;
-  delegate->root->presentViewController(presented, false);
+  delegate->turnable()->presentViewController(presented, false);
   harness.advance(1);
   turn(UIDeviceOrientation::LandscapeLeft);
   EXPECT_EQ(interface(), UIInterfaceOrientation::Portrait) << "the root agrees, but the presented screen decides";

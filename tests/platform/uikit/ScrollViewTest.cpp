@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/uikit/NSValue.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIScrollView.h"
@@ -53,7 +53,7 @@ class ScrollViewTest : public testing::Test {
     root->addSubview(scroll);
   }
 
-  foundation::TestEnvironment env;
+  supporttest::TestEnvironment env;
   std::shared_ptr<UIView> root = std::make_shared<UIView>(CGRectMake(0, 0, 320, 480));
   std::shared_ptr<UIScrollView> scroll = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
   std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();

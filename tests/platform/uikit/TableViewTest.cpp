@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UITableView.h"
 
@@ -54,7 +54,7 @@ class TableViewTest : public testing::Test {
     return cells;
   }
 
-  foundation::TestEnvironment env;
+  supporttest::TestEnvironment env;
   std::shared_ptr<UIView> root = std::make_shared<UIView>(CGRectMake(0, 0, 320, 440));
   std::shared_ptr<UITableView> table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 440));
   std::shared_ptr<Rows> rows = std::make_shared<Rows>();

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/uikit/NSValue.h"
 #include "platform/uikit/SimulatedKeyboard.h"
 #include "platform/uikit/TouchDriver.h"
@@ -22,7 +22,7 @@ class TextInputTest : public testing::Test {
   }
   SimulatedKeyboard& keyboard() { return SimulatedKeyboard::shared(); }
 
-  foundation::TestEnvironment env;
+  supporttest::TestEnvironment env;
   std::shared_ptr<UIView> root = std::make_shared<UIView>(CGRectMake(0, 0, 375, 667));
   std::shared_ptr<UITextField> field = std::make_shared<UITextField>(CGRectMake(10, 10, 200, 30));
 };

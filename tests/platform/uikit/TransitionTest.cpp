@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/uikit/AppHarness.h"
+#include "tests/support/uikit/AppHarness.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
 
@@ -73,7 +73,7 @@ class Screen : public UIViewController {
 };
 
 TEST(TransitionTest, ACustomModalTransitionRunsOnTheClockAndCompletesOnce) {
-  AppHarness harness;
+  supporttest::AppHarness harness;
   auto window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
   auto root = std::make_shared<UIViewController>();
   window->setRootViewController(root);
@@ -112,7 +112,7 @@ TEST(TransitionTest, ACustomModalTransitionRunsOnTheClockAndCompletesOnce) {
 }
 
 TEST(TransitionTest, WithoutAnAnimatorOrAnimationTheStandardTransitionRuns) {
-  AppHarness harness;
+  supporttest::AppHarness harness;
   auto window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
   auto root = std::make_shared<UIViewController>();
   window->setRootViewController(root);
@@ -147,7 +147,7 @@ TEST(TransitionTest, ACancelledPresentationLeavesNothingPresented) {
       return std::make_shared<CancellingAnimator>();
     }
   };
-  AppHarness harness;
+  supporttest::AppHarness harness;
   auto window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
   auto root = std::make_shared<UIViewController>();
   window->setRootViewController(root);

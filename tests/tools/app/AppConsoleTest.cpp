@@ -14,7 +14,8 @@
 #include "platform/services/AssetsLibrary.h"
 #include "platform/services/UIImagePickerController.h"
 #include "tests/platform/services/PictureFiles.h"
-#include "platform/uikit/AppHarness.h"
+#include "tests/support/uikit/AppHarness.h"
+#include "tests/support/uikit/WindowDelegate.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
@@ -64,18 +65,10 @@ class PictureTaker : public services::UIImagePickerControllerDelegate {
   uikit::UIImagePtr picked;
 };
 
-class Delegate : public uikit::UIApplicationDelegate {
+class Delegate : public supporttest::WindowDelegate {
  public:
-  std::shared_ptr<uikit::UIWindow> window() const override { return window_; }
-  bool applicationDidFinishLaunchingWithOptions(uikit::UIApplication&, const Value&) override {
-    window_ = std::make_shared<uikit::UIWindow>(uikit::UIScreen::mainScreen().bounds());
-    navigation = std::make_shared<uikit::UINavigationController>(root);
-    // As the app's own stack: the screens fill the window.
-    navigation->setNavigationBarHidden(true);
-    window_->setRootViewController(navigation);
-    window_->makeKeyAndVisible();
-    return true;
-  }
+  // As the app's own stack: the screens fill the window.
+  Delegate() : supporttest::WindowDelegate(std::make_shared<ListScreen>(), Stack::NavigationBarHidden) {}
   void applicationDidReceiveRemoteNotification(uikit::UIApplication& application, const Value& payload) override {
     const bool inactive = application.applicationState() == uikit::UIApplicationState::Inactive;
     heard.push_back(std::string(inactive ? "opened " : "active ") + payload.objectForKey("goToType").stringValue());
@@ -90,12 +83,8 @@ class Delegate : public uikit::UIApplicationDelegate {
     heard.push_back("url " + url + " from " + source);
     return false;
   }
-  std::shared_ptr<ListScreen> root = std::make_shared<ListScreen>();
-  std::shared_ptr<uikit::UINavigationController> navigation;
+  std::shared_ptr<ListScreen> list() const { return std::static_pointer_cast<ListScreen>(root()); }
   std::vector<std::string> heard;
-
- private:
-  std::shared_ptr<uikit::UIWindow> window_;
 };
 
 class AppConsoleTest : public ::testing::Test {
@@ -115,7 +104,7 @@ class AppConsoleTest : public ::testing::Test {
     }
   }
 
-  uikit::AppHarness harness;
+  supporttest::AppHarness harness;
   std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
   const std::string shots = (std::filesystem::path(harness.environment().home()) / "shots").string();
   AppConsole console{shots, kStepSeconds, TextMessageBox("")};
@@ -130,23 +119,23 @@ TEST_F(AppConsoleTest, ScrollToAndDragMoveTheListAsAFingerWould) {
       {"scroll-to row 99", "fail no list on screen shows \"row 99\""},
       {"scroll-to", "fail scroll-to wants the text"},
   });
-  delegate->root->list->setContentOffset({0, 0});
+  delegate->list()->list->setContentOffset({0, 0});
   expectAnswers({
       {"drag 160 400 160 100", "ok"},
       {"drag 160 400 160", "fail drag wants X1 Y1 X2 Y2"},
       {"drag 160 400 160 100 0", "fail a drag takes some time"},
       {"drag 160 400 160 900", "fail the drag leaves the screen"},
   });
-  EXPECT_GT(delegate->root->list->contentOffset().y, 200);
+  EXPECT_GT(delegate->list()->list->contentOffset().y, 200);
 }
 
 TEST_F(AppConsoleTest, BackSwipesOnlyWhereThereIsSomethingToGoBackTo) {
   expectAnswers({{"back", "fail the first screen has nothing to go back to"}});
-  delegate->navigation->pushViewController(std::make_shared<ListScreen>(), false);
+  delegate->navigation()->pushViewController(std::make_shared<ListScreen>(), false);
   harness.advance(1);
   expectAnswers({{"back", "ok"}});
-  EXPECT_EQ(delegate->navigation->viewControllers().size(), 1u);
-  delegate->navigation->presentViewController(std::make_shared<ListScreen>(), false);
+  EXPECT_EQ(delegate->navigation()->viewControllers().size(), 1u);
+  delegate->navigation()->presentViewController(std::make_shared<ListScreen>(), false);
   harness.advance(1);
   expectAnswers({{"back", "fail the screen on top was presented over the others"}});
 }
@@ -222,7 +211,7 @@ TEST_F(AppConsoleTest, PickAndAnswerActOnlyOnWhatIsThereAndAnswerThroughTheCallb
   auto picker = std::make_shared<services::UIImagePickerController>();
   auto taker = std::make_shared<PictureTaker>();
   picker->delegate = taker;
-  delegate->root->presentViewController(picker, false);
+  delegate->list()->presentViewController(picker, false);
   expectAnswers({{"pick 2", "fail the library has no picture 2"}, {"pick 1", "ok"}});
   ASSERT_NE(taker->picked, nullptr);
   EXPECT_EQ(taker->picked->size().width, 8);

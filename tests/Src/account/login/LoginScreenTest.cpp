@@ -6,7 +6,7 @@
 #include "Src/ui/Common.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIScreen.h"
-#include "tests/Src/account/social/SocialTestSupport.h"
+#include "tests/Src/account/social/SocialPlatformEnvironment.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace socialtest {
@@ -14,10 +14,10 @@ namespace {
 
 using foundation::Value;
 
-class LoginScreenTest : public SocialTest {
+class LoginScreenTest : public SocialPlatformEnvironment {
  protected:
   void SetUp() override {
-    SocialTest::SetUp();
+    SocialPlatformEnvironment::SetUp();
     makeRegistry();
     LoginCoverVC::registerInterfaceFile();
     BindWeChatVC::registerInterfaceFile();
@@ -25,7 +25,7 @@ class LoginScreenTest : public SocialTest {
 
   void TearDown() override {
     uikit::UIScreen::mainScreen().reset();
-    SocialTest::TearDown();
+    SocialPlatformEnvironment::TearDown();
   }
 
   // The app with a screen that asks for the log-in screen.

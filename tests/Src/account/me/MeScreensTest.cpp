@@ -36,7 +36,7 @@ class NamedStandIn : public uikit::UIViewController {
 
 std::string pngBytes(std::uint32_t colour) {
   const foundation::Data data =
-      uikit::UIImagePNGRepresentation(testing_pictures::twoColourImage(40, 40, colour, colour));
+      uikit::UIImagePNGRepresentation(servicestest::twoColourImage(40, 40, colour, colour));
   return std::string(data.begin(), data.end());
 }
 
@@ -361,7 +361,7 @@ TEST_F(ProfileEditTest, TheSignatureTakesAHundredCharacters) {
 
 TEST_F(ProfileEditTest, AHeadPictureIsUploadedSavedAndShown) {
   const auto edit = openEdit();
-  const auto image = std::make_shared<uikit::UIImage>(testing_pictures::twoColourImage(600, 600, 0xFF0000, 0x00FF00));
+  const auto image = std::make_shared<uikit::UIImage>(servicestest::twoColourImage(600, 600, 0xFF0000, 0x00FF00));
   std::string address;
   server.setHandler("User", "editUserInfo", [&](const peers::AppRequest& request) {
     address = request.param("head_pic");
@@ -387,7 +387,7 @@ TEST_F(ProfileEditTest, AnUploadThatGivesUpTellsTheUserAndKeepsThePictureForAnot
     address = request.param("head_pic");
     return saved("head_pic", address);
   });
-  edit->uploadHeadImage(std::make_shared<uikit::UIImage>(testing_pictures::twoColourImage(20, 20, 0x0000FF, 0x0000FF)));
+  edit->uploadHeadImage(std::make_shared<uikit::UIImage>(servicestest::twoColourImage(20, 20, 0x0000FF, 0x0000FF)));
   servertest::waitFor([&] { return !uikit::ButtonAlert::visibleAlerts().empty(); });
   const auto alert = uikit::ButtonAlert::visibleAlerts().back();
   EXPECT_EQ(alert->title(), UserInfoEditVC::kHeadUploadFailedTitle);
@@ -406,7 +406,7 @@ TEST_F(ProfileEditTest, AnUploadThatGivesUpTellsTheUserAndKeepsThePictureForAnot
 TEST_F(ProfileEditTest, GoingBackEndsARunningUploadWithoutSaving) {
   const auto edit = openEdit();
   store.setUploadDelayMs(300);
-  edit->uploadHeadImage(std::make_shared<uikit::UIImage>(testing_pictures::twoColourImage(20, 20, 0xFF0000, 0xFF0000)));
+  edit->uploadHeadImage(std::make_shared<uikit::UIImage>(servicestest::twoColourImage(20, 20, 0xFF0000, 0xFF0000)));
   ASSERT_TRUE(uikit::TouchDriver::tap(edit->navTopContentView->subviews().back()));
   harness.advance(uikit::UIViewController::kTransitionDuration);
   EXPECT_NE(top<UserInfoEditVC>(), edit);

@@ -3,7 +3,7 @@
 #include "Src/account/money/InAppPurchase.h"
 #include "Src/account/money/StoreCredit.h"
 #include "Src/core/SharedInstance.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/services/StoreReceipt.h"
 #include "tests/Src/core/ServerAPITestSupport.h"
 #include "tests/peers/appserver/AccountBook.h"

@@ -7,7 +7,7 @@
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/ViewRenderer.h"
-#include "tests/Src/account/social/SocialTestSupport.h"
+#include "tests/Src/account/social/SocialPlatformEnvironment.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace socialtest {
@@ -46,10 +46,10 @@ TEST(ShareTextTest, CutsLongTextsOnWholeCharacters) {
   }
 }
 
-class ShareTest : public SocialTest {
+class ShareTest : public SocialPlatformEnvironment {
  protected:
   void SetUp() override {
-    SocialTest::SetUp();
+    SocialPlatformEnvironment::SetUp();
     installShareImage();
     makeRegistry();
     launchApp();

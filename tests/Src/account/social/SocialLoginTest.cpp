@@ -3,17 +3,17 @@
 #include "Src/ui/Common.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/UIAlertView.h"
-#include "tests/Src/account/social/SocialTestSupport.h"
+#include "tests/Src/account/social/SocialPlatformEnvironment.h"
 
 namespace socialtest {
 namespace {
 
 using foundation::Value;
 
-class SocialLoginTest : public SocialTest {
+class SocialLoginTest : public SocialPlatformEnvironment {
  protected:
   void SetUp() override {
-    SocialTest::SetUp();
+    SocialPlatformEnvironment::SetUp();
     makeRegistry();
     launchApp();
     opener = std::make_shared<appservices::StandInScreen>();

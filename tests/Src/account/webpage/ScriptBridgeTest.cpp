@@ -5,18 +5,18 @@
 #include "Src/core/data/AccountDefaults.h"
 #include "Src/core/data/UserDataBasic.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/uikit/AppHarness.h"
+#include "tests/support/uikit/AppHarness.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/peers/rest/TestCertificate.h"
 #include "tests/peers/webpages/WebPageServer.h"
-#include "tests/platform/uikit/PlainWindowDelegate.h"
+#include "tests/support/uikit/WindowDelegate.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
 // Real seconds a test waits at most for a page from the local server.
-constexpr double kAnswerLimitSeconds = 10;
 
 // A page that uses every bridge function once the app says it is ready, and
 // keeps what it got in `seen`.
@@ -55,7 +55,7 @@ class LoadDelegate : public services::UIWebViewDelegate {
 class ScriptBridgeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    harness_.launch([] { return std::make_shared<screens::PlainWindowDelegate>(); });
+    harness_.launch([] { return std::make_shared<supporttest::WindowDelegate>(); });
     const std::string caFile = harness_.environment().home() + "/ca.pem";
     ASSERT_TRUE(certificate_.writeCertificate(caFile));
     ASSERT_TRUE(server_.startHttps(certificate_.certificate(), certificate_.key()));
@@ -75,14 +75,14 @@ class ScriptBridgeTest : public ::testing::Test {
   std::shared_ptr<JavaScriptObj> open(const std::string& url) {
     const int before = loads_->ends;
     webView_->loadRequest(url);
-    EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] { return loads_->ends > before; }, kAnswerLimitSeconds));
+    EXPECT_TRUE(supporttest::waitUntil([&] { return loads_->ends > before; }, supporttest::kRoundTripLimit));
     auto bridge = installer_.installIfAllowed(*webView_, closer_);
     foundation::RunLoop::main().runUntilIdle();
     return bridge;
   }
   foundation::Value seen() { return webView_->scriptContext()->evaluate("seen"); }
 
-  uikit::AppHarness harness_;
+  supporttest::AppHarness harness_;
   peers::TestCertificate certificate_;
   peers::WebPageServer server_;
   peers::WebPageServer plainServer_;

@@ -6,7 +6,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/JSONSerialization.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 
 using foundation::Value;
 
@@ -45,7 +45,7 @@ class FMDBManagerTest : public ::testing::Test {
   }
   Value loggedIn(FMDBManager& db) { return db.selectWithSQLString("select * from user where isLogin = 1"); }
 
-  foundation::TestEnvironment env_;
+  supporttest::TestEnvironment env_;
 };
 
 TEST_F(FMDBManagerTest, FreshFileIsPrivateAndEmpty) {

@@ -8,7 +8,7 @@
 
 #include "Src/core/data/ADObj.h"
 #include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/foundation/UserDefaults.h"
 
 using foundation::Value;
@@ -50,7 +50,7 @@ void inAnotherProcess(const std::function<void()>& work) {
 
 class UserDataBasicTest : public ::testing::Test {
  protected:
-  foundation::TestEnvironment env_;
+  supporttest::TestEnvironment env_;
 };
 
 TEST_F(UserDataBasicTest, ValuesAndIntegers) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/ViewRenderer.h"
@@ -45,7 +45,7 @@ class CarouselScrollViewTest : public testing::Test {
   void advanceOnePage() { env.advance(CarouselScrollView::kAutoPlaySeconds + 1); }
   double offset() const { return carousel->myScrollView->contentOffset().x; }
 
-  foundation::TestEnvironment env;
+  supporttest::TestEnvironment env;
   uikit::UIViewPtr root = std::make_shared<uikit::UIView>(CGRectMake(0, 0, 375, 300));
   std::shared_ptr<CarouselScrollView> carousel = CarouselScrollView::create(CGRectMake(0, 0, 375, 125));
   std::shared_ptr<Owner> owner = std::make_shared<Owner>();

@@ -15,6 +15,7 @@
 #include "tests/Src/live/media/LocalStreaming.h"
 #include "tests/Src/live/media/MediaFakes.h"
 #include "tests/peers/rtmp/ThrottleProxy.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
@@ -23,7 +24,6 @@ using mediatest::StateRecorder;
 using mediatest::streamJSON;
 using testing::ElementsAre;
 
-constexpr double kWaitSeconds = 30.0;
 constexpr double kRestartDelaySeconds = 0.3;
 constexpr double kRaiseHoldSeconds = 1.5;
 // Ten pictures a second: a camera a heavily loaded machine keeps at its rate
@@ -42,10 +42,6 @@ constexpr double kFirstStepSeconds = 10.0;
 // Bound on the whole walk under a moderate cut: two steps down, each judged
 // afresh for 2 s and lowered on a 3 s report, then a clean hold and a raise.
 constexpr double kWalkSeconds = 60.0;
-
-bool waitFor(const std::function<bool()>& done, double seconds = kWaitSeconds) {
-  return foundation::RunLoop::main().runUntil(done, seconds);
-}
 
 class LiveMediaTest : public testing::Test {
  protected:
@@ -90,16 +86,16 @@ class LiveMediaTest : public testing::Test {
 
 TEST_F(LiveMediaTest, SlowLinkLowersStepByStepAndRecoveryRaisesAfterTheHold) {
   startHost("ladder");
-  ASSERT_TRUE(waitFor([&] { return hostStates.count(2) == 1; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return hostStates.count(2) == 1; }, supporttest::kMediaLimit));
   std::vector<int> steps = {bitrate()};
   auto track = [&] {
     if (bitrate() != steps.back()) steps.push_back(bitrate());
   };
   proxy.setBytesPerSecond(kThrottledBytesPerSecond);
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(supporttest::waitUntil([&] {
     track();
     return steps.back() == 50000;
-  }));
+  }, supporttest::kMediaLimit));
   EXPECT_THAT(steps, ElementsAre(400000, 350000, 250000, 150000, 50000));
   EXPECT_EQ(hostStates.count(PLCameraMyManager::kStatePoorNetwork), 1);
 
@@ -108,12 +104,12 @@ TEST_F(LiveMediaTest, SlowLinkLowersStepByStepAndRecoveryRaisesAfterTheHold) {
   // would also count how long a busy machine kept this thread from running
   // and could make two raises look closer together than they were.
   std::vector<double> raisedAt;
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(supporttest::waitUntil([&] {
     int before = steps.back();
     track();
     if (steps.back() > before) raisedAt.push_back(host->keyTime().value_or(0));
     return raisedAt.size() == 2;
-  }));
+  }, supporttest::kMediaLimit));
   EXPECT_THAT(std::vector<int>(steps.end() - 2, steps.end()), ElementsAre(150000, 250000));
   EXPECT_GE(raisedAt[1] - raisedAt[0], kRaiseHoldSeconds);
   EXPECT_EQ(hostStates.count(PLCameraMyManager::kStatePoorNetwork), 1);
@@ -127,7 +123,7 @@ TEST_F(LiveMediaTest, SlowLinkLowersStepByStepAndRecoveryRaisesAfterTheHold) {
 // step before the first raise is one the link carries.
 TEST_F(LiveMediaTest, ModerateCutStepsDownSoonAndSettlesOnAStepTheLinkCarries) {
   startHost("moderate");
-  ASSERT_TRUE(waitFor([&] { return hostStates.count(2) == 1; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return hostStates.count(2) == 1; }, supporttest::kMediaLimit));
   std::vector<int> steps = {bitrate()};
   std::optional<double> firstStepAt;
   auto raised = [&] {
@@ -139,7 +135,7 @@ TEST_F(LiveMediaTest, ModerateCutStepsDownSoonAndSettlesOnAStepTheLinkCarries) {
   };
   double cutAt = foundation::Clock::current();
   proxy.setBytesPerSecond(kModerateBytesPerSecond);
-  ASSERT_TRUE(waitFor(raised, kWalkSeconds)) << testing::PrintToString(steps);
+  ASSERT_TRUE(supporttest::waitUntil(raised, kWalkSeconds)) << testing::PrintToString(steps);
   EXPECT_THAT(steps, ElementsAre(400000, 350000, 250000, 350000));
   ASSERT_TRUE(firstStepAt);
   EXPECT_LE(*firstStepAt - cutAt, kFirstStepSeconds);
@@ -149,39 +145,39 @@ TEST_F(LiveMediaTest, ModerateCutStepsDownSoonAndSettlesOnAStepTheLinkCarries) {
 
 TEST_F(LiveMediaTest, CutLinkRestartsAfterTheDelayAndTheViewerPlaysAgain) {
   startHost("cut");
-  ASSERT_TRUE(waitFor([&] { return hostStates.count(2) == 1; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return hostStates.count(2) == 1; }, supporttest::kMediaLimit));
   auto viewer = watch("cut");
-  ASSERT_TRUE(waitFor([&] { return viewer->player()->isPlaying(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return viewer->player()->isPlaying(); }, supporttest::kMediaLimit));
 
   proxy.cut();
-  ASSERT_TRUE(waitFor([&] { return hostStates.count(6) >= 1; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return hostStates.count(6) >= 1; }, supporttest::kMediaLimit));
   double cutSeen = foundation::Clock::current();
-  ASSERT_TRUE(waitFor([&] { return hostStates.count(2) == 2; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return hostStates.count(2) == 2; }, supporttest::kMediaLimit));
   EXPECT_GE(foundation::Clock::current() - cutSeen, kRestartDelaySeconds);
   // The viewer lost the stream with the host; the room rebuilds its player.
-  ASSERT_TRUE(waitFor([&] { return !viewer->player()->isPlaying(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return !viewer->player()->isPlaying(); }, supporttest::kMediaLimit));
   viewer->destory();
   viewer = watch("cut");
-  ASSERT_TRUE(waitFor([&] { return viewer->player()->isPlaying(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return viewer->player()->isPlaying(); }, supporttest::kMediaLimit));
   viewer->destory();
 
   // A stop within the delay cancels the restart.
   proxy.cut();
-  ASSERT_TRUE(waitFor([&] { return hostStates.count(6) >= 2; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return hostStates.count(6) >= 2; }, supporttest::kMediaLimit));
   host->stop();
   int connectingBefore = hostStates.count(1);
   bool delayPassed = false;
   foundation::DispatchQueue::main()->asyncAfter(kRestartDelaySeconds * 3, [&] { delayPassed = true; });
-  ASSERT_TRUE(waitFor([&] { return delayPassed; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return delayPassed; }, supporttest::kMediaLimit));
   EXPECT_EQ(hostStates.count(1), connectingBefore);
   EXPECT_FALSE(host->session()->isRunning());
 }
 
 TEST_F(LiveMediaTest, EndingTheBroadcastReportsOnlyTheSessionsOwnStates) {
   startHost("end");
-  ASSERT_TRUE(waitFor([&] { return hostStates.count(2) == 1; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return hostStates.count(2) == 1; }, supporttest::kMediaLimit));
   host->stop();
-  ASSERT_TRUE(waitFor([&] { return hostStates.count(5) == 1; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return hostStates.count(5) == 1; }, supporttest::kMediaLimit));
   host->destory();
   host.reset();
   // Never 10 (the host's stop-on-cellular number) nor any other number of

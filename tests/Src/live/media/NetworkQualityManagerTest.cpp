@@ -12,8 +12,9 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/peers/objectstore/ObjectStore.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ constexpr double kDeadlineSeconds = 3;
 constexpr double kStepTimeoutSeconds = 0.5;
 // Real seconds a run may take in all: the deadline, the token and the upload.
 constexpr double kRunLimitSeconds = kDeadlineSeconds + 5;
+constexpr supporttest::Limit kRunLimit{static_cast<long>(kRunLimitSeconds * 1000)};
 constexpr int kUploadAnswerDelayMs = 500;
 
 class NetworkQualityManagerTest : public testing::Test {
@@ -58,15 +60,14 @@ class NetworkQualityManagerTest : public testing::Test {
   // Waits for the upload to reach the store, moves the clock by the upload's
   // time, then waits for the report.
   bool finishWithUploadTaking(double seconds) {
-    if (!foundation::RunLoop::main().runUntil([&] { return !store.stored().empty() || !logs.empty(); },
-                                              kRunLimitSeconds)) {
+    if (!supporttest::waitUntil([&] { return !store.stored().empty() || !logs.empty(); }, kRunLimit)) {
       return false;
     }
     env.clock().advance(seconds);
-    return foundation::RunLoop::main().runUntil([&] { return !logs.empty(); }, kRunLimitSeconds);
+    return supporttest::waitUntil([&] { return !logs.empty(); }, kRunLimit);
   }
 
-  foundation::TestEnvironment env;
+  supporttest::TestEnvironment env;
   peers::ObjectStore store;
   std::shared_ptr<NetworkQualityManager> manager;
   std::vector<std::string> logs;
@@ -106,7 +107,7 @@ TEST_F(NetworkQualityManagerTest, UnresolvableNameStillReportsWithinTheDeadline)
 TEST_F(NetworkQualityManagerTest, FailedTokenUploadsWithoutOneAndReportsTheRefusal) {
   store.failTokenRequests(500);
   start("127.0.0.1");
-  ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return !logs.empty(); }, kRunLimitSeconds));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return !logs.empty(); }, kRunLimit));
   foundation::RunLoop::main().runUntilIdle();
   ASSERT_EQ(logs.size(), 1u);
   EXPECT_THAT(logs[0], EndsWith("七牛云上传:失败\n文件大小:457KB\n失败原因:bad token\n\n\n"));

@@ -10,9 +10,10 @@
 #include "Src/core/AFNetGetData.h"
 #include "platform/av/AVAudioSession.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/uikit/UIApplication.h"
 #include "tests/Src/live/media/MediaFakes.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
@@ -43,12 +44,11 @@ class PLCameraMyManagerTest : public testing::Test {
     manager = PLCameraMyManager::initWithStreamDic(stream, parent, settings);
     env.runUntilIdle();
     // The session queue made the session; the main queue started it.
-    foundation::RunLoop::main().runUntil(
+    supporttest::waitUntil(
         [&] {
           std::lock_guard lock(sessionMutex);
           return session && session->starts == 1;
-        },
-        5);
+        });
     env.runUntilIdle();
   }
 
@@ -60,10 +60,10 @@ class PLCameraMyManagerTest : public testing::Test {
   int bitrate() const { return session->video->averageVideoBitRate; }
   // Starts and stops reach the session on the wrapper's session queue.
   bool waitForStarts(int starts) {
-    return foundation::RunLoop::main().runUntil([&] { return session->starts == starts; }, 5);
+    return supporttest::waitUntil([&] { return session->starts == starts; });
   }
 
-  foundation::TestEnvironment env;
+  supporttest::TestEnvironment env;
   StateRecorder states{PLCameraMyManager::kSessionStateNotification, PLCameraManagerSessionStateKey};
   ScriptedAlert alert;
   std::shared_ptr<uikit::UIView> parent = std::make_shared<uikit::UIView>();
@@ -186,13 +186,13 @@ TEST_F(PLCameraMyManagerTest, DisconnectionRestartsAfterTheDelayUnlessStopped) {
   env.advance(1);
   manager->stop();
   env.advance(5);
-  foundation::RunLoop::main().runUntil([&] { return session->stops == 1; }, 5);
+  supporttest::waitUntil([&] { return session->stops == 1; });
   EXPECT_EQ(session->starts, 3);
 }
 
 TEST_F(PLCameraMyManagerTest, DisconnectionReportedAfterStopRestartsNothing) {
   manager->stop();
-  foundation::RunLoop::main().runUntil([&] { return session->stops == 1; }, 5);
+  supporttest::waitUntil([&] { return session->stops == 1; });
   session->disconnect();
   env.advance(5);
   EXPECT_EQ(session->starts, 1);
@@ -228,7 +228,7 @@ TEST_F(PLCameraMyManagerTest, CellularAlertOnlyWhilePublishingAndItsStop) {
   alert.questions->at(0).tapped(1);
   EXPECT_EQ(states.count(PLCameraMyManager::kStateStoppedOnCellular), 0);
   alert.questions->at(0).tapped(0);
-  foundation::RunLoop::main().runUntil([&] { return session->stops == 1; }, 5);
+  supporttest::waitUntil([&] { return session->stops == 1; });
   EXPECT_EQ(states.states().back(), PLCameraMyManager::kStateStoppedOnCellular);
 }
 

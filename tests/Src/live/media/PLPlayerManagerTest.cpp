@@ -7,7 +7,7 @@
 
 #include "Src/core/AFNetGetData.h"
 #include "platform/av/AVAudioSession.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/uikit/UIApplication.h"
 #include "tests/Src/live/media/MediaFakes.h"
 
@@ -44,7 +44,7 @@ class PLPlayerManagerTest : public testing::Test {
     env.runUntilIdle();
   }
 
-  foundation::TestEnvironment env;
+  supporttest::TestEnvironment env;
   StateRecorder states{PLPlayerManager::kPlayerStateNotification, PLPlayerManagerPlayerStateKey,
                        PLPlayerManagerPlayerStateErrorCode};
   ScriptedAlert alert;

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "Src/live/room/ChatToolbar.h"
-#include "platform/uikit/AppHarness.h"
+#include "tests/support/uikit/AppHarness.h"
 #include "platform/uikit/SimulatedKeyboard.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/ViewRenderer.h"
-#include "tests/platform/uikit/PlainWindowDelegate.h"
+#include "tests/support/uikit/WindowDelegate.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace {
@@ -27,14 +27,14 @@ class Recorder : public ChatToolbarDelegate {
 class ChatToolbarTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    harness.launch([] { return std::make_shared<screens::PlainWindowDelegate>(); });
+    harness.launch([] { return std::make_shared<supporttest::WindowDelegate>(); });
     bar = ChatToolbar::create(ChatToolbar::kLiveRoomLayout);
     bar->delegate = recorder;
     harness.keyWindow()->rootViewController()->view()->addSubview(bar);
   }
   void TearDown() override { uikit::SimulatedKeyboard::shared().reset(); }
 
-  uikit::AppHarness harness;
+  supporttest::AppHarness harness;
   std::shared_ptr<ChatToolbar> bar;
   std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
 };

@@ -8,6 +8,7 @@
 #include "Src/core/SharedInstance.h"
 #include "Src/core/goToVC.h"
 #include "Src/live/session/BadWordsManager.h"
+#include "tests/support/Wait.h"
 
 namespace roomtest {
 namespace {
@@ -26,10 +27,10 @@ TEST_F(RoomChatTest, TwoMembersChatWithEmojiAndEachRowShowsOnce) {
   ASSERT_TRUE(waitForMember("bob"));
 
   viewer->sendTextMessageWithText("你好😊");
-  ASSERT_TRUE(waitFor([&] { return hostView->dataArray.size() == 1 && viewer->dataArray.size() == 1; }))
+  ASSERT_TRUE(supporttest::waitUntil([&] { return hostView->dataArray.size() == 1 && viewer->dataArray.size() == 1; }))
       << hostView->dataArray.size() << " " << viewer->dataArray.size();
   hostView->sendTextMessageWithText(Value("欢迎👍"), chatExt(kHostUid, "bo"));
-  ASSERT_TRUE(waitFor([&] { return hostView->dataArray.size() == 2 && viewer->dataArray.size() == 2; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return hostView->dataArray.size() == 2 && viewer->dataArray.size() == 2; }));
   // Nothing more arrives: the echo is each member's only row of its own text.
   foundation::RunLoop::main().runUntil([] { return false; }, 0.2);
 
@@ -59,7 +60,7 @@ TEST_F(RoomChatTest, MessagesFromBeforeTheJoinAreSkippedOneByOne) {
   elsewhere->setConversationId("room2");
   elsewhere->setTimestamp(6000);
   view->didReceiveMessages({old, fresh, elsewhere});
-  ASSERT_TRUE(waitFor([&] { return view->dataArray.size() == 1; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return view->dataArray.size() == 1; }));
   foundation::RunLoop::main().runUntil([] { return false; }, 0.1);
   EXPECT_EQ(rows(*view), std::vector<std::string>{"bo:new"});
   view->destory();
@@ -69,7 +70,7 @@ TEST_F(RoomChatTest, RoomNoticesComeFirstAndAreNeverSent) {
   room_->sysMsgArray = Value::Array{dictionary({{"text", "欢迎来到直播间"}, {"url", "http://pages/1"}})};
   std::shared_ptr<EventLog> log;
   auto view = chatView(room_, glueClient_, log);
-  ASSERT_TRUE(waitFor([&] { return view->dataArray.size() == 1; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return view->dataArray.size() == 1; }));
   EXPECT_EQ(rows(*view), std::vector<std::string>{"直播消息:欢迎来到直播间"});
   EXPECT_EQ(view->dataArray[0]->message()->from(), "admin");
   view->destory();
@@ -83,7 +84,7 @@ TEST_F(RoomChatTest, OnlyTheHostStreamStatesWithATextSendANotice) {
   for (int state : {3, 4, 5, 10, 99}) view->accordingLiveStreamStateToSendSystemMessageWithType(state);
   view->accordingLiveStreamStateToSendSystemMessageWithType(2);
   // Rows come in the order sent, so a row of an earlier state would be first.
-  ASSERT_TRUE(waitFor([&] { return !view->dataArray.empty(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return !view->dataArray.empty(); }));
   // The echo shows what the other members see: a notice from a member is
   // plain text, not a system row.
   EXPECT_EQ(rows(*view), std::vector<std::string>{"大家坐好，直播已经开始"});
@@ -115,7 +116,7 @@ TEST_F(RoomChatTest, SystemRowsAndTheirLinksCountOnlyFromTheAdministrator) {
     goToVC::sharedInstance()->activityVC = nullptr;
     const size_t before = view->dataArray.size();
     view->didReceiveMessages({roomMessage(c.sender, "点这里领奖", ext)});
-    ASSERT_TRUE(waitFor([&] { return view->dataArray.size() == before + 1; }));
+    ASSERT_TRUE(supporttest::waitUntil([&] { return view->dataArray.size() == before + 1; }));
     EXPECT_EQ(rows(*view).back(), c.row);
     EXPECT_EQ(view->dataArray.back()->nickname, c.opensLink ? "直播消息:" : "");
     view->tableViewDidSelectRowAtIndexPath(*view->tableView.lock(),
@@ -136,7 +137,7 @@ TEST_F(RoomChatTest, TheRoomKeepsOnlyItsNewestRowsUpToTheLimit) {
   vqsdk::VQMessageArray batch;
   for (int i = 1; i <= 7; ++i) batch.push_back(roomMessage("bob", "m" + std::to_string(i), chatExt("9", "bo")));
   view->didReceiveMessages(batch);
-  ASSERT_TRUE(waitFor([&] { return !view->dataArray.empty() && rows(*view).back() == "bo:m7"; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return !view->dataArray.empty() && rows(*view).back() == "bo:m7"; }));
   EXPECT_EQ(rows(*view), (std::vector<std::string>{"bo:m5", "bo:m6", "bo:m7"}));
   auto table = view->tableView.lock();
   EXPECT_EQ(table->numberOfRowsInSection(0), 3);
@@ -176,7 +177,7 @@ TEST_F(RoomChatTest, TalkBansAndSensitiveWordsStopTheSendWithAnAlert) {
   // Praise and gifts are still sent while banned.
   appUser()->can_talk = false;
   view->sendPraiseMessageWithText(kPraiseMessageText, false, "3");
-  ASSERT_TRUE(waitFor([&] { return view->dataArray.size() == 1; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return view->dataArray.size() == 1; }));
   EXPECT_EQ(log->count(Router_ShowPraiseHeart), 1u);
   EXPECT_EQ(log->events[0].values[Router_ShowPraiseHeart].stringValue(), "praise_heart_3");
   view->destory();
@@ -208,7 +209,7 @@ TEST_F(RoomChatTest, AdministratorCommandsChangeTheRoomAndAViewersDoNothing) {
       EXPECT_EQ(room_->viewerNum, 0);
     }
   }
-  ASSERT_TRUE(waitFor([&] { return log->count(Router_LeavePlayLiveRoom) == 1; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return log->count(Router_LeavePlayLiveRoom) == 1; }));
   EXPECT_EQ(log->names(), (std::vector<std::string>{Router_WatchNumChange, Router_RichGuysChange,
                                                     Router_IncomeOfLiverChange, Router_LeavePlayLiveRoom}));
   EXPECT_FALSE(room_->isMyCanTalkInThisRoom);
@@ -216,12 +217,12 @@ TEST_F(RoomChatTest, AdministratorCommandsChangeTheRoomAndAViewersDoNothing) {
   EXPECT_EQ(room_->incomeOfLiver, 900);
   ASSERT_EQ(room_->richGuysArray.size(), 1u);
   EXPECT_EQ(room_->richGuysArray[0]->uid, "11");
-  ASSERT_TRUE(waitFor([&] { return view->dataArray.size() == 1; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return view->dataArray.size() == 1; }));
   EXPECT_EQ(rows(*view), std::vector<std::string>{"直播消息:'amy'被管理员禁言了"});
 
   // Lifting the ban gives the right back.
   sendCommand(admin, ChatCommandRoomTalkBan, 1, banned);
-  ASSERT_TRUE(waitFor([&] { return room_->isMyCanTalkInThisRoom; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return room_->isMyCanTalkInThisRoom; }));
   view->destory();
 }
 
@@ -243,7 +244,7 @@ TEST_F(RoomChatTest, GiftsCountOnlyFromTheAdministratorAndWithTheirCheckValue) {
   view->didReceiveMessages(batch);
   // The administrator's last announcement comes last: when it shows, the
   // whole batch has been read.
-  ASSERT_TRUE(waitFor([&] { return view->dataArray.size() == 2 && log->events.size() == 2; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return view->dataArray.size() == 2 && log->events.size() == 2; }));
   EXPECT_EQ(log->names(), (std::vector<std::string>{Router_ShowSmallGift, Router_ShowBigGift}));
   EXPECT_EQ(log->events[0].values[extMsgDetailInfo]["messageId"].stringValue(), "admin-3");
   EXPECT_EQ(rows(*view), (std::vector<std::string>{"bo:送了一朵玫瑰", "bo:送了一朵玫瑰"}));
@@ -267,7 +268,7 @@ TEST_F(RoomChatTest, AFailingJoinRetriesEvery2SecondsWithOneLogInEachUntilTheRoo
   std::shared_ptr<EventLog> log;
   auto view = chatView(room_, glueClient_, log);
   for (int attempt = 1; attempt <= 3; ++attempt) {
-    ASSERT_TRUE(waitFor([&] { return session->launches == attempt; })) << attempt;
+    ASSERT_TRUE(supporttest::waitUntil([&] { return session->launches == attempt; })) << attempt;
     foundation::RunLoop::main().runUntil([] { return false; }, 0.05);
     EXPECT_EQ(session->launches, attempt);  // the next one waits for the clock
     environment_.advance(LiveChatRoomView::kJoinRetrySeconds);

@@ -20,17 +20,18 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/ButtonAlert.h"
 #include "tests/Src/live/room/GiftShop.h"
-#include "tests/Src/live/session/SessionEnvironment.h"
+#include "tests/Src/live/session/LiveSessionEnvironment.h"
 #include "tests/engine/client/ChatEnvironment.h"
+#include "tests/support/Wait.h"
 
 namespace roomtest {
 
 using foundation::Value;
 using livetest::kAdministrator;
 using livetest::kMember;
-using vqsdk::testing::kPassword;
-using vqsdk::testing::kRoom;
-using vqsdk::testing::TestClient;
+using vqsdk::clienttest::kPassword;
+using vqsdk::clienttest::kRoom;
+using vqsdk::clienttest::TestClient;
 
 inline constexpr char kViewerUid[] = "7";
 inline constexpr char kHostUid[] = "9";
@@ -64,21 +65,21 @@ class EventLog : public uikit::UIView {
   std::vector<Event> events;
 };
 
-class RoomEnvironment : public livetest::SessionEnvironment {
+class RoomEnvironment : public livetest::LiveSessionEnvironment {
  protected:
   void SetUp() override {
-    SessionEnvironment::SetUp();
+    LiveSessionEnvironment::SetUp();
     server_.createChatroom(kRoom, "bob");
     livetest::LoginStateLog log;
     appLogin(kViewerUid, "amy", "alice");
-    ASSERT_TRUE(waitFor([&] { return log.states.size() == 1; }));
+    ASSERT_TRUE(supporttest::waitUntil([&] { return log.states.size() == 1; }));
     appUser()->can_talk = true;
     room_ = viewerRoom();
   }
 
   void TearDown() override {
     uikit::ButtonAlert::reset();
-    SessionEnvironment::TearDown();
+    LiveSessionEnvironment::TearDown();
   }
 
   // The viewer's form of the room, joined at server time `nowMs`.
@@ -113,7 +114,7 @@ class RoomEnvironment : public livetest::SessionEnvironment {
 
   // Waits until the room on the server lists the engine user as a member.
   bool waitForMember(const std::string& user) {
-    return waitFor([&] {
+    return supporttest::waitUntil([&] {
       const auto room = server_.muc(kRoom);
       return room && room->members.count(user) > 0;
     });

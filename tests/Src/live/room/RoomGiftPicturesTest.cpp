@@ -10,35 +10,29 @@
 #include "Src/live/session/VelqMacroFile.h"
 #include "Src/ui/YYWebGetImage.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/uikit/AppHarness.h"
+#include "tests/support/uikit/AppHarness.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/peers/pictures/PictureServer.h"
-#include "tests/platform/uikit/PlainWindowDelegate.h"
+#include "tests/support/uikit/WindowDelegate.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
 using foundation::Value;
 
-constexpr double kWaitSeconds = 5.0;
 // The built-in picture "red.png" of the picture server.
 constexpr uint32_t kRedPixel = 0xFF0000FF;
 
 class RoomGiftPicturesTest : public testing::Test {
  protected:
   void SetUp() override {
-    harness.launch([] { return std::make_shared<screens::PlainWindowDelegate>(); });
+    harness.launch([] { return std::make_shared<supporttest::WindowDelegate>(); });
     YYWebGetImage::removeCacheIsNeedMemory(true, true);
     ASSERT_TRUE(pictures.start());
     pictures.setBadBytes("photo.jpg", true);
   }
   void TearDown() override { YYWebGetImage::removeCacheIsNeedMemory(true, true); }
-
-  // Serves the main queue until `done` holds.
-  template <class Done>
-  bool waitFor(Done done) {
-    return foundation::RunLoop::main().runUntil(done, kWaitSeconds);
-  }
 
   static GiftObj gift(const std::string& picture) {
     GiftObj gift;
@@ -63,7 +57,7 @@ class RoomGiftPicturesTest : public testing::Test {
     return ext;
   }
 
-  uikit::AppHarness harness;
+  supporttest::AppHarness harness;
   peers::PictureServer pictures;
 };
 
@@ -83,8 +77,8 @@ TEST_F(RoomGiftPicturesTest, PanelCellsShowServedGiftPicturesAndTakeThemAgainFro
     cells.back()->configureWithGiftObj(gift(row.address));
   }
   const auto red = cells[0]->myImageView.lock();
-  ASSERT_TRUE(waitFor([&] { return red->image() != nullptr; }));
-  ASSERT_TRUE(waitFor([&] { return pictures.requestCount("photo.jpg") == 1; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return red->image() != nullptr; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return pictures.requestCount("photo.jpg") == 1; }));
   harness.advance(1);
   for (size_t i = 0; i < std::size(rows); ++i) {
     const auto image = cells[i]->myImageView.lock()->image();
@@ -106,7 +100,7 @@ TEST_F(RoomGiftPicturesTest, BannersShowTheGiftPictureOnceItArrivesAndNothingWhi
   const auto banner = lanes->bottomAnimationView;
   ASSERT_FALSE(banner->isFree());
   EXPECT_EQ(banner->giftView->image(), nullptr) << "no placeholder while the picture loads";
-  ASSERT_TRUE(waitFor([&] { return banner->giftView->image() != nullptr; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return banner->giftView->image() != nullptr; }));
   EXPECT_EQ(banner->giftView->image()->pixelAt(10, 10), kRedPixel);
 
   // The upper lane takes another send of the same picture from the cache.

@@ -22,6 +22,7 @@
 #include "tests/Src/live/room/GiftShop.h"
 #include "tests/Src/live/room/RoomAppServer.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
+#include "tests/support/Wait.h"
 
 namespace roomtest {
 namespace {
@@ -106,7 +107,7 @@ class RoomOverlayTest : public RoomEnvironment {
   std::shared_ptr<LiveSendGiftView> openPanel() {
     auto panel = LiveSendGiftView::create(kHostUid, viewer);
     panel->show();
-    EXPECT_TRUE(waitFor([&] { return !panel->dataArray.empty(); }));
+    EXPECT_TRUE(supporttest::waitUntil([&] { return !panel->dataArray.empty(); }));
     environment_.advance(LiveSendGiftView::kSlideSeconds);
     return panel;
   }
@@ -149,7 +150,7 @@ TEST_F(RoomOverlayTest, PeopleInTheRoomOpenTheirCardsAndTheViewerCountOpensTheVi
   openHostOverlay();
   auto hostChat = host->liveChatRoomView.lock();
   viewer->liveChatRoomView.lock()->sendTextMessageWithText("你好");
-  ASSERT_TRUE(waitFor([&] { return hostChat->dataArray.size() == 1; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return hostChat->dataArray.size() == 1; }));
   auto table = hostChat->tableView.lock();
   hostChat->tableViewDidSelectRowAtIndexPath(*table, uikit::NSIndexPath::indexPathForRow(0, 0));
   EXPECT_EQ(card->shown, std::vector<std::string>{kViewerUid});
@@ -220,12 +221,12 @@ TEST_F(RoomOverlayTest, AGiftBoughtShowsOnEveryMemberAndCombosCountOnOneBanner) 
   EXPECT_TRUE(panel->dataArray[0]->isSelected);
   EXPECT_TRUE(screens::matchesReference(*viewerScreen, "room-gift-panel"));
   panel->sendGift();
-  ASSERT_TRUE(waitFor([&] { return moneyText(*panel) == "90"; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return moneyText(*panel) == "90"; }));
   EXPECT_TRUE(panel->isComboBarShown());
   EXPECT_EQ(panel->comboTimeLabel.lock()->text(), "2.0 s") << "the label shows the window's real length";
   panel->comboSendGift();
   panel->comboSendGift();
-  ASSERT_TRUE(waitFor([&] { return shop->charges() == 3 && moneyText(*panel) == "70"; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return shop->charges() == 3 && moneyText(*panel) == "70"; }));
   const auto requests = appServer->server->requestsTo("Live", "gifts");
   ASSERT_EQ(requests.size(), 3u);
   EXPECT_NE(requests[0].param("purchase_id"), requests[1].param("purchase_id"));
@@ -235,14 +236,14 @@ TEST_F(RoomOverlayTest, AGiftBoughtShowsOnEveryMemberAndCombosCountOnOneBanner) 
   // Every member sees one banner on the lower lane counting to 3.
   for (const auto& overlay : {viewer, host}) {
     auto lanes = overlay->liveSmallGiftView.lock();
-    ASSERT_TRUE(waitFor([&] { return lanes->bottomAnimationView->currentNum == 3; }));
+    ASSERT_TRUE(supporttest::waitUntil([&] { return lanes->bottomAnimationView->currentNum == 3; }));
     EXPECT_FALSE(lanes->bottomAnimationView->isFree());
     EXPECT_TRUE(lanes->topAnimationView->isFree());
     EXPECT_EQ(lanes->bottomAnimationView->giftInfoLabel.lock()->text(), "送了玫瑰");
     EXPECT_EQ(lanes->bottomAnimationView->nameLabel.lock()->text(), "amy");
   }
   auto chat = host->liveChatRoomView.lock();
-  ASSERT_TRUE(waitFor([&] { return chat->dataArray.size() == 3; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return chat->dataArray.size() == 3; }));
   EXPECT_EQ(rows(*chat)[0], "amy:送给你一个玫瑰");
   // The viewer's own rows arrive apart from the host's: the praise and the three gifts.
   ASSERT_TRUE(waitFor([&] { return viewer->liveChatRoomView.lock()->dataArray.size() == 4; }));
@@ -283,12 +284,12 @@ TEST_F(RoomOverlayTest, ForgedAnnouncementsShowNothingAndBigGiftsTakeTheStageInT
   sendGift(*admin.client, giftDetail("b-1", 2, "8"));
   sendGift(*admin.client, giftDetail("b-2", 2, "8"));
   auto stage = viewer->liveBigGiftView.lock();
-  ASSERT_TRUE(waitFor([&] { return stage->isPlaying() && stage->animationArray.size() == 1; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return stage->isPlaying() && stage->animationArray.size() == 1; }));
   auto chat = viewer->liveChatRoomView.lock();
-  ASSERT_TRUE(waitFor([&] { return chat->dataArray.size() == 2; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return chat->dataArray.size() == 2; }));
   EXPECT_TRUE(viewer->liveSmallGiftView.lock()->bottomAnimationView->isFree());
   // The administrator's two are every member's only gift rows, the host's own echoes included.
-  ASSERT_TRUE(waitFor([&] { return hostChat->dataArray.size() == 2; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return hostChat->dataArray.size() == 2; }));
   for (const auto& shown : {chat, hostChat}) {
     for (const auto& row : shown->dataArray) EXPECT_EQ(row->message()->from(), kAdministrator);
   }
@@ -308,7 +309,7 @@ TEST_F(RoomOverlayTest, PraiseHeartsFloatAndAreRemovedOnTimeAndLaterPraiseIsHidd
   auto chat = viewer->liveChatRoomView.lock();
   viewer->sendPraiseHeartMessage();
   viewer->sendPraiseHeartMessage();
-  ASSERT_TRUE(waitFor([&] { return hearts->layer()->sublayers().size() == 2; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return hearts->layer()->sublayers().size() == 2; }));
   foundation::RunLoop::main().runUntil([] { return false; }, 0.1);
   EXPECT_EQ(chat->dataArray.size(), 1u);  // the second praise travels hidden
   const auto heart = hearts->layer()->sublayers()[0];
@@ -343,7 +344,7 @@ TEST_F(RoomOverlayTest, WithTheNetworkDownEveryTapSendsOneRequestAndNothingIsCha
   appServer->server->script("Live", "gifts", lost);
   panel->sendGift();
   panel->sendGift();
-  ASSERT_TRUE(waitFor([&] { return appServer->server->requestsTo("Live", "gifts").size() == 2; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return appServer->server->requestsTo("Live", "gifts").size() == 2; }));
   ASSERT_TRUE(appServer->transport->sessionHttpManager().waitUntilIdle(std::chrono::seconds(5)));
   foundation::RunLoop::main().runUntilIdle();
   environment_.advance(1);
@@ -357,14 +358,14 @@ TEST_F(RoomOverlayTest, WithTheNetworkDownEveryTapSendsOneRequestAndNothingIsCha
   // retry) gets the first answer and is not charged twice.
   appServer->reachability->set(net::NetworkType::WiFi);
   panel->sendGift();
-  ASSERT_TRUE(waitFor([&] { return moneyText(*panel) == "90"; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return moneyText(*panel) == "90"; }));
   const peers::AppRequest bought = appServer->server->requestsTo("Live", "gifts").back();
   Value retry = Value::makeDictionary();
   for (const char* key : {"live_uid", "gift_id", "accesskey", "purchase_id"}) retry.setObject(bought.param(key), key);
   Value answer;
   AuthorizeURL::sharedInstance().startWithM("Live", "gifts", retry, false, false, false, true,
                                             [&](const auto&, const Value& reply, bool, const auto&) { answer = reply; });
-  ASSERT_TRUE(waitFor([&] { return !answer.isNull(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return !answer.isNull(); }));
   EXPECT_EQ(answer["money"].stringValue(), "90");
   EXPECT_EQ(shop->charges(), 1);
   EXPECT_EQ(shop->balance(), 90);
@@ -379,7 +380,7 @@ TEST_F(RoomOverlayTest, LowBalanceOpensTheRechargeAlertAndWithoutSelectionNothin
   EXPECT_TRUE(appServer->server->requestsTo("Live", "gifts").empty());
   select(*panel, 2);
   panel->sendGift();
-  ASSERT_TRUE(waitFor([&] { return !uikit::ButtonAlert::visibleAlerts().empty(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return !uikit::ButtonAlert::visibleAlerts().empty(); }));
   const auto alert = uikit::ButtonAlert::visibleAlerts()[0];
   EXPECT_EQ(alert->title(), "余额不足");
   EXPECT_EQ(alert->message(), "当前余额不足，充值才能继续送礼物，是否去充值");

@@ -6,6 +6,7 @@
 #include "Src/core/UserManager.h"
 #include "Src/live/screens/AuthLiveVideoVC.h"
 #include "Src/ui/Common.h"
+#include "tests/support/Wait.h"
 
 namespace hosttest {
 namespace {
@@ -84,7 +85,7 @@ TEST_F(AuthLiveVideoTest, TheCodeGoesToTheTrimmedNumberAndTheButtonWaitsSixtyOne
   ASSERT_TRUE(form->sendCodeBtn->isEnabled());
   tap(*form->sendCodeBtn);
   EXPECT_FALSE(form->sendCodeBtn->isEnabled()) << "disabled while the request runs";
-  waitFor([&] { return app->requestsTo("User", "sendSmsCode").size() == 1; });
+  supporttest::waitUntil([&] { return app->requestsTo("User", "sendSmsCode").size() == 1; });
   settle();
   const auto sent = app->requestsTo("User", "sendSmsCode")[0];
   EXPECT_EQ(sent.param("mobile"), kMobile) << "the number the rule checked";
@@ -108,7 +109,7 @@ TEST_F(AuthLiveVideoTest, ARefusedCodeRequestFreesTheButtonAtOnce) {
   app->script("User", "sendSmsCode", peers::AppReply::envelope(0, "手机号已被使用"));
   fill(*form->phoneTextField, kMobile);
   tap(*form->sendCodeBtn);
-  waitFor([&] { return app->requestsTo("User", "sendSmsCode").size() == 1; });
+  supporttest::waitUntil([&] { return app->requestsTo("User", "sendSmsCode").size() == 1; });
   settle();
   EXPECT_TRUE(form->sendCodeBtn->isEnabled());
   EXPECT_EQ(form->leftTime, 0);
@@ -120,7 +121,7 @@ TEST_F(AuthLiveVideoTest, AnAcceptedFormStoresTheAuthorisationAndOpensThePreview
   tap(*form->submitBtn);
   EXPECT_FALSE(form->submitBtn->isEnabled()) << "one submission at a time";
   form.reset();
-  waitFor([&] { return app->requestsTo("User", "authUser").size() == 1; });
+  supporttest::waitUntil([&] { return app->requestsTo("User", "authUser").size() == 1; });
   settle();
   const auto sent = app->requestsTo("User", "authUser")[0];
   EXPECT_EQ(sent.param("mobile"), kMobile);
@@ -146,7 +147,7 @@ TEST_F(AuthLiveVideoTest, ARefusedFormStaysWithItsFields) {
   app->script("User", "authUser", peers::AppReply::envelope(0, "验证码错误"));
   fillForm("李雷", kMobile, "2468");
   tap(*form->submitBtn);
-  waitFor([&] { return app->requestsTo("User", "authUser").size() == 1; });
+  supporttest::waitUntil([&] { return app->requestsTo("User", "authUser").size() == 1; });
   settle();
   EXPECT_FALSE(UserManager::sharedInstance()->loginUser()->auth);
   EXPECT_EQ(top<AuthLiveVideoVC>(), form);

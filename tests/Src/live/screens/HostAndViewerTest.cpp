@@ -9,16 +9,10 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
+#include "tests/support/Wait.h"
 
 namespace viewertest {
 namespace {
-
-// Real seconds a media step may take under load.
-constexpr double kMediaWaitSeconds = 30;
-
-bool waitForMedia(const std::function<bool()>& done) {
-  return foundation::RunLoop::main().runUntil(done, kMediaWaitSeconds);
-}
 
 bool holds(const std::vector<std::string>& rows, const std::string& text) {
   return std::find(rows.begin(), rows.end(), text) != rows.end();
@@ -46,7 +40,8 @@ class HostAndViewerTest : public ViewerRoomEnvironment {
     // The broadcasting mark belongs to the host's phone, not to this viewer.
     appUser()->isMyselfInLiving = false;
     ASSERT_TRUE(waitForMember("bob"));
-    ASSERT_TRUE(waitForMedia([&] { return host->tipsLabel->text() == "已连接,开始直播..."; }));
+    ASSERT_TRUE(supporttest::waitUntil([&] { return host->tipsLabel->text() == "已连接,开始直播..."; },
+                                       supporttest::kMediaLimit));
   }
 
   std::shared_ptr<LiveChatRoomView> hostChat() const { return host->liveContainerView->liveChatRoomView.lock(); }
@@ -61,34 +56,35 @@ TEST_F(HostAndViewerTest, EachSeesTheOthersMessagesAndBothSeeTheGift) {
 
   auto room = open();
   ASSERT_NE(room, nullptr);
-  ASSERT_TRUE(waitForMedia([&] { return room->plPlayerManager->player()->isPlaying(); }));
+  ASSERT_TRUE(
+      supporttest::waitUntil([&] { return room->plPlayerManager->player()->isPlaying(); }, supporttest::kMediaLimit));
   ASSERT_TRUE(waitForMember("alice"));
 
   hostChat()->sendTextMessageWithText(foundation::Value("欢迎"), chatExt(kHostUid, "bo"));
   auto viewerChat = room->liveContainerView.lock()->liveChatRoomView.lock();
-  ASSERT_TRUE(waitFor([&] { return holds(rows(*viewerChat), "bo:欢迎"); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return holds(rows(*viewerChat), "bo:欢迎"); }));
 
   room->starTalk();
   auto& keyboard = uikit::SimulatedKeyboard::shared();
   ASSERT_TRUE(keyboard.type("你好"));
   ASSERT_TRUE(keyboard.pressReturn());
-  ASSERT_TRUE(waitFor([&] { return holds(rows(*hostChat()), "amy:你好"); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return holds(rows(*hostChat()), "amy:你好"); }));
   room->keyBoardHidden();
   environment_.advance(1);
 
   room->giftBtnClick();
   auto panel = room->liveSendGiftView;
-  ASSERT_TRUE(waitFor([&] { return !panel->dataArray.empty(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return !panel->dataArray.empty(); }));
   environment_.advance(LiveSendGiftView::kSlideSeconds + kStep);
   panel->collectionViewDidSelectItemAtIndexPath(*panel->myCollectionView.lock(),
                                                 uikit::NSIndexPath::indexPathForRow(0, 0));
   panel->sendGift();
-  ASSERT_TRUE(waitFor([&] { return holds(rows(*hostChat()), "amy:送给你一个玫瑰"); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return holds(rows(*hostChat()), "amy:送给你一个玫瑰"); }));
   EXPECT_EQ(shop->charges(), 1);
   auto hostLanes = host->liveContainerView->liveSmallGiftView.lock();
   auto viewerLanes = room->liveContainerView.lock()->liveSmallGiftView.lock();
-  EXPECT_TRUE(waitFor([&] { return hostLanes->bottomAnimationView->currentNum == 1; })) << "the host sees the gift";
-  EXPECT_TRUE(waitFor([&] { return viewerLanes->bottomAnimationView->currentNum == 1; })) << "the viewer sees it";
+  EXPECT_TRUE(supporttest::waitUntil([&] { return hostLanes->bottomAnimationView->currentNum == 1; })) << "the host sees the gift";
+  EXPECT_TRUE(supporttest::waitUntil([&] { return viewerLanes->bottomAnimationView->currentNum == 1; })) << "the viewer sees it";
   host->view()->layoutIfNeeded();
   EXPECT_TRUE(screens::matchesReferenceWithout(*host->view(), "screens-host-with-gift", {host->liveShowView}));
 }

@@ -34,7 +34,7 @@
 #include "platform/uikit/SimulatedKeyboard.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/ViewRenderer.h"
-#include "tests/Src/live/session/SessionEnvironment.h"
+#include "tests/Src/live/session/LiveSessionEnvironment.h"
 #include "tests/engine/client/ChatEnvironment.h"
 #include "tests/peers/appserver/AppServer.h"
 #include "tests/peers/objectstore/ObjectStore.h"
@@ -44,8 +44,8 @@
 namespace hosttest {
 
 using foundation::Value;
-using vqsdk::testing::kRoom;
-using vqsdk::testing::TestClient;
+using vqsdk::clienttest::kRoom;
+using vqsdk::clienttest::TestClient;
 
 inline constexpr char kHostUid[] = "9";
 inline constexpr char kHostName[] = "bo";
@@ -53,13 +53,9 @@ inline constexpr char kHostEngineName[] = "bob";
 inline constexpr char kCountryCode[] = "JP";
 inline constexpr int kViewerCount = 23;
 inline constexpr int kMileage = 640;
-// Wall-clock limit for the publisher to reach nginx and a player to play.
-inline constexpr double kMediaWaitSeconds = 20.0;
 // Wall-clock limits of the network diagnosis against 127.0.0.1.
 inline constexpr double kDiagnosisDeadlineSeconds = 2;
 inline constexpr double kDiagnosisStepSeconds = 0.3;
-// Wall-clock limit for the API client's requests to finish.
-inline constexpr int kTransportWaitMs = 5000;
 
 inline Value dictionary(std::initializer_list<std::pair<const char*, Value>> entries) {
   Value result = Value::makeDictionary();
@@ -75,10 +71,10 @@ inline peers::RtmpServer& rtmpServer() {
   return instance;
 }
 
-class HostEnvironment : public livetest::SessionEnvironment {
+class HostEnvironment : public livetest::LiveSessionEnvironment {
  protected:
   void SetUp() override {
-    SessionEnvironment::SetUp();
+    LiveSessionEnvironment::SetUp();
     server_.createChatroom(kRoom, kHostEngineName);
     uikit::ButtonAlert::reset();
     uikit::SimulatedKeyboard::shared().reset();
@@ -125,7 +121,7 @@ class HostEnvironment : public livetest::SessionEnvironment {
     transport.reset();
     app->stop();
     services::LocationSimulation::shared().reset();
-    SessionEnvironment::TearDown();
+    LiveSessionEnvironment::TearDown();
   }
 
   // The host logs in (authorised to broadcast or not); the session logs
@@ -133,11 +129,11 @@ class HostEnvironment : public livetest::SessionEnvironment {
   void loginHost(bool authorised) {
     livetest::LoginStateLog log;
     Value user = dictionary({{"id", kHostUid}, {"username", kHostName}, {"zq_username", kHostEngineName},
-                             {"zq_password", vqsdk::testing::kPassword}, {"auth", authorised ? 1 : 0},
+                             {"zq_password", vqsdk::clienttest::kPassword}, {"auth", authorised ? 1 : 0},
                              {"head_pic", "http://pictures/9.png"}});
     UserManager::sharedInstance()->handleWhenLoginOrRegisterSuccessWithUserDic(dictionary({{"user", user}}), true,
                                                                               [](bool) {});
-    ASSERT_TRUE(waitFor([&] { return log.states.size() == 1; }));
+    ASSERT_TRUE(supporttest::waitUntil([&] { return log.states.size() == 1; }));
   }
 
   // The phone is in Japan.
@@ -199,7 +195,7 @@ class HostEnvironment : public livetest::SessionEnvironment {
     room->liverUid = kHostUid;
     viewerChat = LiveChatRoomView::create(uikit::CGRectMake(0, 0, 280, 200), alice.client);
     viewerChat->setUpChatWithRelatedInfo(room);
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(supporttest::waitUntil([&] {
       const auto muc = server_.muc(kRoom);
       return muc && muc->members.count("alice") > 0;
     }));
@@ -221,12 +217,8 @@ class HostEnvironment : public livetest::SessionEnvironment {
   // Waits until the API client's transport has handed every outcome to the
   // main queue, then runs the queue.
   void settle() {
-    EXPECT_TRUE(transport->sessionHttpManager().waitUntilIdle(std::chrono::milliseconds(kTransportWaitMs)));
+    EXPECT_TRUE(transport->sessionHttpManager().waitUntilIdle(supporttest::kLocalEventLimit));
     foundation::RunLoop::main().runUntilIdle();
-  }
-
-  static bool waitForMedia(const std::function<bool()>& done) {
-    return foundation::RunLoop::main().runUntil(done, kMediaWaitSeconds);
   }
 
   // Lays the key window out and compares it with its reference picture,

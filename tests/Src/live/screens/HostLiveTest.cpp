@@ -11,6 +11,7 @@
 #include "Src/live/media/PLPlayerManager.h"
 #include "Src/live/screens/CloseLiveRequest.h"
 #include "platform/av/FrameStamp.h"
+#include "tests/support/Wait.h"
 
 namespace hosttest {
 namespace {
@@ -23,7 +24,8 @@ class HostLiveTest : public HostEnvironment {
     auto screen = openLiveScreen();
     EXPECT_NE(screen, nullptr);
     if (!screen) return nullptr;
-    EXPECT_TRUE(waitForMedia([&] { return screen->tipsLabel->text() == "已连接,开始直播..."; }))
+    EXPECT_TRUE(supporttest::waitUntil([&] { return screen->tipsLabel->text() == "已连接,开始直播..."; },
+                                       supporttest::kMediaLimit))
         << screen->tipsLabel->text();
     return screen;
   }
@@ -32,7 +34,7 @@ class HostLiveTest : public HostEnvironment {
   // requests and every answer has been handled; false when it saw another
   // number.
   bool waitForCloseLive(std::size_t count) {
-    waitFor([&] { return requestCount("closeLive") >= count; });
+    supporttest::waitUntil([&] { return requestCount("closeLive") >= count; });
     settle();
     return requestCount("closeLive") == count;
   }
@@ -75,7 +77,7 @@ TEST_F(HostLiveTest, PreviewCountsDownCreatesTheLiveAndTheLiveScreenPublishes) {
   EXPECT_EQ(requestCount("createLive"), 0u);
   environment_.advance(1);
   EXPECT_EQ(preview->timerLabel->text(), "0");
-  ASSERT_TRUE(waitFor([&] { return top<LiveVideoVC>() != nullptr; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return top<LiveVideoVC>() != nullptr; }));
   const auto create = app->requestsTo("Live", "createLive");
   ASSERT_EQ(create.size(), 1u);
   EXPECT_EQ(create[0].param("title"), "东京夜景");
@@ -86,18 +88,20 @@ TEST_F(HostLiveTest, PreviewCountsDownCreatesTheLiveAndTheLiveScreenPublishes) {
   auto screen = top<LiveVideoVC>();
   EXPECT_TRUE(UserManager::sharedInstance()->loginUser()->isMyselfInLiving);
   EXPECT_FALSE(rootNav()->interactivePopGestureRecognizer()->isEnabled());
-  ASSERT_TRUE(waitForMedia([&] { return screen->tipsLabel->text() == "已连接,开始直播..."; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return screen->tipsLabel->text() == "已连接,开始直播..."; },
+                                     supporttest::kMediaLimit));
   auto player = PLPlayerManager::initWithURL(rtmpServer().streamUrl("road"), std::make_shared<uikit::UIView>());
-  EXPECT_TRUE(waitForMedia([&] { return player->player()->isPlaying(); })) << "real video reached nginx";
+  EXPECT_TRUE(supporttest::waitUntil([&] { return player->player()->isPlaying(); }, supporttest::kMediaLimit))
+      << "real video reached nginx";
   player->destory();
-  EXPECT_TRUE(waitFor([&] { return viewerSees("大家坐好，直播已经开始") == 1; }));
+  EXPECT_TRUE(supporttest::waitUntil([&] { return viewerSees("大家坐好，直播已经开始") == 1; }));
   // The camera preview fills the screen under the overlay and shows the
   // pictures being published (stamped with their frame number).
   ASSERT_EQ(screen->liveShowView->subviews().size(), 1u);
   const auto camera = std::dynamic_pointer_cast<uikit::UIImageView>(screen->liveShowView->subviews()[0]);
   ASSERT_NE(camera, nullptr);
   EXPECT_EQ(camera->frame(), screen->view()->bounds());
-  ASSERT_TRUE(waitFor([&] { return camera->image() && av::FrameStamp::read(*camera->image()).has_value(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return camera->image() && av::FrameStamp::read(*camera->image()).has_value(); }));
   EXPECT_TRUE(matchesReference("screens-host-live", {screen->liveShowView}));
 }
 
@@ -113,7 +117,7 @@ TEST_F(HostLiveTest, TheHostsStopSendsOneCloseLiveTellsTheRoomAndNothingEndsItTw
   ASSERT_TRUE(uikit::ButtonAlert::answer(LiveVideoVC::kStopAlertConfirm));
   EXPECT_FALSE(UserManager::sharedInstance()->loginUser()->isMyselfInLiving);
   ASSERT_TRUE(waitForCloseLive(1));
-  EXPECT_TRUE(waitFor([&] { return viewerSees("主播已经离开了房间") == 1; }));
+  EXPECT_TRUE(supporttest::waitUntil([&] { return viewerSees("主播已经离开了房间") == 1; }));
 
   // The host's card: who watched and the mileage earned, no follow button.
   const auto card = screen->liveCompleteView;
@@ -124,7 +128,9 @@ TEST_F(HostLiveTest, TheHostsStopSendsOneCloseLiveTellsTheRoomAndNothingEndsItTw
   EXPECT_TRUE(card->focusBtn.lock()->isHidden());
   // The last frames of the camera show faintly through the card.
   EXPECT_TRUE(matchesReference("screens-host-end-card", {screen->liveShowView}));
-  EXPECT_TRUE(waitForMedia([&] { return !screen->plCameraManager->session()->isRunning(); })) << "the publisher stopped";
+  EXPECT_TRUE(supporttest::waitUntil([&] { return !screen->plCameraManager->session()->isRunning(); },
+                                     supporttest::kMediaLimit))
+      << "the publisher stopped";
 
   // Every other way of ending finds the broadcast ended.
   screen->handleWhenGoBack();
@@ -208,12 +214,12 @@ TEST_F(HostLiveTest, StoppingOnCellularSendsOneCloseLiveBeforeTheRoomHearsTen) {
   ASSERT_NE(screen, nullptr);
   foundation::NotificationCenter::defaultCenter().postNotificationName(AFNetGetData::kNetworkTypeChangeNotification,
                                                                       Value(1));
-  ASSERT_TRUE(waitFor([&] { return cellularAlert() != nullptr; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return cellularAlert() != nullptr; }));
   cellularAlert()->button(0)->sendActionsForControlEvents(uikit::UIControlEventTouchUpInside);
   EXPECT_EQ(screen->tipsLabel->text(), "停止了直播");
   EXPECT_FALSE(UserManager::sharedInstance()->loginUser()->isMyselfInLiving);
   ASSERT_TRUE(waitForCloseLive(1));
-  EXPECT_TRUE(waitFor([&] { return viewerSees("主播已经离开了房间") == 1; }));
+  EXPECT_TRUE(supporttest::waitUntil([&] { return viewerSees("主播已经离开了房间") == 1; }));
   environment_.advance(5);
   EXPECT_EQ(requestCount("closeLive"), 1u);
 }
@@ -238,13 +244,14 @@ TEST_F(HostLiveTest, APoorNetworkRunsOneDiagnosisWhoseReportNamesTheCountryAndTh
   streamName = "poor";
   auto screen = openLiveScreen();
   ASSERT_NE(screen, nullptr);
-  ASSERT_TRUE(waitForMedia([&] { return !screen->tipsLabel->text().empty(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return !screen->tipsLabel->text().empty(); }, supporttest::kMediaLimit));
   const std::string tip = screen->tipsLabel->text();
   foundation::NotificationCenter::defaultCenter().postNotificationName(
       PLCameraMyManager::kSessionStateNotification, Value(),
       dictionary({{PLCameraManagerSessionStateKey, PLCameraMyManager::kStatePoorNetwork}}));
   EXPECT_EQ(screen->tipsLabel->text(), tip);
-  ASSERT_TRUE(waitForMedia([&] { return !app->requestsTo("Live", "qiniuReport").empty(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return !app->requestsTo("Live", "qiniuReport").empty(); },
+                                     supporttest::kMediaLimit));
   settle();
   const auto reports = app->requestsTo("Live", "qiniuReport");
   ASSERT_EQ(reports.size(), 1u);

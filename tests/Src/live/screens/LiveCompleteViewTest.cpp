@@ -10,6 +10,7 @@
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIScreen.h"
 #include "tests/Src/live/screens/ViewerRoomEnvironment.h"
+#include "tests/support/Wait.h"
 
 namespace viewertest {
 namespace {
@@ -98,7 +99,7 @@ TEST_F(LiveCompleteViewTest, FollowingTheHostGoesThroughTheSessionAndKeepsTheBut
   auto view = card(Value::makeDictionary(), live);
   auto follow = view->focusBtn.lock();
   uikit::TouchDriver::tap(follow);
-  ASSERT_TRUE(waitFor([&] { return live->liverUser->is_focus; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return live->liverUser->is_focus; }));
   const auto requests = appServer->server->requestsTo("User", "doFocus");
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].param("uid"), kHostUid);

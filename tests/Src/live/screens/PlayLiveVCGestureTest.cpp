@@ -3,6 +3,7 @@
 // and a swipe while the gift panel is up.
 #include "platform/uikit/TouchDriver.h"
 #include "tests/Src/live/screens/ViewerRoomEnvironment.h"
+#include "tests/support/Wait.h"
 
 namespace viewertest {
 namespace {
@@ -32,12 +33,12 @@ class PlayLiveVCGestureTest : public ViewerRoomEnvironment {
 
 TEST_F(PlayLiveVCGestureTest, ATapSendsPraiseButNotOnARowsTextNorWhileTyping) {
   ASSERT_TRUE(uikit::TouchDriver::tap(room->view(), kOpenSpace));
-  ASSERT_TRUE(waitFor([&] { return requestsTo("praise") == 1; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return requestsTo("praise") == 1; }));
   EXPECT_EQ(appServer->server->requestsTo("Live", "praise")[0].param("live_uid"), kHostUid);
 
   room->didSendText("看这里");
   auto chat = room->liveContainerView.lock()->liveChatRoomView.lock();
-  ASSERT_TRUE(waitFor([&] { return chat->dataArray.size() == 1; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return chat->dataArray.size() == 1; }));
   auto table = chat->tableView.lock();
   table->layoutIfNeeded();
   auto row = std::dynamic_pointer_cast<LiveChatTextCell>(
@@ -55,7 +56,7 @@ TEST_F(PlayLiveVCGestureTest, ATapSendsPraiseButNotOnARowsTextNorWhileTyping) {
   // Once every request has its answer: the row and the typing tap praised
   // nothing, a tap after typing does.
   ASSERT_TRUE(uikit::TouchDriver::tap(room->view(), kOpenSpace));
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(supporttest::waitUntil([&] {
     return requestsTo("praise") >= 2 && !uikit::UIApplication::sharedApplication().isNetworkActivityIndicatorVisible();
   }));
   EXPECT_EQ(requestsTo("praise"), 2u);

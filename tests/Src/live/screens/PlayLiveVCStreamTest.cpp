@@ -20,20 +20,13 @@
 #include "platform/uikit/ViewRenderer.h"
 #include "tests/peers/objectstore/ObjectStore.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
+#include "tests/support/Wait.h"
 
 namespace viewertest {
 namespace {
 
 using mediatest::StateRecorder;
 using testing::HasSubstr;
-
-// Real seconds a media step may take under load; every wait ends as soon
-// as its condition holds.
-constexpr double kMediaWaitSeconds = 30;
-
-bool waitForMedia(const std::function<bool()>& done) {
-  return foundation::RunLoop::main().runUntil(done, kMediaWaitSeconds);
-}
 
 // Watches a stream as another viewer would, on a thread of its own: the
 // newest timestamp received (the stream's own time) and whether a key frame
@@ -53,9 +46,11 @@ class StreamProbe {
 
  private:
   void watch(const std::string& url) {
-    if (link_.open(url, av::RtmpLink::Mode::Play, kMediaWaitSeconds) != av::RtmpLink::Result::Ok) return;
+    if (link_.open(url, av::RtmpLink::Mode::Play, supporttest::inSeconds(supporttest::kMediaLimit)) !=
+        av::RtmpLink::Result::Ok)
+      return;
     av::RtmpLink::Packet packet;
-    while (link_.read(packet, kMediaWaitSeconds) == av::RtmpLink::Result::Ok) {
+    while (link_.read(packet, supporttest::inSeconds(supporttest::kMediaLimit)) == av::RtmpLink::Result::Ok) {
       newestMs_.store(std::max(newestMs_.load(), packet.timestamp));
       if (packet.type == av::RtmpLink::kVideo) {
         auto tag = av::flv::readVideo(packet.body);
@@ -86,7 +81,7 @@ class PlayLiveVCStreamTest : public ViewerRoomEnvironment {
     publisher.restartDelaySeconds = 0;
     host = PLCameraMyManager::initWithStreamDic(mediatest::streamJSON(mediatest::rtmpServer().port(), title),
                                                 std::make_shared<uikit::UIView>(), publisher);
-    ASSERT_TRUE(waitForMedia([&] { return hostStates.count(2) >= 1; }));
+    ASSERT_TRUE(supporttest::waitUntil([&] { return hostStates.count(2) >= 1; }, supporttest::kMediaLimit));
   }
 
   static bool isPlaying(const PlayLiveVC& room) {
@@ -124,7 +119,7 @@ TEST_F(PlayLiveVCStreamTest, PlaysThePublishedStreamChatsBothWaysAndSendsAGift) 
   ASSERT_EQ(requestsTo("addViewer"), 1u);
   EXPECT_EQ(appServer->server->requestsTo("Live", "addViewer")[0].param("live_uid"), kHostUid);
   EXPECT_EQ(room->insideLiveObj->roomId, kRoom);
-  ASSERT_TRUE(waitForMedia([&] { return isPlaying(*room); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return isPlaying(*room); }, supporttest::kMediaLimit));
   EXPECT_EQ(tips(*room), PlayLiveVC::kPlayingText);
   // The picture in the view was decoded from the published stream.
   const auto pictureView = room->plPlayerManager->player()->playerView();
@@ -134,7 +129,7 @@ TEST_F(PlayLiveVCStreamTest, PlaysThePublishedStreamChatsBothWaysAndSendsAGift) 
 
   hostChat->sendTextMessageWithText(foundation::Value("欢迎"), chatExt(kHostUid, "bo"));
   auto chat = room->liveContainerView.lock()->liveChatRoomView.lock();
-  ASSERT_TRUE(waitFor([&] { return !chat->dataArray.empty(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return !chat->dataArray.empty(); }));
   EXPECT_EQ(rows(*chat), std::vector<std::string>{"bo:欢迎"});
 
   room->starTalk();
@@ -142,7 +137,7 @@ TEST_F(PlayLiveVCStreamTest, PlaysThePublishedStreamChatsBothWaysAndSendsAGift) 
   auto& keyboard = uikit::SimulatedKeyboard::shared();
   ASSERT_TRUE(keyboard.type("你好"));
   ASSERT_TRUE(keyboard.pressReturn());
-  ASSERT_TRUE(waitFor([&] { return hostChat->dataArray.size() == 2; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return hostChat->dataArray.size() == 2; }));
   EXPECT_EQ(rows(*hostChat)[1], "amy:你好");
   EXPECT_EQ(room->chatToolBar->inputTextView.lock()->text(), "");
   room->keyBoardHidden();
@@ -151,19 +146,19 @@ TEST_F(PlayLiveVCStreamTest, PlaysThePublishedStreamChatsBothWaysAndSendsAGift) 
 
   room->giftBtnClick();
   auto panel = room->liveSendGiftView;
-  ASSERT_TRUE(waitFor([&] { return !panel->dataArray.empty(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return !panel->dataArray.empty(); }));
   environment_.advance(LiveSendGiftView::kSlideSeconds + kStep);
   EXPECT_EQ(panel->superview(), room->view());
   panel->collectionViewDidSelectItemAtIndexPath(*panel->myCollectionView.lock(),
                                                 uikit::NSIndexPath::indexPathForRow(0, 0));
   panel->sendGift();
-  ASSERT_TRUE(waitFor([&] { return hostChat->dataArray.size() == 3; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return hostChat->dataArray.size() == 3; }));
   EXPECT_EQ(rows(*hostChat)[2], "amy:送给你一个玫瑰");
   EXPECT_EQ(shop->charges(), 1);
   auto lanes = room->liveContainerView.lock()->liveSmallGiftView.lock();
-  ASSERT_TRUE(waitFor([&] { return lanes->bottomAnimationView->currentNum == 1; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return lanes->bottomAnimationView->currentNum == 1; }));
   // The room's own row for the gift comes back through the server.
-  ASSERT_TRUE(waitFor([&] { return chat->dataArray.size() == 3; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return chat->dataArray.size() == 3; }));
   panel->hide();
   environment_.advance(LiveSendGiftView::kSlideSeconds + kStep);
   app()->window()->layoutIfNeeded();
@@ -183,14 +178,15 @@ TEST_F(PlayLiveVCStreamTest, ViewerJoiningJustAfterAKeyFrameIsNotRebuilt) {
   startPublisher("worst");
   lives[kHostUid].url = mediatest::rtmpServer().streamUrl("worst");
   StreamProbe probe(lives[kHostUid].url);
-  ASSERT_TRUE(waitForMedia([&] { return probe.keyFrameSeen(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return probe.keyFrameSeen(); }, supporttest::kMediaLimit));
   auto room = open();
   ASSERT_NE(room, nullptr);
   const auto player = room->plPlayerManager;
   // From here the room's clock follows the stream's time as it arrives.
   std::uint32_t streamMs = probe.newestMs();
   while (!isPlaying(*room)) {
-    ASSERT_TRUE(waitForMedia([&] { return isPlaying(*room) || probe.newestMs() != streamMs; }));
+    ASSERT_TRUE(supporttest::waitUntil([&] { return isPlaying(*room) || probe.newestMs() != streamMs; },
+                                       supporttest::kMediaLimit));
     const std::uint32_t now = probe.newestMs();
     environment_.advance((now - streamMs) / 1000.0);
     streamMs = now;
@@ -219,15 +215,16 @@ TEST_F(PlayLiveVCStreamTest, WaitsForTheHostRetryingWithOneDiagnosisThenPlays) {
 
   auto room = open();
   ASSERT_NE(room, nullptr);
-  ASSERT_TRUE(waitForMedia([&] { return notOnlineErrors() == 1; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return notOnlineErrors() == 1; }, supporttest::kMediaLimit));
   EXPECT_EQ(tips(*room), PlayLiveVC::kNotOnlineText);
   for (int retry = 1; retry <= 8; ++retry) {
     environment_.advance(PlayLiveVC::kFirstPlayRetrySeconds + kStep);
     EXPECT_EQ(room->errorRetryTimes, retry);
     EXPECT_EQ(room->hasSendNetWorkQuality, retry == 8);
-    ASSERT_TRUE(waitForMedia([&] { return notOnlineErrors() == retry + 1; })) << "retry " << retry;
+    ASSERT_TRUE(supporttest::waitUntil([&] { return notOnlineErrors() == retry + 1; }, supporttest::kMediaLimit))
+        << "retry " << retry;
   }
-  ASSERT_TRUE(waitForMedia([&] { return requestsTo("qiniuReport") == 1; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return requestsTo("qiniuReport") == 1; }, supporttest::kMediaLimit));
   const auto report = appServer->server->requestsTo("Live", "qiniuReport")[0];
   EXPECT_EQ(report.param("country"), PlayLiveVC::kDiagnosisCountry);
   EXPECT_EQ(report.param("rtmp_url"), lives[kHostUid].url);
@@ -237,7 +234,7 @@ TEST_F(PlayLiveVCStreamTest, WaitsForTheHostRetryingWithOneDiagnosisThenPlays) {
   // Later retries start no diagnosis of their own.
   const auto diagnosis = room->networkQualityManager;
   environment_.advance(PlayLiveVC::kFirstPlayRetrySeconds + kStep);
-  ASSERT_TRUE(waitForMedia([&] { return notOnlineErrors() == 10; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return notOnlineErrors() == 10; }, supporttest::kMediaLimit));
   EXPECT_EQ(room->errorRetryTimes, 9);
   EXPECT_EQ(room->networkQualityManager, diagnosis);
   EXPECT_EQ(requestsTo("qiniuReport"), 1u);
@@ -247,11 +244,13 @@ TEST_F(PlayLiveVCStreamTest, WaitsForTheHostRetryingWithOneDiagnosisThenPlays) {
   startPublisher("late");
   constexpr int kRetriesAfterTheStart = 5;
   for (int retry = 0; retry < kRetriesAfterTheStart && !isPlaying(*room); ++retry) {
-    ASSERT_TRUE(waitForMedia(
-        [] { return mediatest::rtmpServer().statistics().find("<name>late</name>") != std::string::npos; }));
+    ASSERT_TRUE(supporttest::waitUntil(
+        [] { return mediatest::rtmpServer().statistics().find("<name>late</name>") != std::string::npos; },
+        supporttest::kMediaLimit));
     const int errors = notOnlineErrors();
     environment_.advance(PlayLiveVC::kFirstPlayRetrySeconds + kStep);
-    ASSERT_TRUE(waitForMedia([&] { return isPlaying(*room) || notOnlineErrors() > errors; }));
+    ASSERT_TRUE(supporttest::waitUntil([&] { return isPlaying(*room) || notOnlineErrors() > errors; },
+                                       supporttest::kMediaLimit));
   }
   ASSERT_TRUE(isPlaying(*room)) << testing::PrintToString(viewerStates.states())
                                 << testing::PrintToString(hostStates.states()) << mediatest::rtmpServer().statistics();

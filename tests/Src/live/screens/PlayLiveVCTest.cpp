@@ -14,6 +14,7 @@
 #include "platform/uikit/ViewRenderer.h"
 #include "tests/peers/msgserver/FaultInjector.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
+#include "tests/support/Wait.h"
 
 namespace viewertest {
 namespace {
@@ -152,7 +153,7 @@ TEST_F(PlayLiveVCTest, ASecondRoomLeavesTheFirstCleanly) {
   server_.createChatroom("room2", "carol");
   lives["10"] = {"room2", "rtmp://127.0.0.1:1/live/two"};
   auto first = open();
-  ASSERT_TRUE(waitFor([&] { return isMember(kRoom, "alice"); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return isMember(kRoom, "alice"); }));
   auto firstPlayer = fakePlayers[0];
   firstPlayer->report(av::PlayerStatus::Caching);
   ASSERT_NE(first->retryTimer, nullptr);
@@ -171,7 +172,7 @@ TEST_F(PlayLiveVCTest, ASecondRoomLeavesTheFirstCleanly) {
   EXPECT_EQ(firstOverlay.lock(), nullptr);
   EXPECT_EQ(first->chatToolBar, nullptr);
   EXPECT_EQ(first->liveSendGiftView, nullptr);
-  ASSERT_TRUE(waitFor([&] { return !isMember(kRoom, "alice") && isMember("room2", "alice"); }))
+  ASSERT_TRUE(supporttest::waitUntil([&] { return !isMember(kRoom, "alice") && isMember("room2", "alice"); }))
       << isMember(kRoom, "alice") << isMember("room2", "alice");
   ASSERT_EQ(fakePlayers.size(), 2u);
   // The first room's timer is gone: its trouble retries nothing.
@@ -194,7 +195,7 @@ TEST_F(PlayLiveVCTest, StoppingOnACellularNetworkLeavesWithQuitLive) {
   EXPECT_EQ(room->plPlayerManager, nullptr);
   finishTransition();
   EXPECT_FALSE(onStack(room));
-  ASSERT_TRUE(waitFor([&] { return requestsTo("quitLive") == 1; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return requestsTo("quitLive") == 1; }));
   EXPECT_EQ(quitLiveHosts(), std::vector<std::string>{kHostUid});
 }
 
@@ -202,12 +203,12 @@ TEST_F(PlayLiveVCTest, TheEndOfTheLiveTearsTheRoomDownAndShowsTheCard) {
   TestClient& admin = loggedIn(roomtest::kAdministrator);
   join(*admin.client);
   auto room = open();
-  ASSERT_TRUE(waitFor([&] { return isMember(kRoom, "alice"); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return isMember(kRoom, "alice"); }));
   auto player = fakePlayers[0];
   player->report(av::PlayerStatus::Playing);
 
   sendCommand(admin, ChatCommandLiveOver, foundation::Value(321));
-  ASSERT_TRUE(waitFor([&] { return room->liveCompleteView != nullptr; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return room->liveCompleteView != nullptr; }));
   const auto card = room->liveCompleteView;
   EXPECT_EQ(card->superview(), room->view());
   EXPECT_EQ(card->watchNumsLabel.lock()->text(), "321 人看过");
@@ -217,7 +218,7 @@ TEST_F(PlayLiveVCTest, TheEndOfTheLiveTearsTheRoomDownAndShowsTheCard) {
   EXPECT_EQ(room->plPlayerManager, nullptr);
   EXPECT_EQ(player->stops, 1);
   EXPECT_EQ(room->liveContainerView.lock(), nullptr);
-  ASSERT_TRUE(waitFor([&] { return !isMember(kRoom, "alice") && requestsTo("quitLive") == 1; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return !isMember(kRoom, "alice") && requestsTo("quitLive") == 1; }));
   app()->window()->layoutIfNeeded();
   EXPECT_TRUE(screens::matchesReference(*app()->window(), "screens-viewer-end-card"));
 
@@ -250,7 +251,7 @@ TEST_F(PlayLiveVCTest, ARefusedEntryLeavesAfterAMomentWithQuitLive) {
     ASSERT_NE(room, nullptr);
     // The clock stands still until the refusal is shown: the leave is timed
     // from the reply, which may come at any point of the push.
-    ASSERT_TRUE(waitFor([&] { return PopNewView::sharedInstance()->message == c.toast; }));
+    ASSERT_TRUE(supporttest::waitUntil([&] { return PopNewView::sharedInstance()->message == c.toast; }));
     environment_.advance(PlayLiveVC::kGoBackDelaySeconds - 2 * kStep);
     EXPECT_TRUE(onStack(room));
     environment_.advance(2 * kStep);
@@ -258,7 +259,7 @@ TEST_F(PlayLiveVCTest, ARefusedEntryLeavesAfterAMomentWithQuitLive) {
     EXPECT_FALSE(onStack(room));
     EXPECT_EQ(room->insideLiveObj, nullptr);
     EXPECT_TRUE(fakePlayers.empty());
-    ASSERT_TRUE(waitFor([&] { return requestsTo("quitLive") == 1; }));
+    ASSERT_TRUE(supporttest::waitUntil([&] { return requestsTo("quitLive") == 1; }));
     EXPECT_EQ(quitLiveHosts(), std::vector<std::string>{c.host});
   }
 }
@@ -275,7 +276,7 @@ TEST_F(PlayLiveVCTest, AnEntryAnsweredAfterLeavingSetsNothingUp) {
   room->goBack();
   finishTransition();
   // Every request has had its answer.
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(supporttest::waitUntil([&] {
     return requestsTo("quitLive") == 1 && !uikit::UIApplication::sharedApplication().isNetworkActivityIndicatorVisible();
   }));
   environment_.runUntilIdle();
@@ -339,7 +340,7 @@ TEST_F(PlayLiveVCTest, ARefusedChatTextStaysInTheBarAndASentOneClearsIt) {
     }
     if (c.sent) {
       // Echoed at once, and in the room before the later cases leave it.
-      ASSERT_TRUE(waitFor([&] { return chat->dataArray.size() == rowsBefore + 1 && !hostChat->dataArray.empty(); }));
+      ASSERT_TRUE(supporttest::waitUntil([&] { return chat->dataArray.size() == rowsBefore + 1 && !hostChat->dataArray.empty(); }));
     }
     // A retry after a refusal is the same text, once more.
     if (!c.sent && !c.text.empty()) {
@@ -375,7 +376,7 @@ TEST_F(PlayLiveVCTest, AChatTextRefusedOnTheWayKeepsItsRowWithAResendButton) {
   // The row shows the failure with its resend button.
   auto table = chat->tableView.lock();
   std::shared_ptr<LiveChatBaseCell> cell;
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(supporttest::waitUntil([&] {
     table->layoutIfNeeded();
     cell = chat->dataArray.size() == 1 ? std::dynamic_pointer_cast<LiveChatBaseCell>(table->cellForRowAtIndexPath(
                                              uikit::NSIndexPath::indexPathForRow(0, 0)))
@@ -386,7 +387,7 @@ TEST_F(PlayLiveVCTest, AChatTextRefusedOnTheWayKeepsItsRowWithAResendButton) {
   EXPECT_EQ(rows(*chat), std::vector<std::string>{"amy:你好"});
 
   uikit::TouchDriver::tap(cell->retryButton);
-  ASSERT_TRUE(waitFor([&] { return hostChat->dataArray.size() == 1; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return hostChat->dataArray.size() == 1; }));
   EXPECT_EQ(rows(*hostChat), std::vector<std::string>{"amy:你好"});
   EXPECT_EQ(rows(*chat), std::vector<std::string>{"amy:你好"});
   hostChat->destory();

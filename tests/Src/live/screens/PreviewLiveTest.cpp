@@ -2,6 +2,7 @@
 // or a position, restarting and leaving the count-down, a refused live and a
 // live the dispatcher cannot open.
 #include "tests/Src/live/screens/HostEnvironment.h"
+#include "tests/support/Wait.h"
 
 namespace hosttest {
 namespace {
@@ -25,7 +26,7 @@ class PreviewLiveTest : public HostEnvironment {
   // Counts down and waits for the answer to "createLive".
   void countDownAndWait() {
     environment_.advance(PreviewLiveVC::kCountDownInterval * 3);
-    waitFor([&] { return requestCount("createLive") == 1; });
+    supporttest::waitUntil([&] { return requestCount("createLive") == 1; });
     settle();
   }
 };

@@ -21,13 +21,14 @@
 #include "tests/Src/live/room/GiftShop.h"
 #include "tests/Src/live/room/RoomAppServer.h"
 #include "tests/Src/live/room/RoomEnvironment.h"
+#include "tests/support/Wait.h"
 
 namespace viewertest {
 
 using roomtest::kHostUid;
 using roomtest::kViewerUid;
-using vqsdk::testing::kRoom;
-using vqsdk::testing::TestClient;
+using vqsdk::clienttest::kRoom;
+using vqsdk::clienttest::TestClient;
 
 inline constexpr int64_t kStartBalance = 100;
 inline constexpr int64_t kViewerNum = 12;
@@ -93,7 +94,7 @@ class ViewerRoomEnvironment : public roomtest::RoomEnvironment {
     if (!room) return nullptr;
     opened.push_back(room);
     environment_.advance(uikit::UIViewController::kTransitionDuration + kStep);
-    EXPECT_TRUE(waitFor([&] { return room->insideLiveObj != nullptr; }));
+    EXPECT_TRUE(supporttest::waitUntil([&] { return room->insideLiveObj != nullptr; }));
     return room;
   }
 

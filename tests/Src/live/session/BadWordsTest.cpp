@@ -8,10 +8,11 @@
 #include "Src/core/AuthorizeURL.h"
 #include "Src/core/data/UserDataBasic.h"
 #include "Src/live/session/BadWordsManager.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Unicode.h"
 #include "tests/peers/appserver/AppServer.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ Value words(std::initializer_list<Value> entries) { return Value(Value::Array(en
 
 class BadWordsTest : public ::testing::Test {
  protected:
-  foundation::TestEnvironment environment_;
+  supporttest::TestEnvironment environment_;
 };
 
 TEST_F(BadWordsTest, BuiltInListHoldsDistinctWordsOfTwoToFiveCharacters) {
@@ -98,7 +99,7 @@ TEST_F(BadWordsTest, ListDownloadedFromTheApplicationServerIsTheOneUsed) {
                    if (success) manager.handleWhenGetBadWordsDic(reply);
                    done = true;
                  });
-  ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return done; }, 5.0));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return done; }));
   EXPECT_EQ(manager.handleCanSendWithSendText("一起刷礼物吧"), "刷礼物");
   EXPECT_EQ(manager.handleCanSendWithSendText("cash"), std::nullopt);
   EXPECT_EQ(BadWordsManager().denyWordsArray(), (std::vector<std::string>{"刷礼物", "Cash"}));

@@ -7,7 +7,7 @@
 #include "Src/live/session/LiveChatTextCell.h"
 #include "Src/live/session/MessageModel.h"
 #include "Src/live/session/VelqMacroFile.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/foundation/Unicode.h"
 
 namespace {
@@ -65,7 +65,7 @@ std::vector<Piece> piecesOf(const uikit::NSAttributedString& row) {
 
 class ChatRowTest : public ::testing::Test {
  protected:
-  foundation::TestEnvironment environment_;
+  supporttest::TestEnvironment environment_;
 };
 
 TEST_F(ChatRowTest, TextModelRestoresEmojiAndStartsUnmeasuredAndHidden) {

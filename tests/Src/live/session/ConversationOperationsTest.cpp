@@ -12,18 +12,19 @@
 #include "platform/foundation/Bundle.h"
 #include "tests/engine/client/ChatEnvironment.h"
 #include "tests/platform/av/WavFile.h"
-#include "tests/Src/live/session/SessionEnvironment.h"
+#include "tests/Src/live/session/LiveSessionEnvironment.h"
+#include "tests/support/Wait.h"
 
 namespace livetest {
 namespace {
 
-class ConversationOperationsTest : public SessionEnvironment {
+class ConversationOperationsTest : public LiveSessionEnvironment {
  protected:
   void SetUp() override {
-    SessionEnvironment::SetUp();
+    LiveSessionEnvironment::SetUp();
     LoginStateLog log;
     appLogin("7", "amy", "alice");
-    ASSERT_TRUE(waitFor([&] { return log.states.size() == 1; }));
+    ASSERT_TRUE(supporttest::waitUntil([&] { return log.states.size() == 1; }));
     chat_ = glueClient_->chatManager();
   }
 
@@ -74,7 +75,7 @@ class ConversationOperationsTest : public SessionEnvironment {
   void settleLoginWrites() {
     bool written = false;
     glue_->changeNoDisturbStateAndBlock([&](bool) { written = true; });
-    ASSERT_TRUE(waitFor([&] { return written; }));
+    ASSERT_TRUE(supporttest::waitUntil([&] { return written; }));
   }
 
   std::shared_ptr<vqsdk::VQChatManager> chat_;
@@ -172,11 +173,11 @@ TEST_F(ConversationOperationsTest, PreviewsUnreadCountsAndRemoval) {
 
 TEST_F(ConversationOperationsTest, SendMessageTravelsWithItsTextCodes) {
   TestClient& bob = loggedIn("bob");
-  auto heard = std::make_shared<vqsdk::testing::Recorder>();
+  auto heard = std::make_shared<vqsdk::clienttest::Recorder>();
   bob.client->chatManager()->addDelegate(heard);
   glue_->sendMessage("hi \U0001F60A", "bob", vqsdk::VQChatTypeChat, extWith("k", 3));
   // Bob's delegate hears the message once his engine has stored it.
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(supporttest::waitUntil([&] {
     const auto conversation = bob.client->chatManager()->getConversation("alice", 0, false);
     return !heard->received().empty() && conversation && conversation->latestMessage();
   }));
@@ -189,7 +190,7 @@ TEST_F(ConversationOperationsTest, BlackListOperationsReachTheServer) {
   std::vector<bool> results;
   const auto record = [&](bool success) { results.push_back(success); };
   glue_->pullSomebodyToBlackListWithZQName(kMember, record);
-  ASSERT_TRUE(waitFor([&] { return results.size() == 1; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return results.size() == 1; }));
   EXPECT_TRUE(results[0]);
   EXPECT_EQ(PopNewView::sharedInstance()->message, "屏蔽成功");
   EXPECT_EQ(server_.roster("alice").blacklist, std::set<std::string>{kMember});
@@ -197,14 +198,14 @@ TEST_F(ConversationOperationsTest, BlackListOperationsReachTheServer) {
   EXPECT_FALSE(glue_->isInBlackListWithZQName("bob"));
 
   glue_->removeSomebodyFromBlackListWithZQName(kMember, record);
-  ASSERT_TRUE(waitFor([&] { return results.size() == 2; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return results.size() == 2; }));
   EXPECT_TRUE(results[1]);
   EXPECT_EQ(PopNewView::sharedInstance()->message, "取消屏蔽成功");
   EXPECT_TRUE(server_.roster("alice").blacklist.empty());
   EXPECT_TRUE(glue_->getBlackList().empty());
 
   glue_->pullSomebodyToBlackListWithZQName("  ", record);  // refused by the engine
-  ASSERT_TRUE(waitFor([&] { return results.size() == 3; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return results.size() == 3; }));
   EXPECT_FALSE(results[2]);
   EXPECT_EQ(PopNewView::sharedInstance()->message, "屏蔽失败");
 }
@@ -233,7 +234,7 @@ TEST_F(ConversationOperationsTest, GroupOperationsWithoutNetworkFailAtOnceAndRea
     fetched = group;
     results.push_back(success);
   });
-  ASSERT_TRUE(waitFor([&] { return results.size() == 4; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return results.size() == 4; }));
   EXPECT_TRUE(results.back());
   ASSERT_NE(fetched, nullptr);
   EXPECT_EQ(fetched->groupId().value_or(""), "g1");

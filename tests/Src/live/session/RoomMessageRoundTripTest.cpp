@@ -10,14 +10,15 @@
 #include "Src/live/session/MessageModel.h"
 #include "Src/live/session/VelqMacroFile.h"
 #include "engine/client/VQChatroomManager.h"
-#include "tests/Src/live/session/SessionEnvironment.h"
+#include "tests/Src/live/session/LiveSessionEnvironment.h"
 #include "tests/engine/client/ChatEnvironment.h"
+#include "tests/support/Wait.h"
 
 namespace livetest {
 namespace {
 
-using vqsdk::testing::kRoom;
-using vqsdk::testing::Recorder;
+using vqsdk::clienttest::kRoom;
+using vqsdk::clienttest::Recorder;
 
 Value dictionary(std::initializer_list<std::pair<const char*, Value>> entries) {
   Value result = Value::makeDictionary();
@@ -32,14 +33,14 @@ std::string allEmoji() {
   return text;
 }
 
-class RoomMessageRoundTripTest : public SessionEnvironment {
+class RoomMessageRoundTripTest : public LiveSessionEnvironment {
  protected:
   void SetUp() override {
-    SessionEnvironment::SetUp();
+    LiveSessionEnvironment::SetUp();
     server_.createChatroom(kRoom, "alice");
     LoginStateLog log;
     appLogin("7", "amy", "alice");
-    ASSERT_TRUE(waitFor([&] { return log.states.size() == 1; }));
+    ASSERT_TRUE(supporttest::waitUntil([&] { return log.states.size() == 1; }));
     join(*glueClient_);
   }
 
@@ -91,7 +92,7 @@ TEST_F(RoomMessageRoundTripTest, EveryKindArrivesFieldByFieldAndBecomesItsRow) {
   join(*bob.client);
   bob.client->chatManager()->addDelegate(recorder, nullptr);
   for (const Sent& message : sent) glueClient_->chatManager()->asyncSendMessage(roomMessage(message.typed, message.ext), nullptr, nullptr);
-  ASSERT_TRUE(waitFor([&] { return recorder->received().size() == sent.size(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return recorder->received().size() == sent.size(); }));
 
   const Value sender = dictionary({{extUserInfoUid, "7"}, {extUserInfoNickName, "amy"},
                                    {extUserInfoHeadPicSrc, "http://pictures/7.png"}});

@@ -6,7 +6,8 @@
 #include "Src/core/DestinationScreens.h"
 #include "Src/live/session/VelqCmdMsgManager.h"
 #include "Src/live/session/VelqMacroFile.h"
-#include "tests/Src/live/session/SessionEnvironment.h"
+#include "tests/Src/live/session/LiveSessionEnvironment.h"
+#include "tests/support/Wait.h"
 
 namespace livetest {
 namespace {
@@ -35,13 +36,13 @@ vqsdk::VQMessagePtr commandMessage(const std::string& from, const std::string& t
                                             commandExt(command));
 }
 
-class SessionCommandTest : public SessionEnvironment {
+class SessionCommandTest : public LiveSessionEnvironment {
  protected:
   void SetUp() override {
-    SessionEnvironment::SetUp();
+    LiveSessionEnvironment::SetUp();
     LoginStateLog log;
     appLogin("7", "amy", "alice");
-    ASSERT_TRUE(waitFor([&] { return log.states.size() == 1; }));
+    ASSERT_TRUE(supporttest::waitUntil([&] { return log.states.size() == 1; }));
     UserManager::sharedInstance()->saveUserNormalPropertyToLocalWithDic(canTalk(true), true);
     const auto delegate = std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
     rootNav_ = delegate->rootNav;
@@ -141,15 +142,15 @@ TEST_F(SessionCommandServerTest, CommandsFromTheAdministratorAccountApply) {
   const auto host = pushHostScreen();
 
   send(admin, {"101", 0});
-  ASSERT_TRUE(waitFor([&] { return !appUser()->can_talk; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return !appUser()->can_talk; }));
   EXPECT_FALSE(storedCanTalk());
   send(admin, {"101", 1});
-  ASSERT_TRUE(waitFor([&] { return appUser()->can_talk; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return appUser()->can_talk; }));
   send(admin, {"103", 0});
-  ASSERT_TRUE(waitFor([&] { return host->goBacks == 1; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return host->goBacks == 1; }));
   EXPECT_EQ(shownAlertTitle(), VelqCmdMsgManager::kLiveRightWithdrawnTitle);
   send(admin, {"100", 0});
-  ASSERT_TRUE(waitFor([&] { return !UserManager::sharedInstance()->isLegalLogin(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return !UserManager::sharedInstance()->isLegalLogin(); }));
 }
 
 TEST_F(SessionCommandServerTest, CommandsFromAMemberAreIgnoredWhateverTheyClaim) {
@@ -159,10 +160,10 @@ TEST_F(SessionCommandServerTest, CommandsFromAMemberAreIgnoredWhateverTheyClaim)
   send(member, {"103", 0}, kAdministrator);  // claims the administrator's name
   send(member, {"103", 0});
   send(member, {"100", 0});
-  ASSERT_TRUE(waitFor([&] { return sent_ == 3; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return sent_ == 3; }));
   // Delivered after the member's, so once it applies they were all handled.
   send(admin, {"101", 0});
-  ASSERT_TRUE(waitFor([&] { return !appUser()->can_talk; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return !appUser()->can_talk; }));
   EXPECT_TRUE(UserManager::sharedInstance()->isLegalLogin());
   EXPECT_EQ(host->goBacks, 0);
   EXPECT_EQ(shownAlertTitle(), "");

@@ -5,17 +5,18 @@
 #include "Src/ui/PopNewView.h"
 #include "engine/protocol/generated/msync.pb.h"
 #include "platform/foundation/JSONSerialization.h"
-#include "tests/Src/live/session/SessionEnvironment.h"
+#include "tests/Src/live/session/LiveSessionEnvironment.h"
+#include "tests/support/Wait.h"
 
 namespace livetest {
 namespace {
 
 constexpr char kUserPath[] = "/org/app/users/alice";
 
-class SessionGlueTest : public SessionEnvironment {
+class SessionGlueTest : public LiveSessionEnvironment {
  protected:
   void SetUp() override {
-    SessionEnvironment::SetUp();
+    LiveSessionEnvironment::SetUp();
     // Past the app's deferred start-up, so only the glue adds delayed work.
     environment_.advance(AppDelegate::kDeferredStartDelay);
     baselineTimers_ = foundation::RunLoop::main().pendingTimerCount();
@@ -34,7 +35,7 @@ class SessionGlueTest : public SessionEnvironment {
   // log-in state).
   void waitForRefusedLogin(size_t n) {
     ASSERT_TRUE(server_.waitUntil([&] { return loginFrames() >= n; }, 5000)) << "attempt " << n;
-    ASSERT_TRUE(waitFor([&] { return foundation::RunLoop::main().pendingTimerCount() > baselineTimers_; }))
+    ASSERT_TRUE(supporttest::waitUntil([&] { return foundation::RunLoop::main().pendingTimerCount() > baselineTimers_; }))
         << "no retry after attempt " << n;
   }
 
@@ -61,7 +62,7 @@ TEST_F(SessionGlueTest, RefusedLoginsAreRetriedEveryThreeSecondsUntilOneSucceeds
   server_.setLoginScript(msgserver::LoginScript());
   environment_.advance(VelqMyObj::kLoginRetryDelaySeconds);
 
-  ASSERT_TRUE(waitFor([&] { return !log.states.empty() && !putsTo(kUserPath).empty(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return !log.states.empty() && !putsTo(kUserPath).empty(); }));
   EXPECT_EQ(log.states, std::vector<bool>{true});
   EXPECT_TRUE(glue_->isInLogin());
   EXPECT_TRUE(glueOptions_->isAutoLogin());
@@ -82,7 +83,7 @@ TEST_F(SessionGlueTest, LogoutEndsTheRetryChainAndTwoFailuresKeepOneChain) {
   // A second refused log-in with retry while the first chain waits.
   UserManager::sharedInstance()->loginToZQIsNeedRetryWhenFailed(true, nullptr);
   waitForRefusedLogin(2);
-  ASSERT_TRUE(waitFor([&] { return foundation::RunLoop::main().pendingTimerCount() >= baselineTimers_ + 2; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return foundation::RunLoop::main().pendingTimerCount() >= baselineTimers_ + 2; }));
   environment_.advance(VelqMyObj::kLoginRetryDelaySeconds);
   ASSERT_TRUE(server_.waitUntil([&] { return loginFrames() >= 3; }, 5000));
   waitForRefusedLogin(3);
@@ -97,14 +98,14 @@ TEST_F(SessionGlueTest, LogoutEndsTheRetryChainAndTwoFailuresKeepOneChain) {
 TEST_F(SessionGlueTest, FailedTokenUnbindingStillEndsTheSessionBeforeTheNextAccount) {
   LoginStateLog log;
   appLogin("7", "amy", "alice");
-  ASSERT_TRUE(waitFor([&] { return log.states.size() == 1; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return log.states.size() == 1; }));
   ASSERT_TRUE(server_.online("alice"));
 
   peer_.script(kUserPath, peers::RestReply(500, R"({"error":"internal"})"));
   UserManager::sharedInstance()->logout();
   appLogin("8", "ben", "bob");
 
-  ASSERT_TRUE(waitFor([&] { return log.states.size() == 3; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return log.states.size() == 3; }));
   EXPECT_EQ(log.states, (std::vector<bool>{true, false, true}));
   EXPECT_EQ(glueClient_->currentUsername(), "bob");
   EXPECT_TRUE(server_.waitUntil([&] { return !server_.online("alice") && server_.online("bob"); }, 5000));
@@ -120,7 +121,7 @@ TEST_F(SessionGlueTest, PushOptionsNeedNetworkAndBothLogins) {
   LoginStateLog log;
   appLogin("7", "amy", "alice");
   // The write that follows every engine log-in.
-  ASSERT_TRUE(waitFor([&] { return log.states.size() == 1 && !putsTo(kUserPath).empty(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return log.states.size() == 1 && !putsTo(kUserPath).empty(); }));
   networkType_ = 0;
   glue_->changeNoDisturbStateAndBlock([&](bool success) { results.push_back(success); });
   EXPECT_EQ(results, (std::vector<bool>{false, false}));
@@ -129,7 +130,7 @@ TEST_F(SessionGlueTest, PushOptionsNeedNetworkAndBothLogins) {
   appUser()->noDisturb = true;
   const size_t before = putsTo(kUserPath).size();
   glue_->changeNoDisturbStateAndBlock([&](bool success) { results.push_back(success); });
-  ASSERT_TRUE(waitFor([&] { return results.size() == 3; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return results.size() == 3; }));
   EXPECT_TRUE(results.back());
   ASSERT_GT(putsTo(kUserPath).size(), before);
   const Value pushed = foundation::JSONSerialization::JSONObjectWithData(putsTo(kUserPath).back().body).value;
@@ -140,7 +141,7 @@ TEST_F(SessionGlueTest, PushOptionsNeedNetworkAndBothLogins) {
 TEST_F(SessionGlueTest, LaunchWithAutomaticLoginLeavesTheLoginToTheEngine) {
   LoginStateLog log;
   appLogin("7", "amy", "alice");
-  ASSERT_TRUE(waitFor([&] { return log.states.size() == 1; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return log.states.size() == 1; }));
   ASSERT_TRUE(glueClient_->isAutoLogin());
   const size_t frames = loginFrames();
   glue_->handleWhenAppLaunch();
@@ -162,9 +163,9 @@ class LoginElsewhereTest : public SessionGlueTest {
   void loggedInElsewhere() {
     LoginStateLog log;
     appLogin("7", "amy", "alice");
-    ASSERT_TRUE(waitFor([&] { return log.states.size() == 1; }));
+    ASSERT_TRUE(supporttest::waitUntil([&] { return log.states.size() == 1; }));
     server_.sendStatistic("alice", 2);
-    ASSERT_TRUE(waitFor([&] { return alerts().size() == 1 && !glueClient_->isLoggedIn(); }));
+    ASSERT_TRUE(supporttest::waitUntil([&] { return alerts().size() == 1 && !glueClient_->isLoggedIn(); }));
     EXPECT_TRUE(glue_->hasShowAlertLoginFromOtherDevice);
     glue_->didLoginFromOtherDevice();  // again while the alert is up
     EXPECT_EQ(alerts().size(), 1u);
@@ -188,8 +189,8 @@ TEST_F(LoginElsewhereTest, LoggingInAgainFromTheAlert) {
   tap(VelqMyObj::kLoginAgainButton);
   EXPECT_FALSE(glue_->hasShowAlertLoginFromOtherDevice);
   EXPECT_TRUE(alerts().empty());
-  ASSERT_TRUE(waitFor([&] { return glue_->isInLogin(); }));
-  ASSERT_TRUE(waitFor([&] { return PopNewView::sharedInstance()->message == VelqMyObj::kLoginAgainSucceeded; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return glue_->isInLogin(); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return PopNewView::sharedInstance()->message == VelqMyObj::kLoginAgainSucceeded; }));
   EXPECT_TRUE(UserManager::sharedInstance()->isLegalLogin());
 }
 
@@ -197,7 +198,7 @@ TEST_F(LoginElsewhereTest, FailedLoginAgainLogsTheAccountOut) {
   loggedInElsewhere();
   server_.setLoginScript(msgserver::LoginScript::refuse());
   tap(VelqMyObj::kLoginAgainButton);
-  ASSERT_TRUE(waitFor([&] { return PopNewView::sharedInstance()->message == VelqMyObj::kLoginAgainFailed; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return PopNewView::sharedInstance()->message == VelqMyObj::kLoginAgainFailed; }));
   EXPECT_FALSE(UserManager::sharedInstance()->isLegalLogin());
 }
 

@@ -8,7 +8,7 @@
 #include "Src/live/session/EmojiTextCodes.h"
 #include "Src/live/session/MessageModel.h"
 #include "Src/live/session/VelqMacroFile.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/foundation/Unicode.h"
 
 namespace {

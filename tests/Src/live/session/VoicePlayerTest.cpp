@@ -14,8 +14,9 @@
 #include "tests/Src/media/BareAppDelegate.h"
 #include "tests/engine/client/ChatEnvironment.h"
 #include "tests/platform/av/AmrFile.h"
+#include "tests/support/Wait.h"
 
-namespace vqsdk::testing {
+namespace vqsdk::clienttest {
 namespace {
 
 constexpr int kFramesPerSecond = 50;
@@ -58,24 +59,24 @@ class VoicePlayerTest : public ClientEnvironment {
   // A clip of `seconds` sent by alice; the message as alice keeps it.
   VQMessagePtr send(int seconds) {
     const std::string path = environment_.home() + "/clip" + std::to_string(++clips_) + ".amr";
-    testing_amr::writeToneFile(path, seconds * kFramesPerSecond);
+    amrtest::writeToneFile(path, seconds * kFramesPerSecond);
     auto body = std::make_shared<VQVoiceMessageBody>(path, "clip.amr");
     body->setDuration(seconds);
     auto message = std::make_shared<VQMessage>("bob", "alice", "bob", body, Value());
     auto sent = std::make_shared<Outcome>();  // outlives a late second report
     alice_->client->chatManager()->asyncSendMessage(message, nullptr, sent->completionBlock());
-    EXPECT_TRUE(waitFor([&] { return sent->isDone(); }));
+    EXPECT_TRUE(supporttest::waitUntil([&] { return sent->isDone(); }));
     return message;
   }
   // A clip of `seconds` that bob received and downloaded, as his row.
   std::shared_ptr<MessageModelVoiceRow> received(int seconds) {
     const std::size_t before = recorder_->received().size();
     send(seconds);
-    EXPECT_TRUE(waitFor([&] { return recorder_->received().size() > before; }));
+    EXPECT_TRUE(supporttest::waitUntil([&] { return recorder_->received().size() > before; }));
     auto message = recorder_->received().back();
     // The engine fetches a received clip by itself.
     auto body = std::dynamic_pointer_cast<VQFileMessageBody>(message->body());
-    EXPECT_TRUE(waitFor([&] { return body->downloadStatus() == 1; }));
+    EXPECT_TRUE(supporttest::waitUntil([&] { return body->downloadStatus() == 1; }));
     return std::make_shared<MessageModelVoiceRow>(std::make_shared<MessageModel>(message));
   }
   static std::shared_ptr<VQFileMessageBody> bodyOf(const VoiceMessageRow& row) {
@@ -186,7 +187,7 @@ TEST_F(VoicePlayerTest, FailedDownloadShowsTheToastAndDownloadsAgainWithoutPlayi
   EXPECT_EQ(toast(), VQReadManager::kDownloadingToast);
   EXPECT_FALSE(row->model()->isMediaPlaying);
   EXPECT_FALSE(device().isPlaying());
-  ASSERT_TRUE(waitFor([&] { return bodyOf(*row)->downloadStatus() == 1 && foundation::FileManager::fileExistsAtPath(path); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return bodyOf(*row)->downloadStatus() == 1 && foundation::FileManager::fileExistsAtPath(path); }));
 
   bodyOf(*row)->setDownloadStatus(VQReadManager::kDownloading);
   PopNewView::sharedInstance()->dismissFromSuperView();
@@ -228,4 +229,4 @@ TEST_F(VoicePlayerTest, RowsOtherThanVoiceAreIgnored) {
 }
 
 }  // namespace
-}  // namespace vqsdk::testing
+}  // namespace vqsdk::clienttest

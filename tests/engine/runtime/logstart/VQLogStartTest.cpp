@@ -23,7 +23,7 @@ TEST(VQLogStartTest, LinesBeforeTheLogPathWaitForIt) {
     EXPECT_FALSE(VQUtils::fileExists("/velquo.log"));
   }
 
-  testing::TempDir dir;
+  enginetest::TempDir dir;
   log.setLogPath(dir.path());
   log.infoStream() << "late line";
   log.flush();
@@ -37,7 +37,7 @@ TEST(VQLogStartTest, LinesBeforeTheLogPathWaitForIt) {
 }
 
 TEST(VQLogStartTest, ConsoleEchoPrintsEachLine) {
-  testing::TempDir dir;
+  enginetest::TempDir dir;
   VQLog& log = VQLog::getInstance();
   log.setLogPath(dir.path());
   log.setEnableConsoleLog(true);

@@ -15,7 +15,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Value.h"
 
-namespace foundation {
+namespace supporttest {
 
 class TestEnvironment {
  public:
@@ -27,20 +27,20 @@ class TestEnvironment {
   TestEnvironment(const TestEnvironment&) = delete;
   TestEnvironment& operator=(const TestEnvironment&) = delete;
 
-  VirtualClock& clock() { return *clock_; }
+  foundation::VirtualClock& clock() { return *clock_; }
   const std::string& home() const { return home_; }
   // Moves virtual time and runs what falls due on the main run loop.
   void advance(double seconds);
   bool runUntilIdle();
 
  private:
-  std::shared_ptr<VirtualClock> clock_;
-  std::shared_ptr<Clock> previousClock_;
+  std::shared_ptr<foundation::VirtualClock> clock_;
+  std::shared_ptr<foundation::Clock> previousClock_;
   std::string home_;
   std::string previousHome_;
   std::string previousZone_;
   std::string previousResourcePath_;
-  Value previousInfo_;
+  foundation::Value previousInfo_;
 };
 
-}  // namespace foundation
+}  // namespace supporttest

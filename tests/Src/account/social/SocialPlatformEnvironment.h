@@ -23,7 +23,7 @@ inline constexpr const char* kWeChatUnionId = "union-7";
 inline constexpr const char* kQQOpenId = "qq-open-8";
 inline constexpr const char* kWeiboUid = "5501";
 
-class SocialTest : public appservices::AppServicesTest {
+class SocialPlatformEnvironment : public appservices::AppServicesTest {
  protected:
   // Our server's account of each platform's test user.
   static std::string accountIdOf(const std::string& platform) {

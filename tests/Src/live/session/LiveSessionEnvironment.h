@@ -24,8 +24,8 @@
 namespace livetest {
 
 using foundation::Value;
-using vqsdk::testing::kPassword;
-using vqsdk::testing::TestClient;
+using vqsdk::clienttest::kPassword;
+using vqsdk::clienttest::TestClient;
 
 // The engine accounts of the tests besides ClientEnvironment's alice and bob.
 inline constexpr char kAdministrator[] = "admin";
@@ -46,7 +46,7 @@ class LoginStateLog {
   std::shared_ptr<foundation::NotificationCenter::ObserverToken> token_;
 };
 
-class SessionEnvironment : public vqsdk::testing::ClientEnvironment {
+class LiveSessionEnvironment : public vqsdk::clienttest::ClientEnvironment {
  protected:
   void SetUp() override {
     ClientEnvironment::SetUp();

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/ViewDescription.h"
 
-namespace uikit {
+namespace supporttest {
 
 class AppHarness {
  public:
@@ -24,16 +24,16 @@ class AppHarness {
   AppHarness(const AppHarness&) = delete;
   AppHarness& operator=(const AppHarness&) = delete;
 
-  foundation::TestEnvironment& environment() { return environment_; }
-  void launch(const UIApplication::DelegateFactory& factory, const foundation::Value& options = foundation::Value());
+  TestEnvironment& environment() { return environment_; }
+  void launch(const uikit::UIApplication::DelegateFactory& factory, const foundation::Value& options = foundation::Value());
   // Moves the virtual clock, runs what falls due and lays the window out.
   void advance(double seconds);
   bool runUntilIdle();
 
-  std::shared_ptr<UIWindow> keyWindow() const { return UIApplication::sharedApplication().keyWindow(); }
+  std::shared_ptr<uikit::UIWindow> keyWindow() const { return uikit::UIApplication::sharedApplication().keyWindow(); }
   // Searches the key window's tree (depth first, front to back).
-  UIViewPtr findViewWithTag(long tag) const;
-  UIViewPtr findViewWithText(const std::string& text) const;
+  uikit::UIViewPtr findViewWithTag(long tag) const;
+  uikit::UIViewPtr findViewWithText(const std::string& text) const;
   template <class T>
   std::vector<std::shared_ptr<T>> findViews() const {
     std::vector<std::shared_ptr<T>> found;
@@ -51,16 +51,16 @@ class AppHarness {
   // Taps the centre of a view as a finger would: the touch goes to the view
   // the window's hit test finds there. Answers whether that view is `view`
   // or inside it (false: something covers it, or it is hidden or disabled).
-  bool tap(const UIViewPtr& view);
+  bool tap(const uikit::UIViewPtr& view);
   std::string describe() const;
   // Draws the key window to a PNG file for a person to look at; false
   // without a key window or when the file cannot be written.
   bool snapshot(const std::string& path) const;
 
  private:
-  std::vector<UIViewPtr> allViews() const;
+  std::vector<uikit::UIViewPtr> allViews() const;
 
-  foundation::TestEnvironment environment_;
+  TestEnvironment environment_;
 };
 
-}  // namespace uikit
+}  // namespace supporttest

@@ -1,4 +1,4 @@
-#include "platform/uikit/AppHarness.h"
+#include "tests/support/uikit/AppHarness.h"
 
 #include <functional>
 
@@ -9,21 +9,21 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/ViewRenderer.h"
 
-namespace uikit {
+namespace supporttest {
 
 AppHarness::AppHarness() {
-  UIScreen::mainScreen().reset();
-  SimulatedKeyboard::shared().reset();
-  ButtonAlert::reset();
-  UIDevice::currentDevice().reset();
-  UIPasteboard::generalPasteboard().reset();
-  UIApplication::sharedApplication().reset();
+  uikit::UIScreen::mainScreen().reset();
+  uikit::SimulatedKeyboard::shared().reset();
+  uikit::ButtonAlert::reset();
+  uikit::UIDevice::currentDevice().reset();
+  uikit::UIPasteboard::generalPasteboard().reset();
+  uikit::UIApplication::sharedApplication().reset();
 }
 
-AppHarness::~AppHarness() { UIApplication::sharedApplication().reset(); }
+AppHarness::~AppHarness() { uikit::UIApplication::sharedApplication().reset(); }
 
-void AppHarness::launch(const UIApplication::DelegateFactory& factory, const foundation::Value& options) {
-  UIApplication::sharedApplication().start(factory, options);
+void AppHarness::launch(const uikit::UIApplication::DelegateFactory& factory, const foundation::Value& options) {
+  uikit::UIApplication::sharedApplication().start(factory, options);
   if (auto window = keyWindow()) window->layoutIfNeeded();
 }
 
@@ -34,9 +34,9 @@ void AppHarness::advance(double seconds) {
 
 bool AppHarness::runUntilIdle() { return environment_.runUntilIdle(); }
 
-std::vector<UIViewPtr> AppHarness::allViews() const {
-  std::vector<UIViewPtr> views;
-  std::function<void(const UIViewPtr&)> walk = [&](const UIViewPtr& view) {
+std::vector<uikit::UIViewPtr> AppHarness::allViews() const {
+  std::vector<uikit::UIViewPtr> views;
+  std::function<void(const uikit::UIViewPtr&)> walk = [&](const uikit::UIViewPtr& view) {
     views.push_back(view);
     for (auto it = view->subviews().rbegin(); it != view->subviews().rend(); ++it) walk(*it);
   };
@@ -44,26 +44,26 @@ std::vector<UIViewPtr> AppHarness::allViews() const {
   return views;
 }
 
-UIViewPtr AppHarness::findViewWithTag(long tag) const {
+uikit::UIViewPtr AppHarness::findViewWithTag(long tag) const {
   for (const auto& view : allViews()) {
     if (view->tag() == tag) return view;
   }
   return nullptr;
 }
 
-UIViewPtr AppHarness::findViewWithText(const std::string& text) const {
+uikit::UIViewPtr AppHarness::findViewWithText(const std::string& text) const {
   for (const auto& view : allViews()) {
     if (view->describedText() == text) return view;
   }
   return nullptr;
 }
 
-bool AppHarness::tap(const UIViewPtr& view) {
+bool AppHarness::tap(const uikit::UIViewPtr& view) {
   auto window = keyWindow();
   if (!view || !window || view->window() != window.get() || view->isHidden()) return false;
-  const CGRect b = view->bounds();
-  const CGPoint inWindow = view->convertPointToView({b.midX(), b.midY()}, window.get());
-  UIViewPtr hit = window->hitTest(inWindow);
+  const uikit::CGRect b = view->bounds();
+  const uikit::CGPoint inWindow = view->convertPointToView({b.midX(), b.midY()}, window.get());
+  uikit::UIViewPtr hit = window->hitTest(inWindow);
   if (!hit || !hit->isDescendantOfView(view.get())) return false;
   hit->handleTap();
   return true;
@@ -76,7 +76,7 @@ std::string AppHarness::describe() const {
 
 bool AppHarness::snapshot(const std::string& path) const {
   auto window = keyWindow();
-  return window && renderToPNG(*window, path);
+  return window && uikit::renderToPNG(*window, path);
 }
 
-}  // namespace uikit
+}  // namespace supporttest

@@ -1,0 +1,42 @@
+#pragma once
+// The one way a test waits for something to happen, bounded by a limit from
+// Timeouts.h. Two forms, by where the awaited change happens:
+// - on the main run loop: waitUntil serves the loop (queued work, due
+//   timers, wake-ups from other threads) until the condition holds;
+// - on real threads only: Changes, which those threads notify after each
+//   change, wakes the waiting test to check again. Neither polls or sleeps.
+//
+// Thread safety: waitUntil on the test's main thread; Changes::notify from
+// any thread, Changes::waitUntil from one waiting thread at a time.
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+#include "tests/support/Timeouts.h"
+
+namespace supporttest {
+
+// Serves the main run loop until `done` holds (true) or `limit` of real time
+// passes (false). `done` is checked again after each piece of main-queue
+// work and whenever another thread wakes the loop (a foundation::Watched
+// changing, work dispatched to the main queue).
+bool waitUntil(const std::function<bool()>& done, Limit limit = kLocalEventLimit);
+
+// A change count that threads under test bump and a test waits on.
+class Changes {
+ public:
+  void notify();
+  // Answers whether `condition` held within `limit`. The condition is
+  // checked without the lock held, so it may read state whose change
+  // notifies.
+  bool waitUntil(const std::function<bool()>& condition, Limit limit = kLocalEventLimit);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  uint64_t generation_ = 0;
+};
+
+}  // namespace supporttest
