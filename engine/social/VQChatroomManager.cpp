@@ -9,7 +9,7 @@
 #include "engine/social/VQGroupRequests.h"
 #include "engine/social/VQGroupTables.h"
 #include "engine/social/VQSocialRest.h"
-#include "engine/store/VQListenerSet.h"
+#include "engine/runtime/VQListenerSet.h"
 
 namespace velquo {
 namespace {
