@@ -80,11 +80,11 @@ void PLPlayerManager::reachabilityChanged(const foundation::Notification& notifi
 }
 
 void PLPlayerManager::statusDidChange(av::LivePlayer& player, av::PlayerStatus status) {
-  postState(player, static_cast<int>(status), nullptr);
+  postState(player, stateNumber(status), nullptr);
 }
 
 void PLPlayerManager::stoppedWithError(av::LivePlayer& player, int errorCode) {
-  postState(player, static_cast<int>(player.status()), &errorCode);
+  postState(player, stateNumber(player.status()), &errorCode);
 }
 
 void PLPlayerManager::postState(const av::LivePlayer& player, int state, const int* errorCode) {

@@ -39,6 +39,8 @@ struct PLPlayerManagerSettings {
 class PLPlayerManager : public av::LivePlayerDelegate, public std::enable_shared_from_this<PLPlayerManager> {
  public:
   static constexpr const char* kPlayerStateNotification = "com.rovalo.pili.playermanager.playerstate";
+  // The state number the notification carries for a player status.
+  static constexpr int stateNumber(av::PlayerStatus status) { return static_cast<int>(status); }
   // The wrapper's own state: the viewer stopped playback on a cellular network.
   static constexpr int kStateStoppedOnCellular = -1;
   static constexpr int kNetworkTypeCellular = 1;
