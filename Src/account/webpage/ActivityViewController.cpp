@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Src/account/kit/ScreenTopBar.h"
+#include "Src/account/navigation/ScreenTopBar.h"
 #include "Src/account/webpage/WebBridgeSettings.h"
 #include "Src/core/ServerAPISettings.h"
 #include "Src/ui/PopManager.h"

@@ -22,8 +22,8 @@
 #include <string>
 
 #include "Src/core/DestinationScreens.h"
-#include "Src/live/media/NetworkQualityManager.h"
-#include "Src/live/media/PLPlayerManager.h"
+#include "Src/live/streaming/NetworkQualityManager.h"
+#include "Src/live/streaming/PLPlayerManager.h"
 #include "Src/live/room/ChatToolbar.h"
 #include "Src/live/room/LiveContainerView.h"
 #include "Src/live/room/LiveSendGiftView.h"

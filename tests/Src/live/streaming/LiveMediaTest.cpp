@@ -5,13 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "Src/live/media/PLCameraMyManager.h"
-#include "Src/live/media/PLPlayerManager.h"
+#include "Src/live/streaming/PLCameraMyManager.h"
+#include "Src/live/streaming/PLPlayerManager.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIApplication.h"
-#include "tests/Src/live/media/LocalStreaming.h"
-#include "tests/Src/live/media/MediaFakes.h"
+#include "tests/Src/live/streaming/LocalStreaming.h"
+#include "tests/Src/live/streaming/MediaFakes.h"
 #include "tests/peers/rtmp/ThrottleProxy.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Src/account/kit/RootStack.h"
+#include "Src/account/navigation/RootStack.h"
 
 #include "Src/account/people/PeopleCommon.h"
 #include "Src/core/DestinationScreens.h"

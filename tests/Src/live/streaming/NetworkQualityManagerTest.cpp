@@ -1,7 +1,7 @@
 // The network diagnosis report against 127.0.0.1 and an unresolvable name,
 // with the local object store for the token and the timed upload.
 
-#include "Src/live/media/NetworkQualityManager.h"
+#include "Src/live/streaming/NetworkQualityManager.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The publisher wrapper's rules on the virtual clock with a fake session.
 
-#include "Src/live/media/PLCameraMyManager.h"
+#include "Src/live/streaming/PLCameraMyManager.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestEnvironment.h"
 #include "platform/uikit/UIApplication.h"
-#include "tests/Src/live/media/MediaFakes.h"
+#include "tests/Src/live/streaming/MediaFakes.h"
 
 namespace {
 

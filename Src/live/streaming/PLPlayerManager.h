@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "Src/live/media/MediaAlert.h"
+#include "Src/live/streaming/MediaAlert.h"
 #include "platform/av/LivePlayer.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/UIView.h"

@@ -1,4 +1,4 @@
-#include "Src/live/media/PLCameraMyManager.h"
+#include "Src/live/streaming/PLCameraMyManager.h"
 
 #include "Src/core/AFNetGetData.h"
 #include "platform/av/AVAudioSession.h"

@@ -1,4 +1,4 @@
-#include "Src/live/media/PLPlayerManager.h"
+#include "Src/live/streaming/PLPlayerManager.h"
 
 #include "Src/core/AFNetGetData.h"
 #include "platform/av/AVAudioSession.h"

@@ -1,4 +1,4 @@
-#include "Src/live/media/NetworkQualityManager.h"
+#include "Src/live/streaming/NetworkQualityManager.h"
 
 #include "Src/core/AFNetGetData.h"
 #include "Src/ui/SysFun.h"

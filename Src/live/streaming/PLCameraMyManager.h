@@ -29,7 +29,7 @@
 #include <optional>
 #include <vector>
 
-#include "Src/live/media/MediaAlert.h"
+#include "Src/live/streaming/MediaAlert.h"
 #include "platform/av/StreamingSession.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"

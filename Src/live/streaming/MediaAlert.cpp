@@ -1,4 +1,4 @@
-#include "Src/live/media/MediaAlert.h"
+#include "Src/live/streaming/MediaAlert.h"
 
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIColor.h"

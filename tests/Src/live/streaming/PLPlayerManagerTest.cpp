@@ -1,6 +1,6 @@
 // The player wrapper on the virtual clock with a fake player.
 
-#include "Src/live/media/PLPlayerManager.h"
+#include "Src/live/streaming/PLPlayerManager.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include "platform/av/AVAudioSession.h"
 #include "platform/foundation/TestEnvironment.h"
 #include "platform/uikit/UIApplication.h"
-#include "tests/Src/live/media/MediaFakes.h"
+#include "tests/Src/live/streaming/MediaFakes.h"
 
 namespace {
 

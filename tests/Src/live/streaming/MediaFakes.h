@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Src/live/media/MediaAlert.h"
+#include "Src/live/streaming/MediaAlert.h"
 #include "platform/av/LivePlayer.h"
 #include "platform/av/StreamingSession.h"
 #include "platform/foundation/NotificationCenter.h"

@@ -1,4 +1,4 @@
-#include "Src/account/kit/ScreenTopBar.h"
+#include "Src/account/navigation/ScreenTopBar.h"
 
 ScreenTopBar ScreenTopBar::draw(BaseViewController& screen, const std::string& title, std::function<void()> goBack) {
   const double width = screen.view()->bounds().size.width;
