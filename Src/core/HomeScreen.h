@@ -1,8 +1,8 @@
 #pragma once
-// The root screen of the app, built from the storyboard "Main" under the
-// identifier "Home". The home container (the app's top layer) derives from
-// it; the app core reaches it and its live-list tab through the contracts
-// below.
+// HomeScreen: what the app core knows of the root screen of the app, built
+// from the storyboard "Main" under the identifier "Home". The home container
+// (app::HomeViewController, the app's top layer) derives from it; the app
+// core reaches it and its live-list tab through the contracts below.
 //
 // Thread safety: main thread only.
 
@@ -13,7 +13,7 @@
 #include "Src/ui/BaseViewController.h"
 
 // On the base screen, like the app's other screens.
-class HomeViewController : public BaseViewController {
+class HomeScreen : public BaseViewController {
  public:
   // Selects a tab as a tap on the container's tab bar would (logout selects
   // the first). The home container overrides it; without tabs it does nothing.
