@@ -9,7 +9,7 @@
 #include "Src/core/BadWordsReceiver.h"
 #include "Src/core/DestinationScreens.h"
 #include "Src/core/MessagingSession.h"
-#include "platform/services/HTTPCookieStorage.h"
+#include "platform/services/webview/HTTPCookieStorage.h"
 #include "Src/core/SharedInstance.h"
 #include "Src/core/SocialLogin.h"
 #include "Src/core/data/AccountDefaults.h"

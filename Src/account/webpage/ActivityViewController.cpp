@@ -8,8 +8,8 @@
 #include "Src/ui/PopManager.h"
 #include "Src/ui/SoundFun.h"
 #include "platform/foundation/DispatchQueue.h"
-#include "platform/services/HTTPCookieStorage.h"
-#include "platform/services/WebURL.h"
+#include "platform/services/webview/HTTPCookieStorage.h"
+#include "platform/services/webview/WebURL.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 

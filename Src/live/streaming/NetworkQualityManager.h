@@ -16,8 +16,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/services/NetDiagnoService.h"
-#include "platform/services/TokenUploadManager.h"
+#include "platform/services/diagnosis/NetDiagnoService.h"
+#include "platform/services/upload/TokenUploadManager.h"
 
 struct NetworkQualitySettings {
   // The cloud store's public upload-token endpoint and its upload address.

@@ -7,7 +7,7 @@
 
 #include "Src/ui/PopManager.h"
 #include "Src/ui/PopNewView.h"
-#include "platform/services/AssetsLibrary.h"
+#include "platform/services/camera/AssetsLibrary.h"
 #include "platform/uikit/AppHarness.h"
 #include "tests/Src/media/BareAppDelegate.h"
 

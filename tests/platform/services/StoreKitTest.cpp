@@ -1,4 +1,4 @@
-#include "platform/services/StoreKit.h"
+#include "platform/services/store/StoreKit.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -10,7 +10,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestEnvironment.h"
-#include "platform/services/StoreReceipt.h"
+#include "platform/services/store/StoreReceipt.h"
 
 namespace services {
 namespace {

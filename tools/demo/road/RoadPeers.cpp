@@ -6,7 +6,7 @@
 #include "Src/live/session/LiveSessionSettings.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Text.h"
-#include "platform/services/StoreKit.h"
+#include "platform/services/store/StoreKit.h"
 
 namespace road {
 
