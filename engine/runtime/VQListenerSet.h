@@ -63,4 +63,23 @@ void queueListenerCall(VQTaskQueue::VQTaskQueueThread& callbackThread,
   callbackThread.addTask([listeners, call = std::move(call)] { notifyListeners(*listeners, call); });
 }
 
+// A manager's listeners whose calls run queued on one callback thread, in
+// the order they are posted. The owner clears them when it goes (before its
+// tables), so a call still queued then calls nobody.
+template <typename Listener>
+class VQQueuedListeners {
+ public:
+  explicit VQQueuedListeners(std::shared_ptr<VQTaskQueue::VQTaskQueueThread> callbackThread)
+      : callbackThread_(std::move(callbackThread)) {}
+
+  void add(Listener* listener) { addListenerTo(*listeners_, listener); }
+  void remove(Listener* listener) { removeListenerFrom(*listeners_, listener); }
+  void clear() { clearListenersOf(*listeners_); }
+  void post(std::function<void(Listener&)> call) { queueListenerCall(*callbackThread_, listeners_, std::move(call)); }
+
+ private:
+  std::shared_ptr<VQTaskQueue::VQTaskQueueThread> callbackThread_;
+  VQSharedListenerSet<Listener> listeners_ = std::make_shared<VQSet<Listener*>>();
+};
+
 }  // namespace velquo
