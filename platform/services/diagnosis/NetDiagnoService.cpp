@@ -52,7 +52,7 @@ double millisecondsSince(SteadyClock::time_point start) {
 
 // A socket closed when it goes out of scope.
 struct Socket {
-  explicit Socket(int fd) : fd(fd) {}
+  explicit Socket(int descriptor) : fd(descriptor) {}
   ~Socket() {
     if (fd >= 0) ::close(fd);
   }

@@ -133,7 +133,7 @@ void WebImageManager::setImageWithURL(const std::shared_ptr<uikit::UIImageView>&
   std::weak_ptr<uikit::UIImageView> weakView = imageView;
   auto operation = requestImageWithURL(
       url, options, std::move(progress),
-      [this, weakView, slot, options, completion](const uikit::UIImagePtr& image, const std::string& url,
+      [this, weakView, slot, options, completion](const uikit::UIImagePtr& image, const std::string& imageURL,
                                                    WebImageFromType from, WebImageStage stage,
                                                    const std::string& error) {
         auto view = weakView.lock();
@@ -149,7 +149,7 @@ void WebImageManager::setImageWithURL(const std::shared_ptr<uikit::UIImageView>&
         if (auto it = viewRequests_.find(view.get()); view && it != viewRequests_.end() && it->second.operation == *slot) {
           viewRequests_.erase(it);
         }
-        if (completion) completion(image, url, from, stage, error);
+        if (completion) completion(image, imageURL, from, stage, error);
       });
   *slot = operation;
   if (!operation->isFinished()) viewRequests_[imageView.get()] = ViewRequest{weakView, operation};
