@@ -95,7 +95,7 @@ void HomeViewController::loadView() {
 }
 
 void HomeViewController::viewDidLoad() {
-  ::HomeViewController::viewDidLoad();
+  HomeScreen::viewDidLoad();
   const auto delegate = appDelegate();
   if (delegate) {
     delegate->homeTabBarControllersArray = {PlaceholderScreen::instantiate(destination::kIndexVC),

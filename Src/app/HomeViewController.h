@@ -10,9 +10,7 @@
 // location; when one is missing the permission prompt asks for it, and a
 // broadcast left running without them is ended on the server.
 //
-// It takes the app core's name (the core knows the home screen only as the
-// HomeViewController contract), so it lives in the namespace of the top
-// layer.
+// The core knows the home screen only as the HomeScreen contract.
 //
 // Thread safety: main thread only.
 
@@ -20,14 +18,14 @@
 #include <functional>
 #include <memory>
 
-#include "Src/core/HomeViewController.h"
+#include "Src/core/HomeScreen.h"
 #include "Src/media/AuthorizationView.h"
 #include "Src/ui/CustomSegmentedControl.h"
 #include "platform/foundation/Value.h"
 
 namespace app {
 
-class HomeViewController : public ::HomeViewController, public CustomSegmentedControlDelegate {
+class HomeViewController : public HomeScreen, public CustomSegmentedControlDelegate {
  public:
   static constexpr const char* kTabBarNib = "rootTabBar";
   static constexpr double kTabBarHeight = 49;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "Src/core/HomeViewController.h"
+#include "Src/core/HomeScreen.h"
 #include "Src/ui/BaseViewController.h"
 #include "Src/ui/MultiColumnScrollView.h"
 #include "platform/uikit/UIButton.h"

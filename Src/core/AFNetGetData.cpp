@@ -97,7 +97,7 @@ std::optional<std::string> AFNetGetData::parameterText(const foundation::Value& 
   switch (value.type()) {
     case foundation::Value::Type::Null:
       return std::nullopt;
-    case foundation::Value::Type::Data:
+    case foundation::Value::Type::Bytes:
       return std::string(value.dataValue().begin(), value.dataValue().end());
     case foundation::Value::Type::Array:
     case foundation::Value::Type::Dictionary:

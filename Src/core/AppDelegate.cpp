@@ -56,7 +56,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(uikit::UIApplication&
 
   const uikit::CGRect screen = uikit::UIScreen::mainScreen().bounds();
   window_ = std::make_shared<uikit::UIWindow>(screen);
-  homeVC = std::dynamic_pointer_cast<HomeViewController>(
+  homeVC = std::dynamic_pointer_cast<HomeScreen>(
       Common::getVCWithSotryBoardName(MainStoryboard::kName, MainStoryboard::kHomeIdentifier));
   rootNav = std::make_shared<uikit::UINavigationController>(homeVC);
   rootNav->view()->setFrame({{0, 0}, screen.size});

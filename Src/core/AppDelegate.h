@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Src/core/HomeViewController.h"
+#include "Src/core/HomeScreen.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIGestureRecognizer.h"
@@ -73,7 +73,7 @@ class AppDelegate : public uikit::UIApplicationDelegate,
   void initStatisticsWithOptions(const foundation::Value& launchOptions);
 
   std::shared_ptr<uikit::UINavigationController> rootNav;
-  std::shared_ptr<HomeViewController> homeVC;
+  std::shared_ptr<HomeScreen> homeVC;
   unsigned long userBackgrondTaskIdentifer = uikit::UIBackgroundTaskInvalid;
   std::vector<uikit::UIViewControllerPtr> homeTabBarControllersArray;
 

@@ -165,15 +165,15 @@ void AuthorizeURL::startWithM(const std::string& module, const std::string& acti
   std::weak_ptr<ScreenRequests> weakOwner = owner;
   auto task = transport_.startPost(
       url, body, nullptr,
-      [request = std::move(request), registration, weakOwner](const AFNetGetData::Task& task,
+      [request = std::move(request), registration, weakOwner](const AFNetGetData::Task& started,
                                                               const net::HttpResult& result) -> AFNetGetData::Delivery {
         // Parsed and checked here, on the transport's worker thread.
         auto reply = result.ok() ? std::make_shared<const ServerReply>(ServerReply::read(
                                        result.body, result.header("sign"), request.replySignPhrase))
                                  : nullptr;
-        return [request, registration, weakOwner, task, reply, error = AFNetGetData::errorOf(result)] {
+        return [request, registration, weakOwner, started, reply, error = AFNetGetData::errorOf(result)] {
           if (auto screen = weakOwner.lock()) screen->remove(*registration);
-          handleReply(request, task, reply.get(), error);
+          handleReply(request, started, reply.get(), error);
         };
       });
   if (owner) {

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/services/StatisticsClient.h"
+#include "platform/services/reporting/StatisticsClient.h"
 
 class BaiduStatistics {
  public:

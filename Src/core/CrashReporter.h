@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/services/CrashReportClient.h"
+#include "platform/services/reporting/CrashReportClient.h"
 
 class CrashReporter {
  public:

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/services/HotPatchClient.h"
+#include "platform/services/reporting/HotPatchClient.h"
 
 class JSPatchManager {
  public:

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "Src/core/HomeViewController.h"
+#include "Src/core/HomeScreen.h"
 #include "Src/core/data/ShareInfoObj.h"
 #include "platform/av/AVAudioPlayer.h"
 #include "platform/foundation/NotificationCenter.h"

@@ -21,7 +21,7 @@
 #include "Src/core/data/OpenTargetReader.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
-#include "platform/services/PushServiceClient.h"
+#include "platform/services/push/PushServiceClient.h"
 
 namespace vqsdk {
 class VQClient;

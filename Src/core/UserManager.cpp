@@ -9,7 +9,7 @@
 #include "Src/core/BadWordsReceiver.h"
 #include "Src/core/DestinationScreens.h"
 #include "Src/core/MessagingSession.h"
-#include "platform/services/HTTPCookieStorage.h"
+#include "platform/services/webview/HTTPCookieStorage.h"
 #include "Src/core/SharedInstance.h"
 #include "Src/core/SocialLogin.h"
 #include "Src/core/data/AccountDefaults.h"
@@ -168,10 +168,10 @@ void UserManager::loginWithThirdPlatIndex(int index, BoolBlock block) {
     AuthorizeURL::sharedInstance().startWithM(
         "User", "pfLogin", params, true, true, true, true,
         [weak, block](const AFNetGetData::Task&, const Value& reply, bool accepted, const AFNetGetData::ErrorPtr&) {
-          const auto self = weak.lock();
-          if (!self || !accepted) return call(block, false);
-          self->handleWhenLoginOrRegisterSuccessWithUserDic(reply, true, block);
-          if (self->isLegalLogin()) goToVC::sharedInstance()->popToLoginVCOrToLoginVCLast(true, true);
+          const auto manager = weak.lock();
+          if (!manager || !accepted) return call(block, false);
+          manager->handleWhenLoginOrRegisterSuccessWithUserDic(reply, true, block);
+          if (manager->isLegalLogin()) goToVC::sharedInstance()->popToLoginVCOrToLoginVCLast(true, true);
         });
   });
 }

@@ -15,7 +15,7 @@
 
 #include "Src/media/MultiPhotoObj.h"
 #include "platform/foundation/DispatchQueue.h"
-#include "platform/services/AssetsLibrary.h"
+#include "platform/services/camera/AssetsLibrary.h"
 
 class AssetsLibraryManager {
  public:

@@ -6,8 +6,8 @@
 #include "Src/media/RootNavToast.h"
 #include "Src/ui/BlockAlertView.h"
 #include "platform/foundation/DispatchQueue.h"
-#include "platform/services/CLLocationManager.h"
-#include "platform/services/DevicePermissions.h"
+#include "platform/services/device/CLLocationManager.h"
+#include "platform/services/device/DevicePermissions.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIDevice.h"
 

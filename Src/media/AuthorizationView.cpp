@@ -7,7 +7,7 @@
 #include "Src/media/AuthorizationFun.h"
 #include "Src/ui/CLocationManager.h"
 #include "Src/ui/UIViewTarenSize.h"
-#include "platform/services/CLLocationManager.h"
+#include "platform/services/device/CLLocationManager.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UILabel.h"

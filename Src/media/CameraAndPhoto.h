@@ -16,7 +16,7 @@
 
 #include <functional>
 
-#include "platform/services/UIImagePickerController.h"
+#include "platform/services/camera/UIImagePickerController.h"
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIView.h"

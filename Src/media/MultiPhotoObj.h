@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/AssetsLibrary.h"
+#include "platform/services/camera/AssetsLibrary.h"
 #include "platform/uikit/UIImage.h"
 
 struct MultiPhotoObj {

@@ -7,7 +7,7 @@
 #include "Src/ui/PopManager.h"
 #include "Src/ui/YYWebGetImage.h"
 #include "platform/foundation/DispatchQueue.h"
-#include "platform/services/PhotoAlbum.h"
+#include "platform/services/camera/PhotoAlbum.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIGestureRecognizer.h"

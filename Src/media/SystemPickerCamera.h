@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "Src/media/PickerCamera.h"
-#include "platform/services/UIImagePickerController.h"
+#include "platform/services/camera/UIImagePickerController.h"
 
 class SystemPickerCamera : public PickerCamera, public services::UIImagePickerControllerDelegate {
  public:

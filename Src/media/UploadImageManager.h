@@ -32,7 +32,7 @@
 #include "Src/media/MultiPhotoObj.h"
 #include "Src/media/UploadImageSettings.h"
 #include "platform/foundation/Timer.h"
-#include "platform/services/FormUploadClient.h"
+#include "platform/services/upload/FormUploadClient.h"
 #include "platform/uikit/UIImage.h"
 
 class UploadImageManager : public std::enable_shared_from_this<UploadImageManager> {

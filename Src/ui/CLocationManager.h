@@ -24,7 +24,7 @@
 #include <set>
 #include <string>
 
-#include "platform/services/CLLocationManager.h"
+#include "platform/services/device/CLLocationManager.h"
 
 class CLocationManager {
  public:

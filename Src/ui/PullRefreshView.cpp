@@ -1,24 +1,9 @@
 #include "Src/ui/PullRefreshView.h"
 
-#include <mutex>
-
 #include "Src/ui/UIViewTarenSize.h"
-#include "platform/uikit/UINib.h"
 
-namespace {
-
-void registerNib() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    uikit::UINib::registerNib<PullRefreshView>(PullRefreshView::kNibName, [](PullRefreshView& owner) {
-      return owner.buildNibContent(PullRefreshView::kPictureName);
-    });
-  });
-}
-
-}  // namespace
-
-PullRefreshView::PullRefreshView() : PullStateView({"contentOffset", "pan.state"}) {}
+PullRefreshView::PullRefreshView()
+    : PullStateView({"contentOffset", "pan.state"}, {kNormalText, kReadyText, kLoadingText, true}) {}
 
 PullRefreshView::~PullRefreshView() { cancelTimeout(); }
 
@@ -34,8 +19,7 @@ std::shared_ptr<PullRefreshView> PullRefreshView::initWithParentView(
 void PullRefreshView::setUp() {
   auto parent = parentView();
   if (!parent) return;
-  registerNib();
-  uikit::UINib::loadNibNamed(kNibName, *this);
+  loadNib(*this);
   parentViewDefaultEdgeInsets = parent->contentInset();
   adoptContent();
   setCenter({0, -kCenterAboveContent});
@@ -55,37 +39,14 @@ void PullRefreshView::observeValueForKeyPath(const std::string& keyPath, const v
                                              void*) {
   auto parent = parentView();
   if (!parent || isHidden() || parent->contentOffset().y > 0) return;
-  if (keyPath == "contentOffset" && state != kStateLoading && parent->isDragging()) {
-    if (parent->contentOffset().y < -(parentViewDefaultEdgeInsets.top + kPullThreshold)) {
-      handleStateReadyLoad();
-    } else {
-      handleStateNormalWithNeedToResetContentInset(false);
-    }
-  } else if (keyPath == "pan.state" &&
-             parent->panGestureRecognizer()->state() == uikit::UIGestureRecognizerState::Ended &&
-             state == kStateReady) {
-    handleStateStartLoad();
-  }
-}
-
-void PullRefreshView::handleStateNormalWithNeedToResetContentInset(bool reset) {
-  state = kStateNormal;
-  applyLook({kNormalText, false, true});
-  if (reset) animateParentInsets(parentViewDefaultEdgeInsets, nullptr);
-}
-
-void PullRefreshView::handleStateReadyLoad() {
-  state = kStateReady;
-  applyLook({kReadyText, false, true});
+  followPull(keyPath, *parent, parent->contentOffset().y < -(parentViewDefaultEdgeInsets.top + kPullThreshold));
 }
 
 void PullRefreshView::handleStateStartLoad() {
-  state = kStateLoading;
-  applyLook({kLoadingText, true, false});
   uikit::UIEdgeInsets loading = parentViewDefaultEdgeInsets;
   loading.top += kPullThreshold;
   std::weak_ptr<PullRefreshView> weakSelf = std::static_pointer_cast<PullRefreshView>(shared_from_this());
-  animateParentInsets(loading, [weakSelf] {
+  beginLoading(loading, [weakSelf] {
     auto self = weakSelf.lock();
     if (self && self->pullToRefreshActionSelector) self->pullToRefreshActionSelector();
   });

@@ -40,9 +40,7 @@ class PullRefreshView : public PullStateView {
   void setUp();
   void handleToWork();
   void handleToNoWork();
-  void handleStateNormalWithNeedToResetContentInset(bool reset);
-  void handleStateReadyLoad();
-  void handleStateStartLoad();
+  void handleStateStartLoad() override;
   // The owner's report that the refresh has finished, with or without success.
   void hasGetOverAndRestore();
 

@@ -81,3 +81,35 @@ void PullStateView::animateParentInsets(const uikit::UIEdgeInsets& insets, std::
         if (completed) completed();
       });
 }
+
+void PullStateView::handleStateNormalWithNeedToResetContentInset(bool reset) {
+  state = kStateNormal;
+  applyLook({texts_.normal, false, true});
+  if (reset) animateParentInsets(parentViewDefaultEdgeInsets, nullptr);
+}
+
+void PullStateView::handleStateReadyLoad() {
+  state = kStateReady;
+  applyLook({texts_.ready, false, texts_.readyShowsPicture});
+}
+
+void PullStateView::followPull(const std::string& keyPath, const uikit::UIScrollView& parent,
+                               bool pulledPastThreshold) {
+  if (keyPath == "contentOffset" && state != kStateLoading && parent.isDragging()) {
+    if (pulledPastThreshold) {
+      handleStateReadyLoad();
+    } else {
+      handleStateNormalWithNeedToResetContentInset(false);
+    }
+  } else if (keyPath == "pan.state" &&
+             parent.panGestureRecognizer()->state() == uikit::UIGestureRecognizerState::Ended &&
+             state == kStateReady) {
+    handleStateStartLoad();
+  }
+}
+
+void PullStateView::beginLoading(const uikit::UIEdgeInsets& loadingInsets, std::function<void()> action) {
+  state = kStateLoading;
+  applyLook({texts_.loading, true, false});
+  animateParentInsets(loadingInsets, std::move(action));
+}

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINib.h"
 #include "platform/uikit/UIScrollView.h"
 
 class PullStateView : public uikit::UIView, public uikit::NSKeyValueObserver {
@@ -54,8 +56,34 @@ class PullStateView : public uikit::UIView, public uikit::NSKeyValueObserver {
   // answers the nib's top-level views.
   std::vector<uikit::UIViewPtr> buildNibContent(const std::string& picture);
 
+  // The three states' looks; the normal state also puts the list's default
+  // insets back when `reset`.
+  void handleStateNormalWithNeedToResetContentInset(bool reset);
+  void handleStateReadyLoad();
+  virtual void handleStateStartLoad() = 0;
+
  protected:
-  explicit PullStateView(std::vector<std::string> keyPaths) : keyPaths_(std::move(keyPaths)) {}
+  // The state label's text in each state; whether the ready state shows the
+  // picture (unset: leaves it as it is).
+  struct Texts {
+    const char* normal;
+    const char* ready;
+    const char* loading;
+    std::optional<bool> readyShowsPicture;
+  };
+  PullStateView(std::vector<std::string> keyPaths, Texts texts) : keyPaths_(std::move(keyPaths)), texts_(texts) {}
+
+  // Registers the nib of `View` (its kNibName, drawing its kPictureName) on
+  // first use and loads it with `view` as owner.
+  template <class View>
+  static void loadNib(View& view) {
+    static std::once_flag once;
+    std::call_once(once, [] {
+      uikit::UINib::registerNib<View>(View::kNibName,
+                                      [](View& owner) { return owner.buildNibContent(View::kPictureName); });
+    });
+    uikit::UINib::loadNibNamed(View::kNibName, view);
+  }
 
   // The label text, spinner and picture of a state; `showPicture` empty
   // leaves the picture as it is.
@@ -69,10 +97,17 @@ class PullStateView : public uikit::UIView, public uikit::NSKeyValueObserver {
   void animateParentInsets(const uikit::UIEdgeInsets& insets, std::function<void()> completed);
   // Takes the size of the loaded content as the view's own and adds it.
   void adoptContent();
+  // Follows a drag of `parent`: while dragging, ready when `pulledPastThreshold`
+  // and normal otherwise; a release while ready starts loading.
+  void followPull(const std::string& keyPath, const uikit::UIScrollView& parent, bool pulledPastThreshold);
+  // Enters the loading state, holds the list open by `loadingInsets` and runs
+  // `action` once the inset animation has ended.
+  void beginLoading(const uikit::UIEdgeInsets& loadingInsets, std::function<void()> action);
 
  private:
   void detach();
 
   std::vector<std::string> keyPaths_;
+  Texts texts_;
   std::weak_ptr<uikit::UIScrollView> parentView_;
 };

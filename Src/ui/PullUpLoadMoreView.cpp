@@ -1,25 +1,11 @@
 #include "Src/ui/PullUpLoadMoreView.h"
 
-#include <mutex>
-
 #include "Src/ui/UIScrollViewDovrel.h"
 #include "Src/ui/UIViewTarenSize.h"
-#include "platform/uikit/UINib.h"
 
-namespace {
-
-void registerNib() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    uikit::UINib::registerNib<PullUpLoadMoreView>(PullUpLoadMoreView::kNibName, [](PullUpLoadMoreView& owner) {
-      return owner.buildNibContent(PullUpLoadMoreView::kPictureName);
-    });
-  });
-}
-
-}  // namespace
-
-PullUpLoadMoreView::PullUpLoadMoreView() : PullStateView({"contentOffset", "pan.state", "contentSize"}) {}
+PullUpLoadMoreView::PullUpLoadMoreView()
+    : PullStateView({"contentOffset", "pan.state", "contentSize"},
+                    {kNormalText, kReadyText, kLoadingText, std::nullopt}) {}
 
 std::shared_ptr<PullUpLoadMoreView> PullUpLoadMoreView::initWithParentView(
     const std::shared_ptr<uikit::UIScrollView>& parent, bool isNeedPreLoad, Action action) {
@@ -37,8 +23,7 @@ void PullUpLoadMoreView::setUp() {
   auto parent = parentView();
   if (!parent) return;
   for (auto children = subviews(); const auto& child : children) child->removeFromSuperview();
-  registerNib();
-  uikit::UINib::loadNibNamed(kNibName, *this);
+  loadNib(*this);
   adoptContent();
   TarenSize::setLeft(*this, (TarenSize::width(*parent) - TarenSize::width(*this)) / 2);
   parent->addSubview(shared_from_this());
@@ -100,37 +85,14 @@ void PullUpLoadMoreView::observeValueForKeyPath(const std::string& keyPath, cons
     return;
   }
   if (overshoot < 0) return;
-  if (keyPath == "contentOffset" && state != kStateLoading && parent->isDragging()) {
-    if (overshoot > kPullThreshold) {
-      handleStateReadyLoad();
-    } else {
-      handleStateNormalWithNeedToResetContentInset(false);
-    }
-  } else if (keyPath == "pan.state" &&
-             parent->panGestureRecognizer()->state() == uikit::UIGestureRecognizerState::Ended &&
-             state == kStateReady) {
-    handleStateStartLoad();
-  }
-}
-
-void PullUpLoadMoreView::handleStateNormalWithNeedToResetContentInset(bool reset) {
-  state = kStateNormal;
-  applyLook({kNormalText, false, true});
-  if (reset) animateParentInsets(parentViewDefaultEdgeInsets, nullptr);
-}
-
-void PullUpLoadMoreView::handleStateReadyLoad() {
-  state = kStateReady;
-  applyLook({kReadyText, false, std::nullopt});
+  followPull(keyPath, *parent, overshoot > kPullThreshold);
 }
 
 void PullUpLoadMoreView::handleStateStartLoad() {
-  state = kStateLoading;
-  applyLook({kLoadingText, true, false});
   uikit::UIEdgeInsets loading = parentViewDefaultEdgeInsets;
   loading.bottom += kPullThreshold;
   std::weak_ptr<PullUpLoadMoreView> weakSelf = std::static_pointer_cast<PullUpLoadMoreView>(shared_from_this());
-  animateParentInsets(loading, [weakSelf] {
+  beginLoading(loading, [weakSelf] {
     auto self = weakSelf.lock();
     if (self && self->pullUpToLoadMoreActionSelector) self->pullUpToLoadMoreActionSelector(self->lastItemId);
   });

@@ -47,9 +47,7 @@ class PullUpLoadMoreView : public PullStateView {
   void hasGetOverAndRestoreIsSuccess(bool success, bool hasNext, const std::string& lastItemId);
   // YES hides the footer; NO shows it only while a next page exists.
   void handleToHidden(bool hidden);
-  void handleStateNormalWithNeedToResetContentInset(bool reset);
-  void handleStateReadyLoad();
-  void handleStateStartLoad();
+  void handleStateStartLoad() override;
 
   void observeValueForKeyPath(const std::string& keyPath, const void* object, const foundation::Value& change,
                               void* context) override;

@@ -23,7 +23,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/services/WebImageManager.h"
+#include "platform/services/webimage/WebImageManager.h"
 #include "platform/uikit/UIImageView.h"
 
 class YYWebGetImage {

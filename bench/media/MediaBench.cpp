@@ -54,7 +54,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
-#include "Src/live/media/PLCameraMyManager.h"
+#include "Src/live/streaming/PLCameraMyManager.h"
 #include "platform/av/FlvTags.h"
 #include "platform/av/LivePlayer.h"
 #include "platform/av/MediaDecoders.h"

@@ -32,7 +32,7 @@ inline constexpr const char* kChatroomIdInvalid = "Chatroom ID invalid";
 
 class VQError {
  public:
-  VQError(const std::string& description, int32_t code) : code(code), errorDescription(description) {}
+  VQError(const std::string& description, int32_t errorCode) : code(errorCode), errorDescription(description) {}
 
   static std::shared_ptr<VQError> errorWithDescription(const std::string& description, int32_t code);
   // Null for a null core error or code 0; otherwise its code and description.

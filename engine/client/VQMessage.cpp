@@ -127,7 +127,7 @@ void VQMessage::setExt(const foundation::Value& ext) {
       case Value::Type::Number:
         setNumberAttribute(*core_, key, value);
         break;
-      case Value::Type::Data:
+      case Value::Type::Bytes:
         break;
     }
   }

@@ -1,6 +1,5 @@
 #include "engine/protocol/ChatClient.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -11,6 +10,7 @@
 #include "engine/protocol/Sync.h"
 #include "engine/protocol/generated/msync.pb.h"
 #include "engine/protocol/generated/statisticsbody.pb.h"
+#include "engine/runtime/VQListenerSet.h"
 #include "engine/runtime/VQTunables.h"
 #include "platform/foundation/Clock.h"
 
@@ -20,16 +20,6 @@ namespace {
 int64_t nowMs() { return static_cast<int64_t>(foundation::Clock::current() * 1000.0); }
 
 std::string receivedLine(const std::string& frameText) { return "RECV:\n" + frameText + "\n"; }
-
-template <typename T>
-void addIfPresent(std::vector<T*>& list, T* item) {
-  if (item != nullptr) list.push_back(item);
-}
-
-template <typename T>
-void removeAll(std::vector<T*>& list, T* item) {
-  list.erase(std::remove(list.begin(), list.end(), item), list.end());
-}
 
 }  // namespace
 
@@ -47,12 +37,6 @@ void ChatClient::log(int level, const std::string& text) const {
   logSink_.log(level, kLogAreaClient, text);
 }
 
-template <typename Call>
-void ChatClient::forEachListener(Call call) {
-  MutexGuard guard(handlerLock_);
-  for (ConnectionListener* listener : connectionListeners_) call(listener);
-}
-
 void ChatClient::setCredentials(const JID& jid, const std::string& auth) {
   jid_ = jid;
   auth_ = auth;
@@ -63,45 +47,21 @@ void ChatClient::setServer(const std::string& host, int port) {
   port_ = port;
 }
 
-void ChatClient::addConnectionListener(ConnectionListener* listener) {
-  MutexGuard guard(handlerLock_);
-  addIfPresent(connectionListeners_, listener);
-}
+void ChatClient::addConnectionListener(ConnectionListener* listener) { addListenerTo(connectionListeners_, listener); }
 
-void ChatClient::removeConnectionListener(ConnectionListener* listener) {
-  MutexGuard guard(handlerLock_);
-  removeAll(connectionListeners_, listener);
-}
+void ChatClient::removeConnectionListener(ConnectionListener* listener) { removeListenerFrom(connectionListeners_, listener); }
 
-void ChatClient::addChatHandler(ChatHandler* handler) {
-  MutexGuard guard(handlerLock_);
-  addIfPresent(chatHandlers_, handler);
-}
+void ChatClient::addChatHandler(ChatHandler* handler) { addListenerTo(chatHandlers_, handler); }
 
-void ChatClient::removeChatHandler(ChatHandler* handler) {
-  MutexGuard guard(handlerLock_);
-  removeAll(chatHandlers_, handler);
-}
+void ChatClient::removeChatHandler(ChatHandler* handler) { removeListenerFrom(chatHandlers_, handler); }
 
-void ChatClient::addRosterEventHandler(RosterEventHandler* handler) {
-  MutexGuard guard(handlerLock_);
-  addIfPresent(rosterHandlers_, handler);
-}
+void ChatClient::addRosterEventHandler(RosterEventHandler* handler) { addListenerTo(rosterHandlers_, handler); }
 
-void ChatClient::removeRosterEventHandler(RosterEventHandler* handler) {
-  MutexGuard guard(handlerLock_);
-  removeAll(rosterHandlers_, handler);
-}
+void ChatClient::removeRosterEventHandler(RosterEventHandler* handler) { removeListenerFrom(rosterHandlers_, handler); }
 
-void ChatClient::addMucEventHandler(MucEventHandler* handler) {
-  MutexGuard guard(handlerLock_);
-  addIfPresent(mucEventHandlers_, handler);
-}
+void ChatClient::addMucEventHandler(MucEventHandler* handler) { addListenerTo(mucEventHandlers_, handler); }
 
-void ChatClient::removeMucEventHandler(MucEventHandler* handler) {
-  MutexGuard guard(handlerLock_);
-  removeAll(mucEventHandlers_, handler);
-}
+void ChatClient::removeMucEventHandler(MucEventHandler* handler) { removeListenerFrom(mucEventHandlers_, handler); }
 
 void ChatClient::addMUC(MUC* muc) {
   if (muc == nullptr) return;
@@ -291,7 +251,7 @@ void ChatClient::handleDisconnect(ConnectionBase* /*connection*/, int reason) {
 }
 
 void ChatClient::notifyDisconnect(int reason) {
-  forEachListener([reason](ConnectionListener* listener) { listener->onDisConnect(reason); });
+  notifyListeners(connectionListeners_, [reason](ConnectionListener& listener) { listener.onDisConnect(reason); });
 }
 
 // --- CommandHandler ---
@@ -329,7 +289,7 @@ void ChatClient::handleProvision(const Provision& answer) {
     ++session_;
     loggedIn_.store(true);
   }
-  forEachListener([](ConnectionListener* listener) { listener->onConnect(); });
+  notifyListeners(connectionListeners_, [](ConnectionListener& listener) { listener.onConnect(); });
   sendUnread();
 }
 
@@ -345,7 +305,7 @@ void ChatClient::handleUnread(const UnreadDL& answer) {
   const Status* status = answer.status();
   if (status != nullptr && status->errorCode() != 0) {
     if (status->errorCode() == kStatusRedirect) {
-      if (loggedIn_.load()) forEachListener([](ConnectionListener* listener) { listener->onPong(); });
+      if (loggedIn_.load()) notifyListeners(connectionListeners_, [](ConnectionListener& listener) { listener.onPong(); });
       redirect(*status);
     }
     return;
@@ -354,7 +314,7 @@ void ChatClient::handleUnread(const UnreadDL& answer) {
     syncQueue(MetaQueue(answer.unreadAt(i)).queue(), 0);
   }
   if (answer.unreadCount() == 0) log(kLogDebug, "NO unread queue, an response for ping?");
-  if (loggedIn_.load()) forEachListener([](ConnectionListener* listener) { listener->onPong(); });
+  if (loggedIn_.load()) notifyListeners(connectionListeners_, [](ConnectionListener& listener) { listener.onPong(); });
 }
 
 void ChatClient::handleNotice(const Notice& notice) { syncQueue(notice.queue(), 0); }
@@ -424,10 +384,7 @@ void ChatClient::handleStatistic(int operation) {
 
 void ChatClient::notifyChatEvent(const std::vector<std::unique_ptr<Message>>& batch) {
   log(kLogInfo, "ChatClient::notifyChatEvent begin");
-  {
-    MutexGuard guard(handlerLock_);
-    for (ChatHandler* handler : chatHandlers_) handler->handleReceivedMessages(batch);
-  }
+  notifyListeners(chatHandlers_, [&batch](ChatHandler& handler) { handler.handleReceivedMessages(batch); });
   log(kLogInfo, "ChatClient::notifyChatEvent complete");
 }
 
@@ -447,10 +404,7 @@ void ChatClient::notifyMucEvent(const pb::Meta& wire) {
       return;
     }
   }
-  {
-    MutexGuard guard(handlerLock_);
-    for (MucEventHandler* handler : mucEventHandlers_) handler->handleMucEvent(*body);
-  }
+  notifyListeners(mucEventHandlers_, [body](MucEventHandler& handler) { handler.handleMucEvent(*body); });
   log(kLogInfo, "ChatClient::notifyMucEvent complete");
 }
 
@@ -463,14 +417,11 @@ void ChatClient::notifyRosterEvent(const pb::Meta& wire) {
           ? "RosterEvent: status code: " + std::to_string(body->status()->errorCode()) + "\n"
           : "RosterEvent: \n";
   log(kLogInfo, statusText + body->toString());
-  {
-    MutexGuard guard(handlerLock_);
-    const JID from = body->from();
-    for (RosterEventHandler* handler : rosterHandlers_) {
-      handler->handleRosterEvent(static_cast<RosterOperation>(body->operation()), from,
-                                 body->reason(), body->rosterVersion());
-    }
-  }
+  const JID from = body->from();
+  notifyListeners(rosterHandlers_, [body, &from](RosterEventHandler& handler) {
+    handler.handleRosterEvent(static_cast<RosterOperation>(body->operation()), from, body->reason(),
+                              body->rosterVersion());
+  });
   log(kLogInfo, "ChatClient::notifyRosterEvent complete");
 }
 
@@ -480,9 +431,8 @@ void ChatClient::redirect(const Status& status) {
   std::srand(static_cast<unsigned>(foundation::Clock::current()));
   const Status::RedirectInfo chosen = status.redirectInfoAt(std::rand() % count);
   connection_->disconnect();
-  forEachListener([&chosen](ConnectionListener* listener) {
-    listener->onRedirect(chosen.host, chosen.port);
-  });
+  notifyListeners(connectionListeners_,
+                  [&chosen](ConnectionListener& listener) { listener.onRedirect(chosen.host, chosen.port); });
 }
 
 }  // namespace velquo::protocol

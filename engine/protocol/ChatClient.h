@@ -14,14 +14,15 @@
 // step, so a frame is written only after the connection's login answer and
 // with the compression that answer negotiated; anything sent meanwhile is
 // refused (the sender hears false) rather than queued.
-// Handlers are called with the client's matching lock held (handler lock,
-// pending-ack lock, MUC map lock); all locks are recursive, so a handler may
-// call back into the client on the same thread, but it must not wait for
-// another thread that registers or removes a handler.
+// Handlers are called with the client's matching lock held (the listener
+// set's own lock, pending-ack lock, MUC map lock); all locks are recursive, so
+// a handler may call back into the client on the same thread (and add or
+// remove handlers), but it must not wait for another thread that registers
+// or removes a handler.
 // A connection lost by a failed write is told to the listeners by the next
 // receive step, not by the writer: the writer holds the write lock, and the
 // listeners' reaction (stopping the receive loop, which disconnects) takes
-// it again on the receiving thread, in the other order to the handler lock.
+// it again on the receiving thread, in the other order to the listener set's lock.
 
 #include <atomic>
 #include <cstdint>
@@ -43,6 +44,7 @@
 #include "engine/protocol/Parser.h"
 #include "engine/protocol/Provision.h"
 #include "engine/protocol/RosterBody.h"
+#include "engine/runtime/VQSTL.h"
 
 namespace velquo::protocol {
 
@@ -110,7 +112,7 @@ class ChatClient : public ConnectionDataHandler, public CommandHandler {
                   SyncTrackHandler* handler, int value, bool biDirection, bool removeWhenAnswered);
   void removeSyncTrackHandler(SyncTrackHandler* handler);
 
-  // --- registries (null is ignored; remove drops every equal entry) ---
+  // --- registries (null is ignored; a handler is registered once) ---
   void addChatHandler(ChatHandler* handler);
   void removeChatHandler(ChatHandler* handler);
   void addRosterEventHandler(RosterEventHandler* handler);
@@ -159,8 +161,6 @@ class ChatClient : public ConnectionDataHandler, public CommandHandler {
   void notifyChatEvent(const std::vector<std::unique_ptr<Message>>& batch);
   void notifyMucEvent(const pb::Meta& wire);
   void notifyRosterEvent(const pb::Meta& wire);
-  template <typename Call>
-  void forEachListener(Call call);
 
   // Made with the client so senders never see it appear; reused by every
   // connect.
@@ -188,15 +188,15 @@ class ChatClient : public ConnectionDataHandler, public CommandHandler {
   std::atomic<int> compressType_{0};
   Parser parser_;
 
-  Mutex handlerLock_;
   Mutex pendingAckLock_;
   std::map<uint64_t, PendingAck> pendingAcks_;
-  std::vector<ConnectionListener*> connectionListeners_;
-  std::vector<ChatHandler*> chatHandlers_;
+  // Each listener set has its own recursive lock, held while it calls out.
+  VQSet<ConnectionListener*> connectionListeners_;
+  VQSet<ChatHandler*> chatHandlers_;
+  VQSet<RosterEventHandler*> rosterHandlers_;
+  VQSet<MucEventHandler*> mucEventHandlers_;
   Mutex mucLock_;
   std::map<std::string, MUC*> mucs_;
-  std::vector<RosterEventHandler*> rosterHandlers_;
-  std::vector<MucEventHandler*> mucEventHandlers_;
   Mutex syncingLock_;
   std::map<std::string, double> syncingQueues_;  // bare queue JID -> clock seconds of last read
   // Queues whose notice came while they were being read.

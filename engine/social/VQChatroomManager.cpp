@@ -9,7 +9,6 @@
 #include "engine/social/VQGroupRequests.h"
 #include "engine/social/VQGroupTables.h"
 #include "engine/social/VQSocialRest.h"
-#include "engine/store/VQListenerSet.h"
 
 namespace velquo {
 namespace {
@@ -33,7 +32,7 @@ VQChatroomManager::VQChatroomManager(std::shared_ptr<VQConfigManager> configMana
       chatDomain_(configManager_->chatDomain()),
       conferenceDomain_(configManager_->conferenceDomain()),
       myChatroomListUpdateHandler_([](const ChatroomList&) {}),
-      callbackThread_(session_->callbackThread()),
+      listeners_(session_->callbackThread()),
       worker_(std::make_unique<VQTaskQueue::VQTaskQueueThread>()) {
   if (auto* client = session_->chatClient()) client->addMucEventHandler(this);
 }
@@ -43,23 +42,23 @@ VQChatroomManager::~VQChatroomManager() {
   // worker ends, and a listener call it queued finds nobody to call.
   if (auto* client = session_->chatClient()) client->removeMucEventHandler(this);
   worker_.reset();
-  clearListenersOf(*listeners_);
+  listeners_.clear();
 }
 
 // --- listeners ---
 
 void VQChatroomManager::addListener(VQChatroomManagerListener* listener) {
-  addListenerTo(*listeners_, listener);
+  listeners_.add(listener);
 }
 
 void VQChatroomManager::removeListener(VQChatroomManagerListener* listener) {
-  removeListenerFrom(*listeners_, listener);
+  listeners_.remove(listener);
 }
 
-void VQChatroomManager::clearListeners() { clearListenersOf(*listeners_); }
+void VQChatroomManager::clearListeners() { listeners_.clear(); }
 
 void VQChatroomManager::postToListeners(std::function<void(VQChatroomManagerListener&)> call) {
-  queueListenerCall(*callbackThread_, listeners_, std::move(call));
+  listeners_.post(std::move(call));
 }
 
 // --- room objects ---
@@ -266,11 +265,7 @@ void VQChatroomManager::handleMucEvent(const protocol::MUCBody& body) {
 }
 
 std::shared_ptr<VQChatroom> VQChatroomManager::joinedByPrivate(const VQGroupPrivate& group) {
-  std::lock_guard lock(joinedChatrooms_.mutex);
-  for (const auto& entry : joinedChatrooms_.items) {
-    if (&entry.second->privateData() == &group) return entry.second;
-  }
-  return nullptr;
+  return findByPrivateData(joinedChatrooms_, group);
 }
 
 void VQChatroomManager::onLeave(VQGroupPrivate& group, int reason) {

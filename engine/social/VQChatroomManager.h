@@ -27,6 +27,7 @@
 #include "engine/protocol/MUCBody.h"
 #include "engine/runtime/VQConfigManager.h"
 #include "engine/runtime/VQError.h"
+#include "engine/runtime/VQListenerSet.h"
 #include "engine/runtime/VQManagerBase.h"
 #include "engine/runtime/VQSTL.h"
 #include "engine/runtime/VQTaskQueue.h"
@@ -123,8 +124,6 @@ class VQChatroomManager : public VQManagerBase,
   ChatroomList readRooms(const std::string& path, VQError& error, std::string* cursor);
   std::shared_ptr<VQChatroom> chatroomFromJson(const rapidjson::Value& element);
 
-  // Shared with the listener calls queued on the callback thread.
-  std::shared_ptr<VQSet<VQChatroomManagerListener*>> listeners_ = std::make_shared<VQSet<VQChatroomManagerListener*>>();
   std::shared_ptr<VQConfigManager> configManager_;
   std::shared_ptr<VQSocialSession> session_;
   std::shared_ptr<VQDatabase> database_;
@@ -137,7 +136,8 @@ class VQChatroomManager : public VQManagerBase,
   RoomMap busyChatrooms_;
   std::mutex handlerMutex_;
   ListUpdateHandler myChatroomListUpdateHandler_;
-  std::shared_ptr<VQTaskQueue::VQTaskQueueThread> callbackThread_;
+  // Called on the session's callback thread.
+  VQQueuedListeners<VQChatroomManagerListener> listeners_;
   // Declared last: destroyed first, so no task of it outlives the tables.
   std::unique_ptr<VQTaskQueue::VQTaskQueueThread> worker_;
 };

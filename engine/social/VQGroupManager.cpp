@@ -10,7 +10,6 @@
 #include "engine/social/VQGroupRequests.h"
 #include "engine/social/VQGroupTables.h"
 #include "engine/social/VQSocialRest.h"
-#include "engine/store/VQListenerSet.h"
 
 namespace velquo {
 namespace {
@@ -35,7 +34,7 @@ VQGroupManager::VQGroupManager(std::shared_ptr<VQConfigManager> configManager,
       database_(std::move(database)),
       removeConversation_(std::move(removeConversation)),
       chatDomain_(configManager_->chatDomain()),
-      callbackThread_(session_->callbackThread()),
+      listeners_(session_->callbackThread()),
       worker_(std::make_unique<VQTaskQueue::VQTaskQueueThread>()) {
   if (auto* client = session_->chatClient()) client->addMucEventHandler(this);
 }
@@ -45,21 +44,21 @@ VQGroupManager::~VQGroupManager() {
   // worker ends, and a listener call it queued finds nobody to call.
   if (auto* client = session_->chatClient()) client->removeMucEventHandler(this);
   worker_.reset();
-  clearListenersOf(*listeners_);
+  listeners_.clear();
 }
 
 // --- listeners ---
 
-void VQGroupManager::addListener(VQGroupManagerListener* listener) { addListenerTo(*listeners_, listener); }
+void VQGroupManager::addListener(VQGroupManagerListener* listener) { listeners_.add(listener); }
 
 void VQGroupManager::removeListener(VQGroupManagerListener* listener) {
-  removeListenerFrom(*listeners_, listener);
+  listeners_.remove(listener);
 }
 
-void VQGroupManager::clearListeners() { clearListenersOf(*listeners_); }
+void VQGroupManager::clearListeners() { listeners_.clear(); }
 
 void VQGroupManager::post(std::function<void(VQGroupManagerListener&)> call) {
-  queueListenerCall(*callbackThread_, listeners_, std::move(call));
+  listeners_.post(std::move(call));
 }
 
 void VQGroupManager::callbackMyGroupListUpdate() {
@@ -83,11 +82,7 @@ VQGroupManager::GroupPtr VQGroupManager::myGroupById(const std::string& groupId)
 }
 
 VQGroupManager::GroupPtr VQGroupManager::myGroupByPrivate(const VQGroupPrivate& group) {
-  std::lock_guard lock(joinedGroups_.mutex);
-  for (const auto& entry : joinedGroups_.items) {
-    if (&entry.second->privateData() == &group) return entry.second;
-  }
-  return nullptr;
+  return findByPrivateData(joinedGroups_, group);
 }
 
 std::string VQGroupManager::currentUserName() { return configManager_->loginUserName(); }

@@ -29,6 +29,7 @@
 #include "engine/protocol/MUCBody.h"
 #include "engine/runtime/VQConfigManager.h"
 #include "engine/runtime/VQError.h"
+#include "engine/runtime/VQListenerSet.h"
 #include "engine/runtime/VQManagerBase.h"
 #include "engine/runtime/VQSTL.h"
 #include "engine/runtime/VQTaskQueue.h"
@@ -187,8 +188,6 @@ class VQGroupManager : public VQGroupManagerInterface,
   void callbackInviteAcception(const std::string& id, const std::string& invitee);
   void callbackDirectJoinedGroup(const std::string& id, const std::string& inviter, const std::string& message);
 
-  // Shared with the listener calls queued on the callback thread.
-  std::shared_ptr<VQSet<VQGroupManagerListener*>> listeners_ = std::make_shared<VQSet<VQGroupManagerListener*>>();
   VQMap<std::string, GroupPtr> joinedGroups_;
   VQMap<std::string, std::weak_ptr<VQGroup>> groupRegistry_;
   VQMap<std::string, GroupPtr> groupsInFlight_;
@@ -197,7 +196,8 @@ class VQGroupManager : public VQGroupManagerInterface,
   std::shared_ptr<VQDatabase> database_;
   VQRemoveConversation removeConversation_;
   std::string chatDomain_;
-  std::shared_ptr<VQTaskQueue::VQTaskQueueThread> callbackThread_;
+  // Called on the session's callback thread.
+  VQQueuedListeners<VQGroupManagerListener> listeners_;
   std::atomic<int> myGroupsLoaded_{0};
   // Declared last: destroyed first, so no event task outlives the tables.
   std::unique_ptr<VQTaskQueue::VQTaskQueueThread> worker_;

@@ -6,8 +6,11 @@
 //
 // Thread safety: implementations may be called from any thread.
 
+#include <memory>
+#include <mutex>
 #include <string>
 
+#include "engine/runtime/VQSTL.h"
 #include "engine/store/VQGroup.h"
 
 namespace velquo {
@@ -21,5 +24,17 @@ class VQGroupPrivateListener {
   virtual void onMemberJoin(VQGroupPrivate& /*group*/, const std::string& /*userName*/) {}
   virtual void onMemberLeave(VQGroupPrivate& /*group*/, const std::string& /*userName*/) {}
 };
+
+// The entry of a manager's table (groups or rooms by id) whose request
+// channel is `group`; null when none is.
+template <typename Object>
+std::shared_ptr<Object> findByPrivateData(VQMap<std::string, std::shared_ptr<Object>>& table,
+                                          const VQGroupPrivate& group) {
+  std::lock_guard lock(table.mutex);
+  for (const auto& entry : table.items) {
+    if (&entry.second->privateData() == &group) return entry.second;
+  }
+  return nullptr;
+}
 
 }  // namespace velquo

@@ -4,7 +4,7 @@
 
 #include "engine/protocol/generated/msync.pb.h"
 #include "engine/runtime/VQLog.h"
-#include "engine/store/VQListenerSet.h"
+#include "engine/runtime/VQListenerSet.h"
 
 namespace velquo {
 namespace {

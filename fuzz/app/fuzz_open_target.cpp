@@ -10,7 +10,7 @@
 
 #include "Src/core/data/OpenTargetReader.h"
 #include "platform/foundation/JSONSerialization.h"
-#include "platform/services/CallbackURL.h"
+#include "platform/services/social/CallbackURL.h"
 
 namespace {
 constexpr std::string_view kScheme = "fuzzscheme://?";

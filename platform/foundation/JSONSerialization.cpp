@@ -125,7 +125,7 @@ bool writeValue(Writer& w, const Value& v, std::string& error) {
       }
       return w.String(s.data(), static_cast<rapidjson::SizeType>(s.size()));
     }
-    case Value::Type::Data: error = "data values cannot be written as JSON"; return false;
+    case Value::Type::Bytes: error = "data values cannot be written as JSON"; return false;
     case Value::Type::Array:
       if (!w.StartArray()) return false;
       for (const Value& item : v.arrayValue()) {

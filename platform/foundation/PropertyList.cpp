@@ -36,7 +36,7 @@ void encode(Data& out, const Value& v) {
       putBytes(out, s.data(), s.size());
       return;
     }
-    case Value::Type::Data:
+    case Value::Type::Bytes:
       out.push_back(kData);
       putBytes(out, v.dataValue().data(), v.dataValue().size());
       return;

@@ -284,7 +284,7 @@ const Value::Dictionary& Value::dictionaryValue() const {
 std::size_t Value::count() const {
   switch (type()) {
     case Type::String: return std::get<std::string>(storage_).size();
-    case Type::Data: return std::get<foundation::Data>(storage_).size();
+    case Type::Bytes: return std::get<foundation::Data>(storage_).size();
     case Type::Array: return std::get<Array>(storage_).size();
     case Type::Dictionary: return std::get<Dictionary>(storage_).size();
     default: return 0;

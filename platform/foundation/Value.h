@@ -30,7 +30,8 @@ using Data = std::vector<std::uint8_t>;
 
 class Value {
  public:
-  enum class Type { Null, Number, String, Data, Array, Dictionary };
+  // Bytes: a data value (foundation::Data).
+  enum class Type { Null, Number, String, Bytes, Array, Dictionary };
   using Array = std::vector<Value>;
   using Dictionary = std::map<std::string, Value, std::less<>>;
 
@@ -61,7 +62,7 @@ class Value {
   bool isNull() const { return type() == Type::Null; }
   bool isNumber() const { return type() == Type::Number; }
   bool isString() const { return type() == Type::String; }
-  bool isData() const { return type() == Type::Data; }
+  bool isData() const { return type() == Type::Bytes; }
   bool isArray() const { return type() == Type::Array; }
   bool isDictionary() const { return type() == Type::Dictionary; }
   // True for a number of kind Bool.

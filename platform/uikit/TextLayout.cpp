@@ -71,7 +71,7 @@ char32_t TextLayout::codePointAt(const std::u16string& s, uint64_t i, uint64_t* 
   return c;
 }
 
-uint64_t TextLine::stringIndexForPosition(double x) const {
+uint64_t TextLine::stringIndexForPosition(double position) const {
   // Each glyph spans the caret positions from its first unit to the next
   // position further right (a surrogate pair shares one glyph).
   size_t i = 0;
@@ -79,8 +79,8 @@ uint64_t TextLine::stringIndexForPosition(double x) const {
     size_t next = i + 1;
     while (next + 1 < carets.size() && carets[next] <= carets[i]) ++next;
     if (carets[next] <= carets[i]) break;  // only zero-width units remain
-    if (x < (carets[i] + carets[next]) / 2) return range.location + i;
-    if (x < carets[next]) return range.location + next;
+    if (position < (carets[i] + carets[next]) / 2) return range.location + i;
+    if (position < carets[next]) return range.location + next;
     i = next;
   }
   return range.location + i;

@@ -30,7 +30,7 @@ struct TextLine {
 
   double height() const { return ascent + descent + leading; }
   // The index of the caret nearest to `x` (measured from the line's x).
-  uint64_t stringIndexForPosition(double x) const;
+  uint64_t stringIndexForPosition(double position) const;
 };
 
 // String-drawing options; only the line-fragment origin (multi-line) matters.

@@ -32,7 +32,7 @@ UICollectionView::UICollectionView(const CGRect& frame, std::shared_ptr<UICollec
     : UIScrollView(frame) {
   setCollectionViewLayout(std::move(layout));
   tap_ = std::make_shared<UITapGestureRecognizer>();
-  tap_->addTarget(this, [this](UIGestureRecognizer& r) { handleTap(r); });
+  tap_->addTarget(this, [this](UIGestureRecognizer& r) { handleItemTap(r); });
   addGestureRecognizer(tap_);
   setNeedsLayout();  // the first layout pass reads the data
 }
@@ -261,7 +261,7 @@ void UICollectionView::selectItemAtIndexPath(const NSIndexPath& indexPath, bool 
 
 void UICollectionView::deselectItemAtIndexPath(const NSIndexPath& indexPath, bool) { cells_.deselect(indexPath); }
 
-void UICollectionView::handleTap(UIGestureRecognizer& tap) {
+void UICollectionView::handleItemTap(UIGestureRecognizer& tap) {
   if (tap.state() != UIGestureRecognizerState::Ended || !allowsSelection_) return;
   const auto path = indexPathForItemAtPoint(tap.locationInView(this));
   if (!path) return;

@@ -166,7 +166,7 @@ class UICollectionView : public UIScrollView {
   void layoutCells();
   template <class Shift>
   void moveItems(Shift shift);
-  void handleTap(UIGestureRecognizer& tap);
+  void handleItemTap(UIGestureRecognizer& tap);
   bool validIndexPath(const NSIndexPath& path) const;
 
   std::shared_ptr<UICollectionViewLayout> layout_;

@@ -7,7 +7,7 @@ namespace uikit {
 UITableView::UITableView(const CGRect& frame, UITableViewStyle style) : UIScrollView(frame), style_(style) {
   setAlwaysBounceVertical(true);
   tap_ = std::make_shared<UITapGestureRecognizer>();
-  tap_->addTarget(this, [this](UIGestureRecognizer& r) { handleTap(r); });
+  tap_->addTarget(this, [this](UIGestureRecognizer& r) { handleRowTap(r); });
   addGestureRecognizer(tap_);
   setNeedsLayout();  // the first layout pass reads the data
 }
@@ -354,7 +354,7 @@ void UITableView::selectRowAtIndexPath(const NSIndexPath& indexPath, bool animat
 
 void UITableView::deselectRowAtIndexPath(const NSIndexPath& indexPath, bool) { cells_.deselect(indexPath); }
 
-void UITableView::handleTap(UIGestureRecognizer& tap) {
+void UITableView::handleRowTap(UIGestureRecognizer& tap) {
   if (tap.state() != UIGestureRecognizerState::Ended || !allowsSelection_) return;
   const auto path = indexPathForRowAtPoint(tap.locationInView(this));
   if (!path) return;

@@ -163,7 +163,7 @@ class UITableView : public UIScrollView {
   // Applies a move of rows to the cells on screen and the selection.
   template <class Shift>
   void moveRows(Shift shift);
-  void handleTap(UIGestureRecognizer& tap);
+  void handleRowTap(UIGestureRecognizer& tap);
   bool validIndexPath(const NSIndexPath& path) const;
 
   UITableViewStyle style_;

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "Src/core/ServerAPISettings.h"
-#include "platform/services/StoreKit.h"
+#include "platform/services/store/StoreKit.h"
 #include "tests/peers/appserver/AppServer.h"
 #include "tests/peers/common/PeerProgram.h"
 #include "tests/peers/pictures/PictureServer.h"

@@ -1,6 +1,6 @@
 #include "Src/account/me/MeVC.h"
 
-#include "Src/account/kit/RootStack.h"
+#include "Src/account/navigation/RootStack.h"
 #include "Src/account/me/MeVCTVCell.h"
 #include "Src/account/money/KMToMoneyVC.h"
 #include "Src/account/people/HasLiveCountryVC.h"

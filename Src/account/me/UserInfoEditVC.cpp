@@ -1,7 +1,7 @@
 #include "Src/account/me/UserInfoEditVC.h"
 
-#include "Src/account/kit/RootStack.h"
-#include "Src/account/kit/ScreenTopBar.h"
+#include "Src/account/navigation/RootStack.h"
+#include "Src/account/navigation/ScreenTopBar.h"
 #include "Src/account/me/MeVCTVCell.h"
 #include "Src/account/me/UserNickNameEditVC.h"
 #include "Src/account/people/PeopleCommon.h"

@@ -1,7 +1,7 @@
 #include "Src/account/me/UserNickNameEditVC.h"
 
-#include "Src/account/kit/RootStack.h"
-#include "Src/account/kit/ScreenTopBar.h"
+#include "Src/account/navigation/RootStack.h"
+#include "Src/account/navigation/ScreenTopBar.h"
 #include "Src/core/DestinationScreens.h"
 #include "Src/core/UserManager.h"
 #include "Src/ui/StringFun.h"

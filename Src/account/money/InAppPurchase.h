@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/services/StoreKit.h"
+#include "platform/services/store/StoreKit.h"
 
 class InAppPurchase : public services::SKProductsRequestDelegate,
                       public services::SKPaymentTransactionObserver,

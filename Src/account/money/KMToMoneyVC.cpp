@@ -1,6 +1,6 @@
 #include "Src/account/money/KMToMoneyVC.h"
 
-#include "Src/account/kit/ScreenTopBar.h"
+#include "Src/account/navigation/ScreenTopBar.h"
 #include "Src/account/money/MyAccountTVCell.h"
 #include "Src/core/AuthorizeURL.h"
 #include "Src/core/DestinationScreens.h"

@@ -1,7 +1,7 @@
 #include "Src/account/money/MyAccountVC.h"
 
-#include "Src/account/kit/RootStack.h"
-#include "Src/account/kit/ScreenTopBar.h"
+#include "Src/account/navigation/RootStack.h"
+#include "Src/account/navigation/ScreenTopBar.h"
 #include "Src/account/money/InAppPurchase.h"
 #include "Src/account/money/MyAccountTVCell.h"
 #include "Src/account/money/StoreCredit.h"

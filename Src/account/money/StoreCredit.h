@@ -14,7 +14,7 @@
 #include <string>
 
 #include "Src/core/AuthorizeURL.h"
-#include "platform/services/StoreKit.h"
+#include "platform/services/store/StoreKit.h"
 
 class StoreCredit {
  public:

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Src/account/kit/ScreenTopBar.h"
+#include "Src/account/navigation/ScreenTopBar.h"
 #include "Src/core/AuthorizeURL.h"
 #include "Src/core/DestinationScreens.h"
 #include "Src/ui/StringFun.h"

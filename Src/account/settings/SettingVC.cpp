@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "Src/account/kit/RootStack.h"
-#include "Src/account/kit/ScreenTopBar.h"
+#include "Src/account/navigation/RootStack.h"
+#include "Src/account/navigation/ScreenTopBar.h"
 #include "Src/core/DestinationScreens.h"
 #include "Src/core/MessagingSession.h"
 #include "Src/core/SharedInstance.h"

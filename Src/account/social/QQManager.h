@@ -18,7 +18,7 @@
 
 #include "Src/account/social/PlatformModel.h"
 #include "Src/core/data/AccountDefaults.h"
-#include "platform/services/QQPlatform.h"
+#include "platform/services/social/QQPlatform.h"
 
 class QQManager : public SocialPlatformAdapter,
                   public services::QQReceiver,

@@ -2,7 +2,7 @@
 
 #include "Src/core/data/ValueReading.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/services/CallbackURL.h"
+#include "platform/services/social/CallbackURL.h"
 
 using foundation::Value;
 

@@ -21,7 +21,7 @@
 #include "Src/account/social/PlatformModel.h"
 #include "Src/core/AFNetGetData.h"
 #include "Src/core/data/AccountDefaults.h"
-#include "platform/services/WeiboPlatform.h"
+#include "platform/services/social/WeiboPlatform.h"
 
 class SinaManager : public SocialPlatformAdapter,
                     public services::WeiboReceiver,

@@ -23,7 +23,7 @@
 #include "Src/account/social/WeiXinManager.h"
 #include "Src/core/AFNetGetData.h"
 #include "Src/core/SocialLogin.h"
-#include "platform/services/MessageComposer.h"
+#include "platform/services/device/MessageComposer.h"
 
 // The platform clients the registry talks to.
 struct SocialPlatformClients {

@@ -1,7 +1,7 @@
 #include "Src/account/social/WeiXinManager.h"
 
 #include "Src/core/data/ValueReading.h"
-#include "platform/services/CallbackURL.h"
+#include "platform/services/social/CallbackURL.h"
 
 using foundation::Value;
 

@@ -20,7 +20,7 @@
 
 #include "Src/account/social/PlatformModel.h"
 #include "Src/core/AFNetGetData.h"
-#include "platform/services/WeChatPlatform.h"
+#include "platform/services/social/WeChatPlatform.h"
 
 class WeiXinManager : public SocialPlatformAdapter,
                       public services::WeChatResponder,

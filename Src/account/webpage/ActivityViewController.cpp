@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "Src/account/kit/ScreenTopBar.h"
+#include "Src/account/navigation/ScreenTopBar.h"
 #include "Src/account/webpage/WebBridgeSettings.h"
 #include "Src/core/ServerAPISettings.h"
 #include "Src/ui/PopManager.h"
 #include "Src/ui/SoundFun.h"
 #include "platform/foundation/DispatchQueue.h"
-#include "platform/services/HTTPCookieStorage.h"
-#include "platform/services/WebURL.h"
+#include "platform/services/webview/HTTPCookieStorage.h"
+#include "platform/services/webview/WebURL.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 

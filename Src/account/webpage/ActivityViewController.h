@@ -17,7 +17,7 @@
 #include "Src/account/webpage/ScriptBridgeInstaller.h"
 #include "Src/core/DestinationScreens.h"
 #include "Src/ui/BaseViewController.h"
-#include "platform/services/UIWebView.h"
+#include "platform/services/webview/UIWebView.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 

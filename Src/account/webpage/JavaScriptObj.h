@@ -19,7 +19,7 @@
 
 #include "Src/core/data/AccountDefaults.h"
 #include "platform/foundation/Value.h"
-#include "platform/services/JSContext.h"
+#include "platform/services/webview/JSContext.h"
 
 class JavaScriptObj;
 

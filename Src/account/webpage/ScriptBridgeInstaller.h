@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "Src/account/webpage/JavaScriptObj.h"
-#include "platform/services/UIWebView.h"
-#include "platform/services/WebHostAllowList.h"
+#include "platform/services/webview/UIWebView.h"
+#include "platform/services/webview/WebHostAllowList.h"
 
 class ScriptBridgeInstaller {
  public:

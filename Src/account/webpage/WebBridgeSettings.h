@@ -7,7 +7,7 @@
 //
 // Thread safety: stateless; callable from any thread.
 
-#include "platform/services/WebHostAllowList.h"
+#include "platform/services/webview/WebHostAllowList.h"
 
 struct WebBridgeSettings {
   static constexpr const char* kAllowedHostsVariable = "TL_WEB_BRIDGE_HOSTS";

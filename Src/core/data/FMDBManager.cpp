@@ -116,7 +116,7 @@ class Statement {
         }
         if (v.isInteger()) return sqlite3_bind_int64(stmt_, index, v.longLongValue());
         return sqlite3_bind_double(stmt_, index, v.doubleValue());
-      case Value::Type::Data: {
+      case Value::Type::Bytes: {
         const foundation::Data& d = v.dataValue();
         return sqlite3_bind_blob64(stmt_, index, d.data(), d.size(), SQLITE_TRANSIENT);
       }

@@ -1,7 +1,7 @@
 #include "Src/live/lists/MyFocusVC.h"
 
 #include "Src/core/AppDelegate.h"
-#include "Src/core/HomeViewController.h"
+#include "Src/core/HomeScreen.h"
 #include "Src/core/UserManager.h"
 #include "Src/core/goToVC.h"
 #include "Src/live/lists/ListScreenSupport.h"

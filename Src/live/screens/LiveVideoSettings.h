@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "Src/live/media/NetworkQualityManager.h"
-#include "Src/live/media/PLCameraMyManager.h"
+#include "Src/live/streaming/NetworkQualityManager.h"
+#include "Src/live/streaming/PLCameraMyManager.h"
 #include "engine/client/VQClient.h"
 
 struct LiveVideoSettings {

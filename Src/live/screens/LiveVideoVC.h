@@ -22,8 +22,8 @@
 #include <string>
 
 #include "Src/core/DestinationScreens.h"
-#include "Src/live/media/NetworkQualityManager.h"
-#include "Src/live/media/PLCameraMyManager.h"
+#include "Src/live/streaming/NetworkQualityManager.h"
+#include "Src/live/streaming/PLCameraMyManager.h"
 #include "Src/live/room/LiveContainerView.h"
 #include "Src/live/screens/LiveCompleteView.h"
 #include "Src/live/screens/LiveVideoSettings.h"

@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "Src/live/media/NetworkQualityManager.h"
-#include "Src/live/media/PLPlayerManager.h"
+#include "Src/live/streaming/NetworkQualityManager.h"
+#include "Src/live/streaming/PLPlayerManager.h"
 #include "engine/client/VQClient.h"
 
 struct PlayLiveSettings {

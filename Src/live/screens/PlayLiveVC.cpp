@@ -48,12 +48,6 @@ constexpr double kTalkAlpha = 0.4;
 constexpr double kTalkBorderWidth = 0.65;
 constexpr double kTalkCornerRadius = 6;
 
-// Player states as the wrapper numbers them.
-constexpr int kStatePreparing = 1;
-constexpr int kStateLoading = 3;
-constexpr int kStatePlaying = 4;
-constexpr int kStateError = 7;
-
 std::shared_ptr<uikit::UIButton> barButton(const uikit::CGRect& frame, const char* title) {
   auto button = uikit::UIButton::buttonWithType(uikit::UIButtonType::Custom);
   button->setFrame(frame);
@@ -324,18 +318,18 @@ void PlayLiveVC::pLPlayerManagerPlayerStateChange(const foundation::Notification
     if (tips) tips->setText(text);
   };
   switch (state) {
-    case kStatePreparing:
+    case PLPlayerManager::stateNumber(av::PlayerStatus::Preparing):
       showTip(kPreparingText);
       break;
-    case kStateLoading:
+    case PLPlayerManager::stateNumber(av::PlayerStatus::Caching):
       showTip(kLoadingText);
       setUpRetryTimer();
       break;
-    case kStatePlaying:
+    case PLPlayerManager::stateNumber(av::PlayerStatus::Playing):
       showTip(kPlayingText);
       if (auto player = playerContainerView.lock(); player && player->isHidden()) player->setHidden(false);
       break;
-    case kStateError:
+    case PLPlayerManager::stateNumber(av::PlayerStatus::Error):
       showTip(notification.userInfo[PLPlayerManagerPlayerStateErrorCode].intValue() == kErrorStreamNotOnline
                   ? kNotOnlineText
                   : kConnectionText);

@@ -22,8 +22,8 @@
 #include <string>
 
 #include "Src/core/DestinationScreens.h"
-#include "Src/live/media/NetworkQualityManager.h"
-#include "Src/live/media/PLPlayerManager.h"
+#include "Src/live/streaming/NetworkQualityManager.h"
+#include "Src/live/streaming/PLPlayerManager.h"
 #include "Src/live/room/ChatToolbar.h"
 #include "Src/live/room/LiveContainerView.h"
 #include "Src/live/room/LiveSendGiftView.h"
@@ -55,7 +55,7 @@ class PlayLiveVC : public BaseViewController,
   // A swipe must move the overlay this far to change its place.
   static constexpr double kSwipeThreshold = 30;
   static constexpr int kChatToolbarType = 3;
-  static constexpr int kErrorStreamNotOnline = -1014;
+  static constexpr int kErrorStreamNotOnline = av::LivePlayer::kErrorStreamNotOnline;
   static constexpr const char* kDiagnosisCountry = "这个是播放的木有国家";
   static constexpr const char* kLiveClosedToast = "该直播已经关闭";
   // Player state texts.

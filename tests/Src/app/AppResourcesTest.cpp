@@ -17,7 +17,7 @@
 #include "Src/account/social/ShareView.h"
 #include "Src/account/social/SocialManager.h"
 #include "Src/core/MHandle.h"
-#include "Src/live/media/NetworkQualityManager.h"
+#include "Src/live/streaming/NetworkQualityManager.h"
 #include "Src/live/room/LiveGiftViews.h"
 #include "Src/live/room/ParticleAnimationView.h"
 #include "Src/live/screens/PreviewLiveVC.h"

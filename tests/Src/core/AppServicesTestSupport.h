@@ -118,7 +118,7 @@ class StandInPersonCard : public uikit::UIView, public PersonCenterCard {
 };
 
 // The home container's tab bar as logout drives it.
-class StandInHome : public HomeViewController {
+class StandInHome : public HomeScreen {
  public:
   void autoClickedTheTabWithIndex(std::int32_t index) override { selectedTabs.push_back(index); }
   std::vector<std::int32_t> selectedTabs;

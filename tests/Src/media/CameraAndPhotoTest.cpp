@@ -9,7 +9,7 @@
 #include "Src/media/VPImageCropperViewController.h"
 #include "platform/uikit/UIScreen.h"
 #include "tests/platform/services/PictureFiles.h"
-#include "platform/services/DevicePermissions.h"
+#include "platform/services/device/DevicePermissions.h"
 #include "platform/uikit/ButtonAlert.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIDevice.h"

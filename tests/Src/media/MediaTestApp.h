@@ -7,7 +7,7 @@
 
 #include "Src/ui/PopManager.h"
 #include "Src/ui/PopNewView.h"
-#include "platform/services/AssetsLibrary.h"
+#include "platform/services/camera/AssetsLibrary.h"
 #include "tests/support/uikit/AppHarness.h"
 #include "tests/Src/media/BareAppDelegate.h"
 

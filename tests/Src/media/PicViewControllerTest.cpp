@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "platform/foundation/FileManager.h"
-#include "platform/services/AssetsLibrary.h"
-#include "platform/services/PhotoAlbum.h"
+#include "platform/services/camera/AssetsLibrary.h"
+#include "platform/services/camera/PhotoAlbum.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIDevice.h"
 #include "tests/Src/media/MediaTestSupport.h"

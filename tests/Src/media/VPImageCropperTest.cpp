@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 
-#include "platform/services/WebImageManager.h"
+#include "platform/services/webimage/WebImageManager.h"
 #include "platform/uikit/TouchDriver.h"
 #include "tests/Src/media/MediaTestSupport.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"

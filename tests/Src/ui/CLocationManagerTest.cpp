@@ -8,7 +8,7 @@
 
 #include "Src/ui/CLocationManager.h"
 #include "tests/support/TestEnvironment.h"
-#include "platform/services/LocationSimulation.h"
+#include "platform/services/device/LocationSimulation.h"
 
 namespace {
 

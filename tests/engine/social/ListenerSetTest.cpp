@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/store/VQListenerSet.h"
+#include "engine/runtime/VQListenerSet.h"
 
 namespace velquo {
 namespace {

@@ -1,6 +1,6 @@
 #include "tests/peers/appserver/AccountBook.h"
 
-#include "platform/services/StoreReceipt.h"
+#include "platform/services/store/StoreReceipt.h"
 
 namespace peers {
 namespace {

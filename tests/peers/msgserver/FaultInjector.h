@@ -36,9 +36,9 @@ inline constexpr int kAnyValue = -1;
 extern const velquo::pb::Status_ErrorCode kDefaultFaultError;
 
 struct FaultRule {
-  FaultRule(Fault fault, int ns = kAnyValue, int operation = kAnyValue,
-            velquo::pb::Status_ErrorCode errorCode = kDefaultFaultError, std::string reason = "")
-      : fault(fault), ns(ns), operation(operation), errorCode(errorCode), reason(std::move(reason)) {}
+  FaultRule(Fault kind, int onNs = kAnyValue, int onOperation = kAnyValue,
+            velquo::pb::Status_ErrorCode withErrorCode = kDefaultFaultError, std::string withReason = "")
+      : fault(kind), ns(onNs), operation(onOperation), errorCode(withErrorCode), reason(std::move(withReason)) {}
 
   Fault fault;
   int ns;         // Meta namespace, or any

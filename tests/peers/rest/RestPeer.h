@@ -35,8 +35,8 @@ namespace peers {
 
 struct RestReply : PeerReply {
   RestReply() = default;
-  RestReply(int status, std::string body, std::string contentType = "application/json")
-      : PeerReply{status, std::move(body)}, contentType(std::move(contentType)) {}
+  RestReply(int replyStatus, std::string replyBody, std::string type = "application/json")
+      : PeerReply{replyStatus, std::move(replyBody)}, contentType(std::move(type)) {}
 
   std::string contentType = "application/json";
   std::map<std::string, std::string> headers;

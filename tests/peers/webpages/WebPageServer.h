@@ -16,8 +16,9 @@
 namespace peers {
 
 struct WebPage {
-  WebPage(std::string body = "", int status = 200, std::vector<std::pair<std::string, std::string>> headers = {})
-      : body(std::move(body)), status(status), headers(std::move(headers)) {}
+  WebPage(std::string pageBody = "", int pageStatus = 200,
+          std::vector<std::pair<std::string, std::string>> pageHeaders = {})
+      : body(std::move(pageBody)), status(pageStatus), headers(std::move(pageHeaders)) {}
 
   std::string body;
   int status = 200;

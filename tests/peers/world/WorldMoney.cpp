@@ -6,7 +6,7 @@
 
 #include "Src/live/session/LiveSessionSettings.h"
 #include "Src/live/session/VelqMacroFile.h"
-#include "platform/services/StoreReceipt.h"
+#include "platform/services/store/StoreReceipt.h"
 #include "tests/peers/world/LocalWorld.h"
 #include "tests/peers/world/WorldReplies.h"
 

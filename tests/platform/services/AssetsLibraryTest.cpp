@@ -1,4 +1,4 @@
-#include "platform/services/AssetsLibrary.h"
+#include "platform/services/camera/AssetsLibrary.h"
 
 #include <gtest/gtest.h>
 

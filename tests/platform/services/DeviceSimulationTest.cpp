@@ -10,10 +10,10 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/support/TestEnvironment.h"
-#include "platform/services/AssetsLibrary.h"
-#include "platform/services/DevicePermissions.h"
-#include "platform/services/LocationSimulation.h"
-#include "platform/services/UIImagePickerController.h"
+#include "platform/services/camera/AssetsLibrary.h"
+#include "platform/services/device/DevicePermissions.h"
+#include "platform/services/device/LocationSimulation.h"
+#include "platform/services/camera/UIImagePickerController.h"
 #include "tests/support/Timeouts.h"
 
 namespace services {

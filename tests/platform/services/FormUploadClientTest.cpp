@@ -1,4 +1,4 @@
-#include "platform/services/FormUploadClient.h"
+#include "platform/services/upload/FormUploadClient.h"
 
 #include <gtest/gtest.h>
 

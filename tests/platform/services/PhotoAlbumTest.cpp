@@ -1,11 +1,11 @@
-#include "platform/services/PhotoAlbum.h"
+#include "platform/services/camera/PhotoAlbum.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/support/TestEnvironment.h"
-#include "platform/services/AssetsLibrary.h"
+#include "platform/services/camera/AssetsLibrary.h"
 
 namespace {
 

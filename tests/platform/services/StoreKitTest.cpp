@@ -1,4 +1,4 @@
-#include "platform/services/StoreKit.h"
+#include "platform/services/store/StoreKit.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -11,7 +11,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "tests/support/TestEnvironment.h"
-#include "platform/services/StoreReceipt.h"
+#include "platform/services/store/StoreReceipt.h"
 
 namespace services {
 namespace {

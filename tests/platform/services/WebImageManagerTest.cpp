@@ -1,4 +1,4 @@
-#include "platform/services/WebImageManager.h"
+#include "platform/services/webimage/WebImageManager.h"
 
 #include <gtest/gtest.h>
 

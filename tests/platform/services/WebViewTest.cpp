@@ -1,4 +1,4 @@
-#include "platform/services/UIWebView.h"
+#include "platform/services/webview/UIWebView.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "tests/support/TestEnvironment.h"
-#include "platform/services/HTTPCookieStorage.h"
-#include "platform/services/WebHostAllowList.h"
+#include "platform/services/webview/HTTPCookieStorage.h"
+#include "platform/services/webview/WebHostAllowList.h"
 #include "tests/peers/rest/TestCertificate.h"
 #include "tests/peers/webpages/WebPageServer.h"
 #include "tests/support/Wait.h"

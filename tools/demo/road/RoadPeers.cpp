@@ -7,7 +7,7 @@
 #include "Src/media/UploadImageSettings.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Text.h"
-#include "platform/services/StoreKit.h"
+#include "platform/services/store/StoreKit.h"
 
 namespace road {
 

@@ -11,7 +11,7 @@
 #include "Src/media/PicViewController.h"
 #include "Src/ui/PopNewView.h"
 #include "platform/foundation/Unicode.h"
-#include "platform/services/WebImageManager.h"
+#include "platform/services/webimage/WebImageManager.h"
 #include "platform/uikit/ButtonAlert.h"
 #include "platform/uikit/SimulatedKeyboard.h"
 #include "platform/uikit/TouchDriver.h"

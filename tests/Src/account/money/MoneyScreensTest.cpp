@@ -9,7 +9,7 @@
 #include "Src/account/money/StoreCredit.h"
 #include "Src/account/social/SocialManager.h"
 #include "Src/ui/PopNewView.h"
-#include "platform/services/StoreKit.h"
+#include "platform/services/store/StoreKit.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/ViewRenderer.h"

@@ -4,7 +4,7 @@
 #include "Src/account/money/StoreCredit.h"
 #include "Src/core/SharedInstance.h"
 #include "tests/support/TestEnvironment.h"
-#include "platform/services/StoreReceipt.h"
+#include "platform/services/store/StoreReceipt.h"
 #include "tests/Src/core/ServerAPITestSupport.h"
 #include "tests/peers/appserver/AccountBook.h"
 

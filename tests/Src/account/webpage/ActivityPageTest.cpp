@@ -7,7 +7,7 @@
 #include "Src/core/goToVC.h"
 #include "Src/media/PicViewController.h"
 #include "platform/av/AVAudioSession.h"
-#include "platform/services/HTTPCookieStorage.h"
+#include "platform/services/webview/HTTPCookieStorage.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIApplication.h"
 #include "tests/Src/core/AppServicesTestSupport.h"

@@ -29,7 +29,7 @@
 #include "Src/live/screens/PreviewLiveVC.h"
 #include "Src/ui/CLocationManager.h"
 #include "platform/foundation/JSONSerialization.h"
-#include "platform/services/LocationSimulation.h"
+#include "platform/services/device/LocationSimulation.h"
 #include "platform/uikit/ButtonAlert.h"
 #include "platform/uikit/SimulatedKeyboard.h"
 #include "platform/uikit/UINavigationController.h"

@@ -7,8 +7,8 @@
 #include "tests/Src/live/screens/HostEnvironment.h"
 
 #include "Src/core/UserManager.h"
-#include "Src/live/media/MediaAlert.h"
-#include "Src/live/media/PLPlayerManager.h"
+#include "Src/live/streaming/MediaAlert.h"
+#include "Src/live/streaming/PLPlayerManager.h"
 #include "Src/live/screens/CloseLiveRequest.h"
 #include "platform/av/FrameStamp.h"
 #include "tests/support/Wait.h"

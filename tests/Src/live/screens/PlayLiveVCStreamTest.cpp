@@ -13,7 +13,7 @@
 #include <atomic>
 #include <thread>
 
-#include "Src/live/media/PLCameraMyManager.h"
+#include "Src/live/streaming/PLCameraMyManager.h"
 #include "platform/av/FlvTags.h"
 #include "platform/av/RtmpLink.h"
 #include "platform/foundation/RunLoop.h"

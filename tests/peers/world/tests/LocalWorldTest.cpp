@@ -11,8 +11,8 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/services/StoreKit.h"
-#include "platform/services/StoreReceipt.h"
+#include "platform/services/store/StoreKit.h"
+#include "platform/services/store/StoreReceipt.h"
 #include "tests/peers/world/WorldReplies.h"
 #include "tests/peers/world/tests/WorldClient.h"
 

@@ -1,0 +1,47 @@
+#include "Src/live/streaming/MediaAlert.h"
+
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIFont.h"
+
+void MediaAlertView::present(const std::string& title, const std::string& cancelTitle, const std::string& otherTitle,
+                             std::function<void(int index)> tapped) {
+  auto window = uikit::UIApplication::sharedApplication().keyWindow();
+  if (!window) return;
+  auto alert = std::make_shared<MediaAlertView>(window->bounds());
+  alert->titleLabel_->setText(title);
+  const double textWidth = kBoxWidth - 2 * kPadding;
+  const double titleHeight = alert->titleLabel_->sizeThatFits({textWidth, 0}).height;
+  alert->titleLabel_->setFrame({{kPadding, kPadding}, {textWidth, titleHeight}});
+  const double buttonTop = 2 * kPadding + titleHeight;
+  std::weak_ptr<MediaAlertView> weakAlert = alert;
+  auto shared = std::make_shared<std::function<void(int)>>(std::move(tapped));
+  for (int index = 0; index < 2; ++index) {
+    auto& button = alert->buttons_[index];
+    button->setTitle(index == 0 ? cancelTitle : otherTitle, uikit::UIControlStateNormal);
+    button->setFrame({{index * kBoxWidth / 2, buttonTop}, {kBoxWidth / 2, kButtonHeight}});
+    button->addTarget(
+        alert.get(),
+        [weakAlert, shared, index](uikit::UIControl&) {
+          const auto keep = weakAlert.lock();
+          if (keep) keep->removeFromSuperview();
+          if (*shared) (*shared)(index);
+        },
+        uikit::UIControlEventTouchUpInside);
+  }
+  const double boxHeight = buttonTop + kButtonHeight;
+  const uikit::CGRect area = alert->bounds();
+  alert->box_->setFrame({{(area.size.width - kBoxWidth) / 2, (area.size.height - boxHeight) / 2}, {kBoxWidth, boxHeight}});
+  window->addSubview(alert);
+}
+
+MediaAlertView::MediaAlertView(const uikit::CGRect& frame) : uikit::UIView(frame) {
+  setBackgroundColor(uikit::UIColor::colorWithWhite(0, kDimmingAlpha));
+  box_->setBackgroundColor(uikit::UIColor::whiteColor());
+  titleLabel_->setFont(uikit::UIFont::boldSystemFontOfSize(kTitleFontSize));
+  titleLabel_->setNumberOfLines(0);
+  titleLabel_->setTextAlignment(uikit::NSTextAlignment::Center);
+  box_->addSubview(titleLabel_);
+  for (const auto& button : buttons_) box_->addSubview(button);
+  addSubview(box_);
+}

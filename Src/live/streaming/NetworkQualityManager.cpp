@@ -1,0 +1,66 @@
+#include "Src/live/streaming/NetworkQualityManager.h"
+
+#include "Src/core/AFNetGetData.h"
+#include "Src/ui/SysFun.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DispatchQueue.h"
+
+namespace {
+
+long long millisecondsSince1970() { return static_cast<long long>(foundation::Clock::current() * 1000); }
+
+}  // namespace
+
+void NetworkQualityManager::startNetDiagnosisWithDomain(const std::string& domain, Block completeBlock) {
+  netDiagnoService_ = std::make_shared<services::NetDiagnoService>(
+      kAppCode, kAppName, SysFun::handleTheIntVersionToString(kAppVersion), kUserID, "", domain, "", "", "", "",
+      settings_.diagnosis);
+  block_ = std::move(completeBlock);
+  netDiagnoService_->setDelegate(weak_from_this(), foundation::DispatchQueue::main());
+  netDiagnoService_->startNetDiagnosis();
+}
+
+void NetworkQualityManager::netDiagnosisDidEnd(const std::string&) {
+  std::weak_ptr<NetworkQualityManager> weakSelf = weak_from_this();
+  auto service = netDiagnoService_;
+  AFNetGetData::sharedInstance().startGet(
+      settings_.uploadTokenURL, true,
+      [weakSelf, service](const AFNetGetData::Task&, const foundation::Value& reply, bool success,
+                          const AFNetGetData::ErrorPtr&) {
+        auto self = weakSelf.lock();
+        // A newer run replaced this one: its own end carries on.
+        if (!self || self->netDiagnoService_ != service) return;
+        self->uploadToQiNiu(success ? reply["uptoken"].stringValue() : "");
+      });
+}
+
+void NetworkQualityManager::uploadToQiNiu(const std::string& token) {
+  long long start = millisecondsSince1970();
+  std::string path = foundation::Bundle::pathForResource(kPictureName, kPictureType);
+  if (path.empty()) path = std::string(kPictureName) + "." + kPictureType;
+  uploadManager_ = std::make_unique<services::TokenUploadManager>(settings_.uploadURL);
+  std::weak_ptr<NetworkQualityManager> weakSelf = weak_from_this();
+  auto service = netDiagnoService_;
+  uploadManager_->putFile(path, "", token,
+                    [weakSelf, service, start](const services::UploadResponseInfo& info, const std::string&,
+                                                         const foundation::Value&) {
+                      auto self = weakSelf.lock();
+                      if (!self || self->netDiagnoService_ != service || !service) return;
+                      std::string step;
+                      if (!info.isOK()) {
+                        step = std::string("七牛云上传:失败\n文件大小:") + kPictureSizeText + "\n失败原因:" + info.error +
+                               "\n\n\n";
+                      } else {
+                        long long elapsed = millisecondsSince1970() - start;
+                        step = std::string("七牛云上传:成功\n文件大小:") + kPictureSizeText +
+                               "\n所用时间:" + std::to_string(elapsed) + " ms\n\n\n";
+                      }
+                      service->recordStepInfo(step);
+                      self->finish();
+                    });
+}
+
+void NetworkQualityManager::finish() {
+  if (block_) block_(netDiagnoService_->getLog());
+}

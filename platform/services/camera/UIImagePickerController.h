@@ -1,0 +1,75 @@
+#pragma once
+// UIImagePickerController: the system's picture picker over the simulated
+// cameras and photo library (CameraSimulation). It shows the camera's
+// viewfinder (the scene it sees) or the library's pictures; a test drives
+// it as the user would: takePicture(), pickImageAtIndex(), cancel(). The
+// delegate gets the chosen picture in the picker's result dictionary or the
+// cancellation; the picker never dismisses itself.
+//
+// Thread safety: main thread only.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/services/camera/CameraSimulation.h"
+#include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIViewController.h"
+
+namespace services {
+
+enum class UIImagePickerControllerSourceType : long { PhotoLibrary = 0, Camera = 1, SavedPhotosAlbum = 2 };
+
+// Uniform type identifiers of pictures and films.
+inline constexpr const char* kUTTypeImage = "public.image";
+inline constexpr const char* kUTTypeMovie = "public.movie";
+
+// Keys of the picker's result dictionary.
+inline constexpr const char* UIImagePickerControllerMediaType = "UIImagePickerControllerMediaType";
+inline constexpr const char* UIImagePickerControllerOriginalImage = "UIImagePickerControllerOriginalImage";
+
+// The result dictionary of one pick.
+struct UIImagePickerMediaInfo {
+  std::string mediaType;
+  uikit::UIImagePtr originalImage;
+  std::uint64_t photoNumber = 0;  // camera stills only: CameraSimulation's number
+  // The picture stored under `key` (nil for any other key).
+  uikit::UIImagePtr imageForKey(const std::string& key) const;
+};
+
+class UIImagePickerController;
+
+class UIImagePickerControllerDelegate {
+ public:
+  virtual ~UIImagePickerControllerDelegate() = default;
+  virtual void imagePickerControllerDidFinishPickingMediaWithInfo(UIImagePickerController&,
+                                                                  const UIImagePickerMediaInfo&) {}
+  virtual void imagePickerControllerDidCancel(UIImagePickerController&) {}
+};
+
+class UIImagePickerController : public uikit::UIViewController {
+ public:
+  static bool isSourceTypeAvailable(UIImagePickerControllerSourceType sourceType);
+  // Empty when the source is not available.
+  static std::vector<std::string> availableMediaTypesForSourceType(UIImagePickerControllerSourceType sourceType);
+  static bool isCameraDeviceAvailable(UIImagePickerControllerCameraDevice cameraDevice);
+
+  UIImagePickerControllerSourceType sourceType = UIImagePickerControllerSourceType::PhotoLibrary;
+  UIImagePickerControllerCameraDevice cameraDevice = UIImagePickerControllerCameraDevice::Rear;
+  std::vector<std::string> mediaTypes{kUTTypeImage};
+  std::weak_ptr<UIImagePickerControllerDelegate> delegate;
+
+  void loadView() override;
+
+  // The user's actions. takePicture works for the camera source and
+  // pickImageAtIndex for the library; each answers whether a picture went to
+  // the delegate.
+  bool takePicture();
+  bool pickImageAtIndex(std::size_t index);
+  void cancel();
+
+ private:
+  bool deliver(UIImagePickerMediaInfo info);
+};
+
+}  // namespace services

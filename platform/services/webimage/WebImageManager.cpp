@@ -1,0 +1,172 @@
+#include "platform/services/webimage/WebImageManager.h"
+
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/FileManager.h"
+
+namespace services {
+
+namespace {
+
+constexpr const char* kFileScheme = "file://";
+constexpr const char* kNotAnImage = "the bytes are not an image";
+constexpr const char* kBadURL = "no URL";
+
+bool isFileURL(const std::string& url) { return url.rfind(kFileScheme, 0) == 0; }
+bool isWebURL(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
+
+}  // namespace
+
+void WebImageOperation::cancel() {
+  if (cancelled_ || finished_) return;
+  cancelled_ = true;
+  if (session_ && task_) session_->cancel(task_);
+}
+
+WebImageManager& WebImageManager::sharedManager() {
+  // Lives for the process: its HTTP worker must outlive every request.
+  static WebImageManager* manager = [] {
+    net::HttpSessionOptions options;
+    options.connectTimeoutSeconds = kConnectTimeoutSeconds;
+    options.requestTimeoutSeconds = kRequestTimeoutSeconds;
+    return new WebImageManager(options);
+  }();
+  return *manager;
+}
+
+WebImageManager::WebImageManager(net::HttpSessionOptions options) : session_(std::move(options)) {}
+
+std::string WebImageManager::cacheKeyForURL(const std::string& url) { return url; }
+
+uikit::UIImagePtr WebImageManager::decode(const foundation::Data& data) {
+  static constexpr char kGifSignature[] = "GIF8";
+  if (data.size() > 4 && std::equal(kGifSignature, kGifSignature + 4, data.begin())) {
+    if (auto animated = uikit::UIImage::animatedImageWithGIFData(data)) return animated;
+  }
+  return uikit::UIImage::imageWithData(data);
+}
+
+void WebImageManager::finish(const WebImageOperationPtr& operation, const WebImageCompletionBlock& completion,
+                             const uikit::UIImagePtr& image, const std::string& url, WebImageFromType from,
+                             const std::string& error) {
+  if (operation->finished_) return;
+  operation->finished_ = true;
+  operation->task_.reset();
+  if (!completion) return;
+  if (operation->cancelled_) {
+    completion(nullptr, url, WebImageFromType::None, WebImageStage::Cancelled, "cancelled");
+  } else {
+    completion(image, url, from, WebImageStage::Finished, error);
+  }
+}
+
+WebImageOperationPtr WebImageManager::requestImageWithURL(const std::string& url, unsigned /*options*/,
+                                                          WebImageProgressBlock progress,
+                                                          WebImageCompletionBlock completion) {
+  auto operation = std::make_shared<WebImageOperation>();
+  auto later = [operation, completion, url](uikit::UIImagePtr image, WebImageFromType from, std::string error) {
+    foundation::DispatchQueue::main()->async([=] { finish(operation, completion, image, url, from, error); });
+  };
+  if (!isWebURL(url) && !isFileURL(url)) {
+    later(nullptr, WebImageFromType::None, kBadURL);
+    return operation;
+  }
+  const std::string key = cacheKeyForURL(url);
+  if (auto image = cache_.memoryCache().objectForKey(key)) {
+    finish(operation, completion, image, url, WebImageFromType::MemoryCacheFast, "");
+    return operation;
+  }
+  if (isFileURL(url)) {
+    auto data = foundation::FileManager::contentsAtPath(url.substr(std::string(kFileScheme).size()));
+    auto image = data ? decode(*data) : nullptr;
+    later(image, WebImageFromType::Remote, image ? "" : (data ? kNotAnImage : "no such file"));
+    return operation;
+  }
+  if (auto data = cache_.diskCache().dataForKey(key)) {
+    if (auto image = decode(*data)) {
+      cache_.memoryCache().setObject(key, image);
+      later(image, WebImageFromType::DiskCache, "");
+      return operation;
+    }
+  }
+  fetchFromNetwork(url, key, operation, std::move(progress), std::move(completion));
+  return operation;
+}
+
+void WebImageManager::fetchFromNetwork(const std::string& url, const std::string& key,
+                                       const WebImageOperationPtr& operation, WebImageProgressBlock progress,
+                                       WebImageCompletionBlock completion) {
+  net::HttpSession::Progress onProgress;
+  if (progress) {
+    onProgress = [operation, progress](std::int64_t received, std::int64_t expected) {
+      foundation::DispatchQueue::main()->async([=] {
+        if (!operation->isCancelled() && !operation->isFinished()) progress(received, expected);
+      });
+    };
+  }
+  operation->session_ = &session_;
+  operation->task_ = session_.get(
+      url,
+      [this, operation, completion, url, key](std::shared_ptr<net::HttpTask>, const net::HttpResult& result) {
+        // Decoding runs here, on the HTTP worker, away from the main thread.
+        foundation::Data bytes(result.body.begin(), result.body.end());
+        uikit::UIImagePtr image = result.ok() ? decode(bytes) : nullptr;
+        std::string error = result.ok() ? (image ? "" : kNotAnImage) : result.errorDescription;
+        foundation::DispatchQueue::main()->async([=, this] {
+          if (image && !operation->isCancelled()) {
+            cache_.memoryCache().setObject(key, image);
+            cache_.diskCache().setData(key, bytes);
+          }
+          finish(operation, completion, image, url, WebImageFromType::Remote, error);
+        });
+      },
+      std::move(onProgress));
+}
+
+void WebImageManager::setImageWithURL(const std::shared_ptr<uikit::UIImageView>& imageView, const std::string& url,
+                                      const uikit::UIImagePtr& placeholder, unsigned options,
+                                      WebImageProgressBlock progress, WebImageCompletionBlock completion) {
+  if (!imageView) return;
+  pruneViewRequests();
+  cancelCurrentImageRequest(imageView.get());
+  imageView->setImage(placeholder);
+  auto slot = std::make_shared<WebImageOperationPtr>();
+  std::weak_ptr<uikit::UIImageView> weakView = imageView;
+  auto operation = requestImageWithURL(
+      url, options, std::move(progress),
+      [this, weakView, slot, options, completion](const uikit::UIImagePtr& image, const std::string& imageURL,
+                                                   WebImageFromType from, WebImageStage stage,
+                                                   const std::string& error) {
+        auto view = weakView.lock();
+        if (view && image && stage == WebImageStage::Finished) {
+          view->setImage(image);
+          const bool fade = (options & WebImageOptionSetImageWithFadeAnimation) && from != WebImageFromType::MemoryCacheFast;
+          if (fade) {
+            const double alpha = view->alpha();
+            view->setAlpha(0);
+            uikit::UIView::animateWithDuration(kFadeDurationSeconds, [view, alpha] { view->setAlpha(alpha); });
+          }
+        }
+        if (auto it = viewRequests_.find(view.get()); view && it != viewRequests_.end() && it->second.operation == *slot) {
+          viewRequests_.erase(it);
+        }
+        if (completion) completion(image, imageURL, from, stage, error);
+      });
+  *slot = operation;
+  if (!operation->isFinished()) viewRequests_[imageView.get()] = ViewRequest{weakView, operation};
+}
+
+void WebImageManager::cancelCurrentImageRequest(const uikit::UIImageView* imageView) {
+  auto it = viewRequests_.find(imageView);
+  if (it == viewRequests_.end()) return;
+  auto operation = it->second.operation;
+  viewRequests_.erase(it);
+  operation->cancel();
+}
+
+void WebImageManager::pruneViewRequests() {
+  std::erase_if(viewRequests_, [](const auto& entry) {
+    return entry.second.view.expired() || entry.second.operation->isFinished();
+  });
+}
+
+}  // namespace services

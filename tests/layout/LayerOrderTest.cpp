@@ -1,0 +1,182 @@
+// The README lists the library folders from the top layer down; these tests
+// hold the code to that list, so neither can drift from the other: every
+// library folder is listed, its target is named after its path, and its
+// includes and CMake links reach only itself and folders listed below it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace layout_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kRoot = TL_SOURCE_DIR;
+// The top folders that hold library folders.
+const std::vector<std::string> kLibraryAreas = {"Src", "engine", "platform"};
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The text of the folder's tl_library(...) call; empty when it has none.
+std::string libraryCall(const fs::path& folder) {
+  const fs::path cmake = folder / "CMakeLists.txt";
+  if (!fs::exists(cmake)) return {};
+  const std::string text = readFile(cmake);
+  const auto start = text.find("tl_library(");
+  if (start == std::string::npos) return {};
+  return text.substr(start, text.find(')', start) - start);
+}
+
+// Every folder (relative path) that builds a library.
+std::set<std::string> libraryFolders() {
+  std::set<std::string> folders;
+  for (const auto& area : kLibraryAreas) {
+    for (const auto& entry : fs::recursive_directory_iterator(kRoot / area)) {
+      if (entry.is_directory() && !libraryCall(entry.path()).empty()) {
+        folders.insert(fs::relative(entry.path(), kRoot).generic_string());
+      }
+    }
+  }
+  return folders;
+}
+
+// The folders the README's layout block names at the start of a line, top first.
+std::vector<std::string> readmeLayers() {
+  const std::string text = readFile(kRoot / "README.md");
+  const auto section = text.find("## Layout");
+  const auto open = text.find("```\n", section);
+  const auto close = text.find("```\n", open + 4);
+  std::istringstream block(text.substr(open + 4, close - open - 4));
+  std::vector<std::string> layers;
+  for (std::string line; std::getline(block, line);) {
+    if (line.empty() || line[0] == ' ') continue;
+    layers.push_back(line.substr(0, line.find(' ')));
+  }
+  return layers;
+}
+
+// "Src/live/room" -> "src_live_room".
+std::string targetOf(const std::string& folder) {
+  std::string name = folder;
+  std::replace(name.begin(), name.end(), '/', '_');
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  return name;
+}
+
+class LayerOrder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto listed = readmeLayers();
+    for (const auto& folder : listed) {
+      if (folders_.count(folder) != 0) rank_[folder] = static_cast<int>(rank_.size());
+    }
+    for (const auto& folder : folders_) byTarget_[targetOf(folder)] = folder;
+  }
+
+  // The library folder a repository path lies in (the deepest one), or empty.
+  std::string folderOf(const std::string& path) const {
+    std::string best;
+    for (const auto& folder : folders_) {
+      if (path.rfind(folder + "/", 0) == 0 && folder.size() > best.size()) best = folder;
+    }
+    return best;
+  }
+
+  // True when `from` reaching `to` keeps to the order: itself, a folder
+  // listed below it, or a path in no library folder.
+  bool reachesDown(const std::string& from, const std::string& to) const {
+    if (to.empty() || to == from || rank_.count(to) == 0 || rank_.count(from) == 0) return true;
+    return rank_.at(to) > rank_.at(from);
+  }
+
+  const std::set<std::string> folders_ = libraryFolders();
+  std::map<std::string, int> rank_;  // position in the README, top first
+  std::map<std::string, std::string> byTarget_;
+};
+
+TEST_F(LayerOrder, ReadmeListsEveryLibraryFolderOnce) {
+  ASSERT_FALSE(folders_.empty());
+  const auto listed = readmeLayers();
+  for (const auto& folder : folders_) {
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), folder), 1) << folder << " in the README's layout";
+  }
+  for (const auto& entry : listed) {
+    const bool inLibraryArea =
+        std::any_of(kLibraryAreas.begin(), kLibraryAreas.end(),
+                    [&entry](const std::string& area) { return entry.rfind(area + "/", 0) == 0; });
+    if (inLibraryArea) {
+      EXPECT_EQ(folders_.count(entry), 1u) << entry << " is listed but builds no library";
+    }
+  }
+}
+
+TEST_F(LayerOrder, EveryLibraryIsNamedAfterItsFolder) {
+  const std::regex call(R"(tl_library\(\s*([A-Za-z0-9_]+))");
+  for (const auto& folder : folders_) {
+    std::smatch match;
+    const std::string text = libraryCall(kRoot / folder);
+    ASSERT_TRUE(std::regex_search(text, match, call)) << folder;
+    EXPECT_EQ(match[1].str(), targetOf(folder)) << folder;
+  }
+}
+
+TEST_F(LayerOrder, IncludesReachOnlyFoldersListedBelow) {
+  const std::regex include(R"(^\s*#\s*include\s+"([^"]+)\")");
+  int checked = 0;
+  for (const auto& folder : folders_) {
+    for (const auto& entry : fs::directory_iterator(kRoot / folder)) {
+      const auto extension = entry.path().extension();
+      if (extension != ".h" && extension != ".cpp") continue;
+      std::ifstream in(entry.path());
+      for (std::string line; std::getline(in, line);) {
+        std::smatch match;
+        if (!std::regex_search(line, match, include)) continue;
+        EXPECT_TRUE(reachesDown(folder, folderOf(match[1].str())))
+            << folder << "/" << entry.path().filename().string() << " includes " << match[1].str();
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 0);
+}
+
+TEST_F(LayerOrder, LinksReachOnlyFoldersListedBelow) {
+  const std::regex word(R"([A-Za-z0-9_]+)");
+  for (const auto& folder : folders_) {
+    const std::string call = libraryCall(kRoot / folder);
+    for (auto it = std::sregex_iterator(call.begin(), call.end(), word); it != std::sregex_iterator(); ++it) {
+      const auto target = byTarget_.find(it->str());
+      if (target != byTarget_.end()) {
+        EXPECT_TRUE(reachesDown(folder, target->second)) << folder << " links " << it->str();
+      }
+    }
+  }
+}
+
+// The checks themselves: a reach upwards is caught, one downwards is not.
+TEST_F(LayerOrder, CatchesAReachUpwards) {
+  ASSERT_TRUE(rank_.count("Src/ui") && rank_.count("Src/core/data"));
+  EXPECT_GT(rank_.at("Src/core/data"), rank_.at("Src/ui"));
+  EXPECT_EQ(folderOf("Src/core/data/Models.h"), "Src/core/data");
+  EXPECT_EQ(folderOf("Src/core/Models.h"), "Src/core");
+  EXPECT_FALSE(reachesDown("Src/core/data", "Src/ui"));
+  EXPECT_TRUE(reachesDown("Src/ui", "Src/core/data"));
+  EXPECT_TRUE(reachesDown("Src/ui", "Src/ui"));
+}
+
+}  // namespace
+}  // namespace layout_test
