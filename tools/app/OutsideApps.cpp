@@ -5,7 +5,7 @@
 
 #include "Src/account/social/SocialManager.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/services/UIImagePickerController.h"
+#include "platform/services/camera/UIImagePickerController.h"
 #include "platform/uikit/ScreenRecorder.h"
 #include "platform/uikit/UIApplication.h"
 

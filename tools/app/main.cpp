@@ -27,7 +27,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/services/StoreKit.h"
+#include "platform/services/store/StoreKit.h"
 #include "platform/uikit/UIApplication.h"
 #include "tools/app/AppConsole.h"
 

@@ -206,7 +206,7 @@ TEST(VQImageUtilTest, CompressionScalesByTheRatioAndRefusesOne) {
 
 // The size a file declares is checked before any pixel is decoded.
 TEST(VQImageUtilTest, PicturesPastThePixelLimitAreRefusedWithTheirSize) {
-  foundation::TestEnvironment environment;
+  supporttest::TestEnvironment environment;
   const std::string photo = environment.home() + "/photo.jpg";
   ASSERT_TRUE(VQImageUtil::compressImage(VQImage{400, 300, std::vector<uint8_t>(400 * 300 * 4, 90)}, photo, 0.5,
                                          nullptr));

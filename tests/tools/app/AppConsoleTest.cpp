@@ -11,8 +11,8 @@
 
 #include "Src/account/social/SocialManager.h"
 #include "Src/ui/BaseViewController.h"
-#include "platform/services/AssetsLibrary.h"
-#include "platform/services/UIImagePickerController.h"
+#include "platform/services/camera/AssetsLibrary.h"
+#include "platform/services/camera/UIImagePickerController.h"
 #include "tests/platform/services/PictureFiles.h"
 #include "tests/support/uikit/AppHarness.h"
 #include "tests/support/uikit/WindowDelegate.h"
@@ -207,7 +207,7 @@ TEST_F(AppConsoleTest, PickAndAnswerActOnlyOnWhatIsThereAndAnswerThroughTheCallb
   const auto roll = std::filesystem::path(services::PhotoLibraryDevice::shared().rootFolder()) /
                     services::PhotoLibraryDevice::kCameraRollFolderName;
   std::filesystem::create_directories(roll);
-  testing_pictures::writePng((roll / "venice.png").string(), 8, 6);
+  servicestest::writePng((roll / "venice.png").string(), 8, 6);
   auto picker = std::make_shared<services::UIImagePickerController>();
   auto taker = std::make_shared<PictureTaker>();
   picker->delegate = taker;

@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/services/StoreKit.h"
+#include "platform/services/store/StoreKit.h"
 #include "platform/av/StreamingSession.h"
 #include "tests/peers/appserver/AppServer.h"
 #include "tests/peers/msgserver/MsgServer.h"

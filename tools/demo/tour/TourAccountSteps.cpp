@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "Src/media/UploadImageSettings.h"
-#include "platform/services/AssetsLibrary.h"
+#include "platform/services/camera/AssetsLibrary.h"
 
 namespace tour {
 namespace {

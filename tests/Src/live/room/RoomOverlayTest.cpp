@@ -207,7 +207,7 @@ TEST_F(RoomOverlayTest, AGiftBoughtShowsOnEveryMemberAndCombosCountOnOneBanner) 
   auto hearts = viewer->heartAnimationView.lock();
   hearts->heartImageId = kShownHeart;
   viewer->sendPraiseHeartMessage();
-  ASSERT_TRUE(waitFor([&] { return viewer->liveChatRoomView.lock()->dataArray.size() == 1; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return viewer->liveChatRoomView.lock()->dataArray.size() == 1; }));
   // The floating heart leaves before the picture, which then holds only the row's.
   environment_.advance(ParticleLayer::kPopInSeconds + ParticleLayer::kPauseSeconds + ParticleLayer::kFlightSeconds);
   ASSERT_TRUE(hearts->layer()->sublayers().empty());
@@ -246,7 +246,7 @@ TEST_F(RoomOverlayTest, AGiftBoughtShowsOnEveryMemberAndCombosCountOnOneBanner) 
   ASSERT_TRUE(supporttest::waitUntil([&] { return chat->dataArray.size() == 3; }));
   EXPECT_EQ(rows(*chat)[0], "amy:送给你一个玫瑰");
   // The viewer's own rows arrive apart from the host's: the praise and the three gifts.
-  ASSERT_TRUE(waitFor([&] { return viewer->liveChatRoomView.lock()->dataArray.size() == 4; }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return viewer->liveChatRoomView.lock()->dataArray.size() == 4; }));
   environment_.advance(LiveSmallGiftAnimationView::kGiftSlideDelaySeconds + LiveSmallGiftAnimationView::kGiftSlideSeconds +
                        kStep);
   auto banner = viewer->liveSmallGiftView.lock()->bottomAnimationView;

@@ -40,7 +40,7 @@ constexpr std::size_t kModerateBytesPerSecond = 50000;
 constexpr double kFirstStepSeconds = 10.0;
 // Bound on the whole walk under a moderate cut: two steps down, each judged
 // afresh for 2 s and lowered on a 3 s report, then a clean hold and a raise.
-constexpr double kWalkSeconds = 60.0;
+constexpr supporttest::Limit kWalkLimit{60000};
 
 class LiveMediaTest : public testing::Test {
  protected:
@@ -134,7 +134,7 @@ TEST_F(LiveMediaTest, ModerateCutStepsDownSoonAndSettlesOnAStepTheLinkCarries) {
   };
   double cutAt = foundation::Clock::current();
   proxy.setBytesPerSecond(kModerateBytesPerSecond);
-  ASSERT_TRUE(supporttest::waitUntil(raised, kWalkSeconds)) << testing::PrintToString(steps);
+  ASSERT_TRUE(supporttest::waitUntil(raised, kWalkLimit)) << testing::PrintToString(steps);
   EXPECT_THAT(steps, ElementsAre(400000, 350000, 250000, 350000));
   ASSERT_TRUE(firstStepAt);
   EXPECT_LE(*firstStepAt - cutAt, kFirstStepSeconds);
