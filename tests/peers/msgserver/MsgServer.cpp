@@ -272,26 +272,11 @@ size_t MsgServer::receivedCount() const {
 }
 
 bool MsgServer::waitUntil(const std::function<bool()>& condition, int timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    uint64_t seen;
-    {
-      std::lock_guard lock(mutex_);
-      seen = generation_;
-    }
-    // Checked without the lock: the condition may call the accessors.
-    if (condition()) return true;
-    std::unique_lock lock(mutex_);
-    if (!changed_.wait_until(lock, deadline, [&] { return generation_ != seen; })) return false;
-  }
+  return changes_.waitUntil(condition, std::chrono::milliseconds(timeoutMs));
 }
 
 void MsgServer::notifyWaiters() {
-  {
-    std::lock_guard lock(mutex_);
-    ++generation_;
-  }
-  changed_.notify_all();
+  changes_.notify();
   foundation::RunLoop::main().wake();
 }
 

@@ -12,7 +12,6 @@
 // Thread safety: every public member may be called from any thread. Frames
 // are handled on each connection's reader thread, one at a time per server.
 
-#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -33,6 +32,7 @@
 #include "tests/peers/msgserver/ServerConnection.h"
 #include "tests/peers/msgserver/ServerContext.h"
 #include "tests/peers/msgserver/ServerJournal.h"
+#include "tests/support/Wait.h"
 
 namespace velquo::pb {
 class JID;
@@ -180,8 +180,7 @@ class MsgServer : private ServerContext {
   void notifyWaiters();
 
   mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  uint64_t generation_ = 0;  // counts changes, so no wake-up is lost
+  supporttest::Changes changes_;
   std::vector<Outgoing> outbox_;  // sent after the lock is let go
   std::vector<Outgoing> heldAcks_;
   std::vector<HeldResult> heldResults_;
