@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace layout_test {
+namespace layouttest {
 namespace {
 
 namespace fs = std::filesystem;
@@ -179,4 +179,4 @@ TEST_F(LayerOrder, CatchesAReachUpwards) {
 }
 
 }  // namespace
-}  // namespace layout_test
+}  // namespace layouttest
