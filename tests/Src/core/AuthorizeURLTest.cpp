@@ -316,8 +316,10 @@ TEST_F(AuthorizeURLTest, RequestStartedOffTheMainThreadStillReportsOnIt) {
                          outcome.onMainThread = foundation::RunLoop::isMainThread();
                        });
     started = true;
+    // The answer may reach the main thread before this line: wake its wait.
+    foundation::RunLoop::main().wake();
   });
-  servertest::waitFor([&] { return outcome.calls > 0; });
+  servertest::waitFor([&] { return outcome.calls > 0 && started; });
   EXPECT_TRUE(started);
   EXPECT_TRUE(outcome.success);
   EXPECT_TRUE(outcome.onMainThread);
