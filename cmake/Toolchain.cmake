@@ -34,7 +34,9 @@ endif()
 # stacks.
 set(TL_ASAN_FLAGS "-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined")
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  set(TL_DEBUG_OPT "-O0")
+  # Clang's UBSan also reports a fault inside a third-party header; the file
+  # names each such spot, so only that spot goes uninstrumented.
+  set(TL_DEBUG_OPT "-O0 -fsanitize-ignorelist=${CMAKE_CURRENT_LIST_DIR}/sanitizer-ignore.txt")
 else()
   set(TL_DEBUG_OPT "-Og")
 endif()
