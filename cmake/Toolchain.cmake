@@ -27,11 +27,21 @@ if(TL_WERROR)
 endif()
 
 # Debug: the build the tests run in, with AddressSanitizer and UBSan.
-# -Og keeps the instrumented tests quick to run at about half the compile time
-# of -O1; line tables (-g1) are all a sanitizer report needs for its stacks.
+# With g++, -Og keeps the instrumented tests quick to run at about half the
+# compile time of -O1. Clang at -O0 compiles the instrumented tree in about two
+# thirds of g++'s -Og time, and the tests run in this sanitized tree, so clang
+# builds it at -O0. Line tables (-g1) are all a sanitizer report needs for its
+# stacks.
 set(TL_ASAN_FLAGS "-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined")
-set(CMAKE_C_FLAGS_DEBUG "-Og -g1 ${TL_ASAN_FLAGS}")
-set(CMAKE_CXX_FLAGS_DEBUG "-Og -g1 ${TL_ASAN_FLAGS}")
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # Clang's UBSan also reports a fault inside a third-party header; the file
+  # names each such spot, so only that spot goes uninstrumented.
+  set(TL_DEBUG_OPT "-O0 -fsanitize-ignorelist=${CMAKE_CURRENT_LIST_DIR}/sanitizer-ignore.txt")
+else()
+  set(TL_DEBUG_OPT "-Og")
+endif()
+set(CMAKE_C_FLAGS_DEBUG "${TL_DEBUG_OPT} -g1 ${TL_ASAN_FLAGS}")
+set(CMAKE_CXX_FLAGS_DEBUG "${TL_DEBUG_OPT} -g1 ${TL_ASAN_FLAGS}")
 set(CMAKE_EXE_LINKER_FLAGS_DEBUG "${TL_ASAN_FLAGS}")
 set(CMAKE_SHARED_LINKER_FLAGS_DEBUG "${TL_ASAN_FLAGS}")
 

@@ -49,14 +49,14 @@ void registerNib() {
         made->setTextAlignment(alignment);
         return made;
       };
-      owner.indexLabel = label({15, bottom, 40, 30}, kLabelFontSize, uikit::NSTextAlignment::Right);
-      owner.allLabel = label({57, bottom, 60, 30}, kLabelFontSize, uikit::NSTextAlignment::Left);
-      owner.originalBgView = std::make_shared<UIView>(CGRect{(screen.width - 110) / 2, bottom, 110, 30});
-      owner.originalLabel = label({0, 0, 110, 30}, kBadgeFontSize, uikit::NSTextAlignment::Center);
+      owner.indexLabel = label({{15, bottom}, {40, 30}}, kLabelFontSize, uikit::NSTextAlignment::Right);
+      owner.allLabel = label({{57, bottom}, {60, 30}}, kLabelFontSize, uikit::NSTextAlignment::Left);
+      owner.originalBgView = std::make_shared<UIView>(CGRect{{(screen.width - 110) / 2, bottom}, {110, 30}});
+      owner.originalLabel = label({{0, 0}, {110, 30}}, kBadgeFontSize, uikit::NSTextAlignment::Center);
       owner.originalBgView->addSubview(owner.originalLabel);
-      owner.downloadBgView = std::make_shared<UIView>(CGRect{screen.width - 75, bottom, 60, 30});
+      owner.downloadBgView = std::make_shared<UIView>(CGRect{{screen.width - 75, bottom}, {60, 30}});
       auto save = uikit::UIButton::buttonWithType(uikit::UIButtonType::Custom);
-      save->setFrame({0, 0, 60, 30});
+      save->setFrame({{0, 0}, {60, 30}});
       save->setTitle("保存", uikit::UIControlStateNormal);
       save->setTitleColor(UIColor::whiteColor(), uikit::UIControlStateNormal);
       save->addTarget(&owner, [&owner](uikit::UIControl&) { owner.goToDownload(); },
@@ -109,7 +109,7 @@ void PicViewController::viewDidLoad() {
   const uikit::CGSize screen = uikit::UIScreen::mainScreen().bounds().size;
   setNowWidth(static_cast<float>(screen.width));
   nowHeight = static_cast<float>(screen.height);
-  view()->setFrame({0, 0, nowWidth(), nowHeight});
+  view()->setFrame({{0, 0}, {nowWidth(), nowHeight}});
   initCollectView();
   initGestures();
   initDownloadView();
@@ -141,7 +141,7 @@ void PicViewController::initCollectView() {
   layout->setSectionInset({0, 0, 0, 0});
   layout->setScrollDirection(leftRightSlider ? uikit::UICollectionViewScrollDirection::Horizontal
                                              : uikit::UICollectionViewScrollDirection::Vertical);
-  collectionView = std::make_shared<uikit::UICollectionView>(CGRect{0, 0, nowWidth(), nowHeight}, layout);
+  collectionView = std::make_shared<uikit::UICollectionView>(CGRect{{0, 0}, {nowWidth(), nowHeight}}, layout);
   collectionView->setPagingEnabled(true);
   collectionView->setShowsHorizontalScrollIndicator(false);
   collectionView->setShowsVerticalScrollIndicator(false);
@@ -392,7 +392,7 @@ CGRect PicViewController::getBigImageLastFrameWithImage(const uikit::UIImagePtr&
   const double pw = image ? image->size().width * screenScale : 0;
   const double ph = image ? image->size().height * screenScale : 0;
   // An empty picture rests as a point in the middle (no ratio to take).
-  if (pw <= 0 || ph <= 0) return {W / 2, H / 2, 0, 0};
+  if (pw <= 0 || ph <= 0) return {{W / 2, H / 2}, {0, 0}};
   const float rw = static_cast<float>(W / pw), rh = static_cast<float>(H / ph);
   const float s = std::min(rw, rh);
   double scale = 1;
@@ -406,7 +406,7 @@ CGRect PicViewController::getBigImageLastFrameWithImage(const uikit::UIImagePtr&
     scale = rw;
   }
   const double width = pw * scale, height = ph * scale;
-  return {(W - width) / 2, topAligned ? 0 : (H - height) / 2, width, height};
+  return {{(W - width) / 2, topAligned ? 0 : (H - height) / 2}, {width, height}};
 }
 
 void PicViewController::goToDownload() {
@@ -434,7 +434,7 @@ void PicViewController::handleViewSizeIsLandscape(bool isLandscape) {
   const bool turn = isLandscape == (bounds.width < bounds.height);
   setNowWidth(static_cast<float>(turn ? bounds.height : bounds.width));
   nowHeight = static_cast<float>(turn ? bounds.width : bounds.height);
-  view()->setFrame({0, 0, nowWidth(), nowHeight});
+  view()->setFrame({{0, 0}, {nowWidth(), nowHeight}});
   initCollectView();
   collectionView->reloadData();
   collectionView->layoutIfNeeded();

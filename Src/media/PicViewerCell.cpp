@@ -13,9 +13,9 @@ constexpr double kActivityAlpha = 0.5;
 }  // namespace
 
 PicViewerCell::PicViewerCell(const CGRect& frame) : uikit::UICollectionViewCell(frame) {
-  containerView = std::make_shared<uikit::UIView>(CGRect{0, 0, frame.size.width, frame.size.height});
+  containerView = std::make_shared<uikit::UIView>(CGRect{{0, 0}, {frame.size.width, frame.size.height}});
   containerView->setUserInteractionEnabled(false);
-  actView = std::make_shared<uikit::UIView>(CGRect{0, 0, kActivitySide, kActivitySide});
+  actView = std::make_shared<uikit::UIView>(CGRect{{0, 0}, {kActivitySide, kActivitySide}});
   actView->setBackgroundColor(uikit::UIColor::colorWithWhite(0, kActivityAlpha));
   actView->layer()->setCornerRadius(kActivityCornerRadius);
   actView->setUserInteractionEnabled(false);
@@ -41,7 +41,7 @@ void PicViewerCell::makePage() {
   const CGRect bounds = this->bounds();
   containerView->setFrame(bounds);
   imagePlayerScrollView = PictureViewerImageScrollView::initWithFrame(
-      {0, 0, bounds.size.width - kPageGap, containerView->frame().size.height});
+      {{0, 0}, {bounds.size.width - kPageGap, containerView->frame().size.height}});
   imagePlayerScrollView->setBackgroundColor(uikit::UIColor::clearColor());
   contentView()->insertSubview(imagePlayerScrollView, 1);
 }
@@ -97,7 +97,7 @@ void PicViewerCell::handleAnimationInitWithObj(const PicViewerAnimationObjPtr& a
   const uikit::CGSize size = start ? start->frame().size : uikit::CGSize{};
   const CGRect page = imagePlayerScrollView->bounds();
   thumbImageView->setFrame(
-      {(page.size.width - size.width) / 2, (page.size.height - size.height) / 2, size.width, size.height});
+      {{(page.size.width - size.width) / 2, (page.size.height - size.height) / 2}, {size.width, size.height}});
   thumbImageView->setHidden(false);
   if (start && start->image()) {
     thumbImageView->setImage(start->image());

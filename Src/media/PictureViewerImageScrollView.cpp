@@ -39,7 +39,7 @@ std::shared_ptr<PictureViewerImageScrollView> PictureViewerImageScrollView::init
 PictureViewerImageScrollView::PictureViewerImageScrollView(const CGRect& frame) : uikit::UIScrollView(frame) {
   zoomDelegate_ = std::make_shared<ZoomDelegate>(*this);
   setDelegate(zoomDelegate_);
-  imageView = std::make_shared<uikit::UIImageView>(CGRect{0, 0, kInitialImageSide, kInitialImageSide});
+  imageView = std::make_shared<uikit::UIImageView>(CGRect{{0, 0}, {kInitialImageSide, kInitialImageSide}});
   setShowsHorizontalScrollIndicator(true);
   setShowsVerticalScrollIndicator(true);
 }
@@ -95,7 +95,7 @@ void PictureViewerImageScrollView::handleAfterGetImage(const uikit::UIImagePtr& 
   const double screenScale = uikit::UIScreen::mainScreen().scale();
   const uikit::CGSize size = image ? image->size() : uikit::CGSize{};
   setZoomScale(1);
-  imageView->setFrame({0, 0, size.width * screenScale, size.height * screenScale});
+  imageView->setFrame({{0, 0}, {size.width * screenScale, size.height * screenScale}});
   addSubview(imageView);
   setContentSize(imageView->frame().size);
   setScrollEnabled(false);
@@ -160,7 +160,7 @@ void PictureViewerImageScrollView::handleWhenScaleWithAnimation(bool /*animated*
 CGRect PictureViewerImageScrollView::zoomRectForScale(float scale, CGPoint center) const {
   const uikit::CGSize page = bounds().size;
   const double width = page.width / scale, height = page.height / scale;
-  return {center.x - width / 2, center.y - height / 2, width, height};
+  return {{center.x - width / 2, center.y - height / 2}, {width, height}};
 }
 
 void PictureViewerImageScrollView::updateZoomScale(float scale, CGPoint center) {

@@ -36,13 +36,14 @@ void registerNib() {
   std::call_once(once, [] {
     uikit::UINib::registerNib<PreviewChoosePhotoVC>(PreviewChoosePhotoVC::kNibName, [](PreviewChoosePhotoVC& owner) {
       const uikit::CGSize screen = uikit::UIScreen::mainScreen().bounds().size;
-      owner.stateView = std::make_shared<uikit::UIView>(CGRect{0, 0, screen.width, PreviewChoosePhotoVC::kTopBarHeight});
+      owner.stateView =
+          std::make_shared<uikit::UIView>(CGRect{{0, 0}, {screen.width, PreviewChoosePhotoVC::kTopBarHeight}});
       owner.stateView->setBackgroundColor(UIColor::colorWithWhite(0, kBarAlpha));
       const double barTop = PreviewChoosePhotoVC::kTopBarHeight - kButtonHeight - kMargin / 2;
-      auto back = barButton({0, barTop, kButtonWidth / 2, kButtonHeight}, "<");
+      auto back = barButton({{0, barTop}, {kButtonWidth / 2, kButtonHeight}}, "<");
       back->addTarget(&owner, [&owner](uikit::UIControl&) { owner.goBack(); }, uikit::UIControlEventTouchUpInside);
-      owner.titleLabel = std::make_shared<uikit::UILabel>(CGRect{kButtonWidth, barTop, screen.width - 2 * kButtonWidth,
-                                                                 kButtonHeight});
+      owner.titleLabel = std::make_shared<uikit::UILabel>(
+          CGRect{{kButtonWidth, barTop}, {screen.width - 2 * kButtonWidth, kButtonHeight}});
       owner.titleLabel->setTextAlignment(uikit::NSTextAlignment::Center);
       owner.titleLabel->setTextColor(UIColor::whiteColor());
       owner.titleLabel->setFont(uikit::UIFont::boldSystemFontOfSize(kTitleFontSize));
@@ -50,14 +51,14 @@ void registerNib() {
       owner.stateView->addSubview(owner.titleLabel);
 
       const double bottom = PreviewChoosePhotoVC::kBottomBarHeight;
-      owner.controlView = std::make_shared<uikit::UIView>(CGRect{0, screen.height - bottom, screen.width, bottom});
+      owner.controlView = std::make_shared<uikit::UIView>(CGRect{{0, screen.height - bottom}, {screen.width, bottom}});
       owner.controlView->setBackgroundColor(UIColor::colorWithWhite(0, kBarAlpha));
       const double buttonTop = (bottom - kButtonHeight) / 2;
-      owner.selectedBtn = barButton({kMargin, buttonTop, kButtonWidth, kButtonHeight}, "保留");
+      owner.selectedBtn = barButton({{kMargin, buttonTop}, {kButtonWidth, kButtonHeight}}, "保留");
       owner.selectedBtn->setTitle("不要", uikit::UIControlStateSelected);
       owner.selectedBtn->addTarget(&owner, [&owner](uikit::UIControl&) { owner.doChangeSelected(); },
                                    uikit::UIControlEventTouchUpInside);
-      owner.submitBtn = barButton({screen.width - kButtonWidth - kMargin, buttonTop, kButtonWidth, kButtonHeight},
+      owner.submitBtn = barButton({{screen.width - kButtonWidth - kMargin, buttonTop}, {kButtonWidth, kButtonHeight}},
                                   PreviewChoosePhotoVC::kSubmitTitle);
       owner.submitBtn->setBackgroundColor(UIColor::colorWithRed(0.13, 0.7, 0.3, 1));
       owner.submitBtn->layer()->setCornerRadius(kButtonHeight / 2);

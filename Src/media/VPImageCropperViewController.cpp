@@ -66,7 +66,7 @@ uikit::UIImagePtr overlayImage(CGSize size, const CGRect& hole, double radius, d
 
 std::shared_ptr<uikit::UIButton> makeButton(const std::string& title) {
   auto button = uikit::UIButton::buttonWithType(uikit::UIButtonType::Custom);
-  button->setFrame({0, 0, kButtonWidth, kButtonHeight});
+  button->setFrame({{0, 0}, {kButtonWidth, kButtonHeight}});
   button->setTitle(title, uikit::UIControlStateNormal);
   button->setTitleColor(UIColor::whiteColor(), uikit::UIControlStateNormal);
   return button;
@@ -144,14 +144,14 @@ CGRect VPImageCropperViewController::careLandScapeFrame(const uikit::UIImagePtr&
     w = static_cast<float>((small ? kSmallPortraitWidthShare : kPortraitWidthShare) * screen.width);
     h = 1.5f * w;
   }
-  return {(screen.width - w) / 2, (screen.height - h - kButtonBarHeight) / 2, w, h};
+  return {{(screen.width - w) / 2, (screen.height - h - kButtonBarHeight) / 2}, {w, h}};
 }
 
 uikit::UIImagePtr VPImageCropperViewController::fixOrientation(const uikit::UIImagePtr& image) {
   if (!image || image->size().width <= 0 || image->size().height <= 0) return nullptr;
   if (image->imageOrientation() == uikit::UIImageOrientation::Up) return image;
   uikit::UIGraphicsBeginImageContextWithOptions(image->size(), false, image->scale());
-  image->drawInRect({0, 0, image->size().width, image->size().height});
+  image->drawInRect({{0, 0}, {image->size().width, image->size().height}});
   auto upright = uikit::UIGraphicsGetImageFromCurrentImageContext();
   uikit::UIGraphicsEndImageContext();
   return upright;
@@ -205,22 +205,22 @@ void VPImageCropperViewController::viewDidLoad() {
 void VPImageCropperViewController::loadButtons() {
   const CGRect bounds = view()->bounds();
   btnsContainer = std::make_shared<UIView>(
-      CGRect{0, isNeedBtnsInTop ? 0 : bounds.size.height - kButtonBarHeight, bounds.size.width, kButtonBarHeight});
+      CGRect{{0, isNeedBtnsInTop ? 0 : bounds.size.height - kButtonBarHeight}, {bounds.size.width, kButtonBarHeight}});
   btnsContainer->setBackgroundColor(UIColor::colorWithWhite(kButtonBarWhite, 0));
   view()->addSubview(btnsContainer);
   const double buttonTop = (kButtonBarHeight - kButtonHeight) / 2;
   if (cancelBtn) {
-    cancelBtn->setFrame({kButtonMargin, buttonTop, kButtonWidth, kButtonHeight});
+    cancelBtn->setFrame({{kButtonMargin, buttonTop}, {kButtonWidth, kButtonHeight}});
     cancelBtn->addTarget(this, [this](uikit::UIControl&) { cancel(); }, uikit::UIControlEventTouchUpInside);
     btnsContainer->addSubview(cancelBtn);
   }
   if (chooseBtn) {
-    chooseBtn->setFrame({bounds.size.width - kButtonMargin - kButtonWidth, buttonTop, kButtonWidth, kButtonHeight});
+    chooseBtn->setFrame({{bounds.size.width - kButtonMargin - kButtonWidth, buttonTop}, {kButtonWidth, kButtonHeight}});
     chooseBtn->addTarget(this, [this](uikit::UIControl&) { confirm(); }, uikit::UIControlEventTouchUpInside);
     btnsContainer->addSubview(chooseBtn);
   }
   if (changeScaleBtn && isNeedChageScale) {
-    changeScaleBtn->setFrame({(bounds.size.width - kButtonWidth) / 2, 0, kButtonWidth, kButtonHeight});
+    changeScaleBtn->setFrame({{(bounds.size.width - kButtonWidth) / 2, 0}, {kButtonWidth, kButtonHeight}});
     changeScaleBtn->addTarget(this, [this](uikit::UIControl&) { changeScale(); },
                               uikit::UIControlEventTouchUpInside);
     btnsContainer->addSubview(changeScaleBtn);
@@ -252,7 +252,7 @@ void VPImageCropperViewController::handleChangeScale() {
     }
   }
   const CGRect bounds = view()->bounds();
-  cropFrame = {(bounds.size.width - w) / 2, (bounds.size.height - h) / 2 - offsetWhenThreeFour, w, h};
+  cropFrame = {{(bounds.size.width - w) / 2, (bounds.size.height - h) / 2 - offsetWhenThreeFour}, {w, h}};
   if (changeScaleBtn) changeScaleBtn->setTitle(step.title, uikit::UIControlStateNormal);
   UIView::animateWithDuration(kRatioStepDuration, [this] {
     ratioView->setFrame(cropFrame);
@@ -264,9 +264,9 @@ void VPImageCropperViewController::handleTheSomeFrameWithAnimation(bool animated
   const CGSize picture = originalImage->size();
   const double width = cropFrame.size.width;
   const double height = picture.height * width / picture.width;
-  oldFrame = {cropFrame.origin.x, cropFrame.origin.y + (cropFrame.size.height - height) / 2, width, height};
+  oldFrame = {{cropFrame.origin.x, cropFrame.origin.y + (cropFrame.size.height - height) / 2}, {width, height}};
   latestFrame = oldFrame;
-  largeFrame = {0, 0, limitRatio * width, limitRatio * height};
+  largeFrame = {{0, 0}, {limitRatio * width, limitRatio * height}};
   if (animated) {
     UIView::animateWithDuration(kSpringBackDuration, [this] { showImgView->setFrame(oldFrame); });
   } else {
@@ -325,7 +325,7 @@ CGRect VPImageCropperViewController::handleScaleOverflow(const CGRect& frame) co
   CGSize size = frame.size;
   if (size.width < oldFrame.size.width) size = oldFrame.size;
   if (size.width > largeFrame.size.width) size = largeFrame.size;
-  return {centre.x - size.width / 2, centre.y - size.height / 2, size.width, size.height};
+  return {{centre.x - size.width / 2, centre.y - size.height / 2}, {size.width, size.height}};
 }
 
 CGRect VPImageCropperViewController::handleBorderOverflow(const CGRect& frame) const {
@@ -350,20 +350,20 @@ uikit::UIImagePtr VPImageCropperViewController::getSubImage() const {
   if (!originalImage || latestFrame.size.width <= 0) return nullptr;
   const CGSize picture = originalImage->size();
   const double r = latestFrame.size.width / picture.width;
-  const CGRect cut{(cropFrame.origin.x - latestFrame.origin.x) / r, (cropFrame.origin.y - latestFrame.origin.y) / r,
-                   cropFrame.size.width / r, cropFrame.size.height / r};
+  const CGRect cut{{(cropFrame.origin.x - latestFrame.origin.x) / r, (cropFrame.origin.y - latestFrame.origin.y) / r},
+                   {cropFrame.size.width / r, cropFrame.size.height / r}};
   const double scale = originalImage->scale();
   if (!isNeedCircle) {
     return originalImage->croppedToRect(
-        {cut.origin.x * scale, cut.origin.y * scale, cut.size.width * scale, cut.size.height * scale});
+        {{cut.origin.x * scale, cut.origin.y * scale}, {cut.size.width * scale, cut.size.height * scale}});
   }
   // The whole square under the circle, black where the picture does not
   // reach, so a head picture always comes out square.
   uikit::UIGraphicsBeginImageContextWithOptions(cut.size, true, scale);
   auto* context = uikit::UIGraphicsGetCurrentContext();
   context->setFillColor(UIColor::blackColor());
-  context->fillRect({0, 0, cut.size.width, cut.size.height});
-  originalImage->drawInRect({-cut.origin.x, -cut.origin.y, picture.width, picture.height});
+  context->fillRect({{0, 0}, {cut.size.width, cut.size.height}});
+  originalImage->drawInRect({{-cut.origin.x, -cut.origin.y}, {picture.width, picture.height}});
   auto square = uikit::UIGraphicsGetImageFromCurrentImageContext();
   uikit::UIGraphicsEndImageContext();
   return square;

@@ -24,7 +24,7 @@ void BaseViewController::viewDidLoad() {
   frame.size = screen.size;
   view()->setFrame(frame);
   view()->setBackgroundColor(UIColor::colorWithWhite(kBackgroundWhite, 1));
-  navTopView = std::make_shared<uikit::UIView>(CGRect{0, 0, screen.size.width, kNavTopHeight});
+  navTopView = std::make_shared<uikit::UIView>(CGRect{{0, 0}, {screen.size.width, kNavTopHeight}});
   navTopView->setBackgroundColor(UIColor::colorWithWhite(kNavTopWhite, 1));
   presentPicViewerAnimation = std::make_shared<PicViewerAnimation>();
 }
@@ -42,7 +42,7 @@ void BaseViewController::drawNavTopContentView(const uikit::UIViewPtr& contentVi
   if (!navTopView) return;
   const CGRect bar = navTopView->bounds();
   if (contentView) {
-    contentView->setFrame({0, kNavTopContentTop, bar.size.width, bar.size.height - kNavTopContentTop});
+    contentView->setFrame({{0, kNavTopContentTop}, {bar.size.width, bar.size.height - kNavTopContentTop}});
     navTopView->addSubview(contentView);
   }
   view()->addSubview(navTopView);

@@ -32,8 +32,8 @@ class GuideVC : public uikit::UIViewController, public uikit::UIScrollViewDelega
   void loadView() override;
   void viewDidLoad() override;
   unsigned long supportedInterfaceOrientations() const override { return uikit::UIInterfaceOrientationMaskPortrait; }
-  bool prefersStatusBarHidden() const { return true; }
-  bool shouldAutorotate() const { return false; }
+  bool prefersStatusBarHidden() const override { return true; }
+  bool shouldAutorotate() const override { return false; }
 
   void scrollViewDidScroll(uikit::UIScrollView& scrollView) override;
   void scrollViewDidEndDecelerating(uikit::UIScrollView& scrollView) override;

@@ -55,19 +55,18 @@ std::vector<CGRect> ImageFun::tileFrames(size_t count, CGSize size) {
   for (size_t n = 0; n < count; ++n) {
     const float i = static_cast<float>(n);
     if (count == 1) {
-      frames.push_back({W / 4, W / 4, W / 2, H / 2});
+      frames.push_back({{W / 4, W / 4}, {W / 2, H / 2}});
     } else if (count <= 4) {
       const float e = (W - gap) / 2;
       if (count == 2) {
-        frames.push_back({i * (e + gap), (H - e) / 2, e, e});
+        frames.push_back({{i * (e + gap), (H - e) / 2}, {e, e}});
       } else {
-        frames.push_back({static_cast<float>(n % 2) * (e + gap), static_cast<float>(n / 2) * (e + gap), e, e});
+        frames.push_back({{static_cast<float>(n % 2) * (e + gap), static_cast<float>(n / 2) * (e + gap)}, {e, e}});
       }
     } else {
       const float l = (W - 2 * gap) / 3;
       const float top = count <= 6 ? (H - 2 * l - gap) / 2 : 0;
-      frames.push_back(
-          {static_cast<float>(n % 3) * (l + gap), top + static_cast<float>(n / 3) * (l + gap), l, l});
+      frames.push_back({{static_cast<float>(n % 3) * (l + gap), top + static_cast<float>(n / 3) * (l + gap)}, {l, l}});
     }
   }
   return frames;
@@ -77,7 +76,7 @@ UIImagePtr ImageFun::drawMultImage(const std::vector<UIImagePtr>& images, CGSize
   if (images.empty()) return nullptr;
   uikit::UIGraphicsBeginImageContextWithOptions(size, false, 0);
   createImageWithColorAndSize(uikit::UIColor::colorWithWhite(kCollageBackgroundWhite, 1), size)
-      ->drawInRect({0, 0, size.width, size.height});
+      ->drawInRect({{0, 0}, {size.width, size.height}});
   const auto frames = tileFrames(images.size(), size);
   for (size_t i = 0; i < frames.size(); ++i) {
     if (images[i]) images[i]->drawInRect(frames[i]);
@@ -95,7 +94,7 @@ UIImagePtr ImageFun::createImageWithColorAndSize(const uikit::UIColorPtr& color,
   uikit::UIGraphicsBeginImageContextWithOptions(size, false, 1);
   auto* context = uikit::UIGraphicsGetCurrentContext();
   context->setFillColor(color);
-  context->fillRect({0, 0, size.width, size.height});
+  context->fillRect({{0, 0}, {size.width, size.height}});
   UIImagePtr image = uikit::UIGraphicsGetImageFromCurrentImageContext();
   uikit::UIGraphicsEndImageContext();
   return image;

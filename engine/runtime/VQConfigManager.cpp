@@ -65,7 +65,8 @@ std::string VQConfigManager::readConfigContent(const VQChatConfigs& options) {
 void VQConfigManager::loadSettings(const std::string& content) {
   rapidjson::Document doc;
   if (!parseJson(doc, content) || !doc.IsObject()) return;
-  for (const auto& member : doc.GetObject()) {
+  const rapidjson::Value& root = doc;
+  for (const auto& member : root.GetObject()) {
     const std::string key(member.name.GetString(), member.name.GetStringLength());
     const auto& value = member.value;
     if (value.IsString()) {

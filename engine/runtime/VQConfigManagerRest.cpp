@@ -30,8 +30,9 @@ std::string appPath(const std::string& appKey) {
 bool accessToken(const std::string& reply, std::string& token) {
   rapidjson::Document doc;
   if (!parseJson(doc, reply) || !doc.IsObject()) return false;
-  auto it = doc.FindMember("access_token");
-  if (it == doc.MemberEnd() || !it->value.IsString()) return false;
+  const rapidjson::Value& root = doc;
+  auto it = root.FindMember("access_token");
+  if (it == root.MemberEnd() || !it->value.IsString()) return false;
   token.assign(it->value.GetString(), it->value.GetStringLength());
   return true;
 }

@@ -19,7 +19,9 @@ enum class VQJsonLiterals {
   kNanAndInf,  // also NaN, Infinity and -Infinity, as the store writes them
 };
 
-// Fills `doc`; false (and `doc` null) when the text is not JSON.
+// Fills `doc`; false (and `doc` null) when the text is not JSON. Read members
+// through a const reference to the document: the library's const member
+// iterators compare unambiguously under C++20, its non-const ones do not.
 bool parseJson(rapidjson::Document& doc, std::string_view text,
                VQJsonLiterals literals = VQJsonLiterals::kStandard);
 

@@ -9,8 +9,9 @@ namespace velquo::VQRestReply {
 std::string errorOf(const std::string& reply) {
   rapidjson::Document doc;
   if (!parseJson(doc, reply) || !doc.IsObject()) return {};
-  auto it = doc.FindMember("error");
-  if (it == doc.MemberEnd() || !it->value.IsString()) return {};
+  const rapidjson::Value& root = doc;
+  auto it = root.FindMember("error");
+  if (it == root.MemberEnd() || !it->value.IsString()) return {};
   return std::string(it->value.GetString(), it->value.GetStringLength());
 }
 

@@ -19,8 +19,9 @@ constexpr const char* kContentTypeJson = "Content-Type:application/json";
 bool deviceTokenReplyValid(const std::string& reply, bool binding) {
   rapidjson::Document doc;
   if (!parseJson(doc, reply) || !doc.IsObject()) return false;
-  auto entities = doc.FindMember("entities");
-  if (entities == doc.MemberEnd() || !entities->value.IsArray() || entities->value.Empty()) return false;
+  const rapidjson::Value& root = doc;
+  auto entities = root.FindMember("entities");
+  if (entities == root.MemberEnd() || !entities->value.IsArray() || entities->value.Empty()) return false;
   if (!binding) return true;
   const auto& first = entities->value[0];
   if (!first.IsObject()) return false;

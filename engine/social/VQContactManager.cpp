@@ -135,8 +135,9 @@ VQContactManager::NameList VQContactManager::fetchNames(const std::string& path,
     return NameList();
   };
   if (!parsed || !document.IsObject()) return fail();
-  const auto data = document.FindMember("data");
-  if (data == document.MemberEnd()) return fail();
+  const rapidjson::Value& root = document;
+  const auto data = root.FindMember("data");
+  if (data == root.MemberEnd()) return fail();
   if (!roster) return data->value.IsArray() ? namesOf(data->value) : fail();
   if (!data->value.IsObject()) return fail();
   const auto list = data->value.FindMember("roster");

@@ -82,8 +82,9 @@ std::string stringMember(const rapidjson::Value& object, const char* key, bool& 
 
 const rapidjson::Value* dataArray(rapidjson::Document& document, const std::string& body) {
   if (!parseJson(document, body) || !document.IsObject()) return nullptr;
-  const auto it = document.FindMember("data");
-  if (it == document.MemberEnd() || !it->value.IsArray()) return nullptr;
+  const rapidjson::Value& root = document;
+  const auto it = root.FindMember("data");
+  if (it == root.MemberEnd() || !it->value.IsArray()) return nullptr;
   return &it->value;
 }
 

@@ -41,10 +41,11 @@ std::string extensionOf(const std::string& displayName) {
 bool readUploadReply(const std::string& reply, std::string& remotePath, std::string& secretKey) {
   rapidjson::Document document;
   if (!parseJson(document, reply) || !document.IsObject()) return false;
-  const auto uri = document.FindMember("uri");
-  const auto entities = document.FindMember("entities");
-  if (uri == document.MemberEnd() || !uri->value.IsString() || entities == document.MemberEnd() ||
-      !entities->value.IsArray() || entities->value.Empty() || !entities->value[0].IsObject()) {
+  const rapidjson::Value& root = document;
+  const auto uri = root.FindMember("uri");
+  const auto entities = root.FindMember("entities");
+  if (uri == root.MemberEnd() || !uri->value.IsString() || entities == root.MemberEnd() || !entities->value.IsArray() ||
+      entities->value.Empty() || !entities->value[0].IsObject()) {
     return false;
   }
   const auto& entity = entities->value[0];

@@ -32,8 +32,9 @@ bool isEngineAction(const std::string& action) {
 std::string uploadedUuid(const std::string& reply) {
   rapidjson::Document document;
   if (!parseJson(document, reply) || !document.IsObject()) return "";
-  const auto entities = document.FindMember("entities");
-  if (entities == document.MemberEnd() || !entities->value.IsArray() || entities->value.Empty()) {
+  const rapidjson::Value& root = document;
+  const auto entities = root.FindMember("entities");
+  if (entities == root.MemberEnd() || !entities->value.IsArray() || entities->value.Empty()) {
     return "";
   }
   const auto& first = entities->value[0];

@@ -156,16 +156,17 @@ std::string VQMessage::toJson(bool withLocalFields) const {
 std::shared_ptr<VQMessage> VQMessage::fromJson(const std::string& text) {
   rapidjson::Document doc;
   if (!parseJson(doc, text, VQJsonLiterals::kNanAndInf) || !doc.IsObject()) return nullptr;
-  auto bodies = doc.FindMember(VQMessageKeys::kBodies);
-  if (bodies == doc.MemberEnd()) return nullptr;
+  const rapidjson::Value& root = doc;
+  auto bodies = root.FindMember(VQMessageKeys::kBodies);
+  if (bodies == root.MemberEnd()) return nullptr;
   auto message = std::make_shared<VQMessage>("", VQChatType::SINGLE);
-  auto from = doc.FindMember(VQMessageKeys::kFrom);
-  if (from != doc.MemberEnd() && from->value.IsString()) message->setFrom(from->value.GetString());
-  auto to = doc.FindMember(VQMessageKeys::kTo);
-  if (to != doc.MemberEnd() && to->value.IsString()) message->setTo(to->value.GetString());
+  auto from = root.FindMember(VQMessageKeys::kFrom);
+  if (from != root.MemberEnd() && from->value.IsString()) message->setFrom(from->value.GetString());
+  auto to = root.FindMember(VQMessageKeys::kTo);
+  if (to != root.MemberEnd() && to->value.IsString()) message->setTo(to->value.GetString());
   readBodies(bodies->value, *message);
-  auto ext = doc.FindMember(VQMessageKeys::kExt);
-  if (ext != doc.MemberEnd()) readExt(ext->value, *message);
+  auto ext = root.FindMember(VQMessageKeys::kExt);
+  if (ext != root.MemberEnd()) readExt(ext->value, *message);
   return message;
 }
 

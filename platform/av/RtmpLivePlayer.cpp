@@ -242,7 +242,7 @@ class RtmpLivePlayer final : public LivePlayer {
     auto view = core_->view.lock();
     if (!view) {
       view = std::make_shared<uikit::UIImageView>();
-      view->setFrame({0, 0, kCameraWidth / 2.0, kCameraHeight / 2.0});
+      view->setFrame({{0, 0}, {kCameraWidth / 2.0, kCameraHeight / 2.0}});
       view->setContentMode(uikit::UIViewContentMode::ScaleAspectFill);
       view->setImage(core_->shownPicture);
       view_ = view;

@@ -29,7 +29,7 @@ class HomeScreen : public BaseViewController {};
 class MediaTest : public testing::Test {
  protected:
   void SetUp() override {
-    uikit::UIScreen::mainScreen().setBounds({0, 0, 320, 568});
+    uikit::UIScreen::mainScreen().setBounds({{0, 0}, {320, 568}});
     uikit::UIScreen::mainScreen().setScale(2);
     harness.launch([this] {
       delegate = std::make_shared<supporttest::WindowDelegate>(std::make_shared<HomeScreen>(),

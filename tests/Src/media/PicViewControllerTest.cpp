@@ -227,17 +227,17 @@ TEST_F(PicViewControllerTest, APreviousSetKeepsTheVisiblePageInPlace) {
 }
 
 TEST(PicViewerRestFrameTest, RestFramesOfTheRule) {
-  uikit::UIScreen::mainScreen().setBounds({0, 0, 320, 568});
+  uikit::UIScreen::mainScreen().setBounds({{0, 0}, {320, 568}});
   uikit::UIScreen::mainScreen().setScale(2);
   struct Row {
     int width, height;
     CGRect frame;
   };
   const Row rows[] = {
-      {100, 100, {60, 184, 200, 200}},                 // smaller both ways: its own size, centred
-      {640, 4000, {0, 0, 320, 2000}},                  // relatively taller: full width from the top
-      {1280, 720, {0, 194, 320, 180}},                 // relatively wider: full width, centred
-      {0, 10, {160, 284, 0, 0}},                       // empty: no division by zero
+      {100, 100, {{60, 184}, {200, 200}}},  // smaller both ways: its own size, centred
+      {640, 4000, {{0, 0}, {320, 2000}}},   // relatively taller: full width from the top
+      {1280, 720, {{0, 194}, {320, 180}}},  // relatively wider: full width, centred
+      {0, 10, {{160, 284}, {0, 0}}},        // empty: no division by zero
   };
   for (const Row& row : rows) {
     auto image = row.width > 0 ? uikit::UIImage::imageWithColor(1, 2, 3, 255, {double(row.width), double(row.height)})
@@ -246,7 +246,7 @@ TEST(PicViewerRestFrameTest, RestFramesOfTheRule) {
     EXPECT_EQ(frame, row.frame) << row.width << " x " << row.height;
     EXPECT_FALSE(std::isnan(frame.origin.x));
   }
-  EXPECT_EQ(PicViewController::getBigImageLastFrameWithImage(nullptr), (CGRect{160, 284, 0, 0}));
+  EXPECT_EQ(PicViewController::getBigImageLastFrameWithImage(nullptr), (CGRect{{160, 284}, {0, 0}}));
   uikit::UIScreen::mainScreen().reset();
 }
 

@@ -11,7 +11,7 @@ class PicViewerTransitionTest : public picturetest::MediaTest {
  protected:
   void SetUp() override {
     MediaTest::SetUp();
-    thumbnail = std::make_shared<uikit::UIImageView>(CGRect{20, 100, 80, 60});
+    thumbnail = std::make_shared<uikit::UIImageView>(CGRect{{20, 100}, {80, 60}});
     thumbnail->setImage(uikit::UIImage::imageWithColor(0, 200, 0, 255, {8, 6}));
     delegate->root()->view()->addSubview(thumbnail);
     start = std::make_shared<PicViewerAnimationObj>();
@@ -79,7 +79,7 @@ TEST_F(PicViewerTransitionTest, AnUncachedPictureFadesAndItsPageShowsTheThumbnai
   ASSERT_NE(cell->thumbImageView, nullptr);
   EXPECT_FALSE(cell->thumbImageView->isHidden());
   EXPECT_TRUE(cell->imagePlayerScrollView->isHidden());
-  EXPECT_EQ(cell->thumbImageView->frame(), (CGRect{(320 - 80) / 2.0, (568 - 60) / 2.0, 80, 60}));
+  EXPECT_EQ(cell->thumbImageView->frame(), (CGRect{{(320 - 80) / 2.0, (568 - 60) / 2.0}, {80, 60}}));
   EXPECT_EQ(cell->thumbImageView->image(), thumbnail->image());
 
   waitFor([&] { return start->isCached; });

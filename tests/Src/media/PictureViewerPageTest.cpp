@@ -10,7 +10,7 @@ namespace {
 class PictureViewerPageTest : public picturetest::MediaTest {
  protected:
   std::shared_ptr<PictureViewerImageScrollView> pageWith(int width, int height) {
-    auto page = PictureViewerImageScrollView::initWithFrame({0, 0, 320, 568});
+    auto page = PictureViewerImageScrollView::initWithFrame({{0, 0}, {320, 568}});
     delegate->root()->view()->addSubview(page);
     page->getImageContentWithImage(uikit::UIImage::imageWithColor(9, 9, 9, 255, {double(width), double(height)}), 0,
                                    [this](bool success, const uikit::UIImagePtr&) { loaded += success ? 1 : 0; });
@@ -49,7 +49,7 @@ TEST_F(PictureViewerPageTest, ASmallPictureDoesNotZoomAndSitsCentred) {
   EXPECT_EQ(page->maximumZoomScale(), 1.0);
   EXPECT_EQ(doubleTaps(page, 1), (std::vector<float>{1.0f}));
   EXPECT_EQ(page->sizeLevel, 0);
-  EXPECT_EQ(page->imageView->frame(), (uikit::CGRect{60, 184, 200, 200}));
+  EXPECT_EQ(page->imageView->frame(), (uikit::CGRect{{60, 184}, {200, 200}}));
 }
 
 TEST_F(PictureViewerPageTest, ATallPictureOpensAtTheMiddleLevelAndStepsThroughThree) {
@@ -77,7 +77,7 @@ TEST_F(PictureViewerPageTest, PinchingToTheMaximumThenDoubleTappingGoesToTheSmal
 }
 
 TEST_F(PictureViewerPageTest, AnEmptyOrTinyPictureCountsAsAFailure) {
-  auto page = PictureViewerImageScrollView::initWithFrame({0, 0, 320, 568});
+  auto page = PictureViewerImageScrollView::initWithFrame({{0, 0}, {320, 568}});
   std::vector<bool> outcomes;
   auto record = [&](bool success, const uikit::UIImagePtr&) { outcomes.push_back(success); };
   const auto thin = uikit::UIImagePNGRepresentation(*uikit::UIImage::imageWithColor(1, 1, 1, 255, {4, 300}));
@@ -95,7 +95,7 @@ TEST_F(PictureViewerPageTest, AnEmptyOrTinyPictureCountsAsAFailure) {
 }
 
 TEST_F(PictureViewerPageTest, ALateAnswerForAReusedPageIsIgnored) {
-  auto page = PictureViewerImageScrollView::initWithFrame({0, 0, 320, 568});
+  auto page = PictureViewerImageScrollView::initWithFrame({{0, 0}, {320, 568}});
   std::vector<uikit::UIImagePtr> arrivals;
   auto record = [&](bool, const uikit::UIImagePtr& image) { arrivals.push_back(image); };
   server.setDelayMs("big.png", 300);

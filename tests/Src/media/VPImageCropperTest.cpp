@@ -36,7 +36,7 @@ class VPImageCropperTest : public picturetest::MediaTest {
     return cropper;
   }
   std::shared_ptr<VPImageCropperViewController> circle(const uikit::UIImagePtr& image) {
-    return present(VPImageCropperViewController::initWithImage(image, {0, (568 - 320) / 2.0, 320, 320}, 4, true));
+    return present(VPImageCropperViewController::initWithImage(image, {{0, (568 - 320) / 2.0}, {320, 320}}, 4, true));
   }
   static void expectNear(const CGRect& actual, const CGRect& expected, const std::string& what = "") {
     EXPECT_NEAR(actual.origin.x, expected.origin.x, 1e-9) << what;
@@ -53,7 +53,7 @@ class VPImageCropperTest : public picturetest::MediaTest {
 
 TEST_F(VPImageCropperTest, CircleFitsAWidePictureAndCropsASquare) {
   auto cropper = circle(picture(3000, 2000));
-  EXPECT_EQ(cropper->cropFrame, (CGRect{0, 124, 320, 320}));
+  EXPECT_EQ(cropper->cropFrame, (CGRect{{0, 124}, {320, 320}}));
   EXPECT_FLOAT_EQ(cropper->radius, 160);
   EXPECT_EQ(cropper->ratioView->layer()->cornerRadius(), 160);
   EXPECT_NEAR(cropper->oldFrame.size.height, 213.333, 0.001);
@@ -76,7 +76,7 @@ TEST_F(VPImageCropperTest, CircleFitsAWidePictureAndCropsASquare) {
 TEST_F(VPImageCropperTest, ARectangleCropCutsThePartUnderTheFrame) {
   auto cropper = present(VPImageCropperViewController::initWithImageAndIsNeedCareLandScapeAndIsHor(picture(600, 400),
                                                                                                    true, false));
-  EXPECT_EQ(cropper->cropFrame, (CGRect{16, 154, 288, 192}));
+  EXPECT_EQ(cropper->cropFrame, (CGRect{{16, 154}, {288, 192}}));
   EXPECT_FALSE(cropper->changeScaleBtn->superview());
   cropper->confirm();
   ASSERT_EQ(recorder->finished.size(), 1u);
@@ -90,13 +90,13 @@ TEST_F(VPImageCropperTest, RatioStepsGoRound) {
     CGRect frame;
   };
   const Step steps[] = {
-      {"3:4", {0, (568 - 320 * 4.0 / 3) / 2 - 40, 320, 320 * 4.0 / 3}},
-      {"4:3", {0, (568 - 240) / 2.0, 320, 240}},
-      {"16:9", {0, (568 - 180) / 2.0, 320, 180}},
-      {"1:1", {0, 124, 320, 320}},
+      {"3:4", {{0, (568 - 320 * 4.0 / 3) / 2 - 40}, {320, 320 * 4.0 / 3}}},
+      {"4:3", {{0, (568 - 240) / 2.0}, {320, 240}}},
+      {"16:9", {{0, (568 - 180) / 2.0}, {320, 180}}},
+      {"1:1", {{0, 124}, {320, 320}}},
   };
   EXPECT_EQ(cropper->changeScaleBtn->currentTitle(), "1:1");
-  EXPECT_EQ(cropper->cropFrame, (CGRect{0, 124, 320, 320}));
+  EXPECT_EQ(cropper->cropFrame, (CGRect{{0, 124}, {320, 320}}));
   for (const Step& step : steps) {
     uikit::TouchDriver::tap(cropper->changeScaleBtn);
     harness.advance(1);
@@ -108,7 +108,7 @@ TEST_F(VPImageCropperTest, RatioStepsGoRound) {
 }
 
 TEST_F(VPImageCropperTest, ASmallScreenShrinksTheThreeFourFrame) {
-  uikit::UIScreen::mainScreen().setBounds({0, 0, 320, 480});
+  uikit::UIScreen::mainScreen().setBounds({{0, 0}, {320, 480}});
   auto cropper = present(VPImageCropperViewController::initWithImageLimitScaleRatio(picture(800, 800), 4));
   cropper->changeScale();
   harness.advance(1);
@@ -137,15 +137,15 @@ TEST_F(VPImageCropperTest, PinchesSpringBackBetweenTheFittedAndTheLargestSize) {
 }
 
 TEST_F(VPImageCropperTest, BorderRuleMeetsTheFrameEdges) {
-  auto cropper = present(VPImageCropperViewController::initWithImage(picture(1000, 1000), {30, 100, 200, 200}, 4,
-                                                                      false));
+  auto cropper =
+      present(VPImageCropperViewController::initWithImage(picture(1000, 1000), {{30, 100}, {200, 200}}, 4, false));
   // Right edge dragged inside the frame: back to the frame's right edge.
-  EXPECT_EQ(cropper->handleBorderOverflow({-100, 50, 300, 300}), (CGRect{-70, 50, 300, 300}));
+  EXPECT_EQ(cropper->handleBorderOverflow({{-100, 50}, {300, 300}}), (CGRect{{-70, 50}, {300, 300}}));
   // Left edge inside: back to the frame's left edge.
-  EXPECT_EQ(cropper->handleBorderOverflow({50, 50, 300, 300}), (CGRect{30, 50, 300, 300}));
+  EXPECT_EQ(cropper->handleBorderOverflow({{50, 50}, {300, 300}}), (CGRect{{30, 50}, {300, 300}}));
   // Top inside, then bottom inside.
-  EXPECT_EQ(cropper->handleBorderOverflow({0, 120, 300, 300}), (CGRect{0, 100, 300, 300}));
-  EXPECT_EQ(cropper->handleBorderOverflow({0, -250, 300, 300}), (CGRect{0, 0, 300, 300}));
+  EXPECT_EQ(cropper->handleBorderOverflow({{0, 120}, {300, 300}}), (CGRect{{0, 100}, {300, 300}}));
+  EXPECT_EQ(cropper->handleBorderOverflow({{0, -250}, {300, 300}}), (CGRect{{0, 0}, {300, 300}}));
   uikit::TouchDriver::pan(cropper->view(), {130, 200}, {20, 200}, 0.3);
   harness.advance(1);
   const CGRect settled = cropper->showImgView->frame();
@@ -176,7 +176,7 @@ TEST_F(VPImageCropperTest, AnExifRotatedJpegComesOutUpright) {
 }
 
 TEST_F(VPImageCropperTest, AnUnreadablePictureSaysSoAndCancelsOnce) {
-  auto cropper = VPImageCropperViewController::initWithImage(nullptr, {0, 124, 320, 320}, 4, true);
+  auto cropper = VPImageCropperViewController::initWithImage(nullptr, {{0, 124}, {320, 320}}, 4, true);
   cropper->setDelegate(recorder);
   delegate->root()->presentViewController(cropper, false);
   harness.advance(0.5);
@@ -190,7 +190,7 @@ TEST_F(VPImageCropperTest, AnUnreadablePictureSaysSoAndCancelsOnce) {
 
 TEST_F(VPImageCropperTest, DelegateEventsAreOptional) {
   auto cancelOnly = std::make_shared<CancelOnly>();
-  auto cropper = VPImageCropperViewController::initWithImage(picture(100, 100), {0, 124, 320, 320}, 4, false);
+  auto cropper = VPImageCropperViewController::initWithImage(picture(100, 100), {{0, 124}, {320, 320}}, 4, false);
   cropper->setDelegate(cancelOnly);
   delegate->root()->presentViewController(cropper, false);
   harness.advance(1);

@@ -66,7 +66,7 @@ TEST_F(BaseViewControllerTest, LoadsTheCommonLookAndDefaults) {
   EXPECT_EQ(screen->view()->frame().size, bounds.size);
   EXPECT_EQ(*screen->view()->backgroundColor(), *uikit::UIColor::colorWithWhite(245.0 / 255.0, 1));
   ASSERT_NE(screen->navTopView, nullptr);
-  EXPECT_EQ(screen->navTopView->frame(), (CGRect{0, 0, bounds.size.width, 64}));
+  EXPECT_EQ(screen->navTopView->frame(), (CGRect{{0, 0}, {bounds.size.width, 64}}));
   EXPECT_EQ(*screen->navTopView->backgroundColor(), *uikit::UIColor::colorWithWhite(36.0 / 255.0, 1));
   EXPECT_EQ(screen->navTopView->superview(), nullptr);
   EXPECT_NE(screen->presentPicViewerAnimation, nullptr);
@@ -80,11 +80,11 @@ TEST_F(BaseViewControllerTest, LoadsTheCommonLookAndDefaults) {
 
 TEST_F(BaseViewControllerTest, TopBarContentSitsBelowTheStatusBarAboveEarlierViews) {
   auto screen = pushScreen();
-  auto earlier = std::make_shared<uikit::UIView>(CGRect{0, 0, 10, 10});
+  auto earlier = std::make_shared<uikit::UIView>(CGRect{{0, 0}, {10, 10}});
   screen->view()->addSubview(earlier);
   auto content = std::make_shared<uikit::UIView>();
   screen->drawNavTopContentView(content, true);
-  EXPECT_EQ(content->frame(), (CGRect{0, 20, uikit::UIScreen::mainScreen().bounds().size.width, 44}));
+  EXPECT_EQ(content->frame(), (CGRect{{0, 20}, {uikit::UIScreen::mainScreen().bounds().size.width, 44}}));
   EXPECT_EQ(content->superview(), screen->navTopView);
   EXPECT_EQ(screen->view()->subviews().back(), screen->navTopView);
 }
@@ -183,7 +183,7 @@ TEST_F(BaseViewControllerTest, MemoryWarningEmptiesOnlyTheMemoryCache) {
 }
 
 TEST_F(BaseViewControllerTest, PullViewsLetGoOfTheirListWhenTheScreenGoes) {
-  auto list = std::make_shared<uikit::UIScrollView>(CGRect{0, 0, 100, 300});
+  auto list = std::make_shared<uikit::UIScrollView>(CGRect{{0, 0}, {100, 300}});
   std::shared_ptr<PullRefreshView> refresh;
   {
     auto screen = std::make_shared<Screen>();

@@ -12,17 +12,17 @@ using uikit::CGRect;
 TEST(ImageFunTest, CollageTilesFollowTheTable) {
   auto two = ImageFun::tileFrames(2, {100, 100});
   ASSERT_EQ(two.size(), 2u);
-  EXPECT_EQ(two[0], (CGRect{0, 25.375, 49.25, 49.25}));
-  EXPECT_EQ(two[1], (CGRect{50.75, 25.375, 49.25, 49.25}));
+  EXPECT_EQ(two[0], (CGRect{{0, 25.375}, {49.25, 49.25}}));
+  EXPECT_EQ(two[1], (CGRect{{50.75, 25.375}, {49.25, 49.25}}));
 
-  EXPECT_EQ(ImageFun::tileFrames(1, {100, 80}), (std::vector<CGRect>{{25, 25, 50, 40}}));
+  EXPECT_EQ(ImageFun::tileFrames(1, {100, 80}), (std::vector<CGRect>{{{25, 25}, {50, 40}}}));
   auto five = ImageFun::tileFrames(5, {99, 99});
   EXPECT_FLOAT_EQ(five[4].origin.x, 33.5f);
   EXPECT_FLOAT_EQ(five[4].origin.y, 16.75f + 33.5f);
 
   auto twelve = ImageFun::tileFrames(12, {99, 99});
   ASSERT_EQ(twelve.size(), 9u);
-  EXPECT_EQ(twelve[8], (CGRect{67, 67, 32, 32}));
+  EXPECT_EQ(twelve[8], (CGRect{{67, 67}, {32, 32}}));
 }
 
 TEST(ImageFunTest, CollageDrawsTilesOverTheGreyCanvas) {

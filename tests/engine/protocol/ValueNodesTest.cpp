@@ -54,7 +54,8 @@ TEST(JIDTest, CopiesAreIndependent) {
   copy.setDomain("d");
   EXPECT_EQ(original.full(), "a");
   EXPECT_EQ(copy.full(), "a@d");
-  copy = copy;  // self-assignment changes nothing
+  const JID& self = copy;
+  copy = self;  // self-assignment changes nothing
   EXPECT_EQ(copy.full(), "a@d");
   EXPECT_EQ(copy.copyPb().domain(), "d");
 }

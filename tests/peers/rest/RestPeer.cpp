@@ -295,7 +295,8 @@ RestReply RestPeer::user(const httplib::Request& req, const std::string& name) {
     rapidjson::Document doc;
     doc.Parse(req.body.c_str(), req.body.size());
     if (!doc.IsObject()) return answer(400, errorBody("illegal_argument"));
-    for (const auto& m : doc.GetObject()) attributes[m.name.GetString()] = toJson(m.value);
+    const rapidjson::Value& root = doc;
+    for (const auto& m : root.GetObject()) attributes[m.name.GetString()] = toJson(m.value);
   }
   std::string entity = "{\"username\":\"" + name + "\"";
   for (const auto& [k, v] : attributes) entity += ",\"" + k + "\":" + v;

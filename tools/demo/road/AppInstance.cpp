@@ -46,9 +46,10 @@ std::vector<std::string> mergedEnvironment(const Environment& extra, const std::
   for (char** entry = environ; *entry != nullptr; ++entry) merged.emplace_back(*entry);
   Environment all = extra;
   all.emplace_back(foundation::kHomeEnvironmentVariable, home);
-  for (const auto& [name, value] : all) {
-    std::erase_if(merged, [&](const std::string& e) { return e.rfind(name + "=", 0) == 0; });
-    merged.push_back(name + "=" + value);
+  for (const auto& variable : all) {
+    const std::string prefix = variable.first + "=";
+    std::erase_if(merged, [&prefix](const std::string& e) { return e.rfind(prefix, 0) == 0; });
+    merged.push_back(prefix + variable.second);
   }
   return merged;
 }

@@ -19,10 +19,10 @@ using foundation::Value;
 
 class LiveCompleteViewTest : public ViewerRoomEnvironment {
  protected:
-  std::shared_ptr<LiveCompleteView> card(const Value& info, const std::shared_ptr<LiveObj>& live,
+  std::shared_ptr<LiveCompleteView> card(const Value& info, const std::shared_ptr<LiveObj>& shownLive,
                                          LiveCompleteView::GoBackBlock block = nullptr) {
     auto view = std::make_shared<LiveCompleteView>(uikit::UIScreen::mainScreen().bounds());
-    view->showWithRelatedInfo(info, live, std::move(block));
+    view->showWithRelatedInfo(info, shownLive, std::move(block));
     return view;
   }
 
