@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/demo/road/AppInstance.h"
@@ -78,6 +79,14 @@ class Tour {
   std::string lastAnswer_;
   std::size_t passed_ = 0;
 };
+
+// A step the screen alone checks, and one whose outcome `check` looks at.
+inline Tour::Step act(std::string doing, std::string command) {
+  return {std::move(doing), std::move(command), nullptr};
+}
+inline Tour::Step checked(std::string doing, std::string command, std::function<std::string(Tour&)> check) {
+  return {std::move(doing), std::move(command), std::move(check)};
+}
 
 // Every screen a person can reach, in the order a person goes.
 std::vector<Tour::Step> tourSteps();

@@ -84,12 +84,6 @@ constexpr SharePlatform kSharePlatforms[] = {
     {"QQ空间", "qq share ok"},   {"微博", "weibo share ok"},
 };
 
-Step act(std::string doing, std::string command) { return {std::move(doing), std::move(command), nullptr}; }
-
-Step checked(std::string doing, std::string command, Check check) {
-  return {std::move(doing), std::move(command), std::move(check)};
-}
-
 // What the world or the phone does by itself in a step, not the person.
 Step meanwhile(std::string doing, std::function<std::string(Tour&)> happen) {
   return {std::move(doing), "", std::move(happen)};

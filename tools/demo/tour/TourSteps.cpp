@@ -122,11 +122,6 @@ std::string cardShowsHomePage(Tour& tour) {
                                                                    : "the card does not show her " + fans + " fans";
 }
 
-Step act(std::string doing, std::string command) { return {std::move(doing), std::move(command), nullptr}; }
-
-Step checked(std::string doing, std::string command, std::function<std::string(Tour&)> check) {
-  return {std::move(doing), std::move(command), std::move(check)};
-}
 
 void addLogin(std::vector<Step>& steps) {
   steps.push_back(act("opens the login screen from the profile tab", std::string("tap ") + kMeTab));
