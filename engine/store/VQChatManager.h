@@ -152,8 +152,10 @@ class VQChatManager : public VQChatManagerInterface,
   // is left in `failure` for the send to report once it is stored.
   bool uploadAttachments(const std::shared_ptr<VQMessage>& message, bool moreAttempts,
                          bool& fatal, std::shared_ptr<VQError>& failure);
+  // Reports go to `callback`, the one set when the download was asked for: a
+  // download asked for later sets its own and must not receive this one's end.
   void downloadAttachments(const std::shared_ptr<VQMessage>& message, bool thumbnail,
-                           bool report);
+                           bool report, const std::shared_ptr<VQCallback>& callback);
   static bool hasDownloadableBody(const VQMessage& message);
   void assignAttachmentLocalPaths(const VQMessage& message);
 
@@ -258,7 +260,8 @@ class VQChatManager : public VQChatManagerInterface,
   static void setDownloadStatus(VQMessageBody& body, int status, bool thumbnail);
   // The URL on the current REST host, or empty when it names no path there.
   std::string moveToRestHost(const std::string& url);
-  VQHttpRequest::ProgressFunction progressReporter(const std::shared_ptr<VQMessage>& message);
+  VQHttpRequest::ProgressFunction progressReporter(const std::shared_ptr<VQMessage>& message,
+                                                   const std::shared_ptr<VQCallback>& callback);
 
   // --- receiving ---
   bool isAckFromReceiver(const VQMessage& message, const std::string& sender);

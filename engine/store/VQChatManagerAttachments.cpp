@@ -93,14 +93,14 @@ std::string VQChatManager::checkFile(const std::string& path) {
 }
 
 VQHttpRequest::ProgressFunction VQChatManager::progressReporter(
-    const std::shared_ptr<VQMessage>& message) {
+    const std::shared_ptr<VQMessage>& message, const std::shared_ptr<VQCallback>& callback) {
   auto last = std::make_shared<int>(-1);
-  return [this, message, last](double total, double done) {
+  return [this, message, callback, last](double total, double done) {
     const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 0;
     // Only forward: a transfer that restarts its count never moves it back.
     if (percent <= *last) return;
     *last = percent;
-    if (auto callback = message->callback()) callbackProgress(callback, message, percent);
+    if (callback) callbackProgress(callback, message, percent);
   };
 }
 
@@ -113,7 +113,7 @@ bool VQChatManager::uploadFile(const std::shared_ptr<VQMessage>& message, const 
     headers.items.push_back("Authorization:" + mConfigManager->bearerToken(false));
     VQHttpRequest request(url, headers, path, VQTunables::current().httpTimeoutMs);
     std::string reply;
-    const long code = withProgress ? request.upload(reply, progressReporter(message))
+    const long code = withProgress ? request.upload(reply, progressReporter(message, message->callback()))
                                    : request.upload(reply);
     if (VQHttpRequest::isSuccess(code)) {
       return readUploadReply(reply, result.remotePath, result.secretKey);
@@ -205,12 +205,14 @@ bool VQChatManager::uploadAttachments(const std::shared_ptr<VQMessage>& message,
 
 void VQChatManager::downloadMessageThumbnail(std::shared_ptr<VQMessage> message) {
   if (!message) return;
-  mDownloadQueue->addTask([this, message] { downloadAttachments(message, true, true); });
+  mDownloadQueue->addTask(
+      [this, message, callback = message->callback()] { downloadAttachments(message, true, true, callback); });
 }
 
 void VQChatManager::downloadMessageAttachments(std::shared_ptr<VQMessage> message) {
   if (!message) return;
-  mDownloadQueue->addTask([this, message] { downloadAttachments(message, false, true); });
+  mDownloadQueue->addTask(
+      [this, message, callback = message->callback()] { downloadAttachments(message, false, true, callback); });
 }
 
 std::string VQChatManager::moveToRestHost(const std::string& url) {
@@ -256,7 +258,7 @@ void VQChatManager::setDownloadStatus(VQMessageBody& body, int status, bool thum
 }
 
 void VQChatManager::downloadAttachments(const std::shared_ptr<VQMessage>& message, bool thumbnail,
-                                        bool report) {
+                                        bool report, const std::shared_ptr<VQCallback>& callback) {
   auto& log = VQLog::getInstance();
   log.infoStream() << "downloadAttachments: " << message->msgId()
                    << " isThumbnail: " << (thumbnail ? 1 : 0);
@@ -264,15 +266,14 @@ void VQChatManager::downloadAttachments(const std::shared_ptr<VQMessage>& messag
   for (const auto& body : message->bodies()) {
     if (!isSameLoginUser(userName)) return;
     setDownloadStatus(*body, VQDownloadStatus::DOWNLOADING, thumbnail);
-    if (report && !message->callback()) {
+    if (report && !callback) {
       callbackMessageAttachmentsStatusChanged(message, std::make_shared<VQError>(VQError::NO_ERROR));
     }
     const DownloadInfo info = downloadInfo(*body, thumbnail);
     if (info.url.empty() || info.localPath.empty()) {
       setDownloadStatus(*body, VQDownloadStatus::FAILED, thumbnail);
       if (report) {
-        callbackError(message->callback(), message,
-                      std::make_shared<VQError>(VQError::FILE_DOWNLOAD_FAILED), true);
+        callbackError(callback, message, std::make_shared<VQError>(VQError::FILE_DOWNLOAD_FAILED), true);
       }
       continue;
     }
@@ -283,19 +284,19 @@ void VQChatManager::downloadAttachments(const std::shared_ptr<VQMessage>& messag
     const std::string temporary = VQUtils::directoryFromPath(info.localPath) + kTemporaryPrefix +
                                   VQUtils::fileNameFromPath(info.localPath);
     VQHttpRequest request(info.url, headers, temporary, VQTunables::current().httpTimeoutMs);
-    const long code = report ? request.download(progressReporter(message)) : request.download();
+    const long code = report ? request.download(progressReporter(message, callback)) : request.download();
     if (!isSameLoginUser(userName)) continue;
     if (VQHttpRequest::isSuccess(code)) {
       VQUtils::moveFile(temporary, info.localPath);
       setDownloadStatus(*body, VQDownloadStatus::SUCCEEDED, thumbnail);
-      if (report) callbackSuccess(message->callback(), message, true);
+      if (report) callbackSuccess(callback, message, true);
       continue;
     }
     log.errorStream() << "downloadAttachments failed, error = " << code;
     setDownloadStatus(*body, VQDownloadStatus::FAILED, thumbnail);
     if (report) {
       const std::string text = request.errorDescription();
-      callbackError(message->callback(), message,
+      callbackError(callback, message,
                     std::make_shared<VQError>(VQError::FILE_DOWNLOAD_FAILED,
                                               text.empty() ? kDefaultDownloadError : text),
                     true);

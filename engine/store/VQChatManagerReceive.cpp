@@ -341,7 +341,9 @@ std::set<VQMessage*> VQChatManager::storeReceivedMessages(const VQMessageList& m
   for (const auto& message : messages) {
     if (hasDownloadableBody(*message)) {
       const bool report = accepted.count(message.get()) != 0;
-      mDownloadQueue->addTask([this, message, report] { downloadAttachments(message, true, report); });
+      // A message just received has no callback yet: its thumbnail's end goes
+      // to the listeners.
+      mDownloadQueue->addTask([this, message, report] { downloadAttachments(message, true, report, nullptr); });
     }
   }
   return accepted;
