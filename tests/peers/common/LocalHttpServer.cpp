@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 
 namespace peers {
 
@@ -16,8 +17,27 @@ namespace {
 constexpr const char* kHost = "127.0.0.1";
 // How long start() waits for the server thread to accept.
 constexpr auto kStartWait = std::chrono::milliseconds(2000);
-// Descriptors searched for a request's socket when a reply drops it.
+// Descriptors searched for the connections a peer accepted.
 constexpr int kMaxScannedDescriptor = 4096;
+
+// Calls `act` with each descriptor of this process that is a connection
+// accepted on `port`, and its client's port, until `act` answers true. The
+// server library does not hand out its sockets, so they are found by their
+// two ports.
+void forEachAcceptedConnection(int port, const std::function<bool(int fd, int clientPort)>& act) {
+  for (int fd = 0; fd < kMaxScannedDescriptor; ++fd) {
+    sockaddr_in local{};
+    sockaddr_in peer{};
+    socklen_t localLength = sizeof(local);
+    socklen_t peerLength = sizeof(peer);
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+        ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
+        local.sin_family != AF_INET || ntohs(local.sin_port) != port) {
+      continue;
+    }
+    if (act(fd, ntohs(peer.sin_port))) return;
+  }
+}
 
 }  // namespace
 
@@ -73,6 +93,13 @@ void LocalHttpServer::stop() {
   }
   stopped_.notify_all();
   server_->stop();
+  // A kept-alive connection's thread waits out the library's keep-alive
+  // time (seconds) for a next request before it sees the stop; ending the
+  // connections lets it go at once.
+  forEachAcceptedConnection(port_, [](int fd, int) {
+    ::shutdown(fd, SHUT_RDWR);
+    return false;
+  });
   if (thread_.joinable()) thread_.join();
   server_.reset();
   port_ = 0;
@@ -112,25 +139,15 @@ void LocalHttpServer::send(const httplib::Request& req, const PeerReply& reply, 
 }
 
 void LocalHttpServer::drop(const httplib::Request& req) const {
-  // The server library does not hand out a request's socket: find it by its
-  // two ports, then put /dev/null in its place, which closes the connection
-  // (the client reads the end of the stream) without the library noticing.
+  // Putting /dev/null in the socket's place closes the connection (the
+  // client reads the end of the stream) without the library noticing.
   const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   if (devNull < 0) return;
-  for (int fd = 0; fd < kMaxScannedDescriptor; ++fd) {
-    sockaddr_in local{};
-    sockaddr_in peer{};
-    socklen_t localLength = sizeof(local);
-    socklen_t peerLength = sizeof(peer);
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
-        ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
-        local.sin_family != AF_INET || ntohs(local.sin_port) != port_ ||
-        ntohs(peer.sin_port) != req.remote_port) {
-      continue;
-    }
+  forEachAcceptedConnection(port_, [&](int fd, int clientPort) {
+    if (clientPort != req.remote_port) return false;
     ::dup2(devNull, fd);
-    break;
-  }
+    return true;
+  });
   ::close(devNull);
 }
 

@@ -2,7 +2,7 @@
 // An HTTP or HTTPS server on 127.0.0.1 run on its own thread for the local
 // peers: binds the given port (0: any free one), waits until it accepts,
 // hands every request of the chosen methods to one handler, and on stop cuts
-// short any reply still waiting out its delay.
+// short any reply still waiting out its delay and ends kept-alive connections.
 //
 // Thread safety: start() and stop() from the owner's thread; port(),
 // origin() and send() from any thread, also the handler's.
