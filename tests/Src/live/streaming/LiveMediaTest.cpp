@@ -26,13 +26,22 @@ using testing::ElementsAre;
 
 constexpr double kRestartDelaySeconds = 0.3;
 constexpr double kRaiseHoldSeconds = 1.5;
+// The camera's rate and the interval of the status reports the rule judges.
+struct Pace {
+  int cameraFramesPerSecond;
+  double statusIntervalSeconds;
+};
 // Ten pictures a second: a camera a heavily loaded machine keeps at its rate
 // (at 30 the sanitised encoder fell behind and reports short of the raise
 // threshold held raises off). Reports every 3 s, as the product's, so 30
 // frames each: one frame more or less cannot cross the raise threshold
-// (28.5 of 30) nor the lowering one.
-constexpr int kCameraFramesPerSecond = 10;
-constexpr double kStatusIntervalSeconds = 3.0;
+// (28.5 of 30) nor the lowering one. A link that carries a little less than
+// the rate shows only over a window this long, as the socket buffers fill.
+constexpr Pace kProductPace{10, 3.0};
+// Twice the pictures in half the interval, still 30 frames a report, where
+// every report is plainly short (a link all but shut) or plainly clean (a
+// link set free): the walk takes half as long and judges the same frames.
+constexpr Pace kQuickPace{20, 1.5};
 constexpr std::size_t kThrottledBytesPerSecond = 3000;
 // A moderate cut, well above the audio's rate: it carries 250000 bit/s of
 // video with the audio, not 350000.
@@ -55,12 +64,12 @@ class LiveMediaTest : public testing::Test {
     uikit::UIApplication::sharedApplication().reset();
   }
 
-  void startHost(const std::string& title) {
+  void startHost(const std::string& title, Pace pace = kProductPace) {
     PLCameraMyManager::Settings settings;
     settings.restartDelaySeconds = kRestartDelaySeconds;
     settings.raiseHoldSeconds = kRaiseHoldSeconds;
-    settings.statusIntervalSeconds = kStatusIntervalSeconds;
-    settings.cameraFramesPerSecond = kCameraFramesPerSecond;
+    settings.statusIntervalSeconds = pace.statusIntervalSeconds;
+    settings.cameraFramesPerSecond = pace.cameraFramesPerSecond;
     host = PLCameraMyManager::initWithStreamDic(streamJSON(proxy.port(), title), parent, settings);
   }
 
@@ -85,7 +94,7 @@ class LiveMediaTest : public testing::Test {
 };
 
 TEST_F(LiveMediaTest, SlowLinkLowersStepByStepAndRecoveryRaisesAfterTheHold) {
-  startHost("ladder");
+  startHost("ladder", kQuickPace);
   ASSERT_TRUE(supporttest::waitUntil([&] { return hostStates.count(2) == 1; }, supporttest::kMediaLimit));
   std::vector<int> steps = {bitrate()};
   auto track = [&] {
