@@ -47,7 +47,7 @@ std::string ActivityViewController::completedURL(const std::string& url) {
   return "http://" + url;
 }
 
-bool ActivityViewController::isOwnSite(const std::string& url) const { return ownSites_.listsHostOf(url); }
+bool ActivityViewController::isOwnSite(const std::string& address) const { return ownSites_.listsHostOf(address); }
 
 void ActivityViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
