@@ -30,7 +30,7 @@ using uikit::NSIndexPath;
 
 class NamedStandIn : public uikit::UIViewController {
  public:
-  explicit NamedStandIn(std::string name) : name(std::move(name)) {}
+  explicit NamedStandIn(std::string shownName) : name(std::move(shownName)) {}
   std::string name;
 };
 
