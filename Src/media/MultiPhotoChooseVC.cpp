@@ -41,7 +41,7 @@ std::vector<MultiPhotoObjPtr> MultiPhotoChooseVC::gridItems() const {
 }
 
 void MultiPhotoChooseVC::viewDidLoad() {
-  using namespace PickerScreenLayout;
+  using namespace travel::PickerScreenLayout;
   const uikit::CGRect bounds = view()->bounds();
   const double width = bounds.size.width;
   view()->setBackgroundColor(uikit::UIColor::whiteColor());

@@ -32,7 +32,7 @@ void ActivityViewController::registerInterfaceFile() {
 void ActivityViewController::registerInterfaceFile(services::UIWebViewSettings settings,
                                                    services::WebHostAllowList allowList,
                                                    services::WebHostAllowList ownSites) {
-  destination::registerDestination(kInterfaceFile, [settings, allowList, ownSites] {
+  travel::destination::registerDestination(kInterfaceFile, [settings, allowList, ownSites] {
     return std::make_shared<ActivityViewController>(settings, allowList, ownSites);
   });
 }
