@@ -14,16 +14,12 @@ if(TL_LLD)
 endif()
 
 # -Wshadow: a local or parameter hiding a member or an outer name reads one
-# and means the other; -Woverloaded-virtual: a function that hides the base's
-# virtual of the same name. Both are reported; they stop a -Werror build only
-# once a whole-tree build shows none left (TL_STRICT_SHADOW).
-add_compile_options(-Wall -Wextra -Wshadow -Woverloaded-virtual)
-option(TL_STRICT_SHADOW "Treat -Wshadow and -Woverloaded-virtual as errors too under TL_WERROR" OFF)
+# and means the other; -Woverloaded-virtual (C++ only): a function that hides
+# the base's virtual of the same name. Third-party headers come from system
+# include folders, whose warnings the compilers leave out.
+add_compile_options(-Wall -Wextra -Wshadow $<$<COMPILE_LANGUAGE:CXX>:-Woverloaded-virtual>)
 if(TL_WERROR)
   add_compile_options(-Werror)
-  if(NOT TL_STRICT_SHADOW)
-    add_compile_options(-Wno-error=shadow -Wno-error=overloaded-virtual)
-  endif()
 endif()
 
 # Debug: the build the tests run in, with AddressSanitizer and UBSan.

@@ -52,14 +52,14 @@ void startStoreObserver(const foundation::Value&) { InAppPurchase::sharedInstanc
 
 void AppStart::registerScreens() {
   uikit::UIStoryboard::registerViewController(MainStoryboard::kName, MainStoryboard::kHomeIdentifier,
-                                              [] { return std::make_shared<app::HomeViewController>(); });
-  destination::registerDestination(destination::kIndexVC, [] { return std::make_shared<IndexVC>(); });
-  lists::registerScreens();
+                                              [] { return std::make_shared<HomeViewController>(); });
+  travel::destination::registerDestination(travel::destination::kIndexVC, [] { return std::make_shared<IndexVC>(); });
+  travel::lists::registerScreens();
   LoginCoverVC::registerInterfaceFile();
   BindWeChatVC::registerInterfaceFile();
-  people::registerScreens();
-  viewer::registerScreens();
-  hostscreens::registerScreens();
+  travel::people::registerScreens();
+  travel::viewer::registerScreens();
+  travel::hostscreens::registerScreens();
   MeVC::registerInterfaceFile();
   UserInfoEditVC::registerInterfaceFile();
   UserNickNameEditVC::registerInterfaceFile();

@@ -23,7 +23,6 @@
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIScreen.h"
 
-namespace app {
 namespace {
 
 
@@ -98,7 +97,7 @@ void HomeViewController::viewDidLoad() {
   HomeScreen::viewDidLoad();
   const auto delegate = appDelegate();
   if (delegate) {
-    delegate->homeTabBarControllersArray = {PlaceholderScreen::instantiate(destination::kIndexVC),
+    delegate->homeTabBarControllersArray = {PlaceholderScreen::instantiate(travel::destination::kIndexVC),
                                             std::make_shared<MeVC>()};
   }
   const double width = uikit::UIScreen::mainScreen().bounds().size.width;
@@ -247,5 +246,3 @@ void HomeViewController::closeLiveOnServer() {
   AuthorizeURL::sharedInstance().startWithM(kLiveModule, kCloseLiveAction, foundation::Value(), false, false, false,
                                             false, nullptr);
 }
-
-}  // namespace app

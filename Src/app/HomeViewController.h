@@ -1,5 +1,5 @@
 #pragma once
-// app::HomeViewController: the home tab container, the screen "Home" of the
+// HomeViewController: the home tab container, the screen "Home" of the
 // storyboard "Main" at the bottom of the root stack. It shows the selected
 // tab's screen — the live-list tab (IndexVC) or the own-profile tab (MeVC) —
 // above a bottom tab bar that carries the go-live button, a third of the
@@ -22,8 +22,6 @@
 #include "Src/media/AuthorizationView.h"
 #include "Src/ui/CustomSegmentedControl.h"
 #include "platform/foundation/Value.h"
-
-namespace app {
 
 class HomeViewController : public HomeScreen, public CustomSegmentedControlDelegate {
  public:
@@ -79,5 +77,3 @@ class HomeViewController : public HomeScreen, public CustomSegmentedControlDeleg
   void resumeOrClose(const foundation::Value& reply);
   static void closeLiveOnServer();
 };
-
-}  // namespace app

@@ -120,9 +120,9 @@ void IndexVC::setUpColumnScrollView() {
 }
 
 void IndexVC::creatArrayViews() {
-  arrayViews = {destination::instantiateDestination(destination::kMyFocusVC),
-                destination::instantiateDestination(destination::kHotListVC),
-                destination::instantiateDestination(destination::kNewListVC)};
+  arrayViews = {travel::destination::instantiateDestination(travel::destination::kMyFocusVC),
+                travel::destination::instantiateDestination(travel::destination::kHotListVC),
+                travel::destination::instantiateDestination(travel::destination::kNewListVC)};
 }
 
 void IndexVC::handleWhenHomeBottomTabBarRepeatClick() {
@@ -139,12 +139,14 @@ void IndexVC::reloadColumn(long index) {
 }
 
 void IndexVC::goToSearch() {
-  if (const auto nav = rootNav()) nav->pushViewController(PlaceholderScreen::instantiate(destination::kSearchVC), true);
+  if (const auto nav = rootNav())
+    nav->pushViewController(PlaceholderScreen::instantiate(travel::destination::kSearchVC), true);
 }
 
 void IndexVC::goToMsg() {
   if (!UserManager::sharedInstance()->handleWhenIsNotLoginIn()) return;
-  if (const auto nav = rootNav()) nav->pushViewController(destination::instantiateDestination(destination::kSysMsgVC), true);
+  if (const auto nav = rootNav())
+    nav->pushViewController(travel::destination::instantiateDestination(travel::destination::kSysMsgVC), true);
 }
 
 std::string IndexVC::multiColumnScrollViewStringForTabBtnAtIndex(MultiColumnScrollView&, int index) {

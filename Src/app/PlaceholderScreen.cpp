@@ -17,6 +17,6 @@ void PlaceholderScreen::loadView() {
 }
 
 uikit::UIViewControllerPtr PlaceholderScreen::instantiate(const std::string& interfaceFile) {
-  if (auto screen = destination::instantiateDestination(interfaceFile)) return screen;
+  if (auto screen = travel::destination::instantiateDestination(interfaceFile)) return screen;
   return std::make_shared<PlaceholderScreen>(interfaceFile);
 }

@@ -4,7 +4,7 @@
 #include "Src/ui/Common.h"
 #include "platform/uikit/UINib.h"
 
-namespace destination {
+namespace travel::destination {
 
 void registerDestination(const std::string& interfaceFile, uikit::UIStoryboard::Factory factory) {
   uikit::UIStoryboard::registerViewController(interfaceFile, interfaceFile, std::move(factory));
@@ -40,4 +40,4 @@ std::shared_ptr<PersonCenterCard> personCenterView() {
   return slot.card;
 }
 
-}  // namespace destination
+}  // namespace travel::destination

@@ -22,7 +22,7 @@
 
 class PersonCenterCard;
 
-namespace destination {
+namespace travel::destination {
 
 // Interface file names.
 inline constexpr const char* kActivityViewController = "ActivityViewController";
@@ -56,7 +56,7 @@ void registerPersonCenterView(std::function<std::shared_ptr<PersonCenterCard>()>
 // no maker is registered.
 std::shared_ptr<PersonCenterCard> personCenterView();
 
-}  // namespace destination
+}  // namespace travel::destination
 
 // ActivityViewController: the web-activity page.
 class ActivityPageScreen {

@@ -1,7 +1,7 @@
 #pragma once
 // HomeScreen: what the app core knows of the root screen of the app, built
 // from the storyboard "Main" under the identifier "Home". The home container
-// (app::HomeViewController, the app's top layer) derives from it; the app
+// (HomeViewController, the app's top layer) derives from it; the app
 // core reaches it and its live-list tab through the contracts below.
 //
 // Thread safety: main thread only.

@@ -35,7 +35,7 @@ std::shared_ptr<MHandle> MHandle::sharedInstance() { return SharedInstance<MHand
 MHandle::MHandle() {
   // The card's nib is registered for the destination's loader, so the
   // helper keeps the one card every screen shows people on.
-  personCenterView = std::dynamic_pointer_cast<uikit::UIView>(destination::personCenterView());
+  personCenterView = std::dynamic_pointer_cast<uikit::UIView>(travel::destination::personCenterView());
   observeActivations();
 }
 

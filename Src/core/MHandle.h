@@ -52,7 +52,7 @@ class MHandle : public std::enable_shared_from_this<MHandle> {
   // the sound played before. A missing resource plays nothing.
   void playSound(const std::string& name, const std::string& type);
 
-  // The one user card (destination::personCenterView(), whose nib the
+  // The one user card (travel::destination::personCenterView(), whose nib the
   // people screens register); null while none is registered.
   uikit::UIViewPtr personCenterView;
   std::shared_ptr<av::AVAudioPlayer> soundMusicPlayer;

@@ -5,7 +5,7 @@
 #include "Src/core/AuthorizeURL.h"
 #include "Src/ui/Common.h"
 
-namespace phonecode {
+namespace travel::phonecode {
 
 void sendSmsCode(const std::string& mobile, std::function<void(bool accepted)> answered,
                  const std::shared_ptr<ScreenRequests>& owner) {
@@ -19,4 +19,4 @@ void sendSmsCode(const std::string& mobile, std::function<void(bool accepted)> a
       owner);
 }
 
-}  // namespace phonecode
+}  // namespace travel::phonecode

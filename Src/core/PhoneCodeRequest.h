@@ -12,7 +12,7 @@
 
 #include "Src/ui/ScreenRequests.h"
 
-namespace phonecode {
+namespace travel::phonecode {
 
 // Sends the request with the wait view and the server's error texts;
 // `answered(true)` once the server accepted it, false on any failure. With an
@@ -20,4 +20,4 @@ namespace phonecode {
 void sendSmsCode(const std::string& mobile, std::function<void(bool accepted)> answered,
                  const std::shared_ptr<ScreenRequests>& owner = nullptr);
 
-}  // namespace phonecode
+}  // namespace travel::phonecode

@@ -36,8 +36,8 @@ class PushManager : public std::enable_shared_from_this<PushManager> {
   static constexpr const char* kAliasDateFormat = "yyyyMMdd";
   // The platform's launch-options key of a remote notification payload.
   static constexpr const char* kLaunchOptionsRemoteNotificationKey = "UIApplicationLaunchOptionsRemoteNotificationKey";
-  static constexpr const char* kGoToTypeKey = OpenTargetReader::kGoToTypeKey;
-  static constexpr const char* kGoToIdOrURLKey = OpenTargetReader::kGoToIdOrURLKey;
+  static constexpr const char* kGoToTypeKey = travel::OpenTargetReader::kGoToTypeKey;
+  static constexpr const char* kGoToIdOrURLKey = travel::OpenTargetReader::kGoToIdOrURLKey;
 
   // The one router, created on first use (SharedInstance) with a push client
   // of its own, the shared messaging client and the key from

@@ -16,7 +16,7 @@ namespace {
 // A new screen from its interface file, with its contract when it has one.
 template <class Contract>
 std::pair<uikit::UIViewControllerPtr, Contract*> makeScreen(const char* interfaceFile) {
-  uikit::UIViewControllerPtr screen = destination::instantiateDestination(interfaceFile);
+  uikit::UIViewControllerPtr screen = travel::destination::instantiateDestination(interfaceFile);
   return {screen, dynamic_cast<Contract*>(screen.get())};
 }
 
@@ -44,7 +44,7 @@ void goToVC::goToADSomewhereWithADObj(const ADObj& adObj) {
 }
 
 void goToVC::goToActivityViewWithURL(const std::string& url, const std::optional<std::string>& title) {
-  auto [screen, page] = makeScreen<ActivityPageScreen>(destination::kActivityViewController);
+  auto [screen, page] = makeScreen<ActivityPageScreen>(travel::destination::kActivityViewController);
   activityVC = screen;
   if (page) {
     page->url = url;
@@ -53,7 +53,9 @@ void goToVC::goToActivityViewWithURL(const std::string& url, const std::optional
   push(screen, true);
 }
 
-void goToVC::goToLoginVC() { push(destination::instantiateDestination(destination::kLoginCoverVC), true); }
+void goToVC::goToLoginVC() {
+  push(travel::destination::instantiateDestination(travel::destination::kLoginCoverVC), true);
+}
 
 void goToVC::popToLoginVCOrToLoginVCLast(bool last, bool isNeedAnimation) {
   const auto nav = rootNav();
@@ -78,17 +80,17 @@ void goToVC::goToPreviewLiveVC() {
   const auto user = UserManager::sharedInstance()->loginUser();
   if (!nav) return;
   if (user && user->auth) {
-    if (auto preview = destination::instantiateDestination(destination::kPreviewLiveVC)) {
+    if (auto preview = travel::destination::instantiateDestination(travel::destination::kPreviewLiveVC)) {
       nav->presentViewController(preview, true);
     }
   } else {
-    push(destination::instantiateDestination(destination::kAuthLiveVideoVC), true);
+    push(travel::destination::instantiateDestination(travel::destination::kAuthLiveVideoVC), true);
   }
 }
 
 bool goToVC::goToLiveVideoVCWittLiveInfoDic(const std::shared_ptr<LiveObj>& liveObj, bool isNeedAnimation) {
   if (liveObj && !liveObj->roomId.empty() && ValueReading::hasCharacters(liveObj->liveStream["id"])) {
-    auto [screen, live] = makeScreen<HostLiveScreen>(destination::kLiveVideoVC);
+    auto [screen, live] = makeScreen<HostLiveScreen>(travel::destination::kLiveVideoVC);
     if (live) live->liveObj = liveObj;
     push(screen, isNeedAnimation);
     return true;
@@ -115,7 +117,7 @@ void goToVC::goToWatchLiveWithLiverUid(const std::string& liverUid, const std::s
       }
     }
   }
-  auto [screen, room] = makeScreen<ViewerRoomScreen>(destination::kPlayLiveVC);
+  auto [screen, room] = makeScreen<ViewerRoomScreen>(travel::destination::kPlayLiveVC);
   if (room) {
     room->liverUid = liverUid;
     room->outerLiveObj = liveObj;
@@ -124,7 +126,7 @@ void goToVC::goToWatchLiveWithLiverUid(const std::string& liverUid, const std::s
 }
 
 void goToVC::goToFocusAndFansVCWithType(std::int32_t type, const std::string& uid) {
-  auto [screen, list] = makeScreen<FocusAndFansScreen>(destination::kFocusAndFansVC);
+  auto [screen, list] = makeScreen<FocusAndFansScreen>(travel::destination::kFocusAndFansVC);
   if (list) {
     list->type = type;
     list->uid = uid;
@@ -132,10 +134,12 @@ void goToVC::goToFocusAndFansVCWithType(std::int32_t type, const std::string& ui
   push(screen, true);
 }
 
-void goToVC::goToRecharge() { push(destination::instantiateDestination(destination::kMyAccountVC), true); }
+void goToVC::goToRecharge() {
+  push(travel::destination::instantiateDestination(travel::destination::kMyAccountVC), true);
+}
 
 void goToVC::goToRichGuysVCWithUid(const std::string& uid) {
-  auto [screen, ranking] = makeScreen<RichGuysDetailScreen>(destination::kRichGuysDetailVC);
+  auto [screen, ranking] = makeScreen<RichGuysDetailScreen>(travel::destination::kRichGuysDetailVC);
   if (ranking) ranking->liverUid = uid;
   push(screen, true);
 }

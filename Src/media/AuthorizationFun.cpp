@@ -64,7 +64,7 @@ bool AuthorizationFun::getAudioAuthorizationIsAuthorizedWithCompletionHandler(Gr
 }
 
 void AuthorizationFun::handleWhenNoAudioAuthorization() {
-  if (systemMajorVersion() < kAlertSystem) return RootNavToast::show(kNoAudioToast);
+  if (systemMajorVersion() < kAlertSystem) return travel::RootNavToast::show(kNoAudioToast);
   BlockAlertView::show(kTitle, kNoAudioAlert, kCancel, {kGoToSettings}, [](long index) {
     if (index == kGoToSettingsIndex) openSettings();
   });
@@ -80,7 +80,7 @@ bool AuthorizationFun::getLocationAuthorizationIsAuthorized() {
 void AuthorizationFun::handleWhenNoLocationAuthorization(GrantBlock completion) {
   if (systemMajorVersion() < kAlertSystem) {
     if (completion) completion(false);
-    return RootNavToast::show(kNoLocationToast);
+    return travel::RootNavToast::show(kNoLocationToast);
   }
   BlockAlertView::show(kTitle, kNoLocationAlert, kCancel, {kGoToSettings},
                        [completion = std::move(completion)](long index) {

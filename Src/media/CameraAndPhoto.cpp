@@ -203,7 +203,7 @@ bool CameraAndPhoto::cameraSupportsMedia(const std::string& paramMediaType, UIIm
 
 void CameraAndPhoto::handleWhenNoAuthorizationWithIsCamera(bool isCamera) {
   if (AuthorizationFun::systemMajorVersion() < kAlertSystem) {
-    return RootNavToast::show(isCamera ? kNoCameraToast : kNoAlbumToast);
+    return travel::RootNavToast::show(isCamera ? kNoCameraToast : kNoAlbumToast);
   }
   BlockAlertView::show(kTitle, isCamera ? kNoCameraAlert : kNoAlbumAlert, kCancel, {kGoToSettings}, [](long index) {
     if (index == kGoToSettingsIndex) AuthorizationFun::openSettings();

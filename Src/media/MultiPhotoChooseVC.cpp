@@ -41,7 +41,7 @@ std::vector<MultiPhotoObjPtr> MultiPhotoChooseVC::gridItems() const {
 }
 
 void MultiPhotoChooseVC::viewDidLoad() {
-  using namespace PickerScreenLayout;
+  using namespace travel::PickerScreenLayout;
   const uikit::CGRect bounds = view()->bounds();
   const double width = bounds.size.width;
   view()->setBackgroundColor(uikit::UIColor::whiteColor());
@@ -157,12 +157,12 @@ void MultiPhotoChooseVC::updateOriginView() {
       manager->convertHasSelectedArrayToMultiPhotoObjsArrayOrRefreshHasSelectedArray(false),
       [weak](const std::string& sizeText) {
         auto self = weak.lock();
-        auto manager = self ? self->multiPhotoVCManager.lock() : nullptr;
-        if (!self || !manager) return;
+        auto photos = self ? self->multiPhotoVCManager.lock() : nullptr;
+        if (!self || !photos) return;
         self->originBtn->setSelected(true);
         self->originLoadingView->stopAnimating();
         self->originLoadingView->setHidden(true);
-        const bool any = !manager->hasSelectedArray.empty();
+        const bool any = !photos->hasSelectedArray.empty();
         self->originSize->setHidden(!any);
         if (any) self->originSize->setText("(" + sizeText + ")");
       });

@@ -34,17 +34,19 @@ void MultiPhotoRootVC::viewDidLoad() {
   const uikit::CGRect bounds = view()->bounds();
   view()->setBackgroundColor(uikit::UIColor::whiteColor());
   std::shared_ptr<uikit::UILabel> title;
-  navTopContentView = PickerScreenLayout::makeTopBar(bounds.size.width, title);
+  navTopContentView = travel::PickerScreenLayout::makeTopBar(bounds.size.width, title);
   title->setText(kTitle);
-  cancelBtn = PickerScreenLayout::makeTextButton(
-      kCancelTitle, uikit::CGRectMake(bounds.size.width - PickerScreenLayout::kBarButtonWidth,
-                                      PickerScreenLayout::kStatusBarHeight, PickerScreenLayout::kBarButtonWidth,
-                                      PickerScreenLayout::kTopBarHeight - PickerScreenLayout::kStatusBarHeight));
+  cancelBtn = travel::PickerScreenLayout::makeTextButton(
+      kCancelTitle,
+      uikit::CGRectMake(bounds.size.width - travel::PickerScreenLayout::kBarButtonWidth,
+                        travel::PickerScreenLayout::kStatusBarHeight, travel::PickerScreenLayout::kBarButtonWidth,
+                        travel::PickerScreenLayout::kTopBarHeight - travel::PickerScreenLayout::kStatusBarHeight));
   cancelBtn->addTarget(this, [this](uikit::UIControl&) { goBack(); }, uikit::UIControlEventTouchUpInside);
   navTopContentView->addSubview(cancelBtn);
 
-  myTableView = std::make_shared<uikit::UITableView>(uikit::CGRectMake(
-      0, PickerScreenLayout::kTopBarHeight, bounds.size.width, bounds.size.height - PickerScreenLayout::kTopBarHeight));
+  myTableView = std::make_shared<uikit::UITableView>(
+      uikit::CGRectMake(0, travel::PickerScreenLayout::kTopBarHeight, bounds.size.width,
+                        bounds.size.height - travel::PickerScreenLayout::kTopBarHeight));
   myTableView->registerClass(makeAlbumCell, kCellIdentifier);
   auto self = std::dynamic_pointer_cast<MultiPhotoRootVC>(shared_from_this());
   myTableView->setDataSource(self);

@@ -186,9 +186,9 @@ void PicViewController::initOriginalInfoArray() {
     Value entries = Value::makeArray();
     for (const Value& entry : curPicObj->originInfoArray.arrayValue()) {
       Value copy = entry.isDictionary() ? entry : Value::makeDictionary();
-      if (entry[OriginImage::kSizeKey].floatValue() > kOfferMinimumKilobytes &&
-          !entry[OriginImage::kURLKey].stringValue().empty()) {
-        copy.setObject(OriginImage::kStateOffered, OriginImage::kStateKey);
+      if (entry[travel::OriginImage::kSizeKey].floatValue() > kOfferMinimumKilobytes &&
+          !entry[travel::OriginImage::kURLKey].stringValue().empty()) {
+        copy.setObject(travel::OriginImage::kStateOffered, travel::OriginImage::kStateKey);
       }
       entries.addObject(copy);
     }
@@ -270,8 +270,9 @@ std::string PicViewController::getURLWithIndex(long row, const PictureViewerObje
       set->picArray && static_cast<size_t>(row) < set->picArray->size() ? (*set->picArray)[row] : std::string();
   if (curPicObj && static_cast<size_t>(row) < curPicObj->originInfoArray.count()) {
     const Value entry = curPicObj->originInfoArray[static_cast<size_t>(row)];
-    const std::string url = entry[OriginImage::kURLKey].stringValue();
-    if (entry[OriginImage::kStateKey].stringValue() == OriginImage::kStateChosen && !url.empty()) address = url;
+    const std::string url = entry[travel::OriginImage::kURLKey].stringValue();
+    if (entry[travel::OriginImage::kStateKey].stringValue() == travel::OriginImage::kStateChosen && !url.empty())
+      address = url;
   }
   return address;
 }
@@ -312,12 +313,12 @@ void PicViewController::handleTheOriginalViewWhenTurnPage() {
   if (!curPicObj || curPicObj->originInfoArray.count() == 0) return;
   const bool inRange = pageIndexCurrent >= 0 && static_cast<size_t>(pageIndexCurrent) < curPicObj->originInfoArray.count();
   const Value entry = inRange ? curPicObj->originInfoArray[static_cast<size_t>(pageIndexCurrent)] : Value();
-  const bool offered = entry[OriginImage::kStateKey].stringValue() == OriginImage::kStateOffered;
+  const bool offered = entry[travel::OriginImage::kStateKey].stringValue() == travel::OriginImage::kStateOffered;
   originalBgView->setHidden(!offered);
   originalBgView->setUserInteractionEnabled(offered);
   if (offered) {
     originalLabel->setText(
-        formatted("原图(%.2fM)", entry[OriginImage::kSizeKey].floatValue() / kKilobytesPerMegabyte));
+        formatted("原图(%.2fM)", entry[travel::OriginImage::kSizeKey].floatValue() / kKilobytesPerMegabyte));
   }
 }
 
@@ -327,7 +328,7 @@ void PicViewController::chooseOriginalImage() {
     return;
   }
   Value entry = curPicObj->originInfoArray[static_cast<size_t>(pageIndexCurrent)];
-  entry.setObject(OriginImage::kStateChosen, OriginImage::kStateKey);
+  entry.setObject(travel::OriginImage::kStateChosen, travel::OriginImage::kStateKey);
   (*curPicObj->originInfoArray.mutableArray())[static_cast<size_t>(pageIndexCurrent)] = entry;
   handleTheOriginalViewWhenTurnPage();
   collectionView->reloadItemsAtIndexPaths({NSIndexPath{0, pageIndexCurrent}});

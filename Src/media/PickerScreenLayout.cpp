@@ -3,7 +3,7 @@
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
 
-namespace PickerScreenLayout {
+namespace travel::PickerScreenLayout {
 
 uikit::UIViewPtr makeTopBar(double width, std::shared_ptr<uikit::UILabel>& title) {
   auto bar = std::make_shared<uikit::UIView>(uikit::CGRectMake(0, 0, width, kTopBarHeight));
@@ -28,4 +28,4 @@ std::shared_ptr<uikit::UIButton> makeTextButton(const std::string& text, const u
   return button;
 }
 
-}  // namespace PickerScreenLayout
+}  // namespace travel::PickerScreenLayout

@@ -10,7 +10,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIView.h"
 
-namespace PickerScreenLayout {
+namespace travel::PickerScreenLayout {
 
 constexpr double kTopBarHeight = 64;
 constexpr double kStatusBarHeight = 20;
@@ -24,4 +24,4 @@ uikit::UIViewPtr makeTopBar(double width, std::shared_ptr<uikit::UILabel>& title
 // A plain text button.
 std::shared_ptr<uikit::UIButton> makeTextButton(const std::string& text, const uikit::CGRect& frame);
 
-}  // namespace PickerScreenLayout
+}  // namespace travel::PickerScreenLayout

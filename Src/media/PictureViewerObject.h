@@ -45,10 +45,10 @@ struct PicViewerAnimationObj {
 using PicViewerAnimationObjPtr = std::shared_ptr<PicViewerAnimationObj>;
 
 // Keys and states of a full-size entry.
-namespace OriginImage {
+namespace travel::OriginImage {
 inline constexpr const char* kURLKey = "url";
 inline constexpr const char* kSizeKey = "size";  // kilobytes
 inline constexpr const char* kStateKey = "OriginImageState";
 inline constexpr const char* kStateOffered = "1";
 inline constexpr const char* kStateChosen = "2";
-}  // namespace OriginImage
+}  // namespace travel::OriginImage

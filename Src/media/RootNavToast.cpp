@@ -5,7 +5,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 
-namespace RootNavToast {
+namespace travel::RootNavToast {
 
 void show(const std::string& message) {
   const auto delegate = std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
@@ -13,4 +13,4 @@ void show(const std::string& message) {
                                            delegate && delegate->rootNav ? delegate->rootNav->view() : nullptr);
 }
 
-}  // namespace RootNavToast
+}  // namespace travel::RootNavToast

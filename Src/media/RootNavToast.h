@@ -6,10 +6,10 @@
 
 #include <string>
 
-namespace RootNavToast {
+namespace travel::RootNavToast {
 
 constexpr int kLocation = 2;
 
 void show(const std::string& message);
 
-}  // namespace RootNavToast
+}  // namespace travel::RootNavToast

@@ -129,7 +129,7 @@ void UploadImageManager::handleSingleFailure() {
   if (!block_) return;  // ended meanwhile
   if (isNeed_ && retriesUsed_ < settings_.maxRetries) {
     ++retriesUsed_;
-    RootNavToast::show(kRetryToast);
+    travel::RootNavToast::show(kRetryToast);
     if (uploadImageTimer_) uploadImageTimer_->invalidate();
     // The timer does not keep the manager: releasing a manager ends its upload.
     std::weak_ptr<UploadImageManager> weak = shared_from_this();

@@ -30,7 +30,7 @@ bool VQReadManager::clipIsReady(const VoiceMessageRow& model) {
   const auto body = message ? std::dynamic_pointer_cast<vqsdk::VQFileMessageBody>(message->body()) : nullptr;
   const int status = body ? body->downloadStatus() : kDownloadFailed;
   if (status != kDownloadFailed && status != kDownloading) return true;
-  RootNavToast::show(kDownloadingToast);
+  travel::RootNavToast::show(kDownloadingToast);
   if (status == kDownloadFailed && message) {
     client_->chatManager()->asyncDownloadMessageAttachments(message, nullptr, nullptr);
   }

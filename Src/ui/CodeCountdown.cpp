@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace codecountdown {
+namespace travel::codecountdown {
 
 bool tick(uikit::UIButton& button, std::int32_t& leftTime) {
   --leftTime;
@@ -14,4 +14,4 @@ bool tick(uikit::UIButton& button, std::int32_t& leftTime) {
   return true;
 }
 
-}  // namespace codecountdown
+}  // namespace travel::codecountdown

@@ -10,7 +10,7 @@
 #include "platform/foundation/Timer.h"
 #include "platform/uikit/UIButton.h"
 
-namespace codecountdown {
+namespace travel::codecountdown {
 
 constexpr const char* kSendCodeTitle = "获取验证码";
 constexpr const char* kCountdownFormat = "等待(%d秒)";
@@ -30,4 +30,4 @@ void startTicking(const std::weak_ptr<Held>& weak, double interval, void (Screen
   });
 }
 
-}  // namespace codecountdown
+}  // namespace travel::codecountdown

@@ -4,9 +4,9 @@
 
 namespace velquo {
 
-VQChatConfigs::VQChatConfigs(const std::string& resourcePath, const std::string& workPath,
-                             const std::string& appKey, int32_t msyncOption)
-    : resourcePath(resourcePath), workPath(workPath), appKey(appKey), msyncOption(msyncOption) {}
+VQChatConfigs::VQChatConfigs(const std::string& resourceFolder, const std::string& workFolder,
+                             const std::string& key, int32_t syncOption)
+    : resourcePath(resourceFolder), workPath(workFolder), appKey(key), msyncOption(syncOption) {}
 
 void VQChatConfigs::setLogLevel(int level) { VQLog::getInstance().setLogLevel(level); }
 

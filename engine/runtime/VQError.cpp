@@ -66,8 +66,8 @@ std::string VQError::standardDescription(int32_t code) {
   return it == texts.end() ? std::string() : it->second;
 }
 
-VQError::VQError(int32_t code, const std::string& description)
-    : code(code), description(description.empty() ? standardDescription(code) : description) {}
+VQError::VQError(int32_t errorCode, const std::string& errorDescription)
+    : code(errorCode), description(errorDescription.empty() ? standardDescription(errorCode) : errorDescription) {}
 
 void VQError::setErrorCode(int32_t newCode, const std::string& newDescription) {
   if (newCode < 0) return;

@@ -108,7 +108,7 @@ VQError VQDatabase::open(const std::string& userName) {
   mConnection = std::move(connection);
   exec(*mConnection, kJournalModeWal);
   exec(*mConnection, kSynchronousNormal);
-  mConnection->run([](Connection& connection) { createTables(connection); });
+  mConnection->run([](Connection& opened) { createTables(opened); });
   mCheckpointer = std::make_unique<WalCheckpointer>(path, [](int logFrames, int copiedFrames) {
     VQLog::getInstance().debugStream() << "checkpoint: " << copiedFrames << " of " << logFrames << " log frames";
   });

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
   switch (data[0] % 3) {
     case 0: {
-      const SchemeURLReading reading = OpenTargetReader::readSchemeURL(input, kScheme, kWebPageType);
+      const SchemeURLReading reading = travel::OpenTargetReader::readSchemeURL(input, kScheme, kWebPageType);
       if (reading.target && !reading.ours) std::abort();
       if (reading.target && reading.target->goToType == kWebPageType &&
           !reading.target->goToIdOrURL.starts_with("http://") && !reading.target->goToIdOrURL.starts_with("https://")) {
@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case 1: {
       const auto payload = foundation::JSONSerialization::JSONObjectWithData(input);
-      const auto target = OpenTargetReader::readPushPayload(payload.value);
-      if (target && !payload.value.containsKey(OpenTargetReader::kGoToTypeKey)) std::abort();
+      const auto target = travel::OpenTargetReader::readPushPayload(payload.value);
+      if (target && !payload.value.containsKey(travel::OpenTargetReader::kGoToTypeKey)) std::abort();
       break;
     }
     default: {

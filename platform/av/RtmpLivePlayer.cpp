@@ -84,7 +84,7 @@ class NullAudioOutput {
 
 // One play-to-stop run.
 struct Run {
-  explicit Run(std::uint64_t id) : id(id) {}
+  explicit Run(std::uint64_t runId) : id(runId) {}
   const std::uint64_t id;
   RtmpLink link;
   std::mutex mutex;
@@ -153,7 +153,7 @@ class RtmpLivePlayer;
 // What the player's threads and its main-thread work share; it outlives the
 // player while such work is still queued.
 struct Core {
-  Core(std::string url, PlayerOptions options) : url(std::move(url)), options(options) {}
+  Core(std::string streamURL, PlayerOptions playerOptions) : url(std::move(streamURL)), options(playerOptions) {}
 
   const std::string url;
   const PlayerOptions options;

@@ -30,7 +30,7 @@ std::shared_ptr<uikit::UILabel> makeLabel(const std::string& text, double size, 
 }  // namespace
 
 void BindWeChatVC::registerInterfaceFile() {
-  destination::registerDestination(kInterfaceFile, [] { return std::make_shared<BindWeChatVC>(); });
+  travel::destination::registerDestination(kInterfaceFile, [] { return std::make_shared<BindWeChatVC>(); });
 }
 
 void BindWeChatVC::loadView() {

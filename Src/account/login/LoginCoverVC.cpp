@@ -62,7 +62,8 @@ std::shared_ptr<uikit::UIButton> makeButton(const std::string& title) {
 }  // namespace
 
 void LoginCoverVC::registerInterfaceFile() {
-  destination::registerDestination(destination::kLoginCoverVC, [] { return std::make_shared<LoginCoverVC>(); });
+  travel::destination::registerDestination(travel::destination::kLoginCoverVC,
+                                           [] { return std::make_shared<LoginCoverVC>(); });
 }
 
 void LoginCoverVC::loadView() {
@@ -259,7 +260,7 @@ void LoginCoverVC::sendCode() {
   sendCodeRunning_ = true;
   updateCommands();
   const std::weak_ptr<uikit::UIViewController> weak = weak_from_this();
-  phonecode::sendSmsCode(phoneTextField->text(), [weak](bool accepted) {
+  travel::phonecode::sendSmsCode(phoneTextField->text(), [weak](bool accepted) {
     const auto self = std::static_pointer_cast<LoginCoverVC>(weak.lock());
     if (!self) return;
     if (!accepted) {
@@ -267,12 +268,12 @@ void LoginCoverVC::sendCode() {
       return self->updateCommands();
     }
     self->leftTime = kCountdownTicks;
-    codecountdown::startTicking(weak, kCountdownInterval, &LoginCoverVC::countdownTick);
+    travel::codecountdown::startTicking(weak, kCountdownInterval, &LoginCoverVC::countdownTick);
   });
 }
 
 void LoginCoverVC::countdownTick(foundation::Timer& timer) {
-  if (!codecountdown::tick(*sendCodeBtn, leftTime)) return;
+  if (!travel::codecountdown::tick(*sendCodeBtn, leftTime)) return;
   timer.invalidate();
   sendCodeRunning_ = false;
   updateCommands();

@@ -31,7 +31,7 @@ class LoginCoverVC : public uikit::UIViewController, public LoginCoverScreen, pu
   static constexpr std::int32_t kCountdownTicks = 61;
   static constexpr double kCountdownInterval = 1.0;
   static constexpr std::size_t kMobileLength = 11;
-  static constexpr const char* kSendCodeTitle = codecountdown::kSendCodeTitle;
+  static constexpr const char* kSendCodeTitle = travel::codecountdown::kSendCodeTitle;
   static constexpr const char* kSafetyPagePath = "/common/save1.html";
   static constexpr const char* kSafetyPageTitle = "安全提示";
   static constexpr const char* kAgreementPagePath = "/common/user_agreement1.html";

@@ -60,7 +60,7 @@ std::string withUnit(const std::string& value, const char* unit) { return value.
 }  // namespace
 
 void MeVC::registerInterfaceFile() {
-  destination::registerDestination(kInterfaceFile, [] { return std::make_shared<MeVC>(); });
+  travel::destination::registerDestination(kInterfaceFile, [] { return std::make_shared<MeVC>(); });
 }
 
 void MeVC::viewDidLoad() {
@@ -280,11 +280,11 @@ void MeVC::tableViewDidSelectRowAtIndexPath(uikit::UITableView& table, const uik
   if (!user) return;
   const auto go = goToVC::sharedInstance();
   if (path.section == 0 && path.row == 0) {
-    const auto screen = destination::instantiateDestination(people::kHasLiveCountryVC);
+    const auto screen = travel::destination::instantiateDestination(travel::people::kHasLiveCountryVC);
     if (const auto countries = std::dynamic_pointer_cast<HasLiveCountryVC>(screen)) {
       countries->setDataArray(user->has_live_country);
     }
-    rootstack::push(screen);
+    travel::rootstack::push(screen);
   } else if (path.section == 0 && path.row == 1) {
     go->goToRichGuysVCWithUid(user->uid);
   } else if (path.section == 1) {
@@ -292,7 +292,7 @@ void MeVC::tableViewDidSelectRowAtIndexPath(uikit::UITableView& table, const uik
   } else if (path.section == 2 && path.row == 0) {
     SysFun::goToAppStore();
   } else if (path.section == 2 && path.row == 1) {
-    rootstack::pushInterfaceFile(kSettingVC);
+    travel::rootstack::pushInterfaceFile(kSettingVC);
   }
 }
 
@@ -308,24 +308,24 @@ void MeVC::scrollViewDidScroll(uikit::UIScrollView& scrollView) {
   }
 }
 
-void MeVC::goToEditInfo() { rootstack::pushInterfaceFile(kUserInfoEditVC); }
+void MeVC::goToEditInfo() { travel::rootstack::pushInterfaceFile(kUserInfoEditVC); }
 
 void MeVC::goToShare() {
-  ShareView::create()->setUpWithParentVC(nullptr, MHandle::sharedInstance()->getShareObj(),
-                                         [](bool success) { rootstack::toast(success ? kShareSucceeded : kShareFailed); },
-                                         nullptr);
+  ShareView::create()->setUpWithParentVC(
+      nullptr, MHandle::sharedInstance()->getShareObj(),
+      [](bool success) { travel::rootstack::toast(success ? kShareSucceeded : kShareFailed); }, nullptr);
 }
 
 void MeVC::goToReceivedKMDetail() {
   const auto user = UserManager::sharedInstance()->loginUser();
   if (!user) return;
   if (user->km_go_type != kExchangeKmGoType) {
-    rootstack::pushInterfaceFile(kBindWeChatVC);
+    travel::rootstack::pushInterfaceFile(kBindWeChatVC);
     return;
   }
   auto exchange = std::make_shared<KMToMoneyVC>();
   exchange->setMyKm(user->income);
-  rootstack::push(exchange);
+  travel::rootstack::push(exchange);
 }
 
 void MeVC::goToMoney() { goToVC::sharedInstance()->goToRecharge(); }

@@ -23,7 +23,7 @@ constexpr double kHeadFrame = 3;
 }  // namespace
 
 void UserInfoEditVC::registerInterfaceFile() {
-  destination::registerDestination(kInterfaceFile, [] { return std::make_shared<UserInfoEditVC>(); });
+  travel::destination::registerDestination(kInterfaceFile, [] { return std::make_shared<UserInfoEditVC>(); });
 }
 
 void UserInfoEditVC::viewDidLoad() {
@@ -69,7 +69,7 @@ void UserInfoEditVC::buildViews() {
 }
 
 void UserInfoEditVC::setSwipeBackEnabled(bool enabled) {
-  const auto nav = people::rootNav();
+  const auto nav = travel::people::rootNav();
   if (nav && nav->interactivePopGestureRecognizer()) nav->interactivePopGestureRecognizer()->setEnabled(enabled);
 }
 
@@ -107,12 +107,12 @@ void UserInfoEditVC::tableViewDidSelectRowAtIndexPath(uikit::UITableView& table,
   if (!user) return;
   if (path.row == 0) {
     uikit::UIPasteboard::generalPasteboard().setString(user->uid);
-    rootstack::toastOver(view(), kCopiedMessage);
+    travel::rootstack::toastOver(view(), kCopiedMessage);
     return;
   }
   auto editor = std::make_shared<UserNickNameEditVC>();
   editor->setType(path.row == 1 ? UserNickNameEditVC::kNickNameType : UserNickNameEditVC::kSignatureType);
-  rootstack::push(editor);
+  travel::rootstack::push(editor);
 }
 
 void UserInfoEditVC::editTheHeadImage() {

@@ -22,7 +22,7 @@ constexpr double kSaveWidth = 50;
 }  // namespace
 
 void UserNickNameEditVC::registerInterfaceFile() {
-  destination::registerDestination(kInterfaceFile, [] { return std::make_shared<UserNickNameEditVC>(); });
+  travel::destination::registerDestination(kInterfaceFile, [] { return std::make_shared<UserNickNameEditVC>(); });
 }
 
 UserNickNameEditVC::~UserNickNameEditVC() {
@@ -117,17 +117,17 @@ void UserNickNameEditVC::submitSignal(std::function<void(bool saved)> done) {
   const std::string nickName = StringFun::removeCharacterSpace(nickNameTextField->text());
   const std::string signature = StringFun::removeCharacterSpace(signatureTextView->text());
   if (foundation::UTF16::length(signature) > kMaxSignatureLength) {
-    rootstack::toastOver(view(), kSignatureTooLong);
+    travel::rootstack::toastOver(view(), kSignatureTooLong);
     return done(false);
   }
   if (foundation::UTF16::length(nickName) > kMaxNickNameLength) {
-    rootstack::toastOver(view(), kNickNameTooLong);
+    travel::rootstack::toastOver(view(), kNickNameTooLong);
     return done(false);
   }
   // A user without a name could not be shown anywhere: an empty nickname is
   // refused, not saved.
   if (type == kNickNameType && nickName.empty()) {
-    rootstack::toastOver(view(), kNickNameEmpty);
+    travel::rootstack::toastOver(view(), kNickNameEmpty);
     return done(false);
   }
   const Value dict = type == kNickNameType ? Value(Value::Dictionary{{"username", nickName}})

@@ -21,7 +21,7 @@ constexpr std::size_t kExchangeIdBytes = 16;
 }  // namespace
 
 void KMToMoneyVC::registerInterfaceFile() {
-  destination::registerDestination(kInterfaceFile, [] { return std::make_shared<KMToMoneyVC>(); });
+  travel::destination::registerDestination(kInterfaceFile, [] { return std::make_shared<KMToMoneyVC>(); });
 }
 
 Value KMToMoneyVC::exchangeOffers() {

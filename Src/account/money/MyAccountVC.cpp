@@ -31,7 +31,7 @@ Value accesskeyParameters() {
 }  // namespace
 
 void MyAccountVC::registerInterfaceFile() {
-  destination::registerDestination(kInterfaceFile, [] { return std::make_shared<MyAccountVC>(); });
+  travel::destination::registerDestination(kInterfaceFile, [] { return std::make_shared<MyAccountVC>(); });
 }
 
 MyAccountVC::~MyAccountVC() {
@@ -165,7 +165,7 @@ void MyAccountVC::buyInStore(const Value& offer) {
                     const services::SKPaymentTransaction& transaction) {
         if (!success) {
           if (const auto screen = self.lock()) screen->isInBuying = false;
-          rootstack::toast(message);
+          travel::rootstack::toast(message);
           return;
         }
         // The credit runs even when the screen has gone: the transaction
@@ -192,11 +192,11 @@ void MyAccountVC::orderWithWeChat(long row) {
         // The answer tells of the order: paid is paid, also when it
         // arrives after the screen has closed.
         SocialManager::sharedInstance()->payWithInfo(reply, [self](bool paid) {
-          if (!paid) return rootstack::toast(kRechargeFailedMessage);
+          if (!paid) return travel::rootstack::toast(kRechargeFailedMessage);
           const auto payer = self.lock();
-          if (!payer) return rootstack::toast(kRechargedMessage);
+          if (!payer) return travel::rootstack::toast(kRechargedMessage);
           payer->getNowMoney();
-          rootstack::toastOver(payer->view(), kRechargedMessage);
+          travel::rootstack::toastOver(payer->view(), kRechargedMessage);
         });
       },
       screenRequests());

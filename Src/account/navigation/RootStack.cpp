@@ -4,24 +4,24 @@
 #include "Src/core/DestinationScreens.h"
 #include "Src/ui/PopManager.h"
 
-namespace rootstack {
+namespace travel::rootstack {
 
 bool push(const uikit::UIViewControllerPtr& screen) {
-  const auto nav = people::rootNav();
+  const auto nav = travel::people::rootNav();
   if (!nav || !screen) return false;
   nav->pushViewController(screen, true);
   return true;
 }
 
 uikit::UIViewControllerPtr pushInterfaceFile(const std::string& interfaceFile) {
-  auto screen = destination::instantiateDestination(interfaceFile);
+  auto screen = travel::destination::instantiateDestination(interfaceFile);
   return push(screen) ? screen : nullptr;
 }
 
-void toast(const std::string& message) { toastOver(people::rootNavView(), message); }
+void toast(const std::string& message) { toastOver(travel::people::rootNavView(), message); }
 
 void toastOver(const uikit::UIViewPtr& view, const std::string& message) {
   PopManager::sharedInstance().showMessage(message, kToastLocation, view);
 }
 
-}  // namespace rootstack
+}  // namespace travel::rootstack

@@ -10,7 +10,7 @@
 
 #include "platform/uikit/UIViewController.h"
 
-namespace rootstack {
+namespace travel::rootstack {
 
 inline constexpr std::int32_t kToastLocation = 2;
 
@@ -25,4 +25,4 @@ void toast(const std::string& message);
 // The toast over `view`.
 void toastOver(const uikit::UIViewPtr& view, const std::string& message);
 
-}  // namespace rootstack
+}  // namespace travel::rootstack

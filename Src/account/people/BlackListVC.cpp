@@ -17,6 +17,6 @@ void BlackListVC::viewDidLoad() {
 }
 
 void BlackListVC::refreshWhenNeed() {
-  observePersonChanges(people::kBlackSomeoneChangeNotification,
+  observePersonChanges(travel::people::kBlackSomeoneChangeNotification,
                        [](const OtherUserObj& person) { return person.is_black; });
 }

@@ -24,7 +24,7 @@ CountryFlagsCVCell::CountryFlagsCVCell(const uikit::CGRect& frame)
 }
 
 void CountryFlagsCVCell::configureWithCountry(const std::shared_ptr<CountryObj>& country) {
-  people::setPicture(flagImageView, country ? country->pic : std::string());
+  travel::people::setPicture(flagImageView, country ? country->pic : std::string());
 }
 
 void CountryFlagsCVCell::layoutSubviews() {
@@ -44,7 +44,7 @@ CountryBigFlagsCVCell::CountryBigFlagsCVCell(const uikit::CGRect& frame)
 
 void CountryBigFlagsCVCell::configureWithCountry(const std::shared_ptr<CountryObj>& country) {
   myLabel->setText(country ? country->name : std::string());
-  people::setPicture(myImageView, country ? country->pic : std::string());
+  travel::people::setPicture(myImageView, country ? country->pic : std::string());
 }
 
 void CountryBigFlagsCVCell::layoutSubviews() {

@@ -45,11 +45,12 @@ void FocusAndFansVC::handleDataWithRequest(const Value& reply) {
 }
 
 void FocusAndFansVC::refreshMyFocusWhenNeed() {
-  observePersonChanges(people::kDoFocusChangeNotification, [](const OtherUserObj& person) { return person.is_focus; });
+  observePersonChanges(travel::people::kDoFocusChangeNotification,
+                       [](const OtherUserObj& person) { return person.is_focus; });
 }
 
 void FocusAndFansVC::refreshFansWhenNeed() {
-  observePersonNotices(people::kDoFocusChangeNotification,
+  observePersonNotices(travel::people::kDoFocusChangeNotification,
                        [](PersonRowsScreen& screen, const std::shared_ptr<OtherUserObj>& person) {
                          auto& fans = static_cast<FocusAndFansVC&>(screen);
                          if (person->uid != fans.uid) return;

@@ -17,7 +17,7 @@ void HasLiveCountryVC::viewDidLoad() {
   BaseViewController::viewDidLoad();
   initCollectionView();
   const std::weak_ptr<HasLiveCountryVC> weak = std::static_pointer_cast<HasLiveCountryVC>(shared_from_this());
-  people::TopBar top = people::addTopBar(*this, [weak] {
+  travel::people::TopBar top = travel::people::addTopBar(*this, [weak] {
     if (const auto self = weak.lock()) self->goBack();
   });
   top.titleLabel->setText(kTitle);
@@ -26,7 +26,7 @@ void HasLiveCountryVC::viewDidLoad() {
 
 void HasLiveCountryVC::viewWillAppear(bool) { view()->layoutIfNeeded(); }
 
-void HasLiveCountryVC::goBack() { people::leaveScreen(*this); }
+void HasLiveCountryVC::goBack() { travel::people::leaveScreen(*this); }
 
 void HasLiveCountryVC::initCollectionView() {
   const uikit::CGRect screen = uikit::UIScreen::mainScreen().bounds();

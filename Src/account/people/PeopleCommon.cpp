@@ -7,7 +7,7 @@
 
 using foundation::Value;
 
-namespace people {
+namespace travel::people {
 
 std::shared_ptr<uikit::UINavigationController> rootNav() {
   const auto delegate = std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
@@ -67,7 +67,7 @@ std::shared_ptr<OtherUserObj> personFromNotice(const foundation::Notification& n
 }
 
 void showPersonCard(const std::string& uid) {
-  if (const auto card = destination::personCenterView()) card->showWithPersonUid(uid);
+  if (const auto card = travel::destination::personCenterView()) card->showWithPersonUid(uid);
 }
 
 void setPicture(const std::shared_ptr<uikit::UIImageView>& imageView, const std::string& url) {
@@ -75,4 +75,4 @@ void setPicture(const std::shared_ptr<uikit::UIImageView>& imageView, const std:
   YYWebGetImage::setImageWithImageView(imageView, url, nullptr, true);
 }
 
-}  // namespace people
+}  // namespace travel::people

@@ -17,7 +17,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 
-namespace people {
+namespace travel::people {
 
 // The content of a screen's top bar: a back button and a title.
 struct TopBar {
@@ -62,4 +62,4 @@ void showPersonCard(const std::string& uid);
 // image.
 void setPicture(const std::shared_ptr<uikit::UIImageView>& imageView, const std::string& url);
 
-}  // namespace people
+}  // namespace travel::people

@@ -42,7 +42,7 @@ void PeopleListScreen::viewDidLoad() {
   view()->addSubview(myTableView);
 
   const std::weak_ptr<PeopleListScreen> weak = self();
-  people::TopBar top = people::addTopBar(*this, [weak] {
+  travel::people::TopBar top = travel::people::addTopBar(*this, [weak] {
     if (const auto screenSelf = weak.lock()) screenSelf->goBack();
   });
   navTopContentView = top.content;
@@ -58,7 +58,7 @@ void PeopleListScreen::viewDidLoad() {
 
 void PeopleListScreen::viewWillAppear(bool) { view()->layoutIfNeeded(); }
 
-void PeopleListScreen::goBack() { people::leaveScreen(*this); }
+void PeopleListScreen::goBack() { travel::people::leaveScreen(*this); }
 
 void PeopleListScreen::handleEmptyView() {
   const bool empty = isListEmpty();
@@ -156,7 +156,7 @@ void PersonRowsScreen::tableViewDidSelectRowAtIndexPath(uikit::UITableView& tabl
   table.deselectRowAtIndexPath(path, true);
   if (path.row < 0 || static_cast<std::size_t>(path.row) >= dataArray.size()) return;
   didOpenCard();
-  people::showPersonCard(dataArray[static_cast<std::size_t>(path.row)]->uid);
+  travel::people::showPersonCard(dataArray[static_cast<std::size_t>(path.row)]->uid);
 }
 
 void PersonRowsScreen::movePerson(const std::shared_ptr<OtherUserObj>& person, bool onTop) {
@@ -173,7 +173,7 @@ void PersonRowsScreen::observePersonNotices(const std::string& name, PersonChang
   foundation::NotificationCenter::defaultCenter().addObserver(
       shared_from_this(), name, [weak, change = std::move(change)](const foundation::Notification& note) {
         const auto self = weak.lock();
-        const auto person = people::personFromNotice(note);
+        const auto person = travel::people::personFromNotice(note);
         if (self && person && self->isViewLoaded()) change(*self, person);
       });
 }

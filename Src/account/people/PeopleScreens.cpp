@@ -7,16 +7,16 @@
 #include "Src/account/people/RichGuysDetailVC.h"
 #include "Src/account/people/SearchVC.h"
 
-namespace people {
+namespace travel::people {
 
 void registerScreens() {
-  using destination::registerDestination;
-  registerDestination(destination::kFocusAndFansVC, [] { return std::make_shared<FocusAndFansVC>(); });
-  registerDestination(destination::kRichGuysDetailVC, [] { return std::make_shared<RichGuysDetailVC>(); });
+  using travel::destination::registerDestination;
+  registerDestination(travel::destination::kFocusAndFansVC, [] { return std::make_shared<FocusAndFansVC>(); });
+  registerDestination(travel::destination::kRichGuysDetailVC, [] { return std::make_shared<RichGuysDetailVC>(); });
   registerDestination(kBlackListVC, [] { return std::make_shared<BlackListVC>(); });
   registerDestination(kSearchVC, [] { return std::make_shared<SearchVC>(); });
   registerDestination(kHasLiveCountryVC, [] { return std::make_shared<HasLiveCountryVC>(); });
   PersonCenterView::registerCard();
 }
 
-}  // namespace people
+}  // namespace travel::people

@@ -5,7 +5,7 @@
 //
 // Thread safety: main thread only.
 
-namespace people {
+namespace travel::people {
 
 inline constexpr const char* kBlackListVC = "BlackListVC";
 inline constexpr const char* kSearchVC = "SearchVC";
@@ -15,4 +15,4 @@ inline constexpr const char* kHasLiveCountryVC = "HasLiveCountryVC";
 // HasLiveCountryVC as destinations and PersonCenterView as the app's card.
 void registerScreens();
 
-}  // namespace people
+}  // namespace travel::people

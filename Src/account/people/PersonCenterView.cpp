@@ -72,7 +72,7 @@ std::shared_ptr<PersonCenterView> PersonCenterView::create() {
 }
 
 void PersonCenterView::registerCard() {
-  destination::registerPersonCenterView([] { return create(); });
+  travel::destination::registerPersonCenterView([] { return create(); });
 }
 
 std::shared_ptr<PersonCenterView> PersonCenterView::self() {
@@ -201,10 +201,11 @@ void PersonCenterView::layoutSubviews() {
 void PersonCenterView::showWithPersonUid(const std::string& personUid) {
   containerView->setHidden(true);
   if (personUid.empty()) {
-    PopManager::sharedInstance().showMessage(kIllegalUserMessage, people::kToastLocation, people::rootNavView());
+    PopManager::sharedInstance().showMessage(kIllegalUserMessage, travel::people::kToastLocation,
+                                             travel::people::rootNavView());
     return;
   }
-  const auto nav = people::rootNav();
+  const auto nav = travel::people::rootNav();
   const auto top = nav ? nav->topViewController() : nullptr;
   if (!top) return;
 
@@ -251,7 +252,8 @@ void PersonCenterView::requestPerson() {
 }
 
 void PersonCenterView::handleLoadFailure(std::uint64_t opening) {
-  PopManager::sharedInstance().showMessage(kLoadFailedMessage, people::kToastLocation, people::rootNavView());
+  PopManager::sharedInstance().showMessage(kLoadFailedMessage, travel::people::kToastLocation,
+                                           travel::people::rootNavView());
   const std::weak_ptr<PersonCenterView> weak = self();
   foundation::DispatchQueue::main()->asyncAfter(kFailedLoadCloseDelay, [weak, opening] {
     const auto self = weak.lock();
@@ -316,8 +318,8 @@ void PersonCenterView::doFocus() {
   const auto person = userObj;
   UserManager::sharedInstance()->doFocusWithObj(person, focusBtn, [weak, person](bool success) {
     if (!success) return;
-    foundation::NotificationCenter::defaultCenter().postNotificationName(people::kDoFocusChangeNotification,
-                                                                         people::personNoticeObject(*person));
+    foundation::NotificationCenter::defaultCenter().postNotificationName(travel::people::kDoFocusChangeNotification,
+                                                                         travel::people::personNoticeObject(*person));
     if (const auto self = weak.lock(); self && self->userObj == person) {
       self->fansNumLabel->setText(countText(person->fans_num));
     }
@@ -332,14 +334,15 @@ void PersonCenterView::doWatch() {
 void PersonCenterView::goToSet() {
   if (!UserManager::sharedInstance()->handleWhenIsNotLoginIn()) return;
   if (isMyself) {
-    PopManager::sharedInstance().showMessage(kSelfMessage, people::kToastLocation, people::rootNavView());
+    PopManager::sharedInstance().showMessage(kSelfMessage, travel::people::kToastLocation,
+                                             travel::people::rootNavView());
     return;
   }
   if (!userObj) return;
   auto sheet = std::make_shared<uikit::UIActionSheet>(
       "", std::static_pointer_cast<uikit::UIActionSheetDelegate>(self()), kCancelTitle, "",
       std::vector<std::string>{kReportTitle, userObj->is_black ? kLiftBanTitle : kBanTitle});
-  sheet->showInView(people::rootNavView());
+  sheet->showInView(travel::people::rootNavView());
 }
 
 void PersonCenterView::actionSheetClickedButtonAtIndex(uikit::UIActionSheet& sheet, long index) {
@@ -373,8 +376,8 @@ void PersonCenterView::blackSomeone() {
   const auto person = userObj;
   UserManager::sharedInstance()->blackSomeoneWithObj(person, nullptr, [person](bool success) {
     if (!success) return;
-    foundation::NotificationCenter::defaultCenter().postNotificationName(people::kBlackSomeoneChangeNotification,
-                                                                         people::personNoticeObject(*person));
+    foundation::NotificationCenter::defaultCenter().postNotificationName(
+        travel::people::kBlackSomeoneChangeNotification, travel::people::personNoticeObject(*person));
   });
 }
 

@@ -50,9 +50,9 @@ void PersonHeadView::layoutSubviews() {
 
 void PersonHeadView::setUpWithUserObj(const std::shared_ptr<UserObj>& user, TapBlock block) {
   myObj = user;
-  people::setPicture(headImageView, user ? user->head_pic : std::string());
+  travel::people::setPicture(headImageView, user ? user->head_pic : std::string());
   if (bounds().size.width > kNoBadgeMaxWidth && user) {
-    people::setPicture(superscriptImageView, user->superscript);
+    travel::people::setPicture(superscriptImageView, user->superscript);
   } else {
     superscriptImageView->setImage(nullptr);
   }
@@ -61,7 +61,7 @@ void PersonHeadView::setUpWithUserObj(const std::shared_ptr<UserObj>& user, TapB
 
 void PersonHeadView::setUpWithUserObjAndTapToGoToPersonPage(const std::shared_ptr<UserObj>& user) {
   const std::string uid = user ? user->uid : std::string();
-  setUpWithUserObj(user, [uid] { people::showPersonCard(uid); });
+  setUpWithUserObj(user, [uid] { travel::people::showPersonCard(uid); });
 }
 
 void PersonHeadView::setTapBlock(TapBlock block) {

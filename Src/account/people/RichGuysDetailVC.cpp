@@ -204,5 +204,5 @@ double RichGuysDetailVC::tableViewHeightForRowAtIndexPath(uikit::UITableView&, c
 void RichGuysDetailVC::tableViewDidSelectRowAtIndexPath(uikit::UITableView& table, const uikit::NSIndexPath& path) {
   table.deselectRowAtIndexPath(path, true);
   if (path.row < 0 || static_cast<std::size_t>(path.row) >= dataArray.size()) return;
-  people::showPersonCard(dataArray[static_cast<std::size_t>(path.row)]->uid);
+  travel::people::showPersonCard(dataArray[static_cast<std::size_t>(path.row)]->uid);
 }

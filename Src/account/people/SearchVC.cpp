@@ -48,7 +48,7 @@ void SearchVC::viewDidLoad() {
 bool SearchVC::textFieldShouldReturn(uikit::UITextField& field) {
   const std::string word = StringFun::removeCharacterSpace(field.text());
   if (word.empty()) {
-    PopManager::sharedInstance().showMessage(kEmptyWordMessage, people::kToastLocation, view());
+    PopManager::sharedInstance().showMessage(kEmptyWordMessage, travel::people::kToastLocation, view());
     return false;
   }
   gotoSearchWithText(word);

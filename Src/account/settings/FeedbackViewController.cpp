@@ -42,7 +42,7 @@ uikit::UIColorPtr accentColor() { return uikit::UIColor::colorWithRed(1, 83.0 / 
 }  // namespace
 
 void FeedbackViewController::registerInterfaceFile() {
-  destination::registerDestination(kInterfaceFile, [] { return std::make_shared<FeedbackViewController>(); });
+  travel::destination::registerDestination(kInterfaceFile, [] { return std::make_shared<FeedbackViewController>(); });
 }
 
 std::string FeedbackViewController::phoneVersion() {

@@ -102,7 +102,7 @@ class SettingLogoutSetCell : public uikit::UITableViewCell {
 }  // namespace
 
 void SettingVC::registerInterfaceFile() {
-  destination::registerDestination(kInterfaceFile, [] { return std::make_shared<SettingVC>(); });
+  travel::destination::registerDestination(kInterfaceFile, [] { return std::make_shared<SettingVC>(); });
 }
 
 std::string SettingVC::cacheSizeText(std::int64_t bytes) {
@@ -235,7 +235,7 @@ void SettingVC::changeZQDisturb(uikit::UISwitch& zqSwitch) {
     // Nobody logged in leaves nothing to turn back but the switch.
     if (user) user->noDisturb = !user->noDisturb;
     if (changed) changed->setOn(!changed->isOn(), true);
-    if (const auto screen = self.lock()) rootstack::toastOver(screen->view(), kNoDisturbFailedMessage);
+    if (const auto screen = self.lock()) travel::rootstack::toastOver(screen->view(), kNoDisturbFailedMessage);
   };
   const auto session = SharedInstance<MessagingSession>::get();
   if (!session || !user) return report(false);
@@ -246,14 +246,14 @@ void SettingVC::tableViewDidSelectRowAtIndexPath(uikit::UITableView& table, cons
   table.deselectRowAtIndexPath(path, true);
   if (path.section == 0) {
     if (path.row == 1) clearImageCache();
-    if (path.row == 2) rootstack::pushInterfaceFile(kBlackListVC);
+    if (path.row == 2) travel::rootstack::pushInterfaceFile(kBlackListVC);
     return;
   }
   if (path.section == 1) {
     const auto go = goToVC::sharedInstance();
     switch (path.row) {
       case 0:
-        rootstack::pushInterfaceFile(kFeedbackViewController);
+        travel::rootstack::pushInterfaceFile(kFeedbackViewController);
         break;
       case 1:
         go->goToActivityViewWithURL(kProductSiteURL, std::string("关于我们"));
@@ -283,7 +283,7 @@ void SettingVC::clearImageCache() {
         foundation::DispatchQueue::main()->async([self] {
           PopManager::sharedInstance().hideWaitView();
           if (const auto screen = self.lock()) screen->myTableView->reloadData();
-          rootstack::toast(kClearedMessage);
+          travel::rootstack::toast(kClearedMessage);
         });
       });
     });

@@ -32,7 +32,7 @@ void ActivityViewController::registerInterfaceFile() {
 void ActivityViewController::registerInterfaceFile(services::UIWebViewSettings settings,
                                                    services::WebHostAllowList allowList,
                                                    services::WebHostAllowList ownSites) {
-  destination::registerDestination(kInterfaceFile, [settings, allowList, ownSites] {
+  travel::destination::registerDestination(kInterfaceFile, [settings, allowList, ownSites] {
     return std::make_shared<ActivityViewController>(settings, allowList, ownSites);
   });
 }
@@ -47,7 +47,7 @@ std::string ActivityViewController::completedURL(const std::string& url) {
   return "http://" + url;
 }
 
-bool ActivityViewController::isOwnSite(const std::string& url) const { return ownSites_.listsHostOf(url); }
+bool ActivityViewController::isOwnSite(const std::string& address) const { return ownSites_.listsHostOf(address); }
 
 void ActivityViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();

@@ -6,7 +6,7 @@
 
 #include "Src/core/data/ValueReading.h"
 
-namespace OpenTargetReader {
+namespace travel::OpenTargetReader {
 
 SchemeURLReading readSchemeURL(std::string_view url, std::string_view scheme, int webPageType) {
   SchemeURLReading reading;
@@ -35,4 +35,4 @@ std::optional<ADObj> readPushPayload(const foundation::Value& payload) {
   return target;
 }
 
-}  // namespace OpenTargetReader
+}  // namespace travel::OpenTargetReader

@@ -19,7 +19,7 @@ struct SchemeURLReading {
   std::optional<ADObj> target;
 };
 
-namespace OpenTargetReader {
+namespace travel::OpenTargetReader {
 
 inline constexpr const char* kGoToTypeKey = "goToType";
 inline constexpr const char* kGoToIdOrURLKey = "goToIdOrURL";
@@ -28,4 +28,4 @@ SchemeURLReading readSchemeURL(std::string_view url, std::string_view scheme, in
 // Set when the payload is a dictionary carrying "goToType".
 std::optional<ADObj> readPushPayload(const foundation::Value& payload);
 
-}  // namespace OpenTargetReader
+}  // namespace travel::OpenTargetReader

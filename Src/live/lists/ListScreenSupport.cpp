@@ -9,7 +9,7 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
 
-namespace lists {
+namespace travel::lists {
 namespace {
 
 constexpr double kBackButtonWidth = 60;
@@ -110,4 +110,4 @@ void openLiveOfRow(const uikit::NSIndexPath& path, const LiveRows& rows) {
   goToVC::sharedInstance()->goToWatchLiveWithLiverUid(rows[row]->liverUid, rows[row]);
 }
 
-}  // namespace lists
+}  // namespace travel::lists

@@ -23,7 +23,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScrollView.h"
 
-namespace lists {
+namespace travel::lists {
 
 inline constexpr double kFailedFirstPageLeaveDelay = 0.7;
 inline constexpr const char* kEmptyText = "这里空荡荡的";
@@ -78,4 +78,4 @@ uikit::UICollectionViewCellPtr liveCardCell(uikit::UICollectionView& grid, const
                                             const LiveRows& rows);
 void openLiveOfRow(const uikit::NSIndexPath& path, const LiveRows& rows);
 
-}  // namespace lists
+}  // namespace travel::lists

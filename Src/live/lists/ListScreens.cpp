@@ -7,15 +7,15 @@
 #include "Src/live/lists/NowWatchVC.h"
 #include "Src/live/lists/SysMsgVC.h"
 
-namespace lists {
+namespace travel::lists {
 
 void registerScreens() {
-  using destination::registerDestination;
-  registerDestination(destination::kHotListVC, [] { return std::make_shared<HotListVC>(); });
-  registerDestination(destination::kNewListVC, [] { return std::make_shared<NewListVC>(); });
-  registerDestination(destination::kMyFocusVC, [] { return std::make_shared<MyFocusVC>(); });
-  registerDestination(destination::kSysMsgVC, [] { return std::make_shared<SysMsgVC>(); });
+  using travel::destination::registerDestination;
+  registerDestination(travel::destination::kHotListVC, [] { return std::make_shared<HotListVC>(); });
+  registerDestination(travel::destination::kNewListVC, [] { return std::make_shared<NewListVC>(); });
+  registerDestination(travel::destination::kMyFocusVC, [] { return std::make_shared<MyFocusVC>(); });
+  registerDestination(travel::destination::kSysMsgVC, [] { return std::make_shared<SysMsgVC>(); });
   registerDestination(NowWatchVC::kInterfaceFile, [] { return std::make_shared<NowWatchVC>(); });
 }
 
-}  // namespace lists
+}  // namespace travel::lists

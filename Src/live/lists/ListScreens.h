@@ -5,8 +5,8 @@
 //
 // Thread safety: main thread only.
 
-namespace lists {
+namespace travel::lists {
 
 void registerScreens();
 
-}  // namespace lists
+}  // namespace travel::lists

@@ -8,7 +8,9 @@ using foundation::Value;
 
 std::shared_ptr<LiveListVC> LiveListVC::self() { return std::static_pointer_cast<LiveListVC>(shared_from_this()); }
 
-void LiveListVC::loadView() { setView(std::make_shared<lists::ListRootView>(uikit::UIScreen::mainScreen().bounds())); }
+void LiveListVC::loadView() {
+  setView(std::make_shared<travel::lists::ListRootView>(uikit::UIScreen::mainScreen().bounds()));
+}
 
 void LiveListVC::viewDidLoad() {
   BaseViewController::viewDidLoad();
@@ -30,39 +32,43 @@ void LiveListVC::initCollectionView() {
   myCollectionView->setDataSource(std::static_pointer_cast<uikit::UICollectionViewDataSource>(self()));
   myCollectionView->setDelegate(std::static_pointer_cast<uikit::UICollectionViewDelegate>(self()));
   view()->addSubview(myCollectionView);
-  if (auto* root = dynamic_cast<lists::ListRootView*>(view().get())) root->list = myCollectionView;
+  if (auto* root = dynamic_cast<travel::lists::ListRootView*>(view().get())) root->list = myCollectionView;
 }
 
 Value LiveListVC::parameters(const std::string& lastId) const {
-  Value params = lists::pageParameters(lastId, kPageLimit);
+  Value params = travel::lists::pageParameters(lastId, kPageLimit);
   params.setObject(hot_, "hot");
   return params;
 }
 
 void LiveListVC::getDataAndIsNeedWaitView(bool isNeedWaitView) {
-  lists::requestPage(*this, "Live", "getList", parameters(lists::kFirstPageId), isNeedWaitView,
-                     [this](const Value& reply, bool success) {
-                       if (pullRefreshView) pullRefreshView->hasGetOverAndRestore();
-                       if (!success) return;
-                       dataArray = LiveObj::convertToLiveObjArrayWithDictArray(reply["list"]);
-                       reloadGrid();
-                       const std::weak_ptr<LiveListVC> weak = self();
-                       lists::reportFirstPage(*this, myCollectionView, reply, [weak](const std::string& lastId) {
-                         if (const auto screen = weak.lock()) screen->pullUpLoadMoreWithLastId(lastId);
-                       });
-                       didGetFirstPage(reply);
-                     });
+  travel::lists::requestPage(*this, "Live", "getList", parameters(travel::lists::kFirstPageId), isNeedWaitView,
+                             [this](const Value& reply, bool success) {
+                               if (pullRefreshView) pullRefreshView->hasGetOverAndRestore();
+                               if (!success) return;
+                               dataArray = LiveObj::convertToLiveObjArrayWithDictArray(reply["list"]);
+                               reloadGrid();
+                               const std::weak_ptr<LiveListVC> weak = self();
+                               travel::lists::reportFirstPage(*this, myCollectionView, reply,
+                                                              [weak](const std::string& lastId) {
+                                                                if (const auto screen = weak.lock())
+                                                                  screen->pullUpLoadMoreWithLastId(lastId);
+                                                              });
+                               didGetFirstPage(reply);
+                             });
   didRequestFirstPage();
 }
 
 void LiveListVC::pullUpLoadMoreWithLastId(const std::string& lastId) {
-  lists::requestPage(*this, "Live", "getList", parameters(lastId), false, [this](const Value& reply, bool success) {
-    if (success) {
-      for (auto& live : LiveObj::convertToLiveObjArrayWithDictArray(reply["list"])) dataArray.push_back(std::move(live));
-      reloadGrid();
-    }
-    lists::reportNextPage(*this, reply, success);
-  });
+  travel::lists::requestPage(*this, "Live", "getList", parameters(lastId), false,
+                             [this](const Value& reply, bool success) {
+                               if (success) {
+                                 for (auto& live : LiveObj::convertToLiveObjArrayWithDictArray(reply["list"]))
+                                   dataArray.push_back(std::move(live));
+                                 reloadGrid();
+                               }
+                               travel::lists::reportNextPage(*this, reply, success);
+                             });
 }
 
 void LiveListVC::reloadGrid() {
@@ -76,9 +82,9 @@ long LiveListVC::collectionViewNumberOfItemsInSection(uikit::UICollectionView&, 
 
 uikit::UICollectionViewCellPtr LiveListVC::collectionViewCellForItemAtIndexPath(uikit::UICollectionView& grid,
                                                                                 const uikit::NSIndexPath& path) {
-  return lists::liveCardCell(grid, path, dataArray);
+  return travel::lists::liveCardCell(grid, path, dataArray);
 }
 
 void LiveListVC::collectionViewDidSelectItemAtIndexPath(uikit::UICollectionView&, const uikit::NSIndexPath& path) {
-  lists::openLiveOfRow(path, dataArray);
+  travel::lists::openLiveOfRow(path, dataArray);
 }

@@ -36,7 +36,9 @@ std::shared_ptr<uikit::UIButton> roundButton(const uikit::CGRect& frame, const s
 
 std::shared_ptr<MyFocusVC> MyFocusVC::self() { return std::static_pointer_cast<MyFocusVC>(shared_from_this()); }
 
-void MyFocusVC::loadView() { setView(std::make_shared<lists::ListRootView>(uikit::UIScreen::mainScreen().bounds())); }
+void MyFocusVC::loadView() {
+  setView(std::make_shared<travel::lists::ListRootView>(uikit::UIScreen::mainScreen().bounds()));
+}
 
 void MyFocusVC::viewDidLoad() {
   BaseViewController::viewDidLoad();
@@ -62,7 +64,7 @@ void MyFocusVC::initCollectionView() {
   myCollectionView->setDataSource(std::static_pointer_cast<uikit::UICollectionViewDataSource>(self()));
   myCollectionView->setDelegate(std::static_pointer_cast<uikit::UICollectionViewDelegate>(self()));
   view()->addSubview(myCollectionView);
-  if (auto* root = dynamic_cast<lists::ListRootView*>(view().get())) root->list = myCollectionView;
+  if (auto* root = dynamic_cast<travel::lists::ListRootView*>(view().get())) root->list = myCollectionView;
   buildNoticePanel();
 }
 
@@ -134,12 +136,13 @@ void MyFocusVC::handleWithLoginStateChage() {
 
 void MyFocusVC::getDataAndIsNeedPlayWaitView(bool isNeedPlayWaitView) {
   if (!isLoggedIn()) return;
-  lists::requestPage(*this, "Live", "focusList", Value(), isNeedPlayWaitView, [this](const Value& reply, bool success) {
-    if (pullRefreshView) pullRefreshView->hasGetOverAndRestore();
-    if (!success) return;
-    dataArray = LiveObj::convertToLiveObjArrayWithDictArray(reply["list"]);
-    handleTheNoLoginView();
-  });
+  travel::lists::requestPage(*this, "Live", "focusList", Value(), isNeedPlayWaitView,
+                             [this](const Value& reply, bool success) {
+                               if (pullRefreshView) pullRefreshView->hasGetOverAndRestore();
+                               if (!success) return;
+                               dataArray = LiveObj::convertToLiveObjArrayWithDictArray(reply["list"]);
+                               handleTheNoLoginView();
+                             });
 }
 
 void MyFocusVC::goToHot() {
@@ -158,11 +161,11 @@ long MyFocusVC::collectionViewNumberOfItemsInSection(uikit::UICollectionView&, l
 
 uikit::UICollectionViewCellPtr MyFocusVC::collectionViewCellForItemAtIndexPath(uikit::UICollectionView& grid,
                                                                                const uikit::NSIndexPath& path) {
-  return lists::liveCardCell(grid, path, dataArray);
+  return travel::lists::liveCardCell(grid, path, dataArray);
 }
 
 void MyFocusVC::collectionViewDidSelectItemAtIndexPath(uikit::UICollectionView&, const uikit::NSIndexPath& path) {
-  lists::openLiveOfRow(path, dataArray);
+  travel::lists::openLiveOfRow(path, dataArray);
 }
 
 std::optional<uikit::UIEdgeInsets> MyFocusVC::collectionViewLayoutInsetForSectionAtIndex(uikit::UICollectionView&,

@@ -44,5 +44,5 @@ void NowWatchVC::tableViewDidSelectRowAtIndexPath(uikit::UITableView& table, con
   table.deselectRowAtIndexPath(path, true);
   const auto row = static_cast<std::size_t>(path.row);
   if (row >= dataArray.size()) return;
-  if (const auto card = destination::personCenterView()) card->showWithPersonUid(dataArray[row]->uid);
+  if (const auto card = travel::destination::personCenterView()) card->showWithPersonUid(dataArray[row]->uid);
 }

@@ -20,7 +20,7 @@ void TableListVC::viewDidLoad() {
   view()->addSubview(myTableView);
 
   const std::weak_ptr<TableListVC> weak = self();
-  lists::TopBarContent bar = lists::makeTopBarContent(listing_.title, [weak] {
+  travel::lists::TopBarContent bar = travel::lists::makeTopBarContent(listing_.title, [weak] {
     if (const auto screenSelf = weak.lock()) screenSelf->goBack();
   });
   navTopContentView = bar.view;
@@ -28,7 +28,7 @@ void TableListVC::viewDidLoad() {
   titleLabel = bar.titleLabel;
   drawNavTopContentView(navTopContentView, true);
 
-  emptyView = lists::addEmptyView(*view());
+  emptyView = travel::lists::addEmptyView(*view());
   emptyView->setFrame(uikit::CGRectMake(0, kNavTopHeight, screen.size.width, screen.size.height - kNavTopHeight));
   getDataAndIsNeedPlayWaitView(true);
 }
@@ -47,32 +47,34 @@ void TableListVC::reloadList() {
 }
 
 Value TableListVC::parameters(const std::string& lastId) const {
-  Value params = lists::pageParameters(lastId, listing_.limit);
+  Value params = travel::lists::pageParameters(lastId, listing_.limit);
   addParameters(params);
   return params;
 }
 
 void TableListVC::getDataAndIsNeedPlayWaitView(bool isNeedPlayWaitView) {
-  lists::requestPage(*this, listing_.module, listing_.action, parameters(lists::kFirstPageId), isNeedPlayWaitView,
-                     [this, isNeedPlayWaitView](const Value& reply, bool success) {
-                       if (pullRefreshView) pullRefreshView->hasGetOverAndRestore();
-                       if (!success) {
-                         if (isNeedPlayWaitView) lists::leaveAfterFailedFirstPage(*this);
-                         return;
-                       }
-                       handleDataWithRequest(reply);
-                       handleEmptyView();
-                       const std::weak_ptr<TableListVC> weak = self();
-                       lists::reportFirstPage(*this, myTableView, reply, [weak](const std::string& lastId) {
-                         if (const auto screen = weak.lock()) screen->pullUpLoadMoreWithLastId(lastId);
-                       });
-                     });
+  travel::lists::requestPage(*this, listing_.module, listing_.action, parameters(travel::lists::kFirstPageId),
+                             isNeedPlayWaitView, [this, isNeedPlayWaitView](const Value& reply, bool success) {
+                               if (pullRefreshView) pullRefreshView->hasGetOverAndRestore();
+                               if (!success) {
+                                 if (isNeedPlayWaitView) travel::lists::leaveAfterFailedFirstPage(*this);
+                                 return;
+                               }
+                               handleDataWithRequest(reply);
+                               handleEmptyView();
+                               const std::weak_ptr<TableListVC> weak = self();
+                               travel::lists::reportFirstPage(*this, myTableView, reply,
+                                                              [weak](const std::string& lastId) {
+                                                                if (const auto screen = weak.lock())
+                                                                  screen->pullUpLoadMoreWithLastId(lastId);
+                                                              });
+                             });
 }
 
 void TableListVC::pullUpLoadMoreWithLastId(const std::string& lastId) {
-  lists::requestPage(*this, listing_.module, listing_.action, parameters(lastId), false,
-                     [this](const Value& reply, bool success) {
-                       if (success) appendPage(reply);
-                       lists::reportNextPage(*this, reply, success);
-                     });
+  travel::lists::requestPage(*this, listing_.module, listing_.action, parameters(lastId), false,
+                             [this](const Value& reply, bool success) {
+                               if (success) appendPage(reply);
+                               travel::lists::reportNextPage(*this, reply, success);
+                             });
 }

@@ -532,7 +532,7 @@ void LiveChatRoomView::tableViewDidSelectRowAtIndexPath(uikit::UITableView&, con
   const Value ext = model.message()->ext();
   if (!ext[extMsgUserInfo].isNull()) {
     const auto sender = OtherUserObj::convertMessageExtUserInfoToUserObj(ext[extMsgUserInfo]);
-    return people::showPersonCard(sender ? sender->uid : std::string());
+    return travel::people::showPersonCard(sender ? sender->uid : std::string());
   }
   const std::string link = ext[extMsgDetailInfo][extSysMsgGoToURL].stringValue();
   if (VelqMacroFile::shownRoomMessageType(model) == RoomMessageTypeSystem && link.size() > kShortestLink) {

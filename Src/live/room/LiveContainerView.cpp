@@ -151,8 +151,9 @@ void registerNibs() {
 // The room's viewers list, made from its interface file and pushed on the
 // root navigation stack.
 void openViewersList(const std::string& liverUid) {
-  const auto viewers = std::dynamic_pointer_cast<NowWatchVC>(destination::instantiateDestination(NowWatchVC::kInterfaceFile));
-  const auto nav = people::rootNav();
+  const auto viewers =
+      std::dynamic_pointer_cast<NowWatchVC>(travel::destination::instantiateDestination(NowWatchVC::kInterfaceFile));
+  const auto nav = travel::people::rootNav();
   if (!viewers || !nav) return;
   viewers->liverUid = liverUid;
   nav->pushViewController(viewers, true);

@@ -346,7 +346,7 @@ void LiveBigGiftView::setUp() {
 void LiveBigGiftView::showWithExtDic(const Value& ext) {
   if (ext.isNull()) return;
   if (ext[extMsgDetailInfo]["gift_id"].stringValue() != kAnimatedGiftId) {
-    roomtoast::showOverRootNavigation(kUnsupportedToast);
+    travel::roomtoast::showOverRootNavigation(kUnsupportedToast);
     return;
   }
   animationArray.push_back(ext);

@@ -310,14 +310,14 @@ void LiveSendGiftView::sendGift() {
     handleSendGiftDataWithServer();
     return;
   }
-  roomtoast::showOverRootNavigation(kNoSelectionToast);
+  travel::roomtoast::showOverRootNavigation(kNoSelectionToast);
 }
 
 void LiveSendGiftView::comboSendGift() {
   // A combo repeats the selected combo gift; without one there is nothing
   // to repeat.
   if (!currentSelectedObj || !currentSelectedObj->isSelected || !currentSelectedObj->isCanCombo) {
-    roomtoast::showOverRootNavigation(kNoSelectionToast);
+    travel::roomtoast::showOverRootNavigation(kNoSelectionToast);
     return;
   }
   handleSendGiftDataWithServer();

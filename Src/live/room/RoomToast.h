@@ -10,7 +10,7 @@
 #include "Src/ui/PopManager.h"
 #include "platform/uikit/UIApplication.h"
 
-namespace roomtoast {
+namespace travel::roomtoast {
 
 inline constexpr int kTopLocation = 2;
 
@@ -20,4 +20,4 @@ inline void showOverRootNavigation(const std::string& text) {
                                            delegate && delegate->rootNav ? delegate->rootNav->view() : nullptr);
 }
 
-}  // namespace roomtoast
+}  // namespace travel::roomtoast

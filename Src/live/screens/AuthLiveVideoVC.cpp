@@ -139,7 +139,7 @@ void AuthLiveVideoVC::sendCodeSingal() {
   sendCodeRunning_ = true;
   updateCommands();
   const std::weak_ptr<AuthLiveVideoVC> weak = weakSelf(this);
-  phonecode::sendSmsCode(
+  travel::phonecode::sendSmsCode(
       mobile(),
       [weak](bool accepted) {
         const auto self = weak.lock();
@@ -149,13 +149,13 @@ void AuthLiveVideoVC::sendCodeSingal() {
           return self->updateCommands();
         }
         self->leftTime = kCountdownTicks;
-        codecountdown::startTicking(weak, kCountdownInterval, &AuthLiveVideoVC::countdownTick);
+        travel::codecountdown::startTicking(weak, kCountdownInterval, &AuthLiveVideoVC::countdownTick);
       },
       screenRequests());
 }
 
 void AuthLiveVideoVC::countdownTick(foundation::Timer& timer) {
-  if (!codecountdown::tick(*sendCodeBtn, leftTime)) return;
+  if (!travel::codecountdown::tick(*sendCodeBtn, leftTime)) return;
   timer.invalidate();
   sendCodeRunning_ = false;
   updateCommands();

@@ -29,7 +29,7 @@ class AuthLiveVideoVC : public BaseViewController {
   static constexpr std::size_t kMobileLength = 11;
   static constexpr std::size_t kMinCodeLength = 4;
   static constexpr std::size_t kMinNameLength = 2;
-  static constexpr const char* kSendCodeTitle = codecountdown::kSendCodeTitle;
+  static constexpr const char* kSendCodeTitle = travel::codecountdown::kSendCodeTitle;
   static constexpr const char* kAgreementPath = "/common/live_agreement.html";
   static constexpr const char* kAgreementTitle = "漫拓主播协议";
   static constexpr double kLineHeight = 0.5;

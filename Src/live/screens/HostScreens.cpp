@@ -5,13 +5,14 @@
 #include "Src/live/screens/LiveVideoVC.h"
 #include "Src/live/screens/PreviewLiveVC.h"
 
-namespace hostscreens {
+namespace travel::hostscreens {
 
 void registerScreens(const LiveVideoSettings& settings) {
-  using destination::registerDestination;
-  registerDestination(destination::kLiveVideoVC, [settings] { return std::make_shared<LiveVideoVC>(settings); });
-  registerDestination(destination::kPreviewLiveVC, [] { return std::make_shared<PreviewLiveVC>(); });
-  registerDestination(destination::kAuthLiveVideoVC, [] { return std::make_shared<AuthLiveVideoVC>(); });
+  using travel::destination::registerDestination;
+  registerDestination(travel::destination::kLiveVideoVC,
+                      [settings] { return std::make_shared<LiveVideoVC>(settings); });
+  registerDestination(travel::destination::kPreviewLiveVC, [] { return std::make_shared<PreviewLiveVC>(); });
+  registerDestination(travel::destination::kAuthLiveVideoVC, [] { return std::make_shared<AuthLiveVideoVC>(); });
 }
 
-}  // namespace hostscreens
+}  // namespace travel::hostscreens

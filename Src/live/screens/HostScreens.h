@@ -8,10 +8,10 @@
 
 #include "Src/live/screens/LiveVideoSettings.h"
 
-namespace hostscreens {
+namespace travel::hostscreens {
 
 // Registers LiveVideoVC (built with `settings`), PreviewLiveVC and
 // AuthLiveVideoVC as destinations.
 void registerScreens(const LiveVideoSettings& settings = {});
 
-}  // namespace hostscreens
+}  // namespace travel::hostscreens

@@ -201,6 +201,6 @@ void LiveCompleteView::goHome() {
 
 void LiveCompleteView::doShare(const std::shared_ptr<uikit::UIButton>& sender) {
   if (!sender) return;
-  ShareView::create()->setUpShareToThirdPartyWithIndex(static_cast<int>(sender->tag()),
-                                                       MHandle::sharedInstance()->getShareObj(), shareresult::show);
+  ShareView::create()->setUpShareToThirdPartyWithIndex(
+      static_cast<int>(sender->tag()), MHandle::sharedInstance()->getShareObj(), travel::shareresult::show);
 }

@@ -192,8 +192,8 @@ void LiveVideoVC::cameraChange() {
 }
 
 void LiveVideoVC::share() {
-  ShareView::create()->setUpWithParentVC(nullptr, MHandle::sharedInstance()->getShareObj(),
-                                         shareresult::show, nullptr);
+  ShareView::create()->setUpWithParentVC(nullptr, MHandle::sharedInstance()->getShareObj(), travel::shareresult::show,
+                                         nullptr);
 }
 
 std::string LiveVideoVC::publishHost() const {

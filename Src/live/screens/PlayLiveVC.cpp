@@ -237,7 +237,7 @@ void PlayLiveVC::initData() {
           self->setUp();
           return;
         }
-        if (success) roomtoast::showOverRootNavigation(kLiveClosedToast);
+        if (success) travel::roomtoast::showOverRootNavigation(kLiveClosedToast);
         self->performAfterDelay(kGoBackDelaySeconds, [](PlayLiveVC& room) { room.goBack(); });
       });
 }
@@ -589,6 +589,6 @@ void PlayLiveVC::giftBtnClick() {
 }
 
 void PlayLiveVC::shareBtnClick() {
-  ShareView::create()->setUpWithParentVC(nullptr, MHandle::sharedInstance()->getShareObj(), shareresult::show,
+  ShareView::create()->setUpWithParentVC(nullptr, MHandle::sharedInstance()->getShareObj(), travel::shareresult::show,
                                          nullptr);
 }

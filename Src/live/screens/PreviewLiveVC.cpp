@@ -152,9 +152,8 @@ void PreviewLiveVC::initShareBtns() {
 }
 
 void PreviewLiveVC::shareBtnClick(uikit::UIControl& sender) {
-  ShareView::create()->setUpShareToThirdPartyWithIndex(static_cast<int>(sender.tag()),
-                                                       MHandle::sharedInstance()->getShareObj(),
-                                                       shareresult::show);
+  ShareView::create()->setUpShareToThirdPartyWithIndex(
+      static_cast<int>(sender.tag()), MHandle::sharedInstance()->getShareObj(), travel::shareresult::show);
 }
 
 void PreviewLiveVC::keyboardChangedWithTransition(const Value& userInfo) {

@@ -6,11 +6,11 @@
 
 #include "Src/live/room/RoomToast.h"
 
-namespace shareresult {
+namespace travel::shareresult {
 
 inline constexpr const char* kShareSucceeded = "哇哈哈，分享成功！";
 inline constexpr const char* kShareFailed = "泪奔，分享木有成功";
 
-inline void show(bool success) { roomtoast::showOverRootNavigation(success ? kShareSucceeded : kShareFailed); }
+inline void show(bool success) { travel::roomtoast::showOverRootNavigation(success ? kShareSucceeded : kShareFailed); }
 
-}  // namespace shareresult
+}  // namespace travel::shareresult

@@ -3,11 +3,12 @@
 #include "Src/core/DestinationScreens.h"
 #include "Src/live/screens/PlayLiveVC.h"
 
-namespace viewer {
+namespace travel::viewer {
 
 void registerScreens(PlayLiveSettings settings) {
-  destination::registerDestination(destination::kPlayLiveVC,
-                                   [settings = std::move(settings)] { return std::make_shared<PlayLiveVC>(settings); });
+  travel::destination::registerDestination(travel::destination::kPlayLiveVC, [settings = std::move(settings)] {
+    return std::make_shared<PlayLiveVC>(settings);
+  });
 }
 
-}  // namespace viewer
+}  // namespace travel::viewer

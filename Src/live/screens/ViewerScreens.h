@@ -6,10 +6,10 @@
 
 #include "Src/live/screens/PlayLiveSettings.h"
 
-namespace viewer {
+namespace travel::viewer {
 
 // Registers PlayLiveVC; every room the dispatcher opens is made with
 // `settings`. A later call replaces the earlier registration.
 void registerScreens(PlayLiveSettings settings = PlayLiveSettings::fromEnvironment());
 
-}  // namespace viewer
+}  // namespace travel::viewer

@@ -12,7 +12,7 @@
 namespace services {
 
 struct JSScriptMeter {
-  explicit JSScriptMeter(JSContextLimits limits) : limits(limits) {}
+  explicit JSScriptMeter(JSContextLimits budget) : limits(budget) {}
 
   // True when `more` bytes fit the memory budget; remembers a refusal.
   bool admits(std::size_t more) {

@@ -26,12 +26,12 @@ class GoLiveTest : public HomeTest {
     ASSERT_TRUE(phoneLogin(loginReply(user)));
   }
   void scriptRunningBroadcast() {
-    server.script(app::HomeViewController::kLiveModule, app::HomeViewController::kLiveStatusAction,
-                  peers::AppReply::envelope(1, "", appservices::json(
-                                                       R"({"is_live": 1, "room_id": "r77", "stream": {"id": "s77"}})")));
+    server.script(HomeViewController::kLiveModule, HomeViewController::kLiveStatusAction,
+                  peers::AppReply::envelope(
+                      1, "", appservices::json(R"({"is_live": 1, "room_id": "r77", "stream": {"id": "s77"}})")));
   }
   std::size_t closeRequests() const {
-    return server.requestsTo(app::HomeViewController::kLiveModule, app::HomeViewController::kCloseLiveAction).size();
+    return server.requestsTo(HomeViewController::kLiveModule, HomeViewController::kCloseLiveAction).size();
   }
   std::shared_ptr<AuthorizationView> prompt() const { return homeVC->authorizationView; }
   bool promptShown() const { return prompt() && prompt()->superview(); }
@@ -43,9 +43,9 @@ TEST_F(GoLiveTest, ARunningBroadcastIsOfferedAndYesOpensTheHostsLiveScreen) {
   loginHost();
   scriptRunningBroadcast();
   launchHome();
-  servertest::waitFor([] { return topAlertTitle() == app::HomeViewController::kResumeTitle; });
+  servertest::waitFor([] { return topAlertTitle() == HomeViewController::kResumeTitle; });
   EXPECT_EQ(closeRequests(), 0u);
-  ASSERT_TRUE(uikit::ButtonAlert::answer(app::HomeViewController::kResumeYes));
+  ASSERT_TRUE(uikit::ButtonAlert::answer(HomeViewController::kResumeYes));
   harness.advance(1);
   const auto live = std::dynamic_pointer_cast<StandInHostLive>(top());
   ASSERT_NE(live, nullptr);
@@ -58,8 +58,8 @@ TEST_F(GoLiveTest, NoEndsTheRunningBroadcastOnTheServer) {
   loginHost();
   scriptRunningBroadcast();
   launchHome();
-  servertest::waitFor([] { return topAlertTitle() == app::HomeViewController::kResumeTitle; });
-  ASSERT_TRUE(uikit::ButtonAlert::answer(app::HomeViewController::kResumeNo));
+  servertest::waitFor([] { return topAlertTitle() == HomeViewController::kResumeTitle; });
+  ASSERT_TRUE(uikit::ButtonAlert::answer(HomeViewController::kResumeNo));
   servertest::waitUntilTransportIdle(*transport);
   EXPECT_EQ(closeRequests(), 1u);
   EXPECT_EQ(top(), homeVC);
@@ -78,7 +78,7 @@ TEST_F(GoLiveTest, RefusedMicrophoneEndsTheBroadcastWithoutAsking) {
 TEST_F(GoLiveTest, NoCheckWhileLoggedOutAndNoneWhenNothingRuns) {
   launchHome();
   harness.advance(1);
-  EXPECT_TRUE(server.requestsTo(app::HomeViewController::kLiveModule, app::HomeViewController::kLiveStatusAction).empty());
+  EXPECT_TRUE(server.requestsTo(HomeViewController::kLiveModule, HomeViewController::kLiveStatusAction).empty());
 }
 
 TEST_F(GoLiveTest, GoLiveNeedsALoginThenOpensThePreviewWhenEverythingIsGranted) {

@@ -46,7 +46,7 @@ TEST_F(HomeTabsTest, LaunchShowsTheLiveListTabOnTheGlobalColumn) {
 TEST_F(HomeTabsTest, ProfileTabWhileLoggedOutAsksForLoginAndReturnsToTheFirstTab) {
   launchHome();
   ASSERT_TRUE(harness.tap(tabButton(1)));
-  harness.advance(app::HomeViewController::kResetTabDelay - 0.01);
+  harness.advance(HomeViewController::kResetTabDelay - 0.01);
   EXPECT_NE(std::dynamic_pointer_cast<LoginCoverScreen>(delegate->rootNav->topViewController()), nullptr);
   EXPECT_EQ(shownTab(), indexVC()->view());
   EXPECT_EQ(homeVC->tabBar->lastBtnTag, 1);

@@ -66,7 +66,7 @@ class HomeTest : public appservices::AppServicesTest {
   // The home's columns and the screens it opens, standing in for the real
   // ones that the app's start registers.
   void registerHomeStandIns() {
-    using namespace destination;
+    using namespace travel::destination;
     registerDestination(kMyFocusVC, [this] { return std::make_shared<StandInFocusColumn>(trace); });
     registerDestination(kHotListVC, [this] { return std::make_shared<StandInListColumn>(trace, "全球"); });
     registerDestination(kNewListVC, [this] { return std::make_shared<StandInListColumn>(trace, "最新"); });
@@ -98,7 +98,7 @@ class HomeTest : public appservices::AppServicesTest {
       }
       return delegate;
     });
-    homeVC = std::dynamic_pointer_cast<app::HomeViewController>(delegate->homeVC);
+    homeVC = std::dynamic_pointer_cast<HomeViewController>(delegate->homeVC);
     ASSERT_NE(homeVC, nullptr);
     harness.runUntilIdle();
   }
@@ -124,7 +124,7 @@ class HomeTest : public appservices::AppServicesTest {
     return alerts.empty() ? "" : alerts.back()->message();
   }
 
-  std::shared_ptr<app::HomeViewController> homeVC;
+  std::shared_ptr<HomeViewController> homeVC;
 };
 
 }  // namespace apptest

@@ -159,12 +159,13 @@ TEST_F(LaunchTest, ScreensOpenedByNameAndTheUserCardComeFromTheStartsOwnRegistra
   // The screens the profile tab and the dispatcher open by name.
   for (const char* name : {"BindWeChatVC", "LoginCoverVC", "UserInfoEditVC", "UserNickNameEditVC", "MyAccountVC",
                            "KMToMoneyVC", "SettingVC", "FeedbackViewController", "ActivityViewController"}) {
-    EXPECT_NE(destination::instantiateDestination(name), nullptr) << name;
+    EXPECT_NE(travel::destination::instantiateDestination(name), nullptr) << name;
   }
   const auto helper = SharedInstance<MHandle>::existing();
   ASSERT_NE(helper, nullptr);
   ASSERT_NE(helper->personCenterView, nullptr) << "the helper keeps the one user card";
-  EXPECT_EQ(helper->personCenterView, std::dynamic_pointer_cast<uikit::UIView>(destination::personCenterView()));
+  EXPECT_EQ(helper->personCenterView,
+            std::dynamic_pointer_cast<uikit::UIView>(travel::destination::personCenterView()));
 }
 
 TEST_F(LaunchTest, TheNavigationStackTurnsOnlyAsItsTopScreenSays) {

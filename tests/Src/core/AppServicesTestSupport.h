@@ -165,7 +165,7 @@ class AppServicesTest : public servertest::ServerAPITest {
   }
 
   void registerStandIns() {
-    using namespace destination;
+    using namespace travel::destination;
     for (const char* name : {kPreviewLiveVC, kAuthLiveVideoVC, kMyAccountVC}) {
       registerDestination(name, [] { return std::make_shared<StandInScreen>(); });
     }

@@ -40,13 +40,13 @@ class PagedList {
                          ++replies;
                          if (success) addRows(static_cast<int>(reply["list"].count()));
                          const bool hasNext = reply["have_next"].boolValue();
-                         const std::string lastId = reply["last_id"].stringValue();
+                         const std::string nextId = reply["last_id"].stringValue();
                          if (first) {
                            footer = PullUpLoadMoreView::initWithParentView(
                                list, false, [this](const std::string& id) { requestPage(id); });
-                           footer->handleHasNextPage(hasNext, lastId);
+                           footer->handleHasNextPage(hasNext, nextId);
                          } else if (success) {
-                           footer->hasGetOverAndRestoreIsSuccess(true, hasNext, lastId);
+                           footer->hasGetOverAndRestoreIsSuccess(true, hasNext, nextId);
                          } else {
                            footer->hasGetOverAndRestoreIsSuccess(false, false, "");
                          }

@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
                    true},
         ReasonCase{"OtherDevice", [](MsgServer& s, ClientHarness&) { s.sendStatistic("alice", 2); }, 13,
                    true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(ChatClientTest, OwnDisconnectTellsNoListener) {
   MsgServer server;

@@ -65,11 +65,11 @@ class DatabaseCrashTest : public enginetest::StoreTest {
     const pid_t child = fork();
     if (child == 0) {
       close(fds[0]);
-      VQDatabase store(pathUtil);
-      if (store.open("crash").code != 0) _exit(2);
+      VQDatabase childStore(pathUtil);
+      if (childStore.open("crash").code != 0) _exit(2);
       for (int number = 0; number < kPreparedRounds; ++number) {
         if (write(fds[1], &number, sizeof number) != sizeof number) _exit(4);
-        if (!round(store, number)) _exit(3);
+        if (!round(childStore, number)) _exit(3);
       }
       _exit(5);
     }
@@ -94,7 +94,7 @@ TEST_F(DatabaseCrashTest, AKillInTheMiddleOfABatchLosesOrKeepsItWhole) {
   std::vector<VQMessageList> batches;
   for (int number = 0; number < kPreparedRounds; ++number) batches.push_back(batch(number));
   const int committed = killMidRound(
-      [&](VQDatabase& store, int number) { return store.insertMessages(batches[number]); });
+      [&](VQDatabase& childStore, int number) { return childStore.insertMessages(batches[number]); });
   for (int number = 0; number <= committed + 2; ++number) {
     const std::string rows =
         sqlValue(dbPath("crash"), "SELECT count(*) FROM message WHERE msgid LIKE 'b" +
@@ -115,8 +115,8 @@ TEST_F(DatabaseCrashTest, AKillWhileSavingTheBlacklistLeavesOneWholeList) {
   std::vector<VQVector<std::string>> lists;
   for (int round = 0; round < kPreparedRounds; ++round) lists.push_back(blackList(round));
   killMidRound(
-      [&](VQDatabase& store, int round) {
-        store.saveBlackList(lists[round]);
+      [&](VQDatabase& childStore, int round) {
+        childStore.saveBlackList(lists[round]);
         return true;
       },
       [&] {

@@ -43,8 +43,13 @@ int operationOf(const Meta& meta) {
 
 static_assert(kZlibCompression == velquo::pb::Provision::COMPRESS_ZLIB);
 
-ReceivedFrame::ReceivedFrame(std::string user, const MSync& frame, bool compressed, bool valid, uint64_t connection)
-    : user(std::move(user)), frame(frame), compressed(compressed), valid(valid), connection(connection) {}
+ReceivedFrame::ReceivedFrame(std::string fromUser, const MSync& received, bool wasCompressed, bool parsed,
+                             uint64_t onConnection)
+    : user(std::move(fromUser)),
+      frame(received),
+      compressed(wasCompressed),
+      valid(parsed),
+      connection(onConnection) {}
 ReceivedFrame::ReceivedFrame(const ReceivedFrame& other) = default;
 ReceivedFrame& ReceivedFrame::operator=(const ReceivedFrame& other) = default;
 ReceivedFrame::~ReceivedFrame() = default;

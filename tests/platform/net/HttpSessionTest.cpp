@@ -165,8 +165,8 @@ TEST(HttpSessionTest, TaskTellsTheReplysStatusAndHeadersByItsCompletion) {
   for (const auto& [path, status, sign] : {std::tuple{"/text", 200L, "abc"}, std::tuple{"/fail", 500L, ""}}) {
     std::promise<Seen> seen;
     auto future = seen.get_future();
-    auto task = session.get(server.url(path), [&seen](std::shared_ptr<net::HttpTask> task, const net::HttpResult&) {
-      seen.set_value({task->statusCode(), task->responseHeader("sign")});
+    auto task = session.get(server.url(path), [&seen](std::shared_ptr<net::HttpTask> done, const net::HttpResult&) {
+      seen.set_value({done->statusCode(), done->responseHeader("sign")});
     });
     ASSERT_EQ(future.wait_for(kWaitLimit), std::future_status::ready);
     Seen result = future.get();

@@ -80,8 +80,8 @@ std::string balanceShown(Tour& tour) {
 // by one step and compared by a later one: a check that answers "" and
 // notes the count, and one that holds once the world was asked again.
 struct AskedAgain {
-  AskedAgain(std::string module, std::string action)
-      : module(std::move(module)), action(std::move(action)), before(std::make_shared<std::size_t>(0)) {}
+  AskedAgain(std::string askedModule, std::string askedAction)
+      : module(std::move(askedModule)), action(std::move(askedAction)), before(std::make_shared<std::size_t>(0)) {}
   std::size_t asked(Tour& tour) const { return tour.peers().appServer().requestsTo(module, action).size(); }
   std::function<std::string(Tour&)> note() const {
     return [self = *this](Tour& tour) {

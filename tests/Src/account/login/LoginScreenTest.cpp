@@ -233,7 +233,7 @@ class BindWeChatTest : public LoginScreenTest {
   std::shared_ptr<BindWeChatVC> openBindScreen() {
     launchApp();
     EXPECT_TRUE(phoneLogin(loginReply(userDic("1001", "Lin"))));
-    auto screen = std::dynamic_pointer_cast<BindWeChatVC>(destination::instantiateDestination("BindWeChatVC"));
+    auto screen = std::dynamic_pointer_cast<BindWeChatVC>(travel::destination::instantiateDestination("BindWeChatVC"));
     rootNav()->pushViewController(screen, false);
     harness.runUntilIdle();
     return screen;
@@ -261,7 +261,7 @@ TEST_F(BindWeChatTest, BindingSendsTheUnionIdWithItsTokenStoresTheFlagAndDisable
   EXPECT_TRUE(screens::keyWindowMatchesReference("account-bind-wechat"));
 
   // Opened again, the bound account shows the disabled button at once.
-  auto again = std::dynamic_pointer_cast<BindWeChatVC>(destination::instantiateDestination("BindWeChatVC"));
+  auto again = std::dynamic_pointer_cast<BindWeChatVC>(travel::destination::instantiateDestination("BindWeChatVC"));
   again->view();
   again->viewDidLoad();
   EXPECT_FALSE(again->bindBtn->isEnabled());

@@ -30,7 +30,7 @@ using uikit::NSIndexPath;
 
 class NamedStandIn : public uikit::UIViewController {
  public:
-  explicit NamedStandIn(std::string name) : name(std::move(name)) {}
+  explicit NamedStandIn(std::string shownName) : name(std::move(shownName)) {}
   std::string name;
 };
 
@@ -51,7 +51,7 @@ class MeScreensTest : public appservices::AppServicesTest {
     services::WebImageManager::sharedManager().cache().memoryCache().removeAllObjects();
     services::WebImageManager::sharedManager().cache().diskCache().removeAllObjects();
     for (const char* name : {"BindWeChatVC", "SettingVC", "HasLiveCountryVC"}) {
-      destination::registerDestination(name, [name] { return std::make_shared<NamedStandIn>(name); });
+      travel::destination::registerDestination(name, [name] { return std::make_shared<NamedStandIn>(name); });
     }
     launchApp();
     user = userDic("100", "旅行者");

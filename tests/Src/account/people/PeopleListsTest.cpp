@@ -38,7 +38,7 @@ class PeopleListsTest : public PeopleTest {
   }
 
   std::shared_ptr<BlackListVC> openBlackList() {
-    return push<BlackListVC>(destination::instantiateDestination(people::kBlackListVC));
+    return push<BlackListVC>(travel::destination::instantiateDestination(travel::people::kBlackListVC));
   }
 
   // Waits for the n-th answer of module/action to reach the screen.
@@ -273,7 +273,7 @@ TEST_F(PeopleListsTest, AnEmptyListShowsOnlyTheEmptyNotice) {
 TEST_F(PeopleListsTest, AFailedFirstPageLeavesAfterTheDelayAndPopsNoOtherScreen) {
   const auto fansList = [] {
     auto screen = std::dynamic_pointer_cast<FocusAndFansVC>(
-        destination::instantiateDestination(destination::kFocusAndFansVC));
+        travel::destination::instantiateDestination(travel::destination::kFocusAndFansVC));
     screen->type = FocusAndFansVC::kFansType;
     screen->uid = kMyUid;
     return screen;
@@ -347,7 +347,7 @@ TEST_F(PeopleListsTest, ATappedRowOpensTheCardForItsPerson) {
 }
 
 TEST_F(PeopleListsTest, SearchSendsTheTrimmedWordAndShowsMatchesOrTheNotice) {
-  const auto search = push<SearchVC>(destination::instantiateDestination(people::kSearchVC));
+  const auto search = push<SearchVC>(travel::destination::instantiateDestination(travel::people::kSearchVC));
   ASSERT_NE(search, nullptr);
   EXPECT_FALSE(search->searchTextField->isFirstResponder());
   harness.advance(SearchVC::kFocusDelay);

@@ -62,7 +62,7 @@ class PeopleTest : public appservices::AppServicesTest {
     AppServicesTest::SetUp();
     YYWebGetImage::removeCacheIsNeedMemory(true, true);
     ASSERT_TRUE(pictures.start());
-    people::registerScreens();
+    travel::people::registerScreens();
     launchApp();
     ASSERT_TRUE(phoneLogin(loginReply(userDic(kMyUid, "我自己"))));
     harness.advance(1);
@@ -96,7 +96,7 @@ class PeopleTest : public appservices::AppServicesTest {
   peers::PictureServer pictures;
 
   std::shared_ptr<PersonCenterView> card() {
-    return std::dynamic_pointer_cast<PersonCenterView>(destination::personCenterView());
+    return std::dynamic_pointer_cast<PersonCenterView>(travel::destination::personCenterView());
   }
 
   // Serves the main queue until `done` holds, then lets animations end.

@@ -203,7 +203,7 @@ TEST_F(PersonCenterViewTest, ReportAsksForConfirmationAndSendsTheReport) {
 TEST_F(PersonCenterViewTest, LiftingATalkBanPostsTheChangeAndTheSheetThenOffersTheBan) {
   std::vector<Value> notices;
   const auto observer = foundation::NotificationCenter::defaultCenter().addObserverForName(
-      people::kBlackSomeoneChangeNotification, nullptr, nullptr,
+      travel::people::kBlackSomeoneChangeNotification, nullptr, nullptr,
       [&](const foundation::Notification& note) { notices.push_back(note.object); });
 
   const auto shown = open("200", person("200", "Ann", R"({"is_black": 1})"));

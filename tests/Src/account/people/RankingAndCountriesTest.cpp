@@ -109,7 +109,7 @@ TEST_F(RankingTest, AContributorWithoutAFigureShowsAnEmptyContribution) {
 
 TEST_F(RankingTest, AFailedFirstPageClosesTheRanking) {
   server.script("Live", "incomeList", refusal());
-  auto screen = destination::instantiateDestination(destination::kRichGuysDetailVC);
+  auto screen = travel::destination::instantiateDestination(travel::destination::kRichGuysDetailVC);
   std::dynamic_pointer_cast<RichGuysDetailVC>(screen)->liverUid = "900";
   const auto ranking = pushNow<RichGuysDetailVC>(screen);
   servertest::waitFor([&] { return !server.requestsTo("Live", "incomeList").empty(); });
@@ -136,7 +136,7 @@ class CountriesTest : public PeopleTest {
  protected:
   std::shared_ptr<HasLiveCountryVC> openCountries(std::vector<std::shared_ptr<CountryObj>> countries) {
     auto screen = std::dynamic_pointer_cast<HasLiveCountryVC>(
-        destination::instantiateDestination(people::kHasLiveCountryVC));
+        travel::destination::instantiateDestination(travel::people::kHasLiveCountryVC));
     screen->setDataArray(std::move(countries));
     push<HasLiveCountryVC>(screen);
     harness.advance(1);

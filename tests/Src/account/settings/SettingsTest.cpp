@@ -40,7 +40,8 @@ class SettingsTest : public appservices::AppServicesTest {
     SharedInstance<MessagingSession>::set(noDisturb);
     SettingVC::registerInterfaceFile();
     FeedbackViewController::registerInterfaceFile();
-    destination::registerDestination("BlackListVC", [] { return std::make_shared<appservices::StandInScreen>(); });
+    travel::destination::registerDestination("BlackListVC",
+                                             [] { return std::make_shared<appservices::StandInScreen>(); });
     services::WebImageManager::sharedManager().cache().diskCache().removeAllObjects();
     launchApp();
     ASSERT_TRUE(phoneLogin(loginReply(userDic("100", "我"))));
@@ -52,7 +53,7 @@ class SettingsTest : public appservices::AppServicesTest {
   }
 
   std::shared_ptr<SettingVC> openSettings() {
-    rootNav()->pushViewController(destination::instantiateDestination(SettingVC::kInterfaceFile), true);
+    rootNav()->pushViewController(travel::destination::instantiateDestination(SettingVC::kInterfaceFile), true);
     harness.advance(uikit::UIViewController::kTransitionDuration);
     const auto screen = top<SettingVC>();
     if (screen) screen->view()->layoutIfNeeded();
@@ -202,7 +203,8 @@ TEST_F(SettingsTest, LogOutAsksFirstAndGoesThroughTheSession) {
 class FeedbackTest : public SettingsTest {
  protected:
   std::shared_ptr<FeedbackViewController> openFeedback() {
-    rootNav()->pushViewController(destination::instantiateDestination(FeedbackViewController::kInterfaceFile), false);
+    rootNav()->pushViewController(travel::destination::instantiateDestination(FeedbackViewController::kInterfaceFile),
+                                  false);
     const auto screen = top<FeedbackViewController>();
     if (screen) screen->view()->layoutIfNeeded();
     return screen;

@@ -16,7 +16,7 @@ using uikit::NSIndexPath;
 class FollowedLivesTest : public ListsTest {
  protected:
   std::shared_ptr<MyFocusVC> openFocus() {
-    auto screen = push<MyFocusVC>(destination::kMyFocusVC);
+    auto screen = push<MyFocusVC>(travel::destination::kMyFocusVC);
     settleRequests();
     return screen;
   }
@@ -137,7 +137,7 @@ class SystemMessagesTest : public ListsTest {
   }
 
   std::shared_ptr<SysMsgVC> openMessages() {
-    auto screen = push<SysMsgVC>(destination::kSysMsgVC);
+    auto screen = push<SysMsgVC>(travel::destination::kSysMsgVC);
     settleRequests();
     return screen;
   }
@@ -252,10 +252,10 @@ TEST_F(SystemMessagesTest, NoMessageShowsTheEmptyNotice) {
 TEST_F(SystemMessagesTest, AFailedOpeningLoadLeavesTheScreenAfterSevenTenths) {
   server.script("Index", "getSysmsg", peers::AppReply::envelope(0, "出错了"));
   // Pushed without moving the clock, so the delay counts from the reply.
-  auto screen = destination::instantiateDestination(destination::kSysMsgVC);
+  auto screen = travel::destination::instantiateDestination(travel::destination::kSysMsgVC);
   rootNav()->pushViewController(screen, false);
   servertest::waitUntilTransportIdle(*transport);
-  harness.advance(lists::kFailedFirstPageLeaveDelay - 0.1);
+  harness.advance(travel::lists::kFailedFirstPageLeaveDelay - 0.1);
   EXPECT_EQ(rootNav()->topViewController(), screen);
   harness.advance(0.1 + uikit::UIViewController::kTransitionDuration);
   EXPECT_NE(rootNav()->topViewController(), screen);
@@ -263,7 +263,7 @@ TEST_F(SystemMessagesTest, AFailedOpeningLoadLeavesTheScreenAfterSevenTenths) {
 
 TEST_F(SystemMessagesTest, AScreenPushedBeforeTheDelayedLeaveStaysOnTop) {
   server.script("Index", "getSysmsg", peers::AppReply::envelope(0, "出错了"));
-  auto screen = push<SysMsgVC>(destination::kSysMsgVC);
+  auto screen = push<SysMsgVC>(travel::destination::kSysMsgVC);
   servertest::waitUntilTransportIdle(*transport);
   auto other = std::make_shared<appservices::StandInScreen>();
   rootNav()->pushViewController(other, false);
@@ -285,7 +285,8 @@ class ViewersListTest : public ListsTest {
   }
 
   std::shared_ptr<NowWatchVC> openViewers(const std::string& liverUid) {
-    auto screen = std::dynamic_pointer_cast<NowWatchVC>(destination::instantiateDestination(NowWatchVC::kInterfaceFile));
+    auto screen =
+        std::dynamic_pointer_cast<NowWatchVC>(travel::destination::instantiateDestination(NowWatchVC::kInterfaceFile));
     screen->liverUid = liverUid;
     rootNav()->pushViewController(screen, true);
     harness.advance(uikit::UIViewController::kTransitionDuration);
@@ -328,7 +329,7 @@ TEST_F(ViewersListTest, NoViewerShowsTheEmptyNoticeAndNoNetworkLeaves) {
   // A transport failure, as without network.
   server.script("Live", "watchUser", peers::AppReply::raw(500, ""));
   auto offline = openViewers("56");
-  harness.advance(lists::kFailedFirstPageLeaveDelay + uikit::UIViewController::kTransitionDuration);
+  harness.advance(travel::lists::kFailedFirstPageLeaveDelay + uikit::UIViewController::kTransitionDuration);
   EXPECT_NE(rootNav()->topViewController(), offline);
 }
 

@@ -32,8 +32,9 @@ class ListsTest : public appservices::AppServicesTest {
     YYWebGetImage::removeCacheIsNeedMemory(true, true);
     ASSERT_TRUE(pictures.start());
     book.install(server);
-    lists::registerScreens();
-    destination::registerPersonCenterView([this] { return std::make_shared<appservices::StandInPersonCard>(trace); });
+    travel::lists::registerScreens();
+    travel::destination::registerPersonCenterView(
+        [this] { return std::make_shared<appservices::StandInPersonCard>(trace); });
     launchApp();
     ASSERT_TRUE(phoneLogin(loginReply(userDic(kMyUid, "我自己"))));
     harness.advance(1);
@@ -79,7 +80,7 @@ class ListsTest : public appservices::AppServicesTest {
   // Pushes a registered screen on the root stack and finishes the push.
   template <class Screen>
   std::shared_ptr<Screen> push(const std::string& interfaceFile) {
-    auto screen = destination::instantiateDestination(interfaceFile);
+    auto screen = travel::destination::instantiateDestination(interfaceFile);
     rootNav()->pushViewController(screen, true);
     harness.advance(uikit::UIViewController::kTransitionDuration);
     return std::dynamic_pointer_cast<Screen>(screen);

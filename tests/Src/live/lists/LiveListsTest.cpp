@@ -69,7 +69,7 @@ TEST_F(LiveListsTest, HotListFirstPageCarriesTheCarouselAndTheNextPageFollowsThe
   Value entries = Value::makeArray();
   for (int i = 0; i < 3; ++i) entries.addObject(carouselEntry(pictures.url("photo.jpg"), 1, "9" + std::to_string(i)));
   book.setCarousel(entries);
-  auto screen = openList<HotListVC>(destination::kHotListVC, 20);
+  auto screen = openList<HotListVC>(travel::destination::kHotListVC, 20);
 
   const auto first = listRequests("Live", "getList");
   ASSERT_EQ(first.size(), 1u);
@@ -97,7 +97,7 @@ TEST_F(LiveListsTest, HotListFirstPageCarriesTheCarouselAndTheNextPageFollowsThe
 
 TEST_F(LiveListsTest, HotListRefreshesEvery180SecondsAfterEachFirstPageRequest) {
   book.setHotLives(lives(1000, 25));
-  auto screen = openList<HotListVC>(destination::kHotListVC, 20);
+  auto screen = openList<HotListVC>(travel::destination::kHotListVC, 20);
   loadMore(*screen);
   servertest::waitFor([&] { return screen->dataArray.size() == 25; });
   // A pull asks for the first page now and arms the refresh from now.
@@ -130,7 +130,7 @@ TEST_F(LiveListsTest, HotListRefreshesEvery180SecondsAfterEachFirstPageRequest) 
 
 TEST_F(LiveListsTest, HotListRefreshesOnlyWhileOnScreen) {
   book.setHotLives(lives(1000, 3));
-  auto screen = openList<HotListVC>(destination::kHotListVC, 3);
+  auto screen = openList<HotListVC>(travel::destination::kHotListVC, 3);
   rootNav()->pushViewController(std::make_shared<appservices::StandInScreen>(), true);
   harness.advance(uikit::UIViewController::kTransitionDuration);
   ASSERT_FALSE(screen->isAppeared());
@@ -156,7 +156,7 @@ TEST_F(LiveListsTest, HotListRefreshesOnlyWhileOnScreen) {
 TEST_F(LiveListsTest, NewestListPagesWithoutCarouselOrTimer) {
   book.setNewLives(lives(3000, 21));
   book.setHotLives(lives(1000, 2));
-  auto screen = openList<NewListVC>(destination::kNewListVC, 20);
+  auto screen = openList<NewListVC>(travel::destination::kNewListVC, 20);
   EXPECT_EQ(listRequests("Live", "getList")[0].param("hot"), "0");
   loadMore(*screen);
   servertest::waitFor([&] { return screen->dataArray.size() == 21; });
@@ -169,7 +169,7 @@ TEST_F(LiveListsTest, NewestListPagesWithoutCarouselOrTimer) {
 }
 
 TEST_F(LiveListsTest, AnEmptyListShowsNoCardsAndNoFooterAndNoScollMeansNoCarouselEntries) {
-  auto screen = openList<HotListVC>(destination::kHotListVC, 0);
+  auto screen = openList<HotListVC>(travel::destination::kHotListVC, 0);
   EXPECT_EQ(screen->myCollectionView->numberOfItemsInSection(0), 0);
   EXPECT_TRUE(screen->pullUpView->isHidden());
   EXPECT_EQ(screen->carouselScrollView->totalPage(), 0);
@@ -182,7 +182,7 @@ TEST_F(LiveListsTest, AnEmptyListShowsNoCardsAndNoFooterAndNoScollMeansNoCarouse
 
 TEST_F(LiveListsTest, AFailedPageKeepsTheGridAndTheFooterAsksForTheSamePageAgain) {
   book.setHotLives(lives(1000, 25));
-  auto screen = openList<HotListVC>(destination::kHotListVC, 20);
+  auto screen = openList<HotListVC>(travel::destination::kHotListVC, 20);
   server.script("Live", "getList", peers::AppReply::envelope(0, "出错了"));
   screen->getDataAndIsNeedWaitView(false);
   settleRequests();
@@ -215,7 +215,7 @@ TEST_F(SilentServerListsTest, HotListsWaitEndsWithinTheNoDataLimitAndSaysSo) {
   server.script("Live", "getList", silent);
   const auto toast = PopNewView::sharedInstance();
   toast->message.clear();
-  auto screen = push<HotListVC>(destination::kHotListVC);
+  auto screen = push<HotListVC>(travel::destination::kHotListVC);
   ASSERT_NE(screen, nullptr);
   EXPECT_TRUE(PopManager::sharedInstance().isShow);
   servertest::waitFor([&] { return !PopManager::sharedInstance().isShow; });
@@ -232,7 +232,7 @@ TEST_F(LiveListsTest, CardsShowTheKindCountryTitleAndPictures) {
   list.addObject(live("2", "巴黎回放", "法国", "http://replays.test/2"));
   list.addObject(live("3", "不是回放", "法国", "ftp://replays.test/3"));
   book.setNewLives(list);
-  auto screen = openList<NewListVC>(destination::kNewListVC, 3);
+  auto screen = openList<NewListVC>(travel::destination::kNewListVC, 3);
   waitForCovers(*screen);
   struct Row {
     long item;
@@ -261,7 +261,7 @@ TEST_F(LiveListsTest, CardTapsOpenTheRoomOrTheReplayAskForLogInAndOpenNothingWhi
   list.addObject(live("7", "直播", "日本"));
   list.addObject(live("8", "回放", "法国", "http://replays.test/8"));
   book.setNewLives(list);
-  auto screen = openList<NewListVC>(destination::kNewListVC, 2);
+  auto screen = openList<NewListVC>(travel::destination::kNewListVC, 2);
 
   ASSERT_TRUE(uikit::TouchDriver::tap(card(*screen, 0)));
   harness.advance(1);
@@ -303,7 +303,7 @@ TEST_F(LiveListsTest, CarouselPagesShowTheEntriesPicturesAndTapsOpenByType) {
   entries.addObject(carouselEntry(pictures.url("photo.jpg"), 2, "https://pages.test/a"));
   entries.addObject(carouselEntry(pictures.url("red.png"), 3, "x"));
   book.setCarousel(entries);
-  auto screen = openList<HotListVC>(destination::kHotListVC, 2);
+  auto screen = openList<HotListVC>(travel::destination::kHotListVC, 2);
   auto middle = std::dynamic_pointer_cast<HotCarouselCell>(
       screen->carouselScrollView->myScrollView->viewWithTag(CarouselScrollView::kMiddleTag));
   ASSERT_NE(middle, nullptr);
@@ -340,7 +340,7 @@ TEST_F(LiveListsTest, HotListDrawsTheCarouselAboveTheCards) {
   entries.addObject(carouselEntry(pictures.url("photo.jpg"), 1, "501"));
   entries.addObject(carouselEntry(pictures.url("red.png"), 1, "502"));
   book.setCarousel(entries);
-  auto screen = openList<HotListVC>(destination::kHotListVC, 6);
+  auto screen = openList<HotListVC>(travel::destination::kHotListVC, 6);
   const double carouselHeight = uikit::UIScreen::mainScreen().bounds().size.width / 3;
   EXPECT_DOUBLE_EQ(screen->myFlowLayout->sectionInset().top, carouselHeight + 10);
   EXPECT_GE(card(*screen, 0)->frame().origin.y, carouselHeight);
@@ -354,7 +354,7 @@ TEST_F(LiveListsTest, HotListDrawsTheCarouselAboveTheCards) {
 
 TEST_F(LiveListsTest, ThePullDownHeaderStaysOutOfSightAboveTheGridUntilTheGridIsPulledDown) {
   book.setHotLives(lives(1000, 6));
-  auto screen = openList<HotListVC>(destination::kHotListVC, 6);
+  auto screen = openList<HotListVC>(travel::destination::kHotListVC, 6);
   const auto grid = screen->myCollectionView;
   const auto header = screen->pullRefreshView;
   ASSERT_NE(header, nullptr);

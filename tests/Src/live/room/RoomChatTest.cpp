@@ -95,8 +95,8 @@ TEST_F(RoomChatTest, OnlyTheHostStreamStatesWithATextSendANotice) {
 class RecordingPage : public uikit::UIViewController, public ActivityPageScreen {};
 
 TEST_F(RoomChatTest, SystemRowsAndTheirLinksCountOnlyFromTheAdministrator) {
-  destination::registerDestination(destination::kActivityViewController,
-                                   [] { return std::make_shared<RecordingPage>(); });
+  travel::destination::registerDestination(travel::destination::kActivityViewController,
+                                           [] { return std::make_shared<RecordingPage>(); });
   std::shared_ptr<EventLog> log;
   auto view = chatView(room_, glueClient_, log);
   Value detail = dictionary({{extSysMsgSysType, 100}, {extSysMsgGoToURL, "http://prize.example/claim"}});

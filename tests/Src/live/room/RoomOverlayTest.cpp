@@ -69,7 +69,8 @@ class RoomOverlayTest : public RoomEnvironment {
                                                             {"2", 0, "啤酒", 20, false, ""},
                                                             {"8", 2, "火箭", 80, false, ""}},
                                       kStartBalance);
-    destination::registerDestination(destination::kMyAccountVC, [] { return std::make_shared<RechargeScreen>(); });
+    travel::destination::registerDestination(travel::destination::kMyAccountVC,
+                                             [] { return std::make_shared<RechargeScreen>(); });
 
     const auto screen = uikit::UIScreen::mainScreen().bounds();
     viewerScreen = std::make_shared<RoomScreenView>(screen);
@@ -144,7 +145,7 @@ TEST_F(RoomOverlayTest, ShowsTheHostCardBadgesAndWatermark) {
 TEST_F(RoomOverlayTest, PeopleInTheRoomOpenTheirCardsAndTheViewerCountOpensTheViewers) {
   auto card = std::make_shared<RecordingCard>();
   SharedInstance<PersonCenterCard>::set(card);
-  lists::registerScreens();
+  travel::lists::registerScreens();
 
   // A chat row of a member opens the sender's card.
   openHostOverlay();

@@ -109,7 +109,7 @@ class HostEnvironment : public livetest::LiveSessionEnvironment {
     live.networkQuality.diagnosis.connectCount = 1;
     live.networkQuality.diagnosis.pingCount = 1;
     live.networkQuality.diagnosis.maxHops = 1;
-    hostscreens::registerScreens(live);
+    travel::hostscreens::registerScreens(live);
   }
 
   void TearDown() override {

@@ -245,7 +245,7 @@ TEST_F(PlayLiveVCTest, ARefusedEntryLeavesAfterAMomentWithQuitLive) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     appServer->server->clearRequests();
-    viewer::registerScreens(settings);
+    travel::viewer::registerScreens(settings);
     goToVC::sharedInstance()->goToWatchLiveWithLiverUid(c.host, nullptr);
     auto room = std::dynamic_pointer_cast<PlayLiveVC>(app()->rootNav->topViewController());
     ASSERT_NE(room, nullptr);
@@ -268,7 +268,7 @@ TEST_F(PlayLiveVCTest, AnEntryAnsweredAfterLeavingSetsNothingUp) {
   peers::AppReply slow = addViewerReply(kHostUid);
   slow.delayMs = 300;
   appServer->server->script("Live", "addViewer", slow);
-  viewer::registerScreens(settings);
+  travel::viewer::registerScreens(settings);
   goToVC::sharedInstance()->goToWatchLiveWithLiverUid(kHostUid, nullptr);
   auto room = std::dynamic_pointer_cast<PlayLiveVC>(app()->rootNav->topViewController());
   ASSERT_NE(room, nullptr);

@@ -87,7 +87,7 @@ class ViewerRoomEnvironment : public roomtest::RoomEnvironment {
   // waits until "addViewer" has been answered and the room set up.
   std::shared_ptr<PlayLiveVC> open(const std::string& hostUid = kHostUid,
                                    const std::shared_ptr<LiveObj>& outer = nullptr) {
-    viewer::registerScreens(settings);
+    travel::viewer::registerScreens(settings);
     goToVC::sharedInstance()->goToWatchLiveWithLiverUid(hostUid, outer);
     auto room = std::dynamic_pointer_cast<PlayLiveVC>(app()->rootNav->topViewController());
     EXPECT_NE(room, nullptr);
