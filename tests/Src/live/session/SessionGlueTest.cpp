@@ -47,6 +47,38 @@ class SessionGlueTest : public LiveSessionEnvironment {
     return puts;
   }
 
+  // The alerts on the key window.
+  static std::vector<std::shared_ptr<UpgradeAlertView>> alerts() {
+    std::vector<std::shared_ptr<UpgradeAlertView>> found;
+    for (const auto& view : uikit::UIApplication::sharedApplication().keyWindow()->subviews()) {
+      if (auto alert = std::dynamic_pointer_cast<UpgradeAlertView>(view)) found.push_back(alert);
+    }
+    return found;
+  }
+
+  void loggedInElsewhere() {
+    LoginStateLog log;
+    appLogin("7", "amy", "alice");
+    ASSERT_TRUE(supporttest::waitUntil([&] { return log.states.size() == 1; }));
+    server_.sendStatistic("alice", 2);
+    ASSERT_TRUE(supporttest::waitUntil([&] { return alerts().size() == 1 && !glueClient_->isLoggedIn(); }));
+    EXPECT_TRUE(glue_->hasShowAlertLoginFromOtherDevice);
+    glue_->didLoginFromOtherDevice();  // again while the alert is up
+    EXPECT_EQ(alerts().size(), 1u);
+    EXPECT_EQ(alerts()[0]->titleLabel()->text(), VelqMyObj::kLoginElsewhereTitle);
+    EXPECT_EQ(alerts()[0]->messageLabel()->text(), VelqMyObj::kLoginElsewhereMessage);
+  }
+
+  void tap(const std::string& title) {
+    for (const auto& button : alerts()[0]->buttons()) {
+      if (button->titleForState(uikit::UIControlStateNormal) == title) {
+        button->sendActionsForControlEvents(uikit::UIControlEventTouchUpInside);
+        return;
+      }
+    }
+    FAIL() << "no button " << title;
+  }
+
   size_t baselineTimers_ = 0;
 };
 
@@ -149,40 +181,7 @@ TEST_F(SessionGlueTest, LaunchWithAutomaticLoginLeavesTheLoginToTheEngine) {
   EXPECT_EQ(loginFrames(), frames);
 }
 
-class LoginElsewhereTest : public SessionGlueTest {
- protected:
-  // The alerts on the key window.
-  static std::vector<std::shared_ptr<UpgradeAlertView>> alerts() {
-    std::vector<std::shared_ptr<UpgradeAlertView>> found;
-    for (const auto& view : uikit::UIApplication::sharedApplication().keyWindow()->subviews()) {
-      if (auto alert = std::dynamic_pointer_cast<UpgradeAlertView>(view)) found.push_back(alert);
-    }
-    return found;
-  }
-
-  void loggedInElsewhere() {
-    LoginStateLog log;
-    appLogin("7", "amy", "alice");
-    ASSERT_TRUE(supporttest::waitUntil([&] { return log.states.size() == 1; }));
-    server_.sendStatistic("alice", 2);
-    ASSERT_TRUE(supporttest::waitUntil([&] { return alerts().size() == 1 && !glueClient_->isLoggedIn(); }));
-    EXPECT_TRUE(glue_->hasShowAlertLoginFromOtherDevice);
-    glue_->didLoginFromOtherDevice();  // again while the alert is up
-    EXPECT_EQ(alerts().size(), 1u);
-    EXPECT_EQ(alerts()[0]->titleLabel()->text(), VelqMyObj::kLoginElsewhereTitle);
-    EXPECT_EQ(alerts()[0]->messageLabel()->text(), VelqMyObj::kLoginElsewhereMessage);
-  }
-
-  void tap(const std::string& title) {
-    for (const auto& button : alerts()[0]->buttons()) {
-      if (button->titleForState(uikit::UIControlStateNormal) == title) {
-        button->sendActionsForControlEvents(uikit::UIControlEventTouchUpInside);
-        return;
-      }
-    }
-    FAIL() << "no button " << title;
-  }
-};
+using LoginElsewhereTest = SessionGlueTest;
 
 TEST_F(LoginElsewhereTest, LoggingInAgainFromTheAlert) {
   loggedInElsewhere();
