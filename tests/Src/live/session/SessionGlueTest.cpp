@@ -34,7 +34,7 @@ class SessionGlueTest : public LiveSessionEnvironment {
   // glue's answer to it on the main thread (a scheduled retry or the
   // log-in state).
   void waitForRefusedLogin(size_t n) {
-    ASSERT_TRUE(server_.waitUntil([&] { return loginFrames() >= n; }, 5000)) << "attempt " << n;
+    ASSERT_TRUE(server_.waitUntil([&] { return loginFrames() >= n; }, vqsdk::clienttest::kWaitMs)) << "attempt " << n;
     ASSERT_TRUE(supporttest::waitUntil([&] { return foundation::RunLoop::main().pendingTimerCount() > baselineTimers_; }))
         << "no retry after attempt " << n;
   }
@@ -117,7 +117,7 @@ TEST_F(SessionGlueTest, LogoutEndsTheRetryChainAndTwoFailuresKeepOneChain) {
   waitForRefusedLogin(2);
   ASSERT_TRUE(supporttest::waitUntil([&] { return foundation::RunLoop::main().pendingTimerCount() >= baselineTimers_ + 2; }));
   environment_.advance(VelqMyObj::kLoginRetryDelaySeconds);
-  ASSERT_TRUE(server_.waitUntil([&] { return loginFrames() >= 3; }, 5000));
+  ASSERT_TRUE(server_.waitUntil([&] { return loginFrames() >= 3; }, vqsdk::clienttest::kWaitMs));
   waitForRefusedLogin(3);
   EXPECT_EQ(loginFrames(), 3u);  // one chain went on, not two
 
@@ -140,7 +140,8 @@ TEST_F(SessionGlueTest, FailedTokenUnbindingStillEndsTheSessionBeforeTheNextAcco
   ASSERT_TRUE(supporttest::waitUntil([&] { return log.states.size() == 3; }));
   EXPECT_EQ(log.states, (std::vector<bool>{true, false, true}));
   EXPECT_EQ(glueClient_->currentUsername(), "bob");
-  EXPECT_TRUE(server_.waitUntil([&] { return !server_.online("alice") && server_.online("bob"); }, 5000));
+  EXPECT_TRUE(
+      server_.waitUntil([&] { return !server_.online("alice") && server_.online("bob"); }, vqsdk::clienttest::kWaitMs));
   // The unbinding was asked for (and refused) before bob logged in.
   ASSERT_FALSE(putsTo(kUserPath).empty());
 }
