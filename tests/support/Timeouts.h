@@ -18,6 +18,10 @@ inline constexpr Limit kLocalEventLimit{5000};
 inline constexpr Limit kRoundTripLimit{10000};
 // Live video and audio through the local streaming server.
 inline constexpr Limit kMediaLimit{30000};
+// Bulk work: tens of thousands of frames through a local server, thousands
+// of messages across reconnects, an upload of many megabytes, a child
+// program's first many-row write.
+inline constexpr Limit kBulkLimit{60000};
 
 // For the interfaces that take a limit as seconds or milliseconds.
 constexpr double inSeconds(Limit limit) { return std::chrono::duration<double>(limit).count(); }

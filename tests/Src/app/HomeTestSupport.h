@@ -51,10 +51,12 @@ class StandInListColumn : public uikit::UIViewController, public LiveListColumnS
   std::string name_;
 };
 
-class HomeTest : public appservices::AppServicesTest {
+class HomeTest : public testing::Test, protected servertest::ServerAPIWorld, protected appservices::AppServicesWorld {
  protected:
+  HomeTest() : AppServicesWorld(static_cast<ServerAPIWorld&>(*this)) {}
+
   void SetUp() override {
-    AppServicesTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(AppServicesWorld::start());
     services::DevicePermissions::shared().reset();
     services::LocationSimulation::shared().reset();
     services::CameraSimulation::shared().reset();
@@ -84,7 +86,7 @@ class HomeTest : public appservices::AppServicesTest {
     SharedInstance<BadWordsManager>::set(nullptr);
     services::LocationSimulation::shared().reset();
     uikit::ButtonAlert::reset();
-    AppServicesTest::TearDown();
+    AppServicesWorld::stop();
   }
 
   // Launches the app as its main does, but with the recording messaging

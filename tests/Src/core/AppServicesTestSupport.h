@@ -130,16 +130,21 @@ class StandInBadWords : public BadWordsReceiver {
   std::vector<foundation::Value> replies;
 };
 
-class AppServicesTest : public servertest::ServerAPITest {
- protected:
-  void SetUp() override {
+// The app services with stand-ins as one part of a fixture, over the
+// fixture's ServerAPIWorld: start() in SetUp, stop() in TearDown.
+class AppServicesWorld {
+ public:
+  explicit AppServicesWorld(servertest::ServerAPIWorld& apiWorld) : apiWorld_(apiWorld) {}
+
+  void start() {
     dropServices();
-    harness.environment();  // the fresh home exists before any service
-    ASSERT_TRUE(server.start());
+    apiWorld_.harness.environment();  // the fresh home exists before any service
+    ASSERT_TRUE(apiWorld_.server.start());
     ServerAPISettings settings;
-    settings.baseURL = server.baseURL();
+    settings.baseURL = apiWorld_.server.baseURL();
     SharedInstance<AuthorizeURL>::set(std::make_shared<AuthorizeURL>(
-        *transport, AuthorizeURL::Environment{settings, std::nullopt, UserManager::currentUidForRequests, nullptr}));
+        *apiWorld_.transport,
+        AuthorizeURL::Environment{settings, std::nullopt, UserManager::currentUidForRequests, nullptr}));
     SharedInstance<MessagingSession>::set(engine);
     SharedInstance<PushManager>::set(std::make_shared<PushManager>(push, nullptr, kPushKey));
     SharedInstance<BaiduStatistics>::set(std::make_shared<BaiduStatistics>(statistics, kStatisticsId));
@@ -147,9 +152,9 @@ class AppServicesTest : public servertest::ServerAPITest {
     registerStandIns();
   }
 
-  void TearDown() override {
+  void stop() {
     dropServices();
-    servertest::waitUntilTransportIdle(*transport);
+    servertest::waitUntilTransportIdle(*apiWorld_.transport);
   }
 
   static void dropServices() {
@@ -179,7 +184,7 @@ class AppServicesTest : public servertest::ServerAPITest {
 
   // Launches the real application delegate over a stand-in home screen.
   void launchApp(const foundation::Value& options = foundation::Value()) {
-    harness.launch(
+    apiWorld_.harness.launch(
         [this] {
           delegate = std::static_pointer_cast<AppDelegate>(AppDelegate::create());
           uikit::UIStoryboard::registerViewController(MainStoryboard::kName, MainStoryboard::kHomeIdentifier,
@@ -189,7 +194,7 @@ class AppServicesTest : public servertest::ServerAPITest {
         options);
     home = std::dynamic_pointer_cast<StandInHome>(delegate->homeVC);
     ASSERT_NE(home, nullptr);
-    harness.runUntilIdle();
+    apiWorld_.harness.runUntilIdle();
   }
 
   std::shared_ptr<UserManager> session() { return UserManager::sharedInstance(); }
@@ -220,7 +225,7 @@ class AppServicesTest : public servertest::ServerAPITest {
 
   // Phone login through the session; answers the completion's flag.
   bool phoneLogin(const peers::AppReply& reply) {
-    server.script("User", "loginNew", reply);
+    apiWorld_.server.script("User", "loginNew", reply);
     int calls = 0;
     bool result = false;
     session()->phoneRegistOrLoginWithIsLogin(true, json(R"({"mobile":"13800000000","code":"c0de"})"),
@@ -229,7 +234,7 @@ class AppServicesTest : public servertest::ServerAPITest {
                                                result = success;
                                              });
     servertest::waitFor([&] { return calls > 0; });
-    harness.runUntilIdle();
+    apiWorld_.harness.runUntilIdle();
     EXPECT_EQ(calls, 1);
     return result;
   }
@@ -259,6 +264,17 @@ class AppServicesTest : public servertest::ServerAPITest {
   std::shared_ptr<AppDelegate> delegate;
   std::shared_ptr<StandInHome> home;
   std::shared_ptr<foundation::NotificationCenter::ObserverToken> loginStateObserver;
+
+ private:
+  servertest::ServerAPIWorld& apiWorld_;
+};
+
+// The fixture of the app services tests.
+class AppServicesTest : public testing::Test, protected servertest::ServerAPIWorld, protected AppServicesWorld {
+ protected:
+  AppServicesTest() : AppServicesWorld(static_cast<ServerAPIWorld&>(*this)) {}
+  void SetUp() override { AppServicesWorld::start(); }
+  void TearDown() override { AppServicesWorld::stop(); }
 };
 
 }  // namespace appservices

@@ -45,13 +45,10 @@ inline void waitUntilTransportIdle(AFNetGetData& transport) {
   foundation::RunLoop::main().runUntilIdle();
 }
 
-class ServerAPITest : public testing::Test {
- protected:
-  void SetUp() override {
-    harness.launch([] { return std::make_shared<WindowDelegate>(); });
-    ASSERT_TRUE(server.start());
-  }
-
+// The headless app, the local application server and a transport to it as
+// one part of a fixture; the fixture launches the app and starts the server.
+class ServerAPIWorld {
+ public:
   // A client over `transport` with the shared phrases and the server's address.
   std::unique_ptr<AuthorizeURL> makeClient(std::string uid, std::optional<std::string> idfa) {
     ServerAPISettings settings;
@@ -71,6 +68,15 @@ class ServerAPITest : public testing::Test {
   std::shared_ptr<net::ManualReachabilitySource> reachability = std::make_shared<net::ManualReachabilitySource>();
   std::unique_ptr<AFNetGetData> transport = std::make_unique<AFNetGetData>(shortOptions(), reachability);
   int storeOpenings = 0;
+};
+
+// The fixture of the tests of the API client and transport alone.
+class ServerAPITest : public testing::Test, protected ServerAPIWorld {
+ protected:
+  void SetUp() override {
+    harness.launch([] { return std::make_shared<WindowDelegate>(); });
+    ASSERT_TRUE(server.start());
+  }
 };
 
 }  // namespace servertest

@@ -78,12 +78,13 @@ struct Outcome {
   }
 };
 
-class ChatEnvironment : public ClientEnvironment {
+class ChatEnvironment : public ::testing::Test, protected ClientWorld {
  protected:
   void SetUp() override {
-    ClientEnvironment::SetUp();
+    ASSERT_NO_FATAL_FAILURE(ClientWorld::start());
     server_.createChatroom(kRoom, "alice");
   }
+  void TearDown() override { ClientWorld::stop(); }
 
   static VQMessagePtr roomMessage(const std::string& from, const Value& ext) {
     auto message = std::make_shared<VQMessage>(kRoom, from, kRoom, std::make_shared<VQTextMessageBody>("hi"), ext);

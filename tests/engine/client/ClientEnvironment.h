@@ -1,5 +1,6 @@
 #pragma once
-// Shared set-up of the end-to-end tests of the client interface: a fresh
+// Shared set-up of the end-to-end tests of the client interface, as a part
+// (ClientWorld) that fixtures hold and a fixture made of it alone: a fresh
 // Foundation (virtual clock, temporary home, empty main run loop), a local
 // REST peer that registers users and issues tokens, a local messaging server
 // that accepts them, short engine time-outs, and clients made through the
@@ -80,9 +81,12 @@ struct TestClient {
   std::shared_ptr<VQClient> client;
 };
 
-class ClientEnvironment : public ::testing::Test {
- protected:
-  void SetUp() override {
+// The peers and engine clients as one part of a fixture: start() brings
+// the peers up with short engine time-outs, stop() logs every client out and
+// brings them down. Fixtures that need more hold further parts beside it.
+class ClientWorld {
+ public:
+  void start() {
     velquo::VQTunables tunables;
     tunables.loginWaitMs = 3000;
     tunables.connectTimeoutMs = 1000;
@@ -108,7 +112,7 @@ class ClientEnvironment : public ::testing::Test {
     ASSERT_TRUE(server_.start());
   }
 
-  void TearDown() override {
+  void stop() {
     // The engine is stopped before it is destroyed.
     for (auto& entry : clients_) {
       if (entry.client->isLoggedIn()) entry.client->logout(false);
@@ -159,6 +163,13 @@ class ClientEnvironment : public ::testing::Test {
   peers::RestPeer peer_;
   msgserver::MsgServer server_;
   std::deque<TestClient> clients_;
+};
+
+// The fixture of the tests that need only the peers and engine clients.
+class ClientEnvironment : public ::testing::Test, protected ClientWorld {
+ protected:
+  void SetUp() override { ClientWorld::start(); }
+  void TearDown() override { ClientWorld::stop(); }
 };
 
 }  // namespace vqsdk::clienttest

@@ -576,14 +576,18 @@ class AckCounter : public SyncTrackHandler {
       std::lock_guard lock(mutex);
       ++count;
     }
-    changed.notify_all();
+    changes.notify();
   }
-  bool waitFor(int wanted, int timeoutMs) {
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return count == wanted; });
+  bool waitFor(int wanted, supporttest::Limit limit) {
+    return changes.waitUntil(
+        [&] {
+          std::lock_guard lock(mutex);
+          return count == wanted;
+        },
+        limit);
   }
   std::mutex mutex;
-  std::condition_variable changed;
+  supporttest::Changes changes;
   int count = 0;
 };
 
@@ -661,7 +665,7 @@ TEST(ChatClientTest, FourThreadsSendTenThousandFramesEachWhileReceiving) {
     });
   }
   for (auto& sender : senders) sender.join();
-  ASSERT_TRUE(counter.waitFor(kThreads * kFramesPerThread, 60000));
+  ASSERT_TRUE(counter.waitFor(kThreads * kFramesPerThread, supporttest::kBulkLimit));
 
   std::set<std::string> texts;
   for (const pb::Meta& meta : uploads(server)) {

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -17,6 +16,7 @@
 #include "engine/protocol/Sync.h"
 #include "tests/peers/msgserver/MsgServer.h"
 #include "tests/support/Timeouts.h"
+#include "tests/support/Wait.h"
 
 namespace velquo::protocol::protocoltest {
 
@@ -103,9 +103,11 @@ class Recorder : public ConnectionListener,
   }
 
   // Waits until the condition (called under the recorder's lock) holds.
-  bool waitUntil(const std::function<bool()>& condition, int timeoutMs = kWaitMs) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), condition);
+  bool waitUntil(const std::function<bool()>& condition) {
+    return changes_.waitUntil([&] {
+      std::lock_guard lock(mutex_);
+      return condition();
+    });
   }
   template <typename T>
   T read(const std::function<T()>& reader) {
@@ -145,11 +147,11 @@ class Recorder : public ConnectionListener,
       std::lock_guard lock(mutex_);
       change();
     }
-    changed_.notify_all();
+    changes_.notify();
   }
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  supporttest::Changes changes_;
 };
 
 // A client for one user with its recorder and receive thread.

@@ -52,11 +52,11 @@ class OperationRecorder : public MUCOperationHandler {
       std::lock_guard lock(mutex_);
       list.push_back(outcome);
     }
-    changed_.notify_all();
+    changes_.notify();
   }
   bool waitFor(const std::vector<Outcome>& list, int operation) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] {
+    return changes_.waitUntil([&] {
+      std::lock_guard lock(mutex_);
       for (const Outcome& outcome : list) {
         if (outcome.operation == operation) return true;
       }
@@ -65,7 +65,7 @@ class OperationRecorder : public MUCOperationHandler {
   }
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  supporttest::Changes changes_;
   std::vector<Outcome> events;
   std::vector<Outcome> acks;
 };

@@ -70,9 +70,11 @@ inline std::string hostsJson(const std::vector<std::string>& hosts) {
   return json + "]}";
 }
 
-class RestPeerEnvironment : public ::testing::Test {
- protected:
-  void SetUp() override {
+// The peer, work directory, virtual clock and options as one part of a
+// fixture: start() in SetUp, stop() in TearDown.
+class RestPeerWorld {
+ public:
+  void start() {
     VQTunables tunables;
     tunables.httpShortTimeoutMs = kTestHttpTimeoutMs;
     tunables.httpTimeoutMs = kTestHttpTimeoutMs;
@@ -86,7 +88,7 @@ class RestPeerEnvironment : public ::testing::Test {
     tokenStore_ = std::make_shared<MemoryTokenStore>();
   }
 
-  void TearDown() override {
+  void stop() {
     peer_.stop();
     VQTunables::reset();
   }
@@ -132,6 +134,13 @@ class RestPeerEnvironment : public ::testing::Test {
   std::string workDir_;
   std::shared_ptr<VQChatConfigs> options_;
   std::shared_ptr<MemoryTokenStore> tokenStore_;
+};
+
+// The fixture of the tests that need the peer alone.
+class RestPeerEnvironment : public ::testing::Test, protected RestPeerWorld {
+ protected:
+  void SetUp() override { RestPeerWorld::start(); }
+  void TearDown() override { RestPeerWorld::stop(); }
 };
 
 }  // namespace velquo::enginetest

@@ -12,8 +12,6 @@
 namespace velquo {
 namespace {
 
-constexpr auto kLongWait = supporttest::kLocalEventLimit;  // reached only when a task is stuck
-
 // Tasks of one key keep their order on a pool that would reorder them;
 // another key's task runs while the first key's lane is blocked.
 TEST(VQOrderedLanesTest, OneKeyRunsInOrderOtherKeysRunBeside) {
@@ -39,14 +37,14 @@ TEST(VQOrderedLanesTest, OneKeyRunsInOrderOtherKeysRunBeside) {
   }
   std::promise<void> otherRan;
   lanes.add("b", onPool, [&otherRan] { otherRan.set_value(); });
-  ASSERT_EQ(otherRan.get_future().wait_for(kLongWait), std::future_status::ready)
+  ASSERT_EQ(otherRan.get_future().wait_for(supporttest::kLocalEventLimit), std::future_status::ready)
       << "a blocked lane holds up only its own key";
   {
     std::lock_guard lock(mutex);
     EXPECT_TRUE(order.empty());
   }
   release.set_value();
-  ASSERT_EQ(lastDone.get_future().wait_for(kLongWait), std::future_status::ready);
+  ASSERT_EQ(lastDone.get_future().wait_for(supporttest::kLocalEventLimit), std::future_status::ready);
   std::vector<int> expected(kTasks);
   for (int i = 0; i < kTasks; ++i) expected[i] = i;
   std::lock_guard lock(mutex);
@@ -72,7 +70,7 @@ TEST(VQOrderedLanesTest, StopDropsWaitingTasksAndRefusesNewOnes) {
   release.set_value();
   std::promise<void> drained;
   pool->addTask([&drained] { drained.set_value(); });
-  ASSERT_EQ(drained.get_future().wait_for(kLongWait), std::future_status::ready);
+  ASSERT_EQ(drained.get_future().wait_for(supporttest::kLocalEventLimit), std::future_status::ready);
   EXPECT_EQ(ran.load(), 0);
 }
 

@@ -18,7 +18,6 @@ namespace velquo {
 namespace {
 
 using namespace std::chrono_literals;
-constexpr auto kLimit = supporttest::kLocalEventLimit;  // only reached when a test fails
 
 // A gate that tasks block on until the test opens it.
 class Gate {
@@ -46,7 +45,7 @@ bool endsInTime(std::function<void()> scenario) {
     scenario = nullptr;  // release what it holds before reporting the end
     ended->set_value();
   }).detach();
-  return future.wait_for(kLimit) == std::future_status::ready;
+  return future.wait_for(supporttest::kLocalEventLimit) == std::future_status::ready;
 }
 
 pid_t currentThreadId() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
@@ -54,7 +53,7 @@ pid_t currentThreadId() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
 // Waits until the thread with the given id (0: not yet known) sleeps in the
 // kernel, that is, is blocked on a lock or a join.
 void waitUntilBlocked(const std::atomic<pid_t>& thread) {
-  const auto end = std::chrono::steady_clock::now() + kLimit;
+  const auto end = std::chrono::steady_clock::now() + supporttest::kLocalEventLimit;
   while (std::chrono::steady_clock::now() < end) {
     if (pid_t id = thread.load()) {
       std::ifstream stat("/proc/self/task/" + std::to_string(id) + "/stat");
@@ -82,7 +81,7 @@ TEST(VQTaskQueueTest, SerialQueueRunsInOrderIncludingSelfPostedTasks) {
   }
   queue->addTask([&] { queue->addTask([&] { done.set_value(); }); });
   posted.open();
-  ASSERT_EQ(done.get_future().wait_for(kLimit), std::future_status::ready);
+  ASSERT_EQ(done.get_future().wait_for(supporttest::kLocalEventLimit), std::future_status::ready);
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 100}));
   EXPECT_EQ(queue->threadCount(), 1u);
 }
@@ -105,7 +104,7 @@ TEST(VQTaskQueueTest, PoolStartsWorkersInFrontAndTiesKeepOrder) {
   queue->addTask([&] { third.set_value(std::this_thread::get_id()); });
   gate.open();
   auto thirdFuture = third.get_future();
-  ASSERT_EQ(thirdFuture.wait_for(kLimit), std::future_status::ready);
+  ASSERT_EQ(thirdFuture.wait_for(supporttest::kLocalEventLimit), std::future_status::ready);
   EXPECT_EQ(thirdFuture.get(), b);
   EXPECT_EQ(queue->threadCount(), 2u);
 }
@@ -142,7 +141,7 @@ TEST(VQTaskQueueTest, ClearTasksDropsQueuedTasksOnly) {
   worker.addTask([&] { queuedRan = true; });
   worker.addTask([&] { queuedRan = true; });
   queued.open();
-  ASSERT_EQ(after.get_future().wait_for(kLimit), std::future_status::ready);
+  ASSERT_EQ(after.get_future().wait_for(supporttest::kLocalEventLimit), std::future_status::ready);
   EXPECT_FALSE(queuedRan);
 }
 
@@ -245,7 +244,7 @@ TEST(VQTaskQueueTest, ThrowingTaskDoesNotStopTheWorker) {
   queue->addTask([] { throw std::runtime_error("boom"); });
   queue->addTask([] { throw 42; });
   queue->addTask([&] { next.set_value(); });
-  EXPECT_EQ(next.get_future().wait_for(kLimit), std::future_status::ready);
+  EXPECT_EQ(next.get_future().wait_for(supporttest::kLocalEventLimit), std::future_status::ready);
 }
 
 TEST(VQTaskQueueTest, WorkerDestroyedFromItsOwnTaskDoesNotHang) {
@@ -258,7 +257,7 @@ TEST(VQTaskQueueTest, WorkerDestroyedFromItsOwnTaskDoesNotHang) {
     done.set_value();
   });
   added.open();
-  EXPECT_EQ(done.get_future().wait_for(kLimit), std::future_status::ready);
+  EXPECT_EQ(done.get_future().wait_for(supporttest::kLocalEventLimit), std::future_status::ready);
 }
 
 }  // namespace

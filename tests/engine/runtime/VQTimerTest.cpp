@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
-#include "tests/support/Timeouts.h"
+
+#include "tests/support/Wait.h"
 
 namespace velquo {
 namespace {
@@ -15,21 +15,21 @@ namespace {
 using namespace std::chrono_literals;
 constexpr int kShortMs = 20;      // a countdown meant to elapse
 constexpr int kLongMs = 5000;     // a countdown meant to be stopped early
-constexpr auto kLimit = supporttest::kLocalEventLimit;  // reached only when a test fails
 
 // Records every callback with the thread it ran on.
 class Recorder {
  public:
   VQTimer::Callback callback(char tag) {
     return [this, tag](VQTimer::Result result) {
-      std::lock_guard lock(mutex_);
-      events_.push_back({tag, result, std::this_thread::get_id()});
-      changed_.notify_all();
+      {
+        std::lock_guard lock(mutex_);
+        events_.push_back({tag, result, std::this_thread::get_id()});
+      }
+      changes_.notify();
     };
   }
   bool waitFor(size_t count) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, kLimit, [&] { return events_.size() >= count; });
+    return changes_.waitUntil([&] { return events().size() >= count; });
   }
   struct Event {
     char tag;
@@ -43,7 +43,7 @@ class Recorder {
 
  private:
   std::mutex mutex_;
-  std::condition_variable changed_;
+  supporttest::Changes changes_;
   std::vector<Event> events_;
 };
 

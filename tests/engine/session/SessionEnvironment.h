@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,6 +27,7 @@
 #include "tests/engine/runtime/RestPeerEnvironment.h"
 #include "tests/peers/msgserver/MsgServer.h"
 #include "tests/support/Timeouts.h"
+#include "tests/support/Wait.h"
 
 namespace velquo::enginetest {
 
@@ -43,9 +43,11 @@ class EventRecorder : public VQConnectionListener {
     add("disconnect:" + std::to_string(error ? error->code : -1));
   }
   void onPong() override {
-    std::lock_guard lock(mutex_);
-    ++pongs_;
-    changed_.notify_all();
+    {
+      std::lock_guard lock(mutex_);
+      ++pongs_;
+    }
+    changes_.notify();
   }
 
   std::vector<std::string> events() const {
@@ -57,28 +59,27 @@ class EventRecorder : public VQConnectionListener {
     return pongs_;
   }
   // Waits until the events (without pongs) satisfy the condition.
-  bool waitFor(const std::function<bool(const std::vector<std::string>&)>& condition,
-               int timeoutMs = kEventWaitMs) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return condition(events_); });
+  bool waitFor(const std::function<bool(const std::vector<std::string>&)>& condition) {
+    return changes_.waitUntil([&] { return condition(events()); });
   }
   bool waitForCount(size_t count) {
     return waitFor([count](const auto& events) { return events.size() >= count; });
   }
   bool waitForPongs(int count) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(kEventWaitMs), [&] { return pongs_ >= count; });
+    return changes_.waitUntil([&] { return pongs() >= count; });
   }
 
  private:
   void add(const std::string& event) {
-    std::lock_guard lock(mutex_);
-    events_.push_back(event);
-    changed_.notify_all();
+    {
+      std::lock_guard lock(mutex_);
+      events_.push_back(event);
+    }
+    changes_.notify();
   }
 
   mutable std::mutex mutex_;
-  std::condition_variable changed_;
+  supporttest::Changes changes_;
   std::vector<std::string> events_;
   int pongs_ = 0;
 };
@@ -112,14 +113,14 @@ class SilentServer {
   }
   // Waits until at least `count` connections were accepted.
   bool waitForAccepted(int count) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(kEventWaitMs), [&] { return acceptedCount_ >= count; });
+    return changes_.waitUntil([&] { return accepted() >= count; });
   }
   // Waits until the client has closed every connection accepted so far.
   bool waitUntilAllClosed() {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(kEventWaitMs),
-                             [&] { return closedCount_ == acceptedCount_; });
+    return changes_.waitUntil([&] {
+      std::lock_guard lock(mutex_);
+      return closedCount_ == acceptedCount_;
+    });
   }
 
  private:
@@ -156,14 +157,14 @@ class SilentServer {
       std::lock_guard lock(mutex_);
       ++counter;
     }
-    changed_.notify_all();
+    changes_.notify();
   }
 
   int fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;
-  std::condition_variable changed_;
+  supporttest::Changes changes_;
   int acceptedCount_ = 0;
   int closedCount_ = 0;
   std::vector<int> accepted_;  // closed by the destructor only
@@ -176,10 +177,14 @@ inline int closedPort() {
   return probe.port();
 }
 
-class SessionEnvironment : public RestPeerEnvironment {
- protected:
-  void SetUp() override {
-    RestPeerEnvironment::SetUp();
+// The messaging server, short time-outs and the connection recorder as one
+// part of a fixture, over its RestPeerWorld: start() after the peer world's,
+// stop() before it.
+class SessionWorld {
+ public:
+  explicit SessionWorld(RestPeerWorld& peerWorld) : peerWorld_(peerWorld) {}
+
+  void start() {
     VQTunables tunables = VQTunables::current();
     tunables.loginWaitMs = 1000;  // long enough for a loaded machine, short enough for a time-out test
     tunables.connectTimeoutMs = 1000;
@@ -194,20 +199,17 @@ class SessionEnvironment : public RestPeerEnvironment {
       *spread = 0;
     }
     VQTunables::set(tunables);
-    for (const char* user : {"alice", "bob"}) peer_.addUser(user, kPassword);
+    for (const char* user : {"alice", "bob"}) peerWorld_.peer_.addUser(user, kPassword);
     ASSERT_TRUE(startServer(server_));
     useImServers({server_.port()});
   }
 
-  void TearDown() override {
-    server_.stop();
-    RestPeerEnvironment::TearDown();
-  }
+  void stop() { server_.stop(); }
 
   // Starts a messaging server that accepts the tokens the peer issued.
   bool startServer(msgserver::MsgServer& server, int port = 0) {
     server.setTokenCheck(
-        [this](const std::string& user, const std::string& token) { return peer_.tokenValid(user, token); });
+        [this](const std::string& user, const std::string& token) { return peerWorld_.peer_.tokenValid(user, token); });
     return server.start("127.0.0.1", port);
   }
 
@@ -216,10 +218,10 @@ class SessionEnvironment : public RestPeerEnvironment {
     std::vector<std::string> im;
     for (int port : ports) im.push_back(hostJson("", "tcp", "127.0.0.1", std::to_string(port)));
     const auto validBefore = static_cast<int64_t>(foundation::Clock::current()) + kListValidSeconds;
-    peer_.setServerList("{\"deploy_name\":\"test\",\"file_version\":\"1\",\"valid_before\":\"" +
-                        std::to_string(validBefore) + "\",\"resolver\":" + hostsJson({hostJson(peerAddress_)}) +
-                        ",\"rest\":" + hostsJson({hostJson(peerAddress_)}) + ",\"msync-im\":" + hostsJson(im) +
-                        "}");
+    const std::string peer = hostsJson({hostJson(peerWorld_.peerAddress_)});
+    peerWorld_.peer_.setServerList("{\"deploy_name\":\"test\",\"file_version\":\"1\",\"valid_before\":\"" +
+                                   std::to_string(validBefore) + "\",\"resolver\":" + peer + ",\"rest\":" + peer +
+                                   ",\"msync-im\":" + hostsJson(im) + "}");
   }
 
   // Frames of one command the server received from the user.
@@ -232,6 +234,25 @@ class SessionEnvironment : public RestPeerEnvironment {
 
   msgserver::MsgServer server_;
   EventRecorder recorder_;
+
+ private:
+  RestPeerWorld& peerWorld_;
+};
+
+// The fixture of the session tests.
+class SessionEnvironment : public ::testing::Test, protected RestPeerWorld, protected SessionWorld {
+ protected:
+  SessionEnvironment() : SessionWorld(static_cast<RestPeerWorld&>(*this)) {}
+
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(RestPeerWorld::start());
+    SessionWorld::start();
+  }
+
+  void TearDown() override {
+    SessionWorld::stop();
+    RestPeerWorld::stop();
+  }
 };
 
 }  // namespace velquo::enginetest

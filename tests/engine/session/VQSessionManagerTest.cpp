@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <string>
@@ -43,21 +42,20 @@ class LogLineCounter : public VQLogCallbackInterface {
       std::lock_guard lock(mutex_);
       ++count_;
     }
-    changed_.notify_all();
+    changes_.notify();
   }
   int count() const {
     std::lock_guard lock(mutex_);
     return count_;
   }
-  bool waitForCount(int count) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(kEventWaitMs), [&] { return count_ >= count; });
+  bool waitForCount(int wanted) {
+    return changes_.waitUntil([&] { return count() >= wanted; });
   }
 
  private:
   const std::string text_;
   mutable std::mutex mutex_;
-  std::condition_variable changed_;
+  supporttest::Changes changes_;
   int count_ = 0;
 };
 

@@ -235,7 +235,7 @@ TEST_F(GroupManagerTest, ListenerCallQueuedWhenTheManagerGoesCallsNobody) {
   std::promise<void> drained;
   callbackThread->addTask([&drained] { drained.set_value(); });
   release.set_value();
-  ASSERT_EQ(drained.get_future().wait_for(std::chrono::seconds(1)), std::future_status::ready);
+  ASSERT_EQ(drained.get_future().wait_for(supporttest::kLocalEventLimit), std::future_status::ready);
   EXPECT_EQ(recorder.listUpdates.load(), 0);
   parts.session->shutDown();
 }

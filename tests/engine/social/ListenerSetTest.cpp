@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/runtime/VQListenerSet.h"
+#include "tests/support/Timeouts.h"
 
 namespace velquo {
 namespace {
@@ -80,7 +81,7 @@ TEST(ListenerSetTest, QueuedCallRunsOnTheCallbackThread) {
     ranOn.set_value(std::this_thread::get_id());
   });
   auto done = ranOn.get_future();
-  ASSERT_EQ(done.wait_for(std::chrono::seconds(1)), std::future_status::ready);
+  ASSERT_EQ(done.wait_for(supporttest::kLocalEventLimit), std::future_status::ready);
   EXPECT_NE(done.get(), std::this_thread::get_id());
   EXPECT_EQ(heard, std::vector<std::string>{"a"});
 }

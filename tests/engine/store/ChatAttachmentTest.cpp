@@ -9,11 +9,6 @@
 namespace velquo::enginetest {
 namespace {
 
-// A whole 10 MiB upload through a sanitized engine and the local server is
-// seconds of work: under ThreadSanitizer on a loaded machine it outlasted the
-// usual event wait. Not waited out when things work.
-constexpr int kLargeUploadWaitMs = 60000;
-
 std::string writeFile(const std::string& path, size_t size) {
   std::string bytes(size, 'a');
   for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + i % 26);
@@ -53,11 +48,11 @@ TEST_F(ChatAttachmentTest, UploadLimitIsTenMebibytes) {
     message->setCallback(probe.make());
     const size_t uploadsBefore = peer_.requestsTo(kUploadPath).size();
     alice.chat->sendMessage(message);
-    ASSERT_TRUE(probe.waitForResult(kLargeUploadWaitMs));
+    ASSERT_TRUE(probe.waitForResult(supporttest::kBulkLimit));
     if (c.accepted) {
       EXPECT_EQ(probe.snapshot(), std::vector<std::string>{"success"});
       EXPECT_EQ(peer_.requestsTo(kUploadPath).size(), uploadsBefore + 1);
-      ASSERT_TRUE(bob.recorder.waitForCount("received:" + message->msgId(), 1, kLargeUploadWaitMs));
+      ASSERT_TRUE(bob.recorder.waitForCount("received:" + message->msgId(), 1, supporttest::kBulkLimit));
       auto* body = static_cast<VQFileMessageBody*>(message->bodies()[0].get());
       EXPECT_EQ(peer_.attachment(VQUtils::fileNameFromPath(body->remotePath())).size(), c.size);
     } else {

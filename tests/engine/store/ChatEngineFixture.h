@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -59,17 +58,14 @@ class ChatRecorder : public VQChatManagerListener {
     for (const auto& event : events_) count += event.rfind(prefix, 0) == 0 ? 1 : 0;
     return count;
   }
-  bool waitFor(const std::function<bool()>& condition, int timeoutMs = kEventWaitMs) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-      lock.unlock();
-      const bool done = condition();
-      lock.lock();
-      return done;
-    });
+  // The condition is checked without the recorder's lock, so it may read
+  // the recorder.
+  bool waitFor(const std::function<bool()>& condition, supporttest::Limit limit = supporttest::kLocalEventLimit) {
+    return changes_.waitUntil(condition, limit);
   }
-  bool waitForCount(const std::string& prefix, size_t count, int timeoutMs = kEventWaitMs) {
-    return waitFor([&] { return countOf(prefix) >= count; }, timeoutMs);
+  bool waitForCount(const std::string& prefix, size_t count,
+                    supporttest::Limit limit = supporttest::kLocalEventLimit) {
+    return waitFor([&] { return countOf(prefix) >= count; }, limit);
   }
 
  private:
@@ -79,17 +75,19 @@ class ChatRecorder : public VQChatManagerListener {
     add(event, messages, kind);
   }
   void add(const std::string& event, const VQMessageList& messages, const std::string& kind = "") {
-    std::lock_guard lock(mutex_);
-    events_.push_back(event);
-    if (!kind.empty()) {
-      auto& list = messages_[kind];
-      list.insert(list.end(), messages.begin(), messages.end());
+    {
+      std::lock_guard lock(mutex_);
+      events_.push_back(event);
+      if (!kind.empty()) {
+        auto& list = messages_[kind];
+        list.insert(list.end(), messages.begin(), messages.end());
+      }
     }
-    changed_.notify_all();
+    changes_.notify();
   }
 
   mutable std::mutex mutex_;
-  std::condition_variable changed_;
+  supporttest::Changes changes_;
   std::vector<std::string> events_;
   std::map<std::string, VQMessageList> messages_;
 };
@@ -117,14 +115,15 @@ struct CallbackProbe {
         });
   }
   void record(const std::string& result) {
-    std::lock_guard lock(mutex);
-    results.push_back(result);
-    changed.notify_all();
+    {
+      std::lock_guard lock(mutex);
+      results.push_back(result);
+    }
+    changes.notify();
   }
-  bool waitForResult(int timeoutMs = kEventWaitMs) { return waitForResults(1, timeoutMs); }
-  bool waitForResults(size_t count, int timeoutMs = kEventWaitMs) {
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return results.size() >= count; });
+  bool waitForResult(supporttest::Limit limit = supporttest::kLocalEventLimit) { return waitForResults(1, limit); }
+  bool waitForResults(size_t count, supporttest::Limit limit = supporttest::kLocalEventLimit) {
+    return changes.waitUntil([&] { return snapshot().size() >= count; }, limit);
   }
   std::vector<std::string> snapshot() {
     std::lock_guard lock(mutex);
@@ -137,7 +136,7 @@ struct CallbackProbe {
 
   VQCallbackObserverHandle handle;
   std::mutex mutex;
-  std::condition_variable changed;
+  supporttest::Changes changes;
   std::vector<std::string> results;
   std::vector<int> progress;
   std::shared_ptr<VQError> lastError;
@@ -219,10 +218,13 @@ inline int countRows(const ChatEngine& engine, const std::string& conversation) 
   return count;
 }
 
-class ChatEngineTest : public SessionEnvironment {
+class ChatEngineTest : public ::testing::Test, protected RestPeerWorld, protected SessionWorld {
  protected:
+  ChatEngineTest() : SessionWorld(static_cast<RestPeerWorld&>(*this)) {}
+
   void SetUp() override {
-    SessionEnvironment::SetUp();
+    ASSERT_NO_FATAL_FAILURE(RestPeerWorld::start());
+    ASSERT_NO_FATAL_FAILURE(SessionWorld::start());
     VQTunables tunables = VQTunables::current();
     tunables.sendConnectionWaitMs = 500;
     tunables.sendAckWaitMs = 500;
@@ -232,7 +234,8 @@ class ChatEngineTest : public SessionEnvironment {
 
   void TearDown() override {
     engines_.clear();
-    SessionEnvironment::TearDown();
+    SessionWorld::stop();
+    RestPeerWorld::stop();
   }
 
   // A logged-in engine of the user with its own files.

@@ -22,7 +22,7 @@ bool waitForRow(const ChatEngine& engine, const std::string& msgId,
   const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   const std::string folder = engine.workPath + "/velquoDB";
   ::inotify_add_watch(watch, folder.c_str(), IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventWaitMs);
+  const auto deadline = std::chrono::steady_clock::now() + supporttest::kLocalEventLimit;
   bool found = done(readRow(engine, msgId));
   while (!found) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

@@ -44,15 +44,11 @@ class OutcomeCounter {
     std::lock_guard lock(counts_->mutex);
     return counts_->failed;
   }
-  bool waitForTotal(int total, int timeoutMs) {
-    std::unique_lock lock(counts_->mutex);
-    return counts_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                     [&] { return counts_->succeeded + counts_->failed >= total; });
+  bool waitForTotal(int total, supporttest::Limit limit) {
+    return counts_->changes.waitUntil([&] { return succeeded() + failed() >= total; }, limit);
   }
-  bool waitForSucceeded(int count, int timeoutMs) {
-    std::unique_lock lock(counts_->mutex);
-    return counts_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                     [&] { return counts_->succeeded >= count; });
+  bool waitForSucceeded(int count, supporttest::Limit limit) {
+    return counts_->changes.waitUntil([&] { return succeeded() >= count; }, limit);
   }
 
  private:
@@ -62,11 +58,11 @@ class OutcomeCounter {
         std::lock_guard lock(mutex);
         ++counter;
       }
-      changed.notify_all();
+      changes.notify();
       return true;
     }
     std::mutex mutex;
-    std::condition_variable changed;
+    supporttest::Changes changes;
     int succeeded = 0;
     int failed = 0;
   };
@@ -173,7 +169,7 @@ class ChatReconnectTest : public ChatEngineTest {
                                  OutcomeCounter& outcomes) {
     const int count = static_cast<int>(sent.size());
     ASSERT_TRUE(bob.recorder.waitFor([&] { return bob.recorder.messagesOf("received").size() >= sent.size(); },
-                                     30000));
+                                     supporttest::kBulkLimit));
     EXPECT_EQ(outcomes.succeeded(), count);
     EXPECT_EQ(outcomes.failed(), 0);
     std::set<std::string> texts;
@@ -279,11 +275,11 @@ TEST_F(ChatReconnectTest, LostAcknowledgementWithSendsAndReadAcksQueuedBehindIt)
     for (size_t i = heard - kReadAcksPerRound; i < heard; ++i) alice.chat->sendReadAckForMessage(received[i]);
 
     const int total = static_cast<int>(sent.size() + bobsMessages.size());
-    ASSERT_TRUE(outcomes.waitForTotal(total, 10000));
+    ASSERT_TRUE(outcomes.waitForTotal(total, supporttest::kRoundTripLimit));
     ASSERT_TRUE(bob.recorder.waitFor([&] {
       return bob.recorder.messagesOf("received").size() >= sent.size() &&
              bob.recorder.messagesOf("read").size() >= bobsMessages.size();
-    }, 10000));
+    }, supporttest::kRoundTripLimit));
   }
   EXPECT_EQ(outcomes.failed(), 0);
 
@@ -327,12 +323,12 @@ TEST_F(ChatReconnectTest, SendsOfOneConversationLeaveInCallOrderOthersGoOnBeside
   alice.chat->sendMessage(text);
   ASSERT_TRUE(server_.waitUntil([&] { return contains(chatUploadsFrom("alice"), fileId); }, kEventWaitMs));
   alice.chat->sendMessage(other);
-  ASSERT_TRUE(outcomes.waitForSucceeded(1, kEventWaitMs));
+  ASSERT_TRUE(outcomes.waitForSucceeded(1, supporttest::kLocalEventLimit));
   EXPECT_EQ(other->status(), VQMessageStatus::SUCCEEDED);
   EXPECT_FALSE(contains(chatUploadsFrom("alice"), textId)) << "the text left before the file was sent";
 
   server_.releaseHeld();
-  ASSERT_TRUE(outcomes.waitForTotal(3, kEventWaitMs));
+  ASSERT_TRUE(outcomes.waitForTotal(3, supporttest::kLocalEventLimit));
   EXPECT_EQ(outcomes.failed(), 0);
   EXPECT_EQ(chatUploadsFrom("alice"), (std::vector<uint64_t>{fileId, otherId, textId}));
   ASSERT_TRUE(bob.recorder.waitFor([&] { return bob.recorder.messagesOf("received").size() >= 2; }));
@@ -394,10 +390,10 @@ TEST_F(ChatReconnectTest, TwoThousandMessagesAcrossTenConnectionResets) {
   OutcomeCounter outcomes;
   const auto sent = sendNumberedToBob(alice, kMessages, kFirstMessageId, outcomes);
   for (int reset = 1; reset <= kResets; ++reset) {
-    ASSERT_TRUE(outcomes.waitForSucceeded(reset * kMessages / (kResets + 1), 30000));
+    ASSERT_TRUE(outcomes.waitForSucceeded(reset * kMessages / (kResets + 1), supporttest::kBulkLimit));
     server_.resetUser("alice");
   }
-  ASSERT_TRUE(outcomes.waitForTotal(kMessages, 60000));
+  ASSERT_TRUE(outcomes.waitForTotal(kMessages, supporttest::kBulkLimit));
   expectAllSentAndHeardOnce(bob, sent, outcomes);
   expectEachConnectionLogsInFirstAndCarriesAnItemOnce();
 }
@@ -431,11 +427,11 @@ TEST_F(ChatReconnectTest, TwoThousandMessagesAcrossTenServerKills) {
   OutcomeCounter outcomes;
   const auto sent = sendNumberedToBob(alice, kMessages, kFirstMessageId, outcomes);
   for (int kill = 1; kill <= kKills; ++kill) {
-    ASSERT_TRUE(outcomes.waitForSucceeded(kill * kMessages / (kKills + 1), 30000));
+    ASSERT_TRUE(outcomes.waitForSucceeded(kill * kMessages / (kKills + 1), supporttest::kBulkLimit));
     server.kill();
     ASSERT_TRUE(server.start()) << "restart " << kill;
   }
-  ASSERT_TRUE(outcomes.waitForTotal(kMessages, 60000));
+  ASSERT_TRUE(outcomes.waitForTotal(kMessages, supporttest::kBulkLimit));
   expectAllSentAndHeardOnce(bob, sent, outcomes);
 }
 

@@ -340,8 +340,7 @@ TEST_F(ChatReliabilityTest, PagesOfALeavingUserNeverReachTheNextUsersStore) {
   release.set_value();
   std::promise<void> drained;
   engine.session->callbackThread()->addTask([&drained] { drained.set_value(); });
-  ASSERT_EQ(drained.get_future().wait_for(std::chrono::milliseconds(kEventWaitMs)),
-            std::future_status::ready);
+  ASSERT_EQ(drained.get_future().wait_for(supporttest::kLocalEventLimit), std::future_status::ready);
 
   ChatEngine files;
   files.workPath = engine.workPath;

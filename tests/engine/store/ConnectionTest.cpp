@@ -2,12 +2,12 @@
 #include <sqlite3.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 
 #include "StoreFixture.h"
 #include "engine/runtime/VQLog.h"
 #include "engine/store/Connection.h"
+#include "tests/support/Wait.h"
 
 namespace velquo {
 namespace {
@@ -19,20 +19,23 @@ class LogLines : public VQLogCallbackInterface {
   LogLines() { VQLog::getInstance().addLogCallback(this); }
   ~LogLines() override { VQLog::getInstance().removeLogCallback(this); }
   void onLogData(const std::string& line) override {
-    std::lock_guard guard(mutex);
-    text += line + "\n";
-    arrived.notify_all();
+    {
+      std::lock_guard guard(mutex);
+      text += line + "\n";
+    }
+    arrived.notify();
   }
-  // True once a line holding the fragment has arrived (waits up to 1 s).
+  // True once a line holding the fragment has arrived.
   bool has(const std::string& fragment) {
-    std::unique_lock guard(mutex);
-    return arrived.wait_for(guard, std::chrono::seconds(1),
-                            [&] { return text.find(fragment) != std::string::npos; });
+    return arrived.waitUntil([&] {
+      std::lock_guard guard(mutex);
+      return text.find(fragment) != std::string::npos;
+    });
   }
 
  private:
   std::mutex mutex;
-  std::condition_variable arrived;
+  supporttest::Changes arrived;
   std::string text;
 };
 

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "StoreFixture.h"
+#include "tests/support/Timeouts.h"
 
 // The kill tests fork a child that opens a store, which starts the store's
 // checkpoint thread. ThreadSanitizer kills such a child when the parent had
@@ -25,10 +26,6 @@ constexpr int kBatchSize = 2000;
 constexpr int kRoundsBeforeKill = 3;
 // Rounds the child prepares before it starts (more than it can reach).
 constexpr int kPreparedRounds = kRoundsBeforeKill + 4;
-// Longest the reader waits for the child's first visible write. A count of
-// reads ran out under ThreadSanitizer before the slower child wrote; the wait
-// ends as soon as the write shows.
-constexpr auto kMaxChangeWait = std::chrono::seconds(60);
 
 VQMessageList batch(int number) {
   VQMessageList messages;
@@ -126,7 +123,10 @@ TEST_F(DatabaseCrashTest, AKillWhileSavingTheBlacklistLeavesOneWholeList) {
         sqlite3_prepare_v2(reader,
                            "SELECT count(*) = 2000 AND min(username) LIKE 'even%' FROM blacklist",
                            -1, &unchanged, nullptr);
-        const auto deadline = std::chrono::steady_clock::now() + kMaxChangeWait;
+        // Reads as fast as it can, to catch the list mid-write; the limit
+        // (a count of reads ran out under ThreadSanitizer before the slower
+        // child wrote) is reached only when the child never writes.
+        const auto deadline = std::chrono::steady_clock::now() + supporttest::kBulkLimit;
         while (std::chrono::steady_clock::now() < deadline) {
           const bool same =
               sqlite3_step(unchanged) == SQLITE_ROW && sqlite3_column_int(unchanged, 0);

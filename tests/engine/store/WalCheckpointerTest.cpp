@@ -4,7 +4,6 @@
 #include <sqlite3.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -12,7 +11,8 @@
 
 #include "StoreFixture.h"
 #include "engine/store/Connection.h"
-#include "tests/support/Timeouts.h"
+#include "tests/support/Gate.h"
+#include "tests/support/Wait.h"
 
 namespace velquo {
 namespace {
@@ -20,39 +20,40 @@ namespace {
 constexpr int kRowsPerCommit = 1000;
 // Log frames from which the test's commit handler asks for a checkpoint.
 constexpr int kThresholdFrames = 50;
-constexpr auto kWait = supporttest::kLocalEventLimit;
 // Enough commits while the checkpointer is held to pass SQLite's own
 // automatic checkpoint (1000 frames) several hundred frames over.
 constexpr int kCommitsWhileHeld = 14;
 
-// Records each checkpoint's result and thread; the first one can be held
-// until the test lets it end.
+// Records each checkpoint's result and thread; the first one is held until
+// the test lets it end.
 class Checkpoints {
  public:
   void done(int logFrames, int copiedFrames) {
-    std::unique_lock lock(mutex_);
-    results_.push_back({logFrames, copiedFrames});
-    thread_ = std::this_thread::get_id();
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return !holdFirst_ || results_.size() > 1; });
+    bool first = false;
+    {
+      std::lock_guard lock(mutex_);
+      results_.push_back({logFrames, copiedFrames});
+      thread_ = std::this_thread::get_id();
+      first = results_.size() == 1;
+    }
+    changes_.notify();
+    if (first) released_.wait();
   }
   // Waits for a checkpoint that copied the whole log, once `count` ended.
   bool waitForWholeCopy(size_t count) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, kWait, [&] {
+    return changes_.waitUntil([&] {
+      std::lock_guard lock(mutex_);
       return results_.size() >= count && results_.back().first > 0 &&
              results_.back().first == results_.back().second;
     });
   }
   bool waitForCount(size_t count) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, kWait, [&] { return results_.size() >= count; });
+    return changes_.waitUntil([&] {
+      std::lock_guard lock(mutex_);
+      return results_.size() >= count;
+    });
   }
-  void release() {
-    std::lock_guard lock(mutex_);
-    holdFirst_ = false;
-    changed_.notify_all();
-  }
+  void release() { released_.open(); }
   std::thread::id thread() {
     std::lock_guard lock(mutex_);
     return thread_;
@@ -60,10 +61,10 @@ class Checkpoints {
 
  private:
   std::mutex mutex_;
-  std::condition_variable changed_;
+  supporttest::Gate released_;
+  supporttest::Changes changes_;
   std::vector<std::pair<int, int>> results_;
   std::thread::id thread_;
-  bool holdFirst_ = true;
 };
 
 void commitRows(Connection& connection, int first) {

@@ -4,41 +4,18 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <future>
 #include <latch>
 #include <thread>
 
 #include "platform/foundation/RunLoop.h"
+#include "tests/support/Gate.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Timeouts.h"
 
 using foundation::DispatchQueue;
 using foundation::RunLoop;
 using supporttest::TestEnvironment;
-
-namespace {
-
-// A gate that threads wait on until it is opened.
-class Gate {
- public:
-  void open() {
-    std::lock_guard<std::mutex> lock(m_);
-    open_ = true;
-    cv_.notify_all();
-  }
-  void wait() {
-    std::unique_lock<std::mutex> lock(m_);
-    cv_.wait(lock, [&] { return open_; });
-  }
-
- private:
-  std::mutex m_;
-  std::condition_variable cv_;
-  bool open_ = false;
-};
-
-}  // namespace
 
 TEST(DispatchQueueTest, SerialQueueKeepsOrderUnderEightPostingThreads) {
   supporttest::TestEnvironment env;
@@ -74,9 +51,7 @@ TEST(DispatchQueueTest, GlobalQueueCompletesWorkWhileSixteenTasksBlock) {
   supporttest::TestEnvironment env;
   constexpr int kBlockers = 16;
   constexpr int kQuick = 8;
-  // Generous: the quick tasks need a new worker, not a blocker's release.
-  constexpr auto kWait = supporttest::kLocalEventLimit;
-  Gate release;
+  supporttest::Gate release;
   std::latch blocking(kBlockers);
   std::atomic<int> blockersDone{0};
   std::atomic<int> quickDone{0};
@@ -97,12 +72,13 @@ TEST(DispatchQueueTest, GlobalQueueCompletesWorkWhileSixteenTasksBlock) {
       if (++quickDone == kQuick) allQuickDone.set_value();
     });
   }
-  const bool quickWhileBlocked = quickFinished.wait_for(kWait) == std::future_status::ready;
+  // Generous: the quick tasks need a new worker, not a blocker's release.
+  const bool quickWhileBlocked = quickFinished.wait_for(supporttest::kLocalEventLimit) == std::future_status::ready;
   const int blockersDoneMeanwhile = blockersDone.load();
   // Opened before any assertion, so no task outlives the test's locals.
   release.open();
-  ASSERT_EQ(blockersFinished.wait_for(kWait), std::future_status::ready);
-  ASSERT_EQ(quickFinished.wait_for(kWait), std::future_status::ready);
+  ASSERT_EQ(blockersFinished.wait_for(supporttest::kLocalEventLimit), std::future_status::ready);
+  ASSERT_EQ(quickFinished.wait_for(supporttest::kLocalEventLimit), std::future_status::ready);
   EXPECT_TRUE(quickWhileBlocked) << "the quick tasks waited for the blocked ones";
   EXPECT_EQ(blockersDoneMeanwhile, 0);
 }

@@ -7,11 +7,12 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <thread>
+
+#include "tests/support/Gate.h"
 #include "tests/support/Timeouts.h"
 
 namespace {
-
-constexpr auto kWaitLimit = supporttest::kLocalEventLimit;
 
 // A real HTTP server on 127.0.0.1 with a few routes.
 class LocalServer {
@@ -49,8 +50,7 @@ class LocalServer {
       res.set_redirect("/form", 307);
     });
     const auto hang = [this](const httplib::Request&, httplib::Response& res) {
-      std::unique_lock<std::mutex> lock(mutex_);
-      released_.wait(lock, [this] { return release_; });
+      released_.wait();
       res.set_content("late", "text/plain");
     };
     server_.Get("/hang", hang);
@@ -59,11 +59,7 @@ class LocalServer {
     thread_ = std::thread([this] { server_.listen_after_bind(); });
   }
   ~LocalServer() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      release_ = true;
-    }
-    released_.notify_all();
+    released_.open();
     server_.stop();
     thread_.join();
   }
@@ -76,13 +72,11 @@ class LocalServer {
   httplib::Server server_;
   int port_ = 0;
   std::thread thread_;
-  std::mutex mutex_;
-  std::condition_variable released_;
-  bool release_ = false;
+  supporttest::Gate released_;
 };
 
 net::HttpResult await(std::future<net::HttpResult>& future) {
-  EXPECT_EQ(future.wait_for(kWaitLimit), std::future_status::ready);
+  EXPECT_EQ(future.wait_for(supporttest::kLocalEventLimit), std::future_status::ready);
   return future.get();
 }
 
@@ -151,7 +145,7 @@ TEST(HttpSessionTest, CancelAllCompletesRunningTasksAndSessionStaysUsable) {
   session.get(server.url("/text"), after.completion());
   EXPECT_TRUE(await(after.future).ok());
   // A task counts as running until its completion has returned.
-  EXPECT_TRUE(session.waitUntilIdle(kWaitLimit));
+  EXPECT_TRUE(session.waitUntilIdle(supporttest::kLocalEventLimit));
   EXPECT_EQ(session.runningCount(), 0u);
 }
 
@@ -168,7 +162,7 @@ TEST(HttpSessionTest, TaskTellsTheReplysStatusAndHeadersByItsCompletion) {
     auto task = session.get(server.url(path), [&seen](std::shared_ptr<net::HttpTask> done, const net::HttpResult&) {
       seen.set_value({done->statusCode(), done->responseHeader("sign")});
     });
-    ASSERT_EQ(future.wait_for(kWaitLimit), std::future_status::ready);
+    ASSERT_EQ(future.wait_for(supporttest::kLocalEventLimit), std::future_status::ready);
     Seen result = future.get();
     EXPECT_EQ(result.status, status) << path;
     EXPECT_EQ(result.sign, sign) << path;
@@ -186,7 +180,8 @@ TEST(HttpSessionTest, RequestTheServerNeverAnswersEndsAfterTheNoDataTimeOut) {
   session.get(server.url("/hang"), get.completion());
   session.postMultipart(server.url("/hang"), {{"form", std::string(64 * 1024, 'f'), "", ""}}, post.completion());
   for (Call* call : {&get, &post}) {
-    ASSERT_EQ(call->future.wait_for(kWaitLimit), std::future_status::ready) << "the request never ended";
+    ASSERT_EQ(call->future.wait_for(supporttest::kLocalEventLimit), std::future_status::ready)
+        << "the request never ended";
     auto result = call->future.get();
     EXPECT_EQ(result.error, net::HttpResult::Error::Transport);
     EXPECT_EQ(result.status, 0);

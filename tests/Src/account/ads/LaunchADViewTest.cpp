@@ -152,7 +152,7 @@ TEST_F(LaunchADViewTest, ATapOpensTheTargetReportsTheClickAndLeavesAtOnce) {
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->url, "https://pages.test/sale");
   EXPECT_EQ(page->titleStr, std::optional<std::string>("大促"));
-  ASSERT_TRUE(adverts.waitForRequestsTo(kClickPath, 1, 2000));
+  ASSERT_TRUE(adverts.waitForRequestsTo(kClickPath, 1, supporttest::inMilliseconds(supporttest::kLocalEventLimit)));
   EXPECT_EQ(adverts.requestsTo(kClickPath)[0].target, std::string(kClickPath) + "?ad_id=c23");
 }
 
@@ -222,7 +222,7 @@ TEST_F(LaunchADViewTest, AnAdvertPictureRaisesItsEventOpensTheTargetAndReportsTh
   const auto room = top<appservices::StandInViewerRoom>();
   ASSERT_NE(room, nullptr);
   EXPECT_EQ(room->liverUid, "606");
-  ASSERT_TRUE(adverts.waitForRequestsTo(kClickPath, 1, 2000));
+  ASSERT_TRUE(adverts.waitForRequestsTo(kClickPath, 1, supporttest::inMilliseconds(supporttest::kLocalEventLimit)));
 }
 
 }  // namespace

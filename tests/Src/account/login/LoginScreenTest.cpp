@@ -43,6 +43,16 @@ class LoginScreenTest : public SocialPlatformEnvironment {
     field->insertText(text);
   }
 
+  // The WeChat binding screen, pushed for a user logged in by phone.
+  std::shared_ptr<BindWeChatVC> openBindScreen() {
+    launchApp();
+    EXPECT_TRUE(phoneLogin(loginReply(userDic("1001", "Lin"))));
+    auto screen = std::dynamic_pointer_cast<BindWeChatVC>(travel::destination::instantiateDestination("BindWeChatVC"));
+    rootNav()->pushViewController(screen, false);
+    harness.runUntilIdle();
+    return screen;
+  }
+
   std::shared_ptr<appservices::StandInScreen> opener;
 };
 
@@ -228,17 +238,7 @@ TEST_F(LoginScreenTest, LoginScreenIsDrawn) {
   EXPECT_TRUE(screens::keyWindowMatchesReference("account-login-cover"));
 }
 
-class BindWeChatTest : public LoginScreenTest {
- protected:
-  std::shared_ptr<BindWeChatVC> openBindScreen() {
-    launchApp();
-    EXPECT_TRUE(phoneLogin(loginReply(userDic("1001", "Lin"))));
-    auto screen = std::dynamic_pointer_cast<BindWeChatVC>(travel::destination::instantiateDestination("BindWeChatVC"));
-    rootNav()->pushViewController(screen, false);
-    harness.runUntilIdle();
-    return screen;
-  }
-};
+using BindWeChatTest = LoginScreenTest;
 
 TEST_F(BindWeChatTest, BindingSendsTheUnionIdWithItsTokenStoresTheFlagAndDisablesTheButton) {
   const auto screen = openBindScreen();

@@ -40,10 +40,14 @@ std::string pngBytes(std::uint32_t colour) {
   return std::string(data.begin(), data.end());
 }
 
-class MeScreensTest : public appservices::AppServicesTest {
+class MeScreensTest : public testing::Test,
+                      protected servertest::ServerAPIWorld,
+                      protected appservices::AppServicesWorld {
  protected:
+  MeScreensTest() : AppServicesWorld(static_cast<ServerAPIWorld&>(*this)) {}
+
   void SetUp() override {
-    AppServicesTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(AppServicesWorld::start());
     ASSERT_TRUE(pictures.start());
     ASSERT_TRUE(store.start());
     pictures.addPicture("head.png", pngBytes(0x3080C0), "image/png");
@@ -68,7 +72,7 @@ class MeScreensTest : public appservices::AppServicesTest {
   }
   void TearDown() override {
     uikit::SimulatedKeyboard::shared().reset();
-    AppServicesTest::TearDown();
+    AppServicesWorld::stop();
   }
 
   // The profile's server reply: the user with `changes` (JSON).

@@ -23,10 +23,14 @@ using foundation::Value;
 using services::SKPaymentQueue;
 using services::StoreSimulation;
 
-class MoneyScreensTest : public appservices::AppServicesTest {
+class MoneyScreensTest : public testing::Test,
+                         protected servertest::ServerAPIWorld,
+                         protected appservices::AppServicesWorld {
  protected:
+  MoneyScreensTest() : AppServicesWorld(static_cast<ServerAPIWorld&>(*this)) {}
+
   void SetUp() override {
-    AppServicesTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(AppServicesWorld::start());
     StoreSimulation::shared().reset();
     StoreSimulation::shared().setProducts({{"coins.60", "6元"}, {"coins.300", "30元"}});
     book.setOffers({{"coins.60", 60, "6元"}, {"coins.300", 300, "30元"}});
@@ -47,7 +51,7 @@ class MoneyScreensTest : public appservices::AppServicesTest {
     SharedInstance<SocialManager>::set(nullptr);
     SKPaymentQueue::resetDefaultQueue();
     StoreSimulation::shared().reset();
-    AppServicesTest::TearDown();
+    AppServicesWorld::stop();
   }
 
   // The next run's store queue, read from its file, and a new observer.

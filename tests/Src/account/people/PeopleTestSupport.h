@@ -56,10 +56,12 @@ inline peers::AppReply page(const Value& list, const std::string& lastId, bool h
 
 inline peers::AppReply refusal(const std::string& msg = "出错了") { return peers::AppReply::envelope(0, msg); }
 
-class PeopleTest : public appservices::AppServicesTest {
+class PeopleTest : public testing::Test, protected servertest::ServerAPIWorld, protected appservices::AppServicesWorld {
  protected:
+  PeopleTest() : AppServicesWorld(static_cast<ServerAPIWorld&>(*this)) {}
+
   void SetUp() override {
-    AppServicesTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(AppServicesWorld::start());
     YYWebGetImage::removeCacheIsNeedMemory(true, true);
     ASSERT_TRUE(pictures.start());
     travel::people::registerScreens();
@@ -71,7 +73,7 @@ class PeopleTest : public appservices::AppServicesTest {
   void TearDown() override {
     uikit::ButtonAlert::reset();
     SharedInstance<PersonCenterCard>::set(nullptr);
-    AppServicesTest::TearDown();
+    AppServicesWorld::stop();
     YYWebGetImage::removeCacheIsNeedMemory(true, true);
   }
 

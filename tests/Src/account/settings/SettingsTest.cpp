@@ -33,10 +33,14 @@ class NoDisturbSession : public appservices::RecordingMessagingSession {
   int changes = 0;
 };
 
-class SettingsTest : public appservices::AppServicesTest {
+class SettingsTest : public testing::Test,
+                     protected servertest::ServerAPIWorld,
+                     protected appservices::AppServicesWorld {
  protected:
+  SettingsTest() : AppServicesWorld(static_cast<ServerAPIWorld&>(*this)) {}
+
   void SetUp() override {
-    AppServicesTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(AppServicesWorld::start());
     SharedInstance<MessagingSession>::set(noDisturb);
     SettingVC::registerInterfaceFile();
     FeedbackViewController::registerInterfaceFile();
@@ -49,7 +53,7 @@ class SettingsTest : public appservices::AppServicesTest {
   void TearDown() override {
     uikit::ButtonAlert::reset();
     uikit::SimulatedKeyboard::shared().reset();
-    AppServicesTest::TearDown();
+    AppServicesWorld::stop();
   }
 
   std::shared_ptr<SettingVC> openSettings() {

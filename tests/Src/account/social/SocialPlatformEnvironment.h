@@ -23,8 +23,12 @@ inline constexpr const char* kWeChatUnionId = "union-7";
 inline constexpr const char* kQQOpenId = "qq-open-8";
 inline constexpr const char* kWeiboUid = "5501";
 
-class SocialPlatformEnvironment : public appservices::AppServicesTest {
+class SocialPlatformEnvironment : public testing::Test,
+                                  protected servertest::ServerAPIWorld,
+                                  protected appservices::AppServicesWorld {
  protected:
+  SocialPlatformEnvironment() : AppServicesWorld(static_cast<ServerAPIWorld&>(*this)) {}
+
   // Our server's account of each platform's test user.
   static std::string accountIdOf(const std::string& platform) {
     if (platform == peers::PlatformWebPeer::kWeChat) return "2001";
@@ -33,7 +37,7 @@ class SocialPlatformEnvironment : public appservices::AppServicesTest {
   }
 
   void SetUp() override {
-    AppServicesTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(AppServicesWorld::start());
     const std::string caFile = harness.environment().home() + "/platform-ca.pem";
     ASSERT_TRUE(certificate.writeCertificate(caFile));
     net::HttpSessionOptions options = servertest::shortOptions();
@@ -61,8 +65,8 @@ class SocialPlatformEnvironment : public appservices::AppServicesTest {
   void TearDown() override {
     SharedInstance<SocialManager>::set(nullptr);
     manager.reset();
-    AppServicesTest::TearDown();
-    servertest::waitUntilTransportIdle(*platformTransport);
+    AppServicesWorld::stop();
+    if (platformTransport) servertest::waitUntilTransportIdle(*platformTransport);
   }
 
   // The registry over the simulated clients, installed as the app's one.

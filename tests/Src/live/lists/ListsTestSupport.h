@@ -25,10 +25,12 @@ using foundation::Value;
 
 inline constexpr const char* kMyUid = "100";
 
-class ListsTest : public appservices::AppServicesTest {
+class ListsTest : public testing::Test, protected servertest::ServerAPIWorld, protected appservices::AppServicesWorld {
  protected:
+  ListsTest() : AppServicesWorld(static_cast<ServerAPIWorld&>(*this)) {}
+
   void SetUp() override {
-    AppServicesTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(AppServicesWorld::start());
     YYWebGetImage::removeCacheIsNeedMemory(true, true);
     ASSERT_TRUE(pictures.start());
     book.install(server);
@@ -43,7 +45,7 @@ class ListsTest : public appservices::AppServicesTest {
 
   void TearDown() override {
     SharedInstance<PersonCenterCard>::set(nullptr);
-    AppServicesTest::TearDown();
+    AppServicesWorld::stop();
     YYWebGetImage::removeCacheIsNeedMemory(true, true);
   }
 

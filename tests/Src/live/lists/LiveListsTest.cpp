@@ -197,14 +197,14 @@ TEST_F(LiveListsTest, AFailedPageKeepsTheGridAndTheFooterAsksForTheSamePageAgain
 // The platform's transport (no limit on a whole request) with a one-second
 // no-data limit, against a server that accepts the list request and never
 // answers it.
-class SilentServerListsTest : public LiveListsTest {
+class SilentServerListsTest : public ListsTest {
  protected:
   void SetUp() override {
     net::HttpSessionOptions options;
     options.connectTimeoutSeconds = 2.0;
     options.noDataTimeoutSeconds = 1;
     transport = std::make_unique<AFNetGetData>(options, reachability);
-    LiveListsTest::SetUp();
+    ListsTest::SetUp();
   }
 };
 

@@ -1,10 +1,10 @@
 #pragma once
 // The room tests' world: the live session world (local messaging server,
-// the app's login session and messaging glue logged in as the viewer
-// "amy", uid 7, engine account alice), one chat room on the server whose
-// host is bob (uid 9), the host's and the administrator's own engine
-// clients, and a room overlay stand-in that records the router events the
-// chat raises.
+// the app's login session and messaging glue) and, as a part of its own
+// (RoomWorld), the viewer "amy" (uid 7, engine account alice) logged in, one
+// chat room on the server whose host is bob (uid 9), the host's and the
+// administrator's own engine clients, and a room overlay stand-in that
+// records the router events the chat raises.
 
 #include <gtest/gtest.h>
 
@@ -65,22 +65,23 @@ class EventLog : public uikit::UIView {
   std::vector<Event> events;
 };
 
-class RoomEnvironment : public livetest::LiveSessionEnvironment {
- protected:
-  void SetUp() override {
-    LiveSessionEnvironment::SetUp();
-    server_.createChatroom(kRoom, "bob");
+// The chat room and the viewer logged in as one part of a fixture, over its
+// ClientWorld and LiveSessionWorld: start() after theirs, stop() before.
+class RoomWorld {
+ public:
+  RoomWorld(vqsdk::clienttest::ClientWorld& clientWorld, livetest::LiveSessionWorld& sessionWorld)
+      : clientWorld_(clientWorld), sessionWorld_(sessionWorld) {}
+
+  void start() {
+    clientWorld_.server_.createChatroom(kRoom, "bob");
     livetest::LoginStateLog log;
-    appLogin(kViewerUid, "amy", "alice");
+    sessionWorld_.appLogin(kViewerUid, "amy", "alice");
     ASSERT_TRUE(supporttest::waitUntil([&] { return log.states.size() == 1; }));
-    appUser()->can_talk = true;
+    sessionWorld_.appUser()->can_talk = true;
     room_ = viewerRoom();
   }
 
-  void TearDown() override {
-    uikit::ButtonAlert::reset();
-    LiveSessionEnvironment::TearDown();
-  }
+  static void stop() { uikit::ButtonAlert::reset(); }
 
   // The viewer's form of the room, joined at server time `nowMs`.
   static std::shared_ptr<LiveObj> viewerRoom(int64_t nowMs = 0) {
@@ -115,7 +116,7 @@ class RoomEnvironment : public livetest::LiveSessionEnvironment {
   // Waits until the room on the server lists the engine user as a member.
   bool waitForMember(const std::string& user) {
     return supporttest::waitUntil([&] {
-      const auto room = server_.muc(kRoom);
+      const auto room = clientWorld_.server_.muc(kRoom);
       return room && room->members.count(user) > 0;
     });
   }
@@ -161,7 +162,7 @@ class RoomEnvironment : public livetest::LiveSessionEnvironment {
   // gift the shop sells, as the server does: only their announcements count
   // as gifts.
   TestClient& announceSales(GiftShop& shop) {
-    TestClient& admin = loggedIn(kAdministrator);
+    TestClient& admin = clientWorld_.loggedIn(kAdministrator);
     join(*admin.client);
     std::weak_ptr<vqsdk::VQClient> weak = admin.client;
     shop.setAnnouncer([weak](const Value& detail) {
@@ -190,6 +191,33 @@ class RoomEnvironment : public livetest::LiveSessionEnvironment {
   }
 
   std::shared_ptr<LiveObj> room_;
+
+ private:
+  vqsdk::clienttest::ClientWorld& clientWorld_;
+  livetest::LiveSessionWorld& sessionWorld_;
+};
+
+// The fixture of the room tests.
+class RoomEnvironment : public ::testing::Test,
+                        protected vqsdk::clienttest::ClientWorld,
+                        protected livetest::LiveSessionWorld,
+                        protected RoomWorld {
+ protected:
+  RoomEnvironment()
+      : LiveSessionWorld(static_cast<ClientWorld&>(*this)),
+        RoomWorld(static_cast<ClientWorld&>(*this), static_cast<LiveSessionWorld&>(*this)) {}
+
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(ClientWorld::start());
+    LiveSessionWorld::start();
+    ASSERT_NO_FATAL_FAILURE(RoomWorld::start());
+  }
+
+  void TearDown() override {
+    RoomWorld::stop();
+    LiveSessionWorld::stop();
+    ClientWorld::stop();
+  }
 };
 
 }  // namespace roomtest

@@ -346,7 +346,7 @@ TEST_F(RoomOverlayTest, WithTheNetworkDownEveryTapSendsOneRequestAndNothingIsCha
   panel->sendGift();
   panel->sendGift();
   ASSERT_TRUE(supporttest::waitUntil([&] { return appServer->server->requestsTo("Live", "gifts").size() == 2; }));
-  ASSERT_TRUE(appServer->transport->sessionHttpManager().waitUntilIdle(std::chrono::seconds(5)));
+  ASSERT_TRUE(appServer->transport->sessionHttpManager().waitUntilIdle(supporttest::kLocalEventLimit));
   foundation::RunLoop::main().runUntilIdle();
   environment_.advance(1);
   EXPECT_EQ(shop->charges(), 0);

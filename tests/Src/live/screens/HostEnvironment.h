@@ -71,10 +71,15 @@ inline peers::RtmpServer& rtmpServer() {
   return instance;
 }
 
-class HostEnvironment : public livetest::LiveSessionEnvironment {
+class HostEnvironment : public ::testing::Test,
+                        protected vqsdk::clienttest::ClientWorld,
+                        protected livetest::LiveSessionWorld {
  protected:
+  HostEnvironment() : LiveSessionWorld(static_cast<ClientWorld&>(*this)) {}
+
   void SetUp() override {
-    LiveSessionEnvironment::SetUp();
+    ASSERT_NO_FATAL_FAILURE(ClientWorld::start());
+    LiveSessionWorld::start();
     server_.createChatroom(kRoom, kHostEngineName);
     uikit::ButtonAlert::reset();
     uikit::SimulatedKeyboard::shared().reset();
@@ -119,9 +124,10 @@ class HostEnvironment : public livetest::LiveSessionEnvironment {
     uikit::UIApplication::sharedApplication().reset();
     SharedInstance<AuthorizeURL>::set(nullptr);
     transport.reset();
-    app->stop();
+    if (app) app->stop();
     services::LocationSimulation::shared().reset();
-    LiveSessionEnvironment::TearDown();
+    LiveSessionWorld::stop();
+    ClientWorld::stop();
   }
 
   // The host logs in (authorised to broadcast or not); the session logs

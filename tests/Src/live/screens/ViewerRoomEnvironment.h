@@ -1,5 +1,5 @@
 #pragma once
-// The viewer's room tests' world: the room world (local messaging server,
+// The viewer's room tests' world: the room's parts (local messaging server,
 // the viewer amy logged in with her engine account alice, one chat room
 // whose host is bob, uid 9), the local application server with the gift
 // shop and the room actions, and the viewer's room registered with the
@@ -35,8 +35,15 @@ inline constexpr int64_t kViewerNum = 12;
 // A little past a moment the clock is moved to.
 inline constexpr double kStep = 0.01;
 
-class ViewerRoomEnvironment : public roomtest::RoomEnvironment {
+class ViewerRoomEnvironment : public ::testing::Test,
+                              protected vqsdk::clienttest::ClientWorld,
+                              protected livetest::LiveSessionWorld,
+                              protected roomtest::RoomWorld {
  protected:
+  ViewerRoomEnvironment()
+      : LiveSessionWorld(static_cast<ClientWorld&>(*this)),
+        RoomWorld(static_cast<ClientWorld&>(*this), static_cast<LiveSessionWorld&>(*this)) {}
+
   // One live on the application server: its host and chat room.
   struct Live {
     std::string roomId;
@@ -45,7 +52,9 @@ class ViewerRoomEnvironment : public roomtest::RoomEnvironment {
   };
 
   void SetUp() override {
-    RoomEnvironment::SetUp();
+    ASSERT_NO_FATAL_FAILURE(ClientWorld::start());
+    LiveSessionWorld::start();
+    ASSERT_NO_FATAL_FAILURE(RoomWorld::start());
     appUser()->accesskey = "ak7";
     appServer = std::make_unique<roomtest::RoomAppServer>(kViewerUid);
     shop = std::make_unique<roomtest::GiftShop>(
@@ -66,7 +75,9 @@ class ViewerRoomEnvironment : public roomtest::RoomEnvironment {
     opened.clear();
     uikit::SimulatedKeyboard::shared().reset();
     appServer.reset();
-    RoomEnvironment::TearDown();
+    RoomWorld::stop();
+    LiveSessionWorld::stop();
+    ClientWorld::stop();
   }
 
   // The player of every room from now on is a fake one the test drives.

@@ -1,9 +1,10 @@
 #pragma once
 // The live session tests' world: the local REST peer and messaging server
-// with short engine time-outs (ClientEnvironment), the app launched
-// headless with its window and root navigation stack, the login session,
-// the messaging glue over an engine client of its own (installed as the
-// app's messaging session), and an administrator's engine client.
+// with short engine time-outs (ClientWorld), and, as a part of its own
+// (LiveSessionWorld), the app launched headless with its window and root
+// navigation stack, the login session, the messaging glue over an engine
+// client of its own (installed as the app's messaging session), and the
+// administrator's and a member's engine accounts.
 
 #include <gtest/gtest.h>
 
@@ -46,14 +47,17 @@ class LoginStateLog {
   std::shared_ptr<foundation::NotificationCenter::ObserverToken> token_;
 };
 
-class LiveSessionEnvironment : public vqsdk::clienttest::ClientEnvironment {
- protected:
-  void SetUp() override {
-    ClientEnvironment::SetUp();
-    for (const char* user : {kAdministrator, kMember}) peer_.addUser(user, kPassword);
+// The app and its messaging glue as one part of a fixture, over the
+// fixture's ClientWorld: start() after the client world's, stop() before it.
+class LiveSessionWorld {
+ public:
+  explicit LiveSessionWorld(vqsdk::clienttest::ClientWorld& clientWorld) : clientWorld_(clientWorld) {}
+
+  void start() {
+    for (const char* user : {kAdministrator, kMember}) clientWorld_.peer_.addUser(user, kPassword);
     uikit::UIApplication::sharedApplication().start(AppDelegate::create);
     SharedInstance<UserManager>::set(std::make_shared<UserManager>());
-    glueOptions_ = makeOptions("glue");
+    glueOptions_ = clientWorld_.makeOptions("glue");
     glueNetwork_ = std::make_shared<net::ManualReachabilitySource>();
     glueNetwork_->set(net::NetworkType::WiFi);
     glueClient_ = std::make_shared<vqsdk::VQClient>(glueNetwork_);
@@ -62,14 +66,13 @@ class LiveSessionEnvironment : public vqsdk::clienttest::ClientEnvironment {
     SharedInstance<MessagingSession>::set(glue_);
   }
 
-  void TearDown() override {
+  void stop() {
     SharedInstance<MessagingSession>::set(nullptr);
-    if (glueClient_->isLoggedIn()) glueClient_->logout(false);
+    if (glueClient_ && glueClient_->isLoggedIn()) glueClient_->logout(false);
     glue_.reset();
     glueClient_.reset();
     SharedInstance<UserManager>::set(nullptr);
     uikit::UIApplication::sharedApplication().reset();
-    ClientEnvironment::TearDown();
   }
 
   // The login session's accepted login of an app user whose engine account
@@ -103,6 +106,27 @@ class LiveSessionEnvironment : public vqsdk::clienttest::ClientEnvironment {
   std::shared_ptr<vqsdk::VQClient> glueClient_;
   std::shared_ptr<VelqMyObj> glue_;
   int networkType_ = 2;  // what the glue reads as the network type
+
+ private:
+  vqsdk::clienttest::ClientWorld& clientWorld_;
+};
+
+// The fixture of the tests that need the peers, engine clients and app.
+class LiveSessionEnvironment : public ::testing::Test,
+                               protected vqsdk::clienttest::ClientWorld,
+                               protected LiveSessionWorld {
+ protected:
+  LiveSessionEnvironment() : LiveSessionWorld(static_cast<ClientWorld&>(*this)) {}
+
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(ClientWorld::start());
+    LiveSessionWorld::start();
+  }
+
+  void TearDown() override {
+    LiveSessionWorld::stop();
+    ClientWorld::stop();
+  }
 };
 
 }  // namespace livetest

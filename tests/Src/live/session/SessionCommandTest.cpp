@@ -71,6 +71,17 @@ class SessionCommandTest : public LiveSessionEnvironment {
     return rows[0]["can_talk"].boolValue();
   }
 
+  // Sends one command from `sender`'s engine client to alice; `sent` counts
+  // the server's acknowledgements.
+  void send(TestClient& sender, const Command& command, const std::string& claimedSender = "") {
+    const std::string from = claimedSender.empty() ? sender.client->currentUsername() : claimedSender;
+    sender.client->chatManager()->asyncSendMessage(commandMessage(from, "alice", command), nullptr,
+                                                   [this](vqsdk::VQMessagePtr, vqsdk::VQErrorPtr error) {
+                                                     if (!error) ++sent_;
+                                                   });
+  }
+  int sent_ = 0;
+
   std::shared_ptr<uikit::UINavigationController> rootNav_;
 };
 
@@ -123,19 +134,7 @@ TEST_F(SessionCommandTest, TheSameBatchFromAMemberChangesNothing) {
   }
 }
 
-class SessionCommandServerTest : public SessionCommandTest {
- protected:
-  // Sends one command from `sender`'s engine client to alice; `sent` counts
-  // the server's acknowledgements.
-  void send(TestClient& sender, const Command& command, const std::string& claimedSender = "") {
-    const std::string from = claimedSender.empty() ? sender.client->currentUsername() : claimedSender;
-    sender.client->chatManager()->asyncSendMessage(commandMessage(from, "alice", command), nullptr,
-                                                   [this](vqsdk::VQMessagePtr, vqsdk::VQErrorPtr error) {
-                                                     if (!error) ++sent_;
-                                                   });
-  }
-  int sent_ = 0;
-};
+using SessionCommandServerTest = SessionCommandTest;
 
 TEST_F(SessionCommandServerTest, CommandsFromTheAdministratorAccountApply) {
   TestClient& admin = loggedIn(kAdministrator);

@@ -34,7 +34,7 @@ class SessionGlueTest : public LiveSessionEnvironment {
   // glue's answer to it on the main thread (a scheduled retry or the
   // log-in state).
   void waitForRefusedLogin(size_t n) {
-    ASSERT_TRUE(server_.waitUntil([&] { return loginFrames() >= n; }, 5000)) << "attempt " << n;
+    ASSERT_TRUE(server_.waitUntil([&] { return loginFrames() >= n; }, vqsdk::clienttest::kWaitMs)) << "attempt " << n;
     ASSERT_TRUE(supporttest::waitUntil([&] { return foundation::RunLoop::main().pendingTimerCount() > baselineTimers_; }))
         << "no retry after attempt " << n;
   }
@@ -45,6 +45,38 @@ class SessionGlueTest : public LiveSessionEnvironment {
       if (request.method == "PUT") puts.push_back(request);
     }
     return puts;
+  }
+
+  // The alerts on the key window.
+  static std::vector<std::shared_ptr<UpgradeAlertView>> alerts() {
+    std::vector<std::shared_ptr<UpgradeAlertView>> found;
+    for (const auto& view : uikit::UIApplication::sharedApplication().keyWindow()->subviews()) {
+      if (auto alert = std::dynamic_pointer_cast<UpgradeAlertView>(view)) found.push_back(alert);
+    }
+    return found;
+  }
+
+  void loggedInElsewhere() {
+    LoginStateLog log;
+    appLogin("7", "amy", "alice");
+    ASSERT_TRUE(supporttest::waitUntil([&] { return log.states.size() == 1; }));
+    server_.sendStatistic("alice", 2);
+    ASSERT_TRUE(supporttest::waitUntil([&] { return alerts().size() == 1 && !glueClient_->isLoggedIn(); }));
+    EXPECT_TRUE(glue_->hasShowAlertLoginFromOtherDevice);
+    glue_->didLoginFromOtherDevice();  // again while the alert is up
+    EXPECT_EQ(alerts().size(), 1u);
+    EXPECT_EQ(alerts()[0]->titleLabel()->text(), VelqMyObj::kLoginElsewhereTitle);
+    EXPECT_EQ(alerts()[0]->messageLabel()->text(), VelqMyObj::kLoginElsewhereMessage);
+  }
+
+  void tap(const std::string& title) {
+    for (const auto& button : alerts()[0]->buttons()) {
+      if (button->titleForState(uikit::UIControlStateNormal) == title) {
+        button->sendActionsForControlEvents(uikit::UIControlEventTouchUpInside);
+        return;
+      }
+    }
+    FAIL() << "no button " << title;
   }
 
   size_t baselineTimers_ = 0;
@@ -85,7 +117,7 @@ TEST_F(SessionGlueTest, LogoutEndsTheRetryChainAndTwoFailuresKeepOneChain) {
   waitForRefusedLogin(2);
   ASSERT_TRUE(supporttest::waitUntil([&] { return foundation::RunLoop::main().pendingTimerCount() >= baselineTimers_ + 2; }));
   environment_.advance(VelqMyObj::kLoginRetryDelaySeconds);
-  ASSERT_TRUE(server_.waitUntil([&] { return loginFrames() >= 3; }, 5000));
+  ASSERT_TRUE(server_.waitUntil([&] { return loginFrames() >= 3; }, vqsdk::clienttest::kWaitMs));
   waitForRefusedLogin(3);
   EXPECT_EQ(loginFrames(), 3u);  // one chain went on, not two
 
@@ -108,7 +140,8 @@ TEST_F(SessionGlueTest, FailedTokenUnbindingStillEndsTheSessionBeforeTheNextAcco
   ASSERT_TRUE(supporttest::waitUntil([&] { return log.states.size() == 3; }));
   EXPECT_EQ(log.states, (std::vector<bool>{true, false, true}));
   EXPECT_EQ(glueClient_->currentUsername(), "bob");
-  EXPECT_TRUE(server_.waitUntil([&] { return !server_.online("alice") && server_.online("bob"); }, 5000));
+  EXPECT_TRUE(
+      server_.waitUntil([&] { return !server_.online("alice") && server_.online("bob"); }, vqsdk::clienttest::kWaitMs));
   // The unbinding was asked for (and refused) before bob logged in.
   ASSERT_FALSE(putsTo(kUserPath).empty());
 }
@@ -149,40 +182,7 @@ TEST_F(SessionGlueTest, LaunchWithAutomaticLoginLeavesTheLoginToTheEngine) {
   EXPECT_EQ(loginFrames(), frames);
 }
 
-class LoginElsewhereTest : public SessionGlueTest {
- protected:
-  // The alerts on the key window.
-  static std::vector<std::shared_ptr<UpgradeAlertView>> alerts() {
-    std::vector<std::shared_ptr<UpgradeAlertView>> found;
-    for (const auto& view : uikit::UIApplication::sharedApplication().keyWindow()->subviews()) {
-      if (auto alert = std::dynamic_pointer_cast<UpgradeAlertView>(view)) found.push_back(alert);
-    }
-    return found;
-  }
-
-  void loggedInElsewhere() {
-    LoginStateLog log;
-    appLogin("7", "amy", "alice");
-    ASSERT_TRUE(supporttest::waitUntil([&] { return log.states.size() == 1; }));
-    server_.sendStatistic("alice", 2);
-    ASSERT_TRUE(supporttest::waitUntil([&] { return alerts().size() == 1 && !glueClient_->isLoggedIn(); }));
-    EXPECT_TRUE(glue_->hasShowAlertLoginFromOtherDevice);
-    glue_->didLoginFromOtherDevice();  // again while the alert is up
-    EXPECT_EQ(alerts().size(), 1u);
-    EXPECT_EQ(alerts()[0]->titleLabel()->text(), VelqMyObj::kLoginElsewhereTitle);
-    EXPECT_EQ(alerts()[0]->messageLabel()->text(), VelqMyObj::kLoginElsewhereMessage);
-  }
-
-  void tap(const std::string& title) {
-    for (const auto& button : alerts()[0]->buttons()) {
-      if (button->titleForState(uikit::UIControlStateNormal) == title) {
-        button->sendActionsForControlEvents(uikit::UIControlEventTouchUpInside);
-        return;
-      }
-    }
-    FAIL() << "no button " << title;
-  }
-};
+using LoginElsewhereTest = SessionGlueTest;
 
 TEST_F(LoginElsewhereTest, LoggingInAgainFromTheAlert) {
   loggedInElsewhere();
