@@ -275,6 +275,17 @@ class ProfileEditTest : public MeScreensTest {
     changed.setObject(value, key);
     return peers::AppReply::envelope(1, "保存成功", Value::Dictionary{{"user", changed}});
   }
+  // Saves whatever head picture address the request names. It runs on the
+  // server's thread, so the test reads the address back from the server's
+  // request record (savedAddress), never from a variable the handler writes.
+  static peers::AppReply savedHeadPicture(const peers::AppRequest& request) {
+    return saved("head_pic", request.param("head_pic"));
+  }
+  // The head picture address of the first save request, empty before one.
+  std::string savedAddress() const {
+    const auto saves = server.requestsTo("User", "editUserInfo");
+    return saves.empty() ? std::string() : saves.front().param("head_pic");
+  }
   static std::string repeated(const std::string& unit, int times) {
     std::string text;
     for (int i = 0; i < times; ++i) text += unit;
@@ -366,13 +377,10 @@ TEST_F(ProfileEditTest, TheSignatureTakesAHundredCharacters) {
 TEST_F(ProfileEditTest, AHeadPictureIsUploadedSavedAndShown) {
   const auto edit = openEdit();
   const auto image = std::make_shared<uikit::UIImage>(servicestest::twoColourImage(600, 600, 0xFF0000, 0x00FF00));
-  std::string address;
-  server.setHandler("User", "editUserInfo", [&](const peers::AppRequest& request) {
-    address = request.param("head_pic");
-    return saved("head_pic", address);
-  });
+  server.setHandler("User", "editUserInfo", savedHeadPicture);
   edit->uploadHeadImage(image);
-  servertest::waitFor([&] { return !address.empty(); });
+  servertest::waitFor([&] { return !savedAddress().empty(); });
+  const std::string address = savedAddress();
   servertest::waitUntilTransportIdle(*transport);
   harness.runUntilIdle();
   const auto keys = store.formSaveKeys();
@@ -386,11 +394,7 @@ TEST_F(ProfileEditTest, AnUploadThatGivesUpTellsTheUserAndKeepsThePictureForAnot
   const auto edit = openEdit();
   edit->uploadSettings.maxRetries = 0;
   store.scriptFormReply(peers::PeerReply{500, "{}"});
-  std::string address;
-  server.setHandler("User", "editUserInfo", [&](const peers::AppRequest& request) {
-    address = request.param("head_pic");
-    return saved("head_pic", address);
-  });
+  server.setHandler("User", "editUserInfo", savedHeadPicture);
   edit->uploadHeadImage(std::make_shared<uikit::UIImage>(servicestest::twoColourImage(20, 20, 0x0000FF, 0x0000FF)));
   servertest::waitFor([&] { return !uikit::ButtonAlert::visibleAlerts().empty(); });
   const auto alert = uikit::ButtonAlert::visibleAlerts().back();
@@ -399,7 +403,8 @@ TEST_F(ProfileEditTest, AnUploadThatGivesUpTellsTheUserAndKeepsThePictureForAnot
   EXPECT_TRUE(server.requestsTo("User", "editUserInfo").empty());
 
   ASSERT_TRUE(uikit::ButtonAlert::answer(UserInfoEditVC::kRetryTitle));
-  servertest::waitFor([&] { return !address.empty(); });
+  servertest::waitFor([&] { return !savedAddress().empty(); });
+  const std::string address = savedAddress();
   servertest::waitUntilTransportIdle(*transport);
   harness.runUntilIdle();
   EXPECT_EQ(store.formRequestCount(), 2);
