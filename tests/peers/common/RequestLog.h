@@ -6,14 +6,13 @@
 // Thread safety: every member may be called from any thread.
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <iterator>
 #include <mutex>
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
+#include "tests/support/Wait.h"
 
 namespace peers {
 
@@ -25,17 +24,19 @@ class RequestLog {
       std::lock_guard<std::mutex> lock(mutex_);
       records_.push_back(std::move(record));
     }
-    added_.notify_all();
+    added_.notify();
     foundation::RunLoop::main().wake();
   }
 
   // Waits until at least `count` records match or `limit` passes.
   template <class Predicate>
-  bool waitForCount(Predicate matches, std::size_t count, std::chrono::milliseconds limit) const {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return added_.wait_for(lock, limit, [&] {
-      return static_cast<std::size_t>(std::count_if(records_.begin(), records_.end(), matches)) >= count;
-    });
+  bool waitForCount(Predicate matches, std::size_t count, supporttest::Limit limit) const {
+    return added_.waitUntil(
+        [&] {
+          std::lock_guard<std::mutex> lock(mutex_);
+          return static_cast<std::size_t>(std::count_if(records_.begin(), records_.end(), matches)) >= count;
+        },
+        limit);
   }
 
   std::vector<Record> all() const {
@@ -58,7 +59,7 @@ class RequestLog {
 
  private:
   mutable std::mutex mutex_;
-  mutable std::condition_variable added_;
+  mutable supporttest::Changes added_;
   std::vector<Record> records_;
 };
 
