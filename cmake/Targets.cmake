@@ -1,5 +1,41 @@
 # Helpers that keep every folder's CMakeLists short and alike.
 
+# Precompiled headers (clang only; g++ builds parse every header as before).
+# The standard-library headers nearly every unit includes, and for test
+# programs the test framework as well, are parsed once per build instead of
+# once per unit: with clang that halves the compile time of a typical library
+# or test unit. Each set is compiled once, by a small target of its own, and
+# reused by every library or test program: they all compile with the same
+# flags, and clang accepts the few targets' own extra definitions on top.
+option(TL_PCH "Precompile the common standard-library and test-framework headers (clang)" ON)
+set(TL_USE_PCH OFF)
+if(TL_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(TL_USE_PCH ON)
+endif()
+set(TL_PCH_STD_HEADERS
+  <algorithm> <atomic> <chrono> <condition_variable> <cstdint> <functional> <map> <memory>
+  <mutex> <optional> <set> <string> <thread> <unordered_map> <vector>)
+set(TL_PCH_TEST_HEADERS <gtest/gtest.h> ${TL_PCH_STD_HEADERS} <filesystem> <fstream> <future> <sstream>)
+
+# tl_pch_owner(<target> <headers>...): the target that compiles one header set.
+function(tl_pch_owner name)
+  set(src "${PROJECT_BINARY_DIR}/pch/${name}.cpp")
+  file(CONFIGURE OUTPUT "${src}" CONTENT "// Compiles the ${name} precompiled header only.\n")
+  add_library(${name} OBJECT "${src}")
+  target_precompile_headers(${name} PRIVATE ${ARGN})
+  # No timestamps in the header file, so ccache can reuse it and what uses it.
+  target_compile_options(${name} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+endfunction()
+
+if(TL_USE_PCH)
+  tl_pch_owner(tl_pch_std ${TL_PCH_STD_HEADERS})
+  if(TL_BUILD_TESTS)
+    find_package(GTest REQUIRED)
+    tl_pch_owner(tl_pch_test ${TL_PCH_TEST_HEADERS})
+    target_link_libraries(tl_pch_test PRIVATE GTest::gtest)
+  endif()
+endif()
+
 # tl_library(<target> [DEPS <targets/libs>...] [PRIVATE_DEPS ...])
 # One library from the .cpp files of the calling folder (not its subfolders).
 # Headers are included from the repository root: "engine/store/VQDatabase.h".
@@ -20,6 +56,9 @@ function(tl_library name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  if(TL_USE_PCH)
+    target_precompile_headers(${name} REUSE_FROM tl_pch_std)
+  endif()
 endfunction()
 
 # The longest one test suite (all its cases in one process) may run, in seconds.
@@ -44,6 +83,9 @@ function(tl_test name)
   find_package(GTest REQUIRED)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  if(TL_USE_PCH)
+    target_precompile_headers(${name} REUSE_FROM tl_pch_test)
+  endif()
   # After each link the program lists its suites into a file that CTest reads.
   set(suites "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
   add_custom_command(TARGET ${name} POST_BUILD

@@ -1,9 +1,15 @@
 # Compiler flags, sanitizers per build type, and ccache.
 
+# ccache may reuse precompiled headers and the units built with them only with
+# these sloppiness settings (a precompiled header is always newer than the
+# build's start, and holds its macros in binary form); the build sets them for
+# its own compiles, not in anyone's ccache configuration.
 find_program(TL_CCACHE ccache)
 if(TL_CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER ${TL_CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${TL_CCACHE})
+  set(TL_CCACHE_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${TL_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${TL_CCACHE_LAUNCHER})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${TL_CCACHE_LAUNCHER})
 endif()
 
 # lld links the large sanitizer-instrumented test programs several times
