@@ -284,27 +284,32 @@ TEST_F(SessionManagerTest, RefusedTokenRenewalLogsOut) {
   EXPECT_EQ(configManager_->loginUserName(), "");
 }
 
-TEST_F(SessionManagerTest, ServerNoticesEndTheSessionWithoutReconnecting) {
-  struct Case {
-    int operation;
-    const char* event;
-  };
-  for (const Case c : {Case{1, "disconnect:207"}, Case{2, "disconnect:206"}}) {
-    SCOPED_TRACE(c.event);
-    const size_t before = recorder_.events().size();
-    const size_t logins = loginFrames(server_);
-    const int logouts = logoutsCompleted_.count();
-    loginAlice();
+// One notice per server: the server drops a notice from its queue only when
+// the client's close confirms it was read, and a client closing on a notice
+// may reset the connection instead, so a second log-in to the same server can
+// read the first notice again.
+struct ServerNotice {
+  int operation;
+  const char* event;
+};
 
-    server_.sendStatistic("alice", c.operation);
+class ServerNoticeTest : public SessionManagerTest, public ::testing::WithParamInterface<ServerNotice> {};
 
-    ASSERT_TRUE(recorder_.waitForCount(before + 2));
-    EXPECT_EQ(recorder_.events()[before + 1], c.event);
-    ASSERT_TRUE(logoutsCompleted_.waitForCount(logouts + 1));
-    EXPECT_EQ(session_->loginState(), VQSessionManager::kLoggedOut);
-    EXPECT_TRUE(noNewLogin(server_, logins + 1));
-  }
+TEST_P(ServerNoticeTest, EndsTheSessionWithoutReconnecting) {
+  const ServerNotice notice = GetParam();
+  loginAlice();
+
+  server_.sendStatistic("alice", notice.operation);
+
+  ASSERT_TRUE(recorder_.waitForCount(2));
+  EXPECT_EQ(recorder_.events()[1], notice.event);
+  ASSERT_TRUE(logoutsCompleted_.waitForCount(1));
+  EXPECT_EQ(session_->loginState(), VQSessionManager::kLoggedOut);
+  EXPECT_TRUE(noNewLogin(server_, 1));
 }
+
+INSTANTIATE_TEST_SUITE_P(RemovedAndOtherDevice, ServerNoticeTest,
+                         ::testing::Values(ServerNotice{1, "disconnect:207"}, ServerNotice{2, "disconnect:206"}));
 
 TEST_F(SessionManagerTest, NetworkLossClosesAndItsReturnReconnectsAtOnce) {
   loginAlice();
