@@ -205,6 +205,8 @@ TEST_F(RoomOverlayTest, AGiftBoughtShowsOnEveryMemberAndCombosCountOnOneBanner) 
   // The app's own pictures, so the praise row in the picture carries its heart.
   foundation::Bundle::setMainBundle(TL_APP_RESOURCE_DIR, foundation::Bundle::infoDictionary());
   ASSERT_TRUE(waitForMember("alice"));
+  // The host is in the room before the praise, so it sees the praise too.
+  openHostOverlay();
   auto hearts = viewer->heartAnimationView.lock();
   hearts->heartImageId = kShownHeart;
   viewer->sendPraiseHeartMessage();
@@ -212,7 +214,6 @@ TEST_F(RoomOverlayTest, AGiftBoughtShowsOnEveryMemberAndCombosCountOnOneBanner) 
   // The floating heart leaves before the picture, which then holds only the row's.
   environment_.advance(ParticleLayer::kPopInSeconds + ParticleLayer::kPauseSeconds + ParticleLayer::kFlightSeconds);
   ASSERT_TRUE(hearts->layer()->sublayers().empty());
-  openHostOverlay();
   announceSales(*shop);
   ASSERT_TRUE(waitForMember("alice"));
   auto panel = openPanel();
@@ -244,8 +245,8 @@ TEST_F(RoomOverlayTest, AGiftBoughtShowsOnEveryMemberAndCombosCountOnOneBanner) 
     EXPECT_EQ(lanes->bottomAnimationView->nameLabel.lock()->text(), "amy");
   }
   auto chat = host->liveChatRoomView.lock();
-  ASSERT_TRUE(supporttest::waitUntil([&] { return chat->dataArray.size() == 3; }));
-  EXPECT_EQ(rows(*chat)[0], "amy:送给你一个玫瑰");
+  ASSERT_TRUE(supporttest::waitUntil([&] { return chat->dataArray.size() == 4; }));
+  EXPECT_EQ(rows(*chat)[1], "amy:送给你一个玫瑰");
   // The viewer's own rows arrive apart from the host's: the praise and the three gifts.
   ASSERT_TRUE(supporttest::waitUntil([&] { return viewer->liveChatRoomView.lock()->dataArray.size() == 4; }));
   environment_.advance(LiveSmallGiftAnimationView::kGiftSlideDelaySeconds + LiveSmallGiftAnimationView::kGiftSlideSeconds +
