@@ -56,6 +56,12 @@ void prepareLibrary() {
     RTMP_LogSetLevel(RTMP_LOGCRIT);
     // Codec chatter would flood the log; real failures come back as results.
     av_log_set_level(AV_LOG_ERROR);
+    // The library makes its one shared TLS context on its first set-up, with
+    // an unguarded check: two links set up at once on two threads would each
+    // make one and lose the other. One set-up here makes it once.
+    RTMP* first = RTMP_Alloc();
+    RTMP_Init(first);
+    RTMP_Free(first);
   });
 }
 
