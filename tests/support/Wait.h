@@ -7,7 +7,9 @@
 //   change, wakes the waiting test to check again. Neither polls or sleeps.
 //
 // Thread safety: waitUntil on the test's main thread; Changes::notify from
-// any thread, Changes::waitUntil from one waiting thread at a time.
+// any thread, Changes::waitUntil from one waiting thread at a time. A
+// notifier calls notify() before it lets go of the lock its change was made
+// under: a waiter that sees the change may destroy the Changes at once.
 
 #include <condition_variable>
 #include <cstdint>

@@ -575,8 +575,8 @@ class AckCounter : public SyncTrackHandler {
     {
       std::lock_guard lock(mutex);
       ++count;
+      changes.notify();
     }
-    changes.notify();
   }
   bool waitFor(int wanted, supporttest::Limit limit) {
     return changes.waitUntil(

@@ -146,8 +146,8 @@ class Recorder : public ConnectionListener,
     {
       std::lock_guard lock(mutex_);
       change();
+      changes_.notify();
     }
-    changes_.notify();
   }
 
   std::mutex mutex_;

@@ -51,8 +51,8 @@ class OperationRecorder : public MUCOperationHandler {
     {
       std::lock_guard lock(mutex_);
       list.push_back(outcome);
+      changes_.notify();
     }
-    changes_.notify();
   }
   bool waitFor(const std::vector<Outcome>& list, int operation) {
     return changes_.waitUntil([&] {

@@ -24,8 +24,8 @@ class Recorder {
       {
         std::lock_guard lock(mutex_);
         events_.push_back({tag, result, std::this_thread::get_id()});
+        changes_.notify();
       }
-      changes_.notify();
     };
   }
   bool waitFor(size_t count) {

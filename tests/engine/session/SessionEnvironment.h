@@ -46,8 +46,8 @@ class EventRecorder : public VQConnectionListener {
     {
       std::lock_guard lock(mutex_);
       ++pongs_;
+      changes_.notify();
     }
-    changes_.notify();
   }
 
   std::vector<std::string> events() const {
@@ -74,8 +74,8 @@ class EventRecorder : public VQConnectionListener {
     {
       std::lock_guard lock(mutex_);
       events_.push_back(event);
+      changes_.notify();
     }
-    changes_.notify();
   }
 
   mutable std::mutex mutex_;
@@ -156,8 +156,8 @@ class SilentServer {
     {
       std::lock_guard lock(mutex_);
       ++counter;
+      changes_.notify();
     }
-    changes_.notify();
   }
 
   int fd_ = -1;

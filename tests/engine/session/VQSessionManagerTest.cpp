@@ -41,8 +41,8 @@ class LogLineCounter : public VQLogCallbackInterface {
     {
       std::lock_guard lock(mutex_);
       ++count_;
+      changes_.notify();
     }
-    changes_.notify();
   }
   int count() const {
     std::lock_guard lock(mutex_);

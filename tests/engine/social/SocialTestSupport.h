@@ -230,8 +230,8 @@ class EngineParts {
       {
         std::lock_guard lock(removedMutex);
         removedConversations.emplace_back(id, deleteMessages);
+        removals.notify();
       }
-      removals.notify();
     };
   }
   // Whether the conversation of `id` was removed with its messages.
@@ -253,8 +253,8 @@ class EventLog {
     {
       std::lock_guard lock(mutex_);
       events_.push_back(std::move(event));
+      changes_.notify();
     }
-    changes_.notify();
   }
   // For listener calls that change what a test waits for without an event
   // line (list updates).

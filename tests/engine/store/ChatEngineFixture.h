@@ -82,8 +82,8 @@ class ChatRecorder : public VQChatManagerListener {
         auto& list = messages_[kind];
         list.insert(list.end(), messages.begin(), messages.end());
       }
+      changes_.notify();
     }
-    changes_.notify();
   }
 
   mutable std::mutex mutex_;
@@ -118,8 +118,8 @@ struct CallbackProbe {
     {
       std::lock_guard lock(mutex);
       results.push_back(result);
+      changes.notify();
     }
-    changes.notify();
   }
   bool waitForResult(supporttest::Limit limit = supporttest::kLocalEventLimit) { return waitForResults(1, limit); }
   bool waitForResults(size_t count, supporttest::Limit limit = supporttest::kLocalEventLimit) {

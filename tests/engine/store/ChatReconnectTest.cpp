@@ -57,8 +57,8 @@ class OutcomeCounter {
       {
         std::lock_guard lock(mutex);
         ++counter;
+        changes.notify();
       }
-      changes.notify();
       return true;
     }
     std::mutex mutex;

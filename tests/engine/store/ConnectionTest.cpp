@@ -22,8 +22,8 @@ class LogLines : public VQLogCallbackInterface {
     {
       std::lock_guard guard(mutex);
       text += line + "\n";
+      arrived.notify();
     }
-    arrived.notify();
   }
   // True once a line holding the fragment has arrived.
   bool has(const std::string& fragment) {

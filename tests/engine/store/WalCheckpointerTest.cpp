@@ -35,8 +35,8 @@ class Checkpoints {
       results_.push_back({logFrames, copiedFrames});
       thread_ = std::this_thread::get_id();
       first = results_.size() == 1;
+      changes_.notify();
     }
-    changes_.notify();
     if (first) released_.wait();
   }
   // Waits for a checkpoint that copied the whole log, once `count` ended.

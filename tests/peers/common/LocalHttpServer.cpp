@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 
 namespace peers {
 
@@ -39,6 +40,33 @@ void forEachAcceptedConnection(int port, const std::function<bool(int fd, int cl
   }
 }
 
+// The server library builds some tables the first time a request needs them
+// (its method set, its route pattern's matcher, its multipart parser's
+// patterns) behind a one-time check compiled into the library. The thread
+// checker cannot see that check, so a table built by one worker and read by
+// another looks like a race. One throwaway server per process builds them
+// before any peer serves: its threads are joined before a peer's threads
+// start, which orders every later read after the build.
+void buildLibraryTables() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    httplib::Server server;
+    const auto answer = [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); };
+    server.Get(".*", answer);
+    server.Post(".*", answer);
+    const int port = server.bind_to_any_port(kHost);
+    if (port <= 0) return;
+    std::thread thread([&] { server.listen_after_bind(); });
+    {
+      httplib::Client client(kHost, port);
+      client.Get("/");
+      client.Post("/", httplib::MultipartFormDataItems{{"part", "x", "part.txt", "text/plain"}});
+    }
+    server.stop();
+    thread.join();
+  });
+}
+
 }  // namespace
 
 LocalHttpServer::LocalHttpServer(std::vector<Method> methods, Handler handler)
@@ -56,6 +84,7 @@ bool LocalHttpServer::startHttps(X509* certificate, EVP_PKEY* key, int port) {
 
 bool LocalHttpServer::listen(std::unique_ptr<httplib::Server> server, const char* scheme, int port) {
   stop();
+  buildLibraryTables();
   server_ = std::move(server);
   scheme_ = scheme;
   {

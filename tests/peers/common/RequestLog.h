@@ -23,8 +23,8 @@ class RequestLog {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       records_.push_back(std::move(record));
+      added_.notify();
     }
-    added_.notify();
     foundation::RunLoop::main().wake();
   }
 

@@ -173,12 +173,20 @@ TEST_F(RoomOverlayTest, PeopleInTheRoomOpenTheirCardsAndTheViewerCountOpensTheVi
   ASSERT_TRUE(uikit::TouchDriver::tap(cell->personHeaderView.lock()));
   EXPECT_EQ(card->shown, (std::vector<std::string>{kViewerUid, room_->liverUser->uid, "11"}));
 
-  // The viewer count opens the room's viewers list.
+  // The viewer count opens the room's viewers list, which shows the room's
+  // viewers (a list whose first page fails leaves again).
+  foundation::Value viewerRow = foundation::Value::makeDictionary();
+  viewerRow.setObject(kViewerUid, "id");
+  foundation::Value viewerList = foundation::Value::makeArray();
+  viewerList.addObject(viewerRow);
+  appServer->server->script("Live", "watchUser", peers::AppReply::page(viewerList, "0", false));
   ASSERT_TRUE(uikit::TouchDriver::tap(viewer->watchNumsbgView.lock()));
-  environment_.advance(1);
+  environment_.advance(uikit::UIViewController::kTransitionDuration);
   const auto viewers = std::dynamic_pointer_cast<NowWatchVC>(appDelegate()->rootNav->topViewController());
   ASSERT_NE(viewers, nullptr);
   EXPECT_EQ(viewers->liverUid, room_->liverUid);
+  ASSERT_TRUE(supporttest::waitUntil([&] { return !viewers->dataArray.empty(); }));
+  EXPECT_EQ(viewers->dataArray.front()->uid, kViewerUid);
   SharedInstance<PersonCenterCard>::set(nullptr);
 }
 
