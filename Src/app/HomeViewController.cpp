@@ -26,10 +26,6 @@
 namespace {
 
 
-std::shared_ptr<AppDelegate> appDelegate() {
-  return std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
-}
-
 // One tab of the bar: a lighter ground and a white title when selected, a
 // dark ground and a grey title otherwise.
 std::shared_ptr<uikit::UIButton> tabButton(int tag, double left, double width, const char* title) {
@@ -95,7 +91,7 @@ void HomeViewController::loadView() {
 
 void HomeViewController::viewDidLoad() {
   HomeScreen::viewDidLoad();
-  const auto delegate = appDelegate();
+  const auto delegate = AppDelegate::current();
   if (delegate) {
     delegate->homeTabBarControllersArray = {PlaceholderScreen::instantiate(travel::destination::kIndexVC),
                                             std::make_shared<MeVC>()};
@@ -155,7 +151,7 @@ void HomeViewController::customSegmentedControlAndSelectedIndexAndIsAutoClicked(
 }
 
 void HomeViewController::showTab(int index) {
-  const auto delegate = appDelegate();
+  const auto delegate = AppDelegate::current();
   if (!delegate) return;
   for (const uikit::UIViewPtr& subview : containerView->subviews()) subview->removeFromSuperview();
   for (const uikit::UIViewControllerPtr& tab : delegate->homeTabBarControllersArray) {
@@ -184,7 +180,7 @@ void HomeViewController::showTab(int index) {
 }
 
 void HomeViewController::customSegmentedControlAndRepeatSelectedIndex(CustomSegmentedControl&, int index) {
-  const auto delegate = appDelegate();
+  const auto delegate = AppDelegate::current();
   if (index != kLiveListTab || !delegate || delegate->homeTabBarControllersArray.empty()) return;
   if (auto* liveList = dynamic_cast<IndexVC*>(delegate->homeTabBarControllersArray.front().get())) {
     liveList->handleWhenHomeBottomTabBarRepeatClick();

@@ -17,11 +17,6 @@ constexpr double kRedDotSide = 8;
 
 uikit::UIColorPtr grey(double level) { return uikit::UIColor::colorWithRed(level / 255, level / 255, level / 255, 1); }
 
-std::shared_ptr<uikit::UINavigationController> rootNav() {
-  const auto delegate = std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
-  return delegate ? delegate->rootNav : nullptr;
-}
-
 }  // namespace
 
 // The interface file "IndexVC": the search button on the left and the
@@ -139,13 +134,13 @@ void IndexVC::reloadColumn(long index) {
 }
 
 void IndexVC::goToSearch() {
-  if (const auto nav = rootNav())
+  if (const auto nav = AppDelegate::currentRootNav())
     nav->pushViewController(PlaceholderScreen::instantiate(travel::destination::kSearchVC), true);
 }
 
 void IndexVC::goToMsg() {
   if (!UserManager::sharedInstance()->handleWhenIsNotLoginIn()) return;
-  if (const auto nav = rootNav())
+  if (const auto nav = AppDelegate::currentRootNav())
     nav->pushViewController(travel::destination::instantiateDestination(travel::destination::kSysMsgVC), true);
 }
 

@@ -50,6 +50,20 @@ AppDelegate::AppDelegate()
 
 std::shared_ptr<uikit::UIApplicationDelegate> AppDelegate::create() { return std::make_shared<AppDelegate>(); }
 
+std::shared_ptr<AppDelegate> AppDelegate::current() {
+  return std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
+}
+
+std::shared_ptr<uikit::UINavigationController> AppDelegate::currentRootNav() {
+  const auto delegate = current();
+  return delegate ? delegate->rootNav : nullptr;
+}
+
+uikit::UIViewPtr AppDelegate::currentRootNavView() {
+  const auto nav = currentRootNav();
+  return nav ? nav->view() : nullptr;
+}
+
 bool AppDelegate::applicationDidFinishLaunchingWithOptions(uikit::UIApplication& application,
                                                            const foundation::Value& launchOptions) {
   initBeforeViewDrawWith(application, launchOptions);

@@ -38,6 +38,12 @@ class AppDelegate : public uikit::UIApplicationDelegate,
   AppDelegate();
   // The factory main hands to the application loop.
   static std::shared_ptr<uikit::UIApplicationDelegate> create();
+  // The running application's delegate when it is this app's; null
+  // otherwise (screens run without the app).
+  static std::shared_ptr<AppDelegate> current();
+  // That delegate's root navigation stack and its view, or null.
+  static std::shared_ptr<uikit::UINavigationController> currentRootNav();
+  static uikit::UIViewPtr currentRootNavView();
 
   std::shared_ptr<uikit::UIWindow> window() const override { return window_; }
   bool applicationDidFinishLaunchingWithOptions(uikit::UIApplication& application,

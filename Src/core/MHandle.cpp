@@ -17,7 +17,7 @@ namespace {
 // The live-list tab, element 0 of the home tabs; null before the home
 // screen has loaded.
 HomeLiveListTab* liveListTab() {
-  const auto delegate = std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
+  const auto delegate = AppDelegate::current();
   if (!delegate || delegate->homeTabBarControllersArray.empty()) return nullptr;
   return dynamic_cast<HomeLiveListTab*>(delegate->homeTabBarControllersArray.front().get());
 }

@@ -65,10 +65,6 @@ Value dictionaryWith(const char* key, Value value) {
   return dict;
 }
 
-std::shared_ptr<AppDelegate> appDelegate() {
-  return std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
-}
-
 std::shared_ptr<MessagingSession> messagingSession() { return SharedInstance<MessagingSession>::get(); }
 
 void call(const UserManager::BoolBlock& block, bool success) {
@@ -147,7 +143,7 @@ void UserManager::loginWithThirdPlatIndex(int index, BoolBlock block) {
     const auto self = weak.lock();
     if (!self) return;
     if (!success) {
-      const auto delegate = appDelegate();
+      const auto delegate = AppDelegate::current();
       PopManager::sharedInstance().showMessage(error, kToastLocation,
                                                delegate && delegate->rootNav ? delegate->rootNav->view() : nullptr);
       return call(block, false);
@@ -261,7 +257,7 @@ void UserManager::postLoginState(bool loggedIn) {
 }
 
 void UserManager::logout() {
-  const std::shared_ptr<AppDelegate> delegate = appDelegate();
+  const std::shared_ptr<AppDelegate> delegate = AppDelegate::current();
   const std::shared_ptr<uikit::UINavigationController> rootNav = delegate ? delegate->rootNav : nullptr;
 
   bool endedBroadcast = false;
@@ -323,7 +319,7 @@ void UserManager::handleDidEnterBackground() {
   endBackgroundTask();
   // The task is left running: it lasts until the platform's allowance ends
   // or the app goes to the background again.
-  if (const auto delegate = appDelegate()) {
+  if (const auto delegate = AppDelegate::current()) {
     const std::weak_ptr<UserManager> weak = weak_from_this();
     delegate->userBackgrondTaskIdentifer =
         uikit::UIApplication::sharedApplication().beginBackgroundTaskWithExpirationHandler([weak] {
@@ -334,7 +330,7 @@ void UserManager::handleDidEnterBackground() {
 }
 
 void UserManager::endBackgroundTask() {
-  const auto delegate = appDelegate();
+  const auto delegate = AppDelegate::current();
   if (!delegate) return;
   uikit::UIApplication::sharedApplication().endBackgroundTask(delegate->userBackgrondTaskIdentifer);
   delegate->userBackgrondTaskIdentifer = uikit::UIBackgroundTaskInvalid;

@@ -25,9 +25,7 @@ std::set<std::string>& UserManager::inFlight(Relation relation) {
 bool UserManager::mayActOn(const OtherUserObj& other, Relation relation) {
   if (!handleWhenIsNotLoginIn()) return false;
   if (other.uid == loginUser_->uid) {
-    const auto delegate = std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
-    PopManager::sharedInstance().showMessage(kSelfTargetMessage, kToastLocation,
-                                             delegate && delegate->rootNav ? delegate->rootNav->view() : nullptr);
+    PopManager::sharedInstance().showMessage(kSelfTargetMessage, kToastLocation, AppDelegate::currentRootNavView());
     return false;
   }
   // One request per target at a time, with or without a button.

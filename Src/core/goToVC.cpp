@@ -24,13 +24,8 @@ std::pair<uikit::UIViewControllerPtr, Contract*> makeScreen(const char* interfac
 
 std::shared_ptr<goToVC> goToVC::sharedInstance() { return SharedInstance<goToVC>::get(); }
 
-std::shared_ptr<uikit::UINavigationController> goToVC::rootNav() {
-  const auto delegate = std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
-  return delegate ? delegate->rootNav : nullptr;
-}
-
 void goToVC::push(const uikit::UIViewControllerPtr& screen, bool animated) {
-  const auto nav = rootNav();
+  const auto nav = AppDelegate::currentRootNav();
   if (nav && screen) nav->pushViewController(screen, animated);
 }
 
@@ -58,7 +53,7 @@ void goToVC::goToLoginVC() {
 }
 
 void goToVC::popToLoginVCOrToLoginVCLast(bool last, bool isNeedAnimation) {
-  const auto nav = rootNav();
+  const auto nav = AppDelegate::currentRootNav();
   if (!nav) return;
   const std::vector<uikit::UIViewControllerPtr> stack = nav->viewControllers();
   std::size_t loginIndex = 0;
@@ -76,7 +71,7 @@ void goToVC::popToLoginVCOrToLoginVCLast(bool last, bool isNeedAnimation) {
 }
 
 void goToVC::goToPreviewLiveVC() {
-  const auto nav = rootNav();
+  const auto nav = AppDelegate::currentRootNav();
   const auto user = UserManager::sharedInstance()->loginUser();
   if (!nav) return;
   if (user && user->auth) {
@@ -107,7 +102,7 @@ void goToVC::goToWatchLiveWithLiverUid(const std::string& liverUid, const std::s
   if (liverUid.starts_with("http")) return goToActivityViewWithURL(liverUid, kReplayTitle);
 
   bool closedRoom = false;
-  if (const auto nav = rootNav()) {
+  if (const auto nav = AppDelegate::currentRootNav()) {
     const std::vector<uikit::UIViewControllerPtr> stack = nav->viewControllers();
     for (const uikit::UIViewControllerPtr& screen : stack) {
       if (auto* room = dynamic_cast<ViewerRoomScreen*>(screen.get())) {

@@ -55,6 +55,5 @@ class goToVC {
   uikit::UIViewControllerPtr activityVC;
 
  private:
-  static std::shared_ptr<uikit::UINavigationController> rootNav();
   static void push(const uikit::UIViewControllerPtr& screen, bool animated);
 };

@@ -97,8 +97,7 @@ void AuthorizationView::setUp() {
 }
 
 void AuthorizationView::showWithCameraIs(bool camera, bool audio, bool location) {
-  const auto delegate = std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
-  if (delegate && delegate->rootNav) delegate->rootNav->view()->addSubview(shared_from_this());
+  if (const auto view = AppDelegate::currentRootNavView()) view->addSubview(shared_from_this());
   handleWithBtn(cameraBtn.lock(), camera);
   handleWithBtn(audioBtn.lock(), audio);
   handleWithBtn(locationBtn.lock(), location);

@@ -35,8 +35,8 @@ std::shared_ptr<UIImagePickerController> pickerFor(UIImagePickerControllerSource
 }
 
 std::shared_ptr<uikit::UIViewController> rootNavTopScreen() {
-  const auto delegate = std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
-  return delegate && delegate->rootNav ? delegate->rootNav->topViewController() : nullptr;
+  const auto nav = AppDelegate::currentRootNav();
+  return nav ? nav->topViewController() : nullptr;
 }
 
 // One run of the photo-then-crop sheet. It answers the sheet, the picker and

@@ -23,10 +23,10 @@ constexpr const char* kNoAccessCancel = "取消";
 constexpr const char* kNoAccessSettings = "去设置";
 
 uikit::UIViewControllerPtr rootNavTopScreen() {
-  const auto delegate = std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
-  if (!delegate || !delegate->rootNav) return nullptr;
-  uikit::UIViewControllerPtr top = delegate->rootNav->topViewController();
-  return top ? top : delegate->rootNav;
+  const auto nav = AppDelegate::currentRootNav();
+  if (!nav) return nullptr;
+  uikit::UIViewControllerPtr top = nav->topViewController();
+  return top ? top : nav;
 }
 
 // The camera tile's picture: the asset when the bundle has it, else a drawn

@@ -8,9 +8,7 @@
 namespace travel::RootNavToast {
 
 void show(const std::string& message) {
-  const auto delegate = std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
-  PopManager::sharedInstance().showMessage(message, kLocation,
-                                           delegate && delegate->rootNav ? delegate->rootNav->view() : nullptr);
+  PopManager::sharedInstance().showMessage(message, kLocation, AppDelegate::currentRootNavView());
 }
 
 }  // namespace travel::RootNavToast

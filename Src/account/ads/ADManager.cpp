@@ -142,11 +142,11 @@ void ADManager::displayLaunchAD() { trueDisplayLaunchADWithADObj(getADObjWithPla
 
 void ADManager::trueDisplayLaunchADWithADObj(const std::shared_ptr<ADObj>& obj) {
   if (!thisPlaceNowNeedDislayWithADObj(obj) || !todayThisPlaceNowNeedDislayWithADObj(*obj)) return;
-  const auto delegate = std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
-  if (!delegate || !delegate->rootNav) return;
+  const auto nav = AppDelegate::currentRootNav();
+  if (!nav) return;
   auto launch = std::make_shared<LaunchADView>();
   launch->obj = obj;
-  delegate->rootNav->presentViewController(launch, false);
+  nav->presentViewController(launch, false);
 }
 
 std::string ADManager::placeFlagKey(const std::string& placeId) {

@@ -4,7 +4,7 @@
 #include "Src/account/navigation/ScreenTopBar.h"
 #include "Src/account/me/MeVCTVCell.h"
 #include "Src/account/me/UserNickNameEditVC.h"
-#include "Src/account/people/PeopleCommon.h"
+#include "Src/core/AppDelegate.h"
 #include "Src/core/DestinationScreens.h"
 #include "Src/core/UserManager.h"
 #include "Src/media/CameraAndPhoto.h"
@@ -69,7 +69,7 @@ void UserInfoEditVC::buildViews() {
 }
 
 void UserInfoEditVC::setSwipeBackEnabled(bool enabled) {
-  const auto nav = travel::people::rootNav();
+  const auto nav = AppDelegate::currentRootNav();
   if (nav && nav->interactivePopGestureRecognizer()) nav->interactivePopGestureRecognizer()->setEnabled(enabled);
 }
 

@@ -1,23 +1,11 @@
 #include "Src/account/people/PeopleCommon.h"
 
-#include "Src/core/AppDelegate.h"
 #include "Src/core/DestinationScreens.h"
 #include "Src/ui/YYWebGetImage.h"
-#include "platform/uikit/UIApplication.h"
 
 using foundation::Value;
 
 namespace travel::people {
-
-std::shared_ptr<uikit::UINavigationController> rootNav() {
-  const auto delegate = std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
-  return delegate ? delegate->rootNav : nullptr;
-}
-
-uikit::UIViewPtr rootNavView() {
-  const auto nav = rootNav();
-  return nav ? nav->view() : nullptr;
-}
 
 TopBar addTopBar(BaseViewController& screen, std::function<void()> goBack) {
   constexpr double kBackButtonWidth = 50;

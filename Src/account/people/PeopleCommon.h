@@ -42,11 +42,6 @@ inline constexpr std::int32_t kToastLocation = 2;
 inline constexpr const char* kDoFocusChangeNotification = "KNotification_DoFocusChange";
 inline constexpr const char* kBlackSomeoneChangeNotification = "KNotification_BlackSomeoneChange";
 
-// The application delegate's root navigation controller, or null.
-std::shared_ptr<uikit::UINavigationController> rootNav();
-// The root navigation controller's view, or null.
-uikit::UIViewPtr rootNavView();
-
 // A notification carries the changed person as the server's user
 // dictionary ("id", names, pictures, counts and relation flags), since a
 // notification's object is a value.

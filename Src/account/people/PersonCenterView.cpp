@@ -2,6 +2,7 @@
 
 #include "Src/account/people/CountryFlagsCVCell.h"
 #include "Src/account/people/PeopleCommon.h"
+#include "Src/core/AppDelegate.h"
 #include "Src/core/AuthorizeURL.h"
 #include "Src/core/UserManager.h"
 #include "Src/core/goToVC.h"
@@ -202,10 +203,10 @@ void PersonCenterView::showWithPersonUid(const std::string& personUid) {
   containerView->setHidden(true);
   if (personUid.empty()) {
     PopManager::sharedInstance().showMessage(kIllegalUserMessage, travel::people::kToastLocation,
-                                             travel::people::rootNavView());
+                                             AppDelegate::currentRootNavView());
     return;
   }
-  const auto nav = travel::people::rootNav();
+  const auto nav = AppDelegate::currentRootNav();
   const auto top = nav ? nav->topViewController() : nullptr;
   if (!top) return;
 
@@ -253,7 +254,7 @@ void PersonCenterView::requestPerson() {
 
 void PersonCenterView::handleLoadFailure(std::uint64_t opening) {
   PopManager::sharedInstance().showMessage(kLoadFailedMessage, travel::people::kToastLocation,
-                                           travel::people::rootNavView());
+                                           AppDelegate::currentRootNavView());
   const std::weak_ptr<PersonCenterView> weak = self();
   foundation::DispatchQueue::main()->asyncAfter(kFailedLoadCloseDelay, [weak, opening] {
     const auto self = weak.lock();
@@ -335,14 +336,14 @@ void PersonCenterView::goToSet() {
   if (!UserManager::sharedInstance()->handleWhenIsNotLoginIn()) return;
   if (isMyself) {
     PopManager::sharedInstance().showMessage(kSelfMessage, travel::people::kToastLocation,
-                                             travel::people::rootNavView());
+                                             AppDelegate::currentRootNavView());
     return;
   }
   if (!userObj) return;
   auto sheet = std::make_shared<uikit::UIActionSheet>(
       "", std::static_pointer_cast<uikit::UIActionSheetDelegate>(self()), kCancelTitle, "",
       std::vector<std::string>{kReportTitle, userObj->is_black ? kLiftBanTitle : kBanTitle});
-  sheet->showInView(travel::people::rootNavView());
+  sheet->showInView(AppDelegate::currentRootNavView());
 }
 
 void PersonCenterView::actionSheetClickedButtonAtIndex(uikit::UIActionSheet& sheet, long index) {

@@ -12,9 +12,7 @@ constexpr std::int32_t kToastLocation = 2;
 }  // namespace
 
 void showPlatformToast(const std::string& message) {
-  const auto delegate = std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
-  PopManager::sharedInstance().showMessage(message, kToastLocation,
-                                           delegate && delegate->rootNav ? delegate->rootNav->view() : nullptr);
+  PopManager::sharedInstance().showMessage(message, kToastLocation, AppDelegate::currentRootNavView());
 }
 
 uikit::UIImagePtr imageByScalingToMaxWidth(const uikit::UIImagePtr& image, double maxWidth) {

@@ -94,8 +94,7 @@ void ShareView::setUpWithParentVC(const uikit::UIViewControllerPtr& parent, cons
                                   ShareCompletion completion, OtherButtonClickBlock otherBlock) {
   parentVC = parent;
   if (!parentVC) {
-    const auto delegate = std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
-    if (delegate && delegate->rootNav) parentVC = delegate->rootNav->topViewController();
+    if (const auto nav = AppDelegate::currentRootNav()) parentVC = nav->topViewController();
   }
   shareObj = obj;
   shareCompletion = std::move(completion);

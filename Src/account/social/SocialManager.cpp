@@ -15,11 +15,6 @@ std::string withStoreURL(const std::string& format, const std::string& url) {
   return text;
 }
 
-std::shared_ptr<uikit::UINavigationController> rootNav() {
-  const auto delegate = std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
-  return delegate ? delegate->rootNav : nullptr;
-}
-
 }  // namespace
 
 std::shared_ptr<SocialManager> SocialManager::sharedInstance() {
@@ -137,7 +132,7 @@ void SocialManager::showMessageView(const std::string& phone, const std::string&
   if (!phone.empty()) smsMessageController_->recipients = {phone};
   smsMessageController_->body = body;
   smsMessageController_->messageComposeDelegate = weak_from_this();
-  if (const auto nav = rootNav()) nav->presentViewController(smsMessageController_, true);
+  if (const auto nav = AppDelegate::currentRootNav()) nav->presentViewController(smsMessageController_, true);
 }
 
 void SocialManager::messageComposeViewControllerDidFinishWithResult(services::MessageComposeViewController& controller,

@@ -147,7 +147,7 @@ void MyFocusVC::getDataAndIsNeedPlayWaitView(bool isNeedPlayWaitView) {
 
 void MyFocusVC::goToHot() {
   if (!isLoggedIn()) return goToLogin();
-  const auto delegate = std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
+  const auto delegate = AppDelegate::current();
   if (!delegate || delegate->homeTabBarControllersArray.empty()) return;
   const auto* tab = dynamic_cast<HomeLiveListTab*>(delegate->homeTabBarControllersArray.front().get());
   if (const auto columns = tab ? tab->liveListColumns() : nullptr) columns->autoClickedTabBarWithIndex(kHotColumn);

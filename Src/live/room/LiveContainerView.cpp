@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "Src/core/AppDelegate.h"
 #include "Src/core/UserManager.h"
 #include "Src/core/goToVC.h"
 #include "Src/live/session/VelqMacroFile.h"
@@ -10,7 +11,6 @@
 #include "Src/ui/TimeFun.h"
 #include "platform/uikit/UICollectionViewLayout.h"
 #include "platform/uikit/UINib.h"
-#include "Src/account/people/PeopleCommon.h"
 #include "Src/core/DestinationScreens.h"
 #include "Src/live/lists/NowWatchVC.h"
 #include "platform/uikit/UINavigationController.h"
@@ -153,7 +153,7 @@ void registerNibs() {
 void openViewersList(const std::string& liverUid) {
   const auto viewers =
       std::dynamic_pointer_cast<NowWatchVC>(travel::destination::instantiateDestination(NowWatchVC::kInterfaceFile));
-  const auto nav = travel::people::rootNav();
+  const auto nav = AppDelegate::currentRootNav();
   if (!viewers || !nav) return;
   viewers->liverUid = liverUid;
   nav->pushViewController(viewers, true);

@@ -15,9 +15,7 @@ namespace travel::roomtoast {
 inline constexpr int kTopLocation = 2;
 
 inline void showOverRootNavigation(const std::string& text) {
-  const auto delegate = std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
-  PopManager::sharedInstance().showMessage(text, kTopLocation,
-                                           delegate && delegate->rootNav ? delegate->rootNav->view() : nullptr);
+  PopManager::sharedInstance().showMessage(text, kTopLocation, AppDelegate::currentRootNavView());
 }
 
 }  // namespace travel::roomtoast

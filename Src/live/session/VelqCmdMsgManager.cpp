@@ -28,9 +28,9 @@ void showAlert(const std::string& title) {
 // Ends a running broadcast: the first host live screen from the bottom of
 // the root navigation stack.
 void endRunningBroadcast() {
-  const auto delegate = std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
-  if (!delegate || !delegate->rootNav) return;
-  for (const auto& screen : delegate->rootNav->viewControllers()) {
+  const auto nav = AppDelegate::currentRootNav();
+  if (!nav) return;
+  for (const auto& screen : nav->viewControllers()) {
     if (auto host = std::dynamic_pointer_cast<HostLiveScreen>(screen)) {
       host->handleWhenGoBack();
       return;

@@ -56,10 +56,6 @@ void usePrivateServers(vqsdk::VQOptions& options, const LiveSessionSettings& set
   options.setRestServer(hasScheme ? rest.substr(schemeEnd + kSchemeEnd.size()) : rest);
 }
 
-std::shared_ptr<AppDelegate> appDelegate() {
-  return std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
-}
-
 }  // namespace
 
 std::shared_ptr<VelqMyObj> VelqMyObj::sharedInstance() {
@@ -297,7 +293,7 @@ void VelqMyObj::answerLoginElsewhereAlert(bool loginAgain) {
 }
 
 void VelqMyObj::showToast(const std::string& text) {
-  const auto delegate = appDelegate();
+  const auto delegate = AppDelegate::current();
   PopManager::sharedInstance().showMessage(text, kToastLocation,
                                            delegate && delegate->rootNav ? delegate->rootNav->view() : nullptr);
 }

@@ -53,10 +53,6 @@ class RecordingCard : public PersonCenterCard {
   std::vector<std::string> shown;
 };
 
-std::shared_ptr<AppDelegate> appDelegate() {
-  return std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
-}
-
 class RoomOverlayTest : public RoomEnvironment {
  protected:
   void SetUp() override {
@@ -182,7 +178,7 @@ TEST_F(RoomOverlayTest, PeopleInTheRoomOpenTheirCardsAndTheViewerCountOpensTheVi
   appServer->server->script("Live", "watchUser", peers::AppReply::page(viewerList, "0", false));
   ASSERT_TRUE(uikit::TouchDriver::tap(viewer->watchNumsbgView.lock()));
   environment_.advance(uikit::UIViewController::kTransitionDuration);
-  const auto viewers = std::dynamic_pointer_cast<NowWatchVC>(appDelegate()->rootNav->topViewController());
+  const auto viewers = std::dynamic_pointer_cast<NowWatchVC>(AppDelegate::currentRootNav()->topViewController());
   ASSERT_NE(viewers, nullptr);
   EXPECT_EQ(viewers->liverUid, room_->liverUid);
   ASSERT_TRUE(supporttest::waitUntil([&] { return !viewers->dataArray.empty(); }));
@@ -398,7 +394,7 @@ TEST_F(RoomOverlayTest, LowBalanceOpensTheRechargeAlertAndWithoutSelectionNothin
   EXPECT_EQ(moneyText(*panel), "50");
   alert->clickButtonAtIndex(1);
   environment_.advance(1);
-  EXPECT_NE(std::dynamic_pointer_cast<RechargeScreen>(appDelegate()->rootNav->topViewController()), nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<RechargeScreen>(AppDelegate::currentRootNav()->topViewController()), nullptr);
 }
 
 }  // namespace

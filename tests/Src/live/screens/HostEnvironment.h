@@ -171,7 +171,7 @@ class HostEnvironment : public ::testing::Test,
   std::size_t requestCount(const std::string& action) const { return app->requestsTo("Live", action).size(); }
 
   std::shared_ptr<uikit::UINavigationController> rootNav() const {
-    return std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate())->rootNav;
+    return AppDelegate::currentRootNav();
   }
 
   template <class Screen>

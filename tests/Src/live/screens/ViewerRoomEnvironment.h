@@ -91,7 +91,7 @@ class ViewerRoomEnvironment : public ::testing::Test,
   }
 
   std::shared_ptr<AppDelegate> app() const {
-    return std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
+    return AppDelegate::current();
   }
 
   // Opens the room of `hostUid` through the dispatcher as a push would, and

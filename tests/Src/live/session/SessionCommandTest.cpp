@@ -44,8 +44,7 @@ class SessionCommandTest : public LiveSessionEnvironment {
     appLogin("7", "amy", "alice");
     ASSERT_TRUE(supporttest::waitUntil([&] { return log.states.size() == 1; }));
     UserManager::sharedInstance()->saveUserNormalPropertyToLocalWithDic(canTalk(true), true);
-    const auto delegate = std::dynamic_pointer_cast<AppDelegate>(uikit::UIApplication::sharedApplication().delegate());
-    rootNav_ = delegate->rootNav;
+    rootNav_ = AppDelegate::currentRootNav();
   }
 
   static Value canTalk(bool value) {
