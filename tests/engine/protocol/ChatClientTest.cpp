@@ -572,11 +572,9 @@ class AckCounter : public SyncTrackHandler {
  public:
   void handleSyncAck(const SyncDL& ack, int) override {
     if (ack.serverId() == 0) return;
-    {
-      std::lock_guard lock(mutex);
-      ++count;
-      changes.notify();
-    }
+    std::lock_guard lock(mutex);
+    ++count;
+    changes.notify();
   }
   bool waitFor(int wanted, supporttest::Limit limit) {
     return changes.waitUntil(

@@ -143,11 +143,9 @@ class Recorder : public ConnectionListener,
   }
   template <typename Change>
   void record(Change change) {
-    {
-      std::lock_guard lock(mutex_);
-      change();
-      changes_.notify();
-    }
+    std::lock_guard lock(mutex_);
+    change();
+    changes_.notify();
   }
 
   std::mutex mutex_;

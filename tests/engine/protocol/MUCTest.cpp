@@ -48,11 +48,9 @@ class OperationRecorder : public MUCOperationHandler {
 
  private:
   void record(std::vector<Outcome>& list, Outcome outcome) {
-    {
-      std::lock_guard lock(mutex_);
-      list.push_back(outcome);
-      changes_.notify();
-    }
+    std::lock_guard lock(mutex_);
+    list.push_back(outcome);
+    changes_.notify();
   }
   bool waitFor(const std::vector<Outcome>& list, int operation) {
     return changes_.waitUntil([&] {

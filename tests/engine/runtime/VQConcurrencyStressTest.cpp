@@ -62,8 +62,10 @@ TEST(VQConcurrencyStressTest, PostWaitCancelRoundsLoseNoWakeUp) {
 }
 
 TEST(VQConcurrencyStressTest, PoolRunsEveryTaskPostedFromManyThreads) {
-  auto queue = makeTaskQueue(3);
+  // Outlives the pool: workers other than the one waited for below may
+  // still run queued tasks until the pool joins them.
   std::atomic<int> ran{0};
+  auto queue = makeTaskQueue(3);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&] {
@@ -76,7 +78,7 @@ TEST(VQConcurrencyStressTest, PoolRunsEveryTaskPostedFromManyThreads) {
   for (auto& t : threads) t.join();
   VQSemaphoreTracker done;
   done.registerWait("drained");
-  // One task per worker at the end: each worker drains in order.
+  // A task posted after the storm still runs.
   queue->addTask([&] { done.notify("drained"); });
   EXPECT_EQ(done.wait("drained", kLostWakeUpMs), VQSemaphoreTracker::kNotified);
   EXPECT_LE(ran.load(), kThreads * kRounds);

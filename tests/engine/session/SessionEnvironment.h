@@ -43,11 +43,9 @@ class EventRecorder : public VQConnectionListener {
     add("disconnect:" + std::to_string(error ? error->code : -1));
   }
   void onPong() override {
-    {
-      std::lock_guard lock(mutex_);
-      ++pongs_;
-      changes_.notify();
-    }
+    std::lock_guard lock(mutex_);
+    ++pongs_;
+    changes_.notify();
   }
 
   std::vector<std::string> events() const {
@@ -71,11 +69,9 @@ class EventRecorder : public VQConnectionListener {
 
  private:
   void add(const std::string& event) {
-    {
-      std::lock_guard lock(mutex_);
-      events_.push_back(event);
-      changes_.notify();
-    }
+    std::lock_guard lock(mutex_);
+    events_.push_back(event);
+    changes_.notify();
   }
 
   mutable std::mutex mutex_;
@@ -153,11 +149,9 @@ class SilentServer {
     return read == 0 || (read < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
   }
   void count(int& counter) {
-    {
-      std::lock_guard lock(mutex_);
-      ++counter;
-      changes_.notify();
-    }
+    std::lock_guard lock(mutex_);
+    ++counter;
+    changes_.notify();
   }
 
   int fd_ = -1;

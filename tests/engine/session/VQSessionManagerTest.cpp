@@ -38,11 +38,9 @@ class LogLineCounter : public VQLogCallbackInterface {
 
   void onLogData(const std::string& line) override {
     if (line.find(text_) == std::string::npos) return;
-    {
-      std::lock_guard lock(mutex_);
-      ++count_;
-      changes_.notify();
-    }
+    std::lock_guard lock(mutex_);
+    ++count_;
+    changes_.notify();
   }
   int count() const {
     std::lock_guard lock(mutex_);

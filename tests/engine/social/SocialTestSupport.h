@@ -250,11 +250,9 @@ class EngineParts {
 class EventLog {
  public:
   void add(std::string event) {
-    {
-      std::lock_guard lock(mutex_);
-      events_.push_back(std::move(event));
-      changes_.notify();
-    }
+    std::lock_guard lock(mutex_);
+    events_.push_back(std::move(event));
+    changes_.notify();
   }
   // For listener calls that change what a test waits for without an event
   // line (list updates).

@@ -75,15 +75,13 @@ class ChatRecorder : public VQChatManagerListener {
     add(event, messages, kind);
   }
   void add(const std::string& event, const VQMessageList& messages, const std::string& kind = "") {
-    {
-      std::lock_guard lock(mutex_);
-      events_.push_back(event);
-      if (!kind.empty()) {
-        auto& list = messages_[kind];
-        list.insert(list.end(), messages.begin(), messages.end());
-      }
-      changes_.notify();
+    std::lock_guard lock(mutex_);
+    events_.push_back(event);
+    if (!kind.empty()) {
+      auto& list = messages_[kind];
+      list.insert(list.end(), messages.begin(), messages.end());
     }
+    changes_.notify();
   }
 
   mutable std::mutex mutex_;
@@ -115,11 +113,9 @@ struct CallbackProbe {
         });
   }
   void record(const std::string& result) {
-    {
-      std::lock_guard lock(mutex);
-      results.push_back(result);
-      changes.notify();
-    }
+    std::lock_guard lock(mutex);
+    results.push_back(result);
+    changes.notify();
   }
   bool waitForResult(supporttest::Limit limit = supporttest::kLocalEventLimit) { return waitForResults(1, limit); }
   bool waitForResults(size_t count, supporttest::Limit limit = supporttest::kLocalEventLimit) {

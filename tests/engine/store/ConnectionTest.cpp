@@ -19,11 +19,9 @@ class LogLines : public VQLogCallbackInterface {
   LogLines() { VQLog::getInstance().addLogCallback(this); }
   ~LogLines() override { VQLog::getInstance().removeLogCallback(this); }
   void onLogData(const std::string& line) override {
-    {
-      std::lock_guard guard(mutex);
-      text += line + "\n";
-      arrived.notify();
-    }
+    std::lock_guard guard(mutex);
+    text += line + "\n";
+    arrived.notify();
   }
   // True once a line holding the fragment has arrived.
   bool has(const std::string& fragment) {
