@@ -50,6 +50,8 @@ ADManager::ADManager(AFNetGetData& transport, ServerAPISettings settings)
       queue_(foundation::DispatchQueue::createSerial(kQueueLabel)),
       adQueue_(UserDataBasic::readObjectArrayForKey<ADObj>(kADQueueKey)) {}
 
+ADManager::~ADManager() { queue_->sync([] {}); }
+
 void ADManager::getADWithPlaceId(const std::string& placeId, bool isNeedSaveToLocal, ADBlock adBlock) {
   std::weak_ptr<ADManager> weakSelf = weak_from_this();
   transport_.startGet(

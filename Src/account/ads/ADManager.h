@@ -54,6 +54,9 @@ class ADManager : public std::enable_shared_from_this<ADManager> {
 
   // Reads the stored queue.
   ADManager(AFNetGetData& transport, ServerAPISettings settings);
+  // Waits for the queue's pending writes: a manager that goes leaves no
+  // write behind to land in a store made after it.
+  ~ADManager();
   ADManager(const ADManager&) = delete;
   ADManager& operator=(const ADManager&) = delete;
 

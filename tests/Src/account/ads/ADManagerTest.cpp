@@ -10,6 +10,7 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/UIDevice.h"
+#include "tests/Src/account/ads/AdvertHours.h"
 #include "tests/Src/core/ServerAPITestSupport.h"
 #include "tests/peers/rest/RestPeer.h"
 
@@ -67,18 +68,7 @@ class ADManagerTest : public servertest::ServerAPITest {
     return answer;
   }
 
-  // Moves the virtual clock to a local hour of a fixed day (day 1 or 2).
-  void setHour(int day, int hour) {
-    foundation::DateComponents c;
-    c.year = 2026;
-    c.month = 3;
-    c.day = day;
-    c.hour = hour;
-    c.minute = 30;
-    auto date = foundation::Calendar::dateFromComponents(c);
-    ASSERT_TRUE(date);
-    harness.environment().clock().setNow(*date);
-  }
+  void setHour(int day, int hour) { adverttest::setHour(harness.environment().clock(), day, hour); }
 
   // Restarts: the stored queue is read by a new manager from a fresh store.
   std::shared_ptr<ADManager> restart() {
@@ -170,6 +160,13 @@ TEST_F(ADManagerTest, QueueKeepsOneAdvertPerPlaceAcrossARestart) {
   EXPECT_EQ(launch->showFrequence, 2) << "the display frequency survives the restart";
   EXPECT_EQ(again->getADObjWithPlaceIdFromLocal("7")->showFrequence, 1);
   EXPECT_EQ(again->getADObjWithPlaceIdFromLocal("8"), nullptr);
+}
+
+TEST_F(ADManagerTest, AManagerThatGoesHasStoredItsQueue) {
+  adverts.script(kAdvertPath, peers::RestReply(200, advertReply("23", 1, 2, 0)));
+  ASSERT_TRUE(fetch("23", true).hasAD);
+  manager.reset();
+  EXPECT_EQ(UserDataBasic::readObjectArrayForKey<ADObj>(ADManager::kADQueueKey).size(), 1u);
 }
 
 TEST_F(ADManagerTest, PlaceCheck) {

@@ -12,6 +12,7 @@
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/ViewRenderer.h"
+#include "tests/Src/account/ads/AdvertHours.h"
 #include "tests/Src/core/AppServicesTestSupport.h"
 #include "tests/peers/pictures/PictureServer.h"
 #include "tests/peers/rest/RestPeer.h"
@@ -46,18 +47,7 @@ class LaunchADViewTest : public appservices::AppServicesTest {
     YYWebGetImage::removeCacheIsNeedMemory(true, true);
   }
 
-  // Moves the virtual clock to a local hour of a fixed day (day 1 or 2).
-  void setHour(int day, int hour) {
-    foundation::DateComponents c;
-    c.year = 2026;
-    c.month = 3;
-    c.day = day;
-    c.hour = hour;
-    c.minute = 30;
-    auto date = foundation::Calendar::dateFromComponents(c);
-    ASSERT_TRUE(date);
-    harness.environment().clock().setNow(*date);
-  }
+  void setHour(int day, int hour) { adverttest::setHour(harness.environment().clock(), day, hour); }
 
   std::shared_ptr<ADObj> launchAdvert(int frequency, int type = 2) {
     auto ad = std::make_shared<ADObj>();
