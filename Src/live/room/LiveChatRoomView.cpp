@@ -461,14 +461,15 @@ void LiveChatRoomView::dropRowsPastLimit(uikit::UITableView* table) {
 
 void LiveChatRoomView::updateMessageStatus(const vqsdk::VQMessagePtr& message) {
   if (!messageQueue_ || message->ext()[extMesIsNoNeedShow].boolValue()) return;
+  // The room's conversation and role are read here, on the main thread that
+  // sets and clears them, not on the message queue.
+  if (!conversation || message->conversationId() != conversation->conversationId()) return;
   auto weak = weakSelf();
-  messageQueue_->async([weak, message] {
+  messageQueue_->async([weak, message, isPlayer = isPlayer_] {
     auto self = weak.lock();
     if (!self) return;
-    const auto current = self->conversation;
-    if (!current || message->conversationId() != current->conversationId()) return;
     auto model = std::make_shared<MessageModel>(message);
-    if (model->bodyType() == vqsdk::VQMessageBodyTypeText) self->handleTheDisplayRelatedWithMessageModel(*model, self->isPlayer_);
+    if (model->bodyType() == vqsdk::VQMessageBodyTypeText) self->handleTheDisplayRelatedWithMessageModel(*model, isPlayer);
     foundation::DispatchQueue::main()->async([weak, model] {
       auto view = weak.lock();
       if (!view) return;
