@@ -91,6 +91,19 @@ RtmpLink::~RtmpLink() { close(); }
 
 RtmpLink::Result RtmpLink::open(const std::string& url, Mode mode, double timeoutSeconds) {
   close();
+  setOpening(true);
+  const Result result = handshake(url, mode, timeoutSeconds);
+  setOpening(false);
+  // An abort that came while the link opened ended only its reading side.
+  return result == Result::Ok && isAborted() ? Result::Aborted : result;
+}
+
+void RtmpLink::setOpening(bool opening) {
+  std::lock_guard lock(mutex_);
+  opening_ = opening;
+}
+
+RtmpLink::Result RtmpLink::handshake(const std::string& url, Mode mode, double timeoutSeconds) {
   auto deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
                                            std::chrono::duration<double>(timeoutSeconds));
   rtmp_ = RTMP_Alloc();
@@ -144,7 +157,7 @@ RtmpLink::Result RtmpLink::connect(double timeoutSeconds) {
   {
     std::lock_guard lock(mutex_);
     fd_ = RTMP_Socket(rtmp_);
-    if (aborted_) ::shutdown(fd_, SHUT_RDWR);
+    if (aborted_) endSocket();
   }
   if (sendBufferBytes_ > 0) {
     ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &sendBufferBytes_, sizeof sendBufferBytes_);
@@ -290,7 +303,16 @@ std::string RtmpLink::statusCode(const std::uint8_t* body, std::size_t size, std
 void RtmpLink::abort() {
   std::lock_guard lock(mutex_);
   aborted_ = true;
-  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+  if (fd_ >= 0) endSocket();
+}
+
+void RtmpLink::endSocket() {
+  // While the link opens, the library answers the server's replies with
+  // writes of its own, and when one of them fails it frees its connection
+  // state and goes on to use it. Ending only the reading side then wakes a
+  // waiting read without failing those writes; an open link also has its
+  // writing side ended, which wakes a send blocked on a full buffer.
+  ::shutdown(fd_, opening_ ? SHUT_RD : SHUT_RDWR);
 }
 
 bool RtmpLink::isAborted() const {

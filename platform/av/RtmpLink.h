@@ -77,6 +77,11 @@ class RtmpLink {
   Result readAny(Packet& packet, double waitSeconds, bool& isMedia);
   bool waitReadable(double seconds) const;
   void setSocketTimeout(int option, double seconds) const;
+  // open()'s work, between marking the link opening and not.
+  Result handshake(const std::string& url, Mode mode, double timeoutSeconds);
+  void setOpening(bool opening);
+  // Shuts the socket down as abort() needs; caller holds mutex_.
+  void endSocket();
   // Inspects an onStatus message: its code ("" if none) and level.
   static std::string statusCode(const std::uint8_t* body, std::size_t size, std::string& level);
 
@@ -90,6 +95,7 @@ class RtmpLink {
   mutable std::mutex mutex_;
   int fd_ = -1;
   bool aborted_ = false;
+  bool opening_ = false;  // open() runs: abort() ends only the reading side
 };
 
 }  // namespace av

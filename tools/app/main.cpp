@@ -11,6 +11,8 @@
 // with one line; it writes a PNG of every screen it shows into FOLDER and
 // ends after "quit" or the last line. With --push the app is launched by
 // the user opening a remote notification with that payload.
+#include <openssl/crypto.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -139,6 +141,10 @@ int runConsole(const ConsoleOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As on the phone, quitting stops no service: an HTTP or signing thread may
+  // still be reading a reply when main returns, so OpenSSL must not free its
+  // tables under it at exit. This has to come before anything starts OpenSSL.
+  OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
   // The pictures and sounds the build made are the app's resources.
   foundation::Bundle::setMainBundle(TL_APP_RESOURCE_DIR, foundation::Bundle::infoDictionary());
   // The store stand-in lists what its console lists for the app.

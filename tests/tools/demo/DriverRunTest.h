@@ -11,17 +11,19 @@
 #include <string>
 #include <utility>
 
+#include <unistd.h>
+
 namespace demotest {
 
 class DriverRunTest : public ::testing::Test {
  protected:
-  // The folder's name starts with `prefix`; seed and address keep parallel runs apart.
+  // The folder's name starts with `prefix`; the process id keeps parallel
+  // runs apart (heap addresses and the time-based seed can repeat).
   explicit DriverRunTest(std::string prefix) : prefix_(std::move(prefix)) {}
 
   void SetUp() override {
     folder_ = std::filesystem::temp_directory_path() /
-              (prefix_ + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+              (prefix_ + std::to_string(::getpid()) + "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
     std::filesystem::remove_all(folder_);
     log_ = std::tmpfile();
   }
