@@ -11,7 +11,16 @@
 // with one line; it writes a PNG of every screen it shows into FOLDER and
 // ends after "quit" or the last line. With --push the app is launched by
 // the user opening a remote notification with that payload.
-#include <openssl/crypto.h>
+#if defined(__SANITIZE_ADDRESS__)
+#define TL_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TL_LEAK_CHECK 1
+#endif
+#endif
+#ifdef TL_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -101,6 +110,22 @@ bool launchOptions(const std::string& push, foundation::Value& options) {
   return true;
 }
 
+// Ends the process as the phone's system ends an app: at once, without the
+// destructors of its services, whose threads may still be answering (a
+// messaging session released last on its own receive thread would still be
+// joining its threads, and OpenSSL freeing its tables under a reply being
+// signed, while the process ends). The output streams are flushed first
+// (not every stream: the command reader holds the input's lock while it
+// waits), and the leak check of a build that has one runs before.
+[[noreturn]] void endProcess(int status) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+#ifdef TL_LEAK_CHECK
+  __lsan_do_leak_check();
+#endif
+  std::quick_exit(status);
+}
+
 int runConsole(const ConsoleOptions& options) {
   foundation::Value launch;
   if (!launchOptions(options.launchPush, launch)) {
@@ -141,10 +166,6 @@ int runConsole(const ConsoleOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // As on the phone, quitting stops no service: an HTTP or signing thread may
-  // still be reading a reply when main returns, so OpenSSL must not free its
-  // tables under it at exit. This has to come before anything starts OpenSSL.
-  OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
   // The pictures and sounds the build made are the app's resources.
   foundation::Bundle::setMainBundle(TL_APP_RESOURCE_DIR, foundation::Bundle::infoDictionary());
   // The store stand-in lists what its console lists for the app.
@@ -152,7 +173,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s is no catalogue of products\n", services::StoreSimulation::kCatalogueVariable);
     return 2;
   }
-  if (argc == 1) return uikit::UIApplicationMain(argc, argv, AppStart::createDelegate);
+  if (argc == 1) endProcess(uikit::UIApplicationMain(argc, argv, AppStart::createDelegate));
   if (std::strcmp(argv[1], "--console") != 0) return usage(argv[0]);
   ConsoleOptions options;
   for (int i = 2; i < argc; i += 2) {
@@ -169,5 +190,5 @@ int main(int argc, char** argv) {
       return usage(argv[0]);
     }
   }
-  return runConsole(options);
+  endProcess(runConsole(options));
 }
