@@ -25,7 +25,6 @@
 
 namespace {
 
-
 // One tab of the bar: a lighter ground and a white title when selected, a
 // dark ground and a grey title otherwise.
 std::shared_ptr<uikit::UIButton> tabButton(int tag, double left, double width, const char* title) {

@@ -143,9 +143,7 @@ void UserManager::loginWithThirdPlatIndex(int index, BoolBlock block) {
     const auto self = weak.lock();
     if (!self) return;
     if (!success) {
-      const auto delegate = AppDelegate::current();
-      PopManager::sharedInstance().showMessage(error, kToastLocation,
-                                               delegate && delegate->rootNav ? delegate->rootNav->view() : nullptr);
+      PopManager::sharedInstance().showMessage(error, kToastLocation, AppDelegate::currentRootNavView());
       return call(block, false);
     }
     // A profile field the platform did not give is left out.

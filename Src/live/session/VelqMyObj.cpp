@@ -293,7 +293,5 @@ void VelqMyObj::answerLoginElsewhereAlert(bool loginAgain) {
 }
 
 void VelqMyObj::showToast(const std::string& text) {
-  const auto delegate = AppDelegate::current();
-  PopManager::sharedInstance().showMessage(text, kToastLocation,
-                                           delegate && delegate->rootNav ? delegate->rootNav->view() : nullptr);
+  PopManager::sharedInstance().showMessage(text, kToastLocation, AppDelegate::currentRootNavView());
 }
