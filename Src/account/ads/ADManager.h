@@ -70,8 +70,6 @@ class ADManager : public std::enable_shared_from_this<ADManager> {
   void saveADQueueToLocal();
   std::shared_ptr<ADObj> getADObjWithPlaceIdFromLocal(const std::string& placeId) const;
   const std::vector<std::shared_ptr<ADObj>>& adQueue() const { return adQueue_; }
-  // Where the store is written; sync() on it waits for pending writes.
-  const std::shared_ptr<foundation::DispatchQueue>& queue() const { return queue_; }
 
   static bool thisPlaceNowNeedDislayWithADObj(const std::shared_ptr<ADObj>& obj);
   static bool todayThisPlaceNowNeedDislayWithADObj(const ADObj& obj);

@@ -70,11 +70,13 @@ class ADManagerTest : public servertest::ServerAPITest {
 
   void setHour(int day, int hour) { adverttest::setHour(harness.environment().clock(), day, hour); }
 
-  // Restarts: the stored queue is read by a new manager from a fresh store.
+  // Restarts: the manager goes (its pending writes end with it) and a new
+  // one reads the stored queue from a fresh store.
   std::shared_ptr<ADManager> restart() {
-    manager->queue()->sync([] {});
+    manager.reset();
     foundation::UserDefaults::resetStandardUserDefaults();
-    return makeManager();
+    manager = makeManager();
+    return manager;
   }
 
   peers::RestPeer adverts;
