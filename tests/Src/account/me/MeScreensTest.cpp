@@ -143,7 +143,9 @@ TEST_F(MeScreensTest, TheTabShowsTheStoredUserThenTheServersRefresh) {
 
   // The background is the head picture, downloaded and blurred once.
   // (The head picture view loads the same address on its own.)
-  servertest::waitFor([&] { return screen->glassView->layer()->contents() != nullptr; });
+  servertest::waitFor([&] {
+    return screen->glassView->layer()->contents() != nullptr && screen->personView->headImageView->image() != nullptr;
+  });
   servertest::waitUntilTransportIdle(*transport);
   harness.runUntilIdle();
   const int downloads = pictures.requestCount("head.png");

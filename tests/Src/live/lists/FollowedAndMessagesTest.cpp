@@ -103,14 +103,7 @@ TEST_F(FollowedLivesTest, AFailedListKeepsTheCardsAndACardTapOpensTheRoom) {
 TEST_F(FollowedLivesTest, DrawsTheFollowedLives) {
   book.setFocusLives(lives(700, 3));
   auto screen = openFocus();
-  servertest::waitFor([&] {
-    for (const auto& cell : screen->myCollectionView->visibleCells()) {
-      const auto card = std::dynamic_pointer_cast<LiveEntranceCardCell>(cell);
-      if (card && !card->coverImageView->image()) return false;
-    }
-    return true;
-  });
-  harness.advance(1);
+  waitForCardPictures(*screen->myCollectionView);
   EXPECT_TRUE(screens::matchesReference(*rootNav()->view(), "lists-followed"));
 }
 

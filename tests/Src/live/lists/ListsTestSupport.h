@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Src/core/SharedInstance.h"
+#include "Src/live/lists/LiveEntranceCardCell.h"
 #include "Src/live/lists/ListScreens.h"
 #include "Src/ui/YYWebGetImage.h"
 #include "platform/uikit/TouchDriver.h"
@@ -92,6 +93,25 @@ class ListsTest : public testing::Test, protected servertest::ServerAPIWorld, pr
   void settleRequests() {
     servertest::waitUntilTransportIdle(*transport);
     harness.runUntilIdle();
+  }
+
+  // Waits for the cover and head pictures of the cards in view: both arrive
+  // on their own from the picture server, and a drawing taken before either
+  // lands shows an empty square. The cards are laid out first, so the wait
+  // sees the cells the test then reads, and at least one card must show.
+  void waitForCardPictures(uikit::UICollectionView& grid) {
+    grid.layoutIfNeeded();
+    servertest::waitFor([&] {
+      std::size_t cards = 0;
+      for (const auto& cell : grid.visibleCells()) {
+        const auto shown = std::dynamic_pointer_cast<LiveEntranceCardCell>(cell);
+        if (!shown) continue;
+        if (!shown->coverImageView->image() || !shown->personHeadView->headImageView->image()) return false;
+        ++cards;
+      }
+      return cards > 0;
+    });
+    harness.advance(1);
   }
 
   std::vector<peers::AppRequest> listRequests(const std::string& module, const std::string& action) const {

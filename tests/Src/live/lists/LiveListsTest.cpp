@@ -34,24 +34,6 @@ class LiveListsTest : public ListsTest {
         screen.myCollectionView->cellForItemAtIndexPath(NSIndexPath::indexPathForItem(item, 0)));
   }
 
-  // Waits for the cover pictures of the cards in view. The cards are laid
-  // out first, so the wait sees the cells the test then reads, and at least
-  // one card must show.
-  void waitForCovers(LiveListVC& screen) {
-    screen.myCollectionView->layoutIfNeeded();
-    servertest::waitFor([&] {
-      std::size_t cards = 0;
-      for (const auto& cell : screen.myCollectionView->visibleCells()) {
-        const auto shown = std::dynamic_pointer_cast<LiveEntranceCardCell>(cell);
-        if (!shown) continue;
-        if (!shown->coverImageView->image()) return false;
-        ++cards;
-      }
-      return cards > 0;
-    });
-    harness.advance(1);
-  }
-
   // The footer starts loading as a pull past the end makes it, and asks
   // for the next page once its inset animation has ended.
   void loadMore(LiveListVC& screen) {
@@ -233,7 +215,7 @@ TEST_F(LiveListsTest, CardsShowTheKindCountryTitleAndPictures) {
   list.addObject(live("3", "不是回放", "法国", "ftp://replays.test/3"));
   book.setNewLives(list);
   auto screen = openList<NewListVC>(travel::destination::kNewListVC, 3);
-  waitForCovers(*screen);
+  waitForCardPictures(*screen->myCollectionView);
   struct Row {
     long item;
     std::string badge;
@@ -344,7 +326,7 @@ TEST_F(LiveListsTest, HotListDrawsTheCarouselAboveTheCards) {
   const double carouselHeight = uikit::UIScreen::mainScreen().bounds().size.width / 3;
   EXPECT_DOUBLE_EQ(screen->myFlowLayout->sectionInset().top, carouselHeight + 10);
   EXPECT_GE(card(*screen, 0)->frame().origin.y, carouselHeight);
-  waitForCovers(*screen);
+  waitForCardPictures(*screen->myCollectionView);
   auto middle = std::dynamic_pointer_cast<HotCarouselCell>(
       screen->carouselScrollView->myScrollView->viewWithTag(CarouselScrollView::kMiddleTag));
   servertest::waitFor([&] { return middle->myImageView->image() != nullptr; });
