@@ -4,33 +4,31 @@
 // they are held. Not a wait of the test itself: the test waits through
 // Wait.h. Whoever owns a gate opens it before the held threads are joined.
 //
-// Thread safety: open and wait from any thread.
+// Thread safety: open and wait from any thread. A waiter waits on a copy of
+// the gate's state, so the gate may go away while a released waiter returns.
 
-#include <condition_variable>
+#include <future>
 #include <mutex>
 
 namespace supporttest {
 
 class Gate {
  public:
+  // Opens the gate; opening it again changes nothing.
   void open() {
-    {
-      std::lock_guard lock(mutex_);
-      open_ = true;
-    }
-    opened_.notify_all();
+    std::call_once(opened_, [this] { promise_.set_value(); });
   }
 
   // Returns once the gate is open; at once if it already is.
-  void wait() {
-    std::unique_lock lock(mutex_);
-    opened_.wait(lock, [this] { return open_; });
+  void wait() const {
+    const std::shared_future<void> copy = future_;
+    copy.wait();
   }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable opened_;
-  bool open_ = false;
+  std::once_flag opened_;
+  std::promise<void> promise_;
+  std::shared_future<void> future_ = promise_.get_future().share();
 };
 
 }  // namespace supporttest

@@ -12,27 +12,15 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/Gate.h"
 #include "tests/support/Timeouts.h"
 
 namespace velquo {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A gate that tasks block on until the test opens it.
-class Gate {
- public:
-  void open() { promise_.set_value(); }
-  // Waits on a copy, so the gate may go away while a waiter returns.
-  void wait() const {
-    std::shared_future<void> copy = future_;
-    copy.wait();
-  }
-
- private:
-  std::promise<void> promise_;
-  std::shared_future<void> future_ = promise_.get_future().share();
-};
+using supporttest::Gate;
 
 // Runs `scenario` on a thread of its own and tells whether it ended within the
 // limit. A scenario that deadlocks stays blocked with what it captured, so the

@@ -21,11 +21,9 @@ class Recorder {
  public:
   VQTimer::Callback callback(char tag) {
     return [this, tag](VQTimer::Result result) {
-      {
-        std::lock_guard lock(mutex_);
-        events_.push_back({tag, result, std::this_thread::get_id()});
-        changes_.notify();
-      }
+      std::lock_guard lock(mutex_);
+      events_.push_back({tag, result, std::this_thread::get_id()});
+      changes_.notify();
     };
   }
   bool waitFor(size_t count) {
