@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -77,6 +78,45 @@ std::string targetOf(const std::string& folder) {
   return name;
 }
 
+// True when a library's tl_library(...) text names `target` itself, as a
+// dependency of its own rather than one passed on by another library.
+bool linksDirectly(const std::string& call, const std::string& target) {
+  const std::regex word(R"([A-Za-z0-9_]+)");
+  for (auto it = std::sregex_iterator(call.begin(), call.end(), word); it != std::sregex_iterator(); ++it) {
+    if (it->str() == target) return true;
+  }
+  return false;
+}
+
+// The app sees the messaging engine only through its client interface.
+bool reachesEngineThroughClient(const std::string& from, const std::string& to) {
+  const bool fromApp = from.rfind("Src/", 0) == 0;
+  const bool toEngine = to.rfind("engine/", 0) == 0;
+  return !fromApp || !toEngine || to == "engine/client";
+}
+
+// Generated protobuf headers are the engine's wire detail: only its own
+// sources include them, never a header that others include in turn.
+bool mayIncludeHeader(const std::string& folder, const std::string& file, const std::string& path) {
+  const std::string generated = ".pb.h";
+  const bool isGenerated = path.size() >= generated.size() &&
+                           path.compare(path.size() - generated.size(), generated.size(), generated) == 0;
+  if (!isGenerated) return true;
+  const bool isSource = file.size() > 4 && file.compare(file.size() - 4, 4, ".cpp") == 0;
+  return folder.rfind("engine/", 0) == 0 && isSource;
+}
+
+// One quoted include: the library folder and file it is in, and what it names.
+struct Include {
+  std::string folder;
+  std::string file;
+  std::string path;
+};
+
+std::ostream& operator<<(std::ostream& out, const Include& include) {
+  return out << include.folder << "/" << include.file << " includes " << include.path;
+}
+
 class LayerOrder : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -94,6 +134,32 @@ class LayerOrder : public ::testing::Test {
       if (path.rfind(folder + "/", 0) == 0 && folder.size() > best.size()) best = folder;
     }
     return best;
+  }
+
+  // Every quoted include in the library folders' own headers and sources,
+  // read once for all the checks (the tree does not change while they run).
+  const std::vector<Include>& everyInclude() const {
+    static const std::vector<Include> found = scanIncludes();
+    return found;
+  }
+
+  std::vector<Include> scanIncludes() const {
+    const std::regex include(R"(^\s*#\s*include\s+"([^"]+)\")");
+    std::vector<Include> found;
+    for (const auto& folder : folders_) {
+      for (const auto& entry : fs::directory_iterator(kRoot / folder)) {
+        const auto extension = entry.path().extension();
+        if (extension != ".h" && extension != ".cpp") continue;
+        std::ifstream in(entry.path());
+        for (std::string line; std::getline(in, line);) {
+          std::smatch match;
+          if (std::regex_search(line, match, include)) {
+            found.push_back({folder, entry.path().filename().string(), match[1].str()});
+          }
+        }
+      }
+    }
+    return found;
   }
 
   // True when `from` reaching `to` keeps to the order: itself, a folder
@@ -135,23 +201,32 @@ TEST_F(LayerOrder, EveryLibraryIsNamedAfterItsFolder) {
 }
 
 TEST_F(LayerOrder, IncludesReachOnlyFoldersListedBelow) {
-  const std::regex include(R"(^\s*#\s*include\s+"([^"]+)\")");
-  int checked = 0;
-  for (const auto& folder : folders_) {
-    for (const auto& entry : fs::directory_iterator(kRoot / folder)) {
-      const auto extension = entry.path().extension();
-      if (extension != ".h" && extension != ".cpp") continue;
-      std::ifstream in(entry.path());
-      for (std::string line; std::getline(in, line);) {
-        std::smatch match;
-        if (!std::regex_search(line, match, include)) continue;
-        EXPECT_TRUE(reachesDown(folder, folderOf(match[1].str())))
-            << folder << "/" << entry.path().filename().string() << " includes " << match[1].str();
-        ++checked;
-      }
-    }
+  const auto includes = everyInclude();
+  ASSERT_FALSE(includes.empty());
+  for (const auto& include : includes) {
+    EXPECT_TRUE(reachesDown(include.folder, folderOf(include.path))) << include;
   }
-  EXPECT_GT(checked, 0);
+}
+
+TEST_F(LayerOrder, AppReachesTheEngineOnlyThroughItsClient) {
+  for (const auto& include : everyInclude()) {
+    EXPECT_TRUE(reachesEngineThroughClient(include.folder, folderOf(include.path))) << include;
+  }
+}
+
+TEST_F(LayerOrder, GeneratedSchemaHeadersStayInEngineSources) {
+  for (const auto& include : everyInclude()) {
+    EXPECT_TRUE(mayIncludeHeader(include.folder, include.file, include.path)) << include;
+  }
+}
+
+TEST_F(LayerOrder, EveryIncludedFolderIsLinkedDirectly) {
+  for (const auto& include : everyInclude()) {
+    const std::string to = folderOf(include.path);
+    if (to.empty() || to == include.folder) continue;
+    EXPECT_TRUE(linksDirectly(libraryCall(kRoot / include.folder), targetOf(to)))
+        << include << ", but " << include.folder << " does not link " << targetOf(to) << " itself";
+  }
 }
 
 TEST_F(LayerOrder, LinksReachOnlyFoldersListedBelow) {
@@ -176,6 +251,25 @@ TEST_F(LayerOrder, CatchesAReachUpwards) {
   EXPECT_FALSE(reachesDown("Src/core/data", "Src/ui"));
   EXPECT_TRUE(reachesDown("Src/ui", "Src/core/data"));
   EXPECT_TRUE(reachesDown("Src/ui", "Src/ui"));
+}
+
+TEST_F(LayerOrder, CatchesAnEngineInternalAGeneratedHeaderAndAMissingLink) {
+  EXPECT_FALSE(reachesEngineThroughClient("Src/live/room", "engine/store"));
+  EXPECT_FALSE(reachesEngineThroughClient("Src/core", "engine/protocol"));
+  EXPECT_TRUE(reachesEngineThroughClient("Src/core", "engine/client"));
+  EXPECT_TRUE(reachesEngineThroughClient("engine/client", "engine/store"));
+
+  const std::string schema = "engine/protocol/generated/msync.pb.h";
+  EXPECT_FALSE(mayIncludeHeader("Src/live/session", "VelqMyObj.cpp", schema));
+  EXPECT_FALSE(mayIncludeHeader("engine/store", "VQMessageStore.h", schema));
+  EXPECT_TRUE(mayIncludeHeader("engine/store", "VQMessageStore.cpp", schema));
+  EXPECT_TRUE(mayIncludeHeader("Src/live/session", "VelqMyObj.cpp", "engine/client/VQClient.h"));
+
+  const std::string call = "tl_library(src_live_screens DEPS src_live_room PRIVATE_DEPS engine_client";
+  EXPECT_TRUE(linksDirectly(call, "engine_client"));
+  EXPECT_TRUE(linksDirectly(call, "src_live_room"));
+  EXPECT_FALSE(linksDirectly(call, "src_live_session"));
+  EXPECT_FALSE(linksDirectly(call, "engine_core"));
 }
 
 }  // namespace
