@@ -133,7 +133,7 @@ VQChatroomPtr VQChatroomManager::chatroomWithId(const std::string& chatroomId) {
 VQChatroomArray VQChatroomManager::getAllChatroomsFromServerWithError(VQErrorPtr& error) {
   error = nullptr;
   if (!isLoggedIn()) {
-    error = VQError::errorWithDescription(VQErrorText::kUserNotLogin, velquo::VQError::USER_NOT_LOGIN);
+    error = userNotLoginError();
     return {};
   }
   velquo::VQError coreError;
@@ -153,7 +153,7 @@ VQChatroomPtr VQChatroomManager::roomOperation(const std::string& chatroomId, VQ
                                                CoreRoomOperation operation, int tolerated) {
   error = nullptr;
   if (!isLoggedIn()) {
-    error = VQError::errorWithDescription(VQErrorText::kUserNotLogin, velquo::VQError::USER_NOT_LOGIN);
+    error = userNotLoginError();
     return nullptr;
   }
   if (chatroomId.empty()) {

@@ -6,21 +6,6 @@
 
 namespace vqsdk {
 
-namespace {
-
-VQErrorPtr userNotLogin() {
-  return VQError::errorWithDescription(VQErrorText::kUserNotLogin, velquo::VQError::USER_NOT_LOGIN);
-}
-
-VQContactManager::Names namesOf(const std::vector<std::string>& names) {
-  VQContactManager::Names out;
-  out.reserve(names.size());
-  for (const std::string& name : names) out.push_back(VQStringUtil::stdToNSString(name));
-  return out;
-}
-
-}  // namespace
-
 VQContactManager::VQContactManager(velquo::VQChatClient* client, std::shared_ptr<VQReachability> reachability,
                                    std::shared_ptr<velquo::VQContactManager> core)
     : VQManager(client, std::move(reachability)),
@@ -42,7 +27,7 @@ void VQContactManager::removeContactListener() {
 std::optional<VQContactManager::Names> VQContactManager::localRead(const Read& read) {
   if (!isLoggedIn() || !core_) return std::nullopt;
   velquo::VQError ignored;
-  return namesOf(read(*core_, ignored));
+  return VQStringUtil::stdToNSStrings(read(*core_, ignored));
 }
 
 std::optional<VQContactManager::Names> VQContactManager::getContacts() {
@@ -66,12 +51,12 @@ VQContactManager::Names VQContactManager::getContactsFromServerWithError(VQError
   Names result;
   VQErrorPtr failure;
   if (!isLoggedIn() || !core_) {
-    failure = userNotLogin();
+    failure = userNotLoginError();
   } else {
     velquo::VQError coreError;
     const auto names = core_->getContactsFromServer(coreError);
     failure = VQError::errorWithCoreError(&coreError);
-    if (!failure) result = namesOf(names);
+    if (!failure) result = VQStringUtil::stdToNSStrings(names);
   }
   if (error != nullptr) *error = failure;
   return result;
@@ -81,19 +66,19 @@ std::optional<VQContactManager::Names> VQContactManager::getBlackListFromServerW
   std::optional<Names> result;
   VQErrorPtr failure;
   if (!isLoggedIn() || !core_) {
-    failure = userNotLogin();
+    failure = userNotLoginError();
   } else {
     velquo::VQError coreError;
     const auto names = core_->getBlackListFromServer(coreError);
     failure = VQError::errorWithCoreError(&coreError);
-    if (!failure) result = namesOf(names);
+    if (!failure) result = VQStringUtil::stdToNSStrings(names);
   }
   if (error != nullptr) *error = failure;
   return result;
 }
 
 VQErrorPtr VQContactManager::change(const std::string& username, const Change& change) {
-  if (!isLoggedIn() || !core_) return userNotLogin();
+  if (!isLoggedIn() || !core_) return userNotLoginError();
   const std::string name = VQStringUtil::trimWhiteSpace(username);
   if (name.empty()) {
     return VQError::errorWithDescription(VQErrorText::kInvalidUserName, velquo::VQError::INVALID_USER_NAME);

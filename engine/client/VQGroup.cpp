@@ -14,13 +14,6 @@ namespace {
 constexpr int kPublicStyleFirst = 2;
 constexpr int kPublicStyleLast = 3;
 
-std::vector<std::string> namesOf(const velquo::VQNameList& names) {
-  std::vector<std::string> out;
-  out.reserve(names.size());
-  for (const std::string& name : names) out.push_back(VQStringUtil::stdToNSString(name));
-  return out;
-}
-
 }  // namespace
 
 std::shared_ptr<VQGroup> VQGroup::groupWithCoreImpl(const std::shared_ptr<velquo::VQGroup>& impl) {
@@ -69,13 +62,13 @@ std::shared_ptr<VQGroupOptions> VQGroup::setting() const {
 std::optional<std::vector<std::string>> VQGroup::members() const {
   const auto members = impl_ ? impl_->members() : nullptr;
   if (!members) return std::nullopt;
-  return namesOf(*members);
+  return VQStringUtil::stdToNSStrings(*members);
 }
 
 std::optional<std::vector<std::string>> VQGroup::bans() const {
   const auto bans = impl_ ? impl_->bans() : nullptr;
   if (!bans) return std::nullopt;
-  return namesOf(*bans);
+  return VQStringUtil::stdToNSStrings(*bans);
 }
 
 std::optional<std::vector<std::string>> VQGroup::occupants() const {

@@ -12,10 +12,6 @@ namespace {
 
 using Names = VQGroupManager::Names;
 
-VQErrorPtr userNotLogin() {
-  return VQError::errorWithDescription(VQErrorText::kUserNotLogin, velquo::VQError::USER_NOT_LOGIN);
-}
-
 VQErrorPtr groupIdInvalid() {
   return VQError::errorWithDescription(VQGroupErrorText::kGroupIdInvalid, velquo::VQError::GROUP_INVALID_ID);
 }
@@ -26,13 +22,6 @@ Names coreNames(const Names& names) {
   for (const std::string& name : names) {
     if (!name.empty()) out.push_back(name);
   }
-  return out;
-}
-
-Names namesOf(const velquo::VQNameList& names) {
-  Names out;
-  out.reserve(names.size());
-  for (const std::string& name : names) out.push_back(VQStringUtil::stdToNSString(name));
   return out;
 }
 
@@ -74,7 +63,7 @@ bool VQGroupManager::loggedIn() const { return core_ && isLoggedIn(); }
 VQGroupPtr VQGroupManager::groupOperation(const std::string* groupId, bool nilOnError, VQErrorPtr* error,
                                           const GroupCall& call) {
   if (!loggedIn()) {
-    setError(error, userNotLogin());
+    setError(error, userNotLoginError());
     return nullptr;
   }
   if (groupId != nullptr && groupId->empty()) {
@@ -94,7 +83,7 @@ VQErrorPtr VQGroupManager::answer(const std::string& groupId, const std::string&
     return VQError::errorWithDescription(VQGroupErrorText::kUserNameIllegal, velquo::VQError::INVALID_USER_NAME);
   }
   if (groupId.empty()) return groupIdInvalid();
-  if (!loggedIn()) return userNotLogin();
+  if (!loggedIn()) return userNotLoginError();
   velquo::VQError coreError;
   call(*core_, coreError);
   return VQError::errorWithCoreError(&coreError);
@@ -121,7 +110,7 @@ std::optional<Names> VQGroupManager::getAllIgnoredGroupIds() {
 
 VQGroupArray VQGroupManager::getMyGroupsFromServerWithError(VQErrorPtr* error) {
   if (!loggedIn()) {
-    setError(error, userNotLogin());
+    setError(error, userNotLoginError());
     return {};
   }
   velquo::VQError coreError;
@@ -133,7 +122,7 @@ VQGroupArray VQGroupManager::getMyGroupsFromServerWithError(VQErrorPtr* error) {
 std::shared_ptr<VQGroupManager::GroupPage> VQGroupManager::getPublicGroupsFromServerWithCursor(
     const std::string& cursor, int pageSize, VQErrorPtr* error) {
   if (!loggedIn()) {
-    setError(error, userNotLogin());
+    setError(error, userNotLoginError());
     return nullptr;
   }
   velquo::VQError coreError;
@@ -177,7 +166,7 @@ VQGroupPtr VQGroupManager::fetchGroupInfo(const std::string& groupId, bool inclu
 
 Names VQGroupManager::fetchGroupBansList(const std::string& groupId, VQErrorPtr* error) {
   if (!loggedIn()) {
-    setError(error, userNotLogin());
+    setError(error, userNotLoginError());
     return {};
   }
   if (groupId.empty()) {
@@ -187,7 +176,7 @@ Names VQGroupManager::fetchGroupBansList(const std::string& groupId, VQErrorPtr*
   velquo::VQError coreError;
   const auto bans = core_->fetchGroupBans(groupId, coreError);
   setError(error, VQError::errorWithCoreError(&coreError));
-  return bans ? namesOf(*bans) : Names();
+  return bans ? VQStringUtil::stdToNSStrings(*bans) : Names();
 }
 
 VQGroupPtr VQGroupManager::addOccupants(const Names& occupants, const std::string& groupId,
@@ -297,7 +286,7 @@ VQErrorPtr VQGroupManager::declineInvitationFromGroup(const std::string& groupId
 
 VQErrorPtr VQGroupManager::ignoreGroupPush(const std::string& groupId, bool ignore) {
   if (groupId.empty()) return groupIdInvalid();
-  if (!loggedIn()) return userNotLogin();
+  if (!loggedIn()) return userNotLoginError();
   velquo::VQHttpRequest::Body attributes;
   attributes.items.emplace(VQPushKeys::kIgnorePrefix + groupId,
                            ignore ? velquo::VQAttributeValue(true) : velquo::VQAttributeValue(std::string()));

@@ -8,4 +8,8 @@ bool VQManager::isLoggedIn() const { return client_ != nullptr && client_->isLog
 
 bool VQManager::isConnected() const { return client_ != nullptr && client_->isConnected(); }
 
+VQErrorPtr VQManager::userNotLoginError() {
+  return VQError::errorWithDescription(VQErrorText::kUserNotLogin, velquo::VQError::USER_NOT_LOGIN);
+}
+
 }  // namespace vqsdk

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "engine/client/VQError.h"
 #include "engine/client/VQReachability.h"
 
 namespace velquo {
@@ -32,6 +33,8 @@ class VQManager {
  protected:
   bool isLoggedIn() const;
   bool isConnected() const;
+  // The error every manager answers with while no user is logged in.
+  static VQErrorPtr userNotLoginError();
   velquo::VQChatClient* coreClient() const { return client_; }
 
  private:

@@ -116,4 +116,11 @@ std::string VQStringUtil::resetLocalPath(const std::string& path) {
   return path;
 }
 
+std::vector<std::string> VQStringUtil::stdToNSStrings(const std::vector<std::string>& texts) {
+  std::vector<std::string> out;
+  out.reserve(texts.size());
+  for (const std::string& text : texts) out.push_back(stdToNSString(text));
+  return out;
+}
+
 }  // namespace vqsdk

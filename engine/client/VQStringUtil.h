@@ -9,6 +9,7 @@
 // the process and never name a file that already exists.
 
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Value.h"
 
@@ -39,6 +40,8 @@ class VQStringUtil {
   // A path stored by another installation, moved onto the current home
   // folder from its last "/Documents/" or else "/Library/".
   static std::string resetLocalPath(const std::string& path);
+  // Each engine name as interface text (stdToNSString), in order.
+  static std::vector<std::string> stdToNSStrings(const std::vector<std::string>& texts);
 };
 
 }  // namespace vqsdk
