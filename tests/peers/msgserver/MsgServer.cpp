@@ -134,7 +134,7 @@ void MsgServer::acceptLoop() {
         [this](ServerConnection& c, const MSync& frame, bool compressed, bool valid) {
           onFrame(c, frame, compressed, valid);
         },
-        [this](ServerConnection& c) { onClosed(c); }, ++lastConnectionSerial_);
+        [this](ServerConnection& c) { onClosed(c); }, ++lastConnectionSerial_, frameLimit_.load());
     std::vector<std::shared_ptr<ServerConnection>> finished;
     {
       std::lock_guard lock(mutex_);
@@ -173,6 +173,13 @@ void MsgServer::setPageSize(int size) {
 void MsgServer::setUploadHandler(int ns, std::shared_ptr<UploadHandler> handler) {
   std::lock_guard lock(mutex_);
   handlers_[ns] = std::move(handler);
+}
+
+void MsgServer::setFrameLimit(uint32_t bytes) { frameLimit_.store(bytes); }
+
+void MsgServer::setMessageLimit(size_t bytes) {
+  std::lock_guard lock(mutex_);
+  messageLimit_ = bytes;
 }
 
 void MsgServer::addFault(FaultRule rule) {
@@ -462,6 +469,8 @@ void MsgServer::handleUpload(const std::shared_ptr<ServerConnection>& connection
   ack.set_timestamp(serverTimeMs());
   if (fault && fault->fault == Fault::kErrorStatus) {
     failAck(ack, fault->errorCode, fault->reason);
+  } else if (ns == Meta::CHAT && meta.payload().size() > messageLimit_) {
+    failAck(ack, velquo::pb::Status::FAIL, kMessageTooLargeReason);
   } else if (const auto handler = handlers_.find(ns); handler != handlers_.end()) {
     const std::string user = connection->user();
     if (journal_.isOpen()) journal_.begin();

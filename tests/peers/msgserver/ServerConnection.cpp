@@ -30,8 +30,12 @@ std::string frameBytes(const velquo::pb::MSync& frame) {
 }
 
 ServerConnection::ServerConnection(int socket, FrameCallback onFrame, ClosedCallback onClosed,
-                                   uint64_t serial)
-    : onFrame_(std::move(onFrame)), onClosed_(std::move(onClosed)), socket_(socket), serial_(serial) {
+                                   uint64_t serial, uint32_t maxFrameBytes)
+    : onFrame_(std::move(onFrame)),
+      onClosed_(std::move(onClosed)),
+      socket_(socket),
+      serial_(serial),
+      maxFrameBytes_(maxFrameBytes) {
   timeval timeout{kSendTimeoutMs / 1000, (kSendTimeoutMs % 1000) * 1000};
   ::setsockopt(socket_, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
 }
@@ -151,7 +155,7 @@ void ServerConnection::readLoop() {
 bool ServerConnection::drainFrames(std::string& buffer) {
   while (buffer.size() >= 4) {
     const uint32_t length = readLength(buffer);
-    if (length > kMaxFrameBytes) {
+    if (length > maxFrameBytes_) {
       onFrame_(*this, velquo::pb::MSync(), false, false);
       return false;
     }
@@ -160,7 +164,7 @@ bool ServerConnection::drainFrames(std::string& buffer) {
     bool valid = frame.ParseFromArray(buffer.data() + 4, static_cast<int>(length)) && frame.has_command();
     const bool compressed = valid && frame.compress_algorimth() >= 1;
     if (compressed) {
-      const velquo::protocol::CompressionZlib zlib(kMaxFrameBytes);
+      const velquo::protocol::CompressionZlib zlib(maxFrameBytes_);
       std::string inflated;
       valid = zlib.decompress(frame.payload(), inflated);
       frame.set_payload(inflated);

@@ -19,7 +19,8 @@ class MSync;
 
 namespace msgserver {
 
-// Frames longer than this are taken as a broken peer and end the connection.
+// Frames longer than this, or whose payload inflates past it, are taken as
+// a broken peer's and end the connection (unless the server sets another).
 inline constexpr uint32_t kMaxFrameBytes = 16 * 1024 * 1024;
 // How often the reader looks at its stop and fault requests, in ms.
 inline constexpr int kReaderPollMs = 20;
@@ -37,7 +38,8 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   using ClosedCallback = std::function<void(ServerConnection&)>;
 
   // `serial` tells the server's connections apart in what it received.
-  ServerConnection(int socket, FrameCallback onFrame, ClosedCallback onClosed, uint64_t serial = 0);
+  ServerConnection(int socket, FrameCallback onFrame, ClosedCallback onClosed, uint64_t serial = 0,
+                   uint32_t maxFrameBytes = kMaxFrameBytes);
   ServerConnection(const ServerConnection&) = delete;
   ServerConnection& operator=(const ServerConnection&) = delete;
   ~ServerConnection();
@@ -82,6 +84,7 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   mutable std::mutex mutex_;  // socket for writers, user
   int socket_;
   const uint64_t serial_;
+  const uint32_t maxFrameBytes_;
   std::string user_;
   std::atomic<uint32_t> compression_{0};
   std::atomic<int> request_{kNone};
