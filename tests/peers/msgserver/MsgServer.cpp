@@ -134,7 +134,7 @@ void MsgServer::acceptLoop() {
         [this](ServerConnection& c, const MSync& frame, bool compressed, bool valid) {
           onFrame(c, frame, compressed, valid);
         },
-        [this](ServerConnection& c) { onClosed(c); }, ++lastConnectionSerial_, frameLimit_.load());
+        [this](ServerConnection& c) { onClosed(c); }, ++lastConnectionSerial_);
     std::vector<std::shared_ptr<ServerConnection>> finished;
     {
       std::lock_guard lock(mutex_);
@@ -142,6 +142,7 @@ void MsgServer::acceptLoop() {
                                                 [](const auto& c) { return !c->closed(); });
       finished.assign(closed, connections_.end());
       connections_.erase(closed, connections_.end());
+      connection->setMaxFrameBytes(frameLimit_);
       connections_.push_back(connection);
     }
     // Their readers have ended; joining them here keeps a long run lean.
@@ -175,7 +176,11 @@ void MsgServer::setUploadHandler(int ns, std::shared_ptr<UploadHandler> handler)
   handlers_[ns] = std::move(handler);
 }
 
-void MsgServer::setFrameLimit(uint32_t bytes) { frameLimit_.store(bytes); }
+void MsgServer::setFrameLimit(uint32_t bytes) {
+  std::lock_guard lock(mutex_);
+  frameLimit_ = bytes;
+  for (const auto& connection : connections_) connection->setMaxFrameBytes(bytes);
+}
 
 void MsgServer::setMessageLimit(size_t bytes) {
   std::lock_guard lock(mutex_);

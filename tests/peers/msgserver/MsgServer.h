@@ -116,7 +116,7 @@ class MsgServer : private ServerContext {
   void setClockSkewMs(int64_t skew);
   void setPageSize(int size);
   void setUploadHandler(int ns, std::shared_ptr<UploadHandler> handler);
-  // The longest frame a connection accepted later takes (kMaxFrameBytes by
+  // The longest frame the connections take, from now on (kMaxFrameBytes by
   // default); a longer one ends the connection, as the frame of a broken
   // peer: being unreadable, it cannot be answered.
   void setFrameLimit(uint32_t bytes);
@@ -206,7 +206,7 @@ class MsgServer : private ServerContext {
   LoginScript loginScript_;
   int64_t clockSkewMs_ = 0;
   size_t messageLimit_ = SIZE_MAX;
-  std::atomic<uint32_t> frameLimit_{kMaxFrameBytes};
+  uint32_t frameLimit_ = kMaxFrameBytes;
   uint64_t nextServerId_ = 1000000;
 
   ServerJournal journal_;

@@ -30,12 +30,8 @@ std::string frameBytes(const velquo::pb::MSync& frame) {
 }
 
 ServerConnection::ServerConnection(int socket, FrameCallback onFrame, ClosedCallback onClosed,
-                                   uint64_t serial, uint32_t maxFrameBytes)
-    : onFrame_(std::move(onFrame)),
-      onClosed_(std::move(onClosed)),
-      socket_(socket),
-      serial_(serial),
-      maxFrameBytes_(maxFrameBytes) {
+                                   uint64_t serial)
+    : onFrame_(std::move(onFrame)), onClosed_(std::move(onClosed)), socket_(socket), serial_(serial) {
   timeval timeout{kSendTimeoutMs / 1000, (kSendTimeoutMs % 1000) * 1000};
   ::setsockopt(socket_, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
 }
@@ -155,7 +151,8 @@ void ServerConnection::readLoop() {
 bool ServerConnection::drainFrames(std::string& buffer) {
   while (buffer.size() >= 4) {
     const uint32_t length = readLength(buffer);
-    if (length > maxFrameBytes_) {
+    const uint32_t limit = maxFrameBytes_.load();
+    if (length > limit) {
       onFrame_(*this, velquo::pb::MSync(), false, false);
       return false;
     }
@@ -164,7 +161,7 @@ bool ServerConnection::drainFrames(std::string& buffer) {
     bool valid = frame.ParseFromArray(buffer.data() + 4, static_cast<int>(length)) && frame.has_command();
     const bool compressed = valid && frame.compress_algorimth() >= 1;
     if (compressed) {
-      const velquo::protocol::CompressionZlib zlib(maxFrameBytes_);
+      const velquo::protocol::CompressionZlib zlib(limit);
       std::string inflated;
       valid = zlib.decompress(frame.payload(), inflated);
       frame.set_payload(inflated);

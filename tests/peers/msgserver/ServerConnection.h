@@ -38,8 +38,7 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   using ClosedCallback = std::function<void(ServerConnection&)>;
 
   // `serial` tells the server's connections apart in what it received.
-  ServerConnection(int socket, FrameCallback onFrame, ClosedCallback onClosed, uint64_t serial = 0,
-                   uint32_t maxFrameBytes = kMaxFrameBytes);
+  ServerConnection(int socket, FrameCallback onFrame, ClosedCallback onClosed, uint64_t serial = 0);
   ServerConnection(const ServerConnection&) = delete;
   ServerConnection& operator=(const ServerConnection&) = delete;
   ~ServerConnection();
@@ -62,6 +61,8 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   bool closedInOrderByClient() const;
 
   void setCompression(uint32_t type) { compression_.store(type); }
+  // The longest frame taken from now on (kMaxFrameBytes until set).
+  void setMaxFrameBytes(uint32_t bytes) { maxFrameBytes_.store(bytes); }
   uint32_t compression() const { return compression_.load(); }
 
   void setUser(const std::string& user);
@@ -84,7 +85,7 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   mutable std::mutex mutex_;  // socket for writers, user
   int socket_;
   const uint64_t serial_;
-  const uint32_t maxFrameBytes_;
+  std::atomic<uint32_t> maxFrameBytes_{kMaxFrameBytes};
   std::string user_;
   std::atomic<uint32_t> compression_{0};
   std::atomic<int> request_{kNone};
