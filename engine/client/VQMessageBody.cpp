@@ -4,6 +4,7 @@
 #include "engine/client/VQVideoThumbnail.h"
 #include "engine/store/VQMessageBody.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/Unicode.h"
 
 namespace vqsdk {
 
@@ -49,10 +50,14 @@ std::shared_ptr<VQMessageBody> VQMessageBody::bodyWithCoreBody(const std::shared
   }
 }
 
+// Text is repaired where it crosses the interface, in both directions:
+// what the app hands over is stored and sent as valid UTF-8, so sender and
+// receiver show the same text; a received text that is not UTF-8 (from a
+// sender that does not repair) is shown repaired the same way, never empty.
 VQTextMessageBody::VQTextMessageBody(const std::string& text)
-    : core_(std::make_shared<velquo::VQTextMessageBody>(text)) {}
+    : core_(std::make_shared<velquo::VQTextMessageBody>(foundation::UTF8::sanitized(text))) {}
 
-std::string VQTextMessageBody::text() const { return VQStringUtil::stdToNSString(core_->text()); }
+std::string VQTextMessageBody::text() const { return foundation::UTF8::sanitized(core_->text()); }
 
 VQLocationMessageBody::VQLocationMessageBody(double latitude, double longitude, const std::string& address)
     : core_(std::make_shared<velquo::VQLocationMessageBody>(latitude, longitude, address)) {}

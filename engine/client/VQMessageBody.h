@@ -58,6 +58,8 @@ class VQMessageBody {
 
 class VQTextMessageBody : public VQMessageBody {
  public:
+  // Invalid UTF-8 in `text` becomes U+FFFD before the engine takes it; so
+  // does invalid UTF-8 in a received text when text() reads it.
   explicit VQTextMessageBody(const std::string& text);
   explicit VQTextMessageBody(std::shared_ptr<velquo::VQTextMessageBody> core) : core_(std::move(core)) {}
   int type() const override { return VQMessageBodyTypeText; }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/protocol/generated/msync.pb.h"
+#include "engine/runtime/VQTunables.h"
 
 namespace velquo::protocol {
 
@@ -40,6 +41,12 @@ void writeBigEndian32(uint32_t value, char* out) {
   out[1] = static_cast<char>(value >> 16);
   out[2] = static_cast<char>(value >> 8);
   out[3] = static_cast<char>(value);
+}
+
+// Bytes of a length-delimited field whose content takes `contentBytes`.
+size_t delimitedFieldBytes(int fieldNumber, size_t contentBytes) {
+  const uint32_t tag = WireFormatLite::MakeTag(fieldNumber, WireFormatLite::WIRETYPE_LENGTH_DELIMITED);
+  return google::protobuf::io::CodedOutputStream::VarintSize32(tag) + WireFormatLite::LengthDelimitedSize(contentBytes);
 }
 
 const std::string& emptyText() {
@@ -86,6 +93,16 @@ int MSync::command() const {
 uint32_t MSync::compressAlgorithm() const { return pb_ ? pb_->compress_algorimth() : 0; }
 
 const std::string& MSync::payload() const { return pb_ ? pb_->payload() : emptyText(); }
+
+bool MSync::uploadFits(const Meta& meta) {
+  const size_t syncBytes = delimitedFieldBytes(pb::CommSyncUL::kMetaFieldNumber, meta.pb().ByteSizeLong());
+  // The envelope as sent compressed, without its payload.
+  MSync envelope(pb::MSync::SYNC, std::string(), pb::Provision::COMPRESS_ZLIB);
+  envelope.pb_->clear_payload();
+  const size_t bodyBytes =
+      envelope.pb_->ByteSizeLong() + delimitedFieldBytes(pb::MSync::kPayloadFieldNumber, syncBytes);
+  return bodyBytes <= static_cast<size_t>(VQTunables::current().maxFrameBytes);
+}
 
 std::string MSync::serializeFrame(const CompressionBase* compressor) {
   if (!pb_) return {};

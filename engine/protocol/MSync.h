@@ -16,6 +16,7 @@
 #include "engine/protocol/BaseNode.h"
 #include "engine/protocol/Compression.h"
 #include "engine/protocol/JID.h"
+#include "engine/protocol/Meta.h"
 #include "engine/protocol/Provision.h"
 #include "engine/protocol/Sync.h"
 
@@ -52,6 +53,14 @@ class MSync : public BaseNode {
   uint32_t compressAlgorithm() const;
   // The payload bytes; empty without a message.
   const std::string& payload() const;
+
+  // True when the SYNC frame uploading `meta` fits the frame limit
+  // (VQTunables::maxFrameBytes) however it goes out: uncompressed, or
+  // compressed (its payload no longer, the compression mark added). The peer
+  // ends a connection that brings a longer frame, or a payload that inflates
+  // past the limit, so an item that does not fit can never be sent.
+  // Measured without building the frame.
+  static bool uploadFits(const Meta& meta);
 
   // Compresses the payload when a compressor is given and the envelope asks
   // for it (made absent when it is not compressed), then returns the frame.

@@ -72,6 +72,11 @@ class VQChatManager : public VQChatManagerInterface,
   static constexpr const char* kReconnectWaitPrefix = "ReconnectIdentifer_";
   // Key prefix of the connection wait of a read acknowledgement.
   static constexpr const char* kReadAckWaitPrefix = "ReadAckIdentifier_";
+  // Why a message too big to send fails: one over the frame limit never
+  // leaves, one over the server's own limit is refused by the server with
+  // kMessageTooLargeReason. Either fails with MESSAGE_INVALID and this text.
+  static constexpr const char* kMessageTooLargeText = "Message is too large.";
+  static constexpr const char* kMessageTooLargeReason = "message too large";
   // Log level remembered before the first debug command.
   static constexpr int kDefaultRememberedLogLevel = 2;
   // Most received chat messages stored in one transaction when several

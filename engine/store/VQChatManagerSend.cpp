@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/protocol/ChatClient.h"
+#include "engine/protocol/MSync.h"
 #include "engine/protocol/Status.h"
 #include "engine/protocol/generated/keyvalue.pb.h"
 #include "engine/protocol/generated/messagebody.pb.h"
@@ -28,6 +29,10 @@ int wireChatType(int chatType) {
     default:
       return pb::MessageBody::CHAT;
   }
+}
+
+std::shared_ptr<VQError> tooLargeError() {
+  return std::make_shared<VQError>(VQError::MESSAGE_INVALID, VQChatManager::kMessageTooLargeText);
 }
 
 protocol::MessageBodyContent::Size wireSize(const VQSize& size) { return {size.first, size.second}; }
@@ -259,6 +264,13 @@ void VQChatManager::asyncSendMessage(const std::shared_ptr<VQMessage>& message) 
                                                wireId);
     buildProtocolMessage(*message, *wire);
     wireId = wire->id();
+    if (!protocol::MSync::uploadFits(*wire)) {
+      // Written, it would only cost the connection, again at every attempt.
+      VQLog::getInstance().errorStream() << "asyncSendMessage failed: too large for a frame";
+      message->setStatus(VQMessageStatus::FAILED);
+      failure = tooLargeError();
+      return Prepared::kStop;
+    }
     return Prepared::kReady;
   };
   int result = 0;
@@ -271,7 +283,8 @@ void VQChatManager::asyncSendMessage(const std::shared_ptr<VQMessage>& message) 
     } else {
       VQLog::getInstance().errorStream() << "asyncSendMessage failed, error: " << result;
       message->setStatus(VQMessageStatus::FAILED);
-      failure = std::make_shared<VQError>(result);
+      // The server refuses a message as invalid only for its size.
+      failure = result == VQError::MESSAGE_INVALID ? tooLargeError() : std::make_shared<VQError>(result);
     }
   }
   finishSend(message, queuedId, userName, failure);
@@ -494,6 +507,7 @@ int VQChatManager::refusalCode(const protocol::SyncDL& ack) {
   const protocol::Status& status = *ack.status();
   if (status.errorCode() != pb::Status::FAIL) return VQError::SERVER_UNKNOWN_ERROR;
   if (status.reason() == "group not found") return VQError::GROUP_NOT_EXIST;
+  if (status.reason() == kMessageTooLargeReason) return VQError::MESSAGE_INVALID;
   if (status.reason() != "blocked") return VQError::SERVER_UNKNOWN_ERROR;
   const auto message = findMessage(std::to_string(ack.metaId()));
   // A refusal stays a refusal when its message cannot be found.

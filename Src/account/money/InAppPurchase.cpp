@@ -4,6 +4,7 @@
 #include "Src/core/SharedInstance.h"
 #include "Src/core/UserManager.h"
 #include "Src/ui/PopManager.h"
+#include "platform/foundation/NotificationCenter.h"
 
 std::shared_ptr<InAppPurchase> InAppPurchase::sharedInstance() {
   return SharedInstance<InAppPurchase>::get([] {
@@ -13,7 +14,15 @@ std::shared_ptr<InAppPurchase> InAppPurchase::sharedInstance() {
   });
 }
 
-void InAppPurchase::initBuy() { services::SKPaymentQueue::defaultQueue().addTransactionObserver(weak_from_this()); }
+void InAppPurchase::initBuy() {
+  services::SKPaymentQueue::defaultQueue().addTransactionObserver(weak_from_this());
+  const std::weak_ptr<InAppPurchase> weak = weak_from_this();
+  foundation::NotificationCenter::defaultCenter().addObserver(
+      shared_from_this(), UserManager::kLoginStateChangeNotification, [weak](const foundation::Notification& note) {
+        const auto purchase = weak.lock();
+        if (purchase && note.object.boolValue()) purchase->creditHeldOfLoggedInUser();
+      });
+}
 
 void InAppPurchase::buySomethingWithProduceId(const std::string& produceId, CompleteBlock completeBlock) {
   produceId_ = produceId;
@@ -72,8 +81,29 @@ void InAppPurchase::completeTransaction(const services::SKPaymentTransaction& tr
     report(true, "", transaction);
     return;
   }
-  // Bought earlier (or for a purchase whose screen is gone): credit it now.
+  // Bought earlier (or for a purchase whose screen is gone).
+  creditRecovered(transaction);
+}
+
+void InAppPurchase::creditRecovered(const services::SKPaymentTransaction& transaction) {
+  const std::string& buyer = transaction.applicationUsername;
+  if (!buyer.empty() && buyer != UserManager::currentUidForRequests()) {
+    heldCredits_[transaction.transactionIdentifier] = transaction;
+    return;
+  }
   StoreCredit::send(transaction, "", StoreCredit::Presentation{false, false}, nullptr);
+}
+
+void InAppPurchase::creditHeldOfLoggedInUser() {
+  const std::string uid = UserManager::currentUidForRequests();
+  for (auto held = heldCredits_.begin(); held != heldCredits_.end();) {
+    if (held->second.applicationUsername != uid) {
+      ++held;
+      continue;
+    }
+    StoreCredit::send(held->second, "", StoreCredit::Presentation{false, false}, nullptr);
+    held = heldCredits_.erase(held);
+  }
 }
 
 void InAppPurchase::failedTransaction(const services::SKPaymentTransaction& transaction) {

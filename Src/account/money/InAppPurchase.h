@@ -6,11 +6,14 @@
 // The transaction of a reported purchase stays unfinished: the caller credits
 // it on the server (StoreCredit), which finishes it. A bought transaction
 // that is not the running purchase (one left from an earlier run) is
-// credited here, silently, and finished once the server confirmed it.
+// credited here, silently, and finished once the server confirmed it; one
+// whose buyer is not the one logged in is held (unfinished) until its buyer
+// logs in, so it is never credited to whoever happens to be logged in.
 //
 // Thread safety: main thread only.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -48,9 +51,16 @@ class InAppPurchase : public services::SKProductsRequestDelegate,
   void completeTransaction(const services::SKPaymentTransaction& transaction);
   void failedTransaction(const services::SKPaymentTransaction& transaction);
   void restoreTransaction(const services::SKPaymentTransaction& transaction);
+  // Credits a transaction left from an earlier run now, or holds it until
+  // its buyer is logged in.
+  void creditRecovered(const services::SKPaymentTransaction& transaction);
+  // Credits the held transactions of the user now logged in.
+  void creditHeldOfLoggedInUser();
   void report(bool success, const std::string& message, const services::SKPaymentTransaction& transaction);
 
   std::string produceId_;
   CompleteBlock completeBlock_;
   std::shared_ptr<services::SKProductsRequest> request_;
+  // Recovered transactions waiting for their buyer, by transaction id.
+  std::map<std::string, services::SKPaymentTransaction> heldCredits_;
 };

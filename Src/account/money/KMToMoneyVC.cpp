@@ -4,8 +4,10 @@
 #include "Src/account/money/MyAccountTVCell.h"
 #include "Src/core/AuthorizeURL.h"
 #include "Src/core/DestinationScreens.h"
+#include "Src/core/UserManager.h"
 #include "Src/ui/TableViewFun.h"
 #include "platform/foundation/Text.h"
+#include "platform/foundation/UserDefaults.h"
 
 using foundation::Value;
 using uikit::CGRectMake;
@@ -76,13 +78,31 @@ void KMToMoneyVC::buildViews() {
 void KMToMoneyVC::goBack() { goBackWithIsPop(true, true); }
 
 std::string KMToMoneyVC::exchangeIdFor(const Value& offer) {
-  const bool sameOffer = pendingExchange_ && pendingExchange_->offer["money"] == offer["money"] &&
-                         pendingExchange_->offer["cost"] == offer["cost"];
-  if (!sameOffer) {
-    const foundation::Data random = foundation::SecureRandom::bytes(kExchangeIdBytes);
-    pendingExchange_ = PendingExchange{offer, foundation::Digest::md5(std::string(random.begin(), random.end()))};
+  const auto defaults = foundation::UserDefaults::standardUserDefaults();
+  const std::string uid = UserManager::currentUidForRequests();
+  const Value pending = defaults->dictionaryForKey(kPendingExchangeKey);
+  const std::string pendingId = pending["id"].stringValue();
+  if (!pendingId.empty() && pending["uid"].stringValue() == uid &&
+      pending["money"].stringValue() == offer["money"].stringValue() &&
+      pending["cost"].stringValue() == offer["cost"].stringValue()) {
+    return pendingId;
   }
-  return pendingExchange_->id;
+  const foundation::Data random = foundation::SecureRandom::bytes(kExchangeIdBytes);
+  const std::string id = foundation::Digest::md5(std::string(random.begin(), random.end()));
+  defaults->setObject(Value::Dictionary{{"uid", uid},
+                                        {"money", offer["money"].stringValue()},
+                                        {"cost", offer["cost"].stringValue()},
+                                        {"id", id}},
+                      kPendingExchangeKey);
+  defaults->synchronize();
+  return id;
+}
+
+void KMToMoneyVC::confirmExchange(const std::string& id) {
+  const auto defaults = foundation::UserDefaults::standardUserDefaults();
+  if (defaults->dictionaryForKey(kPendingExchangeKey)["id"].stringValue() != id) return;
+  defaults->removeObjectForKey(kPendingExchangeKey);
+  defaults->synchronize();
 }
 
 long KMToMoneyVC::tableViewNumberOfRowsInSection(uikit::UITableView&, long) {
@@ -102,19 +122,17 @@ void KMToMoneyVC::tableViewDidSelectRowAtIndexPath(uikit::UITableView& table, co
   if (isInBuying) return;
   isInBuying = true;
   const std::weak_ptr<KMToMoneyVC> self = weakSelf(this);
+  const std::string id = exchangeIdFor(offer);
   AuthorizeURL::sharedInstance().startWithM(
       "Live", "addMoney",
-      Value::Dictionary{{"money", offer["money"]},
-                        {"km", offer["cost"]},
-                        {"type", kExchangeType},
-                        {kExchangeIdKey, exchangeIdFor(offer)}},
+      Value::Dictionary{{"money", offer["money"]}, {"km", offer["cost"]}, {"type", kExchangeType}, {kExchangeIdKey, id}},
       true, true, true, true,
-      [self](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
+      [self, id](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
+        if (success) confirmExchange(id);
         const auto screen = self.lock();
         if (!screen) return;
         screen->isInBuying = false;
         if (!success) return;
-        screen->pendingExchange_.reset();
         screen->myAccountLabel->setText(reply["km"].stringValue());
       },
       screenRequests());

@@ -5,13 +5,14 @@
 // the label then shows exactly that answer. Taps are ignored while an
 // exchange runs, so a double tap sends one request. Each exchange carries an
 // id ("purchase_id") made at its tap; until the server confirms it, a new
-// tap on the same offer is a retry and sends the same id, so an exchange
-// whose reply was lost is applied once however often it is tapped again.
+// tap on the same offer by the same user is a retry and sends the same id,
+// so an exchange whose reply was lost is applied once however often it is
+// tapped again. The unconfirmed exchange is kept in the user defaults, so
+// leaving the screen and coming back keeps it too.
 //
 // Thread safety: main thread only.
 
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "Src/ui/BaseViewController.h"
@@ -26,6 +27,9 @@ class KMToMoneyVC : public BaseViewController,
   static constexpr const char* kInterfaceFile = "KMToMoneyVC";
   static constexpr const char* kExchangeType = "1";
   static constexpr const char* kExchangeIdKey = "purchase_id";
+  // The user defaults key of the exchange sent and not yet confirmed: its
+  // user's "uid", the offer's "money" and "cost", and its "id".
+  static constexpr const char* kPendingExchangeKey = "KMToMoneyPendingExchange";
   static constexpr double kHeaderHeight = 120;
 
   static void registerInterfaceFile();
@@ -50,16 +54,10 @@ class KMToMoneyVC : public BaseViewController,
   bool isInBuying = false;
 
  private:
-  // An exchange sent and not yet confirmed: its offer and its id.
-  struct PendingExchange {
-    foundation::Value offer;
-    std::string id;
-  };
-
   void buildViews();
   // The id for an exchange of `offer`: the unconfirmed one's when it is the
-  // same offer, else a new one.
-  std::string exchangeIdFor(const foundation::Value& offer);
-
-  std::optional<PendingExchange> pendingExchange_;
+  // same user's of the same offer, else a new one, kept as unconfirmed.
+  static std::string exchangeIdFor(const foundation::Value& offer);
+  // The server confirmed the exchange with this id.
+  static void confirmExchange(const std::string& id);
 };

@@ -9,10 +9,12 @@
 #include <string>
 
 #include "engine/runtime/VQLog.h"
+#include "engine/protocol/generated/messagebody.pb.h"
 #include "engine/store/VQMessageBody.h"
 #include "platform/foundation/FileManager.h"
 #include "tests/engine/client/ChatEnvironment.h"
 #include "tests/engine/client/H264Clip.h"
+#include "tests/engine/protocol/ChatItems.h"
 #include "tests/support/Wait.h"
 
 namespace vqsdk::clienttest {
@@ -109,6 +111,75 @@ TEST_F(VQChatTest, FailedSendCanBeResent) {
   ASSERT_TRUE(supporttest::waitUntil([&] { return resent.isDone(); }));
   EXPECT_EQ(resent.error, nullptr);
   EXPECT_EQ(message->status(), VQMessageStatusSuccessed);
+}
+
+// Regression: a text that was not UTF-8 was reported sent, and its
+// receiver was handed an empty text. Invalid sequences become U+FFFD before
+// the text is stored or sent, so sender and receiver show the same text; a
+// received body that is not UTF-8 (from a sender that does not repair it) is
+// repaired the same way.
+TEST_F(VQChatTest, TextThatIsNotUtf8IsRepairedNeverEmptied) {
+  TestClient& alice = loggedIn("alice");
+  TestClient& bob = loggedIn("bob");
+  auto recorder = std::make_shared<Recorder>();
+  bob.client->chatManager()->addDelegate(recorder);
+  const std::string replacement = "\xef\xbf\xbd";
+  const struct {
+    const char* name;
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"a stray byte", "ok\xff!", "ok" + replacement + "!"},
+      {"a cut sequence", "a\xe4\xbd", "a" + replacement + replacement},
+      {"an encoded surrogate", "\xed\xa0\x80z", replacement + "z"},
+      {"valid text", "你好", "你好"},
+  };
+  const auto textOf = [](const VQMessagePtr& message) {
+    const auto body = std::dynamic_pointer_cast<VQTextMessageBody>(message ? message->body() : nullptr);
+    return body ? body->text() : std::string("(no text body)");
+  };
+  // The body of the last chat item alice's client wrote.
+  const auto lastSentBody = [&] {
+    velquo::pb::MessageBody body;
+    for (const auto& received : server_.received()) {
+      velquo::pb::CommSyncUL upload;
+      if (received.user == "alice" && received.frame->command() == velquo::pb::MSync::SYNC &&
+          upload.ParseFromString(received.frame->payload()) && upload.meta().ns() == velquo::pb::Meta::CHAT) {
+        body.ParseFromString(upload.meta().payload());
+      }
+    }
+    return body;
+  };
+  uint64_t rawId = 7000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t heard = recorder->received().size() + 2;
+    auto message =
+        std::make_shared<VQMessage>("bob", "alice", "bob", std::make_shared<VQTextMessageBody>(c.text), Value());
+    Outcome outcome;
+    alice.client->chatManager()->asyncSendMessage(message, nullptr, outcome.completionBlock());
+    ASSERT_TRUE(supporttest::waitUntil([&] { return outcome.isDone(); }));
+    EXPECT_EQ(outcome.error, nullptr);
+    EXPECT_EQ(textOf(message), c.shown);
+    const auto conversation = alice.client->chatManager()->getConversation("bob", VQConversationTypeChat, false);
+    ASSERT_NE(conversation, nullptr);
+    EXPECT_EQ(textOf(conversation->loadMessageWithId(message->messageId())), c.shown) << "as stored";
+    const velquo::pb::MessageBody sent = lastSentBody();
+    ASSERT_EQ(sent.contents_size(), 1);
+    EXPECT_EQ(sent.contents(0).text(), c.shown) << "as sent";
+
+    // The same text from a sender that sends it as it is.
+    server_.enqueue("bob", velquo::protocoltest::chatItem(++rawId, "carol", "bob", velquo::pb::MessageBody::CHAT,
+                                                          velquo::protocoltest::textContent(c.text)));
+    ASSERT_TRUE(supporttest::waitUntil([&] { return recorder->received().size() >= heard; }));
+    const auto received = recorder->received();
+    EXPECT_EQ(textOf(received[heard - 2]), c.shown);
+    EXPECT_EQ(textOf(received[heard - 1]), c.shown);
+    const auto stored = bob.client->chatManager()->getConversation(received[heard - 1]->conversationId(),
+                                                                   VQConversationTypeChat, false);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(textOf(stored->loadMessageWithId(received[heard - 1]->messageId())), c.shown) << "as stored";
+  }
 }
 
 TEST_F(VQChatTest, ReceivedAttachmentDownloadsIntoItsLocalPath) {

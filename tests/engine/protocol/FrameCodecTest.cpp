@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <set>
 
 #include <zlib.h>
 
@@ -308,6 +309,34 @@ TEST_F(FrameCodecTest, OversizeFrameFailsAtItsHeaderWithoutBuffering) {
   Parser huge(&hugeHandler, &sink);
   huge.feed(bytes("FF FF FF FF 08"), &zlib);
   EXPECT_EQ(hugeHandler.events, (std::vector<std::string>{"PARSE_ERROR"}));
+}
+
+// An upload is measured against the frame limit without building its frame:
+// it fits exactly when its frame, written uncompressed, does with room for
+// the compression mark (two bytes) that the frame carries when compressed.
+TEST_F(FrameCodecTest, AnUploadFitsWhenItsFrameStaysWithinTheLimitCompressedOrNot) {
+  constexpr size_t kLimit = 1024;
+  constexpr size_t kCompressionMarkBytes = 2;
+  VQTunables tunables = VQTunables::current();
+  tunables.maxFrameBytes = kLimit;
+  VQTunables::set(tunables);
+  // Around the limit byte by byte, and far beyond it, where a length takes
+  // more bytes.
+  std::vector<size_t> payloadSizes = {0, 300000};
+  for (size_t bytes = 950; bytes <= 1050; ++bytes) payloadSizes.push_back(bytes);
+  std::set<bool> outcomes;
+  for (size_t payloadBytes : payloadSizes) {
+    SCOPED_TRACE(payloadBytes);
+    Meta meta(pb::Meta::CHAT);
+    meta.setTo(JID("bob"));
+    meta.setPayload(std::string(payloadBytes, 'p'));
+    MSync frame(SyncUL(meta), 0);
+    const size_t bodyBytes = frame.serializeFrame(nullptr).size() - kFrameHeaderBytes;
+    const bool fits = bodyBytes + kCompressionMarkBytes <= kLimit;
+    EXPECT_EQ(MSync::uploadFits(meta), fits) << bodyBytes;
+    outcomes.insert(fits);
+  }
+  EXPECT_EQ(outcomes.size(), 2u) << "the sizes do not straddle the limit";
 }
 
 TEST_F(FrameCodecTest, ZipBombIsAParseErrorWithBoundedMemory) {

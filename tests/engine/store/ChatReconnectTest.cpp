@@ -337,6 +337,65 @@ TEST_F(ChatReconnectTest, SendsOfOneConversationLeaveInCallOrderOthersGoOnBeside
   EXPECT_EQ(heard.back()->msgId(), text->msgId());
 }
 
+// Regression: a text too big for a frame was written on every new
+// connection, each of which the server ended at that frame, so the send
+// never ended and the messages behind it never left. A message too big for
+// a frame fails at once without being written; one over the server's own
+// limit fails on the server's refusal; the messages around them go on, in
+// order, on the one connection.
+TEST_F(ChatReconnectTest, MessagesTooBigToSendFailAtOnceAndTheRestGoOnInOrder) {
+  // The frame limit, shortened on both sides, and a smaller message limit of
+  // the server's, keep the texts small.
+  constexpr uint32_t kFrameLimit = 64 * 1024;
+  constexpr size_t kServerMessageLimit = 16 * 1024;
+  VQTunables tunables = VQTunables::current();
+  tunables.maxFrameBytes = kFrameLimit;
+  VQTunables::set(tunables);
+  server_.setFrameLimit(kFrameLimit);
+  server_.setMessageLimit(kServerMessageLimit);
+  auto& alice = startEngine("alice");
+  auto& bob = startEngine("bob");
+
+  const auto ordinary = [&](const std::string& text) { return textMessage(alice, "bob", text); };
+  const auto tooBigForAFrame = textMessage(alice, "bob", std::string(kFrameLimit, 'f'));
+  const auto tooBigForTheServer = textMessage(alice, "bob", std::string(2 * kServerMessageLimit, 's'));
+  const std::vector<std::shared_ptr<VQMessage>> sent = {
+      ordinary("one"), ordinary("two"), tooBigForAFrame, ordinary("three"), tooBigForTheServer, ordinary("four")};
+  std::vector<std::unique_ptr<CallbackProbe>> probes;
+  for (const auto& message : sent) {
+    probes.push_back(std::make_unique<CallbackProbe>());
+    message->setCallback(probes.back()->make());
+  }
+  const uint64_t frameId = std::stoull(tooBigForAFrame->msgId());
+  const uint64_t serverId = std::stoull(tooBigForTheServer->msgId());
+  for (const auto& message : sent) alice.chat->sendMessage(message);
+
+  for (size_t i = 0; i < sent.size(); ++i) {
+    const auto& message = sent[i];
+    auto& probe = *probes[i];
+    ASSERT_TRUE(probe.waitForResult()) << i;
+    const bool tooBig = message == tooBigForAFrame || message == tooBigForTheServer;
+    EXPECT_EQ(probe.snapshot(), std::vector<std::string>{tooBig ? "error:500" : "success"});
+    if (tooBig) EXPECT_EQ(probe.lastErrorText(), VQChatManager::kMessageTooLargeText);
+    EXPECT_TRUE(storedWithStatus(alice, message, tooBig ? VQMessageStatus::FAILED : VQMessageStatus::SUCCEEDED));
+  }
+  const auto uploads = chatUploadsFrom("alice");
+  EXPECT_FALSE(contains(uploads, frameId)) << "a frame the server cannot take was written";
+  EXPECT_TRUE(contains(uploads, serverId));
+
+  ASSERT_TRUE(bob.recorder.waitFor([&] { return bob.recorder.messagesOf("received").size() >= 4; }));
+  std::vector<std::string> heard;
+  for (const auto& message : bob.recorder.messagesOf("received")) {
+    heard.push_back(static_cast<const VQTextMessageBody&>(*message->bodies().front()).text());
+  }
+  EXPECT_EQ(heard, (std::vector<std::string>{"one", "two", "three", "four"}));
+  std::set<uint64_t> aliceConnections;
+  for (const ReceivedFrame& received : server_.received()) {
+    if (received.user == "alice") aliceConnections.insert(received.connection);
+  }
+  EXPECT_EQ(aliceConnections.size(), 1u) << "the connection was lost over a message";
+}
+
 // Regression: a message written and then left without any connection for
 // its whole wait failed for good with 300, although the server may have
 // taken it. It is written once more under the same id on the next

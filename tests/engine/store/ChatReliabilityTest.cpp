@@ -6,6 +6,7 @@
 #include "engine/protocol/generated/messagebody.pb.h"
 #include "engine/protocol/generated/msync.pb.h"
 #include "engine/runtime/VQLog.h"
+#include "tests/engine/protocol/ChatItems.h"
 #include "tests/engine/store/ChatEngineFixture.h"
 
 namespace velquo::enginetest {
@@ -13,32 +14,8 @@ namespace {
 
 using msgserver::Fault;
 using msgserver::FaultRule;
-
-// A chat item as the server would queue it for a receiver.
-pb::Meta chatItem(uint64_t id, const std::string& from, const std::string& to, int bodyType,
-                  std::unique_ptr<protocol::MessageBodyContent> content, uint64_t ackId = 0) {
-  pb::Meta meta;
-  meta.set_id(id);
-  meta.set_ns(pb::Meta::CHAT);
-  meta.set_timestamp(1700000000000 + id);
-  meta.mutable_from()->set_name(from);
-  meta.mutable_to()->set_name(to);
-  if (ackId != 0) {
-    meta.set_payload(protocol::MessageBody(bodyType, protocol::JID(from), protocol::JID(to), ackId)
-                         .serialize());
-  } else {
-    meta.set_payload(protocol::MessageBody(bodyType, protocol::JID(from), protocol::JID(to),
-                                           std::move(content))
-                         .serialize());
-  }
-  return meta;
-}
-
-std::unique_ptr<protocol::MessageBodyContent> textContent(const std::string& text) {
-  auto content = std::make_unique<protocol::MessageBodyContent>(pb::MessageBody_Content::TEXT);
-  content->setText(text);
-  return content;
-}
+using protocoltest::chatItem;
+using protocoltest::textContent;
 
 std::unique_ptr<protocol::MessageBodyContent> commandContent(const std::string& action) {
   auto content = std::make_unique<protocol::MessageBodyContent>(pb::MessageBody_Content::COMMAND);

@@ -53,6 +53,9 @@ foundation::Value AccountBook::offerList() const {
 }
 
 AppReply AccountBook::storeCredit(const AppRequest& request) {
+  // The store kept who paid: a credit of their purchase is theirs alone.
+  const std::string buyer = request.param(kBuyerKey);
+  if (!buyer.empty() && buyer != request.param("Luid")) return AppReply::envelope(0, kNotTheBuyerMessage);
   const auto receipt = services::StoreReceipt::verify(request.param("receipt"), receiptKey_);
   std::lock_guard<std::mutex> lock(mutex_);
   if (!receipt || receipt->transactionIdentifier != request.param("transaction_id")) {

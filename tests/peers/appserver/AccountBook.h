@@ -7,7 +7,9 @@
 //   "transaction_id" and "receipt"; the receipt must be signed with the
 //   store's key, name that transaction and an offer's product. The offer's
 //   own amount is credited (not the client's "money"), once per transaction:
-//   a transaction credited before is answered with the balance, unchanged;
+//   a transaction credited before is answered with the balance, unchanged.
+//   A credit naming its buyer ("buyer_uid") is refused to any other caller
+//   ("Luid");
 // - "Live"/"addMoney" with "type" "1": a mileage exchange, computed from the
 //   server's own rate table; a "money"/"km" pair not in it, or more mileage
 //   than the account has, is refused;
@@ -37,6 +39,9 @@ struct RechargeOffer {
 
 class AccountBook {
  public:
+  static constexpr const char* kBuyerKey = "buyer_uid";
+  static constexpr const char* kNotTheBuyerMessage = "这笔购买不属于当前账号";
+
   // Mileage cost -> balance gained, the exchange's rate table.
   static const std::map<int, int>& exchangeRates();
 

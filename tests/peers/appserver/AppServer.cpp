@@ -104,7 +104,21 @@ std::string AppServer::replySign(const std::string& body) const {
 void AppServer::handle(const httplib::Request& req, httplib::Response& res) {
   AppRequest request = parse(req);
   requests_.add(request);
-  send(req, answer(request), res);
+  AppReply reply = answer(request);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto lost = lostReplies_.find(key(request.module, request.action));
+    if (lost != lostReplies_.end()) {
+      lostReplies_.erase(lost);
+      reply.closeConnection = true;
+    }
+  }
+  send(req, reply, res);
+}
+
+void AppServer::loseNextReply(const std::string& module, const std::string& action) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  lostReplies_.insert(key(module, action));
 }
 
 AppRequest AppServer::parse(const httplib::Request& req) const {

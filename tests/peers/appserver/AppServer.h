@@ -30,6 +30,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,10 @@ class AppServer {
 
   // Queues `reply` as the next answer to module/action.
   void script(const std::string& module, const std::string& action, AppReply reply);
+  // The next answer to module/action, whichever answers it, is lost on the
+  // way: the action runs (a purchase counts as answered), then the
+  // connection closes before the body, as when the network drops.
+  void loseNextReply(const std::string& module, const std::string& action);
   // Answers module/action whenever no scripted reply is waiting.
   void setHandler(const std::string& module, const std::string& action, Handler handler);
   // Answers GET requests to `path`; the request's "query" holds their query.
@@ -138,6 +143,7 @@ class AppServer {
   std::mutex mutex_;
   std::map<std::string, Handler> handlers_;  // by "module/action"
   std::map<std::string, Handler> getHandlers_;  // by path
+  std::multiset<std::string> lostReplies_;  // by "module/action"
 
   std::mutex purchaseMutex_;  // held while a purchase's handler runs
   std::map<std::string, AppReply> purchases_;  // by "module/action/purchase_id"

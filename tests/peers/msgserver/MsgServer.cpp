@@ -142,6 +142,7 @@ void MsgServer::acceptLoop() {
                                                 [](const auto& c) { return !c->closed(); });
       finished.assign(closed, connections_.end());
       connections_.erase(closed, connections_.end());
+      connection->setMaxFrameBytes(frameLimit_);
       connections_.push_back(connection);
     }
     // Their readers have ended; joining them here keeps a long run lean.
@@ -173,6 +174,17 @@ void MsgServer::setPageSize(int size) {
 void MsgServer::setUploadHandler(int ns, std::shared_ptr<UploadHandler> handler) {
   std::lock_guard lock(mutex_);
   handlers_[ns] = std::move(handler);
+}
+
+void MsgServer::setFrameLimit(uint32_t bytes) {
+  std::lock_guard lock(mutex_);
+  frameLimit_ = bytes;
+  for (const auto& connection : connections_) connection->setMaxFrameBytes(bytes);
+}
+
+void MsgServer::setMessageLimit(size_t bytes) {
+  std::lock_guard lock(mutex_);
+  messageLimit_ = bytes;
 }
 
 void MsgServer::addFault(FaultRule rule) {
@@ -462,6 +474,8 @@ void MsgServer::handleUpload(const std::shared_ptr<ServerConnection>& connection
   ack.set_timestamp(serverTimeMs());
   if (fault && fault->fault == Fault::kErrorStatus) {
     failAck(ack, fault->errorCode, fault->reason);
+  } else if (ns == Meta::CHAT && meta.payload().size() > messageLimit_) {
+    failAck(ack, velquo::pb::Status::FAIL, kMessageTooLargeReason);
   } else if (const auto handler = handlers_.find(ns); handler != handlers_.end()) {
     const std::string user = connection->user();
     if (journal_.isOpen()) journal_.begin();

@@ -12,6 +12,8 @@
 // Thread safety: every public member may be called from any thread. Frames
 // are handled on each connection's reader thread, one at a time per server.
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -83,6 +85,9 @@ struct ReceivedFrame {
   uint64_t connection = 0;  // serial of the connection it came on, from 1
 };
 
+// The refusal reason of a chat item over the server's message limit.
+inline constexpr char kMessageTooLargeReason[] = "message too large";
+
 // Login text prefix in front of the token.
 inline constexpr char kTokenAuthPrefix[] = "$t$";
 
@@ -111,6 +116,13 @@ class MsgServer : private ServerContext {
   void setClockSkewMs(int64_t skew);
   void setPageSize(int size);
   void setUploadHandler(int ns, std::shared_ptr<UploadHandler> handler);
+  // The longest frame the connections take, from now on (kMaxFrameBytes by
+  // default); a longer one ends the connection, as the frame of a broken
+  // peer: being unreadable, it cannot be answered.
+  void setFrameLimit(uint32_t bytes);
+  // The server's own limit on a chat item's body (none by default): a longer
+  // one is refused with kMessageTooLargeReason, answered like any refusal.
+  void setMessageLimit(size_t bytes);
 
   void addFault(FaultRule rule);
   // Sends every held acknowledgement and result event.
@@ -193,6 +205,8 @@ class MsgServer : private ServerContext {
   TokenCheck tokenCheck_;
   LoginScript loginScript_;
   int64_t clockSkewMs_ = 0;
+  size_t messageLimit_ = SIZE_MAX;
+  uint32_t frameLimit_ = kMaxFrameBytes;
   uint64_t nextServerId_ = 1000000;
 
   ServerJournal journal_;

@@ -151,7 +151,8 @@ void ServerConnection::readLoop() {
 bool ServerConnection::drainFrames(std::string& buffer) {
   while (buffer.size() >= 4) {
     const uint32_t length = readLength(buffer);
-    if (length > kMaxFrameBytes) {
+    const uint32_t limit = maxFrameBytes_.load();
+    if (length > limit) {
       onFrame_(*this, velquo::pb::MSync(), false, false);
       return false;
     }
@@ -160,7 +161,7 @@ bool ServerConnection::drainFrames(std::string& buffer) {
     bool valid = frame.ParseFromArray(buffer.data() + 4, static_cast<int>(length)) && frame.has_command();
     const bool compressed = valid && frame.compress_algorimth() >= 1;
     if (compressed) {
-      const velquo::protocol::CompressionZlib zlib(kMaxFrameBytes);
+      const velquo::protocol::CompressionZlib zlib(limit);
       std::string inflated;
       valid = zlib.decompress(frame.payload(), inflated);
       frame.set_payload(inflated);

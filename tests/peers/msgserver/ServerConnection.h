@@ -19,7 +19,8 @@ class MSync;
 
 namespace msgserver {
 
-// Frames longer than this are taken as a broken peer and end the connection.
+// Frames longer than this, or whose payload inflates past it, are taken as
+// a broken peer's and end the connection (unless the server sets another).
 inline constexpr uint32_t kMaxFrameBytes = 16 * 1024 * 1024;
 // How often the reader looks at its stop and fault requests, in ms.
 inline constexpr int kReaderPollMs = 20;
@@ -60,6 +61,8 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   bool closedInOrderByClient() const;
 
   void setCompression(uint32_t type) { compression_.store(type); }
+  // The longest frame taken from now on (kMaxFrameBytes until set).
+  void setMaxFrameBytes(uint32_t bytes) { maxFrameBytes_.store(bytes); }
   uint32_t compression() const { return compression_.load(); }
 
   void setUser(const std::string& user);
@@ -82,6 +85,7 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   mutable std::mutex mutex_;  // socket for writers, user
   int socket_;
   const uint64_t serial_;
+  std::atomic<uint32_t> maxFrameBytes_{kMaxFrameBytes};
   std::string user_;
   std::atomic<uint32_t> compression_{0};
   std::atomic<int> request_{kNone};

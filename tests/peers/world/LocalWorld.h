@@ -28,8 +28,10 @@
 // - money: "Live"/"giftList", "Live"/"gifts", "Charge"/"getList",
 //   "User"/"getMoney", "Live"/"addMoney" (store credit: the receipt must be
 //   signed with the store's key and name the transaction and an offer; the
-//   offer's own amount goes to the caller once per transaction; with "type"
-//   "1" a mileage exchange at the data's rates), "Charge"/"createOrder"
+//   offer's own amount goes to the caller once per transaction, and only to
+//   the buyer the credit names in "buyer_uid" when it names one, any other
+//   caller refused; with "type" "1" a mileage exchange at the data's
+//   rates), "Charge"/"createOrder"
 //   (credited when payOrder() is called, as the payment's notice would);
 // - GET kAdvertPath (an advert by "adplace_id"), GET kAdvertClickPath, and
 //   GET kPagePrefix + name for the pages (the web activity page, replays).
@@ -77,6 +79,8 @@ class LocalWorld {
   static constexpr const char* kTextMessagesVariable = "TL_TEXT_MESSAGES_URL";
   static constexpr const char* kTextMessagePrefix = "【旅行直播】您的验证码是 ";
   static constexpr const char* kExchangeType = "1";
+  // The store credit's buyer, as the store kept it with the purchase.
+  static constexpr const char* kBuyerKey = "buyer_uid";
 
   // The seeded world in the source tree, and its pictures as the build
   // renders them.

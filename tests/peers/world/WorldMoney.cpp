@@ -155,6 +155,9 @@ AppReply LocalWorld::addMoney(const AppRequest& request) {
 }
 
 AppReply LocalWorld::storeCredit(const AppRequest& request, const WorldTraveller& buyer) {
+  // The store kept who paid: a credit of their purchase is theirs alone.
+  const std::string namedBuyer = request.param(kBuyerKey);
+  if (!namedBuyer.empty() && namedBuyer != buyer.id) return refusal(kNotTheBuyerMessage);
   const auto receipt = services::StoreReceipt::verify(request.param("receipt"), receiptKey_);
   if (!receipt || receipt->transactionIdentifier != request.param("transaction_id")) {
     return refusal(kBadReceiptMessage);

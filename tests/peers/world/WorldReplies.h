@@ -21,6 +21,7 @@ inline constexpr const char* kNoBroadcastMessage = "直播服务未开启";
 inline constexpr const char* kBadReceiptMessage = "购买凭证无效";
 inline constexpr const char* kLowBalanceMessage = "余额不足";
 inline constexpr const char* kLowMileageMessage = "里程不足";
+inline constexpr const char* kNotTheBuyerMessage = "这笔购买不属于当前账号";
 // The advert type of a place without an advert.
 inline constexpr int kNoAdvertType = -1;
 // The flag of a gift refused for want of balance.

@@ -198,6 +198,8 @@ TEST_F(MoneyScreensTest, ACreditRefusedByTheServerIsCreditedAtTheNextLaunchExact
   EXPECT_EQ(book.storeCredits(), 1);
 }
 
+// Regression: a purchase left unfinished was credited at the next launch
+// under whoever was logged in then. It is held until its buyer logs in.
 TEST_F(MoneyScreensTest, APurchaseLeftUnfinishedIsCreditedAtTheNextLaunchToItsBuyerNotToWhoeverIsLoggedIn) {
   book.setOrderType(MyAccountVC::kStoreRechargeType);
   const auto screen = openAccount();
@@ -213,12 +215,22 @@ TEST_F(MoneyScreensTest, APurchaseLeftUnfinishedIsCreditedAtTheNextLaunchToItsBu
   harness.runUntilIdle();
   ASSERT_TRUE(phoneLogin(loginReply(userDic("200", "他"))));
   relaunchStore();
+  settle();
+  EXPECT_EQ(server.requestsTo("Live", "addMoney").size(), 1u) << "credited under another person";
+  EXPECT_EQ(SKPaymentQueue::defaultQueue().transactions().size(), 1u);
+
+  // The buyer logs in again: the held credit goes, in the buyer's session.
+  session()->logout();
+  harness.runUntilIdle();
+  ASSERT_TRUE(phoneLogin(loginReply(userDic("100", "我"))));
   servertest::waitFor([] { return SKPaymentQueue::defaultQueue().transactions().empty(); });
   settle();
   const auto credits = server.requestsTo("Live", "addMoney");
   ASSERT_EQ(credits.size(), 2u);
   for (const auto& credit : credits) EXPECT_EQ(credit.param(StoreCredit::kBuyerKey), "100");
-  EXPECT_EQ(credits[1].param("Luid"), "200") << "sent in the session of the one logged in";
+  EXPECT_EQ(credits[1].param("Luid"), "100") << "sent in the buyer's session";
+  EXPECT_EQ(book.balance(), 60);
+  EXPECT_EQ(book.storeCredits(), 1);
 }
 
 TEST_F(MoneyScreensTest, AWeChatOrderIsPaidThroughThePlatformAndTheBalanceFetched) {
@@ -381,6 +393,33 @@ TEST_F(MileageExchangeScreenTest, ARetryAfterALostReplySendsTheSameIdAndEveryNew
   EXPECT_NE(ids[3], ids[2]);
   EXPECT_EQ(book.mileage(), 1000);
   EXPECT_EQ(screen->myAccountLabel->text(), "1000");
+}
+
+// Regression: the id of an exchange whose reply was lost lived with the
+// screen, so a retry after leaving the screen and coming back was a new
+// exchange, applied a second time.
+TEST_F(MileageExchangeScreenTest, AnExchangeWhoseReplyWasLostKeepsItsIdWhenTheScreenIsOpenedAgain) {
+  book.setMileage(5000);
+  server.loseNextReply("Live", "addMoney");
+  auto screen = openExchange("5000");
+  const auto exchange = [&](long row) {
+    ASSERT_TRUE(tapRow(screen->myTableView, row));
+    servertest::waitFor([&] { return !screen->isInBuying; });
+    settle();
+  };
+  exchange(0);
+  EXPECT_EQ(screen->myAccountLabel->text(), "5000") << "no answer arrived";
+  EXPECT_EQ(book.mileage(), 4000) << "the server applied it";
+  screen->goBack();
+  harness.advance(uikit::UIViewController::kTransitionDuration);
+
+  screen = openExchange("5000");
+  exchange(0);  // the retry
+  EXPECT_EQ(screen->myAccountLabel->text(), "4000");
+  EXPECT_EQ(book.mileage(), 4000);
+  const auto requests = server.requestsTo("Live", "addMoney");
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].param(KMToMoneyVC::kExchangeIdKey), requests[0].param(KMToMoneyVC::kExchangeIdKey));
 }
 
 }  // namespace

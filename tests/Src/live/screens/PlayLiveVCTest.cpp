@@ -3,7 +3,10 @@
 // the end of the live with its card, refused room entries and a late entry
 // reply, praise taps and the swipe-aside; the chat bar keeping a refused
 // text.
+#include <set>
+
 #include "engine/protocol/generated/msync.pb.h"
+#include "engine/runtime/VQTunables.h"
 #include "tests/Src/live/screens/ViewerRoomEnvironment.h"
 
 #include "Src/core/AFNetGetData.h"
@@ -390,6 +393,53 @@ TEST_F(PlayLiveVCTest, AChatTextRefusedOnTheWayKeepsItsRowWithAResendButton) {
   ASSERT_TRUE(supporttest::waitUntil([&] { return hostChat->dataArray.size() == 1; }));
   EXPECT_EQ(rows(*hostChat), std::vector<std::string>{"amy:你好"});
   EXPECT_EQ(rows(*chat), std::vector<std::string>{"amy:你好"});
+  hostChat->destory();
+}
+
+// Regression: a text too big for a frame held the room's chat: nothing
+// typed after it was sent. A text too big for a frame, or for the server's
+// own limit, shows as a failed send, and the text typed after them still
+// reaches the room.
+TEST_F(PlayLiveVCTest, ChatTextsTooLargeToSendShowFailedAndTheNextOneGoesOn) {
+  // The frame limit, shortened on both sides, and a smaller message limit of
+  // the server's, keep the texts small.
+  constexpr uint32_t kFrameLimit = 16 * 1024;
+  constexpr size_t kServerMessageLimit = 4 * 1024;
+  struct TunablesBack {
+    velquo::VQTunables saved = velquo::VQTunables::current();
+    ~TunablesBack() { velquo::VQTunables::set(saved); }
+  } tunablesBack;
+  velquo::VQTunables tunables = velquo::VQTunables::current();
+  tunables.maxFrameBytes = kFrameLimit;
+  velquo::VQTunables::set(tunables);
+  server_.setFrameLimit(kFrameLimit);
+  server_.setMessageLimit(kServerMessageLimit);
+  auto hostChat = hostFollows();
+  auto room = open();
+  ASSERT_NE(room, nullptr);
+  ASSERT_TRUE(waitForMember("alice"));
+  auto chat = chatOf(*room);
+  auto& keyboard = uikit::SimulatedKeyboard::shared();
+  room->starTalk();
+  for (const std::string& text : {std::string(kFrameLimit, 'f'), std::string(2 * kServerMessageLimit, 's'),
+                                  std::string("你好")}) {
+    ASSERT_TRUE(keyboard.type(text));
+    ASSERT_TRUE(keyboard.pressReturn());
+  }
+
+  ASSERT_TRUE(supporttest::waitUntil([&] { return hostChat->dataArray.size() == 1; }));
+  EXPECT_EQ(rows(*hostChat), std::vector<std::string>{"amy:你好"});
+  // The rows' models carry what their cells show (a failed one with its
+  // resend button); the long rows reach far below the screen.
+  const auto failed = [&](size_t row) { return chat->dataArray[row]->messageStatus() == vqsdk::VQMessageStatusFailed; };
+  ASSERT_TRUE(supporttest::waitUntil([&] { return chat->dataArray.size() == 3 && failed(0) && failed(1); }));
+  EXPECT_FALSE(failed(2));
+  // Neither text cost the viewer's connection.
+  std::set<uint64_t> viewerConnections;
+  for (const auto& received : server_.received()) {
+    if (received.user == "alice") viewerConnections.insert(received.connection);
+  }
+  EXPECT_EQ(viewerConnections.size(), 1u);
   hostChat->destory();
 }
 

@@ -401,6 +401,27 @@ TEST_F(LocalWorldTest, MoneyMovesOnlyOnTheServersOwnChecks) {
   EXPECT_EQ(world->balance(kMia), start + 160);
 }
 
+// A store credit that names its buyer goes to that buyer only: anyone else
+// logged in is refused and the purchase stays theirs to credit.
+TEST_F(LocalWorldTest, AStoreCreditNamingItsBuyerGoesToThatBuyerOnly) {
+  logIn(kMiaMobile);
+  const long long start = world->balance(kMia);
+  const auto credit = [&](const std::string& buyer, const std::string& caller) {
+    return client->ask("Live", "addMoney",
+                       {{"transaction_id", "t-9"}, {"receipt", receipt(kSmallProduct, "t-9")},
+                        {LocalWorld::kBuyerKey, buyer}},
+                       caller);
+  };
+  const Answer other = credit("1001", kMia);
+  EXPECT_EQ(other.flag(), 0);
+  EXPECT_EQ(other.msg(), peers::kNotTheBuyerMessage);
+  EXPECT_EQ(world->balance(kMia), start);
+  EXPECT_EQ(world->storeCredits(), 0);
+  EXPECT_EQ(credit(kMia, kMia).flag(), 1);
+  EXPECT_EQ(world->balance(kMia), start + 60);
+  EXPECT_EQ(world->storeCredits(), 1);
+}
+
 TEST_F(LocalWorldTest, GiftsSentAtOnceFromManyThreadsAreEachCharged) {
   const std::string key = logIn("13800000002");
   const long long start = world->balance(kLin);
