@@ -64,7 +64,6 @@ WebPageContainer::WebPageContainer(std::string baseURL, std::function<void()> pi
     : baseURL_(std::move(baseURL)), picturesChanged_(std::move(picturesChanged)) {}
 
 WebPageContainer::~WebPageContainer() {
-  *alive_ = false;
   for (auto& [url, picture] : pictures_) {
     if (picture.operation) picture.operation->cancel();
   }
@@ -79,7 +78,9 @@ std::string WebPageContainer::resolve(const std::string& reference) const {
 litehtml::uint_ptr WebPageContainer::create_font(const litehtml::tchar_t*, int size, int weight, litehtml::font_style,
                                                  unsigned int decoration, litehtml::font_metrics* fm) {
   // One typeface draws every page (the toolkit's); italics draw upright.
-  auto font = std::make_shared<uikit::UIFont>("", std::max(1, size), weight >= kBoldWeight);
+  const int points = std::max(1, size);
+  uikit::UIFontPtr font = weight >= kBoldWeight ? uikit::UIFont::boldSystemFontOfSize(points)
+                                                : uikit::UIFont::systemFontOfSize(points);
   if (fm) {
     fm->ascent = static_cast<int>(std::ceil(font->ascender()));
     fm->descent = static_cast<int>(std::ceil(font->descender()));
@@ -155,8 +156,7 @@ void WebPageContainer::load_image(const litehtml::tchar_t* src, const litehtml::
       url, WebImageOptionNone, nullptr,
       [this, alive](const uikit::UIImagePtr& image, const std::string& address, WebImageFromType, WebImageStage stage,
                     const std::string&) {
-        const auto live = alive.lock();
-        if (!live || !*live || stage != WebImageStage::Finished || !image) return;
+        if (alive.expired() || stage != WebImageStage::Finished || !image) return;
         pictureArrived(address, image);
       });
 }

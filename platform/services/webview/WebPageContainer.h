@@ -121,7 +121,7 @@ class WebPageContainer final : public litehtml::document_container {
   std::map<std::string, Picture> pictures_;  // by address
   std::int64_t pictureBytes_ = 0;
   std::vector<litehtml::position> clips_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // picture replies check it
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // picture replies find it gone once this is
 };
 
 }  // namespace services
