@@ -12,6 +12,8 @@
 namespace services {
 namespace {
 
+constexpr int kParseOptions = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
+
 // Bytes of the random mark that holds a script's place until the page is
 // written out: a page cannot forge a mark it cannot guess.
 constexpr std::size_t kMarkBytes = 16;
@@ -26,6 +28,20 @@ std::string contentOf(xmlNode* node) {
   xmlChar* content = xmlNodeGetContent(node);
   std::string text = content ? reinterpret_cast<const char*>(content) : "";
   xmlFree(content);
+  return text;
+}
+
+// The document as UTF-8 HTML text.
+std::string textOf(xmlDocPtr document) {
+  xmlBufferPtr buffer = xmlBufferCreate();
+  xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_AS_HTML | XML_SAVE_NO_DECL);
+  std::string text;
+  if (save) {
+    xmlSaveDoc(save, document);
+    xmlSaveClose(save);
+    text.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
+  }
+  xmlBufferFree(buffer);
   return text;
 }
 
@@ -51,8 +67,7 @@ struct WebPageMarkup::Document {
 
 WebPageMarkup::WebPageMarkup(const std::string& body, const std::string& url)
     : document_(std::make_unique<Document>(
-          htmlReadMemory(body.data(), static_cast<int>(body.size()), url.c_str(), nullptr,
-                         HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET))) {
+          htmlReadMemory(body.data(), static_cast<int>(body.size()), url.c_str(), nullptr, kParseOptions))) {
   if (!document_->doc) return;
   // The title and the inline scripts, in document order.
   std::vector<xmlNode*> pending{xmlDocGetRootElement(document_->doc)};
@@ -90,20 +105,16 @@ void WebPageMarkup::insertAfterScript(std::size_t index, const std::string& html
 
 std::string WebPageMarkup::html() const {
   if (!document_->doc) return {};
-  xmlBufferPtr buffer = xmlBufferCreate();
-  xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_AS_HTML | XML_SAVE_NO_DECL);
-  std::string text;
-  if (save) {
-    xmlSaveDoc(save, document_->doc);
-    xmlSaveClose(save);
-    text.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
-  }
-  xmlBufferFree(buffer);
+  std::string text = textOf(document_->doc);
+  if (written_.empty()) return text;
   for (const auto& [mark, html] : written_) {
     const std::string comment = "<!--" + mark + "-->";
     if (const std::size_t at = text.find(comment); at != std::string::npos) text.replace(at, comment.size(), html);
   }
-  return text;
+  // The page is read again with what was written, by the same parser, so
+  // written markup nests no deeper than the parser lets any page nest.
+  const Document reread(htmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", kParseOptions));
+  return reread.doc ? textOf(reread.doc) : std::string();
 }
 
 struct WebDocumentWriter::Written {

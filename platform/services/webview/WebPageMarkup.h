@@ -3,9 +3,10 @@
 // title, its inline scripts in document order (scripts with a "src" or of a
 // type other than JavaScript are left out), and the page as HTML text with
 // what each script wrote into the document (document.write) right after
-// that script, as a browser's parser reads it. Written markup is not parsed
-// here, so it joins the page exactly as written; the scripts it holds do
-// not run.
+// that script, as a browser's parser reads it: the page's text with the
+// written markup spliced in is parsed again as a whole (so written markup
+// nests no deeper than the parser lets any page nest). Scripts in written
+// markup do not run.
 //
 // WebDocumentWriter is the page's `document` object for its scripts: it
 // keeps what they write while it lives (the page's load), up to

@@ -339,6 +339,7 @@ TEST_F(UIWebViewTest, HostilePagesLoadAndDraw) {
   for (int i = 0; i < 20000; ++i) deep += "<div><b>";
   const std::vector<std::pair<std::string, std::string>> pages = {
       {"/deep", deep + "x"},
+      {"/deep-written", "<script>document.write(new Array(40000).join('<div>'));</script>x"},
       {"/wide-table", "<table><tr><td colspan='100000000' rowspan='100000000'>x</td><td>y</td></tr></table>"},
       {"/huge-type", "<p style='font-size:100000px'>大</p><p style='font-size:-5px'>x</p>"},
       {"/huge-box", "<div style='width:100000000px;height:100000000px;border:100000px solid red'></div>"},
