@@ -31,6 +31,44 @@ std::string contentOf(xmlNode* node) {
   return text;
 }
 
+// Brackets nested deeper than this in a style sheet or a style attribute
+// leave that style out: litehtml's selector parser spends time growing with
+// the square of the nesting, and its stack with the nesting.
+constexpr int kMostStyleNesting = 16;
+
+bool nestsTooDeep(const xmlChar* style) {
+  int depth = 0;
+  for (const xmlChar* c = style; c && *c; ++c) {
+    if (*c == '(' || *c == '[') {
+      if (++depth > kMostStyleNesting) return true;
+    } else if ((*c == ')' || *c == ']') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
+// Leaves out the document's styles that nest too deep.
+void leaveOutDeepStyles(xmlDocPtr document) {
+  std::vector<xmlNode*> pending{xmlDocGetRootElement(document)};
+  while (!pending.empty()) {
+    xmlNode* node = pending.back();
+    pending.pop_back();
+    if (!node) continue;
+    if (node->next) pending.push_back(node->next);
+    if (node->type != XML_ELEMENT_NODE) continue;
+    if (xmlChar* style = xmlGetProp(node, BAD_CAST "style")) {
+      if (nestsTooDeep(style)) xmlUnsetProp(node, BAD_CAST "style");
+      xmlFree(style);
+    }
+    if (asciiLowerCased(reinterpret_cast<const char*>(node->name)) == "style") {
+      if (nestsTooDeep(BAD_CAST contentOf(node).c_str())) xmlNodeSetContent(node, nullptr);
+      continue;
+    }
+    if (node->children) pending.push_back(node->children);
+  }
+}
+
 // The document as UTF-8 HTML text.
 std::string textOf(xmlDocPtr document) {
   xmlBufferPtr buffer = xmlBufferCreate();
@@ -103,8 +141,9 @@ void WebPageMarkup::insertAfterScript(std::size_t index, const std::string& html
   written_[mark] = html;
 }
 
-std::string WebPageMarkup::html() const {
+std::string WebPageMarkup::html() {
   if (!document_->doc) return {};
+  leaveOutDeepStyles(document_->doc);
   std::string text = textOf(document_->doc);
   if (written_.empty()) return text;
   for (const auto& [mark, html] : written_) {
@@ -114,7 +153,9 @@ std::string WebPageMarkup::html() const {
   // The page is read again with what was written, by the same parser, so
   // written markup nests no deeper than the parser lets any page nest.
   const Document reread(htmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", kParseOptions));
-  return reread.doc ? textOf(reread.doc) : std::string();
+  if (!reread.doc) return {};
+  leaveOutDeepStyles(reread.doc);
+  return textOf(reread.doc);
 }
 
 struct WebDocumentWriter::Written {

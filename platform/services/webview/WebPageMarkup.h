@@ -6,7 +6,9 @@
 // that script, as a browser's parser reads it: the page's text with the
 // written markup spliced in is parsed again as a whole (so written markup
 // nests no deeper than the parser lets any page nest). Scripts in written
-// markup do not run.
+// markup do not run. A style sheet or style attribute whose brackets nest
+// deeper than a few levels is left out of the text (no real page needs
+// them, and they cost the layout time and stack).
 //
 // WebDocumentWriter is the page's `document` object for its scripts: it
 // keeps what they write while it lives (the page's load), up to
@@ -37,7 +39,7 @@ class WebPageMarkup {
   // Puts `html`, written by script `index` while it ran, right after it.
   void insertAfterScript(std::size_t index, const std::string& html);
   // The page as UTF-8 HTML text, with what its scripts wrote.
-  std::string html() const;
+  std::string html();
 
  private:
   struct Document;

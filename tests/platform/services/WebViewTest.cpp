@@ -336,9 +336,15 @@ TEST_F(UIWebViewTest, DrawsThePagesWebPicturesAndLeavesOthersOut) {
 // Pages built to hurt the layout end like any page: drawn, the app going on.
 TEST_F(UIWebViewTest, HostilePagesLoadAndDraw) {
   std::string deep;
-  for (int i = 0; i < 20000; ++i) deep += "<div><b>";
+  std::string deepSelector;
+  for (int i = 0; i < 20000; ++i) {
+    deep += "<div><b>";
+    deepSelector += ":not(";
+  }
+  deepSelector += "a" + std::string(20000, ')');
   const std::vector<std::pair<std::string, std::string>> pages = {
       {"/deep", deep + "x"},
+      {"/deep-selector", "<style>" + deepSelector + " { color: red; }</style><p>x</p>"},
       {"/deep-written", "<script>document.write(new Array(40000).join('<div>'));</script>x"},
       {"/wide-table", "<table><tr><td colspan='100000000' rowspan='100000000'>x</td><td>y</td></tr></table>"},
       {"/huge-type", "<p style='font-size:100000px'>大</p><p style='font-size:-5px'>x</p>"},
