@@ -55,8 +55,7 @@ class WebPageContainer final : public litehtml::document_container {
 
   // The room the page is laid out in (the view's size).
   void setViewport(uikit::CGSize size) { viewport_ = size; }
-  // The address relative links and pictures resolve against.
-  const std::string& baseURL() const { return baseURL_; }
+  // `reference` resolved against the page's address (or its <base>).
   std::string resolve(const std::string& reference) const;
 
   static litehtml::uint_ptr handleOf(uikit::CGContext& context) {
