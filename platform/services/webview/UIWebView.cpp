@@ -1,12 +1,11 @@
 #include "platform/services/webview/UIWebView.h"
 
-#include <libxml/HTMLparser.h>
-#include <libxml/tree.h>
-
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/net/HttpSession.h"
 #include "platform/services/webview/HTTPCookieStorage.h"
+#include "platform/services/webview/WebPageMarkup.h"
+#include "platform/services/webview/WebPageView.h"
 #include "platform/services/webview/WebURL.h"
 
 namespace services {
@@ -15,43 +14,15 @@ namespace {
 constexpr long kFirstRedirectStatus = 300;
 constexpr long kLastRedirectStatus = 399;
 
-bool isScriptType(const xmlChar* type) {
-  if (!type) return true;
-  const std::string text = asciiLowerCased(reinterpret_cast<const char*>(type));
-  return text.empty() || text.find("javascript") != std::string::npos;
-}
-
-std::string contentOf(xmlNode* node) {
-  xmlChar* content = xmlNodeGetContent(node);
-  std::string text = content ? reinterpret_cast<const char*>(content) : "";
-  xmlFree(content);
-  return text;
-}
-
-// Collects the title and the inline scripts of the tree, in document order.
-// Scripts with a "src" are not fetched.
-void collect(xmlNode* node, std::string& title, std::vector<std::string>& scripts) {
-  for (; node; node = node->next) {
-    if (node->type == XML_ELEMENT_NODE) {
-      const std::string name = asciiLowerCased(reinterpret_cast<const char*>(node->name));
-      if (name == "title" && title.empty()) title = contentOf(node);
-      if (name == "script" && !xmlHasProp(node, BAD_CAST "src")) {
-        xmlChar* type = xmlGetProp(node, BAD_CAST "type");
-        if (isScriptType(type)) scripts.push_back(contentOf(node));
-        xmlFree(type);
-      }
-    }
-    collect(node->children, title, scripts);
-  }
-}
-
 }  // namespace
 
-UIWebView::UIWebView(UIWebViewSettings settings) : settings_(std::move(settings)) {
+UIWebView::UIWebView(UIWebViewSettings settings)
+    : settings_(std::move(settings)), pageView_(std::make_shared<WebPageView>()) {
   net::HttpSessionOptions options;
   options.connectTimeoutSeconds = settings_.connectTimeoutSeconds;
   options.extraCaFile = settings_.extraCaFile;
   session_ = std::make_unique<net::HttpSession>(options);
+  addSubview(pageView_);
 }
 
 UIWebView::~UIWebView() = default;
@@ -61,6 +32,10 @@ std::string UIWebView::currentURL() const {
 }
 
 void UIWebView::loadRequest(const std::string& url) { start(url, UIWebViewNavigationType::Other, -1); }
+
+std::shared_ptr<uikit::UIScrollView> UIWebView::scrollView() const { return pageView_; }
+
+void UIWebView::layoutSubviews() { pageView_->setFrame(bounds()); }
 
 void UIWebView::reload() {
   if (historyIndex_ >= 0) start(currentURL(), UIWebViewNavigationType::Reload, historyIndex_);
@@ -131,15 +106,7 @@ void UIWebView::fetch(const std::string& url, int redirects, std::uint64_t gener
         if (generation == self->generation_) self->fetch(next, redirects + 1, generation, historyTarget);
         return;
       }
-      Page page{url, {}, {}};
-      htmlDocPtr document =
-          htmlReadMemory(result.body.data(), static_cast<int>(result.body.size()), url.c_str(), nullptr,
-                         HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
-      if (document) {
-        collect(xmlDocGetRootElement(document), page.title, page.scripts);
-        xmlFreeDoc(document);
-      }
-      self->show(std::move(page), historyTarget);
+      self->show(Page{url, std::make_shared<WebPageMarkup>(result.body, url)}, historyTarget);
     });
   });
 }
@@ -153,20 +120,35 @@ void UIWebView::show(Page page, int historyTarget) {
     historyIndex_ = historyTarget;
     history_[static_cast<std::size_t>(historyIndex_)] = page.url;
   }
-  title_ = page.title;
+  title_ = page.markup->title();
   context_ = std::make_shared<JSContext>(settings_.scriptLimits);
+  WebDocumentWriter writer;
+  writer.installIn(*context_);
   const std::uint64_t generation = generation_;
-  for (const std::string& script : page.scripts) {
-    const bool ran = context_->evaluateScript(script);
+  const std::vector<std::string>& scripts = page.markup->scripts();
+  for (std::size_t i = 0; i < scripts.size(); ++i) {
+    const bool ran = context_->evaluateScript(scripts[i]);
     if (generation != generation_) return;  // a script's caller moved on
+    page.markup->insertAfterScript(i, writer.take());
     if (!ran && context_->budgetSpent() != JSContext::Budget::None) {
       // The page's scripts stop there; the page stays as far as it came.
+      draw(page);
       fail("page script stopped: " + context_->lastError());
       return;
     }
   }
+  draw(page);
   loading_ = false;
   if (auto d = delegate()) d->webViewDidFinishLoad(*this);
+}
+
+void UIWebView::draw(const Page& page) {
+  const std::weak_ptr<UIWebView> weak = std::static_pointer_cast<UIWebView>(shared_from_this());
+  pageView_->setLinkHandler([weak](const std::string& address) {
+    if (const auto self = weak.lock()) self->start(address, UIWebViewNavigationType::LinkClicked, -1);
+  });
+  layoutIfNeeded();  // the page is laid out at the view's width
+  pageView_->showPage(page.markup->html(), page.url);
 }
 
 void UIWebView::fail(const std::string& error) {

@@ -4,7 +4,10 @@
 // shared cookie store's cookies; its HTML is parsed with libxml2's HTML
 // parser and its inline scripts run, in document order, in a new script
 // context (JSContext) for every page. It keeps a back list of the pages
-// shown. Nothing of the page is drawn beyond the view's own background.
+// shown. The page, with what its scripts wrote into the document while it
+// loaded (document.write), is laid out and drawn in the view's scroll view
+// (WebPageView); a tap on a link loads its address as a link click, which
+// the delegate is asked about like every other request.
 //
 // Only http and https are loaded: a load or a redirect hop to any other
 // scheme (file, data, the app's own) fails once the delegate has seen it.
@@ -28,7 +31,14 @@ namespace net {
 class HttpSession;
 }
 
+namespace uikit {
+class UIScrollView;
+}
+
 namespace services {
+
+class WebPageMarkup;
+class WebPageView;
 
 class UIWebView;
 
@@ -80,17 +90,21 @@ class UIWebView : public uikit::UIView {
   std::shared_ptr<JSContext> scriptContext() const { return context_; }
   // Runs `script` in the page and answers its value as text.
   std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
+  // The scroll view the page is drawn in.
+  std::shared_ptr<uikit::UIScrollView> scrollView() const;
+
+  void layoutSubviews() override;
 
  private:
   struct Page {
     std::string url;
-    std::string title;
-    std::vector<std::string> scripts;
+    std::shared_ptr<WebPageMarkup> markup;
   };
 
   void start(const std::string& url, UIWebViewNavigationType type, int historyTarget);
   void fetch(const std::string& url, int redirects, std::uint64_t generation, int historyTarget);
   void show(Page page, int historyTarget);
+  void draw(const Page& page);
   void fail(const std::string& error);
   std::shared_ptr<UIWebViewDelegate> delegate() const { return delegate_.lock(); }
 
@@ -101,6 +115,7 @@ class UIWebView : public uikit::UIView {
   int historyIndex_ = -1;
   std::string title_;
   std::shared_ptr<JSContext> context_;
+  std::shared_ptr<WebPageView> pageView_;
   bool loading_ = false;
   std::uint64_t generation_ = 0;  // a reply of an older load is dropped
 };

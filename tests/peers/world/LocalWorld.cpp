@@ -83,9 +83,21 @@ bool LocalWorld::read(const std::string& folder, std::string& error) {
     if (!file) return error = "pages/" + page + ": cannot be read", false;
     std::stringstream text;
     text << file.rdbuf();
-    pages_[page] = text.str();
+    pages_[page] = withPictureAddresses(text.str());
   }
   return true;
+}
+
+std::string LocalWorld::withPictureAddresses(std::string page) {
+  const std::string mark = std::string(kPagePictureMark) + "/";
+  for (std::size_t at = page.find(mark); at != std::string::npos; at = page.find(mark, at)) {
+    const std::size_t name = at + mark.size();
+    const std::size_t end = page.find_first_of("\"' >", name);
+    pagePictures_.insert(page.substr(name, end == std::string::npos ? std::string::npos : end - name));
+    page.replace(at, std::string(kPagePictureMark).size(), pictureOrigin_);
+    at += pictureOrigin_.size();
+  }
+  return page;
 }
 
 bool LocalWorld::readTravellers(const Value& list, std::string& error) {
@@ -215,6 +227,7 @@ std::set<std::string> LocalWorld::pictureNames() const {
   for (const Value& entry : carousel_.arrayValue()) add(entry["pic"]);
   for (const auto& [place, advert] : adverts_.dictionaryValue()) add(advert["pic"]);
   for (const Gift& gift : gifts_) add(gift.picture);
+  names.insert(pagePictures_.begin(), pagePictures_.end());
   return names;
 }
 

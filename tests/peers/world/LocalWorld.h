@@ -37,7 +37,9 @@
 //   GET kPagePrefix + name for the pages (the web activity page, replays).
 // The caller is the traveller named by "Luid"; an "accesskey" sent along
 // must be the one its log-in was given. Data names pictures by file name;
-// replies carry them as addresses of the picture server.
+// replies carry them as addresses of the picture server. A page names a
+// picture as kPagePictureMark + "/" + its file name; the page is served with
+// the picture server's origin in the mark's place.
 //
 // Thread safety: every public member may be called from any thread; the
 // handlers run on the server's threads and share one mutex.
@@ -75,6 +77,8 @@ class LocalWorld {
   static constexpr const char* kAdvertPath = "/ad/show";
   static constexpr const char* kAdvertClickPath = "/ad/click";
   static constexpr const char* kPagePrefix = "/web/";
+  // Stands for the picture server's origin in the pages.
+  static constexpr const char* kPagePictureMark = "{pictures}";
   // The app's variable for the phone's text-message box.
   static constexpr const char* kTextMessagesVariable = "TL_TEXT_MESSAGES_URL";
   static constexpr const char* kTextMessagePrefix = "【旅行直播】您的验证码是 ";
@@ -230,6 +234,8 @@ class LocalWorld {
   foundation::Value usersLocked(const std::vector<std::string>& uids, const std::string& viewerUid) const;
   bool follows(const std::string& follower, const std::string& followed) const;
   std::string pictureURL(const std::string& name) const;
+  // The page with its pictures addressed on the picture server; notes their names.
+  std::string withPictureAddresses(std::string page);
 
   std::string pictureOrigin_;
   std::string receiptKey_;
@@ -248,6 +254,7 @@ class LocalWorld {
   foundation::Value adverts_ = foundation::Value::makeDictionary();  // by place
   foundation::Value badWords_ = foundation::Value::makeArray();
   std::map<std::string, std::string> pages_;  // by name
+  std::set<std::string> pagePictures_;        // the pictures the pages show
   std::map<std::string, std::vector<std::string>> visitedCountries_;  // by traveller
   std::set<std::string> refusesFollowers_;  // travellers who refuse new followers
 

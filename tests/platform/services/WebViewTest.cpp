@@ -9,6 +9,10 @@
 #include "tests/support/TestEnvironment.h"
 #include "platform/services/webview/HTTPCookieStorage.h"
 #include "platform/services/webview/WebHostAllowList.h"
+#include "platform/uikit/TouchDriver.h"
+#include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/ViewRenderer.h"
+#include "tests/peers/pictures/PictureServer.h"
 #include "tests/peers/rest/TestCertificate.h"
 #include "tests/peers/webpages/WebPageServer.h"
 #include "tests/support/Wait.h"
@@ -230,6 +234,133 @@ TEST_F(UIWebViewTest, RunsThePageScriptsInOrderAndKeepsTheTitle) {
   EXPECT_EQ(webView_->currentURL(), at("localhost", "/page"));
   ASSERT_TRUE(webView_->scriptContext()->callFunction("hello"));
   EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("order.join('')"), "abc");
+}
+
+// The page's colour at a point of the web view, drawn at one pixel a point.
+std::uint32_t colourAt(uikit::UIView& view, int x, int y) {
+  const uikit::UIImagePtr image = uikit::renderToImage(view, 1);
+  return image ? image->pixelAt(x, y) : 0;
+}
+
+// The view in the tree showing `text`, or null.
+uikit::UIViewPtr viewShowing(const uikit::UIViewPtr& root, const std::string& text) {
+  if (root->describedText() == text) return root;
+  for (const auto& sub : root->subviews()) {
+    if (auto found = viewShowing(sub, text)) return found;
+  }
+  return nullptr;
+}
+
+constexpr std::uint32_t kRed = 0xff0000ffu;
+constexpr std::uint32_t kBlue = 0x0000ffffu;
+
+TEST_F(UIWebViewTest, DrawsThePageWithWhatItsScriptsWroteWhileItLoaded) {
+  server_.setPage("/written", {"<html><body style='margin:0'><div style='background:#ff0000;height:20px'></div>"
+                               "<script>document.write(\"<div style='background:#0000ff;height:\" + (10 * 3) +"
+                               " \"px'></div>\"); function later() { document.write('<p>late</p>'); }</script>"
+                               "<div style='height:400px'></div></body></html>"});
+  webView_->setFrame(uikit::CGRectMake(0, 0, 100, 200));
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/written")); });
+  ASSERT_EQ(delegate_->finished, 1);
+  EXPECT_EQ(colourAt(*webView_, 50, 10), kRed);
+  EXPECT_EQ(colourAt(*webView_, 50, 35), kBlue);
+  // The page is longer than the view: it scrolls.
+  const auto scroller = webView_->scrollView();
+  EXPECT_EQ(scroller->contentSize().height, 450);
+  scroller->setContentOffset({0, 15});
+  EXPECT_EQ(colourAt(*webView_, 50, 10), kBlue);
+  // A write after the load changes nothing drawn.
+  ASSERT_TRUE(webView_->scriptContext()->callFunction("later"));
+  EXPECT_EQ(scroller->contentSize().height, 450);
+}
+
+// A link tap is a request like any other: the delegate is asked, and a
+// refused address is never fetched.
+TEST_F(UIWebViewTest, ATapOnALinkGoesThroughTheDelegate) {
+  server_.setPage("/links", {"<html><body><p>活动说明 <a href='https://evil.test/prize'>领奖</a></p>"
+                             "<p><a href='/next'>下一页</a></p></body></html>"});
+  server_.setPage("/next", {"<title>next</title>"});
+  delegate_->refuseHost = "evil.test";
+  webView_->setFrame(uikit::CGRectMake(0, 0, 320, 480));
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/links")); });
+  const auto prize = viewShowing(webView_, "领奖");
+  ASSERT_NE(prize, nullptr);
+  ASSERT_TRUE(uikit::TouchDriver::tap(prize));
+  foundation::RunLoop::main().runUntilIdle();
+  ASSERT_EQ(delegate_->asked.back(), std::make_pair(std::string("https://evil.test/prize"),
+                                                    UIWebViewNavigationType::LinkClicked));
+  EXPECT_FALSE(webView_->isLoading());
+  EXPECT_EQ(delegate_->started, 1);
+  EXPECT_EQ(webView_->currentURL(), at("localhost", "/links"));
+
+  const auto next = viewShowing(webView_, "下一页");
+  ASSERT_NE(next, nullptr);
+  // The link's control lies over its text, below the first line.
+  EXPECT_GT(next->frame().minY(), prize->frame().maxY());
+  waitForLoad([&] { uikit::TouchDriver::tap(next); });
+  EXPECT_EQ(delegate_->asked.back(), std::make_pair(at("localhost", "/next"), UIWebViewNavigationType::LinkClicked));
+  EXPECT_EQ(webView_->pageTitle(), "next");
+  EXPECT_EQ(viewShowing(webView_, "下一页"), nullptr);
+}
+
+// Pictures come from the web only, through the web-image loader; one that
+// fails keeps its box empty and the page goes on.
+TEST_F(UIWebViewTest, DrawsThePagesWebPicturesAndLeavesOthersOut) {
+  peers::PictureServer pictures;
+  ASSERT_TRUE(pictures.start());
+  pictures.addPicture("broken.png", pictures.bytesOf("red.png"), "image/png");
+  pictures.setBadBytes("broken.png", true);
+  const std::string localPicture = env_.home() + "/local.png";
+  {
+    std::FILE* file = std::fopen(localPicture.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(pictures.bytesOf("red.png").data(), 1, pictures.bytesOf("red.png").size(), file);
+    std::fclose(file);
+  }
+  server_.setPage("/pictures", {"<html><body style='margin:0'><img src='file://" + localPicture + "'>"
+                                "<img src='" + pictures.url("broken.png") + "'><img style='display:block' src='" +
+                                pictures.url("red.png") + "'></body></html>"});
+  webView_->setFrame(uikit::CGRectMake(0, 0, 100, 100));
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/pictures")); });
+  const auto scroller = webView_->scrollView();
+  ASSERT_TRUE(supporttest::waitUntil([&] { return scroller->contentSize().height >= 48; },
+                                     supporttest::kRoundTripLimit));
+  foundation::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(pictures.requestCount("broken.png"), 1);
+  // The red picture, 64 x 48, closes the page: the first line holds no picture.
+  const double top = scroller->contentSize().height - 48;
+  EXPECT_EQ(colourAt(*webView_, 30, static_cast<int>(top) + 24), kRed);
+  EXPECT_NE(colourAt(*webView_, 30, static_cast<int>(top) - 2), kRed);
+}
+
+// Pages built to hurt the layout end like any page: drawn, the app going on.
+TEST_F(UIWebViewTest, HostilePagesLoadAndDraw) {
+  std::string deep;
+  std::string deepSelector;
+  for (int i = 0; i < 20000; ++i) {
+    deep += "<div><b>";
+    deepSelector += ":not(";
+  }
+  deepSelector += "a" + std::string(20000, ')');
+  const std::vector<std::pair<std::string, std::string>> pages = {
+      {"/deep", deep + "x"},
+      {"/deep-selector", "<style>" + deepSelector + " { color: red; }</style><p>x</p>"},
+      {"/deep-written", "<script>document.write(new Array(40000).join('<div>'));</script>x"},
+      {"/wide-table", "<table><tr><td colspan='100000000' rowspan='100000000'>x</td><td>y</td></tr></table>"},
+      {"/huge-type", "<p style='font-size:100000px'>大</p><p style='font-size:-5px'>x</p>"},
+      {"/huge-box", "<div style='width:100000000px;height:100000000px;border:100000px solid red'></div>"},
+      {"/flood", "<script>var s = new Array(20001).join('<i>x</i>');"
+                 "for (var i = 0; i < 5; i++) { document.write(s); }</script>"},
+  };
+  webView_->setFrame(uikit::CGRectMake(0, 0, 100, 100));
+  for (const auto& page : pages) {
+    const std::string& path = page.first;
+    server_.setPage(path, {page.second});
+    const int before = delegate_->finished;
+    waitForLoad([&] { webView_->loadRequest(at("localhost", path)); });
+    EXPECT_EQ(delegate_->finished, before + 1) << path;
+    EXPECT_NE(uikit::renderToImage(*webView_, 1), nullptr) << path;
+  }
 }
 
 TEST_F(UIWebViewTest, AsksTheDelegateAtEveryRedirectHop) {

@@ -2,17 +2,23 @@
 // web-page server (https with the test certificate, and plain http).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Src/account/webpage/ActivityViewController.h"
 #include "Src/account/webpage/WebBridgeSettings.h"
 #include "Src/core/goToVC.h"
 #include "Src/media/PicViewController.h"
 #include "platform/av/AVAudioSession.h"
+#include "platform/services/webimage/WebImageManager.h"
 #include "platform/services/webview/HTTPCookieStorage.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIApplication.h"
 #include "tests/Src/core/AppServicesTestSupport.h"
+#include "tests/peers/pictures/PictureServer.h"
 #include "tests/peers/rest/TestCertificate.h"
 #include "tests/peers/webpages/WebPageServer.h"
+#include "tests/peers/world/LocalWorld.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace {
 
@@ -27,6 +33,10 @@ function goMotionShake() { seen.shakes += 1; }
 constexpr const char* kClosingPage = R"(<html><head><script>
 function appWebViewHasReady() { mirelApi.jsCloseWebView(); }
 </script></head><body></body></html>)";
+
+// A page with a link to the store and one to another page.
+constexpr const char* kLinksPage = R"(<html><body><p><a href="https://itunes.apple.com/cn/app/id1">下载</a></p>
+<p><a href="/b">下一页</a></p></body></html>)";
 
 constexpr const char* kPicturesPage = R"(<html><head><script>
 function appWebViewHasReady() {
@@ -47,6 +57,7 @@ class ActivityPageTest : public appservices::AppServicesTest {
       plainPages.setPage(path, {kPage});
     }
     pages.setPage("/close", {kClosingPage});
+    pages.setPage("/links", {kLinksPage});
     pages.setPage("/pictures", {kPicturesPage});
     registerScreen(ActivityViewController::kOwnSites);
     services::HTTPCookieStorage::sharedHTTPCookieStorage()->deleteAllCookies();
@@ -88,6 +99,14 @@ class ActivityPageTest : public appservices::AppServicesTest {
   }
   static foundation::Value seen(const std::shared_ptr<ActivityViewController>& page) {
     return page->myWebView->scriptContext()->evaluate("seen");
+  }
+  // The link (or other view) of the page showing `text`, or null.
+  static uikit::UIViewPtr showing(const uikit::UIViewPtr& root, const std::string& text) {
+    if (root->describedText() == text) return root;
+    for (const auto& sub : root->subviews()) {
+      if (auto found = showing(sub, text)) return found;
+    }
+    return nullptr;
   }
   static bool hasBridge(const std::shared_ptr<ActivityViewController>& page) {
     return page->myWebView->stringByEvaluatingJavaScriptFromString("typeof mirelApi") != "undefined";
@@ -237,6 +256,63 @@ TEST_F(ActivityPageTest, ThePageClosesItselfAndOpensThePictureViewerThroughTheBr
   harness.advance(ActivityViewController::kLaterBridgeDelay + 1);
   const auto viewer = std::dynamic_pointer_cast<PicViewController>(rootNav()->presentedViewController());
   ASSERT_NE(viewer, nullptr);
+}
+
+// A link tap on the page is a request the screen judges as any other: the
+// store's page opens in the system, another page loads in the web view.
+TEST_F(ActivityPageTest, LinkTapsOnThePageKeepThePageRules) {
+  const auto page = open(at("localhost", "/links"));
+  ASSERT_NE(page, nullptr);
+  auto& app = uikit::UIApplication::sharedApplication();
+  const std::size_t openedBefore = app.openedURLs().size();
+  const auto store = showing(page->myWebView, "下载");
+  ASSERT_NE(store, nullptr);
+  ASSERT_TRUE(uikit::TouchDriver::tap(store));
+  harness.runUntilIdle();
+  ASSERT_EQ(app.openedURLs().size(), openedBefore + 1);
+  EXPECT_EQ(app.openedURLs().back(), "https://itunes.apple.com/cn/app/id1");
+  EXPECT_EQ(page->myWebView->currentURL(), at("localhost", "/links"));
+
+  ASSERT_TRUE(uikit::TouchDriver::tap(showing(page->myWebView, "下一页")));
+  waitForLoad(page);
+  EXPECT_EQ(page->myWebView->currentURL(), at("localhost", "/b"));
+  EXPECT_FALSE(page->closeBtn.lock()->isHidden());
+}
+
+// The world's pages as a person sees them: title, text and pictures.
+TEST_F(ActivityPageTest, TheWorldsPagesShowTheirTitleTextAndPictures) {
+  peers::PictureServer pictures;
+  ASSERT_TRUE(pictures.start());
+  std::string error;
+  const auto world = peers::LocalWorld::load(peers::LocalWorld::defaultFolder(), pictures.origin(), "key", error);
+  ASSERT_NE(world, nullptr) << error;
+  ASSERT_TRUE(world->addPicturesTo(pictures, peers::LocalWorld::defaultPictureFolder(), error)) << error;
+  world->addPagesTo(pages);
+  struct Case {
+    const char* page;
+    const char* title;
+    std::vector<const char*> pictures;
+  };
+  const Case cases[] = {
+      {"activity.html", "冬季旅行季", {"carousel-winter.png", "cover-venice.png"}},
+      {"replay-kyoto.html", "京都红叶 精彩回放", {"cover-kyoto.png"}},
+      {"replay-aurora.html", "特罗姆瑟的极光 精彩回放", {"cover-aurora.png"}},
+  };
+  auto& cache = services::WebImageManager::sharedManager().cache().memoryCache();
+  for (const Case& c : cases) {
+    const auto page = open(at("localhost", std::string(peers::LocalWorld::kPagePrefix) + c.page), c.title);
+    ASSERT_NE(page, nullptr) << c.page;
+    servertest::waitFor([&] {
+      return std::all_of(c.pictures.begin(), c.pictures.end(), [&](const char* name) {
+        return cache.containsObjectForKey(services::WebImageManager::cacheKeyForURL(pictures.url(name)));
+      });
+    });
+    harness.runUntilIdle();
+    const std::string stem = c.page;
+    EXPECT_TRUE(screens::keyWindowMatchesReference("webpage-" + stem.substr(0, stem.find('.')))) << c.page;
+    page->close();
+    harness.advance(uikit::UIViewController::kTransitionDuration);
+  }
 }
 
 TEST(ActivityPageAddresses, AddressesAreCompletedAndTheMakersSitesKnown) {

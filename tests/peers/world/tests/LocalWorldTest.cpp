@@ -463,6 +463,9 @@ TEST_F(LocalWorldTest, PagesAdvertsAndTheMessageBoxAreServed) {
   const auto page = client->get("/web/activity.html");
   EXPECT_EQ(page.first, 200);
   EXPECT_NE(page.second.find("appWebViewHasReady"), std::string::npos);
+  // The page's pictures are the picture server's.
+  EXPECT_NE(page.second.find(pictures.url("carousel-winter.png")), std::string::npos);
+  EXPECT_EQ(page.second.find(LocalWorld::kPagePictureMark), std::string::npos);
   EXPECT_EQ(client->get("/web/none.html").first, 404);
 
   // Pages put on a page server of their own are addressed there.

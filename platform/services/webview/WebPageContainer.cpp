@@ -1,0 +1,321 @@
+#include "platform/services/webview/WebPageContainer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/foundation/Unicode.h"
+#include "platform/services/webimage/WebImageManager.h"
+#include "platform/services/webview/WebURL.h"
+#include "platform/uikit/CGContext.h"
+#include "platform/uikit/NSAttributedString.h"
+#include "platform/uikit/UIColor.h"
+
+namespace services {
+namespace {
+
+// Weights from this one are drawn bold (CSS "bold" is 700, "normal" 400).
+constexpr int kBoldWeight = 600;
+// The underline's place below the baseline and its thickness, in ems.
+constexpr double kUnderlineOffsetEm = 0.1;
+constexpr double kUnderlineThicknessEm = 0.06;
+// Most tiles of one repeated background picture drawn at once.
+constexpr int kMostTiles = 4096;
+
+uikit::UIColorPtr colorOf(const litehtml::web_color& color) {
+  constexpr double kChannel = 255.0;
+  return uikit::UIColor::colorWithRed(color.red / kChannel, color.green / kChannel, color.blue / kChannel,
+                                      color.alpha / kChannel);
+}
+
+uikit::CGRect rectOf(const litehtml::position& pos) {
+  return uikit::CGRectMake(pos.x, pos.y, pos.width, pos.height);
+}
+
+// A table cell whose spans stay within kMostTableSpan, whatever the page
+// (or a script writing into it) asks.
+class SpanLimitedCell final : public litehtml::el_td {
+ public:
+  using litehtml::el_td::el_td;
+
+  void set_attr(const litehtml::tchar_t* name, const litehtml::tchar_t* val) override {
+    if (name && val && (litehtml::t_strcasecmp(name, "colspan") == 0 || litehtml::t_strcasecmp(name, "rowspan") == 0)) {
+      const long span = std::strtol(val, nullptr, 10);
+      if (span > WebPageContainer::kMostTableSpan) {
+        el_td::set_attr(name, std::to_string(WebPageContainer::kMostTableSpan).c_str());
+        return;
+      }
+    }
+    el_td::set_attr(name, val);
+  }
+};
+
+double advanceOf(const std::string& text, const uikit::UIFont& font) {
+  double width = 0;
+  for (std::size_t i = 0, size = 0; i < text.size(); i += size) {
+    width += font.advance(foundation::UTF8::decode(text, i, size));
+  }
+  return width;
+}
+
+}  // namespace
+
+WebPageContainer::WebPageContainer(std::string baseURL, std::function<void()> picturesChanged)
+    : baseURL_(std::move(baseURL)), picturesChanged_(std::move(picturesChanged)) {}
+
+WebPageContainer::~WebPageContainer() {
+  for (auto& [url, picture] : pictures_) {
+    if (picture.operation) picture.operation->cancel();
+  }
+}
+
+std::string WebPageContainer::resolve(const std::string& reference) const {
+  return resolveWebURL(baseURL_, reference);
+}
+
+// Fonts.
+
+litehtml::uint_ptr WebPageContainer::create_font(const litehtml::tchar_t*, int size, int weight, litehtml::font_style,
+                                                 unsigned int decoration, litehtml::font_metrics* fm) {
+  // One typeface draws every page (the toolkit's); italics draw upright.
+  const int points = std::max(1, size);
+  uikit::UIFontPtr font = weight >= kBoldWeight ? uikit::UIFont::boldSystemFontOfSize(points)
+                                                : uikit::UIFont::systemFontOfSize(points);
+  if (fm) {
+    fm->ascent = static_cast<int>(std::ceil(font->ascender()));
+    fm->descent = static_cast<int>(std::ceil(font->descender()));
+    fm->height = static_cast<int>(std::ceil(font->lineHeight()));
+    fm->x_height = static_cast<int>(std::lround(font->pointSize() * kXHeightEm));
+    fm->draw_spaces = decoration != litehtml::font_decoration_none;
+  }
+  const litehtml::uint_ptr handle = nextFont_++;
+  fonts_[handle] = Font{std::move(font), decoration};
+  return handle;
+}
+
+void WebPageContainer::delete_font(litehtml::uint_ptr hFont) { fonts_.erase(hFont); }
+
+const WebPageContainer::Font* WebPageContainer::fontOf(litehtml::uint_ptr handle) const {
+  const auto found = fonts_.find(handle);
+  return found == fonts_.end() ? nullptr : &found->second;
+}
+
+int WebPageContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) {
+  const Font* font = fontOf(hFont);
+  if (!font || !text) return 0;
+  return static_cast<int>(std::ceil(advanceOf(text, *font->font)));
+}
+
+void WebPageContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
+                                 litehtml::web_color color, const litehtml::position& pos) {
+  const Font* font = fontOf(hFont);
+  if (!font || !text) return;
+  uikit::CGContext& context = begin(hdc);
+  const uikit::UIFont& f = *font->font;
+  // The text's box: as wide as it measures, a line high; its baseline lies
+  // an ascent below the top, where litehtml put it.
+  const double width = std::ceil(advanceOf(text, f)) + 1;
+  const uikit::CGRect box = uikit::CGRectMake(pos.x, pos.y, width, std::max<double>(pos.height, f.lineHeight()));
+  context.drawText(uikit::NSAttributedString(text, {font->font, colorOf(color)}), box, 1, true, false);
+  if (font->decoration & litehtml::font_decoration_underline) {
+    context.setFillColor(colorOf(color));
+    const double thickness = std::max(1.0, f.pointSize() * kUnderlineThicknessEm);
+    context.fillRect(uikit::CGRectMake(pos.x, pos.y + f.ascender() + f.pointSize() * kUnderlineOffsetEm,
+                                       width - 1, thickness));
+  }
+  end(context);
+}
+
+int WebPageContainer::pt_to_px(int pt) const { return static_cast<int>(std::lround(pt * kPixelsPerPoint)); }
+
+void WebPageContainer::transform_text(litehtml::tstring& text, litehtml::text_transform tt) {
+  if (tt != litehtml::text_transform_uppercase && tt != litehtml::text_transform_lowercase) return;
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z' && tt == litehtml::text_transform_uppercase) c = static_cast<char>(c - 'a' + 'A');
+    if (c >= 'A' && c <= 'Z' && tt == litehtml::text_transform_lowercase) c = static_cast<char>(c - 'A' + 'a');
+  }
+}
+
+// Pictures.
+
+void WebPageContainer::set_base_url(const litehtml::tchar_t* base_url) {
+  if (!base_url) return;
+  if (std::string resolved = resolve(base_url); isWebAddress(resolved)) baseURL_ = std::move(resolved);
+}
+
+void WebPageContainer::load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, bool) {
+  if (!src) return;
+  const std::string base = baseurl && *baseurl ? resolve(baseurl) : baseURL_;
+  const std::string url = resolveWebURL(base, src);
+  // Pages load web pictures only: never the phone's own files.
+  if (!isWebAddress(url) || pictures_.count(url) != 0) return;
+  if (static_cast<int>(pictures_.size()) >= kMostPictures) return;
+  Picture& picture = pictures_[url];
+  const std::weak_ptr<bool> alive = alive_;
+  picture.operation = WebImageManager::sharedManager().requestImageWithURL(
+      url, WebImageOptionNone, nullptr,
+      [this, alive](const uikit::UIImagePtr& image, const std::string& address, WebImageFromType, WebImageStage stage,
+                    const std::string&) {
+        if (alive.expired() || stage != WebImageStage::Finished || !image) return;
+        pictureArrived(address, image);
+      });
+}
+
+void WebPageContainer::pictureArrived(const std::string& url, const uikit::UIImagePtr& image) {
+  const auto found = pictures_.find(url);
+  if (found == pictures_.end() || found->second.image) return;
+  const std::int64_t bytes = WebImageMemoryCache::costOf(*image);
+  if (pictureBytes_ + bytes > kMostPictureBytes) return;  // the page's pictures hold enough memory
+  pictureBytes_ += bytes;
+  found->second.image = image;
+  if (picturesChanged_) picturesChanged_();
+}
+
+const WebPageContainer::Picture* WebPageContainer::pictureAt(const litehtml::tchar_t* src,
+                                                             const litehtml::tchar_t* baseurl) const {
+  if (!src) return nullptr;
+  const std::string base = baseurl && *baseurl ? resolve(baseurl) : baseURL_;
+  const auto found = pictures_.find(resolveWebURL(base, src));
+  return found == pictures_.end() || !found->second.image ? nullptr : &found->second;
+}
+
+void WebPageContainer::get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl,
+                                      litehtml::size& sz) {
+  const Picture* picture = pictureAt(src, baseurl);
+  if (!picture) {
+    sz.width = sz.height = 0;
+    return;
+  }
+  const uikit::CGSize size = picture->image->size();
+  sz.width = static_cast<int>(std::lround(size.width));
+  sz.height = static_cast<int>(std::lround(size.height));
+}
+
+// Drawing.
+
+uikit::CGContext& WebPageContainer::begin(litehtml::uint_ptr hdc) {
+  auto& context = *reinterpret_cast<uikit::CGContext*>(hdc);
+  context.saveGState();
+  for (const litehtml::position& clip : clips_) context.clipToRect(rectOf(clip));
+  return context;
+}
+
+void WebPageContainer::end(uikit::CGContext& context) { context.restoreGState(); }
+
+void WebPageContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) {
+  uikit::CGContext& context = begin(hdc);
+  context.clipToRect(rectOf(bg.clip_box));
+  const double radius = bg.border_radius.top_left_x;
+  if (bg.color.alpha > 0) {
+    context.setFillColor(colorOf(bg.color));
+    if (radius > 0) {
+      context.fillRoundedRect(rectOf(bg.border_box), radius);
+    } else {
+      context.fillRect(rectOf(bg.clip_box));
+    }
+  }
+  const Picture* picture = bg.image.empty() ? nullptr : pictureAt(bg.image.c_str(), bg.baseurl.c_str());
+  if (picture && bg.image_size.width > 0 && bg.image_size.height > 0) {
+    if (radius > 0) context.clipToRoundedRect(rectOf(bg.border_box), radius);
+    const double w = bg.image_size.width;
+    const double h = bg.image_size.height;
+    const bool acrossX = bg.repeat == litehtml::background_repeat_repeat ||
+                         bg.repeat == litehtml::background_repeat_repeat_x;
+    const bool acrossY = bg.repeat == litehtml::background_repeat_repeat ||
+                         bg.repeat == litehtml::background_repeat_repeat_y;
+    // Tiles start left of and above the clip where the picture repeats.
+    double startX = bg.position_x;
+    double startY = bg.position_y;
+    if (acrossX) startX -= std::ceil((startX - bg.clip_box.x) / w) * w;
+    if (acrossY) startY -= std::ceil((startY - bg.clip_box.y) / h) * h;
+    const double endX = acrossX ? bg.clip_box.right() : startX + w;
+    const double endY = acrossY ? bg.clip_box.bottom() : startY + h;
+    int tiles = 0;
+    for (double y = startY; y < endY && tiles < kMostTiles; y += h) {
+      for (double x = startX; x < endX && tiles < kMostTiles; x += w, ++tiles) {
+        context.drawImage(*picture->image, uikit::CGRectMake(x, y, w, h));
+      }
+    }
+  }
+  end(context);
+}
+
+void WebPageContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders,
+                                    const litehtml::position& draw_pos, bool) {
+  uikit::CGContext& context = begin(hdc);
+  // Every visible style draws as a solid line of its width.
+  const auto side = [&](const litehtml::border& border, const uikit::CGRect& rect) {
+    if (border.width <= 0 || border.style == litehtml::border_style_none ||
+        border.style == litehtml::border_style_hidden || border.color.alpha == 0) {
+      return;
+    }
+    context.setFillColor(colorOf(border.color));
+    context.fillRect(rect);
+  };
+  const litehtml::position& p = draw_pos;
+  side(borders.top, uikit::CGRectMake(p.x, p.y, p.width, borders.top.width));
+  side(borders.bottom, uikit::CGRectMake(p.x, p.bottom() - borders.bottom.width, p.width, borders.bottom.width));
+  side(borders.left, uikit::CGRectMake(p.x, p.y, borders.left.width, p.height));
+  side(borders.right, uikit::CGRectMake(p.right() - borders.right.width, p.y, borders.right.width, p.height));
+  end(context);
+}
+
+void WebPageContainer::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) {
+  if (marker.marker_type == litehtml::list_style_type_none) return;
+  uikit::CGContext& context = begin(hdc);
+  const uikit::CGRect box = rectOf(marker.pos);
+  context.setFillColor(colorOf(marker.color));
+  context.setStrokeColor(colorOf(marker.color));
+  switch (marker.marker_type) {
+    case litehtml::list_style_type_square:
+      context.fillRect(box);
+      break;
+    case litehtml::list_style_type_circle:
+      context.strokeRoundedRect(box, box.size.width / 2);
+      break;
+    default:  // a disc stands for every other kind
+      context.fillRoundedRect(box, box.size.width / 2);
+      break;
+  }
+  end(context);
+}
+
+void WebPageContainer::set_clip(const litehtml::position& pos, const litehtml::border_radiuses&, bool, bool) {
+  clips_.push_back(pos);
+}
+
+void WebPageContainer::del_clip() {
+  if (!clips_.empty()) clips_.pop_back();
+}
+
+void WebPageContainer::get_client_rect(litehtml::position& client) const {
+  client = litehtml::position(0, 0, static_cast<int>(viewport_.width), static_cast<int>(viewport_.height));
+}
+
+std::shared_ptr<litehtml::element> WebPageContainer::create_element(const litehtml::tchar_t* tag_name,
+                                                                   const litehtml::string_map&,
+                                                                   const std::shared_ptr<litehtml::document>& doc) {
+  if (tag_name && (litehtml::t_strcasecmp(tag_name, "td") == 0 || litehtml::t_strcasecmp(tag_name, "th") == 0)) {
+    return std::make_shared<SpanLimitedCell>(doc);
+  }
+  return nullptr;
+}
+
+void WebPageContainer::get_media_features(litehtml::media_features& media) const {
+  constexpr int kColourBits = 8;
+  constexpr int kResolution = 96;
+  media.type = litehtml::media_type_screen;
+  media.width = media.device_width = static_cast<int>(viewport_.width);
+  media.height = media.device_height = static_cast<int>(viewport_.height);
+  media.color = kColourBits;
+  media.monochrome = 0;
+  media.color_index = 0;
+  media.resolution = kResolution;
+}
+
+void WebPageContainer::get_language(litehtml::tstring& language, litehtml::tstring& culture) const {
+  language = "zh";
+  culture = "zh-CN";
+}
+
+}  // namespace services

@@ -1,0 +1,126 @@
+#pragma once
+// WebPageContainer: what litehtml asks of the platform while it lays out
+// and draws one page. Text takes the toolkit's typeface (FontFace through
+// UIFont): a word measures as the sum of the advances its glyphs are drawn
+// at, so what litehtml measures is what is drawn. Drawing goes to a
+// CGContext (cairo), handed to litehtml as its drawing handle. The page's
+// pictures come through the web-image loader (http and https only, with its
+// limits), at most kMostPictures of them and kMostPictureBytes of decoded
+// bitmaps; a picture that fails or is left out keeps its box empty. Style
+// sheets the page links to are not fetched; its own <style> rules apply.
+// A table cell spans at most kMostTableSpan columns and rows: litehtml
+// spends memory and time on every column and row a span names.
+//
+// Thread safety: main thread only (picture replies arrive on the main queue).
+
+#include <litehtml.h>
+#include <litehtml/el_td.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/uikit/Geometry.h"
+#include "platform/uikit/UIFont.h"
+#include "platform/uikit/UIImage.h"
+
+namespace uikit {
+class CGContext;
+}
+
+namespace services {
+
+class WebImageOperation;
+
+class WebPageContainer final : public litehtml::document_container {
+ public:
+  static constexpr int kMostPictures = 64;
+  static constexpr int kMostTableSpan = 100;
+  static constexpr std::int64_t kMostPictureBytes = 64LL * 1024 * 1024;
+  // CSS pixels per point of type: 96 to 72.
+  static constexpr double kPixelsPerPoint = 96.0 / 72.0;
+  static constexpr int kDefaultFontSize = 16;
+  // The typeface's x-height in ems (DejaVu Sans).
+  static constexpr double kXHeightEm = 0.55;
+
+  // `picturesChanged` is called (on the main queue) when a picture has
+  // arrived, so the page lays out anew.
+  WebPageContainer(std::string baseURL, std::function<void()> picturesChanged);
+  ~WebPageContainer();
+  WebPageContainer(const WebPageContainer&) = delete;
+  WebPageContainer& operator=(const WebPageContainer&) = delete;
+
+  // The room the page is laid out in (the view's size).
+  void setViewport(uikit::CGSize size) { viewport_ = size; }
+  // `reference` resolved against the page's address (or its <base>).
+  std::string resolve(const std::string& reference) const;
+
+  static litehtml::uint_ptr handleOf(uikit::CGContext& context) {
+    return reinterpret_cast<litehtml::uint_ptr>(&context);
+  }
+
+  // litehtml::document_container
+  litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight, litehtml::font_style italic,
+                                 unsigned int decoration, litehtml::font_metrics* fm) override;
+  void delete_font(litehtml::uint_ptr hFont) override;
+  int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) override;
+  void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
+                 litehtml::web_color color, const litehtml::position& pos) override;
+  int pt_to_px(int pt) const override;
+  int get_default_font_size() const override { return kDefaultFontSize; }
+  const litehtml::tchar_t* get_default_font_name() const override { return "sans-serif"; }
+  void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override;
+  void load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, bool redraw_on_ready) override;
+  void get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, litehtml::size& sz) override;
+  void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override;
+  void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders, const litehtml::position& draw_pos,
+                    bool root) override;
+  void set_caption(const litehtml::tchar_t*) override {}
+  void set_base_url(const litehtml::tchar_t* base_url) override;
+  void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override {}
+  void on_anchor_click(const litehtml::tchar_t*, const litehtml::element::ptr&) override {}
+  void set_cursor(const litehtml::tchar_t*) override {}
+  void transform_text(litehtml::tstring& text, litehtml::text_transform tt) override;
+  void import_css(litehtml::tstring&, const litehtml::tstring&, litehtml::tstring&) override {}
+  void set_clip(const litehtml::position& pos, const litehtml::border_radiuses& bdr_radius, bool valid_x,
+                bool valid_y) override;
+  void del_clip() override;
+  void get_client_rect(litehtml::position& client) const override;
+  std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t* tag_name, const litehtml::string_map&,
+                                                    const std::shared_ptr<litehtml::document>& doc) override;
+  void get_media_features(litehtml::media_features& media) const override;
+  void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override;
+
+ private:
+  struct Font {
+    uikit::UIFontPtr font;
+    unsigned decoration = 0;
+  };
+  struct Picture {
+    uikit::UIImagePtr image;
+    std::shared_ptr<WebImageOperation> operation;
+  };
+
+  const Font* fontOf(litehtml::uint_ptr handle) const;
+  const Picture* pictureAt(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl) const;
+  void pictureArrived(const std::string& url, const uikit::UIImagePtr& image);
+  // Starts drawing on the handle's context inside the clips set so far;
+  // each begin is matched by an end.
+  uikit::CGContext& begin(litehtml::uint_ptr hdc);
+  static void end(uikit::CGContext& context);
+
+  std::string baseURL_;
+  std::function<void()> picturesChanged_;
+  uikit::CGSize viewport_{};
+  std::map<litehtml::uint_ptr, Font> fonts_;
+  litehtml::uint_ptr nextFont_ = 1;
+  std::map<std::string, Picture> pictures_;  // by address
+  std::int64_t pictureBytes_ = 0;
+  std::vector<litehtml::position> clips_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // picture replies find it gone once this is
+};
+
+}  // namespace services
