@@ -25,6 +25,7 @@
 #include "Src/ui/PicViewerAnimation.h"
 #include "platform/uikit/UICollectionView.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UITapGestureRecognizer.h"
 #include "platform/uikit/UIViewController.h"
 
 class PicViewController : public uikit::UIViewController,
@@ -142,6 +143,8 @@ class PicViewController : public uikit::UIViewController,
   void growFromThumbnail(const PicViewerAnimationObjPtr& start, const uikit::UIImagePtr& image);
 
   float nowWidth_ = 0;
+  // Closes the viewer; it stays on the collection view as that is rebuilt.
+  std::shared_ptr<uikit::UITapGestureRecognizer> singleTap_;
 };
 
 // Opens the picture viewer over the root navigation controller.
