@@ -151,6 +151,8 @@ void PicViewController::initCollectView() {
   collectionView->setDelegate(self);
   collectionView->registerClass([](const std::string&) { return std::make_shared<PicViewerCell>(); },
                                  PicViewerCell::kReuseIdentifier);
+  // The single tap that closes the viewer moves to every rebuilt collection view.
+  if (singleTap_) collectionView->addGestureRecognizer(singleTap_);
   view()->addSubview(collectionView);
   for (const uikit::UIViewPtr& fixed : {uikit::UIViewPtr(allLabel), uikit::UIViewPtr(indexLabel), originalBgView,
                                         downloadBgView}) {
@@ -160,15 +162,15 @@ void PicViewController::initCollectView() {
 }
 
 void PicViewController::initGestures() {
-  auto singleTap = std::make_shared<uikit::UITapGestureRecognizer>();
-  singleTap->addTarget(this, [this](uikit::UIGestureRecognizer&) { singleClicked(); });
+  singleTap_ = std::make_shared<uikit::UITapGestureRecognizer>();
+  singleTap_->addTarget(this, [this](uikit::UIGestureRecognizer&) { singleClicked(); });
   auto doubleTap = std::make_shared<uikit::UITapGestureRecognizer>();
   doubleTap->setNumberOfTapsRequired(2);
   doubleTap->addTarget(this, [this, tap = doubleTap.get()](uikit::UIGestureRecognizer&) {
     if (auto cell = getCurrentCell()) cell->handleWhenScaleWithAnimation(true, tap);
   });
-  singleTap->requireGestureRecognizerToFail(doubleTap);
-  collectionView->addGestureRecognizer(singleTap);
+  singleTap_->requireGestureRecognizerToFail(doubleTap);
+  collectionView->addGestureRecognizer(singleTap_);
   view()->addGestureRecognizer(doubleTap);
 }
 
@@ -215,6 +217,8 @@ void PicViewController::handleTheDataAndViewWithObj(const PictureViewerObjectPtr
       if (!self || self->allDataArray.empty()) return;
       self->autoRotate = true;
       self->supportedInterfaceOri = kUnlockedOrientations;
+      // A phone already held sideways turns the viewer now.
+      uikit::UIViewController::attemptRotationToDeviceOrientation();
     });
   }
 }

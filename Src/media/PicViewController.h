@@ -4,8 +4,9 @@
 // inside the app's folders, or images) at their best fit: a single tap
 // closes it, a double tap zooms the page a step, the save control writes the
 // current picture to the photo album, a picture with a full-size version
-// offers it, and after its first second on screen it turns to landscape. It
-// can page on into neighbouring sets that the caller loads through
+// offers it, and after its first second on screen it turns to landscape (at
+// once if the phone is already held so). Turning rebuilds its pages at the
+// new size; a single tap still closes it. It can page on into neighbouring sets that the caller loads through
 // getPicArrayBlock. Its opening and closing grow the picture out of, and
 // shrink it back into, the caller's thumbnail (PicViewerAnimating).
 //
@@ -25,6 +26,7 @@
 #include "Src/ui/PicViewerAnimation.h"
 #include "platform/uikit/UICollectionView.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UITapGestureRecognizer.h"
 #include "platform/uikit/UIViewController.h"
 
 class PicViewController : public uikit::UIViewController,
@@ -142,6 +144,8 @@ class PicViewController : public uikit::UIViewController,
   void growFromThumbnail(const PicViewerAnimationObjPtr& start, const uikit::UIImagePtr& image);
 
   float nowWidth_ = 0;
+  // Closes the viewer; it stays on the collection view as that is rebuilt.
+  std::shared_ptr<uikit::UITapGestureRecognizer> singleTap_;
 };
 
 // Opens the picture viewer over the root navigation controller.

@@ -166,9 +166,17 @@ CGRect PictureViewerImageScrollView::zoomRectForScale(float scale, CGPoint cente
 void PictureViewerImageScrollView::updateZoomScale(float scale, CGPoint center) {
   if (static_cast<float>(zoomScale()) == scale) return;
   const CGRect target = zoomRectForScale(scale, center);
+  // The page may be gone when the step ends (the viewer rebuilds its pages
+  // as the phone turns): the completion holds it weakly.
+  const std::weak_ptr<uikit::UIView> weak = weak_from_this();
   uikit::UIView::animateWithDuration(kZoomStepDuration, 0, uikit::UIViewAnimationOptionCurveEaseInOut,
                                      [this, target] { zoomToRect(target, false); },
-                                     [this](bool) { centreImageView(); });
+                                     [weak](bool) {
+                                       if (const auto page = std::static_pointer_cast<PictureViewerImageScrollView>(
+                                               weak.lock())) {
+                                         page->centreImageView();
+                                       }
+                                     });
   centreImageView();
 }
 

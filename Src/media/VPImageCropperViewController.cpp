@@ -254,10 +254,16 @@ void VPImageCropperViewController::handleChangeScale() {
   const CGRect bounds = view()->bounds();
   cropFrame = {{(bounds.size.width - w) / 2, (bounds.size.height - h) / 2 - offsetWhenThreeFour}, {w, h}};
   if (changeScaleBtn) changeScaleBtn->setTitle(step.title, uikit::UIControlStateNormal);
+  // The cropper may be closed before the step ends: the completion holds it weakly.
+  const std::weak_ptr<uikit::UIViewController> weak = weak_from_this();
   UIView::animateWithDuration(kRatioStepDuration, [this] {
     ratioView->setFrame(cropFrame);
     overlayClipping();
-  }, [this](bool) { handleTheSomeFrameWithAnimation(true); });
+  }, [weak](bool) {
+    if (const auto self = std::static_pointer_cast<VPImageCropperViewController>(weak.lock())) {
+      self->handleTheSomeFrameWithAnimation(true);
+    }
+  });
 }
 
 void VPImageCropperViewController::handleTheSomeFrameWithAnimation(bool animated) {

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIScreen.h"
 
 namespace uikit {
@@ -68,6 +69,10 @@ void UIApplication::deviceDidTurn(UIDeviceOrientation orientation) {
   }
   interfaceOrientation_ = wanted;
   tellTurn(*top, wanted);
+}
+
+void UIViewController::attemptRotationToDeviceOrientation() {
+  UIApplication::sharedApplication().deviceDidTurn(UIDevice::currentDevice().orientation());
 }
 
 }  // namespace uikit

@@ -71,6 +71,9 @@ class UIViewController : public UIResponder, public std::enable_shared_from_this
   // `duration` seconds.
   virtual void willAnimateRotationToInterfaceOrientation(UIInterfaceOrientation /*orientation*/,
                                                          double /*duration*/) {}
+  // A screen's rotation answers changed: the interface turns to the way the
+  // device is held now, where the screen on top agrees (as when it turns).
+  static void attemptRotationToDeviceOrientation();
   virtual bool prefersStatusBarHidden() const { return false; }
   virtual UIStatusBarStyle preferredStatusBarStyle() const;
   // Applies this controller's status-bar answers (hidden, style) to the

@@ -1,5 +1,6 @@
 #include "platform/uikit/UIWindow.h"
 
+#include "platform/uikit/ButtonAlert.h"
 #include "platform/uikit/UIApplication.h"
 
 namespace uikit {
@@ -36,6 +37,12 @@ bool UIWindow::isKeyWindow() const { return UIApplication::sharedApplication().k
 
 void UIWindow::layoutSubviews() {
   if (rootViewController_) rootViewController_->view()->setFrame(bounds());
+}
+
+std::shared_ptr<UIView> UIWindow::hitTest(CGPoint point) {
+  const auto alerts = ButtonAlert::visibleAlerts();
+  if (alerts.empty() || isHidden() || !pointInside(point)) return UIView::hitTest(point);
+  return alerts.back();
 }
 
 }  // namespace uikit

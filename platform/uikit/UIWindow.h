@@ -1,7 +1,8 @@
 #pragma once
 // A window: the root of a view tree. Its root view controller's view fills
 // it; making it key and visible shows it and brings the root controller on
-// screen.
+// screen. While an alert or action sheet is up, it is modal: the hit test
+// answers the alert on top for every point, so no view under it gets a touch.
 //
 // Thread safety: main thread only.
 
@@ -18,6 +19,7 @@ class UIWindow : public UIView {
   void makeKeyAndVisible();
   bool isKeyWindow() const;
   void layoutSubviews() override;
+  std::shared_ptr<UIView> hitTest(CGPoint point) override;
 
  private:
   UIViewControllerPtr rootViewController_;

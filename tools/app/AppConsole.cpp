@@ -18,6 +18,7 @@
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIKeyInput.h"
+#include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/ViewDescription.h"
 #include "tools/app/OutsideApps.h"
@@ -45,7 +46,7 @@ constexpr const char* kLogin = "登录";
 constexpr const char* kCountdownMark = "~等待(";
 
 constexpr const char* kVerbs =
-    "tap, tap-at, type, return, wait, wait-gone, screen, drag, scroll-to, back, alert, push, open, background, "
+    "tap, tap-at, type, clear, return, wait, wait-gone, screen, drag, scroll-to, back, alert, push, open, background, "
     "foreground, shake, rotate, login, pick, answer, shot, show, quit";
 
 std::shared_ptr<uikit::UIWindow> keyWindow() { return uikit::UIApplication::sharedApplication().keyWindow(); }
@@ -79,6 +80,23 @@ std::vector<UIViewPtr> shownTextViews() {
   std::function<void(const UIViewPtr&)> walk = [&](const UIViewPtr& view) {
     if (!view->describedText().empty() && isShown(view, *window)) found.push_back(view);
     for (auto it = view->subviews().rbegin(); it != view->subviews().rend(); ++it) walk(*it);
+  };
+  walk(window);
+  return found;
+}
+
+// The shown text field whose placeholder is `placeholder`, empty or not.
+std::shared_ptr<uikit::UITextField> shownField(const std::string& placeholder) {
+  const auto window = keyWindow();
+  if (!window) return nullptr;
+  window->layoutIfNeeded();
+  std::shared_ptr<uikit::UITextField> found;
+  std::function<void(const UIViewPtr&)> walk = [&](const UIViewPtr& view) {
+    auto field = std::dynamic_pointer_cast<uikit::UITextField>(view);
+    if (field && field->placeholder() == placeholder && isShown(field, *window)) found = field;
+    for (const auto& sub : view->subviews()) {
+      if (!found) walk(sub);
+    }
   };
   walk(window);
   return found;
@@ -129,6 +147,13 @@ bool tapShown(const UIViewPtr& view) {
     return true;
   }
   return uikit::TouchDriver::tap(hit, window->convertPointToView(centre, hit.get()));
+}
+
+// Why a touch at `hit` (the window's hit test) reaches nothing beneath, or
+// "": an alert or action sheet on top takes every touch.
+std::string coveredBy(const UIViewPtr& hit) {
+  if (!std::dynamic_pointer_cast<uikit::ButtonAlert>(hit)) return {};
+  return "an alert is up and takes the touch: answer it with alert BUTTON";
 }
 
 // The buttons of the alert on top, as "<a> <b>".
@@ -255,6 +280,7 @@ std::string AppConsole::execute(const std::string& line) {
       {"tap", {&AppConsole::tap, true}},
       {"tap-at", {&AppConsole::tapAt, true}},
       {"type", {&AppConsole::type, true}},
+      {"clear", {[](AppConsole& c, const std::string&) { return c.clear(); }, true}},
       {"return", {[](AppConsole& c, const std::string&) { return c.pressReturn(); }, true}},
       {"wait", {&AppConsole::waitForText, false}},
       {"wait-gone", {&AppConsole::waitGone, false}},
@@ -311,6 +337,7 @@ std::string AppConsole::tapAt(const std::string& point) {
   window->layoutIfNeeded();
   const UIViewPtr hit = window->hitTest(at);
   if (!hit || hit == window) return fail("nothing at " + point + " takes a tap");
+  if (const std::string covered = coveredBy(hit); !covered.empty()) return fail(covered);
   uikit::TouchDriver::tap(hit, window->convertPointToView(at, hit.get()));
   foundation::RunLoop::main().runUntilIdle();
   return ok();
@@ -318,6 +345,21 @@ std::string AppConsole::tapAt(const std::string& point) {
 
 std::string AppConsole::type(const std::string& text) {
   if (!uikit::SimulatedKeyboard::shared().type(text)) return fail("no text field has the focus");
+  foundation::RunLoop::main().runUntilIdle();
+  return ok();
+}
+
+std::string AppConsole::clear() {
+  auto* focused = uikit::UIResponder::current();
+  auto* input = dynamic_cast<uikit::UIKeyInput*>(focused);
+  const auto* field = dynamic_cast<const uikit::UIView*>(focused);
+  if (!input || !field) return fail("no text field has the focus");
+  // Deleted key by key, as a person empties it, so the app hears each edit.
+  while (input->hasText()) {
+    const std::string before = field->describedText();
+    uikit::SimulatedKeyboard::shared().deleteBackward();
+    if (field->describedText() == before) return fail("the field keeps its text");
+  }
   foundation::RunLoop::main().runUntilIdle();
   return ok();
 }
@@ -363,6 +405,7 @@ std::string AppConsole::drag(const std::string& points) {
   window->layoutIfNeeded();
   const UIViewPtr hit = window->hitTest(from);
   if (!hit || hit == window) return fail("nothing where the drag starts takes a touch");
+  if (const std::string covered = coveredBy(hit); !covered.empty()) return fail(covered);
   uikit::TouchDriver::pan(window, from, to, seconds);
   foundation::RunLoop::main().runUntilIdle();
   return ok();
@@ -454,13 +497,17 @@ std::string AppConsole::rotate(const std::string& way) {
   if (orientation == uikit::UIDeviceOrientation::Unknown) return fail("rotate wants left, right or portrait");
   auto& device = uikit::UIDevice::currentDevice();
   if (device.orientation() == orientation) return fail("the phone stands " + way + " already");
-  const auto before = uikit::UIApplication::sharedApplication().statusBarOrientation();
+  const auto& application = uikit::UIApplication::sharedApplication();
+  const auto before = application.statusBarOrientation();
+  const uikit::UIDeviceOrientation held = device.orientation();
   device.setOrientation(orientation);
+  // A screen may agree a moment later (the picture viewer turns only after
+  // its first second).
+  if (serveUntil([&] { return application.statusBarOrientation() != before; })) return ok();
+  // The person turns the phone back as it stood, in line with the screen.
+  device.setOrientation(held);
   foundation::RunLoop::main().runUntilIdle();
-  if (uikit::UIApplication::sharedApplication().statusBarOrientation() == before) {
-    return fail("the screen on top does not turn " + way);
-  }
-  return ok();
+  return fail("the screen on top does not turn " + way);
 }
 
 std::string AppConsole::login(const std::string& mobile) {
@@ -471,23 +518,37 @@ std::string AppConsole::login(const std::string& mobile) {
   if (const std::string entered = enterMobile(mobile); !entered.empty()) return fail(entered);
   std::string code;
   if (const std::string read = readCode(mobile, code); !read.empty()) return fail(read);
-  for (const std::string& line : {std::string("tap ") + kCodeField, "type " + code, std::string("tap ") + kLogin}) {
-    const std::string reply = execute(line);
-    if (reply.rfind("ok", 0) != 0) return reply;
-  }
-  return serveUntil([] { return !showsText(kMobileField); }) ? ok()
-                                                             : fail("the code " + code + " did not log " + mobile + " in");
+  if (const std::string filled = fill(kCodeField, code); !filled.empty()) return fail(filled);
+  if (const std::string reply = execute(std::string("tap ") + kLogin); reply.rfind("ok", 0) != 0) return reply;
+  return serveUntil([] { return !shownField(kMobileField); }) ? ok()
+                                                              : fail("the code " + code + " did not log " + mobile + " in");
 }
 
 // Types the number and asks for a code; answers "" once the app counts
 // down to the next request (the server took it), else why not.
 std::string AppConsole::enterMobile(const std::string& mobile) {
-  if (!showsText(kMobileField)) return "no login screen is showing (open it first, as from the profile tab)";
-  for (const std::string& line : {std::string("tap ") + kMobileField, "type " + mobile, std::string("tap ") + kSendCode}) {
+  if (!shownField(kMobileField)) return "no login screen is showing (open it first, as from the profile tab)";
+  if (const std::string filled = fill(kMobileField, mobile); !filled.empty()) return filled;
+  if (const std::string reply = execute(std::string("tap ") + kSendCode); reply.rfind("ok", 0) != 0) {
+    return reply.substr(std::string("fail ").size());
+  }
+  if (!serveUntil([] { return showsText(kCountdownMark); })) return "the app did not send a code to " + mobile;
+  return {};
+}
+
+// Focuses the field whose placeholder is `placeholder` and puts `text` in
+// place of whatever it holds; answers "" or why not.
+std::string AppConsole::fill(const std::string& placeholder, const std::string& text) {
+  const bool focused = serveUntil([&] {
+    const auto field = shownField(placeholder);
+    return field && (field->isFirstResponder() || tapShown(field));
+  });
+  if (!focused) return "no field for \"" + placeholder + "\" takes a tap";
+  recorder_.capture(topScreenName() + "-tap");
+  for (const std::string& line : {std::string("clear"), "type " + text}) {
     const std::string reply = execute(line);
     if (reply.rfind("ok", 0) != 0) return reply.substr(std::string("fail ").size());
   }
-  if (!serveUntil([] { return showsText(kCountdownMark); })) return "the app did not send a code to " + mobile;
   return {};
 }
 

@@ -10,6 +10,7 @@
 //   tap-at X Y    taps the screen at the point X,Y (points from its top left),
 //                 where no title marks the spot (the room's video)
 //   type TEXT     types TEXT into the field that has the focus
+//   clear         empties the field that has the focus, key by key
 //   return        presses the keyboard's return key (sends what was typed)
 //   wait TEXT     waits until TEXT shows on the screen
 //   screen NAME   waits until the screen on top is of the class NAME
@@ -29,10 +30,12 @@
 //   background    the user leaves the app; foreground: comes back to it
 //   shake         the user shakes the phone
 //   rotate left|right|portrait
-//                 turns the phone; fails when the screen on top stays
-//   login MOBILE  on the login screen: types MOBILE, asks for the code,
-//                 reads it from the phone's text messages (TextMessageBox)
-//                 and types it, logs in and waits until the screen has gone
+//                 turns the phone and waits for the screen on top to turn;
+//                 fails when it stays, and the phone is turned back
+//   login MOBILE  on the login screen: puts MOBILE in the number field (in
+//                 place of what it holds), asks for the code, reads it from
+//                 the phone's text messages (TextMessageBox) and puts it in,
+//                 logs in and waits until the screen has gone
 //   wait-gone TEXT
 //                 waits until TEXT no longer shows
 //   pick N        the picture picker on top picks the library's Nth picture
@@ -41,8 +44,9 @@
 //                 the app sent there, and that app opens the app again
 //   show          says what the screen shows
 //   quit          ends the app
-// tap, wait, wait-gone and screen wait up to the console's step time for
-// what they look for. A command that cannot be done fails and says why. Answers: "ok <what the screen shows>" or "fail <why> | <what the
+// tap, wait, wait-gone, screen and rotate wait up to the console's step time
+// for what they look for. While an alert or action sheet is up, touches
+// (tap, tap-at, drag) reach nothing beneath it, as on the phone. A command that cannot be done fails and says why. Answers: "ok <what the screen shows>" or "fail <why> | <what the
 // screen shows>"; what the screen shows is "<screen class>: text | text ...".
 // "wait" and "screen" take a "~" before the text to match a part of a text.
 //
@@ -86,6 +90,7 @@ class AppConsole {
   std::string tap(const std::string& text);
   std::string tapAt(const std::string& point);
   std::string type(const std::string& text);
+  std::string clear();
   std::string pressReturn();
   std::string waitForText(const std::string& text);
   std::string waitForScreen(const std::string& name);
@@ -107,6 +112,7 @@ class AppConsole {
   // The steps of login; each answers "" or why it failed.
   std::string enterMobile(const std::string& mobile);
   std::string readCode(const std::string& mobile, std::string& code);
+  std::string fill(const std::string& placeholder, const std::string& text);
 
   // Serves the main run loop until `found` answers true or the step time
   // is up; answers the last result of `found`.

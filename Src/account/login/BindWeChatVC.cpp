@@ -13,6 +13,7 @@ using foundation::Value;
 
 namespace {
 
+constexpr double kScreenWhite = 0.95;
 constexpr double kTopBarHeight = 64;
 constexpr double kSideMargin = 20;
 constexpr double kButtonHeight = 44;
@@ -36,7 +37,6 @@ void BindWeChatVC::registerInterfaceFile() {
 void BindWeChatVC::loadView() {
   const uikit::CGRect screen = uikit::UIScreen::mainScreen().bounds();
   auto root = std::make_shared<uikit::UIView>(screen);
-  root->setBackgroundColor(uikit::UIColor::colorWithWhite(0.95, 1));
   setView(root);
   const double width = screen.size.width;
 
@@ -78,6 +78,8 @@ void BindWeChatVC::loadView() {
 }
 
 void BindWeChatVC::viewDidLoad() {
+  BaseViewController::viewDidLoad();
+  view()->setBackgroundColor(uikit::UIColor::colorWithWhite(kScreenWhite, 1));
   bindBtn->layer()->setCornerRadius(kBindCornerRadius);
   navTopContentView->layer()->setShadowColor(uikit::UIColor::blackColor());
   navTopContentView->layer()->setShadowOffset({0, 1});

@@ -4,16 +4,16 @@
 // id with the account, checking it against the WeChat access token it came
 // with; the account's is_bind_weixin flag is then set in the account table
 // and the logged-in user, and the bind button stays disabled for as long as
-// the flag is set.
+// the flag is set. A base screen: it stays upright as the phone turns.
 //
 // Thread safety: main thread only.
 
 #include <memory>
 
+#include "Src/ui/BaseViewController.h"
 #include "platform/uikit/UIButton.h"
-#include "platform/uikit/UIViewController.h"
 
-class BindWeChatVC : public uikit::UIViewController {
+class BindWeChatVC : public BaseViewController {
  public:
   static constexpr const char* kInterfaceFile = "BindWeChatVC";
   static constexpr double kBindCornerRadius = 10;

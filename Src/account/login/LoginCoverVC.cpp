@@ -80,7 +80,6 @@ void LoginCoverVC::loadView() {
 
 void LoginCoverVC::buildElements() {
   const auto& root = view();
-  root->setBackgroundColor(uikit::UIColor::colorWithRed(0.16, 0.27, 0.36, 1));
   bgImageView = std::make_shared<uikit::UIImageView>(root->bounds());
   bgImageView->setUserInteractionEnabled(false);
   root->addSubview(bgImageView);
@@ -160,6 +159,8 @@ void LoginCoverVC::buildElements() {
 }
 
 void LoginCoverVC::viewDidLoad() {
+  BaseViewController::viewDidLoad();
+  view()->setBackgroundColor(uikit::UIColor::colorWithRed(0.16, 0.27, 0.36, 1));
   // The platform adapters are registered before any button is pressed.
   const std::shared_ptr<SocialManager> platforms = SocialManager::sharedInstance();
   qqBtn->setHidden(true);

@@ -11,6 +11,8 @@
 // valid number; a valid number and a code) and disabled while it runs (the
 // code request and the whole countdown; the log-in request).
 //
+// A base screen: it stays upright as the phone turns.
+//
 // Thread safety: main thread only.
 
 #include <cstdint>
@@ -18,15 +20,15 @@
 #include <string>
 
 #include "Src/core/DestinationScreens.h"
+#include "Src/ui/BaseViewController.h"
 #include "Src/ui/CodeCountdown.h"
 #include "platform/foundation/Timer.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITextField.h"
-#include "platform/uikit/UIViewController.h"
 
-class LoginCoverVC : public uikit::UIViewController, public LoginCoverScreen, public uikit::UITextFieldDelegate {
+class LoginCoverVC : public BaseViewController, public LoginCoverScreen, public uikit::UITextFieldDelegate {
  public:
   static constexpr std::int32_t kCountdownTicks = 61;
   static constexpr double kCountdownInterval = 1.0;

@@ -213,6 +213,36 @@ TEST_F(PicViewControllerTest, TurningThePhoneTurnsTheViewerOnceUnlockedAndKeepsT
   EXPECT_EQ(viewer->collectionView->contentOffset().x, 340);
 }
 
+// A phone held sideways as the viewer opens turns it once rotation unlocks.
+TEST_F(PicViewControllerTest, APhoneHeldSidewaysAtTheOpeningTurnsTheViewerOnceUnlocked) {
+  auto viewer = open({"red.png"}, 0);
+  uikit::UIDevice::currentDevice().setOrientation(uikit::UIDeviceOrientation::LandscapeLeft);
+  auto& application = uikit::UIApplication::sharedApplication();
+  EXPECT_EQ(application.statusBarOrientation(), uikit::UIInterfaceOrientation::Portrait);
+  harness.advance(PicViewController::kRotationUnlockDelay);
+  EXPECT_EQ(application.statusBarOrientation(), uikit::UIInterfaceOrientation::LandscapeRight);
+  EXPECT_EQ(viewer->nowWidth(), 568 + 20);
+}
+
+// Turned to landscape, the tall page opens a zoom step; turned back before
+// the step ends, the viewer rebuilds its pages (the old one goes) and a
+// single tap on the rebuilt pages still closes it.
+TEST_F(PicViewControllerTest, TurningBackDuringAZoomStepKeepsTheViewerAnsweringATap) {
+  auto viewer = open({"big.png"}, 0);
+  waitForPage(viewer);
+  harness.advance(PicViewController::kRotationUnlockDelay);
+  auto& device = uikit::UIDevice::currentDevice();
+  device.setOrientation(uikit::UIDeviceOrientation::LandscapeLeft);
+  waitFor([&] { return pageImage(viewer) != nullptr; });
+  EXPECT_EQ(viewer->getCurrentCell()->imagePlayerScrollView->sizeLevel, 1);
+  device.setOrientation(uikit::UIDeviceOrientation::Portrait);
+  waitForPage(viewer);
+  EXPECT_EQ(viewer->nowWidth(), 320 + 20);
+  ASSERT_TRUE(uikit::TouchDriver::tap(viewer->collectionView, {150, 300}, 1));
+  harness.advance(1);
+  EXPECT_EQ(delegate->navigation()->presentedViewController(), nullptr);
+}
+
 TEST_F(PicViewControllerTest, APreviousSetKeepsTheVisiblePageInPlace) {
   auto viewer = open({"red.png", "photo.jpg"}, 1);
   auto previous = std::make_shared<PictureViewerObject>();

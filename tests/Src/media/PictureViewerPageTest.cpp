@@ -67,6 +67,18 @@ TEST_F(PictureViewerPageTest, ATallPictureOpensAtTheMiddleLevelAndStepsThroughTh
   EXPECT_FLOAT_EQ(scales[2], 0.25f);
 }
 
+// A tall picture opens with an animated zoom step; a page that goes before
+// the step ends (the viewer rebuilds its pages as the phone turns) is left alone.
+TEST_F(PictureViewerPageTest, APageGoneBeforeItsZoomStepEndsIsLeftAlone) {
+  auto page = PictureViewerImageScrollView::initWithFrame({{0, 0}, {320, 568}});
+  delegate->root()->view()->addSubview(page);
+  page->getImageContentWithImage(uikit::UIImage::imageWithColor(9, 9, 9, 255, {640, 4000}), 0, nullptr);
+  ASSERT_EQ(page->sizeLevel, 1);
+  page->removeFromSuperview();
+  page.reset();
+  harness.advance(1);
+}
+
 TEST_F(PictureViewerPageTest, PinchingToTheMaximumThenDoubleTappingGoesToTheSmallest) {
   auto page = pageWith(640, 1136);
   page->setZoomScale(1.0, true);

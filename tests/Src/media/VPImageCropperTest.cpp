@@ -107,6 +107,19 @@ TEST_F(VPImageCropperTest, RatioStepsGoRound) {
   }
 }
 
+// Closed while its ratio step still runs, the cropper goes; the step's end
+// leaves it alone.
+TEST_F(VPImageCropperTest, ACropperClosedDuringARatioStepIsLeftAlone) {
+  auto cropper = present(VPImageCropperViewController::initWithImageLimitScaleRatio(picture(800, 800), 4));
+  ASSERT_TRUE(uikit::TouchDriver::tap(cropper->changeScaleBtn));
+  const std::weak_ptr<VPImageCropperViewController> weak = cropper;
+  delegate->root()->dismissViewControllerAnimated(false);
+  cropper.reset();
+  harness.runUntilIdle();
+  EXPECT_TRUE(weak.expired());
+  harness.advance(1);
+}
+
 TEST_F(VPImageCropperTest, ASmallScreenShrinksTheThreeFourFrame) {
   uikit::UIScreen::mainScreen().setBounds({{0, 0}, {320, 480}});
   auto cropper = present(VPImageCropperViewController::initWithImageLimitScaleRatio(picture(800, 800), 4));

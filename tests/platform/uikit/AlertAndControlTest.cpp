@@ -8,6 +8,8 @@
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UISlider.h"
 #include "platform/uikit/UISwitch.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIWindow.h"
 
 namespace uikit {
 namespace {
@@ -66,6 +68,33 @@ TEST_F(AlertTest, AnActionSheetOrdersDestructiveOthersThenCancel) {
   EXPECT_TRUE(ButtonAlert::answer("拍照"));
   EXPECT_EQ(log->clicked, std::vector<long>{1});
   EXPECT_EQ(sheet->shownInView(), nullptr);
+}
+
+// An alert or an action sheet is modal: while it is up, the window's hit
+// test answers it for every point, so a finger reaches nothing beneath.
+TEST_F(AlertTest, WhileAnAlertOrSheetIsUpNoTouchReachesTheViewsBeneath) {
+  auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 568));
+  window->makeKeyAndVisible();
+  auto button = std::make_shared<UIButton>(CGRectMake(20, 300, 280, 44));
+  int taps = 0;
+  button->addTarget(&taps, [&taps](UIControl&) { ++taps; }, UIControlEventTouchUpInside);
+  window->addSubview(button);
+  const std::vector<std::shared_ptr<ButtonAlert>> modals = {
+      std::make_shared<UIAlertView>("清理缓存", "", nullptr, "取消", std::vector<std::string>{"确定"}),
+      std::make_shared<UIActionSheet>("", nullptr, "取消", "", std::vector<std::string>{"拍照"})};
+  for (const auto& modal : modals) {
+    if (auto alert = std::dynamic_pointer_cast<UIAlertView>(modal)) alert->show();
+    if (auto sheet = std::dynamic_pointer_cast<UIActionSheet>(modal)) sheet->showInView(window);
+    for (const CGPoint point : {CGPoint{160, 322}, CGPoint{5, 5}}) {
+      EXPECT_EQ(window->hitTest(point), modal) << modal->title();
+    }
+    EXPECT_FALSE(TouchDriver::tap(button)) << modal->title();
+    EXPECT_EQ(taps, 0) << modal->title();
+    ASSERT_TRUE(ButtonAlert::answer("取消"));
+    EXPECT_EQ(window->hitTest({160, 322}), button) << modal->title();
+  }
+  EXPECT_TRUE(TouchDriver::tap(button));
+  EXPECT_EQ(taps, 1);
 }
 
 class ControlTapTest : public testing::Test {

@@ -3,6 +3,7 @@
 #include "tools/app/AppConsole.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <filesystem>
 #include <memory>
@@ -17,6 +18,10 @@
 #include "tests/support/uikit/AppHarness.h"
 #include "tests/support/uikit/WindowDelegate.h"
 #include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIDevice.h"
+#include "platform/uikit/UITextField.h"
+#include "tests/peers/common/LocalHttpServer.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
@@ -28,6 +33,8 @@ using foundation::Value;
 
 // A step that is meant to fail looks this long, in wall-clock seconds.
 constexpr double kStepSeconds = 0.2;
+// Steps that reach a local server look this long (they end when done).
+constexpr double kServerStepSeconds = 10;
 constexpr int kRows = 60;
 constexpr double kRowHeight = 44;
 
@@ -46,6 +53,42 @@ class ListScreen : public uikit::UIViewController {
   }
   bool shouldAutorotate() const override { return false; }
   std::shared_ptr<uikit::UIScrollView> list;
+};
+
+// A log-in screen of the app's kind: a number field, a code field, a
+// send-code button that starts its countdown and a log-in button that takes
+// the screen away, noting the number and code it was given.
+class CodeLoginScreen : public uikit::UIViewController {
+ public:
+  void viewDidLoad() override {
+    mobile = field("请输入手机号", uikit::CGRectMake(20, 100, 280, 44));
+    code = field("请输入验证码", uikit::CGRectMake(20, 150, 170, 44));
+    button("获取验证码", uikit::CGRectMake(200, 150, 100, 44), [](uikit::UIButton& send) {
+      send.setTitle("等待(60秒)", uikit::UIControlStateNormal);
+    });
+    button("登录", uikit::CGRectMake(20, 200, 280, 44), [this](uikit::UIButton&) {
+      loggedIn = mobile->text() + " " + code->text();
+      navigationController()->popViewControllerAnimated(false);
+    });
+  }
+  std::shared_ptr<uikit::UITextField> mobile;
+  std::shared_ptr<uikit::UITextField> code;
+  std::string loggedIn;
+
+ private:
+  std::shared_ptr<uikit::UITextField> field(const std::string& placeholder, const uikit::CGRect& frame) {
+    auto made = std::make_shared<uikit::UITextField>(frame);
+    made->setPlaceholder(placeholder);
+    view()->addSubview(made);
+    return made;
+  }
+  void button(const std::string& title, const uikit::CGRect& frame, std::function<void(uikit::UIButton&)> action) {
+    auto made = std::make_shared<uikit::UIButton>(frame);
+    made->setTitle(title, uikit::UIControlStateNormal);
+    made->addTarget(this, [action](uikit::UIControl& control) { action(static_cast<uikit::UIButton&>(control)); },
+                    uikit::UIControlEventTouchUpInside);
+    view()->addSubview(made);
+  }
 };
 
 class AnswerTaker : public uikit::UIAlertViewDelegate {
@@ -155,6 +198,54 @@ TEST_F(AppConsoleTest, AlertAnswersTheAlertOnTopByItsButton) {
   EXPECT_EQ(taker->clicked, (std::vector<std::string>{"好"}));
 }
 
+// An alert is modal: while it is up no touch reaches the list beneath it,
+// by title, by point or by a drag; answered, the list takes touches again.
+TEST_F(AppConsoleTest, WhileAnAlertIsUpTouchesReachNothingBeneathIt) {
+  auto alert = std::make_shared<uikit::UIAlertView>("清理缓存", "", nullptr, "取消", std::vector<std::string>{"确定"});
+  alert->show();
+  expectAnswers({
+      {"tap row 2", "fail nothing showing \"row 2\" takes a tap"},
+      {"tap-at 160 100", "fail an alert is up and takes the touch"},
+      {"drag 160 400 160 100", "fail an alert is up and takes the touch"},
+      {"tap 取消", "ok"},
+      {"tap-at 160 100", "ok"},
+      {"drag 160 400 160 100", "ok"},
+  });
+  EXPECT_GT(delegate->list()->list->contentOffset().y, 200);
+}
+
+// clear empties the focused field as a person would, and login puts the
+// number and the code from the text message in place of what the fields hold.
+TEST_F(AppConsoleTest, ClearEmptiesTheFocusedFieldAndLoginReplacesWhatTheFieldsHold) {
+  peers::LocalHttpServer messages({peers::LocalHttpServer::Method::Get},
+                                  [](const httplib::Request& request, httplib::Response& response) {
+                                    if (request.get_param_value("mobile") == "13800000000") {
+                                      response.set_content("您的验证码是 4321", "text/plain");
+                                    } else {
+                                      response.status = 404;
+                                    }
+                                  });
+  ASSERT_TRUE(messages.start(0));
+  auto screen = std::make_shared<CodeLoginScreen>();
+  delegate->navigation()->pushViewController(screen, false);
+  harness.advance(1);
+  expectAnswers({
+      {"clear", "fail no text field has the focus"},
+      {"tap 请输入手机号", "ok"},
+      {"type 139", "ok"},
+      {"clear", "ok"},
+      {"wait 请输入手机号", "ok"},
+      {"type 139", "ok"},
+      {"tap 请输入验证码", "ok"},
+      {"type 0000", "ok"},
+  });
+  AppConsole withMessages{shots, kServerStepSeconds, TextMessageBox(messages.origin() + "/messages")};
+  const std::string answer = withMessages.execute("login 13800000000");
+  EXPECT_EQ(answer.substr(0, 2), "ok") << answer;
+  EXPECT_EQ(screen->loggedIn, "13800000000 4321");
+  messages.stop();
+}
+
 TEST_F(AppConsoleTest, LifeCyclePushAndURLsReachTheDelegateAsOnThePhone) {
   expectAnswers({
       {"foreground", "fail the app is in the foreground already"},
@@ -179,13 +270,15 @@ TEST_F(AppConsoleTest, CommandsThatCannotBeDoneSayWhy) {
       {"shake", "fail nothing on screen listens for a shake"},
       {"rotate sideways", "fail rotate wants left, right or portrait"},
       {"rotate left", "fail the screen on top does not turn left"},
-      {"rotate left", "fail the phone stands left already"},
+      {"rotate left", "fail the screen on top does not turn left"},
       {"login 13800000000", "fail login reads codes from the phone's text messages: set TL_TEXT_MESSAGES_URL"},
       {"wait-gone row 0", "fail \"row 0\" still shows"},
       {"wait-gone nothing like it", "ok"},
       {"tap-at 10", "fail tap-at wants two numbers"},
       {"fly away", "fail unknown command \"fly\""},
   });
+  EXPECT_EQ(uikit::UIDevice::currentDevice().orientation(), uikit::UIDeviceOrientation::Portrait)
+      << "a turn the screen refused leaves the phone upright";
 }
 
 // The photo library's picker and the platform apps: the console acts only

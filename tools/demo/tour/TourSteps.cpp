@@ -60,6 +60,16 @@ constexpr const char* kPageScreen = "ActivityViewController";
 // The app's URL scheme opening the world's activity page (type 2: a page).
 constexpr const char* kPageName = "activity.html";
 constexpr const char* kPageURLStart = "zavevozazerizezer://?2={pages}";
+// Where the profile tab shows her head picture, where the picture viewer
+// shows it, and the viewer's page count, gone once it has closed.
+constexpr const char* kHeadPicture = "187 67";
+constexpr const char* kViewerMiddle = "187 333";
+constexpr const char* kViewerScreen = "PicViewController";
+constexpr const char* kViewerCount = "/ 1";
+// What a list with nobody in it shows once it has loaded.
+constexpr const char* kEmptyList = "这里空荡荡的";
+// A system message the world keeps for her alone (messages.json).
+constexpr const char* kOwnMessage = "~你已获得新手里程";
 // A remote notification that opens the live of its host.
 constexpr const char* kLivePush = R"({"aps":{"alert":"Sofia 正在直播"},"goToType":"3","goToIdOrURL":"1004"})";
 
@@ -130,6 +140,21 @@ void addLogin(std::vector<Step>& steps) {
   steps.push_back(act("is back home", std::string("screen ") + kHomeScreen));
 }
 
+// Her head picture in the picture viewer, turned to landscape as soon as
+// it opens (it turns once it may) and back, then closed with a tap.
+void addPictureViewer(std::vector<Step>& steps) {
+  steps.push_back(act("opens the own profile tab", std::string("tap ") + kMeTab));
+  steps.push_back(act("sees the own name", std::string("wait ") + kTravellerName));
+  steps.push_back(act("opens her head picture", std::string("tap-at ") + kHeadPicture));
+  steps.push_back(act("sees the picture viewer", std::string("screen ") + kViewerScreen));
+  steps.push_back(act("turns the phone: the viewer turns with it", "rotate left"));
+  steps.push_back(act("sees the picture in landscape", "shot picture-viewer-landscape"));
+  steps.push_back(act("turns the phone upright again", "rotate portrait"));
+  steps.push_back(act("closes the viewer with a tap", std::string("tap-at ") + kViewerMiddle));
+  steps.push_back(act("sees the viewer close", std::string("wait-gone ") + kViewerCount));
+  steps.push_back(act("is back on the profile tab", "shot picture-viewer-closed"));
+}
+
 void addLists(std::vector<Step>& steps) {
   steps.push_back(act("opens the newest lives", std::string("tap ") + kNewColumn));
   const AskedAgain lives("Live", "getList");
@@ -140,6 +165,7 @@ void addLists(std::vector<Step>& steps) {
   steps.push_back(act("goes back to the hot lives", std::string("tap ") + kHotColumn));
   steps.push_back(act("opens the system messages", std::string("tap ") + kMessages));
   steps.push_back(act("sees the system messages", std::string("screen ") + kMessagesScreen));
+  steps.push_back(act("sees her own system message", std::string("wait ") + kOwnMessage));
   steps.push_back(act("goes back", "back"));
   steps.push_back(act("opens the search", std::string("tap ") + kSearch));
   steps.push_back(act("sees the search", std::string("screen ") + kSearchScreen));
@@ -156,6 +182,7 @@ void addProfile(std::vector<Step>& steps) {
   steps.push_back(act("opens the visited countries", std::string("tap ") + kCountriesRow));
   steps.push_back(act("goes back", "back"));
   steps.push_back(act("opens the contributor ranking", std::string("tap ") + kRankingRow));
+  steps.push_back(act("sees that nobody has given her mileage yet", std::string("wait ") + kEmptyList));
   steps.push_back(act("goes back", "back"));
   steps.push_back(act("opens the hosts followed", std::string("tap ") + kFollowsRow));
   steps.push_back(act("sees a followed host", std::string("wait ") + kFollowedName));
@@ -176,6 +203,7 @@ void addProfile(std::vector<Step>& steps) {
   steps.push_back(act("finds the settings row", std::string("scroll-to ") + kSettingsRow));
   steps.push_back(act("opens the settings", std::string("tap ") + kSettingsRow));
   steps.push_back(act("opens the black list", std::string("tap ") + kBlackListRow));
+  steps.push_back(act("sees that she has blocked nobody", std::string("wait ") + kEmptyList));
   steps.push_back(act("goes back", "back"));
   steps.push_back(act("opens help and feedback", std::string("tap ") + kFeedbackRow));
   steps.push_back(act("goes back", "back"));
@@ -217,6 +245,7 @@ std::vector<Step> tourSteps() {
   std::vector<Step> steps;
   steps.push_back(act("opens the app", std::string("screen ") + kHomeScreen));
   addLogin(steps);
+  addPictureViewer(steps);
   addProfile(steps);
   addAccountSteps(steps);
   steps.push_back(act("goes back to the lives", std::string("tap ") + kLiveTab));

@@ -5,6 +5,8 @@
 #include "Src/media/UploadImageSettings.h"
 #include "Src/ui/Common.h"
 #include "platform/uikit/TouchDriver.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIScreen.h"
 #include "tests/Src/account/social/SocialPlatformEnvironment.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
@@ -51,6 +53,12 @@ class LoginScreenTest : public SocialPlatformEnvironment {
     rootNav()->pushViewController(screen, false);
     harness.runUntilIdle();
     return screen;
+  }
+
+  // Turns the phone sideways: answers whether the interface stayed upright.
+  static bool staysUpright() {
+    uikit::UIDevice::currentDevice().setOrientation(uikit::UIDeviceOrientation::LandscapeLeft);
+    return uikit::UIApplication::sharedApplication().statusBarOrientation() == uikit::UIInterfaceOrientation::Portrait;
   }
 
   std::shared_ptr<appservices::StandInScreen> opener;
@@ -238,7 +246,18 @@ TEST_F(LoginScreenTest, LoginScreenIsDrawn) {
   EXPECT_TRUE(screens::keyWindowMatchesReference("account-login-cover"));
 }
 
+// As every screen of the app, the log-in screen stays upright as the phone turns.
+TEST_F(LoginScreenTest, TheLoginScreenStaysUprightAsThePhoneTurns) {
+  ASSERT_NE(openLoginScreen(), nullptr);
+  EXPECT_TRUE(staysUpright());
+}
+
 using BindWeChatTest = LoginScreenTest;
+
+TEST_F(BindWeChatTest, TheBindingScreenStaysUprightAsThePhoneTurns) {
+  ASSERT_NE(openBindScreen(), nullptr);
+  EXPECT_TRUE(staysUpright());
+}
 
 TEST_F(BindWeChatTest, BindingSendsTheUnionIdWithItsTokenStoresTheFlagAndDisablesTheButton) {
   const auto screen = openBindScreen();

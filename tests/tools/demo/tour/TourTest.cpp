@@ -47,6 +47,9 @@ TEST_F(TourTest, EveryStepPassesAndLeavesAPictureOfItsScreen) {
     std::snprintf(stem, sizeof stem, "step-%02zu", i);
     EXPECT_TRUE(hasPicture(tour.shots(), stem)) << stem;
   }
+  for (const char* picture : {"picture-viewer-landscape", "picture-viewer-closed"}) {
+    EXPECT_TRUE(hasPicture(tour.shots(), picture)) << picture;
+  }
   EXPECT_NE(printed().find("the tour passed"), std::string::npos);
 }
 
