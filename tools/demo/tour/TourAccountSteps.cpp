@@ -73,9 +73,7 @@ constexpr const char* kSettingsFolder = "Library/Preferences";
 constexpr const char* kPageVisitKey = "winter-season-visitor";
 // The app's URL scheme opening the world's activity page (type 2: a page).
 constexpr const char* kPageURL = "zavevozazerizezer://?2={pages}activity.html";
-// The activity page's link to a replay (pages/activity.html), and the page
-// screen's close button, shown once the page has a history.
-constexpr const char* kReplayLink = "京都红叶精彩回放";
+// The page screen's close button, shown once the page has a history.
 constexpr const char* kClosePage = "关闭";
 
 // The platforms of the share panel and how each stand-in answers.
@@ -241,12 +239,14 @@ void addSharing(std::vector<Step>& steps) {
 void addWebPage(std::vector<Step>& steps) {
   steps.push_back(act("another app opens the activity page by its address", std::string("open ") + kPageURL));
   steps.push_back(act("sees the activity page", std::string("screen ") + kPageScreen));
+  steps.push_back(act("sees the page drawn", std::string("wait ") + kReplayLink));
   steps.push_back(meanwhile("the page gets the app's bridge and keeps its visit through it", pageKeptItsVisit));
   steps.push_back(act("shakes the phone: the page asks the app for a live", "shake"));
   steps.push_back(act("is taken to the live the page named", std::string("screen ") + kViewerRoomScreen));
   // The seeded live has no stream: the room says so and she closes it.
   steps.push_back(act("leaves the room", std::string("tap ") + kCloseRoom));
   steps.push_back(act("is back on the activity page", std::string("screen ") + kPageScreen));
+  steps.push_back(act("sees the page drawn again", std::string("wait ") + kReplayLink));
   steps.push_back(act("taps the page's link to the Kyoto replay", std::string("tap ") + kReplayLink));
   steps.push_back(act("sees the replay, with the page's close button", std::string("wait ") + kClosePage));
   steps.push_back(act("goes back to the activity page", std::string("tap ") + kBackButton));

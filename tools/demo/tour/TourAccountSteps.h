@@ -12,6 +12,10 @@
 
 namespace tour {
 
+// The activity page's link to a replay (pages/activity.html): the page shows
+// it once it is drawn, so steps wait for it before the page's picture.
+inline constexpr const char* kReplayLink = "京都红叶精彩回放";
+
 void addAccountSteps(std::vector<Tour::Step>& steps);
 
 }  // namespace tour

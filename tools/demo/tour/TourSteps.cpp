@@ -225,6 +225,7 @@ void addOutside(std::vector<Step>& steps) {
                       std::string("open ") + kPageURLStart + kPageName));
   steps.push_back(checked("sees the activity page, fetched from the world's pages",
                           std::string("screen ") + kPageScreen, pageServed));
+  steps.push_back(act("sees the page drawn", std::string("wait ") + kReplayLink));
 }
 
 void addLogoutAndLoginAgain(std::vector<Step>& steps) {
