@@ -206,6 +206,13 @@ TEST_F(TextInputTest, TheKeyboardIsDrawnOverTheWindowWhileItIsUp) {
   EXPECT_EQ(drawn->pixelAt(200, 100), white) << "nothing above the keyboard";
   field->resignFirstResponder();
   EXPECT_EQ(tray(), white);
+
+  // A screen taken off the window takes its input's focus, and the keyboard, with it.
+  ASSERT_TRUE(field->becomeFirstResponder());
+  root->removeFromSuperview();
+  EXPECT_FALSE(field->isFirstResponder());
+  EXPECT_FALSE(keyboard().isVisible());
+  EXPECT_EQ(tray(), white);
 }
 
 }  // namespace
