@@ -43,9 +43,9 @@ void drawKey(CGContext& context, const CGRect& key, const std::string& label, do
   if (label.empty()) return;
   auto style = std::make_shared<NSParagraphStyle>();
   style->alignment = NSTextAlignment::Center;
-  context.drawText(NSAttributedString(label, {UIFont::systemFontOfSize(fontSize),
-                                              UIColor::colorWithWhite(kKeyInkWhite, 1), style}),
-                   key, 1, true, true);
+  context.drawText(
+      NSAttributedString(label, {UIFont::systemFontOfSize(fontSize), UIColor::colorWithWhite(kKeyInkWhite, 1), style}),
+      key, 1, true, true);
 }
 
 CGRect below(double height) {
@@ -140,8 +140,8 @@ void SimulatedKeyboard::drawOverScreen(CGContext& context) const {
   const double returnWidth = letter * kReturnKeyWidthInLetters;
   const double left = frame_.minX() + kTrayInset;
   drawKey(context, {{left, rowTop(3)}, {side, rowHeight}}, "123", kFunctionKeyWhite, kFunctionFontSize);
-  drawKey(context, {{left + side + kKeyGap, rowTop(3)}, {width - side - returnWidth - 2 * kKeyGap, rowHeight}},
-          "space", kKeyWhite, kFunctionFontSize);
+  drawKey(context, {{left + side + kKeyGap, rowTop(3)}, {width - side - returnWidth - 2 * kKeyGap, rowHeight}}, "space",
+          kKeyWhite, kFunctionFontSize);
   drawKey(context, {{frame_.maxX() - kTrayInset - returnWidth, rowTop(3)}, {returnWidth, rowHeight}}, "return",
           kFunctionKeyWhite, kFunctionFontSize);
   context.restoreGState();

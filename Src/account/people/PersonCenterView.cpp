@@ -157,8 +157,8 @@ void PersonCenterView::buildCard() {
   isLivingBtn->setTitleColor(accentColor(), uikit::UIControlStateNormal);
 
   for (const uikit::UIViewPtr& view :
-       std::vector<uikit::UIViewPtr>{setBtn, personHeaderView, nameLabel, passportLabel, praiseNumLabel,
-                                     praiseIconView, liverIntroLabel, focusNumLabel, fansNumLabel, liveDurationLabel, firstBottomLine,
+       std::vector<uikit::UIViewPtr>{setBtn, personHeaderView, nameLabel, passportLabel, praiseNumLabel, praiseIconView,
+                                     liverIntroLabel, focusNumLabel, fansNumLabel, liveDurationLabel, firstBottomLine,
                                      thridBottomLine, fourthBgView, fourthBottomLine, focusBtn, isLivingBtn}) {
     containerView->addSubview(view);
   }

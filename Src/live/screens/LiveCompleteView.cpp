@@ -72,7 +72,8 @@ void registerNib() {
       auto money = centredLabel(CGRectMake(0, kCountTop + kLineHeight, width, kLineHeight), kCountFontSize);
       root->addSubview(watch);
       root->addSubview(money);
-      for (const auto& share : ShareTileButton::platformRow(width, kShareTop, kShareGap, uikit::UIColor::whiteColor())) {
+      for (const auto& share :
+           ShareTileButton::platformRow(width, kShareTop, kShareGap, uikit::UIColor::whiteColor())) {
         root->addSubview(share);
         owner.shareButtons.push_back(share);
       }

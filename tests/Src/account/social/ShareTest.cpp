@@ -133,10 +133,11 @@ TEST_F(ShareTest, PlatformButtonsOfOtherScreensLayOutAsThePanelsCellsAndCarryThe
   for (std::size_t item = 0; item < row.size(); ++item) {
     const auto& button = row[item];
     SCOPED_TRACE(button->currentTitle());
-    const auto cell = panel->collectionView->cellForItemAtIndexPath(
-        uikit::NSIndexPath::indexPathForItem(static_cast<long>(item), 0));
+    const auto cell =
+        panel->collectionView->cellForItemAtIndexPath(uikit::NSIndexPath::indexPathForItem(static_cast<long>(item), 0));
     ASSERT_NE(cell, nullptr);
-    const auto cellTitle = std::dynamic_pointer_cast<uikit::UILabel>(cell->contentView()->viewWithTag(ShareView::kCellTitleTag));
+    const auto cellTitle =
+        std::dynamic_pointer_cast<uikit::UILabel>(cell->contentView()->viewWithTag(ShareView::kCellTitleTag));
     EXPECT_EQ(button->currentTitle(), cellTitle->text());
     EXPECT_EQ(button->frame().size, cell->frame().size);
     button->layoutIfNeeded();
