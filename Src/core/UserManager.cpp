@@ -291,10 +291,13 @@ void UserManager::logout() {
 }
 
 void UserManager::forgetAccountSecrets() {
-  // Every row: a row left by an earlier version may still hold its secrets.
-  Value cleared = dictionaryWith("isLogin", "0");
-  for (const char* secret : kSecretColumns) cleared.setObject("", secret);
-  db_->updateWithTableName(kTableName, cleared, Value::makeDictionary());
+  // With nobody logged in no account is leaving: the table stays as it is.
+  if (loginUser_) {
+    // Every row: a row left by an earlier version may still hold its secrets.
+    Value cleared = dictionaryWith("isLogin", "0");
+    for (const char* secret : kSecretColumns) cleared.setObject("", secret);
+    db_->updateWithTableName(kTableName, cleared, Value::makeDictionary());
+  }
   AccountDefaults::removeAll();
 }
 

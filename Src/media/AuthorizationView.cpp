@@ -1,5 +1,6 @@
 #include "Src/media/AuthorizationView.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "Src/core/AppDelegate.h"
@@ -24,10 +25,31 @@ constexpr double kPanelHeight = 300;
 constexpr double kButtonWidth = 200;
 constexpr double kButtonHeight = 40;
 
+constexpr double kIconSide = 24;
+constexpr double kIconToTitleGap = 8;
+
+// A permission button: its icon at the icon's size, then its title, the two
+// centred together in the pill.
+class PermissionButton : public uikit::UIButton {
+ public:
+  using uikit::UIButton::UIButton;
+
+  void layoutSubviews() override {
+    const uikit::CGRect b = bounds();
+    const double iconWidth = kIconSide + kIconToTitleGap;
+    const double titleWidth = std::min(titleLabel()->sizeThatFits(b.size).width, b.size.width - iconWidth);
+    const double left = (b.size.width - iconWidth - titleWidth) / 2;
+    imageView()->setFrame({{left, (b.size.height - kIconSide) / 2}, {kIconSide, kIconSide}});
+    titleLabel()->setFrame({{left + kIconSide + kIconToTitleGap, 0}, {titleWidth, b.size.height}});
+  }
+};
+
 std::shared_ptr<uikit::UIButton> permissionButton(double top, const char* title) {
-  auto button = std::make_shared<uikit::UIButton>(
+  auto button = std::make_shared<PermissionButton>(
       uikit::CGRect{{(kPanelWidth - kButtonWidth) / 2, top}, {kButtonWidth, kButtonHeight}});
+  button->imageView()->setContentMode(uikit::UIViewContentMode::ScaleAspectFit);
   button->setTitle(title, uikit::UIControlStateNormal);
+  button->setNeedsLayout();  // the title's width places the icon
   return button;
 }
 

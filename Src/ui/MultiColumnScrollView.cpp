@@ -18,6 +18,7 @@ uikit::UIColorPtr rgb(int r, int g, int b) { return uikit::UIColor::colorWithRed
 // The phone's default colours of the titles, the pill and the lines.
 uikit::UIColorPtr titleNormalColor() { return rgb(202, 40, 55); }
 uikit::UIColorPtr bottomLineColor() { return rgb(220, 220, 220); }
+uikit::UIColorPtr padBottomLineColor() { return rgb(255, 121, 0); }
 uikit::UIColorPtr underlineColor() { return rgb(255, 83, 83); }
 uikit::UIColorPtr padBarColor() { return rgb(202, 40, 55); }
 
@@ -33,7 +34,7 @@ void MultiColumnScrollView::setUp() {
   tabBarScrollViewWidth = static_cast<float>(uikit::UIScreen::mainScreen().bounds().size.width);
   tabBarBtnFontNormalColor = titleNormalColor();
   tabBarBtnFontHoverColor = uikit::UIColor::whiteColor();
-  bottomLineViewColor = bottomLineColor();
+  bottomLineViewColor = isPad() ? padBottomLineColor() : bottomLineColor();
   lineColorThatBetweenTabBtn = uikit::UIColor::clearColor();
 }
 

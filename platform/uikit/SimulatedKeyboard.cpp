@@ -3,7 +3,10 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/CGContext.h"
 #include "platform/uikit/InteractionTunables.h"
+#include "platform/uikit/NSAttributedString.h"
+#include "platform/uikit/NSParagraphStyle.h"
 #include "platform/uikit/NSValue.h"
 #include "platform/uikit/UIKeyInput.h"
 #include "platform/uikit/UIResponder.h"
@@ -13,6 +16,37 @@ namespace uikit {
 namespace {
 
 UIKeyInput* focusedInput() { return dynamic_cast<UIKeyInput*>(UIResponder::current()); }
+
+// The keyboard's look: light keys on a grey tray, four rows.
+constexpr double kTrayWhite = 0.82;
+constexpr double kKeyWhite = 1;
+constexpr double kFunctionKeyWhite = 0.68;
+constexpr double kKeyInkWhite = 0.1;
+constexpr double kKeyCornerRadius = 5;
+constexpr double kKeyGap = 6;
+constexpr double kRowGap = 12;
+constexpr double kTrayInset = 3;
+constexpr double kTopInset = 8;
+constexpr double kLetterFontSize = 22;
+constexpr double kFunctionFontSize = 14;
+constexpr int kRows = 4;
+constexpr double kLettersPerFullRow = 10;
+// Shift and delete are this many letter keys wide; "123" and return too.
+constexpr double kSideKeyWidthInLetters = 1.35;
+constexpr double kReturnKeyWidthInLetters = 2.2;
+
+const char* const kLetterRows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+
+void drawKey(CGContext& context, const CGRect& key, const std::string& label, double white, double fontSize) {
+  context.setFillColor(UIColor::colorWithWhite(white, 1));
+  context.fillRoundedRect(key, kKeyCornerRadius);
+  if (label.empty()) return;
+  auto style = std::make_shared<NSParagraphStyle>();
+  style->alignment = NSTextAlignment::Center;
+  context.drawText(
+      NSAttributedString(label, {UIFont::systemFontOfSize(fontSize), UIColor::colorWithWhite(kKeyInkWhite, 1), style}),
+      key, 1, true, true);
+}
 
 CGRect below(double height) {
   const CGRect screen = UIScreen::mainScreen().bounds();
@@ -76,6 +110,41 @@ bool SimulatedKeyboard::type(const std::string& text) {
   if (!input) return false;
   input->insertText(text);
   return true;
+}
+
+void SimulatedKeyboard::drawOverScreen(CGContext& context) const {
+  if (!visible_) return;
+  context.saveGState();
+  context.setFillColor(UIColor::colorWithWhite(kTrayWhite, 1));
+  context.fillRect(frame_);
+  const double width = frame_.size.width - 2 * kTrayInset;
+  const double letter = (width - (kLettersPerFullRow - 1) * kKeyGap) / kLettersPerFullRow;
+  const double rowHeight = (frame_.size.height - kTopInset - kRows * kRowGap) / kRows;
+  const auto rowTop = [&](int row) { return frame_.minY() + kTopInset + row * (rowHeight + kRowGap); };
+  for (int row = 0; row < 3; ++row) {
+    const std::string keys = kLetterRows[row];
+    const double count = static_cast<double>(keys.size());
+    double x = frame_.minX() + kTrayInset + (width - count * letter - (count - 1) * kKeyGap) / 2;
+    for (char key : keys) {
+      drawKey(context, {{x, rowTop(row)}, {letter, rowHeight}}, std::string(1, key), kKeyWhite, kLetterFontSize);
+      x += letter + kKeyGap;
+    }
+  }
+  // Shift and delete beside the last letter row.
+  const double side = letter * kSideKeyWidthInLetters;
+  drawKey(context, {{frame_.minX() + kTrayInset, rowTop(2)}, {side, rowHeight}}, "shift", kFunctionKeyWhite,
+          kFunctionFontSize);
+  drawKey(context, {{frame_.maxX() - kTrayInset - side, rowTop(2)}, {side, rowHeight}}, "del", kFunctionKeyWhite,
+          kFunctionFontSize);
+  // "123", the space bar and return.
+  const double returnWidth = letter * kReturnKeyWidthInLetters;
+  const double left = frame_.minX() + kTrayInset;
+  drawKey(context, {{left, rowTop(3)}, {side, rowHeight}}, "123", kFunctionKeyWhite, kFunctionFontSize);
+  drawKey(context, {{left + side + kKeyGap, rowTop(3)}, {width - side - returnWidth - 2 * kKeyGap, rowHeight}}, "space",
+          kKeyWhite, kFunctionFontSize);
+  drawKey(context, {{frame_.maxX() - kTrayInset - returnWidth, rowTop(3)}, {returnWidth, rowHeight}}, "return",
+          kFunctionKeyWhite, kFunctionFontSize);
+  context.restoreGState();
 }
 
 bool SimulatedKeyboard::deleteBackward() {

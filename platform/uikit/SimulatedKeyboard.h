@@ -14,6 +14,7 @@
 
 namespace uikit {
 
+class CGContext;
 class UIKeyInput;
 class UIResponder;
 
@@ -45,6 +46,10 @@ class SimulatedKeyboard {
   // when focus goes anywhere but another text input.
   void inputDidBecomeFirstResponder(const UIKeyInput& input);
   void inputDidResignFirstResponder(UIResponder* next);
+
+  // While visible, the keyboard as the screen shows it over every window:
+  // rows of letter keys, a space bar and a return key, in its frame.
+  void drawOverScreen(CGContext& context) const;
 
   // Keys sent to the first responder; false when no text input has focus.
   bool type(const std::string& text);

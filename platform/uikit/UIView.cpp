@@ -120,6 +120,9 @@ void UIView::sendSubviewToBack(const std::shared_ptr<UIView>& view) {
 
 void UIView::removeFromSuperview() {
   const std::shared_ptr<UIView> keep = weak_from_this().lock();
+  // An input leaving the screen gives up its focus, as on the phone, and the
+  // keyboard goes down with it.
+  if (window()) endEditing(true);
   detachFromSuperview();
 }
 

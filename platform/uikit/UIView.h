@@ -84,6 +84,7 @@ class UIView : public UIResponder, public std::enable_shared_from_this<UIView> {
   void insertSubview(const std::shared_ptr<UIView>& view, size_t index);
   void bringSubviewToFront(const std::shared_ptr<UIView>& view);
   void sendSubviewToBack(const std::shared_ptr<UIView>& view);
+  // Leaving a window ends the editing of any input inside (forced).
   void removeFromSuperview();
   const std::vector<std::shared_ptr<UIView>>& subviews() const { return subviews_; }
   std::shared_ptr<UIView> superview() const;

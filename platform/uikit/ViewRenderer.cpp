@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/uikit/ButtonAlert.h"
+#include "platform/uikit/SimulatedKeyboard.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
@@ -125,8 +126,9 @@ void renderView(UIView& view, CGContext& context) {
   context.translateCTM(-b.minX(), -b.minY());
   drawContents(view, context);
   context.restoreGState();
-  // Alerts on screen lie over every window, oldest first.
+  // The keyboard, then the alerts on screen, lie over every window, oldest first.
   if (dynamic_cast<UIWindow*>(&view)) {
+    SimulatedKeyboard::shared().drawOverScreen(context);
     for (const auto& alert : ButtonAlert::visibleAlerts()) alert->drawOverScreen(context, {{0, 0}, b.size});
   }
 }

@@ -5,7 +5,8 @@
 // back to front, its layer's image and added sublayers, and its border on
 // top, all composited with its alpha times its layer's opacity.
 // Hidden views and views with alpha 0 draw nothing. A window is drawn with
-// the alerts and action sheets on screen over it.
+// the keyboard, while it is up, and the alerts and action sheets on screen
+// over it.
 //
 // Thread safety: main thread only.
 

@@ -1,5 +1,7 @@
 #include "Src/account/people/PersonCenterView.h"
 
+#include <algorithm>
+
 #include "Src/account/people/CountryFlagsCVCell.h"
 #include "Src/account/people/PeopleCommon.h"
 #include "Src/core/AppDelegate.h"
@@ -121,6 +123,9 @@ void PersonCenterView::buildCard() {
   nameLabel = makeLabel(17, 0.15, true);
   passportLabel = makeLabel(13, 0.5);
   praiseNumLabel = makeLabel(13, 0.5);
+  praiseIconView = std::make_shared<uikit::UIImageView>();
+  praiseIconView->setImage(uikit::UIImage::imageNamed(kPraiseIconImage));
+  praiseIconView->setContentMode(uikit::UIViewContentMode::ScaleAspectFit);
   liverIntroLabel = makeLabel(13, 0.4);
   focusNumLabel = makeLabel(17, 0.15, true);
   fansNumLabel = makeLabel(17, 0.15, true);
@@ -152,7 +157,7 @@ void PersonCenterView::buildCard() {
   isLivingBtn->setTitleColor(accentColor(), uikit::UIControlStateNormal);
 
   for (const uikit::UIViewPtr& view :
-       std::vector<uikit::UIViewPtr>{setBtn, personHeaderView, nameLabel, passportLabel, praiseNumLabel,
+       std::vector<uikit::UIViewPtr>{setBtn, personHeaderView, nameLabel, passportLabel, praiseNumLabel, praiseIconView,
                                      liverIntroLabel, focusNumLabel, fansNumLabel, liveDurationLabel, firstBottomLine,
                                      thridBottomLine, fourthBgView, fourthBottomLine, focusBtn, isLivingBtn}) {
     containerView->addSubview(view);
@@ -175,6 +180,12 @@ void PersonCenterView::layoutSubviews() {
   nameLabel->setFrame(CGRectMake(kTextInset, kNameTop, w - 2 * kTextInset, kLineHeight + 2));
   passportLabel->setFrame(CGRectMake(kTextInset, kNameTop + 24, w - 2 * kTextInset, kLineHeight));
   praiseNumLabel->setFrame(CGRectMake(kTextInset, kNameTop + 44, w - 2 * kTextInset, kLineHeight));
+  // The count's text is centred and begins with spaces: the heart sits in them.
+  const uikit::CGRect praise = praiseNumLabel->frame();
+  const double textWidth = std::min(praiseNumLabel->sizeThatFits(praise.size).width, praise.size.width);
+  praiseIconView->setFrame(CGRectMake(praise.origin.x + (praise.size.width - textWidth) / 2,
+                                      praise.origin.y + (praise.size.height - kPraiseIconSide) / 2, kPraiseIconSide,
+                                      kPraiseIconSide));
   liverIntroLabel->setFrame(CGRectMake(kTextInset, kNameTop + 66, w - 2 * kTextInset, kLineHeight));
   firstBottomLine->setFrame(CGRectMake(0, kFirstDividerTop, w, kDividerHeight));
   const std::shared_ptr<uikit::UILabel> stats[] = {focusNumLabel, fansNumLabel, liveDurationLabel};

@@ -27,6 +27,7 @@
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UICollectionView.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 
 class PersonCenterView : public uikit::UIView,
@@ -49,6 +50,10 @@ class PersonCenterView : public uikit::UIView,
   static constexpr double kCloseDuration = 0.25;
   // After a failed load the card closes this long after the toast.
   static constexpr double kFailedLoadCloseDelay = 0.45;
+
+  // The heart before the praise count, in the spaces its text leaves.
+  static constexpr const char* kPraiseIconImage = "person_icon_praise.png";
+  static constexpr double kPraiseIconSide = 18;
 
   static constexpr const char* kIllegalUserMessage = "非法用户";
   static constexpr const char* kLoadFailedMessage = "获取用户信息失败";
@@ -93,6 +98,7 @@ class PersonCenterView : public uikit::UIView,
   std::shared_ptr<PersonHeadView> personHeaderView;
   std::shared_ptr<uikit::UILabel> nameLabel, praiseNumLabel, passportLabel, liverIntroLabel, focusNumLabel,
       fansNumLabel, liveDurationLabel;
+  std::shared_ptr<uikit::UIImageView> praiseIconView;
   uikit::UIViewPtr fourthBgView;
   std::shared_ptr<uikit::UICollectionView> countryCollectionView;
   double countryBgViewHeight = 0;

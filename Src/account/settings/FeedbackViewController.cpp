@@ -17,6 +17,8 @@ namespace {
 
 constexpr double kSideMargin = 15;
 constexpr double kFieldHeight = 40;
+// Where the text begins inside its box, as in the feedback's text view.
+constexpr double kTextInset = 10;
 constexpr double kButtonHeight = 44;
 constexpr double kGap = 15;
 constexpr double kCornerRadius = 5;
@@ -102,10 +104,19 @@ void FeedbackViewController::buildViews() {
   view()->insertSubview(contentView, 0);
 
   y += contentViewHeight + kGap;
-  contactTextField = std::make_shared<uikit::UITextField>(CGRectMake(kSideMargin, y, width - 2 * kSideMargin, kFieldHeight));
+  // The contact field in a box like the feedback's, its text inset from the
+  // box's edge and in the feedback's type.
+  contactBgView = std::make_shared<uikit::UIView>(CGRectMake(kSideMargin, y, width - 2 * kSideMargin, kFieldHeight));
+  contactBgView->setBackgroundColor(uikit::UIColor::whiteColor());
+  contactBgView->layer()->setCornerRadius(kCornerRadius);
+  contactBgView->layer()->setBorderWidth(1);
+  contactBgView->layer()->setBorderColor(accentColor());
+  contactTextField = std::make_shared<uikit::UITextField>(
+      CGRectMake(kTextInset, 0, contactBgView->bounds().size.width - 2 * kTextInset, kFieldHeight));
   contactTextField->setPlaceholder("请留下您的联系方式（手机/QQ/邮箱）");
-  contactTextField->setBackgroundColor(uikit::UIColor::whiteColor());
-  view()->insertSubview(contactTextField, 0);
+  contactTextField->setFont(inputTextView->font());
+  contactBgView->addSubview(contactTextField);
+  view()->insertSubview(contactBgView, 0);
 
   y += kFieldHeight + kGap;
   submitBtn = std::make_shared<uikit::UIButton>(CGRectMake(kSideMargin, y, width - 2 * kSideMargin, kButtonHeight));

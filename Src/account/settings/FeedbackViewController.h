@@ -51,6 +51,7 @@ class FeedbackViewController : public BaseViewController {
   uikit::UIViewPtr contentView;
   double contentViewHeight = kContentHeight;
   std::shared_ptr<XHMessageTextView> inputTextView;
+  uikit::UIViewPtr contactBgView;  // the contact field's box
   std::shared_ptr<uikit::UITextField> contactTextField;
   std::shared_ptr<uikit::UIButton> submitBtn;
 

@@ -26,6 +26,8 @@ constexpr double kSideMargin = 15;
 constexpr double kFontSize = 15;
 constexpr double kAccessoryWidth = 20;
 constexpr double kSizeLabelWidth = 80;
+// Between the cache size and the row's mark.
+constexpr double kSizeToAccessoryGap = 6;
 constexpr const char* kBlackListVC = "BlackListVC";
 constexpr const char* kFeedbackViewController = "FeedbackViewController";
 
@@ -82,7 +84,8 @@ class SettingNormalCell : public uikit::UITableViewCell {
     contentView()->viewWithTag(SettingVC::kAccessoryTag)
         ->setFrame(CGRectMake(w - kSideMargin - kAccessoryWidth, 0, kAccessoryWidth, h));
     contentView()->viewWithTag(SettingVC::kSizeTag)
-        ->setFrame(CGRectMake(w - kSideMargin - kAccessoryWidth - kSizeLabelWidth, 0, kSizeLabelWidth, h));
+        ->setFrame(CGRectMake(w - kSideMargin - kAccessoryWidth - kSizeToAccessoryGap - kSizeLabelWidth, 0,
+                              kSizeLabelWidth, h));
     const auto zqSwitch = contentView()->viewWithTag(SettingVC::kSwitchTag);
     const uikit::CGSize s = zqSwitch->sizeThatFits({});
     zqSwitch->setFrame(CGRectMake(w - kSideMargin - s.width, (h - s.height) / 2, s.width, s.height));

@@ -2,6 +2,7 @@
 
 #include "Src/account/social/PlatformModel.h"
 #include "Src/account/social/ShareText.h"
+#include "Src/account/social/ShareTile.h"
 #include "Src/account/social/SocialManager.h"
 #include "Src/core/AppDelegate.h"
 #include "platform/uikit/UIButton.h"
@@ -16,9 +17,6 @@ constexpr double kRowTop = 30;
 constexpr double kRowHeight = 100;
 constexpr double kSecondRowTop = 144;
 constexpr double kCancelHeight = 48;
-constexpr uikit::CGSize kItemSize{50, 75};
-constexpr double kCellTitleHeight = 20;
-constexpr double kCellTitleFontSize = 12;
 // Layout of the first row where the screen mode sets none.
 constexpr uikit::UIEdgeInsets kDefaultInsets{17, 10, 15, 10};
 constexpr double kDefaultLineSpacing = 10;
@@ -26,15 +24,6 @@ constexpr double kDefaultLineSpacing = 10;
 bool screenModeIs(double width, double height) {
   const auto& screen = uikit::UIScreen::mainScreen();
   return screen.bounds().size.width * screen.scale() == width && screen.bounds().size.height * screen.scale() == height;
-}
-
-int shareIndexOfTitle(const std::string& title) {
-  if (title == "微博") return kShareWeibo;
-  if (title == "微信") return kShareWeChatFriend;
-  if (title == "朋友圈") return kShareWeChatMoments;
-  if (title == "QQ") return kShareQQ;
-  if (title == "QQ空间") return kShareQZone;
-  return -1;
 }
 
 // The view tagged `tag` in the cell's content.
@@ -48,18 +37,13 @@ uikit::UIViewPtr taggedView(const uikit::UICollectionViewCell& cell, long tag) {
 class ShareCollectionCell : public uikit::UICollectionViewCell {
  public:
   ShareCollectionCell() {
-    auto image = std::make_shared<uikit::UIImageView>(uikit::CGRect{{0, 0}, {kItemSize.width, kItemSize.width}});
+    auto image = std::make_shared<uikit::UIImageView>();
     image->setTag(ShareView::kCellImageTag);
-    // A round plate behind the platform's picture.
-    image->setBackgroundColor(uikit::UIColor::colorWithWhite(0.88, 1));
-    image->layer()->setCornerRadius(kItemSize.width / 2);
-    image->setClipsToBounds(true);
-    auto label = std::make_shared<uikit::UILabel>(
-        uikit::CGRect{{0, kItemSize.height - kCellTitleHeight}, {kItemSize.width, kCellTitleHeight}});
+    auto label = std::make_shared<uikit::UILabel>();
     label->setTag(ShareView::kCellTitleTag);
-    label->setFont(uikit::UIFont::systemFontOfSize(kCellTitleFontSize));
-    label->setTextAlignment(uikit::NSTextAlignment::Center);
+    sharetile::style(*image, *label);
     label->setTextColor(uikit::UIColor::colorWithWhite(0.3, 1));
+    sharetile::layOut(*image, *label, {{0, 0}, sharetile::kSize});
     contentView()->addSubview(image);
     contentView()->addSubview(label);
   }
@@ -67,7 +51,7 @@ class ShareCollectionCell : public uikit::UICollectionViewCell {
 
 std::shared_ptr<uikit::UICollectionView> makeRow(const uikit::CGRect& frame,
                                                   std::shared_ptr<uikit::UICollectionViewFlowLayout> layout) {
-  layout->setItemSize(kItemSize);
+  layout->setItemSize(sharetile::kSize);
   layout->setScrollDirection(uikit::UICollectionViewScrollDirection::Horizontal);
   auto row = std::make_shared<uikit::UICollectionView>(frame, layout);
   row->registerClass([](const std::string&) -> uikit::UICollectionViewCellPtr { return std::make_shared<ShareCollectionCell>(); }, ShareView::kCellIdentifier);
@@ -80,6 +64,15 @@ std::shared_ptr<uikit::UICollectionView> makeRow(const uikit::CGRect& frame,
 ShareView::ShareView() : dataArray(platformEntries()) {}
 
 std::shared_ptr<ShareView> ShareView::create() { return std::shared_ptr<ShareView>(new ShareView()); }
+
+int ShareView::shareIndexOfTitle(const std::string& title) {
+  if (title == "微博") return kShareWeibo;
+  if (title == "微信") return kShareWeChatFriend;
+  if (title == "朋友圈") return kShareWeChatMoments;
+  if (title == "QQ") return kShareQQ;
+  if (title == "QQ空间") return kShareQZone;
+  return -1;
+}
 
 const std::vector<ShareView::Entry>& ShareView::platformEntries() {
   static const std::vector<Entry> kEntries{{"public_button_share_wb.png", "微博"},

@@ -46,6 +46,8 @@ class ShareView : public uikit::UIView,
   static std::shared_ptr<ShareView> create();
   // The five platform entries, in display order.
   static const std::vector<Entry>& platformEntries();
+  // The share index of a platform entry's title; -1 for any other title.
+  static int shareIndexOfTitle(const std::string& title);
 
   // Shows the panel over `parentVC` (the root navigation controller's top
   // screen when null) and prepares the payload.

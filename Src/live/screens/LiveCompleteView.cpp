@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "Src/account/social/ShareTile.h"
 #include "Src/account/social/ShareView.h"
 #include "Src/core/MHandle.h"
 #include "Src/core/UserManager.h"
@@ -22,8 +23,7 @@ constexpr double kCountTop = 220;
 constexpr double kLineHeight = 36;
 constexpr double kCountFontSize = 18;
 constexpr double kShareTop = 330;
-constexpr double kShareSide = 64;
-constexpr double kShareGap = 6;
+constexpr double kShareGap = 20;
 constexpr double kButtonWidth = 220;
 constexpr double kButtonHeight = 40;
 constexpr double kFocusTop = 420;
@@ -72,18 +72,10 @@ void registerNib() {
       auto money = centredLabel(CGRectMake(0, kCountTop + kLineHeight, width, kLineHeight), kCountFontSize);
       root->addSubview(watch);
       root->addSubview(money);
-      const auto& platforms = ShareView::platformEntries();
-      const double rowWidth = platforms.size() * kShareSide + (platforms.size() - 1) * kShareGap;
-      double left = (width - rowWidth) / 2;
-      for (std::size_t index = 0; index < platforms.size(); ++index) {
-        auto share = uikit::UIButton::buttonWithType(uikit::UIButtonType::Custom);
-        share->setFrame(CGRectMake(left, kShareTop, kShareSide, kShareSide));
-        share->setImage(uikit::UIImage::imageNamed(platforms[index][0]), uikit::UIControlStateNormal);
-        share->setTitle(platforms[index][1], uikit::UIControlStateNormal);
-        share->setTag(static_cast<long>(index));
+      for (const auto& share :
+           ShareTileButton::platformRow(width, kShareTop, kShareGap, uikit::UIColor::whiteColor())) {
         root->addSubview(share);
         owner.shareButtons.push_back(share);
-        left += kShareSide + kShareGap;
       }
       const double buttonLeft = (width - kButtonWidth) / 2;
       auto focus = textButton(CGRectMake(buttonLeft, kFocusTop, kButtonWidth, kButtonHeight), "关注主播");

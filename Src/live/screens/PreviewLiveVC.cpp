@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Src/account/social/ShareTile.h"
 #include "Src/account/social/ShareView.h"
 #include "Src/core/AuthorizeURL.h"
 #include "Src/core/MHandle.h"
@@ -57,19 +58,9 @@ void PreviewLiveVC::loadView() {
   root->addSubview(tipsLabel);
 
   shareBtnsBgView = std::make_shared<uikit::UIView>();
-  const auto& entries = ShareView::platformEntries();
-  const double shareWidth = static_cast<double>(entries.size()) * (kShareButtonSide + 10) - 10;
-  shareBtnsBgView->setFrame({{(bounds.size.width - shareWidth) / 2, kShareTop}, {shareWidth, kShareButtonSide}});
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    auto button = std::make_shared<uikit::UIButton>();
-    button->setTag(static_cast<long>(i));
-    button->setFrame({{static_cast<double>(i) * (kShareButtonSide + 10), 0}, {kShareButtonSide, kShareButtonSide}});
-    button->setImage(uikit::UIImage::imageNamed(entries[i][0]), uikit::UIControlStateNormal);
-    button->setTitle(entries[i][1], uikit::UIControlStateNormal);
-    button->setTitleColor(uikit::UIColor::whiteColor(), uikit::UIControlStateNormal);
-    button->titleLabel()->setFont(uikit::UIFont::systemFontOfSize(11));
-    button->setBackgroundColor(uikit::UIColor::colorWithWhite(1, 0.15));
-    button->layer()->setCornerRadius(kShareButtonSide / 2);
+  shareBtnsBgView->setFrame({{0, kShareTop}, {bounds.size.width, sharetile::kSize.height}});
+  for (const auto& button :
+       ShareTileButton::platformRow(bounds.size.width, 0, kShareGap, uikit::UIColor::whiteColor())) {
     shareBtnsBgView->addSubview(button);
   }
   root->addSubview(shareBtnsBgView);

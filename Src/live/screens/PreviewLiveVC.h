@@ -38,7 +38,7 @@ class PreviewLiveVC : public BaseViewController {
   static constexpr double kTitleTop = 120;
   static constexpr double kTitleHeight = 80;
   static constexpr double kShareTop = 220;
-  static constexpr double kShareButtonSide = 44;
+  static constexpr double kShareGap = 14;
   static constexpr double kLiveBtnAreaHeight = 100;
   static constexpr double kStartHeight = 44;
   static constexpr double kCloseSide = 44;

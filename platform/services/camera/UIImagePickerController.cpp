@@ -1,10 +1,27 @@
 #include "platform/services/camera/UIImagePickerController.h"
 
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIScrollView.h"
 
 namespace services {
+namespace {
+
+// The library's look: a bar under the status bar, then a grid of squares.
+constexpr double kStatusBarHeight = 20;
+constexpr double kBarHeight = 64;
+constexpr double kBarWhite = 0.97;
+constexpr double kHairline = 0.5;
+constexpr double kHairlineWhite = 0.8;
+constexpr double kCancelWidth = 64;
+constexpr double kTitleFontSize = 17;
+constexpr std::size_t kGridColumns = 4;
+constexpr double kGridSpacing = 2;
+
+}  // namespace
 
 uikit::UIImagePtr UIImagePickerMediaInfo::imageForKey(const std::string& key) const {
   return key == UIImagePickerControllerOriginalImage ? originalImage : nullptr;
@@ -28,22 +45,76 @@ bool UIImagePickerController::isCameraDeviceAvailable(UIImagePickerControllerCam
 
 void UIImagePickerController::loadView() {
   auto view = std::make_shared<uikit::UIView>(uikit::UIScreen::mainScreen().bounds());
-  view->setBackgroundColor(uikit::UIColor::blackColor());
-  // The viewfinder shows the scene the camera sees; the library shows its
-  // first picture.
-  std::string shown;
-  if (sourceType == UIImagePickerControllerSourceType::Camera) {
-    shown = CameraSimulation::shared().sceneOf(cameraDevice);
-  } else if (const auto files = CameraSimulation::shared().libraryImageFiles(); !files.empty()) {
-    shown = files.front();
-  }
-  if (!shown.empty()) {
-    auto preview = std::make_shared<uikit::UIImageView>(view->bounds());
-    preview->setImage(uikit::UIImage::imageWithContentsOfFile(shown));
-    preview->setContentMode(uikit::UIViewContentMode::ScaleAspectFit);
-    view->addSubview(preview);
-  }
   setView(view);
+  if (sourceType == UIImagePickerControllerSourceType::Camera) {
+    showViewfinder(*view);
+  } else {
+    showLibrary(*view);
+  }
+}
+
+void UIImagePickerController::showViewfinder(uikit::UIView& view) {
+  view.setBackgroundColor(uikit::UIColor::blackColor());
+  // The viewfinder shows the scene the camera sees.
+  const std::string scene = CameraSimulation::shared().sceneOf(cameraDevice);
+  if (scene.empty()) return;
+  auto preview = std::make_shared<uikit::UIImageView>(view.bounds());
+  preview->setImage(uikit::UIImage::imageWithContentsOfFile(scene));
+  preview->setContentMode(uikit::UIViewContentMode::ScaleAspectFit);
+  view.addSubview(preview);
+}
+
+void UIImagePickerController::showLibrary(uikit::UIView& view) {
+  view.setBackgroundColor(uikit::UIColor::whiteColor());
+  const double width = view.bounds().size.width;
+  // The library's pictures as a grid of squares, newest order as stored; a
+  // tap picks one.
+  auto grid = std::make_shared<uikit::UIScrollView>(
+      uikit::CGRect{{0, kBarHeight}, {width, view.bounds().size.height - kBarHeight}});
+  const double side = (width - (kGridColumns - 1) * kGridSpacing) / kGridColumns;
+  const std::vector<std::string> files = CameraSimulation::shared().libraryImageFiles();
+  const std::weak_ptr<UIImagePickerController> weak =
+      std::static_pointer_cast<UIImagePickerController>(shared_from_this());
+  for (std::size_t index = 0; index < files.size(); ++index) {
+    const double column = static_cast<double>(index % kGridColumns);
+    const double row = static_cast<double>(index / kGridColumns);
+    auto cell = std::make_shared<uikit::UIButton>(
+        uikit::CGRect{{column * (side + kGridSpacing), row * (side + kGridSpacing)}, {side, side}});
+    cell->setImage(uikit::UIImage::imageWithContentsOfFile(files[index]), uikit::UIControlStateNormal);
+    cell->imageView()->setContentMode(uikit::UIViewContentMode::ScaleAspectFill);
+    cell->setClipsToBounds(true);
+    cell->addTarget(nullptr, [weak, index](uikit::UIControl&) {
+      if (const auto picker = weak.lock()) picker->pickImageAtIndex(index);
+    }, uikit::UIControlEventTouchUpInside);
+    grid->addSubview(cell);
+  }
+  const std::size_t rows = (files.size() + kGridColumns - 1) / kGridColumns;
+  grid->setContentSize({width, static_cast<double>(rows) * (side + kGridSpacing)});
+  view.addSubview(grid);
+
+  // The bar: the library's title and the way out.
+  auto bar = std::make_shared<uikit::UIView>(uikit::CGRect{{0, 0}, {width, kBarHeight}});
+  bar->setBackgroundColor(uikit::UIColor::colorWithWhite(kBarWhite, 1));
+  auto title = std::make_shared<uikit::UILabel>(
+      uikit::CGRect{{kCancelWidth, kStatusBarHeight}, {width - 2 * kCancelWidth, kBarHeight - kStatusBarHeight}});
+  title->setText(kLibraryTitle);
+  title->setFont(uikit::UIFont::boldSystemFontOfSize(kTitleFontSize));
+  title->setTextAlignment(uikit::NSTextAlignment::Center);
+  title->setTextColor(uikit::UIColor::blackColor());
+  bar->addSubview(title);
+  auto cancelButton = std::make_shared<uikit::UIButton>(
+      uikit::CGRect{{width - kCancelWidth, kStatusBarHeight}, {kCancelWidth, kBarHeight - kStatusBarHeight}});
+  cancelButton->setTitle(kCancelTitle, uikit::UIControlStateNormal);
+  cancelButton->setTitleColor(uikit::UIColor::colorWithRed(0, 122 / 255.0, 1, 1), uikit::UIControlStateNormal);
+  cancelButton->titleLabel()->setFont(uikit::UIFont::systemFontOfSize(kTitleFontSize));
+  cancelButton->addTarget(nullptr, [weak](uikit::UIControl&) {
+    if (const auto picker = weak.lock()) picker->cancel();
+  }, uikit::UIControlEventTouchUpInside);
+  bar->addSubview(cancelButton);
+  auto hairline = std::make_shared<uikit::UIView>(uikit::CGRect{{0, kBarHeight - kHairline}, {width, kHairline}});
+  hairline->setBackgroundColor(uikit::UIColor::colorWithWhite(kHairlineWhite, 1));
+  bar->addSubview(hairline);
+  view.addSubview(bar);
 }
 
 bool UIImagePickerController::takePicture() {

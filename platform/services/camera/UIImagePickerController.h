@@ -49,6 +49,10 @@ class UIImagePickerControllerDelegate {
 
 class UIImagePickerController : public uikit::UIViewController {
  public:
+  // What the library's bar shows.
+  static constexpr const char* kLibraryTitle = "照片";
+  static constexpr const char* kCancelTitle = "取消";
+
   static bool isSourceTypeAvailable(UIImagePickerControllerSourceType sourceType);
   // Empty when the source is not available.
   static std::vector<std::string> availableMediaTypesForSourceType(UIImagePickerControllerSourceType sourceType);
@@ -59,6 +63,8 @@ class UIImagePickerController : public uikit::UIViewController {
   std::vector<std::string> mediaTypes{kUTTypeImage};
   std::weak_ptr<UIImagePickerControllerDelegate> delegate;
 
+  // The camera's viewfinder, or the library: a bar with its title and a
+  // cancel button over a grid of its pictures, each picked by a tap.
   void loadView() override;
 
   // The user's actions. takePicture works for the camera source and
@@ -69,6 +75,8 @@ class UIImagePickerController : public uikit::UIViewController {
   void cancel();
 
  private:
+  void showViewfinder(uikit::UIView& view);
+  void showLibrary(uikit::UIView& view);
   bool deliver(UIImagePickerMediaInfo info);
 };
 

@@ -4,6 +4,7 @@
 #include "Src/media/AuthorizationView.h"
 #include "tests/Src/app/HomeTestSupport.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
+#include "platform/foundation/Bundle.h"
 #include "tests/support/Wait.h"
 
 namespace apptest {
@@ -192,12 +193,24 @@ TEST_F(GoLiveTest, AMissingRecordPermissionRequestStillAnswers) {
 }
 
 TEST_F(GoLiveTest, PromptPicture) {
+  // The app's own pictures, so the buttons show their icons.
+  foundation::Bundle::setMainBundle(TL_APP_RESOURCE_DIR, foundation::Bundle::infoDictionary());
   DevicePermissions::shared().setCameraStatus(AVAuthorizationStatus::Authorized);
   launchHome();
   loginHost();
   ASSERT_TRUE(harness.tap(homeVC->liveBtn));
   ASSERT_TRUE(supporttest::waitUntil([this] { return promptShown(); }));
   harness.advance(AuthorizationView::kShowSeconds);
+  for (const auto& weak : {prompt()->cameraBtn, prompt()->audioBtn, prompt()->locationBtn}) {
+    const auto button = weak.lock();
+    SCOPED_TRACE(button->currentTitle());
+    ASSERT_NE(button->currentImage(), nullptr);
+    const uikit::CGRect icon = button->imageView()->frame();
+    const uikit::CGRect title = button->titleLabel()->frame();
+    EXPECT_LE(icon.maxX(), title.minX()) << "the icon beside the title, not under it";
+    EXPECT_LT(icon.size.height, button->bounds().size.height) << "the icon inside the pill";
+    EXPECT_NEAR(icon.minX(), button->bounds().size.width - title.maxX(), 1) << "centred together";
+  }
   EXPECT_TRUE(screens::keyWindowMatchesReference("app-authorization-prompt"));
 }
 

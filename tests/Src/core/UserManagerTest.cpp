@@ -317,12 +317,20 @@ TEST_F(UserManagerTest, LogoutWithoutABroadcastPopsAtOnce) {
   EXPECT_EQ(rootNav()->viewControllers().size(), 1u);
 }
 
-TEST_F(UserManagerTest, LogoutWhileLoggedOutStillAnnouncesAndLogsTheEngineOut) {
+TEST_F(UserManagerTest, LogoutWhileLoggedOutStillAnnouncesAndLogsTheEngineOutButLeavesTheTable) {
   launchApp();
+  // An account that logged out earlier, as an older version left its row.
+  Value earlier = userDic("1001", "Lin");
+  earlier.setObject("13912345678", "mobile");
+  earlier.setObject("0", "isLogin");
+  FMDBManager::sharedInstance()->insertWithTableNameAndWithDict("user", earlier, "id");
+  const Value before = accountRows();
+  ASSERT_EQ(before.count(), 1u);
+  ASSERT_EQ(session()->loginUser(), nullptr);
   observeLoginState();
   session()->logout();
   EXPECT_EQ(trace, (Trace{"engine launch", "userLoginStateChange NO without user", "engine logout"}));
-  EXPECT_EQ(accountRows().count(), 0u);
+  EXPECT_EQ(accountRows(), before);
   EXPECT_EQ(home->selectedTabs, std::vector<std::int32_t>{0});
 }
 

@@ -188,6 +188,8 @@ TEST_F(MultiColumnScrollViewTest, OnATabletABarMarksTheTitleAndTheLinesAreAPoint
   EXPECT_EQ(widget->hoverView->frame(), CGRectMake(5, 42, 75, 2)) << "under the current title";
   EXPECT_EQ(*widget->hoverView->backgroundColor(), *uikit::UIColor::colorWithRed(202 / 255.0, 40 / 255.0, 55 / 255.0, 1));
   EXPECT_EQ(widget->bottomLineView->frame(), CGRectMake(0, 44, 375, 1));
+  EXPECT_EQ(*widget->bottomLineView->backgroundColor(),
+            *uikit::UIColor::colorWithRed(255 / 255.0, 121 / 255.0, 0, 1));
   int separators = 0;
   for (const auto& view : widget->tabBarScrollView->subviews()) {
     if (view->frame().size.height == MultiColumnScrollView::kSeparatorHeight) {

@@ -51,6 +51,8 @@ TEST_F(TimeFunTest, HourlyFlag) {
       {"mark in the future", {2026, 3, 7, 12, 0}, 1, {2026, 3, 7, 11, 0}, true},
       {"across the year, period 1", {2026, 12, 31, 23, 30}, 1, {2027, 1, 1, 0, 10}, true},
       {"across the year, period 2", {2026, 12, 31, 23, 30}, 2, {2027, 1, 1, 0, 10}, false},
+      {"period 20, an hour past midnight", {2026, 3, 7, 23, 30}, 20, {2026, 3, 8, 0, 30}, false},
+      {"period 20 reached the next day", {2026, 3, 7, 23, 30}, 20, {2026, 3, 8, 19, 0}, true},
   };
   for (const FlagCase& c : cases) {
     setLocalTime(c.marked);

@@ -15,6 +15,8 @@
 #include "platform/services/device/LocationSimulation.h"
 #include "platform/services/camera/UIImagePickerController.h"
 #include "tests/support/Timeouts.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
+#include "platform/uikit/UIButton.h"
 
 namespace services {
 namespace {
@@ -32,8 +34,9 @@ class DeviceSimulationTest : public ::testing::Test {
   void TearDown() override { LocationSimulation::shared().reset(); }
 
   // A real PNG file of one colour, at a path or by name in the home folder.
-  std::string writeImage(const std::string& name, int width, int height) {
-    const auto image = uikit::UIImage::imageWithColor(10, 200, 30, 255, {double(width), double(height)});
+  std::string writeImage(const std::string& name, int width, int height, uint8_t red = 10, uint8_t green = 200,
+                         uint8_t blue = 30) {
+    const auto image = uikit::UIImage::imageWithColor(red, green, blue, 255, {double(width), double(height)});
     const std::string path = name.starts_with("/") ? name : env_.home() + "/" + name;
     EXPECT_TRUE(foundation::FileManager::writeAtomically(path, uikit::UIImagePNGRepresentation(*image)));
     return path;
@@ -131,6 +134,52 @@ TEST_F(DeviceSimulationTest, LibraryPickFromTheCameraRollAndCancel) {
   ASSERT_TRUE(picker->pickImageAtIndex(1));
   EXPECT_EQ(delegate->picked.at(0).originalImage->pixelWidth(), 16);
   picker->cancel();
+  EXPECT_EQ(delegate->cancels, 1);
+}
+
+// The button under `root` showing `title`.
+std::shared_ptr<uikit::UIButton> buttonTitled(const uikit::UIViewPtr& root, const std::string& title) {
+  if (auto button = std::dynamic_pointer_cast<uikit::UIButton>(root); button && button->currentTitle() == title) {
+    return button;
+  }
+  for (const auto& view : root->subviews()) {
+    if (auto found = buttonTitled(view, title)) return found;
+  }
+  return nullptr;
+}
+
+TEST_F(DeviceSimulationTest, TheLibraryShowsItsPicturesAsAGridUnderATitleAndACancel) {
+  const std::string roll = PhotoLibraryDevice::shared().rootFolder() + "/" + PhotoLibraryDevice::kCameraRollFolderName;
+  std::filesystem::create_directories(roll);
+  const struct {
+    const char* name;
+    int width, height;
+    uint8_t red, green, blue;
+  } pictures[] = {{"a.png", 40, 30, 31, 165, 160}, {"b.png", 30, 40, 255, 138, 61}, {"c.png", 50, 50, 61, 125, 216},
+                  {"d.png", 60, 20, 255, 201, 60}, {"e.png", 20, 60, 142, 124, 195}};
+  for (const auto& p : pictures) writeImage(roll + "/" + p.name, p.width, p.height, p.red, p.green, p.blue);
+  auto picker = std::make_shared<UIImagePickerController>();
+  auto delegate = std::make_shared<PickerDelegate>();
+  picker->delegate = delegate;
+  const auto root = picker->view();
+  std::vector<std::shared_ptr<uikit::UIButton>> cells;
+  std::function<void(const uikit::UIViewPtr&)> collect = [&](const uikit::UIViewPtr& view) {
+    if (auto cell = std::dynamic_pointer_cast<uikit::UIButton>(view); cell && cell->currentImage()) cells.push_back(cell);
+    for (const auto& sub : view->subviews()) collect(sub);
+  };
+  collect(root);
+  ASSERT_EQ(cells.size(), 5u);
+  EXPECT_EQ(cells[0]->frame().size, cells[4]->frame().size) << "squares of one size";
+  EXPECT_EQ(cells[4]->frame().origin.x, cells[0]->frame().origin.x) << "four to a row";
+  EXPECT_GT(cells[4]->frame().origin.y, cells[0]->frame().maxY());
+  EXPECT_TRUE(screens::matchesReference(*root, "services-photo-picker"));
+
+  cells[2]->sendActionsForControlEvents(uikit::UIControlEventTouchUpInside);
+  ASSERT_EQ(delegate->picked.size(), 1u);
+  EXPECT_EQ(delegate->picked[0].originalImage->pixelWidth(), 50);
+  const auto cancel = buttonTitled(root, UIImagePickerController::kCancelTitle);
+  ASSERT_NE(cancel, nullptr);
+  cancel->sendActionsForControlEvents(uikit::UIControlEventTouchUpInside);
   EXPECT_EQ(delegate->cancels, 1);
 }
 

@@ -9,6 +9,8 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIWindow.h"
+#include "platform/uikit/ViewRenderer.h"
 
 namespace uikit {
 namespace {
@@ -187,6 +189,30 @@ TEST_F(TextInputTest, TheResponderChainRunsThroughControllersToTheWindowView) {
   EXPECT_EQ(controller->view()->nextResponder(), controller.get());
   EXPECT_EQ(controller->nextResponder(), root.get());
   EXPECT_EQ(root->nextResponder(), nullptr);
+}
+
+TEST_F(TextInputTest, TheKeyboardIsDrawnOverTheWindowWhileItIsUp) {
+  auto window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+  window->setBackgroundColor(UIColor::whiteColor());
+  window->addSubview(root);
+  // A point of the tray beside the keys, near the bottom left of the screen.
+  const auto tray = [&] { return renderToImage(*window, 1)->pixelAt(1, 660); };
+  const uint32_t white = 0xffffffffu;
+  EXPECT_EQ(tray(), white);
+  ASSERT_TRUE(field->becomeFirstResponder());
+  ASSERT_TRUE(keyboard().isVisible());
+  EXPECT_NE(tray(), white) << "the keyboard's tray at the bottom of the screen";
+  const auto drawn = renderToImage(*window, 1);
+  EXPECT_EQ(drawn->pixelAt(200, 100), white) << "nothing above the keyboard";
+  field->resignFirstResponder();
+  EXPECT_EQ(tray(), white);
+
+  // A screen taken off the window takes its input's focus, and the keyboard, with it.
+  ASSERT_TRUE(field->becomeFirstResponder());
+  root->removeFromSuperview();
+  EXPECT_FALSE(field->isFirstResponder());
+  EXPECT_FALSE(keyboard().isVisible());
+  EXPECT_EQ(tray(), white);
 }
 
 }  // namespace

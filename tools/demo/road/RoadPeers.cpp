@@ -64,9 +64,10 @@ bool RoadPeers::start(std::string& error) {
   data_->install(appServer_);
   world_->setSaleListener([this](const std::string& hostId, const std::string& giverId, const std::string& giverName,
                                  const foundation::Value& detail) {
+    const RoomAdministrator::Giver giver{giverId, giverName, world_->userDic(giverId)["head_pic"].stringValue()};
     for (const RunningLive& live : data_->lives()) {
       if (live.hostId != hostId) continue;
-      administrator_->announceGift(live.roomId, giverId, giverName, detail);
+      administrator_->announceGift(live.roomId, giver, detail);
       administrator_->sendLiverIncome(live.roomId, hostId, world_->mileage(hostId));
     }
   });

@@ -73,18 +73,24 @@ bool RoomAdministrator::sendRoomCommand(const std::string& roomId, const std::st
                                   ext));
 }
 
-bool RoomAdministrator::announceGift(const std::string& roomId, const std::string& giverUid,
-                                     const std::string& giverName, const foundation::Value& detail) {
-  foundation::Value giver = foundation::Value::makeDictionary();
-  giver.setObject(giverUid, extUserInfoUid);
-  giver.setObject(giverName, extUserInfoNickName);
+bool RoomAdministrator::announceGift(const std::string& roomId, const Giver& giver, const foundation::Value& detail) {
+  return sendIntoRoom(roomId, std::make_shared<vqsdk::VQMessage>(roomId, name_, roomId,
+                                                                 std::make_shared<vqsdk::VQTextMessageBody>(""),
+                                                                 giftExt(giver, detail)));
+}
+
+foundation::Value RoomAdministrator::giftExt(const Giver& giver, const foundation::Value& detail) {
+  // The giver as the giver's own app names a sender, head picture included.
+  foundation::Value info = foundation::Value::makeDictionary();
+  info.setObject(giver.uid, extUserInfoUid);
+  info.setObject(giver.name, extUserInfoNickName);
+  if (!giver.headPicture.empty()) info.setObject(giver.headPicture, extUserInfoHeadPicSrc);
   foundation::Value ext = foundation::Value::makeDictionary();
   ext.setObject(static_cast<int>(RoomMessageTypeGift), extMsgType);
   ext.setObject(0, extMesIsNoNeedShow);
-  ext.setObject(giver, extMsgUserInfo);
+  ext.setObject(info, extMsgUserInfo);
   ext.setObject(detail, extMsgDetailInfo);
-  return sendIntoRoom(roomId, std::make_shared<vqsdk::VQMessage>(
-                                  roomId, name_, roomId, std::make_shared<vqsdk::VQTextMessageBody>(""), ext));
+  return ext;
 }
 
 bool RoomAdministrator::sendIntoRoom(const std::string& roomId, const std::shared_ptr<vqsdk::VQMessage>& message) {

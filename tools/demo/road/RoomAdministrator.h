@@ -40,11 +40,19 @@ class RoomAdministrator {
   // Joins the room and sends the mileage its host `hostUid` has received;
   // false when the room cannot be joined.
   bool sendLiverIncome(const std::string& roomId, const std::string& hostUid, long long mileage);
-  // Joins the room and announces there a gift `giverUid` (named
-  // `giverName`) bought, with the signed `detail` the server answered the
-  // giver; false when the room cannot be joined.
-  bool announceGift(const std::string& roomId, const std::string& giverUid, const std::string& giverName,
-                    const foundation::Value& detail);
+  // Who bought a gift, as a room message names its sender.
+  struct Giver {
+    std::string uid;
+    std::string name;
+    std::string headPicture;  // the URL of the giver's head picture
+  };
+  // Joins the room and announces there a gift `giver` bought, with the
+  // signed `detail` the server answered the giver; false when the room
+  // cannot be joined.
+  bool announceGift(const std::string& roomId, const Giver& giver, const foundation::Value& detail);
+  // The extension of a gift announcement: a gift message from `giver`,
+  // shown, with `detail`.
+  static foundation::Value giftExt(const Giver& giver, const foundation::Value& detail);
 
  private:
   const std::string name_;

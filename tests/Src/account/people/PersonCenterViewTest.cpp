@@ -6,6 +6,7 @@
 #include "Src/core/goToVC.h"
 #include "Src/account/people/PeopleCommon.h"
 #include "Src/ui/PopManager.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIScreen.h"
 #include "tests/Src/account/people/PeopleTestSupport.h"
@@ -22,6 +23,12 @@ peers::AppReply profile(const Value& info) {
 
 class PersonCenterViewTest : public PeopleTest {
  protected:
+  void SetUp() override {
+    // The app's own pictures, so the card made at launch shows the praise heart.
+    foundation::Bundle::setMainBundle(TL_APP_RESOURCE_DIR, foundation::Bundle::infoDictionary());
+    PeopleTest::SetUp();
+  }
+
   // Opens the card for `uid` with the server answering `info` and waits
   // until the person is shown.
   std::shared_ptr<PersonCenterView> open(const std::string& uid, const Value& info) {
@@ -58,6 +65,21 @@ TEST_F(PersonCenterViewTest, OpensOverTheTopScreenFillsWithThePersonAndClosesBel
   EXPECT_EQ(request.param("uid"), "200");
   EXPECT_EQ(shown->nameLabel->text(), "Ann");
   EXPECT_EQ(shown->praiseNumLabel->text(), "      12");
+  // The heart sits in the spaces before the count.
+  ASSERT_NE(shown->praiseIconView->image(), nullptr);
+  const uikit::CGRect heart = shown->praiseIconView->frame();
+  const uikit::CGRect count = shown->praiseNumLabel->frame();
+  const double textWidth = shown->praiseNumLabel->sizeThatFits(count.size).width;
+  const double countLeft = count.minX() + (count.size.width - textWidth) / 2;
+  uikit::UILabel digits(count);
+  digits.setFont(shown->praiseNumLabel->font());
+  digits.setText("12");
+  const double digitsLeft = countLeft + textWidth - digits.sizeThatFits(count.size).width;
+  EXPECT_EQ(heart.minX(), countLeft);
+  EXPECT_GT(heart.size.width, 0);
+  EXPECT_LE(heart.maxX(), digitsLeft) << "clear of the number";
+  EXPECT_GE(heart.minY(), count.minY());
+  EXPECT_LE(heart.maxY(), count.maxY());
   EXPECT_EQ(shown->passportLabel->text(), "护照号: 200");
   EXPECT_EQ(shown->liverIntroLabel->text(), "签名 Ann");
   EXPECT_EQ(shown->focusNumLabel->text(), "7");

@@ -139,6 +139,8 @@ TEST_F(SettingsTest, TheCacheRowShowsTheDiskSizeAndClearingEmptiesIt) {
   ASSERT_NE(screen, nullptr);
   waitForSize(screen);
   EXPECT_EQ(sizeLabel(screen)->text(), "1.5M");
+  const auto accessory = sizeLabel(screen)->superview()->viewWithTag(SettingVC::kAccessoryTag);
+  EXPECT_GE(accessory->frame().minX() - sizeLabel(screen)->frame().maxX(), 6) << "a gap between size and mark";
 
   ASSERT_TRUE(uikit::TouchDriver::tap(cell(screen, 0, 1)));
   harness.runUntilIdle();
@@ -257,6 +259,16 @@ TEST_F(FeedbackTest, BlankTextsKeepTheButtonOffAndTrimmedTextsAreSent) {
   EXPECT_EQ(sent[1].param("app_version"), "1.0.1");
   EXPECT_EQ(sent[1].param("phone_version"), FeedbackViewController::phoneVersion());
   EXPECT_EQ(sent[1].param("system_version"), SysFun::getOSVersion());
+}
+
+TEST_F(FeedbackTest, TheContactTextIsInsetInItsBoxInTheFeedbacksType) {
+  const auto screen = openFeedback();
+  ASSERT_NE(screen, nullptr);
+  const auto field = screen->contactTextField;
+  const uikit::CGPoint inView = field->superview()->convertPointToView(field->frame().origin, screen->view().get());
+  EXPECT_GE(inView.x - screen->contentView->frame().minX(), 10) << "the text clear of the box's edge";
+  EXPECT_EQ(field->font()->pointSize(), screen->inputTextView->font()->pointSize());
+  EXPECT_TRUE(screens::matchesReference(*screen->view(), "account-feedback"));
 }
 
 TEST_F(FeedbackTest, ThePhoneModelAndTheInputHeightFollowTheScreen) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Src/account/social/ShareText.h"
+#include "Src/account/social/ShareTile.h"
 #include "Src/account/social/ShareView.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
@@ -122,6 +123,33 @@ TEST_F(ShareTest, PanelSlidesUpWithTheFivePlatformsAndClosesOnTheMask) {
   harness.advance(ShareView::kAnimationDuration);
   EXPECT_EQ(panel->superview(), nullptr);
   EXPECT_TRUE(results.empty());
+}
+
+TEST_F(ShareTest, PlatformButtonsOfOtherScreensLayOutAsThePanelsCellsAndCarryTheirShareIndex) {
+  const auto panel = showPanel(payload());
+  const auto row = ShareTileButton::platformRow(375, 10, 20, uikit::UIColor::whiteColor());
+  ASSERT_EQ(row.size(), 5u);
+  EXPECT_EQ(row[0]->frame().origin, (uikit::CGPoint{(375 - 5 * 50 - 4 * 20) / 2.0, 10}));
+  for (std::size_t item = 0; item < row.size(); ++item) {
+    const auto& button = row[item];
+    SCOPED_TRACE(button->currentTitle());
+    const auto cell =
+        panel->collectionView->cellForItemAtIndexPath(uikit::NSIndexPath::indexPathForItem(static_cast<long>(item), 0));
+    ASSERT_NE(cell, nullptr);
+    const auto cellTitle =
+        std::dynamic_pointer_cast<uikit::UILabel>(cell->contentView()->viewWithTag(ShareView::kCellTitleTag));
+    EXPECT_EQ(button->currentTitle(), cellTitle->text());
+    EXPECT_EQ(button->frame().size, cell->frame().size);
+    button->layoutIfNeeded();
+    EXPECT_EQ(button->imageView()->frame(), cell->contentView()->viewWithTag(ShareView::kCellImageTag)->frame());
+    EXPECT_EQ(button->titleLabel()->frame(), cellTitle->frame());
+    EXPECT_GE(button->titleLabel()->frame().minY(), button->imageView()->frame().maxY()) << "the title below";
+  }
+  std::vector<long> tags;
+  for (const auto& button : row) tags.push_back(button->tag());
+  EXPECT_EQ(tags, (std::vector<long>{kShareWeibo, kShareQZone, kShareQQ, kShareWeChatMoments, kShareWeChatFriend}));
+  panel->hideView();
+  harness.advance(ShareView::kAnimationDuration);
 }
 
 TEST_F(ShareTest, EachTargetGetsItsPayloadAndTheAnswerClosesThePanel) {

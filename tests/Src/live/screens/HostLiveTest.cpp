@@ -11,6 +11,7 @@
 #include "Src/live/streaming/PLPlayerManager.h"
 #include "Src/live/screens/CloseLiveRequest.h"
 #include "platform/av/FrameStamp.h"
+#include "platform/foundation/Bundle.h"
 #include "tests/support/Wait.h"
 
 namespace hosttest {
@@ -52,6 +53,8 @@ TEST_F(HostLiveTest, PreviewCountsDownCreatesTheLiveAndTheLiveScreenPublishes) {
   placeInJapan();
   viewerJoins();
   streamName = "road";
+  // The app's own pictures, so the preview and the end card show their share buttons.
+  foundation::Bundle::setMainBundle(TL_APP_RESOURCE_DIR, foundation::Bundle::infoDictionary());
   goToVC::sharedInstance()->goToPreviewLiveVC();
   auto preview = std::dynamic_pointer_cast<PreviewLiveVC>(rootNav()->presentedViewController());
   ASSERT_NE(preview, nullptr);
@@ -106,6 +109,7 @@ TEST_F(HostLiveTest, PreviewCountsDownCreatesTheLiveAndTheLiveScreenPublishes) {
 }
 
 TEST_F(HostLiveTest, TheHostsStopSendsOneCloseLiveTellsTheRoomAndNothingEndsItTwice) {
+  foundation::Bundle::setMainBundle(TL_APP_RESOURCE_DIR, foundation::Bundle::infoDictionary());
   loginHost(true);
   viewerJoins();
   auto screen = goLive("stop");

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 
+#include "Src/account/social/PlatformModel.h"
+#include "Src/account/social/ShareTile.h"
+#include "Src/account/social/ShareView.h"
 #include "Src/live/session/VelqMacroFile.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIScreen.h"
@@ -55,6 +58,18 @@ TEST_F(LiveCompleteViewTest, TheHostsCardShowsBothCountsAndNoFollowButton) {
   EXPECT_TRUE(view->focusBtn.lock()->isHidden());
   EXPECT_EQ(view->focusBtnHeight, 0);
   EXPECT_EQ(view->focusBtn.lock()->frame().size.height, 0);
+}
+
+TEST_F(LiveCompleteViewTest, ShareButtonsAreTheSharePanelsTilesTaggedWithTheirPlatforms) {
+  auto view = card(roomtest::dictionary({{chatCmdSysMessageDataNum, 5}}), live);
+  std::vector<long> tags;
+  for (const auto& weak : view->shareButtons) {
+    const auto button = std::dynamic_pointer_cast<ShareTileButton>(weak.lock());
+    ASSERT_NE(button, nullptr) << "picture above title, as in the share panel";
+    EXPECT_EQ(button->tag(), ShareView::shareIndexOfTitle(button->currentTitle()));
+    tags.push_back(button->tag());
+  }
+  EXPECT_EQ(tags, (std::vector<long>{kShareWeibo, kShareQZone, kShareQQ, kShareWeChatMoments, kShareWeChatFriend}));
 }
 
 TEST_F(LiveCompleteViewTest, AViewersCardOffersToFollowOnlyAHostNotFollowedYet) {

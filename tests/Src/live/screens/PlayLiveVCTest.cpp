@@ -13,6 +13,7 @@
 #include "Src/core/UserManager.h"
 #include "Src/live/session/BadWordsManager.h"
 #include "Src/ui/PopNewView.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "tests/peers/msgserver/FaultInjector.h"
@@ -203,6 +204,8 @@ TEST_F(PlayLiveVCTest, StoppingOnACellularNetworkLeavesWithQuitLive) {
 }
 
 TEST_F(PlayLiveVCTest, TheEndOfTheLiveTearsTheRoomDownAndShowsTheCard) {
+  // The app's own pictures, so the card shows its share buttons.
+  foundation::Bundle::setMainBundle(TL_APP_RESOURCE_DIR, foundation::Bundle::infoDictionary());
   TestClient& admin = loggedIn(roomtest::kAdministrator);
   join(*admin.client);
   auto room = open();

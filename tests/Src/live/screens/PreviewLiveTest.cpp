@@ -1,6 +1,9 @@
 // The broadcast preview's edges: what "createLive" carries without a title
 // or a position, restarting and leaving the count-down, a refused live and a
 // live the dispatcher cannot open.
+#include "Src/account/social/PlatformModel.h"
+#include "Src/account/social/ShareTile.h"
+#include "Src/account/social/ShareView.h"
 #include "tests/Src/live/screens/HostEnvironment.h"
 #include "tests/support/Wait.h"
 
@@ -30,6 +33,19 @@ class PreviewLiveTest : public HostEnvironment {
     settle();
   }
 };
+
+TEST_F(PreviewLiveTest, ShareButtonsAreTheSharePanelsTilesTaggedWithTheirPlatforms) {
+  const auto preview = openPreview();
+  ASSERT_NE(preview, nullptr);
+  std::vector<long> tags;
+  for (const auto& view : preview->shareBtnsBgView->subviews()) {
+    const auto button = std::dynamic_pointer_cast<ShareTileButton>(view);
+    ASSERT_NE(button, nullptr) << "picture above title, as in the share panel";
+    EXPECT_EQ(button->tag(), ShareView::shareIndexOfTitle(button->currentTitle()));
+    tags.push_back(button->tag());
+  }
+  EXPECT_EQ(tags, (std::vector<long>{kShareWeibo, kShareQZone, kShareQQ, kShareWeChatMoments, kShareWeChatFriend}));
+}
 
 TEST_F(PreviewLiveTest, WithoutTitleOrPositionTheLiveIsCreatedWithNeither) {
   services::LocationSimulation::shared().setStatus(services::CLAuthorizationStatus::Denied);
