@@ -57,7 +57,7 @@ std::unique_ptr<LocalWorld> LocalWorld::load(const std::string& folder, const st
 
 bool LocalWorld::read(const std::string& folder, std::string& error) {
   const char* files[] = {"travellers.json", "countries.json", "lives.json", "gifts.json", "money.json",
-                         "messages.json",   "carousel.json",  "adverts.json", "badwords.json"};
+                         "messages.json",   "carousel.json",  "adverts.json", "badwords.json", "pushes.json"};
   std::map<std::string, Value> data;
   for (const char* name : files) {
     std::optional<Value> value = readJSON(folder, name, error);
@@ -71,12 +71,13 @@ bool LocalWorld::read(const std::string& folder, std::string& error) {
   carousel_ = data["carousel.json"];
   adverts_ = data["adverts.json"];
   badWords_ = data["badwords.json"]["deny"];
+  pushes_ = data["pushes.json"];
   for (const Value& gift : data["gifts.json"].arrayValue()) {
     gifts_.push_back({gift["id"].stringValue(), gift["type"].intValue(), gift["name"].stringValue(),
                       gift["price"].longLongValue(), gift["combo"].boolValue(), gift["pic"].stringValue()});
   }
-  for (const Value* list : {&lives_, &messages_, &carousel_}) {
-    if (!list->isArray()) return error = "lives, messages and carousel must be lists", false;
+  for (const Value* list : {&lives_, &messages_, &carousel_, &pushes_}) {
+    if (!list->isArray()) return error = "lives, messages, carousel and pushes must be lists", false;
   }
   for (const std::string page : {"activity.html", "replay-kyoto.html", "replay-aurora.html"}) {
     std::ifstream file(folder + "/pages/" + page, std::ios::binary);
@@ -192,6 +193,10 @@ std::string LocalWorld::pageURL(const std::string& name) const {
   if (!server_) return std::string();
   const std::string base = server_->baseURL();
   return base.substr(0, base.find('/', base.find("//") + 2)) + kPagePrefix + name;
+}
+
+Value LocalWorld::targetOf(const Value& entry) const {
+  return entry.containsKey("page") ? Value(pageURL(entry["page"].stringValue())) : entry["host"];
 }
 
 void LocalWorld::setPageOrigin(std::string origin) { pageOrigin_ = std::move(origin); }
@@ -319,7 +324,7 @@ AppReply LocalWorld::advert(const AppRequest& request) {
                                    {"ad_desc", entry["ad_desc"]},
                                    {"has_pad", entry["has_pad"]},
                                    {"show_freq", entry["show_freq"]}};
-  advert.setObject(entry.containsKey("page") ? pageURL(entry["page"].stringValue()) : entry["host"], "id");
+  advert.setObject(targetOf(entry), "id");
   const std::string picture = pictureURL(entry["pic"].stringValue());
   for (const char* key : {"pic", "iphone_pic", "iphone5_pic", "iphone6_pic", "iphone6p_pic", "pad_pic"}) {
     advert.setObject(picture, key);

@@ -2,8 +2,8 @@
 // The local world: what the local application server knows when the app
 // runs outside tests. It reads one folder of plain JSON files at start
 // (travellers.json, countries.json, lives.json, gifts.json, money.json,
-// messages.json, carousel.json, adverts.json, badwords.json) and the pages
-// under pages/, keeps the books that change while it runs (codes, log-in
+// messages.json, carousel.json, adverts.json, badwords.json, pushes.json)
+// and the pages under pages/, keeps the books that change while it runs (codes, log-in
 // tokens, follows, bans, profiles, balances, mileage, orders) and, installed
 // on an AppServer, answers every action the app calls:
 // - log-in: "User"/"sendSmsCode" issues the traveller's fixed code from the
@@ -115,6 +115,8 @@ class LocalWorld {
   void setSaleListener(SaleListener listener);
 
   const std::vector<WorldTraveller>& travellers() const { return travellers_; }
+  // The remote notifications the service sends its travellers (payloads).
+  const foundation::Value& pushes() const { return pushes_; }
   const WorldTraveller* traveller(const std::string& uid) const;
   // The server's user dictionary of a traveller as `viewerUid` sees it
   // (follow and ban relations); null for no traveller.
@@ -226,6 +228,9 @@ class LocalWorld {
   foundation::Value usersLocked(const std::vector<std::string>& uids, const std::string& viewerUid) const;
   bool follows(const std::string& follower, const std::string& followed) const;
   std::string pictureURL(const std::string& name) const;
+  // Where a tappable entry of the data (a banner, a system message) leads:
+  // the address of its "page", else its "host"'s uid.
+  foundation::Value targetOf(const foundation::Value& entry) const;
 
   std::string pictureOrigin_;
   std::string receiptKey_;
@@ -243,6 +248,7 @@ class LocalWorld {
   foundation::Value carousel_ = foundation::Value::makeArray();
   foundation::Value adverts_ = foundation::Value::makeDictionary();  // by place
   foundation::Value badWords_ = foundation::Value::makeArray();
+  foundation::Value pushes_ = foundation::Value::makeArray();
   std::map<std::string, std::string> pages_;  // by name
   std::map<std::string, std::vector<std::string>> visitedCountries_;  // by traveller
   std::set<std::string> refusesFollowers_;  // travellers who refuse new followers

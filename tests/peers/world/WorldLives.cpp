@@ -108,11 +108,10 @@ AppReply LocalWorld::liveList(const AppRequest& request) {
   if (hot && (cursor.empty() || cursor == "0")) {
     Value carousel = Value::makeArray();
     for (const Value& entry : carousel_.arrayValue()) {
-      const bool page = entry.containsKey("page");
       carousel.addObject(Value::Dictionary{{"pic", pictureURL(entry["pic"].stringValue())},
                                            {"type", entry["type"]},
                                            {"title", entry["title"]},
-                                           {"id", page ? Value(pageURL(entry["page"].stringValue())) : entry["host"]}});
+                                           {"id", targetOf(entry)}});
     }
     payload.setObject(carousel, "scoll");
   }
@@ -188,7 +187,10 @@ AppReply LocalWorld::systemMessages(const AppRequest& request) {
     if (to != me->id && (to != kEveryone || isNew)) continue;
     Value entry = Value::Dictionary{
         {"text", message["text"]}, {"pic", pictureURL(message["pic"].stringValue())}, {"time", message["time"]}};
-    if (message.containsKey("url")) entry.setObject(pageURL(message["url"].stringValue()), "url");
+    if (message.containsKey("type")) {
+      entry.setObject(message["type"], "type");
+      entry.setObject(targetOf(message), "id");
+    }
     list.addObject(entry);
   }
   return pageOf(list, request, Value::makeDictionary(), kLivePageLimit);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/foundation/JSONSerialization.h"
+
 namespace tour {
 namespace {
 
@@ -87,9 +89,13 @@ bool Tour::runStep(std::size_t index, const Step& step) {
 }
 
 std::string Tour::expand(std::string command) const {
-  const std::size_t mark = command.find(kPagesMark);
-  if (mark == std::string::npos) return command;
-  return command.replace(mark, std::string(kPagesMark).size(), peers_->pageOrigin() + peers::LocalWorld::kPagePrefix);
+  const auto replace = [&command](const std::string& mark, const std::string& text) {
+    const std::size_t at = command.find(mark);
+    if (at != std::string::npos) command.replace(at, mark.size(), text);
+  };
+  replace(kPagesMark, peers_->pageOrigin() + peers::LocalWorld::kPagePrefix);
+  replace(kPushMark, foundation::JSONSerialization::dataWithJSONObject(peers_->world().pushes()[0]).text);
+  return command;
 }
 
 std::string Tour::settle(const std::function<std::string(Tour&)>& check) {

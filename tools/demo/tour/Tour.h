@@ -38,8 +38,10 @@ struct TourOptions {
 
 class Tour {
  public:
-  // In a command, kPagesMark stands for the address of the world's pages.
+  // In a command, kPagesMark stands for the address of the world's pages,
+  // kPushMark for the world's first push (its payload).
   static constexpr const char* kPagesMark = "{pages}";
+  static constexpr const char* kPushMark = "{push}";
   struct Step {
     std::string doing;
     std::string command;                      // "" for a step that only checks

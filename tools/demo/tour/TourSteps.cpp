@@ -60,8 +60,6 @@ constexpr const char* kPageScreen = "ActivityViewController";
 // The app's URL scheme opening the world's activity page (type 2: a page).
 constexpr const char* kPageName = "activity.html";
 constexpr const char* kPageURLStart = "zavevozazerizezer://?2={pages}";
-// A remote notification that opens the live of its host.
-constexpr const char* kLivePush = R"({"aps":{"alert":"Sofia 正在直播"},"goToType":"3","goToIdOrURL":"1004"})";
 
 // Whether the world's books have the traveller following the host as wanted.
 std::string followsHost(Tour& tour, bool wanted) {
@@ -188,7 +186,7 @@ void addOutside(std::vector<Step>& steps) {
   steps.push_back(checked("leaves the app", "background", redDot.note()));
   steps.push_back(checked("comes back to it: the red dot is asked for again", "foreground", redDot.again()));
   steps.push_back(act("leaves the app again", "background"));
-  steps.push_back(act("opens a push about a live from outside the app", std::string("push ") + kLivePush));
+  steps.push_back(act("opens a push about a live from outside the app", std::string("push ") + Tour::kPushMark));
   steps.push_back(act("is taken to the live", std::string("screen ") + kViewerRoomScreen));
   steps.push_back(act("watches the host's video", std::string("wait ") + kPlaying));
   steps.push_back(act("leaves the live", std::string("tap ") + kLeaveRoom));

@@ -11,6 +11,10 @@
 #include <sstream>
 #include <thread>
 
+#include "Src/core/data/OpenTargetReader.h"
+#include "Src/core/goToVC.h"
+#include "Src/live/lists/HotListVC.h"
+#include "Src/live/lists/SysMsgVC.h"
 #include "platform/services/store/StoreKit.h"
 #include "platform/services/store/StoreReceipt.h"
 #include "tests/peers/world/WorldReplies.h"
@@ -466,6 +470,69 @@ TEST_F(LocalWorldTest, PagesAdvertsAndTheMessageBoxAreServed) {
                 .value["flag"]
                 .intValue(),
             0);
+}
+
+// Where a tappable entry leads, by the codes of the screen that shows it.
+struct Destinations {
+  int live;
+  int page;
+};
+
+TEST_F(LocalWorldTest, EveryBannerSystemMessageAdvertAndPushLeadsWhereItSays) {
+  const auto data = [](const std::string& name) {
+    std::ifstream file(LocalWorld::defaultFolder() + "/" + name);
+    std::stringstream text;
+    text << file.rdbuf();
+    return foundation::JSONSerialization::JSONObjectWithData(text.str()).value;
+  };
+  // A live leads to a running live of its host, or to the replay page of an ended one.
+  const auto leadsTo = [&](const Destinations& codes, int type, const std::string& id) -> std::string {
+    const std::size_t page = id.find(LocalWorld::kPagePrefix);
+    const bool served = page != std::string::npos && id.rfind("http", 0) == 0 && client->get(id.substr(page)).first == 200;
+    if (type == codes.page) return served ? "" : "no page of the world at \"" + id + "\"";
+    if (type == codes.live) return served || world->runningLive(id).isDictionary() ? "" : "no live nor replay of \"" + id + "\"";
+    return "type " + std::to_string(type) + " opens nothing";
+  };
+  const Destinations carousel{HotListVC::kCarouselLiveType, HotListVC::kCarouselWebType};
+  const Destinations messages{SysMsgVC::kLiveRoomType, SysMsgVC::kWebPageType};
+  const Destinations targets{goToVC::kLiveRoomType, goToVC::kWebPageType};
+
+  const Value banners = client->ask("Live", "getList", {{"hot", "1"}}, kMia).body["scoll"];
+  ASSERT_EQ(banners.count(), data("carousel.json").count());
+  for (const Value& banner : banners.arrayValue()) {
+    EXPECT_EQ(leadsTo(carousel, banner["type"].intValue(), banner["id"].stringValue()), "") << banner["title"].stringValue();
+  }
+
+  // Each traveller is sent the messages meant for them.
+  std::map<std::string, Value> sent;
+  for (const peers::WorldTraveller& traveller : world->travellers()) {
+    const Value list = client->ask("Index", "getSysmsg", {}, traveller.id).body["list"];
+    for (const Value& message : list.arrayValue()) {
+      sent[message["text"].stringValue()] = message;
+    }
+  }
+  EXPECT_EQ(sent.size(), data("messages.json").count());
+  for (const auto& [text, message] : sent) {
+    // A message without a target is no link.
+    if (!message.containsKey("type") && !message.containsKey("id") && !message.containsKey("url")) continue;
+    EXPECT_EQ(leadsTo(messages, message["type"].intValue(), message["id"].stringValue()), "") << text;
+  }
+
+  const Value adverts = data("adverts.json");
+  ASSERT_GT(adverts.count(), 0u);
+  for (const auto& [place, entry] : adverts.dictionaryValue()) {
+    const Value advert =
+        foundation::JSONSerialization::JSONObjectWithData(client->get("/ad/show?adplace_id=" + place).second).value;
+    EXPECT_EQ(leadsTo(targets, advert["type"].intValue(), advert["id"].stringValue()), "") << "advert " << place;
+  }
+
+  const Value& pushes = world->pushes();
+  ASSERT_GT(pushes.count(), 0u);
+  for (const Value& push : pushes.arrayValue()) {
+    const std::optional<ADObj> target = travel::OpenTargetReader::readPushPayload(push);
+    ASSERT_TRUE(target) << "a push without a target";
+    EXPECT_EQ(leadsTo(targets, target->goToType, target->goToIdOrURL), "") << push["aps"]["alert"].stringValue();
+  }
 }
 
 TEST(LocalWorldLoadTest, AFaultyFolderIsReportedByFile) {
