@@ -40,6 +40,7 @@
 // Thread safety: every public member may be called from any thread; the
 // handlers run on the server's threads and share one mutex.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -126,6 +127,11 @@ class LocalWorld {
   // milliseconds ("now") and the host's mileage ("income"); null for a host
   // with no running seeded live.
   std::vector<std::string> runningHosts() const;
+  // The server's time now in milliseconds since 1970, as a live's "now".
+  static std::int64_t nowMilliseconds();
+  // A country as lives carry it ("code", "name", "pic", "timezone"); an
+  // empty dictionary for a code the world does not know.
+  foundation::Value countryDic(const std::string& code) const;
   foundation::Value runningLive(const std::string& hostUid, const std::string& viewerUid = "") const;
   // The caller of a request: "Luid" names a traveller and any "accesskey"
   // sent is the one its log-in was given; null otherwise.

@@ -68,12 +68,16 @@ Value LocalWorld::runningLive(const std::string& hostUid, const std::string& vie
     if (!host || !running(live) || live["host"].stringValue() != hostUid) continue;
     Value dic = liveDicLocked(live);
     dic.setObject(userDicLocked(*host, viewerUid), "user");
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    dic.setObject(static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()), "now");
+    dic.setObject(nowMilliseconds(), "now");
     dic.setObject(static_cast<std::int64_t>(books_.at(hostUid).mileage), "income");
     return dic;
   }
   return Value();
+}
+
+std::int64_t LocalWorld::nowMilliseconds() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
 Value LocalWorld::liveDicLocked(const Value& live) const {

@@ -55,6 +55,11 @@ bool LocalWorld::follows(const std::string& follower, const std::string& followe
   return follows_.count({follower, followed}) != 0;
 }
 
+Value LocalWorld::countryDic(const std::string& code) const {
+  std::lock_guard lock(mutex_);
+  return countryDicLocked(code);
+}
+
 Value LocalWorld::countryDicLocked(const std::string& code) const {
   const auto found = countries_.find(code);
   if (found == countries_.end()) return Value::makeDictionary();

@@ -69,7 +69,7 @@ AppReply RoadServerData::createLive(const AppRequest& request) {
     const int number = nextLive_++;
     const std::string title = request.param("title");
     live = {title.empty() ? account->name + "的直播" : title, "room-" + account->id + "-" + std::to_string(number), "stream-" + account->id + "-" + std::to_string(number),
-            account->id, {}};
+            account->id, request.param("country"), {}};
   }
   makeRoom_(live.roomId, account->messagingName);
   std::lock_guard lock(mutex_);
@@ -171,6 +171,8 @@ Value RoadServerData::liveDicLocked(const RunningLive& live, bool forHost) const
   dic.setObject(live.hostId, "live_uid");
   dic.setObject(live.title, "title");
   dic.setObject(host, "user");
+  dic.setObject(world_.countryDic(live.countryCode), "country");
+  dic.setObject(peers::LocalWorld::nowMilliseconds(), "now");
   // The host's face is the cover of a live just begun.
   dic.setObject(host["head_pic"], "pic");
   dic.setObject(static_cast<std::int64_t>(live.viewerIds.size()), "viewer_num");
