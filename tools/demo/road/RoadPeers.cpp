@@ -64,11 +64,11 @@ bool RoadPeers::start(std::string& error) {
   data_->install(appServer_);
   world_->setSaleListener([this](const std::string& hostId, const std::string& giverId, const std::string& giverName,
                                  const foundation::Value& detail) {
-    for (const RunningLive& live : data_->lives()) {
-      if (live.hostId != hostId) continue;
-      administrator_->announceGift(live.roomId, giverId, giverName, detail);
-      administrator_->sendLiverIncome(live.roomId, hostId, world_->mileage(hostId));
-    }
+    // Every member of the room sees the gift, its giver as well.
+    const std::string room = data_->runningRoomOf(hostId);
+    if (room.empty()) return;
+    administrator_->announceGift(room, giverId, giverName, detail);
+    administrator_->sendLiverIncome(room, hostId, world_->mileage(hostId));
   });
   startSeededBroadcasts();
   if (!appServer_.start()) return error = "the application server cannot listen", false;

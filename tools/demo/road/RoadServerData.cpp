@@ -38,6 +38,14 @@ std::vector<RunningLive> RoadServerData::lives() const {
   return lives_;
 }
 
+std::string RoadServerData::runningRoomOf(const std::string& hostId) const {
+  std::lock_guard lock(mutex_);
+  const auto live = std::find_if(lives_.begin(), lives_.end(), [&](const RunningLive& l) { return l.hostId == hostId; });
+  if (live != lives_.end()) return live->roomId;
+  if (!seededStreams_.count(hostId)) return std::string();
+  return world_.runningLive(hostId)["room_id"].stringValue();
+}
+
 bool RoadServerData::waitForPraises(const std::string& hostId, int count, std::chrono::milliseconds limit) const {
   std::unique_lock lock(mutex_);
   return praised_.wait_for(lock, limit, [&] {

@@ -72,6 +72,9 @@ class RoadServerData {
   foundation::Value addSeededStream(const std::string& hostId);
 
   std::vector<RunningLive> lives() const;
+  // The chat room of the live `hostId` broadcasts now, one begun on the
+  // road or a seeded one with a stream; "" when none runs.
+  std::string runningRoomOf(const std::string& hostId) const;
   // The running lives as the live lists show them, newest first.
   foundation::Value listedLives() const;
   // Waits up to `limit` until the running live of `hostId` has had at

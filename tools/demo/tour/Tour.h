@@ -92,5 +92,8 @@ inline Tour::Step checked(std::string doing, std::string command, std::function<
 
 // Every screen a person can reach, in the order a person goes.
 std::vector<Tour::Step> tourSteps();
+// In the live on screen, a gift to its host (Sofia): the sender sees its
+// banner and its row as every viewer does.
+void addOwnGift(std::vector<Tour::Step>& steps);
 
 }  // namespace tour

@@ -56,6 +56,13 @@ constexpr const char* kConfirm = "确定";
 constexpr const char* kViewerRoomScreen = "PlayLiveVC";
 constexpr const char* kPlaying = "播放中...";
 constexpr const char* kLeaveRoom = "✕";
+constexpr const char* kGiftButton = "礼";
+constexpr const char* kSendGift = "发送";
+// The gift's row as every viewer sees it, the sender too, and its banner.
+constexpr const char* kOwnGiftRow = "Mia:送了一个玫瑰";
+constexpr const char* kOwnGiftBanner = "送了玫瑰";
+// A point of the video above the gift panel: a tap there closes the panel.
+constexpr const char* kAboveThePanel = "tap-at 187 200";
 constexpr const char* kPageScreen = "ActivityViewController";
 // The app's URL scheme opening the world's activity page (type 2: a page).
 constexpr const char* kPageName = "activity.html";
@@ -120,6 +127,24 @@ std::string cardShowsHomePage(Tour& tour) {
                                                                    : "the card does not show her " + fans + " fans";
 }
 
+
+// The host of the live on screen received a gift in the books.
+std::string hostReceivedAGift(Tour& tour) {
+  return tour.peers().world().giftIncome(kFollowedId) > 0 ? std::string() : "the host received no gift";
+}
+
+}  // namespace
+
+void addOwnGift(std::vector<Step>& steps) {
+  steps.push_back(act("opens the gift panel", std::string("tap ") + kGiftButton));
+  steps.push_back(act("picks a gift", std::string("tap ") + road::RoadPeers::kGiftName));
+  steps.push_back(checked("sends it: the host receives it", std::string("tap ") + kSendGift, hostReceivedAGift));
+  steps.push_back(act("sees the banner of the own gift", std::string("wait ") + kOwnGiftBanner));
+  steps.push_back(act("closes the gift panel", kAboveThePanel));
+  steps.push_back(act("sees the own gift's row, as every viewer does", std::string("wait ") + kOwnGiftRow));
+}
+
+namespace {
 
 void addLogin(std::vector<Step>& steps) {
   steps.push_back(act("opens the login screen from the profile tab", std::string("tap ") + kMeTab));
@@ -189,6 +214,7 @@ void addOutside(std::vector<Step>& steps) {
   steps.push_back(act("opens a push about a live from outside the app", std::string("push ") + Tour::kPushMark));
   steps.push_back(act("is taken to the live", std::string("screen ") + kViewerRoomScreen));
   steps.push_back(act("watches the host's video", std::string("wait ") + kPlaying));
+  addOwnGift(steps);
   steps.push_back(act("leaves the live", std::string("tap ") + kLeaveRoom));
   steps.push_back(act("is back home", std::string("screen ") + kHomeScreen));
   steps.push_back(act("another app opens the activity page by its address",

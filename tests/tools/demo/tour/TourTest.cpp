@@ -64,6 +64,22 @@ TEST_F(TourTest, TheAccountAndMoneyStepsPass) {
   EXPECT_EQ(tour.passed(), steps.size());
 }
 
+// A live of the world's data, opened by its push: the giver of a gift
+// sees it as every member of the room does.
+TEST_F(TourTest, TheGiverOfAGiftSeesItsRowAndBanner) {
+  tour::Tour tour(options(kStepSeconds));
+  std::vector<tour::Tour::Step> steps = {
+      {"opens the login screen from the profile tab", "tap 我的", nullptr},
+      {"logs in with the code from the text message", "login 13800000001", nullptr},
+      {"is back home", "screen HomeViewController", nullptr},
+      {"leaves the app", "background", nullptr},
+      {"opens a push about a live from outside the app", std::string("push ") + tour::Tour::kPushMark, nullptr},
+      {"watches the host's video", "wait 播放中...", nullptr},
+  };
+  tour::addOwnGift(steps);
+  ASSERT_TRUE(tour.run(steps)) << printed();
+}
+
 TEST_F(TourTest, TheFirstFailingStepEndsTheTourAndSaysWhy) {
   tour::Tour tour(options(kFailingStepSeconds));
   const std::vector<tour::Tour::Step> steps = {
