@@ -10,6 +10,7 @@ namespace tour {
 namespace {
 
 constexpr const char* kOk = "ok";
+constexpr const char* kCleanEnd = "exit status 0";
 
 std::string twoDigits(std::size_t number) {
   char text[8];
@@ -68,7 +69,7 @@ bool Tour::runStep(std::size_t index, const Step& step) {
   say(std::to_string(index + 1) + ". " + step.doing);
   if (!step.command.empty()) {
     const std::string command = expand(step.command);
-    lastAnswer_ = app_->send(command);
+    lastAnswer_ = command == kRelaunch ? relaunch() : app_->send(command);
     say("   > " + command);
     say("   " + lastAnswer_);
     if (lastAnswer_.rfind(kOk, 0) != 0) return false;
@@ -86,6 +87,13 @@ bool Tour::runStep(std::size_t index, const Step& step) {
   if (shot.rfind(kOk, 0) == 0) return true;
   say("   " + shot);
   return false;
+}
+
+std::string Tour::relaunch() {
+  const std::string ended = app_->stop();
+  if (ended != kCleanEnd) return "fail the app did not end cleanly: " + ended;
+  if (!app_->start(peers_->environment())) return "fail the app did not start again: " + options_.appProgram;
+  return "ok the app ended with " + ended + " and started again";
 }
 
 std::string Tour::expand(std::string command) const {

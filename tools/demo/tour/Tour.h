@@ -42,6 +42,9 @@ class Tour {
   // kPushMark for the world's first push (its payload).
   static constexpr const char* kPagesMark = "{pages}";
   static constexpr const char* kPushMark = "{push}";
+  // A command the tour does itself: the app quits, ending as the phone ends
+  // an app, and is started again on the same home, as a person opens it later.
+  static constexpr const char* kRelaunch = "relaunch";
   struct Step {
     std::string doing;
     std::string command;                      // "" for a step that only checks
@@ -71,6 +74,8 @@ class Tour {
   bool start();
   bool runStep(std::size_t index, const Step& step);
   std::string expand(std::string command) const;
+  // Quits the app and starts it again; answers as the console does.
+  std::string relaunch();
   // Looks at `check` until it answers "" or the step time is up.
   std::string settle(const std::function<std::string(Tour&)>& check);
   void say(const std::string& line);

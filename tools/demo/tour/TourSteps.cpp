@@ -61,6 +61,10 @@ constexpr const char* kSendGift = "发送";
 // The gift's row as every viewer sees it, the sender too, and its banner.
 constexpr const char* kOwnGiftRow = "Mia:送了一个玫瑰";
 constexpr const char* kOwnGiftBanner = "送了玫瑰";
+constexpr const char* kLaunchAdvertScreen = "LaunchADView";
+// The launch advert's countdown shows 4, 3, 2, 1, 0, a second each.
+constexpr const char* kCountdownShown = "3";
+constexpr const char* kAdvertPoint = "tap-at 187 333";
 // A point of the video above the gift panel: a tap there closes the panel.
 constexpr const char* kAboveThePanel = "tap-at 187 200";
 constexpr const char* kPageScreen = "ActivityViewController";
@@ -235,6 +239,16 @@ void addLogoutAndLoginAgain(std::vector<Step>& steps) {
   addLogin(steps);
 }
 
+// The launch advert the first run fetched and stored shows when the app is
+// opened again; its picture leads to the world's activity page.
+void addLaunchAdvert(std::vector<Step>& steps) {
+  steps.push_back(act("quits the app and opens it again later", Tour::kRelaunch));
+  steps.push_back(act("sees the launch advert the first run stored", std::string("screen ") + kLaunchAdvertScreen));
+  steps.push_back(act("sees its countdown", std::string("wait ") + kCountdownShown));
+  steps.push_back(act("taps the advert", kAdvertPoint));
+  steps.push_back(act("sees the advert's page", std::string("screen ") + kPageScreen));
+}
+
 }  // namespace
 
 std::vector<Step> tourSteps() {
@@ -247,6 +261,7 @@ std::vector<Step> tourSteps() {
   addLists(steps);
   addOutside(steps);
   addLogoutAndLoginAgain(steps);
+  addLaunchAdvert(steps);
   return steps;
 }
 

@@ -80,6 +80,27 @@ TEST_F(TourTest, TheGiverOfAGiftSeesItsRowAndBanner) {
   ASSERT_TRUE(tour.run(steps)) << printed();
 }
 
+// The first run fetches the launch advert and keeps it; opened again on the
+// same home, the app shows it, and a tap on it opens its page.
+TEST_F(TourTest, TheLaunchAdvertOfTheFirstRunShowsWhenTheAppIsOpenedAgain) {
+  tour::Tour tour(options(kStepSeconds));
+  const auto advertServed = [](tour::Tour& tour) {
+    for (const auto& request : tour.peers().appServer().requests()) {
+      if (request.path == peers::LocalWorld::kAdvertPath) return std::string();
+    }
+    return std::string("the world was not asked for the launch advert");
+  };
+  const std::vector<tour::Tour::Step> steps = {
+      {"opens the app, which fetches the launch advert", "screen HomeViewController", advertServed},
+      {"looks at the lives", "wait ~威尼斯的清晨", nullptr},
+      {"quits and opens the app again", tour::Tour::kRelaunch, nullptr},
+      {"sees the launch advert", "screen LaunchADView", nullptr},
+      {"taps it", "tap-at 187 333", nullptr},
+      {"sees its page", "screen ActivityViewController", nullptr},
+  };
+  ASSERT_TRUE(tour.run(steps)) << printed();
+}
+
 TEST_F(TourTest, TheFirstFailingStepEndsTheTourAndSaysWhy) {
   tour::Tour tour(options(kFailingStepSeconds));
   const std::vector<tour::Tour::Step> steps = {
