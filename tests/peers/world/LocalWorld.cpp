@@ -100,6 +100,12 @@ bool LocalWorld::readTravellers(const Value& list, std::string& error) {
     traveller.messagingName = entry["messaging"]["name"].stringValue();
     traveller.messagingPassword = entry["messaging"]["password"].stringValue();
     traveller.host = entry["host"].boolValue();
+    const Value& account = entry["platform"];
+    if (account.isDictionary()) {
+      traveller.platformAccount = {account["type"].stringValue(),     account["id"].stringValue(),
+                                   account["union_id"].stringValue(), account["nickname"].stringValue(),
+                                   pictureURL(entry["head"].stringValue()), entry["sex"].stringValue()};
+    }
     if (traveller.id.empty() || traveller.mobile.empty() || this->traveller(traveller.id)) {
       return error = "travellers.json: every traveller needs its own id and a mobile", false;
     }
@@ -239,8 +245,8 @@ bool LocalWorld::addPicturesTo(PictureServer& server, const std::string& folder,
 void LocalWorld::installLogin(AppServer& server) {
   server.setHandler("User", "sendSmsCode", [this](const AppRequest& r) { return sendCode(r); });
   server.setHandler("User", "loginNew", [this](const AppRequest& r) { return login(r); });
-  server.setHandler("User", "pfLogin", [](const AppRequest&) { return refusal(kNoPlatformAccountMessage); });
-  server.setHandler("User", "bindUnionid", [](const AppRequest&) { return refusal(kNoPlatformAccountMessage); });
+  server.setHandler("User", "pfLogin", [this](const AppRequest& r) { return platformLogin(r); });
+  server.setHandler("User", "bindUnionid", [this](const AppRequest& r) { return bindWeChat(r); });
   server.setGetHandler(kTextMessagesPath, [this](const AppRequest& r) { return textMessages(r); });
 }
 
@@ -276,13 +282,17 @@ AppReply LocalWorld::login(const AppRequest& request) {
   const auto account = std::find_if(travellers_.begin(), travellers_.end(),
                                     [&](const WorldTraveller& t) { return t.mobile == mobile; });
   if (account == travellers_.end()) return refusal(kNoAccountMessage);
+  return welcome(*account);
+}
+
+AppReply LocalWorld::welcome(const WorldTraveller& traveller) {
   std::lock_guard lock(mutex_);
-  const std::string accessKey = Digest::md5(account->id + "|" + std::to_string(foundation::SecureRandom::uint32()) +
+  const std::string accessKey = Digest::md5(traveller.id + "|" + std::to_string(foundation::SecureRandom::uint32()) +
                                             "|" + std::to_string(foundation::SecureRandom::uint32()));
-  accessKeys_[account->id] = accessKey;
-  Value user = userDicLocked(*account, account->id);
+  accessKeys_[traveller.id] = accessKey;
+  Value user = userDicLocked(traveller, traveller.id);
   user.setObject(accessKey, "accesskey");
-  user.setObject(account->messagingPassword, "zq_password");
+  user.setObject(traveller.messagingPassword, "zq_password");
   return accepted("登录成功", Value::Dictionary{{"user", user}});
 }
 

@@ -9,8 +9,14 @@
 // - log-in: "User"/"sendSmsCode" issues the traveller's fixed code from the
 //   data (a random one for a number without one; "ak" must be the number's
 //   double MD5), "User"/"loginNew" checks its MD5 once and answers the
-//   traveller with a fresh access key; "User"/"pfLogin" and
-//   "User"/"bindUnionid" are refused (no platform account is in the world);
+//   traveller with a fresh access key; "User"/"pfLogin" logs in the
+//   traveller whose WeChat, QQ or Weibo account the platform confirms
+//   ("pf_access_token" asked of the platform's web API for "pf_id", the
+//   WeChat union id matching "pf_union_id" when sent, "ak" the MD5 of
+//   "pf_id" followed by "pf_type"), and refuses an account no traveller
+//   has; "User"/"bindUnionid" records the WeChat union id "unionid" with
+//   the caller (its "accesskey" required) once WeChat confirms that
+//   "pf_access_token" of "pf_id" is of that union id;
 //   GET kTextMessagesPath?mobile=M answers the last text message sent to M
 //   (the phone's message box), 404 when none;
 // - people: "User"/"hommePage", "User"/"search", "User"/"myFans",
@@ -45,6 +51,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -53,6 +60,7 @@
 #include "platform/foundation/Value.h"
 #include "tests/peers/appserver/AppServer.h"
 #include "tests/peers/pictures/PictureServer.h"
+#include "tests/peers/social/PlatformWebPeer.h"
 #include "tests/peers/webpages/WebPageServer.h"
 
 namespace peers {
@@ -66,6 +74,9 @@ struct WorldTraveller {
   std::string messagingName;
   std::string messagingPassword;
   bool host = false;  // may broadcast from the start
+  // The account at a social platform the traveller logs in with; its
+  // platform is empty for none.
+  PlatformAccount platformAccount;
 };
 
 class LocalWorld {
@@ -114,6 +125,20 @@ class LocalWorld {
   using SaleListener = std::function<void(const std::string& hostUid, const std::string& giverUid,
                                           const std::string& giverName, const foundation::Value& detail)>;
   void setSaleListener(SaleListener listener);
+
+  // Where the world asks the platforms about their accounts: their web APIs
+  // at `origin` over HTTPS (its certificate trusted from `caFile`), the app
+  // known to QQ as `qqAppId`. Call before the server starts.
+  struct PlatformWebAPI {
+    std::string origin;
+    std::string caFile;
+    std::string qqAppId;
+  };
+  void setPlatformWebAPI(PlatformWebAPI api);
+  // The platform accounts of the travellers, for the platforms to know.
+  std::vector<PlatformAccount> platformAccounts() const;
+  // Whether the traveller has bound a WeChat union id.
+  bool boundWeChat(const std::string& uid) const;
 
   const std::vector<WorldTraveller>& travellers() const { return travellers_; }
   // The remote notifications the service sends its travellers (payloads).
@@ -200,6 +225,14 @@ class LocalWorld {
 
   AppReply sendCode(const AppRequest& request);
   AppReply login(const AppRequest& request);
+  AppReply platformLogin(const AppRequest& request);
+  AppReply bindWeChat(const AppRequest& request);
+  // The traveller logged in: a fresh access key and the own user dictionary.
+  AppReply welcome(const WorldTraveller& traveller);
+  // The account the platform of `type` (1 QQ, 2 Weibo, 3 WeChat) says the
+  // access token is of, asked of its web API for the user `id`.
+  std::optional<PlatformAccount> confirmedByPlatform(const std::string& type, const std::string& id,
+                                                     const std::string& token) const;
   AppReply homePage(const AppRequest& request);
   AppReply search(const AppRequest& request);
   AppReply people(const AppRequest& request, bool fans);
@@ -273,6 +306,8 @@ class LocalWorld {
   std::set<std::string> unreadMessages_;           // travellers with unread system messages
   std::map<std::string, int> advertFetches_;       // by place
   std::set<std::string> creditedTransactions_;
+  std::map<std::string, std::string> weChatBindings_;  // traveller -> union id
+  PlatformWebAPI platformWebAPI_;
   struct Order {
     std::string buyer;
     long long money = 0;

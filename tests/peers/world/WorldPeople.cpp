@@ -105,6 +105,7 @@ Value LocalWorld::userDicLocked(const WorldTraveller& traveller, const std::stri
     user.setObject(std::to_string(books.mileage), "income");
     // How the app lets the traveller use the mileage received (2: exchange it).
     if (profile.containsKey("km_go_type")) user.setObject(profile["km_go_type"], "km_go_type");
+    user.setObject(weChatBindings_.count(traveller.id) ? 1 : 0, "is_bind_weixin");
   }
   return user;
 }

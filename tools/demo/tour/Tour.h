@@ -100,5 +100,9 @@ std::vector<Tour::Step> tourSteps();
 // In the live on screen, a gift to its host (Sofia): the sender sees its
 // banner and its row as every viewer does.
 void addOwnGift(std::vector<Tour::Step>& steps);
+// Logged out: the world's WeChat traveller logs in by WeChat and binds the
+// WeChat account on the profile's mileage received, both confirmed in the
+// phone's WeChat app.
+void addWeChatLoginAndBinding(std::vector<Tour::Step>& steps);
 
 }  // namespace tour

@@ -61,6 +61,15 @@ constexpr const char* kSendGift = "发送";
 // The gift's row as every viewer sees it, the sender too, and its banner.
 constexpr const char* kOwnGiftRow = "Mia:送了一个玫瑰";
 constexpr const char* kOwnGiftBanner = "送了玫瑰";
+// The world's WeChat traveller, whose account the phone's WeChat app holds.
+constexpr const char* kWeChatTravellerId = "3001";
+constexpr const char* kWeChatTravellerName = "Wei";
+constexpr const char* kWeChatButton = "微信";
+constexpr const char* kWeChatConfirms = "answer wechat login ok";
+constexpr const char* kReceivedMileage = "收到的里程";
+constexpr const char* kBindScreen = "BindWeChatVC";
+constexpr const char* kBindButton = "绑定微信";
+constexpr const char* kBound = "已绑定微信";
 constexpr const char* kLaunchAdvertScreen = "LaunchADView";
 // The launch advert's countdown shows 4, 3, 2, 1, 0, a second each.
 constexpr const char* kCountdownShown = "3";
@@ -138,6 +147,24 @@ std::string hostReceivedAGift(Tour& tour) {
 }
 
 }  // namespace
+
+void addWeChatLoginAndBinding(std::vector<Step>& steps) {
+  steps.push_back(act("opens the login screen from the profile tab", std::string("tap ") + kMeTab));
+  steps.push_back(act("sees the login screen", std::string("screen ") + kLoginScreen));
+  steps.push_back(act("logs in by WeChat", std::string("tap ") + kWeChatButton));
+  steps.push_back(act("confirms the log-in in WeChat", kWeChatConfirms));
+  steps.push_back(act("is back home", std::string("screen ") + kHomeScreen));
+  steps.push_back(act("opens the own profile tab", std::string("tap ") + kMeTab));
+  steps.push_back(act("is the WeChat traveller", std::string("wait ") + kWeChatTravellerName));
+  steps.push_back(act("opens the mileage received", std::string("tap ") + kReceivedMileage));
+  steps.push_back(act("sees the WeChat binding", std::string("screen ") + kBindScreen));
+  steps.push_back(act("binds WeChat", std::string("tap ") + kBindButton));
+  steps.push_back(checked("confirms it in WeChat: the world binds the union id", kWeChatConfirms, [](Tour& tour) {
+    return tour.peers().world().boundWeChat(kWeChatTravellerId) ? std::string() : "no binding in the books";
+  }));
+  steps.push_back(act("sees the binding done", std::string("wait ") + kBound));
+  steps.push_back(act("goes back to the profile tab", "back"));
+}
 
 void addOwnGift(std::vector<Step>& steps) {
   steps.push_back(act("opens the gift panel", std::string("tap ") + kGiftButton));
@@ -227,8 +254,7 @@ void addOutside(std::vector<Step>& steps) {
                           std::string("screen ") + kPageScreen, pageServed));
 }
 
-void addLogoutAndLoginAgain(std::vector<Step>& steps) {
-  steps.push_back(act("goes back home", "back"));
+void addLogout(std::vector<Step>& steps) {
   steps.push_back(act("opens the own profile tab", std::string("tap ") + kMeTab));
   steps.push_back(act("finds the settings row", std::string("scroll-to ") + kSettingsRow));
   steps.push_back(act("opens the settings", std::string("tap ") + kSettingsRow));
@@ -236,6 +262,13 @@ void addLogoutAndLoginAgain(std::vector<Step>& steps) {
   steps.push_back(act("logs out", std::string("tap ") + kLogoutRow));
   steps.push_back(act("confirms", std::string("alert ") + kConfirm));
   steps.push_back(act("is logged out", std::string("wait-gone ") + kLogoutRow));
+}
+
+void addLogoutAndLoginAgain(std::vector<Step>& steps) {
+  steps.push_back(act("goes back home", "back"));
+  addLogout(steps);
+  addWeChatLoginAndBinding(steps);
+  addLogout(steps);
   addLogin(steps);
 }
 

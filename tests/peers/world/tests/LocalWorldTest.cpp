@@ -17,6 +17,8 @@
 #include "Src/live/lists/SysMsgVC.h"
 #include "platform/services/store/StoreKit.h"
 #include "platform/services/store/StoreReceipt.h"
+#include "tests/peers/rest/TestCertificate.h"
+#include "tests/peers/social/PlatformWebPeer.h"
 #include "tests/peers/world/WorldReplies.h"
 #include "tests/peers/world/tests/WorldClient.h"
 
@@ -470,6 +472,65 @@ TEST_F(LocalWorldTest, PagesAdvertsAndTheMessageBoxAreServed) {
                 .value["flag"]
                 .intValue(),
             0);
+}
+
+TEST_F(LocalWorldTest, PlatformTravellersLogInAndBindOnlyOnTheirPlatformsWord) {
+  using peers::PlatformWebPeer;
+  peers::TestCertificate certificate;
+  const std::string caFile = testing::TempDir() + "world-platforms-ca.pem";
+  ASSERT_TRUE(certificate.writeCertificate(caFile));
+  PlatformWebPeer platforms({"wx-app", "wx-secret", "qq-app"});
+  ASSERT_TRUE(platforms.startHttps(certificate.certificate(), certificate.key()));
+  for (const peers::PlatformAccount& account : world->platformAccounts()) platforms.addAccount(account);
+  // A WeChat user no traveller of the world is.
+  platforms.addAccount({PlatformWebPeer::kWeChat, "wx-open-stranger", "wx-union-stranger", "路人", "", "1"});
+  world->setPlatformWebAPI({platforms.origin(), caFile, "qq-app"});
+
+  struct Case {
+    std::string type;
+    std::string platform;
+    std::string id;
+    std::string traveller;
+  };
+  const auto logIn = [&](const Case& c, const std::string& token, const std::string& ak = "") {
+    return client->ask("User", "pfLogin",
+                       {{"pf_id", c.id}, {"pf_type", c.type}, {"ak", ak.empty() ? Digest::md5(c.id + c.type) : ak},
+                        {"pf_access_token", token}});
+  };
+  for (const Case& c : {Case{"3", PlatformWebPeer::kWeChat, "wx-open-wei", "3001"},
+                        Case{"1", PlatformWebPeer::kQQ, "qq-open-qing", "3002"},
+                        Case{"2", PlatformWebPeer::kWeibo, "5503003", "3003"}}) {
+    const Answer in = logIn(c, platforms.issueToken(c.platform, c.id));
+    EXPECT_EQ(in.flag(), 1) << c.platform << ": " << in.msg();
+    EXPECT_EQ(in.body["user"]["id"].stringValue(), c.traveller) << c.platform;
+    EXPECT_FALSE(in.body["user"]["accesskey"].stringValue().empty()) << c.platform;
+    // The platform never issued the token, or issued it to someone else, or the check digest is wrong.
+    EXPECT_EQ(logIn(c, "forged").msg(), peers::kPlatformCheckFailedMessage) << c.platform;
+    EXPECT_EQ(logIn(c, platforms.issueToken(c.platform, "someone-else")).flag(), 0) << c.platform;
+    EXPECT_EQ(logIn(c, platforms.issueToken(c.platform, c.id), "0123").flag(), 0) << c.platform;
+  }
+  // A WeChat account the platform vouches for, but no traveller has: refused as before.
+  const Case stranger{"3", PlatformWebPeer::kWeChat, "wx-open-stranger", ""};
+  const Answer refused = logIn(stranger, platforms.issueToken(PlatformWebPeer::kWeChat, stranger.id));
+  EXPECT_EQ(refused.flag(), 0);
+  EXPECT_EQ(refused.msg(), peers::kNoPlatformAccountMessage);
+
+  // Wei binds the WeChat union id WeChat confirms his token is of.
+  const std::string key = this->logIn("13800000013");
+  const auto bind = [&](const std::string& unionId, const std::string& token, const std::string& accessKey) {
+    return client->ask("User", "bindUnionid",
+                       {{"unionid", unionId}, {"pf_id", "wx-open-wei"}, {"pf_access_token", token}, {"accesskey", accessKey}},
+                       "3001");
+  };
+  const std::string token = platforms.issueToken(PlatformWebPeer::kWeChat, "wx-open-wei");
+  EXPECT_EQ(bind("wx-union-stranger", token, key).flag(), 0);
+  EXPECT_EQ(bind("wx-union-wei", "forged", key).flag(), 0);
+  EXPECT_EQ(bind("wx-union-wei", token, "not-his-key").flag(), 0);
+  EXPECT_FALSE(world->boundWeChat("3001"));
+  const Answer bound = bind("wx-union-wei", token, key);
+  EXPECT_EQ(bound.flag(), 1) << bound.msg();
+  EXPECT_TRUE(world->boundWeChat("3001"));
+  EXPECT_EQ(world->userDic("3001", "3001")["is_bind_weixin"].intValue(), 1);
 }
 
 // Where a tappable entry leads, by the codes of the screen that shows it.

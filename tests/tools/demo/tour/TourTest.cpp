@@ -80,6 +80,14 @@ TEST_F(TourTest, TheGiverOfAGiftSeesItsRowAndBanner) {
   ASSERT_TRUE(tour.run(steps)) << printed();
 }
 
+// The world vouches for a WeChat log-in and a binding only on WeChat's word.
+TEST_F(TourTest, TheWeChatTravellerLogsInByWeChatAndBindsIt) {
+  tour::Tour tour(options(kStepSeconds));
+  std::vector<tour::Tour::Step> steps = {{"opens the app", "screen HomeViewController", nullptr}};
+  tour::addWeChatLoginAndBinding(steps);
+  ASSERT_TRUE(tour.run(steps)) << printed();
+}
+
 // The first run fetches the launch advert and keeps it; opened again on the
 // same home, the app shows it, and a tap on it opens its page.
 TEST_F(TourTest, TheLaunchAdvertOfTheFirstRunShowsWhenTheAppIsOpenedAgain) {
