@@ -157,6 +157,9 @@ class LocalWorld {
   // A country as lives carry it ("code", "name", "pic", "timezone"); an
   // empty dictionary for a code the world does not know.
   foundation::Value countryDic(const std::string& code) const;
+  // The code of the country a traveller's profile names as home; "" when
+  // the world does not know it.
+  std::string homeCountryCode(const std::string& uid) const;
   foundation::Value runningLive(const std::string& hostUid, const std::string& viewerUid = "") const;
   // The caller of a request: "Luid" names a traveller and any "accesskey"
   // sent is the one its log-in was given; null otherwise.

@@ -60,6 +60,17 @@ Value LocalWorld::countryDic(const std::string& code) const {
   return countryDicLocked(code);
 }
 
+std::string LocalWorld::homeCountryCode(const std::string& uid) const {
+  std::lock_guard lock(mutex_);
+  const auto profile = profiles_.find(uid);
+  if (profile == profiles_.end()) return std::string();
+  const std::string home = profile->second["country"].stringValue();
+  for (const auto& [code, country] : countries_) {
+    if (!home.empty() && country["name"].stringValue() == home) return code;
+  }
+  return std::string();
+}
+
 Value LocalWorld::countryDicLocked(const std::string& code) const {
   const auto found = countries_.find(code);
   if (found == countries_.end()) return Value::makeDictionary();

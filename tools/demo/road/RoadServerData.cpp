@@ -77,7 +77,7 @@ AppReply RoadServerData::createLive(const AppRequest& request) {
     const int number = nextLive_++;
     const std::string title = request.param("title");
     live = {title.empty() ? account->name + "的直播" : title, "room-" + account->id + "-" + std::to_string(number), "stream-" + account->id + "-" + std::to_string(number),
-            account->id, request.param("country"), {}};
+            account->id, request.has("country") ? request.param("country") : world_.homeCountryCode(account->id), {}};
   }
   makeRoom_(live.roomId, account->messagingName);
   std::lock_guard lock(mutex_);

@@ -17,8 +17,9 @@
 // - "Live"/"praise": counts a heart the caller gave the live of the host
 //   "live_uid" (refused when that live is not running).
 // A live carries the mileage its host has ("income"), the country the host
-// broadcasts from (the "country" code createLive was given) and the
-// server's time ("now"), as the world's own lives do. The world lists the
+// broadcasts from (the "country" code createLive was given, else the home
+// country of the host's profile) and the server's time ("now"), as the
+// world's own lives do. The world lists the
 // running lives first in its live lists.
 //
 // Thread safety: every public member may be called from any thread; the

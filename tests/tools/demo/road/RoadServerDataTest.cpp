@@ -64,6 +64,11 @@ TEST_F(RoadServerDataTest, ALiveBegunOnTheRoadCarriesItsCountryAndTheServersTime
     EXPECT_LE((*live)["now"].longLongValue(), peers::LocalWorld::nowMilliseconds());
   }
   EXPECT_EQ(listed["title"].stringValue(), "大理的早晨");
+
+  // A phone that could not locate itself sends no country: the host's home is taken.
+  client->ask("Live", "closeLive", {{"accesskey", key}}, kHost);
+  const worldtest::Answer unlocated = client->ask("Live", "createLive", {{"accesskey", key}}, kHost);
+  EXPECT_EQ(unlocated.body["country"]["name"].stringValue(), "中国");
 }
 
 }  // namespace
