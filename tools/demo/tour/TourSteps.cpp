@@ -29,6 +29,7 @@ constexpr const char* kFollowColumn = "关注";
 constexpr const char* kHotColumn = "全球";
 constexpr const char* kMessages = "消息";
 constexpr const char* kMessagesScreen = "SysMsgVC";
+constexpr const char* kLiveMessage = "你关注的 Sofia 正在直播：威尼斯的清晨";
 constexpr const char* kSearch = "搜索";
 constexpr const char* kSearchScreen = "SearchVC";
 constexpr const char* kSearchField = "输入护照号或者昵称";
@@ -173,6 +174,8 @@ void addOwnGift(std::vector<Step>& steps) {
   steps.push_back(act("sees the banner of the own gift", std::string("wait ") + kOwnGiftBanner));
   steps.push_back(act("closes the gift panel", kAboveThePanel));
   steps.push_back(act("sees the own gift's row, as every viewer does", std::string("wait ") + kOwnGiftRow));
+  // By then the closed panel has slid away and no longer takes taps.
+  steps.push_back(act("sees the banner leave", std::string("wait-gone ") + kOwnGiftBanner));
 }
 
 namespace {
@@ -272,6 +275,17 @@ void addLogoutAndLoginAgain(std::vector<Step>& steps) {
   addLogin(steps);
 }
 
+// A system message that names a live opens it.
+void addSystemMessageLink(std::vector<Step>& steps) {
+  steps.push_back(act("opens the system messages again", std::string("tap ") + kMessages));
+  steps.push_back(act("sees the message about a followed host's live", std::string("wait ") + kLiveMessage));
+  steps.push_back(act("taps it", std::string("tap ") + kLiveMessage));
+  steps.push_back(act("is in her live", std::string("screen ") + kViewerRoomScreen));
+  steps.push_back(act("leaves the live", std::string("tap ") + kLeaveRoom));
+  steps.push_back(act("is back on the messages", std::string("screen ") + kMessagesScreen));
+  steps.push_back(act("goes back", "back"));
+}
+
 // The launch advert the first run fetched and stored shows when the app is
 // opened again; its picture leads to the world's activity page.
 void addLaunchAdvert(std::vector<Step>& steps) {
@@ -292,6 +306,7 @@ std::vector<Step> tourSteps() {
   addAccountSteps(steps);
   steps.push_back(act("goes back to the lives", std::string("tap ") + kLiveTab));
   addLists(steps);
+  addSystemMessageLink(steps);
   addOutside(steps);
   addLogoutAndLoginAgain(steps);
   addLaunchAdvert(steps);
