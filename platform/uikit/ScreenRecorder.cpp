@@ -1,5 +1,6 @@
 #include "platform/uikit/ScreenRecorder.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/foundation/FileManager.h"
@@ -16,6 +17,15 @@ constexpr const char* kFileNameFormat = "%s/%02zu-%s.png";
 
 ScreenRecorder::ScreenRecorder(std::string folder) : folder_(std::move(folder)) {
   foundation::FileManager::createDirectoryAtPath(folder_);
+  // An app started again on the same folder numbers on after its earlier run.
+  for (const std::string& name : foundation::FileManager::contentsOfDirectoryAtPath(folder_)) {
+    std::size_t number = 0;
+    char dash = 0;
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0 &&
+        std::sscanf(name.c_str(), "%zu%c", &number, &dash) == 2 && dash == '-') {
+      earlier_ = std::max(earlier_, number);
+    }
+  }
 }
 
 UIViewControllerPtr ScreenRecorder::topScreen(const UIWindow& window) {
@@ -47,7 +57,7 @@ std::string ScreenRecorder::capture(const std::string& name) {
   auto window = UIApplication::sharedApplication().keyWindow();
   if (!window) return {};
   char path[4096];
-  std::snprintf(path, sizeof path, kFileNameFormat, folder_.c_str(), written_.size() + 1, name.c_str());
+  std::snprintf(path, sizeof path, kFileNameFormat, folder_.c_str(), earlier_ + written_.size() + 1, name.c_str());
   if (!renderToPNG(*window, path)) return {};
   written_.push_back(path);
   return path;

@@ -2,7 +2,8 @@
 // Writes the screens an app passes through as PNG files for a person to look
 // at: the key window drawn each time the screen on top (the presented
 // controller, else the navigation stack's top, else the window's root)
-// changes, as "NN-ClassName.png" in a folder. The demo and tools/snapshot
+// changes, as "NN-ClassName.png" in a folder, numbered on after the
+// pictures an earlier recorder left there. The demo and tools/snapshot
 // call captureIfChanged as they serve the main run loop.
 //
 // Thread safety: main thread only.
@@ -37,6 +38,7 @@ class ScreenRecorder {
   std::string folder_;
   std::weak_ptr<UIViewController> last_;
   std::vector<std::string> written_;
+  std::size_t earlier_ = 0;  // the highest number already in the folder
 };
 
 }  // namespace uikit

@@ -39,7 +39,7 @@
 //   wait-gone TEXT
 //                 waits until TEXT no longer shows
 //   pick N        the picture picker on top picks the library's Nth picture
-//   answer PLATFORM pay|share ok|cancel
+//   answer PLATFORM login|pay|share ok|cancel
 //                 in WeChat, QQ or Weibo the user confirms or cancels what
 //                 the app sent there, and that app opens the app again
 //   show          says what the screen shows

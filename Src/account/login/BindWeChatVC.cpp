@@ -100,17 +100,19 @@ void BindWeChatVC::bindWeChat() {
         const auto self = std::static_pointer_cast<BindWeChatVC>(weak.lock());
         if (!self) return;
         if (!success) return showPlatformToast(kBindFailedMessage);
-        self->sendUnionId(profile.unionId, profile.accessToken);
+        self->sendUnionId(profile.unionId, profile.userId, profile.accessToken);
       });
 }
 
-void BindWeChatVC::sendUnionId(const std::string& unionId, const std::string& accessToken) {
+void BindWeChatVC::sendUnionId(const std::string& unionId, const std::string& openId, const std::string& accessToken) {
   const auto user = UserManager::sharedInstance()->loginUser();
   Value params = Value::makeDictionary();
   if (!unionId.empty()) params.setObject(unionId, "unionid");
   if (user && !user->accesskey.empty()) params.setObject(user->accesskey, "accesskey");
-  // Lets the server confirm with WeChat that the union id is the caller's.
+  // Lets the server confirm with WeChat that the union id is the caller's:
+  // WeChat answers a token only together with the open id it was given for.
   if (!accessToken.empty()) params.setObject(accessToken, "pf_access_token");
+  if (!openId.empty()) params.setObject(openId, "pf_id");
   const std::weak_ptr<uikit::UIViewController> weak = weak_from_this();
   AuthorizeURL::sharedInstance().startWithM(
       "User", "bindUnionid", params, true, true, true, true,

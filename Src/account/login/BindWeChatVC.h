@@ -36,5 +36,5 @@ class BindWeChatVC : public BaseViewController {
   uikit::UIViewPtr navTopContentView;
 
  private:
-  void sendUnionId(const std::string& unionId, const std::string& accessToken);
+  void sendUnionId(const std::string& unionId, const std::string& openId, const std::string& accessToken);
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Src/account/social/ShareView.h"
+#include "Src/core/AppDelegate.h"
 #include "Src/core/AuthorizeURL.h"
 #include "Src/core/MHandle.h"
 #include "Src/live/screens/ShareResultToast.h"
@@ -451,15 +452,21 @@ void PlayLiveVC::showCompleteViewWithInfo(const Value& info) {
   view()->addSubview(liveCompleteView);
 }
 
+// The root stack's swipe: once popped the room has no navigation controller
+// of its own any more, and the swipe must still be given back.
+void PlayLiveVC::setRootSwipeBackEnabled(bool enabled) {
+  if (const auto root = AppDelegate::currentRootNav()) root->interactivePopGestureRecognizer()->setEnabled(enabled);
+}
+
 void PlayLiveVC::viewWillAppear(bool animated) {
   BaseViewController::viewWillAppear(animated);
-  if (auto nav = navigationController()) nav->interactivePopGestureRecognizer()->setEnabled(false);
+  setRootSwipeBackEnabled(false);
 }
 
 void PlayLiveVC::viewDidDisappear(bool animated) {
   BaseViewController::viewDidDisappear(animated);
+  setRootSwipeBackEnabled(true);
   const auto nav = navigationController();
-  if (nav) nav->interactivePopGestureRecognizer()->setEnabled(true);
   const bool onStack =
       nav && std::ranges::find(nav->viewControllers(), shared_from_this()) != nav->viewControllers().end();
   if (!onStack) destory();

@@ -135,6 +135,7 @@ class PlayLiveVC : public BaseViewController,
   float lastTransY = 0;
 
  private:
+  static void setRootSwipeBackEnabled(bool enabled);
   void initUI();
   void initData();
   void setUp();

@@ -137,6 +137,13 @@ Value PlatformWebPeer::answer(const std::string& path, const std::map<std::strin
     return profile(kQQ, "access_token", "openid", query);
   }
   if (path == "/2/users/show.json") return profile(kWeibo, "access_token", "uid", query);
+  if (path == kPhoneAuthorizePath) {
+    const std::string openId = param(query, "openid");
+    if (param(query, "appid") != credentials_.weChatAppId || !account(kWeChat, openId)) {
+      return dictionary({{"errcode", Value(kWeChatInvalidCredential)}, {"errmsg", Value("invalid appid or account")}});
+    }
+    return dictionary({{"code", Value(issueWeChatCode(openId))}});
+  }
   return Value();
 }
 

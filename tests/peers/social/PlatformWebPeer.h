@@ -9,7 +9,10 @@
 //  - WeChat "/sns/oauth2/access_token" (the app's id and secret must match,
 //    the code must be fresh) and "/sns/userinfo";
 //  - QQ "/user/get_user_info";
-//  - Weibo "/2/users/show.json".
+//  - Weibo "/2/users/show.json";
+//  - kPhoneAuthorizePath ("appid", "openid"): what the WeChat app on the
+//    phone is handed when its user confirms a log-in there: {"code": a
+//    fresh authorisation code of that account for that app}.
 // A request it cannot honour gets the platform's error code in the body
 // (WeChat "errcode", QQ "ret", Weibo "error_code"). A test can script the
 // next reply of a path instead (a fault). Every request target is recorded.
@@ -49,6 +52,10 @@ class PlatformWebPeer {
   static constexpr const char* kWeChat = "WX";
   static constexpr const char* kQQ = "QQ";
   static constexpr const char* kWeibo = "sina";
+  static constexpr const char* kPhoneAuthorizePath = "/phone/authorize";
+  // The variable through which the app's console reaches that path (the
+  // name tools/app/OutsideApps.h reads).
+  static constexpr const char* kPhoneAuthorizeVariable = "TL_WECHAT_AUTHORIZE_URL";
 
   struct AppCredentials {
     std::string weChatAppId;

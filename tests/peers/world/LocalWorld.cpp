@@ -57,7 +57,7 @@ std::unique_ptr<LocalWorld> LocalWorld::load(const std::string& folder, const st
 
 bool LocalWorld::read(const std::string& folder, std::string& error) {
   const char* files[] = {"travellers.json", "countries.json", "lives.json", "gifts.json", "money.json",
-                         "messages.json",   "carousel.json",  "adverts.json", "badwords.json"};
+                         "messages.json",   "carousel.json",  "adverts.json", "badwords.json", "pushes.json"};
   std::map<std::string, Value> data;
   for (const char* name : files) {
     std::optional<Value> value = readJSON(folder, name, error);
@@ -71,12 +71,13 @@ bool LocalWorld::read(const std::string& folder, std::string& error) {
   carousel_ = data["carousel.json"];
   adverts_ = data["adverts.json"];
   badWords_ = data["badwords.json"]["deny"];
+  pushes_ = data["pushes.json"];
   for (const Value& gift : data["gifts.json"].arrayValue()) {
     gifts_.push_back({gift["id"].stringValue(), gift["type"].intValue(), gift["name"].stringValue(),
                       gift["price"].longLongValue(), gift["combo"].boolValue(), gift["pic"].stringValue()});
   }
-  for (const Value* list : {&lives_, &messages_, &carousel_}) {
-    if (!list->isArray()) return error = "lives, messages and carousel must be lists", false;
+  for (const Value* list : {&lives_, &messages_, &carousel_, &pushes_}) {
+    if (!list->isArray()) return error = "lives, messages, carousel and pushes must be lists", false;
   }
   for (const std::string page : {"activity.html", "replay-kyoto.html", "replay-aurora.html"}) {
     std::ifstream file(folder + "/pages/" + page, std::ios::binary);
@@ -111,6 +112,12 @@ bool LocalWorld::readTravellers(const Value& list, std::string& error) {
     traveller.messagingName = entry["messaging"]["name"].stringValue();
     traveller.messagingPassword = entry["messaging"]["password"].stringValue();
     traveller.host = entry["host"].boolValue();
+    const Value& account = entry["platform"];
+    if (account.isDictionary()) {
+      traveller.platformAccount = {account["type"].stringValue(),     account["id"].stringValue(),
+                                   account["union_id"].stringValue(), account["nickname"].stringValue(),
+                                   pictureURL(entry["head"].stringValue()), entry["sex"].stringValue()};
+    }
     if (traveller.id.empty() || traveller.mobile.empty() || this->traveller(traveller.id)) {
       return error = "travellers.json: every traveller needs its own id and a mobile", false;
     }
@@ -206,6 +213,10 @@ std::string LocalWorld::pageURL(const std::string& name) const {
   return base.substr(0, base.find('/', base.find("//") + 2)) + kPagePrefix + name;
 }
 
+Value LocalWorld::targetOf(const Value& entry) const {
+  return entry.containsKey("page") ? Value(pageURL(entry["page"].stringValue())) : entry["host"];
+}
+
 void LocalWorld::setPageOrigin(std::string origin) { pageOrigin_ = std::move(origin); }
 
 void LocalWorld::addPagesTo(WebPageServer& server) const {
@@ -247,8 +258,8 @@ bool LocalWorld::addPicturesTo(PictureServer& server, const std::string& folder,
 void LocalWorld::installLogin(AppServer& server) {
   server.setHandler("User", "sendSmsCode", [this](const AppRequest& r) { return sendCode(r); });
   server.setHandler("User", "loginNew", [this](const AppRequest& r) { return login(r); });
-  server.setHandler("User", "pfLogin", [](const AppRequest&) { return refusal(kNoPlatformAccountMessage); });
-  server.setHandler("User", "bindUnionid", [](const AppRequest&) { return refusal(kNoPlatformAccountMessage); });
+  server.setHandler("User", "pfLogin", [this](const AppRequest& r) { return platformLogin(r); });
+  server.setHandler("User", "bindUnionid", [this](const AppRequest& r) { return bindWeChat(r); });
   server.setGetHandler(kTextMessagesPath, [this](const AppRequest& r) { return textMessages(r); });
 }
 
@@ -284,13 +295,17 @@ AppReply LocalWorld::login(const AppRequest& request) {
   const auto account = std::find_if(travellers_.begin(), travellers_.end(),
                                     [&](const WorldTraveller& t) { return t.mobile == mobile; });
   if (account == travellers_.end()) return refusal(kNoAccountMessage);
+  return welcome(*account);
+}
+
+AppReply LocalWorld::welcome(const WorldTraveller& traveller) {
   std::lock_guard lock(mutex_);
-  const std::string accessKey = Digest::md5(account->id + "|" + std::to_string(foundation::SecureRandom::uint32()) +
+  const std::string accessKey = Digest::md5(traveller.id + "|" + std::to_string(foundation::SecureRandom::uint32()) +
                                             "|" + std::to_string(foundation::SecureRandom::uint32()));
-  accessKeys_[account->id] = accessKey;
-  Value user = userDicLocked(*account, account->id);
+  accessKeys_[traveller.id] = accessKey;
+  Value user = userDicLocked(traveller, traveller.id);
   user.setObject(accessKey, "accesskey");
-  user.setObject(account->messagingPassword, "zq_password");
+  user.setObject(traveller.messagingPassword, "zq_password");
   return accepted("登录成功", Value::Dictionary{{"user", user}});
 }
 
@@ -332,7 +347,7 @@ AppReply LocalWorld::advert(const AppRequest& request) {
                                    {"ad_desc", entry["ad_desc"]},
                                    {"has_pad", entry["has_pad"]},
                                    {"show_freq", entry["show_freq"]}};
-  advert.setObject(entry.containsKey("page") ? pageURL(entry["page"].stringValue()) : entry["host"], "id");
+  advert.setObject(targetOf(entry), "id");
   const std::string picture = pictureURL(entry["pic"].stringValue());
   for (const char* key : {"pic", "iphone_pic", "iphone5_pic", "iphone6_pic", "iphone6p_pic", "pad_pic"}) {
     advert.setObject(picture, key);

@@ -2,15 +2,21 @@
 // The local world: what the local application server knows when the app
 // runs outside tests. It reads one folder of plain JSON files at start
 // (travellers.json, countries.json, lives.json, gifts.json, money.json,
-// messages.json, carousel.json, adverts.json, badwords.json) and the pages
-// under pages/, keeps the books that change while it runs (codes, log-in
+// messages.json, carousel.json, adverts.json, badwords.json, pushes.json)
+// and the pages under pages/, keeps the books that change while it runs (codes, log-in
 // tokens, follows, bans, profiles, balances, mileage, orders) and, installed
 // on an AppServer, answers every action the app calls:
 // - log-in: "User"/"sendSmsCode" issues the traveller's fixed code from the
 //   data (a random one for a number without one; "ak" must be the number's
 //   double MD5), "User"/"loginNew" checks its MD5 once and answers the
-//   traveller with a fresh access key; "User"/"pfLogin" and
-//   "User"/"bindUnionid" are refused (no platform account is in the world);
+//   traveller with a fresh access key; "User"/"pfLogin" logs in the
+//   traveller whose WeChat, QQ or Weibo account the platform confirms
+//   ("pf_access_token" asked of the platform's web API for "pf_id", the
+//   WeChat union id matching "pf_union_id" when sent, "ak" the MD5 of
+//   "pf_id" followed by "pf_type"), and refuses an account no traveller
+//   has; "User"/"bindUnionid" records the WeChat union id "unionid" with
+//   the caller (its "accesskey" required) once WeChat confirms that
+//   "pf_access_token" of "pf_id" is of that union id;
 //   GET kTextMessagesPath?mobile=M answers the last text message sent to M
 //   (the phone's message box), 404 when none;
 // - people: "User"/"hommePage", "User"/"search", "User"/"myFans",
@@ -44,10 +50,12 @@
 // Thread safety: every public member may be called from any thread; the
 // handlers run on the server's threads and share one mutex.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -56,6 +64,7 @@
 #include "platform/foundation/Value.h"
 #include "tests/peers/appserver/AppServer.h"
 #include "tests/peers/pictures/PictureServer.h"
+#include "tests/peers/social/PlatformWebPeer.h"
 #include "tests/peers/webpages/WebPageServer.h"
 
 namespace peers {
@@ -69,6 +78,9 @@ struct WorldTraveller {
   std::string messagingName;
   std::string messagingPassword;
   bool host = false;  // may broadcast from the start
+  // The account at a social platform the traveller logs in with; its
+  // platform is empty for none.
+  PlatformAccount platformAccount;
 };
 
 class LocalWorld {
@@ -122,7 +134,23 @@ class LocalWorld {
                                           const std::string& giverName, const foundation::Value& detail)>;
   void setSaleListener(SaleListener listener);
 
+  // Where the world asks the platforms about their accounts: their web APIs
+  // at `origin` over HTTPS (its certificate trusted from `caFile`), the app
+  // known to QQ as `qqAppId`. Call before the server starts.
+  struct PlatformWebAPI {
+    std::string origin;
+    std::string caFile;
+    std::string qqAppId;
+  };
+  void setPlatformWebAPI(PlatformWebAPI api);
+  // The platform accounts of the travellers, for the platforms to know.
+  std::vector<PlatformAccount> platformAccounts() const;
+  // Whether the traveller has bound a WeChat union id.
+  bool boundWeChat(const std::string& uid) const;
+
   const std::vector<WorldTraveller>& travellers() const { return travellers_; }
+  // The remote notifications the service sends its travellers (payloads).
+  const foundation::Value& pushes() const { return pushes_; }
   const WorldTraveller* traveller(const std::string& uid) const;
   // The server's user dictionary of a traveller as `viewerUid` sees it
   // (follow and ban relations); null for no traveller.
@@ -132,6 +160,14 @@ class LocalWorld {
   // milliseconds ("now") and the host's mileage ("income"); null for a host
   // with no running seeded live.
   std::vector<std::string> runningHosts() const;
+  // The server's time now in milliseconds since 1970, as a live's "now".
+  static std::int64_t nowMilliseconds();
+  // A country as lives carry it ("code", "name", "pic", "timezone"); an
+  // empty dictionary for a code the world does not know.
+  foundation::Value countryDic(const std::string& code) const;
+  // The code of the country a traveller's profile names as home; "" when
+  // the world does not know it.
+  std::string homeCountryCode(const std::string& uid) const;
   foundation::Value runningLive(const std::string& hostUid, const std::string& viewerUid = "") const;
   // The caller of a request: "Luid" names a traveller and any "accesskey"
   // sent is the one its log-in was given; null otherwise.
@@ -200,6 +236,14 @@ class LocalWorld {
 
   AppReply sendCode(const AppRequest& request);
   AppReply login(const AppRequest& request);
+  AppReply platformLogin(const AppRequest& request);
+  AppReply bindWeChat(const AppRequest& request);
+  // The traveller logged in: a fresh access key and the own user dictionary.
+  AppReply welcome(const WorldTraveller& traveller);
+  // The account the platform of `type` (1 QQ, 2 Weibo, 3 WeChat) says the
+  // access token is of, asked of its web API for the user `id`.
+  std::optional<PlatformAccount> confirmedByPlatform(const std::string& type, const std::string& id,
+                                                     const std::string& token) const;
   AppReply homePage(const AppRequest& request);
   AppReply search(const AppRequest& request);
   AppReply people(const AppRequest& request, bool fans);
@@ -236,6 +280,9 @@ class LocalWorld {
   std::string pictureURL(const std::string& name) const;
   // The page with its pictures addressed on the picture server; notes their names.
   std::string withPictureAddresses(std::string page);
+  // Where a tappable entry of the data (a banner, a system message) leads:
+  // the address of its "page", else its "host"'s uid.
+  foundation::Value targetOf(const foundation::Value& entry) const;
 
   std::string pictureOrigin_;
   std::string receiptKey_;
@@ -253,6 +300,7 @@ class LocalWorld {
   foundation::Value carousel_ = foundation::Value::makeArray();
   foundation::Value adverts_ = foundation::Value::makeDictionary();  // by place
   foundation::Value badWords_ = foundation::Value::makeArray();
+  foundation::Value pushes_ = foundation::Value::makeArray();
   std::map<std::string, std::string> pages_;  // by name
   std::set<std::string> pagePictures_;        // the pictures the pages show
   std::map<std::string, std::vector<std::string>> visitedCountries_;  // by traveller
@@ -272,6 +320,8 @@ class LocalWorld {
   std::set<std::string> unreadMessages_;           // travellers with unread system messages
   std::map<std::string, int> advertFetches_;       // by place
   std::set<std::string> creditedTransactions_;
+  std::map<std::string, std::string> weChatBindings_;  // traveller -> union id
+  PlatformWebAPI platformWebAPI_;
   struct Order {
     std::string buyer;
     long long money = 0;

@@ -68,12 +68,16 @@ Value LocalWorld::runningLive(const std::string& hostUid, const std::string& vie
     if (!host || !running(live) || live["host"].stringValue() != hostUid) continue;
     Value dic = liveDicLocked(live);
     dic.setObject(userDicLocked(*host, viewerUid), "user");
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    dic.setObject(static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()), "now");
+    dic.setObject(nowMilliseconds(), "now");
     dic.setObject(static_cast<std::int64_t>(books_.at(hostUid).mileage), "income");
     return dic;
   }
   return Value();
+}
+
+std::int64_t LocalWorld::nowMilliseconds() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
 Value LocalWorld::liveDicLocked(const Value& live) const {
@@ -108,11 +112,10 @@ AppReply LocalWorld::liveList(const AppRequest& request) {
   if (hot && (cursor.empty() || cursor == "0")) {
     Value carousel = Value::makeArray();
     for (const Value& entry : carousel_.arrayValue()) {
-      const bool page = entry.containsKey("page");
       carousel.addObject(Value::Dictionary{{"pic", pictureURL(entry["pic"].stringValue())},
                                            {"type", entry["type"]},
                                            {"title", entry["title"]},
-                                           {"id", page ? Value(pageURL(entry["page"].stringValue())) : entry["host"]}});
+                                           {"id", targetOf(entry)}});
     }
     payload.setObject(carousel, "scoll");
   }
@@ -188,7 +191,10 @@ AppReply LocalWorld::systemMessages(const AppRequest& request) {
     if (to != me->id && (to != kEveryone || isNew)) continue;
     Value entry = Value::Dictionary{
         {"text", message["text"]}, {"pic", pictureURL(message["pic"].stringValue())}, {"time", message["time"]}};
-    if (message.containsKey("url")) entry.setObject(pageURL(message["url"].stringValue()), "url");
+    if (message.containsKey("type")) {
+      entry.setObject(message["type"], "type");
+      entry.setObject(targetOf(message), "id");
+    }
     list.addObject(entry);
   }
   return pageOf(list, request, Value::makeDictionary(), kLivePageLimit);

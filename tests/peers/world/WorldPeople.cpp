@@ -55,6 +55,22 @@ bool LocalWorld::follows(const std::string& follower, const std::string& followe
   return follows_.count({follower, followed}) != 0;
 }
 
+Value LocalWorld::countryDic(const std::string& code) const {
+  std::lock_guard lock(mutex_);
+  return countryDicLocked(code);
+}
+
+std::string LocalWorld::homeCountryCode(const std::string& uid) const {
+  std::lock_guard lock(mutex_);
+  const auto profile = profiles_.find(uid);
+  if (profile == profiles_.end()) return std::string();
+  const std::string home = profile->second["country"].stringValue();
+  for (const auto& [code, country] : countries_) {
+    if (!home.empty() && country["name"].stringValue() == home) return code;
+  }
+  return std::string();
+}
+
 Value LocalWorld::countryDicLocked(const std::string& code) const {
   const auto found = countries_.find(code);
   if (found == countries_.end()) return Value::makeDictionary();
@@ -100,6 +116,7 @@ Value LocalWorld::userDicLocked(const WorldTraveller& traveller, const std::stri
     user.setObject(std::to_string(books.mileage), "income");
     // How the app lets the traveller use the mileage received (2: exchange it).
     if (profile.containsKey("km_go_type")) user.setObject(profile["km_go_type"], "km_go_type");
+    user.setObject(weChatBindings_.count(traveller.id) ? 1 : 0, "is_bind_weixin");
   }
   return user;
 }

@@ -306,6 +306,9 @@ TEST(ScreenRecorderTest, WritesEachScreenThatComesOnTopOnce) {
   EXPECT_EQ(path, app.environment().home() + "/shots/02-NamedScreen.png");
   EXPECT_NE(UIImage::imageWithContentsOfFile(path), nullptr);
   EXPECT_EQ(recorder.written().size(), 2u);
+  // A recorder started again on the folder, as a relaunched app is, numbers on.
+  ScreenRecorder again(app.environment().home() + "/shots");
+  EXPECT_EQ(again.capture("Again"), app.environment().home() + "/shots/03-Again.png");
 }
 
 }  // namespace

@@ -290,10 +290,11 @@ TEST_F(AppConsoleTest, PickAndAnswerActOnlyOnWhatIsThereAndAnswerThroughTheCallb
       {"pick 0", "fail pick wants the number of a picture, from 1"},
       {"pick 1x", "fail pick wants the number of a picture, from 1"},
       {"pick 1", "fail no picture picker on screen"},
-      {"answer wechat pay", "fail answer wants PLATFORM pay|share ok|cancel"},
-      {"answer wechat pay maybe", "fail answer wants PLATFORM pay|share ok|cancel"},
+      {"answer wechat pay", "fail answer wants PLATFORM login|pay|share ok|cancel"},
+      {"answer wechat pay maybe", "fail answer wants PLATFORM login|pay|share ok|cancel"},
       {"answer qq pay ok", "fail no qq pay to answer"},
       {"answer wechat pay ok", "fail the app sent nothing to WeChat"},
+      {"answer wechat login ok", "fail the app sent nothing to WeChat"},
       {"answer weibo share ok", "fail the app sent nothing to Weibo"},
   });
 
@@ -315,6 +316,14 @@ TEST_F(AppConsoleTest, PickAndAnswerActOnlyOnWhatIsThereAndAnswerThroughTheCallb
   expectAnswers({{"answer wechat pay ok", "fail the app did not take WeChat's answer"}});
   ASSERT_FALSE(delegate->heard.empty());
   EXPECT_EQ(delegate->heard.back(), "url " + weChat->callbackURL("pay", services::WeChatPlatform::kErrCodeSuccess) +
+                                        " from " + services::WeChatPlatform::kSourceApplication);
+
+  // A log-in confirmed in WeChat needs the code WeChat's server hands the
+  // phone's WeChat app; one cancelled there needs none.
+  ASSERT_TRUE(weChat->sendAuthRequest("snsapi_userinfo,snsapi_base", "2015"));
+  expectAnswers({{"answer wechat login ok", "fail no WeChat account on the phone: set TL_WECHAT_AUTHORIZE_URL"},
+                 {"answer wechat login cancel", "fail the app did not take WeChat's answer"}});
+  EXPECT_EQ(delegate->heard.back(), "url " + weChat->callbackURL("oauth", services::WeChatPlatform::kErrCodeUserCancel) +
                                         " from " + services::WeChatPlatform::kSourceApplication);
 }
 

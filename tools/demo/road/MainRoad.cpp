@@ -43,6 +43,8 @@ constexpr const char* kGiftButton = "礼";
 constexpr const char* kSendGift = "发送";
 // How the host's room shows a gift it was sent.
 constexpr const char* kGiftReceived = "~送给你一个";
+// How a viewer's room shows a gift, the giver's too.
+constexpr const char* kGiftSent = "~送了一个";
 // The room's counts as its badges show them.
 constexpr const char* kOneViewer = "1人观看";
 constexpr const char* kMileagePrefix = "里程：";
@@ -166,6 +168,7 @@ std::vector<Step> mainRoadSteps() {
   steps.push_back(command(Actor::Viewer, "picks a gift", "tap", RoadPeers::kGiftName));
   steps.push_back(command(Actor::Viewer, "sends it", "tap", kSendGift));
   steps.push_back(command(Actor::Host, "sees the gift", "wait", kGiftReceived));
+  steps.push_back(command(Actor::Viewer, "sees its own gift's row, as every viewer does", "wait", kGiftSent));
   for (Actor actor : {Actor::Host, Actor::Viewer}) {
     steps.push_back({actor, "sees the host's mileage with the gift's", [hostId](MainRoad& road) {
                        return "wait " + std::string(kMileagePrefix) + std::to_string(road.peers().world().mileage(hostId));

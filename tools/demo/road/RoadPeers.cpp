@@ -1,5 +1,6 @@
 #include "tools/demo/road/RoadPeers.h"
 
+#include "Src/account/social/SocialPlatformSettings.h"
 #include "Src/account/webpage/WebBridgeSettings.h"
 #include "Src/core/ServerAPISettings.h"
 #include "Src/core/UploadSettings.h"
@@ -16,7 +17,9 @@ RoadPeers::RoadPeers(std::string folder, std::string worldFolder, std::string pi
       worldFolder_(std::move(worldFolder)),
       pictureFolder_(std::move(pictureFolder)),
       appServer_({ServerAPISettings::kDefaultRequestSignPhrase, ServerAPISettings::kDefaultReplySignPhrase}),
-      objectStore_(UploadSettings::kDefaultBucket, UploadSettings::kDefaultFormPasscode) {}
+      objectStore_(UploadSettings::kDefaultBucket, UploadSettings::kDefaultFormPasscode),
+      platforms_({SocialPlatformSettings::kDefaultWeChatAppId, SocialPlatformSettings::kDefaultWeChatAppSecret,
+                  SocialPlatformSettings::kDefaultQQAppId}) {}
 
 RoadPeers::~RoadPeers() { stop(); }
 
@@ -32,6 +35,11 @@ bool RoadPeers::start(std::string& error) {
     return error = "the page server cannot listen", false;
   }
   world_->addPagesTo(pages_);
+  if (!platforms_.startHttps(certificate_.certificate(), certificate_.key())) {
+    return error = "the social platforms' web APIs cannot listen", false;
+  }
+  for (const peers::PlatformAccount& account : world_->platformAccounts()) platforms_.addAccount(account);
+  world_->setPlatformWebAPI({platforms_.origin(), authorityFile(), SocialPlatformSettings::kDefaultQQAppId});
   world_->setPageOrigin(pageOrigin());
   for (const peers::WorldTraveller& traveller : world_->travellers()) {
     restPeer_.addUser(traveller.messagingName, traveller.messagingPassword);
@@ -64,12 +72,12 @@ bool RoadPeers::start(std::string& error) {
   data_->install(appServer_);
   world_->setSaleListener([this](const std::string& hostId, const std::string& giverId, const std::string& giverName,
                                  const foundation::Value& detail) {
+    // Every member of the room sees the gift, its giver as well.
+    const std::string room = data_->runningRoomOf(hostId);
+    if (room.empty()) return;
     const RoomAdministrator::Giver giver{giverId, giverName, world_->userDic(giverId)["head_pic"].stringValue()};
-    for (const RunningLive& live : data_->lives()) {
-      if (live.hostId != hostId) continue;
-      administrator_->announceGift(live.roomId, giver, detail);
-      administrator_->sendLiverIncome(live.roomId, hostId, world_->mileage(hostId));
-    }
+    administrator_->announceGift(room, giver, detail);
+    administrator_->sendLiverIncome(room, hostId, world_->mileage(hostId));
   });
   startSeededBroadcasts();
   if (!appServer_.start()) return error = "the application server cannot listen", false;
@@ -107,6 +115,7 @@ void RoadPeers::stop() {
   seededBroadcasts_.clear();
   appServer_.stop();
   pages_.stop();
+  platforms_.stop();
   if (administrator_) administrator_->stop();
   pictures_.stop();
   objectStore_.stop();
@@ -137,7 +146,20 @@ Environment RoadPeers::environment() const {
       {ServerAPISettings::kExtraCaFileVariable, authorityFile()},
       {WebBridgeSettings::kAllowedHostsVariable, "127.0.0.1"},
       {services::StoreSimulation::kCatalogueVariable, services::StoreSimulation::catalogueText(storeCatalogue())},
+      {SocialPlatformSettings::kWeChatAPIOriginVariable, platforms_.origin()},
+      {SocialPlatformSettings::kQQAPIOriginVariable, platforms_.origin()},
+      {SocialPlatformSettings::kWeiboAPIOriginVariable, platforms_.origin()},
+      {peers::PlatformWebPeer::kPhoneAuthorizeVariable,
+       platforms_.origin() + peers::PlatformWebPeer::kPhoneAuthorizePath + "?openid=" + phoneWeChatAccount()},
   };
+}
+
+std::string RoadPeers::phoneWeChatAccount() const {
+  if (!world_) return std::string();
+  for (const peers::PlatformAccount& account : world_->platformAccounts()) {
+    if (account.platform == peers::PlatformWebPeer::kWeChat) return account.userId;
+  }
+  return std::string();
 }
 
 std::vector<std::string> RoadPeers::describe() const {
@@ -150,6 +172,7 @@ std::vector<std::string> RoadPeers::describe() const {
       "object store        " + objectStore_.origin(),
       "picture server      " + pictures_.origin(),
       "page server         " + pageOrigin(),
+      "platform web APIs   " + platforms_.origin(),
   };
 }
 

@@ -8,7 +8,10 @@
 // the object store for uploads, the picture server with the world's
 // pictures, an HTTPS page server with the world's pages (its certificate
 // made for the run and handed to the app as an extra authority, its host
-// allowed the pages' script bridge), a publisher for each running live of
+// allowed the pages' script bridge), the social platforms' web APIs over
+// HTTPS with the same certificate (knowing the platform accounts of the
+// world's travellers, the phone's WeChat app holding the WeChat
+// traveller's), a publisher for each running live of
 // the world's data (the stand-in camera's pictures, so its viewers watch
 // real video), and the service's administrator logged in at the messaging
 // server (who tells a room its live is over, how many watch it, and the
@@ -33,6 +36,7 @@
 #include "tests/peers/rest/RestPeer.h"
 #include "tests/peers/rest/TestCertificate.h"
 #include "tests/peers/rtmp/RtmpServer.h"
+#include "tests/peers/social/PlatformWebPeer.h"
 #include "tests/peers/webpages/WebPageServer.h"
 #include "tests/peers/world/LocalWorld.h"
 #include "tools/demo/road/RoadServerData.h"
@@ -87,10 +91,14 @@ class RoadPeers {
   peers::AppServer& appServer() { return appServer_; }
   msgserver::MsgServer& msgServer() { return msgServer_; }
   peers::RtmpServer& rtmpServer() { return rtmpServer_; }
+  peers::PlatformWebPeer& platforms() { return platforms_; }
   peers::WebPageServer& pageServer() { return pages_; }
 
  private:
   std::vector<services::SKProduct> storeCatalogue() const;
+  // The open id of the WeChat account the phone's WeChat app holds: the
+  // world's WeChat traveller's.
+  std::string phoneWeChatAccount() const;
   // Publishes a stream for every running live of the world's data.
   void startSeededBroadcasts();
 
@@ -105,6 +113,7 @@ class RoadPeers {
   peers::PictureServer pictures_;
   peers::TestCertificate certificate_;
   peers::WebPageServer pages_;
+  peers::PlatformWebPeer platforms_;
   std::unique_ptr<RoomAdministrator> administrator_;
   std::unique_ptr<peers::LocalWorld> world_;
   std::unique_ptr<RoadServerData> data_;

@@ -38,6 +38,14 @@ std::vector<RunningLive> RoadServerData::lives() const {
   return lives_;
 }
 
+std::string RoadServerData::runningRoomOf(const std::string& hostId) const {
+  std::lock_guard lock(mutex_);
+  const auto live = std::find_if(lives_.begin(), lives_.end(), [&](const RunningLive& l) { return l.hostId == hostId; });
+  if (live != lives_.end()) return live->roomId;
+  if (!seededStreams_.count(hostId)) return std::string();
+  return world_.runningLive(hostId)["room_id"].stringValue();
+}
+
 bool RoadServerData::waitForPraises(const std::string& hostId, int count, std::chrono::milliseconds limit) const {
   std::unique_lock lock(mutex_);
   return praised_.wait_for(lock, limit, [&] {
@@ -69,7 +77,7 @@ AppReply RoadServerData::createLive(const AppRequest& request) {
     const int number = nextLive_++;
     const std::string title = request.param("title");
     live = {title.empty() ? account->name + "的直播" : title, "room-" + account->id + "-" + std::to_string(number), "stream-" + account->id + "-" + std::to_string(number),
-            account->id, {}};
+            account->id, request.has("country") ? request.param("country") : world_.homeCountryCode(account->id), {}};
   }
   makeRoom_(live.roomId, account->messagingName);
   std::lock_guard lock(mutex_);
@@ -171,6 +179,8 @@ Value RoadServerData::liveDicLocked(const RunningLive& live, bool forHost) const
   dic.setObject(live.hostId, "live_uid");
   dic.setObject(live.title, "title");
   dic.setObject(host, "user");
+  dic.setObject(world_.countryDic(live.countryCode), "country");
+  dic.setObject(peers::LocalWorld::nowMilliseconds(), "now");
   // The host's face is the cover of a live just begun.
   dic.setObject(host["head_pic"], "pic");
   dic.setObject(static_cast<std::int64_t>(live.viewerIds.size()), "viewer_num");

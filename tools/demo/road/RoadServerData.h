@@ -16,7 +16,10 @@
 //   When the count changes the administrator tells the room;
 // - "Live"/"praise": counts a heart the caller gave the live of the host
 //   "live_uid" (refused when that live is not running).
-// A live carries the mileage its host has ("income"). The world lists the
+// A live carries the mileage its host has ("income"), the country the host
+// broadcasts from (the "country" code createLive was given, else the home
+// country of the host's profile) and the server's time ("now"), as the
+// world's own lives do. The world lists the
 // running lives first in its live lists.
 //
 // Thread safety: every public member may be called from any thread; the
@@ -44,6 +47,7 @@ struct RunningLive {
   std::string roomId;
   std::string streamId;
   std::string hostId;
+  std::string countryCode;  // where the host broadcasts from, as the app located it
   std::set<std::string> viewerIds;
   int praises = 0;  // hearts the viewers gave it
 };
@@ -69,6 +73,9 @@ class RoadServerData {
   foundation::Value addSeededStream(const std::string& hostId);
 
   std::vector<RunningLive> lives() const;
+  // The chat room of the live `hostId` broadcasts now, one begun on the
+  // road or a seeded one with a stream; "" when none runs.
+  std::string runningRoomOf(const std::string& hostId) const;
   // The running lives as the live lists show them, newest first.
   foundation::Value listedLives() const;
   // Waits up to `limit` until the running live of `hostId` has had at

@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/foundation/JSONSerialization.h"
+
 namespace tour {
 namespace {
 
 constexpr const char* kOk = "ok";
+constexpr const char* kCleanEnd = "exit status 0";
 
 std::string twoDigits(std::size_t number) {
   char text[8];
@@ -66,7 +69,7 @@ bool Tour::runStep(std::size_t index, const Step& step) {
   say(std::to_string(index + 1) + ". " + step.doing);
   if (!step.command.empty()) {
     const std::string command = expand(step.command);
-    lastAnswer_ = app_->send(command);
+    lastAnswer_ = command == kRelaunch ? relaunch() : app_->send(command);
     say("   > " + command);
     say("   " + lastAnswer_);
     if (lastAnswer_.rfind(kOk, 0) != 0) return false;
@@ -86,10 +89,21 @@ bool Tour::runStep(std::size_t index, const Step& step) {
   return false;
 }
 
+std::string Tour::relaunch() {
+  const std::string ended = app_->stop();
+  if (ended != kCleanEnd) return "fail the app did not end cleanly: " + ended;
+  if (!app_->start(peers_->environment())) return "fail the app did not start again: " + options_.appProgram;
+  return "ok the app ended with " + ended + " and started again";
+}
+
 std::string Tour::expand(std::string command) const {
-  const std::size_t mark = command.find(kPagesMark);
-  if (mark == std::string::npos) return command;
-  return command.replace(mark, std::string(kPagesMark).size(), peers_->pageOrigin() + peers::LocalWorld::kPagePrefix);
+  const auto replace = [&command](const std::string& mark, const std::string& text) {
+    const std::size_t at = command.find(mark);
+    if (at != std::string::npos) command.replace(at, mark.size(), text);
+  };
+  replace(kPagesMark, peers_->pageOrigin() + peers::LocalWorld::kPagePrefix);
+  replace(kPushMark, foundation::JSONSerialization::dataWithJSONObject(peers_->world().pushes()[0]).text);
+  return command;
 }
 
 std::string Tour::settle(const std::function<std::string(Tour&)>& check) {

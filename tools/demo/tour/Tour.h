@@ -38,8 +38,13 @@ struct TourOptions {
 
 class Tour {
  public:
-  // In a command, kPagesMark stands for the address of the world's pages.
+  // In a command, kPagesMark stands for the address of the world's pages,
+  // kPushMark for the world's first push (its payload).
   static constexpr const char* kPagesMark = "{pages}";
+  static constexpr const char* kPushMark = "{push}";
+  // A command the tour does itself: the app quits, ending as the phone ends
+  // an app, and is started again on the same home, as a person opens it later.
+  static constexpr const char* kRelaunch = "relaunch";
   struct Step {
     std::string doing;
     std::string command;                      // "" for a step that only checks
@@ -69,6 +74,8 @@ class Tour {
   bool start();
   bool runStep(std::size_t index, const Step& step);
   std::string expand(std::string command) const;
+  // Quits the app and starts it again; answers as the console does.
+  std::string relaunch();
   // Looks at `check` until it answers "" or the step time is up.
   std::string settle(const std::function<std::string(Tour&)>& check);
   void say(const std::string& line);
@@ -90,5 +97,12 @@ inline Tour::Step checked(std::string doing, std::string command, std::function<
 
 // Every screen a person can reach, in the order a person goes.
 std::vector<Tour::Step> tourSteps();
+// In the live on screen, a gift to its host (Sofia): the sender sees its
+// banner and its row as every viewer does.
+void addOwnGift(std::vector<Tour::Step>& steps);
+// Logged out: the world's WeChat traveller logs in by WeChat and binds the
+// WeChat account on the profile's mileage received, both confirmed in the
+// phone's WeChat app.
+void addWeChatLoginAndBinding(std::vector<Tour::Step>& steps);
 
 }  // namespace tour

@@ -29,6 +29,7 @@ constexpr const char* kFollowColumn = "关注";
 constexpr const char* kHotColumn = "全球";
 constexpr const char* kMessages = "消息";
 constexpr const char* kMessagesScreen = "SysMsgVC";
+constexpr const char* kLiveMessage = "你关注的 Sofia 正在直播：威尼斯的清晨";
 constexpr const char* kSearch = "搜索";
 constexpr const char* kSearchScreen = "SearchVC";
 constexpr const char* kSearchField = "输入护照号或者昵称";
@@ -56,6 +57,26 @@ constexpr const char* kConfirm = "确定";
 constexpr const char* kViewerRoomScreen = "PlayLiveVC";
 constexpr const char* kPlaying = "播放中...";
 constexpr const char* kLeaveRoom = "✕";
+constexpr const char* kGiftButton = "礼";
+constexpr const char* kSendGift = "发送";
+// The gift's row as every viewer sees it, the sender too, and its banner.
+constexpr const char* kOwnGiftRow = "Mia:送了一个玫瑰";
+constexpr const char* kOwnGiftBanner = "送了玫瑰";
+// The world's WeChat traveller, whose account the phone's WeChat app holds.
+constexpr const char* kWeChatTravellerId = "3001";
+constexpr const char* kWeChatTravellerName = "Wei";
+constexpr const char* kWeChatButton = "微信";
+constexpr const char* kWeChatConfirms = "answer wechat login ok";
+constexpr const char* kReceivedMileage = "收到的里程";
+constexpr const char* kBindScreen = "BindWeChatVC";
+constexpr const char* kBindButton = "绑定微信";
+constexpr const char* kBound = "已绑定微信";
+constexpr const char* kLaunchAdvertScreen = "LaunchADView";
+// The launch advert's countdown shows 4, 3, 2, 1, 0, a second each.
+constexpr const char* kCountdownShown = "3";
+constexpr const char* kAdvertPoint = "tap-at 187 333";
+// A point of the video above the gift panel: a tap there closes the panel.
+constexpr const char* kAboveThePanel = "tap-at 187 200";
 constexpr const char* kPageScreen = "ActivityViewController";
 // The app's URL scheme opening the world's activity page (type 2: a page).
 constexpr const char* kPageName = "activity.html";
@@ -70,8 +91,6 @@ constexpr const char* kViewerCount = "/ 1";
 constexpr const char* kEmptyList = "这里空荡荡的";
 // A system message the world keeps for her alone (messages.json).
 constexpr const char* kOwnMessage = "~你已获得新手里程";
-// A remote notification that opens the live of its host.
-constexpr const char* kLivePush = R"({"aps":{"alert":"Sofia 正在直播"},"goToType":"3","goToIdOrURL":"1004"})";
 
 // Whether the world's books have the traveller following the host as wanted.
 std::string followsHost(Tour& tour, bool wanted) {
@@ -132,6 +151,44 @@ std::string cardShowsHomePage(Tour& tour) {
                                                                    : "the card does not show her " + fans + " fans";
 }
 
+
+// The host of the live on screen received a gift in the books.
+std::string hostReceivedAGift(Tour& tour) {
+  return tour.peers().world().giftIncome(kFollowedId) > 0 ? std::string() : "the host received no gift";
+}
+
+}  // namespace
+
+void addWeChatLoginAndBinding(std::vector<Step>& steps) {
+  steps.push_back(act("opens the login screen from the profile tab", std::string("tap ") + kMeTab));
+  steps.push_back(act("sees the login screen", std::string("screen ") + kLoginScreen));
+  steps.push_back(act("logs in by WeChat", std::string("tap ") + kWeChatButton));
+  steps.push_back(act("confirms the log-in in WeChat", kWeChatConfirms));
+  steps.push_back(act("is back home", std::string("screen ") + kHomeScreen));
+  steps.push_back(act("opens the own profile tab", std::string("tap ") + kMeTab));
+  steps.push_back(act("is the WeChat traveller", std::string("wait ") + kWeChatTravellerName));
+  steps.push_back(act("opens the mileage received", std::string("tap ") + kReceivedMileage));
+  steps.push_back(act("sees the WeChat binding", std::string("screen ") + kBindScreen));
+  steps.push_back(act("binds WeChat", std::string("tap ") + kBindButton));
+  steps.push_back(checked("confirms it in WeChat: the world binds the union id", kWeChatConfirms, [](Tour& tour) {
+    return tour.peers().world().boundWeChat(kWeChatTravellerId) ? std::string() : "no binding in the books";
+  }));
+  steps.push_back(act("sees the binding done", std::string("wait ") + kBound));
+  steps.push_back(act("goes back to the profile tab", "back"));
+}
+
+void addOwnGift(std::vector<Step>& steps) {
+  steps.push_back(act("opens the gift panel", std::string("tap ") + kGiftButton));
+  steps.push_back(act("picks a gift", std::string("tap ") + road::RoadPeers::kGiftName));
+  steps.push_back(checked("sends it: the host receives it", std::string("tap ") + kSendGift, hostReceivedAGift));
+  steps.push_back(act("sees the banner of the own gift", std::string("wait ") + kOwnGiftBanner));
+  steps.push_back(act("closes the gift panel", kAboveThePanel));
+  steps.push_back(act("sees the own gift's row, as every viewer does", std::string("wait ") + kOwnGiftRow));
+  // By then the closed panel has slid away and no longer takes taps.
+  steps.push_back(act("sees the banner leave", std::string("wait-gone ") + kOwnGiftBanner));
+}
+
+namespace {
 
 void addLogin(std::vector<Step>& steps) {
   steps.push_back(act("opens the login screen from the profile tab", std::string("tap ") + kMeTab));
@@ -216,9 +273,10 @@ void addOutside(std::vector<Step>& steps) {
   steps.push_back(checked("leaves the app", "background", redDot.note()));
   steps.push_back(checked("comes back to it: the red dot is asked for again", "foreground", redDot.again()));
   steps.push_back(act("leaves the app again", "background"));
-  steps.push_back(act("opens a push about a live from outside the app", std::string("push ") + kLivePush));
+  steps.push_back(act("opens a push about a live from outside the app", std::string("push ") + Tour::kPushMark));
   steps.push_back(act("is taken to the live", std::string("screen ") + kViewerRoomScreen));
   steps.push_back(act("watches the host's video", std::string("wait ") + kPlaying));
+  addOwnGift(steps);
   steps.push_back(act("leaves the live", std::string("tap ") + kLeaveRoom));
   steps.push_back(act("is back home", std::string("screen ") + kHomeScreen));
   steps.push_back(act("another app opens the activity page by its address",
@@ -228,8 +286,7 @@ void addOutside(std::vector<Step>& steps) {
   steps.push_back(act("sees the page drawn", std::string("wait ") + kReplayLink));
 }
 
-void addLogoutAndLoginAgain(std::vector<Step>& steps) {
-  steps.push_back(act("goes back home", "back"));
+void addLogout(std::vector<Step>& steps) {
   steps.push_back(act("opens the own profile tab", std::string("tap ") + kMeTab));
   steps.push_back(act("finds the settings row", std::string("scroll-to ") + kSettingsRow));
   steps.push_back(act("opens the settings", std::string("tap ") + kSettingsRow));
@@ -237,7 +294,36 @@ void addLogoutAndLoginAgain(std::vector<Step>& steps) {
   steps.push_back(act("logs out", std::string("tap ") + kLogoutRow));
   steps.push_back(act("confirms", std::string("alert ") + kConfirm));
   steps.push_back(act("is logged out", std::string("wait-gone ") + kLogoutRow));
+}
+
+void addLogoutAndLoginAgain(std::vector<Step>& steps) {
+  steps.push_back(act("goes back home", "back"));
+  addLogout(steps);
+  addWeChatLoginAndBinding(steps);
+  addLogout(steps);
   addLogin(steps);
+}
+
+// A system message that names a live opens it.
+void addSystemMessageLink(std::vector<Step>& steps) {
+  steps.push_back(act("opens the system messages again", std::string("tap ") + kMessages));
+  steps.push_back(act("sees the message about a followed host's live", std::string("wait ") + kLiveMessage));
+  steps.push_back(act("taps it", std::string("tap ") + kLiveMessage));
+  steps.push_back(act("is in her live", std::string("screen ") + kViewerRoomScreen));
+  steps.push_back(act("leaves the live", std::string("tap ") + kLeaveRoom));
+  steps.push_back(act("is back on the messages", std::string("screen ") + kMessagesScreen));
+  steps.push_back(act("goes back", "back"));
+}
+
+// The launch advert the first run fetched and stored shows when the app is
+// opened again; its picture leads to the world's activity page.
+void addLaunchAdvert(std::vector<Step>& steps) {
+  steps.push_back(act("quits the app and opens it again later", Tour::kRelaunch));
+  steps.push_back(act("sees the launch advert the first run stored", std::string("screen ") + kLaunchAdvertScreen));
+  steps.push_back(act("sees its countdown", std::string("wait ") + kCountdownShown));
+  steps.push_back(act("taps the advert", kAdvertPoint));
+  steps.push_back(act("sees the advert's page", std::string("screen ") + kPageScreen));
+  steps.push_back(act("sees the page drawn", std::string("wait ") + kReplayLink));
 }
 
 }  // namespace
@@ -251,8 +337,10 @@ std::vector<Step> tourSteps() {
   addAccountSteps(steps);
   steps.push_back(act("goes back to the lives", std::string("tap ") + kLiveTab));
   addLists(steps);
+  addSystemMessageLink(steps);
   addOutside(steps);
   addLogoutAndLoginAgain(steps);
+  addLaunchAdvert(steps);
   return steps;
 }
 

@@ -272,6 +272,7 @@ TEST_F(BindWeChatTest, BindingSendsTheUnionIdWithItsTokenStoresTheFlagAndDisable
   EXPECT_EQ(request.param("unionid"), kWeChatUnionId);
   EXPECT_EQ(request.param("accesskey"), "ak-1001");
   EXPECT_TRUE(platforms.tokenOwner(peers::PlatformWebPeer::kWeChat, request.param("pf_access_token")));
+  EXPECT_EQ(request.param("pf_id"), kWeChatOpenId);
   EXPECT_TRUE(session()->loginUser()->is_bind_weixin);
   EXPECT_EQ(accountRows()[0]["is_bind_weixin"].integerValue(), 1);
   EXPECT_EQ(toast(), "绑定成功，请看第二步");

@@ -187,6 +187,19 @@ TEST_F(PlayLiveVCTest, ASecondRoomLeavesTheFirstCleanly) {
   EXPECT_EQ(second->tipsLabel.lock()->text(), "");
 }
 
+// The room holds the back swipe while it shows and gives it back to the
+// screens beneath once it has left.
+TEST_F(PlayLiveVCTest, LeavingTheRoomGivesTheBackSwipeBack) {
+  auto room = open();
+  finishTransition();
+  const auto swipe = app()->rootNav->interactivePopGestureRecognizer();
+  EXPECT_FALSE(swipe->isEnabled());
+  room->goBack();
+  finishTransition();
+  EXPECT_FALSE(onStack(room));
+  EXPECT_TRUE(swipe->isEnabled());
+}
+
 TEST_F(PlayLiveVCTest, StoppingOnACellularNetworkLeavesWithQuitLive) {
   auto room = open();
   fakePlayers[0]->report(av::PlayerStatus::Playing);

@@ -11,8 +11,14 @@
 #include <sstream>
 #include <thread>
 
+#include "Src/core/data/OpenTargetReader.h"
+#include "Src/core/goToVC.h"
+#include "Src/live/lists/HotListVC.h"
+#include "Src/live/lists/SysMsgVC.h"
 #include "platform/services/store/StoreKit.h"
 #include "platform/services/store/StoreReceipt.h"
+#include "tests/peers/rest/TestCertificate.h"
+#include "tests/peers/social/PlatformWebPeer.h"
 #include "tests/peers/world/WorldReplies.h"
 #include "tests/peers/world/tests/WorldClient.h"
 
@@ -490,6 +496,128 @@ TEST_F(LocalWorldTest, PagesAdvertsAndTheMessageBoxAreServed) {
                 .value["flag"]
                 .intValue(),
             0);
+}
+
+TEST_F(LocalWorldTest, PlatformTravellersLogInAndBindOnlyOnTheirPlatformsWord) {
+  using peers::PlatformWebPeer;
+  peers::TestCertificate certificate;
+  const std::string caFile = testing::TempDir() + "world-platforms-ca.pem";
+  ASSERT_TRUE(certificate.writeCertificate(caFile));
+  PlatformWebPeer platforms({"wx-app", "wx-secret", "qq-app"});
+  ASSERT_TRUE(platforms.startHttps(certificate.certificate(), certificate.key()));
+  for (const peers::PlatformAccount& account : world->platformAccounts()) platforms.addAccount(account);
+  // A WeChat user no traveller of the world is.
+  platforms.addAccount({PlatformWebPeer::kWeChat, "wx-open-stranger", "wx-union-stranger", "路人", "", "1"});
+  world->setPlatformWebAPI({platforms.origin(), caFile, "qq-app"});
+
+  struct Case {
+    std::string type;
+    std::string platform;
+    std::string id;
+    std::string traveller;
+  };
+  const auto logIn = [&](const Case& c, const std::string& token, const std::string& ak = "") {
+    return client->ask("User", "pfLogin",
+                       {{"pf_id", c.id}, {"pf_type", c.type}, {"ak", ak.empty() ? Digest::md5(c.id + c.type) : ak},
+                        {"pf_access_token", token}});
+  };
+  for (const Case& c : {Case{"3", PlatformWebPeer::kWeChat, "wx-open-wei", "3001"},
+                        Case{"1", PlatformWebPeer::kQQ, "qq-open-qing", "3002"},
+                        Case{"2", PlatformWebPeer::kWeibo, "5503003", "3003"}}) {
+    const Answer in = logIn(c, platforms.issueToken(c.platform, c.id));
+    EXPECT_EQ(in.flag(), 1) << c.platform << ": " << in.msg();
+    EXPECT_EQ(in.body["user"]["id"].stringValue(), c.traveller) << c.platform;
+    EXPECT_FALSE(in.body["user"]["accesskey"].stringValue().empty()) << c.platform;
+    // The platform never issued the token, or issued it to someone else, or the check digest is wrong.
+    EXPECT_EQ(logIn(c, "forged").msg(), peers::kPlatformCheckFailedMessage) << c.platform;
+    EXPECT_EQ(logIn(c, platforms.issueToken(c.platform, "someone-else")).flag(), 0) << c.platform;
+    EXPECT_EQ(logIn(c, platforms.issueToken(c.platform, c.id), "0123").flag(), 0) << c.platform;
+  }
+  // A WeChat account the platform vouches for, but no traveller has: refused as before.
+  const Case stranger{"3", PlatformWebPeer::kWeChat, "wx-open-stranger", ""};
+  const Answer refused = logIn(stranger, platforms.issueToken(PlatformWebPeer::kWeChat, stranger.id));
+  EXPECT_EQ(refused.flag(), 0);
+  EXPECT_EQ(refused.msg(), peers::kNoPlatformAccountMessage);
+
+  // Wei binds the WeChat union id WeChat confirms his token is of.
+  const std::string key = this->logIn("13800000013");
+  const auto bind = [&](const std::string& unionId, const std::string& token, const std::string& accessKey) {
+    return client->ask("User", "bindUnionid",
+                       {{"unionid", unionId}, {"pf_id", "wx-open-wei"}, {"pf_access_token", token}, {"accesskey", accessKey}},
+                       "3001");
+  };
+  const std::string token = platforms.issueToken(PlatformWebPeer::kWeChat, "wx-open-wei");
+  EXPECT_EQ(bind("wx-union-stranger", token, key).flag(), 0);
+  EXPECT_EQ(bind("wx-union-wei", "forged", key).flag(), 0);
+  EXPECT_EQ(bind("wx-union-wei", token, "not-his-key").flag(), 0);
+  EXPECT_FALSE(world->boundWeChat("3001"));
+  const Answer bound = bind("wx-union-wei", token, key);
+  EXPECT_EQ(bound.flag(), 1) << bound.msg();
+  EXPECT_TRUE(world->boundWeChat("3001"));
+  EXPECT_EQ(world->userDic("3001", "3001")["is_bind_weixin"].intValue(), 1);
+}
+
+// Where a tappable entry leads, by the codes of the screen that shows it.
+struct Destinations {
+  int live;
+  int page;
+};
+
+TEST_F(LocalWorldTest, EveryBannerSystemMessageAdvertAndPushLeadsWhereItSays) {
+  const auto data = [](const std::string& name) {
+    std::ifstream file(LocalWorld::defaultFolder() + "/" + name);
+    std::stringstream text;
+    text << file.rdbuf();
+    return foundation::JSONSerialization::JSONObjectWithData(text.str()).value;
+  };
+  // A live leads to a running live of its host, or to the replay page of an ended one.
+  const auto leadsTo = [&](const Destinations& codes, int type, const std::string& id) -> std::string {
+    const std::size_t page = id.find(LocalWorld::kPagePrefix);
+    const bool served = page != std::string::npos && id.rfind("http", 0) == 0 && client->get(id.substr(page)).first == 200;
+    if (type == codes.page) return served ? "" : "no page of the world at \"" + id + "\"";
+    if (type == codes.live) return served || world->runningLive(id).isDictionary() ? "" : "no live nor replay of \"" + id + "\"";
+    return "type " + std::to_string(type) + " opens nothing";
+  };
+  const Destinations carousel{HotListVC::kCarouselLiveType, HotListVC::kCarouselWebType};
+  const Destinations messages{SysMsgVC::kLiveRoomType, SysMsgVC::kWebPageType};
+  const Destinations targets{goToVC::kLiveRoomType, goToVC::kWebPageType};
+
+  const Value banners = client->ask("Live", "getList", {{"hot", "1"}}, kMia).body["scoll"];
+  ASSERT_EQ(banners.count(), data("carousel.json").count());
+  for (const Value& banner : banners.arrayValue()) {
+    EXPECT_EQ(leadsTo(carousel, banner["type"].intValue(), banner["id"].stringValue()), "") << banner["title"].stringValue();
+  }
+
+  // Each traveller is sent the messages meant for them.
+  std::map<std::string, Value> sent;
+  for (const peers::WorldTraveller& traveller : world->travellers()) {
+    const Value list = client->ask("Index", "getSysmsg", {}, traveller.id).body["list"];
+    for (const Value& message : list.arrayValue()) {
+      sent[message["text"].stringValue()] = message;
+    }
+  }
+  EXPECT_EQ(sent.size(), data("messages.json").count());
+  for (const auto& [text, message] : sent) {
+    // A message without a target is no link.
+    if (!message.containsKey("type") && !message.containsKey("id") && !message.containsKey("url")) continue;
+    EXPECT_EQ(leadsTo(messages, message["type"].intValue(), message["id"].stringValue()), "") << text;
+  }
+
+  const Value adverts = data("adverts.json");
+  ASSERT_GT(adverts.count(), 0u);
+  for (const auto& [place, entry] : adverts.dictionaryValue()) {
+    const Value advert =
+        foundation::JSONSerialization::JSONObjectWithData(client->get("/ad/show?adplace_id=" + place).second).value;
+    EXPECT_EQ(leadsTo(targets, advert["type"].intValue(), advert["id"].stringValue()), "") << "advert " << place;
+  }
+
+  const Value& pushes = world->pushes();
+  ASSERT_GT(pushes.count(), 0u);
+  for (const Value& push : pushes.arrayValue()) {
+    const std::optional<ADObj> target = travel::OpenTargetReader::readPushPayload(push);
+    ASSERT_TRUE(target) << "a push without a target";
+    EXPECT_EQ(leadsTo(targets, target->goToType, target->goToIdOrURL), "") << push["aps"]["alert"].stringValue();
+  }
 }
 
 TEST(LocalWorldLoadTest, AFaultyFolderIsReportedByFile) {

@@ -67,6 +67,51 @@ TEST_F(TourTest, TheAccountAndMoneyStepsPass) {
   EXPECT_EQ(tour.passed(), steps.size());
 }
 
+// A live of the world's data, opened by its push: the giver of a gift
+// sees it as every member of the room does.
+TEST_F(TourTest, TheGiverOfAGiftSeesItsRowAndBanner) {
+  tour::Tour tour(options(kStepSeconds));
+  std::vector<tour::Tour::Step> steps = {
+      {"opens the login screen from the profile tab", "tap 我的", nullptr},
+      {"logs in with the code from the text message", "login 13800000001", nullptr},
+      {"is back home", "screen HomeViewController", nullptr},
+      {"leaves the app", "background", nullptr},
+      {"opens a push about a live from outside the app", std::string("push ") + tour::Tour::kPushMark, nullptr},
+      {"watches the host's video", "wait 播放中...", nullptr},
+  };
+  tour::addOwnGift(steps);
+  ASSERT_TRUE(tour.run(steps)) << printed();
+}
+
+// The world vouches for a WeChat log-in and a binding only on WeChat's word.
+TEST_F(TourTest, TheWeChatTravellerLogsInByWeChatAndBindsIt) {
+  tour::Tour tour(options(kStepSeconds));
+  std::vector<tour::Tour::Step> steps = {{"opens the app", "screen HomeViewController", nullptr}};
+  tour::addWeChatLoginAndBinding(steps);
+  ASSERT_TRUE(tour.run(steps)) << printed();
+}
+
+// The first run fetches the launch advert and keeps it; opened again on the
+// same home, the app shows it, and a tap on it opens its page.
+TEST_F(TourTest, TheLaunchAdvertOfTheFirstRunShowsWhenTheAppIsOpenedAgain) {
+  tour::Tour tour(options(kStepSeconds));
+  const auto advertServed = [](tour::Tour& tour) {
+    for (const auto& request : tour.peers().appServer().requests()) {
+      if (request.path == peers::LocalWorld::kAdvertPath) return std::string();
+    }
+    return std::string("the world was not asked for the launch advert");
+  };
+  const std::vector<tour::Tour::Step> steps = {
+      {"opens the app, which fetches the launch advert", "screen HomeViewController", advertServed},
+      {"looks at the lives", "wait ~威尼斯的清晨", nullptr},
+      {"quits and opens the app again", tour::Tour::kRelaunch, nullptr},
+      {"sees the launch advert", "screen LaunchADView", nullptr},
+      {"taps it", "tap-at 187 333", nullptr},
+      {"sees its page", "screen ActivityViewController", nullptr},
+  };
+  ASSERT_TRUE(tour.run(steps)) << printed();
+}
+
 TEST_F(TourTest, TheFirstFailingStepEndsTheTourAndSaysWhy) {
   tour::Tour tour(options(kFailingStepSeconds));
   const std::vector<tour::Tour::Step> steps = {
