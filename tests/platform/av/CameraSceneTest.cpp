@@ -3,67 +3,22 @@
 
 #include <gtest/gtest.h>
 
-extern "C" {
-#include <libavutil/frame.h>
-}
-
 #include <memory>
 #include <string>
 
 #include "platform/av/CameraScene.h"
 #include "platform/av/FrameStamp.h"
 #include "platform/av/MediaTunables.h"
-#include "platform/av/RgbaPictures.h"
-#include "platform/av/SyntheticSources.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/ViewRenderer.h"
+#include "tests/platform/av/CameraPictures.h"
 
 namespace {
 
 using av::CaptureDevicePosition;
-
-struct FrameDeleter {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
-
-Frame cameraFrame(int width, int height) {
-  Frame frame(av_frame_alloc());
-  frame->format = AV_PIX_FMT_YUV420P;
-  frame->width = width;
-  frame->height = height;
-  EXPECT_EQ(av_frame_get_buffer(frame.get(), 0), 0);
-  return frame;
-}
-
-// The picture the camera takes in `slot`, as the preview and the player
-// convert it.
-std::shared_ptr<uikit::UIImage> picture(CaptureDevicePosition position, std::int64_t slot,
-                                        int width = av::kCameraWidth, int height = av::kCameraHeight) {
-  Frame frame = cameraFrame(width, height);
-  av::drawCameraPicture(*frame, slot, position);
-  av::RgbaPictureMaker maker;
-  return maker.picture(*frame);
-}
-
-// Share of the pixels of rows [top, bottom) that differ by more than
-// `tolerance` in some channel.
-double differingShare(const uikit::UIImage& a, const uikit::UIImage& b, int top, int bottom, int tolerance = 24) {
-  long differing = 0;
-  for (int y = top; y < bottom; ++y) {
-    for (int x = 0; x < a.pixelWidth(); ++x) {
-      const std::size_t at = (static_cast<std::size_t>(y) * a.pixelWidth() + x) * uikit::UIImage::kChannels;
-      for (int c = 0; c < 3; ++c) {
-        if (std::abs(a.rgba()[at + c] - b.rgba()[at + c]) > tolerance) {
-          ++differing;
-          break;
-        }
-      }
-    }
-  }
-  return static_cast<double>(differing) / (static_cast<double>(bottom - top) * a.pixelWidth());
-}
+using avtest::cameraPicture;
+using avtest::differingShare;
 
 double meanBrightness(const uikit::UIImage& image, int top, int bottom) {
   double sum = 0;
@@ -95,7 +50,7 @@ TEST(CameraSceneTest, EveryPictureSizeCarriesAReadableStampInAThinStripAtItsTop)
     SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
     for (const CaptureDevicePosition position : {CaptureDevicePosition::Back, CaptureDevicePosition::Front}) {
       const std::int64_t slot = 1234567;
-      const auto image = picture(position, slot, size.width, size.height);
+      const auto image = cameraPicture(position, slot, size.width, size.height);
       ASSERT_NE(image, nullptr);
       EXPECT_EQ(av::FrameStamp::read(*image), slot);
       EXPECT_LE(av::FrameStamp::stampRows(size.width), size.height / 12);
@@ -105,11 +60,11 @@ TEST(CameraSceneTest, EveryPictureSizeCarriesAReadableStampInAThinStripAtItsTop)
 
 TEST(CameraSceneTest, TheSameSlotGivesTheSamePictureAndTheTwoCamerasFilmDifferentScenes) {
   const std::int64_t slot = 4321;
-  const auto back = picture(CaptureDevicePosition::Back, slot);
-  EXPECT_EQ(picture(CaptureDevicePosition::Back, slot)->rgba(), back->rgba());
-  const auto front = picture(CaptureDevicePosition::Front, slot);
+  const auto back = cameraPicture(CaptureDevicePosition::Back, slot);
+  EXPECT_EQ(cameraPicture(CaptureDevicePosition::Back, slot)->rgba(), back->rgba());
+  const auto front = cameraPicture(CaptureDevicePosition::Front, slot);
   const int below = av::FrameStamp::stampRows(av::kCameraWidth);
-  EXPECT_GT(differingShare(*back, *front, below, av::kCameraHeight), 0.5);
+  EXPECT_GT(differingShare(*back, *front, below, av::kCameraHeight, 24), 0.5);
   writeForAPerson(back, "camera_back.png");
   writeForAPerson(front, "camera_front.png");
 }
@@ -121,14 +76,17 @@ TEST(CameraSceneTest, TheViewPansCloudsDriftAndTheLightFollowsTheTimeOfDay) {
   EXPECT_EQ(scene->panOffset(0), 0);
   EXPECT_EQ(scene->panOffset(av::kScenePanPeriodSlots / 2), av::kCameraWidth);
   EXPECT_EQ(scene->panOffset(av::kScenePanPeriodSlots), 0);
-  EXPECT_LT(scene->panOffset(1), 2 + scene->panOffset(0));
+  // Slowly: a picture moves on by at most one step of two pixels.
+  for (std::int64_t slot = 0; slot < av::kScenePanPeriodSlots; ++slot) {
+    ASSERT_LE(std::abs(scene->panOffset(slot + 1) - scene->panOffset(slot)), 2) << slot;
+  }
 
   // A second later the sky has changed (the pan, the clouds) but not the
   // whole picture at once.
   const int top = av::FrameStamp::stampRows(av::kCameraWidth);
   const int waterTop = av::kCameraHeight * 5 / 6;
-  const auto now = picture(CaptureDevicePosition::Back, 100);
-  const auto later = picture(CaptureDevicePosition::Back, 130);
+  const auto now = cameraPicture(CaptureDevicePosition::Back, 100);
+  const auto later = cameraPicture(CaptureDevicePosition::Back, 130);
   const double changed = differingShare(*now, *later, top, waterTop, 4);
   EXPECT_GT(changed, 0.001);
   EXPECT_LT(changed, 0.5);
@@ -136,8 +94,8 @@ TEST(CameraSceneTest, TheViewPansCloudsDriftAndTheLightFollowsTheTimeOfDay) {
   // Noon is brighter than the evening, half a day later.
   EXPECT_DOUBLE_EQ(av::CameraScene::daylight(0), 1.0);
   EXPECT_LT(av::CameraScene::daylight(av::kSceneDaySlots / 2), 0.9);
-  const auto noon = picture(CaptureDevicePosition::Back, 0);
-  const auto evening = picture(CaptureDevicePosition::Back, av::kSceneDaySlots / 2);
+  const auto noon = cameraPicture(CaptureDevicePosition::Back, 0);
+  const auto evening = cameraPicture(CaptureDevicePosition::Back, av::kSceneDaySlots / 2);
   EXPECT_LT(meanBrightness(*evening, top, av::kCameraHeight), 0.9 * meanBrightness(*noon, top, av::kCameraHeight));
   writeForAPerson(evening, "camera_back_evening.png");
 }
