@@ -52,13 +52,14 @@ struct Cloud {
 constexpr std::array<Cloud, 3> kClouds{{{100, 0.45, 0}, {190, 0.7, 900}, {280, 0.3, 1500}}};
 
 // How far the light changes over the day, and how much warmer (evening) or
-// cooler (morning) the colours turn, in chroma steps.
+// cooler (morning) the colours turn, in chroma steps (at most 16, so chroma
+// stays within a byte).
 constexpr double kDaylightSwing = 0.2;
 constexpr double kWarmthSteps = 12;
-// The glitter on the water: each pixel moves up or down by at most this
-// much luma each picture. Fresh detail the encoder must spend its bit rate
-// on, so the bytes sent follow the bit rate set.
-constexpr int kGlitterLuma = 28;
+// The glitter on the water: each pixel moves up or down by up to half this
+// much luma (a power of two) each picture. Fresh detail the encoder must
+// spend its bit rate on, so the bytes sent follow the bit rate set.
+constexpr std::uint32_t kGlitterSpan = 64;
 
 // BT.601 limited range, as the encoder and the player's conversion take it.
 std::uint8_t lumaOf(int r, int g, int b) { return static_cast<std::uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16); }
@@ -69,7 +70,46 @@ std::uint8_t redDifferenceOf(int r, int g, int b) {
   return static_cast<std::uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
 }
 
-std::uint8_t clampToByte(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); }
+// The range of luma and chroma (BT.601 limited range): the drawing, the
+// clouds and the glitter stay in it, so the light's byte-wise arithmetic
+// below never carries from one pixel into the next.
+constexpr int kLumaFloor = 16;
+constexpr int kLumaCeiling = 235;
+// The light works on eight pixels at a time in a 64-bit word: a gain in
+// 256ths, applied to the even and the odd bytes in 16-bit lanes.
+constexpr std::uint64_t kGainOne = 256;
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+constexpr std::uint64_t kEvenBytes = 0x00FF00FF00FF00FFull;
+
+// Every luma byte of the row moves towards black: floor + (b - floor) * gain.
+void dimRow(std::uint8_t* row, int width, std::uint64_t gain) {
+  constexpr std::uint64_t floor = kLumaFloor * kEveryByte;
+  int x = 0;
+  for (; x + 8 <= width; x += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, row + x, sizeof word);
+    word -= floor;
+    const std::uint64_t even = ((word & kEvenBytes) * gain >> 8) & kEvenBytes;
+    const std::uint64_t odd = (((word >> 8) & kEvenBytes) * gain >> 8) & kEvenBytes;
+    word = (even | odd << 8) + floor;
+    std::memcpy(row + x, &word, sizeof word);
+  }
+  for (; x < width; ++x) row[x] = static_cast<std::uint8_t>(kLumaFloor + (row[x] - kLumaFloor) * gain / kGainOne);
+}
+
+// Every chroma byte of the row moves by `steps` (small: chroma lies in
+// 16..240).
+void shiftRow(std::uint8_t* row, int width, int steps) {
+  const std::uint64_t shift = static_cast<std::uint64_t>(std::abs(steps)) * kEveryByte;
+  int x = 0;
+  for (; x + 8 <= width; x += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, row + x, sizeof word);
+    word = steps >= 0 ? word + shift : word - shift;
+    std::memcpy(row + x, &word, sizeof word);
+  }
+  for (; x < width; ++x) row[x] = static_cast<std::uint8_t>(row[x] + steps);
+}
 
 int evenFloor(double value) { return static_cast<int>(std::floor(value / 2)) * 2; }
 
@@ -150,9 +190,8 @@ CameraScene::Planes planesOf(cairo_surface_t* surface, bool withAlpha) {
   return planes;
 }
 
-std::uint8_t blended(std::uint8_t under, std::uint8_t over, std::uint8_t alpha) {
-  return static_cast<std::uint8_t>((under * (255 - alpha) + over * alpha + 127) / 255);
-}
+// A cover of 255 by 255: wholly covered.
+constexpr int kFullCover = 255 * 255;
 
 // One plane of the frame being drawn, and the coverage of what stands in
 // front of the sky there (the panorama's, `maskOffset` columns in).
@@ -178,10 +217,15 @@ void blendBehind(const Target& target, const std::vector<std::uint8_t>& sprite, 
   for (int y = y0; y < y1; ++y) {
     std::uint8_t* row = target.plane + y * target.stride;
     const std::uint8_t* front = target.mask.data() + static_cast<std::size_t>(y) * target.maskWidth + target.maskOffset;
-    const std::size_t from = static_cast<std::size_t>(y - top) * spriteWidth - left;
+    const std::size_t line = static_cast<std::size_t>(y - top) * spriteWidth;
+    const std::uint8_t* cover = alpha.data() + line;
+    const std::uint8_t* colour = sprite.data() + line;
     for (int x = x0; x < x1; ++x) {
-      const int a = alpha[from + x] * (255 - front[x]) / 255;
-      if (a != 0) row[x] = blended(row[x], sprite[from + x], static_cast<std::uint8_t>(a));
+      const int at = x - left;
+      if (cover[at] == 0) continue;
+      // The cloud's cover over what the sky leaves, both out of 255.
+      const int a = cover[at] * (255 - front[x]);
+      row[x] = static_cast<std::uint8_t>((row[x] * (kFullCover - a) + colour[at] * a + kFullCover / 2) / kFullCover);
     }
   }
 }
@@ -288,31 +332,22 @@ void CameraScene::drawGlitter(AVFrame& frame, std::int64_t slot) const {
       seed ^= seed << 13;
       seed ^= seed >> 17;
       seed ^= seed << 5;
-      row[x] = clampToByte(row[x] + static_cast<int>(seed % (2 * kGlitterLuma + 1)) - kGlitterLuma);
+      const int value = row[x] + static_cast<int>(seed & (kGlitterSpan - 1)) - static_cast<int>(kGlitterSpan / 2);
+      row[x] = static_cast<std::uint8_t>(value < kLumaFloor ? kLumaFloor : value > kLumaCeiling ? kLumaCeiling : value);
     }
   }
 }
 
 void CameraScene::light(AVFrame& frame, std::int64_t slot) const {
-  const double gain = daylight(slot);
+  const auto gain = static_cast<std::uint64_t>(std::lround(daylight(slot) * kGainOne));
   const double turn = static_cast<double>(slot % kSceneDaySlots) / kSceneDaySlots;
   // Warm light in the afternoon and evening, cool towards morning.
-  const double warmth = kWarmthSteps * std::sin(2 * std::numbers::pi * turn);
-  std::array<std::uint8_t, 256> luma{}, blue{}, red{};
-  for (int i = 0; i < 256; ++i) {
-    luma[i] = clampToByte(static_cast<int>(std::lround(16 + (i - 16) * gain)));
-    blue[i] = clampToByte(static_cast<int>(std::lround(i - warmth)));
-    red[i] = clampToByte(static_cast<int>(std::lround(i + warmth)));
+  const auto warmth = static_cast<int>(std::lround(kWarmthSteps * std::sin(2 * std::numbers::pi * turn)));
+  for (int y = 0; y < height_; ++y) dimRow(frame.data[0] + y * frame.linesize[0], width_, gain);
+  for (int y = 0; y < height_ / 2; ++y) {
+    shiftRow(frame.data[1] + y * frame.linesize[1], width_ / 2, -warmth);
+    shiftRow(frame.data[2] + y * frame.linesize[2], width_ / 2, warmth);
   }
-  const auto apply = [](std::uint8_t* plane, int stride, int width, int height, const auto& table) {
-    for (int y = 0; y < height; ++y) {
-      std::uint8_t* row = plane + y * stride;
-      for (int x = 0; x < width; ++x) row[x] = table[row[x]];
-    }
-  };
-  apply(frame.data[0], frame.linesize[0], width_, height_, luma);
-  apply(frame.data[1], frame.linesize[1], width_ / 2, height_ / 2, blue);
-  apply(frame.data[2], frame.linesize[2], width_ / 2, height_ / 2, red);
 }
 
 }  // namespace av
