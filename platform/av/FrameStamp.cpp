@@ -29,6 +29,8 @@ int blockPixels(int width) {
 
 int stampRows(int width) { return blockPixels(width) * kStampRows; }
 
+int stampColumns(int width) { return std::min(width, blockPixels(width) * kStampBlocksPerRow); }
+
 void draw(std::uint8_t* luma, int stride, int width, int height, std::uint32_t number) {
   std::uint32_t word = withCheck(number);
   const int side = blockPixels(width);

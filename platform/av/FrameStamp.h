@@ -20,8 +20,10 @@ namespace av::FrameStamp {
 // Side of one block in a picture `width` pixels wide (even, at most
 // kStampBlockPixels).
 int blockPixels(int width);
-// Rows the stamp covers at the top of a picture `width` pixels wide.
+// Rows and columns the stamp covers at the top left of a picture `width`
+// pixels wide.
 int stampRows(int width);
+int stampColumns(int width);
 // Draws `number` (its low 24 bits) into an 8-bit luma plane.
 void draw(std::uint8_t* luma, int stride, int width, int height, std::uint32_t number);
 // Reads the number back from a picture the player showed; nullopt when the

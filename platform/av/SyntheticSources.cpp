@@ -52,10 +52,11 @@ void drawCameraPicture(AVFrame& frame, std::int64_t slot, CaptureDevicePosition 
     fillPlane(frame.data[1], frame.linesize[1], frame.width / 2, frame.height / 2, kNeutralChroma);
     fillPlane(frame.data[2], frame.linesize[2], frame.width / 2, frame.height / 2, kNeutralChroma);
   }
-  // The stamp's strip is black and white, whatever colour the scene has there.
+  // The stamp is black and white, whatever colour the scene has there.
   const int stampChromaRows = std::min(frame.height, FrameStamp::stampRows(frame.width)) / 2;
-  fillPlane(frame.data[1], frame.linesize[1], frame.width / 2, stampChromaRows, kNeutralChroma);
-  fillPlane(frame.data[2], frame.linesize[2], frame.width / 2, stampChromaRows, kNeutralChroma);
+  const int stampChromaColumns = FrameStamp::stampColumns(frame.width) / 2;
+  fillPlane(frame.data[1], frame.linesize[1], stampChromaColumns, stampChromaRows, kNeutralChroma);
+  fillPlane(frame.data[2], frame.linesize[2], stampChromaColumns, stampChromaRows, kNeutralChroma);
   FrameStamp::draw(frame.data[0], frame.linesize[0], frame.width, frame.height,
                    static_cast<std::uint32_t>(slot % kStampRange));
 }
