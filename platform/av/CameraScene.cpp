@@ -62,7 +62,9 @@ constexpr double kWarmthSteps = 12;
 constexpr std::uint32_t kGlitterSpan = 64;
 
 // BT.601 limited range, as the encoder and the player's conversion take it.
-std::uint8_t lumaOf(int r, int g, int b) { return static_cast<std::uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16); }
+std::uint8_t lumaOf(int r, int g, int b) {
+  return static_cast<std::uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+}
 std::uint8_t blueDifferenceOf(int r, int g, int b) {
   return static_cast<std::uint8_t>(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
 }
@@ -119,8 +121,7 @@ using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy
 Surface rendered(const char* svg, int width, int height) {
   Surface none(nullptr, cairo_surface_destroy);
   GError* error = nullptr;
-  RsvgHandle* handle =
-      rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg), std::strlen(svg), &error);
+  RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg), std::strlen(svg), &error);
   if (handle == nullptr) {
     if (error) g_error_free(error);
     return none;
@@ -313,8 +314,8 @@ void CameraScene::drawClouds(AVFrame& frame, std::int64_t slot, int offset) cons
     const double along = std::fmod(cloud.start * scale + static_cast<double>(slot) * cloud.speed * scale, way);
     const int left = evenFloor(along - cloud_.width) - offset;
     const int top = evenFloor(cloud.top * scale);
-    blendBehind({frame.data[0], frame.linesize[0], width_, height_, panorama_.alpha, panorama_.width, offset},
-                cloud_.y, cloud_.alpha, cloud_.width, cloud_.height, left, top);
+    blendBehind({frame.data[0], frame.linesize[0], width_, height_, panorama_.alpha, panorama_.width, offset}, cloud_.y,
+                cloud_.alpha, cloud_.width, cloud_.height, left, top);
     for (int plane = 1; plane <= 2; ++plane) {
       blendBehind({frame.data[plane], frame.linesize[plane], width_ / 2, height_ / 2, panorama_.chromaAlpha,
                    panorama_.width / 2, offset / 2},

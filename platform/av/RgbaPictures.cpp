@@ -31,9 +31,9 @@ int scalerFlags(int width) {
 RgbaPictureMaker::~RgbaPictureMaker() { sws_freeContext(scaler_); }
 
 std::shared_ptr<uikit::UIImage> RgbaPictureMaker::picture(const AVFrame& frame) {
-  scaler_ = sws_getCachedContext(scaler_, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
-                                 frame.width, frame.height, AV_PIX_FMT_RGBA, scalerFlags(frame.width), nullptr, nullptr,
-                                 nullptr);
+  scaler_ =
+      sws_getCachedContext(scaler_, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), frame.width,
+                           frame.height, AV_PIX_FMT_RGBA, scalerFlags(frame.width), nullptr, nullptr, nullptr);
   if (scaler_ == nullptr) return nullptr;
   std::size_t size = static_cast<std::size_t>(frame.width) * frame.height * uikit::UIImage::kChannels;
   // libswscale's vector code may write a little past the last pixel.

@@ -306,8 +306,8 @@ void CGContext::drawTextShadows(const NSAttributedString& text, const std::vecto
       const NSShadowPtr& shadow = attributes.shadow;
       if (!shadow || (attributes.attachment && !glyph.ellipsis)) continue;
       setSource(c, shadow->shadowColor ? shadow->shadowColor : UIColor::colorWithWhite(0, kDefaultShadowAlpha));
-      drawGlyph(text, glyph,
-                {origin.x + glyph.x + shadow->shadowOffset.width, baseline + shadow->shadowOffset.height}, true);
+      drawGlyph(text, glyph, {origin.x + glyph.x + shadow->shadowOffset.width, baseline + shadow->shadowOffset.height},
+                true);
     }
   }
   blurDrawn(rect, blur);

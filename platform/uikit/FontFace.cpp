@@ -14,9 +14,7 @@ namespace {
 // Advance of a character no face can draw (and of all text without fonts).
 constexpr double kFallbackAdvanceEm = 0.5;
 
-bool hasGlyph(void* face, char32_t codePoint) {
-  return FT_Get_Char_Index(static_cast<FT_Face>(face), codePoint) != 0;
-}
+bool hasGlyph(void* face, char32_t codePoint) { return FT_Get_Char_Index(static_cast<FT_Face>(face), codePoint) != 0; }
 
 // Advance in ems of a glyph of a face that has only bitmaps (the colour
 // emoji face has one size): its advance at that size over the size's ems.

@@ -49,7 +49,7 @@ class GlyphFaces {
   void* library_ = nullptr;                        // FT_Library
   std::map<std::pair<std::string, bool>, void*> ftFaces_;     // by file and boldness
   std::map<std::pair<std::string, bool>, void*> cairoFaces_;  // by file and boldness
-  std::map<char32_t, Glyph> colourGlyphs_;                     // by character
+  std::map<char32_t, Glyph> colourGlyphs_;                    // by character
 };
 
 }  // namespace uikit

@@ -346,8 +346,8 @@ TEST_F(RoomOverlayTest, TheSelectionTickAndTheComboBadgeArePicturesInsideTheirCe
     auto cell = std::dynamic_pointer_cast<SendGiftCVCell>(
         grid->cellForItemAtIndexPath(uikit::NSIndexPath::indexPathForRow(c.item, 0)));
     ASSERT_NE(cell, nullptr);
-    for (const auto& [mark, shown] : {std::pair{cell->selectedTagsImageView.lock(), c.ticked},
-                                      std::pair{cell->comboImageView.lock(), c.badged}}) {
+    for (const auto& [mark, shown] :
+         {std::pair{cell->selectedTagsImageView.lock(), c.ticked}, std::pair{cell->comboImageView.lock(), c.badged}}) {
       ASSERT_NE(mark, nullptr);
       EXPECT_EQ(mark->isHidden(), !shown);
       ASSERT_NE(mark->image(), nullptr);
