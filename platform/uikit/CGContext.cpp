@@ -257,7 +257,8 @@ void CGContext::drawGlyph(const NSAttributedString& text, const FittedGlyph& gly
   if (cp <= U' ' || cp == 0x7f) return;
   const TextAttributes attributes = text.attributesAtIndex(glyph.index);
   const UIFontPtr font = attributes.font ? attributes.font : UIFont::systemFontOfSize(TextLayout::kDefaultFontSize);
-  const GlyphFaces::Glyph face = GlyphFaces::shared().glyphFor(cp, font->isBold());
+  const char32_t next = glyph.ellipsis ? 0 : TextLayout::codePointAfter(text.utf16(), glyph.index);
+  const GlyphFaces::Glyph face = GlyphFaces::shared().glyphFor(cp, next, font->isBold());
   cairo_t* c = cr(cairo_);
   if (face.picture) {
     // The colour picture, made at its face's one size, scaled to the font's.

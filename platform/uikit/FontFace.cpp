@@ -13,6 +13,19 @@ namespace uikit {
 namespace {
 // Advance of a character no face can draw (and of all text without fonts).
 constexpr double kFallbackAdvanceEm = 0.5;
+// The variation selectors that ask for the character before them as a
+// picture (emoji) or as text.
+constexpr char32_t kEmojiSelector = 0xFE0F;
+constexpr char32_t kTextSelector = 0xFE0E;
+// Code points end below this; the advance cache keys a character shown as a
+// picture apart from it shown as text.
+constexpr char32_t kCodePointLimit = 0x110000;
+
+bool asPicture(char32_t codePoint, char32_t next) {
+  if (next == kEmojiSelector) return true;
+  if (next == kTextSelector) return false;
+  return u_hasBinaryProperty(static_cast<UChar32>(codePoint), UCHAR_EMOJI_PRESENTATION);
+}
 
 bool hasGlyph(void* face, char32_t codePoint) { return FT_Get_Char_Index(static_cast<FT_Face>(face), codePoint) != 0; }
 
@@ -68,24 +81,22 @@ FontFace::~FontFace() {
   if (library_) FT_Done_FreeType(static_cast<FT_Library>(library_));
 }
 
-int FontFace::faceFor(char32_t codePoint) const {
+int FontFace::faceFor(char32_t codePoint, char32_t next) const {
   if (u_hasBinaryProperty(static_cast<UChar32>(codePoint), UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) return -1;
-  if (emojiFace_ >= 0 && u_hasBinaryProperty(static_cast<UChar32>(codePoint), UCHAR_EMOJI_PRESENTATION) &&
-      hasGlyph(faces_[emojiFace_], codePoint)) {
-    return emojiFace_;
-  }
+  if (emojiFace_ >= 0 && asPicture(codePoint, next) && hasGlyph(faces_[emojiFace_], codePoint)) return emojiFace_;
   for (size_t i = 0; i < faces_.size(); ++i) {
     if (hasGlyph(faces_[i], codePoint)) return static_cast<int>(i);
   }
   return -1;
 }
 
-double FontFace::advanceEm(char32_t codePoint) {
+double FontFace::advanceEm(char32_t codePoint, char32_t next) {
   if (codePoint < 0x20 || codePoint == 0x7f) return 0;
-  auto it = advanceCache_.find(codePoint);
+  const char32_t key = asPicture(codePoint, next) ? codePoint + kCodePointLimit : codePoint;
+  auto it = advanceCache_.find(key);
   if (it != advanceCache_.end()) return it->second;
   double em = kFallbackAdvanceEm;
-  const int index = faceFor(codePoint);
+  const int index = faceFor(codePoint, next);
   if (index < 0) {
     if (u_hasBinaryProperty(static_cast<UChar32>(codePoint), UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) em = 0;
   } else {
@@ -98,18 +109,18 @@ double FontFace::advanceEm(char32_t codePoint) {
       em = static_cast<double>(units) / face->units_per_EM;
     }
   }
-  advanceCache_.emplace(codePoint, em);
+  advanceCache_.emplace(key, em);
   return em;
 }
 
-double FontFace::advance(char32_t codePoint, double pointSize) {
+double FontFace::advance(char32_t codePoint, char32_t next, double pointSize) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return advanceEm(codePoint) * pointSize;
+  return advanceEm(codePoint, next) * pointSize;
 }
 
-std::string FontFace::fontPathFor(char32_t codePoint) {
+std::string FontFace::fontPathFor(char32_t codePoint, char32_t next) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const int index = faceFor(codePoint);
+  const int index = faceFor(codePoint, next);
   return index < 0 ? std::string() : paths_[index];
 }
 

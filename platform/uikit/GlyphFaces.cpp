@@ -61,8 +61,8 @@ GlyphFaces::Glyph GlyphFaces::colourGlyph(void* handle, char32_t codePoint) {
   return glyph;
 }
 
-GlyphFaces::Glyph GlyphFaces::glyphFor(char32_t codePoint, bool bold) {
-  const std::string path = FontFace::shared().fontPathFor(codePoint);
+GlyphFaces::Glyph GlyphFaces::glyphFor(char32_t codePoint, char32_t next, bool bold) {
+  const std::string path = FontFace::shared().fontPathFor(codePoint, next);
   if (path.empty()) return {};
   std::lock_guard<std::mutex> lock(mutex_);
   auto* face = static_cast<FT_Face>(ftFace(path, false));

@@ -36,8 +36,9 @@ class GlyphFaces {
   GlyphFaces(const GlyphFaces&) = delete;
   GlyphFaces& operator=(const GlyphFaces&) = delete;
 
-  // The glyph that draws `codePoint`; neither face nor picture when none does.
-  Glyph glyphFor(char32_t codePoint, bool bold);
+  // The glyph that draws `codePoint` followed by `next` (0 at the end of
+  // the text); neither face nor picture when none does.
+  Glyph glyphFor(char32_t codePoint, char32_t next, bool bold);
 
  private:
   GlyphFaces();

@@ -309,9 +309,10 @@ TEST(ScreenRecorderTest, WritesEachScreenThatComesOnTopOnce) {
   EXPECT_EQ(recorder.written().size(), 2u);
 }
 
-// An emoji the text faces lack (🌏) or draw as an outline (😀) comes in
-// colour from the emoji face, in a label as in a text field, drawn over the
-// room its measuring gave it; a variation selector takes no room.
+// An emoji the text faces lack (🌏) or draw as an outline (😀), and one
+// shown as text by default but asked for as a picture (❤ with U+FE0F),
+// comes in colour from the emoji face, in a label as in a text field, drawn
+// over the room its measuring gave it; the variation selector takes no room.
 TEST(DrawingTest, EmojiAreDrawnInColourOverTheWidthTheyMeasure) {
   supporttest::TestEnvironment environment;
   constexpr double kSize = 20;
@@ -329,12 +330,10 @@ TEST(DrawingTest, EmojiAreDrawnInColourOverTheWidthTheyMeasure) {
     field->setText(text);
     return std::static_pointer_cast<UIView>(field);
   };
-  for (const std::string emoji : {"🌏", "😀"}) {
+  for (const std::string emoji : {"🌏", "😀", "\u2764\uFE0F"}) {
     SCOPED_TRACE(emoji);
     const double width = TextLayout(NSAttributedString(emoji, {font}), TextLayout::kUnbounded).usedSize().width;
     EXPECT_NEAR(width, kSize * 1.25, 1);
-    EXPECT_DOUBLE_EQ(TextLayout(NSAttributedString(emoji + "\uFE0F", {font}), TextLayout::kUnbounded).usedSize().width,
-                     width);
     for (const Maker& make : {inLabel, inField}) {
       auto view = make(emoji);
       view->setBackgroundColor(UIColor::whiteColor());
@@ -354,6 +353,13 @@ TEST(DrawingTest, EmojiAreDrawnInColourOverTheWidthTheyMeasure) {
       EXPECT_GT(coloured, 40);
     }
   }
+  // A selector after an emoji changes neither its width nor its look.
+  const auto measured = [&](const std::string& text) {
+    return TextLayout(NSAttributedString(text, {font}), TextLayout::kUnbounded).usedSize().width;
+  };
+  EXPECT_DOUBLE_EQ(measured("😀\uFE0F"), measured("😀"));
+  // Without the selector the heart is text, as its character asks.
+  EXPECT_LT(measured("\u2764"), kSize * 1.2);
 }
 
 }  // namespace
