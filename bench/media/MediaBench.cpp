@@ -26,6 +26,10 @@
 // publishing to nginx; and of this player against `ffmpeg -f null` reading
 // the same stream. ratio: ours over ffmpeg's (goals: at most 0.8 and 1.0).
 //
+// BM_CameraPicture: the camera stand-in drawing one full-size picture of its
+// scene (after the scene's one-time rendering), per picture; the publisher
+// takes one every 1/30 s (goal: at most 3 ms).
+//
 // The program also runs as its own child: --first-frame <url>,
 // --play <url> <seconds>, --publish <url> <seconds>.
 
@@ -477,7 +481,7 @@ void writeCameraPictures(int fd, double seconds) {
   std::int64_t first = av::captureSlot(start, kFramesPerSecond) + 1;
   for (std::int64_t slot = first; slot < first + static_cast<std::int64_t>(seconds * kFramesPerSecond); ++slot) {
     std::this_thread::sleep_until(av::captureSlotTime(slot, kFramesPerSecond));
-    av::drawCameraPicture(*frame, slot);
+    av::drawCameraPicture(*frame, slot, av::CaptureDevicePosition::Back);
     bool ok = true;
     for (int plane = 0; plane < 3 && ok; ++plane) {
       int width = plane ? frame->width / 2 : frame->width;
@@ -534,6 +538,22 @@ void BM_PlayerCpu(benchmark::State& state) {
   publisher->destroy();
 }
 BENCHMARK(BM_PlayerCpu)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_CameraPicture(benchmark::State& state) {
+  AVFrame* frame = av_frame_alloc();
+  frame->format = AV_PIX_FMT_YUV420P;
+  frame->width = av::kCameraWidth;
+  frame->height = av::kCameraHeight;
+  av_frame_get_buffer(frame, 0);
+  std::int64_t slot = 0;
+  av::drawCameraPicture(*frame, slot, av::CaptureDevicePosition::Back);
+  for (auto _ : state) {
+    av::drawCameraPicture(*frame, ++slot, av::CaptureDevicePosition::Back);
+    benchmark::ClobberMemory();
+  }
+  av_frame_free(&frame);
+}
+BENCHMARK(BM_CameraPicture)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

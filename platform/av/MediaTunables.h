@@ -18,10 +18,15 @@ inline constexpr int kMicrophoneChannels = 2;
 // The microphone stand-in's tone, in Hz, and its amplitude (of full scale).
 inline constexpr double kToneFrequency = 440.0;
 inline constexpr double kToneAmplitude = 0.2;
+// The camera's scene, in capture slots (pictures): one pan across the
+// panorama and back, and one turn of the time of day.
+inline constexpr int kScenePanPeriodSlots = 1800;
+inline constexpr int kSceneDaySlots = 5400;
 
 // --- Frame stamps: the frame number drawn as blocks in the picture
-// Side of one block in pixels, blocks per row, rows; 24 bits of number and
-// 8 bits of check.
+// Side of one block in pixels on a picture kCameraWidth wide (narrower
+// pictures get proportionally smaller blocks), blocks per row, rows; 24 bits
+// of number and 8 bits of check.
 inline constexpr int kStampBlockPixels = 32;
 inline constexpr int kStampBlocksPerRow = 16;
 inline constexpr int kStampRows = 2;

@@ -426,7 +426,7 @@ class RtmpStreamingSession final : public StreamingSession {
                     std::int64_t firstSlot) {
     AVFrame* frame = video.writableFrame();
     if (frame == nullptr) return false;
-    drawCameraPicture(*frame, slot);
+    drawCameraPicture(*frame, slot, cameraPosition());
     if (preview_->wantsPicture()) {
       if (auto picture = previewPicture(pictures, *frame)) preview_->show(std::move(picture));
     }
@@ -448,6 +448,11 @@ class RtmpStreamingSession final : public StreamingSession {
     auto picture = pictures.picture(frame);
     if (!picture || !isPreviewMirrored()) return picture;
     return uikit::UIImage::imageWithCGImage(*picture, picture->scale(), uikit::UIImageOrientation::UpMirrored);
+  }
+
+  CaptureDevicePosition cameraPosition() const {
+    std::lock_guard lock(mutex_);
+    return capture_.position;
   }
 
   bool isPreviewMirrored() const {

@@ -9,6 +9,7 @@ extern "C" {
 #include <cstring>
 #include <numbers>
 
+#include "platform/av/CameraScene.h"
 #include "platform/av/FrameStamp.h"
 #include "platform/av/MediaTunables.h"
 
@@ -16,16 +17,13 @@ namespace av {
 namespace {
 
 constexpr std::int64_t kStampRange = 1 << 24;
-// Height of one band of the moving picture and how far it moves per frame.
-constexpr int kBandPixels = 48;
-constexpr int kBandStepPixels = 6;
-constexpr std::uint8_t kBandDark = 60;
-constexpr std::uint8_t kBandLight = 170;
 constexpr std::uint8_t kNeutralChroma = 128;
-// A strip of fresh noise under the stamp: detail the encoder must spend its
-// bit rate on, so the bytes sent follow the bit rate set.
-constexpr int kNoiseTop = 96;
-constexpr int kNoiseRows = 160;
+// What the camera shows when its scene cannot be rendered.
+constexpr std::uint8_t kBlankLuma = 128;
+
+void fillPlane(std::uint8_t* plane, int stride, int width, int rows, std::uint8_t value) {
+  for (int y = 0; y < rows; ++y) std::memset(plane + y * stride, value, width);
+}
 
 }  // namespace
 
@@ -46,27 +44,19 @@ std::int64_t slotOfStamp(std::uint32_t stamp, std::chrono::steady_clock::time_po
   return slot;
 }
 
-void drawCameraPicture(AVFrame& frame, std::int64_t slot) {
-  int offset = static_cast<int>((slot * kBandStepPixels) % (2 * kBandPixels));
-  for (int y = 0; y < frame.height; ++y) {
-    bool light = ((y + offset) / kBandPixels) % 2 == 0;
-    std::memset(frame.data[0] + y * frame.linesize[0], light ? kBandLight : kBandDark, frame.width);
+void drawCameraPicture(AVFrame& frame, std::int64_t slot, CaptureDevicePosition position) {
+  if (auto scene = CameraScene::forPicture(position, frame.width, frame.height)) {
+    scene->draw(frame, slot);
+  } else {
+    fillPlane(frame.data[0], frame.linesize[0], frame.width, frame.height, kBlankLuma);
+    fillPlane(frame.data[1], frame.linesize[1], frame.width / 2, frame.height / 2, kNeutralChroma);
+    fillPlane(frame.data[2], frame.linesize[2], frame.width / 2, frame.height / 2, kNeutralChroma);
   }
-  std::uint32_t seed = static_cast<std::uint32_t>(slot) * 2654435761u | 1u;
-  for (int y = kNoiseTop; y < std::min(frame.height, kNoiseTop + kNoiseRows); ++y) {
-    std::uint8_t* row = frame.data[0] + y * frame.linesize[0];
-    for (int x = 0; x < frame.width; ++x) {
-      seed ^= seed << 13;
-      seed ^= seed >> 17;
-      seed ^= seed << 5;
-      row[x] = static_cast<std::uint8_t>(seed);
-    }
-  }
-  for (int plane = 1; plane <= 2; ++plane) {
-    for (int y = 0; y < frame.height / 2; ++y) {
-      std::memset(frame.data[plane] + y * frame.linesize[plane], kNeutralChroma, frame.width / 2);
-    }
-  }
+  // The stamp is black and white, whatever colour the scene has there.
+  const int stampChromaRows = std::min(frame.height, FrameStamp::stampRows(frame.width)) / 2;
+  const int stampChromaColumns = FrameStamp::stampColumns(frame.width) / 2;
+  fillPlane(frame.data[1], frame.linesize[1], stampChromaColumns, stampChromaRows, kNeutralChroma);
+  fillPlane(frame.data[2], frame.linesize[2], stampChromaColumns, stampChromaRows, kNeutralChroma);
   FrameStamp::draw(frame.data[0], frame.linesize[0], frame.width, frame.height,
                    static_cast<std::uint32_t>(slot % kStampRange));
 }

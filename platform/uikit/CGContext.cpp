@@ -245,21 +245,39 @@ void CGContext::drawText(const NSAttributedString& text, const CGRect& rect, siz
         continue;
       }
       setSource(c, attributes.foregroundColor ? attributes.foregroundColor : UIColor::blackColor());
-      drawGlyph(text, glyph, {pen, baseline});
+      drawGlyph(text, glyph, {pen, baseline}, false);
     }
   }
   cairo_restore(c);
 }
 
-void CGContext::drawGlyph(const NSAttributedString& text, const FittedGlyph& glyph, CGPoint pen) {
+void CGContext::drawGlyph(const NSAttributedString& text, const FittedGlyph& glyph, CGPoint pen, bool asShadow) {
   uint64_t units = 1;
   const char32_t cp = glyph.ellipsis ? kEllipsis : TextLayout::codePointAt(text.utf16(), glyph.index, &units);
   if (cp <= U' ' || cp == 0x7f) return;
   const TextAttributes attributes = text.attributesAtIndex(glyph.index);
   const UIFontPtr font = attributes.font ? attributes.font : UIFont::systemFontOfSize(TextLayout::kDefaultFontSize);
-  const GlyphFaces::Glyph face = GlyphFaces::shared().glyphFor(cp, font->isBold());
-  if (!face.face) return;
+  const char32_t next = glyph.ellipsis ? 0 : TextLayout::codePointAfter(text.utf16(), glyph.index);
+  const GlyphFaces::Glyph face = GlyphFaces::shared().glyphFor(cp, next, font->isBold());
   cairo_t* c = cr(cairo_);
+  if (face.picture) {
+    // The colour picture, made at its face's one size, scaled to the font's.
+    auto* picture = static_cast<cairo_surface_t*>(face.picture);
+    const double scale = font->pointSize() / face.pixelsPerEm;
+    cairo_save(c);
+    cairo_translate(c, pen.x + face.left * scale, pen.y - face.top * scale);
+    cairo_scale(c, scale, scale);
+    if (asShadow) {
+      cairo_mask_surface(c, picture, 0, 0);
+    } else {
+      cairo_set_source_surface(c, picture, 0, 0);
+      cairo_pattern_set_filter(cairo_get_source(c), CAIRO_FILTER_GOOD);
+      cairo_paint(c);
+    }
+    cairo_restore(c);
+    return;
+  }
+  if (!face.face) return;
   cairo_set_font_face(c, static_cast<cairo_font_face_t*>(face.face));
   cairo_set_font_size(c, font->pointSize());
   cairo_glyph_t g{face.index, pen.x, pen.y};
@@ -289,8 +307,8 @@ void CGContext::drawTextShadows(const NSAttributedString& text, const std::vecto
       const NSShadowPtr& shadow = attributes.shadow;
       if (!shadow || (attributes.attachment && !glyph.ellipsis)) continue;
       setSource(c, shadow->shadowColor ? shadow->shadowColor : UIColor::colorWithWhite(0, kDefaultShadowAlpha));
-      drawGlyph(text, glyph,
-                {origin.x + glyph.x + shadow->shadowOffset.width, baseline + shadow->shadowOffset.height});
+      drawGlyph(text, glyph, {origin.x + glyph.x + shadow->shadowOffset.width, baseline + shadow->shadowOffset.height},
+                true);
     }
   }
   blurDrawn(rect, blur);

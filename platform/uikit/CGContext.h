@@ -105,7 +105,9 @@ class CGContext {
  private:
   void roundedRectPath(const CGRect& rect, double radius, unsigned corners);
   void drawAttachment(const NSTextAttachment& attachment, double pen, double baseline);
-  void drawGlyph(const NSAttributedString& text, const FittedGlyph& glyph, CGPoint pen);
+  // Draws one glyph at `pen` (on the baseline) in the current source; a
+  // colour glyph keeps its colours, or as a shadow takes the source's.
+  void drawGlyph(const NSAttributedString& text, const FittedGlyph& glyph, CGPoint pen, bool asShadow);
   void drawTextShadows(const NSAttributedString& text, const std::vector<FittedLine>& lines, CGPoint origin,
                        const CGRect& rect);
   // Blurs what the current group holds under `rect` (three box passes).

@@ -4,6 +4,8 @@
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,18 +13,43 @@ namespace uikit {
 namespace {
 // Advance of a character no face can draw (and of all text without fonts).
 constexpr double kFallbackAdvanceEm = 0.5;
+// The variation selectors that ask for the character before them as a
+// picture (emoji) or as text.
+constexpr char32_t kEmojiSelector = 0xFE0F;
+constexpr char32_t kTextSelector = 0xFE0E;
+// Code points end below this; the advance cache keys a character shown as a
+// picture apart from it shown as text.
+constexpr char32_t kCodePointLimit = 0x110000;
+
+bool asPicture(char32_t codePoint, char32_t next) {
+  if (next == kEmojiSelector) return true;
+  if (next == kTextSelector) return false;
+  return u_hasBinaryProperty(static_cast<UChar32>(codePoint), UCHAR_EMOJI_PRESENTATION);
+}
+
+bool hasGlyph(void* face, char32_t codePoint) { return FT_Get_Char_Index(static_cast<FT_Face>(face), codePoint) != 0; }
+
+// Advance in ems of a glyph of a face that has only bitmaps (the colour
+// emoji face has one size): its advance at that size over the size's ems.
+double bitmapAdvanceEm(FT_Face face, FT_UInt glyph) {
+  if (face->num_fixed_sizes == 0 || FT_Select_Size(face, 0) != 0 || face->size->metrics.y_ppem == 0 ||
+      FT_Load_Glyph(face, glyph, FT_LOAD_COLOR) != 0) {
+    return kFallbackAdvanceEm;
+  }
+  return face->glyph->advance.x / 64.0 / face->size->metrics.y_ppem;
+}
 }  // namespace
 
 FontFace& FontFace::shared() {
-  static FontFace* face = new FontFace({kLatinFontPath, kFallbackFontPath});
+  static FontFace* face = new FontFace({kLatinFontPath, kFallbackFontPath}, kEmojiFontPath);
   return *face;
 }
 
-FontFace::FontFace(const std::vector<std::string>& paths) {
+FontFace::FontFace(const std::vector<std::string>& textPaths, const std::string& emojiPath) {
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) return;
   library_ = library;
-  for (const std::string& path : paths) {
+  for (const std::string& path : textPaths) {
     FT_Face face = nullptr;
     if (FT_New_Face(library, path.c_str(), 0, &face) != 0) continue;
     const double em = face->units_per_EM;
@@ -41,6 +68,12 @@ FontFace::FontFace(const std::vector<std::string>& paths) {
     faces_.push_back(face);
     paths_.push_back(path);
   }
+  FT_Face emoji = nullptr;
+  if (FT_New_Face(library, emojiPath.c_str(), 0, &emoji) == 0) {
+    emojiFace_ = static_cast<int>(faces_.size());
+    faces_.push_back(emoji);
+    paths_.push_back(emojiPath);
+  }
 }
 
 FontFace::~FontFace() {
@@ -48,35 +81,47 @@ FontFace::~FontFace() {
   if (library_) FT_Done_FreeType(static_cast<FT_Library>(library_));
 }
 
-double FontFace::advanceEm(char32_t codePoint) {
+int FontFace::faceFor(char32_t codePoint, char32_t next) const {
+  if (u_hasBinaryProperty(static_cast<UChar32>(codePoint), UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) return -1;
+  if (emojiFace_ >= 0 && asPicture(codePoint, next) && hasGlyph(faces_[emojiFace_], codePoint)) return emojiFace_;
+  for (size_t i = 0; i < faces_.size(); ++i) {
+    if (hasGlyph(faces_[i], codePoint)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+double FontFace::advanceEm(char32_t codePoint, char32_t next) {
   if (codePoint < 0x20 || codePoint == 0x7f) return 0;
-  auto it = advanceCache_.find(codePoint);
+  const char32_t key = asPicture(codePoint, next) ? codePoint + kCodePointLimit : codePoint;
+  auto it = advanceCache_.find(key);
   if (it != advanceCache_.end()) return it->second;
   double em = kFallbackAdvanceEm;
-  for (void* handle : faces_) {
-    FT_Face face = static_cast<FT_Face>(handle);
+  const int index = faceFor(codePoint, next);
+  if (index < 0) {
+    if (u_hasBinaryProperty(static_cast<UChar32>(codePoint), UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) em = 0;
+  } else {
+    FT_Face face = static_cast<FT_Face>(faces_[index]);
     const FT_UInt glyph = FT_Get_Char_Index(face, codePoint);
     FT_Fixed units = 0;
-    if (glyph != 0 && FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &units) == 0) {
+    if (!FT_IS_SCALABLE(face)) {
+      em = bitmapAdvanceEm(face, glyph);
+    } else if (FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &units) == 0) {
       em = static_cast<double>(units) / face->units_per_EM;
-      break;
     }
   }
-  advanceCache_.emplace(codePoint, em);
+  advanceCache_.emplace(key, em);
   return em;
 }
 
-double FontFace::advance(char32_t codePoint, double pointSize) {
+double FontFace::advance(char32_t codePoint, char32_t next, double pointSize) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return advanceEm(codePoint) * pointSize;
+  return advanceEm(codePoint, next) * pointSize;
 }
 
-std::string FontFace::fontPathFor(char32_t codePoint) {
+std::string FontFace::fontPathFor(char32_t codePoint, char32_t next) {
   std::lock_guard<std::mutex> lock(mutex_);
-  for (size_t i = 0; i < faces_.size(); ++i) {
-    if (FT_Get_Char_Index(static_cast<FT_Face>(faces_[i]), codePoint) != 0) return paths_[i];
-  }
-  return {};
+  const int index = faceFor(codePoint, next);
+  return index < 0 ? std::string() : paths_[index];
 }
 
 }  // namespace uikit

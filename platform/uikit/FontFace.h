@@ -1,11 +1,17 @@
 #pragma once
 // The toolkit's typeface, read with FreeType from the fonts that
 // scripts/setup installs, so text measures the same on every machine: a
-// Latin face first and the CJK fallback face after it (the fallback has no
-// Latin letters). Each character takes the first face that has a glyph for
-// it. Metrics are unhinted design metrics scaled to the point size (one
-// point is one pixel at 72 dpi); line metrics are the largest of the faces,
-// so every script fits the same line height.
+// Latin face first, the CJK fallback face after it (the fallback has no
+// Latin letters) and a colour emoji face last. Each character takes the
+// first face that has a glyph for it, except that an emoji shown as a
+// picture takes the emoji face first (the Latin face draws some emoji as
+// outlines): by default, or asked for by the variation selector U+FE0F
+// after it (U+FE0E asks for text). Characters that never show (variation selectors,
+// joiners) take no face and no room. Metrics are unhinted design metrics
+// scaled to the point size (one point is one pixel at 72 dpi); an emoji's
+// advance is its bitmap's at the face's one size, scaled the same way. Line
+// metrics are the largest of the text faces, so every script fits the same
+// line height; emoji fit within it.
 //
 // Thread safety: all members may be called from any thread (one mutex).
 
@@ -20,6 +26,7 @@ class FontFace {
  public:
   static constexpr const char* kLatinFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   static constexpr const char* kFallbackFontPath = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+  static constexpr const char* kEmojiFontPath = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
 
   // The shared face chain; fonts that cannot be opened are skipped, and
   // without any, every character measures half an em.
@@ -28,31 +35,36 @@ class FontFace {
   FontFace(const FontFace&) = delete;
   FontFace& operator=(const FontFace&) = delete;
 
-  // Horizontal advance of one Unicode code point at `pointSize`.
-  double advance(char32_t codePoint, double pointSize);
+  // Horizontal advance of one Unicode code point at `pointSize`, followed
+  // by `next` (0 at the end of the text).
+  double advance(char32_t codePoint, char32_t next, double pointSize);
   double ascender(double pointSize) const { return ascenderEm_ * pointSize; }
   // Positive distance below the baseline.
   double descender(double pointSize) const { return descenderEm_ * pointSize; }
   double leading(double pointSize) const { return leadingEm_ * pointSize; }
-  // The font file of the face that draws `codePoint` (the first with a glyph
-  // for it); empty when no face has one.
-  std::string fontPathFor(char32_t codePoint);
+  // The font file of the face that draws `codePoint` followed by `next`;
+  // empty when no face has a glyph for it.
+  std::string fontPathFor(char32_t codePoint, char32_t next);
 
  private:
-  explicit FontFace(const std::vector<std::string>& paths);
+  FontFace(const std::vector<std::string>& textPaths, const std::string& emojiPath);
   ~FontFace();
 
-  // Advance in ems; 0 for control characters.
-  double advanceEm(char32_t codePoint);
+  // Advance in ems; 0 for control characters and characters that never show.
+  double advanceEm(char32_t codePoint, char32_t next);
+  // The face that draws `codePoint` followed by `next`, as an index into
+  // faces_; -1 for none.
+  int faceFor(char32_t codePoint, char32_t next) const;
 
   std::mutex mutex_;
   void* library_ = nullptr;   // FT_Library
   std::vector<void*> faces_;  // FT_Face, in fallback order
   std::vector<std::string> paths_;  // the file of each face
+  int emojiFace_ = -1;              // index of the emoji face; -1 when it cannot be opened
   double ascenderEm_ = 0.9;
   double descenderEm_ = 0.25;
   double leadingEm_ = 0;
-  std::unordered_map<char32_t, double> advanceCache_;
+  std::unordered_map<char32_t, double> advanceCache_;  // by code point and presentation
 };
 
 }  // namespace uikit

@@ -4,6 +4,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <cstring>
+
 #include "platform/uikit/FontFace.h"
 
 namespace uikit {
@@ -31,11 +33,41 @@ void* GlyphFaces::ftFace(const std::string& path, bool bold) {
   return face;
 }
 
-GlyphFaces::Glyph GlyphFaces::glyphFor(char32_t codePoint, bool bold) {
-  const std::string path = FontFace::shared().fontPathFor(codePoint);
+GlyphFaces::Glyph GlyphFaces::colourGlyph(void* handle, char32_t codePoint) {
+  auto it = colourGlyphs_.find(codePoint);
+  if (it != colourGlyphs_.end()) return it->second;
+  Glyph glyph;
+  auto* face = static_cast<FT_Face>(handle);
+  // FreeType hands colour bitmaps over as premultiplied BGRA, which is
+  // cairo's ARGB32 in memory on this (little-endian) machine.
+  if (face->num_fixed_sizes > 0 && FT_Select_Size(face, 0) == 0 &&
+      FT_Load_Glyph(face, FT_Get_Char_Index(face, codePoint), FT_LOAD_COLOR) == 0 &&
+      face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA && face->glyph->bitmap.width > 0) {
+    const FT_Bitmap& bitmap = face->glyph->bitmap;
+    cairo_surface_t* picture =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(bitmap.width), static_cast<int>(bitmap.rows));
+    unsigned char* pixels = cairo_image_surface_get_data(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    for (unsigned row = 0; row < bitmap.rows; ++row) {
+      std::memcpy(pixels + row * stride, bitmap.buffer + static_cast<long>(row) * bitmap.pitch, bitmap.width * 4);
+    }
+    cairo_surface_mark_dirty(picture);
+    glyph.picture = picture;
+    glyph.left = face->glyph->bitmap_left;
+    glyph.top = face->glyph->bitmap_top;
+    glyph.pixelsPerEm = face->size->metrics.y_ppem;
+  }
+  colourGlyphs_.emplace(codePoint, glyph);
+  return glyph;
+}
+
+GlyphFaces::Glyph GlyphFaces::glyphFor(char32_t codePoint, char32_t next, bool bold) {
+  const std::string path = FontFace::shared().fontPathFor(codePoint, next);
   if (path.empty()) return {};
   std::lock_guard<std::mutex> lock(mutex_);
-  auto* face = static_cast<FT_Face>(ftFace(path, bold));
+  auto* face = static_cast<FT_Face>(ftFace(path, false));
+  if (face && FT_HAS_COLOR(face) && !FT_IS_SCALABLE(face)) return colourGlyph(face, codePoint);
+  face = static_cast<FT_Face>(ftFace(path, bold));
   if (!face) return {};
   const auto key = std::make_pair(path, bold);
   auto it = cairoFaces_.find(key);

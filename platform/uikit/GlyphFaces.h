@@ -4,7 +4,9 @@
 // comes from the same file as its measured advance. Bold text uses cairo's
 // synthetic emboldening of the same file, opened apart: cairo keeps one face
 // per FreeType face, so sharing one would embolden the regular text too once
-// anything bold had been drawn. Internal to the drawing code.
+// anything bold had been drawn. A colour glyph of a bitmap face (emoji) is
+// handed over as its picture at the face's one size, for the drawing code to
+// scale to the font size. Internal to the drawing code.
 //
 // Thread safety: all members may be called from any thread (one mutex).
 
@@ -18,8 +20,15 @@ namespace uikit {
 class GlyphFaces {
  public:
   struct Glyph {
-    void* face = nullptr;  // cairo_font_face_t, owned by GlyphFaces; null: nothing to draw
+    void* face = nullptr;  // cairo_font_face_t, owned by GlyphFaces; null: no outline glyph
     unsigned long index = 0;
+    // A colour glyph: its picture (cairo_surface_t, premultiplied ARGB,
+    // owned by GlyphFaces), where it lies from the pen (left, and up from
+    // the baseline) and the pixels per em it was made at.
+    void* picture = nullptr;
+    double left = 0;
+    double top = 0;
+    double pixelsPerEm = 0;
   };
 
   static GlyphFaces& shared();
@@ -27,17 +36,21 @@ class GlyphFaces {
   GlyphFaces(const GlyphFaces&) = delete;
   GlyphFaces& operator=(const GlyphFaces&) = delete;
 
-  Glyph glyphFor(char32_t codePoint, bool bold);
+  // The glyph that draws `codePoint` followed by `next` (0 at the end of
+  // the text); neither face nor picture when none does.
+  Glyph glyphFor(char32_t codePoint, char32_t next, bool bold);
 
  private:
   GlyphFaces();
   ~GlyphFaces();
   void* ftFace(const std::string& path, bool bold);  // FT_Face, opened once for each
+  Glyph colourGlyph(void* face, char32_t codePoint);
 
   std::mutex mutex_;
   void* library_ = nullptr;                        // FT_Library
   std::map<std::pair<std::string, bool>, void*> ftFaces_;     // by file and boldness
   std::map<std::pair<std::string, bool>, void*> cairoFaces_;  // by file and boldness
+  std::map<char32_t, Glyph> colourGlyphs_;                    // by character
 };
 
 }  // namespace uikit

@@ -37,11 +37,11 @@ NSParagraphStyle styleAt(const NSAttributedString& text, uint64_t index) {
 
 // An attachment advances by the width it is drawn at, not by the font's
 // replacement character (which the font draws with no width).
-double advanceAt(const NSAttributedString& text, uint64_t index, char32_t cp) {
+double advanceAt(const NSAttributedString& text, uint64_t index, char32_t cp, char32_t next) {
   const NSTextAttachmentPtr attachment = text.attributesAtIndex(index).attachment;
   if (attachment) return attachmentDisplaySize(*attachment).width;
   const UIFontPtr font = fontAt(text, index);
-  return cp == U'\t' ? font->advance(U' ') * kTabWidthInSpaces : font->advance(cp);
+  return cp == U'\t' ? font->advance(U' ') * kTabWidthInSpaces : font->advance(cp, next);
 }
 
 std::vector<Glyph> shape(const NSAttributedString& text, uint64_t begin, uint64_t end) {
@@ -51,7 +51,7 @@ std::vector<Glyph> shape(const NSAttributedString& text, uint64_t begin, uint64_
     uint64_t units = 1;
     const char32_t cp = TextLayout::codePointAt(s, i, &units);
     const bool space = cp == U' ' || cp == U'\t';
-    const double advance = advanceAt(text, i, cp);
+    const double advance = advanceAt(text, i, cp, TextLayout::codePointAfter(s, i));
     const bool ideo = isIdeographic(cp);
     glyphs.push_back({i, units, advance, space, ideo, space || ideo || cp == U'-'});
     i += units;
@@ -69,6 +69,13 @@ char32_t TextLayout::codePointAt(const std::u16string& s, uint64_t i, uint64_t* 
   }
   *units = 1;
   return c;
+}
+
+char32_t TextLayout::codePointAfter(const std::u16string& s, uint64_t i) {
+  uint64_t units = 1;
+  codePointAt(s, i, &units);
+  if (i + units >= s.size()) return 0;
+  return codePointAt(s, i + units, &units);
 }
 
 uint64_t TextLine::stringIndexForPosition(double position) const {

@@ -49,6 +49,8 @@ class TextLayout {
   // The code point at UTF-16 index `i` and its length in units (1, or 2 for
   // a surrogate pair; a lone surrogate is one unit of its own).
   static char32_t codePointAt(const std::u16string& text, uint64_t i, uint64_t* units);
+  // The code point after the one at index `i`; 0 at the end of the text.
+  static char32_t codePointAfter(const std::u16string& text, uint64_t i);
 
   const std::vector<TextLine>& lines() const { return lines_; }
   // Widest line (head indent included) by the height of all lines.

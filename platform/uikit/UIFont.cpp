@@ -25,8 +25,9 @@ double UIFont::ascender() const { return FontFace::shared().ascender(pointSize_)
 double UIFont::descender() const { return FontFace::shared().descender(pointSize_); }
 double UIFont::leading() const { return FontFace::shared().leading(pointSize_); }
 double UIFont::lineHeight() const { return ascender() + descender() + leading(); }
-double UIFont::advance(char32_t codePoint) const {
-  return FontFace::shared().advance(codePoint, pointSize_);
+double UIFont::advance(char32_t codePoint) const { return advance(codePoint, 0); }
+double UIFont::advance(char32_t codePoint, char32_t next) const {
+  return FontFace::shared().advance(codePoint, next, pointSize_);
 }
 
 }  // namespace uikit

@@ -25,8 +25,10 @@ class UIFont {
   double leading() const;
   // ascender + descender + leading: the height of one line.
   double lineHeight() const;
-  // Advance of one Unicode code point.
+  // Advance of one Unicode code point, alone or followed by `next` (a
+  // variation selector after an emoji picks its presentation).
   double advance(char32_t codePoint) const;
+  double advance(char32_t codePoint, char32_t next) const;
 
   bool operator==(const UIFont& other) const {
     return fontName_ == other.fontName_ && pointSize_ == other.pointSize_ && bold_ == other.bold_;

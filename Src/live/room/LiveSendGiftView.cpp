@@ -33,6 +33,12 @@ constexpr double kMargin = 10;
 constexpr double kComboBarHeight = 110;
 constexpr double kComboSide = 90;
 constexpr double kCellFont = 12;
+// The selected gift's tick (top right of its cell) and the combo badge (top
+// left), inside the cell so the last column's tick stays on screen.
+constexpr double kMarkSide = 20;
+constexpr double kMarkInset = 4;
+constexpr const char* kSelectedMarkImage = "gift_selected_mark";
+constexpr const char* kComboBadgeImage = "gift_combo_badge";
 // The combo label shows the time left in seconds, to a tenth.
 constexpr const char* kComboTextFormat = "%.1f s";
 constexpr const char* kCostFormat = "    ×%lld";
@@ -67,12 +73,10 @@ void registerNibs() {
       auto cost = label(CGRectMake(0, 30 + side, width - 16, 16), kCellFont);
       cost->setTextColor(uikit::UIColor::colorWithRed(0.91, 0.65, 0.16, 1));
       cost->setTextAlignment(uikit::NSTextAlignment::Center);
-      auto selected = std::make_shared<uikit::UIImageView>(CGRectMake(width - 20, 4, 16, 16));
-      selected->setBackgroundColor(uikit::UIColor::colorWithRed(0.91, 0.65, 0.16, 1));
-      selected->layer()->setCornerRadius(8);
-      auto combo = std::make_shared<uikit::UIImageView>(CGRectMake(4, 4, 16, 16));
-      combo->setBackgroundColor(uikit::UIColor::colorWithRed(1, 0.25, 0.17, 1));
-      combo->layer()->setCornerRadius(8);
+      auto selected = std::make_shared<uikit::UIImageView>(uikit::UIImage::imageNamed(kSelectedMarkImage));
+      selected->setFrame(CGRectMake(width - kMarkSide - kMarkInset, kMarkInset, kMarkSide, kMarkSide));
+      auto combo = std::make_shared<uikit::UIImageView>(uikit::UIImage::imageNamed(kComboBadgeImage));
+      combo->setFrame(CGRectMake(kMarkInset, kMarkInset, kMarkSide, kMarkSide));
       owner.myImageView = picture;
       owner.nameLabel = name;
       owner.costLabel = cost;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "tests/support/TestEnvironment.h"
@@ -309,6 +310,59 @@ TEST(ScreenRecorderTest, WritesEachScreenThatComesOnTopOnce) {
   // A recorder started again on the folder, as a relaunched app is, numbers on.
   ScreenRecorder again(app.environment().home() + "/shots");
   EXPECT_EQ(again.capture("Again"), app.environment().home() + "/shots/03-Again.png");
+}
+
+// An emoji the text faces lack (🌏) or draw as an outline (😀), and one
+// shown as text by default but asked for as a picture (❤ with U+FE0F),
+// comes in colour from the emoji face, in a label as in a text field, drawn
+// over the room its measuring gave it; the variation selector takes no room.
+TEST(DrawingTest, EmojiAreDrawnInColourOverTheWidthTheyMeasure) {
+  supporttest::TestEnvironment environment;
+  constexpr double kSize = 20;
+  const auto font = UIFont::systemFontOfSize(kSize);
+  using Maker = std::function<UIViewPtr(const std::string&)>;
+  const Maker inLabel = [&](const std::string& text) {
+    auto label = std::make_shared<UILabel>(CGRectMake(0, 0, 60, 30));
+    label->setFont(font);
+    label->setText(text);
+    return std::static_pointer_cast<UIView>(label);
+  };
+  const Maker inField = [&](const std::string& text) {
+    auto field = std::make_shared<UITextField>(CGRectMake(0, 0, 60, 30));
+    field->setFont(font);
+    field->setText(text);
+    return std::static_pointer_cast<UIView>(field);
+  };
+  for (const std::string emoji : {"🌏", "😀", "\u2764\uFE0F"}) {
+    SCOPED_TRACE(emoji);
+    const double width = TextLayout(NSAttributedString(emoji, {font}), TextLayout::kUnbounded).usedSize().width;
+    EXPECT_NEAR(width, kSize * 1.25, 1);
+    for (const Maker& make : {inLabel, inField}) {
+      auto view = make(emoji);
+      view->setBackgroundColor(UIColor::whiteColor());
+      const auto image = renderToImage(*view, 1);
+      const Ink ink = inkOf(*image, kWhite);
+      ASSERT_FALSE(ink.empty());
+      EXPECT_NEAR(ink.maxX - ink.minX + 1, width, 3);
+      EXPECT_GE(ink.maxY - ink.minY + 1, kSize * 0.9);
+      int coloured = 0;
+      for (int y = ink.minY; y <= ink.maxY; ++y) {
+        for (int x = ink.minX; x <= ink.maxX; ++x) {
+          const uint32_t pixel = image->pixelAt(x, y);
+          const int r = pixel >> 24, g = (pixel >> 16) & 0xff, b = (pixel >> 8) & 0xff;
+          coloured += std::max({r, g, b}) - std::min({r, g, b}) > 80;
+        }
+      }
+      EXPECT_GT(coloured, 40);
+    }
+  }
+  // A selector after an emoji changes neither its width nor its look.
+  const auto measured = [&](const std::string& text) {
+    return TextLayout(NSAttributedString(text, {font}), TextLayout::kUnbounded).usedSize().width;
+  };
+  EXPECT_DOUBLE_EQ(measured("😀\uFE0F"), measured("😀"));
+  // Without the selector the heart is text, as its character asks.
+  EXPECT_LT(measured("\u2764"), kSize * 1.2);
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, TextMeasureTest,
     testing::Values(Measured{"Hello", 100, 35.4854, kLine14, 1},
                     Measured{"你好世界", 100, 56, kLine14, 1},                  // CJK: one em each
-                    Measured{"😀", 100, 14.5947, kLine14, 1},                    // a surrogate pair
-                    Measured{"a😀b", 100, 32.0605, kLine14, 1},
+                    Measured{"😀", 100, 17.4679, kLine14, 1},  // a surrogate pair, from the emoji face
+                    Measured{"a😀b", 100, 34.9337, kLine14, 1},
                     Measured{"Line one\nLine two", 100, 59.6777, 2 * kLine14, 2},
                     Measured{"Tail\n", 100, 24.9102, 2 * kLine14, 2},           // a final break adds a line
                     Measured{"The quick brown fox jumps over the lazy dog", 100, 86.3174, 4 * kLine14, 4},

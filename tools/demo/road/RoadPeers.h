@@ -66,7 +66,7 @@ class RoadPeers {
   static constexpr int kSeededVideoHeight = 320;
   static constexpr int kSeededFramesPerSecond = 10;
   static constexpr int kSeededKeyFrameInterval = 10;  // frames
-  static constexpr int kSeededBitRate = 150000;       // bit/s
+  static constexpr int kSeededBitRate = 300000;       // bit/s
 
   // Starts every peer; false (with `error` set) when one cannot start.
   bool start(std::string& error);

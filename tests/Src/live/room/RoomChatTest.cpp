@@ -8,6 +8,7 @@
 #include "Src/core/SharedInstance.h"
 #include "Src/core/goToVC.h"
 #include "Src/live/session/BadWordsManager.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 #include "tests/support/Wait.h"
 
 namespace roomtest {
@@ -46,6 +47,28 @@ TEST_F(RoomChatTest, TwoMembersChatWithEmojiAndEachRowShowsOnce) {
   EXPECT_EQ(table->numberOfRowsInSection(0), 2);
   viewer->destory();
   hostView->destory();
+}
+
+// 🌏 and 😀 are no emoji of the code table: they travel as they are, and
+// 😊 as its code; all three come back and are drawn in colour.
+TEST_F(RoomChatTest, EmojiOfEveryKindComeBackAndAreDrawnInColour) {
+  std::shared_ptr<EventLog> viewerLog;
+  auto viewer = chatView(room_, glueClient_, viewerLog);
+  ASSERT_TRUE(waitForMember("alice"));
+  viewer->sendTextMessageWithText("看海🌏开心😀😊");
+  ASSERT_TRUE(supporttest::waitUntil([&] { return viewer->dataArray.size() == 1; }));
+  const auto sent = std::static_pointer_cast<vqsdk::VQTextMessageBody>(viewer->dataArray[0]->message()->body());
+  EXPECT_EQ(sent->text(), "看海🌏开心😀[):]");
+  EXPECT_EQ(rows(*viewer), std::vector<std::string>{"amy:看海🌏开心😀😊"});
+  // Sent: the row's spinner has stopped.
+  ASSERT_TRUE(supporttest::waitUntil([&] { return screens::spinnersIn(viewerLog).empty(); }));
+
+  // The row over the room's dark video, as a person sees it.
+  viewerLog->setFrame(uikit::CGRectMake(0, 0, viewer->frame().size.width, viewer->dataArray[0]->cellHeight));
+  viewerLog->setBackgroundColor(uikit::UIColor::colorWithRed(0.12, 0.23, 0.37, 1));
+  viewerLog->layoutIfNeeded();
+  EXPECT_TRUE(screens::matchesReference(*viewerLog, "room-chat-emoji"));
+  viewer->destory();
 }
 
 TEST_F(RoomChatTest, MessagesFromBeforeTheJoinAreSkippedOneByOne) {

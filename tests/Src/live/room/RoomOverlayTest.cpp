@@ -328,6 +328,39 @@ TEST_F(RoomOverlayTest, PraiseHeartsFloatAndAreRemovedOnTimeAndLaterPraiseIsHidd
   EXPECT_TRUE(hearts->layer()->sublayers().empty());
 }
 
+// The selected gift wears the tick and a combo gift not selected the combo
+// badge: pictures of the app's own, each wholly inside its cell.
+TEST_F(RoomOverlayTest, TheSelectionTickAndTheComboBadgeArePicturesInsideTheirCells) {
+  foundation::Bundle::setMainBundle(TL_APP_RESOURCE_DIR, foundation::Bundle::infoDictionary());
+  auto panel = openPanel();
+  select(*panel, 1);
+  auto grid = panel->myCollectionView.lock();
+  grid->layoutIfNeeded();
+  struct Case {
+    long item;
+    bool ticked;
+    bool badged;
+  };
+  for (const Case& c : {Case{0, false, true}, Case{1, true, false}, Case{2, false, false}}) {
+    SCOPED_TRACE(c.item);
+    auto cell = std::dynamic_pointer_cast<SendGiftCVCell>(
+        grid->cellForItemAtIndexPath(uikit::NSIndexPath::indexPathForRow(c.item, 0)));
+    ASSERT_NE(cell, nullptr);
+    for (const auto& [mark, shown] :
+         {std::pair{cell->selectedTagsImageView.lock(), c.ticked}, std::pair{cell->comboImageView.lock(), c.badged}}) {
+      ASSERT_NE(mark, nullptr);
+      EXPECT_EQ(mark->isHidden(), !shown);
+      ASSERT_NE(mark->image(), nullptr);
+      const uikit::CGRect frame = mark->frame();
+      EXPECT_GE(frame.minX(), 0);
+      EXPECT_GE(frame.minY(), 0);
+      EXPECT_LE(frame.maxX(), cell->bounds().size.width);
+      EXPECT_LE(frame.maxY(), cell->bounds().size.height);
+    }
+  }
+  EXPECT_TRUE(screens::matchesReference(*panel->customView, "room-gift-marks"));
+}
+
 TEST_F(RoomOverlayTest, ComboLabelCountsTheWindowDownInSeconds) {
   struct Case {
     int ticksLeft;

@@ -15,10 +15,12 @@
 
 #include "Src/live/streaming/PLCameraMyManager.h"
 #include "platform/av/FlvTags.h"
+#include "platform/av/FrameStamp.h"
 #include "platform/av/RtmpLink.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "tests/peers/objectstore/ObjectStore.h"
+#include "tests/platform/av/CameraPictures.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
 #include "tests/support/Wait.h"
 
@@ -26,6 +28,9 @@ namespace viewertest {
 namespace {
 
 using mediatest::StateRecorder;
+
+// A capture slot whose picture shows a cloud over the lake in warm light.
+constexpr std::int64_t kPictureSlot = 1234;
 using testing::HasSubstr;
 
 // Watches a stream as another viewer would, on a thread of its own: the
@@ -168,6 +173,47 @@ TEST_F(PlayLiveVCStreamTest, PlaysThePublishedStreamChatsBothWaysAndSendsAGift) 
   changing.push_back(room->plPlayerManager->player()->playerView());
   EXPECT_TRUE(screens::matchesReferenceWithout(*app()->window(), "screens-viewer-room-live", changing));
   hostChat->destory();
+}
+
+// The room shows what the host's camera films, filling the screen: the
+// picture it decoded is the camera's own picture of the slot its stamp
+// names, and the player's view covers the whole screen, cutting the picture
+// at its edges rather than leaving bands.
+TEST_F(PlayLiveVCStreamTest, TheHostsFilmedSceneFillsTheScreen) {
+  startPublisher("scene");
+  lives[kHostUid].url = mediatest::rtmpServer().streamUrl("scene");
+  auto room = open();
+  ASSERT_NE(room, nullptr);
+  ASSERT_TRUE(supporttest::waitUntil([&] { return isPlaying(*room); }, supporttest::kMediaLimit));
+  const auto video = room->plPlayerManager->player()->playerView();
+  std::optional<std::uint32_t> stamp;
+  ASSERT_TRUE(supporttest::waitUntil(
+      [&] {
+        stamp = video->image() ? av::FrameStamp::read(*video->image()) : std::nullopt;
+        return stamp.has_value();
+      },
+      supporttest::kMediaLimit));
+  const auto shown = video->image();
+  const std::int64_t slot = av::slotOfStamp(*stamp, std::chrono::steady_clock::now(),
+                                            PLCameraMyManager::Settings{}.cameraFramesPerSecond);
+  const auto filmed = avtest::cameraPicture(av::CaptureDevicePosition::Back, slot);
+  ASSERT_EQ(shown->pixelWidth(), filmed->pixelWidth());
+  ASSERT_EQ(shown->pixelHeight(), filmed->pixelHeight());
+  // Above the water's glitter, the codec's loss aside.
+  const int waterTop = filmed->pixelHeight() * 5 / 6;
+  EXPECT_LT(avtest::differingShare(*shown, *filmed, av::FrameStamp::stampRows(filmed->pixelWidth()), waterTop, 40),
+            0.05);
+
+  const auto window = app()->window();
+  EXPECT_EQ(video->frame(), window->bounds());
+  EXPECT_EQ(video->contentMode(), uikit::UIViewContentMode::ScaleAspectFill);
+  EXPECT_TRUE(video->clipsToBounds());
+  EXPECT_FALSE(video->isHidden());
+
+  // The picture of one slot in the afternoon light, for a person to look at:
+  // set on the main thread, so no decoded picture comes between.
+  video->setImage(avtest::cameraPicture(av::CaptureDevicePosition::Back, kPictureSlot));
+  EXPECT_TRUE(screens::matchesReferenceWithout(*window, "screens-viewer-room-scene", screens::spinnersIn(window)));
 }
 
 // The worst moment to join: just after a key frame, so the first picture
