@@ -301,7 +301,9 @@ void HttpSession::finishDone() {
       result.body.clear();
     } else if (message->data.result != CURLE_OK) {
       result.error = HttpResult::Error::Transport;
-      result.errorDescription = curl_easy_strerror(message->data.result);
+      result.errorDescription = passedDeadline(message->easy_handle, message->data.result)
+                                    ? deadlineDescription()
+                                    : curl_easy_strerror(message->data.result);
       result.body.clear();
     } else {
       curl_easy_getinfo(message->easy_handle, CURLINFO_RESPONSE_CODE, &result.status);
@@ -312,6 +314,22 @@ void HttpSession::finishDone() {
     }
     finish(transfer, std::move(result));
   }
+}
+
+bool HttpSession::passedDeadline(void* easy, int code) const {
+  if (code != CURLE_OPERATION_TIMEDOUT || options_.requestTimeoutSeconds <= 0) return false;
+  // Once the connection (and its TLS) is up, the connect limit no longer runs.
+  curl_off_t connectedMicroseconds = 0;
+  curl_off_t elapsedMicroseconds = 0;
+  curl_easy_getinfo(static_cast<CURL*>(easy), CURLINFO_PRETRANSFER_TIME_T, &connectedMicroseconds);
+  curl_easy_getinfo(static_cast<CURL*>(easy), CURLINFO_TOTAL_TIME_T, &elapsedMicroseconds);
+  return connectedMicroseconds > 0 || static_cast<double>(elapsedMicroseconds) / 1e6 >= options_.requestTimeoutSeconds;
+}
+
+std::string HttpSession::deadlineDescription() const {
+  std::ostringstream description;
+  description << "no complete reply within " << options_.requestTimeoutSeconds << " s";
+  return description.str();
 }
 
 void HttpSession::cancelRunning() {

@@ -50,6 +50,9 @@ void collect(xmlNode* node, std::string& title, std::vector<std::string>& script
 UIWebView::UIWebView(UIWebViewSettings settings) : settings_(std::move(settings)) {
   net::HttpSessionOptions options;
   options.connectTimeoutSeconds = settings_.connectTimeoutSeconds;
+  options.noDataTimeoutSeconds = settings_.noDataTimeoutSeconds;
+  options.requestTimeoutSeconds = settings_.requestTimeoutSeconds;
+  options.maxReplyBytes = settings_.maxPageBytes;
   options.extraCaFile = settings_.extraCaFile;
   session_ = std::make_unique<net::HttpSession>(options);
 }

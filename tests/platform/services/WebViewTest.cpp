@@ -219,6 +219,36 @@ TEST_F(UIWebViewTest, APageScriptPastItsBudgetFailsThePageAndTheAppGoesOn) {
   EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("String(ran)"), "1");
 }
 
+// A page past its size limit, or one that trickles past the fetch's
+// deadline, fails the load with its reason, and the next page loads.
+TEST_F(UIWebViewTest, APageTooLargeOrTooSlowFailsTheLoad) {
+  UIWebViewSettings settings;
+  settings.extraCaFile = caFile_;
+  settings.maxPageBytes = 64 * 1024;
+  settings.noDataTimeoutSeconds = 0.5;
+  settings.requestTimeoutSeconds = 1;
+  webView_ = std::make_shared<UIWebView>(settings);
+  webView_->setDelegate(delegate_);
+  server_.setPage("/huge", {"<title>huge</title>" + std::string(4 * settings.maxPageBytes, 'x')});
+  peers::WebPage trickling{"<title>slow</title>"};
+  trickling.trickleIntervalMs = 100;
+  server_.setPage("/slow", trickling);
+  server_.setPage("/fine", {"<title>fine</title>"});
+  const std::pair<const char*, const char*> cases[] = {
+      {"/huge", "reply larger than 65536 bytes"},
+      {"/slow", "no complete reply within 1 s"},
+  };
+  for (const auto& [path, error] : cases) {
+    delegate_->failures.clear();
+    waitForLoad([&, page = path] { webView_->loadRequest(at("localhost", page)); });
+    ASSERT_EQ(delegate_->failures.size(), 1u) << path;
+    EXPECT_EQ(delegate_->failures[0], error) << path;
+    EXPECT_EQ(webView_->pageTitle(), "") << path;
+  }
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); });
+  EXPECT_EQ(webView_->pageTitle(), "fine");
+}
+
 TEST_F(UIWebViewTest, RunsThePageScriptsInOrderAndKeepsTheTitle) {
   server_.setPage("/page", {"<html><head><title>活动</title><script>var order = ['a'];</script></head>"
                             "<body><script type='text/javascript'>order.push('b'); function hello() { order.push('c'); }"
