@@ -96,6 +96,12 @@ struct HttpSession::Transfer {
       transfer->tooLarge = true;
       return 0;
     }
+    // An announced size within a limit is taken at once, so the body does
+    // not grow past it by doubling its store. Without a limit the announced
+    // size is not trusted.
+    if (transfer->maxReplyBytes > 0 && transfer->result.body.empty() && expected > 0) {
+      transfer->result.body.reserve(static_cast<size_t>(expected));
+    }
     transfer->result.body.append(data, size * count);
     if (transfer->progress) transfer->progress(static_cast<std::int64_t>(transfer->result.body.size()), expected);
     return size * count;
