@@ -70,7 +70,9 @@ extern "C" int tl_duk_native_work(void* udata, unsigned long bytes) {
   auto* meter = static_cast<services::JSScriptMeter*>(udata);
   if (meter == nullptr) return 0;
   meter->workSinceClockRead += bytes;
-  if (meter->workSinceClockRead < services::JSScriptMeter::kWorkBetweenClockReadsBytes) return meter->depth > 0 && meter->timedOut ? 1 : 0;
+  if (meter->workSinceClockRead < services::JSScriptMeter::kWorkBetweenClockReadsBytes) {
+    return meter->depth > 0 && meter->timedOut ? 1 : 0;
+  }
   meter->workSinceClockRead = 0;
   return meter->pastDeadline() ? 1 : 0;
 }

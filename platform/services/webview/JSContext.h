@@ -10,10 +10,11 @@
 // runs of the context together (its scripts, the expressions and calls the
 // app makes into the page, the page's callbacks) may hold the thread for at
 // most the time budget, and the page's memory may grow to at most the memory
-// budget. The time is checked between script instructions and at every
-// allocation, so native work of the engine (joining, copying, building
-// values) stops too: past the deadline every allocation fails, and the
-// memory budget bounds how large a value such work can reach. A script error
+// budget. The time is checked between script instructions, at every
+// allocation and in the engine's string searches and comparisons, so native
+// work of the engine (joining, copying, searching, sorting) stops too: past
+// the deadline every allocation fails, and the memory budget bounds how
+// large a value such work can reach. A script error
 // stops that script only and is kept as the context's last error, never a
 // crash; a spent budget stops the run (no try/catch of the page holds it)
 // and is told by budgetSpent(). Once the time budget is spent, no further

@@ -195,10 +195,9 @@ TEST(HttpSessionTest, ReplyThatTricklesEndsAtTheRequestDeadline) {
   EXPECT_GT(net::HttpSessionOptions{}.requestTimeoutSeconds, 0);
   peers::PeerReply trickling{200, "slow"};
   trickling.trickleIntervalMs = 100;
-  peers::LocalHttpServer server({peers::LocalHttpServer::Method::Get},
-                                [&](const httplib::Request& req, httplib::Response& res) {
-                                  server.send(req, trickling, "text/plain", res);
-                                });
+  peers::LocalHttpServer server(
+      {peers::LocalHttpServer::Method::Get},
+      [&](const httplib::Request& req, httplib::Response& res) { server.send(req, trickling, "text/plain", res); });
   ASSERT_TRUE(server.start(0));
   net::HttpSessionOptions options;
   options.noDataTimeoutSeconds = 0.5;
