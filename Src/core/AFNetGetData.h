@@ -7,8 +7,9 @@
 //
 // A reply counts as a success when its HTTP status is in 200-299, whatever its
 // content; other statuses, transport errors and cancellations are failures.
-// A request that receives nothing for the session's no-data limit fails, and
-// a reply larger than the session's reply limit is one failure, never kept.
+// A request that receives nothing for the session's no-data limit, or is not
+// done within the session's request limit, fails, and a reply larger than
+// the session's reply limit is one failure, never kept.
 // A POST never follows a redirect: the form is never sent to an address other
 // than the one asked for, and the redirect is a status failure. Replies are
 // read (parsed) on the session's worker thread; completions and

@@ -12,6 +12,7 @@ ServerAPISettings ServerAPISettings::fromEnvironment() {
   replaceFromEnvironment(settings.advertClickURL, kAdvertClickURLVariable);
   replaceFromEnvironment(settings.noDataTimeoutSeconds, kNoDataTimeoutVariable);
   replaceFromEnvironment(settings.maxReplyBytes, kMaxReplyBytesVariable);
+  replaceFromEnvironment(settings.requestTimeoutSeconds, kRequestTimeoutVariable);
   return settings;
 }
 
@@ -19,6 +20,7 @@ net::HttpSessionOptions ServerAPISettings::transportOptions() const {
   net::HttpSessionOptions options;
   options.extraCaFile = extraCaFile;
   options.noDataTimeoutSeconds = static_cast<double>(noDataTimeoutSeconds);
+  options.requestTimeoutSeconds = static_cast<double>(requestTimeoutSeconds);
   options.maxReplyBytes = maxReplyBytes;
   return options;
 }

@@ -4,8 +4,8 @@
 // two phrases it shares with the server (one signs requests, the other checks
 // the server's reply signatures), an extra certificate authority trusted
 // for HTTPS besides the system's (certificate checks stay on either way), and
-// the transport's limits: how long a request may receive nothing and how
-// large a reply may be.
+// the transport's limits: how long a request may receive nothing, how long
+// it may last in all and how large a reply may be.
 //
 // Each value has a default and may be replaced through the process
 // environment when the process starts. The phrases are secrets shared with
@@ -36,9 +36,13 @@ struct ServerAPISettings {
   static constexpr const char* kAdvertClickURLVariable = "TL_API_ADVERT_CLICK_URL";
   static constexpr const char* kNoDataTimeoutVariable = "TL_API_NO_DATA_TIMEOUT_SECONDS";
   static constexpr const char* kMaxReplyBytesVariable = "TL_API_MAX_REPLY_BYTES";
+  static constexpr const char* kRequestTimeoutVariable = "TL_API_REQUEST_TIMEOUT_SECONDS";
 
   // The platform's limit: a request that receives nothing for a minute fails.
   static constexpr long kDefaultNoDataTimeoutSeconds = 60;
+  // A small JSON reply takes a second or two; a server that trickles one
+  // byte now and then is cut off here.
+  static constexpr long kDefaultRequestTimeoutSeconds = 90;
   // Every reply of the API is a small JSON text; a page of a list is a few
   // dozen kilobytes.
   static constexpr long kDefaultMaxReplyBytes = 4L * 1024 * 1024;
@@ -55,6 +59,8 @@ struct ServerAPISettings {
   std::string extraCaFile;
   // A request that moves no byte for this many seconds fails.
   long noDataTimeoutSeconds = kDefaultNoDataTimeoutSeconds;
+  // A request not done, reply and all, within this many seconds fails.
+  long requestTimeoutSeconds = kDefaultRequestTimeoutSeconds;
   // A reply body larger than this is one failure and is never parsed.
   long maxReplyBytes = kDefaultMaxReplyBytes;
 

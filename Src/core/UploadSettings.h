@@ -2,8 +2,8 @@
 // The defaults of the cloud-storage upload client through which pictures are
 // uploaded. Every upload client takes the bucket, the form-upload passcode,
 // the policy validity, the block-upload threshold and the retries from them
-// when it is created, and uploads by form; the block-upload values are
-// carried but not used.
+// and the transfer's time limits when it is created, and uploads by form;
+// the block-upload values are carried but not used.
 //
 // The passcode is the storage account's secret: it comes from the
 // environment when set there (the built-in default serves the local object
@@ -25,6 +25,10 @@ struct UploadSettings {
   static constexpr std::int64_t kDefaultBlockSizeBytes = 512000;
   static constexpr const char* kDefaultFormAPI = "https://127.0.0.1:18660/";
   static constexpr const char* kDefaultBlockAPI = "https://127.0.0.1:18660/block/";
+  // An upload that moves no byte for this long, or is not answered within
+  // the request limit (a store that trickles its answer), fails the attempt.
+  static constexpr double kDefaultNoDataTimeoutSeconds = 30;
+  static constexpr double kDefaultRequestTimeoutSeconds = 60;
 
   static constexpr const char* kFormPasscodeVariable = "TL_UPLOAD_FORM_PASSCODE";
   static constexpr const char* kFormAPIVariable = "TL_UPLOAD_FORM_API";
@@ -39,6 +43,8 @@ struct UploadSettings {
   std::int64_t blockSizeBytes = kDefaultBlockSizeBytes;
   std::string formAPI = kDefaultFormAPI;
   std::string blockAPI = kDefaultBlockAPI;
+  double noDataTimeoutSeconds = kDefaultNoDataTimeoutSeconds;
+  double requestTimeoutSeconds = kDefaultRequestTimeoutSeconds;
 
   // The values with the environment's replacements.
   static UploadSettings fromEnvironment();

@@ -68,6 +68,8 @@ services::FormUploadConfig UploadImageManager::clientConfig() const {
   config.policyValiditySeconds = settings_.upload.policyValiditySeconds;
   config.formAPI = settings_.upload.formAPI;
   config.retries = settings_.upload.retries;
+  config.http.noDataTimeoutSeconds = settings_.upload.noDataTimeoutSeconds;
+  config.http.requestTimeoutSeconds = settings_.upload.requestTimeoutSeconds;
   return config;
 }
 

@@ -96,6 +96,12 @@ struct HttpSession::Transfer {
       transfer->tooLarge = true;
       return 0;
     }
+    // An announced size within a limit is taken at once, so the body does
+    // not grow past it by doubling its store. Without a limit the announced
+    // size is not trusted.
+    if (transfer->maxReplyBytes > 0 && transfer->result.body.empty() && expected > 0) {
+      transfer->result.body.reserve(static_cast<size_t>(expected));
+    }
     transfer->result.body.append(data, size * count);
     if (transfer->progress) transfer->progress(static_cast<std::int64_t>(transfer->result.body.size()), expected);
     return size * count;
@@ -301,7 +307,9 @@ void HttpSession::finishDone() {
       result.body.clear();
     } else if (message->data.result != CURLE_OK) {
       result.error = HttpResult::Error::Transport;
-      result.errorDescription = curl_easy_strerror(message->data.result);
+      result.errorDescription = passedDeadline(message->easy_handle, message->data.result)
+                                    ? deadlineDescription()
+                                    : curl_easy_strerror(message->data.result);
       result.body.clear();
     } else {
       curl_easy_getinfo(message->easy_handle, CURLINFO_RESPONSE_CODE, &result.status);
@@ -312,6 +320,22 @@ void HttpSession::finishDone() {
     }
     finish(transfer, std::move(result));
   }
+}
+
+bool HttpSession::passedDeadline(void* easy, int code) const {
+  if (code != CURLE_OPERATION_TIMEDOUT || options_.requestTimeoutSeconds <= 0) return false;
+  // Once the connection (and its TLS) is up, the connect limit no longer runs.
+  curl_off_t connectedMicroseconds = 0;
+  curl_off_t elapsedMicroseconds = 0;
+  curl_easy_getinfo(static_cast<CURL*>(easy), CURLINFO_PRETRANSFER_TIME_T, &connectedMicroseconds);
+  curl_easy_getinfo(static_cast<CURL*>(easy), CURLINFO_TOTAL_TIME_T, &elapsedMicroseconds);
+  return connectedMicroseconds > 0 || static_cast<double>(elapsedMicroseconds) / 1e6 >= options_.requestTimeoutSeconds;
+}
+
+std::string HttpSession::deadlineDescription() const {
+  std::ostringstream description;
+  description << "no complete reply within " << options_.requestTimeoutSeconds << " s";
+  return description.str();
 }
 
 void HttpSession::cancelRunning() {

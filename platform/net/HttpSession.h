@@ -22,15 +22,18 @@
 
 namespace net {
 
-// Transport limits of a session. The defaults stand for the platform's own
-// defaults: a generous connect limit, no limit on the whole transfer, and a
-// request that receives nothing for a minute ends.
+// Transport limits of a session. The defaults: a generous connect limit, a
+// request that receives nothing for a minute ends, and no request lasts
+// longer than two minutes in all, however it trickles.
 struct HttpSessionOptions {
   static constexpr double kDefaultNoDataTimeoutSeconds = 60.0;
+  static constexpr double kDefaultRequestTimeoutSeconds = 120.0;
 
   double connectTimeoutSeconds = 60.0;
-  // 0 means no limit on the whole transfer.
-  double requestTimeoutSeconds = 0.0;
+  // The whole request, from its start to the reply's last byte: a server
+  // that keeps sending a byte now and then (never silent for the no-data
+  // limit) still ends there, with a transport error. 0 means no limit.
+  double requestTimeoutSeconds = kDefaultRequestTimeoutSeconds;
   // An extra certificate authority file trusted besides the system's (tests run
   // HTTPS peers with self-signed certificates). Checks stay on either way.
   std::string extraCaFile;
@@ -147,6 +150,10 @@ class HttpSession {
   void finishDone();
   void finish(Transfer* transfer, HttpResult result);
   void cancelRunning();
+  // True when libcurl's time-out `code` is the whole request's deadline, not
+  // the connect limit.
+  bool passedDeadline(void* easy, int code) const;
+  std::string deadlineDescription() const;
   // Ends the running tasks that moved no byte for the no-data limit; answers
   // how long the worker may wait before the next could pass it.
   std::chrono::milliseconds endStalled();

@@ -9,6 +9,7 @@
 #include "Src/media/PicViewController.h"
 #include "Src/ui/YYWebGetImage.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
@@ -21,6 +22,11 @@ const foundation::Value& argument(const std::vector<foundation::Value>& argument
   return index < arguments.size() ? arguments[index] : foundation::Value::null();
 }
 
+// A page's key and the value's JSON text.
+std::size_t savedSize(const std::string& key, const foundation::Value& value) {
+  return key.size() + foundation::JSONSerialization::dataWithJSONObject(value).text.size();
+}
+
 }  // namespace
 
 JavaScriptObj::JavaScriptObj(std::string pageHost, std::string userUid)
@@ -30,9 +36,24 @@ std::string JavaScriptObj::localKey(const std::string& key) const {
   return std::string(kLocalKeyPrefix) + "_" + userUid_ + "_" + pageHost_ + "_" + key;
 }
 
-void JavaScriptObj::saveObj(const foundation::Value& value, const std::string& key) {
+bool JavaScriptObj::saveObj(const foundation::Value& value, const std::string& key) {
+  const std::size_t bytes = savedSize(key, value);
+  if (bytes > kMaxSavedValueBytes || savedBytes(localKey(key)) + bytes > kMaxSavedBytesPerPage) return false;
   UserDataBasic::setObject(value, localKey(key));
   foundation::UserDefaults::standardUserDefaults()->synchronize();
+  return true;
+}
+
+std::size_t JavaScriptObj::savedBytes(const std::string& exceptKey) const {
+  const std::string scope = localKey("");
+  std::size_t total = 0;
+  const foundation::Value stored = foundation::UserDefaults::standardUserDefaults()->dictionaryRepresentation();
+  for (const auto& [storedKey, value] : stored.dictionaryValue()) {
+    if (storedKey != exceptKey && storedKey.starts_with(scope)) {
+      total += savedSize(storedKey.substr(scope.size()), value);
+    }
+  }
+  return total;
 }
 
 foundation::Value JavaScriptObj::readObjForKey(const std::string& key) const {
@@ -102,7 +123,9 @@ void JavaScriptObj::installInto(services::JSContext& context) {
   using Arguments = std::vector<foundation::Value>;
   context.setObject(
       kObjectName,
-      {{"saveObj", [self](const Arguments& a) { self->saveObj(argument(a, 0), argumentText(a, 1)); return nullptr; }},
+      {{"saveObj", [self](const Arguments& a) {
+          return self->saveObj(argument(a, 0), argumentText(a, 1)) ? foundation::Value() : foundation::Value(false);
+        }},
        {"readObj", [self](const Arguments& a) { return self->readObjForKey(argumentText(a, 0)); }},
        {"removeObj", [self](const Arguments& a) { self->removeObjForKey(argumentText(a, 0)); return nullptr; }},
        {"getUserInfo", [self](const Arguments&) { return self->getUserInfo(); }},

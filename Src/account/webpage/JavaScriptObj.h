@@ -14,6 +14,7 @@
 //
 // Thread safety: called on the thread that runs the page's scripts.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,11 @@ class JavaScriptObj : public std::enable_shared_from_this<JavaScriptObj> {
   static constexpr const char* kShareSucceeded = "哇哈哈，分享成功！";
   static constexpr const char* kShareFailed = "泪奔，分享木有成功";
   static constexpr const char* kSharePhpType = "3";
+  // What a page may keep: every value lies in the app's settings file, which
+  // is written whole at each change, so values stay small. Sizes count the
+  // page's key and the value's JSON text.
+  static constexpr std::size_t kMaxSavedValueBytes = 64 * 1024;
+  static constexpr std::size_t kMaxSavedBytesPerPage = 256 * 1024;
 
   // `pageHost`: the host of the page the bridge serves; `userUid`: the
   // person logged in ("" for nobody). Together they scope its store.
@@ -49,7 +55,10 @@ class JavaScriptObj : public std::enable_shared_from_this<JavaScriptObj> {
 
   std::weak_ptr<JavaScriptObjDelegate> delegate;
 
-  void saveObj(const foundation::Value& value, const std::string& key);
+  // Stores `value` under the page's `key`; false, with nothing changed, when
+  // the value or the page's values with it would pass the limits above. The
+  // page's call answers false then (nothing when stored).
+  bool saveObj(const foundation::Value& value, const std::string& key);
   foundation::Value readObjForKey(const std::string& key) const;
   void removeObjForKey(const std::string& key);
   foundation::Value getUserInfo() const;
@@ -68,6 +77,9 @@ class JavaScriptObj : public std::enable_shared_from_this<JavaScriptObj> {
   std::string localKey(const std::string& key) const;
 
  private:
+  // Bytes the page's values hold, leaving out the one under `exceptKey`.
+  std::size_t savedBytes(const std::string& exceptKey) const;
+
   const std::string pageHost_;
   const std::string userUid_;
 };

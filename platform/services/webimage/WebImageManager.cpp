@@ -24,13 +24,16 @@ void WebImageOperation::cancel() {
 
 WebImageManager& WebImageManager::sharedManager() {
   // Lives for the process: its HTTP worker must outlive every request.
-  static WebImageManager* manager = [] {
-    net::HttpSessionOptions options;
-    options.connectTimeoutSeconds = kConnectTimeoutSeconds;
-    options.requestTimeoutSeconds = kRequestTimeoutSeconds;
-    return new WebImageManager(options);
-  }();
+  static WebImageManager* manager = new WebImageManager(defaultOptions());
   return *manager;
+}
+
+net::HttpSessionOptions WebImageManager::defaultOptions() {
+  net::HttpSessionOptions options;
+  options.connectTimeoutSeconds = kConnectTimeoutSeconds;
+  options.requestTimeoutSeconds = kRequestTimeoutSeconds;
+  options.maxReplyBytes = kMaxPictureBytes;
+  return options;
 }
 
 WebImageManager::WebImageManager(net::HttpSessionOptions options) : session_(std::move(options)) {}
@@ -111,7 +114,8 @@ void WebImageManager::fetchFromNetwork(const std::string& url, const std::string
         foundation::Data bytes(result.body.begin(), result.body.end());
         uikit::UIImagePtr image = result.ok() ? decode(bytes) : nullptr;
         std::string error = result.ok() ? (image ? "" : kNotAnImage) : result.errorDescription;
-        foundation::DispatchQueue::main()->async([=, this] {
+        // The bytes move on to the disk cache; the reply's own go with the session.
+        foundation::DispatchQueue::main()->async([=, this, bytes = std::move(bytes)] {
           if (image && !operation->isCancelled()) {
             cache_.memoryCache().setObject(key, image);
             cache_.diskCache().setData(key, bytes);

@@ -68,8 +68,13 @@ class WebImageManager {
   static constexpr double kFadeDurationSeconds = 0.2;
   static constexpr double kConnectTimeoutSeconds = 15.0;
   static constexpr double kRequestTimeoutSeconds = 60.0;
+  // A picture's bytes, far above any photo or cover the app shows: a larger
+  // answer stops at this many bytes and fails, nothing of it kept.
+  static constexpr std::int64_t kMaxPictureBytes = 10 * 1024 * 1024;
 
   static WebImageManager& sharedManager();
+  // The transfer limits of the shared manager.
+  static net::HttpSessionOptions defaultOptions();
 
   explicit WebImageManager(net::HttpSessionOptions options);
   WebImageManager(const WebImageManager&) = delete;

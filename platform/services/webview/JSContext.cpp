@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <sstream>
 
 #include "platform/foundation/JSONSerialization.h"
 
@@ -14,16 +15,39 @@ namespace services {
 struct JSScriptMeter {
   explicit JSScriptMeter(JSContextLimits budget) : limits(budget) {}
 
-  // True when `more` bytes fit the memory budget; remembers a refusal.
+  // True when `more` bytes fit the memory budget and the run is within its
+  // time; remembers a refusal.
   bool admits(std::size_t more) {
+    if (pastDeadline()) return false;
     if (heldBytes + more <= limits.memoryBudgetBytes) return true;
     memoryRefused = true;
     return false;
   }
 
+  // True, and from then on for the rest of the run, once a run has passed
+  // the context's deadline.
+  bool pastDeadline() {
+    if (depth == 0) return false;
+    if (!timedOut && std::chrono::steady_clock::now() > deadline) timedOut = true;
+    return timedOut;
+  }
+
+  std::chrono::steady_clock::duration budget() const {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(limits.timeBudgetSeconds));
+  }
+  bool budgetSpent() const { return spent >= budget(); }
+
+  // About a millisecond of comparing bytes.
+  static constexpr std::size_t kWorkBetweenClockReadsBytes = 1024 * 1024;
+
   const JSContextLimits limits;
   std::size_t heldBytes = 0;
+  std::size_t workSinceClockRead = 0;
   int depth = 0;  // runs under way: a native function may call back into the page
+  // What the context's runs have held the thread so far, all together.
+  std::chrono::steady_clock::duration spent{};
+  std::chrono::steady_clock::time_point started;
   std::chrono::steady_clock::time_point deadline;
   bool timedOut = false;
   bool memoryRefused = false;
@@ -36,9 +60,21 @@ struct JSScriptMeter {
 // keeps answering true until the run has ended).
 extern "C" int tl_duk_exec_timeout_check(void* udata) {
   auto* meter = static_cast<services::JSScriptMeter*>(udata);
-  if (meter == nullptr || meter->depth == 0) return 0;
-  if (std::chrono::steady_clock::now() > meter->deadline) meter->timedOut = true;
-  return meter->timedOut ? 1 : 0;
+  return meter != nullptr && meter->pastDeadline() ? 1 : 0;
+}
+
+// Called by the engine's string searches and comparisons before each
+// compare of `bytes` bytes; true stops the work with the engine's time-out
+// error. The clock is read once per kWorkBetweenClockReadsBytes of work.
+extern "C" int tl_duk_native_work(void* udata, unsigned long bytes) {
+  auto* meter = static_cast<services::JSScriptMeter*>(udata);
+  if (meter == nullptr) return 0;
+  meter->workSinceClockRead += bytes;
+  if (meter->workSinceClockRead < services::JSScriptMeter::kWorkBetweenClockReadsBytes) {
+    return meter->depth > 0 && meter->timedOut ? 1 : 0;
+  }
+  meter->workSinceClockRead = 0;
+  return meter->pastDeadline() ? 1 : 0;
 }
 
 namespace services {
@@ -200,19 +236,21 @@ duk_ret_t callGlobalFunction(duk_context* context, void* data) {
 
 }  // namespace
 
-// One run into the page: the outermost run starts the time budget, and a
-// nested one (a native function calling back in) shares it.
+// One run into the page: the outermost run may use what is left of the
+// context's time budget and adds what it took; a nested one (a native
+// function calling back in) shares it.
 class JSContext::Run {
  public:
   explicit Run(JSScriptMeter& meter) : meter_(meter) {
     if (meter_.depth++ > 0) return;
-    meter_.deadline = std::chrono::steady_clock::now() +
-                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                          std::chrono::duration<double>(meter_.limits.timeBudgetSeconds));
+    meter_.started = std::chrono::steady_clock::now();
+    meter_.deadline = meter_.started + (meter_.budget() - meter_.spent);
     meter_.timedOut = false;
     meter_.memoryRefused = false;
   }
-  ~Run() { --meter_.depth; }
+  ~Run() {
+    if (--meter_.depth == 0) meter_.spent += std::chrono::steady_clock::now() - meter_.started;
+  }
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
@@ -230,19 +268,36 @@ JSContext::~JSContext() {
 
 bool JSContext::protectedStep(Step step, void* data) {
   duk_context* context = ctx(heap_);
-  Run run(*meter_);
-  const bool ok = duk_safe_call(context, step, data, 0, 1) ==
-                  DUK_EXEC_SUCCESS;
   budgetSpent_ = Budget::None;
-  if (!ok) {
-    if (meter_->timedOut) {
-      budgetSpent_ = Budget::Time;
-    } else if (meter_->memoryRefused) {
-      budgetSpent_ = Budget::Memory;
-    }
+  if (meter_->depth == 0 && meter_->budgetSpent()) {
+    // Nothing more of the page runs once its time is spent.
+    duk_push_undefined(context);
+    budgetSpent_ = Budget::Time;
+    lastError_ = timeBudgetError();
+    return false;
+  }
+  bool ok = false;
+  {
+    Run run(*meter_);
+    ok = duk_safe_call(context, step, data, 0, 1) == DUK_EXEC_SUCCESS;
+    if (!ok && meter_->timedOut) budgetSpent_ = Budget::Time;
+    if (!ok && !meter_->timedOut && meter_->memoryRefused) budgetSpent_ = Budget::Memory;
+  }
+  // Read once the run has ended, so the error's text may be allocated.
+  if (budgetSpent_ == Budget::Time) {
+    lastError_ = timeBudgetError();
+  } else if (budgetSpent_ == Budget::Memory) {
+    lastError_ = "script memory budget of " + std::to_string(meter_->limits.memoryBudgetBytes) + " bytes spent";
+  } else if (!ok) {
     lastError_ = duk_safe_to_string(context, -1);
   }
   return ok;
+}
+
+std::string JSContext::timeBudgetError() const {
+  std::ostringstream text;
+  text << "script time budget of " << meter_->limits.timeBudgetSeconds << " s spent";
+  return text.str();
 }
 
 bool JSContext::evaluateScript(const std::string& source) {

@@ -6,12 +6,19 @@
 // cannot hold (a function, a cycle) reaches the app as null, and a null the
 // app answers reaches the page as no value (undefined).
 //
-// Scripts run on the calling thread until they end or spend a budget: each
-// run (a script, an expression, a call into the page) may take at most the
-// time budget, and the page's memory may grow to at most the memory budget.
-// A script error stops that script only and is kept as the context's last
-// error, never a crash; a spent budget stops the run (no try/catch of the page
-// holds it) and is told by budgetSpent().
+// Scripts run on the calling thread until they end or spend a budget: all
+// runs of the context together (its scripts, the expressions and calls the
+// app makes into the page, the page's callbacks) may hold the thread for at
+// most the time budget, and the page's memory may grow to at most the memory
+// budget. The time is checked between script instructions, at every
+// allocation and in the engine's string searches and comparisons, so native
+// work of the engine (joining, copying, searching, sorting) stops too: past
+// the deadline every allocation fails, and the memory budget bounds how
+// large a value such work can reach. A script error
+// stops that script only and is kept as the context's last error, never a
+// crash; a spent budget stops the run (no try/catch of the page holds it)
+// and is told by budgetSpent(). Once the time budget is spent, no further
+// run starts.
 //
 // Thread safety: one thread at a time (the web view uses the main thread).
 
@@ -33,12 +40,13 @@ struct JSScriptMeter;
 
 // The budgets of a page's scripts.
 struct JSContextLimits {
-  // The platform web view's limit on one script run.
+  // All of one page's scripts together.
   static constexpr double kDefaultTimeBudgetSeconds = 10.0;
   static constexpr std::size_t kDefaultMemoryBudgetBytes = 32 * 1024 * 1024;
 
-  // Time one run may hold the thread, measured on the thread's steady clock:
-  // it bounds real computation, which the app's clock cannot see.
+  // Time all runs of a context may hold the thread, measured on the thread's
+  // steady clock: it bounds real computation, which the app's clock cannot
+  // see.
   double timeBudgetSeconds = kDefaultTimeBudgetSeconds;
   // Bytes the script engine may hold for the page at once.
   std::size_t memoryBudgetBytes = kDefaultMemoryBudgetBytes;
@@ -77,6 +85,7 @@ class JSContext {
   // budget, a failed allocation, a script error) ends it safely; leaves one
   // value on the stack, the step's result or the error, and keeps the error.
   bool protectedStep(Step step, void* data);
+  std::string timeBudgetError() const;
 
   std::unique_ptr<JSScriptMeter> meter_;  // the heap's user data: outlives the heap
   void* heap_ = nullptr;

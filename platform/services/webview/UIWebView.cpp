@@ -20,6 +20,9 @@ UIWebView::UIWebView(UIWebViewSettings settings)
     : settings_(std::move(settings)), pageView_(std::make_shared<WebPageView>()) {
   net::HttpSessionOptions options;
   options.connectTimeoutSeconds = settings_.connectTimeoutSeconds;
+  options.noDataTimeoutSeconds = settings_.noDataTimeoutSeconds;
+  options.requestTimeoutSeconds = settings_.requestTimeoutSeconds;
+  options.maxReplyBytes = settings_.maxPageBytes;
   options.extraCaFile = settings_.extraCaFile;
   session_ = std::make_unique<net::HttpSession>(options);
   addSubview(pageView_);

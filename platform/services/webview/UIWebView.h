@@ -11,8 +11,9 @@
 //
 // Only http and https are loaded: a load or a redirect hop to any other
 // scheme (file, data, the app's own) fails once the delegate has seen it.
-// A page script that spends its time or memory budget stops, and the load
-// fails with the budget's error; the app goes on.
+// A page larger than its limit, or a fetch past its time limits, fails the
+// load. A page script that spends its time or memory budget stops, and the
+// load fails with the budget's error; the app goes on.
 //
 // Every delegate call and script runs on the main thread; replies of the
 // fetches reach it through the main queue. A load that is stopped or replaced
@@ -20,6 +21,7 @@
 //
 // Thread safety: main thread only.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,9 +61,21 @@ class UIWebViewDelegate {
 };
 
 struct UIWebViewSettings {
+  static constexpr double kDefaultNoDataTimeoutSeconds = 30.0;
+  static constexpr double kDefaultRequestTimeoutSeconds = 60.0;
+  // An activity page is a few hundred kilobytes of HTML and script.
+  static constexpr std::int64_t kDefaultMaxPageBytes = 8 * 1024 * 1024;
+
   // The most redirect hops one load follows.
   int maxRedirects = 10;
   double connectTimeoutSeconds = 30.0;
+  // A fetch (one page or redirect hop) that receives nothing for this long,
+  // or is not done within the request limit, fails the load.
+  double noDataTimeoutSeconds = kDefaultNoDataTimeoutSeconds;
+  double requestTimeoutSeconds = kDefaultRequestTimeoutSeconds;
+  // A page larger than this fails the load once that many bytes have come;
+  // no more of it is read or kept.
+  std::int64_t maxPageBytes = kDefaultMaxPageBytes;
   // A certificate authority trusted besides the system's (local test peers).
   std::string extraCaFile;
   // The budgets of every page's scripts.

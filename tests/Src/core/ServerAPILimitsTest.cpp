@@ -1,6 +1,7 @@
 // The API client against a hostile network: a server that accepts and never
-// answers, a reply far larger than any the API sends, and a redirect that
-// would carry the signed form to another host. Each is one failure, reported
+// answers, one that trickles a byte now and then without end, a reply far
+// larger than any the API sends, and a redirect that would carry the signed
+// form to another host. Each is one failure, reported
 // once, and the wait view ends.
 
 #include <httplib.h>
@@ -22,13 +23,15 @@ using foundation::Value;
 
 constexpr long kReplyLimitBytes = 4096;
 
-// The platform's transport, but with a half-second no-data limit and a small
-// reply limit; no limit on the whole request, as on the phone.
+// The settings' transport, but with a half-second no-data limit, a second for
+// the whole request and a small reply limit.
 net::HttpSessionOptions hostileNetworkOptions() {
-  net::HttpSessionOptions options;
+  ServerAPISettings settings;
+  settings.requestTimeoutSeconds = 1;
+  settings.maxReplyBytes = kReplyLimitBytes;
+  net::HttpSessionOptions options = settings.transportOptions();
   options.connectTimeoutSeconds = 2.0;
   options.noDataTimeoutSeconds = 0.5;
-  options.maxReplyBytes = kReplyLimitBytes;
   return options;
 }
 
@@ -70,6 +73,12 @@ TEST_F(ServerAPILimitsTest, SilentHugeOrRedirectingServerIsOneFailureThatEndsThe
     reply.delayMs = 60'000;  // cut short when the server stops
     return reply;
   };
+  // Never silent for the no-data limit, never done.
+  auto trickling = [] {
+    peers::AppReply reply = peers::AppReply::envelope(1, "slowly");
+    reply.trickleIntervalMs = 100;
+    return reply;
+  };
   auto huge = [] {
     Value payload = Value::makeDictionary();
     payload.setObject(std::string(kReplyLimitBytes, 'x'), "list");
@@ -84,6 +93,7 @@ TEST_F(ServerAPILimitsTest, SilentHugeOrRedirectingServerIsOneFailureThatEndsThe
   };
   const Case cases[] = {
       {"never answers", silent(), server.baseURL(), net::HttpResult::Error::Transport, 1},
+      {"trickles without end", trickling(), server.baseURL(), net::HttpResult::Error::Transport, 1},
       {"reply past the limit", huge(), server.baseURL(), net::HttpResult::Error::TooLarge, 1},
       {"redirect to another host", peers::AppReply::envelope(1, "unsigned elsewhere"), redirector.baseURL(),
        net::HttpResult::Error::Status, 0},
@@ -146,6 +156,7 @@ TEST(ServerAPISettingsTest, DefaultAddressesAreHttps) {
     EXPECT_TRUE(url.starts_with("https://")) << url;
   }
   EXPECT_EQ(defaults.transportOptions().noDataTimeoutSeconds, 60);
+  EXPECT_GT(defaults.transportOptions().requestTimeoutSeconds, 0);
   EXPECT_GT(defaults.transportOptions().maxReplyBytes, 0);
 }
 

@@ -104,6 +104,21 @@ TEST_F(UploadImageManagerTest, SingleUploadStoresUnderATimedRandomKeyAndAnswersT
   EXPECT_EQ(stored.substr(0, 3), "\xFF\xD8\xFF");  // JPEG bytes under a ".jpg" name
 }
 
+// A store that answers a byte now and then, never silent for the no-data
+// limit, fails the upload at the settings' request deadline.
+TEST_F(UploadImageManagerTest, AStoreThatTricklesItsAnswerFailsTheUploadAtTheDeadline) {
+  peers::PeerReply trickling = answer(200, "{\"url\":\"/late.jpg\"}");
+  trickling.trickleIntervalMs = 100;
+  store.scriptFormReply(trickling);
+  settings.upload.noDataTimeoutSeconds = 0.5;
+  settings.upload.requestTimeoutSeconds = 1;
+  Single outcome;
+  auto manager = single(outcome, false);
+  ASSERT_TRUE(supporttest::waitUntil([&] { return outcome.calls > 0; }, supporttest::kRoundTripLimit));
+  EXPECT_FALSE(outcome.success);
+  EXPECT_FALSE(app.waitViewShown());
+}
+
 TEST_F(UploadImageManagerTest, TwoUploadsInOneMillisecondKeepBothPictures) {
   Single first, second;
   auto a = single(first, false, picture(8, 6));

@@ -164,7 +164,20 @@ void LocalHttpServer::send(const httplib::Request& req, const PeerReply& reply, 
     });
     return;
   }
+  if (reply.trickleIntervalMs > 0 && !reply.body.empty()) {
+    trickle(reply.body, std::chrono::milliseconds(reply.trickleIntervalMs), contentType, res);
+    return;
+  }
   res.set_content(reply.body, contentType);
+}
+
+void LocalHttpServer::trickle(const std::string& body, std::chrono::milliseconds interval,
+                              const std::string& contentType, httplib::Response& res) {
+  res.set_chunked_content_provider(contentType, [this, body, interval](size_t offset, httplib::DataSink& sink) {
+    if (!sink.write(body.data() + offset % body.size(), 1)) return false;
+    std::unique_lock<std::mutex> lock(mutex_);
+    return !stopped_.wait_for(lock, interval, [this] { return stopping_; });
+  });
 }
 
 void LocalHttpServer::drop(const httplib::Request& req) const {

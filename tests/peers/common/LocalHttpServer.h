@@ -10,6 +10,7 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -40,6 +41,10 @@ struct PeerReply {
   // Announce the whole body, send only this many bytes of it, then close
   // (-1: send it all).
   long cutAfterBytes = -1;
+  // A reply that never ends: the body's bytes go out one at a time, this
+  // many milliseconds apart, round and round until the client or the peer
+  // stops (0: the body at once).
+  int trickleIntervalMs = 0;
 };
 
 class LocalHttpServer {
@@ -65,13 +70,16 @@ class LocalHttpServer {
 
   // Answers `req` with `reply` after its delay: the body with `contentType`,
   // a body announced and never sent when the reply closes the connection,
-  // or nothing at all when it drops the connection. Headers the caller set
+  // a body trickling without end, or nothing at all when it drops the
+  // connection. Headers the caller set
   // on `res` stay.
   void send(const httplib::Request& req, const PeerReply& reply, const std::string& contentType,
             httplib::Response& res);
 
  private:
   bool listen(std::unique_ptr<httplib::Server> server, const char* scheme, int port);
+  void trickle(const std::string& body, std::chrono::milliseconds interval, const std::string& contentType,
+               httplib::Response& res);
   // Closes the request's connection at once; the server's later reads and
   // writes go to /dev/null and fail quietly.
   void drop(const httplib::Request& req) const;

@@ -9,6 +9,7 @@
 #include <future>
 #include <thread>
 
+#include "tests/peers/common/LocalHttpServer.h"
 #include "tests/support/Gate.h"
 #include "tests/support/Timeouts.h"
 
@@ -186,6 +187,28 @@ TEST(HttpSessionTest, RequestTheServerNeverAnswersEndsAfterTheNoDataTimeOut) {
     EXPECT_EQ(result.error, net::HttpResult::Error::Transport);
     EXPECT_EQ(result.status, 0);
   }
+}
+
+// A reply that never falls silent for the no-data limit still ends at the
+// whole request's deadline, and by default every session has one.
+TEST(HttpSessionTest, ReplyThatTricklesEndsAtTheRequestDeadline) {
+  EXPECT_GT(net::HttpSessionOptions{}.requestTimeoutSeconds, 0);
+  peers::PeerReply trickling{200, "slow"};
+  trickling.trickleIntervalMs = 100;
+  peers::LocalHttpServer server(
+      {peers::LocalHttpServer::Method::Get},
+      [&](const httplib::Request& req, httplib::Response& res) { server.send(req, trickling, "text/plain", res); });
+  ASSERT_TRUE(server.start(0));
+  net::HttpSessionOptions options;
+  options.noDataTimeoutSeconds = 0.5;
+  options.requestTimeoutSeconds = 1;
+  net::HttpSession session(options);
+  Call call;
+  session.get(server.origin() + "/", call.completion());
+  auto result = await(call.future);
+  EXPECT_EQ(result.error, net::HttpResult::Error::Transport);
+  EXPECT_EQ(result.errorDescription, "no complete reply within 1 s");
+  EXPECT_TRUE(result.body.empty());
 }
 
 TEST(HttpSessionTest, ReplyPastTheSizeLimitIsOneTooLargeFailure) {

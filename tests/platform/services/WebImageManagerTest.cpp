@@ -56,7 +56,7 @@ class WebImageManagerTest : public testing::Test {
 
   supporttest::TestEnvironment environment;
   peers::PictureServer server;
-  WebImageManager manager{net::HttpSessionOptions{}};
+  WebImageManager manager{WebImageManager::defaultOptions()};
 };
 
 TEST_F(WebImageManagerTest, NetworkThenMemoryThenDisk) {
@@ -113,6 +113,25 @@ TEST_F(WebImageManagerTest, FaultsFailWithoutAnImageAndAreNotCached) {
     EXPECT_FALSE(manager.cache().containsImageForKey(server.url(name))) << name;
   }
   EXPECT_EQ(fetch("no scheme").image, nullptr);
+}
+
+// A real picture padded past the size limit: the fetch stops at the limit,
+// keeps nothing and reports why; the next picture still comes.
+TEST_F(WebImageManagerTest, PicturePastTheSizeLimitStopsAtTheLimitAndFails) {
+  const std::string padded = server.bytesOf("red.png") + std::string(WebImageManager::kMaxPictureBytes, '\0');
+  server.addPicture("padded.png", padded, "image/png");
+  std::int64_t mostReceived = 0;
+  Outcome refused;
+  manager.requestImageWithURL(
+      server.url("padded.png"), 0,
+      [&](std::int64_t received, std::int64_t) { mostReceived = std::max(mostReceived, received); },
+      recordInto(refused));
+  waitFor(refused);
+  EXPECT_EQ(refused.image, nullptr);
+  EXPECT_EQ(refused.error, "reply larger than " + std::to_string(WebImageManager::kMaxPictureBytes) + " bytes");
+  EXPECT_LE(mostReceived, WebImageManager::kMaxPictureBytes);
+  EXPECT_FALSE(manager.cache().containsImageForKey(server.url("padded.png")));
+  EXPECT_NE(fetch("red.png").image, nullptr);
 }
 
 // 10000 x 10000 pixels in a few kilobytes: refused from its size, before

@@ -51,7 +51,8 @@ TEST(JSContextTest, CallsPageFunctionsByNameAndSurvivesScriptErrors) {
 }
 
 // A run past its budget stops with the budget named, whatever the page's
-// try/catch does, and the context goes on with the next run.
+// try/catch does. Past the memory budget the context goes on with the next
+// run; the time budget is the context's for good, so no later run starts.
 TEST(JSContextTest, ARunPastItsTimeOrMemoryBudgetStopsAndTheContextGoesOn) {
   JSContextLimits shortTime;
   shortTime.timeBudgetSeconds = 0.2;
@@ -77,9 +78,10 @@ TEST(JSContextTest, ARunPastItsTimeOrMemoryBudgetStopsAndTheContextGoesOn) {
     EXPECT_FALSE(context.evaluateScript(c.script)) << c.name;
     EXPECT_EQ(context.budgetSpent(), c.budget) << c.name;
     EXPECT_FALSE(context.lastError().empty()) << c.name;
-    EXPECT_TRUE(context.evaluateScript("var after = 1 + 1;")) << c.name;
-    EXPECT_EQ(context.budgetSpent(), JSContext::Budget::None) << c.name;
-    EXPECT_EQ(context.evaluate("after").integerValue(), 2) << c.name;
+    const bool goesOn = c.budget == JSContext::Budget::Memory;
+    EXPECT_EQ(context.evaluateScript("var after = 1 + 1;"), goesOn) << c.name;
+    EXPECT_EQ(context.budgetSpent(), goesOn ? JSContext::Budget::None : JSContext::Budget::Time) << c.name;
+    EXPECT_EQ(context.evaluate("after").integerValue(), goesOn ? 2 : 0) << c.name;
   }
   // A call into the page and an expression the app evaluates have the budget too.
   JSContext context(shortTime);
@@ -88,6 +90,50 @@ TEST(JSContextTest, ARunPastItsTimeOrMemoryBudgetStopsAndTheContextGoesOn) {
   EXPECT_EQ(context.budgetSpent(), JSContext::Budget::Time);
   EXPECT_TRUE(context.evaluate("spin()").isNull());
   EXPECT_EQ(context.budgetSpent(), JSContext::Budget::Time);
+}
+
+// Spins the thread for `ms` milliseconds of real time.
+std::string spinFor(int ms) {
+  return "(function () { var t = Date.now(); while (Date.now() - t < " + std::to_string(ms) + ") {} })();";
+}
+
+// The time budget covers all runs of a context together: runs each well
+// within it still end once they have spent it between them, and nothing
+// of the page runs after that, not even a call the app makes into it.
+TEST(JSContextTest, TheTimeBudgetCoversAllRunsOfTheContextTogether) {
+  JSContextLimits limits;
+  limits.timeBudgetSeconds = 0.5;
+  JSContext context(limits);
+  ASSERT_TRUE(context.evaluateScript("function ready() { return 1; }"));
+  // Three runs take 0.6 s: the third is stopped, or, should it end between
+  // two of the engine's checks, the fourth is refused.
+  int finished = 0;
+  for (int run = 0; run < 4 && context.evaluateScript(spinFor(200)); ++run) ++finished;
+  EXPECT_LT(finished, 4);
+  EXPECT_EQ(context.budgetSpent(), JSContext::Budget::Time);
+  EXPECT_EQ(context.lastError(), "script time budget of 0.5 s spent");
+  EXPECT_FALSE(context.callFunction("ready"));
+  EXPECT_EQ(context.budgetSpent(), JSContext::Budget::Time);
+}
+
+// Native work of the engine that no instruction count sees (joining a vast
+// sparse array, searching or sorting long strings that differ only at
+// their ends) stops at the budget too, however the page catches errors.
+TEST(JSContextTest, NativeWorkOnHugeValuesStopsAtTheTimeBudget) {
+  const std::string longText = "var s = 'a'.repeat(1 << 21); ";
+  const std::pair<const char*, std::string> cases[] = {
+      {"join", "var a = []; a.length = 4294967295; a.join('');"},
+      {"search", longText + "try { (s + s).indexOf(s + 'b'); } catch (e) {} (s + s).lastIndexOf(s + 'b');"},
+      {"split", longText + "(s + s).split(s + 'b');"},
+      {"sort", longText + "var a = []; for (var i = 0; i < 100000; i++) a.push(s + (i % 7)); a.sort();"},
+  };
+  for (const auto& [name, script] : cases) {
+    JSContextLimits limits;
+    limits.timeBudgetSeconds = 0.2;
+    JSContext context(limits);
+    EXPECT_FALSE(context.evaluateScript(script)) << name;
+    EXPECT_EQ(context.budgetSpent(), JSContext::Budget::Time) << name << ": " << context.lastError();
+  }
 }
 
 TEST(WebHostAllowListTest, AllowsHttpsOnListedHostsAndTheirSubDomains) {
@@ -206,8 +252,14 @@ TEST_F(UIWebViewTest, APageScriptPastItsBudgetFailsThePageAndTheAppGoesOn) {
   server_.setPage("/spin", {"<title>spin</title><script>var before = 1;</script><script>while (true) {}</script>"
                             "<script>var after = 1;</script>"});
   server_.setPage("/greedy", {"<script>var all = []; for (;;) { all.push({n: all.length}); }</script>"});
+  // Each script within the budget, the first three past it together (so the
+  // fourth never starts, should the third end between two of the engine's
+  // checks).
+  const std::string slowScript = "<script>" + spinFor(400) + "</script>";
+  server_.setPage("/slow-scripts",
+                  {"<title>slow</title>" + slowScript + slowScript + slowScript + slowScript});
   server_.setPage("/fine", {"<title>fine</title><script>var ran = 1;</script>"});
-  for (const char* path : {"/spin", "/greedy"}) {
+  for (const char* path : {"/slow-scripts", "/spin", "/greedy"}) {
     delegate_->failures.clear();
     const int finishedBefore = delegate_->finished;
     waitForLoad([&] { webView_->loadRequest(at("localhost", path)); });
@@ -221,6 +273,36 @@ TEST_F(UIWebViewTest, APageScriptPastItsBudgetFailsThePageAndTheAppGoesOn) {
   waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); });
   EXPECT_EQ(webView_->pageTitle(), "fine");
   EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("String(ran)"), "1");
+}
+
+// A page past its size limit, or one that trickles past the fetch's
+// deadline, fails the load with its reason, and the next page loads.
+TEST_F(UIWebViewTest, APageTooLargeOrTooSlowFailsTheLoad) {
+  UIWebViewSettings settings;
+  settings.extraCaFile = caFile_;
+  settings.maxPageBytes = 64 * 1024;
+  settings.noDataTimeoutSeconds = 0.5;
+  settings.requestTimeoutSeconds = 1;
+  webView_ = std::make_shared<UIWebView>(settings);
+  webView_->setDelegate(delegate_);
+  server_.setPage("/huge", {"<title>huge</title>" + std::string(4 * settings.maxPageBytes, 'x')});
+  peers::WebPage trickling{"<title>slow</title>"};
+  trickling.trickleIntervalMs = 100;
+  server_.setPage("/slow", trickling);
+  server_.setPage("/fine", {"<title>fine</title>"});
+  const std::pair<const char*, const char*> cases[] = {
+      {"/huge", "reply larger than 65536 bytes"},
+      {"/slow", "no complete reply within 1 s"},
+  };
+  for (const auto& [path, error] : cases) {
+    delegate_->failures.clear();
+    waitForLoad([&, page = path] { webView_->loadRequest(at("localhost", page)); });
+    ASSERT_EQ(delegate_->failures.size(), 1u) << path;
+    EXPECT_EQ(delegate_->failures[0], error) << path;
+    EXPECT_EQ(webView_->pageTitle(), "") << path;
+  }
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); });
+  EXPECT_EQ(webView_->pageTitle(), "fine");
 }
 
 TEST_F(UIWebViewTest, RunsThePageScriptsInOrderAndKeepsTheTitle) {

@@ -124,6 +124,32 @@ TEST_F(ScriptBridgeTest, StoredValuesAreKeptPerUserAndPageHostAndLogOutRemovesTh
   EXPECT_EQ(UserDataBasic::getObjectForKey("unrelated").stringValue(), "not a page's");
 }
 
+// A page keeps small values only: one past the value limit, or one that
+// takes the page's values past the page limit, is refused and changes
+// nothing; replacing a value counts it once; another page has its own room.
+TEST_F(ScriptBridgeTest, SavedValuesPastTheirSizeLimitsAreRefusedAndChangeNothing) {
+  const auto text = [](std::size_t bytes) { return foundation::Value(std::string(bytes, 'v')); };
+  // The key "k" and the quotes around the text take three bytes.
+  const std::size_t fits = JavaScriptObj::kMaxSavedValueBytes - 3;
+  JavaScriptObj page("localhost", "100");
+  EXPECT_TRUE(page.saveObj(text(fits), "k"));
+  EXPECT_FALSE(page.saveObj(text(fits + 1), "k"));
+  EXPECT_EQ(page.readObjForKey("k").stringValue().size(), fits);
+  EXPECT_TRUE(page.saveObj(text(fits), "k")) << "a replaced value counts once";
+  const std::size_t perPage = JavaScriptObj::kMaxSavedBytesPerPage / JavaScriptObj::kMaxSavedValueBytes;
+  for (std::size_t i = 1; i < perPage; ++i) EXPECT_TRUE(page.saveObj(text(fits), std::string(1, 'a' + i))) << i;
+  EXPECT_FALSE(page.saveObj(foundation::Value("x"), "more"));
+  EXPECT_TRUE(page.readObjForKey("more").isNull());
+  EXPECT_TRUE(JavaScriptObj("other.example", "100").saveObj(text(fits), "k"));
+
+  // The page's own call hears the refusal.
+  ASSERT_TRUE(open(at("localhost", "/bridge")));
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString(
+                "String(mirelApi.saveObj(new Array(70000).join('v'), 'big')) + ',' + "
+                "String(mirelApi.saveObj('small', 'k'))"),
+            "false,undefined");
+}
+
 TEST_F(ScriptBridgeTest, PagesOffTheListOverHttpOrRedirectedAwayGetNoBridge) {
   server_.setRedirect("/away", at("127.0.0.1", "/bridge"));
   const std::vector<std::string> pages = {
