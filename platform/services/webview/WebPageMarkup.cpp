@@ -48,25 +48,34 @@ bool nestsTooDeep(const xmlChar* style) {
   return false;
 }
 
-// Leaves out the document's styles that nest too deep.
-void leaveOutDeepStyles(xmlDocPtr document) {
-  std::vector<xmlNode*> pending{xmlDocGetRootElement(document)};
+// Visits the elements from `root` on in document order; `visit` answers
+// whether to go into the element's children. A stack, not recursion, so a
+// deeply nested page cannot exhaust the thread's stack.
+template <class Visit>
+void forEachElement(xmlNode* root, Visit visit) {
+  std::vector<xmlNode*> pending{root};
   while (!pending.empty()) {
     xmlNode* node = pending.back();
     pending.pop_back();
     if (!node) continue;
     if (node->next) pending.push_back(node->next);
-    if (node->type != XML_ELEMENT_NODE) continue;
+    if (node->type == XML_ELEMENT_NODE && visit(node) && node->children) pending.push_back(node->children);
+  }
+}
+
+// Leaves out the document's styles that nest too deep.
+void leaveOutDeepStyles(xmlDocPtr document) {
+  forEachElement(xmlDocGetRootElement(document), [](xmlNode* node) {
     if (xmlChar* style = xmlGetProp(node, BAD_CAST "style")) {
       if (nestsTooDeep(style)) xmlUnsetProp(node, BAD_CAST "style");
       xmlFree(style);
     }
     if (asciiLowerCased(reinterpret_cast<const char*>(node->name)) == "style") {
       if (nestsTooDeep(BAD_CAST contentOf(node).c_str())) xmlNodeSetContent(node, nullptr);
-      continue;
+      return false;
     }
-    if (node->children) pending.push_back(node->children);
-  }
+    return true;
+  });
 }
 
 // The document as UTF-8 HTML text.
@@ -108,13 +117,7 @@ WebPageMarkup::WebPageMarkup(const std::string& body, const std::string& url)
           htmlReadMemory(body.data(), static_cast<int>(body.size()), url.c_str(), nullptr, kParseOptions))) {
   if (!document_->doc) return;
   // The title and the inline scripts, in document order.
-  std::vector<xmlNode*> pending{xmlDocGetRootElement(document_->doc)};
-  while (!pending.empty()) {
-    xmlNode* node = pending.back();
-    pending.pop_back();
-    if (!node) continue;
-    if (node->next) pending.push_back(node->next);
-    if (node->type != XML_ELEMENT_NODE) continue;
+  forEachElement(xmlDocGetRootElement(document_->doc), [this](xmlNode* node) {
     const std::string name = asciiLowerCased(reinterpret_cast<const char*>(node->name));
     if (name == "title" && title_.empty()) title_ = contentOf(node);
     if (name == "script" && !xmlHasProp(node, BAD_CAST "src")) {
@@ -125,8 +128,8 @@ WebPageMarkup::WebPageMarkup(const std::string& body, const std::string& url)
       }
       xmlFree(type);
     }
-    if (node->children) pending.push_back(node->children);
-  }
+    return true;
+  });
 }
 
 WebPageMarkup::~WebPageMarkup() = default;

@@ -318,6 +318,12 @@ class MileageExchangeScreenTest : public MoneyScreensTest {
     screen->view()->layoutIfNeeded();
     return screen;
   }
+  // Taps the offer in `row` and waits until its exchange has its answer.
+  void exchange(const std::shared_ptr<KMToMoneyVC>& screen, long row) {
+    ASSERT_TRUE(tapRow(screen->myTableView, row));
+    servertest::waitFor([&] { return !screen->isInBuying; });
+    settle();
+  }
 };
 
 TEST_F(MileageExchangeScreenTest, TheFourOffersExchangeOncePerTapAndShowTheServersMileage) {
@@ -372,17 +378,12 @@ TEST_F(MileageExchangeScreenTest, ARetryAfterALostReplySendsTheSameIdAndEveryNew
   peers::AppReply lost = peers::AppReply::envelope(1, "兑换成功", Value::Dictionary{{"km", "4000"}});
   lost.closeConnection = true;
   server.script("Live", "addMoney", lost);
-  const auto exchange = [&](long row) {
-    ASSERT_TRUE(tapRow(screen->myTableView, row));
-    servertest::waitFor([&] { return !screen->isInBuying; });
-    settle();
-  };
-  exchange(0);
+  exchange(screen, 0);
   EXPECT_EQ(screen->myAccountLabel->text(), "5000") << "no answer arrived";
-  exchange(0);  // the retry
+  exchange(screen, 0);  // the retry
   EXPECT_EQ(screen->myAccountLabel->text(), "4000");
-  exchange(0);  // a new exchange of the same offer
-  exchange(1);
+  exchange(screen, 0);  // a new exchange of the same offer
+  exchange(screen, 1);
   const auto requests = server.requestsTo("Live", "addMoney");
   ASSERT_EQ(requests.size(), 4u);
   std::vector<std::string> ids;
@@ -402,19 +403,14 @@ TEST_F(MileageExchangeScreenTest, AnExchangeWhoseReplyWasLostKeepsItsIdWhenTheSc
   book.setMileage(5000);
   server.loseNextReply("Live", "addMoney");
   auto screen = openExchange("5000");
-  const auto exchange = [&](long row) {
-    ASSERT_TRUE(tapRow(screen->myTableView, row));
-    servertest::waitFor([&] { return !screen->isInBuying; });
-    settle();
-  };
-  exchange(0);
+  exchange(screen, 0);
   EXPECT_EQ(screen->myAccountLabel->text(), "5000") << "no answer arrived";
   EXPECT_EQ(book.mileage(), 4000) << "the server applied it";
   screen->goBack();
   harness.advance(uikit::UIViewController::kTransitionDuration);
 
   screen = openExchange("5000");
-  exchange(0);  // the retry
+  exchange(screen, 0);  // the retry
   EXPECT_EQ(screen->myAccountLabel->text(), "4000");
   EXPECT_EQ(book.mileage(), 4000);
   const auto requests = server.requestsTo("Live", "addMoney");
