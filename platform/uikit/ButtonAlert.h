@@ -79,4 +79,37 @@ class ButtonAlert : public UIView {
   long cancelIndex_ = -1;
 };
 
+// An alert whose delegate, held weakly, hears the four moments of the alert
+// through its own protocol's methods, named in Self::kDelegateCalls.
+template <class Self, class Delegate>
+class DelegatedButtonAlert : public ButtonAlert {
+ public:
+  struct DelegateCalls {
+    void (Delegate::*willPresent)(Self&);
+    void (Delegate::*clicked)(Self&, long);
+    void (Delegate::*willDismiss)(Self&, long);
+    void (Delegate::*didDismiss)(Self&, long);
+  };
+
+  std::shared_ptr<Delegate> delegate() const { return delegate_.lock(); }
+  void setDelegate(const std::shared_ptr<Delegate>& delegate) { delegate_ = delegate; }
+
+ protected:
+  DelegatedButtonAlert(const std::string& title, const std::string& message, const std::shared_ptr<Delegate>& delegate)
+      : ButtonAlert(title, message), delegate_(delegate) {}
+
+  void willPresent() override { tell(Self::kDelegateCalls.willPresent); }
+  void clicked(long index) override { tell(Self::kDelegateCalls.clicked, index); }
+  void willDismiss(long index) override { tell(Self::kDelegateCalls.willDismiss, index); }
+  void didDismiss(long index) override { tell(Self::kDelegateCalls.didDismiss, index); }
+
+ private:
+  template <class Call, class... Index>
+  void tell(Call call, Index... index) {
+    if (auto d = delegate()) ((*d).*call)(static_cast<Self&>(*this), index...);
+  }
+
+  std::weak_ptr<Delegate> delegate_;
+};
+
 }  // namespace uikit

@@ -19,7 +19,7 @@ UIColorPtr destructiveRed() { return UIColor::colorWithRed(1, 59 / 255.0, 48 / 2
 UIActionSheet::UIActionSheet(const std::string& title, const std::shared_ptr<UIActionSheetDelegate>& delegate,
                              const std::string& cancelButtonTitle, const std::string& destructiveButtonTitle,
                              const std::vector<std::string>& otherButtonTitles)
-    : ButtonAlert(title, ""), delegate_(delegate) {
+    : DelegatedButtonAlert(title, "", delegate) {
   if (!destructiveButtonTitle.empty()) destructiveIndex_ = addButtonWithTitle(destructiveButtonTitle);
   for (const std::string& other : otherButtonTitles) {
     const long index = addButtonWithTitle(other);
@@ -33,21 +33,9 @@ void UIActionSheet::showInView(const UIViewPtr& view) {
   present();
 }
 
-void UIActionSheet::willPresent() {
-  if (auto d = delegate()) d->willPresentActionSheet(*this);
-}
-
-void UIActionSheet::clicked(long index) {
-  if (auto d = delegate()) d->actionSheetClickedButtonAtIndex(*this, index);
-}
-
-void UIActionSheet::willDismiss(long index) {
-  if (auto d = delegate()) d->actionSheetWillDismissWithButtonIndex(*this, index);
-}
-
 void UIActionSheet::didDismiss(long index) {
   shownIn_.reset();
-  if (auto d = delegate()) d->actionSheetDidDismissWithButtonIndex(*this, index);
+  DelegatedButtonAlert::didDismiss(index);
 }
 
 void UIActionSheet::drawCard(CGContext& context, const CGRect& screen) const {

@@ -24,14 +24,17 @@ class UIActionSheetDelegate {
   virtual void actionSheetDidDismissWithButtonIndex(UIActionSheet&, long) {}
 };
 
-class UIActionSheet : public ButtonAlert {
+class UIActionSheet : public DelegatedButtonAlert<UIActionSheet, UIActionSheetDelegate> {
  public:
+  static constexpr DelegateCalls kDelegateCalls{&UIActionSheetDelegate::willPresentActionSheet,
+                                                &UIActionSheetDelegate::actionSheetClickedButtonAtIndex,
+                                                &UIActionSheetDelegate::actionSheetWillDismissWithButtonIndex,
+                                                &UIActionSheetDelegate::actionSheetDidDismissWithButtonIndex};
+
   UIActionSheet(const std::string& title, const std::shared_ptr<UIActionSheetDelegate>& delegate,
                 const std::string& cancelButtonTitle, const std::string& destructiveButtonTitle,
                 const std::vector<std::string>& otherButtonTitles);
 
-  std::shared_ptr<UIActionSheetDelegate> delegate() const { return delegate_.lock(); }
-  void setDelegate(const std::shared_ptr<UIActionSheetDelegate>& delegate) { delegate_ = delegate; }
   long destructiveButtonIndex() const { return destructiveIndex_; }
   long firstOtherButtonIndex() const { return firstOther_; }
   // The view it was shown over (null once dismissed or never shown).
@@ -39,14 +42,10 @@ class UIActionSheet : public ButtonAlert {
   void showInView(const UIViewPtr& view);
 
  protected:
-  void willPresent() override;
-  void clicked(long index) override;
-  void willDismiss(long index) override;
   void didDismiss(long index) override;
   void drawCard(CGContext& context, const CGRect& screen) const override;
 
  private:
-  std::weak_ptr<UIActionSheetDelegate> delegate_;
   std::weak_ptr<UIView> shownIn_;
   long destructiveIndex_ = -1;
   long firstOther_ = -1;

@@ -23,27 +23,25 @@ class UIAlertViewDelegate {
   virtual void alertViewDidDismissWithButtonIndex(UIAlertView&, long) {}
 };
 
-class UIAlertView : public ButtonAlert {
+class UIAlertView : public DelegatedButtonAlert<UIAlertView, UIAlertViewDelegate> {
  public:
+  static constexpr DelegateCalls kDelegateCalls{&UIAlertViewDelegate::willPresentAlertView,
+                                                &UIAlertViewDelegate::alertViewClickedButtonAtIndex,
+                                                &UIAlertViewDelegate::alertViewWillDismissWithButtonIndex,
+                                                &UIAlertViewDelegate::alertViewDidDismissWithButtonIndex};
+
   UIAlertView(const std::string& title, const std::string& message,
               const std::shared_ptr<UIAlertViewDelegate>& delegate, const std::string& cancelButtonTitle,
               const std::vector<std::string>& otherButtonTitles);
 
-  std::shared_ptr<UIAlertViewDelegate> delegate() const { return delegate_.lock(); }
-  void setDelegate(const std::shared_ptr<UIAlertViewDelegate>& delegate) { delegate_ = delegate; }
   // Index of the first button after the cancel button; -1 when none.
   long firstOtherButtonIndex() const { return firstOther_; }
   void show() { present(); }
 
  protected:
-  void willPresent() override;
-  void clicked(long index) override;
-  void willDismiss(long index) override;
-  void didDismiss(long index) override;
   void drawCard(CGContext& context, const CGRect& screen) const override;
 
  private:
-  std::weak_ptr<UIAlertViewDelegate> delegate_;
   long firstOther_ = -1;
 };
 
