@@ -6,9 +6,8 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/FileManager.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/SingleInstances.h"
 
 namespace supporttest {
 
@@ -18,12 +17,6 @@ std::string makeTemporaryHome() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tl-home-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) return std::string();
   return pattern;
-}
-
-void resetMainThreadState() {
-  foundation::RunLoop::main().reset();
-  foundation::NotificationCenter::defaultCenter().removeAllObservers();
-  foundation::UserDefaults::resetStandardUserDefaults();
 }
 
 }  // namespace
@@ -43,11 +36,11 @@ TestEnvironment::TestEnvironment()
   info.setObject(kBundleIdentifier, "CFBundleIdentifier");
   foundation::Bundle::setMainBundle(foundation::FileManager::appendingPathComponent(home_, "Bundle"), info);
   foundation::FileManager::createDirectoryAtPath(foundation::Bundle::resourcePath());
-  resetMainThreadState();
+  resetSingleInstances();
 }
 
 TestEnvironment::~TestEnvironment() {
-  resetMainThreadState();
+  resetSingleInstances();
   foundation::Bundle::setMainBundle(previousResourcePath_, previousInfo_);
   foundation::TimeZone::setDefault(previousZone_);
   foundation::FileManager::setHomeDirectory(previousHome_);
@@ -58,5 +51,7 @@ TestEnvironment::~TestEnvironment() {
 void TestEnvironment::advance(double seconds) { foundation::RunLoop::main().advance(seconds); }
 
 bool TestEnvironment::runUntilIdle() { return foundation::RunLoop::main().runUntilIdle(); }
+
+void TestEnvironment::resetSingleInstances() { foundation::SingleInstances::resetAll(); }
 
 }  // namespace supporttest

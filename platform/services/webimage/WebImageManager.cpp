@@ -2,6 +2,7 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/SingleInstances.h"
 
 namespace services {
 
@@ -28,7 +29,11 @@ WebImageManager& WebImageManager::sharedManager() {
     net::HttpSessionOptions options;
     options.connectTimeoutSeconds = kConnectTimeoutSeconds;
     options.requestTimeoutSeconds = kRequestTimeoutSeconds;
-    return new WebImageManager(options);
+    auto* made = new WebImageManager(options);
+    // A fresh process holds no picture in memory; the disk cache lives in the home.
+    foundation::SingleInstances::join(foundation::SingleInstances::Layer::Services,
+                                      [made] { made->cache().memoryCache().removeAllObjects(); });
+    return made;
   }();
   return *manager;
 }
