@@ -22,15 +22,6 @@ namespace {
 
 class DeviceSimulationTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    PhotoLibraryDevice::shared().setRootFolder("");
-    PhotoLibraryDevice::shared().setAuthorizationStatus(ALAuthorizationStatus::NotDetermined);
-    DevicePermissions::shared().reset();
-    CameraSimulation::shared().reset();
-    LocationSimulation::shared().reset();
-  }
-  void TearDown() override { LocationSimulation::shared().reset(); }
-
   // A real PNG file of one colour, at a path or by name in the home folder.
   std::string writeImage(const std::string& name, int width, int height) {
     const auto image = uikit::UIImage::imageWithColor(10, 200, 30, 255, {double(width), double(height)});
