@@ -10,6 +10,7 @@
 
 #include "engine/runtime/VQTunables.h"
 #include "tests/engine/runtime/RuntimeTestSupport.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace velquo {
 namespace {
@@ -40,19 +41,17 @@ std::vector<std::string> sortedLogFiles() {
 class VQLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // 2026-06-03 01:05:07.042 UTC, 09:05:07.042 in the environment's zone
+    // (Asia/Shanghai, eight hours east of UTC).
+    environment.clock().setNow(1780448707.042);
     log().setLogLevel(0);
     log().setLogPath(dir.path());
   }
-  void TearDown() override {
-    log().flush();
-    VQTunables::reset();
-  }
+  void TearDown() override { log().flush(); }
   static VQLog& log() { return VQLog::getInstance(); }
   std::string current() { return readFile(dir.path() + "/velquo.log"); }
 
-  enginetest::ScopedTimeZone zone{"Asia/Shanghai"};  // eight hours east of UTC
-  // 2026-06-03 01:05:07.042 UTC, 09:05:07.042 in the zone above.
-  enginetest::ScopedVirtualClock clock{1780448707.042};
+  supporttest::TestEnvironment environment;
   enginetest::TempDir dir;
 };
 
@@ -100,7 +99,7 @@ TEST_F(VQLogTest, LineComposedLaterKeepsItsTimePlaceAndMasking) {
     composer = std::this_thread::get_id();
     return std::string("page login text $t$SECRETTOKEN");
   });
-  clock.clock().advance(2);
+  environment.clock().advance(2);
   log().infoStream() << "after";
   log().flush();
   const std::string text = current();

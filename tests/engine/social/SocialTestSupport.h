@@ -31,6 +31,7 @@
 #include "engine/store/VQDatabase.h"
 #include "tests/peers/msgserver/MsgServer.h"
 #include "tests/peers/rest/RestPeer.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/Wait.h"
 
 namespace velquo::socialtest {
@@ -302,10 +303,9 @@ struct RestRetryCase {
   size_t requests;
 };
 
-// The fixture of the manager tests: the peers, and the tunables put back.
+// The fixture of the manager tests: a fresh environment and the peers.
 class SocialTest : public ::testing::Test {
  protected:
-  void TearDown() override { VQTunables::reset(); }
 
   // Runs `read` (which returns its error code) once per case, with the
   // case's replies scripted for `path`. Only answers that are asked for are
@@ -327,6 +327,7 @@ class SocialTest : public ::testing::Test {
     return muc && muc->members.count(user) != 0;
   }
 
+  supporttest::TestEnvironment environment;
   SocialPeers peers;
 };
 
