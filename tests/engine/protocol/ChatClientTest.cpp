@@ -15,7 +15,6 @@
 #include "engine/protocol/generated/mucbody.pb.h"
 #include "engine/protocol/generated/rosterbody.pb.h"
 #include "engine/runtime/VQTunables.h"
-#include "platform/foundation/Clock.h"
 #include "tests/engine/protocol/ClientHarness.h"
 #include "tests/support/TestEnvironment.h"
 

@@ -7,6 +7,7 @@
 
 #include "engine/runtime/VQPathUtil.h"
 #include "tests/engine/runtime/RuntimeTestSupport.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace velquo {
 namespace {
@@ -114,11 +115,11 @@ TEST(VQUtilsTest, FileHelpersOnRealFiles) {
 }
 
 TEST(VQUtilsTest, CurrentDateStringHasNoPadding) {
-  enginetest::ScopedTimeZone zone("UTC");
-  // 2026-06-03 09:05:07 UTC.
-  enginetest::ScopedVirtualClock clock(1780477507.0);
+  supporttest::TestEnvironment environment;
+  // 2026-06-03 01:05:07 UTC, 09:05:07 in the environment's zone (eight hours east).
+  environment.clock().setNow(1780448707.0);
   EXPECT_EQ(VQUtils::currentDateString(), "2026/6/3 9:5:7");
-  EXPECT_EQ(VQUtils::currentTimeMillis(), 1780477507000LL);
+  EXPECT_EQ(VQUtils::currentTimeMillis(), 1780448707000LL);
 }
 
 TEST(VQPathUtilTest, DefaultLayoutIsCreatedBelowWorkDirectory) {

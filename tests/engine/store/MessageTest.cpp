@@ -5,7 +5,7 @@
 
 #include "StoreFixture.h"
 #include "engine/store/VQMessage.h"
-#include "platform/foundation/Clock.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace velquo {
 namespace {
@@ -75,12 +75,8 @@ TEST(MessageBodyTest, EmptyBodiesStartUnsetAndPending) {
 
 class MessageIdTest : public ::testing::Test {
  protected:
-  void SetUp() override { foundation::Clock::setShared(clock); }
-  void TearDown() override {
-    foundation::Clock::setShared(std::make_shared<foundation::RealClock>());
-  }
-  std::shared_ptr<foundation::VirtualClock> clock =
-      std::make_shared<foundation::VirtualClock>(1500000000.0);
+  void SetUp() override { environment.clock().setNow(1500000000.0); }
+  supporttest::TestEnvironment environment;
 };
 
 TEST_F(MessageIdTest, IdsOfOneMillisecondDifferInCounterDigits) {
