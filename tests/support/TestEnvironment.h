@@ -17,6 +17,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Value.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace supporttest {
 
@@ -31,7 +32,7 @@ class TestEnvironment {
   TestEnvironment& operator=(const TestEnvironment&) = delete;
 
   foundation::VirtualClock& clock() { return *clock_; }
-  const std::string& home() const { return home_; }
+  const std::string& home() const { return home_.path(); }
   // Moves virtual time and runs what falls due on the main run loop.
   void advance(double seconds);
   bool runUntilIdle();
@@ -43,7 +44,7 @@ class TestEnvironment {
  private:
   std::shared_ptr<foundation::VirtualClock> clock_;
   std::shared_ptr<foundation::Clock> previousClock_;
-  std::string home_;
+  TemporaryFolder home_;  // removed after the previous home is back
   std::string previousHome_;
   std::string previousZone_;
   std::string previousResourcePath_;

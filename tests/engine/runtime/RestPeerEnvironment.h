@@ -19,8 +19,8 @@
 #include "engine/runtime/VQTokenStore.h"
 #include "engine/runtime/VQTunables.h"
 #include "platform/foundation/Clock.h"
-#include "tests/engine/runtime/RuntimeTestSupport.h"
 #include "tests/peers/rest/RestPeer.h"
+#include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace velquo::enginetest {
@@ -126,7 +126,7 @@ class RestPeerWorld {
 
   std::string workFile(const std::string& name) const { return workDir_ + "/" + name; }
 
-  TempDir tempDir_;
+  supporttest::TemporaryFolder tempDir_;
   supporttest::TestEnvironment environment_;
   peers::RestPeer peer_;
   std::string peerAddress_;

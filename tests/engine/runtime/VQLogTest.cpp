@@ -9,7 +9,8 @@
 #include <thread>
 
 #include "engine/runtime/VQTunables.h"
-#include "tests/engine/runtime/RuntimeTestSupport.h"
+#include "engine/runtime/VQUtils.h"
+#include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace velquo {
@@ -52,7 +53,7 @@ class VQLogTest : public ::testing::Test {
   std::string current() { return readFile(dir.path() + "/velquo.log"); }
 
   supporttest::TestEnvironment environment;
-  enginetest::TempDir dir;
+  supporttest::TemporaryFolder dir;
 };
 
 TEST_F(VQLogTest, LinePrefixIsLocalTimeWithoutPadding) {
@@ -201,7 +202,7 @@ TEST(VQLogFileNameTest, OnlyTheLogsOwnNamesCount) {
 }
 
 TEST(VQFileCompressorTest, MissingSourceOrClosedArchiveFails) {
-  enginetest::TempDir dir;
+  supporttest::TemporaryFolder dir;
   VQFileCompressor compressor;
   std::ofstream(dir.path() + "/src") << "data";
   EXPECT_FALSE(compressor.compressFile(dir.path() + "/src"));  // nothing open

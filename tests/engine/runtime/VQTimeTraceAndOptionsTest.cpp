@@ -6,7 +6,7 @@
 #include "engine/runtime/VQChatConfigs.h"
 #include "engine/runtime/VQLog.h"
 #include "engine/runtime/VQTimeTrace.h"
-#include "tests/engine/runtime/RuntimeTestSupport.h"
+#include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace velquo {

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "engine/runtime/VQPathUtil.h"
-#include "tests/engine/runtime/RuntimeTestSupport.h"
+#include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace velquo {
@@ -92,7 +92,7 @@ TEST(VQUtilsTest, PathPieces) {
 }
 
 TEST(VQUtilsTest, FileHelpersOnRealFiles) {
-  enginetest::TempDir dir;
+  supporttest::TemporaryFolder dir;
   const std::string file = dir.path() + "/f.txt";
   EXPECT_FALSE(VQUtils::fileExists(file));
   EXPECT_EQ(VQUtils::fileSize(file), 0);
@@ -123,7 +123,7 @@ TEST(VQUtilsTest, CurrentDateStringHasNoPadding) {
 }
 
 TEST(VQPathUtilTest, DefaultLayoutIsCreatedBelowWorkDirectory) {
-  enginetest::TempDir dir;
+  supporttest::TemporaryFolder dir;
   VQPathUtil paths(dir.path(), "", "");
   EXPECT_EQ(paths.logPath(), dir.path() + "/velquoLog");
   EXPECT_TRUE(VQUtils::isDirectory(dir.path() + "/velquoLog"));
@@ -137,7 +137,7 @@ TEST(VQPathUtilTest, DefaultLayoutIsCreatedBelowWorkDirectory) {
 }
 
 TEST(VQPathUtilTest, ExplicitDirectoriesAreNotCreated) {
-  enginetest::TempDir dir;
+  supporttest::TemporaryFolder dir;
   VQPathUtil paths(dir.path(), dir.path() + "/logs", dir.path() + "/data");
   EXPECT_EQ(paths.logPath(), dir.path() + "/logs");
   EXPECT_FALSE(VQUtils::fileExists(dir.path() + "/logs"));
@@ -146,7 +146,7 @@ TEST(VQPathUtilTest, ExplicitDirectoriesAreNotCreated) {
 }
 
 TEST(VQPathUtilTest, OutsideNamesCannotLeaveTheirFolder) {
-  enginetest::TempDir dir;
+  supporttest::TemporaryFolder dir;
   VQPathUtil paths(dir.path(), "", "");
   EXPECT_EQ(paths.appDataPath("..", "a/../../b"), dir.path() + "/appdata/_../a_.._.._b");
   EXPECT_EQ(paths.userDatabasePath("../x"), dir.path() + "/velquoDB/.._x.db");

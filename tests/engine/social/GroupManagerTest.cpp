@@ -75,7 +75,7 @@ struct GroupEngine {
     return recorder.waitUntil([&] { return joined(id); });
   }
 
-  TempDir dir;
+  supporttest::TemporaryFolder dir;
   EngineParts parts;
   GroupRecorder recorder;
   std::unique_ptr<VQGroupManager> manager;
@@ -218,7 +218,7 @@ TEST_F(GroupManagerTest, JoinOpenGroupKickBlockAndDestroy) {
 // Regression: a listener call still queued on the session's callback thread
 // when the manager went read the manager's listener set after it was freed.
 TEST_F(GroupManagerTest, ListenerCallQueuedWhenTheManagerGoesCallsNobody) {
-  TempDir dir;
+  supporttest::TemporaryFolder dir;
   EngineParts parts(peers, "alice", dir.path());
   parts.login();
   GroupRecorder recorder;
@@ -321,7 +321,7 @@ TEST_F(GroupManagerTest, PublicGroupsPageByPage) {
 TEST_F(GroupManagerTest, StoredGroupsAfterARestartMergeWithTheServerList) {
   // A new group's first id is the clock in milliseconds: the test moves the
   // virtual clock between the two creations so their ids differ.
-  TempDir work;
+  supporttest::TemporaryFolder work;
   std::string kept;
   std::string dropped;
   {

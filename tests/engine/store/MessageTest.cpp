@@ -5,12 +5,11 @@
 
 #include "StoreFixture.h"
 #include "engine/store/VQMessage.h"
+#include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace velquo {
 namespace {
-
-using enginetest::TempDir;
 
 void writeFile(const std::string& path, size_t bytes) {
   std::ofstream(path) << std::string(bytes, 'x');
@@ -32,7 +31,7 @@ TEST(MessageBodyTest, FileBodyTakesDisplayNameFromLastSeparator) {
 }
 
 TEST(MessageBodyTest, SucceededStatusMeasuresOnlyAnUnknownLength) {
-  TempDir dir;
+  supporttest::TemporaryFolder dir;
   const std::string path = dir.path() + "/f.bin";
   writeFile(path, 7);
 
