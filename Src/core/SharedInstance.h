@@ -9,6 +9,9 @@
 // relaunch in a test, a service over local peers); set(nullptr) drops it, so
 // the next get() of a concrete class creates a fresh one.
 //
+// Each slot joins foundation::SingleInstances with set(nullptr) the first
+// time it is used, so a fresh process (a new test) starts without it.
+//
 // Thread safety: every member may be called from any thread. Creation on
 // first use runs on the thread that first asks, so services that must be
 // created on the main thread are asked for there first (the application
@@ -17,6 +20,8 @@
 #include <memory>
 #include <mutex>
 #include <type_traits>
+
+#include "platform/foundation/SingleInstances.h"
 
 template <class T>
 class SharedInstance {
@@ -65,6 +70,8 @@ class SharedInstance {
   };
   static Slot& instanceSlot() {
     static Slot slot;
+    [[maybe_unused]] static const bool joined =
+        foundation::SingleInstances::join(foundation::SingleInstances::Layer::App, [] { set(nullptr); });
     return slot;
   }
 };

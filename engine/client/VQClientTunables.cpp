@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/foundation/SingleInstances.h"
+
 namespace vqsdk {
 
 namespace {
@@ -13,6 +15,8 @@ std::mutex& tunablesMutex() {
 
 VQClientTunables& installed() {
   static VQClientTunables tunables;
+  [[maybe_unused]] static const bool joined =
+      foundation::SingleInstances::join(foundation::SingleInstances::Layer::Engine, [] { VQClientTunables::reset(); });
   return tunables;
 }
 

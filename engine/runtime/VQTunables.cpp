@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/foundation/SingleInstances.h"
+
 namespace velquo {
 namespace {
 
@@ -12,6 +14,8 @@ struct Current {
 
 Current& instance() {
   static Current current;
+  [[maybe_unused]] static const bool joined =
+      foundation::SingleInstances::join(foundation::SingleInstances::Layer::Engine, [] { VQTunables::reset(); });
   return current;
 }
 

@@ -1,9 +1,13 @@
 #include "platform/av/AVAudioSession.h"
 
+#include "platform/foundation/SingleInstances.h"
+
 namespace av {
 
 AVAudioSession& AVAudioSession::sharedInstance() {
   static AVAudioSession session;
+  [[maybe_unused]] static const bool joined =
+      foundation::SingleInstances::join(foundation::SingleInstances::Layer::Services, [] { session.reset(); });
   return session;
 }
 

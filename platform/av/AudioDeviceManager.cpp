@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/SingleInstances.h"
 
 namespace av {
 namespace {
@@ -23,6 +24,8 @@ constexpr std::array<int, 16> kFramePayloadBytes = {12, 13, 15, 17, 19, 20, 26, 
 
 AudioDeviceManager& AudioDeviceManager::sharedInstance() {
   static AudioDeviceManager manager;
+  [[maybe_unused]] static const bool joined =
+      foundation::SingleInstances::join(foundation::SingleInstances::Layer::Services, [] { manager.reset(); });
   return manager;
 }
 

@@ -1,9 +1,13 @@
 #include "platform/av/NullAudioSink.h"
 
+#include "platform/foundation/SingleInstances.h"
+
 namespace av {
 
 NullAudioSink& NullAudioSink::shared() {
   static NullAudioSink sink;
+  [[maybe_unused]] static const bool joined =
+      foundation::SingleInstances::join(foundation::SingleInstances::Layer::Services, [] { sink.reset(); });
   return sink;
 }
 

@@ -3,11 +3,16 @@
 #include <algorithm>
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/SingleInstances.h"
 
 namespace foundation {
 
 NotificationCenter& NotificationCenter::defaultCenter() {
-  static NotificationCenter* center = new NotificationCenter();  // lives for the whole process
+  static NotificationCenter* center = [] {
+    auto* made = new NotificationCenter();  // lives for the whole process
+    SingleInstances::join(SingleInstances::Layer::Foundation, [made] { made->removeAllObservers(); });
+    return made;
+  }();
   return *center;
 }
 

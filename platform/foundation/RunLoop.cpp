@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/SingleInstances.h"
 #include "platform/foundation/Timer.h"
 
 namespace foundation {
@@ -31,7 +32,11 @@ struct Later {
 }  // namespace
 
 RunLoop& RunLoop::main() {
-  static RunLoop* loop = new RunLoop();  // lives for the whole process
+  static RunLoop* loop = [] {
+    auto* made = new RunLoop();  // lives for the whole process
+    SingleInstances::join(SingleInstances::Layer::Foundation, [made] { made->reset(); });
+    return made;
+  }();
   return *loop;
 }
 

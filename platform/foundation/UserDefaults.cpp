@@ -5,6 +5,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/SingleInstances.h"
 
 namespace foundation {
 
@@ -17,6 +18,8 @@ std::mutex& standardMutex() {
 
 std::shared_ptr<UserDefaults>& standardSlot() {
   static std::shared_ptr<UserDefaults> slot;
+  [[maybe_unused]] static const bool joined =
+      SingleInstances::join(SingleInstances::Layer::Foundation, &UserDefaults::resetStandardUserDefaults);
   return slot;
 }
 

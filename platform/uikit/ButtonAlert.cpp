@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/foundation/SingleInstances.h"
 #include "platform/uikit/TextLayout.h"
 
 namespace uikit {
@@ -16,6 +17,8 @@ constexpr double kSeparatorWhite = 0.8;
 // The alerts on screen (main thread only), oldest first.
 std::vector<std::shared_ptr<ButtonAlert>>& onScreen() {
   static std::vector<std::shared_ptr<ButtonAlert>> alerts;
+  [[maybe_unused]] static const bool joined =
+      foundation::SingleInstances::join(foundation::SingleInstances::Layer::Toolkit, [] { ButtonAlert::reset(); });
   return alerts;
 }
 

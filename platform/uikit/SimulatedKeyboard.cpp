@@ -3,6 +3,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SingleInstances.h"
 #include "platform/uikit/CGContext.h"
 #include "platform/uikit/InteractionTunables.h"
 #include "platform/uikit/NSAttributedString.h"
@@ -57,6 +58,8 @@ CGRect below(double height) {
 
 SimulatedKeyboard& SimulatedKeyboard::shared() {
   static SimulatedKeyboard keyboard;
+  [[maybe_unused]] static const bool joined =
+      foundation::SingleInstances::join(foundation::SingleInstances::Layer::Toolkit, [] { keyboard.reset(); });
   return keyboard;
 }
 

@@ -2,11 +2,14 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SingleInstances.h"
 
 namespace uikit {
 
 UIApplication& UIApplication::sharedApplication() {
   static UIApplication application;
+  [[maybe_unused]] static const bool joined =
+      foundation::SingleInstances::join(foundation::SingleInstances::Layer::Screens, [] { application.reset(); });
   return application;
 }
 

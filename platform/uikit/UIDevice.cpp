@@ -1,12 +1,15 @@
 #include "platform/uikit/UIDevice.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/SingleInstances.h"
 #include "platform/uikit/UIApplication.h"
 
 namespace uikit {
 
 UIDevice& UIDevice::currentDevice() {
   static UIDevice device;
+  [[maybe_unused]] static const bool joined =
+      foundation::SingleInstances::join(foundation::SingleInstances::Layer::Toolkit, [] { device.reset(); });
   return device;
 }
 

@@ -1,9 +1,13 @@
 #include "platform/uikit/UIPasteboard.h"
 
+#include "platform/foundation/SingleInstances.h"
+
 namespace uikit {
 
 UIPasteboard& UIPasteboard::generalPasteboard() {
   static UIPasteboard pasteboard;
+  [[maybe_unused]] static const bool joined =
+      foundation::SingleInstances::join(foundation::SingleInstances::Layer::Toolkit, [] { pasteboard.reset(); });
   return pasteboard;
 }
 

@@ -1,9 +1,13 @@
 #include "platform/uikit/UIScreen.h"
 
+#include "platform/foundation/SingleInstances.h"
+
 namespace uikit {
 
 UIScreen& UIScreen::mainScreen() {
   static UIScreen screen;
+  [[maybe_unused]] static const bool joined =
+      foundation::SingleInstances::join(foundation::SingleInstances::Layer::Toolkit, [] { screen.reset(); });
   return screen;
 }
 

@@ -1,62 +1,42 @@
 #include "tests/support/TestEnvironment.h"
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/FileManager.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/SingleInstances.h"
 
 namespace supporttest {
-
-namespace {
-
-std::string makeTemporaryHome() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tl-home-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) return std::string();
-  return pattern;
-}
-
-void resetMainThreadState() {
-  foundation::RunLoop::main().reset();
-  foundation::NotificationCenter::defaultCenter().removeAllObservers();
-  foundation::UserDefaults::resetStandardUserDefaults();
-}
-
-}  // namespace
 
 TestEnvironment::TestEnvironment()
     : clock_(std::make_shared<foundation::VirtualClock>()),
       previousClock_(foundation::Clock::shared()),
-      home_(makeTemporaryHome()),
       previousHome_(foundation::FileManager::homeDirectory()),
       previousZone_(foundation::TimeZone::defaultName()),
       previousResourcePath_(foundation::Bundle::resourcePath()),
       previousInfo_(foundation::Bundle::infoDictionary()) {
   foundation::Clock::setShared(clock_);
-  foundation::FileManager::setHomeDirectory(home_);
+  foundation::FileManager::setHomeDirectory(home());
   foundation::TimeZone::setDefault(kTimeZone);
   foundation::Value info = foundation::Value::makeDictionary();
   info.setObject(kBundleIdentifier, "CFBundleIdentifier");
-  foundation::Bundle::setMainBundle(foundation::FileManager::appendingPathComponent(home_, "Bundle"), info);
+  foundation::Bundle::setMainBundle(foundation::FileManager::appendingPathComponent(home(), "Bundle"), info);
   foundation::FileManager::createDirectoryAtPath(foundation::Bundle::resourcePath());
-  resetMainThreadState();
+  resetSingleInstances();
 }
 
 TestEnvironment::~TestEnvironment() {
-  resetMainThreadState();
+  resetSingleInstances();
   foundation::Bundle::setMainBundle(previousResourcePath_, previousInfo_);
   foundation::TimeZone::setDefault(previousZone_);
   foundation::FileManager::setHomeDirectory(previousHome_);
   foundation::Clock::setShared(previousClock_);
-  if (!home_.empty()) foundation::FileManager::removeItemAtPath(home_);
 }
 
 void TestEnvironment::advance(double seconds) { foundation::RunLoop::main().advance(seconds); }
 
 bool TestEnvironment::runUntilIdle() { return foundation::RunLoop::main().runUntilIdle(); }
+
+void TestEnvironment::resetSingleInstances() { foundation::SingleInstances::resetAll(); }
 
 }  // namespace supporttest

@@ -1,11 +1,14 @@
 #pragma once
-// TestEnvironment: a fresh, deterministic Foundation for one test. While it
+// TestEnvironment: a fresh, deterministic process for one test. While it
 // lives, the shared clock is a VirtualClock, the home is a new temporary
-// folder, the default time zone is fixed, the bundle is a test bundle and the
-// main run loop, user defaults and default notification center start empty.
-// Destruction drops pending main-thread work, restores the previous clock,
-// home, zone and bundle, and deletes the temporary home. Product code never
-// uses it.
+// folder, the default time zone is fixed, the bundle is a test bundle, and
+// every single instance (foundation::SingleInstances: the app's services, the
+// engine's tunables, the device stand-ins, the toolkit, the main run loop,
+// user defaults and default notification center) starts as in a new process.
+// Destruction resets the single instances again, in the test's own home and
+// on its clock, then restores the previous clock, home, zone and bundle and
+// deletes the temporary home. A fixture therefore sets only what it needs and
+// never resets a single instance itself. Product code never uses it.
 //
 // Thread safety: create and destroy on the test's main thread.
 
@@ -14,6 +17,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Value.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace supporttest {
 
@@ -28,15 +32,19 @@ class TestEnvironment {
   TestEnvironment& operator=(const TestEnvironment&) = delete;
 
   foundation::VirtualClock& clock() { return *clock_; }
-  const std::string& home() const { return home_; }
+  const std::string& home() const { return home_.path(); }
   // Moves virtual time and runs what falls due on the main run loop.
   void advance(double seconds);
   bool runUntilIdle();
+  // Resets every single instance now, as destruction does. A fixture whose
+  // services borrow its own members (a transport, a server) calls it in
+  // TearDown, so those services go before the members they use.
+  void resetSingleInstances();
 
  private:
   std::shared_ptr<foundation::VirtualClock> clock_;
   std::shared_ptr<foundation::Clock> previousClock_;
-  std::string home_;
+  TemporaryFolder home_;  // removed after the previous home is back
   std::string previousHome_;
   std::string previousZone_;
   std::string previousResourcePath_;

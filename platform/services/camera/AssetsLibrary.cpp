@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/SingleInstances.h"
 #include "platform/foundation/Text.h"
 #include "platform/uikit/UIScreen.h"
 
@@ -63,6 +64,13 @@ uikit::UIImagePtr scaledPixels(const uikit::UIImage& image, double factor) {
 
 PhotoLibraryDevice& PhotoLibraryDevice::shared() {
   static PhotoLibraryDevice device;
+  // A fresh process: the default root, nothing decided, the user allows.
+  [[maybe_unused]] static const bool joined =
+      foundation::SingleInstances::join(foundation::SingleInstances::Layer::Services, [] {
+        device.setRootFolder("");
+        device.setAuthorizationStatus(ALAuthorizationStatus::NotDetermined);
+        device.setPromptAnswer(true);
+      });
   return device;
 }
 

@@ -1,11 +1,14 @@
 #include "platform/services/camera/CameraSimulation.h"
 
+#include "platform/foundation/SingleInstances.h"
 #include "platform/services/camera/AssetsLibrary.h"
 
 namespace services {
 
 CameraSimulation& CameraSimulation::shared() {
   static CameraSimulation simulation;
+  [[maybe_unused]] static const bool joined =
+      foundation::SingleInstances::join(foundation::SingleInstances::Layer::Services, [] { simulation.reset(); });
   return simulation;
 }
 

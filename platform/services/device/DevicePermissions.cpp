@@ -1,11 +1,14 @@
 #include "platform/services/device/DevicePermissions.h"
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/SingleInstances.h"
 
 namespace services {
 
 DevicePermissions& DevicePermissions::shared() {
   static DevicePermissions permissions;
+  [[maybe_unused]] static const bool joined =
+      foundation::SingleInstances::join(foundation::SingleInstances::Layer::Services, [] { permissions.reset(); });
   return permissions;
 }
 

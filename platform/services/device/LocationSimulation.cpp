@@ -1,11 +1,14 @@
 #include "platform/services/device/LocationSimulation.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SingleInstances.h"
 
 namespace services {
 
 LocationSimulation& LocationSimulation::shared() {
   static LocationSimulation simulation;
+  [[maybe_unused]] static const bool joined =
+      foundation::SingleInstances::join(foundation::SingleInstances::Layer::Services, [] { simulation.reset(); });
   return simulation;
 }
 

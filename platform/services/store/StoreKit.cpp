@@ -12,6 +12,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/JSONSerialization.h"
+#include "platform/foundation/SingleInstances.h"
 #include "platform/services/store/StoreReceipt.h"
 
 namespace services {
@@ -50,6 +51,8 @@ SKPaymentTransaction fromValue(const foundation::Value& v) {
 
 std::shared_ptr<SKPaymentQueue>& defaultQueueSlot() {
   static std::shared_ptr<SKPaymentQueue> queue;
+  [[maybe_unused]] static const bool joined = foundation::SingleInstances::join(
+      foundation::SingleInstances::Layer::Services, [] { SKPaymentQueue::resetDefaultQueue(); });
   return queue;
 }
 
@@ -168,6 +171,8 @@ void SKPaymentQueue::save() {
 
 StoreSimulation& StoreSimulation::shared() {
   static StoreSimulation simulation;
+  [[maybe_unused]] static const bool joined =
+      foundation::SingleInstances::join(foundation::SingleInstances::Layer::Services, [] { simulation.reset(); });
   return simulation;
 }
 

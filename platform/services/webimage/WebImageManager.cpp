@@ -2,6 +2,7 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/SingleInstances.h"
 
 namespace services {
 
@@ -24,7 +25,13 @@ void WebImageOperation::cancel() {
 
 WebImageManager& WebImageManager::sharedManager() {
   // Lives for the process: its HTTP worker must outlive every request.
-  static WebImageManager* manager = new WebImageManager(defaultOptions());
+  static WebImageManager* manager = [] {
+    auto* made = new WebImageManager(defaultOptions());
+    // A fresh process holds no picture in memory; the disk cache lives in the home.
+    foundation::SingleInstances::join(foundation::SingleInstances::Layer::Services,
+                                      [made] { made->cache().memoryCache().removeAllObjects(); });
+    return made;
+  }();
   return *manager;
 }
 

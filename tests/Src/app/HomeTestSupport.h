@@ -2,9 +2,8 @@
 // The app put together for its top layer's tests: the app services of the
 // core tests (local application server, recording push, statistics and
 // hot-patch clients, stand-in destination screens) plus the real home
-// container and live-list tab from AppStart, stand-in column screens that
-// record their reloads, and fresh device simulations (permissions, location,
-// cameras, audio).
+// container and live-list tab from AppStart and stand-in column screens that
+// record their reloads. The device simulations start as on a new device.
 
 #include <gtest/gtest.h>
 
@@ -55,15 +54,7 @@ class HomeTest : public testing::Test, protected servertest::ServerAPIWorld, pro
  protected:
   HomeTest() : AppServicesWorld(static_cast<ServerAPIWorld&>(*this)) {}
 
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(AppServicesWorld::start());
-    services::DevicePermissions::shared().reset();
-    services::LocationSimulation::shared().reset();
-    services::CameraSimulation::shared().reset();
-    av::AVAudioSession::sharedInstance().reset();
-    av::NullAudioSink::shared().reset();
-    uikit::ButtonAlert::reset();
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(AppServicesWorld::start()); }
 
   // The home's columns and the screens it opens, standing in for the real
   // ones that the app's start registers.
@@ -80,14 +71,7 @@ class HomeTest : public testing::Test, protected servertest::ServerAPIWorld, pro
     registerDestination(kLiveVideoVC, [this] { return std::make_shared<appservices::StandInHostLive>(trace); });
   }
 
-  void TearDown() override {
-    SharedInstance<MHandle>::set(nullptr);
-    SharedInstance<SocialManager>::set(nullptr);
-    SharedInstance<BadWordsManager>::set(nullptr);
-    services::LocationSimulation::shared().reset();
-    uikit::ButtonAlert::reset();
-    AppServicesWorld::stop();
-  }
+  void TearDown() override { AppServicesWorld::stop(); }
 
   // Launches the app as its main does, but with the recording messaging
   // session in place of the engine's glue.

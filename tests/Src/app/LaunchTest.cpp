@@ -16,15 +16,7 @@ namespace {
 
 using appservices::StandInViewerRoom;
 
-class LaunchTest : public HomeTest {
- protected:
-  void TearDown() override {
-    SharedInstance<VelqMyObj>::set(nullptr);
-    SharedInstance<CrashReporter>::set(nullptr);
-    SharedInstance<InAppPurchase>::set(nullptr);
-    HomeTest::TearDown();
-  }
-};
+using LaunchTest = HomeTest;
 
 TEST_F(LaunchTest, EveryServiceStartsForRealInItsFixedOrder) {
   auto crash = std::make_shared<services::CrashReportClient>();

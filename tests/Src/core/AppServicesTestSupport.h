@@ -131,14 +131,14 @@ class StandInBadWords : public BadWordsReceiver {
 };
 
 // The app services with stand-ins as one part of a fixture, over the
-// fixture's ServerAPIWorld: start() in SetUp, stop() in TearDown.
+// fixture's ServerAPIWorld: start() in SetUp, stop() in TearDown. The harness
+// starts every single instance afresh; stop() resets them again before the
+// transport and server they borrow go.
 class AppServicesWorld {
  public:
   explicit AppServicesWorld(servertest::ServerAPIWorld& apiWorld) : apiWorld_(apiWorld) {}
 
   void start() {
-    dropServices();
-    apiWorld_.harness.environment();  // the fresh home exists before any service
     ASSERT_TRUE(apiWorld_.server.start());
     ServerAPISettings settings;
     settings.baseURL = apiWorld_.server.baseURL();
@@ -153,20 +153,8 @@ class AppServicesWorld {
   }
 
   void stop() {
-    dropServices();
+    apiWorld_.harness.environment().resetSingleInstances();
     servertest::waitUntilTransportIdle(*apiWorld_.transport);
-  }
-
-  static void dropServices() {
-    SharedInstance<UserManager>::set(nullptr);
-    SharedInstance<goToVC>::set(nullptr);
-    SharedInstance<AuthorizeURL>::set(nullptr);
-    SharedInstance<MessagingSession>::set(nullptr);
-    SharedInstance<SocialLogin>::set(nullptr);
-    SharedInstance<BadWordsReceiver>::set(nullptr);
-    SharedInstance<PushManager>::set(nullptr);
-    SharedInstance<BaiduStatistics>::set(nullptr);
-    SharedInstance<JSPatchManager>::set(nullptr);
   }
 
   void registerStandIns() {

@@ -87,12 +87,10 @@ class EngineLoginTest : public AppServicesTest {
 
   void TearDown() override {
     if (client->isLoggedIn()) client->logout(false);
-    SharedInstance<MessagingSession>::set(nullptr);
+    AppServicesTest::TearDown();  // the engine session goes with the other services
     client.reset();
     messaging.stop();
     rest.stop();
-    velquo::VQTunables::reset();
-    AppServicesTest::TearDown();
   }
 
   static foundation::Value engineAccount(const std::string& id) {

@@ -185,7 +185,7 @@ TEST_F(GoToVCTest, PopBackFromTheLoginScreen) {
     EXPECT_EQ(home->isAppeared(), std::string(version) == "7.1.2") << version;
     harness.runUntilIdle();
   }
-  uikit::UIDevice::currentDevice().reset();
+  uikit::UIDevice::currentDevice().setSystemVersion(uikit::UIDevice::kDefaultSystemVersion);
 
   // With the login screen at the bottom, the first flag also pops to index 0.
   const auto login = std::make_shared<StandInLoginScreen>();

@@ -23,30 +23,17 @@ using services::UIImagePickerControllerSourceType;
 
 class CameraAndPhotoTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    services::DevicePermissions::shared().reset();
-    services::CameraSimulation::shared().reset();
-    uikit::ButtonAlert::reset();
-  }
-  void TearDown() override {
-    uikit::ButtonAlert::reset();
-    uikit::UIDevice::currentDevice().setSystemVersion(systemVersion_);
-  }
   static std::string topAlertMessage() {
     const auto alerts = uikit::ButtonAlert::visibleAlerts();
     return alerts.empty() ? "" : alerts.back()->message();
   }
 
   MediaTestApp app;
-  const std::string systemVersion_ = uikit::UIDevice::currentDevice().systemVersion();
 };
 
 class PhotoCropSheetTest : public CameraAndPhotoTest {
  protected:
-  void SetUp() override {
-    CameraAndPhotoTest::SetUp();
-    servicestest::writePng(app.albumFolder("Camera Roll") + "/IMG_1.png", 120, 90, 0x3060C0);
-  }
+  void SetUp() override { servicestest::writePng(app.albumFolder("Camera Roll") + "/IMG_1.png", 120, 90, 0x3060C0); }
 
   // Opens the sheet for `cropType`, counting the block's calls.
   void openSheet(int cropType) {

@@ -16,10 +16,7 @@ namespace mediatest {
 class MediaTestApp {
  public:
   MediaTestApp() {
-    services::PhotoLibraryDevice& device = services::PhotoLibraryDevice::shared();
-    device.setRootFolder("");
-    device.setAuthorizationStatus(services::ALAuthorizationStatus::Authorized);
-    device.setPromptAnswer(true);
+    services::PhotoLibraryDevice::shared().setAuthorizationStatus(services::ALAuthorizationStatus::Authorized);
     harness.launch([this] {
       delegate = std::make_shared<BareAppDelegate>();
       return delegate;

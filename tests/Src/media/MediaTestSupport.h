@@ -37,12 +37,7 @@ class MediaTest : public testing::Test {
       return delegate;
     });
     harness.advance(1);
-    YYWebGetImage::removeCacheIsNeedMemory(true, true);
     ASSERT_TRUE(server.start());
-  }
-  void TearDown() override {
-    YYWebGetImage::removeCacheIsNeedMemory(true, true);
-    uikit::UIScreen::mainScreen().reset();
   }
 
   // Serves the main queue (picture arrivals from the loader's thread) until

@@ -103,7 +103,6 @@ TEST_F(PicViewControllerTest, SavingReportsSuccessFailureAndAPictureNotYetThere)
   viewer->goToDownload();
   harness.advance(0.1);
   EXPECT_EQ(toastText(), "保存失败");
-  services::PhotoLibraryDevice::shared().setRootFolder("");
 }
 
 TEST_F(PicViewControllerTest, SavingBeforeThePictureArrivesSaysItIsNotLoaded) {
@@ -277,7 +276,6 @@ TEST(PicViewerRestFrameTest, RestFramesOfTheRule) {
     EXPECT_FALSE(std::isnan(frame.origin.x));
   }
   EXPECT_EQ(PicViewController::getBigImageLastFrameWithImage(nullptr), (CGRect{{160, 284}, {0, 0}}));
-  uikit::UIScreen::mainScreen().reset();
 }
 
 }  // namespace

@@ -169,7 +169,6 @@ TEST_F(BaseViewControllerTest, ViewerFadesInAndOutOverTheReportedDuration) {
 TEST_F(BaseViewControllerTest, MemoryWarningEmptiesOnlyTheMemoryCache) {
   peers::PictureServer server;
   ASSERT_TRUE(server.start());
-  YYWebGetImage::removeCacheIsNeedMemory(true, true);
   bool done = false;
   YYWebGetImage::downloadImageWithURL(server.url("red.png"),
                                       [&](const uikit::UIImagePtr&, bool, services::WebImageFromType,
@@ -179,7 +178,6 @@ TEST_F(BaseViewControllerTest, MemoryWarningEmptiesOnlyTheMemoryCache) {
   pushScreen()->didReceiveMemoryWarning();
   EXPECT_EQ(YYWebGetImage::getCacheCostIsNeedMemory(true, false), 0);
   EXPECT_GT(YYWebGetImage::getCacheCostIsNeedMemory(false, true), 0);
-  YYWebGetImage::removeCacheIsNeedMemory(true, true);
 }
 
 TEST_F(BaseViewControllerTest, PullViewsLetGoOfTheirListWhenTheScreenGoes) {

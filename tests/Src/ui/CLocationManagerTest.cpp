@@ -30,11 +30,9 @@ struct Place {
 class CLocationManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    device().reset();
     device().setPlace(kBeijing, {{"中国", "CN", "北京市", "北京", "东城区"}});
     device().setPlace(kParis, {{"", "", "", "", ""}, {"法国", "FR", "Île-de-France", "Paris", ""}});
   }
-  void TearDown() override { device().reset(); }
   static LocationSimulation& device() { return LocationSimulation::shared(); }
 
   CLocationManager::CityBlock recordInto(std::vector<Place>& places) {

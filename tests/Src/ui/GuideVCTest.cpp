@@ -26,10 +26,7 @@ class GuideVCTest : public testing::Test {
     root->presentViewController(guide, false);
     harness->advance(1);
   }
-  void TearDown() override {
-    harness.reset();
-    uikit::UIScreen::mainScreen().reset();
-  }
+  void TearDown() override { harness.reset(); }
 
   // A slow swipe of most of a page: left (next page) or right (back).
   void swipe(bool toNext) {

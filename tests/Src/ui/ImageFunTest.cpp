@@ -34,7 +34,6 @@ TEST(ImageFunTest, CollageDrawsTilesOverTheGreyCanvas) {
   ASSERT_NE(collage, nullptr);
   EXPECT_EQ(collage->pixelAt(10, 50), 0xff0000ffu);
   EXPECT_EQ(collage->pixelAt(10, 5), 0xe6e6e6ffu);
-  uikit::UIScreen::mainScreen().reset();
 }
 
 TEST(ImageFunTest, SolidColourImagesHaveTheirSizeAtScaleOne) {

@@ -182,7 +182,6 @@ TEST_F(MultiColumnScrollViewTest, OnATabletABarMarksTheTitleAndTheLinesAreAPoint
   widget->tabBarBtnWidth = 75;
   widget->tabBarBtnX = 5;
   widget->drawNowWithTotalPageNums(3);
-  uikit::UIDevice::currentDevice().reset();
   EXPECT_EQ(widget->tabBarBtnX, 5) << "the owner's start stays";
   EXPECT_EQ(button(0)->frame(), CGRectMake(5, 0, 75, 44));
   EXPECT_EQ(widget->hoverView->frame(), CGRectMake(5, 42, 75, 2)) << "under the current title";

@@ -16,11 +16,7 @@ using services::WebImageStage;
 
 class YYWebGetImageTest : public testing::Test {
  protected:
-  void SetUp() override {
-    YYWebGetImage::removeCacheIsNeedMemory(true, true);
-    ASSERT_TRUE(server.start());
-  }
-  void TearDown() override { YYWebGetImage::removeCacheIsNeedMemory(true, true); }
+  void SetUp() override { ASSERT_TRUE(server.start()); }
 
   supporttest::TestEnvironment environment;
   peers::PictureServer server;

@@ -120,7 +120,6 @@ class ClientWorld {
     clients_.clear();
     server_.stop();
     peer_.stop();
-    velquo::VQTunables::reset();
   }
 
   // Options of their own for the named client: its work folder and defaults

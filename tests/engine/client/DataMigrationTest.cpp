@@ -152,8 +152,8 @@ class DataMigrationTest : public ::testing::Test {
     return std::stoi(file.value("select count(*) from message"));
   }
 
-  ScratchDir work_;
-  ScratchDir home_;
+  supporttest::TemporaryFolder work_;
+  supporttest::TemporaryFolder home_;
   std::shared_ptr<velquo::VQPathUtil> pathUtil_;
   std::shared_ptr<velquo::VQDatabase> store_;
   std::string legacyFolder_;

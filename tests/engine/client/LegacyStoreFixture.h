@@ -16,23 +16,9 @@
 
 #include "engine/client/VQClientTunables.h"
 #include "engine/client/VQDataUtil.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace vqsdk::clienttest {
-
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "client2-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~ScratchDir() { std::filesystem::remove_all(path_); }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // Base64 of the AES-256 cipher text of `plain` under the legacy key.
 inline std::string legacyEncrypt(const std::string& plain) {

@@ -70,6 +70,7 @@ TEST(VQDataUtilTest, Base64SkipsForeignCharactersAndWrapsFullLines) {
 }
 
 TEST(VQStringUtilTest, EarlierVersionPasswordDecryptsWithTheKeySetting) {
+  supporttest::TestEnvironment environment;
   const std::string key = VQClientTunables::current().legacyCredentialKey;
   ASSERT_EQ(key.size(), 32u);
   EXPECT_EQ(VQStringUtil::aes256Base64Decrypt(legacyCipherText("pa55word", key)), "pa55word");
@@ -81,7 +82,6 @@ TEST(VQStringUtilTest, EarlierVersionPasswordDecryptsWithTheKeySetting) {
   tunables.legacyCredentialKey = std::string(32, 'z');
   VQClientTunables::set(tunables);
   EXPECT_EQ(VQStringUtil::aes256Base64Decrypt(legacyCipherText("x", std::string(32, 'z'))), "x");
-  VQClientTunables::reset();
 }
 
 TEST(VQStringUtilTest, CacheFileNamesNeverCollideWithinOneMillisecond) {

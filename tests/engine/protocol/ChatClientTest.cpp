@@ -15,8 +15,8 @@
 #include "engine/protocol/generated/mucbody.pb.h"
 #include "engine/protocol/generated/rosterbody.pb.h"
 #include "engine/runtime/VQTunables.h"
-#include "platform/foundation/Clock.h"
 #include "tests/engine/protocol/ClientHarness.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace velquo::protocol::protocoltest {
 namespace {
@@ -26,19 +26,6 @@ using msgserver::FaultRule;
 using msgserver::LoginScript;
 using msgserver::MsgServer;
 using msgserver::ReceivedFrame;
-
-// Installs a virtual clock for the test's life.
-class VirtualTime {
- public:
-  VirtualTime() : clock_(std::make_shared<foundation::VirtualClock>()) {
-    foundation::Clock::setShared(clock_);
-  }
-  ~VirtualTime() { foundation::Clock::setShared(std::make_shared<foundation::RealClock>()); }
-  void advance(double seconds) { clock_->advance(seconds); }
-
- private:
-  std::shared_ptr<foundation::VirtualClock> clock_;
-};
 
 // Queue reads (SYNC frames without an upload) the server received.
 std::vector<uint64_t> queueReadKeys(const MsgServer& server) {
@@ -129,7 +116,7 @@ TEST(ChatClientTest, ReadsWaitingQueuePageByPageAfterLogin) {
 }
 
 TEST(ChatClientTest, NoticeAsksForAFirstPageAtMostOncePerThrottleInterval) {
-  VirtualTime time;
+  supporttest::TestEnvironment environment;
   VQTunables tunables;
   tunables.syncQueueThrottleMs = 5000;
   VQTunables::set(tunables);
@@ -152,21 +139,20 @@ TEST(ChatClientTest, NoticeAsksForAFirstPageAtMostOncePerThrottleInterval) {
     ASSERT_TRUE(alice.recorder.waitUntil([&] { return alice.recorder.pongs > pongs; }));
   };
   server.enqueue("alice", chatItem("bob", "alice", "two"));
-  time.advance(4);
+  environment.clock().advance(4);
   pingAndWait();
   EXPECT_EQ(queueReadKeys(server).size(), 1u);
 
   // Past the interval the queue is read again; the notices that came
   // during the first read ask for one more read once it ends.
-  time.advance(1);
+  environment.clock().advance(1);
   pingAndWait();
   ASSERT_TRUE(server.waitUntil([&] { return queueReadKeys(server).size() >= 2; }, kWaitMs));
   ASSERT_TRUE(alice.recorder.waitUntil([&] { return alice.recorder.messages.size() == 2; }));
-  VQTunables::reset();
 }
 
 TEST(ChatClientTest, ClockOffsetFollowsTheServersSkew) {
-  VirtualTime time;
+  supporttest::TestEnvironment environment;
   MsgServer server;
   ASSERT_TRUE(server.start());
   acceptIssuedTokens(server);

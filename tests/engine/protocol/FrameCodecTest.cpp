@@ -17,6 +17,7 @@
 #include "engine/protocol/generated/msync.pb.h"
 #include "engine/runtime/VQTunables.h"
 #include "tests/engine/protocol/WireBytes.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace velquo::protocol {
 namespace {
@@ -80,8 +81,8 @@ std::string noticePayload(const std::string& queue) {
 class FrameCodecTest : public ::testing::Test {
  protected:
   void SetUp() override { sink.addLogHandler(kLogDebug, kLogAreaClient | kLogAreaConnection, &log); }
-  void TearDown() override { VQTunables::reset(); }
 
+  supporttest::TestEnvironment environment;
   CompressionZlib zlib;
   RecordingHandler handler;
   RecordingLog log;

@@ -10,7 +10,7 @@
 
 #include "engine/protocol/generated/msync.pb.h"
 #include "tests/engine/protocol/ClientHarness.h"
-#include "tests/engine/runtime/RuntimeTestSupport.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace velquo::protocol::protocoltest {
 namespace {
@@ -93,7 +93,7 @@ TEST(MsgServerQueueTest, ClientClosingInOrderHasReceivedItsLastPage) {
 }
 
 TEST(MsgServerQueueTest, DataFolderKeepsQueuesAndRecognisesAResendAfterARestart) {
-  velquo::enginetest::TempDir folder;
+  supporttest::TemporaryFolder folder;
   const auto message = textMessage("alice", "bob", "kept");
   uint64_t firstServerId = 0;
   {
@@ -130,7 +130,7 @@ TEST(MsgServerQueueTest, DataFolderKeepsQueuesAndRecognisesAResendAfterARestart)
 }
 
 TEST(MsgServerQueueTest, UnusableDataFolderIsRefused) {
-  velquo::enginetest::TempDir folder;
+  supporttest::TemporaryFolder folder;
   const std::string file = folder.path() + "/plain-file";
   std::ofstream(file) << "not a folder";
   MsgServer server;

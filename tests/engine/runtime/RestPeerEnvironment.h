@@ -19,8 +19,9 @@
 #include "engine/runtime/VQTokenStore.h"
 #include "engine/runtime/VQTunables.h"
 #include "platform/foundation/Clock.h"
-#include "tests/engine/runtime/RuntimeTestSupport.h"
 #include "tests/peers/rest/RestPeer.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace velquo::enginetest {
 
@@ -70,8 +71,9 @@ inline std::string hostsJson(const std::vector<std::string>& hosts) {
   return json + "]}";
 }
 
-// The peer, work directory, virtual clock and options as one part of a
-// fixture: start() in SetUp, stop() in TearDown.
+// The peer, work directory, a fresh environment (virtual clock, single
+// instances as new) and options as one part of a fixture: start() in SetUp,
+// stop() in TearDown.
 class RestPeerWorld {
  public:
   void start() {
@@ -88,10 +90,7 @@ class RestPeerWorld {
     tokenStore_ = std::make_shared<MemoryTokenStore>();
   }
 
-  void stop() {
-    peer_.stop();
-    VQTunables::reset();
-  }
+  void stop() { peer_.stop(); }
 
   // A document valid for validSeconds from now whose REST and instant-
   // messaging hosts are the given ones (by default, the peer).
@@ -127,8 +126,8 @@ class RestPeerWorld {
 
   std::string workFile(const std::string& name) const { return workDir_ + "/" + name; }
 
-  TempDir tempDir_;
-  ScopedVirtualClock clock_;
+  supporttest::TemporaryFolder tempDir_;
+  supporttest::TestEnvironment environment_;
   peers::RestPeer peer_;
   std::string peerAddress_;
   std::string workDir_;

@@ -48,11 +48,11 @@ TEST_F(VQConfigManagerRestTest, TokenIsFetchedOnceThenReusedUntilItIsOld) {
   EXPECT_EQ(sent.method, "POST");
   EXPECT_EQ(sent.body, "{\"grant_type\":\"password\",\"password\":\"secret-pw\",\"username\":\"alice\"}");
 
-  clock_.clock().advance(561599.999);
+  environment_.clock().advance(561599.999);
   EXPECT_EQ(config_->bearerToken(false), "Bearer " + first);
   EXPECT_EQ(tokenRequests(), 1u);
 
-  clock_.clock().advance(0.001);
+  environment_.clock().advance(0.001);
   const std::string renewed = config_->token(false);
   EXPECT_NE(renewed, first);
   EXPECT_EQ(tokenRequests(), 2u);

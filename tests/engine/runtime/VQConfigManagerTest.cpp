@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "engine/runtime/VQDNSManager.h"
-#include "tests/engine/runtime/RuntimeTestSupport.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace velquo {
 namespace {
@@ -36,8 +36,8 @@ class VQConfigManagerTest : public ::testing::Test {
     return manager;
   }
 
-  enginetest::TempDir work_;
-  enginetest::TempDir resource_;
+  supporttest::TemporaryFolder work_;
+  supporttest::TemporaryFolder resource_;
   std::shared_ptr<VQChatConfigs> options_;
 };
 

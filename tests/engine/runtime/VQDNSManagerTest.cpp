@@ -95,13 +95,13 @@ TEST_F(VQDNSManagerTest, ExpiryRereadsTheStoredDocumentAndReplacesABrokenOne) {
   ASSERT_EQ(dns->getCurrentHost(VQDNSManager::kRest, host)->code, 0);
   ASSERT_EQ(downloads(), 1u);
 
-  clock_.clock().advance(200);
+  environment_.clock().advance(200);
   ASSERT_EQ(dns->getCurrentHost(VQDNSManager::kRest, host)->code, 0);
   EXPECT_EQ(downloads(), 1u);
   EXPECT_EQ(dns->validBefore(), nowMs() + kThreeDaysMs);
 
   std::ofstream(workFile("server.json"), std::ios::trunc) << "{\"msync-im\": {\"hosts\": [";
-  clock_.clock().advance(4 * 86400);
+  environment_.clock().advance(4 * 86400);
   ASSERT_EQ(dns->getCurrentHost(VQDNSManager::kRest, host)->code, 0);
   EXPECT_EQ(downloads(), 2u);
   EXPECT_EQ(host.address(), peerAddress_);

@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "engine/runtime/VQTunables.h"
-#include "tests/engine/runtime/RuntimeTestSupport.h"
+#include "engine/runtime/VQUtils.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace velquo {
 namespace {
@@ -40,20 +42,18 @@ std::vector<std::string> sortedLogFiles() {
 class VQLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // 2026-06-03 01:05:07.042 UTC, 09:05:07.042 in the environment's zone
+    // (Asia/Shanghai, eight hours east of UTC).
+    environment.clock().setNow(1780448707.042);
     log().setLogLevel(0);
     log().setLogPath(dir.path());
   }
-  void TearDown() override {
-    log().flush();
-    VQTunables::reset();
-  }
+  void TearDown() override { log().flush(); }
   static VQLog& log() { return VQLog::getInstance(); }
   std::string current() { return readFile(dir.path() + "/velquo.log"); }
 
-  enginetest::ScopedTimeZone zone{"Asia/Shanghai"};  // eight hours east of UTC
-  // 2026-06-03 01:05:07.042 UTC, 09:05:07.042 in the zone above.
-  enginetest::ScopedVirtualClock clock{1780448707.042};
-  enginetest::TempDir dir;
+  supporttest::TestEnvironment environment;
+  supporttest::TemporaryFolder dir;
 };
 
 TEST_F(VQLogTest, LinePrefixIsLocalTimeWithoutPadding) {
@@ -100,7 +100,7 @@ TEST_F(VQLogTest, LineComposedLaterKeepsItsTimePlaceAndMasking) {
     composer = std::this_thread::get_id();
     return std::string("page login text $t$SECRETTOKEN");
   });
-  clock.clock().advance(2);
+  environment.clock().advance(2);
   log().infoStream() << "after";
   log().flush();
   const std::string text = current();
@@ -202,7 +202,7 @@ TEST(VQLogFileNameTest, OnlyTheLogsOwnNamesCount) {
 }
 
 TEST(VQFileCompressorTest, MissingSourceOrClosedArchiveFails) {
-  enginetest::TempDir dir;
+  supporttest::TemporaryFolder dir;
   VQFileCompressor compressor;
   std::ofstream(dir.path() + "/src") << "data";
   EXPECT_FALSE(compressor.compressFile(dir.path() + "/src"));  // nothing open

@@ -6,7 +6,8 @@
 #include "engine/runtime/VQChatConfigs.h"
 #include "engine/runtime/VQLog.h"
 #include "engine/runtime/VQTimeTrace.h"
-#include "tests/engine/runtime/RuntimeTestSupport.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace velquo {
 namespace {
@@ -20,10 +21,9 @@ TEST(VQTimeTraceTest, ElapsedTextIsPaddedAndCapped) {
 }
 
 TEST(VQTimeTraceTest, LoginLinesAlwaysWrittenOthersOnlyAtDebugLevel) {
-  enginetest::TempDir dir;
-  enginetest::ScopedVirtualClock clock;
+  supporttest::TestEnvironment environment;
   VQLog& log = VQLog::getInstance();
-  log.setLogPath(dir.path());
+  log.setLogPath(environment.home());
   log.setLogLevel(1);
   VQTimeTrace::logChatLogin(0, kSecond);
   VQTimeTrace::logTokenFetched(0, kSecond);
@@ -31,7 +31,7 @@ TEST(VQTimeTraceTest, LoginLinesAlwaysWrittenOthersOnlyAtDebugLevel) {
   VQTimeTrace::logFileUploaded(0, 2 * kSecond, "/tmp/a.jpg", 2048);
   VQTimeTrace::logConversationsLoaded(0, kSecond, 3, 40);
   log.flush();
-  std::ifstream in(dir.path() + "/velquo.log");
+  std::ifstream in(environment.home() + "/velquo.log");
   std::stringstream text;
   text << in.rdbuf();
   std::string content = text.str();

@@ -6,7 +6,8 @@
 #include <set>
 
 #include "engine/runtime/VQPathUtil.h"
-#include "tests/engine/runtime/RuntimeTestSupport.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace velquo {
 namespace {
@@ -91,7 +92,7 @@ TEST(VQUtilsTest, PathPieces) {
 }
 
 TEST(VQUtilsTest, FileHelpersOnRealFiles) {
-  enginetest::TempDir dir;
+  supporttest::TemporaryFolder dir;
   const std::string file = dir.path() + "/f.txt";
   EXPECT_FALSE(VQUtils::fileExists(file));
   EXPECT_EQ(VQUtils::fileSize(file), 0);
@@ -114,15 +115,15 @@ TEST(VQUtilsTest, FileHelpersOnRealFiles) {
 }
 
 TEST(VQUtilsTest, CurrentDateStringHasNoPadding) {
-  enginetest::ScopedTimeZone zone("UTC");
-  // 2026-06-03 09:05:07 UTC.
-  enginetest::ScopedVirtualClock clock(1780477507.0);
+  supporttest::TestEnvironment environment;
+  // 2026-06-03 01:05:07 UTC, 09:05:07 in the environment's zone (eight hours east).
+  environment.clock().setNow(1780448707.0);
   EXPECT_EQ(VQUtils::currentDateString(), "2026/6/3 9:5:7");
-  EXPECT_EQ(VQUtils::currentTimeMillis(), 1780477507000LL);
+  EXPECT_EQ(VQUtils::currentTimeMillis(), 1780448707000LL);
 }
 
 TEST(VQPathUtilTest, DefaultLayoutIsCreatedBelowWorkDirectory) {
-  enginetest::TempDir dir;
+  supporttest::TemporaryFolder dir;
   VQPathUtil paths(dir.path(), "", "");
   EXPECT_EQ(paths.logPath(), dir.path() + "/velquoLog");
   EXPECT_TRUE(VQUtils::isDirectory(dir.path() + "/velquoLog"));
@@ -136,7 +137,7 @@ TEST(VQPathUtilTest, DefaultLayoutIsCreatedBelowWorkDirectory) {
 }
 
 TEST(VQPathUtilTest, ExplicitDirectoriesAreNotCreated) {
-  enginetest::TempDir dir;
+  supporttest::TemporaryFolder dir;
   VQPathUtil paths(dir.path(), dir.path() + "/logs", dir.path() + "/data");
   EXPECT_EQ(paths.logPath(), dir.path() + "/logs");
   EXPECT_FALSE(VQUtils::fileExists(dir.path() + "/logs"));
@@ -145,7 +146,7 @@ TEST(VQPathUtilTest, ExplicitDirectoriesAreNotCreated) {
 }
 
 TEST(VQPathUtilTest, OutsideNamesCannotLeaveTheirFolder) {
-  enginetest::TempDir dir;
+  supporttest::TemporaryFolder dir;
   VQPathUtil paths(dir.path(), "", "");
   EXPECT_EQ(paths.appDataPath("..", "a/../../b"), dir.path() + "/appdata/_../a_.._.._b");
   EXPECT_EQ(paths.userDatabasePath("../x"), dir.path() + "/velquoDB/.._x.db");

@@ -400,7 +400,7 @@ TEST_F(SessionManagerTest, AutomaticLoginWithoutAnswerIsWatchedAndLogoutEndsTheC
   // The connection never finishes its login: past the watch the receive loop
   // reconnects.
   const int accepted = silent.accepted();
-  clock_.clock().advance(static_cast<double>(VQTunables::current().connectAnswerWatchMs) / 1000.0 + 1.0);
+  environment_.clock().advance(static_cast<double>(VQTunables::current().connectAnswerWatchMs) / 1000.0 + 1.0);
   EXPECT_TRUE(silent.waitForAccepted(accepted + 1));
 
   session_->logout();

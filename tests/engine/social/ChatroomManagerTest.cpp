@@ -89,7 +89,7 @@ struct RoomEngine {
     return announcements;
   }
 
-  TempDir dir;
+  supporttest::TemporaryFolder dir;
   EngineParts parts;
   RoomRecorder recorder;
   // Before the manager, whose worker may still announce while it goes.
@@ -208,7 +208,7 @@ TEST_F(ChatroomManagerTest, DisconnectOrLogoutDuringAJoinReportsTheCause) {
 
 TEST_F(ChatroomManagerTest, StoredRoomsAreLeftAfterTheNextLogin) {
   peers.server.createChatroom("room2", "host");
-  TempDir work;
+  supporttest::TemporaryFolder work;
   {
     RoomEngine alice(peers, "alice", work.path());
     alice.login();

@@ -47,7 +47,7 @@ struct ContactEngine {
     return manager->allContacts(error);
   }
 
-  TempDir dir;
+  supporttest::TemporaryFolder dir;
   EngineParts parts;
   ContactRecorder recorder;
   std::unique_ptr<VQContactManager> manager;

@@ -8,7 +8,6 @@
 #include "engine/protocol/generated/mucbody.pb.h"
 #include "engine/social/VQGroupManager.h"
 #include "engine/social/VQGroupRequests.h"
-#include "platform/foundation/Clock.h"
 #include "tests/engine/social/SocialTestSupport.h"
 
 namespace velquo::socialtest {
@@ -76,7 +75,7 @@ struct GroupEngine {
     return recorder.waitUntil([&] { return joined(id); });
   }
 
-  TempDir dir;
+  supporttest::TemporaryFolder dir;
   EngineParts parts;
   GroupRecorder recorder;
   std::unique_ptr<VQGroupManager> manager;
@@ -219,7 +218,7 @@ TEST_F(GroupManagerTest, JoinOpenGroupKickBlockAndDestroy) {
 // Regression: a listener call still queued on the session's callback thread
 // when the manager went read the manager's listener set after it was freed.
 TEST_F(GroupManagerTest, ListenerCallQueuedWhenTheManagerGoesCallsNobody) {
-  TempDir dir;
+  supporttest::TemporaryFolder dir;
   EngineParts parts(peers, "alice", dir.path());
   parts.login();
   GroupRecorder recorder;
@@ -320,22 +319,16 @@ TEST_F(GroupManagerTest, PublicGroupsPageByPage) {
 }
 
 TEST_F(GroupManagerTest, StoredGroupsAfterARestartMergeWithTheServerList) {
-  // A new group's first id is the clock in milliseconds: the test moves a
+  // A new group's first id is the clock in milliseconds: the test moves the
   // virtual clock between the two creations so their ids differ.
-  struct ClockGuard {
-    std::shared_ptr<foundation::VirtualClock> clock =
-        std::make_shared<foundation::VirtualClock>(foundation::Clock::current());
-    ClockGuard() { foundation::Clock::setShared(clock); }
-    ~ClockGuard() { foundation::Clock::setShared(nullptr); }
-  } time;
-  TempDir work;
+  supporttest::TemporaryFolder work;
   std::string kept;
   std::string dropped;
   {
     GroupEngine alice(peers, "alice", work.path());
     alice.parts.login();
     kept = create(alice, 1, {})->groupId();
-    time.clock->advance(0.002);
+    environment.clock().advance(0.002);
     dropped = create(alice, 1, {})->groupId();
   }
   GroupEngine alice(peers, "alice", work.path());

@@ -31,6 +31,8 @@
 #include "engine/store/VQDatabase.h"
 #include "tests/peers/msgserver/MsgServer.h"
 #include "tests/peers/rest/RestPeer.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/Wait.h"
 
 namespace velquo::socialtest {
@@ -43,19 +45,6 @@ inline constexpr int kReceiveStepUs = 20000;
 inline constexpr int kWaitMs = supporttest::inMilliseconds(supporttest::kLocalEventLimit);
 // The request waits of the tests that wait for a time-out.
 inline constexpr int64_t kShortWaitMs = 300;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "socialtest-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // The session stand-in: one protocol client, its receive thread and states.
 class TestSession : public VQSocialSession, public protocol::ConnectionListener {
@@ -302,10 +291,9 @@ struct RestRetryCase {
   size_t requests;
 };
 
-// The fixture of the manager tests: the peers, and the tunables put back.
+// The fixture of the manager tests: a fresh environment and the peers.
 class SocialTest : public ::testing::Test {
  protected:
-  void TearDown() override { VQTunables::reset(); }
 
   // Runs `read` (which returns its error code) once per case, with the
   // case's replies scripted for `path`. Only answers that are asked for are
@@ -327,6 +315,7 @@ class SocialTest : public ::testing::Test {
     return muc && muc->members.count(user) != 0;
   }
 
+  supporttest::TestEnvironment environment;
   SocialPeers peers;
 };
 

@@ -7,6 +7,7 @@
 #include "StoreFixture.h"
 #include "engine/runtime/VQLog.h"
 #include "engine/store/Connection.h"
+#include "tests/support/TemporaryFolder.h"
 #include "tests/support/Wait.h"
 
 namespace velquo {
@@ -43,7 +44,7 @@ class ConnectionTest : public ::testing::Test {
     ASSERT_TRUE(connection.open(dir.path() + "/c.db"));
     ASSERT_EQ(connection.execute("CREATE TABLE t (a TEXT, b INT)"), SQLITE_DONE);
   }
-  enginetest::TempDir dir;
+  supporttest::TemporaryFolder dir;
   Connection connection;
   LogLines log;
 };

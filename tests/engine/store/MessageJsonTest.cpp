@@ -5,6 +5,7 @@
 
 #include "StoreFixture.h"
 #include "engine/store/VQMessage.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace velquo {
 namespace {
@@ -176,7 +177,7 @@ TEST(MessageJsonTest, BodiesAreReadInOrderAndOddOnesSkippedOrDefaulted) {
 }
 
 TEST(MessageJsonTest, BodyFieldsFollowTheirFallbackRules) {
-  enginetest::TempDir dir;
+  supporttest::TemporaryFolder dir;
   const std::string local = dir.path() + "/f.bin";
   std::ofstream(local) << "123456789";
 

@@ -5,12 +5,11 @@
 
 #include "StoreFixture.h"
 #include "engine/store/VQMessage.h"
-#include "platform/foundation/Clock.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace velquo {
 namespace {
-
-using enginetest::TempDir;
 
 void writeFile(const std::string& path, size_t bytes) {
   std::ofstream(path) << std::string(bytes, 'x');
@@ -32,7 +31,7 @@ TEST(MessageBodyTest, FileBodyTakesDisplayNameFromLastSeparator) {
 }
 
 TEST(MessageBodyTest, SucceededStatusMeasuresOnlyAnUnknownLength) {
-  TempDir dir;
+  supporttest::TemporaryFolder dir;
   const std::string path = dir.path() + "/f.bin";
   writeFile(path, 7);
 
@@ -75,12 +74,8 @@ TEST(MessageBodyTest, EmptyBodiesStartUnsetAndPending) {
 
 class MessageIdTest : public ::testing::Test {
  protected:
-  void SetUp() override { foundation::Clock::setShared(clock); }
-  void TearDown() override {
-    foundation::Clock::setShared(std::make_shared<foundation::RealClock>());
-  }
-  std::shared_ptr<foundation::VirtualClock> clock =
-      std::make_shared<foundation::VirtualClock>(1500000000.0);
+  void SetUp() override { environment.clock().setNow(1500000000.0); }
+  supporttest::TestEnvironment environment;
 };
 
 TEST_F(MessageIdTest, IdsOfOneMillisecondDifferInCounterDigits) {

@@ -10,21 +10,9 @@
 
 #include "engine/runtime/VQPathUtil.h"
 #include "engine/store/VQDatabase.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace velquo::enginetest {
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "storetest-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 class StoreTest : public ::testing::Test {
  public:
@@ -55,7 +43,7 @@ class StoreTest : public ::testing::Test {
     return out;
   }
 
-  TempDir dir;
+  supporttest::TemporaryFolder dir;
   std::shared_ptr<VQPathUtil> pathUtil;
   std::shared_ptr<VQDatabase> store;
 };

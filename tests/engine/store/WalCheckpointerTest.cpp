@@ -12,6 +12,7 @@
 #include "StoreFixture.h"
 #include "engine/store/Connection.h"
 #include "tests/support/Gate.h"
+#include "tests/support/TemporaryFolder.h"
 #include "tests/support/Wait.h"
 
 namespace velquo {
@@ -82,7 +83,7 @@ void commitRows(Connection& connection, int first) {
 // The checkpoint now runs on the checkpointer's thread: while that thread is
 // held, commits past the threshold leave the main file as it was.
 TEST(WalCheckpointerTest, CommitsPastTheThresholdAreCheckpointedOnTheCheckpointersThreadOnly) {
-  enginetest::TempDir dir;
+  supporttest::TemporaryFolder dir;
   const std::string path = dir.path() + "/w.db";
   Connection connection;
   ASSERT_TRUE(connection.open(path));

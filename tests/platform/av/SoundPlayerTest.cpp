@@ -20,10 +20,6 @@ constexpr int kRate = 8000;
 
 class SoundPlayerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    AVAudioSession::sharedInstance().reset();
-    NullAudioSink::shared().reset();
-  }
   // A mono WAV file of `frames` samples at kRate.
   std::string writeWav(const std::string& name, int frames) {
     const std::string path = env_.home() + "/" + name;

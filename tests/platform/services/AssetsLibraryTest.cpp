@@ -18,11 +18,6 @@ using servicestest::writePng;
 
 class AssetsLibraryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    device().setRootFolder("");
-    device().setAuthorizationStatus(ALAuthorizationStatus::NotDetermined);
-    device().setPromptAnswer(true);
-  }
   static PhotoLibraryDevice& device() { return PhotoLibraryDevice::shared(); }
   std::string album(const std::string& name) const { return device().rootFolder() + "/" + name; }
 

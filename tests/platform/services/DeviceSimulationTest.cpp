@@ -24,15 +24,6 @@ namespace {
 
 class DeviceSimulationTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    PhotoLibraryDevice::shared().setRootFolder("");
-    PhotoLibraryDevice::shared().setAuthorizationStatus(ALAuthorizationStatus::NotDetermined);
-    DevicePermissions::shared().reset();
-    CameraSimulation::shared().reset();
-    LocationSimulation::shared().reset();
-  }
-  void TearDown() override { LocationSimulation::shared().reset(); }
-
   // A real PNG file of one colour, at a path or by name in the home folder.
   std::string writeImage(const std::string& name, int width, int height, uint8_t red = 10, uint8_t green = 200,
                          uint8_t blue = 30) {

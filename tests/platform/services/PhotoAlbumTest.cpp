@@ -13,8 +13,6 @@ using foundation::FileManager;
 
 class PhotoAlbumTest : public testing::Test {
  protected:
-  void TearDown() override { services::PhotoLibraryDevice::shared().setRootFolder(""); }
-
   std::optional<std::string> save(const uikit::UIImagePtr& image) {
     std::optional<std::string> result;
     services::UIImageWriteToSavedPhotosAlbum(image, [&](const std::string& error) { result = error; });

@@ -34,16 +34,9 @@ class RecordingObserver : public SKPaymentTransactionObserver, public SKProducts
 class StoreKitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    StoreSimulation::shared().reset();
-    SKPaymentQueue::resetDefaultQueue();
     StoreSimulation::shared().setProducts({{"coins.60", "6元"}, {"coins.300", "30元"}});
     SKPaymentQueue::defaultQueue().addTransactionObserver(observer_);
   }
-  void TearDown() override {
-    SKPaymentQueue::resetDefaultQueue();
-    StoreSimulation::shared().reset();
-  }
-
   supporttest::TestEnvironment env_;
   std::shared_ptr<RecordingObserver> observer_ = std::make_shared<RecordingObserver>();
 };

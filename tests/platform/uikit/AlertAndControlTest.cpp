@@ -16,8 +16,6 @@ namespace {
 
 class AlertTest : public testing::Test {
  protected:
-  void SetUp() override { ButtonAlert::reset(); }
-  void TearDown() override { ButtonAlert::reset(); }
   supporttest::TestEnvironment env;
 };
 

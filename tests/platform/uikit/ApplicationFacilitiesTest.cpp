@@ -5,8 +5,11 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "tests/support/uikit/AppHarness.h"
+#include "platform/uikit/SimulatedKeyboard.h"
+#include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIPasteboard.h"
+#include "platform/uikit/UIScreen.h"
 
 namespace uikit {
 namespace {
@@ -118,6 +121,31 @@ TEST_F(ApplicationFacilitiesTest, TurningTheDevicePostsOncePerChangeWhileGenerat
   EXPECT_EQ(seen, (std::vector<UIDeviceOrientation>{UIDeviceOrientation::Portrait, UIDeviceOrientation::FaceUp}));
   foundation::NotificationCenter::defaultCenter().removeObserver(observer);
   EXPECT_EQ(device.systemVersion(), UIDevice::kDefaultSystemVersion);
+}
+
+// A test environment alone, without a launched app, starts on a new device:
+// what one test left on the toolkit's single instances, the next never sees.
+TEST(NewDeviceTest, EveryTestEnvironmentStartsWithTheToolkitAsNew) {
+  double scale = 0;
+  UIUserInterfaceIdiom idiom = UIUserInterfaceIdiom::Pad;
+  {
+    supporttest::TestEnvironment first;
+    scale = UIScreen::mainScreen().scale();
+    idiom = UIDevice::currentDevice().userInterfaceIdiom();
+    UIScreen::mainScreen().setScale(scale + 1);
+    UIDevice::currentDevice().setUserInterfaceIdiom(idiom == UIUserInterfaceIdiom::Pad ? UIUserInterfaceIdiom::Phone
+                                                                                        : UIUserInterfaceIdiom::Pad);
+    UIPasteboard::generalPasteboard().setString("copied");
+    SimulatedKeyboard::shared().show(216);
+    std::make_shared<UIAlertView>("提示", "还在", nullptr, "好", std::vector<std::string>{})->show();
+    ASSERT_EQ(ButtonAlert::visibleAlerts().size(), 1u);
+  }
+  supporttest::TestEnvironment second;
+  EXPECT_EQ(UIScreen::mainScreen().scale(), scale);
+  EXPECT_EQ(UIDevice::currentDevice().userInterfaceIdiom(), idiom);
+  EXPECT_FALSE(UIPasteboard::generalPasteboard().string().has_value());
+  EXPECT_FALSE(SimulatedKeyboard::shared().isVisible());
+  EXPECT_TRUE(ButtonAlert::visibleAlerts().empty());
 }
 
 }  // namespace

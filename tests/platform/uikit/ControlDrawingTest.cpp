@@ -28,12 +28,6 @@ int blue(uint32_t pixel) { return static_cast<int>((pixel >> 8) & 0xFF); }
 
 class ControlDrawingTest : public testing::Test {
  protected:
-  void SetUp() override {
-    UIScreen::mainScreen().reset();
-    ButtonAlert::reset();
-  }
-  void TearDown() override { ButtonAlert::reset(); }
-
   // `view` drawn alone at one pixel per point on white.
   static UIImagePtr drawn(const UIViewPtr& view) {
     auto root = std::make_shared<UIView>(CGRectMake(0, 0, view->frame().maxX(), view->frame().maxY()));

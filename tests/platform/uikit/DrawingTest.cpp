@@ -68,7 +68,6 @@ std::shared_ptr<UIView> smallScreen() {
 
 TEST(DrawingTest, ASmallScreenIsWrittenAsAPNGOfItsPixelSize) {
   supporttest::TestEnvironment env;
-  UIScreen::mainScreen().reset();
   auto screen = smallScreen();
   const std::string path = shotPath("small-screen");
   ASSERT_TRUE(renderToPNG(*screen, path));
@@ -375,7 +374,6 @@ namespace {
 // then its text in the text colour (dots for secure entry).
 TEST(TextFieldDrawingTest, DrawsThePlaceholderThenTheText) {
   supporttest::TestEnvironment environment;
-  UIScreen::mainScreen().reset();
   auto field = std::make_shared<UITextField>(CGRectMake(0, 0, 200, 40));
   field->setBackgroundColor(UIColor::whiteColor());
   EXPECT_TRUE(inkOf(*renderToImage(*field, 1), kWhite).empty());

@@ -17,11 +17,7 @@ namespace {
 
 class TextInputTest : public testing::Test {
  protected:
-  void SetUp() override {
-    UIScreen::mainScreen().reset();
-    SimulatedKeyboard::shared().reset();
-    root->addSubview(field);
-  }
+  void SetUp() override { root->addSubview(field); }
   SimulatedKeyboard& keyboard() { return SimulatedKeyboard::shared(); }
 
   supporttest::TestEnvironment env;

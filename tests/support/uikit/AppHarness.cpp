@@ -2,25 +2,9 @@
 
 #include <functional>
 
-#include "platform/uikit/UIDevice.h"
-#include "platform/uikit/UIPasteboard.h"
-#include "platform/uikit/ButtonAlert.h"
-#include "platform/uikit/SimulatedKeyboard.h"
-#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/ViewRenderer.h"
 
 namespace supporttest {
-
-AppHarness::AppHarness() {
-  uikit::UIScreen::mainScreen().reset();
-  uikit::SimulatedKeyboard::shared().reset();
-  uikit::ButtonAlert::reset();
-  uikit::UIDevice::currentDevice().reset();
-  uikit::UIPasteboard::generalPasteboard().reset();
-  uikit::UIApplication::sharedApplication().reset();
-}
-
-AppHarness::~AppHarness() { uikit::UIApplication::sharedApplication().reset(); }
 
 void AppHarness::launch(const uikit::UIApplication::DelegateFactory& factory, const foundation::Value& options) {
   uikit::UIApplication::sharedApplication().start(factory, options);

@@ -1,8 +1,9 @@
 #pragma once
-// Runs an app headless for a test: a fresh Foundation environment (virtual
-// clock, new home folder, empty run loop and defaults), the default screen,
-// and the application started with a delegate exactly as the app's main
-// starts it. The test then moves the clock, finds views by tag, class or
+// Runs an app headless for a test: a fresh environment (virtual clock, new
+// home folder, every single instance as in a new process: empty run loop and
+// defaults, the default screen, device and keyboard, no alerts, no app), and
+// the application started with a delegate exactly as the app's main starts
+// it. The test then moves the clock, finds views by tag, class or
 // text, taps them and prints the tree. Test support only.
 //
 // Thread safety: the test's main thread only.
@@ -19,8 +20,7 @@ namespace supporttest {
 
 class AppHarness {
  public:
-  AppHarness();
-  ~AppHarness();
+  AppHarness() = default;
   AppHarness(const AppHarness&) = delete;
   AppHarness& operator=(const AppHarness&) = delete;
 

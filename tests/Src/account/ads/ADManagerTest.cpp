@@ -46,7 +46,6 @@ class ADManagerTest : public servertest::ServerAPITest {
     servertest::waitUntilTransportIdle(*transport);
     // Closes the kept-alive connections, so the advert peer stops at once.
     transport.reset();
-    uikit::UIDevice::currentDevice().reset();
   }
 
   std::shared_ptr<ADManager> makeManager() {

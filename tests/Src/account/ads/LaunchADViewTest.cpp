@@ -5,7 +5,6 @@
 #include "Src/account/ads/ADImageView.h"
 #include "Src/account/ads/ADManager.h"
 #include "Src/core/SharedInstance.h"
-#include "Src/ui/YYWebGetImage.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/TouchDriver.h"
@@ -27,7 +26,6 @@ class LaunchADViewTest : public appservices::AppServicesTest {
  protected:
   void SetUp() override {
     AppServicesTest::SetUp();
-    YYWebGetImage::removeCacheIsNeedMemory(true, true);
     ASSERT_TRUE(adverts.start());
     ASSERT_TRUE(pictures.start());
     ServerAPISettings settings;
@@ -37,14 +35,6 @@ class LaunchADViewTest : public appservices::AppServicesTest {
     launchApp();
     ASSERT_TRUE(phoneLogin(loginReply(userDic("100", "我自己"))));
     harness.advance(1);
-  }
-
-  void TearDown() override {
-    SharedInstance<ADManager>::set(nullptr);
-    uikit::UIScreen::mainScreen().reset();
-    uikit::UIDevice::currentDevice().reset();
-    AppServicesTest::TearDown();
-    YYWebGetImage::removeCacheIsNeedMemory(true, true);
   }
 
   void setHour(int day, int hour) { adverttest::setHour(harness.environment().clock(), day, hour); }

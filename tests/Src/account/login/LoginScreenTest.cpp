@@ -25,11 +25,6 @@ class LoginScreenTest : public SocialPlatformEnvironment {
     BindWeChatVC::registerInterfaceFile();
   }
 
-  void TearDown() override {
-    uikit::UIScreen::mainScreen().reset();
-    SocialPlatformEnvironment::TearDown();
-  }
-
   // The app with a screen that asks for the log-in screen.
   std::shared_ptr<LoginCoverVC> openLoginScreen() {
     launchApp();

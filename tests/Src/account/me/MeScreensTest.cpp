@@ -52,8 +52,6 @@ class MeScreensTest : public testing::Test,
     ASSERT_TRUE(store.start());
     pictures.addPicture("head.png", pngBytes(0x3080C0), "image/png");
     pictures.addPicture("head2.png", pngBytes(0xC08030), "image/png");
-    services::WebImageManager::sharedManager().cache().memoryCache().removeAllObjects();
-    services::WebImageManager::sharedManager().cache().diskCache().removeAllObjects();
     for (const char* name : {"BindWeChatVC", "SettingVC", "HasLiveCountryVC"}) {
       travel::destination::registerDestination(name, [name] { return std::make_shared<NamedStandIn>(name); });
     }
@@ -70,10 +68,7 @@ class MeScreensTest : public testing::Test,
     user.setObject(kmGoType, "km_go_type");
     ASSERT_TRUE(phoneLogin(loginReply(user)));
   }
-  void TearDown() override {
-    uikit::SimulatedKeyboard::shared().reset();
-    AppServicesWorld::stop();
-  }
+  void TearDown() override { AppServicesWorld::stop(); }
 
   // The profile's server reply: the user with `changes` (JSON).
   peers::AppReply homePage(const std::string& changes) {

@@ -31,7 +31,6 @@ class MoneyScreensTest : public testing::Test,
 
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(AppServicesWorld::start());
-    StoreSimulation::shared().reset();
     StoreSimulation::shared().setProducts({{"coins.60", "6元"}, {"coins.300", "30元"}});
     book.setOffers({{"coins.60", 60, "6元"}, {"coins.300", 300, "30元"}});
     book.install(server);
@@ -47,10 +46,6 @@ class MoneyScreensTest : public testing::Test,
   void TearDown() override {
     foundation::NotificationCenter::defaultCenter().removeObserver(moneyObserver);
     servertest::waitUntilTransportIdle(*transport);
-    SharedInstance<InAppPurchase>::set(nullptr);
-    SharedInstance<SocialManager>::set(nullptr);
-    SKPaymentQueue::resetDefaultQueue();
-    StoreSimulation::shared().reset();
     AppServicesWorld::stop();
   }
 

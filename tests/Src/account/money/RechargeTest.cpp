@@ -18,7 +18,6 @@ class RechargeTest : public servertest::ServerAPITest {
  protected:
   void SetUp() override {
     ServerAPITest::SetUp();
-    StoreSimulation::shared().reset();
     StoreSimulation::shared().setProducts({{"coins.60", "6元"}, {"coins.300", "30元"}});
     book.setOffers({{"coins.60", 60, "6元"}, {"coins.300", 300, "30元"}});
     book.install(server);
@@ -28,10 +27,7 @@ class RechargeTest : public servertest::ServerAPITest {
   }
   void TearDown() override {
     servertest::waitUntilTransportIdle(*transport);
-    SharedInstance<InAppPurchase>::set(nullptr);
-    SharedInstance<AuthorizeURL>::set(nullptr);
-    SKPaymentQueue::resetDefaultQueue();
-    StoreSimulation::shared().reset();
+    harness.environment().resetSingleInstances();  // the purchase observer goes before the client it uses
   }
 
   // The next run of the app: a new store queue read from its file and a new

@@ -11,7 +11,6 @@
 #include "Src/account/people/PeopleScreens.h"
 #include "Src/account/people/PersonCenterView.h"
 #include "Src/core/SharedInstance.h"
-#include "Src/ui/YYWebGetImage.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/uikit/ButtonAlert.h"
 #include "platform/uikit/ViewRenderer.h"
@@ -62,7 +61,6 @@ class PeopleTest : public testing::Test, protected servertest::ServerAPIWorld, p
 
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(AppServicesWorld::start());
-    YYWebGetImage::removeCacheIsNeedMemory(true, true);
     ASSERT_TRUE(pictures.start());
     travel::people::registerScreens();
     launchApp();
@@ -70,12 +68,7 @@ class PeopleTest : public testing::Test, protected servertest::ServerAPIWorld, p
     harness.advance(1);
   }
 
-  void TearDown() override {
-    uikit::ButtonAlert::reset();
-    SharedInstance<PersonCenterCard>::set(nullptr);
-    AppServicesWorld::stop();
-    YYWebGetImage::removeCacheIsNeedMemory(true, true);
-  }
+  void TearDown() override { AppServicesWorld::stop(); }
 
   // A small solid picture served by the picture server; answers its address.
   std::string picture(const std::string& name, double r, double g, double b) {

@@ -46,15 +46,10 @@ class SettingsTest : public testing::Test,
     FeedbackViewController::registerInterfaceFile();
     travel::destination::registerDestination("BlackListVC",
                                              [] { return std::make_shared<appservices::StandInScreen>(); });
-    services::WebImageManager::sharedManager().cache().diskCache().removeAllObjects();
     launchApp();
     ASSERT_TRUE(phoneLogin(loginReply(userDic("100", "我"))));
   }
-  void TearDown() override {
-    uikit::ButtonAlert::reset();
-    uikit::SimulatedKeyboard::shared().reset();
-    AppServicesWorld::stop();
-  }
+  void TearDown() override { AppServicesWorld::stop(); }
 
   std::shared_ptr<SettingVC> openSettings() {
     rootNav()->pushViewController(travel::destination::instantiateDestination(SettingVC::kInterfaceFile), true);

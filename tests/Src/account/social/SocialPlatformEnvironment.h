@@ -63,7 +63,6 @@ class SocialPlatformEnvironment : public testing::Test,
   }
 
   void TearDown() override {
-    SharedInstance<SocialManager>::set(nullptr);
     manager.reset();
     AppServicesWorld::stop();
     if (platformTransport) servertest::waitUntilTransportIdle(*platformTransport);

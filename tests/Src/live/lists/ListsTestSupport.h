@@ -12,7 +12,6 @@
 #include "Src/core/SharedInstance.h"
 #include "Src/live/lists/LiveEntranceCardCell.h"
 #include "Src/live/lists/ListScreens.h"
-#include "Src/ui/YYWebGetImage.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "tests/Src/core/AppServicesTestSupport.h"
@@ -32,7 +31,6 @@ class ListsTest : public testing::Test, protected servertest::ServerAPIWorld, pr
 
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(AppServicesWorld::start());
-    YYWebGetImage::removeCacheIsNeedMemory(true, true);
     ASSERT_TRUE(pictures.start());
     book.install(server);
     travel::lists::registerScreens();
@@ -44,11 +42,7 @@ class ListsTest : public testing::Test, protected servertest::ServerAPIWorld, pr
     server.clearRequests();
   }
 
-  void TearDown() override {
-    SharedInstance<PersonCenterCard>::set(nullptr);
-    AppServicesWorld::stop();
-    YYWebGetImage::removeCacheIsNeedMemory(true, true);
-  }
+  void TearDown() override { AppServicesWorld::stop(); }
 
   // A live as the lists send it; a replay when `playback` is given.
   Value live(const std::string& uid, const std::string& title, const std::string& country,

@@ -32,7 +32,6 @@ class ChatToolbarTest : public ::testing::Test {
     bar->delegate = recorder;
     harness.keyWindow()->rootViewController()->view()->addSubview(bar);
   }
-  void TearDown() override { uikit::SimulatedKeyboard::shared().reset(); }
 
   supporttest::AppHarness harness;
   std::shared_ptr<ChatToolbar> bar;

@@ -195,7 +195,7 @@ TEST_F(RoomChatTest, TalkBansAndSensitiveWordsStopTheSendWithAnAlert) {
     EXPECT_EQ(alerts[0]->title(), c.alertTitle);
     EXPECT_EQ(alerts[0]->message(), c.alertMessage);
     EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0), "确定");
-    uikit::ButtonAlert::reset();
+    ASSERT_TRUE(uikit::ButtonAlert::answer("确定"));
   }
   // Praise and gifts are still sent while banned.
   appUser()->can_talk = false;

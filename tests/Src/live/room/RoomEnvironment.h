@@ -66,7 +66,7 @@ class EventLog : public uikit::UIView {
 };
 
 // The chat room and the viewer logged in as one part of a fixture, over its
-// ClientWorld and LiveSessionWorld: start() after theirs, stop() before.
+// ClientWorld and LiveSessionWorld: start() after theirs.
 class RoomWorld {
  public:
   RoomWorld(vqsdk::clienttest::ClientWorld& clientWorld, livetest::LiveSessionWorld& sessionWorld)
@@ -80,8 +80,6 @@ class RoomWorld {
     sessionWorld_.appUser()->can_talk = true;
     room_ = viewerRoom();
   }
-
-  static void stop() { uikit::ButtonAlert::reset(); }
 
   // The viewer's form of the room, joined at server time `nowMs`.
   static std::shared_ptr<LiveObj> viewerRoom(int64_t nowMs = 0) {
@@ -214,7 +212,6 @@ class RoomEnvironment : public ::testing::Test,
   }
 
   void TearDown() override {
-    RoomWorld::stop();
     LiveSessionWorld::stop();
     ClientWorld::stop();
   }

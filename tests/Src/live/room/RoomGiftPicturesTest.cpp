@@ -8,7 +8,6 @@
 #include "Src/live/room/LiveGiftViews.h"
 #include "Src/live/room/LiveSendGiftView.h"
 #include "Src/live/session/VelqMacroFile.h"
-#include "Src/ui/YYWebGetImage.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/support/uikit/AppHarness.h"
 #include "platform/uikit/UIScreen.h"
@@ -28,11 +27,9 @@ class RoomGiftPicturesTest : public testing::Test {
  protected:
   void SetUp() override {
     harness.launch([] { return std::make_shared<supporttest::WindowDelegate>(); });
-    YYWebGetImage::removeCacheIsNeedMemory(true, true);
     ASSERT_TRUE(pictures.start());
     pictures.setBadBytes("photo.jpg", true);
   }
-  void TearDown() override { YYWebGetImage::removeCacheIsNeedMemory(true, true); }
 
   static GiftObj gift(const std::string& picture) {
     GiftObj gift;

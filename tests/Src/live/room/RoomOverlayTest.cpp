@@ -183,7 +183,6 @@ TEST_F(RoomOverlayTest, PeopleInTheRoomOpenTheirCardsAndTheViewerCountOpensTheVi
   EXPECT_EQ(viewers->liverUid, room_->liverUid);
   ASSERT_TRUE(supporttest::waitUntil([&] { return !viewers->dataArray.empty(); }));
   EXPECT_EQ(viewers->dataArray.front()->uid, kViewerUid);
-  SharedInstance<PersonCenterCard>::set(nullptr);
 }
 
 TEST_F(RoomOverlayTest, RouterEventsUpdateTheBadgesAndOnlyTheLeaveEventGoesOn) {

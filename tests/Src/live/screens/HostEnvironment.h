@@ -81,9 +81,6 @@ class HostEnvironment : public ::testing::Test,
     ASSERT_NO_FATAL_FAILURE(ClientWorld::start());
     LiveSessionWorld::start();
     server_.createChatroom(kRoom, kHostEngineName);
-    uikit::ButtonAlert::reset();
-    uikit::SimulatedKeyboard::shared().reset();
-    services::LocationSimulation::shared().reset();
     // Started from the test's thread: nginx ends with the thread that
     // started it, and the server's handler threads end with each test.
     ASSERT_GT(rtmpServer().port(), 0);
@@ -119,13 +116,11 @@ class HostEnvironment : public ::testing::Test,
 
   void TearDown() override {
     if (viewerChat) viewerChat->destory();
-    uikit::ButtonAlert::reset();
-    // The screens go (and their publisher with them) while the peers run.
-    uikit::UIApplication::sharedApplication().reset();
-    SharedInstance<AuthorizeURL>::set(nullptr);
+    // The screens go (and their publisher with them) while the peers run,
+    // then the API client before its transport.
+    environment_.resetSingleInstances();
     transport.reset();
     if (app) app->stop();
-    services::LocationSimulation::shared().reset();
     LiveSessionWorld::stop();
     ClientWorld::stop();
   }

@@ -73,9 +73,7 @@ class ViewerRoomEnvironment : public ::testing::Test,
   void TearDown() override {
     for (const auto& screen : opened) screen->destory();
     opened.clear();
-    uikit::SimulatedKeyboard::shared().reset();
     appServer.reset();
-    RoomWorld::stop();
     LiveSessionWorld::stop();
     ClientWorld::stop();
   }

@@ -274,8 +274,6 @@ TEST_F(ConversationOperationsTest, SoundAndLocalNotificationAreSpacedAndFollowGr
 
 TEST_F(ConversationOperationsTest, NewMessagesPlayTheSoundOnceIn10SecondsAndNotifyWithAPreview) {
   auto& sink = av::NullAudioSink::shared();
-  sink.reset();
-  av::Vibrator::shared().reset();
   avtest::writeWav(foundation::Bundle::resourcePath() + "/new_message.wav", 8000, 1, 800);
   auto text = std::make_shared<vqsdk::VQMessage>("bob", "bob", "alice",
                                                  std::make_shared<vqsdk::VQTextMessageBody>("hi [(D)]"), Value());
@@ -304,7 +302,6 @@ TEST_F(ConversationOperationsTest, NewMessagesPlayTheSoundOnceIn10SecondsAndNoti
   EXPECT_EQ(shown[1].alertBody, "新消息:[图片]");
   EXPECT_EQ(application.applicationIconBadgeNumber(), badge + 2);
   EXPECT_EQ(glue_->lastShowLocalNotificationDate, foundation::Clock::current());
-  av::Vibrator::shared().reset();
 }
 
 }  // namespace

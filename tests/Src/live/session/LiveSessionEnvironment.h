@@ -67,12 +67,12 @@ class LiveSessionWorld {
   }
 
   void stop() {
-    SharedInstance<MessagingSession>::set(nullptr);
+    // The app and its services go before the glue's client logs out, so
+    // nothing answers the log-out.
+    clientWorld_.environment_.resetSingleInstances();
     if (glueClient_ && glueClient_->isLoggedIn()) glueClient_->logout(false);
     glue_.reset();
     glueClient_.reset();
-    SharedInstance<UserManager>::set(nullptr);
-    uikit::UIApplication::sharedApplication().reset();
   }
 
   // The login session's accepted login of an app user whose engine account

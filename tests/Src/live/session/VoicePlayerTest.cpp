@@ -38,7 +38,6 @@ class VoicePlayerTest : public ClientEnvironment {
  protected:
   void SetUp() override {
     ClientEnvironment::SetUp();
-    device().reset();
     uikit::UIApplication::sharedApplication().start([] { return std::make_shared<mediatest::BareAppDelegate>(); });
     alice_ = &loggedIn("alice");
     bob_ = &loggedIn("bob");
@@ -50,8 +49,6 @@ class VoicePlayerTest : public ClientEnvironment {
   }
   void TearDown() override {
     player_.reset();
-    device().reset();
-    uikit::UIApplication::sharedApplication().reset();
     ClientEnvironment::TearDown();
   }
   static av::AudioDeviceManager& device() { return av::AudioDeviceManager::sharedInstance(); }

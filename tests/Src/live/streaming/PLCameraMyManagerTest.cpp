@@ -25,7 +25,6 @@ using testing::ElementsAre;
 class PLCameraMyManagerTest : public testing::Test {
  protected:
   PLCameraMyManagerTest() {
-    uikit::UIApplication::sharedApplication().reset();
     uikit::UIApplication::sharedApplication().becomeActive();
     PLCameraMyManager::Settings settings;
     settings.makeSession = [this](const av::VideoCaptureConfiguration&, const av::AudioCaptureConfiguration&,
@@ -54,7 +53,6 @@ class PLCameraMyManagerTest : public testing::Test {
 
   ~PLCameraMyManagerTest() override {
     if (manager) manager->destory();
-    uikit::UIApplication::sharedApplication().reset();
   }
 
   int bitrate() const { return session->video->averageVideoBitRate; }

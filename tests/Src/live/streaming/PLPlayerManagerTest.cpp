@@ -20,8 +20,6 @@ using mediatest::StateRecorder;
 class PLPlayerManagerTest : public testing::Test {
  protected:
   PLPlayerManagerTest() {
-    uikit::UIApplication::sharedApplication().reset();
-    av::AVAudioSession::sharedInstance().reset();
     PLPlayerManager::Settings settings;
     settings.makePlayer = [this](const std::string& url, const av::PlayerOptions& options) {
       player = std::make_shared<FakePlayer>();
@@ -34,8 +32,6 @@ class PLPlayerManagerTest : public testing::Test {
   }
   ~PLPlayerManagerTest() override {
     if (manager) manager->destory();
-    uikit::UIApplication::sharedApplication().reset();
-    av::AVAudioSession::sharedInstance().reset();
   }
 
   void switchNetwork(int type) {

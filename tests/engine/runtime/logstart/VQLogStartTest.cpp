@@ -7,7 +7,7 @@
 
 #include "engine/runtime/VQLog.h"
 #include "engine/runtime/VQUtils.h"
-#include "tests/engine/runtime/RuntimeTestSupport.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace velquo {
 namespace {
@@ -23,7 +23,7 @@ TEST(VQLogStartTest, LinesBeforeTheLogPathWaitForIt) {
     EXPECT_FALSE(VQUtils::fileExists("/velquo.log"));
   }
 
-  enginetest::TempDir dir;
+  supporttest::TemporaryFolder dir;
   log.setLogPath(dir.path());
   log.infoStream() << "late line";
   log.flush();
@@ -37,7 +37,7 @@ TEST(VQLogStartTest, LinesBeforeTheLogPathWaitForIt) {
 }
 
 TEST(VQLogStartTest, ConsoleEchoPrintsEachLine) {
-  enginetest::TempDir dir;
+  supporttest::TemporaryFolder dir;
   VQLog& log = VQLog::getInstance();
   log.setLogPath(dir.path());
   log.setEnableConsoleLog(true);

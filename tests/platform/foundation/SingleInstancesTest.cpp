@@ -1,0 +1,81 @@
+#include "platform/foundation/SingleInstances.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+using foundation::SingleInstances;
+using Layer = SingleInstances::Layer;
+
+// What the members this test adds did, while a test listens; the members
+// stay in the process's list, so later resets of other tests go unheard.
+std::vector<std::string>* heard = nullptr;
+
+void joinRecording(Layer layer, const std::string& name) {
+  SingleInstances::join(layer, [name] {
+    if (heard) heard->push_back(name);
+  });
+}
+
+TEST(SingleInstancesTest, ResetsRunTopLayerFirstAndTheLastMadeFirstWithinALayer) {
+  joinRecording(Layer::Foundation, "run loop");
+  joinRecording(Layer::Toolkit, "alerts");
+  joinRecording(Layer::App, "session");
+  joinRecording(Layer::Services, "camera");
+  joinRecording(Layer::App, "api client");
+  joinRecording(Layer::Screens, "application");
+  joinRecording(Layer::Engine, "tunables");
+  std::vector<std::string> order;
+  heard = &order;
+  SingleInstances::resetAll();
+  heard = nullptr;
+  // This test's members are the only ones that record so far.
+  EXPECT_EQ(order, (std::vector<std::string>{"application", "api client", "session", "tunables", "camera", "alerts",
+                                             "run loop"}));
+}
+
+TEST(SingleInstancesTest, AnInstanceMadeDuringAResetIsResetByTheNextOne) {
+  SingleInstances::join(Layer::App, [] {
+    static bool made = false;
+    if (made) return;
+    made = true;
+    joinRecording(Layer::Foundation, "made while resetting");
+  });
+  std::vector<std::string> order;
+  heard = &order;
+  SingleInstances::resetAll();
+  EXPECT_EQ(std::count(order.begin(), order.end(), "made while resetting"), 0);
+  SingleInstances::resetAll();
+  heard = nullptr;
+  EXPECT_EQ(std::count(order.begin(), order.end(), "made while resetting"), 1);
+}
+
+// What one test leaves in the foundation's single instances, the next test's
+// environment does not see.
+TEST(SingleInstancesTest, ANewTestEnvironmentStartsWithEmptyFoundationInstances) {
+  int delivered = 0;
+  {
+    supporttest::TestEnvironment first;
+    foundation::NotificationCenter::defaultCenter().addObserverForName("left", nullptr, nullptr,
+                                                                       [&](const foundation::Notification&) { ++delivered; });
+    foundation::DispatchQueue::main()->asyncAfter(1, [&] { ++delivered; });
+    foundation::UserDefaults::standardUserDefaults()->setObject("kept", "key");
+  }
+  supporttest::TestEnvironment second;
+  foundation::NotificationCenter::defaultCenter().postNotificationName("left", foundation::Value());
+  second.advance(2);
+  EXPECT_EQ(delivered, 0);
+  EXPECT_TRUE(foundation::UserDefaults::standardUserDefaults()->objectForKey("key").isNull());
+}
+
+}  // namespace
