@@ -371,6 +371,8 @@ class RtmpStreamingSession final : public StreamingSession {
     LinkMeter meter;
     meter.reset(fullStreamBytesPerSecond(judgedBitrate));
     CaptureState state;
+    // The first picture is a key frame of the encoder's own.
+    state.lastKeySlot = firstSlot;
     while (true) {
       reportStatusIfDue(run, intervalStart, passedOnBefore);
       auto videoDue = captureSlotTime(nextSlot, fps);
@@ -432,8 +434,12 @@ class RtmpStreamingSession final : public StreamingSession {
     }
     video.setBitrate(bitrate_.load());
     bool forceKeyFrame = run.takeKeyFrameRequest() || (state.encodedAny && isKeyFrameDue(state, slot));
+    // The forced key frame may come out a call or more later: counted from
+    // now, so the next pictures do not ask for another.
+    if (forceKeyFrame) state.lastKeySlot = slot;
     bool encoded = video.encode(slot - firstSlot, forceKeyFrame, [&](CodedFrame&& coded) {
-      if (coded.isKeyFrame) state.lastKeySlot = slot;
+      // The encoder's own key frames count from the picture they were made of.
+      if (coded.isKeyFrame) state.lastKeySlot = std::max(state.lastKeySlot, firstSlot + coded.pts);
       flv::Bytes units = flv::lengthPrefixed(coded.data);
       run.push({RtmpLink::kVideo, static_cast<std::uint32_t>(coded.dtsMs),
                 flv::videoFrame(coded.isKeyFrame, static_cast<std::int32_t>(coded.ptsMs - coded.dtsMs), units),

@@ -250,19 +250,25 @@ std::vector<std::uint32_t> keyFrameTimes(const std::string& url, std::size_t cou
   return times;
 }
 
-TEST(StreamingSessionTest, KeyFramesComeByTimeWithinTheRoomsWaitEvenAtTheFullFrameInterval) {
+TEST(StreamingSessionTest, KeyFramesComeOnceEachByTimeWithinTheRoomsWaitEvenAtTheFullFrameInterval) {
   // The product's interval: 90 frames, 3 s at 30 frames a second, would
   // leave a viewer who joins just after a key frame nothing to show for 3 s.
+  // Each key frame the camera forces by time comes out once: the encoder
+  // hands a frame back a call late, which must not make the next picture a
+  // key frame too.
   auto session = avtest::makeSession(avtest::server().port(), "keys", avtest::videoConfiguration(400000), 90);
   auto recorder = std::make_shared<SessionRecorder>();
   session->setDelegate(recorder);
   session->startWithCompleted(nullptr);
   ASSERT_TRUE(
       supporttest::waitUntil([&] { return recorder->hasState(av::StreamState::Connected); }, supporttest::kMediaLimit));
-  auto times = keyFrameTimes(avtest::server().streamUrl("keys"), 3);
-  ASSERT_EQ(times.size(), 3u);
+  auto times = keyFrameTimes(avtest::server().streamUrl("keys"), 4);
+  ASSERT_EQ(times.size(), 4u);
   // Camera slots a busy machine skips may push one a frame or two later.
-  for (std::size_t i = 1; i < times.size(); ++i) EXPECT_LT(times[i] - times[i - 1], 3000u);
+  for (std::size_t i = 1; i < times.size(); ++i) {
+    EXPECT_LT(times[i] - times[i - 1], 3000u) << testing::PrintToString(times);
+    EXPECT_GT(times[i] - times[i - 1], 2000u) << testing::PrintToString(times);
+  }
   session->destroy();
 }
 
