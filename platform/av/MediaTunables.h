@@ -62,7 +62,7 @@ inline constexpr double kLinkSettleSeconds = 2.0;
 // what waits is a backlog it works off, such as the encoder's catch-up on
 // bits it left unspent while thinned. Above 1 by what the encoder
 // overshoots and the framing adds.
-inline constexpr double kLinkHeadroom = 1.1;
+inline constexpr double kLinkHeadroom = 1.15;
 // A link behind is released when, through a whole kLinkReleaseWindowSeconds
 // of being behind, it stood idle (less waiting than it passes on, or the
 // full stream brings, in kLinkIdleSeconds) for kLinkIdleShare of the time,
@@ -70,6 +70,25 @@ inline constexpr double kLinkHeadroom = 1.1;
 // down (two 3 s reports), so a link that carries only the thinned stream
 // stays behind until the bit rate steps.
 inline constexpr double kLinkReleaseWindowSeconds = 8.0;
+// A link's rate is taken over at least this long (seconds) while it stays
+// busy: a receiver opens its window in lumps, so a shorter span reads it
+// high or low by a lump.
+inline constexpr double kLinkMeasureSeconds = 2.0;
+// What a full link passed on stays known this long (seconds): the bit rate
+// is not raised past it meanwhile, as the link would only show it can carry
+// more by being overrun again. Longer than a cut of a phone's link commonly
+// lasts; a link that came back waits it out once.
+inline constexpr double kLinkMemorySeconds = 60.0;
+// While the link is behind, once its rate is known, the stream (audio
+// included) takes at most this share of it, so that what waits drains while
+// the bit rate walks down and nothing queued ages into a dropped group.
+// Until then the encoder keeps the bit rate the link fell behind at, which
+// keeps the link busy while its rate is measured.
+inline constexpr double kThinnedLinkShare = 0.9;
+// The camera also thins once the send queue holds more than this share of
+// its limit, until it has emptied: the frame rate falls before a group of
+// video must go.
+inline constexpr double kQueueThinShare = 0.5;
 inline constexpr double kLinkIdleShare = 0.9;
 inline constexpr double kLinkIdleSeconds = 0.1;
 // While the link is behind the camera keeps one picture in this many
