@@ -22,16 +22,15 @@ void LinkMeter::sample(TimePoint now, std::uint64_t producedBytes, std::uint64_t
   if (!behind_ && fellBehind()) {
     behind_ = true;
     behindSince_ = now;
-    busyFrom_.reset();
     measured_ = false;
   } else if (behind_ && stoodIdle()) {
     behind_ = false;
   }
-  if (behind_) measureBusyPeriod();
+  measureBusyPeriod();
 }
 
 void LinkMeter::measureBusyPeriod() {
-  if (measured_) return;
+  if (measured_ || samples_.size() < 2) return;
   const Sample& last = samples_.back();
   double idleBytes = fullStreamRate_ * limits_.idleSeconds;
   auto first = windowStart(Seconds(limits_.windowSeconds));
@@ -52,9 +51,11 @@ void LinkMeter::measureBusyPeriod() {
     return;
   }
   Seconds span = last.time - busyFrom_->time;
-  if (span < Seconds(limits_.measureSeconds)) return;
+  if (span < Seconds(limits_.measureSeconds) || !behind_) return;
   carried_ = static_cast<double>(last.passedOn - busyFrom_->passedOn) / span.count();
   carriedAt_ = last.time;
+  // A link that carries the rate it fell behind at only had a backlog.
+  if (fullStreamRate_ > 0 && fullStreamRate_ * limits_.headroom <= *carried_) forgetSamples();
   // Once measured, the stream is made to fit the link, and what it passes
   // on from then shows what is produced, not what it carries.
   busyFrom_.reset();

@@ -14,14 +14,15 @@
 // of the step before and the encoder's catch-up on the bits it left unspent
 // while thinned have had time to pass.
 //
-// What the link passes on while busy is what it carries. From the moment it
-// falls behind, for as long as bytes wait (a moment without, as when a
-// receiver opens its window in a lump and takes all that waits, is no
-// pause; a whole window without is), the meter takes the pace from one
-// passing of waiting bytes to the first that lies `measureSeconds` later, so
-// that lumps count whole, once each time the link falls behind (the stream
-// is then made to fit, and the link's pace shows no more than that); it
-// remembers that rate for `memorySeconds`. A link behind stays
+// What the link passes on while busy is what it carries. Through a busy
+// period (bytes wait; a moment without, as when a receiver opens its window
+// in a lump and takes all that waits, is no pause; a whole window without
+// is), the meter takes the pace from one passing of waiting bytes to the
+// first that lies `measureSeconds` later and finds the link behind, so that
+// lumps count whole: once each time the link falls behind (the stream is
+// then made to fit, and the link's pace shows no more than that). It
+// remembers that rate for `memorySeconds`. A link found to carry the rate it
+// is behind at is released at once. A link behind stays
 // behind through a change to a rate it was not seen to carry, so the camera
 // stays thinned while the bit rate walks down, and is released by a change
 // to a rate it was seen to carry.
@@ -106,7 +107,7 @@ class LinkMeter {
   Samples::const_iterator windowStart(std::chrono::duration<double> span) const;
   bool fellBehind() const;
   bool stoodIdle() const;
-  // Follows the busy period of a link behind and takes its pace.
+  // Follows the link's busy period and takes its pace once it is behind.
   void measureBusyPeriod();
   // Bytes a second the link passed on from `first` to the newest sample.
   double paceSince(Samples::const_iterator first) const;
@@ -119,8 +120,8 @@ class LinkMeter {
   double fullStreamRate_ = 0;
   bool behind_ = false;
   TimePoint behindSince_;
-  // The first passing of waiting bytes in the busy period of a link
-  // behind, if it is busy.
+  // The first passing of waiting bytes in the link's busy period, if it is
+  // busy.
   std::optional<Sample> busyFrom_;
   bool measured_ = false;  // since the link last fell behind
   // The pace of the link the last time it was full, and when.

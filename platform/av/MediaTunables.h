@@ -73,7 +73,7 @@ inline constexpr double kLinkReleaseWindowSeconds = 8.0;
 // A link's rate is taken over at least this long (seconds) while it stays
 // busy: a receiver opens its window in lumps, so a shorter span reads it
 // high or low by a lump.
-inline constexpr double kLinkMeasureSeconds = 2.0;
+inline constexpr double kLinkMeasureSeconds = 1.0;
 // What a full link passed on stays known this long (seconds): the bit rate
 // is not raised past it meanwhile, as the link would only show it can carry
 // more by being overrun again. Longer than a cut of a phone's link commonly
@@ -82,9 +82,12 @@ inline constexpr double kLinkMemorySeconds = 60.0;
 // While the link is behind, once its rate is known, the stream (audio
 // included) takes at most this share of it, so that what waits drains while
 // the bit rate walks down and nothing queued ages into a dropped group.
-// Until then the encoder keeps the bit rate the link fell behind at, which
-// keeps the link busy while its rate is measured.
 inline constexpr double kThinnedLinkShare = 0.9;
+// Until the rate of a link behind is known, the thinned stream's encoder
+// runs at this many times the bit rate the link fell behind at: x264 spends
+// only about three quarters of its rate on one picture in
+// kThinnedSlotSpacing, and the link must stay busy to show what it carries.
+inline constexpr double kThinnedMeasureBoost = 1.3;
 // The camera also thins once the send queue holds more than this share of
 // its limit, until it has emptied: the frame rate falls before a group of
 // video must go.

@@ -123,12 +123,13 @@ struct Run {
     return queue.takeKeyFrameRequest();
   }
 
-  // Bytes queued, being sent and in the socket, not yet passed on. The part
-  // of the packet being sent that the socket already holds counts twice:
-  // a slow link shows a little sooner, never later.
+  // Bytes queued, being sent and in the socket, not yet passed on, and
+  // those the receiver holds unread. The part of the packet being sent that
+  // the socket already holds counts twice: a slow link shows a little
+  // sooner, never later.
   std::size_t waitingBytes() {
     std::lock_guard lock(mutex);
-    return queue.bytes() + sendingBytes + link.unsentBytes();
+    return queue.bytes() + sendingBytes + link.unsentBytes() + link.heldByReceiverBytes();
   }
 
   double queuedSeconds() {
@@ -164,9 +165,10 @@ struct CaptureState {
   bool thinned = false;
   // When the camera last began or ended thinning: a report counts frames
   // from then, and its interval starts again. A report comes at once when
-  // it began.
+  // the link falls behind.
   SteadyClock::time_point paceChangedAt;
   bool reportDue = false;
+  bool behind = false;  // the link, as last judged
   // The video bit rate the encoder is given (bit/s), and the one it ran
   // when the link last fell behind.
   int encoderBitrate = 0;
@@ -370,9 +372,9 @@ class RtmpStreamingSession final : public StreamingSession {
   }
 
   // Reports what reached the network since the last report once an interval
-  // has passed at the camera's present pace, and at once when the camera
-  // begins to thin: the link fell behind, and the quality rule hears it now
-  // rather than up to an interval later. It runs on the capture thread,
+  // has passed at the camera's present pace, and at once when the link falls
+  // behind (and the camera thins): the quality rule hears it now rather
+  // than up to an interval later. It runs on the capture thread,
   // which keeps time even while a send blocks.
   void reportStatusIfDue(Run& run, const LinkMeter& meter, CaptureState& state,
                          SteadyClock::time_point& intervalStart, std::uint64_t& passedOnBefore) {
@@ -454,26 +456,25 @@ class RtmpStreamingSession final : public StreamingSession {
 
   // Thins the camera while the link is behind or the queue grows long, and
   // gives the encoder what the link carries meanwhile: until the link's rate
-  // is known, the bit rate it fell behind at, which keeps the link full so
-  // that its rate shows, though the bit rate steps down meanwhile.
+  // is known, more than the bit rate it fell behind at, which keeps the link
+  // busy so that its rate shows, though the bit rate steps down meanwhile.
   void judgePace(Run& run, const LinkMeter& meter, CaptureState& state, SteadyClock::time_point now,
                  int bitrate) const {
     // A queue that grew long keeps the camera thinned until it has emptied.
     double queued = run.queuedSeconds();
     bool thinned = meter.isBehind() || queued > kSendQueueSeconds * kQueueThinShare ||
                    (state.thinned && queued > 0);
-    if (thinned != state.thinned) {
-      state.paceChangedAt = now;
-      state.reportDue = thinned;
-    }
+    if (thinned != state.thinned) state.paceChangedAt = now;
+    state.reportDue = state.reportDue || (meter.isBehind() && !state.behind);
     state.thinned = thinned;
+    state.behind = meter.isBehind();
     if (!meter.isBehind()) {
       state.encoderBitrate = state.behindBitrate = bitrate;
       return;
     }
     auto full = meter.fullLinkRate(now);
     if (!full) {
-      state.encoderBitrate = std::max(bitrate, state.behindBitrate);
+      state.encoderBitrate = static_cast<int>(std::max(bitrate, state.behindBitrate) * kThinnedMeasureBoost);
       return;
     }
     // Never below the bits the thinned pictures would take at full size.

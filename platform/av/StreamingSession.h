@@ -96,7 +96,7 @@ struct StreamStatus {
   // or ended thinning, if it did meanwhile) that reached the network by its
   // end: a frame still waiting to be sent, or in the socket's buffer, has
   // not, so a growing wait reads as a low rate at once. A report also comes
-  // as soon as the camera begins to thin.
+  // as soon as the link falls behind.
   double videoFPS = 0;
   double audioFPS = 0;
   double totalBitrate = 0;  // bit/s passed on during the interval

@@ -18,7 +18,8 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 void setBufferSizes(int fd) {
-  int size = ThrottleProxy::kSocketBufferBytes;
+  // The kernel doubles what is asked, for its own bookkeeping.
+  int size = ThrottleProxy::kSocketBufferBytes / 2;
   ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
   ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
 }

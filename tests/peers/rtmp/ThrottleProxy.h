@@ -23,7 +23,7 @@ class ThrottleProxy {
  public:
   // Bytes a direction holds before it stops reading from its sender.
   static constexpr std::size_t kQueueLimitBytes = 64 * 1024;
-  // Kernel buffer size asked for on the proxy's sockets, both sides.
+  // Kernel buffer size of the proxy's sockets, both sides.
   static constexpr int kSocketBufferBytes = 32 * 1024;
   // Largest piece forwarded at once, and the share of a second one piece of
   // a limited link may take (1/20: the limit is met within 50 ms).
