@@ -22,10 +22,10 @@
 // lumps count whole: once each time the link falls behind (the stream is
 // then made to fit, and the link's pace shows no more than that). It
 // remembers that rate for `memorySeconds`. A link found to carry the rate it
-// is behind at is released at once. A link behind stays
-// behind through a change to a rate it was not seen to carry, so the camera
-// stays thinned while the bit rate walks down, and is released by a change
-// to a rate it was seen to carry.
+// is behind at is released at once. A link behind stays behind through a
+// change to a rate it was not seen to carry, so the camera stays thinned
+// while the bit rate walks down, and is released by a change to a rate it
+// was seen to carry.
 //
 // Once behind, the stream is thinned and may fit the link, so a drain of
 // the wait proves nothing about the full stream: what the link could pass
@@ -65,7 +65,7 @@ class LinkMeter {
     double settleSeconds = kLinkSettleSeconds;
     // A link passing on this many times the full stream's rate carries it.
     double headroom = kLinkHeadroom;
-    // How long the link must stay full for its rate to be taken, and how
+    // How long the link must stay busy for its rate to be taken, and how
     // long that rate stays known.
     double measureSeconds = kLinkMeasureSeconds;
     double memorySeconds = kLinkMemorySeconds;
