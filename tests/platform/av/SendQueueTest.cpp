@@ -254,4 +254,29 @@ TEST(LinkMeterTest, TakesTheRateOfABusyLinkAndStaysBehindUntilTheRateFitsIt) {
   EXPECT_FALSE(meter.fullLinkRate(now()).has_value());
 }
 
+// A lumpy link that looked behind through a window between two lumps, but
+// whose measured rate carries the stream with room: only a backlog, and it
+// is released as soon as its rate is known.
+TEST(LinkMeterTest, ReleasesAtOnceALinkMeasuredToCarryTheRateItFellBehindAt) {
+  using namespace std::chrono_literals;
+  av::LinkMeter meter(testLimits());
+  meter.reset(20000);
+  auto start = std::chrono::steady_clock::time_point{} + 1h;
+  std::uint64_t produced = 0;
+  std::uint64_t passed = 0;
+  bool wasBehind = false;
+  // 58 kB/s produced after a 40 kB backlog; 60 kB passed in a lump every 1.5 s.
+  for (int tick = 0; tick < 100 && !(wasBehind && !meter.isBehind()); ++tick) {
+    produced = 40000 + static_cast<std::uint64_t>(tick) * 2900;
+    if (tick % 30 == 15) passed = std::min(produced, passed + 60000);
+    meter.sample(start + tick * 50ms, produced, passed, produced - passed);
+    wasBehind = wasBehind || meter.isBehind();
+  }
+  EXPECT_TRUE(wasBehind);
+  EXPECT_FALSE(meter.isBehind());
+  auto rate = meter.fullLinkRate(start + 5s);
+  ASSERT_TRUE(rate.has_value());
+  EXPECT_NEAR(*rate, 40000, 1);
+}
+
 }  // namespace
