@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -48,6 +49,9 @@ class ThrottleProxy {
   void cut();
   // Connections accepted so far.
   int acceptedCount() const { return accepted_.load(); }
+  // Waits until the proxy has read `bytes` from its clients in all; false
+  // when `seconds` pass first.
+  bool waitUntilReadFromClients(std::uint64_t bytes, double seconds);
 
  private:
   struct Settings;
