@@ -11,20 +11,30 @@
 // ratio = this player's child / ffmpeg's; above_floor = this player in
 // process minus the floor (goal: at most 200 ms).
 //
-// BM_ModerateCut: the publisher wrapper with the product's timing through
-// the throttling proxy, cut to 50 kB/s while at the starting step, for
-// kCutSeconds. A viewer on nginx records every video frame's arrival.
+// BM_ModerateCut/<when>: the publisher wrapper with the product's timing
+// through the throttling proxy (buffering as a real path: 32 kB socket
+// buffers on both sides, a 64 kB queue), cut to 50 kB/s for kCutSeconds:
+// early (when 0: kWarmUpSeconds after the stream started, before any raise
+// can come) or after a raise (when 1: the first raise from the starting
+// step, then the cut). A viewer on nginx records every video frame.
 // Counters: first_step_s (cut to the first step down; goal: within 10 s),
-// longest_hole_before_s / longest_hole_after_s (longest wait between two
-// video frames arriving before and after that first step; goal after it:
-// at most 0.5 s), settled_kbps (the step held longest in the second half
-// of the cut) and the share of that half spent on it.
+// raised_in_cut (1 when any raise came during the cut; goal: 0),
+// final_kbps (the step held at the end) and final_fits (1 when its video and
+// audio fit the link), longest_hole_s (longest jump in stream time between
+// two frames the viewer got during the cut; goal: at most 0.5 s),
+// longest_gap_s (longest wait between two arrivals), key_spacing_s (longest
+// stream time between two key frames on the wire; goal: at most 3 s) and
+// disconnections (goal: 0).
 //
-// BM_PublisherCpu / BM_PlayerCpu: CPU seconds per minute of media of this
-// program's publisher (child process) against the ffmpeg command line
-// encoding the same camera pictures with the same x264 settings and AAC,
-// publishing to nginx; and of this player against `ffmpeg -f null` reading
-// the same stream. ratio: ours over ffmpeg's (goals: at most 0.8 and 1.0).
+// BM_PublisherCpu: CPU seconds per minute of media of this program's
+// publisher (child process) against the ffmpeg command line encoding the
+// same camera pictures with the same x264 settings and AAC, publishing to
+// nginx. ratio: ours over ffmpeg's (goal: at most 0.8).
+//
+// BM_PlayerCpu: CPU seconds per minute of this player (child process)
+// against ffmpeg decoding the same stream to RGBA pictures, as the player
+// does, both measured at steady state: from kPlayerSettleSeconds after each
+// started, for kCpuSeconds. ratio: ours over ffmpeg's (goal: at most 1.0).
 //
 // BM_CameraPicture: the camera stand-in drawing one full-size picture of its
 // scene (after the scene's one-time rendering), per picture; the publisher
@@ -50,7 +60,9 @@ extern "C" {
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -69,6 +81,7 @@ extern "C" {
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIApplication.h"
 #include "tests/peers/rtmp/RtmpServer.h"
+#include "tests/peers/rtmp/StreamWatcher.h"
 #include "tests/peers/rtmp/ThrottleProxy.h"
 
 extern char** environ;
@@ -85,9 +98,16 @@ constexpr int kJoins = 10;
 constexpr unsigned kJoinSeed = 44;
 constexpr std::size_t kCutBytesPerSecond = 50000;
 constexpr double kWarmUpSeconds = 5;
+// Longest wait for the first raise, and how long after it the cut comes.
+constexpr double kRaiseWaitSeconds = 30;
+constexpr double kAfterRaiseSeconds = 1;
 constexpr double kCutSeconds = 40;
 constexpr double kSampleSeconds = 0.05;
 constexpr double kCpuSeconds = 20;
+// A player's start-up, left out of its CPU at steady state, and the time it
+// plays on after the measure.
+constexpr double kPlayerSettleSeconds = 5;
+constexpr double kPlayerTailSeconds = 3;
 constexpr const char* kFfmpeg = "/usr/bin/ffmpeg";
 
 double secondsSince(SteadyClock::time_point start) {
@@ -163,10 +183,10 @@ struct ChildRun {
 };
 
 // Spawns `args` directly (no shell) with output to /dev/null and stdin from
-// `stdinFd` (or /dev/null); `whileRunning` runs on this thread until it
-// returns, then the child is waited for.
+// `stdinFd` (or /dev/null); `whileRunning` runs on this thread with the
+// child's id until it returns, then the child is waited for.
 ChildRun runChild(const std::vector<std::string>& args, int stdinFd = -1,
-                  const std::function<void()>& whileRunning = nullptr) {
+                  const std::function<void(pid_t)>& whileRunning = nullptr) {
   std::vector<char*> argv;
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -185,7 +205,7 @@ ChildRun runChild(const std::vector<std::string>& args, int stdinFd = -1,
   int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return run;
-  if (whileRunning) whileRunning();
+  if (whileRunning) whileRunning(pid);
   int status = 0;
   rusage usage{};
   if (::wait4(pid, &status, 0, &usage) != pid) return run;
@@ -228,62 +248,6 @@ int childPublish(const std::string& url, double seconds) {
   session->destroy();
   return ok ? 0 : 1;
 }
-
-// --- a viewer that records key frames and arrivals
-
-// Reads a stream from nginx on a thread of its own and records when each
-// video frame arrived and when the last key frame did.
-class Probe {
- public:
-  explicit Probe(const std::string& url) : thread_([this, url] { watch(url); }) {}
-  ~Probe() {
-    link_.abort();
-    thread_.join();
-  }
-  Probe(const Probe&) = delete;
-  Probe& operator=(const Probe&) = delete;
-
-  // Waits for the next key frame to arrive; its arrival time, or nullopt.
-  std::optional<SteadyClock::time_point> nextKeyFrame() {
-    std::unique_lock lock(mutex_);
-    std::size_t seen = keyFrames_.size();
-    if (!changed_.wait_for(lock, std::chrono::duration<double>(kWaitSeconds),
-                           [&] { return keyFrames_.size() > seen; })) {
-      return std::nullopt;
-    }
-    return keyFrames_.back();
-  }
-
-  std::vector<SteadyClock::time_point> frameArrivals() {
-    std::lock_guard lock(mutex_);
-    return frames_;
-  }
-
- private:
-  void watch(const std::string& url) {
-    if (link_.open(url, av::RtmpLink::Mode::Play, kWaitSeconds) != av::RtmpLink::Result::Ok) return;
-    av::RtmpLink::Packet packet;
-    while (true) {
-      auto result = link_.read(packet, kWaitSeconds);
-      if (result == av::RtmpLink::Result::TimedOut) continue;
-      if (result != av::RtmpLink::Result::Ok) return;
-      if (packet.type != av::RtmpLink::kVideo) continue;
-      auto tag = av::flv::readVideo(packet.body);
-      if (!tag || tag->isSequenceHeader) continue;
-      std::lock_guard lock(mutex_);
-      frames_.push_back(SteadyClock::now());
-      if (tag->isKeyFrame) keyFrames_.push_back(frames_.back());
-      changed_.notify_all();
-    }
-  }
-
-  av::RtmpLink link_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<SteadyClock::time_point> keyFrames_;
-  std::vector<SteadyClock::time_point> frames_;
-  std::thread thread_;
-};
 
 // --- first frame
 
@@ -333,7 +297,7 @@ void BM_FirstFrame(benchmark::State& state) {
   const std::string title = "first" + std::to_string(interval);
   const std::string url = server().streamUrl(title);
   auto publisher = startPublisher(title, interval);
-  Probe probe(url);
+  peers::StreamWatcher probe(url, kWaitSeconds);
   if (!probe.nextKeyFrame() || !probe.nextKeyFrame()) {
     state.SkipWithError("no key frames");
     publisher->destroy();
@@ -393,70 +357,88 @@ BENCHMARK(BM_FirstFrame)->Arg(90)->Arg(30)->Iterations(1)->Unit(benchmark::kMill
 
 // --- a moderate cut
 
-double longestGap(const std::vector<SteadyClock::time_point>& arrivals, SteadyClock::time_point from,
-                  SteadyClock::time_point to) {
-  double longest = 0;
-  for (std::size_t i = 1; i < arrivals.size(); ++i) {
-    if (arrivals[i] <= from || arrivals[i - 1] >= to) continue;
-    longest = std::max(longest, std::chrono::duration<double>(arrivals[i] - arrivals[i - 1]).count());
-  }
-  return longest;
+// The video bit rate of the step the host's session runs, 0 without one.
+int stepOf(const PLCameraMyManager& host) {
+  auto session = host.session();
+  auto video = session ? session->videoStreamingConfiguration() : nullptr;
+  return video ? video->averageVideoBitRate : 0;
+}
+
+// Serves the main run loop, looking at the host's step every kSampleSeconds,
+// until `done` holds or `seconds` passed; `look` gets each step seen.
+void watchSteps(const PLCameraMyManager& host, double seconds, const std::function<void(int)>& look,
+                const std::function<bool()>& done = [] { return false; }) {
+  auto start = SteadyClock::now();
+  bool over = false;
+  std::function<void()> sample = [&] {
+    look(stepOf(host));
+    over = done() || secondsSince(start) >= seconds;
+    if (!over) foundation::DispatchQueue::main()->asyncAfter(kSampleSeconds, sample);
+  };
+  sample();
+  foundation::RunLoop::main().runUntil([&] { return over; }, seconds + kWaitSeconds);
 }
 
 void BM_ModerateCut(benchmark::State& state) {
+  const bool afterRaise = state.range(0) == 1;
   uikit::UIApplication::sharedApplication().becomeActive();
   for (auto _ : state) {
     peers::ThrottleProxy proxy(server().port());
     proxy.start();
-    auto host = PLCameraMyManager::initWithStreamDic(streamJSON(proxy.port(), "moderate"), nullptr);
-    auto bitrate = [&] {
-      auto session = host->session();
-      auto video = session ? session->videoStreamingConfiguration() : nullptr;
-      return video ? video->averageVideoBitRate : 0;
-    };
+    const std::string title = afterRaise ? "moderate-raised" : "moderate-early";
+    auto host = PLCameraMyManager::initWithStreamDic(streamJSON(proxy.port(), title), nullptr);
+    int disconnections = 0;
+    auto observer = foundation::NotificationCenter::defaultCenter().addObserverForName(
+        PLCameraMyManager::kSessionStateNotification, nullptr, nullptr, [&](const foundation::Notification& n) {
+          disconnections += n.userInfo[PLCameraManagerSessionStateKey].intValue() ==
+                            static_cast<int>(av::StreamState::Error);
+        });
     foundation::RunLoop::main().runUntil(
         [&] { return host->session() && host->session()->streamState() == av::StreamState::Connected; },
         kWaitSeconds);
-    Probe viewer(server().streamUrl("moderate"));
-    serveFor(kWarmUpSeconds);
-    const int startStep = bitrate();
+    peers::StreamWatcher viewer(server().streamUrl(title), kWaitSeconds);
+    const int startStep = stepOf(*host);
+    if (afterRaise) {
+      watchSteps(*host, kRaiseWaitSeconds, [](int) {}, [&] { return stepOf(*host) > startStep; });
+      if (stepOf(*host) <= startStep) {
+        state.SkipWithError("no raise before the cut");
+        host->destory();
+        return;
+      }
+      serveFor(kAfterRaiseSeconds);
+    } else {
+      serveFor(kWarmUpSeconds);
+    }
+    const int cutStep = stepOf(*host);
     auto cut = SteadyClock::now();
     proxy.setBytesPerSecond(kCutBytesPerSecond);
-    std::optional<SteadyClock::time_point> firstStep;
-    // Seconds spent on each step in the second half of the cut.
-    std::map<int, double> held;
-    auto last = cut;
-    bool over = false;
-    // Looks at the step every kSampleSeconds, on the main thread.
-    std::function<void()> look = [&] {
-      auto now = SteadyClock::now();
-      if (!firstStep && bitrate() < startStep) firstStep = now;
-      if (secondsSince(cut) >= kCutSeconds / 2) held[bitrate()] += std::chrono::duration<double>(now - last).count();
-      last = now;
-      over = secondsSince(cut) >= kCutSeconds;
-      if (!over) foundation::DispatchQueue::main()->asyncAfter(kSampleSeconds, look);
-    };
-    look();
-    foundation::RunLoop::main().runUntil([&] { return over; }, kCutSeconds + kWaitSeconds);
+    std::optional<double> firstStep;
+    bool raised = false;
+    int last = cutStep;
+    watchSteps(*host, kCutSeconds, [&](int step) {
+      if (!firstStep && step < cutStep) firstStep = secondsSince(cut);
+      raised = raised || step > last;
+      last = step;
+    });
     auto end = SteadyClock::now();
-    auto arrivals = viewer.frameArrivals();
-    state.counters["start_kbps"] = startStep / 1000.0;
-    state.counters["first_step_s"] = firstStep ? std::chrono::duration<double>(*firstStep - cut).count() : -1;
-    state.counters["longest_hole_before_s"] = longestGap(arrivals, cut, firstStep.value_or(end));
-    state.counters["longest_hole_after_s"] = firstStep ? longestGap(arrivals, *firstStep, end) : -1;
-    auto settled = std::max_element(held.begin(), held.end(),
-                                    [](const auto& a, const auto& b) { return a.second < b.second; });
-    if (settled != held.end()) {
-      state.counters["settled_kbps"] = settled->first / 1000.0;
-      double half = 0;
-      for (const auto& entry : held) half += entry.second;
-      state.counters["settled_share"] = settled->second / half;
-    }
+    auto frames = viewer.frames();
+    state.counters["cut_kbps"] = cutStep / 1000.0;
+    state.counters["first_step_s"] = firstStep.value_or(-1);
+    state.counters["raised_in_cut"] = raised;
+    state.counters["final_kbps"] = last / 1000.0;
+    state.counters["final_fits"] =
+        static_cast<std::size_t>(last + av::AudioStreamingConfiguration::defaultConfiguration().audioBitRate) <=
+        kCutBytesPerSecond * 8;
+    state.counters["longest_hole_s"] = peers::StreamWatcher::longestStreamHole(frames, cut, end);
+    state.counters["longest_gap_s"] = peers::StreamWatcher::longestArrivalGap(frames, cut, end);
+    state.counters["key_spacing_s"] = peers::StreamWatcher::longestKeyFrameSpacing(frames, cut, end);
+    state.counters["disconnections"] = disconnections;
     state.SetIterationTime(secondsSince(cut));
+    foundation::NotificationCenter::defaultCenter().removeObserver(observer);
     host->destory();
   }
 }
-BENCHMARK(BM_ModerateCut)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ModerateCut)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 // --- CPU
 
@@ -513,7 +495,7 @@ void BM_PublisherCpu(benchmark::State& state) {
          "-level", "3.1", "-b:v", rate, "-maxrate", rate, "-bufsize", rate, "-g", "90", "-x264-params",
          "scenecut=0:force-cfr=0", "-threads", std::to_string(av::kEncoderThreads), "-c:a", "aac", "-b:a",
          std::to_string(kAudioBitrate), "-t", seconds, "-f", "flv", server().streamUrl("cpu-ffmpeg")},
-        pipeFds[0], [&] {
+        pipeFds[0], [&](pid_t) {
           ::close(pipeFds[0]);
           writeCameraPictures(pipeFds[1], kCpuSeconds);
           ::close(pipeFds[1]);
@@ -523,16 +505,53 @@ void BM_PublisherCpu(benchmark::State& state) {
 }
 BENCHMARK(BM_PublisherCpu)->Iterations(1)->Unit(benchmark::kSecond);
 
+// CPU seconds the process `pid` has used so far, or a negative number.
+double cpuSecondsOf(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // The fields after the command's closing parenthesis: state is the 3rd
+  // field of the line, user and system time the 14th and 15th.
+  auto close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  double ticks = 0;
+  for (int index = 3; index <= 15 && fields >> field; ++index) {
+    if (index >= 14) ticks += std::atof(field.c_str());
+  }
+  return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// Runs `args` (which play for kPlayerSettleSeconds + kCpuSeconds and more)
+// and measures its CPU from kPlayerSettleSeconds after its start, for
+// kCpuSeconds.
+ChildRun steadyStateRun(const std::vector<std::string>& args) {
+  double used = -1;
+  ChildRun run = runChild(args, -1, [&](pid_t pid) {
+    auto start = SteadyClock::now();
+    std::this_thread::sleep_until(start + std::chrono::duration_cast<SteadyClock::duration>(
+                                              std::chrono::duration<double>(kPlayerSettleSeconds)));
+    double before = cpuSecondsOf(pid);
+    std::this_thread::sleep_until(start + std::chrono::duration_cast<SteadyClock::duration>(
+                                              std::chrono::duration<double>(kPlayerSettleSeconds + kCpuSeconds)));
+    double after = cpuSecondsOf(pid);
+    if (before >= 0 && after >= before) used = after - before;
+  });
+  run.ok = run.ok && used >= 0;
+  run.cpuSeconds = used;
+  return run;
+}
+
 void BM_PlayerCpu(benchmark::State& state) {
   auto publisher = startPublisher("cpu-play", 90);
-  Probe probe(server().streamUrl("cpu-play"));
+  peers::StreamWatcher probe(server().streamUrl("cpu-play"), kWaitSeconds);
   probe.nextKeyFrame();
   for (auto _ : state) {
     std::string url = server().streamUrl("cpu-play");
-    std::string seconds = std::to_string(kCpuSeconds);
-    ChildRun ours = runChild({selfPath(), "--play", url, seconds});
-    ChildRun theirs =
-        runChild({kFfmpeg, "-nostdin", "-hide_banner", "-loglevel", "error", "-i", url, "-t", seconds, "-f", "null", "-"});
+    std::string seconds = std::to_string(kPlayerSettleSeconds + kCpuSeconds + kPlayerTailSeconds);
+    ChildRun ours = steadyStateRun({selfPath(), "--play", url, seconds});
+    ChildRun theirs = steadyStateRun({kFfmpeg, "-nostdin", "-hide_banner", "-loglevel", "error", "-i", url, "-t",
+                                      seconds, "-pix_fmt", "rgba", "-f", "null", "-"});
     setPerMinute(state, ours, theirs);
   }
   publisher->destroy();

@@ -17,21 +17,80 @@ LinkMeter::LinkMeter(const Limits& limits) : limits_(limits) {}
 void LinkMeter::sample(TimePoint now, std::uint64_t producedBytes, std::uint64_t passedOnBytes,
                        std::size_t waitingBytes) {
   samples_.push_back({now, producedBytes, passedOnBytes, waitingBytes});
-  Seconds kept(std::max(limits_.windowSeconds, limits_.releaseWindowSeconds));
+  Seconds kept(std::max({limits_.windowSeconds, limits_.releaseWindowSeconds, limits_.measureSeconds}));
   while (samples_.size() > 2 && now - samples_[1].time >= kept) samples_.pop_front();
   if (!behind_ && fellBehind()) {
     behind_ = true;
     behindSince_ = now;
+    measured_ = false;
   } else if (behind_ && stoodIdle()) {
     behind_ = false;
   }
+  measureBusyPeriod();
+}
+
+void LinkMeter::measureBusyPeriod() {
+  if (measured_ || samples_.size() < 2) return;
+  const Sample& last = samples_.back();
+  double idleBytes = fullStreamRate_ * limits_.idleSeconds;
+  auto first = windowStart(Seconds(limits_.windowSeconds));
+  if (first != samples_.end() && std::all_of(first, samples_.cend(), [&](const Sample& sample) {
+        return static_cast<double>(sample.waiting) <= idleBytes;
+      })) {
+    // Idle through a whole window: the busy period is over, and what it
+    // passed on stays the measure.
+    busyFrom_.reset();
+    return;
+  }
+  // Only what the link passed on of bytes that waited shows its rate; from
+  // one such passing to another, so a lump counts whole or not at all.
+  const Sample& before = samples_[samples_.size() - 2];
+  if (static_cast<double>(before.waiting) <= idleBytes || last.passedOn <= before.passedOn) return;
+  if (!busyFrom_) {
+    busyFrom_ = last;
+    return;
+  }
+  Seconds span = last.time - busyFrom_->time;
+  if (span < Seconds(limits_.measureSeconds) || !behind_) return;
+  carried_ = static_cast<double>(last.passedOn - busyFrom_->passedOn) / span.count();
+  carriedAt_ = last.time;
+  // A link that carries the rate it fell behind at only had a backlog.
+  if (fullStreamRate_ > 0 && fullStreamRate_ * limits_.headroom <= *carried_) forgetSamples();
+  // Once measured, the stream is made to fit the link, and what it passes
+  // on from then shows what is produced, not what it carries.
+  busyFrom_.reset();
+  measured_ = true;
 }
 
 void LinkMeter::reset(double fullStreamBytesPerSecond) {
-  samples_.clear();
-  behind_ = false;
+  forgetSamples();
+  carried_.reset();
   fullStreamRate_ = fullStreamBytesPerSecond;
 }
+
+void LinkMeter::changeRate(TimePoint now, double fullStreamBytesPerSecond) {
+  fullStreamRate_ = fullStreamBytesPerSecond;
+  auto full = fullLinkRate(now);
+  if (!behind_ || (full && fullStreamBytesPerSecond * limits_.headroom <= *full)) {
+    forgetSamples();
+    return;
+  }
+  // Still behind: the release window starts again at the new rate.
+  behindSince_ = now;
+}
+
+void LinkMeter::forgetSamples() {
+  samples_.clear();
+  behind_ = false;
+  busyFrom_.reset();
+  measured_ = false;
+}
+
+std::optional<double> LinkMeter::fullLinkRate(TimePoint now) const {
+  if (!carried_ || now - carriedAt_ > Seconds(limits_.memorySeconds)) return std::nullopt;
+  return carried_;
+}
+
 
 LinkMeter::Samples::const_iterator LinkMeter::windowStart(Seconds span) const {
   if (samples_.size() < 2) return samples_.end();
@@ -42,16 +101,23 @@ LinkMeter::Samples::const_iterator LinkMeter::windowStart(Seconds span) const {
 
 bool LinkMeter::fellBehind() const {
   if (samples_.back().time - samples_.front().time < Seconds(limits_.settleSeconds)) return false;
-  Seconds window(limits_.windowSeconds);
-  auto first = windowStart(window);
+  auto first = windowStart(Seconds(limits_.windowSeconds));
   if (first == samples_.end()) return false;
   const Sample& last = samples_.back();
-  Seconds span = last.time - first->time;
   auto passedOn = static_cast<double>(last.passedOn - first->passedOn);
   auto produced = static_cast<double>(last.produced - first->produced);
   if (passedOn > produced * (1 + kDrainShare)) return false;
-  double pace = passedOn / span.count();
+  double pace = paceSince(first);
   if (fullStreamRate_ > 0 && pace >= fullStreamRate_ * limits_.headroom) return false;
+  return waitedThroughout(first, pace);
+}
+
+double LinkMeter::paceSince(Samples::const_iterator first) const {
+  const Sample& last = samples_.back();
+  return static_cast<double>(last.passedOn - first->passedOn) / Seconds(last.time - first->time).count();
+}
+
+bool LinkMeter::waitedThroughout(Samples::const_iterator first, double pace) const {
   auto fewest = std::min_element(first, samples_.cend(), [](const Sample& a, const Sample& b) {
                   return a.waiting < b.waiting;
                 })->waiting;

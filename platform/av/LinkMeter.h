@@ -14,6 +14,19 @@
 // of the step before and the encoder's catch-up on the bits it left unspent
 // while thinned have had time to pass.
 //
+// What the link passes on while busy is what it carries. Through a busy
+// period (bytes wait; a moment without, as when a receiver opens its window
+// in a lump and takes all that waits, is no pause; a whole window without
+// is), the meter takes the pace from one passing of waiting bytes to the
+// first that lies `measureSeconds` later and finds the link behind, so that
+// lumps count whole: once each time the link falls behind (the stream is
+// then made to fit, and the link's pace shows no more than that). It
+// remembers that rate for `memorySeconds`. A link found to carry the rate it
+// is behind at is released at once. A link behind stays behind through a
+// change to a rate it was not seen to carry, so the camera stays thinned
+// while the bit rate walks down, and is released by a change to a rate it
+// was seen to carry.
+//
 // Once behind, the stream is thinned and may fit the link, so a drain of
 // the wait proves nothing about the full stream: what the link could pass
 // shows only while it is full, and buffers along the path hide that from a
@@ -30,6 +43,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 
 #include "platform/av/MediaTunables.h"
 
@@ -51,6 +65,10 @@ class LinkMeter {
     double settleSeconds = kLinkSettleSeconds;
     // A link passing on this many times the full stream's rate carries it.
     double headroom = kLinkHeadroom;
+    // How long the link must stay busy for its rate to be taken, and how
+    // long that rate stays known.
+    double measureSeconds = kLinkMeasureSeconds;
+    double memorySeconds = kLinkMemorySeconds;
   };
 
   LinkMeter();
@@ -58,11 +76,18 @@ class LinkMeter {
 
   void sample(TimePoint now, std::uint64_t producedBytes, std::uint64_t passedOnBytes, std::size_t waitingBytes);
   bool isBehind() const { return behind_; }
-  // Forgets every sample and takes the full stream's rate, video and audio
-  // at full frame rate (bytes a second; 0 unknown): the stream's rate
-  // changed, and what the link does with the new one needs a window of its
-  // own.
+  // Forgets every sample, the judgement and the rate the link carries, and
+  // takes the full stream's rate, video and audio at full frame rate (bytes
+  // a second; 0 unknown): a new run.
   void reset(double fullStreamBytesPerSecond);
+  // The full stream's rate changed. A link behind stays behind unless it
+  // was seen to carry the new rate; otherwise the new rate needs a window of
+  // its own, after the settling time.
+  void changeRate(TimePoint now, double fullStreamBytesPerSecond);
+  // What the link lately passed on while full (bytes a second); none while
+  // it showed no limit within the memory. A full stream whose rate times
+  // `headroom` is within it is one the link carries.
+  std::optional<double> fullLinkRate(TimePoint now) const;
 
   // Share by which the link's pace must exceed production to count as
   // working a wait off.
@@ -82,11 +107,26 @@ class LinkMeter {
   Samples::const_iterator windowStart(std::chrono::duration<double> span) const;
   bool fellBehind() const;
   bool stoodIdle() const;
+  // Follows the link's busy period and takes its pace once it is behind.
+  void measureBusyPeriod();
+  // Bytes a second the link passed on from `first` to the newest sample.
+  double paceSince(Samples::const_iterator first) const;
+  // Whether, from `first` on, the wait never fell to what the link passes
+  // on at `pace` in behindSeconds.
+  bool waitedThroughout(Samples::const_iterator first, double pace) const;
+  void forgetSamples();
 
   const Limits limits_;
   double fullStreamRate_ = 0;
   bool behind_ = false;
   TimePoint behindSince_;
+  // The first passing of waiting bytes in the link's busy period, if it is
+  // busy.
+  std::optional<Sample> busyFrom_;
+  bool measured_ = false;  // since the link last fell behind
+  // The pace of the link the last time it was full, and when.
+  std::optional<double> carried_;
+  TimePoint carriedAt_;
   // Samples of the longer window, plus the newest one older than it.
   Samples samples_;
 };

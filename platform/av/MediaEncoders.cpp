@@ -19,6 +19,7 @@ bool drain(AVCodecContext* context, AVPacket* packet, int64_t ticksPerSecond, co
     if (result < 0) return false;
     CodedFrame coded;
     coded.data.assign(packet->data, packet->data + packet->size);
+    coded.pts = packet->pts;
     coded.ptsMs = packet->pts * 1000 / ticksPerSecond;
     coded.dtsMs = packet->dts * 1000 / ticksPerSecond;
     coded.isKeyFrame = (packet->flags & AV_PKT_FLAG_KEY) != 0;

@@ -22,6 +22,10 @@ namespace av {
 
 struct CodedFrame {
   std::vector<std::uint8_t> data;  // H.264: Annex B units; AAC: one raw frame
+  // In the encoder's own ticks: the frame number given to encode() (video),
+  // the first sample's number (audio). The encoder may hand a frame back
+  // one or more calls after the one that gave it.
+  std::int64_t pts = 0;
   std::int64_t ptsMs = 0;
   std::int64_t dtsMs = 0;
   bool isKeyFrame = false;

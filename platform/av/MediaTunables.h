@@ -66,8 +66,10 @@ inline constexpr double kLinkSettleSeconds = 2.0;
 // full stream's nominal rate (the encoders' bit rates) carries the stream:
 // what waits is a backlog it works off, such as the encoder's catch-up on
 // bits it left unspent while thinned. Above 1 by what the encoder
-// overshoots and the framing adds.
-inline constexpr double kLinkHeadroom = 1.1;
+// overshoots and the framing adds, and by how high a link's measured rate
+// may read; a stream this much below what a link passed on while full is
+// one it carries.
+inline constexpr double kLinkHeadroom = 1.15;
 // A link behind is released when, through a whole kLinkReleaseWindowSeconds
 // of being behind, it stood idle (less waiting than it passes on, or the
 // full stream brings, in kLinkIdleSeconds) for kLinkIdleShare of the time,
@@ -77,12 +79,34 @@ inline constexpr double kLinkHeadroom = 1.1;
 inline constexpr double kLinkReleaseWindowSeconds = 8.0;
 inline constexpr double kLinkIdleShare = 0.9;
 inline constexpr double kLinkIdleSeconds = 0.1;
+// A link's rate is taken over at least this long (seconds) while it stays
+// busy: a receiver opens its window in lumps, so a shorter span reads it
+// high or low by a lump.
+inline constexpr double kLinkMeasureSeconds = 1.0;
+// What a full link passed on stays known this long (seconds): the bit rate
+// is not raised past it meanwhile, as the link would only show it can carry
+// more by being overrun again. Longer than a cut of a phone's link commonly
+// lasts; a link that came back waits it out once.
+inline constexpr double kLinkMemorySeconds = 60.0;
+// While the link is behind, once its rate is known, the stream (audio
+// included) takes at most this share of it, so that what waits drains while
+// the bit rate walks down and nothing queued ages into a dropped group.
+inline constexpr double kThinnedLinkShare = 0.9;
+// Until the rate of a link behind is known, the thinned stream's encoder
+// runs at this many times the bit rate the link fell behind at: x264 spends
+// only about three quarters of its rate on one picture in
+// kThinnedSlotSpacing, and the link must stay busy to show what it carries.
+inline constexpr double kThinnedMeasureBoost = 1.3;
+// The camera also thins once the send queue holds more than this share of
+// its limit, until it has emptied: the frame rate falls before a group of
+// video must go.
+inline constexpr double kQueueThinShare = 0.5;
 // While the link is behind the camera keeps one picture in this many
 // capture slots (3.75 a second at 30): the pictures left out are ones nothing
-// depends on (never encoded), and the rate control spends the same bits per
-// second on fewer pictures, so the frame rate that reaches the network stays
-// low until the bit rate steps down. Under a fifth of the camera's rate,
-// the share at which the quality rule lowers, whatever that rate is.
+// depends on (never encoded), and it stays so until the bit rate steps down
+// to one the link carries, so the frame rate that reaches the network stays
+// low meanwhile. Under a fifth of the camera's rate, the share at which the
+// quality rule lowers, whatever that rate is.
 inline constexpr int kThinnedSlotSpacing = 8;
 // Longest stream time between two key frames (seconds), whatever frames the
 // camera skipped. A viewer starts at a key frame and a room rebuilds a

@@ -12,12 +12,14 @@ extern "C" {
 #include <netinet/in.h>
 #include <poll.h>
 #include <linux/sockios.h>
+#include <linux/tcp.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/av/MediaTunables.h"
@@ -238,9 +240,27 @@ std::size_t RtmpLink::unsentBytes() const {
   return static_cast<std::size_t>(unsent);
 }
 
+std::size_t RtmpLink::heldByReceiverBytes() const {
+  tcp_info info{};
+  socklen_t length = sizeof info;
+  {
+    std::lock_guard lock(mutex_);
+    if (fd_ < 0 || ::getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return 0;
+  }
+  // Kernels before the window was reported leave it out of the answer.
+  if (length < offsetof(tcp_info, tcpi_snd_wnd) + sizeof info.tcpi_snd_wnd) return 0;
+  std::uint32_t widest = widestWindow_.load();
+  while (info.tcpi_snd_wnd > widest && !widestWindow_.compare_exchange_weak(widest, info.tcpi_snd_wnd)) {
+  }
+  widest = std::max(widest, info.tcpi_snd_wnd);
+  // A window that moves about near its widest says nothing; one that closed
+  // past half says the receiver is filling.
+  return info.tcpi_snd_wnd < widest / 2 ? widest - info.tcpi_snd_wnd : 0;
+}
+
 std::uint64_t RtmpLink::passedOnBytes() const {
   std::uint64_t sent = bytesSent();
-  std::uint64_t unsent = unsentBytes();
+  std::uint64_t unsent = unsentBytes() + heldByReceiverBytes();
   std::uint64_t passedOn = sent > unsent ? sent - unsent : 0;
   std::uint64_t known = passedOn_.load();
   while (passedOn > known && !passedOn_.compare_exchange_weak(known, passedOn)) {

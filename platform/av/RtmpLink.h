@@ -59,11 +59,17 @@ class RtmpLink {
   // Bytes that send() has written to the socket so far, RTMP chunk headers
   // included.
   std::uint64_t bytesSent() const { return bytesSent_.load(); }
-  // Bytes written that the kernel has not passed on to the network yet.
+  // Bytes written that the kernel has not passed on to the network yet
+  // (unsent or unacknowledged).
   std::size_t unsentBytes() const;
-  // Bytes of the packets sent that have left this machine's socket. Never
-  // shrinks, though the socket holds part of a packet larger than its buffer
-  // before send() has counted it.
+  // Bytes the receiver holds unread, as its window shows: how far it is
+  // below the widest it was, once it is below half of that. A receiver
+  // whose own onward link is slower (a proxy on the path) fills up, and its
+  // window closes, before anything waits here.
+  std::size_t heldByReceiverBytes() const;
+  // Bytes of the packets sent that have left this machine's socket and that
+  // the receiver has read. Never shrinks, though the socket holds part of a
+  // packet larger than its buffer before send() has counted it.
   std::uint64_t passedOnBytes() const;
 
   void abort();
@@ -92,6 +98,7 @@ class RtmpLink {
   bool streamNotFound_ = false;
   std::atomic<std::uint64_t> bytesSent_{0};
   mutable std::atomic<std::uint64_t> passedOn_{0};
+  mutable std::atomic<std::uint32_t> widestWindow_{0};
   mutable std::mutex mutex_;
   int fd_ = -1;
   bool aborted_ = false;

@@ -2,12 +2,15 @@
 // headers and then every queued packet; a capture thread takes a picture per
 // capture slot and microphone samples as time passes, encodes them and queues
 // them. The send queue is bounded in media time (SendQueue). While the link
-// is behind (LinkMeter) the camera keeps one picture in
-// kThinnedSlotSpacing slots: the frames left out are never encoded, so nothing
-// depends on them, and since the rate control spends its bits per second of
-// stream, the frame rate that reaches the network stays low until the bit
-// rate steps down. A key frame comes at least every kMaxKeyFrameSpacingSeconds
-// of stream time. Status reports count what has left the socket. The
+// is behind (LinkMeter), or the queue holds more than kQueueThinShare of its
+// limit, the camera keeps one picture in kThinnedSlotSpacing slots: the
+// frames left out are never encoded, so nothing depends on them, and the
+// frame rate that reaches the network stays low until the bit rate steps
+// down to one the link was seen to carry. Meanwhile the encoder spends at
+// most kThinnedLinkShare of what the link passed on while full, so what
+// waits drains instead of ageing into a dropped group. A key frame comes at
+// least every kMaxKeyFrameSpacingSeconds of stream time. Status reports
+// count the frames taken that have left the socket. The
 // preview view shows the pictures the camera stand-in takes while a run
 // captures (mirrored as the capture configuration asks for the camera in
 // use), and goes blank when the run ends.
@@ -43,6 +46,10 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
+// A report that comes as the camera begins to thin counts over at least
+// this long (seconds), so it never divides by nothing.
+constexpr double kMinimumReportSeconds = 1e-3;
+
 int errorCodeFor(RtmpLink::Result result) {
   switch (result) {
     case RtmpLink::Result::Refused:
@@ -66,9 +73,15 @@ struct Run {
   SendQueue queue{kSendQueueSeconds};
   std::size_t sendingBytes = 0;  // the packet the sender is writing
   std::uint64_t produced = 0;    // bytes the encoders queued so far
-  // Where each packet sent ends in the link's byte count, oldest first: a
-  // packet has reached the network once the link passed that many on.
-  std::deque<std::pair<std::uint64_t, bool /*isVideo*/>> sentEnds;
+  // Each packet sent, oldest first: where it ends in the link's byte count
+  // (it has reached the network once the link passed that many on), its
+  // kind and when it was taken.
+  struct Sent {
+    std::uint64_t end = 0;
+    bool isVideo = false;
+    SteadyClock::time_point captured;
+  };
+  std::deque<Sent> sentEnds;
 
   void requestStop() {
     {
@@ -110,28 +123,34 @@ struct Run {
     return queue.takeKeyFrameRequest();
   }
 
-  // Bytes queued, being sent and in the socket, not yet passed on. The part
-  // of the packet being sent that the socket already holds counts twice:
-  // a slow link shows a little sooner, never later.
+  // Bytes queued, being sent and in the socket, not yet passed on, and
+  // those the receiver holds unread. The part of the packet being sent that
+  // the socket already holds counts twice: a slow link shows a little
+  // sooner, never later.
   std::size_t waitingBytes() {
     std::lock_guard lock(mutex);
-    return queue.bytes() + sendingBytes + link.unsentBytes();
+    return queue.bytes() + sendingBytes + link.unsentBytes() + link.heldByReceiverBytes();
   }
 
-  void sent(bool isVideo) {
+  double queuedSeconds() {
+    std::lock_guard lock(mutex);
+    return queue.seconds();
+  }
+
+  void sent(const QueuedPacket& packet) {
     std::lock_guard lock(mutex);
     sendingBytes = 0;
-    sentEnds.emplace_back(link.bytesSent(), isVideo);
+    sentEnds.push_back({link.bytesSent(), packet.type == RtmpLink::kVideo, packet.captured});
   }
 
-  // Counts the video and audio packets that reached the network since the
-  // last call.
-  std::pair<std::size_t, std::size_t> takeArrived(std::uint64_t passedOn) {
+  // Counts the video and audio packets taken since `from` that reached the
+  // network since the last call; those taken before are past counting.
+  std::pair<std::size_t, std::size_t> takeArrived(std::uint64_t passedOn, SteadyClock::time_point from) {
     std::lock_guard lock(mutex);
     std::size_t video = 0;
     std::size_t audio = 0;
-    while (!sentEnds.empty() && sentEnds.front().first <= passedOn) {
-      ++(sentEnds.front().second ? video : audio);
+    while (!sentEnds.empty() && sentEnds.front().end <= passedOn) {
+      if (sentEnds.front().captured >= from) ++(sentEnds.front().isVideo ? video : audio);
       sentEnds.pop_front();
     }
     return {video, audio};
@@ -143,6 +162,17 @@ struct CaptureState {
   std::int64_t lastEncodedSlot = 0;
   std::int64_t lastKeySlot = 0;
   bool encodedAny = false;
+  bool thinned = false;
+  // When the camera last began or ended thinning: a report counts frames
+  // from then, and its interval starts again. A report comes at once when
+  // the link falls behind.
+  SteadyClock::time_point paceChangedAt;
+  bool reportDue = false;
+  bool behind = false;  // the link, as last judged
+  // The video bit rate the encoder is given (bit/s), and the one it ran
+  // when the link last fell behind.
+  int encoderBitrate = 0;
+  int behindBitrate = 0;
 };
 
 class RtmpStreamingSession final : public StreamingSession {
@@ -335,23 +365,38 @@ class RtmpStreamingSession final : public StreamingSession {
         if (!run.link.send(packet->type, packet->timestamp, packet->body.data(), packet->body.size())) {
           return run.isStopping();
         }
-        run.sent(packet->type == RtmpLink::kVideo);
+        run.sent(*packet);
       }
       if (!run.link.serviceIncoming()) return run.isStopping();
     }
   }
 
-  // Reports what reached the network since the last report, once per
-  // interval. It runs on the capture thread, which keeps time even while a
-  // send blocks.
-  void reportStatusIfDue(Run& run, SteadyClock::time_point& intervalStart, std::uint64_t& passedOnBefore) {
+  // Reports what reached the network since the last report once an interval
+  // has passed at the camera's present pace, and at once when the link falls
+  // behind (and the camera thins): the quality rule hears it now rather
+  // than up to an interval later. It runs on the capture thread,
+  // which keeps time even while a send blocks.
+  void reportStatusIfDue(Run& run, const LinkMeter& meter, CaptureState& state,
+                         SteadyClock::time_point& intervalStart, std::uint64_t& passedOnBefore) {
     auto now = SteadyClock::now();
+    // Frames are counted from when the camera began or ended thinning, if it
+    // did during the interval: the pace it keeps now is what the link
+    // carries, not the one before.
+    auto from = std::max(intervalStart, state.paceChangedAt);
+    double counted = std::chrono::duration<double>(now - from).count();
+    if (counted < tunables_.statusIntervalSeconds && !state.reportDue) return;
+    state.reportDue = false;
     double seconds = std::chrono::duration<double>(now - intervalStart).count();
-    if (seconds < tunables_.statusIntervalSeconds) return;
     std::uint64_t passedOn = run.link.passedOnBytes();
-    auto [video, audio] = run.takeArrived(passedOn);
-    StreamStatus status{static_cast<double>(video) / seconds, static_cast<double>(audio) / seconds,
-                        static_cast<double>(passedOn - passedOnBefore) * 8 / seconds};
+    auto [video, audio] = run.takeArrived(passedOn, from);
+    counted = std::max(counted, kMinimumReportSeconds);
+    StreamStatus status;
+    status.videoFPS = static_cast<double>(video) / counted;
+    status.audioFPS = static_cast<double>(audio) / counted;
+    status.totalBitrate = static_cast<double>(passedOn - passedOnBefore) * 8 / seconds;
+    if (auto full = meter.fullLinkRate(now)) {
+      status.videoBitrateLimit = std::max(0.0, *full * 8 / kLinkHeadroom - audio_.audioBitRate);
+    }
     channel_.post([this, status](StreamingSessionDelegate& delegate) { delegate.streamStatusDidUpdate(*this, status); });
     intervalStart = now;
     passedOnBefore = passedOn;
@@ -368,11 +413,15 @@ class RtmpStreamingSession final : public StreamingSession {
     std::uint64_t passedOnBefore = run.link.passedOnBytes();
     RgbaPictureMaker pictures;
     int judgedBitrate = bitrate_.load();
-    LinkMeter meter;
+    LinkMeter::Limits limits;
+    limits.memorySeconds = tunables_.linkMemorySeconds;
+    LinkMeter meter(limits);
     meter.reset(fullStreamBytesPerSecond(judgedBitrate));
     CaptureState state;
+    // The first picture is a key frame of the encoder's own.
+    state.lastKeySlot = firstSlot;
     while (true) {
-      reportStatusIfDue(run, intervalStart, passedOnBefore);
+      reportStatusIfDue(run, meter, state, intervalStart, passedOnBefore);
       auto videoDue = captureSlotTime(nextSlot, fps);
       auto audioDue = start + std::chrono::duration_cast<SteadyClock::duration>(
                                   std::chrono::duration<double>(static_cast<double>(samples) / sampleRate));
@@ -384,16 +433,17 @@ class RtmpStreamingSession final : public StreamingSession {
           return;
         }
       }
+      auto now = SteadyClock::now();
       if (int bitrate = bitrate_.load(); bitrate != judgedBitrate) {
-        meter.reset(fullStreamBytesPerSecond(bitrate));
+        meter.changeRate(now, fullStreamBytesPerSecond(bitrate));
         judgedBitrate = bitrate;
       }
-      meter.sample(SteadyClock::now(), run.producedBytes(), run.link.passedOnBytes(), run.waitingBytes());
+      meter.sample(now, run.producedBytes(), run.link.passedOnBytes(), run.waitingBytes());
+      judgePace(run, meter, state, now, judgedBitrate);
       if (videoNext) {
         // A slot missed while encoding is skipped, as a busy camera drops frames.
         nextSlot = std::max(nextSlot, captureSlot(SteadyClock::now(), fps));
-        if (wantsPicture(state, nextSlot, meter.isBehind()) &&
-            !captureVideo(run, video, pictures, state, nextSlot, firstSlot)) {
+        if (wantsPicture(state, nextSlot) && !captureVideo(run, video, pictures, state, nextSlot, firstSlot)) {
           return;
         }
         ++nextSlot;
@@ -404,17 +454,46 @@ class RtmpStreamingSession final : public StreamingSession {
     }
   }
 
+  // Thins the camera while the link is behind or the queue grows long, and
+  // gives the encoder what the link carries meanwhile: until the link's rate
+  // is known, more than the bit rate it fell behind at, which keeps the link
+  // busy so that its rate shows, though the bit rate steps down meanwhile.
+  void judgePace(Run& run, const LinkMeter& meter, CaptureState& state, SteadyClock::time_point now,
+                 int bitrate) const {
+    // A queue that grew long keeps the camera thinned until it has emptied.
+    double queued = run.queuedSeconds();
+    bool thinned = meter.isBehind() || queued > kSendQueueSeconds * kQueueThinShare ||
+                   (state.thinned && queued > 0);
+    if (thinned != state.thinned) state.paceChangedAt = now;
+    state.reportDue = state.reportDue || (meter.isBehind() && !state.behind);
+    state.thinned = thinned;
+    state.behind = meter.isBehind();
+    if (!meter.isBehind()) {
+      state.encoderBitrate = state.behindBitrate = bitrate;
+      return;
+    }
+    auto full = meter.fullLinkRate(now);
+    if (!full) {
+      state.encoderBitrate = static_cast<int>(std::max(bitrate, state.behindBitrate) * kThinnedMeasureBoost);
+      return;
+    }
+    // Never below the bits the thinned pictures would take at full size.
+    double share = *full * 8 * kThinnedLinkShare - audio_.audioBitRate;
+    double floor = static_cast<double>(bitrate) / kThinnedSlotSpacing;
+    state.encoderBitrate = static_cast<int>(std::min(static_cast<double>(bitrate), std::max(floor, share)));
+  }
+
   // What the stream takes at full frame rate, video and audio, in bytes a
   // second.
   double fullStreamBytesPerSecond(int videoBitrate) const {
     return (static_cast<double>(videoBitrate) + audio_.audioBitRate) / 8;
   }
 
-  // Whether the camera encodes the picture of `slot`: always while the link
-  // keeps up, else one in kThinnedSlotSpacing slots, and always when a key
+  // Whether the camera encodes the picture of `slot`: always while not
+  // thinned, else one in kThinnedSlotSpacing slots, and always when a key
   // frame is due.
-  bool wantsPicture(const CaptureState& state, std::int64_t slot, bool linkIsBehind) const {
-    if (!state.encodedAny || !linkIsBehind || isKeyFrameDue(state, slot)) return true;
+  bool wantsPicture(const CaptureState& state, std::int64_t slot) const {
+    if (!state.encodedAny || !state.thinned || isKeyFrameDue(state, slot)) return true;
     return slot - state.lastEncodedSlot >= kThinnedSlotSpacing;
   }
 
@@ -430,14 +509,18 @@ class RtmpStreamingSession final : public StreamingSession {
     if (preview_->wantsPicture()) {
       if (auto picture = previewPicture(pictures, *frame)) preview_->show(std::move(picture));
     }
-    video.setBitrate(bitrate_.load());
+    video.setBitrate(state.encoderBitrate);
     bool forceKeyFrame = run.takeKeyFrameRequest() || (state.encodedAny && isKeyFrameDue(state, slot));
+    // The forced key frame may come out a call or more later: counted from
+    // now, so the next pictures do not ask for another.
+    if (forceKeyFrame) state.lastKeySlot = slot;
     bool encoded = video.encode(slot - firstSlot, forceKeyFrame, [&](CodedFrame&& coded) {
-      if (coded.isKeyFrame) state.lastKeySlot = slot;
+      // The encoder's own key frames count from the picture they were made of.
+      if (coded.isKeyFrame) state.lastKeySlot = std::max(state.lastKeySlot, firstSlot + coded.pts);
       flv::Bytes units = flv::lengthPrefixed(coded.data);
       run.push({RtmpLink::kVideo, static_cast<std::uint32_t>(coded.dtsMs),
                 flv::videoFrame(coded.isKeyFrame, static_cast<std::int32_t>(coded.ptsMs - coded.dtsMs), units),
-                coded.isKeyFrame});
+                coded.isKeyFrame, SteadyClock::now()});
     });
     state.lastEncodedSlot = slot;
     state.encodedAny = true;
@@ -466,7 +549,8 @@ class RtmpStreamingSession final : public StreamingSession {
     if (frame == nullptr) return false;
     fillMicrophoneSamples(*frame, samples, audio.sampleRate(), muted_.load());
     return audio.encode(samples, [&](CodedFrame&& coded) {
-      run.push({RtmpLink::kAudio, static_cast<std::uint32_t>(coded.ptsMs), flv::audioFrame(coded.data)});
+      run.push({RtmpLink::kAudio, static_cast<std::uint32_t>(coded.ptsMs), flv::audioFrame(coded.data), false,
+                SteadyClock::now()});
     });
   }
 

@@ -32,6 +32,10 @@ std::optional<QueuedPacket> SendQueue::pop() {
   return packet;
 }
 
+double SendQueue::seconds() const {
+  return static_cast<double>(std::max(spanMs(RtmpLink::kAudio), spanMs(RtmpLink::kVideo))) / 1000;
+}
+
 bool SendQueue::takeKeyFrameRequest() { return std::exchange(keyFrameRequested_, false); }
 
 std::int64_t SendQueue::spanMs(std::uint8_t type) const {

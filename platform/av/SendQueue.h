@@ -9,6 +9,7 @@
 //
 // Thread safety: none; the session guards it with its run's mutex.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -23,6 +24,8 @@ struct QueuedPacket {
   std::uint32_t timestamp = 0;  // milliseconds
   flv::Bytes body;
   bool isKeyFrame = false;  // video only
+  // When the camera or microphone took it.
+  std::chrono::steady_clock::time_point captured;
 };
 
 class SendQueue {
@@ -35,6 +38,8 @@ class SendQueue {
   bool empty() const { return packets_.empty(); }
   // Bytes of the bodies queued.
   std::size_t bytes() const { return bytes_; }
+  // Media time queued (seconds): the longer of the audio's and the video's.
+  double seconds() const;
   // True once after the queue lost video it cannot continue without a key frame.
   bool takeKeyFrameRequest();
   std::size_t droppedVideoFrames() const { return droppedVideo_; }

@@ -7,11 +7,15 @@
 // second that reached the network (left this machine's socket), to a
 // delegate on the delegate's queue.
 //
-// On a link that cannot carry the configured bit rate the session keeps the
-// bit rate and sends fewer pictures (frames nothing depends on, never
-// encoded), so the frame rate it reports falls; its queue holds at most
-// kSendQueueSeconds of each kind, dropping the oldest audio and the oldest
-// whole groups of video. Key frames come at least every
+// On a link that cannot carry the configured bit rate the session sends
+// fewer pictures (frames nothing depends on, never encoded), so the frame
+// rate it reports falls, and spends no more than the link passed on while
+// full, so what waits drains; it stays so through changes to bit rates the
+// link was not seen to carry, and goes back to the full frame rate at one
+// it was. Its status reports tell the highest video bit rate the link
+// lately showed it carries. Its queue holds at most kSendQueueSeconds of
+// each kind, dropping the oldest audio and the oldest whole groups of
+// video; the camera thins before that. Key frames come at least every
 // kMaxKeyFrameSpacingSeconds of stream time, and at the configured interval.
 //
 // Its stream states are only those of StreamState: a session never reports
@@ -23,8 +27,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/av/MediaTunables.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/UIView.h"
@@ -86,9 +92,17 @@ struct AudioStreamingConfiguration {
 
 // A status report: what reached the network during the last interval.
 struct StreamStatus {
+  // Frames a second taken during the interval (since the camera last began
+  // or ended thinning, if it did meanwhile) that reached the network by its
+  // end: a frame still waiting to be sent, or in the socket's buffer, has
+  // not, so a growing wait reads as a low rate at once. A report also comes
+  // as soon as the link falls behind.
   double videoFPS = 0;
   double audioFPS = 0;
-  double totalBitrate = 0;  // bit/s
+  double totalBitrate = 0;  // bit/s passed on during the interval
+  // The highest video bit rate (bit/s) that, with the audio, the link lately
+  // showed it carries, while it was full; none while it showed no limit.
+  std::optional<double> videoBitrateLimit;
 };
 
 // Timing of a session. The defaults are the product's; tests shorten them.
@@ -99,6 +113,8 @@ struct StreamingTunables {
   double openTimeoutSeconds = 5.0;
   // Seconds a send may stay blocked before the link counts as lost.
   double sendTimeoutSeconds = 10.0;
+  // Seconds the rate a full link passed on stays known.
+  double linkMemorySeconds = kLinkMemorySeconds;
 };
 
 class StreamingSession;

@@ -63,6 +63,7 @@ void PLCameraMyManager::setUpWithStreamDic(const foundation::Value& streamDic, c
   if (!makeSession) {
     av::StreamingTunables tunables;
     tunables.statusIntervalSeconds = settings_.statusIntervalSeconds;
+    tunables.linkMemorySeconds = settings_.linkMemorySeconds;
     makeSession = [tunables](const av::VideoCaptureConfiguration& capture, const av::AudioCaptureConfiguration& audioCapture,
                              av::VideoStreamingConfigurationPtr video, const av::AudioStreamingConfiguration& audio,
                              const av::LiveStream& liveStream, av::VideoOrientation orientation) {
@@ -247,13 +248,20 @@ void PLCameraMyManager::streamStatusDidUpdate(av::StreamingSession& session, con
       keyTime_ = now;
       lowerQuality();
     }
-  } else if (clean && *keyTime_ - now < -settings_.raiseHoldSeconds && *troubleTime_ - now < -settings_.raiseHoldSeconds) {
+  } else if (clean && *keyTime_ - now < -settings_.raiseHoldSeconds &&
+             *troubleTime_ - now < -settings_.raiseHoldSeconds && linkCarriesNextStep(status)) {
     keyTime_ = now;
     higherQuality();
   }
   // A raise needs the whole hold carried cleanly: any report short of the
   // raise threshold starts the hold again.
   if (!clean) troubleTime_ = now;
+}
+
+bool PLCameraMyManager::linkCarriesNextStep(const av::StreamStatus& status) const {
+  auto step = currentStep();
+  if (!status.videoBitrateLimit || !step || *step + 1 >= videoQualityArray_.size()) return true;
+  return videoQualityArray_[*step + 1]->averageVideoBitRate <= *status.videoBitrateLimit;
 }
 
 void PLCameraMyManager::streamStateDidChange(av::StreamingSession&, av::StreamState state) {

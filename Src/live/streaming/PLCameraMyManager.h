@@ -17,7 +17,9 @@
 // it, more than raiseHoldSeconds after the last decision (or after the first
 // report since a start) and after the last report below 0.95 of it, one step
 // up: a raise waits until the link carried the current rate cleanly for the
-// whole hold.
+// whole hold, and never goes past the video bit rate the report says the
+// link lately showed it carries (a raise into a link known too narrow would
+// only overrun it again).
 //
 // Thread safety: main thread only, except that the session is started,
 // stopped and destroyed on the serial queue kSessionQueueLabel. Session
@@ -53,10 +55,12 @@ struct PLCameraMyManagerSettings {
   double raiseHoldSeconds = 10.0;
   // The session's status interval (seconds); the rule keeps it.
   double statusIntervalSeconds = 3.0;
+  // How long the session remembers what a full link carried (seconds).
+  double linkMemorySeconds = av::kLinkMemorySeconds;
   // Pictures a second the camera takes and every step expects. Tests lower
   // it so that a busy machine's camera keeps its rate.
   int cameraFramesPerSecond = 30;
-  PLSessionFactory makeSession;  // empty: the RTMP session with statusIntervalSeconds
+  PLSessionFactory makeSession;  // empty: the RTMP session with the two times above
   MediaAlertPresenter presentAlert = MediaAlertView::present;
 };
 
@@ -127,6 +131,8 @@ class PLCameraMyManager : public av::StreamingSessionDelegate, public std::enabl
   // Index of the session's configuration in the ladder; nullopt if absent.
   std::optional<std::size_t> currentStep() const;
   void reconfigure(std::size_t step);
+  // False when the report tells of a limit the next step up would pass.
+  bool linkCarriesNextStep(const av::StreamStatus& status) const;
   void cancelRestart();
 
   const Settings settings_;

@@ -18,7 +18,8 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 void setBufferSizes(int fd) {
-  int size = ThrottleProxy::kSocketBufferBytes;
+  // The kernel doubles what is asked, for its own bookkeeping.
+  int size = ThrottleProxy::kSocketBufferBytes / 2;
   ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
   ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
 }
@@ -58,6 +59,8 @@ struct ThrottleProxy::Settings {
   double delaySeconds = 0;
   bool stalled = false;
   unsigned cutGeneration = 0;
+  // Bytes read from clients so far, every connection together.
+  std::uint64_t readFromClients = 0;
 };
 
 // One accepted connection and its upstream twin, with a reader and a writer
@@ -116,6 +119,7 @@ class ThrottleProxy::Link {
       if (isOver()) return;
       queues_[from].push_back({SteadyClock::now(), std::string(buffer, static_cast<std::size_t>(n))});
       queuedBytes_[from] += static_cast<std::size_t>(n);
+      if (from == 0) settings_->readFromClients += static_cast<std::size_t>(n);
       settings_->changed.notify_all();
     }
     close();
@@ -269,6 +273,12 @@ void ThrottleProxy::setStalled(bool stalled) {
   std::lock_guard lock(settings_->mutex);
   settings_->stalled = stalled;
   settings_->changed.notify_all();
+}
+
+bool ThrottleProxy::waitUntilReadFromClients(std::uint64_t bytes, double seconds) {
+  std::unique_lock lock(settings_->mutex);
+  return settings_->changed.wait_for(lock, std::chrono::duration<double>(seconds),
+                                     [&] { return settings_->readFromClients >= bytes; });
 }
 
 void ThrottleProxy::cut() {

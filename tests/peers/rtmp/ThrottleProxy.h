@@ -3,14 +3,16 @@
 // upstream port and can spoil the link the way a poor network does: a limit
 // in bytes per second (each direction), an added delay, a stall (nothing
 // moves until it is lifted) and a cut (every open connection is closed; new
-// connections are still accepted). Its own socket buffers and queues are
-// small, so a sender feels a limit at once instead of after megabytes.
+// connections are still accepted). Its socket buffers and queues hold about
+// what a home router's queue and the kernels along a real path hold, so a
+// sender feels a limit only once those are full, as it would out there.
 //
 // Thread safety: every public member may be called from any thread.
 
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -21,9 +23,9 @@ namespace peers {
 class ThrottleProxy {
  public:
   // Bytes a direction holds before it stops reading from its sender.
-  static constexpr std::size_t kQueueLimitBytes = 4 * 1024;
-  // Kernel buffer size asked for on the proxy's sockets.
-  static constexpr int kSocketBufferBytes = 4 * 1024;
+  static constexpr std::size_t kQueueLimitBytes = 64 * 1024;
+  // Kernel buffer size of the proxy's sockets, both sides.
+  static constexpr int kSocketBufferBytes = 32 * 1024;
   // Largest piece forwarded at once, and the share of a second one piece of
   // a limited link may take (1/20: the limit is met within 50 ms).
   static constexpr std::size_t kChunkBytes = 4096;
@@ -47,6 +49,9 @@ class ThrottleProxy {
   void cut();
   // Connections accepted so far.
   int acceptedCount() const { return accepted_.load(); }
+  // Waits until the proxy has read `bytes` from its clients in all; false
+  // when `seconds` pass first.
+  bool waitUntilReadFromClients(std::uint64_t bytes, double seconds);
 
  private:
   struct Settings;

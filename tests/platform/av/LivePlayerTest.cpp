@@ -250,20 +250,69 @@ std::vector<std::uint32_t> keyFrameTimes(const std::string& url, std::size_t cou
   return times;
 }
 
-TEST(StreamingSessionTest, KeyFramesComeByTimeWithinTheRoomsWaitEvenAtTheFullFrameInterval) {
+TEST(StreamingSessionTest, KeyFramesComeOnceEachByTimeWithinTheRoomsWaitEvenAtTheFullFrameInterval) {
   // The product's interval: 90 frames, 3 s at 30 frames a second, would
   // leave a viewer who joins just after a key frame nothing to show for 3 s.
+  // Each key frame the camera forces by time comes out once: the encoder
+  // hands a frame back a call late, which must not make the next picture a
+  // key frame too.
   auto session = avtest::makeSession(avtest::server().port(), "keys", avtest::videoConfiguration(400000), 90);
   auto recorder = std::make_shared<SessionRecorder>();
   session->setDelegate(recorder);
   session->startWithCompleted(nullptr);
   ASSERT_TRUE(
       supporttest::waitUntil([&] { return recorder->hasState(av::StreamState::Connected); }, supporttest::kMediaLimit));
-  auto times = keyFrameTimes(avtest::server().streamUrl("keys"), 3);
-  ASSERT_EQ(times.size(), 3u);
+  auto times = keyFrameTimes(avtest::server().streamUrl("keys"), 4);
+  ASSERT_EQ(times.size(), 4u);
   // Camera slots a busy machine skips may push one a frame or two later.
-  for (std::size_t i = 1; i < times.size(); ++i) EXPECT_LT(times[i] - times[i - 1], 3000u);
+  for (std::size_t i = 1; i < times.size(); ++i) {
+    EXPECT_LT(times[i] - times[i - 1], 3000u) << testing::PrintToString(times);
+    EXPECT_GT(times[i] - times[i - 1], 2000u) << testing::PrintToString(times);
+  }
   session->destroy();
+}
+
+// A receiver whose onward link trickles (a proxy on the path) takes what is
+// sent into its own queue and buffer and acknowledges it, so little waits
+// in the publisher's socket; once its window has closed past half, what it
+// holds counts as not yet passed on.
+TEST(RtmpLinkTest, WhatAFullReceiverHoldsIsNotPassedOn) {
+  constexpr std::size_t kPacketBytes = 4000;
+  constexpr int kPackets = 28;  // more than the proxy's queue, within its buffers
+  constexpr std::size_t kTrickleBytesPerSecond = 20000;
+  peers::ThrottleProxy proxy(avtest::server().port());
+  ASSERT_TRUE(proxy.start());
+  av::RtmpLink link;
+  ASSERT_EQ(link.open("rtmp://127.0.0.1:" + std::to_string(proxy.port()) + "/live/held", av::RtmpLink::Mode::Publish,
+                      supporttest::inSeconds(supporttest::kMediaLimit)),
+            av::RtmpLink::Result::Ok);
+  proxy.setBytesPerSecond(kTrickleBytesPerSecond);
+  std::vector<std::uint8_t> body(kPacketBytes, 0);
+  body[0] = 0x27;  // an H.264 inter frame
+  body[1] = 0x01;
+  // The link's counts are read after each packet, as a publisher does.
+  for (int packet = 0; packet < kPackets; ++packet) {
+    ASSERT_TRUE(link.send(av::RtmpLink::kVideo, static_cast<std::uint32_t>(packet * 33), body.data(), body.size()));
+    link.passedOnBytes();
+  }
+  // Once the proxy's queue is full it reads only as its link passes bytes
+  // on, and each read's acknowledgement tells how little room its socket
+  // has left: within a few of them the window shows closed past half. Much
+  // of what was sent then lies in the proxy's socket (the kernel's
+  // accounting of a window is coarse: a quarter of the buffer is the least
+  // it shows).
+  constexpr std::size_t kLeastHeld = peers::ThrottleProxy::kSocketBufferBytes / 4;
+  constexpr int kReads = 8;
+  std::uint64_t read = peers::ThrottleProxy::kQueueLimitBytes;
+  std::size_t held = 0;
+  for (int reads = 0; reads < kReads && held < kLeastHeld; ++reads) {
+    ASSERT_TRUE(proxy.waitUntilReadFromClients(read, supporttest::inSeconds(supporttest::kMediaLimit)));
+    read += peers::ThrottleProxy::kChunkBytes;
+    held = link.heldByReceiverBytes();
+  }
+  EXPECT_GE(held, kLeastHeld);
+  EXPECT_LE(link.passedOnBytes() + kLeastHeld, link.bytesSent());
+  link.abort();
 }
 
 TEST(StreamingSessionTest, SlowLinkSendsFewerFrames) {

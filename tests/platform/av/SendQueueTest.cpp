@@ -17,10 +17,10 @@ constexpr std::uint32_t kFrameMs = 33;
 constexpr std::uint32_t kAudioFrameMs = 23;  // 1024 samples at 44.1 kHz
 
 av::QueuedPacket video(std::uint32_t ms, bool key, std::size_t size = 100) {
-  return {av::RtmpLink::kVideo, ms, av::flv::Bytes(size), key};
+  return {av::RtmpLink::kVideo, ms, av::flv::Bytes(size), key, {}};
 }
 
-av::QueuedPacket audio(std::uint32_t ms) { return {av::RtmpLink::kAudio, ms, av::flv::Bytes(10), false}; }
+av::QueuedPacket audio(std::uint32_t ms) { return {av::RtmpLink::kAudio, ms, av::flv::Bytes(10), false, {}}; }
 
 std::vector<av::QueuedPacket> drain(av::SendQueue& queue) {
   std::vector<av::QueuedPacket> packets;
@@ -106,8 +106,10 @@ TEST(SendQueueTest, DropsTheRestOfAPartlySentGroupUpToTheNextKeyFrame) {
 
 // Limits of a meter judged every 50 ms: a 1 s window, behind past 0.4 s of
 // the pace, released after 2 s of being behind idle 90 % of the time,
-// judged at once after a reset.
-av::LinkMeter::Limits testLimits(double settleSeconds = 0) { return {1.0, 0.4, 2.0, 0.9, 0.1, settleSeconds, 1.1}; }
+// judged at once after a reset, a link's rate taken over 2 s and kept 10 s.
+av::LinkMeter::Limits testLimits(double settleSeconds = 0) {
+  return {1.0, 0.4, 2.0, 0.9, 0.1, settleSeconds, 1.1, 2.0, 10.0};
+}
 
 TEST(LinkMeterTest, BehindOnlyWhenTheWaitStaysLongerThanTheLinksPaceAllowsThroughTheWindow) {
   using namespace std::chrono_literals;
@@ -207,6 +209,74 @@ TEST(LinkMeterTest, ResetForgetsTheJudgementAndWaitsToSettle) {
   EXPECT_FALSE(meter.isBehind());
   feed(1);
   EXPECT_TRUE(meter.isBehind());
+}
+
+// A link that passes 25 kB/s in lumps, as a receiver opening its window now
+// and then does: 25 kB every second. Fed a full stream of 58 kB/s, it falls
+// behind; its rate is taken whole lumps at a time and kept for the memory.
+// Through a change to a rate it does not carry it stays behind; a change to
+// one it carries (with the headroom) releases it.
+TEST(LinkMeterTest, TakesTheRateOfABusyLinkAndStaysBehindUntilTheRateFitsIt) {
+  using namespace std::chrono_literals;
+  constexpr std::uint64_t kLump = 25000;
+  av::LinkMeter meter(testLimits());
+  meter.reset(58000);
+  auto start = std::chrono::steady_clock::time_point{} + 1h;
+  std::uint64_t produced = 0;
+  std::uint64_t passed = 0;
+  int tick = 0;
+  // Every 50 ms: `perTick` produced; a lump passed once a second.
+  auto feed = [&](int ticks, std::uint64_t perTick) {
+    for (int i = 0; i < ticks; ++i, ++tick) {
+      produced += perTick;
+      if (tick % 20 == 10) passed = std::min(produced, passed + kLump);
+      meter.sample(start + tick * 50ms, produced, passed, produced - passed);
+    }
+  };
+  auto now = [&] { return start + tick * 50ms; };
+  feed(40, 2900);
+  ASSERT_TRUE(meter.isBehind());
+  feed(60, 2900);
+  auto rate = meter.fullLinkRate(now());
+  ASSERT_TRUE(rate.has_value());
+  EXPECT_NEAR(*rate, 25000, 1);
+  // 40 kB/s: not carried, the link stays behind.
+  meter.changeRate(now(), 40000);
+  EXPECT_TRUE(meter.isBehind());
+  feed(20, 1000);
+  EXPECT_TRUE(meter.isBehind());
+  // 22 kB/s with 10 % headroom fits 25 kB/s: released, the rate still known.
+  meter.changeRate(now(), 22000);
+  EXPECT_FALSE(meter.isBehind());
+  EXPECT_EQ(meter.fullLinkRate(now()), rate);
+  // Forgotten after the memory.
+  feed(220, 1000);
+  EXPECT_FALSE(meter.fullLinkRate(now()).has_value());
+}
+
+// A lumpy link that looked behind through a window between two lumps, but
+// whose measured rate carries the stream with room: only a backlog, and it
+// is released as soon as its rate is known.
+TEST(LinkMeterTest, ReleasesAtOnceALinkMeasuredToCarryTheRateItFellBehindAt) {
+  using namespace std::chrono_literals;
+  av::LinkMeter meter(testLimits());
+  meter.reset(20000);
+  auto start = std::chrono::steady_clock::time_point{} + 1h;
+  std::uint64_t produced = 0;
+  std::uint64_t passed = 0;
+  bool wasBehind = false;
+  // 58 kB/s produced after a 40 kB backlog; 60 kB passed in a lump every 1.5 s.
+  for (int tick = 0; tick < 100 && !(wasBehind && !meter.isBehind()); ++tick) {
+    produced = 40000 + static_cast<std::uint64_t>(tick) * 2900;
+    if (tick % 30 == 15) passed = std::min(produced, passed + 60000);
+    meter.sample(start + tick * 50ms, produced, passed, produced - passed);
+    wasBehind = wasBehind || meter.isBehind();
+  }
+  EXPECT_TRUE(wasBehind);
+  EXPECT_FALSE(meter.isBehind());
+  auto rate = meter.fullLinkRate(start + 5s);
+  ASSERT_TRUE(rate.has_value());
+  EXPECT_NEAR(*rate, 40000, 1);
 }
 
 }  // namespace

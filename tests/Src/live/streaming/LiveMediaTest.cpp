@@ -14,6 +14,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "tests/Src/live/streaming/LocalStreaming.h"
 #include "tests/Src/live/streaming/MediaFakes.h"
+#include "tests/peers/rtmp/StreamWatcher.h"
 #include "tests/peers/rtmp/ThrottleProxy.h"
 #include "tests/support/Wait.h"
 
@@ -26,10 +27,16 @@ using testing::ElementsAre;
 
 constexpr double kRestartDelaySeconds = 0.3;
 constexpr double kRaiseHoldSeconds = 1.5;
-// The camera's rate and the interval of the status reports the rule judges.
+// How long the session remembers the limit a full link showed, where a test
+// walks back up after the link is set free.
+constexpr double kShortLinkMemorySeconds = 2.0;
+// The camera's rate and the interval of the status reports the rule judges,
+// the rule's raise hold and the session's memory of a link's limit.
 struct Pace {
   int cameraFramesPerSecond;
   double statusIntervalSeconds;
+  double raiseHoldSeconds = kRaiseHoldSeconds;
+  double linkMemorySeconds = kShortLinkMemorySeconds;
 };
 // Ten pictures a second: a camera a heavily loaded machine keeps at its rate
 // (at 30 the sanitised encoder fell behind and reports short of the raise
@@ -42,15 +49,26 @@ constexpr Pace kProductPace{10, 3.0};
 // every report is plainly short (a link all but shut) or plainly clean (a
 // link set free): the walk takes half as long and judges the same frames.
 constexpr Pace kQuickPace{20, 1.5};
+// The product's reports, raise hold and memory, with a camera fast enough
+// that its thinned frames lie under half a second apart (one in eight
+// slots): without the product's hold the rule would raise on the reports
+// that come before the path's buffers fill.
+constexpr Pace kCutPace{20, 3.0, 10.0, av::kLinkMemorySeconds};
 constexpr std::size_t kThrottledBytesPerSecond = 3000;
-// A moderate cut, well above the audio's rate: it carries 250000 bit/s of
-// video with the audio, not 350000.
-constexpr std::size_t kModerateBytesPerSecond = 50000;
+// A moderate cut, well above the audio's rate: it carries 150000 bit/s of
+// video with the audio, not 250000. Far enough below the starting step's
+// stream that the path's buffers fill within seconds.
+constexpr std::size_t kModerateBytesPerSecond = 40000;
+constexpr int kAudioBitrate = 64000;
+// How long the moderate cut lasts: the path's buffers fill, the walk down
+// and a whole raise hold at the step reached.
+constexpr double kCutSeconds = 26.0;
 // Longest from a moderate cut to the first step down.
 constexpr double kFirstStepSeconds = 10.0;
-// Bound on the whole walk under a moderate cut: two steps down, each judged
-// afresh for 2 s and lowered on a 3 s report, then a clean hold and a raise.
-constexpr supporttest::Limit kWalkLimit{60000};
+// Longest jump in stream time a viewer may see, and the room's longest wait
+// for a key frame.
+constexpr double kLongestHoleSeconds = 0.5;
+constexpr double kRoomKeyFrameSeconds = 3.0;
 
 class LiveMediaTest : public testing::Test {
  protected:
@@ -67,7 +85,8 @@ class LiveMediaTest : public testing::Test {
   void startHost(const std::string& title, Pace pace = kProductPace) {
     PLCameraMyManager::Settings settings;
     settings.restartDelaySeconds = kRestartDelaySeconds;
-    settings.raiseHoldSeconds = kRaiseHoldSeconds;
+    settings.raiseHoldSeconds = pace.raiseHoldSeconds;
+    settings.linkMemorySeconds = pace.linkMemorySeconds;
     settings.statusIntervalSeconds = pace.statusIntervalSeconds;
     settings.cameraFramesPerSecond = pace.cameraFramesPerSecond;
     host = PLCameraMyManager::initWithStreamDic(streamJSON(proxy.port(), title), parent, settings);
@@ -125,36 +144,45 @@ TEST_F(LiveMediaTest, SlowLinkLowersStepByStepAndRecoveryRaisesAfterTheHold) {
   EXPECT_EQ(hostStates.count(6), 0);
 }
 
-// Under a moderate cut the publisher steps down soon and walks down one
-// step per report until it reaches a step the link carries, without a
-// disconnection; the notice of a poor network comes once, with the lowering
-// from 350000. The rule raises only after a hold carried cleanly, so the
-// step before the first raise is one the link carries.
-TEST_F(LiveMediaTest, ModerateCutStepsDownSoonAndSettlesOnAStepTheLinkCarries) {
-  startHost("moderate");
+// Under a moderate cut, behind a path that buffers as a real one does, the
+// publisher steps down soon after the path's buffers fill, walks down one
+// step per report to a step whose video and audio the link carries and
+// holds it: no raise while the cut lasts, though the hold passes. A viewer
+// sees a lower frame rate for a while, never a jump in stream time, and key
+// frames within the room's 3 s; the link is never lost, and the notice of a
+// poor network comes once, with the lowering from 350000.
+TEST_F(LiveMediaTest, ModerateCutStepsDownSoonHoldsAStepTheLinkCarriesAndLeavesNoHoles) {
+  startHost("moderate", kCutPace);
   ASSERT_TRUE(supporttest::waitUntil([&] { return hostStates.count(2) == 1; }, supporttest::kMediaLimit));
+  peers::StreamWatcher viewer(rtmpServer().streamUrl("moderate"), supporttest::inSeconds(supporttest::kMediaLimit));
+  ASSERT_TRUE(viewer.nextKeyFrame());
   std::vector<int> steps = {bitrate()};
   std::optional<double> firstStepAt;
-  auto raised = [&] {
-    if (bitrate() != steps.back()) {
-      steps.push_back(bitrate());
-      if (!firstStepAt) firstStepAt = host->keyTime();
-    }
-    return steps.size() >= 2 && steps.back() > steps[steps.size() - 2];
+  auto track = [&] {
+    if (bitrate() == steps.back()) return;
+    steps.push_back(bitrate());
+    if (!firstStepAt) firstStepAt = host->keyTime();
   };
   double cutAt = foundation::Clock::current();
+  auto cut = std::chrono::steady_clock::now();
   proxy.setBytesPerSecond(kModerateBytesPerSecond);
-  ASSERT_TRUE(supporttest::waitUntil(raised, kWalkLimit)) << testing::PrintToString(steps);
-  // The rule's steps down in order, at least to 250000 (an encoder on a busy
-  // machine may need one step more), then one raise to the step above.
+  bool over = false;
+  foundation::DispatchQueue::main()->asyncAfter(kCutSeconds, [&] { over = true; });
+  ASSERT_TRUE(supporttest::waitUntil([&] {
+    track();
+    return over;
+  }, supporttest::kMediaLimit));
+  auto end = std::chrono::steady_clock::now();
   const std::vector<int> ladder = {400000, 350000, 250000, 150000, 50000};
-  const std::vector<int> walk(steps.begin(), steps.end() - 1);
-  ASSERT_GE(walk.size(), 3u) << testing::PrintToString(steps);
-  ASSERT_LE(walk.size(), ladder.size()) << testing::PrintToString(steps);
-  EXPECT_TRUE(std::equal(walk.begin(), walk.end(), ladder.begin())) << testing::PrintToString(steps);
-  EXPECT_EQ(steps.back(), ladder[walk.size() - 2]) << testing::PrintToString(steps);
+  ASSERT_GE(steps.size(), 3u) << testing::PrintToString(steps);
+  ASSERT_LE(steps.size(), ladder.size()) << testing::PrintToString(steps);
+  EXPECT_TRUE(std::equal(steps.begin(), steps.end(), ladder.begin())) << testing::PrintToString(steps);
+  EXPECT_LE(steps.back() + kAudioBitrate, kModerateBytesPerSecond * 8);
   ASSERT_TRUE(firstStepAt);
   EXPECT_LE(*firstStepAt - cutAt, kFirstStepSeconds);
+  auto frames = viewer.frames();
+  EXPECT_LE(peers::StreamWatcher::longestStreamHole(frames, cut, end), kLongestHoleSeconds);
+  EXPECT_LE(peers::StreamWatcher::longestKeyFrameSpacing(frames, cut, end), kRoomKeyFrameSeconds);
   EXPECT_EQ(hostStates.count(PLCameraMyManager::kStatePoorNetwork), 1);
   EXPECT_EQ(hostStates.count(6), 0);
 }

@@ -100,8 +100,15 @@ class FakeSession : public av::StreamingSession {
   std::shared_ptr<uikit::UIView> previewView() override { return preview; }
   std::shared_ptr<uikit::UIView> preview = std::make_shared<uikit::UIView>();
 
-  void reportStatus(double videoFPS) {
-    if (auto d = delegate.lock()) d->streamStatusDidUpdate(*this, av::StreamStatus{videoFPS, 43, 400000});
+  // A report of `videoFPS`; `videoBitrateLimit`: what the link lately
+  // showed it carries, if it showed a limit.
+  void reportStatus(double videoFPS, std::optional<double> videoBitrateLimit = std::nullopt) {
+    av::StreamStatus status;
+    status.videoFPS = videoFPS;
+    status.audioFPS = 43;
+    status.totalBitrate = 400000;
+    status.videoBitrateLimit = videoBitrateLimit;
+    if (auto d = delegate.lock()) d->streamStatusDidUpdate(*this, status);
   }
   void reportState(av::StreamState next) {
     state = next;

@@ -150,6 +150,29 @@ TEST_F(PLCameraMyManagerTest, RaiseWaitsUntilTheHoldWasCarriedCleanly) {
   EXPECT_THAT(session->reloadedBitrates, ElementsAre(450000));
 }
 
+// A link that lately showed, while full, that it carries less than the next
+// step takes no raise, however clean the reports; once it carries the next
+// step, or the limit is forgotten, the raise comes.
+TEST_F(PLCameraMyManagerTest, RaiseNeverPassesTheLimitTheLinkLatelyShowed) {
+  session->reportStatus(29, 420000);
+  for (int second = 0; second < 30; second += 3) {
+    env.advance(3);
+    session->reportStatus(29, 420000);
+  }
+  EXPECT_TRUE(session->reloadedBitrates.empty());
+  env.advance(3);
+  session->reportStatus(29, 460000);
+  EXPECT_THAT(session->reloadedBitrates, ElementsAre(450000));
+  for (int second = 0; second < 12; second += 3) {
+    env.advance(3);
+    session->reportStatus(29, 460000);
+  }
+  EXPECT_THAT(session->reloadedBitrates, ElementsAre(450000));
+  env.advance(3);
+  session->reportStatus(29);
+  EXPECT_THAT(session->reloadedBitrates, ElementsAre(450000, 500000));
+}
+
 TEST_F(PLCameraMyManagerTest, MiddleFrameRateChangesNothing) {
   for (double fps : {10.0, 6.0, 28.4}) {
     env.advance(20);
