@@ -432,7 +432,12 @@ std::string AppConsole::back() {
   // screen below allows the swipe only once it has fully disappeared.
   const auto shown = navigation->topViewController();
   if (!serveUntil([&] { return shown->isAppeared(); })) return fail("the screen on top is still sliding in");
-  if (!navigation->performInteractivePop()) return fail("the screen on top refuses the back swipe");
+  // A screen that just went may still be giving the swipe back: a finger
+  // whose swipe does not take tries again while the step lasts.
+  const auto swipe = navigation->interactivePopGestureRecognizer();
+  if (!serveUntil([&] { return swipe->shouldBegin(); }) || !navigation->performInteractivePop()) {
+    return fail("the screen on top refuses the back swipe");
+  }
   foundation::RunLoop::main().runUntilIdle();
   return ok();
 }

@@ -12,6 +12,7 @@
 
 #include "Src/account/social/SocialManager.h"
 #include "Src/ui/BaseViewController.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/services/camera/AssetsLibrary.h"
 #include "platform/services/camera/UIImagePickerController.h"
 #include "tests/platform/services/PictureFiles.h"
@@ -181,6 +182,25 @@ TEST_F(AppConsoleTest, BackSwipesOnlyWhereThereIsSomethingToGoBackTo) {
   delegate->navigation()->presentViewController(std::make_shared<ListScreen>(), false);
   harness.advance(1);
   expectAnswers({{"back", "fail the screen on top was presented over the others"}});
+}
+
+// A screen leaving the stack gives the swipe back in work still to come on
+// the main queue; a swipe refused for good still fails.
+TEST_F(AppConsoleTest, BackWaitsForTheSwipeToBeGivenBack) {
+  const auto navigation = delegate->navigation();
+  navigation->pushViewController(std::make_shared<ListScreen>(), false);
+  harness.advance(1);
+  const auto swipe = navigation->interactivePopGestureRecognizer();
+  swipe->setEnabled(false);
+  // The work that gives it back is still waiting on the main queue.
+  foundation::RunLoop::main().enqueue([swipe] { swipe->setEnabled(true); });
+  expectAnswers({{"back", "ok"}});
+  EXPECT_EQ(navigation->viewControllers().size(), 1u);
+
+  navigation->pushViewController(std::make_shared<ListScreen>(), false);
+  harness.advance(1);
+  swipe->setEnabled(false);
+  expectAnswers({{"back", "fail the screen on top refuses the back swipe"}});
 }
 
 TEST_F(AppConsoleTest, AlertAnswersTheAlertOnTopByItsButton) {
