@@ -12,6 +12,7 @@
 #include "platform/uikit/UIKeyInput.h"
 #include "platform/uikit/UIResponder.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIView.h"
 
 namespace uikit {
 namespace {
@@ -116,7 +117,10 @@ bool SimulatedKeyboard::type(const std::string& text) {
 }
 
 void SimulatedKeyboard::drawOverScreen(CGContext& context) const {
-  if (!visible_) return;
+  // The keyboard belongs to an input on screen: one focused while it is in
+  // no window puts none over the screen.
+  const auto* input = dynamic_cast<const UIView*>(UIResponder::current());
+  if (!visible_ || !input || !input->window()) return;
   context.saveGState();
   context.setFillColor(UIColor::colorWithWhite(kTrayWhite, 1));
   context.fillRect(frame_);

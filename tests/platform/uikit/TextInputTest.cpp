@@ -209,6 +209,11 @@ TEST_F(TextInputTest, TheKeyboardIsDrawnOverTheWindowWhileItIsUp) {
   EXPECT_FALSE(field->isFirstResponder());
   EXPECT_FALSE(keyboard().isVisible());
   EXPECT_EQ(tray(), white);
+
+  // An input off screen that takes the focus (a screen's delayed focus after
+  // it has gone) puts no keyboard over the window.
+  ASSERT_TRUE(field->becomeFirstResponder());
+  EXPECT_EQ(tray(), white);
 }
 
 }  // namespace
