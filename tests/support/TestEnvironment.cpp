@@ -8,14 +8,18 @@
 
 namespace supporttest {
 
-TestEnvironment::TestEnvironment()
-    : clock_(std::make_shared<foundation::VirtualClock>()),
+TestEnvironment::TestEnvironment(Time time)
+    : clock_(time == Time::Virtual ? std::make_shared<foundation::VirtualClock>() : nullptr),
       previousClock_(foundation::Clock::shared()),
       previousHome_(foundation::FileManager::homeDirectory()),
       previousZone_(foundation::TimeZone::defaultName()),
       previousResourcePath_(foundation::Bundle::resourcePath()),
       previousInfo_(foundation::Bundle::infoDictionary()) {
-  foundation::Clock::setShared(clock_);
+  if (clock_) {
+    foundation::Clock::setShared(clock_);
+  } else {
+    foundation::Clock::setShared(std::make_shared<foundation::RealClock>());
+  }
   foundation::FileManager::setHomeDirectory(home());
   foundation::TimeZone::setDefault(kTimeZone);
   foundation::Value info = foundation::Value::makeDictionary();

@@ -10,6 +10,10 @@
 // deletes the temporary home. A fixture therefore sets only what it needs and
 // never resets a single instance itself. Product code never uses it.
 //
+// A test that runs real media or real threads at their own pace asks for
+// Time::Real: the shared clock is then a RealClock and everything else is as
+// above.
+//
 // Thread safety: create and destroy on the test's main thread.
 
 #include <memory>
@@ -26,11 +30,14 @@ class TestEnvironment {
   static constexpr const char* kTimeZone = "Asia/Shanghai";
   static constexpr const char* kBundleIdentifier = "com.travellive.tests";
 
-  TestEnvironment();
+  enum class Time { Virtual, Real };
+
+  explicit TestEnvironment(Time time = Time::Virtual);
   ~TestEnvironment();
   TestEnvironment(const TestEnvironment&) = delete;
   TestEnvironment& operator=(const TestEnvironment&) = delete;
 
+  // Virtual time only.
   foundation::VirtualClock& clock() { return *clock_; }
   const std::string& home() const { return home_.path(); }
   // Moves virtual time and runs what falls due on the main run loop.
@@ -42,7 +49,7 @@ class TestEnvironment {
   void resetSingleInstances();
 
  private:
-  std::shared_ptr<foundation::VirtualClock> clock_;
+  std::shared_ptr<foundation::VirtualClock> clock_;  // none in real time
   std::shared_ptr<foundation::Clock> previousClock_;
   TemporaryFolder home_;  // removed after the previous home is back
   std::string previousHome_;

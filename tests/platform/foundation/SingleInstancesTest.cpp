@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -74,6 +75,23 @@ TEST(SingleInstancesTest, ANewTestEnvironmentStartsWithEmptyFoundationInstances)
   supporttest::TestEnvironment second;
   foundation::NotificationCenter::defaultCenter().postNotificationName("left", foundation::Value());
   second.advance(2);
+  EXPECT_EQ(delivered, 0);
+  EXPECT_TRUE(foundation::UserDefaults::standardUserDefaults()->objectForKey("key").isNull());
+}
+
+// A test on real time keeps the real clock and still starts as a new process.
+TEST(SingleInstancesTest, ARealTimeTestEnvironmentKeepsTheRealClockAndStartsAsNew) {
+  using Time = supporttest::TestEnvironment::Time;
+  int delivered = 0;
+  {
+    supporttest::TestEnvironment first{Time::Real};
+    foundation::NotificationCenter::defaultCenter().addObserverForName("left", nullptr, nullptr,
+                                                                       [&](const foundation::Notification&) { ++delivered; });
+    foundation::UserDefaults::standardUserDefaults()->setObject("kept", "key");
+  }
+  supporttest::TestEnvironment second{Time::Real};
+  EXPECT_FALSE(foundation::Clock::shared()->isVirtual());
+  foundation::NotificationCenter::defaultCenter().postNotificationName("left", foundation::Value());
   EXPECT_EQ(delivered, 0);
   EXPECT_TRUE(foundation::UserDefaults::standardUserDefaults()->objectForKey("key").isNull());
 }

@@ -16,6 +16,7 @@
 #include "tests/Src/live/streaming/MediaFakes.h"
 #include "tests/peers/rtmp/StreamWatcher.h"
 #include "tests/peers/rtmp/ThrottleProxy.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/Wait.h"
 
 namespace {
@@ -73,13 +74,11 @@ constexpr double kRoomKeyFrameSeconds = 3.0;
 class LiveMediaTest : public testing::Test {
  protected:
   LiveMediaTest() {
-    uikit::UIApplication::sharedApplication().reset();
     uikit::UIApplication::sharedApplication().becomeActive();
     EXPECT_TRUE(proxy.start());
   }
   ~LiveMediaTest() override {
     if (host) host->destory();
-    uikit::UIApplication::sharedApplication().reset();
   }
 
   void startHost(const std::string& title, Pace pace = kProductPace) {
@@ -104,6 +103,8 @@ class LiveMediaTest : public testing::Test {
     return PLPlayerManager::initWithURL(rtmpServer().streamUrl(title), std::make_shared<uikit::UIView>(), settings);
   }
 
+  // First, so the recorders below listen on the environment's center.
+  supporttest::TestEnvironment env{supporttest::TestEnvironment::Time::Real};
   peers::ThrottleProxy proxy{rtmpServer().port()};
   StateRecorder hostStates{PLCameraMyManager::kSessionStateNotification, PLCameraManagerSessionStateKey};
   StateRecorder viewerStates{PLPlayerManager::kPlayerStateNotification, PLPlayerManagerPlayerStateKey,
