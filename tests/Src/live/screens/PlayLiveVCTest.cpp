@@ -340,7 +340,6 @@ TEST_F(PlayLiveVCTest, ARefusedChatTextStaysInTheBarAndASentOneClearsIt) {
     SCOPED_TRACE(c.name);
     if (const auto user = appUser()) user->can_talk = true;
     room->insideLiveObj->isMyCanTalkInThisRoom = true;
-    uikit::ButtonAlert::reset();
     c.before();
     const size_t rowsBefore = chat->dataArray.size();
     room->starTalk();
@@ -356,6 +355,10 @@ TEST_F(PlayLiveVCTest, ARefusedChatTextStaysInTheBarAndASentOneClearsIt) {
       app()->window()->layoutIfNeeded();
       // The earlier line's sending spinner turns with time the test does not hold still.
       EXPECT_TRUE(screens::matchesReferenceWithout(*app()->window(), c.picture, screens::spinnersIn(app()->window())));
+    }
+    // Closed as a person would, before trying again.
+    if (!alerts.empty()) {
+      EXPECT_TRUE(uikit::ButtonAlert::answer(LiveChatRoomView::kAlertButton));
     }
     if (c.sent) {
       // Echoed at once, and in the room before the later cases leave it.
