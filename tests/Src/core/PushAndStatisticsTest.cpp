@@ -111,7 +111,7 @@ class StatisticsTest : public AppServicesTest {
 };
 
 TEST_F(StatisticsTest, DeferredStartSwitchesTheClientAndStartsIt) {
-  SharedInstance<BaiduStatistics>::set(nullptr);  // created by the launch itself
+  SharedInstance<BaiduStatistics>::set(nullptr);  // not the fixture's: the launch makes its own
   launchApp();
   harness.advance(AppDelegate::kDeferredStartDelay);
   const auto client = facade()->startTrack;

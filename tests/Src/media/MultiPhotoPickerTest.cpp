@@ -163,7 +163,6 @@ TEST_F(MultiPhotoPickerTest, CameraPhotoCompletesAtOnceWithACountedIdentity) {
 
 TEST_F(MultiPhotoPickerTest, TheSystemRearCameraTakesThePhotoBehindTheTile) {
   auto& cameras = services::CameraSimulation::shared();
-  cameras.reset();
   const std::string scene = app.harness.environment().home() + "/scene.png";
   writePng(scene, 64, 48, 0x30C0C0);
   cameras.setScene(services::UIImagePickerControllerCameraDevice::Rear, scene);
@@ -185,7 +184,6 @@ TEST_F(MultiPhotoPickerTest, TheSystemRearCameraTakesThePhotoBehindTheTile) {
 
   cameras.setCameraPresent(services::UIImagePickerControllerCameraDevice::Rear, false);
   EXPECT_EQ(SystemPickerCamera::rearCamera(), nullptr);
-  cameras.reset();
 }
 
 TEST_F(MultiPhotoPickerTest, CancelledCameraLeavesTheSelection) {

@@ -305,7 +305,7 @@ TEST_F(FrameCodecTest, OversizeFrameFailsAtItsHeaderWithoutBuffering) {
   EXPECT_TRUE(log.lines.empty());
 
   // The largest length the header can state, at the default limit.
-  VQTunables::reset();
+  VQTunables::set(VQTunables{});
   RecordingHandler hugeHandler;
   Parser huge(&hugeHandler, &sink);
   huge.feed(bytes("FF FF FF FF 08"), &zlib);

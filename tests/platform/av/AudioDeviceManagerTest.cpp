@@ -13,8 +13,6 @@ namespace {
 
 class AudioDeviceManagerTest : public ::testing::Test {
  protected:
-  void SetUp() override { manager().reset(); }
-  void TearDown() override { manager().reset(); }
   static AudioDeviceManager& manager() { return AudioDeviceManager::sharedInstance(); }
   std::string clip(const std::string& name, int frames) {
     std::string path = environment_.home() + "/" + name;

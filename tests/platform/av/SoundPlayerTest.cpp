@@ -3,6 +3,7 @@
 // silent switch keeps them quiet.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,7 @@ TEST_F(SoundPlayerTest, StopHandsOverOnlyWhatPlayedAndLoopsRepeat) {
 
 TEST_F(SoundPlayerTest, TheSilentSwitchQuietsOnlyTheCategoriesThatFollowIt) {
   AVAudioSession& session = AVAudioSession::sharedInstance();
+  NullAudioSink& sink = NullAudioSink::shared();
   session.setSilentSwitchOn(true);
   const std::string path = writeWav("beep.wav", kRate / 2);
   struct Case {
@@ -85,14 +87,15 @@ TEST_F(SoundPlayerTest, TheSilentSwitchQuietsOnlyTheCategoriesThatFollowIt) {
   for (const Case& c : {Case{AVAudioSessionCategory::Ambient, false}, Case{AVAudioSessionCategory::SoloAmbient, false},
                         Case{AVAudioSessionCategory::Playback, true},
                         Case{AVAudioSessionCategory::PlayAndRecord, true}}) {
-    NullAudioSink::shared().reset();
+    const std::int64_t heardBefore = sink.framesHeard();
+    const std::int64_t silencedBefore = sink.framesSilenced();
     session.setCategory(c.category);
     auto player = AVAudioPlayer::playerWithContentsOfFile(path);
     ASSERT_TRUE(player);
     player->play();
     env_.advance(1);
-    EXPECT_EQ(NullAudioSink::shared().framesHeard(), c.heard ? kRate / 2 : 0) << int(c.category);
-    EXPECT_EQ(NullAudioSink::shared().framesSilenced(), c.heard ? 0 : kRate / 2) << int(c.category);
+    EXPECT_EQ(sink.framesHeard() - heardBefore, c.heard ? kRate / 2 : 0) << int(c.category);
+    EXPECT_EQ(sink.framesSilenced() - silencedBefore, c.heard ? 0 : kRate / 2) << int(c.category);
   }
 }
 

@@ -99,6 +99,7 @@ TEST_F(StoreKitTest, APurchaseCarriesASignedReceiptAndStaysUntilFinished) {
   EXPECT_EQ(nextRun->updates[0].transactionIdentifier, bought.transactionIdentifier);
   EXPECT_EQ(nextRun->updates[0].transactionReceipt, bought.transactionReceipt);
 
+  // Finished, it is gone from the run after.
   SKPaymentQueue::defaultQueue().finishTransaction(nextRun->updates[0]);
   SKPaymentQueue::resetDefaultQueue();
   EXPECT_TRUE(SKPaymentQueue::defaultQueue().transactions().empty());

@@ -208,7 +208,6 @@ TEST_F(ADManagerTest, FrequencyCodesCountWholeHoursBetweenShowings) {
     ADObj ad;
     ad.placeId = "23";
     ad.showFrequence = c.code;
-    foundation::UserDefaults::resetStandardUserDefaults();
     UserDataBasic::removeObjectForkey("ADLocalPrefix_23");
     setHour(c.checkDay, c.checkHour);
     EXPECT_TRUE(ADManager::todayThisPlaceNowNeedDislayWithADObj(ad)) << c.what << ": never shown";

@@ -37,7 +37,6 @@ class MoneyScreensTest : public testing::Test,
     MyAccountVC::registerInterfaceFile();
     launchApp();
     ASSERT_TRUE(phoneLogin(loginReply(userDic("100", "我"))));
-    relaunchStore();
     moneyObserver = foundation::NotificationCenter::defaultCenter().addObserverForName(
         MyAccountVC::kMoneyChangeNotification, nullptr, nullptr,
         [this](const foundation::Notification& note) { moneyNotices.push_back(note.object.stringValue()); });

@@ -23,7 +23,7 @@ class RechargeTest : public servertest::ServerAPITest {
     book.install(server);
     client = makeClient("42", std::nullopt);
     SharedInstance<AuthorizeURL>::set(std::shared_ptr<AuthorizeURL>(client.get(), [](AuthorizeURL*) {}));
-    relaunch();
+    InAppPurchase::sharedInstance();  // the store's observer, as the app makes it at launch
   }
   void TearDown() override {
     servertest::waitUntilTransportIdle(*transport);

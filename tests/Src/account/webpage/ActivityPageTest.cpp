@@ -168,13 +168,11 @@ TEST_F(ActivityPageTest, TheMakersSitesGetTheBridgeAtOnceAndTheShareButton) {
 
 TEST_F(ActivityPageTest, ThePageKeepsSoundAudibleWithTheSilentSwitchOn) {
   auto& session = av::AVAudioSession::sharedInstance();
-  session.reset();
   session.setSilentSwitchOn(true);
   ASSERT_TRUE(session.isOutputSilenced());
   open(at("localhost", "/a"));
   EXPECT_EQ(session.category(), av::AVAudioSessionCategory::Playback);
   EXPECT_FALSE(session.isOutputSilenced());
-  session.reset();
 }
 
 TEST_F(ActivityPageTest, AShakeWhileThePageIsShownCallsThePageAndNoneAfterItClosed) {

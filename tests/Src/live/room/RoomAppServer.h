@@ -2,7 +2,8 @@
 // The local application server of the room tests, installed as the app's
 // API client: a client over a transport of its own on a Wi-Fi network,
 // signing with the app's default phrases and sending the viewer's uid.
-// Dropping it uninstalls the client and stops the server.
+// The client borrows the transport: the fixture resets the single instances
+// before it drops this, which then stops the server.
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,6 @@ class RoomAppServer {
         *transport, AuthorizeURL::Environment{settings, std::nullopt, [uid] { return uid; }, [] {}}));
   }
   ~RoomAppServer() {
-    SharedInstance<AuthorizeURL>::set(nullptr);
     transport.reset();
     server->stop();
   }

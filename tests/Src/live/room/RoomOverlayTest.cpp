@@ -85,6 +85,7 @@ class RoomOverlayTest : public RoomEnvironment {
   void TearDown() override {
     if (viewer) viewer->destory();
     if (host) host->destory();
+    environment_.resetSingleInstances();  // the app's API client goes before the server's transport
     appServer.reset();
     RoomEnvironment::TearDown();
   }

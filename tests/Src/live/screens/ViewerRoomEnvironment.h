@@ -73,6 +73,7 @@ class ViewerRoomEnvironment : public ::testing::Test,
   void TearDown() override {
     for (const auto& screen : opened) screen->destory();
     opened.clear();
+    environment_.resetSingleInstances();  // the app's API client goes before the server's transport
     appServer.reset();
     LiveSessionWorld::stop();
     ClientWorld::stop();

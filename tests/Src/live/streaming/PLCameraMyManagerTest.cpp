@@ -265,7 +265,6 @@ TEST_F(PLCameraMyManagerTest, BackgroundAndBackPostElevenThenTwelve) {
 
 TEST_F(PLCameraMyManagerTest, AudioInterruptionBeginningPostsFourAndItsEndReactivatesTheSession) {
   auto& audio = av::AVAudioSession::sharedInstance();
-  audio.reset();
   foundation::Value began;
   began.setObject(1, AVAudioSessionInterruptionTypeKey);
   foundation::Value ended;
@@ -275,7 +274,6 @@ TEST_F(PLCameraMyManagerTest, AudioInterruptionBeginningPostsFourAndItsEndReacti
   foundation::NotificationCenter::defaultCenter().postNotificationName(AVAudioSessionInterruptionNotification, {}, ended);
   EXPECT_EQ(states.count(PLCameraMyManager::kStateAudioInterrupted), 1);
   EXPECT_TRUE(audio.isActive());
-  audio.reset();
 }
 
 TEST_F(PLCameraMyManagerTest, DestroyStopsDestroysAndSilencesEverything) {
