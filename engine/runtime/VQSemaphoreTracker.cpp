@@ -1,8 +1,12 @@
 #include "engine/runtime/VQSemaphoreTracker.h"
 
-#include <chrono>
+#include "platform/foundation/Clock.h"
 
 namespace velquo {
+
+namespace {
+constexpr double kMillisecondsPerSecond = 1000.0;
+}  // namespace
 
 VQSemaphoreTracker::VQSemaphore::~VQSemaphore() { cancel(); }
 
@@ -19,7 +23,9 @@ int VQSemaphoreTracker::VQSemaphore::wait(int& result, long timeoutMs) {
   // The predicate also guards against wake-ups that no request caused.
   auto woken = [this] { return status_ != kTimedOut; };
   if (timeoutMs > 0) {
-    condition_.wait_for(lock, std::chrono::milliseconds(timeoutMs), woken);
+    // The limit is read off the process clock, so tests move it instead of
+    // waiting for it.
+    foundation::Clock::waitFor(lock, condition_, static_cast<double>(timeoutMs) / kMillisecondsPerSecond, woken);
   } else {
     condition_.wait(lock, woken);
   }

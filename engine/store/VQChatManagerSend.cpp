@@ -2,7 +2,6 @@
 // and retries, the protocol message it builds and the server's answer.
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <utility>
 
 #include "engine/protocol/ChatClient.h"
@@ -361,7 +360,8 @@ VQChatManager::Delivered VQChatManager::deliver(const std::string& connectKey, c
 
 VQChatManager::ConnectionWait VQChatManager::waitForConnection(const std::string& key,
                                                                int64_t timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  // The deadline is read off the process clock, as every wait it bounds is.
+  const int64_t deadline = VQUtils::currentTimeMillis() + timeoutMs;
   for (;;) {
     // Registered before the state is read, so a connect in between is kept.
     mSemaphoreTracker->registerWait(key);
@@ -369,9 +369,7 @@ VQChatManager::ConnectionWait VQChatManager::waitForConnection(const std::string
       mSemaphoreTracker->unregisterWait(key);
       return ConnectionWait::kConnected;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          deadline - std::chrono::steady_clock::now())
-                          .count();
+    const int64_t left = deadline - VQUtils::currentTimeMillis();
     if (left <= 0) {
       mSemaphoreTracker->unregisterWait(key);
       return ConnectionWait::kTimedOut;

@@ -1,6 +1,8 @@
 #include "platform/foundation/Clock.h"
 
+#include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace foundation {
 
@@ -25,15 +27,88 @@ std::shared_ptr<Clock> Clock::shared() {
 }
 
 void Clock::setShared(std::shared_ptr<Clock> clock) {
-  std::lock_guard<std::mutex> lock(sharedMutex());
-  sharedSlot() = clock ? std::move(clock) : std::make_shared<RealClock>();
+  std::shared_ptr<Clock> previous;
+  {
+    std::lock_guard<std::mutex> lock(sharedMutex());
+    previous = std::exchange(sharedSlot(), clock ? std::move(clock) : std::make_shared<RealClock>());
+  }
+  // Threads waiting on a virtual clock that is no longer shared move over.
+  if (auto* virtualClock = dynamic_cast<VirtualClock*>(previous.get())) virtualClock->wakeWaiters();
 }
 
 double Clock::current() { return shared()->now(); }
 
+bool Clock::waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& condition, double seconds,
+                    const Ready& ready) {
+  const std::shared_ptr<Clock> clock = shared();
+  return clock->waitUntil(lock, condition, clock->now() + seconds, ready);
+}
+
 double RealClock::now() const {
   using namespace std::chrono;
   return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+bool RealClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& condition, double deadline,
+                          const Ready& ready) {
+  const double left = std::max(0.0, deadline - now());
+  return condition.wait_for(lock, std::chrono::duration<double>(left), ready);
+}
+
+void VirtualClock::setNow(double seconds) {
+  now_.store(seconds);
+  wakeWaiters();
+}
+
+void VirtualClock::wakeWaiters() {
+  std::lock_guard<std::mutex> registry(waitersMutex_);
+  for (Waiter* waiter : waiters_) {
+    // Taking the waiter's mutex orders this wake after its last look at the
+    // time, so a move between that look and its sleep is never missed.
+    std::lock_guard<std::mutex> held(*waiter->mutex);
+    waiter->condition->notify_all();
+  }
+}
+
+void VirtualClock::addWaiter(Waiter* waiter) {
+  std::lock_guard<std::mutex> registry(waitersMutex_);
+  waiters_.push_back(waiter);
+  waiterAdded_.notify_all();
+}
+
+bool VirtualClock::awaitWaiterDueBy(double moment, std::chrono::milliseconds limit) {
+  std::unique_lock<std::mutex> registry(waitersMutex_);
+  return waiterAdded_.wait_for(registry, limit, [&] {
+    return std::any_of(waiters_.begin(), waiters_.end(), [&](const Waiter* waiter) { return waiter->deadline <= moment; });
+  });
+}
+
+void VirtualClock::removeWaiter(Waiter* waiter) {
+  std::lock_guard<std::mutex> registry(waitersMutex_);
+  waiters_.erase(std::remove(waiters_.begin(), waiters_.end(), waiter), waiters_.end());
+}
+
+bool VirtualClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& condition, double deadline,
+                             const Ready& ready) {
+  Waiter waiter{lock.mutex(), &condition, deadline};
+  // The registry is taken only while the waiter's own mutex is not held.
+  lock.unlock();
+  addWaiter(&waiter);
+  lock.lock();
+  bool handedOver = false;
+  while (!ready() && now() < deadline) {
+    if (Clock::shared().get() != this) {
+      handedOver = true;
+      break;
+    }
+    condition.wait(lock);
+  }
+  lock.unlock();
+  removeWaiter(&waiter);
+  lock.lock();
+  if (!handedOver) return ready();
+  // No longer the shared clock: wait out the rest of the time on the new one.
+  return waitFor(lock, condition, deadline - now(), ready);
 }
 
 }  // namespace foundation

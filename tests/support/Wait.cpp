@@ -8,6 +8,12 @@ bool waitUntil(const std::function<bool()>& done, Limit limit) {
   return foundation::RunLoop::main().runUntil(done, inSeconds(limit));
 }
 
+bool advanceOnceWaiting(foundation::VirtualClock& clock, double seconds, Limit limit) {
+  if (!clock.awaitWaiterDueBy(clock.now() + seconds, limit)) return false;
+  clock.advance(seconds);
+  return true;
+}
+
 void Changes::notify() {
   {
     std::lock_guard lock(mutex_);

@@ -16,6 +16,7 @@
 #include <functional>
 #include <mutex>
 
+#include "platform/foundation/Clock.h"
 #include "tests/support/Timeouts.h"
 
 namespace supporttest {
@@ -25,6 +26,13 @@ namespace supporttest {
 // work and whenever another thread wakes the loop (a foundation::Watched
 // changing, work dispatched to the main queue).
 bool waitUntil(const std::function<bool()>& done, Limit limit = kLocalEventLimit);
+
+// For a time-out that runs on a real thread (an engine wait, a countdown):
+// once some thread waits on `clock` for a moment within `seconds` from now,
+// moves the clock on by `seconds`, so that wait ends timed out. Answers
+// false when no thread came to wait within `limit`. Waiting for the waiter
+// first means the move is never made before the thread took its deadline.
+bool advanceOnceWaiting(foundation::VirtualClock& clock, double seconds, Limit limit = kLocalEventLimit);
 
 // A change count that threads under test bump and a test waits on.
 class Changes {

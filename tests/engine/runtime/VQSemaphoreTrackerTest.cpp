@@ -6,12 +6,12 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/Timeouts.h"
 
 namespace velquo {
 namespace {
 
-using namespace std::chrono_literals;
 constexpr long kLongLimitMs =
     supporttest::inMilliseconds(supporttest::kLocalEventLimit);  // reached only when a wake-up is lost
 
@@ -45,11 +45,23 @@ TEST(VQSemaphoreTrackerTest, NotifyAndCancelHandOverStatusAndResult) {
 }
 
 TEST(VQSemaphoreTrackerTest, TimeOutReturnsOneAndLeavesTheTable) {
+  // The limit is read off the process clock: the wait ends once the test
+  // moves it by the limit, not before.
+  supporttest::TestEnvironment environment;
+  const double start = environment.clock().now();
   VQSemaphoreTracker tracker;
   int result = -9;
-  auto begin = std::chrono::steady_clock::now();
-  EXPECT_EQ(tracker.wait("slow", result, 30), VQSemaphoreTracker::kTimedOut);
-  EXPECT_GE(std::chrono::steady_clock::now() - begin, 30ms);
+  auto waited = std::async(std::launch::async, [&] {
+    const int status = tracker.wait("slow", result, 30);
+    return std::make_pair(status, foundation::Clock::current() - start);
+  });
+  ASSERT_TRUE(environment.clock().awaitWaiterDueBy(start + 0.03, supporttest::kLocalEventLimit));
+  environment.clock().advance(0.029);
+  EXPECT_NE(waited.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
+  environment.clock().advance(0.002);
+  const auto [status, elapsed] = waited.get();
+  EXPECT_EQ(status, VQSemaphoreTracker::kTimedOut);
+  EXPECT_GE(elapsed, 0.03);
   EXPECT_EQ(result, 0);
   EXPECT_FALSE(tracker.isWaiting("slow"));
   EXPECT_EQ(tracker.waitingCount(), 0u);
@@ -98,9 +110,8 @@ TEST(VQSemaphoreTrackerTest, AnswerBeforeWaitIsKeptWhenRegisteredFirst) {
   EXPECT_TRUE(tracker.isWaiting("msg-1"));
   EXPECT_TRUE(tracker.notify("msg-1", 42));  // the server answered already
   int result = 0;
-  auto begin = std::chrono::steady_clock::now();
+  // A lost answer would run the wait to its limit and end it timed out.
   EXPECT_EQ(tracker.wait("msg-1", result, kLongLimitMs), VQSemaphoreTracker::kNotified);
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s);
   EXPECT_EQ(result, 42);
   EXPECT_FALSE(tracker.isWaiting("msg-1"));
 

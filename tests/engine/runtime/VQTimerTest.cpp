@@ -2,19 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/Wait.h"
 
 namespace velquo {
 namespace {
 
-using namespace std::chrono_literals;
 constexpr int kShortMs = 20;      // a countdown meant to elapse
 constexpr int kLongMs = 5000;     // a countdown meant to be stopped early
+constexpr double kShortSeconds = kShortMs / 1000.0;
 
 // Records every callback with the thread it ran on.
 class Recorder {
@@ -45,11 +45,21 @@ class Recorder {
   std::vector<Event> events_;
 };
 
-TEST(VQTimerTest, ElapsesOnceOnItsOwnThread) {
+// Countdowns run on the test's virtual clock: one elapses only when the test
+// moves the clock past it.
+class VQTimerTest : public ::testing::Test {
+ protected:
+  bool elapseShortCountdown() { return supporttest::advanceOnceWaiting(environment_.clock(), kShortSeconds); }
+
+  supporttest::TestEnvironment environment_;
+};
+
+TEST_F(VQTimerTest, ElapsesOnceOnItsOwnThread) {
   Recorder recorder;
   VQTimer timer(0, recorder.callback('x'));
   timer.cancel();  // idle: nothing happens
   timer.start(kShortMs, recorder.callback('a'));
+  ASSERT_TRUE(elapseShortCountdown());
   ASSERT_TRUE(recorder.waitFor(1));
   auto events = recorder.events();
   ASSERT_EQ(events.size(), 1u);
@@ -58,20 +68,21 @@ TEST(VQTimerTest, ElapsesOnceOnItsOwnThread) {
   EXPECT_NE(events[0].thread, std::this_thread::get_id());
 }
 
-TEST(VQTimerTest, CancelStopsAtOnce) {
+TEST_F(VQTimerTest, CancelStopsAtOnce) {
   Recorder recorder;
   VQTimer timer(kLongMs, recorder.callback('a'));
-  auto begin = std::chrono::steady_clock::now();
   timer.cancel();
+  // The clock stands still: only the cancel can end the countdown.
   ASSERT_TRUE(recorder.waitFor(1));
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s);
   EXPECT_EQ(recorder.events()[0].result, VQTimer::kStopped);
 }
 
-TEST(VQTimerTest, RestartStopsTheFirstAndRunsTheSecondFully) {
+TEST_F(VQTimerTest, RestartStopsTheFirstAndRunsTheSecondFully) {
   Recorder recorder;
   VQTimer timer(kLongMs, recorder.callback('a'));
   timer.start(kShortMs, recorder.callback('b'));
+  ASSERT_TRUE(recorder.waitFor(1));
+  ASSERT_TRUE(elapseShortCountdown());
   ASSERT_TRUE(recorder.waitFor(2));
   auto events = recorder.events();
   // Both results go to the callback current when each countdown ends.
@@ -81,7 +92,7 @@ TEST(VQTimerTest, RestartStopsTheFirstAndRunsTheSecondFully) {
   EXPECT_EQ(events[1].result, VQTimer::kElapsed);
 }
 
-TEST(VQTimerTest, StartWithZeroOnlyStops) {
+TEST_F(VQTimerTest, StartWithZeroOnlyStops) {
   Recorder recorder;
   VQTimer timer(kLongMs, recorder.callback('a'));
   timer.start(0, recorder.callback('b'));
@@ -90,7 +101,7 @@ TEST(VQTimerTest, StartWithZeroOnlyStops) {
   EXPECT_EQ(recorder.events()[0].result, VQTimer::kStopped);
 }
 
-TEST(VQTimerTest, CallbackChainsRestartsOnItsOwnTimer) {
+TEST_F(VQTimerTest, CallbackChainsRestartsOnItsOwnTimer) {
   Recorder recorder;
   std::unique_ptr<VQTimer> timer;
   int fired = 0;
@@ -101,14 +112,17 @@ TEST(VQTimerTest, CallbackChainsRestartsOnItsOwnTimer) {
   };
   timer = std::make_unique<VQTimer>(0, chain);
   timer->start(kShortMs, chain);
-  ASSERT_TRUE(recorder.waitFor(3));
+  for (size_t countdown = 1; countdown <= 3; ++countdown) {
+    ASSERT_TRUE(elapseShortCountdown());
+    ASSERT_TRUE(recorder.waitFor(countdown));
+  }
   timer.reset();
   auto events = recorder.events();
   ASSERT_EQ(events.size(), 3u);
   for (const auto& e : events) EXPECT_EQ(e.result, VQTimer::kElapsed);
 }
 
-TEST(VQTimerTest, DestroyingDuringCountdownReportsStoppedBeforeReturning) {
+TEST_F(VQTimerTest, DestroyingDuringCountdownReportsStoppedBeforeReturning) {
   Recorder recorder;
   {
     VQTimer timer(kLongMs, recorder.callback('a'));
