@@ -28,6 +28,7 @@
 #include "tests/peers/msgserver/MsgServer.h"
 #include "tests/support/Timeouts.h"
 #include "tests/support/Wait.h"
+#include "tests/support/Wait.h"
 
 namespace velquo::enginetest {
 
@@ -216,6 +217,12 @@ class SessionWorld {
     peerWorld_.peer_.setServerList("{\"deploy_name\":\"test\",\"file_version\":\"1\",\"valid_before\":\"" +
                                    std::to_string(validBefore) + "\",\"resolver\":" + peer + ",\"rest\":" + peer +
                                    ",\"msync-im\":" + hostsJson(im) + "}");
+  }
+
+  // The engine's countdowns run on the test's virtual clock: once the
+  // engine waits to reconnect after a lost connection, lets that delay pass.
+  bool passReconnectDelay(supporttest::Limit limit = supporttest::kLocalEventLimit) {
+    return supporttest::advanceOnceWaiting(peerWorld_.environment_.clock(), kReconnectDelayMs / 1000.0, limit);
   }
 
   // Frames of one command the server received from the user.

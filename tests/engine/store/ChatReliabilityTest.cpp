@@ -65,6 +65,7 @@ TEST_F(ChatReliabilityTest, DisconnectWhileWaitingRetriesOnTheNewConnection) {
   alice.chat->sendMessage(message);
   ASSERT_TRUE(server_.waitUntil([&] { return chatUploadsFrom("alice") == 1; }, kEventWaitMs));
   server_.closeUser("alice");
+  ASSERT_TRUE(passReconnectDelay());
   ASSERT_TRUE(sendEndedWith(alice, message, VQMessageStatus::SUCCEEDED));
   EXPECT_EQ(chatUploadsFrom("alice"), 2u);
   ASSERT_TRUE(bob.recorder.waitForCount("received:", 1));
