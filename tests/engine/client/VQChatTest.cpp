@@ -99,6 +99,9 @@ TEST_F(VQChatTest, FailedSendCanBeResent) {
   auto message = std::make_shared<VQMessage>("bob", "alice", "bob", std::make_shared<VQTextMessageBody>("1"), Value());
   Outcome failed;
   alice.client->chatManager()->asyncSendMessage(message, nullptr, failed.completionBlock());
+  // The send waits for a connection until its wait runs out.
+  ASSERT_TRUE(supporttest::advanceOnceWaiting(
+      environment_.clock(), static_cast<double>(velquo::VQTunables::current().sendConnectionWaitMs) / 1000.0));
   ASSERT_TRUE(supporttest::waitUntil([&] { return failed.isDone(); }));
   ASSERT_TRUE(failed.error);
   EXPECT_EQ(message->status(), VQMessageStatusFailed);

@@ -165,11 +165,11 @@ TEST_F(ChatroomManagerTest, KickNamingTheUserRemovesItAndDestroyEndsTheRoom) {
 }
 
 TEST_F(ChatroomManagerTest, DroppedJoinResultTimesOutAndALaterJoinAsksAgain) {
-  shortenWaits();
   RoomEngine alice(peers, "alice");
   alice.login();
   peers.server.addFault(FaultRule{Fault::kDropResult, pb::Meta::MUC, pb::MUCBody::JOIN});
-  EXPECT_EQ(alice.join("room1"), VQError::SERVER_TIMEOUT);
+  EXPECT_EQ(afterItsWaitRunsOut(VQTunables::current().mucWaitMs, [&] { return alice.join("room1"); }),
+            VQError::SERVER_TIMEOUT);
   EXPECT_EQ(alice.manager->joinedChatroomById("room1"), nullptr);
   EXPECT_EQ(alice.storedRooms(), 0u);
   const auto announced = alice.announced();

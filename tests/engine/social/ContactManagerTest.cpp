@@ -144,11 +144,13 @@ TEST_F(ContactManagerTest, RequestsRefusedBeforeOrByTheServer) {
   alice.manager->inviteContact("bob", "", refused);
   EXPECT_EQ(refused.code, VQError::SERVER_UNKNOWN_ERROR);
 
-  shortenWaits();
   peers.server.addFault(FaultRule{Fault::kDropAck, pb::Meta::ROSTER, pb::RosterBody::ADD});
-  VQError dropped;
-  alice.manager->inviteContact("bob", "", dropped);
-  EXPECT_EQ(dropped.code, VQError::SERVER_TIMEOUT);
+  const int dropped = afterItsWaitRunsOut(VQTunables::current().rosterWaitMs, [&] {
+    VQError error;
+    alice.manager->inviteContact("bob", "", error);
+    return error.code;
+  });
+  EXPECT_EQ(dropped, VQError::SERVER_TIMEOUT);
 }
 
 TEST_F(ContactManagerTest, LogoutEndsAWaitingRequestWithNotLoggedIn) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,8 +44,6 @@ inline constexpr int kReceiveStepUs = 20000;
 // Longest a test waits on the local messaging server for something that
 // should happen.
 inline constexpr int kWaitMs = supporttest::inMilliseconds(supporttest::kLocalEventLimit);
-// The request waits of the tests that wait for a time-out.
-inline constexpr int64_t kShortWaitMs = 300;
 
 // The session stand-in: one protocol client, its receive thread and states.
 class TestSession : public VQSocialSession, public protocol::ConnectionListener {
@@ -309,6 +308,16 @@ class SocialTest : public ::testing::Test {
     }
   }
 
+  // Runs `request` on another thread and, once it waits on the clock for an
+  // answer the server withholds, moves the clock on by `waitMs` (the
+  // request's wait, which runs out); answers what the request returned.
+  template <typename Request>
+  auto afterItsWaitRunsOut(int64_t waitMs, Request request) {
+    auto answer = std::async(std::launch::async, std::move(request));
+    EXPECT_TRUE(supporttest::advanceOnceWaiting(environment.clock(), static_cast<double>(waitMs) / 1000.0));
+    return answer.get();
+  }
+
   // Whether the server counts `user` among the members of room or group `id`.
   bool member(const std::string& id, const std::string& user) {
     const auto muc = peers.server.muc(id);
@@ -318,13 +327,5 @@ class SocialTest : public ::testing::Test {
   supporttest::TestEnvironment environment;
   SocialPeers peers;
 };
-
-// Shortens the request waits for the tests that wait for a time-out.
-inline void shortenWaits() {
-  VQTunables tunables = VQTunables::current();
-  tunables.mucWaitMs = kShortWaitMs;
-  tunables.rosterWaitMs = kShortWaitMs;
-  VQTunables::set(tunables);
-}
 
 }  // namespace velquo::socialtest
