@@ -1,24 +1,9 @@
 #include "engine/store/VQConversationManager.h"
 
-#include <chrono>
-#include <cstdio>
-
-#include "engine/runtime/VQLog.h"
+#include "engine/runtime/VQTimeTrace.h"
 #include "engine/runtime/VQUtils.h"
 
 namespace velquo {
-namespace {
-
-// "%2d:%2d:%3d" of an elapsed time, minutes capped at 59.
-std::string elapsedText(int64_t elapsedMs) {
-  const int64_t minutes = std::min<int64_t>(elapsedMs / 60000, 59);
-  char text[32];
-  std::snprintf(text, sizeof(text), "%2d:%2d:%3d", static_cast<int>(minutes),
-                static_cast<int>(elapsedMs / 1000 % 60), static_cast<int>(elapsedMs % 1000));
-  return text;
-}
-
-}  // namespace
 
 VQConversationManager::VQConversationManager(VQConversationManagerListener* listener,
                                              std::shared_ptr<VQDatabase> database)
@@ -57,7 +42,7 @@ VQConversationList VQConversationManager::getConversations() {
 }
 
 VQConversationList VQConversationManager::loadAllConversationsFromDB() {
-  const auto start = std::chrono::steady_clock::now();
+  const int64_t start = VQTimeTrace::currentTimeMicros();
   VQConversationList loaded = mDatabase->loadAllConversations(mConversations);
   std::map<std::string, std::shared_ptr<VQConversation>> fresh;
   int64_t total = 0;
@@ -73,13 +58,7 @@ VQConversationList VQConversationManager::loadAllConversationsFromDB() {
     size = mConversations.items.size();
   }
   mLoaded.store(true);
-  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now() - start)
-                           .count();
-  VQLog::getInstance().debugStream()
-      << "[" << "load all conversations time" << "]"
-      << " time spent on loading all conversations : conversation size " << size
-      << " messages count : " << total << " with time spent : " << elapsedText(elapsed);
+  VQTimeTrace::logConversationsLoaded(start, VQTimeTrace::currentTimeMicros(), static_cast<int64_t>(size), total);
   return loaded;
 }
 
