@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <future>
+#include <mutex>
+
+#include "tests/support/Timeouts.h"
 
 using foundation::Clock;
 using foundation::VirtualClock;
@@ -15,6 +20,68 @@ TEST(ClockTest, VirtualClockMovesOnlyWhenAdvanced) {
   EXPECT_DOUBLE_EQ(Clock::current(), VirtualClock::kDefaultStart + 1.5);
   Clock::setShared(nullptr);
   EXPECT_FALSE(Clock::shared()->isVirtual());
+}
+
+namespace {
+
+// One thread's wait on the shared clock, as the engine's waits are made.
+struct TimedWait {
+  std::mutex mutex;
+  std::condition_variable condition;
+  bool answered = false;
+
+  std::future<bool> start(double seconds) {
+    return std::async(std::launch::async, [this, seconds] {
+      std::unique_lock lock(mutex);
+      return Clock::waitFor(lock, condition, seconds, [this] { return answered; });
+    });
+  }
+  void answer() {
+    std::lock_guard lock(mutex);
+    answered = true;
+    condition.notify_all();
+  }
+};
+
+}  // namespace
+
+TEST(ClockTest, AWaitOnAVirtualClockEndsWhenAnsweredOrWhenTheClockPassesItsDeadline) {
+  auto clock = std::make_shared<VirtualClock>();
+  Clock::setShared(clock);
+  const double start = clock->now();
+
+  TimedWait answered;
+  auto early = answered.start(1.0);
+  answered.answer();
+  EXPECT_TRUE(early.get());
+  EXPECT_DOUBLE_EQ(clock->now(), start);
+
+  TimedWait timedOut;
+  auto late = timedOut.start(1.0);
+  ASSERT_TRUE(clock->awaitWaiterDueBy(start + 1.0, supporttest::kLocalEventLimit));
+  EXPECT_FALSE(clock->awaitWaiterDueBy(start + 0.5, std::chrono::milliseconds(0)));
+  clock->advance(1.0);
+  EXPECT_FALSE(late.get());
+  Clock::setShared(nullptr);
+}
+
+// A thread still waiting when a test puts its clock away goes on waiting
+// out the rest of its time on the clock that replaced it.
+TEST(ClockTest, AWaitMovesOverToTheClockThatReplacesTheVirtualOne) {
+  auto first = std::make_shared<VirtualClock>();
+  Clock::setShared(first);
+  TimedWait wait;
+  auto waited = wait.start(2.0);
+  ASSERT_TRUE(first->awaitWaiterDueBy(first->now() + 2.0, supporttest::kLocalEventLimit));
+  first->advance(0.5);
+
+  auto second = std::make_shared<VirtualClock>();
+  Clock::setShared(second);
+  ASSERT_TRUE(second->awaitWaiterDueBy(second->now() + 1.5, supporttest::kLocalEventLimit));
+  EXPECT_FALSE(second->awaitWaiterDueBy(second->now() + 1.0, std::chrono::milliseconds(0)));
+  second->advance(1.5);
+  EXPECT_FALSE(waited.get());
+  Clock::setShared(nullptr);
 }
 
 namespace {
