@@ -11,7 +11,6 @@
 #include <future>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "engine/runtime/VQLog.h"
 #include "engine/runtime/VQTimer.h"
@@ -25,6 +24,8 @@ using Events = std::vector<std::string>;
 
 // A short real wait for something that must not happen.
 constexpr int kQuietMs = 100;
+
+double secondsOf(int64_t milliseconds) { return static_cast<double>(milliseconds) / 1000.0; }
 
 // Counts the engine log lines that hold a text. A logout the session makes
 // on its own (a server notice, a refused token) tells the listeners before
@@ -93,6 +94,24 @@ class SessionManagerTest : public SessionEnvironment {
   // True when no new login reaches the server for a short while.
   bool noNewLogin(MsgServer& server, size_t logins) {
     return !server.waitUntil([&] { return loginFrames(server) > logins; }, kQuietMs);
+  }
+
+  // Once a login's wait for the server's answer is under way, moves the
+  // clock by the login wait, which is all that can end it.
+  bool passLoginWait() {
+    return supporttest::advanceOnceWaiting(environment_.clock(), secondsOf(VQTunables::current().loginWaitMs));
+  }
+
+  // Runs a login on a thread of its own against a server that never
+  // answers; once the server accepted its connection, only the clock moving
+  // by the login wait ends the login. Answers the login's code.
+  int codeAfterLoginWait(SilentServer& silent, const std::function<std::shared_ptr<VQError>()>& login) {
+    const int accepted = silent.accepted();
+    auto answer = std::async(std::launch::async, [&login] { return login()->code; });
+    EXPECT_TRUE(silent.waitForAccepted(accepted + 1));
+    EXPECT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    EXPECT_TRUE(passLoginWait());
+    return answer.get();
   }
 
   LogLineCounter logoutsCompleted_{"logout complete"};
@@ -183,7 +202,8 @@ TEST_F(SessionManagerTest, ServerThatNeverAnswersTimesTheLoginOut) {
   SilentServer silent;
   useImServers({silent.port()});
 
-  EXPECT_EQ(session_->login("alice", kPassword)->code, VQError::SERVER_TIMEOUT);
+  EXPECT_EQ(codeAfterLoginWait(silent, [this] { return session_->login("alice", kPassword); }),
+            VQError::SERVER_TIMEOUT);
   EXPECT_EQ(session_->loginState(), VQSessionManager::kLoggedOut);
   EXPECT_EQ(silent.accepted(), 1);
 }
@@ -202,16 +222,15 @@ TEST_F(SessionManagerTest, ServerRestartIsFollowedByReconnectionAndListenersHear
   const int port = server_.port();
 
   server_.stop();
-  ASSERT_TRUE(recorder_.waitFor([](const Events& events) { return events.size() >= 3; }));
+  ASSERT_TRUE(passReconnectDelay());
+  ASSERT_TRUE(recorder_.waitForCount(3));
   ASSERT_TRUE(startServer(server_, port));
-  ASSERT_TRUE(recorder_.waitFor([](const Events& events) { return endsWithConnect(events, 4); }));
+  ASSERT_TRUE(passReconnectDelay());
+  ASSERT_TRUE(recorder_.waitForCount(4));
 
   // Lost by the peer's close (303), then refused while the server was down
   // (300, next server), then connected and logged in again.
-  const Events events = recorder_.events();
-  EXPECT_EQ(events.front(), "connect");
-  EXPECT_EQ(events[1], "disconnect:303");
-  for (size_t i = 2; i + 1 < events.size(); ++i) EXPECT_EQ(events[i], "disconnect:300") << i;
+  EXPECT_EQ(recorder_.events(), (Events{"connect", "disconnect:303", "disconnect:300", "connect"}));
   EXPECT_TRUE(server_.waitUntil([this] { return server_.online("alice"); }, kEventWaitMs));
   EXPECT_EQ(session_->loginState(), VQSessionManager::kLoggedIn);
   EXPECT_EQ(session_->connectState(), VQSessionManager::kConnected);
@@ -228,9 +247,19 @@ TEST_F(SessionManagerTest, LostConnectionMovesToTheNextServer) {
 
   first.stop();
 
+  // Each attempt after a delay is told: refused ones (first the same server,
+  // then the next in a list read again) until the other server takes it.
+  ASSERT_TRUE(recorder_.waitForCount(2));
+  constexpr size_t kMostEvents = 5;
+  for (size_t told = 2; recorder_.events().back() != "connect" && told < kMostEvents; ++told) {
+    ASSERT_TRUE(passReconnectDelay());
+    ASSERT_TRUE(recorder_.waitForCount(told + 1));
+  }
+  const Events events = recorder_.events();
+  EXPECT_EQ(events[1], "disconnect:303");
+  EXPECT_EQ(events.back(), "connect");
+  for (size_t i = 2; i + 1 < events.size(); ++i) EXPECT_EQ(events[i], "disconnect:300") << i;
   EXPECT_TRUE(other.waitUntil([&] { return other.online("alice"); }, kEventWaitMs));
-  ASSERT_TRUE(recorder_.waitFor([](const Events& events) { return endsWithConnect(events, 3); }));
-  EXPECT_EQ(recorder_.events()[1], "disconnect:303");
   second.stop();
 }
 
@@ -247,11 +276,20 @@ TEST_F(SessionManagerTest, ExhaustedServerListDelaysAndAsksAgainUntilAServerIsBa
   }
 
   server_.stop();
+  ASSERT_TRUE(passReconnectDelay());
+  for (int failed = 1; failed <= kFailedLists; ++failed) {
+    ASSERT_TRUE(peer_.waitForRequestsTo("/velquo/server.json", lists + failed * VQDNSManager::kDownloadAttempts,
+                                        kEventWaitMs));
+    ASSERT_TRUE(passReconnectDelay());
+  }
   ASSERT_TRUE(peer_.waitForRequestsTo("/velquo/server.json", lists + kFailedLists * VQDNSManager::kDownloadAttempts + 1,
                                       kEventWaitMs));
   ASSERT_TRUE(startServer(server_, port));
+  ASSERT_TRUE(passReconnectDelay());
 
-  ASSERT_TRUE(recorder_.waitFor([](const Events& events) { return endsWithConnect(events, 3); }));
+  // One refused connect, then none until the list came back.
+  ASSERT_TRUE(recorder_.waitForCount(4));
+  EXPECT_EQ(recorder_.events(), (Events{"connect", "disconnect:303", "disconnect:300", "connect"}));
   EXPECT_TRUE(server_.waitUntil([this] { return server_.online("alice"); }, kEventWaitMs));
 }
 
@@ -261,8 +299,11 @@ TEST_F(SessionManagerTest, RefusedReconnectionRenewsTheToken) {
   peer_.revokeTokens();
 
   server_.closeUser("alice");
+  ASSERT_TRUE(passReconnectDelay());
+  ASSERT_TRUE(recorder_.waitForCount(3));
+  ASSERT_TRUE(passReconnectDelay());
 
-  ASSERT_TRUE(recorder_.waitFor([](const Events& events) { return endsWithConnect(events, 4); }));
+  ASSERT_TRUE(recorder_.waitForCount(4));
   EXPECT_EQ(recorder_.events(), (Events{"connect", "disconnect:303", "disconnect:202", "connect"}));
   EXPECT_EQ(peer_.tokensIssued(), 2);
   EXPECT_TRUE(server_.waitUntil([this] { return server_.online("alice"); }, kEventWaitMs));
@@ -274,6 +315,7 @@ TEST_F(SessionManagerTest, RefusedTokenRenewalLogsOut) {
   peer_.script("/org/app/token", peers::RestReply(400, "{\"error\":\"invalid_grant\"}"));
 
   server_.closeUser("alice");
+  ASSERT_TRUE(passReconnectDelay());
 
   ASSERT_TRUE(recorder_.waitForCount(4));
   EXPECT_EQ(recorder_.events(), (Events{"connect", "disconnect:303", "disconnect:202", "disconnect:202"}));
@@ -368,18 +410,18 @@ TEST_F(SessionManagerTest, LoginRightAfterLogoutDoesNotWaitOutTheReadStep) {
 TEST_F(SessionManagerTest, LogoutWaitsForALoginInProgress) {
   SilentServer silent;
   useImServers({silent.port()});
-  std::promise<int> result;
-  auto answered = result.get_future();
-  std::thread login([&] { result.set_value(session_->login("alice", kPassword)->code); });
+  auto answered = std::async(std::launch::async, [this] { return session_->login("alice", kPassword)->code; });
   // The login is connecting once the server accepted its connection.
   EXPECT_TRUE(silent.waitForAccepted(1));
 
-  session_->logout();
+  // The logout waits for the login, which only the clock can end.
+  auto loggedOut = std::async(std::launch::async, [this] { session_->logout(); });
+  EXPECT_EQ(loggedOut.wait_for(std::chrono::milliseconds(kQuietMs)), std::future_status::timeout);
+  EXPECT_TRUE(passLoginWait());
+  loggedOut.get();
   EXPECT_EQ(session_->loginState(), VQSessionManager::kLoggedOut);
 
-  // The login's answer is read once its thread has ended; the login that
-  // logout waited for left the state logged out.
-  login.join();
+  // The login ran out its wait uncut, and left the state logged out.
   EXPECT_EQ(answered.get(), VQError::SERVER_TIMEOUT);
   EXPECT_EQ(session_->loginState(), VQSessionManager::kLoggedOut);
 }
@@ -387,20 +429,20 @@ TEST_F(SessionManagerTest, LogoutWaitsForALoginInProgress) {
 TEST_F(SessionManagerTest, AutomaticLoginWithoutAnswerIsWatchedAndLogoutEndsTheConnecting) {
   SilentServer silent;
   useImServers({silent.port()});
-  ASSERT_EQ(session_->login("alice", kPassword)->code, VQError::SERVER_TIMEOUT);
+  ASSERT_EQ(codeAfterLoginWait(silent, [this] { return session_->login("alice", kPassword); }),
+            VQError::SERVER_TIMEOUT);
 
-  const int beforeAutomatic = silent.accepted();
-  EXPECT_EQ(session_->autoLogin("alice", kPassword)->code, VQError::NO_ERROR);
+  // The automatic login waits as long, and answers success all the same.
+  EXPECT_EQ(codeAfterLoginWait(silent, [this] { return session_->autoLogin("alice", kPassword); }),
+            VQError::NO_ERROR);
   EXPECT_EQ(session_->loginState(), VQSessionManager::kLoggedIn);
   EXPECT_EQ(session_->connectState(), VQSessionManager::kConnecting);
-  // Counted from the automatic login's own connection, so the next one is
-  // the reconnect's.
-  ASSERT_TRUE(silent.waitForAccepted(beforeAutomatic + 1));
 
   // The connection never finishes its login: past the watch the receive loop
-  // reconnects.
+  // reconnects, after the reconnect delay.
   const int accepted = silent.accepted();
-  environment_.clock().advance(static_cast<double>(VQTunables::current().connectAnswerWatchMs) / 1000.0 + 1.0);
+  environment_.clock().advance(secondsOf(VQTunables::current().connectAnswerWatchMs) + 1.0);
+  ASSERT_TRUE(passReconnectDelay());
   EXPECT_TRUE(silent.waitForAccepted(accepted + 1));
 
   session_->logout();
@@ -431,9 +473,16 @@ TEST_F(SessionManagerTest, PingsOnTheIntervalReachTheServerAndTheirPongsTheListe
   };
   timer.start(static_cast<int>(VQTunables::current().pingIntervalMs), tick);
 
+  // Each ping goes once the interval passed; its pong comes before the
+  // next interval is let pass, so each move meets the countdown it is for.
+  for (int ping = 1; ping <= kPings; ++ping) {
+    ASSERT_TRUE(
+        supporttest::advanceOnceWaiting(environment_.clock(), secondsOf(VQTunables::current().pingIntervalMs)));
+    ASSERT_TRUE(recorder_.waitForPongs(1 + ping));
+  }
+  // Notified at the first pong already, the wait answers at once.
   EXPECT_EQ(session_->pingWaits()->wait(VQSessionManager::kPingPongIdentifier, kEventWaitMs),
             VQSemaphoreTracker::kNotified);
-  ASSERT_TRUE(recorder_.waitForPongs(1 + kPings));
   EXPECT_GE(framesFrom(server_, "alice", pb::MSync::UNREAD), reads + kPings);
 }
 
