@@ -79,7 +79,12 @@ void VirtualClock::addWaiter(Waiter* waiter) {
 bool VirtualClock::awaitWaiterDueBy(double moment, std::chrono::milliseconds limit) {
   std::unique_lock<std::mutex> registry(waitersMutex_);
   return waiterAdded_.wait_for(registry, limit, [&] {
-    return std::any_of(waiters_.begin(), waiters_.end(), [&](const Waiter* waiter) { return waiter->deadline <= moment; });
+    // A waiter whose deadline has passed is about to end on its own: it is
+    // not the wait a test means to run out.
+    const double current = now();
+    return std::any_of(waiters_.begin(), waiters_.end(), [&](const Waiter* waiter) {
+      return waiter->deadline > current && waiter->deadline <= moment;
+    });
   });
 }
 

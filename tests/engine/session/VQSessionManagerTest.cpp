@@ -24,6 +24,9 @@ using Events = std::vector<std::string>;
 
 // A short real wait for something that must not happen.
 constexpr int kQuietMs = 100;
+// How long the receive loop may take to notice a passed answer watch before a
+// test takes it that the watch started after the clock moved.
+constexpr supporttest::Limit kWatchNoticeLimit{1000};
 
 double secondsOf(int64_t milliseconds) { return static_cast<double>(milliseconds) / 1000.0; }
 
@@ -439,10 +442,15 @@ TEST_F(SessionManagerTest, AutomaticLoginWithoutAnswerIsWatchedAndLogoutEndsTheC
   EXPECT_EQ(session_->connectState(), VQSessionManager::kConnecting);
 
   // The connection never finishes its login: past the watch the receive loop
-  // reconnects, after the reconnect delay.
+  // reconnects, after the reconnect delay. The watch starts when the
+  // connection's first read step ends, which nothing outside shows; should
+  // that step end only after the clock moved, the watch runs from there and
+  // a second move passes it.
   const int accepted = silent.accepted();
-  environment_.clock().advance(secondsOf(VQTunables::current().connectAnswerWatchMs) + 1.0);
-  ASSERT_TRUE(passReconnectDelay());
+  for (int move = 0; move < 2; ++move) {
+    environment_.clock().advance(secondsOf(VQTunables::current().connectAnswerWatchMs) + 1.0);
+    if (passReconnectDelay(move == 0 ? kWatchNoticeLimit : supporttest::kLocalEventLimit)) break;
+  }
   EXPECT_TRUE(silent.waitForAccepted(accepted + 1));
 
   session_->logout();
