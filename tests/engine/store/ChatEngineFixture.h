@@ -266,6 +266,14 @@ class ChatEngineTest : public ::testing::Test, protected RestPeerWorld, protecte
                                         chatType);
   }
 
+  // Once a send waits for the answer to an item it wrote, lets that wait run
+  // out on the virtual clock (the answer was dropped or held). A send reads
+  // the wait when it starts: `waitMs` is the one it read, when the setting
+  // has changed since.
+  bool passAckWait(int64_t waitMs = VQTunables::current().sendAckWaitMs) { return passSendWait(waitMs); }
+  // Once a send waits for a connection, lets that wait run out.
+  bool passConnectionWait() { return passSendWait(VQTunables::current().sendConnectionWaitMs); }
+
   // Chat items (messages and acknowledgements) the user's client uploaded.
   size_t chatUploadsFrom(const std::string& user) const;
 
@@ -304,6 +312,11 @@ class ChatEngineTest : public ::testing::Test, protected RestPeerWorld, protecte
   }
 
   std::vector<std::unique_ptr<ChatEngine>> engines_;
+
+ private:
+  bool passSendWait(int64_t waitMs) {
+    return supporttest::advanceOnceWaiting(environment_.clock(), static_cast<double>(waitMs) / 1000.0);
+  }
 };
 
 }  // namespace velquo::enginetest

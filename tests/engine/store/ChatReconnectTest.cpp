@@ -8,11 +8,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -227,12 +230,59 @@ class ChatReconnectTest : public ChatEngineTest {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
   }
 
+  // Lets each reconnect delay pass that an engine comes to wait for, until
+  // the sessions connections_ listens to were told of `connects` connects.
+  // Engines may wait for theirs together or one after the other, so how
+  // many delays pass is not known up front. A thread of its own waits for
+  // the connects and, once they are in, waits on the clock as well: that
+  // ends the wait for a next delay that no engine will come to wait for.
+  bool passReconnectDelaysUntilConnected(size_t connects) {
+    constexpr int kMostDelays = 20;  // far more than a restart takes
+    auto& clock = environment_.clock();
+    const double delay = static_cast<double>(kReconnectDelayMs) / 1000.0;
+    const auto connected = [this, connects] {
+      const auto events = connections_.events();
+      return static_cast<size_t>(std::count(events.begin(), events.end(), "connect")) >= connects;
+    };
+    std::mutex mutex;
+    std::condition_variable released;
+    bool finished = false;
+    std::thread watcher([&] {
+      if (!connections_.waitFor([&](const auto&) { return connected(); })) return;
+      std::unique_lock lock(mutex);
+      // Waited again after each move of the clock, until let go.
+      while (!finished) clock.waitUntil(lock, released, clock.now() + delay, [&] { return finished; });
+    });
+    bool done = false;
+    for (int passed = 0; passed < kMostDelays; ++passed) {
+      const size_t told = connections_.events().size();
+      if (!clock.awaitWaiterDueBy(clock.now() + delay, supporttest::kLocalEventLimit)) break;
+      done = connected();
+      if (done) break;
+      clock.advance(delay);
+      // A delay passed ends in a connect or a refused one. Waiting for that
+      // keeps a countdown that ended, but has not yet let go of the clock,
+      // from being taken for the next.
+      if (!connections_.waitForCount(told + 1)) break;
+    }
+    {
+      std::lock_guard lock(mutex);
+      finished = true;
+      released.notify_all();
+    }
+    watcher.join();
+    return done;
+  }
+
   // Ids the engine's listeners heard of, with how often.
   static std::map<std::string, int> heardIds(const ChatEngine& engine, const std::string& kind) {
     std::map<std::string, int> ids;
     for (const auto& message : engine.recorder.messagesOf(kind)) ++ids[message->msgId()];
     return ids;
   }
+
+  // Connection events of the sessions a test adds it to; it outlives them.
+  EventRecorder connections_;
 };
 
 // Regression: when an acknowledgement was lost, the sends and read
@@ -244,16 +294,25 @@ TEST_F(ChatReconnectTest, LostAcknowledgementWithSendsAndReadAcksQueuedBehindIt)
   constexpr int kRounds = 6;
   constexpr int kSendsPerRound = 4;
   constexpr int kReadAcksPerRound = 3;
-  VQTunables tunables = VQTunables::current();
-  tunables.sendAckWaitMs = 300;
-  VQTunables::set(tunables);
+  // Only the wait for the lost acknowledgement runs out, so the engine
+  // reconnects once for it (two waits running out together would reconnect
+  // twice in a row); every other wait ends with its answer or a reconnect.
+  constexpr int64_t kLostAckWaitMs = 300;
+  constexpr int64_t kAckWaitMs = 10000;
+  const auto useAckWait = [](int64_t waitMs) {
+    VQTunables tunables = VQTunables::current();
+    tunables.sendAckWaitMs = waitMs;
+    VQTunables::set(tunables);
+  };
   auto& alice = startEngine("alice");
   auto& bob = startEngine("bob");
+  alice.session->addConnectionListener(&connections_);
   OutcomeCounter outcomes;
   std::vector<std::shared_ptr<VQMessage>> sent;
   std::vector<std::shared_ptr<VQMessage>> bobsMessages;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(round);
+    useAckWait(kAckWaitMs);
     // Messages of bob's that alice will acknowledge as read.
     for (int i = 0; i < kReadAcksPerRound; ++i) {
       auto message = textMessage(bob, "alice", "to read " + std::to_string(round * 10 + i));
@@ -265,14 +324,37 @@ TEST_F(ChatReconnectTest, LostAcknowledgementWithSendsAndReadAcksQueuedBehindIt)
     ASSERT_TRUE(alice.recorder.waitFor([&] { return alice.recorder.messagesOf("received").size() >= heard; }));
     const auto received = alice.recorder.messagesOf("received");
 
+    // The first send's acknowledgement is lost; the other sends queue
+    // behind it.
+    const size_t uploadsBefore = chatUploadsFrom("alice").size();
+    const auto uploaded = [&](size_t count) {
+      return server_.waitUntil([&] { return chatUploadsFrom("alice").size() >= uploadsBefore + count; },
+                               kEventWaitMs);
+    };
     server_.addFault(FaultRule(Fault::kDropAck, pb::Meta::CHAT));
+    useAckWait(kLostAckWaitMs);
     for (int i = 0; i < kSendsPerRound; ++i) {
       auto message = textMessage(alice, "bob", "queued " + std::to_string(round * 10 + i));
       message->setCallback(outcomes.callback());
       alice.chat->sendMessage(message);
       sent.push_back(message);
     }
-    for (size_t i = heard - kReadAcksPerRound; i < heard; ++i) alice.chat->sendReadAckForMessage(received[i]);
+    ASSERT_TRUE(uploaded(1));
+    // Read acknowledgements sent meanwhile. The answer to the last is held,
+    // so it is still awaited when the engine reconnects.
+    useAckWait(kAckWaitMs);
+    for (size_t i = heard - kReadAcksPerRound; i < heard - 1; ++i) alice.chat->sendReadAckForMessage(received[i]);
+    ASSERT_TRUE(uploaded(kReadAcksPerRound));
+    server_.addFault(FaultRule(Fault::kHoldAck, pb::Meta::CHAT));
+    alice.chat->sendReadAckForMessage(received[heard - 1]);
+    ASSERT_TRUE(uploaded(1 + kReadAcksPerRound));
+    const uint64_t held = chatUploadsFrom("alice")[uploadsBefore + kReadAcksPerRound];
+    // The other answers came before a pong, so they were read before the
+    // reconnect: only the held one is written again.
+    const int pongs = connections_.pongs();
+    alice.session->sendPing();
+    ASSERT_TRUE(connections_.waitForPongs(pongs + 1));
+    ASSERT_TRUE(passAckWait(kLostAckWaitMs));
 
     const int total = static_cast<int>(sent.size() + bobsMessages.size());
     ASSERT_TRUE(outcomes.waitForTotal(total, supporttest::kRoundTripLimit));
@@ -280,6 +362,10 @@ TEST_F(ChatReconnectTest, LostAcknowledgementWithSendsAndReadAcksQueuedBehindIt)
       return bob.recorder.messagesOf("received").size() >= sent.size() &&
              bob.recorder.messagesOf("read").size() >= bobsMessages.size();
     }, supporttest::kRoundTripLimit));
+    ASSERT_TRUE(server_.waitUntil([&] {
+      const auto uploads = chatUploadsFrom("alice");
+      return std::count(uploads.begin(), uploads.end(), held) >= 2;
+    }, kEventWaitMs)) << "the read acknowledgement awaited over the reconnect was not written again";
   }
   EXPECT_EQ(outcomes.failed(), 0);
 
@@ -404,6 +490,9 @@ TEST_F(ChatReconnectTest, MessageWrittenThenOfflineIsWrittenAgainOnTheNextConnec
   VQTunables tunables = VQTunables::current();
   tunables.sendConnectionWaitMs = 50;
   tunables.sendAckWaitMs = 10000;  // ended by the lost connection, never waited out
+  // One connection wait to let run out: nothing shows when the wait of a
+  // further attempt has begun, so the clock could not be moved for each.
+  tunables.sendAttempts = 1;
   VQTunables::set(tunables);
   auto& alice = startEngine("alice");
   auto& bob = startEngine("bob");
@@ -416,6 +505,7 @@ TEST_F(ChatReconnectTest, MessageWrittenThenOfflineIsWrittenAgainOnTheNextConnec
   alice.chat->sendMessage(message);
   ASSERT_TRUE(server_.waitUntil([&] { return contains(chatUploadsFrom("alice"), id); }, kEventWaitMs));
   alice.session->onNetworkChanged(0);
+  ASSERT_TRUE(passConnectionWait());
   ASSERT_TRUE(probe.waitForResult());
   EXPECT_EQ(probe.snapshot(), std::vector<std::string>{"error:300"});
   EXPECT_TRUE(storedWithStatus(alice, message, VQMessageStatus::FAILED));
@@ -451,6 +541,7 @@ TEST_F(ChatReconnectTest, TwoThousandMessagesAcrossTenConnectionResets) {
   for (int reset = 1; reset <= kResets; ++reset) {
     ASSERT_TRUE(outcomes.waitForSucceeded(reset * kMessages / (kResets + 1), supporttest::kBulkLimit));
     server_.resetUser("alice");
+    ASSERT_TRUE(passReconnectDelay()) << "reset " << reset;
   }
   ASSERT_TRUE(outcomes.waitForTotal(kMessages, supporttest::kBulkLimit));
   expectAllSentAndHeardOnce(bob, sent, outcomes);
@@ -481,14 +572,20 @@ TEST_F(ChatReconnectTest, TwoThousandMessagesAcrossTenServerKills) {
   ASSERT_TRUE(server.start());
   useImServers({server.port()});
 
-  auto& alice = startEngine("alice");
-  auto& bob = startEngine("bob");
+  // Both engines lose the server at each kill and connect to it again.
+  auto& alice = startEngine("alice", false);
+  auto& bob = startEngine("bob", false);
+  for (auto* engine : {&alice, &bob}) {
+    engine->session->addConnectionListener(&connections_);
+    ASSERT_EQ(engine->session->login(engine->user, kPassword)->code, 0);
+  }
   OutcomeCounter outcomes;
   const auto sent = sendNumberedToBob(alice, kMessages, kFirstMessageId, outcomes);
   for (int kill = 1; kill <= kKills; ++kill) {
     ASSERT_TRUE(outcomes.waitForSucceeded(kill * kMessages / (kKills + 1), supporttest::kBulkLimit));
     server.kill();
     ASSERT_TRUE(server.start()) << "restart " << kill;
+    ASSERT_TRUE(passReconnectDelaysUntilConnected(2 * (kill + 1))) << "restart " << kill;
   }
   ASSERT_TRUE(outcomes.waitForTotal(kMessages, supporttest::kBulkLimit));
   expectAllSentAndHeardOnce(bob, sent, outcomes);

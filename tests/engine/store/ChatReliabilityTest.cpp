@@ -47,6 +47,8 @@ TEST_F(ChatReliabilityTest, LostAcknowledgementIsResentAndStoredOnceByTheReceive
   auto message = textMessage(alice, "bob", "again");
   message->setCallback(probe.make());
   alice.chat->sendMessage(message);
+  ASSERT_TRUE(server_.waitUntil([&] { return chatUploadsFrom("alice") == 1; }, kEventWaitMs));
+  ASSERT_TRUE(passAckWait());
   ASSERT_TRUE(probe.waitForResult());
   EXPECT_EQ(probe.snapshot(), std::vector<std::string>{"success"});
   EXPECT_TRUE(storedWithStatus(alice, message, VQMessageStatus::SUCCEEDED));
@@ -174,6 +176,12 @@ TEST_F(ChatReliabilityTest, InvalidAndLoggedOutSendsAreRefusedBeforeAnythingIsSt
 TEST_F(ChatReliabilityTest, NoConnectionForEveryAttemptFailsWith300AndAResendStartsAgain) {
   VQTunables tunables = VQTunables::current();
   tunables.sendConnectionWaitMs = 100;
+  // One connection wait to let run out: nothing shows when the wait of a
+  // further attempt has begun, so the clock could not be moved for each.
+  tunables.sendAttempts = 1;
+  // The engines' reconnects wait longer than that, so moving the clock past
+  // the send's wait lets none of them happen meanwhile.
+  tunables.reconnectShortBaseMs = 1000;
   VQTunables::set(tunables);
   auto& alice = startEngine("alice");
   startEngine("bob");
@@ -190,6 +198,7 @@ TEST_F(ChatReliabilityTest, NoConnectionForEveryAttemptFailsWith300AndAResendSta
   auto message = textMessage(alice, "bob", "nobody home");
   message->setCallback(probe.make());
   alice.chat->sendMessage(message);
+  ASSERT_TRUE(passConnectionWait());
   ASSERT_TRUE(probe.waitForResult());
   EXPECT_EQ(probe.snapshot(), std::vector<std::string>{"error:300"});
   EXPECT_TRUE(storedWithStatus(alice, message, VQMessageStatus::FAILED));
