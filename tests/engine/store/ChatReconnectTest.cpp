@@ -490,9 +490,6 @@ TEST_F(ChatReconnectTest, MessageWrittenThenOfflineIsWrittenAgainOnTheNextConnec
   VQTunables tunables = VQTunables::current();
   tunables.sendConnectionWaitMs = 50;
   tunables.sendAckWaitMs = 10000;  // ended by the lost connection, never waited out
-  // One connection wait to let run out: nothing shows when the wait of a
-  // further attempt has begun, so the clock could not be moved for each.
-  tunables.sendAttempts = 1;
   VQTunables::set(tunables);
   auto& alice = startEngine("alice");
   auto& bob = startEngine("bob");
@@ -505,7 +502,8 @@ TEST_F(ChatReconnectTest, MessageWrittenThenOfflineIsWrittenAgainOnTheNextConnec
   alice.chat->sendMessage(message);
   ASSERT_TRUE(server_.waitUntil([&] { return contains(chatUploadsFrom("alice"), id); }, kEventWaitMs));
   alice.session->onNetworkChanged(0);
-  ASSERT_TRUE(passConnectionWait());
+  // Every attempt waits for a connection until its wait runs out.
+  for (int attempt = 0; attempt < VQTunables::current().sendAttempts; ++attempt) ASSERT_TRUE(passConnectionWait());
   ASSERT_TRUE(probe.waitForResult());
   EXPECT_EQ(probe.snapshot(), std::vector<std::string>{"error:300"});
   EXPECT_TRUE(storedWithStatus(alice, message, VQMessageStatus::FAILED));

@@ -176,11 +176,8 @@ TEST_F(ChatReliabilityTest, InvalidAndLoggedOutSendsAreRefusedBeforeAnythingIsSt
 TEST_F(ChatReliabilityTest, NoConnectionForEveryAttemptFailsWith300AndAResendStartsAgain) {
   VQTunables tunables = VQTunables::current();
   tunables.sendConnectionWaitMs = 100;
-  // One connection wait to let run out: nothing shows when the wait of a
-  // further attempt has begun, so the clock could not be moved for each.
-  tunables.sendAttempts = 1;
-  // The engines' reconnects wait longer than that, so moving the clock past
-  // the send's wait lets none of them happen meanwhile.
+  // The engines' reconnects wait longer than those waits together, so moving
+  // the clock past them lets none of them happen meanwhile.
   tunables.reconnectShortBaseMs = 1000;
   VQTunables::set(tunables);
   auto& alice = startEngine("alice");
@@ -198,7 +195,8 @@ TEST_F(ChatReliabilityTest, NoConnectionForEveryAttemptFailsWith300AndAResendSta
   auto message = textMessage(alice, "bob", "nobody home");
   message->setCallback(probe.make());
   alice.chat->sendMessage(message);
-  ASSERT_TRUE(passConnectionWait());
+  // Every attempt waits for a connection until its wait runs out.
+  for (int attempt = 0; attempt < VQTunables::current().sendAttempts; ++attempt) ASSERT_TRUE(passConnectionWait());
   ASSERT_TRUE(probe.waitForResult());
   EXPECT_EQ(probe.snapshot(), std::vector<std::string>{"error:300"});
   EXPECT_TRUE(storedWithStatus(alice, message, VQMessageStatus::FAILED));
