@@ -36,7 +36,7 @@ UIResponder* UIResponder::current() { return firstResponder(); }
 
 bool UIResponder::becomeFirstResponder() {
   if (isFirstResponder()) return true;
-  if (!canBecomeFirstResponder()) return false;
+  if (!isReachable() || !canBecomeFirstResponder()) return false;
   UIResponder* previous = firstResponder();
   if (previous && !previous->canResignFirstResponder()) return false;
   firstResponder() = this;

@@ -2,7 +2,8 @@
 // The responder chain: a view's next responder is the controller whose
 // view it is, else its superview; a controller's is its view's superview.
 // One responder at a time is the first responder (the text input being
-// typed into); becoming it first asks the current one to resign.
+// typed into); becoming it first asks the current one to resign. A
+// responder out of the user's reach (a view in no window) cannot become it.
 //
 // Router events climb the same chain: a view raises a named event, each
 // responder passes it to its next one unless it overrides
@@ -59,7 +60,8 @@ class UIResponder {
 
   virtual bool canBecomeFirstResponder() const { return false; }
   virtual bool canResignFirstResponder() const { return true; }
-  // Answers whether this responder is first responder afterwards.
+  // Answers whether this responder is first responder afterwards; one out
+  // of reach refuses at once, before anyone is asked or told.
   bool becomeFirstResponder();
   // Answers whether it gave the role up (or never had it).
   bool resignFirstResponder();
@@ -70,6 +72,8 @@ class UIResponder {
   static UIResponder* current();
 
  protected:
+  // Whether the user can reach this responder: a view must be in a window.
+  virtual bool isReachable() const { return true; }
   // Told after the role changed; `next` is the new first responder (or
   // nullptr) when this one resigns.
   virtual void didBecomeFirstResponder() {}

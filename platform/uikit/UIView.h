@@ -145,6 +145,10 @@ class UIView : public UIResponder, public std::enable_shared_from_this<UIView> {
                                                const Animations& animations);
 
  protected:
+  // Only a view in a window can be first responder: one off screen (a
+  // screen's late focus after it went away) takes no focus and raises no
+  // keyboard.
+  bool isReachable() const override { return window() != nullptr; }
   // Tells the running animation block, if any, that a property changes.
   void willChangeAnimatable(const char* key);
   virtual void didChangeSize() { setNeedsLayout(); }

@@ -69,7 +69,6 @@ void FeedbackViewController::viewDidLoad() {
     contentViewHeight = kSmallContentHeight;
   }
   buildViews();
-  inputTextView->becomeFirstResponder();
   const std::weak_ptr<FeedbackViewController> self = weakSelf(this);
   const auto changed = [self](const foundation::Notification&) {
     if (const auto screen = self.lock()) screen->updateSubmitEnabled();
@@ -80,6 +79,13 @@ void FeedbackViewController::viewDidLoad() {
   fieldObserver_ = center.addObserverForName(uikit::UITextFieldTextDidChangeNotification, contactTextField.get(),
                                              nullptr, changed);
   updateSubmitEnabled();
+}
+
+// The keyboard comes up for the feedback text as the screen shows: only an
+// input on screen can take the focus, so not while the screen is loading.
+void FeedbackViewController::viewDidAppear(bool animated) {
+  BaseViewController::viewDidAppear(animated);
+  inputTextView->becomeFirstResponder();
 }
 
 void FeedbackViewController::buildViews() {

@@ -36,6 +36,8 @@ class FeedbackViewController : public BaseViewController {
 
   ~FeedbackViewController() override;
   void viewDidLoad() override;
+  // Gives the feedback text the focus.
+  void viewDidAppear(bool animated) override;
   // Sends the feedback; `done` gets the reply's success flag once.
   void feedBackSiganl(std::function<void(bool success)> done);
   // The submit button's command: sends, with the button disabled meanwhile.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/TestEnvironment.h"
+#include "platform/uikit/UIWindow.h"
 #include "platform/uikit/ViewRenderer.h"
 
 namespace {
@@ -22,7 +23,8 @@ int inkedPixels(XHMessageTextView& view) {
 class XHMessageTextViewTest : public testing::Test {
  protected:
   supporttest::TestEnvironment env;
-  uikit::UIViewPtr root = std::make_shared<uikit::UIView>(CGRectMake(0, 0, 375, 667));
+  // The window the input bar is typed in.
+  uikit::UIViewPtr root = std::make_shared<uikit::UIWindow>(CGRectMake(0, 0, 375, 667));
   std::shared_ptr<XHMessageTextView> view = std::make_shared<XHMessageTextView>(CGRectMake(0, 0, 300, 40));
 };
 

@@ -7,11 +7,12 @@
 
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIWindow.h"
 
 namespace uikit {
 namespace {
 
-// A view that may be first responder and passes motion on.
+// A view that may be first responder (once in a window) and passes motion on.
 class Focusable : public UIView {
  public:
   bool canBecomeFirstResponder() const override { return true; }
@@ -31,6 +32,8 @@ TEST(MotionEventTest, AShakeClimbsFromTheFirstResponderToTheControllerThatHandle
   auto controller = std::make_shared<ShakeListener>();
   auto field = std::make_shared<Focusable>();
   controller->view()->addSubview(field);
+  const auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 375, 667));
+  window->setRootViewController(controller);
   ASSERT_TRUE(field->becomeFirstResponder());
   UIResponder::deliverShake();
   EXPECT_EQ(controller->seen, (std::vector<std::string>{"began shake", "ended shake"}));

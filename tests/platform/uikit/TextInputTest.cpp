@@ -17,10 +17,17 @@ namespace {
 
 class TextInputTest : public testing::Test {
  protected:
-  void SetUp() override { root->addSubview(field); }
+  // The inputs sit on a screen shown in a window, as typing needs.
+  void SetUp() override {
+    window->setBackgroundColor(UIColor::whiteColor());
+    window->addSubview(root);
+    window->makeKeyAndVisible();
+    root->addSubview(field);
+  }
   SimulatedKeyboard& keyboard() { return SimulatedKeyboard::shared(); }
 
   supporttest::TestEnvironment env;
+  std::shared_ptr<UIWindow> window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
   std::shared_ptr<UIView> root = std::make_shared<UIView>(CGRectMake(0, 0, 375, 667));
   std::shared_ptr<UITextField> field = std::make_shared<UITextField>(CGRectMake(10, 10, 200, 30));
 };
@@ -184,13 +191,11 @@ TEST_F(TextInputTest, TheResponderChainRunsThroughControllersToTheWindowView) {
   EXPECT_EQ(child->nextResponder(), controller->view().get());
   EXPECT_EQ(controller->view()->nextResponder(), controller.get());
   EXPECT_EQ(controller->nextResponder(), root.get());
-  EXPECT_EQ(root->nextResponder(), nullptr);
+  EXPECT_EQ(root->nextResponder(), window.get());
+  EXPECT_EQ(window->nextResponder(), nullptr);
 }
 
 TEST_F(TextInputTest, TheKeyboardIsDrawnOverTheWindowWhileItIsUp) {
-  auto window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
-  window->setBackgroundColor(UIColor::whiteColor());
-  window->addSubview(root);
   // A point of the tray beside the keys, near the bottom left of the screen.
   const auto tray = [&] { return renderToImage(*window, 1)->pixelAt(1, 660); };
   const uint32_t white = 0xffffffffu;
@@ -210,10 +215,43 @@ TEST_F(TextInputTest, TheKeyboardIsDrawnOverTheWindowWhileItIsUp) {
   EXPECT_FALSE(keyboard().isVisible());
   EXPECT_EQ(tray(), white);
 
-  // An input off screen that takes the focus (a screen's delayed focus after
-  // it has gone) puts no keyboard over the window.
+  // An input carried off the window while focused puts no keyboard over it.
+  window->addSubview(root);
   ASSERT_TRUE(field->becomeFirstResponder());
+  const auto offScreen = std::make_shared<UIView>();
+  offScreen->addSubview(root);
   EXPECT_EQ(tray(), white);
+  field->resignFirstResponder();
+}
+
+TEST_F(TextInputTest, AnInputInNoWindowRefusesTheFocusAndSendsNoKeyboardNotice) {
+  auto focused = std::make_shared<UITextField>(CGRectMake(10, 50, 200, 30));
+  window->addSubview(focused);
+  ASSERT_TRUE(focused->becomeFirstResponder());
+  env.advance(0.25);
+  std::vector<std::string> notices;
+  auto& center = foundation::NotificationCenter::defaultCenter();
+  for (const char* name : {UIKeyboardWillShowNotification, UIKeyboardDidShowNotification,
+                           UIKeyboardWillHideNotification, UIKeyboardDidHideNotification,
+                           UIKeyboardWillChangeFrameNotification, UIKeyboardDidChangeFrameNotification}) {
+    center.addObserverForName(name, nullptr, nullptr,
+                              [&](const foundation::Notification& n) { notices.push_back(n.name); });
+  }
+  root->removeFromSuperview();  // the screen went away before its late focus
+  auto view = std::make_shared<UITextView>(CGRectMake(10, 50, 200, 100));
+  root->addSubview(view);
+  for (UIResponder* input : {static_cast<UIResponder*>(field.get()), static_cast<UIResponder*>(view.get())}) {
+    EXPECT_FALSE(input->becomeFirstResponder());
+    EXPECT_TRUE(focused->isFirstResponder()) << "the focus stays where it was";
+  }
+  env.advance(0.25);
+  EXPECT_TRUE(notices.empty());
+
+  window->addSubview(root);
+  ASSERT_TRUE(field->becomeFirstResponder());
+  EXPECT_FALSE(focused->isFirstResponder());
+  EXPECT_FALSE(notices.empty());
+  center.removeAllObservers();
 }
 
 }  // namespace

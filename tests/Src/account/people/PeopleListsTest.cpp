@@ -386,7 +386,7 @@ TEST_F(PeopleListsTest, SearchSendsTheTrimmedWordAndShowsMatchesOrTheNotice) {
   EXPECT_EQ(search->dataArray.size(), 3u) << "a failed search keeps the matches";
   EXPECT_TRUE(screens::keyWindowMatchesReference("people-search"));
 
-  search->searchTextField->becomeFirstResponder();
+  ASSERT_TRUE(search->searchTextField->becomeFirstResponder());
   search->myTableView->setContentOffset({0, 10});
   EXPECT_FALSE(search->searchTextField->isFirstResponder()) << "scrolling hides the keyboard";
 }

@@ -221,6 +221,9 @@ TEST_F(FeedbackTest, BlankTextsKeepTheButtonOffAndTrimmedTextsAreSent) {
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->titleLabel->text(), "意见反馈");
   EXPECT_FALSE(screen->submitBtn->isEnabled());
+  harness.runUntilIdle();
+  EXPECT_TRUE(screen->inputTextView->isFirstResponder()) << "the keyboard is up once the screen shows";
+  EXPECT_TRUE(uikit::SimulatedKeyboard::shared().isVisible());
   typeInto(screen->inputTextView, " \n ");
   typeInto(screen->contactTextField, "  ");
   EXPECT_FALSE(screen->submitBtn->isEnabled()) << "only spaces and line breaks";

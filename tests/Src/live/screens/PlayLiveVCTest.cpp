@@ -323,7 +323,7 @@ TEST_F(PlayLiveVCTest, ARefusedChatTextStaysInTheBarAndASentOneClearsIt) {
     const char* picture = nullptr;  // the reference compared after the send, when given
   };
   const auto nothing = [] {};
-  // The last two cases end the room's chat and the login: they come last.
+  // The last case ends the room's chat: it comes last.
   const Case cases[] = {
       {"empty text", nothing, "", "", false},
       {"the user may not talk", [&] { appUser()->can_talk = false; }, "hi", LiveChatRoomView::kTalkBannedTitle, false},
@@ -332,8 +332,6 @@ TEST_F(PlayLiveVCTest, ARefusedChatTextStaysInTheBarAndASentOneClearsIt) {
       {"sent", nothing, "你好", "", true},
       {"a sensitive word", nothing, "说坏词了", LiveChatRoomView::kBadWordTitle, false, "screens-viewer-room-refused-text"},
       {"the room's chat is gone", [&] { chat->destory(); }, "还在吗", "", false},
-      {"logged out", [] { UserManager::sharedInstance()->logout(); }, "再见", LiveChatRoomView::kTalkBannedTitle,
-       false},
   };
   auto& keyboard = uikit::SimulatedKeyboard::shared();
   for (const Case& c : cases) {
@@ -373,6 +371,16 @@ TEST_F(PlayLiveVCTest, ARefusedChatTextStaysInTheBarAndASentOneClearsIt) {
     room->keyBoardHidden();
     environment_.advance(1);
   }
+  // Logged out while typing: the room leaves the screen and takes the
+  // keyboard with it, so the return key reaches nothing and no alert shows;
+  // the text was never sent and stays in the bar.
+  room->starTalk();
+  ASSERT_TRUE(keyboard.type("再见"));
+  UserManager::sharedInstance()->logout();
+  EXPECT_EQ(room->view()->window(), nullptr);
+  EXPECT_FALSE(keyboard.pressReturn());
+  EXPECT_EQ(barText(*room), "再见");
+  EXPECT_TRUE(uikit::ButtonAlert::visibleAlerts().empty());
   // Only the sent text reached the room; the refused ones left no row.
   foundation::RunLoop::main().runUntil([] { return false; }, 0.2);
   EXPECT_EQ(rows(*hostChat), std::vector<std::string>{"amy:你好"});
