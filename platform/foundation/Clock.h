@@ -75,9 +75,9 @@ class VirtualClock final : public Clock {
   void wakeWaiters();
   // Blocks until some thread waits on this clock for a moment still ahead
   // and no later than `moment`, or `limit` of real time passes; answers
-  // whether one did. A
-  // test moves the clock past a thread's time-out only once the thread waits
-  // for it, so the move can neither come too early nor be missed.
+  // whether one did. A test moves the clock past a thread's time-out only
+  // once the thread waits for it, so the move can neither come too early
+  // nor be missed.
   bool awaitWaiterDueBy(double moment, std::chrono::milliseconds limit);
 
  private:
