@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <ostream>
 #include <regex>
@@ -16,21 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/layout/SourceTree.h"
+
 namespace layouttest {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kRoot = TL_SOURCE_DIR;
+const fs::path kRoot = sourceRoot();
 // The top folders that hold library folders.
 const std::vector<std::string> kLibraryAreas = {"Src", "engine", "platform"};
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The text of the folder's tl_library(...) call; empty when it has none.
 std::string libraryCall(const fs::path& folder) {
@@ -106,7 +100,8 @@ bool mayIncludeHeader(const std::string& folder, const std::string& file, const 
   return folder.rfind("engine/", 0) == 0 && isSource;
 }
 
-// One quoted include: the library folder and file it is in, and what it names.
+// One include: the library folder and file it is in, and the repository
+// path it reaches.
 struct Include {
   std::string folder;
   std::string file;
@@ -136,30 +131,40 @@ class LayerOrder : public ::testing::Test {
     return best;
   }
 
-  // Every quoted include in the library folders' own headers and sources,
-  // read once for all the checks (the tree does not change while they run).
+  // Every include, in either form, of the library folders' own headers and
+  // sources, read once for all the checks (the tree does not change while
+  // they run).
   const std::vector<Include>& everyInclude() const {
     static const std::vector<Include> found = scanIncludes();
     return found;
   }
 
   std::vector<Include> scanIncludes() const {
-    const std::regex include(R"(^\s*#\s*include\s+"([^"]+)\")");
     std::vector<Include> found;
-    for (const auto& folder : folders_) {
-      for (const auto& entry : fs::directory_iterator(kRoot / folder)) {
-        const auto extension = entry.path().extension();
-        if (extension != ".h" && extension != ".cpp") continue;
-        std::ifstream in(entry.path());
-        for (std::string line; std::getline(in, line);) {
-          std::smatch match;
-          if (std::regex_search(line, match, include)) {
-            found.push_back({folder, entry.path().filename().string(), match[1].str()});
-          }
-        }
+    for (const auto& area : kLibraryAreas) {
+      for (const auto& file : sourceFiles(area)) {
+        const std::string folder = folderOf(file);
+        if (folder.empty()) continue;
+        const auto lines = includesOf(file);
+        found.insert(found.end(), lines.begin(), lines.end());
       }
     }
     return found;
+  }
+
+  // The includes of one repository file, each resolved as the compiler does.
+  std::vector<Include> includesOf(const std::string& file) const {
+    std::vector<Include> found;
+    std::istringstream text(readFile(kRoot / file));
+    for (std::string line; std::getline(text, line);) {
+      if (const auto include = parseInclude(line)) found.push_back(resolved(file, *include));
+    }
+    return found;
+  }
+
+  Include resolved(const std::string& file, const IncludeLine& include) const {
+    const fs::path path(file);
+    return {folderOf(file), path.filename().string(), resolveInclude(path.parent_path().generic_string(), include)};
   }
 
   // True when `from` reaching `to` keeps to the order: itself, a folder
@@ -270,6 +275,36 @@ TEST_F(LayerOrder, CatchesAnEngineInternalAGeneratedHeaderAndAMissingLink) {
   EXPECT_TRUE(linksDirectly(call, "src_live_room"));
   EXPECT_FALSE(linksDirectly(call, "src_live_session"));
   EXPECT_FALSE(linksDirectly(call, "engine_core"));
+}
+
+// Every way the compiler would find an engine internal from an app source is
+// read as that internal: the angle form, steps up out of the folder, steps
+// down and back, and the generated schema headers.
+TEST_F(LayerOrder, CatchesEverySpellingOfAnEngineInternal) {
+  const std::string file = "Src/live/room/ChatRow.cpp";
+  const std::vector<std::string> lines = {
+      "#include <engine/store/VQDatabase.h>",
+      "#include \"../../../engine/store/VQDatabase.h\"",
+      "#include \"engine/client/../store/VQDatabase.h\"",
+      "  #  include   <engine/store/VQDatabase.h>  // spaced",
+  };
+  for (const auto& line : lines) {
+    const auto include = parseInclude(line);
+    ASSERT_TRUE(include) << line;
+    const Include found = resolved(file, *include);
+    EXPECT_EQ(found.path, "engine/store/VQDatabase.h") << line;
+    EXPECT_FALSE(reachesEngineThroughClient(found.folder, folderOf(found.path))) << line;
+  }
+  const auto schema = parseInclude("#include <engine/protocol/generated/msync.pb.h>");
+  ASSERT_TRUE(schema);
+  const Include generated = resolved(file, *schema);
+  EXPECT_FALSE(mayIncludeHeader(generated.folder, generated.file, generated.path));
+  EXPECT_FALSE(reachesEngineThroughClient(generated.folder, folderOf(generated.path)));
+
+  const auto beside = parseInclude("#include \"ChatToolbar.h\"");
+  ASSERT_TRUE(beside);
+  EXPECT_EQ(resolved(file, *beside).path, "Src/live/room/ChatToolbar.h");
+  EXPECT_FALSE(parseInclude("// #include is how a file is read in"));
 }
 
 }  // namespace

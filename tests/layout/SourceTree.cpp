@@ -1,0 +1,65 @@
+#include "tests/layout/SourceTree.h"
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace layouttest {
+
+namespace fs = std::filesystem;
+
+const fs::path& sourceRoot() {
+  static const fs::path root = TL_SOURCE_DIR;
+  return root;
+}
+
+const fs::path& buildRoot() {
+  static const fs::path root = TL_BINARY_DIR;
+  return root;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> sourceFiles(const std::string& folder) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(sourceRoot() / folder)) {
+    const auto extension = entry.path().extension();
+    if (entry.is_regular_file() && (extension == ".h" || extension == ".cpp")) {
+      files.push_back(fs::relative(entry.path(), sourceRoot()).generic_string());
+    }
+  }
+  return files;
+}
+
+std::optional<IncludeLine> parseInclude(const std::string& line) {
+  static const std::regex include(R"(^\s*#\s*include\s*(["<])([^">]+)[">])");
+  std::smatch match;
+  if (!std::regex_search(line, match, include)) return std::nullopt;
+  return IncludeLine{match[2].str(), match[1].str() == "\""};
+}
+
+std::string resolveInclude(const std::string& fromFolder, const IncludeLine& include) {
+  if (include.quoted) {
+    const fs::path beside = (fs::path(fromFolder) / include.spelled).lexically_normal();
+    if (fs::exists(sourceRoot() / beside) || fs::exists(buildRoot() / beside)) return beside.generic_string();
+  }
+  return fs::path(include.spelled).lexically_normal().generic_string();
+}
+
+std::string bracedBody(const std::string& text, std::size_t from) {
+  const auto open = text.find('{', from);
+  if (open == std::string::npos) return {};
+  int depth = 0;
+  for (auto at = open; at < text.size(); ++at) {
+    if (text[at] == '{') ++depth;
+    if (text[at] == '}' && --depth == 0) return text.substr(open + 1, at - open - 1);
+  }
+  return text.substr(open + 1);
+}
+
+}  // namespace layouttest
