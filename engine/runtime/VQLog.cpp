@@ -78,7 +78,7 @@ VQLog& VQLog::getInstance() {
   return *log;
 }
 
-VQLog::VQLog() : saveQueue_(makeTaskQueue(1)), listenerQueue_(makeTaskQueue(1)) {
+VQLog::VQLog() : saveQueue_(makeTaskQueue(1, "vq-log-save")), listenerQueue_(makeTaskQueue(1, "vq-log-listen")) {
   std::cout << "VQCoreLog::VQCoreLog()" << std::endl;
 }
 

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "engine/runtime/VQLog.h"
+#include "platform/foundation/ThreadName.h"
 
 namespace velquo {
 
@@ -74,8 +75,11 @@ struct VQTaskQueue::VQTaskQueueThread::State {
   }
 };
 
-VQTaskQueue::VQTaskQueueThread::VQTaskQueueThread() : state_(std::make_shared<State>()) {
-  thread_ = std::thread([state = state_] { state->loop(); });
+VQTaskQueue::VQTaskQueueThread::VQTaskQueueThread(std::string name) : state_(std::make_shared<State>()) {
+  thread_ = std::thread([state = state_, name = std::move(name)] {
+    foundation::nameCurrentThread(name);
+    state->loop();
+  });
 }
 
 VQTaskQueue::VQTaskQueueThread::~VQTaskQueueThread() {
@@ -121,7 +125,8 @@ void VQTaskQueue::VQTaskQueueThread::clearTasks() {
   --state_->clearsWaiting;
 }
 
-VQTaskQueue::VQTaskQueue(int maxThreads) : maxThreads_(maxThreads > 0 ? maxThreads : 1) {}
+VQTaskQueue::VQTaskQueue(int maxThreads, std::string name)
+    : maxThreads_(maxThreads > 0 ? maxThreads : 1), name_(std::move(name)) {}
 
 VQTaskQueue::~VQTaskQueue() {
   std::vector<std::unique_ptr<VQTaskQueueThread>> workers;
@@ -172,14 +177,14 @@ VQTaskQueue::VQTaskQueueThread* VQTaskQueue::selectThread() {
   }
   if (!workers_.empty() && workers_.front()->taskCount() == 0) return workers_.front().get();
   if (static_cast<int>(workers_.size()) >= maxThreads_) return workers_.front().get();
-  workers_.insert(workers_.begin(), std::make_unique<VQTaskQueueThread>());
+  workers_.insert(workers_.begin(), std::make_unique<VQTaskQueueThread>(name_));
   return workers_.front().get();
 }
 
 void deleteTaskQueue(VQTaskQueue* queue) { delete queue; }
 
-std::shared_ptr<VQTaskQueue> makeTaskQueue(int maxThreads) {
-  return std::shared_ptr<VQTaskQueue>(new VQTaskQueue(maxThreads), deleteTaskQueue);
+std::shared_ptr<VQTaskQueue> makeTaskQueue(int maxThreads, std::string name) {
+  return std::shared_ptr<VQTaskQueue>(new VQTaskQueue(maxThreads, std::move(name)), deleteTaskQueue);
 }
 
 }  // namespace velquo

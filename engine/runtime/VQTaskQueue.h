@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -31,7 +32,8 @@ class VQTaskQueue {
 
   class VQTaskQueueThread {
    public:
-    VQTaskQueueThread();
+    // `name` names the worker thread (cut to foundation::kThreadNameLimit).
+    explicit VQTaskQueueThread(std::string name);
     virtual ~VQTaskQueueThread();
     VQTaskQueueThread(const VQTaskQueueThread&) = delete;
     VQTaskQueueThread& operator=(const VQTaskQueueThread&) = delete;
@@ -52,8 +54,9 @@ class VQTaskQueue {
     std::thread thread_;
   };
 
-  // A bound of 0 or less is taken as 1. No worker starts yet.
-  explicit VQTaskQueue(int maxThreads);
+  // A bound of 0 or less is taken as 1. No worker starts yet; each one
+  // started is named `name`.
+  VQTaskQueue(int maxThreads, std::string name);
   virtual ~VQTaskQueue();
   VQTaskQueue(const VQTaskQueue&) = delete;
   VQTaskQueue& operator=(const VQTaskQueue&) = delete;
@@ -71,6 +74,7 @@ class VQTaskQueue {
   VQTaskQueueThread* selectThread();
 
   const int maxThreads_;
+  const std::string name_;
   mutable std::recursive_mutex poolLock_;
   bool closing_ = false;  // set by the destructor, under the pool lock
   std::vector<std::unique_ptr<VQTaskQueueThread>> workers_;
@@ -81,6 +85,6 @@ class VQTaskQueue {
 void deleteTaskQueue(VQTaskQueue* queue);
 
 // A shared pool of up to maxThreads workers using deleteTaskQueue.
-std::shared_ptr<VQTaskQueue> makeTaskQueue(int maxThreads);
+std::shared_ptr<VQTaskQueue> makeTaskQueue(int maxThreads, std::string name);
 
 }  // namespace velquo

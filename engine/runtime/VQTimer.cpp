@@ -6,7 +6,7 @@ namespace velquo {
 
 VQTimer::VQTimer(int intervalMs, Callback callback)
     : callback_(std::make_shared<Callback>(std::move(callback))),
-      worker_(std::make_unique<VQTaskQueue::VQTaskQueueThread>()) {
+      worker_(std::make_unique<VQTaskQueue::VQTaskQueueThread>("vq-timer")) {
   if (intervalMs > 0) {
     std::lock_guard lock(mutex_);
     queueCountdown(intervalMs);

@@ -35,8 +35,8 @@ int connectTimeoutSeconds() {
 
 VQSessionManager::VQSessionManager(std::shared_ptr<VQConfigManager> configManager)
     : configManager_(std::move(configManager)) {
-  receiveQueue_ = std::make_shared<VQTaskQueue::VQTaskQueueThread>();
-  callbackThread_ = std::make_shared<VQTaskQueue::VQTaskQueueThread>();
+  receiveQueue_ = std::make_shared<VQTaskQueue::VQTaskQueueThread>("vq-receive");
+  callbackThread_ = std::make_shared<VQTaskQueue::VQTaskQueueThread>("vq-callback");
   chatClient_ = std::make_unique<protocol::ChatClient>();
   const auto options = configManager_->getChatConfigs();
   if (options) {

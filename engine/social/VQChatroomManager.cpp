@@ -33,7 +33,7 @@ VQChatroomManager::VQChatroomManager(std::shared_ptr<VQConfigManager> configMana
       conferenceDomain_(configManager_->conferenceDomain()),
       myChatroomListUpdateHandler_([](const ChatroomList&) {}),
       listeners_(session_->callbackThread()),
-      worker_(std::make_unique<VQTaskQueue::VQTaskQueueThread>()) {
+      worker_(std::make_unique<VQTaskQueue::VQTaskQueueThread>("vq-chatroom")) {
   if (auto* client = session_->chatClient()) client->addMucEventHandler(this);
 }
 

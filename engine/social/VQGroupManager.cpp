@@ -35,7 +35,7 @@ VQGroupManager::VQGroupManager(std::shared_ptr<VQConfigManager> configManager,
       removeConversation_(std::move(removeConversation)),
       chatDomain_(configManager_->chatDomain()),
       listeners_(session_->callbackThread()),
-      worker_(std::make_unique<VQTaskQueue::VQTaskQueueThread>()) {
+      worker_(std::make_unique<VQTaskQueue::VQTaskQueueThread>("vq-group")) {
   if (auto* client = session_->chatClient()) client->addMucEventHandler(this);
 }
 

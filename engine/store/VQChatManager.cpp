@@ -41,9 +41,9 @@ VQChatManager::VQChatManager(std::shared_ptr<VQConfigManager> configManager,
   mCallbackThread = mSessionManager->callbackThread();
   if (auto* client = mSessionManager->chatClient()) client->addChatHandler(this);
   mSemaphoreTracker = std::make_shared<VQSemaphoreTracker>();
-  mSendQueue = makeTaskQueue(kSendWorkers);
-  mAttachmentQueue = makeTaskQueue(kAttachmentWorkers);
-  mDownloadQueue = makeTaskQueue(kDownloadWorkers);
+  mSendQueue = makeTaskQueue(kSendWorkers, "vq-send");
+  mAttachmentQueue = makeTaskQueue(kAttachmentWorkers, "vq-attachment");
+  mDownloadQueue = makeTaskQueue(kDownloadWorkers, "vq-download");
   mConversationManager = std::make_unique<VQConversationManager>(this, mDatabase);
   mConferenceDomain = mConfigManager->conferenceDomain();
   if (const auto options = mConfigManager->getChatConfigs()) {

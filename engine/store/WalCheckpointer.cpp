@@ -1,4 +1,5 @@
 #include "engine/store/WalCheckpointer.h"
+#include "platform/foundation/ThreadName.h"
 
 #include <sqlite3.h>
 
@@ -12,7 +13,10 @@ WalCheckpointer::WalCheckpointer(const std::string& path, Done done) : done_(std
     sqlite3_close(db_);
     db_ = nullptr;
   }
-  thread_ = std::thread([this] { run(); });
+  thread_ = std::thread([this] {
+    foundation::nameCurrentThread("vq-wal");
+    run();
+  });
 }
 
 WalCheckpointer::~WalCheckpointer() {

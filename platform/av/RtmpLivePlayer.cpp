@@ -16,6 +16,7 @@
 #include "platform/av/MediaDecoders.h"
 #include "platform/av/MediaTunables.h"
 #include "platform/av/RtmpLink.h"
+#include "platform/foundation/ThreadName.h"
 
 namespace av {
 
@@ -264,8 +265,14 @@ class RtmpLivePlayer final : public LivePlayer {
     }
     run_ = run;
     core_->setStatus(PlayerStatus::Preparing);
-    network_ = std::thread([core = core_, run] { networkLoop(*core, *run); });
-    decoder_ = std::thread([core = core_, run] { decodeLoop(core, *run); });
+    network_ = std::thread([core = core_, run] {
+      foundation::nameCurrentThread("play-network");
+      networkLoop(*core, *run);
+    });
+    decoder_ = std::thread([core = core_, run] {
+      foundation::nameCurrentThread("play-decode");
+      decodeLoop(core, *run);
+    });
   }
 
   void stop() override { stopRun(true); }

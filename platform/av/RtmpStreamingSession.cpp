@@ -40,6 +40,7 @@ extern "C" {
 #include "platform/av/SyntheticSources.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/foundation/ThreadName.h"
 
 namespace av {
 namespace {
@@ -204,7 +205,10 @@ class RtmpStreamingSession final : public StreamingSession {
           run_ = run;
         }
         setState(StreamState::Connecting);
-        worker_ = std::thread([this, run] { work(*run); });
+        worker_ = std::thread([this, run] {
+          foundation::nameCurrentThread("publish-send");
+          work(*run);
+        });
         started = true;
       }
     }
@@ -333,7 +337,10 @@ class RtmpStreamingSession final : public StreamingSession {
       return;
     }
     setState(StreamState::Connected);
-    std::thread captureThread([&] { captureLoop(run, video, audio); });
+    std::thread captureThread([&] {
+      foundation::nameCurrentThread("publish-capture");
+      captureLoop(run, video, audio);
+    });
     bool lost = !sendLoop(run);
     run.finish();
     captureThread.join();

@@ -7,6 +7,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadName.h"
 
 namespace foundation {
 
@@ -39,7 +40,10 @@ class WorkerPool {
     tasks_.push_back(std::move(task));
     if (tasks_.size() > idle_ && workers_ < kMaxGlobalWorkers) {
       ++workers_;
-      std::thread([this] { workLoop(); }).detach();
+      std::thread([this] {
+        nameCurrentThread("dispatch-worker");
+        workLoop();
+      }).detach();
     } else {
       wake_.notify_one();
     }

@@ -1,4 +1,5 @@
 #include "platform/net/HttpSession.h"
+#include "platform/foundation/ThreadName.h"
 
 #include <curl/curl.h>
 
@@ -145,7 +146,10 @@ void HttpSession::addHeaders(Transfer& transfer, const HttpRequestOptions& reque
 HttpSession::HttpSession(HttpSessionOptions options) : options_(std::move(options)) {
   initialiseCurlOnce();
   multi_ = curl_multi_init();
-  worker_ = std::thread([this] { run(); });
+  worker_ = std::thread([this] {
+    foundation::nameCurrentThread("net-http");
+    run();
+  });
 }
 
 HttpSession::~HttpSession() {

@@ -1,4 +1,5 @@
 #include "platform/net/Reachability.h"
+#include "platform/foundation/ThreadName.h"
 
 #include <chrono>
 #include <fstream>
@@ -53,7 +54,10 @@ void RouteReachabilitySource::start(Report report) {
   stop();
   std::lock_guard<std::mutex> lock(mutex_);
   stopping_ = false;
-  worker_ = std::thread([this, report = std::move(report)] { poll(report); });
+  worker_ = std::thread([this, report = std::move(report)] {
+    foundation::nameCurrentThread("net-reach");
+    poll(report);
+  });
 }
 
 void RouteReachabilitySource::stop() {

@@ -41,6 +41,7 @@
 #include "platform/services/store/StoreKit.h"
 #include "platform/uikit/UIApplication.h"
 #include "tools/app/AppConsole.h"
+#include "platform/foundation/ThreadName.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ struct LineBox {
 // with the process: it may be blocked in a read.
 void startReading(const std::shared_ptr<LineBox>& box, const std::string& file) {
   std::thread([box, file] {
+    foundation::nameCurrentThread("console-input");
     std::ifstream in;
     if (!file.empty()) in.open(file);
     std::istream& source = file.empty() ? std::cin : in;

@@ -4,7 +4,7 @@
 
 #include "Src/account/people/FocusAndFansTVCell.h"
 #include "Src/account/people/PeopleCommon.h"
-#include "Src/core/AuthorizeURL.h"
+#include "Src/core/ScreenPageSender.h"
 #include "Src/ui/TableViewFun.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UINavigationController.h"
@@ -12,15 +12,6 @@
 
 using foundation::Value;
 using uikit::CGRectMake;
-
-namespace {
-
-// True for a request that ended because the screen cancelled it.
-bool isCancelled(const AFNetGetData::ErrorPtr& error) {
-  return error && error->code == net::HttpResult::Error::Cancelled;
-}
-
-}  // namespace
 
 PeopleListScreen::PeopleListScreen(double rowHeight, std::string emptyText)
     : rowHeight_(rowHeight), emptyText_(std::move(emptyText)) {}
@@ -71,61 +62,24 @@ void PeopleListScreen::reloadList() {
   myTableView->layoutIfNeeded();
 }
 
-Value PeopleListScreen::pageParameters(const std::string& lastId) const {
-  Value params = Value::makeDictionary();
-  params.setObject(lastId, "last_id");
-  params.setObject(paging_.limit, "limit");
-  params.setObject(paging_.uid ? paging_.uid() : std::string(), "uid");
-  return params;
+void PeopleListScreen::setPaging(Paging paging) {
+  auto uid = std::move(paging.uid);
+  pages_ = std::make_unique<PagedList>(
+      *this, myTableView,
+      PagedList::Listing{travel::screenPageSender(*this, paging.module, paging.action), paging.limit,
+                         [uid = std::move(uid)](Value& params) { params.setObject(uid ? uid() : std::string(), "uid"); }},
+      [this](const Value& reply) { appendPage(reply); });
 }
 
 void PeopleListScreen::getDataAndIsNeedPlayWaitView(bool isNeedPlayWaitView) {
-  const std::weak_ptr<PeopleListScreen> weak = self();
-  AuthorizeURL::sharedInstance().startWithM(
-      paging_.module, paging_.action, pageParameters("0"), isNeedPlayWaitView, false, true, true,
-      [weak](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr& error) {
-        const auto self = weak.lock();
-        // A request cancelled by going back leaves nothing more to do.
-        if (!self || isCancelled(error)) return;
-        if (!success) return self->leaveAfterFailedFirstPage();
-        self->handleDataWithRequest(reply);
-        self->handleEmptyView();
-        self->reportFirstPage(reply);
-      },
-      screenRequests());
+  pages_->loadFirstPage(isNeedPlayWaitView, {[this](const Value& reply) {
+                                               handleDataWithRequest(reply);
+                                               handleEmptyView();
+                                             },
+                                             [this] { pages_->leaveLater(); }});
 }
 
-void PeopleListScreen::reportFirstPage(const Value& reply) {
-  if (!pullUpView) {
-    const std::weak_ptr<PeopleListScreen> weak = self();
-    pullUpView = PullUpLoadMoreView::initWithParentView(myTableView, false, [weak](const std::string& lastId) {
-      if (const auto self = weak.lock()) self->pullUpLoadMoreWithLastId(lastId);
-    });
-  }
-  pullUpView->handleHasNextPage(reply["have_next"].boolValue(), reply["last_id"].stringValue());
-}
-
-void PeopleListScreen::pullUpLoadMoreWithLastId(const std::string& lastId) {
-  const std::weak_ptr<PeopleListScreen> weak = self();
-  AuthorizeURL::sharedInstance().startWithM(
-      paging_.module, paging_.action, pageParameters(lastId), false, false, true, true,
-      [weak](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
-        const auto self = weak.lock();
-        if (!self || !self->pullUpView) return;
-        if (!success) return self->pullUpView->hasGetOverAndRestoreIsSuccess(false, false, "");
-        self->appendPage(reply);
-        self->pullUpView->hasGetOverAndRestoreIsSuccess(true, reply["have_next"].boolValue(),
-                                                        reply["last_id"].stringValue());
-      },
-      screenRequests());
-}
-
-void PeopleListScreen::leaveAfterFailedFirstPage() {
-  const std::weak_ptr<PeopleListScreen> weak = self();
-  foundation::DispatchQueue::main()->asyncAfter(kFailedFirstPageLeaveDelay, [weak] {
-    if (const auto self = weak.lock()) self->goBack();
-  });
-}
+void PeopleListScreen::pullUpLoadMoreWithLastId(const std::string& lastId) { pages_->loadNextPage(lastId); }
 
 PersonRowsScreen::PersonRowsScreen(std::string emptyText)
     : PeopleListScreen(FocusAndFansTVCell::kRowHeight, std::move(emptyText)) {}

@@ -2,13 +2,9 @@
 // PeopleListScreen: what the people list screens share, on the base screen.
 // The base screen's top bar with a back button and a title, a table below
 // it, the empty notice behind the table, and the server paging of the
-// lists: the first page with "last_id" "0" and the wait view as asked,
-// further pages through the base screen's load-more footer with the
-// footer's cursor. Every request is the screen's own, so going back cancels
-// those and no other screen's. A failed first page makes the screen leave
-// kFailedFirstPageLeaveDelay later; it leaves only itself (nothing is
-// popped when another screen has come on top meanwhile). A failed next page
-// keeps the footer's cursor, so the same page is asked again.
+// lists (PagedList, with the "uid" of the list): a failed first page makes
+// the screen leave PagedList::kFailedFirstPageLeaveDelay later, only while
+// it is still on top.
 //
 // PersonRowsScreen adds the person rows: one FocusAndFansTVCell per user,
 // a tap opening the user card, and the moves a follow or ban change makes.
@@ -24,6 +20,7 @@
 #include "Src/core/data/OtherUserObj.h"
 #include "Src/ui/BaseViewController.h"
 #include "Src/ui/CommonEmptyView.h"
+#include "Src/ui/PagedList.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
@@ -33,7 +30,6 @@ class PeopleListScreen : public BaseViewController,
                          public uikit::UITableViewDataSource,
                          public uikit::UITableViewDelegate {
  public:
-  static constexpr double kFailedFirstPageLeaveDelay = 0.7;
   static constexpr const char* kEmptyText = "这里空荡荡的";
 
   void viewDidLoad() override;
@@ -63,7 +59,8 @@ class PeopleListScreen : public BaseViewController,
     std::int32_t limit = 0;
     std::function<std::string()> uid;
   };
-  void setPaging(Paging paging) { paging_ = std::move(paging); }
+  // Called once the table exists (from viewDidLoad on).
+  void setPaging(Paging paging);
   // First page: handleDataWithRequest gets an accepted reply, then the
   // empty notice is updated and the footer learns the cursor.
   void getDataAndIsNeedPlayWaitView(bool isNeedPlayWaitView);
@@ -74,14 +71,11 @@ class PeopleListScreen : public BaseViewController,
   void reloadList();
 
  private:
-  foundation::Value pageParameters(const std::string& lastId) const;
-  void reportFirstPage(const foundation::Value& reply);
-  void leaveAfterFailedFirstPage();
   std::shared_ptr<PeopleListScreen> self();
 
   const double rowHeight_;
   const std::string emptyText_;
-  Paging paging_;
+  std::unique_ptr<PagedList> pages_;
 };
 
 class PersonRowsScreen : public PeopleListScreen {

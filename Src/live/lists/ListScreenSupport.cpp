@@ -17,49 +17,6 @@ constexpr double kTitleFontSize = 17;
 
 }  // namespace
 
-foundation::Value pageParameters(const std::string& lastId, std::int32_t limit) {
-  foundation::Value params = foundation::Value::makeDictionary();
-  params.setObject(lastId, "last_id");
-  params.setObject(limit, "limit");
-  return params;
-}
-
-void requestPage(BaseViewController& screen, const std::string& module, const std::string& action,
-                 const foundation::Value& params, bool isNeedWaitView, PageBlock block) {
-  const std::weak_ptr<uikit::UIViewController> weak = screen.weak_from_this();
-  AuthorizeURL::sharedInstance().startWithM(
-      module, action, params, isNeedWaitView, false, true, true,
-      [weak, block = std::move(block)](const AFNetGetData::Task&, const foundation::Value& reply, bool success,
-                                       const AFNetGetData::ErrorPtr&) {
-        if (weak.lock() && block) block(reply, success);
-      },
-      screen.screenRequests());
-}
-
-void reportFirstPage(BaseViewController& screen, const std::shared_ptr<uikit::UIScrollView>& list,
-                     const foundation::Value& reply, std::function<void(const std::string& lastId)> loadMore) {
-  if (!screen.pullUpView) screen.pullUpView = PullUpLoadMoreView::initWithParentView(list, false, std::move(loadMore));
-  screen.pullUpView->handleHasNextPage(reply["have_next"].boolValue(), reply["last_id"].stringValue());
-}
-
-void reportNextPage(BaseViewController& screen, const foundation::Value& reply, bool success) {
-  if (!screen.pullUpView) return;
-  if (!success) return screen.pullUpView->hasGetOverAndRestoreIsSuccess(false, false, "");
-  screen.pullUpView->hasGetOverAndRestoreIsSuccess(true, reply["have_next"].boolValue(), reply["last_id"].stringValue());
-}
-
-void leaveAfterFailedFirstPage(BaseViewController& screen) {
-  const std::weak_ptr<uikit::UIViewController> weak = screen.weak_from_this();
-  foundation::DispatchQueue::main()->asyncAfter(kFailedFirstPageLeaveDelay, [weak] {
-    const auto self = std::dynamic_pointer_cast<BaseViewController>(weak.lock());
-    if (!self) return;
-    // Another screen pushed meanwhile stays where it is.
-    const auto nav = self->navigationController();
-    if (nav && nav->topViewController() != self) return;
-    self->goBackWithIsPop(true, true);
-  });
-}
-
 std::shared_ptr<CommonEmptyView> addEmptyView(uikit::UIView& screenView) {
   const uikit::CGRect screen = uikit::UIScreen::mainScreen().bounds();
   auto emptyView = std::make_shared<CommonEmptyView>(

@@ -1,10 +1,7 @@
 #pragma once
-// What the list screens of the home and of the rooms share: their server
-// pages (the first with "last_id" "0", the next ones with the load-more
-// footer's cursor), sent for the screen so that its going back cancels
-// them; the footer made with the first page; the delayed leave after a
-// failed opening load; the empty notice; a root view that keeps its list
-// as large as itself; and a top bar with a back button and a title.
+// What the list screens of the home and of the rooms share besides their
+// paging (PagedList): the empty notice; a root view that keeps its list as
+// large as itself; and a top bar with a back button and a title.
 //
 // Thread safety: main thread only.
 
@@ -25,30 +22,7 @@
 
 namespace travel::lists {
 
-inline constexpr double kFailedFirstPageLeaveDelay = 0.7;
 inline constexpr const char* kEmptyText = "这里空荡荡的";
-inline constexpr const char* kFirstPageId = "0";
-
-// "last_id" and "limit" of a page.
-foundation::Value pageParameters(const std::string& lastId, std::int32_t limit);
-
-// (reply, accepted); runs only while the screen is alive.
-using PageBlock = std::function<void(const foundation::Value& reply, bool success)>;
-// Sends module/action for `screen` with the switches (wait view as asked,
-// no message on success, the error shown, a call back without network).
-void requestPage(BaseViewController& screen, const std::string& module, const std::string& action,
-                 const foundation::Value& params, bool isNeedWaitView, PageBlock block);
-
-// Tells the screen's load-more footer of a first page, making the footer on
-// `list` (without preloading, running `loadMore`) the first time.
-void reportFirstPage(BaseViewController& screen, const std::shared_ptr<uikit::UIScrollView>& list,
-                     const foundation::Value& reply, std::function<void(const std::string& lastId)> loadMore);
-// Tells the footer how a next page ended; a failure keeps its cursor.
-void reportNextPage(BaseViewController& screen, const foundation::Value& reply, bool success);
-
-// Leaves the screen kFailedFirstPageLeaveDelay later (cancelling its
-// requests), only while it is still the top of its navigation stack.
-void leaveAfterFailedFirstPage(BaseViewController& screen);
 
 // The empty notice across the screen below the top bar, hidden, behind
 // every other view.

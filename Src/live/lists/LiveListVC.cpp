@@ -1,5 +1,6 @@
 #include "Src/live/lists/LiveListVC.h"
 
+#include "Src/core/ScreenPageSender.h"
 #include "Src/core/goToVC.h"
 #include "Src/live/lists/LiveEntranceCardCell.h"
 #include "platform/uikit/UIScreen.h"
@@ -33,42 +34,31 @@ void LiveListVC::initCollectionView() {
   myCollectionView->setDelegate(std::static_pointer_cast<uikit::UICollectionViewDelegate>(self()));
   view()->addSubview(myCollectionView);
   if (auto* root = dynamic_cast<travel::lists::ListRootView*>(view().get())) root->list = myCollectionView;
-}
-
-Value LiveListVC::parameters(const std::string& lastId) const {
-  Value params = travel::lists::pageParameters(lastId, kPageLimit);
-  params.setObject(hot_, "hot");
-  return params;
+  pages_ = std::make_unique<PagedList>(
+      *this, myCollectionView,
+      PagedList::Listing{travel::screenPageSender(*this, "Live", "getList"), kPageLimit,
+                         [this](Value& params) { params.setObject(hot_, "hot"); }},
+      [this](const Value& reply) { appendPage(reply); });
 }
 
 void LiveListVC::getDataAndIsNeedWaitView(bool isNeedWaitView) {
-  travel::lists::requestPage(*this, "Live", "getList", parameters(travel::lists::kFirstPageId), isNeedWaitView,
-                             [this](const Value& reply, bool success) {
-                               if (pullRefreshView) pullRefreshView->hasGetOverAndRestore();
-                               if (!success) return;
-                               dataArray = LiveObj::convertToLiveObjArrayWithDictArray(reply["list"]);
-                               reloadGrid();
-                               const std::weak_ptr<LiveListVC> weak = self();
-                               travel::lists::reportFirstPage(*this, myCollectionView, reply,
-                                                              [weak](const std::string& lastId) {
-                                                                if (const auto screen = weak.lock())
-                                                                  screen->pullUpLoadMoreWithLastId(lastId);
-                                                              });
-                               didGetFirstPage(reply);
-                             });
+  pages_->loadFirstPage(isNeedWaitView, {[this](const Value& reply) {
+                                           if (pullRefreshView) pullRefreshView->hasGetOverAndRestore();
+                                           dataArray = LiveObj::convertToLiveObjArrayWithDictArray(reply["list"]);
+                                           reloadGrid();
+                                           didGetFirstPage(reply);
+                                         },
+                                         [this] {
+                                           if (pullRefreshView) pullRefreshView->hasGetOverAndRestore();
+                                         }});
   didRequestFirstPage();
 }
 
-void LiveListVC::pullUpLoadMoreWithLastId(const std::string& lastId) {
-  travel::lists::requestPage(*this, "Live", "getList", parameters(lastId), false,
-                             [this](const Value& reply, bool success) {
-                               if (success) {
-                                 for (auto& live : LiveObj::convertToLiveObjArrayWithDictArray(reply["list"]))
-                                   dataArray.push_back(std::move(live));
-                                 reloadGrid();
-                               }
-                               travel::lists::reportNextPage(*this, reply, success);
-                             });
+void LiveListVC::pullUpLoadMoreWithLastId(const std::string& lastId) { pages_->loadNextPage(lastId); }
+
+void LiveListVC::appendPage(const Value& reply) {
+  for (auto& live : LiveObj::convertToLiveObjArrayWithDictArray(reply["list"])) dataArray.push_back(std::move(live));
+  reloadGrid();
 }
 
 void LiveListVC::reloadGrid() {

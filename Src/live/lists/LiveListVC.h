@@ -17,6 +17,7 @@
 #include "Src/core/DestinationScreens.h"
 #include "Src/core/data/LiveObj.h"
 #include "Src/live/lists/ListScreenSupport.h"
+#include "Src/ui/PagedList.h"
 #include "Src/ui/BaseViewController.h"
 #include "platform/uikit/UICollectionView.h"
 #include "platform/uikit/UICollectionViewLayout.h"
@@ -53,9 +54,10 @@ class LiveListVC : public BaseViewController,
   virtual void didGetFirstPage(const foundation::Value& /*reply*/) {}
 
  private:
-  foundation::Value parameters(const std::string& lastId) const;
+  void appendPage(const foundation::Value& reply);
   void reloadGrid();
   std::shared_ptr<LiveListVC> self();
 
   const std::int32_t hot_;
+  std::unique_ptr<PagedList> pages_;
 };

@@ -4,6 +4,7 @@
 #include "Src/core/HomeScreen.h"
 #include "Src/core/UserManager.h"
 #include "Src/core/goToVC.h"
+#include "Src/core/ScreenPageSender.h"
 #include "Src/live/lists/ListScreenSupport.h"
 #include "Src/live/lists/LiveEntranceCardCell.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -136,13 +137,15 @@ void MyFocusVC::handleWithLoginStateChage() {
 
 void MyFocusVC::getDataAndIsNeedPlayWaitView(bool isNeedPlayWaitView) {
   if (!isLoggedIn()) return;
-  travel::lists::requestPage(*this, "Live", "focusList", Value(), isNeedPlayWaitView,
-                             [this](const Value& reply, bool success) {
-                               if (pullRefreshView) pullRefreshView->hasGetOverAndRestore();
-                               if (!success) return;
-                               dataArray = LiveObj::convertToLiveObjArrayWithDictArray(reply["list"]);
-                               handleTheNoLoginView();
-                             });
+  // The followed lives come whole, in one unpaged answer.
+  travel::screenPageSender(*this, "Live", "focusList")(Value(), isNeedPlayWaitView,
+                                                        [this](const Value& reply, bool success) {
+                                                          if (pullRefreshView) pullRefreshView->hasGetOverAndRestore();
+                                                          if (!success) return;
+                                                          dataArray =
+                                                              LiveObj::convertToLiveObjArrayWithDictArray(reply["list"]);
+                                                          handleTheNoLoginView();
+                                                        });
 }
 
 void MyFocusVC::goToHot() {

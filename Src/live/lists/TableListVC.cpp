@@ -1,5 +1,6 @@
 #include "Src/live/lists/TableListVC.h"
 
+#include "Src/core/ScreenPageSender.h"
 #include "Src/ui/TableViewFun.h"
 #include "platform/uikit/UIScreen.h"
 
@@ -18,6 +19,11 @@ void TableListVC::viewDidLoad() {
   registerRows(*myTableView);
   TableViewFun::setExtraCellLineHidden(*myTableView);
   view()->addSubview(myTableView);
+  pages_ = std::make_unique<PagedList>(
+      *this, myTableView,
+      PagedList::Listing{travel::screenPageSender(*this, listing_.module, listing_.action), listing_.limit,
+                         [this](Value& params) { addParameters(params); }},
+      [this](const Value& reply) { appendPage(reply); });
 
   const std::weak_ptr<TableListVC> weak = self();
   travel::lists::TopBarContent bar = travel::lists::makeTopBarContent(listing_.title, [weak] {
@@ -46,35 +52,16 @@ void TableListVC::reloadList() {
   myTableView->layoutIfNeeded();
 }
 
-Value TableListVC::parameters(const std::string& lastId) const {
-  Value params = travel::lists::pageParameters(lastId, listing_.limit);
-  addParameters(params);
-  return params;
-}
-
 void TableListVC::getDataAndIsNeedPlayWaitView(bool isNeedPlayWaitView) {
-  travel::lists::requestPage(*this, listing_.module, listing_.action, parameters(travel::lists::kFirstPageId),
-                             isNeedPlayWaitView, [this, isNeedPlayWaitView](const Value& reply, bool success) {
-                               if (pullRefreshView) pullRefreshView->hasGetOverAndRestore();
-                               if (!success) {
-                                 if (isNeedPlayWaitView) travel::lists::leaveAfterFailedFirstPage(*this);
-                                 return;
-                               }
-                               handleDataWithRequest(reply);
-                               handleEmptyView();
-                               const std::weak_ptr<TableListVC> weak = self();
-                               travel::lists::reportFirstPage(*this, myTableView, reply,
-                                                              [weak](const std::string& lastId) {
-                                                                if (const auto screen = weak.lock())
-                                                                  screen->pullUpLoadMoreWithLastId(lastId);
-                                                              });
-                             });
+  pages_->loadFirstPage(isNeedPlayWaitView, {[this](const Value& reply) {
+                                               if (pullRefreshView) pullRefreshView->hasGetOverAndRestore();
+                                               handleDataWithRequest(reply);
+                                               handleEmptyView();
+                                             },
+                                             [this, isNeedPlayWaitView] {
+                                               if (pullRefreshView) pullRefreshView->hasGetOverAndRestore();
+                                               if (isNeedPlayWaitView) pages_->leaveLater();
+                                             }});
 }
 
-void TableListVC::pullUpLoadMoreWithLastId(const std::string& lastId) {
-  travel::lists::requestPage(*this, listing_.module, listing_.action, parameters(lastId), false,
-                             [this](const Value& reply, bool success) {
-                               if (success) appendPage(reply);
-                               travel::lists::reportNextPage(*this, reply, success);
-                             });
-}
+void TableListVC::pullUpLoadMoreWithLastId(const std::string& lastId) { pages_->loadNextPage(lastId); }

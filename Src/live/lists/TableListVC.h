@@ -14,6 +14,7 @@
 
 #include "Src/live/lists/ListScreenSupport.h"
 #include "Src/ui/BaseViewController.h"
+#include "Src/ui/PagedList.h"
 #include "platform/uikit/UITableView.h"
 
 class TableListVC : public BaseViewController, public uikit::UITableViewDataSource, public uikit::UITableViewDelegate {
@@ -50,8 +51,8 @@ class TableListVC : public BaseViewController, public uikit::UITableViewDataSour
   void reloadList();
 
  private:
-  foundation::Value parameters(const std::string& lastId) const;
   std::shared_ptr<TableListVC> self();
 
   const Listing listing_;
+  std::unique_ptr<PagedList> pages_;
 };

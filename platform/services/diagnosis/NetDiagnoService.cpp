@@ -1,4 +1,5 @@
 #include "platform/services/diagnosis/NetDiagnoService.h"
+#include "platform/foundation/ThreadName.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -161,6 +162,7 @@ class NetDiagnoService::Run {
     auto answer = std::make_shared<Answer>();
     auto start = SteadyClock::now();
     std::thread([answer, domain] {
+      foundation::nameCurrentThread("diag-lookup");
       addrinfo hints{};
       hints.ai_family = AF_INET;
       hints.ai_socktype = SOCK_STREAM;
@@ -353,6 +355,7 @@ void NetDiagnoService::startNetDiagnosis() {
   run_ = std::make_shared<Run>(*this, settings_);
   log_.clear();
   thread_ = std::thread([this, run = run_] {
+    foundation::nameCurrentThread("diag-run");
     post([](NetDiagnoServiceDelegate& delegate) { delegate.netDiagnosisDidStarted(); });
     recordStepInfo("Start diagnosis\n");
     recordStepInfo("App code: " + appCode_ + "\nApp name: " + appName_ + "\nApp version: " + appVersion_ +

@@ -21,7 +21,7 @@ constexpr long kLostWakeUpMs = 5000;  // reached only when a wake-up is lost
 
 TEST(VQConcurrencyStressTest, PostWaitCancelRoundsLoseNoWakeUp) {
   VQSemaphoreTracker tracker;
-  auto answers = makeTaskQueue(kThreads);
+  auto answers = makeTaskQueue(kThreads, "test-queue");
   std::atomic<int> timedOut{0}, wrongResult{0}, notified{0}, cancelled{0};
 
   auto round = [&](int thread, int i) {
@@ -65,7 +65,7 @@ TEST(VQConcurrencyStressTest, PoolRunsEveryTaskPostedFromManyThreads) {
   // Outlives the pool: workers other than the one waited for below may
   // still run queued tasks until the pool joins them.
   std::atomic<int> ran{0};
-  auto queue = makeTaskQueue(3);
+  auto queue = makeTaskQueue(3, "test-queue");
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&] {

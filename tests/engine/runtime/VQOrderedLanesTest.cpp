@@ -18,7 +18,7 @@ TEST(VQOrderedLanesTest, OneKeyRunsInOrderOtherKeysRunBeside) {
   // The lanes outlive the pool: a worker still ends its lane after the last
   // task has reported, and the pool's end waits for it.
   VQOrderedLanes lanes;
-  auto pool = makeTaskQueue(4);
+  auto pool = makeTaskQueue(4, "test-queue");
   auto onPool = [queue = pool.get()](VQOrderedLanes::Task task) { queue->addTask(std::move(task)); };
 
   std::promise<void> release;
@@ -53,7 +53,7 @@ TEST(VQOrderedLanesTest, OneKeyRunsInOrderOtherKeysRunBeside) {
 
 TEST(VQOrderedLanesTest, StopDropsWaitingTasksAndRefusesNewOnes) {
   VQOrderedLanes lanes;
-  auto pool = makeTaskQueue(1);
+  auto pool = makeTaskQueue(1, "test-queue");
   auto onPool = [queue = pool.get()](VQOrderedLanes::Task task) { queue->addTask(std::move(task)); };
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();

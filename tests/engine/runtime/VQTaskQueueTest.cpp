@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/ThreadName.h"
 #include "tests/support/Gate.h"
 #include "tests/support/Timeouts.h"
 
@@ -55,7 +56,7 @@ void waitUntilBlocked(const std::atomic<pid_t>& thread) {
 }
 
 TEST(VQTaskQueueTest, SerialQueueRunsInOrderIncludingSelfPostedTasks) {
-  auto queue = makeTaskQueue(0);  // a bound of 0 or less is one worker
+  auto queue = makeTaskQueue(0, "test-queue");  // a bound of 0 or less is one worker
   EXPECT_EQ(queue->maxThreads(), 1);
   std::vector<int> order;
   std::promise<void> done;
@@ -74,8 +75,19 @@ TEST(VQTaskQueueTest, SerialQueueRunsInOrderIncludingSelfPostedTasks) {
   EXPECT_EQ(queue->threadCount(), 1u);
 }
 
+TEST(VQTaskQueueTest, EveryWorkerCarriesItsQueuesName) {
+  auto pool = makeTaskQueue(2, "vq-send");
+  VQTaskQueue::VQTaskQueueThread worker("vq-receive");
+  std::promise<std::string> fromPool;
+  std::promise<std::string> fromWorker;
+  pool->addTask([&] { fromPool.set_value(foundation::currentThreadName()); });
+  worker.addTask([&] { fromWorker.set_value(foundation::currentThreadName()); });
+  EXPECT_EQ(fromPool.get_future().get(), "vq-send");
+  EXPECT_EQ(fromWorker.get_future().get(), "vq-receive");
+}
+
 TEST(VQTaskQueueTest, PoolStartsWorkersInFrontAndTiesKeepOrder) {
-  auto queue = makeTaskQueue(2);
+  auto queue = makeTaskQueue(2, "test-queue");
   Gate gate;
   std::promise<std::thread::id> first, second, third;
   queue->addTask([&] {
@@ -134,7 +146,7 @@ TEST(VQTaskQueueTest, ClearTasksDropsQueuedTasksOnly) {
 }
 
 TEST(VQTaskQueueTest, DestroyingPoolFinishesRunningAndDropsQueued) {
-  auto queue = makeTaskQueue(1);
+  auto queue = makeTaskQueue(1, "test-queue");
   Gate gate;
   std::promise<void> started;
   std::atomic<bool> runningEnded{false}, queuedRan{false};
@@ -162,7 +174,7 @@ TEST(VQTaskQueueTest, DestroyingPoolFinishesRunningAndDropsQueued) {
 // the pool and is therefore waiting for that task.
 TEST(VQTaskQueueTest, TaskMayPostToItsPoolWhileThePoolWaitsForIt) {
   struct Scene {
-    std::shared_ptr<VQTaskQueue> queue = makeTaskQueue(1);
+    std::shared_ptr<VQTaskQueue> queue = makeTaskQueue(1, "test-queue");
     VQTaskQueue* pool = queue.get();
     std::atomic<pid_t> waiter{0};
     std::atomic<bool> postedRan{false};
@@ -227,7 +239,7 @@ TEST(VQTaskQueueTest, ClearTasksGoesBeforeTheNextTaskOfARepostingWorker) {
 }
 
 TEST(VQTaskQueueTest, ThrowingTaskDoesNotStopTheWorker) {
-  auto queue = makeTaskQueue(1);
+  auto queue = makeTaskQueue(1, "test-queue");
   std::promise<void> next;
   queue->addTask([] { throw std::runtime_error("boom"); });
   queue->addTask([] { throw 42; });
@@ -236,7 +248,7 @@ TEST(VQTaskQueueTest, ThrowingTaskDoesNotStopTheWorker) {
 }
 
 TEST(VQTaskQueueTest, WorkerDestroyedFromItsOwnTaskDoesNotHang) {
-  auto* worker = new VQTaskQueue::VQTaskQueueThread();
+  auto* worker = new VQTaskQueue::VQTaskQueueThread("test-worker");
   std::promise<void> done;
   Gate added;
   worker->addTask([&] {

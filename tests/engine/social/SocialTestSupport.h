@@ -48,7 +48,7 @@ inline constexpr int kWaitMs = supporttest::inMilliseconds(supporttest::kLocalEv
 // The session stand-in: one protocol client, its receive thread and states.
 class TestSession : public VQSocialSession, public protocol::ConnectionListener {
  public:
-  TestSession() : callbackThread_(std::make_shared<VQTaskQueue::VQTaskQueueThread>()) {
+  TestSession() : callbackThread_(std::make_shared<VQTaskQueue::VQTaskQueueThread>("test-callback")) {
     client_.addConnectionListener(this);
   }
   ~TestSession() override {

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Tunables.h"
@@ -193,6 +195,20 @@ void AppInstance::terminateAllFromSignalHandler() {
   for (auto& slot : running) {
     if (const pid_t pid = slot.load(); pid > 0) kill(pid, SIGTERM);
   }
+}
+
+std::vector<std::string> AppInstance::threadNames() const {
+  std::vector<std::string> names;
+  if (pid_ <= 0) return names;
+  std::error_code error;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid_) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    if (task.path().filename() == std::to_string(pid_)) continue;
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name)) names.push_back(name);
+  }
+  return names;
 }
 
 }  // namespace road

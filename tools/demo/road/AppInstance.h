@@ -43,6 +43,10 @@ class AppInstance {
   // a program's interrupt handler (the road then sees the apps end).
   static void terminateAllFromSignalHandler();
 
+  // The names of the running process's threads other than its first, as
+  // the system shows them; empty when it is not running.
+  std::vector<std::string> threadNames() const;
+
   const std::string& name() const { return name_; }
   const std::string& shots() const { return shots_; }
   std::string logPath() const { return home_ + "/app.log"; }

@@ -263,6 +263,11 @@ std::string MainRoad::quit(Actor actor) {
   return std::string(kOk) + "the app ended with " + ended;
 }
 
+std::vector<std::string> MainRoad::threadNamesOf(Actor actor) {
+  const AppInstance* app = instance(actor);
+  return app ? app->threadNames() : std::vector<std::string>();
+}
+
 AppInstance* MainRoad::instance(Actor actor) {
   switch (actor) {
     case Actor::Viewer:

@@ -61,6 +61,9 @@ class MainRoad {
   // "fail ...".
   std::string quit(Actor actor);
 
+  // The names of the threads of the app of `actor` other than its first.
+  std::vector<std::string> threadNamesOf(Actor actor);
+
   RoadPeers& peers() { return *peers_; }
   std::chrono::milliseconds stepMilliseconds() const {
     return std::chrono::milliseconds(static_cast<std::int64_t>(options_.stepSeconds * 1000));

@@ -10,6 +10,7 @@
 #include "Src/account/people/SearchVC.h"
 #include "Src/core/AuthorizeURL.h"
 #include "Src/core/goToVC.h"
+#include "Src/ui/PagedList.h"
 #include "platform/uikit/TouchDriver.h"
 #include "tests/Src/account/people/PeopleTestSupport.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
@@ -226,7 +227,7 @@ TEST_F(PeopleListsTest, GoingBackCancelsOnlyTheListsOwnRequests) {
   fans->goBack();
   EXPECT_EQ(fans->screenRequests()->count(), 0u);
   settleRequests();
-  harness.advance(PeopleListScreen::kFailedFirstPageLeaveDelay + 1);
+  harness.advance(PagedList::kFailedFirstPageLeaveDelay + 1);
   EXPECT_TRUE(otherSucceeded) << "another screen's request keeps running";
   EXPECT_TRUE(fans->dataArray.empty()) << "the cancelled page changes nothing";
   EXPECT_EQ(rootNav()->viewControllers().size(), 1u);
@@ -281,7 +282,7 @@ TEST_F(PeopleListsTest, AFailedFirstPageLeavesAfterTheDelayAndPopsNoOtherScreen)
   server.script("User", "myFans", refusal());
   auto list = pushNow<FocusAndFansVC>(fansList());
   waitForAnswers("User", "myFans", 1);
-  harness.advance(PeopleListScreen::kFailedFirstPageLeaveDelay - 0.05);
+  harness.advance(PagedList::kFailedFirstPageLeaveDelay - 0.05);
   EXPECT_EQ(top<FocusAndFansVC>(), list);
   harness.advance(0.05 + uikit::UIViewController::kTransitionDuration);
   EXPECT_EQ(top<FocusAndFansVC>(), nullptr);
@@ -291,7 +292,7 @@ TEST_F(PeopleListsTest, AFailedFirstPageLeavesAfterTheDelayAndPopsNoOtherScreen)
   list = pushNow<FocusAndFansVC>(fansList());
   waitForAnswers("User", "myFans", 2);
   const auto other = pushNow<appservices::StandInScreen>(std::make_shared<appservices::StandInScreen>());
-  harness.advance(PeopleListScreen::kFailedFirstPageLeaveDelay + 1);
+  harness.advance(PagedList::kFailedFirstPageLeaveDelay + 1);
   EXPECT_EQ(rootNav()->topViewController(), other) << "the screen on top stays";
   EXPECT_EQ(rootNav()->viewControllers().size(), 3u);
 }

@@ -6,6 +6,7 @@
 #include "Src/account/people/HasLiveCountryVC.h"
 #include "Src/account/people/RichGuysDetailVC.h"
 #include "Src/core/goToVC.h"
+#include "Src/ui/PagedList.h"
 #include "platform/uikit/TouchDriver.h"
 #include "tests/Src/account/people/PeopleTestSupport.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
@@ -114,7 +115,7 @@ TEST_F(RankingTest, AFailedFirstPageClosesTheRanking) {
   const auto ranking = pushNow<RichGuysDetailVC>(screen);
   servertest::waitFor([&] { return !server.requestsTo("Live", "incomeList").empty(); });
   settleRequests();
-  harness.advance(PeopleListScreen::kFailedFirstPageLeaveDelay - 0.05);
+  harness.advance(PagedList::kFailedFirstPageLeaveDelay - 0.05);
   ASSERT_NE(ranking, nullptr);
   EXPECT_EQ(top<RichGuysDetailVC>(), ranking);
   harness.advance(0.05 + uikit::UIViewController::kTransitionDuration);

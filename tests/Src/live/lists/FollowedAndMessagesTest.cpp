@@ -5,6 +5,7 @@
 #include "Src/live/lists/NowWatchVC.h"
 #include "Src/live/lists/SysMsgVC.h"
 #include "Src/live/lists/SystemMessageCell.h"
+#include "Src/ui/PagedList.h"
 #include "tests/Src/live/lists/ListsTestSupport.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
 
@@ -248,7 +249,7 @@ TEST_F(SystemMessagesTest, AFailedOpeningLoadLeavesTheScreenAfterSevenTenths) {
   auto screen = travel::destination::instantiateDestination(travel::destination::kSysMsgVC);
   rootNav()->pushViewController(screen, false);
   servertest::waitUntilTransportIdle(*transport);
-  harness.advance(travel::lists::kFailedFirstPageLeaveDelay - 0.1);
+  harness.advance(PagedList::kFailedFirstPageLeaveDelay - 0.1);
   EXPECT_EQ(rootNav()->topViewController(), screen);
   harness.advance(0.1 + uikit::UIViewController::kTransitionDuration);
   EXPECT_NE(rootNav()->topViewController(), screen);
@@ -322,7 +323,7 @@ TEST_F(ViewersListTest, NoViewerShowsTheEmptyNoticeAndNoNetworkLeaves) {
   // A transport failure, as without network.
   server.script("Live", "watchUser", peers::AppReply::raw(500, ""));
   auto offline = openViewers("56");
-  harness.advance(travel::lists::kFailedFirstPageLeaveDelay + uikit::UIViewController::kTransitionDuration);
+  harness.advance(PagedList::kFailedFirstPageLeaveDelay + uikit::UIViewController::kTransitionDuration);
   EXPECT_NE(rootNav()->topViewController(), offline);
 }
 

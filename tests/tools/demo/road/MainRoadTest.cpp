@@ -2,8 +2,11 @@
 // against every local peer, driven through their consoles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/tools/demo/DriverRunTest.h"
 #include "tools/demo/road/MainRoad.h"
@@ -18,6 +21,9 @@ using road::MainRoad;
 constexpr double kStepSeconds = 30.0;
 // A step meant to fail looks this long.
 constexpr double kFailingStepSeconds = 0.5;
+// What the system calls a thread nobody named: the program's name, cut to
+// the length it keeps.
+constexpr const char* kAppThreadName = "travel_live_app";
 
 class MainRoadTest : public demotest::DriverRunTest {
  protected:
@@ -32,9 +38,33 @@ class MainRoadTest : public demotest::DriverRunTest {
   }
 };
 
+// A road step checking that every thread of the app of `actor` carries a
+// name of its own (a thread left unnamed shows the program's name) and that
+// the threads `expected` are among them.
+MainRoad::Step threadsAreNamed(MainRoad::Actor actor, std::vector<std::string> expected) {
+  return {MainRoad::Actor::Road, "every thread of the app has a name of its own", [actor, expected](MainRoad& road) {
+            const auto names = road.threadNamesOf(actor);
+            for (const auto& name : names) {
+              if (name == kAppThreadName) return "fail a thread is called " + name;
+            }
+            for (const auto& name : expected) {
+              if (std::find(names.begin(), names.end(), name) == names.end()) return "fail no thread " + name;
+            }
+            return std::string("ok ") + std::to_string(names.size()) + " named threads";
+          }};
+}
+
 TEST_F(MainRoadTest, EveryStepPassesAndEachAppLeavesAPictureOfEveryScreen) {
   MainRoad road(options(kStepSeconds));
-  const auto steps = road::mainRoadSteps();
+  auto steps = road::mainRoadSteps();
+  // While the host publishes and the viewer plays, each app's threads are named.
+  const auto watching = std::find_if(steps.begin(), steps.end(), [](const MainRoad::Step& step) {
+    return step.doing == "sees that one person watches";
+  });
+  ASSERT_NE(watching, steps.end());
+  steps.insert(std::next(watching),
+               {threadsAreNamed(MainRoad::Actor::Viewer, {"play-network", "play-decode", "net-http", "vq-receive"}),
+                threadsAreNamed(MainRoad::Actor::Host, {"publish-send", "publish-capture", "net-http"})});
   ASSERT_TRUE(road.run(steps)) << printed();
   EXPECT_EQ(road.passed().size(), steps.size());
   // Home, login, home again at least.

@@ -1,0 +1,63 @@
+#include "Src/ui/PagedList.h"
+
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/uikit/UINavigationController.h"
+
+using foundation::Value;
+
+PagedList::PagedList(BaseViewController& screen, std::shared_ptr<uikit::UIScrollView> list, Listing listing,
+                     Page appendPage)
+    : screen_(screen), list_(std::move(list)), listing_(std::move(listing)), appendPage_(std::move(appendPage)) {}
+
+Value PagedList::parameters(const std::string& lastId) const {
+  Value params = Value::makeDictionary();
+  params.setObject(lastId, "last_id");
+  params.setObject(listing_.limit, "limit");
+  if (listing_.addParameters) listing_.addParameters(params);
+  return params;
+}
+
+void PagedList::loadFirstPage(bool isNeedWaitView, FirstPage firstPage) {
+  // The answer comes only while the screen, and so this list, lives.
+  listing_.send(parameters(kFirstPageId), isNeedWaitView,
+                [this, firstPage = std::move(firstPage)](const Value& reply, bool success) {
+                  if (!success) {
+                    if (firstPage.failed) firstPage.failed();
+                    return;
+                  }
+                  if (firstPage.accepted) firstPage.accepted(reply);
+                  reportFirstPage(reply);
+                });
+}
+
+void PagedList::reportFirstPage(const Value& reply) {
+  const auto list = list_.lock();
+  if (!list) return;
+  if (!screen_.pullUpView) {
+    screen_.pullUpView = PullUpLoadMoreView::initWithParentView(
+        list, false, [this](const std::string& lastId) { loadNextPage(lastId); });
+  }
+  screen_.pullUpView->handleHasNextPage(reply["have_next"].boolValue(), reply["last_id"].stringValue());
+}
+
+void PagedList::loadNextPage(const std::string& lastId) {
+  listing_.send(parameters(lastId), false, [this](const Value& reply, bool success) {
+    const auto footer = screen_.pullUpView;
+    if (!footer) return;
+    if (!success) return footer->hasGetOverAndRestoreIsSuccess(false, false, "");
+    if (appendPage_) appendPage_(reply);
+    footer->hasGetOverAndRestoreIsSuccess(true, reply["have_next"].boolValue(), reply["last_id"].stringValue());
+  });
+}
+
+void PagedList::leaveLater() {
+  const std::weak_ptr<uikit::UIViewController> weak = screen_.weak_from_this();
+  foundation::DispatchQueue::main()->asyncAfter(kFailedFirstPageLeaveDelay, [weak] {
+    const auto self = std::dynamic_pointer_cast<BaseViewController>(weak.lock());
+    if (!self) return;
+    // Another screen pushed meanwhile stays where it is.
+    const auto nav = self->navigationController();
+    if (nav && nav->topViewController() != self) return;
+    self->goBackWithIsPop(true, true);
+  });
+}
