@@ -466,7 +466,7 @@ TEST_F(UIWebViewTest, HostilePagesLoadAndDraw) {
 // A link placed near the integer limit gets its control there, and the page
 // scrolled that far draws.
 TEST_F(UIWebViewTest, APageAtTheIntegerLimitLoadsAndDraws) {
-  server_.setPage("/far", {"<a href='/far' style='position:absolute;top:2147483600px;left:2147483600px'>far</a>"
+  server_.setPage("/far", {"<a href='/far' style='position:absolute;top:2147483600px;left:2147483600px'>far away</a>"
                            "<div style='margin-top:2147483000px;height:2147483000px'><a href='/low'>low</a></div>"});
   webView_->setFrame(uikit::CGRectMake(0, 0, 100, 100));
   waitForLoad([&] { webView_->loadRequest(at("localhost", "/far")); });
@@ -474,7 +474,7 @@ TEST_F(UIWebViewTest, APageAtTheIntegerLimitLoadsAndDraws) {
   const auto scroller = webView_->scrollView();
   scroller->setContentOffset({0, std::max(0.0, scroller->contentSize().height - 100)});
   EXPECT_NE(uikit::renderToImage(*webView_, 1), nullptr);
-  EXPECT_NE(viewShowing(webView_, "far"), nullptr);
+  EXPECT_NE(viewShowing(webView_, "far away"), nullptr);
 }
 
 TEST_F(UIWebViewTest, AsksTheDelegateAtEveryRedirectHop) {
