@@ -218,13 +218,13 @@ class StyleRules {
     };
     charge("");
     charge(nameOf(element));
-    if (const std::string id = attributeOf(element, "id"); !id.empty()) charge("#" + id);
+    if (const std::string id = attributeOf(element, "id"); !id.empty()) charge(std::string(1, '#').append(id));
     const std::string classes = attributeOf(element, "class");
     for (std::size_t i = 0; i < classes.size();) {
       while (i < classes.size() && isSpace(classes[i])) ++i;
       std::size_t end = i;
       while (end < classes.size() && !isSpace(classes[end])) ++end;
-      if (end > i) charge("." + classes.substr(i, end - i));
+      if (end > i) charge(std::string(1, '.').append(classes, i, end - i));
       i = end;
     }
   }

@@ -43,7 +43,7 @@ std::vector<HostilePage> slowLayoutPages() {
       {"elements", repeated("<i>x</i>", kElements)},
       {"styled-elements", [] {
          std::string style;
-         for (int i = 0; i < kDeclarations; ++i) style += "p" + std::to_string(i) + ":1;";
+         for (int i = 0; i < kDeclarations; ++i) style.append("p").append(std::to_string(i)).append(":1;");
          return repeated("<b style='" + style + "'>x</b>", kStyledElements);
        }()},
       {"many-rules", "<style>" + repeated("* { color: red; margin: 1px; padding: 2px; }\n", kRules) + "</style>" +
