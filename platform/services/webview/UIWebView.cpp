@@ -151,7 +151,8 @@ void UIWebView::draw(const Page& page) {
     if (const auto self = weak.lock()) self->start(address, UIWebViewNavigationType::LinkClicked, -1);
   });
   layoutIfNeeded();  // the page is laid out at the view's width
-  pageView_->showPage(page.markup->html(), page.url);
+  const std::string html = page.markup->html();
+  pageView_->showPage(html, page.url, page.markup->cut());
 }
 
 void UIWebView::fail(const std::string& error) {

@@ -82,10 +82,10 @@ litehtml::uint_ptr WebPageContainer::create_font(const litehtml::tchar_t*, int s
   uikit::UIFontPtr font = weight >= kBoldWeight ? uikit::UIFont::boldSystemFontOfSize(points)
                                                 : uikit::UIFont::systemFontOfSize(points);
   if (fm) {
-    fm->ascent = static_cast<int>(std::ceil(font->ascender()));
-    fm->descent = static_cast<int>(std::ceil(font->descender()));
-    fm->height = static_cast<int>(std::ceil(font->lineHeight()));
-    fm->x_height = static_cast<int>(std::lround(font->pointSize() * kXHeightEm));
+    fm->ascent = pixelsOf(std::ceil(font->ascender()));
+    fm->descent = pixelsOf(std::ceil(font->descender()));
+    fm->height = pixelsOf(std::ceil(font->lineHeight()));
+    fm->x_height = pixelsOf(std::round(font->pointSize() * kXHeightEm));
     fm->draw_spaces = decoration != litehtml::font_decoration_none;
   }
   const litehtml::uint_ptr handle = nextFont_++;
@@ -103,7 +103,7 @@ const WebPageContainer::Font* WebPageContainer::fontOf(litehtml::uint_ptr handle
 int WebPageContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) {
   const Font* font = fontOf(hFont);
   if (!font || !text) return 0;
-  return static_cast<int>(std::ceil(advanceOf(text, *font->font)));
+  return pixelsOf(std::ceil(advanceOf(text, *font->font)));
 }
 
 void WebPageContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
@@ -126,7 +126,12 @@ void WebPageContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t
   end(context);
 }
 
-int WebPageContainer::pt_to_px(int pt) const { return static_cast<int>(std::lround(pt * kPixelsPerPoint)); }
+int WebPageContainer::pt_to_px(int pt) const { return pixelsOf(std::round(pt * kPixelsPerPoint)); }
+
+int WebPageContainer::pixelsOf(double value) {
+  if (std::isnan(value)) return 0;
+  return static_cast<int>(std::clamp(value, -kMostPixels, kMostPixels));
+}
 
 void WebPageContainer::transform_text(litehtml::tstring& text, litehtml::text_transform tt) {
   if (tt != litehtml::text_transform_uppercase && tt != litehtml::text_transform_lowercase) return;
@@ -187,8 +192,8 @@ void WebPageContainer::get_image_size(const litehtml::tchar_t* src, const liteht
     return;
   }
   const uikit::CGSize size = picture->image->size();
-  sz.width = static_cast<int>(std::lround(size.width));
-  sz.height = static_cast<int>(std::lround(size.height));
+  sz.width = pixelsOf(std::round(size.width));
+  sz.height = pixelsOf(std::round(size.height));
 }
 
 // Drawing.
@@ -228,8 +233,9 @@ void WebPageContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::b
     double startY = bg.position_y;
     if (acrossX) startX -= std::ceil((startX - bg.clip_box.x) / w) * w;
     if (acrossY) startY -= std::ceil((startY - bg.clip_box.y) / h) * h;
-    const double endX = acrossX ? bg.clip_box.right() : startX + w;
-    const double endY = acrossY ? bg.clip_box.bottom() : startY + h;
+    const uikit::CGRect clip = rectOf(bg.clip_box);
+    const double endX = acrossX ? clip.maxX() : startX + w;
+    const double endY = acrossY ? clip.maxY() : startY + h;
     int tiles = 0;
     for (double y = startY; y < endY && tiles < kMostTiles; y += h) {
       for (double x = startX; x < endX && tiles < kMostTiles; x += w, ++tiles) {
@@ -252,11 +258,15 @@ void WebPageContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::bord
     context.setFillColor(colorOf(border.color));
     context.fillRect(rect);
   };
-  const litehtml::position& p = draw_pos;
-  side(borders.top, uikit::CGRectMake(p.x, p.y, p.width, borders.top.width));
-  side(borders.bottom, uikit::CGRectMake(p.x, p.bottom() - borders.bottom.width, p.width, borders.bottom.width));
-  side(borders.left, uikit::CGRectMake(p.x, p.y, borders.left.width, p.height));
-  side(borders.right, uikit::CGRectMake(p.right() - borders.right.width, p.y, borders.right.width, p.height));
+  const uikit::CGRect p = rectOf(draw_pos);
+  const double top = borders.top.width;
+  const double bottom = borders.bottom.width;
+  const double left = borders.left.width;
+  const double right = borders.right.width;
+  side(borders.top, uikit::CGRectMake(p.minX(), p.minY(), p.size.width, top));
+  side(borders.bottom, uikit::CGRectMake(p.minX(), p.maxY() - bottom, p.size.width, bottom));
+  side(borders.left, uikit::CGRectMake(p.minX(), p.minY(), left, p.size.height));
+  side(borders.right, uikit::CGRectMake(p.maxX() - right, p.minY(), right, p.size.height));
   end(context);
 }
 
@@ -289,7 +299,7 @@ void WebPageContainer::del_clip() {
 }
 
 void WebPageContainer::get_client_rect(litehtml::position& client) const {
-  client = litehtml::position(0, 0, static_cast<int>(viewport_.width), static_cast<int>(viewport_.height));
+  client = litehtml::position(0, 0, pixelsOf(viewport_.width), pixelsOf(viewport_.height));
 }
 
 std::shared_ptr<litehtml::element> WebPageContainer::create_element(const litehtml::tchar_t* tag_name,
@@ -305,8 +315,8 @@ void WebPageContainer::get_media_features(litehtml::media_features& media) const
   constexpr int kColourBits = 8;
   constexpr int kResolution = 96;
   media.type = litehtml::media_type_screen;
-  media.width = media.device_width = static_cast<int>(viewport_.width);
-  media.height = media.device_height = static_cast<int>(viewport_.height);
+  media.width = media.device_width = pixelsOf(viewport_.width);
+  media.height = media.device_height = pixelsOf(viewport_.height);
   media.color = kColourBits;
   media.monochrome = 0;
   media.color_index = 0;

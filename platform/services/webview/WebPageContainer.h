@@ -45,6 +45,9 @@ class WebPageContainer final : public litehtml::document_container {
   static constexpr int kDefaultFontSize = 16;
   // The typeface's x-height in ems (DejaVu Sans).
   static constexpr double kXHeightEm = 0.55;
+  // Page geometry handed to litehtml as integers stays within this many
+  // pixels either way, so sums of a few of them stay within int.
+  static constexpr double kMostPixels = 1 << 28;
 
   // `picturesChanged` is called (on the main queue) when a picture has
   // arrived, so the page lays out anew.
@@ -58,6 +61,8 @@ class WebPageContainer final : public litehtml::document_container {
   // `reference` resolved against the page's address (or its <base>).
   std::string resolve(const std::string& reference) const;
 
+  // `value` as litehtml's integer pixels, clamped to kMostPixels.
+  static int pixelsOf(double value);
   static litehtml::uint_ptr handleOf(uikit::CGContext& context) {
     return reinterpret_cast<litehtml::uint_ptr>(&context);
   }

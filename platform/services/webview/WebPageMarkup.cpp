@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "platform/foundation/Text.h"
+#include "platform/services/webview/WebPageBudget.h"
+#include "platform/services/webview/WebPageTree.h"
 #include "platform/services/webview/WebURL.h"
 
 namespace services {
@@ -24,13 +26,6 @@ bool isScriptType(const xmlChar* type) {
   return text.empty() || text.find("javascript") != std::string::npos;
 }
 
-std::string contentOf(xmlNode* node) {
-  xmlChar* content = xmlNodeGetContent(node);
-  std::string text = content ? reinterpret_cast<const char*>(content) : "";
-  xmlFree(content);
-  return text;
-}
-
 // Brackets nested deeper than this in a style sheet or a style attribute
 // leave that style out: litehtml's selector parser spends time growing with
 // the square of the nesting, and its stack with the nesting.
@@ -46,21 +41,6 @@ bool nestsTooDeep(const xmlChar* style) {
     }
   }
   return false;
-}
-
-// Visits the elements from `root` on in document order; `visit` answers
-// whether to go into the element's children. A stack, not recursion, so a
-// deeply nested page cannot exhaust the thread's stack.
-template <class Visit>
-void forEachElement(xmlNode* root, Visit visit) {
-  std::vector<xmlNode*> pending{root};
-  while (!pending.empty()) {
-    xmlNode* node = pending.back();
-    pending.pop_back();
-    if (!node) continue;
-    if (node->next) pending.push_back(node->next);
-    if (node->type == XML_ELEMENT_NODE && visit(node) && node->children) pending.push_back(node->children);
-  }
 }
 
 // Leaves out the document's styles that nest too deep.
@@ -113,8 +93,7 @@ struct WebPageMarkup::Document {
 };
 
 WebPageMarkup::WebPageMarkup(const std::string& body, const std::string& url)
-    : document_(std::make_unique<Document>(
-          htmlReadMemory(body.data(), static_cast<int>(body.size()), url.c_str(), nullptr, kParseOptions))) {
+    : document_(std::make_unique<Document>(WebPageBudget::parse(body, url.c_str(), nullptr, kParseOptions, cut_))) {
   if (!document_->doc) return;
   // The title and the inline scripts, in document order.
   forEachElement(xmlDocGetRootElement(document_->doc), [this](xmlNode* node) {
@@ -147,17 +126,22 @@ void WebPageMarkup::insertAfterScript(std::size_t index, const std::string& html
 std::string WebPageMarkup::html() {
   if (!document_->doc) return {};
   leaveOutDeepStyles(document_->doc);
+  if (written_.empty()) {
+    cut_ = WebPageBudget::bound(document_->doc) || cut_;
+    return textOf(document_->doc);
+  }
   std::string text = textOf(document_->doc);
-  if (written_.empty()) return text;
   for (const auto& [mark, html] : written_) {
     const std::string comment = "<!--" + mark + "-->";
     if (const std::size_t at = text.find(comment); at != std::string::npos) text.replace(at, comment.size(), html);
   }
   // The page is read again with what was written, by the same parser, so
   // written markup nests no deeper than the parser lets any page nest.
-  const Document reread(htmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", kParseOptions));
+  bool rereadCut = false;
+  const Document reread(WebPageBudget::parse(text, nullptr, "UTF-8", kParseOptions, rereadCut));
   if (!reread.doc) return {};
   leaveOutDeepStyles(reread.doc);
+  cut_ = WebPageBudget::bound(reread.doc) || rereadCut || cut_;
   return textOf(reread.doc);
 }
 

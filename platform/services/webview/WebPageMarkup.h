@@ -8,7 +8,8 @@
 // nests no deeper than the parser lets any page nest). Scripts in written
 // markup do not run. A style sheet or style attribute whose brackets nest
 // deeper than a few levels is left out of the text (no real page needs
-// them, and they cost the layout time and stack).
+// them, and they cost the layout time and stack). The parse and the page
+// given out stay within WebPageLimits.
 //
 // WebDocumentWriter is the page's `document` object for its scripts: it
 // keeps what they write while it lives (the page's load), up to
@@ -38,11 +39,15 @@ class WebPageMarkup {
   const std::vector<std::string>& scripts() const { return scripts_; }
   // Puts `html`, written by script `index` while it ran, right after it.
   void insertAfterScript(std::size_t index, const std::string& html);
-  // The page as UTF-8 HTML text, with what its scripts wrote.
+  // The page as UTF-8 HTML text, with what its scripts wrote, held within
+  // the layout's limits (WebPageBudget).
   std::string html();
+  // Whether a part of the page was cut to hold it within the limits.
+  bool cut() const { return cut_; }
 
  private:
   struct Document;
+  bool cut_ = false;  // set by the parse that makes document_
   std::unique_ptr<Document> document_;
   std::string title_;
   std::vector<std::string> scripts_;

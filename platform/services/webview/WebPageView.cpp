@@ -5,8 +5,10 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/services/webview/WebPageContainer.h"
+#include "platform/services/webview/WebPageLimits.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIGraphics.h"
+#include "platform/uikit/UILabel.h"
 
 namespace services {
 namespace {
@@ -53,6 +55,13 @@ td, th { display: table-cell; padding: 1px; }
 // Rows of one link closer than this (points) count as one line.
 constexpr int kRowSlack = 2;
 
+// The line closing a page that lost a part to its limits.
+constexpr const char* kCutNotice = "The rest of this page is too large to show.";
+constexpr double kCutNoticeHeight = 32;
+constexpr double kCutNoticeFontSize = 13;
+constexpr double kCutNoticeGray = 0.4;
+constexpr double kCutLineHeight = 1;
+
 // One link of the page over its text: the control a tap and the console's
 // "tap TITLE" find.
 class WebLinkControl final : public uikit::UIControl {
@@ -80,42 +89,77 @@ std::string readableText(const std::string& text) {
   return readable;
 }
 
-// The boxes the element's text and pictures take, in page coordinates.
-void collectBoxes(const litehtml::element::ptr& element, std::vector<litehtml::position>& boxes) {
+// The boxes the element's text and pictures take, in page coordinates (as
+// doubles: a page may place a box near the integer limit, where litehtml's
+// own sums of its edges overflow).
+void collectBoxes(const litehtml::element::ptr& element, std::vector<uikit::CGRect>& boxes) {
   const std::size_t count = element->get_children_count();
   if (count == 0) {
     if (element->is_white_space()) return;
     const litehtml::position box = element->get_placement();
-    if (box.width > 0 && box.height > 0) boxes.push_back(box);
+    if (box.width > 0 && box.height > 0) boxes.push_back(uikit::CGRectMake(box.x, box.y, box.width, box.height));
     return;
   }
   for (std::size_t i = 0; i < count; ++i) collectBoxes(element->get_child(static_cast<int>(i)), boxes);
 }
 
 // The boxes merged line by line.
-std::vector<litehtml::position> rowsOf(std::vector<litehtml::position> boxes) {
-  std::vector<litehtml::position> rows;
-  for (const litehtml::position& box : boxes) {
-    const auto row = std::find_if(rows.begin(), rows.end(), [&](const litehtml::position& r) {
-      return box.y < r.bottom() - kRowSlack && box.bottom() > r.y + kRowSlack;
+std::vector<uikit::CGRect> rowsOf(const std::vector<uikit::CGRect>& boxes) {
+  std::vector<uikit::CGRect> rows;
+  for (const uikit::CGRect& box : boxes) {
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const uikit::CGRect& r) {
+      return box.minY() < r.maxY() - kRowSlack && box.maxY() > r.minY() + kRowSlack;
     });
     if (row == rows.end()) {
       rows.push_back(box);
       continue;
     }
-    const int left = std::min(row->x, box.x);
-    const int top = std::min(row->y, box.y);
-    const int right = std::max(row->right(), box.right());
-    const int bottom = std::max(row->bottom(), box.bottom());
-    *row = litehtml::position(left, top, right - left, bottom - top);
+    const double left = std::min(row->minX(), box.minX());
+    const double top = std::min(row->minY(), box.minY());
+    const double right = std::max(row->maxX(), box.maxX());
+    const double bottom = std::max(row->maxY(), box.maxY());
+    *row = uikit::CGRectMake(left, top, right - left, bottom - top);
   }
   return rows;
 }
 
+// Leaves out of the page the tables nested in more than kMostTableNesting
+// tables and the floats past the first kMostFloats, as litehtml styled
+// them (a page makes any element a table or a float).
+class CostlyBoxes {
+ public:
+  // True when it left a box out.
+  bool leaveOut(const litehtml::element::ptr& root) {
+    visit(root, 0);
+    return leftOut_;
+  }
+
+ private:
+  void visit(const litehtml::element::ptr& element, int tables) {
+    for (std::size_t i = 0; i < element->get_children_count();) {
+      const litehtml::element::ptr child = element->get_child(static_cast<int>(i));
+      const litehtml::style_display display = child->get_display();
+      const bool table = display == litehtml::display_table || display == litehtml::display_inline_table;
+      const bool floating = child->get_float() != litehtml::float_none;
+      if ((table && tables >= WebPageLimits::kMostTableNesting) ||
+          (floating && ++floats_ > WebPageLimits::kMostFloats)) {
+        element->removeChild(child);
+        leftOut_ = true;
+        continue;
+      }
+      visit(child, tables + (table ? 1 : 0));
+      ++i;
+    }
+  }
+
+  int floats_ = 0;
+  bool leftOut_ = false;
+};
+
 struct Link {
   std::string address;
   std::string title;
-  std::vector<litehtml::position> rows;
+  std::vector<uikit::CGRect> rows;
 };
 
 void collectLinks(const litehtml::element::ptr& element, std::vector<Link>& links) {
@@ -129,9 +173,9 @@ void collectLinks(const litehtml::element::ptr& element, std::vector<Link>& link
     if (link.title.empty()) {
       if (const char* title = element->get_attr("title")) link.title = readableText(title);
     }
-    std::vector<litehtml::position> boxes;
+    std::vector<uikit::CGRect> boxes;
     collectBoxes(element, boxes);
-    link.rows = rowsOf(std::move(boxes));
+    link.rows = rowsOf(boxes);
     links.push_back(std::move(link));
     return;
   }
@@ -147,6 +191,7 @@ struct WebPageView::Page {
   litehtml::context context;
   std::unique_ptr<WebPageContainer> container;
   litehtml::document::ptr document;
+  bool cut = false;  // a part was left out: the page ends with the notice
 };
 
 // The page's content: draws the part of the page that shows through the
@@ -165,8 +210,9 @@ class WebPageView::DocumentView final : public uikit::UIView {
       const double bottom = std::min(shown.maxY(), b.maxY());
       shown = uikit::CGRectMake(shown.minX(), top, shown.size.width, std::max(0.0, bottom - top));
     }
-    const litehtml::position clip(static_cast<int>(shown.minX()), static_cast<int>(shown.minY()),
-                                  static_cast<int>(shown.size.width) + 1, static_cast<int>(shown.size.height) + 1);
+    const litehtml::position clip(WebPageContainer::pixelsOf(shown.minX()), WebPageContainer::pixelsOf(shown.minY()),
+                                  WebPageContainer::pixelsOf(shown.size.width + 1),
+                                  WebPageContainer::pixelsOf(shown.size.height + 1));
     page_->document->draw(WebPageContainer::handleOf(*context), 0, 0, &clip);
   }
 
@@ -181,7 +227,7 @@ WebPageView::WebPageView() : documentView_(std::make_shared<DocumentView>()) {
 
 WebPageView::~WebPageView() = default;
 
-void WebPageView::showPage(const std::string& html, const std::string& baseURL) {
+void WebPageView::showPage(const std::string& html, const std::string& baseURL, bool cut) {
   auto page = std::make_shared<Page>();
   page->context.load_master_stylesheet(kDefaultStyle);
   const std::weak_ptr<uikit::UIView> weak = weak_from_this();
@@ -190,6 +236,8 @@ void WebPageView::showPage(const std::string& html, const std::string& baseURL) 
   });
   page->container->setViewport(bounds().size);
   page->document = litehtml::document::createFromUTF8(html.c_str(), page->container.get(), &page->context);
+  const bool leftOut = page->document && CostlyBoxes().leaveOut(page->document->root());
+  page->cut = cut || leftOut;
   page_ = page;
   documentView_->setPage(page);
   laidOutWidth_ = -1;
@@ -220,12 +268,28 @@ void WebPageView::layOut() {
   if (!page_ || !page_->document || width <= 0) return;
   laidOutWidth_ = width;
   page_->container->setViewport(bounds().size);
-  page_->document->render(static_cast<int>(width));
+  page_->document->render(WebPageContainer::pixelsOf(width));
   const uikit::CGSize size{std::max(width, static_cast<double>(page_->document->width())),
                            static_cast<double>(std::max(0, page_->document->height()))};
   documentView_->setFrame({{0, 0}, size});
-  setContentSize(size);
   showLinks();
+  setContentSize(page_->cut ? showCutNotice(size) : size);
+}
+
+uikit::CGSize WebPageView::showCutNotice(const uikit::CGSize& pageSize) {
+  const auto gray = uikit::UIColor::colorWithWhite(kCutNoticeGray, 1);
+  auto line = std::make_shared<uikit::UIView>();
+  line->setBackgroundColor(gray);
+  line->setFrame(uikit::CGRectMake(0, pageSize.height, pageSize.width, kCutLineHeight));
+  auto notice = std::make_shared<uikit::UILabel>();
+  notice->setText(kCutNotice);
+  notice->setFont(uikit::UIFont::systemFontOfSize(kCutNoticeFontSize));
+  notice->setTextColor(gray);
+  notice->setTextAlignment(uikit::NSTextAlignment::Center);
+  notice->setFrame(uikit::CGRectMake(0, pageSize.height + kCutLineHeight, pageSize.width, kCutNoticeHeight));
+  documentView_->addSubview(line);
+  documentView_->addSubview(notice);
+  return {pageSize.width, pageSize.height + kCutLineHeight + kCutNoticeHeight};
 }
 
 void WebPageView::showLinks() {
@@ -235,9 +299,9 @@ void WebPageView::showLinks() {
   const std::weak_ptr<uikit::UIView> weak = weak_from_this();
   for (const Link& link : links) {
     const std::string address = page_->container->resolve(link.address);
-    for (const litehtml::position& row : link.rows) {
+    for (const uikit::CGRect& row : link.rows) {
       auto control = std::make_shared<WebLinkControl>(link.title);
-      control->setFrame(uikit::CGRectMake(row.x, row.y, row.width, row.height));
+      control->setFrame(row);
       control->addTarget(nullptr, [weak, address](uikit::UIControl&) {
         const auto self = std::static_pointer_cast<WebPageView>(weak.lock());
         if (self && self->linkHandler_) self->linkHandler_(address);

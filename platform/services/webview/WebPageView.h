@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/uikit/Geometry.h"
 #include "platform/uikit/UIScrollView.h"
 
 namespace services {
@@ -25,8 +26,10 @@ class WebPageView : public uikit::UIScrollView {
   ~WebPageView() override;
 
   void setLinkHandler(LinkHandler handler) { linkHandler_ = std::move(handler); }
-  // Shows the page's HTML (UTF-8) from `baseURL`, scrolled to its top.
-  void showPage(const std::string& html, const std::string& baseURL);
+  // Shows the page's HTML (UTF-8) from `baseURL`, scrolled to its top;
+  // when `cut` (a part was cut to hold the page within its limits), or a
+  // part is left out here, the page ends with a line saying so.
+  void showPage(const std::string& html, const std::string& baseURL, bool cut = false);
   void layoutSubviews() override;
 
  private:
@@ -36,6 +39,8 @@ class WebPageView : public uikit::UIScrollView {
   void layOut();
   void scheduleLayOut();
   void showLinks();
+  // The notice below the page; answers the content's size with it.
+  uikit::CGSize showCutNotice(const uikit::CGSize& pageSize);
 
   std::shared_ptr<Page> page_;
   std::shared_ptr<DocumentView> documentView_;

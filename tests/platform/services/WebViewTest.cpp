@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -9,12 +10,15 @@
 #include "tests/support/TestEnvironment.h"
 #include "platform/services/webview/HTTPCookieStorage.h"
 #include "platform/services/webview/WebHostAllowList.h"
+#include "platform/services/webview/WebPageLimits.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "tests/peers/pictures/PictureServer.h"
 #include "tests/peers/rest/TestCertificate.h"
+#include "tests/peers/webpages/HostilePages.h"
 #include "tests/peers/webpages/WebPageServer.h"
+#include "tests/support/ProcessMemory.h"
 #include "tests/support/Wait.h"
 
 namespace services {
@@ -196,12 +200,11 @@ class UIWebViewTest : public ::testing::Test {
     return "https://" + host + ":" + std::to_string(server_.port()) + path;
   }
   // Loads (or goes back) and serves the main queue until the load ends.
-  void waitForLoad(const std::function<void()>& go) {
+  void waitForLoad(const std::function<void()>& go, supporttest::Limit limit = supporttest::kRoundTripLimit) {
     const int before = delegate_->finished + static_cast<int>(delegate_->failures.size());
     go();
     EXPECT_TRUE(supporttest::waitUntil(
-        [&] { return delegate_->finished + static_cast<int>(delegate_->failures.size()) > before; },
-        supporttest::kRoundTripLimit));
+        [&] { return delegate_->finished + static_cast<int>(delegate_->failures.size()) > before; }, limit));
   }
 
   supporttest::TestEnvironment env_;
@@ -415,7 +418,10 @@ TEST_F(UIWebViewTest, DrawsThePagesWebPicturesAndLeavesOthersOut) {
   EXPECT_NE(colourAt(*webView_, 30, static_cast<int>(top) - 2), kRed);
 }
 
-// Pages built to hurt the layout end like any page: drawn, the app going on.
+// Pages built to hurt the layout end like any page: drawn, the app going
+// on, each within generous guards against a hang or bloat (the benchmark
+// bench_webpage holds the speed). A page cut to its limits says so at its
+// end.
 TEST_F(UIWebViewTest, HostilePagesLoadAndDraw) {
   std::string deep;
   std::string deepSelector;
@@ -424,7 +430,7 @@ TEST_F(UIWebViewTest, HostilePagesLoadAndDraw) {
     deepSelector += ":not(";
   }
   deepSelector += "a" + std::string(20000, ')');
-  const std::vector<std::pair<std::string, std::string>> pages = {
+  std::vector<std::pair<std::string, std::string>> pages = {
       {"/deep", deep + "x"},
       {"/deep-selector", "<style>" + deepSelector + " { color: red; }</style><p>x</p>"},
       {"/deep-written", "<script>document.write(new Array(40000).join('<div>'));</script>x"},
@@ -434,15 +440,41 @@ TEST_F(UIWebViewTest, HostilePagesLoadAndDraw) {
       {"/flood", "<script>var s = new Array(20001).join('<i>x</i>');"
                  "for (var i = 0; i < 5; i++) { document.write(s); }</script>"},
   };
+  for (const peers::HostilePage& page : peers::slowLayoutPages()) pages.emplace_back("/" + page.name, page.html);
+  pages.emplace_back("/short-words", peers::shortWordsPage(UIWebViewSettings::kDefaultMaxPageBytes));
+  constexpr std::int64_t kMostGrowth = 4 * WebPageLimits::kMostPageMemoryBytes;
   webView_->setFrame(uikit::CGRectMake(0, 0, 100, 100));
   for (const auto& page : pages) {
     const std::string& path = page.first;
     server_.setPage(path, {page.second});
     const int before = delegate_->finished;
-    waitForLoad([&] { webView_->loadRequest(at("localhost", path)); });
+    const std::int64_t residentBefore = supporttest::residentBytes();
+    supporttest::resetPeakResident();
+    const auto start = std::chrono::steady_clock::now();
+    waitForLoad([&] { webView_->loadRequest(at("localhost", path)); }, supporttest::kBulkLimit);
     EXPECT_EQ(delegate_->finished, before + 1) << path;
     EXPECT_NE(uikit::renderToImage(*webView_, 1), nullptr) << path;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, supporttest::kBulkLimit) << path;
+    EXPECT_LT(supporttest::peakResidentBytes() - residentBefore, kMostGrowth) << path;
   }
+  // The last page, cut at its limits, ends with the notice below its words.
+  const auto notice = viewShowing(webView_, "The rest of this page is too large to show.");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_GT(notice->frame().minY(), 0);
+}
+
+// A link placed near the integer limit gets its control there, and the page
+// scrolled that far draws.
+TEST_F(UIWebViewTest, APageAtTheIntegerLimitLoadsAndDraws) {
+  server_.setPage("/far", {"<a href='/far' style='position:absolute;top:2147483600px;left:2147483600px'>far away</a>"
+                           "<div style='margin-top:2147483000px;height:2147483000px'><a href='/low'>low</a></div>"});
+  webView_->setFrame(uikit::CGRectMake(0, 0, 100, 100));
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/far")); });
+  ASSERT_EQ(delegate_->finished, 1);
+  const auto scroller = webView_->scrollView();
+  scroller->setContentOffset({0, std::max(0.0, scroller->contentSize().height - 100)});
+  EXPECT_NE(uikit::renderToImage(*webView_, 1), nullptr);
+  EXPECT_NE(viewShowing(webView_, "far away"), nullptr);
 }
 
 TEST_F(UIWebViewTest, AsksTheDelegateAtEveryRedirectHop) {

@@ -1,0 +1,25 @@
+#pragma once
+// Pages built to make a web view's layout and drawing spend time or memory
+// without end: deep nesting of tables and elements, style rules of many
+// descendant steps over them, thousands of floats and elements, megabytes
+// of short words. The web view's tests load each one through the local
+// server; its benchmark times them.
+//
+// Thread safety: pure functions.
+
+#include <string>
+#include <vector>
+
+namespace peers {
+
+struct HostilePage {
+  std::string name;
+  std::string html;
+};
+
+// The pages that cost layout time (each small).
+std::vector<HostilePage> slowLayoutPages();
+// A page of `bytes` bytes of short words, the most memory per byte.
+std::string shortWordsPage(std::size_t bytes);
+
+}  // namespace peers

@@ -1,0 +1,36 @@
+#include "tests/support/ProcessMemory.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+namespace supporttest {
+
+std::int64_t residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::int64_t pages = 0;
+  std::int64_t resident = 0;
+  statm >> pages >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+std::int64_t peakResidentBytes() {
+  constexpr std::int64_t kKiB = 1024;
+  std::ifstream status("/proc/self/status");
+  for (std::string field; status >> field;) {
+    if (field == "VmHWM:") {
+      std::int64_t kib = 0;
+      status >> kib;
+      return kib * kKiB;
+    }
+  }
+  return 0;
+}
+
+void resetPeakResident() {
+  // "5" resets the peak resident size (proc(5), clear_refs).
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+}  // namespace supporttest
