@@ -153,10 +153,10 @@ void TextLayout::layoutParagraph(const NSAttributedString& text, uint64_t begin,
   const NSParagraphStyle style = styleAt(text, styleIndex);
   const bool wordWrap = style.lineBreakMode != NSLineBreakMode::ByCharWrapping;
   std::shared_ptr<const ShapedText> shaped = TextShaper::shared().shape(text.utf16(), begin, end);
-  const std::vector<Piece> glyphs = piecesOf(text, *shaped, begin);
+  const std::vector<Piece> pieces = piecesOf(text, *shaped, begin);
   const bool rightToLeft = shaped->rightToLeft;
   shaped_.push_back(std::move(shaped));
-  const size_t n = glyphs.size();
+  const size_t n = pieces.size();
   size_t start = 0;
   bool firstLine = true;
   do {
@@ -167,33 +167,33 @@ void TextLayout::layoutParagraph(const NSAttributedString& text, uint64_t begin,
     size_t lastBreak = 0;
     size_t k = start;
     for (; k < n; ++k) {
-      const Piece& g = glyphs[k];
-      if (k > start && !g.space && pen + g.advance > available + kEpsilon) break;
-      if (k > start && g.breakBefore) lastBreak = k;
-      pen += g.advance;
-      if (g.breakAfter) lastBreak = k + 1;
+      const Piece& piece = pieces[k];
+      if (k > start && !piece.space && pen + piece.advance > available + kEpsilon) break;
+      if (k > start && piece.breakBefore) lastBreak = k;
+      pen += piece.advance;
+      if (piece.breakAfter) lastBreak = k + 1;
     }
     size_t stop = k;
     if (k < n && wordWrap && lastBreak > start) stop = lastBreak;
-    while (stop < n && glyphs[stop].space) ++stop;
+    while (stop < n && pieces[stop].space) ++stop;
 
     TextLine line;
     line.indent = indent;
     line.rightToLeft = rightToLeft;
-    const uint64_t from = start < n ? glyphs[start].index : begin + (end - begin);
-    const uint64_t to = stop < n ? glyphs[stop].index : end + breakLength;
+    const uint64_t from = start < n ? pieces[start].index : begin + (end - begin);
+    const uint64_t to = stop < n ? pieces[stop].index : end + breakLength;
     line.range = {from, to - from};
     const UIFontPtr lineFont = fontAt(text, from < text.length() ? from : styleIndex);
     line.ascent = lineFont->ascender();
     line.descent = lineFont->descender();
     line.leading = lineFont->leading();
     for (size_t g = start; g < stop; ++g) {
-      const UIFontPtr font = fontAt(text, glyphs[g].index);
+      const UIFontPtr font = fontAt(text, pieces[g].index);
       line.ascent = std::max(line.ascent, font->ascender());
       line.descent = std::max(line.descent, font->descender());
       line.leading = std::max(line.leading, font->leading());
     }
-    placeClusters(glyphs, start, stop, line);
+    placeClusters(pieces, start, stop, line);
     const double visible = line.width;
     double alignment = 0;
     if (std::isfinite(available)) {
