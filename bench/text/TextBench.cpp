@@ -1,7 +1,8 @@
 // The toolkit's text: measuring and drawing labels as screens do.
 //   BM_MeasureLabel / BM_DrawLabel: a one-line label's size and a drawing of
-//   it at twice the points, for a Latin and CJK title, a chat line with emoji
-//   sequences, and an Arabic name.
+//   it at twice the points (into one context, so the figure is the text's),
+//   for a Latin and CJK title, a chat line with emoji sequences, and an
+//   Arabic name.
 //   BM_HugeText: measuring and drawing a label holding a hostile text (a word
 //   of a million letters, ten thousand emoji), which must stay bounded.
 #include <benchmark/benchmark.h>
@@ -16,6 +17,7 @@ namespace uikit {
 namespace {
 
 constexpr double kScale = 2;
+const CGRect kFrame = CGRectMake(0, 0, 300, 40);
 constexpr int kHugeEmoji = 10000;
 
 const std::string& sample(int which) {
@@ -35,7 +37,7 @@ std::string hugeText(int which) {
 }
 
 std::shared_ptr<UILabel> labelWith(const std::string& text, long lines) {
-  auto label = std::make_shared<UILabel>(CGRectMake(0, 0, 300, 40));
+  auto label = std::make_shared<UILabel>(kFrame);
   label->setNumberOfLines(lines);
   label->setText(text);
   return label;
@@ -43,13 +45,14 @@ std::shared_ptr<UILabel> labelWith(const std::string& text, long lines) {
 
 void BM_MeasureLabel(benchmark::State& state) {
   auto label = labelWith(sample(static_cast<int>(state.range(0))), 1);
-  for (auto _ : state) benchmark::DoNotOptimize(label->sizeThatFits({300, 0}));
+  for (auto _ : state) benchmark::DoNotOptimize(label->sizeThatFits({kFrame.size.width, 0}));
 }
 BENCHMARK(BM_MeasureLabel)->DenseRange(0, 2);
 
 void BM_DrawLabel(benchmark::State& state) {
   auto label = labelWith(sample(static_cast<int>(state.range(0))), 1);
-  for (auto _ : state) benchmark::DoNotOptimize(renderToImage(*label, kScale));
+  CGContext context(kFrame.size, kScale);
+  for (auto _ : state) renderView(*label, context);
 }
 BENCHMARK(BM_DrawLabel)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
@@ -57,9 +60,10 @@ BENCHMARK(BM_DrawLabel)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 // the label's line count (1, or 0 for any number).
 void BM_HugeText(benchmark::State& state) {
   auto label = labelWith(hugeText(static_cast<int>(state.range(0))), static_cast<long>(state.range(1)));
+  CGContext context(kFrame.size, kScale);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(label->sizeThatFits({300, 0}));
-    benchmark::DoNotOptimize(renderToImage(*label, kScale));
+    benchmark::DoNotOptimize(label->sizeThatFits({kFrame.size.width, 0}));
+    renderView(*label, context);
   }
 }
 BENCHMARK(BM_HugeText)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond);
