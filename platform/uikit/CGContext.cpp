@@ -279,6 +279,7 @@ void CGContext::drawCluster(const FittedGlyph& glyph, const UIFontPtr& font, CGP
   // The ellipsis is shaped once, as any text is.
   static const std::shared_ptr<const ShapedText> ellipsis =
       TextShaper::shared().shape(std::u16string(1, static_cast<char16_t>(kEllipsis)), 0, 1);
+  if (!glyph.ellipsis && glyph.cluster->space) return;  // spaces leave no ink
   const ShapedGlyph* glyphs = glyph.ellipsis ? ellipsis->glyphs.data() : glyph.cluster->glyphs;
   const size_t count = glyph.ellipsis ? ellipsis->glyphs.size() : glyph.cluster->glyphCount;
   const UIFontPtr f = font ? font : UIFont::systemFontOfSize(TextLayout::kDefaultFontSize);
