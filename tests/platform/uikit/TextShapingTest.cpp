@@ -113,8 +113,10 @@ TEST(TextShapingTest, ShapedTextMatchesItsReferencePictures) {
 // bounded time, however much of it is clipped away.
 TEST(TextShapingTest, AHugeTextIsMeasuredAndDrawnInBoundedTime) {
   supporttest::TestEnvironment environment;
-  // A hang guard, far above what the bounded work takes even in a sanitised build.
-  constexpr auto kGuard = std::chrono::seconds(20);
+  // A guard for one measuring and drawing, far above what the bounded work
+  // takes even in a sanitised build on a busy machine (well under a second),
+  // and below what laying out the whole million-letter word took.
+  constexpr auto kGuard = std::chrono::seconds(4);
   std::string emoji;
   for (int i = 0; i < 10000; ++i) emoji += "😀";
   for (const std::string& text : {std::string(1 << 20, 'w'), emoji}) {
