@@ -10,6 +10,7 @@
 #include "platform/uikit/TextAttachmentSize.h"
 #include "platform/uikit/TextFitting.h"
 #include "platform/uikit/TextLayout.h"
+#include "platform/uikit/TextShaper.h"
 
 namespace uikit {
 namespace {
@@ -235,35 +236,66 @@ void CGContext::drawText(const NSAttributedString& text, const CGRect& rect, siz
   cairo_save(c);
   clipToRect(rect);
   drawTextShadows(text, lines, {rect.minX(), top}, rect);
+  const CGRect visible = clipBounds();
   for (const FittedLine& line : lines) {
     const double baseline = top + line.line->top + line.line->ascent;
+    if (!lineShows(*line.line, top, visible, 0)) continue;
     for (const FittedGlyph& glyph : line.glyphs) {
-      const TextAttributes attributes = text.attributesAtIndex(glyph.index);
       const double pen = rect.minX() + glyph.x;
+      if (!glyphShows(glyph, pen, line.line->height(), visible, 0)) continue;
+      const TextAttributes attributes = text.attributesAtIndex(glyph.index);
       if (attributes.attachment && !glyph.ellipsis) {
         drawAttachment(*attributes.attachment, pen, baseline);
         continue;
       }
       setSource(c, attributes.foregroundColor ? attributes.foregroundColor : UIColor::blackColor());
-      drawGlyph(text, glyph, {pen, baseline}, false);
+      drawCluster(glyph, attributes.font, {pen, baseline}, false);
     }
   }
   cairo_restore(c);
 }
 
-void CGContext::drawGlyph(const NSAttributedString& text, const FittedGlyph& glyph, CGPoint pen, bool asShadow) {
-  uint64_t units = 1;
-  const char32_t cp = glyph.ellipsis ? kEllipsis : TextLayout::codePointAt(text.utf16(), glyph.index, &units);
-  if (cp <= U' ' || cp == 0x7f) return;
-  const TextAttributes attributes = text.attributesAtIndex(glyph.index);
-  const UIFontPtr font = attributes.font ? attributes.font : UIFont::systemFontOfSize(TextLayout::kDefaultFontSize);
-  const char32_t next = glyph.ellipsis ? 0 : TextLayout::codePointAfter(text.utf16(), glyph.index);
-  const GlyphFaces::Glyph face = GlyphFaces::shared().glyphFor(cp, next, font->isBold());
+CGRect CGContext::clipBounds() const {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  cairo_clip_extents(cr(cairo_), &x1, &y1, &x2, &y2);
+  return {{x1, y1}, {x2 - x1, y2 - y1}};
+}
+
+bool CGContext::lineShows(const TextLine& line, double top, const CGRect& visible, double reach) {
+  // A glyph's ink may stand out of its line box by up to a line's height.
+  const double margin = line.height() + reach;
+  const double lineTop = top + line.top;
+  return lineTop - margin < visible.maxY() && lineTop + line.height() + margin > visible.minY();
+}
+
+bool CGContext::glyphShows(const FittedGlyph& glyph, double pen, double lineHeight, const CGRect& visible,
+                           double reach) {
+  // A glyph's ink may stand out of its advance by up to a line's height.
+  const double margin = lineHeight + reach;
+  return pen - margin < visible.maxX() && pen + glyph.advance + margin > visible.minX();
+}
+
+void CGContext::drawCluster(const FittedGlyph& glyph, const UIFontPtr& font, CGPoint pen, bool asShadow) {
+  // The ellipsis is shaped once, as any text is.
+  static const std::shared_ptr<const ShapedText> ellipsis =
+      TextShaper::shared().shape(std::u16string(1, static_cast<char16_t>(kEllipsis)), 0, 1);
+  if (!glyph.ellipsis && glyph.cluster->space) return;  // spaces leave no ink
+  const ShapedGlyph* glyphs = glyph.ellipsis ? ellipsis->glyphs.data() : glyph.cluster->glyphs;
+  const size_t count = glyph.ellipsis ? ellipsis->glyphs.size() : glyph.cluster->glyphCount;
+  const UIFontPtr f = font ? font : UIFont::systemFontOfSize(TextLayout::kDefaultFontSize);
+  for (size_t i = 0; i < count; ++i) {
+    const ShapedGlyph& shaped = glyphs[i];
+    drawGlyph(shaped, *f, {pen.x + shaped.x * f->pointSize(), pen.y - shaped.y * f->pointSize()}, asShadow);
+  }
+}
+
+void CGContext::drawGlyph(const ShapedGlyph& shaped, const UIFont& font, CGPoint pen, bool asShadow) {
+  const GlyphFaces::Glyph face = GlyphFaces::shared().glyphFor(shaped.face, shaped.index, font.isBold());
   cairo_t* c = cr(cairo_);
   if (face.picture) {
     // The colour picture, made at its face's one size, scaled to the font's.
     auto* picture = static_cast<cairo_surface_t*>(face.picture);
-    const double scale = font->pointSize() / face.pixelsPerEm;
+    const double scale = font.pointSize() / face.pixelsPerEm;
     cairo_save(c);
     cairo_translate(c, pen.x + face.left * scale, pen.y - face.top * scale);
     cairo_scale(c, scale, scale);
@@ -279,36 +311,42 @@ void CGContext::drawGlyph(const NSAttributedString& text, const FittedGlyph& gly
   }
   if (!face.face) return;
   cairo_set_font_face(c, static_cast<cairo_font_face_t*>(face.face));
-  cairo_set_font_size(c, font->pointSize());
+  cairo_set_font_size(c, font.pointSize());
   cairo_glyph_t g{face.index, pen.x, pen.y};
   cairo_show_glyphs(c, &g, 1);
 }
 
 void CGContext::drawTextShadows(const NSAttributedString& text, const std::vector<FittedLine>& lines, CGPoint origin,
                                 const CGRect& rect) {
-  double blur = 0;
+  double reach = 0;
   bool any = false;
   for (const FittedLine& line : lines) {
     for (const FittedGlyph& glyph : line.glyphs) {
       if (const NSShadowPtr& shadow = text.attributesAtIndex(glyph.index).shadow) {
         any = true;
-        blur = std::max(blur, shadow->shadowBlurRadius);
+        reach = std::max({reach, shadow->shadowBlurRadius + std::abs(shadow->shadowOffset.width),
+                          shadow->shadowBlurRadius + std::abs(shadow->shadowOffset.height)});
       }
     }
   }
   if (!any) return;
   // The shadows are drawn apart and blurred together, then laid under the text.
+  const CGRect visible = clipBounds();
   cairo_t* c = cr(cairo_);
   cairo_push_group(c);
+  double blur = 0;
   for (const FittedLine& line : lines) {
     const double baseline = origin.y + line.line->top + line.line->ascent;
+    if (!lineShows(*line.line, origin.y, visible, reach)) continue;
     for (const FittedGlyph& glyph : line.glyphs) {
+      if (!glyphShows(glyph, origin.x + glyph.x, line.line->height(), visible, reach)) continue;
       const TextAttributes attributes = text.attributesAtIndex(glyph.index);
       const NSShadowPtr& shadow = attributes.shadow;
       if (!shadow || (attributes.attachment && !glyph.ellipsis)) continue;
+      blur = std::max(blur, shadow->shadowBlurRadius);
       setSource(c, shadow->shadowColor ? shadow->shadowColor : UIColor::colorWithWhite(0, kDefaultShadowAlpha));
-      drawGlyph(text, glyph, {origin.x + glyph.x + shadow->shadowOffset.width, baseline + shadow->shadowOffset.height},
-                true);
+      drawCluster(glyph, attributes.font,
+                  {origin.x + glyph.x + shadow->shadowOffset.width, baseline + shadow->shadowOffset.height}, true);
     }
   }
   blurDrawn(rect, blur);

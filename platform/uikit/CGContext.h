@@ -4,9 +4,10 @@
 // transparency layers. Coordinates are points with y growing downwards, as
 // UIKit draws; the bitmap holds pointSize × scale pixels.
 //
-// Text is drawn glyph by glyph at the caret positions TextLayout measures,
-// with cairo faces made from the same font files FontFace reads, so what is
-// measured is what is drawn.
+// Text is drawn as TextLayout shaped and placed it, glyph by glyph, with
+// cairo faces made from the same font files FontFace reads, so what is
+// measured is what is drawn. Only the lines and glyphs within the clip are
+// drawn, so a text far longer than its box costs no more than what shows.
 //
 // Thread safety: one context per thread; the shared glyph faces are guarded.
 
@@ -23,6 +24,8 @@ namespace uikit {
 
 struct FittedGlyph;
 struct FittedLine;
+struct ShapedGlyph;
+struct TextLine;
 
 // A layer's shadow: its colour and opacity, where it falls, how far it blurs.
 struct CGLayerShadow {
@@ -105,9 +108,19 @@ class CGContext {
  private:
   void roundedRectPath(const CGRect& rect, double radius, unsigned corners);
   void drawAttachment(const NSTextAttachment& attachment, double pen, double baseline);
-  // Draws one glyph at `pen` (on the baseline) in the current source; a
-  // colour glyph keeps its colours, or as a shadow takes the source's.
-  void drawGlyph(const NSAttributedString& text, const FittedGlyph& glyph, CGPoint pen, bool asShadow);
+  // The current clip's bounds in user space.
+  CGRect clipBounds() const;
+  // Whether a line (whose layout starts at `top`) or a fitted glyph may leave
+  // ink within `visible`, its ink reaching `reach` further (a shadow's).
+  static bool lineShows(const TextLine& line, double top, const CGRect& visible, double reach);
+  static bool glyphShows(const FittedGlyph& glyph, double pen, double lineHeight, const CGRect& visible,
+                         double reach);
+  // Draws a fitted cluster's glyphs (or the ellipsis) from `pen` (its left
+  // edge on the baseline) in the current source.
+  void drawCluster(const FittedGlyph& glyph, const UIFontPtr& font, CGPoint pen, bool asShadow);
+  // Draws one shaped glyph at `pen` in the current source; a colour glyph
+  // keeps its colours, or as a shadow takes the source's.
+  void drawGlyph(const ShapedGlyph& shaped, const UIFont& font, CGPoint pen, bool asShadow);
   void drawTextShadows(const NSAttributedString& text, const std::vector<FittedLine>& lines, CGPoint origin,
                        const CGRect& rect);
   // Blurs what the current group holds under `rect` (three box passes).

@@ -27,6 +27,11 @@ bool asPicture(char32_t codePoint, char32_t next) {
   return u_hasBinaryProperty(static_cast<UChar32>(codePoint), UCHAR_EMOJI_PRESENTATION);
 }
 
+// The cache key of a character, apart for its two presentations.
+char32_t presentationKey(char32_t codePoint, char32_t next) {
+  return asPicture(codePoint, next) ? codePoint + kCodePointLimit : codePoint;
+}
+
 bool hasGlyph(void* face, char32_t codePoint) { return FT_Get_Char_Index(static_cast<FT_Face>(face), codePoint) != 0; }
 
 // Advance in ems of a glyph of a face that has only bitmaps (the colour
@@ -81,18 +86,42 @@ FontFace::~FontFace() {
   if (library_) FT_Done_FreeType(static_cast<FT_Library>(library_));
 }
 
-int FontFace::faceFor(char32_t codePoint, char32_t next) const {
-  if (u_hasBinaryProperty(static_cast<UChar32>(codePoint), UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) return -1;
-  if (emojiFace_ >= 0 && asPicture(codePoint, next) && hasGlyph(faces_[emojiFace_], codePoint)) return emojiFace_;
-  for (size_t i = 0; i < faces_.size(); ++i) {
-    if (hasGlyph(faces_[i], codePoint)) return static_cast<int>(i);
+int FontFace::faceFor(char32_t codePoint, char32_t next) {
+  const char32_t key = presentationKey(codePoint, next);
+  auto it = faceCache_.find(key);
+  if (it != faceCache_.end()) return it->second;
+  int found = -1;
+  if (!u_hasBinaryProperty(static_cast<UChar32>(codePoint), UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) {
+    if (emojiFace_ >= 0 && asPicture(codePoint, next) && hasGlyph(faces_[emojiFace_], codePoint)) found = emojiFace_;
+    for (size_t i = 0; i < faces_.size() && found < 0; ++i) {
+      if (hasGlyph(faces_[i], codePoint)) found = static_cast<int>(i);
+    }
   }
-  return -1;
+  faceCache_.emplace(key, found);
+  return found;
+}
+
+std::vector<int> FontFace::facesFor(const std::vector<char32_t>& codePoints) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<int> faces(codePoints.size());
+  for (size_t i = 0; i < codePoints.size(); ++i) {
+    faces[i] = faceFor(codePoints[i], i + 1 < codePoints.size() ? codePoints[i + 1] : 0);
+  }
+  return faces;
+}
+
+double FontFace::emojiAdvanceEm(unsigned glyph) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = emojiAdvanceCache_.find(glyph);
+  if (it != emojiAdvanceCache_.end()) return it->second;
+  const double em = emojiFace_ < 0 ? kFallbackAdvanceEm : bitmapAdvanceEm(static_cast<FT_Face>(faces_[emojiFace_]), glyph);
+  emojiAdvanceCache_.emplace(glyph, em);
+  return em;
 }
 
 double FontFace::advanceEm(char32_t codePoint, char32_t next) {
   if (codePoint < 0x20 || codePoint == 0x7f) return 0;
-  const char32_t key = asPicture(codePoint, next) ? codePoint + kCodePointLimit : codePoint;
+  const char32_t key = presentationKey(codePoint, next);
   auto it = advanceCache_.find(key);
   if (it != advanceCache_.end()) return it->second;
   double em = kFallbackAdvanceEm;
@@ -116,12 +145,6 @@ double FontFace::advanceEm(char32_t codePoint, char32_t next) {
 double FontFace::advance(char32_t codePoint, char32_t next, double pointSize) {
   std::lock_guard<std::mutex> lock(mutex_);
   return advanceEm(codePoint, next) * pointSize;
-}
-
-std::string FontFace::fontPathFor(char32_t codePoint, char32_t next) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const int index = faceFor(codePoint, next);
-  return index < 0 ? std::string() : paths_[index];
 }
 
 }  // namespace uikit

@@ -42,9 +42,15 @@ class FontFace {
   // Positive distance below the baseline.
   double descender(double pointSize) const { return descenderEm_ * pointSize; }
   double leading(double pointSize) const { return leadingEm_ * pointSize; }
-  // The font file of the face that draws `codePoint` followed by `next`;
-  // empty when no face has a glyph for it.
-  std::string fontPathFor(char32_t codePoint, char32_t next);
+  // The face that draws each code point of `codePoints` (followed by the
+  // next one), as an index into the chain; -1 for none.
+  std::vector<int> facesFor(const std::vector<char32_t>& codePoints);
+  // The font file of a face of the chain.
+  const std::string& path(int face) const { return paths_[static_cast<size_t>(face)]; }
+  bool isEmojiFace(int face) const { return face >= 0 && face == emojiFace_; }
+  // Advance in ems of a glyph of the emoji face, from its bitmap (the
+  // face's own metrics round differently).
+  double emojiAdvanceEm(unsigned glyph);
 
  private:
   FontFace(const std::vector<std::string>& textPaths, const std::string& emojiPath);
@@ -54,7 +60,7 @@ class FontFace {
   double advanceEm(char32_t codePoint, char32_t next);
   // The face that draws `codePoint` followed by `next`, as an index into
   // faces_; -1 for none.
-  int faceFor(char32_t codePoint, char32_t next) const;
+  int faceFor(char32_t codePoint, char32_t next);
 
   std::mutex mutex_;
   void* library_ = nullptr;   // FT_Library
@@ -65,6 +71,8 @@ class FontFace {
   double descenderEm_ = 0.25;
   double leadingEm_ = 0;
   std::unordered_map<char32_t, double> advanceCache_;  // by code point and presentation
+  std::unordered_map<char32_t, int> faceCache_;        // by code point and presentation
+  std::unordered_map<unsigned, double> emojiAdvanceCache_;  // by glyph
 };
 
 }  // namespace uikit

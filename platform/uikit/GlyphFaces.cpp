@@ -33,15 +33,15 @@ void* GlyphFaces::ftFace(const std::string& path, bool bold) {
   return face;
 }
 
-GlyphFaces::Glyph GlyphFaces::colourGlyph(void* handle, char32_t codePoint) {
-  auto it = colourGlyphs_.find(codePoint);
+GlyphFaces::Glyph GlyphFaces::colourGlyph(void* handle, unsigned index) {
+  auto it = colourGlyphs_.find(index);
   if (it != colourGlyphs_.end()) return it->second;
   Glyph glyph;
   auto* face = static_cast<FT_Face>(handle);
   // FreeType hands colour bitmaps over as premultiplied BGRA, which is
   // cairo's ARGB32 in memory on this (little-endian) machine.
   if (face->num_fixed_sizes > 0 && FT_Select_Size(face, 0) == 0 &&
-      FT_Load_Glyph(face, FT_Get_Char_Index(face, codePoint), FT_LOAD_COLOR) == 0 &&
+      FT_Load_Glyph(face, index, FT_LOAD_COLOR) == 0 &&
       face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA && face->glyph->bitmap.width > 0) {
     const FT_Bitmap& bitmap = face->glyph->bitmap;
     cairo_surface_t* picture =
@@ -57,16 +57,15 @@ GlyphFaces::Glyph GlyphFaces::colourGlyph(void* handle, char32_t codePoint) {
     glyph.top = face->glyph->bitmap_top;
     glyph.pixelsPerEm = face->size->metrics.y_ppem;
   }
-  colourGlyphs_.emplace(codePoint, glyph);
+  colourGlyphs_.emplace(index, glyph);
   return glyph;
 }
 
-GlyphFaces::Glyph GlyphFaces::glyphFor(char32_t codePoint, char32_t next, bool bold) {
-  const std::string path = FontFace::shared().fontPathFor(codePoint, next);
-  if (path.empty()) return {};
+GlyphFaces::Glyph GlyphFaces::glyphFor(int faceIndex, unsigned index, bool bold) {
+  const std::string& path = FontFace::shared().path(faceIndex);
   std::lock_guard<std::mutex> lock(mutex_);
   auto* face = static_cast<FT_Face>(ftFace(path, false));
-  if (face && FT_HAS_COLOR(face) && !FT_IS_SCALABLE(face)) return colourGlyph(face, codePoint);
+  if (face && FT_HAS_COLOR(face) && !FT_IS_SCALABLE(face)) return colourGlyph(face, index);
   face = static_cast<FT_Face>(ftFace(path, bold));
   if (!face) return {};
   const auto key = std::make_pair(path, bold);
@@ -76,7 +75,7 @@ GlyphFaces::Glyph GlyphFaces::glyphFor(char32_t codePoint, char32_t next, bool b
     if (bold) cairo_ft_font_face_set_synthesize(cairoFace, CAIRO_FT_SYNTHESIZE_BOLD);
     it = cairoFaces_.emplace(key, cairoFace).first;
   }
-  return {it->second, FT_Get_Char_Index(face, codePoint)};
+  return {it->second, index};
 }
 
 }  // namespace uikit

@@ -1,7 +1,7 @@
 #pragma once
 // Cairo faces for drawing text, made from the font files FontFace measures
-// with: for each character, the face FontFace picks for it, so a drawn glyph
-// comes from the same file as its measured advance. Bold text uses cairo's
+// with: a shaped glyph (TextShaper.h) is drawn from the face it was shaped
+// with, so a drawn glyph comes from the same file as its measured advance. Bold text uses cairo's
 // synthetic emboldening of the same file, opened apart: cairo keeps one face
 // per FreeType face, so sharing one would embolden the regular text too once
 // anything bold had been drawn. A colour glyph of a bitmap face (emoji) is
@@ -36,21 +36,21 @@ class GlyphFaces {
   GlyphFaces(const GlyphFaces&) = delete;
   GlyphFaces& operator=(const GlyphFaces&) = delete;
 
-  // The glyph that draws `codePoint` followed by `next` (0 at the end of
-  // the text); neither face nor picture when none does.
-  Glyph glyphFor(char32_t codePoint, char32_t next, bool bold);
+  // Glyph `index` of FontFace's face `face`; neither face nor picture when
+  // the face cannot be opened.
+  Glyph glyphFor(int face, unsigned index, bool bold);
 
  private:
   GlyphFaces();
   ~GlyphFaces();
   void* ftFace(const std::string& path, bool bold);  // FT_Face, opened once for each
-  Glyph colourGlyph(void* face, char32_t codePoint);
+  Glyph colourGlyph(void* face, unsigned index);
 
   std::mutex mutex_;
   void* library_ = nullptr;                        // FT_Library
   std::map<std::pair<std::string, bool>, void*> ftFaces_;     // by file and boldness
   std::map<std::pair<std::string, bool>, void*> cairoFaces_;  // by file and boldness
-  std::map<char32_t, Glyph> colourGlyphs_;                    // by character
+  std::map<unsigned, Glyph> colourGlyphs_;                    // by glyph of the emoji face
 };
 
 }  // namespace uikit

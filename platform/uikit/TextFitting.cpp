@@ -10,9 +10,9 @@ namespace {
 
 constexpr double kEpsilon = 1e-6;
 
-// One drawn character of a line: its caret span from the line's x.
+// One drawn cluster of a line: its span from the line's x.
 struct Span {
-  uint64_t index;
+  const LineCluster* cluster;
   double left;
   double right;
   bool space;
@@ -35,18 +35,11 @@ double ellipsisAdvance(const NSAttributedString& text, uint64_t index) {
   return (font ? font : UIFont::systemFontOfSize(TextLayout::kDefaultFontSize))->advance(kEllipsis);
 }
 
-// The visible characters of a line (no line breaks or zero-width units).
-std::vector<Span> spansOf(const NSAttributedString& text, const TextLine& line) {
+// The visible clusters of a line, left to right (no line breaks or zero-width clusters).
+std::vector<Span> spansOf(const TextLine& line) {
   std::vector<Span> spans;
-  const std::u16string& s = text.utf16();
-  for (uint64_t i = line.range.location; i < line.range.end() && i < s.size();) {
-    uint64_t units = 1;
-    const char32_t cp = TextLayout::codePointAt(s, i, &units);
-    const uint64_t at = i - line.range.location;
-    const double left = line.carets[at];
-    const double right = line.carets[std::min<uint64_t>(at + units, line.carets.size() - 1)];
-    if (right > left + kEpsilon) spans.push_back({i, left, right, cp == U' ' || cp == U'\t'});
-    i += units;
+  for (const LineCluster& cluster : line.clusters) {
+    if (cluster.advance > kEpsilon) spans.push_back({&cluster, cluster.x, cluster.x + cluster.advance, cluster.space});
   }
   while (!spans.empty() && spans.back().space) spans.pop_back();
   return spans;
@@ -56,8 +49,14 @@ std::vector<Span> spansOf(const NSAttributedString& text, const TextLine& line) 
 void place(const std::vector<Span>& spans, size_t first, size_t last, double x, std::vector<FittedGlyph>& out) {
   if (first >= last) return;
   const double origin = spans[first].left;
-  for (size_t i = first; i < last; ++i) out.push_back({spans[i].index, x + spans[i].left - origin, false});
+  for (size_t i = first; i < last; ++i) {
+    const Span& span = spans[i];
+    out.push_back({span.cluster->index, x + span.left - origin, span.right - span.left, false, span.cluster});
+  }
 }
+
+// The ellipsis at `x`, taking the attributes of the character at `index`.
+FittedGlyph ellipsisAt(uint64_t index, double x, double advance) { return {index, x, advance, true, nullptr}; }
 
 double widthOf(const std::vector<Span>& spans, size_t first, size_t last) {
   return first < last ? spans[last - 1].right - spans[first].left : 0;
@@ -80,36 +79,39 @@ size_t tailThatFits(const std::vector<Span>& spans, double room, size_t notBefor
 }
 
 // The line cut by `mode` to `room`, glyphs placed from 0; answers its width.
-double cut(const std::vector<Span>& spans, NSLineBreakMode mode, double room, bool continues, double ellipsis,
-           std::vector<FittedGlyph>& out) {
+// A right-to-left line loses its end on the left.
+double cut(const std::vector<Span>& spans, NSLineBreakMode mode, double room, bool continues, bool rightToLeft,
+           double ellipsis, std::vector<FittedGlyph>& out) {
   const double full = widthOf(spans, 0, spans.size());
   const bool tooWide = full > room + kEpsilon;
   if (!isTruncating(mode) || (!tooWide && !continues)) {
     place(spans, 0, spans.size(), 0, out);
     return full;
   }
-  const uint64_t styleIndex = spans.empty() ? 0 : spans.back().index;
+  const uint64_t styleIndex = spans.empty() ? 0 : spans.back().cluster->index;
   const double budget = std::max(0.0, room - ellipsis);
-  if (mode == NSLineBreakMode::ByTruncatingHead && tooWide) {
-    const size_t first = tailThatFits(spans, budget, 0);
-    out.push_back({spans.empty() ? 0 : spans.front().index, 0, true});
-    place(spans, first, spans.size(), ellipsis, out);
-    return ellipsis + widthOf(spans, first, spans.size());
-  }
   if (mode == NSLineBreakMode::ByTruncatingMiddle && tooWide) {
     const size_t head = headThatFits(spans, budget / 2);
     const double headWidth = widthOf(spans, 0, head);
     const size_t tail = tailThatFits(spans, budget - headWidth, head);
     place(spans, 0, head, 0, out);
-    out.push_back({spans[head < spans.size() ? head : 0].index, headWidth, true});
+    out.push_back(ellipsisAt(spans[head < spans.size() ? head : 0].cluster->index, headWidth, ellipsis));
     place(spans, tail, spans.size(), headWidth + ellipsis, out);
     return headWidth + ellipsis + widthOf(spans, tail, spans.size());
   }
-  // The tail is cut, or text after this line was left out.
+  // The start is cut when the head mode finds the line too wide; else the
+  // end is, or text after this line was left out.
+  const bool cutsStart = mode == NSLineBreakMode::ByTruncatingHead && tooWide;
+  if (cutsStart != rightToLeft) {
+    const size_t first = tailThatFits(spans, budget, 0);
+    out.push_back(ellipsisAt(spans.empty() ? 0 : spans.front().cluster->index, 0, ellipsis));
+    place(spans, first, spans.size(), ellipsis, out);
+    return ellipsis + widthOf(spans, first, spans.size());
+  }
   const size_t head = headThatFits(spans, budget);
   const double headWidth = widthOf(spans, 0, head);
   place(spans, 0, head, 0, out);
-  out.push_back({head > 0 ? spans[head - 1].index : styleIndex, headWidth, true});
+  out.push_back(ellipsisAt(head > 0 ? spans[head - 1].cluster->index : styleIndex, headWidth, ellipsis));
   return headWidth + ellipsis;
 }
 
@@ -137,7 +139,7 @@ std::vector<FittedLine> fitLines(const NSAttributedString& text, const TextLayou
     const bool continues = i + 1 == shown && !endsText(text, line);
     const double room = size.width - line.indent;
     FittedLine out{&line, {}};
-    const double width = cut(spansOf(text, line), style.lineBreakMode, room, continues,
+    const double width = cut(spansOf(line), style.lineBreakMode, room, continues, line.rightToLeft,
                              ellipsisAdvance(text, line.range.location), out.glyphs);
     double x = line.indent;
     const double slack = std::max(0.0, room - width);
@@ -155,12 +157,10 @@ std::string fittedText(const NSAttributedString& text, const std::vector<FittedL
   for (size_t l = 0; l < lines.size(); ++l) {
     if (l > 0) shown += u'\n';
     for (const FittedGlyph& glyph : lines[l].glyphs) {
-      uint64_t units = 1;
       if (glyph.ellipsis) {
         shown += static_cast<char16_t>(kEllipsis);
       } else {
-        TextLayout::codePointAt(s, glyph.index, &units);
-        shown += s.substr(glyph.index, units);
+        shown += s.substr(glyph.index, glyph.cluster->units);
       }
     }
   }

@@ -23,9 +23,11 @@ namespace uikit {
 inline constexpr char32_t kEllipsis = U'\u2026';
 
 struct FittedGlyph {
-  uint64_t index = 0;     // UTF-16 index of the character; for the ellipsis, the one whose attributes it takes
-  double x = 0;           // pen position from the box's left edge
+  uint64_t index = 0;     // UTF-16 index of the cluster; for the ellipsis, the character whose attributes it takes
+  double x = 0;           // left edge from the box's left edge
+  double advance = 0;
   bool ellipsis = false;  // the "…" standing for text left out
+  const LineCluster* cluster = nullptr;  // the layout's cluster drawn here; none for the ellipsis
 };
 
 struct FittedLine {
@@ -36,8 +38,8 @@ struct FittedLine {
 // The lines of `layout` (made from `text`) as drawn in a box of `size`.
 std::vector<FittedLine> fitLines(const NSAttributedString& text, const TextLayout& layout, CGSize size);
 
-// The characters the fitted lines show, the ellipsis as "…", lines joined
-// by "\n".
+// The characters the fitted lines show, left to right, the ellipsis as "…",
+// lines joined by "\n".
 std::string fittedText(const NSAttributedString& text, const std::vector<FittedLine>& lines);
 
 }  // namespace uikit

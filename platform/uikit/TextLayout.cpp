@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/uikit/TextAttachmentSize.h"
 
@@ -11,13 +12,16 @@ namespace {
 constexpr double kEpsilon = 1e-9;
 constexpr int kTabWidthInSpaces = 4;
 
-struct Glyph {
-  uint64_t index;   // UTF-16 index
-  uint64_t units;   // UTF-16 units (1 or 2)
+// A cluster of a paragraph as the line breaker sees it.
+struct Piece {
+  uint64_t index;   // UTF-16 index in the text
+  uint64_t units;
   double advance;
   bool space;
   bool breakBefore;
   bool breakAfter;
+  const ShapedCluster* cluster;
+  const ShapedGlyph* glyphs;  // the cluster's, in the shaped text
 };
 
 bool isParagraphBreak(char16_t c) { return c == u'\n' || c == u'\r' || c == 0x2029; }
@@ -37,70 +41,98 @@ NSParagraphStyle styleAt(const NSAttributedString& text, uint64_t index) {
 
 // An attachment advances by the width it is drawn at, not by the font's
 // replacement character (which the font draws with no width).
-double advanceAt(const NSAttributedString& text, uint64_t index, char32_t cp, char32_t next) {
-  const NSTextAttachmentPtr attachment = text.attributesAtIndex(index).attachment;
-  if (attachment) return attachmentDisplaySize(*attachment).width;
-  const UIFontPtr font = fontAt(text, index);
-  return cp == U'\t' ? font->advance(U' ') * kTabWidthInSpaces : font->advance(cp, next);
+double advanceAt(const NSAttributedString& text, uint64_t index, const ShapedCluster& cluster) {
+  const TextAttributes attributes = text.attributesAtIndex(index);
+  if (attributes.attachment) return attachmentDisplaySize(*attributes.attachment).width;
+  const UIFontPtr font = attributes.font ? attributes.font : UIFont::systemFontOfSize(TextLayout::kDefaultFontSize);
+  return cluster.first == U'\t' ? font->advance(U' ') * kTabWidthInSpaces : cluster.advance * font->pointSize();
 }
 
-std::vector<Glyph> shape(const NSAttributedString& text, uint64_t begin, uint64_t end) {
-  std::vector<Glyph> glyphs;
-  const std::u16string& s = text.utf16();
-  for (uint64_t i = begin; i < end;) {
-    uint64_t units = 1;
-    const char32_t cp = TextLayout::codePointAt(s, i, &units);
+std::vector<Piece> piecesOf(const NSAttributedString& text, const ShapedText& shaped, uint64_t begin) {
+  std::vector<Piece> pieces;
+  pieces.reserve(shaped.clusters.size());
+  for (const ShapedCluster& cluster : shaped.clusters) {
+    const uint64_t index = begin + cluster.index;
+    const char32_t cp = cluster.first;
     const bool space = cp == U' ' || cp == U'\t';
-    const double advance = advanceAt(text, i, cp, TextLayout::codePointAfter(s, i));
     const bool ideo = isIdeographic(cp);
-    glyphs.push_back({i, units, advance, space, ideo, space || ideo || cp == U'-'});
-    i += units;
+    pieces.push_back({index, cluster.units, advanceAt(text, index, cluster), space, ideo, space || ideo || cp == U'-',
+                      &cluster, shaped.glyphs.data() + cluster.glyph});
   }
-  return glyphs;
+  return pieces;
+}
+
+// The pieces [start, stop) in the order they show, left to right: each run
+// at a level or above reversed, from the highest level down to the lowest
+// odd one (rule L2 of the bidirectional algorithm).
+std::vector<size_t> visualOrder(const std::vector<Piece>& pieces, size_t start, size_t stop) {
+  std::vector<size_t> order(stop - start);
+  uint8_t highest = 0;
+  uint8_t lowestOdd = std::numeric_limits<uint8_t>::max();
+  for (size_t i = start; i < stop; ++i) {
+    order[i - start] = i;
+    const uint8_t level = pieces[i].cluster->level;
+    highest = std::max(highest, level);
+    if (level & 1) lowestOdd = std::min(lowestOdd, level);
+  }
+  for (uint8_t level = highest; level >= lowestOdd && level > 0; --level) {
+    for (size_t i = 0; i < order.size();) {
+      if (pieces[order[i]].cluster->level < level) {
+        ++i;
+        continue;
+      }
+      size_t j = i;
+      while (j < order.size() && pieces[order[j]].cluster->level >= level) ++j;
+      std::reverse(order.begin() + static_cast<long>(i), order.begin() + static_cast<long>(j));
+      i = j;
+    }
+  }
+  return order;
+}
+
+// Puts the pieces [start, stop) into `line` left to right, the hanging
+// spaces after the rest, and sets the line's width.
+void placeClusters(const std::vector<Piece>& pieces, size_t start, size_t stop, TextLine& line) {
+  size_t visibleEnd = stop;
+  while (visibleEnd > start && pieces[visibleEnd - 1].space) --visibleEnd;
+  std::vector<size_t> order = visualOrder(pieces, start, visibleEnd);
+  for (size_t i = visibleEnd; i < stop; ++i) order.push_back(i);
+  line.clusters.reserve(order.size());
+  double x = 0;
+  for (size_t k = 0; k < order.size(); ++k) {
+    const Piece& piece = pieces[order[k]];
+    const ShapedCluster& cluster = *piece.cluster;
+    if (k == visibleEnd - start) line.width = x;
+    line.clusters.push_back({piece.index, piece.units, x, piece.advance, piece.space, (cluster.level & 1) != 0,
+                             piece.glyphs, cluster.glyphCount});
+    x += piece.advance;
+  }
+  if (visibleEnd == stop) line.width = x;
 }
 
 }  // namespace
 
-char32_t TextLayout::codePointAt(const std::u16string& s, uint64_t i, uint64_t* units) {
-  const char16_t c = s[i];
-  if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-    *units = 2;
-    return 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-  }
-  *units = 1;
-  return c;
-}
-
-char32_t TextLayout::codePointAfter(const std::u16string& s, uint64_t i) {
-  uint64_t units = 1;
-  codePointAt(s, i, &units);
-  if (i + units >= s.size()) return 0;
-  return codePointAt(s, i + units, &units);
-}
-
 uint64_t TextLine::stringIndexForPosition(double position) const {
-  // Each glyph spans the caret positions from its first unit to the next
-  // position further right (a surrogate pair shares one glyph).
-  size_t i = 0;
-  while (i + 1 < carets.size()) {
-    size_t next = i + 1;
-    while (next + 1 < carets.size() && carets[next] <= carets[i]) ++next;
-    if (carets[next] <= carets[i]) break;  // only zero-width units remain
-    if (position < (carets[i] + carets[next]) / 2) return range.location + i;
-    if (position < carets[next]) return range.location + next;
-    i = next;
+  const LineCluster* under = nullptr;
+  for (const LineCluster& cluster : clusters) {
+    if (cluster.advance <= 0) continue;
+    under = &cluster;
+    if (position < cluster.x + cluster.advance) break;
   }
-  return range.location + i;
+  if (!under) return range.location;
+  const bool pastMiddle = position >= under->x + under->advance / 2;
+  return under->index + (pastMiddle != under->rightToLeft ? under->units : 0);
 }
 
 TextLayout::TextLayout(const NSAttributedString& text, double width, size_t maxLines) {
   const std::u16string& s = text.utf16();
+  const uint64_t length = TextShaper::shapedEnd(s, 0, s.size());
   uint64_t begin = 0;
-  while (begin < s.size() && (maxLines == 0 || lines_.size() < maxLines)) {
+  while (begin < length && (maxLines == 0 || lines_.size() < maxLines)) {
     uint64_t end = begin;
-    while (end < s.size() && !isParagraphBreak(s[end])) ++end;
+    while (end < length && !isParagraphBreak(s[end])) ++end;
     uint64_t breakLength = 0;
-    if (end < s.size()) breakLength = (s[end] == u'\r' && end + 1 < s.size() && s[end + 1] == u'\n') ? 2 : 1;
+    if (end < length) breakLength = (s[end] == u'\r' && end + 1 < s.size() && s[end + 1] == u'\n') ? 2 : 1;
     layoutParagraph(text, begin, end, breakLength, width, maxLines);
     begin = end + breakLength;
     // A text that ends with a line break has an empty last line.
@@ -120,8 +152,11 @@ void TextLayout::layoutParagraph(const NSAttributedString& text, uint64_t begin,
   const uint64_t styleIndex = begin < text.length() ? begin : (begin > 0 ? begin - 1 : 0);
   const NSParagraphStyle style = styleAt(text, styleIndex);
   const bool wordWrap = style.lineBreakMode != NSLineBreakMode::ByCharWrapping;
-  const std::vector<Glyph> glyphs = shape(text, begin, end);
-  const size_t n = glyphs.size();
+  std::shared_ptr<const ShapedText> shaped = TextShaper::shared().shape(text.utf16(), begin, end);
+  const std::vector<Piece> pieces = piecesOf(text, *shaped, begin);
+  const bool rightToLeft = shaped->rightToLeft;
+  shaped_.push_back(std::move(shaped));
+  const size_t n = pieces.size();
   size_t start = 0;
   bool firstLine = true;
   do {
@@ -132,43 +167,34 @@ void TextLayout::layoutParagraph(const NSAttributedString& text, uint64_t begin,
     size_t lastBreak = 0;
     size_t k = start;
     for (; k < n; ++k) {
-      const Glyph& g = glyphs[k];
-      if (k > start && !g.space && pen + g.advance > available + kEpsilon) break;
-      if (k > start && g.breakBefore) lastBreak = k;
-      pen += g.advance;
-      if (g.breakAfter) lastBreak = k + 1;
+      const Piece& piece = pieces[k];
+      if (k > start && !piece.space && pen + piece.advance > available + kEpsilon) break;
+      if (k > start && piece.breakBefore) lastBreak = k;
+      pen += piece.advance;
+      if (piece.breakAfter) lastBreak = k + 1;
     }
     size_t stop = k;
     if (k < n && wordWrap && lastBreak > start) stop = lastBreak;
-    while (stop < n && glyphs[stop].space) ++stop;
+    while (stop < n && pieces[stop].space) ++stop;
 
     TextLine line;
     line.indent = indent;
-    const uint64_t from = start < n ? glyphs[start].index : begin + (end - begin);
-    const uint64_t to = stop < n ? glyphs[stop].index : end + breakLength;
+    line.rightToLeft = rightToLeft;
+    const uint64_t from = start < n ? pieces[start].index : begin + (end - begin);
+    const uint64_t to = stop < n ? pieces[stop].index : end + breakLength;
     line.range = {from, to - from};
-    line.carets.assign(line.range.length + 1, 0);
-    double x = 0;
-    double visible = 0;
     const UIFontPtr lineFont = fontAt(text, from < text.length() ? from : styleIndex);
     line.ascent = lineFont->ascender();
     line.descent = lineFont->descender();
     line.leading = lineFont->leading();
     for (size_t g = start; g < stop; ++g) {
-      const UIFontPtr font = fontAt(text, glyphs[g].index);
+      const UIFontPtr font = fontAt(text, pieces[g].index);
       line.ascent = std::max(line.ascent, font->ascender());
       line.descent = std::max(line.descent, font->descender());
       line.leading = std::max(line.leading, font->leading());
-      const uint64_t at = glyphs[g].index - from;
-      for (uint64_t u = 0; u < glyphs[g].units; ++u) line.carets[at + u] = x;
-      x += glyphs[g].advance;
-      line.carets[at + glyphs[g].units] = x;
-      if (!glyphs[g].space) visible = x;
     }
-    for (uint64_t u = (stop < n ? glyphs[stop].index : end) - from; u <= line.range.length; ++u) {
-      line.carets[u] = x;
-    }
-    line.width = visible;
+    placeClusters(pieces, start, stop, line);
+    const double visible = line.width;
     double alignment = 0;
     if (std::isfinite(available)) {
       if (style.alignment == NSTextAlignment::Center) alignment = (available - visible) / 2;

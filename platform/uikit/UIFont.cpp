@@ -1,6 +1,8 @@
 #include "platform/uikit/UIFont.h"
 
+#include "platform/foundation/Unicode.h"
 #include "platform/uikit/FontFace.h"
+#include "platform/uikit/TextShaper.h"
 
 namespace uikit {
 namespace {
@@ -28,6 +30,10 @@ double UIFont::lineHeight() const { return ascender() + descender() + leading();
 double UIFont::advance(char32_t codePoint) const { return advance(codePoint, 0); }
 double UIFont::advance(char32_t codePoint, char32_t next) const {
   return FontFace::shared().advance(codePoint, next, pointSize_);
+}
+
+double UIFont::advanceOfText(const std::string& text) const {
+  return TextShaper::shared().advance(foundation::UTF16::fromUTF8(text)) * pointSize_;
 }
 
 }  // namespace uikit

@@ -29,6 +29,8 @@ class UIFont {
   // variation selector after an emoji picks its presentation).
   double advance(char32_t codePoint) const;
   double advance(char32_t codePoint, char32_t next) const;
+  // Advance of a whole text (UTF-8) on one line, shaped as it is drawn.
+  double advanceOfText(const std::string& text) const;
 
   bool operator==(const UIFont& other) const {
     return fontName_ == other.fontName_ && pointSize_ == other.pointSize_ && bold_ == other.bold_;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/foundation/Unicode.h"
 #include "platform/services/webimage/WebImageManager.h"
 #include "platform/services/webview/WebURL.h"
 #include "platform/uikit/CGContext.h"
@@ -49,14 +48,6 @@ class SpanLimitedCell final : public litehtml::el_td {
     el_td::set_attr(name, val);
   }
 };
-
-double advanceOf(const std::string& text, const uikit::UIFont& font) {
-  double width = 0;
-  for (std::size_t i = 0, size = 0; i < text.size(); i += size) {
-    width += font.advance(foundation::UTF8::decode(text, i, size));
-  }
-  return width;
-}
 
 }  // namespace
 
@@ -103,7 +94,7 @@ const WebPageContainer::Font* WebPageContainer::fontOf(litehtml::uint_ptr handle
 int WebPageContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) {
   const Font* font = fontOf(hFont);
   if (!font || !text) return 0;
-  return pixelsOf(std::ceil(advanceOf(text, *font->font)));
+  return pixelsOf(std::ceil(font->font->advanceOfText(text)));
 }
 
 void WebPageContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
@@ -114,7 +105,7 @@ void WebPageContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t
   const uikit::UIFont& f = *font->font;
   // The text's box: as wide as it measures, a line high; its baseline lies
   // an ascent below the top, where litehtml put it.
-  const double width = std::ceil(advanceOf(text, f)) + 1;
+  const double width = std::ceil(f.advanceOfText(text)) + 1;
   const uikit::CGRect box = uikit::CGRectMake(pos.x, pos.y, width, std::max<double>(pos.height, f.lineHeight()));
   context.drawText(uikit::NSAttributedString(text, {font->font, colorOf(color)}), box, 1, true, false);
   if (font->decoration & litehtml::font_decoration_underline) {

@@ -1,8 +1,8 @@
 #pragma once
 // WebPageContainer: what litehtml asks of the platform while it lays out
-// and draws one page. Text takes the toolkit's typeface (FontFace through
-// UIFont): a word measures as the sum of the advances its glyphs are drawn
-// at, so what litehtml measures is what is drawn. Drawing goes to a
+// and draws one page. Text takes the toolkit's typeface (through UIFont): a
+// word measures as the toolkit shapes and draws it, so what litehtml
+// measures is what is drawn. Drawing goes to a
 // CGContext (cairo), handed to litehtml as its drawing handle. The page's
 // pictures come through the web-image loader (http and https only, with its
 // limits), at most kMostPictures of them and kMostPictureBytes of decoded

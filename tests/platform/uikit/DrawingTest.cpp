@@ -232,8 +232,8 @@ TEST(DrawingTest, AnAttachmentTakesItsWidthInTheLineAndIsDrawnThere) {
 
     const TextLayout layout(text, TextLayout::kUnbounded);
     ASSERT_EQ(layout.lines().size(), 1u);
-    const std::vector<double>& carets = layout.lines()[0].carets;
-    EXPECT_DOUBLE_EQ(carets[3] - carets[2], c.width);
+    const LineCluster& placed = layout.lines()[0].clusters.at(2);
+    EXPECT_DOUBLE_EQ(placed.advance, c.width);
 
     auto label = std::make_shared<UILabel>(CGRectMake(0, 0, 80, 24));
     label->setBackgroundColor(UIColor::whiteColor());
@@ -247,7 +247,7 @@ TEST(DrawingTest, AnAttachmentTakesItsWidthInTheLineAndIsDrawnThere) {
       }
     }
     ASSERT_FALSE(red.empty()) << "the attachment's image is drawn";
-    EXPECT_NEAR(red.minX, carets[2], 1);
+    EXPECT_NEAR(red.minX, placed.x, 1);
     EXPECT_NEAR(red.maxX + 1 - red.minX, c.width, 1);
   }
 }

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "platform/uikit/TextFitting.h"
+#include "platform/uikit/TextLayout.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/ViewRenderer.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace uikit {
+namespace {
+
+constexpr double kSize = 24;
+constexpr double kTolerance = 0.001;
+const char* const kFlag = "🇫🇷";                                     // two regional indicators
+const char* const kFamily = "👨\u200D👩\u200D👧";                      // three people joined
+const char* const kThumbSkinTone = "👍🏽";                              // a thumb and a skin tone
+const char* const kArabicName = "محمد علي";                          // Muhammad Ali, right to left
+
+NSAttributedString styled(const std::string& text, NSLineBreakMode mode = NSLineBreakMode::ByTruncatingTail) {
+  auto style = std::make_shared<NSParagraphStyle>();
+  style->lineBreakMode = mode;
+  return NSAttributedString(text, {UIFont::systemFontOfSize(kSize), UIColor::blackColor(), style});
+}
+
+double widthOf(const std::string& text) {
+  return TextLayout(styled(text), TextLayout::kUnbounded).usedSize().width;
+}
+
+// An emoji sequence is one picture: as wide as one emoji, one cluster that
+// no line splits, drawn whole or not at all.
+TEST(TextShapingTest, AnEmojiSequenceIsOnePictureOneEmojiWide) {
+  const double emoji = widthOf("😀");
+  for (const char* sequence : {kFlag, kFamily, kThumbSkinTone, "\u2764\uFE0F\u200D\U0001F525"}) {
+    SCOPED_TRACE(sequence);
+    EXPECT_NEAR(widthOf(sequence), emoji, kTolerance);
+    EXPECT_NEAR(UIFont::systemFontOfSize(kSize)->advanceOfText(sequence), emoji, kTolerance);
+    const NSAttributedString text = styled(std::string(sequence) + sequence);
+    const TextLayout narrow(text, emoji * 1.5);
+    ASSERT_EQ(narrow.lines().size(), 2u) << "each line holds one whole sequence";
+    EXPECT_EQ(narrow.lines()[0].clusters.size(), 1u);
+    EXPECT_EQ(narrow.lines()[0].range.length * 2, text.length());
+    const TextLayout one(text, TextLayout::kUnbounded, 1);
+    EXPECT_EQ(fittedText(text, fitLines(text, one, {emoji * 1.9, kSize * 2})), std::string(sequence) + "…");
+  }
+}
+
+// Arabic runs right to left with its letters in their joined forms: a
+// letter inside a word is drawn with another glyph than alone, the first
+// letter sits rightmost, Latin around it stays left to right, and the
+// touch on the first letter finds it.
+TEST(TextShapingTest, ArabicRunsRightToLeftWithJoinedLetters) {
+  const TextLayout word(styled("سلم"), TextLayout::kUnbounded);  // seen, lam, meem
+  const TextLine& line = word.lines().at(0);
+  ASSERT_EQ(line.clusters.size(), 3u);
+  EXPECT_TRUE(line.rightToLeft);
+  EXPECT_EQ(line.clusters.back().index, 0u) << "the first letter is drawn rightmost";
+  EXPECT_EQ(line.clusters.front().index, 2u);
+  const TextLayout alone(styled("ل"), TextLayout::kUnbounded);
+  const LineCluster& medial = line.clusters[1];
+  ASSERT_EQ(medial.index, 1u);
+  ASSERT_EQ(medial.glyphCount, 1u);
+  EXPECT_NE(medial.glyphs[0].index, alone.lines().at(0).clusters.at(0).glyphs[0].index) << "lam takes its medial form";
+  EXPECT_EQ(line.stringIndexForPosition(line.width - 1), 0u);
+  EXPECT_EQ(line.stringIndexForPosition(1), 3u);
+
+  const TextLayout mixed(styled("ab سلم cd"), TextLayout::kUnbounded);
+  std::vector<uint64_t> order;
+  for (const LineCluster& cluster : mixed.lines().at(0).clusters) order.push_back(cluster.index);
+  EXPECT_EQ(order, (std::vector<uint64_t>{0, 1, 2, 5, 4, 3, 6, 7, 8}));
+  EXPECT_FALSE(mixed.lines().at(0).rightToLeft);
+}
+
+// A right-to-left line cut at its end loses its left side: the ellipsis
+// stands on the left, the name's start stays on the right.
+TEST(TextShapingTest, ARightToLeftLineIsCutAtItsEndOnTheLeft) {
+  const NSAttributedString text = styled(kArabicName);
+  const TextLayout layout(text, TextLayout::kUnbounded, 1);
+  const double box = layout.usedSize().width * 0.6;
+  const std::vector<FittedLine> lines = fitLines(text, layout, {box, kSize * 2});
+  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_FALSE(lines[0].glyphs.empty());
+  EXPECT_TRUE(lines[0].glyphs.front().ellipsis);
+  EXPECT_EQ(lines[0].glyphs.back().index, 0u) << "the first letter is kept, on the right";
+}
+
+// The reference pictures: a flag, a family and an Arabic name as the phone
+// draws them.
+TEST(TextShapingTest, ShapedTextMatchesItsReferencePictures) {
+  supporttest::TestEnvironment environment;
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  for (const Case& c : {Case{"uikit-text-flag", std::string(kFlag) + " France"},
+                        Case{"uikit-text-family", std::string(kFamily) + " " + kThumbSkinTone + " family"},
+                        Case{"uikit-text-arabic", std::string(kArabicName) + " · Ali"}}) {
+    SCOPED_TRACE(c.name);
+    auto label = std::make_shared<UILabel>(CGRectMake(0, 0, 200, 40));
+    label->setBackgroundColor(UIColor::whiteColor());
+    label->setFont(UIFont::systemFontOfSize(kSize));
+    label->setTextAlignment(NSTextAlignment::Center);
+    label->setText(c.text);
+    EXPECT_TRUE(screens::matchesReference(*label, c.name, 2));
+  }
+}
+
+// A hostile text (a word of a million letters, ten thousand emoji) is laid
+// out only as far as a layout takes in, and is measured and drawn in
+// bounded time, however much of it is clipped away.
+TEST(TextShapingTest, AHugeTextIsMeasuredAndDrawnInBoundedTime) {
+  supporttest::TestEnvironment environment;
+  // A guard for one measuring and drawing, far above what the bounded work
+  // takes even in a sanitised build on a busy machine (well under a second),
+  // and below what laying out the whole million-letter word took.
+  constexpr auto kGuard = std::chrono::seconds(4);
+  std::string emoji;
+  for (int i = 0; i < 10000; ++i) emoji += "😀";
+  for (const std::string& text : {std::string(1 << 20, 'w'), emoji}) {
+    SCOPED_TRACE(text.substr(0, 4));
+    const TextLayout layout(styled(text), 300);
+    ASSERT_FALSE(layout.lines().empty());
+    EXPECT_LE(layout.lines().back().range.end(), TextLayout::kMostLaidOutUnits);
+    for (const long lines : {1L, 0L}) {
+      const auto start = std::chrono::steady_clock::now();
+      auto label = std::make_shared<UILabel>(CGRectMake(0, 0, 300, 40));
+      label->setNumberOfLines(lines);
+      label->setText(text);
+      EXPECT_GT(label->sizeThatFits({300, 0}).height, 0);
+      const UIImagePtr image = renderToImage(*label, 2);
+      ASSERT_NE(image, nullptr);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, kGuard);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace uikit
