@@ -10,12 +10,10 @@
 //   page limit, 16 MiB gained; 10 MiB picture limit, 26 MiB gained.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -23,6 +21,7 @@
 #include "platform/net/HttpSession.h"
 #include "platform/services/webimage/WebImageManager.h"
 #include "platform/services/webview/UIWebView.h"
+#include "tests/support/ProcessMemory.h"
 
 namespace {
 
@@ -30,14 +29,6 @@ constexpr double kMiB = 1024.0 * 1024.0;
 constexpr std::size_t kChunkBytes = 64 * 1024;
 
 // Resident bytes of the process now.
-std::int64_t residentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  std::int64_t pages = 0;
-  std::int64_t resident = 0;
-  statm >> pages >> resident;
-  return resident * sysconf(_SC_PAGESIZE);
-}
-
 // A loopback server whose every answer is an endless stream of chunks.
 class EndlessServer {
  public:
@@ -75,7 +66,7 @@ void BM_ReplyPastTheLimit(benchmark::State& state) {
   std::int64_t held = 0;
   std::int64_t growth = 0;
   for (auto _ : state) {
-    const std::int64_t before = residentBytes();
+    const std::int64_t before = supporttest::residentBytes();
     std::int64_t mostResident = before;
     std::promise<net::HttpResult::Error> done;
     session.get(
@@ -83,7 +74,7 @@ void BM_ReplyPastTheLimit(benchmark::State& state) {
         [&done](std::shared_ptr<net::HttpTask>, const net::HttpResult& result) { done.set_value(result.error); },
         [&](std::int64_t received, std::int64_t) {
           held = std::max(held, received);
-          mostResident = std::max(mostResident, residentBytes());
+          mostResident = std::max(mostResident, supporttest::residentBytes());
         });
     if (done.get_future().get() != net::HttpResult::Error::TooLarge) state.SkipWithError("the reply was not cut");
     growth = std::max(growth, mostResident - before);

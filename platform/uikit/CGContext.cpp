@@ -37,11 +37,22 @@ cairo_matrix_t toCairo(const CGAffineTransform& t) {
   return m;
 }
 
-// A cairo surface of the image's pixels (premultiplied, native-endian ARGB).
+// The pixels of an image surface cairo made, or nullptr when it could not
+// make it (a side past its limit, no memory).
+unsigned char* pixelsOf(cairo_surface_t* surface) {
+  return cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS ? cairo_image_surface_get_data(surface) : nullptr;
+}
+
+// A cairo surface of the image's pixels (premultiplied, native-endian ARGB);
+// nullptr when cairo cannot hold them.
 cairo_surface_t* surfaceOf(const UIImage& image) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.pixelWidth(), image.pixelHeight());
   cairo_surface_flush(surface);
-  unsigned char* data = cairo_image_surface_get_data(surface);
+  unsigned char* data = pixelsOf(surface);
+  if (!data) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
   const int stride = cairo_image_surface_get_stride(surface);
   const std::vector<uint8_t>& rgba = image.rgba();
   for (int y = 0; y < image.pixelHeight(); ++y) {
@@ -85,15 +96,36 @@ void boxBlurPass(uint32_t* pixels, int stride, int width, int height, int radius
   }
 }
 
+// Pixels along a side of `points` at `scale`: at least one, at most the
+// longest side a picture may have.
+int pixelsAlong(double points, double scale) {
+  const double pixels = points * scale;
+  if (!(pixels >= 1)) return 1;
+  return static_cast<int>(std::lround(std::min(pixels, double(UIImage::kMaxPixelSide))));
+}
+
+// `scale`, lowered where `size` would pass a side or the pixel budget.
+double fittedScale(CGSize size, double scale) {
+  double fitted = scale > 0 && std::isfinite(scale) ? scale : 1;
+  for (double side : {size.width, size.height}) {
+    if (side * fitted > UIImage::kMaxPixelSide) fitted = UIImage::kMaxPixelSide / side;
+  }
+  const double area = size.width * size.height * fitted * fitted;
+  if (area > double(UIImage::kDefaultMaxPixels)) fitted *= std::sqrt(double(UIImage::kDefaultMaxPixels) / area);
+  return fitted;
+}
+
 }  // namespace
 
 CGContext::CGContext(CGSize size, double scale)
     : size_(size),
-      scale_(scale > 0 ? scale : 1),
-      pixelWidth_(std::max(1, static_cast<int>(std::lround(size.width * scale_)))),
-      pixelHeight_(std::max(1, static_cast<int>(std::lround(size.height * scale_)))) {
+      scale_(fittedScale(size, scale)),
+      pixelWidth_(pixelsAlong(size.width, scale_)),
+      pixelHeight_(pixelsAlong(size.height, scale_)) {
   surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth_, pixelHeight_);
   cairo_ = cairo_create(static_cast<cairo_surface_t*>(surface_));
+  usable_ = pixelsOf(static_cast<cairo_surface_t*>(surface_)) != nullptr &&
+            cairo_status(cr(cairo_)) == CAIRO_STATUS_SUCCESS;
   cairo_scale(cr(cairo_), scale_, scale_);
   // Glyphs sit where the layout measured them: no hinting of outlines or
   // advances.
@@ -210,6 +242,7 @@ void CGContext::drawImage(const UIImage& image, const CGRect& rect, double alpha
   if (image.pixelWidth() <= 0 || image.pixelHeight() <= 0 || rect.size.width <= 0 || rect.size.height <= 0) return;
   cairo_t* c = cr(cairo_);
   cairo_surface_t* surface = surfaceOf(image);
+  if (!surface) return;
   cairo_save(c);
   cairo_translate(c, rect.minX(), rect.minY());
   cairo_scale(c, rect.size.width / oriented.width, rect.size.height / oriented.height);
@@ -421,11 +454,12 @@ void CGContext::blurDrawn(const CGRect& rect, double radius) {
     const int x1 = std::clamp(static_cast<int>(std::ceil(maxX + offsetX)), 0, width);
     const int y1 = std::clamp(static_cast<int>(std::ceil(maxY + offsetY)), 0, height);
     const int boxRadius = std::max(1, static_cast<int>(std::lround(radius * scale_ / kBlurPasses)));
-    if (x1 > x0 && y1 > y0) {
-      cairo_surface_flush(target);
+    cairo_surface_flush(target);
+    // A group cairo could not make has no pixels to blur.
+    unsigned char* data = pixelsOf(target);
+    if (data && x1 > x0 && y1 > y0) {
       const int stride = cairo_image_surface_get_stride(target) / 4;
-      auto* pixels = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(target)) +
-                     static_cast<size_t>(y0) * stride + x0;
+      auto* pixels = reinterpret_cast<uint32_t*>(data) + static_cast<size_t>(y0) * stride + x0;
       for (int pass = 0; pass < kBlurPasses; ++pass) {
         boxBlurPass(pixels, stride, x1 - x0, y1 - y0, boxRadius, true);
         boxBlurPass(pixels, stride, x1 - x0, y1 - y0, boxRadius, false);
@@ -436,6 +470,7 @@ void CGContext::blurDrawn(const CGRect& rect, double radius) {
 }
 
 UIImagePtr CGContext::makeImage() {
+  if (!usable_) return nullptr;
   auto* surface = static_cast<cairo_surface_t*>(surface_);
   cairo_surface_flush(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
@@ -458,6 +493,7 @@ UIImagePtr CGContext::makeImage() {
 }
 
 bool CGContext::writePNG(const std::string& path) {
+  if (!usable_) return false;
   auto* surface = static_cast<cairo_surface_t*>(surface_);
   cairo_surface_flush(surface);
   return cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;

@@ -40,7 +40,11 @@ enum class CGBlendMode : int { Normal = 0, Multiply = 1, SourceIn = 2, Destinati
 class CGContext {
  public:
   // A transparent bitmap of `size` points at `scale` pixels per point (at
-  // least one pixel each way).
+  // least one pixel each way). A bitmap that would pass the picture limits
+  // (UIImage::kMaxPixelSide a side, UIImage::kDefaultMaxPixels in all) is
+  // made at the lower scale that fits them. When cairo cannot make it all
+  // the same, the context is not usable: drawing does nothing, makeImage
+  // gives nil and writePNG false.
   CGContext(CGSize size, double scale);
   ~CGContext();
   CGContext(const CGContext&) = delete;
@@ -50,6 +54,7 @@ class CGContext {
   double scale() const { return scale_; }
   int pixelWidth() const { return pixelWidth_; }
   int pixelHeight() const { return pixelHeight_; }
+  bool isUsable() const { return usable_; }
 
   void saveGState();
   void restoreGState();
@@ -100,7 +105,8 @@ class CGContext {
   // three passes, close to a Gaussian) and lays `tint` over it.
   void blurBackdrop(const CGRect& rect, double radius, const UIColorPtr& tint);
 
-  // The bitmap as an image at the context's scale (straight alpha).
+  // The bitmap as an image at the context's scale (straight alpha); nil
+  // when the context is not usable.
   UIImagePtr makeImage();
   // Writes the bitmap as a PNG file; false when it cannot be written.
   bool writePNG(const std::string& path);
@@ -132,6 +138,7 @@ class CGContext {
   int pixelHeight_;
   void* surface_;  // cairo_surface_t
   void* cairo_;    // cairo_t
+  bool usable_;
 };
 
 }  // namespace uikit

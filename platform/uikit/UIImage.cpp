@@ -7,10 +7,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
+#include <optional>
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/uikit/GIFDecoder.h"
 #include "platform/uikit/UIGraphics.h"
 
 namespace uikit {
@@ -23,8 +24,6 @@ constexpr std::array<uint8_t, 6> kExifHeader{'E', 'x', 'i', 'f', 0, 0};
 constexpr size_t kTiffHeaderSize = 8;
 constexpr size_t kTiffEntrySize = 12;
 constexpr uint32_t kOrientationTag = 0x0112;
-// stb gives GIF frame delays in milliseconds.
-constexpr double kMillisecondsPerSecond = 1000;
 
 void appendBytes(void* context, void* bytes, int size) {
   auto* out = static_cast<foundation::Data*>(context);
@@ -102,45 +101,9 @@ std::shared_ptr<UIImage> UIImage::imageWithCGImage(const UIImage& image, double 
 
 namespace {
 
-bool withinPixelBudget(int width, int height, std::int64_t frames, std::int64_t maxPixels) {
-  if (width <= 0 || height <= 0 || frames <= 0) return false;
-  const std::int64_t perFrame = static_cast<std::int64_t>(width) * height;
-  return perFrame <= maxPixels && frames <= maxPixels / perFrame;
-}
-
-// Skips a GIF's data sub-blocks from `at`; the offset after their end, or
-// the data's size when they run past it.
-size_t skipGifSubBlocks(const foundation::Data& data, size_t at) {
-  while (at < data.size() && data[at] != 0) at += 1 + data[at];
-  return at < data.size() ? at + 1 : data.size();
-}
-
-// The image descriptors of a GIF, counted from its block structure without
-// decoding: every frame is as large as the whole picture once decoded.
-std::int64_t gifFrameCount(const foundation::Data& data) {
-  constexpr size_t kHeaderBytes = 6 + 7;  // signature, logical screen descriptor
-  constexpr size_t kDescriptorBytes = 10;  // separator and image descriptor
-  constexpr uint8_t kColorTableFlag = 0x80;
-  auto colorTableBytes = [](uint8_t packed) -> size_t {
-    return (packed & kColorTableFlag) ? 3u * (1u << ((packed & 0x07) + 1)) : 0;
-  };
-  if (data.size() < kHeaderBytes) return 0;
-  size_t at = kHeaderBytes + colorTableBytes(data[10]);
-  std::int64_t frames = 0;
-  while (at < data.size()) {
-    const uint8_t block = data[at];
-    if (block == 0x2C) {  // image: descriptor, local colour table, code size, data
-      if (at + kDescriptorBytes > data.size()) break;
-      ++frames;
-      at += kDescriptorBytes + colorTableBytes(data[at + 9]) + 1;
-      at = skipGifSubBlocks(data, at);
-    } else if (block == 0x21) {  // extension: label, then its sub-blocks
-      at = skipGifSubBlocks(data, at + 2);
-    } else {
-      break;  // the trailer, or bytes that end the readable part
-    }
-  }
-  return frames;
+bool withinPixelBudget(int width, int height, std::int64_t maxPixels) {
+  return width > 0 && height > 0 && width <= UIImage::kMaxPixelSide && height <= UIImage::kMaxPixelSide &&
+         static_cast<std::int64_t>(width) * height <= maxPixels;
 }
 
 bool isTurned(UIImageOrientation o) {
@@ -178,7 +141,7 @@ std::shared_ptr<UIImage> UIImage::imageWithData(const foundation::Data& data, do
   if (data.empty() || data.size() > static_cast<size_t>(INT32_MAX)) return nullptr;
   int w = 0, h = 0, channels = 0;
   if (!stbi_info_from_memory(data.data(), static_cast<int>(data.size()), &w, &h, &channels) ||
-      !withinPixelBudget(w, h, 1, maxPixels)) {
+      !withinPixelBudget(w, h, maxPixels)) {
     return nullptr;
   }
   stbi_uc* pixels = stbi_load_from_memory(data.data(), static_cast<int>(data.size()), &w, &h, &channels, kChannels);
@@ -202,30 +165,14 @@ std::shared_ptr<UIImage> UIImage::animatedImageWithImages(const std::vector<std:
 }
 
 std::shared_ptr<UIImage> UIImage::animatedImageWithGIFData(const foundation::Data& data, std::int64_t maxPixels) {
-  if (data.size() < 6 || data.size() > static_cast<size_t>(INT32_MAX) || std::memcmp(data.data(), "GIF8", 4) != 0) {
-    return nullptr;
-  }
-  int w = 0, h = 0, channels = 0;
-  if (!stbi_info_from_memory(data.data(), static_cast<int>(data.size()), &w, &h, &channels) ||
-      !withinPixelBudget(w, h, gifFrameCount(data), maxPixels)) {
-    return nullptr;
-  }
-  int* delays = nullptr;
-  int frames = 0;
-  stbi_uc* pixels = stbi_load_gif_from_memory(data.data(), static_cast<int>(data.size()), &delays, &w, &h, &frames,
-                                              &channels, kChannels);
-  if (!pixels) return nullptr;
-  const size_t frameBytes = static_cast<size_t>(w) * h * kChannels;
+  const std::optional<GIFFrames> decoded = decodeGIF(data, {maxPixels, kMaxPixelSide, kMaxAnimationFrames});
+  if (!decoded) return nullptr;
   std::vector<std::shared_ptr<UIImage>> images;
-  double duration = 0;
-  for (int i = 0; i < frames; ++i) {
-    const stbi_uc* frame = pixels + frameBytes * i;
-    images.push_back(std::make_shared<UIImage>(w, h, std::vector<uint8_t>(frame, frame + frameBytes)));
-    if (delays) duration += delays[i] / kMillisecondsPerSecond;
+  images.reserve(decoded->frames.size());
+  for (const std::vector<uint8_t>& frame : decoded->frames) {
+    images.push_back(std::make_shared<UIImage>(decoded->width, decoded->height, frame));
   }
-  stbi_image_free(pixels);
-  stbi_image_free(delays);
-  return animatedImageWithImages(images, duration);
+  return animatedImageWithImages(images, decoded->durationSeconds);
 }
 
 void UIImage::drawInRect(const CGRect& rect) const { drawInRect(rect, CGBlendMode::Normal, 1); }

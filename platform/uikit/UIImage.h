@@ -4,8 +4,10 @@
 // through stb (PNG, JPEG, GIF's first frame, BMP); undecodable bytes give no
 // image rather than an error. A JPEG's EXIF orientation becomes the image's
 // orientation. Decoding reads the picture's size first and refuses (no image)
-// a picture whose pixels, all frames together, pass the pixel budget, before
-// any pixel memory is taken: a small file may announce a huge picture.
+// a picture whose pixels, all frames together, pass the pixel budget, or
+// with a side longer than kMaxPixelSide, before any pixel memory is taken: a
+// small file may announce a huge picture. A GIF's frames come through giflib
+// (GIFDecoder.h), at most kMaxAnimationFrames of them.
 //
 // Thread safety: immutable after creation; safe to share between threads.
 
@@ -40,6 +42,11 @@ class UIImage {
   // The default pixel budget of a decoded picture: a 16-megapixel photo
   // (64 MB of pixels), above the phone camera's 12.
   static constexpr std::int64_t kDefaultMaxPixels = 4096LL * 4096;
+  // The longest side of a decoded picture, as browsers cap a picture's
+  // texture; within the drawing surface's own limit (cairo's 32767).
+  static constexpr int kMaxPixelSide = 16384;
+  // Frames of an animated picture: 20 seconds at 25 frames a second.
+  static constexpr std::size_t kMaxAnimationFrames = 500;
 
   UIImage(int pixelWidth, int pixelHeight, std::vector<uint8_t> rgba, double scale = 1);
 
@@ -56,7 +63,8 @@ class UIImage {
   static std::shared_ptr<UIImage> animatedImageWithImages(const std::vector<std::shared_ptr<UIImage>>& images,
                                                           double duration);
   // The frames of a GIF with the sum of their delays; nil for bytes that are
-  // not a GIF or whose frames together pass `maxPixels`.
+  // not a GIF, have more than kMaxAnimationFrames frames, a side past
+  // kMaxPixelSide, or whose frames together pass `maxPixels`.
   static std::shared_ptr<UIImage> animatedImageWithGIFData(const foundation::Data& data,
                                                            std::int64_t maxPixels = kDefaultMaxPixels);
   const std::vector<std::shared_ptr<UIImage>>& images() const { return images_; }

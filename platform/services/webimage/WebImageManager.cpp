@@ -11,6 +11,7 @@ namespace {
 constexpr const char* kFileScheme = "file://";
 constexpr const char* kNotAnImage = "the bytes are not an image";
 constexpr const char* kBadURL = "no URL";
+constexpr const char* kDecodeQueueLabel = "webimage.decode";
 
 bool isFileURL(const std::string& url) { return url.rfind(kFileScheme, 0) == 0; }
 bool isWebURL(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
@@ -43,14 +44,16 @@ net::HttpSessionOptions WebImageManager::defaultOptions() {
   return options;
 }
 
-WebImageManager::WebImageManager(net::HttpSessionOptions options) : session_(std::move(options)) {}
+WebImageManager::WebImageManager(net::HttpSessionOptions options)
+    : session_(std::move(options)), decodeQueue_(foundation::DispatchQueue::createSerial(kDecodeQueueLabel)) {}
 
 std::string WebImageManager::cacheKeyForURL(const std::string& url) { return url; }
 
 uikit::UIImagePtr WebImageManager::decode(const foundation::Data& data) {
   static constexpr char kGifSignature[] = "GIF8";
+  // A GIF past the animation limits is refused whole, not shown as its first frame.
   if (data.size() > 4 && std::equal(kGifSignature, kGifSignature + 4, data.begin())) {
-    if (auto animated = uikit::UIImage::animatedImageWithGIFData(data)) return animated;
+    return uikit::UIImage::animatedImageWithGIFData(data);
   }
   return uikit::UIImage::imageWithData(data);
 }
@@ -85,20 +88,26 @@ WebImageOperationPtr WebImageManager::requestImageWithURL(const std::string& url
     finish(operation, completion, image, url, WebImageFromType::MemoryCacheFast, "");
     return operation;
   }
-  if (isFileURL(url)) {
-    auto data = foundation::FileManager::contentsAtPath(url.substr(std::string(kFileScheme).size()));
-    auto image = data ? decode(*data) : nullptr;
-    later(image, WebImageFromType::Remote, image ? "" : (data ? kNotAnImage : "no such file"));
-    return operation;
-  }
-  if (auto data = cache_.diskCache().dataForKey(key)) {
-    if (auto image = decode(*data)) {
-      cache_.memoryCache().setObject(key, image);
-      later(image, WebImageFromType::DiskCache, "");
-      return operation;
+  // Files and the disk cache are read and decoded on the manager's decoding
+  // queue, as downloads are on the HTTP worker: a large picture never holds
+  // the caller's (main) thread, and one picture at a time is decoded there.
+  decodeQueue_->async([this, url, key, operation, progress = std::move(progress), completion, later]() mutable {
+    if (isFileURL(url)) {
+      auto data = foundation::FileManager::contentsAtPath(url.substr(std::string(kFileScheme).size()));
+      auto image = data ? decode(*data) : nullptr;
+      later(image, WebImageFromType::Remote, image ? "" : (data ? kNotAnImage : "no such file"));
+      return;
     }
-  }
-  fetchFromNetwork(url, key, operation, std::move(progress), std::move(completion));
+    auto data = cache_.diskCache().dataForKey(key);
+    uikit::UIImagePtr image = data ? decode(*data) : nullptr;
+    foundation::DispatchQueue::main()->async([=, this, progress = std::move(progress)]() mutable {
+      // finish reports a cancelled request as Cancelled.
+      if (operation->isCancelled()) return finish(operation, completion, nullptr, url, WebImageFromType::None, "");
+      if (!image) return fetchFromNetwork(url, key, operation, std::move(progress), completion);
+      cache_.memoryCache().setObject(key, image);
+      finish(operation, completion, image, url, WebImageFromType::DiskCache, "");
+    });
+  });
   return operation;
 }
 

@@ -14,7 +14,8 @@
 // picture found in the memory cache completes at once, inside the call.
 //
 // Thread safety: main thread only (the fetches run on the manager's own HTTP
-// worker and report through the main queue).
+// worker, files and the disk cache are read and decoded on its decoding
+// queue, and both report through the main queue).
 
 #include <cstdint>
 #include <functional>
@@ -22,6 +23,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/net/HttpSession.h"
 #include "platform/services/webimage/WebImageCache.h"
 #include "platform/uikit/UIImageView.h"
@@ -96,7 +98,8 @@ class WebImageManager {
   // Cancels the image view's running request, if any.
   void cancelCurrentImageRequest(const uikit::UIImageView* imageView);
 
-  // Decodes fetched bytes: every frame of a GIF, else the first image.
+  // Decodes fetched bytes: every frame of a GIF (nil past its limits), else
+  // the picture.
   static uikit::UIImagePtr decode(const foundation::Data& data);
 
  private:
@@ -115,6 +118,7 @@ class WebImageManager {
 
   net::HttpSession session_;
   WebImageCache cache_;
+  std::shared_ptr<foundation::DispatchQueue> decodeQueue_;
   std::map<const uikit::UIImageView*, ViewRequest> viewRequests_;
 };
 

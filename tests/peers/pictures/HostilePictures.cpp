@@ -2,7 +2,11 @@
 
 #include <zlib.h>
 
+#include <chrono>
 #include <stdexcept>
+
+#include "tests/peers/pictures/PictureServer.h"
+#include "tests/support/ProcessMemory.h"
 
 namespace peers {
 namespace {
@@ -39,6 +43,31 @@ std::string blankOneBitPng(std::uint32_t width, std::uint32_t height) {
   appendPngChunk(png, "IDAT", packed);
   appendPngChunk(png, "IEND", "");
   return png;
+}
+
+const std::vector<HostilePicture>& hostilePictures() {
+  constexpr std::uint32_t kLongSide = 100000;  // past any side a picture may have
+  constexpr int kGifLongSide = 65535;          // the longest side a GIF can state
+  constexpr std::size_t kManyFrames = 10000;
+  constexpr int kSmallFrameSide = 16;
+  static const std::vector<HostilePicture> pictures = {
+      {"tall.png", blankOneBitPng(1, kLongSide)},
+      {"wide.png", blankOneBitPng(kLongSide, 1)},
+      {"huge.png", blankOneBitPng(10000, 10000)},
+      {"tall.gif", PictureServer::solidGif(1, kGifLongSide, {0xff0000u}, 10)},
+      {"many-frames.gif",
+       PictureServer::solidGif(kSmallFrameSide, kSmallFrameSide, std::vector<unsigned>(kManyFrames, 0x00ff00u), 1)},
+  };
+  return pictures;
+}
+
+PictureCost costOf(const std::function<void()>& work) {
+  const std::int64_t residentBefore = supporttest::residentBytes();
+  supporttest::resetPeakResident();
+  const auto started = std::chrono::steady_clock::now();
+  work();
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  return {took.count(), static_cast<long>(supporttest::peakResidentBytes() - residentBefore)};
 }
 
 }  // namespace peers

@@ -145,7 +145,7 @@ void PictureServer::handle(const httplib::Request& request, httplib::Response& r
 
 std::string PictureServer::solidGif(int width, int height, const std::vector<unsigned>& rgbFrames,
                                     int delayCentiseconds) {
-  // A four-entry palette: frame i uses entry i (up to four frames).
+  // A four-entry palette: frame i uses entry i % 4.
   std::string gif = "GIF89a";
   put16(gif, static_cast<unsigned>(width));
   put16(gif, static_cast<unsigned>(height));
@@ -156,7 +156,7 @@ std::string PictureServer::solidGif(int width, int height, const std::vector<uns
     gif.push_back(static_cast<char>(rgb >> 8));
     gif.push_back(static_cast<char>(rgb));
   }
-  for (size_t frame = 0; frame < rgbFrames.size() && frame < 4; ++frame) {
+  for (size_t frame = 0; frame < rgbFrames.size(); ++frame) {
     gif += std::string("\x21\xF9\x04\x00", 4);
     put16(gif, static_cast<unsigned>(delayCentiseconds));
     gif += std::string("\x00\x00", 2);
@@ -167,7 +167,7 @@ std::string PictureServer::solidGif(int width, int height, const std::vector<uns
     put16(gif, static_cast<unsigned>(height));
     gif.push_back('\x00');
     gif.push_back('\x02');  // LZW minimum code size
-    const std::string codes = lzwSolid(width * height, static_cast<unsigned>(frame));
+    const std::string codes = lzwSolid(width * height, static_cast<unsigned>(frame % 4));
     for (size_t at = 0; at < codes.size(); at += 255) {
       const std::string block = codes.substr(at, 255);
       gif.push_back(static_cast<char>(block.size()));

@@ -39,7 +39,8 @@ class PictureServer {
   // GET requests that asked for the name so far.
   int requestCount(const std::string& name) const;
 
-  // The GIF of `frames` solid frames of the given RGB colours.
+  // The GIF of solid frames of the given RGB colours; its palette holds
+  // four, so frame i shows the colour of frame i % 4.
   static std::string solidGif(int width, int height, const std::vector<unsigned>& rgbFrames, int delayCentiseconds);
   // A JPEG with an EXIF orientation segment put in after its start marker.
   static std::string withExifOrientation(const std::string& jpeg, int orientation);

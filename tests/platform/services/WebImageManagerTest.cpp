@@ -6,6 +6,7 @@
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/ViewRenderer.h"
 #include "tests/peers/pictures/HostilePictures.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/peers/pictures/PictureServer.h"
@@ -251,6 +252,54 @@ TEST(WebImageDiskCacheTest, KeepsToItsSizeAndAgeLimits) {
   // A file larger than the whole limit is not kept.
   EXPECT_FALSE(disk.setData("huge", foundation::Data(300, 2)));
   EXPECT_TRUE(disk.dataForKey("d"));
+}
+
+// Every hostile picture fails to load on each road to an image view (the
+// network, the disk cache, a file) within its time and memory; the view
+// keeps its placeholder and draws.
+TEST_F(WebImageManagerTest, HostilePicturesFailToLoadAndTheirViewsStillDraw) {
+  const auto placeholder = uikit::UIImage::imageWithColor(0, 255, 0, 255, {4, 4});
+  for (const peers::HostilePicture& picture : peers::hostilePictures()) {
+    server.addPicture(picture.name, picture.bytes, "image/*");
+    const std::string path =
+        foundation::FileManager::appendingPathComponent(foundation::FileManager::documentsDirectory(), picture.name);
+    ASSERT_TRUE(foundation::FileManager::writeAtomically(path, dataOf(picture.bytes)));
+    const std::string cached = server.url("cached-" + picture.name);  // on disk only: the server has it not
+    ASSERT_TRUE(manager.cache().diskCache().setData(WebImageManager::cacheKeyForURL(cached), dataOf(picture.bytes)));
+    for (const std::string& url : {server.url(picture.name), cached, "file://" + path}) {
+      auto view = std::make_shared<uikit::UIImageView>();
+      view->setFrame({{0, 0}, {40, 40}});
+      Outcome outcome;
+      const peers::PictureCost cost = peers::costOf([&] {
+        manager.setImageWithURL(view, url, placeholder, 0, nullptr, recordInto(outcome));
+        waitFor(outcome);
+      });
+      EXPECT_EQ(outcome.image, nullptr) << url;
+      EXPECT_FALSE(outcome.error.empty()) << url;
+      EXPECT_EQ(view->image(), placeholder) << url;
+      EXPECT_NE(uikit::renderToImage(*view, 2), nullptr) << url;
+      EXPECT_LT(cost.seconds, peers::kHostilePictureSeconds) << url;
+      EXPECT_LT(cost.peakGrowthBytes, peers::kHostilePictureBytes) << url;
+    }
+  }
+}
+
+// A picture from the disk cache is read and decoded away from the caller:
+// the request returns at once, the picture reaching memory and the caller
+// later, through the main queue.
+TEST_F(WebImageManagerTest, DiskCachedPicturesAreDecodedAwayFromTheCaller) {
+  const std::string url = server.url("photo.jpg");
+  const std::string& bytes = server.bytesOf("photo.jpg");
+  ASSERT_TRUE(manager.cache().diskCache().setData(WebImageManager::cacheKeyForURL(url), dataOf(bytes)));
+  Outcome outcome;
+  manager.requestImageWithURL(url, 0, nullptr, recordInto(outcome));
+  EXPECT_EQ(outcome.calls, 0);
+  EXPECT_FALSE(manager.cache().memoryCache().containsObjectForKey(WebImageManager::cacheKeyForURL(url)));
+  waitFor(outcome);
+  ASSERT_NE(outcome.image, nullptr);
+  EXPECT_EQ(outcome.from, WebImageFromType::DiskCache);
+  EXPECT_TRUE(manager.cache().memoryCache().containsObjectForKey(WebImageManager::cacheKeyForURL(url)));
+  EXPECT_EQ(server.requestCount("photo.jpg"), 0);
 }
 
 TEST_F(WebImageManagerTest, FileURLsAreReadFromDisk) {

@@ -14,6 +14,7 @@
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/ViewRenderer.h"
+#include "tests/peers/pictures/HostilePictures.h"
 #include "tests/peers/pictures/PictureServer.h"
 #include "tests/peers/rest/TestCertificate.h"
 #include "tests/peers/webpages/HostilePages.h"
@@ -122,7 +123,8 @@ TEST(JSContextTest, TheTimeBudgetCoversAllRunsOfTheContextTogether) {
 
 // Native work of the engine that no instruction count sees (joining a vast
 // sparse array, searching or sorting long strings that differ only at
-// their ends) stops at the budget too, however the page catches errors.
+// their ends, a regular expression backtracking without end) stops at the
+// budget too, however the page catches errors.
 TEST(JSContextTest, NativeWorkOnHugeValuesStopsAtTheTimeBudget) {
   const std::string longText = "var s = 'a'.repeat(1 << 21); ";
   const std::pair<const char*, std::string> cases[] = {
@@ -130,14 +132,34 @@ TEST(JSContextTest, NativeWorkOnHugeValuesStopsAtTheTimeBudget) {
       {"search", longText + "try { (s + s).indexOf(s + 'b'); } catch (e) {} (s + s).lastIndexOf(s + 'b');"},
       {"split", longText + "(s + s).split(s + 'b');"},
       {"sort", longText + "var a = []; for (var i = 0; i < 100000; i++) a.push(s + (i % 7)); a.sort();"},
+      {"backtracking", "var t = 'a'.repeat(40) + 'b'; try { /^(?:a|a)*$/.test(t); } catch (e) {} /^(?:a|a)*$/.test(t);"},
   };
+  // Far above the budget: only work that escapes it takes this long.
+  constexpr double kStoppedWithinSeconds = 3;
   for (const auto& [name, script] : cases) {
     JSContextLimits limits;
     limits.timeBudgetSeconds = 0.2;
     JSContext context(limits);
+    const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(context.evaluateScript(script)) << name;
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(context.budgetSpent(), JSContext::Budget::Time) << name << ": " << context.lastError();
+    EXPECT_LT(took.count(), kStoppedWithinSeconds) << name;
   }
+}
+
+// A pattern nested, or a match going, deeper than regular expressions may
+// recurse fails with an error the page can catch, in every build, and the
+// page goes on.
+TEST(JSContextTest, DeepRegularExpressionsFailAndThePageGoesOn) {
+  JSContext context;
+  for (const char* deep : {"new RegExp('('.repeat(20000) + ')'.repeat(20000))",
+                           "/(?:a|b)*c/.exec('a'.repeat(20000))"}) {
+    ASSERT_TRUE(context.evaluateScript(std::string("var failed = ''; try { ") + deep +
+                                       "; } catch (e) { failed = e.name; }"));
+    EXPECT_EQ(context.evaluate("failed").stringValue(), "RangeError") << deep;
+  }
+  EXPECT_TRUE(context.evaluate("/((a|b)*)c/.test('a'.repeat(200) + 'c')").boolValue());
 }
 
 TEST(WebHostAllowListTest, AllowsHttpsOnListedHostsAndTheirSubDomains) {
@@ -416,6 +438,37 @@ TEST_F(UIWebViewTest, DrawsThePagesWebPicturesAndLeavesOthersOut) {
   const double top = scroller->contentSize().height - 48;
   EXPECT_EQ(colourAt(*webView_, 30, static_cast<int>(top) + 24), kRed);
   EXPECT_NE(colourAt(*webView_, 30, static_cast<int>(top) - 2), kRed);
+}
+
+// Each hostile picture on a page keeps its box empty, within its time and
+// memory; the page loads and draws, and a picture after it still comes.
+TEST_F(UIWebViewTest, HostilePicturesKeepTheirBoxesEmpty) {
+  peers::PictureServer pictures;
+  ASSERT_TRUE(pictures.start());
+  // The red picture comes after the hostile one has been fetched and decoded.
+  constexpr int kRedDelayMs = 200;
+  pictures.setDelayMs("red.png", kRedDelayMs);
+  webView_->setFrame(uikit::CGRectMake(0, 0, 100, 100));
+  for (const peers::HostilePicture& picture : peers::hostilePictures()) {
+    pictures.addPicture(picture.name, picture.bytes, "image/*");
+    const std::string path = "/hostile-" + picture.name;
+    server_.setPage(path, {"<html><body style='margin:0'><img style='display:block' src='" +
+                           pictures.url(picture.name) + "'><img style='display:block' src='" +
+                           pictures.url("red.png") + "?" + picture.name + "'></body></html>"});
+    const auto scroller = webView_->scrollView();
+    const peers::PictureCost cost = peers::costOf([&] {
+      waitForLoad([&] { webView_->loadRequest(at("localhost", path)); });
+      EXPECT_TRUE(supporttest::waitUntil([&] { return scroller->contentSize().height >= 48; },
+                                         supporttest::kRoundTripLimit));
+      foundation::RunLoop::main().runUntilIdle();
+    });
+    EXPECT_EQ(pictures.requestCount(picture.name), 1) << picture.name;
+    // The red picture alone: the hostile one's box holds nothing.
+    EXPECT_EQ(scroller->contentSize().height, 48) << picture.name;
+    EXPECT_EQ(colourAt(*webView_, 30, 24), kRed) << picture.name;
+    EXPECT_LT(cost.seconds, peers::kHostilePictureSeconds) << picture.name;
+    EXPECT_LT(cost.peakGrowthBytes, peers::kHostilePictureBytes) << picture.name;
+  }
 }
 
 // Pages built to hurt the layout end like any page: drawn, the app going

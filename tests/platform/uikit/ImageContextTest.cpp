@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "platform/foundation/FileManager.h"
+#include "platform/uikit/CGContext.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/ViewRenderer.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace uikit {
 namespace {
@@ -174,6 +179,90 @@ TEST(AnimatedImageTest, GIFFramesAreDecodedWithTheirDuration) {
                                       UIImagePNGRepresentation(*animated)}) {
     EXPECT_EQ(UIImage::animatedImageWithGIFData(bad), nullptr);
   }
+}
+
+// Each frame is drawn over what the one before left by its disposal: kept,
+// put back as it was before it, or cleared; a transparent index draws
+// nothing.
+TEST(AnimatedImageTest, GIFFramesFollowTheirDisposalAndTransparency) {
+  // 2 x 1, black and white; one-pixel frames are index 1 (white).
+  const foundation::Data gif{
+      'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
+      0x21, 0xF9, 4, 0x04, 0, 0, 0, 0,                       // kept
+      0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0, 2, 2, 0x04, 0x0A, 0,  // both black
+      0x21, 0xF9, 4, 0x0C, 0, 0, 0, 0,                       // put back afterwards
+      0x2C, 1, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0,  // white on the right
+      0x21, 0xF9, 4, 0x08, 0, 0, 0, 0,                       // cleared afterwards
+      0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0,  // white on the left
+      0x21, 0xF9, 4, 0x01, 0, 0, 1, 0,                       // index 1 transparent
+      0x2C, 1, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0,  // nothing on the right
+      0x3B};
+  constexpr uint32_t kBlack = 0x000000ffu;
+  const std::vector<std::pair<uint32_t, uint32_t>> expected = {
+      {kBlack, kBlack}, {kBlack, kWhite}, {kWhite, kBlack}, {0, kBlack}};
+  const auto animated = UIImage::animatedImageWithGIFData(gif);
+  ASSERT_NE(animated, nullptr);
+  ASSERT_EQ(animated->images().size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(animated->images()[i]->pixelAt(0, 0), expected[i].first) << i;
+    EXPECT_EQ(animated->images()[i]->pixelAt(1, 0), expected[i].second) << i;
+  }
+}
+
+// A picture of any side draws: in an image view sized to it, whose drawing
+// is made at a scale that fits the limits, and drawn small into a context.
+TEST(ImageContextTest, PicturesOfAnySideDrawInViewsAndContexts) {
+  supporttest::TestEnvironment environment;
+  struct Side {
+    int width;
+    int height;
+  };
+  for (const Side side : {Side{1, 100000}, Side{100000, 1}, Side{40000, 3}}) {
+    const auto picture = std::make_shared<UIImage>(side.width, side.height, std::vector<uint8_t>{});
+    UIImageView view(picture);
+    const auto drawn = renderToImage(view, 2);
+    ASSERT_NE(drawn, nullptr) << side.width << " x " << side.height;
+    EXPECT_LE(drawn->pixelWidth(), UIImage::kMaxPixelSide);
+    EXPECT_LE(drawn->pixelHeight(), UIImage::kMaxPixelSide);
+    EXPECT_TRUE(renderToPNG(view, environment.home() + "/picture.png", 2));
+
+    UIGraphicsBeginImageContextWithOptions({8, 8}, false, 1);
+    picture->drawInRect({{0, 0}, {8, 8}});
+    EXPECT_NE(UIGraphicsGetImageFromCurrentImageContext(), nullptr);
+    UIGraphicsEndImageContext();
+  }
+}
+
+// A context asked for past the limits is made at the scale that fits them;
+// one of no size at all holds a pixel. Each draws, blurs and gives its image.
+TEST(ImageContextTest, ContextsPastTheLimitsAreMadeAtAScaleThatFits) {
+  struct Case {
+    CGSize size;
+    double scale;
+    int width;
+    int height;
+  };
+  const Case cases[] = {
+      {{1, 100000}, 2, 1, UIImage::kMaxPixelSide},
+      {{100000, 10}, 1, UIImage::kMaxPixelSide, 2},
+      {{NAN, -4}, 2, 1, 1},
+      {{20, 10}, INFINITY, 20, 10},
+  };
+  for (const Case& c : cases) {
+    CGContext context(c.size, c.scale);
+    EXPECT_EQ(context.pixelWidth(), c.width) << c.size.width << " x " << c.size.height;
+    EXPECT_EQ(context.pixelHeight(), c.height) << c.size.width << " x " << c.size.height;
+    ASSERT_TRUE(context.isUsable());
+    context.setFillColor(UIColor::redColor());
+    context.fillRect({{0, 0}, {4, 4}});
+    context.blurBackdrop({{0, 0}, {4, 4}}, 2, nullptr);
+    EXPECT_NE(context.makeImage(), nullptr);
+  }
+  // Past the pixel budget in all: a square of the budget.
+  const CGContext vast({1e12, 1e12}, 3);
+  EXPECT_EQ(vast.pixelWidth(), 4096);
+  EXPECT_EQ(vast.pixelHeight(), 4096);
+  EXPECT_TRUE(vast.isUsable());
 }
 
 }  // namespace
