@@ -1,5 +1,6 @@
 #include "Src/ui/CommonEmptyView.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "platform/uikit/UINib.h"
@@ -7,7 +8,7 @@
 namespace {
 
 // Content of the nib: a clear view holding the notice label, centred and
-// wrapping, in grey.
+// wrapping, in grey; the view lays the label out over its whole size.
 constexpr double kNoticeFontSize = 14;
 constexpr double kNoticeSideMargin = 20;
 constexpr double kContentWidth = 320;
@@ -48,13 +49,21 @@ void CommonEmptyView::setUp() {
   uikit::UINib::loadNibNamed(kNibName, *this);
   if (!customView) return;
   addSubview(customView);
-  customView->setFrame(bounds());
+  layoutContent();
 }
 
 void CommonEmptyView::setUpWithText(const std::string& text) {
   if (auto label = noticeLabel.lock()) label->setText(text);
 }
 
-void CommonEmptyView::layoutSubviews() {
-  if (customView) customView->setFrame(bounds());
+void CommonEmptyView::layoutSubviews() { layoutContent(); }
+
+void CommonEmptyView::layoutContent() {
+  if (!customView) return;
+  customView->setFrame(bounds());
+  // The notice keeps the middle of whatever size the view is given.
+  const uikit::CGSize size = bounds().size;
+  if (auto label = noticeLabel.lock()) {
+    label->setFrame(uikit::CGRectMake(kNoticeSideMargin, 0, std::max(0.0, size.width - 2 * kNoticeSideMargin), size.height));
+  }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The empty-state view of lists without rows: its content comes from the
 // nib "CommonEmptyView" (a centred text label connected as noticeLabel) and
-// always fills the view.
+// always fills the view, the notice in its middle.
 //
 // Thread safety: main thread only.
 
@@ -22,4 +22,8 @@ class CommonEmptyView : public uikit::UIView {
   std::weak_ptr<uikit::UILabel> noticeLabel;
 
   static constexpr const char* kNibName = "CommonEmptyView";
+
+ private:
+  // Fills the view with the content and centres the notice in it.
+  void layoutContent();
 };

@@ -15,7 +15,11 @@ std::shared_ptr<PopNewView> PopNewView::sharedInstance() {
   return instance;
 }
 
-PopNewView::PopNewView() { setBackgroundColor(uikit::UIColor::clearColor()); }
+PopNewView::PopNewView() {
+  setBackgroundColor(uikit::UIColor::clearColor());
+  // A toast only tells: touches on it go to what lies beneath.
+  setUserInteractionEnabled(false);
+}
 
 void PopNewView::showWithMessage(const std::string& text, int32_t where, const uikit::UIViewPtr& superview) {
   if (text.empty()) return;

@@ -4,6 +4,7 @@
 // fades out over 0.5 s. A new text while one is on display replaces it in
 // place and restarts the display time; a new text during the fade-out brings
 // the box back with a fresh pop-in and is not removed by the ending fade.
+// It never takes a touch: a tap on it reaches the view beneath.
 //
 // Thread safety: main thread only.
 

@@ -69,15 +69,38 @@ void UITextView::drawRect(const CGRect&) {
                     0, false, false);
 }
 
-CGSize UITextView::sizeThatFits(const CGSize& size) const {
-  const double width = size.width - textContainerInset_.left - textContainerInset_.right - 2 * kLineFragmentPadding;
-  // An empty text still has the height of one line.
+TextLayout UITextView::layoutWithin(double width) const {
+  const double textWidth = width - textContainerInset_.left - textContainerInset_.right - 2 * kLineFragmentPadding;
+  // An empty text, or one ending in a line break, still has the height of
+  // the line the caret stands on.
   const std::string measured = buffer_.text().empty() || buffer_.text().back() == '\n' ? buffer_.text() + " "
                                                                                         : buffer_.text();
   TextAttributes attributes;
   attributes.font = font_;
-  const TextLayout layout(NSAttributedString(measured, attributes), std::max(0.0, width));
+  return TextLayout(NSAttributedString(measured, attributes), std::max(0.0, textWidth));
+}
+
+CGSize UITextView::sizeThatFits(const CGSize& size) const {
+  const TextLayout layout = layoutWithin(size.width);
   return {size.width, std::ceil(layout.usedSize().height) + textContainerInset_.top + textContainerInset_.bottom};
+}
+
+void UITextView::scrollCaretToVisible() {
+  const TextLayout layout = layoutWithin(bounds().size.width);
+  if (layout.lines().empty()) return;
+  const uint64_t caret = buffer_.selectedRange().location + buffer_.selectedRange().length;
+  // The caret's line: the first that reaches past it, else the last.
+  const auto found = std::find_if(layout.lines().begin(), layout.lines().end(), [caret](const TextLine& line) {
+    return caret < line.range.location + line.range.length;
+  });
+  const TextLine& line = found == layout.lines().end() ? layout.lines().back() : *found;
+  // In content coordinates the line starts at inset.top + line.top; the
+  // container's insets stay in view around it, as they do around the text,
+  // and its bottom is rounded up as the content size is.
+  const double bottom = std::ceil(line.top + line.height());
+  scrollRectToVisible(
+      CGRectMake(contentOffset().x, line.top, 1, bottom - line.top + textContainerInset_.top + textContainerInset_.bottom),
+      false);
 }
 
 void UITextView::updateContentSize() {
@@ -130,6 +153,9 @@ void UITextView::replaceTyped(NSRange range, const std::string& text) {
   updateContentSize();
   if (d) d->textViewDidChangeSelection(*this);
   if (d) d->textViewDidChange(*this);
+  // After the delegate has resized the view for the new text: what is typed
+  // is always in view.
+  scrollCaretToVisible();
   foundation::NotificationCenter::defaultCenter().postNotificationName(UITextViewTextDidChangeNotification, {}, {},
                                                                        this);
 }

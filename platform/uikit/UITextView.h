@@ -6,11 +6,13 @@
 // through the same question), told after each change and each move of
 // the selection. Typed changes post UITextViewTextDidChangeNotification
 // (sender: the view); setText tells no one. Its content size follows the
-// text, and it draws the text where the layout puts it.
+// text, it draws the text where the layout puts it, and after each typed
+// change it scrolls the caret's line into view.
 //
 // Thread safety: main thread only.
 
 #include "platform/uikit/NSParagraphStyle.h"
+#include "platform/uikit/TextLayout.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIKeyInput.h"
 #include "platform/uikit/UIScrollView.h"
@@ -90,6 +92,11 @@ class UITextView : public UIScrollView, public UIKeyInput {
   void setUp();
   void replaceTyped(NSRange range, const std::string& text);
   void updateContentSize();
+  // The text's lines within a view `width` wide, as measured and drawn.
+  TextLayout layoutWithin(double width) const;
+  // Scrolls the line of the caret (the selection's end) into view, with the
+  // container's insets around it.
+  void scrollCaretToVisible();
 
   std::weak_ptr<UITextViewDelegate> textDelegate_;
   TextBuffer buffer_;

@@ -197,6 +197,15 @@ void MeVC::getUserDataFromServer() {
 void MeVC::refreshTheView() {
   const auto user = UserManager::sharedInstance()->loginUser();
   if (!user) return;
+  // The tab outlives a log-out: another traveller's page starts at its top,
+  // with the whole header in view and none of the last one's background.
+  if (user->uid != shownUid_) {
+    shownUid_ = user->uid;
+    myTableView->setContentOffset({0, -myTableView->contentInset().top});
+    backImagePic.clear();
+    bgImageView->setImage(nullptr);
+    glassView->layer()->setContents(nullptr);
+  }
   nameLabel->setText(user->username);
   uidLabel->setText("护照号：" + user->uid);
   declarationLabel->setText(user->signature);
@@ -220,7 +229,9 @@ void MeVC::showBackground(const std::string& headPic) {
     const auto screen = self.lock();
     if (!screen) return;
     if (screen->loadingBackImagePic_ == headPic) screen->loadingBackImagePic_.reset();
-    if (!success) return;
+    // A picture that arrives for a traveller no longer shown is not drawn.
+    const auto user = UserManager::sharedInstance()->loginUser();
+    if (!success || !user || user->head_pic != headPic) return;
     screen->bgImageView->setImage(image);
     screen->backImagePic = headPic;
     screen->glassBlurHandle();

@@ -7,7 +7,8 @@
 // 2) and recharge. Each time it comes on screen it redraws from the stored
 // user, then refreshes that user from the server ("User"/"hommePage") and
 // redraws again. The background is downloaded and blurred only when the
-// head picture's address changed.
+// head picture's address changed. Drawn for another traveller than the last
+// time (after a log-out), the page starts again at its top.
 //
 // Thread safety: main thread only; the blur runs on the screen's own serial
 // queue and comes back to the main queue.
@@ -97,4 +98,6 @@ class MeVC : public BaseViewController, public uikit::UITableViewDataSource, pub
   // The head picture whose download for the background is under way: a
   // refresh arriving before it ends does not download and blur it again.
   std::optional<std::string> loadingBackImagePic_;
+  // The traveller whose page was drawn last.
+  std::string shownUid_;
 };

@@ -4,6 +4,7 @@
 #include <limits>
 #include <mutex>
 
+#include "platform/foundation/Unicode.h"
 #include "platform/uikit/NSValue.h"
 #include "platform/uikit/SimulatedKeyboard.h"
 #include "platform/uikit/UINib.h"
@@ -371,6 +372,7 @@ void ChatToolbar::refreshSendButton() {
 
 void ChatToolbar::textViewDidChangeSelection(uikit::UITextView& view) {
   const auto selection = view.selectedRange();
-  if (selection.location + selection.length >= view.text().size()) view.scrollRectToVisible(
+  // The selection counts UTF-16 units, as the text view does.
+  if (selection.location + selection.length >= foundation::UTF16::length(view.text())) view.scrollRectToVisible(
       CGRectMake(0, view.contentSize().height - 1, 1, 1), false);
 }

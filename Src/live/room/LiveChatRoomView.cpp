@@ -14,8 +14,10 @@
 #include "Src/live/session/EmojiTextCodes.h"
 #include "Src/live/session/LiveSessionSettings.h"
 #include "Src/live/session/VelqMacroFile.h"
+#include "Src/ui/StringFun.h"
 #include "engine/client/VQChatManager.h"
 #include "engine/client/VQConversation.h"
+#include "platform/foundation/Unicode.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UINib.h"
 
@@ -219,6 +221,8 @@ void LiveChatRoomView::showAlert(const std::string& title, const std::string& me
 }
 
 bool LiveChatRoomView::sendTextMessageWithText(const std::string& text) {
+  // A text of nothing but spaces and line breaks says nothing: no row, no send.
+  if (StringFun::removeCharacterSpaceAndEnter(text).empty()) return false;
   if (!checkCanTalk()) {
     showAlert(kTalkBannedTitle, "");
     return false;
@@ -377,14 +381,42 @@ std::shared_ptr<MessageModel> LiveChatRoomView::formatMessage(const vqsdk::VQMes
 void LiveChatRoomView::handleTheDisplayRelatedWithMessageModel(MessageModel& model, bool isPlayer) {
   model.isNeedShow = !model.message()->ext()[extMesIsNoNeedShow].boolValue();
   if (!model.isNeedShow) return;
-  VelqMacroFile::handelMessageModelAttrBodyWithModel(model, isPlayer);
+  fitRowInMeasuringBox(model, isPlayer);
   handleMessageModelDisplaySizeWithModel(model);
 }
 
+void LiveChatRoomView::fitRowInMeasuringBox(MessageModel& model, bool isPlayer) {
+  const std::string full = model.text;
+  const size_t units = foundation::UTF16::length(full);
+  // Builds the row from the first `kept` units of the text, marked as cut
+  // when some are left out, and answers whether it fits the box.
+  const auto fits = [&](size_t kept) {
+    model.text = kept < units ? foundation::UTF16::prefix(full, kept) + kCutMark : full;
+    VelqMacroFile::handelMessageModelAttrBodyWithModel(model, isPlayer);
+    return measure(model).height <= kMeasureHeight;
+  };
+  // Only the first kRowTextLimit units are ever laid out; past the box the
+  // longest prefix that still fits is found in log2(kRowTextLimit) steps.
+  const size_t first = std::min(units, kRowTextLimit);
+  if (fits(first)) return;
+  size_t fitting = 0;
+  size_t tooLong = first;
+  while (tooLong - fitting > 1) {
+    const size_t middle = fitting + (tooLong - fitting) / 2;
+    (fits(middle) ? fitting : tooLong) = middle;
+  }
+  fits(fitting);
+}
+
+uikit::CGSize LiveChatRoomView::measure(const MessageModel& model) {
+  tempLabel_->setAttributedText(model.attrBody ? *model.attrBody : uikit::NSAttributedString());
+  return tempLabel_->sizeThatFits({measureWidth_, kMeasureHeight});
+}
+
 void LiveChatRoomView::handleMessageModelDisplaySizeWithModel(MessageModel& model) {
-  if (model.attrBody) tempLabel_->setAttributedText(*model.attrBody);
-  const uikit::CGSize fitted = tempLabel_->sizeThatFits({measureWidth_, kMeasureHeight});
-  model.cellHeight = fitted.height + kRowHeightPadding;
+  const uikit::CGSize fitted = measure(model);
+  // A row never takes more than its measuring box, whatever its text.
+  model.cellHeight = std::min(fitted.height, kMeasureHeight) + kRowHeightPadding;
   model.attrBodyTextWidth = fitted.width + kRowWidthPadding;
 }
 

@@ -19,7 +19,9 @@
 // gift with a wrong check value does (the buyer's gift reaches every member
 // as the administrators' announcement).
 //
-// The table keeps at most `rowLimit` rows; the oldest go first.
+// The table keeps at most `rowLimit` rows; the oldest go first. A row never
+// measures taller than its measuring box: a longer text is cut with "…" (the
+// message itself keeps the whole text). A blank chat text is not sent.
 //
 // Thread safety: main thread only, except the row formatting, which runs on
 // the view's message queue.
@@ -54,6 +56,11 @@ class LiveChatRoomView : public uikit::UIView,
   static constexpr double kRowSideSpace = 35;
   static constexpr double kMeasureHeight = 1000;
   static constexpr double kRowHeightPadding = 5;
+  // A row lays out at most this many UTF-16 units of its text: more than
+  // the measuring box shows even in the narrowest characters. A text that
+  // does not fit the box is cut where it still fits and ends in kCutMark.
+  static constexpr size_t kRowTextLimit = 4000;
+  static constexpr const char* kCutMark = "…";
   // The activity area starts this far past the measured text.
   static constexpr double kRowWidthPadding = 5 + 3;
   // Only links longer than this open from a system row.
@@ -82,7 +89,8 @@ class LiveChatRoomView : public uikit::UIView,
   // Each send answers whether the message went out: handed to the engine and
   // echoed as a row (its delivery then shows on the row, with a resend button
   // when it fails). False when refused: the talk right or the word check
-  // stopped it (with an alert), or the view belongs to no room's chat.
+  // stopped it (with an alert), the text is blank (spaces and line breaks
+  // only, without an alert), or the view belongs to no room's chat.
   bool sendTextMessageWithText(const std::string& text);
   void sendPraiseMessageWithText(const std::string& text, bool isNoNeedShow, const std::optional<std::string>& praiseHeartImageId);
   void sendGiftMessageWithDetailInfo(const foundation::Value& detailInfo);
@@ -130,6 +138,10 @@ class LiveChatRoomView : public uikit::UIView,
   std::shared_ptr<MessageModel> formatMessage(const vqsdk::VQMessagePtr& message, bool fromRoomAdministrator);
   void handleTheDisplayRelatedWithMessageModel(MessageModel& model, bool isPlayer);
   void handleMessageModelDisplaySizeWithModel(MessageModel& model);
+  // Builds the row's text, cut so that it fits the measuring box.
+  void fitRowInMeasuringBox(MessageModel& model, bool isPlayer);
+  // The row text's fitting size in the measuring box (may pass its height).
+  uikit::CGSize measure(const MessageModel& model);
   void handlePraiseAndGiftRelatedWithMessageModel(MessageModel& model);
   void displayInTableViewWithMessageModelArray(const std::vector<std::shared_ptr<MessageModel>>& models);
   void dropRowsPastLimit(uikit::UITableView* table);

@@ -53,7 +53,7 @@ void LiveVideoVC::loadView() {
   root->addSubview(liveContainerView);
 
   tipsLabel = std::make_shared<uikit::UILabel>();
-  tipsLabel->setFrame({{0, kTipsTop}, {bounds.size.width, kTipsHeight}});
+  tipsLabel->setFrame({{0, kTipsGap}, {bounds.size.width, kTipsHeight}});
   tipsLabel->setTextColor(uikit::UIColor::whiteColor());
   tipsLabel->setFont(uikit::UIFont::systemFontOfSize(kTipsFontSize));
   tipsLabel->setTextAlignment(uikit::NSTextAlignment::Center);
@@ -67,6 +67,16 @@ void LiveVideoVC::loadView() {
   stopBtn = makeButton("结束", [](LiveVideoVC& self, uikit::UIButton&) { self.stop(); });
   for (const auto& button : {shareBtn, cameraChangeBtn, lightBtn, stopBtn}) root->addSubview(button);
   layoutButtons();
+}
+
+void LiveVideoVC::placeTipsBelowBadges() {
+  // The tip runs the screen's width, so it goes below the overlay's badges
+  // (viewers and mileage), which its set-up has just laid out.
+  const auto badge = liveContainerView->incomeBgView.lock();
+  if (!badge) return;
+  uikit::CGRect frame = tipsLabel->frame();
+  frame.origin.y = badge->convertPointToView({0, badge->bounds().size.height}, view().get()).y + kTipsGap;
+  tipsLabel->setFrame(frame);
 }
 
 void LiveVideoVC::layoutButtons() {
@@ -84,6 +94,7 @@ void LiveVideoVC::viewDidLoad() {
   view()->setBackgroundColor(uikit::UIColor::blackColor());
   if (const auto user = UserManager::sharedInstance()->loginUser()) user->isMyselfInLiving = true;
   liveContainerView->setUpChatWithRelatedInfo(liveObj);
+  placeTipsBelowBadges();
 
   const std::weak_ptr<LiveVideoVC> weak = weakSelf(this);
   stateObserver_ = foundation::NotificationCenter::defaultCenter().addObserverForName(

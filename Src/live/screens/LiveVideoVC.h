@@ -46,7 +46,8 @@ class LiveVideoVC : public BaseViewController, public HostLiveScreen {
   static constexpr double kButtonSide = 40;
   static constexpr double kButtonGap = 8;
   static constexpr double kButtonsBottomMargin = 56;
-  static constexpr double kTipsTop = 100;
+  // Space between the overlay's lowest badge and the publisher tip.
+  static constexpr double kTipsGap = 8;
   static constexpr double kTipsHeight = 24;
   static constexpr double kTipsFontSize = 14;
 
@@ -91,6 +92,7 @@ class LiveVideoVC : public BaseViewController, public HostLiveScreen {
 
  private:
   void handleState(int state);
+  void placeTipsBelowBadges();
   void layoutButtons();
   std::shared_ptr<uikit::UIButton> makeButton(const std::string& title, std::function<void(LiveVideoVC&, uikit::UIButton&)> action);
   // The streaming service's publish host of this live's stream.

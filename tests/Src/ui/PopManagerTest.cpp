@@ -3,6 +3,7 @@
 #include "Src/ui/PopManager.h"
 #include "Src/ui/PopNewView.h"
 #include "tests/support/uikit/AppHarness.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIScreen.h"
 #include "tests/support/uikit/WindowDelegate.h"
 
@@ -53,6 +54,19 @@ TEST_F(PopManagerTest, PositionsByLocation) {
   EXPECT_EQ(toast->messageLabel->text(), kOneLine);
   EXPECT_EQ(toast->layer()->cornerRadius(), 5);
   EXPECT_TRUE(toast->clipsToBounds());
+}
+
+// A toast only tells: a finger on it reaches what lies beneath.
+TEST_F(PopManagerTest, TapsOnTheToastReachWhatLiesBeneath) {
+  pop.showMessage(kOneLine, 2, root);
+  harness.advance(0.5);
+  ASSERT_EQ(toast->superview(), root);
+  auto button = std::make_shared<uikit::UIButton>(toast->frame());
+  int taps = 0;
+  button->addTarget(nullptr, [&taps](uikit::UIControl&) { ++taps; }, uikit::UIControlEventTouchUpInside);
+  root->insertSubview(button, 0);
+  EXPECT_TRUE(harness.tap(button));
+  EXPECT_EQ(taps, 1);
 }
 
 TEST_F(PopManagerTest, OneLineStaysTwoSecondsThenFades) {

@@ -151,6 +151,17 @@ TEST(CommonEmptyViewTest, NibContentFillsTheViewAndShowsTheText) {
   EXPECT_EQ(empty->customView->frame(), CGRectMake(0, 0, 120, 80));
 }
 
+// The notice sits in the middle of any size, as wide as the screen or not.
+TEST(CommonEmptyViewTest, TheNoticeKeepsTheMiddleOfTheView) {
+  for (const uikit::CGSize size : {uikit::CGSize{375, 603}, uikit::CGSize{200, 300}}) {
+    auto empty = std::make_shared<CommonEmptyView>(CGRectMake(0, 0, size.width, size.height), "这里空荡荡的");
+    empty->layoutIfNeeded();
+    const uikit::CGRect notice = empty->noticeLabel.lock()->frame();
+    EXPECT_DOUBLE_EQ(notice.origin.x + notice.size.width / 2, size.width / 2) << size.width;
+    EXPECT_DOUBLE_EQ(notice.origin.y + notice.size.height / 2, size.height / 2) << size.width;
+  }
+}
+
 TEST(ConvertToNSDataTest, ValuesRoundTripAndOtherReceiversGiveNull) {
   foundation::Value list = foundation::Value::makeArray();
   list.addObject("a");

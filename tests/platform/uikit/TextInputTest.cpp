@@ -11,6 +11,7 @@
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/ViewRenderer.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace uikit {
 namespace {
@@ -181,6 +182,31 @@ TEST_F(TextInputTest, TextViewAsksForEveryChangeIncludingReturnAndGrows) {
   view->setText("");
   EXPECT_EQ(view->contentSize().height, oneLine);
   EXPECT_EQ(bar->changes, 2);  // setText tells no one
+}
+
+// Typing past the box scrolls the caret's line into view, wherever the
+// caret is, and the drawn box shows that line whole.
+TEST_F(TextInputTest, TypingKeepsTheCaretsLineInView) {
+  auto holder = std::make_shared<UIView>(CGRectMake(0, 60, 180, 80));
+  holder->setBackgroundColor(UIColor::whiteColor());
+  auto view = std::make_shared<UITextView>(CGRectMake(10, 10, 160, 60));
+  view->setFont(UIFont::systemFontOfSize(15));
+  view->setBackgroundColor(UIColor::colorWithWhite(0.85, 1));
+  holder->addSubview(view);
+  root->addSubview(holder);
+  ASSERT_TRUE(view->becomeFirstResponder());
+  keyboard().type("第一行文字，第二行文字，第三行文字，第四行文字，第五行的最后");
+  const double bottom = view->contentSize().height - view->bounds().size.height;
+  ASSERT_GT(bottom, 0) << "the text is taller than the box";
+  EXPECT_EQ(view->contentOffset().y, bottom);
+  // Typing at the start brings the first line back.
+  view->setSelectedRange({0, 0});
+  keyboard().type("开");
+  EXPECT_EQ(view->contentOffset().y, 0);
+  view->setSelectedRange({view->text().size(), 0});
+  keyboard().type("尾");
+  EXPECT_EQ(view->contentOffset().y, view->contentSize().height - view->bounds().size.height);
+  EXPECT_TRUE(screens::matchesReference(*holder, "uikit-text-view-caret-line"));
 }
 
 TEST_F(TextInputTest, TheResponderChainRunsThroughControllersToTheWindowView) {

@@ -182,6 +182,30 @@ TEST_F(MeScreensTest, PullingTheHeaderStretchesItAndFadesTheBlur) {
   EXPECT_DOUBLE_EQ(screen->glassView->alpha(), 1);
 }
 
+// The tab outlives a log-out: the next traveller's page starts at its top,
+// while the same traveller finds the page where it was left.
+TEST_F(MeScreensTest, AnotherTravellersPageStartsAtItsTop) {
+  server.script("User", "hommePage", homePage("{}"));
+  const auto screen = openMe();
+  screen->myTableView->setContentOffset({0, 150});
+  screen->viewWillAppear(false);
+  EXPECT_EQ(screen->myTableView->contentOffset().y, 150) << "the same traveller";
+
+  session()->logout();
+  user = userDic("200", "Mia");
+  user.setObject("60", "money");
+  ASSERT_TRUE(phoneLogin(loginReply(user)));
+  server.script("User", "hommePage", homePage("{}"));
+  screen->viewWillAppear(false);
+  servertest::waitUntilTransportIdle(*transport);
+  harness.runUntilIdle();
+  EXPECT_EQ(screen->myTableView->contentOffset().y, 0);
+  EXPECT_EQ(screen->nameLabel->text(), "Mia");
+  EXPECT_EQ(screen->moneyLabel->text(), "60");
+  EXPECT_DOUBLE_EQ(screen->glassView->alpha(), 1);
+  EXPECT_TRUE(screens::matchesReference(*screen->view(), "account-MeVC-next-traveller"));
+}
+
 TEST_F(MeScreensTest, TheMileageEntryOpensTheExchangeOnlyForKmGoTypeTwo) {
   const auto screen = openMe();
   ASSERT_TRUE(uikit::TouchDriver::tap(screen->receivedKMBtn));
@@ -369,6 +393,8 @@ TEST_F(ProfileEditTest, TheSignatureTakesAHundredCharacters) {
   ASSERT_EQ(server.requestsTo("User", "editUserInfo").size(), 1u);
   EXPECT_EQ(server.requestsTo("User", "editUserInfo")[0].param("signature"), hundred);
   EXPECT_EQ(session()->loginUser()->signature, hundred);
+  EXPECT_EQ(top<UserInfoEditVC>(), edit) << "a save goes back";
+  EXPECT_EQ(row(edit->myTableView, 0, 2)->contentLabel->text(), hundred) << "the editor shows the saved signature";
 }
 
 TEST_F(ProfileEditTest, AHeadPictureIsUploadedSavedAndShown) {

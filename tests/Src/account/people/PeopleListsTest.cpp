@@ -11,6 +11,7 @@
 #include "Src/core/AuthorizeURL.h"
 #include "Src/core/goToVC.h"
 #include "Src/ui/PagedList.h"
+#include "Src/ui/PopNewView.h"
 #include "platform/uikit/TouchDriver.h"
 #include "tests/Src/account/people/PeopleTestSupport.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
@@ -269,6 +270,13 @@ TEST_F(PeopleListsTest, AnEmptyListShowsOnlyTheEmptyNotice) {
   EXPECT_EQ(list->emptyView->noticeLabel.lock()->text(), "这里空荡荡的");
   EXPECT_TRUE(list->myTableView->isHidden());
   EXPECT_TRUE(list->pullUpView->isHidden());
+  // The notice sits in the middle of the screen's width.
+  const auto notice = list->emptyView->noticeLabel.lock();
+  const uikit::CGPoint middle =
+      notice->convertPointToView({notice->bounds().size.width / 2, 0}, list->view().get());
+  EXPECT_DOUBLE_EQ(middle.x, list->view()->bounds().size.width / 2);
+  harness.advance(1);
+  EXPECT_TRUE(screens::keyWindowMatchesReference("people-empty-list"));
 }
 
 TEST_F(PeopleListsTest, AFailedFirstPageLeavesAfterTheDelayAndPopsNoOtherScreen) {
@@ -390,6 +398,33 @@ TEST_F(PeopleListsTest, SearchSendsTheTrimmedWordAndShowsMatchesOrTheNotice) {
   ASSERT_TRUE(search->searchTextField->becomeFirstResponder());
   search->myTableView->setContentOffset({0, 10});
   EXPECT_FALSE(search->searchTextField->isFirstResponder()) << "scrolling hides the keyboard";
+}
+
+// After a search without matches, the warning about a blank word and the
+// no-match notice both show, one clear of the other.
+TEST_F(PeopleListsTest, TheBlankWordWarningStaysClearOfTheNoMatchNotice) {
+  const auto search = push<SearchVC>(travel::destination::instantiateDestination(travel::people::kSearchVC));
+  ASSERT_NE(search, nullptr);
+  server.script("User", "search", page(Value::makeArray(), "0", false));
+  search->searchTextField->setText("Ann");
+  ASSERT_TRUE(search->textFieldShouldReturn(*search->searchTextField));
+  waitForAnswers("User", "search", 1);
+  ASSERT_FALSE(search->emptyView->isHidden());
+
+  search->searchTextField->setText("   ");
+  EXPECT_FALSE(search->textFieldShouldReturn(*search->searchTextField));
+  harness.advance(PopNewView::kPopInDuration);
+  const auto toast = PopNewView::sharedInstance();
+  ASSERT_EQ(toast->superview(), search->view());
+  const auto notice = search->emptyView->noticeLabel.lock();
+  const double middle =
+      notice->convertPointToView({0, notice->bounds().size.height / 2}, search->view().get()).y;
+  const double halfText = notice->sizeThatFits(notice->bounds().size).height / 2;
+  const double toastTop = toast->center().y - toast->bounds().size.height / 2;
+  const double toastBottom = toast->center().y + toast->bounds().size.height / 2;
+  EXPECT_TRUE(toastBottom <= middle - halfText || toastTop >= middle + halfText)
+      << "toast " << toastTop << ".." << toastBottom << ", notice " << middle - halfText << ".." << middle + halfText;
+  EXPECT_TRUE(screens::keyWindowMatchesReference("people-search-blank-word"));
 }
 
 TEST_F(PeopleListsTest, TheFollowsListDrawsItsRows) {

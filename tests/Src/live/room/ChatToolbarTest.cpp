@@ -80,6 +80,22 @@ TEST_F(ChatToolbarTest, GrowsUpToItsLimitAndShrinksBack) {
   EXPECT_DOUBLE_EQ(bar->frame().origin.y, top);
 }
 
+// Past the tallest the bar grows, the line being typed stays in view.
+TEST_F(ChatToolbarTest, ALongTextKeepsTheLineBeingTypedInView) {
+  bar->statInput();
+  harness.advance(1);
+  auto& keyboard = uikit::SimulatedKeyboard::shared();
+  const auto text = bar->inputTextView.lock();
+  for (int line = 1; line <= 6; ++line) {
+    ASSERT_TRUE(keyboard.type("我们在湖边看日落，第" + std::to_string(line) + "行"));
+    SCOPED_TRACE(line);
+    EXPECT_EQ(text->contentOffset().y,
+              std::max(0.0, text->contentSize().height - text->bounds().size.height));
+  }
+  EXPECT_EQ(text->frame().size.height, bar->textViewMaxHeight);
+  EXPECT_TRUE(screens::matchesReference(*harness.keyWindow(), "room-input-bar-long-text"));
+}
+
 TEST_F(ChatToolbarTest, RidesOnTheKeyboardAndFallsBelowTheScreen) {
   bar->statInput();
   harness.advance(1);

@@ -71,6 +71,52 @@ TEST_F(RoomChatTest, EmojiOfEveryKindComeBackAndAreDrawnInColour) {
   viewer->destory();
 }
 
+// Whatever the length of a text, its row shows within the measuring box,
+// cut with "…", the message keeps the whole text, and the newest row is in
+// view; a blank text is not sent.
+TEST_F(RoomChatTest, LongTextsShowCutRowsAndBlankTextsAreNotSent) {
+  std::shared_ptr<EventLog> log;
+  auto view = chatView(room_, glueClient_, log);
+  ASSERT_TRUE(waitForMember("alice"));
+  const auto repeated = [](const std::string& unit, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += unit;
+    return text;
+  };
+  const std::string longText = repeated("湖光山色", 1250);  // 5,000 characters
+  const double tallest = LiveChatRoomView::kMeasureHeight + LiveChatRoomView::kRowHeightPadding;
+
+  EXPECT_FALSE(view->sendTextMessageWithText(" \n\u3000 "));
+  EXPECT_TRUE(uikit::ButtonAlert::visibleAlerts().empty());
+  ASSERT_TRUE(view->sendTextMessageWithText(longText));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return view->dataArray.size() == 1; }));
+  const auto sent = std::static_pointer_cast<vqsdk::VQTextMessageBody>(view->dataArray[0]->message()->body());
+  EXPECT_EQ(sent->text(), longText) << "the message keeps the whole text";
+  view->didReceiveMessages({roomMessage("bob", repeated("😀", 10000), chatExt("9", "bo"))});
+  ASSERT_TRUE(supporttest::waitUntil([&] { return view->dataArray.size() == 2; }));
+  view->didReceiveMessages({roomMessage("bob", "最新的一条", chatExt("9", "bo"))});
+  ASSERT_TRUE(supporttest::waitUntil([&] { return view->dataArray.size() == 3; }));
+  foundation::RunLoop::main().runUntil([] { return false; }, 0.1);
+
+  const std::vector<std::string> texts = rows(*view);
+  for (size_t row = 0; row < 2; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_GT(view->dataArray[row]->cellHeight, LiveChatRoomView::kMeasureHeight / 2);
+    EXPECT_LE(view->dataArray[row]->cellHeight, tallest);
+    EXPECT_EQ(texts[row].substr(texts[row].size() - std::string(LiveChatRoomView::kCutMark).size()),
+              LiveChatRoomView::kCutMark);
+  }
+  EXPECT_EQ(texts[2], "bo:最新的一条");
+  // The newest row is the one in view, at the bottom of the chat.
+  auto table = view->tableView.lock();
+  environment_.advance(1);
+  EXPECT_DOUBLE_EQ(table->contentOffset().y + table->bounds().size.height, table->contentSize().height);
+  log->setFrame(view->frame());
+  log->setBackgroundColor(uikit::UIColor::colorWithRed(0.12, 0.23, 0.37, 1));
+  EXPECT_TRUE(screens::matchesReference(*log, "room-chat-long-text"));
+  view->destory();
+}
+
 TEST_F(RoomChatTest, MessagesFromBeforeTheJoinAreSkippedOneByOne) {
   auto room = viewerRoom(5000);
   std::shared_ptr<EventLog> log;

@@ -8,6 +8,7 @@
 
 #include "Src/core/UserManager.h"
 #include "Src/live/streaming/MediaAlert.h"
+#include "Src/live/streaming/PLCameraMyManager.h"
 #include "Src/live/streaming/PLPlayerManager.h"
 #include "Src/live/screens/CloseLiveRequest.h"
 #include "platform/av/FrameStamp.h"
@@ -263,6 +264,30 @@ TEST_F(HostLiveTest, APoorNetworkRunsOneDiagnosisWhoseReportNamesTheCountryAndTh
   EXPECT_EQ(reports[0].param("rtmp_url"), "z1.live.poor");
   EXPECT_NE(reports[0].param("description").find("七牛云上传"), std::string::npos);
   EXPECT_NE(reports[0].param("description").find("127.0.0.1"), std::string::npos) << "the publish host";
+}
+
+// The tip runs the screen's width below the overlay's badges, so a long one
+// (back from the background) leaves the mileage badge readable.
+TEST_F(HostLiveTest, TheTipStaysClearOfTheOverlaysBadges) {
+  loginHost(true);
+  auto screen = goLive("tip");
+  ASSERT_NE(screen, nullptr);
+  foundation::Notification note;
+  note.userInfo = foundation::Value::makeDictionary();
+  note.userInfo.setObject(PLCameraMyManager::kStateForeground, PLCameraManagerSessionStateKey);
+  screen->pLCameraManagerSessionStateChange(note);
+  ASSERT_EQ(screen->tipsLabel->text(), "主播进入前台，画面又回来了");
+  const auto root = screen->view();
+  const auto tip = screen->tipsLabel;
+  const double tipTop = tip->convertPointToView({0, 0}, root.get()).y;
+  for (const auto& badge : {screen->liveContainerView->watchNumsbgView.lock(), screen->liveContainerView->incomeBgView.lock()}) {
+    ASSERT_NE(badge, nullptr);
+    EXPECT_LE(badge->convertPointToView({0, badge->bounds().size.height}, root.get()).y, tipTop);
+  }
+  // The camera and the room's rows (the publisher's states arrive on their
+  // own time) are left out of the comparison.
+  EXPECT_TRUE(matchesReference("screens-host-foreground-tip",
+                               {screen->liveShowView, screen->liveContainerView->liveChatRoomView.lock()}));
 }
 
 TEST_F(HostLiveTest, PublisherStatesBecomeTipsAndOnlyPositiveOnesReachTheRoom) {

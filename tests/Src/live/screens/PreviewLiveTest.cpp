@@ -73,6 +73,20 @@ TEST_F(PreviewLiveTest, ATitleOfSpacesIsSentAsTyped) {
   EXPECT_EQ(app->requestsTo("Live", "createLive")[0].param("title"), "   ");
 }
 
+// A title longer than its box keeps the line being typed in view.
+TEST_F(PreviewLiveTest, ALongTitleKeepsTheLineBeingTypedInView) {
+  placeInJapan();
+  auto preview = openPreview();
+  ASSERT_NE(preview, nullptr);
+  preview->myTextView->becomeFirstResponder();
+  ASSERT_TRUE(uikit::SimulatedKeyboard::shared().type("东京塔下的夜景，沿着隅田川一路走到浅草寺，最后在上野公园看樱花"));
+  environment_.advance(1);
+  const auto& title = *preview->myTextView;
+  ASSERT_GT(title.contentSize().height, title.bounds().size.height);
+  EXPECT_EQ(title.contentOffset().y, title.contentSize().height - title.bounds().size.height);
+  EXPECT_TRUE(matchesReference("screens-preview-long-title"));
+}
+
 TEST_F(PreviewLiveTest, ASecondStartCountsFromThreeAgainWithOneTimer) {
   auto preview = openPreview();
   ASSERT_NE(preview, nullptr);
