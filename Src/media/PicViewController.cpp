@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 #include "Src/ui/PopManager.h"
 #include "Src/ui/YYWebGetImage.h"
@@ -34,14 +35,34 @@ constexpr double kLabelFontSize = 16;
 constexpr double kBadgeFontSize = 13;
 constexpr double kKilobytesPerMegabyte = 1024;
 
-// The interface file: the page counter at the bottom left, the full-size
-// offer at the bottom middle and the save control at the bottom right.
+// Where the fixed views stand on a screen of a size: the page counter at
+// the bottom left, the full-size offer at the bottom middle and the save
+// control at the bottom right, whichever way the phone is turned.
+struct FixedFrames {
+  static constexpr double kBottomGap = 50;
+  static constexpr double kHeight = 30;
+  static constexpr double kIndexLeft = 15, kIndexWidth = 40;
+  static constexpr double kAllLeft = 57, kAllWidth = 60;
+  static constexpr double kOfferWidth = 110;
+  static constexpr double kSaveRightGap = 75, kSaveWidth = 60;
+
+  explicit FixedFrames(const uikit::CGSize& screen) {
+    const double bottom = screen.height - kBottomGap;
+    index = {{kIndexLeft, bottom}, {kIndexWidth, kHeight}};
+    all = {{kAllLeft, bottom}, {kAllWidth, kHeight}};
+    offer = {{(screen.width - kOfferWidth) / 2, bottom}, {kOfferWidth, kHeight}};
+    save = {{screen.width - kSaveRightGap, bottom}, {kSaveWidth, kHeight}};
+  }
+  CGRect index, all, offer, save;
+};
+
+// The interface file: the page counter, the full-size offer and the save
+// control, where FixedFrames puts them.
 void registerNib() {
   static std::once_flag once;
   std::call_once(once, [] {
     uikit::UINib::registerNib<PicViewController>(PicViewController::kNibName, [](PicViewController& owner) {
-      const uikit::CGSize screen = uikit::UIScreen::mainScreen().bounds().size;
-      const double bottom = screen.height - 50;
+      const FixedFrames frames(uikit::UIScreen::mainScreen().bounds().size);
       auto label = [](const CGRect& frame, double size, uikit::NSTextAlignment alignment) {
         auto made = std::make_shared<uikit::UILabel>(frame);
         made->setFont(uikit::UIFont::systemFontOfSize(size));
@@ -49,14 +70,14 @@ void registerNib() {
         made->setTextAlignment(alignment);
         return made;
       };
-      owner.indexLabel = label({{15, bottom}, {40, 30}}, kLabelFontSize, uikit::NSTextAlignment::Right);
-      owner.allLabel = label({{57, bottom}, {60, 30}}, kLabelFontSize, uikit::NSTextAlignment::Left);
-      owner.originalBgView = std::make_shared<UIView>(CGRect{{(screen.width - 110) / 2, bottom}, {110, 30}});
-      owner.originalLabel = label({{0, 0}, {110, 30}}, kBadgeFontSize, uikit::NSTextAlignment::Center);
+      owner.indexLabel = label(frames.index, kLabelFontSize, uikit::NSTextAlignment::Right);
+      owner.allLabel = label(frames.all, kLabelFontSize, uikit::NSTextAlignment::Left);
+      owner.originalBgView = std::make_shared<UIView>(frames.offer);
+      owner.originalLabel = label({{0, 0}, frames.offer.size}, kBadgeFontSize, uikit::NSTextAlignment::Center);
       owner.originalBgView->addSubview(owner.originalLabel);
-      owner.downloadBgView = std::make_shared<UIView>(CGRect{{screen.width - 75, bottom}, {60, 30}});
+      owner.downloadBgView = std::make_shared<UIView>(frames.save);
       auto save = uikit::UIButton::buttonWithType(uikit::UIButtonType::Custom);
-      save->setFrame({{0, 0}, {60, 30}});
+      save->setFrame({{0, 0}, frames.save.size});
       save->setTitle("保存", uikit::UIControlStateNormal);
       save->setTitleColor(UIColor::whiteColor(), uikit::UIControlStateNormal);
       save->addTarget(&owner, [&owner](uikit::UIControl&) { owner.goToDownload(); },
@@ -440,10 +461,22 @@ void PicViewController::handleViewSizeIsLandscape(bool isLandscape) {
   setNowWidth(static_cast<float>(turn ? bounds.height : bounds.width));
   nowHeight = static_cast<float>(turn ? bounds.width : bounds.height);
   view()->setFrame({{0, 0}, {nowWidth(), nowHeight}});
+  placeFixedViews();
   initCollectView();
   collectionView->reloadData();
   collectionView->layoutIfNeeded();
   collectionView->setContentOffset({pageIndexCurrent * nowWidth(), 0});
+}
+
+void PicViewController::placeFixedViews() {
+  const FixedFrames frames(uikit::CGSize{nowWidth() - kPageGap, nowHeight});
+  const std::pair<uikit::UIViewPtr, CGRect> placed[] = {{indexLabel, frames.index},
+                                                        {allLabel, frames.all},
+                                                        {originalBgView, frames.offer},
+                                                        {downloadBgView, frames.save}};
+  for (const auto& [fixed, frame] : placed) {
+    if (fixed) fixed->setFrame(frame);
+  }
 }
 
 void PicViewController::handleTheStateBarAnimationDur(float duration, bool display) {

@@ -131,6 +131,9 @@ class PicViewController : public uikit::UIViewController,
  private:
   std::weak_ptr<PicViewController> weakSelf();
   void initCollectView();
+  // The counter, the full-size offer and the save control stand at the
+  // bottom of the screen as it now stands.
+  void placeFixedViews();
   void initGestures();
   void initDownloadView();
   void initOriginalInfoArray();

@@ -11,8 +11,9 @@
 
 namespace uikit {
 namespace {
-// Digits of the running number in file names.
-constexpr const char* kFileNameFormat = "%s/%02zu-%s.png";
+// The running number in file names, zero-padded so that the names sort in
+// the order the pictures were taken.
+constexpr const char* kFileNameFormat = "%s/%04zu-%s.png";
 }  // namespace
 
 ScreenRecorder::ScreenRecorder(std::string folder) : folder_(std::move(folder)) {

@@ -36,6 +36,7 @@ void UIApplication::reset() {
   statusBarStyle_ = UIStatusBarStyle::Default;
   statusBarHidden_ = false;
   networkActivityIndicatorVisible_ = false;
+  ignoringInteractionEvents_ = 0;
   openableSchemes_ = {std::begin(kDefaultOpenableSchemes), std::end(kDefaultOpenableSchemes)};
   openedURLs_.clear();
   localNotifications_.clear();

@@ -124,10 +124,25 @@ class UIApplication {
   // orientation, the screen's bounds and the window turn with it and the
   // controller (with its children) hears
   // willAnimateRotationToInterfaceOrientation. Face up or down, or an
-  // unknown orientation, turns nothing.
+  // unknown orientation, turns nothing. A controller standing in an
+  // orientation it does not support turns with the device even without
+  // autorotation, as on the phone.
   static constexpr double kRotationSeconds = 0.3;
   UIInterfaceOrientation statusBarOrientation() const { return interfaceOrientation_; }
   void deviceDidTurn(UIDeviceOrientation orientation);
+  // A screen came on top (a transition ended): when the top controller does
+  // not support the interface's orientation, the interface turns to the
+  // device's orientation if it supports that, else to portrait, else to
+  // the first it supports, as the phone brings the screen beneath a turned
+  // one back.
+  void settleInterfaceOrientation();
+
+  // Touches wait while a screen is changing (a push, pop, presentation or
+  // dismissal in flight), as the phone ignores them then; each begin is
+  // matched by an end.
+  void beginIgnoringInteractionEvents() { ++ignoringInteractionEvents_; }
+  void endIgnoringInteractionEvents();
+  bool isIgnoringInteractionEvents() const { return ignoringInteractionEvents_ > 0; }
 
   // The phone's application facilities (UIApplicationFacilities.cpp).
   long applicationIconBadgeNumber() const { return badgeNumber_; }
@@ -179,6 +194,10 @@ class UIApplication {
   void comeToForeground();
   // The controller that decides a turn: the top of the window's presented ones.
   UIViewControllerPtr topController() const;
+  // The orientations `top` and the delegate both support.
+  unsigned long supportedOrientations(const UIViewController& top, UIWindow* window);
+  // Turns the screen, the window and the views to `wanted` and tells `top`.
+  void turnInterface(UIInterfaceOrientation wanted, UIWindow& window, UIViewController& top);
   // Starts the background count of every task (entering the background).
   void armBackgroundTasks();
   void expireBackgroundTasks(unsigned long generation);
@@ -192,6 +211,7 @@ class UIApplication {
   UIStatusBarStyle statusBarStyle_ = UIStatusBarStyle::Default;
   bool statusBarHidden_ = false;
   bool networkActivityIndicatorVisible_ = false;
+  int ignoringInteractionEvents_ = 0;
   std::set<std::string> openableSchemes_{std::begin(kDefaultOpenableSchemes), std::end(kDefaultOpenableSchemes)};
   std::vector<std::string> openedURLs_;
   std::vector<UILocalNotification> localNotifications_;

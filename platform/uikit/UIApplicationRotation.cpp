@@ -29,6 +29,14 @@ bool isLandscape(UIInterfaceOrientation orientation) {
   return orientation == UIInterfaceOrientation::LandscapeLeft || orientation == UIInterfaceOrientation::LandscapeRight;
 }
 
+unsigned long maskOf(UIInterfaceOrientation orientation) { return 1UL << static_cast<unsigned>(orientation); }
+
+// Where a screen that cannot stand as the interface does turns to, in turn.
+constexpr UIInterfaceOrientation kSettleOrder[] = {UIInterfaceOrientation::Portrait,
+                                                   UIInterfaceOrientation::LandscapeRight,
+                                                   UIInterfaceOrientation::LandscapeLeft,
+                                                   UIInterfaceOrientation::PortraitUpsideDown};
+
 void tellTurn(UIViewController& controller, UIInterfaceOrientation orientation) {
   controller.willAnimateRotationToInterfaceOrientation(orientation, UIApplication::kRotationSeconds);
   for (const auto& child : controller.childViewControllers()) tellTurn(*child, orientation);
@@ -43,32 +51,63 @@ UIViewControllerPtr UIApplication::topController() const {
   return top;
 }
 
+unsigned long UIApplication::supportedOrientations(const UIViewController& top, UIWindow* window) {
+  return top.supportedInterfaceOrientations() &
+         (delegate_ ? delegate_->applicationSupportedInterfaceOrientationsForWindow(*this, window)
+                    : UIInterfaceOrientationMaskAllButUpsideDown);
+}
+
 void UIApplication::deviceDidTurn(UIDeviceOrientation orientation) {
   const UIInterfaceOrientation wanted = interfaceFor(orientation);
   if (wanted == UIInterfaceOrientation::Unknown || wanted == interfaceOrientation_) return;
   const auto window = keyWindow();
   const auto top = topController();
-  if (!window || !top || !top->shouldAutorotate()) return;
-  const unsigned long bit = 1UL << static_cast<unsigned>(wanted);
-  const unsigned long supported =
-      top->supportedInterfaceOrientations() &
-      (delegate_ ? delegate_->applicationSupportedInterfaceOrientationsForWindow(*this, window.get())
-                 : UIInterfaceOrientationMaskAllButUpsideDown);
-  if ((supported & bit) == 0) return;
+  if (!window || !top) return;
+  const unsigned long supported = supportedOrientations(*top, window.get());
+  const bool standsWrong = (supported & maskOf(interfaceOrientation_)) == 0;
+  if (!top->shouldAutorotate() && !standsWrong) return;
+  if ((supported & maskOf(wanted)) == 0) return;
+  turnInterface(wanted, *window, *top);
+}
+
+void UIApplication::settleInterfaceOrientation() {
+  const auto window = keyWindow();
+  const auto top = topController();
+  if (!window || !top) return;
+  const unsigned long supported = supportedOrientations(*top, window.get());
+  if (supported == 0 || (supported & maskOf(interfaceOrientation_)) != 0) return;
+  UIInterfaceOrientation wanted = interfaceFor(UIDevice::currentDevice().orientation());
+  if (wanted == UIInterfaceOrientation::Unknown || (supported & maskOf(wanted)) == 0) {
+    wanted = UIInterfaceOrientation::Portrait;
+    for (const auto candidate : kSettleOrder) {
+      if ((supported & maskOf(candidate)) != 0) {
+        wanted = candidate;
+        break;
+      }
+    }
+  }
+  turnInterface(wanted, *window, *top);
+}
+
+void UIApplication::turnInterface(UIInterfaceOrientation wanted, UIWindow& window, UIViewController& top) {
   // The screen's bounds follow the interface, as on systems since 8.
   if (isLandscape(wanted) != isLandscape(interfaceOrientation_)) {
     UIScreen& screen = UIScreen::mainScreen();
     CGRect bounds = screen.bounds();
     std::swap(bounds.size.width, bounds.size.height);
     screen.setBounds(bounds);
-    window->setFrame(bounds);
+    window.setFrame(bounds);
     // The root's view and the presented ones fill the turned window.
-    for (auto c = window->rootViewController(); c; c = c->presentedViewController()) {
-      if (c->isViewLoaded() && c->view()->superview().get() == window.get()) c->view()->setFrame(window->bounds());
+    for (auto c = window.rootViewController(); c; c = c->presentedViewController()) {
+      if (c->isViewLoaded() && c->view()->superview().get() == &window) c->view()->setFrame(window.bounds());
     }
   }
   interfaceOrientation_ = wanted;
-  tellTurn(*top, wanted);
+  tellTurn(top, wanted);
+}
+
+void UIApplication::endIgnoringInteractionEvents() {
+  if (ignoringInteractionEvents_ > 0) --ignoringInteractionEvents_;
 }
 
 void UIViewController::attemptRotationToDeviceOrientation() {

@@ -41,13 +41,18 @@ UIViewControllerPtr UINavigationController::visibleViewController() const {
 void UINavigationController::transition(const UIViewControllerPtr& from, const UIViewControllerPtr& to,
                                         bool animated) {
   if (from == to) return;
-  const bool onScreen = isAppeared();
-  if (onScreen && from) from->beginAppearanceTransition(false, animated);
-  if (onScreen && to) to->beginAppearanceTransition(true, animated);
+  // The screen that goes leaves whatever it was doing (it may be appearing
+  // with this controller, as during a dismissal above it); the one that
+  // comes appears with this controller when it is on screen or coming, and
+  // otherwise later, with it.
+  const bool fromShown = from && (from->isAppeared() || from->isAppearing() || from->isDisappearing());
+  const bool toShown = to && (isAppeared() || isAppearing());
+  if (fromShown) from->beginAppearanceTransition(false, animated);
+  if (toShown) to->beginAppearanceTransition(true, animated);
   if (from && from->isViewLoaded()) from->view()->removeFromSuperview();
   if (isViewLoaded()) layoutTop();
-  if (!onScreen) return;
-  afterTransition(animated, [from, to] {
+  if (!fromShown && !toShown) return;
+  afterTransition(animated, [from = fromShown ? from : nullptr, to = toShown ? to : nullptr] {
     if (from) from->endAppearanceTransition();
     if (to) to->endAppearanceTransition();
   });

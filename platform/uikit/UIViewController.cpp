@@ -61,7 +61,11 @@ std::shared_ptr<UINavigationController> UIViewController::navigationController()
 
 void UIViewController::afterTransition(bool animated, std::function<void()> work) {
   const double delay = animated ? kTransitionDuration : 0;
-  foundation::RunLoop::main().scheduleAt(foundation::Clock::current() + delay, std::move(work));
+  UIApplication::sharedApplication().beginIgnoringInteractionEvents();
+  foundation::RunLoop::main().scheduleAt(foundation::Clock::current() + delay, [work = std::move(work)] {
+    UIApplication::sharedApplication().endIgnoringInteractionEvents();
+    work();
+  });
 }
 
 void UIViewController::beginAppearanceTransition(bool appearing, bool animated) {
@@ -80,6 +84,9 @@ void UIViewController::endAppearanceTransition() {
   if (appearance_ == Appearance::Appearing) {
     appearance_ = Appearance::Appeared;
     viewDidAppear(transitionAnimated_);
+    // The screen on top may stand in an orientation it does not support
+    // (the one beneath a screen that turned).
+    UIApplication::sharedApplication().settleInterfaceOrientation();
   } else if (appearance_ == Appearance::Disappearing) {
     appearance_ = Appearance::Disappeared;
     viewDidDisappear(transitionAnimated_);
@@ -136,10 +143,12 @@ bool UIViewController::presentWithAnimator(const std::shared_ptr<UIViewControlle
                                  : nullptr;
   if (!animator) return false;
   const auto self = shared_from_this();
+  UIApplication::sharedApplication().beginIgnoringInteractionEvents();
   // The animator puts the presented view into the container itself.
   auto context = std::make_shared<UIViewControllerContextTransitioning>(
       window.shared_from_this(), self, controller, window.bounds(),
       [self, controller, completion, animator](bool didComplete) {
+        UIApplication::sharedApplication().endIgnoringInteractionEvents();
         if (!didComplete) {
           // Cancelled: back to where it started.
           controller->view()->removeFromSuperview();
@@ -164,8 +173,10 @@ bool UIViewController::dismissWithAnimator(const std::shared_ptr<UIViewControlle
   UIViewPtr container = controller->view()->superview();
   if (!animator || !container) return false;
   const auto self = shared_from_this();
+  UIApplication::sharedApplication().beginIgnoringInteractionEvents();
   auto context = std::make_shared<UIViewControllerContextTransitioning>(
       container, controller, self, view()->frame(), [self, controller, completion, animator](bool didComplete) {
+        UIApplication::sharedApplication().endIgnoringInteractionEvents();
         if (didComplete) {
           controller->view()->removeFromSuperview();
         } else {

@@ -120,6 +120,8 @@ class UIViewController : public UIResponder, public std::enable_shared_from_this
   bool isAppeared() const { return appearance_ == Appearance::Appeared; }
   // Between viewWillAppear and viewDidAppear (a transition in flight).
   bool isAppearing() const { return appearance_ == Appearance::Appearing; }
+  // Between viewWillDisappear and viewDidDisappear.
+  bool isDisappearing() const { return appearance_ == Appearance::Disappearing; }
 
   // Runs `work` when a transition started now ends.
   static void afterTransition(bool animated, std::function<void()> work);

@@ -44,6 +44,8 @@ constexpr const char* kSendCode = "获取验证码";
 constexpr const char* kLogin = "登录";
 // The send button while it counts down to the next request.
 constexpr const char* kCountdownMark = "~等待(";
+// Why a touch or a turn did not come: the screens never stopped changing.
+constexpr const char* kStillChanging = "a screen is still coming or going";
 
 constexpr const char* kVerbs =
     "tap, tap-at, type, clear, return, wait, wait-gone, screen, drag, scroll-to, back, alert, push, open, background, "
@@ -56,11 +58,13 @@ bool matches(const std::string& shown, const std::string& wanted) {
   return shown == wanted;
 }
 
-// Shown: it and every view above it neither hidden nor transparent, and its
-// centre inside the window and inside every view above it that clips (a
+// Shown: it has room on the screen (a button squeezed to no width shows
+// nothing), it and every view above it neither hidden nor transparent, and
+// its centre inside the window and inside every view above it that clips (a
 // list's header parked above its content is not).
 bool isShown(const UIViewPtr& view, const uikit::UIWindow& window) {
   const uikit::CGRect b = view->bounds();
+  if (b.size.width <= 0 || b.size.height <= 0) return false;
   const uikit::CGPoint centre{b.midX(), b.midY()};
   for (const uikit::UIView* v = view.get(); v != nullptr; v = v->superview().get()) {
     if (v->isHidden() || v->alpha() < kShownAlpha) return false;
@@ -128,6 +132,17 @@ std::string topScreenName() {
   return uikit::className(typeid(screen));
 }
 
+// A finger lifted at `at` (window points) over `hit`, the view the window's
+// hit test found there. A text view takes the focus from it as a control
+// takes its own tap (touches reach only controls and gesture recognisers).
+bool touch(const UIViewPtr& hit, const uikit::CGPoint& at) {
+  if (dynamic_cast<uikit::UIKeyInput*>(hit.get()) && !dynamic_cast<uikit::UIControl*>(hit.get())) {
+    hit->handleTap();
+    return true;
+  }
+  return uikit::TouchDriver::tap(hit, keyWindow()->convertPointToView(at, hit.get()));
+}
+
 // Taps `view` where a finger on its centre lands: on it, inside it, or on
 // the cell or control that holds it; a text that takes no touches itself (a
 // placeholder over a text view) passes the tap to what lies under it. False
@@ -140,14 +155,12 @@ bool tapShown(const UIViewPtr& view) {
   if (!hit || hit == window) return false;
   const bool related = hit == view || hit->isDescendantOfView(view.get()) || view->isDescendantOfView(hit.get());
   if (!related && view->isUserInteractionEnabled()) return false;
-  // A text view takes the focus from a tap as a control takes its own;
-  // touches reach only gesture recognisers.
-  if (dynamic_cast<uikit::UIKeyInput*>(hit.get()) && !dynamic_cast<uikit::UIControl*>(hit.get())) {
-    hit->handleTap();
-    return true;
-  }
-  return uikit::TouchDriver::tap(hit, window->convertPointToView(centre, hit.get()));
+  return touch(hit, centre);
 }
+
+// True while a screen is coming or going: touches wait, as the phone takes
+// none then.
+bool screensChanging() { return uikit::UIApplication::sharedApplication().isIgnoringInteractionEvents(); }
 
 // Why a touch at `hit` (the window's hit test) reaches nothing beneath, or
 // "": an alert or action sheet on top takes every touch.
@@ -246,6 +259,21 @@ uikit::UIDeviceOrientation deviceOrientationNamed(const std::string& way) {
   return uikit::UIDeviceOrientation::Unknown;
 }
 
+// Whether an interface standing `interface` stands as a phone held `device`
+// (the interface's left is the device's right).
+bool standsAs(uikit::UIInterfaceOrientation interface, uikit::UIDeviceOrientation device) {
+  switch (device) {
+    case uikit::UIDeviceOrientation::Portrait:
+      return interface == uikit::UIInterfaceOrientation::Portrait;
+    case uikit::UIDeviceOrientation::LandscapeLeft:
+      return interface == uikit::UIInterfaceOrientation::LandscapeRight;
+    case uikit::UIDeviceOrientation::LandscapeRight:
+      return interface == uikit::UIInterfaceOrientation::LandscapeLeft;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 AppConsole::AppConsole(std::string shotFolder, double stepSeconds, TextMessageBox messages)
@@ -318,6 +346,7 @@ std::string AppConsole::execute(const std::string& line) {
 
 std::string AppConsole::tap(const std::string& text) {
   const bool tapped = serveUntil([&] {
+    if (screensChanging()) return false;
     if (answerAlert(text)) return true;
     for (const auto& view : shownTextViews()) {
       if (view->describedText() == text && tapShown(view)) return true;
@@ -330,6 +359,7 @@ std::string AppConsole::tap(const std::string& text) {
 std::string AppConsole::tapAt(const std::string& point) {
   std::vector<double> xy;
   if (!readNumbers(point, 2, 2, xy)) return fail("tap-at wants two numbers, X and Y");
+  if (!settled()) return fail(kStillChanging);
   const uikit::CGPoint at{xy[0], xy[1]};
   const auto window = keyWindow();
   const uikit::CGRect w = window ? window->bounds() : uikit::CGRect{};
@@ -338,7 +368,7 @@ std::string AppConsole::tapAt(const std::string& point) {
   const UIViewPtr hit = window->hitTest(at);
   if (!hit || hit == window) return fail("nothing at " + point + " takes a tap");
   if (const std::string covered = coveredBy(hit); !covered.empty()) return fail(covered);
-  uikit::TouchDriver::tap(hit, window->convertPointToView(at, hit.get()));
+  touch(hit, at);
   foundation::RunLoop::main().runUntilIdle();
   return ok();
 }
@@ -397,6 +427,7 @@ std::string AppConsole::drag(const std::string& points) {
   if (seconds <= 0) return fail("a drag takes some time: SECONDS must be above 0");
   const auto window = keyWindow();
   if (!window) return fail("no screen to drag on");
+  if (!settled()) return fail(kStillChanging);
   const uikit::CGPoint from{n[0], n[1]};
   const uikit::CGPoint to{n[2], n[3]};
   if (!window->bounds().containsPoint(from) || !window->bounds().containsPoint(to)) {
@@ -424,6 +455,7 @@ std::string AppConsole::scrollTo(const std::string& text) {
 
 std::string AppConsole::back() {
   if (!uikit::ButtonAlert::visibleAlerts().empty()) return fail("an alert is up: answer it with alert BUTTON");
+  if (!settled()) return fail(kStillChanging);
   const auto top = topPresented();
   auto navigation = std::dynamic_pointer_cast<uikit::UINavigationController>(top);
   if (!navigation) return fail("the screen on top was presented over the others: tap its close button");
@@ -502,13 +534,14 @@ std::string AppConsole::rotate(const std::string& way) {
   if (orientation == uikit::UIDeviceOrientation::Unknown) return fail("rotate wants left, right or portrait");
   auto& device = uikit::UIDevice::currentDevice();
   if (device.orientation() == orientation) return fail("the phone stands " + way + " already");
+  if (!settled()) return fail(kStillChanging);
   const auto& application = uikit::UIApplication::sharedApplication();
-  const auto before = application.statusBarOrientation();
   const uikit::UIDeviceOrientation held = device.orientation();
   device.setOrientation(orientation);
+  const auto standsAsThePhone = [&] { return standsAs(application.statusBarOrientation(), orientation); };
   // A screen may agree a moment later (the picture viewer turns only after
-  // its first second).
-  if (serveUntil([&] { return application.statusBarOrientation() != before; })) return ok();
+  // its first second); one that does not stays as it stands.
+  if (standsAsThePhone() || serveFor(kTurnGraceSeconds, standsAsThePhone)) return ok();
   // The person turns the phone back as it stood, in line with the screen.
   device.setOrientation(held);
   foundation::RunLoop::main().runUntilIdle();
@@ -572,22 +605,23 @@ std::string AppConsole::readCode(const std::string& mobile, std::string& code) {
 }
 
 void AppConsole::serveFor(double seconds) {
-  foundation::RunLoop::main().runUntil(
-      [this] {
-        captureIfChanged();
-        return false;
-      },
-      seconds);
+  serveFor(seconds, [] { return false; });
 }
 
-bool AppConsole::serveUntil(const std::function<bool()>& found) {
+bool AppConsole::serveFor(double seconds, const std::function<bool()>& found) {
   return foundation::RunLoop::main().runUntil(
       [&] {
         captureIfChanged();
         return found();
       },
-      stepSeconds_);
+      seconds);
 }
+
+bool AppConsole::settled() {
+  return serveUntil([] { return !screensChanging(); });
+}
+
+bool AppConsole::serveUntil(const std::function<bool()>& found) { return serveFor(stepSeconds_, found); }
 
 std::string AppConsole::ok() const { return "ok " + describeScreen(); }
 

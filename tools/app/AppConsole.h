@@ -30,8 +30,10 @@
 //   background    the user leaves the app; foreground: comes back to it
 //   shake         the user shakes the phone
 //   rotate left|right|portrait
-//                 turns the phone and waits for the screen on top to turn;
-//                 fails when it stays, and the phone is turned back
+//                 turns the phone and waits for the screen on top to stand
+//                 as the phone (kTurnGraceSeconds at most, for a screen that
+//                 agrees a moment later); fails when it stays, and the
+//                 phone is turned back
 //   login MOBILE  on the login screen: puts MOBILE in the number field (in
 //                 place of what it holds), asks for the code, reads it from
 //                 the phone's text messages (TextMessageBox) and puts it in,
@@ -45,8 +47,11 @@
 //   show          says what the screen shows
 //   quit          ends the app
 // tap, wait, wait-gone, screen and rotate wait up to the console's step time
-// for what they look for. While an alert or action sheet is up, touches
-// (tap, tap-at, drag) reach nothing beneath it, as on the phone. A command that cannot be done fails and says why. Answers: "ok <what the screen shows>" or "fail <why> | <what the
+// for what they look for. Touches (tap, tap-at, drag, back) and turns wait
+// while a screen is coming or going, as the phone takes none then. While an
+// alert or action sheet is up, touches (tap, tap-at, drag) reach nothing
+// beneath it, as on the phone. Only what has room on the screen shows and
+// takes a tap. A command that cannot be done fails and says why. Answers: "ok <what the screen shows>" or "fail <why> | <what the
 // screen shows>"; what the screen shows is "<screen class>: text | text ...".
 // "wait" and "screen" take a "~" before the text to match a part of a text.
 //
@@ -70,6 +75,9 @@ class AppConsole {
   static constexpr const char* kURLSourceApplication = "com.apple.mobilesafari";
   // How often login looks for the code's text message, in seconds.
   static constexpr double kTextPollSeconds = 0.2;
+  // How long rotate waits for a screen that agrees to turn a moment later
+  // (the picture viewer after its first second), in seconds.
+  static constexpr double kTurnGraceSeconds = 1.5;
 
   // `stepSeconds`: how long tap, wait and screen look before they fail;
   // `messages`: where login reads its codes.
@@ -117,8 +125,13 @@ class AppConsole {
   // Serves the main run loop until `found` answers true or the step time
   // is up; answers the last result of `found`.
   bool serveUntil(const std::function<bool()>& found);
-  // Serves the main run loop for `seconds`.
+  // Serves the main run loop for `seconds`; the second form stops early
+  // once `found` answers true and answers its last result.
   void serveFor(double seconds);
+  bool serveFor(double seconds, const std::function<bool()>& found);
+  // Serves the main run loop until no screen is coming or going (touches
+  // wait for that, as on the phone); false when the step time ran out.
+  bool settled();
   std::string ok() const;
   std::string fail(const std::string& why) const;
 

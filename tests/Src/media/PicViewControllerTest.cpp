@@ -212,6 +212,32 @@ TEST_F(PicViewControllerTest, TurningThePhoneTurnsTheViewerOnceUnlockedAndKeepsT
   EXPECT_EQ(viewer->collectionView->contentOffset().x, 340);
 }
 
+// Turned to landscape, the counter and the save control stay at the bottom
+// of the turned screen, and come back to the upright one's bottom.
+TEST_F(PicViewControllerTest, TheCounterAndTheSaveControlStayOnTheTurnedScreen) {
+  auto viewer = open({"red.png", "photo.jpg"}, 1);
+  waitForPage(viewer);
+  harness.advance(PicViewController::kRotationUnlockDelay);
+  auto& device = uikit::UIDevice::currentDevice();
+  const auto onScreen = [](const uikit::UIViewPtr& fixed) {
+    const uikit::CGRect screen = uikit::UIScreen::mainScreen().bounds();
+    const uikit::CGRect frame = fixed->frame();
+    return screen.containsPoint(frame.origin) && screen.containsPoint({frame.maxX(), frame.maxY()});
+  };
+  for (const auto orientation : {uikit::UIDeviceOrientation::LandscapeLeft, uikit::UIDeviceOrientation::Portrait}) {
+    device.setOrientation(orientation);
+    waitForPage(viewer);
+    for (const uikit::UIViewPtr& fixed : {uikit::UIViewPtr(viewer->indexLabel), uikit::UIViewPtr(viewer->allLabel),
+                                          viewer->downloadBgView}) {
+      EXPECT_TRUE(onScreen(fixed)) << static_cast<int>(orientation) << " " << fixed->describedText();
+    }
+    EXPECT_EQ(viewer->downloadBgView->frame().maxY(), uikit::UIScreen::mainScreen().bounds().size.height - 20);
+    if (orientation == uikit::UIDeviceOrientation::LandscapeLeft) {
+      EXPECT_TRUE(screens::keyWindowMatchesReference("media-picture-viewer-landscape"));
+    }
+  }
+}
+
 // A phone held sideways as the viewer opens turns it once rotation unlocks.
 TEST_F(PicViewControllerTest, APhoneHeldSidewaysAtTheOpeningTurnsTheViewerOnceUnlocked) {
   auto viewer = open({"red.png"}, 0);

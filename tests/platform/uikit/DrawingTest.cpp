@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/uikit/AppHarness.h"
 #include "tests/support/uikit/WindowDelegate.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/uikit/ScreenRecorder.h"
 #include "platform/uikit/TextLayout.h"
 #include "platform/uikit/UIButton.h"
@@ -303,12 +306,30 @@ TEST(ScreenRecorderTest, WritesEachScreenThatComesOnTopOnce) {
   root->presentViewController(std::make_shared<NamedScreen>(), false);
   app.runUntilIdle();
   const std::string path = recorder.captureIfChanged();
-  EXPECT_EQ(path, app.environment().home() + "/shots/02-NamedScreen.png");
+  EXPECT_EQ(path, app.environment().home() + "/shots/0002-NamedScreen.png");
   EXPECT_NE(UIImage::imageWithContentsOfFile(path), nullptr);
   EXPECT_EQ(recorder.written().size(), 2u);
   // A recorder started again on the folder, as a relaunched app is, numbers on.
   ScreenRecorder again(app.environment().home() + "/shots");
-  EXPECT_EQ(again.capture("Again"), app.environment().home() + "/shots/03-Again.png");
+  EXPECT_EQ(again.capture("Again"), app.environment().home() + "/shots/0003-Again.png");
+}
+
+TEST(ScreenRecorderTest, NamesSortInTheOrderThePicturesWereTaken) {
+  supporttest::AppHarness app;
+  auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 20, 20));
+  window->setRootViewController(std::make_shared<UIViewController>());
+  window->makeKeyAndVisible();
+  const std::string folder = app.environment().home() + "/shots";
+  ScreenRecorder earlier(folder);
+  const std::string first = earlier.capture("First");
+  // The folder holds 98 pictures; the next two are the 99th and the 100th.
+  const std::string ninetyEighth = folder + "/0098-Earlier.png";
+  ASSERT_TRUE(foundation::FileManager::moveItemAtPath(first, ninetyEighth));
+  ScreenRecorder recorder(folder);
+  const std::vector<std::string> taken = {ninetyEighth, recorder.capture("Next"), recorder.capture("Last")};
+  std::vector<std::string> sorted = taken;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, taken);
 }
 
 // An emoji the text faces lack (🌏) or draw as an outline (😀), and one

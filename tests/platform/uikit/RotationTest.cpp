@@ -129,5 +129,71 @@ TEST_F(RotationTest, InstalledAnswersReplaceEveryNavigationControllersOwn) {
   EXPECT_TRUE(navigation->shouldAutorotate());
 }
 
+
+// The screen beneath one that turned comes back in an orientation it
+// supports, when the turned one goes (dismissed or popped), whichever way
+// the phone is held; and a phone turned upright always brings such a
+// screen upright, autorotation or not.
+TEST_F(RotationTest, TheScreenBeneathATurnedOneComesBackInAnOrientationItSupports) {
+  struct Case {
+    const char* name;
+    bool pushed;  // the turned screen was pushed (else presented)
+    UIDeviceOrientation heldAfter;
+    UIInterfaceOrientation want;
+  };
+  const Case cases[] = {
+      {"dismissed, phone still sideways", false, UIDeviceOrientation::LandscapeLeft, UIInterfaceOrientation::Portrait},
+      {"dismissed, phone upright", false, UIDeviceOrientation::Portrait, UIInterfaceOrientation::Portrait},
+      {"popped, phone still sideways", true, UIDeviceOrientation::LandscapeLeft, UIInterfaceOrientation::Portrait},
+  };
+  for (const Case& c : cases) {
+    auto beneath = std::make_shared<Turnable>();
+    beneath->autorotates = false;
+    beneath->supported = UIInterfaceOrientationMaskPortrait;
+    auto navigation = std::make_shared<UINavigationController>(beneath);
+    UINavigationController::installRotationAnswers(
+        {[](const UINavigationController& nav) { return nav.topViewController()->shouldAutorotate(); },
+         [](const UINavigationController& nav) { return nav.topViewController()->supportedInterfaceOrientations(); }});
+    delegate->turnable()->presentViewController(navigation, false);
+    harness.advance(1);
+    auto turned = std::make_shared<Turnable>();
+    if (c.pushed) {
+      navigation->pushViewController(turned, true);
+    } else {
+      navigation->presentViewController(turned, true);
+    }
+    harness.advance(1);
+    turn(UIDeviceOrientation::LandscapeLeft);
+    ASSERT_EQ(interface(), UIInterfaceOrientation::LandscapeRight) << c.name;
+    if (c.pushed) {
+      navigation->popViewControllerAnimated(true);
+    } else {
+      turned->dismissViewControllerAnimated(true);
+    }
+    turn(c.heldAfter);
+    harness.advance(1);
+    EXPECT_EQ(interface(), c.want) << c.name;
+    EXPECT_EQ(UIScreen::mainScreen().bounds().size, (CGSize{320, 568})) << c.name;
+    ASSERT_FALSE(beneath->heard.empty()) << c.name;
+    EXPECT_EQ(beneath->heard.back(), kPortrait) << c.name;
+    delegate->turnable()->dismissViewControllerAnimated(false);
+    harness.advance(1);
+    UINavigationController::installRotationAnswers({});
+    turn(UIDeviceOrientation::Portrait);
+  }
+}
+
+TEST_F(RotationTest, AScreenStandingTheWrongWayTurnsUprightWithThePhoneThoughItDoesNotAutorotate) {
+  turn(UIDeviceOrientation::LandscapeLeft);
+  ASSERT_EQ(interface(), UIInterfaceOrientation::LandscapeRight);
+  delegate->turnable()->autorotates = false;
+  delegate->turnable()->supported = UIInterfaceOrientationMaskPortrait;
+  turn(UIDeviceOrientation::Portrait);
+  EXPECT_EQ(interface(), UIInterfaceOrientation::Portrait);
+  EXPECT_EQ(UIScreen::mainScreen().bounds().size, (CGSize{320, 568}));
+  turn(UIDeviceOrientation::LandscapeRight);
+  EXPECT_EQ(interface(), UIInterfaceOrientation::Portrait) << "upright, it stays so";
+}
+
 }  // namespace
 }  // namespace uikit

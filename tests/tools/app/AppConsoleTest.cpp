@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UITextView.h"
 #include "tests/peers/common/LocalHttpServer.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
@@ -299,6 +301,57 @@ TEST_F(AppConsoleTest, CommandsThatCannotBeDoneSayWhy) {
   });
   EXPECT_EQ(uikit::UIDevice::currentDevice().orientation(), uikit::UIDeviceOrientation::Portrait)
       << "a turn the screen refused leaves the phone upright";
+}
+
+// An input bar of the room's kind: a text box, a button squeezed to no width
+// (the one the bar does not offer now) and one that has room.
+class InputBarScreen : public uikit::UIViewController {
+ public:
+  void viewDidLoad() override {
+    box = std::make_shared<uikit::UITextView>(uikit::CGRectMake(20, 100, 200, 80));
+    view()->addSubview(box);
+    for (const auto& [title, width] : {std::pair<const char*, double>{"表", 0}, {"发送", 60}}) {
+      auto button = std::make_shared<uikit::UIButton>(uikit::CGRectMake(230, 100, width, 44));
+      button->setTitle(title, uikit::UIControlStateNormal);
+      button->addTarget(this, [this, title = std::string(title)](uikit::UIControl&) { tapped.push_back(title); },
+                        uikit::UIControlEventTouchUpInside);
+      view()->addSubview(button);
+    }
+  }
+  std::shared_ptr<uikit::UITextView> box;
+  std::vector<std::string> tapped;
+};
+
+// The console sees and touches only what a person could: a button with no
+// width neither shows nor takes a tap, and a tap on a text box's point
+// focuses it as a finger would.
+TEST_F(AppConsoleTest, OnlyWhatHasRoomShowsAndAPointTapFocusesATextBox) {
+  auto bar = std::make_shared<InputBarScreen>();
+  delegate->navigation()->pushViewController(bar, false);
+  harness.advance(1);
+  const std::string shown = console.execute("show");
+  EXPECT_EQ(shown.find("表"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("发送"), std::string::npos) << shown;
+  expectAnswers({
+      {"tap 表", "fail nothing showing \"表\" takes a tap"},
+      {"tap 发送", "ok"},
+      {"tap-at 100 140", "ok"},
+      {"type 你好", "ok"},
+  });
+  EXPECT_EQ(bar->tapped, std::vector<std::string>{"发送"});
+  EXPECT_TRUE(bar->box->isFirstResponder());
+  EXPECT_EQ(bar->box->text(), "你好");
+}
+
+// A screen that does not turn refuses at once, whatever the step time.
+TEST_F(AppConsoleTest, RotateOnAScreenThatCannotTurnFailsAtOnce) {
+  constexpr double kLongStepSeconds = 30;
+  AppConsole patient{shots, kLongStepSeconds, TextMessageBox("")};
+  const auto started = std::chrono::steady_clock::now();
+  const std::string answer = patient.execute("rotate left");
+  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_EQ(answer.rfind("fail the screen on top does not turn left", 0), 0u) << answer;
+  EXPECT_LT(waited, kLongStepSeconds / 4) << "a refusal does not wait out the step";
 }
 
 // The photo library's picker and the platform apps: the console acts only

@@ -12,9 +12,10 @@ namespace {
 constexpr const char* kOk = "ok";
 constexpr const char* kCleanEnd = "exit status 0";
 
-std::string twoDigits(std::size_t number) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02zu", number);
+// A step's number, zero-padded so that the pictures sort in step order.
+std::string stepNumber(std::size_t number) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%03zu", number);
   return text;
 }
 
@@ -83,7 +84,7 @@ bool Tour::runStep(std::size_t index, const Step& step) {
     }
     say("   the books agree");
   }
-  const std::string shot = app_->send("shot step-" + twoDigits(index + 1));
+  const std::string shot = app_->send("shot step-" + stepNumber(index + 1));
   if (shot.rfind(kOk, 0) == 0) return true;
   say("   " + shot);
   return false;

@@ -5,7 +5,7 @@
 // console command that does it, and, where the step changes something, a
 // check of the world's books ("" when they agree, else why not), looked at
 // until it holds or the step time is up. After each step the app draws
-// the screen to "step-NN.png" in the tour's folder. The first step that
+// the screen to "step-NNN.png" in the tour's folder. The first step that
 // fails ends the tour; everything started stops when the tour ends.
 //
 // Thread safety: one owner thread.

@@ -198,7 +198,9 @@ void addLogin(std::vector<Step>& steps) {
 }
 
 // Her head picture in the picture viewer, turned to landscape as soon as
-// it opens (it turns once it may) and back, then closed with a tap.
+// it opens (it turns once it may) and closed with a tap while the phone is
+// still sideways: the profile comes back upright (its tab bar shows), the
+// phone is turned upright too, and the tour goes on.
 void addPictureViewer(std::vector<Step>& steps) {
   steps.push_back(act("opens the own profile tab", std::string("tap ") + kMeTab));
   steps.push_back(act("sees the own name", std::string("wait ") + kTravellerName));
@@ -206,9 +208,10 @@ void addPictureViewer(std::vector<Step>& steps) {
   steps.push_back(act("sees the picture viewer", std::string("screen ") + kViewerScreen));
   steps.push_back(act("turns the phone: the viewer turns with it", "rotate left"));
   steps.push_back(act("sees the picture in landscape", "shot picture-viewer-landscape"));
-  steps.push_back(act("turns the phone upright again", "rotate portrait"));
-  steps.push_back(act("closes the viewer with a tap", std::string("tap-at ") + kViewerMiddle));
+  steps.push_back(act("closes the viewer with a tap, the phone still sideways", std::string("tap-at ") + kViewerMiddle));
   steps.push_back(act("sees the viewer close", std::string("wait-gone ") + kViewerCount));
+  steps.push_back(act("sees the profile upright, its tab bar on screen", std::string("wait ") + kMeTab));
+  steps.push_back(act("turns the phone upright: the profile stands so already", "rotate portrait"));
   steps.push_back(act("is back on the profile tab", "shot picture-viewer-closed"));
 }
 

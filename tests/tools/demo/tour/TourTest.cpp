@@ -44,7 +44,7 @@ TEST_F(TourTest, EveryStepPassesAndLeavesAPictureOfItsScreen) {
   EXPECT_EQ(tour.passed(), steps.size());
   for (std::size_t i = 1; i <= steps.size(); ++i) {
     char stem[16];
-    std::snprintf(stem, sizeof stem, "step-%02zu", i);
+    std::snprintf(stem, sizeof stem, "step-%03zu", i);
     EXPECT_TRUE(hasPicture(tour.shots(), stem)) << stem;
   }
   for (const char* picture : {"picture-viewer-landscape", "picture-viewer-closed"}) {
