@@ -224,22 +224,25 @@ class VQChatManager : public VQChatManagerInterface,
   // connection costs no attempt; a connection wait or an acknowledgement
   // wait that times out costs one. When answered, the answer's code is in
   // `code`.
+  // The slot of one item's acknowledgement, kept from its first write until
+  // the caller lets it go.
+  class AckSlot;
   Delivered deliver(const std::string& connectKey, const std::string& userName,
                     const std::function<Prepared(int attemptsLeft)>& prepare,
-                    const std::unique_ptr<protocol::Message>& wire, int& code);
+                    const std::unique_ptr<protocol::Message>& wire, AckSlot& slot, int& code);
   // Waits until the session is connected, through disconnects, until the
   // time-out or a logout.
   ConnectionWait waitForConnection(const std::string& key, int64_t timeoutMs);
-  // The slot of one item's acknowledgement, kept from its first write to the
-  // end of its delivery.
-  class AckSlot;
   Delivery writeAndWait(const protocol::Message& wire, AckSlot& slot, uint64_t& session, int& code,
                         int64_t timeoutMs);
   bool deliverReadAck(const std::shared_ptr<VQMessage>& message);
+  // Sets the status the server's answer gives the message; true when it was
+  // taken, else the refusal's error is left in `failure`.
+  static bool takeAnswer(const std::shared_ptr<VQMessage>& message, int code, std::shared_ptr<VQError>& failure);
   // Stores the message as its send ended; a send that ended still
   // delivering is failed and its error left in `failure`.
-  void finishSend(const std::shared_ptr<VQMessage>& message, const std::string& queuedId,
-                  const std::string& userName, std::shared_ptr<VQError>& failure);
+  void storeSendEnd(const std::shared_ptr<VQMessage>& message, const std::string& userName,
+                    std::shared_ptr<VQError>& failure);
   // A message failed after it was written and the connection went for its
   // whole wait: it is kept (and cached, so its answer finds it) and written
   // once more under the same id on every new connection until the server
