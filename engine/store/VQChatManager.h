@@ -75,6 +75,9 @@ class VQChatManager : public VQChatManagerInterface,
   // Why a message too big to send fails: one over the frame limit never
   // leaves, one over the server's own limit is refused by the server with
   // kMessageTooLargeReason. Either fails with MESSAGE_INVALID and this text.
+  // One whose texts alone exceed the frame limit is refused by sendMessage
+  // and resendMessage at once, before it is stored or queued (as a message
+  // without body is); one found too big once built is stored as failed.
   static constexpr const char* kMessageTooLargeText = "Message is too large.";
   static constexpr const char* kMessageTooLargeReason = "message too large";
   // Log level remembered before the first debug command.
@@ -213,6 +216,8 @@ class VQChatManager : public VQChatManagerInterface,
                     const std::shared_ptr<VQError>& error, bool attachments);
 
   // --- sending ---
+  // Refuses (through the callback) a message without id or body, one sure
+  // not to fit in a frame, or any while no user is logged in.
   bool checkSendable(const std::shared_ptr<VQMessage>& message);
   void queueSendTask(const std::shared_ptr<VQMessage>& message);
   // How a delivery ended: answered (the answer's code tells whether it was
@@ -246,7 +251,9 @@ class VQChatManager : public VQChatManagerInterface,
   // A message failed after it was written and the connection went for its
   // whole wait: it is kept (and cached, so its answer finds it) and written
   // once more under the same id on every new connection until the server
-  // answers or the user logs out. The receiver drops the repeat.
+  // answers or the user logs out. The receiver drops the repeat. Its
+  // completion was called with the failure; that answer makes it sent
+  // through its status and the listeners' status notice (handleSyncAck).
   void rememberUnanswered(const std::shared_ptr<VQMessage>& message, const protocol::Message& wire);
   // Writes each remembered message on the current connection, once.
   void writeUnanswered();

@@ -34,6 +34,36 @@ std::shared_ptr<VQError> tooLargeError() {
   return std::make_shared<VQError>(VQError::MESSAGE_INVALID, VQChatManager::kMessageTooLargeText);
 }
 
+// Bytes the message's item carries as they are: texts, an address, a
+// command's action and parameters, text attributes with their names. Every
+// nesting around them (content, body, item, frame) only adds bytes, so the
+// frame is at least this big, whatever else it holds.
+size_t verbatimBytes(const VQMessage& message) {
+  size_t bytes = 0;
+  for (const auto& body : message.bodies()) {
+    switch (body->type()) {
+      case VQMessageBodyType::TEXT:
+        bytes += static_cast<const VQTextMessageBody&>(*body).text().size();
+        break;
+      case VQMessageBodyType::LOCATION:
+        bytes += static_cast<const VQLocationMessageBody&>(*body).address().size();
+        break;
+      case VQMessageBodyType::COMMAND: {
+        const auto& command = static_cast<const VQCmdMessageBody&>(*body);
+        bytes += command.action().size();
+        for (const auto& [name, value] : command.params()) bytes += name.size() + value.size();
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  for (const auto& [key, value] : message.ext()) {
+    if (value && (value->isString() || value->isJsonString())) bytes += key.size() + value->stringValue().size();
+  }
+  return bytes;
+}
+
 protocol::MessageBodyContent::Size wireSize(const VQSize& size) { return {size.first, size.second}; }
 
 void fillFileContent(const VQFileMessageBody& body, protocol::MessageBodyContent& content) {
@@ -187,6 +217,15 @@ bool VQChatManager::checkSendable(const std::shared_ptr<VQMessage>& message) {
   if (message->msgId().empty() || message->bodies().empty()) {
     callbackError(message->callback(), message,
                   std::make_shared<VQError>(VQError::MESSAGE_INVALID), false);
+    return false;
+  }
+  // Sure not to fit in a frame: refused before it is stored, queued or
+  // built, so it costs no work on its size and the sends behind it do not
+  // wait for it. One that may fit is measured exactly once built.
+  if (verbatimBytes(*message) > static_cast<size_t>(VQTunables::current().maxFrameBytes)) {
+    VQLog::getInstance().errorStream() << "sendMessage failed: too large for a frame";
+    message->setStatus(VQMessageStatus::FAILED);
+    callbackError(message->callback(), message, tooLargeError(), false);
     return false;
   }
   if (mSessionManager->loginState() != VQSessionManager::kLoggedIn) {

@@ -562,6 +562,63 @@ TEST_F(ChatReconnectTest, MessagesTooBigToSendFailAtOnceAndTheRestGoOnInOrder) {
   EXPECT_EQ(aliceConnections.size(), 1u) << "the connection was lost over a message";
 }
 
+// Regression: a message whose texts alone were larger than a frame was
+// stored, built and measured before it failed (seconds later for a text of
+// 20 MB) while the sends behind it to the same conversation waited. It fails
+// at once, before it is stored or queued, even while a send ahead of it in
+// its conversation still waits for its answer; so does its resend. A message
+// just under the limit, which fits, is sent.
+TEST_F(ChatReconnectTest, MessageSureNotToFitFailsAtOnceBeforeItIsStoredOrQueued) {
+  constexpr uint32_t kFrameLimit = 64 * 1024;
+  // Room for the frame's own fields around a text that fits.
+  constexpr size_t kFrameOverhead = 1024;
+  VQTunables tunables = VQTunables::current();
+  tunables.maxFrameBytes = kFrameLimit;
+  VQTunables::set(tunables);
+  server_.setFrameLimit(kFrameLimit);
+  auto& alice = startEngine("alice");
+  auto& bob = startEngine("bob");
+  const std::string over(kFrameLimit + 1, 'o');
+
+  // The send ahead waits for its answer until the end.
+  auto ahead = textMessage(alice, "bob", "ahead");
+  CallbackProbe aheadProbe;
+  ahead->setCallback(aheadProbe.make());
+  server_.addFault(FaultRule(Fault::kHoldAck, pb::Meta::CHAT));
+  alice.chat->sendMessage(ahead);
+  ASSERT_TRUE(server_.waitUntil([&] { return !chatUploadsFrom("alice").empty(); }, kEventWaitMs));
+
+  auto withAttribute = textMessage(alice, "bob", "small");
+  withAttribute->setAttribute("detail", over);
+  auto command = VQMessage::createSendMessage("alice", "bob", std::make_shared<VQCmdMessageBody>(over),
+                                              VQChatType::SINGLE);
+  for (const auto& message : {textMessage(alice, "bob", over), withAttribute, command}) {
+    for (const auto send : {&VQChatManager::sendMessage, &VQChatManager::resendMessage}) {
+      CallbackProbe probe;
+      message->setCallback(probe.make());
+      (alice.chat.get()->*send)(message);
+      ASSERT_TRUE(probe.waitForResult()) << "waited behind the send ahead";
+      EXPECT_EQ(probe.snapshot(), std::vector<std::string>{"error:500"});
+      EXPECT_EQ(probe.lastErrorText(), VQChatManager::kMessageTooLargeText);
+      EXPECT_EQ(message->status(), VQMessageStatus::FAILED);
+      EXPECT_FALSE(readRow(alice, message->msgId()).found) << "stored";
+    }
+  }
+  EXPECT_TRUE(aheadProbe.snapshot().empty());
+  EXPECT_EQ(chatUploadsFrom("alice").size(), 1u);
+
+  auto fits = textMessage(alice, "bob", std::string(kFrameLimit - kFrameOverhead, 'f'));
+  CallbackProbe fitsProbe;
+  fits->setCallback(fitsProbe.make());
+  alice.chat->sendMessage(fits);
+  server_.releaseHeld();
+  ASSERT_TRUE(fitsProbe.waitForResult());
+  EXPECT_EQ(aheadProbe.snapshot(), std::vector<std::string>{"success"});
+  EXPECT_EQ(fitsProbe.snapshot(), std::vector<std::string>{"success"});
+  ASSERT_TRUE(bob.recorder.waitFor([&] { return bob.recorder.messagesOf("received").size() >= 2; }));
+  EXPECT_EQ(countRows(bob, "alice"), 2);
+}
+
 // Regression: a message written and then left without any connection for
 // its whole wait failed for good with 300, although the server may have
 // taken it; once it had, the same completion was called again with success.
