@@ -88,7 +88,7 @@ class VQAttributeValue {
   int64_t int64Value() const { return VQUtils::fromString<int64_t>(text_); }
   float floatValue() const { return VQUtils::fromString<float>(text_); }
   double doubleValue() const { return VQUtils::fromString<double>(text_); }
-  std::string stringValue() const { return text_; }
+  const std::string& stringValue() const { return text_; }
   VQJsonString jsonStringValue() const { return VQJsonString(text_); }
 
   // Writes the value (not a key) into a RapidJSON writer. False for a null

@@ -79,6 +79,17 @@ void VQSemaphoreTracker::unregisterWait(const std::string& identifier) {
   table_.items.erase(identifier);
 }
 
+bool VQSemaphoreTracker::unregisterWait(const std::string& identifier, int& result) {
+  // Under the table's lock, as every wake is: no notify reaches the slot
+  // between the look and the removal.
+  std::lock_guard lock(table_.mutex);
+  auto it = table_.items.find(identifier);
+  if (it == table_.items.end()) return false;
+  const bool notified = it->second->rearm(result);
+  table_.items.erase(it);
+  return notified;
+}
+
 int VQSemaphoreTracker::wait(const std::string& identifier, long timeoutMs) {
   int ignored = 0;
   return wait(identifier, ignored, timeoutMs);

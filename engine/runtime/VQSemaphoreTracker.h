@@ -79,6 +79,10 @@ class VQSemaphoreTracker {
   void registerWait(const std::string& identifier);
   // Removes a registered identifier whose wait will not happen after all.
   void unregisterWait(const std::string& identifier);
+  // Removes the identifier; true, with its result, when a notification had
+  // reached its slot. A notify that comes later finds no slot, so the
+  // caller learns of every answer either here or from notify's false.
+  bool unregisterWait(const std::string& identifier, int& result);
 
   int wait(const std::string& identifier, long timeoutMs);
   // On return `result` holds the slot's result, whatever the status.

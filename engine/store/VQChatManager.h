@@ -75,6 +75,9 @@ class VQChatManager : public VQChatManagerInterface,
   // Why a message too big to send fails: one over the frame limit never
   // leaves, one over the server's own limit is refused by the server with
   // kMessageTooLargeReason. Either fails with MESSAGE_INVALID and this text.
+  // One whose texts alone exceed the frame limit is refused by sendMessage
+  // and resendMessage at once, before it is stored or queued (as a message
+  // without body is); one found too big once built is stored as failed.
   static constexpr const char* kMessageTooLargeText = "Message is too large.";
   static constexpr const char* kMessageTooLargeReason = "message too large";
   // Log level remembered before the first debug command.
@@ -213,6 +216,8 @@ class VQChatManager : public VQChatManagerInterface,
                     const std::shared_ptr<VQError>& error, bool attachments);
 
   // --- sending ---
+  // Refuses (through the callback) a message without id or body, one sure
+  // not to fit in a frame, or any while no user is logged in.
   bool checkSendable(const std::shared_ptr<VQMessage>& message);
   void queueSendTask(const std::shared_ptr<VQMessage>& message);
   // How a delivery ended: answered (the answer's code tells whether it was
@@ -224,26 +229,31 @@ class VQChatManager : public VQChatManagerInterface,
   // connection costs no attempt; a connection wait or an acknowledgement
   // wait that times out costs one. When answered, the answer's code is in
   // `code`.
+  // The slot of one item's acknowledgement, kept from its first write until
+  // the caller lets it go.
+  class AckSlot;
   Delivered deliver(const std::string& connectKey, const std::string& userName,
                     const std::function<Prepared(int attemptsLeft)>& prepare,
-                    const std::unique_ptr<protocol::Message>& wire, int& code);
+                    const std::unique_ptr<protocol::Message>& wire, AckSlot& slot, int& code);
   // Waits until the session is connected, through disconnects, until the
   // time-out or a logout.
   ConnectionWait waitForConnection(const std::string& key, int64_t timeoutMs);
-  // The slot of one item's acknowledgement, kept from its first write to the
-  // end of its delivery.
-  class AckSlot;
   Delivery writeAndWait(const protocol::Message& wire, AckSlot& slot, uint64_t& session, int& code,
                         int64_t timeoutMs);
   bool deliverReadAck(const std::shared_ptr<VQMessage>& message);
+  // Sets the status the server's answer gives the message; true when it was
+  // taken, else the refusal's error is left in `failure`.
+  static bool takeAnswer(const std::shared_ptr<VQMessage>& message, int code, std::shared_ptr<VQError>& failure);
   // Stores the message as its send ended; a send that ended still
   // delivering is failed and its error left in `failure`.
-  void finishSend(const std::shared_ptr<VQMessage>& message, const std::string& queuedId,
-                  const std::string& userName, std::shared_ptr<VQError>& failure);
+  void storeSendEnd(const std::shared_ptr<VQMessage>& message, const std::string& userName,
+                    std::shared_ptr<VQError>& failure);
   // A message failed after it was written and the connection went for its
   // whole wait: it is kept (and cached, so its answer finds it) and written
   // once more under the same id on every new connection until the server
-  // answers or the user logs out. The receiver drops the repeat.
+  // answers or the user logs out. The receiver drops the repeat. Its
+  // completion was called with the failure; that answer makes it sent
+  // through its status and the listeners' status notice (handleSyncAck).
   void rememberUnanswered(const std::shared_ptr<VQMessage>& message, const protocol::Message& wire);
   // Writes each remembered message on the current connection, once.
   void writeUnanswered();

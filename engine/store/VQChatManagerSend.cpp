@@ -34,6 +34,36 @@ std::shared_ptr<VQError> tooLargeError() {
   return std::make_shared<VQError>(VQError::MESSAGE_INVALID, VQChatManager::kMessageTooLargeText);
 }
 
+// Bytes the message's item carries as they are: texts, an address, a
+// command's action and parameters, text attributes with their names. Every
+// nesting around them (content, body, item, frame) only adds bytes, so the
+// frame is at least this big, whatever else it holds.
+size_t verbatimBytes(const VQMessage& message) {
+  size_t bytes = 0;
+  for (const auto& body : message.bodies()) {
+    switch (body->type()) {
+      case VQMessageBodyType::TEXT:
+        bytes += static_cast<const VQTextMessageBody&>(*body).text().size();
+        break;
+      case VQMessageBodyType::LOCATION:
+        bytes += static_cast<const VQLocationMessageBody&>(*body).address().size();
+        break;
+      case VQMessageBodyType::COMMAND: {
+        const auto& command = static_cast<const VQCmdMessageBody&>(*body);
+        bytes += command.action().size();
+        for (const auto& [name, value] : command.params()) bytes += name.size() + value.size();
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  for (const auto& [key, value] : message.ext()) {
+    if (value && (value->isString() || value->isJsonString())) bytes += key.size() + value->stringValue().size();
+  }
+  return bytes;
+}
+
 protocol::MessageBodyContent::Size wireSize(const VQSize& size) { return {size.first, size.second}; }
 
 void fillFileContent(const VQFileMessageBody& body, protocol::MessageBodyContent& content) {
@@ -144,7 +174,8 @@ class VQChatManager::AckSlot {
  public:
   explicit AckSlot(VQSemaphoreTracker& tracker) : tracker_(tracker) {}
   ~AckSlot() {
-    if (!key_.empty()) tracker_.unregisterWait(key_);
+    int ignored = 0;
+    release(ignored);
   }
   AckSlot(const AckSlot&) = delete;
   AckSlot& operator=(const AckSlot&) = delete;
@@ -160,6 +191,14 @@ class VQChatManager::AckSlot {
     return tracker_.rearm(key_, code);
   }
   int wait(int& code, long timeoutMs) { return tracker_.waitKeepingSlot(key_, code, timeoutMs); }
+  // Lets the slot go; true, with the answer's code, when the answer had come.
+  // An answer that comes later finds no slot (handleSyncAck takes it then).
+  bool release(int& code) {
+    if (key_.empty()) return false;
+    const bool answered = tracker_.unregisterWait(key_, code);
+    key_.clear();
+    return answered;
+  }
 
  private:
   VQSemaphoreTracker& tracker_;
@@ -178,6 +217,15 @@ bool VQChatManager::checkSendable(const std::shared_ptr<VQMessage>& message) {
   if (message->msgId().empty() || message->bodies().empty()) {
     callbackError(message->callback(), message,
                   std::make_shared<VQError>(VQError::MESSAGE_INVALID), false);
+    return false;
+  }
+  // Sure not to fit in a frame: refused before it is stored, queued or
+  // built, so it costs no work on its size and the sends behind it do not
+  // wait for it. One that may fit is measured exactly once built.
+  if (verbatimBytes(*message) > static_cast<size_t>(VQTunables::current().maxFrameBytes)) {
+    VQLog::getInstance().errorStream() << "sendMessage failed: too large for a frame";
+    message->setStatus(VQMessageStatus::FAILED);
+    callbackError(message->callback(), message, tooLargeError(), false);
     return false;
   }
   if (mSessionManager->loginState() != VQSessionManager::kLoggedIn) {
@@ -229,9 +277,10 @@ bool VQChatManager::deliverReadAck(const std::shared_ptr<VQMessage>& message) {
   // server recognises.
   std::unique_ptr<protocol::Message> wire = ackItem(*message, kReadAck);
   int code = 0;
+  AckSlot slot(*mSemaphoreTracker);
   const Delivered delivered = deliver(
       kReadAckWaitPrefix + message->msgId(), mConfigManager->loginUserName(),
-      [](int) { return Prepared::kReady; }, wire, code);
+      [](int) { return Prepared::kReady; }, wire, slot, code);
   return delivered == Delivered::kAnswered && code <= 0;
 }
 
@@ -273,43 +322,64 @@ void VQChatManager::asyncSendMessage(const std::shared_ptr<VQMessage>& message) 
     return Prepared::kReady;
   };
   int result = 0;
-  bool succeeded = false;
-  const Delivered delivered = deliver(kReconnectWaitPrefix + queuedId, userName, prepare, wire, result);
-  if (delivered == Delivered::kAnswered) {
-    if (result <= 0) {
-      message->setStatus(VQMessageStatus::SUCCEEDED);
-      succeeded = true;
-    } else {
-      VQLog::getInstance().errorStream() << "asyncSendMessage failed, error: " << result;
-      message->setStatus(VQMessageStatus::FAILED);
-      // The server refuses a message as invalid only for its size.
-      failure = result == VQError::MESSAGE_INVALID ? tooLargeError() : std::make_shared<VQError>(result);
-    }
+  // Let go of only once the message is stored as ended: an answer that came
+  // until then is the send's, a later one finds the message ended
+  // (handleSyncAck).
+  AckSlot slot(*mSemaphoreTracker);
+  Delivered delivered = deliver(kReconnectWaitPrefix + queuedId, userName, prepare, wire, slot, result);
+  if (delivered != Delivered::kAnswered) {
+    storeSendEnd(message, userName, failure);
+    if (slot.release(result) && isSameLoginUser(userName)) delivered = Delivered::kAnswered;
   }
-  finishSend(message, queuedId, userName, failure);
-  // Told only once the end is stored: a caller that reads the conversation
-  // when told finds the message as it ended.
+  bool succeeded = false;
+  if (delivered == Delivered::kAnswered) {
+    succeeded = takeAnswer(message, result, failure);
+    storeSendEnd(message, userName, failure);
+  }
+  // Told once, and only once the end is stored: a caller that reads the
+  // conversation when told finds the message as it ended.
   if (succeeded) {
     callbackSuccess(message->callback(), message, false);
   } else if (failure) {
     callbackError(message->callback(), message, failure, false);
   }
-  // Kept only once its failure is on its way to the caller: an answer to the
-  // next write is then told after it.
-  if (delivered == Delivered::kWrittenThenOffline && isSameLoginUser(userName)) {
+  // Logged out meanwhile: onDestroy has marked and stored the message.
+  if (!isSameLoginUser(userName)) return;
+  // Kept (and cached) only once its failure is on its way to the caller: an
+  // answer to the next write is then told after it.
+  if (delivered == Delivered::kWrittenThenOffline) {
     rememberUnanswered(message, *wire);
+    return;
   }
+  std::lock_guard guard(mMessageCache.mutex);
+  // The entry was made under the id the message had when it was queued.
+  mMessageCache.items.erase(queuedId);
+  mMessageCache.items.erase(message->msgId());
+}
+
+bool VQChatManager::takeAnswer(const std::shared_ptr<VQMessage>& message, int code,
+                               std::shared_ptr<VQError>& failure) {
+  if (code <= 0) {
+    message->setStatus(VQMessageStatus::SUCCEEDED);
+    failure.reset();
+    return true;
+  }
+  VQLog::getInstance().errorStream() << "asyncSendMessage failed, error: " << code;
+  message->setStatus(VQMessageStatus::FAILED);
+  // The server refuses a message as invalid only for its size.
+  failure = code == VQError::MESSAGE_INVALID ? tooLargeError() : std::make_shared<VQError>(code);
+  return false;
 }
 
 VQChatManager::Delivered VQChatManager::deliver(const std::string& connectKey, const std::string& userName,
                                                 const std::function<Prepared(int)>& prepare,
-                                                const std::unique_ptr<protocol::Message>& wire, int& code) {
+                                                const std::unique_ptr<protocol::Message>& wire, AckSlot& slot,
+                                                int& code) {
   auto& log = VQLog::getInstance();
   const VQTunables tunables = VQTunables::current();
   int attemptsLeft = tunables.sendAttempts;
   // The logged-in connection the item was last written on.
   uint64_t session = 0;
-  AckSlot slot(*mSemaphoreTracker);
   // The last attempt found no connection.
   bool offline = false;
   while (attemptsLeft > 0) {
@@ -400,20 +470,13 @@ VQChatManager::Delivery VQChatManager::writeAndWait(const protocol::Message& wir
   return Delivery::kAcknowledged;
 }
 
-void VQChatManager::finishSend(const std::shared_ptr<VQMessage>& message,
-                               const std::string& queuedId, const std::string& userName,
-                               std::shared_ptr<VQError>& failure) {
+void VQChatManager::storeSendEnd(const std::shared_ptr<VQMessage>& message, const std::string& userName,
+                                 std::shared_ptr<VQError>& failure) {
   // Logged out meanwhile: onDestroy has marked and stored the message.
   if (!isSameLoginUser(userName)) return;
   if (message->status() == VQMessageStatus::DELIVERING) {
     message->setStatus(VQMessageStatus::FAILED);
     failure = std::make_shared<VQError>(VQError::SERVER_NOT_REACHABLE);
-  }
-  {
-    // The entry was made under the id the message had when it was queued.
-    std::lock_guard guard(mMessageCache.mutex);
-    mMessageCache.items.erase(queuedId);
-    mMessageCache.items.erase(message->msgId());
   }
   if (!isCmdMessage(*message)) mConversationManager->updateMessage(message);
 }
@@ -492,12 +555,14 @@ void VQChatManager::handleSyncAck(const protocol::SyncDL& ack, int) {
   const auto message = acceptAck(ack);
   if (mSemaphoreTracker->notify(std::to_string(ack.metaId()), VQError::NO_ERROR)) return;
   forgetUnanswered(ack.metaId());
-  // No send waits for it: the send ended as failed before this answer came.
-  // The server has the message, so it is reported sent after all.
+  // No send waits for it: the send ended as failed, and told its caller so,
+  // before this answer came. The server has the message, so it is sent
+  // after all; its completion was called already, so the change reaches the
+  // app as the message's status and the listeners' status notice.
   if (message && message->status() == VQMessageStatus::FAILED) {
     message->setStatus(VQMessageStatus::SUCCEEDED);
     mConversationManager->updateMessage(message);
-    callbackSuccess(message->callback(), message, false);
+    callbackMessageStatusChanged(message, std::make_shared<VQError>(VQError::NO_ERROR));
   }
 }
 

@@ -61,7 +61,7 @@ class VQMessageBody : public VQBaseObject {
 class VQTextMessageBody : public VQMessageBody {
  public:
   explicit VQTextMessageBody(const std::string& text);
-  std::string text() const { return mText; }
+  const std::string& text() const { return mText; }
 
  private:
   friend class VQTextMessageBodyPrivate;  // restores the text from JSON
@@ -80,7 +80,7 @@ class VQLocationMessageBody : public VQMessageBody {
   void setLatitude(double latitude) { mLatitude = latitude; }
   double longitude() const { return mLongitude; }
   void setLongitude(double longitude) { mLongitude = longitude; }
-  std::string address() const { return mAddress; }
+  const std::string& address() const { return mAddress; }
   void setAddress(const std::string& address) { mAddress = address; }
 
  private:
@@ -96,8 +96,8 @@ class VQCmdMessageBody : public VQMessageBody {
   VQCmdMessageBody();
   explicit VQCmdMessageBody(const std::string& action);
 
-  std::string action() const { return mAction; }
-  Params params() const { return mParams; }
+  const std::string& action() const { return mAction; }
+  const Params& params() const { return mParams; }
   void setParams(const Params& params) { mParams = params; }
 
  private:

@@ -183,6 +183,25 @@ TEST(VQSemaphoreTrackerTest, RearmForgetsACancelOrTimeOut) {
   EXPECT_EQ(result, 0);
 }
 
+// A caller letting its slot go learns of an answer that reached it after
+// the last wait ended; an answer after that finds no slot, so each answer is
+// seen exactly once, by the caller or by the notifier.
+TEST(VQSemaphoreTrackerTest, UnregisteringTellsOfAnAnswerThatCameMeanwhile) {
+  VQSemaphoreTracker tracker;
+  int result = 0;
+  EXPECT_FALSE(tracker.unregisterWait("absent", result));
+  EXPECT_FALSE(tracker.rearm("ack", result));
+  EXPECT_TRUE(tracker.notify("ack", 5));
+  EXPECT_TRUE(tracker.unregisterWait("ack", result));
+  EXPECT_EQ(result, 5);
+  EXPECT_FALSE(tracker.notify("ack", 6)) << "a later answer found the slot";
+
+  tracker.registerWait("cancelled");
+  tracker.cancel("cancelled", -3);
+  EXPECT_FALSE(tracker.unregisterWait("cancelled", result));
+  EXPECT_EQ(tracker.waitingCount(), 0u);
+}
+
 TEST(VQSemaphoreTest, TwoWaitersOnOneSlotWakeTogether) {
   VQSemaphoreTracker::VQSemaphore slot;
   auto waiter = [&] {

@@ -29,15 +29,22 @@ using msgserver::Fault;
 using msgserver::FaultRule;
 using msgserver::ReceivedFrame;
 
-// Outcomes of many sends sharing one callback.
+// Outcomes of many sends, each with a callback of its own, counted in all
+// and per send.
 class OutcomeCounter {
  public:
   // The callbacks share the counts: a send that ends while the test that
   // counted it is being torn down still finds them alive.
   std::shared_ptr<VQCallback> callback() {
+    size_t send = 0;
+    {
+      std::lock_guard lock(counts_->mutex);
+      send = counts_->perSend.size();
+      counts_->perSend.push_back(0);
+    }
     return std::make_shared<VQCallback>(
-        handle_, [counts = counts_] { return counts->add(counts->succeeded); },
-        [counts = counts_](std::shared_ptr<VQError>) { return counts->add(counts->failed); });
+        handle_, [counts = counts_, send] { return counts->add(counts->succeeded, send); },
+        [counts = counts_, send](std::shared_ptr<VQError>) { return counts->add(counts->failed, send); });
   }
   int succeeded() const {
     std::lock_guard lock(counts_->mutex);
@@ -46,6 +53,16 @@ class OutcomeCounter {
   int failed() const {
     std::lock_guard lock(counts_->mutex);
     return counts_->failed;
+  }
+  // The sends (in the order their callbacks were made) whose completion was
+  // called more than once.
+  std::vector<size_t> completedMoreThanOnce() const {
+    std::lock_guard lock(counts_->mutex);
+    std::vector<size_t> sends;
+    for (size_t send = 0; send < counts_->perSend.size(); ++send) {
+      if (counts_->perSend[send] > 1) sends.push_back(send);
+    }
+    return sends;
   }
   bool waitForTotal(int total, supporttest::Limit limit) {
     return counts_->changes.waitUntil([&] { return succeeded() + failed() >= total; }, limit);
@@ -56,18 +73,20 @@ class OutcomeCounter {
 
  private:
   struct Counts {
-    bool add(int& counter) {
+    bool add(int& counter, size_t send) {
       {
         std::lock_guard lock(mutex);
         ++counter;
+        ++perSend[send];
         changes.notify();
       }
       return true;
     }
-    std::mutex mutex;
+    mutable std::mutex mutex;
     supporttest::Changes changes;
     int succeeded = 0;
     int failed = 0;
+    std::vector<int> perSend;
   };
 
   VQCallbackObserverHandle handle_;
@@ -140,6 +159,8 @@ class ServerProcess {
 };
 
 class ChatReconnectTest : public ChatEngineTest {
+  friend class ServerKillWorld;
+
  protected:
   // Sends wait long enough for a reconnect or a restarted server on a loaded
   // machine rather than running out of connection or acknowledgement waits;
@@ -158,7 +179,7 @@ class ChatReconnectTest : public ChatEngineTest {
                                                                    OutcomeCounter& outcomes) {
     std::vector<std::shared_ptr<VQMessage>> sent;
     for (int i = 0; i < count; ++i) {
-      auto message = textMessage(from, "bob", "message " + std::to_string(i));
+      auto message = textMessage(from, "bob", "message " + std::to_string(firstId + i));
       message->setMsgId(std::to_string(firstId + i));
       message->setCallback(outcomes.callback());
       sent.push_back(message);
@@ -175,6 +196,7 @@ class ChatReconnectTest : public ChatEngineTest {
                                      supporttest::kBulkLimit));
     EXPECT_EQ(outcomes.succeeded(), count);
     EXPECT_EQ(outcomes.failed(), 0);
+    EXPECT_EQ(outcomes.completedMoreThanOnce(), std::vector<size_t>{});
     std::set<std::string> texts;
     for (const auto& message : bob.recorder.messagesOf("received")) {
       texts.insert(static_cast<const VQTextMessageBody&>(*message->bodies().front()).text());
@@ -283,6 +305,64 @@ class ChatReconnectTest : public ChatEngineTest {
 
   // Connection events of the sessions a test adds it to; it outlives them.
   EventRecorder connections_;
+};
+
+// Alice and bob on the messaging server run as a program of its own, which
+// a test kills and starts again while alice sends to bob.
+class ServerKillWorld {
+ public:
+  explicit ServerKillWorld(ChatReconnectTest& test) : test_(test) {}
+
+  void start() {
+    // A restart takes a new process, and a freshly started one may answer
+    // slowly on a loaded machine: the sends wait for it rather than running
+    // out of connection or acknowledgement waits. Neither is waited out.
+    ChatReconnectTest::useLongSendWaits();
+    std::vector<std::pair<std::string, std::string>> tokens;
+    for (const char* user : {"alice", "bob"}) {
+      tokens.emplace_back(user, std::string(user) + "-token");
+      test_.peer_.setFixedToken(user, tokens.back().second);
+    }
+    const std::string dataFolder = test_.workDir_ + "/msgserver";
+    std::filesystem::create_directories(dataFolder);
+    server_ = std::make_unique<ServerProcess>(dataFolder, tokens);
+    ASSERT_TRUE(server_->start());
+    test_.useImServers({server_->port()});
+    // Both engines lose the server at each kill and connect to it again.
+    alice_ = &test_.startEngine("alice", false);
+    bob_ = &test_.startEngine("bob", false);
+    for (auto* engine : {alice_, bob_}) {
+      engine->session->addConnectionListener(&test_.connections_);
+      ASSERT_EQ(engine->session->login(engine->user, kPassword)->code, 0);
+    }
+  }
+
+  // Alice sends `count` messages (ids from `firstId`) to bob while the
+  // server is killed and started again `kills` times; then every message
+  // sent so far (`sent` gains these) was reported sent once and bob heard
+  // it once.
+  void sendAcrossKills(int count, int kills, uint64_t firstId, OutcomeCounter& outcomes,
+                       std::vector<std::shared_ptr<VQMessage>>& sent) {
+    const int before = static_cast<int>(sent.size());
+    const auto events = test_.connections_.events();
+    const auto connectsBefore = static_cast<size_t>(std::count(events.begin(), events.end(), "connect"));
+    const auto added = ChatReconnectTest::sendNumberedToBob(*alice_, count, firstId, outcomes);
+    sent.insert(sent.end(), added.begin(), added.end());
+    for (int kill = 1; kill <= kills; ++kill) {
+      ASSERT_TRUE(outcomes.waitForSucceeded(before + kill * count / (kills + 1), supporttest::kBulkLimit));
+      server_->kill();
+      ASSERT_TRUE(server_->start()) << "restart " << kill;
+      ASSERT_TRUE(test_.passReconnectDelaysUntilConnected(connectsBefore + 2 * kill)) << "restart " << kill;
+    }
+    ASSERT_TRUE(outcomes.waitForTotal(static_cast<int>(sent.size()), supporttest::kBulkLimit));
+    test_.expectAllSentAndHeardOnce(*bob_, sent, outcomes);
+  }
+
+ private:
+  ChatReconnectTest& test_;
+  std::unique_ptr<ServerProcess> server_;
+  ChatEngine* alice_ = nullptr;
+  ChatEngine* bob_ = nullptr;
 };
 
 // Regression: when an acknowledgement was lost, the sends and read
@@ -482,10 +562,71 @@ TEST_F(ChatReconnectTest, MessagesTooBigToSendFailAtOnceAndTheRestGoOnInOrder) {
   EXPECT_EQ(aliceConnections.size(), 1u) << "the connection was lost over a message";
 }
 
+// Regression: a message whose texts alone were larger than a frame was
+// stored, built and measured before it failed (seconds later for a text of
+// 20 MB) while the sends behind it to the same conversation waited. It fails
+// at once, before it is stored or queued, even while a send ahead of it in
+// its conversation still waits for its answer; so does its resend. A message
+// just under the limit, which fits, is sent.
+TEST_F(ChatReconnectTest, MessageSureNotToFitFailsAtOnceBeforeItIsStoredOrQueued) {
+  constexpr uint32_t kFrameLimit = 64 * 1024;
+  // Room for the frame's own fields around a text that fits.
+  constexpr size_t kFrameOverhead = 1024;
+  VQTunables tunables = VQTunables::current();
+  tunables.maxFrameBytes = kFrameLimit;
+  VQTunables::set(tunables);
+  server_.setFrameLimit(kFrameLimit);
+  auto& alice = startEngine("alice");
+  auto& bob = startEngine("bob");
+  const std::string over(kFrameLimit + 1, 'o');
+
+  // The send ahead waits for its answer until the end.
+  auto ahead = textMessage(alice, "bob", "ahead");
+  CallbackProbe aheadProbe;
+  ahead->setCallback(aheadProbe.make());
+  server_.addFault(FaultRule(Fault::kHoldAck, pb::Meta::CHAT));
+  alice.chat->sendMessage(ahead);
+  ASSERT_TRUE(server_.waitUntil([&] { return !chatUploadsFrom("alice").empty(); }, kEventWaitMs));
+
+  auto withAttribute = textMessage(alice, "bob", "small");
+  withAttribute->setAttribute("detail", over);
+  auto command = VQMessage::createSendMessage("alice", "bob", std::make_shared<VQCmdMessageBody>(over),
+                                              VQChatType::SINGLE);
+  for (const auto& message : {textMessage(alice, "bob", over), withAttribute, command}) {
+    for (const auto send : {&VQChatManager::sendMessage, &VQChatManager::resendMessage}) {
+      CallbackProbe probe;
+      message->setCallback(probe.make());
+      (alice.chat.get()->*send)(message);
+      ASSERT_TRUE(probe.waitForResult()) << "waited behind the send ahead";
+      EXPECT_EQ(probe.snapshot(), std::vector<std::string>{"error:500"});
+      EXPECT_EQ(probe.lastErrorText(), VQChatManager::kMessageTooLargeText);
+      EXPECT_EQ(message->status(), VQMessageStatus::FAILED);
+      EXPECT_FALSE(readRow(alice, message->msgId()).found) << "stored";
+    }
+  }
+  EXPECT_TRUE(aheadProbe.snapshot().empty());
+  EXPECT_EQ(chatUploadsFrom("alice").size(), 1u);
+
+  auto fits = textMessage(alice, "bob", std::string(kFrameLimit - kFrameOverhead, 'f'));
+  CallbackProbe fitsProbe;
+  fits->setCallback(fitsProbe.make());
+  alice.chat->sendMessage(fits);
+  server_.releaseHeld();
+  ASSERT_TRUE(fitsProbe.waitForResult());
+  EXPECT_EQ(aheadProbe.snapshot(), std::vector<std::string>{"success"});
+  EXPECT_EQ(fitsProbe.snapshot(), std::vector<std::string>{"success"});
+  ASSERT_TRUE(bob.recorder.waitFor([&] { return bob.recorder.messagesOf("received").size() >= 2; }));
+  EXPECT_EQ(countRows(bob, "alice"), 2);
+}
+
 // Regression: a message written and then left without any connection for
 // its whole wait failed for good with 300, although the server may have
-// taken it. It is written once more under the same id on the next
-// connection, whose answer reports it sent; the receiver hears it once.
+// taken it; once it had, the same completion was called again with success.
+// The message is written once more under the same id on the next
+// connection; that answer makes it sent, told by its status and the
+// listeners' status notice, while its completion stays the one failure. The
+// receiver hears it once. The first answer is held by the server, as a
+// network that went away leaves it unsent.
 TEST_F(ChatReconnectTest, MessageWrittenThenOfflineIsWrittenAgainOnTheNextConnection) {
   VQTunables tunables = VQTunables::current();
   tunables.sendConnectionWaitMs = 50;
@@ -498,7 +639,7 @@ TEST_F(ChatReconnectTest, MessageWrittenThenOfflineIsWrittenAgainOnTheNextConnec
   CallbackProbe probe;
   message->setCallback(probe.make());
 
-  server_.addFault(FaultRule(Fault::kDropAck, pb::Meta::CHAT));
+  server_.addFault(FaultRule(Fault::kHoldAck, pb::Meta::CHAT));
   alice.chat->sendMessage(message);
   ASSERT_TRUE(server_.waitUntil([&] { return contains(chatUploadsFrom("alice"), id); }, kEventWaitMs));
   alice.session->onNetworkChanged(0);
@@ -509,15 +650,18 @@ TEST_F(ChatReconnectTest, MessageWrittenThenOfflineIsWrittenAgainOnTheNextConnec
   EXPECT_TRUE(storedWithStatus(alice, message, VQMessageStatus::FAILED));
 
   alice.session->onNetworkChanged(1);
-  ASSERT_TRUE(probe.waitForResults(2)) << "not written again on the next connection";
-  EXPECT_EQ(probe.snapshot(), (std::vector<std::string>{"error:300", "success"}));
+  ASSERT_TRUE(alice.recorder.waitForCount("status:", 1)) << "not written again on the next connection";
+  EXPECT_EQ(alice.recorder.events(), std::vector<std::string>{"status:" + message->msgId() + ":0"});
   EXPECT_TRUE(storedWithStatus(alice, message, VQMessageStatus::SUCCEEDED));
+  // The held answer, let go on the connection that went, changes nothing.
+  server_.releaseHeld();
   const auto uploads = chatUploadsFrom("alice");
   EXPECT_EQ(std::count(uploads.begin(), uploads.end(), id), 2);
   ASSERT_TRUE(bob.recorder.waitFor([&] { return !bob.recorder.messagesOf("received").empty(); }));
   EXPECT_EQ(heardIds(bob, "received").size(), 1u);
   EXPECT_EQ(countRows(bob, "alice"), 1);
   expectEachConnectionLogsInFirstAndCarriesAnItemOnce();
+  EXPECT_EQ(probe.snapshot(), std::vector<std::string>{"error:300"}) << "the completion was called again";
 }
 
 // Many messages from one client to another while the server resets the
@@ -552,41 +696,29 @@ TEST_F(ChatReconnectTest, TwoThousandMessagesAcrossTenConnectionResets) {
 // resend is recognised; none lost, none twice, every send reported once and
 // sent.
 TEST_F(ChatReconnectTest, TwoThousandMessagesAcrossTenServerKills) {
-  constexpr int kMessages = 2000;
-  constexpr int kKills = 10;
-  constexpr uint64_t kFirstMessageId = 800000000;
-  // A restart takes a new process, and a freshly started one may answer
-  // slowly on a loaded machine: the sends wait for it rather than running
-  // out of connection or acknowledgement waits. Neither is waited out.
-  useLongSendWaits();
-  std::vector<std::pair<std::string, std::string>> tokens;
-  for (const char* user : {"alice", "bob"}) {
-    tokens.emplace_back(user, std::string(user) + "-token");
-    peer_.setFixedToken(user, tokens.back().second);
-  }
-  const std::string dataFolder = workDir_ + "/msgserver";
-  std::filesystem::create_directories(dataFolder);
-  ServerProcess server(dataFolder, tokens);
-  ASSERT_TRUE(server.start());
-  useImServers({server.port()});
-
-  // Both engines lose the server at each kill and connect to it again.
-  auto& alice = startEngine("alice", false);
-  auto& bob = startEngine("bob", false);
-  for (auto* engine : {&alice, &bob}) {
-    engine->session->addConnectionListener(&connections_);
-    ASSERT_EQ(engine->session->login(engine->user, kPassword)->code, 0);
-  }
+  ServerKillWorld world(*this);
+  ASSERT_NO_FATAL_FAILURE(world.start());
   OutcomeCounter outcomes;
-  const auto sent = sendNumberedToBob(alice, kMessages, kFirstMessageId, outcomes);
-  for (int kill = 1; kill <= kKills; ++kill) {
-    ASSERT_TRUE(outcomes.waitForSucceeded(kill * kMessages / (kKills + 1), supporttest::kBulkLimit));
-    server.kill();
-    ASSERT_TRUE(server.start()) << "restart " << kill;
-    ASSERT_TRUE(passReconnectDelaysUntilConnected(2 * (kill + 1))) << "restart " << kill;
+  std::vector<std::shared_ptr<VQMessage>> sent;
+  ASSERT_NO_FATAL_FAILURE(world.sendAcrossKills(2000, 10, 800000000, outcomes, sent));
+}
+
+// Regression: a send across server kills now and then had its completion
+// called twice, failed and then sent. Runs of kills one after another, each
+// send's completion counted: every one is called once, with success.
+TEST_F(ChatReconnectTest, EverySendAcrossRunsOfServerKillsCompletesOnce) {
+  constexpr int kRuns = 3;
+  constexpr int kMessagesPerRun = 300;
+  constexpr int kKillsPerRun = 3;
+  ServerKillWorld world(*this);
+  ASSERT_NO_FATAL_FAILURE(world.start());
+  OutcomeCounter outcomes;
+  std::vector<std::shared_ptr<VQMessage>> sent;
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_NO_FATAL_FAILURE(
+        world.sendAcrossKills(kMessagesPerRun, kKillsPerRun, 700000000 + run * kMessagesPerRun, outcomes, sent));
   }
-  ASSERT_TRUE(outcomes.waitForTotal(kMessages, supporttest::kBulkLimit));
-  expectAllSentAndHeardOnce(bob, sent, outcomes);
 }
 
 }  // namespace
