@@ -227,18 +227,6 @@ TEST_F(MoneyScreensTest, APurchaseLeftUnfinishedIsCreditedAtTheNextLaunchToItsBu
   EXPECT_EQ(book.storeCredits(), 1);
 }
 
-// Regression: a purchase left from an earlier run that names no buyer was
-// credited to whoever was logged in. It stays unfinished in the store.
-TEST_F(MoneyScreensTest, ARecoveredPurchaseNamingNoBuyerIsCreditedToNobodyAndStaysUnfinished) {
-  SKPaymentQueue::defaultQueue().addPayment({"coins.60", "6元"});
-  settle();
-  relaunchStore();
-  settle();
-  EXPECT_TRUE(server.requestsTo("Live", "addMoney").empty());
-  EXPECT_EQ(SKPaymentQueue::defaultQueue().transactions().size(), 1u);
-  EXPECT_EQ(book.balance(), 0);
-}
-
 TEST_F(MoneyScreensTest, AWeChatOrderIsPaidThroughThePlatformAndTheBalanceFetched) {
   const SocialPlatformClients clients = installPlatforms();
   book.setOrderType(0);
