@@ -463,7 +463,7 @@ void writeCameraPictures(int fd, double seconds) {
   std::int64_t first = av::captureSlot(start, kFramesPerSecond) + 1;
   for (std::int64_t slot = first; slot < first + static_cast<std::int64_t>(seconds * kFramesPerSecond); ++slot) {
     std::this_thread::sleep_until(av::captureSlotTime(slot, kFramesPerSecond));
-    av::drawCameraPicture(*frame, slot, av::CaptureDevicePosition::Back);
+    av::drawCameraPicture(*frame, slot, av::CaptureDevicePosition::Back, av::FrameNumbers::Hidden);
     bool ok = true;
     for (int plane = 0; plane < 3 && ok; ++plane) {
       int width = plane ? frame->width / 2 : frame->width;
@@ -565,9 +565,9 @@ void BM_CameraPicture(benchmark::State& state) {
   frame->height = av::kCameraHeight;
   av_frame_get_buffer(frame, 0);
   std::int64_t slot = 0;
-  av::drawCameraPicture(*frame, slot, av::CaptureDevicePosition::Back);
+  av::drawCameraPicture(*frame, slot, av::CaptureDevicePosition::Back, av::FrameNumbers::Hidden);
   for (auto _ : state) {
-    av::drawCameraPicture(*frame, ++slot, av::CaptureDevicePosition::Back);
+    av::drawCameraPicture(*frame, ++slot, av::CaptureDevicePosition::Back, av::FrameNumbers::Hidden);
     benchmark::ClobberMemory();
   }
   av_frame_free(&frame);

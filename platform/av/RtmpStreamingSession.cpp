@@ -512,7 +512,8 @@ class RtmpStreamingSession final : public StreamingSession {
                     std::int64_t firstSlot) {
     AVFrame* frame = video.writableFrame();
     if (frame == nullptr) return false;
-    drawCameraPicture(*frame, slot, cameraPosition());
+    drawCameraPicture(*frame, slot, cameraPosition(),
+                      tunables_.stampFrameNumbers ? FrameNumbers::Stamped : FrameNumbers::Hidden);
     if (preview_->wantsPicture()) {
       if (auto picture = previewPicture(pictures, *frame)) preview_->show(std::move(picture));
     }

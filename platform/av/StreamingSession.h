@@ -1,6 +1,7 @@
 #pragma once
 // The live-video publishing client: a camera and a microphone (stand-ins that
-// draw a moving picture stamped with its frame number and play a tone),
+// draw a moving picture, stamped with its frame number when a test asks, and
+// play a tone),
 // H.264 and AAC encoding, and publishing as FLV over RTMP to the stream the
 // application server described. A session reports its stream state, a
 // disconnection with an error, and every status interval the frames per
@@ -105,7 +106,8 @@ struct StreamStatus {
   std::optional<double> videoBitrateLimit;
 };
 
-// Timing of a session. The defaults are the product's; tests shorten them.
+// Timing of a session, and its test instrument. The defaults are the
+// product's; tests shorten the times and turn the instrument on.
 struct StreamingTunables {
   // Seconds between two status reports.
   double statusIntervalSeconds = 3.0;
@@ -115,6 +117,10 @@ struct StreamingTunables {
   double sendTimeoutSeconds = 10.0;
   // Seconds the rate a full link passed on stays known.
   double linkMemorySeconds = kLinkMemorySeconds;
+  // The camera stamps each picture with its frame number (FrameStamp), for
+  // tests and benchmarks that read when a picture shown was taken. Off, a
+  // person sees the scene alone.
+  bool stampFrameNumbers = false;
 };
 
 class StreamingSession;

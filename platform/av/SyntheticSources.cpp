@@ -12,6 +12,8 @@ extern "C" {
 #include "platform/av/CameraScene.h"
 #include "platform/av/FrameStamp.h"
 #include "platform/av/MediaTunables.h"
+#include "platform/av/RgbaPictures.h"
+#include "platform/uikit/UIImage.h"
 
 namespace av {
 namespace {
@@ -44,7 +46,7 @@ std::int64_t slotOfStamp(std::uint32_t stamp, std::chrono::steady_clock::time_po
   return slot;
 }
 
-void drawCameraPicture(AVFrame& frame, std::int64_t slot, CaptureDevicePosition position) {
+void drawCameraPicture(AVFrame& frame, std::int64_t slot, CaptureDevicePosition position, FrameNumbers numbers) {
   if (auto scene = CameraScene::forPicture(position, frame.width, frame.height)) {
     scene->draw(frame, slot);
   } else {
@@ -52,6 +54,7 @@ void drawCameraPicture(AVFrame& frame, std::int64_t slot, CaptureDevicePosition 
     fillPlane(frame.data[1], frame.linesize[1], frame.width / 2, frame.height / 2, kNeutralChroma);
     fillPlane(frame.data[2], frame.linesize[2], frame.width / 2, frame.height / 2, kNeutralChroma);
   }
+  if (numbers == FrameNumbers::Hidden) return;
   // The stamp is black and white, whatever colour the scene has there.
   const int stampChromaRows = std::min(frame.height, FrameStamp::stampRows(frame.width)) / 2;
   const int stampChromaColumns = FrameStamp::stampColumns(frame.width) / 2;
@@ -59,6 +62,23 @@ void drawCameraPicture(AVFrame& frame, std::int64_t slot, CaptureDevicePosition 
   fillPlane(frame.data[2], frame.linesize[2], stampChromaColumns, stampChromaRows, kNeutralChroma);
   FrameStamp::draw(frame.data[0], frame.linesize[0], frame.width, frame.height,
                    static_cast<std::uint32_t>(slot % kStampRange));
+}
+
+std::shared_ptr<uikit::UIImage> cameraImage(CaptureDevicePosition position, std::int64_t slot, int width, int height,
+                                            FrameNumbers numbers) {
+  AVFrame* frame = av_frame_alloc();
+  if (frame == nullptr) return nullptr;
+  frame->format = AV_PIX_FMT_YUV420P;
+  frame->width = width;
+  frame->height = height;
+  std::shared_ptr<uikit::UIImage> image;
+  if (av_frame_get_buffer(frame, 0) == 0) {
+    drawCameraPicture(*frame, slot, position, numbers);
+    RgbaPictureMaker maker;
+    image = maker.picture(*frame);
+  }
+  av_frame_free(&frame);
+  return image;
 }
 
 void fillMicrophoneSamples(AVFrame& frame, std::int64_t firstSample, int sampleRate, bool muted) {

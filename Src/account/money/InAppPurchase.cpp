@@ -87,7 +87,10 @@ void InAppPurchase::completeTransaction(const services::SKPaymentTransaction& tr
 
 void InAppPurchase::creditRecovered(const services::SKPaymentTransaction& transaction) {
   const std::string& buyer = transaction.applicationUsername;
-  if (!buyer.empty() && buyer != UserManager::currentUidForRequests()) {
+  // Nobody can tell whose purchase names no buyer: it stays unfinished in the
+  // store's queue rather than going to whoever is logged in.
+  if (buyer.empty()) return;
+  if (buyer != UserManager::currentUidForRequests()) {
     heldCredits_[transaction.transactionIdentifier] = transaction;
     return;
   }

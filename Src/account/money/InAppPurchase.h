@@ -8,7 +8,8 @@
 // that is not the running purchase (one left from an earlier run) is
 // credited here, silently, and finished once the server confirmed it; one
 // whose buyer is not the one logged in is held (unfinished) until its buyer
-// logs in, so it is never credited to whoever happens to be logged in.
+// logs in, so it is never credited to whoever happens to be logged in; one
+// that names no buyer stays unfinished in the store's queue.
 //
 // Thread safety: main thread only.
 

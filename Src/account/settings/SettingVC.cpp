@@ -8,7 +8,9 @@
 #include "Src/core/MessagingSession.h"
 #include "Src/core/SharedInstance.h"
 #include "Src/core/UserManager.h"
+#include "Src/core/WebSiteSettings.h"
 #include "Src/core/goToVC.h"
+#include "Src/media/UploadImageSettings.h"
 #include "Src/ui/BlockAlertView.h"
 #include "Src/ui/LocalFileManage.h"
 #include "Src/ui/PopManager.h"
@@ -259,13 +261,15 @@ void SettingVC::tableViewDidSelectRowAtIndexPath(uikit::UITableView& table, cons
         travel::rootstack::pushInterfaceFile(kFeedbackViewController);
         break;
       case 1:
-        go->goToActivityViewWithURL(kProductSiteURL, std::string("关于我们"));
+        go->goToActivityViewWithURL(WebSiteSettings::fromEnvironment().productSiteURL, std::string("关于我们"));
         break;
       case 2:
-        go->goToActivityViewWithURL(std::string(kBucketHostURL) + kSafetyPath, std::string("安全提示"));
+        go->goToActivityViewWithURL(UploadImageSettings::defaults().storageBaseURL + kSafetyPath,
+                                    std::string("安全提示"));
         break;
       case 3:
-        go->goToActivityViewWithURL(std::string(kBucketHostURL) + kAgreementPath, std::string("用户协议"));
+        go->goToActivityViewWithURL(UploadImageSettings::defaults().storageBaseURL + kAgreementPath,
+                                    std::string("用户协议"));
         break;
       default:
         break;

@@ -39,10 +39,9 @@ class SettingVC : public BaseViewController, public uikit::UITableViewDataSource
   static constexpr const char* kNoDisturbFailedMessage = "设置失败，请检查是否登陆和网络状态";
   static constexpr const char* kCancel = "取消";
   static constexpr const char* kConfirm = "确定";
-  // Where the link rows lead: the product's web site and the bucket host of
-  // its pages at the cloud object store (deployment values).
-  static constexpr const char* kProductSiteURL = "https://www.brenvik.com/";
-  static constexpr const char* kBucketHostURL = "https://rovalo.brenvik.com";
+  // Where the link rows lead: the product's web site (WebSiteSettings) and
+  // these pages on the bucket host of the stored pictures at the cloud
+  // object store (UploadImageSettings), deployment settings both.
   static constexpr const char* kSafetyPath = "/common/save1.html";
   static constexpr const char* kAgreementPath = "/common/user_agreement1.html";
 

@@ -64,6 +64,7 @@ void PLCameraMyManager::setUpWithStreamDic(const foundation::Value& streamDic, c
     av::StreamingTunables tunables;
     tunables.statusIntervalSeconds = settings_.statusIntervalSeconds;
     tunables.linkMemorySeconds = settings_.linkMemorySeconds;
+    tunables.stampFrameNumbers = settings_.stampFrameNumbers;
     makeSession = [tunables](const av::VideoCaptureConfiguration& capture, const av::AudioCaptureConfiguration& audioCapture,
                              av::VideoStreamingConfigurationPtr video, const av::AudioStreamingConfiguration& audio,
                              const av::LiveStream& liveStream, av::VideoOrientation orientation) {

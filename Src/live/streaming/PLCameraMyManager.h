@@ -60,7 +60,10 @@ struct PLCameraMyManagerSettings {
   // Pictures a second the camera takes and every step expects. Tests lower
   // it so that a busy machine's camera keeps its rate.
   int cameraFramesPerSecond = 30;
-  PLSessionFactory makeSession;  // empty: the RTMP session with the two times above
+  // The camera stamps its pictures with their frame number, for tests that
+  // read when a picture shown was taken; a person never sees it.
+  bool stampFrameNumbers = false;
+  PLSessionFactory makeSession;  // empty: the RTMP session with the settings above
   MediaAlertPresenter presentAlert = MediaAlertView::present;
 };
 

@@ -1,9 +1,27 @@
 #include "platform/services/camera/CameraSimulation.h"
 
+#include "platform/av/MediaTunables.h"
+#include "platform/av/SyntheticSources.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/SingleInstances.h"
 #include "platform/services/camera/AssetsLibrary.h"
 
 namespace services {
+namespace {
+
+// The scene moves on at the publishing camera's frame rate.
+const int kScenePicturesPerSecond = av::VideoCaptureConfiguration{}.videoFrameRate;
+
+// The stand-in scene the camera films now, as the live camera would show it.
+uikit::UIImagePtr filmedScene(UIImagePickerControllerCameraDevice device) {
+  const auto slot = static_cast<std::int64_t>(foundation::Clock::current() * kScenePicturesPerSecond);
+  const av::CaptureDevicePosition position = device == UIImagePickerControllerCameraDevice::Front
+                                                 ? av::CaptureDevicePosition::Front
+                                                 : av::CaptureDevicePosition::Back;
+  return av::cameraImage(position, slot, av::kCameraWidth, av::kCameraHeight, av::FrameNumbers::Hidden);
+}
+
+}  // namespace
 
 CameraSimulation& CameraSimulation::shared() {
   static CameraSimulation simulation;
@@ -55,16 +73,24 @@ std::string CameraSimulation::sceneOf(UIImagePickerControllerCameraDevice device
   return camera(device).scene;
 }
 
-CameraSimulation::Still CameraSimulation::takeStill(UIImagePickerControllerCameraDevice device) {
+uikit::UIImagePtr CameraSimulation::view(UIImagePickerControllerCameraDevice device) const {
   std::string scene;
+  {
+    std::lock_guard lock(mutex_);
+    if (!camera(device).present) return nullptr;
+    scene = camera(device).scene;
+  }
+  return scene.empty() ? filmedScene(device) : uikit::UIImage::imageWithContentsOfFile(scene);
+}
+
+CameraSimulation::Still CameraSimulation::takeStill(UIImagePickerControllerCameraDevice device) {
   Still still;
   {
     std::lock_guard lock(mutex_);
     if (!camera(device).present) return still;
-    scene = camera(device).scene;
     still.photoNumber = ++photosTaken_;
   }
-  if (!scene.empty()) still.image = uikit::UIImage::imageWithContentsOfFile(scene);
+  still.image = view(device);
   return still;
 }
 

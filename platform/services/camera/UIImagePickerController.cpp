@@ -21,6 +21,32 @@ constexpr double kTitleFontSize = 17;
 constexpr std::size_t kGridColumns = 4;
 constexpr double kGridSpacing = 2;
 
+// The camera's look: what it sees above a black strip of controls, the way
+// out at its left, the shutter (a white disc in a white ring) in its middle.
+constexpr double kControlsHeight = 110;
+constexpr double kControlsInset = 16;
+constexpr double kShutterSide = 70;
+constexpr double kShutterRingWidth = 4;
+constexpr double kShutterGap = 4;
+
+// The shutter shows no text; a screen reader names it, as the console does.
+class ShutterButton : public uikit::UIButton {
+ public:
+  explicit ShutterButton(const uikit::CGRect& frame) : UIButton(frame) {
+    layer()->setCornerRadius(frame.size.width / 2);
+    layer()->setBorderWidth(kShutterRingWidth);
+    layer()->setBorderColor(uikit::UIColor::whiteColor());
+    const double inset = kShutterRingWidth + kShutterGap;
+    const double side = frame.size.width - 2 * inset;
+    auto disc = std::make_shared<uikit::UIView>(uikit::CGRect{{inset, inset}, {side, side}});
+    disc->setBackgroundColor(uikit::UIColor::whiteColor());
+    disc->layer()->setCornerRadius(side / 2);
+    disc->setUserInteractionEnabled(false);
+    addSubview(disc);
+  }
+  std::string describedText() const override { return UIImagePickerController::kShutterTitle; }
+};
+
 }  // namespace
 
 uikit::UIImagePtr UIImagePickerMediaInfo::imageForKey(const std::string& key) const {
@@ -55,13 +81,35 @@ void UIImagePickerController::loadView() {
 
 void UIImagePickerController::showViewfinder(uikit::UIView& view) {
   view.setBackgroundColor(uikit::UIColor::blackColor());
-  // The viewfinder shows the scene the camera sees.
-  const std::string scene = CameraSimulation::shared().sceneOf(cameraDevice);
-  if (scene.empty()) return;
-  auto preview = std::make_shared<uikit::UIImageView>(view.bounds());
-  preview->setImage(uikit::UIImage::imageWithContentsOfFile(scene));
-  preview->setContentMode(uikit::UIViewContentMode::ScaleAspectFit);
+  const double width = view.bounds().size.width;
+  const double controlsTop = view.bounds().size.height - kControlsHeight;
+  // What the camera sees, filling the screen above the controls.
+  auto preview = std::make_shared<uikit::UIImageView>(uikit::CGRect{{0, 0}, {width, controlsTop}});
+  preview->setImage(CameraSimulation::shared().view(cameraDevice));
+  preview->setContentMode(uikit::UIViewContentMode::ScaleAspectFill);
+  preview->setClipsToBounds(true);
   view.addSubview(preview);
+
+  const std::weak_ptr<UIImagePickerController> weak =
+      std::static_pointer_cast<UIImagePickerController>(shared_from_this());
+  auto controls = std::make_shared<uikit::UIView>(uikit::CGRect{{0, controlsTop}, {width, kControlsHeight}});
+  controls->setBackgroundColor(uikit::UIColor::blackColor());
+  auto cancelButton = std::make_shared<uikit::UIButton>(
+      uikit::CGRect{{kControlsInset, 0}, {kCancelWidth, kControlsHeight}});
+  cancelButton->setTitle(kCancelTitle, uikit::UIControlStateNormal);
+  cancelButton->setTitleColor(uikit::UIColor::whiteColor(), uikit::UIControlStateNormal);
+  cancelButton->titleLabel()->setFont(uikit::UIFont::systemFontOfSize(kTitleFontSize));
+  cancelButton->addTarget(nullptr, [weak](uikit::UIControl&) {
+    if (const auto picker = weak.lock()) picker->cancel();
+  }, uikit::UIControlEventTouchUpInside);
+  controls->addSubview(cancelButton);
+  auto shutter = std::make_shared<ShutterButton>(uikit::CGRect{
+      {(width - kShutterSide) / 2, (kControlsHeight - kShutterSide) / 2}, {kShutterSide, kShutterSide}});
+  shutter->addTarget(nullptr, [weak](uikit::UIControl&) {
+    if (const auto picker = weak.lock()) picker->takePicture();
+  }, uikit::UIControlEventTouchUpInside);
+  controls->addSubview(shutter);
+  view.addSubview(controls);
 }
 
 void UIImagePickerController::showLibrary(uikit::UIView& view) {

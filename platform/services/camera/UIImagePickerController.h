@@ -1,8 +1,9 @@
 #pragma once
 // UIImagePickerController: the system's picture picker over the simulated
 // cameras and photo library (CameraSimulation). It shows the camera's
-// viewfinder (the scene it sees) or the library's pictures; a test drives
-// it as the user would: takePicture(), pickImageAtIndex(), cancel(). The
+// viewfinder (what it sees, with a shutter and a cancel button) or the
+// library's pictures (with a cancel button); a tap or a test drives it as
+// the user would: takePicture(), pickImageAtIndex(), cancel(). The
 // delegate gets the chosen picture in the picker's result dictionary or the
 // cancellation; the picker never dismisses itself.
 //
@@ -52,6 +53,8 @@ class UIImagePickerController : public uikit::UIViewController {
   // What the library's bar shows.
   static constexpr const char* kLibraryTitle = "照片";
   static constexpr const char* kCancelTitle = "取消";
+  // The camera's shutter, as a screen reader names it.
+  static constexpr const char* kShutterTitle = "拍照";
 
   static bool isSourceTypeAvailable(UIImagePickerControllerSourceType sourceType);
   // Empty when the source is not available.
@@ -63,8 +66,9 @@ class UIImagePickerController : public uikit::UIViewController {
   std::vector<std::string> mediaTypes{kUTTypeImage};
   std::weak_ptr<UIImagePickerControllerDelegate> delegate;
 
-  // The camera's viewfinder, or the library: a bar with its title and a
-  // cancel button over a grid of its pictures, each picked by a tap.
+  // The camera's viewfinder: what the camera sees over a strip with the
+  // cancel button and the shutter; or the library: a bar with its title and
+  // a cancel button over a grid of its pictures, each picked by a tap.
   void loadView() override;
 
   // The user's actions. takePicture works for the camera source and

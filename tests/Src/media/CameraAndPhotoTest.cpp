@@ -7,6 +7,7 @@
 
 #include "Src/media/CameraAndPhoto.h"
 #include "Src/media/VPImageCropperViewController.h"
+#include "platform/av/MediaTunables.h"
 #include "platform/uikit/UIScreen.h"
 #include "tests/platform/services/PictureFiles.h"
 #include "platform/services/device/DevicePermissions.h"
@@ -14,6 +15,7 @@
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIDevice.h"
 #include "tests/Src/media/MediaTestApp.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace mediatest {
 namespace {
@@ -121,6 +123,35 @@ TEST_F(PhotoCropSheetTest, EveryCancelEndsTheFlowWithoutTheBlock) {
   app.harness.advance(1);
   EXPECT_EQ(home()->presentedViewController(), nullptr);
   EXPECT_EQ(completions, 0);
+}
+
+// Regression: the camera showed a black screen without a shutter or a way
+// out. A new device's rear camera shows the lake it films, with a cancel
+// that ends the flow and a shutter whose picture goes on to the cropper.
+TEST_F(PhotoCropSheetTest, TheCameraShowsWhatItFilmsWithAShutterForTheCropperAndACancel) {
+  const auto openCamera = [this] {
+    openSheet(CameraAndPhoto::kCropCircle);
+    EXPECT_TRUE(uikit::ButtonAlert::answer(CameraAndPhoto::kTakePhoto));
+    app.harness.advance(1);
+    return presented<services::UIImagePickerController>();
+  };
+  ASSERT_NE(openCamera(), nullptr);
+  EXPECT_TRUE(screens::keyWindowMatchesReference("media-camera"));
+  ASSERT_TRUE(app.harness.tap(app.harness.findViewWithText(services::UIImagePickerController::kCancelTitle)));
+  app.harness.advance(1);
+  EXPECT_EQ(home()->presentedViewController(), nullptr);
+
+  ASSERT_NE(openCamera(), nullptr);
+  ASSERT_TRUE(app.harness.tap(app.harness.findViewWithText(services::UIImagePickerController::kShutterTitle)));
+  app.harness.advance(1);
+  const auto cropper = presented<VPImageCropperViewController>();
+  ASSERT_NE(cropper, nullptr);
+  EXPECT_EQ(cropper->originalImage->pixelWidth(), av::kCameraWidth);
+  EXPECT_EQ(cropper->originalImage->pixelHeight(), av::kCameraHeight);
+  cropper->confirm();
+  app.harness.advance(1);
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(cropped->pixelWidth(), cropped->pixelHeight()) << "cropped to the circle's square";
 }
 
 TEST_F(PhotoCropSheetTest, TheRearCameraTakesThePhotoAndADeniedCameraShowsTheSettingsAlert) {

@@ -109,6 +109,11 @@ std::map<std::string, std::string> ObjectStore::stored() const {
   return objects_;
 }
 
+void ObjectStore::putObject(const std::string& key, std::string bytes) {
+  std::lock_guard lock(mutex_);
+  objects_[key] = std::move(bytes);
+}
+
 void ObjectStore::handle(const httplib::Request& request, httplib::Response& response) {
   PeerReply reply;
   if (request.method == "GET" && request.path == "/uptoken") {

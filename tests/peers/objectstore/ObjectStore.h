@@ -46,6 +46,8 @@ class ObjectStore {
   // Upload answers wait this long first.
   void setUploadDelayMs(int delayMs);
   std::map<std::string, std::string> stored() const;
+  // Stores `bytes` under `key` as an upload would: GET "/<key>" serves them.
+  void putObject(const std::string& key, std::string bytes);
   // The next form upload is answered with `reply` instead. A reply with
   // status 200 and a body still checks and stores the upload, then answers
   // that body; any other reply stores nothing.

@@ -34,6 +34,17 @@ std::optional<Value> readJSON(const std::string& folder, const std::string& name
   return std::move(parsed.value);
 }
 
+std::optional<std::string> readPage(const std::string& folder, const std::string& name, std::string& error) {
+  std::ifstream file(folder + "/pages/" + name, std::ios::binary);
+  if (!file) {
+    error = "pages/" + name + ": cannot be read";
+    return std::nullopt;
+  }
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
 std::vector<std::string> texts(const Value& list) {
   std::vector<std::string> out;
   for (const Value& item : list.arrayValue()) out.push_back(item.stringValue());
@@ -57,7 +68,8 @@ std::unique_ptr<LocalWorld> LocalWorld::load(const std::string& folder, const st
 
 bool LocalWorld::read(const std::string& folder, std::string& error) {
   const char* files[] = {"travellers.json", "countries.json", "lives.json", "gifts.json", "money.json",
-                         "messages.json",   "carousel.json",  "adverts.json", "badwords.json", "pushes.json"};
+                         "messages.json",   "carousel.json",  "adverts.json", "badwords.json", "pushes.json",
+                         "site.json"};
   std::map<std::string, Value> data;
   for (const char* name : files) {
     std::optional<Value> value = readJSON(folder, name, error);
@@ -80,11 +92,21 @@ bool LocalWorld::read(const std::string& folder, std::string& error) {
     if (!list->isArray()) return error = "lives, messages, carousel and pushes must be lists", false;
   }
   for (const std::string page : {"activity.html", "replay-kyoto.html", "replay-aurora.html"}) {
-    std::ifstream file(folder + "/pages/" + page, std::ios::binary);
-    if (!file) return error = "pages/" + page + ": cannot be read", false;
-    std::stringstream text;
-    text << file.rdbuf();
-    pages_[page] = withPictureAddresses(text.str());
+    const std::optional<std::string> text = readPage(folder, page, error);
+    if (!text) return false;
+    pages_[page] = withPictureAddresses(*text);
+  }
+  return readSitePages(data["site.json"], folder, error);
+}
+
+bool LocalWorld::readSitePages(const Value& site, const std::string& folder, std::string& error) {
+  for (const auto& [part, pages] : {std::pair{"product", &sitePages_}, std::pair{"bucket", &bucketPages_}}) {
+    for (const auto& [path, name] : site[part].dictionaryValue()) {
+      if (path.empty() || path.front() != '/') return error = "site.json: \"" + path + "\" is not a path", false;
+      const std::optional<std::string> text = readPage(folder, name.stringValue(), error);
+      if (!text) return false;
+      (*pages)[path] = *text;
+    }
   }
   return true;
 }
@@ -223,7 +245,10 @@ void LocalWorld::addPagesTo(WebPageServer& server) const {
   for (const auto& [name, body] : pages_) {
     server.setPage(kPagePrefix + name, WebPage(body));
   }
+  for (const auto& [path, body] : sitePages_) server.setPage(path, WebPage(body));
 }
+
+const std::map<std::string, std::string>& LocalWorld::bucketPages() const { return bucketPages_; }
 
 std::set<std::string> LocalWorld::pictureNames() const {
   std::lock_guard lock(mutex_);

@@ -2,8 +2,9 @@
 // The local world: what the local application server knows when the app
 // runs outside tests. It reads one folder of plain JSON files at start
 // (travellers.json, countries.json, lives.json, gifts.json, money.json,
-// messages.json, carousel.json, adverts.json, badwords.json, pushes.json)
-// and the pages under pages/, keeps the books that change while it runs (codes, log-in
+// messages.json, carousel.json, adverts.json, badwords.json, pushes.json,
+// site.json) and the pages under pages/ (site.json names the product's web
+// site's pages and its bucket's by path), keeps the books that change while it runs (codes, log-in
 // tokens, follows, bans, profiles, balances, mileage, orders) and, installed
 // on an AppServer, answers every action the app calls:
 // - log-in: "User"/"sendSmsCode" issues the traveller's fixed code from the
@@ -34,9 +35,10 @@
 // - money: "Live"/"giftList", "Live"/"gifts", "Charge"/"getList",
 //   "User"/"getMoney", "Live"/"addMoney" (store credit: the receipt must be
 //   signed with the store's key and name the transaction and an offer; the
-//   offer's own amount goes to the caller once per transaction, and only to
-//   the buyer the credit names in "buyer_uid" when it names one, any other
-//   caller refused; with "type" "1" a mileage exchange at the data's
+//   offer's own amount goes to the caller once per transaction, and only
+//   when the caller is the buyer the credit names in "buyer_uid": a credit
+//   naming nobody or someone else is refused; with "type" "1" a mileage
+//   exchange at the data's
 //   rates), "Charge"/"createOrder"
 //   (credited when payOrder() is called, as the payment's notice would);
 // - GET kAdvertPath (an advert by "adplace_id"), GET kAdvertClickPath, and
@@ -115,8 +117,13 @@ class LocalWorld {
   // Answers the app's actions on `server`, which serves the world's pages
   // too; may be called before the server starts.
   void install(AppServer& server);
-  // Puts the world's pages on `server` under kPagePrefix.
+  // Puts the world's pages on `server` under kPagePrefix, and the product's
+  // web site's pages (its root "/", the settings' "关于我们") at their paths:
+  // that server stands for the site too.
   void addPagesTo(WebPageServer& server) const;
+  // The pages the product keeps on the bucket host of its stored pictures
+  // (the agreements and the safety notice the app opens), by path ("/common/...").
+  const std::map<std::string, std::string>& bucketPages() const;
   // Addresses the pages below `origin` ("https://127.0.0.1:PORT") instead of
   // the application server's origin. Call before the server starts.
   void setPageOrigin(std::string origin);
@@ -224,6 +231,7 @@ class LocalWorld {
 
   LocalWorld() = default;
   bool read(const std::string& folder, std::string& error);
+  bool readSitePages(const foundation::Value& site, const std::string& folder, std::string& error);
   bool readTravellers(const foundation::Value& list, std::string& error);
   bool readMoney(const foundation::Value& money, std::string& error);
 
@@ -302,6 +310,9 @@ class LocalWorld {
   foundation::Value badWords_ = foundation::Value::makeArray();
   foundation::Value pushes_ = foundation::Value::makeArray();
   std::map<std::string, std::string> pages_;  // by name
+  // The product's web site's pages and its bucket's, by path (site.json).
+  std::map<std::string, std::string> sitePages_;
+  std::map<std::string, std::string> bucketPages_;
   std::set<std::string> pagePictures_;        // the pictures the pages show
   std::map<std::string, std::vector<std::string>> visitedCountries_;  // by traveller
   std::set<std::string> refusesFollowers_;  // travellers who refuse new followers

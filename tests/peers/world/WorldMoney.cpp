@@ -96,6 +96,7 @@ AppReply LocalWorld::sendGift(const AppRequest& request) {
   const WorldTraveller* host = traveller(request.param("live_uid"));
   if (!host || host->id == me->id) return refusal(kNoSuchPersonMessage);
   Value detail;
+  std::string giverName;
   SaleListener listener;
   {
     std::lock_guard lock(mutex_);
@@ -120,10 +121,12 @@ AppReply LocalWorld::sendGift(const AppRequest& request) {
                                {"money", std::to_string(buyer.balance)}};
     detail.setObject(
         VelqMacroFile::giftCheckValueWithDetail(detail, LiveSessionSettings::fromEnvironment().giftCheckText), "temp");
+    // The giver as the room knows them now, a new name and all.
+    giverName = profiles_.at(me->id)["username"].stringValue();
     listener = saleListener_;
   }
   // Outside the lock: the listener sends into the messaging server.
-  if (listener) listener(host->id, me->id, me->name, detail);
+  if (listener) listener(host->id, me->id, giverName, detail);
   return accepted("", detail);
 }
 
@@ -155,9 +158,9 @@ AppReply LocalWorld::addMoney(const AppRequest& request) {
 }
 
 AppReply LocalWorld::storeCredit(const AppRequest& request, const WorldTraveller& buyer) {
-  // The store kept who paid: a credit of their purchase is theirs alone.
-  const std::string namedBuyer = request.param(kBuyerKey);
-  if (!namedBuyer.empty() && namedBuyer != buyer.id) return refusal(kNotTheBuyerMessage);
+  // The store kept who paid: a credit names that buyer and is theirs alone;
+  // one naming nobody could go to whoever happens to ask, so it is refused.
+  if (request.param(kBuyerKey) != buyer.id) return refusal(kNotTheBuyerMessage);
   const auto receipt = services::StoreReceipt::verify(request.param("receipt"), receiptKey_);
   if (!receipt || receipt->transactionIdentifier != request.param("transaction_id")) {
     return refusal(kBadReceiptMessage);

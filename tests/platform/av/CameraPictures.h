@@ -1,36 +1,23 @@
 #pragma once
 // The camera stand-in's picture of one slot, as the preview and the player
 // turn frames into images: for tests that compare what a screen shows with
-// what the camera filmed.
-
-extern "C" {
-#include <libavutil/frame.h>
-}
+// what the camera filmed. Stamped with its slot, as the tests' sessions are,
+// unless asked otherwise.
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/av/MediaTunables.h"
-#include "platform/av/RgbaPictures.h"
 #include "platform/av/SyntheticSources.h"
 #include "platform/uikit/UIImage.h"
 
 namespace avtest {
 
 inline std::shared_ptr<uikit::UIImage> cameraPicture(av::CaptureDevicePosition position, std::int64_t slot,
-                                                     int width = av::kCameraWidth, int height = av::kCameraHeight) {
-  AVFrame* frame = av_frame_alloc();
-  frame->format = AV_PIX_FMT_YUV420P;
-  frame->width = width;
-  frame->height = height;
-  std::shared_ptr<uikit::UIImage> image;
-  if (av_frame_get_buffer(frame, 0) == 0) {
-    av::drawCameraPicture(*frame, slot, position);
-    av::RgbaPictureMaker maker;
-    image = maker.picture(*frame);
-  }
-  av_frame_free(&frame);
-  return image;
+                                                     int width = av::kCameraWidth, int height = av::kCameraHeight,
+                                                     av::FrameNumbers numbers = av::FrameNumbers::Stamped) {
+  return av::cameraImage(position, slot, width, height, numbers);
 }
 
 // Share of the pixels of rows [top, bottom) of two pictures of one size

@@ -1,5 +1,5 @@
 // The camera stand-in's pictures: the scene each camera films, stamped with
-// the slot so a viewer can read it back, the same for the same slot.
+// the slot when asked so a test can read it back, the same for the same slot.
 
 #include <gtest/gtest.h>
 
@@ -56,6 +56,21 @@ TEST(CameraSceneTest, EveryPictureSizeCarriesAReadableStampInAThinStripAtItsTop)
       EXPECT_LE(av::FrameStamp::stampRows(size.width), size.height / 12);
     }
   }
+}
+
+// Regression: every picture carried the stamp, a black band across the top
+// of every live a person watched.
+TEST(CameraSceneTest, APictureNotAskedToBeStampedShowsTheSceneAloneAtItsTop) {
+  const std::int64_t slot = 1234567;
+  const auto plain = cameraPicture(CaptureDevicePosition::Back, slot, av::kCameraWidth, av::kCameraHeight,
+                                   av::FrameNumbers::Hidden);
+  const auto stamped = cameraPicture(CaptureDevicePosition::Back, slot);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(av::FrameStamp::read(*plain), std::nullopt);
+  const int strip = av::FrameStamp::stampRows(av::kCameraWidth);
+  EXPECT_EQ(differingShare(*plain, *stamped, strip, av::kCameraHeight, 0), 0.0) << "the same scene below";
+  EXPECT_GT(differingShare(*plain, *stamped, 0, strip, 24), 0.5) << "the sky where the stamp would be";
+  writeForAPerson(plain, "camera_back_unstamped.png");
 }
 
 TEST(CameraSceneTest, TheSameSlotGivesTheSamePictureAndTheTwoCamerasFilmDifferentScenes) {

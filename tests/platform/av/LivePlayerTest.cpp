@@ -199,6 +199,24 @@ TEST(StreamingSessionTest, PreviewShowsTheCapturedPicturesMirroredAsAskedUntilTh
   session->destroy();
 }
 
+// Regression: a session stamped every picture with its frame number, so
+// everyone watching saw the stamp. Only a session asked to stamps them.
+TEST(StreamingSessionTest, APublishedPictureCarriesNoStampUnlessTheSessionIsAskedForIt) {
+  auto session = av::makeRtmpStreamingSession(
+      {}, av::AudioCaptureConfiguration::defaultConfiguration(), avtest::videoConfiguration(400000),
+      av::AudioStreamingConfiguration::defaultConfiguration(),
+      av::LiveStream::streamWithJSON(avtest::streamJSON("127.0.0.1:" + std::to_string(avtest::server().port()), "plain")),
+      av::VideoOrientation::Portrait);
+  const auto preview = std::dynamic_pointer_cast<uikit::UIImageView>(session->previewView());
+  ASSERT_NE(preview, nullptr);
+  session->startWithCompleted(nullptr);
+  ASSERT_TRUE(supporttest::waitUntil([&] { return preview->image() != nullptr; }, supporttest::kMediaLimit));
+  const auto shown = preview->image();
+  EXPECT_EQ(av::FrameStamp::read(*shown), std::nullopt);
+  EXPECT_GT(coloursShown(*preview), 8u);
+  session->destroy();
+}
+
 TEST(StreamingSessionTest, BitRateChangesWithoutReconnecting) {
   Published host = publish("bitrate", 750000);
   ASSERT_TRUE(supporttest::waitUntil([&] { return host.recorder->statuses.size() >= 3; }, supporttest::kMediaLimit));

@@ -64,6 +64,8 @@ inline std::shared_ptr<av::StreamingSession> makeSession(int port, const std::st
   tunables.statusIntervalSeconds = kStatusIntervalSeconds;
   tunables.openTimeoutSeconds = 3;
   tunables.sendTimeoutSeconds = 3;
+  // The tests read the frame numbers of what the player shows.
+  tunables.stampFrameNumbers = true;
   if (keyFrameInterval != video->videoMaxKeyframeInterval) {
     av::VideoStreamingConfiguration copy = *video;
     copy.videoMaxKeyframeInterval = keyFrameInterval;

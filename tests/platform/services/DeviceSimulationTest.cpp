@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <future>
 
+#include "platform/av/MediaTunables.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/support/TestEnvironment.h"
@@ -17,6 +18,7 @@
 #include "tests/support/Timeouts.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageView.h"
 
 namespace services {
 namespace {
@@ -90,10 +92,34 @@ TEST_F(DeviceSimulationTest, CameraTakesNumberedStillsOfItsScene) {
   EXPECT_EQ(delegate->picked[0].photoNumber, 1u);
   EXPECT_EQ(delegate->picked[1].photoNumber, 2u);
   EXPECT_EQ(delegate->picked[1].mediaType, kUTTypeImage);
-  // The rear camera sees nothing: no picture reaches the delegate.
+  // A camera pointed at a file it cannot decode sees nothing: no picture
+  // reaches the delegate.
+  const std::string unreadable = env_.home() + "/rear.png";
+  const std::string notAPicture = "no picture";
+  ASSERT_TRUE(foundation::FileManager::writeAtomically(unreadable, {notAPicture.begin(), notAPicture.end()}));
+  CameraSimulation::shared().setScene(UIImagePickerControllerCameraDevice::Rear, unreadable);
   picker->cameraDevice = UIImagePickerControllerCameraDevice::Rear;
   EXPECT_FALSE(picker->takePicture());
   EXPECT_EQ(delegate->picked.size(), 2u);
+}
+
+// A new device's cameras film the stand-in scenes: each sees its own,
+// as it looks at this moment of the clock.
+TEST_F(DeviceSimulationTest, ANewDevicesCamerasFilmTheirScenes) {
+  CameraSimulation& device = CameraSimulation::shared();
+  const auto rear = device.view(UIImagePickerControllerCameraDevice::Rear);
+  const auto front = device.view(UIImagePickerControllerCameraDevice::Front);
+  ASSERT_TRUE(rear);
+  ASSERT_TRUE(front);
+  EXPECT_EQ(rear->pixelWidth(), av::kCameraWidth);
+  EXPECT_EQ(rear->pixelHeight(), av::kCameraHeight);
+  EXPECT_NE(rear->rgba(), front->rgba());
+  EXPECT_EQ(device.view(UIImagePickerControllerCameraDevice::Rear)->rgba(), rear->rgba()) << "the clock stood still";
+  const CameraSimulation::Still still = device.takeStill(UIImagePickerControllerCameraDevice::Rear);
+  ASSERT_TRUE(still.image);
+  EXPECT_EQ(still.image->rgba(), rear->rgba());
+  device.setCameraPresent(UIImagePickerControllerCameraDevice::Front, false);
+  EXPECT_FALSE(device.view(UIImagePickerControllerCameraDevice::Front));
 }
 
 TEST_F(DeviceSimulationTest, SourcesFollowTheScriptedDevice) {
@@ -128,9 +154,9 @@ TEST_F(DeviceSimulationTest, LibraryPickFromTheCameraRollAndCancel) {
   EXPECT_EQ(delegate->cancels, 1);
 }
 
-// The button under `root` showing `title`.
+// The button under `root` showing `title` (or named so, as the shutter is).
 std::shared_ptr<uikit::UIButton> buttonTitled(const uikit::UIViewPtr& root, const std::string& title) {
-  if (auto button = std::dynamic_pointer_cast<uikit::UIButton>(root); button && button->currentTitle() == title) {
+  if (auto button = std::dynamic_pointer_cast<uikit::UIButton>(root); button && button->describedText() == title) {
     return button;
   }
   for (const auto& view : root->subviews()) {
@@ -170,6 +196,28 @@ TEST_F(DeviceSimulationTest, TheLibraryShowsItsPicturesAsAGridUnderATitleAndACan
   EXPECT_EQ(delegate->picked[0].originalImage->pixelWidth(), 50);
   const auto cancel = buttonTitled(root, UIImagePickerController::kCancelTitle);
   ASSERT_NE(cancel, nullptr);
+  cancel->sendActionsForControlEvents(uikit::UIControlEventTouchUpInside);
+  EXPECT_EQ(delegate->cancels, 1);
+}
+
+// Regression: the camera's screen was black, without a shutter or a cancel.
+TEST_F(DeviceSimulationTest, TheCamerasScreenShowsWhatItFilmsWithAShutterAndACancel) {
+  auto picker = std::make_shared<UIImagePickerController>();
+  auto delegate = std::make_shared<PickerDelegate>();
+  picker->sourceType = UIImagePickerControllerSourceType::Camera;
+  picker->delegate = delegate;
+  const auto root = picker->view();
+  const auto preview = std::dynamic_pointer_cast<uikit::UIImageView>(root->subviews().at(0));
+  ASSERT_NE(preview, nullptr);
+  ASSERT_TRUE(preview->image());
+  EXPECT_EQ(preview->image()->rgba(), CameraSimulation::shared().view(UIImagePickerControllerCameraDevice::Rear)->rgba());
+  const auto shutter = buttonTitled(root, UIImagePickerController::kShutterTitle);
+  const auto cancel = buttonTitled(root, UIImagePickerController::kCancelTitle);
+  ASSERT_NE(shutter, nullptr);
+  ASSERT_NE(cancel, nullptr);
+  shutter->sendActionsForControlEvents(uikit::UIControlEventTouchUpInside);
+  ASSERT_EQ(delegate->picked.size(), 1u);
+  EXPECT_EQ(delegate->picked[0].originalImage->pixelWidth(), av::kCameraWidth);
   cancel->sendActionsForControlEvents(uikit::UIControlEventTouchUpInside);
   EXPECT_EQ(delegate->cancels, 1);
 }

@@ -4,6 +4,7 @@
 #include "Src/account/webpage/WebBridgeSettings.h"
 #include "Src/core/ServerAPISettings.h"
 #include "Src/core/UploadSettings.h"
+#include "Src/core/WebSiteSettings.h"
 #include "Src/live/session/LiveSessionSettings.h"
 #include "Src/media/UploadImageSettings.h"
 #include "platform/foundation/FileManager.h"
@@ -55,6 +56,8 @@ bool RoadPeers::start(std::string& error) {
   if (!restPeer_.start()) return error = "the REST peer cannot listen", false;
   if (!rtmpServer_.start()) return error = "nginx with the RTMP module does not start", false;
   if (!objectStore_.start()) return error = "the object store cannot listen", false;
+  // The product's agreement pages lie on its bucket, where its pictures are stored.
+  for (const auto& [path, body] : world_->bucketPages()) objectStore_.putObject(path.substr(1), body);
   administrator_ = std::make_unique<RoomAdministrator>(administratorName, administratorPassword, folder_ + "/admin");
   if (!administrator_->start("127.0.0.1", msgServer_.port(), "127.0.0.1:" + std::to_string(restPeer_.port()), error)) {
     return false;
@@ -142,6 +145,8 @@ Environment RoadPeers::environment() const {
       {UploadSettings::kFormAPIVariable, objectStore_.origin() + "/"},
       // Uploaded pictures are addressed where the object store serves them back.
       {UploadImageSettings::kStorageBaseURLVariable, objectStore_.origin()},
+      // The page server stands for the product's web site.
+      {WebSiteSettings::kProductSiteVariable, pageOrigin() + "/"},
       {peers::LocalWorld::kTextMessagesVariable, origin + peers::LocalWorld::kTextMessagesPath},
       {ServerAPISettings::kExtraCaFileVariable, authorityFile()},
       {WebBridgeSettings::kAllowedHostsVariable, "127.0.0.1"},

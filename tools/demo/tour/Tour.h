@@ -97,9 +97,9 @@ inline Tour::Step checked(std::string doing, std::string command, std::function<
 
 // Every screen a person can reach, in the order a person goes.
 std::vector<Tour::Step> tourSteps();
-// In the live on screen, a gift to its host (Sofia): the sender sees its
-// banner and its row as every viewer does.
-void addOwnGift(std::vector<Tour::Step>& steps);
+// In the live on screen, a gift to its host (Sofia): the sender, called
+// `giverName` now, sees its banner and its row as every viewer does.
+void addOwnGift(std::vector<Tour::Step>& steps, const std::string& giverName);
 // Logged out: the world's WeChat traveller logs in by WeChat and binds the
 // WeChat account on the profile's mileage received, both confirmed in the
 // phone's WeChat app.

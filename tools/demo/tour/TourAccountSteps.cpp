@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -21,9 +22,8 @@ using Check = std::function<std::string(Tour&)>;
 // Who tours (travellers.json): Mia, balance 100, mileage 3000.
 constexpr const char* kTravellerId = "2001";
 constexpr const char* kOldName = "Mia";
-// What she types after her name, and the name it makes.
+// What she types after her name, making kNewName.
 constexpr const char* kNameAddition = "在里昂";
-constexpr const char* kNewName = "Mia在里昂";
 // The photo she has in the phone's library: one of the world's pictures.
 constexpr const char* kLibraryPhoto = "cover-venice.png";
 
@@ -36,6 +36,10 @@ constexpr const char* kNameScreen = "UserNickNameEditVC";
 constexpr const char* kSave = "保存";
 constexpr const char* kBackButton = "<";
 constexpr const char* kFromLibrary = "从相册中选取";
+constexpr const char* kTakePhoto = "拍照";
+// The camera's shutter and its way out.
+constexpr const char* kShutter = "拍照";
+constexpr const char* kCancel = "取消";
 constexpr const char* kPickerScreen = "UIImagePickerController";
 constexpr const char* kCropperScreen = "VPImageCropperViewController";
 constexpr const char* kCropDone = "确定";
@@ -146,16 +150,22 @@ std::string pageKeptItsVisit(Tour& tour) {
   return std::string("the app's settings keep no \"") + kPageVisitKey + "\" from the page";
 }
 
-// The books' head picture is the one uploaded, addressed where the object
-// store serves it back to every app.
-std::string headIsUploaded(Tour& tour) {
-  std::string uploads;
-  for (const auto& [name, value] : tour.peers().environment()) {
-    if (name == UploadImageSettings::kStorageBaseURLVariable) uploads = value + "/";
-  }
-  const std::string head = tour.peers().world().userDic(kTravellerId, kTravellerId)["head_pic"].stringValue();
-  if (uploads.empty()) return "the app is not told where uploaded pictures are served";
-  return head.rfind(uploads, 0) == 0 ? std::string() : "the head picture in the books is \"" + head + "\"";
+// The books' head picture is a new one uploaded, addressed where the object
+// store serves it back to every app: not the one `previous` holds, which it
+// then becomes.
+Check newHeadUploaded(std::shared_ptr<std::string> previous) {
+  return [previous](Tour& tour) {
+    std::string uploads;
+    for (const auto& [name, value] : tour.peers().environment()) {
+      if (name == UploadImageSettings::kStorageBaseURLVariable) uploads = value + "/";
+    }
+    const std::string head = tour.peers().world().userDic(kTravellerId, kTravellerId)["head_pic"].stringValue();
+    if (uploads.empty()) return std::string("the app is not told where uploaded pictures are served");
+    if (head.rfind(uploads, 0) != 0) return "the head picture in the books is \"" + head + "\"";
+    if (head == *previous) return "the head picture in the books is still \"" + head + "\"";
+    *previous = head;
+    return std::string();
+  };
 }
 
 void addProfileEditing(std::vector<Step>& steps) {
@@ -171,13 +181,26 @@ void addProfileEditing(std::vector<Step>& steps) {
     return profileSays(tour, "username", [](const std::string& name) { return name == kNewName; });
   }));
   steps.push_back(act("sees the new nickname in the editor", std::string("wait ") + kNewName));
+  const auto head = std::make_shared<std::string>();
+  steps.push_back(act("taps the head picture", std::string("tap-at ") + kHeadPoint));
+  steps.push_back(act("chooses to take a photo", std::string("alert ") + kTakePhoto));
+  steps.push_back(act("sees what the camera films", std::string("screen ") + kPickerScreen));
+  steps.push_back(act("changes her mind", std::string("tap ") + kCancel));
+  steps.push_back(act("is back on the profile editor", std::string("screen ") + kEditScreen));
+  steps.push_back(act("taps the head picture again", std::string("tap-at ") + kHeadPoint));
+  steps.push_back(act("chooses to take a photo", std::string("alert ") + kTakePhoto));
+  steps.push_back(act("sees what the camera films", std::string("screen ") + kPickerScreen));
+  steps.push_back(act("presses the shutter", std::string("tap ") + kShutter));
+  steps.push_back(act("sees the photo in the cropper", std::string("screen ") + kCropperScreen));
+  steps.push_back(checked("crops it as the head picture", std::string("tap ") + kCropDone, newHeadUploaded(head)));
+  steps.push_back(act("is back on the profile editor", std::string("screen ") + kEditScreen));
   steps.push_back(meanwhile("has a photo of Venice in the phone's library", putPhotoInLibrary));
   steps.push_back(act("taps the head picture", std::string("tap-at ") + kHeadPoint));
   steps.push_back(act("chooses the photo library", std::string("alert ") + kFromLibrary));
   steps.push_back(act("sees the library", std::string("screen ") + kPickerScreen));
   steps.push_back(act("picks the photo", "pick 1"));
   steps.push_back(act("sees the cropper", std::string("screen ") + kCropperScreen));
-  steps.push_back(checked("crops it as the head picture", std::string("tap ") + kCropDone, headIsUploaded));
+  steps.push_back(checked("crops it as the head picture", std::string("tap ") + kCropDone, newHeadUploaded(head)));
   steps.push_back(act("is back on the profile editor", std::string("screen ") + kEditScreen));
   // The editor turns the back swipe off: its back button takes her back.
   steps.push_back(act("goes back to the profile tab", std::string("tap ") + kBackButton));

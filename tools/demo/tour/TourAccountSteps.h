@@ -16,6 +16,9 @@ namespace tour {
 // it once it is drawn, so steps wait for it before the page's picture.
 inline constexpr const char* kReplayLink = "京都红叶精彩回放";
 
+// The name the touring traveller gives herself on the nickname editor.
+inline constexpr const char* kNewName = "Mia在里昂";
+
 void addAccountSteps(std::vector<Tour::Step>& steps);
 
 }  // namespace tour

@@ -59,8 +59,9 @@ constexpr const char* kPlaying = "播放中...";
 constexpr const char* kLeaveRoom = "✕";
 constexpr const char* kGiftButton = "礼";
 constexpr const char* kSendGift = "发送";
-// The gift's row as every viewer sees it, the sender too, and its banner.
-constexpr const char* kOwnGiftRow = "Mia:送了一个玫瑰";
+// The gift's row as every viewer sees it, the sender too (after the giver's
+// name), and its banner.
+constexpr const char* kOwnGiftRowText = ":送了一个玫瑰";
 constexpr const char* kOwnGiftBanner = "送了玫瑰";
 // The world's WeChat traveller, whose account the phone's WeChat app holds.
 constexpr const char* kWeChatTravellerId = "3001";
@@ -87,6 +88,18 @@ constexpr const char* kHeadPicture = "187 67";
 constexpr const char* kViewerMiddle = "187 333";
 constexpr const char* kViewerScreen = "PicViewController";
 constexpr const char* kViewerCount = "/ 1";
+// The page screen's back button.
+constexpr const char* kBackButton = "<";
+// The app's pages on the product's site and its bucket, each opened by a
+// row or button of the app, and a link each page of the world shows once it
+// is drawn (data/pages).
+struct SitePage {
+  const char* opener;
+  const char* link;
+};
+constexpr SitePage kSettingsPages[] = {
+    {"关于我们", "联系旅行直播"}, {"安全提示", "谨防电信诈骗"}, {"用户协议", "一、使用规则"}};
+constexpr SitePage kLoginAgreement = {"《用户协议》", "一、使用规则"};
 // What a list with nobody in it shows once it has loaded.
 constexpr const char* kEmptyList = "这里空荡荡的";
 // A system message the world keeps for her alone (messages.json).
@@ -177,24 +190,42 @@ void addWeChatLoginAndBinding(std::vector<Step>& steps) {
   steps.push_back(act("goes back to the profile tab", "back"));
 }
 
-void addOwnGift(std::vector<Step>& steps) {
+void addOwnGift(std::vector<Step>& steps, const std::string& giverName) {
   steps.push_back(act("opens the gift panel", std::string("tap ") + kGiftButton));
   steps.push_back(act("picks a gift", std::string("tap ") + road::RoadPeers::kGiftName));
   steps.push_back(checked("sends it: the host receives it", std::string("tap ") + kSendGift, hostReceivedAGift));
   steps.push_back(act("sees the banner of the own gift", std::string("wait ") + kOwnGiftBanner));
   steps.push_back(act("closes the gift panel", kAboveThePanel));
-  steps.push_back(act("sees the own gift's row, as every viewer does", std::string("wait ") + kOwnGiftRow));
+  steps.push_back(act("sees the own gift's row, as every viewer does", "wait " + giverName + kOwnGiftRowText));
   // By then the closed panel has slid away and no longer takes taps.
   steps.push_back(act("sees the banner leave", std::string("wait-gone ") + kOwnGiftBanner));
 }
 
 namespace {
 
-void addLogin(std::vector<Step>& steps) {
+// A row or button opens one of the app's pages, drawn; its back button
+// closes it.
+void addSitePage(std::vector<Step>& steps, const SitePage& page) {
+  steps.push_back(act(std::string("opens ") + page.opener, std::string("tap ") + page.opener));
+  steps.push_back(act("sees the page screen", std::string("screen ") + kPageScreen));
+  steps.push_back(act("sees the page drawn", std::string("wait ") + page.link));
+  steps.push_back(act("closes the page", std::string("tap ") + kBackButton));
+  steps.push_back(act("sees the page close", std::string("wait-gone ") + page.link));
+}
+
+void addOpenLogin(std::vector<Step>& steps) {
   steps.push_back(act("opens the login screen from the profile tab", std::string("tap ") + kMeTab));
   steps.push_back(act("sees the login screen", std::string("screen ") + kLoginScreen));
+}
+
+void addLogInByCode(std::vector<Step>& steps) {
   steps.push_back(act("logs in with the code from the text message", std::string("login ") + kTravellerMobile));
   steps.push_back(act("is back home", std::string("screen ") + kHomeScreen));
+}
+
+void addLogin(std::vector<Step>& steps) {
+  addOpenLogin(steps);
+  addLogInByCode(steps);
 }
 
 // Her head picture in the picture viewer, turned to landscape as soon as
@@ -267,6 +298,7 @@ void addProfile(std::vector<Step>& steps) {
   steps.push_back(act("goes back", "back"));
   steps.push_back(act("opens help and feedback", std::string("tap ") + kFeedbackRow));
   steps.push_back(act("goes back", "back"));
+  for (const SitePage& page : kSettingsPages) addSitePage(steps, page);
   steps.push_back(act("goes back to the profile tab", "back"));
 }
 
@@ -279,7 +311,8 @@ void addOutside(std::vector<Step>& steps) {
   steps.push_back(act("opens a push about a live from outside the app", std::string("push ") + Tour::kPushMark));
   steps.push_back(act("is taken to the live", std::string("screen ") + kViewerRoomScreen));
   steps.push_back(act("watches the host's video", std::string("wait ") + kPlaying));
-  addOwnGift(steps);
+  // She renamed herself on the profile editor before.
+  addOwnGift(steps, kNewName);
   steps.push_back(act("leaves the live", std::string("tap ") + kLeaveRoom));
   steps.push_back(act("is back home", std::string("screen ") + kHomeScreen));
   steps.push_back(act("another app opens the activity page by its address",
@@ -334,7 +367,9 @@ void addLaunchAdvert(std::vector<Step>& steps) {
 std::vector<Step> tourSteps() {
   std::vector<Step> steps;
   steps.push_back(act("opens the app", std::string("screen ") + kHomeScreen));
-  addLogin(steps);
+  addOpenLogin(steps);
+  addSitePage(steps, kLoginAgreement);
+  addLogInByCode(steps);
   addPictureViewer(steps);
   addProfile(steps);
   addAccountSteps(steps);

@@ -108,20 +108,23 @@ TEST_F(RechargeTest, StoreFailuresReportTheirMessages) {
   EXPECT_EQ(book.balance(), 0);
 }
 
-TEST_F(RechargeTest, ACreditThatFailedIsCreditedAtTheNextLaunchExactlyOnce) {
+// Bought with nobody logged in, the purchase names no buyer: a credit that
+// failed stays unfinished at the next launch rather than going to whoever
+// is logged in then. (Logged in, it is credited at the next launch exactly
+// once: MoneyScreensTest.)
+TEST_F(RechargeTest, AFailedCreditNamingNoBuyerStaysUnfinishedAtTheNextLaunch) {
   const Report report = buy("coins.60");
+  EXPECT_TRUE(report.transaction.applicationUsername.empty());
   server.script("Live", "addMoney", peers::AppReply::envelope(0, "服务器忙"));
   EXPECT_FALSE(credit(report.transaction, "60"));
   EXPECT_EQ(SKPaymentQueue::defaultQueue().transactions().size(), 1u);
 
   relaunch();
-  servertest::waitFor([] { return SKPaymentQueue::defaultQueue().transactions().empty(); });
-  EXPECT_EQ(book.balance(), 60);
-
-  relaunch();
+  foundation::RunLoop::main().runUntilIdle();
   servertest::waitUntilTransportIdle(*transport);
-  EXPECT_EQ(server.requestsTo("Live", "addMoney").size(), 2u);
-  EXPECT_EQ(book.storeCredits(), 1);
+  EXPECT_EQ(server.requestsTo("Live", "addMoney").size(), 1u);
+  EXPECT_EQ(SKPaymentQueue::defaultQueue().transactions().size(), 1u);
+  EXPECT_EQ(book.balance(), 0);
 }
 
 TEST_F(RechargeTest, TheServerCreditsATransactionOnceAndRefusesForgedReceipts) {

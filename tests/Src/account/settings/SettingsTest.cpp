@@ -5,6 +5,8 @@
 
 #include "Src/account/settings/FeedbackViewController.h"
 #include "Src/account/settings/SettingVC.h"
+#include "Src/core/WebSiteSettings.h"
+#include "Src/media/UploadImageSettings.h"
 #include "Src/ui/PopNewView.h"
 #include "Src/ui/SysFun.h"
 #include "platform/services/webview/HTTPCookieStorage.h"
@@ -153,7 +155,15 @@ TEST_F(SettingsTest, TheCacheRowShowsTheDiskSizeAndClearingEmptiesIt) {
   EXPECT_EQ(disk.totalCost(), 0);
 }
 
+// Regression: the link rows opened fixed addresses no local world serves.
+// The site's address is a setting, and the pages lie on the bucket host
+// the pictures are stored at, as the login screen's do.
 TEST_F(SettingsTest, TheRowsOpenTheBlackListFeedbackAndTheWebPages) {
+  constexpr const char* kSite = "https://127.0.0.1:9/site/";
+  struct SiteFromEnvironment {
+    SiteFromEnvironment() { ::setenv(WebSiteSettings::kProductSiteVariable, kSite, 1); }
+    ~SiteFromEnvironment() { ::unsetenv(WebSiteSettings::kProductSiteVariable); }
+  } site;
   const auto screen = openSettings();
   ASSERT_NE(screen, nullptr);
   ASSERT_TRUE(uikit::TouchDriver::tap(cell(screen, 0, 2)));
@@ -162,9 +172,9 @@ TEST_F(SettingsTest, TheRowsOpenTheBlackListFeedbackAndTheWebPages) {
   rootNav()->popToViewController(screen, false);
 
   const std::vector<std::pair<std::string, std::string>> pages = {
-      {SettingVC::kProductSiteURL, "关于我们"},
-      {std::string(SettingVC::kBucketHostURL) + SettingVC::kSafetyPath, "安全提示"},
-      {std::string(SettingVC::kBucketHostURL) + SettingVC::kAgreementPath, "用户协议"}};
+      {kSite, "关于我们"},
+      {UploadImageSettings::defaults().storageBaseURL + SettingVC::kSafetyPath, "安全提示"},
+      {UploadImageSettings::defaults().storageBaseURL + SettingVC::kAgreementPath, "用户协议"}};
   for (std::size_t i = 0; i < pages.size(); ++i) {
     ASSERT_TRUE(uikit::TouchDriver::tap(cell(screen, 1, static_cast<long>(i) + 1)));
     harness.advance(uikit::UIViewController::kTransitionDuration);

@@ -104,6 +104,8 @@ class HostEnvironment : public ::testing::Test,
     ASSERT_TRUE(store.start());
     LiveVideoSettings live;
     live.client = glueClient_;
+    // The tests tell the camera's pictures by their frame numbers.
+    live.publisher.stampFrameNumbers = true;
     live.networkQuality.uploadTokenURL = store.origin() + "/uptoken";
     live.networkQuality.uploadURL = store.origin() + "/";
     live.networkQuality.diagnosis.deadlineSeconds = kDiagnosisDeadlineSeconds;

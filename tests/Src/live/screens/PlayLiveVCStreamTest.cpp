@@ -84,6 +84,8 @@ class PlayLiveVCStreamTest : public ViewerRoomEnvironment {
     PLCameraMyManager::Settings publisher;
     publisher.presentAlert = alert.presenter();
     publisher.restartDelaySeconds = 0;
+    // The tests tell the pictures the room shows by their frame numbers.
+    publisher.stampFrameNumbers = true;
     host = PLCameraMyManager::initWithStreamDic(mediatest::streamJSON(mediatest::rtmpServer().port(), title),
                                                 std::make_shared<uikit::UIView>(), publisher);
     ASSERT_TRUE(supporttest::waitUntil([&] { return hostStates.count(2) >= 1; }, supporttest::kMediaLimit));

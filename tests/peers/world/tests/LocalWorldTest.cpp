@@ -11,10 +11,13 @@
 #include <sstream>
 #include <thread>
 
+#include "Src/account/login/LoginCoverVC.h"
+#include "Src/account/settings/SettingVC.h"
 #include "Src/core/data/OpenTargetReader.h"
 #include "Src/core/goToVC.h"
 #include "Src/live/lists/HotListVC.h"
 #include "Src/live/lists/SysMsgVC.h"
+#include "Src/live/screens/AuthLiveVideoVC.h"
 #include "platform/services/store/StoreKit.h"
 #include "platform/services/store/StoreReceipt.h"
 #include "tests/peers/rest/TestCertificate.h"
@@ -228,7 +231,9 @@ TEST_F(LocalWorldTest, EveryActionTheAppCallsGetsARealSignedAnswer) {
       {"Live", "gifts", withKey({{"live_uid", kSofia}, {"gift_id", "1"}, {"purchase_id", "tap-1"}}), 1},
       {"Live", "addMoney",
        [](LocalWorldTest& test, const std::string&) {
-         return Params{{"transaction_id", "t-1"}, {"receipt", test.receipt(kSmallProduct, "t-1")}};
+         return Params{{"transaction_id", "t-1"},
+                       {"receipt", test.receipt(kSmallProduct, "t-1")},
+                       {LocalWorld::kBuyerKey, kMia}};
        },
        1},
       {"Charge", "getList", withKey({}), 1},
@@ -350,7 +355,10 @@ TEST_F(LocalWorldTest, MoneyMovesOnlyOnTheServersOwnChecks) {
   // A store credit: the offer's own amount, once per transaction, whatever "money" the client says.
   const auto credit = [&](const std::string& product, const std::string& transaction, const std::string& signedFor) {
     return client->ask("Live", "addMoney",
-                       {{"transaction_id", transaction}, {"receipt", receipt(product, signedFor)}, {"money", "99999"}},
+                       {{"transaction_id", transaction},
+                        {"receipt", receipt(product, signedFor)},
+                        {"money", "99999"},
+                        {LocalWorld::kBuyerKey, kMia}},
                        kMia);
   };
   EXPECT_EQ(credit(kSmallProduct, "t-1", "t-1").flag(), 1);
@@ -358,7 +366,8 @@ TEST_F(LocalWorldTest, MoneyMovesOnlyOnTheServersOwnChecks) {
   EXPECT_EQ(world->balance(kMia), start + 60);
   EXPECT_EQ(credit(kSmallProduct, "t-2", "t-3").msg(), peers::kBadReceiptMessage);
   EXPECT_EQ(credit(kFailingProduct, "t-4", "t-4").msg(), "支付未完成，请稍后再试");
-  Answer forged = client->ask("Live", "addMoney", {{"transaction_id", "t-5"}, {"receipt", "00.ff"}}, kMia);
+  Answer forged = client->ask(
+      "Live", "addMoney", {{"transaction_id", "t-5"}, {"receipt", "00.ff"}, {LocalWorld::kBuyerKey, kMia}}, kMia);
   EXPECT_EQ(forged.msg(), peers::kBadReceiptMessage);
   EXPECT_EQ(world->balance(kMia), start + 60);
   EXPECT_EQ(world->storeCredits(), 1);
@@ -407,25 +416,42 @@ TEST_F(LocalWorldTest, MoneyMovesOnlyOnTheServersOwnChecks) {
   EXPECT_EQ(world->balance(kMia), start + 160);
 }
 
-// A store credit that names its buyer goes to that buyer only: anyone else
-// logged in is refused and the purchase stays theirs to credit.
+// A store credit goes to the buyer it names only: one naming someone else,
+// or nobody, is refused and the purchase stays its buyer's to credit.
 TEST_F(LocalWorldTest, AStoreCreditNamingItsBuyerGoesToThatBuyerOnly) {
   logIn(kMiaMobile);
   const long long start = world->balance(kMia);
-  const auto credit = [&](const std::string& buyer, const std::string& caller) {
-    return client->ask("Live", "addMoney",
-                       {{"transaction_id", "t-9"}, {"receipt", receipt(kSmallProduct, "t-9")},
-                        {LocalWorld::kBuyerKey, buyer}},
-                       caller);
+  const auto credit = [&](const char* buyer) {
+    std::map<std::string, std::string> params{{"transaction_id", "t-9"}, {"receipt", receipt(kSmallProduct, "t-9")}};
+    if (buyer) params[LocalWorld::kBuyerKey] = buyer;
+    return client->ask("Live", "addMoney", params, kMia);
   };
-  const Answer other = credit("1001", kMia);
-  EXPECT_EQ(other.flag(), 0);
-  EXPECT_EQ(other.msg(), peers::kNotTheBuyerMessage);
+  for (const char* stranger : {"1001", "", static_cast<const char*>(nullptr)}) {
+    const Answer refused = credit(stranger);
+    EXPECT_EQ(refused.flag(), 0) << (stranger ? stranger : "no buyer named");
+    EXPECT_EQ(refused.msg(), peers::kNotTheBuyerMessage);
+  }
   EXPECT_EQ(world->balance(kMia), start);
   EXPECT_EQ(world->storeCredits(), 0);
-  EXPECT_EQ(credit(kMia, kMia).flag(), 1);
+  EXPECT_EQ(credit(kMia).flag(), 1);
   EXPECT_EQ(world->balance(kMia), start + 60);
   EXPECT_EQ(world->storeCredits(), 1);
+}
+
+// Regression: a gift was announced under the giver's seeded name after
+// they had renamed themselves.
+TEST_F(LocalWorldTest, AGiftIsAnnouncedUnderTheGiversNameOfNow) {
+  const std::string key = logIn(kMiaMobile);
+  ASSERT_EQ(client->ask("User", "editUserInfo", {{"accesskey", key}, {"username", "Mia在里昂"}}, kMia).flag(), 1);
+  std::vector<std::string> announcedGivers;
+  world->setSaleListener([&](const std::string&, const std::string&, const std::string& giverName, const Value&) {
+    announcedGivers.push_back(giverName);
+  });
+  ASSERT_EQ(client->ask("Live", "gifts", {{"accesskey", key}, {"live_uid", kSofia}, {"gift_id", "1"}, {"purchase_id", "g-9"}},
+                        kMia)
+                .flag(),
+            1);
+  EXPECT_EQ(announcedGivers, std::vector<std::string>{"Mia在里昂"});
 }
 
 TEST_F(LocalWorldTest, GiftsSentAtOnceFromManyThreadsAreEachCharged) {
@@ -483,6 +509,19 @@ TEST_F(LocalWorldTest, PagesAdvertsAndTheMessageBoxAreServed) {
   const Value carousel = client->ask("Live", "getList", {{"hot", "1"}}, kMia).body["scoll"];
   EXPECT_EQ(carousel[0]["id"].stringValue(), origin + "/web/activity.html");
   EXPECT_EQ(WorldClient(pageServer.port()).get("/web/activity.html").second, page.second);
+
+  // Regression: the app's pages on the product's site and its bucket were
+  // served nowhere, so they opened blank. The page server stands for the
+  // site; the bucket's pages cover every one the app opens there.
+  const auto site = WorldClient(pageServer.port()).get("/");
+  EXPECT_EQ(site.first, 200);
+  EXPECT_NE(site.second.find("<h1>"), std::string::npos);
+  for (const char* path : {SettingVC::kSafetyPath, SettingVC::kAgreementPath, LoginCoverVC::kAgreementPagePath,
+                           AuthLiveVideoVC::kAgreementPath}) {
+    const auto found = world->bucketPages().find(path);
+    ASSERT_NE(found, world->bucketPages().end()) << path;
+    EXPECT_NE(found->second.find("<h1>"), std::string::npos) << path;
+  }
 
   // The launch advert is withdrawn after its first showing, as the data says.
   const auto launch = [&] {
@@ -629,7 +668,9 @@ TEST(LocalWorldLoadTest, AFaultyFolderIsReportedByFile) {
   for (const Case& c : std::vector<Case>{{"travellers.json", ""},
                                          {"gifts.json", "[{\"id\": "},
                                          {"travellers.json", "[{\"id\": \"1\"}]"},
-                                         {"money.json", "{\"offers\": []}"}}) {
+                                         {"money.json", "{\"offers\": []}"},
+                                         {"site.json", ""},
+                                         {"site.json", "{\"bucket\": {\"common.html\": \"agreement.html\"}}"}}) {
     std::filesystem::remove_all(folder);
     std::filesystem::copy(LocalWorld::defaultFolder(), folder, std::filesystem::copy_options::recursive);
     if (c.content.empty()) {

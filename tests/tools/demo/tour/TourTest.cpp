@@ -79,7 +79,7 @@ TEST_F(TourTest, TheGiverOfAGiftSeesItsRowAndBanner) {
       {"opens a push about a live from outside the app", std::string("push ") + tour::Tour::kPushMark, nullptr},
       {"watches the host's video", "wait 播放中...", nullptr},
   };
-  tour::addOwnGift(steps);
+  tour::addOwnGift(steps, "Mia");
   ASSERT_TRUE(tour.run(steps)) << printed();
 }
 
