@@ -13,7 +13,8 @@
 //                 and stop its player or publisher while the peers run)
 //   2. App        the app's services (a destructor may remove its observers,
 //                 cancel its timers and write its defaults)
-//   3. Engine     the engine's tunables
+//   3. Engine     the engine's tunables, its shared client (and with it the
+//                 engine it started) and its shared options
 //   4. Services   the stand-ins for outside SDKs and devices (store, cameras,
 //                 photo library, location, permissions, audio, web pictures)
 //   5. Toolkit    alerts, keyboard, screen, device, pasteboard
@@ -30,6 +31,7 @@
 // thread); resetAll on the main thread while no other thread uses a single
 // instance.
 
+#include <cstddef>
 #include <functional>
 
 namespace foundation {
@@ -44,6 +46,9 @@ class SingleInstances {
   static bool join(Layer layer, std::function<void()> reset);
   // Runs every reset, in the order above.
   static void resetAll();
+  // How many instances have joined so far, ever: a test environment compares
+  // it to find instances made while no fresh environment was in place.
+  static std::size_t joinedCount();
 };
 
 }  // namespace foundation
