@@ -61,7 +61,7 @@ std::shared_ptr<UINavigationController> UIViewController::navigationController()
 
 void UIViewController::afterTransition(bool animated, std::function<void()> work) {
   const double delay = animated ? kTransitionDuration : 0;
-  foundation::RunLoop::main().scheduleAt(foundation::Clock::current() + delay, std::move(work));
+  foundation::RunLoop::main().scheduleAt(foundation::Clock::monotonic() + delay, std::move(work));
 }
 
 void UIViewController::beginAppearanceTransition(bool appearing, bool animated) {

@@ -164,7 +164,7 @@ TEST_F(LiveMediaTest, ModerateCutStepsDownSoonHoldsAStepTheLinkCarriesAndLeavesN
     steps.push_back(bitrate());
     if (!firstStepAt) firstStepAt = host->keyTime();
   };
-  double cutAt = foundation::Clock::current();
+  double cutAt = foundation::Clock::monotonic();
   auto cut = std::chrono::steady_clock::now();
   proxy.setBytesPerSecond(kModerateBytesPerSecond);
   bool over = false;
@@ -196,9 +196,9 @@ TEST_F(LiveMediaTest, CutLinkRestartsAfterTheDelayAndTheViewerPlaysAgain) {
 
   proxy.cut();
   ASSERT_TRUE(supporttest::waitUntil([&] { return hostStates.count(6) >= 1; }, supporttest::kMediaLimit));
-  double cutSeen = foundation::Clock::current();
+  double cutSeen = foundation::Clock::monotonic();
   ASSERT_TRUE(supporttest::waitUntil([&] { return hostStates.count(2) == 2; }, supporttest::kMediaLimit));
-  EXPECT_GE(foundation::Clock::current() - cutSeen, kRestartDelaySeconds);
+  EXPECT_GE(foundation::Clock::monotonic() - cutSeen, kRestartDelaySeconds);
   // The viewer lost the stream with the host; the room rebuilds its player.
   ASSERT_TRUE(supporttest::waitUntil([&] { return !viewer->player()->isPlaying(); }, supporttest::kMediaLimit));
   viewer->destory();
