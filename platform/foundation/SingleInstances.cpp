@@ -32,12 +32,6 @@ bool SingleInstances::join(Layer layer, std::function<void()> reset) {
   return true;
 }
 
-std::size_t SingleInstances::joinedCount() {
-  Members& all = members();
-  std::lock_guard lock(all.mutex);
-  return all.list.size();
-}
-
 void SingleInstances::resetAll() {
   std::vector<Member> list;
   {

@@ -31,7 +31,6 @@
 // thread); resetAll on the main thread while no other thread uses a single
 // instance.
 
-#include <cstddef>
 #include <functional>
 
 namespace foundation {
@@ -46,9 +45,6 @@ class SingleInstances {
   static bool join(Layer layer, std::function<void()> reset);
   // Runs every reset, in the order above.
   static void resetAll();
-  // How many instances have joined so far, ever: a test environment compares
-  // it to find instances made while no fresh environment was in place.
-  static std::size_t joinedCount();
 };
 
 }  // namespace foundation
