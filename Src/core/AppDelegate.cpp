@@ -81,7 +81,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(uikit::UIApplication&
   window_->makeKeyAndVisible();
 
   const std::weak_ptr<AppDelegate> weak = shared_from_this();
-  foundation::RunLoop::main().scheduleAt(foundation::Clock::current() + kDeferredStartDelay, [weak, launchOptions] {
+  foundation::RunLoop::main().scheduleAt(foundation::Clock::monotonic() + kDeferredStartDelay, [weak, launchOptions] {
     if (auto self = weak.lock()) self->initStatisticsWithOptions(launchOptions);
   });
   return true;

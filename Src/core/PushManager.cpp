@@ -37,7 +37,7 @@ void PushManager::setUpWithOptions(const foundation::Value& launchOptions) {
 
 void PushManager::routeLater(const foundation::Value& payload) {
   const std::weak_ptr<PushManager> weak = weak_from_this();
-  foundation::RunLoop::main().scheduleAt(foundation::Clock::current() + kRouteDelay, [weak, payload] {
+  foundation::RunLoop::main().scheduleAt(foundation::Clock::monotonic() + kRouteDelay, [weak, payload] {
     if (const auto self = weak.lock()) self->handleWhenGetJPushRemoteNotification(payload);
   });
 }

@@ -280,7 +280,7 @@ void UserManager::logout() {
 
   if (endedBroadcast) {
     const std::weak_ptr<uikit::UINavigationController> weakNav = rootNav;
-    foundation::RunLoop::main().scheduleAt(foundation::Clock::current() + kPopDelayAfterBroadcast, [weakNav] {
+    foundation::RunLoop::main().scheduleAt(foundation::Clock::monotonic() + kPopDelayAfterBroadcast, [weakNav] {
       if (const auto nav = weakNav.lock()) nav->popToRootViewControllerAnimated(true);
     });
   } else {

@@ -2,11 +2,15 @@
 
 #include <sys/utsname.h>
 
+#include <mutex>
+#include <utility>
+
 #include "engine/client/VQChatManager.h"
 #include "engine/client/VQChatroomManager.h"
 #include "engine/client/VQClientTunables.h"
 #include "engine/client/VQStringUtil.h"
 #include "engine/core/VQChatClient.h"
+#include "platform/foundation/SingleInstances.h"
 
 namespace vqsdk {
 
@@ -18,11 +22,36 @@ std::string systemVersion() {
   return uname(&name) == 0 ? std::string(name.release) : std::string();
 }
 
+struct Shared {
+  std::mutex mutex;
+  std::shared_ptr<VQClient> client;
+};
+
+// Lives for the whole process: the registry's reset may run at any time.
+Shared& shared() {
+  static auto* instance = new Shared();
+  return *instance;
+}
+
 }  // namespace
 
 std::shared_ptr<VQClient> VQClient::sharedClient() {
-  static std::shared_ptr<VQClient> client = std::make_shared<VQClient>();
-  return client;
+  Shared& slot = shared();
+  std::lock_guard lock(slot.mutex);
+  if (!slot.client) {
+    slot.client = std::make_shared<VQClient>();
+    // The reset drops the client, and with it its engine: the next caller
+    // makes a new one, as a new process does.
+    [[maybe_unused]] static const bool joined =
+        foundation::SingleInstances::join(foundation::SingleInstances::Layer::Engine, [] {
+          std::shared_ptr<VQClient> dropped;
+          {
+            std::lock_guard held(shared().mutex);
+            dropped = std::move(shared().client);
+          }
+        });
+  }
+  return slot.client;
 }
 
 VQClient::VQClient(std::shared_ptr<net::ReachabilitySource> reachabilitySource)

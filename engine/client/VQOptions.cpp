@@ -2,11 +2,14 @@
 
 #include <sys/xattr.h>
 
+#include <utility>
+
 #include "engine/client/VQClientTunables.h"
 #include "engine/client/VQStringUtil.h"
 #include "engine/runtime/VQChatConfigs.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/SingleInstances.h"
 
 namespace vqsdk {
 
@@ -18,8 +21,8 @@ std::mutex& sharedMutex() {
 }
 
 std::shared_ptr<VQOptions>& sharedInstance() {
-  static std::shared_ptr<VQOptions> options;
-  return options;
+  static auto* options = new std::shared_ptr<VQOptions>();  // the registry's reset may run at any time
+  return *options;
 }
 
 }  // namespace
@@ -27,7 +30,17 @@ std::shared_ptr<VQOptions>& sharedInstance() {
 std::shared_ptr<VQOptions> VQOptions::optionsWithAppkey(const std::string& appkey) {
   if (appkey.empty()) return nullptr;
   std::lock_guard lock(sharedMutex());
-  if (!sharedInstance()) sharedInstance() = std::make_shared<VQOptions>(appkey);
+  if (!sharedInstance()) {
+    sharedInstance() = std::make_shared<VQOptions>(appkey);
+    // The reset forgets the options: the next start makes them anew, with
+    // the work folder of the home it runs in.
+    [[maybe_unused]] static const bool joined =
+        foundation::SingleInstances::join(foundation::SingleInstances::Layer::Engine, [] {
+          std::shared_ptr<VQOptions> dropped;
+          std::lock_guard held(sharedMutex());
+          dropped = std::move(sharedInstance());
+        });
+  }
   return sharedInstance();
 }
 

@@ -100,10 +100,10 @@ std::shared_ptr<VQError> VQChatClientImpl::loginWith(SessionLogin sessionLogin, 
 
 std::shared_ptr<VQError> VQChatClientImpl::login(const std::string& userName, const std::string& password) {
   std::lock_guard operation(operationLock_);
-  const int64_t startUs = VQTimeTrace::currentTimeMicros();
+  const int64_t startUs = VQTimeTrace::monotonicMicros();
   auto error = loginWith(&VQSessionManager::login, userName, password);
   if (error->code == VQError::NO_ERROR) {
-    const int64_t endUs = VQTimeTrace::currentTimeMicros();
+    const int64_t endUs = VQTimeTrace::monotonicMicros();
     VQTimeTrace::logChatLogin(startUs, endUs);
     sessionManager_->setPresence(static_cast<uint64_t>((endUs - startUs) / kMicrosPerMilli));
   }

@@ -17,7 +17,10 @@
 namespace velquo::protocol {
 namespace {
 
-int64_t nowMs() { return static_cast<int64_t>(foundation::Clock::current() * 1000.0); }
+// The wall time, against which the server's clock offset is kept.
+int64_t wallMs() { return static_cast<int64_t>(foundation::Clock::current() * 1000.0); }
+// The monotonic reading, for the ping's round trip.
+int64_t monotonicMs() { return static_cast<int64_t>(foundation::Clock::monotonic() * 1000.0); }
 
 std::string receivedLine(const std::string& frameText) { return "RECV:\n" + frameText + "\n"; }
 
@@ -143,7 +146,7 @@ void ChatClient::sendUnread() {
   const UnreadUL request;
   {
     MutexGuard guard(pingLock_);
-    lastPingMs_ = nowMs();
+    lastPingMs_ = monotonicMs();
   }
   sendLoggedIn(request);
 }
@@ -191,7 +194,7 @@ void ChatClient::removeSyncTrackHandler(SyncTrackHandler* handler) {
 
 void ChatClient::syncQueue(const JID& queue, uint64_t key) {
   const std::string name = queue.bare();
-  const double now = foundation::Clock::current();
+  const double now = foundation::Clock::monotonic();
   const double throttleSeconds = static_cast<double>(VQTunables::current().syncQueueThrottleMs) / 1000.0;
   {
     MutexGuard guard(syncingLock_);
@@ -295,11 +298,10 @@ void ChatClient::handleProvision(const Provision& answer) {
 
 void ChatClient::handleUnread(const UnreadDL& answer) {
   if (answer.timestamp() > 0) {
-    const int64_t now = nowMs();
     MutexGuard guard(pingLock_);
-    const int64_t rtt = now - lastPingMs_;
+    const int64_t rtt = monotonicMs() - lastPingMs_;
     if (rtt < kClockOffsetGoodRttMs || (rtt < kClockOffsetFirstRttMs && clockOffsetMs_ == 0)) {
-      clockOffsetMs_ = now - static_cast<int64_t>(answer.timestamp()) - rtt / 2;
+      clockOffsetMs_ = wallMs() - static_cast<int64_t>(answer.timestamp()) - rtt / 2;
     }
   }
   const Status* status = answer.status();

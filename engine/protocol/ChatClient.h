@@ -198,11 +198,11 @@ class ChatClient : public ConnectionDataHandler, public CommandHandler {
   Mutex mucLock_;
   std::map<std::string, MUC*> mucs_;
   Mutex syncingLock_;
-  std::map<std::string, double> syncingQueues_;  // bare queue JID -> clock seconds of last read
+  std::map<std::string, double> syncingQueues_;  // bare queue JID -> monotonic seconds of last read
   // Queues whose notice came while they were being read.
   std::set<std::string> noticedWhileSyncing_;
   mutable Mutex pingLock_;
-  int64_t lastPingMs_ = 0;
+  int64_t lastPingMs_ = 0;  // monotonic
   int64_t clockOffsetMs_ = 0;
 };
 

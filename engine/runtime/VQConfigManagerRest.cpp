@@ -118,10 +118,10 @@ int VQConfigManager::fetchTokenForUser(const std::string& userName, const std::s
 
 int VQConfigManager::fetchToken(const std::string& userName, const std::string& password) {
   VQLog::getInstance().debugStream() << "fetchToken()";
-  const int64_t start = VQUtils::currentTimeMillis() * 1000;
+  const int64_t start = VQTimeTrace::monotonicMicros();
   std::string fetched;
   const int result = fetchTokenForUser(userName, password, fetched);
-  VQTimeTrace::logTokenFetched(start, VQUtils::currentTimeMillis() * 1000);
+  VQTimeTrace::logTokenFetched(start, VQTimeTrace::monotonicMicros());
   if (result != VQError::NO_ERROR) {
     VQLog::getInstance().infoStream() << "fetchToken can't fetch user token: " << result;
     return result;

@@ -54,7 +54,6 @@ int reportProgress(void* target, curl_off_t dlTotal, curl_off_t dlNow, curl_off_
   return 0;
 }
 
-int64_t nowMicros() { return VQUtils::currentTimeMillis() * 1000; }
 
 }  // namespace
 
@@ -208,7 +207,7 @@ long VQHttpRequest::performWithMethod(std::string& response, const std::string& 
 
 long VQHttpRequest::upload(std::string& response, const ProgressFunction& progress) {
   if (url_.empty() || localPath_.empty() || !VQUtils::fileExists(localPath_)) return kNotStarted;
-  const int64_t start = nowMicros();
+  const int64_t start = VQTimeTrace::monotonicMicros();
   {
     std::lock_guard lock(headers_.mutex);
     headers_.items.push_back(kUploadHeader);
@@ -232,12 +231,12 @@ long VQHttpRequest::upload(std::string& response, const ProgressFunction& progre
   std::fclose(file);
   if (code != CURLE_OK) return failed(code, "curl_easy_perform", transfer.errorText(code), "Http function: ");
   response = std::move(reply);
-  VQTimeTrace::logFileUploaded(start, nowMicros(), localPath_, size);
+  VQTimeTrace::logFileUploaded(start, VQTimeTrace::monotonicMicros(), localPath_, size);
   return transfer.status();
 }
 
 long VQHttpRequest::download(const ProgressFunction& progress) {
-  const int64_t start = nowMicros();
+  const int64_t start = VQTimeTrace::monotonicMicros();
   if (url_.empty() || localPath_.empty()) return kNotStarted;
   std::FILE* file = std::fopen(localPath_.c_str(), "wb");
   if (file == nullptr) return kNotStarted;
@@ -255,7 +254,7 @@ long VQHttpRequest::download(const ProgressFunction& progress) {
   const bool closed = std::fclose(file) == 0;
   if (code == CURLE_OK && !closed) code = CURLE_WRITE_ERROR;
   if (code != CURLE_OK) return failed(code, "curl_easy_perform", transfer.errorText(code), "Http function: ");
-  VQTimeTrace::logFileDownloaded(start, nowMicros(), url_, VQUtils::fileSize(localPath_));
+  VQTimeTrace::logFileDownloaded(start, VQTimeTrace::monotonicMicros(), url_, VQUtils::fileSize(localPath_));
   return transfer.status();
 }
 

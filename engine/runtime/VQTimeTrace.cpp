@@ -25,8 +25,8 @@ VQLogStream line(bool always, const char* tag) {
 
 }  // namespace
 
-int64_t currentTimeMicros() {
-  return static_cast<int64_t>(std::floor(foundation::Clock::current() * 1e6));
+int64_t monotonicMicros() {
+  return static_cast<int64_t>(std::floor(foundation::Clock::monotonic() * 1e6));
 }
 
 std::string elapsedText(int64_t startUs, int64_t endUs) {

@@ -12,8 +12,10 @@
 
 namespace velquo::VQTimeTrace {
 
-// The process clock in microseconds since 1970, for the time points.
-int64_t currentTimeMicros();
+// The process clock's monotonic reading in microseconds, for the time points
+// whose differences are traced: a change of the wall time never shows as a
+// step taking an hour or less than nothing.
+int64_t monotonicMicros();
 // "%2d:%2d:%3d" of end - start.
 std::string elapsedText(int64_t startUs, int64_t endUs);
 

@@ -37,6 +37,8 @@ int64_t currentTimeMillis() {
 
 std::string currentTimeMillisString() { return int64ToString(currentTimeMillis()); }
 
+int64_t monotonicMillis() { return static_cast<int64_t>(std::floor(foundation::Clock::monotonic() * 1000.0)); }
+
 std::tm localTime(double epochSeconds) {
   double whole = std::floor(epochSeconds);
   // The process's time zone setting, shared with the app's date helpers.

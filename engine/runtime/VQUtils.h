@@ -15,9 +15,12 @@ namespace velquo::VQUtils {
 
 // --- time (read from the process clock, foundation::Clock) ---
 
-// Wall-clock milliseconds since the Unix epoch.
+// Wall-clock milliseconds since the Unix epoch: for dates shown, stored or sent.
 int64_t currentTimeMillis();
 std::string currentTimeMillisString();
+// The clock's monotonic reading in milliseconds: for intervals and deadlines,
+// which a change of the wall time must not move.
+int64_t monotonicMillis();
 // Local "%d/%d/%d %d:%d:%d": year, month (1..12), day, hour, minute, second.
 std::string currentDateString();
 // Local broken-down time of a clock reading (seconds since the epoch), in the

@@ -134,8 +134,8 @@ std::shared_ptr<VQError> VQSessionManager::doLogin(const std::string& userName, 
   configManager_->dnsManager()->getCurrentHost(VQDNSManager::kIm, host);
   postSetServer(host);
 
-  const int64_t startMs = VQUtils::currentTimeMillis();
-  const int64_t startUs = VQTimeTrace::currentTimeMicros();
+  const int64_t startMs = VQUtils::monotonicMillis();
+  const int64_t startUs = VQTimeTrace::monotonicMicros();
   engineLog().debugStream() << "Calling connect...";
   // The state is set and the wait registered before the connect is posted:
   // the connect task closes a connection made while logged out, and the
@@ -157,8 +157,8 @@ std::shared_ptr<VQError> VQSessionManager::doLogin(const std::string& userName, 
     setLoginState(error->code == VQError::NO_ERROR ? kLoggedIn : kLoggedOut);
   }
 
-  lastLoginTimeMs_ = VQUtils::currentTimeMillis() - startMs;
-  VQTimeTrace::logImLogin(startUs, VQTimeTrace::currentTimeMicros());
+  lastLoginTimeMs_ = VQUtils::monotonicMillis() - startMs;
+  VQTimeTrace::logImLogin(startUs, VQTimeTrace::monotonicMicros());
   engineLog().infoStream() << "login return: " << error->code;
   return error;
 }
@@ -297,9 +297,9 @@ void VQSessionManager::startReceive(uint64_t loop, bool first) {
   const VQTunables tunables = VQTunables::current();
   chatClient_->recv(static_cast<int>(tunables.receiveStepUs));
   if (first) {
-    connectWatchStartMs_ = VQUtils::currentTimeMillis();
+    connectWatchStartMs_ = VQUtils::monotonicMillis();
   } else if (loginState() == kLoggedIn && recordedConnectState() != kConnected &&
-             VQUtils::currentTimeMillis() - connectWatchStartMs_ > tunables.connectAnswerWatchMs) {
+             VQUtils::monotonicMillis() - connectWatchStartMs_ > tunables.connectAnswerWatchMs) {
     engineLog().errorStream() << "socket connect to server, but has no response more than 40s";
     scheduleReconnect(false, false);
     return;

@@ -157,13 +157,13 @@ VQContactManager::NameList VQContactManager::getContactsFromServer(VQError& erro
   VQLog::getInstance().debugStream() << "getContactsFromServer()";
   error.setErrorCode(VQError::NO_ERROR);
   if (!connected(error)) return {};
-  const int64_t start = VQTimeTrace::currentTimeMicros();
+  const int64_t start = VQTimeTrace::monotonicMicros();
   const std::string stored = database_->loadRosterVersion();
   std::string version = stored;
   const std::string path = "/users/" + urlEncode(configManager_->loginUserName()) +
                            "/rosters/?version=" + urlEncode(stored);
   NameList names = fetchNames(path, "getContactsFromServer", true, error, &version);
-  VQTimeTrace::logContactsLoaded(start, VQTimeTrace::currentTimeMicros(),
+  VQTimeTrace::logContactsLoaded(start, VQTimeTrace::monotonicMicros(),
                                  static_cast<int64_t>(names.size()));
   if (error.code != VQError::NO_ERROR) return {};
   const bool unchanged = version == stored;

@@ -147,7 +147,7 @@ VQGroupManager::GroupList VQGroupManager::allMyGroups(VQError& error) {
 }
 
 VQGroupManager::GroupList VQGroupManager::loadAllMyGroupsFromDB() {
-  const int64_t start = VQTimeTrace::currentTimeMicros();
+  const int64_t start = VQTimeTrace::monotonicMicros();
   const GroupList loaded = database_->loadGroups(groupRegistry_);
   size_t count = 0;
   {
@@ -157,7 +157,7 @@ VQGroupManager::GroupList VQGroupManager::loadAllMyGroupsFromDB() {
     count = joinedGroups_.items.size();
   }
   myGroupsLoaded_ = 1;
-  VQTimeTrace::logLocalGroupsLoaded(start, VQTimeTrace::currentTimeMicros(), static_cast<int64_t>(count));
+  VQTimeTrace::logLocalGroupsLoaded(start, VQTimeTrace::monotonicMicros(), static_cast<int64_t>(count));
   return loaded;
 }
 
@@ -171,7 +171,7 @@ VQGroupManager::GroupList VQGroupManager::fetchAllMyGroups(VQError& error) {
     GroupList groups = allMyGroups(error);
     return groups;
   }
-  const int64_t start = VQTimeTrace::currentTimeMicros();
+  const int64_t start = VQTimeTrace::monotonicMicros();
   const std::string path = "/users/" + urlEncode(currentUserName()) + "/joined_chatgroups?detail=true";
   VQRestRules rules;
   rules.fixed = {{404, VQError::USER_NOT_FOUND}};
@@ -192,7 +192,7 @@ VQGroupManager::GroupList VQGroupManager::fetchAllMyGroups(VQError& error) {
     mergeMyGroups(groups);
   }
   clearReleasedGroups();
-  VQTimeTrace::logGroupsLoaded(start, VQTimeTrace::currentTimeMicros(), static_cast<int64_t>(elements));
+  VQTimeTrace::logGroupsLoaded(start, VQTimeTrace::monotonicMicros(), static_cast<int64_t>(elements));
   return groups;
 }
 

@@ -277,11 +277,11 @@ VQGroupManager::GroupPtr VQGroupManager::fetchGroupSpecification(const std::stri
     error.setErrorCode(VQError::SERVER_NOT_REACHABLE);
     return group;
   }
-  const int64_t start = VQTimeTrace::currentTimeMicros();
+  const int64_t start = VQTimeTrace::monotonicMicros();
   const int code =
       VQGroupRequests::of(group->privateData()).fetchSpecification(*configManager_, includeMembers);
   error.setErrorCode(code);
-  VQTimeTrace::logGroupDetailRetrieved(start, VQTimeTrace::currentTimeMicros(), groupId);
+  VQTimeTrace::logGroupDetailRetrieved(start, VQTimeTrace::monotonicMicros(), groupId);
   if (code == VQError::NO_ERROR) database_->updateGroup(group);
   return group;
 }

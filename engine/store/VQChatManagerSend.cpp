@@ -431,7 +431,7 @@ VQChatManager::Delivered VQChatManager::deliver(const std::string& connectKey, c
 VQChatManager::ConnectionWait VQChatManager::waitForConnection(const std::string& key,
                                                                int64_t timeoutMs) {
   // The deadline is read off the process clock, as every wait it bounds is.
-  const int64_t deadline = VQUtils::currentTimeMillis() + timeoutMs;
+  const int64_t deadline = VQUtils::monotonicMillis() + timeoutMs;
   for (;;) {
     // Registered before the state is read, so a connect in between is kept.
     mSemaphoreTracker->registerWait(key);
@@ -439,7 +439,7 @@ VQChatManager::ConnectionWait VQChatManager::waitForConnection(const std::string
       mSemaphoreTracker->unregisterWait(key);
       return ConnectionWait::kConnected;
     }
-    const int64_t left = deadline - VQUtils::currentTimeMillis();
+    const int64_t left = deadline - VQUtils::monotonicMillis();
     if (left <= 0) {
       mSemaphoreTracker->unregisterWait(key);
       return ConnectionWait::kTimedOut;

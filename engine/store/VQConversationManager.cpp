@@ -42,7 +42,7 @@ VQConversationList VQConversationManager::getConversations() {
 }
 
 VQConversationList VQConversationManager::loadAllConversationsFromDB() {
-  const int64_t start = VQTimeTrace::currentTimeMicros();
+  const int64_t start = VQTimeTrace::monotonicMicros();
   VQConversationList loaded = mDatabase->loadAllConversations(mConversations);
   std::map<std::string, std::shared_ptr<VQConversation>> fresh;
   int64_t total = 0;
@@ -58,7 +58,7 @@ VQConversationList VQConversationManager::loadAllConversationsFromDB() {
     size = mConversations.items.size();
   }
   mLoaded.store(true);
-  VQTimeTrace::logConversationsLoaded(start, VQTimeTrace::currentTimeMicros(), static_cast<int64_t>(size), total);
+  VQTimeTrace::logConversationsLoaded(start, VQTimeTrace::monotonicMicros(), static_cast<int64_t>(size), total);
   return loaded;
 }
 

@@ -90,7 +90,7 @@ bool AVAudioPlayer::prepareToPlay() { return true; }
 
 bool AVAudioPlayer::play() {
   if (isPlaying()) return true;
-  startedAt_ = foundation::Clock::current();
+  startedAt_ = foundation::Clock::monotonic();
   silenced_ = AVAudioSession::sharedInstance().isOutputSilenced();
   if (numberOfLoops < 0) return true;
   const std::weak_ptr<AVAudioPlayer> weak = weak_from_this();
@@ -115,7 +115,7 @@ void AVAudioPlayer::finish() {
 }
 
 void AVAudioPlayer::flushPlayed(std::int64_t limitFrames) {
-  const double elapsed = foundation::Clock::current() - *startedAt_;
+  const double elapsed = foundation::Clock::monotonic() - *startedAt_;
   const auto played = static_cast<std::int64_t>(std::llround(elapsed * sound_.sampleRate));
   NullAudioSink::shared().write(std::min(played, limitFrames), sound_.sampleRate, silenced_);
   startedAt_.reset();

@@ -30,8 +30,12 @@ void LinkMeter::sample(TimePoint now, std::uint64_t producedBytes, std::uint64_t
 }
 
 void LinkMeter::measureBusyPeriod() {
-  if (measured_ || samples_.size() < 2) return;
+  if (samples_.size() < 2) return;
   const Sample& last = samples_.back();
+  // A measure is taken once while it is remembered. A link still behind
+  // when it is forgotten is measured again: the stream no longer fits what
+  // it showed, and a link that came back is then found to carry the rate.
+  if (measured_ && fullLinkRate(last.time)) return;
   double idleBytes = fullStreamRate_ * limits_.idleSeconds;
   auto first = windowStart(Seconds(limits_.windowSeconds));
   if (first != samples_.end() && std::all_of(first, samples_.cend(), [&](const Sample& sample) {

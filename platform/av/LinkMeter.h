@@ -123,7 +123,7 @@ class LinkMeter {
   // The first passing of waiting bytes in the link's busy period, if it is
   // busy.
   std::optional<Sample> busyFrom_;
-  bool measured_ = false;  // since the link last fell behind
+  bool measured_ = false;  // since the link last fell behind or its measure was forgotten
   // The pace of the link the last time it was full, and when.
   std::optional<double> carried_;
   TimePoint carriedAt_;

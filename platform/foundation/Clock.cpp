@@ -38,10 +38,12 @@ void Clock::setShared(std::shared_ptr<Clock> clock) {
 
 double Clock::current() { return shared()->now(); }
 
+double Clock::monotonic() { return shared()->monotonicNow(); }
+
 bool Clock::waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& condition, double seconds,
                     const Ready& ready) {
   const std::shared_ptr<Clock> clock = shared();
-  return clock->waitUntil(lock, condition, clock->now() + seconds, ready);
+  return clock->waitUntil(lock, condition, clock->monotonicNow() + seconds, ready);
 }
 
 double RealClock::now() const {
@@ -49,9 +51,14 @@ double RealClock::now() const {
   return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
+double RealClock::monotonicNow() const {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
 bool RealClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& condition, double deadline,
                           const Ready& ready) {
-  const double left = std::max(0.0, deadline - now());
+  const double left = std::max(0.0, deadline - monotonicNow());
   return condition.wait_for(lock, std::chrono::duration<double>(left), ready);
 }
 
@@ -81,7 +88,7 @@ bool VirtualClock::awaitWaiterDueBy(double moment, std::chrono::milliseconds lim
   return waiterAdded_.wait_for(registry, limit, [&] {
     // A waiter whose deadline has passed is about to end on its own: it is
     // not the wait a test means to run out.
-    const double current = now();
+    const double current = monotonicNow();
     return std::any_of(waiters_.begin(), waiters_.end(), [&](const Waiter* waiter) {
       return waiter->deadline > current && waiter->deadline <= moment;
     });
@@ -101,7 +108,7 @@ bool VirtualClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_
   addWaiter(&waiter);
   lock.lock();
   bool handedOver = false;
-  while (!ready() && now() < deadline) {
+  while (!ready() && monotonicNow() < deadline) {
     if (Clock::shared().get() != this) {
       handedOver = true;
       break;
@@ -113,7 +120,7 @@ bool VirtualClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_
   lock.lock();
   if (!handedOver) return ready();
   // No longer the shared clock: wait out the rest of the time on the new one.
-  return waitFor(lock, condition, deadline - now(), ready);
+  return waitFor(lock, condition, deadline - monotonicNow(), ready);
 }
 
 }  // namespace foundation

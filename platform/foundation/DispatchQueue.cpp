@@ -183,7 +183,7 @@ bool DispatchQueue::isCurrent() const { return tCurrentQueue == this; }
 void DispatchQueue::asyncAfter(double seconds, std::function<void()> work) {
   if (!work) return;
   if (!(seconds > 0)) seconds = 0;  // NaN and negative delays mean now
-  RunLoop::main().scheduleAt(Clock::current() + seconds,
+  RunLoop::main().scheduleAt(Clock::monotonic() + seconds,
                              [queue = shared_from_this(), work = std::move(work)]() mutable {
                                queue->async(std::move(work));
                              });

@@ -71,7 +71,7 @@ void RunLoop::scheduleAt(double fireDate, std::function<void()> work) {
 
 void RunLoop::addTimer(const std::shared_ptr<Timer>& timer) {
   if (!timer || !timer->isValid() || timer->scheduled_.exchange(true)) return;
-  double fireDate = Clock::current() + timer->timeInterval();
+  double fireDate = Clock::monotonic() + timer->timeInterval();
   timer->setFireDate(fireDate);
   Scheduled item;
   item.fireDate = fireDate;
@@ -128,7 +128,7 @@ void RunLoop::advance(double seconds) {
     runUntilIdle();
     return;
   }
-  const double target = virtualClock->now() + std::max(0.0, seconds);
+  const double target = virtualClock->monotonicNow() + std::max(0.0, seconds);
   while (true) {
     while (runOneQueued()) {
     }
@@ -138,19 +138,19 @@ void RunLoop::advance(double seconds) {
       next = nextFireDateLocked();
     }
     if (next > target) break;
-    if (next > virtualClock->now()) virtualClock->setNow(next);
-    runOneDue(virtualClock->now());
+    if (next > virtualClock->monotonicNow()) virtualClock->setNow(next);
+    runOneDue(virtualClock->monotonicNow());
   }
-  if (virtualClock->now() < target) virtualClock->setNow(target);
+  if (virtualClock->monotonicNow() < target) virtualClock->setNow(target);
   while (runOneQueued()) {
   }
 }
 
 bool RunLoop::runUntilIdle(std::size_t limit) {
   for (std::size_t steps = 0; steps < limit; ++steps) {
-    if (!runOneReadyItem(Clock::current())) return true;
+    if (!runOneReadyItem(Clock::monotonic())) return true;
   }
-  return !hasReadyWork(Clock::current());
+  return !hasReadyWork(Clock::monotonic());
 }
 
 void RunLoop::waitForWork(std::chrono::steady_clock::time_point realDeadline) {
@@ -160,9 +160,9 @@ void RunLoop::waitForWork(std::chrono::steady_clock::time_point realDeadline) {
   auto until = realDeadline;
   if (!clock->isVirtual()) {
     double next = nextFireDateLocked();
-    if (next <= clock->now()) return;
+    if (next <= clock->monotonicNow()) return;
     if (next != kNever) {
-      auto dueIn = std::chrono::duration<double>(next - clock->now());
+      auto dueIn = std::chrono::duration<double>(next - clock->monotonicNow());
       until = std::min(until, std::chrono::steady_clock::now() +
                                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(dueIn));
     }
@@ -177,7 +177,7 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double realSecondsLimi
                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                             std::chrono::duration<double>(std::max(0.0, realSecondsLimit)));
   while (!done()) {
-    if (runOneReadyItem(Clock::current())) continue;
+    if (runOneReadyItem(Clock::monotonic())) continue;
     if (std::chrono::steady_clock::now() >= deadline) return false;
     waitForWork(deadline);
   }
@@ -193,7 +193,7 @@ void RunLoop::run() {
         return;
       }
     }
-    if (runOneReadyItem(Clock::current())) continue;
+    if (runOneReadyItem(Clock::monotonic())) continue;
     waitForWork(std::chrono::steady_clock::time_point::max());
   }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // RunLoop: the main thread's loop. It runs the main dispatch queue's work and
 // the timers and delayed work scheduled on it, all read against the shared
-// Clock.
+// Clock's monotonic reading, so setting the phone's time neither holds nor
+// hurries them.
 //
 // - In tests (VirtualClock) the test thread is the main thread: advance()
 //   moves the clock and runs what falls due in time order; runUntilIdle()
@@ -40,7 +41,8 @@ class RunLoop {
 
   // Queues work for the main thread (the main dispatch queue uses this).
   void enqueue(std::function<void()> work);
-  // Runs `work` on the loop once the shared clock reaches `fireDate`.
+  // Runs `work` on the loop once the shared clock's monotonic reading
+  // reaches `fireDate`.
   void scheduleAt(double fireDate, std::function<void()> work);
   // Adds a timer; the loop keeps it until it is invalidated or, one-shot,
   // has fired.

@@ -13,7 +13,8 @@
 //                 and stop its player or publisher while the peers run)
 //   2. App        the app's services (a destructor may remove its observers,
 //                 cancel its timers and write its defaults)
-//   3. Engine     the engine's tunables
+//   3. Engine     the engine's tunables, its shared client (and with it the
+//                 engine it started) and its shared options
 //   4. Services   the stand-ins for outside SDKs and devices (store, cameras,
 //                 photo library, location, permissions, audio, web pictures)
 //   5. Toolkit    alerts, keyboard, screen, device, pasteboard

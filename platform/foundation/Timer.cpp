@@ -52,7 +52,7 @@ double Timer::fireFromRunLoop(double dueDate) {
     return -1;
   }
   // Fire dates missed while the loop was busy are skipped, not replayed.
-  double now = Clock::current();
+  double now = Clock::monotonic();
   double next = dueDate + interval_;
   if (next <= now) next += interval_ * (std::floor((now - next) / interval_) + 1);
   setFireDate(next);

@@ -35,6 +35,7 @@ class Timer : public std::enable_shared_from_this<Timer> {
 
   double timeInterval() const { return interval_; }
   bool repeats() const { return repeats_; }
+  // The next firing, on the clock's monotonic reading.
   double fireDate() const;
 
   Timer(double interval, bool repeats, Block block);

@@ -101,7 +101,7 @@ void CALayer::removeFromSuperlayer() {
 
 void CALayer::addAnimation(const CAAnimation& animation, const std::string& key) {
   CAAnimation added = animation;
-  if (added.beginTime <= 0) added.beginTime = foundation::Clock::current();
+  if (added.beginTime <= 0) added.beginTime = foundation::Clock::monotonic();
   added.identity = nextIdentity();
   auto previous = animations_.find(key);
   if (previous != animations_.end()) {
@@ -139,7 +139,7 @@ void CALayer::removeAllAnimations() {
 }
 
 CAValue CALayer::presentationValueForKeyPath(const std::string& keyPath) const {
-  const double now = foundation::Clock::current();
+  const double now = foundation::Clock::monotonic();
   for (const auto& [key, animation] : animations_) {
     if (now > animation.beginTime + animation.activeDuration()) continue;  // finished, kept on the layer
     CAValue value = valueIn(animation, keyPath, now - animation.beginTime);

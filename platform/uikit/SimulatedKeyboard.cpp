@@ -81,7 +81,7 @@ void SimulatedKeyboard::move(CGRect to, const char* will, const char* did) {
   center.postNotificationName(UIKeyboardWillChangeFrameNotification, {}, info);
   center.postNotificationName(will, {}, info);
   const std::string didName = did;
-  foundation::RunLoop::main().scheduleAt(foundation::Clock::current() + kKeyboardAnimationDuration,
+  foundation::RunLoop::main().scheduleAt(foundation::Clock::monotonic() + kKeyboardAnimationDuration,
                                          [info, didName] {
     auto& c = foundation::NotificationCenter::defaultCenter();
     c.postNotificationName(UIKeyboardDidChangeFrameNotification, {}, info);

@@ -27,7 +27,7 @@ std::vector<UITouch> touchesAt(const std::vector<CGPoint>& points, const UIViewP
                                unsigned long tapCount) {
   std::vector<UITouch> touches;
   for (const CGPoint& p : points) {
-    touches.push_back({p, foundation::Clock::current(), tapCount, phase, touched});
+    touches.push_back({p, foundation::Clock::monotonic(), tapCount, phase, touched});
   }
   return touches;
 }
@@ -47,7 +47,7 @@ TouchDriver::Target TouchDriver::touchedAt(const UIViewPtr& view, CGPoint rootPo
   UIViewPtr hit = rootOf(view)->hitTest(rootPoint);
   if (!hit || !hit->isDescendantOfView(view.get())) return target;
   target.hit = hit;
-  const UITouch touch{rootPoint, foundation::Clock::current(), 1, UITouchPhase::Began, hit};
+  const UITouch touch{rootPoint, foundation::Clock::monotonic(), 1, UITouchPhase::Began, hit};
   for (UIViewPtr v = hit; v; v = v->superview()) {
     for (const auto& r : v->gestureRecognizers()) {
       if (r->shouldReceiveTouch(touch)) target.recognizers.push_back(r);

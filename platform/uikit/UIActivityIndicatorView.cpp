@@ -27,7 +27,7 @@ UIActivityIndicatorView::UIActivityIndicatorView(UIActivityIndicatorViewStyle st
 }
 
 void UIActivityIndicatorView::startAnimating() {
-  if (!animating_) startedAt_ = foundation::Clock::current();
+  if (!animating_) startedAt_ = foundation::Clock::monotonic();
   animating_ = true;
   setHidden(false);
 }
@@ -44,7 +44,7 @@ void UIActivityIndicatorView::setHidesWhenStopped(bool hides) {
 
 int UIActivityIndicatorView::leadingSpoke() const {
   if (!animating_) return 0;
-  const double elapsed = std::max(0.0, foundation::Clock::current() - startedAt_);
+  const double elapsed = std::max(0.0, foundation::Clock::monotonic() - startedAt_);
   return static_cast<int>(std::floor(elapsed * kTurnsPerSecond * kSpokes)) % kSpokes;
 }
 

@@ -59,12 +59,12 @@ void UIApplication::endBackgroundTask(unsigned long identifier) { backgroundTask
 double UIApplication::backgroundTimeRemaining() const {
   if (state_ != UIApplicationState::Background) return std::numeric_limits<double>::max();
   if (backgroundTasks_.empty()) return 0;
-  return std::max(0.0, backgroundDeadline_ - foundation::Clock::current());
+  return std::max(0.0, backgroundDeadline_ - foundation::Clock::monotonic());
 }
 
 void UIApplication::armBackgroundTasks() {
   const unsigned long generation = ++backgroundGeneration_;
-  backgroundDeadline_ = foundation::Clock::current() + kBackgroundTaskSeconds;
+  backgroundDeadline_ = foundation::Clock::monotonic() + kBackgroundTaskSeconds;
   foundation::RunLoop::main().scheduleAt(backgroundDeadline_,
                                          [this, generation] { expireBackgroundTasks(generation); });
 }

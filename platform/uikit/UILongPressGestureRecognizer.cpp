@@ -11,7 +11,7 @@ void UILongPressGestureRecognizer::began(const std::vector<UITouch>&) {
   start_ = centroid();
   const unsigned long generation = ++generation_;
   std::weak_ptr<UIGestureRecognizer> weak = weak_from_this();
-  foundation::RunLoop::main().scheduleAt(foundation::Clock::current() + minimumPressDuration_,
+  foundation::RunLoop::main().scheduleAt(foundation::Clock::monotonic() + minimumPressDuration_,
                                          [this, weak, generation] {
     auto self = weak.lock();
     if (self && generation == generation_ && state() == UIGestureRecognizerState::Possible &&

@@ -35,7 +35,7 @@ CGPoint UIPanGestureRecognizer::velocityInView(const UIView* view) const {
 
 void UIPanGestureRecognizer::record() {
   previous_ = last_;
-  last_ = {centroid(), foundation::Clock::current()};
+  last_ = {centroid(), foundation::Clock::monotonic()};
 }
 
 void UIPanGestureRecognizer::began(const std::vector<UITouch>& touches) {
@@ -44,7 +44,7 @@ void UIPanGestureRecognizer::began(const std::vector<UITouch>& touches) {
     return;
   }
   start_ = centroid();
-  last_ = {start_, foundation::Clock::current()};
+  last_ = {start_, foundation::Clock::monotonic()};
   previous_ = last_;
 }
 

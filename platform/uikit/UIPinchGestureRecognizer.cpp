@@ -27,11 +27,11 @@ void UIPinchGestureRecognizer::began(const std::vector<UITouch>& touches) {
   }
   startSpan_ = referenceSpan_ = span();
   lastScale_ = 1;
-  lastTime_ = foundation::Clock::current();
+  lastTime_ = foundation::Clock::monotonic();
 }
 
 void UIPinchGestureRecognizer::moved(const std::vector<UITouch>&) {
-  const double now = foundation::Clock::current();
+  const double now = foundation::Clock::monotonic();
   const double s = scale();
   if (now > lastTime_) velocity_ = (s - lastScale_) / (now - lastTime_);
   lastScale_ = s;

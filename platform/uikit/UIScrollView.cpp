@@ -256,7 +256,7 @@ void UIScrollView::finishDecelerating() {
 void UIScrollView::animateOffset(CGPoint target, double duration, std::function<void()> finished) {
   stopAnimation();
   animation_ = std::make_unique<Animation>(
-      Animation{contentOffset(), target, foundation::Clock::current(), duration, std::move(finished)});
+      Animation{contentOffset(), target, foundation::Clock::monotonic(), duration, std::move(finished)});
   if (duration <= 0) {
     stepAnimation();
     return;
@@ -268,7 +268,7 @@ void UIScrollView::animateOffset(CGPoint target, double duration, std::function<
 void UIScrollView::stepAnimation() {
   if (!animation_) return;
   const Animation& a = *animation_;
-  const double t = a.duration > 0 ? clamp((foundation::Clock::current() - a.start) / a.duration, 0, 1) : 1;
+  const double t = a.duration > 0 ? clamp((foundation::Clock::monotonic() - a.start) / a.duration, 0, 1) : 1;
   if (t >= 1) {
     const CGPoint to = a.to;
     auto finished = std::move(animation_->finished);

@@ -10,7 +10,7 @@ namespace uikit {
 
 void UITapGestureRecognizer::began(const std::vector<UITouch>& touches) {
   ++generation_;
-  const double now = foundation::Clock::current();
+  const double now = foundation::Clock::monotonic();
   if (touches.size() != touchesRequired_ || (taps_ > 0 && now - lastTapEnd_ > kMaximumTapInterval)) {
     setState(UIGestureRecognizerState::Failed);
     return;
@@ -27,7 +27,7 @@ void UITapGestureRecognizer::ended(const std::vector<UITouch>& touches) {
   moved(touches);
   if (state() != UIGestureRecognizerState::Possible) return;
   ++taps_;
-  lastTapEnd_ = foundation::Clock::current();
+  lastTapEnd_ = foundation::Clock::monotonic();
   if (taps_ >= tapsRequired_) {
     setState(UIGestureRecognizerState::Ended);
     return;

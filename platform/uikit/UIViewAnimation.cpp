@@ -57,7 +57,7 @@ CAAnimation makeAnimation(CAAnimationKind kind, double duration, double delay, u
   a.kind = kind;
   a.duration = std::max(0.0, duration);
   a.delay = std::max(0.0, delay);
-  a.beginTime = foundation::Clock::current();
+  a.beginTime = foundation::Clock::monotonic();
   a.options = options;
   return a;
 }

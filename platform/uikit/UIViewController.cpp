@@ -62,7 +62,7 @@ std::shared_ptr<UINavigationController> UIViewController::navigationController()
 void UIViewController::afterTransition(bool animated, std::function<void()> work) {
   const double delay = animated ? kTransitionDuration : 0;
   UIApplication::sharedApplication().beginIgnoringInteractionEvents();
-  foundation::RunLoop::main().scheduleAt(foundation::Clock::current() + delay, [work = std::move(work)] {
+  foundation::RunLoop::main().scheduleAt(foundation::Clock::monotonic() + delay, [work = std::move(work)] {
     UIApplication::sharedApplication().endIgnoringInteractionEvents();
     work();
   });

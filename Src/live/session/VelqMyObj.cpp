@@ -183,7 +183,7 @@ void VelqMyObj::loginWithUserName(const std::string& userName, const std::string
 void VelqMyObj::scheduleLoginRetry() {
   const std::uint64_t chain = ++retryChain_;
   const std::weak_ptr<VelqMyObj> weak = weak_from_this();
-  foundation::RunLoop::main().scheduleAt(foundation::Clock::current() + kLoginRetryDelaySeconds, [weak, chain] {
+  foundation::RunLoop::main().scheduleAt(foundation::Clock::monotonic() + kLoginRetryDelaySeconds, [weak, chain] {
     const auto glue = weak.lock();
     if (glue && glue->retryChain_ == chain) glue->handleWhenAppLaunch();
   });

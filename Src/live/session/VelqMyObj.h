@@ -155,6 +155,8 @@ class VelqMyObj : public MessagingSession,
   // Notes the time, schedules a local notification firing now ("新消息:"
   // and a preview of the message) and raises the icon's badge by one.
   void showLocalNotificationWithMessage(const vqsdk::VQMessage& message);
+  // Monotonic readings of the last sound and notification: only their
+  // distance from now is ever asked.
   std::optional<foundation::TimeInterval> lastPlaySoundDate;
   std::optional<foundation::TimeInterval> lastShowLocalNotificationDate;
 

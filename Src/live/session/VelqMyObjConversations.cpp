@@ -308,7 +308,7 @@ bool VelqMyObj::passesGroupPushSetting(const vqsdk::VQMessage& message) {
 
 bool VelqMyObj::isNeedPlaySoundAndVibrationWithMessage(const vqsdk::VQMessageArray& messages) {
   if (userWantsNoDisturb()) return false;
-  const double now = foundation::Clock::current();
+  const double now = foundation::Clock::monotonic();
   if (lastPlaySoundDate && now - *lastPlaySoundDate < kSoundIntervalSeconds) return false;
   return std::any_of(messages.begin(), messages.end(),
                      [this](const auto& message) { return message && passesGroupPushSetting(*message); });
@@ -319,7 +319,7 @@ vqsdk::VQMessagePtr VelqMyObj::isNeedShowLocalNotificationWithMessage(const vqsd
     return nullptr;
   }
   if (userWantsNoDisturb()) return nullptr;
-  const double now = foundation::Clock::current();
+  const double now = foundation::Clock::monotonic();
   if (lastShowLocalNotificationDate && now - *lastShowLocalNotificationDate < kLocalNotificationIntervalSeconds) {
     return nullptr;
   }
@@ -331,7 +331,7 @@ vqsdk::VQMessagePtr VelqMyObj::isNeedShowLocalNotificationWithMessage(const vqsd
 
 void VelqMyObj::playSoundAndVibrationWithMessages(const vqsdk::VQMessageArray& messages) {
   if (!isNeedPlaySoundAndVibrationWithMessage(messages)) return;
-  lastPlaySoundDate = foundation::Clock::current();
+  lastPlaySoundDate = foundation::Clock::monotonic();
   const std::string sound = foundation::Bundle::pathForResource(kNewMessageSoundName, kNewMessageSoundType);
   newMessagePlayer_ = sound.empty() ? nullptr : av::AVAudioPlayer::playerWithContentsOfFile(sound);
   if (newMessagePlayer_) newMessagePlayer_->play();
@@ -339,7 +339,7 @@ void VelqMyObj::playSoundAndVibrationWithMessages(const vqsdk::VQMessageArray& m
 }
 
 void VelqMyObj::showLocalNotificationWithMessage(const vqsdk::VQMessage& message) {
-  lastShowLocalNotificationDate = foundation::Clock::current();
+  lastShowLocalNotificationDate = foundation::Clock::monotonic();
   uikit::UILocalNotification notification;
   notification.fireDate = foundation::Clock::current();
   notification.alertBody = std::string(kLocalNotificationTitle) + ":" + previewOf(message, "[音频]");

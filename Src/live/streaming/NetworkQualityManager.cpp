@@ -8,7 +8,8 @@
 
 namespace {
 
-long long millisecondsSince1970() { return static_cast<long long>(foundation::Clock::current() * 1000); }
+// The clock's monotonic reading: the diagnosis's length, whatever the wall time does.
+long long monotonicMilliseconds() { return static_cast<long long>(foundation::Clock::monotonic() * 1000); }
 
 }  // namespace
 
@@ -36,7 +37,7 @@ void NetworkQualityManager::netDiagnosisDidEnd(const std::string&) {
 }
 
 void NetworkQualityManager::uploadToQiNiu(const std::string& token) {
-  long long start = millisecondsSince1970();
+  long long start = monotonicMilliseconds();
   std::string path = foundation::Bundle::pathForResource(kPictureName, kPictureType);
   if (path.empty()) path = std::string(kPictureName) + "." + kPictureType;
   uploadManager_ = std::make_unique<services::TokenUploadManager>(settings_.uploadURL);
@@ -52,7 +53,7 @@ void NetworkQualityManager::uploadToQiNiu(const std::string& token) {
                         step = std::string("七牛云上传:失败\n文件大小:") + kPictureSizeText + "\n失败原因:" + info.error +
                                "\n\n\n";
                       } else {
-                        long long elapsed = millisecondsSince1970() - start;
+                        long long elapsed = monotonicMilliseconds() - start;
                         step = std::string("七牛云上传:成功\n文件大小:") + kPictureSizeText +
                                "\n所用时间:" + std::to_string(elapsed) + " ms\n\n\n";
                       }

@@ -238,7 +238,7 @@ void PLCameraMyManager::lowerQuality() {
 
 void PLCameraMyManager::streamStatusDidUpdate(av::StreamingSession& session, const av::StreamStatus& status) {
   if (this->session().get() != &session) return;
-  double now = foundation::Clock::current();
+  double now = foundation::Clock::monotonic();
   if (!keyTime_) keyTime_ = now;
   if (!troubleTime_) troubleTime_ = now;
   auto configuration = session.videoStreamingConfiguration();

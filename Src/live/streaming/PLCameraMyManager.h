@@ -144,6 +144,7 @@ class PLCameraMyManager : public av::StreamingSessionDelegate, public std::enabl
   std::vector<av::VideoStreamingConfigurationPtr> videoQualityArray_;
   mutable std::mutex sessionMutex_;
   std::shared_ptr<av::StreamingSession> session_;
+  // Monotonic readings, as every interval here.
   std::optional<double> keyTime_;
   // The last report short of the raise threshold (or the first since a start).
   std::optional<double> troubleTime_;

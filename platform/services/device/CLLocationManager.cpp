@@ -60,7 +60,7 @@ void CLGeocoder::reverseGeocodeLocation(const CLLocation& location, CompletionHa
   const double delay = place ? place->delay : device.unknownPlaceDelay_;
   std::vector<CLPlacemark> placemarks = place ? place->placemarks : std::vector<CLPlacemark>{};
   foundation::RunLoop::main().scheduleAt(
-      foundation::Clock::current() + delay, [completion = std::move(completion), placemarks = std::move(placemarks)] {
+      foundation::Clock::monotonic() + delay, [completion = std::move(completion), placemarks = std::move(placemarks)] {
         if (!completion) return;
         if (placemarks.empty()) return completion({}, CLError::GeocodeFoundNoResult);
         completion(placemarks, std::nullopt);

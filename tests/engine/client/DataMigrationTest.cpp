@@ -152,6 +152,8 @@ class DataMigrationTest : public ::testing::Test {
     return std::stoi(file.value("select count(*) from message"));
   }
 
+  // First: the engine's single instances the store reaches start afresh.
+  supporttest::TestEnvironment environment_;
   supporttest::TemporaryFolder work_;
   supporttest::TemporaryFolder home_;
   std::shared_ptr<velquo::VQPathUtil> pathUtil_;

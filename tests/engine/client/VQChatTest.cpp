@@ -8,10 +8,13 @@
 #include <atomic>
 #include <string>
 
+#include "engine/client/VQClientTunables.h"
 #include "engine/runtime/VQLog.h"
 #include "engine/protocol/generated/messagebody.pb.h"
+#include "engine/protocol/generated/msync.pb.h"
 #include "engine/store/VQMessageBody.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/Timer.h"
 #include "tests/engine/client/ChatEnvironment.h"
 #include "tests/engine/client/H264Clip.h"
 #include "tests/engine/protocol/ChatItems.h"
@@ -342,6 +345,68 @@ TEST_F(VQChatTest, ConversationsReadAndWriteThroughTheEngine) {
   EXPECT_TRUE(chat->deleteConversation("", true));
   EXPECT_EQ(chat->getConversation("carol", VQConversationTypeChat, false), nullptr);
 }
+
+// Setting the phone's time back or forward an hour neither holds nor hurries
+// the heartbeat, a timer, or a send's wait for a connection: each is measured
+// on the clock's monotonic reading.
+class VQChatWallTimeTest : public ChatEnvironment, public ::testing::WithParamInterface<double> {
+ protected:
+  void moveWallTime() { environment_.clock().setWallTime(environment_.clock().now() + GetParam()); }
+  // The heartbeats the server has from alice, once it has every frame she
+  // sent before asking: her text to bob is answered after them.
+  size_t heartbeatsFrom(TestClient& alice) {
+    Outcome sent;
+    auto text = std::make_shared<VQMessage>("bob", "alice", "bob", std::make_shared<VQTextMessageBody>("."), Value());
+    alice.client->chatManager()->asyncSendMessage(text, nullptr, sent.completionBlock());
+    EXPECT_TRUE(supporttest::waitUntil([&] { return sent.isDone(); }));
+    size_t count = 0;
+    for (const auto& received : server_.received()) {
+      if (received.user == "alice" && received.frame->command() == velquo::pb::MSync::UNREAD) ++count;
+    }
+    return count;
+  }
+};
+
+TEST_P(VQChatWallTimeTest, HeartbeatTimerAndSendWaitKeepTheirTime) {
+  TestClient& alice = loggedIn("alice");
+  loggedIn("bob");
+  ASSERT_TRUE(supporttest::waitUntil([] { return foundation::RunLoop::main().pendingTimerCount() > 0; }));
+  const double ping = VQClientTunables::current().pingIntervalSeconds;
+  const double timerSeconds = ping / 2;
+  bool timerFired = false;
+  foundation::Timer::scheduledTimerWithTimeInterval(timerSeconds, false, [&](foundation::Timer&) { timerFired = true; });
+  const size_t heartbeats = heartbeatsFrom(alice);
+
+  moveWallTime();
+  environment_.advance(timerSeconds - 1);
+  EXPECT_FALSE(timerFired);
+  environment_.advance(1);
+  EXPECT_TRUE(timerFired);
+  environment_.advance(ping - timerSeconds - 1);
+  EXPECT_EQ(heartbeatsFrom(alice), heartbeats);
+  environment_.advance(1);
+  EXPECT_EQ(heartbeatsFrom(alice), heartbeats + 1);
+
+  auto events = std::make_shared<ClientEvents>();
+  alice.client->addDelegate(events);
+  alice.network->set(net::NetworkType::None);
+  ASSERT_TRUE(supporttest::waitUntil([&] { return events->has("state:1") && !alice.client->isConnected(); }));
+  auto& clock = environment_.clock();
+  const double wait = static_cast<double>(velquo::VQTunables::current().sendConnectionWaitMs) / 1000.0;
+  const double dueAt = clock.monotonicNow() + wait;
+  auto message = std::make_shared<VQMessage>("bob", "alice", "bob", std::make_shared<VQTextMessageBody>("1"), Value());
+  Outcome failed;
+  alice.client->chatManager()->asyncSendMessage(message, nullptr, failed.completionBlock());
+  ASSERT_TRUE(clock.awaitWaiterDueBy(dueAt, supporttest::kLocalEventLimit));
+  moveWallTime();
+  environment_.advance(wait / 2);
+  EXPECT_TRUE(clock.awaitWaiterDueBy(dueAt, supporttest::kLocalEventLimit)) << "the wait ended early";
+  EXPECT_FALSE(failed.isDone());
+  environment_.advance(wait / 2);
+  EXPECT_TRUE(supporttest::waitUntil([&] { return failed.isDone(); })) << "the wait was held";
+}
+
+INSTANTIATE_TEST_SUITE_P(BackAndForwardAnHour, VQChatWallTimeTest, ::testing::Values(-3600.0, 3600.0));
 
 }  // namespace
 }  // namespace vqsdk::clienttest

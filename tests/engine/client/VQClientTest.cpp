@@ -177,6 +177,9 @@ TEST_F(VQClientTest, HeartbeatPingsTheServerEvery180SecondsOfClockTime) {
   TestClient& entry = loggedIn("alice");
   // The connected event starts the heartbeat on the main run loop.
   ASSERT_TRUE(supporttest::waitUntil([] { return foundation::RunLoop::main().pendingTimerCount() > 0; }));
+  // The connect's own request for unread queues is counted before the clock
+  // moves, or it could pass for the heartbeat.
+  ASSERT_TRUE(server_.waitUntil([&] { return unreadFramesFrom("alice") >= 1; }, kWaitMs));
   const size_t before = unreadFramesFrom("alice");
   environment_.advance(VQClientTunables::current().pingIntervalSeconds);
   EXPECT_TRUE(server_.waitUntil([&] { return unreadFramesFrom("alice") == before + 1; }, kWaitMs));

@@ -151,8 +151,7 @@ TEST(VQMessageBodyTest, CompressRatioFallsBackOutsideItsRange) {
 
 TEST(VQMessageBodyTest, DataBodiesWriteNewBufferFiles) {
   supporttest::TestEnvironment environment;
-  VQOptions::optionsWithAppkey("org#app")->setWorkPath(environment.home() + "/work");
-  const std::string buffer = environment.home() + "/work/chatbuffer/";
+  const std::string buffer = VQOptions::optionsWithAppkey("org#app")->workPath() + "/chatbuffer/";
   const auto millis = std::to_string(static_cast<long long>(environment.clock().now() * 1000));
 
   VQFileMessageBody pdf(foundation::Data{'%', 'P'}, "report.pdf");
@@ -173,7 +172,7 @@ TEST(VQMessageBodyTest, DataBodiesWriteNewBufferFiles) {
 
 TEST(VQMessageBodyTest, StoredPathOfAnotherInstallationIsRelocatedInTheCoreToo) {
   supporttest::TestEnvironment environment;
-  VQOptions::optionsWithAppkey("org#app")->setWorkPath(environment.home() + "/work");
+  VQOptions::optionsWithAppkey("org#app");
   auto core = std::make_shared<velquo::VQFileMessageBody>();
   core->setLocalPath("/var/old/Documents/f.bin");
   VQFileMessageBody body(core);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include "engine/client/VQClient.h"
 #include "engine/client/VQClientTunables.h"
 #include "engine/client/VQDataUtil.h"
 #include "engine/client/VQOptions.h"
@@ -17,11 +18,32 @@ namespace {
 using foundation::Value;
 
 TEST(VQOptionsTest, SharedOptionsKeepTheFirstKey) {
+  supporttest::TestEnvironment environment;
   EXPECT_EQ(VQOptions::optionsWithAppkey(""), nullptr);
   const auto first = VQOptions::optionsWithAppkey("org#app");
   EXPECT_EQ(VQOptions::optionsWithAppkey("other#key"), first);
   EXPECT_EQ(first->appkey(), "org#app");
   EXPECT_EQ(VQOptions::optionsWithAppkey(""), nullptr);
+}
+
+// Regression: the shared client and options outlived their test, so the
+// next test got the same client, with the engine the first one started, and
+// options pointing into a home already deleted.
+TEST(VQOptionsTest, EachTestEnvironmentStartsWithANewSharedClientAndOptions) {
+  std::weak_ptr<VQClient> firstClient;
+  std::string firstWorkPath;
+  {
+    supporttest::TestEnvironment environment;
+    firstClient = VQClient::sharedClient();
+    EXPECT_EQ(VQClient::sharedClient(), firstClient.lock());
+    firstWorkPath = VQOptions::optionsWithAppkey("org#app")->workPath();
+  }
+  EXPECT_TRUE(firstClient.expired());
+  supporttest::TestEnvironment environment;
+  EXPECT_EQ(VQOptions::sharedOptions(), nullptr);
+  const std::string workPath = VQOptions::optionsWithAppkey("org#app")->workPath();
+  EXPECT_NE(workPath, firstWorkPath);
+  EXPECT_EQ(workPath.rfind(environment.home() + "/", 0), 0u) << workPath;
 }
 
 TEST(VQOptionsTest, AutoLoginIsOnByDefaultAndOffSurvivesARestartWithoutCredentials) {

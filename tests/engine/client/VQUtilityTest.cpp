@@ -86,9 +86,7 @@ TEST(VQStringUtilTest, EarlierVersionPasswordDecryptsWithTheKeySetting) {
 
 TEST(VQStringUtilTest, CacheFileNamesNeverCollideWithinOneMillisecond) {
   supporttest::TestEnvironment environment;
-  const auto options = VQOptions::optionsWithAppkey("org#app");
-  options->setWorkPath(environment.home() + "/work");
-  const std::string buffer = environment.home() + "/work/chatbuffer";
+  const std::string buffer = VQOptions::optionsWithAppkey("org#app")->workPath() + "/chatbuffer";
   EXPECT_EQ(VQStringUtil::dataBufferPath(), buffer);
 
   const auto millis = std::to_string(static_cast<long long>(environment.clock().now() * 1000));
@@ -106,12 +104,12 @@ TEST(VQStringUtilTest, CacheFileNamesNeverCollideWithinOneMillisecond) {
 
 TEST(VQStringUtilTest, StoredPathsMoveOntoTheCurrentHome) {
   supporttest::TestEnvironment environment;
-  VQOptions::optionsWithAppkey("org#app")->setWorkPath(environment.home() + "/work");
+  const std::string work = VQOptions::optionsWithAppkey("org#app")->workPath();
   const std::string home = environment.home();
   EXPECT_EQ(VQStringUtil::resetLocalPath("/old/home/Documents/a/b.jpg"), home + "/Documents/a/b.jpg");
   EXPECT_EQ(VQStringUtil::resetLocalPath("/old/Library/x/Documents/c"), home + "/Documents/c");
   EXPECT_EQ(VQStringUtil::resetLocalPath("/old/Library/Caches/c"), home + "/Library/Caches/c");
-  EXPECT_EQ(VQStringUtil::resetLocalPath(home + "/work/Documents/c"), home + "/work/Documents/c");
+  EXPECT_EQ(VQStringUtil::resetLocalPath(work + "/Documents/c"), work + "/Documents/c");
   EXPECT_EQ(VQStringUtil::resetLocalPath("/elsewhere/c"), "/elsewhere/c");
   EXPECT_EQ(VQStringUtil::resetLocalPath(""), "");
 }

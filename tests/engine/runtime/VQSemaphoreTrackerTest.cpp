@@ -48,12 +48,12 @@ TEST(VQSemaphoreTrackerTest, TimeOutReturnsOneAndLeavesTheTable) {
   // The limit is read off the process clock: the wait ends once the test
   // moves it by the limit, not before.
   supporttest::TestEnvironment environment;
-  const double start = environment.clock().now();
+  const double start = environment.clock().monotonicNow();
   VQSemaphoreTracker tracker;
   int result = -9;
   auto waited = std::async(std::launch::async, [&] {
     const int status = tracker.wait("slow", result, 30);
-    return std::make_pair(status, foundation::Clock::current() - start);
+    return std::make_pair(status, foundation::Clock::monotonic() - start);
   });
   ASSERT_TRUE(environment.clock().awaitWaiterDueBy(start + 0.03, supporttest::kLocalEventLimit));
   environment.clock().advance(0.029);

@@ -273,12 +273,12 @@ class ChatReconnectTest : public ChatEngineTest {
       if (!connections_.waitFor([&](const auto&) { return connected(); })) return;
       std::unique_lock lock(mutex);
       // Waited again after each move of the clock, until let go.
-      while (!finished) clock.waitUntil(lock, released, clock.now() + delay, [&] { return finished; });
+      while (!finished) clock.waitUntil(lock, released, clock.monotonicNow() + delay, [&] { return finished; });
     });
     bool done = false;
     for (int passed = 0; passed < kMostDelays; ++passed) {
       const size_t told = connections_.events().size();
-      if (!clock.awaitWaiterDueBy(clock.now() + delay, supporttest::kLocalEventLimit)) break;
+      if (!clock.awaitWaiterDueBy(clock.monotonicNow() + delay, supporttest::kLocalEventLimit)) break;
       done = connected();
       if (done) break;
       clock.advance(delay);

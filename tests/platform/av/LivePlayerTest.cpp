@@ -12,6 +12,7 @@
 #include "platform/uikit/ViewRenderer.h"
 #include "tests/peers/rtmp/ThrottleProxy.h"
 #include "tests/platform/av/MediaPeers.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/Wait.h"
 
 namespace {
@@ -37,6 +38,7 @@ Published publish(const std::string& title, int bitrate = 400000, int port = avt
 }
 
 TEST(LivePlayerTest, PlaysWhatTheSyntheticCameraPublishes) {
+  const supporttest::TestEnvironment environment(supporttest::TestEnvironment::Time::Real);
   Published host = publish("camera");
   ASSERT_TRUE(supporttest::waitUntil([&] { return host.recorder->hasState(av::StreamState::Connected); },
                                      supporttest::kMediaLimit));
@@ -74,6 +76,7 @@ TEST(LivePlayerTest, PlaysWhatTheSyntheticCameraPublishes) {
 }
 
 TEST(LivePlayerTest, StreamNobodyPublishesIsNotOnline) {
+  const supporttest::TestEnvironment environment(supporttest::TestEnvironment::Time::Real);
   auto viewer = avtest::makePlayer(avtest::server().streamUrl("nobody"));
   auto recorder = std::make_shared<PlayerRecorder>();
   viewer->setDelegate(recorder);
@@ -86,6 +89,7 @@ TEST(LivePlayerTest, StreamNobodyPublishesIsNotOnline) {
 }
 
 TEST(LivePlayerTest, MediaThatStopsEndsInThePacketTimeOut) {
+  const supporttest::TestEnvironment environment(supporttest::TestEnvironment::Time::Real);
   Published host = publish("stops");
   ASSERT_TRUE(supporttest::waitUntil([&] { return host.recorder->hasState(av::StreamState::Connected); },
                                      supporttest::kMediaLimit));
@@ -105,6 +109,7 @@ TEST(LivePlayerTest, MediaThatStopsEndsInThePacketTimeOut) {
 }
 
 TEST(LivePlayerTest, NoServerCannotConnect) {
+  const supporttest::TestEnvironment environment(supporttest::TestEnvironment::Time::Real);
   auto viewer = avtest::makePlayer("rtmp://127.0.0.1:" + std::to_string(peers::freeLocalPort()) + "/live/x");
   auto recorder = std::make_shared<PlayerRecorder>();
   viewer->setDelegate(recorder);
@@ -114,6 +119,7 @@ TEST(LivePlayerTest, NoServerCannotConnect) {
 }
 
 TEST(LivePlayerTest, StopAndDropReturnPromptlyAndCallNothingAfter) {
+  const supporttest::TestEnvironment environment(supporttest::TestEnvironment::Time::Real);
   Published host = publish("prompt");
   ASSERT_TRUE(supporttest::waitUntil([&] { return host.recorder->hasState(av::StreamState::Connected); },
                                      supporttest::kMediaLimit));
@@ -147,6 +153,7 @@ std::size_t coloursShown(uikit::UIView& view) {
 }  // namespace
 
 TEST(StreamingSessionTest, PreviewShowsTheCapturedPicturesMirroredAsAskedUntilTheSessionStops) {
+  const supporttest::TestEnvironment environment(supporttest::TestEnvironment::Time::Real);
   auto session = avtest::makeSession(avtest::server().port(), "preview", avtest::videoConfiguration(400000));
   auto recorder = std::make_shared<SessionRecorder>();
   session->setDelegate(recorder);
@@ -218,6 +225,7 @@ TEST(StreamingSessionTest, APublishedPictureCarriesNoStampUnlessTheSessionIsAske
 }
 
 TEST(StreamingSessionTest, BitRateChangesWithoutReconnecting) {
+  const supporttest::TestEnvironment environment(supporttest::TestEnvironment::Time::Real);
   Published host = publish("bitrate", 750000);
   ASSERT_TRUE(supporttest::waitUntil([&] { return host.recorder->statuses.size() >= 3; }, supporttest::kMediaLimit));
   double high = host.recorder->statuses.back().totalBitrate;
@@ -234,6 +242,7 @@ TEST(StreamingSessionTest, BitRateChangesWithoutReconnecting) {
 }
 
 TEST(StreamingSessionTest, CutLinkReportsOneDisconnection) {
+  const supporttest::TestEnvironment environment(supporttest::TestEnvironment::Time::Real);
   peers::ThrottleProxy proxy(avtest::server().port());
   ASSERT_TRUE(proxy.start());
   Published host = publish("cut", 400000, proxy.port());
@@ -269,6 +278,7 @@ std::vector<std::uint32_t> keyFrameTimes(const std::string& url, std::size_t cou
 }
 
 TEST(StreamingSessionTest, KeyFramesComeOnceEachByTimeWithinTheRoomsWaitEvenAtTheFullFrameInterval) {
+  const supporttest::TestEnvironment environment(supporttest::TestEnvironment::Time::Real);
   // The product's interval: 90 frames, 3 s at 30 frames a second, would
   // leave a viewer who joins just after a key frame nothing to show for 3 s.
   // Each key frame the camera forces by time comes out once: the encoder
@@ -334,6 +344,7 @@ TEST(RtmpLinkTest, WhatAFullReceiverHoldsIsNotPassedOn) {
 }
 
 TEST(StreamingSessionTest, SlowLinkSendsFewerFrames) {
+  const supporttest::TestEnvironment environment(supporttest::TestEnvironment::Time::Real);
   peers::ThrottleProxy proxy(avtest::server().port());
   ASSERT_TRUE(proxy.start());
   Published host = publish("slow", 400000, proxy.port());

@@ -254,6 +254,41 @@ TEST(LinkMeterTest, TakesTheRateOfABusyLinkAndStaysBehindUntilTheRateFitsIt) {
   EXPECT_FALSE(meter.fullLinkRate(now()).has_value());
 }
 
+// A link measured while cut and then set free, while the stream is still
+// thinned and the link busy: once the measure is forgotten the link is
+// measured again, found to carry the stream, and released.
+TEST(LinkMeterTest, MeasuresALinkStillBehindAgainOnceItsMeasureIsForgotten) {
+  using namespace std::chrono_literals;
+  constexpr std::uint64_t kLump = 25000;
+  av::LinkMeter meter(testLimits());
+  meter.reset(58000);
+  auto start = std::chrono::steady_clock::time_point{} + 1h;
+  std::uint64_t produced = 0;
+  std::uint64_t passed = 0;
+  int tick = 0;
+  auto sample = [&] { meter.sample(start + tick++ * 50ms, produced, passed, produced - passed); };
+  // Cut: 58 kB/s produced, 25 kB passed in a lump once a second.
+  for (int i = 0; i < 100; ++i) {
+    produced += 2900;
+    if (tick % 20 == 10) passed = std::min(produced, passed + kLump);
+    sample();
+  }
+  ASSERT_TRUE(meter.isBehind());
+  ASSERT_TRUE(meter.fullLinkRate(start + tick * 50ms).has_value());
+  // Free: 100 kB/s passed on with 30 kB always waiting, busy and never idle.
+  auto freed = [&](int ticks) {
+    for (int i = 0; i < ticks; ++i) {
+      produced += 5000;
+      passed = produced - 30000;
+      sample();
+    }
+  };
+  freed(40);
+  EXPECT_TRUE(meter.isBehind()) << "measured again while the measure is remembered";
+  freed(260);
+  EXPECT_FALSE(meter.isBehind());
+}
+
 // A lumpy link that looked behind through a window between two lumps, but
 // whose measured rate carries the stream with room: only a backlog, and it
 // is released as soon as its rate is known.

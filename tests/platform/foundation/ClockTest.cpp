@@ -22,6 +22,17 @@ TEST(ClockTest, VirtualClockMovesOnlyWhenAdvanced) {
   EXPECT_FALSE(Clock::shared()->isVirtual());
 }
 
+TEST(ClockTest, AVirtualClocksWallReadingMovesApartOnlyWhenTheWallTimeIsSet) {
+  VirtualClock clock;
+  EXPECT_DOUBLE_EQ(clock.monotonicNow(), clock.now());
+  clock.setWallTime(VirtualClock::kDefaultStart - 3600.0);
+  EXPECT_DOUBLE_EQ(clock.now(), VirtualClock::kDefaultStart - 3600.0);
+  EXPECT_DOUBLE_EQ(clock.monotonicNow(), VirtualClock::kDefaultStart);
+  clock.advance(2.0);
+  EXPECT_DOUBLE_EQ(clock.now(), VirtualClock::kDefaultStart - 3598.0);
+  EXPECT_DOUBLE_EQ(clock.monotonicNow(), VirtualClock::kDefaultStart + 2.0);
+}
+
 namespace {
 
 // One thread's wait on the shared clock, as the engine's waits are made.
@@ -72,13 +83,13 @@ TEST(ClockTest, AWaitMovesOverToTheClockThatReplacesTheVirtualOne) {
   Clock::setShared(first);
   TimedWait wait;
   auto waited = wait.start(2.0);
-  ASSERT_TRUE(first->awaitWaiterDueBy(first->now() + 2.0, supporttest::kLocalEventLimit));
+  ASSERT_TRUE(first->awaitWaiterDueBy(first->monotonicNow() + 2.0, supporttest::kLocalEventLimit));
   first->advance(0.5);
 
   auto second = std::make_shared<VirtualClock>();
   Clock::setShared(second);
-  ASSERT_TRUE(second->awaitWaiterDueBy(second->now() + 1.5, supporttest::kLocalEventLimit));
-  EXPECT_FALSE(second->awaitWaiterDueBy(second->now() + 1.0, std::chrono::milliseconds(0)));
+  ASSERT_TRUE(second->awaitWaiterDueBy(second->monotonicNow() + 1.5, supporttest::kLocalEventLimit));
+  EXPECT_FALSE(second->awaitWaiterDueBy(second->monotonicNow() + 1.0, std::chrono::milliseconds(0)));
   second->advance(1.5);
   EXPECT_FALSE(waited.get());
   Clock::setShared(nullptr);

@@ -4,12 +4,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <thread>
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Timeouts.h"
 #include "platform/foundation/Timer.h"
 
 using foundation::DispatchQueue;
@@ -126,4 +130,47 @@ TEST_F(RunLoopTest, ResetDropsPendingWork) {
   RunLoop::main().reset();
   env.advance(5);
   EXPECT_FALSE(ran);
+}
+
+// Setting the phone's time back or forward an hour neither holds nor hurries
+// a timer, delayed work or a thread's wait: each is measured on the clock's
+// monotonic reading.
+TEST(RunLoopWallTimeTest, TimersDelayedWorkAndWaitsKeepTheirTimeWhenTheWallTimeMoves) {
+  constexpr double kHour = 3600.0;
+  constexpr double kDue = 10.0;
+  for (const double shift : {-kHour, kHour}) {
+    SCOPED_TRACE(shift);
+    TestEnvironment env;
+    auto& clock = env.clock();
+    bool timerFired = false;
+    bool workRan = false;
+    Timer::scheduledTimerWithTimeInterval(kDue, false, [&](Timer&) { timerFired = true; });
+    DispatchQueue::main()->asyncAfter(kDue, [&] { workRan = true; });
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool released = false;  // ends a wait the clock failed to end
+    auto waited = std::async(std::launch::async, [&] {
+      std::unique_lock lock(mutex);
+      return foundation::Clock::waitFor(lock, condition, kDue, [&] { return released; });
+    });
+    const double dueAt = clock.monotonicNow() + kDue;
+    EXPECT_TRUE(clock.awaitWaiterDueBy(dueAt, supporttest::kLocalEventLimit));
+
+    clock.setWallTime(clock.now() + shift);
+    env.advance(kDue - 1.0);
+    EXPECT_FALSE(timerFired);
+    EXPECT_FALSE(workRan);
+    EXPECT_TRUE(clock.awaitWaiterDueBy(dueAt, supporttest::kLocalEventLimit)) << "the wait ended early";
+    env.advance(1.0);
+    EXPECT_TRUE(timerFired);
+    EXPECT_TRUE(workRan);
+    const bool ended = waited.wait_for(supporttest::kLocalEventLimit) == std::future_status::ready;
+    EXPECT_TRUE(ended) << "the wait was held";
+    if (!ended) {
+      std::lock_guard lock(mutex);
+      released = true;
+      condition.notify_all();
+    }
+    EXPECT_FALSE(waited.get());
+  }
 }

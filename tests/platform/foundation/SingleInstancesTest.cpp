@@ -29,6 +29,7 @@ void joinRecording(Layer layer, const std::string& name) {
 }
 
 TEST(SingleInstancesTest, ResetsRunTopLayerFirstAndTheLastMadeFirstWithinALayer) {
+  supporttest::TestEnvironment environment;
   joinRecording(Layer::Foundation, "run loop");
   joinRecording(Layer::Toolkit, "alerts");
   joinRecording(Layer::App, "session");
@@ -46,6 +47,7 @@ TEST(SingleInstancesTest, ResetsRunTopLayerFirstAndTheLastMadeFirstWithinALayer)
 }
 
 TEST(SingleInstancesTest, AnInstanceMadeDuringAResetIsResetByTheNextOne) {
+  supporttest::TestEnvironment environment;
   SingleInstances::join(Layer::App, [] {
     static bool made = false;
     if (made) return;

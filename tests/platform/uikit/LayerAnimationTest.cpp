@@ -23,9 +23,9 @@ class Recorder : public CAAnimationDelegate {
  public:
   void animationDidStop(const CAAnimation& animation, bool finished) override {
     // Milliseconds since the test began, so times compare exactly.
-    stops.push_back({animation.keyPath, finished, std::round((foundation::Clock::current() - start) * 1000) / 1000});
+    stops.push_back({animation.keyPath, finished, std::round((foundation::Clock::monotonic() - start) * 1000) / 1000});
   }
-  const double start = foundation::Clock::current();
+  const double start = foundation::Clock::monotonic();
   std::vector<Stop> stops;
 };
 

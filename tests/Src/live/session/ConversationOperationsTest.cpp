@@ -254,7 +254,7 @@ TEST_F(ConversationOperationsTest, SoundAndLocalNotificationAreSpacedAndFollowGr
 
   EXPECT_FALSE(glue_->isNeedPlaySoundAndVibrationWithMessage({group}));
   EXPECT_TRUE(glue_->isNeedPlaySoundAndVibrationWithMessage({group, single}));
-  glue_->lastPlaySoundDate = foundation::Clock::current();
+  glue_->lastPlaySoundDate = foundation::Clock::monotonic();
   environment_.advance(VelqMyObj::kSoundIntervalSeconds - 1);
   EXPECT_FALSE(glue_->isNeedPlaySoundAndVibrationWithMessage({single}));
   environment_.advance(1);
@@ -266,7 +266,7 @@ TEST_F(ConversationOperationsTest, SoundAndLocalNotificationAreSpacedAndFollowGr
   EXPECT_EQ(glue_->isNeedShowLocalNotificationWithMessage({single}), nullptr);  // app active
   uikit::UIApplication::sharedApplication().enterBackground();
   EXPECT_EQ(glue_->isNeedShowLocalNotificationWithMessage({group, single}), single);
-  glue_->lastShowLocalNotificationDate = foundation::Clock::current();
+  glue_->lastShowLocalNotificationDate = foundation::Clock::monotonic();
   EXPECT_EQ(glue_->isNeedShowLocalNotificationWithMessage({single}), nullptr);
   environment_.advance(VelqMyObj::kLocalNotificationIntervalSeconds);
   EXPECT_EQ(glue_->isNeedShowLocalNotificationWithMessage({single}), single);
@@ -301,7 +301,7 @@ TEST_F(ConversationOperationsTest, NewMessagesPlayTheSoundOnceIn10SecondsAndNoti
   EXPECT_EQ(shown[0].fireDate, foundation::Clock::current());
   EXPECT_EQ(shown[1].alertBody, "新消息:[图片]");
   EXPECT_EQ(application.applicationIconBadgeNumber(), badge + 2);
-  EXPECT_EQ(glue_->lastShowLocalNotificationDate, foundation::Clock::current());
+  EXPECT_EQ(glue_->lastShowLocalNotificationDate, foundation::Clock::monotonic());
 }
 
 }  // namespace

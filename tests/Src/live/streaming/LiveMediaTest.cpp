@@ -46,10 +46,6 @@ struct Pace {
 // (28.5 of 30) nor the lowering one. A link that carries a little less than
 // the rate shows only over a window this long, as the socket buffers fill.
 constexpr Pace kProductPace{10, 3.0};
-// Twice the pictures in half the interval, still 30 frames a report, where
-// every report is plainly short (a link all but shut) or plainly clean (a
-// link set free): the walk takes half as long and judges the same frames.
-constexpr Pace kQuickPace{20, 1.5};
 // The product's reports, raise hold and memory, with a camera fast enough
 // that its thinned frames lie under half a second apart (one in eight
 // slots): without the product's hold the rule would raise on the reports
@@ -113,8 +109,11 @@ class LiveMediaTest : public testing::Test {
   std::shared_ptr<PLCameraMyManager> host;
 };
 
+// At the product's pace, which every build keeps on a loaded machine: at 20
+// pictures a second the sanitised builds fell short of the raise threshold
+// and never raised again.
 TEST_F(LiveMediaTest, SlowLinkLowersStepByStepAndRecoveryRaisesAfterTheHold) {
-  startHost("ladder", kQuickPace);
+  startHost("ladder");
   ASSERT_TRUE(supporttest::waitUntil([&] { return hostStates.count(2) == 1; }, supporttest::kMediaLimit));
   std::vector<int> steps = {bitrate()};
   auto track = [&] {
@@ -164,7 +163,7 @@ TEST_F(LiveMediaTest, ModerateCutStepsDownSoonHoldsAStepTheLinkCarriesAndLeavesN
     steps.push_back(bitrate());
     if (!firstStepAt) firstStepAt = host->keyTime();
   };
-  double cutAt = foundation::Clock::current();
+  double cutAt = foundation::Clock::monotonic();
   auto cut = std::chrono::steady_clock::now();
   proxy.setBytesPerSecond(kModerateBytesPerSecond);
   bool over = false;
@@ -196,9 +195,9 @@ TEST_F(LiveMediaTest, CutLinkRestartsAfterTheDelayAndTheViewerPlaysAgain) {
 
   proxy.cut();
   ASSERT_TRUE(supporttest::waitUntil([&] { return hostStates.count(6) >= 1; }, supporttest::kMediaLimit));
-  double cutSeen = foundation::Clock::current();
+  double cutSeen = foundation::Clock::monotonic();
   ASSERT_TRUE(supporttest::waitUntil([&] { return hostStates.count(2) == 2; }, supporttest::kMediaLimit));
-  EXPECT_GE(foundation::Clock::current() - cutSeen, kRestartDelaySeconds);
+  EXPECT_GE(foundation::Clock::monotonic() - cutSeen, kRestartDelaySeconds);
   // The viewer lost the stream with the host; the room rebuilds its player.
   ASSERT_TRUE(supporttest::waitUntil([&] { return !viewer->player()->isPlaying(); }, supporttest::kMediaLimit));
   viewer->destory();
