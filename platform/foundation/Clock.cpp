@@ -83,7 +83,7 @@ void VirtualClock::addWaiter(Waiter* waiter) {
   waiterAdded_.notify_all();
 }
 
-bool VirtualClock::awaitWaiterDueBy(double moment, std::chrono::milliseconds limit) {
+bool VirtualClock::awaitWaiterDueByForTesting(double moment, std::chrono::milliseconds limit) {
   std::unique_lock<std::mutex> registry(waitersMutex_);
   return waiterAdded_.wait_for(registry, limit, [&] {
     // A waiter whose deadline has passed is about to end on its own: it is

@@ -101,7 +101,7 @@ class VirtualClock final : public Clock {
   // whether one did. A test moves the clock past a thread's time-out only
   // once the thread waits for it, so the move can neither come too early
   // nor be missed.
-  bool awaitWaiterDueBy(double moment, std::chrono::milliseconds limit);
+  bool awaitWaiterDueByForTesting(double moment, std::chrono::milliseconds limit);
 
  private:
   struct Waiter {

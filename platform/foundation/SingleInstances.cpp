@@ -32,7 +32,7 @@ bool SingleInstances::join(Layer layer, std::function<void()> reset) {
   return true;
 }
 
-void SingleInstances::resetAll() {
+void SingleInstances::resetAllForTesting() {
   std::vector<Member> list;
   {
     Members& all = members();

@@ -2,7 +2,7 @@
 // SingleInstances: the list of the process's single instances, each with the
 // reset it already has ("back to a new device", "drop the instance"). A single
 // instance joins the list when it is made; an instance never made needs no
-// reset. The app itself never resets them: resetAll() is what a fresh process
+// reset. The app itself never resets them: resetAllForTesting() is what a fresh process
 // looks like, and the test environment calls it when a test starts and ends,
 // so no test resets a single instance by hand.
 //
@@ -22,13 +22,13 @@
 //                 notification center, the standard user defaults
 // Within one layer the instance made last is reset first, as statics are
 // destroyed. The clock, home folder, time zone and bundle are not single
-// instances: the test environment swaps them itself, after resetAll() at its
+// instances: the test environment swaps them itself, after resetAllForTesting() at its
 // end, so every reset still runs in the test's own home on its own clock.
-// An instance made during resetAll() (a destructor asking for a service) is
-// new already; the next resetAll() resets it.
+// An instance made during resetAllForTesting() (a destructor asking for a service) is
+// new already; the next resetAllForTesting() resets it.
 //
 // Thread safety: join from any thread (an instance may be made on any
-// thread); resetAll on the main thread while no other thread uses a single
+// thread); resetAllForTesting on the main thread while no other thread uses a single
 // instance.
 
 #include <functional>
@@ -44,7 +44,7 @@ class SingleInstances {
   // joined: `static const bool joined = SingleInstances::join(...);`.
   static bool join(Layer layer, std::function<void()> reset);
   // Runs every reset, in the order above.
-  static void resetAll();
+  static void resetAllForTesting();
 };
 
 }  // namespace foundation

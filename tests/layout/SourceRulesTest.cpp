@@ -23,7 +23,7 @@ const std::regex kClockReadOrSleep(
 
 // The resets single instances have, as a fixture would call them by hand.
 const std::regex kSingleInstanceReset(
-    R"(\bSingleInstances::resetAll\w*\s*\(|\bresetStandardUserDefaults\s*\(|\bresetDefaultQueue\w*\s*\()"
+    R"(\bSingleInstances::resetAllForTesting\w*\s*\(|\bresetStandardUserDefaults\s*\(|\bresetDefaultQueue\w*\s*\()"
     R"(|\b\w*Tunables::reset\s*\(|\bButtonAlert::reset\s*\(|\bSharedInstance<[^;]*>::set\s*\(\s*nullptr\s*\))"
     R"(|\bRunLoop::main\(\)\s*\.\s*reset\s*\(|\bdefaultCenter\(\)\s*\.\s*removeAllObservers\s*\()");
 
@@ -156,9 +156,9 @@ class RoomTest : public ::testing::Test {
   void SetUp() override {
     if (ready) { foundation::UserDefaults::resetStandardUserDefaults(); }
   }
-  void TearDown() override { SKPaymentQueue::resetDefaultQueue(); }
-  void TearDownTestSuite() { foundation::SingleInstances::resetAll(); }
-  void relaunch() { SKPaymentQueue::resetDefaultQueue(); }
+  void TearDown() override { SKPaymentQueue::resetDefaultQueueForTesting(); }
+  void TearDownTestSuite() { foundation::SingleInstances::resetAllForTesting(); }
+  void relaunch() { SKPaymentQueue::resetDefaultQueueForTesting(); }
 };
 RoomTest::~RoomTest() { ButtonAlert::reset(); })";
   EXPECT_EQ(fixtureResets(fixture).size(), 5u);
@@ -166,8 +166,8 @@ RoomTest::~RoomTest() { ButtonAlert::reset(); })";
   const std::string clean = R"(
 class RoomTest : public ::testing::Test {
   RoomTest();
-  void SetUp() override { harness.start(); }  // SKPaymentQueue::resetDefaultQueue() is the environment's
-  void relaunch() { SKPaymentQueue::resetDefaultQueue(); }
+  void SetUp() override { harness.start(); }  // SKPaymentQueue::resetDefaultQueueForTesting() is the environment's
+  void relaunch() { SKPaymentQueue::resetDefaultQueueForTesting(); }
 };
 RoomTest::RoomTest() { harness.start(); }
 TEST_F(RoomTest, Relaunch) { SharedInstance<InAppPurchase>::set(nullptr); })";

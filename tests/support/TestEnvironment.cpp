@@ -41,6 +41,6 @@ void TestEnvironment::advance(double seconds) { foundation::RunLoop::main().adva
 
 bool TestEnvironment::runUntilIdle() { return foundation::RunLoop::main().runUntilIdle(); }
 
-void TestEnvironment::resetSingleInstances() { foundation::SingleInstances::resetAll(); }
+void TestEnvironment::resetSingleInstances() { foundation::SingleInstances::resetAllForTesting(); }
 
 }  // namespace supporttest

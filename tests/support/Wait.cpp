@@ -9,7 +9,7 @@ bool waitUntil(const std::function<bool()>& done, Limit limit) {
 }
 
 bool advanceOnceWaiting(foundation::VirtualClock& clock, double seconds, Limit limit) {
-  if (!clock.awaitWaiterDueBy(clock.monotonicNow() + seconds, limit)) return false;
+  if (!clock.awaitWaiterDueByForTesting(clock.monotonicNow() + seconds, limit)) return false;
   clock.advance(seconds);
   return true;
 }

@@ -52,7 +52,7 @@ SKPaymentTransaction fromValue(const foundation::Value& v) {
 std::shared_ptr<SKPaymentQueue>& defaultQueueSlot() {
   static std::shared_ptr<SKPaymentQueue> queue;
   [[maybe_unused]] static const bool joined = foundation::SingleInstances::join(
-      foundation::SingleInstances::Layer::Services, [] { SKPaymentQueue::resetDefaultQueue(); });
+      foundation::SingleInstances::Layer::Services, [] { SKPaymentQueue::resetDefaultQueueForTesting(); });
   return queue;
 }
 
@@ -86,7 +86,7 @@ SKPaymentQueue& SKPaymentQueue::defaultQueue() {
   return *slot;
 }
 
-void SKPaymentQueue::resetDefaultQueue() { defaultQueueSlot().reset(); }
+void SKPaymentQueue::resetDefaultQueueForTesting() { defaultQueueSlot().reset(); }
 
 SKPaymentQueue::SKPaymentQueue(std::string storagePath) : storagePath_(std::move(storagePath)) { load(); }
 

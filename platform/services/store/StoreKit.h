@@ -81,7 +81,7 @@ class SKPaymentQueue : public std::enable_shared_from_this<SKPaymentQueue> {
   static SKPaymentQueue& defaultQueue();
   // Drops the default queue; the next defaultQueue() reads the kept
   // transactions again, as the next run of the app does.
-  static void resetDefaultQueue();
+  static void resetDefaultQueueForTesting();
 
   explicit SKPaymentQueue(std::string storagePath);
   SKPaymentQueue(const SKPaymentQueue&) = delete;

@@ -397,10 +397,10 @@ TEST_P(VQChatWallTimeTest, HeartbeatTimerAndSendWaitKeepTheirTime) {
   auto message = std::make_shared<VQMessage>("bob", "alice", "bob", std::make_shared<VQTextMessageBody>("1"), Value());
   Outcome failed;
   alice.client->chatManager()->asyncSendMessage(message, nullptr, failed.completionBlock());
-  ASSERT_TRUE(clock.awaitWaiterDueBy(dueAt, supporttest::kLocalEventLimit));
+  ASSERT_TRUE(clock.awaitWaiterDueByForTesting(dueAt, supporttest::kLocalEventLimit));
   moveWallTime();
   environment_.advance(wait / 2);
-  EXPECT_TRUE(clock.awaitWaiterDueBy(dueAt, supporttest::kLocalEventLimit)) << "the wait ended early";
+  EXPECT_TRUE(clock.awaitWaiterDueByForTesting(dueAt, supporttest::kLocalEventLimit)) << "the wait ended early";
   EXPECT_FALSE(failed.isDone());
   environment_.advance(wait / 2);
   EXPECT_TRUE(supporttest::waitUntil([&] { return failed.isDone(); })) << "the wait was held";

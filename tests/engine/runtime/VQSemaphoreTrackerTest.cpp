@@ -55,7 +55,7 @@ TEST(VQSemaphoreTrackerTest, TimeOutReturnsOneAndLeavesTheTable) {
     const int status = tracker.wait("slow", result, 30);
     return std::make_pair(status, foundation::Clock::monotonic() - start);
   });
-  ASSERT_TRUE(environment.clock().awaitWaiterDueBy(start + 0.03, supporttest::kLocalEventLimit));
+  ASSERT_TRUE(environment.clock().awaitWaiterDueByForTesting(start + 0.03, supporttest::kLocalEventLimit));
   environment.clock().advance(0.029);
   EXPECT_NE(waited.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
   environment.clock().advance(0.002);

@@ -278,7 +278,7 @@ class ChatReconnectTest : public ChatEngineTest {
     bool done = false;
     for (int passed = 0; passed < kMostDelays; ++passed) {
       const size_t told = connections_.events().size();
-      if (!clock.awaitWaiterDueBy(clock.monotonicNow() + delay, supporttest::kLocalEventLimit)) break;
+      if (!clock.awaitWaiterDueByForTesting(clock.monotonicNow() + delay, supporttest::kLocalEventLimit)) break;
       done = connected();
       if (done) break;
       clock.advance(delay);

@@ -69,8 +69,8 @@ TEST(ClockTest, AWaitOnAVirtualClockEndsWhenAnsweredOrWhenTheClockPassesItsDeadl
 
   TimedWait timedOut;
   auto late = timedOut.start(1.0);
-  ASSERT_TRUE(clock->awaitWaiterDueBy(start + 1.0, supporttest::kLocalEventLimit));
-  EXPECT_FALSE(clock->awaitWaiterDueBy(start + 0.5, std::chrono::milliseconds(0)));
+  ASSERT_TRUE(clock->awaitWaiterDueByForTesting(start + 1.0, supporttest::kLocalEventLimit));
+  EXPECT_FALSE(clock->awaitWaiterDueByForTesting(start + 0.5, std::chrono::milliseconds(0)));
   clock->advance(1.0);
   EXPECT_FALSE(late.get());
   Clock::setShared(nullptr);
@@ -83,13 +83,13 @@ TEST(ClockTest, AWaitMovesOverToTheClockThatReplacesTheVirtualOne) {
   Clock::setShared(first);
   TimedWait wait;
   auto waited = wait.start(2.0);
-  ASSERT_TRUE(first->awaitWaiterDueBy(first->monotonicNow() + 2.0, supporttest::kLocalEventLimit));
+  ASSERT_TRUE(first->awaitWaiterDueByForTesting(first->monotonicNow() + 2.0, supporttest::kLocalEventLimit));
   first->advance(0.5);
 
   auto second = std::make_shared<VirtualClock>();
   Clock::setShared(second);
-  ASSERT_TRUE(second->awaitWaiterDueBy(second->monotonicNow() + 1.5, supporttest::kLocalEventLimit));
-  EXPECT_FALSE(second->awaitWaiterDueBy(second->monotonicNow() + 1.0, std::chrono::milliseconds(0)));
+  ASSERT_TRUE(second->awaitWaiterDueByForTesting(second->monotonicNow() + 1.5, supporttest::kLocalEventLimit));
+  EXPECT_FALSE(second->awaitWaiterDueByForTesting(second->monotonicNow() + 1.0, std::chrono::milliseconds(0)));
   second->advance(1.5);
   EXPECT_FALSE(waited.get());
   Clock::setShared(nullptr);

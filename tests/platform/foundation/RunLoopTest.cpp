@@ -154,13 +154,13 @@ TEST(RunLoopWallTimeTest, TimersDelayedWorkAndWaitsKeepTheirTimeWhenTheWallTimeM
       return foundation::Clock::waitFor(lock, condition, kDue, [&] { return released; });
     });
     const double dueAt = clock.monotonicNow() + kDue;
-    EXPECT_TRUE(clock.awaitWaiterDueBy(dueAt, supporttest::kLocalEventLimit));
+    EXPECT_TRUE(clock.awaitWaiterDueByForTesting(dueAt, supporttest::kLocalEventLimit));
 
     clock.setWallTime(clock.now() + shift);
     env.advance(kDue - 1.0);
     EXPECT_FALSE(timerFired);
     EXPECT_FALSE(workRan);
-    EXPECT_TRUE(clock.awaitWaiterDueBy(dueAt, supporttest::kLocalEventLimit)) << "the wait ended early";
+    EXPECT_TRUE(clock.awaitWaiterDueByForTesting(dueAt, supporttest::kLocalEventLimit)) << "the wait ended early";
     env.advance(1.0);
     EXPECT_TRUE(timerFired);
     EXPECT_TRUE(workRan);

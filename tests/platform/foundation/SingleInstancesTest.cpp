@@ -39,7 +39,7 @@ TEST(SingleInstancesTest, ResetsRunTopLayerFirstAndTheLastMadeFirstWithinALayer)
   joinRecording(Layer::Engine, "tunables");
   std::vector<std::string> order;
   heard = &order;
-  SingleInstances::resetAll();
+  SingleInstances::resetAllForTesting();
   heard = nullptr;
   // This test's members are the only ones that record so far.
   EXPECT_EQ(order, (std::vector<std::string>{"application", "api client", "session", "tunables", "camera", "alerts",
@@ -56,9 +56,9 @@ TEST(SingleInstancesTest, AnInstanceMadeDuringAResetIsResetByTheNextOne) {
   });
   std::vector<std::string> order;
   heard = &order;
-  SingleInstances::resetAll();
+  SingleInstances::resetAllForTesting();
   EXPECT_EQ(std::count(order.begin(), order.end(), "made while resetting"), 0);
-  SingleInstances::resetAll();
+  SingleInstances::resetAllForTesting();
   heard = nullptr;
   EXPECT_EQ(std::count(order.begin(), order.end(), "made while resetting"), 1);
 }

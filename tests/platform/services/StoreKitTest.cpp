@@ -91,7 +91,7 @@ TEST_F(StoreKitTest, APurchaseCarriesASignedReceiptAndStaysUntilFinished) {
   EXPECT_FALSE(StoreReceipt::verify(bought.transactionReceipt, "another key"));
 
   // The next run gets the unfinished transaction again.
-  SKPaymentQueue::resetDefaultQueue();
+  SKPaymentQueue::resetDefaultQueueForTesting();
   auto nextRun = std::make_shared<RecordingObserver>();
   SKPaymentQueue::defaultQueue().addTransactionObserver(nextRun);
   env_.runUntilIdle();
@@ -101,7 +101,7 @@ TEST_F(StoreKitTest, APurchaseCarriesASignedReceiptAndStaysUntilFinished) {
 
   // Finished, it is gone from the run after.
   SKPaymentQueue::defaultQueue().finishTransaction(nextRun->updates[0]);
-  SKPaymentQueue::resetDefaultQueue();
+  SKPaymentQueue::resetDefaultQueueForTesting();
   EXPECT_TRUE(SKPaymentQueue::defaultQueue().transactions().empty());
 }
 
@@ -161,7 +161,7 @@ TEST_F(StoreKitTest, TheQueueFileIsTheOwnersAndAFailedWriteKeepsTheOldFileAndSay
       << "no half-written file is left beside it";
 
   // The next run still has the paid transaction, with its buyer.
-  SKPaymentQueue::resetDefaultQueue();
+  SKPaymentQueue::resetDefaultQueueForTesting();
   const auto kept = SKPaymentQueue::defaultQueue().transactions();
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(kept[0].productIdentifier, "coins.60");

@@ -51,7 +51,7 @@ class MoneyScreensTest : public testing::Test,
   // The next run's store queue, read from its file, and a new observer.
   static void relaunchStore() {
     SharedInstance<InAppPurchase>::set(nullptr);
-    SKPaymentQueue::resetDefaultQueue();
+    SKPaymentQueue::resetDefaultQueueForTesting();
     InAppPurchase::sharedInstance();
   }
 

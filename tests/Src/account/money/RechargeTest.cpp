@@ -34,7 +34,7 @@ class RechargeTest : public servertest::ServerAPITest {
   // purchase observer.
   void relaunch() {
     SharedInstance<InAppPurchase>::set(nullptr);
-    SKPaymentQueue::resetDefaultQueue();
+    SKPaymentQueue::resetDefaultQueueForTesting();
     InAppPurchase::sharedInstance();
   }
 
