@@ -110,7 +110,7 @@ TEST(VQTaskQueueTest, PoolStartsWorkersInFrontAndTiesKeepOrder) {
 }
 
 TEST(VQTaskQueueTest, ClearTasksReturnsOnlyAfterTheRunningTask) {
-  VQTaskQueue::VQTaskQueueThread worker;
+  VQTaskQueue::VQTaskQueueThread worker("test-worker");
   std::promise<void> started;
   std::atomic<bool> firstEnded{false};
   std::atomic<pid_t> clearer{0};
@@ -129,7 +129,7 @@ TEST(VQTaskQueueTest, ClearTasksReturnsOnlyAfterTheRunningTask) {
 }
 
 TEST(VQTaskQueueTest, ClearTasksDropsQueuedTasksOnly) {
-  VQTaskQueue::VQTaskQueueThread worker;
+  VQTaskQueue::VQTaskQueueThread worker("test-worker");
   std::atomic<bool> queuedRan{false};
   std::promise<void> after;
   Gate queued;
@@ -216,7 +216,7 @@ TEST(VQTaskQueueTest, ClearTasksGoesBeforeTheNextTaskOfARepostingWorker) {
     std::atomic<bool> stop{false};
     std::atomic<int> ran{0};
     std::promise<void> started;
-    VQTaskQueue::VQTaskQueueThread worker;  // last: ends before what its tasks use
+    VQTaskQueue::VQTaskQueueThread worker{"test-worker"};  // last: ends before what its tasks use
     void repost() {
       worker.addTask([this] {
         if (++ran == 1) started.set_value();

@@ -74,7 +74,7 @@ TEST(ListenerSetTest, QueuedCallRunsOnTheCallbackThread) {
   std::vector<std::string> heard;
   Listener a{"a", &heard, nullptr};
   addListenerTo(*listeners, &a);
-  VQTaskQueue::VQTaskQueueThread callbackThread;
+  VQTaskQueue::VQTaskQueueThread callbackThread{"test-worker"};
   std::promise<std::thread::id> ranOn;
   queueListenerCall<Listener>(callbackThread, listeners, [&](Listener& listener) {
     listener.call();
