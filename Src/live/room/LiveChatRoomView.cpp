@@ -361,9 +361,10 @@ void LiveChatRoomView::addRow(const vqsdk::VQMessagePtr& message, bool fromRoomA
     auto self = weak.lock();
     if (!self) return;
     auto model = self->formatMessage(message, fromRoomAdministrator);
-    if (!model) return;
-    foundation::DispatchQueue::main()->async([weak, model] {
-      if (auto view = weak.lock()) view->displayInTableViewWithMessageModelArray({model});
+    // The hold on the view goes back to the main thread, so that a view
+    // left meanwhile is destroyed there and never on this queue.
+    foundation::DispatchQueue::main()->async([self = std::move(self), model] {
+      if (model) self->displayInTableViewWithMessageModelArray({model});
     });
   });
 }

@@ -24,6 +24,17 @@ constexpr double kFailingStepSeconds = 0.5;
 // What the system calls a thread nobody named: the program's name, cut to
 // the length it keeps.
 constexpr const char* kAppThreadName = "travel_live_app";
+// ThreadSanitizer's runtime starts one thread of its own in each process,
+// which keeps the program's name.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr long kRuntimeThreads = 1;
+#else
+constexpr long kRuntimeThreads = 0;
+#endif
+#else
+constexpr long kRuntimeThreads = 0;
+#endif
 
 class MainRoadTest : public demotest::DriverRunTest {
  protected:
@@ -44,8 +55,8 @@ class MainRoadTest : public demotest::DriverRunTest {
 MainRoad::Step threadsAreNamed(MainRoad::Actor actor, std::vector<std::string> expected) {
   return {MainRoad::Actor::Road, "every thread of the app has a name of its own", [actor, expected](MainRoad& road) {
             const auto names = road.threadNamesOf(actor);
-            for (const auto& name : names) {
-              if (name == kAppThreadName) return "fail a thread is called " + name;
+            if (std::count(names.begin(), names.end(), kAppThreadName) > kRuntimeThreads) {
+              return std::string("fail a thread is called ") + kAppThreadName;
             }
             for (const auto& name : expected) {
               if (std::find(names.begin(), names.end(), name) == names.end()) return "fail no thread " + name;
