@@ -26,7 +26,9 @@ constexpr double kFailingStepSeconds = 0.5;
 constexpr const char* kAppThreadName = "travel_live_app";
 // ThreadSanitizer's runtime starts one thread of its own in each process,
 // which keeps the program's name.
-#if defined(__has_feature)
+#if defined(__SANITIZE_THREAD__)
+constexpr long kRuntimeThreads = 1;
+#elif defined(__has_feature)
 #if __has_feature(thread_sanitizer)
 constexpr long kRuntimeThreads = 1;
 #else
@@ -56,7 +58,9 @@ MainRoad::Step threadsAreNamed(MainRoad::Actor actor, std::vector<std::string> e
   return {MainRoad::Actor::Road, "every thread of the app has a name of its own", [actor, expected](MainRoad& road) {
             const auto names = road.threadNamesOf(actor);
             if (std::count(names.begin(), names.end(), kAppThreadName) > kRuntimeThreads) {
-              return std::string("fail a thread is called ") + kAppThreadName;
+              std::string all;
+              for (const auto& name : names) all += " " + name;
+              return std::string("fail a thread is called ") + kAppThreadName + ":" + all;
             }
             for (const auto& name : expected) {
               if (std::find(names.begin(), names.end(), name) == names.end()) return "fail no thread " + name;
