@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -31,6 +32,15 @@ std::int64_t peakResidentBytes() {
 void resetPeakResident() {
   // "5" resets the peak resident size (proc(5), clear_refs).
   std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+WorkCost costOf(const std::function<void()>& work) {
+  const std::int64_t residentBefore = residentBytes();
+  resetPeakResident();
+  const auto started = std::chrono::steady_clock::now();
+  work();
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  return {took.count(), peakResidentBytes() - residentBefore};
 }
 
 }  // namespace supporttest

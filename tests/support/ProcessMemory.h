@@ -5,6 +5,7 @@
 // Thread safety: reads and resets the whole process's figures.
 
 #include <cstdint>
+#include <functional>
 
 namespace supporttest {
 
@@ -14,5 +15,13 @@ std::int64_t residentBytes();
 std::int64_t peakResidentBytes();
 // Starts the peak afresh from the resident bytes now.
 void resetPeakResident();
+
+// The real time `work` took and how far it raised the resident peak above
+// what was resident before it, for the hang and bloat guards of hostile input.
+struct WorkCost {
+  double seconds = 0;
+  std::int64_t peakGrowthBytes = 0;
+};
+WorkCost costOf(const std::function<void()>& work);
 
 }  // namespace supporttest

@@ -2,11 +2,9 @@
 
 #include <zlib.h>
 
-#include <chrono>
 #include <stdexcept>
 
 #include "tests/peers/pictures/PictureServer.h"
-#include "tests/support/ProcessMemory.h"
 
 namespace peers {
 namespace {
@@ -59,15 +57,6 @@ const std::vector<HostilePicture>& hostilePictures() {
        PictureServer::solidGif(kSmallFrameSide, kSmallFrameSide, std::vector<unsigned>(kManyFrames, 0x00ff00u), 1)},
   };
   return pictures;
-}
-
-PictureCost costOf(const std::function<void()>& work) {
-  const std::int64_t residentBefore = supporttest::residentBytes();
-  supporttest::resetPeakResident();
-  const auto started = std::chrono::steady_clock::now();
-  work();
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-  return {took.count(), static_cast<long>(supporttest::peakResidentBytes() - residentBefore)};
 }
 
 }  // namespace peers

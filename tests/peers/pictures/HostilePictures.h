@@ -4,7 +4,6 @@
 // road a picture travels (decoding, image views, pages) is tested against.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,12 +27,5 @@ const std::vector<HostilePicture>& hostilePictures();
 constexpr double kHostilePictureSeconds = 10;
 constexpr long kHostilePictureBytes = 256L * 1024 * 1024;
 
-// The real time `work` took and how far it raised the process's peak
-// memory.
-struct PictureCost {
-  double seconds = 0;
-  long peakGrowthBytes = 0;
-};
-PictureCost costOf(const std::function<void()>& work);
 
 }  // namespace peers

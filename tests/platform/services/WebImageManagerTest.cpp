@@ -10,6 +10,7 @@
 #include "tests/peers/pictures/HostilePictures.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/peers/pictures/PictureServer.h"
+#include "tests/support/ProcessMemory.h"
 #include "tests/support/Wait.h"
 
 namespace {
@@ -270,7 +271,7 @@ TEST_F(WebImageManagerTest, HostilePicturesFailToLoadAndTheirViewsStillDraw) {
       auto view = std::make_shared<uikit::UIImageView>();
       view->setFrame({{0, 0}, {40, 40}});
       Outcome outcome;
-      const peers::PictureCost cost = peers::costOf([&] {
+      const supporttest::WorkCost cost = supporttest::costOf([&] {
         manager.setImageWithURL(view, url, placeholder, 0, nullptr, recordInto(outcome));
         waitFor(outcome);
       });

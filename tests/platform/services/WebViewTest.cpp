@@ -456,7 +456,7 @@ TEST_F(UIWebViewTest, HostilePicturesKeepTheirBoxesEmpty) {
                            pictures.url(picture.name) + "'><img style='display:block' src='" +
                            pictures.url("red.png") + "?" + picture.name + "'></body></html>"});
     const auto scroller = webView_->scrollView();
-    const peers::PictureCost cost = peers::costOf([&] {
+    const supporttest::WorkCost cost = supporttest::costOf([&] {
       waitForLoad([&] { webView_->loadRequest(at("localhost", path)); });
       EXPECT_TRUE(supporttest::waitUntil([&] { return scroller->contentSize().height >= 48; },
                                          supporttest::kRoundTripLimit));
@@ -501,14 +501,13 @@ TEST_F(UIWebViewTest, HostilePagesLoadAndDraw) {
     const std::string& path = page.first;
     server_.setPage(path, {page.second});
     const int before = delegate_->finished;
-    const std::int64_t residentBefore = supporttest::residentBytes();
-    supporttest::resetPeakResident();
-    const auto start = std::chrono::steady_clock::now();
-    waitForLoad([&] { webView_->loadRequest(at("localhost", path)); }, supporttest::kBulkLimit);
-    EXPECT_EQ(delegate_->finished, before + 1) << path;
-    EXPECT_NE(uikit::renderToImage(*webView_, 1), nullptr) << path;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, supporttest::kBulkLimit) << path;
-    EXPECT_LT(supporttest::peakResidentBytes() - residentBefore, kMostGrowth) << path;
+    const supporttest::WorkCost cost = supporttest::costOf([&] {
+      waitForLoad([&] { webView_->loadRequest(at("localhost", path)); }, supporttest::kBulkLimit);
+      EXPECT_EQ(delegate_->finished, before + 1) << path;
+      EXPECT_NE(uikit::renderToImage(*webView_, 1), nullptr) << path;
+    });
+    EXPECT_LT(cost.seconds, std::chrono::duration<double>(supporttest::kBulkLimit).count()) << path;
+    EXPECT_LT(cost.peakGrowthBytes, kMostGrowth) << path;
   }
   // The last page, cut at its limits, ends with the notice below its words.
   const auto notice = viewShowing(webView_, "The rest of this page is too large to show.");
