@@ -4,9 +4,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/RunLoop.h"
@@ -143,10 +145,32 @@ bool touch(const UIViewPtr& hit, const uikit::CGPoint& at) {
   return uikit::TouchDriver::tap(hit, keyWindow()->convertPointToView(at, hit.get()));
 }
 
+// `view` and its superviews, from the window down.
+std::vector<UIViewPtr> lineOf(const UIViewPtr& view) {
+  std::vector<UIViewPtr> line;
+  for (UIViewPtr at = view; at; at = at->superview()) line.push_back(at);
+  std::reverse(line.begin(), line.end());
+  return line;
+}
+
+// True when `over` is drawn above `under`: where their lines part, its
+// branch comes later among the shared superview's subviews.
+bool drawnAbove(const UIViewPtr& over, const UIViewPtr& under) {
+  const std::vector<UIViewPtr> a = lineOf(over);
+  const std::vector<UIViewPtr> b = lineOf(under);
+  const auto parted = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  if (parted.first == a.begin() || parted.first == a.end() || parted.second == b.end()) return false;
+  const auto& siblings = (*std::prev(parted.first))->subviews();
+  return std::find(siblings.begin(), siblings.end(), *parted.first) >
+         std::find(siblings.begin(), siblings.end(), *parted.second);
+}
+
 // Taps `view` where a finger on its centre lands: on it, inside it, or on
 // the cell or control that holds it; a text that takes no touches itself (a
 // placeholder over a text view) passes the tap to what lies under it. False
-// when something else covers it or it takes no touch (hidden, disabled).
+// when something else covers it (a view drawn over it, however clear) or it
+// takes no touch (hidden, disabled): the console waits, as a person would,
+// and never touches the cover in its place.
 bool tapShown(const UIViewPtr& view) {
   const auto window = keyWindow();
   const uikit::CGRect b = view->bounds();
@@ -154,7 +178,7 @@ bool tapShown(const UIViewPtr& view) {
   const UIViewPtr hit = window->hitTest(centre);
   if (!hit || hit == window) return false;
   const bool related = hit == view || hit->isDescendantOfView(view.get()) || view->isDescendantOfView(hit.get());
-  if (!related && view->isUserInteractionEnabled()) return false;
+  if (!related && (view->isUserInteractionEnabled() || drawnAbove(hit, view))) return false;
   return touch(hit, centre);
 }
 

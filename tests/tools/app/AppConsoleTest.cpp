@@ -29,6 +29,7 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UITapGestureRecognizer.h"
 
 namespace {
 
@@ -341,6 +342,39 @@ TEST_F(AppConsoleTest, OnlyWhatHasRoomShowsAndAPointTapFocusesATextBox) {
   EXPECT_EQ(bar->tapped, std::vector<std::string>{"发送"});
   EXPECT_TRUE(bar->box->isFirstResponder());
   EXPECT_EQ(bar->box->text(), "你好");
+}
+
+// A button under a clear cover that closes on a tap, as a sliding panel's
+// outside area lies over the room's buttons until the panel has gone.
+class CoveredButtonScreen : public uikit::UIViewController {
+ public:
+  void viewDidLoad() override {
+    auto button = std::make_shared<uikit::UIButton>(uikit::CGRectMake(230, 100, 60, 44));
+    button->setTitle("发送", uikit::UIControlStateNormal);
+    button->addTarget(this, [this](uikit::UIControl&) { ++buttonTaps; }, uikit::UIControlEventTouchUpInside);
+    view()->addSubview(button);
+    cover = std::make_shared<uikit::UIView>(view()->bounds());
+    cover->addGestureRecognizer(
+        std::make_shared<uikit::UITapGestureRecognizer>([this](uikit::UIGestureRecognizer&) { ++coverTaps; }));
+    view()->addSubview(cover);
+  }
+  std::shared_ptr<uikit::UIView> cover;
+  int buttonTaps = 0;
+  int coverTaps = 0;
+};
+
+// A text under a cover cannot be tapped: the console neither touches the
+// cover in its place nor says it tapped; once the cover goes, it taps.
+TEST_F(AppConsoleTest, ATapNeverLandsOnWhatCoversTheText) {
+  auto screen = std::make_shared<CoveredButtonScreen>();
+  delegate->navigation()->pushViewController(screen, false);
+  harness.advance(1);
+  expectAnswers({{"tap 发送", "fail nothing showing \"发送\" takes a tap"}});
+  EXPECT_EQ(screen->coverTaps, 0);
+  screen->cover->removeFromSuperview();
+  expectAnswers({{"tap 发送", "ok"}});
+  EXPECT_EQ(screen->buttonTaps, 1);
+  EXPECT_EQ(screen->coverTaps, 0);
 }
 
 // A screen that does not turn refuses at once, whatever the step time.
