@@ -137,7 +137,7 @@ TEST_F(LiveMediaTest, SlowLinkLowersStepByStepAndRecoveryRaisesAfterTheHold) {
     track();
     if (steps.back() > before) raisedAt.push_back(host->keyTime().value_or(0));
     return raisedAt.size() == 2;
-  }, supporttest::kMediaLimit));
+  }, supporttest::kMediaLimit)) << "steps " << testing::PrintToString(steps);
   EXPECT_THAT(std::vector<int>(steps.end() - 2, steps.end()), ElementsAre(150000, 250000));
   EXPECT_GE(raisedAt[1] - raisedAt[0], kRaiseHoldSeconds);
   EXPECT_EQ(hostStates.count(PLCameraMyManager::kStatePoorNetwork), 1);
