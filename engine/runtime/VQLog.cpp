@@ -79,6 +79,10 @@ VQLog& VQLog::getInstance() {
 }
 
 VQLog::VQLog() : saveQueue_(makeTaskQueue(1, "vq-log-save")), listenerQueue_(makeTaskQueue(1, "vq-log-listen")) {
+  // The save worker reads the tunables, a single instance: they are made
+  // here, on the thread that first logs, never later on the worker, when
+  // whoever logged may have moved on.
+  VQTunables::current();
   std::cout << "VQCoreLog::VQCoreLog()" << std::endl;
 }
 

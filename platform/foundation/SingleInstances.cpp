@@ -32,6 +32,12 @@ bool SingleInstances::join(Layer layer, std::function<void()> reset) {
   return true;
 }
 
+std::size_t SingleInstances::joinedCountForTesting() {
+  Members& all = members();
+  std::lock_guard lock(all.mutex);
+  return all.list.size();
+}
+
 void SingleInstances::resetAllForTesting() {
   std::vector<Member> list;
   {

@@ -31,6 +31,7 @@
 // thread); resetAllForTesting on the main thread while no other thread uses a single
 // instance.
 
+#include <cstddef>
 #include <functional>
 
 namespace foundation {
@@ -45,6 +46,10 @@ class SingleInstances {
   static bool join(Layer layer, std::function<void()> reset);
   // Runs every reset, in the order above.
   static void resetAllForTesting();
+  // How many instances have joined so far, ever: the test support compares it
+  // around each test to find instances made while no test environment was in
+  // place.
+  static std::size_t joinedCountForTesting();
 };
 
 }  // namespace foundation

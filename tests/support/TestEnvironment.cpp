@@ -5,6 +5,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SingleInstances.h"
+#include "tests/support/OutsideInstances.h"
 
 namespace supporttest {
 
@@ -15,6 +16,7 @@ TestEnvironment::TestEnvironment(Time time)
       previousZone_(foundation::TimeZone::defaultName()),
       previousResourcePath_(foundation::Bundle::resourcePath()),
       previousInfo_(foundation::Bundle::infoDictionary()) {
+  OutsideInstances::shared().environmentStarts();
   if (clock_) {
     foundation::Clock::setShared(clock_);
   } else {
@@ -35,6 +37,7 @@ TestEnvironment::~TestEnvironment() {
   foundation::TimeZone::setDefault(previousZone_);
   foundation::FileManager::setHomeDirectory(previousHome_);
   foundation::Clock::setShared(previousClock_);
+  OutsideInstances::shared().environmentEnded();
 }
 
 void TestEnvironment::advance(double seconds) { foundation::RunLoop::main().advance(seconds); }

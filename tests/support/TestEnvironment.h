@@ -14,6 +14,10 @@
 // Time::Real: the shared clock is then a RealClock and everything else is as
 // above.
 //
+// A single instance made while no environment is in place would outlive
+// the test and reach the next one: such a test fails, naming how many it made
+// (OutsideInstances).
+//
 // Thread safety: create and destroy on the test's main thread.
 
 #include <memory>

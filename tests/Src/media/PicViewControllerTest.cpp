@@ -11,6 +11,7 @@
 #include "platform/uikit/UIDevice.h"
 #include "tests/Src/media/MediaTestSupport.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace {
 
@@ -282,6 +283,7 @@ TEST_F(PicViewControllerTest, APreviousSetKeepsTheVisiblePageInPlace) {
 }
 
 TEST(PicViewerRestFrameTest, RestFramesOfTheRule) {
+  supporttest::TestEnvironment environment;
   uikit::UIScreen::mainScreen().setBounds({{0, 0}, {320, 568}});
   uikit::UIScreen::mainScreen().setScale(2);
   struct Row {

@@ -48,13 +48,13 @@ TEST(SysFunTest, TabletScreensRunningThePhoneApp) {
       {1024, 768, 2, true}, {768, 1024, 2, true}, {768, 1024, 1, true}, {1024, 768, 1, true},
       {375, 667, 2, false}, {320, 480, 2, false}, {414, 736, 3, false},
   };
+  supporttest::TestEnvironment environment;
   uikit::UIScreen& screen = uikit::UIScreen::mainScreen();
   for (const Case& c : cases) {
     screen.setBounds(uikit::CGRect{{0, 0}, {c.width, c.height}});
     screen.setScale(c.scale);
     EXPECT_EQ(SysFun::isPadRunWithJustIPhoneAPP(), c.pad) << c.width << "x" << c.height << "@" << c.scale;
   }
-  screen.reset();
 }
 
 TEST(SysFunTest, DeclaredPropertiesAndStoreLink) {

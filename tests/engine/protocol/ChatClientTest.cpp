@@ -16,7 +16,7 @@
 #include "engine/protocol/generated/rosterbody.pb.h"
 #include "engine/runtime/VQTunables.h"
 #include "tests/engine/protocol/ClientHarness.h"
-#include "tests/support/TestEnvironment.h"
+#include "tests/support/EnvironmentTest.h"
 
 namespace velquo::protocol::protocoltest {
 namespace {
@@ -52,7 +52,7 @@ std::vector<pb::Meta> uploads(const MsgServer& server) {
   return metas;
 }
 
-class ChatClientLoginTest : public ::testing::TestWithParam<const char*> {};
+class ChatClientLoginTest : public supporttest::VirtualTimeTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ChatClientLoginTest, LogsInNegotiatesZlibAndCompressesLaterFrames) {
   MsgServer server;
@@ -88,7 +88,9 @@ TEST_P(ChatClientLoginTest, LogsInNegotiatesZlibAndCompressesLaterFrames) {
 
 INSTANTIATE_TEST_SUITE_P(Loopback, ChatClientLoginTest, ::testing::Values("127.0.0.1", "::1"));
 
-TEST(ChatClientTest, ReadsWaitingQueuePageByPageAfterLogin) {
+class ChatClientTest : public supporttest::VirtualTimeTest {};
+
+TEST_F(ChatClientTest, ReadsWaitingQueuePageByPageAfterLogin) {
   MsgServer server;
   ASSERT_TRUE(server.start());
   acceptIssuedTokens(server);
@@ -115,8 +117,7 @@ TEST(ChatClientTest, ReadsWaitingQueuePageByPageAfterLogin) {
   EXPECT_EQ(server.queueSize("alice"), 0u);
 }
 
-TEST(ChatClientTest, NoticeAsksForAFirstPageAtMostOncePerThrottleInterval) {
-  supporttest::TestEnvironment environment;
+TEST_F(ChatClientTest, NoticeAsksForAFirstPageAtMostOncePerThrottleInterval) {
   VQTunables tunables;
   tunables.syncQueueThrottleMs = 5000;
   VQTunables::set(tunables);
@@ -151,8 +152,7 @@ TEST(ChatClientTest, NoticeAsksForAFirstPageAtMostOncePerThrottleInterval) {
   ASSERT_TRUE(alice.recorder.waitUntil([&] { return alice.recorder.messages.size() == 2; }));
 }
 
-TEST(ChatClientTest, ClockOffsetFollowsTheServersSkew) {
-  supporttest::TestEnvironment environment;
+TEST_F(ChatClientTest, ClockOffsetFollowsTheServersSkew) {
   MsgServer server;
   ASSERT_TRUE(server.start());
   acceptIssuedTokens(server);
@@ -163,7 +163,7 @@ TEST(ChatClientTest, ClockOffsetFollowsTheServersSkew) {
   EXPECT_EQ(alice.client.timeOffset(), 90000) << "local minus server, response time 0";
 }
 
-TEST(ChatClientTest, RedirectLeadsToTheSecondServer) {
+TEST_F(ChatClientTest, RedirectLeadsToTheSecondServer) {
   MsgServer second;
   ASSERT_TRUE(second.start());
   acceptIssuedTokens(second);
@@ -210,7 +210,7 @@ int closedPort() {
   return ntohs(address.sin_port);
 }
 
-class DisconnectReasonTest : public ::testing::TestWithParam<ReasonCase> {};
+class DisconnectReasonTest : public supporttest::VirtualTimeTest, public ::testing::WithParamInterface<ReasonCase> {};
 
 TEST_P(DisconnectReasonTest, ListenersHearTheReason) {
   const ReasonCase& c = GetParam();
@@ -278,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
                    true}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-TEST(ChatClientTest, OwnDisconnectTellsNoListener) {
+TEST_F(ChatClientTest, OwnDisconnectTellsNoListener) {
   MsgServer server;
   ASSERT_TRUE(server.start());
   acceptIssuedTokens(server);
@@ -293,7 +293,7 @@ TEST(ChatClientTest, OwnDisconnectTellsNoListener) {
 
 // A write that finds the connection gone holds the write lock: the loss is
 // told by the next receive step, on the receiving thread, once.
-TEST(ChatClientTest, ConnectionLostByAWriteIsToldByTheNextReceiveStep) {
+TEST_F(ChatClientTest, ConnectionLostByAWriteIsToldByTheNextReceiveStep) {
   MsgServer server;
   ASSERT_TRUE(server.start());
   acceptIssuedTokens(server);
@@ -350,7 +350,7 @@ pb::Meta mucItem(const std::string& actor, int operation) {
   return meta;
 }
 
-class ChatClientDispatchTest : public ::testing::Test {
+class ChatClientDispatchTest : public supporttest::VirtualTimeTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server.start());
@@ -398,7 +398,7 @@ TEST_F(ChatClientDispatchTest, SecondLoginAnswerIsIgnored) {
 
 // --- acknowledgements ---
 
-TEST(ChatClientTest, AcknowledgementsReachTheHandlerFiledUnderTheirId) {
+TEST_F(ChatClientTest, AcknowledgementsReachTheHandlerFiledUnderTheirId) {
   MsgServer server;
   ASSERT_TRUE(server.start());
   acceptIssuedTokens(server);
@@ -435,7 +435,7 @@ TEST(ChatClientTest, AcknowledgementsReachTheHandlerFiledUnderTheirId) {
   EXPECT_TRUE(other.acks.empty()) << "a removed handler hears nothing";
 }
 
-TEST(ChatClientTest, ChatItemsAndReadAcksAreRoutedBetweenUsers) {
+TEST_F(ChatClientTest, ChatItemsAndReadAcksAreRoutedBetweenUsers) {
   MsgServer server;
   ASSERT_TRUE(server.start());
   acceptIssuedTokens(server);
@@ -460,7 +460,7 @@ TEST(ChatClientTest, ChatItemsAndReadAcksAreRoutedBetweenUsers) {
 
 // The engine log is uploaded on request: sent and received frames show ids
 // and lengths but no chat text, address or coordinates.
-TEST(ChatClientTest, FrameLogsMaskWhatUsersWrote) {
+TEST_F(ChatClientTest, FrameLogsMaskWhatUsersWrote) {
   MsgServer server;
   ASSERT_TRUE(server.start());
   acceptIssuedTokens(server);
@@ -494,7 +494,7 @@ TEST(ChatClientTest, FrameLogsMaskWhatUsersWrote) {
   EXPECT_NE(sent.find("id : " + std::to_string(message.id())), std::string::npos) << "ids stay";
 }
 
-TEST(ChatClientTest, RoomMessagesReachTheOtherJoinedMembers) {
+TEST_F(ChatClientTest, RoomMessagesReachTheOtherJoinedMembers) {
   MsgServer server;
   ASSERT_TRUE(server.start());
   acceptIssuedTokens(server);
@@ -524,7 +524,7 @@ TEST(ChatClientTest, RoomMessagesReachTheOtherJoinedMembers) {
       << "the sender gets no copy";
 }
 
-TEST(ChatClientTest, RosterRequestIsAcknowledgedAndReachesTheOtherUser) {
+TEST_F(ChatClientTest, RosterRequestIsAcknowledgedAndReachesTheOtherUser) {
   MsgServer server;
   ASSERT_TRUE(server.start());
   acceptIssuedTokens(server);
@@ -580,7 +580,7 @@ class AckCounter : public SyncTrackHandler {
 // with the compression of the old connection before the new one had
 // negotiated any. Here the second server offers none, and a sender keeps
 // writing while the connection is closed and made again, many times.
-TEST(ChatClientTest, FramesWaitForTheLoginAnswerOfTheirConnection) {
+TEST_F(ChatClientTest, FramesWaitForTheLoginAnswerOfTheirConnection) {
   constexpr int kReconnects = 20;
   MsgServer server;
   ASSERT_TRUE(server.start());
@@ -629,7 +629,7 @@ TEST(ChatClientTest, FramesWaitForTheLoginAnswerOfTheirConnection) {
   EXPECT_EQ(logins, kReconnects + 1);
 }
 
-TEST(ChatClientTest, FourThreadsSendTenThousandFramesEachWhileReceiving) {
+TEST_F(ChatClientTest, FourThreadsSendTenThousandFramesEachWhileReceiving) {
   constexpr int kThreads = 4;
   constexpr int kFramesPerThread = 10000;
   MsgServer server;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/protocol/LogSink.h"
+#include "tests/support/EnvironmentTest.h"
 #include "tests/support/Timeouts.h"
 
 namespace velquo::protocol {
@@ -96,7 +97,7 @@ class Handler : public ConnectionDataHandler, public LogHandler {
   int connects = 0;
 };
 
-class ConnectionTest : public ::testing::Test {
+class ConnectionTest : public supporttest::VirtualTimeTest {
  protected:
   ConnectionTest() {
     sink.addLogHandler(kLogDebug, kLogAreaConnection, &handler);

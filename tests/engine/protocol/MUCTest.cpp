@@ -5,6 +5,7 @@
 #include "engine/protocol/generated/msync.pb.h"
 #include "engine/protocol/generated/mucbody.pb.h"
 #include "tests/engine/protocol/ClientHarness.h"
+#include "tests/support/EnvironmentTest.h"
 
 namespace velquo::protocol::protocoltest {
 namespace {
@@ -90,7 +91,8 @@ MUCBody::Setting groupSetting() {
   return setting;
 }
 
-class MUCOperationTest : public ::testing::TestWithParam<std::tuple<OperationCase, bool>> {
+class MUCOperationTest : public supporttest::VirtualTimeTest,
+                         public ::testing::WithParamInterface<std::tuple<OperationCase, bool>> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server.start());
@@ -181,7 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
         ::testing::Bool()),
     caseName);
 
-TEST(MUCTest, EventsForAMucWithoutHandlerReachTheEventHandlersAndTrackJoined) {
+class MUCTest : public supporttest::VirtualTimeTest {};
+
+TEST_F(MUCTest, EventsForAMucWithoutHandlerReachTheEventHandlersAndTrackJoined) {
   MsgServer server;
   ASSERT_TRUE(server.start());
   acceptIssuedTokens(server);
@@ -201,7 +205,7 @@ TEST(MUCTest, EventsForAMucWithoutHandlerReachTheEventHandlersAndTrackJoined) {
   EXPECT_FALSE(room.joined());
 }
 
-TEST(MUCTest, HeldResultEventArrivesOnlyWhenReleased) {
+TEST_F(MUCTest, HeldResultEventArrivesOnlyWhenReleased) {
   MsgServer server;
   ASSERT_TRUE(server.start());
   acceptIssuedTokens(server);
@@ -226,7 +230,7 @@ TEST(MUCTest, HeldResultEventArrivesOnlyWhenReleased) {
   room.clearOperationHandler();
 }
 
-TEST(MUCTest, WithoutClientNothingIsSent) {
+TEST_F(MUCTest, WithoutClientNothingIsSent) {
   OperationRecorder handler;
   MUC detached(nullptr, JID("g"), JID(""), &handler);
   detached.join(JID("alice"));

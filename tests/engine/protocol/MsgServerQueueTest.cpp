@@ -10,6 +10,7 @@
 
 #include "engine/protocol/generated/msync.pb.h"
 #include "tests/engine/protocol/ClientHarness.h"
+#include "tests/support/EnvironmentTest.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace velquo::protocol::protocoltest {
@@ -29,7 +30,9 @@ void enqueueTexts(MsgServer& server, const std::vector<std::string>& texts) {
   for (const auto& text : texts) server.enqueue("alice", chatItem("bob", "alice", text));
 }
 
-TEST(MsgServerQueueTest, LastPageSentBeforeAResetIsSentAgainOnTheNextConnection) {
+class MsgServerQueueTest : public supporttest::VirtualTimeTest {};
+
+TEST_F(MsgServerQueueTest, LastPageSentBeforeAResetIsSentAgainOnTheNextConnection) {
   MsgServer server;
   ASSERT_TRUE(server.start());
   acceptIssuedTokens(server);
@@ -50,7 +53,7 @@ TEST(MsgServerQueueTest, LastPageSentBeforeAResetIsSentAgainOnTheNextConnection)
   EXPECT_EQ(textsOf(second.recorder), (std::vector<std::string>{"m0", "m1", "m2"}));
 }
 
-TEST(MsgServerQueueTest, NextReadOnTheSameConnectionConfirmsTheLastPage) {
+TEST_F(MsgServerQueueTest, NextReadOnTheSameConnectionConfirmsTheLastPage) {
   MsgServer server;
   ASSERT_TRUE(server.start());
   acceptIssuedTokens(server);
@@ -72,7 +75,7 @@ TEST(MsgServerQueueTest, NextReadOnTheSameConnectionConfirmsTheLastPage) {
 // A client that closes its connection in order had read all it was sent
 // (with unread bytes its side would have reset the connection): its last
 // page is not sent again.
-TEST(MsgServerQueueTest, ClientClosingInOrderHasReceivedItsLastPage) {
+TEST_F(MsgServerQueueTest, ClientClosingInOrderHasReceivedItsLastPage) {
   MsgServer server;
   ASSERT_TRUE(server.start());
   acceptIssuedTokens(server);
@@ -92,7 +95,7 @@ TEST(MsgServerQueueTest, ClientClosingInOrderHasReceivedItsLastPage) {
   EXPECT_EQ(textsOf(second.recorder), (std::vector<std::string>{"m2"}));
 }
 
-TEST(MsgServerQueueTest, DataFolderKeepsQueuesAndRecognisesAResendAfterARestart) {
+TEST_F(MsgServerQueueTest, DataFolderKeepsQueuesAndRecognisesAResendAfterARestart) {
   supporttest::TemporaryFolder folder;
   const auto message = textMessage("alice", "bob", "kept");
   uint64_t firstServerId = 0;
@@ -129,7 +132,7 @@ TEST(MsgServerQueueTest, DataFolderKeepsQueuesAndRecognisesAResendAfterARestart)
   EXPECT_EQ(textsOf(bob.recorder), (std::vector<std::string>{"kept", "new"}));
 }
 
-TEST(MsgServerQueueTest, UnusableDataFolderIsRefused) {
+TEST_F(MsgServerQueueTest, UnusableDataFolderIsRefused) {
   supporttest::TemporaryFolder folder;
   const std::string file = folder.path() + "/plain-file";
   std::ofstream(file) << "not a folder";

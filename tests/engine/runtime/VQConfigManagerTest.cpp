@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/runtime/VQDNSManager.h"
+#include "tests/support/EnvironmentTest.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace velquo {
@@ -22,7 +23,7 @@ void writeFile(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
-class VQConfigManagerTest : public ::testing::Test {
+class VQConfigManagerTest : public supporttest::VirtualTimeTest {
  protected:
   VQConfigManagerTest() {
     std::filesystem::create_directory(resourceDir());

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/foundation/ThreadName.h"
+#include "tests/support/EnvironmentTest.h"
 #include "tests/support/Gate.h"
 #include "tests/support/Timeouts.h"
 
@@ -55,7 +56,10 @@ void waitUntilBlocked(const std::atomic<pid_t>& thread) {
   }
 }
 
-TEST(VQTaskQueueTest, SerialQueueRunsInOrderIncludingSelfPostedTasks) {
+// The workers run at their own pace, on the real clock.
+class VQTaskQueueTest : public supporttest::RealTimeTest {};
+
+TEST_F(VQTaskQueueTest, SerialQueueRunsInOrderIncludingSelfPostedTasks) {
   auto queue = makeTaskQueue(0, "test-queue");  // a bound of 0 or less is one worker
   EXPECT_EQ(queue->maxThreads(), 1);
   std::vector<int> order;
@@ -75,7 +79,7 @@ TEST(VQTaskQueueTest, SerialQueueRunsInOrderIncludingSelfPostedTasks) {
   EXPECT_EQ(queue->threadCount(), 1u);
 }
 
-TEST(VQTaskQueueTest, EveryWorkerCarriesItsQueuesName) {
+TEST_F(VQTaskQueueTest, EveryWorkerCarriesItsQueuesName) {
   auto pool = makeTaskQueue(2, "vq-send");
   VQTaskQueue::VQTaskQueueThread worker("vq-receive");
   std::promise<std::string> fromPool;
@@ -86,7 +90,7 @@ TEST(VQTaskQueueTest, EveryWorkerCarriesItsQueuesName) {
   EXPECT_EQ(fromWorker.get_future().get(), "vq-receive");
 }
 
-TEST(VQTaskQueueTest, PoolStartsWorkersInFrontAndTiesKeepOrder) {
+TEST_F(VQTaskQueueTest, PoolStartsWorkersInFrontAndTiesKeepOrder) {
   auto queue = makeTaskQueue(2, "test-queue");
   Gate gate;
   std::promise<std::thread::id> first, second, third;
@@ -109,7 +113,7 @@ TEST(VQTaskQueueTest, PoolStartsWorkersInFrontAndTiesKeepOrder) {
   EXPECT_EQ(queue->threadCount(), 2u);
 }
 
-TEST(VQTaskQueueTest, ClearTasksReturnsOnlyAfterTheRunningTask) {
+TEST_F(VQTaskQueueTest, ClearTasksReturnsOnlyAfterTheRunningTask) {
   VQTaskQueue::VQTaskQueueThread worker("test-worker");
   std::promise<void> started;
   std::atomic<bool> firstEnded{false};
@@ -128,7 +132,7 @@ TEST(VQTaskQueueTest, ClearTasksReturnsOnlyAfterTheRunningTask) {
   EXPECT_TRUE(firstEnded);
 }
 
-TEST(VQTaskQueueTest, ClearTasksDropsQueuedTasksOnly) {
+TEST_F(VQTaskQueueTest, ClearTasksDropsQueuedTasksOnly) {
   VQTaskQueue::VQTaskQueueThread worker("test-worker");
   std::atomic<bool> queuedRan{false};
   std::promise<void> after;
@@ -145,7 +149,7 @@ TEST(VQTaskQueueTest, ClearTasksDropsQueuedTasksOnly) {
   EXPECT_FALSE(queuedRan);
 }
 
-TEST(VQTaskQueueTest, DestroyingPoolFinishesRunningAndDropsQueued) {
+TEST_F(VQTaskQueueTest, DestroyingPoolFinishesRunningAndDropsQueued) {
   auto queue = makeTaskQueue(1, "test-queue");
   Gate gate;
   std::promise<void> started;
@@ -172,7 +176,7 @@ TEST(VQTaskQueueTest, DestroyingPoolFinishesRunningAndDropsQueued) {
 
 // A running task posts to its own pool while another thread clears or destroys
 // the pool and is therefore waiting for that task.
-TEST(VQTaskQueueTest, TaskMayPostToItsPoolWhileThePoolWaitsForIt) {
+TEST_F(VQTaskQueueTest, TaskMayPostToItsPoolWhileThePoolWaitsForIt) {
   struct Scene {
     std::shared_ptr<VQTaskQueue> queue = makeTaskQueue(1, "test-queue");
     VQTaskQueue* pool = queue.get();
@@ -210,7 +214,7 @@ TEST(VQTaskQueueTest, TaskMayPostToItsPoolWhileThePoolWaitsForIt) {
 
 // A worker whose task keeps re-posting itself lets a waiting clear go first:
 // the clear drops what the running task queued, so no later task starts.
-TEST(VQTaskQueueTest, ClearTasksGoesBeforeTheNextTaskOfARepostingWorker) {
+TEST_F(VQTaskQueueTest, ClearTasksGoesBeforeTheNextTaskOfARepostingWorker) {
   struct Scene {
     std::atomic<pid_t> clearer{0};
     std::atomic<bool> stop{false};
@@ -238,7 +242,7 @@ TEST(VQTaskQueueTest, ClearTasksGoesBeforeTheNextTaskOfARepostingWorker) {
   EXPECT_EQ(scene->ran, 1);
 }
 
-TEST(VQTaskQueueTest, ThrowingTaskDoesNotStopTheWorker) {
+TEST_F(VQTaskQueueTest, ThrowingTaskDoesNotStopTheWorker) {
   auto queue = makeTaskQueue(1, "test-queue");
   std::promise<void> next;
   queue->addTask([] { throw std::runtime_error("boom"); });
@@ -247,7 +251,7 @@ TEST(VQTaskQueueTest, ThrowingTaskDoesNotStopTheWorker) {
   EXPECT_EQ(next.get_future().wait_for(supporttest::kLocalEventLimit), std::future_status::ready);
 }
 
-TEST(VQTaskQueueTest, WorkerDestroyedFromItsOwnTaskDoesNotHang) {
+TEST_F(VQTaskQueueTest, WorkerDestroyedFromItsOwnTaskDoesNotHang) {
   auto* worker = new VQTaskQueue::VQTaskQueueThread("test-worker");
   std::promise<void> done;
   Gate added;

@@ -64,6 +64,7 @@ TEST(VQChatConfigsTest, FreshOptionsHoldTheDefaults) {
 }
 
 TEST(VQChatConfigsTest, LogLevelGoesToTheLog) {
+  supporttest::TestEnvironment environment;
   VQChatConfigs configs("", ".", "org#app", 0);
   configs.setLogLevel(3);
   EXPECT_EQ(VQLog::getInstance().logLevel(), 3);

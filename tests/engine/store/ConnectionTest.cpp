@@ -7,6 +7,7 @@
 #include "StoreFixture.h"
 #include "engine/runtime/VQLog.h"
 #include "engine/store/Connection.h"
+#include "tests/support/EnvironmentTest.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/Wait.h"
 
@@ -38,7 +39,7 @@ class LogLines : public VQLogCallbackInterface {
   std::string text;
 };
 
-class ConnectionTest : public ::testing::Test {
+class ConnectionTest : public supporttest::VirtualTimeTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(connection.open(dir.path() + "/c.db"));

@@ -1,5 +1,6 @@
 #pragma once
-// A store on real SQLite files in a fresh temporary work directory.
+// A store on real SQLite files in a fresh temporary work directory, in a
+// test environment of its own.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -10,11 +11,12 @@
 
 #include "engine/runtime/VQPathUtil.h"
 #include "engine/store/VQDatabase.h"
+#include "tests/support/EnvironmentTest.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace velquo::enginetest {
 
-class StoreTest : public ::testing::Test {
+class StoreTest : public supporttest::VirtualTimeTest {
  public:
   StoreTest()
       : pathUtil(

@@ -209,6 +209,7 @@ TEST(StreamingSessionTest, PreviewShowsTheCapturedPicturesMirroredAsAskedUntilTh
 // Regression: a session stamped every picture with its frame number, so
 // everyone watching saw the stamp. Only a session asked to stamps them.
 TEST(StreamingSessionTest, APublishedPictureCarriesNoStampUnlessTheSessionIsAskedForIt) {
+  const supporttest::TestEnvironment environment(supporttest::TestEnvironment::Time::Real);
   auto session = av::makeRtmpStreamingSession(
       {}, av::AudioCaptureConfiguration::defaultConfiguration(), avtest::videoConfiguration(400000),
       av::AudioStreamingConfiguration::defaultConfiguration(),

@@ -1,5 +1,6 @@
 #include "platform/foundation/SingleInstances.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/OutsideInstances.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -96,6 +98,35 @@ TEST(SingleInstancesTest, ARealTimeTestEnvironmentKeepsTheRealClockAndStartsAsNe
   foundation::NotificationCenter::defaultCenter().postNotificationName("left", foundation::Value());
   EXPECT_EQ(delivered, 0);
   EXPECT_TRUE(foundation::UserDefaults::standardUserDefaults()->objectForKey("key").isNull());
+}
+
+// The rule on instances made outside an environment, on a listener of the
+// test's own that hears this test start and end: instances joined before its
+// environment starts and after it ends count, those joined inside do not. The
+// test's real environment keeps the installed listener quiet.
+TEST(SingleInstancesTest, ATestMakingInstancesOutsideAnEnvironmentFailsNamed) {
+  supporttest::TestEnvironment environment;
+  const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
+  supporttest::OutsideInstances listener;
+  listener.OnTestStart(test);
+  joinRecording(Layer::App, "made before");
+  listener.environmentStarts();
+  joinRecording(Layer::App, "made inside");
+  listener.environmentEnded();
+  joinRecording(Layer::App, "made after");
+  EXPECT_NONFATAL_FAILURE(listener.OnTestEnd(test),
+                          "SingleInstancesTest.ATestMakingInstancesOutsideAnEnvironmentFailsNamed made 2 single");
+}
+
+TEST(SingleInstancesTest, ATestMakingInstancesOnlyInsideAnEnvironmentPasses) {
+  supporttest::TestEnvironment environment;
+  const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
+  supporttest::OutsideInstances listener;
+  listener.OnTestStart(test);
+  listener.environmentStarts();
+  joinRecording(Layer::App, "made inside");
+  listener.environmentEnded();
+  listener.OnTestEnd(test);  // adds no failure, or this test fails
 }
 
 }  // namespace

@@ -19,8 +19,8 @@ class ApplicationFacilitiesTest : public testing::Test {
   void SetUp() override {
     harness.launch([] { return std::make_shared<UIApplicationDelegate>(); });
   }
+  supporttest::AppHarness harness;  // first: the application below is made in its environment
   UIApplication& app = UIApplication::sharedApplication();
-  supporttest::AppHarness harness;
 };
 
 TEST_F(ApplicationFacilitiesTest, FlagsKeepWhatIsSetAndAFreshHarnessClearsThem) {

@@ -8,6 +8,7 @@
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
+#include "tests/support/EnvironmentTest.h"
 
 namespace uikit {
 namespace {
@@ -28,7 +29,9 @@ class ShakeListener : public UIViewController {
   std::vector<std::string> seen;
 };
 
-TEST(MotionEventTest, AShakeClimbsFromTheFirstResponderToTheControllerThatHandlesIt) {
+class MotionEventTest : public supporttest::VirtualTimeTest {};
+
+TEST_F(MotionEventTest, AShakeClimbsFromTheFirstResponderToTheControllerThatHandlesIt) {
   auto controller = std::make_shared<ShakeListener>();
   auto field = std::make_shared<Focusable>();
   controller->view()->addSubview(field);
@@ -40,7 +43,7 @@ TEST(MotionEventTest, AShakeClimbsFromTheFirstResponderToTheControllerThatHandle
   field->forgoFirstResponder();
 }
 
-TEST(MotionEventTest, WithoutAFirstResponderAShakeReachesNobody) {
+TEST_F(MotionEventTest, WithoutAFirstResponderAShakeReachesNobody) {
   auto controller = std::make_shared<ShakeListener>();
   ASSERT_EQ(UIResponder::current(), nullptr);
   UIResponder::deliverShake();

@@ -4,6 +4,7 @@
 
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIViewController.h"
+#include "tests/support/EnvironmentTest.h"
 
 namespace uikit {
 namespace {
@@ -27,7 +28,9 @@ class CatchingController : public UIViewController {
   std::vector<std::string> seen;
 };
 
-TEST(RouterEventTest, ClimbsToTheFirstHandlerWithItsValuesAndResponders) {
+class RouterEventTest : public supporttest::VirtualTimeTest {};
+
+TEST_F(RouterEventTest, ClimbsToTheFirstHandlerWithItsValuesAndResponders) {
   auto outer = std::make_shared<Catcher>();
   auto middle = std::make_shared<UIView>();
   auto leaf = std::make_shared<UIView>();
@@ -43,7 +46,7 @@ TEST(RouterEventTest, ClimbsToTheFirstHandlerWithItsValuesAndResponders) {
   EXPECT_EQ(outer->sender, leaf.get());
 }
 
-TEST(RouterEventTest, AHandlerThatPassesItOnReachesTheControllerAndTheEndDropsIt) {
+TEST_F(RouterEventTest, AHandlerThatPassesItOnReachesTheControllerAndTheEndDropsIt) {
   auto controller = std::make_shared<CatchingController>();
   auto catcher = std::make_shared<Catcher>();
   catcher->passOn = true;

@@ -2,6 +2,8 @@
 // The fixture of the tests that run a demo driver (the main road, the tour)
 // as scripts/demo does: a fresh folder for the run's files, removed before
 // and after, and a log file the driver prints to, read back for failures.
+// The driver runs in the test's process at the real pace of the app
+// processes it drives, so each test has a real-time test environment.
 
 #include <gtest/gtest.h>
 
@@ -13,9 +15,11 @@
 
 #include <unistd.h>
 
+#include "tests/support/EnvironmentTest.h"
+
 namespace demotest {
 
-class DriverRunTest : public ::testing::Test {
+class DriverRunTest : public supporttest::RealTimeTest {
  protected:
   // The folder's name starts with `prefix`; the process id keeps parallel
   // runs apart (heap addresses and the time-based seed can repeat).

@@ -7,14 +7,17 @@
 
 #include "engine/runtime/VQLog.h"
 #include "engine/runtime/VQUtils.h"
+#include "tests/support/EnvironmentTest.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace velquo {
 namespace {
 
+class VQLogStartTest : public supporttest::VirtualTimeTest {};
+
 // Regression: lines logged before setLogPath went to "/velquo.log" at the
 // root of the file system.
-TEST(VQLogStartTest, LinesBeforeTheLogPathWaitForIt) {
+TEST_F(VQLogStartTest, LinesBeforeTheLogPathWaitForIt) {
   const bool rootFileBefore = VQUtils::fileExists("/velquo.log");
   VQLog& log = VQLog::getInstance();
   log.infoStream() << "early line";
@@ -36,7 +39,7 @@ TEST(VQLogStartTest, LinesBeforeTheLogPathWaitForIt) {
   EXPECT_LT(early, content.find("]: late line\n"));
 }
 
-TEST(VQLogStartTest, ConsoleEchoPrintsEachLine) {
+TEST_F(VQLogStartTest, ConsoleEchoPrintsEachLine) {
   supporttest::TemporaryFolder dir;
   VQLog& log = VQLog::getInstance();
   log.setLogPath(dir.path());

@@ -24,6 +24,7 @@
 #include "tests/peers/social/PlatformWebPeer.h"
 #include "tests/peers/world/WorldReplies.h"
 #include "tests/peers/world/tests/WorldClient.h"
+#include "tests/support/EnvironmentTest.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ constexpr const char* kSeededCode = "123456";
 constexpr const char* kFailingProduct = "com.travellive.coins.fail";
 constexpr const char* kSmallProduct = "com.travellive.coins.60";
 
-class LocalWorldTest : public ::testing::Test {
+class LocalWorldTest : public supporttest::VirtualTimeTest {
  public:
   void SetUp() override {
     ASSERT_TRUE(pictures.start());

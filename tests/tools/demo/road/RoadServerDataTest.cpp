@@ -8,6 +8,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/services/store/StoreKit.h"
 #include "tests/peers/world/tests/WorldClient.h"
+#include "tests/support/EnvironmentTest.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ constexpr const char* kHost = "1001";
 constexpr const char* kHostMobile = "13800000002";
 constexpr const char* kViewer = "2001";
 
-class RoadServerDataTest : public ::testing::Test {
+class RoadServerDataTest : public supporttest::VirtualTimeTest {
  protected:
   void SetUp() override {
     std::string error;
