@@ -23,7 +23,7 @@ void LinkMeter::sample(TimePoint now, std::uint64_t producedBytes, std::uint64_t
     behind_ = true;
     behindSince_ = now;
     measured_ = false;
-  } else if (behind_ && stoodIdle()) {
+  } else if (behind_ && cameBack()) {
     behind_ = false;
   }
   measureBusyPeriod();
@@ -128,7 +128,7 @@ bool LinkMeter::waitedThroughout(Samples::const_iterator first, double pace) con
   return fewest > 0 && static_cast<double>(fewest) > pace * limits_.behindSeconds;
 }
 
-bool LinkMeter::stoodIdle() const {
+bool LinkMeter::cameBack() const {
   Seconds window(limits_.releaseWindowSeconds);
   const Sample& last = samples_.back();
   if (last.time - behindSince_ < window) return false;
@@ -141,10 +141,20 @@ bool LinkMeter::stoodIdle() const {
   double pace = static_cast<double>(last.passedOn - first->passedOn) / span.count();
   double idleBytes = std::max(pace, fullStreamRate_) * limits_.idleSeconds;
   Seconds idle{0};
+  Seconds waited{0};
+  std::uint64_t passedWhileWaiting = 0;
   for (auto it = std::next(first); it != samples_.cend(); ++it) {
-    if (static_cast<double>(it->waiting) <= idleBytes) idle += it->time - std::prev(it)->time;
+    const Sample& before = *std::prev(it);
+    if (static_cast<double>(it->waiting) <= idleBytes) idle += it->time - before.time;
+    if (static_cast<double>(before.waiting) > idleBytes) {
+      waited += it->time - before.time;
+      passedWhileWaiting += it->passedOn - before.passedOn;
+    }
   }
-  return idle >= span * limits_.idleShare;
+  if (idle >= span * limits_.idleShare) return true;
+  if (fullStreamRate_ <= 0 || fullLinkRate(last.time) || idle < span * limits_.drainIdleShare) return false;
+  return waited.count() > 0 &&
+         static_cast<double>(passedWhileWaiting) / waited.count() >= fullStreamRate_ * limits_.headroom;
 }
 
 }  // namespace av

@@ -35,7 +35,12 @@
 // nearly all the time, as on a link that came back; a link that cannot
 // carry the full stream stays behind until the bit rate changes, which
 // starts the judgement afresh. The window is longer than the quality rule
-// takes to step down on the frame rate the thinning leaves.
+// takes to step down on the frame rate the thinning leaves. While no rate of
+// the link is known (the sender then feeds it more than the full stream, in
+// large pictures that keep it busy for a while on any link), a link that,
+// through the release window, stood idle for `drainIdleShare` of the time and
+// passed on what waited at a pace that carries the full stream is released
+// too: between its pictures it waits for more.
 //
 // Thread safety: none; one thread samples and asks.
 
@@ -69,6 +74,9 @@ class LinkMeter {
     // long that rate stays known.
     double measureSeconds = kLinkMeasureSeconds;
     double memorySeconds = kLinkMemorySeconds;
+    // The idle share that, with a pace that carries the full stream,
+    // releases a link whose rate is not known.
+    double drainIdleShare = kLinkDrainIdleShare;
   };
 
   LinkMeter();
@@ -106,7 +114,10 @@ class LinkMeter {
   // when the samples do not reach back that far.
   Samples::const_iterator windowStart(std::chrono::duration<double> span) const;
   bool fellBehind() const;
-  bool stoodIdle() const;
+  // Whether the link came back: idle nearly throughout the release window,
+  // or, while its rate is not known, idle enough and draining what waited
+  // at a pace that carries the full stream.
+  bool cameBack() const;
   // Follows the link's busy period and takes its pace once it is behind.
   void measureBusyPeriod();
   // Bytes a second the link passed on from `first` to the newest sample.

@@ -79,6 +79,14 @@ inline constexpr double kLinkHeadroom = 1.15;
 inline constexpr double kLinkReleaseWindowSeconds = 8.0;
 inline constexpr double kLinkIdleShare = 0.9;
 inline constexpr double kLinkIdleSeconds = 0.1;
+// Until its rate is known, the link behind is fed more than the full stream
+// (kThinnedMeasureBoost), in large pictures that wait a while on any link.
+// It is also released when, through the release window, it stood idle for
+// kLinkDrainIdleShare of the time and passed on what waited at a pace that
+// carries the full stream with kLinkHeadroom: a link that drains the larger
+// stream that fast and then waits for more has come back. A link too slow for
+// it stays full, and its rate is taken instead.
+inline constexpr double kLinkDrainIdleShare = 0.5;
 // A link's rate is taken over at least this long (seconds) while it stays
 // busy: a receiver opens its window in lumps, so a shorter span reads it
 // high or low by a lump.

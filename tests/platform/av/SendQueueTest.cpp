@@ -314,4 +314,62 @@ TEST(LinkMeterTest, ReleasesAtOnceALinkMeasuredToCarryTheRateItFellBehindAt) {
   EXPECT_NEAR(*rate, 40000, 1);
 }
 
+// While no rate of the link is known it is fed large pictures (31 kB at
+// 50 ms samples). A link that drains each within 0.15 s and then waits, idle
+// 80 % of the time, is released through the pace at which it drained them,
+// once that pace carries the full stream with the headroom. Not when its
+// rate is known (the pictures are then made to fit it), nor when the pace or
+// the idle share falls short.
+TEST(LinkMeterTest, ReleasesALinkThatDrainsTheLargerStreamFastWhileItsRateIsUnknown) {
+  using namespace std::chrono_literals;
+  constexpr std::uint64_t kPicture = 31000;
+  struct Case {
+    const char* name;
+    double fullStreamBytesPerSecond;
+    bool rateKnown;
+    int ticksPerPicture;
+    std::uint64_t drainedPerTick;
+    bool released;
+  };
+  const Case cases[] = {
+      {"drains each picture fast and waits for the next", 14250, false, 15, 12000, true},
+      {"drains at a pace the full stream does not fit", 100000, false, 15, 5000, false},
+      {"its rate is known", 14250, true, 15, 12000, false},
+      {"idle under half the time", 14250, false, 40, 1300, false},
+  };
+  // The pictures lie further apart than a busy period's idle window, as
+  // on the phone, so the link is never measured between them.
+  av::LinkMeter::Limits limits = testLimits();
+  limits.windowSeconds = 0.5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    av::LinkMeter meter(limits);
+    meter.reset(c.fullStreamBytesPerSecond);
+    auto start = std::chrono::steady_clock::time_point{} + 1h;
+    std::uint64_t produced = 0;
+    std::uint64_t passed = 0;
+    int tick = 0;
+    auto sample = [&] { meter.sample(start + tick++ * 50ms, produced, passed, produced - passed); };
+    // Behind: stalled with one picture waiting, or passing 10 kB/s of 12
+    // for long enough that its rate is taken.
+    while (tick < 300 && !(meter.isBehind() && (!c.rateKnown || meter.fullLinkRate(start + tick * 50ms)))) {
+      produced += c.rateKnown ? 600 : (tick == 0 ? kPicture : 0);
+      passed += c.rateKnown ? 500 : 0;
+      sample();
+    }
+    ASSERT_TRUE(meter.isBehind());
+    // Then one picture every `ticksPerPicture`, drained at `drainedPerTick`.
+    passed = produced - (c.rateKnown ? 0 : kPicture);
+    bool released = false;
+    for (int i = 0; i < 160 && !released; ++i) {
+      bool pictureDue = i % c.ticksPerPicture == 0;
+      if (pictureDue && (c.rateKnown || i > 0)) produced += kPicture;
+      passed = std::min(produced, passed + (pictureDue ? 0 : c.drainedPerTick));
+      sample();
+      released = !meter.isBehind();
+    }
+    EXPECT_EQ(released, c.released);
+  }
+}
+
 }  // namespace
