@@ -111,6 +111,26 @@ av::LinkMeter::Limits testLimits(double settleSeconds = 0) {
   return {1.0, 0.4, 2.0, 0.9, 0.1, settleSeconds, 1.1, 2.0, 10.0};
 }
 
+// A meter fed a sample every 50 ms from an hour past the clock's zero: the
+// bytes produced and passed on so far, the difference waiting.
+struct MeterFeed {
+  MeterFeed(const av::LinkMeter::Limits& limits, double fullStreamBytesPerSecond) : meter(limits) {
+    meter.reset(fullStreamBytesPerSecond);
+  }
+  std::chrono::steady_clock::time_point now() const {
+    return std::chrono::steady_clock::time_point{} + std::chrono::hours(1) + tick * std::chrono::milliseconds(50);
+  }
+  void sample() {
+    meter.sample(now(), produced, passed, produced - passed);
+    ++tick;
+  }
+
+  av::LinkMeter meter;
+  std::uint64_t produced = 0;
+  std::uint64_t passed = 0;
+  int tick = 0;
+};
+
 TEST(LinkMeterTest, BehindOnlyWhenTheWaitStaysLongerThanTheLinksPaceAllowsThroughTheWindow) {
   using namespace std::chrono_literals;
   // The full stream's nominal rate: a link passing 55 kB/s carries it.
@@ -217,23 +237,18 @@ TEST(LinkMeterTest, ResetForgetsTheJudgementAndWaitsToSettle) {
 // Through a change to a rate it does not carry it stays behind; a change to
 // one it carries (with the headroom) releases it.
 TEST(LinkMeterTest, TakesTheRateOfABusyLinkAndStaysBehindUntilTheRateFitsIt) {
-  using namespace std::chrono_literals;
   constexpr std::uint64_t kLump = 25000;
-  av::LinkMeter meter(testLimits());
-  meter.reset(58000);
-  auto start = std::chrono::steady_clock::time_point{} + 1h;
-  std::uint64_t produced = 0;
-  std::uint64_t passed = 0;
-  int tick = 0;
+  MeterFeed link(testLimits(), 58000);
+  av::LinkMeter& meter = link.meter;
   // Every 50 ms: `perTick` produced; a lump passed once a second.
   auto feed = [&](int ticks, std::uint64_t perTick) {
-    for (int i = 0; i < ticks; ++i, ++tick) {
-      produced += perTick;
-      if (tick % 20 == 10) passed = std::min(produced, passed + kLump);
-      meter.sample(start + tick * 50ms, produced, passed, produced - passed);
+    for (int i = 0; i < ticks; ++i) {
+      link.produced += perTick;
+      if (link.tick % 20 == 10) link.passed = std::min(link.produced, link.passed + kLump);
+      link.sample();
     }
   };
-  auto now = [&] { return start + tick * 50ms; };
+  auto now = [&] { return link.now(); };
   feed(40, 2900);
   ASSERT_TRUE(meter.isBehind());
   feed(60, 2900);
@@ -258,29 +273,23 @@ TEST(LinkMeterTest, TakesTheRateOfABusyLinkAndStaysBehindUntilTheRateFitsIt) {
 // thinned and the link busy: once the measure is forgotten the link is
 // measured again, found to carry the stream, and released.
 TEST(LinkMeterTest, MeasuresALinkStillBehindAgainOnceItsMeasureIsForgotten) {
-  using namespace std::chrono_literals;
   constexpr std::uint64_t kLump = 25000;
-  av::LinkMeter meter(testLimits());
-  meter.reset(58000);
-  auto start = std::chrono::steady_clock::time_point{} + 1h;
-  std::uint64_t produced = 0;
-  std::uint64_t passed = 0;
-  int tick = 0;
-  auto sample = [&] { meter.sample(start + tick++ * 50ms, produced, passed, produced - passed); };
+  MeterFeed link(testLimits(), 58000);
+  const av::LinkMeter& meter = link.meter;
   // Cut: 58 kB/s produced, 25 kB passed in a lump once a second.
   for (int i = 0; i < 100; ++i) {
-    produced += 2900;
-    if (tick % 20 == 10) passed = std::min(produced, passed + kLump);
-    sample();
+    link.produced += 2900;
+    if (link.tick % 20 == 10) link.passed = std::min(link.produced, link.passed + kLump);
+    link.sample();
   }
   ASSERT_TRUE(meter.isBehind());
-  ASSERT_TRUE(meter.fullLinkRate(start + tick * 50ms).has_value());
+  ASSERT_TRUE(meter.fullLinkRate(link.now()).has_value());
   // Free: 100 kB/s passed on with 30 kB always waiting, busy and never idle.
   auto freed = [&](int ticks) {
     for (int i = 0; i < ticks; ++i) {
-      produced += 5000;
-      passed = produced - 30000;
-      sample();
+      link.produced += 5000;
+      link.passed = link.produced - 30000;
+      link.sample();
     }
   };
   freed(40);
@@ -321,7 +330,6 @@ TEST(LinkMeterTest, ReleasesAtOnceALinkMeasuredToCarryTheRateItFellBehindAt) {
 // rate is known (the pictures are then made to fit it), nor when the pace or
 // the idle share falls short.
 TEST(LinkMeterTest, ReleasesALinkThatDrainsTheLargerStreamFastWhileItsRateIsUnknown) {
-  using namespace std::chrono_literals;
   constexpr std::uint64_t kPicture = 31000;
   struct Case {
     const char* name;
@@ -343,29 +351,24 @@ TEST(LinkMeterTest, ReleasesALinkThatDrainsTheLargerStreamFastWhileItsRateIsUnkn
   limits.windowSeconds = 0.5;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    av::LinkMeter meter(limits);
-    meter.reset(c.fullStreamBytesPerSecond);
-    auto start = std::chrono::steady_clock::time_point{} + 1h;
-    std::uint64_t produced = 0;
-    std::uint64_t passed = 0;
-    int tick = 0;
-    auto sample = [&] { meter.sample(start + tick++ * 50ms, produced, passed, produced - passed); };
+    MeterFeed link(limits, c.fullStreamBytesPerSecond);
+    const av::LinkMeter& meter = link.meter;
     // Behind: stalled with one picture waiting, or passing 10 kB/s of 12
     // for long enough that its rate is taken.
-    while (tick < 300 && !(meter.isBehind() && (!c.rateKnown || meter.fullLinkRate(start + tick * 50ms)))) {
-      produced += c.rateKnown ? 600 : (tick == 0 ? kPicture : 0);
-      passed += c.rateKnown ? 500 : 0;
-      sample();
+    while (link.tick < 300 && !(meter.isBehind() && (!c.rateKnown || meter.fullLinkRate(link.now())))) {
+      link.produced += c.rateKnown ? 600 : (link.tick == 0 ? kPicture : 0);
+      link.passed += c.rateKnown ? 500 : 0;
+      link.sample();
     }
     ASSERT_TRUE(meter.isBehind());
     // Then one picture every `ticksPerPicture`, drained at `drainedPerTick`.
-    passed = produced - (c.rateKnown ? 0 : kPicture);
+    link.passed = link.produced - (c.rateKnown ? 0 : kPicture);
     bool released = false;
     for (int i = 0; i < 160 && !released; ++i) {
       bool pictureDue = i % c.ticksPerPicture == 0;
-      if (pictureDue && (c.rateKnown || i > 0)) produced += kPicture;
-      passed = std::min(produced, passed + (pictureDue ? 0 : c.drainedPerTick));
-      sample();
+      if (pictureDue && (c.rateKnown || i > 0)) link.produced += kPicture;
+      link.passed = std::min(link.produced, link.passed + (pictureDue ? 0 : c.drainedPerTick));
+      link.sample();
       released = !meter.isBehind();
     }
     EXPECT_EQ(released, c.released);
