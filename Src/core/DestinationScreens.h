@@ -111,7 +111,8 @@ class RichGuysDetailScreen {
 class MyFocusColumnScreen {
  public:
   virtual ~MyFocusColumnScreen() = default;
-  // Reloads the first page, with the wait view when asked.
+  // Reloads the first page, with the wait view when asked; nothing before
+  // the column's view has loaded, as loading it loads the list.
   virtual void getDataAndIsNeedPlayWaitView(bool isNeedWaitView) = 0;
 };
 
@@ -119,7 +120,8 @@ class MyFocusColumnScreen {
 class LiveListColumnScreen {
  public:
   virtual ~LiveListColumnScreen() = default;
-  // Reloads the first page, with the wait view when asked.
+  // Reloads the first page, with the wait view when asked; nothing before
+  // the column's view has loaded, as loading it loads the first page.
   virtual void getDataAndIsNeedWaitView(bool isNeedWaitView) = 0;
 };
 

@@ -42,6 +42,9 @@ void LiveListVC::initCollectionView() {
 }
 
 void LiveListVC::getDataAndIsNeedWaitView(bool isNeedWaitView) {
+  // Before the view has loaded there is no list yet: loading it asks for
+  // the first page.
+  if (!pages_) return;
   pages_->loadFirstPage(isNeedWaitView, {[this](const Value& reply) {
                                            if (pullRefreshView) pullRefreshView->hasGetOverAndRestore();
                                            dataArray = LiveObj::convertToLiveObjArrayWithDictArray(reply["list"]);

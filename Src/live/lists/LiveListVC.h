@@ -32,7 +32,8 @@ class LiveListVC : public BaseViewController,
   void loadView() override;
   void viewDidLoad() override;
 
-  // First page, with or without the wait view.
+  // First page, with or without the wait view; nothing before the view has
+  // loaded.
   void getDataAndIsNeedWaitView(bool isNeedWaitView) override;
   void pullUpLoadMoreWithLastId(const std::string& lastId);
 

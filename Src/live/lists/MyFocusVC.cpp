@@ -136,7 +136,9 @@ void MyFocusVC::handleWithLoginStateChage() {
 }
 
 void MyFocusVC::getDataAndIsNeedPlayWaitView(bool isNeedPlayWaitView) {
-  if (!isLoggedIn()) return;
+  // Before the view has loaded there is no grid to fill: loading it asks
+  // for the list.
+  if (!isLoggedIn() || !isViewLoaded()) return;
   // The followed lives come whole, in one unpaged answer.
   travel::screenPageSender(*this, "Live", "focusList")(Value(), isNeedPlayWaitView,
                                                         [this](const Value& reply, bool success) {

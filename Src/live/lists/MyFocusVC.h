@@ -40,7 +40,7 @@ class MyFocusVC : public BaseViewController,
   void loadView() override;
   void viewDidLoad() override;
 
-  // Loads the list; nothing while logged out.
+  // Loads the list; nothing while logged out or before the view has loaded.
   void getDataAndIsNeedPlayWaitView(bool isNeedPlayWaitView) override;
   void handleTheNoLoginView();
   void handleWithLoginStateChage();

@@ -53,6 +53,9 @@ void TableListVC::reloadList() {
 }
 
 void TableListVC::getDataAndIsNeedPlayWaitView(bool isNeedPlayWaitView) {
+  // Before the view has loaded there is no list yet: loading it asks for
+  // the first page.
+  if (!pages_) return;
   pages_->loadFirstPage(isNeedPlayWaitView, {[this](const Value& reply) {
                                                if (pullRefreshView) pullRefreshView->hasGetOverAndRestore();
                                                handleDataWithRequest(reply);

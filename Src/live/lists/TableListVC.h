@@ -21,6 +21,8 @@ class TableListVC : public BaseViewController, public uikit::UITableViewDataSour
  public:
   void viewDidLoad() override;
 
+  // First page, with or without the wait view; nothing before the view has
+  // loaded.
   void getDataAndIsNeedPlayWaitView(bool isNeedPlayWaitView);
   void pullUpLoadMoreWithLastId(const std::string& lastId);
   void handleEmptyView();
