@@ -1,7 +1,11 @@
 #include "Src/ui/BaseViewController.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "Src/ui/PopManager.h"
 #include "Src/ui/YYWebGetImage.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
@@ -64,6 +68,26 @@ void BaseViewController::goBackWithIsPopAndIsNeedRemoveRequest(bool isPop, bool 
   if (auto navigation = navigationController(); navigation && isPop) {
     navigation->popViewControllerAnimated(isAnimation);
   }
+}
+
+void BaseViewController::leaveAfter(double seconds) {
+  const std::weak_ptr<BaseViewController> weak = weakSelf(this);
+  foundation::DispatchQueue::main()->asyncAfter(seconds, [weak] {
+    if (const auto self = weak.lock()) self->leaveOwnPlace();
+  });
+}
+
+void BaseViewController::leaveOwnPlace() {
+  const auto navigation = navigationController();
+  if (!navigation) return;
+  std::vector<uikit::UIViewControllerPtr> stack = navigation->viewControllers();
+  const auto place = std::find_if(stack.begin(), stack.end(), [this](const auto& screen) { return screen.get() == this; });
+  if (place == stack.begin() || place == stack.end()) return;
+  if (place + 1 == stack.end()) return goBackWithIsPop(true, true);
+  // The wait view belongs to the screen on top: it stays.
+  screenRequests_->cancelAll();
+  stack.erase(place);
+  navigation->setViewControllers(stack, false);
 }
 
 std::shared_ptr<uikit::UIViewControllerAnimatedTransitioning>

@@ -9,7 +9,8 @@
 // Requests of a screen: start server calls with the screen's
 // `screenRequests()` as their owner (AuthorizeURL's owner form); going back
 // cancels those and leaves other screens' requests running. Delayed work of
-// a screen holds it weakly (weakSelf()) and does nothing once it is gone.
+// a screen holds it weakly (weakSelf()) and does nothing once it is gone; a
+// screen that closes itself later does so through leaveAfter().
 //
 // Subclasses call BaseViewController::viewDidLoad first in their own.
 //
@@ -60,6 +61,12 @@ class BaseViewController : public uikit::UIViewController, public uikit::UIViewC
   void goBackWithIsPop(bool isPop, bool isAnimation);
   // goBackWithIsPop:andIsAnimation:andIsNeedRemoveRequest:
   void goBackWithIsPopAndIsNeedRemoveRequest(bool isPop, bool isAnimation, bool isNeedRemoveRequest);
+  // The screen's own delayed close: `seconds` later it closes this screen
+  // and never another. On top of its navigation stack it goes back (popped,
+  // animated); beneath another screen it cancels its requests and is taken
+  // out of the stack, the screens above staying as they are. Nothing once
+  // the screen is gone, off every stack or the root of its stack.
+  void leaveAfter(double seconds);
 
   // The owner of the requests this screen starts.
   const std::shared_ptr<ScreenRequests>& screenRequests() const { return screenRequests_; }
@@ -76,6 +83,8 @@ class BaseViewController : public uikit::UIViewController, public uikit::UIViewC
       uikit::UIViewController& dismissed) override;
 
  private:
+  void leaveOwnPlace();
+
   std::shared_ptr<ScreenRequests> screenRequests_ = std::make_shared<ScreenRequests>();
 };
 

@@ -1,7 +1,5 @@
 #include "Src/ui/PagedList.h"
 
-#include "platform/foundation/DispatchQueue.h"
-#include "platform/uikit/UINavigationController.h"
 
 using foundation::Value;
 
@@ -50,14 +48,4 @@ void PagedList::loadNextPage(const std::string& lastId) {
   });
 }
 
-void PagedList::leaveLater() {
-  const std::weak_ptr<uikit::UIViewController> weak = screen_.weak_from_this();
-  foundation::DispatchQueue::main()->asyncAfter(kFailedFirstPageLeaveDelay, [weak] {
-    const auto self = std::dynamic_pointer_cast<BaseViewController>(weak.lock());
-    if (!self) return;
-    // Another screen pushed meanwhile stays where it is.
-    const auto nav = self->navigationController();
-    if (nav && nav->topViewController() != self) return;
-    self->goBackWithIsPop(true, true);
-  });
-}
+void PagedList::leaveLater() { screen_.leaveAfter(kFailedFirstPageLeaveDelay); }

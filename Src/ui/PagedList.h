@@ -6,8 +6,8 @@
 // page and learns every page's cursor; a failed next page keeps the cursor,
 // so the next pull asks for the same page again. A request the screen
 // cancelled (by going back) answers nothing. After a failed first page the
-// screen may leave kFailedFirstPageLeaveDelay later, but only while it is
-// still on top of its navigation stack.
+// screen may leave kFailedFirstPageLeaveDelay later, closing only itself
+// (BaseViewController::leaveAfter).
 //
 // The list knows no server: the screen's Send carries each request (Src/core
 // makes it for a module and action). It lives inside its screen, which
@@ -56,8 +56,8 @@ class PagedList {
 
   void loadFirstPage(bool isNeedWaitView, FirstPage firstPage);
   void loadNextPage(const std::string& lastId);
-  // Leaves the screen (cancelling its requests) kFailedFirstPageLeaveDelay
-  // later, only while it is still the top of its navigation stack.
+  // Closes the screen (cancelling its requests) kFailedFirstPageLeaveDelay
+  // later: popped when on top, taken out of the stack beneath otherwise.
   void leaveLater();
 
  private:

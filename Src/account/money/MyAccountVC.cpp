@@ -10,7 +10,6 @@
 #include "Src/core/DestinationScreens.h"
 #include "Src/core/UserManager.h"
 #include "Src/ui/TableViewFun.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIApplication.h"
 
 using foundation::Value;
@@ -99,12 +98,7 @@ void MyAccountVC::getDataAndIsNeedPlayWaitView(bool isNeedPlayWaitView) {
       [self](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
         const auto screen = self.lock();
         if (!screen) return;
-        if (!success) {
-          foundation::DispatchQueue::main()->asyncAfter(kFailedListLeaveDelay, [self] {
-            if (const auto later = self.lock()) later->goBack();
-          });
-          return;
-        }
+        if (!success) return screen->leaveAfter(kFailedListLeaveDelay);
         screen->headerView->setHidden(false);
         screen->myAccountLabel->setText(reply["money"].stringValue());
         screen->rechargeType = reply["order_type"].intValue();

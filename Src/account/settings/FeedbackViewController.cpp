@@ -7,7 +7,6 @@
 #include "Src/core/DestinationScreens.h"
 #include "Src/ui/StringFun.h"
 #include "Src/ui/SysFun.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIScreen.h"
 
 using foundation::Value;
@@ -160,10 +159,7 @@ void FeedbackViewController::submit() {
     if (!screen) return;
     screen->submitting_ = false;
     screen->updateSubmitEnabled();
-    if (!success) return;
-    foundation::DispatchQueue::main()->asyncAfter(kCloseDelay, [self] {
-      if (const auto later = self.lock()) later->goBack();
-    });
+    if (success) screen->leaveAfter(kCloseDelay);
   });
 }
 

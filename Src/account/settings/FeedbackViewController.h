@@ -3,8 +3,9 @@
 // contact and sends both ("Index"/"feedback") with the platform code, the
 // app version, a coarse phone model and the system version. The submit
 // button is enabled while both trimmed texts are non-empty and no request
-// runs; the trimmed texts are sent. A success closes the screen 0.7 s
-// later; a failure keeps both texts.
+// runs; the trimmed texts are sent. A success closes this screen 0.7 s
+// later (and only it, wherever it then is in the stack); a failure keeps
+// both texts.
 //
 // Thread safety: main thread only.
 

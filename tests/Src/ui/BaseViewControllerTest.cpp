@@ -126,6 +126,44 @@ TEST_F(BaseViewControllerTest, AScreenOutsideANavigationControllerStays) {
   EXPECT_EQ(delegate->root()->presentedViewController(), screen);
 }
 
+// Regression: the feedback screen's delayed close after sending popped
+// whatever screen was on top by then. A screen's own delayed close closes
+// that screen and never another: popped when it is on top, taken out from
+// beneath the screen pushed over it meanwhile (whose wait view stays up).
+TEST_F(BaseViewControllerTest, ADelayedCloseClosesOnlyItsOwnScreenWhereverItStands) {
+  const auto navigation = delegate->navigation();
+  using Stack = std::vector<uikit::UIViewControllerPtr>;
+  const auto below = pushScreen();
+  const auto onTop = pushScreen();
+  onTop->leaveAfter(0.7);
+  harness.advance(0.6);
+  EXPECT_EQ(navigation->viewControllers(), (Stack{delegate->root(), below, onTop}));
+  harness.advance(0.1 + UIViewController::kTransitionDuration);
+  EXPECT_EQ(navigation->viewControllers(), (Stack{delegate->root(), below}));
+
+  const auto beneath = pushScreen();
+  int cancelled = 0;
+  beneath->screenRequests()->add([&] { ++cancelled; });
+  beneath->leaveAfter(0.7);
+  const auto over = std::make_shared<Screen>();
+  navigation->pushViewController(over, true);
+  PopManager::sharedInstance().showWaitViewNeedMaskView(false);
+  harness.advance(1);
+  EXPECT_EQ(navigation->viewControllers(), (Stack{delegate->root(), below, over}));
+  EXPECT_EQ(cancelled, 1);
+  EXPECT_TRUE(over->isAppeared());
+  EXPECT_TRUE(PopManager::sharedInstance().isShow) << "the wait view of the screen on top";
+  PopManager::sharedInstance().hideWaitView();
+
+  // The root of a stack and a screen gone from every stack stay as they are.
+  std::static_pointer_cast<Screen>(delegate->root())->leaveAfter(0.1);
+  const auto popped = pushScreen();
+  popped->leaveAfter(0.7);
+  navigation->popViewControllerAnimated(false);
+  harness.advance(1);
+  EXPECT_EQ(navigation->viewControllers(), (Stack{delegate->root(), below, over}));
+}
+
 TEST_F(BaseViewControllerTest, OnlyThePictureViewerGetsTheOwnTransition) {
   auto screen = pushScreen();
   auto plain = std::make_shared<UIViewController>();

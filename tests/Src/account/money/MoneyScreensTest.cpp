@@ -292,6 +292,22 @@ TEST_F(MoneyScreensTest, AFailedOfferListClosesTheScreenAfterTheDelay) {
   EXPECT_NE(top<MyAccountVC>(), screen);
 }
 
+// A screen pushed over the balance before its delayed close stays on top:
+// the close takes out only the balance screen.
+TEST_F(MoneyScreensTest, AFailedOfferListClosesOnlyItsOwnScreenWhenAnotherOpensMeanwhile) {
+  server.script("Charge", "getList", peers::AppReply::envelope(0, "稍后再试"));
+  goToVC::sharedInstance()->goToRecharge();
+  servertest::waitFor([&] { return toast() == "稍后再试"; });
+  const auto screen = top<MyAccountVC>();
+  ASSERT_NE(screen, nullptr);
+  const auto other = std::make_shared<appservices::StandInScreen>();
+  rootNav()->pushViewController(other, true);
+  harness.advance(MyAccountVC::kFailedListLeaveDelay + uikit::UIViewController::kTransitionDuration);
+  const auto& stack = rootNav()->viewControllers();
+  EXPECT_EQ(stack.back(), other);
+  EXPECT_EQ(std::find(stack.begin(), stack.end(), screen), stack.end());
+}
+
 TEST_F(MoneyScreensTest, BecomingActiveRefreshesTheBalanceSilently) {
   const auto screen = openAccount();
   ASSERT_NE(screen, nullptr);

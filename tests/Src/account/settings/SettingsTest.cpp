@@ -269,6 +269,29 @@ TEST_F(FeedbackTest, BlankTextsKeepTheButtonOffAndTrimmedTextsAreSent) {
   EXPECT_EQ(sent[1].param("system_version"), SysFun::getOSVersion());
 }
 
+// Regression: a room opened by a link in the moment between a sent
+// feedback and the screen's close was closed in its place, leaving the
+// person on the feedback screen. The close takes out only the feedback
+// screen, from beneath the room.
+TEST_F(FeedbackTest, ASentFeedbackClosesOnlyItsOwnScreenWhenAnotherOpensMeanwhile) {
+  const auto screen = openFeedback();
+  ASSERT_NE(screen, nullptr);
+  typeInto(screen->inputTextView, "画面卡顿");
+  typeInto(screen->contactTextField, "qq 123");
+  server.script("Index", "feedback", peers::AppReply::envelope(1, "感谢反馈"));
+  ASSERT_TRUE(uikit::TouchDriver::tap(screen->submitBtn));
+  servertest::waitUntilTransportIdle(*transport);
+  harness.runUntilIdle();
+  const auto room = std::make_shared<appservices::StandInScreen>();
+  rootNav()->pushViewController(room, true);
+  harness.advance(FeedbackViewController::kCloseDelay + uikit::UIViewController::kTransitionDuration);
+  const auto& stack = rootNav()->viewControllers();
+  EXPECT_EQ(stack.size(), 2u);
+  EXPECT_EQ(stack.back(), room);
+  EXPECT_EQ(std::find(stack.begin(), stack.end(), screen), stack.end());
+  EXPECT_TRUE(room->isAppeared());
+}
+
 TEST_F(FeedbackTest, TheContactTextIsInsetInItsBoxInTheFeedbacksType) {
   const auto screen = openFeedback();
   ASSERT_NE(screen, nullptr);

@@ -255,6 +255,8 @@ TEST_F(SystemMessagesTest, AFailedOpeningLoadLeavesTheScreenAfterSevenTenths) {
   EXPECT_NE(rootNav()->topViewController(), screen);
 }
 
+// The delayed leave closes only the failed list: a screen pushed over it
+// meanwhile stays on top, and the list is taken out from beneath it.
 TEST_F(SystemMessagesTest, AScreenPushedBeforeTheDelayedLeaveStaysOnTop) {
   server.script("Index", "getSysmsg", peers::AppReply::envelope(0, "出错了"));
   auto screen = push<SysMsgVC>(travel::destination::kSysMsgVC);
@@ -263,6 +265,8 @@ TEST_F(SystemMessagesTest, AScreenPushedBeforeTheDelayedLeaveStaysOnTop) {
   rootNav()->pushViewController(other, false);
   harness.advance(1);
   EXPECT_EQ(rootNav()->topViewController(), other);
+  const auto& stack = rootNav()->viewControllers();
+  EXPECT_EQ(std::find(stack.begin(), stack.end(), screen), stack.end());
 }
 
 class ViewersListTest : public ListsTest {
