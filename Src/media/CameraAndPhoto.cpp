@@ -41,7 +41,11 @@ std::shared_ptr<uikit::UIViewController> rootNavTopScreen() {
 
 // One run of the photo-then-crop sheet. It answers the sheet, the picker and
 // the cropper (each holds it weakly) and keeps itself alive from the sheet
-// until the flow ends, so nothing of it remains afterwards.
+// until the flow ends, so nothing of it remains afterwards. The flow ends
+// whenever none of its screens is left to answer it: the sheet gone without
+// a picker on screen (cancelled, or a choice made while the screen that
+// asked is covered by another, over which no picker opens), or a cropper
+// that could not be shown.
 class PhotoCropFlow : public uikit::UIActionSheetDelegate,
                       public services::UIImagePickerControllerDelegate,
                       public VPImageCropperDelegate {
@@ -68,9 +72,15 @@ class PhotoCropFlow : public uikit::UIActionSheetDelegate,
       picker = CameraAndPhoto::getPhotoLibarayPickerController();
     }
     const auto presenting = presenting_.lock();
-    if (!picker || !presenting) return end();
+    if (!picker || !presenting) return;
     picker->delegate = std::static_pointer_cast<services::UIImagePickerControllerDelegate>(self_);
+    // A screen out of the window presents nothing.
     presenting->presentViewController(picker, true);
+    picker_ = picker;
+  }
+
+  void actionSheetDidDismissWithButtonIndex(uikit::UIActionSheet&, long) override {
+    if (picker_.expired()) end();
   }
 
   void imagePickerControllerDidFinishPickingMediaWithInfo(UIImagePickerController& picker,
@@ -125,6 +135,7 @@ class PhotoCropFlow : public uikit::UIActionSheetDelegate,
     cropper_ = cropper;
     cropper->setDelegate(std::static_pointer_cast<VPImageCropperDelegate>(self_));
     top->presentViewController(cropper, true);
+    if (!cropper->presentingViewController()) end();
   }
 
   void end() { self_.reset(); }
@@ -132,6 +143,8 @@ class PhotoCropFlow : public uikit::UIActionSheetDelegate,
   const int cropType_;
   const CameraAndPhoto::CropBlock block_;
   const std::weak_ptr<uikit::UIViewController> presenting_;
+  // The picker on screen; expired when none could be shown.
+  std::weak_ptr<UIImagePickerController> picker_;
   std::weak_ptr<VPImageCropperViewController> cropper_;
   std::shared_ptr<PhotoCropFlow> self_;
 };

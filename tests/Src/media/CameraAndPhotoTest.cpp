@@ -125,6 +125,82 @@ TEST_F(PhotoCropSheetTest, EveryCancelEndsTheFlowWithoutTheBlock) {
   EXPECT_EQ(completions, 0);
 }
 
+// Regression: a screen opened by a link over the one whose sheet was up
+// covered it; choosing 拍照 then opened nothing and the flow stayed behind
+// for good. Every ending of the flow leaves nothing of it behind: the block
+// it holds is let go. A choice made while the screen that asked is covered
+// opens nothing over the screen on top and ends the flow.
+TEST_F(PhotoCropSheetTest, EveryEndingOfTheFlowLeavesNothingBehind) {
+  const auto nav = app.delegate->rootNav;
+  const auto asking = home();
+  const auto cropTo = [this](bool confirm) {
+    ASSERT_TRUE(uikit::ButtonAlert::answer(CameraAndPhoto::kChooseFromAlbum));
+    app.harness.advance(1);
+    const auto picker = presented<services::UIImagePickerController>();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(picker->pickImageAtIndex(0));
+    app.harness.advance(1);
+    const auto cropper = presented<VPImageCropperViewController>();
+    ASSERT_NE(cropper, nullptr);
+    confirm ? cropper->confirm() : cropper->cancel();
+  };
+  struct Ending {
+    const char* name;
+    std::function<void()> run;
+  };
+  const std::vector<Ending> endings{
+      {"the sheet cancelled", [] { ASSERT_TRUE(uikit::ButtonAlert::answer(CameraAndPhoto::kCancel)); }},
+      {"the sheet dismissed without a choice",
+       [] {
+         const auto sheet = uikit::ButtonAlert::visibleAlerts().back();
+         sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
+       }},
+      {"拍照 while another screen covers the one that asked",
+       [&] {
+         const auto cover = std::make_shared<uikit::UIViewController>();
+         nav->pushViewController(cover, false);
+         app.harness.advance(1);
+         ASSERT_TRUE(uikit::ButtonAlert::answer(CameraAndPhoto::kTakePhoto));
+         app.harness.advance(1);
+         EXPECT_EQ(cover->presentedViewController(), nullptr);
+         EXPECT_EQ(asking->presentedViewController(), nullptr);
+         nav->popToRootViewControllerAnimated(false);
+       }},
+      {"the camera refused",
+       [] {
+         services::DevicePermissions::shared().setCameraStatus(services::AVAuthorizationStatus::Denied);
+         ASSERT_TRUE(uikit::ButtonAlert::answer(CameraAndPhoto::kTakePhoto));
+         ASSERT_TRUE(uikit::ButtonAlert::answer(CameraAndPhoto::kCancel));
+         services::DevicePermissions::shared().setCameraStatus(services::AVAuthorizationStatus::Authorized);
+       }},
+      {"the picker cancelled",
+       [this] {
+         ASSERT_TRUE(uikit::ButtonAlert::answer(CameraAndPhoto::kChooseFromAlbum));
+         app.harness.advance(1);
+         const auto picker = presented<services::UIImagePickerController>();
+         ASSERT_NE(picker, nullptr);
+         picker->cancel();
+       }},
+      {"the cropper cancelled", [&] { cropTo(false); }},
+      {"the picture cropped", [&] { cropTo(true); }},
+  };
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.name);
+    auto token = std::make_shared<int>(0);
+    const std::weak_ptr<int> held = token;
+    CameraAndPhoto::selectAndCropImageWithCropType(CameraAndPhoto::kCropCircle,
+                                                   [token](const uikit::UIImagePtr&) { ++*token; });
+    token.reset();
+    app.harness.runUntilIdle();
+    ending.run();
+    app.harness.advance(1);
+    EXPECT_TRUE(uikit::ButtonAlert::visibleAlerts().empty());
+    EXPECT_EQ(home(), asking);
+    EXPECT_EQ(asking->presentedViewController(), nullptr);
+    EXPECT_TRUE(held.expired());
+  }
+}
+
 // Regression: the camera showed a black screen without a shutter or a way
 // out. A new device's rear camera shows the lake it films, with a cancel
 // that ends the flow and a shutter whose picture goes on to the cropper.
