@@ -26,7 +26,9 @@ class WalkJudge {
  public:
   static constexpr std::size_t kMostRefusedInARow = 30;
   static constexpr std::size_t kMemoryWindow = 5;
-  static constexpr std::size_t kMostHeapGrowth = std::size_t{64} << 20;
+  // Far above what the app's screens and caches hold at once with the
+  // local world's data (walks of hundreds of steps stay under 25 MB in all).
+  static constexpr std::size_t kMostHeapGrowth = std::size_t{32} << 20;
   // What starts a sanitizer's report.
   static constexpr const char* kReportMarks[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                                                  "WARNING: ThreadSanitizer"};

@@ -49,9 +49,9 @@ TEST(WalkJudgeTest, AHeapThatKeepsGrowingFailsAndOneThatSwingsHolds) {
   std::string why;
   int samples = 0;
   while (why.empty() && samples < 100) why = growing.afterHeap((100 + 2 * samples++) * kMegabyte);
-  EXPECT_EQ(why, "the memory keeps growing: the heap held at least 100 MB over the first samples and at least 170 MB "
+  EXPECT_EQ(why, "the memory keeps growing: the heap held at least 100 MB over the first samples and at least 140 MB "
                  "over the last");
-  EXPECT_EQ(samples, 40);
+  EXPECT_EQ(samples, 25);
 }
 
 TEST(WalkJudgeTest, TheAppMustEndCleanlyWhenQuit) {
