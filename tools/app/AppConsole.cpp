@@ -23,6 +23,7 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/ViewDescription.h"
+#include "tools/app/HeapInUse.h"
 #include "tools/app/OutsideApps.h"
 
 namespace {
@@ -51,7 +52,7 @@ constexpr const char* kStillChanging = "a screen is still coming or going";
 
 constexpr const char* kVerbs =
     "tap, tap-at, type, clear, return, wait, wait-gone, screen, drag, scroll-to, back, alert, push, open, background, "
-    "foreground, shake, rotate, login, pick, answer, shot, show, quit";
+    "foreground, shake, rotate, login, pick, answer, shot, show, memory, quit";
 
 std::shared_ptr<uikit::UIWindow> keyWindow() { return uikit::UIApplication::sharedApplication().keyWindow(); }
 
@@ -356,6 +357,7 @@ std::string AppConsole::execute(const std::string& line) {
   const std::string argument = space == std::string::npos ? std::string() : line.substr(space + 1);
   if (verb == "shot") return shot(argument);
   if (verb == "show") return ok();
+  if (verb == "memory") return "ok " + std::to_string(console::heapInUse()) + " bytes in use";
   if (verb == "quit") {
     done_ = true;
     return "ok bye";

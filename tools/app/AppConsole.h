@@ -45,6 +45,7 @@
 //                 in WeChat, QQ or Weibo the user confirms or cancels what
 //                 the app sent there, and that app opens the app again
 //   show          says what the screen shows
+//   memory        says the bytes the app's heap holds now ("ok N bytes in use")
 //   quit          ends the app
 // tap, wait, wait-gone, screen and rotate wait up to the console's step time
 // for what they look for. Touches (tap, tap-at, drag, back) and turns wait

@@ -304,6 +304,20 @@ TEST_F(AppConsoleTest, CommandsThatCannotBeDoneSayWhy) {
       << "a turn the screen refused leaves the phone upright";
 }
 
+// "memory" says the bytes the heap holds, which a block the app holds raises.
+TEST_F(AppConsoleTest, MemorySaysTheBytesTheHeapHolds) {
+  constexpr std::size_t kBlock = std::size_t{16} << 20;
+  const auto heldNow = [this] {
+    const std::string answer = console.execute("memory");
+    EXPECT_EQ(answer.substr(answer.find(' ', 3)), " bytes in use") << answer;
+    return std::stoull(answer.substr(3));
+  };
+  const std::size_t before = heldNow();
+  auto block = std::make_unique<char[]>(kBlock);
+  std::fill_n(block.get(), kBlock, 'x');
+  EXPECT_GT(heldNow(), before + kBlock / 2);
+}
+
 // An input bar of the room's kind: a text box, a button squeezed to no width
 // (the one the bar does not offer now) and one that has room.
 class InputBarScreen : public uikit::UIViewController {

@@ -124,6 +124,7 @@ bool AppInstance::start(const Environment& environment) {
 }
 
 std::string AppInstance::send(const std::string& command) {
+  answered_ = false;
   if (pid_ < 0) return "fail the " + name_ + " app is not running";
   const std::string line = command + "\n";
   if (write(toApp_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
@@ -132,7 +133,8 @@ std::string AppInstance::send(const std::string& command) {
   // Lines the app's libraries print on the same output are passed over.
   std::string reply;
   while (readLine(reply)) {
-    if (reply.rfind("ok", 0) == 0 || reply.rfind("fail", 0) == 0) return reply;
+    answered_ = reply.rfind("ok", 0) == 0 || reply.rfind("fail", 0) == 0;
+    if (answered_) return reply;
   }
   return "fail the " + name_ + " app did not answer (see " + logPath() + ")";
 }

@@ -35,6 +35,9 @@ class AppInstance {
   // Sends one command; answers the reply line, or "fail ..." when the
   // process answers nothing in time or has ended.
   std::string send(const std::string& command);
+  // Whether the app answered the last command sent (its answer is "ok ..."
+  // or "fail ..." either way).
+  bool answered() const { return answered_; }
   // Asks the process to quit, then ends it if it does not; answers how it
   // ended: "exit status N", "killed by signal N", or "" when it was not
   // running.
@@ -64,6 +67,7 @@ class AppInstance {
   int toApp_ = -1;
   int fromApp_ = -1;
   std::string pending_;  // read past the last line
+  bool answered_ = false;
 };
 
 }  // namespace road

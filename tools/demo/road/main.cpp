@@ -15,8 +15,6 @@
 // Exits 0 when every step passed, 1 when one failed, 2 on a wrong command
 // line, 128 + the signal when interrupted (SIGINT, SIGTERM): the apps are
 // ended, the step they were in fails, and the peers stop as on any end.
-#include <signal.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,23 +22,10 @@
 #include <iostream>
 #include <string>
 
+#include "tools/demo/road/Interrupts.h"
 #include "tools/demo/road/MainRoad.h"
 
 namespace {
-
-volatile sig_atomic_t interruptedBy = 0;
-
-void interrupt(int signal) {
-  interruptedBy = signal;
-  road::AppInstance::terminateAllFromSignalHandler();
-}
-
-void handleInterrupts() {
-  struct sigaction action {};
-  action.sa_handler = interrupt;
-  sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
-}
 
 int usage(const char* program) {
   std::fprintf(stderr, "usage: %s --app PATH --out FOLDER [--step-seconds N] [--look [--commands FILE]]\n", program);
@@ -115,8 +100,8 @@ int main(int argc, char** argv) {
     }
   }
   if (options.appProgram.empty() || options.folder.empty()) return usage(argv[0]);
-  handleInterrupts();
-  if (look) return interruptedBy != 0 ? 128 + interruptedBy : lookAround(options, commands);
+  road::endAppsOnInterrupt();
+  if (look) return road::interruptingSignal() != 0 ? 128 + road::interruptingSignal() : lookAround(options, commands);
   bool passed = false;
   {
     road::MainRoad road(options);
@@ -124,6 +109,6 @@ int main(int argc, char** argv) {
     std::printf("screens: %s and %s\n", road.shotsOf(road::MainRoad::Actor::Viewer).c_str(),
                 road.shotsOf(road::MainRoad::Actor::Host).c_str());
   }
-  if (interruptedBy != 0) return 128 + interruptedBy;
+  if (road::interruptingSignal() != 0) return 128 + road::interruptingSignal();
   return passed ? 0 : 1;
 }

@@ -8,23 +8,15 @@
 // the first that failed, 2 on a wrong command line, 128 + the signal when
 // interrupted (SIGINT, SIGTERM): the app is ended, the step it was in
 // fails, and the world stops as on any end.
-#include <signal.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "tools/demo/road/Interrupts.h"
 #include "tools/demo/tour/Tour.h"
 
 namespace {
-
-volatile sig_atomic_t interruptedBy = 0;
-
-void interrupt(int signal) {
-  interruptedBy = signal;
-  road::AppInstance::terminateAllFromSignalHandler();
-}
 
 int usage(const char* program) {
   std::fprintf(stderr, "usage: %s --app PATH --out FOLDER [--step-seconds N]\n", program);
@@ -47,15 +39,12 @@ int main(int argc, char** argv) {
     }
   }
   if (argc % 2 == 0 || options.appProgram.empty() || options.folder.empty()) return usage(argv[0]);
-  struct sigaction action {};
-  action.sa_handler = interrupt;
-  sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
+  road::endAppsOnInterrupt();
   bool passed = false;
   {
     tour::Tour tour(options);
     passed = tour.run(tour::tourSteps());
   }
-  if (interruptedBy != 0) return 128 + interruptedBy;
+  if (road::interruptingSignal() != 0) return 128 + road::interruptingSignal();
   return passed ? 0 : 1;
 }
