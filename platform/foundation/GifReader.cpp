@@ -17,7 +17,6 @@
 namespace foundation::pictures {
 namespace {
 
-constexpr int kChannels = 4;
 // GIF delays count hundredths of a second.
 constexpr double kDelayUnitsPerSecond = 100;
 // Interlaced rows come in four passes: where each starts and its step.

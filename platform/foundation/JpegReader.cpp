@@ -14,8 +14,6 @@
 namespace foundation::pictures {
 namespace {
 
-constexpr int kChannels = 4;
-constexpr int kCmykChannels = 4;
 constexpr unsigned kFullChannel = 255;
 
 class JpegRead {
@@ -99,7 +97,7 @@ class JpegRead {
   // Inks as the files that carry them store them (inverted, as Adobe's
   // programs write them) to red, green and blue: each colour scaled by black.
   static void cmykToRgba(std::vector<std::uint8_t>& pixels) {
-    for (std::size_t at = 0; at + kCmykChannels <= pixels.size(); at += kChannels) {
+    for (std::size_t at = 0; at + kChannels <= pixels.size(); at += kChannels) {
       const unsigned black = pixels[at + 3];
       for (int c = 0; c < 3; ++c) pixels[at + c] = static_cast<std::uint8_t>(pixels[at + c] * black / kFullChannel);
       pixels[at + 3] = kFullChannel;

@@ -12,6 +12,9 @@
 
 namespace foundation::pictures {
 
+// Bytes of each decoded pixel: red, green, blue and alpha.
+inline constexpr int kChannels = 4;
+
 std::optional<DecodedPicture> readPng(const Data& bytes, PictureFrames frames, PictureBudget& budget);
 std::optional<DecodedPicture> readJpeg(const Data& bytes, PictureFrames frames, PictureBudget& budget);
 std::optional<DecodedPicture> readGif(const Data& bytes, PictureFrames frames, PictureBudget& budget);

@@ -15,7 +15,6 @@ namespace {
 constexpr std::size_t kSignatureBytes = 8;
 constexpr std::size_t kChunkHeadBytes = 8;  // length and type
 constexpr std::size_t kChunkCrcBytes = 4;
-constexpr int kChannels = 4;
 // Per row of each interlace pass at most: its filter byte and the part of a
 // byte its pixels may leave over; seven passes at most.
 constexpr std::size_t kRowOverheadBytes = 4;

@@ -48,8 +48,6 @@ net::HttpSessionOptions WebImageManager::defaultOptions() {
 WebImageManager::WebImageManager(net::HttpSessionOptions options)
     : decodeQueue_(kDecodeThreadName, kDecodeWorkers), session_(std::move(options)) {}
 
-WebImageManager::~WebImageManager() = default;
-
 void WebImageManager::onMainQueue(std::function<void()> work) {
   foundation::DispatchQueue::main()->async([alive = std::weak_ptr<int>(lifetime_), work = std::move(work)] {
     if (!alive.expired()) work();

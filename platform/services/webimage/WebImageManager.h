@@ -86,7 +86,6 @@ class WebImageManager {
   static net::HttpSessionOptions defaultOptions();
 
   explicit WebImageManager(net::HttpSessionOptions options);
-  ~WebImageManager();
   WebImageManager(const WebImageManager&) = delete;
   WebImageManager& operator=(const WebImageManager&) = delete;
 
