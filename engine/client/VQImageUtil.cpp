@@ -5,16 +5,15 @@
 #include <string>
 
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/PictureDecoder.h"
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
+// stb resizes and encodes; pictures are decoded by foundation's decoder.
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_RESIZE_STATIC
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb/stb_image.h>
 #include <stb/stb_image_resize.h>
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
@@ -79,21 +78,14 @@ std::optional<VQImage> VQImageUtil::imageWithContentsOfFile(const std::string& p
     if (error != nullptr) *error = why;
     return std::nullopt;
   };
-  int width = 0;
-  int height = 0;
-  int channels = 0;
-  if (stbi_info(path.c_str(), &width, &height, &channels) == 0) {
-    return fail(std::string("not a readable picture: ") + stbi_failure_reason());
-  }
-  if (int64_t{width} * height > maxPixels) {
-    return fail("picture of " + std::to_string(width) + " x " + std::to_string(height) + " pixels is past the limit of " +
-                std::to_string(maxPixels) + " pixels");
-  }
-  stbi_uc* pixels = stbi_load(path.c_str(), &width, &height, &channels, kChannels);
-  if (pixels == nullptr) return fail(std::string("not a readable picture: ") + stbi_failure_reason());
-  VQImage image{width, height, std::vector<uint8_t>(pixels, pixels + static_cast<size_t>(width) * height * kChannels)};
-  stbi_image_free(pixels);
-  return image;
+  const auto bytes = foundation::FileManager::contentsAtPath(path);
+  if (!bytes) return fail("no readable file");
+  foundation::PictureLimits limits;
+  limits.maxPixels = maxPixels;
+  std::string why;
+  auto picture = foundation::decodePicture(*bytes, foundation::PictureFrames::First, limits, &why);
+  if (!picture) return fail(why);
+  return VQImage{picture->width, picture->height, std::move(picture->frames.front())};
 }
 
 std::optional<VQImage> VQImageUtil::resizeImage(const VQImage& image, double width, double height,

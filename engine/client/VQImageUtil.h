@@ -32,8 +32,10 @@ class VQImageUtil {
   // 48 megapixels holds the largest camera photos (192 MB as RGBA).
   static constexpr int64_t kMaxDecodedPixels = int64_t{48} * 1000 * 1000;
 
-  // Nothing for a file that is no readable picture or whose picture has more
-  // than maxPixels pixels; error, when given, then says which.
+  // The file's picture, decoded by foundation's picture decoder (PNG, JPEG
+  // or GIF's first frame; PictureDecoder.h). Nothing for a file that is no
+  // such picture, is broken or has more than maxPixels pixels; error, when
+  // given, then says which.
   static std::optional<VQImage> imageWithContentsOfFile(const std::string& path, std::string* error = nullptr,
                                                         int64_t maxPixels = kMaxDecodedPixels);
   // Nothing when either size is below 1 pixel.

@@ -1,8 +1,12 @@
-// Picture bytes from strangers: decoding, as a still picture and as an
-// animated one, must never crash, and whatever decodes keeps within the
-// limits and draws into a small context.
+// Picture bytes from strangers, through the decoders the app uses (libpng,
+// libjpeg-turbo and giflib behind foundation's picture decoder): reading a
+// header, decoding a still picture and an animated one must never crash,
+// and whatever decodes keeps within the limits and draws into a small
+// context. The corpus holds one picture of each format and the 15 bytes an
+// earlier decoder read far past.
 #include <cstdlib>
 
+#include "platform/foundation/PictureDecoder.h"
 #include "platform/uikit/CGContext.h"
 #include "platform/uikit/UIImage.h"
 
@@ -31,6 +35,10 @@ void check(const std::shared_ptr<UIImage>& image) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const foundation::Data bytes(data, data + size);
+  foundation::PictureLimits limits;
+  limits.maxPixels = kFuzzMaxPixels;
+  const auto header = foundation::decodePicture(bytes, foundation::PictureFrames::None, limits);
+  if (header && (!header->frames.empty() || header->width > UIImage::kMaxPixelSide)) std::abort();
   check(UIImage::imageWithData(bytes, 1, kFuzzMaxPixels));
   check(UIImage::animatedImageWithGIFData(bytes, kFuzzMaxPixels));
   return 0;

@@ -44,4 +44,30 @@ inline constexpr std::int32_t kRegexTimeLimit = 300;
 // Backtracking memory one match may use, in kilobytes.
 inline constexpr std::int32_t kRegexStackLimitKB = 8192;
 
+// --- Pictures (PictureDecoder.h)
+// The pixel budget of a decoded picture, all its frames together: a
+// 16-megapixel photo (64 MB of pixels), above the phone camera's 12.
+inline constexpr std::int64_t kPictureMaxPixels = 4096LL * 4096;
+// The longest side of a decoded picture, as browsers cap a picture's
+// texture; within the drawing surface's own limit (cairo's 32767).
+inline constexpr int kPictureMaxSide = 16384;
+// Frames of an animated picture: 20 seconds at 25 frames a second.
+inline constexpr std::size_t kPictureMaxFrames = 500;
+// Scans of a progressive JPEG. Encoders write about ten (one per band of
+// each colour); every scan walks the whole picture again, so a small file
+// of thousands of empty scans would otherwise cost minutes.
+inline constexpr int kPictureMaxJpegScans = 100;
+// Wall-clock seconds one decode may take; past them it stops and fails.
+// A 16-megapixel photo decodes in a fraction of this.
+inline constexpr double kPictureMaxDecodeSeconds = 3.0;
+// Ancillary PNG chunks (text, profiles, unknown ones) read at most, and the
+// largest one libpng may allocate (a colour profile or compressed text).
+inline constexpr std::uint32_t kPngMaxAncillaryChunks = 1000;
+inline constexpr std::size_t kPngMaxChunkBytes = 8 * 1024 * 1024;
+// Compressed image data a PNG may carry beyond what its rows can fill in
+// the worst encoding (a sixth over the rows, for fixed codes and stored
+// blocks), for encoders' odd padding; more is a stream that would inflate
+// past its picture, and the picture is refused.
+inline constexpr std::size_t kPngImageDataSlackBytes = 64 * 1024;
+
 }  // namespace foundation

@@ -1,6 +1,5 @@
 #include "platform/uikit/UIImage.h"
 
-#include <stb/stb_image.h>
 #include <stb/stb_image_resize.h>
 #include <stb/stb_image_write.h>
 
@@ -11,7 +10,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
-#include "platform/uikit/GIFDecoder.h"
+#include "platform/foundation/PictureDecoder.h"
 #include "platform/uikit/UIGraphics.h"
 
 namespace uikit {
@@ -101,9 +100,10 @@ std::shared_ptr<UIImage> UIImage::imageWithCGImage(const UIImage& image, double 
 
 namespace {
 
-bool withinPixelBudget(int width, int height, std::int64_t maxPixels) {
-  return width > 0 && height > 0 && width <= UIImage::kMaxPixelSide && height <= UIImage::kMaxPixelSide &&
-         static_cast<std::int64_t>(width) * height <= maxPixels;
+foundation::PictureLimits limitsWithin(std::int64_t maxPixels) {
+  foundation::PictureLimits limits;
+  limits.maxPixels = maxPixels;
+  return limits;
 }
 
 bool isTurned(UIImageOrientation o) {
@@ -138,17 +138,10 @@ CGAffineTransform UIImage::orientationTransform() const {
 }
 
 std::shared_ptr<UIImage> UIImage::imageWithData(const foundation::Data& data, double scale, std::int64_t maxPixels) {
-  if (data.empty() || data.size() > static_cast<size_t>(INT32_MAX)) return nullptr;
-  int w = 0, h = 0, channels = 0;
-  if (!stbi_info_from_memory(data.data(), static_cast<int>(data.size()), &w, &h, &channels) ||
-      !withinPixelBudget(w, h, maxPixels)) {
-    return nullptr;
-  }
-  stbi_uc* pixels = stbi_load_from_memory(data.data(), static_cast<int>(data.size()), &w, &h, &channels, kChannels);
-  if (!pixels) return nullptr;
-  std::vector<uint8_t> rgba(pixels, pixels + static_cast<size_t>(w) * h * kChannels);
-  stbi_image_free(pixels);
-  auto image = std::make_shared<UIImage>(w, h, std::move(rgba), scale);
+  std::optional<foundation::DecodedPicture> decoded =
+      foundation::decodePicture(data, foundation::PictureFrames::First, limitsWithin(maxPixels));
+  if (!decoded) return nullptr;
+  auto image = std::make_shared<UIImage>(decoded->width, decoded->height, std::move(decoded->frames.front()), scale);
   image->orientation_ = orientationFromExif(exifOrientation(data));
   return image;
 }
@@ -165,7 +158,9 @@ std::shared_ptr<UIImage> UIImage::animatedImageWithImages(const std::vector<std:
 }
 
 std::shared_ptr<UIImage> UIImage::animatedImageWithGIFData(const foundation::Data& data, std::int64_t maxPixels) {
-  const std::optional<GIFFrames> decoded = decodeGIF(data, {maxPixels, kMaxPixelSide, kMaxAnimationFrames});
+  if (foundation::pictureFormat(data) != foundation::PictureFormat::GIF) return nullptr;
+  const std::optional<foundation::DecodedPicture> decoded =
+      foundation::decodePicture(data, foundation::PictureFrames::All, limitsWithin(maxPixels));
   if (!decoded) return nullptr;
   std::vector<std::shared_ptr<UIImage>> images;
   images.reserve(decoded->frames.size());

@@ -1,13 +1,11 @@
 #pragma once
 // A decoded bitmap (8-bit RGBA, rows top to bottom) with a scale: its size in
-// points is its pixel size divided by the scale. Decoding and encoding go
-// through stb (PNG, JPEG, GIF's first frame, BMP); undecodable bytes give no
+// points is its pixel size divided by the scale. Pictures are decoded by
+// foundation's picture decoder (PictureDecoder.h: PNG, JPEG and GIF, known by
+// their signature, every other format refused) within its limits, a GIF's
+// frames at most kMaxAnimationFrames; undecodable or refused bytes give no
 // image rather than an error. A JPEG's EXIF orientation becomes the image's
-// orientation. Decoding reads the picture's size first and refuses (no image)
-// a picture whose pixels, all frames together, pass the pixel budget, or
-// with a side longer than kMaxPixelSide, before any pixel memory is taken: a
-// small file may announce a huge picture. A GIF's frames come through giflib
-// (GIFDecoder.h), at most kMaxAnimationFrames of them.
+// orientation. stb encodes and resizes.
 //
 // Thread safety: immutable after creation; safe to share between threads.
 
@@ -16,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Tunables.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/Geometry.h"
 
@@ -39,14 +38,11 @@ enum class UIImageOrientation {
 class UIImage {
  public:
   static constexpr int kChannels = 4;
-  // The default pixel budget of a decoded picture: a 16-megapixel photo
-  // (64 MB of pixels), above the phone camera's 12.
-  static constexpr std::int64_t kDefaultMaxPixels = 4096LL * 4096;
-  // The longest side of a decoded picture, as browsers cap a picture's
-  // texture; within the drawing surface's own limit (cairo's 32767).
-  static constexpr int kMaxPixelSide = 16384;
-  // Frames of an animated picture: 20 seconds at 25 frames a second.
-  static constexpr std::size_t kMaxAnimationFrames = 500;
+  // The decoder's limits (foundation/Tunables.h): the default pixel budget,
+  // all frames together; the longest side; an animation's frames.
+  static constexpr std::int64_t kDefaultMaxPixels = foundation::kPictureMaxPixels;
+  static constexpr int kMaxPixelSide = foundation::kPictureMaxSide;
+  static constexpr std::size_t kMaxAnimationFrames = foundation::kPictureMaxFrames;
 
   UIImage(int pixelWidth, int pixelHeight, std::vector<uint8_t> rgba, double scale = 1);
 

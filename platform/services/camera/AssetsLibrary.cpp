@@ -1,7 +1,5 @@
 #include "platform/services/camera/AssetsLibrary.h"
 
-#include <stb/stb_image.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include <system_error>
 
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/PictureDecoder.h"
 #include "platform/foundation/SingleInstances.h"
 #include "platform/foundation/Text.h"
 #include "platform/uikit/UIScreen.h"
@@ -136,11 +135,14 @@ std::int64_t ALAssetRepresentation::size() const {
 }
 
 foundation::Value ALAssetRepresentation::metadata() const {
-  int width = 0, height = 0, channels = 0;
   foundation::Value metadata = foundation::Value::makeDictionary();
-  if (!stbi_info(path_.c_str(), &width, &height, &channels)) return metadata;
-  metadata.setObject(width, "PixelWidth");
-  metadata.setObject(height, "PixelHeight");
+  // The stored size, from the file's header alone; a file that is no
+  // picture the decoder takes has none.
+  const auto bytes = foundation::FileManager::contentsAtPath(path_);
+  const auto header = bytes ? foundation::decodePicture(*bytes, foundation::PictureFrames::None) : std::nullopt;
+  if (!header) return metadata;
+  metadata.setObject(header->width, "PixelWidth");
+  metadata.setObject(header->height, "PixelHeight");
   return metadata;
 }
 

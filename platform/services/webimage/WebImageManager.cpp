@@ -2,6 +2,7 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/PictureDecoder.h"
 #include "platform/foundation/SingleInstances.h"
 
 namespace services {
@@ -11,7 +12,7 @@ namespace {
 constexpr const char* kFileScheme = "file://";
 constexpr const char* kNotAnImage = "the bytes are not an image";
 constexpr const char* kBadURL = "no URL";
-constexpr const char* kDecodeQueueLabel = "webimage.decode";
+constexpr const char* kDecodeThreadName = "webimage-decode";
 
 bool isFileURL(const std::string& url) { return url.rfind(kFileScheme, 0) == 0; }
 bool isWebURL(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
@@ -45,14 +46,19 @@ net::HttpSessionOptions WebImageManager::defaultOptions() {
 }
 
 WebImageManager::WebImageManager(net::HttpSessionOptions options)
-    : session_(std::move(options)), decodeQueue_(foundation::DispatchQueue::createSerial(kDecodeQueueLabel)) {}
+    : decodeQueue_(kDecodeThreadName, kDecodeWorkers), session_(std::move(options)) {}
+
+void WebImageManager::onMainQueue(std::function<void()> work) {
+  foundation::DispatchQueue::main()->async([alive = std::weak_ptr<int>(lifetime_), work = std::move(work)] {
+    if (!alive.expired()) work();
+  });
+}
 
 std::string WebImageManager::cacheKeyForURL(const std::string& url) { return url; }
 
 uikit::UIImagePtr WebImageManager::decode(const foundation::Data& data) {
-  static constexpr char kGifSignature[] = "GIF8";
   // A GIF past the animation limits is refused whole, not shown as its first frame.
-  if (data.size() > 4 && std::equal(kGifSignature, kGifSignature + 4, data.begin())) {
+  if (foundation::pictureFormat(data) == foundation::PictureFormat::GIF) {
     return uikit::UIImage::animatedImageWithGIFData(data);
   }
   return uikit::UIImage::imageWithData(data);
@@ -76,8 +82,8 @@ WebImageOperationPtr WebImageManager::requestImageWithURL(const std::string& url
                                                           WebImageProgressBlock progress,
                                                           WebImageCompletionBlock completion) {
   auto operation = std::make_shared<WebImageOperation>();
-  auto later = [operation, completion, url](uikit::UIImagePtr image, WebImageFromType from, std::string error) {
-    foundation::DispatchQueue::main()->async([=] { finish(operation, completion, image, url, from, error); });
+  auto later = [this, operation, completion, url](uikit::UIImagePtr image, WebImageFromType from, std::string error) {
+    onMainQueue([=] { finish(operation, completion, image, url, from, error); });
   };
   if (!isWebURL(url) && !isFileURL(url)) {
     later(nullptr, WebImageFromType::None, kBadURL);
@@ -89,9 +95,9 @@ WebImageOperationPtr WebImageManager::requestImageWithURL(const std::string& url
     return operation;
   }
   // Files and the disk cache are read and decoded on the manager's decoding
-  // queue, as downloads are on the HTTP worker: a large picture never holds
-  // the caller's (main) thread, and one picture at a time is decoded there.
-  decodeQueue_->async([this, url, key, operation, progress = std::move(progress), completion, later]() mutable {
+  // queue, as downloads are: a large picture never holds the caller's (main)
+  // thread. The queue is the manager's own and stops before its cache goes.
+  decodeQueue_.async([this, url, key, operation, progress = std::move(progress), completion, later]() mutable {
     if (isFileURL(url)) {
       auto data = foundation::FileManager::contentsAtPath(url.substr(std::string(kFileScheme).size()));
       auto image = data ? decode(*data) : nullptr;
@@ -100,7 +106,7 @@ WebImageOperationPtr WebImageManager::requestImageWithURL(const std::string& url
     }
     auto data = cache_.diskCache().dataForKey(key);
     uikit::UIImagePtr image = data ? decode(*data) : nullptr;
-    foundation::DispatchQueue::main()->async([=, this, progress = std::move(progress)]() mutable {
+    onMainQueue([=, this, progress = std::move(progress)]() mutable {
       // finish reports a cancelled request as Cancelled.
       if (operation->isCancelled()) return finish(operation, completion, nullptr, url, WebImageFromType::None, "");
       if (!image) return fetchFromNetwork(url, key, operation, std::move(progress), completion);
@@ -126,17 +132,22 @@ void WebImageManager::fetchFromNetwork(const std::string& url, const std::string
   operation->task_ = session_.get(
       url,
       [this, operation, completion, url, key](std::shared_ptr<net::HttpTask>, const net::HttpResult& result) {
-        // Decoding runs here, on the HTTP worker, away from the main thread.
-        foundation::Data bytes(result.body.begin(), result.body.end());
-        uikit::UIImagePtr image = result.ok() ? decode(bytes) : nullptr;
-        std::string error = result.ok() ? (image ? "" : kNotAnImage) : result.errorDescription;
-        // The bytes move on to the disk cache; the reply's own go with the session.
-        foundation::DispatchQueue::main()->async([=, this, bytes = std::move(bytes)] {
-          if (image && !operation->isCancelled()) {
-            cache_.memoryCache().setObject(key, image);
-            cache_.diskCache().setData(key, bytes);
-          }
-          finish(operation, completion, image, url, WebImageFromType::Remote, error);
+        if (!result.ok()) {
+          const std::string error = result.errorDescription;
+          return onMainQueue([=] { finish(operation, completion, nullptr, url, WebImageFromType::Remote, error); });
+        }
+        // The HTTP worker only downloads: the bytes go to the decoding queue.
+        foundation::Data fetched(result.body.begin(), result.body.end());
+        decodeQueue_.async([this, operation, completion, url, key, bytes = std::move(fetched)]() mutable {
+          uikit::UIImagePtr image = decode(bytes);
+          // The bytes move on to the disk cache.
+          onMainQueue([=, this, bytes = std::move(bytes)] {
+            if (image && !operation->isCancelled()) {
+              cache_.memoryCache().setObject(key, image);
+              cache_.diskCache().setData(key, bytes);
+            }
+            finish(operation, completion, image, url, WebImageFromType::Remote, image ? "" : kNotAnImage);
+          });
         });
       },
       std::move(onProgress));

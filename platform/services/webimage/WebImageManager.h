@@ -13,9 +13,13 @@
 // when the request was cancelled first. Both run on the main queue; a
 // picture found in the memory cache completes at once, inside the call.
 //
-// Thread safety: main thread only (the fetches run on the manager's own HTTP
-// worker, files and the disk cache are read and decoded on its decoding
-// queue, and both report through the main queue).
+// Thread safety: main thread only. The fetches run on the manager's own HTTP
+// worker, which only downloads; files, the disk cache and every fetched
+// picture are read and decoded on the manager's decoding queue, several at
+// once, so a costly picture holds neither another's download nor its
+// decode. Both report through the main queue. Destroying the manager waits
+// for the decodes running and drops the rest: no decode outlives it, and
+// its requests then never complete.
 
 #include <cstdint>
 #include <functional>
@@ -23,8 +27,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/net/HttpSession.h"
+#include "platform/services/webimage/DecodeQueue.h"
 #include "platform/services/webimage/WebImageCache.h"
 #include "platform/uikit/UIImageView.h"
 
@@ -73,6 +77,9 @@ class WebImageManager {
   // A picture's bytes, far above any photo or cover the app shows: a larger
   // answer stops at this many bytes and fails, nothing of it kept.
   static constexpr std::int64_t kMaxPictureBytes = 10 * 1024 * 1024;
+  // Pictures decoded at once: a costly one (up to the decoder's time limit)
+  // leaves the others theirs.
+  static constexpr std::size_t kDecodeWorkers = 4;
 
   static WebImageManager& sharedManager();
   // The transfer limits of the shared manager.
@@ -110,16 +117,23 @@ class WebImageManager {
 
   void fetchFromNetwork(const std::string& url, const std::string& key, const WebImageOperationPtr& operation,
                         WebImageProgressBlock progress, WebImageCompletionBlock completion);
+  // Runs `work` on the main queue while this manager lives; dropped after.
+  void onMainQueue(std::function<void()> work);
   static void finish(const WebImageOperationPtr& operation, const WebImageCompletionBlock& completion,
                      const uikit::UIImagePtr& image, const std::string& url, WebImageFromType from,
                      const std::string& error);
   // Forgets requests of image views that are gone.
   void pruneViewRequests();
 
-  net::HttpSession session_;
-  WebImageCache cache_;
-  std::shared_ptr<foundation::DispatchQueue> decodeQueue_;
+  // Expires with the manager: work it sent to the main queue checks it first.
+  std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
   std::map<const uikit::UIImageView*, ViewRequest> viewRequests_;
+  // Declared in this order so each goes before what it uses: the session's
+  // last completions still reach the decoding queue, whose work still reads
+  // the cache until it has stopped.
+  WebImageCache cache_;
+  DecodeQueue decodeQueue_;
+  net::HttpSession session_;
 };
 
 }  // namespace services

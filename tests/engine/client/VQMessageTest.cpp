@@ -214,6 +214,10 @@ TEST(VQImageUtilTest, PicturesPastThePixelLimitAreRefusedWithTheirSize) {
   ASSERT_TRUE(foundation::FileManager::writeAtomically(huge, foundation::Data(hugeBytes.begin(), hugeBytes.end())));
   const std::string junk = environment.home() + "/junk.png";
   ASSERT_TRUE(foundation::FileManager::writeAtomically(junk, foundation::Data(16, 0x42)));
+  // The 15 bytes an earlier decoder took for a PNM picture and read far past.
+  const std::string pnm = environment.home() + "/fifteen.pgm";
+  const std::string pnmBytes = peers::fifteenBytePnm();
+  ASSERT_TRUE(foundation::FileManager::writeAtomically(pnm, foundation::Data(pnmBytes.begin(), pnmBytes.end())));
   const struct {
     const std::string& path;
     int64_t maxPixels;
@@ -224,7 +228,8 @@ TEST(VQImageUtilTest, PicturesPastThePixelLimitAreRefusedWithTheirSize) {
       {photo, 200 * 150 - 1, false, "picture of 200 x 150 pixels is past the limit of 29999 pixels"},
       {huge, VQImageUtil::kMaxDecodedPixels, false,
        "picture of 7500 x 7500 pixels is past the limit of 48000000 pixels"},
-      {junk, VQImageUtil::kMaxDecodedPixels, false, "not a readable picture: unknown image type"},
+      {junk, VQImageUtil::kMaxDecodedPixels, false, "not a PNG, JPEG or GIF picture"},
+      {pnm, VQImageUtil::kMaxDecodedPixels, false, "not a PNG, JPEG or GIF picture"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path + " within " + std::to_string(c.maxPixels));

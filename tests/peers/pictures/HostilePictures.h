@@ -13,6 +13,19 @@ namespace peers {
 // that decode to width x height x 4 bytes.
 std::string blankOneBitPng(std::uint32_t width, std::uint32_t height);
 
+// A PNG of 1 x 1 pixel whose image data, about a thousandth of
+// `inflatedBytes`, inflates to that many bytes (all rows that never come).
+std::string inflatingPng(std::uint64_t inflatedBytes);
+
+// A grey progressive JPEG of side x side pixels with `scans` scans: a first
+// one of the DC values, then scans of the other bands, each an empty scan
+// (no coded bytes: every block reads as zeros, so each costs a walk over all
+// the picture's blocks and ten bytes of file). It decodes mid-grey.
+std::string emptyScansJpeg(std::uint16_t side, int scans);
+
+// The 15 bytes a fuzz run found, a 16-bit PNM header stb read far past.
+std::string fifteenBytePnm();
+
 struct HostilePicture {
   std::string name;  // a file name, its extension the picture's kind
   std::string bytes;

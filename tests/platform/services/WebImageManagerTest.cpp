@@ -1,7 +1,9 @@
 #include "platform/services/webimage/WebImageManager.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <fstream>
 #include <vector>
 
 #include "platform/foundation/FileManager.h"
@@ -301,6 +303,55 @@ TEST_F(WebImageManagerTest, DiskCachedPicturesAreDecodedAwayFromTheCaller) {
   EXPECT_EQ(outcome.from, WebImageFromType::DiskCache);
   EXPECT_TRUE(manager.cache().memoryCache().containsObjectForKey(WebImageManager::cacheKeyForURL(url)));
   EXPECT_EQ(server.requestCount("photo.jpg"), 0);
+}
+
+// A picture whose reading holds a decoding thread (a file that is a pipe
+// nobody has written yet) holds no other picture: one from a file and one
+// from the network, both asked after it, arrive while it is still held.
+TEST_F(WebImageManagerTest, APictureAskedAfterAHeldOneArrivesWhileItIsHeld) {
+  const std::string documents = foundation::FileManager::documentsDirectory();
+  const std::string pipe = foundation::FileManager::appendingPathComponent(documents, "held.png");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::string& bytes = server.bytesOf("red.png");
+  // Opens the pipe for the held reading at the end, however the test went.
+  struct Release {
+    const std::string& pipe;
+    const std::string& bytes;
+    ~Release() { std::ofstream(pipe, std::ios::binary) << bytes; }
+  } release{pipe, bytes};
+  const std::string path = foundation::FileManager::appendingPathComponent(documents, "quick.png");
+  ASSERT_TRUE(foundation::FileManager::writeAtomically(path, dataOf(bytes)));
+
+  Outcome held;
+  manager.requestImageWithURL("file://" + pipe, 0, nullptr, recordInto(held));
+  Outcome fromFile;
+  manager.requestImageWithURL("file://" + path, 0, nullptr, recordInto(fromFile));
+  waitFor(fromFile);
+  EXPECT_NE(fromFile.image, nullptr);
+  EXPECT_NE(fetch("photo.jpg").image, nullptr);
+  EXPECT_EQ(held.calls, 0);
+}
+
+// A manager that goes while its pictures are still being read and decoded
+// waits for the decodes running, drops the rest, and completes none of its
+// requests afterwards.
+TEST(WebImageManagerLifetimeTest, NoDecodeOutlivesItsManager) {
+  supporttest::TestEnvironment environment;
+  peers::PictureServer server;
+  ASSERT_TRUE(server.start());
+  const std::string& bytes = server.bytesOf("big.png");
+  std::vector<Outcome> outcomes(2 * WebImageManager::kDecodeWorkers);
+  {
+    WebImageManager manager{WebImageManager::defaultOptions()};
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+      const std::string url = server.url("cached-" + std::to_string(i) + ".png");
+      ASSERT_TRUE(manager.cache().diskCache().setData(WebImageManager::cacheKeyForURL(url), dataOf(bytes)));
+      manager.requestImageWithURL(url, 0, nullptr, recordInto(outcomes[i]));
+    }
+  }
+  // What the decodes sent back finds the manager gone.
+  foundation::RunLoop::main().runUntilIdle();
+  for (const Outcome& outcome : outcomes) EXPECT_EQ(outcome.calls, 0);
 }
 
 TEST_F(WebImageManagerTest, FileURLsAreReadFromDisk) {

@@ -46,9 +46,16 @@ TEST(UIImageTest, ScaleAndCrop) {
   EXPECT_EQ(image->croppedToRect(CGRectMake(10, 10, 5, 5)), nullptr);
 }
 
+// Bytes of no picture the app takes (PNG, JPEG, GIF) give none: the 15
+// bytes of a 16-bit PNM header, which an earlier decoder read far past, and
+// a BMP.
 TEST(UIImageTest, BytesThatAreNoImageGiveNoImage) {
+  const foundation::Data pnm{'P', '5', '5', '\n', '\n', '\n', '5', '5', '5', '\n', '\n', '5', '0', '5', '\n'};
+  const foundation::Data bmp{'B', 'M', 0x3A, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0, 0x28, 0, 0, 0, 1, 0, 0, 0, 1,
+                             0, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B,
+                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
   for (const foundation::Data& bytes : {foundation::Data{}, foundation::Data{0x89, 'P', 'N', 'G', 1, 2, 3},
-                                        foundation::Data(100, 0xAB)}) {
+                                        foundation::Data(100, 0xAB), pnm, bmp}) {
     EXPECT_EQ(UIImage::imageWithData(bytes), nullptr);
   }
   EXPECT_EQ(UIImage::imageWithContentsOfFile("/nonexistent/file.png"), nullptr);

@@ -1,5 +1,10 @@
-#include "platform/uikit/GIFDecoder.h"
-
+// GIF through giflib, every frame composed as a browser shows them: each
+// drawn over what its predecessor's disposal left (kept, cleared to
+// transparent, or put back as it was before), transparent where no frame
+// has drawn. Frames are read one at a time, and each is measured against the
+// budget before its pixels are taken, so a small file of many frames costs
+// no more than the limits allow. A frame reaching outside the picture, or
+// bytes that stop being a GIF, end the picture with the frames read so far.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -7,10 +12,11 @@
 #include <cstring>
 #include <memory>
 
-namespace uikit {
+#include "platform/foundation/PictureReaders.h"
+
+namespace foundation::pictures {
 namespace {
 
-constexpr int kChannels = 4;
 // GIF delays count hundredths of a second.
 constexpr double kDelayUnitsPerSecond = 100;
 // Interlaced rows come in four passes: where each starts and its step.
@@ -18,7 +24,7 @@ constexpr std::array<int, 4> kInterlaceStart{0, 4, 2, 1};
 constexpr std::array<int, 4> kInterlaceStep{8, 8, 4, 2};
 
 struct Reader {
-  const foundation::Data& data;
+  const Data& data;
   size_t at = 0;
 };
 
@@ -45,33 +51,36 @@ struct FrameControl {
 // The picture being composed, frame after frame.
 class Composer {
  public:
-  Composer(GifFileType* gif, const GIFLimits& limits)
-      : gif_(gif), limits_(limits), out_{gif->SWidth, gif->SHeight, {}, 0} {}
+  Composer(GifFileType* gif, PictureFrames frames, PictureBudget& budget)
+      : gif_(gif), frames_(frames), budget_(budget), out_{PictureFormat::GIF, gif->SWidth, gif->SHeight, {}, 0} {}
 
-  // Reads the records up to the end; false when a limit is passed.
+  // Reads the records up to the end (or the first frame); false when a
+  // limit is passed.
   bool run() {
     for (;;) {
+      if (!budget_.inTime()) return false;
       GifRecordType type = UNDEFINED_RECORD_TYPE;
       if (DGifGetRecordType(gif_, &type) == GIF_ERROR || type == TERMINATE_RECORD_TYPE) return true;
       if (type == EXTENSION_RECORD_TYPE) {
         if (!readExtension()) return true;
       } else if (type == IMAGE_DESC_RECORD_TYPE) {
         if (DGifGetImageDesc(gif_) == GIF_ERROR || !insidePicture()) return true;
-        if (out_.frames.size() >= limits_.maxFrames || !withinPixels(out_.frames.size() + 1)) return false;
-        if (!readFrame()) return true;
+        const std::size_t read = out_.frames.size();
+        if (!budget_.admitsAnotherFrame(read) || !budget_.admitsFrames(out_.width, out_.height, read + 1)) {
+          return false;
+        }
+        if (!readFrame()) return budget_.failure().empty();
+        if (frames_ == PictureFrames::First) return true;
       } else {
         return true;
       }
     }
   }
 
-  GIFFrames take() { return std::move(out_); }
+  // True when the picture's first frame keeps within the limits.
+  bool admitsFirstFrame() { return budget_.admitsFrames(out_.width, out_.height, 1); }
 
-  bool withinPixels(size_t frames) const {
-    const std::int64_t perFrame = static_cast<std::int64_t>(out_.width) * out_.height;
-    return out_.width > 0 && out_.height > 0 && out_.width <= limits_.maxSide && out_.height <= limits_.maxSide &&
-           perFrame <= limits_.maxPixels && static_cast<std::int64_t>(frames) <= limits_.maxPixels / perFrame;
-  }
+  DecodedPicture take() { return std::move(out_); }
 
  private:
   bool readExtension() {
@@ -97,7 +106,7 @@ class Composer {
   }
 
   // Draws the frame over the canvas and keeps a copy; false when its pixels
-  // run out before its end (the part read is kept).
+  // run out before its end (the part read is kept) or its time is up.
   bool readFrame() {
     if (canvas_.empty()) canvas_.assign(static_cast<size_t>(out_.width) * out_.height * kChannels, 0);
     disposePrevious();
@@ -111,7 +120,7 @@ class Composer {
       const int start = d.Interlace ? kInterlaceStart[pass] : 0;
       const int step = d.Interlace ? kInterlaceStep[pass] : 1;
       for (int y = start; whole && y < d.Height; y += step, ++row) {
-        whole = DGifGetLine(gif_, line.data(), d.Width) == GIF_OK;
+        whole = budget_.inTime() && DGifGetLine(gif_, line.data(), d.Width) == GIF_OK;
         if (whole) drawLine(line, d.Left, d.Top + y, *colours);
       }
       if (!d.Interlace) break;
@@ -155,8 +164,9 @@ class Composer {
   };
 
   GifFileType* gif_;
-  const GIFLimits limits_;
-  GIFFrames out_;
+  const PictureFrames frames_;
+  PictureBudget& budget_;
+  DecodedPicture out_;
   FrameControl control_;
   Drawn previous_;
   std::vector<uint8_t> canvas_;
@@ -165,16 +175,25 @@ class Composer {
 
 }  // namespace
 
-std::optional<GIFFrames> decodeGIF(const foundation::Data& data, const GIFLimits& limits) {
-  Reader reader{data};
+std::optional<DecodedPicture> readGif(const Data& bytes, PictureFrames frames, PictureBudget& budget) {
+  Reader reader{bytes};
   int error = 0;
   const GifFile gif(DGifOpen(&reader, readBytes, &error));
-  if (!gif) return std::nullopt;
-  Composer composer(gif.get(), limits);
-  if (!composer.withinPixels(1) || !composer.run()) return std::nullopt;
-  GIFFrames frames = composer.take();
-  if (frames.frames.empty()) return std::nullopt;
-  return frames;
+  if (!gif) {
+    const char* why = GifErrorString(error);
+    budget.fail(std::string("broken GIF: ") + (why ? why : "unreadable"));
+    return std::nullopt;
+  }
+  Composer composer(gif.get(), frames, budget);
+  if (!composer.admitsFirstFrame()) return std::nullopt;
+  if (frames == PictureFrames::None) return composer.take();
+  if (!composer.run()) return std::nullopt;
+  DecodedPicture picture = composer.take();
+  if (picture.frames.empty()) {
+    budget.fail("GIF without a frame");
+    return std::nullopt;
+  }
+  return picture;
 }
 
-}  // namespace uikit
+}  // namespace foundation::pictures
