@@ -61,8 +61,14 @@ function(tl_library name)
   endif()
 endfunction()
 
-# The longest one test suite (all its cases in one process) may run, in seconds.
-set(TL_TEST_SUITE_TIMEOUT 300)
+# The longest one test suite (all its cases in one process) may run, in
+# seconds; under ThreadSanitizer as many times longer as the tests' own limits
+# (tests/support/Timeouts.h, kBuildSlowdown).
+if(CMAKE_BUILD_TYPE STREQUAL "Tsan")
+  set(TL_TEST_SUITE_TIMEOUT 1200)
+else()
+  set(TL_TEST_SUITE_TIMEOUT 300)
+endif()
 
 # tl_test(<target> [SOURCES ...] DEPS ...)
 # A GoogleTest program from the calling folder's .cpp files (or SOURCES);

@@ -70,8 +70,7 @@ class SharedInstance {
   };
   static Slot& instanceSlot() {
     static Slot slot;
-    [[maybe_unused]] static const bool joined =
-        foundation::SingleInstances::join(foundation::SingleInstances::Layer::App, [] { set(nullptr); });
+    foundation::SingleInstances::use(foundation::SingleInstances::Layer::App, [] { set(nullptr); });
     return slot;
   }
 };

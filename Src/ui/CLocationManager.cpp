@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/foundation/SingleInstances.h"
 #include "platform/foundation/Timer.h"
 #include "platform/uikit/UIDevice.h"
 
@@ -131,8 +132,11 @@ class CLocationManager::Request : public services::CLLocationManagerDelegate,
 };
 
 std::shared_ptr<CLocationManager> CLocationManager::sharedInstance() {
-  static const std::shared_ptr<CLocationManager> instance = std::make_shared<CLocationManager>();
-  return instance;
+  static auto* instance = new std::shared_ptr<CLocationManager>();  // lives for the whole process
+  // A fresh process has located nothing: the next caller makes it anew.
+  foundation::SingleInstances::use(foundation::SingleInstances::Layer::App, [] { instance->reset(); });
+  if (!*instance) *instance = std::make_shared<CLocationManager>();
+  return *instance;
 }
 
 CLocationManager::CLocationManager() = default;

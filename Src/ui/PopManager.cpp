@@ -1,12 +1,16 @@
 #include "Src/ui/PopManager.h"
 
 #include "Src/ui/PopNewView.h"
+#include "platform/foundation/SingleInstances.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScreen.h"
 
 PopManager& PopManager::sharedInstance() {
-  static PopManager* instance = new PopManager();
-  return *instance;
+  static auto* instance = new std::unique_ptr<PopManager>();  // lives for the whole process
+  // A fresh process has no feedback on screen: the next caller makes it anew.
+  foundation::SingleInstances::use(foundation::SingleInstances::Layer::App, [] { instance->reset(); });
+  if (!*instance) instance->reset(new PopManager());
+  return **instance;
 }
 
 std::shared_ptr<uikit::UIWindow> PopManager::window() {

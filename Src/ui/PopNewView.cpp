@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Src/ui/StringFun.h"
+#include "platform/foundation/SingleInstances.h"
 #include "platform/uikit/TextLayout.h"
 #include "platform/uikit/UIScreen.h"
 
@@ -11,8 +12,11 @@ using uikit::CGAffineTransform;
 }  // namespace
 
 std::shared_ptr<PopNewView> PopNewView::sharedInstance() {
-  static const std::shared_ptr<PopNewView> instance = std::make_shared<PopNewView>();
-  return instance;
+  static auto* instance = new std::shared_ptr<PopNewView>();  // lives for the whole process
+  // A fresh process shows no toast: the next caller makes it anew.
+  foundation::SingleInstances::use(foundation::SingleInstances::Layer::App, [] { instance->reset(); });
+  if (!*instance) *instance = std::make_shared<PopNewView>();
+  return *instance;
 }
 
 PopNewView::PopNewView() {

@@ -30,6 +30,13 @@ struct Shared {
 // Lives for the whole process: the registry's reset may run at any time.
 Shared& shared() {
   static auto* instance = new Shared();
+  // The reset drops the client, and with it its engine: the next caller
+  // makes a new one, as a new process does.
+  foundation::SingleInstances::use(foundation::SingleInstances::Layer::Engine, [] {
+    std::shared_ptr<VQClient> dropped;
+    std::lock_guard held(instance->mutex);
+    dropped = std::move(instance->client);
+  });
   return *instance;
 }
 
@@ -38,19 +45,7 @@ Shared& shared() {
 std::shared_ptr<VQClient> VQClient::sharedClient() {
   Shared& slot = shared();
   std::lock_guard lock(slot.mutex);
-  if (!slot.client) {
-    slot.client = std::make_shared<VQClient>();
-    // The reset drops the client, and with it its engine: the next caller
-    // makes a new one, as a new process does.
-    [[maybe_unused]] static const bool joined =
-        foundation::SingleInstances::join(foundation::SingleInstances::Layer::Engine, [] {
-          std::shared_ptr<VQClient> dropped;
-          {
-            std::lock_guard held(shared().mutex);
-            dropped = std::move(shared().client);
-          }
-        });
-  }
+  if (!slot.client) slot.client = std::make_shared<VQClient>();
   return slot.client;
 }
 

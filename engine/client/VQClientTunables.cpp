@@ -15,8 +15,7 @@ std::mutex& tunablesMutex() {
 
 VQClientTunables& installed() {
   static VQClientTunables tunables;
-  [[maybe_unused]] static const bool joined =
-      foundation::SingleInstances::join(foundation::SingleInstances::Layer::Engine, [] { VQClientTunables::reset(); });
+  foundation::SingleInstances::use(foundation::SingleInstances::Layer::Engine, [] { VQClientTunables::reset(); });
   return tunables;
 }
 

@@ -22,6 +22,13 @@ std::mutex& sharedMutex() {
 
 std::shared_ptr<VQOptions>& sharedInstance() {
   static auto* options = new std::shared_ptr<VQOptions>();  // the registry's reset may run at any time
+  // The reset forgets the options: the next start makes them anew, with
+  // the work folder of the home it runs in.
+  foundation::SingleInstances::use(foundation::SingleInstances::Layer::Engine, [] {
+    std::shared_ptr<VQOptions> dropped;
+    std::lock_guard held(sharedMutex());
+    dropped = std::move(*options);
+  });
   return *options;
 }
 
@@ -30,17 +37,7 @@ std::shared_ptr<VQOptions>& sharedInstance() {
 std::shared_ptr<VQOptions> VQOptions::optionsWithAppkey(const std::string& appkey) {
   if (appkey.empty()) return nullptr;
   std::lock_guard lock(sharedMutex());
-  if (!sharedInstance()) {
-    sharedInstance() = std::make_shared<VQOptions>(appkey);
-    // The reset forgets the options: the next start makes them anew, with
-    // the work folder of the home it runs in.
-    [[maybe_unused]] static const bool joined =
-        foundation::SingleInstances::join(foundation::SingleInstances::Layer::Engine, [] {
-          std::shared_ptr<VQOptions> dropped;
-          std::lock_guard held(sharedMutex());
-          dropped = std::move(sharedInstance());
-        });
-  }
+  if (!sharedInstance()) sharedInstance() = std::make_shared<VQOptions>(appkey);
   return sharedInstance();
 }
 

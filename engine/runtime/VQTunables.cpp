@@ -14,8 +14,7 @@ struct Current {
 
 Current& instance() {
   static Current current;
-  [[maybe_unused]] static const bool joined =
-      foundation::SingleInstances::join(foundation::SingleInstances::Layer::Engine, [] { VQTunables::reset(); });
+  foundation::SingleInstances::use(foundation::SingleInstances::Layer::Engine, [] { VQTunables::reset(); });
   return current;
 }
 

@@ -6,8 +6,7 @@ namespace av {
 
 AVAudioSession& AVAudioSession::sharedInstance() {
   static AVAudioSession session;
-  [[maybe_unused]] static const bool joined =
-      foundation::SingleInstances::join(foundation::SingleInstances::Layer::Services, [] { session.reset(); });
+  foundation::SingleInstances::use(foundation::SingleInstances::Layer::Services, [] { session.reset(); });
   return session;
 }
 

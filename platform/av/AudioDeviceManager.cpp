@@ -24,8 +24,7 @@ constexpr std::array<int, 16> kFramePayloadBytes = {12, 13, 15, 17, 19, 20, 26, 
 
 AudioDeviceManager& AudioDeviceManager::sharedInstance() {
   static AudioDeviceManager manager;
-  [[maybe_unused]] static const bool joined =
-      foundation::SingleInstances::join(foundation::SingleInstances::Layer::Services, [] { manager.reset(); });
+  foundation::SingleInstances::use(foundation::SingleInstances::Layer::Services, [] { manager.reset(); });
   return manager;
 }
 

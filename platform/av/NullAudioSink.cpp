@@ -6,8 +6,7 @@ namespace av {
 
 NullAudioSink& NullAudioSink::shared() {
   static NullAudioSink sink;
-  [[maybe_unused]] static const bool joined =
-      foundation::SingleInstances::join(foundation::SingleInstances::Layer::Services, [] { sink.reset(); });
+  foundation::SingleInstances::use(foundation::SingleInstances::Layer::Services, [] { sink.reset(); });
   return sink;
 }
 

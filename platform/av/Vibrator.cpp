@@ -6,8 +6,7 @@ namespace av {
 
 Vibrator& Vibrator::shared() {
   static Vibrator vibrator;
-  [[maybe_unused]] static const bool joined =
-      foundation::SingleInstances::join(foundation::SingleInstances::Layer::Services, [] { vibrator.reset(); });
+  foundation::SingleInstances::use(foundation::SingleInstances::Layer::Services, [] { vibrator.reset(); });
   return vibrator;
 }
 

@@ -8,11 +8,8 @@
 namespace foundation {
 
 NotificationCenter& NotificationCenter::defaultCenter() {
-  static NotificationCenter* center = [] {
-    auto* made = new NotificationCenter();  // lives for the whole process
-    SingleInstances::join(SingleInstances::Layer::Foundation, [made] { made->removeAllObservers(); });
-    return made;
-  }();
+  static auto* center = new NotificationCenter();  // lives for the whole process
+  SingleInstances::use(SingleInstances::Layer::Foundation, [] { center->removeAllObservers(); });
   return *center;
 }
 

@@ -32,11 +32,8 @@ struct Later {
 }  // namespace
 
 RunLoop& RunLoop::main() {
-  static RunLoop* loop = [] {
-    auto* made = new RunLoop();  // lives for the whole process
-    SingleInstances::join(SingleInstances::Layer::Foundation, [made] { made->reset(); });
-    return made;
-  }();
+  static auto* loop = new RunLoop();  // lives for the whole process
+  SingleInstances::use(SingleInstances::Layer::Foundation, [] { loop->reset(); });
   return *loop;
 }
 

@@ -1,21 +1,16 @@
 #include "platform/foundation/SingleInstances.h"
 
 #include <mutex>
-#include <utility>
 #include <vector>
 
 namespace foundation {
 
 namespace {
 
-struct Member {
-  SingleInstances::Layer layer;
-  std::function<void()> reset;
-};
-
 struct Members {
   std::mutex mutex;
-  std::vector<Member> list;  // in the order joined
+  std::vector<SingleInstances::Member*> list;  // in the order joined; each lives for the process
+  std::atomic<std::size_t> freshUses{0};
 };
 
 Members& members() {
@@ -25,21 +20,25 @@ Members& members() {
 
 }  // namespace
 
-bool SingleInstances::join(Layer layer, std::function<void()> reset) {
-  Members& all = members();
-  std::lock_guard lock(all.mutex);
-  all.list.push_back({layer, std::move(reset)});
-  return true;
+void SingleInstances::Member::countFreshUse() {
+  if (fresh_.exchange(false)) members().freshUses.fetch_add(1);
 }
 
-std::size_t SingleInstances::joinedCountForTesting() {
+SingleInstances::Member& SingleInstances::join(Layer layer, std::function<void()> reset) {
+  auto* member = new Member(layer, std::move(reset));
   Members& all = members();
-  std::lock_guard lock(all.mutex);
-  return all.list.size();
+  {
+    std::lock_guard lock(all.mutex);
+    all.list.push_back(member);
+  }
+  all.freshUses.fetch_add(1);
+  return *member;
 }
+
+std::size_t SingleInstances::freshUsesForTesting() { return members().freshUses.load(); }
 
 void SingleInstances::resetAllForTesting() {
-  std::vector<Member> list;
+  std::vector<Member*> list;
   {
     Members& all = members();
     std::lock_guard lock(all.mutex);
@@ -48,9 +47,13 @@ void SingleInstances::resetAllForTesting() {
   // Resets run outside the lock: one may make (and so join) another instance.
   for (Layer layer : {Layer::Screens, Layer::App, Layer::Engine, Layer::Services, Layer::Toolkit, Layer::Foundation}) {
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
-      if (it->layer == layer) it->reset();
+      if ((*it)->layer_ == layer) (*it)->reset_();
     }
   }
+  // Every member is fresh now, those a reset made among them.
+  Members& all = members();
+  std::lock_guard lock(all.mutex);
+  for (Member* member : all.list) member->fresh_.store(true);
 }
 
 }  // namespace foundation

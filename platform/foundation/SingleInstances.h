@@ -6,6 +6,11 @@
 // looks like, and the test environment calls it when a test starts and ends,
 // so no test resets a single instance by hand.
 //
+// Every accessor of a single instance reports each use (use()), so the list
+// knows which instances have been put to use since the last reset: the test
+// support finds a test that reaches one while no test environment is in
+// place, whichever tests ran before it in the process.
+//
 // Reset order, top layer first, so that what a higher layer drops may still
 // reach what lies below it while it goes:
 //   1. Screens    the application: its delegate and windows, which hold every
@@ -27,12 +32,14 @@
 // An instance made during resetAllForTesting() (a destructor asking for a service) is
 // new already; the next resetAllForTesting() resets it.
 //
-// Thread safety: join from any thread (an instance may be made on any
-// thread); resetAllForTesting on the main thread while no other thread uses a single
+// Thread safety: join and use from any thread (an instance may be made and
+// used on any thread); resetAllForTesting on the main thread while no other thread uses a single
 // instance.
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
+#include <utility>
 
 namespace foundation {
 
@@ -40,16 +47,44 @@ class SingleInstances {
  public:
   enum class Layer { Screens, App, Engine, Services, Toolkit, Foundation };
 
-  // Adds one instance's reset; called once, where the instance is made.
-  // Answers true, so a function-local static can hold that its instance
-  // joined: `static const bool joined = SingleInstances::join(...);`.
-  static bool join(Layer layer, std::function<void()> reset);
-  // Runs every reset, in the order above.
+  // One instance's place in the list.
+  class Member {
+   public:
+    Member(Layer layer, std::function<void()> reset) : layer_(layer), reset_(std::move(reset)) {}
+    // Notes the instance in use; the first use since the last reset counts
+    // as putting it to use fresh.
+    void use() {
+      if (fresh_.load(std::memory_order_relaxed)) countFreshUse();
+    }
+
+   private:
+    friend class SingleInstances;
+    void countFreshUse();
+
+    const Layer layer_;
+    const std::function<void()> reset_;
+    std::atomic<bool> fresh_{false};  // a member joins in use
+  };
+
+  // Adds one instance's reset and counts it as put to use fresh; called
+  // once, where the instance is made. The member lives for the process.
+  static Member& join(Layer layer, std::function<void()> reset);
+  // What an accessor calls each time it is asked for its instance: the first
+  // call joins `reset` (each lambda is a type of its own, so each accessor
+  // has one member), every call notes the instance in use.
+  template <class Reset>
+  static void use(Layer layer, Reset reset) {
+    static Member& member = join(layer, std::move(reset));
+    member.use();
+  }
+  // Runs every reset, in the order above; afterwards every instance is fresh
+  // again, as in a new process.
   static void resetAllForTesting();
-  // How many instances have joined so far, ever: the test support compares it
-  // around each test to find instances made while no test environment was in
-  // place.
-  static std::size_t joinedCountForTesting();
+  // How many times, ever, an instance has been put to use fresh: when it
+  // joined, and the first use after each resetAllForTesting(). The test
+  // support compares it around each test to find instances reached while no
+  // test environment was in place.
+  static std::size_t freshUsesForTesting();
 };
 
 }  // namespace foundation

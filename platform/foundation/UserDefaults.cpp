@@ -18,8 +18,7 @@ std::mutex& standardMutex() {
 
 std::shared_ptr<UserDefaults>& standardSlot() {
   static std::shared_ptr<UserDefaults> slot;
-  [[maybe_unused]] static const bool joined =
-      SingleInstances::join(SingleInstances::Layer::Foundation, &UserDefaults::resetStandardUserDefaults);
+  SingleInstances::use(SingleInstances::Layer::Foundation, &UserDefaults::resetStandardUserDefaults);
   return slot;
 }
 

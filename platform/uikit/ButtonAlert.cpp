@@ -17,8 +17,7 @@ constexpr double kSeparatorWhite = 0.8;
 // The alerts on screen (main thread only), oldest first.
 std::vector<std::shared_ptr<ButtonAlert>>& onScreen() {
   static std::vector<std::shared_ptr<ButtonAlert>> alerts;
-  [[maybe_unused]] static const bool joined =
-      foundation::SingleInstances::join(foundation::SingleInstances::Layer::Toolkit, [] { ButtonAlert::reset(); });
+  foundation::SingleInstances::use(foundation::SingleInstances::Layer::Toolkit, [] { ButtonAlert::reset(); });
   return alerts;
 }
 

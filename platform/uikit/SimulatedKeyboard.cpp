@@ -59,8 +59,7 @@ CGRect below(double height) {
 
 SimulatedKeyboard& SimulatedKeyboard::shared() {
   static SimulatedKeyboard keyboard;
-  [[maybe_unused]] static const bool joined =
-      foundation::SingleInstances::join(foundation::SingleInstances::Layer::Toolkit, [] { keyboard.reset(); });
+  foundation::SingleInstances::use(foundation::SingleInstances::Layer::Toolkit, [] { keyboard.reset(); });
   return keyboard;
 }
 

@@ -8,8 +8,7 @@ namespace uikit {
 
 UIApplication& UIApplication::sharedApplication() {
   static UIApplication application;
-  [[maybe_unused]] static const bool joined =
-      foundation::SingleInstances::join(foundation::SingleInstances::Layer::Screens, [] { application.reset(); });
+  foundation::SingleInstances::use(foundation::SingleInstances::Layer::Screens, [] { application.reset(); });
   return application;
 }
 

@@ -8,8 +8,7 @@ namespace uikit {
 
 UIDevice& UIDevice::currentDevice() {
   static UIDevice device;
-  [[maybe_unused]] static const bool joined =
-      foundation::SingleInstances::join(foundation::SingleInstances::Layer::Toolkit, [] { device.reset(); });
+  foundation::SingleInstances::use(foundation::SingleInstances::Layer::Toolkit, [] { device.reset(); });
   return device;
 }
 

@@ -6,8 +6,7 @@ namespace uikit {
 
 UIPasteboard& UIPasteboard::generalPasteboard() {
   static UIPasteboard pasteboard;
-  [[maybe_unused]] static const bool joined =
-      foundation::SingleInstances::join(foundation::SingleInstances::Layer::Toolkit, [] { pasteboard.reset(); });
+  foundation::SingleInstances::use(foundation::SingleInstances::Layer::Toolkit, [] { pasteboard.reset(); });
   return pasteboard;
 }
 

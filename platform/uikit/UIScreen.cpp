@@ -6,8 +6,7 @@ namespace uikit {
 
 UIScreen& UIScreen::mainScreen() {
   static UIScreen screen;
-  [[maybe_unused]] static const bool joined =
-      foundation::SingleInstances::join(foundation::SingleInstances::Layer::Toolkit, [] { screen.reset(); });
+  foundation::SingleInstances::use(foundation::SingleInstances::Layer::Toolkit, [] { screen.reset(); });
   return screen;
 }
 

@@ -51,15 +51,4 @@ std::string resolveInclude(const std::string& fromFolder, const IncludeLine& inc
   return fs::path(include.spelled).lexically_normal().generic_string();
 }
 
-std::string bracedBody(const std::string& text, std::size_t from) {
-  const auto open = text.find('{', from);
-  if (open == std::string::npos) return {};
-  int depth = 0;
-  for (auto at = open; at < text.size(); ++at) {
-    if (text[at] == '{') ++depth;
-    if (text[at] == '}' && --depth == 0) return text.substr(open + 1, at - open - 1);
-  }
-  return text.substr(open + 1);
-}
-
 }  // namespace layouttest

@@ -33,8 +33,4 @@ std::optional<IncludeLine> parseInclude(const std::string& line);
 // spelling of one file gives one path.
 std::string resolveInclude(const std::string& fromFolder, const IncludeLine& include);
 
-// The body of the braced block opening at or after `from` (the text between
-// its braces); empty when there is none.
-std::string bracedBody(const std::string& text, std::size_t from);
-
 }  // namespace layouttest

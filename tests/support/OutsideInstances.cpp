@@ -1,6 +1,7 @@
 #include "tests/support/OutsideInstances.h"
 
 #include "platform/foundation/SingleInstances.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace supporttest {
 
@@ -18,23 +19,28 @@ void OutsideInstances::environmentStarts() {
 }
 
 void OutsideInstances::environmentEnded() {
-  if (--active_ == 0) mark_ = foundation::SingleInstances::joinedCountForTesting();
+  if (--active_ == 0) mark_ = foundation::SingleInstances::freshUsesForTesting();
 }
 
 void OutsideInstances::OnTestStart(const ::testing::TestInfo&) {
-  made_ = 0;
-  mark_ = foundation::SingleInstances::joinedCountForTesting();
+  if (foundation::SingleInstances::freshUsesForTesting() != mark_) resetOutsideInstances();
+  reached_ = 0;
+  mark_ = foundation::SingleInstances::freshUsesForTesting();
 }
 
 void OutsideInstances::OnTestEnd(const ::testing::TestInfo& test) {
   if (active_ == 0) countSinceMark();
-  if (made_ > 0) {
-    ADD_FAILURE() << test.test_suite_name() << "." << test.name() << " made " << made_
+  if (reached_ > 0) {
+    ADD_FAILURE() << test.test_suite_name() << "." << test.name() << " reached " << reached_
                   << " single instance(s) while no supporttest::TestEnvironment was in place; "
                   << "they would reach the next test";
+    resetOutsideInstances();
   }
+  mark_ = foundation::SingleInstances::freshUsesForTesting();
 }
 
-void OutsideInstances::countSinceMark() { made_ += foundation::SingleInstances::joinedCountForTesting() - mark_; }
+void OutsideInstances::countSinceMark() { reached_ += foundation::SingleInstances::freshUsesForTesting() - mark_; }
+
+void OutsideInstances::resetOutsideInstances() { const TestEnvironment fresh; }
 
 }  // namespace supporttest

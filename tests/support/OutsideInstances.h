@@ -1,11 +1,15 @@
 #pragma once
-// OutsideInstances: fails a test that makes a single instance
+// OutsideInstances: fails a test that reaches a single instance
 // (foundation::SingleInstances) while no TestEnvironment is in place. Such an
 // instance would outlive the test and reach the next one, so the test fails,
-// named, with how many it made. It compares the joined count when the test
+// named, with how many it reached, and every single instance is reset before
+// the next test starts. It compares the count of instances put to use fresh
+// (made, or used for the first time since the last reset) when the test
 // starts, when its first environment starts, when its last environment ends
-// and when the test ends. An instance made once already in this process (by
-// an earlier test, inside its environment) joins no more, so it is not seen.
+// and when the test ends. Every environment leaves each instance fresh, so
+// what an earlier test in the process made does not hide a later test's use.
+// Instances reached before the first test or between tests (a static's
+// constructor, a listener) are reset before the next test starts.
 //
 // The test programs' main installs the shared listener (TestMain.cpp);
 // every TestEnvironment tells it when it starts and ends.
@@ -32,10 +36,13 @@ class OutsideInstances : public ::testing::EmptyTestEventListener {
 
  private:
   void countSinceMark();
+  // Resets every single instance in an environment of its own, so what the
+  // resets write lands in its home, not in the process's.
+  void resetOutsideInstances();
 
   int active_ = 0;
-  std::size_t mark_ = 0;
-  std::size_t made_ = 0;
+  std::size_t mark_ = 0;  // the count when the listener last saw every instance fresh or counted
+  std::size_t reached_ = 0;
 };
 
 }  // namespace supporttest

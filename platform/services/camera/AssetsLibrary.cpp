@@ -64,12 +64,11 @@ uikit::UIImagePtr scaledPixels(const uikit::UIImage& image, double factor) {
 PhotoLibraryDevice& PhotoLibraryDevice::shared() {
   static PhotoLibraryDevice device;
   // A fresh process: the default root, nothing decided, the user allows.
-  [[maybe_unused]] static const bool joined =
-      foundation::SingleInstances::join(foundation::SingleInstances::Layer::Services, [] {
-        device.setRootFolder("");
-        device.setAuthorizationStatus(ALAuthorizationStatus::NotDetermined);
-        device.setPromptAnswer(true);
-      });
+  foundation::SingleInstances::use(foundation::SingleInstances::Layer::Services, [] {
+    device.setRootFolder("");
+    device.setAuthorizationStatus(ALAuthorizationStatus::NotDetermined);
+    device.setPromptAnswer(true);
+  });
   return device;
 }
 

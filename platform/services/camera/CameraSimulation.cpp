@@ -25,8 +25,7 @@ uikit::UIImagePtr filmedScene(UIImagePickerControllerCameraDevice device) {
 
 CameraSimulation& CameraSimulation::shared() {
   static CameraSimulation simulation;
-  [[maybe_unused]] static const bool joined =
-      foundation::SingleInstances::join(foundation::SingleInstances::Layer::Services, [] { simulation.reset(); });
+  foundation::SingleInstances::use(foundation::SingleInstances::Layer::Services, [] { simulation.reset(); });
   return simulation;
 }
 

@@ -7,8 +7,7 @@ namespace services {
 
 DevicePermissions& DevicePermissions::shared() {
   static DevicePermissions permissions;
-  [[maybe_unused]] static const bool joined =
-      foundation::SingleInstances::join(foundation::SingleInstances::Layer::Services, [] { permissions.reset(); });
+  foundation::SingleInstances::use(foundation::SingleInstances::Layer::Services, [] { permissions.reset(); });
   return permissions;
 }
 

@@ -7,8 +7,7 @@ namespace services {
 
 LocationSimulation& LocationSimulation::shared() {
   static LocationSimulation simulation;
-  [[maybe_unused]] static const bool joined =
-      foundation::SingleInstances::join(foundation::SingleInstances::Layer::Services, [] { simulation.reset(); });
+  foundation::SingleInstances::use(foundation::SingleInstances::Layer::Services, [] { simulation.reset(); });
   return simulation;
 }
 

@@ -51,8 +51,8 @@ SKPaymentTransaction fromValue(const foundation::Value& v) {
 
 std::shared_ptr<SKPaymentQueue>& defaultQueueSlot() {
   static std::shared_ptr<SKPaymentQueue> queue;
-  [[maybe_unused]] static const bool joined = foundation::SingleInstances::join(
-      foundation::SingleInstances::Layer::Services, [] { SKPaymentQueue::resetDefaultQueueForTesting(); });
+  foundation::SingleInstances::use(foundation::SingleInstances::Layer::Services,
+                                   [] { SKPaymentQueue::resetDefaultQueueForTesting(); });
   return queue;
 }
 
@@ -171,8 +171,7 @@ void SKPaymentQueue::save() {
 
 StoreSimulation& StoreSimulation::shared() {
   static StoreSimulation simulation;
-  [[maybe_unused]] static const bool joined =
-      foundation::SingleInstances::join(foundation::SingleInstances::Layer::Services, [] { simulation.reset(); });
+  foundation::SingleInstances::use(foundation::SingleInstances::Layer::Services, [] { simulation.reset(); });
   return simulation;
 }
 

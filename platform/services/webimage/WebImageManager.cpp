@@ -27,13 +27,10 @@ void WebImageOperation::cancel() {
 
 WebImageManager& WebImageManager::sharedManager() {
   // Lives for the process: its HTTP worker must outlive every request.
-  static WebImageManager* manager = [] {
-    auto* made = new WebImageManager(defaultOptions());
-    // A fresh process holds no picture in memory; the disk cache lives in the home.
-    foundation::SingleInstances::join(foundation::SingleInstances::Layer::Services,
-                                      [made] { made->cache().memoryCache().removeAllObjects(); });
-    return made;
-  }();
+  static auto* manager = new WebImageManager(defaultOptions());
+  // A fresh process holds no picture in memory; the disk cache lives in the home.
+  foundation::SingleInstances::use(foundation::SingleInstances::Layer::Services,
+                                   [] { manager->cache().memoryCache().removeAllObjects(); });
   return *manager;
 }
 

@@ -11,13 +11,15 @@
 #include <functional>
 #include <mutex>
 
+#include "tests/support/Timeouts.h"
+
 namespace peers {
 
 namespace {
 
 constexpr const char* kHost = "127.0.0.1";
 // How long start() waits for the server thread to accept.
-constexpr auto kStartWait = std::chrono::milliseconds(2000);
+constexpr auto kStartWait = supporttest::scaled(std::chrono::milliseconds(2000));
 // Descriptors searched for the connections a peer accepted.
 constexpr int kMaxScannedDescriptor = 4096;
 

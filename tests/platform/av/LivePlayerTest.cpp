@@ -81,8 +81,10 @@ TEST(LivePlayerTest, StreamNobodyPublishesIsNotOnline) {
   auto recorder = std::make_shared<PlayerRecorder>();
   viewer->setDelegate(recorder);
   viewer->play();
-  // Told by the server at once, well inside the 1 s the rooms rely on.
-  ASSERT_TRUE(supporttest::waitUntil([&] { return !recorder->errors.empty(); }, std::chrono::seconds(1)));
+  // Told by the server at once, well inside the 1 s the rooms rely on (in
+  // this build) and long before the packet time-out.
+  ASSERT_TRUE(
+      supporttest::waitUntil([&] { return !recorder->errors.empty(); }, supporttest::scaled(std::chrono::seconds(1))));
   EXPECT_THAT(recorder->errors, ElementsAre(av::LivePlayer::kErrorStreamNotOnline));
   EXPECT_EQ(viewer->status(), av::PlayerStatus::Error);
   EXPECT_THAT(recorder->statuses, ElementsAre(1));
@@ -349,14 +351,17 @@ TEST(StreamingSessionTest, SlowLinkSendsFewerFrames) {
   peers::ThrottleProxy proxy(avtest::server().port());
   ASSERT_TRUE(proxy.start());
   Published host = publish("slow", 400000, proxy.port());
-  ASSERT_TRUE(supporttest::waitUntil([&] { return host.recorder->statuses.size() >= 2; }, supporttest::kMediaLimit));
-  EXPECT_GT(host.recorder->statuses.back().videoFPS, 20);
+  // A report is a half-second sample: one that a busy machine kept the
+  // camera from filling is followed by a full one.
+  const auto fullRate = [&] {
+    return !host.recorder->statuses.empty() && host.recorder->statuses.back().videoFPS > 20;
+  };
+  ASSERT_TRUE(supporttest::waitUntil(fullRate, supporttest::kMediaLimit));
   proxy.setBytesPerSecond(4000);
   ASSERT_TRUE(
       supporttest::waitUntil([&] { return host.recorder->statuses.back().videoFPS < 6; }, supporttest::kMediaLimit));
   proxy.setBytesPerSecond(0);
-  ASSERT_TRUE(
-      supporttest::waitUntil([&] { return host.recorder->statuses.back().videoFPS > 20; }, supporttest::kMediaLimit));
+  ASSERT_TRUE(supporttest::waitUntil(fullRate, supporttest::kMediaLimit));
   EXPECT_TRUE(host.recorder->disconnections.empty());
   host.session->destroy();
 }

@@ -17,14 +17,14 @@
 #include "platform/av/StreamingSession.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/peers/rtmp/RtmpServer.h"
+#include "tests/support/Timeouts.h"
 #include "tests/support/Wait.h"
 
 namespace avtest {
 
 // Short media times for tests. A new viewer starts at the next key frame,
 // so test streams make one every kKeyFrameInterval frames, well inside the
-// packet time-out.
-inline constexpr double kPacketTimeoutSeconds = 1.0;
+// packet time-out (supporttest::kMediaTimeoutSeconds).
 inline constexpr int kKeyFrameInterval = 10;
 inline constexpr double kStatusIntervalSeconds = 0.5;
 
@@ -62,8 +62,8 @@ inline std::shared_ptr<av::StreamingSession> makeSession(int port, const std::st
                                                          int keyFrameInterval = kKeyFrameInterval) {
   av::StreamingTunables tunables;
   tunables.statusIntervalSeconds = kStatusIntervalSeconds;
-  tunables.openTimeoutSeconds = 3;
-  tunables.sendTimeoutSeconds = 3;
+  tunables.openTimeoutSeconds = supporttest::kMediaTimeoutSeconds;
+  tunables.sendTimeoutSeconds = supporttest::kMediaTimeoutSeconds;
   // The tests read the frame numbers of what the player shows.
   tunables.stampFrameNumbers = true;
   if (keyFrameInterval != video->videoMaxKeyframeInterval) {
@@ -79,7 +79,7 @@ inline std::shared_ptr<av::StreamingSession> makeSession(int port, const std::st
 
 inline std::shared_ptr<av::LivePlayer> makePlayer(const std::string& url) {
   av::PlayerOptions options = av::PlayerOptions::defaultOptions();
-  options.setOptionValue(av::kPlayerOptionKeyTimeoutIntervalForMediaPackets, kPacketTimeoutSeconds);
+  options.setOptionValue(av::kPlayerOptionKeyTimeoutIntervalForMediaPackets, supporttest::kMediaTimeoutSeconds);
   options.setOptionValue(av::kPlayerOptionKeyMaxL1BufferDuration, 2000);
   options.setOptionValue(av::kPlayerOptionKeyMaxL2BufferDuration, 2000);
   return av::makeRtmpLivePlayer(url, options);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/OutsideInstances.h"
+#include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -115,7 +118,7 @@ TEST(SingleInstancesTest, ATestMakingInstancesOutsideAnEnvironmentFailsNamed) {
   listener.environmentEnded();
   joinRecording(Layer::App, "made after");
   EXPECT_NONFATAL_FAILURE(listener.OnTestEnd(test),
-                          "SingleInstancesTest.ATestMakingInstancesOutsideAnEnvironmentFailsNamed made 2 single");
+                          "SingleInstancesTest.ATestMakingInstancesOutsideAnEnvironmentFailsNamed reached 2 single");
 }
 
 TEST(SingleInstancesTest, ATestMakingInstancesOnlyInsideAnEnvironmentPasses) {
@@ -127,6 +130,45 @@ TEST(SingleInstancesTest, ATestMakingInstancesOnlyInsideAnEnvironmentPasses) {
   joinRecording(Layer::App, "made inside");
   listener.environmentEnded();
   listener.OnTestEnd(test);  // adds no failure, or this test fails
+}
+
+// The verdicts of the probe program's tests (OutsideInstancesProbe.*), in the
+// order they ran, after a run with `arguments` in a home of its own: for each
+// test, "OK" or "FAILED" per run.
+std::map<std::string, std::vector<std::string>> probeVerdicts(const std::string& arguments) {
+  const supporttest::TemporaryFolder home;
+  const std::string command = "HOME='" + home.path() + "' '" + TL_OUTSIDE_INSTANCES_PROBE + "' " + arguments + " 2>&1";
+  std::map<std::string, std::vector<std::string>> verdicts;
+  FILE* output = popen(command.c_str(), "r");
+  if (!output) return verdicts;
+  const std::string prefix = "OutsideInstancesProbe.";
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, output)) {
+    // A test's own verdict line ends in its time, "(N ms)"; the summary's does not.
+    const std::string line = buffer;
+    const auto name = line.find(prefix);
+    if (name == std::string::npos || line.find(" ms)") == std::string::npos) continue;
+    const std::string test = line.substr(name + prefix.size(), line.find(' ', name) - name - prefix.size());
+    if (line.starts_with("[       OK ]")) verdicts[test].push_back("OK");
+    if (line.starts_with("[  FAILED  ]")) verdicts[test].push_back("FAILED");
+  }
+  pclose(output);
+  return verdicts;
+}
+
+using Verdicts = std::map<std::string, std::vector<std::string>>;
+
+// A test reaching the user defaults outside any environment fails alone, after
+// a test that made them inside one, and again after its own failure (the
+// instances it reached are reset, so they are fresh for the next test).
+TEST(SingleInstancesTest, ATestReachingAnInstanceOutsideAnEnvironmentFailsWhateverRanBefore) {
+  const std::vector<std::pair<std::string, Verdicts>> cases = {
+      {"--gtest_filter=OutsideInstancesProbe.Outside", {{"Outside", {"FAILED"}}}},
+      {"--gtest_filter=OutsideInstancesProbe.Inside:OutsideInstancesProbe.Outside",
+       {{"Inside", {"OK"}}, {"Outside", {"FAILED"}}}},
+      {"--gtest_filter=OutsideInstancesProbe.Outside --gtest_repeat=2", {{"Outside", {"FAILED", "FAILED"}}}},
+  };
+  for (const auto& [arguments, expected] : cases) EXPECT_EQ(probeVerdicts(arguments), expected) << arguments;
 }
 
 }  // namespace

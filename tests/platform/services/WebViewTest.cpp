@@ -135,7 +135,7 @@ TEST(JSContextTest, NativeWorkOnHugeValuesStopsAtTheTimeBudget) {
       {"backtracking", "var t = 'a'.repeat(40) + 'b'; try { /^(?:a|a)*$/.test(t); } catch (e) {} /^(?:a|a)*$/.test(t);"},
   };
   // Far above the budget: only work that escapes it takes this long.
-  constexpr double kStoppedWithinSeconds = 3;
+  constexpr double kStoppedWithinSeconds = supporttest::scaledSeconds(3);
   for (const auto& [name, script] : cases) {
     JSContextLimits limits;
     limits.timeBudgetSeconds = 0.2;

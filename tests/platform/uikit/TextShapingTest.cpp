@@ -9,6 +9,7 @@
 #include "platform/uikit/ViewRenderer.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Timeouts.h"
 
 namespace uikit {
 namespace {
@@ -116,7 +117,7 @@ TEST(TextShapingTest, AHugeTextIsMeasuredAndDrawnInBoundedTime) {
   // A guard for one measuring and drawing, far above what the bounded work
   // takes even in a sanitised build on a busy machine (well under a second),
   // and below what laying out the whole million-letter word took.
-  constexpr auto kGuard = std::chrono::seconds(4);
+  constexpr auto kGuard = supporttest::scaled(std::chrono::seconds(4));
   std::string emoji;
   for (int i = 0; i < 10000; ++i) emoji += "😀";
   for (const std::string& text : {std::string(1 << 20, 'w'), emoji}) {

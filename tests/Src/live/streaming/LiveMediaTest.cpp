@@ -95,7 +95,7 @@ class LiveMediaTest : public testing::Test {
 
   std::shared_ptr<PLPlayerManager> watch(const std::string& title) {
     PLPlayerManager::Settings settings;
-    settings.timeoutIntervalForMediaPackets = 3;
+    settings.timeoutIntervalForMediaPackets = supporttest::kMediaTimeoutSeconds;
     return PLPlayerManager::initWithURL(rtmpServer().streamUrl(title), std::make_shared<uikit::UIView>(), settings);
   }
 

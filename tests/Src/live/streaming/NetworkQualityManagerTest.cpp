@@ -23,8 +23,9 @@ using testing::HasSubstr;
 
 constexpr double kDeadlineSeconds = 3;
 constexpr double kStepTimeoutSeconds = 0.5;
-// Real seconds a run may take in all: the deadline, the token and the upload.
-constexpr double kRunLimitSeconds = kDeadlineSeconds + 5;
+// Real seconds a run may take in all: the deadline, the token and the upload
+// (slower in a slower build).
+constexpr double kRunLimitSeconds = kDeadlineSeconds + supporttest::scaledSeconds(5);
 constexpr supporttest::Limit kRunLimit{static_cast<long>(kRunLimitSeconds * 1000)};
 constexpr int kUploadAnswerDelayMs = 500;
 
