@@ -32,6 +32,12 @@ char32_t presentationKey(char32_t codePoint, char32_t next) {
   return asPicture(codePoint, next) ? codePoint + kCodePointLimit : codePoint;
 }
 
+// The face whose missing-glyph box (its glyph 0) draws a character no face
+// has: the Latin one, the first of the chain.
+constexpr int kMissingGlyphFace = 0;
+
+bool isControl(char32_t codePoint) { return codePoint < 0x20 || codePoint == 0x7f; }
+
 bool hasGlyph(void* face, char32_t codePoint) { return FT_Get_Char_Index(static_cast<FT_Face>(face), codePoint) != 0; }
 
 // Advance in ems of a glyph of a face that has only bitmaps (the colour
@@ -73,6 +79,7 @@ FontFace::FontFace(const std::vector<std::string>& textPaths, const std::string&
     faces_.push_back(face);
     paths_.push_back(path);
   }
+  hasTextFace_ = !faces_.empty();
   FT_Face emoji = nullptr;
   if (FT_New_Face(library, emojiPath.c_str(), 0, &emoji) == 0) {
     emojiFace_ = static_cast<int>(faces_.size());
@@ -83,6 +90,9 @@ FontFace::FontFace(const std::vector<std::string>& textPaths, const std::string&
 
 FontFace::~FontFace() {
   for (void* face : faces_) FT_Done_Face(static_cast<FT_Face>(face));
+  for (auto& [index, face] : scriptFtFaces_) {
+    if (face) FT_Done_Face(static_cast<FT_Face>(face));
+  }
   if (library_) FT_Done_FreeType(static_cast<FT_Library>(library_));
 }
 
@@ -91,14 +101,42 @@ int FontFace::faceFor(char32_t codePoint, char32_t next) {
   auto it = faceCache_.find(key);
   if (it != faceCache_.end()) return it->second;
   int found = -1;
-  if (!u_hasBinaryProperty(static_cast<UChar32>(codePoint), UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) {
+  if (!isControl(codePoint) && !u_hasBinaryProperty(static_cast<UChar32>(codePoint), UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) {
     if (emojiFace_ >= 0 && asPicture(codePoint, next) && hasGlyph(faces_[emojiFace_], codePoint)) found = emojiFace_;
     for (size_t i = 0; i < faces_.size() && found < 0; ++i) {
       if (hasGlyph(faces_[i], codePoint)) found = static_cast<int>(i);
     }
+    if (found < 0) {
+      const int file = scriptFaces_.fileFor(library_, codePoint);
+      if (file >= 0) found = static_cast<int>(faces_.size()) + file;
+    }
+    if (found < 0 && hasTextFace_) found = kMissingGlyphFace;
   }
   faceCache_.emplace(key, found);
   return found;
+}
+
+void* FontFace::ftFace(int face) {
+  if (face < static_cast<int>(faces_.size())) return faces_[static_cast<size_t>(face)];
+  auto it = scriptFtFaces_.find(face);
+  if (it != scriptFtFaces_.end()) return it->second;
+  FT_Face opened = nullptr;
+  const std::string& file = scriptFaces_.files()[static_cast<size_t>(face) - faces_.size()];
+  if (FT_New_Face(static_cast<FT_Library>(library_), file.c_str(), 0, &opened) != 0) opened = nullptr;
+  scriptFtFaces_.emplace(face, opened);
+  return opened;
+}
+
+bool FontFace::covers(int face, char32_t codePoint) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  void* opened = face >= 0 ? ftFace(face) : nullptr;
+  return opened && hasGlyph(opened, codePoint);
+}
+
+std::string FontFace::path(int face) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (face < static_cast<int>(faces_.size())) return paths_[static_cast<size_t>(face)];
+  return scriptFaces_.files()[static_cast<size_t>(face) - faces_.size()];
 }
 
 std::vector<int> FontFace::facesFor(const std::vector<char32_t>& codePoints) {
@@ -120,7 +158,7 @@ double FontFace::emojiAdvanceEm(unsigned glyph) {
 }
 
 double FontFace::advanceEm(char32_t codePoint, char32_t next) {
-  if (codePoint < 0x20 || codePoint == 0x7f) return 0;
+  if (isControl(codePoint)) return 0;
   const char32_t key = presentationKey(codePoint, next);
   auto it = advanceCache_.find(key);
   if (it != advanceCache_.end()) return it->second;
@@ -128,8 +166,7 @@ double FontFace::advanceEm(char32_t codePoint, char32_t next) {
   const int index = faceFor(codePoint, next);
   if (index < 0) {
     if (u_hasBinaryProperty(static_cast<UChar32>(codePoint), UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) em = 0;
-  } else {
-    FT_Face face = static_cast<FT_Face>(faces_[index]);
+  } else if (FT_Face face = static_cast<FT_Face>(ftFace(index))) {
     const FT_UInt glyph = FT_Get_Char_Index(face, codePoint);
     FT_Fixed units = 0;
     if (!FT_IS_SCALABLE(face)) {

@@ -2,16 +2,19 @@
 // The toolkit's typeface, read with FreeType from the fonts that
 // scripts/setup installs, so text measures the same on every machine: a
 // Latin face first, the CJK fallback face after it (the fallback has no
-// Latin letters) and a colour emoji face last. Each character takes the
-// first face that has a glyph for it, except that an emoji shown as a
-// picture takes the emoji face first (the Latin face draws some emoji as
-// outlines): by default, or asked for by the variation selector U+FE0F
-// after it (U+FE0E asks for text). Characters that never show (variation selectors,
-// joiners) take no face and no room. Metrics are unhinted design metrics
-// scaled to the point size (one point is one pixel at 72 dpi); an emoji's
-// advance is its bitmap's at the face's one size, scaled the same way. Line
-// metrics are the largest of the text faces, so every script fits the same
-// line height; emoji fit within it.
+// Latin letters) and a colour emoji face; after these, the script faces
+// (ScriptFaces.h) for the scripts those three lack (Thai, Devanagari and the
+// rest). Each character takes the first face that has a glyph for it, except
+// that an emoji shown as a picture takes the emoji face first (the Latin face
+// draws some emoji as outlines): by default, or asked for by the variation
+// selector U+FE0F after it (U+FE0E asks for text). A character no face has
+// takes the Latin face, which draws it as its missing-glyph box. Characters
+// that never show (variation selectors, joiners) take no face and no room.
+// Metrics are unhinted design metrics scaled to the point size (one point is
+// one pixel at 72 dpi); an emoji's advance is its bitmap's at the face's one
+// size, scaled the same way. Line metrics are the largest of the Latin and
+// CJK faces, so every line keeps the same height whatever script it holds;
+// emoji fit within it.
 //
 // Thread safety: all members may be called from any thread (one mutex).
 
@@ -19,6 +22,8 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/uikit/ScriptFaces.h"
 
 namespace uikit {
 
@@ -43,10 +48,12 @@ class FontFace {
   double descender(double pointSize) const { return descenderEm_ * pointSize; }
   double leading(double pointSize) const { return leadingEm_ * pointSize; }
   // The face that draws each code point of `codePoints` (followed by the
-  // next one), as an index into the chain; -1 for none.
+  // next one), as an index into the chain; -1 for characters that never show.
   std::vector<int> facesFor(const std::vector<char32_t>& codePoints);
+  // Whether face `face` has a glyph for `codePoint`.
+  bool covers(int face, char32_t codePoint);
   // The font file of a face of the chain.
-  const std::string& path(int face) const { return paths_[static_cast<size_t>(face)]; }
+  std::string path(int face);
   bool isEmojiFace(int face) const { return face >= 0 && face == emojiFace_; }
   // Advance in ems of a glyph of the emoji face, from its bitmap (the
   // face's own metrics round differently).
@@ -59,14 +66,20 @@ class FontFace {
   // Advance in ems; 0 for control characters and characters that never show.
   double advanceEm(char32_t codePoint, char32_t next);
   // The face that draws `codePoint` followed by `next`, as an index into
-  // faces_; -1 for none.
+  // the chain; -1 for characters that never show.
   int faceFor(char32_t codePoint, char32_t next);
+  // The FreeType face of a face of the chain, opened when first asked for;
+  // null when it cannot be opened.
+  void* ftFace(int face);
 
   std::mutex mutex_;
   void* library_ = nullptr;   // FT_Library
-  std::vector<void*> faces_;  // FT_Face, in fallback order
-  std::vector<std::string> paths_;  // the file of each face
+  std::vector<void*> faces_;  // FT_Face of the Latin, CJK and emoji faces, in fallback order
+  std::vector<std::string> paths_;  // the file of each of faces_
   int emojiFace_ = -1;              // index of the emoji face; -1 when it cannot be opened
+  bool hasTextFace_ = false;        // whether the Latin or the CJK face opened
+  ScriptFaces scriptFaces_;         // the chain's faces from faces_.size() on
+  std::unordered_map<int, void*> scriptFtFaces_;  // FT_Face of the script faces opened, by face
   double ascenderEm_ = 0.9;
   double descenderEm_ = 0.25;
   double leadingEm_ = 0;

@@ -62,7 +62,7 @@ GlyphFaces::Glyph GlyphFaces::colourGlyph(void* handle, unsigned index) {
 }
 
 GlyphFaces::Glyph GlyphFaces::glyphFor(int faceIndex, unsigned index, bool bold) {
-  const std::string& path = FontFace::shared().path(faceIndex);
+  const std::string path = FontFace::shared().path(faceIndex);
   std::lock_guard<std::mutex> lock(mutex_);
   auto* face = static_cast<FT_Face>(ftFace(path, false));
   if (face && FT_HAS_COLOR(face) && !FT_IS_SCALABLE(face)) return colourGlyph(face, index);

@@ -18,16 +18,12 @@ struct Piece {
   uint64_t units;
   double advance;
   bool space;
-  bool breakBefore;
-  bool breakAfter;
+  bool breakBefore;  // a line may break before it
   const ShapedCluster* cluster;
   const ShapedGlyph* glyphs;  // the cluster's, in the shaped text
 };
 
 bool isParagraphBreak(char16_t c) { return c == u'\n' || c == u'\r' || c == 0x2029; }
-
-// CJK scripts, full-width forms and pictographs allow a break on either side.
-bool isIdeographic(char32_t cp) { return cp >= 0x2E80; }
 
 UIFontPtr fontAt(const NSAttributedString& text, uint64_t index) {
   UIFontPtr font = text.attributesAtIndex(index).font;
@@ -55,9 +51,8 @@ std::vector<Piece> piecesOf(const NSAttributedString& text, const ShapedText& sh
     const uint64_t index = begin + cluster.index;
     const char32_t cp = cluster.first;
     const bool space = cp == U' ' || cp == U'\t';
-    const bool ideo = isIdeographic(cp);
-    pieces.push_back({index, cluster.units, advanceAt(text, index, cluster), space, ideo, space || ideo || cp == U'-',
-                      &cluster, shaped.glyphs.data() + cluster.glyph});
+    pieces.push_back({index, cluster.units, advanceAt(text, index, cluster), space, cluster.breakBefore, &cluster,
+                      shaped.glyphs.data() + cluster.glyph});
   }
   return pieces;
 }
@@ -168,10 +163,9 @@ void TextLayout::layoutParagraph(const NSAttributedString& text, uint64_t begin,
     size_t k = start;
     for (; k < n; ++k) {
       const Piece& piece = pieces[k];
-      if (k > start && !piece.space && pen + piece.advance > available + kEpsilon) break;
       if (k > start && piece.breakBefore) lastBreak = k;
+      if (k > start && !piece.space && pen + piece.advance > available + kEpsilon) break;
       pen += piece.advance;
-      if (piece.breakAfter) lastBreak = k + 1;
     }
     size_t stop = k;
     if (k < n && wordWrap && lastBreak > start) stop = lastBreak;

@@ -1,8 +1,9 @@
 #pragma once
 // Line layout of attributed text with the toolkit's font metrics: shapes
 // each paragraph (TextShaper.h), breaks it into lines no wider than a
-// container width (at spaces, and between CJK characters; by cluster when a
-// word is longer than a line, never inside a cluster such as a flag), orders
+// container width (where the Unicode line-breaking rules allow, as
+// LineBreaker.h tells; by cluster when a word is longer than a line, never
+// inside a cluster such as a flag), orders
 // each line's clusters left to right by their direction, stacks the lines
 // with the paragraph style's spacing, and answers where each cluster sits. It
 // stands in for both the string-drawing measurement and the Core Text frame

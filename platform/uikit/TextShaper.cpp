@@ -17,9 +17,6 @@ constexpr hb_feature_t kPlainFeatures[] = {
     {HB_TAG('l', 'i', 'g', 'a'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
     {HB_TAG('c', 'l', 'i', 'g'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
 };
-// A face without a glyph for a character answers glyph 0, which draws nothing here.
-constexpr hb_codepoint_t kMissingGlyph = 0;
-
 // The paragraph's code points with the UTF-16 index of each (and of its end).
 struct CodePoints {
   std::vector<char32_t> points;
@@ -53,6 +50,13 @@ bool followsItsBase(char32_t cp) {
          u_hasBinaryProperty(c, UCHAR_EMOJI_MODIFIER);
 }
 
+// Whether the character at `i` is shaped with the one before it: it belongs
+// to it and that one's face has it (or it never shows alone).
+bool joinsItsBase(const std::vector<char32_t>& points, const std::vector<int>& faces, size_t i) {
+  if (i == 0 || faces[i - 1] < 0 || !followsItsBase(points[i])) return false;
+  return faces[i] < 0 || faces[i] == faces[i - 1] || FontFace::shared().covers(faces[i - 1], points[i]);
+}
+
 // The face of each code point: FontFace's choice, except that a character
 // belonging to the one before it is shaped in that one's face.
 std::vector<int> facesOf(const std::vector<char32_t>& points) {
@@ -60,7 +64,7 @@ std::vector<int> facesOf(const std::vector<char32_t>& points) {
   for (size_t i = 0; i < points.size(); ++i) {
     if (isControl(points[i])) {
       faces[i] = -1;
-    } else if (i > 0 && faces[i - 1] >= 0 && followsItsBase(points[i])) {
+    } else if (joinsItsBase(points, faces, i)) {
       faces[i] = faces[i - 1];
     }
   }
@@ -150,9 +154,7 @@ void appendShaped(hb_buffer_t* buffer, double unitsPerEm, const CodePoints& cps,
       const hb_glyph_position_t& p = positions[g];
       double advance = p.x_advance / unitsPerEm;
       if (emoji && p.x_advance != 0) advance = FontFace::shared().emojiAdvanceEm(infos[g].codepoint);
-      if (infos[g].codepoint != kMissingGlyph) {
-        out.glyphs.push_back({run.face, infos[g].codepoint, pen + p.x_offset / unitsPerEm, p.y_offset / unitsPerEm});
-      }
+      out.glyphs.push_back({run.face, infos[g].codepoint, pen + p.x_offset / unitsPerEm, p.y_offset / unitsPerEm});
       pen += advance;
     }
     cluster.advance = pen;
@@ -217,6 +219,8 @@ ShapedText TextShaper::shapeParagraph(const std::u16string& paragraph) {
     start = stop;
   }
   hb_buffer_destroy(buffer);
+  const std::vector<bool> breaks = lineBreaker_.opportunities(paragraph);
+  for (ShapedCluster& cluster : out.clusters) cluster.breakBefore = breaks[cluster.index];
   return out;
 }
 

@@ -6,15 +6,20 @@
 // each run with its face, so emoji sequences (flags, families, skin tones,
 // keycaps) become one picture and joined scripts (Arabic) take their joined
 // forms. The result is the paragraph's clusters in logical order (the
-// smallest pieces a line may not split), each with its advance and glyphs;
-// lines order them left to right by their levels.
+// smallest pieces a line may not split), each with its advance, its glyphs
+// and whether a line may break before it (LineBreaker.h); lines order them
+// left to right by their levels. A character that belongs to the one before
+// it (a mark, a joiner, a skin tone) is shaped in that one's face when the
+// face has it.
 //
 // Metrics are in ems, so one shaping serves every point size. Left-to-right
 // runs of the text faces are shaped without kerning and ligatures, so Latin
 // and CJK text keeps the advances of its characters alone (which is what
 // screens are laid out by); emoji and right-to-left runs take every feature
-// of their face. Characters no face draws, and control characters, are
-// clusters of their own without glyphs, as wide as FontFace measures them.
+// of their face. A character no face has is drawn as the missing-glyph box
+// FontFace gives it. Control characters, and characters that never show
+// without a character before them, are clusters of their own without
+// glyphs, as wide as FontFace measures them.
 //
 // A paragraph is shaped as far as kMostShapedUnits, so shaping costs bounded
 // time and memory; shaped paragraphs are cached by their text, up to
@@ -29,6 +34,8 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/uikit/LineBreaker.h"
 
 namespace uikit {
 
@@ -47,6 +54,7 @@ struct ShapedCluster {
   uint8_t level = 0;   // embedding level: odd levels run right to left
   uint32_t glyph = 0;  // its first glyph in ShapedText::glyphs, left to right
   uint32_t glyphCount = 0;
+  bool breakBefore = false;  // a line may break before it
 };
 
 struct ShapedText {
@@ -85,6 +93,7 @@ class TextShaper {
   void* fontOf(int face);  // hb_font_t, made once for each face
 
   std::mutex mutex_;
+  LineBreaker lineBreaker_;
   std::map<int, void*> fonts_;  // by face
   std::unordered_map<std::u16string, std::shared_ptr<const ShapedText>> cache_;
   size_t cachedUnits_ = 0;

@@ -130,12 +130,16 @@ class UIApplication {
   static constexpr double kRotationSeconds = 0.3;
   UIInterfaceOrientation statusBarOrientation() const { return interfaceOrientation_; }
   void deviceDidTurn(UIDeviceOrientation orientation);
-  // A screen came on top (a transition ended): when the top controller does
+  // A screen comes on top (a transition begins or ends): when the top controller does
   // not support the interface's orientation, the interface turns to the
   // device's orientation if it supports that, else to portrait, else to
   // the first it supports, as the phone brings the screen beneath a turned
   // one back.
   void settleInterfaceOrientation();
+  // Whether the interface stands in an orientation `screen` (with the
+  // delegate) does not support, so that it would turn before the screen
+  // could show: a screen is laid out only for an orientation it shows in.
+  bool standsTurnedFor(const UIViewController& screen);
 
   // Touches wait while a screen is changing (a push, pop, presentation or
   // dismissal in flight), as the phone ignores them then; each begin is

@@ -70,12 +70,17 @@ void UIApplication::deviceDidTurn(UIDeviceOrientation orientation) {
   turnInterface(wanted, *window, *top);
 }
 
+bool UIApplication::standsTurnedFor(const UIViewController& screen) {
+  const auto window = keyWindow();
+  const unsigned long supported = supportedOrientations(screen, window.get());
+  return supported != 0 && (supported & maskOf(interfaceOrientation_)) == 0;
+}
+
 void UIApplication::settleInterfaceOrientation() {
   const auto window = keyWindow();
   const auto top = topController();
-  if (!window || !top) return;
+  if (!window || !top || !standsTurnedFor(*top)) return;
   const unsigned long supported = supportedOrientations(*top, window.get());
-  if (supported == 0 || (supported & maskOf(interfaceOrientation_)) != 0) return;
   UIInterfaceOrientation wanted = interfaceFor(UIDevice::currentDevice().orientation());
   if (wanted == UIInterfaceOrientation::Unknown || (supported & maskOf(wanted)) == 0) {
     wanted = UIInterfaceOrientation::Portrait;
@@ -90,8 +95,11 @@ void UIApplication::settleInterfaceOrientation() {
 }
 
 void UIApplication::turnInterface(UIInterfaceOrientation wanted, UIWindow& window, UIViewController& top) {
+  const UIInterfaceOrientation was = interfaceOrientation_;
+  // Set first: views laid out as the window turns ask which way it stands.
+  interfaceOrientation_ = wanted;
   // The screen's bounds follow the interface, as on systems since 8.
-  if (isLandscape(wanted) != isLandscape(interfaceOrientation_)) {
+  if (isLandscape(wanted) != isLandscape(was)) {
     UIScreen& screen = UIScreen::mainScreen();
     CGRect bounds = screen.bounds();
     std::swap(bounds.size.width, bounds.size.height);
@@ -102,7 +110,6 @@ void UIApplication::turnInterface(UIInterfaceOrientation wanted, UIWindow& windo
       if (c->isViewLoaded() && c->view()->superview().get() == &window) c->view()->setFrame(window.bounds());
     }
   }
-  interfaceOrientation_ = wanted;
   tellTurn(top, wanted);
 }
 

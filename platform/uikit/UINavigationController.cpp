@@ -2,16 +2,40 @@
 
 #include <algorithm>
 
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScreen.h"
 
 namespace uikit {
+namespace {
+
+// The navigation controller's view: tells its controller when its size
+// changes, so the top screen follows the turned interface.
+class NavigationContainerView : public UIView {
+ public:
+  NavigationContainerView(const CGRect& frame, std::function<void()> resized)
+      : UIView(frame), resized_(std::move(resized)) {}
+
+ protected:
+  void didChangeSize() override {
+    UIView::didChangeSize();
+    resized_();
+  }
+
+ private:
+  std::function<void()> resized_;
+};
+
+}  // namespace
 
 UINavigationController::UINavigationController(const std::shared_ptr<UIViewController>& rootViewController) {
   if (rootViewController) stack_.push_back(rootViewController);
 }
 
 void UINavigationController::loadView() {
-  setView(std::make_shared<UIView>(UIScreen::mainScreen().bounds()));
+  const std::weak_ptr<UIViewController> weak = weak_from_this();
+  setView(std::make_shared<NavigationContainerView>(UIScreen::mainScreen().bounds(), [weak] {
+    if (auto self = std::static_pointer_cast<UINavigationController>(weak.lock())) self->layoutTop();
+  }));
   for (const auto& vc : stack_) addChildViewController(vc);
   layoutTop();
 }
@@ -26,7 +50,9 @@ void UINavigationController::layoutTop() {
   } else {
     container->addSubview(navigationBar_);
   }
-  if (auto top = topViewController()) {
+  const auto top = topViewController();
+  // A top the interface stands turned for waits, unloaded, until it turns.
+  if (top && !UIApplication::sharedApplication().standsTurnedFor(*top)) {
     const double y = navigationBarHidden_ ? 0 : barBottom;
     top->view()->setFrame({{0, y}, {b.size.width, b.size.height - y}});
     container->insertSubview(top->view(), 0);

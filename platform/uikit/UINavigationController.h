@@ -1,6 +1,11 @@
 #pragma once
 // A stack of view controllers: the top one's view fills the navigation
-// controller's view (under the bar when the bar shows). Push, pop, pop to a
+// controller's view (under the bar when the bar shows), laid out again
+// whenever that view changes size (the phone turned). A top that does not
+// support the orientation the interface stands in (a screen pushed beneath
+// a presented one that stands turned) is laid out only once the interface
+// stands in one it supports, so it is laid out for the orientation it is
+// shown in and is never framed for the other. Push, pop, pop to a
 // controller or to the root change the stack at once; appearance calls and
 // the end of the transition follow as for UIViewController. The interactive
 // pop gesture (the back swipe) pops when its recogniser lets it begin.

@@ -71,6 +71,9 @@ void UIViewController::afterTransition(bool animated, std::function<void()> work
 void UIViewController::beginAppearanceTransition(bool appearing, bool animated) {
   transitionAnimated_ = animated;
   if (appearing && appearance_ != Appearance::Appeared && appearance_ != Appearance::Appearing) {
+    // The screen coming on top (the one beneath a turned screen that goes)
+    // stands as it supports from its first frame, not once it has come.
+    UIApplication::sharedApplication().settleInterfaceOrientation();
     view();
     appearance_ = Appearance::Appearing;
     viewWillAppear(animated);

@@ -522,8 +522,12 @@ void LiveChatRoomView::updateMessageStatus(const vqsdk::VQMessagePtr& message) {
 void LiveChatRoomView::scrollToBottomWithAnimation(bool animated) {
   auto table = tableView.lock();
   if (dataArray.empty() || !table) return;
+  // A row taller than the chat shows from its start, where its sender's
+  // name stands, not from its end.
+  const bool tall = dataArray.back()->cellHeight > table->bounds().size.height;
   table->scrollToRowAtIndexPath(uikit::NSIndexPath::indexPathForRow(static_cast<long>(dataArray.size() - 1), 0),
-                                uikit::UITableViewScrollPosition::Bottom, animated);
+                                tall ? uikit::UITableViewScrollPosition::Top : uikit::UITableViewScrollPosition::Bottom,
+                                animated);
 }
 
 void LiveChatRoomView::routerEventWithName(const std::string& eventName, const uikit::RouterUserInfo& userInfo) {

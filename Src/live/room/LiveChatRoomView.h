@@ -21,7 +21,9 @@
 //
 // The table keeps at most `rowLimit` rows; the oldest go first. A row never
 // measures taller than its measuring box: a longer text is cut with "…" (the
-// message itself keeps the whole text). A blank chat text is not sent.
+// message itself keeps the whole text). A new row scrolls into view at the
+// chat's bottom, or, when it is taller than the chat, from its start. A
+// blank chat text is not sent.
 //
 // Thread safety: main thread only, except the row formatting, which runs on
 // the view's message queue.

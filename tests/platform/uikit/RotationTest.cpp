@@ -170,12 +170,59 @@ TEST_F(RotationTest, TheScreenBeneathATurnedOneComesBackInAnOrientationItSupport
     } else {
       turned->dismissViewControllerAnimated(true);
     }
+    EXPECT_EQ(UIScreen::mainScreen().bounds().size, (CGSize{320, 568})) << c.name << ": upright from the first frame";
+    EXPECT_EQ(beneath->view()->frame().size.width, 320) << c.name;
     turn(c.heldAfter);
     harness.advance(1);
     EXPECT_EQ(interface(), c.want) << c.name;
     EXPECT_EQ(UIScreen::mainScreen().bounds().size, (CGSize{320, 568})) << c.name;
     ASSERT_FALSE(beneath->heard.empty()) << c.name;
     EXPECT_EQ(beneath->heard.back(), kPortrait) << c.name;
+    delegate->turnable()->dismissViewControllerAnimated(false);
+    harness.advance(1);
+    UINavigationController::installRotationAnswers({});
+    turn(UIDeviceOrientation::Portrait);
+  }
+}
+
+// A screen pushed beneath a presented one that stands turned, which
+// supports only portrait, is laid out upright: when the phone turns upright
+// under the turned screen, or when that one goes while the phone is still
+// sideways, from its first frame.
+TEST_F(RotationTest, AScreenPushedBeneathATurnedOneIsLaidOutForTheOrientationItShowsIn) {
+  class Page : public Turnable {
+   public:
+    void viewDidLoad() override { loadedIn = UIScreen::mainScreen().bounds().size; }
+    CGSize loadedIn;
+  };
+  for (const bool phoneTurnsUpright : {true, false}) {
+    SCOPED_TRACE(phoneTurnsUpright ? "phone turns upright" : "turned screen goes");
+    auto navigation = std::make_shared<UINavigationController>(std::make_shared<Turnable>());
+    navigation->setNavigationBarHidden(true, false);
+    UINavigationController::installRotationAnswers(
+        {[](const UINavigationController& nav) { return nav.topViewController()->shouldAutorotate(); },
+         [](const UINavigationController& nav) { return nav.topViewController()->supportedInterfaceOrientations(); }});
+    delegate->turnable()->presentViewController(navigation, false);
+    harness.advance(1);
+    auto turned = std::make_shared<Turnable>();
+    navigation->presentViewController(turned, false);
+    harness.advance(1);
+    turn(UIDeviceOrientation::LandscapeLeft);
+    ASSERT_EQ(interface(), UIInterfaceOrientation::LandscapeRight);
+
+    auto page = std::make_shared<Page>();
+    page->supported = UIInterfaceOrientationMaskPortrait;
+    navigation->pushViewController(page, true);
+    harness.advance(1);
+    if (phoneTurnsUpright) {
+      turn(UIDeviceOrientation::Portrait);
+    } else {
+      turned->dismissViewControllerAnimated(true);
+    }
+    EXPECT_EQ(page->view()->frame().size, (CGSize{320, 568}));
+    EXPECT_EQ(page->loadedIn, (CGSize{320, 568})) << "laid out upright, never sideways";
+    harness.advance(1);
+    EXPECT_EQ(page->view()->frame().size, (CGSize{320, 568}));
     delegate->turnable()->dismissViewControllerAnimated(false);
     harness.advance(1);
     UINavigationController::installRotationAnswers({});

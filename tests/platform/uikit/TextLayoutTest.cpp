@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Unicode.h"
 #include "platform/uikit/TextLayout.h"
 #include "platform/uikit/UILabel.h"
 
@@ -58,6 +62,34 @@ TEST(TextLayoutTest, WrapsAtSpacesLettingThemHangAndBreaksLongWordsByCharacter) 
   const NSAttributedString longWord("Supercalifragilistic", systemFont14());
   const TextLayout chars(longWord, 50);
   for (const TextLine& line : chars.lines()) EXPECT_LE(line.width, 50 + kTolerance);
+}
+
+// Lines break where the Unicode line-breaking rules allow: closing
+// punctuation ("。", "，", "）") never starts a line and opening punctuation
+// never ends one, in CJK text that otherwise breaks between any two
+// characters (each one em wide here).
+TEST(TextLayoutTest, PunctuationStaysWithTheCharactersItClosesOrOpens) {
+  struct Case {
+    const char* text;
+    double width;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"和法律法规。", 14 * 5, {"和法律法", "规。"}},
+      {"你好，世界", 14 * 2, {"你", "好，", "世界"}},
+      {"看（注）", 14 * 3, {"看", "（注）"}},
+      {"The quick brown", 100, {"The quick ", "brown"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const NSAttributedString text(c.text, systemFont14());
+    const TextLayout layout(text, c.width);
+    std::vector<std::string> lines;
+    for (const TextLine& line : layout.lines()) {
+      lines.push_back(foundation::UTF16::toUTF8(std::u16string_view(text.utf16()).substr(line.range.location, line.range.length)));
+    }
+    EXPECT_EQ(lines, c.lines);
+  }
 }
 
 TEST(TextLayoutTest, WithoutLineFragmentOriginMeasuresOneLine) {

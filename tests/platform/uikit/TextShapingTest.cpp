@@ -20,6 +20,9 @@ const char* const kFlag = "🇫🇷";                                     // two
 const char* const kFamily = "👨\u200D👩\u200D👧";                      // three people joined
 const char* const kThumbSkinTone = "👍🏽";                              // a thumb and a skin tone
 const char* const kArabicName = "محمد علي";                          // Muhammad Ali, right to left
+const char* const kThai = "สวัสดีชาวโลก";                              // hello, world: words without spaces
+const char* const kHindi = "नमस्ते दुनिया";                            // hello, world, with joined letters
+const char* const kNoFontHas = "\U0010FFFD";                        // private use: no face has it
 
 NSAttributedString styled(const std::string& text, NSLineBreakMode mode = NSLineBreakMode::ByTruncatingTail) {
   auto style = std::make_shared<NSParagraphStyle>();
@@ -88,8 +91,56 @@ TEST(TextShapingTest, ARightToLeftLineIsCutAtItsEndOnTheLeft) {
   EXPECT_EQ(lines[0].glyphs.back().index, 0u) << "the first letter is kept, on the right";
 }
 
-// The reference pictures: a flag, a family and an Arabic name as the phone
-// draws them.
+// Thai and Hindi are drawn from faces of their scripts: every cluster has
+// glyphs, none of them a missing-glyph box, and measures what it draws.
+TEST(TextShapingTest, ThaiAndHindiAreDrawnFromFacesOfTheirScripts) {
+  for (const char* text : {kThai, kHindi}) {
+    SCOPED_TRACE(text);
+    const TextLayout layout(styled(text), TextLayout::kUnbounded);
+    double drawn = 0;
+    for (const LineCluster& cluster : layout.lines().at(0).clusters) {
+      drawn += cluster.advance;
+      if (cluster.space) continue;
+      ASSERT_GT(cluster.glyphCount, 0u) << "at " << cluster.index;
+      for (uint32_t g = 0; g < cluster.glyphCount; ++g) EXPECT_NE(cluster.glyphs[g].index, 0u) << "at " << cluster.index;
+    }
+    EXPECT_GT(drawn, 0);
+    EXPECT_NEAR(UIFont::systemFontOfSize(kSize)->advanceOfText(text), drawn, kTolerance);
+  }
+}
+
+// Every script a phone draws has a face here: a word of each is drawn with
+// glyphs, none of them the missing-glyph box.
+TEST(TextShapingTest, EveryScriptAPhoneDrawsHasAFace) {
+  const char* const words[] = {
+      "สวัสดี", "नमस्ते", "নমস্কার", "வணக்கம்", "నమస్కారం", "ನಮಸ್ಕಾರ", "നമസ്കാരം", "નમસ્તે", "ਸਤ ਸ੍ਰੀ", "ନମସ୍କାର",
+      "ආයුබෝවන්", "សួស្តី", "ສະບາຍດີ", "မင်္ဂလာပါ", "བཀྲ་ཤིས", "ሰላም", "გამარჯობა", "Բարեւ", "שלום", "مرحبا",
+      "سلام", "ܫܠܡܐ", "ދިވެހި", "안녕하세요", "こんにちは", "カタカナ", "你好", "Привет", "Γειά", "Xin chào",
+      "ᏣᎳᎩ", "ᠮᠣᠩᠭᠣᠯ", "ᐃᓄᒃᑎᑐᑦ", "ⵜⴰⵎⴰⵣⵉⵖⵜ", "ꆈꌠꉙ", "ߒߞߏ", "ᮘᮞ ᮞᮥᮔ᮪ᮓ", "ꦧꦱꦗꦮ", "ᥖᥭᥰ", "ᱥᱟᱱᱛᱟᱲᱤ"};
+  for (const char* word : words) {
+    SCOPED_TRACE(word);
+    const TextLayout layout(styled(word), TextLayout::kUnbounded);
+    for (const LineCluster& cluster : layout.lines().at(0).clusters) {
+      if (cluster.space) continue;
+      ASSERT_GT(cluster.glyphCount, 0u) << "at " << cluster.index;
+      for (uint32_t g = 0; g < cluster.glyphCount; ++g) EXPECT_NE(cluster.glyphs[g].index, 0u) << "at " << cluster.index;
+    }
+  }
+}
+
+// A character no face has is drawn as the missing-glyph box: one glyph,
+// as wide as it measures, never nothing.
+TEST(TextShapingTest, ACharacterNoFaceHasIsAMissingGlyphBox) {
+  const TextLayout layout(styled(kNoFontHas), TextLayout::kUnbounded);
+  const LineCluster& box = layout.lines().at(0).clusters.at(0);
+  ASSERT_EQ(box.glyphCount, 1u);
+  EXPECT_EQ(box.glyphs[0].index, 0u) << "the face's missing glyph";
+  EXPECT_GT(box.advance, 0);
+  EXPECT_NEAR(UIFont::systemFontOfSize(kSize)->advanceOfText(kNoFontHas), box.advance, kTolerance);
+}
+
+// The reference pictures: a flag, a family, an Arabic name, Thai, Hindi,
+// Korean and a character no face has, as the phone draws them.
 TEST(TextShapingTest, ShapedTextMatchesItsReferencePictures) {
   supporttest::TestEnvironment environment;
   struct Case {
@@ -98,7 +149,11 @@ TEST(TextShapingTest, ShapedTextMatchesItsReferencePictures) {
   };
   for (const Case& c : {Case{"uikit-text-flag", std::string(kFlag) + " France"},
                         Case{"uikit-text-family", std::string(kFamily) + " " + kThumbSkinTone + " family"},
-                        Case{"uikit-text-arabic", std::string(kArabicName) + " · Ali"}}) {
+                        Case{"uikit-text-arabic", std::string(kArabicName) + " · Ali"},
+                        Case{"uikit-text-thai", kThai},
+                        Case{"uikit-text-hindi", kHindi},
+                        Case{"uikit-text-korean", "안녕하세요 세계"},
+                        Case{"uikit-text-missing-glyph", std::string("Box ") + kNoFontHas}}) {
     SCOPED_TRACE(c.name);
     auto label = std::make_shared<UILabel>(CGRectMake(0, 0, 200, 40));
     label->setBackgroundColor(UIColor::whiteColor());

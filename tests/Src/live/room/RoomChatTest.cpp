@@ -8,6 +8,7 @@
 #include "Src/core/SharedInstance.h"
 #include "Src/core/goToVC.h"
 #include "Src/live/session/BadWordsManager.h"
+#include "platform/uikit/TouchDriver.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
 #include "tests/support/Wait.h"
 
@@ -15,6 +16,12 @@ namespace roomtest {
 namespace {
 
 class RoomChatTest : public RoomEnvironment {};
+
+std::string repeated(const std::string& unit, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += unit;
+  return text;
+}
 
 TEST_F(RoomChatTest, TwoMembersChatWithEmojiAndEachRowShowsOnce) {
   std::shared_ptr<EventLog> viewerLog;
@@ -78,11 +85,6 @@ TEST_F(RoomChatTest, LongTextsShowCutRowsAndBlankTextsAreNotSent) {
   std::shared_ptr<EventLog> log;
   auto view = chatView(room_, glueClient_, log);
   ASSERT_TRUE(waitForMember("alice"));
-  const auto repeated = [](const std::string& unit, int times) {
-    std::string text;
-    for (int i = 0; i < times; ++i) text += unit;
-    return text;
-  };
   const std::string longText = repeated("湖光山色", 1250);  // 5,000 characters
   const double tallest = LiveChatRoomView::kMeasureHeight + LiveChatRoomView::kRowHeightPadding;
 
@@ -114,6 +116,40 @@ TEST_F(RoomChatTest, LongTextsShowCutRowsAndBlankTextsAreNotSent) {
   log->setFrame(view->frame());
   log->setBackgroundColor(uikit::UIColor::colorWithRed(0.12, 0.23, 0.37, 1));
   EXPECT_TRUE(screens::matchesReference(*log, "room-chat-long-text"));
+  view->destory();
+}
+
+// A row taller than the chat shows from its start, its sender's name
+// first, and a drag down brings back the rows before it.
+TEST_F(RoomChatTest, ARowTallerThanTheChatShowsFromItsStartAndEarlierRowsStayReachable) {
+  std::shared_ptr<EventLog> log;
+  auto view = chatView(room_, glueClient_, log);
+  for (const char* text : {"第一条", "第二条"}) {
+    const size_t before = view->dataArray.size();
+    view->didReceiveMessages({roomMessage("bob", text, chatExt("9", "bo"))});
+    ASSERT_TRUE(supporttest::waitUntil([&] { return view->dataArray.size() == before + 1; }));
+  }
+  view->didReceiveMessages({roomMessage("mia", repeated("湖光山色", 1250), chatExt("8", "Mia"))});
+  ASSERT_TRUE(supporttest::waitUntil([&] { return view->dataArray.size() == 3; }));
+  foundation::RunLoop::main().runUntil([] { return false; }, 0.1);
+  environment_.advance(1);
+
+  auto table = view->tableView.lock();
+  ASSERT_NE(table, nullptr);
+  const uikit::CGRect tall = table->rectForRowAtIndexPath(uikit::NSIndexPath::indexPathForRow(2, 0));
+  ASSERT_GT(tall.size.height, table->bounds().size.height);
+  EXPECT_DOUBLE_EQ(table->contentOffset().y, tall.minY()) << "the tall row shows from its start";
+  log->setFrame(view->frame());
+  log->setBackgroundColor(uikit::UIColor::colorWithRed(0.12, 0.23, 0.37, 1));
+  EXPECT_TRUE(screens::matchesReference(*log, "room-chat-tall-row"));
+
+  // The finger drags the chat down until the first row shows.
+  for (int drag = 0; drag < 3 && table->contentOffset().y > 0; ++drag) {
+    EXPECT_TRUE(uikit::TouchDriver::pan(log, {140, 20}, {140, 180}, 0.5));
+    environment_.advance(2);
+  }
+  EXPECT_DOUBLE_EQ(table->contentOffset().y, 0) << "the rows before it are reachable";
+  EXPECT_EQ(rows(*view).front(), "bo:第一条");
   view->destory();
 }
 
