@@ -17,11 +17,6 @@ namespace {
 
 using Limits = WebPageLimits;
 
-// Memory litehtml keeps for each style rule an element may match.
-constexpr std::int64_t kMatchedRuleBytes = 64;
-// At-rules (@media) nested deeper than this are left out.
-constexpr int kMostAtRuleNesting = 4;
-
 bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f'; }
 bool isCombinator(char c) { return c == '>' || c == '+' || c == '~'; }
 
@@ -213,7 +208,7 @@ class StyleRules {
         const int r = s.siblings ? reach : depth;
         for (int i = 1; i <= s.wide; ++i) ways = ways * (r + i) / i;
         work += ways + static_cast<double>(s.declarationBytes) * Limits::kDeclarationByteWork;
-        bytes += kMatchedRuleBytes + s.declarationBytes * Limits::kAttributeByteCost;
+        bytes += Limits::kMatchedRuleBytes + s.declarationBytes * Limits::kMarkupByteCost;
       }
     };
     charge("");
@@ -246,7 +241,7 @@ class StyleRules {
       const std::string_view body = css.substr(open + 1, close - open - 1);
       const std::size_t first = prelude.find_first_not_of(" \n\t\r\f");
       if (first != std::string_view::npos && prelude[first] == '@') {
-        if (nesting < kMostAtRuleNesting) {
+        if (nesting < Limits::kMostAtRuleNesting) {
           kept += std::string(prelude) + "{" + admitBlock(body, nesting + 1) + "}";
         }
       } else if (admitRule(prelude, static_cast<std::int64_t>(body.size()))) {
@@ -344,7 +339,7 @@ class Walk {
       attributeBytes += static_cast<std::int64_t>(contentOf(reinterpret_cast<xmlNode*>(attribute)).size()) +
                         xmlStrlen(attribute->name);
     }
-    std::int64_t bytes = Limits::kElementBytes + attributeBytes * Limits::kAttributeByteCost;
+    std::int64_t bytes = Limits::kElementBytes + attributeBytes * Limits::kMarkupByteCost;
     double work = Limits::kElementWork + static_cast<double>(attributeBytes) * Limits::kDeclarationByteWork;
     rules_.costOf(element, depth, reach, work, bytes);
     if (bytes_ + bytes > Limits::kMostLayoutBytes || work_ + work > Limits::kMostLayoutWork ||
