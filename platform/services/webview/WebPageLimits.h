@@ -11,16 +11,20 @@
 //     time growing with the square of the nesting, and stack with it);
 //   - a style rule whose selector has more than kMostSelectorSteps
 //     compound steps is left out, and so are the rules past
-//     kMostStyleRules; at-rules (@media) nested deeper than
-//     kMostAtRuleNesting are left out;
+//     kMostStyleRules, past kMostSelectors selectors or past
+//     kMostDeclarations declarations in all (one rule may hold any number
+//     of either); at-rules (@media) nested deeper than kMostAtRuleNesting
+//     are left out;
 //   - the page's memory in the layout is estimated from its elements,
 //     words and markup bytes (kElementBytes, kPieceBytes,
 //     kMarkupByteCost, measured on litehtml with both parsers' trees), and
 //     its layout time in units of one selector step litehtml may try
 //     (kElementWork for an element, kPieceWork for a word or space, the
 //     bytes of its attributes and of the rules it may match, and the
-//     steps its style rules may try on each element); what lies past
-//     kMostLayoutBytes, kMostLayoutWork or kMostElements is cut;
+//     steps its style rules may try on each element); a comment or
+//     processing instruction is an element of litehtml's too, charged as
+//     one with its text as its markup; what lies past kMostLayoutBytes,
+//     kMostLayoutWork or kMostElements is cut;
 //   - scripts write at most kMostWrittenBytes into the page.
 // The layout (WebPageView, WebPageContainer):
 //   - tables nested in more than kMostTableNesting tables, and the floats
@@ -47,6 +51,10 @@ struct WebPageLimits {
   static constexpr int kMostStyleNesting = 16;
   static constexpr int kMostSelectorSteps = 4;
   static constexpr int kMostStyleRules = 1000;
+  // A rule groups a few selectors and holds a few declarations; a reset
+  // sheet groups dozens in one rule, so these count over all rules.
+  static constexpr int kMostSelectors = 4 * kMostStyleRules;
+  static constexpr int kMostDeclarations = 10 * kMostStyleRules;
   static constexpr int kMostAtRuleNesting = 4;
   static constexpr std::size_t kMostWrittenBytes = 256 * 1024;
 
@@ -57,12 +65,14 @@ struct WebPageLimits {
   static constexpr std::int64_t kMostLayoutBytes = kMostPageMemoryBytes / 2;
   static constexpr std::int64_t kElementBytes = 2048;
   static constexpr std::int64_t kPieceBytes = 400;
-  // Each byte of an attribute, kept by both parsers' trees.
+  // Each byte of an attribute, a comment or a processing instruction,
+  // kept by both parsers' trees.
   static constexpr std::int64_t kMarkupByteCost = 8;
   // Memory litehtml keeps for each style rule an element may match.
   static constexpr std::int64_t kMatchedRuleBytes = 64;
   // litehtml's inline layout spends time growing faster than the number
-  // of an element's children: the elements of a page are held to this many.
+  // of an element's children: the elements of a page (its comments and
+  // processing instructions among them) are held to this many.
   static constexpr std::int64_t kMostElements = 8000;
   static constexpr double kElementWork = 800;
   static constexpr double kPieceWork = 160;

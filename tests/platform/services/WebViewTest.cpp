@@ -503,6 +503,14 @@ TEST_F(UIWebViewTest, HostilePagesLoadAndDraw) {
                  "for (var i = 0; i < 5; i++) { document.write(s); }</script>"},
   };
   for (const peers::HostilePage& page : peers::slowLayoutPages()) pages.emplace_back("/" + page.name, page.html);
+  // Nodes and style no layout limit counted once: megabytes of comments or
+  // processing instructions, one rule of a million selectors, one rule of
+  // half a million declarations.
+  const int pageBytes = static_cast<int>(UIWebViewSettings::kDefaultMaxPageBytes) - 1024;
+  pages.emplace_back("/comments", "<p>x" + repeated("<!---->", pageBytes / 7));
+  pages.emplace_back("/instructions", "<p>x" + repeated("<?x?>", pageBytes / 5));
+  pages.emplace_back("/selectors", "<style>" + repeated("a,", 1000000) + "b { color: red }</style><p>x");
+  pages.emplace_back("/declarations", "<style>p { " + repeated("color: red;", 500000) + " }</style><p>x");
   pages.emplace_back("/short-words", peers::shortWordsPage(UIWebViewSettings::kDefaultMaxPageBytes));
   constexpr std::int64_t kMostGrowth = 4 * WebPageLimits::kMostPageMemoryBytes;
   webView_->setFrame(uikit::CGRectMake(0, 0, 100, 100));
@@ -561,6 +569,11 @@ struct LimitCase {
 // as written; with one more, that one is cut, shown as text or left out.
 TEST(WebPageLimitsTest, EachLimitHoldsAtItsBoundary) {
   using Limits = WebPageLimits;
+  // The words and spaces that fit in the layout's work besides <html>,
+  // <body>, <p> and the probe (with its 10 bytes of attributes).
+  const double probeWork = Limits::kElementWork + 10 * Limits::kDeclarationByteWork;
+  const int mostPieces =
+      static_cast<int>((Limits::kMostLayoutWork - 3 * Limits::kElementWork - probeWork) / Limits::kPieceWork);
   const LimitCase cases[] = {
       // The probe's depth: <html> is at 0, <body> at 1.
       {"nesting", Limits::kMostNesting, [](int n) { return "<html><body>" + repeated("<div>", n - 2) + kProbe; },
@@ -574,9 +587,27 @@ TEST(WebPageLimitsTest, EachLimitHoldsAtItsBoundary) {
       {"style rules", Limits::kMostStyleRules,
        [](int n) { return "<style>" + repeated(".u { color: red }", n - 1) + kHideProbe + "</style>" + kProbe; },
        PastTheLimit::LeftOut},
+      // Over two rules, the second of many.
+      {"selectors", Limits::kMostSelectors,
+       [](int n) { return "<style>.v { color: red } " + repeated(".u, ", n - 2) + kHideProbe + "</style>" + kProbe; },
+       PastTheLimit::LeftOut},
+      {"declarations", Limits::kMostDeclarations,
+       [](int n) {
+         return "<style>.u { color: red } a { " + repeated("color: red; ", n - 2) + "display: none }</style>" + kProbe;
+       },
+       PastTheLimit::LeftOut},
       // <html>, <body> and the probe among them.
       {"elements", static_cast<int>(Limits::kMostElements),
        [](int n) { return "<html><body>" + repeated("<i></i>", n - 3) + kProbe; }, PastTheLimit::Cut},
+      {"comments", static_cast<int>(Limits::kMostElements),
+       [](int n) { return "<html><body>" + repeated("<!-- -->", n - 3) + kProbe; }, PastTheLimit::Cut},
+      {"processing instructions", static_cast<int>(Limits::kMostElements),
+       [](int n) { return "<html><body>" + repeated("<?x?>", n - 3) + kProbe; }, PastTheLimit::Cut},
+      // Words the parser reads in parts that split words; the probe's text
+      // the last.
+      {"words", mostPieces,
+       [](int n) { return "<html><body><p>" + repeated("abcdef ", (n - 1) / 2) + (n % 2 ? "" : "x") + kProbe; },
+       PastTheLimit::Cut},
       {"nested tables", Limits::kMostTableNesting, [](int n) { return repeated("<table><tr><td>", n) + kProbe; },
        PastTheLimit::Cut},
       {"floats", Limits::kMostFloats,
