@@ -3,9 +3,11 @@
 #include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/services/webview/WebPageLimits.h"
@@ -17,13 +19,11 @@ namespace {
 
 using Limits = WebPageLimits;
 
-// Memory litehtml keeps for each style rule an element may match.
-constexpr std::int64_t kMatchedRuleBytes = 64;
-// At-rules (@media) nested deeper than this are left out.
-constexpr int kMostAtRuleNesting = 4;
-
 bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f'; }
 bool isCombinator(char c) { return c == '>' || c == '+' || c == '~'; }
+bool isBlank(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return isSpace(c); });
+}
 
 std::string nameOf(const xmlNode* node) { return asciiLowerCased(reinterpret_cast<const char*>(node->name)); }
 
@@ -37,33 +37,97 @@ std::string attributeOf(xmlNode* node, const char* name) {
 // Elements whose text litehtml keeps whole, not as words to lay out.
 bool holdsRawText(const std::string& name) { return name == "style" || name == "script"; }
 
-// Each word and each space of a text is a box of litehtml's.
-std::int64_t piecesIn(std::string_view text) {
-  std::int64_t pieces = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (isSpace(text[i]) || i == 0 || isSpace(text[i - 1])) ++pieces;
-  }
-  return pieces;
-}
-
-// The parser's handlers of elements and text, counting what the layout
-// would spend on them at least: the parse stops once that is past its
-// limits (the walk charges the rest, and cuts no later).
-struct ParseCount {
-  std::int64_t elements = 0;
+// What one part of the page costs the layout.
+struct LayoutCost {
   std::int64_t bytes = 0;
   double work = 0;
+};
+
+// A node of litehtml's (an element, a comment or a processing
+// instruction) keeping `markupBytes` of attributes or text in both
+// parsers' trees, `declarationBytes` of which litehtml may parse as style.
+LayoutCost nodeCost(std::int64_t markupBytes, std::int64_t declarationBytes) {
+  return {Limits::kElementBytes + markupBytes * Limits::kMarkupByteCost,
+          Limits::kElementWork + static_cast<double>(declarationBytes) * Limits::kDeclarationByteWork};
+}
+
+// Each word and each space of a text is a box of litehtml's.
+constexpr LayoutCost kPieceCost{Limits::kPieceBytes, Limits::kPieceWork};
+
+// One page's layout memory and time, charged part by part in document
+// order until the first part that does not fit: that part and all after
+// it are refused. The parse and the walk over the parsed page charge the
+// page alike through it.
+class LayoutAccount {
+ public:
+  // Charges one node (an element counts with its markup only; its text
+  // and children are charged as they come).
+  bool chargeNode(const LayoutCost& cost) {
+    endText();
+    if (nodes_ >= Limits::kMostElements || !fits(cost)) return refuse();
+    ++nodes_;
+    add(cost);
+    return true;
+  }
+
+  // Charges the words and spaces of `text` in order; answers how many of
+  // its bytes fit (all of them, or those before the first piece that does
+  // not). Text that comes in parts, as the parser reads it, goes on with
+  // its last word until endText() or the next node.
+  std::size_t chargeText(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const bool space = isSpace(text[i]);
+      if (space || !inWord_) {
+        if (!fits(kPieceCost)) {
+          refuse();
+          return i;
+        }
+        add(kPieceCost);
+      }
+      inWord_ = !space;
+    }
+    return text.size();
+  }
+
+  void endText() { inWord_ = false; }
+
+ private:
+  bool fits(const LayoutCost& cost) const {
+    return !closed_ && bytes_ + cost.bytes <= Limits::kMostLayoutBytes && work_ + cost.work <= Limits::kMostLayoutWork;
+  }
+  void add(const LayoutCost& cost) {
+    bytes_ += cost.bytes;
+    work_ += cost.work;
+  }
+  bool refuse() {
+    closed_ = true;
+    return false;
+  }
+
+  std::int64_t nodes_ = 0;
+  std::int64_t bytes_ = 0;
+  double work_ = 0;
+  bool inWord_ = false;
+  bool closed_ = false;
+};
+
+// The parser's handlers of nodes and text, charging each as it is read:
+// the parser stops at the first part past the limits (with the text that
+// fits before it), so the tree never grows past what the layout could
+// hold. The walk charges the parsed page alike, with what its style rules
+// add, so it cuts no later.
+struct ParseCount {
+  LayoutAccount account;
   bool cut = false;
   startElementSAXFunc start = nullptr;
+  endElementSAXFunc end = nullptr;
   charactersSAXFunc characters = nullptr;
+  commentSAXFunc comment = nullptr;
+  processingInstructionSAXFunc instruction = nullptr;
 
-  // False (and the parser stopped) once past the limits.
-  bool charge(void* context, std::int64_t moreBytes, double moreWork) {
-    bytes += moreBytes;
-    work += moreWork;
-    if (bytes <= Limits::kMostLayoutBytes && work <= Limits::kMostLayoutWork && elements <= Limits::kMostElements) {
-      return true;
-    }
+  // True when `charged`; else the parser is stopped.
+  bool go(void* context, bool charged) {
+    if (charged) return true;
     cut = true;
     xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
     return false;
@@ -72,18 +136,56 @@ struct ParseCount {
 
 ParseCount& countOf(void* context) { return *static_cast<ParseCount*>(static_cast<xmlParserCtxtPtr>(context)->_private); }
 
+std::int64_t lengthOf(const xmlChar* text) { return text ? xmlStrlen(text) : 0; }
+
 void countingStart(void* context, const xmlChar* name, const xmlChar** attributes) {
   ParseCount& count = countOf(context);
-  ++count.elements;
-  if (count.charge(context, Limits::kElementBytes, Limits::kElementWork)) count.start(context, name, attributes);
+  std::int64_t attributeBytes = 0;
+  for (const xmlChar** a = attributes; a && *a; a += 2) attributeBytes += lengthOf(a[0]) + lengthOf(a[1]);
+  if (count.go(context, count.account.chargeNode(nodeCost(attributeBytes, attributeBytes)))) {
+    count.start(context, name, attributes);
+  }
+}
+
+void countingEnd(void* context, const xmlChar* name) {
+  ParseCount& count = countOf(context);
+  count.account.endText();
+  count.end(context, name);
 }
 
 void countingCharacters(void* context, const xmlChar* text, int length) {
   ParseCount& count = countOf(context);
-  const std::int64_t pieces =
-      piecesIn(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
-  if (count.charge(context, pieces * Limits::kPieceBytes, static_cast<double>(pieces) * Limits::kPieceWork)) {
-    count.characters(context, text, length);
+  const std::size_t fitting =
+      count.account.chargeText(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
+  if (fitting > 0) count.characters(context, text, static_cast<int>(fitting));
+  count.go(context, fitting == static_cast<std::size_t>(length));
+}
+
+void countingComment(void* context, const xmlChar* text) {
+  ParseCount& count = countOf(context);
+  if (count.go(context, count.account.chargeNode(nodeCost(lengthOf(text), 0)))) count.comment(context, text);
+}
+
+void countingInstruction(void* context, const xmlChar* target, const xmlChar* data) {
+  ParseCount& count = countOf(context);
+  if (count.go(context, count.account.chargeNode(nodeCost(lengthOf(target) + lengthOf(data), 0)))) {
+    count.instruction(context, target, data);
+  }
+}
+
+// Visits the parts of `text` between `separator`s outside brackets, in
+// order, while `visit` answers true.
+template <class Visit>
+void forEachPart(std::string_view text, char separator, Visit visit) {
+  int depth = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && (text[i] == '(' || text[i] == '[')) ++depth;
+    if (i < text.size() && (text[i] == ')' || text[i] == ']') && depth > 0) --depth;
+    if (i == text.size() || (text[i] == separator && depth == 0)) {
+      if (!visit(text.substr(start, i - start))) return;
+      start = i + 1;
+    }
   }
 }
 
@@ -154,22 +256,6 @@ bool readSelector(std::string_view text, Selector& selector) {
   return steps > 0;
 }
 
-// The selectors of a group, split at its top-level commas.
-std::vector<std::string_view> selectorsOf(std::string_view group) {
-  std::vector<std::string_view> selectors;
-  int depth = 0;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= group.size(); ++i) {
-    if (i < group.size() && (group[i] == '(' || group[i] == '[')) ++depth;
-    if (i < group.size() && (group[i] == ')' || group[i] == ']') && depth > 0) --depth;
-    if (i == group.size() || (group[i] == ',' && depth == 0)) {
-      selectors.push_back(group.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return selectors;
-}
-
 // The index of the brace closing the block opened at `open`, or npos.
 std::size_t closingBrace(std::string_view css, std::size_t open) {
   int depth = 0;
@@ -200,11 +286,11 @@ class StyleRules {
   // The sheet with the rules past the limits left out.
   std::string admit(const std::string& sheet) { return admitBlock(withoutComments(sheet), 0); }
 
-  // The steps litehtml may try to style `element` at `reach` (its depth,
-  // and the earlier siblings along its path for "~" steps), and the memory
-  // its matched rules may take.
-  void costOf(xmlNode* element, int depth, int reach, double& work, std::int64_t& bytes) const {
-    work += static_cast<double>(count_);
+  // Adds to `cost` the steps litehtml may try to style `element` at
+  // `reach` (its depth, and the earlier siblings along its path for "~"
+  // steps), and the memory its matched rules may take.
+  void addCostOf(xmlNode* element, int depth, int reach, LayoutCost& cost) const {
+    cost.work += static_cast<double>(selectors_);
     const auto charge = [&](const std::string& key) {
       const auto [from, to] = byKey_.equal_range(key);
       for (auto it = from; it != to; ++it) {
@@ -212,8 +298,8 @@ class StyleRules {
         double ways = 1;
         const int r = s.siblings ? reach : depth;
         for (int i = 1; i <= s.wide; ++i) ways = ways * (r + i) / i;
-        work += ways + static_cast<double>(s.declarationBytes) * Limits::kDeclarationByteWork;
-        bytes += kMatchedRuleBytes + s.declarationBytes * Limits::kAttributeByteCost;
+        cost.work += ways + static_cast<double>(s.declarationBytes) * Limits::kDeclarationByteWork;
+        cost.bytes += Limits::kMatchedRuleBytes + s.declarationBytes * Limits::kMarkupByteCost;
       }
     };
     charge("");
@@ -246,10 +332,10 @@ class StyleRules {
       const std::string_view body = css.substr(open + 1, close - open - 1);
       const std::size_t first = prelude.find_first_not_of(" \n\t\r\f");
       if (first != std::string_view::npos && prelude[first] == '@') {
-        if (nesting < kMostAtRuleNesting) {
+        if (nesting < Limits::kMostAtRuleNesting) {
           kept += std::string(prelude) + "{" + admitBlock(body, nesting + 1) + "}";
         }
-      } else if (admitRule(prelude, static_cast<std::int64_t>(body.size()))) {
+      } else if (admitRule(prelude, body)) {
         kept += std::string(prelude) + "{" + std::string(body) + "}";
       }
       pos = close + 1;
@@ -257,23 +343,38 @@ class StyleRules {
     return kept;
   }
 
-  bool admitRule(std::string_view group, std::int64_t declarationBytes) {
+  // A rule is kept while the rules, selectors and declarations kept so far
+  // and its own stay within their limits; each is counted only up to
+  // where it passes them, however many a rule holds.
+  bool admitRule(std::string_view group, std::string_view body) {
     if (rules_ >= Limits::kMostStyleRules) return false;
+    int declarations = 0;
+    forEachPart(body, ';', [&](std::string_view declaration) {
+      if (!isBlank(declaration)) ++declarations;
+      return declarations_ + declarations <= Limits::kMostDeclarations;
+    });
+    if (declarations_ + declarations > Limits::kMostDeclarations) return false;
     std::vector<Selector> selectors;
-    for (const std::string_view text : selectorsOf(group)) {
+    bool readable = true;
+    forEachPart(group, ',', [&](std::string_view text) {
       Selector selector;
-      selector.declarationBytes = declarationBytes;
-      if (!readSelector(text, selector)) return false;
-      selectors.push_back(std::move(selector));
-    }
+      selector.declarationBytes = static_cast<std::int64_t>(body.size());
+      readable =
+          selectors_ + static_cast<int>(selectors.size()) < Limits::kMostSelectors && readSelector(text, selector);
+      if (readable) selectors.push_back(std::move(selector));
+      return readable;
+    });
+    if (!readable) return false;
     ++rules_;
-    count_ += static_cast<std::int64_t>(selectors.size());
+    declarations_ += declarations;
+    selectors_ += static_cast<int>(selectors.size());
     for (Selector& selector : selectors) byKey_.emplace(selector.key, std::move(selector));
     return true;
   }
 
   int rules_ = 0;
-  std::int64_t count_ = 0;
+  int selectors_ = 0;
+  int declarations_ = 0;
   std::multimap<std::string, Selector> byKey_;
 };
 
@@ -293,6 +394,12 @@ void cutAfter(xmlNode* node) {
   }
 }
 
+// The markup bytes of a comment or processing instruction: its text and
+// its target.
+std::int64_t markupBytesOf(const xmlNode* node) {
+  return lengthOf(node->content) + (node->type == XML_PI_NODE ? lengthOf(node->name) : 0);
+}
+
 // The walk over the page in document order, charging what each part costs.
 class Walk {
  public:
@@ -305,13 +412,17 @@ class Walk {
       xmlNode* const next = node->next;
       if (node->type == XML_ELEMENT_NODE && depth > Limits::kMostNesting) node = flattened(node);
       if (node->type == XML_ELEMENT_NODE) {
-        const std::string name = nameOf(node);
-        if (!charge(node, depth, reach + siblings)) {
+        if (!account_.chargeNode(costOf(node, depth, reach + siblings))) {
           cut(node);
           return false;
         }
-        if (!holdsRawText(name) && !visitChildren(node, depth + 1, reach + siblings)) return false;
+        if (!holdsRawText(nameOf(node)) && !visitChildren(node, depth + 1, reach + siblings)) return false;
         ++siblings;
+      } else if (node->type == XML_COMMENT_NODE || node->type == XML_PI_NODE) {
+        if (!account_.chargeNode(nodeCost(markupBytesOf(node), 0))) {
+          cut(node);
+          return false;
+        }
       } else if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
         if (!chargeText(node)) {
           cutAfter(node);
@@ -338,51 +449,30 @@ class Walk {
     xmlFreeNode(node);
   }
 
-  bool charge(xmlNode* element, int depth, int reach) {
+  LayoutCost costOf(xmlNode* element, int depth, int reach) const {
     std::int64_t attributeBytes = 0;
     for (xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
       attributeBytes += static_cast<std::int64_t>(contentOf(reinterpret_cast<xmlNode*>(attribute)).size()) +
-                        xmlStrlen(attribute->name);
+                        lengthOf(attribute->name);
     }
-    std::int64_t bytes = Limits::kElementBytes + attributeBytes * Limits::kAttributeByteCost;
-    double work = Limits::kElementWork + static_cast<double>(attributeBytes) * Limits::kDeclarationByteWork;
-    rules_.costOf(element, depth, reach, work, bytes);
-    if (bytes_ + bytes > Limits::kMostLayoutBytes || work_ + work > Limits::kMostLayoutWork ||
-        elements_ >= Limits::kMostElements) {
-      return false;
-    }
-    bytes_ += bytes;
-    work_ += work;
-    ++elements_;
-    return true;
+    LayoutCost cost = nodeCost(attributeBytes, attributeBytes);
+    rules_.addCostOf(element, depth, reach, cost);
+    return cost;
   }
 
-  // Each word and each space is a box of litehtml's; the text is cut at
-  // the first that does not fit.
+  // The text is cut before its first piece that does not fit.
   bool chargeText(xmlNode* node) {
     if (!node->content || (node->parent && holdsRawText(nameOf(node->parent)))) return true;
     const std::string_view text(reinterpret_cast<const char*>(node->content));
-    for (std::size_t i = 0; i < text.size();) {
-      if (bytes_ + Limits::kPieceBytes > Limits::kMostLayoutBytes ||
-          work_ + Limits::kPieceWork > Limits::kMostLayoutWork) {
-        xmlNodeSetContent(node, BAD_CAST std::string(text.substr(0, i)).c_str());
-        return false;
-      }
-      bytes_ += Limits::kPieceBytes;
-      work_ += Limits::kPieceWork;
-      if (isSpace(text[i])) {
-        ++i;
-        continue;
-      }
-      while (i < text.size() && !isSpace(text[i])) ++i;
-    }
-    return true;
+    account_.endText();
+    const std::size_t fitting = account_.chargeText(text);
+    if (fitting == text.size()) return true;
+    xmlNodeSetContent(node, BAD_CAST std::string(text.substr(0, fitting)).c_str());
+    return false;
   }
 
   StyleRules& rules_;
-  std::int64_t elements_ = 0;
-  std::int64_t bytes_ = 0;
-  double work_ = 0;
+  LayoutAccount account_;
 };
 
 }  // namespace
@@ -394,10 +484,12 @@ xmlDocPtr WebPageBudget::parse(const std::string& text, const char* url, const c
   if (!parser) return nullptr;
   xmlSAX2InitHtmlDefaultSAXHandler(parser->sax);
   ParseCount count;
-  count.start = parser->sax->startElement;
-  count.characters = parser->sax->characters;
-  parser->sax->startElement = countingStart;
-  parser->sax->characters = countingCharacters;
+  xmlSAXHandler& sax = *parser->sax;
+  count.start = std::exchange(sax.startElement, countingStart);
+  count.end = std::exchange(sax.endElement, countingEnd);
+  count.characters = std::exchange(sax.characters, countingCharacters);
+  count.comment = std::exchange(sax.comment, countingComment);
+  count.instruction = std::exchange(sax.processingInstruction, countingInstruction);
   parser->_private = &count;
   htmlCtxtUseOptions(parser, options);
   if (encoding) {

@@ -1,12 +1,15 @@
 #pragma once
 // WebPageBudget: holds a parsed page (libxml2's tree) within WebPageLimits
-// before litehtml sees it. The parser stops once the page's elements and
-// words are more than the layout could hold; the tree is then walked in document
+// before litehtml sees it. One account charges the page's layout memory
+// and time part by part in document order: each element (with its
+// attributes), comment and processing instruction, and each word and
+// space of its text. The parser charges each part as it reads it and stops
+// at the first that does not fit; the tree is then walked in document
 // order: style rules with too many selector steps, or past the most rules,
-// are left out of its style sheets; elements nested too deep are replaced
-// by their text; each element, word and space is charged to the page's
-// layout memory and styling time, and the first one past either is cut
-// with everything after it.
+// selectors or declarations, are left out of its style sheets; elements
+// nested too deep are replaced by their text; each part is charged again,
+// elements with what the style rules may cost them, and the first one that
+// does not fit is cut with everything after it.
 //
 // Thread safety: one page per call; no state kept between calls.
 

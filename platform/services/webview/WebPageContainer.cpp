@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/services/webimage/WebImageManager.h"
+#include "platform/services/webview/WebPageLimits.h"
 #include "platform/services/webview/WebURL.h"
 #include "platform/uikit/CGContext.h"
 #include "platform/uikit/NSAttributedString.h"
@@ -18,8 +19,6 @@ constexpr int kBoldWeight = 600;
 // The underline's place below the baseline and its thickness, in ems.
 constexpr double kUnderlineOffsetEm = 0.1;
 constexpr double kUnderlineThicknessEm = 0.06;
-// Most tiles of one repeated background picture drawn at once.
-constexpr int kMostTiles = 4096;
 
 uikit::UIColorPtr colorOf(const litehtml::web_color& color) {
   constexpr double kChannel = 255.0;
@@ -40,8 +39,8 @@ class SpanLimitedCell final : public litehtml::el_td {
   void set_attr(const litehtml::tchar_t* name, const litehtml::tchar_t* val) override {
     if (name && val && (litehtml::t_strcasecmp(name, "colspan") == 0 || litehtml::t_strcasecmp(name, "rowspan") == 0)) {
       const long span = std::strtol(val, nullptr, 10);
-      if (span > WebPageContainer::kMostTableSpan) {
-        el_td::set_attr(name, std::to_string(WebPageContainer::kMostTableSpan).c_str());
+      if (span > WebPageLimits::kMostTableSpan) {
+        el_td::set_attr(name, std::to_string(WebPageLimits::kMostTableSpan).c_str());
         return;
       }
     }
@@ -121,7 +120,7 @@ int WebPageContainer::pt_to_px(int pt) const { return pixelsOf(std::round(pt * k
 
 int WebPageContainer::pixelsOf(double value) {
   if (std::isnan(value)) return 0;
-  return static_cast<int>(std::clamp(value, -kMostPixels, kMostPixels));
+  return static_cast<int>(std::clamp(value, -WebPageLimits::kMostPixels, WebPageLimits::kMostPixels));
 }
 
 void WebPageContainer::transform_text(litehtml::tstring& text, litehtml::text_transform tt) {
@@ -145,7 +144,7 @@ void WebPageContainer::load_image(const litehtml::tchar_t* src, const litehtml::
   const std::string url = resolveWebURL(base, src);
   // Pages load web pictures only: never the phone's own files.
   if (!isWebAddress(url) || pictures_.count(url) != 0) return;
-  if (static_cast<int>(pictures_.size()) >= kMostPictures) return;
+  if (static_cast<int>(pictures_.size()) >= WebPageLimits::kMostPictures) return;
   Picture& picture = pictures_[url];
   const std::weak_ptr<bool> alive = alive_;
   picture.operation = WebImageManager::sharedManager().requestImageWithURL(
@@ -161,7 +160,7 @@ void WebPageContainer::pictureArrived(const std::string& url, const uikit::UIIma
   const auto found = pictures_.find(url);
   if (found == pictures_.end() || found->second.image) return;
   const std::int64_t bytes = WebImageMemoryCache::costOf(*image);
-  if (pictureBytes_ + bytes > kMostPictureBytes) return;  // the page's pictures hold enough memory
+  if (pictureBytes_ + bytes > WebPageLimits::kMostPictureBytes) return;  // the page's pictures hold enough memory
   pictureBytes_ += bytes;
   found->second.image = image;
   if (picturesChanged_) picturesChanged_();
@@ -228,8 +227,8 @@ void WebPageContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::b
     const double endX = acrossX ? clip.maxX() : startX + w;
     const double endY = acrossY ? clip.maxY() : startY + h;
     int tiles = 0;
-    for (double y = startY; y < endY && tiles < kMostTiles; y += h) {
-      for (double x = startX; x < endX && tiles < kMostTiles; x += w, ++tiles) {
+    for (double y = startY; y < endY && tiles < WebPageLimits::kMostTiles; y += h) {
+      for (double x = startX; x < endX && tiles < WebPageLimits::kMostTiles; x += w, ++tiles) {
         context.drawImage(*picture->image, uikit::CGRectMake(x, y, w, h));
       }
     }

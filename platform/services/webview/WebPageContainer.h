@@ -5,11 +5,10 @@
 // measures is what is drawn. Drawing goes to a
 // CGContext (cairo), handed to litehtml as its drawing handle. The page's
 // pictures come through the web-image loader (http and https only, with its
-// limits), at most kMostPictures of them and kMostPictureBytes of decoded
-// bitmaps; a picture that fails or is left out keeps its box empty. Style
+// limits); a picture that fails or is left out keeps its box empty. Style
 // sheets the page links to are not fetched; its own <style> rules apply.
-// A table cell spans at most kMostTableSpan columns and rows: litehtml
-// spends memory and time on every column and row a span names.
+// Pictures, table spans, background tiles and geometry stay within
+// WebPageLimits.
 //
 // Thread safety: main thread only (picture replies arrive on the main queue).
 
@@ -37,17 +36,11 @@ class WebImageOperation;
 
 class WebPageContainer final : public litehtml::document_container {
  public:
-  static constexpr int kMostPictures = 64;
-  static constexpr int kMostTableSpan = 100;
-  static constexpr std::int64_t kMostPictureBytes = 64LL * 1024 * 1024;
   // CSS pixels per point of type: 96 to 72.
   static constexpr double kPixelsPerPoint = 96.0 / 72.0;
   static constexpr int kDefaultFontSize = 16;
   // The typeface's x-height in ems (DejaVu Sans).
   static constexpr double kXHeightEm = 0.55;
-  // Page geometry handed to litehtml as integers stays within this many
-  // pixels either way, so sums of a few of them stay within int.
-  static constexpr double kMostPixels = 1 << 28;
 
   // `picturesChanged` is called (on the main queue) when a picture has
   // arrived, so the page lays out anew.
@@ -61,7 +54,7 @@ class WebPageContainer final : public litehtml::document_container {
   // `reference` resolved against the page's address (or its <base>).
   std::string resolve(const std::string& reference) const;
 
-  // `value` as litehtml's integer pixels, clamped to kMostPixels.
+  // `value` as litehtml's integer pixels, clamped to WebPageLimits::kMostPixels.
   static int pixelsOf(double value);
   static litehtml::uint_ptr handleOf(uikit::CGContext& context) {
     return reinterpret_cast<litehtml::uint_ptr>(&context);

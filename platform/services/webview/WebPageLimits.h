@@ -1,35 +1,63 @@
 #pragma once
-// WebPageLimits: what one page may ask of the layout (litehtml), checked
-// before the costly work, as browsers cap nesting, selectors and boxes:
+// WebPageLimits: every limit one page is held to, so that a big page shows
+// quickly and within its memory, checked before the costly work, as
+// browsers cap nesting, selectors and boxes. A page that lost a part to
+// them says so at its end (WebPageView).
+//
+// The markup (WebPageMarkup, WebPageBudget):
 //   - elements nested deeper than kMostNesting show as their text;
+//   - style sheets and style attributes whose brackets nest deeper than
+//     kMostStyleNesting are left out (litehtml's selector parser spends
+//     time growing with the square of the nesting, and stack with it);
 //   - a style rule whose selector has more than kMostSelectorSteps
-//     compound steps, and the rules past kMostStyleRules, are left out;
+//     compound steps is left out, and so are the rules past
+//     kMostStyleRules, past kMostSelectors selectors or past
+//     kMostDeclarations declarations in all (one rule may hold any number
+//     of either); at-rules (@media) nested deeper than kMostAtRuleNesting
+//     are left out;
 //   - the page's memory in the layout is estimated from its elements,
-//     words and attribute bytes (kElementBytes, kPieceBytes,
-//     kAttributeByteCost, measured on litehtml with both parsers' trees),
-//     and its layout time in units of one selector step litehtml may try
+//     words and markup bytes (kElementBytes, kPieceBytes,
+//     kMarkupByteCost, measured on litehtml with both parsers' trees), and
+//     its layout time in units of one selector step litehtml may try
 //     (kElementWork for an element, kPieceWork for a word or space, the
 //     bytes of its attributes and of the rules it may match, and the
-//     steps its style rules may try on each element); what lies past
-//     kMostLayoutBytes, kMostLayoutWork or kMostElements is cut;
+//     steps its style rules may try on each element); a comment or
+//     processing instruction is an element of litehtml's too, charged as
+//     one with its text as its markup; what lies past kMostLayoutBytes,
+//     kMostLayoutWork or kMostElements is cut;
+//   - scripts write at most kMostWrittenBytes into the page.
+// The layout (WebPageView, WebPageContainer):
 //   - tables nested in more than kMostTableNesting tables, and the floats
 //     past the first kMostFloats, are left out of the laid-out page (each
 //     table level multiplies litehtml's work on what it holds; floats cost
-//     it time growing with the square of their number).
-// A page that lost a part this way says so at its end (WebPageView).
+//     it time growing with the square of their number);
+//   - a table cell spans at most kMostTableSpan columns and rows (litehtml
+//     spends memory and time on every column and row a span names);
+//   - page geometry handed to litehtml as integers stays within
+//     kMostPixels either way, so sums of a few of them stay within int;
+//   - at most kMostPictures pictures and kMostPictureBytes of decoded
+//     bitmaps; one repeated background draws at most kMostTiles tiles.
 //
 // Thread safety: constants only.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace services {
 
 struct WebPageLimits {
+  // Markup.
   static constexpr int kMostNesting = 32;
+  static constexpr int kMostStyleNesting = 16;
   static constexpr int kMostSelectorSteps = 4;
   static constexpr int kMostStyleRules = 1000;
-  static constexpr int kMostTableNesting = 4;
-  static constexpr int kMostFloats = 400;
+  // A rule groups a few selectors and holds a few declarations; a reset
+  // sheet groups dozens in one rule, so these count over all rules.
+  static constexpr int kMostSelectors = 4 * kMostStyleRules;
+  static constexpr int kMostDeclarations = 10 * kMostStyleRules;
+  static constexpr int kMostAtRuleNesting = 4;
+  static constexpr std::size_t kMostWrittenBytes = 256 * 1024;
+
   // The most one page adds to the process, whatever its content.
   static constexpr std::int64_t kMostPageMemoryBytes = 128LL * 1024 * 1024;
   // The part of it the laid-out page may hold by the estimate (the rest is
@@ -37,9 +65,14 @@ struct WebPageLimits {
   static constexpr std::int64_t kMostLayoutBytes = kMostPageMemoryBytes / 2;
   static constexpr std::int64_t kElementBytes = 2048;
   static constexpr std::int64_t kPieceBytes = 400;
-  static constexpr std::int64_t kAttributeByteCost = 8;
+  // Each byte of an attribute, a comment or a processing instruction,
+  // kept by both parsers' trees.
+  static constexpr std::int64_t kMarkupByteCost = 8;
+  // Memory litehtml keeps for each style rule an element may match.
+  static constexpr std::int64_t kMatchedRuleBytes = 64;
   // litehtml's inline layout spends time growing faster than the number
-  // of an element's children: the elements of a page are held to this many.
+  // of an element's children: the elements of a page (its comments and
+  // processing instructions among them) are held to this many.
   static constexpr std::int64_t kMostElements = 8000;
   static constexpr double kElementWork = 800;
   static constexpr double kPieceWork = 160;
@@ -47,6 +80,15 @@ struct WebPageLimits {
   // rule an element matches (litehtml parses them again for each element).
   static constexpr double kDeclarationByteWork = 30;
   static constexpr double kMostLayoutWork = 2.5e7;
+
+  // Layout.
+  static constexpr int kMostTableNesting = 4;
+  static constexpr int kMostFloats = 400;
+  static constexpr int kMostTableSpan = 100;
+  static constexpr double kMostPixels = 1 << 28;
+  static constexpr int kMostPictures = 64;
+  static constexpr std::int64_t kMostPictureBytes = 64LL * 1024 * 1024;
+  static constexpr int kMostTiles = 4096;
 };
 
 }  // namespace services

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/Text.h"
 #include "platform/services/webview/WebPageBudget.h"
+#include "platform/services/webview/WebPageLimits.h"
 #include "platform/services/webview/WebPageTree.h"
 #include "platform/services/webview/WebURL.h"
 
@@ -26,16 +27,13 @@ bool isScriptType(const xmlChar* type) {
   return text.empty() || text.find("javascript") != std::string::npos;
 }
 
-// Brackets nested deeper than this in a style sheet or a style attribute
-// leave that style out: litehtml's selector parser spends time growing with
-// the square of the nesting, and its stack with the nesting.
-constexpr int kMostStyleNesting = 16;
-
+// Whether the brackets of a style sheet or style attribute nest past
+// their limit.
 bool nestsTooDeep(const xmlChar* style) {
   int depth = 0;
   for (const xmlChar* c = style; c && *c; ++c) {
     if (*c == '(' || *c == '[') {
-      if (++depth > kMostStyleNesting) return true;
+      if (++depth > WebPageLimits::kMostStyleNesting) return true;
     } else if ((*c == ')' || *c == ']') && depth > 0) {
       --depth;
     }
@@ -155,7 +153,7 @@ struct WebDocumentWriter::Written {
     std::string text;
     for (const foundation::Value& argument : arguments) text += argument.isString() ? argument.stringValue() : "";
     if (newLine) text += '\n';
-    if (total + text.size() > kMostWrittenBytes) {
+    if (total + text.size() > WebPageLimits::kMostWrittenBytes) {
       open = false;  // the page wrote past its share: what came before stays
       return;
     }

@@ -13,7 +13,7 @@
 //
 // WebDocumentWriter is the page's `document` object for its scripts: it
 // keeps what they write while it lives (the page's load), up to
-// kMostWrittenBytes in all; later writes are dropped.
+// WebPageLimits::kMostWrittenBytes in all; later writes are dropped.
 //
 // Thread safety: one thread at a time.
 
@@ -57,8 +57,6 @@ class WebPageMarkup {
 
 class WebDocumentWriter {
  public:
-  static constexpr std::size_t kMostWrittenBytes = 256 * 1024;
-
   WebDocumentWriter();
   // Sets the global `document` of `context` to this writer's object; the
   // object may outlive the writer (writes to it are then dropped).

@@ -5,12 +5,15 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "platform/foundation/RunLoop.h"
 #include "tests/support/TestEnvironment.h"
 #include "platform/services/webview/HTTPCookieStorage.h"
 #include "platform/services/webview/WebHostAllowList.h"
 #include "platform/services/webview/WebPageLimits.h"
+#include "platform/services/webview/WebPageMarkup.h"
+#include "platform/services/webview/WebPageView.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/ViewRenderer.h"
@@ -358,6 +361,12 @@ uikit::UIViewPtr viewShowing(const uikit::UIViewPtr& root, const std::string& te
   return nullptr;
 }
 
+std::string repeated(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
 constexpr std::uint32_t kRed = 0xff0000ffu;
 constexpr std::uint32_t kBlue = 0x0000ffffu;
 
@@ -494,6 +503,14 @@ TEST_F(UIWebViewTest, HostilePagesLoadAndDraw) {
                  "for (var i = 0; i < 5; i++) { document.write(s); }</script>"},
   };
   for (const peers::HostilePage& page : peers::slowLayoutPages()) pages.emplace_back("/" + page.name, page.html);
+  // Nodes and style no layout limit counted once: megabytes of comments or
+  // processing instructions, one rule of a million selectors, one rule of
+  // half a million declarations.
+  const int pageBytes = static_cast<int>(UIWebViewSettings::kDefaultMaxPageBytes) - 1024;
+  pages.emplace_back("/comments", "<p>x" + repeated("<!---->", pageBytes / 7));
+  pages.emplace_back("/instructions", "<p>x" + repeated("<?x?>", pageBytes / 5));
+  pages.emplace_back("/selectors", "<style>" + repeated("a,", 1000000) + "b { color: red }</style><p>x");
+  pages.emplace_back("/declarations", "<style>p { " + repeated("color: red;", 500000) + " }</style><p>x");
   pages.emplace_back("/short-words", peers::shortWordsPage(UIWebViewSettings::kDefaultMaxPageBytes));
   constexpr std::int64_t kMostGrowth = 4 * WebPageLimits::kMostPageMemoryBytes;
   webView_->setFrame(uikit::CGRectMake(0, 0, 100, 100));
@@ -513,6 +530,102 @@ TEST_F(UIWebViewTest, HostilePagesLoadAndDraw) {
   const auto notice = viewShowing(webView_, "The rest of this page is too large to show.");
   ASSERT_NE(notice, nullptr);
   EXPECT_GT(notice->frame().minY(), 0);
+}
+
+// A page prepared and laid out as the web view does it, in a phone-sized
+// view: its markup held within its limits, then laid out with its links.
+std::shared_ptr<WebPageView> laidOutPage(const std::string& html) {
+  const std::string url = "https://127.0.0.1/page.html";
+  WebPageMarkup markup(html, url);
+  auto view = std::make_shared<WebPageView>();
+  view->setFrame(uikit::CGRectMake(0, 0, 320, 480));
+  view->showPage(markup.html(), url, markup.cut());
+  return view;
+}
+
+constexpr const char* kCutNotice = "The rest of this page is too large to show.";
+// The link each page of the limits' table places where its limit falls.
+constexpr const char* kProbe = "<a href='/probe'>probe</a>";
+// Hides the probe link: the rule each style limit keeps or leaves out.
+constexpr const char* kHideProbe = "a { display: none }";
+
+// What one past a limit does to its part of the page (at the limit the
+// page shows as it is written).
+enum class PastTheLimit {
+  Cut,          // the part and all after it are cut, and the page says so
+  ShownAsText,  // the element shows as its text
+  LeftOut,      // the style rule is left out
+};
+
+struct LimitCase {
+  const char* name;
+  int most;
+  // A page holding `n` of what the limit counts, the n-th at the probe.
+  std::function<std::string(int n)> pageOf;
+  PastTheLimit past;
+};
+
+// Each limit at its boundary: the page with `most` of what it counts shows
+// as written; with one more, that one is cut, shown as text or left out.
+TEST(WebPageLimitsTest, EachLimitHoldsAtItsBoundary) {
+  using Limits = WebPageLimits;
+  // The words and spaces that fit in the layout's work besides <html>,
+  // <body>, <p> and the probe (with its 10 bytes of attributes).
+  const double probeWork = Limits::kElementWork + 10 * Limits::kDeclarationByteWork;
+  const int mostPieces =
+      static_cast<int>((Limits::kMostLayoutWork - 3 * Limits::kElementWork - probeWork) / Limits::kPieceWork);
+  const LimitCase cases[] = {
+      // The probe's depth: <html> is at 0, <body> at 1.
+      {"nesting", Limits::kMostNesting, [](int n) { return "<html><body>" + repeated("<div>", n - 2) + kProbe; },
+       PastTheLimit::ShownAsText},
+      {"selector steps", Limits::kMostSelectorSteps,
+       [](int n) {
+         return "<style>" + repeated(".s ", n - 1) + kHideProbe + "</style>" + repeated("<div class='s'>", n - 1) +
+                kProbe;
+       },
+       PastTheLimit::LeftOut},
+      {"style rules", Limits::kMostStyleRules,
+       [](int n) { return "<style>" + repeated(".u { color: red }", n - 1) + kHideProbe + "</style>" + kProbe; },
+       PastTheLimit::LeftOut},
+      // Over two rules, the second of many.
+      {"selectors", Limits::kMostSelectors,
+       [](int n) { return "<style>.v { color: red } " + repeated(".u, ", n - 2) + kHideProbe + "</style>" + kProbe; },
+       PastTheLimit::LeftOut},
+      {"declarations", Limits::kMostDeclarations,
+       [](int n) {
+         return "<style>.u { color: red } a { " + repeated("color: red; ", n - 2) + "display: none }</style>" + kProbe;
+       },
+       PastTheLimit::LeftOut},
+      // <html>, <body> and the probe among them.
+      {"elements", static_cast<int>(Limits::kMostElements),
+       [](int n) { return "<html><body>" + repeated("<i></i>", n - 3) + kProbe; }, PastTheLimit::Cut},
+      {"comments", static_cast<int>(Limits::kMostElements),
+       [](int n) { return "<html><body>" + repeated("<!-- -->", n - 3) + kProbe; }, PastTheLimit::Cut},
+      {"processing instructions", static_cast<int>(Limits::kMostElements),
+       [](int n) { return "<html><body>" + repeated("<?x?>", n - 3) + kProbe; }, PastTheLimit::Cut},
+      // Words the parser reads in parts that split words; the probe's text
+      // the last.
+      {"words", mostPieces,
+       [](int n) { return "<html><body><p>" + repeated("abcdef ", (n - 1) / 2) + (n % 2 ? "" : "x") + kProbe; },
+       PastTheLimit::Cut},
+      {"nested tables", Limits::kMostTableNesting, [](int n) { return repeated("<table><tr><td>", n) + kProbe; },
+       PastTheLimit::Cut},
+      {"floats", Limits::kMostFloats,
+       [](int n) {
+         return repeated("<div style='float:left'>x</div>", n - 1) + "<div style='float:left'>" + kProbe + "</div>";
+       },
+       PastTheLimit::Cut},
+  };
+  for (const LimitCase& c : cases) {
+    for (const int n : {c.most, c.most + 1}) {
+      const bool past = n > c.most;
+      const auto view = laidOutPage(c.pageOf(n));
+      // A style rule kept hides the probe; any other limit keeps it.
+      const bool shows = c.past == PastTheLimit::LeftOut ? past : !past;
+      EXPECT_EQ(viewShowing(view, "probe") != nullptr, shows) << c.name << " " << n;
+      EXPECT_EQ(viewShowing(view, kCutNotice) != nullptr, past && c.past == PastTheLimit::Cut) << c.name << " " << n;
+    }
+  }
 }
 
 // A link placed near the integer limit gets its control there, and the page
