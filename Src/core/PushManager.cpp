@@ -59,7 +59,7 @@ void PushManager::handleThePushTag(const foundation::Value& tags) {
 void PushManager::tagsAliasCallback(std::int32_t, const services::PushServiceClient::TagSet&, const std::string&) {}
 
 void PushManager::handleWhenGetJPushRemoteNotification(const foundation::Value& payload) {
-  if (const auto target = travel::OpenTargetReader::readPushPayload(payload)) {
+  if (const auto target = travel::OpenTargetReader::readPushPayload(payload, goToVC::kWebPageType)) {
     goToVC::sharedInstance()->goToADSomewhereWithADObj(*target);
   }
 }

@@ -85,16 +85,17 @@ const std::vector<ShareView::Entry>& ShareView::platformEntries() {
 
 void ShareView::setUpWithParentVC(const uikit::UIViewControllerPtr& parent, const std::shared_ptr<ShareInfoObj>& obj,
                                   ShareCompletion completion, OtherButtonClickBlock otherBlock) {
-  parentVC = parent;
-  if (!parentVC) {
-    if (const auto nav = AppDelegate::currentRootNav()) parentVC = nav->topViewController();
+  uikit::UIViewControllerPtr shownOver = parent;
+  if (!shownOver) {
+    if (const auto nav = AppDelegate::currentRootNav()) shownOver = nav->topViewController();
   }
+  parentVC = shownOver;
   shareObj = obj;
   shareCompletion = std::move(completion);
   otherButtonClickBlock = std::move(otherBlock);
   secondArray = shareObj->otherButtonsArray;
   buildPanel();
-  if (parentVC) parentVC->view()->addSubview(shared_from_this());
+  if (shownOver) shownOver->view()->addSubview(shared_from_this());
   show();
   handleTheShareInfoFirstAndReturnShareTitle();
 }
@@ -174,10 +175,7 @@ void ShareView::hideView() {
         self->customView->setFrame(frame);
         self->maskView->setAlpha(0);
       },
-      [self](bool) {
-        self->removeFromSuperview();
-        self->parentVC = nullptr;
-      });
+      [self](bool) { self->removeFromSuperview(); });
 }
 
 void ShareView::setUpShareToThirdPartyWithIndex(int index, const std::shared_ptr<ShareInfoObj>& obj,

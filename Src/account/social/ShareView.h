@@ -7,9 +7,10 @@
 // content cut on whole characters, the link ended with "?" or "&") and share
 // through the platform registry.
 //
-// The panel keeps its parent screen and payload alive until its closing
-// animation ends; the completion handed to the registry keeps the panel
-// alive until the platform answers.
+// The panel lives in its parent screen's view and holds that screen only
+// weakly, so leaving the screen by any road frees it with the panel; the
+// panel keeps its payload, and the completion handed to the registry keeps
+// the panel alive until the platform answers.
 //
 // Thread safety: main thread only.
 
@@ -77,7 +78,8 @@ class ShareView : public uikit::UIView,
   std::shared_ptr<ShareInfoObj> shareObj;
   std::vector<Entry> dataArray;
   std::vector<Entry> secondArray;
-  uikit::UIViewControllerPtr parentVC;
+  // The screen the panel shows over.
+  std::weak_ptr<uikit::UIViewController> parentVC;
 
  private:
   ShareView();

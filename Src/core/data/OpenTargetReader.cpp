@@ -7,6 +7,16 @@
 #include "Src/core/data/ValueReading.h"
 
 namespace travel::OpenTargetReader {
+namespace {
+
+// The one rule for targets from outside: a web page only at a web address.
+std::optional<ADObj> openable(ADObj target, int webPageType) {
+  const bool webAddress = target.goToIdOrURL.starts_with("http://") || target.goToIdOrURL.starts_with("https://");
+  if (target.goToType == webPageType && !webAddress) return std::nullopt;
+  return target;
+}
+
+}  // namespace
 
 SchemeURLReading readSchemeURL(std::string_view url, std::string_view scheme, int webPageType) {
   SchemeURLReading reading;
@@ -21,18 +31,16 @@ SchemeURLReading readSchemeURL(std::string_view url, std::string_view scheme, in
   ADObj adObj;
   adObj.goToType = foundation::Value(std::string(target.substr(0, equals))).intValue();
   adObj.goToIdOrURL = std::string(target.substr(equals + 1));
-  const bool webAddress = adObj.goToIdOrURL.starts_with("http://") || adObj.goToIdOrURL.starts_with("https://");
-  if (adObj.goToType == webPageType && !webAddress) return reading;
-  reading.target = std::move(adObj);
+  reading.target = openable(std::move(adObj), webPageType);
   return reading;
 }
 
-std::optional<ADObj> readPushPayload(const foundation::Value& payload) {
+std::optional<ADObj> readPushPayload(const foundation::Value& payload, int webPageType) {
   if (!payload.containsKey(kGoToTypeKey)) return std::nullopt;
   ADObj target;
   target.goToType = ValueReading::integer(payload, kGoToTypeKey);
   target.goToIdOrURL = ValueReading::text(payload, kGoToIdOrURLKey);
-  return target;
+  return openable(std::move(target), webPageType);
 }
 
 }  // namespace travel::OpenTargetReader

@@ -5,6 +5,7 @@
 #include "Src/core/CrashReporter.h"
 #include "Src/core/DestinationScreens.h"
 #include "Src/core/MHandle.h"
+#include "Src/core/PushManager.h"
 #include "Src/live/session/BadWordsManager.h"
 #include "Src/live/session/VelqMyObj.h"
 #include "platform/av/StreamingEnvironment.h"
@@ -16,7 +17,16 @@ namespace {
 
 using appservices::StandInViewerRoom;
 
-using LaunchTest = HomeTest;
+class LaunchTest : public HomeTest {
+ protected:
+  // "room <uid>", "page <url>" or "" for what the screen on top shows.
+  std::string openedOnTop() const {
+    const auto top = delegate->rootNav->topViewController();
+    if (const auto room = std::dynamic_pointer_cast<StandInViewerRoom>(top)) return "room " + room->liverUid;
+    if (const auto page = std::dynamic_pointer_cast<ActivityPageScreen>(top)) return "page " + page->url;
+    return "";
+  }
+};
 
 TEST_F(LaunchTest, EveryServiceStartsForRealInItsFixedOrder) {
   auto crash = std::make_shared<services::CrashReportClient>();
@@ -103,14 +113,50 @@ TEST_F(LaunchTest, TheUrlSchemeOpensOnlyItsOwnTargetsKeepingCaseAndEquals) {
     delegate->rootNav->popToRootViewControllerAnimated(false);
     EXPECT_TRUE(app.openURL(c.url, "com.apple.mobilesafari", Value())) << c.url;
     harness.advance(1);
-    std::string opened;
-    if (const auto room = std::dynamic_pointer_cast<StandInViewerRoom>(delegate->rootNav->topViewController())) {
-      opened = "room " + room->liverUid;
-    } else if (const auto page =
-                   std::dynamic_pointer_cast<ActivityPageScreen>(delegate->rootNav->topViewController())) {
-      opened = "page " + page->url;
-    }
-    EXPECT_EQ(opened, c.opens) << c.url;
+    EXPECT_EQ(openedOnTop(), c.opens) << c.url;
+  }
+}
+
+// Regression: a push whose page address was a script or no web address
+// opened a blank page where the URL scheme refused it. Both roads follow
+// one rule and open the same.
+TEST_F(LaunchTest, APushOpensWhatTheUrlSchemeOpensForTheSameTarget) {
+  ASSERT_TRUE(phoneLogin(loginReply(userDic("1001", "Lin"))));
+  launchHome();
+  harness.advance(AppDelegate::kDeferredStartDelay);
+  struct Case {
+    int type;
+    const char* idOrURL;
+    const char* opens;
+  };
+  const std::vector<Case> cases{
+      {3, "12345", "room 12345"},
+      {2, "https://pages.test/Act?id=7&x=Y", "page https://pages.test/Act?id=7&x=Y"},
+      {2, "http://pages.test/a", "page http://pages.test/a"},
+      {2, "javascript:alert(1)", ""},
+      {2, "file:///etc/passwd", ""},
+      {2, "pages.test/a", ""},
+      {2, "", ""},
+      {4, "ABC", ""},
+  };
+  auto& app = uikit::UIApplication::sharedApplication();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.idOrURL);
+    delegate->rootNav->popToRootViewControllerAnimated(false);
+    EXPECT_TRUE(app.openURL(std::string(AppDelegate::kURLScheme) + std::to_string(c.type) + "=" + c.idOrURL,
+                            "com.apple.mobilesafari", Value()));
+    harness.advance(1);
+    EXPECT_EQ(openedOnTop(), c.opens) << "by the URL scheme";
+
+    delegate->rootNav->popToRootViewControllerAnimated(false);
+    Value payload = Value::makeDictionary();
+    payload.setObject(std::to_string(c.type), "goToType");
+    payload.setObject(c.idOrURL, "goToIdOrURL");
+    app.enterBackground();
+    app.receiveRemoteNotification(payload);
+    app.enterForeground();
+    harness.advance(PushManager::kRouteDelay + 1);
+    EXPECT_EQ(openedOnTop(), c.opens) << "by a push";
   }
 }
 

@@ -9,6 +9,7 @@
 #include "engine/runtime/VQTunables.h"
 #include "tests/Src/live/screens/ViewerRoomEnvironment.h"
 
+#include "Src/account/social/ShareView.h"
 #include "Src/core/AFNetGetData.h"
 #include "Src/core/UserManager.h"
 #include "Src/live/session/BadWordsManager.h"
@@ -185,6 +186,50 @@ TEST_F(PlayLiveVCTest, ASecondRoomLeavesTheFirstCleanly) {
   EXPECT_EQ(fakePlayers.size(), 2u);
   EXPECT_EQ(first->errorRetryTimes, 0);
   EXPECT_EQ(second->tipsLabel.lock()->text(), "");
+}
+
+// Regression: the share panel held the room while it showed over it, so a
+// room left with the panel open was never freed (about 1.6 MB a visit).
+// Leaving the room frees it with all it holds, the panel open or not, by
+// its close button or by a second room opened in its place.
+TEST_F(PlayLiveVCTest, ALeftRoomIsFreedWithItsSharePanelOpenOrNot) {
+  server_.createChatroom("room2", "carol");
+  lives["10"] = {"room2", "rtmp://127.0.0.1:1/live/two"};
+  struct Road {
+    const char* name;
+    std::function<void(PlayLiveVC&)> leave;
+  };
+  const std::vector<Road> roads{{"close button", [](PlayLiveVC& room) { room.goBack(); }},
+                                {"second room", [this](PlayLiveVC&) { open("10"); }}};
+  for (const Road& road : roads) {
+    for (const bool sharing : {false, true}) {
+      SCOPED_TRACE(std::string(road.name) + (sharing ? " with the share panel" : ""));
+      auto room = open();
+      ASSERT_NE(room, nullptr);
+      finishTransition();
+      std::weak_ptr<uikit::UIView> panel;
+      if (sharing) {
+        ASSERT_TRUE(uikit::TouchDriver::tap(room->shareBtn.lock()));
+        finishTransition();
+        for (const auto& view : room->view()->subviews()) {
+          if (std::dynamic_pointer_cast<ShareView>(view)) panel = view;
+        }
+        ASSERT_NE(panel.lock(), nullptr);
+      }
+      const std::weak_ptr<PlayLiveVC> left = room;
+      road.leave(*room);
+      std::erase(opened, room);
+      room.reset();
+      finishTransition();
+      environment_.runUntilIdle();
+      EXPECT_TRUE(left.expired());
+      EXPECT_TRUE(panel.expired());
+      app()->rootNav->popToRootViewControllerAnimated(false);
+      for (const auto& screen : opened) screen->destory();
+      opened.clear();
+      environment_.runUntilIdle();
+    }
+  }
 }
 
 // The room holds the back swipe while it shows and gives it back to the

@@ -654,7 +654,7 @@ TEST_F(LocalWorldTest, EveryBannerSystemMessageAdvertAndPushLeadsWhereItSays) {
   const Value& pushes = world->pushes();
   ASSERT_GT(pushes.count(), 0u);
   for (const Value& push : pushes.arrayValue()) {
-    const std::optional<ADObj> target = travel::OpenTargetReader::readPushPayload(push);
+    const std::optional<ADObj> target = travel::OpenTargetReader::readPushPayload(push, goToVC::kWebPageType);
     ASSERT_TRUE(target) << "a push without a target";
     EXPECT_EQ(leadsTo(targets, target->goToType, target->goToIdOrURL), "") << push["aps"]["alert"].stringValue();
   }
