@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/demo/monkey/ScreenSeen.h"
 #include "tools/demo/monkey/WalkJudge.h"
@@ -62,6 +63,8 @@ class Monkey {
   std::string shots() const { return options_.folder + "/screens"; }
 
  private:
+  // Reads the commands of the replayed file; false when it cannot.
+  bool readReplay();
   bool start();
   // The commands of the walk, from the seed or the replayed file, sent one
   // by one; "" while the walk holds, else why it failed.
@@ -78,6 +81,7 @@ class Monkey {
   std::unique_ptr<road::RoadPeers> peers_;
   std::unique_ptr<road::AppInstance> app_;
   std::FILE* commands_ = nullptr;
+  std::vector<std::string> replayed_;  // the replayed file's commands, the first left out
   WalkJudge judge_;
   std::size_t steps_ = 0;
   long logRead_ = 0;  // bytes of the app's log looked at
