@@ -170,14 +170,21 @@ std::string Monkey::step(const std::string& command, ScreenSeen& seen) {
   std::fprintf(commands_, "%s\n", command.c_str());
   std::fflush(commands_);
   say(std::to_string(steps_) + ". " + foundation::UTF16::prefix(command, MonkeyOptions::kPrintedAnswer));
-  const std::string answer = app_->send(command);
+  std::string answer;
+  const std::string why = ask(command, answer);
   say("   " + foundation::UTF16::prefix(answer, MonkeyOptions::kPrintedAnswer));
+  if (!why.empty()) return why;
+  seen = ScreenSeen::fromAnswer(answer);
+  return judge_.afterStep(true, seen);
+}
+
+std::string Monkey::ask(const std::string& command, std::string& answer) {
+  answer = app_->send(command);
   const bool answered = app_->answered();
   // An app that ended has written all of its report by now.
   if (!answered) app_->stop();
   if (std::string why = lookAtLog(); !why.empty()) return why;
-  seen = ScreenSeen::fromAnswer(answer);
-  return judge_.afterStep(answered, seen);
+  return answered ? std::string() : judge_.afterStep(false, ScreenSeen());
 }
 
 std::string Monkey::lookAtLog() {
@@ -189,8 +196,8 @@ std::string Monkey::lookAtLog() {
 }
 
 std::string Monkey::lookAtHeap() {
-  const std::string answer = app_->send(kHeapCommand);
-  if (!app_->answered()) return judge_.afterStep(false, ScreenSeen());
+  std::string answer;
+  if (std::string why = ask(kHeapCommand, answer); !why.empty()) return why;
   const std::size_t bytes = std::strtoull(answer.c_str() + std::string("ok ").size(), nullptr, 10);
   say("   the heap holds " + std::to_string(bytes) + " bytes");
   return judge_.afterHeap(bytes);

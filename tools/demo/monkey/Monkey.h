@@ -71,6 +71,9 @@ class Monkey {
   std::string walk();
   // Sends one command, prints and records it; "" or why the walk failed.
   std::string step(const std::string& command, ScreenSeen& seen);
+  // Sends one command; "" while the app answers and its log holds no
+  // report, else why the walk failed.
+  std::string ask(const std::string& command, std::string& answer);
   std::string lookAtLog();
   std::string lookAtHeap();
   std::string end();
