@@ -117,6 +117,8 @@ bool Monkey::run() {
   } else {
     say("the walk of " + options_.replay);
   }
+  // Read whole before the walk writes its own command file, which may be this one.
+  if (!options_.replay.empty() && !readReplay()) return false;
   if (!start()) return false;
   say("its commands go to " + commandFile());
   std::fprintf(commands_, "%s seed %u\n", kCommentMark, options_.seed);
@@ -133,22 +135,27 @@ bool Monkey::run() {
   return false;
 }
 
+bool Monkey::readReplay() {
+  std::ifstream in(options_.replay);
+  if (!in) {
+    say("cannot read " + options_.replay);
+    return false;
+  }
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.rfind(kCommentMark, 0) != 0 && line != kFirstCommand) replayed_.push_back(line);
+  }
+  return true;
+}
+
 std::string Monkey::walk() {
   ScreenSeen seen;
   if (std::string why = step(kFirstCommand, seen); !why.empty()) return why;
-  std::ifstream replayed;
-  if (!options_.replay.empty()) {
-    replayed.open(options_.replay);
-    if (!replayed) return "cannot read " + options_.replay;
-  }
+  const bool replaying = !options_.replay.empty();
+  const std::size_t steps = replaying ? replayed_.size() + 1 : options_.steps;
   SeededDraws draws(options_.seed);
   StepChooser chooser(targetsOf(*peers_));
-  std::string line;
-  while (options_.replay.empty() ? steps_ < options_.steps : static_cast<bool>(std::getline(replayed, line))) {
-    if (!options_.replay.empty() && (line.empty() || line.rfind(kCommentMark, 0) == 0 || line == kFirstCommand)) {
-      continue;
-    }
-    const std::string command = options_.replay.empty() ? chooser.next(draws.nextStep(), seen) : line;
+  while (steps_ < steps) {
+    const std::string command = replaying ? replayed_[steps_ - 1] : chooser.next(draws.nextStep(), seen);
     if (std::string why = step(command, seen); !why.empty()) return why;
     chooser.heard(command, seen);
     if (steps_ % MonkeyOptions::kHeapEverySteps == 0) {
@@ -163,14 +170,21 @@ std::string Monkey::step(const std::string& command, ScreenSeen& seen) {
   std::fprintf(commands_, "%s\n", command.c_str());
   std::fflush(commands_);
   say(std::to_string(steps_) + ". " + foundation::UTF16::prefix(command, MonkeyOptions::kPrintedAnswer));
-  const std::string answer = app_->send(command);
+  std::string answer;
+  const std::string why = ask(command, answer);
   say("   " + foundation::UTF16::prefix(answer, MonkeyOptions::kPrintedAnswer));
+  if (!why.empty()) return why;
+  seen = ScreenSeen::fromAnswer(answer);
+  return judge_.afterStep(true, seen);
+}
+
+std::string Monkey::ask(const std::string& command, std::string& answer) {
+  answer = app_->send(command);
   const bool answered = app_->answered();
   // An app that ended has written all of its report by now.
   if (!answered) app_->stop();
   if (std::string why = lookAtLog(); !why.empty()) return why;
-  seen = ScreenSeen::fromAnswer(answer);
-  return judge_.afterStep(answered, seen);
+  return answered ? std::string() : judge_.afterStep(false, ScreenSeen());
 }
 
 std::string Monkey::lookAtLog() {
@@ -182,8 +196,8 @@ std::string Monkey::lookAtLog() {
 }
 
 std::string Monkey::lookAtHeap() {
-  const std::string answer = app_->send(kHeapCommand);
-  if (!app_->answered()) return judge_.afterStep(false, ScreenSeen());
+  std::string answer;
+  if (std::string why = ask(kHeapCommand, answer); !why.empty()) return why;
   const std::size_t bytes = std::strtoull(answer.c_str() + std::string("ok ").size(), nullptr, 10);
   say("   the heap holds " + std::to_string(bytes) + " bytes");
   return judge_.afterHeap(bytes);
@@ -197,7 +211,7 @@ std::string Monkey::end() {
 }
 
 void Monkey::sayHowToReplay() {
-  const std::string program = "monkey --app " + options_.appProgram + " --out FOLDER";
+  const std::string program = "monkey --app " + options_.appProgram + " --out " + options_.folder + "-replay";
   say("replay its commands: " + program + " --replay " + commandFile());
   say("  or by hand: tools/app/look-around " + commandFile());
   if (options_.replay.empty()) {

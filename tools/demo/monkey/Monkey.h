@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/demo/monkey/ScreenSeen.h"
 #include "tools/demo/monkey/WalkJudge.h"
@@ -62,12 +63,17 @@ class Monkey {
   std::string shots() const { return options_.folder + "/screens"; }
 
  private:
+  // Reads the commands of the replayed file; false when it cannot.
+  bool readReplay();
   bool start();
   // The commands of the walk, from the seed or the replayed file, sent one
   // by one; "" while the walk holds, else why it failed.
   std::string walk();
   // Sends one command, prints and records it; "" or why the walk failed.
   std::string step(const std::string& command, ScreenSeen& seen);
+  // Sends one command; "" while the app answers and its log holds no
+  // report, else why the walk failed.
+  std::string ask(const std::string& command, std::string& answer);
   std::string lookAtLog();
   std::string lookAtHeap();
   std::string end();
@@ -78,6 +84,7 @@ class Monkey {
   std::unique_ptr<road::RoadPeers> peers_;
   std::unique_ptr<road::AppInstance> app_;
   std::FILE* commands_ = nullptr;
+  std::vector<std::string> replayed_;  // the replayed file's commands, the first left out
   WalkJudge judge_;
   std::size_t steps_ = 0;
   long logRead_ = 0;  // bytes of the app's log looked at

@@ -85,7 +85,7 @@ std::string StepChooser::command(Kind kind, const StepDraws& draws, const Screen
     case Kind::Back:
       return "back";
     case Kind::Type:
-      return "type " + OddText::make(draws.raw(Draw::Text));
+      return type(draws, screen);
     case Kind::Key:
       return draws.below(Draw::Pick, 2) == 0 ? "return" : "clear";
     case Kind::Rotate:
@@ -106,6 +106,15 @@ std::string StepChooser::command(Kind kind, const StepDraws& draws, const Screen
       return "pick " + std::to_string(1 + draws.below(Draw::Pick, kPictures));
   }
   return "show";
+}
+
+// Into whatever has the focus, or, half the time, into what a tap on a
+// title focuses (a text box's prompt), as a person taps a box to type.
+std::string StepChooser::type(const StepDraws& draws, const ScreenSeen& screen) {
+  const std::string typing = "type " + OddText::make(draws.raw(Draw::Text));
+  if (screen.texts.empty() || draws.below(Draw::Extra, 2) == 0) return typing;
+  plan_ = {typing};
+  return "tap " + screen.texts[draws.below(Draw::Pick, screen.texts.size())];
 }
 
 // Back in the app by its icon, or brought back by a push or a link.

@@ -57,11 +57,15 @@ TEST(StepChooserTest, AScreenThatDiffersInAReplayChangesOnlyItsOwnStep) {
 TEST(StepChooserTest, TapsOnlyTitlesThatShowAndDoesAllAPersonDoes) {
   const std::vector<std::string> walk = walkOf(kHome, 0, kHome);
   std::set<std::string> verbs;
-  for (const std::string& command : walk) {
-    const std::string verb = command.substr(0, command.find(' '));
+  std::size_t typedAfterATap = 0;
+  for (std::size_t i = 0; i < walk.size(); ++i) {
+    const std::string verb = walk[i].substr(0, walk[i].find(' '));
     verbs.insert(verb);
-    if (verb == "tap") EXPECT_TRUE(kHome.hasText(command.substr(4))) << command;
+    if (verb == "tap") EXPECT_TRUE(kHome.hasText(walk[i].substr(4))) << walk[i];
+    typedAfterATap += verb == "type" && i > 0 && startsWith(walk[i - 1], "tap ");
   }
+  // A person taps a text box to type into it.
+  EXPECT_GT(typedAfterATap, 10u);
   for (const char* verb : {"tap", "tap-at", "drag", "back", "type", "return", "clear", "rotate", "background",
                            "foreground", "open", "push", "answer", "shake", "pick"}) {
     EXPECT_TRUE(verbs.count(verb)) << verb;
