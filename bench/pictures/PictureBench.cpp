@@ -8,8 +8,10 @@
 //   no picture came), rss_growth_MiB (the resident peak it added).
 //   BM_SmallPictureAfterCostly: the JPEG above asked, then 0.2 s later a
 //   4 x 4 PNG. Goal: small_seconds (its request to its arrival) under 1 s.
-// Measured (Release, on a machine shared with other builds):
-//   PNG: 0.006 s, 1.1 MiB; JPEG: 0.12 s, 33 MiB; small picture: 0.002 s.
+// Measured (Release, on 8 cores under a load of about 40 from other builds):
+//   PNG: failed in 0.33 s at most, 4.6 MiB; JPEG: failed at its 101st scan in
+//   1.44 s at most, 31.8 MiB (libjpeg's coefficients of the whole picture);
+//   the small picture 0.06 s after its request (the JPEG 2.18 s after its).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
