@@ -37,18 +37,30 @@ Published publish(const std::string& title, int bitrate = 400000, int port = avt
   return published;
 }
 
+// Waits until the host's video reaches the server, so a viewer finds a
+// stream to play at once: the session connects before its first pictures are
+// encoded, which on a busy machine may take longer than a viewer's packet
+// time-out.
+bool sendsVideo(const Published& host) {
+  return supporttest::waitUntil([&] { return host.recorder->sentVideo(); }, supporttest::kMediaLimit);
+}
+
 TEST(LivePlayerTest, PlaysWhatTheSyntheticCameraPublishes) {
   const supporttest::TestEnvironment environment(supporttest::TestEnvironment::Time::Real);
   Published host = publish("camera");
   ASSERT_TRUE(supporttest::waitUntil([&] { return host.recorder->hasState(av::StreamState::Connected); },
                                      supporttest::kMediaLimit));
   EXPECT_NE(avtest::server().statistics().find("<name>camera</name>"), std::string::npos);
+  ASSERT_TRUE(sendsVideo(host));
 
   auto viewer = avtest::makePlayer(avtest::server().streamUrl("camera"));
   auto recorder = std::make_shared<PlayerRecorder>();
   viewer->setDelegate(recorder);
   viewer->play();
-  ASSERT_TRUE(supporttest::waitUntil([&] { return viewer->isPlaying(); }, supporttest::kMediaLimit));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return viewer->isPlaying(); }, supporttest::kMediaLimit))
+      << "statuses " << testing::PrintToString(recorder->statuses) << ", errors "
+      << testing::PrintToString(recorder->errors) << ", publisher states "
+      << testing::PrintToString(host.recorder->states);
   auto first = avtest::shownFrame(*viewer);
   ASSERT_TRUE(first.has_value());
   ASSERT_TRUE(supporttest::waitUntil(
@@ -93,8 +105,7 @@ TEST(LivePlayerTest, StreamNobodyPublishesIsNotOnline) {
 TEST(LivePlayerTest, MediaThatStopsEndsInThePacketTimeOut) {
   const supporttest::TestEnvironment environment(supporttest::TestEnvironment::Time::Real);
   Published host = publish("stops");
-  ASSERT_TRUE(supporttest::waitUntil([&] { return host.recorder->hasState(av::StreamState::Connected); },
-                                     supporttest::kMediaLimit));
+  ASSERT_TRUE(sendsVideo(host));
   peers::ThrottleProxy proxy(avtest::server().port());
   ASSERT_TRUE(proxy.start());
   auto viewer = avtest::makePlayer("rtmp://127.0.0.1:" + std::to_string(proxy.port()) + "/live/stops");
@@ -123,8 +134,7 @@ TEST(LivePlayerTest, NoServerCannotConnect) {
 TEST(LivePlayerTest, StopAndDropReturnPromptlyAndCallNothingAfter) {
   const supporttest::TestEnvironment environment(supporttest::TestEnvironment::Time::Real);
   Published host = publish("prompt");
-  ASSERT_TRUE(supporttest::waitUntil([&] { return host.recorder->hasState(av::StreamState::Connected); },
-                                     supporttest::kMediaLimit));
+  ASSERT_TRUE(sendsVideo(host));
   auto viewer = avtest::makePlayer(avtest::server().streamUrl("prompt"));
   auto recorder = std::make_shared<PlayerRecorder>();
   viewer->setDelegate(recorder);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -98,6 +99,12 @@ struct SessionRecorder : av::StreamingSessionDelegate {
   }
   bool hasState(av::StreamState state) const {
     return std::find(states.begin(), states.end(), static_cast<int>(state)) != states.end();
+  }
+  // Whether a report counted video reaching the network: there is a stream
+  // to watch.
+  bool sentVideo() const {
+    return std::any_of(statuses.begin(), statuses.end(),
+                       [](const av::StreamStatus& status) { return status.videoFPS > 0; });
   }
 };
 
