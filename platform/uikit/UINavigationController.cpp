@@ -51,7 +51,8 @@ void UINavigationController::layoutTop() {
     container->addSubview(navigationBar_);
   }
   const auto top = topViewController();
-  // A top the interface stands turned for waits, unloaded, until it turns.
+  // A top the interface stands turned for stays as it is (unloaded when new)
+  // until the interface turns to suit it.
   if (top && !UIApplication::sharedApplication().standsTurnedFor(*top)) {
     const double y = navigationBarHidden_ ? 0 : barBottom;
     top->view()->setFrame({{0, y}, {b.size.width, b.size.height - y}});

@@ -47,6 +47,15 @@ class RotationTest : public ::testing::Test {
   }
   void turn(UIDeviceOrientation orientation) { UIDevice::currentDevice().setOrientation(orientation); }
   UIInterfaceOrientation interface() const { return UIApplication::sharedApplication().statusBarOrientation(); }
+  // Presents `navigation` over the root, every navigation controller
+  // answering rotation questions as its top screen, as the app installs.
+  void presentAnsweringAsItsTop(const std::shared_ptr<UINavigationController>& navigation) {
+    UINavigationController::installRotationAnswers(
+        {[](const UINavigationController& nav) { return nav.topViewController()->shouldAutorotate(); },
+         [](const UINavigationController& nav) { return nav.topViewController()->supportedInterfaceOrientations(); }});
+    delegate->turnable()->presentViewController(navigation, false);
+    harness.advance(1);
+  }
 
   supporttest::AppHarness harness;
   std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
@@ -151,11 +160,7 @@ TEST_F(RotationTest, TheScreenBeneathATurnedOneComesBackInAnOrientationItSupport
     beneath->autorotates = false;
     beneath->supported = UIInterfaceOrientationMaskPortrait;
     auto navigation = std::make_shared<UINavigationController>(beneath);
-    UINavigationController::installRotationAnswers(
-        {[](const UINavigationController& nav) { return nav.topViewController()->shouldAutorotate(); },
-         [](const UINavigationController& nav) { return nav.topViewController()->supportedInterfaceOrientations(); }});
-    delegate->turnable()->presentViewController(navigation, false);
-    harness.advance(1);
+    presentAnsweringAsItsTop(navigation);
     auto turned = std::make_shared<Turnable>();
     if (c.pushed) {
       navigation->pushViewController(turned, true);
@@ -199,11 +204,7 @@ TEST_F(RotationTest, AScreenPushedBeneathATurnedOneIsLaidOutForTheOrientationItS
     SCOPED_TRACE(phoneTurnsUpright ? "phone turns upright" : "turned screen goes");
     auto navigation = std::make_shared<UINavigationController>(std::make_shared<Turnable>());
     navigation->setNavigationBarHidden(true, false);
-    UINavigationController::installRotationAnswers(
-        {[](const UINavigationController& nav) { return nav.topViewController()->shouldAutorotate(); },
-         [](const UINavigationController& nav) { return nav.topViewController()->supportedInterfaceOrientations(); }});
-    delegate->turnable()->presentViewController(navigation, false);
-    harness.advance(1);
+    presentAnsweringAsItsTop(navigation);
     auto turned = std::make_shared<Turnable>();
     navigation->presentViewController(turned, false);
     harness.advance(1);
