@@ -1,12 +1,15 @@
 // The chat manager under load: a storm of room messages that the local
 // messaging server queues at once and hands out in pages of 100, and sends one after another that each
-// wait for the server's acknowledgement.
+// wait for the server's acknowledgement, and one too big to send.
 //   BM_RoomStorm: messages a second from the enqueue to the last listener
 //   call, every message stored. Its floor, measured in the same run after
 //   each storm: the same number of room rows through a bare prepared SQLite
 //   INSERT into a fresh file with the store's schema and indexes, one
 //   transaction per page as the engine stores them (counters floor_per_s and
 //   ratio_to_floor; goal: ratio at least 0.5).
+//   BM_SendTooLargeExtension: a message whose extension holds 1.5 million
+//   numbers (about 25 MB on the wire, no text), from the send to its
+//   failure (goal: well under a second; it is never stored or queued).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -251,6 +254,50 @@ void BM_SendSequential(benchmark::State& state) {
   if (failed != 0) state.SkipWithError("a send was not acknowledged");
 }
 BENCHMARK(BM_SendSequential)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SendTooLargeExtension(benchmark::State& state) {
+  constexpr int kNumbers = 1500000;
+  auto& environment = ChatBenchEnvironment::instance();
+  VQCallbackObserverHandle handle;
+  std::mutex mutex;
+  std::condition_variable done;
+  std::shared_ptr<VQError> failure;
+  bool succeeded = false;
+  auto callback = std::make_shared<VQCallback>(
+      handle,
+      [&] {
+        std::lock_guard lock(mutex);
+        succeeded = true;
+        done.notify_all();
+        return true;
+      },
+      [&](std::shared_ptr<VQError> error) {
+        std::lock_guard lock(mutex);
+        failure = std::move(error);
+        done.notify_all();
+        return true;
+      });
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto message = VQMessage::createSendMessage(kUser, kPeer, std::make_shared<VQTextMessageBody>(""),
+                                                VQChatType::SINGLE);
+    for (int i = 0; i < kNumbers; ++i) message->setAttribute("n" + std::to_string(i), i);
+    message->setCallback(callback);
+    failure.reset();
+    state.ResumeTiming();
+    environment.chat->sendMessage(message);
+    std::unique_lock lock(mutex);
+    done.wait(lock, [&] { return failure || succeeded; });
+    lock.unlock();
+    state.PauseTiming();
+    message.reset();
+    state.ResumeTiming();
+  }
+  if (succeeded || !failure || failure->code != VQError::MESSAGE_INVALID) {
+    state.SkipWithError("the message did not fail as too large");
+  }
+}
+BENCHMARK(BM_SendTooLargeExtension)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace velquo

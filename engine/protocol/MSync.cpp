@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "engine/protocol/WireSize.h"
 #include "engine/protocol/generated/msync.pb.h"
 #include "engine/runtime/VQTunables.h"
 
@@ -41,12 +42,6 @@ void writeBigEndian32(uint32_t value, char* out) {
   out[1] = static_cast<char>(value >> 16);
   out[2] = static_cast<char>(value >> 8);
   out[3] = static_cast<char>(value);
-}
-
-// Bytes of a length-delimited field whose content takes `contentBytes`.
-size_t delimitedFieldBytes(int fieldNumber, size_t contentBytes) {
-  const uint32_t tag = WireFormatLite::MakeTag(fieldNumber, WireFormatLite::WIRETYPE_LENGTH_DELIMITED);
-  return google::protobuf::io::CodedOutputStream::VarintSize32(tag) + WireFormatLite::LengthDelimitedSize(contentBytes);
 }
 
 const std::string& emptyText() {
@@ -94,8 +89,10 @@ uint32_t MSync::compressAlgorithm() const { return pb_ ? pb_->compress_algorimth
 
 const std::string& MSync::payload() const { return pb_ ? pb_->payload() : emptyText(); }
 
-bool MSync::uploadFits(const Meta& meta) {
-  const size_t syncBytes = delimitedFieldBytes(pb::CommSyncUL::kMetaFieldNumber, meta.pb().ByteSizeLong());
+bool MSync::uploadFits(const Meta& meta) { return uploadFits(meta.pb().ByteSizeLong()); }
+
+bool MSync::uploadFits(size_t itemBytes) {
+  const size_t syncBytes = delimitedFieldBytes(pb::CommSyncUL::kMetaFieldNumber, itemBytes);
   // The envelope as sent compressed, without its payload.
   MSync envelope(pb::MSync::SYNC, std::string(), pb::Provision::COMPRESS_ZLIB);
   envelope.pb_->clear_payload();

@@ -61,6 +61,9 @@ class MSync : public BaseNode {
   // past the limit, so an item that does not fit can never be sent.
   // Measured without building the frame.
   static bool uploadFits(const Meta& meta);
+  // The same for an item of `itemBytes` serialised bytes, measured without
+  // building it (Message::itemBytes).
+  static bool uploadFits(size_t itemBytes);
 
   // Compresses the payload when a compressor is given and the envelope asks
   // for it (made absent when it is not compressed), then returns the frame.

@@ -1,8 +1,10 @@
 #include "engine/protocol/MessageBody.h"
 
+#include <limits>
 #include <string_view>
 
 #include "engine/protocol/Check.h"
+#include "engine/protocol/WireSize.h"
 #include "engine/protocol/generated/keyvalue.pb.h"
 #include "engine/protocol/generated/messagebody.pb.h"
 #include "engine/protocol/generated/msync.pb.h"
@@ -226,6 +228,19 @@ JID MessageBody::to() const { return JID(pb_->to()); }
 uint64_t MessageBody::ackMessageId() const { return pb_->ack_message_id(); }
 const pb::MessageBody& MessageBody::pb() const { return *pb_; }
 
+// --- MessageBodyMeter ---
+
+MessageBodyMeter::MessageBodyMeter(int chatType, const JID& from, const JID& to)
+    : bytes_(MessageBody(chatType, from, to).pb().ByteSizeLong()) {}
+
+void MessageBodyMeter::addContent(std::unique_ptr<MessageBodyContent> content) {
+  if (content) bytes_ += delimitedFieldBytes(pb::MessageBody::kContentsFieldNumber, content->pb().ByteSizeLong());
+}
+
+void MessageBodyMeter::addExt(std::unique_ptr<KeyValue> ext) {
+  if (ext) bytes_ += delimitedFieldBytes(pb::MessageBody::kExtsFieldNumber, ext->pb().ByteSizeLong());
+}
+
 // --- Message ---
 
 Message::Message(const pb::Meta& wire) : Meta(wire) {
@@ -235,8 +250,7 @@ Message::Message(const pb::Meta& wire) : Meta(wire) {
 }
 
 Message::Message(const JID& to, std::unique_ptr<MessageBody> body, uint64_t id)
-    : Meta(pb::Meta::CHAT) {
-  if (id != 0) setId(id);
+    : Meta(pb::Meta::CHAT, id) {
   setTo(to);
   setBody(std::move(body));
 }
@@ -251,6 +265,11 @@ void Message::refreshPayload() {
     setPayload(body_->serialize());
   else
     clearPayload();
+}
+
+size_t Message::itemBytes(const JID& to, uint64_t id, size_t bodyBytes) {
+  const Message item(to, nullptr, id != 0 ? id : std::numeric_limits<uint64_t>::max());
+  return item.pb().ByteSizeLong() + delimitedFieldBytes(pb::Meta::kPayloadFieldNumber, bodyBytes);
 }
 
 std::string Message::payloadText() const { return body_ ? body_->toString() : std::string(); }

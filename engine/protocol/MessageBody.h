@@ -105,7 +105,7 @@ class MessageBody : public BaseNode {
   // A chat message body: `chatType` must be a member of pb::MessageBody_Type;
   // from and to are always written, an empty JID as an empty submessage.
   MessageBody(int chatType, const JID& from, const JID& to,
-              std::unique_ptr<MessageBodyContent> content);
+              std::unique_ptr<MessageBodyContent> content = nullptr);
   // An acknowledgement body; ack_message_id is set only when not 0.
   MessageBody(int chatType, const JID& from, const JID& to, uint64_t ackMessageId);
 
@@ -134,6 +134,24 @@ class MessageBody : public BaseNode {
   std::vector<std::unique_ptr<KeyValue>> exts_;
 };
 
+// Counts the bytes of a chat body as it is filled, without keeping what it
+// is given: a MessageBody made with the same arguments and given the same
+// contents and extensions serialises to exactly bytes(). So a body can be
+// measured item by item before it is built.
+class MessageBodyMeter {
+ public:
+  // The arguments of the chat message body MessageBody would be made with.
+  MessageBodyMeter(int chatType, const JID& from, const JID& to);
+
+  // Null nodes are ignored, as MessageBody ignores them.
+  void addContent(std::unique_ptr<MessageBodyContent> content);
+  void addExt(std::unique_ptr<KeyValue> ext);
+  size_t bytes() const { return bytes_; }
+
+ private:
+  size_t bytes_;
+};
+
 // A CHAT queue item with at most one body; its payload is the body's bytes as
 // they were when the body was set.
 class Message : public Meta {
@@ -141,8 +159,8 @@ class Message : public Meta {
   // A received item; a CHAT item gets the body parsed from its payload, or
   // none when the payload is not a body.
   explicit Message(const pb::Meta& wire);
-  // An item for sending to `to`: the id is drawn from the generator and then
-  // replaced by `id` when that is not 0.
+  // An item for sending to `to` with the id `id`, or one drawn from the
+  // generator when that is 0.
   Message(const JID& to, std::unique_ptr<MessageBody> body, uint64_t id);
 
   // Holds the new body (null drops body and payload) and stores its bytes.
@@ -152,6 +170,12 @@ class Message : public Meta {
   MessageBody* body() const { return body_.get(); }
 
   std::string payloadText() const override;
+
+  // The serialised bytes of the item Message(to, body, id) would be, for a
+  // body of `bodyBytes` serialised bytes. An id of 0 (the item draws one) is
+  // counted as the longest an id can be, so a drawn id never makes the item
+  // larger than counted.
+  static size_t itemBytes(const JID& to, uint64_t id, size_t bodyBytes);
 
  private:
   std::unique_ptr<MessageBody> body_;

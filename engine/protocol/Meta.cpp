@@ -51,10 +51,10 @@ uint64_t Meta::nextId() {
 
 Meta::Meta(const pb::Meta& wire) : pb_(wire) {}
 
-Meta::Meta(int ns) {
+Meta::Meta(int ns, uint64_t id) {
   VQ_CHECK(pb::Meta_NameSpace_IsValid(ns));
   pb_->set_ns(static_cast<pb::Meta_NameSpace>(ns));
-  pb_->set_id(nextId());
+  pb_->set_id(id != 0 ? id : nextId());
 }
 
 std::string Meta::toString() const {

@@ -49,8 +49,8 @@ class Meta : public BaseNode {
   // A received item: owns a copy.
   explicit Meta(const pb::Meta& wire);
   // An item for sending: `ns` must be a member of pb::Meta_NameSpace; the id
-  // is drawn from nextId().
-  explicit Meta(int ns);
+  // is `id`, or one drawn from nextId() when that is 0.
+  explicit Meta(int ns, uint64_t id = 0);
 
   uint64_t id() const;
   void setId(uint64_t id);

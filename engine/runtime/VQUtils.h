@@ -5,10 +5,13 @@
 // Thread safety: every function may be called from any thread. random() draws
 // from one process-wide generator, seeded once, under its own lock.
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace velquo::VQUtils {
@@ -83,10 +86,19 @@ std::string toString<double>(double value);
 // Reads a text through a default text stream: leading blanks skipped, the
 // number ends where it cannot continue, no number reads 0, out of range reads
 // the kind's limit. A bool is read as an integer (non-zero is true).
+// A text that is nothing but a finite number in range, as toString writes
+// it, reads to that same number without a stream: setting one up costs many
+// times the reading, which counts when a message carries a million numbers.
 template <typename T>
 T fromString(const std::string& text) {
-  std::istringstream stream(text);
   T value{};
+  const char* end = text.data() + text.size();
+  const auto [last, error] = std::from_chars(text.data(), end, value);
+  bool finite = true;
+  if constexpr (std::is_floating_point_v<T>) finite = std::isfinite(value);
+  if (error == std::errc() && last == end && finite) return value;
+  std::istringstream stream(text);
+  value = T{};
   stream >> value;
   return value;
 }

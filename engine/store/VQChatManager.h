@@ -75,9 +75,10 @@ class VQChatManager : public VQChatManagerInterface,
   // Why a message too big to send fails: one over the frame limit never
   // leaves, one over the server's own limit is refused by the server with
   // kMessageTooLargeReason. Either fails with MESSAGE_INVALID and this text.
-  // One whose texts alone exceed the frame limit is refused by sendMessage
-  // and resendMessage at once, before it is stored or queued (as a message
-  // without body is); one found too big once built is stored as failed.
+  // One too big for a frame, measured whole as it would be written, is
+  // refused by sendMessage and resendMessage at once, before it is stored or
+  // queued (as a message without body is); one that has grown past the
+  // limit by the time it is built is stored as failed.
   static constexpr const char* kMessageTooLargeText = "Message is too large.";
   static constexpr const char* kMessageTooLargeReason = "message too large";
   // Log level remembered before the first debug command.
@@ -216,9 +217,14 @@ class VQChatManager : public VQChatManagerInterface,
                     const std::shared_ptr<VQError>& error, bool attachments);
 
   // --- sending ---
-  // Refuses (through the callback) a message without id or body, one sure
-  // not to fit in a frame, or any while no user is logged in.
+  // Refuses (through the callback) a message without id or body, one too big
+  // for a frame, or any while no user is logged in.
   bool checkSendable(const std::shared_ptr<VQMessage>& message);
+  // The message's item, as it would be built now, fits a frame: measured
+  // exactly, item by item, without building it.
+  bool fitsFrame(const VQMessage& message) const;
+  // Where the message's item goes.
+  protocol::JID itemAddress(const VQMessage& message) const;
   void queueSendTask(const std::shared_ptr<VQMessage>& message);
   // How a delivery ended: answered (the answer's code tells whether it was
   // taken), given up, or given up waiting for a connection after the item

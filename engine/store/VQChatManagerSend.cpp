@@ -34,36 +34,6 @@ std::shared_ptr<VQError> tooLargeError() {
   return std::make_shared<VQError>(VQError::MESSAGE_INVALID, VQChatManager::kMessageTooLargeText);
 }
 
-// Bytes the message's item carries as they are: texts, an address, a
-// command's action and parameters, text attributes with their names. Every
-// nesting around them (content, body, item, frame) only adds bytes, so the
-// frame is at least this big, whatever else it holds.
-size_t verbatimBytes(const VQMessage& message) {
-  size_t bytes = 0;
-  for (const auto& body : message.bodies()) {
-    switch (body->type()) {
-      case VQMessageBodyType::TEXT:
-        bytes += static_cast<const VQTextMessageBody&>(*body).text().size();
-        break;
-      case VQMessageBodyType::LOCATION:
-        bytes += static_cast<const VQLocationMessageBody&>(*body).address().size();
-        break;
-      case VQMessageBodyType::COMMAND: {
-        const auto& command = static_cast<const VQCmdMessageBody&>(*body);
-        bytes += command.action().size();
-        for (const auto& [name, value] : command.params()) bytes += name.size() + value.size();
-        break;
-      }
-      default:
-        break;
-    }
-  }
-  for (const auto& [key, value] : message.ext()) {
-    if (value && (value->isString() || value->isJsonString())) bytes += key.size() + value->stringValue().size();
-  }
-  return bytes;
-}
-
 protocol::MessageBodyContent::Size wireSize(const VQSize& size) { return {size.first, size.second}; }
 
 void fillFileContent(const VQFileMessageBody& body, protocol::MessageBodyContent& content) {
@@ -163,6 +133,22 @@ std::unique_ptr<protocol::KeyValue> keyValueOf(const std::string& key, const VQA
   }
 }
 
+// The message as a chat body, from its sender (the logged-in user when it
+// names none), receiver, contents and extensions: built to be sent
+// (protocol::MessageBody), or only measured (protocol::MessageBodyMeter) from
+// the same items, so what is measured is what would be sent.
+template <typename Body>
+std::unique_ptr<Body> chatBodyOf(const VQMessage& message, const std::string& loginUserName) {
+  std::string from = message.from();
+  if (from.empty()) from = loginUserName;
+  auto body =
+      std::make_unique<Body>(wireChatType(message.chatType()), protocol::JID(from), protocol::JID(message.to()));
+  for (const auto& item : message.bodies()) body->addContent(contentOf(*item));
+  message.forEachAttribute(
+      [&body](const std::string& key, const VQAttributeValue& value) { body->addExt(keyValueOf(key, value)); });
+  return body;
+}
+
 }  // namespace
 
 // An answer can arrive after a wait for it ended without it: a connect or
@@ -219,10 +205,9 @@ bool VQChatManager::checkSendable(const std::shared_ptr<VQMessage>& message) {
                   std::make_shared<VQError>(VQError::MESSAGE_INVALID), false);
     return false;
   }
-  // Sure not to fit in a frame: refused before it is stored, queued or
-  // built, so it costs no work on its size and the sends behind it do not
-  // wait for it. One that may fit is measured exactly once built.
-  if (verbatimBytes(*message) > static_cast<size_t>(VQTunables::current().maxFrameBytes)) {
+  // Too big for a frame: refused before it is stored, queued or built, so
+  // it costs no work on its size and the sends behind it do not wait for it.
+  if (!fitsFrame(*message)) {
     VQLog::getInstance().errorStream() << "sendMessage failed: too large for a frame";
     message->setStatus(VQMessageStatus::FAILED);
     callbackError(message->callback(), message, tooLargeError(), false);
@@ -234,6 +219,18 @@ bool VQChatManager::checkSendable(const std::shared_ptr<VQMessage>& message) {
     return false;
   }
   return true;
+}
+
+bool VQChatManager::fitsFrame(const VQMessage& message) const {
+  const auto body = chatBodyOf<protocol::MessageBodyMeter>(message, mConfigManager->loginUserName());
+  return protocol::MSync::uploadFits(
+      protocol::Message::itemBytes(itemAddress(message), messageIdNumber(message.msgId()), body->bytes()));
+}
+
+protocol::JID VQChatManager::itemAddress(const VQMessage& message) const {
+  // A group's or room's messages go to it on the conference domain.
+  const std::string domain = message.chatType() != VQChatType::SINGLE ? mConferenceDomain : "";
+  return protocol::JID(message.to(), "", domain, "");
 }
 
 void VQChatManager::sendMessage(std::shared_ptr<VQMessage> message) {
@@ -290,7 +287,6 @@ void VQChatManager::asyncSendMessage(const std::shared_ptr<VQMessage>& message) 
     callbackMessageStatusChanged(message, std::make_shared<VQError>(VQError::NO_ERROR));
   }
   const std::string queuedId = message->msgId();
-  const std::string domain = message->chatType() != VQChatType::SINGLE ? mConferenceDomain : "";
   const std::string userName = mConfigManager->loginUserName();
 
   bool uploaded = false;
@@ -308,12 +304,13 @@ void VQChatManager::asyncSendMessage(const std::shared_ptr<VQMessage>& message) 
       }
       uploaded = true;
     }
-    wire = std::make_unique<protocol::Message>(protocol::JID(message->to(), "", domain, ""), nullptr,
-                                               wireId);
+    wire = std::make_unique<protocol::Message>(itemAddress(*message), nullptr, wireId);
     buildProtocolMessage(*message, *wire);
     wireId = wire->id();
     if (!protocol::MSync::uploadFits(*wire)) {
-      // Written, it would only cost the connection, again at every attempt.
+      // Grown since it was measured (its uploaded files' addresses, or the
+      // caller changed it). Written, it would only cost the connection,
+      // again at every attempt.
       VQLog::getInstance().errorStream() << "asyncSendMessage failed: too large for a frame";
       message->setStatus(VQMessageStatus::FAILED);
       failure = tooLargeError();
@@ -534,15 +531,7 @@ void VQChatManager::forgetUnanswered(uint64_t id) {
 }
 
 void VQChatManager::buildProtocolMessage(const VQMessage& message, protocol::Message& wire) {
-  std::string from = message.from();
-  if (from.empty()) from = mConfigManager->loginUserName();
-  auto body = std::make_unique<protocol::MessageBody>(
-      wireChatType(message.chatType()), protocol::JID(from), protocol::JID(message.to()), nullptr);
-  for (const auto& item : message.bodies()) body->addContent(contentOf(*item));
-  for (const auto& [key, value] : message.ext()) {
-    if (value) body->addExt(keyValueOf(key, *value));
-  }
-  wire.setBody(std::move(body));
+  wire.setBody(chatBodyOf<protocol::MessageBody>(message, mConfigManager->loginUserName()));
 }
 
 void VQChatManager::handleSyncAck(const protocol::SyncDL& ack, int) {

@@ -252,4 +252,12 @@ VQMessage::AttributeMap VQMessage::ext() const {
   return mExt;
 }
 
+void VQMessage::forEachAttribute(
+    const std::function<void(const std::string&, const VQAttributeValue&)>& visit) const {
+  std::lock_guard lock(mLock);
+  for (const auto& [name, value] : mExt) {
+    if (value) visit(name, *value);
+  }
+}
+
 }  // namespace velquo

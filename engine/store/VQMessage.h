@@ -7,10 +7,12 @@
 //
 // Thread safety: every accessor takes the message's own recursive mutex;
 // bodies() and ext() hand out copies of the lists whose elements are shared
-// with the message. No other lock is taken while the message's lock is held.
+// with the message, forEachAttribute() visits the attributes under the lock.
+// No other lock is taken while the message's lock is held.
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -130,6 +132,11 @@ class VQMessage : public VQBaseObject {
   void setAttribute(const std::string& name, const VQJsonString& value);
   void clearAttributes();
   AttributeMap ext() const;
+  // Calls `visit` with each attribute, in name order, under the message's
+  // lock and without copying the list (which for a million attributes costs
+  // more than reading them). `visit` must take no lock and not change the
+  // message.
+  void forEachAttribute(const std::function<void(const std::string&, const VQAttributeValue&)>& visit) const;
 
   // The message JSON; withLocalFields adds the attachments' local records.
   std::string toJson(bool withLocalFields) const;

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <vector>
 
 #include "engine/protocol/MUCBody.h"
 #include "engine/protocol/MessageBody.h"
@@ -209,6 +213,112 @@ TEST(MessageTest, SendingItemTakesTheGivenIdAndTheBodyBytes) {
 
   Message generated(JID("bob"), nullptr, 0);
   EXPECT_GE(generated.id() & 0xFF, 0xF0u);
+}
+
+// Fills a chat body (built or only measured) with one case's items.
+struct BodyCase {
+  const char* name;
+  int chatType;
+  JID from;
+  JID to;
+  std::function<void(MessageBody&)> fillBody;
+  std::function<void(MessageBodyMeter&)> fillMeter;
+};
+
+// The same items for both kinds of body.
+template <typename Fill>
+BodyCase bodyCase(const char* name, int chatType, JID from, JID to, Fill fill) {
+  return {name, chatType, std::move(from), std::move(to), fill, fill};
+}
+
+std::vector<BodyCase> bodyCases() {
+  const auto texts = [](auto& body) {
+    // Lengths at each side of a varint's step, for the text and the content.
+    for (size_t length : std::initializer_list<size_t>{0, 1, 121, 122, 127, 128, 16377, 16378, 16383, 16384}) {
+      body.addContent(textContent(std::string(length, 't')));
+    }
+  };
+  const auto numbers = [](auto& body) {
+    body.addExt(std::make_unique<KeyValue>("bool", true));
+    body.addExt(std::make_unique<KeyValue>("int", std::numeric_limits<int32_t>::min()));
+    body.addExt(std::make_unique<KeyValue>("negative", int32_t{-1}));
+    body.addExt(std::make_unique<KeyValue>("uint", std::numeric_limits<uint32_t>::max()));
+    body.addExt(std::make_unique<KeyValue>("int64", std::numeric_limits<int64_t>::min()));
+    body.addExt(std::make_unique<KeyValue>("zero", int64_t{0}));
+    body.addExt(std::make_unique<KeyValue>("float", 0.5f));
+    body.addExt(std::make_unique<KeyValue>("double", 0.25));
+    body.addExt(std::make_unique<KeyValue>("", std::string(200, 's')));
+    auto json = std::make_unique<KeyValue>("json", "{\"a\":1}");
+    json->setType(pb::KeyValue::JSON_STRING);
+    body.addExt(std::move(json));
+    body.addExt(nullptr);
+  };
+  const auto everyContent = [](auto& body) {
+    auto image = std::make_unique<MessageBodyContent>(pb::MessageBody_Content::IMAGE);
+    image->setDisplayName("a.jpg");
+    image->setRemotePath("http://h/chatfiles/1");
+    image->setSecretKey("secret");
+    image->setFileLength(123456);
+    image->setSize({640, 480});
+    image->setThumbnailSize({64, 48});
+    image->setThumbnailDisplayName("thumb");
+    body.addContent(std::move(image));
+    auto video = std::make_unique<MessageBodyContent>(pb::MessageBody_Content::VIDEO);
+    video->setDuration(-3);
+    video->setThumbnailRemotePath("http://h/chatfiles/2");
+    video->setThumbnailSecretKey("k");
+    body.addContent(std::move(video));
+    auto location = std::make_unique<MessageBodyContent>(pb::MessageBody_Content::LOCATION);
+    location->setLatitude(-33.9);
+    location->setLongitude(151.2);
+    location->setAddress(std::string(300, 'a'));
+    body.addContent(std::move(location));
+    body.addContent(std::make_unique<MessageBodyContent>(pb::MessageBody_Content::VOICE));
+    body.addContent(std::make_unique<MessageBodyContent>(pb::MessageBody_Content::FILE));
+    auto command = std::make_unique<MessageBodyContent>(pb::MessageBody_Content::COMMAND);
+    command->setAction("refresh");
+    command->addParam(std::make_unique<KeyValue>("first", "1"));
+    command->addParam(std::make_unique<KeyValue>("count", int32_t{-2}));
+    body.addContent(std::move(command));
+    body.addContent(nullptr);
+  };
+  const auto nothing = [](auto&) {};
+  return {
+      bodyCase("empty", pb::MessageBody::NORMAL, JID(), JID(), nothing),
+      bodyCase("texts", pb::MessageBody::CHAT, JID("alice"), JID("bob"), texts),
+      bodyCase("numbers", pb::MessageBody::GROUPCHAT, JID("alice", "org#app", "d", "phone"),
+               JID("group", "", "conference.d", ""), numbers),
+      bodyCase("every content", pb::MessageBody::CHATROOM, JID("alice"), JID("room"), everyContent),
+  };
+}
+
+TEST(MessageBodyMeterTest, CountsExactlyTheBytesTheBodySerialisesTo) {
+  for (const BodyCase& c : bodyCases()) {
+    MessageBody body(c.chatType, c.from, c.to);
+    c.fillBody(body);
+    MessageBodyMeter meter(c.chatType, c.from, c.to);
+    c.fillMeter(meter);
+    EXPECT_EQ(meter.bytes(), body.serialize().size()) << c.name;
+  }
+}
+
+TEST(MessageTest, ItemBytesAreExactlyTheSerialisedItemsBytes) {
+  const std::string payload(300, 'p');
+  const uint64_t largest = std::numeric_limits<uint64_t>::max();
+  for (const JID& to : {JID("bob"), JID("group", "org#app", "conference.d", "")}) {
+    for (uint64_t id : {uint64_t{1}, uint64_t{127}, uint64_t{128}, uint64_t{1} << 56, largest}) {
+      Message item(to, nullptr, id);
+      item.setPayload(payload);
+      EXPECT_EQ(Message::itemBytes(to, id, payload.size()), item.pb().ByteSizeLong()) << id;
+    }
+    // An id still to be drawn is counted as the longest.
+    Message drawn(to, nullptr, 0);
+    drawn.setPayload(payload);
+    Message longest(to, nullptr, largest);
+    longest.setPayload(payload);
+    EXPECT_EQ(Message::itemBytes(to, 0, payload.size()), longest.pb().ByteSizeLong());
+    EXPECT_GE(Message::itemBytes(to, 0, payload.size()), drawn.pb().ByteSizeLong());
+  }
 }
 
 // --- MUC bodies ---

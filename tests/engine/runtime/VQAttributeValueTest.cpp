@@ -106,6 +106,17 @@ TEST(VQAttributeValueTest, GettersReadTheTextAsAskedKind) {
   EXPECT_EQ(VQAttributeValue("").intValue(), 0);
   EXPECT_EQ(VQAttributeValue("  7").int64Value(), 7);
   EXPECT_EQ(VQAttributeValue("99999999999").intValue(), std::numeric_limits<int>::max());
+  EXPECT_EQ(VQAttributeValue("+5").intValue(), 5);
+  EXPECT_EQ(VQAttributeValue("0x10").intValue(), 0);
+  EXPECT_EQ(VQAttributeValue("1e3").intValue(), 1);
+  EXPECT_EQ(VQAttributeValue("1e3").doubleValue(), 1000.0);
+  EXPECT_EQ(VQAttributeValue("-1").uintValue(), std::numeric_limits<unsigned int>::max());
+  // A number read from text is always finite.
+  for (const char* notFinite : {"inf", "-inf", "nan", "infinity"}) {
+    EXPECT_EQ(VQAttributeValue(notFinite).doubleValue(), 0.0) << notFinite;
+    EXPECT_EQ(VQAttributeValue(notFinite).floatValue(), 0.0f) << notFinite;
+  }
+  EXPECT_EQ(VQAttributeValue("1e400").doubleValue(), std::numeric_limits<double>::max());
   EXPECT_EQ(VQAttributeValue(VQJsonString("[1]")).jsonStringValue().value(), "[1]");
 }
 

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -247,6 +248,22 @@ class ChatReconnectTest : public ChatEngineTest {
       }
     }
     return ids;
+  }
+  // The body of the frame that uploaded the item, as its size is held
+  // against the frame limit: with the compression mark, whether or not it
+  // was compressed (the server hands the frame on inflated); 0 when no such
+  // frame came.
+  size_t uploadFrameBytes(const std::string& user, uint64_t id) const {
+    for (const ReceivedFrame& received : server_.received()) {
+      pb::CommSyncUL upload;
+      if (received.user == user && received.frame->command() == pb::MSync::SYNC &&
+          upload.ParseFromString(received.frame->payload()) && upload.meta().id() == id) {
+        pb::MSync frame = *received.frame;
+        frame.set_compress_algorimth(pb::Provision::COMPRESS_ZLIB);
+        return frame.ByteSizeLong();
+      }
+    }
+    return 0;
   }
   static bool contains(const std::vector<uint64_t>& ids, uint64_t id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
@@ -505,10 +522,11 @@ TEST_F(ChatReconnectTest, SendsOfOneConversationLeaveInCallOrderOthersGoOnBeside
 
 // Regression: a text too big for a frame was written on every new
 // connection, each of which the server ended at that frame, so the send
-// never ended and the messages behind it never left. A message too big for
-// a frame fails at once without being written; one over the server's own
-// limit fails on the server's refusal; the messages around them go on, in
-// order, on the one connection.
+// never ended and the messages behind it never left. A message that has
+// grown too big for a frame while it waited its turn fails once built,
+// without being written; one over the server's own limit fails on the
+// server's refusal; the messages around them go on, in order, on the one
+// connection.
 TEST_F(ChatReconnectTest, MessagesTooBigToSendFailAtOnceAndTheRestGoOnInOrder) {
   // The frame limit, shortened on both sides, and a smaller message limit of
   // the server's, keep the texts small.
@@ -523,7 +541,7 @@ TEST_F(ChatReconnectTest, MessagesTooBigToSendFailAtOnceAndTheRestGoOnInOrder) {
   auto& bob = startEngine("bob");
 
   const auto ordinary = [&](const std::string& text) { return textMessage(alice, "bob", text); };
-  const auto tooBigForAFrame = textMessage(alice, "bob", std::string(kFrameLimit, 'f'));
+  const auto tooBigForAFrame = ordinary("grows");
   const auto tooBigForTheServer = textMessage(alice, "bob", std::string(2 * kServerMessageLimit, 's'));
   const std::vector<std::shared_ptr<VQMessage>> sent = {
       ordinary("one"), ordinary("two"), tooBigForAFrame, ordinary("three"), tooBigForTheServer, ordinary("four")};
@@ -534,7 +552,12 @@ TEST_F(ChatReconnectTest, MessagesTooBigToSendFailAtOnceAndTheRestGoOnInOrder) {
   }
   const uint64_t frameId = std::stoull(tooBigForAFrame->msgId());
   const uint64_t serverId = std::stoull(tooBigForTheServer->msgId());
+  // The first answer is held until the message that grows has grown.
+  server_.addFault(FaultRule(Fault::kHoldAck, pb::Meta::CHAT));
   for (const auto& message : sent) alice.chat->sendMessage(message);
+  ASSERT_TRUE(server_.waitUntil([&] { return !chatUploadsFrom("alice").empty(); }, kEventWaitMs));
+  tooBigForAFrame->setAttribute("grown", std::string(kFrameLimit, 'f'));
+  server_.releaseHeld();
 
   for (size_t i = 0; i < sent.size(); ++i) {
     const auto& message = sent[i];
@@ -562,13 +585,16 @@ TEST_F(ChatReconnectTest, MessagesTooBigToSendFailAtOnceAndTheRestGoOnInOrder) {
   EXPECT_EQ(aliceConnections.size(), 1u) << "the connection was lost over a message";
 }
 
-// Regression: a message whose texts alone were larger than a frame was
-// stored, built and measured before it failed (seconds later for a text of
-// 20 MB) while the sends behind it to the same conversation waited. It fails
-// at once, before it is stored or queued, even while a send ahead of it in
-// its conversation still waits for its answer; so does its resend. A message
-// just under the limit, which fits, is sent.
-TEST_F(ChatReconnectTest, MessageSureNotToFitFailsAtOnceBeforeItIsStoredOrQueued) {
+// Regression: a message too big for a frame was stored, built and measured
+// before it failed (seconds later for a text of 20 MB) while the sends behind
+// it to the same conversation waited, and only its texts were counted before
+// that, so one too big by its numbers alone was stored and built. Whatever
+// makes it too big (a text, a text attribute, numbers of any one kind, an
+// address, a command's action or its parameters), it fails at once, before
+// it is stored or queued, even while a send ahead of it in its conversation
+// still waits for its answer; so does its resend. A message under the limit,
+// which fits, is sent.
+TEST_F(ChatReconnectTest, MessageTooBigForAFrameFailsAtOnceBeforeItIsStoredOrQueued) {
   constexpr uint32_t kFrameLimit = 64 * 1024;
   // Room for the frame's own fields around a text that fits.
   constexpr size_t kFrameOverhead = 1024;
@@ -588,16 +614,36 @@ TEST_F(ChatReconnectTest, MessageSureNotToFitFailsAtOnceBeforeItIsStoredOrQueued
   alice.chat->sendMessage(ahead);
   ASSERT_TRUE(server_.waitUntil([&] { return !chatUploadsFrom("alice").empty(); }, kEventWaitMs));
 
-  auto withAttribute = textMessage(alice, "bob", "small");
-  withAttribute->setAttribute("detail", over);
-  auto command = VQMessage::createSendMessage("alice", "bob", std::make_shared<VQCmdMessageBody>(over),
-                                              VQChatType::SINGLE);
-  for (const auto& message : {textMessage(alice, "bob", over), withAttribute, command}) {
+  std::vector<std::shared_ptr<VQMessage>> tooBig = {textMessage(alice, "bob", over)};
+  tooBig.push_back(textMessage(alice, "bob", "small"));
+  tooBig.back()->setAttribute("detail", over);
+  // Numbers of one kind, each a few bytes on the wire, together over the limit.
+  constexpr int kNumbers = 6000;
+  const std::vector<std::function<void(VQMessage&, const std::string&, int)>> numberKinds = {
+      [](VQMessage& m, const std::string& key, int i) { m.setAttribute(key, i % 2 == 0); },
+      [](VQMessage& m, const std::string& key, int i) { m.setAttribute(key, i); },
+      [](VQMessage& m, const std::string& key, int i) { m.setAttribute(key, static_cast<unsigned int>(i)); },
+      [](VQMessage& m, const std::string& key, int i) { m.setAttribute(key, int64_t{i}); },
+      [](VQMessage& m, const std::string& key, int i) { m.setAttribute(key, static_cast<float>(i)); },
+      [](VQMessage& m, const std::string& key, int i) { m.setAttribute(key, static_cast<double>(i)); },
+  };
+  for (const auto& setNumber : numberKinds) {
+    tooBig.push_back(textMessage(alice, "bob", "numbers"));
+    for (int i = 0; i < kNumbers; ++i) setNumber(*tooBig.back(), "k" + std::to_string(i), i);
+  }
+  tooBig.push_back(VQMessage::createSendMessage(
+      "alice", "bob", std::make_shared<VQLocationMessageBody>(1.5, 2.5, over), VQChatType::SINGLE));
+  tooBig.push_back(VQMessage::createSendMessage("alice", "bob", std::make_shared<VQCmdMessageBody>(over),
+                                                VQChatType::SINGLE));
+  auto params = std::make_shared<VQCmdMessageBody>("refresh");
+  params->setParams({{"first", std::string(kFrameLimit / 2, 'p')}, {"second", std::string(kFrameLimit / 2, 'q')}});
+  tooBig.push_back(VQMessage::createSendMessage("alice", "bob", params, VQChatType::SINGLE));
+  for (const auto& message : tooBig) {
     for (const auto send : {&VQChatManager::sendMessage, &VQChatManager::resendMessage}) {
       CallbackProbe probe;
       message->setCallback(probe.make());
       (alice.chat.get()->*send)(message);
-      ASSERT_TRUE(probe.waitForResult()) << "waited behind the send ahead";
+      ASSERT_TRUE(probe.waitForResult()) << "waited behind the send ahead: " << message->msgId();
       EXPECT_EQ(probe.snapshot(), std::vector<std::string>{"error:500"});
       EXPECT_EQ(probe.lastErrorText(), VQChatManager::kMessageTooLargeText);
       EXPECT_EQ(message->status(), VQMessageStatus::FAILED);
@@ -615,6 +661,107 @@ TEST_F(ChatReconnectTest, MessageSureNotToFitFailsAtOnceBeforeItIsStoredOrQueued
   ASSERT_TRUE(fitsProbe.waitForResult());
   EXPECT_EQ(aheadProbe.snapshot(), std::vector<std::string>{"success"});
   EXPECT_EQ(fitsProbe.snapshot(), std::vector<std::string>{"success"});
+  ASSERT_TRUE(bob.recorder.waitFor([&] { return bob.recorder.messagesOf("received").size() >= 2; }));
+  EXPECT_EQ(countRows(bob, "alice"), 2);
+}
+
+// A message that fills a frame to the byte is sent (the server takes it),
+// and so is one a byte under; one a byte over fails at once, before it is
+// stored or queued. The frame's size is read off the bytes the server
+// received: a probe beside numbers of every kind gives it, and only the
+// text's length changes from one message to the next (every length stays in
+// the same varint size).
+TEST_F(ChatReconnectTest, MessagesUpToTheFrameLimitAreSentAndOneByteOverFailsAtOnce) {
+  constexpr uint32_t kFrameLimit = 64 * 1024;
+  constexpr size_t kProbeText = 32 * 1024;
+  VQTunables tunables = VQTunables::current();
+  tunables.maxFrameBytes = kFrameLimit;
+  VQTunables::set(tunables);
+  server_.setFrameLimit(kFrameLimit);
+  auto& alice = startEngine("alice");
+  const auto withNumbers = [&](size_t textBytes) {
+    auto message = textMessage(alice, "bob", std::string(textBytes, 't'));
+    message->setAttribute("bool", true);
+    message->setAttribute("int", -7);
+    message->setAttribute("uint", 4000000000u);
+    message->setAttribute("int64", int64_t{-1} << 40);
+    message->setAttribute("float", 0.5f);
+    message->setAttribute("double", 0.25);
+    message->setAttribute("json", VQJsonString("{\"a\":[1,2]}"));
+    return message;
+  };
+  const auto sendOne = [&](const std::shared_ptr<VQMessage>& message) {
+    CallbackProbe probe;
+    message->setCallback(probe.make());
+    alice.chat->sendMessage(message);
+    EXPECT_TRUE(probe.waitForResult());
+    return probe.snapshot();
+  };
+  auto probe = withNumbers(kProbeText);
+  const uint64_t probeId = std::stoull(probe->msgId());
+  ASSERT_EQ(sendOne(probe), std::vector<std::string>{"success"});
+  const size_t probeFrame = uploadFrameBytes("alice", probeId);
+  ASSERT_GT(probeFrame, kProbeText);
+
+  struct Case {
+    int overLimit;
+    bool sent;
+  };
+  for (const Case& c : {Case{-1, true}, Case{0, true}, Case{1, false}, Case{2, false}}) {
+    const size_t frameBytes = kFrameLimit + c.overLimit;
+    auto message = withNumbers(kProbeText + frameBytes - probeFrame);
+    const uint64_t id = std::stoull(message->msgId());
+    const auto outcome = sendOne(message);
+    if (c.sent) {
+      EXPECT_EQ(outcome, std::vector<std::string>{"success"}) << c.overLimit;
+      EXPECT_EQ(uploadFrameBytes("alice", id), frameBytes) << c.overLimit;
+      EXPECT_TRUE(storedWithStatus(alice, message, VQMessageStatus::SUCCEEDED)) << c.overLimit;
+    } else {
+      EXPECT_EQ(outcome, std::vector<std::string>{"error:500"}) << c.overLimit;
+      EXPECT_FALSE(contains(chatUploadsFrom("alice"), id)) << c.overLimit;
+      EXPECT_FALSE(readRow(alice, message->msgId()).found) << c.overLimit;
+    }
+  }
+}
+
+// Regression: a message whose extension held 1.5 million numbers (about
+// 25 MB on the wire, no text) passed the check, which counted only texts: it
+// was stored and built before it failed, tens of seconds later, while the
+// sends behind it in its conversation waited. It fails at once at the
+// default frame limit, before it is stored or queued, while the send ahead
+// of it still waits for its answer; the send behind it arrives.
+TEST_F(ChatReconnectTest, ExtensionOfMillionsOfNumbersFailsAtOnceAndTheSendBehindItArrives) {
+  constexpr int kNumbers = 1500000;
+  auto& alice = startEngine("alice");
+  auto& bob = startEngine("bob");
+  auto ahead = textMessage(alice, "bob", "ahead");
+  CallbackProbe aheadProbe;
+  ahead->setCallback(aheadProbe.make());
+  server_.addFault(FaultRule(Fault::kHoldAck, pb::Meta::CHAT));
+  alice.chat->sendMessage(ahead);
+  ASSERT_TRUE(server_.waitUntil([&] { return !chatUploadsFrom("alice").empty(); }, kEventWaitMs));
+
+  auto numbers = textMessage(alice, "bob", "");
+  for (int i = 0; i < kNumbers; ++i) numbers->setAttribute("n" + std::to_string(i), i);
+  CallbackProbe numbersProbe;
+  numbers->setCallback(numbersProbe.make());
+  alice.chat->sendMessage(numbers);
+  ASSERT_TRUE(numbersProbe.waitForResult()) << "waited behind the send ahead";
+  EXPECT_EQ(numbersProbe.snapshot(), std::vector<std::string>{"error:500"});
+  EXPECT_EQ(numbersProbe.lastErrorText(), VQChatManager::kMessageTooLargeText);
+  EXPECT_EQ(numbers->status(), VQMessageStatus::FAILED);
+  EXPECT_FALSE(readRow(alice, numbers->msgId()).found) << "stored";
+  EXPECT_TRUE(aheadProbe.snapshot().empty());
+
+  auto behind = textMessage(alice, "bob", "behind");
+  CallbackProbe behindProbe;
+  behind->setCallback(behindProbe.make());
+  alice.chat->sendMessage(behind);
+  server_.releaseHeld();
+  ASSERT_TRUE(behindProbe.waitForResult());
+  EXPECT_EQ(aheadProbe.snapshot(), std::vector<std::string>{"success"});
+  EXPECT_EQ(behindProbe.snapshot(), std::vector<std::string>{"success"});
+  EXPECT_EQ(chatUploadsFrom("alice").size(), 2u);
   ASSERT_TRUE(bob.recorder.waitFor([&] { return bob.recorder.messagesOf("received").size() >= 2; }));
   EXPECT_EQ(countRows(bob, "alice"), 2);
 }
