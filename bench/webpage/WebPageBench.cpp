@@ -7,7 +7,8 @@
 // page runs in the page process, as the app runs it. The main queue is
 // served one task at a time until the load ends.
 //   BM_HostilePage/<page>: counters hold_ms (the longest one task held the
-//   main thread), app_growth_MiB (the app's resident memory gained),
+//   main thread) and hold_cpu_ms (the processor time of that task),
+//   app_growth_MiB (the app's resident memory gained),
 //   page_s (from the request to the load's end) and page_peak_MiB (the page
 //   process's most resident memory); the label says how the load ended.
 //   BM_WorstHostilePage: every page once; counters hold_ms and
@@ -22,6 +23,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+
+#include <time.h>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/webview/UIWebView.h"
@@ -58,8 +61,17 @@ class LoadEnd final : public services::UIWebViewDelegate {
   std::string outcome;
 };
 
+double threadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 struct PageCost {
   double longestHoldSeconds = 0;
+  // The processor time of that longest task: on a loaded machine the wall
+  // time of a task also holds the time others took the processor.
+  double longestHoldCpuSeconds = 0;
   std::int64_t appGrowthBytes = 0;
   double pageSeconds = 0;
   std::int64_t pagePeakBytes = 0;
@@ -89,9 +101,13 @@ PageCost load(const std::string& path) {
   while (end->outcome.empty() &&
          std::chrono::duration<double>(SteadyClock::now() - started).count() < kMostLoadSeconds) {
     const auto taskStarted = SteadyClock::now();
+    const double cpuStarted = threadCpuSeconds();
     const bool idle = loop.runUntilIdle(1);
-    cost.longestHoldSeconds =
-        std::max(cost.longestHoldSeconds, std::chrono::duration<double>(SteadyClock::now() - taskStarted).count());
+    const double held = std::chrono::duration<double>(SteadyClock::now() - taskStarted).count();
+    if (held > cost.longestHoldSeconds) {
+      cost.longestHoldSeconds = held;
+      cost.longestHoldCpuSeconds = threadCpuSeconds() - cpuStarted;
+    }
     if (idle) std::this_thread::sleep_for(kIdleRest);
   }
   cost.pageSeconds = std::chrono::duration<double>(SteadyClock::now() - started).count();
@@ -103,6 +119,7 @@ PageCost load(const std::string& path) {
 
 void report(benchmark::State& state, const PageCost& cost) {
   state.counters["hold_ms"] = cost.longestHoldSeconds * 1000;
+  state.counters["hold_cpu_ms"] = cost.longestHoldCpuSeconds * 1000;
   state.counters["app_growth_MiB"] = static_cast<double>(cost.appGrowthBytes) / kMiB;
   state.counters["page_s"] = cost.pageSeconds;
   state.counters["page_peak_MiB"] = static_cast<double>(cost.pagePeakBytes) / kMiB;

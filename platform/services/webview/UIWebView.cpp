@@ -88,7 +88,7 @@ void UIWebView::fetch(const std::string& url, int redirects, std::uint64_t gener
   std::weak_ptr<UIWebView> weak = std::static_pointer_cast<UIWebView>(shared_from_this());
   session_->get(url, request, [weak, url, redirects, generation, historyTarget](
                                   std::shared_ptr<net::HttpTask>, const net::HttpResult& result) {
-    foundation::DispatchQueue::main()->async([weak, url, redirects, generation, historyTarget, result] {
+    foundation::DispatchQueue::main()->async([weak, url, redirects, generation, historyTarget, result]() mutable {
       auto self = weak.lock();
       if (!self || generation != self->generation_) return;
       if (const std::string cookies = result.header("set-cookie"); !cookies.empty()) {
@@ -119,7 +119,7 @@ void UIWebView::fetch(const std::string& url, int redirects, std::uint64_t gener
         if (generation == self->generation_) self->fetch(next, redirects + 1, generation, historyTarget);
         return;
       }
-      self->sendPage(url, result.body, historyTarget);
+      self->sendPage(url, std::move(result.body), historyTarget);
     });
   });
 }
@@ -158,10 +158,10 @@ WebPageChannel& UIWebView::channel() {
   return *channel_;
 }
 
-void UIWebView::sendPage(const std::string& url, const std::string& body, int historyTarget) {
+void UIWebView::sendPage(const std::string& url, std::string body, int historyTarget) {
   layoutIfNeeded();  // the page is laid out at the view's width
   Loading loading{++nextPage_, url, historyTarget};
-  WebPageLoad load{url, body, pageView_->viewport(), settings_.scriptLimits.timeBudgetSeconds,
+  WebPageLoad load{url, std::move(body), pageView_->viewport(), settings_.scriptLimits.timeBudgetSeconds,
                    settings_.scriptLimits.memoryBudgetBytes};
   pictureQueue_.clear();
   pictureRequests_.clear();
@@ -272,13 +272,13 @@ void UIWebView::fetchNextPicture() {
   }
   const std::weak_ptr<UIWebView> weak = std::static_pointer_cast<UIWebView>(shared_from_this());
   session_->get(url, request, [weak, url, page](std::shared_ptr<net::HttpTask>, const net::HttpResult& result) {
-    foundation::DispatchQueue::main()->async([weak, url, page, result] {
+    foundation::DispatchQueue::main()->async([weak, url, page, result]() mutable {
       const auto self = weak.lock();
       if (!self) return;
       self->fetchingPicture_ = false;
       const bool current = (self->loadingPage_ && page == self->loadingPage_->page) || page == self->shownPage_;
       if (WebPageChannel* live = self->liveChannel(); current && live) {
-        WebPagePicture picture{url, result.ok() ? result.body : std::string(), self->pageView_->viewport()};
+        WebPagePicture picture{url, result.ok() ? std::move(result.body) : std::string(), self->pageView_->viewport()};
         const WebPageHeader header = self->nextHeader(page);
         self->pictureRequests_.insert(header.sequence);
         live->send(encodePicture(header, picture));

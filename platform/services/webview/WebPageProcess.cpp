@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,7 +79,8 @@ class WebPageProcess::Watcher {
       pending_.push_back({header.sequence, frame.kind == WebPageKind::Draw ? ceilings_.drawSeconds
                                                                            : ceilings_.loadSeconds});
     }
-    out_ += frameBytes(frame);
+    // The frame's fields move to the queue: the main thread copies no page.
+    out_.push_back(Outgoing{frameHead(frame), std::move(frame.fields)});
     wake();
   }
 
@@ -127,6 +129,12 @@ class WebPageProcess::Watcher {
   struct Pending {
     std::uint32_t sequence;
     double ceilingSeconds;
+  };
+  // A frame on its way: its head, its fields and how much of both is sent.
+  struct Outgoing {
+    std::string head;
+    std::string fields;
+    std::size_t sent = 0;
   };
 
   bool start() {
@@ -273,12 +281,22 @@ class WebPageProcess::Watcher {
   void writeSome() {
     std::lock_guard<std::mutex> lock(mutex_);
     while (!out_.empty()) {
-      const ssize_t sent = ::send(socket_, out_.data(), out_.size(), MSG_NOSIGNAL);
+      Outgoing& next = out_.front();
+      const std::size_t headLeft = next.sent < next.head.size() ? next.head.size() - next.sent : 0;
+      const std::size_t fieldsDone = next.sent - (next.head.size() - headLeft);
+      iovec parts[2] = {{next.head.data() + (next.head.size() - headLeft), headLeft},
+                        {next.fields.data() + fieldsDone, next.fields.size() - fieldsDone}};
+      msghdr message{};
+      message.msg_iov = parts;
+      message.msg_iovlen = 2;
+      const ssize_t sent = sendmsg(socket_, &message, MSG_NOSIGNAL);
       if (sent < 0) {
         if (errno != EAGAIN && errno != EINTR) finish("the page process ended");
         return;
       }
-      out_.erase(0, static_cast<std::size_t>(sent));
+      next.sent += static_cast<std::size_t>(sent);
+      if (next.sent < next.head.size() + next.fields.size()) return;
+      out_.pop_front();
     }
   }
 
@@ -325,7 +343,7 @@ class WebPageProcess::Watcher {
   int wakePipe_[2] = {-1, -1};
   std::thread thread_;
   // Guarded by mutex_.
-  std::string out_;
+  std::deque<Outgoing> out_;
   std::deque<Pending> pending_;
   Clock::time_point headSince_;
   std::optional<std::uint32_t> awaited_;

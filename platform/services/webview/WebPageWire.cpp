@@ -409,13 +409,13 @@ std::string cutText(std::string text, std::size_t most) {
   return text;
 }
 
-std::string frameBytes(const WebPageFrame& frame) {
-  std::string bytes;
-  bytes.reserve(kLengthBytes + 1 + frame.fields.size());
-  appendLittleEndian(bytes, frame.fields.size() + 1, kLengthBytes);
-  bytes += static_cast<char>(frame.kind);
-  bytes += frame.fields;
-  return bytes;
+std::string frameHead(const WebPageFrame& frame) {
+  std::string head;
+  appendLittleEndian(head, frame.fields.size() + 1, kLengthBytes);
+  head += static_cast<char>(frame.kind);
+  return head;
 }
+
+std::string frameBytes(const WebPageFrame& frame) { return frameHead(frame) + frame.fields; }
 
 }  // namespace services

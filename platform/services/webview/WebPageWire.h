@@ -236,6 +236,8 @@ foundation::Value wireValue(const std::string& json);
 // `text` cut to at most `most` bytes on a character's boundary.
 std::string cutText(std::string text, std::size_t most);
 
+// What goes before a frame's fields on the stream: its length and kind.
+std::string frameHead(const WebPageFrame& frame);
 // A frame as bytes on the stream.
 std::string frameBytes(const WebPageFrame& frame);
 
