@@ -11,8 +11,9 @@
 //   app_growth_MiB (the app's resident memory gained),
 //   page_s (from the request to the load's end) and page_peak_MiB (the page
 //   process's most resident memory); the label says how the load ended.
-//   BM_WorstHostilePage: every page once; counters hold_ms and
-//   app_growth_MiB, the worst of any page, with the pages named.
+//   BM_WorstHostilePage: every page once; counters hold_ms (with its
+//   hold_cpu_ms) and app_growth_MiB, the worst of any page, with the pages
+//   named.
 // Goal: no page holds the main thread longer than 100 ms or grows the app
 // by more than 50 MB.
 #include <benchmark/benchmark.h>
@@ -141,6 +142,7 @@ void BM_WorstHostilePage(benchmark::State& state) {
       const PageCost cost = load("/" + page.name);
       if (cost.longestHoldSeconds > worst.longestHoldSeconds) {
         worst.longestHoldSeconds = cost.longestHoldSeconds;
+        worst.longestHoldCpuSeconds = cost.longestHoldCpuSeconds;
         longestHold = page.name;
       }
       if (cost.appGrowthBytes > worst.appGrowthBytes) {
@@ -150,6 +152,7 @@ void BM_WorstHostilePage(benchmark::State& state) {
     }
   }
   state.counters["hold_ms"] = worst.longestHoldSeconds * 1000;
+  state.counters["hold_cpu_ms"] = worst.longestHoldCpuSeconds * 1000;
   state.counters["app_growth_MiB"] = static_cast<double>(worst.appGrowthBytes) / kMiB;
   state.SetLabel("longest hold: " + longestHold + ", most growth: " + mostGrowth);
 }

@@ -117,26 +117,27 @@ bool WebPageEngine::picture(const WebPageFrame& frame) {
 }
 
 bool WebPageEngine::resize(const WebPageFrame& frame) {
-  WebPageHeader header;
-  const std::optional<WebPageViewport> viewport = decodeViewportRequest(frame, header);
-  if (!viewport) return false;
-  if (!isCurrent(header)) {
-    sendDone(header);
-    return true;
-  }
-  sendLaidOut(header, *viewport, false);
-  return true;
+  return onViewport(frame, [this](const WebPageHeader& header, const WebPageViewport& viewport) {
+    sendLaidOut(header, viewport, false);
+  });
 }
 
 bool WebPageEngine::draw(const WebPageFrame& frame) {
+  return onViewport(frame, [this](const WebPageHeader& header, const WebPageViewport& viewport) {
+    link_.send(encodeDrawn(header, page_->layout->draw(viewport)));
+  });
+}
+
+bool WebPageEngine::onViewport(const WebPageFrame& frame,
+                               const std::function<void(const WebPageHeader&, const WebPageViewport&)>& handle) {
   WebPageHeader header;
   const std::optional<WebPageViewport> viewport = decodeViewportRequest(frame, header);
   if (!viewport) return false;
-  if (!isCurrent(header)) {
+  if (isCurrent(header)) {
+    handle(header, *viewport);
+  } else {
     sendDone(header);
-    return true;
   }
-  link_.send(encodeDrawn(header, page_->layout->draw(*viewport)));
   return true;
 }
 

@@ -14,6 +14,7 @@
 // Thread safety: one thread.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,10 @@ class WebPageEngine {
   bool picture(const WebPageFrame& frame);
   bool resize(const WebPageFrame& frame);
   bool draw(const WebPageFrame& frame);
+  // Reads a request naming a viewport and hands it on when it is about the
+  // page loaded (another page's gets Done); false when it cannot be read.
+  bool onViewport(const WebPageFrame& frame,
+                  const std::function<void(const WebPageHeader&, const WebPageViewport&)>& handle);
   bool evaluate(const WebPageFrame& frame);
   bool call(const WebPageFrame& frame);
   bool setObject(const WebPageFrame& frame);

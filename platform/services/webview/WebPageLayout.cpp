@@ -200,10 +200,11 @@ std::vector<WebPageLink> WebPageLayout::links() const {
 
 WebPageTile WebPageLayout::draw(const WebPageViewport& viewport) const {
   WebPageTile tile;
+  // The page's backgrounds fill the view even below a short page.
   const double left = std::max(0.0, viewport.x);
   const double top = std::max(0.0, viewport.y);
-  const double right = std::min(size_.width, viewport.x + viewport.width);
-  const double bottom = std::min(size_.height, viewport.y + viewport.height);
+  const double right = std::min(std::max(size_.width, viewport.width), viewport.x + viewport.width);
+  const double bottom = std::min(std::max(size_.height, viewport.height), viewport.y + viewport.height);
   tile.scale = viewport.scale;
   // Whole pixels, and no more of them than a drawn part may hold.
   double width = std::floor(std::max(0.0, right - left));

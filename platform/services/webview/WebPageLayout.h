@@ -38,7 +38,7 @@ class WebPageLayout {
   // The links as laid out last.
   std::vector<WebPageLink> links() const;
   // The part of the page in `viewport`, drawn at its scale (empty outside
-  // the page).
+  // the page and the view's size from its top).
   WebPageTile draw(const WebPageViewport& viewport) const;
 
  private:

@@ -160,7 +160,12 @@ void WebPageView::contentOffsetDidChange() {
 
 void WebPageView::drawIfNeeded() {
   if (!shown_ || drawing_ || layingOut_ || !draw_) return;
-  if (covers(documentView_->drawnRect(), bounds(), documentView_->frame())) return;
+  // The page's backgrounds fill the view even below a short page.
+  const uikit::CGRect page = documentView_->frame();
+  const uikit::CGRect drawable{{0, 0},
+                               {std::max(page.size.width, bounds().size.width),
+                                std::max(page.size.height, bounds().size.height)}};
+  if (covers(documentView_->drawnRect(), bounds(), drawable)) return;
   drawing_ = true;
   draw_(viewport());
 }
