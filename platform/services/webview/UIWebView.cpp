@@ -1,7 +1,6 @@
 #include "platform/services/webview/UIWebView.h"
 
 #include "platform/foundation/DispatchQueue.h"
-#include "platform/foundation/JSONSerialization.h"
 #include "platform/net/HttpSession.h"
 #include "platform/services/webview/HTTPCookieStorage.h"
 #include "platform/services/webview/WebPageContainer.h"

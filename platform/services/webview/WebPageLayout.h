@@ -30,7 +30,6 @@ class WebPageLayout {
   // Lays the page out for `viewport` (again only when its width changed or
   // `force`); answers the page's size.
   uikit::CGSize layOut(const WebPageViewport& viewport, bool force = false);
-  uikit::CGSize size() const { return size_; }
   // Whether litehtml's layout left a costly box out.
   bool leftOut() const { return leftOut_; }
   // A picture asked for has come; true when the page must lay out again.
