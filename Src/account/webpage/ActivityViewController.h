@@ -80,7 +80,7 @@ class ActivityViewController : public BaseViewController,
   void javaScriptObjToCloseWebView(JavaScriptObj&) override;
   void javaScriptObjToGoToShareSuccess(JavaScriptObj&, const std::string& callJsFunName) override;
 
-  std::shared_ptr<services::JSContext> context;
+  std::shared_ptr<services::WebPageScripts> context;
   uikit::UIViewPtr navTopContentView;
   std::shared_ptr<uikit::UILabel> titleLabel;
   std::shared_ptr<services::UIWebView> myWebView;

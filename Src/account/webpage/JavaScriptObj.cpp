@@ -118,10 +118,10 @@ void JavaScriptObj::shareWithURL(const std::string& url, const std::string& titl
   });
 }
 
-void JavaScriptObj::installInto(services::JSContext& context) {
+void JavaScriptObj::installInto(services::WebPageScripts& scripts) {
   auto self = shared_from_this();
   using Arguments = std::vector<foundation::Value>;
-  context.setObject(
+  scripts.setObject(
       kObjectName,
       {{"saveObj", [self](const Arguments& a) {
           return self->saveObj(argument(a, 0), argumentText(a, 1)) ? foundation::Value() : foundation::Value(false);

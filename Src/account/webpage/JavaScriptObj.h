@@ -20,7 +20,7 @@
 
 #include "Src/core/data/AccountDefaults.h"
 #include "platform/foundation/Value.h"
-#include "platform/services/webview/JSContext.h"
+#include "platform/services/webview/WebPageScripts.h"
 
 class JavaScriptObj;
 
@@ -71,8 +71,9 @@ class JavaScriptObj : public std::enable_shared_from_this<JavaScriptObj> {
   void shareWithURL(const std::string& url, const std::string& title, const std::string& info,
                     const std::string& imageURL, int platIndex);
 
-  // Sets the bridge as the global kObjectName of `context`, which keeps it.
-  void installInto(services::JSContext& context);
+  // Sets the bridge as the global kObjectName of the page's scripts, which
+  // keep it.
+  void installInto(services::WebPageScripts& scripts);
   // The user-defaults key of a page's key.
   std::string localKey(const std::string& key) const;
 

@@ -20,7 +20,7 @@
 // and is told by budgetSpent(). Once the time budget is spent, no further
 // run starts.
 //
-// Thread safety: one thread at a time (the web view uses the main thread).
+// Thread safety: one thread at a time (the page engine's).
 
 #include <cstddef>
 #include <functional>

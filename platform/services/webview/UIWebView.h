@@ -1,13 +1,28 @@
 #pragma once
 // UIWebView: a web page view of our own. A page is fetched over HTTP(S),
 // following redirects hop by hop (the delegate may refuse any hop), with the
-// shared cookie store's cookies; its HTML is parsed with libxml2's HTML
-// parser and its inline scripts run, in document order, in a new script
-// context (JSContext) for every page. It keeps a back list of the pages
-// shown. The page, with what its scripts wrote into the document while it
-// loaded (document.write), is laid out and drawn in the view's scroll view
-// (WebPageView); a tap on a link loads its address as a link click, which
-// the delegate is asked about like every other request.
+// shared cookie store's cookies. What a page makes costly runs in a page
+// engine apart from the app, one per web view (by default the page program
+// in a process of its own, WebPageProcess): its HTML parsed with libxml2's
+// HTML parser, its inline scripts run, in document order, in a new script
+// context for every page, the page with what its scripts wrote
+// (document.write) laid out and drawn, its pictures decoded. The app keeps
+// the fetching (the page and the pictures the engine asks for, through the
+// view's HTTP session), the back list of the pages shown, the delegate's
+// calls, the scroll view (WebPageView) and the links' controls; a tap on a
+// link loads its address as a link click, which the delegate is asked about
+// like every other request. A load finishes once the page is laid out and
+// the pictures it asked for while loading have come (or failed), as a
+// browser's load event waits for them.
+//
+// The main thread never waits on the engine, but for
+// stringByEvaluatingJavaScriptFromString and WebPageScripts::evaluate, at
+// most evaluateWaitSeconds: a load ends when the engine's reply comes, and a
+// part of the page not drawn yet stays blank until it is. A page engine that
+// passes its ceilings of memory or time (WebPageCeilings), crashes or is
+// killed is ended: the view shows that the page cannot be shown, the
+// delegate hears webViewDidFailLoadWithError, and the next load starts a new
+// engine.
 //
 // Only http and https are loaded: a load or a redirect hop to any other
 // scheme (file, data, the app's own) fails once the delegate has seen it.
@@ -15,18 +30,24 @@
 // load. A page script that spends its time or memory budget stops, and the
 // load fails with the budget's error; the app goes on.
 //
-// Every delegate call and script runs on the main thread; replies of the
-// fetches reach it through the main queue. A load that is stopped or replaced
-// by a newer one reports nothing more.
+// Every delegate call and bridge call runs on the main thread; replies of
+// the fetches and of the engine reach it through the main queue. A load
+// that is stopped or replaced by a newer one reports nothing more.
 //
 // Thread safety: main thread only.
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/services/webview/JSContext.h"
+#include "platform/services/webview/WebPageProcess.h"
+#include "platform/services/webview/WebPageScripts.h"
+#include "platform/services/webview/WebPageWire.h"
 #include "platform/uikit/UIView.h"
 
 namespace net {
@@ -39,7 +60,7 @@ class UIScrollView;
 
 namespace services {
 
-class WebPageMarkup;
+class WebPageChannel;
 class WebPageView;
 
 class UIWebView;
@@ -80,6 +101,14 @@ struct UIWebViewSettings {
   std::string extraCaFile;
   // The budgets of every page's scripts.
   JSContextLimits scriptLimits;
+  // Where pages run: the page program in a process of its own, or (for the
+  // web view's own tests, on the virtual clock) this process's main thread.
+  enum class PageEngine { OwnProcess, ThisProcess };
+  PageEngine pageEngine = PageEngine::OwnProcess;
+  WebPageCeilings pageCeilings;
+  // The longest the main thread waits for a script's value: one frame.
+  static constexpr double kDefaultEvaluateWaitSeconds = 1.0 / 60;
+  double evaluateWaitSeconds = kDefaultEvaluateWaitSeconds;
 };
 
 class UIWebView : public uikit::UIView {
@@ -100,27 +129,59 @@ class UIWebView : public uikit::UIView {
   std::string currentURL() const;
   // The text of the page's <title>.
   const std::string& pageTitle() const { return title_; }
-  // The script context of the page shown; a new one for every page.
-  std::shared_ptr<JSContext> scriptContext() const { return context_; }
-  // Runs `script` in the page and answers its value as text.
+  // The scripts of the page shown; new for every page.
+  std::shared_ptr<WebPageScripts> scriptContext() const { return scripts_; }
+  // Runs `script` in the page and answers its value as text (empty when
+  // the page does not answer within evaluateWaitSeconds).
   std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
+  // The page process's id (0 while none runs, or when pages run in this
+  // process) and the most resident memory it was seen to hold.
+  int pageProcessId() const;
+  std::int64_t pageProcessPeakMemoryBytes() const;
   // The scroll view the page is drawn in.
   std::shared_ptr<uikit::UIScrollView> scrollView() const;
 
   void layoutSubviews() override;
 
+  // What WebPageScripts asks of the page numbered `page` (dropped unless it
+  // is the page shown).
+  void setPageObject(std::uint32_t page, const std::string& name,
+                     const std::map<std::string, WebPageScripts::Function>& functions);
+  bool callPageFunction(std::uint32_t page, const std::string& name, const std::vector<foundation::Value>& arguments);
+  foundation::Value evaluateInPage(std::uint32_t page, const std::string& expression);
+
  private:
-  struct Page {
+  // A page sent to the engine, shown once its reply comes.
+  struct Loading {
+    std::uint32_t page = 0;
     std::string url;
-    std::shared_ptr<WebPageMarkup> markup;
+    int historyTarget = -1;
   };
+  using Objects = std::map<std::string, std::map<std::string, WebPageScripts::Function>>;
 
   void start(const std::string& url, UIWebViewNavigationType type, int historyTarget);
   void fetch(const std::string& url, int redirects, std::uint64_t generation, int historyTarget);
-  void show(Page page, int historyTarget);
-  void draw(const Page& page);
+  void sendPage(const std::string& url, std::string body, int historyTarget);
   void fail(const std::string& error);
   std::shared_ptr<UIWebViewDelegate> delegate() const { return delegate_.lock(); }
+
+  // The engine, started anew when there is none or the last one ended.
+  WebPageChannel& channel();
+  // The engine of the page shown, or null once it ended (its end is then
+  // on its way to engineEnded).
+  WebPageChannel* liveChannel() const { return channel_ && !channel_->ended() ? channel_.get() : nullptr; }
+  WebPageHeader nextHeader(std::uint32_t page) { return {page, ++sequence_}; }
+  void received(WebPageFrame frame);
+  void receivedFrame(const WebPageFrame& frame);
+  void laidOut(const WebPageFrame& frame);
+  void pageShown(const Loading& loading, const WebPageLaidOut& page);
+  void fetchPicture(const WebPageFrame& frame);
+  void fetchNextPicture();
+  // Finishes the load once the page is shown and its pictures have come.
+  void finishIfLoaded();
+  void answerBridgeCall(const WebPageFrame& frame);
+  // The engine ended (or broke the protocol): the page cannot be shown.
+  void engineEnded(const std::string& reason);
 
   const UIWebViewSettings settings_;
   std::unique_ptr<net::HttpSession> session_;
@@ -128,10 +189,22 @@ class UIWebView : public uikit::UIView {
   std::vector<std::string> history_;
   int historyIndex_ = -1;
   std::string title_;
-  std::shared_ptr<JSContext> context_;
+  std::shared_ptr<WebPageScripts> scripts_;
   std::shared_ptr<WebPageView> pageView_;
   bool loading_ = false;
   std::uint64_t generation_ = 0;  // a reply of an older load is dropped
+  std::unique_ptr<WebPageChannel> channel_;
+  std::uint64_t channelNumber_ = 0;  // an older engine's end is dropped
+  std::uint32_t nextPage_ = 0;
+  std::uint32_t sequence_ = 0;
+  std::optional<Loading> loadingPage_;
+  std::uint32_t shownPage_ = 0;  // 0: none
+  Objects objects_;              // set on the page shown
+  std::vector<std::string> pictureQueue_;  // asked by the page shown or loading, fetched one at a time
+  int picturesAsked_ = 0;
+  bool fetchingPicture_ = false;
+  std::set<std::uint32_t> pictureRequests_;  // pictures sent, not yet answered
+  bool finishPending_ = false;               // the page shown waits for its pictures
 };
 
 }  // namespace services

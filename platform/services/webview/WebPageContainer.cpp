@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/services/webimage/WebImageManager.h"
 #include "platform/services/webview/WebPageLimits.h"
 #include "platform/services/webview/WebURL.h"
 #include "platform/uikit/CGContext.h"
@@ -50,14 +49,10 @@ class SpanLimitedCell final : public litehtml::el_td {
 
 }  // namespace
 
-WebPageContainer::WebPageContainer(std::string baseURL, std::function<void()> picturesChanged)
-    : baseURL_(std::move(baseURL)), picturesChanged_(std::move(picturesChanged)) {}
+WebPageContainer::WebPageContainer(std::string baseURL, PictureRequest requestPicture)
+    : baseURL_(std::move(baseURL)), requestPicture_(std::move(requestPicture)) {}
 
-WebPageContainer::~WebPageContainer() {
-  for (auto& [url, picture] : pictures_) {
-    if (picture.operation) picture.operation->cancel();
-  }
-}
+WebPageContainer::~WebPageContainer() = default;
 
 std::string WebPageContainer::resolve(const std::string& reference) const {
   return resolveWebURL(baseURL_, reference);
@@ -145,25 +140,18 @@ void WebPageContainer::load_image(const litehtml::tchar_t* src, const litehtml::
   // Pages load web pictures only: never the phone's own files.
   if (!isWebAddress(url) || pictures_.count(url) != 0) return;
   if (static_cast<int>(pictures_.size()) >= WebPageLimits::kMostPictures) return;
-  Picture& picture = pictures_[url];
-  const std::weak_ptr<bool> alive = alive_;
-  picture.operation = WebImageManager::sharedManager().requestImageWithURL(
-      url, WebImageOptionNone, nullptr,
-      [this, alive](const uikit::UIImagePtr& image, const std::string& address, WebImageFromType, WebImageStage stage,
-                    const std::string&) {
-        if (alive.expired() || stage != WebImageStage::Finished || !image) return;
-        pictureArrived(address, image);
-      });
+  pictures_[url] = Picture{};
+  if (requestPicture_) requestPicture_(url);
 }
 
-void WebPageContainer::pictureArrived(const std::string& url, const uikit::UIImagePtr& image) {
+bool WebPageContainer::pictureArrived(const std::string& url, const uikit::UIImagePtr& image) {
   const auto found = pictures_.find(url);
-  if (found == pictures_.end() || found->second.image) return;
-  const std::int64_t bytes = WebImageMemoryCache::costOf(*image);
-  if (pictureBytes_ + bytes > WebPageLimits::kMostPictureBytes) return;  // the page's pictures hold enough memory
+  if (!image || found == pictures_.end() || found->second.image) return false;
+  const std::int64_t bytes = static_cast<std::int64_t>(image->rgba().size());
+  if (pictureBytes_ + bytes > WebPageLimits::kMostPictureBytes) return false;  // the page's pictures hold enough memory
   pictureBytes_ += bytes;
   found->second.image = image;
-  if (picturesChanged_) picturesChanged_();
+  return true;
 }
 
 const WebPageContainer::Picture* WebPageContainer::pictureAt(const litehtml::tchar_t* src,

@@ -4,13 +4,15 @@
 // word measures as the toolkit shapes and draws it, so what litehtml
 // measures is what is drawn. Drawing goes to a
 // CGContext (cairo), handed to litehtml as its drawing handle. The page's
-// pictures come through the web-image loader (http and https only, with its
-// limits); a picture that fails or is left out keeps its box empty. Style
+// pictures are asked of whoever fetches them (http and https only), at most
+// WebPageLimits::kMostPictures of them, and arrive decoded, up to
+// WebPageLimits::kMostPictureBytes of bitmaps; a picture that fails or is
+// left out keeps its box empty. Style
 // sheets the page links to are not fetched; its own <style> rules apply.
 // Pictures, table spans, background tiles and geometry stay within
 // WebPageLimits.
 //
-// Thread safety: main thread only (picture replies arrive on the main queue).
+// Thread safety: one thread (the page engine's).
 
 #include <litehtml.h>
 #include <litehtml/el_td.h>
@@ -32,8 +34,6 @@ class CGContext;
 
 namespace services {
 
-class WebImageOperation;
-
 class WebPageContainer final : public litehtml::document_container {
  public:
   // CSS pixels per point of type: 96 to 72.
@@ -42,9 +42,10 @@ class WebPageContainer final : public litehtml::document_container {
   // The typeface's x-height in ems (DejaVu Sans).
   static constexpr double kXHeightEm = 0.55;
 
-  // `picturesChanged` is called (on the main queue) when a picture has
-  // arrived, so the page lays out anew.
-  WebPageContainer(std::string baseURL, std::function<void()> picturesChanged);
+  // Asked once for each picture the page shows (its resolved address).
+  using PictureRequest = std::function<void(const std::string& url)>;
+
+  WebPageContainer(std::string baseURL, PictureRequest requestPicture);
   ~WebPageContainer();
   WebPageContainer(const WebPageContainer&) = delete;
   WebPageContainer& operator=(const WebPageContainer&) = delete;
@@ -53,6 +54,10 @@ class WebPageContainer final : public litehtml::document_container {
   void setViewport(uikit::CGSize size) { viewport_ = size; }
   // `reference` resolved against the page's address (or its <base>).
   std::string resolve(const std::string& reference) const;
+  // A picture asked for has come; true when the page shows it (so lays out
+  // anew), false when it was not asked for, came already or is past the
+  // pictures' memory.
+  bool pictureArrived(const std::string& url, const uikit::UIImagePtr& image);
 
   // `value` as litehtml's integer pixels, clamped to WebPageLimits::kMostPixels.
   static int pixelsOf(double value);
@@ -99,26 +104,23 @@ class WebPageContainer final : public litehtml::document_container {
   };
   struct Picture {
     uikit::UIImagePtr image;
-    std::shared_ptr<WebImageOperation> operation;
   };
 
   const Font* fontOf(litehtml::uint_ptr handle) const;
   const Picture* pictureAt(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl) const;
-  void pictureArrived(const std::string& url, const uikit::UIImagePtr& image);
   // Starts drawing on the handle's context inside the clips set so far;
   // each begin is matched by an end.
   uikit::CGContext& begin(litehtml::uint_ptr hdc);
   static void end(uikit::CGContext& context);
 
   std::string baseURL_;
-  std::function<void()> picturesChanged_;
+  PictureRequest requestPicture_;
   uikit::CGSize viewport_{};
   std::map<litehtml::uint_ptr, Font> fonts_;
   litehtml::uint_ptr nextFont_ = 1;
   std::map<std::string, Picture> pictures_;  // by address
   std::int64_t pictureBytes_ = 0;
   std::vector<litehtml::position> clips_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // picture replies find it gone once this is
 };
 
 }  // namespace services

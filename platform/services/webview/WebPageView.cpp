@@ -3,221 +3,78 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/foundation/DispatchQueue.h"
-#include "platform/services/webview/WebPageContainer.h"
-#include "platform/services/webview/WebPageLimits.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIScreen.h"
 
 namespace services {
 namespace {
 
-// The look of elements that pages do not style themselves.
-constexpr const char* kDefaultStyle = R"(
-html, body, address, article, aside, blockquote, center, dd, div, dl, dt, fieldset, figcaption, figure,
-footer, form, header, hr, main, nav, ol, p, pre, section, ul, h1, h2, h3, h4, h5, h6 { display: block; }
-head, script, style, title, meta, link, base, noscript, template { display: none; }
-body { margin: 8px; color: #000000; }
-h1, h2, h3, h4, h5, h6, b, strong, th { font-weight: bold; }
-h1 { font-size: 2em; margin: 0.67em 0; }
-h2 { font-size: 1.5em; margin: 0.83em 0; }
-h3 { font-size: 1.17em; margin: 1em 0; }
-h4 { margin: 1.33em 0; }
-h5 { font-size: 0.83em; margin: 1.67em 0; }
-h6 { font-size: 0.67em; margin: 2.33em 0; }
-p, dl, pre, ul, ol { margin: 1em 0; }
-blockquote, figure { margin: 1em 40px; }
-dd { margin-left: 40px; }
-ul, ol { padding-left: 40px; }
-ul { list-style-type: disc; }
-ol { list-style-type: decimal; }
-li { display: list-item; }
-i, em, cite, var { font-style: italic; }
-u, ins { text-decoration: underline; }
-s, strike, del { text-decoration: line-through; }
-small { font-size: 0.83em; }
-big { font-size: 1.17em; }
-center { text-align: center; }
-pre { white-space: pre; }
-hr { border-top: 1px solid #c0c0c0; margin: 0.5em 0; }
-a[href] { color: #0645ad; text-decoration: underline; }
-img { display: inline-block; }
-table { display: table; border-spacing: 2px; }
-caption { display: table-caption; }
-thead { display: table-header-group; }
-tbody { display: table-row-group; }
-tfoot { display: table-footer-group; }
-tr { display: table-row; }
-td, th { display: table-cell; padding: 1px; }
-)";
-
-// Rows of one link closer than this (points) count as one line.
-constexpr int kRowSlack = 2;
-
 // The line closing a page that lost a part to its limits.
-constexpr const char* kCutNotice = "The rest of this page is too large to show.";
 constexpr double kCutNoticeHeight = 32;
-constexpr double kCutNoticeFontSize = 13;
-constexpr double kCutNoticeGray = 0.4;
+constexpr double kNoticeFontSize = 13;
+constexpr double kNoticeGray = 0.4;
 constexpr double kCutLineHeight = 1;
 
-// One link of the page over its text: the control a tap and the console's
-// "tap TITLE" find.
+// One link of the page over its lines: the control a tap and the console's
+// "tap TITLE" find. Its frame is the link's first line; a touch on any of
+// its lines is inside it.
 class WebLinkControl final : public uikit::UIControl {
  public:
-  explicit WebLinkControl(std::string title) : title_(std::move(title)) {}
+  WebLinkControl(std::string title, std::vector<uikit::CGRect> rows) : title_(std::move(title)), rows_(std::move(rows)) {
+    setFrame(rows_.front());
+    const uikit::CGPoint origin = rows_.front().origin;
+    for (uikit::CGRect& row : rows_) row.origin = {row.minX() - origin.x, row.minY() - origin.y};
+  }
   std::string describedText() const override { return title_; }
+  bool pointInside(uikit::CGPoint point) const override {
+    return std::any_of(rows_.begin(), rows_.end(),
+                       [&](const uikit::CGRect& row) { return row.containsPoint(point); });
+  }
 
  private:
   std::string title_;
+  std::vector<uikit::CGRect> rows_;  // in the control's space
 };
 
-// The text a person reads: white space collapsed, ends trimmed.
-std::string readableText(const std::string& text) {
-  std::string readable;
-  bool space = false;
-  for (const char c : text) {
-    if (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f') {
-      space = !readable.empty();
-      continue;
-    }
-    if (space) readable += ' ';
-    space = false;
-    readable += c;
-  }
-  return readable;
-}
-
-// The boxes the element's text and pictures take, in page coordinates (as
-// doubles: a page may place a box near the integer limit, where litehtml's
-// own sums of its edges overflow).
-void collectBoxes(const litehtml::element::ptr& element, std::vector<uikit::CGRect>& boxes) {
-  const std::size_t count = element->get_children_count();
-  if (count == 0) {
-    if (element->is_white_space()) return;
-    const litehtml::position box = element->get_placement();
-    if (box.width > 0 && box.height > 0) boxes.push_back(uikit::CGRectMake(box.x, box.y, box.width, box.height));
-    return;
-  }
-  for (std::size_t i = 0; i < count; ++i) collectBoxes(element->get_child(static_cast<int>(i)), boxes);
-}
-
-// The boxes merged line by line.
-std::vector<uikit::CGRect> rowsOf(const std::vector<uikit::CGRect>& boxes) {
-  std::vector<uikit::CGRect> rows;
-  for (const uikit::CGRect& box : boxes) {
-    const auto row = std::find_if(rows.begin(), rows.end(), [&](const uikit::CGRect& r) {
-      return box.minY() < r.maxY() - kRowSlack && box.maxY() > r.minY() + kRowSlack;
-    });
-    if (row == rows.end()) {
-      rows.push_back(box);
-      continue;
-    }
-    const double left = std::min(row->minX(), box.minX());
-    const double top = std::min(row->minY(), box.minY());
-    const double right = std::max(row->maxX(), box.maxX());
-    const double bottom = std::max(row->maxY(), box.maxY());
-    *row = uikit::CGRectMake(left, top, right - left, bottom - top);
-  }
-  return rows;
-}
-
-// Leaves out of the page the tables nested in more than kMostTableNesting
-// tables and the floats past the first kMostFloats, as litehtml styled
-// them (a page makes any element a table or a float).
-class CostlyBoxes {
- public:
-  // True when it left a box out.
-  bool leaveOut(const litehtml::element::ptr& root) {
-    visit(root, 0);
-    return leftOut_;
-  }
-
- private:
-  void visit(const litehtml::element::ptr& element, int tables) {
-    for (std::size_t i = 0; i < element->get_children_count();) {
-      const litehtml::element::ptr child = element->get_child(static_cast<int>(i));
-      const litehtml::style_display display = child->get_display();
-      const bool table = display == litehtml::display_table || display == litehtml::display_inline_table;
-      const bool floating = child->get_float() != litehtml::float_none;
-      if ((table && tables >= WebPageLimits::kMostTableNesting) ||
-          (floating && ++floats_ > WebPageLimits::kMostFloats)) {
-        element->removeChild(child);
-        leftOut_ = true;
-        continue;
-      }
-      visit(child, tables + (table ? 1 : 0));
-      ++i;
-    }
-  }
-
-  int floats_ = 0;
-  bool leftOut_ = false;
-};
-
-struct Link {
-  std::string address;
-  std::string title;
-  std::vector<uikit::CGRect> rows;
-};
-
-void collectLinks(const litehtml::element::ptr& element, std::vector<Link>& links) {
-  const char* tag = element->get_tagName();
-  const char* href = element->get_attr("href");
-  if (tag && litehtml::t_strcasecmp(tag, "a") == 0 && href && *href) {
-    Link link{href, {}, {}};
-    litehtml::tstring text;
-    element->get_text(text);
-    link.title = readableText(text);
-    if (link.title.empty()) {
-      if (const char* title = element->get_attr("title")) link.title = readableText(title);
-    }
-    std::vector<uikit::CGRect> boxes;
-    collectBoxes(element, boxes);
-    link.rows = rowsOf(boxes);
-    links.push_back(std::move(link));
-    return;
-  }
-  const std::size_t count = element->get_children_count();
-  for (std::size_t i = 0; i < count; ++i) collectLinks(element->get_child(static_cast<int>(i)), links);
+// Whether `drawn` holds all of `shown` that lies on the page (`page`).
+bool covers(const uikit::CGRect& drawn, const uikit::CGRect& shown, const uikit::CGRect& page) {
+  const double left = std::max(shown.minX(), page.minX());
+  const double top = std::max(shown.minY(), page.minY());
+  const double right = std::min(shown.maxX(), page.maxX());
+  const double bottom = std::min(shown.maxY(), page.maxY());
+  // The engine draws whole points: a part of a point at an edge is no gap.
+  constexpr double kPoint = 1;
+  if (right - left < kPoint || bottom - top < kPoint) return true;
+  return drawn.minX() <= left && drawn.minY() <= top && drawn.maxX() >= right - kPoint &&
+         drawn.maxY() >= bottom - kPoint;
 }
 
 }  // namespace
 
-// One page laid out: its style context, its container and its document
-// (destroyed in that order's reverse: the document gives its fonts back).
-struct WebPageView::Page {
-  litehtml::context context;
-  std::unique_ptr<WebPageContainer> container;
-  litehtml::document::ptr document;
-  bool cut = false;  // a part was left out: the page ends with the notice
-};
-
-// The page's content: draws the part of the page that shows through the
-// scroll view; the link controls lie on it.
+// The page's content: draws the drawn part of the page; the link controls
+// lie on it.
 class WebPageView::DocumentView final : public uikit::UIView {
  public:
-  void setPage(std::shared_ptr<Page> page) { page_ = std::move(page); }
+  void setTile(const WebPageTile& tile) {
+    rect_ = tile.rect;
+    image_ = tile.pixelWidth > 0 ? std::make_shared<uikit::UIImage>(tile.pixelWidth, tile.pixelHeight, tile.rgba,
+                                                                    tile.scale)
+                                 : nullptr;
+  }
+  void clearTile() { image_.reset(); }
+  // The part of the page drawn (empty when none).
+  uikit::CGRect drawnRect() const { return image_ ? rect_ : uikit::CGRect{}; }
 
-  void drawRect(const uikit::CGRect& rect) override {
+  void drawRect(const uikit::CGRect&) override {
     uikit::CGContext* context = uikit::UIGraphicsGetCurrentContext();
-    if (!context || !page_ || !page_->document) return;
-    uikit::CGRect shown = rect;
-    if (const auto scroller = superview()) {
-      const uikit::CGRect b = scroller->bounds();
-      const double top = std::max(shown.minY(), b.minY());
-      const double bottom = std::min(shown.maxY(), b.maxY());
-      shown = uikit::CGRectMake(shown.minX(), top, shown.size.width, std::max(0.0, bottom - top));
-    }
-    const litehtml::position clip(WebPageContainer::pixelsOf(shown.minX()), WebPageContainer::pixelsOf(shown.minY()),
-                                  WebPageContainer::pixelsOf(shown.size.width + 1),
-                                  WebPageContainer::pixelsOf(shown.size.height + 1));
-    page_->document->draw(WebPageContainer::handleOf(*context), 0, 0, &clip);
+    if (context && image_) context->drawImage(*image_, rect_);
   }
 
  private:
-  std::shared_ptr<Page> page_;
+  uikit::CGRect rect_{};
+  uikit::UIImagePtr image_;
 };
 
 WebPageView::WebPageView() : documentView_(std::make_shared<DocumentView>()) {
@@ -227,63 +84,100 @@ WebPageView::WebPageView() : documentView_(std::make_shared<DocumentView>()) {
 
 WebPageView::~WebPageView() = default;
 
-void WebPageView::showPage(const std::string& html, const std::string& baseURL, bool cut) {
-  auto page = std::make_shared<Page>();
-  page->context.load_master_stylesheet(kDefaultStyle);
-  const std::weak_ptr<uikit::UIView> weak = weak_from_this();
-  page->container = std::make_unique<WebPageContainer>(baseURL, [weak] {
-    if (const auto self = std::static_pointer_cast<WebPageView>(weak.lock())) self->scheduleLayOut();
-  });
-  page->container->setViewport(bounds().size);
-  page->document = litehtml::document::createFromUTF8(html.c_str(), page->container.get(), &page->context);
-  const bool leftOut = page->document && CostlyBoxes().leaveOut(page->document->root());
-  page->cut = cut || leftOut;
-  page_ = page;
-  documentView_->setPage(page);
-  laidOutWidth_ = -1;
-  layOut();
+void WebPageView::setRequests(ViewportRequest draw, ViewportRequest layOut) {
+  draw_ = std::move(draw);
+  layOut_ = std::move(layOut);
+}
+
+WebPageViewport WebPageView::viewport() const {
+  const uikit::CGRect b = bounds();
+  return {b.size.width, b.size.height, b.origin.x, b.origin.y, uikit::UIScreen::mainScreen().scale()};
+}
+
+void WebPageView::showPage(const WebPageLaidOut& page) {
+  shown_ = true;
+  drawing_ = false;
+  layingOut_ = false;
+  lay(page);
+  setContentOffset({0, 0});
+}
+
+void WebPageView::updatePage(const WebPageLaidOut& page) {
+  layingOut_ = false;
+  if (shown_) lay(page);
+}
+
+void WebPageView::lay(const WebPageLaidOut& page) {
+  laidOutWidth_ = bounds().size.width;
+  documentView_->setFrame({{0, 0}, page.contentSize});
+  documentView_->setTile(page.tile);
+  showLinks(page);
+  setContentSize(page.cut ? showCutNotice(page.contentSize) : page.contentSize);
+  setNeedsLayout();
+}
+
+void WebPageView::showTile(WebPageTile tile) {
+  drawing_ = false;
+  if (!shown_) return;
+  documentView_->setTile(tile);
+  drawIfNeeded();
+}
+
+void WebPageView::showCannotShow() {
+  shown_ = false;
+  drawing_ = false;
+  layingOut_ = false;
+  for (const auto& old : std::vector<uikit::UIViewPtr>(documentView_->subviews())) old->removeFromSuperview();
+  documentView_->clearTile();
+  const uikit::CGSize size = bounds().size;
+  documentView_->setFrame({{0, 0}, size});
+  auto notice = std::make_shared<uikit::UILabel>();
+  notice->setText(kCannotShowNotice);
+  notice->setFont(uikit::UIFont::systemFontOfSize(kNoticeFontSize));
+  notice->setTextColor(uikit::UIColor::colorWithWhite(kNoticeGray, 1));
+  notice->setTextAlignment(uikit::NSTextAlignment::Center);
+  notice->setFrame(uikit::CGRectMake(0, 0, size.width, kCutNoticeHeight));
+  documentView_->addSubview(notice);
+  setContentSize(size);
   setContentOffset({0, 0});
 }
 
 void WebPageView::layoutSubviews() {
   UIScrollView::layoutSubviews();
-  if (bounds().size.width != laidOutWidth_) layOut();
+  if (!shown_) return;
+  if (bounds().size.width != laidOutWidth_ && bounds().size.width > 0 && !layingOut_ && layOut_) {
+    layingOut_ = true;
+    layOut_(viewport());
+    return;
+  }
+  drawIfNeeded();
 }
 
-void WebPageView::scheduleLayOut() {
-  // Pictures often arrive together: one layout serves them all.
-  if (layOutScheduled_) return;
-  layOutScheduled_ = true;
-  const std::weak_ptr<uikit::UIView> weak = weak_from_this();
-  foundation::DispatchQueue::main()->async([weak] {
-    const auto self = std::static_pointer_cast<WebPageView>(weak.lock());
-    if (!self) return;
-    self->layOutScheduled_ = false;
-    self->layOut();
-  });
+void WebPageView::contentOffsetDidChange() {
+  UIScrollView::contentOffsetDidChange();
+  drawIfNeeded();
 }
 
-void WebPageView::layOut() {
-  const double width = bounds().size.width;
-  if (!page_ || !page_->document || width <= 0) return;
-  laidOutWidth_ = width;
-  page_->container->setViewport(bounds().size);
-  page_->document->render(WebPageContainer::pixelsOf(width));
-  const uikit::CGSize size{std::max(width, static_cast<double>(page_->document->width())),
-                           static_cast<double>(std::max(0, page_->document->height()))};
-  documentView_->setFrame({{0, 0}, size});
-  showLinks();
-  setContentSize(page_->cut ? showCutNotice(size) : size);
+void WebPageView::drawIfNeeded() {
+  if (!shown_ || drawing_ || layingOut_ || !draw_) return;
+  // The page's backgrounds fill the view even below a short page.
+  const uikit::CGRect page = documentView_->frame();
+  const uikit::CGRect drawable{{0, 0},
+                               {std::max(page.size.width, bounds().size.width),
+                                std::max(page.size.height, bounds().size.height)}};
+  if (covers(documentView_->drawnRect(), bounds(), drawable)) return;
+  drawing_ = true;
+  draw_(viewport());
 }
 
 uikit::CGSize WebPageView::showCutNotice(const uikit::CGSize& pageSize) {
-  const auto gray = uikit::UIColor::colorWithWhite(kCutNoticeGray, 1);
+  const auto gray = uikit::UIColor::colorWithWhite(kNoticeGray, 1);
   auto line = std::make_shared<uikit::UIView>();
   line->setBackgroundColor(gray);
   line->setFrame(uikit::CGRectMake(0, pageSize.height, pageSize.width, kCutLineHeight));
   auto notice = std::make_shared<uikit::UILabel>();
   notice->setText(kCutNotice);
-  notice->setFont(uikit::UIFont::systemFontOfSize(kCutNoticeFontSize));
+  notice->setFont(uikit::UIFont::systemFontOfSize(kNoticeFontSize));
   notice->setTextColor(gray);
   notice->setTextAlignment(uikit::NSTextAlignment::Center);
   notice->setFrame(uikit::CGRectMake(0, pageSize.height + kCutLineHeight, pageSize.width, kCutNoticeHeight));
@@ -292,22 +186,17 @@ uikit::CGSize WebPageView::showCutNotice(const uikit::CGSize& pageSize) {
   return {pageSize.width, pageSize.height + kCutLineHeight + kCutNoticeHeight};
 }
 
-void WebPageView::showLinks() {
+void WebPageView::showLinks(const WebPageLaidOut& page) {
   for (const auto& old : std::vector<uikit::UIViewPtr>(documentView_->subviews())) old->removeFromSuperview();
-  std::vector<Link> links;
-  collectLinks(page_->document->root(), links);
   const std::weak_ptr<uikit::UIView> weak = weak_from_this();
-  for (const Link& link : links) {
-    const std::string address = page_->container->resolve(link.address);
-    for (const uikit::CGRect& row : link.rows) {
-      auto control = std::make_shared<WebLinkControl>(link.title);
-      control->setFrame(row);
-      control->addTarget(nullptr, [weak, address](uikit::UIControl&) {
-        const auto self = std::static_pointer_cast<WebPageView>(weak.lock());
-        if (self && self->linkHandler_) self->linkHandler_(address);
-      }, uikit::UIControlEventTouchUpInside);
-      documentView_->addSubview(control);
-    }
+  for (const WebPageLink& link : page.links) {
+    if (link.rows.empty()) continue;
+    auto control = std::make_shared<WebLinkControl>(link.text, link.rows);
+    control->addTarget(nullptr, [weak, address = link.address](uikit::UIControl&) {
+      const auto self = std::static_pointer_cast<WebPageView>(weak.lock());
+      if (self && self->linkHandler_) self->linkHandler_(address);
+    }, uikit::UIControlEventTouchUpInside);
+    documentView_->addSubview(control);
   }
 }
 

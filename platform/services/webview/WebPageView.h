@@ -1,11 +1,12 @@
 #pragma once
-// WebPageView: the drawn page of a web view, a scroll view over it. It lays
-// the page's HTML and CSS out with litehtml at the view's width (again when
-// the width changes or a picture arrives), draws the part in view, and
-// shows every link (<a href>) as a titled control over the link's text, so
-// a finger or the console reaches a link by its text; a tap hands the
-// link's address, resolved against the page, to the link handler.
-// The content size is the page's laid-out size, so a long page scrolls.
+// WebPageView: the drawn page of a web view, a scroll view over it, on the
+// app's side of the page engine. It shows what the engine sends: the page's
+// size (the content size, so a long page scrolls), the drawn part in view,
+// and every link as one titled control over the link's lines, so a finger
+// or the console reaches a link by its text; a tap hands the link's address
+// to the link handler. When the part in view is not drawn yet, or the width
+// changes, it asks (one request of each kind at a time) and shows the part
+// blank until the answer comes.
 //
 // Thread safety: main thread only.
 
@@ -13,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/services/webview/WebPageWire.h"
 #include "platform/uikit/Geometry.h"
 #include "platform/uikit/UIScrollView.h"
 
@@ -20,33 +22,53 @@ namespace services {
 
 class WebPageView : public uikit::UIScrollView {
  public:
+  static constexpr const char* kCutNotice = "The rest of this page is too large to show.";
+  static constexpr const char* kCannotShowNotice = "This page cannot be shown.";
+
   using LinkHandler = std::function<void(const std::string& address)>;
+  // Asks the engine to draw, or to lay the page out anew, for a viewport.
+  using ViewportRequest = std::function<void(const WebPageViewport& viewport)>;
 
   WebPageView();
   ~WebPageView() override;
 
   void setLinkHandler(LinkHandler handler) { linkHandler_ = std::move(handler); }
-  // Shows the page's HTML (UTF-8) from `baseURL`, scrolled to its top;
-  // when `cut` (a part was cut to hold the page within its limits), or a
-  // part is left out here, the page ends with a line saying so.
-  void showPage(const std::string& html, const std::string& baseURL, bool cut = false);
+  void setRequests(ViewportRequest draw, ViewportRequest layOut);
+  // Shows a page as the engine laid it out, scrolled to its top; when `cut`
+  // (a part was cut to hold the page within its limits) the page ends with
+  // a line saying so.
+  void showPage(const WebPageLaidOut& page);
+  // The page shown, laid out anew (a picture came, the width changed).
+  void updatePage(const WebPageLaidOut& page);
+  // A drawn part of the page shown.
+  void showTile(WebPageTile tile);
+  // In place of a page: the short notice that it cannot be shown.
+  void showCannotShow();
+  // The part of the page in view, at the screen's scale.
+  WebPageViewport viewport() const;
+
   void layoutSubviews() override;
 
+ protected:
+  void contentOffsetDidChange() override;
+
  private:
-  struct Page;
   class DocumentView;
 
-  void layOut();
-  void scheduleLayOut();
-  void showLinks();
+  void lay(const WebPageLaidOut& page);
+  void showLinks(const WebPageLaidOut& page);
   // The notice below the page; answers the content's size with it.
   uikit::CGSize showCutNotice(const uikit::CGSize& pageSize);
+  void drawIfNeeded();
 
-  std::shared_ptr<Page> page_;
   std::shared_ptr<DocumentView> documentView_;
   LinkHandler linkHandler_;
+  ViewportRequest draw_;
+  ViewportRequest layOut_;
+  bool shown_ = false;
+  bool drawing_ = false;
+  bool layingOut_ = false;
   double laidOutWidth_ = -1;
-  bool layOutScheduled_ = false;
 };
 
 }  // namespace services

@@ -10,6 +10,8 @@ std::string repeated(const std::string& text, int times) {
   return all;
 }
 
+constexpr int kMebibyte = 1024 * 1024;
+
 }  // namespace
 
 std::vector<HostilePage> slowLayoutPages() {
@@ -55,6 +57,45 @@ std::string shortWordsPage(std::size_t bytes) {
   std::string page = "<p>";
   while (page.size() + 2 <= bytes) page += "a ";
   return page;
+}
+
+std::vector<HostilePage> markupPages() {
+  constexpr int kDeep = 20000;
+  constexpr int kWrittenDeep = 40000;
+  return {
+      {"deep", repeated("<div><b>", kDeep) + "x"},
+      {"deep-selector", "<style>" + repeated(":not(", kDeep) + "a" + std::string(kDeep, ')') +
+                            " { color: red; }</style><p>x</p>"},
+      {"deep-written", "<script>document.write(new Array(" + std::to_string(kWrittenDeep) +
+                           ").join('<div>'));</script>x"},
+      {"wide-table", "<table><tr><td colspan='100000000' rowspan='100000000'>x</td><td>y</td></tr></table>"},
+      {"huge-type", "<p style='font-size:100000px'>大</p><p style='font-size:-5px'>x</p>"},
+      {"huge-box", "<div style='width:100000000px;height:100000000px;border:100000px solid red'></div>"},
+      {"flood", "<script>var s = new Array(20001).join('<i>x</i>');"
+                "for (var i = 0; i < 5; i++) { document.write(s); }</script>"},
+  };
+}
+
+std::vector<HostilePage> pageProcessPages() {
+  constexpr int kLinkWords = 30000;
+  constexpr int kAttributes = 50000;
+  constexpr int kWritingScripts = 500;
+  constexpr int kSelectors = 1000000;
+  constexpr int kDeclarations = 500000;
+  const std::string comment = "<!-- a comment -->";
+  const std::string instruction = "<?pi an instruction?>";
+  std::string attributes = "<div";
+  for (int i = 0; i < kAttributes; ++i) attributes += " a" + std::to_string(i) + "=1";
+  return {
+      {"one-link-many-lines", "<a href=/x style=\"display:block;width:1px\">" + repeated("a ", kLinkWords) + "</a>"},
+      {"many-attributes", attributes + ">x</div>"},
+      {"writes-after-a-long-comment", "<!--" + std::string(2 * kMebibyte, 'c') + "-->" +
+                                          repeated("<script>document.write('<p>w</p>')</script>", kWritingScripts)},
+      {"comments", repeated(comment, 8 * kMebibyte / static_cast<int>(comment.size()))},
+      {"processing-instructions", repeated(instruction, 8 * kMebibyte / static_cast<int>(instruction.size()))},
+      {"many-selectors", "<style>" + repeated("a,", kSelectors) + "a { color: red; }</style><p>x</p>"},
+      {"many-declarations", "<style>p {" + repeated("color: red;", kDeclarations) + "}</style><p>x</p>"},
+  };
 }
 
 }  // namespace peers

@@ -21,5 +21,12 @@ struct HostilePage {
 std::vector<HostilePage> slowLayoutPages();
 // A page of `bytes` bytes of short words, the most memory per byte.
 std::string shortWordsPage(std::size_t bytes);
+// Pages whose markup or scripts go past the parser's and the layout's
+// limits: nesting, selectors, spans, sizes, written floods (each small).
+std::vector<HostilePage> markupPages();
+// Pages that held the app's main thread for seconds and grew it by
+// gigabytes while every limit held, before pages ran in a process of their
+// own (each up to a few megabytes).
+std::vector<HostilePage> pageProcessPages();
 
 }  // namespace peers

@@ -7,13 +7,20 @@
 #include <filesystem>
 #include <functional>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "platform/foundation/RunLoop.h"
 #include "tests/support/TestEnvironment.h"
 #include "platform/services/webview/HTTPCookieStorage.h"
 #include "platform/services/webview/WebHostAllowList.h"
 #include "platform/services/webview/WebPageLimits.h"
 #include "platform/services/webview/WebPageMarkup.h"
+#include "platform/services/webview/WebPageSandbox.h"
 #include "platform/services/webview/WebPageView.h"
+#include "platform/services/webview/WebPageWire.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/ViewRenderer.h"
@@ -213,11 +220,26 @@ class UIWebViewTest : public ::testing::Test {
     caFile_ = env_.home() + "/ca.pem";
     ASSERT_TRUE(certificate_.writeCertificate(caFile_));
     ASSERT_TRUE(server_.startHttps(certificate_.certificate(), certificate_.key()));
-    UIWebViewSettings settings;
-    settings.extraCaFile = caFile_;
-    webView_ = std::make_shared<UIWebView>(settings);
+    webView_ = std::make_shared<UIWebView>(settings());
     webView_->setDelegate(delegate_);
     HTTPCookieStorage::sharedHTTPCookieStorage()->deleteAllCookies();
+  }
+
+  // A web view whose pages run in the page process.
+  void usePageProcess(UIWebViewSettings settings) {
+    settings.pageEngine = UIWebViewSettings::PageEngine::OwnProcess;
+    webView_ = std::make_shared<UIWebView>(settings);
+    webView_->setDelegate(delegate_);
+    webView_->setFrame(uikit::CGRectMake(0, 0, 100, 100));
+  }
+
+  // The settings of the tests' web views: the page engine in this process,
+  // on the virtual clock.
+  UIWebViewSettings settings() const {
+    UIWebViewSettings settings;
+    settings.extraCaFile = caFile_;
+    settings.pageEngine = UIWebViewSettings::PageEngine::ThisProcess;
+    return settings;
   }
   void TearDown() override { HTTPCookieStorage::sharedHTTPCookieStorage()->deleteAllCookies(); }
 
@@ -271,8 +293,7 @@ TEST_F(UIWebViewTest, OnlyHttpAndHttpsAreLoadedFirstOrAfterARedirect) {
 // The page ends as a failure and the app's thread is free again: the next
 // page loads and runs.
 TEST_F(UIWebViewTest, APageScriptPastItsBudgetFailsThePageAndTheAppGoesOn) {
-  UIWebViewSettings settings;
-  settings.extraCaFile = caFile_;
+  UIWebViewSettings settings = this->settings();
   settings.scriptLimits.timeBudgetSeconds = 1;
   settings.scriptLimits.memoryBudgetBytes = 1024 * 1024;
   webView_ = std::make_shared<UIWebView>(settings);
@@ -306,8 +327,7 @@ TEST_F(UIWebViewTest, APageScriptPastItsBudgetFailsThePageAndTheAppGoesOn) {
 // A page past its size limit, or one that trickles past the fetch's
 // deadline, fails the load with its reason, and the next page loads.
 TEST_F(UIWebViewTest, APageTooLargeOrTooSlowFailsTheLoad) {
-  UIWebViewSettings settings;
-  settings.extraCaFile = caFile_;
+  UIWebViewSettings settings = this->settings();
   settings.maxPageBytes = 64 * 1024;
   settings.noDataTimeoutSeconds = 0.5;
   settings.requestTimeoutSeconds = 1;
@@ -419,7 +439,7 @@ TEST_F(UIWebViewTest, ATapOnALinkGoesThroughTheDelegate) {
   EXPECT_EQ(viewShowing(webView_, "下一页"), nullptr);
 }
 
-// Pictures come from the web only, through the web-image loader; one that
+// Pictures come from the web only, fetched by the web view; one that
 // fails keeps its box empty and the page goes on.
 TEST_F(UIWebViewTest, DrawsThePagesWebPicturesAndLeavesOthersOut) {
   peers::PictureServer pictures;
@@ -485,23 +505,8 @@ TEST_F(UIWebViewTest, HostilePicturesKeepTheirBoxesEmpty) {
 // bench_webpage holds the speed). A page cut to its limits says so at its
 // end.
 TEST_F(UIWebViewTest, HostilePagesLoadAndDraw) {
-  std::string deep;
-  std::string deepSelector;
-  for (int i = 0; i < 20000; ++i) {
-    deep += "<div><b>";
-    deepSelector += ":not(";
-  }
-  deepSelector += "a" + std::string(20000, ')');
-  std::vector<std::pair<std::string, std::string>> pages = {
-      {"/deep", deep + "x"},
-      {"/deep-selector", "<style>" + deepSelector + " { color: red; }</style><p>x</p>"},
-      {"/deep-written", "<script>document.write(new Array(40000).join('<div>'));</script>x"},
-      {"/wide-table", "<table><tr><td colspan='100000000' rowspan='100000000'>x</td><td>y</td></tr></table>"},
-      {"/huge-type", "<p style='font-size:100000px'>大</p><p style='font-size:-5px'>x</p>"},
-      {"/huge-box", "<div style='width:100000000px;height:100000000px;border:100000px solid red'></div>"},
-      {"/flood", "<script>var s = new Array(20001).join('<i>x</i>');"
-                 "for (var i = 0; i < 5; i++) { document.write(s); }</script>"},
-  };
+  std::vector<std::pair<std::string, std::string>> pages;
+  for (const peers::HostilePage& page : peers::markupPages()) pages.emplace_back("/" + page.name, page.html);
   for (const peers::HostilePage& page : peers::slowLayoutPages()) pages.emplace_back("/" + page.name, page.html);
   // Nodes and style no layout limit counted once: megabytes of comments or
   // processing instructions, one rule of a million selectors, one rule of
@@ -698,6 +703,186 @@ TEST_F(UIWebViewTest, AnUnreachablePageFailsAndAStoppedLoadReportsNothing) {
   foundation::RunLoop::main().runUntilIdle();
   EXPECT_EQ(delegate_->finished, 0);
   EXPECT_EQ(webView_->pageTitle(), "");
+}
+
+// The views in the tree that describe themselves as `text`.
+int countShowing(const uikit::UIViewPtr& root, const std::string& text) {
+  int count = root->describedText() == text ? 1 : 0;
+  for (const auto& sub : root->subviews()) count += countShowing(sub, text);
+  return count;
+}
+
+// The page runs in a process of its own: the page is drawn and its link,
+// drawn across many lines, is one control that takes a tap on any line.
+TEST_F(UIWebViewTest, APageRunsInItsOwnProcessAndALinkOverManyLinesIsOneControl) {
+  usePageProcess(settings());
+  std::string words;
+  for (int i = 0; i < 300; ++i) words += "w ";
+  server_.setPage("/process", {"<html><body style='margin:0'><div style='background:#ff0000;height:20px'></div>"
+                               "<a href='/next' style='display:block;width:1px'>" + words + "</a></body></html>"});
+  server_.setPage("/next", {"<title>next</title>"});
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/process")); });
+  ASSERT_EQ(delegate_->finished, 1);
+  EXPECT_EQ(colourAt(*webView_, 50, 10), kRed);
+  const std::string text = cutText(std::string(words.begin(), words.end() - 1), WebPageWireLimits::kMostLinkTextBytes);
+  EXPECT_EQ(countShowing(webView_, text), 1);
+  const auto link = viewShowing(webView_, text);
+  ASSERT_NE(link, nullptr);
+  // A point on the link's tenth line, far below its first.
+  const uikit::CGPoint tenthLine{link->frame().size.width / 2, link->frame().size.height * 9.5};
+  EXPECT_TRUE(link->pointInside(tenthLine));
+  waitForLoad([&] { uikit::TouchDriver::tap(link); });
+  EXPECT_EQ(webView_->pageTitle(), "next");
+}
+
+// A page process past its memory or time ceiling, or killed from outside,
+// is ended: the view says the page cannot be shown, the delegate hears a
+// failure, and the next page loads in a new process.
+TEST_F(UIWebViewTest, APageProcessPastItsCeilingsOrKilledEndsAndTheNextPageLoads) {
+  server_.setPage("/greedy", {"<script>var all = []; for (var i = 0; ; i++) { all.push('x'.repeat(65536) + i); }"
+                              "</script>"});
+  server_.setPage("/spin", {"<script>while (true) {}</script>"});
+  server_.setPage("/fine", {"<title>fine</title>"});
+  UIWebViewSettings greedy = settings();
+  greedy.scriptLimits.memoryBudgetBytes = std::size_t{4} << 30;
+  UIWebViewSettings slow = settings();
+  slow.scriptLimits.timeBudgetSeconds = 60;
+  slow.pageCeilings.loadSeconds = 1;
+  struct Case {
+    const char* path;
+    UIWebViewSettings settings;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"/greedy", greedy, "the page took more than 256 MiB"},
+      {"/spin", slow, "the page took longer than 1 s"},
+  };
+  for (const Case& c : cases) {
+    usePageProcess(c.settings);
+    delegate_->failures.clear();
+    waitForLoad([&] { webView_->loadRequest(at("localhost", c.path)); }, supporttest::kBulkLimit);
+    ASSERT_EQ(delegate_->failures.size(), 1u) << c.path;
+    EXPECT_EQ(delegate_->failures[0], c.failure);
+    EXPECT_NE(viewShowing(webView_, WebPageView::kCannotShowNotice), nullptr) << c.path;
+    EXPECT_FALSE(webView_->isLoading());
+    waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); });
+    EXPECT_EQ(webView_->pageTitle(), "fine") << c.path;
+    EXPECT_EQ(viewShowing(webView_, WebPageView::kCannotShowNotice), nullptr) << c.path;
+  }
+}
+
+TEST_F(UIWebViewTest, APageProcessKilledFromOutsideEndsThePage) {
+  usePageProcess(settings());
+  server_.setPage("/fine", {"<title>fine</title><p>x</p>"});
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); });
+  ASSERT_EQ(delegate_->finished, 1);
+  const auto channel = webView_->pageProcessId();
+  ASSERT_GT(channel, 0);
+  ASSERT_NE(channel, getpid());
+  ASSERT_EQ(kill(channel, SIGKILL), 0);
+  EXPECT_TRUE(supporttest::waitUntil([&] { return !delegate_->failures.empty(); }, supporttest::kRoundTripLimit));
+  EXPECT_NE(viewShowing(webView_, WebPageView::kCannotShowNotice), nullptr);
+  EXPECT_EQ(webView_->scriptContext(), nullptr);
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); });
+  EXPECT_EQ(delegate_->finished, 2);
+}
+
+// The bridge crosses both ways: the app calls the page's functions, and the
+// page's scripts call the object the app set, each call a main-queue task
+// whose answer goes back. A page busy past the short deadline answers
+// nothing, at once.
+TEST_F(UIWebViewTest, TheScriptBridgeCrossesToThePageProcessBothWays) {
+  UIWebViewSettings patient = settings();
+  patient.evaluateWaitSeconds = std::chrono::duration<double>(supporttest::kRoundTripLimit).count();
+  usePageProcess(patient);
+  server_.setPage("/bridge", {"<script>var got = [];"
+                              "function useApi(n) { for (var i = 0; i < n; i++) got.push(api.echo({i: i})); }"
+                              "function spin() { var t = Date.now(); while (Date.now() - t < 1000) {} }</script>"});
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/bridge")); });
+  const auto scripts = webView_->scriptContext();
+  ASSERT_NE(scripts, nullptr);
+  std::vector<foundation::Value> seen;
+  scripts->setObject("api", {{"echo", [&](const std::vector<foundation::Value>& arguments) {
+                               seen.push_back(arguments.at(0));
+                               return foundation::Value(foundation::Value::Dictionary{
+                                   {"n", arguments.at(0)["i"].intValue() * 2}});
+                             }}});
+  ASSERT_TRUE(scripts->callFunction("useApi", {3}));
+  EXPECT_TRUE(supporttest::waitUntil([&] { return seen.size() == 3; }, supporttest::kRoundTripLimit));
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("JSON.stringify(got)"),
+            "[{\"n\":0},{\"n\":2},{\"n\":4}]");
+
+  usePageProcess(settings());
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/bridge")); });
+  ASSERT_TRUE(webView_->scriptContext()->callFunction("spin"));
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("typeof spin"), "");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+}
+
+// What the page process does once confined: every file or socket opening,
+// program start or new process fails, while its memory, its open
+// descriptors and new threads still serve the engine. Run in a process of
+// its own (a death test), so the filter stays there.
+void confinedPageProcess() {
+  services::WebPageSandbox::prepare();
+  int pipes[2];
+  if (pipe(pipes) != 0 || !services::WebPageSandbox::confine()) std::_Exit(1);
+  if (open("/etc/hostname", O_RDONLY) >= 0 || errno != EPERM) std::_Exit(2);
+  if (openat(AT_FDCWD, "/tmp", O_RDONLY | O_DIRECTORY) >= 0) std::_Exit(3);
+  if (socket(AF_INET, SOCK_STREAM, 0) >= 0 || socket(AF_UNIX, SOCK_STREAM, 0) >= 0) std::_Exit(4);
+  if (fork() >= 0) std::_Exit(5);
+  char* const arguments[] = {const_cast<char*>("/bin/true"), nullptr};
+  execv("/bin/true", arguments);
+  std::vector<char> memory(1 << 20, 'x');
+  std::thread thread([&memory] { memory[0] = 'y'; });
+  thread.join();
+  const char byte = memory[0];
+  if (write(pipes[1], &byte, 1) != 1) std::_Exit(6);
+  std::_Exit(0);
+}
+
+TEST(WebPageSandboxTest, AConfinedPageProcessOpensNothingAndStartsNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(confinedPageProcess(), ::testing::ExitedWithCode(0), "");
+}
+
+// Frames from the page are read as hostile: a short frame, a count or a text
+// past its limit, drawn pixels that do not match their part, all fail.
+TEST(WebPageWireTest, MalformedFramesFromThePageFailToRead) {
+  WebPageLaidOut page;
+  page.title = "t";
+  page.links.push_back({"https://a.test/", "a", {uikit::CGRectMake(0, 0, 10, 10)}});
+  page.tile = {uikit::CGRectMake(0, 0, 2, 1), 1, 2, 1, std::vector<std::uint8_t>(8, 0xff)};
+  const WebPageFrame good = encodeLaidOut({1, 2}, page);
+  WebPageHeader header;
+  ASSERT_TRUE(decodeLaidOut(good, header).has_value());
+  EXPECT_EQ(header.sequence, 2u);
+  WebPageLaidOut wrongPixels = page;
+  wrongPixels.tile.pixelWidth = 4000;
+  WebPageLaidOut tooManyRows = page;
+  tooManyRows.links[0].rows.resize(WebPageWireLimits::kMostLinkRows + 1);
+  WebPageLaidOut longText = page;
+  longText.links[0].text = std::string(WebPageWireLimits::kMostLinkTextBytes + 1, 'x');
+  WebPageFrame shortFrame = good;
+  shortFrame.fields.pop_back();
+  WebPageFrame longFrame = good;
+  longFrame.fields += 'x';
+  const std::pair<const char*, WebPageFrame> bad[] = {
+      {"pixels not matching the part", encodeLaidOut({1, 2}, wrongPixels)},
+      {"too many rows", encodeLaidOut({1, 2}, tooManyRows)},
+      {"link text too long", encodeLaidOut({1, 2}, longText)},
+      {"short", shortFrame},
+      {"left over", longFrame},
+      {"another kind", WebPageFrame{WebPageKind::Drawn, good.fields}},
+  };
+  for (const auto& [name, frame] : bad) EXPECT_FALSE(decodeLaidOut(frame, header).has_value()) << name;
+
+  WebPageFrameReader reader(16);
+  const std::string bytes = frameBytes(WebPageFrame{WebPageKind::Done, std::string(20, 'x')});
+  reader.add(bytes.data(), bytes.size());
+  EXPECT_FALSE(reader.next().has_value());
+  EXPECT_TRUE(reader.broken()) << "a frame past the limit breaks the stream";
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "Src/core/goToVC.h"
 #include "Src/media/PicViewController.h"
 #include "platform/av/AVAudioSession.h"
-#include "platform/services/webimage/WebImageManager.h"
 #include "platform/services/webview/HTTPCookieStorage.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIApplication.h"
@@ -68,6 +67,8 @@ class ActivityPageTest : public appservices::AppServicesTest {
   void registerScreen(const std::string& ownSites) {
     services::UIWebViewSettings settings;
     settings.extraCaFile = harness.environment().home() + "/pages-ca.pem";
+    // The page engine on this thread, so the page answers at once.
+    settings.pageEngine = services::UIWebViewSettings::PageEngine::ThisProcess;
     ActivityViewController::registerInterfaceFile(settings, WebBridgeSettings::parse("localhost"),
                                                   WebBridgeSettings::parse(ownSites));
   }
@@ -296,16 +297,11 @@ TEST_F(ActivityPageTest, TheWorldsPagesShowTheirTitleTextAndPictures) {
       {"replay-kyoto.html", "京都红叶 精彩回放", {"cover-kyoto.png"}},
       {"replay-aurora.html", "特罗姆瑟的极光 精彩回放", {"cover-aurora.png"}},
   };
-  auto& cache = services::WebImageManager::sharedManager().cache().memoryCache();
   for (const Case& c : cases) {
+    // The load ends once the page's pictures have come.
     const auto page = open(at("localhost", std::string(peers::LocalWorld::kPagePrefix) + c.page), c.title);
     ASSERT_NE(page, nullptr) << c.page;
-    servertest::waitFor([&] {
-      return std::all_of(c.pictures.begin(), c.pictures.end(), [&](const char* name) {
-        return cache.containsObjectForKey(services::WebImageManager::cacheKeyForURL(pictures.url(name)));
-      });
-    });
-    harness.runUntilIdle();
+    for (const char* name : c.pictures) EXPECT_EQ(pictures.requestCount(name), 1) << name;
     const std::string stem = c.page;
     EXPECT_TRUE(screens::keyWindowMatchesReference("webpage-" + stem.substr(0, stem.find('.')))) << c.page;
     page->close();

@@ -62,6 +62,8 @@ class ScriptBridgeTest : public ::testing::Test {
     ASSERT_TRUE(plainServer_.start());
     services::UIWebViewSettings settings;
     settings.extraCaFile = caFile;
+    // The page engine on this thread, so the page answers at once.
+    settings.pageEngine = services::UIWebViewSettings::PageEngine::ThisProcess;
     webView_ = std::make_shared<services::UIWebView>(settings);
     webView_->setDelegate(loads_);
     server_.setPage("/bridge", {kBridgePage});

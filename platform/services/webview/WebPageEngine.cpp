@@ -1,0 +1,188 @@
+#include "platform/services/webview/WebPageEngine.h"
+
+#include "platform/services/webview/WebPageLayout.h"
+#include "platform/services/webview/WebPageMarkup.h"
+#include "platform/services/webimage/WebImageManager.h"
+#include "platform/uikit/UIImage.h"
+
+namespace services {
+struct WebPageEngine::Page {
+  std::uint32_t id = 0;
+  std::string title;
+  std::string scriptError;
+  bool cut = false;
+  std::unique_ptr<JSContext> context;
+  std::unique_ptr<WebPageLayout> layout;
+};
+
+WebPageEngine::WebPageEngine(Link& link) : link_(link) {}
+
+WebPageEngine::~WebPageEngine() = default;
+
+bool WebPageEngine::handle(const WebPageFrame& frame) {
+  switch (frame.kind) {
+    case WebPageKind::Load:
+      return load(frame);
+    case WebPageKind::Picture:
+      return picture(frame);
+    case WebPageKind::Resize:
+      return resize(frame);
+    case WebPageKind::Draw:
+      return draw(frame);
+    case WebPageKind::Evaluate:
+      return evaluate(frame);
+    case WebPageKind::CallFunction:
+      return call(frame);
+    case WebPageKind::SetObject:
+      return setObject(frame);
+    default:
+      return false;
+  }
+}
+
+bool WebPageEngine::isCurrent(const WebPageHeader& header) const { return page_ && page_->id == header.page; }
+
+void WebPageEngine::sendDone(const WebPageHeader& header) {
+  link_.send(WebPageWriter(WebPageKind::Done).header(header).take());
+}
+
+bool WebPageEngine::load(const WebPageFrame& frame) {
+  WebPageHeader header;
+  const std::optional<WebPageLoad> load = decodeLoad(frame, header);
+  if (!load) return false;
+  page_.reset();  // the last page's memory goes before the next one's comes
+  auto page = std::make_unique<Page>();
+  page->id = header.page;
+  JSContextLimits limits;
+  limits.timeBudgetSeconds = load->scriptSeconds;
+  limits.memoryBudgetBytes = static_cast<std::size_t>(load->scriptMemoryBytes);
+  page->context = std::make_unique<JSContext>(limits);
+  WebPageMarkup markup(load->body, load->url);
+  page->title = cutText(markup.title(), WebPageWireLimits::kMostTitleBytes);
+  WebDocumentWriter writer;
+  writer.installIn(*page->context);
+  const std::vector<std::string>& scripts = markup.scripts();
+  for (std::size_t i = 0; i < scripts.size(); ++i) {
+    const bool ran = page->context->evaluateScript(scripts[i]);
+    markup.insertAfterScript(i, writer.take());
+    if (!ran && page->context->budgetSpent() != JSContext::Budget::None) {
+      // The page's scripts stop there; the page stays as far as it came.
+      page->scriptError =
+          cutText("page script stopped: " + page->context->lastError(), WebPageWireLimits::kMostErrorBytes);
+      break;
+    }
+  }
+  const std::string html = markup.html();
+  page->cut = markup.cut();
+  const std::uint32_t id = header.page;
+  page->layout = std::make_unique<WebPageLayout>(html, load->url, [this, id](const std::string& url) {
+    if (url.size() <= WebPageWireLimits::kMostAddressBytes) {
+      link_.send(encodeTextMessage(WebPageKind::NeedPicture, {id, 0}, url));
+    }
+  });
+  page->cut = page->cut || page->layout->leftOut();
+  page_ = std::move(page);
+  sendLaidOut(header, load->viewport, true);
+  return true;
+}
+
+void WebPageEngine::sendLaidOut(const WebPageHeader& header, const WebPageViewport& viewport, bool force) {
+  WebPageLaidOut reply;
+  reply.title = page_->title;
+  reply.scriptError = page_->scriptError;
+  reply.cut = page_->cut;
+  reply.contentSize = page_->layout->layOut(viewport, force);
+  reply.links = page_->layout->links();
+  reply.tile = page_->layout->draw(viewport);
+  link_.send(encodeLaidOut(header, reply));
+}
+
+bool WebPageEngine::picture(const WebPageFrame& frame) {
+  WebPageHeader header;
+  const std::optional<WebPagePicture> picture = decodePicture(frame, header);
+  if (!picture) return false;
+  if (!isCurrent(header) || picture->bytes.empty()) {
+    sendDone(header);
+    return true;
+  }
+  const foundation::Data data(picture->bytes.begin(), picture->bytes.end());
+  // Decoded as the app's web pictures are (a GIF past its limits is none).
+  const uikit::UIImagePtr image = WebImageManager::decode(data);
+  if (!image || !page_->layout->pictureArrived(picture->url, image)) {
+    sendDone(header);
+    return true;
+  }
+  sendLaidOut(header, picture->viewport, true);
+  return true;
+}
+
+bool WebPageEngine::resize(const WebPageFrame& frame) {
+  return onViewport(frame, [this](const WebPageHeader& header, const WebPageViewport& viewport) {
+    sendLaidOut(header, viewport, false);
+  });
+}
+
+bool WebPageEngine::draw(const WebPageFrame& frame) {
+  return onViewport(frame, [this](const WebPageHeader& header, const WebPageViewport& viewport) {
+    link_.send(encodeDrawn(header, page_->layout->draw(viewport)));
+  });
+}
+
+bool WebPageEngine::onViewport(const WebPageFrame& frame,
+                               const std::function<void(const WebPageHeader&, const WebPageViewport&)>& handle) {
+  WebPageHeader header;
+  const std::optional<WebPageViewport> viewport = decodeViewportRequest(frame, header);
+  if (!viewport) return false;
+  if (isCurrent(header)) {
+    handle(header, *viewport);
+  } else {
+    sendDone(header);
+  }
+  return true;
+}
+
+bool WebPageEngine::evaluate(const WebPageFrame& frame) {
+  WebPageHeader header;
+  const std::optional<std::string> script = decodeTextMessage(frame, header, WebPageWireLimits::kMostScriptBytes);
+  if (!script) return false;
+  std::string text;
+  if (isCurrent(header)) text = wireJSON(page_->context->evaluate(*script));
+  if (text.size() > WebPageWireLimits::kMostJSONBytes) text.clear();
+  link_.send(encodeTextMessage(WebPageKind::Evaluated, header, text));
+  return true;
+}
+
+bool WebPageEngine::call(const WebPageFrame& frame) {
+  WebPageHeader header;
+  const std::optional<WebPageCall> call = decodeCall(frame, header);
+  if (!call) return false;
+  if (isCurrent(header)) {
+    std::vector<foundation::Value> arguments;
+    for (const std::string& argument : call->arguments) arguments.push_back(wireValue(argument));
+    page_->context->callFunction(call->name, arguments);
+  }
+  sendDone(header);
+  return true;
+}
+
+bool WebPageEngine::setObject(const WebPageFrame& frame) {
+  WebPageHeader header;
+  const std::optional<WebPageObject> object = decodeObject(frame, header);
+  if (!object) return false;
+  if (isCurrent(header)) {
+    std::map<std::string, JSContext::Function> functions;
+    for (const std::string& member : object->members) {
+      functions[member] = [this, page = header.page, name = object->name,
+                           member](const std::vector<foundation::Value>& arguments) {
+        WebPageBridgeCall call{page, nextCall_++, name, member, wireJSON(foundation::Value(arguments))};
+        if (call.arguments.size() > WebPageWireLimits::kMostJSONBytes) call.arguments = "[]";
+        return wireValue(link_.ask(call));
+      };
+    }
+    page_->context->setObject(object->name, functions);
+  }
+  sendDone(header);
+  return true;
+}
+
+}  // namespace services

@@ -1,0 +1,72 @@
+#pragma once
+// WebPageEngine: what a page makes costly, run for the web view in the
+// page process (or, for the web view's own tests, in the same process):
+// the page's markup parsed (WebPageMarkup), its inline scripts run in a new
+// script context for every page (JSContext, with document.write), the page
+// laid out and drawn (WebPageLayout), its pictures decoded. It takes the
+// app's requests (WebPageWire) one at a time, and answers each with one
+// reply: a load, a picture, a new width with the page laid out (its title,
+// size, links and the part in view drawn), a draw with that part, a script
+// with its value. It asks the app for each picture the page shows; a page
+// script calling an object the app set asks the app for the answer and
+// waits for it.
+//
+// Thread safety: one thread.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/services/webview/JSContext.h"
+#include "platform/services/webview/WebPageWire.h"
+
+namespace services {
+
+class WebPageLayout;
+
+class WebPageEngine {
+ public:
+  // The engine's way to the app.
+  class Link {
+   public:
+    virtual ~Link() = default;
+    virtual void send(WebPageFrame frame) = 0;
+    // Hands a page script's call of an app object to the app and waits for
+    // its answer (JSON text; empty for no value).
+    virtual std::string ask(const WebPageBridgeCall& call) = 0;
+  };
+
+  explicit WebPageEngine(Link& link);
+  ~WebPageEngine();
+  WebPageEngine(const WebPageEngine&) = delete;
+  WebPageEngine& operator=(const WebPageEngine&) = delete;
+
+  // Handles one request of the app; false when it is not a well-formed one.
+  bool handle(const WebPageFrame& frame);
+
+ private:
+  struct Page;
+
+  bool load(const WebPageFrame& frame);
+  bool picture(const WebPageFrame& frame);
+  bool resize(const WebPageFrame& frame);
+  bool draw(const WebPageFrame& frame);
+  // Reads a request naming a viewport and hands it on when it is about the
+  // page loaded (another page's gets Done); false when it cannot be read.
+  bool onViewport(const WebPageFrame& frame,
+                  const std::function<void(const WebPageHeader&, const WebPageViewport&)>& handle);
+  bool evaluate(const WebPageFrame& frame);
+  bool call(const WebPageFrame& frame);
+  bool setObject(const WebPageFrame& frame);
+  // The page laid out for `viewport` as a reply to `header`.
+  void sendLaidOut(const WebPageHeader& header, const WebPageViewport& viewport, bool force);
+  void sendDone(const WebPageHeader& header);
+  bool isCurrent(const WebPageHeader& header) const;
+
+  Link& link_;
+  std::unique_ptr<Page> page_;
+  std::uint32_t nextCall_ = 1;
+};
+
+}  // namespace services

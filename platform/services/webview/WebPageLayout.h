@@ -1,0 +1,53 @@
+#pragma once
+// WebPageLayout: one page laid out with litehtml and drawn, in the page
+// engine. It lays the page's HTML and CSS out at a width (again when the
+// width changes or a picture arrives), draws any part of it into pixels,
+// and lists its links (<a href>): each link once, with the text a person
+// reads and the rectangles of its lines, so the web view can put one
+// control over it. Tables nested too deep and floats past their limit are
+// left out (WebPageLimits); the page then counts as cut.
+//
+// Thread safety: one thread (the page engine's).
+
+#include <litehtml.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/services/webview/WebPageContainer.h"
+#include "platform/services/webview/WebPageWire.h"
+
+namespace services {
+
+class WebPageLayout {
+ public:
+  WebPageLayout(const std::string& html, const std::string& baseURL, WebPageContainer::PictureRequest requestPicture);
+  ~WebPageLayout();
+  WebPageLayout(const WebPageLayout&) = delete;
+  WebPageLayout& operator=(const WebPageLayout&) = delete;
+
+  // Lays the page out for `viewport` (again only when its width changed or
+  // `force`); answers the page's size.
+  uikit::CGSize layOut(const WebPageViewport& viewport, bool force = false);
+  // Whether litehtml's layout left a costly box out.
+  bool leftOut() const { return leftOut_; }
+  // A picture asked for has come; true when the page must lay out again.
+  bool pictureArrived(const std::string& url, const uikit::UIImagePtr& image);
+  // The links as laid out last.
+  std::vector<WebPageLink> links() const;
+  // The part of the page in `viewport`, drawn at its scale (empty outside
+  // the page and the view's size from its top).
+  WebPageTile draw(const WebPageViewport& viewport) const;
+
+ private:
+  // Destroyed in reverse: the document gives its fonts back to the container.
+  litehtml::context context_;
+  std::unique_ptr<WebPageContainer> container_;
+  litehtml::document::ptr document_;
+  bool leftOut_ = false;
+  double laidOutWidth_ = -1;
+  uikit::CGSize size_{};
+};
+
+}  // namespace services

@@ -1,0 +1,61 @@
+#pragma once
+// WebPageProcess: a web view's page engine in a process of its own (the
+// page program built with the web view, WebPageProcessMain), started on the
+// first request, talking over a socket pair. A thread of the app reads and
+// writes the socket, so the main thread never waits on the page (but for
+// request(), at most the seconds it names); it checks every frame as
+// hostile (WebPageWire's limits, one reply per request, in order), watches
+// the process's resident memory and the time of the request it is busy
+// with, and ends it past a ceiling: WebPageCeilings. A process that dies,
+// is killed from outside or breaks the protocol ends the channel too. A
+// request's time counts from when the process starts on it (the reply to
+// the one before has come) to its reply, bridge calls it makes included:
+// their answers are one main-queue task each, short beside the ceiling.
+//
+// Thread safety: main thread only (the reading thread is its own).
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/services/webview/WebPageChannel.h"
+
+namespace services {
+
+struct WebPageCeilings {
+  static constexpr std::int64_t kDefaultMemoryBytes = 256LL * 1024 * 1024;
+  // A load runs the page's scripts (10 s of budget) and lays it out.
+  static constexpr double kDefaultLoadSeconds = 20;
+  static constexpr double kDefaultDrawSeconds = 5;
+
+  // Resident memory of the page process.
+  std::int64_t memoryBytes = kDefaultMemoryBytes;
+  // Real time the page process may take for one load, picture, width or
+  // script request, and for one drawing.
+  double loadSeconds = kDefaultLoadSeconds;
+  double drawSeconds = kDefaultDrawSeconds;
+};
+
+class WebPageProcess final : public WebPageChannel {
+ public:
+  // How often the reading thread checks the process's memory and time.
+  static constexpr double kWatchIntervalSeconds = 0.01;
+
+  explicit WebPageProcess(WebPageCeilings ceilings);
+  // Ends the process and waits for its thread.
+  ~WebPageProcess() override;
+
+  void setHandlers(Received received, Ended ended) override;
+  void send(WebPageFrame frame) override;
+  std::optional<WebPageFrame> request(WebPageFrame frame, std::uint32_t sequence, double seconds) override;
+  bool ended() const override;
+  void end(const std::string& reason) override;
+
+  int processId() const override;
+  std::int64_t peakMemoryBytes() const override;
+
+ private:
+  class Watcher;
+  std::unique_ptr<Watcher> watcher_;
+};
+
+}  // namespace services

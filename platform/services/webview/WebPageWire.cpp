@@ -1,0 +1,421 @@
+#include "platform/services/webview/WebPageWire.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/foundation/JSONSerialization.h"
+
+namespace services {
+namespace {
+
+using L = WebPageWireLimits;
+
+// Page geometry stays within this many points either way (litehtml's
+// integer pixels, and sums of two of them).
+constexpr double kMostPoints = 8589934592.0;
+constexpr std::size_t kLengthBytes = 4;
+
+std::uint32_t readLength(const char* data) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < kLengthBytes; ++i) {
+    value |= static_cast<std::uint32_t>(static_cast<unsigned char>(data[i])) << (8 * i);
+  }
+  return value;
+}
+
+void appendLittleEndian(std::string& out, std::uint64_t value, std::size_t bytes) {
+  for (std::size_t i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+// Writer.
+
+WebPageWriter& WebPageWriter::u32(std::uint32_t value) {
+  appendLittleEndian(frame_.fields, value, sizeof value);
+  return *this;
+}
+
+WebPageWriter& WebPageWriter::u64(std::uint64_t value) {
+  appendLittleEndian(frame_.fields, value, sizeof value);
+  return *this;
+}
+
+WebPageWriter& WebPageWriter::number(double value) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return u64(bits);
+}
+
+WebPageWriter& WebPageWriter::text(const std::string& value) {
+  return bytes(reinterpret_cast<const std::uint8_t*>(value.data()), value.size());
+}
+
+WebPageWriter& WebPageWriter::bytes(const std::uint8_t* data, std::size_t size) {
+  u32(static_cast<std::uint32_t>(size));
+  frame_.fields.append(reinterpret_cast<const char*>(data), size);
+  return *this;
+}
+
+WebPageWriter& WebPageWriter::viewport(const WebPageViewport& v) {
+  return number(v.width).number(v.height).number(v.x).number(v.y).number(v.scale);
+}
+
+WebPageWriter& WebPageWriter::rect(const uikit::CGRect& r) {
+  return number(r.origin.x).number(r.origin.y).number(r.size.width).number(r.size.height);
+}
+
+WebPageWriter& WebPageWriter::tile(const WebPageTile& t) {
+  rect(t.rect).number(t.scale).u32(static_cast<std::uint32_t>(t.pixelWidth));
+  u32(static_cast<std::uint32_t>(t.pixelHeight));
+  return bytes(t.rgba.data(), t.rgba.size());
+}
+
+// Reader.
+
+bool WebPageReader::take(void* out, std::size_t size) {
+  if (!ok_ || data_.size() - at_ < size) return ok_ = false;
+  std::memcpy(out, data_.data() + at_, size);
+  at_ += size;
+  return true;
+}
+
+bool WebPageReader::u32(std::uint32_t& value) {
+  unsigned char raw[sizeof value];
+  if (!take(raw, sizeof raw)) return false;
+  value = 0;
+  for (std::size_t i = 0; i < sizeof raw; ++i) value |= static_cast<std::uint32_t>(raw[i]) << (8 * i);
+  return true;
+}
+
+bool WebPageReader::u64(std::uint64_t& value) {
+  unsigned char raw[sizeof value];
+  if (!take(raw, sizeof raw)) return false;
+  value = 0;
+  for (std::size_t i = 0; i < sizeof raw; ++i) value |= static_cast<std::uint64_t>(raw[i]) << (8 * i);
+  return true;
+}
+
+bool WebPageReader::number(double& value, double low, double high) {
+  std::uint64_t bits = 0;
+  if (!u64(bits)) return false;
+  std::memcpy(&value, &bits, sizeof value);
+  if (!std::isfinite(value) || value < low || value > high) return ok_ = false;
+  return true;
+}
+
+bool WebPageReader::text(std::string& value, std::size_t most) {
+  std::uint32_t size = 0;
+  if (!u32(size)) return false;
+  if (size > most || data_.size() - at_ < size) return ok_ = false;
+  value.assign(data_.data() + at_, size);
+  at_ += size;
+  return true;
+}
+
+bool WebPageReader::count(std::size_t& value, std::size_t most) {
+  std::uint32_t raw = 0;
+  if (!u32(raw)) return false;
+  if (raw > most) return ok_ = false;
+  value = raw;
+  return true;
+}
+
+bool WebPageReader::viewport(WebPageViewport& v) {
+  return number(v.width, 0, kMostPoints) && number(v.height, 0, kMostPoints) && number(v.x, -kMostPoints, kMostPoints) &&
+         number(v.y, -kMostPoints, kMostPoints) && number(v.scale, 1.0 / L::kMostScale, L::kMostScale);
+}
+
+bool WebPageReader::rect(uikit::CGRect& r) {
+  return number(r.origin.x, -kMostPoints, kMostPoints) && number(r.origin.y, -kMostPoints, kMostPoints) &&
+         number(r.size.width, 0, kMostPoints) && number(r.size.height, 0, kMostPoints);
+}
+
+bool WebPageReader::tile(WebPageTile& t) {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  if (!rect(t.rect) || !number(t.scale, 1.0 / L::kMostScale, L::kMostScale) || !u32(width) || !u32(height)) {
+    return false;
+  }
+  // The pixels must be exactly the part at its scale, within the limit.
+  const std::int64_t pixels = static_cast<std::int64_t>(width) * height;
+  if (pixels > L::kMostTilePixels || std::abs(width - t.rect.size.width * t.scale) > 1 ||
+      std::abs(height - t.rect.size.height * t.scale) > 1) {
+    return ok_ = false;
+  }
+  std::string raw;
+  const auto expected = static_cast<std::size_t>(pixels) * 4;
+  if (!text(raw, expected) || raw.size() != expected) return ok_ = false;
+  t.pixelWidth = static_cast<int>(width);
+  t.pixelHeight = static_cast<int>(height);
+  t.rgba.assign(raw.begin(), raw.end());
+  return true;
+}
+
+// Messages.
+
+WebPageFrame encodeLoad(const WebPageHeader& header, const WebPageLoad& load) {
+  return WebPageWriter(WebPageKind::Load)
+      .header(header)
+      .text(load.url)
+      .text(load.body)
+      .viewport(load.viewport)
+      .number(load.scriptSeconds)
+      .u64(load.scriptMemoryBytes)
+      .take();
+}
+
+std::optional<WebPageLoad> decodeLoad(const WebPageFrame& frame, WebPageHeader& header) {
+  WebPageReader reader(frame);
+  WebPageLoad load;
+  if (frame.kind != WebPageKind::Load || !reader.header(header) || !reader.text(load.url, L::kMostAddressBytes) ||
+      !reader.text(load.body, L::kMostFrameToPageBytes) || !reader.viewport(load.viewport) ||
+      !reader.number(load.scriptSeconds, 0, kMostPoints) || !reader.u64(load.scriptMemoryBytes) ||
+      !reader.finished()) {
+    return std::nullopt;
+  }
+  return load;
+}
+
+WebPageFrame encodePicture(const WebPageHeader& header, const WebPagePicture& picture) {
+  return WebPageWriter(WebPageKind::Picture)
+      .header(header)
+      .text(picture.url)
+      .text(picture.bytes)
+      .viewport(picture.viewport)
+      .take();
+}
+
+std::optional<WebPagePicture> decodePicture(const WebPageFrame& frame, WebPageHeader& header) {
+  WebPageReader reader(frame);
+  WebPagePicture picture;
+  if (frame.kind != WebPageKind::Picture || !reader.header(header) || !reader.text(picture.url, L::kMostAddressBytes) ||
+      !reader.text(picture.bytes, L::kMostFrameToPageBytes) || !reader.viewport(picture.viewport) ||
+      !reader.finished()) {
+    return std::nullopt;
+  }
+  return picture;
+}
+
+WebPageFrame encodeViewportRequest(WebPageKind kind, const WebPageHeader& header, const WebPageViewport& viewport) {
+  return WebPageWriter(kind).header(header).viewport(viewport).take();
+}
+
+std::optional<WebPageViewport> decodeViewportRequest(const WebPageFrame& frame, WebPageHeader& header) {
+  WebPageReader reader(frame);
+  WebPageViewport viewport;
+  if (!reader.header(header) || !reader.viewport(viewport) || !reader.finished()) return std::nullopt;
+  return viewport;
+}
+
+WebPageFrame encodeTextMessage(WebPageKind kind, const WebPageHeader& header, const std::string& text) {
+  return WebPageWriter(kind).header(header).text(text).take();
+}
+
+std::optional<std::string> decodeTextMessage(const WebPageFrame& frame, WebPageHeader& header, std::size_t most) {
+  WebPageReader reader(frame);
+  std::string text;
+  if (!reader.header(header) || !reader.text(text, most) || !reader.finished()) return std::nullopt;
+  return text;
+}
+
+WebPageFrame encodeCall(const WebPageHeader& header, const WebPageCall& call) {
+  WebPageWriter writer(WebPageKind::CallFunction);
+  writer.header(header).text(call.name).u32(static_cast<std::uint32_t>(call.arguments.size()));
+  for (const std::string& argument : call.arguments) writer.text(argument);
+  return writer.take();
+}
+
+std::optional<WebPageCall> decodeCall(const WebPageFrame& frame, WebPageHeader& header) {
+  WebPageReader reader(frame);
+  WebPageCall call;
+  std::size_t count = 0;
+  if (frame.kind != WebPageKind::CallFunction || !reader.header(header) || !reader.text(call.name, L::kMostNameBytes) ||
+      !reader.count(count, L::kMostArguments)) {
+    return std::nullopt;
+  }
+  call.arguments.resize(count);
+  for (std::string& argument : call.arguments) {
+    if (!reader.text(argument, L::kMostJSONBytes)) return std::nullopt;
+  }
+  if (!reader.finished()) return std::nullopt;
+  return call;
+}
+
+WebPageFrame encodeObject(const WebPageHeader& header, const WebPageObject& object) {
+  WebPageWriter writer(WebPageKind::SetObject);
+  writer.header(header).text(object.name).u32(static_cast<std::uint32_t>(object.members.size()));
+  for (const std::string& member : object.members) writer.text(member);
+  return writer.take();
+}
+
+std::optional<WebPageObject> decodeObject(const WebPageFrame& frame, WebPageHeader& header) {
+  WebPageReader reader(frame);
+  WebPageObject object;
+  std::size_t count = 0;
+  if (frame.kind != WebPageKind::SetObject || !reader.header(header) || !reader.text(object.name, L::kMostNameBytes) ||
+      !reader.count(count, L::kMostMembers)) {
+    return std::nullopt;
+  }
+  object.members.resize(count);
+  for (std::string& member : object.members) {
+    if (!reader.text(member, L::kMostNameBytes)) return std::nullopt;
+  }
+  if (!reader.finished()) return std::nullopt;
+  return object;
+}
+
+WebPageFrame encodeLaidOut(const WebPageHeader& header, const WebPageLaidOut& page) {
+  WebPageWriter writer(WebPageKind::LaidOut);
+  writer.header(header).text(page.title).text(page.scriptError).u32(page.cut ? 1 : 0);
+  writer.number(page.contentSize.width).number(page.contentSize.height);
+  writer.u32(static_cast<std::uint32_t>(page.links.size()));
+  for (const WebPageLink& link : page.links) {
+    writer.text(link.address).text(link.text).u32(static_cast<std::uint32_t>(link.rows.size()));
+    for (const uikit::CGRect& row : link.rows) writer.rect(row);
+  }
+  return writer.tile(page.tile).take();
+}
+
+std::optional<WebPageLaidOut> decodeLaidOut(const WebPageFrame& frame, WebPageHeader& header) {
+  WebPageReader reader(frame);
+  WebPageLaidOut page;
+  std::uint32_t cut = 0;
+  std::size_t links = 0;
+  if (frame.kind != WebPageKind::LaidOut || !reader.header(header) || !reader.text(page.title, L::kMostTitleBytes) ||
+      !reader.text(page.scriptError, L::kMostErrorBytes) || !reader.u32(cut) ||
+      !reader.number(page.contentSize.width, 0, kMostPoints) ||
+      !reader.number(page.contentSize.height, 0, kMostPoints) || !reader.count(links, L::kMostLinks)) {
+    return std::nullopt;
+  }
+  page.cut = cut != 0;
+  page.links.resize(links);
+  for (WebPageLink& link : page.links) {
+    std::size_t rows = 0;
+    if (!reader.text(link.address, L::kMostAddressBytes) || !reader.text(link.text, L::kMostLinkTextBytes) ||
+        !reader.count(rows, L::kMostLinkRows)) {
+      return std::nullopt;
+    }
+    link.rows.resize(rows);
+    for (uikit::CGRect& row : link.rows) {
+      if (!reader.rect(row)) return std::nullopt;
+    }
+  }
+  if (!reader.tile(page.tile) || !reader.finished()) return std::nullopt;
+  return page;
+}
+
+WebPageFrame encodeDrawn(const WebPageHeader& header, const WebPageTile& tile) {
+  return WebPageWriter(WebPageKind::Drawn).header(header).tile(tile).take();
+}
+
+std::optional<WebPageTile> decodeDrawn(const WebPageFrame& frame, WebPageHeader& header) {
+  WebPageReader reader(frame);
+  WebPageTile tile;
+  if (frame.kind != WebPageKind::Drawn || !reader.header(header) || !reader.tile(tile) || !reader.finished()) {
+    return std::nullopt;
+  }
+  return tile;
+}
+
+WebPageFrame encodeBridgeCall(const WebPageBridgeCall& call) {
+  return WebPageWriter(WebPageKind::BridgeCall)
+      .u32(call.page)
+      .u32(call.call)
+      .text(call.object)
+      .text(call.member)
+      .text(call.arguments)
+      .take();
+}
+
+std::optional<WebPageBridgeCall> decodeBridgeCall(const WebPageFrame& frame) {
+  WebPageReader reader(frame);
+  WebPageBridgeCall call;
+  if (frame.kind != WebPageKind::BridgeCall || !reader.u32(call.page) || !reader.u32(call.call) || !reader.text(call.object, L::kMostNameBytes) ||
+      !reader.text(call.member, L::kMostNameBytes) || !reader.text(call.arguments, L::kMostJSONBytes) ||
+      !reader.finished()) {
+    return std::nullopt;
+  }
+  return call;
+}
+
+WebPageFrame encodeBridgeAnswer(std::uint32_t call, const std::string& json) {
+  return WebPageWriter(WebPageKind::BridgeAnswer).u32(call).text(json).take();
+}
+
+std::optional<std::string> decodeBridgeAnswer(const WebPageFrame& frame, std::uint32_t& call) {
+  WebPageReader reader(frame);
+  std::string json;
+  if (frame.kind != WebPageKind::BridgeAnswer || !reader.u32(call) || !reader.text(json, L::kMostJSONBytes) ||
+      !reader.finished()) {
+    return std::nullopt;
+  }
+  return json;
+}
+
+bool isReply(WebPageKind kind) {
+  return kind == WebPageKind::Done || kind == WebPageKind::LaidOut || kind == WebPageKind::Drawn ||
+         kind == WebPageKind::Evaluated;
+}
+
+// Streams.
+
+bool WebPageFrameReader::add(const char* data, std::size_t size) {
+  if (broken_) return false;
+  if (start_ > 0 && start_ == buffer_.size()) {
+    buffer_.clear();
+    start_ = 0;
+  }
+  buffer_.append(data, size);
+  return true;
+}
+
+std::optional<WebPageFrame> WebPageFrameReader::next() {
+  if (broken_ || buffer_.size() - start_ < kLengthBytes) return std::nullopt;
+  const std::uint32_t length = readLength(buffer_.data() + start_);
+  if (length == 0 || length > most_) {
+    broken_ = true;
+    return std::nullopt;
+  }
+  if (buffer_.size() - start_ - kLengthBytes < length) return std::nullopt;
+  WebPageFrame frame;
+  frame.kind = static_cast<WebPageKind>(buffer_[start_ + kLengthBytes]);
+  frame.fields.assign(buffer_, start_ + kLengthBytes + 1, length - 1);
+  start_ += kLengthBytes + length;
+  if (start_ > buffer_.size() / 2) {  // keep the buffer from holding what was read
+    buffer_.erase(0, start_);
+    start_ = 0;
+  }
+  return frame;
+}
+
+std::string wireJSON(const foundation::Value& value) {
+  if (value.isNull()) return {};
+  return foundation::JSONSerialization::dataWithJSONObject(value).text;
+}
+
+foundation::Value wireValue(const std::string& json) {
+  if (json.empty()) return {};
+  return foundation::JSONSerialization::JSONObjectWithData(json).value;
+}
+
+std::string cutText(std::string text, std::size_t most) {
+  if (text.size() <= most) return text;
+  // A UTF-8 character's later bytes are 10xxxxxx: a cut inside one drops
+  // the character.
+  std::size_t end = most;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+  return text;
+}
+
+std::string frameHead(const WebPageFrame& frame) {
+  std::string head;
+  appendLittleEndian(head, frame.fields.size() + 1, kLengthBytes);
+  head += static_cast<char>(frame.kind);
+  return head;
+}
+
+std::string frameBytes(const WebPageFrame& frame) { return frameHead(frame) + frame.fields; }
+
+}  // namespace services

@@ -1,0 +1,244 @@
+#pragma once
+// WebPageWire: the messages between a web view and its page engine, and
+// their bytes. A frame on the stream is a 4-byte little-endian length, then
+// that many bytes: one byte of kind, then the fields. Every field read is
+// bounded: a text or a count past its named limit, a frame past its
+// direction's limit, a short or over-long frame, fails the read, and the
+// side that reads it treats the peer as broken (the app ends the page
+// process). The app side reads everything from the page as hostile.
+//
+// Requests carry the page they are about (the load's number) and a
+// sequence number; each request gets exactly one reply in order, so the
+// app knows what the page engine is busy with.
+//
+// Thread safety: values only.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+#include "platform/uikit/Geometry.h"
+
+namespace services {
+
+struct WebPageWireLimits {
+  // Frames to the page: the page's bytes or one picture's, and a little.
+  static constexpr std::size_t kMostFrameToPageBytes = 16 * 1024 * 1024 + 64 * 1024;
+  // Frames from the page: one drawn part and the links.
+  static constexpr std::size_t kMostFrameFromPageBytes = 40 * 1024 * 1024;
+  static constexpr std::size_t kMostTitleBytes = 1024;
+  static constexpr std::size_t kMostAddressBytes = 4096;
+  static constexpr std::size_t kMostLinkTextBytes = 512;
+  static constexpr std::size_t kMostLinks = 4000;
+  static constexpr std::size_t kMostLinkRows = 16;
+  static constexpr std::size_t kMostErrorBytes = 1024;
+  static constexpr std::size_t kMostNameBytes = 256;
+  static constexpr std::size_t kMostMembers = 64;
+  static constexpr std::size_t kMostScriptBytes = 1024 * 1024;
+  static constexpr std::size_t kMostJSONBytes = 1024 * 1024;
+  static constexpr std::size_t kMostArguments = 32;
+  // A drawn part: at most this many pixels (a phone screen at scale 3 has
+  // about 2.5 million).
+  static constexpr std::int64_t kMostTilePixels = 4LL * 1024 * 1024;
+  static constexpr double kMostScale = 4;
+};
+
+enum class WebPageKind : std::uint8_t {
+  // App to page.
+  Load = 1,
+  Picture = 2,
+  Resize = 3,
+  Draw = 4,
+  Evaluate = 5,
+  CallFunction = 6,
+  SetObject = 7,
+  BridgeAnswer = 8,
+  // Page to app.
+  LaidOut = 64,
+  Drawn = 65,
+  Evaluated = 66,
+  Done = 67,
+  NeedPicture = 68,
+  BridgeCall = 69,
+};
+
+// One frame's kind and fields, not yet read.
+struct WebPageFrame {
+  WebPageKind kind{};
+  std::string fields;
+};
+
+// The part of the page in view and the pixels per point it is drawn at.
+struct WebPageViewport {
+  double width = 0;
+  double height = 0;
+  double x = 0;
+  double y = 0;
+  double scale = 1;
+};
+
+// A drawn part of the page: `rect` in page points, pixels straight RGBA.
+struct WebPageTile {
+  uikit::CGRect rect{};
+  double scale = 1;
+  int pixelWidth = 0;
+  int pixelHeight = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+struct WebPageLink {
+  std::string address;  // resolved against the page
+  std::string text;     // what a person reads, cut to kMostLinkTextBytes
+  std::vector<uikit::CGRect> rows;  // one a line, in page points
+};
+
+// Requests to the page (each with its page and sequence number).
+struct WebPageLoad {
+  std::string url;
+  std::string body;
+  WebPageViewport viewport;
+  double scriptSeconds = 0;
+  std::uint64_t scriptMemoryBytes = 0;
+};
+struct WebPagePicture {
+  std::string url;
+  std::string bytes;  // empty: the picture failed
+  WebPageViewport viewport;
+};
+struct WebPageCall {
+  std::string name;
+  std::vector<std::string> arguments;  // JSON texts; empty text: undefined
+};
+struct WebPageObject {
+  std::string name;
+  std::vector<std::string> members;
+};
+
+// Replies and calls from the page.
+struct WebPageLaidOut {
+  std::string title;
+  std::string scriptError;  // a script that spent its budget stopped the page
+  bool cut = false;
+  uikit::CGSize contentSize{};
+  std::vector<WebPageLink> links;
+  WebPageTile tile;
+};
+struct WebPageBridgeCall {
+  std::uint32_t page = 0;  // the page whose object is called
+  std::uint32_t call = 0;
+  std::string object;
+  std::string member;
+  std::string arguments;  // a JSON array
+};
+
+// Header of every request and reply.
+struct WebPageHeader {
+  std::uint32_t page = 0;
+  std::uint32_t sequence = 0;
+};
+
+// Writes fields into a frame.
+class WebPageWriter {
+ public:
+  explicit WebPageWriter(WebPageKind kind) { frame_.kind = kind; }
+  WebPageWriter& u32(std::uint32_t value);
+  WebPageWriter& u64(std::uint64_t value);
+  WebPageWriter& number(double value);
+  WebPageWriter& text(const std::string& value);
+  WebPageWriter& bytes(const std::uint8_t* data, std::size_t size);
+  WebPageWriter& header(const WebPageHeader& header) { return u32(header.page).u32(header.sequence); }
+  WebPageWriter& viewport(const WebPageViewport& viewport);
+  WebPageWriter& rect(const uikit::CGRect& rect);
+  WebPageWriter& tile(const WebPageTile& tile);
+  WebPageFrame take() { return std::move(frame_); }
+
+ private:
+  WebPageFrame frame_;
+};
+
+// Reads a frame's fields; every read fails past the end or a limit, and
+// once one fails all later ones do.
+class WebPageReader {
+ public:
+  explicit WebPageReader(const WebPageFrame& frame) : data_(frame.fields) {}
+  bool u32(std::uint32_t& value);
+  bool u64(std::uint64_t& value);
+  // A finite number within [low, high].
+  bool number(double& value, double low, double high);
+  bool text(std::string& value, std::size_t most);
+  bool count(std::size_t& value, std::size_t most);
+  bool header(WebPageHeader& header) { return u32(header.page) && u32(header.sequence); }
+  bool viewport(WebPageViewport& viewport);
+  bool rect(uikit::CGRect& rect);
+  bool tile(WebPageTile& tile);
+  // True when every field was read and nothing is left over.
+  bool finished() const { return ok_ && at_ == data_.size(); }
+
+ private:
+  bool take(void* out, std::size_t size);
+
+  const std::string& data_;
+  std::size_t at_ = 0;
+  bool ok_ = true;
+};
+
+// The messages as frames and back. A read answers nullopt (or false) when
+// the frame is not a well-formed message of its kind.
+WebPageFrame encodeLoad(const WebPageHeader& header, const WebPageLoad& load);
+std::optional<WebPageLoad> decodeLoad(const WebPageFrame& frame, WebPageHeader& header);
+WebPageFrame encodePicture(const WebPageHeader& header, const WebPagePicture& picture);
+std::optional<WebPagePicture> decodePicture(const WebPageFrame& frame, WebPageHeader& header);
+WebPageFrame encodeViewportRequest(WebPageKind kind, const WebPageHeader& header, const WebPageViewport& viewport);
+std::optional<WebPageViewport> decodeViewportRequest(const WebPageFrame& frame, WebPageHeader& header);
+WebPageFrame encodeTextMessage(WebPageKind kind, const WebPageHeader& header, const std::string& text);
+std::optional<std::string> decodeTextMessage(const WebPageFrame& frame, WebPageHeader& header, std::size_t most);
+WebPageFrame encodeCall(const WebPageHeader& header, const WebPageCall& call);
+std::optional<WebPageCall> decodeCall(const WebPageFrame& frame, WebPageHeader& header);
+WebPageFrame encodeObject(const WebPageHeader& header, const WebPageObject& object);
+std::optional<WebPageObject> decodeObject(const WebPageFrame& frame, WebPageHeader& header);
+WebPageFrame encodeLaidOut(const WebPageHeader& header, const WebPageLaidOut& page);
+std::optional<WebPageLaidOut> decodeLaidOut(const WebPageFrame& frame, WebPageHeader& header);
+WebPageFrame encodeDrawn(const WebPageHeader& header, const WebPageTile& tile);
+std::optional<WebPageTile> decodeDrawn(const WebPageFrame& frame, WebPageHeader& header);
+WebPageFrame encodeBridgeCall(const WebPageBridgeCall& call);
+std::optional<WebPageBridgeCall> decodeBridgeCall(const WebPageFrame& frame);
+WebPageFrame encodeBridgeAnswer(std::uint32_t call, const std::string& json);
+std::optional<std::string> decodeBridgeAnswer(const WebPageFrame& frame, std::uint32_t& call);
+
+// Whether the kind is a reply to a request (Done, LaidOut, Drawn, Evaluated).
+bool isReply(WebPageKind kind);
+
+// Reads frames from a stream of bytes as they come.
+class WebPageFrameReader {
+ public:
+  explicit WebPageFrameReader(std::size_t mostFrameBytes) : most_(mostFrameBytes) {}
+  // Adds bytes received; false once the stream broke the framing (a frame
+  // longer than the limit, or empty).
+  bool add(const char* data, std::size_t size);
+  // The next whole frame, if one has come.
+  std::optional<WebPageFrame> next();
+  bool broken() const { return broken_; }
+
+ private:
+  const std::size_t most_;
+  std::string buffer_;
+  std::size_t start_ = 0;
+  bool broken_ = false;
+};
+
+// A value as JSON text on the wire (empty for null) and back.
+std::string wireJSON(const foundation::Value& value);
+foundation::Value wireValue(const std::string& json);
+
+// `text` cut to at most `most` bytes on a character's boundary.
+std::string cutText(std::string text, std::size_t most);
+
+// What goes before a frame's fields on the stream: its length and kind.
+std::string frameHead(const WebPageFrame& frame);
+// A frame as bytes on the stream.
+std::string frameBytes(const WebPageFrame& frame);
+
+}  // namespace services
