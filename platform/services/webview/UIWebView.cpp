@@ -4,6 +4,7 @@
 #include "platform/net/HttpSession.h"
 #include "platform/services/webview/HTTPCookieStorage.h"
 #include "platform/services/webview/WebPageContainer.h"
+#include "platform/services/webview/WebPageLimits.h"
 #include "platform/services/webview/WebPageInProcess.h"
 #include "platform/services/webview/WebPageView.h"
 #include "platform/services/webview/WebURL.h"
@@ -251,7 +252,7 @@ void UIWebView::fetchPicture(const WebPageFrame& frame) {
   const bool current = (loadingPage_ && header.page == loadingPage_->page) || header.page == shownPage_;
   // The engine asks each picture once, up to the page's limit; pages load
   // web pictures only, never the phone's own files.
-  if (!current || picturesAsked_ >= WebPageContainer::kMostPictures || !isWebAddress(*url)) return;
+  if (!current || picturesAsked_ >= WebPageLimits::kMostPictures || !isWebAddress(*url)) return;
   ++picturesAsked_;
   pictureQueue_.push_back(*url);
   fetchNextPicture();
