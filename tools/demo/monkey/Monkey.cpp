@@ -35,8 +35,8 @@ std::vector<std::string> linksOf(const std::string& pages) {
   std::vector<std::string> links;
   for (const char* host : kLiveHosts) links.push_back(room + host);
   for (const char* name : kPages) links.push_back(page + pages + name);
-  for (const std::string& odd : {room, page + "javascript:alert(1)", page + "file:///etc/passwd", scheme + "9=1", scheme,
-                                 std::string("https://example.invalid/")}) {
+  for (const std::string& odd : {room, page + "javascript:alert(1)", page + "file:///etc/passwd", scheme + "9=1",
+                                 scheme, std::string("https://example.invalid/")}) {
     links.push_back(odd);
   }
   return links;

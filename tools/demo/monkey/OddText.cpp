@@ -12,17 +12,30 @@ namespace {
 using Pieces = std::vector<const char*>;
 
 const Pieces kEmoji = {
-    "👨‍👩‍👧‍👦", "👩🏽‍💻", "🏳️‍🌈", "🇨🇳", "🇮🇹", "🇧🇷", "🇮🇳", "👍🏿", "1️⃣", "#️⃣", "❤️", "🧑‍🤝‍🧑",
+    "👨‍👩‍👧‍👦",
+    "👩🏽‍💻",
+    "🏳️‍🌈",
+    "🇨🇳",
+    "🇮🇹",
+    "🇧🇷",
+    "🇮🇳",
+    "👍🏿",
+    "1️⃣",
+    "#️⃣",
+    "❤️",
+    "🧑‍🤝‍🧑",
     "🏴󠁧󠁢󠁳󠁣󠁴󠁿",  // a flag of tag characters
-    "🇦",          // one regional indicator, half a flag
-    "\u200D",      // a joiner with nothing to join
-    "🏻",          // a skin tone on nothing
-    "☺︎",           // text presentation
-    "🫠", "😀", " ",
+    "🇦",                             // one regional indicator, half a flag
+    "\u200D",                        // a joiner with nothing to join
+    "🏻",                          // a skin tone on nothing
+    "☺︎",                        // text presentation
+    "🫠",
+    "😀",
+    " ",
 };
 
 const Pieces kRightToLeft = {
-    "مرحبا", "بالعالم", "السلام عليكم", "שלום", "עולם", "ـــ", "۱۲۳", "ﷺ", "123", "abc", "Mia", "(", ")", "!", " ",
+    "مرحبا",  "بالعالم", "السلام عليكم", "שלום", "עולם", "ـــ", "۱۲۳", "ﷺ", "123", "abc", "Mia", "(", ")", "!", " ",
     "\u202E",  // right-to-left override
     "\u202C",  // pop directional formatting, sometimes with nothing to pop
     "\u200F",  // right-to-left mark
@@ -34,15 +47,15 @@ const Pieces kRightToLeft = {
 const Pieces kBases = {"a", "e", "o", "Z", "ก", "क", "中", "ع", ""};
 
 const Pieces kScripts = {
-    "สวัสดีครับ", "नमस्ते दुनिया", "안녕하세요", "Привет", "Γειά σου", "こんにちは", "你好世界", "ሰላም",
-    "ᚠᛇᚻ", "𝕳𝖊𝖑𝖑𝖔", "𠜎𠜱", "ñ", " ",
+    "สวัสดีครับ", "नमस्ते दुनिया", "안녕하세요", "Привет", "Γειά σου", "こんにちは", "你好世界",
+    "ሰላም",     "ᚠᛇᚻ",        "𝕳𝖊𝖑𝖑𝖔",      "𠜎𠜱",   "ñ",        " ",
 };
 
 const Pieces kInvisible = {
     "\u200B",  // zero-width space
     "\uFEFF",  // byte order mark
     "\u00A0",  // no-break space
-    "\t", " ",
+    "\t",     " ",
     "\u2028",  // line separator
     "\u2029",  // paragraph separator
     "\u3000",  // ideographic space
@@ -58,7 +71,8 @@ struct Range {
   char32_t last;
 };
 constexpr Range kLongRanges[] = {
-    {U'a', U'z'}, {0x4E00, 0x9FFF}, {0x0627, 0x064A}, {0x05D0, 0x05EA}, {0x0300, 0x036F}, {0x0E01, 0x0E2E}, {U' ', U' '},
+    {U'a', U'z'},     {0x4E00, 0x9FFF}, {0x0627, 0x064A}, {0x05D0, 0x05EA},
+    {0x0300, 0x036F}, {0x0E01, 0x0E2E}, {U' ', U' '},
 };
 // Combining marks heaped on letters.
 constexpr Range kMarks[] = {{0x0300, 0x036F}, {0x20D0, 0x20F0}};

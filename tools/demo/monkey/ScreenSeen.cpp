@@ -17,7 +17,8 @@ bool isNameCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)
 // The length of the screen's name at the start of `text` when it starts
 // with "<class>:" (or the mark of no screen), else 0.
 std::size_t screenNameAt(std::string_view text) {
-  if (text.rfind(ScreenSeen::kNoScreen, 0) == 0 && text.substr(std::string_view(ScreenSeen::kNoScreen).size(), 1) == ":") {
+  if (text.rfind(ScreenSeen::kNoScreen, 0) == 0 &&
+      text.substr(std::string_view(ScreenSeen::kNoScreen).size(), 1) == ":") {
     return std::string_view(ScreenSeen::kNoScreen).size();
   }
   if (text.empty() || std::isdigit(static_cast<unsigned char>(text.front())) != 0) return 0;

@@ -15,8 +15,8 @@ namespace monkey {
 struct ScreenSeen {
   static constexpr const char* kNoScreen = "(no screen)";
 
-  bool refused = false;     // the answer was "fail ..."
-  std::string name;         // the class of the screen on top; "" when the answer shows none
+  bool refused = false;  // the answer was "fail ..."
+  std::string name;      // the class of the screen on top; "" when the answer shows none
   std::vector<std::string> texts;
   std::vector<std::string> alertButtons;  // of the alert or action sheet on top
 

@@ -19,8 +19,9 @@ constexpr const char* kOnProfile = "{on the profile}";
 
 constexpr const char* kTurns[] = {"left", "right", "portrait"};
 constexpr const char* kAnswers[] = {
-    "wechat login ok", "wechat login cancel", "wechat pay ok", "wechat pay cancel", "wechat share ok",
-    "wechat share cancel", "qq login ok", "qq login cancel", "qq share ok", "weibo login ok", "weibo share cancel",
+    "wechat login ok", "wechat login cancel", "wechat pay ok",      "wechat pay cancel",
+    "wechat share ok", "wechat share cancel", "qq login ok",        "qq login cancel",
+    "qq share ok",     "weibo login ok",      "weibo share cancel",
 };
 
 std::string number(double value, const char* format) {
@@ -36,9 +37,9 @@ bool startsWith(const std::string& text, const std::string& start) { return text
 }  // namespace
 
 const std::vector<StepChooser::Weighted> StepChooser::kWeights = {
-    {Kind::TapText, 30}, {Kind::TapAt, 14}, {Kind::Drag, 12}, {Kind::Back, 9},    {Kind::Type, 9},
-    {Kind::Key, 4},      {Kind::Rotate, 4}, {Kind::Background, 3}, {Kind::Link, 3}, {Kind::Push, 3},
-    {Kind::Answer, 2},   {Kind::Account, 3}, {Kind::Shake, 1},  {Kind::Pick, 1},
+    {Kind::TapText, 30}, {Kind::TapAt, 14},  {Kind::Drag, 12},      {Kind::Back, 9}, {Kind::Type, 9},
+    {Kind::Key, 4},      {Kind::Rotate, 4},  {Kind::Background, 3}, {Kind::Link, 3}, {Kind::Push, 3},
+    {Kind::Answer, 2},   {Kind::Account, 3}, {Kind::Shake, 1},      {Kind::Pick, 1},
 };
 
 std::string StepChooser::next(const StepDraws& draws, const ScreenSeen& screen) {
@@ -63,8 +64,8 @@ void StepChooser::heard(const std::string& command, const ScreenSeen& answer) {
 }
 
 StepChooser::Kind StepChooser::kindOf(const StepDraws& draws) const {
-  static const std::size_t total = std::accumulate(
-      kWeights.begin(), kWeights.end(), std::size_t{0}, [](std::size_t sum, const Weighted& w) { return sum + w.weight; });
+  static const std::size_t total = std::accumulate(kWeights.begin(), kWeights.end(), std::size_t{0},
+                                                   [](std::size_t sum, const Weighted& w) { return sum + w.weight; });
   std::size_t at = draws.below(Draw::Kind, total);
   for (const Weighted& weighted : kWeights) {
     if (at < weighted.weight) return weighted.kind;

@@ -57,7 +57,22 @@ class StepChooser {
   void heard(const std::string& command, const ScreenSeen& answer);
 
  private:
-  enum class Kind { TapText, TapAt, Drag, Back, Type, Key, Rotate, Background, Link, Push, Answer, Account, Shake, Pick };
+  enum class Kind {
+    TapText,
+    TapAt,
+    Drag,
+    Back,
+    Type,
+    Key,
+    Rotate,
+    Background,
+    Link,
+    Push,
+    Answer,
+    Account,
+    Shake,
+    Pick
+  };
   struct Weighted {
     Kind kind;
     std::size_t weight;

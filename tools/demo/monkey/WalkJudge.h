@@ -30,8 +30,8 @@ class WalkJudge {
   // local world's data (walks of hundreds of steps stay under 25 MB in all).
   static constexpr std::size_t kMostHeapGrowth = std::size_t{32} << 20;
   // What starts a sanitizer's report.
-  static constexpr const char* kReportMarks[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
-                                                 "WARNING: ThreadSanitizer"};
+  static constexpr const char* kReportMarks[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                                                 "runtime error:", "WARNING: ThreadSanitizer"};
   // Lines of a report the judgement quotes.
   static constexpr std::size_t kQuotedReportLines = 40;
 
@@ -45,9 +45,9 @@ class WalkJudge {
  private:
   std::string refusedRun_;  // the screen of the refused run, "" before one
   std::size_t refused_ = 0;
-  std::string logTail_;     // the log's last bytes, where a mark may start
+  std::string logTail_;              // the log's last bytes, where a mark may start
   std::vector<std::size_t> window_;  // the samples of the window being filled
-  std::size_t firstLeast_ = 0;      // the least of the first window, 0 before it filled
+  std::size_t firstLeast_ = 0;       // the least of the first window, 0 before it filled
 };
 
 }  // namespace monkey

@@ -1,8 +1,6 @@
 // Short walks over fixed seeds, as CI runs them: one app process against
 // the local world, driven through its console. Each seed is a suite of its
 // own, so the walks run side by side.
-#include "tools/demo/monkey/Monkey.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "tests/tools/demo/DriverRunTest.h"
+#include "tools/demo/monkey/Monkey.h"
 
 namespace {
 

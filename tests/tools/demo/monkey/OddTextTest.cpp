@@ -1,12 +1,11 @@
 // Odd text travels whole on one console line and is as odd as it says.
-#include "tools/demo/monkey/OddText.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 #include <set>
 
 #include "platform/foundation/Unicode.h"
+#include "tools/demo/monkey/OddText.h"
 
 namespace {
 
@@ -52,8 +51,8 @@ TEST(OddTextTest, MarksHeapOnLettersAndRightToLeftTextHasItsScripts) {
     for (const char16_t unit : text) {
       marksInARow = unit >= 0x0300 && unit <= 0x036F ? marksInARow + 1 : 0;
       heaped = heaped || (OddText::kindOf(draw) == OddText::Kind::Combining && marksInARow >= 3);
-      rightToLeft = rightToLeft || (OddText::kindOf(draw) == OddText::Kind::RightToLeft && unit >= 0x0590 &&
-                                    unit <= 0x06FF);
+      rightToLeft =
+          rightToLeft || (OddText::kindOf(draw) == OddText::Kind::RightToLeft && unit >= 0x0590 && unit <= 0x06FF);
     }
   }
   EXPECT_TRUE(heaped);

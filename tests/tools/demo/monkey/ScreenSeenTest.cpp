@@ -1,8 +1,7 @@
 // The walk reads the screen off the console's answers, refusals included.
-#include "tools/demo/monkey/ScreenSeen.h"
-
 #include <gtest/gtest.h>
 
+#include "tools/demo/monkey/ScreenSeen.h"
 #include "tools/demo/monkey/SeededDraws.h"
 
 namespace {
@@ -20,11 +19,17 @@ struct Case {
 TEST(ScreenSeenTest, ReadsTheScreenTheTextsAndTheAlertsButtons) {
   const Case cases[] = {
       {"ok HomeViewController: 直播 | 我的 |", false, "HomeViewController", {"直播", "我的"}, {}},
-      {"ok SettingVC: 设置 | 退出登录 | [alert 提示 确定退出吗？ <取消> <确定>]", false, "SettingVC",
-       {"设置", "退出登录"}, {"取消", "确定"}},
+      {"ok SettingVC: 设置 | 退出登录 | [alert 提示 确定退出吗？ <取消> <确定>]",
+       false,
+       "SettingVC",
+       {"设置", "退出登录"},
+       {"取消", "确定"}},
       {"ok MeVC: [alert  a < b <好>]", false, "MeVC", {}, {"好"}},
-      {"fail nothing showing \"x | y\" takes a tap | PlayLiveVC: 播放中... | ✕ |", true, "PlayLiveVC",
-       {"播放中...", "✕"}, {}},
+      {"fail nothing showing \"x | y\" takes a tap | PlayLiveVC: 播放中... | ✕ |",
+       true,
+       "PlayLiveVC",
+       {"播放中...", "✕"},
+       {}},
       {"fail no screen to drag on | (no screen):", true, "(no screen)", {}, {}},
       {"fail the monkey app did not answer (see app.log)", true, "", {}, {}},
       {"ok 1234 bytes in use", false, "", {}, {}},

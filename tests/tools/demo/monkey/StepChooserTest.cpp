@@ -1,12 +1,12 @@
 // The walk's choices: only from the seed's draws and the screen, one step's
 // draws a step, and a person's sense of what can be done.
-#include "tools/demo/monkey/StepChooser.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <vector>
+
+#include "tools/demo/monkey/StepChooser.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The walk fails on what it should, and holds through what a walk meets.
-#include "tools/demo/monkey/WalkJudge.h"
-
 #include <gtest/gtest.h>
+
+#include "tools/demo/monkey/WalkJudge.h"
 
 namespace {
 
@@ -49,8 +49,9 @@ TEST(WalkJudgeTest, AHeapThatKeepsGrowingFailsAndOneThatSwingsHolds) {
   std::string why;
   int samples = 0;
   while (why.empty() && samples < 100) why = growing.afterHeap((100 + 2 * samples++) * kMegabyte);
-  EXPECT_EQ(why, "the memory keeps growing: the heap held at least 100 MB over the first samples and at least 140 MB "
-                 "over the last");
+  EXPECT_EQ(why,
+            "the memory keeps growing: the heap held at least 100 MB over the first samples and at least 140 MB "
+            "over the last");
   EXPECT_EQ(samples, 25);
 }
 
