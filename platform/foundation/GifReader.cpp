@@ -116,7 +116,8 @@ class Composer {
     previous_ = {d.Left, d.Top, d.Width, d.Height, control_.disposal};
     std::vector<GifPixelType> line(static_cast<size_t>(d.Width));
     bool whole = colours != nullptr;
-    for (size_t pass = 0, row = 0; whole && row < static_cast<size_t>(d.Height) && pass < kInterlaceStart.size(); ++pass) {
+    for (size_t pass = 0, row = 0; whole && row < static_cast<size_t>(d.Height) && pass < kInterlaceStart.size();
+         ++pass) {
       const int start = d.Interlace ? kInterlaceStart[pass] : 0;
       const int step = d.Interlace ? kInterlaceStep[pass] : 1;
       for (int y = start; whole && y < d.Height; y += step, ++row) {

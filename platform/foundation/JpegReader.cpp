@@ -3,11 +3,13 @@
 // scans and watches the time, so a file of thousands of scans stops at the
 // limit. libjpeg reports failures by a long jump, so everything a jump could
 // leave behind lives in the JpegRead object, outside the frames it skips.
-#include <cstdio>  // jpeglib.h uses FILE without including it
-
-#include <jpeglib.h>
 
 #include <csetjmp>
+// jpeglib.h uses FILE without including its header.
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
 
 #include "platform/foundation/PictureReaders.h"
 

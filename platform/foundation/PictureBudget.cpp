@@ -7,7 +7,7 @@ namespace foundation {
 PictureBudget::PictureBudget(const PictureLimits& limits)
     : limits_(limits),
       deadline_(std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                        std::chrono::duration<double>(limits.maxSeconds))) {}
+                                                       std::chrono::duration<double>(limits.maxSeconds))) {}
 
 bool PictureBudget::admitsFrames(int width, int height, std::size_t frames) {
   if (width <= 0 || height <= 0) return refuse("a picture of no pixels");

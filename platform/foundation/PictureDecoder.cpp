@@ -21,10 +21,14 @@ bool startsWith(const Data& bytes, const std::array<std::uint8_t, N>& signature)
 
 std::optional<DecodedPicture> read(const Data& bytes, PictureFrames frames, PictureBudget& budget) {
   switch (pictureFormat(bytes)) {
-    case PictureFormat::PNG: return pictures::readPng(bytes, frames, budget);
-    case PictureFormat::JPEG: return pictures::readJpeg(bytes, frames, budget);
-    case PictureFormat::GIF: return pictures::readGif(bytes, frames, budget);
-    case PictureFormat::Unknown: break;
+    case PictureFormat::PNG:
+      return pictures::readPng(bytes, frames, budget);
+    case PictureFormat::JPEG:
+      return pictures::readJpeg(bytes, frames, budget);
+    case PictureFormat::GIF:
+      return pictures::readGif(bytes, frames, budget);
+    case PictureFormat::Unknown:
+      break;
   }
   budget.fail("not a PNG, JPEG or GIF picture");
   return std::nullopt;

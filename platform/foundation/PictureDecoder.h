@@ -49,7 +49,7 @@ struct DecodedPicture {
 
 // The picture, or nothing when the bytes are no PNG, JPEG or GIF, are broken
 // or pass a limit; `error`, when given, then says why.
-std::optional<DecodedPicture> decodePicture(const Data& bytes, PictureFrames frames,
-                                            const PictureLimits& limits = {}, std::string* error = nullptr);
+std::optional<DecodedPicture> decodePicture(const Data& bytes, PictureFrames frames, const PictureLimits& limits = {},
+                                            std::string* error = nullptr);
 
 }  // namespace foundation

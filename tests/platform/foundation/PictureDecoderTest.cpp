@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>  // jpeglib.h uses FILE without including it
-
+// jpeglib.h uses FILE without including its header.
+// clang-format off
+#include <cstdio>
 #include <jpeglib.h>
+// clang-format on
 
 #include "tests/peers/pictures/HostilePictures.h"
 #include "tests/peers/pictures/PictureServer.h"
@@ -75,8 +77,8 @@ TEST(PictureDecoderTest, OnlyPngJpegAndGifAreTakenBySignature) {
   const std::string pnm = peers::fifteenBytePnm();
   ASSERT_EQ(pnm.size(), 15u);
   const Data bmp{'B', 'M', 0x3A, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0, 0x28, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0};
-  for (const Data& refused : {dataOf(pnm), bmp, Data{}, Data{0x89, 'P', 'N', 'G'}, Data{0xFF, 0xD8},
-                              dataOf("GIF8"), dataOf("#?RADIANCE\n")}) {
+  for (const Data& refused : {dataOf(pnm), bmp, Data{}, Data{0x89, 'P', 'N', 'G'}, Data{0xFF, 0xD8}, dataOf("GIF8"),
+                              dataOf("#?RADIANCE\n")}) {
     EXPECT_EQ(foundation::pictureFormat(refused), PictureFormat::Unknown);
     std::string error;
     EXPECT_FALSE(decodePicture(refused, PictureFrames::All, {}, &error));
@@ -155,7 +157,8 @@ TEST(PictureDecoderTest, JpegScansStopAtTheLimit) {
     PictureLimits limits;
     limits.maxJpegScans = c.limit;
     std::string error;
-    const auto picture = decodePicture(dataOf(peers::emptyScansJpeg(64, c.scans)), PictureFrames::First, limits, &error);
+    const auto picture =
+        decodePicture(dataOf(peers::emptyScansJpeg(64, c.scans)), PictureFrames::First, limits, &error);
     ASSERT_EQ(picture.has_value(), c.decoded) << c.scans << " scans: " << error;
     if (picture) {
       EXPECT_EQ(picture->frames[0][0], 128);  // mid-grey
