@@ -71,6 +71,9 @@ TEST(VQChatConfigsTest, LogLevelGoesToTheLog) {
   EXPECT_FALSE(VQLog::getInstance().debugStream().isOpen());
   configs.setLogLevel(0);
   EXPECT_TRUE(VQLog::getInstance().debugStream().isOpen());
+  // The log's save worker reads the engine's tunables as it writes: the
+  // lines this test ended are written while its environment is in place.
+  VQLog::getInstance().flush();
 }
 
 }  // namespace
