@@ -163,6 +163,16 @@ class ChatReconnectTest : public ChatEngineTest {
   friend class ServerKillWorld;
 
  protected:
+  // A frame limit far below the default, on both sides, keeps the messages
+  // of the size tests small.
+  static constexpr uint32_t kShortFrameLimit = 64 * 1024;
+  void shortenFrameLimit() {
+    VQTunables tunables = VQTunables::current();
+    tunables.maxFrameBytes = kShortFrameLimit;
+    VQTunables::set(tunables);
+    server_.setFrameLimit(kShortFrameLimit);
+  }
+
   // Sends wait long enough for a reconnect or a restarted server on a loaded
   // machine rather than running out of connection or acknowledgement waits;
   // neither is waited out when things work.
@@ -528,14 +538,10 @@ TEST_F(ChatReconnectTest, SendsOfOneConversationLeaveInCallOrderOthersGoOnBeside
 // server's refusal; the messages around them go on, in order, on the one
 // connection.
 TEST_F(ChatReconnectTest, MessagesTooBigToSendFailAtOnceAndTheRestGoOnInOrder) {
-  // The frame limit, shortened on both sides, and a smaller message limit of
-  // the server's, keep the texts small.
-  constexpr uint32_t kFrameLimit = 64 * 1024;
+  // A smaller message limit of the server's keeps the texts small.
+  constexpr uint32_t kFrameLimit = kShortFrameLimit;
   constexpr size_t kServerMessageLimit = 16 * 1024;
-  VQTunables tunables = VQTunables::current();
-  tunables.maxFrameBytes = kFrameLimit;
-  VQTunables::set(tunables);
-  server_.setFrameLimit(kFrameLimit);
+  shortenFrameLimit();
   server_.setMessageLimit(kServerMessageLimit);
   auto& alice = startEngine("alice");
   auto& bob = startEngine("bob");
@@ -588,20 +594,18 @@ TEST_F(ChatReconnectTest, MessagesTooBigToSendFailAtOnceAndTheRestGoOnInOrder) {
 // Regression: a message too big for a frame was stored, built and measured
 // before it failed (seconds later for a text of 20 MB) while the sends behind
 // it to the same conversation waited, and only its texts were counted before
-// that, so one too big by its numbers alone was stored and built. Whatever
-// makes it too big (a text, a text attribute, numbers of any one kind, an
-// address, a command's action or its parameters), it fails at once, before
-// it is stored or queued, even while a send ahead of it in its conversation
-// still waits for its answer; so does its resend. A message under the limit,
-// which fits, is sent.
+// that, so one too big by its numbers alone (an extension of 1.5 million
+// numbers, about 25 MB on the wire, failed only after tens of seconds) was
+// stored and built. Whatever makes it too big (a text, a text attribute,
+// numbers of any one kind, an address, a command's action or its
+// parameters), it fails at once, before it is stored or queued, even while a
+// send ahead of it in its conversation still waits for its answer; so does
+// its resend. A message under the limit, sent behind them, arrives.
 TEST_F(ChatReconnectTest, MessageTooBigForAFrameFailsAtOnceBeforeItIsStoredOrQueued) {
-  constexpr uint32_t kFrameLimit = 64 * 1024;
+  constexpr uint32_t kFrameLimit = kShortFrameLimit;
   // Room for the frame's own fields around a text that fits.
   constexpr size_t kFrameOverhead = 1024;
-  VQTunables tunables = VQTunables::current();
-  tunables.maxFrameBytes = kFrameLimit;
-  VQTunables::set(tunables);
-  server_.setFrameLimit(kFrameLimit);
+  shortenFrameLimit();
   auto& alice = startEngine("alice");
   auto& bob = startEngine("bob");
   const std::string over(kFrameLimit + 1, 'o');
@@ -631,6 +635,9 @@ TEST_F(ChatReconnectTest, MessageTooBigForAFrameFailsAtOnceBeforeItIsStoredOrQue
     tooBig.push_back(textMessage(alice, "bob", "numbers"));
     for (int i = 0; i < kNumbers; ++i) setNumber(*tooBig.back(), "k" + std::to_string(i), i);
   }
+  constexpr int kMillionsOfNumbers = 1500000;
+  tooBig.push_back(textMessage(alice, "bob", ""));
+  for (int i = 0; i < kMillionsOfNumbers; ++i) tooBig.back()->setAttribute("n" + std::to_string(i), i);
   tooBig.push_back(VQMessage::createSendMessage(
       "alice", "bob", std::make_shared<VQLocationMessageBody>(1.5, 2.5, over), VQChatType::SINGLE));
   tooBig.push_back(VQMessage::createSendMessage("alice", "bob", std::make_shared<VQCmdMessageBody>(over),
@@ -672,12 +679,9 @@ TEST_F(ChatReconnectTest, MessageTooBigForAFrameFailsAtOnceBeforeItIsStoredOrQue
 // text's length changes from one message to the next (every length stays in
 // the same varint size).
 TEST_F(ChatReconnectTest, MessagesUpToTheFrameLimitAreSentAndOneByteOverFailsAtOnce) {
-  constexpr uint32_t kFrameLimit = 64 * 1024;
+  constexpr uint32_t kFrameLimit = kShortFrameLimit;
   constexpr size_t kProbeText = 32 * 1024;
-  VQTunables tunables = VQTunables::current();
-  tunables.maxFrameBytes = kFrameLimit;
-  VQTunables::set(tunables);
-  server_.setFrameLimit(kFrameLimit);
+  shortenFrameLimit();
   auto& alice = startEngine("alice");
   const auto withNumbers = [&](size_t textBytes) {
     auto message = textMessage(alice, "bob", std::string(textBytes, 't'));
@@ -722,48 +726,6 @@ TEST_F(ChatReconnectTest, MessagesUpToTheFrameLimitAreSentAndOneByteOverFailsAtO
       EXPECT_FALSE(readRow(alice, message->msgId()).found) << c.overLimit;
     }
   }
-}
-
-// Regression: a message whose extension held 1.5 million numbers (about
-// 25 MB on the wire, no text) passed the check, which counted only texts: it
-// was stored and built before it failed, tens of seconds later, while the
-// sends behind it in its conversation waited. It fails at once at the
-// default frame limit, before it is stored or queued, while the send ahead
-// of it still waits for its answer; the send behind it arrives.
-TEST_F(ChatReconnectTest, ExtensionOfMillionsOfNumbersFailsAtOnceAndTheSendBehindItArrives) {
-  constexpr int kNumbers = 1500000;
-  auto& alice = startEngine("alice");
-  auto& bob = startEngine("bob");
-  auto ahead = textMessage(alice, "bob", "ahead");
-  CallbackProbe aheadProbe;
-  ahead->setCallback(aheadProbe.make());
-  server_.addFault(FaultRule(Fault::kHoldAck, pb::Meta::CHAT));
-  alice.chat->sendMessage(ahead);
-  ASSERT_TRUE(server_.waitUntil([&] { return !chatUploadsFrom("alice").empty(); }, kEventWaitMs));
-
-  auto numbers = textMessage(alice, "bob", "");
-  for (int i = 0; i < kNumbers; ++i) numbers->setAttribute("n" + std::to_string(i), i);
-  CallbackProbe numbersProbe;
-  numbers->setCallback(numbersProbe.make());
-  alice.chat->sendMessage(numbers);
-  ASSERT_TRUE(numbersProbe.waitForResult()) << "waited behind the send ahead";
-  EXPECT_EQ(numbersProbe.snapshot(), std::vector<std::string>{"error:500"});
-  EXPECT_EQ(numbersProbe.lastErrorText(), VQChatManager::kMessageTooLargeText);
-  EXPECT_EQ(numbers->status(), VQMessageStatus::FAILED);
-  EXPECT_FALSE(readRow(alice, numbers->msgId()).found) << "stored";
-  EXPECT_TRUE(aheadProbe.snapshot().empty());
-
-  auto behind = textMessage(alice, "bob", "behind");
-  CallbackProbe behindProbe;
-  behind->setCallback(behindProbe.make());
-  alice.chat->sendMessage(behind);
-  server_.releaseHeld();
-  ASSERT_TRUE(behindProbe.waitForResult());
-  EXPECT_EQ(aheadProbe.snapshot(), std::vector<std::string>{"success"});
-  EXPECT_EQ(behindProbe.snapshot(), std::vector<std::string>{"success"});
-  EXPECT_EQ(chatUploadsFrom("alice").size(), 2u);
-  ASSERT_TRUE(bob.recorder.waitFor([&] { return bob.recorder.messagesOf("received").size() >= 2; }));
-  EXPECT_EQ(countRows(bob, "alice"), 2);
 }
 
 // Regression: a message written and then left without any connection for
