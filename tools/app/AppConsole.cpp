@@ -52,7 +52,7 @@ constexpr const char* kStillChanging = "a screen is still coming or going";
 
 constexpr const char* kVerbs =
     "tap, tap-at, type, clear, return, wait, wait-gone, screen, drag, scroll-to, back, alert, push, open, background, "
-    "foreground, shake, rotate, login, pick, answer, shot, show, memory, quit";
+    "foreground, shake, rotate, login, focus, pick, answer, shot, show, memory, quit";
 
 std::shared_ptr<uikit::UIWindow> keyWindow() { return uikit::UIApplication::sharedApplication().keyWindow(); }
 
@@ -104,6 +104,20 @@ std::shared_ptr<uikit::UITextField> shownField(const std::string& placeholder) {
     for (const auto& sub : view->subviews()) {
       if (!found) walk(sub);
     }
+  };
+  walk(window);
+  return found;
+}
+
+// The text boxes a finger could tap to type, front to back.
+std::vector<UIViewPtr> shownTextBoxes() {
+  std::vector<UIViewPtr> found;
+  const auto window = keyWindow();
+  if (!window) return found;
+  window->layoutIfNeeded();
+  std::function<void(const UIViewPtr&)> walk = [&](const UIViewPtr& view) {
+    if (dynamic_cast<uikit::UIKeyInput*>(view.get()) && isShown(view, *window)) found.push_back(view);
+    for (auto it = view->subviews().rbegin(); it != view->subviews().rend(); ++it) walk(*it);
   };
   walk(window);
   return found;
@@ -349,6 +363,7 @@ std::string AppConsole::execute(const std::string& line) {
       {"shake", {[](AppConsole& c, const std::string&) { return c.shake(); }, true}},
       {"rotate", {&AppConsole::rotate, true}},
       {"login", {&AppConsole::login, true}},
+      {"focus", {&AppConsole::focus, true}},
       {"pick", {[](AppConsole& c, const std::string& n) { return c.outcome(outside::pick(n)); }, true}},
       {"answer", {[](AppConsole& c, const std::string& w) { return c.outcome(outside::answer(w)); }, true}},
   };
@@ -395,6 +410,21 @@ std::string AppConsole::tapAt(const std::string& point) {
   if (!hit || hit == window) return fail("nothing at " + point + " takes a tap");
   if (const std::string covered = coveredBy(hit); !covered.empty()) return fail(covered);
   touch(hit, at);
+  foundation::RunLoop::main().runUntilIdle();
+  return ok();
+}
+
+std::string AppConsole::focus(const std::string& number) {
+  std::vector<double> n;
+  if (number.empty()) {
+    n = {1};
+  } else if (!readNumbers(number, 1, 1, n) || n[0] < 1) {
+    return fail("focus wants a number, from 1");
+  }
+  if (!settled()) return fail(kStillChanging);
+  const auto boxes = shownTextBoxes();
+  if (boxes.empty()) return fail("no text box shows");
+  if (!tapShown(boxes[static_cast<std::size_t>(n[0] - 1) % boxes.size()])) return fail("the text box is covered");
   foundation::RunLoop::main().runUntilIdle();
   return ok();
 }

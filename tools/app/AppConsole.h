@@ -38,6 +38,9 @@
 //                 place of what it holds), asks for the code, reads it from
 //                 the phone's text messages (TextMessageBox) and puts it in,
 //                 logs in and waits until the screen has gone
+//   focus [N]     taps the Nth text box that shows, front to back (the
+//                 first without N; past the last, counting on from the
+//                 first), as a finger taps a box to type into it
 //   wait-gone TEXT
 //                 waits until TEXT no longer shows
 //   pick N        the picture picker on top picks the library's Nth picture
@@ -115,6 +118,7 @@ class AppConsole {
   std::string shake();
   std::string rotate(const std::string& way);
   std::string login(const std::string& mobile);
+  std::string focus(const std::string& number);
   std::string waitGone(const std::string& text);
   // ok() for "" from an action, else the failure it names.
   std::string outcome(const std::string& why) const { return why.empty() ? ok() : fail(why); }

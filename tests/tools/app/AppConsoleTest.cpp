@@ -358,6 +358,17 @@ TEST_F(AppConsoleTest, OnlyWhatHasRoomShowsAndAPointTapFocusesATextBox) {
   EXPECT_EQ(bar->box->text(), "你好");
 }
 
+// "focus N" taps a text box that shows, counting round past the last.
+TEST_F(AppConsoleTest, FocusTapsATextBoxThatShows) {
+  expectAnswers({{"focus", "fail no text box shows"}});
+  auto bar = std::make_shared<InputBarScreen>();
+  delegate->navigation()->pushViewController(bar, false);
+  harness.advance(1);
+  expectAnswers({{"focus 0", "fail focus wants a number, from 1"}, {"focus 3", "ok"}, {"type 你好", "ok"}});
+  EXPECT_TRUE(bar->box->isFirstResponder());
+  EXPECT_EQ(bar->box->text(), "你好");
+}
+
 // A button under a clear cover that closes on a tap, as a sliding panel's
 // outside area lies over the room's buttons until the panel has gone.
 class CoveredButtonScreen : public uikit::UIViewController {

@@ -86,7 +86,7 @@ std::string StepChooser::command(Kind kind, const StepDraws& draws, const Screen
     case Kind::Back:
       return "back";
     case Kind::Type:
-      return type(draws, screen);
+      return type(draws);
     case Kind::Key:
       return draws.below(Draw::Pick, 2) == 0 ? "return" : "clear";
     case Kind::Rotate:
@@ -109,13 +109,13 @@ std::string StepChooser::command(Kind kind, const StepDraws& draws, const Screen
   return "show";
 }
 
-// Into whatever has the focus, or, half the time, into what a tap on a
-// title focuses (a text box's prompt), as a person taps a box to type.
-std::string StepChooser::type(const StepDraws& draws, const ScreenSeen& screen) {
+// Into whatever has the focus, or, half the time, into a text box that
+// shows, tapped first as a person taps a box to type.
+std::string StepChooser::type(const StepDraws& draws) {
   const std::string typing = "type " + OddText::make(draws.raw(Draw::Text));
-  if (screen.texts.empty() || draws.below(Draw::Extra, 2) == 0) return typing;
+  if (draws.below(Draw::Extra, 2) == 0) return typing;
   plan_ = {typing};
-  return "tap " + screen.texts[draws.below(Draw::Pick, screen.texts.size())];
+  return "focus " + std::to_string(1 + draws.below(Draw::Pick, kTextBoxes));
 }
 
 // Back in the app by its icon, or brought back by a push or a link.

@@ -3,14 +3,14 @@
 // and what the screen shows. Mostly what a restless person does: taps a
 // title that shows or a point anywhere, drags (scrolls, pulls, swipes
 // between columns, swipes back from the edge), goes back, types odd text
-// (OddText) into whatever has the focus or a tap on a title focuses (a text
-// box's prompt), presses return or empties the
+// (OddText) into whatever has the focus or into a text box it taps first,
+// presses return or empties the
 // field, turns the phone, shakes it, answers the alert on top, leaves the
 // app (and then comes back, or is brought back by a push or a link), opens
 // the app's links and its pushes, answers in WeChat, QQ or Weibo, picks a
 // picture, and now and then logs in (by a traveller's number and the code
 // texted to it) or, logged in, out (from the settings). A plan of several
-// commands (a tap then typing, logging out) goes on while the app takes its commands and is
+// commands (a text box tapped then typing, logging out) goes on while the app takes its commands and is
 // dropped at the first one refused.
 //
 // Thread safety: one owner thread.
@@ -45,6 +45,9 @@ class StepChooser {
   static constexpr double kLongestDrag = 1.0;
   // How far from the left edge a back swipe starts, in points.
   static constexpr double kEdgeWidth = 12;
+  // Text boxes of one screen a focus chooses among (the console counts
+  // round past the last).
+  static constexpr std::size_t kTextBoxes = 3;
   // Pictures of the photo library a pick chooses among.
   static constexpr std::size_t kPictures = 4;
 
@@ -80,7 +83,7 @@ class StepChooser {
 
   Kind kindOf(const StepDraws& draws) const;
   std::string command(Kind kind, const StepDraws& draws, const ScreenSeen& screen);
-  std::string type(const StepDraws& draws, const ScreenSeen& screen);
+  std::string type(const StepDraws& draws);
   std::string fromBackground(const StepDraws& draws) const;
   std::string answerAlert(const StepDraws& draws, const ScreenSeen& screen) const;
   std::string tapAt(const StepDraws& draws) const;

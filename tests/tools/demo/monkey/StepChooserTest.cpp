@@ -62,11 +62,11 @@ TEST(StepChooserTest, TapsOnlyTitlesThatShowAndDoesAllAPersonDoes) {
     const std::string verb = walk[i].substr(0, walk[i].find(' '));
     verbs.insert(verb);
     if (verb == "tap") EXPECT_TRUE(kHome.hasText(walk[i].substr(4))) << walk[i];
-    typedAfterATap += verb == "type" && i > 0 && startsWith(walk[i - 1], "tap ");
+    typedAfterATap += verb == "type" && i > 0 && startsWith(walk[i - 1], "focus ");
   }
   // A person taps a text box to type into it.
   EXPECT_GT(typedAfterATap, 10u);
-  for (const char* verb : {"tap", "tap-at", "drag", "back", "type", "return", "clear", "rotate", "background",
+  for (const char* verb : {"tap", "tap-at", "focus", "drag", "back", "type", "return", "clear", "rotate", "background",
                            "foreground", "open", "push", "answer", "shake", "pick"}) {
     EXPECT_TRUE(verbs.count(verb)) << verb;
   }
