@@ -16,6 +16,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "platform/services/webview/HTTPCookieStorage.h"
 #include "platform/services/webview/WebHostAllowList.h"
+#include "platform/services/webview/WebPageLayout.h"
 #include "platform/services/webview/WebPageLimits.h"
 #include "platform/services/webview/WebPageMarkup.h"
 #include "platform/services/webview/WebPageSandbox.h"
@@ -542,9 +543,14 @@ TEST_F(UIWebViewTest, HostilePagesLoadAndDraw) {
 std::shared_ptr<WebPageView> laidOutPage(const std::string& html) {
   const std::string url = "https://127.0.0.1/page.html";
   WebPageMarkup markup(html, url);
+  WebPageLayout layout(markup.html(), url, [](const std::string&) {});
+  WebPageLaidOut page;
+  page.contentSize = layout.layOut(WebPageViewport{320, 480, 0, 0, 1}, true);
+  page.cut = markup.cut() || layout.leftOut();
+  page.links = layout.links();
   auto view = std::make_shared<WebPageView>();
   view->setFrame(uikit::CGRectMake(0, 0, 320, 480));
-  view->showPage(markup.html(), url, markup.cut());
+  view->showPage(page);
   return view;
 }
 
