@@ -79,10 +79,6 @@ VQLog& VQLog::getInstance() {
 }
 
 VQLog::VQLog() : saveQueue_(makeTaskQueue(1, "vq-log-save")), listenerQueue_(makeTaskQueue(1, "vq-log-listen")) {
-  // The save worker reads the tunables, a single instance: they are made
-  // here, on the thread that first logs, never later on the worker, when
-  // whoever logged may have moved on.
-  VQTunables::current();
   std::cout << "VQCoreLog::VQCoreLog()" << std::endl;
 }
 
@@ -115,15 +111,15 @@ void VQLog::echo(const std::string& line) {
 
 void VQLog::addTaskToSave(std::string line) {
   echo(line);
-  saveQueue_->addTask([this, line = std::move(line)] { saveLog(line); });
+  saveQueue_->addTask([this, limits = SaveLimits::current(), line = std::move(line)] { saveLog(line, limits); });
 }
 
 void VQLog::addLineLater(std::function<std::string()> compose) {
   const double now = foundation::Clock::current();
-  saveQueue_->addTask([this, now, compose = std::move(compose)] {
+  saveQueue_->addTask([this, now, limits = SaveLimits::current(), compose = std::move(compose)] {
     const std::string line = stampLine(now, maskTokens(compose()));
     echo(line);
-    saveLog(line);
+    saveLog(line, limits);
   });
 }
 
@@ -134,13 +130,13 @@ void VQLog::setLogPath(const std::string& directory) {
   }
   // The file is reopened on the save worker, the only thread that writes it.
   std::promise<void> opened;
-  saveQueue_->addTask([this, &opened, directory] {
+  saveQueue_->addTask([this, &opened, directory, limits = SaveLimits::current()] {
     file_.close();
     fileDirectory_ = directory;
     openCurrentFile();
     std::vector<std::string> pending;
     pending.swap(pendingLines_);
-    for (const auto& line : pending) writeLine(line);
+    for (const auto& line : pending) writeLine(line, limits);
     opened.set_value();
   });
   opened.get_future().wait();
@@ -174,7 +170,12 @@ void VQLog::flush() {
   done.get_future().wait();
 }
 
-void VQLog::saveLog(const std::string& line) {
+VQLog::SaveLimits VQLog::SaveLimits::current() {
+  const VQTunables tunables = VQTunables::current();
+  return {tunables.logPendingLinesMax, tunables.logRotateBytes, tunables.logKeptFiles};
+}
+
+void VQLog::saveLog(const std::string& line, const SaveLimits& limits) {
   bool heard = false;
   {
     std::lock_guard lock(listeners_.mutex);
@@ -190,15 +191,15 @@ void VQLog::saveLog(const std::string& line) {
   if (fileDirectory_.empty()) {
     // No directory yet: keep the line for setLogPath rather than writing it
     // to a file at the root of the file system.
-    if (static_cast<int>(pendingLines_.size()) < VQTunables::current().logPendingLinesMax) {
+    if (static_cast<int>(pendingLines_.size()) < limits.pendingLinesMax) {
       pendingLines_.push_back(line);
     }
     return;
   }
-  writeLine(line);
+  writeLine(line, limits);
 }
 
-void VQLog::writeLine(const std::string& line) {
+void VQLog::writeLine(const std::string& line, const SaveLimits& limits) {
   if (!VQUtils::fileExists(currentFilePath())) {
     file_.close();
     openCurrentFile();
@@ -207,7 +208,7 @@ void VQLog::writeLine(const std::string& line) {
   file_ << line << '\n';
   file_.flush();
   writtenBytes_ += static_cast<int64_t>(line.size());
-  if (writtenBytes_ > VQTunables::current().logRotateBytes) rotateLogFile();
+  if (writtenBytes_ > limits.rotateBytes) rotateLogFile(limits.keptFiles);
 }
 
 void VQLog::openCurrentFile() {
@@ -239,21 +240,21 @@ std::string VQLog::rotatedFileName() const {
   return base + suffix + kCurrentSuffix;
 }
 
-void VQLog::rotateLogFile() {
+void VQLog::rotateLogFile(int keptFiles) {
   file_.close();
   VQUtils::moveFile(currentFilePath(), fileDirectory_ + "/" + rotatedFileName());
-  removeOldestRotatedFiles();
+  removeOldestRotatedFiles(keptFiles);
   openCurrentFile();
   writtenBytes_ = 0;
 }
 
-void VQLog::removeOldestRotatedFiles() {
+void VQLog::removeOldestRotatedFiles(int keptFiles) {
   const std::string current = std::string(kBaseName) + kCurrentSuffix;
   std::vector<std::string> rotated;
   for (auto& name : listLogFilesIn(fileDirectory_)) {
     if (name != current) rotated.push_back(name);
   }
-  const size_t kept = static_cast<size_t>(std::max(0, VQTunables::current().logKeptFiles));
+  const size_t kept = static_cast<size_t>(std::max(0, keptFiles));
   if (rotated.size() <= kept) return;
   // Zero-padded stamps sort oldest first.
   std::sort(rotated.begin(), rotated.end());

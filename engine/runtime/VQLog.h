@@ -124,13 +124,22 @@ class VQLog {
   VQLog();
 
   void echo(const std::string& line);
-  void saveLog(const std::string& line);
-  void writeLine(const std::string& line);
+  // The tunables the save worker follows, read on the thread that logs (the
+  // worker never reaches the tunables, a single instance, itself).
+  struct SaveLimits {
+    int pendingLinesMax = 0;
+    int64_t rotateBytes = 0;
+    int keptFiles = 0;
+    static SaveLimits current();
+  };
+
+  void saveLog(const std::string& line, const SaveLimits& limits);
+  void writeLine(const std::string& line, const SaveLimits& limits);
   void openCurrentFile();
-  void rotateLogFile();
+  void rotateLogFile(int keptFiles);
   std::string currentFilePath() const;
   std::string rotatedFileName() const;
-  void removeOldestRotatedFiles();
+  void removeOldestRotatedFiles(int keptFiles);
 
   // Guards the directory and the console echo's output.
   mutable std::recursive_mutex logMutex_;

@@ -11,6 +11,13 @@ struct Members {
   std::mutex mutex;
   std::vector<SingleInstances::Member*> list;  // in the order joined; each lives for the process
   std::atomic<std::size_t> freshUses{0};
+  std::vector<const char*> freshUseNames;  // one a fresh use, in order
+
+  void countFreshUse(const char* name) {
+    std::lock_guard lock(mutex);
+    freshUseNames.push_back(name);
+    freshUses.fetch_add(1);
+  }
 };
 
 Members& members() {
@@ -21,21 +28,28 @@ Members& members() {
 }  // namespace
 
 void SingleInstances::Member::countFreshUse() {
-  if (fresh_.exchange(false)) members().freshUses.fetch_add(1);
+  if (fresh_.exchange(false)) members().countFreshUse(name_);
 }
 
-SingleInstances::Member& SingleInstances::join(Layer layer, std::function<void()> reset) {
-  auto* member = new Member(layer, std::move(reset));
+SingleInstances::Member& SingleInstances::join(Layer layer, std::function<void()> reset, const char* name) {
+  auto* member = new Member(layer, std::move(reset), name);
   Members& all = members();
   {
     std::lock_guard lock(all.mutex);
     all.list.push_back(member);
   }
-  all.freshUses.fetch_add(1);
+  all.countFreshUse(name);
   return *member;
 }
 
 std::size_t SingleInstances::freshUsesForTesting() { return members().freshUses.load(); }
+
+std::vector<std::string> SingleInstances::freshUseNamesForTesting(std::size_t from) {
+  Members& all = members();
+  std::lock_guard lock(all.mutex);
+  if (from >= all.freshUseNames.size()) return {};
+  return {all.freshUseNames.begin() + static_cast<std::ptrdiff_t>(from), all.freshUseNames.end()};
+}
 
 void SingleInstances::resetAllForTesting() {
   std::vector<Member*> list;

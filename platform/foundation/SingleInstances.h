@@ -39,7 +39,9 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace foundation {
 
@@ -50,7 +52,8 @@ class SingleInstances {
   // One instance's place in the list.
   class Member {
    public:
-    Member(Layer layer, std::function<void()> reset) : layer_(layer), reset_(std::move(reset)) {}
+    Member(Layer layer, std::function<void()> reset, const char* name)
+        : layer_(layer), reset_(std::move(reset)), name_(name) {}
     // Notes the instance in use; the first use since the last reset counts
     // as putting it to use fresh.
     void use() {
@@ -63,18 +66,22 @@ class SingleInstances {
 
     const Layer layer_;
     const std::function<void()> reset_;
+    const char* const name_;  // where the accessor is, for the test support's reports
     std::atomic<bool> fresh_{false};  // a member joins in use
   };
 
   // Adds one instance's reset and counts it as put to use fresh; called
   // once, where the instance is made. The member lives for the process.
-  static Member& join(Layer layer, std::function<void()> reset);
+  // `name` says where the instance is made (a literal: it is kept).
+  static Member& join(Layer layer, std::function<void()> reset, const char* name = "");
   // What an accessor calls each time it is asked for its instance: the first
   // call joins `reset` (each lambda is a type of its own, so each accessor
   // has one member), every call notes the instance in use.
   template <class Reset>
   static void use(Layer layer, Reset reset) {
-    static Member& member = join(layer, std::move(reset));
+    // The compiler's name of this function names the reset's lambda, and so
+    // the file and line of the accessor.
+    static Member& member = join(layer, std::move(reset), __PRETTY_FUNCTION__);
     member.use();
   }
   // Runs every reset, in the order above; afterwards every instance is fresh
@@ -85,6 +92,8 @@ class SingleInstances {
   // support compares it around each test to find instances reached while no
   // test environment was in place.
   static std::size_t freshUsesForTesting();
+  // The names of the instances put to use fresh from count `from` on.
+  static std::vector<std::string> freshUseNamesForTesting(std::size_t from);
 };
 
 }  // namespace foundation

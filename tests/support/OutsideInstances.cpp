@@ -1,5 +1,7 @@
 #include "tests/support/OutsideInstances.h"
 
+#include <string>
+
 #include "platform/foundation/SingleInstances.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -31,9 +33,11 @@ void OutsideInstances::OnTestStart(const ::testing::TestInfo&) {
 void OutsideInstances::OnTestEnd(const ::testing::TestInfo& test) {
   if (active_ == 0) countSinceMark();
   if (reached_ > 0) {
+    std::string where;
+    for (const std::string& name : foundation::SingleInstances::freshUseNamesForTesting(mark_)) where += "\n  " + name;
     ADD_FAILURE() << test.test_suite_name() << "." << test.name() << " reached " << reached_
                   << " single instance(s) while no supporttest::TestEnvironment was in place; "
-                  << "they would reach the next test";
+                  << "they would reach the next test. Put to use fresh since the environment ended:" << where;
     resetOutsideInstances();
   }
   mark_ = foundation::SingleInstances::freshUsesForTesting();

@@ -159,6 +159,8 @@ TEST_F(MultiPhotoPickerTest, CameraPhotoCompletesAtOnceWithACountedIdentity) {
   app.harness.runUntilIdle();
   ASSERT_EQ(result.size(), 3u);
   EXPECT_EQ(result[2]->cameraTakeURL, "MultiPhotoCameraTakePrefix_2");
+  // Its size is counted on the global queue: the test ends once it is.
+  ASSERT_TRUE(supporttest::waitUntil([&] { return result[2]->originalImageSize > 0; }));
 }
 
 TEST_F(MultiPhotoPickerTest, TheSystemRearCameraTakesThePhotoBehindTheTile) {

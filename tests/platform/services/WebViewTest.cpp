@@ -753,7 +753,9 @@ TEST_F(UIWebViewTest, APageProcessPastItsCeilingsOrKilledEndsAndTheNextPageLoads
   greedy.scriptLimits.memoryBudgetBytes = std::size_t{4} << 30;
   UIWebViewSettings slow = settings();
   slow.scriptLimits.timeBudgetSeconds = 60;
-  slow.pageCeilings.loadSeconds = 1;
+  // The ceiling counts from the request, the page process's start among it:
+  // long enough for a sanitized program to start on a busy machine.
+  slow.pageCeilings.loadSeconds = 5;
   struct Case {
     const char* path;
     UIWebViewSettings settings;
@@ -761,7 +763,7 @@ TEST_F(UIWebViewTest, APageProcessPastItsCeilingsOrKilledEndsAndTheNextPageLoads
   };
   const Case cases[] = {
       {"/greedy", greedy, "the page took more than 256 MiB"},
-      {"/spin", slow, "the page took longer than 1 s"},
+      {"/spin", slow, "the page took longer than 5 s"},
   };
   for (const Case& c : cases) {
     usePageProcess(c.settings);
