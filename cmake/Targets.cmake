@@ -62,20 +62,26 @@ function(tl_library name)
 endfunction()
 
 # The longest one test suite (all its cases in one process) may run, in
-# seconds; under ThreadSanitizer as many times longer as the tests' own limits
-# (tests/support/Timeouts.h, kBuildSlowdown).
+# seconds, unless its program names its own (TIMEOUT); under ThreadSanitizer
+# as many times longer as the tests' own limits (tests/support/Timeouts.h,
+# kBuildSlowdown).
 if(CMAKE_BUILD_TYPE STREQUAL "Tsan")
-  set(TL_TEST_SUITE_TIMEOUT 1200)
+  set(TL_TEST_SLOWDOWN 4)
 else()
-  set(TL_TEST_SUITE_TIMEOUT 300)
+  set(TL_TEST_SLOWDOWN 1)
 endif()
+set(TL_TEST_SUITE_SECONDS 300)
 
-# tl_test(<target> [SOURCES ...] DEPS ...)
+# tl_test(<target> [SOURCES ...] DEPS ... [TIMEOUT seconds])
 # A GoogleTest program from the calling folder's .cpp files (or SOURCES);
 # each of its test suites becomes one CTest test (see TestSuites.cmake), so
 # ctest -j spreads the suites out and a process start is paid per suite.
 function(tl_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS;SOURCES" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT ${TL_TEST_SUITE_SECONDS})
+  endif()
+  math(EXPR timeout "${ARG_TIMEOUT} * ${TL_TEST_SLOWDOWN}")
   if(ARG_SOURCES)
     set(srcs ${ARG_SOURCES})
   else()
@@ -96,7 +102,7 @@ function(tl_test name)
   set(suites "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D TL_TEST_TARGET=${name} -D TL_TEST_BINARY=$<TARGET_FILE:${name}>
-            -D TL_TEST_WORKDIR=${CMAKE_CURRENT_BINARY_DIR} -D TL_TEST_TIMEOUT=${TL_TEST_SUITE_TIMEOUT}
+            -D TL_TEST_WORKDIR=${CMAKE_CURRENT_BINARY_DIR} -D TL_TEST_TIMEOUT=${timeout}
             -D TL_TEST_OUTPUT=${suites} -P ${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake
     VERBATIM)
   set(include "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")

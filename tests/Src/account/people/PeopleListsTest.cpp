@@ -3,6 +3,8 @@
 // changes, paging with the server's cursor, failed pages, and the search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Src/account/people/BlackListVC.h"
 #include "Src/account/people/FocusAndFansTVCell.h"
 #include "Src/account/people/FocusAndFansVC.h"
@@ -302,7 +304,10 @@ TEST_F(PeopleListsTest, AFailedFirstPageLeavesAfterTheDelayAndPopsNoOtherScreen)
   const auto other = pushNow<appservices::StandInScreen>(std::make_shared<appservices::StandInScreen>());
   harness.advance(PagedList::kFailedFirstPageLeaveDelay + 1);
   EXPECT_EQ(rootNav()->topViewController(), other) << "the screen on top stays";
-  EXPECT_EQ(rootNav()->viewControllers().size(), 3u);
+  // The failed list leaves from beneath it.
+  EXPECT_EQ(rootNav()->viewControllers().size(), 2u);
+  const auto& stack = rootNav()->viewControllers();
+  EXPECT_EQ(std::count(stack.begin(), stack.end(), list), 0);
 }
 
 TEST_F(PeopleListsTest, BansAndLiftsMadeOnTheCardMoveRowsOfTheBlackList) {
