@@ -2,7 +2,8 @@
 // WebPageContainer: what litehtml asks of the platform while it lays out
 // and draws one page. Text takes the toolkit's typeface (through UIFont): a
 // word measures as the toolkit shapes and draws it, so what litehtml
-// measures is what is drawn. Drawing goes to a
+// measures is what is drawn. Lines break where the toolkit's text may
+// (LineBreaker.h), so closing punctuation never starts one. Drawing goes to a
 // CGContext (cairo), handed to litehtml as its drawing handle. The page's
 // pictures are asked of whoever fetches them (http and https only), at most
 // WebPageLimits::kMostPictures of them, and arrive decoded, up to
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "platform/uikit/Geometry.h"
+#include "platform/uikit/LineBreaker.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIImage.h"
 
@@ -96,6 +98,11 @@ class WebPageContainer final : public litehtml::document_container {
                                                     const std::shared_ptr<litehtml::document>& doc) override;
   void get_media_features(litehtml::media_features& media) const override;
   void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override;
+  // Words are the pieces between the line-breaking rules' opportunities;
+  // each whitespace character is a space of its own, as litehtml's own
+  // splitting has it (a non-breaking space stays inside its word).
+  void split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& on_word,
+                  const std::function<void(const litehtml::tchar_t*)>& on_space) override;
 
  private:
   struct Font {
@@ -121,6 +128,7 @@ class WebPageContainer final : public litehtml::document_container {
   std::map<std::string, Picture> pictures_;  // by address
   std::int64_t pictureBytes_ = 0;
   std::vector<litehtml::position> clips_;
+  uikit::LineBreaker lineBreaker_;
 };
 
 }  // namespace services

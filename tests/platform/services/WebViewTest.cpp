@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -13,9 +14,11 @@
 #include <unistd.h>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Unicode.h"
 #include "tests/support/TestEnvironment.h"
 #include "platform/services/webview/HTTPCookieStorage.h"
 #include "platform/services/webview/WebHostAllowList.h"
+#include "platform/services/webview/WebPageContainer.h"
 #include "platform/services/webview/WebPageLayout.h"
 #include "platform/services/webview/WebPageLimits.h"
 #include "platform/services/webview/WebPageMarkup.h"
@@ -636,6 +639,32 @@ TEST(WebPageLimitsTest, EachLimitHoldsAtItsBoundary) {
       EXPECT_EQ(viewShowing(view, "probe") != nullptr, shows) << c.name << " " << n;
       EXPECT_EQ(viewShowing(view, kCutNotice) != nullptr, past && c.past == PastTheLimit::Cut) << c.name << " " << n;
     }
+  }
+}
+
+// A narrow paragraph of ideographs breaks by the Unicode line-breaking
+// rules: closing punctuation stays at the end of the line before it, never
+// at a line's start. Each paragraph is one link, whose rows (one a line)
+// tell how many of its equally wide characters each line holds.
+TEST(WebPageLayoutTest, ClosingPunctuationNeverStartsALine) {
+  const std::u16string kLead = u"和法律法规";  // five ideographs fill a line
+  const std::string url = "https://127.0.0.1/page.html";
+  for (const char16_t mark : std::u16string(u"。，）」")) {
+    const std::u16string text = kLead + mark + u"和法律法规";
+    const std::string html = "<body style='margin:0'><p style='width:5em'><a href='/p'>" +
+                             foundation::UTF16::toUTF8(text) + "</a></p></body>";
+    WebPageLayout layout(html, url, [](const std::string&) {});
+    layout.layOut(WebPageViewport{320, 480, 0, 0, 1}, true);
+    const auto links = layout.links();
+    ASSERT_EQ(links.size(), 1u);
+    const double em = WebPageContainer::kDefaultFontSize;
+    std::size_t lineStart = 0;
+    for (const uikit::CGRect& row : links[0].rows) {
+      ASSERT_LT(lineStart, text.size());
+      EXPECT_NE(text[lineStart], mark) << foundation::UTF16::toUTF8(text) << " row at " << row.minY();
+      lineStart += static_cast<std::size_t>(std::lround(row.size.width / em));
+    }
+    EXPECT_EQ(lineStart, text.size()) << foundation::UTF16::toUTF8(text);
   }
 }
 
