@@ -3,6 +3,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/foundation/RunLoop.h"
+
 namespace foundation {
 
 namespace {
@@ -28,17 +30,21 @@ Members& members() {
 }  // namespace
 
 void SingleInstances::Member::countFreshUse() {
+  // Only the main thread's uses count: a worker that finishes after its
+  // test has ended is that test's straggler, whose timing no test decides.
+  if (!RunLoop::isMainThread()) return;
   if (fresh_.exchange(false)) members().countFreshUse(name_);
 }
 
 SingleInstances::Member& SingleInstances::join(Layer layer, std::function<void()> reset, const char* name) {
   auto* member = new Member(layer, std::move(reset), name);
-  Members& all = members();
+  member->fresh_.store(true);
   {
+    Members& all = members();
     std::lock_guard lock(all.mutex);
     all.list.push_back(member);
   }
-  all.countFreshUse(name);
+  member->countFreshUse();
   return *member;
 }
 

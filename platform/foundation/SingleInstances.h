@@ -8,8 +8,8 @@
 //
 // Every accessor of a single instance reports each use (use()), so the list
 // knows which instances have been put to use since the last reset: the test
-// support finds a test that reaches one while no test environment is in
-// place, whichever tests ran before it in the process.
+// support finds a test that reaches one from its main thread while no test
+// environment is in place, whichever tests ran before it in the process.
 //
 // Reset order, top layer first, so that what a higher layer drops may still
 // reach what lies below it while it goes:
@@ -70,7 +70,8 @@ class SingleInstances {
     std::atomic<bool> fresh_{false};  // a member joins in use
   };
 
-  // Adds one instance's reset and counts it as put to use fresh; called
+  // Adds one instance's reset and counts it as put to use fresh (on the
+  // main thread; made on another, its first main-thread use counts); called
   // once, where the instance is made. The member lives for the process.
   // `name` says where the instance is made (a literal: it is kept).
   static Member& join(Layer layer, std::function<void()> reset, const char* name = "");
@@ -87,8 +88,8 @@ class SingleInstances {
   // Runs every reset, in the order above; afterwards every instance is fresh
   // again, as in a new process.
   static void resetAllForTesting();
-  // How many times, ever, an instance has been put to use fresh: when it
-  // joined, and the first use after each resetAllForTesting(). The test
+  // How many times, ever, the main thread has put an instance to use fresh:
+  // when it joined, and the first use after each resetAllForTesting(). The test
   // support compares it around each test to find instances reached while no
   // test environment was in place.
   static std::size_t freshUsesForTesting();
