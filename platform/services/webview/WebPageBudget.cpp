@@ -12,6 +12,7 @@
 
 #include "platform/services/webview/WebPageLimits.h"
 #include "platform/services/webview/WebPageTree.h"
+#include "platform/services/webview/WebPageWords.h"
 #include "platform/services/webview/WebURL.h"
 
 namespace services {
@@ -51,7 +52,7 @@ LayoutCost nodeCost(std::int64_t markupBytes, std::int64_t declarationBytes) {
           Limits::kElementWork + static_cast<double>(declarationBytes) * Limits::kDeclarationByteWork};
 }
 
-// Each word and each space of a text is a box of litehtml's.
+// Each word and each space of a text (WebPageWords.h) is a box of litehtml's.
 constexpr LayoutCost kPieceCost{Limits::kPieceBytes, Limits::kPieceWork};
 
 // One page's layout memory and time, charged part by part in document
@@ -70,21 +71,21 @@ class LayoutAccount {
     return true;
   }
 
-  // Charges the words and spaces of `text` in order; answers how many of
-  // its bytes fit (all of them, or those before the first piece that does
-  // not). Text that comes in parts, as the parser reads it, goes on with
-  // its last word until endText() or the next node.
+  // Charges the words and spaces of `text` (WebPageWords.h) in order;
+  // answers how many of its bytes fit (all of them, or those before the
+  // first piece that does not). Text that comes in parts, as the parser
+  // reads it, goes on with its last word until endText() or the next node.
   std::size_t chargeText(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const bool space = isSpace(text[i]);
-      if (space || !inWord_) {
+    for (const WebPagePiece& piece : WebPageWords::of(text, lineBreaker_)) {
+      const bool goesOn = inWord_ && !piece.space && piece.begin == 0;
+      if (!goesOn) {
         if (!fits(kPieceCost)) {
           refuse();
-          return i;
+          return std::min(piece.begin, text.size());
         }
         add(kPieceCost);
       }
-      inWord_ = !space;
+      inWord_ = !piece.space;
     }
     return text.size();
   }
@@ -109,6 +110,7 @@ class LayoutAccount {
   double work_ = 0;
   bool inWord_ = false;
   bool closed_ = false;
+  uikit::LineBreaker lineBreaker_;
 };
 
 // The parser's handlers of nodes and text, charging each as it is read:

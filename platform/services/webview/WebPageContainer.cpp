@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Unicode.h"
 #include "platform/services/webview/WebPageLimits.h"
+#include "platform/services/webview/WebPageWords.h"
 #include "platform/services/webview/WebURL.h"
 #include "platform/uikit/CGContext.h"
 #include "platform/uikit/NSAttributedString.h"
@@ -24,11 +25,6 @@ uikit::UIColorPtr colorOf(const litehtml::web_color& color) {
   constexpr double kChannel = 255.0;
   return uikit::UIColor::colorWithRed(color.red / kChannel, color.green / kChannel, color.blue / kChannel,
                                       color.alpha / kChannel);
-}
-
-// The whitespace litehtml lays out as spaces: a line may break at each.
-bool isLayoutSpace(char16_t unit) {
-  return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r' || unit == u'\f';
 }
 
 uikit::CGRect rectOf(const litehtml::position& pos) {
@@ -134,26 +130,11 @@ void WebPageContainer::transform_text(litehtml::tstring& text, litehtml::text_tr
 
 void WebPageContainer::split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& on_word,
                                   const std::function<void(const litehtml::tchar_t*)>& on_space) {
-  const std::u16string units = foundation::UTF16::fromUTF8(text ? text : "");
-  const std::vector<bool> breaks = lineBreaker_.opportunities(units);
-  std::size_t wordStart = 0;
-  const auto endWord = [&](std::size_t end) {
-    if (end > wordStart) {
-      on_word(foundation::UTF16::toUTF8(std::u16string_view(units).substr(wordStart, end - wordStart)).c_str());
-    }
-    wordStart = end;
-  };
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    if (isLayoutSpace(units[i])) {
-      endWord(i);
-      const char space[] = {static_cast<char>(units[i]), '\0'};
-      on_space(space);
-      wordStart = i + 1;
-    } else if (breaks[i]) {
-      endWord(i);
-    }
+  const std::string valid = foundation::UTF8::sanitized(text ? text : "");
+  for (const WebPagePiece& piece : WebPageWords::of(valid, lineBreaker_)) {
+    const std::string part = valid.substr(piece.begin, piece.end - piece.begin);
+    (piece.space ? on_space : on_word)(part.c_str());
   }
-  endWord(units.size());
 }
 
 // Pictures.

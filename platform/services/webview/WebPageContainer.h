@@ -98,9 +98,7 @@ class WebPageContainer final : public litehtml::document_container {
                                                     const std::shared_ptr<litehtml::document>& doc) override;
   void get_media_features(litehtml::media_features& media) const override;
   void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override;
-  // Words are the pieces between the line-breaking rules' opportunities;
-  // each whitespace character is a space of its own, as litehtml's own
-  // splitting has it (a non-breaking space stays inside its word).
+  // The text's words and spaces as WebPageWords cuts them.
   void split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& on_word,
                   const std::function<void(const litehtml::tchar_t*)>& on_space) override;
 

@@ -622,6 +622,9 @@ TEST(WebPageLimitsTest, EachLimitHoldsAtItsBoundary) {
       {"words", mostPieces,
        [](int n) { return "<html><body><p>" + repeated("abcdef ", (n - 1) / 2) + (n % 2 ? "" : "x") + kProbe; },
        PastTheLimit::Cut},
+      // Ideographs with no space between: each one a word of its own.
+      {"ideographs", mostPieces, [](int n) { return "<html><body><p>" + repeated("和", n - 1) + kProbe; },
+       PastTheLimit::Cut},
       {"nested tables", Limits::kMostTableNesting, [](int n) { return repeated("<table><tr><td>", n) + kProbe; },
        PastTheLimit::Cut},
       {"floats", Limits::kMostFloats,
