@@ -3,7 +3,6 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/net/HttpSession.h"
 #include "platform/services/webview/HTTPCookieStorage.h"
-#include "platform/services/webview/WebPageContainer.h"
 #include "platform/services/webview/WebPageLimits.h"
 #include "platform/services/webview/WebPageInProcess.h"
 #include "platform/services/webview/WebPageView.h"

@@ -536,7 +536,7 @@ TEST_F(UIWebViewTest, HostilePagesLoadAndDraw) {
     EXPECT_LT(cost.peakGrowthBytes, kMostGrowth) << path;
   }
   // The last page, cut at its limits, ends with the notice below its words.
-  const auto notice = viewShowing(webView_, "The rest of this page is too large to show.");
+  const auto notice = viewShowing(webView_, WebPageView::kCutNotice);
   ASSERT_NE(notice, nullptr);
   EXPECT_GT(notice->frame().minY(), 0);
 }
@@ -557,7 +557,6 @@ std::shared_ptr<WebPageView> laidOutPage(const std::string& html) {
   return view;
 }
 
-constexpr const char* kCutNotice = "The rest of this page is too large to show.";
 // The link each page of the limits' table places where its limit falls.
 constexpr const char* kProbe = "<a href='/probe'>probe</a>";
 // Hides the probe link: the rule each style limit keeps or leaves out.
@@ -640,7 +639,7 @@ TEST(WebPageLimitsTest, EachLimitHoldsAtItsBoundary) {
       // A style rule kept hides the probe; any other limit keeps it.
       const bool shows = c.past == PastTheLimit::LeftOut ? past : !past;
       EXPECT_EQ(viewShowing(view, "probe") != nullptr, shows) << c.name << " " << n;
-      EXPECT_EQ(viewShowing(view, kCutNotice) != nullptr, past && c.past == PastTheLimit::Cut) << c.name << " " << n;
+      EXPECT_EQ(viewShowing(view, WebPageView::kCutNotice) != nullptr, past && c.past == PastTheLimit::Cut) << c.name << " " << n;
     }
   }
 }
