@@ -8,8 +8,10 @@
 
 namespace console {
 
-// From the sanitizer's allocator when a sanitizer replaces malloc (its
-// quarantine of freed blocks left out), else from the C library's.
+// From AddressSanitizer's allocator when it replaces malloc (its quarantine
+// of freed blocks left out), from the C library's without a sanitizer, and
+// under ThreadSanitizer, whose allocator keeps no sound count, the process's
+// resident bytes.
 std::size_t heapInUse();
 
 }  // namespace console

@@ -780,8 +780,12 @@ TEST_F(UIWebViewTest, APageProcessPastItsCeilingsOrKilledEndsAndTheNextPageLoads
                               "</script>"});
   server_.setPage("/spin", {"<script>while (true) {}</script>"});
   server_.setPage("/fine", {"<title>fine</title>"});
+  // Only the page process's memory ceiling may end the greedy page: its
+  // script's own budgets and the load's time ceiling are out of reach.
   UIWebViewSettings greedy = settings();
   greedy.scriptLimits.memoryBudgetBytes = std::size_t{4} << 30;
+  greedy.scriptLimits.timeBudgetSeconds = supporttest::inSeconds(supporttest::kBulkLimit);
+  greedy.pageCeilings.loadSeconds = supporttest::inSeconds(supporttest::kBulkLimit);
   UIWebViewSettings slow = settings();
   slow.scriptLimits.timeBudgetSeconds = 60;
   // The ceiling counts from the request, the page process's start among it:

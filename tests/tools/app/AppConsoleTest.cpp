@@ -315,6 +315,9 @@ TEST_F(AppConsoleTest, MemorySaysTheBytesTheHeapHolds) {
   const std::size_t before = heldNow();
   auto block = std::make_unique<char[]>(kBlock);
   std::fill_n(block.get(), kBlock, 'x');
+  // The block escapes, so an optimising build keeps the writes that make its
+  // pages resident.
+  asm volatile("" : : "r"(block.get()) : "memory");
   EXPECT_GT(heldNow(), before + kBlock / 2);
 }
 
