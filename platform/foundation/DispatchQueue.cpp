@@ -95,16 +95,37 @@ class MainQueue final : public DispatchQueue {
   bool isCurrent() const override { return RunLoop::isMainThread(); }
 };
 
+// Counts the work it was sent until that work has run and its captures are
+// gone, so a test can wait for all of it to end.
 class GlobalQueue final : public DispatchQueue {
  public:
   GlobalQueue() : DispatchQueue("global") {}
   void async(std::function<void()> work) override {
     if (!work) return;
-    WorkerPool::shared().submit([this, work = std::move(work)] {
-      CurrentQueueScope scope(this);
-      work();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++outstanding_;
+    }
+    WorkerPool::shared().submit([this, work = std::move(work)]() mutable {
+      {
+        CurrentQueueScope scope(this);
+        std::function<void()> running = std::move(work);
+        running();
+      }
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (--outstanding_ == 0) idle_.notify_all();
     });
   }
+
+  bool waitUntilIdle(double seconds) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return idle_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return outstanding_ == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable idle_;
+  std::size_t outstanding_ = 0;
 };
 
 // Runs its items one at a time on pool threads; a queue with work pending
@@ -168,6 +189,10 @@ std::shared_ptr<DispatchQueue> DispatchQueue::main() {
 std::shared_ptr<DispatchQueue> DispatchQueue::global() {
   static auto* queue = new std::shared_ptr<DispatchQueue>(std::make_shared<GlobalQueue>());
   return *queue;
+}
+
+bool DispatchQueue::waitUntilGlobalIdleForTesting(double seconds) {
+  return std::static_pointer_cast<GlobalQueue>(global())->waitUntilIdle(seconds);
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::createSerial(std::string label) {

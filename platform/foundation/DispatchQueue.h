@@ -36,6 +36,11 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
   static void once(OnceToken& token, const std::function<void()>& work);
   // The queue running the calling code, or nullptr on a thread no queue owns.
   static DispatchQueue* current();
+  // Waits until no work sent to the global queue waits or runs, for at most
+  // `seconds` of steady time; false when some is still there. The app never
+  // waits so: a test ends with it, so no work the test started still uses
+  // the single instances the test environment resets.
+  static bool waitUntilGlobalIdleForTesting(double seconds);
 
   virtual void async(std::function<void()> work) = 0;
   // Runs `work` on this queue after `seconds` of clock time.

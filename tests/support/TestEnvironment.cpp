@@ -1,11 +1,15 @@
 #include "tests/support/TestEnvironment.h"
 
+#include <gtest/gtest.h>
+
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SingleInstances.h"
 #include "tests/support/OutsideInstances.h"
+#include "tests/support/Timeouts.h"
 
 namespace supporttest {
 
@@ -44,6 +48,13 @@ void TestEnvironment::advance(double seconds) { foundation::RunLoop::main().adva
 
 bool TestEnvironment::runUntilIdle() { return foundation::RunLoop::main().runUntilIdle(); }
 
-void TestEnvironment::resetSingleInstances() { foundation::SingleInstances::resetAllForTesting(); }
+// No work the test sent to the global queue may still use an instance while
+// it is reset.
+void TestEnvironment::resetSingleInstances() {
+  if (!foundation::DispatchQueue::waitUntilGlobalIdleForTesting(inSeconds(kLocalEventLimit))) {
+    ADD_FAILURE() << "work sent to the global queue was still running when the test ended";
+  }
+  foundation::SingleInstances::resetAllForTesting();
+}
 
 }  // namespace supporttest

@@ -5,8 +5,9 @@
 // every single instance (foundation::SingleInstances: the app's services, the
 // engine's tunables, the device stand-ins, the toolkit, the main run loop,
 // user defaults and default notification center) starts as in a new process.
-// Destruction resets the single instances again, in the test's own home and
-// on its clock, then restores the previous clock, home, zone and bundle and
+// Destruction waits for the work the test sent to the global queue to end
+// (a test still running some there fails), then resets the single instances
+// again, in the test's own home and on its clock, then restores the previous clock, home, zone and bundle and
 // deletes the temporary home. A fixture therefore sets only what it needs and
 // never resets a single instance itself. Product code never uses it.
 //
@@ -47,7 +48,8 @@ class TestEnvironment {
   // Moves virtual time and runs what falls due on the main run loop.
   void advance(double seconds);
   bool runUntilIdle();
-  // Resets every single instance now, as destruction does. A fixture whose
+  // Waits for the global queue and resets every single instance now, as
+  // destruction does. A fixture whose
   // services borrow its own members (a transport, a server) calls it in
   // TearDown, so those services go before the members they use.
   void resetSingleInstances();

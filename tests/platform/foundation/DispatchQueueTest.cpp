@@ -83,6 +83,22 @@ TEST(DispatchQueueTest, GlobalQueueCompletesWorkWhileSixteenTasksBlock) {
   EXPECT_EQ(blockersDoneMeanwhile, 0);
 }
 
+// A test ends once the global queue's work has run and let go of what it
+// captured, so nothing it holds meets the reset of the test's instances.
+TEST(DispatchQueueTest, TheGlobalQueueIsIdleOnceItsWorkHasRunAndLetGoOfItsCaptures) {
+  supporttest::TestEnvironment env;
+  // Short: a quiet spell the held task must not end.
+  constexpr double kHeldSpellSeconds = 0.05;
+  supporttest::Gate release;
+  auto held = std::make_shared<int>(0);
+  const std::weak_ptr<int> capture = held;
+  DispatchQueue::global()->async([&release, held = std::move(held)] { release.wait(); });
+  EXPECT_FALSE(DispatchQueue::waitUntilGlobalIdleForTesting(kHeldSpellSeconds));
+  release.open();
+  ASSERT_TRUE(DispatchQueue::waitUntilGlobalIdleForTesting(supporttest::inSeconds(supporttest::kLocalEventLimit)));
+  EXPECT_TRUE(capture.expired());
+}
+
 TEST(DispatchQueueTest, CurrentSyncAndOnce) {
   supporttest::TestEnvironment env;
   auto queue = DispatchQueue::createSerial("inner");
