@@ -253,8 +253,15 @@ void addSharing(std::vector<Step>& steps) {
   for (const SharePlatform& platform : kSharePlatforms) {
     steps.push_back(act("opens the share panel", std::string("tap ") + kShare));
     steps.push_back(act(std::string("shares to ") + platform.title, std::string("tap ") + platform.title));
-    steps.push_back(act(std::string("confirms in ") + platform.title, std::string("answer ") + platform.answer));
-    steps.push_back(act("is told the share is done", std::string("wait ") + kShared));
+    // The note shows for two seconds of the app's time, so it is looked for
+    // in what the app showed as it took the answer, not in a later command
+    // a busy machine may send after the note has gone.
+    steps.push_back(checked(std::string("confirms in ") + platform.title + " and is told the share is done",
+                            std::string("answer ") + platform.answer, [](Tour& tour) {
+                              return tour.lastAnswer().find(kShared) != std::string::npos
+                                         ? std::string()
+                                         : std::string("the app did not say \"") + kShared + "\"";
+                            }));
     steps.push_back(act("sees the note go", std::string("wait-gone ") + kShared));
   }
 }
