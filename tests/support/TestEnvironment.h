@@ -7,8 +7,8 @@
 // user defaults and default notification center) starts as in a new process.
 // Destruction waits for the work the test sent to the global queue to end
 // (a test still running some there fails), then resets the single instances
-// again, in the test's own home and on its clock, then restores the previous clock, home, zone and bundle and
-// deletes the temporary home. A fixture therefore sets only what it needs and
+// again, in the test's own home and on its clock, then restores the previous
+// clock, home, zone and bundle and deletes the temporary home. A fixture therefore sets only what it needs and
 // never resets a single instance itself. Product code never uses it.
 //
 // A test that runs real media or real threads at their own pace asks for
@@ -49,9 +49,9 @@ class TestEnvironment {
   void advance(double seconds);
   bool runUntilIdle();
   // Waits for the global queue and resets every single instance now, as
-  // destruction does. A fixture whose
-  // services borrow its own members (a transport, a server) calls it in
-  // TearDown, so those services go before the members they use.
+  // destruction does. A fixture whose services borrow its own members (a
+  // transport, a server) calls it in TearDown, so those services go before
+  // the members they use.
   void resetSingleInstances();
 
  private:
