@@ -158,6 +158,24 @@ class ClientWorld {
     return entry;
   }
 
+  // True once `user` has joined `room`: the server counts it in and its
+  // client, the join answered, has asked for the room's details. Only then
+  // may a test move virtual time: a move past the engine's room wait while
+  // the answer is still on its way ends the join on the client, though the
+  // server counts it in.
+  bool joined(const std::string& room, const std::string& user) const {
+    const auto muc = server_.muc(room);
+    if (!muc || muc->members.count(user) == 0) return false;
+    const std::string details = "/chatrooms/" + room;
+    const std::string bearer = "Bearer ";
+    for (const auto& request : peer_.requests()) {
+      const std::string authorization = request.header("authorization");
+      if (!request.path.ends_with(details) || authorization.rfind(bearer, 0) != 0) continue;
+      if (peer_.tokenValid(user, authorization.substr(bearer.size()))) return true;
+    }
+    return false;
+  }
+
   supporttest::TestEnvironment environment_;
   peers::RestPeer peer_;
   msgserver::MsgServer server_;

@@ -111,23 +111,9 @@ class RoomWorld {
     ASSERT_EQ(error, nullptr);
   }
 
-  // Waits until the engine user has joined the room: the server lists it as
-  // a member and its client, the join answered, has asked for the room's
-  // details. Only then may a test move virtual time: a move past the
-  // engine's room wait while the answer is still on its way ends the join
-  // on the client, though the server counts it in.
+  // Waits until the engine user has joined the room (ClientWorld::joined).
   bool waitForMember(const std::string& user) {
-    const std::string details = "/chatrooms/" + std::string(kRoom);
-    return supporttest::waitUntil([&] {
-      const auto room = clientWorld_.server_.muc(kRoom);
-      if (!room || room->members.count(user) == 0) return false;
-      for (const auto& request : clientWorld_.peer_.requests()) {
-        const std::string bearer = request.header("authorization");
-        const std::string token = bearer.substr(std::min(bearer.size(), std::string("Bearer ").size()));
-        if (request.path.ends_with(details) && clientWorld_.peer_.tokenValid(user, token)) return true;
-      }
-      return false;
-    });
+    return supporttest::waitUntil([&] { return clientWorld_.joined(kRoom, user); });
   }
 
   // A room message as another member's client sends it.

@@ -198,10 +198,7 @@ class HostEnvironment : public ::testing::Test,
     room->liverUid = kHostUid;
     viewerChat = LiveChatRoomView::create(uikit::CGRectMake(0, 0, 280, 200), alice.client);
     viewerChat->setUpChatWithRelatedInfo(room);
-    ASSERT_TRUE(supporttest::waitUntil([&] {
-      const auto muc = server_.muc(kRoom);
-      return muc && muc->members.count("alice") > 0;
-    }));
+    ASSERT_TRUE(supporttest::waitUntil([&] { return joined(kRoom, "alice"); }));
   }
 
   std::vector<std::string> viewerRows() const {

@@ -158,7 +158,7 @@ TEST_F(PlayLiveVCTest, ASecondRoomLeavesTheFirstCleanly) {
   server_.createChatroom("room2", "carol");
   lives["10"] = {"room2", "rtmp://127.0.0.1:1/live/two"};
   auto first = open();
-  ASSERT_TRUE(supporttest::waitUntil([&] { return isMember(kRoom, "alice"); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return joined(kRoom, "alice"); }));
   auto firstPlayer = fakePlayers[0];
   firstPlayer->report(av::PlayerStatus::Caching);
   ASSERT_NE(first->retryTimer, nullptr);
@@ -177,8 +177,8 @@ TEST_F(PlayLiveVCTest, ASecondRoomLeavesTheFirstCleanly) {
   EXPECT_EQ(firstOverlay.lock(), nullptr);
   EXPECT_EQ(first->chatToolBar, nullptr);
   EXPECT_EQ(first->liveSendGiftView, nullptr);
-  ASSERT_TRUE(supporttest::waitUntil([&] { return !isMember(kRoom, "alice") && isMember("room2", "alice"); }))
-      << isMember(kRoom, "alice") << isMember("room2", "alice");
+  ASSERT_TRUE(supporttest::waitUntil([&] { return !isMember(kRoom, "alice") && joined("room2", "alice"); }))
+      << isMember(kRoom, "alice") << joined("room2", "alice");
   ASSERT_EQ(fakePlayers.size(), 2u);
   // The first room's timer is gone: its trouble retries nothing.
   firstPlayer->fail(-1014);
@@ -267,7 +267,7 @@ TEST_F(PlayLiveVCTest, TheEndOfTheLiveTearsTheRoomDownAndShowsTheCard) {
   TestClient& admin = loggedIn(roomtest::kAdministrator);
   join(*admin.client);
   auto room = open();
-  ASSERT_TRUE(supporttest::waitUntil([&] { return isMember(kRoom, "alice"); }));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return joined(kRoom, "alice"); }));
   auto player = fakePlayers[0];
   player->report(av::PlayerStatus::Playing);
 
