@@ -78,18 +78,23 @@ bool isShown(const UIViewPtr& view, const uikit::UIWindow& window) {
   return true;
 }
 
-// Views showing a text, front to back.
-std::vector<UIViewPtr> shownTextViews() {
+// The shown views that `wanted` picks, front to back.
+std::vector<UIViewPtr> shownViewsWhere(const std::function<bool(const UIViewPtr&)>& wanted) {
   std::vector<UIViewPtr> found;
   const auto window = keyWindow();
   if (!window) return found;
   window->layoutIfNeeded();
   std::function<void(const UIViewPtr&)> walk = [&](const UIViewPtr& view) {
-    if (!view->describedText().empty() && isShown(view, *window)) found.push_back(view);
+    if (wanted(view) && isShown(view, *window)) found.push_back(view);
     for (auto it = view->subviews().rbegin(); it != view->subviews().rend(); ++it) walk(*it);
   };
   walk(window);
   return found;
+}
+
+// Views showing a text, front to back.
+std::vector<UIViewPtr> shownTextViews() {
+  return shownViewsWhere([](const UIViewPtr& view) { return !view->describedText().empty(); });
 }
 
 // The shown text field whose placeholder is `placeholder`, empty or not.
@@ -111,16 +116,7 @@ std::shared_ptr<uikit::UITextField> shownField(const std::string& placeholder) {
 
 // The text boxes a finger could tap to type, front to back.
 std::vector<UIViewPtr> shownTextBoxes() {
-  std::vector<UIViewPtr> found;
-  const auto window = keyWindow();
-  if (!window) return found;
-  window->layoutIfNeeded();
-  std::function<void(const UIViewPtr&)> walk = [&](const UIViewPtr& view) {
-    if (dynamic_cast<uikit::UIKeyInput*>(view.get()) && isShown(view, *window)) found.push_back(view);
-    for (auto it = view->subviews().rbegin(); it != view->subviews().rend(); ++it) walk(*it);
-  };
-  walk(window);
-  return found;
+  return shownViewsWhere([](const UIViewPtr& view) { return dynamic_cast<uikit::UIKeyInput*>(view.get()) != nullptr; });
 }
 
 bool showsText(const std::string& text) {
