@@ -1,6 +1,7 @@
 #include "platform/services/webview/UIWebView.h"
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Timer.h"
 #include "platform/net/HttpSession.h"
 #include "platform/services/webview/HTTPCookieStorage.h"
 #include "platform/services/webview/WebPageLimits.h"
@@ -15,6 +16,12 @@ constexpr long kFirstRedirectStatus = 300;
 constexpr long kLastRedirectStatus = 399;
 constexpr const char* kBrokenEngine = "the page process broke the protocol";
 
+// The site an address belongs to: one engine serves one site.
+std::string siteOf(const std::string& url) {
+  const WebURLParts parts = parseWebURL(url);
+  return parts.scheme + "://" + parts.host;
+}
+
 }  // namespace
 
 UIWebView::UIWebView(UIWebViewSettings settings)
@@ -26,10 +33,15 @@ UIWebView::UIWebView(UIWebViewSettings settings)
   options.maxReplyBytes = settings_.maxPageBytes;
   options.extraCaFile = settings_.extraCaFile;
   session_ = std::make_unique<net::HttpSession>(options);
+  options.requestTimeoutSeconds = settings_.pictureTimeoutSeconds;
+  options.noDataTimeoutSeconds = std::min(settings_.noDataTimeoutSeconds, settings_.pictureTimeoutSeconds);
+  pictureSession_ = std::make_unique<net::HttpSession>(options);
   addSubview(pageView_);
 }
 
-UIWebView::~UIWebView() = default;
+UIWebView::~UIWebView() {
+  if (ceiling_) ceiling_->invalidate();
+}
 
 std::string UIWebView::currentURL() const {
   return historyIndex_ >= 0 ? history_[static_cast<std::size_t>(historyIndex_)] : std::string();
@@ -39,9 +51,15 @@ void UIWebView::loadRequest(const std::string& url) { start(url, UIWebViewNaviga
 
 std::shared_ptr<uikit::UIScrollView> UIWebView::scrollView() const { return pageView_; }
 
-int UIWebView::pageProcessId() const { return channel_ ? channel_->processId() : 0; }
+int UIWebView::pageProcessId() const {
+  const auto& engine = shownEngine_ ? shownEngine_ : loadingEngine_;
+  return engine ? engine->channel->processId() : 0;
+}
 
-std::int64_t UIWebView::pageProcessPeakMemoryBytes() const { return channel_ ? channel_->peakMemoryBytes() : 0; }
+std::int64_t UIWebView::pageProcessPeakMemoryBytes() const {
+  const auto& engine = shownEngine_ ? shownEngine_ : loadingEngine_;
+  return engine ? engine->channel->peakMemoryBytes() : 0;
+}
 
 void UIWebView::layoutSubviews() { pageView_->setFrame(bounds()); }
 
@@ -59,14 +77,14 @@ void UIWebView::goBack() {
 void UIWebView::stopLoading() {
   ++generation_;
   loading_ = false;
-  loadingPage_.reset();
+  abandonLoad();
   finishPending_ = false;
 }
 
 void UIWebView::start(const std::string& url, UIWebViewNavigationType type, int historyTarget) {
   if (auto d = delegate(); d && !d->webViewShouldStartLoadWithRequest(*this, url, type)) return;
   const std::uint64_t generation = ++generation_;
-  loadingPage_.reset();
+  abandonLoad();
   finishPending_ = false;
   if (!isWebAddress(url)) {
     fail("unsupported address: " + url);
@@ -87,66 +105,90 @@ void UIWebView::fetch(const std::string& url, int redirects, std::uint64_t gener
   std::weak_ptr<UIWebView> weak = std::static_pointer_cast<UIWebView>(shared_from_this());
   session_->get(url, request, [weak, url, redirects, generation, historyTarget](
                                   std::shared_ptr<net::HttpTask>, const net::HttpResult& result) {
-    foundation::DispatchQueue::main()->async([weak, url, redirects, generation, historyTarget, result]() mutable {
-      auto self = weak.lock();
-      if (!self || generation != self->generation_) return;
-      if (const std::string cookies = result.header("set-cookie"); !cookies.empty()) {
-        HTTPCookieStorage::sharedHTTPCookieStorage()->setCookiesFromHeader(cookies, url);
-      }
-      if (result.error == net::HttpResult::Error::Transport || result.error == net::HttpResult::Error::Cancelled ||
-          result.error == net::HttpResult::Error::TooLarge) {
-        self->fail(result.errorDescription);
-        return;
-      }
-      const std::string location = result.header("location");
-      if (result.status >= kFirstRedirectStatus && result.status <= kLastRedirectStatus && !location.empty()) {
-        const std::string next = resolveWebURL(url, location);
-        if (next.empty() || redirects >= self->settings_.maxRedirects) {
-          self->fail("redirect refused: " + location);
-          return;
-        }
-        if (auto d = self->delegate();
-            d && !d->webViewShouldStartLoadWithRequest(*self, next, UIWebViewNavigationType::Redirect)) {
-          self->fail("redirect refused: " + next);
-          return;
-        }
-        if (generation != self->generation_) return;
-        if (!isWebAddress(next)) {
-          self->fail("redirect refused: " + next);
-          return;
-        }
-        if (generation == self->generation_) self->fetch(next, redirects + 1, generation, historyTarget);
-        return;
-      }
-      self->sendPage(url, std::move(result.body), historyTarget);
-    });
+    // The page's bytes are copied once, here on the HTTP worker, and only
+    // moved from then on: the main thread never copies them.
+    net::HttpResult reply;
+    reply.error = result.error;
+    reply.status = result.status;
+    reply.headers = result.headers;
+    reply.errorDescription = result.errorDescription;
+    std::string body = result.body;
+    foundation::DispatchQueue::main()->async(
+        [weak, url, redirects, generation, historyTarget, reply = std::move(reply), body = std::move(body)]() mutable {
+          const auto self = weak.lock();
+          if (self && generation == self->generation_) {
+            self->fetched(url, redirects, generation, historyTarget, reply, std::move(body));
+          }
+        });
   });
 }
 
-WebPageChannel& UIWebView::channel() {
-  if (channel_ && !channel_->ended()) return *channel_;
-  if (settings_.pageEngine == UIWebViewSettings::PageEngine::ThisProcess) {
-    channel_ = std::make_unique<WebPageInProcess>();
-  } else {
-    channel_ = std::make_unique<WebPageProcess>(settings_.pageCeilings);
+void UIWebView::fetched(const std::string& url, int redirects, std::uint64_t generation, int historyTarget,
+                        const net::HttpResult& result, std::string body) {
+  if (const std::string cookies = result.header("set-cookie"); !cookies.empty()) {
+    HTTPCookieStorage::sharedHTTPCookieStorage()->setCookiesFromHeader(cookies, url);
   }
-  const std::uint64_t number = ++channelNumber_;
+  if (result.error == net::HttpResult::Error::Transport || result.error == net::HttpResult::Error::Cancelled ||
+      result.error == net::HttpResult::Error::TooLarge) {
+    fail(result.errorDescription);
+    return;
+  }
+  const std::string location = result.header("location");
+  if (result.status >= kFirstRedirectStatus && result.status <= kLastRedirectStatus && !location.empty()) {
+    const std::string next = resolveWebURL(url, location);
+    if (next.empty() || redirects >= settings_.maxRedirects) {
+      fail("redirect refused: " + location);
+      return;
+    }
+    if (auto d = delegate(); d && !d->webViewShouldStartLoadWithRequest(*this, next, UIWebViewNavigationType::Redirect)) {
+      fail("redirect refused: " + next);
+      return;
+    }
+    if (generation != generation_) return;
+    if (!isWebAddress(next)) {
+      fail("redirect refused: " + next);
+      return;
+    }
+    fetch(next, redirects + 1, generation, historyTarget);
+    return;
+  }
+  sendPage(url, std::move(body), historyTarget);
+}
+
+std::shared_ptr<UIWebView::Engine> UIWebView::engineFor(const std::string& url) {
+  const std::string site = siteOf(url);
+  if (shownEngine_ && shownEngine_->site == site && !shownEngine_->channel->ended()) return shownEngine_;
+  return startEngine(site);
+}
+
+std::shared_ptr<UIWebView::Engine> UIWebView::startEngine(const std::string& site) {
+  auto engine = std::make_shared<Engine>();
+  if (settings_.pageEngine == UIWebViewSettings::PageEngine::ThisProcess) {
+    engine->channel = std::make_unique<WebPageInProcess>();
+  } else {
+    engine->channel = std::make_unique<WebPageProcess>(settings_.pageCeilings, settings_.pageProgram);
+  }
+  engine->number = ++engines_;
+  engine->site = site;
+  const std::uint64_t number = engine->number;
   const std::weak_ptr<UIWebView> weak = std::static_pointer_cast<UIWebView>(shared_from_this());
-  channel_->setHandlers(
+  engine->channel->setHandlers(
       [weak, number](WebPageFrame frame) {
         const auto self = weak.lock();
-        if (self && number == self->channelNumber_) self->received(std::move(frame));
+        // Held through the frame's handling, which may drop it.
+        if (const auto engine = self ? self->engineNumbered(number) : nullptr) self->received(*engine, std::move(frame));
       },
       [weak, number](const std::string& reason) {
-        const auto self = weak.lock();
-        if (self && number == self->channelNumber_) self->engineEnded(reason);
+        if (const auto self = weak.lock()) self->engineEnded(number, reason);
       });
   const auto request = [weak](WebPageKind kind) {
     return [weak, kind](const WebPageViewport& viewport) {
       const auto self = weak.lock();
       if (!self || self->shownPage_ == 0) return;
       if (WebPageChannel* live = self->liveChannel()) {
-        live->send(encodeViewportRequest(kind, self->nextHeader(self->shownPage_), viewport));
+        const WebPageHeader header = self->nextHeader(self->shownPage_);
+        self->viewRequests_.insert(header.sequence);
+        live->send(encodeViewportRequest(kind, header, viewport));
       }
     };
   };
@@ -154,30 +196,88 @@ WebPageChannel& UIWebView::channel() {
   pageView_->setLinkHandler([weak](const std::string& address) {
     if (const auto self = weak.lock()) self->start(address, UIWebViewNavigationType::LinkClicked, -1);
   });
-  return *channel_;
+  return engine;
+}
+
+std::shared_ptr<UIWebView::Engine> UIWebView::engineNumbered(std::uint64_t number) const {
+  if (shownEngine_ && shownEngine_->number == number) return shownEngine_;
+  if (loadingEngine_ && loadingEngine_->number == number) return loadingEngine_;
+  return nullptr;
+}
+
+WebPageChannel* UIWebView::liveChannel() const {
+  return shownEngine_ && !shownEngine_->channel->ended() ? shownEngine_->channel.get() : nullptr;
 }
 
 void UIWebView::sendPage(const std::string& url, std::string body, int historyTarget) {
   layoutIfNeeded();  // the page is laid out at the view's width
-  Loading loading{++nextPage_, url, historyTarget};
-  WebPageLoad load{url, std::move(body), pageView_->viewport(), settings_.scriptLimits.timeBudgetSeconds,
-                   settings_.scriptLimits.memoryBudgetBytes};
-  pictureQueue_.clear();
-  pictureRequests_.clear();
-  picturesAsked_ = 0;
-  loadingPage_ = loading;
-  channel().send(encodeLoad(nextHeader(loading.page), load));
+  loadingEngine_ = engineFor(url);
+  const WebPageHeader header = nextHeader(++nextPage_);
+  loadingPage_ = Loading{header.page, header.sequence, url, historyTarget};
+  resetPictures(header.page);
+  // The engine keeps the page shown until this one is laid out.
+  const std::uint32_t keep = loadingEngine_ == shownEngine_ ? shownPage_ : 0;
+  WebPageLoad load{url,  std::move(body), pageView_->viewport(), settings_.scriptLimits.timeBudgetSeconds,
+                   settings_.scriptLimits.memoryBudgetBytes, keep};
+  loadingEngine_->channel->send(encodeLoad(header, std::move(load)));
+  if (ceiling_) ceiling_->invalidate();
+  const std::weak_ptr<UIWebView> weak = std::static_pointer_cast<UIWebView>(shared_from_this());
+  const std::uint64_t generation = generation_;
+  ceiling_ = foundation::Timer::scheduledTimerWithTimeInterval(
+      settings_.pageCeilings.loadSeconds, false, [weak, generation](foundation::Timer&) {
+        const auto self = weak.lock();
+        if (self && generation == self->generation_) self->ceilingReached();
+      });
 }
 
-void UIWebView::received(WebPageFrame frame) {
-  if (WebPageHeader header; isReply(frame.kind) && WebPageReader(frame).header(header)) {
-    pictureRequests_.erase(header.sequence);
+void UIWebView::abandonLoad() {
+  if (ceiling_) ceiling_->invalidate();
+  if (pictures_.page != shownPage_ || finishPending_) resetPictures(0);
+  if (!loadingPage_) return;
+  if (!loadingEngine_->channel->ended()) loadingEngine_->channel->send(encodeCancel(loadingPage_->page));
+  loadingPage_.reset();
+  // Another site's engine served only this page.
+  if (loadingEngine_ != shownEngine_ && pictureInEngine_ && pictureInEngine_->engine == loadingEngine_->number) {
+    pictureInEngine_.reset();
   }
-  receivedFrame(frame);
+  loadingEngine_.reset();
+}
+
+void UIWebView::ceilingReached() {
+  if (loadingPage_) {
+    const std::string reason = WebPageCeilings::tookLonger(settings_.pageCeilings.loadSeconds);
+    abandonLoad();
+    fail(reason);
+    return;
+  }
+  if (finishPending_) finishLoad();
+}
+
+void UIWebView::received(const Engine& engine, WebPageFrame frame) {
+  if (isReply(frame.kind)) replied(frame);
+  receivedFrame(engine, frame);
   finishIfLoaded();
 }
 
-void UIWebView::receivedFrame(const WebPageFrame& frame) {
+// What a reply ends besides what it carries: a picture in the engine, a
+// draw or layout of the scroll view.
+void UIWebView::replied(const WebPageFrame& frame) {
+  WebPageHeader header;
+  if (!WebPageReader(frame).header(header)) return;
+  if (pictureInEngine_ && pictureInEngine_->sequence == header.sequence) {
+    pictureInEngine_.reset();
+    sendNextPicture();
+    fetchPictures();
+  }
+  if (viewRequests_.erase(header.sequence) > 0 && frame.kind == WebPageKind::Done) pageView_->requestEnded();
+  if (loadingPage_ && loadingPage_->sequence == header.sequence && frame.kind == WebPageKind::Done) {
+    // The engine gave the load up.
+    abandonLoad();
+    fail("the page could not be loaded");
+  }
+}
+
+void UIWebView::receivedFrame(const Engine& engine, const WebPageFrame& frame) {
   switch (frame.kind) {
     case WebPageKind::LaidOut:
       laidOut(frame);
@@ -185,7 +285,7 @@ void UIWebView::receivedFrame(const WebPageFrame& frame) {
     case WebPageKind::Drawn: {
       WebPageHeader header;
       std::optional<WebPageTile> tile = decodeDrawn(frame, header);
-      if (!tile) return engineEnded(kBrokenEngine);
+      if (!tile) return engineEnded(engine.number, kBrokenEngine);
       if (header.page == shownPage_) pageView_->showTile(std::move(*tile));
       return;
     }
@@ -193,20 +293,25 @@ void UIWebView::receivedFrame(const WebPageFrame& frame) {
       fetchPicture(frame);
       return;
     case WebPageKind::BridgeCall:
-      answerBridgeCall(frame);
+      answerBridgeCall(engine, frame);
       return;
     case WebPageKind::Done:
     case WebPageKind::Evaluated:
       return;  // a reply that changes nothing shown, or one that came too late
     default:
-      engineEnded(kBrokenEngine);
+      engineEnded(engine.number, kBrokenEngine);
   }
 }
 
 void UIWebView::laidOut(const WebPageFrame& frame) {
   WebPageHeader header;
   const std::optional<WebPageLaidOut> page = decodeLaidOut(frame, header);
-  if (!page) return engineEnded(kBrokenEngine);
+  if (!page) {
+    if (const Engine* engine = header.page == shownPage_ ? shownEngine_.get() : loadingEngine_.get()) {
+      engineEnded(engine->number, kBrokenEngine);
+    }
+    return;
+  }
   if (loadingPage_ && header.page == loadingPage_->page) {
     const Loading loading = *loadingPage_;
     loadingPage_.reset();
@@ -227,10 +332,18 @@ void UIWebView::pageShown(const Loading& loading, const WebPageLaidOut& page) {
   }
   title_ = page.title;
   shownPage_ = loading.page;
+  // The last site's engine goes once this page is laid out.
+  if (pictureInEngine_ && shownEngine_ && shownEngine_ != loadingEngine_ &&
+      pictureInEngine_->engine == shownEngine_->number) {
+    pictureInEngine_.reset();
+  }
+  shownEngine_ = std::move(loadingEngine_);
+  viewRequests_.clear();
   objects_.clear();
   scripts_ = std::make_shared<WebPageScripts>(std::static_pointer_cast<UIWebView>(shared_from_this()), shownPage_);
   pageView_->showPage(page);
   if (!page.scriptError.empty()) {
+    if (ceiling_) ceiling_->invalidate();
     fail(page.scriptError);
     return;
   }
@@ -238,7 +351,15 @@ void UIWebView::pageShown(const Loading& loading, const WebPageLaidOut& page) {
 }
 
 void UIWebView::finishIfLoaded() {
-  if (!finishPending_ || fetchingPicture_ || !pictureQueue_.empty() || !pictureRequests_.empty()) return;
+  if (!finishPending_ || (pictures_.page == shownPage_ && (pictures_.fetching > 0 || !pictures_.waiting.empty() ||
+                                                           !pictures_.fetched.empty() || pictureInEngine_))) {
+    return;
+  }
+  finishLoad();
+}
+
+void UIWebView::finishLoad() {
+  if (ceiling_) ceiling_->invalidate();
   finishPending_ = false;
   loading_ = false;
   if (auto d = delegate()) d->webViewDidFinishLoad(*this);
@@ -247,54 +368,80 @@ void UIWebView::finishIfLoaded() {
 void UIWebView::fetchPicture(const WebPageFrame& frame) {
   WebPageHeader header;
   const std::optional<std::string> url = decodeTextMessage(frame, header, WebPageWireLimits::kMostAddressBytes);
-  if (!url) return engineEnded(kBrokenEngine);
-  const bool current = (loadingPage_ && header.page == loadingPage_->page) || header.page == shownPage_;
+  if (!url) {
+    if (const Engine* engine = header.page == shownPage_ ? shownEngine_.get() : loadingEngine_.get()) {
+      engineEnded(engine->number, kBrokenEngine);
+    }
+    return;
+  }
   // The engine asks each picture once, up to the page's limit; pages load
   // web pictures only, never the phone's own files.
-  if (!current || picturesAsked_ >= WebPageLimits::kMostPictures || !isWebAddress(*url)) return;
-  ++picturesAsked_;
-  pictureQueue_.push_back(*url);
-  fetchNextPicture();
+  if (header.page != pictures_.page || pictures_.asked >= WebPageLimits::kMostPictures || !isWebAddress(*url)) return;
+  ++pictures_.asked;
+  pictures_.waiting.push_back(*url);
+  fetchPictures();
 }
 
-void UIWebView::fetchNextPicture() {
-  // One picture at a time: the app never holds more than one picture's bytes.
-  if (fetchingPicture_ || pictureQueue_.empty()) return;
-  fetchingPicture_ = true;
-  const std::string url = pictureQueue_.front();
-  pictureQueue_.erase(pictureQueue_.begin());
-  const std::uint32_t page = loadingPage_ ? loadingPage_->page : shownPage_;
-  net::HttpRequestOptions request;
-  if (const std::string cookie = HTTPCookieStorage::sharedHTTPCookieStorage()->cookieHeaderForURL(url);
-      !cookie.empty()) {
-    request.headers.push_back("Cookie: " + cookie);
+void UIWebView::fetchPictures() {
+  const auto held = [this] {
+    return pictures_.fetching + static_cast<int>(pictures_.fetched.size()) + (pictureInEngine_ ? 1 : 0);
+  };
+  while (held() < kPicturesAtOnce && !pictures_.waiting.empty()) {
+    const std::string url = std::move(pictures_.waiting.front());
+    pictures_.waiting.pop_front();
+    ++pictures_.fetching;
+    net::HttpRequestOptions request;
+    if (const std::string cookie = HTTPCookieStorage::sharedHTTPCookieStorage()->cookieHeaderForURL(url);
+        !cookie.empty()) {
+      request.headers.push_back("Cookie: " + cookie);
+    }
+    const std::weak_ptr<UIWebView> weak = std::static_pointer_cast<UIWebView>(shared_from_this());
+    const std::uint32_t page = pictures_.page;
+    pictures_.tasks.push_back(pictureSession_->get(
+        url, request, [weak, url, page](std::shared_ptr<net::HttpTask>, const net::HttpResult& result) {
+          // Copied here on the HTTP worker; only moved on the main thread.
+          std::string bytes = result.ok() ? result.body : std::string();
+          foundation::DispatchQueue::main()->async([weak, url, page, bytes = std::move(bytes)]() mutable {
+            if (const auto self = weak.lock(); self && page == self->pictures_.page && page != 0) {
+              --self->pictures_.fetching;
+              self->pictures_.fetched.push_back({url, std::move(bytes), {}});
+              self->sendNextPicture();
+              self->fetchPictures();
+              self->finishIfLoaded();
+            }
+          });
+        }));
   }
-  const std::weak_ptr<UIWebView> weak = std::static_pointer_cast<UIWebView>(shared_from_this());
-  session_->get(url, request, [weak, url, page](std::shared_ptr<net::HttpTask>, const net::HttpResult& result) {
-    foundation::DispatchQueue::main()->async([weak, url, page, result]() mutable {
-      const auto self = weak.lock();
-      if (!self) return;
-      self->fetchingPicture_ = false;
-      const bool current = (self->loadingPage_ && page == self->loadingPage_->page) || page == self->shownPage_;
-      if (WebPageChannel* live = self->liveChannel(); current && live) {
-        WebPagePicture picture{url, result.ok() ? std::move(result.body) : std::string(), self->pageView_->viewport()};
-        const WebPageHeader header = self->nextHeader(page);
-        self->pictureRequests_.insert(header.sequence);
-        live->send(encodePicture(header, picture));
-      }
-      self->fetchNextPicture();
-      self->finishIfLoaded();
-    });
-  });
 }
 
-void UIWebView::answerBridgeCall(const WebPageFrame& frame) {
+void UIWebView::sendNextPicture() {
+  if (pictureInEngine_ || pictures_.fetched.empty()) return;
+  const std::uint32_t page = pictures_.page;
+  const bool loadingIt = loadingPage_ && loadingPage_->page == page;
+  Engine* engine = loadingIt ? loadingEngine_.get() : page == shownPage_ ? shownEngine_.get() : nullptr;
+  if (!engine || engine->channel->ended()) return;
+  WebPagePicture picture = std::move(pictures_.fetched.front());
+  pictures_.fetched.pop_front();
+  picture.viewport = pageView_->viewport();
+  const WebPageHeader header = nextHeader(page);
+  pictureInEngine_ = PictureInEngine{engine->number, header.sequence};
+  engine->channel->send(encodePicture(header, std::move(picture)));
+}
+
+void UIWebView::resetPictures(std::uint32_t page) {
+  for (const auto& task : pictures_.tasks) pictureSession_->cancel(task);
+  pictures_ = Pictures{};
+  pictures_.page = page;
+}
+
+void UIWebView::answerBridgeCall(const Engine& engine, const WebPageFrame& frame) {
   const std::optional<WebPageBridgeCall> call = decodeBridgeCall(frame);
-  if (!call) return engineEnded(kBrokenEngine);
+  if (!call) return engineEnded(engine.number, kBrokenEngine);
   std::string answer;
-  // Only the page shown reaches the objects set on it.
+  // Only the page shown, in the engine it runs in, reaches the objects set
+  // on it.
   const auto object = objects_.find(call->object);
-  if (object != objects_.end() && call->page == shownPage_) {
+  if (object != objects_.end() && call->page == shownPage_ && &engine == shownEngine_.get()) {
     const auto member = object->second.find(call->member);
     if (member != object->second.end()) {
       const foundation::Value value = member->second(wireValue(call->arguments).arrayValue());
@@ -302,21 +449,32 @@ void UIWebView::answerBridgeCall(const WebPageFrame& frame) {
     }
   }
   if (answer.size() > WebPageWireLimits::kMostJSONBytes) answer.clear();
-  if (WebPageChannel* live = liveChannel()) live->send(encodeBridgeAnswer(call->call, answer));
+  if (!engine.channel->ended()) engine.channel->send(encodeBridgeAnswer(call->call, answer));
 }
 
-void UIWebView::engineEnded(const std::string& reason) {
-  if (channel_) channel_->end(reason);
-  const bool showing = loadingPage_ || shownPage_ != 0;
-  loadingPage_.reset();
-  shownPage_ = 0;
-  scripts_.reset();
-  objects_.clear();
-  pictureQueue_.clear();
-  pictureRequests_.clear();
-  finishPending_ = false;
-  if (!showing) return;
-  pageView_->showCannotShow();
+void UIWebView::engineEnded(std::uint64_t number, const std::string& reason) {
+  const std::shared_ptr<Engine> engine = engineNumbered(number);
+  if (!engine) return;
+  engine->channel->end(reason);
+  const bool shown = engine == shownEngine_ && shownPage_ != 0;
+  const bool loadingHere = loadingPage_ && engine == loadingEngine_;
+  if (pictureInEngine_ && pictureInEngine_->engine == number) pictureInEngine_.reset();
+  if (loadingHere) {
+    loadingPage_.reset();
+    loadingEngine_.reset();
+    resetPictures(0);
+  }
+  if (shown) {
+    shownPage_ = 0;
+    scripts_.reset();
+    objects_.clear();
+    viewRequests_.clear();
+    resetPictures(0);
+  }
+  if (!shown && !loadingHere) return;
+  // A page shown in another site's engine stays.
+  if (shownPage_ == 0) pageView_->showCannotShow();
+  if (ceiling_) ceiling_->invalidate();
   fail(reason);
 }
 

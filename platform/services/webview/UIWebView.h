@@ -13,16 +13,30 @@
 // link loads its address as a link click, which the delegate is asked about
 // like every other request. A load finishes once the page is laid out and
 // the pictures it asked for while loading have come (or failed), as a
-// browser's load event waits for them.
+// browser's load event waits for them, or at the load's ceiling
+// (WebPageCeilings::loadSeconds from when the page's bytes came, on the
+// app's clock), whichever is first: the page then shows what has come, and
+// pictures that come later are still drawn.
+//
+// One engine serves one site (scheme and host): a load of another site
+// starts a new one, and the engine of the page shown lives on until the new
+// page is laid out. The pictures are fetched kPicturesAtOnce at a time,
+// each within pictureTimeoutSeconds, and handed to the engine one at a
+// time, the next once it has answered the one before, so a view holds at
+// most that many pictures' bytes.
 //
 // The main thread never waits on the engine, but for
 // stringByEvaluatingJavaScriptFromString and WebPageScripts::evaluate, at
-// most evaluateWaitSeconds: a load ends when the engine's reply comes, and a
-// part of the page not drawn yet stays blank until it is. A page engine that
-// passes its ceilings of memory or time (WebPageCeilings), crashes or is
-// killed is ended: the view shows that the page cannot be shown, the
-// delegate hears webViewDidFailLoadWithError, and the next load starts a new
-// engine.
+// most evaluateWaitSeconds (the page's calls of the app's objects made
+// meanwhile are answered within that wait): a load ends when the engine's
+// reply comes, and a part of the page not drawn yet stays blank until it
+// is. A page engine that passes its ceilings of memory or time
+// (WebPageCeilings), crashes, is killed or breaks the protocol is ended:
+// the view shows that the page cannot be shown, the delegate hears
+// webViewDidFailLoadWithError, and the next load starts a new engine.
+//
+// A stopped or superseded load is abandoned in its engine at once (a
+// Cancel); the page shown stays drawn, scrollable and scriptable.
 //
 // Only http and https are loaded: a load or a redirect hop to any other
 // scheme (file, data, the app's own) fails once the delegate has seen it.
@@ -32,11 +46,14 @@
 //
 // Every delegate call and bridge call runs on the main thread; replies of
 // the fetches and of the engine reach it through the main queue. A load
-// that is stopped or replaced by a newer one reports nothing more.
+// that is stopped or replaced by a newer one reports nothing more. A page's
+// call of an app object is answered only when it comes from the engine and
+// page the object was set on.
 //
 // Thread safety: main thread only.
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -50,8 +67,14 @@
 #include "platform/services/webview/WebPageWire.h"
 #include "platform/uikit/UIView.h"
 
+namespace foundation {
+class Timer;
+}
+
 namespace net {
 class HttpSession;
+class HttpTask;
+struct HttpResult;
 }
 
 namespace uikit {
@@ -109,10 +132,20 @@ struct UIWebViewSettings {
   // The longest the main thread waits for a script's value: one frame.
   static constexpr double kDefaultEvaluateWaitSeconds = 1.0 / 60;
   double evaluateWaitSeconds = kDefaultEvaluateWaitSeconds;
+  // The program the page process runs (another program speaking the wire
+  // stands in for it in tests).
+  WebPageProgram pageProgram;
+  // A picture's fetch that is not done within this fails, and its box stays
+  // empty.
+  static constexpr double kDefaultPictureTimeoutSeconds = 10.0;
+  double pictureTimeoutSeconds = kDefaultPictureTimeoutSeconds;
 };
 
 class UIWebView : public uikit::UIView {
  public:
+  // Pictures fetched, waiting or in the engine at once.
+  static constexpr int kPicturesAtOnce = 3;
+
   explicit UIWebView(UIWebViewSettings settings = {});
   ~UIWebView() override;
 
@@ -132,7 +165,8 @@ class UIWebView : public uikit::UIView {
   // The scripts of the page shown; new for every page.
   std::shared_ptr<WebPageScripts> scriptContext() const { return scripts_; }
   // Runs `script` in the page and answers its value as text (empty when
-  // the page does not answer within evaluateWaitSeconds).
+  // the page does not answer within evaluateWaitSeconds, which the page's
+  // calls of the app's objects share).
   std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
   // The page process's id (0 while none runs, or when pages run in this
   // process) and the most resident memory it was seen to hold.
@@ -151,40 +185,79 @@ class UIWebView : public uikit::UIView {
   foundation::Value evaluateInPage(std::uint32_t page, const std::string& expression);
 
  private:
+  // A page engine and the site it serves.
+  struct Engine {
+    std::unique_ptr<WebPageChannel> channel;
+    std::uint64_t number = 0;  // a frame or an end of an engine dropped is dropped
+    std::string site;
+  };
   // A page sent to the engine, shown once its reply comes.
   struct Loading {
     std::uint32_t page = 0;
+    std::uint32_t sequence = 0;
     std::string url;
     int historyTarget = -1;
+  };
+  // The pictures of the page loading or shown last, fetched a few at a
+  // time and handed to the engine one at a time.
+  struct Pictures {
+    std::uint32_t page = 0;
+    int asked = 0;
+    std::deque<std::string> waiting;  // to fetch
+    int fetching = 0;
+    std::deque<WebPagePicture> fetched;  // to hand to the engine
+    std::vector<std::shared_ptr<net::HttpTask>> tasks;
+  };
+  // A picture the engine works on: the next goes once it answered.
+  struct PictureInEngine {
+    std::uint64_t engine = 0;
+    std::uint32_t sequence = 0;
   };
   using Objects = std::map<std::string, std::map<std::string, WebPageScripts::Function>>;
 
   void start(const std::string& url, UIWebViewNavigationType type, int historyTarget);
   void fetch(const std::string& url, int redirects, std::uint64_t generation, int historyTarget);
+  void fetched(const std::string& url, int redirects, std::uint64_t generation, int historyTarget,
+               const net::HttpResult& result, std::string body);
   void sendPage(const std::string& url, std::string body, int historyTarget);
   void fail(const std::string& error);
   std::shared_ptr<UIWebViewDelegate> delegate() const { return delegate_.lock(); }
 
-  // The engine, started anew when there is none or the last one ended.
-  WebPageChannel& channel();
-  // The engine of the page shown, or null once it ended (its end is then
+  // The engine for a page of `url`: the shown page's when it serves that
+  // site and lives, else a new one.
+  std::shared_ptr<Engine> engineFor(const std::string& url);
+  std::shared_ptr<Engine> startEngine(const std::string& site);
+  // The engine numbered `number` when it is the shown or the loading one.
+  std::shared_ptr<Engine> engineNumbered(std::uint64_t number) const;
+  // The channel of the page shown, or null once it ended (its end is then
   // on its way to engineEnded).
-  WebPageChannel* liveChannel() const { return channel_ && !channel_->ended() ? channel_.get() : nullptr; }
+  WebPageChannel* liveChannel() const;
   WebPageHeader nextHeader(std::uint32_t page) { return {page, ++sequence_}; }
-  void received(WebPageFrame frame);
-  void receivedFrame(const WebPageFrame& frame);
+  void received(const Engine& engine, WebPageFrame frame);
+  void receivedFrame(const Engine& engine, const WebPageFrame& frame);
+  void replied(const WebPageFrame& frame);
   void laidOut(const WebPageFrame& frame);
   void pageShown(const Loading& loading, const WebPageLaidOut& page);
+  // Stops the page loading: its engine abandons it, its pictures stop.
+  void abandonLoad();
+  // The load's ceiling: the page shows what has come and the load ends.
+  void ceilingReached();
   void fetchPicture(const WebPageFrame& frame);
-  void fetchNextPicture();
+  void fetchPictures();
+  void pictureFetched(std::uint32_t page, std::string url, const net::HttpResult& result);
+  void sendNextPicture();
+  // Drops the pictures asked so far, and starts afresh for `page`.
+  void resetPictures(std::uint32_t page);
   // Finishes the load once the page is shown and its pictures have come.
   void finishIfLoaded();
-  void answerBridgeCall(const WebPageFrame& frame);
-  // The engine ended (or broke the protocol): the page cannot be shown.
-  void engineEnded(const std::string& reason);
+  void finishLoad();
+  void answerBridgeCall(const Engine& engine, const WebPageFrame& frame);
+  // An engine ended (or broke the protocol): what it served cannot be shown.
+  void engineEnded(std::uint64_t number, const std::string& reason);
 
   const UIWebViewSettings settings_;
   std::unique_ptr<net::HttpSession> session_;
+  std::unique_ptr<net::HttpSession> pictureSession_;
   std::weak_ptr<UIWebViewDelegate> delegate_;
   std::vector<std::string> history_;
   int historyIndex_ = -1;
@@ -193,18 +266,19 @@ class UIWebView : public uikit::UIView {
   std::shared_ptr<WebPageView> pageView_;
   bool loading_ = false;
   std::uint64_t generation_ = 0;  // a reply of an older load is dropped
-  std::unique_ptr<WebPageChannel> channel_;
-  std::uint64_t channelNumber_ = 0;  // an older engine's end is dropped
+  std::shared_ptr<Engine> shownEngine_;
+  std::shared_ptr<Engine> loadingEngine_;
+  std::uint64_t engines_ = 0;
   std::uint32_t nextPage_ = 0;
   std::uint32_t sequence_ = 0;
   std::optional<Loading> loadingPage_;
   std::uint32_t shownPage_ = 0;  // 0: none
   Objects objects_;              // set on the page shown
-  std::vector<std::string> pictureQueue_;  // asked by the page shown or loading, fetched one at a time
-  int picturesAsked_ = 0;
-  bool fetchingPicture_ = false;
-  std::set<std::uint32_t> pictureRequests_;  // pictures sent, not yet answered
-  bool finishPending_ = false;               // the page shown waits for its pictures
+  Pictures pictures_;
+  std::optional<PictureInEngine> pictureInEngine_;
+  std::set<std::uint32_t> viewRequests_;  // draws and layouts the scroll view asked, not yet answered
+  bool finishPending_ = false;            // the page shown waits for its pictures
+  std::shared_ptr<foundation::Timer> ceiling_;
 };
 
 }  // namespace services

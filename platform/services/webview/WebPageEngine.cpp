@@ -35,12 +35,18 @@ bool WebPageEngine::handle(const WebPageFrame& frame) {
       return call(frame);
     case WebPageKind::SetObject:
       return setObject(frame);
+    case WebPageKind::Cancel:
+      return cancel(frame);
     default:
       return false;
   }
 }
 
-bool WebPageEngine::isCurrent(const WebPageHeader& header) const { return page_ && page_->id == header.page; }
+WebPageEngine::Page* WebPageEngine::pageOf(const WebPageHeader& header) {
+  const auto found = pages_.find(header.page);
+  if (found == pages_.end() || link_.abandoned(header.page)) return nullptr;
+  return found->second.get();
+}
 
 void WebPageEngine::sendDone(const WebPageHeader& header) {
   link_.send(WebPageWriter(WebPageKind::Done).header(header).take());
@@ -50,50 +56,69 @@ bool WebPageEngine::load(const WebPageFrame& frame) {
   WebPageHeader header;
   const std::optional<WebPageLoad> load = decodeLoad(frame, header);
   if (!load) return false;
-  page_.reset();  // the last page's memory goes before the next one's comes
+  // Only the page shown stays while this one is built: the others' memory
+  // goes before the new page's comes.
+  std::erase_if(pages_, [&](const auto& entry) { return entry.first != load->shownPage; });
+  std::unique_ptr<Page> page = build(header, *load);
+  if (!page) {
+    sendDone(header);
+    return true;
+  }
+  pages_[header.page] = std::move(page);
+  sendLaidOut(header, load->viewport, true);
+  return true;
+}
+
+std::unique_ptr<WebPageEngine::Page> WebPageEngine::build(const WebPageHeader& header, const WebPageLoad& load) {
+  const std::uint32_t id = header.page;
+  if (link_.abandoned(id)) return nullptr;
   auto page = std::make_unique<Page>();
-  page->id = header.page;
+  page->id = id;
   JSContextLimits limits;
-  limits.timeBudgetSeconds = load->scriptSeconds;
-  limits.memoryBudgetBytes = static_cast<std::size_t>(load->scriptMemoryBytes);
+  limits.timeBudgetSeconds = load.scriptSeconds;
+  limits.memoryBudgetBytes = static_cast<std::size_t>(load.scriptMemoryBytes);
   page->context = std::make_unique<JSContext>(limits);
-  WebPageMarkup markup(load->body, load->url);
+  page->context->setInterrupt([this, id] { return link_.abandoned(id); });
+  WebPageMarkup markup(load.body, load.url);
   page->title = cutText(markup.title(), WebPageWireLimits::kMostTitleBytes);
   WebDocumentWriter writer;
   writer.installIn(*page->context);
   const std::vector<std::string>& scripts = markup.scripts();
   for (std::size_t i = 0; i < scripts.size(); ++i) {
+    if (link_.abandoned(id)) return nullptr;
     const bool ran = page->context->evaluateScript(scripts[i]);
     markup.insertAfterScript(i, writer.take());
     if (!ran && page->context->budgetSpent() != JSContext::Budget::None) {
+      if (link_.abandoned(id)) return nullptr;
       // The page's scripts stop there; the page stays as far as it came.
       page->scriptError =
           cutText("page script stopped: " + page->context->lastError(), WebPageWireLimits::kMostErrorBytes);
       break;
     }
   }
+  if (link_.abandoned(id)) return nullptr;
   const std::string html = markup.html();
   page->cut = markup.cut();
-  const std::uint32_t id = header.page;
-  page->layout = std::make_unique<WebPageLayout>(html, load->url, [this, id](const std::string& url) {
+  page->layout = std::make_unique<WebPageLayout>(html, load.url, [this, id](const std::string& url) {
     if (url.size() <= WebPageWireLimits::kMostAddressBytes) {
       link_.send(encodeTextMessage(WebPageKind::NeedPicture, {id, 0}, url));
     }
   });
   page->cut = page->cut || page->layout->leftOut();
-  page_ = std::move(page);
-  sendLaidOut(header, load->viewport, true);
-  return true;
+  if (link_.abandoned(id)) return nullptr;
+  return page;
 }
 
 void WebPageEngine::sendLaidOut(const WebPageHeader& header, const WebPageViewport& viewport, bool force) {
+  Page* page = pageOf(header);
+  if (!page) return sendDone(header);
   WebPageLaidOut reply;
-  reply.title = page_->title;
-  reply.scriptError = page_->scriptError;
-  reply.cut = page_->cut;
-  reply.contentSize = page_->layout->layOut(viewport, force);
-  reply.links = page_->layout->links();
-  reply.tile = page_->layout->draw(viewport);
+  reply.title = page->title;
+  reply.scriptError = page->scriptError;
+  reply.cut = page->cut;
+  reply.contentSize = page->layout->layOut(viewport, force);
+  reply.links = page->layout->links();
+  reply.tile = page->layout->draw(viewport);
   link_.send(encodeLaidOut(header, reply));
 }
 
@@ -101,14 +126,15 @@ bool WebPageEngine::picture(const WebPageFrame& frame) {
   WebPageHeader header;
   const std::optional<WebPagePicture> picture = decodePicture(frame, header);
   if (!picture) return false;
-  if (!isCurrent(header) || picture->bytes.empty()) {
+  Page* page = pageOf(header);
+  if (!page || picture->bytes.empty()) {
     sendDone(header);
     return true;
   }
   const foundation::Data data(picture->bytes.begin(), picture->bytes.end());
   // Decoded as the app's web pictures are (a GIF past its limits is none).
   const uikit::UIImagePtr image = WebImageManager::decode(data);
-  if (!image || !page_->layout->pictureArrived(picture->url, image)) {
+  if (!image || !page->layout->pictureArrived(picture->url, image)) {
     sendDone(header);
     return true;
   }
@@ -117,24 +143,24 @@ bool WebPageEngine::picture(const WebPageFrame& frame) {
 }
 
 bool WebPageEngine::resize(const WebPageFrame& frame) {
-  return onViewport(frame, [this](const WebPageHeader& header, const WebPageViewport& viewport) {
+  return onViewport(frame, [this](const WebPageHeader& header, const WebPageViewport& viewport, Page&) {
     sendLaidOut(header, viewport, false);
   });
 }
 
 bool WebPageEngine::draw(const WebPageFrame& frame) {
-  return onViewport(frame, [this](const WebPageHeader& header, const WebPageViewport& viewport) {
-    link_.send(encodeDrawn(header, page_->layout->draw(viewport)));
+  return onViewport(frame, [this](const WebPageHeader& header, const WebPageViewport& viewport, Page& page) {
+    link_.send(encodeDrawn(header, page.layout->draw(viewport)));
   });
 }
 
 bool WebPageEngine::onViewport(const WebPageFrame& frame,
-                               const std::function<void(const WebPageHeader&, const WebPageViewport&)>& handle) {
+                               const std::function<void(const WebPageHeader&, const WebPageViewport&, Page&)>& handle) {
   WebPageHeader header;
   const std::optional<WebPageViewport> viewport = decodeViewportRequest(frame, header);
   if (!viewport) return false;
-  if (isCurrent(header)) {
-    handle(header, *viewport);
+  if (Page* page = pageOf(header)) {
+    handle(header, *viewport, *page);
   } else {
     sendDone(header);
   }
@@ -146,7 +172,7 @@ bool WebPageEngine::evaluate(const WebPageFrame& frame) {
   const std::optional<std::string> script = decodeTextMessage(frame, header, WebPageWireLimits::kMostScriptBytes);
   if (!script) return false;
   std::string text;
-  if (isCurrent(header)) text = wireJSON(page_->context->evaluate(*script));
+  if (Page* page = pageOf(header)) text = wireJSON(page->context->evaluate(*script));
   if (text.size() > WebPageWireLimits::kMostJSONBytes) text.clear();
   link_.send(encodeTextMessage(WebPageKind::Evaluated, header, text));
   return true;
@@ -156,10 +182,10 @@ bool WebPageEngine::call(const WebPageFrame& frame) {
   WebPageHeader header;
   const std::optional<WebPageCall> call = decodeCall(frame, header);
   if (!call) return false;
-  if (isCurrent(header)) {
+  if (Page* page = pageOf(header)) {
     std::vector<foundation::Value> arguments;
     for (const std::string& argument : call->arguments) arguments.push_back(wireValue(argument));
-    page_->context->callFunction(call->name, arguments);
+    page->context->callFunction(call->name, arguments);
   }
   sendDone(header);
   return true;
@@ -169,7 +195,7 @@ bool WebPageEngine::setObject(const WebPageFrame& frame) {
   WebPageHeader header;
   const std::optional<WebPageObject> object = decodeObject(frame, header);
   if (!object) return false;
-  if (isCurrent(header)) {
+  if (Page* page = pageOf(header)) {
     std::map<std::string, JSContext::Function> functions;
     for (const std::string& member : object->members) {
       functions[member] = [this, page = header.page, name = object->name,
@@ -179,9 +205,16 @@ bool WebPageEngine::setObject(const WebPageFrame& frame) {
         return wireValue(link_.ask(call));
       };
     }
-    page_->context->setObject(object->name, functions);
+    page->context->setObject(object->name, functions);
   }
   sendDone(header);
+  return true;
+}
+
+bool WebPageEngine::cancel(const WebPageFrame& frame) {
+  const std::optional<std::uint32_t> page = decodeCancel(frame);
+  if (!page) return false;
+  pages_.erase(*page);
   return true;
 }
 

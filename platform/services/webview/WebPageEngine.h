@@ -11,10 +11,18 @@
 // script calling an object the app set asks the app for the answer and
 // waits for it.
 //
+// It keeps the page the app shows while the next one loads, and drops it
+// only once the next is laid out, so the shown page stays drawn and
+// scriptable whatever becomes of the load. A page the app abandoned (a
+// Cancel, seen by the link at once) stops between the load's steps and in
+// its scripts, and each request about it is answered as it stands (Done,
+// or an empty value).
+//
 // Thread safety: one thread.
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -33,8 +41,12 @@ class WebPageEngine {
     virtual ~Link() = default;
     virtual void send(WebPageFrame frame) = 0;
     // Hands a page script's call of an app object to the app and waits for
-    // its answer (JSON text; empty for no value).
+    // its answer (JSON text; empty for no value, or once the page is
+    // abandoned).
     virtual std::string ask(const WebPageBridgeCall& call) = 0;
+    // Whether the app abandoned `page`; asked often while the engine works
+    // (it must be cheap and may be asked from the engine's thread only).
+    virtual bool abandoned(std::uint32_t /*page*/) { return false; }
   };
 
   explicit WebPageEngine(Link& link);
@@ -55,17 +67,23 @@ class WebPageEngine {
   // Reads a request naming a viewport and hands it on when it is about the
   // page loaded (another page's gets Done); false when it cannot be read.
   bool onViewport(const WebPageFrame& frame,
-                  const std::function<void(const WebPageHeader&, const WebPageViewport&)>& handle);
+                  const std::function<void(const WebPageHeader&, const WebPageViewport&, Page&)>& handle);
   bool evaluate(const WebPageFrame& frame);
   bool call(const WebPageFrame& frame);
   bool setObject(const WebPageFrame& frame);
+  bool cancel(const WebPageFrame& frame);
+  // The page a request is about, while the engine holds it and the app has
+  // not abandoned it; null otherwise.
+  Page* pageOf(const WebPageHeader& header);
+  // Builds the page a load names, step by step; null once it is abandoned.
+  std::unique_ptr<Page> build(const WebPageHeader& header, const WebPageLoad& load);
   // The page laid out for `viewport` as a reply to `header`.
   void sendLaidOut(const WebPageHeader& header, const WebPageViewport& viewport, bool force);
   void sendDone(const WebPageHeader& header);
-  bool isCurrent(const WebPageHeader& header) const;
 
   Link& link_;
-  std::unique_ptr<Page> page_;
+  // The page the app shows and the one laid out last (at most these two).
+  std::map<std::uint32_t, std::unique_ptr<Page>> pages_;
   std::uint32_t nextCall_ = 1;
 };
 

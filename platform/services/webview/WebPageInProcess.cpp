@@ -31,13 +31,13 @@ void WebPageInProcess::send(WebPageFrame frame) {
     answer_ = decodeBridgeAnswer(frame, call).value_or(std::string());
     return;
   }
-  engine_->handle(frame);
+  engine_->handle(joined(std::move(frame)));
 }
 
 std::optional<WebPageFrame> WebPageInProcess::request(WebPageFrame frame, std::uint32_t sequence, double) {
   awaited_ = sequence;
   reply_.reset();
-  engine_->handle(frame);
+  engine_->handle(joined(std::move(frame)));
   awaited_.reset();
   return std::exchange(reply_, std::nullopt);
 }

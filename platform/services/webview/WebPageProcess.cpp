@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -21,7 +22,6 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/ThreadName.h"
-#include "platform/services/webview/WebPageProcessProgram.h"
 
 extern char** environ;
 
@@ -31,6 +31,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kReadChunkBytes = 64 * 1024;
+// A megabyte read between two checks of the process's memory and time.
+constexpr int kReadChunksBetweenChecks = 16;
+constexpr const char* kBrokeProtocol = "the page process broke the protocol";
 constexpr double kMebibyte = 1024.0 * 1024.0;
 
 // The process's resident memory in bytes; -1 when it cannot be read.
@@ -61,9 +64,11 @@ std::string endingOf(int status) {
 
 }  // namespace
 
+std::string WebPageCeilings::tookLonger(double ceiling) { return "the page took longer than " + seconds(ceiling) + " s"; }
+
 class WebPageProcess::Watcher {
  public:
-  explicit Watcher(WebPageCeilings ceilings) : ceilings_(ceilings) {}
+  Watcher(WebPageCeilings ceilings, WebPageProgram program) : ceilings_(ceilings), program_(std::move(program)) {}
 
   void setHandlers(Received received, Ended ended) {
     handlers_ = std::make_shared<Handlers>(Handlers{std::move(received), std::move(ended)});
@@ -73,14 +78,14 @@ class WebPageProcess::Watcher {
     if (!started_ && !start()) return;
     std::lock_guard<std::mutex> lock(mutex_);
     if (ended_) return;
-    WebPageHeader header;
-    if (frame.kind != WebPageKind::BridgeAnswer && WebPageReader(frame).header(header)) {
-      if (pending_.empty()) headSince_ = Clock::now();
-      pending_.push_back({header.sequence, frame.kind == WebPageKind::Draw ? ceilings_.drawSeconds
-                                                                           : ceilings_.loadSeconds});
+    if (WebPageHeader header; isRequest(frame.kind) && WebPageReader(frame).header(header)) {
+      open(frame.kind, header);
+    } else if (frame.kind == WebPageKind::Cancel) {
+      abandon(decodeCancel(frame).value_or(0));
     }
-    // The frame's fields move to the queue: the main thread copies no page.
-    out_.push_back(Outgoing{frameHead(frame), std::move(frame.fields)});
+    // The frame's bytes move to the queue: the main thread copies no page.
+    std::string head = frameHead(frame);
+    out_.push_back(Outgoing{std::move(head), std::move(frame.fields), std::move(frame.payload)});
     wake();
   }
 
@@ -91,9 +96,24 @@ class WebPageProcess::Watcher {
       reply_.reset();
     }
     send(std::move(frame));
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     std::unique_lock<std::mutex> lock(mutex_);
-    replied_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return reply_.has_value() || ended_; });
+    while (replied_.wait_until(lock, deadline, [&] { return reply_ || ended_ || !callsWhileAwaited_.empty(); })) {
+      if (reply_ || ended_) break;
+      // A bridge call of the script the app waits on: answered here, by the
+      // handler, as the main queue would.
+      WebPageFrame call = std::move(callsWhileAwaited_.front());
+      callsWhileAwaited_.pop_front();
+      const std::shared_ptr<Handlers> handlers = handlers_;
+      lock.unlock();
+      if (handlers->received) handlers->received(std::move(call));
+      lock.lock();
+    }
     awaited_.reset();
+    while (!callsWhileAwaited_.empty()) {
+      handOn(std::move(callsWhileAwaited_.front()));
+      callsWhileAwaited_.pop_front();
+    }
     return std::exchange(reply_, std::nullopt);
   }
 
@@ -122,19 +142,36 @@ class WebPageProcess::Watcher {
   }
 
  private:
+  using Bounds = WebPageChannelBounds;
+
   struct Handlers {
     Received received;
     Ended ended;
   };
+  // A request sent, not yet answered.
   struct Pending {
-    std::uint32_t sequence;
+    WebPageKind kind;
+    WebPageHeader header;
     double ceilingSeconds;
+    std::optional<Clock::time_point> abandonedSince;
   };
-  // A frame on its way: its head, its fields and how much of both is sent.
+  // A frame on its way: its head, fields and payload, and how much of them
+  // is sent.
   struct Outgoing {
     std::string head;
     std::string fields;
+    std::string payload;
     std::size_t sent = 0;
+  };
+  // What the page sent unasked since the last load.
+  struct Unasked {
+    int frames = 0;
+    std::size_t bytes = 0;
+  };
+  // Frames handed to the main queue and not yet taken.
+  struct Backlog {
+    std::atomic<int> frames{0};
+    std::atomic<std::size_t> bytes{0};
   };
 
   bool start() {
@@ -156,20 +193,39 @@ class WebPageProcess::Watcher {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, child, kPageSocket);
-    const std::string program = pageProgramPath();
-    char* const arguments[] = {const_cast<char*>(program.c_str()), nullptr};
+    std::vector<char*> arguments{const_cast<char*>(program_.path.c_str())};
+    for (std::string& argument : program_.arguments) arguments.push_back(argument.data());
+    arguments.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, arguments, environ);
+    const int spawned = posix_spawn(&pid, program_.path.c_str(), &actions, nullptr, arguments.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(child);
     if (spawned != 0) {
-      markEnded("the page process could not start: " + program);
+      markEnded("the page process could not start: " + program_.path);
       return false;
     }
     pid_ = pid;
     processId_ = pid;
     thread_ = std::thread([this] { run(); });
     return true;
+  }
+
+  // A request goes out (mutex held): its reply is awaited in order, and a
+  // load starts the page's count of unasked frames afresh.
+  void open(WebPageKind kind, const WebPageHeader& header) {
+    if (pending_.empty()) headSince_ = Clock::now();
+    const double ceiling = kind == WebPageKind::Draw ? ceilings_.drawSeconds : ceilings_.loadSeconds;
+    pending_.push_back({kind, header, ceiling, std::nullopt});
+    if (kind == WebPageKind::Load) unasked_ = {};
+  }
+
+  // The app abandoned `page` (mutex held): its open requests have the grace
+  // to end.
+  void abandon(std::uint32_t page) {
+    const Clock::time_point now = Clock::now();
+    for (Pending& pending : pending_) {
+      if (pending.header.page == page && !pending.abandonedSince) pending.abandonedSince = now;
+    }
   }
 
   void markEnded(const std::string& reason) {
@@ -211,12 +267,17 @@ class WebPageProcess::Watcher {
     const int interval = static_cast<int>(kWatchIntervalSeconds * 1000);
     while (true) {
       bool writing = false;
+      bool reading = false;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (ended_) break;
         writing = !out_.empty();
+        // The main thread waiting on a reply takes it past the backlog.
+        reading = awaited_.has_value() || (backlog_->frames.load() < Bounds::kMostWaitingFrames &&
+                                           backlog_->bytes.load() < Bounds::kMostWaitingBytes);
       }
-      pollfd fds[2] = {{socket_, static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0}, {wakePipe_[0], POLLIN, 0}};
+      const short events = static_cast<short>((reading ? POLLIN : 0) | (writing ? POLLOUT : 0));
+      pollfd fds[2] = {{socket_, events, 0}, {wakePipe_[0], POLLIN, 0}};
       poll(fds, 2, interval);
       char drain[64];
       while (read(wakePipe_[0], drain, sizeof drain) > 0) {
@@ -228,9 +289,11 @@ class WebPageProcess::Watcher {
     reap();
   }
 
+  // Reads what has come, up to kReadChunksBetweenChecks chunks, so memory
+  // and time are checked between frames however fast the page sends.
   void readFrames() {
     char buffer[kReadChunkBytes];
-    while (true) {
+    for (int chunk = 0; chunk < kReadChunksBetweenChecks; ++chunk) {
       const ssize_t got = recv(socket_, buffer, sizeof buffer, 0);
       if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -244,63 +307,106 @@ class WebPageProcess::Watcher {
       }
       if (frames_.broken()) break;
     }
+    if (!frames_.broken()) return;
     std::lock_guard<std::mutex> lock(mutex_);
-    finish("the page process broke the protocol");
+    finish(kBrokeProtocol);
   }
 
   // Checks one frame against the requests open and hands it on; false when
-  // it broke the protocol (the channel then ended).
+  // the channel ended over it.
   bool accept(WebPageFrame frame) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (ended_) return false;
+    if (isReply(frame.kind)) return acceptReply(std::move(frame));
+    if (!acceptUnasked(frame)) return false;
+    if (awaited_) {
+      callsWhileAwaited_.push_back(std::move(frame));
+      replied_.notify_all();
+    } else {
+      handOn(std::move(frame));
+    }
+    return true;
+  }
+
+  // A reply must answer the oldest request open, by kind and page (mutex held).
+  bool acceptReply(WebPageFrame frame) {
     WebPageHeader header;
-    if (isReply(frame.kind)) {
-      if (pending_.empty() || !WebPageReader(frame).header(header) || header.sequence != pending_.front().sequence) {
-        finish("the page process broke the protocol");
-        return false;
-      }
-      pending_.pop_front();
-      headSince_ = Clock::now();
-      if (awaited_ && *awaited_ == header.sequence) {
-        reply_ = std::move(frame);
-        replied_.notify_all();
-        return true;
-      }
-    } else if ((frame.kind != WebPageKind::NeedPicture && frame.kind != WebPageKind::BridgeCall) || pending_.empty()) {
-      // The page speaks unasked only while it works on a request.
-      finish("the page process broke the protocol");
+    if (pending_.empty() || !WebPageReader(frame).header(header) || header.sequence != pending_.front().header.sequence ||
+        header.page != pending_.front().header.page || !answers(pending_.front().kind, frame.kind)) {
+      finish(kBrokeProtocol);
       return false;
     }
+    pending_.pop_front();
+    headSince_ = Clock::now();
+    if (awaited_ && *awaited_ == header.sequence) {
+      reply_ = std::move(frame);
+      replied_.notify_all();
+    } else {
+      handOn(std::move(frame));
+    }
+    return true;
+  }
+
+  // The page speaks unasked only to ask for a picture or call the app,
+  // about the page whose request it works on, and only so much a page
+  // (mutex held).
+  bool acceptUnasked(const WebPageFrame& frame) {
+    std::uint32_t page = 0;
+    if ((frame.kind != WebPageKind::NeedPicture && frame.kind != WebPageKind::BridgeCall) || pending_.empty() ||
+        !WebPageReader(frame).u32(page) || page != pending_.front().header.page) {
+      finish(kBrokeProtocol);
+      return false;
+    }
+    unasked_.frames += 1;
+    unasked_.bytes += frame.fields.size();
+    if (unasked_.frames > Bounds::kMostUnaskedFrames || unasked_.bytes > Bounds::kMostUnaskedBytes) {
+      finish("the page asked too much of the app");
+      return false;
+    }
+    return true;
+  }
+
+  // Hands a frame to the handler on the main queue (mutex held).
+  void handOn(WebPageFrame frame) {
+    const std::size_t bytes = frameSize(frame);
+    backlog_->frames += 1;
+    backlog_->bytes += bytes;
     const std::weak_ptr<Handlers> weak = handlers_;
-    foundation::DispatchQueue::main()->async([weak, frame = std::move(frame)]() mutable {
+    foundation::DispatchQueue::main()->async([weak, backlog = backlog_, bytes, frame = std::move(frame)]() mutable {
+      backlog->frames -= 1;
+      backlog->bytes -= bytes;
       if (const auto handlers = weak.lock(); handlers && handlers->received) handlers->received(std::move(frame));
     });
-    return true;
   }
 
   void writeSome() {
     std::lock_guard<std::mutex> lock(mutex_);
     while (!out_.empty()) {
       Outgoing& next = out_.front();
-      const std::size_t headLeft = next.sent < next.head.size() ? next.head.size() - next.sent : 0;
-      const std::size_t fieldsDone = next.sent - (next.head.size() - headLeft);
-      iovec parts[2] = {{next.head.data() + (next.head.size() - headLeft), headLeft},
-                        {next.fields.data() + fieldsDone, next.fields.size() - fieldsDone}};
+      iovec parts[3];
+      std::size_t skip = next.sent;
+      int count = 0;
+      for (std::string* part : {&next.head, &next.fields, &next.payload}) {
+        const std::size_t skipped = std::min(skip, part->size());
+        skip -= skipped;
+        if (part->size() > skipped) parts[count++] = {part->data() + skipped, part->size() - skipped};
+      }
       msghdr message{};
       message.msg_iov = parts;
-      message.msg_iovlen = 2;
+      message.msg_iovlen = static_cast<std::size_t>(count);
       const ssize_t sent = sendmsg(socket_, &message, MSG_NOSIGNAL);
       if (sent < 0) {
         if (errno != EAGAIN && errno != EINTR) finish("the page process ended");
         return;
       }
       next.sent += static_cast<std::size_t>(sent);
-      if (next.sent < next.head.size() + next.fields.size()) return;
+      if (next.sent < next.head.size() + next.fields.size() + next.payload.size()) return;
       out_.pop_front();
     }
   }
 
-  // Ends the process past its memory or the time of the request it is on.
+  // Ends the process past its memory, the time of the request it is on, or
+  // the grace of a request the app abandoned.
   void watch() {
     const std::int64_t resident = residentBytes(pid_);
     if (resident > peak_.load()) peak_ = resident;
@@ -310,10 +416,16 @@ class WebPageProcess::Watcher {
       return;
     }
     if (pending_.empty()) return;
-    const std::chrono::duration<double> busy = Clock::now() - headSince_;
-    if (busy.count() > pending_.front().ceilingSeconds) {
-      finish("the page took longer than " + seconds(pending_.front().ceilingSeconds) + " s");
+    const Pending& head = pending_.front();
+    const Clock::time_point now = Clock::now();
+    const std::chrono::duration<double> busy = now - headSince_;
+    if (busy.count() > head.ceilingSeconds) {
+      finish(WebPageCeilings::tookLonger(head.ceilingSeconds));
+      return;
     }
+    if (!head.abandonedSince) return;
+    const std::chrono::duration<double> abandoned = now - std::max(headSince_, *head.abandonedSince);
+    if (abandoned.count() > Bounds::kCancelGraceSeconds) finish("the page process did not stop");
   }
 
   void reap() {
@@ -334,7 +446,9 @@ class WebPageProcess::Watcher {
   }
 
   const WebPageCeilings ceilings_;
+  WebPageProgram program_;
   std::shared_ptr<Handlers> handlers_ = std::make_shared<Handlers>();
+  const std::shared_ptr<Backlog> backlog_ = std::make_shared<Backlog>();
   mutable std::mutex mutex_;
   std::condition_variable replied_;
   bool started_ = false;  // main thread only
@@ -346,8 +460,10 @@ class WebPageProcess::Watcher {
   std::deque<Outgoing> out_;
   std::deque<Pending> pending_;
   Clock::time_point headSince_;
+  Unasked unasked_;
   std::optional<std::uint32_t> awaited_;
   std::optional<WebPageFrame> reply_;
+  std::deque<WebPageFrame> callsWhileAwaited_;
   bool ended_ = false;
   bool stopping_ = false;
   bool announced_ = false;
@@ -358,7 +474,8 @@ class WebPageProcess::Watcher {
   std::atomic<std::int64_t> peak_{0};
 };
 
-WebPageProcess::WebPageProcess(WebPageCeilings ceilings) : watcher_(std::make_unique<Watcher>(ceilings)) {}
+WebPageProcess::WebPageProcess(WebPageCeilings ceilings, WebPageProgram program)
+    : watcher_(std::make_unique<Watcher>(ceilings, std::move(program))) {}
 
 WebPageProcess::~WebPageProcess() { watcher_->stop(); }
 

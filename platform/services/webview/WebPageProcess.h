@@ -1,23 +1,35 @@
 #pragma once
 // WebPageProcess: a web view's page engine in a process of its own (the
-// page program built with the web view, WebPageProcessMain), started on the
-// first request, talking over a socket pair. A thread of the app reads and
-// writes the socket, so the main thread never waits on the page (but for
-// request(), at most the seconds it names); it checks every frame as
-// hostile (WebPageWire's limits, one reply per request, in order), watches
-// the process's resident memory and the time of the request it is busy
-// with, and ends it past a ceiling: WebPageCeilings. A process that dies,
-// is killed from outside or breaks the protocol ends the channel too. A
-// request's time counts from when the process starts on it (the reply to
-// the one before has come) to its reply, bridge calls it makes included:
-// their answers are one main-queue task each, short beside the ceiling.
+// page program built with the web view, WebPageProcessMain, or another
+// program speaking the wire), started on the first request, talking over a
+// socket pair. A thread of the app reads and writes the socket, so the
+// main thread never waits on the page (but for request(), at most the
+// seconds it names). It checks every frame as hostile: WebPageWire's
+// limits; one reply per request, in order, of a kind that answers it and
+// naming its page; picture requests and bridge calls only while a request
+// of their page is open, at most WebPageChannelBounds of them a page. It
+// stops reading while the frames it handed to the main queue are not yet
+// taken past a bound (the page process then waits on a full socket), and
+// between frames it watches the process's resident memory and the time of
+// the request it is busy with, ending it past a ceiling (WebPageCeilings).
+// A request abandoned by a Cancel that is not answered within a short
+// grace ends the process. A process that dies, is killed from outside or
+// breaks the protocol ends the channel too. A request's time counts from
+// when the process starts on it (the reply to the one before has come) to
+// its reply, bridge calls it makes included. While the main thread waits
+// in request(), the bridge calls that come are handed to it there, so a
+// script the app evaluates may call the app's objects.
 //
 // Thread safety: main thread only (the reading thread is its own).
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/services/webview/WebPageChannel.h"
+#include "platform/services/webview/WebPageProcessProgram.h"
 
 namespace services {
 
@@ -33,6 +45,30 @@ struct WebPageCeilings {
   // script request, and for one drawing.
   double loadSeconds = kDefaultLoadSeconds;
   double drawSeconds = kDefaultDrawSeconds;
+
+  // Why a page was ended at a ceiling of `seconds`.
+  static std::string tookLonger(double seconds);
+};
+
+// What the app takes from one page process before it ends it.
+struct WebPageChannelBounds {
+  // Frames the page sends unasked (picture requests and bridge calls) from
+  // one load on, and their bytes: its pictures, and a few hundred calls.
+  static constexpr int kMostUnaskedFrames = 1024;
+  static constexpr std::size_t kMostUnaskedBytes = 16 * 1024 * 1024;
+  // Frames handed to the main queue and not yet taken, and their bytes,
+  // past which the reading stops: a drawn part or two, a few calls.
+  static constexpr int kMostWaitingFrames = 16;
+  static constexpr std::size_t kMostWaitingBytes = 48 * 1024 * 1024;
+  // How long an abandoned request may take to end (its scripts stop at
+  // once; a layout under way finishes).
+  static constexpr double kCancelGraceSeconds = 2;
+};
+
+// The program that runs the pages, and what it is started with.
+struct WebPageProgram {
+  std::string path = pageProgramPath();
+  std::vector<std::string> arguments;
 };
 
 class WebPageProcess final : public WebPageChannel {
@@ -40,7 +76,7 @@ class WebPageProcess final : public WebPageChannel {
   // How often the reading thread checks the process's memory and time.
   static constexpr double kWatchIntervalSeconds = 0.01;
 
-  explicit WebPageProcess(WebPageCeilings ceilings);
+  explicit WebPageProcess(WebPageCeilings ceilings, WebPageProgram program = {});
   // Ends the process and waits for its thread.
   ~WebPageProcess() override;
 

@@ -123,6 +123,11 @@ void WebPageView::showTile(WebPageTile tile) {
   drawIfNeeded();
 }
 
+void WebPageView::requestEnded() {
+  drawing_ = false;
+  layingOut_ = false;
+}
+
 void WebPageView::showCannotShow() {
   shown_ = false;
   drawing_ = false;

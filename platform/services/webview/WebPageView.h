@@ -42,6 +42,9 @@ class WebPageView : public uikit::UIScrollView {
   void updatePage(const WebPageLaidOut& page);
   // A drawn part of the page shown.
   void showTile(WebPageTile tile);
+  // A draw or layout it asked for ended without one (the engine no longer
+  // holds the page): it may ask again.
+  void requestEnded();
   // In place of a page: the short notice that it cannot be shown.
   void showCannotShow();
   // The part of the page in view, at the screen's scale.

@@ -154,43 +154,52 @@ bool WebPageReader::tile(WebPageTile& t) {
 
 // Messages.
 
-WebPageFrame encodeLoad(const WebPageHeader& header, const WebPageLoad& load) {
-  return WebPageWriter(WebPageKind::Load)
-      .header(header)
+namespace {
+
+// The bytes as the frame's last field, moved into its payload.
+WebPageFrame withPayload(WebPageWriter& writer, std::string bytes) {
+  writer.u32(static_cast<std::uint32_t>(bytes.size()));
+  WebPageFrame frame = writer.take();
+  frame.payload = std::move(bytes);
+  return frame;
+}
+
+}  // namespace
+
+WebPageFrame encodeLoad(const WebPageHeader& header, WebPageLoad load) {
+  WebPageWriter writer(WebPageKind::Load);
+  writer.header(header)
       .text(load.url)
-      .text(load.body)
       .viewport(load.viewport)
       .number(load.scriptSeconds)
       .u64(load.scriptMemoryBytes)
-      .take();
+      .u32(load.shownPage);
+  return withPayload(writer, std::move(load.body));
 }
 
 std::optional<WebPageLoad> decodeLoad(const WebPageFrame& frame, WebPageHeader& header) {
   WebPageReader reader(frame);
   WebPageLoad load;
   if (frame.kind != WebPageKind::Load || !reader.header(header) || !reader.text(load.url, L::kMostAddressBytes) ||
-      !reader.text(load.body, L::kMostFrameToPageBytes) || !reader.viewport(load.viewport) ||
-      !reader.number(load.scriptSeconds, 0, kMostPoints) || !reader.u64(load.scriptMemoryBytes) ||
-      !reader.finished()) {
+      !reader.viewport(load.viewport) || !reader.number(load.scriptSeconds, 0, kMostPoints) ||
+      !reader.u64(load.scriptMemoryBytes) || !reader.u32(load.shownPage) ||
+      !reader.text(load.body, L::kMostFrameToPageBytes) || !reader.finished()) {
     return std::nullopt;
   }
   return load;
 }
 
-WebPageFrame encodePicture(const WebPageHeader& header, const WebPagePicture& picture) {
-  return WebPageWriter(WebPageKind::Picture)
-      .header(header)
-      .text(picture.url)
-      .text(picture.bytes)
-      .viewport(picture.viewport)
-      .take();
+WebPageFrame encodePicture(const WebPageHeader& header, WebPagePicture picture) {
+  WebPageWriter writer(WebPageKind::Picture);
+  writer.header(header).text(picture.url).viewport(picture.viewport);
+  return withPayload(writer, std::move(picture.bytes));
 }
 
 std::optional<WebPagePicture> decodePicture(const WebPageFrame& frame, WebPageHeader& header) {
   WebPageReader reader(frame);
   WebPagePicture picture;
   if (frame.kind != WebPageKind::Picture || !reader.header(header) || !reader.text(picture.url, L::kMostAddressBytes) ||
-      !reader.text(picture.bytes, L::kMostFrameToPageBytes) || !reader.viewport(picture.viewport) ||
+      !reader.viewport(picture.viewport) || !reader.text(picture.bytes, L::kMostFrameToPageBytes) ||
       !reader.finished()) {
     return std::nullopt;
   }
@@ -353,9 +362,40 @@ std::optional<std::string> decodeBridgeAnswer(const WebPageFrame& frame, std::ui
   return json;
 }
 
+WebPageFrame encodeCancel(std::uint32_t page) { return WebPageWriter(WebPageKind::Cancel).u32(page).take(); }
+
+std::optional<std::uint32_t> decodeCancel(const WebPageFrame& frame) {
+  WebPageReader reader(frame);
+  std::uint32_t page = 0;
+  if (frame.kind != WebPageKind::Cancel || !reader.u32(page) || !reader.finished()) return std::nullopt;
+  return page;
+}
+
 bool isReply(WebPageKind kind) {
   return kind == WebPageKind::Done || kind == WebPageKind::LaidOut || kind == WebPageKind::Drawn ||
          kind == WebPageKind::Evaluated;
+}
+
+bool isRequest(WebPageKind kind) {
+  return kind >= WebPageKind::Load && kind <= WebPageKind::SetObject;
+}
+
+bool answers(WebPageKind request, WebPageKind reply) {
+  switch (request) {
+    case WebPageKind::Load:
+    case WebPageKind::Picture:
+    case WebPageKind::Resize:
+      return reply == WebPageKind::LaidOut || reply == WebPageKind::Done;
+    case WebPageKind::Draw:
+      return reply == WebPageKind::Drawn || reply == WebPageKind::Done;
+    case WebPageKind::Evaluate:
+      return reply == WebPageKind::Evaluated;
+    case WebPageKind::CallFunction:
+    case WebPageKind::SetObject:
+      return reply == WebPageKind::Done;
+    default:
+      return false;
+  }
 }
 
 // Streams.
@@ -411,11 +451,19 @@ std::string cutText(std::string text, std::size_t most) {
 
 std::string frameHead(const WebPageFrame& frame) {
   std::string head;
-  appendLittleEndian(head, frame.fields.size() + 1, kLengthBytes);
+  appendLittleEndian(head, frame.fields.size() + frame.payload.size() + 1, kLengthBytes);
   head += static_cast<char>(frame.kind);
   return head;
 }
 
-std::string frameBytes(const WebPageFrame& frame) { return frameHead(frame) + frame.fields; }
+std::string frameBytes(const WebPageFrame& frame) { return frameHead(frame) + frame.fields + frame.payload; }
+
+WebPageFrame joined(WebPageFrame frame) {
+  frame.fields += frame.payload;
+  frame.payload.clear();
+  return frame;
+}
+
+std::size_t frameSize(const WebPageFrame& frame) { return frame.fields.size() + frame.payload.size(); }
 
 }  // namespace services

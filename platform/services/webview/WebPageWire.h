@@ -8,8 +8,10 @@
 // process). The app side reads everything from the page as hostile.
 //
 // Requests carry the page they are about (the load's number) and a
-// sequence number; each request gets exactly one reply in order, so the
-// app knows what the page engine is busy with.
+// sequence number; each request gets exactly one reply in order, of a kind
+// that answers it (answers()) and naming its page, so the app knows what
+// the page engine is busy with. A Cancel is no request: it has no reply of
+// its own, and the requests about its page end soon after with Done.
 //
 // Thread safety: values only.
 
@@ -56,6 +58,8 @@ enum class WebPageKind : std::uint8_t {
   CallFunction = 6,
   SetObject = 7,
   BridgeAnswer = 8,
+  // Abandon every request about a page (a stopped or superseded load).
+  Cancel = 9,
   // Page to app.
   LaidOut = 64,
   Drawn = 65,
@@ -65,10 +69,15 @@ enum class WebPageKind : std::uint8_t {
   BridgeCall = 69,
 };
 
-// One frame's kind and fields, not yet read.
+// One frame's kind and fields, not yet read. A frame the app builds may
+// carry its last field's bytes (a page's or a picture's) apart, in
+// `payload`, so they move to the socket and are never copied; on the
+// stream they follow the fields. A frame read from the stream has all its
+// bytes in `fields`.
 struct WebPageFrame {
   WebPageKind kind{};
   std::string fields;
+  std::string payload;
 };
 
 // The part of the page in view and the pixels per point it is drawn at.
@@ -102,6 +111,9 @@ struct WebPageLoad {
   WebPageViewport viewport;
   double scriptSeconds = 0;
   std::uint64_t scriptMemoryBytes = 0;
+  // The page the app shows (0: none): the engine keeps it until this one
+  // is laid out, and drops every other.
+  std::uint32_t shownPage = 0;
 };
 struct WebPagePicture {
   std::string url;
@@ -187,9 +199,10 @@ class WebPageReader {
 
 // The messages as frames and back. A read answers nullopt (or false) when
 // the frame is not a well-formed message of its kind.
-WebPageFrame encodeLoad(const WebPageHeader& header, const WebPageLoad& load);
+// A load's body and a picture's bytes move into the frame's payload.
+WebPageFrame encodeLoad(const WebPageHeader& header, WebPageLoad load);
 std::optional<WebPageLoad> decodeLoad(const WebPageFrame& frame, WebPageHeader& header);
-WebPageFrame encodePicture(const WebPageHeader& header, const WebPagePicture& picture);
+WebPageFrame encodePicture(const WebPageHeader& header, WebPagePicture picture);
 std::optional<WebPagePicture> decodePicture(const WebPageFrame& frame, WebPageHeader& header);
 WebPageFrame encodeViewportRequest(WebPageKind kind, const WebPageHeader& header, const WebPageViewport& viewport);
 std::optional<WebPageViewport> decodeViewportRequest(const WebPageFrame& frame, WebPageHeader& header);
@@ -208,8 +221,18 @@ std::optional<WebPageBridgeCall> decodeBridgeCall(const WebPageFrame& frame);
 WebPageFrame encodeBridgeAnswer(std::uint32_t call, const std::string& json);
 std::optional<std::string> decodeBridgeAnswer(const WebPageFrame& frame, std::uint32_t& call);
 
+WebPageFrame encodeCancel(std::uint32_t page);
+std::optional<std::uint32_t> decodeCancel(const WebPageFrame& frame);
+
 // Whether the kind is a reply to a request (Done, LaidOut, Drawn, Evaluated).
 bool isReply(WebPageKind kind);
+// Whether the kind is a request, which gets one reply.
+bool isRequest(WebPageKind kind);
+// Whether a reply of kind `reply` answers a request of kind `request`: a
+// load, a picture and a new width are answered by the page laid out, a
+// draw by the part drawn, a script by its value, a call or an object by
+// Done; all but a script may end in Done (the page is gone or abandoned).
+bool answers(WebPageKind request, WebPageKind reply);
 
 // Reads frames from a stream of bytes as they come.
 class WebPageFrameReader {
@@ -240,5 +263,9 @@ std::string cutText(std::string text, std::size_t most);
 std::string frameHead(const WebPageFrame& frame);
 // A frame as bytes on the stream.
 std::string frameBytes(const WebPageFrame& frame);
+// The frame with its payload joined to its fields, as it is read.
+WebPageFrame joined(WebPageFrame frame);
+// All the bytes a frame holds.
+std::size_t frameSize(const WebPageFrame& frame);
 
 }  // namespace services
