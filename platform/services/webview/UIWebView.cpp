@@ -52,12 +52,12 @@ void UIWebView::loadRequest(const std::string& url) { start(url, UIWebViewNaviga
 std::shared_ptr<uikit::UIScrollView> UIWebView::scrollView() const { return pageView_; }
 
 int UIWebView::pageProcessId() const {
-  const auto& engine = shownEngine_ ? shownEngine_ : loadingEngine_;
+  const auto& engine = loadingEngine_ ? loadingEngine_ : shownEngine_;
   return engine ? engine->channel->processId() : 0;
 }
 
 std::int64_t UIWebView::pageProcessPeakMemoryBytes() const {
-  const auto& engine = shownEngine_ ? shownEngine_ : loadingEngine_;
+  const auto& engine = loadingEngine_ ? loadingEngine_ : shownEngine_;
   return engine ? engine->channel->peakMemoryBytes() : 0;
 }
 
@@ -331,12 +331,15 @@ void UIWebView::pageShown(const Loading& loading, const WebPageLaidOut& page) {
     history_[static_cast<std::size_t>(historyIndex_)] = loading.url;
   }
   title_ = page.title;
-  shownPage_ = loading.page;
-  // The last site's engine goes once this page is laid out.
+  // The last page goes: its engine drops it, or the last site's engine goes.
+  if (shownEngine_ == loadingEngine_ && shownPage_ != 0 && !shownEngine_->channel->ended()) {
+    shownEngine_->channel->send(encodeCancel(shownPage_));
+  }
   if (pictureInEngine_ && shownEngine_ && shownEngine_ != loadingEngine_ &&
       pictureInEngine_->engine == shownEngine_->number) {
     pictureInEngine_.reset();
   }
+  shownPage_ = loading.page;
   shownEngine_ = std::move(loadingEngine_);
   viewRequests_.clear();
   objects_.clear();

@@ -168,8 +168,9 @@ class UIWebView : public uikit::UIView {
   // the page does not answer within evaluateWaitSeconds, which the page's
   // calls of the app's objects share).
   std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
-  // The page process's id (0 while none runs, or when pages run in this
-  // process) and the most resident memory it was seen to hold.
+  // The id of the page process of the page loading, else of the page
+  // shown (0 while none runs, or when pages run in this process), and the
+  // most resident memory it was seen to hold.
   int pageProcessId() const;
   std::int64_t pageProcessPeakMemoryBytes() const;
   // The scroll view the page is drawn in.

@@ -35,6 +35,7 @@
 #include "tests/peers/webpages/WebPageServer.h"
 #include "tests/support/ProcessMemory.h"
 #include "tests/support/Wait.h"
+#include "tests/platform/services/WebViewTesting.h"
 
 namespace services {
 namespace {
@@ -201,23 +202,6 @@ TEST(HTTPCookieStorageTest, SendsCookiesToTheirHostsOnly) {
   EXPECT_TRUE(storage.cookies().empty());
 }
 
-class RecordingDelegate : public UIWebViewDelegate {
- public:
-  bool webViewShouldStartLoadWithRequest(UIWebView&, const std::string& url, UIWebViewNavigationType type) override {
-    asked.emplace_back(url, type);
-    return refuseHost.empty() || url.find(refuseHost) == std::string::npos;
-  }
-  void webViewDidStartLoad(UIWebView&) override { ++started; }
-  void webViewDidFinishLoad(UIWebView&) override { ++finished; }
-  void webViewDidFailLoadWithError(UIWebView&, const std::string& error) override { failures.push_back(error); }
-
-  std::vector<std::pair<std::string, UIWebViewNavigationType>> asked;
-  std::string refuseHost;
-  int started = 0;
-  int finished = 0;
-  std::vector<std::string> failures;
-};
-
 class UIWebViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -370,29 +354,11 @@ TEST_F(UIWebViewTest, RunsThePageScriptsInOrderAndKeepsTheTitle) {
   EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("order.join('')"), "abc");
 }
 
-// The page's colour at a point of the web view, drawn at one pixel a point.
-std::uint32_t colourAt(uikit::UIView& view, int x, int y) {
-  const uikit::UIImagePtr image = uikit::renderToImage(view, 1);
-  return image ? image->pixelAt(x, y) : 0;
-}
-
-// The view in the tree showing `text`, or null.
-uikit::UIViewPtr viewShowing(const uikit::UIViewPtr& root, const std::string& text) {
-  if (root->describedText() == text) return root;
-  for (const auto& sub : root->subviews()) {
-    if (auto found = viewShowing(sub, text)) return found;
-  }
-  return nullptr;
-}
-
 std::string repeated(const std::string& text, int times) {
   std::string all;
   for (int i = 0; i < times; ++i) all += text;
   return all;
 }
-
-constexpr std::uint32_t kRed = 0xff0000ffu;
-constexpr std::uint32_t kBlue = 0x0000ffffu;
 
 TEST_F(UIWebViewTest, DrawsThePageWithWhatItsScriptsWroteWhileItLoaded) {
   server_.setPage("/written", {"<html><body style='margin:0'><div style='background:#ff0000;height:20px'></div>"

@@ -1,0 +1,43 @@
+#include "tests/peers/webpages/HostilePageProgram.h"
+
+#include <array>
+#include <utility>
+
+namespace peers {
+namespace {
+
+using B = HostilePageBehaviour;
+
+constexpr std::array<std::pair<B, const char*>, 9> kNames = {{
+    {B::Honest, "honest"},
+    {B::FloodsPictureAsks, "floods-picture-asks"},
+    {B::FloodsBridgeCalls, "floods-bridge-calls"},
+    {B::AnswersWithTheWrongKind, "answers-with-the-wrong-kind"},
+    {B::AnswersForAnotherPage, "answers-for-another-page"},
+    {B::AnswersOutOfOrder, "answers-out-of-order"},
+    {B::AnswersTwice, "answers-twice"},
+    {B::AsksUnasked, "asks-unasked"},
+    {B::StopsReading, "stops-reading"},
+}};
+
+}  // namespace
+
+std::string hostilePageBehaviourName(HostilePageBehaviour behaviour) {
+  for (const auto& [known, name] : kNames) {
+    if (known == behaviour) return name;
+  }
+  return {};
+}
+
+std::optional<HostilePageBehaviour> hostilePageBehaviourNamed(const std::string& name) {
+  for (const auto& [behaviour, known] : kNames) {
+    if (name == known) return behaviour;
+  }
+  return std::nullopt;
+}
+
+services::WebPageProgram hostilePageProgram(HostilePageBehaviour behaviour, const std::string& pictureAddress) {
+  return {TL_HOSTILE_PAGE_PROGRAM, {hostilePageBehaviourName(behaviour), pictureAddress}};
+}
+
+}  // namespace peers

@@ -1,0 +1,39 @@
+#pragma once
+// A page program gone bad (program/HostilePageProgram.cpp), for the web
+// view's tests: started in place of the real one (UIWebViewSettings::
+// pageProgram), it speaks the wire and misbehaves in one way, named by its
+// first argument.
+//
+// Thread safety: pure functions.
+
+#include <optional>
+#include <string>
+
+#include "platform/services/webview/WebPageProcess.h"
+
+namespace peers {
+
+enum class HostilePageBehaviour {
+  Honest,                   // answers every request with an empty page
+  FloodsPictureAsks,        // at a request, asks for pictures without end
+  FloodsBridgeCalls,        // at a request, calls the app's objects without end, 600 KB a call
+  AnswersWithTheWrongKind,  // answers a request with a script's value
+  AnswersForAnotherPage,    // answers a request naming the next page
+  AnswersOutOfOrder,        // answers a request naming the next sequence
+  AnswersTwice,             // answers every request twice
+  AsksUnasked,              // asks for a picture after its answer
+  StopsReading,             // at a request, asks kHostileProgramPictureAsks pictures, answers, then reads no more
+};
+
+inline constexpr int kHostileProgramPictureAsks = 64;
+
+// The behaviour's name on the program's command line, and back.
+std::string hostilePageBehaviourName(HostilePageBehaviour behaviour);
+std::optional<HostilePageBehaviour> hostilePageBehaviourNamed(const std::string& name);
+
+// The program behaving so, for UIWebViewSettings::pageProgram; the pictures
+// it asks for are `pictureAddress` with a query of a number.
+services::WebPageProgram hostilePageProgram(HostilePageBehaviour behaviour,
+                                            const std::string& pictureAddress = "https://127.0.0.1/picture");
+
+}  // namespace peers

@@ -1,0 +1,138 @@
+// A page program gone bad, for the web view's tests: it speaks the wire on
+// descriptor kPageSocket as the real one does, and misbehaves as its first
+// argument names (HostilePageProgram.h lists the ways); the pictures it
+// asks for are its second argument's address with a number. What it does not
+// misbehave on it answers as a page engine with an empty page would.
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "platform/services/webview/WebPageProcessProgram.h"
+#include "platform/services/webview/WebPageWire.h"
+#include "tests/peers/webpages/HostilePageProgram.h"
+
+namespace {
+
+using namespace services;
+using peers::HostilePageBehaviour;
+using peers::kHostileProgramPictureAsks;
+
+constexpr std::size_t kReadChunkBytes = 64 * 1024;
+// A bridge call's arguments when flooding: large, within the wire's limit.
+constexpr std::size_t kFloodCallBytes = 600 * 1024;
+
+void sendFrame(const WebPageFrame& frame) {
+  const std::string bytes = frameBytes(frame);
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = ::send(kPageSocket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) std::_Exit(0);
+    sent += static_cast<std::size_t>(n);
+  }
+}
+
+WebPageFrameReader reader(WebPageWireLimits::kMostFrameToPageBytes);
+
+// The app's next frame; ends the program once the app has gone.
+WebPageFrame nextFrame() {
+  while (true) {
+    if (std::optional<WebPageFrame> frame = reader.next()) return std::move(*frame);
+    char buffer[kReadChunkBytes];
+    const ssize_t got = recv(kPageSocket, buffer, sizeof buffer, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0 || !reader.add(buffer, static_cast<std::size_t>(got))) std::_Exit(0);
+  }
+}
+
+// An empty page laid out, as the answer to `header`.
+WebPageFrame laidOut(const WebPageHeader& header) {
+  WebPageLaidOut page;
+  page.title = "hostile";
+  page.contentSize = {1, 1};
+  page.tile = {{{0, 0}, {1, 1}}, 1, 1, 1, std::vector<std::uint8_t>(4, 0xff)};
+  return encodeLaidOut(header, page);
+}
+
+// The reply an honest engine with an empty page gives.
+WebPageFrame honestReply(const WebPageFrame& request, const WebPageHeader& header) {
+  switch (request.kind) {
+    case WebPageKind::Load:
+    case WebPageKind::Picture:
+    case WebPageKind::Resize:
+      return laidOut(header);
+    case WebPageKind::Evaluate:
+      return encodeTextMessage(WebPageKind::Evaluated, header, "");
+    default:
+      return WebPageWriter(WebPageKind::Done).header(header).take();
+  }
+}
+
+std::string pictureAddress;
+
+WebPageFrame pictureAsk(std::uint32_t page, int number) {
+  return encodeTextMessage(WebPageKind::NeedPicture, {page, 0}, pictureAddress + "?" + std::to_string(number));
+}
+
+// Sends unasked frames without end while the app takes them.
+[[noreturn]] void flood(HostilePageBehaviour behaviour, std::uint32_t page) {
+  const std::string arguments = "[\"" + std::string(kFloodCallBytes, 'x') + "\"]";
+  for (std::uint32_t n = 1;; ++n) {
+    if (behaviour == HostilePageBehaviour::FloodsPictureAsks) {
+      sendFrame(pictureAsk(page, static_cast<int>(n)));
+    } else {
+      sendFrame(encodeBridgeCall({page, n, "api", "echo", arguments}));
+    }
+  }
+}
+
+// Answers one request as `behaviour` says.
+void answer(HostilePageBehaviour behaviour, const WebPageFrame& request) {
+  WebPageHeader header;
+  if (!isRequest(request.kind) || !WebPageReader(request).header(header)) return;
+  switch (behaviour) {
+    case HostilePageBehaviour::FloodsPictureAsks:
+    case HostilePageBehaviour::FloodsBridgeCalls:
+      flood(behaviour, header.page);
+    case HostilePageBehaviour::AnswersWithTheWrongKind:
+      sendFrame(encodeTextMessage(WebPageKind::Evaluated, header, ""));
+      return;
+    case HostilePageBehaviour::AnswersForAnotherPage:
+      sendFrame(laidOut({header.page + 1, header.sequence}));
+      return;
+    case HostilePageBehaviour::AnswersOutOfOrder:
+      sendFrame(laidOut({header.page, header.sequence + 1}));
+      return;
+    case HostilePageBehaviour::AnswersTwice:
+      sendFrame(honestReply(request, header));
+      sendFrame(honestReply(request, header));
+      return;
+    case HostilePageBehaviour::AsksUnasked:
+      sendFrame(honestReply(request, header));
+      sendFrame(pictureAsk(header.page, 0));
+      return;
+    case HostilePageBehaviour::StopsReading:
+      for (int n = 0; n < kHostileProgramPictureAsks; ++n) sendFrame(pictureAsk(header.page, n));
+      sendFrame(honestReply(request, header));
+      while (true) pause();
+    case HostilePageBehaviour::Honest:
+      sendFrame(honestReply(request, header));
+      return;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<HostilePageBehaviour> behaviour =
+      argc == 3 ? peers::hostilePageBehaviourNamed(argv[1]) : std::nullopt;
+  if (!behaviour) return 2;
+  pictureAddress = argv[2];
+  while (true) answer(*behaviour, nextFrame());
+}

@@ -1,0 +1,248 @@
+// The channel between a web view and its page process, across the real
+// boundary: the replies a page process may give and what it may send
+// unasked (a page program gone bad stands in for the real one), the bytes
+// a view holds for it, the load's one ceiling, stopped loads, one process
+// a site, and the bridge inside an evaluation.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/services/webview/HTTPCookieStorage.h"
+#include "platform/services/webview/UIWebView.h"
+#include "platform/services/webview/WebPageView.h"
+#include "platform/uikit/UIScrollView.h"
+#include "tests/peers/pictures/PictureServer.h"
+#include "tests/peers/rest/TestCertificate.h"
+#include "tests/peers/webpages/HostilePageProgram.h"
+#include "tests/peers/webpages/WebPageServer.h"
+#include "tests/platform/services/WebViewTesting.h"
+#include "tests/support/ProcessMemory.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/Wait.h"
+
+namespace services {
+namespace {
+
+using peers::HostilePageBehaviour;
+
+constexpr std::int64_t kMebibyte = 1024 * 1024;
+
+class WebPageChannelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    caFile_ = env_.home() + "/ca.pem";
+    ASSERT_TRUE(certificate_.writeCertificate(caFile_));
+    ASSERT_TRUE(server_.startHttps(certificate_.certificate(), certificate_.key()));
+    server_.setPage("/fine", {"<title>fine</title><p>fine</p>"});
+    HTTPCookieStorage::sharedHTTPCookieStorage()->deleteAllCookies();
+  }
+  void TearDown() override { HTTPCookieStorage::sharedHTTPCookieStorage()->deleteAllCookies(); }
+
+  // Settings of a view whose pages run in a page process; the app's clock,
+  // which times the load's ceiling, is the test's.
+  UIWebViewSettings settings() const {
+    UIWebViewSettings settings;
+    settings.extraCaFile = caFile_;
+    settings.evaluateWaitSeconds = supporttest::inSeconds(supporttest::kRoundTripLimit);
+    return settings;
+  }
+  void useView(const UIWebViewSettings& settings, double side = 100) {
+    webView_ = std::make_shared<UIWebView>(settings);
+    webView_->setDelegate(delegate_);
+    webView_->setFrame(uikit::CGRectMake(0, 0, side, side));
+  }
+
+  std::string at(const std::string& host, const std::string& path) const {
+    return "https://" + host + ":" + std::to_string(server_.port()) + path;
+  }
+  // Loads and serves the main queue until the load ends.
+  void waitForLoad(const std::function<void()>& go, supporttest::Limit limit = supporttest::kRoundTripLimit) {
+    const int before = delegate_->ended();
+    go();
+    EXPECT_TRUE(supporttest::waitUntil([&] { return delegate_->ended() > before; }, limit));
+  }
+  // Whether the cookie a page set has reached the app: the page's bytes
+  // went to the engine in the same main-queue task.
+  bool cookieSet(const std::string& cookie) const {
+    return HTTPCookieStorage::sharedHTTPCookieStorage()->cookieHeaderForURL(at("localhost", "/")).find(cookie) !=
+           std::string::npos;
+  }
+
+  supporttest::TestEnvironment env_;
+  peers::TestCertificate certificate_;
+  std::string caFile_;
+  peers::WebPageServer server_;
+  std::shared_ptr<RecordingDelegate> delegate_ = std::make_shared<RecordingDelegate>();
+  std::shared_ptr<UIWebView> webView_;
+};
+
+// Each way a page process may break the rules ends it, with the notice and
+// a failure naming why, within a few megabytes of the app's memory; the
+// honest stand-in loads its page. The view is empty (no size), so it asks
+// nothing after a load: a frame after the load's reply is unasked.
+TEST_F(WebPageChannelTest, APageProcessBreakingTheRulesIsEnded) {
+  constexpr const char* kBroke = "the page process broke the protocol";
+  constexpr const char* kTooMuch = "the page asked too much of the app";
+  const std::pair<HostilePageBehaviour, const char*> cases[] = {
+      {HostilePageBehaviour::AnswersWithTheWrongKind, kBroke},
+      {HostilePageBehaviour::AnswersForAnotherPage, kBroke},
+      {HostilePageBehaviour::AnswersOutOfOrder, kBroke},
+      {HostilePageBehaviour::AnswersTwice, kBroke},
+      {HostilePageBehaviour::AsksUnasked, kBroke},
+      {HostilePageBehaviour::FloodsPictureAsks, kTooMuch},
+      {HostilePageBehaviour::FloodsBridgeCalls, kTooMuch},
+  };
+  constexpr std::int64_t kMostGrowth = 64 * kMebibyte;
+  for (const auto& [behaviour, failure] : cases) {
+    const std::string name = peers::hostilePageBehaviourName(behaviour);
+    UIWebViewSettings hostile = settings();
+    hostile.pageProgram = peers::hostilePageProgram(behaviour);
+    useView(hostile, 0);
+    delegate_->failures.clear();
+    const supporttest::WorkCost cost = supporttest::costOf([&] {
+      webView_->loadRequest(at("localhost", "/fine"));
+      EXPECT_TRUE(supporttest::waitUntil([&] { return !delegate_->failures.empty(); }, supporttest::kRoundTripLimit));
+    });
+    ASSERT_EQ(delegate_->failures.size(), 1u) << name;
+    EXPECT_EQ(delegate_->failures[0], failure) << name;
+    EXPECT_NE(viewShowing(webView_, WebPageView::kCannotShowNotice), nullptr) << name;
+    EXPECT_LT(cost.peakGrowthBytes, kMostGrowth) << name;
+  }
+  UIWebViewSettings honest = settings();
+  honest.pageProgram = peers::hostilePageProgram(HostilePageBehaviour::Honest);
+  useView(honest, 0);
+  delegate_->failures.clear();
+  const int finished = delegate_->finished;
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); });
+  EXPECT_EQ(delegate_->finished, finished + 1);
+  EXPECT_TRUE(delegate_->failures.empty());
+  EXPECT_EQ(webView_->pageTitle(), "hostile");
+}
+
+// A page process that asks for many large pictures and then stops reading
+// makes the view fetch no more than it may hold at once; the picture it was
+// handed and never answered ends it at its ceiling.
+TEST_F(WebPageChannelTest, AViewHoldsOnlyAFewPicturesForAPageProcessThatStopsReading) {
+  peers::PictureServer pictures;
+  ASSERT_TRUE(pictures.start());
+  constexpr std::int64_t kPictureBytes = 8 * kMebibyte;
+  pictures.addPicture("large.png", std::string(static_cast<std::size_t>(kPictureBytes), 'x'), "image/png");
+  UIWebViewSettings stalled = settings();
+  stalled.pageProgram = peers::hostilePageProgram(HostilePageBehaviour::StopsReading, pictures.url("large.png"));
+  stalled.pageCeilings.loadSeconds = 2;
+  useView(stalled, 0);
+  const supporttest::WorkCost cost = supporttest::costOf([&] {
+    waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); });
+  });
+  ASSERT_EQ(delegate_->failures.size(), 1u);
+  EXPECT_EQ(delegate_->failures[0], WebPageCeilings::tookLonger(2));
+  EXPECT_LE(pictures.requestCount("large.png"), UIWebView::kPicturesAtOnce);
+  // A generous guard against bloat: the server's copies and the sanitizer's
+  // kept memory count too (the benchmark holds the figure).
+  EXPECT_LT(cost.peakGrowthBytes, peers::kHostileProgramPictureAsks / 2 * kPictureBytes);
+}
+
+// At the load's ceiling the page shows what has come and the load ends,
+// whatever its pictures do; a picture coming later is still drawn.
+TEST_F(WebPageChannelTest, TheLoadEndsAtItsCeilingAndLaterPicturesStillCome) {
+  peers::PictureServer pictures;
+  ASSERT_TRUE(pictures.start());
+  constexpr int kPictureDelayMs = 2000;
+  pictures.setDelayMs("red.png", kPictureDelayMs);
+  server_.setPage("/slow-picture", {"<html><body style='margin:0'><title>slow</title><img style='display:block' src='" +
+                                    pictures.url("red.png") + "'></body></html>"});
+  UIWebViewSettings patient = settings();
+  patient.pictureTimeoutSeconds = supporttest::inSeconds(supporttest::kRoundTripLimit);
+  useView(patient);
+  webView_->loadRequest(at("localhost", "/slow-picture"));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return webView_->pageTitle() == "slow"; }, supporttest::kRoundTripLimit));
+  EXPECT_EQ(delegate_->finished, 0) << "the picture is on its way";
+  env_.advance(patient.pageCeilings.loadSeconds);
+  EXPECT_EQ(delegate_->finished, 1);
+  EXPECT_TRUE(delegate_->failures.empty());
+  EXPECT_FALSE(webView_->isLoading());
+  EXPECT_TRUE(supporttest::waitUntil([&] { return webView_->scrollView()->contentSize().height >= 48; },
+                                     supporttest::kRoundTripLimit));
+  EXPECT_EQ(colourAt(*webView_, 30, 24), kRed);
+  EXPECT_EQ(delegate_->finished, 1);
+}
+
+// Loads of endless scripts stopped once their bytes went to the page
+// process leave it free at once: the page shown stays drawn where it was
+// not drawn yet, its scripts answer, and the next page loads.
+TEST_F(WebPageChannelTest, StoppedLoadsLeaveThePageShownDrawnAndScriptable) {
+  server_.setPage("/shown", {"<html><body style='margin:0;background:#ff0000'><div style='height:2000px'></div>"
+                             "<script>var mark = 7; function bump() { mark += 1; }</script></body></html>"});
+  constexpr int kStoppedLoads = 10;
+  for (int i = 0; i < kStoppedLoads; ++i) {
+    const std::string cookie = "spin=" + std::to_string(i);
+    server_.setPage("/spin-" + std::to_string(i), {"<script>while (true) {}</script>", 200, {{"Set-Cookie", cookie}}});
+  }
+  UIWebViewSettings endless = settings();
+  endless.scriptLimits.timeBudgetSeconds = supporttest::inSeconds(supporttest::kBulkLimit);
+  endless.pageCeilings.loadSeconds = supporttest::inSeconds(supporttest::kBulkLimit);
+  useView(endless);
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/shown")); });
+  ASSERT_EQ(delegate_->finished, 1);
+  const int process = webView_->pageProcessId();
+  for (int i = 0; i < kStoppedLoads; ++i) {
+    webView_->loadRequest(at("localhost", "/spin-" + std::to_string(i)));
+    ASSERT_TRUE(supporttest::waitUntil([&] { return cookieSet("spin=" + std::to_string(i)); },
+                                       supporttest::kRoundTripLimit));
+    webView_->stopLoading();
+  }
+  EXPECT_EQ(webView_->pageProcessId(), process);
+  webView_->scrollView()->setContentOffset({0, 1000});
+  EXPECT_TRUE(supporttest::waitUntil([&] { return colourAt(*webView_, 50, 50) == kRed; },
+                                     supporttest::kRoundTripLimit));
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("mark"), "7");
+  ASSERT_TRUE(webView_->scriptContext()->callFunction("bump"));
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("mark"), "8");
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); });
+  EXPECT_EQ(webView_->pageTitle(), "fine");
+  EXPECT_TRUE(delegate_->failures.empty());
+}
+
+// A page of another site loads in a new page process; the last one ends
+// once the new page is shown, and nothing the app set for the last site's
+// page reaches the new one.
+TEST_F(WebPageChannelTest, EachSiteRunsInAPageProcessOfItsOwn) {
+  server_.setPage("/site", {"<title>site</title>"});
+  useView(settings());
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/site")); });
+  const int first = webView_->pageProcessId();
+  ASSERT_GT(first, 0);
+  int calls = 0;
+  webView_->scriptContext()->setObject("api", {{"echo", [&](const std::vector<foundation::Value>&) {
+                                                  ++calls;
+                                                  return foundation::Value(1);
+                                                }}});
+  ASSERT_EQ(webView_->stringByEvaluatingJavaScriptFromString("typeof api"), "object");
+  waitForLoad([&] { webView_->loadRequest(at("127.0.0.1", "/site")); });
+  const int second = webView_->pageProcessId();
+  ASSERT_GT(second, 0);
+  EXPECT_NE(second, first);
+  EXPECT_TRUE(supporttest::waitUntil([&] { return kill(first, 0) != 0; }, supporttest::kRoundTripLimit));
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("typeof api"), "undefined");
+  waitForLoad([&] { webView_->loadRequest(at("127.0.0.1", "/fine")); });
+  EXPECT_EQ(webView_->pageProcessId(), second) << "a page of the same site loads in the same process";
+  EXPECT_EQ(calls, 0);
+}
+
+// A script the app evaluates may call the app's objects: the calls are
+// answered while the app waits for the script's value.
+TEST_F(WebPageChannelTest, AnEvaluatedScriptCallingTheAppIsAnswered) {
+  server_.setPage("/bridge", {"<title>bridge</title>"});
+  useView(settings());
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/bridge")); });
+  webView_->scriptContext()->setObject("api", {{"twice", [](const std::vector<foundation::Value>& arguments) {
+                                                  return foundation::Value(arguments.at(0).intValue() * 2);
+                                                }}});
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("api.twice(21) + api.twice(1)"), "44");
+}
+
+}  // namespace
+}  // namespace services
