@@ -280,7 +280,7 @@ void UIWebView::replied(const WebPageFrame& frame) {
 void UIWebView::receivedFrame(const Engine& engine, const WebPageFrame& frame) {
   switch (frame.kind) {
     case WebPageKind::LaidOut:
-      laidOut(frame);
+      laidOut(engine, frame);
       return;
     case WebPageKind::Drawn: {
       WebPageHeader header;
@@ -290,7 +290,7 @@ void UIWebView::receivedFrame(const Engine& engine, const WebPageFrame& frame) {
       return;
     }
     case WebPageKind::NeedPicture:
-      fetchPicture(frame);
+      fetchPicture(engine, frame);
       return;
     case WebPageKind::BridgeCall:
       answerBridgeCall(engine, frame);
@@ -303,15 +303,10 @@ void UIWebView::receivedFrame(const Engine& engine, const WebPageFrame& frame) {
   }
 }
 
-void UIWebView::laidOut(const WebPageFrame& frame) {
+void UIWebView::laidOut(const Engine& engine, const WebPageFrame& frame) {
   WebPageHeader header;
   const std::optional<WebPageLaidOut> page = decodeLaidOut(frame, header);
-  if (!page) {
-    if (const Engine* engine = header.page == shownPage_ ? shownEngine_.get() : loadingEngine_.get()) {
-      engineEnded(engine->number, kBrokenEngine);
-    }
-    return;
-  }
+  if (!page) return engineEnded(engine.number, kBrokenEngine);
   if (loadingPage_ && header.page == loadingPage_->page) {
     const Loading loading = *loadingPage_;
     loadingPage_.reset();
@@ -368,15 +363,10 @@ void UIWebView::finishLoad() {
   if (auto d = delegate()) d->webViewDidFinishLoad(*this);
 }
 
-void UIWebView::fetchPicture(const WebPageFrame& frame) {
+void UIWebView::fetchPicture(const Engine& engine, const WebPageFrame& frame) {
   WebPageHeader header;
   const std::optional<std::string> url = decodeTextMessage(frame, header, WebPageWireLimits::kMostAddressBytes);
-  if (!url) {
-    if (const Engine* engine = header.page == shownPage_ ? shownEngine_.get() : loadingEngine_.get()) {
-      engineEnded(engine->number, kBrokenEngine);
-    }
-    return;
-  }
+  if (!url) return engineEnded(engine.number, kBrokenEngine);
   // The engine asks each picture once, up to the page's limit; pages load
   // web pictures only, never the phone's own files.
   if (header.page != pictures_.page || pictures_.asked >= WebPageLimits::kMostPictures || !isWebAddress(*url)) return;
@@ -420,8 +410,12 @@ void UIWebView::fetchPictures() {
 void UIWebView::sendNextPicture() {
   if (pictureInEngine_ || pictures_.fetched.empty()) return;
   const std::uint32_t page = pictures_.page;
-  const bool loadingIt = loadingPage_ && loadingPage_->page == page;
-  Engine* engine = loadingIt ? loadingEngine_.get() : page == shownPage_ ? shownEngine_.get() : nullptr;
+  Engine* engine = nullptr;
+  if (loadingPage_ && loadingPage_->page == page) {
+    engine = loadingEngine_.get();
+  } else if (page == shownPage_) {
+    engine = shownEngine_.get();
+  }
   if (!engine || engine->channel->ended()) return;
   WebPagePicture picture = std::move(pictures_.fetched.front());
   pictures_.fetched.pop_front();

@@ -237,13 +237,13 @@ class UIWebView : public uikit::UIView {
   void received(const Engine& engine, WebPageFrame frame);
   void receivedFrame(const Engine& engine, const WebPageFrame& frame);
   void replied(const WebPageFrame& frame);
-  void laidOut(const WebPageFrame& frame);
+  void laidOut(const Engine& engine, const WebPageFrame& frame);
   void pageShown(const Loading& loading, const WebPageLaidOut& page);
   // Stops the page loading: its engine abandons it, its pictures stop.
   void abandonLoad();
   // The load's ceiling: the page shows what has come and the load ends.
   void ceilingReached();
-  void fetchPicture(const WebPageFrame& frame);
+  void fetchPicture(const Engine& engine, const WebPageFrame& frame);
   void fetchPictures();
   void pictureFetched(std::uint32_t page, std::string url, const net::HttpResult& result);
   void sendNextPicture();

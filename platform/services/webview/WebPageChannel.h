@@ -29,10 +29,13 @@ class WebPageChannel {
 
   // Who hears the engine; set before the first send.
   virtual void setHandlers(Received received, Ended ended) = 0;
-  // Sends a request (or a bridge answer); it never waits on the engine.
+  // Sends a request, a bridge answer or a cancel; it never waits on the
+  // engine, and moves the frame's bytes on without copying them.
   virtual void send(WebPageFrame frame) = 0;
   // Sends the request numbered `sequence` and waits at most `seconds` for
   // its reply, which then does not reach the handler; nullopt past that.
+  // The page's calls of the app's objects that come meanwhile reach the
+  // handler within the wait, so a script the app waits on may make them.
   virtual std::optional<WebPageFrame> request(WebPageFrame frame, std::uint32_t sequence, double seconds) = 0;
   virtual bool ended() const = 0;
   // Ends the engine for `reason` (the app found what it sent unsound).
