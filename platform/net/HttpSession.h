@@ -106,7 +106,9 @@ class HttpTask {
 
 class HttpSession {
  public:
-  using Completion = std::function<void(std::shared_ptr<HttpTask>, const HttpResult&)>;
+  // The result is the completion's to take from (its body moved on rather
+  // than copied): the session is done with it.
+  using Completion = std::function<void(std::shared_ptr<HttpTask>, HttpResult&)>;
   // Bytes of the body received so far and the size the reply announced (-1
   // when it announced none); called on the worker thread after each piece
   // of the body, so `received` never goes down.

@@ -104,27 +104,20 @@ void UIWebView::fetch(const std::string& url, int redirects, std::uint64_t gener
   }
   std::weak_ptr<UIWebView> weak = std::static_pointer_cast<UIWebView>(shared_from_this());
   session_->get(url, request, [weak, url, redirects, generation, historyTarget](
-                                  std::shared_ptr<net::HttpTask>, const net::HttpResult& result) {
-    // The page's bytes are copied once, here on the HTTP worker, and only
-    // moved from then on: the main thread never copies them.
-    net::HttpResult reply;
-    reply.error = result.error;
-    reply.status = result.status;
-    reply.headers = result.headers;
-    reply.errorDescription = result.errorDescription;
-    std::string body = result.body;
+                                  std::shared_ptr<net::HttpTask>, net::HttpResult& result) {
+    // The page's bytes are moved, never copied, on their way to the engine.
     foundation::DispatchQueue::main()->async(
-        [weak, url, redirects, generation, historyTarget, reply = std::move(reply), body = std::move(body)]() mutable {
+        [weak, url, redirects, generation, historyTarget, result = std::move(result)]() mutable {
           const auto self = weak.lock();
           if (self && generation == self->generation_) {
-            self->fetched(url, redirects, generation, historyTarget, reply, std::move(body));
+            self->fetched(url, redirects, generation, historyTarget, result);
           }
         });
   });
 }
 
 void UIWebView::fetched(const std::string& url, int redirects, std::uint64_t generation, int historyTarget,
-                        const net::HttpResult& result, std::string body) {
+                        net::HttpResult& result) {
   if (const std::string cookies = result.header("set-cookie"); !cookies.empty()) {
     HTTPCookieStorage::sharedHTTPCookieStorage()->setCookiesFromHeader(cookies, url);
   }
@@ -152,7 +145,7 @@ void UIWebView::fetched(const std::string& url, int redirects, std::uint64_t gen
     fetch(next, redirects + 1, generation, historyTarget);
     return;
   }
-  sendPage(url, std::move(body), historyTarget);
+  sendPage(url, std::move(result.body), historyTarget);
 }
 
 std::shared_ptr<UIWebView::Engine> UIWebView::engineFor(const std::string& url) {
@@ -391,9 +384,8 @@ void UIWebView::fetchPictures() {
     const std::weak_ptr<UIWebView> weak = std::static_pointer_cast<UIWebView>(shared_from_this());
     const std::uint32_t page = pictures_.page;
     pictures_.tasks.push_back(pictureSession_->get(
-        url, request, [weak, url, page](std::shared_ptr<net::HttpTask>, const net::HttpResult& result) {
-          // Copied here on the HTTP worker; only moved on the main thread.
-          std::string bytes = result.ok() ? result.body : std::string();
+        url, request, [weak, url, page](std::shared_ptr<net::HttpTask>, net::HttpResult& result) {
+          std::string bytes = result.ok() ? std::move(result.body) : std::string();
           foundation::DispatchQueue::main()->async([weak, url, page, bytes = std::move(bytes)]() mutable {
             if (const auto self = weak.lock(); self && page == self->pictures_.page && page != 0) {
               --self->pictures_.fetching;

@@ -219,7 +219,7 @@ class UIWebView : public uikit::UIView {
   void start(const std::string& url, UIWebViewNavigationType type, int historyTarget);
   void fetch(const std::string& url, int redirects, std::uint64_t generation, int historyTarget);
   void fetched(const std::string& url, int redirects, std::uint64_t generation, int historyTarget,
-               const net::HttpResult& result, std::string body);
+               net::HttpResult& result);
   void sendPage(const std::string& url, std::string body, int historyTarget);
   void fail(const std::string& error);
   std::shared_ptr<UIWebViewDelegate> delegate() const { return delegate_.lock(); }
