@@ -10,17 +10,13 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/services/webview/HTTPCookieStorage.h"
 #include "platform/services/webview/UIWebView.h"
 #include "platform/services/webview/WebPageView.h"
 #include "platform/uikit/UIScrollView.h"
 #include "tests/peers/pictures/PictureServer.h"
-#include "tests/peers/rest/TestCertificate.h"
 #include "tests/peers/webpages/HostilePageProgram.h"
-#include "tests/peers/webpages/WebPageServer.h"
 #include "tests/platform/services/WebViewTesting.h"
 #include "tests/support/ProcessMemory.h"
-#include "tests/support/TestEnvironment.h"
 #include "tests/support/Wait.h"
 
 namespace services {
@@ -30,16 +26,12 @@ using peers::HostilePageBehaviour;
 
 constexpr std::int64_t kMebibyte = 1024 * 1024;
 
-class WebPageChannelTest : public ::testing::Test {
+class WebPageChannelTest : public WebViewFixture {
  protected:
   void SetUp() override {
-    caFile_ = env_.home() + "/ca.pem";
-    ASSERT_TRUE(certificate_.writeCertificate(caFile_));
-    ASSERT_TRUE(server_.startHttps(certificate_.certificate(), certificate_.key()));
+    WebViewFixture::SetUp();
     server_.setPage("/fine", {"<title>fine</title><p>fine</p>"});
-    HTTPCookieStorage::sharedHTTPCookieStorage()->deleteAllCookies();
   }
-  void TearDown() override { HTTPCookieStorage::sharedHTTPCookieStorage()->deleteAllCookies(); }
 
   // Settings of a view whose pages run in a page process; the app's clock,
   // which times the load's ceiling, is the test's.
@@ -49,34 +41,14 @@ class WebPageChannelTest : public ::testing::Test {
     settings.evaluateWaitSeconds = supporttest::inSeconds(supporttest::kRoundTripLimit);
     return settings;
   }
-  void useView(const UIWebViewSettings& settings, double side = 100) {
-    webView_ = std::make_shared<UIWebView>(settings);
-    webView_->setDelegate(delegate_);
-    webView_->setFrame(uikit::CGRectMake(0, 0, side, side));
-  }
+  void useView(const UIWebViewSettings& settings, double side = 100) { WebViewFixture::useView(settings, side); }
 
-  std::string at(const std::string& host, const std::string& path) const {
-    return "https://" + host + ":" + std::to_string(server_.port()) + path;
-  }
-  // Loads and serves the main queue until the load ends.
-  void waitForLoad(const std::function<void()>& go, supporttest::Limit limit = supporttest::kRoundTripLimit) {
-    const int before = delegate_->ended();
-    go();
-    EXPECT_TRUE(supporttest::waitUntil([&] { return delegate_->ended() > before; }, limit));
-  }
   // Whether the cookie a page set has reached the app: the page's bytes
   // went to the engine in the same main-queue task.
   bool cookieSet(const std::string& cookie) const {
     return HTTPCookieStorage::sharedHTTPCookieStorage()->cookieHeaderForURL(at("localhost", "/")).find(cookie) !=
            std::string::npos;
   }
-
-  supporttest::TestEnvironment env_;
-  peers::TestCertificate certificate_;
-  std::string caFile_;
-  peers::WebPageServer server_;
-  std::shared_ptr<RecordingDelegate> delegate_ = std::make_shared<RecordingDelegate>();
-  std::shared_ptr<UIWebView> webView_;
 };
 
 // Each way a page process may break the rules ends it, with the notice and
@@ -150,7 +122,7 @@ TEST_F(WebPageChannelTest, AViewHoldsOnlyAFewPicturesForAPageProcessThatStopsRea
 TEST_F(WebPageChannelTest, TheLoadEndsAtItsCeilingAndLaterPicturesStillCome) {
   peers::PictureServer pictures;
   ASSERT_TRUE(pictures.start());
-  constexpr int kPictureDelayMs = 2000;
+  constexpr int kPictureDelayMs = 5000;
   pictures.setDelayMs("red.png", kPictureDelayMs);
   server_.setPage("/slow-picture", {"<html><body style='margin:0'><title>slow</title><img style='display:block' src='" +
                                     pictures.url("red.png") + "'></body></html>"});

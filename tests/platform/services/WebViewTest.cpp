@@ -202,23 +202,18 @@ TEST(HTTPCookieStorageTest, SendsCookiesToTheirHostsOnly) {
   EXPECT_TRUE(storage.cookies().empty());
 }
 
-class UIWebViewTest : public ::testing::Test {
+class UIWebViewTest : public WebViewFixture {
  protected:
   void SetUp() override {
-    caFile_ = env_.home() + "/ca.pem";
-    ASSERT_TRUE(certificate_.writeCertificate(caFile_));
-    ASSERT_TRUE(server_.startHttps(certificate_.certificate(), certificate_.key()));
+    WebViewFixture::SetUp();
     webView_ = std::make_shared<UIWebView>(settings());
     webView_->setDelegate(delegate_);
-    HTTPCookieStorage::sharedHTTPCookieStorage()->deleteAllCookies();
   }
 
   // A web view whose pages run in the page process.
   void usePageProcess(UIWebViewSettings settings) {
     settings.pageEngine = UIWebViewSettings::PageEngine::OwnProcess;
-    webView_ = std::make_shared<UIWebView>(settings);
-    webView_->setDelegate(delegate_);
-    webView_->setFrame(uikit::CGRectMake(0, 0, 100, 100));
+    useView(settings, 100);
   }
 
   // The settings of the tests' web views: the page engine in this process,
@@ -229,25 +224,6 @@ class UIWebViewTest : public ::testing::Test {
     settings.pageEngine = UIWebViewSettings::PageEngine::ThisProcess;
     return settings;
   }
-  void TearDown() override { HTTPCookieStorage::sharedHTTPCookieStorage()->deleteAllCookies(); }
-
-  std::string at(const std::string& host, const std::string& path) const {
-    return "https://" + host + ":" + std::to_string(server_.port()) + path;
-  }
-  // Loads (or goes back) and serves the main queue until the load ends.
-  void waitForLoad(const std::function<void()>& go, supporttest::Limit limit = supporttest::kRoundTripLimit) {
-    const int before = delegate_->finished + static_cast<int>(delegate_->failures.size());
-    go();
-    EXPECT_TRUE(supporttest::waitUntil(
-        [&] { return delegate_->finished + static_cast<int>(delegate_->failures.size()) > before; }, limit));
-  }
-
-  supporttest::TestEnvironment env_;
-  peers::TestCertificate certificate_;
-  std::string caFile_;
-  peers::WebPageServer server_;
-  std::shared_ptr<RecordingDelegate> delegate_ = std::make_shared<RecordingDelegate>();
-  std::shared_ptr<UIWebView> webView_;
 };
 
 TEST_F(UIWebViewTest, OnlyHttpAndHttpsAreLoadedFirstOrAfterARedirect) {

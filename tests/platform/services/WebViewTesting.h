@@ -1,17 +1,27 @@
 #pragma once
 // What the web view's tests share: a delegate that records what it hears,
-// and reads of what a web view shows.
+// reads of what a web view shows, and a fixture serving pages over HTTPS
+// from the local page server.
 //
 // Thread safety: main thread only.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/services/webview/HTTPCookieStorage.h"
 #include "platform/services/webview/UIWebView.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/ViewRenderer.h"
+#include "tests/peers/rest/TestCertificate.h"
+#include "tests/peers/webpages/WebPageServer.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/Wait.h"
 
 namespace services {
 
@@ -51,5 +61,41 @@ inline uikit::UIViewPtr viewShowing(const uikit::UIViewPtr& root, const std::str
 
 inline constexpr std::uint32_t kRed = 0xff0000ffu;
 inline constexpr std::uint32_t kBlue = 0x0000ffffu;
+
+// The local page server on HTTPS, a recording delegate and the view under
+// test; the shared cookies cleared before and after.
+class WebViewFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    caFile_ = env_.home() + "/ca.pem";
+    ASSERT_TRUE(certificate_.writeCertificate(caFile_));
+    ASSERT_TRUE(server_.startHttps(certificate_.certificate(), certificate_.key()));
+    HTTPCookieStorage::sharedHTTPCookieStorage()->deleteAllCookies();
+  }
+  void TearDown() override { HTTPCookieStorage::sharedHTTPCookieStorage()->deleteAllCookies(); }
+
+  // A new view under test, `side` points square.
+  void useView(const UIWebViewSettings& settings, double side) {
+    webView_ = std::make_shared<UIWebView>(settings);
+    webView_->setDelegate(delegate_);
+    webView_->setFrame(uikit::CGRectMake(0, 0, side, side));
+  }
+  std::string at(const std::string& host, const std::string& path) const {
+    return "https://" + host + ":" + std::to_string(server_.port()) + path;
+  }
+  // Loads (or goes back) and serves the main queue until the load ends.
+  void waitForLoad(const std::function<void()>& go, supporttest::Limit limit = supporttest::kRoundTripLimit) {
+    const int before = delegate_->ended();
+    go();
+    EXPECT_TRUE(supporttest::waitUntil([&] { return delegate_->ended() > before; }, limit));
+  }
+
+  supporttest::TestEnvironment env_;
+  peers::TestCertificate certificate_;
+  std::string caFile_;
+  peers::WebPageServer server_;
+  std::shared_ptr<RecordingDelegate> delegate_ = std::make_shared<RecordingDelegate>();
+  std::shared_ptr<UIWebView> webView_;
+};
 
 }  // namespace services
