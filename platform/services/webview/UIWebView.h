@@ -11,9 +11,15 @@
 // view's HTTP session), the back list of the pages shown, the delegate's
 // calls, the scroll view (WebPageView) and the links' controls; a tap on a
 // link loads its address as a link click, which the delegate is asked about
-// like every other request. A load finishes once the page is laid out and
-// the pictures it asked for while loading have come (or failed), as a
-// browser's load event waits for them.
+// like every other request. A navigation within the page shown (a link to
+// #name, the page's own address with a fragment, back to an entry such a
+// navigation added) loads nothing: once the delegate allows it, the page
+// scrolls to the element of that id or <a name> (the top for an empty or
+// unknown fragment) and the history takes the address with its fragment,
+// with no webViewDidStartLoad or webViewDidFinishLoad, as in a browser; a
+// page loaded from an address with a fragment shows scrolled to it. A load
+// finishes once the page is laid out and the pictures it asked for while
+// loading have come (or failed), as a browser's load event waits for them.
 //
 // The main thread never waits on the engine, but for
 // stringByEvaluatingJavaScriptFromString and WebPageScripts::evaluate, at
@@ -159,7 +165,18 @@ class UIWebView : public uikit::UIView {
   };
   using Objects = std::map<std::string, std::map<std::string, WebPageScripts::Function>>;
 
+  // The entries of the history that name the page shown: the one it was
+  // shown for, and from it on those its fragment navigations added.
+  struct DocumentEntries {
+    std::uint32_t page = 0;
+    int first = -1;
+  };
+
   void start(const std::string& url, UIWebViewNavigationType type, int historyTarget);
+  // Navigates within the page shown when `url` (or the history entry
+  // `historyTarget`) names it with a fragment; false for any other
+  // navigation, which loads.
+  bool navigateWithinPage(const std::string& url, UIWebViewNavigationType type, int historyTarget);
   void fetch(const std::string& url, int redirects, std::uint64_t generation, int historyTarget);
   void sendPage(const std::string& url, std::string body, int historyTarget);
   void fail(const std::string& error);
@@ -174,7 +191,7 @@ class UIWebView : public uikit::UIView {
   void received(WebPageFrame frame);
   void receivedFrame(const WebPageFrame& frame);
   void laidOut(const WebPageFrame& frame);
-  void pageShown(const Loading& loading, const WebPageLaidOut& page);
+  void pageShown(const Loading& loading, WebPageLaidOut page);
   void fetchPicture(const WebPageFrame& frame);
   void fetchNextPicture();
   // Finishes the load once the page is shown and its pictures have come.
@@ -188,6 +205,7 @@ class UIWebView : public uikit::UIView {
   std::weak_ptr<UIWebViewDelegate> delegate_;
   std::vector<std::string> history_;
   int historyIndex_ = -1;
+  DocumentEntries documentEntries_;
   std::string title_;
   std::shared_ptr<WebPageScripts> scripts_;
   std::shared_ptr<WebPageView> pageView_;
