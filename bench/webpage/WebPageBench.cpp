@@ -14,6 +14,9 @@
 //   BM_WorstHostilePage: every page once; counters hold_ms (with its
 //   hold_cpu_ms) and app_growth_MiB, the worst of any page, with the pages
 //   named.
+//   BM_ManyLinks/<pictures>: 4,000 links under a 4,000-character address
+//   (each link's address as long), alone, below 64 small pictures (each
+//   one that comes moves every link) or above them; the same counters.
 // Goal: no page holds the main thread longer than 100 ms or grows the app
 // by more than 50 MB.
 #include <benchmark/benchmark.h>
@@ -29,7 +32,9 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/webview/UIWebView.h"
+#include "tests/peers/pictures/PictureServer.h"
 #include "tests/peers/webpages/HostilePages.h"
+#include "tests/peers/webpages/LinkPages.h"
 #include "tests/peers/webpages/WebPageServer.h"
 #include "tests/support/ProcessMemory.h"
 
@@ -87,6 +92,14 @@ peers::WebPageServer& server() {
   return instance;
 }
 
+// The local picture server, started once.
+peers::PictureServer& pictureServer() {
+  static peers::PictureServer instance;
+  static const bool started = instance.start();
+  (void)started;
+  return instance;
+}
+
 // Loads the page at `path`, serving the main queue one task at a time.
 PageCost load(const std::string& path) {
   PageCost cost;
@@ -133,6 +146,13 @@ void BM_HostilePage(benchmark::State& state, const std::string& name) {
   state.SetLabel(cost.outcome);
 }
 
+void BM_ManyLinks(benchmark::State& state, const std::string& path) {
+  PageCost cost;
+  for (auto _ : state) cost = load(path);
+  report(state, cost);
+  state.SetLabel(cost.outcome);
+}
+
 void BM_WorstHostilePage(benchmark::State& state) {
   PageCost worst;
   std::string longestHold;
@@ -161,6 +181,23 @@ const bool kRegistered = [] {
   for (const peers::HostilePage& page : hostilePages()) {
     server().setPage("/" + page.name, {page.html});
     benchmark::RegisterBenchmark(("BM_HostilePage/" + page.name).c_str(), BM_HostilePage, page.name)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+  }
+  constexpr int kLinks = 4000;
+  constexpr std::size_t kAddressBytes = 4000;
+  constexpr int kPictures = 64;
+  std::vector<std::string> pictures;
+  for (int i = 0; i < kPictures; ++i) pictures.push_back(pictureServer().url("red.png") + "?" + std::to_string(i));
+  const std::pair<const char*, std::string> linkPages[] = {
+      {"none", peers::manyLinksPage(kLinks, {})},
+      {"64-above", peers::manyLinksPage(kLinks, pictures)},
+      {"64-below", peers::manyLinksPage(kLinks, {}, pictures)},
+  };
+  for (const auto& [name, html] : linkPages) {
+    const std::string path = peers::longPath(kAddressBytes) + "-" + name;
+    server().setPage(path, {html});
+    benchmark::RegisterBenchmark((std::string("BM_ManyLinks/") + name).c_str(), BM_ManyLinks, path)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
   }

@@ -81,7 +81,32 @@ void UIWebView::stopLoading() {
   finishPending_ = false;
 }
 
+bool UIWebView::navigateWithinPage(const std::string& url, UIWebViewNavigationType type, int historyTarget) {
+  if (shownPage_ == 0 || type == UIWebViewNavigationType::Reload) return false;
+  const WebURLFragment target = splitWebURLFragment(url);
+  const bool known = documentEntries_.page == shownPage_;
+  const bool sameDocument = historyTarget >= 0
+                                ? known && historyTarget >= documentEntries_.first && historyTarget <= historyIndex_
+                                : target.hasFragment && !target.document.empty() &&
+                                      target.document == splitWebURLFragment(currentURL()).document;
+  if (!sameDocument) return false;
+  if (auto d = delegate(); d && !d->webViewShouldStartLoadWithRequest(*this, url, type)) return true;
+  if (historyTarget >= 0) {
+    historyIndex_ = historyTarget;
+  } else {
+    // Only pageShown and this function move the history: until this page's
+    // first fragment navigation, its entry is the one shown.
+    if (!known) documentEntries_ = {shownPage_, historyIndex_};
+    history_.resize(static_cast<std::size_t>(historyIndex_ + 1));
+    history_.push_back(url);
+    historyIndex_ = static_cast<int>(history_.size()) - 1;
+  }
+  pageView_->scrollToFragment(target.fragment);
+  return true;
+}
+
 void UIWebView::start(const std::string& url, UIWebViewNavigationType type, int historyTarget) {
+  if (navigateWithinPage(url, type, historyTarget)) return;
   if (auto d = delegate(); d && !d->webViewShouldStartLoadWithRequest(*this, url, type)) return;
   const std::uint64_t generation = ++generation_;
   abandonLoad();
@@ -298,18 +323,18 @@ void UIWebView::receivedFrame(const Engine& engine, const WebPageFrame& frame) {
 
 void UIWebView::laidOut(const Engine& engine, const WebPageFrame& frame) {
   WebPageHeader header;
-  const std::optional<WebPageLaidOut> page = decodeLaidOut(frame, header);
+  std::optional<WebPageLaidOut> page = decodeLaidOut(frame, header);
   if (!page) return engineEnded(engine.number, kBrokenEngine);
   if (loadingPage_ && header.page == loadingPage_->page) {
     const Loading loading = *loadingPage_;
     loadingPage_.reset();
-    pageShown(loading, *page);
+    pageShown(loading, std::move(*page));
     return;
   }
-  if (header.page == shownPage_) pageView_->updatePage(*page);
+  if (header.page == shownPage_) pageView_->updatePage(std::move(*page));
 }
 
-void UIWebView::pageShown(const Loading& loading, const WebPageLaidOut& page) {
+void UIWebView::pageShown(const Loading& loading, WebPageLaidOut page) {
   if (loading.historyTarget < 0) {
     history_.resize(static_cast<std::size_t>(historyIndex_ + 1));
     history_.push_back(loading.url);
@@ -332,10 +357,12 @@ void UIWebView::pageShown(const Loading& loading, const WebPageLaidOut& page) {
   viewRequests_.clear();
   objects_.clear();
   scripts_ = std::make_shared<WebPageScripts>(std::static_pointer_cast<UIWebView>(shared_from_this()), shownPage_);
-  pageView_->showPage(page);
-  if (!page.scriptError.empty()) {
+  const std::string scriptError = std::move(page.scriptError);
+  pageView_->showPage(std::move(page));
+  pageView_->scrollToFragment(splitWebURLFragment(loading.url).fragment);
+  if (!scriptError.empty()) {
     if (ceiling_) ceiling_->invalidate();
-    fail(page.scriptError);
+    fail(scriptError);
     return;
   }
   finishPending_ = true;

@@ -11,12 +11,18 @@
 // view's HTTP session), the back list of the pages shown, the delegate's
 // calls, the scroll view (WebPageView) and the links' controls; a tap on a
 // link loads its address as a link click, which the delegate is asked about
-// like every other request. A load finishes once the page is laid out and
-// the pictures it asked for while loading have come (or failed), as a
-// browser's load event waits for them, or at the load's ceiling
-// (WebPageCeilings::loadSeconds from when the page's bytes came, on the
-// app's clock), whichever is first: the page then shows what has come, and
-// pictures that come later are still drawn.
+// like every other request. A navigation within the page shown (a link to
+// #name, the page's own address with a fragment, back to an entry such a
+// navigation added) loads nothing: once the delegate allows it, the page
+// scrolls to the element of that id or <a name> (the top for an empty or
+// unknown fragment) and the history takes the address with its fragment,
+// with no webViewDidStartLoad or webViewDidFinishLoad, as in a browser; a
+// page loaded from an address with a fragment shows scrolled to it. A load
+// finishes once the page is laid out and the pictures it asked for while
+// loading have come (or failed), as a browser's load event waits for them,
+// or at the load's ceiling (WebPageCeilings::loadSeconds from when the
+// page's bytes came, on the app's clock), whichever is first: the page then
+// shows what has come, and pictures that come later are still drawn.
 //
 // One engine serves one site (scheme and host): a load of another site
 // starts a new one, and the engine of the page shown lives on until the new
@@ -216,7 +222,18 @@ class UIWebView : public uikit::UIView {
   };
   using Objects = std::map<std::string, std::map<std::string, WebPageScripts::Function>>;
 
+  // The entries of the history that name the page shown: the one it was
+  // shown for, and from it on those its fragment navigations added.
+  struct DocumentEntries {
+    std::uint32_t page = 0;
+    int first = -1;
+  };
+
   void start(const std::string& url, UIWebViewNavigationType type, int historyTarget);
+  // Navigates within the page shown when `url` (or the history entry
+  // `historyTarget`) names it with a fragment; false for any other
+  // navigation, which loads.
+  bool navigateWithinPage(const std::string& url, UIWebViewNavigationType type, int historyTarget);
   void fetch(const std::string& url, int redirects, std::uint64_t generation, int historyTarget);
   void fetched(const std::string& url, int redirects, std::uint64_t generation, int historyTarget,
                net::HttpResult& result);
@@ -238,7 +255,7 @@ class UIWebView : public uikit::UIView {
   void receivedFrame(const Engine& engine, const WebPageFrame& frame);
   void replied(const WebPageFrame& frame);
   void laidOut(const Engine& engine, const WebPageFrame& frame);
-  void pageShown(const Loading& loading, const WebPageLaidOut& page);
+  void pageShown(const Loading& loading, WebPageLaidOut page);
   // Stops the page loading: its engine abandons it, its pictures stop.
   void abandonLoad();
   // The load's ceiling: the page shows what has come and the load ends.
@@ -262,6 +279,7 @@ class UIWebView : public uikit::UIView {
   std::weak_ptr<UIWebViewDelegate> delegate_;
   std::vector<std::string> history_;
   int historyIndex_ = -1;
+  DocumentEntries documentEntries_;
   std::string title_;
   std::shared_ptr<WebPageScripts> scripts_;
   std::shared_ptr<WebPageView> pageView_;

@@ -13,6 +13,8 @@ struct WebPageEngine::Page {
   bool cut = false;
   std::unique_ptr<JSContext> context;
   std::unique_ptr<WebPageLayout> layout;
+  // The links and anchors the app was last sent; none before the first reply.
+  std::optional<WebPageNavigation> sentNavigation;
 };
 
 WebPageEngine::WebPageEngine(Link& link) : link_(link) {}
@@ -117,9 +119,13 @@ void WebPageEngine::sendLaidOut(const WebPageHeader& header, const WebPageViewpo
   reply.scriptError = page->scriptError;
   reply.cut = page->cut;
   reply.contentSize = page->layout->layOut(viewport, force);
-  reply.links = page->layout->links();
+  WebPageNavigation navigation{page->layout->links(), page->layout->anchors()};
+  // The app keeps what it was sent last: only a change crosses again.
+  const bool changed = navigation != page->sentNavigation;
+  if (changed) reply.navigation = std::move(navigation);
   reply.tile = page->layout->draw(viewport);
   link_.send(encodeLaidOut(header, reply));
+  if (changed) page->sentNavigation = std::move(reply.navigation);
 }
 
 bool WebPageEngine::picture(const WebPageFrame& frame) {

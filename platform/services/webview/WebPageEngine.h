@@ -6,7 +6,8 @@
 // laid out and drawn (WebPageLayout), its pictures decoded. It takes the
 // app's requests (WebPageWire) one at a time, and answers each with one
 // reply: a load, a picture, a new width with the page laid out (its title,
-// size, links and the part in view drawn), a draw with that part, a script
+// size, the part in view drawn, and its links and anchors when they
+// changed since the page's last reply), a draw with that part, a script
 // with its value. It asks the app for each picture the page shows; a page
 // script calling an object the app set asks the app for the answer and
 // waits for it.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <set>
 
 #include "platform/services/webview/WebPageLimits.h"
 #include "platform/uikit/CGContext.h"
@@ -165,6 +167,41 @@ void collectLinks(const litehtml::element::ptr& element, const WebPageContainer&
   for (std::size_t i = 0; i < count; ++i) collectLinks(element->get_child(static_cast<int>(i)), container, links);
 }
 
+// The top left of an element's border box as laid out; for an inline
+// element, of its first line.
+uikit::CGPoint originOf(const litehtml::element::ptr& element) {
+  if (element->get_display() == litehtml::display_inline) {
+    LinkRows rows;
+    rows.collect(element);
+    if (const std::vector<uikit::CGRect> lines = rows.take(); !lines.empty()) return lines.front().origin;
+  }
+  const litehtml::position box = element->get_placement();
+  return {static_cast<double>(box.x) - element->padding_left() - element->border_left(),
+          static_cast<double>(box.y) - element->padding_top() - element->border_top()};
+}
+
+// Collects a page's named places in document order, each name once.
+class AnchorList {
+ public:
+  // Every element's `attribute`, or only that of `tag` elements.
+  void collect(const litehtml::element::ptr& element, const char* attribute, const char* tag) {
+    if (anchors_.size() >= WebPageWireLimits::kMostAnchors) return;
+    const char* name = element->get_attr(attribute);
+    const char* elementTag = element->get_tagName();
+    if (name && *name && std::strlen(name) <= WebPageWireLimits::kMostAnchorNameBytes &&
+        (!tag || (elementTag && litehtml::t_strcasecmp(elementTag, tag) == 0)) && names_.insert(name).second) {
+      anchors_.push_back({name, originOf(element)});
+    }
+    const std::size_t count = element->get_children_count();
+    for (std::size_t i = 0; i < count; ++i) collect(element->get_child(static_cast<int>(i)), attribute, tag);
+  }
+  std::vector<WebPageAnchor> take() { return std::move(anchors_); }
+
+ private:
+  std::vector<WebPageAnchor> anchors_;
+  std::set<std::string, std::less<>> names_;
+};
+
 }  // namespace
 
 WebPageLayout::WebPageLayout(const std::string& html, const std::string& baseURL,
@@ -196,6 +233,15 @@ std::vector<WebPageLink> WebPageLayout::links() const {
   std::vector<WebPageLink> links;
   if (document_) collectLinks(document_->root(), *container_, links);
   return links;
+}
+
+std::vector<WebPageAnchor> WebPageLayout::anchors() const {
+  AnchorList anchors;
+  if (document_) {
+    anchors.collect(document_->root(), "id", nullptr);
+    anchors.collect(document_->root(), "name", "a");
+  }
+  return anchors.take();
 }
 
 WebPageTile WebPageLayout::draw(const WebPageViewport& viewport) const {

@@ -4,7 +4,8 @@
 // width changes or a picture arrives), draws any part of it into pixels,
 // and lists its links (<a href>): each link once, with the text a person
 // reads and the rectangles of its lines, so the web view can put one
-// control over it. Tables nested too deep and floats past their limit are
+// control over it; and its anchors, the named places a link's fragment
+// scrolls to. Tables nested too deep and floats past their limit are
 // left out (WebPageLimits); the page then counts as cut.
 //
 // Thread safety: one thread (the page engine's).
@@ -36,6 +37,10 @@ class WebPageLayout {
   bool pictureArrived(const std::string& url, const uikit::UIImagePtr& image);
   // The links as laid out last.
   std::vector<WebPageLink> links() const;
+  // The anchors as laid out last: the ids first, in document order, then
+  // the names of <a name> not taken by an id; each name once, at most
+  // kMostAnchors of them, names longer than kMostAnchorNameBytes left out.
+  std::vector<WebPageAnchor> anchors() const;
   // The part of the page in `viewport`, drawn at its scale (empty outside
   // the page and the view's size from its top).
   WebPageTile draw(const WebPageViewport& viewport) const;

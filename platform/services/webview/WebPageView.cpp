@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/services/webview/WebURL.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UILabel.h"
@@ -22,11 +23,13 @@ constexpr double kCutLineHeight = 1;
 // its lines is inside it.
 class WebLinkControl final : public uikit::UIControl {
  public:
-  WebLinkControl(std::string title, std::vector<uikit::CGRect> rows) : title_(std::move(title)), rows_(std::move(rows)) {
+  explicit WebLinkControl(WebPageLink link)
+      : address_(std::move(link.address)), title_(std::move(link.text)), rows_(std::move(link.rows)) {
     setFrame(rows_.front());
     const uikit::CGPoint origin = rows_.front().origin;
     for (uikit::CGRect& row : rows_) row.origin = {row.minX() - origin.x, row.minY() - origin.y};
   }
+  const std::string& address() const { return address_; }
   std::string describedText() const override { return title_; }
   bool pointInside(uikit::CGPoint point) const override {
     return std::any_of(rows_.begin(), rows_.end(),
@@ -34,6 +37,7 @@ class WebLinkControl final : public uikit::UIControl {
   }
 
  private:
+  std::string address_;
   std::string title_;
   std::vector<uikit::CGRect> rows_;  // in the control's space
 };
@@ -57,11 +61,11 @@ bool covers(const uikit::CGRect& drawn, const uikit::CGRect& shown, const uikit:
 // lie on it.
 class WebPageView::DocumentView final : public uikit::UIView {
  public:
-  void setTile(const WebPageTile& tile) {
+  void setTile(WebPageTile tile) {
     rect_ = tile.rect;
-    image_ = tile.pixelWidth > 0 ? std::make_shared<uikit::UIImage>(tile.pixelWidth, tile.pixelHeight, tile.rgba,
-                                                                    tile.scale)
-                                 : nullptr;
+    image_ = tile.pixelWidth > 0
+                 ? std::make_shared<uikit::UIImage>(tile.pixelWidth, tile.pixelHeight, std::move(tile.rgba), tile.scale)
+                 : nullptr;
   }
   void clearTile() { image_.reset(); }
   // The part of the page drawn (empty when none).
@@ -77,9 +81,11 @@ class WebPageView::DocumentView final : public uikit::UIView {
   uikit::UIImagePtr image_;
 };
 
-WebPageView::WebPageView() : documentView_(std::make_shared<DocumentView>()) {
+WebPageView::WebPageView()
+    : documentView_(std::make_shared<DocumentView>()), linksView_(std::make_shared<uikit::UIView>()) {
   documentView_->setBackgroundColor(uikit::UIColor::clearColor());
   addSubview(documentView_);
+  documentView_->addSubview(linksView_);
 }
 
 WebPageView::~WebPageView() = default;
@@ -94,24 +100,27 @@ WebPageViewport WebPageView::viewport() const {
   return {b.size.width, b.size.height, b.origin.x, b.origin.y, uikit::UIScreen::mainScreen().scale()};
 }
 
-void WebPageView::showPage(const WebPageLaidOut& page) {
+void WebPageView::showPage(WebPageLaidOut page) {
   shown_ = true;
   drawing_ = false;
   layingOut_ = false;
-  lay(page);
+  if (!page.navigation) page.navigation.emplace();
+  lay(std::move(page));
   setContentOffset({0, 0});
 }
 
-void WebPageView::updatePage(const WebPageLaidOut& page) {
+void WebPageView::updatePage(WebPageLaidOut page) {
   layingOut_ = false;
-  if (shown_) lay(page);
+  if (shown_) lay(std::move(page));
 }
 
-void WebPageView::lay(const WebPageLaidOut& page) {
+void WebPageView::lay(WebPageLaidOut page) {
   laidOutWidth_ = bounds().size.width;
   documentView_->setFrame({{0, 0}, page.contentSize});
-  documentView_->setTile(page.tile);
-  showLinks(page);
+  documentView_->setTile(std::move(page.tile));
+  if (page.navigation) showNavigation(std::move(*page.navigation));
+  linksView_->setFrame({{0, 0}, page.contentSize});
+  removeNotices();
   setContentSize(page.cut ? showCutNotice(page.contentSize) : page.contentSize);
   setNeedsLayout();
 }
@@ -119,7 +128,7 @@ void WebPageView::lay(const WebPageLaidOut& page) {
 void WebPageView::showTile(WebPageTile tile) {
   drawing_ = false;
   if (!shown_) return;
-  documentView_->setTile(tile);
+  documentView_->setTile(std::move(tile));
   drawIfNeeded();
 }
 
@@ -128,11 +137,21 @@ void WebPageView::requestEnded() {
   layingOut_ = false;
 }
 
+void WebPageView::scrollToFragment(const std::string& fragment) {
+  const auto named = [this](const std::string& name) {
+    return std::find_if(anchors_.begin(), anchors_.end(), [&](const WebPageAnchor& a) { return a.name == name; });
+  };
+  auto anchor = named(fragment);
+  if (anchor == anchors_.end()) anchor = named(percentDecoded(fragment));
+  setContentOffset(anchor == anchors_.end() ? uikit::CGPoint{0, 0} : clampedOffset(anchor->origin));
+}
+
 void WebPageView::showCannotShow() {
   shown_ = false;
   drawing_ = false;
   layingOut_ = false;
-  for (const auto& old : std::vector<uikit::UIViewPtr>(documentView_->subviews())) old->removeFromSuperview();
+  showNavigation({});
+  removeNotices();
   documentView_->clearTile();
   const uikit::CGSize size = bounds().size;
   documentView_->setFrame({{0, 0}, size});
@@ -143,6 +162,7 @@ void WebPageView::showCannotShow() {
   notice->setTextAlignment(uikit::NSTextAlignment::Center);
   notice->setFrame(uikit::CGRectMake(0, 0, size.width, kCutNoticeHeight));
   documentView_->addSubview(notice);
+  notices_.push_back(notice);
   setContentSize(size);
   setContentOffset({0, 0});
 }
@@ -188,21 +208,36 @@ uikit::CGSize WebPageView::showCutNotice(const uikit::CGSize& pageSize) {
   notice->setFrame(uikit::CGRectMake(0, pageSize.height + kCutLineHeight, pageSize.width, kCutNoticeHeight));
   documentView_->addSubview(line);
   documentView_->addSubview(notice);
+  notices_ = {line, notice};
   return {pageSize.width, pageSize.height + kCutLineHeight + kCutNoticeHeight};
 }
 
-void WebPageView::showLinks(const WebPageLaidOut& page) {
-  for (const auto& old : std::vector<uikit::UIViewPtr>(documentView_->subviews())) old->removeFromSuperview();
+void WebPageView::removeNotices() {
+  for (const uikit::UIViewPtr& notice : notices_) notice->removeFromSuperview();
+  notices_.clear();
+}
+
+void WebPageView::showNavigation(WebPageNavigation navigation) {
+  anchors_ = std::move(navigation.anchors);
+  auto links = std::make_shared<uikit::UIView>();
   const std::weak_ptr<uikit::UIView> weak = weak_from_this();
-  for (const WebPageLink& link : page.links) {
+  for (WebPageLink& link : navigation.links) {
     if (link.rows.empty()) continue;
-    auto control = std::make_shared<WebLinkControl>(link.text, link.rows);
-    control->addTarget(nullptr, [weak, address = link.address](uikit::UIControl&) {
-      const auto self = std::static_pointer_cast<WebPageView>(weak.lock());
-      if (self && self->linkHandler_) self->linkHandler_(address);
-    }, uikit::UIControlEventTouchUpInside);
-    documentView_->addSubview(control);
+    auto control = std::make_shared<WebLinkControl>(std::move(link));
+    control->addTarget(
+        nullptr,
+        [weak](uikit::UIControl& sender) {
+          const auto self = std::static_pointer_cast<WebPageView>(weak.lock());
+          // The handler may replace the links: it gets the address, not the control's.
+          const std::string address = static_cast<WebLinkControl&>(sender).address();
+          if (self && self->linkHandler_) self->linkHandler_(address);
+        },
+        uikit::UIControlEventTouchUpInside);
+    links->addSubview(control);
   }
+  linksView_->removeFromSuperview();
+  linksView_ = std::move(links);
+  documentView_->insertSubview(linksView_, 0);
 }
 
 }  // namespace services

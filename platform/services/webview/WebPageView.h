@@ -4,15 +4,19 @@
 // size (the content size, so a long page scrolls), the drawn part in view,
 // and every link as one titled control over the link's lines, so a finger
 // or the console reaches a link by its text; a tap hands the link's address
-// to the link handler. When the part in view is not drawn yet, or the width
-// changes, it asks (one request of each kind at a time) and shows the part
-// blank until the answer comes.
+// to the link handler. The link controls are built anew only when a reply
+// carries links (the engine sends them when they changed); the page's
+// anchors come with them, and a fragment scrolls the page to its anchor.
+// When the part in view is not drawn yet, or the width changes, it asks
+// (one request of each kind at a time) and shows the part blank until the
+// answer comes.
 //
 // Thread safety: main thread only.
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/services/webview/WebPageWire.h"
 #include "platform/uikit/Geometry.h"
@@ -36,15 +40,20 @@ class WebPageView : public uikit::UIScrollView {
   void setRequests(ViewportRequest draw, ViewportRequest layOut);
   // Shows a page as the engine laid it out, scrolled to its top; when `cut`
   // (a part was cut to hold the page within its limits) the page ends with
-  // a line saying so.
-  void showPage(const WebPageLaidOut& page);
-  // The page shown, laid out anew (a picture came, the width changed).
-  void updatePage(const WebPageLaidOut& page);
-  // A drawn part of the page shown.
+  // a line saying so. A page without links and anchors has none.
+  void showPage(WebPageLaidOut page);
+  // The page shown, laid out anew (a picture came, the width changed); its
+  // links and anchors stay as they were when the reply carries none.
+  void updatePage(WebPageLaidOut page);
+  // A drawn part of the page shown; the image drawn takes its pixels.
   void showTile(WebPageTile tile);
   // A draw or layout it asked for ended without one (the engine no longer
   // holds the page): it may ask again.
   void requestEnded();
+  // Scrolls the page shown to the anchor `fragment` names (as written, or
+  // else with its %XX escapes decoded), its top left as near the view's as
+  // the page allows; to the page's top when none is named so.
+  void scrollToFragment(const std::string& fragment);
   // In place of a page: the short notice that it cannot be shown.
   void showCannotShow();
   // The part of the page in view, at the screen's scale.
@@ -58,13 +67,19 @@ class WebPageView : public uikit::UIScrollView {
  private:
   class DocumentView;
 
-  void lay(const WebPageLaidOut& page);
-  void showLinks(const WebPageLaidOut& page);
+  void lay(WebPageLaidOut page);
+  // Puts new link controls in place of the old ones.
+  void showNavigation(WebPageNavigation navigation);
   // The notice below the page; answers the content's size with it.
   uikit::CGSize showCutNotice(const uikit::CGSize& pageSize);
+  void removeNotices();
   void drawIfNeeded();
 
   std::shared_ptr<DocumentView> documentView_;
+  // Holds the link controls, so that new links replace them at once.
+  uikit::UIViewPtr linksView_;
+  std::vector<uikit::UIViewPtr> notices_;
+  std::vector<WebPageAnchor> anchors_;
   LinkHandler linkHandler_;
   ViewportRequest draw_;
   ViewportRequest layOut_;

@@ -61,6 +61,8 @@ WebPageWriter& WebPageWriter::viewport(const WebPageViewport& v) {
   return number(v.width).number(v.height).number(v.x).number(v.y).number(v.scale);
 }
 
+WebPageWriter& WebPageWriter::point(const uikit::CGPoint& p) { return number(p.x).number(p.y); }
+
 WebPageWriter& WebPageWriter::rect(const uikit::CGRect& r) {
   return number(r.origin.x).number(r.origin.y).number(r.size.width).number(r.size.height);
 }
@@ -126,6 +128,10 @@ bool WebPageReader::viewport(WebPageViewport& v) {
          number(v.y, -kMostPoints, kMostPoints) && number(v.scale, 1.0 / L::kMostScale, L::kMostScale);
 }
 
+bool WebPageReader::point(uikit::CGPoint& p) {
+  return number(p.x, -kMostPoints, kMostPoints) && number(p.y, -kMostPoints, kMostPoints);
+}
+
 bool WebPageReader::rect(uikit::CGRect& r) {
   return number(r.origin.x, -kMostPoints, kMostPoints) && number(r.origin.y, -kMostPoints, kMostPoints) &&
          number(r.size.width, 0, kMostPoints) && number(r.size.height, 0, kMostPoints);
@@ -143,12 +149,15 @@ bool WebPageReader::tile(WebPageTile& t) {
       std::abs(height - t.rect.size.height * t.scale) > 1) {
     return ok_ = false;
   }
-  std::string raw;
+  std::uint32_t size = 0;
   const auto expected = static_cast<std::size_t>(pixels) * 4;
-  if (!text(raw, expected) || raw.size() != expected) return ok_ = false;
+  if (!u32(size)) return false;
+  if (size != expected || data_.size() - at_ < expected) return ok_ = false;
+  const auto* pixelBytes = reinterpret_cast<const std::uint8_t*>(data_.data() + at_);
+  t.rgba.assign(pixelBytes, pixelBytes + expected);
+  at_ += expected;
   t.pixelWidth = static_cast<int>(width);
   t.pixelHeight = static_cast<int>(height);
-  t.rgba.assign(raw.begin(), raw.end());
   return true;
 }
 
@@ -274,15 +283,50 @@ std::optional<WebPageObject> decodeObject(const WebPageFrame& frame, WebPageHead
   return object;
 }
 
+namespace {
+
+void writeNavigation(WebPageWriter& writer, const WebPageNavigation& navigation) {
+  writer.u32(static_cast<std::uint32_t>(navigation.links.size()));
+  for (const WebPageLink& link : navigation.links) {
+    writer.text(link.address).text(link.text).u32(static_cast<std::uint32_t>(link.rows.size()));
+    for (const uikit::CGRect& row : link.rows) writer.rect(row);
+  }
+  writer.u32(static_cast<std::uint32_t>(navigation.anchors.size()));
+  for (const WebPageAnchor& anchor : navigation.anchors) writer.text(anchor.name).point(anchor.origin);
+}
+
+bool readNavigation(WebPageReader& reader, WebPageNavigation& navigation) {
+  std::size_t links = 0;
+  if (!reader.count(links, L::kMostLinks)) return false;
+  navigation.links.resize(links);
+  for (WebPageLink& link : navigation.links) {
+    std::size_t rows = 0;
+    if (!reader.text(link.address, L::kMostAddressBytes) || !reader.text(link.text, L::kMostLinkTextBytes) ||
+        !reader.count(rows, L::kMostLinkRows)) {
+      return false;
+    }
+    link.rows.resize(rows);
+    for (uikit::CGRect& row : link.rows) {
+      if (!reader.rect(row)) return false;
+    }
+  }
+  std::size_t anchors = 0;
+  if (!reader.count(anchors, L::kMostAnchors)) return false;
+  navigation.anchors.resize(anchors);
+  for (WebPageAnchor& anchor : navigation.anchors) {
+    if (!reader.text(anchor.name, L::kMostAnchorNameBytes) || !reader.point(anchor.origin)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 WebPageFrame encodeLaidOut(const WebPageHeader& header, const WebPageLaidOut& page) {
   WebPageWriter writer(WebPageKind::LaidOut);
   writer.header(header).text(page.title).text(page.scriptError).u32(page.cut ? 1 : 0);
   writer.number(page.contentSize.width).number(page.contentSize.height);
-  writer.u32(static_cast<std::uint32_t>(page.links.size()));
-  for (const WebPageLink& link : page.links) {
-    writer.text(link.address).text(link.text).u32(static_cast<std::uint32_t>(link.rows.size()));
-    for (const uikit::CGRect& row : link.rows) writer.rect(row);
-  }
+  writer.u32(page.navigation ? 1 : 0);
+  if (page.navigation) writeNavigation(writer, *page.navigation);
   return writer.tile(page.tile).take();
 }
 
@@ -290,26 +334,15 @@ std::optional<WebPageLaidOut> decodeLaidOut(const WebPageFrame& frame, WebPageHe
   WebPageReader reader(frame);
   WebPageLaidOut page;
   std::uint32_t cut = 0;
-  std::size_t links = 0;
+  std::size_t withNavigation = 0;
   if (frame.kind != WebPageKind::LaidOut || !reader.header(header) || !reader.text(page.title, L::kMostTitleBytes) ||
       !reader.text(page.scriptError, L::kMostErrorBytes) || !reader.u32(cut) ||
       !reader.number(page.contentSize.width, 0, kMostPoints) ||
-      !reader.number(page.contentSize.height, 0, kMostPoints) || !reader.count(links, L::kMostLinks)) {
+      !reader.number(page.contentSize.height, 0, kMostPoints) || !reader.count(withNavigation, 1)) {
     return std::nullopt;
   }
   page.cut = cut != 0;
-  page.links.resize(links);
-  for (WebPageLink& link : page.links) {
-    std::size_t rows = 0;
-    if (!reader.text(link.address, L::kMostAddressBytes) || !reader.text(link.text, L::kMostLinkTextBytes) ||
-        !reader.count(rows, L::kMostLinkRows)) {
-      return std::nullopt;
-    }
-    link.rows.resize(rows);
-    for (uikit::CGRect& row : link.rows) {
-      if (!reader.rect(row)) return std::nullopt;
-    }
-  }
+  if (withNavigation != 0 && !readNavigation(reader, page.navigation.emplace())) return std::nullopt;
   if (!reader.tile(page.tile) || !reader.finished()) return std::nullopt;
   return page;
 }

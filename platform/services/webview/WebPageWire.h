@@ -29,13 +29,16 @@ namespace services {
 struct WebPageWireLimits {
   // Frames to the page: the page's bytes or one picture's, and a little.
   static constexpr std::size_t kMostFrameToPageBytes = 16 * 1024 * 1024 + 64 * 1024;
-  // Frames from the page: one drawn part and the links.
+  // Frames from the page: one drawn part, the links and the anchors.
   static constexpr std::size_t kMostFrameFromPageBytes = 40 * 1024 * 1024;
   static constexpr std::size_t kMostTitleBytes = 1024;
   static constexpr std::size_t kMostAddressBytes = 4096;
   static constexpr std::size_t kMostLinkTextBytes = 512;
   static constexpr std::size_t kMostLinks = 4000;
   static constexpr std::size_t kMostLinkRows = 16;
+  // Named places on a page (ids and <a name>s), and the longest name kept.
+  static constexpr std::size_t kMostAnchors = 4000;
+  static constexpr std::size_t kMostAnchorNameBytes = 256;
   static constexpr std::size_t kMostErrorBytes = 1024;
   static constexpr std::size_t kMostNameBytes = 256;
   static constexpr std::size_t kMostMembers = 64;
@@ -102,6 +105,22 @@ struct WebPageLink {
   std::string address;  // resolved against the page
   std::string text;     // what a person reads, cut to kMostLinkTextBytes
   std::vector<uikit::CGRect> rows;  // one a line, in page points
+  bool operator==(const WebPageLink&) const = default;
+};
+
+// A place on the page a link's fragment names (#name): the first element
+// with that id, else the first <a name> of it.
+struct WebPageAnchor {
+  std::string name;
+  uikit::CGPoint origin{};  // the element's top left, in page points
+  bool operator==(const WebPageAnchor&) const = default;
+};
+
+// Where the page's links go, and the named places within it they reach.
+struct WebPageNavigation {
+  std::vector<WebPageLink> links;
+  std::vector<WebPageAnchor> anchors;
+  bool operator==(const WebPageNavigation&) const = default;
 };
 
 // Requests to the page (each with its page and sequence number).
@@ -135,7 +154,9 @@ struct WebPageLaidOut {
   std::string scriptError;  // a script that spent its budget stopped the page
   bool cut = false;
   uikit::CGSize contentSize{};
-  std::vector<WebPageLink> links;
+  // Present in the first reply of a page and whenever it changed since
+  // the page's last reply; absent when it is as that reply said.
+  std::optional<WebPageNavigation> navigation;
   WebPageTile tile;
 };
 struct WebPageBridgeCall {
@@ -163,6 +184,7 @@ class WebPageWriter {
   WebPageWriter& bytes(const std::uint8_t* data, std::size_t size);
   WebPageWriter& header(const WebPageHeader& header) { return u32(header.page).u32(header.sequence); }
   WebPageWriter& viewport(const WebPageViewport& viewport);
+  WebPageWriter& point(const uikit::CGPoint& point);
   WebPageWriter& rect(const uikit::CGRect& rect);
   WebPageWriter& tile(const WebPageTile& tile);
   WebPageFrame take() { return std::move(frame_); }
@@ -184,7 +206,9 @@ class WebPageReader {
   bool count(std::size_t& value, std::size_t most);
   bool header(WebPageHeader& header) { return u32(header.page) && u32(header.sequence); }
   bool viewport(WebPageViewport& viewport);
+  bool point(uikit::CGPoint& point);
   bool rect(uikit::CGRect& rect);
+  // The pixels are read once, straight into the tile.
   bool tile(WebPageTile& tile);
   // True when every field was read and nothing is left over.
   bool finished() const { return ok_ && at_ == data_.size(); }

@@ -43,8 +43,49 @@ bool isWebAddress(const std::string& url) {
 std::string resolveWebURL(const std::string& base, const std::string& reference) {
   URLHandle handle(curl_url());
   if (!handle || curl_url_set(handle.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return {};
+  if (reference.empty() || reference.front() == '#') {
+    // The base itself with the reference's fragment (libcurl would take the
+    // base's folder): a link within the page names the page.
+    curl_url_set(handle.get(), CURLUPART_FRAGMENT, nullptr, 0);
+    const std::string resolved = part(handle.get(), CURLUPART_URL) + reference;
+    return curl_url_set(handle.get(), CURLUPART_URL, resolved.c_str(), 0) == CURLUE_OK ? resolved : std::string();
+  }
   if (curl_url_set(handle.get(), CURLUPART_URL, reference.c_str(), 0) != CURLUE_OK) return {};
   return part(handle.get(), CURLUPART_URL);
+}
+
+WebURLFragment splitWebURLFragment(const std::string& url) {
+  WebURLFragment split;
+  const std::size_t hash = url.find('#');
+  split.hasFragment = hash != std::string::npos;
+  if (split.hasFragment) split.fragment = url.substr(hash + 1);
+  URLHandle handle(curl_url());
+  if (handle && curl_url_set(handle.get(), CURLUPART_URL, url.substr(0, hash).c_str(), 0) == CURLUE_OK) {
+    split.document = part(handle.get(), CURLUPART_URL);
+  }
+  return split;
+}
+
+std::string percentDecoded(const std::string& text) {
+  const auto hexValue = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string decoded;
+  decoded.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const int high = text[i] == '%' && i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
+    const int low = high >= 0 ? hexValue(text[i + 2]) : -1;
+    if (low < 0) {
+      decoded += text[i];
+      continue;
+    }
+    decoded += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return decoded;
 }
 
 }  // namespace services

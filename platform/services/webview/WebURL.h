@@ -1,7 +1,7 @@
 #pragma once
 // Small URL helpers of the web view, over libcurl's URL parser: the scheme
-// and host of an address and the address a relative link or redirect target
-// points to from a page.
+// and host of an address, the address a relative link or redirect target
+// points to from a page, and the document and fragment an address names.
 //
 // Thread safety: stateless; callable from any thread.
 
@@ -20,6 +20,20 @@ bool isWebAddress(const std::string& url);
 // ASCII letters of `text` in lower case (host names, schemes).
 std::string asciiLowerCased(std::string text);
 // `reference` resolved against `base`; empty when either cannot be parsed.
+// A reference of only a fragment (or empty) names the base itself.
 std::string resolveWebURL(const std::string& base, const std::string& reference);
+
+// An address split at its first '#': the document it names, in the
+// parser's form (empty when it cannot be parsed), and the fragment after
+// the '#' as written.
+struct WebURLFragment {
+  std::string document;
+  bool hasFragment = false;
+  std::string fragment;
+};
+WebURLFragment splitWebURLFragment(const std::string& url);
+// `text` with its %XX escapes decoded (a '%' not followed by two hex
+// digits stays as it is).
+std::string percentDecoded(const std::string& text);
 
 }  // namespace services

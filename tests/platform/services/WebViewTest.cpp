@@ -32,6 +32,7 @@
 #include "tests/peers/pictures/PictureServer.h"
 #include "tests/peers/rest/TestCertificate.h"
 #include "tests/peers/webpages/HostilePages.h"
+#include "tests/peers/webpages/LinkPages.h"
 #include "tests/peers/webpages/WebPageServer.h"
 #include "tests/support/ProcessMemory.h"
 #include "tests/support/Wait.h"
@@ -385,6 +386,123 @@ TEST_F(UIWebViewTest, ATapOnALinkGoesThroughTheDelegate) {
   EXPECT_EQ(viewShowing(webView_, "下一页"), nullptr);
 }
 
+// A reply carries the links only when they changed: of 4,000 links under
+// a long address, the controls are built when the page shows, again when a
+// picture above them moves them all, and not when one below them comes.
+TEST_F(UIWebViewTest, LinkControlsAreBuiltOncePerChangeOfTheLinks) {
+  peers::PictureServer pictures;
+  ASSERT_TRUE(pictures.start());
+  constexpr int kLinks = 4000;
+  constexpr double kRedHeight = 48;
+  const std::string path = peers::longPath(4000);
+  server_.setPage(path, {peers::manyLinksPage(kLinks, {pictures.url("red.png")}, {pictures.url("red.png?below")})});
+  webView_->setFrame(uikit::CGRectMake(0, 0, 320, 480));
+  webView_->loadRequest(at("localhost", path));
+  // The page shows before any picture comes (each is a later main-queue task).
+  // Each layout of this many links is bulk work in the sanitized build.
+  ASSERT_TRUE(supporttest::waitUntil([&] { return viewShowing(webView_, "0") != nullptr; }, supporttest::kBulkLimit));
+  const auto first = viewShowing(webView_, "0");
+  EXPECT_NE(viewShowing(webView_, std::to_string(kLinks - 1)), nullptr);
+  ASSERT_TRUE(supporttest::waitUntil([&] { return viewShowing(webView_, "0") != first; }, supporttest::kBulkLimit));
+  const auto moved = viewShowing(webView_, "0");
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved->frame().minY(), first->frame().minY() + kRedHeight);
+  const double height = webView_->scrollView()->contentSize().height;
+  waitForLoad([] {}, supporttest::kBulkLimit);
+  ASSERT_EQ(delegate_->finished, 1);
+  EXPECT_EQ(webView_->scrollView()->contentSize().height, height + kRedHeight) << "the picture below came";
+  EXPECT_EQ(viewShowing(webView_, "0"), moved);
+  EXPECT_EQ(countShowing(webView_, "0"), 1);
+  EXPECT_EQ(countShowing(webView_, std::to_string(kLinks - 1)), 1);
+  waitForLoad([&] { uikit::TouchDriver::tap(moved); });
+  EXPECT_EQ(delegate_->asked.back().first, at("localhost", path.substr(0, path.rfind('/')) + "/l0"));
+}
+
+// A section link of the page shown (#name, or the page's own address with a
+// fragment) scrolls it to the element of that id or <a name>, or to the top
+// for an empty or unknown one, as near as the page's end allows, and loads
+// nothing: the delegate is asked, the history takes the address, and back
+// through those entries scrolls too. A reload loads.
+TEST_F(UIWebViewTest, ASectionLinkScrollsWithinThePageWithoutALoad) {
+  const std::string page = at("localhost", "/sections");
+  const auto block = [](const std::string& attributes, int height) {
+    return "<div " + attributes + " style='height:" + std::to_string(height) + "px'></div>";
+  };
+  server_.setPage("/sections",
+                  {"<html><body style='margin:0'><p style='margin:0;height:20px'><a href='#money'>money</a> "
+                   "<a href='#%E4%BD%99%E9%A2%9D'>encoded</a> <a href='" + page + "#old'>own</a> "
+                   "<a href='#end'>end</a></p>" + block("", 320) + block("id='money'", 20) + block("", 100) +
+                   "<a name='old' style='display:block;height:20px'></a>" + block("id='余额'", 20) +
+                   block("id='money'", 20) + block("", 1000) + block("id='end'", 10) +
+                   "<p style='margin:0;height:20px'><a href='#'>top</a> <a href='#nowhere'>nowhere</a></p>"
+                   "</body></html>"});
+  webView_->setFrame(uikit::CGRectMake(0, 0, 320, 100));
+  waitForLoad([&] { webView_->loadRequest(page); });
+  const auto scroller = webView_->scrollView();
+  const double bottom = scroller->contentSize().height - 100;
+  ASSERT_EQ(bottom, 1450);
+  struct Case {
+    const char* link;
+    std::string fragment;
+    double from;  // where the page is scrolled to, the link in view
+    double to;
+  };
+  const Case cases[] = {
+      {"money", "money", 0, 340},  {"encoded", "%E4%BD%99%E9%A2%9D", 0, 480}, {"own", "old", 0, 460},
+      {"end", "end", 0, bottom},   {"top", "", bottom, 0},                  {"nowhere", "nowhere", bottom, 0},
+  };
+  for (const Case& c : cases) {
+    scroller->setContentOffset({0, c.from});
+    const auto link = viewShowing(webView_, c.link);
+    ASSERT_NE(link, nullptr) << c.link;
+    ASSERT_TRUE(uikit::TouchDriver::tap(link)) << c.link;
+    foundation::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(delegate_->asked.back(), std::make_pair(page + "#" + c.fragment, UIWebViewNavigationType::LinkClicked));
+    EXPECT_EQ(scroller->contentOffset().y, c.to) << c.link;
+    EXPECT_EQ(webView_->currentURL(), page + "#" + c.fragment);
+    EXPECT_FALSE(webView_->isLoading()) << c.link;
+  }
+  for (auto entry = std::rbegin(cases) + 1; entry != std::rend(cases); ++entry) {
+    webView_->goBack();
+    EXPECT_EQ(delegate_->asked.back(),
+              std::make_pair(page + "#" + entry->fragment, UIWebViewNavigationType::BackForward));
+    EXPECT_EQ(scroller->contentOffset().y, entry->to) << entry->link;
+  }
+  scroller->setContentOffset({0, bottom});
+  webView_->goBack();
+  EXPECT_EQ(webView_->currentURL(), page);
+  EXPECT_EQ(scroller->contentOffset().y, 0);
+  EXPECT_FALSE(webView_->canGoBack());
+  foundation::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(server_.requests().size(), 1u);
+  EXPECT_EQ(delegate_->started, 1);
+  EXPECT_EQ(delegate_->finished, 1);
+  EXPECT_NE(viewShowing(webView_, "money"), nullptr) << "the page stays shown";
+
+  waitForLoad([&] { webView_->reload(); });
+  EXPECT_EQ(server_.requests().size(), 2u);
+}
+
+// An address with a fragment of a page not shown loads the page and scrolls
+// to the fragment; so does going back to it from another page.
+TEST_F(UIWebViewTest, APageLoadedWithAFragmentScrollsToIt) {
+  server_.setPage("/long", {"<body style='margin:0'><div style='height:300px'></div><h1 id='here' "
+                            "style='margin:0;height:20px'>here</h1><div style='height:1000px'></div></body>"});
+  server_.setPage("/other", {"<title>other</title>"});
+  webView_->setFrame(uikit::CGRectMake(0, 0, 100, 100));
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/long#here")); });
+  EXPECT_EQ(webView_->scrollView()->contentOffset().y, 300);
+  EXPECT_EQ(webView_->currentURL(), at("localhost", "/long#here"));
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/long")); });
+  EXPECT_EQ(webView_->scrollView()->contentOffset().y, 0) << "the same address without a fragment loads";
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/other")); });
+  waitForLoad([&] { webView_->goBack(); });
+  waitForLoad([&] { webView_->goBack(); });
+  EXPECT_EQ(webView_->currentURL(), at("localhost", "/long#here"));
+  EXPECT_EQ(webView_->scrollView()->contentOffset().y, 300);
+  EXPECT_EQ(server_.requests().size(), 5u);
+}
+
 // Pictures come from the web only, fetched by the web view; one that
 // fails keeps its box empty and the page goes on.
 TEST_F(UIWebViewTest, DrawsThePagesWebPicturesAndLeavesOthersOut) {
@@ -492,7 +610,7 @@ std::shared_ptr<WebPageView> laidOutPage(const std::string& html) {
   WebPageLaidOut page;
   page.contentSize = layout.layOut(WebPageViewport{320, 480, 0, 0, 1}, true);
   page.cut = markup.cut() || layout.leftOut();
-  page.links = layout.links();
+  page.navigation = WebPageNavigation{layout.links(), layout.anchors()};
   auto view = std::make_shared<WebPageView>();
   view->setFrame(uikit::CGRectMake(0, 0, 320, 480));
   view->showPage(page);
@@ -684,13 +802,6 @@ TEST_F(UIWebViewTest, AnUnreachablePageFailsAndAStoppedLoadReportsNothing) {
   EXPECT_EQ(webView_->pageTitle(), "");
 }
 
-// The views in the tree that describe themselves as `text`.
-int countShowing(const uikit::UIViewPtr& root, const std::string& text) {
-  int count = root->describedText() == text ? 1 : 0;
-  for (const auto& sub : root->subviews()) count += countShowing(sub, text);
-  return count;
-}
-
 // The page runs in a process of its own: the page is drawn and its link,
 // drawn across many lines, is one control that takes a tap on any line.
 TEST_F(UIWebViewTest, APageRunsInItsOwnProcessAndALinkOverManyLinesIsOneControl) {
@@ -837,7 +948,8 @@ TEST(WebPageSandboxTest, AConfinedPageProcessOpensNothingAndStartsNothing) {
 TEST(WebPageWireTest, MalformedFramesFromThePageFailToRead) {
   WebPageLaidOut page;
   page.title = "t";
-  page.links.push_back({"https://a.test/", "a", {uikit::CGRectMake(0, 0, 10, 10)}});
+  page.navigation.emplace().links.push_back({"https://a.test/", "a", {uikit::CGRectMake(0, 0, 10, 10)}});
+  page.navigation->anchors.push_back({"top", {0, 0}});
   page.tile = {uikit::CGRectMake(0, 0, 2, 1), 1, 2, 1, std::vector<std::uint8_t>(8, 0xff)};
   const WebPageFrame good = encodeLaidOut({1, 2}, page);
   WebPageHeader header;
@@ -846,9 +958,13 @@ TEST(WebPageWireTest, MalformedFramesFromThePageFailToRead) {
   WebPageLaidOut wrongPixels = page;
   wrongPixels.tile.pixelWidth = 4000;
   WebPageLaidOut tooManyRows = page;
-  tooManyRows.links[0].rows.resize(WebPageWireLimits::kMostLinkRows + 1);
+  tooManyRows.navigation->links[0].rows.resize(WebPageWireLimits::kMostLinkRows + 1);
   WebPageLaidOut longText = page;
-  longText.links[0].text = std::string(WebPageWireLimits::kMostLinkTextBytes + 1, 'x');
+  longText.navigation->links[0].text = std::string(WebPageWireLimits::kMostLinkTextBytes + 1, 'x');
+  WebPageLaidOut tooManyAnchors = page;
+  tooManyAnchors.navigation->anchors.resize(WebPageWireLimits::kMostAnchors + 1);
+  WebPageLaidOut longAnchor = page;
+  longAnchor.navigation->anchors[0].name = std::string(WebPageWireLimits::kMostAnchorNameBytes + 1, 'x');
   WebPageFrame shortFrame = good;
   shortFrame.fields.pop_back();
   WebPageFrame longFrame = good;
@@ -857,6 +973,8 @@ TEST(WebPageWireTest, MalformedFramesFromThePageFailToRead) {
       {"pixels not matching the part", encodeLaidOut({1, 2}, wrongPixels)},
       {"too many rows", encodeLaidOut({1, 2}, tooManyRows)},
       {"link text too long", encodeLaidOut({1, 2}, longText)},
+      {"too many anchors", encodeLaidOut({1, 2}, tooManyAnchors)},
+      {"anchor name too long", encodeLaidOut({1, 2}, longAnchor)},
       {"short", shortFrame},
       {"left over", longFrame},
       {"another kind", WebPageFrame{WebPageKind::Drawn, good.fields, {}}},

@@ -59,6 +59,13 @@ inline uikit::UIViewPtr viewShowing(const uikit::UIViewPtr& root, const std::str
   return nullptr;
 }
 
+// The views in the tree that describe themselves as `text`.
+inline int countShowing(const uikit::UIViewPtr& root, const std::string& text) {
+  int count = root->describedText() == text ? 1 : 0;
+  for (const auto& sub : root->subviews()) count += countShowing(sub, text);
+  return count;
+}
+
 inline constexpr std::uint32_t kRed = 0xff0000ffu;
 inline constexpr std::uint32_t kBlue = 0x0000ffffu;
 

@@ -8,6 +8,7 @@
 #include "Src/account/webpage/WebBridgeSettings.h"
 #include "Src/core/goToVC.h"
 #include "Src/media/PicViewController.h"
+#include "Src/ui/PopManager.h"
 #include "platform/av/AVAudioSession.h"
 #include "platform/services/webview/HTTPCookieStorage.h"
 #include "platform/uikit/TouchDriver.h"
@@ -304,6 +305,53 @@ TEST_F(ActivityPageTest, TheWorldsPagesShowTheirTitleTextAndPictures) {
     for (const char* name : c.pictures) EXPECT_EQ(pictures.requestCount(name), 1) << name;
     const std::string stem = c.page;
     EXPECT_TRUE(screens::keyWindowMatchesReference("webpage-" + stem.substr(0, stem.find('.')))) << c.page;
+    page->close();
+    harness.advance(uikit::UIViewController::kTransitionDuration);
+  }
+}
+
+// The world's agreement and about pages: a section link scrolls the page
+// to its section and loads nothing, so no wait view and no empty page;
+// back returns to the page's top, still on the page.
+TEST_F(ActivityPageTest, TheWorldsSectionLinksScrollWithinThePage) {
+  std::string error;
+  const auto world = peers::LocalWorld::load(peers::LocalWorld::defaultFolder(), "http://127.0.0.1:1", "key", error);
+  ASSERT_NE(world, nullptr) << error;
+  world->addPagesTo(pages);
+  for (const auto& [path, body] : world->bucketPages()) pages.setPage(path, {body});
+  struct Case {
+    const char* page;
+    const char* title;
+    const char* link;
+    const char* fragment;
+  };
+  const Case cases[] = {
+      {"/common/user_agreement1.html", "用户协议", "二、余额和礼物", "money"},
+      {"/", "关于我们", "联系旅行直播", "contact"},
+  };
+  for (const Case& c : cases) {
+    const std::string url = at("localhost", c.page);
+    const auto page = open(url, c.title);
+    ASSERT_NE(page, nullptr) << c.page;
+    const std::size_t requests = pages.requests().size();
+    const auto webView = page->myWebView;
+    const auto link = showing(webView, c.link);
+    ASSERT_NE(link, nullptr) << c.page;
+    const uikit::CGRect linkFrame = link->frame();
+    ASSERT_TRUE(uikit::TouchDriver::tap(link)) << c.page;
+    harness.runUntilIdle();
+    EXPECT_EQ(pages.requests().size(), requests) << c.page;
+    EXPECT_FALSE(webView->isLoading()) << c.page;
+    EXPECT_FALSE(PopManager::sharedInstance().isShow) << c.page;
+    EXPECT_EQ(webView->currentURL(), url + "#" + c.fragment);
+    EXPECT_EQ(showing(webView, c.link), link) << "the page stays shown: " << c.page;
+    EXPECT_GT(webView->scrollView()->contentOffset().y, linkFrame.maxY()) << c.page;
+    page->goBack();
+    harness.runUntilIdle();
+    EXPECT_EQ(top<ActivityViewController>(), page) << c.page;
+    EXPECT_EQ(webView->currentURL(), url);
+    EXPECT_EQ(webView->scrollView()->contentOffset().y, 0) << c.page;
+    EXPECT_EQ(pages.requests().size(), requests) << c.page;
     page->close();
     harness.advance(uikit::UIViewController::kTransitionDuration);
   }

@@ -1,0 +1,200 @@
+// The page's links and anchors between the page engine and the web view:
+// listed by the layout, sent only when they changed, kept by the view
+// until new ones come, and the fragment a link names scrolled to.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/services/webview/WebPageEngine.h"
+#include "platform/services/webview/WebPageLayout.h"
+#include "platform/services/webview/WebPageView.h"
+#include "platform/services/webview/WebPageWire.h"
+#include "platform/services/webview/WebURL.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace services {
+namespace {
+
+constexpr const char* kPageURL = "https://127.0.0.1/dir/page.html";
+constexpr WebPageViewport kPhone{320, 480, 0, 0, 1};
+
+// A link within the page names the page itself, with the link's fragment.
+TEST(WebURLTest, SplitsAnAddressAtItsFragmentAndResolvesFragmentsAgainstThePage) {
+  struct Case {
+    const char* url;
+    const char* document;
+    bool hasFragment;
+    const char* fragment;
+  };
+  const Case cases[] = {
+      {"https://a.test/p?q=1#top", "https://a.test/p?q=1", true, "top"},
+      {"https://a.test/p#", "https://a.test/p", true, ""},
+      {"https://a.test/p", "https://a.test/p", false, ""},
+      {"HTTPS://A.test#x#y", "https://A.test/", true, "x#y"},
+      {"not an address#x", "", true, "x"},
+  };
+  for (const Case& c : cases) {
+    const WebURLFragment split = splitWebURLFragment(c.url);
+    EXPECT_EQ(split.document, c.document) << c.url;
+    EXPECT_EQ(split.hasFragment, c.hasFragment) << c.url;
+    EXPECT_EQ(split.fragment, c.fragment) << c.url;
+  }
+  const std::string page = "https://a.test/dir/page.html?x=1#f";
+  const std::pair<const char*, const char*> references[] = {
+      {"#end", "https://a.test/dir/page.html?x=1#end"}, {"#", "https://a.test/dir/page.html?x=1#"},
+      {"", "https://a.test/dir/page.html?x=1"},         {"#a b", ""},
+      {"l1#x", "https://a.test/dir/l1#x"},
+  };
+  for (const auto& [reference, resolved] : references) EXPECT_EQ(resolveWebURL(page, reference), resolved) << reference;
+  EXPECT_EQ(percentDecoded("%E4%BD%99a%20b"), "余a b");
+  EXPECT_EQ(percentDecoded("100%%zz%4"), "100%%zz%4");
+}
+
+TEST(WebPageWireTest, ALaidOutPageCarriesItsLinksAndAnchorsOnlyWhenGiven) {
+  WebPageLaidOut page;
+  page.contentSize = {320, 900};
+  page.tile = {uikit::CGRectMake(0, 0, 2, 1), 1, 2, 1, {1, 2, 3, 4, 5, 6, 7, 8}};
+  WebPageHeader header;
+  const std::optional<WebPageLaidOut> without = decodeLaidOut(encodeLaidOut({1, 2}, page), header);
+  ASSERT_TRUE(without.has_value());
+  EXPECT_FALSE(without->navigation.has_value());
+  EXPECT_EQ(without->tile.rgba, page.tile.rgba);
+  page.navigation = WebPageNavigation{{{"https://a.test/#b", "b", {uikit::CGRectMake(1, 2, 3, 4)}}},
+                                      {{"b", {5, -6}}, {"余额", {0, 700}}}};
+  const std::optional<WebPageLaidOut> with = decodeLaidOut(encodeLaidOut({1, 2}, page), header);
+  ASSERT_TRUE(with.has_value());
+  EXPECT_EQ(with->navigation, page.navigation);
+  EXPECT_EQ(with->tile.rgba, page.tile.rgba);
+}
+
+// The anchors a fragment may name: every id, then the names of <a name>
+// that no id took, each once, where its element (or an inline one's first
+// line) starts.
+TEST(WebPageLayoutTest, ListsTheIdsThenTheNamesOfAnchorsEachOnce) {
+  const std::string html =
+      "<body style='margin:0'><a name='n1' href='/x' style='margin-left:30px'>first</a>"
+      "<div style='height:100px'></div><h2 id='i1' style='margin:10px 0 0 0;padding:5px;height:20px'>i1</h2>"
+      "<p id='i2' style='margin:0'>p</p><input name='not-an-anchor'><a name='i1'>taken</a><span id='i1'>twice</span>"
+      "<div id='" + std::string(WebPageWireLimits::kMostAnchorNameBytes + 1, 'x') + "'></div></body>";
+  WebPageLayout layout(html, kPageURL, [](const std::string&) {});
+  layout.layOut(kPhone, true);
+  const std::vector<WebPageAnchor> anchors = layout.anchors();
+  ASSERT_EQ(anchors.size(), 3u);
+  EXPECT_EQ(anchors[0].name, "i1");
+  EXPECT_EQ(anchors[0].origin, (uikit::CGPoint{0, anchors[1].origin.y - 20 - 2 * 5}));
+  EXPECT_EQ(anchors[1].name, "i2");
+  EXPECT_EQ(anchors[2].name, "n1");
+  const std::vector<WebPageLink> links = layout.links();
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_EQ(anchors[2].origin, links[0].rows.front().origin) << "an inline anchor starts at its first line";
+  EXPECT_GE(anchors[0].origin.y, 110);
+
+  std::string many;
+  for (std::size_t i = 0; i <= WebPageWireLimits::kMostAnchors; ++i) many += "<i id='a" + std::to_string(i) + "'></i>";
+  WebPageLayout manyLayout(many, kPageURL, [](const std::string&) {});
+  manyLayout.layOut(kPhone, true);
+  EXPECT_EQ(manyLayout.anchors().size(), WebPageWireLimits::kMostAnchors);
+}
+
+// The engine's replies as the app reads them.
+class RecordingLink final : public WebPageEngine::Link {
+ public:
+  void send(WebPageFrame frame) override { frames.push_back(std::move(frame)); }
+  std::string ask(const WebPageBridgeCall&) override { return {}; }
+  // The last reply, laid out.
+  WebPageLaidOut lastLaidOut() const {
+    WebPageHeader header;
+    std::optional<WebPageLaidOut> page = decodeLaidOut(frames.back(), header);
+    EXPECT_TRUE(page.has_value());
+    return page.value_or(WebPageLaidOut{});
+  }
+  std::vector<WebPageFrame> frames;
+};
+
+// The first reply of a page carries its links and anchors; later ones
+// only when the layout moved them.
+TEST(WebPageEngineTest, RepliesCarryTheLinksOnlyWhenTheyChanged) {
+  RecordingLink link;
+  WebPageEngine engine(link);
+  const std::string html =
+      "<body><p style='text-align:center'><a href='#end'>centred</a></p><p id='end'>end</p></body>";
+  ASSERT_TRUE(engine.handle(joined(encodeLoad({1, 1}, {kPageURL, html, kPhone, 1, 1 << 24}))));
+  const WebPageLaidOut first = link.lastLaidOut();
+  ASSERT_TRUE(first.navigation.has_value());
+  ASSERT_EQ(first.navigation->links.size(), 1u);
+  EXPECT_EQ(first.navigation->links[0].address, std::string(kPageURL) + "#end");
+  ASSERT_EQ(first.navigation->anchors.size(), 1u);
+
+  WebPageViewport scrolled = kPhone;
+  scrolled.y = 10;
+  ASSERT_TRUE(engine.handle(encodeViewportRequest(WebPageKind::Resize, {1, 2}, scrolled)));
+  EXPECT_FALSE(link.lastLaidOut().navigation.has_value()) << "the same width lays nothing out anew";
+
+  WebPageViewport narrow = kPhone;
+  narrow.width = 200;
+  ASSERT_TRUE(engine.handle(encodeViewportRequest(WebPageKind::Resize, {1, 3}, narrow)));
+  const WebPageLaidOut moved = link.lastLaidOut();
+  ASSERT_TRUE(moved.navigation.has_value()) << "the centred link moved";
+  EXPECT_LT(moved.navigation->links[0].rows[0].minX(), first.navigation->links[0].rows[0].minX());
+
+  ASSERT_TRUE(engine.handle(joined(encodeLoad({2, 4}, {kPageURL, html, narrow, 1, 1 << 24}))));
+  EXPECT_EQ(link.lastLaidOut().navigation, moved.navigation) << "a new page starts with its links";
+}
+
+// The view keeps its link controls and anchors through replies that carry
+// none, and puts new ones in their place when one does.
+TEST(WebPageViewTest, KeepsItsLinkControlsUntilAReplyCarriesNewOnes) {
+  supporttest::TestEnvironment environment;
+  const auto view = std::make_shared<WebPageView>();
+  view->setFrame(uikit::CGRectMake(0, 0, 100, 100));
+  // The views in the page describing themselves as `text`.
+  const auto showing = [&](const std::string& text) {
+    std::vector<uikit::UIViewPtr> found;
+    std::vector<uikit::UIViewPtr> views{view};
+    while (!views.empty()) {
+      const uikit::UIViewPtr next = views.back();
+      views.pop_back();
+      if (next->describedText() == text) found.push_back(next);
+      views.insert(views.end(), next->subviews().begin(), next->subviews().end());
+    }
+    return found;
+  };
+  WebPageLaidOut page;
+  page.contentSize = {300, 1000};
+  page.navigation = WebPageNavigation{{{"https://a.test/1", "one", {uikit::CGRectMake(10, 10, 50, 20)}}},
+                                      {{"far", {500, 600}}, {"余额", {0, 300}}}};
+  view->showPage(page);
+  ASSERT_EQ(showing("one").size(), 1u);
+  const uikit::UIViewPtr one = showing("one")[0];
+
+  WebPageLaidOut longer;
+  longer.contentSize = {300, 2000};
+  longer.cut = true;
+  view->updatePage(longer);
+  view->updatePage(longer);
+  EXPECT_EQ(showing("one"), std::vector<uikit::UIViewPtr>{one});
+  EXPECT_EQ(showing(WebPageView::kCutNotice).size(), 1u);
+  view->scrollToFragment("far");
+  EXPECT_EQ(view->contentOffset(), (uikit::CGPoint{200, 600})) << "as near as the page's right edge allows";
+  view->scrollToFragment("%E4%BD%99%E9%A2%9D");
+  EXPECT_EQ(view->contentOffset(), (uikit::CGPoint{0, 300}));
+  view->scrollToFragment("nowhere");
+  EXPECT_EQ(view->contentOffset(), (uikit::CGPoint{0, 0}));
+
+  longer.cut = false;
+  longer.navigation = WebPageNavigation{{{"https://a.test/2", "two", {uikit::CGRectMake(10, 1500, 50, 20)}}}, {}};
+  view->updatePage(longer);
+  EXPECT_TRUE(showing("one").empty());
+  EXPECT_TRUE(showing(WebPageView::kCutNotice).empty());
+  EXPECT_EQ(showing("two").size(), 1u);
+  view->scrollToFragment("far");
+  EXPECT_EQ(view->contentOffset(), (uikit::CGPoint{0, 0})) << "the anchors went with the old links";
+
+  view->showCannotShow();
+  EXPECT_TRUE(showing("two").empty());
+  EXPECT_EQ(showing(WebPageView::kCannotShowNotice).size(), 1u);
+}
+
+}  // namespace
+}  // namespace services
