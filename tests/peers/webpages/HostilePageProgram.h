@@ -14,7 +14,7 @@
 namespace peers {
 
 enum class HostilePageBehaviour {
-  Honest,                   // answers every request with an empty page
+  Honest,                   // answers with an empty page, a draw with Done, a script with the draws asked so far
   FloodsPictureAsks,        // at a request, asks for pictures without end
   FloodsBridgeCalls,        // at a request, calls the app's objects without end, 600 KB a call
   AnswersWithTheWrongKind,  // answers a request with a script's value

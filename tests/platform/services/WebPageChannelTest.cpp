@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/services/webview/UIWebView.h"
 #include "platform/services/webview/WebPageView.h"
 #include "platform/uikit/UIScrollView.h"
@@ -92,6 +93,23 @@ TEST_F(WebPageChannelTest, APageProcessBreakingTheRulesIsEnded) {
   EXPECT_EQ(delegate_->finished, finished + 1);
   EXPECT_TRUE(delegate_->failures.empty());
   EXPECT_EQ(webView_->pageTitle(), "hostile");
+}
+
+// A draw the page process answers with Done (it holds no such page) ends:
+// the view asks again when it is scrolled.
+TEST_F(WebPageChannelTest, ADrawAnsweredWithDoneEndsAndTheNextIsAsked) {
+  UIWebViewSettings honest = settings();
+  honest.pageProgram = peers::hostilePageProgram(HostilePageBehaviour::Honest);
+  useView(honest);
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); });
+  ASSERT_EQ(delegate_->finished, 1);
+  webView_->layoutIfNeeded();
+  // The stand-in counts the draws it was asked.
+  ASSERT_TRUE(supporttest::waitUntil([&] { return webView_->stringByEvaluatingJavaScriptFromString("") == "1"; },
+                                     supporttest::kRoundTripLimit));
+  foundation::RunLoop::main().runUntilIdle();
+  webView_->scrollView()->setContentOffset({0, 10});
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString(""), "2");
 }
 
 // A page process that asks for many large pictures and then stops reading

@@ -60,7 +60,9 @@ WebPageFrame laidOut(const WebPageHeader& header) {
   return encodeLaidOut(header, page);
 }
 
-// The reply an honest engine with an empty page gives.
+int drawsAsked = 0;
+
+// The reply an honest engine with an empty page gives; it draws nothing.
 WebPageFrame honestReply(const WebPageFrame& request, const WebPageHeader& header) {
   switch (request.kind) {
     case WebPageKind::Load:
@@ -68,7 +70,10 @@ WebPageFrame honestReply(const WebPageFrame& request, const WebPageHeader& heade
     case WebPageKind::Resize:
       return laidOut(header);
     case WebPageKind::Evaluate:
-      return encodeTextMessage(WebPageKind::Evaluated, header, "");
+      return encodeTextMessage(WebPageKind::Evaluated, header, std::to_string(drawsAsked));
+    case WebPageKind::Draw:
+      ++drawsAsked;
+      return WebPageWriter(WebPageKind::Done).header(header).take();
     default:
       return WebPageWriter(WebPageKind::Done).header(header).take();
   }
