@@ -161,13 +161,14 @@ TEST_F(WebPageChannelTest, TheLoadEndsAtItsCeilingAndLaterPicturesStillCome) {
 }
 
 // Loads of endless scripts stopped once their bytes went to the page
-// process leave it free at once: the page shown stays drawn where it was
-// not drawn yet, its scripts answer, and the next page loads.
-TEST_F(WebPageChannelTest, StoppedLoadsLeaveThePageShownDrawnAndScriptable) {
+// process, and one ended at the load's ceiling, leave it free at once: the
+// page shown stays drawn where it was not drawn yet, its scripts answer,
+// and the next page loads.
+TEST_F(WebPageChannelTest, AbandonedLoadsLeaveThePageShownDrawnAndScriptable) {
   server_.setPage("/shown", {"<html><body style='margin:0;background:#ff0000'><div style='height:2000px'></div>"
                              "<script>var mark = 7; function bump() { mark += 1; }</script></body></html>"});
   constexpr int kStoppedLoads = 10;
-  for (int i = 0; i < kStoppedLoads; ++i) {
+  for (int i = 0; i <= kStoppedLoads; ++i) {
     const std::string cookie = "spin=" + std::to_string(i);
     server_.setPage("/spin-" + std::to_string(i), {"<script>while (true) {}</script>", 200, {{"Set-Cookie", cookie}}});
   }
@@ -184,6 +185,13 @@ TEST_F(WebPageChannelTest, StoppedLoadsLeaveThePageShownDrawnAndScriptable) {
                                        supporttest::kRoundTripLimit));
     webView_->stopLoading();
   }
+  webView_->loadRequest(at("localhost", "/spin-" + std::to_string(kStoppedLoads)));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return cookieSet("spin=" + std::to_string(kStoppedLoads)); },
+                                     supporttest::kRoundTripLimit));
+  env_.advance(endless.pageCeilings.loadSeconds);
+  ASSERT_EQ(delegate_->failures.size(), 1u);
+  EXPECT_EQ(delegate_->failures[0], WebPageCeilings::tookLonger(endless.pageCeilings.loadSeconds));
+  delegate_->failures.clear();
   EXPECT_EQ(webView_->pageProcessId(), process);
   webView_->scrollView()->setContentOffset({0, 1000});
   EXPECT_TRUE(supporttest::waitUntil([&] { return colourAt(*webView_, 50, 50) == kRed; },
