@@ -23,6 +23,7 @@ enum class HostilePageBehaviour {
   AnswersTwice,             // answers every request twice
   AsksUnasked,              // asks for a picture after its answer
   StopsReading,             // at a request, asks kHostileProgramPictureAsks pictures, answers, then reads no more
+  Trickles,                 // answers a byte at a time, a tenth of a second apart
 };
 
 inline constexpr int kHostileProgramPictureAsks = 64;

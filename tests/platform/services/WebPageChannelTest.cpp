@@ -52,27 +52,38 @@ class WebPageChannelTest : public WebViewFixture {
   }
 };
 
-// Each way a page process may break the rules ends it, with the notice and
-// a failure naming why, within a few megabytes of the app's memory; the
+// Each way a page process may break the rules (or pass its time ceiling,
+// however it trickles) ends it, with the notice and a failure naming why,
+// within a few megabytes of the app's memory; the
 // honest stand-in loads its page. The view is empty (no size), so it asks
 // nothing after a load: a frame after the load's reply is unasked.
 TEST_F(WebPageChannelTest, APageProcessBreakingTheRulesIsEnded) {
   constexpr const char* kBroke = "the page process broke the protocol";
   constexpr const char* kTooMuch = "the page asked too much of the app";
-  const std::pair<HostilePageBehaviour, const char*> cases[] = {
-      {HostilePageBehaviour::AnswersWithTheWrongKind, kBroke},
-      {HostilePageBehaviour::AnswersForAnotherPage, kBroke},
-      {HostilePageBehaviour::AnswersOutOfOrder, kBroke},
-      {HostilePageBehaviour::AnswersTwice, kBroke},
-      {HostilePageBehaviour::AsksUnasked, kBroke},
-      {HostilePageBehaviour::FloodsPictureAsks, kTooMuch},
-      {HostilePageBehaviour::FloodsBridgeCalls, kTooMuch},
+  constexpr double kCeiling = WebPageCeilings::kDefaultLoadSeconds;
+  // Far shorter than a trickled reply takes.
+  constexpr double kShortCeiling = 2;
+  struct Case {
+    HostilePageBehaviour behaviour;
+    std::string failure;
+    double loadSeconds;
+  };
+  const Case cases[] = {
+      {HostilePageBehaviour::AnswersWithTheWrongKind, kBroke, kCeiling},
+      {HostilePageBehaviour::AnswersForAnotherPage, kBroke, kCeiling},
+      {HostilePageBehaviour::AnswersOutOfOrder, kBroke, kCeiling},
+      {HostilePageBehaviour::AnswersTwice, kBroke, kCeiling},
+      {HostilePageBehaviour::AsksUnasked, kBroke, kCeiling},
+      {HostilePageBehaviour::FloodsPictureAsks, kTooMuch, kCeiling},
+      {HostilePageBehaviour::FloodsBridgeCalls, kTooMuch, kCeiling},
+      {HostilePageBehaviour::Trickles, WebPageCeilings::tookLonger(kShortCeiling), kShortCeiling},
   };
   constexpr std::int64_t kMostGrowth = 64 * kMebibyte;
-  for (const auto& [behaviour, failure] : cases) {
+  for (const auto& [behaviour, failure, loadSeconds] : cases) {
     const std::string name = peers::hostilePageBehaviourName(behaviour);
     UIWebViewSettings hostile = settings();
     hostile.pageProgram = peers::hostilePageProgram(behaviour);
+    hostile.pageCeilings.loadSeconds = loadSeconds;
     useView(hostile, 0);
     delegate_->failures.clear();
     const supporttest::WorkCost cost = supporttest::costOf([&] {
