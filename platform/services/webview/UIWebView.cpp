@@ -235,7 +235,7 @@ void UIWebView::sendPage(const std::string& url, std::string body, int historyTa
   resetPictures(header.page);
   // The engine keeps the page shown until this one is laid out.
   const std::uint32_t keep = loadingEngine_ == shownEngine_ ? shownPage_ : 0;
-  WebPageLoad load{url,  std::move(body), pageView_->viewport(), settings_.scriptLimits.timeBudgetSeconds,
+  WebPageLoad load{url, std::move(body), pageView_->viewport(), settings_.scriptLimits.timeBudgetSeconds,
                    settings_.scriptLimits.memoryBudgetBytes, keep};
   loadingEngine_->channel->send(encodeLoad(header, std::move(load)));
   if (ceiling_) ceiling_->invalidate();

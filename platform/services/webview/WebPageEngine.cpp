@@ -7,7 +7,6 @@
 
 namespace services {
 struct WebPageEngine::Page {
-  std::uint32_t id = 0;
   std::string title;
   std::string scriptError;
   bool cut = false;
@@ -75,7 +74,6 @@ std::unique_ptr<WebPageEngine::Page> WebPageEngine::build(const WebPageHeader& h
   const std::uint32_t id = header.page;
   if (link_.abandoned(id)) return nullptr;
   auto page = std::make_unique<Page>();
-  page->id = id;
   JSContextLimits limits;
   limits.timeBudgetSeconds = load.scriptSeconds;
   limits.memoryBudgetBytes = static_cast<std::size_t>(load.scriptMemoryBytes);

@@ -8,7 +8,7 @@ namespace {
 
 using B = HostilePageBehaviour;
 
-constexpr std::array<std::pair<B, const char*>, 9> kNames = {{
+constexpr std::array<std::pair<B, const char*>, 10> kNames = {{
     {B::Honest, "honest"},
     {B::FloodsPictureAsks, "floods-picture-asks"},
     {B::FloodsBridgeCalls, "floods-bridge-calls"},
@@ -18,6 +18,7 @@ constexpr std::array<std::pair<B, const char*>, 9> kNames = {{
     {B::AnswersTwice, "answers-twice"},
     {B::AsksUnasked, "asks-unasked"},
     {B::StopsReading, "stops-reading"},
+    {B::Trickles, "trickles"},
 }};
 
 }  // namespace

@@ -14,7 +14,7 @@
 namespace peers {
 
 enum class HostilePageBehaviour {
-  Honest,                   // answers every request with an empty page
+  Honest,                   // answers with an empty page, a draw with Done, a script with the draws asked so far
   FloodsPictureAsks,        // at a request, asks for pictures without end
   FloodsBridgeCalls,        // at a request, calls the app's objects without end, 600 KB a call
   AnswersWithTheWrongKind,  // answers a request with a script's value
@@ -23,6 +23,7 @@ enum class HostilePageBehaviour {
   AnswersTwice,             // answers every request twice
   AsksUnasked,              // asks for a picture after its answer
   StopsReading,             // at a request, asks kHostileProgramPictureAsks pictures, answers, then reads no more
+  Trickles,                 // answers a byte at a time, a tenth of a second apart
 };
 
 inline constexpr int kHostileProgramPictureAsks = 64;

@@ -1,8 +1,9 @@
 // The channel between a web view and its page process, across the real
 // boundary: the replies a page process may give and what it may send
 // unasked (a page program gone bad stands in for the real one), the bytes
-// a view holds for it, the load's one ceiling, stopped loads, one process
-// a site, and the bridge inside an evaluation.
+// a view holds for it, the load's one ceiling, stopped loads (and the
+// script engine's interrupt that stops them), one process a site, and the
+// bridge inside an evaluation.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/foundation/RunLoop.h"
+#include "platform/services/webview/JSContext.h"
 #include "platform/services/webview/UIWebView.h"
 #include "platform/services/webview/WebPageView.h"
 #include "platform/uikit/UIScrollView.h"
@@ -25,6 +28,27 @@ namespace {
 using peers::HostilePageBehaviour;
 
 constexpr std::int64_t kMebibyte = 1024 * 1024;
+
+// The script engine's interrupt, how the page process stops a page the app
+// abandoned: asked while a run goes, it stops even an endless one, which no
+// try/catch holds, and later runs go on.
+TEST(JSContextTest, AnInterruptStopsTheRunAndLaterRunsGoOn) {
+  JSContextLimits limits;
+  limits.timeBudgetSeconds = supporttest::inSeconds(supporttest::kBulkLimit);
+  JSContext context(limits);
+  bool interrupted = false;
+  context.setInterrupt([&] { return interrupted; });
+  ASSERT_TRUE(context.evaluateScript("var asked = 0; function spin() { while (true) { try { for (;;) {} } catch (e) {} } }"));
+  context.setObject("app", {{"stop", [&](const std::vector<foundation::Value>&) {
+                              interrupted = true;
+                              return foundation::Value();
+                            }}});
+  EXPECT_FALSE(context.evaluateScript("app.stop(); spin();"));
+  EXPECT_EQ(context.budgetSpent(), JSContext::Budget::Interrupted);
+  interrupted = false;
+  EXPECT_TRUE(context.evaluateScript("asked = 1;"));
+  EXPECT_EQ(context.evaluate("asked").integerValue(), 1);
+}
 
 class WebPageChannelTest : public WebViewFixture {
  protected:
@@ -51,27 +75,38 @@ class WebPageChannelTest : public WebViewFixture {
   }
 };
 
-// Each way a page process may break the rules ends it, with the notice and
-// a failure naming why, within a few megabytes of the app's memory; the
+// Each way a page process may break the rules (or pass its time ceiling,
+// however it trickles) ends it, with the notice and a failure naming why,
+// within a few megabytes of the app's memory; the
 // honest stand-in loads its page. The view is empty (no size), so it asks
 // nothing after a load: a frame after the load's reply is unasked.
 TEST_F(WebPageChannelTest, APageProcessBreakingTheRulesIsEnded) {
   constexpr const char* kBroke = "the page process broke the protocol";
   constexpr const char* kTooMuch = "the page asked too much of the app";
-  const std::pair<HostilePageBehaviour, const char*> cases[] = {
-      {HostilePageBehaviour::AnswersWithTheWrongKind, kBroke},
-      {HostilePageBehaviour::AnswersForAnotherPage, kBroke},
-      {HostilePageBehaviour::AnswersOutOfOrder, kBroke},
-      {HostilePageBehaviour::AnswersTwice, kBroke},
-      {HostilePageBehaviour::AsksUnasked, kBroke},
-      {HostilePageBehaviour::FloodsPictureAsks, kTooMuch},
-      {HostilePageBehaviour::FloodsBridgeCalls, kTooMuch},
+  constexpr double kCeiling = WebPageCeilings::kDefaultLoadSeconds;
+  // Far shorter than a trickled reply takes.
+  constexpr double kShortCeiling = 2;
+  struct Case {
+    HostilePageBehaviour behaviour;
+    std::string failure;
+    double loadSeconds;
+  };
+  const Case cases[] = {
+      {HostilePageBehaviour::AnswersWithTheWrongKind, kBroke, kCeiling},
+      {HostilePageBehaviour::AnswersForAnotherPage, kBroke, kCeiling},
+      {HostilePageBehaviour::AnswersOutOfOrder, kBroke, kCeiling},
+      {HostilePageBehaviour::AnswersTwice, kBroke, kCeiling},
+      {HostilePageBehaviour::AsksUnasked, kBroke, kCeiling},
+      {HostilePageBehaviour::FloodsPictureAsks, kTooMuch, kCeiling},
+      {HostilePageBehaviour::FloodsBridgeCalls, kTooMuch, kCeiling},
+      {HostilePageBehaviour::Trickles, WebPageCeilings::tookLonger(kShortCeiling), kShortCeiling},
   };
   constexpr std::int64_t kMostGrowth = 64 * kMebibyte;
-  for (const auto& [behaviour, failure] : cases) {
+  for (const auto& [behaviour, failure, loadSeconds] : cases) {
     const std::string name = peers::hostilePageBehaviourName(behaviour);
     UIWebViewSettings hostile = settings();
     hostile.pageProgram = peers::hostilePageProgram(behaviour);
+    hostile.pageCeilings.loadSeconds = loadSeconds;
     useView(hostile, 0);
     delegate_->failures.clear();
     const supporttest::WorkCost cost = supporttest::costOf([&] {
@@ -92,6 +127,23 @@ TEST_F(WebPageChannelTest, APageProcessBreakingTheRulesIsEnded) {
   EXPECT_EQ(delegate_->finished, finished + 1);
   EXPECT_TRUE(delegate_->failures.empty());
   EXPECT_EQ(webView_->pageTitle(), "hostile");
+}
+
+// A draw the page process answers with Done (it holds no such page) ends:
+// the view asks again when it is scrolled.
+TEST_F(WebPageChannelTest, ADrawAnsweredWithDoneEndsAndTheNextIsAsked) {
+  UIWebViewSettings honest = settings();
+  honest.pageProgram = peers::hostilePageProgram(HostilePageBehaviour::Honest);
+  useView(honest);
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); });
+  ASSERT_EQ(delegate_->finished, 1);
+  webView_->layoutIfNeeded();
+  // The stand-in counts the draws it was asked.
+  ASSERT_TRUE(supporttest::waitUntil([&] { return webView_->stringByEvaluatingJavaScriptFromString("") == "1"; },
+                                     supporttest::kRoundTripLimit));
+  foundation::RunLoop::main().runUntilIdle();
+  webView_->scrollView()->setContentOffset({0, 10});
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString(""), "2");
 }
 
 // A page process that asks for many large pictures and then stops reading
@@ -143,13 +195,14 @@ TEST_F(WebPageChannelTest, TheLoadEndsAtItsCeilingAndLaterPicturesStillCome) {
 }
 
 // Loads of endless scripts stopped once their bytes went to the page
-// process leave it free at once: the page shown stays drawn where it was
-// not drawn yet, its scripts answer, and the next page loads.
-TEST_F(WebPageChannelTest, StoppedLoadsLeaveThePageShownDrawnAndScriptable) {
+// process, and one ended at the load's ceiling, leave it free at once: the
+// page shown stays drawn where it was not drawn yet, its scripts answer,
+// and the next page loads.
+TEST_F(WebPageChannelTest, AbandonedLoadsLeaveThePageShownDrawnAndScriptable) {
   server_.setPage("/shown", {"<html><body style='margin:0;background:#ff0000'><div style='height:2000px'></div>"
                              "<script>var mark = 7; function bump() { mark += 1; }</script></body></html>"});
   constexpr int kStoppedLoads = 10;
-  for (int i = 0; i < kStoppedLoads; ++i) {
+  for (int i = 0; i <= kStoppedLoads; ++i) {
     const std::string cookie = "spin=" + std::to_string(i);
     server_.setPage("/spin-" + std::to_string(i), {"<script>while (true) {}</script>", 200, {{"Set-Cookie", cookie}}});
   }
@@ -166,6 +219,13 @@ TEST_F(WebPageChannelTest, StoppedLoadsLeaveThePageShownDrawnAndScriptable) {
                                        supporttest::kRoundTripLimit));
     webView_->stopLoading();
   }
+  webView_->loadRequest(at("localhost", "/spin-" + std::to_string(kStoppedLoads)));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return cookieSet("spin=" + std::to_string(kStoppedLoads)); },
+                                     supporttest::kRoundTripLimit));
+  env_.advance(endless.pageCeilings.loadSeconds);
+  ASSERT_EQ(delegate_->failures.size(), 1u);
+  EXPECT_EQ(delegate_->failures[0], WebPageCeilings::tookLonger(endless.pageCeilings.loadSeconds));
+  delegate_->failures.clear();
   EXPECT_EQ(webView_->pageProcessId(), process);
   webView_->scrollView()->setContentOffset({0, 1000});
   EXPECT_TRUE(supporttest::waitUntil([&] { return colourAt(*webView_, 50, 50) == kRed; },

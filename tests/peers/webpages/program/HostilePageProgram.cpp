@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
@@ -26,6 +28,8 @@ using peers::kHostileProgramPictureAsks;
 constexpr std::size_t kReadChunkBytes = 64 * 1024;
 // A bridge call's arguments when flooding: large, within the wire's limit.
 constexpr std::size_t kFloodCallBytes = 600 * 1024;
+// A trickled reply's pace: an empty page's reply takes seconds.
+constexpr long kTrickleIntervalMs = 100;
 
 void sendFrame(const WebPageFrame& frame) {
   const std::string bytes = frameBytes(frame);
@@ -35,6 +39,16 @@ void sendFrame(const WebPageFrame& frame) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) std::_Exit(0);
     sent += static_cast<std::size_t>(n);
+  }
+}
+
+// Sends the frame a byte at a time, kTrickleIntervalMs apart.
+void trickleFrame(const WebPageFrame& frame) {
+  const std::string bytes = frameBytes(frame);
+  const timespec interval{0, kTrickleIntervalMs * 1000000L};
+  for (const char byte : bytes) {
+    if (::send(kPageSocket, &byte, 1, MSG_NOSIGNAL) != 1) std::_Exit(0);
+    nanosleep(&interval, nullptr);
   }
 }
 
@@ -60,7 +74,9 @@ WebPageFrame laidOut(const WebPageHeader& header) {
   return encodeLaidOut(header, page);
 }
 
-// The reply an honest engine with an empty page gives.
+int drawsAsked = 0;
+
+// The reply an honest engine with an empty page gives; it draws nothing.
 WebPageFrame honestReply(const WebPageFrame& request, const WebPageHeader& header) {
   switch (request.kind) {
     case WebPageKind::Load:
@@ -68,7 +84,10 @@ WebPageFrame honestReply(const WebPageFrame& request, const WebPageHeader& heade
     case WebPageKind::Resize:
       return laidOut(header);
     case WebPageKind::Evaluate:
-      return encodeTextMessage(WebPageKind::Evaluated, header, "");
+      return encodeTextMessage(WebPageKind::Evaluated, header, std::to_string(drawsAsked));
+    case WebPageKind::Draw:
+      ++drawsAsked;
+      return WebPageWriter(WebPageKind::Done).header(header).take();
     default:
       return WebPageWriter(WebPageKind::Done).header(header).take();
   }
@@ -121,6 +140,9 @@ void answer(HostilePageBehaviour behaviour, const WebPageFrame& request) {
       for (int n = 0; n < kHostileProgramPictureAsks; ++n) sendFrame(pictureAsk(header.page, n));
       sendFrame(honestReply(request, header));
       while (true) pause();
+    case HostilePageBehaviour::Trickles:
+      trickleFrame(honestReply(request, header));
+      return;
     case HostilePageBehaviour::Honest:
       sendFrame(honestReply(request, header));
       return;
