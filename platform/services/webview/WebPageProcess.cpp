@@ -61,7 +61,7 @@ std::string endingOf(int status) {
 
 }  // namespace
 
-class WebPageProcess::Watcher {
+class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
  public:
   explicit Watcher(WebPageCeilings ceilings) : ceilings_(ceilings) {}
 
@@ -110,15 +110,18 @@ class WebPageProcess::Watcher {
   int processId() const { return processId_.load(); }
   std::int64_t peakMemoryBytes() const { return peak_.load(); }
 
-  // Ends the process, if any, and waits for the thread.
+  // Ends the process, if any, and lets the thread go: it reaps the process
+  // and ends on its own, holding this watcher until then, so the main thread
+  // never waits for a process to die. Nothing more reaches the handlers.
   void stop() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
+      handlers_.reset();
       finish("the web view closed");
       wake();
     }
-    if (thread_.joinable()) thread_.join();
+    if (thread_.joinable()) thread_.detach();
   }
 
  private:
@@ -168,7 +171,7 @@ class WebPageProcess::Watcher {
     }
     pid_ = pid;
     processId_ = pid;
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([self = shared_from_this()] { self->run(); });
     return true;
   }
 
@@ -358,7 +361,7 @@ class WebPageProcess::Watcher {
   std::atomic<std::int64_t> peak_{0};
 };
 
-WebPageProcess::WebPageProcess(WebPageCeilings ceilings) : watcher_(std::make_unique<Watcher>(ceilings)) {}
+WebPageProcess::WebPageProcess(WebPageCeilings ceilings) : watcher_(std::make_shared<Watcher>(ceilings)) {}
 
 WebPageProcess::~WebPageProcess() { watcher_->stop(); }
 
