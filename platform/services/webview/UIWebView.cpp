@@ -14,6 +14,7 @@ namespace {
 constexpr long kFirstRedirectStatus = 300;
 constexpr long kLastRedirectStatus = 399;
 constexpr const char* kBrokenEngine = "the page process broke the protocol";
+constexpr const char* kSetAside = "the page process was ended to make room for another page";
 
 }  // namespace
 
@@ -44,6 +45,36 @@ int UIWebView::pageProcessId() const { return channel_ ? channel_->processId() :
 std::int64_t UIWebView::pageProcessPeakMemoryBytes() const { return channel_ ? channel_->peakMemoryBytes() : 0; }
 
 void UIWebView::layoutSubviews() { pageView_->setFrame(bounds()); }
+
+void UIWebView::didMoveToWindow() {
+  const bool onScreen = window() != nullptr;
+  pageView_->holdTiles(onScreen);
+  WebPageProcessBudget& budget = WebPageProcessBudget::shared();
+  if (!onScreen) {
+    budget.hidden(std::static_pointer_cast<UIWebView>(shared_from_this()));
+    return;
+  }
+  budget.shown(*this);
+  if (setAside_) showAgain();
+}
+
+void UIWebView::giveUpPageProcess() {
+  if (!channel_) return;
+  const bool wasLoading = loadingPage_.has_value();
+  setAside_ = shownPage_ != 0;
+  ++channelNumber_;  // what the process sent before it ended is dropped
+  channel_.reset();  // kills it; its own thread reaps it
+  WebPageProcessBudget::shared().released(*this);
+  forgetPage();
+  if (wasLoading) fail(kSetAside);
+}
+
+void UIWebView::showAgain() {
+  setAside_ = false;
+  if (loading_ || historyIndex_ < 0) return;
+  restore_ = Restore{historyIndex_, pageView_->contentOffset()};
+  start(currentURL(), UIWebViewNavigationType::Reload, historyIndex_);
+}
 
 void UIWebView::reload() {
   if (historyIndex_ >= 0) start(currentURL(), UIWebViewNavigationType::Reload, historyIndex_);
@@ -124,14 +155,20 @@ void UIWebView::fetch(const std::string& url, int redirects, std::uint64_t gener
 }
 
 WebPageChannel& UIWebView::channel() {
-  if (channel_ && !channel_->ended()) return *channel_;
+  WebPageProcessBudget& budget = WebPageProcessBudget::shared();
+  if (channel_ && !channel_->ended()) {
+    budget.used(*this);
+    return *channel_;
+  }
+  const std::shared_ptr<UIWebView> self = std::static_pointer_cast<UIWebView>(shared_from_this());
   if (settings_.pageEngine == UIWebViewSettings::PageEngine::ThisProcess) {
     channel_ = std::make_unique<WebPageInProcess>();
   } else {
+    budget.admit(self);
     channel_ = std::make_unique<WebPageProcess>(settings_.pageCeilings);
   }
   const std::uint64_t number = ++channelNumber_;
-  const std::weak_ptr<UIWebView> weak = std::static_pointer_cast<UIWebView>(shared_from_this());
+  const std::weak_ptr<UIWebView> weak = self;
   channel_->setHandlers(
       [weak, number](WebPageFrame frame) {
         const auto self = weak.lock();
@@ -144,6 +181,7 @@ WebPageChannel& UIWebView::channel() {
   const auto request = [weak](WebPageKind kind) {
     return [weak, kind](const WebPageViewport& viewport) {
       const auto self = weak.lock();
+      if (self && self->setAside_) return self->showAgain();
       if (!self || self->shownPage_ == 0) return;
       if (WebPageChannel* live = self->liveChannel()) {
         live->send(encodeViewportRequest(kind, self->nextHeader(self->shownPage_), viewport));
@@ -230,6 +268,11 @@ void UIWebView::pageShown(const Loading& loading, const WebPageLaidOut& page) {
   objects_.clear();
   scripts_ = std::make_shared<WebPageScripts>(std::static_pointer_cast<UIWebView>(shared_from_this()), shownPage_);
   pageView_->showPage(page);
+  setAside_ = false;
+  if (restore_ && restore_->historyTarget == loading.historyTarget) {
+    pageView_->scrollRectToVisible({restore_->offset, pageView_->bounds().size}, false);
+  }
+  restore_.reset();
   if (!page.scriptError.empty()) {
     fail(page.scriptError);
     return;
@@ -307,7 +350,15 @@ void UIWebView::answerBridgeCall(const WebPageFrame& frame) {
 
 void UIWebView::engineEnded(const std::string& reason) {
   if (channel_) channel_->end(reason);
+  WebPageProcessBudget::shared().released(*this);
   const bool showing = loadingPage_ || shownPage_ != 0;
+  forgetPage();
+  if (!showing) return;
+  pageView_->showCannotShow();
+  fail(reason);
+}
+
+void UIWebView::forgetPage() {
   loadingPage_.reset();
   shownPage_ = 0;
   scripts_.reset();
@@ -315,9 +366,6 @@ void UIWebView::engineEnded(const std::string& reason) {
   pictureQueue_.clear();
   pictureRequests_.clear();
   finishPending_ = false;
-  if (!showing) return;
-  pageView_->showCannotShow();
-  fail(reason);
 }
 
 void UIWebView::fail(const std::string& error) {

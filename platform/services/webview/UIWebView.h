@@ -30,6 +30,16 @@
 // load. A page script that spends its time or memory budget stops, and the
 // load fails with the budget's error; the app goes on.
 //
+// Page processes are shared out by the app's WebPageProcessBudget. A view
+// taken out of its window drops its drawn part at once and, a while later,
+// its page process; the budget may also end the process of a view hidden
+// long or little used to make room for another view's. Such a view shows its
+// page again when it is back in a window, or asks to draw: drawn anew when
+// its process still lives, else reloaded from its address (the history's
+// current entry, a Reload the delegate hears as any load) and scrolled back
+// where it was; a load it had under way fails. A view placed in no window
+// yet holds its drawing: the app builds a screen before showing it.
+//
 // Every delegate call and bridge call runs on the main thread; replies of
 // the fetches and of the engine reach it through the main queue. A load
 // that is stopped or replaced by a newer one reports nothing more.
@@ -46,6 +56,7 @@
 
 #include "platform/services/webview/JSContext.h"
 #include "platform/services/webview/WebPageProcess.h"
+#include "platform/services/webview/WebPageProcessBudget.h"
 #include "platform/services/webview/WebPageScripts.h"
 #include "platform/services/webview/WebPageWire.h"
 #include "platform/uikit/UIView.h"
@@ -111,7 +122,7 @@ struct UIWebViewSettings {
   double evaluateWaitSeconds = kDefaultEvaluateWaitSeconds;
 };
 
-class UIWebView : public uikit::UIView {
+class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
  public:
   explicit UIWebView(UIWebViewSettings settings = {});
   ~UIWebView() override;
@@ -142,6 +153,8 @@ class UIWebView : public uikit::UIView {
   std::shared_ptr<uikit::UIScrollView> scrollView() const;
 
   void layoutSubviews() override;
+  void didMoveToWindow() override;
+  void giveUpPageProcess() override;
 
   // What WebPageScripts asks of the page numbered `page` (dropped unless it
   // is the page shown).
@@ -158,6 +171,11 @@ class UIWebView : public uikit::UIView {
     int historyTarget = -1;
   };
   using Objects = std::map<std::string, std::map<std::string, WebPageScripts::Function>>;
+  // Where a page reloaded after its process was given up scrolls back to.
+  struct Restore {
+    int historyTarget = -1;
+    uikit::CGPoint offset;
+  };
 
   void start(const std::string& url, UIWebViewNavigationType type, int historyTarget);
   void fetch(const std::string& url, int redirects, std::uint64_t generation, int historyTarget);
@@ -182,6 +200,10 @@ class UIWebView : public uikit::UIView {
   void answerBridgeCall(const WebPageFrame& frame);
   // The engine ended (or broke the protocol): the page cannot be shown.
   void engineEnded(const std::string& reason);
+  // Drops what belongs to the page shown or loading in the engine.
+  void forgetPage();
+  // Reloads the page whose process was given up, to scroll back to where it was.
+  void showAgain();
 
   const UIWebViewSettings settings_;
   std::unique_ptr<net::HttpSession> session_;
@@ -205,6 +227,8 @@ class UIWebView : public uikit::UIView {
   bool fetchingPicture_ = false;
   std::set<std::uint32_t> pictureRequests_;  // pictures sent, not yet answered
   bool finishPending_ = false;               // the page shown waits for its pictures
+  bool setAside_ = false;  // the page shown lost its process: shown again when needed
+  std::optional<Restore> restore_;
 };
 
 }  // namespace services

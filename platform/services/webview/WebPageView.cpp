@@ -110,7 +110,11 @@ void WebPageView::updatePage(const WebPageLaidOut& page) {
 void WebPageView::lay(const WebPageLaidOut& page) {
   laidOutWidth_ = bounds().size.width;
   documentView_->setFrame({{0, 0}, page.contentSize});
-  documentView_->setTile(page.tile);
+  if (holdsTiles_) {
+    documentView_->setTile(page.tile);
+  } else {
+    documentView_->clearTile();
+  }
   showLinks(page);
   setContentSize(page.cut ? showCutNotice(page.contentSize) : page.contentSize);
   setNeedsLayout();
@@ -118,9 +122,18 @@ void WebPageView::lay(const WebPageLaidOut& page) {
 
 void WebPageView::showTile(WebPageTile tile) {
   drawing_ = false;
-  if (!shown_) return;
+  if (!shown_ || !holdsTiles_) return;
   documentView_->setTile(tile);
   drawIfNeeded();
+}
+
+void WebPageView::holdTiles(bool hold) {
+  holdsTiles_ = hold;
+  if (hold) {
+    drawIfNeeded();
+  } else {
+    documentView_->clearTile();
+  }
 }
 
 void WebPageView::showCannotShow() {
@@ -159,7 +172,7 @@ void WebPageView::contentOffsetDidChange() {
 }
 
 void WebPageView::drawIfNeeded() {
-  if (!shown_ || drawing_ || layingOut_ || !draw_) return;
+  if (!shown_ || !holdsTiles_ || drawing_ || layingOut_ || !draw_) return;
   // The page's backgrounds fill the view even below a short page.
   const uikit::CGRect page = documentView_->frame();
   const uikit::CGRect drawable{{0, 0},
