@@ -48,6 +48,7 @@ void UIWebView::layoutSubviews() { pageView_->setFrame(bounds()); }
 
 void UIWebView::didMoveToWindow() {
   const bool onScreen = window() != nullptr;
+  hidden_ = !onScreen;
   pageView_->holdTiles(onScreen);
   WebPageProcessBudget& budget = WebPageProcessBudget::shared();
   if (!onScreen) {
@@ -181,8 +182,10 @@ WebPageChannel& UIWebView::channel() {
   const auto request = [weak](WebPageKind kind) {
     return [weak, kind](const WebPageViewport& viewport) {
       const auto self = weak.lock();
-      if (self && self->setAside_) return self->showAgain();
-      if (!self || self->shownPage_ == 0) return;
+      if (!self) return;
+      // A page set aside comes back when its view, on screen, asks to draw it.
+      if (self->setAside_ && !self->hidden_) self->showAgain();
+      if (self->shownPage_ == 0) return;
       if (WebPageChannel* live = self->liveChannel()) {
         live->send(encodeViewportRequest(kind, self->nextHeader(self->shownPage_), viewport));
       }

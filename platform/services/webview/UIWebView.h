@@ -227,6 +227,7 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   bool fetchingPicture_ = false;
   std::set<std::uint32_t> pictureRequests_;  // pictures sent, not yet answered
   bool finishPending_ = false;               // the page shown waits for its pictures
+  bool hidden_ = false;    // out of the window it was in
   bool setAside_ = false;  // the page shown lost its process: shown again when needed
   std::optional<Restore> restore_;
 };

@@ -104,8 +104,7 @@ class WebPageProcessBudgetTest : public ::testing::Test {
 
 // Views past the limit keep at most the limit alive: a view starting one
 // ends the process of the view hidden longest, then of the next hidden, and
-// when none is hidden the one used least recently. Ended processes are
-// reaped by the app.
+// when none is hidden the one used least recently.
 TEST_F(WebPageProcessBudgetTest, ViewsPastTheLimitEndTheOneHiddenLongestFirst) {
   static_assert(Budget::kMostLiveProcesses > 3, "two views hidden and one shown are ended");
   std::vector<View> views;
@@ -129,6 +128,13 @@ TEST_F(WebPageProcessBudgetTest, ViewsPastTheLimitEndTheOneHiddenLongestFirst) {
   for (std::size_t kept = 3; kept < pids.size(); ++kept) {
     EXPECT_EQ(views[kept].webView->pageProcessId(), pids[kept]) << kept;
   }
+  // The shown view whose process ended shows its page again once it asks to
+  // draw a part of it: reloaded, scrolled where it was, drawn.
+  const View& ended = views[1];
+  load(ended, [&] { ended.webView->scrollView()->setContentOffset({0, kRedBandTop}); });
+  EXPECT_EQ(ended.webView->scrollView()->contentOffset().y, kRedBandTop);
+  EXPECT_TRUE(supporttest::waitUntil([&] { return showsRedAtTop(ended); }, supporttest::kRoundTripLimit));
+  EXPECT_EQ(Budget::shared().liveProcesses(), Budget::kMostLiveProcesses);
 }
 
 // A view out of its window drops its drawing at once. Shown again within
