@@ -359,17 +359,18 @@ void pageOfPictures(const std::string& path, const std::string& picture, int cou
   server().setPage(path, {html + "</body></html>"});
 }
 
-void bigPictures(ShapeRun& run) {
+// Loads the page of pictures at `path`; the label says how many the app fetched.
+void picturesPage(ShapeRun& run, const std::string& path, const std::string& picture) {
+  const int before = pictures().requestCount(picture);
   run.showNewView();
-  run.loadPage("/pictures-big");
+  run.loadPage(path);
   run.countProcesses();
+  run.label += ", " + std::to_string(pictures().requestCount(picture) - before) + " pictures asked";
 }
 
-void tricklingPictures(ShapeRun& run) {
-  run.showNewView();
-  run.loadPage("/pictures-trickling");
-  run.countProcesses();
-}
+void bigPictures(ShapeRun& run) { picturesPage(run, "/pictures-big", "big.png"); }
+
+void tricklingPictures(ShapeRun& run) { picturesPage(run, "/pictures-trickling", "slow.png"); }
 
 void longLinks(ShapeRun& run) {
   run.showNewView();
