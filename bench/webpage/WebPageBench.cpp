@@ -34,11 +34,14 @@
 //   processes (the most page processes alive at once, the app's children);
 //   views-50 also destroy_ms and destroy_cpu_ms (the main thread's time to
 //   destroy the 20 views).
-// Run in a Release tree: cmake --build build/release --target bench_webpage.
+// Run in a Release tree configured with -DTL_BUILD_BENCH=ON:
+// cmake --build build/release --target bench_webpage.
 // Goal: no page or shape holds the main thread longer than 100 ms or grows
 // the app by more than 50 MB (50 views: 100 MB in all, at most 8 page
 // processes alive), and the next page shows within 2 s.
 #include <benchmark/benchmark.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -52,9 +55,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <time.h>
-#include <unistd.h>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/webview/UIWebView.h"
@@ -99,7 +99,8 @@ constexpr int kOrdinaryParagraphs = 250;
 // Every hostile page of the tests' tables, and the page of short words.
 std::vector<peers::HostilePage> hostilePages() {
   std::vector<peers::HostilePage> pages = peers::slowLayoutPages();
-  for (auto more : {peers::markupPages(), peers::pageProcessPages()}) pages.insert(pages.end(), more.begin(), more.end());
+  for (auto more : {peers::markupPages(), peers::pageProcessPages()})
+    pages.insert(pages.end(), more.begin(), more.end());
   pages.push_back({"short-words", peers::shortWordsPage(services::UIWebViewSettings::kDefaultMaxPageBytes)});
   return pages;
 }
@@ -107,14 +108,16 @@ std::vector<peers::HostilePage> hostilePages() {
 // An activity page as the app shows them: a title, a style sheet, about
 // 100 KB of paragraphs, each with a link.
 std::string ordinaryPage() {
-  std::string html = "<html><head><title>ordinary</title><style>body { font: 15px sans-serif; margin: 8px }"
-                     " h2 { color: #c33 } p { line-height: 1.4 } a { color: #36c }</style></head><body>";
+  std::string html =
+      "<html><head><title>ordinary</title><style>body { font: 15px sans-serif; margin: 8px }"
+      " h2 { color: #c33 } p { line-height: 1.4 } a { color: #36c }</style></head><body>";
   for (int i = 0; i < kOrdinaryParagraphs; ++i) {
     if (i % 25 == 0) html += "<h2>Section " + std::to_string(i / 25 + 1) + "</h2>";
-    html += "<p>Travellers broadcast from the road: markets at dawn, trains across the mountains, the food of "
-            "every town on the way. Follow a host to hear when the next live starts and send a heart when you like "
-            "what you see. <a href='/ordinary?p=" + std::to_string(i) + "'>More about stop " + std::to_string(i) +
-            "</a></p>";
+    html +=
+        "<p>Travellers broadcast from the road: markets at dawn, trains across the mountains, the food of "
+        "every town on the way. Follow a host to hear when the next live starts and send a heart when you like "
+        "what you see. <a href='/ordinary?p=" +
+        std::to_string(i) + "'>More about stop " + std::to_string(i) + "</a></p>";
   }
   return html + "</body></html>";
 }
@@ -230,7 +233,9 @@ peers::PictureServer& pictures() {
   return instance;
 }
 
-std::string pageAddress(const std::string& path) { return "http://127.0.0.1:" + std::to_string(server().port()) + path; }
+std::string pageAddress(const std::string& path) {
+  return "http://127.0.0.1:" + std::to_string(server().port()) + path;
+}
 
 // The links' folder holds the long address, so every relative link is as long.
 const std::string& longLinksPath() {
@@ -422,7 +427,8 @@ void BM_Shape(benchmark::State& state, const Shape& shape) {
     shape(run);
     shapeSeconds = secondsSince(started);
     nextPageSeconds = loadIn(run.main, *run.webView, *run.end, "/ordinary", kMostNextPageSeconds);
-    if (run.end->outcome != "finished") run.label += "; next page: " + (run.end->outcome.empty() ? "no end" : run.end->outcome);
+    if (run.end->outcome != "finished")
+      run.label += "; next page: " + (run.end->outcome.empty() ? "no end" : run.end->outcome);
     growth = supporttest::peakResidentBytes() - before;
     run.countProcesses();
   }
@@ -448,7 +454,8 @@ void serveShapes() {
   pictures().setTrickleIntervalMs("slow.png", kTrickleIntervalMs);
   pageOfPictures("/pictures-trickling", "slow.png", kTricklingPictures);
   std::string links = "<html><body>";
-  for (int i = 0; i < kLongLinks; ++i) links += "<a href='page" + std::to_string(i) + "'>link " + std::to_string(i) + "</a> ";
+  for (int i = 0; i < kLongLinks; ++i)
+    links += "<a href='page" + std::to_string(i) + "'>link " + std::to_string(i) + "</a> ";
   server().setPage(longLinksPath(), {links + "</body></html>"});
 }
 
@@ -464,8 +471,8 @@ const bool kRegistered = [] {
       ->Iterations(1);
   serveShapes();
   const std::pair<const char*, Shape> shapes[] = {
-      {"pictures-100x8MB", bigPictures},     {"pictures-trickling", tricklingPictures},
-      {"links-4000-long", longLinks},        {"load-stop-500", loadStopCycles},
+      {"pictures-100x8MB", bigPictures}, {"pictures-trickling", tricklingPictures},
+      {"links-4000-long", longLinks},    {"load-stop-500", loadStopCycles},
       {"views-50", manyViews},
   };
   for (const auto& [name, shape] : shapes) {

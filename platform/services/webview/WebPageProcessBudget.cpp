@@ -54,9 +54,8 @@ void WebPageProcessBudget::shown(const Member& member) {
 }
 
 int WebPageProcessBudget::liveProcesses() const {
-  return static_cast<int>(std::count_if(entries_.begin(), entries_.end(), [](const Entry& entry) {
-    return entry.live && !entry.member.expired();
-  }));
+  return static_cast<int>(std::count_if(entries_.begin(), entries_.end(),
+                                        [](const Entry& entry) { return entry.live && !entry.member.expired(); }));
 }
 
 WebPageProcessBudget::Entry& WebPageProcessBudget::entryOf(const std::shared_ptr<Member>& member) {
@@ -68,9 +67,8 @@ WebPageProcessBudget::Entry& WebPageProcessBudget::entryOf(const std::shared_ptr
 }
 
 WebPageProcessBudget::Entry* WebPageProcessBudget::find(const Member& member) {
-  const auto entry = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
-    return e.key == &member && !e.member.expired();
-  });
+  const auto entry = std::find_if(entries_.begin(), entries_.end(),
+                                  [&](const Entry& e) { return e.key == &member && !e.member.expired(); });
   return entry == entries_.end() ? nullptr : &*entry;
 }
 
