@@ -14,27 +14,54 @@
 //   BM_WorstHostilePage: every page once; counters hold_ms (with its
 //   hold_cpu_ms) and app_growth_MiB, the worst of any page, with the pages
 //   named.
-//   BM_ManyLinks/<pictures>: 4,000 links under a 4,000-character address
-//   (each link's address as long), alone, below 64 small pictures (each
-//   one that comes moves every link) or above them; the same counters.
-// Goal: no page holds the main thread longer than 100 ms or grows the app
-// by more than 50 MB.
+// Shapes of use that cost the app through many pages, pictures or views,
+// each bounded in time (kMostShapeSeconds; the label says when a shape did
+// not end within it), then an ordinary page (about 100 KB of text and links)
+// loaded in the view on screen:
+//   BM_Shape/pictures-100x8MB: one page of 100 pictures of 8 MB each;
+//   BM_Shape/pictures-trickling: one page of three pictures whose server
+//     sends one byte a second;
+//   BM_Shape/links-4000-long: 4,000 relative links under a 4,000-character
+//     address;
+//   BM_Shape/load-stop-500: 500 loads of the ordinary page, each stopped
+//     20 ms after it started;
+//   BM_Shape/views-50: 50 web views of the ordinary page, each put in the
+//     window over the one before (as a navigation stack covers a screen),
+//     then 20 of them destroyed.
+//   Counters: hold_ms and hold_cpu_ms (the longest main-thread task of the
+//   shape and the next page), app_growth_MiB, shape_s (the shape's own
+//   time), next_page_s (from the ordinary page's request to its load's end),
+//   processes (the most page processes alive at once, the app's children);
+//   views-50 also destroy_ms and destroy_cpu_ms (the main thread's time to
+//   destroy the 20 views).
+// Run in a Release tree configured with -DTL_BUILD_BENCH=ON:
+// cmake --build build/release --target bench_webpage.
+// Goal: no page or shape holds the main thread longer than 100 ms or grows
+// the app by more than 50 MB (50 views: 100 MB in all, at most 8 page
+// processes alive), and the next page shows within 2 s.
 #include <benchmark/benchmark.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
-
-#include <time.h>
+#include <vector>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/webview/UIWebView.h"
+#include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIWindow.h"
 #include "tests/peers/pictures/PictureServer.h"
 #include "tests/peers/webpages/HostilePages.h"
-#include "tests/peers/webpages/LinkPages.h"
 #include "tests/peers/webpages/WebPageServer.h"
 #include "tests/support/ProcessMemory.h"
 
@@ -47,15 +74,67 @@ constexpr double kPhoneWidth = 320;
 constexpr double kPhoneHeight = 480;
 // Longer than any page may take: the page process's ceilings end it sooner.
 constexpr double kMostLoadSeconds = 120;
+// The most one shape runs before the ordinary page is asked, and the most
+// the ordinary page may take after it.
+constexpr double kMostShapeSeconds = 60;
+constexpr double kMostNextPageSeconds = 60;
 // How long the loop rests when the main queue is empty.
 constexpr auto kIdleRest = std::chrono::milliseconds(1);
+
+// The shapes' sizes.
+constexpr int kBigPictures = 100;
+// A picture of noise this many pixels a side is a PNG of about 8 MB.
+constexpr int kBigPictureSide = 1448;
+constexpr int kTricklingPictures = 3;
+constexpr int kTrickleIntervalMs = 1000;
+constexpr int kLongLinks = 4000;
+constexpr std::size_t kLongAddressBytes = 4000;
+constexpr int kLoadStopCycles = 500;
+constexpr double kLoadStopSeconds = 0.02;
+constexpr int kViews = 50;
+constexpr int kViewsDestroyed = 20;
+// The ordinary page: paragraphs of text, each with a link.
+constexpr int kOrdinaryParagraphs = 250;
 
 // Every hostile page of the tests' tables, and the page of short words.
 std::vector<peers::HostilePage> hostilePages() {
   std::vector<peers::HostilePage> pages = peers::slowLayoutPages();
-  for (auto more : {peers::markupPages(), peers::pageProcessPages()}) pages.insert(pages.end(), more.begin(), more.end());
+  for (auto more : {peers::markupPages(), peers::pageProcessPages()})
+    pages.insert(pages.end(), more.begin(), more.end());
   pages.push_back({"short-words", peers::shortWordsPage(services::UIWebViewSettings::kDefaultMaxPageBytes)});
   return pages;
+}
+
+// An activity page as the app shows them: a title, a style sheet, about
+// 100 KB of paragraphs, each with a link.
+std::string ordinaryPage() {
+  std::string html =
+      "<html><head><title>ordinary</title><style>body { font: 15px sans-serif; margin: 8px }"
+      " h2 { color: #c33 } p { line-height: 1.4 } a { color: #36c }</style></head><body>";
+  for (int i = 0; i < kOrdinaryParagraphs; ++i) {
+    if (i % 25 == 0) html += "<h2>Section " + std::to_string(i / 25 + 1) + "</h2>";
+    html +=
+        "<p>Travellers broadcast from the road: markets at dawn, trains across the mountains, the food of "
+        "every town on the way. Follow a host to hear when the next live starts and send a heart when you like "
+        "what you see. <a href='/ordinary?p=" +
+        std::to_string(i) + "'>More about stop " + std::to_string(i) + "</a></p>";
+  }
+  return html + "</body></html>";
+}
+
+// A PNG of `side` x `side` pixels of noise: it compresses to hardly less
+// than its pixels.
+std::string noisePng(int side) {
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * 4);
+  std::uint32_t state = 2463534242u;
+  for (std::uint8_t& byte : rgba) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    byte = static_cast<std::uint8_t>(state);
+  }
+  const foundation::Data png = uikit::UIImagePNGRepresentation(uikit::UIImage(side, side, std::move(rgba)));
+  return std::string(png.begin(), png.end());
 }
 
 class LoadEnd final : public services::UIWebViewDelegate {
@@ -73,18 +152,73 @@ double threadCpuSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-struct PageCost {
-  double longestHoldSeconds = 0;
+double secondsSince(SteadyClock::time_point start) {
+  return std::chrono::duration<double>(SteadyClock::now() - start).count();
+}
+
+// The main thread as the app serves it: one main-queue task at a time,
+// noting the longest.
+class MainThread {
+ public:
+  // Serves the main queue until `done` holds or `seconds` passed; answers
+  // whether `done` held.
+  bool serveUntil(const std::function<bool()>& done, double seconds) {
+    const auto started = SteadyClock::now();
+    foundation::RunLoop& loop = foundation::RunLoop::main();
+    while (!done()) {
+      if (secondsSince(started) >= seconds) return false;
+      const auto taskStarted = SteadyClock::now();
+      const double cpuStarted = threadCpuSeconds();
+      const bool idle = loop.runUntilIdle(1);
+      note(secondsSince(taskStarted), threadCpuSeconds() - cpuStarted);
+      if (idle) std::this_thread::sleep_for(kIdleRest);
+    }
+    return true;
+  }
+  // Runs `work` on the main thread as one task.
+  void run(const std::function<void()>& work) {
+    const auto started = SteadyClock::now();
+    const double cpuStarted = threadCpuSeconds();
+    work();
+    note(secondsSince(started), threadCpuSeconds() - cpuStarted);
+  }
+  double longestSeconds() const { return longestSeconds_; }
   // The processor time of that longest task: on a loaded machine the wall
   // time of a task also holds the time others took the processor.
-  double longestHoldCpuSeconds = 0;
-  std::int64_t appGrowthBytes = 0;
-  double pageSeconds = 0;
-  std::int64_t pagePeakBytes = 0;
-  std::string outcome;
+  double longestCpuSeconds() const { return longestCpuSeconds_; }
+
+ private:
+  void note(double seconds, double cpuSeconds) {
+    if (seconds <= longestSeconds_) return;
+    longestSeconds_ = seconds;
+    longestCpuSeconds_ = cpuSeconds;
+  }
+  double longestSeconds_ = 0;
+  double longestCpuSeconds_ = 0;
 };
 
-// The local page server, started once.
+// The page processes alive now: this process's children that are not
+// zombies.
+int pageProcessesAlive() {
+  const std::string parent = std::to_string(getpid());
+  int alive = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // pid (name) state ppid ...: the name may hold spaces, not a ')'.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 1));
+    std::string state;
+    std::string ppid;
+    rest >> state >> ppid;
+    if (ppid == parent && state != "Z") ++alive;
+  }
+  return alive;
+}
+
+// The local servers, started once.
 peers::WebPageServer& server() {
   static peers::WebPageServer instance;
   static const bool started = instance.start();
@@ -92,13 +226,48 @@ peers::WebPageServer& server() {
   return instance;
 }
 
-// The local picture server, started once.
-peers::PictureServer& pictureServer() {
+peers::PictureServer& pictures() {
   static peers::PictureServer instance;
   static const bool started = instance.start();
   (void)started;
   return instance;
 }
+
+std::string pageAddress(const std::string& path) {
+  return "http://127.0.0.1:" + std::to_string(server().port()) + path;
+}
+
+// The links' folder holds the long address, so every relative link is as long.
+const std::string& longLinksPath() {
+  static const std::string path = "/" + std::string(kLongAddressBytes, 'a') + "/links";
+  return path;
+}
+
+std::shared_ptr<services::UIWebView> phoneView(const std::shared_ptr<LoadEnd>& end) {
+  auto webView = std::make_shared<services::UIWebView>();
+  webView->setDelegate(end);
+  webView->setFrame(uikit::CGRectMake(0, 0, kPhoneWidth, kPhoneHeight));
+  return webView;
+}
+
+// Loads `path` in `webView` and serves the main queue until the load ends,
+// or `seconds` passed; answers the seconds it took.
+double loadIn(MainThread& main, services::UIWebView& webView, LoadEnd& end, const std::string& path, double seconds) {
+  end.outcome.clear();
+  const auto started = SteadyClock::now();
+  webView.loadRequest(pageAddress(path));
+  main.serveUntil([&] { return !end.outcome.empty(); }, seconds);
+  return secondsSince(started);
+}
+
+struct PageCost {
+  double longestHoldSeconds = 0;
+  double longestHoldCpuSeconds = 0;
+  std::int64_t appGrowthBytes = 0;
+  double pageSeconds = 0;
+  std::int64_t pagePeakBytes = 0;
+  std::string outcome;
+};
 
 // Loads the page at `path`, serving the main queue one task at a time.
 PageCost load(const std::string& path) {
@@ -106,25 +275,11 @@ PageCost load(const std::string& path) {
   const std::int64_t before = supporttest::residentBytes();
   supporttest::resetPeakResident();
   auto end = std::make_shared<LoadEnd>();
-  auto webView = std::make_shared<services::UIWebView>();
-  webView->setDelegate(end);
-  webView->setFrame(uikit::CGRectMake(0, 0, kPhoneWidth, kPhoneHeight));
-  const auto started = SteadyClock::now();
-  webView->loadRequest("http://127.0.0.1:" + std::to_string(server().port()) + path);
-  foundation::RunLoop& loop = foundation::RunLoop::main();
-  while (end->outcome.empty() &&
-         std::chrono::duration<double>(SteadyClock::now() - started).count() < kMostLoadSeconds) {
-    const auto taskStarted = SteadyClock::now();
-    const double cpuStarted = threadCpuSeconds();
-    const bool idle = loop.runUntilIdle(1);
-    const double held = std::chrono::duration<double>(SteadyClock::now() - taskStarted).count();
-    if (held > cost.longestHoldSeconds) {
-      cost.longestHoldSeconds = held;
-      cost.longestHoldCpuSeconds = threadCpuSeconds() - cpuStarted;
-    }
-    if (idle) std::this_thread::sleep_for(kIdleRest);
-  }
-  cost.pageSeconds = std::chrono::duration<double>(SteadyClock::now() - started).count();
+  const auto webView = phoneView(end);
+  MainThread main;
+  cost.pageSeconds = loadIn(main, *webView, *end, path, kMostLoadSeconds);
+  cost.longestHoldSeconds = main.longestSeconds();
+  cost.longestHoldCpuSeconds = main.longestCpuSeconds();
   cost.pagePeakBytes = webView->pageProcessPeakMemoryBytes();
   cost.appGrowthBytes = supporttest::peakResidentBytes() - before;
   cost.outcome = end->outcome.empty() ? "no end" : end->outcome;
@@ -142,13 +297,6 @@ void report(benchmark::State& state, const PageCost& cost) {
 void BM_HostilePage(benchmark::State& state, const std::string& name) {
   PageCost cost;
   for (auto _ : state) cost = load("/" + name);
-  report(state, cost);
-  state.SetLabel(cost.outcome);
-}
-
-void BM_ManyLinks(benchmark::State& state, const std::string& path) {
-  PageCost cost;
-  for (auto _ : state) cost = load(path);
   report(state, cost);
   state.SetLabel(cost.outcome);
 }
@@ -177,6 +325,140 @@ void BM_WorstHostilePage(benchmark::State& state) {
   state.SetLabel("longest hold: " + longestHold + ", most growth: " + mostGrowth);
 }
 
+// One run of a shape: the main thread it serves, the phone's window and the
+// views the shape put there (the last on top: the ordinary page loads in it
+// after the shape), what it found.
+struct ShapeRun {
+  MainThread main;
+  std::shared_ptr<LoadEnd> end = std::make_shared<LoadEnd>();
+  std::shared_ptr<uikit::UIWindow> window =
+      std::make_shared<uikit::UIWindow>(uikit::CGRectMake(0, 0, kPhoneWidth, kPhoneHeight));
+  std::vector<std::shared_ptr<services::UIWebView>> views;
+  std::shared_ptr<services::UIWebView> webView;
+  std::string label;
+  int mostProcesses = 0;
+  double destroySeconds = 0;
+  double destroyCpuSeconds = 0;
+
+  void countProcesses() { mostProcesses = std::max(mostProcesses, pageProcessesAlive()); }
+  // A new web view in the window, over the one there before, which leaves it.
+  void showNewView() {
+    if (webView) webView->removeFromSuperview();
+    webView = phoneView(end);
+    views.push_back(webView);
+    window->addSubview(webView);
+  }
+  // Loads `path` in the shape's view until its load ends, within the shape's time.
+  void loadPage(const std::string& path) {
+    loadIn(main, *webView, *end, path, kMostShapeSeconds);
+    label = end->outcome.empty() ? "no end within " + std::to_string(static_cast<int>(kMostShapeSeconds)) + " s"
+                                 : end->outcome;
+  }
+};
+
+using Shape = std::function<void(ShapeRun&)>;
+
+void pageOfPictures(const std::string& path, const std::string& picture, int count) {
+  std::string html = "<html><body>";
+  for (int i = 0; i < count; ++i) html += "<img src='" + pictures().url(picture) + "?" + std::to_string(i) + "'>";
+  server().setPage(path, {html + "</body></html>"});
+}
+
+// Loads the page of pictures at `path`; the label says how many the app fetched.
+void picturesPage(ShapeRun& run, const std::string& path, const std::string& picture) {
+  const int before = pictures().requestCount(picture);
+  run.showNewView();
+  run.loadPage(path);
+  run.countProcesses();
+  run.label += ", " + std::to_string(pictures().requestCount(picture) - before) + " pictures asked";
+}
+
+void bigPictures(ShapeRun& run) { picturesPage(run, "/pictures-big", "big.png"); }
+
+void tricklingPictures(ShapeRun& run) { picturesPage(run, "/pictures-trickling", "slow.png"); }
+
+void longLinks(ShapeRun& run) {
+  run.showNewView();
+  run.loadPage(longLinksPath());
+  run.countProcesses();
+}
+
+void loadStopCycles(ShapeRun& run) {
+  run.showNewView();
+  for (int i = 0; i < kLoadStopCycles; ++i) {
+    run.webView->loadRequest(pageAddress("/ordinary"));
+    const auto started = SteadyClock::now();
+    run.main.serveUntil([&] { return secondsSince(started) >= kLoadStopSeconds; }, kLoadStopSeconds);
+    run.webView->stopLoading();
+  }
+  run.countProcesses();
+  run.label = std::to_string(kLoadStopCycles) + " loads stopped";
+}
+
+void manyViews(ShapeRun& run) {
+  int finished = 0;
+  const auto started = SteadyClock::now();
+  for (int i = 0; i < kViews && secondsSince(started) < kMostShapeSeconds; ++i) {
+    run.showNewView();
+    loadIn(run.main, *run.webView, *run.end, "/ordinary", kMostShapeSeconds - secondsSince(started));
+    finished += run.end->outcome == "finished" ? 1 : 0;
+    run.countProcesses();
+  }
+  // The oldest screens go, as a navigation stack popped to its root.
+  const auto destroyStarted = SteadyClock::now();
+  const double destroyCpuStarted = threadCpuSeconds();
+  const std::ptrdiff_t destroyed = std::min<std::ptrdiff_t>(kViewsDestroyed, std::ssize(run.views) - 1);
+  run.main.run([&] { run.views.erase(run.views.begin(), run.views.begin() + destroyed); });
+  run.destroySeconds = secondsSince(destroyStarted);
+  run.destroyCpuSeconds = threadCpuSeconds() - destroyCpuStarted;
+  run.countProcesses();
+  run.label = std::to_string(finished) + " of " + std::to_string(kViews) + " views loaded";
+}
+
+void BM_Shape(benchmark::State& state, const Shape& shape) {
+  ShapeRun run;
+  double shapeSeconds = 0;
+  double nextPageSeconds = 0;
+  std::int64_t growth = 0;
+  for (auto _ : state) {
+    const std::int64_t before = supporttest::residentBytes();
+    supporttest::resetPeakResident();
+    const auto started = SteadyClock::now();
+    shape(run);
+    shapeSeconds = secondsSince(started);
+    nextPageSeconds = loadIn(run.main, *run.webView, *run.end, "/ordinary", kMostNextPageSeconds);
+    if (run.end->outcome != "finished")
+      run.label += "; next page: " + (run.end->outcome.empty() ? "no end" : run.end->outcome);
+    growth = supporttest::peakResidentBytes() - before;
+    run.countProcesses();
+  }
+  state.counters["hold_ms"] = run.main.longestSeconds() * 1000;
+  state.counters["hold_cpu_ms"] = run.main.longestCpuSeconds() * 1000;
+  state.counters["app_growth_MiB"] = static_cast<double>(growth) / kMiB;
+  state.counters["shape_s"] = shapeSeconds;
+  state.counters["next_page_s"] = nextPageSeconds;
+  state.counters["processes"] = run.mostProcesses;
+  if (run.destroySeconds > 0) {
+    state.counters["destroy_ms"] = run.destroySeconds * 1000;
+    state.counters["destroy_cpu_ms"] = run.destroyCpuSeconds * 1000;
+  }
+  state.SetLabel(run.label);
+}
+
+// The pages and pictures the shapes load, put on the servers before any runs.
+void serveShapes() {
+  server().setPage("/ordinary", {ordinaryPage()});
+  pictures().addPicture("big.png", noisePng(kBigPictureSide), "image/png");
+  pageOfPictures("/pictures-big", "big.png", kBigPictures);
+  pictures().addPicture("slow.png", pictures().bytesOf("red.png"), "image/png");
+  pictures().setTrickleIntervalMs("slow.png", kTrickleIntervalMs);
+  pageOfPictures("/pictures-trickling", "slow.png", kTricklingPictures);
+  std::string links = "<html><body>";
+  for (int i = 0; i < kLongLinks; ++i)
+    links += "<a href='page" + std::to_string(i) + "'>link " + std::to_string(i) + "</a> ";
+  server().setPage(longLinksPath(), {links + "</body></html>"});
+}
+
 const bool kRegistered = [] {
   for (const peers::HostilePage& page : hostilePages()) {
     server().setPage("/" + page.name, {page.html});
@@ -184,26 +466,20 @@ const bool kRegistered = [] {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
   }
-  constexpr int kLinks = 4000;
-  constexpr std::size_t kAddressBytes = 4000;
-  constexpr int kPictures = 64;
-  std::vector<std::string> pictures;
-  for (int i = 0; i < kPictures; ++i) pictures.push_back(pictureServer().url("red.png") + "?" + std::to_string(i));
-  const std::pair<const char*, std::string> linkPages[] = {
-      {"none", peers::manyLinksPage(kLinks, {})},
-      {"64-above", peers::manyLinksPage(kLinks, pictures)},
-      {"64-below", peers::manyLinksPage(kLinks, {}, pictures)},
-  };
-  for (const auto& [name, html] : linkPages) {
-    const std::string path = peers::longPath(kAddressBytes) + "-" + name;
-    server().setPage(path, {html});
-    benchmark::RegisterBenchmark((std::string("BM_ManyLinks/") + name).c_str(), BM_ManyLinks, path)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1);
-  }
   benchmark::RegisterBenchmark("BM_WorstHostilePage", BM_WorstHostilePage)
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
+  serveShapes();
+  const std::pair<const char*, Shape> shapes[] = {
+      {"pictures-100x8MB", bigPictures}, {"pictures-trickling", tricklingPictures},
+      {"links-4000-long", longLinks},    {"load-stop-500", loadStopCycles},
+      {"views-50", manyViews},
+  };
+  for (const auto& [name, shape] : shapes) {
+    benchmark::RegisterBenchmark((std::string("BM_Shape/") + name).c_str(), BM_Shape, shape)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+  }
   return true;
 }();
 

@@ -97,6 +97,7 @@ void UIView::addSubview(const std::shared_ptr<UIView>& view) {
 void UIView::insertSubview(const std::shared_ptr<UIView>& view, size_t index) {
   if (!view || view.get() == this || isDescendantOfView(view.get())) return;
   const std::shared_ptr<UIView> keep = view;
+  const UIWindow* before = view->window();
   if (view->superview_ == this) {
     auto it = std::find(subviews_.begin(), subviews_.end(), view);
     const size_t from = static_cast<size_t>(it - subviews_.begin());
@@ -108,6 +109,7 @@ void UIView::insertSubview(const std::shared_ptr<UIView>& view, size_t index) {
   index = std::min(index, subviews_.size());
   subviews_.insert(subviews_.begin() + static_cast<long>(index), view);
   view->superview_ = this;
+  if (window() != before) view->tellMovedToWindow();
 }
 
 void UIView::bringSubviewToFront(const std::shared_ptr<UIView>& view) {
@@ -122,8 +124,17 @@ void UIView::removeFromSuperview() {
   const std::shared_ptr<UIView> keep = weak_from_this().lock();
   // An input leaving the screen gives up its focus, as on the phone, and the
   // keyboard goes down with it.
-  if (window()) endEditing(true);
+  const bool inWindow = window() != nullptr;
+  if (inWindow) endEditing(true);
   detachFromSuperview();
+  if (inWindow) tellMovedToWindow();
+}
+
+void UIView::tellMovedToWindow() {
+  didMoveToWindow();
+  // A view may change the tree while it hears it.
+  const auto children = subviews_;
+  for (const auto& view : children) view->tellMovedToWindow();
 }
 
 std::shared_ptr<UIView> UIView::superview() const {

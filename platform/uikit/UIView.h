@@ -90,6 +90,11 @@ class UIView : public UIResponder, public std::enable_shared_from_this<UIView> {
   std::shared_ptr<UIView> superview() const;
   // The window the view is in, or nullptr.
   UIWindow* window() const;
+  // Called on a view and every view under it once it entered a window or
+  // left one (window() tells which), as on the phone: a view holding costly
+  // drawings gives them up off screen. A tree placed from one window into
+  // another hears it too.
+  virtual void didMoveToWindow() {}
   bool isDescendantOfView(const UIView* view) const;
   // This view or the first descendant (depth first) with the tag.
   std::shared_ptr<UIView> viewWithTag(long tag);
@@ -157,6 +162,8 @@ class UIView : public UIResponder, public std::enable_shared_from_this<UIView> {
   CGPoint pointToWindow(CGPoint point) const;
   CGPoint pointFromWindow(CGPoint point) const;
   void detachFromSuperview();
+  // Calls didMoveToWindow on this view and the views under it.
+  void tellMovedToWindow();
 
   std::shared_ptr<CALayer> layer_ = std::make_shared<CALayer>();
   UIEdgeInsets layoutMargins_{8, 8, 8, 8};

@@ -15,6 +15,7 @@ namespace {
 constexpr long kFirstRedirectStatus = 300;
 constexpr long kLastRedirectStatus = 399;
 constexpr const char* kBrokenEngine = "the page process broke the protocol";
+constexpr const char* kSetAside = "the page process was ended to make room for another page";
 
 // The site an address belongs to: one engine serves one site.
 std::string siteOf(const std::string& url) {
@@ -62,6 +63,44 @@ std::int64_t UIWebView::pageProcessPeakMemoryBytes() const {
 }
 
 void UIWebView::layoutSubviews() { pageView_->setFrame(bounds()); }
+
+void UIWebView::didMoveToWindow() {
+  const bool onScreen = window() != nullptr;
+  hidden_ = !onScreen;
+  pageView_->holdTiles(onScreen);
+  WebPageProcessBudget& budget = WebPageProcessBudget::shared();
+  if (!onScreen) {
+    budget.hidden(std::static_pointer_cast<UIWebView>(shared_from_this()));
+    return;
+  }
+  budget.shown(*this);
+  if (setAside_) showAgain();
+}
+
+void UIWebView::giveUpPageProcess() {
+  if (!shownEngine_ && !loadingEngine_) return;
+  const bool wasLoading = loadingPage_.has_value();
+  setAside_ = shownPage_ != 0;
+  // Ending the engines kills their processes (their own threads reap them);
+  // what they sent before is dropped, as no engine bears their numbers now.
+  shownEngine_.reset();
+  loadingEngine_.reset();
+  WebPageProcessBudget::shared().released(*this);
+  loadingPage_.reset();
+  pictureInEngine_.reset();
+  forgetShownPage();
+  finishPending_ = false;
+  if (!wasLoading) return;
+  if (ceiling_) ceiling_->invalidate();
+  fail(kSetAside);
+}
+
+void UIWebView::showAgain() {
+  setAside_ = false;
+  if (loading_ || historyIndex_ < 0) return;
+  restore_ = Restore{historyIndex_, pageView_->contentOffset()};
+  start(currentURL(), UIWebViewNavigationType::Reload, historyIndex_);
+}
 
 void UIWebView::reload() {
   if (historyIndex_ >= 0) start(currentURL(), UIWebViewNavigationType::Reload, historyIndex_);
@@ -175,21 +214,26 @@ void UIWebView::fetched(const std::string& url, int redirects, std::uint64_t gen
 
 std::shared_ptr<UIWebView::Engine> UIWebView::engineFor(const std::string& url) {
   const std::string site = siteOf(url);
-  if (shownEngine_ && shownEngine_->site == site && !shownEngine_->channel->ended()) return shownEngine_;
+  if (shownEngine_ && shownEngine_->site == site && !shownEngine_->channel->ended()) {
+    WebPageProcessBudget::shared().used(*this);
+    return shownEngine_;
+  }
   return startEngine(site);
 }
 
 std::shared_ptr<UIWebView::Engine> UIWebView::startEngine(const std::string& site) {
   auto engine = std::make_shared<Engine>();
+  const std::shared_ptr<UIWebView> self = std::static_pointer_cast<UIWebView>(shared_from_this());
   if (settings_.pageEngine == UIWebViewSettings::PageEngine::ThisProcess) {
     engine->channel = std::make_unique<WebPageInProcess>();
   } else {
+    WebPageProcessBudget::shared().admit(self);
     engine->channel = std::make_unique<WebPageProcess>(settings_.pageCeilings, settings_.pageProgram);
   }
   engine->number = ++engines_;
   engine->site = site;
   const std::uint64_t number = engine->number;
-  const std::weak_ptr<UIWebView> weak = std::static_pointer_cast<UIWebView>(shared_from_this());
+  const std::weak_ptr<UIWebView> weak = self;
   engine->channel->setHandlers(
       [weak, number](WebPageFrame frame) {
         const auto self = weak.lock();
@@ -202,7 +246,10 @@ std::shared_ptr<UIWebView::Engine> UIWebView::startEngine(const std::string& sit
   const auto request = [weak](WebPageKind kind) {
     return [weak, kind](const WebPageViewport& viewport) {
       const auto self = weak.lock();
-      if (!self || self->shownPage_ == 0) return;
+      if (!self) return;
+      // A page set aside comes back when its view, on screen, asks to draw it.
+      if (self->setAside_ && !self->hidden_) self->showAgain();
+      if (self->shownPage_ == 0) return;
       if (WebPageChannel* live = self->liveChannel()) {
         const WebPageHeader header = self->nextHeader(self->shownPage_);
         self->viewRequests_.insert(header.sequence);
@@ -360,6 +407,11 @@ void UIWebView::pageShown(const Loading& loading, WebPageLaidOut page) {
   const std::string scriptError = std::move(page.scriptError);
   pageView_->showPage(std::move(page));
   pageView_->scrollToFragment(splitWebURLFragment(loading.url).fragment);
+  setAside_ = false;
+  if (restore_ && restore_->historyTarget == loading.historyTarget) {
+    pageView_->scrollRectToVisible({restore_->offset, pageView_->bounds().size}, false);
+  }
+  restore_.reset();
   if (!scriptError.empty()) {
     if (ceiling_) ceiling_->invalidate();
     fail(scriptError);
@@ -472,6 +524,7 @@ void UIWebView::engineEnded(std::uint64_t number, const std::string& reason) {
   const std::shared_ptr<Engine> engine = engineNumbered(number);
   if (!engine) return;
   engine->channel->end(reason);
+  if (!hasLiveEngine()) WebPageProcessBudget::shared().released(*this);
   const bool shown = engine == shownEngine_ && shownPage_ != 0;
   const bool loadingHere = loadingPage_ && engine == loadingEngine_;
   if (pictureInEngine_ && pictureInEngine_->engine == number) pictureInEngine_.reset();
@@ -480,18 +533,24 @@ void UIWebView::engineEnded(std::uint64_t number, const std::string& reason) {
     loadingEngine_.reset();
     resetPictures(0);
   }
-  if (shown) {
-    shownPage_ = 0;
-    scripts_.reset();
-    objects_.clear();
-    viewRequests_.clear();
-    resetPictures(0);
-  }
+  if (shown) forgetShownPage();
   if (!shown && !loadingHere) return;
   // A page shown in another site's engine stays.
   if (shownPage_ == 0) pageView_->showCannotShow();
   if (ceiling_) ceiling_->invalidate();
   fail(reason);
+}
+
+bool UIWebView::hasLiveEngine() const {
+  return (shownEngine_ && !shownEngine_->channel->ended()) || (loadingEngine_ && !loadingEngine_->channel->ended());
+}
+
+void UIWebView::forgetShownPage() {
+  shownPage_ = 0;
+  scripts_.reset();
+  objects_.clear();
+  viewRequests_.clear();
+  resetPictures(0);
 }
 
 void UIWebView::fail(const std::string& error) {

@@ -50,6 +50,16 @@
 // load. A page script that spends its time or memory budget stops, and the
 // load fails with the budget's error; the app goes on.
 //
+// Page processes are shared out by the app's WebPageProcessBudget. A view
+// taken out of its window drops its drawn part at once and, a while later,
+// its page process; the budget may also end the process of a view hidden
+// long or little used to make room for another view's. Such a view shows its
+// page again when it is back in a window, or asks to draw: drawn anew when
+// its process still lives, else reloaded from its address (the history's
+// current entry, a Reload the delegate hears as any load) and scrolled back
+// where it was; a load it had under way fails. A view placed in no window
+// yet holds its drawing: the app builds a screen before showing it.
+//
 // Every delegate call and bridge call runs on the main thread; replies of
 // the fetches and of the engine reach it through the main queue. A load
 // that is stopped or replaced by a newer one reports nothing more. A page's
@@ -69,6 +79,7 @@
 
 #include "platform/services/webview/JSContext.h"
 #include "platform/services/webview/WebPageProcess.h"
+#include "platform/services/webview/WebPageProcessBudget.h"
 #include "platform/services/webview/WebPageScripts.h"
 #include "platform/services/webview/WebPageWire.h"
 #include "platform/uikit/UIView.h"
@@ -147,7 +158,7 @@ struct UIWebViewSettings {
   double pictureTimeoutSeconds = kDefaultPictureTimeoutSeconds;
 };
 
-class UIWebView : public uikit::UIView {
+class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
  public:
   // Pictures fetched, waiting or in the engine at once.
   static constexpr int kPicturesAtOnce = 3;
@@ -183,6 +194,8 @@ class UIWebView : public uikit::UIView {
   std::shared_ptr<uikit::UIScrollView> scrollView() const;
 
   void layoutSubviews() override;
+  void didMoveToWindow() override;
+  void giveUpPageProcess() override;
 
   // What WebPageScripts asks of the page numbered `page` (dropped unless it
   // is the page shown).
@@ -221,6 +234,11 @@ class UIWebView : public uikit::UIView {
     std::uint32_t sequence = 0;
   };
   using Objects = std::map<std::string, std::map<std::string, WebPageScripts::Function>>;
+  // Where a page reloaded after its process was given up scrolls back to.
+  struct Restore {
+    int historyTarget = -1;
+    uikit::CGPoint offset;
+  };
 
   // The entries of the history that name the page shown: the one it was
   // shown for, and from it on those its fragment navigations added.
@@ -272,6 +290,12 @@ class UIWebView : public uikit::UIView {
   void answerBridgeCall(const Engine& engine, const WebPageFrame& frame);
   // An engine ended (or broke the protocol): what it served cannot be shown.
   void engineEnded(std::uint64_t number, const std::string& reason);
+  // Whether the shown or the loading page's engine still serves.
+  bool hasLiveEngine() const;
+  // Drops what belongs to the page shown.
+  void forgetShownPage();
+  // Reloads the page whose process was given up, to scroll back to where it was.
+  void showAgain();
 
   const UIWebViewSettings settings_;
   std::unique_ptr<net::HttpSession> session_;
@@ -298,6 +322,9 @@ class UIWebView : public uikit::UIView {
   std::set<std::uint32_t> viewRequests_;  // draws and layouts the scroll view asked, not yet answered
   bool finishPending_ = false;            // the page shown waits for its pictures
   std::shared_ptr<foundation::Timer> ceiling_;
+  bool hidden_ = false;    // out of the window it was in
+  bool setAside_ = false;  // the page shown lost its process: shown again when needed
+  std::optional<Restore> restore_;
 };
 
 }  // namespace services

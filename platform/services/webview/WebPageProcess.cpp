@@ -66,7 +66,7 @@ std::string endingOf(int status) {
 
 std::string WebPageCeilings::tookLonger(double ceiling) { return "the page took longer than " + seconds(ceiling) + " s"; }
 
-class WebPageProcess::Watcher {
+class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
  public:
   Watcher(WebPageCeilings ceilings, WebPageProgram program) : ceilings_(ceilings), program_(std::move(program)) {}
 
@@ -130,15 +130,18 @@ class WebPageProcess::Watcher {
   int processId() const { return processId_.load(); }
   std::int64_t peakMemoryBytes() const { return peak_.load(); }
 
-  // Ends the process, if any, and waits for the thread.
+  // Ends the process, if any, and lets the thread go: it reaps the process
+  // and ends on its own, holding this watcher until then, so the main thread
+  // never waits for a process to die. Nothing more reaches the handlers.
   void stop() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
+      handlers_.reset();
       finish("the web view closed");
       wake();
     }
-    if (thread_.joinable()) thread_.join();
+    if (thread_.joinable()) thread_.detach();
   }
 
  private:
@@ -206,7 +209,7 @@ class WebPageProcess::Watcher {
     }
     pid_ = pid;
     processId_ = pid;
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([self = shared_from_this()] { self->run(); });
     return true;
   }
 
@@ -475,7 +478,7 @@ class WebPageProcess::Watcher {
 };
 
 WebPageProcess::WebPageProcess(WebPageCeilings ceilings, WebPageProgram program)
-    : watcher_(std::make_unique<Watcher>(ceilings, std::move(program))) {}
+    : watcher_(std::make_shared<Watcher>(ceilings, std::move(program))) {}
 
 WebPageProcess::~WebPageProcess() { watcher_->stop(); }
 

@@ -77,7 +77,8 @@ class WebPageProcess final : public WebPageChannel {
   static constexpr double kWatchIntervalSeconds = 0.01;
 
   explicit WebPageProcess(WebPageCeilings ceilings, WebPageProgram program = {});
-  // Ends the process and waits for its thread.
+  // Ends the process without waiting for it: the reading thread reaps it
+  // and ends on its own. Nothing more reaches the handlers.
   ~WebPageProcess() override;
 
   void setHandlers(Received received, Ended ended) override;
@@ -91,7 +92,7 @@ class WebPageProcess final : public WebPageChannel {
 
  private:
   class Watcher;
-  std::unique_ptr<Watcher> watcher_;
+  std::shared_ptr<Watcher> watcher_;  // the reading thread holds it too, until it ends
 };
 
 }  // namespace services

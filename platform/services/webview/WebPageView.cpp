@@ -117,7 +117,11 @@ void WebPageView::updatePage(WebPageLaidOut page) {
 void WebPageView::lay(WebPageLaidOut page) {
   laidOutWidth_ = bounds().size.width;
   documentView_->setFrame({{0, 0}, page.contentSize});
-  documentView_->setTile(std::move(page.tile));
+  if (holdsTiles_) {
+    documentView_->setTile(std::move(page.tile));
+  } else {
+    documentView_->clearTile();
+  }
   if (page.navigation) showNavigation(std::move(*page.navigation));
   linksView_->setFrame({{0, 0}, page.contentSize});
   removeNotices();
@@ -127,9 +131,18 @@ void WebPageView::lay(WebPageLaidOut page) {
 
 void WebPageView::showTile(WebPageTile tile) {
   drawing_ = false;
-  if (!shown_) return;
+  if (!shown_ || !holdsTiles_) return;
   documentView_->setTile(std::move(tile));
   drawIfNeeded();
+}
+
+void WebPageView::holdTiles(bool hold) {
+  holdsTiles_ = hold;
+  if (hold) {
+    drawIfNeeded();
+  } else {
+    documentView_->clearTile();
+  }
 }
 
 void WebPageView::requestEnded() {
@@ -184,7 +197,7 @@ void WebPageView::contentOffsetDidChange() {
 }
 
 void WebPageView::drawIfNeeded() {
-  if (!shown_ || drawing_ || layingOut_ || !draw_) return;
+  if (!shown_ || !holdsTiles_ || drawing_ || layingOut_ || !draw_) return;
   // The page's backgrounds fill the view even below a short page.
   const uikit::CGRect page = documentView_->frame();
   const uikit::CGRect drawable{{0, 0},

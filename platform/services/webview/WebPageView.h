@@ -58,6 +58,10 @@ class WebPageView : public uikit::UIScrollView {
   void showCannotShow();
   // The part of the page in view, at the screen's scale.
   WebPageViewport viewport() const;
+  // Off screen (false) the view holds no drawn part: it drops the one it
+  // has and neither keeps nor asks for another until it is on screen again
+  // (true), when it asks for the part in view. On screen at first.
+  void holdTiles(bool hold);
 
   void layoutSubviews() override;
 
@@ -86,6 +90,7 @@ class WebPageView : public uikit::UIScrollView {
   bool shown_ = false;
   bool drawing_ = false;
   bool layingOut_ = false;
+  bool holdsTiles_ = true;
   double laidOutWidth_ = -1;
 };
 

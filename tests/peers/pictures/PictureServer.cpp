@@ -115,6 +115,11 @@ void PictureServer::setBadBytes(const std::string& name, bool badBytes) {
   pictures_.at(name).badBytes = badBytes;
 }
 
+void PictureServer::setTrickleIntervalMs(const std::string& name, int intervalMs) {
+  std::lock_guard lock(mutex_);
+  pictures_.at(name).trickleIntervalMs = intervalMs;
+}
+
 int PictureServer::requestCount(const std::string& name) const {
   std::lock_guard lock(mutex_);
   auto it = pictures_.find(name);
@@ -135,6 +140,7 @@ void PictureServer::handle(const httplib::Request& request, httplib::Response& r
       contentType = picture.contentType;
       reply.body = picture.badBytes ? std::string(kBadBytes) : picture.bytes;
       reply.delayMs = picture.delayMs;
+      reply.trickleIntervalMs = picture.trickleIntervalMs;
       if (picture.cutShort) reply.cutAfterBytes = static_cast<long>(reply.body.size() / 2);
     }
   }

@@ -8,7 +8,8 @@
 //                  upright as 40 x 60); its stored top row is red
 //   "anim.gif"     GIF, 16 x 16, two frames (red, then blue)
 // A test can add pictures and, per name, delay the answer, cut the body
-// short (announce it all, send half, close) or send bytes that are no image.
+// short (announce it all, send half, close), send bytes that are no image, or
+// trickle the picture's bytes, one every so many milliseconds, without end.
 //
 // Thread safety: every public member may be called from any thread.
 
@@ -36,6 +37,8 @@ class PictureServer {
   void setDelayMs(const std::string& name, int delayMs);
   void setCutShort(const std::string& name, bool cutShort);
   void setBadBytes(const std::string& name, bool badBytes);
+  // One byte of the picture every `intervalMs` (0: the picture at once).
+  void setTrickleIntervalMs(const std::string& name, int intervalMs);
   // GET requests that asked for the name so far.
   int requestCount(const std::string& name) const;
 
@@ -52,6 +55,7 @@ class PictureServer {
     int delayMs = 0;
     bool cutShort = false;
     bool badBytes = false;
+    int trickleIntervalMs = 0;
     int requests = 0;
   };
   void handle(const httplib::Request& request, httplib::Response& response);

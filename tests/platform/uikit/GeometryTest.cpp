@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "platform/uikit/UIView.h"
+#include "platform/uikit/UIWindow.h"
 
 namespace uikit {
 namespace {
@@ -64,6 +65,33 @@ TEST(ViewTreeTest, SubviewsOutliveNothingWhenTheSuperviewGoes) {
     parent->addSubview(child);
   }
   EXPECT_EQ(child->superview(), nullptr);
+}
+
+// Entering or leaving a window reaches every view under the one moved, once;
+// a move that keeps the window (or keeps out of one) reaches none.
+TEST(ViewTreeTest, ViewsHearWhenTheyEnterOrLeaveAWindow) {
+  struct Listening : UIView {
+    std::vector<bool> heard;  // whether it was in a window at each call
+    void didMoveToWindow() override { heard.push_back(window() != nullptr); }
+  };
+  auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 100, 100));
+  auto screen = std::make_shared<UIView>();
+  auto otherScreen = std::make_shared<UIView>();
+  auto parent = std::make_shared<Listening>();
+  auto child = std::make_shared<Listening>();
+  parent->addSubview(child);
+  screen->addSubview(parent);
+  EXPECT_TRUE(child->heard.empty()) << "no window yet";
+  window->addSubview(screen);
+  window->addSubview(otherScreen);
+  otherScreen->addSubview(parent);  // from one screen of the window to another
+  EXPECT_EQ(parent->heard, std::vector<bool>{true});
+  EXPECT_EQ(child->heard, std::vector<bool>{true});
+  otherScreen->removeFromSuperview();
+  screen->addSubview(parent);  // back in, from a view out of the window
+  parent->removeFromSuperview();
+  EXPECT_EQ(parent->heard, (std::vector<bool>{true, false, true, false}));
+  EXPECT_EQ(child->heard, parent->heard);
 }
 
 TEST(ViewTreeTest, HitTestFindsTheFrontmostTouchableView) {

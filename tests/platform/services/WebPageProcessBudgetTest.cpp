@@ -1,0 +1,195 @@
+// The budget of page processes the web views share, through real web views
+// whose pages run in real page processes; the hidden delay on virtual time.
+#include "platform/services/webview/WebPageProcessBudget.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/services/webview/UIWebView.h"
+#include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UIWindow.h"
+#include "platform/uikit/ViewRenderer.h"
+#include "tests/peers/webpages/WebPageServer.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/Wait.h"
+
+namespace services {
+namespace {
+
+using Budget = WebPageProcessBudget;
+
+constexpr std::uint32_t kRed = 0xff0000ffu;
+constexpr double kViewSide = 100;
+// The page scrolls: a red band lies this far down it.
+constexpr double kRedBandTop = 300;
+
+class LoadCount final : public UIWebViewDelegate {
+ public:
+  void webViewDidFinishLoad(UIWebView&) override { ++ended; }
+  void webViewDidFailLoadWithError(UIWebView&, const std::string& error) override {
+    ++ended;
+    failures.push_back(error);
+  }
+  int ended = 0;
+  std::vector<std::string> failures;
+};
+
+// Whether the process numbered `pid` still exists: running, or ended and
+// not yet reaped.
+bool exists(int pid) { return pid > 0 && kill(pid, 0) == 0; }
+
+// Waits until the process numbered `pid` has ended (or is gone), within `limit`.
+bool endsWithin(int pid, supporttest::Limit limit) {
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd < 0) return errno == ESRCH;
+  pollfd ended{pidfd, POLLIN, 0};
+  const bool done = poll(&ended, 1, supporttest::inMilliseconds(limit)) == 1;
+  close(pidfd);
+  return done;
+}
+
+class WebPageProcessBudgetTest : public ::testing::Test {
+ protected:
+  struct View {
+    std::shared_ptr<UIWebView> webView;
+    std::shared_ptr<LoadCount> loads = std::make_shared<LoadCount>();
+  };
+
+  void SetUp() override {
+    ASSERT_TRUE(server_.start());
+    server_.setPage("/page", {"<html><body style='margin:0'><div style='height:" + std::to_string(kRedBandTop) +
+                              "px'></div><div style='background:#ff0000;height:200px'></div>"
+                              "<div style='height:1000px'></div></body></html>"});
+  }
+
+  std::string address() const { return "http://127.0.0.1:" + std::to_string(server_.port()) + "/page"; }
+
+  // A web view in the window (its page in a page process), its page loaded.
+  View shownView() {
+    View view{std::make_shared<UIWebView>()};
+    view.webView->setDelegate(view.loads);
+    view.webView->setFrame(uikit::CGRectMake(0, 0, kViewSide, kViewSide));
+    window_->addSubview(view.webView);
+    load(view, [&] { view.webView->loadRequest(address()); });
+    return view;
+  }
+
+  // Does `go` and serves the main queue until the view's load ended.
+  static void load(const View& view, const std::function<void()>& go) {
+    const int before = view.loads->ended;
+    go();
+    ASSERT_TRUE(supporttest::waitUntil([&] { return view.loads->ended > before; }, supporttest::kRoundTripLimit));
+    EXPECT_TRUE(view.loads->failures.empty()) << view.loads->failures.front();
+  }
+
+  // Whether the view shows the red band at its top.
+  static bool showsRedAtTop(const View& view) {
+    const uikit::UIImagePtr image = uikit::renderToImage(*view.webView, 1);
+    return image && image->pixelAt(static_cast<int>(kViewSide / 2), 1) == kRed;
+  }
+
+  supporttest::TestEnvironment env_;
+  peers::WebPageServer server_;
+  std::shared_ptr<uikit::UIWindow> window_ =
+      std::make_shared<uikit::UIWindow>(uikit::CGRectMake(0, 0, kViewSide, kViewSide));
+};
+
+// Views past the limit keep at most the limit alive: a view starting one
+// ends the process of the view hidden longest, then of the next hidden, and
+// when none is hidden the one used least recently.
+TEST_F(WebPageProcessBudgetTest, ViewsPastTheLimitEndTheOneHiddenLongestFirst) {
+  static_assert(Budget::kMostLiveProcesses > 3, "two views hidden and one shown are ended");
+  std::vector<View> views;
+  for (int i = 0; i < Budget::kMostLiveProcesses; ++i) views.push_back(shownView());
+  EXPECT_EQ(Budget::shared().liveProcesses(), Budget::kMostLiveProcesses);
+  std::vector<int> pids;
+  for (const View& view : views) pids.push_back(view.webView->pageProcessId());
+  views[2].webView->removeFromSuperview();
+  views[0].webView->removeFromSuperview();
+  // Each later view ends one: the hidden ones in the order they were hidden,
+  // then the shown one loaded longest ago.
+  for (const int ended : {2, 0, 1}) {
+    views.push_back(shownView());
+    EXPECT_EQ(views[static_cast<std::size_t>(ended)].webView->pageProcessId(), 0) << ended;
+    EXPECT_TRUE(endsWithin(pids[static_cast<std::size_t>(ended)], supporttest::kRoundTripLimit)) << ended;
+    EXPECT_EQ(Budget::shared().liveProcesses(), Budget::kMostLiveProcesses);
+    int running = 0;
+    for (const View& view : views) running += exists(view.webView->pageProcessId()) ? 1 : 0;
+    EXPECT_EQ(running, Budget::kMostLiveProcesses);
+  }
+  for (std::size_t kept = 3; kept < pids.size(); ++kept) {
+    EXPECT_EQ(views[kept].webView->pageProcessId(), pids[kept]) << kept;
+  }
+  // The shown view whose process ended shows its page again once it asks to
+  // draw a part of it: reloaded, scrolled where it was, drawn.
+  const View& ended = views[1];
+  load(ended, [&] { ended.webView->scrollView()->setContentOffset({0, kRedBandTop}); });
+  EXPECT_EQ(ended.webView->scrollView()->contentOffset().y, kRedBandTop);
+  EXPECT_TRUE(supporttest::waitUntil([&] { return showsRedAtTop(ended); }, supporttest::kRoundTripLimit));
+  EXPECT_EQ(Budget::shared().liveProcesses(), Budget::kMostLiveProcesses);
+}
+
+// A view out of its window drops its drawing at once. Shown again within
+// the delay it is drawn anew by the same process; hidden past the delay it
+// gives its process up and, shown again, reloads its page scrolled back to
+// where it was.
+TEST_F(WebPageProcessBudgetTest, AHiddenViewGivesUpItsTilesThenItsProcessAndShowsItsPageAgain) {
+  const View view = shownView();
+  view.webView->scrollView()->setContentOffset({0, kRedBandTop});
+  ASSERT_TRUE(supporttest::waitUntil([&] { return showsRedAtTop(view); }, supporttest::kRoundTripLimit));
+  const int pid = view.webView->pageProcessId();
+
+  view.webView->removeFromSuperview();
+  EXPECT_FALSE(showsRedAtTop(view)) << "the drawing goes with the window";
+  env_.advance(Budget::kHiddenProcessSeconds / 2);
+  window_->addSubview(view.webView);
+  EXPECT_TRUE(supporttest::waitUntil([&] { return showsRedAtTop(view); }, supporttest::kRoundTripLimit));
+  EXPECT_EQ(view.webView->pageProcessId(), pid);
+  EXPECT_EQ(server_.requests().size(), 1u) << "drawn anew, not loaded again";
+
+  view.webView->removeFromSuperview();
+  env_.advance(Budget::kHiddenProcessSeconds / 2);
+  EXPECT_EQ(view.webView->pageProcessId(), pid) << "the delay starts anew at each hiding";
+  env_.advance(Budget::kHiddenProcessSeconds / 2);
+  EXPECT_EQ(view.webView->pageProcessId(), 0);
+  EXPECT_EQ(Budget::shared().liveProcesses(), 0);
+  EXPECT_TRUE(endsWithin(pid, supporttest::kRoundTripLimit));
+
+  load(view, [&] { window_->addSubview(view.webView); });
+  EXPECT_EQ(server_.requests().size(), 2u);
+  EXPECT_EQ(view.webView->currentURL(), address());
+  EXPECT_FALSE(view.webView->canGoBack()) << "the history is the one it had";
+  EXPECT_EQ(view.webView->scrollView()->contentOffset().y, kRedBandTop);
+  EXPECT_TRUE(supporttest::waitUntil([&] { return showsRedAtTop(view); }, supporttest::kRoundTripLimit));
+  EXPECT_EQ(Budget::shared().liveProcesses(), 1);
+}
+
+// Destroying views ends their processes without waiting for them to die:
+// right after the views went their processes are not all reaped yet (a
+// destructor that waited would have reaped each), and they all end.
+TEST_F(WebPageProcessBudgetTest, DestroyingViewsReturnsBeforeTheirProcessesAreReaped) {
+  std::vector<View> views;
+  std::vector<int> pids;
+  for (int i = 0; i < Budget::kMostLiveProcesses; ++i) {
+    views.push_back(shownView());
+    pids.push_back(views.back().webView->pageProcessId());
+  }
+  for (View& view : views) view.webView->removeFromSuperview();
+  views.clear();
+  int unreaped = 0;
+  for (const int pid : pids) unreaped += exists(pid) ? 1 : 0;
+  EXPECT_GT(unreaped, 0);
+  for (const int pid : pids) EXPECT_TRUE(endsWithin(pid, supporttest::kRoundTripLimit)) << pid;
+  EXPECT_EQ(Budget::shared().liveProcesses(), 0);
+}
+
+}  // namespace
+}  // namespace services
