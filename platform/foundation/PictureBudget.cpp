@@ -1,12 +1,13 @@
 #include "platform/foundation/PictureBudget.h"
 
+#include <memory>
 #include <sstream>
 
 namespace foundation {
 
 PictureBudget::PictureBudget(const PictureLimits& limits)
     : limits_(limits),
-      clock_(limits.clock ? limits.clock : Clock::shared()),
+      clock_(limits.clock ? limits.clock : std::make_shared<const RealClock>()),
       deadline_(clock_->monotonicNow() + limits.maxSeconds) {}
 
 bool PictureBudget::admitsFrames(int width, int height, std::size_t frames) {

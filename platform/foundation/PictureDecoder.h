@@ -40,7 +40,8 @@ struct PictureLimits {
   int maxJpegScans = kPictureMaxJpegScans;
   double maxSeconds = kPictureMaxDecodeSeconds;
   // The clock a decode's time is read on (its monotonic reading), from its
-  // start to its last conversion; the process's shared clock when null.
+  // start to its last conversion; real time when null, whatever clock the
+  // process's timers follow: decoding is real work on a real thread.
   std::shared_ptr<const Clock> clock;
 };
 
