@@ -1,8 +1,10 @@
 // JPEG through libjpeg-turbo. Its progress hook, called between the pieces
-// of input it takes in (every scan and every row of blocks), counts the
-// scans and watches the time, so a file of thousands of scans stops at the
-// limit. libjpeg reports failures by a long jump, so everything a jump could
-// leave behind lives in the JpegRead object, outside the frames it skips.
+// of input it takes in (every scan and every row of blocks) and before
+// every row it puts out, counts the scans and watches the time, so a file of
+// thousands of scans stops at the limit. Inks become colours row by row, as
+// each row comes out, so that conversion runs inside the time too. libjpeg
+// reports failures by a long jump, so everything a jump could leave behind
+// lives in the JpegRead object, outside the frames it skips.
 
 #include <csetjmp>
 // jpeglib.h uses FILE without including its header.
@@ -91,18 +93,17 @@ class JpegRead {
     std::vector<std::uint8_t>& pixels = picture_.frames.emplace_back(rowBytes * picture_.height, 0);
     while (info_.output_scanline < info_.output_height) {
       JSAMPROW row = pixels.data() + rowBytes * info_.output_scanline;
-      jpeg_read_scanlines(&info_, &row, 1);
+      if (jpeg_read_scanlines(&info_, &row, 1) == 1 && cmyk_) cmykToRgba(row, rowBytes);
     }
-    if (cmyk_) cmykToRgba(pixels);
   }
 
   // Inks as the files that carry them store them (inverted, as Adobe's
   // programs write them) to red, green and blue: each colour scaled by black.
-  static void cmykToRgba(std::vector<std::uint8_t>& pixels) {
-    for (std::size_t at = 0; at + kChannels <= pixels.size(); at += kChannels) {
-      const unsigned black = pixels[at + 3];
-      for (int c = 0; c < 3; ++c) pixels[at + c] = static_cast<std::uint8_t>(pixels[at + c] * black / kFullChannel);
-      pixels[at + 3] = kFullChannel;
+  static void cmykToRgba(std::uint8_t* row, std::size_t rowBytes) {
+    for (std::uint8_t* pixel = row; pixel + kChannels <= row + rowBytes; pixel += kChannels) {
+      const unsigned black = pixel[3];
+      for (int c = 0; c < 3; ++c) pixel[c] = static_cast<std::uint8_t>(pixel[c] * black / kFullChannel);
+      pixel[3] = kFullChannel;
     }
   }
 

@@ -1,13 +1,14 @@
 #include "platform/foundation/PictureBudget.h"
 
+#include <memory>
 #include <sstream>
 
 namespace foundation {
 
 PictureBudget::PictureBudget(const PictureLimits& limits)
     : limits_(limits),
-      deadline_(std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                       std::chrono::duration<double>(limits.maxSeconds))) {}
+      clock_(limits.clock ? limits.clock : std::make_shared<const RealClock>()),
+      deadline_(clock_->monotonicNow() + limits.maxSeconds) {}
 
 bool PictureBudget::admitsFrames(int width, int height, std::size_t frames) {
   if (width <= 0 || height <= 0) return refuse("a picture of no pixels");
@@ -35,7 +36,7 @@ bool PictureBudget::admitsScan(int scan) {
 }
 
 bool PictureBudget::inTime() {
-  if (std::chrono::steady_clock::now() < deadline_) return true;
+  if (clock_->monotonicNow() < deadline_) return true;
   std::ostringstream why;
   why << "decoding took longer than " << limits_.maxSeconds << " s";
   return refuse(why.str());

@@ -1,13 +1,13 @@
 #pragma once
 // The one check every picture decoder meets its limits through: the sides
 // and pixels of its frames (asked before their memory is taken), a JPEG's
-// scans, and the time since the decode began. The first limit passed is kept
-// as the reason the picture failed.
+// scans, and the time since the decode began, on the limits' clock. The
+// first limit passed is kept as the reason the picture failed.
 //
 // Thread safety: one decode's own object; not shared.
 
-#include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "platform/foundation/PictureDecoder.h"
@@ -25,7 +25,7 @@ class PictureBudget {
   // True while another frame may follow the `frames` read so far.
   bool admitsAnotherFrame(std::size_t frames);
   bool admitsScan(int scan);
-  // True until the decode has run past its time.
+  // True until the decode has run past its time. Each call reads the clock.
   bool inTime();
   // Records a decoder's own failure (broken bytes) unless a limit came first.
   void fail(const std::string& why);
@@ -38,7 +38,8 @@ class PictureBudget {
   bool refuse(std::string why);
 
   const PictureLimits limits_;
-  const std::chrono::steady_clock::time_point deadline_;
+  const std::shared_ptr<const Clock> clock_;
+  const double deadline_;  // on the clock's monotonic reading
   std::string failure_;
 };
 

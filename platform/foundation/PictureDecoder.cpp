@@ -47,6 +47,9 @@ std::optional<DecodedPicture> decodePicture(const Data& bytes, PictureFrames fra
                                             std::string* error) {
   PictureBudget budget(limits);
   std::optional<DecodedPicture> picture = read(bytes, frames, budget);
+  // The one verdict, after every conversion: a picture finished past its
+  // time is refused as one stopped on its way is.
+  if (picture && !budget.inTime()) picture.reset();
   if (!picture && error) *error = budget.failure();
   return picture;
 }

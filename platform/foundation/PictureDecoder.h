@@ -6,17 +6,23 @@
 // through one budget (PictureBudget.h): sides and pixels, all frames
 // together, are measured from the header before any pixel memory is taken,
 // a JPEG's scans are counted, and a decode stops once it has run past its
-// time. A PNG is inflated no further than its rows, and one whose image data
+// time. The time runs through every step after the codec too (colour
+// conversion, 16 to 8 bits, de-interlacing, composing frames), checked row
+// by row as they go, and the verdict is taken after the last of them: no
+// picture comes back that was finished past its time, whatever road it took.
+// A PNG is inflated no further than its rows, and one whose image data
 // holds far more than its rows could need is refused unread.
 //
 // Thread safety: no shared state; safe on any thread.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Tunables.h"
 #include "platform/foundation/Value.h"
 
@@ -33,6 +39,10 @@ struct PictureLimits {
   std::size_t maxFrames = kPictureMaxFrames;
   int maxJpegScans = kPictureMaxJpegScans;
   double maxSeconds = kPictureMaxDecodeSeconds;
+  // The clock a decode's time is read on (its monotonic reading), from its
+  // start to its last conversion; real time when null, whatever clock the
+  // process's timers follow: decoding is real work on a real thread.
+  std::shared_ptr<const Clock> clock;
 };
 
 // Which frames to decode: none (the header's size only, no pixels), a GIF's

@@ -108,6 +108,9 @@ class PngRead {
     png_set_add_alpha(png_, 0xFF, PNG_FILLER_AFTER);
   }
 
+  // libpng converts each row as it reads it (the steps askForRgba asks
+  // for, and putting an interlaced picture's passes in place), so checking
+  // the time before every row of every pass keeps them all inside it.
   bool readRows() {
     askForRgba();
     const int passes = png_set_interlace_handling(png_);

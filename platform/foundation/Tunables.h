@@ -57,8 +57,9 @@ inline constexpr std::size_t kPictureMaxFrames = 500;
 // each colour); every scan walks the whole picture again, so a small file
 // of thousands of empty scans would otherwise cost minutes.
 inline constexpr int kPictureMaxJpegScans = 100;
-// Wall-clock seconds one decode may take; past them it stops and fails.
-// A 16-megapixel photo decodes in a fraction of this.
+// Seconds of real time one decode may take, from its start to its last
+// conversion; past them it stops and fails. A 16-megapixel photo decodes
+// in a fraction of this.
 inline constexpr double kPictureMaxDecodeSeconds = 3.0;
 // Ancillary PNG chunks (text, profiles, unknown ones) read at most, and the
 // largest one libpng may allocate (a colour profile or compressed text).

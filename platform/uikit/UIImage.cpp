@@ -138,8 +138,13 @@ CGAffineTransform UIImage::orientationTransform() const {
 }
 
 std::shared_ptr<UIImage> UIImage::imageWithData(const foundation::Data& data, double scale, std::int64_t maxPixels) {
+  return imageWithData(data, scale, limitsWithin(maxPixels));
+}
+
+std::shared_ptr<UIImage> UIImage::imageWithData(const foundation::Data& data, double scale,
+                                                const foundation::PictureLimits& limits) {
   std::optional<foundation::DecodedPicture> decoded =
-      foundation::decodePicture(data, foundation::PictureFrames::First, limitsWithin(maxPixels));
+      foundation::decodePicture(data, foundation::PictureFrames::First, limits);
   if (!decoded) return nullptr;
   auto image = std::make_shared<UIImage>(decoded->width, decoded->height, std::move(decoded->frames.front()), scale);
   image->orientation_ = orientationFromExif(exifOrientation(data));
@@ -158,14 +163,20 @@ std::shared_ptr<UIImage> UIImage::animatedImageWithImages(const std::vector<std:
 }
 
 std::shared_ptr<UIImage> UIImage::animatedImageWithGIFData(const foundation::Data& data, std::int64_t maxPixels) {
+  return animatedImageWithGIFData(data, limitsWithin(maxPixels));
+}
+
+std::shared_ptr<UIImage> UIImage::animatedImageWithGIFData(const foundation::Data& data,
+                                                           const foundation::PictureLimits& limits) {
   if (foundation::pictureFormat(data) != foundation::PictureFormat::GIF) return nullptr;
-  const std::optional<foundation::DecodedPicture> decoded =
-      foundation::decodePicture(data, foundation::PictureFrames::All, limitsWithin(maxPixels));
+  std::optional<foundation::DecodedPicture> decoded =
+      foundation::decodePicture(data, foundation::PictureFrames::All, limits);
   if (!decoded) return nullptr;
   std::vector<std::shared_ptr<UIImage>> images;
   images.reserve(decoded->frames.size());
-  for (const std::vector<uint8_t>& frame : decoded->frames) {
-    images.push_back(std::make_shared<UIImage>(decoded->width, decoded->height, frame));
+  // The frames move into their images: no copy of any follows the decode.
+  for (std::vector<uint8_t>& frame : decoded->frames) {
+    images.push_back(std::make_shared<UIImage>(decoded->width, decoded->height, std::move(frame)));
   }
   return animatedImageWithImages(images, decoded->durationSeconds);
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/PictureDecoder.h"
 #include "platform/foundation/Tunables.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/Geometry.h"
@@ -48,6 +49,9 @@ class UIImage {
 
   static std::shared_ptr<UIImage> imageWithData(const foundation::Data& data, double scale = 1,
                                                 std::int64_t maxPixels = kDefaultMaxPixels);
+  // The same within the decoder's `limits` (each one of them, its clock too).
+  static std::shared_ptr<UIImage> imageWithData(const foundation::Data& data, double scale,
+                                                const foundation::PictureLimits& limits);
   static std::shared_ptr<UIImage> imageWithContentsOfFile(const std::string& path);
   // A PNG of the main bundle's resources ("name" or "name.png").
   static std::shared_ptr<UIImage> imageNamed(const std::string& name);
@@ -63,6 +67,8 @@ class UIImage {
   // kMaxPixelSide, or whose frames together pass `maxPixels`.
   static std::shared_ptr<UIImage> animatedImageWithGIFData(const foundation::Data& data,
                                                            std::int64_t maxPixels = kDefaultMaxPixels);
+  static std::shared_ptr<UIImage> animatedImageWithGIFData(const foundation::Data& data,
+                                                           const foundation::PictureLimits& limits);
   const std::vector<std::shared_ptr<UIImage>>& images() const { return images_; }
   double duration() const { return duration_; }
 

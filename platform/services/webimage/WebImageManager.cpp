@@ -42,8 +42,10 @@ net::HttpSessionOptions WebImageManager::defaultOptions() {
   return options;
 }
 
-WebImageManager::WebImageManager(net::HttpSessionOptions options)
-    : decodeQueue_(kDecodeThreadName, kDecodeWorkers), session_(std::move(options)) {}
+WebImageManager::WebImageManager(net::HttpSessionOptions options, foundation::PictureLimits pictureLimits)
+    : pictureLimits_(std::move(pictureLimits)),
+      decodeQueue_(kDecodeThreadName, kDecodeWorkers),
+      session_(std::move(options)) {}
 
 void WebImageManager::onMainQueue(std::function<void()> work) {
   foundation::DispatchQueue::main()->async([alive = std::weak_ptr<int>(lifetime_), work = std::move(work)] {
@@ -53,12 +55,12 @@ void WebImageManager::onMainQueue(std::function<void()> work) {
 
 std::string WebImageManager::cacheKeyForURL(const std::string& url) { return url; }
 
-uikit::UIImagePtr WebImageManager::decode(const foundation::Data& data) {
+uikit::UIImagePtr WebImageManager::decode(const foundation::Data& data, const foundation::PictureLimits& limits) {
   // A GIF past the animation limits is refused whole, not shown as its first frame.
   if (foundation::pictureFormat(data) == foundation::PictureFormat::GIF) {
-    return uikit::UIImage::animatedImageWithGIFData(data);
+    return uikit::UIImage::animatedImageWithGIFData(data, limits);
   }
-  return uikit::UIImage::imageWithData(data);
+  return uikit::UIImage::imageWithData(data, 1, limits);
 }
 
 void WebImageManager::finish(const WebImageOperationPtr& operation, const WebImageCompletionBlock& completion,
@@ -97,12 +99,12 @@ WebImageOperationPtr WebImageManager::requestImageWithURL(const std::string& url
   decodeQueue_.async([this, url, key, operation, progress = std::move(progress), completion, later]() mutable {
     if (isFileURL(url)) {
       auto data = foundation::FileManager::contentsAtPath(url.substr(std::string(kFileScheme).size()));
-      auto image = data ? decode(*data) : nullptr;
+      auto image = data ? decode(*data, pictureLimits_) : nullptr;
       later(image, WebImageFromType::Remote, image ? "" : (data ? kNotAnImage : "no such file"));
       return;
     }
     auto data = cache_.diskCache().dataForKey(key);
-    uikit::UIImagePtr image = data ? decode(*data) : nullptr;
+    uikit::UIImagePtr image = data ? decode(*data, pictureLimits_) : nullptr;
     onMainQueue([=, this, progress = std::move(progress)]() mutable {
       // finish reports a cancelled request as Cancelled.
       if (operation->isCancelled()) return finish(operation, completion, nullptr, url, WebImageFromType::None, "");
@@ -136,7 +138,7 @@ void WebImageManager::fetchFromNetwork(const std::string& url, const std::string
         // The HTTP worker only downloads: the bytes go to the decoding queue.
         foundation::Data fetched(result.body.begin(), result.body.end());
         decodeQueue_.async([this, operation, completion, url, key, bytes = std::move(fetched)]() mutable {
-          uikit::UIImagePtr image = decode(bytes);
+          uikit::UIImagePtr image = decode(bytes, pictureLimits_);
           // The bytes move on to the disk cache.
           onMainQueue([=, this, bytes = std::move(bytes)] {
             if (image && !operation->isCancelled()) {

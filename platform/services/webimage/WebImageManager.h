@@ -17,9 +17,11 @@
 // worker, which only downloads; files, the disk cache and every fetched
 // picture are read and decoded on the manager's decoding queue, several at
 // once, so a costly picture holds neither another's download nor its
-// decode. Both report through the main queue. Destroying the manager waits
-// for the decodes running and drops the rest: no decode outlives it, and
-// its requests then never complete.
+// decode. Both report through the main queue. Every decode, on every road,
+// meets the manager's picture limits, its time up to the last converted
+// pixel included. Destroying the manager waits for the decodes running and
+// drops the rest: no decode outlives it, and its requests then never
+// complete.
 
 #include <cstdint>
 #include <functional>
@@ -85,7 +87,9 @@ class WebImageManager {
   // The transfer limits of the shared manager.
   static net::HttpSessionOptions defaultOptions();
 
-  explicit WebImageManager(net::HttpSessionOptions options);
+  // `pictureLimits`: what each of its decodes may cost, and the clock their
+  // time is read on; the decoder's own limits unless given.
+  explicit WebImageManager(net::HttpSessionOptions options, foundation::PictureLimits pictureLimits = {});
   WebImageManager(const WebImageManager&) = delete;
   WebImageManager& operator=(const WebImageManager&) = delete;
 
@@ -105,9 +109,9 @@ class WebImageManager {
   // Cancels the image view's running request, if any.
   void cancelCurrentImageRequest(const uikit::UIImageView* imageView);
 
-  // Decodes fetched bytes: every frame of a GIF (nil past its limits), else
-  // the picture.
-  static uikit::UIImagePtr decode(const foundation::Data& data);
+  // Decodes fetched bytes within `limits`: every frame of a GIF (nil past
+  // its limits), else the picture.
+  static uikit::UIImagePtr decode(const foundation::Data& data, const foundation::PictureLimits& limits = {});
 
  private:
   struct ViewRequest {
@@ -125,6 +129,7 @@ class WebImageManager {
   // Forgets requests of image views that are gone.
   void pruneViewRequests();
 
+  const foundation::PictureLimits pictureLimits_;
   // Expires with the manager: work it sent to the main queue checks it first.
   std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
   std::map<const uikit::UIImageView*, ViewRequest> viewRequests_;

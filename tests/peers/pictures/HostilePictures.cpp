@@ -2,8 +2,15 @@
 
 #include <zlib.h>
 
+#include <array>
+#include <cstdlib>
 #include <stdexcept>
 #include <vector>
+// jpeglib.h uses FILE without including its header.
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
 
 #include "tests/peers/pictures/PictureServer.h"
 
@@ -54,6 +61,37 @@ std::string deflatedZeros(std::size_t count) {
   return packed;
 }
 
+// A zlib stream of exactly `count` zeros, from copies of one deflated
+// piece: a few bytes of stream for every kilobyte of zeros.
+std::string zlibZeros(std::uint64_t count) {
+  constexpr std::size_t kPiece = 1 << 20;
+  const std::string piece = deflatedZeros(kPiece);
+  std::string stream("\x78\xda", 2);  // zlib, deflate with a 32 KiB window
+  for (std::uint64_t done = 0; done + kPiece <= count; done += kPiece) stream += piece;
+  if (count % kPiece != 0) stream += deflatedZeros(count % kPiece);
+  stream += std::string("\x03\x00", 2);  // the last block: empty, fixed codes
+  // Adler-32 of zeros: its first sum stays 1, the second counts them.
+  appendBigEndian(stream, static_cast<std::uint32_t>(((count % 65521) << 16) | 1));
+  return stream;
+}
+
+// The bytes of the rows of an Adam7 interlaced picture: each of the seven
+// passes has rows of its own pixels, each row led by its filter byte.
+std::uint64_t interlacedRowBytes(std::uint32_t width, std::uint32_t height, std::uint32_t bytesPerPixel) {
+  struct Pass {
+    std::uint32_t x, dx, y, dy;  // first column and row, and their steps
+  };
+  constexpr std::array<Pass, 7> kPasses{
+      {{0, 8, 0, 8}, {4, 8, 0, 8}, {0, 4, 4, 8}, {2, 4, 0, 4}, {0, 2, 2, 4}, {1, 2, 0, 2}, {0, 1, 1, 2}}};
+  std::uint64_t total = 0;
+  for (const Pass& pass : kPasses) {
+    const std::uint64_t columns = width > pass.x ? (width - pass.x + pass.dx - 1) / pass.dx : 0;
+    const std::uint64_t rows = height > pass.y ? (height - pass.y + pass.dy - 1) / pass.dy : 0;
+    if (columns > 0) total += rows * (1 + columns * bytesPerPixel);
+  }
+  return total;
+}
+
 void appendJpegSegment(std::string& out, std::uint8_t marker, const std::string& body) {
   out.push_back(static_cast<char>(0xFF));
   out.push_back(static_cast<char>(marker));
@@ -66,17 +104,50 @@ void appendJpegSegment(std::string& out, std::uint8_t marker, const std::string&
 }  // namespace
 
 std::string inflatingPng(std::uint64_t inflatedBytes) {
-  constexpr std::size_t kPiece = 1 << 20;
-  const std::string piece = deflatedZeros(kPiece);
-  std::string imageData("\x78\xda", 2);  // zlib, deflate with a 32 KiB window
-  for (std::uint64_t done = 0; done < inflatedBytes; done += kPiece) imageData += piece;
-  imageData += std::string("\x03\x00", 2);  // the last block: empty, fixed codes
-  // Adler-32 of zeros: its first sum stays 1, the second counts them.
-  const std::uint64_t count = (inflatedBytes + kPiece - 1) / kPiece * kPiece;
-  appendBigEndian(imageData, static_cast<std::uint32_t>(((count % 65521) << 16) | 1));
   std::string png;
-  appendPng(png, 1, 1, std::string("\x08\x00\x00\x00\x00", 5), imageData);  // 8-bit grey
+  appendPng(png, 1, 1, std::string("\x08\x00\x00\x00\x00", 5), zlibZeros(inflatedBytes));  // 8-bit grey
   return png;
+}
+
+std::string sixteenBitInterlacedPng(std::uint32_t side) {
+  constexpr std::uint32_t kBytesPerPixel = 8;  // four channels of 16 bits
+  std::string png;
+  appendPng(png, side, side, std::string("\x10\x06\x00\x00\x01", 5),  // 16-bit RGBA, Adam7
+            zlibZeros(interlacedRowBytes(side, side, kBytesPerPixel)));
+  return png;
+}
+
+std::string ycckJpeg(std::uint16_t side) {
+  // Luma sampled 4x1 and black 1x4, the colours once a block: ten blocks
+  // a unit, the most a scan of all four may hold.
+  constexpr std::array<std::array<int, 2>, 4> kSampling{{{4, 1}, {1, 1}, {1, 1}, {1, 4}}};
+  constexpr JSAMPLE kInk = 0x40;
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = side;
+  info.image_height = side;
+  info.input_components = 4;
+  info.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&info);
+  jpeg_set_colorspace(&info, JCS_YCCK);  // with the Adobe marker that says so
+  for (std::size_t c = 0; c < kSampling.size(); ++c) {
+    info.comp_info[c].h_samp_factor = kSampling[c][0];
+    info.comp_info[c].v_samp_factor = kSampling[c][1];
+  }
+  jpeg_start_compress(&info, TRUE);
+  std::vector<JSAMPLE> row(static_cast<std::size_t>(side) * 4, kInk);
+  JSAMPROW rows[] = {row.data()};
+  while (info.next_scanline < info.image_height) jpeg_write_scanlines(&info, rows, 1);
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::string jpeg(reinterpret_cast<const char*>(out), size);
+  std::free(out);
+  return jpeg;
 }
 
 std::string emptyScansJpeg(std::uint16_t side, int scans) {
@@ -129,6 +200,15 @@ const std::vector<HostilePicture>& hostilePictures() {
       {"inflating.png", inflatingPng(kInflatedBytes)},
       {"empty-scans.jpg", emptyScansJpeg(kScanBombSide, kScanBombScans)},
       {"fifteen-bytes.pgm", fifteenBytePnm()},
+  };
+  return pictures;
+}
+
+const std::vector<HostilePicture>& costlyPictures() {
+  constexpr std::uint16_t kSide = 4096;  // the pixel budget's square
+  static const std::vector<HostilePicture> pictures = {
+      {"sixteen-bit-interlaced.png", sixteenBitInterlacedPng(kSide)},
+      {"ycck.jpg", ycckJpeg(kSide)},
   };
   return pictures;
 }

@@ -23,6 +23,16 @@ std::string inflatingPng(std::uint64_t inflatedBytes);
 // the picture's blocks and ten bytes of file). It decodes mid-grey.
 std::string emptyScansJpeg(std::uint16_t side, int scans);
 
+// A transparent black PNG of side x side pixels at 16 bits a channel,
+// interlaced: every pass inflated, cut to 8 bits and put in place.
+std::string sixteenBitInterlacedPng(std::uint32_t side);
+
+// A YCCK JPEG (inks, as Adobe's programs write them) of side x side pixels,
+// its luma sampled 4x1 and its black 1x4: every plane is stretched to the
+// picture, turned to inks, and the inks to colours. One flat colour, so a
+// small file.
+std::string ycckJpeg(std::uint16_t side);
+
 // The 15 bytes a fuzz run found, a 16-bit PNM header stb read far past.
 std::string fifteenBytePnm();
 
@@ -34,6 +44,12 @@ struct HostilePicture {
 // Pictures no reader may take: each must fail to load, as a picture that
 // cannot be drawn does, quickly and without taking its pixels.
 const std::vector<HostilePicture>& hostilePictures();
+
+// Pictures within every limit a header shows, at the pixel budget, whose
+// decoding with its conversions costs the most: on a slow or busy machine
+// they run past the decode's time. Whenever their time runs out, even at
+// their last converted pixel, every road refuses them; none shows one late.
+const std::vector<HostilePicture>& costlyPictures();
 
 // What a hostile picture may cost each road at most: generous bounds that
 // only a hang or a bloat passes (the sanitized build is slow).

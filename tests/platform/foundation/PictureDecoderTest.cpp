@@ -10,6 +10,7 @@
 
 #include "tests/peers/pictures/HostilePictures.h"
 #include "tests/peers/pictures/PictureServer.h"
+#include "tests/support/DecodeClocks.h"
 
 namespace {
 
@@ -189,6 +190,54 @@ TEST(PictureDecoderTest, EveryDecoderStopsPastItsTime) {
     std::string error;
     EXPECT_FALSE(decodePicture(sample.bytes, PictureFrames::All, limits, &error)) << sample.name;
     EXPECT_EQ(error, "decoding took longer than 0 s") << sample.name;
+  }
+}
+
+// The time runs to the last converted pixel, checked as the rows come, in
+// every format and conversion: 16 bits cut to 8 and an interlaced picture's
+// passes put in place, inks turned to colours, a GIF's frames composed. A
+// decode whose time passes at a reading of its clock stops there, reading no
+// more; one whose time passes at its very last reading, once every pixel is
+// converted, is refused all the same.
+TEST(PictureDecoderTest, TheTimeHoldsToTheLastConvertedPixel) {
+  std::vector<Sample> cases = samples();
+  cases.push_back({"cmyk.jpg", PictureFormat::JPEG, cmykJpeg()});
+  for (const peers::HostilePicture& costly : peers::costlyPictures()) {
+    cases.push_back({costly.name.c_str(), foundation::pictureFormat(dataOf(costly.bytes)), dataOf(costly.bytes)});
+  }
+  for (const Sample& sample : cases) {
+    PictureLimits limits;
+    const auto counting = std::make_shared<supporttest::ReadingClock>();
+    limits.clock = counting;
+    const auto picture = decodePicture(sample.bytes, PictureFrames::All, limits);
+    ASSERT_TRUE(picture) << sample.name;  // within every other limit
+    const std::uint64_t readings = counting->readings();
+    EXPECT_GT(readings, static_cast<std::uint64_t>(picture->height)) << sample.name;
+    for (const std::uint64_t passesAt : {readings / 2 + 1, readings}) {
+      const auto clock = std::make_shared<supporttest::ReadingClock>(passesAt);
+      limits.clock = clock;
+      std::string error;
+      EXPECT_FALSE(decodePicture(sample.bytes, PictureFrames::All, limits, &error)) << sample.name << " " << passesAt;
+      EXPECT_EQ(error.rfind("decoding took longer than ", 0), 0u) << sample.name << ": " << error;
+      EXPECT_EQ(clock->readings(), passesAt) << sample.name;
+    }
+  }
+}
+
+// A PNG's clock is read as its decode starts, before every row of every
+// pass (libpng converts each row inside its read), and once more after the
+// last row: the verdict.
+TEST(PictureDecoderTest, APngReadsItsClockBeforeEveryRowAndAfterTheLast) {
+  const struct {
+    std::string bytes;
+    std::uint64_t rowsRead;
+  } cases[] = {{peers::blankOneBitPng(48, 48), 48}, {peers::sixteenBitInterlacedPng(64), 7 * 64}};
+  for (const auto& c : cases) {
+    PictureLimits limits;
+    const auto counting = std::make_shared<supporttest::ReadingClock>();
+    limits.clock = counting;
+    ASSERT_TRUE(decodePicture(dataOf(c.bytes), PictureFrames::First, limits));
+    EXPECT_EQ(counting->readings(), 1 + c.rowsRead + 1);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "tests/peers/pictures/HostilePictures.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/peers/pictures/PictureServer.h"
+#include "tests/support/DecodeClocks.h"
 #include "tests/support/ProcessMemory.h"
 #include "tests/support/Wait.h"
 
@@ -43,6 +44,13 @@ services::WebImageCompletionBlock recordInto(Outcome& outcome) {
 }
 
 foundation::Data dataOf(const std::string& bytes) { return foundation::Data(bytes.begin(), bytes.end()); }
+
+// The decoder's limits, its time read on `clock`.
+foundation::PictureLimits limitsOn(std::shared_ptr<const foundation::Clock> clock) {
+  foundation::PictureLimits limits;
+  limits.clock = std::move(clock);
+  return limits;
+}
 
 class WebImageManagerTest : public testing::Test {
  protected:
@@ -285,6 +293,59 @@ TEST_F(WebImageManagerTest, HostilePicturesFailToLoadAndTheirViewsStillDraw) {
       EXPECT_LT(cost.peakGrowthBytes, peers::kHostilePictureBytes) << url;
     }
   }
+}
+
+// A costly picture whose time passes at its decode's last reading of the
+// clock, once every pixel is converted, is refused on every road: the
+// network, the disk cache, a file, and the decode the web view's page
+// process calls. Within its time, it shows.
+TEST_F(WebImageManagerTest, CostlyPicturesPastTheirTimeAtTheLastPixelAreRefusedOnEveryRoad) {
+  using supporttest::ReadingClock;
+  for (const peers::HostilePicture& picture : peers::costlyPictures()) {
+    const foundation::Data bytes = dataOf(picture.bytes);
+    const auto counting = std::make_shared<ReadingClock>();
+    ASSERT_NE(WebImageManager::decode(bytes, limitsOn(counting)), nullptr) << picture.name;
+    const std::uint64_t lastReading = counting->readings();
+    EXPECT_EQ(WebImageManager::decode(bytes, limitsOn(std::make_shared<ReadingClock>(lastReading))), nullptr)
+        << picture.name;
+
+    server.addPicture(picture.name, picture.bytes, "image/*");
+    const std::string path =
+        foundation::FileManager::appendingPathComponent(foundation::FileManager::documentsDirectory(), picture.name);
+    ASSERT_TRUE(foundation::FileManager::writeAtomically(path, bytes));
+    const std::string cached = server.url("cached-" + picture.name);  // on disk only: the server has it not
+    for (const std::string& url : {server.url(picture.name), cached, "file://" + path}) {
+      const auto clock = std::make_shared<ReadingClock>(lastReading);
+      WebImageManager late{WebImageManager::defaultOptions(), limitsOn(clock)};
+      ASSERT_TRUE(late.cache().diskCache().setData(WebImageManager::cacheKeyForURL(cached), bytes));
+      Outcome outcome;
+      late.requestImageWithURL(url, 0, nullptr, recordInto(outcome));
+      waitFor(outcome);
+      EXPECT_EQ(outcome.image, nullptr) << url;
+      EXPECT_EQ(clock->readings(), lastReading) << url;  // one decode, to its last reading
+      EXPECT_FALSE(late.cache().memoryCache().containsObjectForKey(WebImageManager::cacheKeyForURL(url))) << url;
+    }
+  }
+}
+
+// A picture being decoded holds no download: while one fetched picture's
+// decode is held in flight, another picture is downloaded, decoded and
+// delivered. Were pictures decoded on the HTTP worker, the held decode
+// would hold the second download with it.
+TEST_F(WebImageManagerTest, ADecodeInFlightHoldsNoDownload) {
+  const auto clock = std::make_shared<supporttest::HoldingClock>();  // holds the first decode
+  WebImageManager holding{WebImageManager::defaultOptions(), limitsOn(clock)};
+  Outcome held;
+  holding.requestImageWithURL(server.url("photo.jpg"), 0, nullptr, recordInto(held));
+  ASSERT_TRUE(clock->awaitHeld());
+  Outcome next;
+  holding.requestImageWithURL(server.url("red.png"), 0, nullptr, recordInto(next));
+  waitFor(next);
+  EXPECT_NE(next.image, nullptr);
+  EXPECT_EQ(held.calls, 0);
+  clock->release();
+  waitFor(held);
+  EXPECT_NE(held.image, nullptr);
 }
 
 // A picture from the disk cache is read and decoded away from the caller:
