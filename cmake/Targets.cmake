@@ -134,7 +134,16 @@ function(tl_benchmark name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
 endfunction()
 
+# How long each fuzz target's test runs over its corpus, in seconds: long
+# enough to replay the seeds and try some thousands of their mutations, short
+# enough that the targets add about a minute of one core to the tests.
+set(TL_FUZZ_TEST_SECONDS 5)
+
 # tl_fuzzer(<target> SOURCES ... DEPS ...): one libFuzzer target (clang only).
+# In the test tree it is also the test fuzz.<target>: it starts from the
+# files of the folder's corpus (kept in memory, so the sources stay as they
+# are), runs TL_FUZZ_TEST_SECONDS and fails on any fault it finds, leaving
+# the input in the build folder.
 function(tl_fuzzer name)
   cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -142,4 +151,14 @@ function(tl_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  if(NOT TL_FUZZ_TESTS)
+    return()
+  endif()
+  file(GLOB seeds CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/*)
+  list(JOIN seeds "," seed_list)
+  add_test(NAME fuzz.${name}
+           COMMAND ${name} -max_total_time=${TL_FUZZ_TEST_SECONDS} -seed_inputs=${seed_list}
+                   -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${name}-
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT ${TL_TEST_SUITE_SECONDS})
 endfunction()

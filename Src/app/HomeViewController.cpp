@@ -113,14 +113,14 @@ void HomeViewController::viewWillAppear(bool animated) { forwardAppearance(true,
 
 void HomeViewController::viewDidAppear(bool animated) {
   forwardAppearance(true, false, animated);
-  if (const auto nav = navigationController()) nav->interactivePopGestureRecognizer()->setEnabled(false);
+  AppDelegate::holdRootSwipeBack(*this, true);
 }
 
 void HomeViewController::viewWillDisappear(bool animated) { forwardAppearance(false, true, animated); }
 
 void HomeViewController::viewDidDisappear(bool animated) {
   forwardAppearance(false, false, animated);
-  if (const auto nav = navigationController()) nav->interactivePopGestureRecognizer()->setEnabled(true);
+  AppDelegate::holdRootSwipeBack(*this, false);
 }
 
 void HomeViewController::forwardAppearance(bool appearing, bool begin, bool animated) {

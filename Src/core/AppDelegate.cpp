@@ -59,6 +59,11 @@ std::shared_ptr<uikit::UINavigationController> AppDelegate::currentRootNav() {
   return delegate ? delegate->rootNav : nullptr;
 }
 
+void AppDelegate::holdRootSwipeBack(const uikit::UIViewController& screen, bool held) {
+  const auto delegate = current();
+  if (delegate && delegate->rootSwipeBack_) delegate->rootSwipeBack_->setHeld(screen, held);
+}
+
 uikit::UIViewPtr AppDelegate::currentRootNavView() {
   const auto nav = currentRootNav();
   return nav ? nav->view() : nullptr;
@@ -77,6 +82,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(uikit::UIApplication&
   rootNav->interactivePopGestureRecognizer()->setDelegate(
       std::static_pointer_cast<uikit::UIGestureRecognizerDelegate>(shared_from_this()));
   rootNav->setNavigationBarHidden(true);
+  rootSwipeBack_ = std::make_unique<RootSwipeBack>(rootNav->interactivePopGestureRecognizer());
   window_->setRootViewController(rootNav);
   window_->makeKeyAndVisible();
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Src/core/HomeScreen.h"
+#include "Src/core/RootSwipeBack.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIGestureRecognizer.h"
@@ -44,6 +45,9 @@ class AppDelegate : public uikit::UIApplicationDelegate,
   // That delegate's root navigation stack and its view, or null.
   static std::shared_ptr<uikit::UINavigationController> currentRootNav();
   static uikit::UIViewPtr currentRootNavView();
+  // `screen` holds that stack's back swipe off while it shows (held), or
+  // lets it go (see RootSwipeBack); nothing without the app's stack.
+  static void holdRootSwipeBack(const uikit::UIViewController& screen, bool held);
 
   std::shared_ptr<uikit::UIWindow> window() const override { return window_; }
   bool applicationDidFinishLaunchingWithOptions(uikit::UIApplication& application,
@@ -88,4 +92,5 @@ class AppDelegate : public uikit::UIApplicationDelegate,
 
  private:
   std::shared_ptr<uikit::UIWindow> window_;
+  std::unique_ptr<RootSwipeBack> rootSwipeBack_;
 };

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -32,6 +34,9 @@ using uikit::UIViewPtr;
 
 // Below this alpha a view counts as not shown.
 constexpr double kShownAlpha = 0.01;
+// How much of a view's width and of its height must be seen for a person to
+// read it (a line of small text), in points; a smaller view is seen whole.
+constexpr double kReadableSide = 10;
 // A "~" before a text asks for a part of a text.
 constexpr char kPartMark = '~';
 // Share of a list's height one scroll-to step moves, so rows of one page
@@ -61,21 +66,67 @@ bool matches(const std::string& shown, const std::string& wanted) {
   return shown == wanted;
 }
 
-// Shown: it has room on the screen (a button squeezed to no width shows
-// nothing), it and every view above it neither hidden nor transparent, and
-// its centre inside the window and inside every view above it that clips (a
-// list's header parked above its content is not).
-bool isShown(const UIViewPtr& view, const uikit::UIWindow& window) {
-  const uikit::CGRect b = view->bounds();
-  if (b.size.width <= 0 || b.size.height <= 0) return false;
-  const uikit::CGPoint centre{b.midX(), b.midY()};
-  for (const uikit::UIView* v = view.get(); v != nullptr; v = v->superview().get()) {
-    if (v->isHidden() || v->alpha() < kShownAlpha) return false;
-    const bool clips = v == &window || (v != view.get() && v->clipsToBounds());
-    if (clips && !v->bounds().containsPoint(view->convertPointToView(centre, v))) return false;
-    if (v == &window) break;
+// The bounding box of `rect` (in `view`'s points) in the window's points.
+uikit::CGRect inWindow(const uikit::UIView& view, const uikit::CGRect& rect, const uikit::UIWindow& window) {
+  double left = std::numeric_limits<double>::infinity();
+  double top = left;
+  double right = -left;
+  double bottom = -left;
+  for (const uikit::CGPoint corner :
+       {rect.origin, uikit::CGPoint{rect.maxX(), rect.minY()}, uikit::CGPoint{rect.minX(), rect.maxY()},
+        uikit::CGPoint{rect.maxX(), rect.maxY()}}) {
+    const uikit::CGPoint p = view.convertPointToView(corner, &window);
+    left = std::min(left, p.x);
+    top = std::min(top, p.y);
+    right = std::max(right, p.x);
+    bottom = std::max(bottom, p.y);
   }
-  return true;
+  return {{left, top}, {right - left, bottom - top}};
+}
+
+// Where `a` and `b` overlap; no width or height where they do not.
+uikit::CGRect overlap(const uikit::CGRect& a, const uikit::CGRect& b) {
+  const double left = std::max(a.minX(), b.minX());
+  const double top = std::max(a.minY(), b.minY());
+  return {{left, top},
+          {std::max(0.0, std::min(a.maxX(), b.maxX()) - left), std::max(0.0, std::min(a.maxY(), b.maxY()) - top)}};
+}
+
+// The part of the window a person sees past the keyboard: all of it while
+// the keyboard is down. The window fills the screen, so the keyboard's
+// frame is in the window's points.
+uikit::CGRect pastTheKeyboard(const uikit::UIWindow& window) {
+  uikit::CGRect open = window.bounds();
+  const auto& keyboard = uikit::SimulatedKeyboard::shared();
+  if (keyboard.isVisible())
+    open.size.height = std::max(0.0, std::min(open.maxY(), keyboard.frame().minY()) - open.minY());
+  return open;
+}
+
+// The part of `view` a person sees, in the window's points: its bounds cut
+// by the window, the keyboard and every view above it that clips (a list's
+// header parked above its content has none); none when it or a view above
+// it is hidden or transparent.
+std::optional<uikit::CGRect> seenPart(const UIViewPtr& view, const uikit::UIWindow& window) {
+  uikit::CGRect part = overlap(inWindow(*view, view->bounds(), window), pastTheKeyboard(window));
+  for (const uikit::UIView* v = view.get(); v != nullptr; v = v->superview().get()) {
+    if (v->isHidden() || v->alpha() < kShownAlpha) return std::nullopt;
+    if (v == &window) break;
+    if (v != view.get() && v->clipsToBounds()) part = overlap(part, inWindow(*v, v->bounds(), window));
+  }
+  if (part.size.width <= 0 || part.size.height <= 0) return std::nullopt;
+  return part;
+}
+
+// Shown: a part of it a person can read is seen, kReadableSide each way or
+// the whole of a smaller view (a button squeezed to no width shows nothing;
+// a chat row taller than the chat shows the part inside it).
+bool isShown(const UIViewPtr& view, const uikit::UIWindow& window) {
+  const std::optional<uikit::CGRect> part = seenPart(view, window);
+  if (!part) return false;
+  const uikit::CGRect whole = inWindow(*view, view->bounds(), window);
+  return part->size.width >= std::min(whole.size.width, kReadableSide) &&
+         part->size.height >= std::min(whole.size.height, kReadableSide);
 }
 
 // The shown views that `wanted` picks, front to back.
@@ -176,30 +227,34 @@ bool drawnAbove(const UIViewPtr& over, const UIViewPtr& under) {
          std::find(siblings.begin(), siblings.end(), *parted.second);
 }
 
-// Taps `view` where a finger on its centre lands: on it, inside it, or on
-// the cell or control that holds it; a text that takes no touches itself (a
-// placeholder over a text view) passes the tap to what lies under it. False
-// when something else covers it (a view drawn over it, however clear) or it
-// takes no touch (hidden, disabled): the console waits, as a person would,
-// and never touches the cover in its place.
+// Taps `view` where a finger on the middle of its seen part lands: on it,
+// inside it, or on the cell or control that holds it; a text that takes no
+// touches itself (a placeholder over a text view) passes the tap to what
+// lies under it. False when none of it is seen (off the screen, under the
+// keyboard), something else covers it (a view drawn over it, however clear)
+// or it takes no touch (hidden, disabled): the console waits, as a person
+// would, and never touches the cover in its place.
 bool tapShown(const UIViewPtr& view) {
   const auto window = keyWindow();
-  const uikit::CGRect b = view->bounds();
-  const uikit::CGPoint centre = view->convertPointToView({b.midX(), b.midY()}, window.get());
-  const UIViewPtr hit = window->hitTest(centre);
+  const std::optional<uikit::CGRect> part = seenPart(view, *window);
+  if (!part) return false;
+  const uikit::CGPoint at{part->midX(), part->midY()};
+  const UIViewPtr hit = window->hitTest(at);
   if (!hit || hit == window) return false;
   const bool related = hit == view || hit->isDescendantOfView(view.get()) || view->isDescendantOfView(hit.get());
   if (!related && (view->isUserInteractionEnabled() || drawnAbove(hit, view))) return false;
-  return touch(hit, centre);
+  return touch(hit, at);
 }
 
 // True while a screen is coming or going: touches wait, as the phone takes
 // none then.
 bool screensChanging() { return uikit::UIApplication::sharedApplication().isIgnoringInteractionEvents(); }
 
-// Why a touch at `hit` (the window's hit test) reaches nothing beneath, or
-// "": an alert or action sheet on top takes every touch.
-std::string coveredBy(const UIViewPtr& hit) {
+// Why a touch at `at` (window points), where the window's hit test found
+// `hit`, reaches nothing beneath, or "": the keyboard takes the touches on
+// it, and an alert or action sheet on top takes every touch.
+std::string coveredAt(const uikit::CGPoint& at, const UIViewPtr& hit) {
+  if (!pastTheKeyboard(*keyWindow()).containsPoint(at)) return "the keyboard is up there and takes the touch";
   if (!std::dynamic_pointer_cast<uikit::ButtonAlert>(hit)) return {};
   return "an alert is up and takes the touch: answer it with alert BUTTON";
 }
@@ -404,7 +459,7 @@ std::string AppConsole::tapAt(const std::string& point) {
   window->layoutIfNeeded();
   const UIViewPtr hit = window->hitTest(at);
   if (!hit || hit == window) return fail("nothing at " + point + " takes a tap");
-  if (const std::string covered = coveredBy(hit); !covered.empty()) return fail(covered);
+  if (const std::string covered = coveredAt(at, hit); !covered.empty()) return fail(covered);
   touch(hit, at);
   foundation::RunLoop::main().runUntilIdle();
   return ok();
@@ -488,7 +543,7 @@ std::string AppConsole::drag(const std::string& points) {
   window->layoutIfNeeded();
   const UIViewPtr hit = window->hitTest(from);
   if (!hit || hit == window) return fail("nothing where the drag starts takes a touch");
-  if (const std::string covered = coveredBy(hit); !covered.empty()) return fail(covered);
+  if (const std::string covered = coveredAt(from, hit); !covered.empty()) return fail(covered);
   uikit::TouchDriver::pan(window, from, to, seconds);
   foundation::RunLoop::main().runUntilIdle();
   return ok();

@@ -54,8 +54,11 @@
 // for what they look for. Touches (tap, tap-at, drag, back) and turns wait
 // while a screen is coming or going, as the phone takes none then. While an
 // alert or action sheet is up, touches (tap, tap-at, drag) reach nothing
-// beneath it, as on the phone. Only what has room on the screen shows and
-// takes a tap. A command that cannot be done fails and says why. Answers: "ok <what the screen shows>" or "fail <why> | <what the
+// beneath it, as on the phone. A view shows when a part of it a person can
+// read is seen (on the screen, inside every view above it that clips, above
+// the keyboard), and a tap lands in the middle of that part; the keyboard
+// takes the touches on it. A command that cannot be done fails and says
+// why. Answers: "ok <what the screen shows>" or "fail <why> | <what the
 // screen shows>"; what the screen shows is "<screen class>: text | text ...".
 // "wait" and "screen" take a "~" before the text to match a part of a text.
 //

@@ -68,20 +68,15 @@ void UserInfoEditVC::buildViews() {
   view()->insertSubview(myTableView, 0);
 }
 
-void UserInfoEditVC::setSwipeBackEnabled(bool enabled) {
-  const auto nav = AppDelegate::currentRootNav();
-  if (nav && nav->interactivePopGestureRecognizer()) nav->interactivePopGestureRecognizer()->setEnabled(enabled);
-}
-
 void UserInfoEditVC::viewDidAppear(bool animated) {
   BaseViewController::viewDidAppear(animated);
-  setSwipeBackEnabled(false);
+  AppDelegate::holdRootSwipeBack(*this, true);
   myTableView->reloadData();
 }
 
 void UserInfoEditVC::viewDidDisappear(bool animated) {
   BaseViewController::viewDidDisappear(animated);
-  setSwipeBackEnabled(true);
+  AppDelegate::holdRootSwipeBack(*this, false);
 }
 
 uikit::UITableViewCellPtr UserInfoEditVC::tableViewCellForRowAtIndexPath(uikit::UITableView& table,

@@ -71,5 +71,4 @@ class UserInfoEditVC : public BaseViewController,
 
  private:
   void buildViews();
-  void setSwipeBackEnabled(bool enabled);
 };

@@ -1,6 +1,7 @@
 #include "Src/live/screens/LiveVideoVC.h"
 
 #include "Src/account/social/ShareView.h"
+#include "Src/core/AppDelegate.h"
 #include "Src/core/AuthorizeURL.h"
 #include "Src/core/MHandle.h"
 #include "Src/core/UserManager.h"
@@ -11,7 +12,6 @@
 #include "Src/ui/BlockAlertView.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
 
 using foundation::Value;
@@ -114,12 +114,12 @@ void LiveVideoVC::viewDidLoad() {
 
 void LiveVideoVC::viewWillAppear(bool animated) {
   BaseViewController::viewWillAppear(animated);
-  if (const auto nav = navigationController()) nav->interactivePopGestureRecognizer()->setEnabled(false);
+  AppDelegate::holdRootSwipeBack(*this, true);
 }
 
 void LiveVideoVC::viewWillDisappear(bool animated) {
   BaseViewController::viewWillDisappear(animated);
-  if (const auto nav = navigationController()) nav->interactivePopGestureRecognizer()->setEnabled(true);
+  AppDelegate::holdRootSwipeBack(*this, false);
 }
 
 const char* LiveVideoVC::tipForState(int state) {

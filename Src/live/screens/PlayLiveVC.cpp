@@ -452,20 +452,14 @@ void PlayLiveVC::showCompleteViewWithInfo(const Value& info) {
   view()->addSubview(liveCompleteView);
 }
 
-// The root stack's swipe: once popped the room has no navigation controller
-// of its own any more, and the swipe must still be given back.
-void PlayLiveVC::setRootSwipeBackEnabled(bool enabled) {
-  if (const auto root = AppDelegate::currentRootNav()) root->interactivePopGestureRecognizer()->setEnabled(enabled);
-}
-
 void PlayLiveVC::viewWillAppear(bool animated) {
   BaseViewController::viewWillAppear(animated);
-  setRootSwipeBackEnabled(false);
+  AppDelegate::holdRootSwipeBack(*this, true);
 }
 
 void PlayLiveVC::viewDidDisappear(bool animated) {
   BaseViewController::viewDidDisappear(animated);
-  setRootSwipeBackEnabled(true);
+  AppDelegate::holdRootSwipeBack(*this, false);
   const auto nav = navigationController();
   const bool onStack =
       nav && std::ranges::find(nav->viewControllers(), shared_from_this()) != nav->viewControllers().end();

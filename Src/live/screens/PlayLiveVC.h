@@ -7,6 +7,8 @@
 // trouble while the stream has never played, 5 s once it has), starts one
 // network diagnosis at the eighth retry and sends its report, and shows
 // the end-of-live card when the room's administrators end the broadcast.
+// From coming to having left it holds the root stack's back swipe off
+// (RootSwipeBack), whatever screen lies beneath it.
 //
 // Leaving (the close button, the cellular stop, the dispatcher opening
 // another room, the end of the live) tells the server "quitLive" and ends
@@ -135,7 +137,6 @@ class PlayLiveVC : public BaseViewController,
   float lastTransY = 0;
 
  private:
-  static void setRootSwipeBackEnabled(bool enabled);
   void initUI();
   void initData();
   void setUp();

@@ -84,6 +84,26 @@ TEST_F(AppLaunchTest, BackSwipeWorksOnPushedScreensWithTheBarHidden) {
   EXPECT_EQ(nav->topViewController(), delegate->homeVC);
 }
 
+// The swipe comes back only once no screen holds it: a screen letting go
+// after another took hold (the one beneath finishing its leaving) leaves it
+// off, and a screen gone without letting go holds nothing.
+TEST_F(AppLaunchTest, TheBackSwipeIsOnOnlyWhileNoScreenHoldsIt) {
+  launch();
+  const auto swipe = delegate->rootNav->interactivePopGestureRecognizer();
+  auto beneath = std::make_shared<uikit::UIViewController>();
+  auto over = std::make_shared<uikit::UIViewController>();
+  AppDelegate::holdRootSwipeBack(*beneath, true);
+  AppDelegate::holdRootSwipeBack(*over, true);
+  AppDelegate::holdRootSwipeBack(*beneath, false);
+  EXPECT_FALSE(swipe->isEnabled());
+  AppDelegate::holdRootSwipeBack(*over, true);
+  AppDelegate::holdRootSwipeBack(*beneath, false);
+  EXPECT_FALSE(swipe->isEnabled()) << "holding twice and letting go twice change nothing";
+  over.reset();
+  AppDelegate::holdRootSwipeBack(*beneath, false);
+  EXPECT_TRUE(swipe->isEnabled());
+}
+
 TEST_F(AppLaunchTest, LifeCycleLeavesWindowAndStackInPlace) {
   launch();
   const auto window = delegate->window();

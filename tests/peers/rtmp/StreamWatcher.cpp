@@ -90,4 +90,20 @@ double StreamWatcher::longestKeyFrameSpacing(const Frames& frames, TimePoint fro
   return longestBetween(frames, from, to, [](const Frame& frame) { return frame.isKeyFrame; }, streamSeconds);
 }
 
+double StreamWatcher::longestRunWithoutKeyFrame(const Frames& frames, TimePoint from, TimePoint to) {
+  double longest = 0;
+  const Frame* lastKey = nullptr;
+  const Frame* previous = nullptr;
+  for (const auto& frame : frames) {
+    if (frame.isKeyFrame) {
+      if (lastKey != nullptr && frame.arrival >= from && frame.arrival <= to) {
+        longest = std::max(longest, streamSeconds(*lastKey, *previous));
+      }
+      lastKey = &frame;
+    }
+    previous = &frame;
+  }
+  return longest;
+}
+
 }  // namespace peers

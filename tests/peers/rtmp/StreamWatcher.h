@@ -46,6 +46,11 @@ class StreamWatcher {
   static double longestStreamHole(const std::vector<Frame>& frames, TimePoint from, TimePoint to);
   static double longestArrivalGap(const std::vector<Frame>& frames, TimePoint from, TimePoint to);
   static double longestKeyFrameSpacing(const std::vector<Frame>& frames, TimePoint from, TimePoint to);
+  // Over the key frames that arrived from `from` to `to`: the longest stream
+  // time from the key frame before each to the last frame before it, so how
+  // long the stream went on without a new key frame, counted in the stream's
+  // own time whatever pictures a busy publisher skipped.
+  static double longestRunWithoutKeyFrame(const std::vector<Frame>& frames, TimePoint from, TimePoint to);
 
  private:
   void watch(const std::string& url);

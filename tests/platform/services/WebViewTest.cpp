@@ -913,7 +913,7 @@ TEST_F(UIWebViewTest, TheScriptBridgeCrossesToThePageProcessBothWays) {
   ASSERT_TRUE(webView_->scriptContext()->callFunction("spin"));
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("typeof spin"), "");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, supporttest::kLocalEventLimit);
 }
 
 // What the page process does once confined: every file or socket opening,

@@ -19,6 +19,7 @@
 #include "tests/platform/services/PictureFiles.h"
 #include "tests/support/uikit/AppHarness.h"
 #include "tests/support/uikit/WindowDelegate.h"
+#include "platform/uikit/SimulatedKeyboard.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIDevice.h"
@@ -403,6 +404,97 @@ TEST_F(AppConsoleTest, ATapNeverLandsOnWhatCoversTheText) {
   expectAnswers({{"tap 发送", "ok"}});
   EXPECT_EQ(screen->buttonTaps, 1);
   EXPECT_EQ(screen->coverTaps, 0);
+}
+
+// A text field at the top and a button at the bottom, where the keyboard
+// rises when the field takes the focus.
+class FieldOverButtonScreen : public uikit::UIViewController {
+ public:
+  void viewDidLoad() override {
+    field = std::make_shared<uikit::UITextField>(uikit::CGRectMake(20, 100, 280, 44));
+    view()->addSubview(field);
+    auto button = std::make_shared<uikit::UIButton>(uikit::CGRectMake(20, 480, 280, 44));
+    button->setTitle("用户协议", uikit::UIControlStateNormal);
+    button->addTarget(
+        this, [this](uikit::UIControl&) { ++buttonTaps; }, uikit::UIControlEventTouchUpInside);
+    view()->addSubview(button);
+  }
+  std::shared_ptr<uikit::UITextField> field;
+  int buttonTaps = 0;
+};
+
+// The keyboard covers what lies under it, as it does a finger: no tap,
+// point or drag reaches the button there, and it is not read as shown; once
+// the keyboard has gone the button takes the tap.
+TEST_F(AppConsoleTest, TheKeyboardCoversWhatLiesUnderIt) {
+  auto screen = std::make_shared<FieldOverButtonScreen>();
+  delegate->navigation()->pushViewController(screen, false);
+  harness.advance(1);
+  expectAnswers({{"focus", "ok"}});
+  ASSERT_TRUE(uikit::SimulatedKeyboard::shared().isVisible());
+  const std::string shown = console.execute("show");
+  EXPECT_EQ(shown.find("用户协议"), std::string::npos) << shown;
+  expectAnswers({
+      {"tap 用户协议", "fail nothing showing \"用户协议\" takes a tap"},
+      {"tap-at 160 500", "fail the keyboard is up there and takes the touch"},
+      {"drag 160 500 160 200", "fail the keyboard is up there and takes the touch"},
+      {"type 你好", "ok"},
+  });
+  EXPECT_EQ(screen->buttonTaps, 0);
+  screen->field->resignFirstResponder();
+  harness.advance(1);
+  expectAnswers({{"tap 用户协议", "ok"}});
+  EXPECT_EQ(screen->buttonTaps, 1);
+}
+
+// Rows in a list of the chat's kind: 200 points tall, clipping its rows.
+class ClippingListScreen : public uikit::UIViewController {
+ public:
+  void viewDidLoad() override {
+    list = std::make_shared<uikit::UIView>(uikit::CGRectMake(0, 100, 320, 200));
+    list->setClipsToBounds(true);
+    view()->addSubview(list);
+  }
+  // A row of `title` at `frame` in the list, counting its taps.
+  void addRow(const std::string& title, const uikit::CGRect& frame) {
+    auto row = std::make_shared<uikit::UIButton>(frame);
+    row->setTitle(title, uikit::UIControlStateNormal);
+    row->addTarget(
+        this, [this, title](uikit::UIControl&) { tapped.push_back(title); }, uikit::UIControlEventTouchUpInside);
+    list->addSubview(row);
+  }
+  std::shared_ptr<uikit::UIView> list;
+  std::vector<std::string> tapped;
+};
+
+// A row shows when a part of it a person can read lies in the list: a row
+// taller than the list (its middle far below the list's end) shows and takes
+// a tap in its seen part; a sliver at the list's edge or a row parked above
+// it does not; a row smaller than a line shows when it is seen whole.
+TEST_F(AppConsoleTest, AViewShowsWhenAPartOfItAPersonCanReadIsSeen) {
+  struct Case {
+    const char* title;
+    uikit::CGRect frame;
+    bool shown;
+  };
+  const std::vector<Case> cases = {
+      {"Mia:bbbbbbbb", uikit::CGRectMake(0, 20, 320, 600), true},
+      {"sliver", uikit::CGRectMake(0, 196, 160, 44), false},
+      {"parked", uikit::CGRectMake(0, -44, 320, 44), false},
+      {"dot", uikit::CGRectMake(200, 4, 8, 8), true},
+  };
+  auto screen = std::make_shared<ClippingListScreen>();
+  delegate->navigation()->pushViewController(screen, false);
+  harness.advance(1);
+  for (const Case& c : cases) screen->addRow(c.title, c.frame);
+  const std::string shown = console.execute("show");
+  for (const Case& c : cases) {
+    EXPECT_EQ(shown.find(c.title) != std::string::npos, c.shown) << c.title << " in " << shown;
+    const std::string wanted = c.shown ? "ok" : "fail";
+    expectAnswers({{std::string("wait ") + c.title, wanted}, {std::string("tap ") + c.title, wanted}});
+  }
+  expectAnswers({{"wait ~Mia:b", "ok"}});
+  EXPECT_EQ(screen->tapped, (std::vector<std::string>{"Mia:bbbbbbbb", "dot"}));
 }
 
 // A screen that does not turn refuses at once, whatever the step time.

@@ -124,6 +124,8 @@ TEST_F(RoomChatTest, LongTextsShowCutRowsAndBlankTextsAreNotSent) {
 TEST_F(RoomChatTest, ARowTallerThanTheChatShowsFromItsStartAndEarlierRowsStayReachable) {
   std::shared_ptr<EventLog> log;
   auto view = chatView(room_, glueClient_, log);
+  // Joined, so no answer from the server is still on its way to the chat.
+  ASSERT_TRUE(waitForMember("alice"));
   for (const char* text : {"第一条", "第二条"}) {
     const size_t before = view->dataArray.size();
     view->didReceiveMessages({roomMessage("bob", text, chatExt("9", "bo"))});
@@ -131,7 +133,6 @@ TEST_F(RoomChatTest, ARowTallerThanTheChatShowsFromItsStartAndEarlierRowsStayRea
   }
   view->didReceiveMessages({roomMessage("mia", repeated("湖光山色", 1250), chatExt("8", "Mia"))});
   ASSERT_TRUE(supporttest::waitUntil([&] { return view->dataArray.size() == 3; }));
-  foundation::RunLoop::main().runUntil([] { return false; }, 0.1);
   environment_.advance(1);
 
   auto table = view->tableView.lock();
