@@ -4,7 +4,6 @@
 #include "platform/net/HttpSession.h"
 #include "platform/services/webview/HTTPCookieStorage.h"
 #include "platform/services/webview/WebPageLimits.h"
-#include "platform/services/webview/WebPageInProcess.h"
 #include "platform/services/webview/WebPageView.h"
 #include "platform/services/webview/WebURL.h"
 
@@ -125,8 +124,8 @@ void UIWebView::fetch(const std::string& url, int redirects, std::uint64_t gener
 
 WebPageChannel& UIWebView::channel() {
   if (channel_ && !channel_->ended()) return *channel_;
-  if (settings_.pageEngine == UIWebViewSettings::PageEngine::ThisProcess) {
-    channel_ = std::make_unique<WebPageInProcess>();
+  if (settings_.pageChannel) {
+    channel_ = settings_.pageChannel();
   } else {
     channel_ = std::make_unique<WebPageProcess>(settings_.pageCeilings);
   }

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
@@ -22,8 +21,6 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/ThreadName.h"
 #include "platform/services/webview/WebPageProcessProgram.h"
-
-extern char** environ;
 
 namespace services {
 namespace {
@@ -146,23 +143,10 @@ class WebPageProcess::Watcher {
     }
     socket_ = pair[0];
     fcntl(socket_, F_SETFL, O_NONBLOCK);
-    // The child's end becomes its descriptor kPageSocket (dup2 leaves the copy
-    // open across exec); moved first when it already has that number.
-    int child = pair[1];
-    if (child == kPageSocket) {
-      child = fcntl(pair[1], F_DUPFD_CLOEXEC, kPageSocket + 1);
-      close(pair[1]);
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, child, kPageSocket);
     const std::string program = pageProgramPath();
-    char* const arguments[] = {const_cast<char*>(program.c_str()), nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, arguments, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(child);
-    if (spawned != 0) {
+    const pid_t pid = spawnPageProgram(program, pair[1]);
+    close(pair[1]);
+    if (pid < 0) {
       markEnded("the page process could not start: " + program);
       return false;
     }
