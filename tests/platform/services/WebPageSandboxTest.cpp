@@ -27,11 +27,14 @@
 
 #include "platform/services/webview/WebPageProcessProgram.h"
 #include "platform/services/webview/UIWebView.h"
+#include "platform/services/webview/WebPageInProcess.h"
+#include "platform/uikit/UIColor.h"
 #include "tests/peers/rest/TestCertificate.h"
 #include "tests/peers/webpages/WebPageServer.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Wait.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 
 extern char** environ;
 
@@ -129,10 +132,44 @@ void expectIsolated(pid_t page) {
   EXPECT_EQ(root, fs::directory_iterator()) << "the page process's root holds no file";
 }
 
+// A web view over a local HTTPS page server, in real time.
+class WebPageSandboxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(certificate_.writeCertificate(caFile_));
+    ASSERT_TRUE(server_.startHttps(certificate_.certificate(), certificate_.key()));
+  }
+
+  // A web view of `side`, its pages drawn by `channel` (none: the page program).
+  std::shared_ptr<UIWebView> webView(const uikit::CGSize& side,
+                                     std::function<std::unique_ptr<WebPageChannel>()> channel = nullptr) const {
+    UIWebViewSettings settings;
+    settings.extraCaFile = caFile_;
+    settings.pageChannel = std::move(channel);
+    auto view = std::make_shared<UIWebView>(settings);
+    view->setFrame(uikit::CGRectMake(0, 0, side.width, side.height));
+    // Opaque, so the pictures compare colours, not the rounding of faint edges.
+    view->setBackgroundColor(uikit::UIColor::whiteColor());
+    return view;
+  }
+
+  // Loads `path` into `view` and waits until the page titled `title` shows.
+  bool shows(UIWebView& view, const std::string& path, const std::string& title) {
+    view.loadRequest("https://localhost:" + std::to_string(server_.port()) + path);
+    return supporttest::waitUntil([&] { return view.pageTitle() == title && !view.isLoading(); },
+                                  supporttest::kRoundTripLimit);
+  }
+
+  supporttest::TestEnvironment env_{supporttest::TestEnvironment::Time::Real};
+  peers::TestCertificate certificate_;
+  const std::string caFile_ = env_.home() + "/ca.pem";
+  peers::WebPageServer server_;
+};
+
 // Each call a page that broke the engine would make, tried by a program
 // confined as the page program is, whose parent is this test: each is
 // refused, and this process, its limits and its files are as they were.
-TEST(WebPageSandboxTest, AConfinedProcessIsRefusedEveryCallThatReachesTheAppItsFilesOrTheKernel) {
+TEST_F(WebPageSandboxTest, AConfinedProcessIsRefusedEveryCallThatReachesTheAppItsFilesOrTheKernel) {
   supporttest::TemporaryFolder folder;
   const std::string note = folder.path() + "/note.txt";
   writeFile(note, kNote);
@@ -189,23 +226,42 @@ TEST(WebPageSandboxTest, AConfinedProcessIsRefusedEveryCallThatReachesTheAppItsF
   EXPECT_TRUE(CPU_EQUAL(&cpusAfter, &cpusBefore));
 }
 
+// A page in each script the toolkit draws looks the same drawn by the page
+// program, which opened its faces before it confined itself, as drawn by
+// the engine in this process: both match one reference picture.
+TEST_F(WebPageSandboxTest, ThePageProcessDrawsEveryScriptAsTheToolkitDoes) {
+  struct Script {
+    const char* name;
+    const char* text;
+  };
+  const Script scripts[] = {
+      {"latin", "Hello, world"},        {"cjk", "你好，世界"},          {"thai", "สวัสดีชาวโลก"},
+      {"devanagari", "नमस्ते दुनिया"},  {"hangul", "안녕하세요 세계"},  {"arabic", "مرحبا بالعالم"},
+      {"emoji", "😀 🎉 👍🏽 🇯🇵"},
+  };
+  const uikit::CGSize side{160, 32};
+  for (const Script& script : scripts) {
+    const std::string path = std::string("/") + script.name;
+    server_.setPage(path, {std::string("<title>") + script.name +
+                           "</title><body style='margin:4px;font-size:16px'>" + script.text + "</body>"});
+    const std::string reference = std::string("webpage-script-") + script.name;
+    const auto inPageProcess = webView(side);
+    ASSERT_TRUE(shows(*inPageProcess, path, script.name)) << script.name;
+    ASSERT_GT(inPageProcess->pageProcessId(), 0);
+    EXPECT_TRUE(screens::matchesReference(*inPageProcess, reference)) << script.name << " in the page process";
+    const auto inThisProcess = webView(side, [] { return std::make_unique<WebPageInProcess>(); });
+    ASSERT_TRUE(shows(*inThisProcess, path, script.name)) << script.name;
+    EXPECT_TRUE(screens::matchesReference(*inThisProcess, reference)) << script.name << " in this process";
+  }
+}
+
 // The page process a web view starts runs under the filter, with
 // no-new-privileges, in namespaces and a root of its own where the kernel
 // makes them.
-TEST(WebPageSandboxTest, ThePageProcessAWebViewStartsIsConfined) {
-  supporttest::TestEnvironment env(supporttest::TestEnvironment::Time::Real);
-  peers::TestCertificate certificate;
-  const std::string caFile = env.home() + "/ca.pem";
-  ASSERT_TRUE(certificate.writeCertificate(caFile));
-  peers::WebPageServer server;
-  ASSERT_TRUE(server.startHttps(certificate.certificate(), certificate.key()));
-  server.setPage("/page", {"<title>page</title><p>text</p>"});
-  UIWebViewSettings settings;
-  settings.extraCaFile = caFile;
-  const auto webView = std::make_shared<UIWebView>(settings);
-  webView->setFrame(uikit::CGRectMake(0, 0, 100, 100));
-  webView->loadRequest("https://localhost:" + std::to_string(server.port()) + "/page");
-  ASSERT_TRUE(supporttest::waitUntil([&] { return webView->pageTitle() == "page"; }, supporttest::kRoundTripLimit));
+TEST_F(WebPageSandboxTest, ThePageProcessAWebViewStartsIsConfined) {
+  server_.setPage("/page", {"<title>page</title><p>text</p>"});
+  const auto webView = this->webView({100, 100});
+  ASSERT_TRUE(shows(*webView, "/page", "page"));
   const pid_t page = webView->pageProcessId();
   ASSERT_GT(page, 0);
   const auto status = statusOf(page);
@@ -217,7 +273,7 @@ TEST(WebPageSandboxTest, ThePageProcessAWebViewStartsIsConfined) {
 // An app (here a stand-in) and its page program copied to a folder of their
 // own: the app starts the page program beside it, and when the app is
 // killed its page process ends too.
-TEST(WebPageSandboxTest, AMovedAppStartsThePageProgramBesideItAndItEndsWithTheApp) {
+TEST_F(WebPageSandboxTest, AMovedAppStartsThePageProgramBesideItAndItEndsWithTheApp) {
   supporttest::TemporaryFolder folder;
   for (const char* program : {kStarterProgram, kPageProgramName}) {
     fs::copy_file(besideThisProgram(program), folder.path() + "/" + program);
