@@ -33,7 +33,10 @@ std::string besideThisProgram(const std::string& name);
 std::string pageProgramPath();
 
 // Starts `program` as a page program with `socket` as its kPageSocket; its
-// process id, or -1 (with errno set) when it could not start.
+// process id, or -1 (with errno set) when it could not start. The page
+// process ends when the thread that called this ends (the parent-death
+// signal follows the thread), so the caller is a thread that lives as long
+// as the app: its main thread.
 pid_t spawnPageProgram(const std::string& program, int socket);
 
 }  // namespace services
