@@ -11,6 +11,10 @@ execute_process(COMMAND "${TL_TEST_BINARY}" --gtest_list_tests
                 OUTPUT_VARIABLE listing
                 RESULT_VARIABLE status
                 TIMEOUT 60)
+# A sanitizer's report fails a suite even when a process the suite started
+# (a page process) wrote it and the suite's own program passed: its first
+# line, a sanitizer's fatal error of its own included.
+set(sanitizer_report "ERROR: [A-Za-z]*Sanitizer|Sanitizer has encountered a fatal error|runtime error:|WARNING: ThreadSanitizer")
 set(script "")
 if(NOT status EQUAL 0)
   # A program that cannot list its tests is one failing test, not none.
@@ -26,7 +30,8 @@ else()
       string(APPEND script
              "add_test(\"${name}\" \"${TL_TEST_BINARY}\" \"--gtest_filter=${suite}.*\")\n"
              "set_tests_properties(\"${name}\" PROPERTIES WORKING_DIRECTORY \"${TL_TEST_WORKDIR}\""
-             " TIMEOUT ${TL_TEST_TIMEOUT} LABELS ${TL_TEST_TARGET})\n")
+             " TIMEOUT ${TL_TEST_TIMEOUT} LABELS ${TL_TEST_TARGET}"
+             " FAIL_REGULAR_EXPRESSION \"${sanitizer_report}\")\n")
     endif()
   endforeach()
 endif()

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/uikit/FontFiles.h"
+
 namespace uikit {
 namespace {
 // Advance of a character no face can draw (and of all text without fonts).
@@ -61,8 +63,8 @@ FontFace::FontFace(const std::vector<std::string>& textPaths, const std::string&
   if (FT_Init_FreeType(&library) != 0) return;
   library_ = library;
   for (const std::string& path : textPaths) {
-    FT_Face face = nullptr;
-    if (FT_New_Face(library, path.c_str(), 0, &face) != 0) continue;
+    auto* face = static_cast<FT_Face>(newFontFace(library, path));
+    if (!face) continue;
     const double em = face->units_per_EM;
     const double ascender = face->ascender / em;
     const double descender = std::abs(face->descender) / em;
@@ -80,8 +82,7 @@ FontFace::FontFace(const std::vector<std::string>& textPaths, const std::string&
     paths_.push_back(path);
   }
   hasTextFace_ = !faces_.empty();
-  FT_Face emoji = nullptr;
-  if (FT_New_Face(library, emojiPath.c_str(), 0, &emoji) == 0) {
+  if (void* emoji = newFontFace(library, emojiPath)) {
     emojiFace_ = static_cast<int>(faces_.size());
     faces_.push_back(emoji);
     paths_.push_back(emojiPath);
@@ -120,9 +121,7 @@ void* FontFace::ftFace(int face) {
   if (face < static_cast<int>(faces_.size())) return faces_[static_cast<size_t>(face)];
   auto it = scriptFtFaces_.find(face);
   if (it != scriptFtFaces_.end()) return it->second;
-  FT_Face opened = nullptr;
-  const std::string& file = scriptFaces_.files()[static_cast<size_t>(face) - faces_.size()];
-  if (FT_New_Face(static_cast<FT_Library>(library_), file.c_str(), 0, &opened) != 0) opened = nullptr;
+  void* opened = newFontFace(library_, scriptFaces_.files()[static_cast<size_t>(face) - faces_.size()]);
   scriptFtFaces_.emplace(face, opened);
   return opened;
 }
@@ -131,6 +130,12 @@ bool FontFace::covers(int face, char32_t codePoint) {
   std::lock_guard<std::mutex> lock(mutex_);
   void* opened = face >= 0 ? ftFace(face) : nullptr;
   return opened && hasGlyph(opened, codePoint);
+}
+
+void FontFace::openEveryFace() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const std::string& file : paths_) FontFiles::shared().bytes(file);
+  for (const std::string& file : scriptFaces_.files()) FontFiles::shared().bytes(file);
 }
 
 std::string FontFace::path(int face) {

@@ -54,6 +54,10 @@ class FontFace {
   bool covers(int face, char32_t codePoint);
   // The font file of a face of the chain.
   std::string path(int face);
+  // Reads every file of the chain into memory now (FontFiles), so no face
+  // measured or drawn later opens a file: for a process that will soon be
+  // allowed to open none.
+  void openEveryFace();
   bool isEmojiFace(int face) const { return face >= 0 && face == emojiFace_; }
   // Advance in ems of a glyph of the emoji face, from its bitmap (the
   // face's own metrics round differently).

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/uikit/FontFace.h"
+#include "platform/uikit/FontFiles.h"
 
 namespace uikit {
 
@@ -27,8 +28,7 @@ void* GlyphFaces::ftFace(const std::string& path, bool bold) {
   const auto key = std::make_pair(path, bold);
   auto it = ftFaces_.find(key);
   if (it != ftFaces_.end()) return it->second;
-  FT_Face face = nullptr;
-  if (library_ && FT_New_Face(static_cast<FT_Library>(library_), path.c_str(), 0, &face) != 0) face = nullptr;
+  void* face = newFontFace(library_, path);
   ftFaces_.emplace(key, face);
   return face;
 }

@@ -8,6 +8,8 @@
 #include <system_error>
 #include <tuple>
 
+#include "platform/uikit/FontFiles.h"
+
 namespace uikit {
 namespace {
 
@@ -46,8 +48,8 @@ void ScriptFaces::readCoverage(void* library) {
   coverageRead_ = true;
   coverage_.resize(files_.size());
   for (size_t i = 0; i < files_.size(); ++i) {
-    FT_Face face = nullptr;
-    if (FT_New_Face(static_cast<FT_Library>(library), files_[i].c_str(), 0, &face) != 0) continue;
+    auto* face = static_cast<FT_Face>(newFontFace(library, files_[i]));
+    if (!face) continue;
     std::vector<Range>& ranges = coverage_[i];
     FT_UInt glyph = 0;
     for (FT_ULong c = FT_Get_First_Char(face, &glyph); glyph != 0; c = FT_Get_Next_Char(face, c, &glyph)) {

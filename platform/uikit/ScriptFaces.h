@@ -8,7 +8,8 @@
 // characters come after that face's, so Chinese keeps its look). Which file has which characters is
 // read once, when a character first needs it (reading every file's
 // character map takes a moment), and kept as ranges of code points;
-// FontFace opens the files themselves as they are used.
+// FontFace opens the files themselves as they are used (from their bytes in
+// memory, FontFiles.h).
 //
 // Thread safety: none; FontFace calls it under its mutex.
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/uikit/FontFace.h"
+#include "platform/uikit/FontFiles.h"
 
 namespace uikit {
 namespace {
@@ -178,7 +179,9 @@ void* TextShaper::fontOf(int face) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = fonts_.find(face);
   if (it != fonts_.end()) return it->second;
-  hb_blob_t* blob = hb_blob_create_from_file(FontFace::shared().path(face).c_str());
+  const FontFiles::Bytes bytes = FontFiles::shared().bytes(FontFace::shared().path(face));
+  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data), static_cast<unsigned>(bytes.size),
+                                   HB_MEMORY_MODE_READONLY, nullptr, nullptr);
   hb_face_t* hbFace = hb_face_create(blob, 0);
   hb_font_t* font = hb_font_create(hbFace);
   // Positions in font units, turned into ems by the face's units per em.

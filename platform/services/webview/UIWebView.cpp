@@ -5,7 +5,6 @@
 #include "platform/net/HttpSession.h"
 #include "platform/services/webview/HTTPCookieStorage.h"
 #include "platform/services/webview/WebPageLimits.h"
-#include "platform/services/webview/WebPageInProcess.h"
 #include "platform/services/webview/WebPageView.h"
 #include "platform/services/webview/WebURL.h"
 
@@ -224,8 +223,8 @@ std::shared_ptr<UIWebView::Engine> UIWebView::engineFor(const std::string& url) 
 std::shared_ptr<UIWebView::Engine> UIWebView::startEngine(const std::string& site) {
   auto engine = std::make_shared<Engine>();
   const std::shared_ptr<UIWebView> self = std::static_pointer_cast<UIWebView>(shared_from_this());
-  if (settings_.pageEngine == UIWebViewSettings::PageEngine::ThisProcess) {
-    engine->channel = std::make_unique<WebPageInProcess>();
+  if (settings_.pageChannel) {
+    engine->channel = settings_.pageChannel();
   } else {
     WebPageProcessBudget::shared().admit(self);
     engine->channel = std::make_unique<WebPageProcess>(settings_.pageCeilings, settings_.pageProgram);

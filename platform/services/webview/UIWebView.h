@@ -70,6 +70,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -141,10 +142,11 @@ struct UIWebViewSettings {
   std::string extraCaFile;
   // The budgets of every page's scripts.
   JSContextLimits scriptLimits;
-  // Where pages run: the page program in a process of its own, or (for the
-  // web view's own tests, on the virtual clock) this process's main thread.
-  enum class PageEngine { OwnProcess, ThisProcess };
-  PageEngine pageEngine = PageEngine::OwnProcess;
+  // Where pages run: by default the page program, in a process of its own;
+  // when set, the channel this makes (the web view's own tests, on the
+  // virtual clock: WebPageInProcess, the engine on this process's main
+  // thread, which the app does not carry).
+  std::function<std::unique_ptr<WebPageChannel>()> pageChannel;
   WebPageCeilings pageCeilings;
   // The longest the main thread waits for a script's value: one frame.
   static constexpr double kDefaultEvaluateWaitSeconds = 1.0 / 60;

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
@@ -22,8 +21,6 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/ThreadName.h"
-
-extern char** environ;
 
 namespace services {
 namespace {
@@ -186,24 +183,9 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
     }
     socket_ = pair[0];
     fcntl(socket_, F_SETFL, O_NONBLOCK);
-    // The child's end becomes its descriptor kPageSocket (dup2 leaves the copy
-    // open across exec); moved first when it already has that number.
-    int child = pair[1];
-    if (child == kPageSocket) {
-      child = fcntl(pair[1], F_DUPFD_CLOEXEC, kPageSocket + 1);
-      close(pair[1]);
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, child, kPageSocket);
-    std::vector<char*> arguments{const_cast<char*>(program_.path.c_str())};
-    for (std::string& argument : program_.arguments) arguments.push_back(argument.data());
-    arguments.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program_.path.c_str(), &actions, nullptr, arguments.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(child);
-    if (spawned != 0) {
+    const pid_t pid = spawnPageProgram(program_.path, program_.arguments, pair[1]);
+    close(pair[1]);
+    if (pid < 0) {
       markEnded("the page process could not start: " + program_.path);
       return false;
     }

@@ -19,10 +19,10 @@
 #include "platform/services/webview/HTTPCookieStorage.h"
 #include "platform/services/webview/WebHostAllowList.h"
 #include "platform/services/webview/WebPageContainer.h"
+#include "platform/services/webview/WebPageInProcess.h"
 #include "platform/services/webview/WebPageLayout.h"
 #include "platform/services/webview/WebPageLimits.h"
 #include "platform/services/webview/WebPageMarkup.h"
-#include "platform/services/webview/WebPageSandbox.h"
 #include "platform/services/webview/WebPageView.h"
 #include "platform/services/webview/WebPageWire.h"
 #include "platform/uikit/TouchDriver.h"
@@ -213,7 +213,7 @@ class UIWebViewTest : public WebViewFixture {
 
   // A web view whose pages run in the page process.
   void usePageProcess(UIWebViewSettings settings) {
-    settings.pageEngine = UIWebViewSettings::PageEngine::OwnProcess;
+    settings.pageChannel = nullptr;
     useView(settings, 100);
   }
 
@@ -222,7 +222,7 @@ class UIWebViewTest : public WebViewFixture {
   UIWebViewSettings settings() const {
     UIWebViewSettings settings;
     settings.extraCaFile = caFile_;
-    settings.pageEngine = UIWebViewSettings::PageEngine::ThisProcess;
+    settings.pageChannel = [] { return std::make_unique<WebPageInProcess>(); };
     return settings;
   }
 };
@@ -914,33 +914,6 @@ TEST_F(UIWebViewTest, TheScriptBridgeCrossesToThePageProcessBothWays) {
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("typeof spin"), "");
   EXPECT_LT(std::chrono::steady_clock::now() - started, supporttest::kLocalEventLimit);
-}
-
-// What the page process does once confined: every file or socket opening,
-// program start or new process fails, while its memory, its open
-// descriptors and new threads still serve the engine. Run in a process of
-// its own (a death test), so the filter stays there.
-void confinedPageProcess() {
-  services::WebPageSandbox::prepare();
-  int pipes[2];
-  if (pipe(pipes) != 0 || !services::WebPageSandbox::confine()) std::_Exit(1);
-  if (open("/etc/hostname", O_RDONLY) >= 0 || errno != EPERM) std::_Exit(2);
-  if (openat(AT_FDCWD, "/tmp", O_RDONLY | O_DIRECTORY) >= 0) std::_Exit(3);
-  if (socket(AF_INET, SOCK_STREAM, 0) >= 0 || socket(AF_UNIX, SOCK_STREAM, 0) >= 0) std::_Exit(4);
-  if (fork() >= 0) std::_Exit(5);
-  char* const arguments[] = {const_cast<char*>("/bin/true"), nullptr};
-  execv("/bin/true", arguments);
-  std::vector<char> memory(1 << 20, 'x');
-  std::thread thread([&memory] { memory[0] = 'y'; });
-  thread.join();
-  const char byte = memory[0];
-  if (write(pipes[1], &byte, 1) != 1) std::_Exit(6);
-  std::_Exit(0);
-}
-
-TEST(WebPageSandboxTest, AConfinedPageProcessOpensNothingAndStartsNothing) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(confinedPageProcess(), ::testing::ExitedWithCode(0), "");
 }
 
 // Frames from the page are read as hostile: a short frame, a count or a text

@@ -29,9 +29,11 @@ class WalkJudge {
   // Far above what the app's screens and caches hold at once with the
   // local world's data (walks of hundreds of steps stay under 25 MB in all).
   static constexpr std::size_t kMostHeapGrowth = std::size_t{32} << 20;
-  // What starts a sanitizer's report.
+  // What starts a sanitizer's report, in the app or in a process it started
+  // (a page process), fatal errors of a sanitizer's own included.
   static constexpr const char* kReportMarks[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
-                                                 "runtime error:", "WARNING: ThreadSanitizer"};
+                                                 "Sanitizer has encountered a fatal error", "runtime error:",
+                                                 "WARNING: ThreadSanitizer"};
   // Lines of a report the judgement quotes.
   static constexpr std::size_t kQuotedReportLines = 40;
 

@@ -6,9 +6,10 @@
 // time, in order, and writes the replies back. A page script's call of an
 // app object writes the call and waits for its answer, the requests that
 // come meanwhile staying queued. Before the first request it closes every
-// other descriptor it inherited but the standard ones, opens what it needs
-// ahead and confines itself (WebPageSandbox). It ends with status 2 at a
-// frame it cannot read.
+// other descriptor it inherited but the standard ones, ends with the app,
+// opens what it needs ahead, checks its leaks so far (in the sanitized
+// build), leaves the file system where it can and confines itself
+// (WebPageSandbox). It ends with status 2 at a frame it cannot read.
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -27,10 +28,49 @@
 #include "platform/services/webview/WebPageProcessProgram.h"
 #include "platform/services/webview/WebPageSandbox.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TL_PAGE_PROGRAM_SANITIZED 1
+#include <sanitizer/lsan_interface.h>
+#endif
+#endif
+
+#ifdef TL_PAGE_PROGRAM_SANITIZED
+// AddressSanitizer's quarantine keeps freed memory from reuse for a while:
+// counted in the page process's resident memory, it would make the memory
+// ceiling measure the sanitizer rather than the page. A small one still
+// catches a use soon after a free.
+extern "C" const char* __asan_default_options() {
+  return "quarantine_size_mb=16:thread_local_quarantine_size_kb=256";
+}
+#endif
+
 namespace {
 
 using services::WebPageFrame;
 using services::WebPageKind;
+
+constexpr int kNoApp = 4;
+constexpr int kDecimal = 10;
+
+// LeakSanitizer's check stops the process's threads from a helper process
+// that reads /proc: the filter allows neither, so its check at exit could
+// only fail. The page program checks once, before it confines itself, and
+// the check at exit is then off; the engine's own leaks are checked where
+// the tests run it in their own process (WebPageInProcess).
+void checkLeaksSoFar() {
+#ifdef TL_PAGE_PROGRAM_SANITIZED
+  __lsan_do_leak_check();
+#endif
+}
+
+// The app's process id, the program's one argument; 0 when missing.
+pid_t appOf(int argc, char** argv) {
+  if (argc != 2) return 0;
+  char* end = nullptr;
+  const long app = std::strtol(argv[1], &end, kDecimal);
+  return *end == '\0' && app > 0 ? static_cast<pid_t>(app) : 0;
+}
 
 constexpr int kUnreadableRequest = 2;
 constexpr int kNotConfined = 3;
@@ -144,9 +184,13 @@ class SocketLink final : public services::WebPageEngine::Link {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   close_range(services::kPageSocket + 1, UINT_MAX, 0);
+  const pid_t app = appOf(argc, argv);
+  if (app == 0 || !services::WebPageSandbox::endWithApp(app)) return kNoApp;
   services::WebPageSandbox::prepare();
+  checkLeaksSoFar();
+  services::WebPageSandbox::isolate();
   if (!services::WebPageSandbox::confine()) return kNotConfined;
   SocketLink link(services::kPageSocket);
   services::WebPageEngine engine(link);

@@ -10,6 +10,7 @@
 #include "Src/media/PicViewController.h"
 #include "Src/ui/PopManager.h"
 #include "platform/av/AVAudioSession.h"
+#include "platform/services/webview/WebPageInProcess.h"
 #include "platform/services/webview/HTTPCookieStorage.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIApplication.h"
@@ -69,7 +70,7 @@ class ActivityPageTest : public appservices::AppServicesTest {
     services::UIWebViewSettings settings;
     settings.extraCaFile = harness.environment().home() + "/pages-ca.pem";
     // The page engine on this thread, so the page answers at once.
-    settings.pageEngine = services::UIWebViewSettings::PageEngine::ThisProcess;
+    settings.pageChannel = [] { return std::make_unique<services::WebPageInProcess>(); };
     ActivityViewController::registerInterfaceFile(settings, WebBridgeSettings::parse("localhost"),
                                                   WebBridgeSettings::parse(ownSites));
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/services/webview/WebPageInProcess.h"
 #include "Src/account/webpage/ScriptBridgeInstaller.h"
 #include "Src/account/webpage/WebBridgeSettings.h"
 #include "Src/core/data/AccountDefaults.h"
@@ -63,7 +64,7 @@ class ScriptBridgeTest : public ::testing::Test {
     services::UIWebViewSettings settings;
     settings.extraCaFile = caFile;
     // The page engine on this thread, so the page answers at once.
-    settings.pageEngine = services::UIWebViewSettings::PageEngine::ThisProcess;
+    settings.pageChannel = [] { return std::make_unique<services::WebPageInProcess>(); };
     webView_ = std::make_shared<services::UIWebView>(settings);
     webView_->setDelegate(loads_);
     server_.setPage("/bridge", {kBridgePage});

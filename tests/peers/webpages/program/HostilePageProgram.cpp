@@ -151,10 +151,12 @@ void answer(HostilePageBehaviour behaviour, const WebPageFrame& request) {
 
 }  // namespace
 
+// Started as the page program is: the app's process id, then the behaviour
+// and the pictures' address.
 int main(int argc, char** argv) {
   const std::optional<HostilePageBehaviour> behaviour =
-      argc == 3 ? peers::hostilePageBehaviourNamed(argv[1]) : std::nullopt;
+      argc == 4 ? peers::hostilePageBehaviourNamed(argv[2]) : std::nullopt;
   if (!behaviour) return 2;
-  pictureAddress = argv[2];
+  pictureAddress = argv[3];
   while (true) answer(*behaviour, nextFrame());
 }

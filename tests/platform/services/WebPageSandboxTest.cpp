@@ -1,0 +1,299 @@
+// The page process, sealed: what a confined process tries is refused with
+// the app and its files unchanged; the real page program confines itself,
+// leaves the file system where the kernel lets it, ends with the app and is
+// found beside the program that starts it wherever that program is moved.
+#include "platform/services/webview/WebPageSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/services/webview/WebPageProcessProgram.h"
+#include "platform/services/webview/UIWebView.h"
+#include "platform/services/webview/WebPageInProcess.h"
+#include "platform/uikit/UIColor.h"
+#include "tests/peers/rest/TestCertificate.h"
+#include "tests/peers/webpages/WebPageServer.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/Wait.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
+
+extern char** environ;
+
+namespace services {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kProbeProgram = "webpage_confined_probe";
+constexpr const char* kStarterProgram = "webpage_page_starter";
+constexpr const char* kSecret = "the app's secret: 7f3a9c";
+constexpr const char* kNote = "a note the user wrote";
+
+std::string contentsOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// The lines of /proc/<pid>/status, by name.
+std::map<std::string, std::string> statusOf(pid_t pid) {
+  std::map<std::string, std::string> fields;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t colon = line.find(':');
+    const std::size_t value = line.find_first_not_of(" \t", colon + 1);
+    if (colon != std::string::npos && value != std::string::npos) fields[line.substr(0, colon)] = line.substr(value);
+  }
+  return fields;
+}
+
+// Whether this kernel lets an unprivileged process make a user namespace.
+bool kernelAllowsUserNamespaces() {
+  const std::string most = contentsOf("/proc/sys/user/max_user_namespaces");
+  const std::string unprivileged = contentsOf("/proc/sys/kernel/unprivileged_userns_clone");
+  return !most.empty() && std::stol(most) > 0 && (unprivileged.empty() || std::stol(unprivileged) != 0);
+}
+
+// Starts `program` with `arguments`, stdin from /dev/null and its
+// descriptor kPageSocket (and standard output) writing into a pipe; its
+// process id and the pipe's reading end.
+struct Started {
+  pid_t pid = -1;
+  int output = -1;
+};
+Started start(const std::string& program, const std::vector<std::string>& arguments, int outputDescriptor) {
+  int pipes[2];
+  if (pipe2(pipes, O_CLOEXEC) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipes[1], outputDescriptor);
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  Started started;
+  if (posix_spawn(&started.pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) started.pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipes[1]);
+  started.output = pipes[0];
+  return started;
+}
+
+// Everything `started` writes until it closes its end.
+std::string readAll(const Started& started) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = read(started.output, buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+  close(started.output);
+  return text;
+}
+
+// Waits until process `pid` (not necessarily a child) has ended.
+bool endsWithin(pid_t pid, supporttest::Limit limit) {
+  const int handle = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (handle < 0) return errno == ESRCH;
+  pollfd ended{handle, POLLIN, 0};
+  const bool done = poll(&ended, 1, supporttest::inMilliseconds(limit)) == 1;
+  close(handle);
+  return done;
+}
+
+// A page process's namespaces and root, apart from this process's.
+void expectIsolated(pid_t page) {
+  if (!kernelAllowsUserNamespaces()) GTEST_SKIP() << "this kernel makes no user namespaces: the filter alone holds";
+  for (const char* space : {"user", "mnt", "ipc", "net"}) {
+    EXPECT_NE(fs::read_symlink("/proc/self/ns/" + std::string(space)),
+              fs::read_symlink("/proc/" + std::to_string(page) + "/ns/" + space))
+        << space;
+  }
+  std::error_code error;
+  const fs::directory_iterator root("/proc/" + std::to_string(page) + "/root", error);
+  ASSERT_FALSE(error) << error.message();
+  EXPECT_EQ(root, fs::directory_iterator()) << "the page process's root holds no file";
+}
+
+// A web view over a local HTTPS page server, in real time.
+class WebPageSandboxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(certificate_.writeCertificate(caFile_));
+    ASSERT_TRUE(server_.startHttps(certificate_.certificate(), certificate_.key()));
+  }
+
+  // A web view of `side`, its pages drawn by `channel` (none: the page program).
+  std::shared_ptr<UIWebView> webView(const uikit::CGSize& side,
+                                     std::function<std::unique_ptr<WebPageChannel>()> channel = nullptr) const {
+    UIWebViewSettings settings;
+    settings.extraCaFile = caFile_;
+    settings.pageChannel = std::move(channel);
+    auto view = std::make_shared<UIWebView>(settings);
+    view->setFrame(uikit::CGRectMake(0, 0, side.width, side.height));
+    // Opaque, so the pictures compare colours, not the rounding of faint edges.
+    view->setBackgroundColor(uikit::UIColor::whiteColor());
+    return view;
+  }
+
+  // Loads `path` into `view` and waits until the page titled `title` shows.
+  bool shows(UIWebView& view, const std::string& path, const std::string& title) {
+    view.loadRequest("https://localhost:" + std::to_string(server_.port()) + path);
+    return supporttest::waitUntil([&] { return view.pageTitle() == title && !view.isLoading(); },
+                                  supporttest::kRoundTripLimit);
+  }
+
+  supporttest::TestEnvironment env_{supporttest::TestEnvironment::Time::Real};
+  peers::TestCertificate certificate_;
+  const std::string caFile_ = env_.home() + "/ca.pem";
+  peers::WebPageServer server_;
+};
+
+// Each call a page that broke the engine would make, tried by a program
+// confined as the page program is, whose parent is this test: each is
+// refused, and this process, its limits and its files are as they were.
+TEST_F(WebPageSandboxTest, AConfinedProcessIsRefusedEveryCallThatReachesTheAppItsFilesOrTheKernel) {
+  supporttest::TemporaryFolder folder;
+  const std::string note = folder.path() + "/note.txt";
+  writeFile(note, kNote);
+  writeFile(folder.path() + "/photo.jpg", "jpeg");
+  writeFile(folder.path() + "/app.db", "rows");
+  const std::string written = folder.path() + "/written.txt";
+  const int file = open(written.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(file, 0);
+  const std::string secret = kSecret;
+  rlimit filesBefore{};
+  getrlimit(RLIMIT_NOFILE, &filesBefore);
+  const int niceBefore = getpriority(PRIO_PROCESS, 0);
+  cpu_set_t cpusBefore;
+  sched_getaffinity(0, sizeof cpusBefore, &cpusBefore);
+
+  const Started probe =
+      start(besideThisProgram(kProbeProgram),
+            {folder.path(), std::to_string(reinterpret_cast<std::uintptr_t>(secret.data())),
+             std::to_string(secret.size()), std::to_string(file)},
+            kPageSocket);
+  ASSERT_GT(probe.pid, 0);
+  const std::string report = readAll(probe);
+  int status = 0;
+  ASSERT_EQ(waitpid(probe.pid, &status, 0), probe.pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
+  close(file);
+
+  const char* tries[] = {"process_vm_readv", "process_vm_writev", "pidfd_open", "pidfd_getfd", "prlimit",
+                         "setpriority", "sched_setaffinity", "kill", "kill -1", "ptrace", "open", "openat",
+                         "truncate", "unlink", "rename", "chmod", "symlink", "link", "mkdir", "stat", "readlink",
+                         "inotify_add_watch", "socket", "fork", "execve", "unshare", "keyctl", "add_key",
+                         "perf_event_open", "userfaultfd", "io_uring_setup", "mmap executable",
+                         "mprotect executable", "ioctl TIOCSTI"};
+  for (const char* tried : tries) {
+    EXPECT_NE(("\n" + report).find(std::string("\n") + tried + " refused\n"), std::string::npos) << tried << "\n"
+                                                                                               << report;
+  }
+  EXPECT_NE(report.find("\nworks\ndone\n"), std::string::npos) << report;
+
+  EXPECT_EQ(secret, kSecret);
+  EXPECT_EQ(contentsOf(note), kNote);
+  EXPECT_EQ(contentsOf(written), "");
+  for (const char* kept : {"photo.jpg", "app.db"}) EXPECT_TRUE(fs::exists(folder.path() + "/" + kept)) << kept;
+  for (const char* made : {"moved.db", "symlink", "link", "made"}) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder.path() + "/" + made))) << made;
+  }
+  EXPECT_EQ(fs::status(note).permissions() & fs::perms::owner_read, fs::perms::owner_read);
+  rlimit filesAfter{};
+  getrlimit(RLIMIT_NOFILE, &filesAfter);
+  EXPECT_EQ(filesAfter.rlim_cur, filesBefore.rlim_cur);
+  EXPECT_EQ(getpriority(PRIO_PROCESS, 0), niceBefore);
+  cpu_set_t cpusAfter;
+  sched_getaffinity(0, sizeof cpusAfter, &cpusAfter);
+  EXPECT_TRUE(CPU_EQUAL(&cpusAfter, &cpusBefore));
+}
+
+// A page in each script the toolkit draws looks the same drawn by the page
+// program, which opened its faces before it confined itself, as drawn by
+// the engine in this process: both match one reference picture.
+TEST_F(WebPageSandboxTest, ThePageProcessDrawsEveryScriptAsTheToolkitDoes) {
+  struct Script {
+    const char* name;
+    const char* text;
+  };
+  const Script scripts[] = {
+      {"latin", "Hello, world"},        {"cjk", "你好，世界"},          {"thai", "สวัสดีชาวโลก"},
+      {"devanagari", "नमस्ते दुनिया"},  {"hangul", "안녕하세요 세계"},  {"arabic", "مرحبا بالعالم"},
+      {"emoji", "😀 🎉 👍🏽 🇯🇵"},
+  };
+  const uikit::CGSize side{160, 32};
+  for (const Script& script : scripts) {
+    const std::string path = std::string("/") + script.name;
+    server_.setPage(path, {std::string("<title>") + script.name +
+                           "</title><body style='margin:4px;font-size:16px'>" + script.text + "</body>"});
+    const std::string reference = std::string("webpage-script-") + script.name;
+    const auto inPageProcess = webView(side);
+    ASSERT_TRUE(shows(*inPageProcess, path, script.name)) << script.name;
+    ASSERT_GT(inPageProcess->pageProcessId(), 0);
+    EXPECT_TRUE(screens::matchesReference(*inPageProcess, reference)) << script.name << " in the page process";
+    const auto inThisProcess = webView(side, [] { return std::make_unique<WebPageInProcess>(); });
+    ASSERT_TRUE(shows(*inThisProcess, path, script.name)) << script.name;
+    EXPECT_TRUE(screens::matchesReference(*inThisProcess, reference)) << script.name << " in this process";
+  }
+}
+
+// The page process a web view starts runs under the filter, with
+// no-new-privileges, in namespaces and a root of its own where the kernel
+// makes them.
+TEST_F(WebPageSandboxTest, ThePageProcessAWebViewStartsIsConfined) {
+  server_.setPage("/page", {"<title>page</title><p>text</p>"});
+  const auto webView = this->webView({100, 100});
+  ASSERT_TRUE(shows(*webView, "/page", "page"));
+  const pid_t page = webView->pageProcessId();
+  ASSERT_GT(page, 0);
+  const auto status = statusOf(page);
+  EXPECT_EQ(status.at("Seccomp"), "2");
+  EXPECT_EQ(status.at("NoNewPrivs"), "1");
+  expectIsolated(page);
+}
+
+// An app (here a stand-in) and its page program copied to a folder of their
+// own: the app starts the page program beside it, and when the app is
+// killed its page process ends too.
+TEST_F(WebPageSandboxTest, AMovedAppStartsThePageProgramBesideItAndItEndsWithTheApp) {
+  supporttest::TemporaryFolder folder;
+  for (const char* program : {kStarterProgram, kPageProgramName}) {
+    fs::copy_file(besideThisProgram(program), folder.path() + "/" + program);
+  }
+  const Started app = start(folder.path() + "/" + kStarterProgram, {}, STDOUT_FILENO);
+  ASSERT_GT(app.pid, 0);
+  char line[32] = {};
+  ASSERT_GT(read(app.output, line, sizeof line - 1), 0);
+  close(app.output);
+  const auto page = static_cast<pid_t>(std::stol(line));
+  ASSERT_GT(page, 0);
+  std::error_code error;
+  EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(page) + "/exe", error),
+            fs::path(folder.path() + "/" + kPageProgramName));
+
+  ASSERT_EQ(kill(app.pid, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(app.pid, &status, 0), app.pid);
+  EXPECT_TRUE(endsWithin(page, supporttest::kRoundTripLimit)) << "the page process outlived the app";
+}
+
+}  // namespace
+}  // namespace services
