@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
   expectRefused("sched_setaffinity", sched_setaffinity(app, sizeof one, &one));
   expectRefused("kill", kill(app, SIGCONT));
   expectRefused("kill -1", kill(-1, 0));
-  expectRefused("ptrace", ptrace(PTRACE_ATTACH, app, nullptr, nullptr));
+  // Seizing stops nothing, should it be allowed.
+  expectRefused("ptrace", ptrace(PTRACE_SEIZE, app, nullptr, nullptr));
   const std::string note = folder + "/note.txt";
   expectRefused("open", open(note.c_str(), O_RDONLY));
   expectRefused("openat", openat(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY));
