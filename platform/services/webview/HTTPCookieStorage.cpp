@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "platform/services/webview/WebURL.h"
+#include "platform/services/webview/engine/WebURL.h"
 
 namespace services {
 namespace {

@@ -4,9 +4,9 @@
 #include "platform/foundation/Timer.h"
 #include "platform/net/HttpSession.h"
 #include "platform/services/webview/HTTPCookieStorage.h"
-#include "platform/services/webview/WebPageLimits.h"
+#include "platform/services/webview/engine/WebPageLimits.h"
 #include "platform/services/webview/WebPageView.h"
-#include "platform/services/webview/WebURL.h"
+#include "platform/services/webview/engine/WebURL.h"
 
 namespace services {
 namespace {

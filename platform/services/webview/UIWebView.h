@@ -78,11 +78,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/webview/JSContext.h"
+#include "platform/services/webview/engine/JSContext.h"
 #include "platform/services/webview/WebPageProcess.h"
 #include "platform/services/webview/WebPageProcessBudget.h"
 #include "platform/services/webview/WebPageScripts.h"
-#include "platform/services/webview/WebPageWire.h"
+#include "platform/services/webview/engine/WebPageWire.h"
 #include "platform/uikit/UIView.h"
 
 namespace foundation {

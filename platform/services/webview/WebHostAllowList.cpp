@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/services/webview/WebURL.h"
+#include "platform/services/webview/engine/WebURL.h"
 
 namespace services {
 

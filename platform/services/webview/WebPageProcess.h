@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/webview/WebPageChannel.h"
-#include "platform/services/webview/WebPageProcessProgram.h"
+#include "platform/services/webview/engine/WebPageChannel.h"
+#include "platform/services/webview/engine/WebPageProcessProgram.h"
 
 namespace services {
 

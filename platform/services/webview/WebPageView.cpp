@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/services/webview/WebURL.h"
+#include "platform/services/webview/engine/WebURL.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UILabel.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/webview/WebPageWire.h"
+#include "platform/services/webview/engine/WebPageWire.h"
 #include "platform/uikit/Geometry.h"
 #include "platform/uikit/UIScrollView.h"
 

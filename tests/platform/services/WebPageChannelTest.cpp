@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/services/webview/JSContext.h"
+#include "platform/services/webview/engine/JSContext.h"
 #include "platform/services/webview/UIWebView.h"
 #include "platform/services/webview/WebPageView.h"
 #include "platform/uikit/UIScrollView.h"

@@ -2,7 +2,7 @@
 // the app and its files unchanged; the real page program confines itself,
 // leaves the file system where the kernel lets it, ends with the app and is
 // found beside the program that starts it wherever that program is moved.
-#include "platform/services/webview/WebPageSandbox.h"
+#include "platform/services/webview/engine/WebPageSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/webview/WebPageProcessProgram.h"
+#include "platform/services/webview/engine/WebPageProcessProgram.h"
 #include "platform/services/webview/UIWebView.h"
-#include "platform/services/webview/WebPageInProcess.h"
+#include "platform/services/webview/engine/WebPageInProcess.h"
 #include "platform/uikit/UIColor.h"
 #include "tests/peers/rest/TestCertificate.h"
 #include "tests/peers/webpages/WebPageServer.h"

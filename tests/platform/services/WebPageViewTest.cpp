@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/webview/WebPageEngine.h"
-#include "platform/services/webview/WebPageLayout.h"
+#include "platform/services/webview/engine/WebPageEngine.h"
+#include "platform/services/webview/engine/WebPageLayout.h"
 #include "platform/services/webview/WebPageView.h"
-#include "platform/services/webview/WebPageWire.h"
-#include "platform/services/webview/WebURL.h"
+#include "platform/services/webview/engine/WebPageWire.h"
+#include "platform/services/webview/engine/WebURL.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace services {

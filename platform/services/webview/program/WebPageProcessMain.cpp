@@ -24,9 +24,9 @@
 #include <set>
 #include <thread>
 
-#include "platform/services/webview/WebPageEngine.h"
-#include "platform/services/webview/WebPageProcessProgram.h"
-#include "platform/services/webview/WebPageSandbox.h"
+#include "platform/services/webview/engine/WebPageEngine.h"
+#include "platform/services/webview/engine/WebPageProcessProgram.h"
+#include "platform/services/webview/engine/WebPageSandbox.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

@@ -10,7 +10,7 @@
 #include "Src/media/PicViewController.h"
 #include "Src/ui/PopManager.h"
 #include "platform/av/AVAudioSession.h"
-#include "platform/services/webview/WebPageInProcess.h"
+#include "platform/services/webview/engine/WebPageInProcess.h"
 #include "platform/services/webview/HTTPCookieStorage.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIApplication.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/services/webview/WebPageInProcess.h"
+#include "platform/services/webview/engine/WebPageInProcess.h"
 #include "Src/account/webpage/ScriptBridgeInstaller.h"
 #include "Src/account/webpage/WebBridgeSettings.h"
 #include "Src/core/data/AccountDefaults.h"

@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/services/webview/WebPageProcessProgram.h"
-#include "platform/services/webview/WebPageWire.h"
+#include "platform/services/webview/engine/WebPageProcessProgram.h"
+#include "platform/services/webview/engine/WebPageWire.h"
 #include "tests/peers/webpages/HostilePageProgram.h"
 
 namespace {

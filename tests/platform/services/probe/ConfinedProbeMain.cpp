@@ -32,8 +32,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/services/webview/WebPageProcessProgram.h"
-#include "platform/services/webview/WebPageSandbox.h"
+#include "platform/services/webview/engine/WebPageProcessProgram.h"
+#include "platform/services/webview/engine/WebPageSandbox.h"
 
 namespace {
 

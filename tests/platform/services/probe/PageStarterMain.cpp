@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "platform/services/webview/WebPageProcessProgram.h"
+#include "platform/services/webview/engine/WebPageProcessProgram.h"
 
 int main() {
   int pair[2];

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/webview/JSContext.h"
+#include "platform/services/webview/engine/JSContext.h"
 
 namespace services {
 

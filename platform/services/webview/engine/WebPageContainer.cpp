@@ -1,13 +1,13 @@
-#include "platform/services/webview/WebPageContainer.h"
+#include "platform/services/webview/engine/WebPageContainer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "platform/foundation/Unicode.h"
-#include "platform/services/webview/WebPageLimits.h"
-#include "platform/services/webview/WebPageWords.h"
-#include "platform/services/webview/WebURL.h"
+#include "platform/services/webview/engine/WebPageLimits.h"
+#include "platform/services/webview/engine/WebPageWords.h"
+#include "platform/services/webview/engine/WebURL.h"
 #include "platform/uikit/CGContext.h"
 #include "platform/uikit/NSAttributedString.h"
 #include "platform/uikit/UIColor.h"

@@ -1,4 +1,4 @@
-#include "platform/services/webview/WebPageSandbox.h"
+#include "platform/services/webview/engine/WebPageSandbox.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/foundation/Text.h"
-#include "platform/services/webview/WebPageProcessProgram.h"
+#include "platform/services/webview/engine/WebPageProcessProgram.h"
 #include "platform/uikit/CGContext.h"
 #include "platform/uikit/FontFace.h"
 #include "platform/uikit/NSAttributedString.h"

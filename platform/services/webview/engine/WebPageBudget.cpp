@@ -1,4 +1,4 @@
-#include "platform/services/webview/WebPageBudget.h"
+#include "platform/services/webview/engine/WebPageBudget.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>
@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/services/webview/WebPageLimits.h"
-#include "platform/services/webview/WebPageTree.h"
-#include "platform/services/webview/WebPageWords.h"
-#include "platform/services/webview/WebURL.h"
+#include "platform/services/webview/engine/WebPageLimits.h"
+#include "platform/services/webview/engine/WebPageTree.h"
+#include "platform/services/webview/engine/WebPageWords.h"
+#include "platform/services/webview/engine/WebURL.h"
 
 namespace services {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/services/webview/JSContext.h"
+#include "platform/services/webview/engine/JSContext.h"
 
 #include <duktape.h>
 

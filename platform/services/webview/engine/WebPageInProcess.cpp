@@ -1,4 +1,4 @@
-#include "platform/services/webview/WebPageInProcess.h"
+#include "platform/services/webview/engine/WebPageInProcess.h"
 
 #include <utility>
 

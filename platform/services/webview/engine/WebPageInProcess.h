@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "platform/services/webview/WebPageChannel.h"
-#include "platform/services/webview/WebPageEngine.h"
+#include "platform/services/webview/engine/WebPageChannel.h"
+#include "platform/services/webview/engine/WebPageEngine.h"
 
 namespace services {
 

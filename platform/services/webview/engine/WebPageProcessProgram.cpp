@@ -1,4 +1,4 @@
-#include "platform/services/webview/WebPageProcessProgram.h"
+#include "platform/services/webview/engine/WebPageProcessProgram.h"
 
 #include <fcntl.h>
 #include <spawn.h>

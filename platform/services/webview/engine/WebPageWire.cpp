@@ -1,4 +1,4 @@
-#include "platform/services/webview/WebPageWire.h"
+#include "platform/services/webview/engine/WebPageWire.h"
 
 #include <cmath>
 #include <cstring>

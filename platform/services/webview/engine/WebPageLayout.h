@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/webview/WebPageContainer.h"
-#include "platform/services/webview/WebPageWire.h"
+#include "platform/services/webview/engine/WebPageContainer.h"
+#include "platform/services/webview/engine/WebPageWire.h"
 
 namespace services {
 

@@ -1,4 +1,4 @@
-#include "platform/services/webview/WebPageWords.h"
+#include "platform/services/webview/engine/WebPageWords.h"
 
 #include <string>
 

@@ -27,8 +27,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/services/webview/JSContext.h"
-#include "platform/services/webview/WebPageWire.h"
+#include "platform/services/webview/engine/JSContext.h"
+#include "platform/services/webview/engine/WebPageWire.h"
 
 namespace services {
 

@@ -1,7 +1,7 @@
-#include "platform/services/webview/WebPageEngine.h"
+#include "platform/services/webview/engine/WebPageEngine.h"
 
-#include "platform/services/webview/WebPageLayout.h"
-#include "platform/services/webview/WebPageMarkup.h"
+#include "platform/services/webview/engine/WebPageLayout.h"
+#include "platform/services/webview/engine/WebPageMarkup.h"
 #include "platform/services/webimage/WebImageManager.h"
 #include "platform/uikit/UIImage.h"
 

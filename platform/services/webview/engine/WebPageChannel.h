@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/services/webview/WebPageWire.h"
+#include "platform/services/webview/engine/WebPageWire.h"
 
 namespace services {
 

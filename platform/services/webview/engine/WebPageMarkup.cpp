@@ -1,4 +1,4 @@
-#include "platform/services/webview/WebPageMarkup.h"
+#include "platform/services/webview/engine/WebPageMarkup.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "platform/foundation/Text.h"
-#include "platform/services/webview/WebPageBudget.h"
-#include "platform/services/webview/WebPageLimits.h"
-#include "platform/services/webview/WebPageTree.h"
-#include "platform/services/webview/WebURL.h"
+#include "platform/services/webview/engine/WebPageBudget.h"
+#include "platform/services/webview/engine/WebPageLimits.h"
+#include "platform/services/webview/engine/WebPageTree.h"
+#include "platform/services/webview/engine/WebURL.h"
 
 namespace services {
 namespace {

@@ -1,11 +1,11 @@
-#include "platform/services/webview/WebPageLayout.h"
+#include "platform/services/webview/engine/WebPageLayout.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
 
-#include "platform/services/webview/WebPageLimits.h"
+#include "platform/services/webview/engine/WebPageLimits.h"
 #include "platform/uikit/CGContext.h"
 
 namespace services {
