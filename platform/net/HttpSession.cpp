@@ -65,8 +65,9 @@ struct HttpSession::Transfer {
   curl_mime* mime = nullptr;
   curl_slist* requestHeaders = nullptr;
   bool followRedirects = true;
-  // 0: no limit; see HttpSessionOptions::maxReplyBytes.
-  std::int64_t maxReplyBytes = 0;
+  // The limits and trust this transfer runs under: the session's, or the
+  // request's own.
+  HttpSessionOptions options;
   bool tooLarge = false;
   // When a byte last moved either way (or the transfer started).
   std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
@@ -82,9 +83,9 @@ struct HttpSession::Transfer {
   // True when the reply's announced size or the bytes so far and `more`
   // pass the limit.
   bool passesLimit(curl_off_t expected, size_t more) const {
-    if (maxReplyBytes <= 0) return false;
-    return expected > maxReplyBytes ||
-           static_cast<std::int64_t>(result.body.size() + more) > maxReplyBytes;
+    const std::int64_t most = options.maxReplyBytes;
+    if (most <= 0) return false;
+    return expected > most || static_cast<std::int64_t>(result.body.size() + more) > most;
   }
 
   static size_t onBody(char* data, size_t size, size_t count, void* self) {
@@ -100,7 +101,7 @@ struct HttpSession::Transfer {
     // An announced size within a limit is taken at once, so the body does
     // not grow past it by doubling its store. Without a limit the announced
     // size is not trusted.
-    if (transfer->maxReplyBytes > 0 && transfer->result.body.empty() && expected > 0) {
+    if (transfer->options.maxReplyBytes > 0 && transfer->result.body.empty() && expected > 0) {
       transfer->result.body.reserve(static_cast<size_t>(expected));
     }
     transfer->result.body.append(data, size * count);
@@ -135,7 +136,8 @@ struct HttpSession::Transfer {
   }
 };
 
-void HttpSession::addHeaders(Transfer& transfer, const HttpRequestOptions& request) {
+void HttpSession::applyRequest(Transfer& transfer, const HttpRequestOptions& request) const {
+  transfer.options = request.limits.value_or(options_);
   for (const std::string& line : request.headers) {
     transfer.requestHeaders = curl_slist_append(transfer.requestHeaders, line.c_str());
   }
@@ -174,7 +176,7 @@ std::shared_ptr<HttpTask> HttpSession::get(const std::string& url, const HttpReq
   transfer->easy = curl_easy_init();
   curl_easy_setopt(transfer->easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(transfer->easy, CURLOPT_HTTPGET, 1L);
-  addHeaders(*transfer, request);
+  applyRequest(*transfer, request);
   return start(std::move(transfer));
 }
 
@@ -198,7 +200,7 @@ std::shared_ptr<HttpTask> HttpSession::postMultipart(const std::string& url, std
     if (!part.contentType.empty()) curl_mime_type(field, part.contentType.c_str());
   }
   curl_easy_setopt(transfer->easy, CURLOPT_MIMEPOST, transfer->mime);
-  addHeaders(*transfer, request);
+  applyRequest(*transfer, request);
   // A POST may change something on the server, so it never goes out on a
   // kept-alive connection: when the server has closed one, libcurl would send
   // the request again on a new connection, unseen by the caller. On a fresh
@@ -219,13 +221,13 @@ std::shared_ptr<HttpTask> HttpSession::start(std::unique_ptr<Transfer> transfer)
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kWebSchemes);
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kWebSchemes);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connectTimeoutSeconds * 1000));
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.requestTimeoutSeconds * 1000));
+  const HttpSessionOptions& options = transfer->options;
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeoutSeconds * 1000));
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(options.requestTimeoutSeconds * 1000));
   curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onTransferInfo);
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
   curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-  transfer->maxReplyBytes = options_.maxReplyBytes;
-  if (!options_.extraCaFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, options_.extraCaFile.c_str());
+  if (!options.extraCaFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, options.extraCaFile.c_str());
   curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
 
   auto task = std::make_shared<HttpTask>(nextIdentifier_++);
@@ -307,12 +309,12 @@ void HttpSession::finishDone() {
     HttpResult result = std::move(transfer->result);
     if (transfer->tooLarge) {
       result.error = HttpResult::Error::TooLarge;
-      result.errorDescription = "reply larger than " + std::to_string(transfer->maxReplyBytes) + " bytes";
+      result.errorDescription = "reply larger than " + std::to_string(transfer->options.maxReplyBytes) + " bytes";
       result.body.clear();
     } else if (message->data.result != CURLE_OK) {
       result.error = HttpResult::Error::Transport;
-      result.errorDescription = passedDeadline(message->easy_handle, message->data.result)
-                                    ? deadlineDescription()
+      result.errorDescription = passedDeadline(*transfer, message->data.result)
+                                    ? deadlineDescription(transfer->options)
                                     : curl_easy_strerror(message->data.result);
       result.body.clear();
     } else {
@@ -326,19 +328,20 @@ void HttpSession::finishDone() {
   }
 }
 
-bool HttpSession::passedDeadline(void* easy, int code) const {
-  if (code != CURLE_OPERATION_TIMEDOUT || options_.requestTimeoutSeconds <= 0) return false;
+bool HttpSession::passedDeadline(const Transfer& transfer, int code) {
+  const double deadline = transfer.options.requestTimeoutSeconds;
+  if (code != CURLE_OPERATION_TIMEDOUT || deadline <= 0) return false;
   // Once the connection (and its TLS) is up, the connect limit no longer runs.
   curl_off_t connectedMicroseconds = 0;
   curl_off_t elapsedMicroseconds = 0;
-  curl_easy_getinfo(static_cast<CURL*>(easy), CURLINFO_PRETRANSFER_TIME_T, &connectedMicroseconds);
-  curl_easy_getinfo(static_cast<CURL*>(easy), CURLINFO_TOTAL_TIME_T, &elapsedMicroseconds);
-  return connectedMicroseconds > 0 || static_cast<double>(elapsedMicroseconds) / 1e6 >= options_.requestTimeoutSeconds;
+  curl_easy_getinfo(transfer.easy, CURLINFO_PRETRANSFER_TIME_T, &connectedMicroseconds);
+  curl_easy_getinfo(transfer.easy, CURLINFO_TOTAL_TIME_T, &elapsedMicroseconds);
+  return connectedMicroseconds > 0 || static_cast<double>(elapsedMicroseconds) / 1e6 >= deadline;
 }
 
-std::string HttpSession::deadlineDescription() const {
+std::string HttpSession::deadlineDescription(const HttpSessionOptions& options) {
   std::ostringstream description;
-  description << "no complete reply within " << options_.requestTimeoutSeconds << " s";
+  description << "no complete reply within " << options.requestTimeoutSeconds << " s";
   return description.str();
 }
 
@@ -354,13 +357,13 @@ void HttpSession::cancelRunning() {
 
 std::chrono::milliseconds HttpSession::endStalled() {
   std::chrono::milliseconds wait(kPollIntervalMilliseconds);
-  if (options_.noDataTimeoutSeconds <= 0) return wait;
-  const auto limit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(options_.noDataTimeoutSeconds));
   const auto now = std::chrono::steady_clock::now();
   std::vector<Transfer*> stalled;
   for (const auto& [easy, transfer] : running_) {
-    const auto due = transfer->lastActivity + limit;
+    const double seconds = transfer->options.noDataTimeoutSeconds;
+    if (seconds <= 0) continue;
+    const auto due = transfer->lastActivity + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                  std::chrono::duration<double>(seconds));
     if (due <= now) {
       stalled.push_back(transfer.get());
     } else {
@@ -372,7 +375,7 @@ std::chrono::milliseconds HttpSession::endStalled() {
     HttpResult result;
     result.error = HttpResult::Error::Transport;
     std::ostringstream description;
-    description << "no data for " << options_.noDataTimeoutSeconds << " s";
+    description << "no data for " << transfer->options.noDataTimeoutSeconds << " s";
     result.errorDescription = description.str();
     finish(transfer, std::move(result));
   }

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +64,9 @@ struct HttpRequestOptions {
   // header, a Status failure), so the caller can check every hop before
   // following it, or refuse redirects altogether.
   bool followRedirects = true;
+  // This request's limits and trusted authority in place of the session's:
+  // callers that share one session (and its one worker) keep their own.
+  std::optional<HttpSessionOptions> limits;
 };
 
 // The outcome of one request.
@@ -145,7 +149,8 @@ class HttpSession {
  private:
   struct Transfer;
 
-  static void addHeaders(Transfer& transfer, const HttpRequestOptions& request);
+  // The request's headers, redirect choice and limits on its transfer.
+  void applyRequest(Transfer& transfer, const HttpRequestOptions& request) const;
   std::shared_ptr<HttpTask> start(std::unique_ptr<Transfer> transfer);
   void run();
   void addPending();
@@ -154,8 +159,8 @@ class HttpSession {
   void cancelRunning();
   // True when libcurl's time-out `code` is the whole request's deadline, not
   // the connect limit.
-  bool passedDeadline(void* easy, int code) const;
-  std::string deadlineDescription() const;
+  static bool passedDeadline(const Transfer& transfer, int code);
+  static std::string deadlineDescription(const HttpSessionOptions& options);
   // Ends the running tasks that moved no byte for the no-data limit; answers
   // how long the worker may wait before the next could pass it.
   std::chrono::milliseconds endStalled();

@@ -4,6 +4,7 @@
 #include "platform/foundation/Timer.h"
 #include "platform/net/HttpSession.h"
 #include "platform/services/webview/HTTPCookieStorage.h"
+#include "platform/services/webview/WebPageNetwork.h"
 #include "platform/services/webview/engine/WebPageLimits.h"
 #include "platform/services/webview/WebPageView.h"
 #include "platform/services/webview/engine/WebURL.h"
@@ -26,21 +27,22 @@ std::string siteOf(const std::string& url) {
 
 UIWebView::UIWebView(UIWebViewSettings settings)
     : settings_(std::move(settings)), pageView_(std::make_shared<WebPageView>()) {
-  net::HttpSessionOptions options;
-  options.connectTimeoutSeconds = settings_.connectTimeoutSeconds;
-  options.noDataTimeoutSeconds = settings_.noDataTimeoutSeconds;
-  options.requestTimeoutSeconds = settings_.requestTimeoutSeconds;
-  options.maxReplyBytes = settings_.maxPageBytes;
-  options.extraCaFile = settings_.extraCaFile;
-  session_ = std::make_unique<net::HttpSession>(options);
-  options.requestTimeoutSeconds = settings_.pictureTimeoutSeconds;
-  options.noDataTimeoutSeconds = std::min(settings_.noDataTimeoutSeconds, settings_.pictureTimeoutSeconds);
-  pictureSession_ = std::make_unique<net::HttpSession>(options);
+  pageLimits_.connectTimeoutSeconds = settings_.connectTimeoutSeconds;
+  pageLimits_.noDataTimeoutSeconds = settings_.noDataTimeoutSeconds;
+  pageLimits_.requestTimeoutSeconds = settings_.requestTimeoutSeconds;
+  pageLimits_.maxReplyBytes = settings_.maxPageBytes;
+  pageLimits_.extraCaFile = settings_.extraCaFile;
+  pictureLimits_ = pageLimits_;
+  pictureLimits_.requestTimeoutSeconds = settings_.pictureTimeoutSeconds;
+  pictureLimits_.noDataTimeoutSeconds = std::min(settings_.noDataTimeoutSeconds, settings_.pictureTimeoutSeconds);
   addSubview(pageView_);
 }
 
 UIWebView::~UIWebView() {
   if (ceiling_) ceiling_->invalidate();
+  // The network is shared: what this view asked ends with it.
+  WebPageNetwork::session().cancel(pageFetch_);
+  resetPictures(0);
 }
 
 std::string UIWebView::currentURL() const {
@@ -161,13 +163,14 @@ void UIWebView::start(const std::string& url, UIWebViewNavigationType type, int 
 void UIWebView::fetch(const std::string& url, int redirects, std::uint64_t generation, int historyTarget) {
   net::HttpRequestOptions request;
   request.followRedirects = false;
+  request.limits = pageLimits_;
   if (const std::string cookie = HTTPCookieStorage::sharedHTTPCookieStorage()->cookieHeaderForURL(url);
       !cookie.empty()) {
     request.headers.push_back("Cookie: " + cookie);
   }
   std::weak_ptr<UIWebView> weak = std::static_pointer_cast<UIWebView>(shared_from_this());
-  session_->get(url, request, [weak, url, redirects, generation, historyTarget](
-                                  std::shared_ptr<net::HttpTask>, net::HttpResult& result) {
+  pageFetch_ = WebPageNetwork::session().get(url, request, [weak, url, redirects, generation, historyTarget](
+                                                               std::shared_ptr<net::HttpTask>, net::HttpResult& result) {
     // The page's bytes are moved, never copied, on their way to the engine.
     foundation::DispatchQueue::main()->async(
         [weak, url, redirects, generation, historyTarget, result = std::move(result)]() mutable {
@@ -296,6 +299,8 @@ void UIWebView::sendPage(const std::string& url, std::string body, int historyTa
 
 void UIWebView::abandonLoad() {
   if (ceiling_) ceiling_->invalidate();
+  WebPageNetwork::session().cancel(pageFetch_);
+  pageFetch_.reset();
   if (pictures_.page != shownPage_ || finishPending_) resetPictures(0);
   if (!loadingPage_) return;
   if (!loadingEngine_->channel->ended()) loadingEngine_->channel->send(encodeCancel(loadingPage_->page));
@@ -455,13 +460,14 @@ void UIWebView::fetchPictures() {
     pictures_.waiting.pop_front();
     ++pictures_.fetching;
     net::HttpRequestOptions request;
+    request.limits = pictureLimits_;
     if (const std::string cookie = HTTPCookieStorage::sharedHTTPCookieStorage()->cookieHeaderForURL(url);
         !cookie.empty()) {
       request.headers.push_back("Cookie: " + cookie);
     }
     const std::weak_ptr<UIWebView> weak = std::static_pointer_cast<UIWebView>(shared_from_this());
     const std::uint32_t page = pictures_.page;
-    pictures_.tasks.push_back(pictureSession_->get(
+    pictures_.tasks.push_back(WebPageNetwork::session().get(
         url, request, [weak, url, page](std::shared_ptr<net::HttpTask>, net::HttpResult& result) {
           std::string bytes = result.ok() ? std::move(result.body) : std::string();
           foundation::DispatchQueue::main()->async([weak, url, page, bytes = std::move(bytes)]() mutable {
@@ -496,7 +502,7 @@ void UIWebView::sendNextPicture() {
 }
 
 void UIWebView::resetPictures(std::uint32_t page) {
-  for (const auto& task : pictures_.tasks) pictureSession_->cancel(task);
+  for (const auto& task : pictures_.tasks) WebPageNetwork::session().cancel(task);
   pictures_ = Pictures{};
   pictures_.page = page;
 }

@@ -78,6 +78,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/HttpSession.h"
 #include "platform/services/webview/engine/JSContext.h"
 #include "platform/services/webview/WebPageProcess.h"
 #include "platform/services/webview/WebPageProcessBudget.h"
@@ -89,11 +90,6 @@ namespace foundation {
 class Timer;
 }
 
-namespace net {
-class HttpSession;
-class HttpTask;
-struct HttpResult;
-}
 
 namespace uikit {
 class UIScrollView;
@@ -300,8 +296,10 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   void showAgain();
 
   const UIWebViewSettings settings_;
-  std::unique_ptr<net::HttpSession> session_;
-  std::unique_ptr<net::HttpSession> pictureSession_;
+  // The limits of a page's fetch (a redirect hop) and of a picture's.
+  net::HttpSessionOptions pageLimits_;
+  net::HttpSessionOptions pictureLimits_;
+  std::shared_ptr<net::HttpTask> pageFetch_;  // the page's fetch under way, if any
   std::weak_ptr<UIWebViewDelegate> delegate_;
   std::vector<std::string> history_;
   int historyIndex_ = -1;

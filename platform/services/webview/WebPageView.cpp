@@ -1,5 +1,7 @@
 #include "platform/services/webview/WebPageView.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -142,6 +144,11 @@ void WebPageView::holdTiles(bool hold) {
     drawIfNeeded();
   } else {
     documentView_->clearTile();
+    // The tiles and the frames they came in were made on the page channels'
+    // reading threads, whose memory arenas keep what is freed: a screen
+    // left hands it back to the system, or every view once shown would
+    // keep a few megabytes after it.
+    malloc_trim(0);
   }
 }
 

@@ -235,6 +235,30 @@ TEST(HttpSessionTest, ReplyPastTheSizeLimitIsOneTooLargeFailure) {
   }
 }
 
+// Callers sharing one session keep their own limits: a request that brings
+// limits runs under them, the others under the session's.
+TEST(HttpSessionTest, ARequestsOwnLimitsTakeThePlaceOfTheSessions) {
+  LocalServer server;
+  net::HttpSessionOptions options;
+  options.maxReplyBytes = LocalServer::kBodyBytes - 1;
+  net::HttpSession session(options);
+  net::HttpRequestOptions roomy;
+  roomy.limits = net::HttpSessionOptions{};
+  roomy.limits->maxReplyBytes = LocalServer::kBodyBytes;
+  net::HttpRequestOptions impatient;
+  impatient.limits = net::HttpSessionOptions{};
+  impatient.limits->noDataTimeoutSeconds = 0.5;
+  Call sessions, own, stalled;
+  session.get(server.url("/sized"), sessions.completion());
+  session.get(server.url("/sized"), roomy, own.completion());
+  session.get(server.url("/hang"), impatient, stalled.completion());
+  EXPECT_EQ(await(sessions.future).error, net::HttpResult::Error::TooLarge);
+  EXPECT_EQ(await(own.future).body.size(), LocalServer::kBodyBytes);
+  const net::HttpResult result = await(stalled.future);
+  EXPECT_EQ(result.error, net::HttpResult::Error::Transport);
+  EXPECT_EQ(result.errorDescription, "no data for 0.5 s");
+}
+
 TEST(HttpSessionTest, PostThatRefusesRedirectsEndsOnTheRedirectAndSendsTheFormNowhereElse) {
   LocalServer server;
   net::HttpSession session;
