@@ -23,6 +23,7 @@
 #include "platform/services/webview/engine/WebPageLayout.h"
 #include "platform/services/webview/engine/WebPageLimits.h"
 #include "platform/services/webview/engine/WebPageMarkup.h"
+#include "platform/services/webview/WebPageNetwork.h"
 #include "platform/services/webview/WebPageView.h"
 #include "platform/services/webview/engine/WebPageWire.h"
 #include "platform/uikit/TouchDriver.h"
@@ -388,7 +389,8 @@ TEST_F(UIWebViewTest, ATapOnALinkGoesThroughTheDelegate) {
 
 // A reply carries the links only when they changed: of 4,000 links under
 // a long address, the controls are built when the page shows, again when a
-// picture above them moves them all, and not when one below them comes.
+// picture above them moves them all, and not when one below them comes,
+// whichever of the two comes first.
 TEST_F(UIWebViewTest, LinkControlsAreBuiltOncePerChangeOfTheLinks) {
   peers::PictureServer pictures;
   ASSERT_TRUE(pictures.start());
@@ -397,21 +399,28 @@ TEST_F(UIWebViewTest, LinkControlsAreBuiltOncePerChangeOfTheLinks) {
   const std::string path = peers::longPath(4000);
   server_.setPage(path, {peers::manyLinksPage(kLinks, {pictures.url("red.png")}, {pictures.url("red.png?below")})});
   webView_->setFrame(uikit::CGRectMake(0, 0, 320, 480));
+  // The first link's control as each reply left it, in turn, and the page's
+  // height when it showed (before any picture: each is a later main-queue
+  // task).
+  std::vector<std::shared_ptr<uikit::UIView>> builds;
+  double shownHeight = 0;
+  const auto note = [&] {
+    const auto control = viewShowing(webView_, "0");
+    if (!control || (!builds.empty() && builds.back() == control)) return;
+    if (builds.empty()) shownHeight = webView_->scrollView()->contentSize().height;
+    builds.push_back(control);
+  };
   webView_->loadRequest(at("localhost", path));
-  // The page shows before any picture comes (each is a later main-queue task).
   // Each layout of this many links is bulk work in the sanitized build.
-  ASSERT_TRUE(supporttest::waitUntil([&] { return viewShowing(webView_, "0") != nullptr; }, supporttest::kBulkLimit));
-  const auto first = viewShowing(webView_, "0");
-  EXPECT_NE(viewShowing(webView_, std::to_string(kLinks - 1)), nullptr);
-  ASSERT_TRUE(supporttest::waitUntil([&] { return viewShowing(webView_, "0") != first; }, supporttest::kBulkLimit));
-  const auto moved = viewShowing(webView_, "0");
-  ASSERT_NE(moved, nullptr);
-  EXPECT_EQ(moved->frame().minY(), first->frame().minY() + kRedHeight);
-  const double height = webView_->scrollView()->contentSize().height;
-  waitForLoad([] {}, supporttest::kBulkLimit);
+  ASSERT_TRUE(supporttest::waitUntil([&] {
+    note();
+    return delegate_->ended() == 1;
+  }, supporttest::kBulkLimit));
   ASSERT_EQ(delegate_->finished, 1);
-  EXPECT_EQ(webView_->scrollView()->contentSize().height, height + kRedHeight) << "the picture below came";
-  EXPECT_EQ(viewShowing(webView_, "0"), moved);
+  ASSERT_EQ(builds.size(), 2u) << "built when the page showed and when the picture above moved the links";
+  const auto moved = builds.back();
+  EXPECT_EQ(moved->frame().minY(), builds.front()->frame().minY() + kRedHeight);
+  EXPECT_EQ(webView_->scrollView()->contentSize().height, shownHeight + 2 * kRedHeight) << "both pictures came";
   EXPECT_EQ(countShowing(webView_, "0"), 1);
   EXPECT_EQ(countShowing(webView_, std::to_string(kLinks - 1)), 1);
   waitForLoad([&] { uikit::TouchDriver::tap(moved); });
@@ -795,8 +804,9 @@ TEST_F(UIWebViewTest, AnUnreachablePageFailsAndAStoppedLoadReportsNothing) {
   server_.setPage("/late", {"<title>late</title>"});
   webView_->loadRequest(at("localhost", "/late"));
   webView_->stopLoading();
-  EXPECT_TRUE(supporttest::waitUntil([&] { return server_.requests().size() == 1; },
-                                                   supporttest::kRoundTripLimit));
+  // The stopped fetch is cancelled, sent or not: once the network has
+  // finished with it, nothing of it reaches the view.
+  EXPECT_TRUE(WebPageNetwork::session().waitUntilIdle(supporttest::kRoundTripLimit));
   foundation::RunLoop::main().runUntilIdle();
   EXPECT_EQ(delegate_->finished, 0);
   EXPECT_EQ(webView_->pageTitle(), "");
