@@ -83,8 +83,10 @@ constexpr auto kIdleRest = std::chrono::milliseconds(1);
 
 // The shapes' sizes.
 constexpr int kBigPictures = 100;
-// A picture of noise this many pixels a side is a PNG of about 8 MB.
-constexpr int kBigPictureSide = 1448;
+// A picture of noise this many pixels a side is a PNG of about 8 MB, just
+// within the page's limit of 8 MiB (at 1448 it passed it, and every fetch
+// ended at its announced size).
+constexpr int kBigPictureSide = 1440;
 constexpr int kTricklingPictures = 3;
 constexpr int kTrickleIntervalMs = 1000;
 constexpr int kLongLinks = 4000;

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -91,13 +92,13 @@ PictureServer::~PictureServer() { stop(); }
 void PictureServer::addPicture(const std::string& name, std::string bytes, std::string contentType) {
   std::lock_guard lock(mutex_);
   Picture& picture = pictures_[name];
-  picture.bytes = std::move(bytes);
+  picture.bytes = std::make_shared<const std::string>(std::move(bytes));
   picture.contentType = std::move(contentType);
 }
 
 const std::string& PictureServer::bytesOf(const std::string& name) const {
   std::lock_guard lock(mutex_);
-  return pictures_.at(name).bytes;
+  return *pictures_.at(name).bytes;
 }
 
 void PictureServer::setDelayMs(const std::string& name, int delayMs) {
@@ -129,6 +130,7 @@ int PictureServer::requestCount(const std::string& name) const {
 void PictureServer::handle(const httplib::Request& request, httplib::Response& response) {
   PeerReply reply;
   std::string contentType = "text/plain";
+  std::shared_ptr<const std::string> whole;  // a picture sent as it is, at once
   {
     std::lock_guard lock(mutex_);
     auto it = pictures_.find(request.path.substr(1));
@@ -138,15 +140,26 @@ void PictureServer::handle(const httplib::Request& request, httplib::Response& r
       Picture& picture = it->second;
       ++picture.requests;
       contentType = picture.contentType;
-      reply.body = picture.badBytes ? std::string(kBadBytes) : picture.bytes;
-      reply.delayMs = picture.delayMs;
-      reply.trickleIntervalMs = picture.trickleIntervalMs;
-      if (picture.cutShort) reply.cutAfterBytes = static_cast<long>(reply.body.size() / 2);
+      if (picture.delayMs == 0 && picture.trickleIntervalMs == 0 && !picture.cutShort && !picture.badBytes) {
+        whole = picture.bytes;
+      } else {
+        reply.body = picture.badBytes ? std::string(kBadBytes) : *picture.bytes;
+        reply.delayMs = picture.delayMs;
+        reply.trickleIntervalMs = picture.trickleIntervalMs;
+        if (picture.cutShort) reply.cutAfterBytes = static_cast<long>(reply.body.size() / 2);
+      }
     }
   }
   // One request per connection: a client's idle connection cannot hold up stop().
   response.set_header("Connection", "close");
-  server_.send(request, reply, contentType, response);
+  if (!whole) {
+    server_.send(request, reply, contentType, response);
+    return;
+  }
+  response.set_content_provider(whole->size(), contentType,
+                                [whole](size_t offset, size_t length, httplib::DataSink& sink) {
+                                  return sink.write(whole->data() + offset, std::min(length, whole->size() - offset));
+                                });
 }
 
 std::string PictureServer::solidGif(int width, int height, const std::vector<unsigned>& rgbFrames,

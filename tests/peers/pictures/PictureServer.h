@@ -14,6 +14,7 @@
 // Thread safety: every public member may be called from any thread.
 
 #include <map>
+#include <memory>
 #include <vector>
 #include <mutex>
 #include <string>
@@ -50,7 +51,9 @@ class PictureServer {
 
  private:
   struct Picture {
-    std::string bytes;
+    // Shared with the replies that send it: a large picture asked many
+    // times at once is held once.
+    std::shared_ptr<const std::string> bytes;
     std::string contentType;
     int delayMs = 0;
     bool cutShort = false;

@@ -1,5 +1,6 @@
 #include "platform/services/webview/engine/WebPageWire.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -434,31 +435,48 @@ bool answers(WebPageKind request, WebPageKind reply) {
 // Streams.
 
 bool WebPageFrameReader::add(const char* data, std::size_t size) {
-  if (broken_) return false;
-  if (start_ > 0 && start_ == buffer_.size()) {
-    buffer_.clear();
-    start_ = 0;
+  while (size > 0 && !broken_) {
+    const std::size_t taken = filling_ ? takeFields(data, size) : takeHead(data, size);
+    data += taken;
+    size -= taken;
   }
-  buffer_.append(data, size);
-  return true;
+  return !broken_;
+}
+
+std::size_t WebPageFrameReader::takeHead(const char* data, std::size_t size) {
+  const std::size_t taken = std::min(size, kLengthBytes + 1 - head_.size());
+  head_.append(data, taken);
+  if (head_.size() < kLengthBytes + 1) return taken;
+  const std::uint32_t length = readLength(head_.data());
+  if (length == 0 || length > most_) {
+    broken_ = true;
+    return taken;
+  }
+  filling_.emplace();
+  filling_->kind = static_cast<WebPageKind>(head_[kLengthBytes]);
+  fieldsLeft_ = length - 1;
+  filling_->fields.reserve(fieldsLeft_);
+  head_.clear();
+  // A frame of its kind alone is whole already.
+  if (fieldsLeft_ == 0) takeFields(data, 0);
+  return taken;
+}
+
+std::size_t WebPageFrameReader::takeFields(const char* data, std::size_t size) {
+  const std::size_t taken = std::min(size, fieldsLeft_);
+  filling_->fields.append(data, taken);
+  fieldsLeft_ -= taken;
+  if (fieldsLeft_ == 0) {
+    whole_.push_back(std::move(*filling_));
+    filling_.reset();
+  }
+  return taken;
 }
 
 std::optional<WebPageFrame> WebPageFrameReader::next() {
-  if (broken_ || buffer_.size() - start_ < kLengthBytes) return std::nullopt;
-  const std::uint32_t length = readLength(buffer_.data() + start_);
-  if (length == 0 || length > most_) {
-    broken_ = true;
-    return std::nullopt;
-  }
-  if (buffer_.size() - start_ - kLengthBytes < length) return std::nullopt;
-  WebPageFrame frame;
-  frame.kind = static_cast<WebPageKind>(buffer_[start_ + kLengthBytes]);
-  frame.fields.assign(buffer_, start_ + kLengthBytes + 1, length - 1);
-  start_ += kLengthBytes + length;
-  if (start_ > buffer_.size() / 2) {  // keep the buffer from holding what was read
-    buffer_.erase(0, start_);
-    start_ = 0;
-  }
+  if (broken_ || whole_.empty()) return std::nullopt;
+  WebPageFrame frame = std::move(whole_.front());
+  whole_.pop_front();
   return frame;
 }
 

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -270,9 +271,18 @@ class WebPageFrameReader {
   bool broken() const { return broken_; }
 
  private:
+  // Takes the next frame's head from `data`; answers the bytes it took.
+  std::size_t takeHead(const char* data, std::size_t size);
+  // Takes the fields of the frame being filled; answers the bytes it took.
+  std::size_t takeFields(const char* data, std::size_t size);
+
   const std::size_t most_;
-  std::string buffer_;
-  std::size_t start_ = 0;
+  // A frame's bytes go straight into its fields, taken at the size its head
+  // announces: a frame is held once, never in a buffer that doubles.
+  std::string head_;                     // the next frame's length and kind, as they come
+  std::optional<WebPageFrame> filling_;  // the frame whose fields are coming
+  std::size_t fieldsLeft_ = 0;           // of the frame being filled
+  std::deque<WebPageFrame> whole_;       // frames come and not yet taken
   bool broken_ = false;
 };
 
