@@ -117,11 +117,8 @@ std::string sixteenBitInterlacedPng(std::uint32_t side) {
   return png;
 }
 
-std::string ycckJpeg(std::uint16_t side) {
-  // Luma sampled 4x1 and black 1x4, the colours once a block: ten blocks
-  // a unit, the most a scan of all four may hold.
-  constexpr std::array<std::array<int, 2>, 4> kSampling{{{4, 1}, {1, 1}, {1, 1}, {1, 4}}};
-  constexpr JSAMPLE kInk = 0x40;
+std::string inkJpeg(const std::vector<unsigned char>& row, int height, bool ycck, int quality,
+                    const std::vector<std::array<int, 2>>& sampling) {
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};
   info.err = jpeg_std_error(&errors);
@@ -129,25 +126,35 @@ std::string ycckJpeg(std::uint16_t side) {
   unsigned char* out = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&info, &out, &size);
-  info.image_width = side;
-  info.image_height = side;
+  info.image_width = static_cast<JDIMENSION>(row.size() / 4);
+  info.image_height = static_cast<JDIMENSION>(height);
   info.input_components = 4;
   info.in_color_space = JCS_CMYK;
   jpeg_set_defaults(&info);
-  jpeg_set_colorspace(&info, JCS_YCCK);  // with the Adobe marker that says so
-  for (std::size_t c = 0; c < kSampling.size(); ++c) {
-    info.comp_info[c].h_samp_factor = kSampling[c][0];
-    info.comp_info[c].v_samp_factor = kSampling[c][1];
+  jpeg_set_quality(&info, quality, TRUE);
+  if (ycck) jpeg_set_colorspace(&info, JCS_YCCK);
+  for (std::size_t c = 0; c < sampling.size(); ++c) {
+    info.comp_info[c].h_samp_factor = sampling[c][0];
+    info.comp_info[c].v_samp_factor = sampling[c][1];
   }
   jpeg_start_compress(&info, TRUE);
-  std::vector<JSAMPLE> row(static_cast<std::size_t>(side) * 4, kInk);
-  JSAMPROW rows[] = {row.data()};
+  std::vector<JSAMPLE> copy(row.begin(), row.end());
+  JSAMPROW rows[] = {copy.data()};
   while (info.next_scanline < info.image_height) jpeg_write_scanlines(&info, rows, 1);
   jpeg_finish_compress(&info);
   jpeg_destroy_compress(&info);
   std::string jpeg(reinterpret_cast<const char*>(out), size);
   std::free(out);
   return jpeg;
+}
+
+std::string ycckJpeg(std::uint16_t side) {
+  // Luma sampled 4x1 and black 1x4, the colours once a block: ten blocks
+  // a unit, the most a scan of all four may hold.
+  constexpr unsigned char kInk = 0x40;
+  constexpr int kQuality = 75;  // libjpeg's own
+  return inkJpeg(std::vector<unsigned char>(static_cast<std::size_t>(side) * 4, kInk), side, true, kQuality,
+                 {{4, 1}, {1, 1}, {1, 1}, {1, 4}});
 }
 
 std::string emptyScansJpeg(std::uint16_t side, int scans) {

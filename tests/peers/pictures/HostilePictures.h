@@ -3,6 +3,7 @@
 // of the limits of every picture reader, and the one table of them every
 // road a picture travels (decoding, image views, pages) is tested against.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +27,13 @@ std::string emptyScansJpeg(std::uint16_t side, int scans);
 // A transparent black PNG of side x side pixels at 16 bits a channel,
 // interlaced: every pass inflated, cut to 8 bits and put in place.
 std::string sixteenBitInterlacedPng(std::uint32_t side);
+
+// A JPEG of `height` rows, each `row` (four inks a pixel, stored inverted as
+// Adobe's programs do), kept as YCCK when `ycck` (else as CMYK), with the
+// Adobe marker that says which, at `quality`, each plane sampled as
+// `sampling` says (horizontal, vertical; empty: libjpeg's own).
+std::string inkJpeg(const std::vector<unsigned char>& row, int height, bool ycck, int quality,
+                    const std::vector<std::array<int, 2>>& sampling = {});
 
 // A YCCK JPEG (inks, as Adobe's programs write them) of side x side pixels,
 // its luma sampled 4x1 and its black 1x4: every plane is stretched to the

@@ -2,12 +2,6 @@
 
 #include <gtest/gtest.h>
 
-// jpeglib.h uses FILE without including its header.
-// clang-format off
-#include <cstdio>
-#include <jpeglib.h>
-// clang-format on
-
 #include "tests/peers/pictures/HostilePictures.h"
 #include "tests/peers/pictures/PictureServer.h"
 #include "tests/support/DecodeClocks.h"
@@ -37,28 +31,8 @@ std::vector<Sample> samples() {
 // A 2 x 1 CMYK JPEG (as Adobe's programs store inks, inverted): one pixel
 // of no ink, one of full cyan.
 Data cmykJpeg() {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &out, &size);
-  info.image_width = 2;
-  info.image_height = 1;
-  info.input_components = 4;
-  info.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 100, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  unsigned char row[] = {255, 255, 255, 255, 0, 255, 255, 255};
-  JSAMPROW rows[] = {row};
-  jpeg_write_scanlines(&info, rows, 1);
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  Data bytes(out, out + size);
-  free(out);
-  return bytes;
+  constexpr int kBestQuality = 100;
+  return dataOf(peers::inkJpeg({255, 255, 255, 255, 0, 255, 255, 255}, 1, false, kBestQuality));
 }
 
 // Only PNG, JPEG and GIF are decoded, known by their signature; any other

@@ -3,6 +3,8 @@
 // until new ones come, and the fragment a link names scrolled to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,30 @@ TEST(WebPageWireTest, ALaidOutPageCarriesItsLinksAndAnchorsOnlyWhenGiven) {
   ASSERT_TRUE(with.has_value());
   EXPECT_EQ(with->navigation, page.navigation);
   EXPECT_EQ(with->tile.rgba, page.tile.rgba);
+}
+
+// The stream a page channel reads comes cut anywhere: a frame of its kind
+// alone, one of a few fields and one larger than a read, sent whole, a byte
+// at a time or in pieces that end inside a frame's head, come back as sent.
+TEST(WebPageWireTest, TheReaderGivesBackFramesHoweverTheStreamIsCut) {
+  const std::vector<WebPageFrame> sent = {{WebPageKind::Done, "", {}},
+                                          {WebPageKind::Drawn, "fields", {}},
+                                          {WebPageKind::LaidOut, std::string(70000, 'x'), {}}};
+  std::string stream;
+  for (const WebPageFrame& frame : sent) stream += frameBytes(frame);
+  for (const std::size_t piece : {stream.size(), std::size_t{1}, std::size_t{3}, std::size_t{4096}}) {
+    WebPageFrameReader reader(WebPageWireLimits::kMostFrameFromPageBytes);
+    std::vector<WebPageFrame> read;
+    for (std::size_t at = 0; at < stream.size(); at += piece) {
+      ASSERT_TRUE(reader.add(stream.data() + at, std::min(piece, stream.size() - at))) << piece;
+      while (std::optional<WebPageFrame> frame = reader.next()) read.push_back(std::move(*frame));
+    }
+    ASSERT_EQ(read.size(), sent.size()) << piece;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+      EXPECT_EQ(read[i].kind, sent[i].kind) << piece;
+      EXPECT_EQ(read[i].fields, sent[i].fields) << piece;
+    }
+  }
 }
 
 // The anchors a fragment may name: every id, then the names of <a name>
