@@ -169,17 +169,18 @@ void UIWebView::fetch(const std::string& url, int redirects, std::uint64_t gener
     request.headers.push_back("Cookie: " + cookie);
   }
   std::weak_ptr<UIWebView> weak = std::static_pointer_cast<UIWebView>(shared_from_this());
-  pageFetch_ = WebPageNetwork::session().get(url, request, [weak, url, redirects, generation, historyTarget](
-                                                               std::shared_ptr<net::HttpTask>, net::HttpResult& result) {
-    // The page's bytes are moved, never copied, on their way to the engine.
-    foundation::DispatchQueue::main()->async(
-        [weak, url, redirects, generation, historyTarget, result = std::move(result)]() mutable {
-          const auto self = weak.lock();
-          if (self && generation == self->generation_) {
-            self->fetched(url, redirects, generation, historyTarget, result);
-          }
-        });
-  });
+  pageFetch_ = WebPageNetwork::session().get(
+      url, request,
+      [weak, url, redirects, generation, historyTarget](std::shared_ptr<net::HttpTask>, net::HttpResult& result) {
+        // The page's bytes are moved, never copied, on their way to the engine.
+        foundation::DispatchQueue::main()->async(
+            [weak, url, redirects, generation, historyTarget, result = std::move(result)]() mutable {
+              const auto self = weak.lock();
+              if (self && generation == self->generation_) {
+                self->fetched(url, redirects, generation, historyTarget, result);
+              }
+            });
+      });
 }
 
 void UIWebView::fetched(const std::string& url, int redirects, std::uint64_t generation, int historyTarget,

@@ -90,7 +90,6 @@ namespace foundation {
 class Timer;
 }
 
-
 namespace uikit {
 class UIScrollView;
 }

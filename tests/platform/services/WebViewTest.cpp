@@ -412,10 +412,12 @@ TEST_F(UIWebViewTest, LinkControlsAreBuiltOncePerChangeOfTheLinks) {
   };
   webView_->loadRequest(at("localhost", path));
   // Each layout of this many links is bulk work in the sanitized build.
-  ASSERT_TRUE(supporttest::waitUntil([&] {
-    note();
-    return delegate_->ended() == 1;
-  }, supporttest::kBulkLimit));
+  ASSERT_TRUE(supporttest::waitUntil(
+      [&] {
+        note();
+        return delegate_->ended() == 1;
+      },
+      supporttest::kBulkLimit));
   ASSERT_EQ(delegate_->finished, 1);
   ASSERT_EQ(builds.size(), 2u) << "built when the page showed and when the picture above moved the links";
   const auto moved = builds.back();
