@@ -19,14 +19,31 @@ void LinkMeter::sample(TimePoint now, std::uint64_t producedBytes, std::uint64_t
   samples_.push_back({now, producedBytes, passedOnBytes, waitingBytes});
   Seconds kept(std::max({limits_.windowSeconds, limits_.releaseWindowSeconds, limits_.measureSeconds}));
   while (samples_.size() > 2 && now - samples_[1].time >= kept) samples_.pop_front();
-  if (!behind_ && fellBehind()) {
-    behind_ = true;
-    behindSince_ = now;
-    measured_ = false;
+  if (!behind_ && !doubted_ && fellBehind()) {
+    seemedToFallBehind(now);
+  } else if (doubted_ && now - doubtedSince_ >= Seconds(limits_.measureSeconds)) {
+    // Nothing passed on to measure it by: stalled, not between two lumps.
+    fallBehind(now);
   } else if (behind_ && cameBack()) {
     behind_ = false;
   }
   measureBusyPeriod();
+}
+
+void LinkMeter::seemedToFallBehind(TimePoint now) {
+  measured_ = false;
+  if (carries(fullStreamRate_, now)) {
+    doubted_ = true;
+    doubtedSince_ = now;
+  } else {
+    fallBehind(now);
+  }
+}
+
+void LinkMeter::fallBehind(TimePoint now) {
+  behind_ = true;
+  doubted_ = false;
+  behindSince_ = now;
 }
 
 void LinkMeter::measureBusyPeriod() {
@@ -42,8 +59,9 @@ void LinkMeter::measureBusyPeriod() {
         return static_cast<double>(sample.waiting) <= idleBytes;
       })) {
     // Idle through a whole window: the busy period is over, and what it
-    // passed on stays the measure.
+    // passed on stays the measure; a doubted fall was none.
     busyFrom_.reset();
+    doubted_ = false;
     return;
   }
   // Only what the link passed on of bytes that waited shows its rate; from
@@ -55,11 +73,16 @@ void LinkMeter::measureBusyPeriod() {
     return;
   }
   Seconds span = last.time - busyFrom_->time;
-  if (span < Seconds(limits_.measureSeconds) || !behind_) return;
+  if (span < Seconds(limits_.measureSeconds) || !(behind_ || doubted_)) return;
   carried_ = static_cast<double>(last.passedOn - busyFrom_->passedOn) / span.count();
   carriedAt_ = last.time;
-  // A link that carries the rate it fell behind at only had a backlog.
-  if (fullStreamRate_ > 0 && fullStreamRate_ * limits_.headroom <= *carried_) forgetSamples();
+  // A link that carries the rate it fell behind at only had a backlog; a
+  // doubted one that does not is behind from now.
+  if (carries(fullStreamRate_, last.time)) {
+    forgetSamples();
+  } else if (doubted_) {
+    fallBehind(last.time);
+  }
   // Once measured, the stream is made to fit the link, and what it passes
   // on from then shows what is produced, not what it carries.
   busyFrom_.reset();
@@ -74,8 +97,7 @@ void LinkMeter::reset(double fullStreamBytesPerSecond) {
 
 void LinkMeter::changeRate(TimePoint now, double fullStreamBytesPerSecond) {
   fullStreamRate_ = fullStreamBytesPerSecond;
-  auto full = fullLinkRate(now);
-  if (!behind_ || (full && fullStreamBytesPerSecond * limits_.headroom <= *full)) {
+  if (!behind_ || carries(fullStreamBytesPerSecond, now)) {
     forgetSamples();
     return;
   }
@@ -86,8 +108,14 @@ void LinkMeter::changeRate(TimePoint now, double fullStreamBytesPerSecond) {
 void LinkMeter::forgetSamples() {
   samples_.clear();
   behind_ = false;
+  doubted_ = false;
   busyFrom_.reset();
   measured_ = false;
+}
+
+bool LinkMeter::carries(double fullStreamBytesPerSecond, TimePoint now) const {
+  auto full = fullLinkRate(now);
+  return fullStreamBytesPerSecond > 0 && full && fullStreamBytesPerSecond * limits_.headroom <= *full;
 }
 
 std::optional<double> LinkMeter::fullLinkRate(TimePoint now) const {
@@ -113,7 +141,10 @@ bool LinkMeter::fellBehind() const {
   if (passedOn > produced * (1 + kDrainShare)) return false;
   double pace = paceSince(first);
   if (fullStreamRate_ > 0 && pace >= fullStreamRate_ * limits_.headroom) return false;
-  return waitedThroughout(first, pace);
+  // Judged by the full stream's rate where that is higher: while the camera
+  // is kept from its pictures the pace shows only the little produced, and
+  // a packet waiting for the receiver's window would count as a long wait.
+  return waitedThroughout(first, std::max(pace, fullStreamRate_));
 }
 
 double LinkMeter::paceSince(Samples::const_iterator first) const {

@@ -5,7 +5,9 @@
 // bytes by the pace the link kept: how long they will take to get through.
 //
 // The link falls behind when, through a whole window, the wait never fell
-// under `behindSeconds` of that pace. A key frame on a link that carries the
+// under `behindSeconds` of that pace, or of the full stream's rate where
+// that is higher (a producer kept from its work leaves the pace low and
+// only a packet or two waiting). A key frame on a link that carries the
 // stream gets through sooner; on a link that cannot carry it the wait never
 // falls that low. A wait left from a higher bit rate that the link is
 // working off (it passes on clearly more than is produced, or at a pace
@@ -22,10 +24,15 @@
 // lumps count whole: once each time the link falls behind (the stream is
 // then made to fit, and the link's pace shows no more than that). It
 // remembers that rate for `memorySeconds`. A link found to carry the rate it
-// is behind at is released at once. A link behind stays behind through a
-// change to a rate it was not seen to carry, so the camera stays thinned
-// while the bit rate walks down, and is released by a change to a rate it
-// was seen to carry.
+// is behind at is released at once. A link that seems to fall behind at a
+// rate its remembered measure says it carries is measured again first, and
+// is behind only if the new measure does not carry the rate (that measure
+// is then remembered) or if it passes on nothing to measure it by within
+// `measureSeconds`: a window between two lumps of a link working off a
+// backlog is no fall, while a link that got slower or stalled shows it. A
+// link behind stays behind through a change to a rate it was not seen to
+// carry, so the camera stays thinned while the bit rate walks down, and is
+// released by a change to a rate it was seen to carry.
 //
 // Once behind, the stream is thinned and may fit the link, so a drain of
 // the wait proves nothing about the full stream: what the link could pass
@@ -114,6 +121,13 @@ class LinkMeter {
   // when the samples do not reach back that far.
   Samples::const_iterator windowStart(std::chrono::duration<double> span) const;
   bool fellBehind() const;
+  // Whether the link lately passed on, while full, what a full stream of
+  // `fullStreamBytesPerSecond` takes with the headroom.
+  bool carries(double fullStreamBytesPerSecond, TimePoint now) const;
+  // The link seemed to fall behind: behind, or doubted while its memory
+  // says it carries the stream.
+  void seemedToFallBehind(TimePoint now);
+  void fallBehind(TimePoint now);
   // Whether the link came back: idle nearly throughout the release window,
   // or, while its rate is not known, idle enough and draining what waited
   // at a pace that carries the full stream.
@@ -135,6 +149,10 @@ class LinkMeter {
   // busy.
   std::optional<Sample> busyFrom_;
   bool measured_ = false;  // since the link last fell behind or its measure was forgotten
+  // It seemed to fall behind at a rate its remembered measure says it
+  // carries, and waits for the new measure, at most measureSeconds.
+  bool doubted_ = false;
+  TimePoint doubtedSince_;
   // The pace of the link the last time it was full, and when.
   std::optional<double> carried_;
   TimePoint carriedAt_;

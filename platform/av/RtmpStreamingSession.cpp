@@ -448,8 +448,7 @@ class RtmpStreamingSession final : public StreamingSession {
       meter.sample(now, run.producedBytes(), run.link.passedOnBytes(), run.waitingBytes());
       judgePace(run, meter, state, now, judgedBitrate);
       if (videoNext) {
-        // A slot missed while encoding is skipped, as a busy camera drops frames.
-        nextSlot = std::max(nextSlot, captureSlot(SteadyClock::now(), fps));
+        skipMissedSlots(nextSlot, firstSlot);
         if (wantsPicture(state, nextSlot) && !captureVideo(run, video, pictures, state, nextSlot, firstSlot)) {
           return;
         }
@@ -459,6 +458,15 @@ class RtmpStreamingSession final : public StreamingSession {
         samples += audio.frameSize();
       }
     }
+  }
+
+  // A slot missed while encoding is skipped, as a busy camera drops frames,
+  // and the instrument is told.
+  void skipMissedSlots(std::int64_t& nextSlot, std::int64_t firstSlot) const {
+    std::int64_t current = captureSlot(SteadyClock::now(), framesPerSecond_);
+    if (current <= nextSlot) return;
+    if (tunables_.slotsMissed) tunables_.slotsMissed(nextSlot - firstSlot, current - nextSlot);
+    nextSlot = current;
   }
 
   // Thins the camera while the link is behind or the queue grows long, and

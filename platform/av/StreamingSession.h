@@ -106,8 +106,14 @@ struct StreamStatus {
   std::optional<double> videoBitrateLimit;
 };
 
-// Timing of a session, and its test instrument. The defaults are the
-// product's; tests shorten the times and turn the instrument on.
+// Told, on the capture thread, of capture slots the camera took no picture
+// of because the machine kept it busy past them: `count` slots from `first`,
+// numbered as the stream's pictures are (the first picture is slot 0, and a
+// slot lasts 1 / frame rate of stream time).
+using MissedSlotsObserver = std::function<void(std::int64_t first, std::int64_t count)>;
+
+// Timing of a session, and its test instruments. The defaults are the
+// product's; tests shorten the times and turn the instruments on.
 struct StreamingTunables {
   // Seconds between two status reports.
   double statusIntervalSeconds = 3.0;
@@ -121,6 +127,9 @@ struct StreamingTunables {
   // tests and benchmarks that read when a picture shown was taken. Off, a
   // person sees the scene alone.
   bool stampFrameNumbers = false;
+  // For tests that tell the gaps a loaded machine leaves in the stream from
+  // those the publisher makes; empty, nobody is told.
+  MissedSlotsObserver slotsMissed;
 };
 
 class StreamingSession;

@@ -65,6 +65,7 @@ void PLCameraMyManager::setUpWithStreamDic(const foundation::Value& streamDic, c
     tunables.statusIntervalSeconds = settings_.statusIntervalSeconds;
     tunables.linkMemorySeconds = settings_.linkMemorySeconds;
     tunables.stampFrameNumbers = settings_.stampFrameNumbers;
+    tunables.slotsMissed = settings_.cameraSlotsMissed;
     makeSession = [tunables](const av::VideoCaptureConfiguration& capture, const av::AudioCaptureConfiguration& audioCapture,
                              av::VideoStreamingConfigurationPtr video, const av::AudioStreamingConfiguration& audio,
                              const av::LiveStream& liveStream, av::VideoOrientation orientation) {

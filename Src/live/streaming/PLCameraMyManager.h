@@ -63,6 +63,9 @@ struct PLCameraMyManagerSettings {
   // The camera stamps its pictures with their frame number, for tests that
   // read when a picture shown was taken; a person never sees it.
   bool stampFrameNumbers = false;
+  // Told of the capture slots a busy machine kept the camera from, for tests
+  // (StreamingTunables::slotsMissed).
+  av::MissedSlotsObserver cameraSlotsMissed;
   PLSessionFactory makeSession;  // empty: the RTMP session with the settings above
   MediaAlertPresenter presentAlert = MediaAlertView::present;
 };

@@ -33,6 +33,19 @@ double streamSeconds(const StreamWatcher::Frame& earlier, const StreamWatcher::F
   return static_cast<std::int32_t>(later.timestampMs - earlier.timestampMs) / 1000.0;
 }
 
+// Seconds of `spans` between the two frames' timestamps.
+double secondsWithin(const std::vector<StreamWatcher::Span>& spans, const StreamWatcher::Frame& earlier,
+                     const StreamWatcher::Frame& later) {
+  // Counted from the earlier frame, so that wrapped timestamps compare.
+  auto offset = [&](std::uint32_t ms) { return static_cast<std::int32_t>(ms - earlier.timestampMs); };
+  const std::int32_t end = offset(later.timestampMs);
+  std::int64_t within = 0;
+  for (const auto& span : spans) {
+    within += std::max(0, std::min(end, offset(span.toMs)) - std::max(0, offset(span.fromMs)));
+  }
+  return static_cast<double>(within) / 1000.0;
+}
+
 }  // namespace
 
 StreamWatcher::StreamWatcher(const std::string& url, double waitSeconds)
@@ -75,8 +88,12 @@ std::vector<StreamWatcher::Frame> StreamWatcher::frames() const {
   return frames_;
 }
 
-double StreamWatcher::longestStreamHole(const Frames& frames, TimePoint from, TimePoint to) {
-  return longestBetween(frames, from, to, [](const Frame&) { return true; }, streamSeconds);
+double StreamWatcher::longestStreamHole(const Frames& frames, TimePoint from, TimePoint to,
+                                        const std::vector<Span>& unfilmed) {
+  return longestBetween(frames, from, to, [](const Frame&) { return true; },
+                        [&](const Frame& earlier, const Frame& later) {
+                          return streamSeconds(earlier, later) - secondsWithin(unfilmed, earlier, later);
+                        });
 }
 
 double StreamWatcher::longestArrivalGap(const Frames& frames, TimePoint from, TimePoint to) {

@@ -30,6 +30,13 @@ class StreamWatcher {
     bool isKeyFrame = false;
   };
 
+  // Stream time the publisher's camera took no picture of, from `fromMs` up
+  // to `toMs` (milliseconds, as the frames' timestamps).
+  struct Span {
+    std::uint32_t fromMs = 0;
+    std::uint32_t toMs = 0;
+  };
+
   // Starts watching `url`; gives up when nothing arrives for `waitSeconds`.
   StreamWatcher(const std::string& url, double waitSeconds);
   ~StreamWatcher();
@@ -43,7 +50,11 @@ class StreamWatcher {
   // Over the frames that arrived from `from` to `to`, in seconds: the longest
   // stream time between two frames in a row, the longest wait between two
   // arrivals, and the longest stream time between two key frames in a row.
-  static double longestStreamHole(const std::vector<Frame>& frames, TimePoint from, TimePoint to);
+  // The stream time between two frames leaves out what lies in `unfilmed`:
+  // a jump there is one where the camera took nothing, not one where the
+  // publisher left out what it took.
+  static double longestStreamHole(const std::vector<Frame>& frames, TimePoint from, TimePoint to,
+                                  const std::vector<Span>& unfilmed = {});
   static double longestArrivalGap(const std::vector<Frame>& frames, TimePoint from, TimePoint to);
   static double longestKeyFrameSpacing(const std::vector<Frame>& frames, TimePoint from, TimePoint to);
   // Over the key frames that arrived from `from` to `to`: the longest stream

@@ -10,12 +10,17 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <optional>
 #include <string>
 
 namespace peers {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+
+SteadyClock::duration seconds(double count) {
+  return std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(count));
+}
 
 void setBufferSizes(int fd) {
   // The kernel doubles what is asked, for its own bookkeeping.
@@ -127,9 +132,13 @@ class ThrottleProxy::Link {
 
   void writeLoop(int from) {
     int to = 1 - from;
+    // When the next piece of a limited link may go. Each piece moves it on
+    // by the time its bytes take at the limit, so a late wake-up is made up
+    // while bytes keep waiting; none while the link is idle or unlimited,
+    // and the schedule starts again from now.
+    std::optional<SteadyClock::time_point> next;
     while (true) {
       std::string piece;
-      std::chrono::duration<double> pause{0};
       {
         std::unique_lock lock(settings_->mutex);
         // Wait for a piece whose delay is over while the link is not stalled.
@@ -141,13 +150,13 @@ class ThrottleProxy::Link {
           }
           if (settings_->stalled || queues_[from].empty()) {
             settings_->changed.wait(lock);
+            next.reset();
             continue;
           }
-          auto due = queues_[from].front().arrival +
-                     std::chrono::duration_cast<SteadyClock::duration>(
-                         std::chrono::duration<double>(settings_->delaySeconds));
+          auto due = queues_[from].front().arrival + seconds(settings_->delaySeconds);
           if (SteadyClock::now() < due) {
             settings_->changed.wait_until(lock, due);
+            next.reset();
             continue;
           }
           break;
@@ -157,7 +166,11 @@ class ThrottleProxy::Link {
         std::size_t rate = settings_->bytesPerSecond;
         if (rate > 0) {
           take = std::min(take, std::max<std::size_t>(1, rate / kChunksPerSecond));
-          pause = std::chrono::duration<double>(static_cast<double>(take) / static_cast<double>(rate));
+          auto now = SteadyClock::now();
+          auto start = next ? std::max(*next, now - seconds(kCatchUpSeconds)) : now;
+          next = start + seconds(static_cast<double>(take) / static_cast<double>(rate));
+        } else {
+          next.reset();
         }
         piece = front.bytes.substr(0, take);
         front.bytes.erase(0, take);
@@ -166,10 +179,9 @@ class ThrottleProxy::Link {
         settings_->changed.notify_all();
       }
       if (!writeAll(fds_[to], piece.data(), piece.size())) break;
-      if (pause.count() > 0) {
+      if (next) {
         std::unique_lock lock(settings_->mutex);
-        auto until = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(pause);
-        settings_->changed.wait_until(lock, until, [&] { return isOver(); });
+        settings_->changed.wait_until(lock, *next, [&] { return isOver(); });
       }
     }
     close();

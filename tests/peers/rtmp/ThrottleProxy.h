@@ -5,7 +5,8 @@
 // moves until it is lifted) and a cut (every open connection is closed; new
 // connections are still accepted). Its socket buffers and queues hold about
 // what a home router's queue and the kernels along a real path hold, so a
-// sender feels a limit only once those are full, as it would out there.
+// sender feels a limit only once those are full, as it would out there. A
+// limit holds on a busy machine too: pieces go by a schedule, not by pauses.
 //
 // Thread safety: every public member may be called from any thread.
 
@@ -30,6 +31,10 @@ class ThrottleProxy {
   // a limited link may take (1/20: the limit is met within 50 ms).
   static constexpr std::size_t kChunkBytes = 4096;
   static constexpr std::size_t kChunksPerSecond = 20;
+  // Longest a limited link makes up, while bytes wait, for time the machine
+  // took to wake its writer (seconds): a loaded machine does not narrow the
+  // link, and a long stall is not followed by a burst.
+  static constexpr double kCatchUpSeconds = 0.5;
 
   explicit ThrottleProxy(int upstreamPort);
   ~ThrottleProxy();

@@ -156,6 +156,9 @@ TEST(LinkMeterTest, BehindOnlyWhenTheWaitStaysLongerThanTheLinksPaceAllowsThroug
       // ... or the encoder spending bits it left unspent, on a link fast
       // enough for the full stream.
       {"an encoder catching up on a link that carries the full stream", 3000, 3050, 60000, 60000, 30, false},
+      // A camera kept from its pictures: the pace shows only the little
+      // produced, and what waits is a packet, not 0.4 s of the full stream.
+      {"a packet waiting while little is produced", 100, 100, 2000, 2000, 30, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -298,6 +301,52 @@ TEST(LinkMeterTest, MeasuresALinkStillBehindAgainOnceItsMeasureIsForgotten) {
   EXPECT_FALSE(meter.isBehind());
 }
 
+// A link measured at 25 kB/s and released by a step down to 20 kB/s, with
+// what it could not pass still waiting: between its lumps (every 1.2 s) it
+// seems to fall behind at a rate its measure says it carries, so it is
+// measured again before it counts as behind. Working the backlog off at
+// 25 kB/s it never does; at 12.5 kB/s it is behind and remembers that rate;
+// stalled, it is behind once a measure would have come.
+TEST(LinkMeterTest, ALinkRememberedToCarryTheStreamIsMeasuredAgainBeforeItCountsAsBehind) {
+  constexpr std::uint64_t kRememberedLump = 25000;
+  constexpr int kTicksPerLump = 24;
+  struct Case {
+    const char* name;
+    std::uint64_t lump;  // passed every kTicksPerLump, from the first tick
+    bool isBehind;
+    double rate;  // bytes a second, remembered in the end
+  };
+  const Case cases[] = {
+      {"works the backlog off", 30000, false, 25000},
+      {"got slower", 15000, true, 12500},
+      {"stalled", 0, true, 25000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeterFeed link(testLimits(), 58000);
+    const av::LinkMeter& meter = link.meter;
+    while (link.tick < 100) {
+      link.produced += 2900;
+      if (link.tick % 20 == 10) link.passed = std::min(link.produced, link.passed + kRememberedLump);
+      link.sample();
+    }
+    link.meter.changeRate(link.now(), 20000);
+    ASSERT_FALSE(meter.isBehind());
+    bool wasBehind = false;
+    for (int tick = 0; tick < 4 * kTicksPerLump; ++tick) {
+      link.produced += 1000;
+      if (tick % kTicksPerLump == 1) link.passed += c.lump;
+      link.sample();
+      wasBehind = wasBehind || meter.isBehind();
+    }
+    EXPECT_EQ(wasBehind, c.isBehind);
+    EXPECT_EQ(meter.isBehind(), c.isBehind);
+    auto rate = meter.fullLinkRate(link.now());
+    ASSERT_TRUE(rate.has_value());
+    EXPECT_NEAR(*rate, c.rate, 1);
+  }
+}
+
 // A lumpy link that looked behind through a window between two lumps, but
 // whose measured rate carries the stream with room: only a backlog, and it
 // is released as soon as its rate is known.
@@ -341,7 +390,7 @@ TEST(LinkMeterTest, ReleasesALinkThatDrainsTheLargerStreamFastWhileItsRateIsUnkn
   };
   const Case cases[] = {
       {"drains each picture fast and waits for the next", 14250, false, 15, 12000, true},
-      {"drains at a pace the full stream does not fit", 100000, false, 15, 5000, false},
+      {"drains at a pace the full stream does not fit", 70000, false, 20, 3500, false},
       {"its rate is known", 14250, true, 15, 12000, false},
       {"idle under half the time", 14250, false, 40, 1300, false},
   };
@@ -353,8 +402,9 @@ TEST(LinkMeterTest, ReleasesALinkThatDrainsTheLargerStreamFastWhileItsRateIsUnkn
     SCOPED_TRACE(c.name);
     MeterFeed link(limits, c.fullStreamBytesPerSecond);
     const av::LinkMeter& meter = link.meter;
-    // Behind: stalled with one picture waiting, or passing 10 kB/s of 12
-    // for long enough that its rate is taken.
+    // Behind: stalled with one picture waiting (more than the window's
+    // behindSeconds of the full stream), or passing 10 kB/s of 12 for long
+    // enough that its rate is taken.
     while (link.tick < 300 && !(meter.isBehind() && (!c.rateKnown || meter.fullLinkRate(link.now())))) {
       link.produced += c.rateKnown ? 600 : (link.tick == 0 ? kPicture : 0);
       link.passed += c.rateKnown ? 500 : 0;

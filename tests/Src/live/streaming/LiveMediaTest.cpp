@@ -8,6 +8,7 @@
 #include "Src/live/streaming/PLCameraMyManager.h"
 #include "Src/live/streaming/PLPlayerManager.h"
 #include <algorithm>
+#include <mutex>
 #include <optional>
 #include "platform/av/MediaTunables.h"
 #include "platform/foundation/Clock.h"
@@ -66,6 +67,31 @@ constexpr double kFirstStepSeconds = 10.0;
 // Longest jump in stream time a viewer may see.
 constexpr double kLongestHoleSeconds = 0.5;
 
+// The capture slots a busy machine kept the host's camera from, as its
+// session tells them on the capture thread.
+class MissedSlots {
+ public:
+  av::MissedSlotsObserver observer() {
+    return [this](std::int64_t first, std::int64_t count) {
+      std::lock_guard lock(mutex_);
+      missed_.emplace_back(first, first + count);
+    };
+  }
+
+  // The stream time they cover, stamped as the encoder stamps a slot.
+  std::vector<peers::StreamWatcher::Span> streamTime(int framesPerSecond) const {
+    auto milliseconds = [&](std::int64_t slot) { return static_cast<std::uint32_t>(slot * 1000 / framesPerSecond); };
+    std::lock_guard lock(mutex_);
+    std::vector<peers::StreamWatcher::Span> spans;
+    for (auto [first, end] : missed_) spans.push_back({milliseconds(first), milliseconds(end)});
+    return spans;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::pair<std::int64_t, std::int64_t>> missed_;
+};
+
 class LiveMediaTest : public testing::Test {
  protected:
   LiveMediaTest() {
@@ -83,6 +109,7 @@ class LiveMediaTest : public testing::Test {
     settings.linkMemorySeconds = pace.linkMemorySeconds;
     settings.statusIntervalSeconds = pace.statusIntervalSeconds;
     settings.cameraFramesPerSecond = pace.cameraFramesPerSecond;
+    settings.cameraSlotsMissed = cameraMissed.observer();
     host = PLCameraMyManager::initWithStreamDic(streamJSON(proxy.port(), title), parent, settings);
   }
 
@@ -105,6 +132,7 @@ class LiveMediaTest : public testing::Test {
   StateRecorder viewerStates{PLPlayerManager::kPlayerStateNotification, PLPlayerManagerPlayerStateKey,
                              PLPlayerManagerPlayerStateErrorCode};
   std::shared_ptr<uikit::UIView> parent = std::make_shared<uikit::UIView>();
+  MissedSlots cameraMissed;
   std::shared_ptr<PLCameraMyManager> host;
 };
 
@@ -147,13 +175,14 @@ TEST_F(LiveMediaTest, SlowLinkLowersStepByStepAndRecoveryRaisesAfterTheHold) {
 // publisher steps down soon after the path's buffers fill, walks down one
 // step per report to a step whose video and audio the link carries and
 // holds it: no raise while the cut lasts, though the hold passes. A viewer
-// sees a lower frame rate for a while, never a jump in stream time, and a
-// key frame as soon as the stream has gone on kMaxKeyFrameSpacingSeconds
-// without one (the room's 3 s wait for one allows for delivering it),
-// counted in the stream's own time: a loaded machine that keeps the camera
-// from a few pictures delays the key frame with the pictures, not in the
-// stream. The link is never lost, and the notice of a poor network comes
-// once, with the lowering from 350000.
+// sees a lower frame rate for a while, never a jump in stream time (but
+// across slots a loaded machine kept the camera from: it took nothing there
+// for the publisher to leave out), and a key frame as soon as the stream has
+// gone on kMaxKeyFrameSpacingSeconds without one (the room's 3 s wait for
+// one allows for delivering it), counted in the stream's own time: a loaded
+// machine that keeps the camera from a few pictures delays the key frame
+// with the pictures, not in the stream. The link is never lost, and the
+// notice of a poor network comes once, with the lowering from 350000.
 TEST_F(LiveMediaTest, ModerateCutStepsDownSoonHoldsAStepTheLinkCarriesAndLeavesNoHoles) {
   startHost("moderate", kCutPace);
   ASSERT_TRUE(supporttest::waitUntil([&] { return hostStates.count(2) == 1; }, supporttest::kMediaLimit));
@@ -184,7 +213,9 @@ TEST_F(LiveMediaTest, ModerateCutStepsDownSoonHoldsAStepTheLinkCarriesAndLeavesN
   ASSERT_TRUE(firstStepAt);
   EXPECT_LE(*firstStepAt - cutAt, kFirstStepSeconds);
   auto frames = viewer.frames();
-  EXPECT_LE(peers::StreamWatcher::longestStreamHole(frames, cut, end), kLongestHoleSeconds);
+  EXPECT_LE(peers::StreamWatcher::longestStreamHole(frames, cut, end,
+                                                    cameraMissed.streamTime(kCutPace.cameraFramesPerSecond)),
+            kLongestHoleSeconds);
   EXPECT_LT(peers::StreamWatcher::longestRunWithoutKeyFrame(frames, cut, end), av::kMaxKeyFrameSpacingSeconds);
   EXPECT_EQ(hostStates.count(PLCameraMyManager::kStatePoorNetwork), 1);
   EXPECT_EQ(hostStates.count(6), 0);
