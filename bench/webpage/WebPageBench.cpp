@@ -27,7 +27,10 @@
 //     20 ms after it started;
 //   BM_Shape/views-50: 50 web views of the ordinary page, each put in the
 //     window over the one before (as a navigation stack covers a screen),
-//     then 20 of them destroyed.
+//     then 20 of them destroyed;
+//   BM_Shape/views-50-on-screen: 50 web views of the ordinary page, all in
+//     the window at once (none leaves it), so only the budget of drawn parts
+//     bounds what their drawings hold.
 //   Counters: hold_ms and hold_cpu_ms (the longest main-thread task of the
 //   shape and the next page), app_growth_MiB, shape_s (the shape's own
 //   time), next_page_s (from the ordinary page's request to its load's end),
@@ -37,8 +40,9 @@
 // Run in a Release tree configured with -DTL_BUILD_BENCH=ON:
 // cmake --build build/release --target bench_webpage.
 // Goal: no page or shape holds the main thread longer than 100 ms or grows
-// the app by more than 50 MB (50 views: 100 MB in all, at most 8 page
-// processes alive), and the next page shows within 2 s.
+// the app by more than 50 MB (50 views, over each other or all on screen:
+// 100 MB in all, at most 8 page processes alive), and the next page shows
+// within 2 s.
 #include <benchmark/benchmark.h>
 #include <time.h>
 #include <unistd.h>
@@ -346,6 +350,10 @@ struct ShapeRun {
   // A new web view in the window, over the one there before, which leaves it.
   void showNewView() {
     if (webView) webView->removeFromSuperview();
+    addView();
+  }
+  // A new web view in the window, over the others, which stay in it.
+  void addView() {
     webView = phoneView(end);
     views.push_back(webView);
     window->addSubview(webView);
@@ -397,15 +405,22 @@ void loadStopCycles(ShapeRun& run) {
   run.label = std::to_string(kLoadStopCycles) + " loads stopped";
 }
 
-void manyViews(ShapeRun& run) {
+// Loads the ordinary page in kViews new views, each put in the window by
+// `place`, within the shape's time; answers how many loads finished.
+int ordinaryInNewViews(ShapeRun& run, void (ShapeRun::*place)()) {
   int finished = 0;
   const auto started = SteadyClock::now();
   for (int i = 0; i < kViews && secondsSince(started) < kMostShapeSeconds; ++i) {
-    run.showNewView();
+    (run.*place)();
     loadIn(run.main, *run.webView, *run.end, "/ordinary", kMostShapeSeconds - secondsSince(started));
     finished += run.end->outcome == "finished" ? 1 : 0;
     run.countProcesses();
   }
+  return finished;
+}
+
+void manyViews(ShapeRun& run) {
+  const int finished = ordinaryInNewViews(run, &ShapeRun::showNewView);
   // The oldest screens go, as a navigation stack popped to its root.
   const auto destroyStarted = SteadyClock::now();
   const double destroyCpuStarted = threadCpuSeconds();
@@ -415,6 +430,11 @@ void manyViews(ShapeRun& run) {
   run.destroyCpuSeconds = threadCpuSeconds() - destroyCpuStarted;
   run.countProcesses();
   run.label = std::to_string(finished) + " of " + std::to_string(kViews) + " views loaded";
+}
+
+void viewsOnScreen(ShapeRun& run) {
+  const int finished = ordinaryInNewViews(run, &ShapeRun::addView);
+  run.label = std::to_string(finished) + " of " + std::to_string(kViews) + " views loaded, all on screen";
 }
 
 void BM_Shape(benchmark::State& state, const Shape& shape) {
@@ -475,7 +495,7 @@ const bool kRegistered = [] {
   const std::pair<const char*, Shape> shapes[] = {
       {"pictures-100x8MB", bigPictures}, {"pictures-trickling", tricklingPictures},
       {"links-4000-long", longLinks},    {"load-stop-500", loadStopCycles},
-      {"views-50", manyViews},
+      {"views-50", manyViews},           {"views-50-on-screen", viewsOnScreen},
   };
   for (const auto& [name, shape] : shapes) {
     benchmark::RegisterBenchmark((std::string("BM_Shape/") + name).c_str(), BM_Shape, shape)

@@ -3,8 +3,10 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/services/webview/engine/WebURL.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIGraphics.h"
@@ -70,6 +72,7 @@ class WebPageView::DocumentView final : public uikit::UIView {
                  : nullptr;
   }
   void clearTile() { image_.reset(); }
+  bool holdsTile() const { return image_ != nullptr; }
   // The part of the page drawn (empty when none).
   uikit::CGRect drawnRect() const { return image_ ? rect_ : uikit::CGRect{}; }
 
@@ -106,6 +109,7 @@ void WebPageView::showPage(WebPageLaidOut page) {
   shown_ = true;
   drawing_ = false;
   layingOut_ = false;
+  awaitingAnchor_ = false;
   if (!page.navigation) page.navigation.emplace();
   lay(std::move(page));
   setContentOffset({0, 0});
@@ -120,9 +124,9 @@ void WebPageView::lay(WebPageLaidOut page) {
   laidOutWidth_ = bounds().size.width;
   documentView_->setFrame({{0, 0}, page.contentSize});
   if (holdsTiles_) {
-    documentView_->setTile(std::move(page.tile));
+    keepTile(std::move(page.tile));
   } else {
-    documentView_->clearTile();
+    dropTile();
   }
   if (page.navigation) showNavigation(std::move(*page.navigation));
   linksView_->setFrame({{0, 0}, page.contentSize});
@@ -134,16 +138,61 @@ void WebPageView::lay(WebPageLaidOut page) {
 void WebPageView::showTile(WebPageTile tile) {
   drawing_ = false;
   if (!shown_ || !holdsTiles_) return;
-  documentView_->setTile(std::move(tile));
+  keepTile(std::move(tile));
   drawIfNeeded();
+}
+
+void WebPageView::keepTile(WebPageTile tile) {
+  gaveBackTile_ = false;
+  const std::size_t bytes = tile.rgba.size();
+  const bool held = documentView_->holdsTile();
+  documentView_->setTile(std::move(tile));
+  if (documentView_->holdsTile()) {
+    // The budget may take other views' parts back, never this one.
+    WebPageTileBudget::shared().hold(std::shared_ptr<WebPageTileBudget::Holder>(shared_from_this(), this), bytes);
+  } else if (held) {
+    WebPageTileBudget::shared().released(*this);
+  }
+}
+
+void WebPageView::dropTile() {
+  if (!documentView_->holdsTile()) return;
+  documentView_->clearTile();
+  WebPageTileBudget::shared().released(*this);
+}
+
+void WebPageView::giveBackTile() {
+  documentView_->clearTile();
+  gaveBackTile_ = true;
+}
+
+void WebPageView::lookedAt() {
+  if (!std::exchange(gaveBackTile_, false)) return;
+  drawIfNeeded();
+}
+
+void WebPageView::drawRect(const uikit::CGRect& rect) {
+  UIScrollView::drawRect(rect);
+  if (documentView_->holdsTile()) {
+    WebPageTileBudget::shared().seen(*this);
+    return;
+  }
+  if (!gaveBackTile_) return;
+  // Asked for after the screen is drawn: the request may start a load,
+  // which the delegate hears.
+  const std::weak_ptr<uikit::UIView> weak = weak_from_this();
+  foundation::DispatchQueue::main()->async([weak] {
+    if (const auto self = std::static_pointer_cast<WebPageView>(weak.lock())) self->lookedAt();
+  });
 }
 
 void WebPageView::holdTiles(bool hold) {
   holdsTiles_ = hold;
   if (hold) {
+    gaveBackTile_ = false;
     drawIfNeeded();
   } else {
-    documentView_->clearTile();
+    dropTile();
     // The tiles and the frames they came in were made on the page channels'
     // reading threads, whose memory arenas keep what is freed: a screen
     // left hands it back to the system, or every view once shown would
@@ -158,12 +207,29 @@ void WebPageView::requestEnded() {
 }
 
 void WebPageView::scrollToFragment(const std::string& fragment) {
-  const auto named = [this](const std::string& name) {
-    return std::find_if(anchors_.begin(), anchors_.end(), [&](const WebPageAnchor& a) { return a.name == name; });
-  };
-  auto anchor = named(fragment);
-  if (anchor == anchors_.end()) anchor = named(percentDecoded(fragment));
-  setContentOffset(anchor == anchors_.end() ? uikit::CGPoint{0, 0} : clampedOffset(anchor->origin));
+  awaitingAnchor_ = false;
+  const WebPageAnchor* anchor = knownAnchor(fragment);
+  // The anchors past those sent are the engine's: it looks the fragment up
+  // as written and decoded, in the order the view would.
+  if (!anchor && anchors_.size() >= WebPageWireLimits::kMostAnchors && !fragment.empty() &&
+      fragment.size() <= WebPageWireLimits::kMostFragmentBytes && findAnchor_) {
+    awaitingAnchor_ = true;
+    if (findAnchor_(fragment)) return;
+    awaitingAnchor_ = false;
+  }
+  if (!anchor) anchor = knownAnchor(percentDecoded(fragment));
+  setContentOffset(anchor ? clampedOffset(anchor->origin) : uikit::CGPoint{0, 0});
+}
+
+void WebPageView::showAnchor(const WebPageAnchorPlace& place) {
+  if (!std::exchange(awaitingAnchor_, false)) return;
+  setContentOffset(place.found ? clampedOffset(place.origin) : uikit::CGPoint{0, 0});
+}
+
+const WebPageAnchor* WebPageView::knownAnchor(const std::string& name) const {
+  const auto anchor =
+      std::find_if(anchors_.begin(), anchors_.end(), [&](const WebPageAnchor& a) { return a.name == name; });
+  return anchor == anchors_.end() ? nullptr : &*anchor;
 }
 
 void WebPageView::showCannotShow() {
@@ -172,7 +238,7 @@ void WebPageView::showCannotShow() {
   layingOut_ = false;
   showNavigation({});
   removeNotices();
-  documentView_->clearTile();
+  dropTile();
   const uikit::CGSize size = bounds().size;
   documentView_->setFrame({{0, 0}, size});
   auto notice = std::make_shared<uikit::UILabel>();
@@ -200,11 +266,14 @@ void WebPageView::layoutSubviews() {
 
 void WebPageView::contentOffsetDidChange() {
   UIScrollView::contentOffsetDidChange();
+  // Scrolled since an anchor was asked for: the answer comes too late.
+  awaitingAnchor_ = false;
+  gaveBackTile_ = false;
   drawIfNeeded();
 }
 
 void WebPageView::drawIfNeeded() {
-  if (!shown_ || !holdsTiles_ || drawing_ || layingOut_ || !draw_) return;
+  if (!shown_ || !holdsTiles_ || gaveBackTile_ || drawing_ || layingOut_ || !draw_) return;
   // The page's backgrounds fill the view even below a short page.
   const uikit::CGRect page = documentView_->frame();
   const uikit::CGRect drawable{{0, 0},

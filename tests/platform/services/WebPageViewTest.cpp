@@ -1,6 +1,7 @@
 // The page's links and anchors between the page engine and the web view:
 // listed by the layout, sent only when they changed, kept by the view
-// until new ones come, and the fragment a link names scrolled to.
+// until new ones come, and the fragment a link names scrolled to; and the
+// drawn parts the views keep, within the app's budget of them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,11 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/RunLoop.h"
+#include "platform/services/webview/WebPageTileBudget.h"
 #include "platform/services/webview/engine/WebPageEngine.h"
 #include "platform/services/webview/engine/WebPageLayout.h"
 #include "platform/services/webview/WebPageView.h"
 #include "platform/services/webview/engine/WebPageWire.h"
 #include "platform/services/webview/engine/WebURL.h"
+#include "platform/uikit/UIWindow.h"
+#include "platform/uikit/ViewRenderer.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace services {
@@ -220,6 +225,65 @@ TEST(WebPageViewTest, KeepsItsLinkControlsUntilAReplyCarriesNewOnes) {
   view->showCannotShow();
   EXPECT_TRUE(showing("two").empty());
   EXPECT_EQ(showing(WebPageView::kCannotShowNotice).size(), 1u);
+}
+
+// The views' drawn parts share the app's budget, in a window or not: past
+// it the part seen least recently goes, whichever view holds it. A view
+// whose part went asks for it again once scrolled or drawn on screen, and
+// not on a layout, so views never take parts from each other by themselves.
+TEST(WebPageViewTest, TheViewsTogetherHoldAtMostTheBudgetOfDrawnParts) {
+  supporttest::TestEnvironment environment;
+  // A quarter of the budget a part: four fit.
+  constexpr std::size_t kPartBytes = WebPageTileBudget::kMostTileBytes / 4;
+  constexpr int kPartWidth = 1024;
+  constexpr int kPartHeight = static_cast<int>(kPartBytes / WebPageTileBudget::kBytesPerPixel / kPartWidth);
+  constexpr std::uint8_t kRedPixel[WebPageTileBudget::kBytesPerPixel] = {0xff, 0, 0, 0xff};
+  WebPageTile redPart{uikit::CGRectMake(0, 0, kPartWidth, kPartHeight), 1, kPartWidth, kPartHeight,
+                      std::vector<std::uint8_t>(kPartBytes)};
+  for (std::size_t i = 0; i < kPartBytes; ++i) redPart.rgba[i] = kRedPixel[i % 4];
+  const WebPageTileBudget& budget = WebPageTileBudget::shared();
+  const auto window = std::make_shared<uikit::UIWindow>(uikit::CGRectMake(0, 0, 100, 100));
+  std::vector<std::shared_ptr<WebPageView>> views(6);
+  std::vector<int> asked(views.size(), 0);
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    views[i] = std::make_shared<WebPageView>();
+    views[i]->setFrame(uikit::CGRectMake(0, 0, 100, 100));
+    views[i]->setRequests([&asked, i](const WebPageViewport&) { ++asked[i]; }, [](const WebPageViewport&) {});
+    if (i % 2 == 0) window->addSubview(views[i]);
+    WebPageLaidOut page;
+    page.contentSize = {kPartWidth, 2.0 * kPartHeight};
+    page.tile = redPart;
+    views[i]->showPage(std::move(page));
+    EXPECT_LE(budget.heldBytes(), WebPageTileBudget::kMostTileBytes) << i;
+  }
+  EXPECT_EQ(budget.heldBytes(), 4 * kPartBytes);
+  window->setNeedsLayout();
+  window->layoutIfNeeded();
+  for (const auto& view : views) {
+    view->setNeedsLayout();
+    view->layoutIfNeeded();
+  }
+  foundation::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(asked, std::vector<int>(views.size(), 0)) << "a layout asks for no part given back";
+
+  // Drawn on screen, the first view asks for its part; its answer takes
+  // the part of the third, the least recently seen (the last was drawn).
+  EXPECT_EQ(uikit::renderToImage(*views[5], 1)->pixelAt(50, 50), 0xff0000ffu);
+  EXPECT_NE(uikit::renderToImage(*views[0], 1)->pixelAt(50, 50), 0xff0000ffu);
+  foundation::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(asked, (std::vector<int>{1, 0, 0, 0, 0, 0}));
+  views[0]->showTile(redPart);
+  EXPECT_EQ(budget.heldBytes(), 4 * kPartBytes);
+  EXPECT_EQ(uikit::renderToImage(*views[0], 1)->pixelAt(50, 50), 0xff0000ffu);
+  // Scrolled, the second asks for its part; the third asks once drawn.
+  views[1]->setContentOffset({0, 10});
+  EXPECT_NE(uikit::renderToImage(*views[2], 1)->pixelAt(50, 50), 0xff0000ffu);
+  foundation::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(asked, (std::vector<int>{1, 1, 1, 0, 0, 0}));
+
+  for (std::size_t i = 3; i < views.size(); ++i) views[i]->removeFromSuperview();
+  views.resize(3);
+  EXPECT_EQ(budget.heldBytes(), kPartBytes) << "a view that goes takes its part with it";
 }
 
 }  // namespace

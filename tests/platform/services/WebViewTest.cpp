@@ -24,10 +24,12 @@
 #include "platform/services/webview/engine/WebPageLimits.h"
 #include "platform/services/webview/engine/WebPageMarkup.h"
 #include "platform/services/webview/WebPageNetwork.h"
+#include "platform/services/webview/WebPageTileBudget.h"
 #include "platform/services/webview/WebPageView.h"
 #include "platform/services/webview/engine/WebPageWire.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UIWindow.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "tests/peers/pictures/HostilePictures.h"
 #include "tests/peers/pictures/PictureServer.h"
@@ -514,6 +516,92 @@ TEST_F(UIWebViewTest, APageLoadedWithAFragmentScrollsToIt) {
   EXPECT_EQ(server_.requests().size(), 5u);
 }
 
+// A section link reaches every anchor the page drew: for one past those a
+// reply carries, the view asks the engine (here and in the page process)
+// where it is, as written or decoded, and scrolls there when the answer
+// comes, or to the top for none; back returns to each place.
+TEST_F(UIWebViewTest, ASectionLinkReachesAnAnchorPastThoseTheViewWasSent) {
+  constexpr int kAnchors = 5000;
+  constexpr double kLinksHeight = 20;
+  constexpr double kAnchorHeight = 10;
+  constexpr double kTailHeight = 1000;
+  const auto height = [](double points) { return "height:" + std::to_string(static_cast<int>(points)) + "px"; };
+  std::string html = "<html><body style='margin:0'><p style='margin:0;" + height(kLinksHeight) +
+                     "'><a href='#a4999'>far</a> <a href='#a3999'>near</a> <a href='#a%34%39%39%38'>encoded</a></p>";
+  for (int i = 0; i < kAnchors; ++i)
+    html += "<div id='a" + std::to_string(i) + "' style='" + height(kAnchorHeight) + "'></div>";
+  html += "<div style='" + height(kTailHeight) + "'></div><p style='margin:0;" + height(kLinksHeight) +
+          "'><a href='#nowhere'>nowhere</a></p></body></html>";
+  server_.setPage("/anchors", {html});
+  const std::string page = at("localhost", "/anchors");
+  const auto placeOf = [&](int anchor) { return kLinksHeight + kAnchorHeight * anchor; };
+  const double bottom = kLinksHeight * 2 + kAnchorHeight * kAnchors + kTailHeight - 100;
+  struct Case {
+    const char* link;
+    std::string fragment;
+    double from;  // where the page is scrolled to, the link in view
+    double to;
+  };
+  const Case cases[] = {
+      {"far", "a4999", 0, placeOf(4999)},
+      {"near", "a3999", 0, placeOf(3999)},
+      {"encoded", "a%34%39%39%38", 0, placeOf(4998)},
+      {"nowhere", "nowhere", bottom, 0},
+  };
+  for (const bool inPageProcess : {false, true}) {
+    if (inPageProcess) usePageProcess(settings());
+    webView_->setFrame(uikit::CGRectMake(0, 0, 100, 100));
+    waitForLoad([&] { webView_->loadRequest(page); });
+    const auto scroller = webView_->scrollView();
+    ASSERT_EQ(scroller->contentSize().height - 100, bottom);
+    const auto reaches = [&](double y) {
+      return supporttest::waitUntil([&] { return scroller->contentOffset().y == y; });
+    };
+    for (const Case& c : cases) {
+      scroller->setContentOffset({0, c.from});
+      ASSERT_TRUE(uikit::TouchDriver::tap(viewShowing(webView_, c.link))) << c.link;
+      EXPECT_TRUE(reaches(c.to)) << c.link << (inPageProcess ? " in the page process" : "");
+      EXPECT_EQ(webView_->currentURL(), page + "#" + c.fragment);
+    }
+    for (auto entry = std::rbegin(cases) + 1; entry != std::rend(cases); ++entry) {
+      webView_->goBack();
+      EXPECT_TRUE(reaches(entry->to)) << entry->link << (inPageProcess ? " in the page process" : "");
+    }
+    webView_->goBack();
+    EXPECT_EQ(scroller->contentOffset().y, 0);
+    EXPECT_FALSE(webView_->canGoBack());
+  }
+  EXPECT_EQ(server_.requests().size(), 2u) << "section links load nothing";
+}
+
+// The web views on screen hold at most the app's budget of drawn parts
+// together: a view whose part went draws it again once it is drawn on
+// screen or scrolled.
+TEST_F(UIWebViewTest, ViewsOnScreenHoldAtMostTheBudgetOfDrawnParts) {
+  server_.setPage("/red", {"<html><body style='margin:0'><div style='background:#ff0000;height:4000px'></div>"
+                           "</body></html>"});
+  // A view this many points square is drawn in a part of half the budget
+  // at the screen's scale of 2.
+  constexpr double kSide = 1024;
+  const WebPageTileBudget& budget = WebPageTileBudget::shared();
+  const auto window = std::make_shared<uikit::UIWindow>(uikit::CGRectMake(0, 0, kSide, kSide));
+  std::vector<std::shared_ptr<UIWebView>> views;
+  for (int i = 0; i < 3; ++i) {
+    useView(settings(), kSide);
+    window->addSubview(webView_);
+    views.push_back(webView_);
+    waitForLoad([&] { webView_->loadRequest(at("localhost", "/red")); });
+    EXPECT_LE(budget.heldBytes(), WebPageTileBudget::kMostTileBytes) << i;
+  }
+  EXPECT_EQ(budget.heldBytes(), WebPageTileBudget::kMostTileBytes);
+  EXPECT_NE(colourAt(*views[0], 10, 10), kRed) << "the first view's part went";
+  EXPECT_TRUE(supporttest::waitUntil([&] { return colourAt(*views[0], 10, 10) == kRed; }));
+  EXPECT_EQ(budget.heldBytes(), WebPageTileBudget::kMostTileBytes);
+  views[1]->scrollView()->setContentOffset({0, 100});
+  EXPECT_TRUE(supporttest::waitUntil([&] { return colourAt(*views[1], 10, 10) == kRed; }));
+  EXPECT_EQ(budget.heldBytes(), WebPageTileBudget::kMostTileBytes);
+}
+
 // Pictures come from the web only, fetched by the web view; one that
 // fails keeps its box empty and the page goes on.
 TEST_F(UIWebViewTest, DrawsThePagesWebPicturesAndLeavesOthersOut) {
@@ -965,6 +1053,20 @@ TEST(WebPageWireTest, MalformedFramesFromThePageFailToRead) {
       {"another kind", WebPageFrame{WebPageKind::Drawn, good.fields, {}}},
   };
   for (const auto& [name, frame] : bad) EXPECT_FALSE(decodeLaidOut(frame, header).has_value()) << name;
+
+  const WebPageFrame place = encodeAnchorPlace({1, 3}, {true, {0, 500}});
+  EXPECT_EQ(decodeAnchorPlace(place, header), (WebPageAnchorPlace{true, {0, 500}}));
+  WebPageFrame notAFlag = place;
+  notAFlag.fields[2 * sizeof(std::uint32_t)] = 2;
+  WebPageFrame shortPlace = place;
+  shortPlace.fields.pop_back();
+  const std::pair<const char*, WebPageFrame> badPlaces[] = {
+      {"found neither true nor false", notAFlag},
+      {"place past the page's limits", encodeAnchorPlace({1, 3}, {true, {0, 1e300}})},
+      {"short", shortPlace},
+      {"another kind", WebPageFrame{WebPageKind::Drawn, place.fields, {}}},
+  };
+  for (const auto& [name, frame] : badPlaces) EXPECT_FALSE(decodeAnchorPlace(frame, header).has_value()) << name;
 
   WebPageFrameReader reader(16);
   const std::string bytes = frameBytes(WebPageFrame{WebPageKind::Done, std::string(20, 'x'), {}});

@@ -361,6 +361,22 @@ std::optional<WebPageTile> decodeDrawn(const WebPageFrame& frame, WebPageHeader&
   return tile;
 }
 
+WebPageFrame encodeAnchorPlace(const WebPageHeader& header, const WebPageAnchorPlace& place) {
+  return WebPageWriter(WebPageKind::AnchorPlace).header(header).u32(place.found ? 1 : 0).point(place.origin).take();
+}
+
+std::optional<WebPageAnchorPlace> decodeAnchorPlace(const WebPageFrame& frame, WebPageHeader& header) {
+  WebPageReader reader(frame);
+  WebPageAnchorPlace place;
+  std::size_t found = 0;
+  if (frame.kind != WebPageKind::AnchorPlace || !reader.header(header) || !reader.count(found, 1) ||
+      !reader.point(place.origin) || !reader.finished()) {
+    return std::nullopt;
+  }
+  place.found = found != 0;
+  return place;
+}
+
 WebPageFrame encodeBridgeCall(const WebPageBridgeCall& call) {
   return WebPageWriter(WebPageKind::BridgeCall)
       .u32(call.page)
@@ -407,11 +423,11 @@ std::optional<std::uint32_t> decodeCancel(const WebPageFrame& frame) {
 
 bool isReply(WebPageKind kind) {
   return kind == WebPageKind::Done || kind == WebPageKind::LaidOut || kind == WebPageKind::Drawn ||
-         kind == WebPageKind::Evaluated;
+         kind == WebPageKind::Evaluated || kind == WebPageKind::AnchorPlace;
 }
 
 bool isRequest(WebPageKind kind) {
-  return kind >= WebPageKind::Load && kind <= WebPageKind::SetObject;
+  return (kind >= WebPageKind::Load && kind <= WebPageKind::SetObject) || kind == WebPageKind::FindAnchor;
 }
 
 bool answers(WebPageKind request, WebPageKind reply) {
@@ -424,6 +440,8 @@ bool answers(WebPageKind request, WebPageKind reply) {
       return reply == WebPageKind::Drawn || reply == WebPageKind::Done;
     case WebPageKind::Evaluate:
       return reply == WebPageKind::Evaluated;
+    case WebPageKind::FindAnchor:
+      return reply == WebPageKind::AnchorPlace || reply == WebPageKind::Done;
     case WebPageKind::CallFunction:
     case WebPageKind::SetObject:
       return reply == WebPageKind::Done;
