@@ -261,15 +261,6 @@ std::shared_ptr<UIWebView::Engine> UIWebView::startEngine(const std::string& sit
     };
   };
   pageView_->setRequests(request(WebPageKind::Draw), request(WebPageKind::Resize));
-  pageView_->setAnchorRequest([weak](const std::string& fragment) {
-    const auto self = weak.lock();
-    WebPageChannel* live = self ? self->liveChannel() : nullptr;
-    if (!live || self->shownPage_ == 0) return false;
-    const WebPageHeader header = self->nextHeader(self->shownPage_);
-    self->anchorRequest_ = header.sequence;
-    live->send(encodeTextMessage(WebPageKind::FindAnchor, header, fragment));
-    return true;
-  });
   pageView_->setLinkHandler([weak](const std::string& address) {
     if (const auto self = weak.lock()) self->start(address, UIWebViewNavigationType::LinkClicked, -1);
   });
@@ -366,14 +357,6 @@ void UIWebView::receivedFrame(const Engine& engine, const WebPageFrame& frame) {
       std::optional<WebPageTile> tile = decodeDrawn(frame, header);
       if (!tile) return engineEnded(engine.number, kBrokenEngine);
       if (header.page == shownPage_) pageView_->showTile(std::move(*tile));
-      return;
-    }
-    case WebPageKind::AnchorPlace: {
-      WebPageHeader header;
-      const std::optional<WebPageAnchorPlace> place = decodeAnchorPlace(frame, header);
-      if (!place) return engineEnded(engine.number, kBrokenEngine);
-      // Only the place asked last scrolls the page.
-      if (header.page == shownPage_ && header.sequence == anchorRequest_) pageView_->showAnchor(*place);
       return;
     }
     case WebPageKind::NeedPicture:

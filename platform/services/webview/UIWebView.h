@@ -15,8 +15,7 @@
 // #name, the page's own address with a fragment, back to an entry such a
 // navigation added) loads nothing: once the delegate allows it, the page
 // scrolls to the element of that id or <a name> (the top for an empty or
-// unknown fragment; once the engine answers, for an anchor past those its
-// replies carry) and the history takes the address with its fragment,
+// unknown fragment) and the history takes the address with its fragment,
 // with no webViewDidStartLoad or webViewDidFinishLoad, as in a browser; a
 // page loaded from an address with a fragment shows scrolled to it. A load
 // finishes once the page is laid out and the pictures it asked for while
@@ -320,7 +319,6 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   Pictures pictures_;
   std::optional<PictureInEngine> pictureInEngine_;
   std::set<std::uint32_t> viewRequests_;  // draws and layouts the scroll view asked, not yet answered
-  std::uint32_t anchorRequest_ = 0;       // the anchor the scroll view asked for last
   bool finishPending_ = false;            // the page shown waits for its pictures
   std::shared_ptr<foundation::Timer> ceiling_;
   bool hidden_ = false;    // out of the window it was in

@@ -109,7 +109,6 @@ void WebPageView::showPage(WebPageLaidOut page) {
   shown_ = true;
   drawing_ = false;
   layingOut_ = false;
-  awaitingAnchor_ = false;
   if (!page.navigation) page.navigation.emplace();
   lay(std::move(page));
   setContentOffset({0, 0});
@@ -207,29 +206,12 @@ void WebPageView::requestEnded() {
 }
 
 void WebPageView::scrollToFragment(const std::string& fragment) {
-  awaitingAnchor_ = false;
-  const WebPageAnchor* anchor = knownAnchor(fragment);
-  // The anchors past those sent are the engine's: it looks the fragment up
-  // as written and decoded, in the order the view would.
-  if (!anchor && anchors_.size() >= WebPageWireLimits::kMostAnchors && !fragment.empty() &&
-      fragment.size() <= WebPageWireLimits::kMostFragmentBytes && findAnchor_) {
-    awaitingAnchor_ = true;
-    if (findAnchor_(fragment)) return;
-    awaitingAnchor_ = false;
-  }
-  if (!anchor) anchor = knownAnchor(percentDecoded(fragment));
-  setContentOffset(anchor ? clampedOffset(anchor->origin) : uikit::CGPoint{0, 0});
-}
-
-void WebPageView::showAnchor(const WebPageAnchorPlace& place) {
-  if (!std::exchange(awaitingAnchor_, false)) return;
-  setContentOffset(place.found ? clampedOffset(place.origin) : uikit::CGPoint{0, 0});
-}
-
-const WebPageAnchor* WebPageView::knownAnchor(const std::string& name) const {
-  const auto anchor =
-      std::find_if(anchors_.begin(), anchors_.end(), [&](const WebPageAnchor& a) { return a.name == name; });
-  return anchor == anchors_.end() ? nullptr : &*anchor;
+  const auto named = [this](const std::string& name) {
+    return std::find_if(anchors_.begin(), anchors_.end(), [&](const WebPageAnchor& a) { return a.name == name; });
+  };
+  auto anchor = named(fragment);
+  if (anchor == anchors_.end()) anchor = named(percentDecoded(fragment));
+  setContentOffset(anchor == anchors_.end() ? uikit::CGPoint{0, 0} : clampedOffset(anchor->origin));
 }
 
 void WebPageView::showCannotShow() {
@@ -266,8 +248,6 @@ void WebPageView::layoutSubviews() {
 
 void WebPageView::contentOffsetDidChange() {
   UIScrollView::contentOffsetDidChange();
-  // Scrolled since an anchor was asked for: the answer comes too late.
-  awaitingAnchor_ = false;
   gaveBackTile_ = false;
   drawIfNeeded();
 }

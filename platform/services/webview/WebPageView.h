@@ -12,8 +12,7 @@
 // answer comes. The drawn part it keeps counts in the app's budget of drawn
 // parts (WebPageTileBudget): when the budget takes it back, the view asks
 // for it again once it is looked at (scrolled, drawn on screen or back in a
-// window). A page's anchors past the most one reply carries stay with the
-// engine: a fragment naming none the view knows is asked of it.
+// window).
 //
 // Thread safety: main thread only.
 
@@ -37,16 +36,12 @@ class WebPageView : public uikit::UIScrollView, private WebPageTileBudget::Holde
   using LinkHandler = std::function<void(const std::string& address)>;
   // Asks the engine to draw, or to lay the page out anew, for a viewport.
   using ViewportRequest = std::function<void(const WebPageViewport& viewport)>;
-  // Asks the engine where the anchor `fragment` names is (showAnchor()
-  // gets the answer); false when it cannot be asked.
-  using AnchorRequest = std::function<bool(const std::string& fragment)>;
 
   WebPageView();
   ~WebPageView() override;
 
   void setLinkHandler(LinkHandler handler) { linkHandler_ = std::move(handler); }
   void setRequests(ViewportRequest draw, ViewportRequest layOut);
-  void setAnchorRequest(AnchorRequest request) { findAnchor_ = std::move(request); }
   // Shows a page as the engine laid it out, scrolled to its top; when `cut`
   // (a part was cut to hold the page within its limits) the page ends with
   // a line saying so. A page without links and anchors has none.
@@ -61,14 +56,8 @@ class WebPageView : public uikit::UIScrollView, private WebPageTileBudget::Holde
   void requestEnded();
   // Scrolls the page shown to the anchor `fragment` names (as written, or
   // else with its %XX escapes decoded), its top left as near the view's as
-  // the page allows; to the page's top when none is named so. When the view
-  // was sent the most anchors a reply carries and knows none of that name,
-  // it asks the engine and scrolls when the answer comes.
+  // the page allows; to the page's top when none is named so.
   void scrollToFragment(const std::string& fragment);
-  // The engine's answer to the anchor asked last: the page scrolls there,
-  // or to its top when the page has no such anchor, unless it was scrolled
-  // since it asked.
-  void showAnchor(const WebPageAnchorPlace& place);
   // In place of a page: the short notice that it cannot be shown.
   void showCannotShow();
   // The part of the page in view, at the screen's scale.
@@ -96,7 +85,6 @@ class WebPageView : public uikit::UIScrollView, private WebPageTileBudget::Holde
   // Looked at: a part given back may be asked for again.
   void lookedAt();
   void lay(WebPageLaidOut page);
-  const WebPageAnchor* knownAnchor(const std::string& name) const;
   // Puts new link controls in place of the old ones.
   void showNavigation(WebPageNavigation navigation);
   // The notice below the page; answers the content's size with it.
@@ -116,9 +104,7 @@ class WebPageView : public uikit::UIScrollView, private WebPageTileBudget::Holde
   bool drawing_ = false;
   bool layingOut_ = false;
   bool holdsTiles_ = true;
-  bool gaveBackTile_ = false;    // the budget took the drawn part: asked for once looked at
-  bool awaitingAnchor_ = false;  // an anchor was asked of the engine, and nothing scrolled since
-  AnchorRequest findAnchor_;
+  bool gaveBackTile_ = false;  // the budget took the drawn part: asked for once looked at
   double laidOutWidth_ = -1;
 };
 

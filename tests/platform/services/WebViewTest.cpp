@@ -516,11 +516,9 @@ TEST_F(UIWebViewTest, APageLoadedWithAFragmentScrollsToIt) {
   EXPECT_EQ(server_.requests().size(), 5u);
 }
 
-// A section link reaches every anchor the page drew: for one past those a
-// reply carries, the view asks the engine (here and in the page process)
-// where it is, as written or decoded, and scrolls there when the answer
-// comes, or to the top for none; back returns to each place.
-TEST_F(UIWebViewTest, ASectionLinkReachesAnAnchorPastThoseTheViewWasSent) {
+// A section link reaches every anchor the page drew, past the 4,000th too,
+// here and from the page process; back returns to each place.
+TEST_F(UIWebViewTest, ASectionLinkReachesEveryAnchorThePageDrew) {
   constexpr int kAnchors = 5000;
   constexpr double kLinksHeight = 20;
   constexpr double kAnchorHeight = 10;
@@ -554,18 +552,16 @@ TEST_F(UIWebViewTest, ASectionLinkReachesAnAnchorPastThoseTheViewWasSent) {
     waitForLoad([&] { webView_->loadRequest(page); });
     const auto scroller = webView_->scrollView();
     ASSERT_EQ(scroller->contentSize().height - 100, bottom);
-    const auto reaches = [&](double y) {
-      return supporttest::waitUntil([&] { return scroller->contentOffset().y == y; });
-    };
+    const std::string where = inPageProcess ? " in the page process" : "";
     for (const Case& c : cases) {
       scroller->setContentOffset({0, c.from});
       ASSERT_TRUE(uikit::TouchDriver::tap(viewShowing(webView_, c.link))) << c.link;
-      EXPECT_TRUE(reaches(c.to)) << c.link << (inPageProcess ? " in the page process" : "");
+      EXPECT_EQ(scroller->contentOffset().y, c.to) << c.link << where;
       EXPECT_EQ(webView_->currentURL(), page + "#" + c.fragment);
     }
     for (auto entry = std::rbegin(cases) + 1; entry != std::rend(cases); ++entry) {
       webView_->goBack();
-      EXPECT_TRUE(reaches(entry->to)) << entry->link << (inPageProcess ? " in the page process" : "");
+      EXPECT_EQ(scroller->contentOffset().y, entry->to) << entry->link << where;
     }
     webView_->goBack();
     EXPECT_EQ(scroller->contentOffset().y, 0);
@@ -1053,20 +1049,6 @@ TEST(WebPageWireTest, MalformedFramesFromThePageFailToRead) {
       {"another kind", WebPageFrame{WebPageKind::Drawn, good.fields, {}}},
   };
   for (const auto& [name, frame] : bad) EXPECT_FALSE(decodeLaidOut(frame, header).has_value()) << name;
-
-  const WebPageFrame place = encodeAnchorPlace({1, 3}, {true, {0, 500}});
-  EXPECT_EQ(decodeAnchorPlace(place, header), (WebPageAnchorPlace{true, {0, 500}}));
-  WebPageFrame notAFlag = place;
-  notAFlag.fields[2 * sizeof(std::uint32_t)] = 2;
-  WebPageFrame shortPlace = place;
-  shortPlace.fields.pop_back();
-  const std::pair<const char*, WebPageFrame> badPlaces[] = {
-      {"found neither true nor false", notAFlag},
-      {"place past the page's limits", encodeAnchorPlace({1, 3}, {true, {0, 1e300}})},
-      {"short", shortPlace},
-      {"another kind", WebPageFrame{WebPageKind::Drawn, place.fields, {}}},
-  };
-  for (const auto& [name, frame] : badPlaces) EXPECT_FALSE(decodeAnchorPlace(frame, header).has_value()) << name;
 
   WebPageFrameReader reader(16);
   const std::string bytes = frameBytes(WebPageFrame{WebPageKind::Done, std::string(20, 'x'), {}});

@@ -2,7 +2,6 @@
 
 #include "platform/services/webview/engine/WebPageLayout.h"
 #include "platform/services/webview/engine/WebPageMarkup.h"
-#include "platform/services/webview/engine/WebURL.h"
 #include "platform/services/webimage/WebImageManager.h"
 #include "platform/uikit/UIImage.h"
 
@@ -33,8 +32,6 @@ bool WebPageEngine::handle(const WebPageFrame& frame) {
       return draw(frame);
     case WebPageKind::Evaluate:
       return evaluate(frame);
-    case WebPageKind::FindAnchor:
-      return findAnchor(frame);
     case WebPageKind::CallFunction:
       return call(frame);
     case WebPageKind::SetObject:
@@ -182,21 +179,6 @@ bool WebPageEngine::evaluate(const WebPageFrame& frame) {
   if (Page* page = pageOf(header)) text = wireJSON(page->context->evaluate(*script));
   if (text.size() > WebPageWireLimits::kMostJSONBytes) text.clear();
   link_.send(encodeTextMessage(WebPageKind::Evaluated, header, text));
-  return true;
-}
-
-bool WebPageEngine::findAnchor(const WebPageFrame& frame) {
-  WebPageHeader header;
-  const std::optional<std::string> fragment = decodeTextMessage(frame, header, WebPageWireLimits::kMostFragmentBytes);
-  if (!fragment) return false;
-  Page* page = pageOf(header);
-  if (!page) {
-    sendDone(header);
-    return true;
-  }
-  std::optional<uikit::CGPoint> origin = page->layout->anchorNamed(*fragment);
-  if (!origin) origin = page->layout->anchorNamed(percentDecoded(*fragment));
-  link_.send(encodeAnchorPlace(header, {origin.has_value(), origin.value_or(uikit::CGPoint{})}));
   return true;
 }
 

@@ -8,8 +8,7 @@
 // reply: a load, a picture, a new width with the page laid out (its title,
 // size, the part in view drawn, and its links and anchors when they
 // changed since the page's last reply), a draw with that part, a script
-// with its value, an anchor with its place. It asks the app for each
-// picture the page shows; a page
+// with its value. It asks the app for each picture the page shows; a page
 // script calling an object the app set asks the app for the answer and
 // waits for it.
 //
@@ -71,7 +70,6 @@ class WebPageEngine {
   bool onViewport(const WebPageFrame& frame,
                   const std::function<void(const WebPageHeader&, const WebPageViewport&, Page&)>& handle);
   bool evaluate(const WebPageFrame& frame);
-  bool findAnchor(const WebPageFrame& frame);
   bool call(const WebPageFrame& frame);
   bool setObject(const WebPageFrame& frame);
   bool cancel(const WebPageFrame& frame);

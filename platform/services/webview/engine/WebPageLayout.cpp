@@ -180,24 +180,18 @@ uikit::CGPoint originOf(const litehtml::element::ptr& element) {
           static_cast<double>(box.y) - element->padding_top() - element->border_top()};
 }
 
-// The anchor name an element gives by `attribute` (only a `tag` element,
-// when given); null when it gives none a link may name.
-const char* anchorNameOf(const litehtml::element::ptr& element, const char* attribute, const char* tag) {
-  const char* name = element->get_attr(attribute);
-  if (!name || !*name || std::strlen(name) > WebPageWireLimits::kMostAnchorNameBytes) return nullptr;
-  const char* elementTag = element->get_tagName();
-  if (tag && (!elementTag || litehtml::t_strcasecmp(elementTag, tag) != 0)) return nullptr;
-  return name;
-}
-
 // Collects a page's named places in document order, each name once.
 class AnchorList {
  public:
   // Every element's `attribute`, or only that of `tag` elements.
   void collect(const litehtml::element::ptr& element, const char* attribute, const char* tag) {
     if (anchors_.size() >= WebPageWireLimits::kMostAnchors) return;
-    const char* name = anchorNameOf(element, attribute, tag);
-    if (name && names_.insert(name).second) anchors_.push_back({name, originOf(element)});
+    const char* name = element->get_attr(attribute);
+    const char* elementTag = element->get_tagName();
+    if (name && *name && std::strlen(name) <= WebPageWireLimits::kMostAnchorNameBytes &&
+        (!tag || (elementTag && litehtml::t_strcasecmp(elementTag, tag) == 0)) && names_.insert(name).second) {
+      anchors_.push_back({name, originOf(element)});
+    }
     const std::size_t count = element->get_children_count();
     for (std::size_t i = 0; i < count; ++i) collect(element->get_child(static_cast<int>(i)), attribute, tag);
   }
@@ -207,19 +201,6 @@ class AnchorList {
   std::vector<WebPageAnchor> anchors_;
   std::set<std::string, std::less<>> names_;
 };
-
-// The first element in document order whose `attribute` (on `tag` elements
-// only, when given) gives the anchor `name`; null when none does.
-litehtml::element::ptr anchorElement(const litehtml::element::ptr& element, const std::string& name,
-                                     const char* attribute, const char* tag) {
-  const char* given = anchorNameOf(element, attribute, tag);
-  if (given && name == given) return element;
-  const std::size_t count = element->get_children_count();
-  for (std::size_t i = 0; i < count; ++i) {
-    if (auto found = anchorElement(element->get_child(static_cast<int>(i)), name, attribute, tag)) return found;
-  }
-  return nullptr;
-}
 
 }  // namespace
 
@@ -261,14 +242,6 @@ std::vector<WebPageAnchor> WebPageLayout::anchors() const {
     anchors.collect(document_->root(), "name", "a");
   }
   return anchors.take();
-}
-
-std::optional<uikit::CGPoint> WebPageLayout::anchorNamed(const std::string& name) const {
-  if (!document_ || name.empty()) return std::nullopt;
-  litehtml::element::ptr element = anchorElement(document_->root(), name, "id", nullptr);
-  if (!element) element = anchorElement(document_->root(), name, "name", "a");
-  if (!element) return std::nullopt;
-  return originOf(element);
 }
 
 WebPageTile WebPageLayout::draw(const WebPageViewport& viewport) const {

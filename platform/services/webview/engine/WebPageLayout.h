@@ -13,7 +13,6 @@
 #include <litehtml.h>
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,10 +41,6 @@ class WebPageLayout {
   // the names of <a name> not taken by an id; each name once, at most
   // kMostAnchors of them, names longer than kMostAnchorNameBytes left out.
   std::vector<WebPageAnchor> anchors() const;
-  // Where the anchor `name` is as laid out last, past kMostAnchors too (the
-  // first element of that id, else the first <a name> of it); none when the
-  // page has no such anchor.
-  std::optional<uikit::CGPoint> anchorNamed(const std::string& name) const;
   // The part of the page in `viewport`, drawn at its scale (empty outside
   // the page and the view's size from its top).
   WebPageTile draw(const WebPageViewport& viewport) const;

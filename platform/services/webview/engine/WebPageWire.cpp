@@ -16,6 +16,22 @@ using L = WebPageWireLimits;
 constexpr double kMostPoints = 8589934592.0;
 constexpr std::size_t kLengthBytes = 4;
 
+// The largest page laid out an honest engine sends (its kind, header,
+// texts, flags and size, the most links with the most rows, the most
+// anchors and the largest part) fits a frame from the page.
+constexpr std::size_t kFieldBytes = 4;  // a length, a count or a flag
+constexpr std::size_t kNumberBytes = 8;
+constexpr std::size_t kRectBytes = 4 * kNumberBytes;
+constexpr std::size_t kMostLinkBytes =
+    3 * kFieldBytes + L::kMostAddressBytes + L::kMostLinkTextBytes + L::kMostLinkRows * kRectBytes;
+constexpr std::size_t kMostAnchorBytes = kFieldBytes + L::kMostAnchorNameBytes + 2 * kNumberBytes;
+constexpr std::size_t kMostPartBytes =
+    kRectBytes + kNumberBytes + 3 * kFieldBytes + static_cast<std::size_t>(L::kMostTilePixels) * 4;
+constexpr std::size_t kMostLaidOutBytes =
+    1 + 2 * kFieldBytes + 2 * kFieldBytes + L::kMostTitleBytes + L::kMostErrorBytes + kFieldBytes + 2 * kNumberBytes +
+    3 * kFieldBytes + L::kMostLinks * kMostLinkBytes + L::kMostAnchors * kMostAnchorBytes + kMostPartBytes;
+static_assert(kMostLaidOutBytes <= L::kMostFrameFromPageBytes);
+
 std::uint32_t readLength(const char* data) {
   std::uint32_t value = 0;
   for (std::size_t i = 0; i < kLengthBytes; ++i) {
@@ -361,22 +377,6 @@ std::optional<WebPageTile> decodeDrawn(const WebPageFrame& frame, WebPageHeader&
   return tile;
 }
 
-WebPageFrame encodeAnchorPlace(const WebPageHeader& header, const WebPageAnchorPlace& place) {
-  return WebPageWriter(WebPageKind::AnchorPlace).header(header).u32(place.found ? 1 : 0).point(place.origin).take();
-}
-
-std::optional<WebPageAnchorPlace> decodeAnchorPlace(const WebPageFrame& frame, WebPageHeader& header) {
-  WebPageReader reader(frame);
-  WebPageAnchorPlace place;
-  std::size_t found = 0;
-  if (frame.kind != WebPageKind::AnchorPlace || !reader.header(header) || !reader.count(found, 1) ||
-      !reader.point(place.origin) || !reader.finished()) {
-    return std::nullopt;
-  }
-  place.found = found != 0;
-  return place;
-}
-
 WebPageFrame encodeBridgeCall(const WebPageBridgeCall& call) {
   return WebPageWriter(WebPageKind::BridgeCall)
       .u32(call.page)
@@ -423,11 +423,11 @@ std::optional<std::uint32_t> decodeCancel(const WebPageFrame& frame) {
 
 bool isReply(WebPageKind kind) {
   return kind == WebPageKind::Done || kind == WebPageKind::LaidOut || kind == WebPageKind::Drawn ||
-         kind == WebPageKind::Evaluated || kind == WebPageKind::AnchorPlace;
+         kind == WebPageKind::Evaluated;
 }
 
 bool isRequest(WebPageKind kind) {
-  return (kind >= WebPageKind::Load && kind <= WebPageKind::SetObject) || kind == WebPageKind::FindAnchor;
+  return kind >= WebPageKind::Load && kind <= WebPageKind::SetObject;
 }
 
 bool answers(WebPageKind request, WebPageKind reply) {
@@ -440,8 +440,6 @@ bool answers(WebPageKind request, WebPageKind reply) {
       return reply == WebPageKind::Drawn || reply == WebPageKind::Done;
     case WebPageKind::Evaluate:
       return reply == WebPageKind::Evaluated;
-    case WebPageKind::FindAnchor:
-      return reply == WebPageKind::AnchorPlace || reply == WebPageKind::Done;
     case WebPageKind::CallFunction:
     case WebPageKind::SetObject:
       return reply == WebPageKind::Done;

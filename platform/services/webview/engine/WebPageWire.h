@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/foundation/Value.h"
+#include "platform/services/webview/engine/WebPageLimits.h"
 #include "platform/uikit/Geometry.h"
 
 namespace services {
@@ -38,11 +39,11 @@ struct WebPageWireLimits {
   static constexpr std::size_t kMostLinks = 4000;
   static constexpr std::size_t kMostLinkRows = 16;
   // Named places on a page (ids and <a name>s), and the longest name kept.
-  // Past kMostAnchors, the app asks the engine for a name's place (FindAnchor).
-  static constexpr std::size_t kMostAnchors = 4000;
+  // Each is an element, and a page keeps at most kMostElements of them: a
+  // section link reaches every anchor the page drew, and a reply carries at
+  // most about 2 MB of them.
+  static constexpr std::size_t kMostAnchors = static_cast<std::size_t>(WebPageLimits::kMostElements);
   static constexpr std::size_t kMostAnchorNameBytes = 256;
-  // A fragment that may name an anchor: its name with every byte %XX-escaped.
-  static constexpr std::size_t kMostFragmentBytes = 3 * kMostAnchorNameBytes;
   static constexpr std::size_t kMostErrorBytes = 1024;
   static constexpr std::size_t kMostNameBytes = 256;
   static constexpr std::size_t kMostMembers = 64;
@@ -67,8 +68,6 @@ enum class WebPageKind : std::uint8_t {
   BridgeAnswer = 8,
   // Abandon every request about a page (a stopped or superseded load).
   Cancel = 9,
-  // Where the anchor a fragment names is.
-  FindAnchor = 10,
   // Page to app.
   LaidOut = 64,
   Drawn = 65,
@@ -76,7 +75,6 @@ enum class WebPageKind : std::uint8_t {
   Done = 67,
   NeedPicture = 68,
   BridgeCall = 69,
-  AnchorPlace = 70,
 };
 
 // One frame's kind and fields, not yet read. A frame the app builds may
@@ -121,14 +119,6 @@ struct WebPageAnchor {
   std::string name;
   uikit::CGPoint origin{};  // the element's top left, in page points
   bool operator==(const WebPageAnchor&) const = default;
-};
-
-// The engine's answer to FindAnchor: whether the page has the anchor, and
-// where.
-struct WebPageAnchorPlace {
-  bool found = false;
-  uikit::CGPoint origin{};
-  bool operator==(const WebPageAnchorPlace&) const = default;
 };
 
 // Where the page's links go, and the named places within it they reach.
@@ -255,8 +245,6 @@ WebPageFrame encodeLaidOut(const WebPageHeader& header, const WebPageLaidOut& pa
 std::optional<WebPageLaidOut> decodeLaidOut(const WebPageFrame& frame, WebPageHeader& header);
 WebPageFrame encodeDrawn(const WebPageHeader& header, const WebPageTile& tile);
 std::optional<WebPageTile> decodeDrawn(const WebPageFrame& frame, WebPageHeader& header);
-WebPageFrame encodeAnchorPlace(const WebPageHeader& header, const WebPageAnchorPlace& place);
-std::optional<WebPageAnchorPlace> decodeAnchorPlace(const WebPageFrame& frame, WebPageHeader& header);
 WebPageFrame encodeBridgeCall(const WebPageBridgeCall& call);
 std::optional<WebPageBridgeCall> decodeBridgeCall(const WebPageFrame& frame);
 WebPageFrame encodeBridgeAnswer(std::uint32_t call, const std::string& json);
@@ -265,16 +253,14 @@ std::optional<std::string> decodeBridgeAnswer(const WebPageFrame& frame, std::ui
 WebPageFrame encodeCancel(std::uint32_t page);
 std::optional<std::uint32_t> decodeCancel(const WebPageFrame& frame);
 
-// Whether the kind is a reply to a request (Done, LaidOut, Drawn, Evaluated,
-// AnchorPlace).
+// Whether the kind is a reply to a request (Done, LaidOut, Drawn, Evaluated).
 bool isReply(WebPageKind kind);
 // Whether the kind is a request, which gets one reply.
 bool isRequest(WebPageKind kind);
 // Whether a reply of kind `reply` answers a request of kind `request`: a
 // load, a picture and a new width are answered by the page laid out, a
-// draw by the part drawn, a script by its value, an anchor by its place, a
-// call or an object by Done; all but a script may end in Done (the page is
-// gone or abandoned).
+// draw by the part drawn, a script by its value, a call or an object by
+// Done; all but a script may end in Done (the page is gone or abandoned).
 bool answers(WebPageKind request, WebPageKind reply);
 
 // Reads frames from a stream of bytes as they come.
