@@ -34,6 +34,7 @@
 #include "platform/services/webview/WebPageProcessLog.h"
 #include "platform/services/webview/WebPageProcessSpawn.h"
 #include "platform/services/webview/engine/WebPageInProcess.h"
+#include "platform/services/webview/engine/WebPageWire.h"
 #include "platform/uikit/UIColor.h"
 #include "tests/peers/rest/TestCertificate.h"
 #include "tests/peers/webpages/WebPageServer.h"
@@ -404,6 +405,12 @@ TEST_F(WebPageSandboxTest, AMovedAppStartsThePageProgramBesideItAndItEndsWithThe
   std::error_code error;
   EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(page) + "/exe", error),
             fs::path(folder.path() + "/" + kPageProgramName));
+  // Its answer to a script shows it has started: it checked the app was its
+  // parent, and only the death signal can end it now.
+  const std::string script = frameBytes(encodeTextMessage(WebPageKind::Evaluate, {1, 1}, "1"));
+  ASSERT_EQ(write(pair[0], script.data(), script.size()), static_cast<ssize_t>(script.size()));
+  pollfd answered{pair[0], POLLIN, 0};
+  ASSERT_EQ(poll(&answered, 1, supporttest::inMilliseconds(supporttest::kRoundTripLimit)), 1);
 
   ASSERT_EQ(kill(app.pid, SIGKILL), 0);
   int status = 0;
