@@ -122,7 +122,8 @@ std::vector<OnItself> callsOnItself(scmp_datum_t self) {
       {SCMP_SYS(getpriority), {equals(0, PRIO_PROCESS), equals(1, kThisProcess)}},
       {SCMP_SYS(setpriority), {equals(0, PRIO_PROCESS), equals(1, kThisProcess)}},
       // prlimit64 and the scheduling calls (0, …). Refused: any other
-      // process or thread, which they name by its id.
+      // process or thread, which they name by its id (sched_getaffinity's
+      // refusal answers ENOSYS, addRules says why).
       {SCMP_SYS(prlimit64), {equals(0, kThisProcess)}},
       {SCMP_SYS(sched_getaffinity), {equals(0, kThisProcess)}},
       {SCMP_SYS(sched_setaffinity), {equals(0, kThisProcess)}},
