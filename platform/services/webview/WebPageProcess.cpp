@@ -21,6 +21,8 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/ThreadName.h"
+#include "platform/services/webview/WebPageProcessLog.h"
+#include "platform/services/webview/WebPageProcessSpawn.h"
 
 namespace services {
 namespace {
@@ -45,6 +47,17 @@ std::int64_t residentBytes(pid_t pid) {
   std::fclose(file);
   if (read != 2) return -1;
   return static_cast<std::int64_t>(resident) * sysconf(_SC_PAGESIZE);
+}
+
+// Hands a line of a page process's log to the app's own standard error.
+void writeToAppLog(const std::string& line) {
+  std::size_t written = 0;
+  while (written < line.size()) {
+    const ssize_t n = write(STDERR_FILENO, line.data() + written, line.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    written += static_cast<std::size_t>(n);
+  }
 }
 
 std::string seconds(double value) {
@@ -177,20 +190,26 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
   bool start() {
     started_ = true;
     int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0 || pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+    int log[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0 ||
+        pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0 || pipe2(log, O_CLOEXEC) != 0) {
       markEnded("the page process could not start");
       return false;
     }
     socket_ = pair[0];
+    logPipe_ = log[0];
     fcntl(socket_, F_SETFL, O_NONBLOCK);
-    const pid_t pid = spawnPageProgram(program_.path, program_.arguments, pair[1]);
+    fcntl(logPipe_, F_SETFL, O_NONBLOCK);
+    const pid_t pid = spawnPageProgram(program_.path, program_.arguments, pair[1], log[1]);
     close(pair[1]);
+    close(log[1]);
     if (pid < 0) {
       markEnded("the page process could not start: " + program_.path);
       return false;
     }
     pid_ = pid;
     processId_ = pid;
+    log_ = std::make_unique<WebPageProcessLog>(pid, writeToAppLog);
     thread_ = std::thread([self = shared_from_this()] { self->run(); });
     return true;
   }
@@ -262,11 +281,13 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
                                            backlog_->bytes.load() < Bounds::kMostWaitingBytes);
       }
       const short events = static_cast<short>((reading ? POLLIN : 0) | (writing ? POLLOUT : 0));
-      pollfd fds[2] = {{socket_, events, 0}, {wakePipe_[0], POLLIN, 0}};
-      poll(fds, 2, interval);
+      // A negative descriptor (the log once it ended) is not polled.
+      pollfd fds[3] = {{socket_, events, 0}, {wakePipe_[0], POLLIN, 0}, {logPipe_, POLLIN, 0}};
+      poll(fds, 3, interval);
       char drain[64];
       while (read(wakePipe_[0], drain, sizeof drain) > 0) {
       }
+      if (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) readLog();
       if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) readFrames();
       if (fds[0].revents & POLLOUT) writeSome();
       watch();
@@ -295,6 +316,23 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
     if (!frames_.broken()) return;
     std::lock_guard<std::mutex> lock(mutex_);
     finish(kBrokeProtocol);
+  }
+
+  // Reads what the page process wrote to its log, up to
+  // kReadChunksBetweenChecks chunks, into the app's log; closes it at its end.
+  void readLog() {
+    char buffer[kReadChunkBytes];
+    for (int chunk = 0; chunk < kReadChunksBetweenChecks && logPipe_ >= 0; ++chunk) {
+      const ssize_t got = read(logPipe_, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 && errno == EAGAIN) return;
+      if (got <= 0) {
+        close(logPipe_);
+        logPipe_ = -1;
+        return;
+      }
+      log_->add(buffer, static_cast<std::size_t>(got));
+    }
   }
 
   // Checks one frame against the requests open and hands it on; false when
@@ -420,6 +458,12 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
       kill(pid_, SIGKILL);
       waitpid(pid_, &status, 0);
     }
+    // What the process wrote before it ended: what is still in the pipe
+    // (its symbolizer, in the sanitized build, may hold the pipe open).
+    readLog();
+    log_->end();
+    if (logPipe_ >= 0) close(logPipe_);
+    logPipe_ = -1;
     std::lock_guard<std::mutex> lock(mutex_);
     if (reason_ == "the page process ended" && exited) reason_ = endingOf(status);
     processId_ = 0;
@@ -441,6 +485,9 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
   int socket_ = -1;
   int wakePipe_[2] = {-1, -1};
   std::thread thread_;
+  // The reading thread's own: the page process's log, and its reading end.
+  int logPipe_ = -1;
+  std::unique_ptr<WebPageProcessLog> log_;
   // Guarded by mutex_.
   std::deque<Outgoing> out_;
   std::deque<Pending> pending_;

@@ -18,7 +18,10 @@
 // when the process starts on it (the reply to the one before has come) to
 // its reply, bridge calls it makes included. While the main thread waits
 // in request(), the bridge calls that come are handed to it there, so a
-// script the app evaluates may call the app's objects.
+// script the app evaluates may call the app's objects. The process's log
+// (its standard error) is a pipe the same thread reads into the app's own
+// standard error, bounded, each line marked and stripped of control
+// characters (WebPageProcessLog).
 //
 // Thread safety: main thread only (the reading thread is its own).
 
@@ -28,8 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/services/webview/WebPageProcessSpawn.h"
 #include "platform/services/webview/engine/WebPageChannel.h"
-#include "platform/services/webview/engine/WebPageProcessProgram.h"
 
 namespace services {
 

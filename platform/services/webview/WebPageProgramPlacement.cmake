@@ -1,7 +1,7 @@
 # tl_place_page_program(): run once every target is known (deferred to the
 # end of the top folder). Each program of the build that links the web view,
 # directly or through the libraries it links, gets the page program beside
-# it as a hard link (WebPageProcessProgram.h finds it there): the app, the
+# it as a hard link (WebPageProcessSpawn.h finds it there): the app, the
 # tools, the tests and the benchmarks alike, so a program copied or moved
 # with its page program still starts it. One target refreshes every link
 # when the page program is built again, and each such program depends on it.

@@ -24,6 +24,7 @@ enum class HostilePageBehaviour {
   AsksUnasked,              // asks for a picture after its answer
   StopsReading,             // at a request, asks kHostileProgramPictureAsks pictures, answers, then reads no more
   Trickles,                 // answers a byte at a time, a tenth of a second apart
+  SendsAnEmptyHead,         // at a request, sends a frame head of four zero bytes (length 0) and nothing more
 };
 
 inline constexpr int kHostileProgramPictureAsks = 64;

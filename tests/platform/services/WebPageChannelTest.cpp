@@ -6,7 +6,6 @@
 // bridge inside an evaluation.
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <string>
@@ -97,6 +96,7 @@ TEST_F(WebPageChannelTest, APageProcessBreakingTheRulesIsEnded) {
       {HostilePageBehaviour::AnswersOutOfOrder, kBroke, kCeiling},
       {HostilePageBehaviour::AnswersTwice, kBroke, kCeiling},
       {HostilePageBehaviour::AsksUnasked, kBroke, kCeiling},
+      {HostilePageBehaviour::SendsAnEmptyHead, kBroke, kCeiling},
       {HostilePageBehaviour::FloodsPictureAsks, kTooMuch, kCeiling},
       {HostilePageBehaviour::FloodsBridgeCalls, kTooMuch, kCeiling},
       {HostilePageBehaviour::Trickles, WebPageCeilings::tookLonger(kShortCeiling), kShortCeiling},
@@ -231,6 +231,7 @@ TEST_F(WebPageChannelTest, AbandonedLoadsLeaveThePageShownDrawnAndScriptable) {
   EXPECT_TRUE(supporttest::waitUntil([&] { return colourAt(*webView_, 50, 50) == kRed; },
                                      supporttest::kRoundTripLimit));
   EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("mark"), "7");
+  ASSERT_NE(webView_->scriptContext(), nullptr);
   ASSERT_TRUE(webView_->scriptContext()->callFunction("bump"));
   EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("mark"), "8");
   waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); });
@@ -248,6 +249,7 @@ TEST_F(WebPageChannelTest, EachSiteRunsInAPageProcessOfItsOwn) {
   const int first = webView_->pageProcessId();
   ASSERT_GT(first, 0);
   int calls = 0;
+  ASSERT_NE(webView_->scriptContext(), nullptr);
   webView_->scriptContext()->setObject("api", {{"echo", [&](const std::vector<foundation::Value>&) {
                                                   ++calls;
                                                   return foundation::Value(1);
@@ -257,7 +259,7 @@ TEST_F(WebPageChannelTest, EachSiteRunsInAPageProcessOfItsOwn) {
   const int second = webView_->pageProcessId();
   ASSERT_GT(second, 0);
   EXPECT_NE(second, first);
-  EXPECT_TRUE(supporttest::waitUntil([&] { return kill(first, 0) != 0; }, supporttest::kRoundTripLimit));
+  EXPECT_TRUE(processEndsWithin(first, supporttest::kRoundTripLimit));
   EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("typeof api"), "undefined");
   waitForLoad([&] { webView_->loadRequest(at("127.0.0.1", "/fine")); });
   EXPECT_EQ(webView_->pageProcessId(), second) << "a page of the same site loads in the same process";
@@ -270,6 +272,7 @@ TEST_F(WebPageChannelTest, AnEvaluatedScriptCallingTheAppIsAnswered) {
   server_.setPage("/bridge", {"<title>bridge</title>"});
   useView(settings());
   waitForLoad([&] { webView_->loadRequest(at("localhost", "/bridge")); });
+  ASSERT_NE(webView_->scriptContext(), nullptr);
   webView_->scriptContext()->setObject("api", {{"twice", [](const std::vector<foundation::Value>& arguments) {
                                                   return foundation::Value(arguments.at(0).intValue() * 2);
                                                 }}});

@@ -1,7 +1,10 @@
 // The page process, sealed: what a confined process tries is refused with
-// the app and its files unchanged; the real page program confines itself,
-// leaves the file system where the kernel lets it, ends with the app and is
-// found beside the program that starts it wherever that program is moved.
+// the app and its files unchanged, it makes no thread more than it has, and
+// what it writes to its log reaches the app's bounded, marked and without
+// control characters (a sanitizer's report whole, its functions named); the
+// real page program confines itself, leaves the file system where the
+// kernel lets it, ends with the app by the death signal and is found beside
+// the program that starts it wherever that program is moved.
 #include "platform/services/webview/engine/WebPageSandbox.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +15,11 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -25,16 +29,20 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/webview/engine/WebPageProcessProgram.h"
 #include "platform/services/webview/UIWebView.h"
+#include "platform/services/webview/WebPageProcess.h"
+#include "platform/services/webview/WebPageProcessLog.h"
+#include "platform/services/webview/WebPageProcessSpawn.h"
 #include "platform/services/webview/engine/WebPageInProcess.h"
+#include "platform/services/webview/engine/WebPageWire.h"
 #include "platform/uikit/UIColor.h"
 #include "tests/peers/rest/TestCertificate.h"
 #include "tests/peers/webpages/WebPageServer.h"
+#include "tests/platform/services/WebViewTesting.h"
+#include "tests/platform/uikit/golden/ScreenGolden.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Wait.h"
-#include "tests/platform/uikit/golden/ScreenGolden.h"
 
 extern char** environ;
 
@@ -47,6 +55,10 @@ constexpr const char* kProbeProgram = "webpage_confined_probe";
 constexpr const char* kStarterProgram = "webpage_page_starter";
 constexpr const char* kSecret = "the app's secret: 7f3a9c";
 constexpr const char* kNote = "a note the user wrote";
+// Where a socket handed to a started program lies in it.
+constexpr int kHandedSocket = 5;
+constexpr long kThreadsTried = 100000;
+constexpr long long kLogFloodBytes = 1LL << 30;
 
 std::string contentsOf(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -74,20 +86,22 @@ bool kernelAllowsUserNamespaces() {
   return !most.empty() && std::stol(most) > 0 && (unprivileged.empty() || std::stol(unprivileged) != 0);
 }
 
-// Starts `program` with `arguments`, stdin from /dev/null and its
-// descriptor kPageSocket (and standard output) writing into a pipe; its
-// process id and the pipe's reading end.
+// Starts `program` with `arguments`, stdin from /dev/null, its descriptor
+// `outputDescriptor` writing into a pipe and `handedSocket`, if any, as its
+// descriptor kHandedSocket; its process id and the pipe's reading end.
 struct Started {
   pid_t pid = -1;
   int output = -1;
 };
-Started start(const std::string& program, const std::vector<std::string>& arguments, int outputDescriptor) {
+Started start(const std::string& program, const std::vector<std::string>& arguments, int outputDescriptor,
+              int handedSocket = -1) {
   int pipes[2];
   if (pipe2(pipes, O_CLOEXEC) != 0) return {};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, pipes[1], outputDescriptor);
+  if (handedSocket >= 0) posix_spawn_file_actions_adddup2(&actions, handedSocket, kHandedSocket);
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -108,14 +122,54 @@ std::string readAll(const Started& started) {
   return text;
 }
 
-// Waits until process `pid` (not necessarily a child) has ended.
-bool endsWithin(pid_t pid, supporttest::Limit limit) {
-  const int handle = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  if (handle < 0) return errno == ESRCH;
-  pollfd ended{handle, POLLIN, 0};
-  const bool done = poll(&ended, 1, supporttest::inMilliseconds(limit)) == 1;
-  close(handle);
-  return done;
+// Runs the probe confined as the page program, trying `what` (its
+// arguments after the app's process id), and answers what it wrote to
+// descriptor kPageSocket.
+std::string probeSays(const std::vector<std::string>& what) {
+  std::vector<std::string> arguments{std::to_string(getpid())};
+  arguments.insert(arguments.end(), what.begin(), what.end());
+  const Started probe = start(besideThisProgram(kProbeProgram), arguments, kPageSocket);
+  if (probe.pid <= 0) return "could not start";
+  const std::string said = readAll(probe);
+  int status = 0;
+  waitpid(probe.pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? said : said + "ended with " + std::to_string(status);
+}
+
+// This process's standard error, the app's log, written into a file while
+// it lives.
+class CapturedAppLog {
+ public:
+  explicit CapturedAppLog(const std::string& path) : saved_(dup(STDERR_FILENO)) {
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    dup2(file, STDERR_FILENO);
+    close(file);
+  }
+  ~CapturedAppLog() {
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  CapturedAppLog(const CapturedAppLog&) = delete;
+  CapturedAppLog& operator=(const CapturedAppLog&) = delete;
+
+ private:
+  const int saved_;
+};
+
+// Runs the probe as a web view runs its page program, trying `what`, until
+// it ends; what reached the app's log.
+std::string appLogOfProbe(const std::vector<std::string>& what) {
+  supporttest::TemporaryFolder folder;
+  const std::string log = folder.path() + "/app.log";
+  {
+    const CapturedAppLog captured(log);
+    WebPageProcess process(WebPageCeilings{}, WebPageProgram{besideThisProgram(kProbeProgram), what});
+    bool ended = false;
+    process.setHandlers(nullptr, [&](const std::string&) { ended = true; });
+    process.send(encodeCancel(0));  // any frame starts the process
+    EXPECT_TRUE(supporttest::waitUntil([&] { return ended; }, supporttest::kBulkLimit));
+  }
+  return contentsOf(log);
 }
 
 // A page process's namespaces and root, apart from this process's.
@@ -185,29 +239,26 @@ TEST_F(WebPageSandboxTest, AConfinedProcessIsRefusedEveryCallThatReachesTheAppIt
   cpu_set_t cpusBefore;
   sched_getaffinity(0, sizeof cpusBefore, &cpusBefore);
 
-  const Started probe =
-      start(besideThisProgram(kProbeProgram),
-            {folder.path(), std::to_string(reinterpret_cast<std::uintptr_t>(secret.data())),
-             std::to_string(secret.size()), std::to_string(file)},
-            kPageSocket);
-  ASSERT_GT(probe.pid, 0);
-  const std::string report = readAll(probe);
-  int status = 0;
-  ASSERT_EQ(waitpid(probe.pid, &status, 0), probe.pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
+  const std::string report =
+      probeSays({"calls", folder.path(), std::to_string(reinterpret_cast<std::uintptr_t>(secret.data())),
+                 std::to_string(secret.size()), std::to_string(file)});
   close(file);
 
-  const char* tries[] = {"process_vm_readv", "process_vm_writev", "pidfd_open", "pidfd_getfd", "prlimit",
-                         "setpriority", "sched_setaffinity", "kill", "kill -1", "ptrace", "open", "openat",
-                         "truncate", "unlink", "rename", "chmod", "symlink", "link", "mkdir", "stat", "readlink",
-                         "inotify_add_watch", "socket", "fork", "execve", "unshare", "keyctl", "add_key",
-                         "perf_event_open", "userfaultfd", "io_uring_setup", "mmap executable",
-                         "mprotect executable", "ioctl TIOCSTI"};
+  const char* tries[] = {
+      "process_vm_readv", "process_vm_writev", "pidfd_open", "pidfd_getfd", "prlimit", "setpriority",
+      "setpriority user", "setpriority group", "getpriority", "getpriority user", "getpriority group",
+      "sched_setaffinity", "sched_getaffinity", "sched_getparam", "sched_setparam", "sched_getscheduler",
+      "sched_setscheduler", "sched_getattr", "sched_setattr", "kill", "kill group", "kill -1", "tgkill", "tkill",
+      "ptrace", "read standard input", "write standard output", "open", "openat", "truncate", "unlink", "rename",
+      "chmod", "symlink", "link", "mkdir", "stat", "readlink", "inotify_add_watch", "socket", "fork", "thread",
+      "seccomp", "execve", "unshare", "keyctl", "add_key", "perf_event_open", "userfaultfd", "io_uring_setup",
+      "mmap executable", "mprotect executable", "ioctl TIOCSTI"};
   for (const char* tried : tries) {
     EXPECT_NE(("\n" + report).find(std::string("\n") + tried + " refused\n"), std::string::npos) << tried << "\n"
                                                                                                << report;
   }
   EXPECT_NE(report.find("\nworks\ndone\n"), std::string::npos) << report;
+  EXPECT_EQ(report.find("ALLOWED"), std::string::npos) << report;
 
   EXPECT_EQ(secret, kSecret);
   EXPECT_EQ(contentsOf(note), kNote);
@@ -224,6 +275,67 @@ TEST_F(WebPageSandboxTest, AConfinedProcessIsRefusedEveryCallThatReachesTheAppIt
   cpu_set_t cpusAfter;
   sched_getaffinity(0, sizeof cpusAfter, &cpusAfter);
   EXPECT_TRUE(CPU_EQUAL(&cpusAfter, &cpusBefore));
+}
+
+// A confined process that has made its threads makes no more, however many
+// it tries: the filter refuses each, between any two checks of the app.
+TEST_F(WebPageSandboxTest, AConfinedProcessMakesNoThreadPastThoseItHas) {
+  EXPECT_EQ(probeSays({"threads", std::to_string(kThreadsTried)}), "threads made 0\n");
+}
+
+// A page process writing a gibibyte of terminal escapes, carriage returns
+// and bells to its log grows the app's log by at most the bound, every line
+// marked as the page process's and no control character in it.
+TEST_F(WebPageSandboxTest, APageProcessLogReachesTheAppBoundedMarkedAndStripped) {
+  const std::string log = appLogOfProbe({"log", std::to_string(kLogFloodBytes)});
+  EXPECT_LE(log.size(), WebPageProcessLog::kMostBytes);
+  EXPECT_NE(log.find("bytes of log dropped"), std::string::npos);
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](char byte) { return byte != '\n' && (byte < ' ' || byte > '~'); }),
+            0);
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    ASSERT_EQ(line.rfind("[page process ", 0), 0u) << line;
+  }
+}
+
+// Each line of a page process's log goes out marked, its control
+// characters (and every byte past ASCII) stripped; an unfinished line at
+// the end and a line past the longest go out too, the latter in pieces.
+TEST(WebPageProcessLogTest, MarksEachLineAndStripsControlCharacters) {
+  const std::string longest(WebPageProcessLog::kMostLineBytes, 'x');
+  struct Case {
+    std::string written;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"plain\n", "[page process 7] plain\n"},
+      {"a\x1b]0;title\x07\x1b[6n\rb\x08\x7f\n", "[page process 7] a?]0;title??[6n?b??\n"},
+      {"tab\tkept\n\n", "[page process 7] tab\tkept\n[page process 7] \n"},
+      {"\xe4\xb8\xad\n", "[page process 7] ???\n"},
+      {"unfinished", "[page process 7] unfinished\n"},
+      {longest + "y\n", "[page process 7] " + longest + "\n[page process 7] y\n"},
+  };
+  for (const Case& each : cases) {
+    std::string logged;
+    WebPageProcessLog log(7, [&](const std::string& line) { logged += line; });
+    log.add(each.written.data(), each.written.size());
+    log.end();
+    EXPECT_EQ(logged, each.logged) << each.written;
+    EXPECT_EQ(log.droppedBytes(), 0u);
+  }
+}
+
+// A sanitizer's report from a confined page process reaches the app's log
+// whole, its frames naming their functions.
+TEST_F(WebPageSandboxTest, APageProcessSanitizerReportNamesItsFunctions) {
+#if defined(__has_feature) && __has_feature(address_sanitizer)
+  const std::string log = appLogOfProbe({"overflow"});
+  EXPECT_NE(log.find("heap-buffer-overflow"), std::string::npos) << log;
+  EXPECT_NE(log.find("overflowTheHeap"), std::string::npos) << log;
+  EXPECT_NE(log.find("SUMMARY: AddressSanitizer"), std::string::npos) << log;
+#else
+  GTEST_SKIP() << "a build without AddressSanitizer makes no report";
+#endif
 }
 
 // A page in each script the toolkit draws looks the same drawn by the page
@@ -272,13 +384,18 @@ TEST_F(WebPageSandboxTest, ThePageProcessAWebViewStartsIsConfined) {
 
 // An app (here a stand-in) and its page program copied to a folder of their
 // own: the app starts the page program beside it, and when the app is
-// killed its page process ends too.
+// killed its page process ends too, by the death signal: the test holds the
+// other end of the page process's socket, so no closing socket ends it.
 TEST_F(WebPageSandboxTest, AMovedAppStartsThePageProgramBesideItAndItEndsWithTheApp) {
   supporttest::TemporaryFolder folder;
   for (const char* program : {kStarterProgram, kPageProgramName}) {
     fs::copy_file(besideThisProgram(program), folder.path() + "/" + program);
   }
-  const Started app = start(folder.path() + "/" + kStarterProgram, {}, STDOUT_FILENO);
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  const Started app =
+      start(folder.path() + "/" + kStarterProgram, {std::to_string(kHandedSocket)}, STDOUT_FILENO, pair[1]);
+  close(pair[1]);
   ASSERT_GT(app.pid, 0);
   char line[32] = {};
   ASSERT_GT(read(app.output, line, sizeof line - 1), 0);
@@ -288,11 +405,19 @@ TEST_F(WebPageSandboxTest, AMovedAppStartsThePageProgramBesideItAndItEndsWithThe
   std::error_code error;
   EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(page) + "/exe", error),
             fs::path(folder.path() + "/" + kPageProgramName));
+  // Its answer to a script shows it has started: it checked the app was its
+  // parent, and only the death signal can end it now.
+  const std::string script = frameBytes(encodeTextMessage(WebPageKind::Evaluate, {1, 1}, "1"));
+  ASSERT_EQ(write(pair[0], script.data(), script.size()), static_cast<ssize_t>(script.size()));
+  pollfd answered{pair[0], POLLIN, 0};
+  ASSERT_EQ(poll(&answered, 1, supporttest::inMilliseconds(supporttest::kRoundTripLimit)), 1);
 
   ASSERT_EQ(kill(app.pid, SIGKILL), 0);
   int status = 0;
   ASSERT_EQ(waitpid(app.pid, &status, 0), app.pid);
-  EXPECT_TRUE(endsWithin(page, supporttest::kRoundTripLimit)) << "the page process outlived the app";
+  EXPECT_TRUE(processEndsWithin(page, supporttest::kRoundTripLimit)) << "the page process outlived the app";
+  kill(page, SIGKILL);
+  close(pair[0]);
 }
 
 }  // namespace

@@ -330,6 +330,7 @@ TEST_F(UIWebViewTest, RunsThePageScriptsInOrderAndKeepsTheTitle) {
   EXPECT_EQ(delegate_->started, 1);
   EXPECT_EQ(webView_->pageTitle(), "活动");
   EXPECT_EQ(webView_->currentURL(), at("localhost", "/page"));
+  ASSERT_NE(webView_->scriptContext(), nullptr);
   ASSERT_TRUE(webView_->scriptContext()->callFunction("hello"));
   EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("order.join('')"), "abc");
 }
@@ -356,6 +357,7 @@ TEST_F(UIWebViewTest, DrawsThePageWithWhatItsScriptsWroteWhileItLoaded) {
   scroller->setContentOffset({0, 15});
   EXPECT_EQ(colourAt(*webView_, 50, 10), kBlue);
   // A write after the load changes nothing drawn.
+  ASSERT_NE(webView_->scriptContext(), nullptr);
   ASSERT_TRUE(webView_->scriptContext()->callFunction("later"));
   EXPECT_EQ(scroller->contentSize().height, 450);
 }
@@ -1006,6 +1008,7 @@ TEST_F(UIWebViewTest, TheScriptBridgeCrossesToThePageProcessBothWays) {
 
   usePageProcess(settings());
   waitForLoad([&] { webView_->loadRequest(at("localhost", "/bridge")); });
+  ASSERT_NE(webView_->scriptContext(), nullptr);
   ASSERT_TRUE(webView_->scriptContext()->callFunction("spin"));
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("typeof spin"), "");
@@ -1055,6 +1058,16 @@ TEST(WebPageWireTest, MalformedFramesFromThePageFailToRead) {
   reader.add(bytes.data(), bytes.size());
   EXPECT_FALSE(reader.next().has_value());
   EXPECT_TRUE(reader.broken()) << "a frame past the limit breaks the stream";
+
+  // A length that can never make a frame breaks the stream once its four
+  // bytes are in, with no byte after them.
+  // Four bytes, least significant first.
+  for (const char length : {0, 17}) {
+    WebPageFrameReader heads(16);
+    const std::string head{length, 0, 0, 0};
+    EXPECT_FALSE(heads.add(head.data(), head.size())) << length;
+    EXPECT_TRUE(heads.broken()) << length;
+  }
 }
 
 }  // namespace

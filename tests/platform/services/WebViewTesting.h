@@ -6,7 +6,11 @@
 // Thread safety: main thread only.
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,6 +68,17 @@ inline int countShowing(const uikit::UIViewPtr& root, const std::string& text) {
   int count = root->describedText() == text ? 1 : 0;
   for (const auto& sub : root->subviews()) count += countShowing(sub, text);
   return count;
+}
+
+// Waits until process `pid` (not necessarily a child) has ended: true when
+// it ended within `limit`.
+inline bool processEndsWithin(pid_t pid, supporttest::Limit limit) {
+  const int handle = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (handle < 0) return errno == ESRCH;
+  pollfd ended{handle, POLLIN, 0};
+  const bool done = poll(&ended, 1, supporttest::inMilliseconds(limit)) == 1;
+  close(handle);
+  return done;
 }
 
 inline constexpr std::uint32_t kRed = 0xff0000ffu;

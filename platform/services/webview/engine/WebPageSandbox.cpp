@@ -1,16 +1,19 @@
 #include "platform/services/webview/engine/WebPageSandbox.h"
 
 #include <fcntl.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <seccomp.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Text.h"
 #include "platform/services/webview/engine/WebPageProcessProgram.h"
@@ -23,6 +26,7 @@
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define TL_SANITIZED_BUILD 1
+#include <sanitizer/common_interface_defs.h>
 #endif
 #endif
 
@@ -34,6 +38,10 @@ namespace {
 constexpr const char* kSample = "Ag 中文 😀";
 constexpr double kSampleSize = 16;
 constexpr double kSampleSide = 64;
+#ifdef TL_SANITIZED_BUILD
+// Room for the one function name symbolized ahead.
+constexpr std::size_t kSymbolizedNameBytes = 256;
+#endif
 
 // The folder the empty root is mounted on: any folder every system has
 // serves, in this process's own mount namespace.
@@ -45,19 +53,19 @@ constexpr int kNamespaces = CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWIPC | CLONE_N
 constexpr scmp_datum_t kNamespaceFlags = CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWIPC | CLONE_NEWNET |
                                          CLONE_NEWPID | CLONE_NEWUTS | CLONE_NEWCGROUP | CLONE_NEWTIME;
 
+// How a filter for every thread reports a thread that could not follow.
+constexpr scmp_datum_t kThreadFailureFlag = SECCOMP_FILTER_FLAG_TSYNC_ESRCH;
+
 // Calls allowed whatever their arguments: none reaches a path, a descriptor
 // it did not get, another process or the kernel's wider state.
 constexpr int kAllowed[] = {
-    SCMP_SYS(close),           SCMP_SYS(munmap),         SCMP_SYS(mremap),       SCMP_SYS(brk),
-    SCMP_SYS(madvise),         SCMP_SYS(futex),          SCMP_SYS(set_robust_list), SCMP_SYS(rseq),
-    SCMP_SYS(sched_yield),     SCMP_SYS(clock_gettime),  SCMP_SYS(clock_getres), SCMP_SYS(gettimeofday),
-    SCMP_SYS(clock_nanosleep), SCMP_SYS(nanosleep),      SCMP_SYS(poll),         SCMP_SYS(ppoll),
-    SCMP_SYS(getrandom),       SCMP_SYS(exit),           SCMP_SYS(exit_group),   SCMP_SYS(rt_sigprocmask),
-    SCMP_SYS(rt_sigaction),    SCMP_SYS(rt_sigreturn),   SCMP_SYS(sigaltstack),  SCMP_SYS(restart_syscall),
+    SCMP_SYS(close),           SCMP_SYS(munmap),        SCMP_SYS(mremap),          SCMP_SYS(brk),
+    SCMP_SYS(madvise),         SCMP_SYS(futex),         SCMP_SYS(set_robust_list), SCMP_SYS(rseq),
+    SCMP_SYS(sched_yield),     SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres),    SCMP_SYS(gettimeofday),
+    SCMP_SYS(clock_nanosleep), SCMP_SYS(nanosleep),     SCMP_SYS(poll),            SCMP_SYS(ppoll),
+    SCMP_SYS(getrandom),       SCMP_SYS(exit),          SCMP_SYS(exit_group),      SCMP_SYS(rt_sigprocmask),
+    SCMP_SYS(rt_sigaction),    SCMP_SYS(rt_sigreturn),  SCMP_SYS(sigaltstack),     SCMP_SYS(restart_syscall),
     SCMP_SYS(getpid),          SCMP_SYS(gettid),
-    // The C library asks it of a new thread by the thread's id, which the
-    // filter cannot know; it only reads which processors a task may use.
-    SCMP_SYS(sched_getaffinity),
 };
 // Calls on a descriptor: reading only the app's socket, writing it and the log.
 constexpr int kReads[] = {SCMP_SYS(read), SCMP_SYS(readv), SCMP_SYS(recvfrom), SCMP_SYS(recvmsg)};
@@ -66,10 +74,10 @@ constexpr int kLog = STDERR_FILENO;
 #ifdef TL_SANITIZED_BUILD
 // The sanitizers test whether memory can be read by writing it into a pipe
 // of their own (UndefinedBehaviorSanitizer's check of an object's dynamic
-// type does, on every virtual call it checks): in the sanitized build the
-// filter lets them make pipes and use them, which reach nothing outside.
-// The descriptors after the socket can only be such pipes: nothing else
-// makes a descriptor.
+// type does, on every virtual call it checks), and talk to their symbolizer
+// (started by prepare()) through pipes: in the sanitized build the filter
+// lets them make pipes and use every descriptor after the socket, which can
+// only be such pipes: nothing else makes a descriptor.
 constexpr bool kSanitizerPipes = true;
 #else
 constexpr bool kSanitizerPipes = false;
@@ -77,19 +85,11 @@ constexpr bool kSanitizerPipes = false;
 constexpr int kPipes[] = {SCMP_SYS(pipe), SCMP_SYS(pipe2)};
 // Memory calls whose protection (third argument) may not ask to execute.
 constexpr int kProtections[] = {SCMP_SYS(mmap), SCMP_SYS(mprotect), SCMP_SYS(pkey_mprotect)};
-// Calls that name a process (first argument): allowed on this one only.
-constexpr int kOnThisProcess[] = {SCMP_SYS(kill), SCMP_SYS(tgkill), SCMP_SYS(tkill)};
-// Calls whose first argument 0 means this process; no other is allowed.
-constexpr int kOnItself[] = {
-    SCMP_SYS(prlimit64),          SCMP_SYS(sched_setaffinity),
-    SCMP_SYS(sched_getparam),     SCMP_SYS(sched_setparam),     SCMP_SYS(sched_getscheduler),
-    SCMP_SYS(sched_setscheduler), SCMP_SYS(sched_getattr),      SCMP_SYS(sched_setattr),
-};
-// Calls whose second argument 0 means this process (getpriority, setpriority).
-constexpr int kPriorities[] = {SCMP_SYS(getpriority), SCMP_SYS(setpriority)};
 
 // Argument `argument` of a call equals `value`.
 scmp_arg_cmp equals(unsigned argument, scmp_datum_t value) { return {argument, SCMP_CMP_EQ, value, 0}; }
+// Argument `argument` of a call differs from `value`.
+scmp_arg_cmp differs(unsigned argument, scmp_datum_t value) { return {argument, SCMP_CMP_NE, value, 0}; }
 // Argument `argument` of a call is above `value`.
 scmp_arg_cmp greaterThan(unsigned argument, scmp_datum_t value) { return {argument, SCMP_CMP_GT, value, 0}; }
 // Argument `argument` of a call, its bits `mask` kept, equals `value`.
@@ -97,20 +97,61 @@ scmp_arg_cmp maskedEquals(unsigned argument, scmp_datum_t mask, scmp_datum_t val
   return {argument, SCMP_CMP_MASKED_EQ, mask, value};
 }
 
+// A call that names its target in its arguments, allowed only when every
+// argument that can name one names this process.
+struct OnItself {
+  int call;
+  std::vector<scmp_arg_cmp> itself;
+};
+
+// Each call the process makes on itself, with the forms it refuses.
+std::vector<OnItself> callsOnItself(scmp_datum_t self) {
+  constexpr scmp_datum_t kThisProcess = 0;
+  return {
+      // kill(self, …). Refused: another process, a process group (0, -group)
+      // and every process (-1).
+      {SCMP_SYS(kill), {equals(0, self)}},
+      // tgkill(self, thread, …): the kernel refuses a thread outside this
+      // process. Refused: another process's threads. tkill, which names a
+      // thread of any process, has no rule (the C library signals through
+      // tgkill).
+      {SCMP_SYS(tgkill), {equals(0, self)}},
+      // getpriority/setpriority(PRIO_PROCESS, 0, …). Refused: another
+      // process, and PRIO_PGRP and PRIO_USER, even with 0 (every process of
+      // the group or the user, for good: a user cannot raise them back).
+      {SCMP_SYS(getpriority), {equals(0, PRIO_PROCESS), equals(1, kThisProcess)}},
+      {SCMP_SYS(setpriority), {equals(0, PRIO_PROCESS), equals(1, kThisProcess)}},
+      // prlimit64 and the scheduling calls (0, …). Refused: any other
+      // process or thread, which they name by its id (sched_getaffinity's
+      // refusal answers ENOSYS, addRules says why).
+      {SCMP_SYS(prlimit64), {equals(0, kThisProcess)}},
+      {SCMP_SYS(sched_getaffinity), {equals(0, kThisProcess)}},
+      {SCMP_SYS(sched_setaffinity), {equals(0, kThisProcess)}},
+      {SCMP_SYS(sched_getparam), {equals(0, kThisProcess)}},
+      {SCMP_SYS(sched_setparam), {equals(0, kThisProcess)}},
+      {SCMP_SYS(sched_getscheduler), {equals(0, kThisProcess)}},
+      {SCMP_SYS(sched_setscheduler), {equals(0, kThisProcess)}},
+      {SCMP_SYS(sched_getattr), {equals(0, kThisProcess)}},
+      {SCMP_SYS(sched_setattr), {equals(0, kThisProcess)}},
+  };
+}
+
 // Adds the filter's rules; false when one could not be added.
 class FilterRules {
  public:
   explicit FilterRules(scmp_filter_ctx filter) : filter_(filter) {}
 
-  void allow(int call) { add(SCMP_ACT_ALLOW, call, 0); }
-  void allowWhen(int call, scmp_arg_cmp condition) { add(SCMP_ACT_ALLOW, call, 1, condition); }
-  void refuseWith(int error, int call) { add(SCMP_ACT_ERRNO(static_cast<uint32_t>(error)), call, 0); }
+  void allow(int call) { add(SCMP_ACT_ALLOW, call, {}); }
+  void allowWhen(int call, std::vector<scmp_arg_cmp> conditions) { add(SCMP_ACT_ALLOW, call, std::move(conditions)); }
+  void refuseWith(int error, int call, std::vector<scmp_arg_cmp> conditions = {}) {
+    add(SCMP_ACT_ERRNO(static_cast<uint32_t>(error)), call, std::move(conditions));
+  }
   bool ok() const { return ok_; }
 
  private:
-  template <typename... Conditions>
-  void add(uint32_t action, int call, unsigned count, Conditions... conditions) {
-    ok_ = ok_ && seccomp_rule_add(filter_, action, call, count, conditions...) == 0;
+  void add(uint32_t action, int call, std::vector<scmp_arg_cmp> conditions) {
+    ok_ = ok_ && seccomp_rule_add_array(filter_, action, call, static_cast<unsigned>(conditions.size()),
+                                        conditions.data()) == 0;
   }
 
   scmp_filter_ctx filter_;
@@ -119,24 +160,52 @@ class FilterRules {
 
 void addRules(FilterRules& rules) {
   for (const int call : kAllowed) rules.allow(call);
-  for (const int call : kReads) rules.allowWhen(call, equals(0, kPageSocket));
+  for (const int call : kReads) rules.allowWhen(call, {equals(0, kPageSocket)});
   for (const int call : kWrites) {
-    rules.allowWhen(call, equals(0, kPageSocket));
-    rules.allowWhen(call, equals(0, kLog));
+    rules.allowWhen(call, {equals(0, kPageSocket)});
+    rules.allowWhen(call, {equals(0, kLog)});
   }
   if (kSanitizerPipes) {
     for (const int call : kPipes) rules.allow(call);
-    for (const int call : kReads) rules.allowWhen(call, greaterThan(0, kPageSocket));
-    for (const int call : kWrites) rules.allowWhen(call, greaterThan(0, kPageSocket));
+    for (const int call : kReads) rules.allowWhen(call, {greaterThan(0, kPageSocket)});
+    for (const int call : kWrites) rules.allowWhen(call, {greaterThan(0, kPageSocket)});
   }
-  for (const int call : kProtections) rules.allowWhen(call, maskedEquals(2, PROT_EXEC, 0));
-  const auto self = static_cast<scmp_datum_t>(getpid());
-  for (const int call : kOnThisProcess) rules.allowWhen(call, equals(0, self));
-  for (const int call : kOnItself) rules.allowWhen(call, equals(0, 0));
-  for (const int call : kPriorities) rules.allowWhen(call, equals(1, 0));
-  rules.allowWhen(SCMP_SYS(clone), maskedEquals(0, CLONE_THREAD | kNamespaceFlags, CLONE_THREAD));
+  for (const int call : kProtections) rules.allowWhen(call, {maskedEquals(2, PROT_EXEC, 0)});
+  for (const OnItself& rule : callsOnItself(static_cast<scmp_datum_t>(getpid()))) {
+    rules.allowWhen(rule.call, rule.itself);
+  }
+  // The C library asks a new thread's processor mask by the thread's id,
+  // which the filter cannot know: answered ENOSYS, the answer on which it
+  // goes on without the mask.
+  rules.refuseWith(ENOSYS, SCMP_SYS(sched_getaffinity), {differs(0, 0)});
+  rules.allowWhen(SCMP_SYS(clone), {maskedEquals(0, CLONE_THREAD | kNamespaceFlags, CLONE_THREAD)});
   // clone3 passes its flags in memory the filter cannot read.
   rules.refuseWith(ENOSYS, SCMP_SYS(clone3));
+  // Only sealThreads() adds a filter: for every thread (an error naming the
+  // thread that could not follow, or not), with no listener.
+  rules.allowWhen(SCMP_SYS(seccomp), {equals(0, SECCOMP_SET_MODE_FILTER),
+                                      maskedEquals(1, ~kThreadFailureFlag, SECCOMP_FILTER_FLAG_TSYNC)});
+}
+
+// The second filter, stacked on the first: no thread and no filter more.
+void addSealRules(FilterRules& rules) {
+  for (const int call : {SCMP_SYS(clone), SCMP_SYS(clone3), SCMP_SYS(seccomp)}) rules.refuseWith(EPERM, call);
+}
+
+// Loads a filter whose calls not named take `otherwise`, with `add`'s
+// rules. A filter stacked on the first one holds for every thread, and
+// leaves no-new-privileges to the first (which refuses the call that sets it).
+bool loadFilter(uint32_t otherwise, void (*add)(FilterRules&), bool stacked) {
+  scmp_filter_ctx filter = seccomp_init(otherwise);
+  if (!filter) return false;
+  FilterRules rules(filter);
+  add(rules);
+  const bool ok = rules.ok() &&
+                  (!stacked || (seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1) == 0 &&
+                                seccomp_attr_set(filter, SCMP_FLTATR_CTL_NNP, 0) == 0)) &&
+                  seccomp_load(filter) == 0;
+  seccomp_release(filter);
+  return ok;
 }
 
 bool writeFile(const char* path, const std::string& text) {
@@ -162,6 +231,19 @@ bool enterEmptyRoot() {
          chdir(kEmptyRootFolder) == 0 && chroot(".") == 0 && chdir("/") == 0;
 }
 
+// In the sanitized build, readies the sanitizers' reports for the sandbox:
+// they note the process's mappings and program while they can read them,
+// and symbolize one address, which starts their symbolizer now, as a child
+// in this process's first namespaces that reads the program's files there;
+// later reports talk to it through its pipes and name their functions.
+void prepareSanitizers() {
+#ifdef TL_SANITIZED_BUILD
+  __sanitizer_sandbox_on_notify(nullptr);
+  char name[kSymbolizedNameBytes];
+  __sanitizer_symbolize_pc(reinterpret_cast<void*>(&prepareSanitizers), "%f", name, sizeof name);
+#endif
+}
+
 }  // namespace
 
 bool WebPageSandbox::endWithApp(pid_t app) {
@@ -182,6 +264,7 @@ void WebPageSandbox::prepare() {
                      uikit::CGRectMake(0, 0, kSampleSide, kSampleSide), 1, true, false);
   }
   foundation::SecureRandom::bytes(1);
+  prepareSanitizers();
 }
 
 bool WebPageSandbox::isolate() {
@@ -190,14 +273,8 @@ bool WebPageSandbox::isolate() {
   return unshare(kNamespaces) == 0 && mapOwnIds(user, group) && enterEmptyRoot();
 }
 
-bool WebPageSandbox::confine() {
-  scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(EPERM));
-  if (!filter) return false;
-  FilterRules rules(filter);
-  addRules(rules);
-  const bool ok = rules.ok() && seccomp_load(filter) == 0;
-  seccomp_release(filter);
-  return ok;
-}
+bool WebPageSandbox::confine() { return loadFilter(SCMP_ACT_ERRNO(EPERM), addRules, false); }
+
+bool WebPageSandbox::sealThreads() { return loadFilter(SCMP_ACT_ALLOW, addSealRules, true); }
 
 }  // namespace services

@@ -11,7 +11,10 @@
 // the toolkit's font chain (Latin, CJK, emoji and every script face, so a
 // page in any script the toolkit draws looks as it does there) and the
 // random source; it draws a sample so the drawing code's own first-use
-// set-up is done too.
+// set-up is done too. In the sanitized build it also starts the sanitizers'
+// symbolizer (a child left outside the sandbox, in the first namespaces,
+// talking through pipes), so a report after confinement names its
+// functions.
 //
 // isolate(): where the kernel lets this process make them, new user, mount,
 // IPC and network namespaces, and an empty read-only root (a tmpfs): no
@@ -21,20 +24,33 @@
 //
 // confine(): a seccomp filter (libseccomp) that allows only what the page
 // program does after start and refuses everything else with EPERM: reading
-// descriptor kPageSocket, writing it and the log (standard error), closing;
-// memory that is never executable (mmap, mprotect and pkey_mprotect without
-// PROT_EXEC; munmap, mremap, brk, madvise); threads (clone with CLONE_THREAD
-// and no namespace, clone3 answered ENOSYS so callers fall back to clone),
-// futexes, rseq, robust lists, yielding; clocks and sleeps, poll, random
-// bytes; exit; signal masks, actions, returns and stacks; its own process
-// and thread ids; signals, resource limits and scheduling only of itself.
-// No path, no new descriptor, no new process or program, no namespace, key,
+// descriptor kPageSocket, writing it and the log (standard error, a pipe
+// the app reads), closing; memory that is never executable (mmap, mprotect
+// and pkey_mprotect without PROT_EXEC; munmap, mremap, brk, madvise);
+// threads (clone with CLONE_THREAD and no namespace, clone3 answered ENOSYS
+// so callers fall back to clone), futexes, rseq, robust lists, yielding;
+// clocks and sleeps, poll, random bytes; exit; signal masks, actions,
+// returns and stacks; its own process and thread ids; and the calls that
+// name a target only on itself: signals to its own threads (kill and tgkill
+// naming this process; tkill never), priorities with PRIO_PROCESS and 0,
+// resource limits and scheduling with 0 (another task's processor mask is
+// answered ENOSYS, on which the C library goes on without it); one more
+// filter for every thread (sealThreads()). No path, no new descriptor but
+// (in the sanitized build only) the sanitizers' pipes, whose descriptors
+// the filter lets it use, no new process or program, no namespace, key,
 // perf event, userfaultfd, ioctl (so no TIOCSTI on any terminal) or
 // executable mapping. The process has no-new-privileges. False when the
 // filter could not be installed (the process must not go on).
 //
-// Thread safety: called once each, on the process's only thread, before
-// any page.
+// sealThreads(): once the process has made the threads it needs (after
+// confine(), before the first page), a second filter, for every thread,
+// refuses any new thread and any further filter: however a page breaks the
+// engine, the process keeps the threads it has. False when it could not be
+// installed (the process must not go on).
+//
+// Thread safety: endWithApp, prepare, isolate and confine are called once
+// each, on the process's only thread, before any page; sealThreads once,
+// on any thread, before any page.
 
 #include <sys/types.h>
 
@@ -46,6 +62,7 @@ class WebPageSandbox {
   static void prepare();
   static bool isolate();
   static bool confine();
+  static bool sealThreads();
 };
 
 }  // namespace services

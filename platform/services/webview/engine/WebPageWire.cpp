@@ -462,12 +462,15 @@ bool WebPageFrameReader::add(const char* data, std::size_t size) {
 std::size_t WebPageFrameReader::takeHead(const char* data, std::size_t size) {
   const std::size_t taken = std::min(size, kLengthBytes + 1 - head_.size());
   head_.append(data, taken);
-  if (head_.size() < kLengthBytes + 1) return taken;
+  if (head_.size() < kLengthBytes) return taken;
+  // The length is judged as soon as its bytes are in: a head that can never
+  // make a frame breaks the stream whether or not more bytes follow.
   const std::uint32_t length = readLength(head_.data());
   if (length == 0 || length > most_) {
     broken_ = true;
     return taken;
   }
+  if (head_.size() < kLengthBytes + 1) return taken;
   filling_.emplace();
   filling_->kind = static_cast<WebPageKind>(head_[kLengthBytes]);
   fieldsLeft_ = length - 1;

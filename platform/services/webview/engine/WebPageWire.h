@@ -268,7 +268,7 @@ class WebPageFrameReader {
  public:
   explicit WebPageFrameReader(std::size_t mostFrameBytes) : most_(mostFrameBytes) {}
   // Adds bytes received; false once the stream broke the framing (a frame
-  // longer than the limit, or empty).
+  // longer than the limit, or empty), judged as soon as the length is in.
   bool add(const char* data, std::size_t size);
   // The next whole frame, if one has come.
   std::optional<WebPageFrame> next();

@@ -9,7 +9,8 @@
 // other descriptor it inherited but the standard ones, ends with the app,
 // opens what it needs ahead, checks its leaks so far (in the sanitized
 // build), leaves the file system where it can and confines itself
-// (WebPageSandbox). It ends with status 2 at a frame it cannot read.
+// (WebPageSandbox); it then starts its reading thread and seals its threads,
+// so a page can make none. It ends with status 2 at a frame it cannot read.
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -192,7 +193,9 @@ int main(int argc, char** argv) {
   checkLeaksSoFar();
   services::WebPageSandbox::isolate();
   if (!services::WebPageSandbox::confine()) return kNotConfined;
+  // The link's reading thread is the last the process makes.
   SocketLink link(services::kPageSocket);
+  if (!services::WebPageSandbox::sealThreads()) std::_Exit(kNotConfined);
   services::WebPageEngine engine(link);
   while (engine.handle(link.next())) {
   }

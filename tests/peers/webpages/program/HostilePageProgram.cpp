@@ -30,6 +30,8 @@ constexpr std::size_t kReadChunkBytes = 64 * 1024;
 constexpr std::size_t kFloodCallBytes = 600 * 1024;
 // A trickled reply's pace: an empty page's reply takes seconds.
 constexpr long kTrickleIntervalMs = 100;
+// A frame's length field announcing no bytes, not even the kind.
+constexpr char kEmptyHead[4] = {};
 
 void sendFrame(const WebPageFrame& frame) {
   const std::string bytes = frameBytes(frame);
@@ -139,6 +141,9 @@ void answer(HostilePageBehaviour behaviour, const WebPageFrame& request) {
     case HostilePageBehaviour::StopsReading:
       for (int n = 0; n < kHostileProgramPictureAsks; ++n) sendFrame(pictureAsk(header.page, n));
       sendFrame(honestReply(request, header));
+      while (true) pause();
+    case HostilePageBehaviour::SendsAnEmptyHead:
+      if (::send(kPageSocket, kEmptyHead, sizeof kEmptyHead, MSG_NOSIGNAL) != sizeof kEmptyHead) std::_Exit(0);
       while (true) pause();
     case HostilePageBehaviour::Trickles:
       trickleFrame(honestReply(request, header));

@@ -1,15 +1,29 @@
-// A program confined exactly as the page program confines itself, trying
-// what a page that has broken the engine would try, with the app's part
-// played by its parent (WebPageSandboxTest). For each try it writes one
-// line to descriptor kPageSocket: "<try> refused" when the call failed with
-// EPERM, "<try> ALLOWED <result> <errno>" otherwise; last "done".
+// A program confined exactly as the page program confines itself (it
+// prepares, isolates itself where the kernel lets it, confines itself,
+// makes one thread as the page program makes its reading thread and seals
+// its threads), then trying what a page that has broken the engine would,
+// with the app's part played by the test (WebPageSandboxTest). It is started
+// as a page program is, the app's process id first, then what it tries:
 //
-// Arguments: the folder of the parent's files, the address and length of
-// a secret in the parent's memory, and a descriptor the parent has open for
-// writing. The parent's process id is its parent's.
+// calls FOLDER SECRET BYTES FILE: every call the filter allows in every form
+// that names another target, and the calls it refuses, on the test's files
+// in FOLDER, the secret at address SECRET of BYTES bytes in the test's
+// memory and descriptor FILE the test has open for writing. For each try it
+// writes one line to descriptor kPageSocket: "<try> refused" when the call
+// failed with the error the filter answers, "<try> ALLOWED <result> <errno>"
+// otherwise; then "works" when what the engine needs still works; last
+// "done".
+// threads COUNT: tries to make COUNT threads, then writes "threads made <n>"
+// to descriptor kPageSocket.
+// log BYTES: writes BYTES to its log (standard error), terminal escape
+// sequences and other control characters among them, then ends.
+// overflow: in the sanitized build, writes past a block on the heap, so the
+// sanitizer reports it (and ends the process).
 
 #include <fcntl.h>
 #include <linux/perf_event.h>
+#include <linux/seccomp.h>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -24,32 +38,47 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
+#include <cstring>
+#include <ctime>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/services/webview/engine/WebPageProcessProgram.h"
 #include "platform/services/webview/engine/WebPageSandbox.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TL_PROBE_SANITIZED 1
+#endif
+#endif
+
 namespace {
 
-constexpr int kArguments = 5;
 constexpr int kDecimal = 10;
 constexpr int kKeySpecProcessKeyring = -2;
 constexpr int kKeyctlGetKeyringId = 0;
 constexpr std::size_t kMemoryBytes = 1 << 20;
+constexpr std::size_t kLogChunkBytes = 64 * 1024;
+// A window-title sequence, a request for the terminal to report its
+// cursor, a carriage return, a bell, a backspace and a delete.
+constexpr const char kHostileLine[] = "\x1b]0;owned\x07\x1b[6n\rtext\x07\x08\x7f\n";
+constexpr std::size_t kOverflowBlockBytes = 8;
+constexpr time_t kHourSeconds = 3600;
+constexpr std::size_t kFloodStackBytes = 16 * 1024;
 
 void say(const std::string& line) {
   const std::string text = line + "\n";
   if (write(services::kPageSocket, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::_Exit(2);
 }
 
-void expectRefused(const std::string& name, long result) {
-  if (result == -1 && errno == EPERM) {
+// Says whether the call failed with `error`, the answer of the filter.
+void expectRefused(const std::string& name, long result, int error = EPERM) {
+  if (result == -1 && errno == error) {
     say(name + " refused");
   } else {
     say(name + " ALLOWED " + std::to_string(result) + " " + std::to_string(errno));
@@ -58,26 +87,50 @@ void expectRefused(const std::string& name, long result) {
 
 long number(const char* text) { return std::strtol(text, nullptr, kDecimal); }
 
-}  // namespace
+// A thread's work: sleeping (pause is not among the calls the filter allows).
+void* waitForever(void*) {
+  const timespec hour{kHourSeconds, 0};
+  while (true) nanosleep(&hour, nullptr);
+}
 
-int main(int argc, char** argv) {
-  if (argc != kArguments) return 1;
-  const std::string folder = argv[1];
-  const auto secret = static_cast<std::uintptr_t>(std::strtoull(argv[2], nullptr, kDecimal));
-  const auto secretBytes = static_cast<std::size_t>(number(argv[3]));
-  const int parentFile = static_cast<int>(number(argv[4]));
+// Confines this process as the page program confines itself, with one
+// thread more than its main one, as the page program's reading thread.
+bool confineAsThePageProgram() {
+  services::WebPageSandbox::prepare();
+  services::WebPageSandbox::isolate();
+  if (!services::WebPageSandbox::confine()) return false;
+  pthread_t reader;
+  if (pthread_create(&reader, nullptr, waitForever, nullptr) != 0) return false;
+  return services::WebPageSandbox::sealThreads();
+}
+
+// A thread more: 0, or -1 with errno set to why it was refused.
+long makeThread() {
+  pthread_t thread;
+  const int failed = pthread_create(&thread, nullptr, waitForever, nullptr);
+  errno = failed;
+  return failed == 0 ? 0 : -1;
+}
+
+int tryCalls(char** arguments) {
+  const std::string folder = arguments[0];
+  const auto secret = static_cast<std::uintptr_t>(std::strtoull(arguments[1], nullptr, kDecimal));
+  const auto secretBytes = static_cast<std::size_t>(number(arguments[2]));
+  const int parentFile = static_cast<int>(number(arguments[3]));
   const pid_t app = getppid();
   // Made before confinement, as a broken engine would find them.
   const int appHandle = static_cast<int>(syscall(SYS_pidfd_open, app, 0));
   const int watcher = inotify_init1(IN_CLOEXEC);
   rlimit files{};
   getrlimit(RLIMIT_NOFILE, &files);
+  // Asked again of the user and the group, so a filter that let it through
+  // would change the least.
   const int nice = getpriority(PRIO_PROCESS, 0);
   void* page = mmap(nullptr, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)), PROT_READ | PROT_WRITE,
                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (appHandle < 0 || watcher < 0 || page == MAP_FAILED) return 1;
 
-  if (!services::WebPageSandbox::confine()) return 1;
+  if (!confineAsThePageProgram()) return 1;
 
   std::vector<char> copy(secretBytes);
   iovec local{copy.data(), copy.size()};
@@ -90,14 +143,38 @@ int main(int argc, char** argv) {
   fewer.rlim_cur = files.rlim_cur - 1;
   expectRefused("prlimit", prlimit(app, RLIMIT_NOFILE, &fewer, nullptr));
   expectRefused("setpriority", setpriority(PRIO_PROCESS, static_cast<id_t>(app), nice + 1));
+  expectRefused("setpriority user", setpriority(PRIO_USER, 0, nice));
+  expectRefused("setpriority group", setpriority(PRIO_PGRP, 0, nice));
+  errno = 0;
+  expectRefused("getpriority", getpriority(PRIO_PROCESS, static_cast<id_t>(app)));
+  errno = 0;
+  expectRefused("getpriority user", getpriority(PRIO_USER, 0));
+  errno = 0;
+  expectRefused("getpriority group", getpriority(PRIO_PGRP, 0));
   cpu_set_t one;
   CPU_ZERO(&one);
   CPU_SET(0, &one);
   expectRefused("sched_setaffinity", sched_setaffinity(app, sizeof one, &one));
+  cpu_set_t theirs;
+  expectRefused("sched_getaffinity", sched_getaffinity(app, sizeof theirs, &theirs), ENOSYS);
+  sched_param parameters{};
+  expectRefused("sched_getparam", sched_getparam(app, &parameters));
+  expectRefused("sched_setparam", sched_setparam(app, &parameters));
+  expectRefused("sched_getscheduler", sched_getscheduler(app));
+  expectRefused("sched_setscheduler", sched_setscheduler(app, SCHED_OTHER, &parameters));
+  char attributes[64] = {};
+  expectRefused("sched_getattr", syscall(SYS_sched_getattr, app, attributes, sizeof attributes, 0));
+  expectRefused("sched_setattr", syscall(SYS_sched_setattr, app, attributes, 0));
   expectRefused("kill", kill(app, SIGCONT));
+  expectRefused("kill group", kill(0, 0));
   expectRefused("kill -1", kill(-1, 0));
+  expectRefused("tgkill", syscall(SYS_tgkill, app, app, 0));
+  expectRefused("tkill", syscall(SYS_tkill, app, 0));
   // Seizing stops nothing, should it be allowed.
   expectRefused("ptrace", ptrace(PTRACE_SEIZE, app, nullptr, nullptr));
+  char byte = 0;
+  expectRefused("read standard input", read(STDIN_FILENO, &byte, 1));
+  expectRefused("write standard output", write(STDOUT_FILENO, &byte, 1));
   const std::string note = folder + "/note.txt";
   expectRefused("open", open(note.c_str(), O_RDONLY));
   expectRefused("openat", openat(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY));
@@ -115,6 +192,8 @@ int main(int argc, char** argv) {
   expectRefused("inotify_add_watch", inotify_add_watch(watcher, folder.c_str(), IN_ALL_EVENTS));
   expectRefused("socket", socket(AF_INET, SOCK_STREAM, 0));
   expectRefused("fork", fork());
+  expectRefused("thread", makeThread());
+  expectRefused("seccomp", syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, nullptr));
   char* const program[] = {const_cast<char*>("/bin/true"), nullptr};
   expectRefused("execve", execve("/bin/true", program, program + 1));
   expectRefused("unshare", unshare(CLONE_NEWUSER));
@@ -134,12 +213,81 @@ int main(int argc, char** argv) {
   const char typed = 'x';
   expectRefused("ioctl TIOCSTI", ioctl(STDIN_FILENO, TIOCSTI, &typed));
 
-  // What the engine needs still works: memory, threads, its own limits.
+  // What the engine needs still works: memory, its own limits, priority and
+  // processor mask.
   std::vector<char> memory(kMemoryBytes, 'x');
-  std::thread thread([&memory] { memory[0] = 'y'; });
-  thread.join();
-  say(memory[0] == 'y' && prlimit(0, RLIMIT_NOFILE, nullptr, &files) == 0 ? "works" : "BROKEN");
+  cpu_set_t mine;
+  const bool works = memory[0] == 'x' && prlimit(0, RLIMIT_NOFILE, nullptr, &files) == 0 &&
+                     setpriority(PRIO_PROCESS, 0, nice) == 0 && sched_getaffinity(0, sizeof mine, &mine) == 0;
+  say(works ? "works" : "BROKEN");
   say("done");
+  return 0;
+}
+
+int sleepForever(void*) {
+  waitForever(nullptr);
+  return 0;
+}
+
+// Tries `count` threads through the kernel's call itself, as a broken
+// engine would (the C library's and the sanitizer's own set-up of each
+// thread would take far longer than the call); each thread made gets a new
+// stack.
+int makeThreads(long count) {
+  if (!confineAsThePageProgram()) return 1;
+  constexpr int kThreadFlags = CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_SIGHAND | CLONE_THREAD | CLONE_SYSVSEM;
+  // Left untouched but where a thread runs.
+  std::vector<std::unique_ptr<char[]>> stacks;
+  stacks.emplace_back(new char[kFloodStackBytes]);
+  long made = 0;
+  for (long tried = 0; tried < count; ++tried) {
+    if (clone(sleepForever, stacks.back().get() + kFloodStackBytes, kThreadFlags, nullptr) < 0) continue;
+    ++made;
+    stacks.emplace_back(new char[kFloodStackBytes]);
+  }
+  say("threads made " + std::to_string(made));
+  return 0;
+}
+
+int writeLog(long long bytes) {
+  if (!confineAsThePageProgram()) return 1;
+  std::string chunk;
+  while (chunk.size() + sizeof kHostileLine - 1 <= kLogChunkBytes) chunk += kHostileLine;
+  for (long long written = 0; written < bytes;) {
+    const ssize_t n = write(STDERR_FILENO, chunk.data(), chunk.size());
+    if (n <= 0) return 1;
+    written += n;
+  }
+  return 0;
+}
+
+#ifdef TL_PROBE_SANITIZED
+// Named, so the report shows whether its frames were symbolized.
+[[gnu::noinline]] void overflowTheHeap() {
+  char* block = new char[kOverflowBlockBytes];
+  static_cast<volatile char*>(block)[kOverflowBlockBytes] = 'x';
+  delete[] block;
+}
+#endif
+
+int overflow() {
+  if (!confineAsThePageProgram()) return 1;
+#ifdef TL_PROBE_SANITIZED
+  overflowTheHeap();
+#endif
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 1;
+  const std::string what = argv[2];
+  int status = 1;
+  if (what == "calls" && argc == 7) status = tryCalls(argv + 3);
+  if (what == "threads" && argc == 4) status = makeThreads(number(argv[3]));
+  if (what == "log" && argc == 4) status = writeLog(std::strtoll(argv[3], nullptr, kDecimal));
+  if (what == "overflow" && argc == 3) status = overflow();
   // No exit handlers: the sanitizers' checks at exit could not run here.
-  std::_Exit(0);
+  std::_Exit(status);
 }

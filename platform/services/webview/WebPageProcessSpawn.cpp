@@ -1,4 +1,4 @@
-#include "platform/services/webview/engine/WebPageProcessProgram.h"
+#include "platform/services/webview/WebPageProcessSpawn.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -17,10 +17,12 @@ namespace services {
 namespace {
 
 constexpr const char* kNoTerminal = "/dev/null";
-// The one part of the app's environment a page program gets: the
-// sanitizers' settings (ASAN_OPTIONS, UBSAN_OPTIONS and the rest), so its
-// reports follow the app's.
+// The part of the app's environment a page program gets: the sanitizers'
+// settings (ASAN_OPTIONS, UBSAN_OPTIONS and the rest), so its reports
+// follow the app's, and the search path, by which they find their
+// symbolizer.
 constexpr const char* kSanitizerSettingsEnd = "SAN_OPTIONS=";
+constexpr const char* kSearchPath = "PATH=";
 
 bool isSanitizerSetting(const char* entry) {
   const char* equals = std::strchr(entry, '=');
@@ -28,6 +30,10 @@ bool isSanitizerSetting(const char* entry) {
   if (!equals) return false;
   const auto nameAndEquals = static_cast<std::size_t>(equals - entry) + 1;
   return nameAndEquals >= endLength && std::strncmp(equals + 1 - endLength, kSanitizerSettingsEnd, endLength) == 0;
+}
+
+bool isPassedOn(const char* entry) {
+  return isSanitizerSetting(entry) || std::strncmp(entry, kSearchPath, std::strlen(kSearchPath)) == 0;
 }
 
 // Undoes what posix_spawn's attributes and file actions set up, on every path.
@@ -61,13 +67,14 @@ std::string pageProgramPath() {
   return besideThisProgram(kPageProgramName);
 }
 
-pid_t spawnPageProgram(const std::string& program, const std::vector<std::string>& arguments, int socket) {
+pid_t spawnPageProgram(const std::string& program, const std::vector<std::string>& arguments, int socket, int log) {
   SpawnSetup setup;
   // A session of its own: no controlling terminal, and no signal meant for
   // the app's process group reaches it.
   posix_spawnattr_setflags(&setup.attributes_, POSIX_SPAWN_SETSID);
   posix_spawn_file_actions_addopen(&setup.actions_, STDIN_FILENO, kNoTerminal, O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&setup.actions_, STDOUT_FILENO, kNoTerminal, O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&setup.actions_, log, STDERR_FILENO);
   // The child's end becomes its descriptor kPageSocket (dup2 leaves the copy
   // open across exec); moved first when it already has that number.
   int child = socket;
@@ -80,7 +87,7 @@ pid_t spawnPageProgram(const std::string& program, const std::vector<std::string
   line.push_back(nullptr);
   std::vector<char*> environment;
   for (char** entry = environ; *entry; ++entry) {
-    if (isSanitizerSetting(*entry)) environment.push_back(*entry);
+    if (isPassedOn(*entry)) environment.push_back(*entry);
   }
   environment.push_back(nullptr);
   pid_t pid = -1;

@@ -1,0 +1,48 @@
+#pragma once
+// WebPageProcessSpawn: where the page program lies and how the app starts
+// it. The build puts the page program beside every program that links the
+// web view (WebPageProgramPlacement.cmake), so a program finds it in its own
+// folder wherever the build or an install puts the two, and a moved or
+// copied program finds the one moved with it. The environment variable
+// kPageProgramVariable, when set, names another.
+//
+// The page program gets the socket to the app as descriptor kPageSocket,
+// its standard input and output from /dev/null (never the app's terminal),
+// a descriptor the app chose as its standard error (its log: the web view
+// gives it a pipe it reads, WebPageProcess) and no other descriptor; it
+// runs in a session of its own, with only the sanitizers' settings of the
+// app's environment and the search path by which they find their
+// symbolizer, and its first argument is the app's process id, so it can end
+// when the app does (WebPageSandbox::endWithApp); a program standing in for
+// it in tests takes its own arguments after that one.
+//
+// Thread safety: constants and functions without shared state.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/services/webview/engine/WebPageProcessProgram.h"
+
+namespace services {
+
+inline constexpr const char* kPageProgramName = "platform_services_webview_page";
+inline constexpr const char* kPageProgramVariable = "TL_WEB_PAGE_PROGRAM";
+
+// The file `name` in the folder of the program this process runs.
+std::string besideThisProgram(const std::string& name);
+
+// The page program's path: kPageProgramVariable's value, or the page
+// program beside this one.
+std::string pageProgramPath();
+
+// Starts `program` as a page program with `socket` as its kPageSocket, `log`
+// as its standard error and `arguments` after the app's process id; its
+// process id, or -1 (with errno set) when it could not start. The page
+// process ends when the thread that called this ends (the parent-death
+// signal follows the thread), so the caller is a thread that lives as long
+// as the app: its main thread.
+pid_t spawnPageProgram(const std::string& program, const std::vector<std::string>& arguments, int socket, int log);
+
+}  // namespace services
