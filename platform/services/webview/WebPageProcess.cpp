@@ -29,10 +29,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The reading of the steady clock the channel's rules time requests by.
+double now() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
+
 constexpr std::size_t kReadChunkBytes = 64 * 1024;
 // A megabyte read between two checks of the process's memory and time.
 constexpr int kReadChunksBetweenChecks = 16;
-constexpr const char* kBrokeProtocol = "the page process broke the protocol";
 constexpr double kMebibyte = 1024.0 * 1024.0;
 
 // The process's resident memory in bytes; -1 when it cannot be read.
@@ -88,14 +90,10 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
     if (!started_ && !start()) return;
     std::lock_guard<std::mutex> lock(mutex_);
     if (ended_) return;
-    if (WebPageHeader header; isRequest(frame.kind) && WebPageReader(frame).header(header)) {
-      open(frame.kind, header);
-    } else if (frame.kind == WebPageKind::Cancel) {
-      abandon(decodeCancel(frame).value_or(0));
-    }
+    rules_.sent(frame, now());
     // The frame's bytes move to the queue: the main thread copies no page.
     std::string head = frameHead(frame);
-    out_.push_back(Outgoing{std::move(head), std::move(frame.fields), std::move(frame.payload)});
+    out_.push_back(Outgoing{std::move(head), std::move(frame)});
     wake();
   }
 
@@ -161,30 +159,21 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
     Received received;
     Ended ended;
   };
-  // A request sent, not yet answered.
-  struct Pending {
-    WebPageKind kind;
-    WebPageHeader header;
-    double ceilingSeconds;
-    std::optional<Clock::time_point> abandonedSince;
-  };
-  // A frame on its way: its head, fields and payload, and how much of them
-  // is sent.
+  // A frame on its way: its head, the frame, and how much of them is sent.
   struct Outgoing {
     std::string head;
-    std::string fields;
-    std::string payload;
+    WebPageFrame frame;
     std::size_t sent = 0;
-  };
-  // What the page sent unasked since the last load.
-  struct Unasked {
-    int frames = 0;
-    std::size_t bytes = 0;
   };
   // Frames handed to the main queue and not yet taken.
   struct Backlog {
     std::atomic<int> frames{0};
     std::atomic<std::size_t> bytes{0};
+
+    // Whether the reading waits for the main thread to take some.
+    bool full() const {
+      return frames.load() >= Bounds::kMostWaitingFrames || bytes.load() >= Bounds::kMostWaitingBytes;
+    }
   };
 
   bool start() {
@@ -200,6 +189,7 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
     logPipe_ = log[0];
     fcntl(socket_, F_SETFL, O_NONBLOCK);
     fcntl(logPipe_, F_SETFL, O_NONBLOCK);
+    setsockopt(socket_, SOL_SOCKET, SO_SNDBUF, &Bounds::kMostUnreadBytes, sizeof Bounds::kMostUnreadBytes);
     const pid_t pid = spawnPageProgram(program_.path, program_.arguments, pair[1], log[1]);
     close(pair[1]);
     close(log[1]);
@@ -212,24 +202,6 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
     log_ = std::make_unique<WebPageProcessLog>(pid, writeToAppLog);
     thread_ = std::thread([self = shared_from_this()] { self->run(); });
     return true;
-  }
-
-  // A request goes out (mutex held): its reply is awaited in order, and a
-  // load starts the page's count of unasked frames afresh.
-  void open(WebPageKind kind, const WebPageHeader& header) {
-    if (pending_.empty()) headSince_ = Clock::now();
-    const double ceiling = kind == WebPageKind::Draw ? ceilings_.drawSeconds : ceilings_.loadSeconds;
-    pending_.push_back({kind, header, ceiling, std::nullopt});
-    if (kind == WebPageKind::Load) unasked_ = {};
-  }
-
-  // The app abandoned `page` (mutex held): its open requests have the grace
-  // to end.
-  void abandon(std::uint32_t page) {
-    const Clock::time_point now = Clock::now();
-    for (Pending& pending : pending_) {
-      if (pending.header.page == page && !pending.abandonedSince) pending.abandonedSince = now;
-    }
   }
 
   void markEnded(const std::string& reason) {
@@ -277,8 +249,7 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
         if (ended_) break;
         writing = !out_.empty();
         // The main thread waiting on a reply takes it past the backlog.
-        reading = awaited_.has_value() || (backlog_->frames.load() < Bounds::kMostWaitingFrames &&
-                                           backlog_->bytes.load() < Bounds::kMostWaitingBytes);
+        reading = awaited_.has_value() || !backlog_->full();
       }
       const short events = static_cast<short>((reading ? POLLIN : 0) | (writing ? POLLOUT : 0));
       // A negative descriptor (the log once it ended) is not polled.
@@ -315,7 +286,7 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
     }
     if (!frames_.broken()) return;
     std::lock_guard<std::mutex> lock(mutex_);
-    finish(kBrokeProtocol);
+    finish(WebPageChannelRules::kBrokeProtocol);
   }
 
   // Reads what the page process wrote to its log, up to
@@ -335,56 +306,25 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
     }
   }
 
-  // Checks one frame against the requests open and hands it on; false when
-  // the channel ended over it.
+  // Checks one frame by the channel's rules and hands it on: the reply the
+  // main thread waits for, and the calls that come meanwhile, to request();
+  // the rest to the main queue. False when the channel ended over it.
   bool accept(WebPageFrame frame) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (ended_) return false;
-    if (isReply(frame.kind)) return acceptReply(std::move(frame));
-    if (!acceptUnasked(frame)) return false;
-    if (awaited_) {
+    if (const std::optional<std::string> broken = rules_.received(frame, now())) {
+      finish(*broken);
+      return false;
+    }
+    WebPageHeader header;
+    if (isReply(frame.kind) && awaited_ && WebPageReader(frame).header(header) && header.sequence == *awaited_) {
+      reply_ = std::move(frame);
+      replied_.notify_all();
+    } else if (!isReply(frame.kind) && awaited_) {
       callsWhileAwaited_.push_back(std::move(frame));
       replied_.notify_all();
     } else {
       handOn(std::move(frame));
-    }
-    return true;
-  }
-
-  // A reply must answer the oldest request open, by kind and page (mutex held).
-  bool acceptReply(WebPageFrame frame) {
-    WebPageHeader header;
-    if (pending_.empty() || !WebPageReader(frame).header(header) || header.sequence != pending_.front().header.sequence ||
-        header.page != pending_.front().header.page || !answers(pending_.front().kind, frame.kind)) {
-      finish(kBrokeProtocol);
-      return false;
-    }
-    pending_.pop_front();
-    headSince_ = Clock::now();
-    if (awaited_ && *awaited_ == header.sequence) {
-      reply_ = std::move(frame);
-      replied_.notify_all();
-    } else {
-      handOn(std::move(frame));
-    }
-    return true;
-  }
-
-  // The page speaks unasked only to ask for a picture or call the app,
-  // about the page whose request it works on, and only so much a page
-  // (mutex held).
-  bool acceptUnasked(const WebPageFrame& frame) {
-    std::uint32_t page = 0;
-    if ((frame.kind != WebPageKind::NeedPicture && frame.kind != WebPageKind::BridgeCall) || pending_.empty() ||
-        !WebPageReader(frame).u32(page) || page != pending_.front().header.page) {
-      finish(kBrokeProtocol);
-      return false;
-    }
-    unasked_.frames += 1;
-    unasked_.bytes += frame.fields.size();
-    if (unasked_.frames > Bounds::kMostUnaskedFrames || unasked_.bytes > Bounds::kMostUnaskedBytes) {
-      finish("the page asked too much of the app");
-      return false;
     }
     return true;
   }
@@ -395,11 +335,20 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
     backlog_->frames += 1;
     backlog_->bytes += bytes;
     const std::weak_ptr<Handlers> weak = handlers_;
-    foundation::DispatchQueue::main()->async([weak, backlog = backlog_, bytes, frame = std::move(frame)]() mutable {
-      backlog->frames -= 1;
-      backlog->bytes -= bytes;
-      if (const auto handlers = weak.lock(); handlers && handlers->received) handlers->received(std::move(frame));
-    });
+    foundation::DispatchQueue::main()->async(
+        [weak, watcher = weak_from_this(), backlog = backlog_, bytes, frame = std::move(frame)]() mutable {
+          const bool wasFull = backlog->full();
+          backlog->frames -= 1;
+          backlog->bytes -= bytes;
+          // The reading stopped at the bound goes on at once, not at the next check.
+          if (const auto self = watcher.lock(); self && wasFull && !backlog->full()) self->wakeReading();
+          if (const auto handlers = weak.lock(); handlers && handlers->received) handlers->received(std::move(frame));
+        });
+  }
+
+  void wakeReading() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    wake();
   }
 
   void writeSome() {
@@ -409,7 +358,7 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
       iovec parts[3];
       std::size_t skip = next.sent;
       int count = 0;
-      for (std::string* part : {&next.head, &next.fields, &next.payload}) {
+      for (std::string* part : {&next.head, &next.frame.fields, &next.frame.payload}) {
         const std::size_t skipped = std::min(skip, part->size());
         skip -= skipped;
         if (part->size() > skipped) parts[count++] = {part->data() + skipped, part->size() - skipped};
@@ -423,7 +372,8 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
         return;
       }
       next.sent += static_cast<std::size_t>(sent);
-      if (next.sent < next.head.size() + next.fields.size() + next.payload.size()) return;
+      if (next.sent < next.head.size() + frameSize(next.frame)) return;
+      rules_.delivered(next.frame);
       out_.pop_front();
     }
   }
@@ -438,17 +388,17 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
       finish("the page took more than " + seconds(ceilings_.memoryBytes / kMebibyte) + " MiB");
       return;
     }
-    if (pending_.empty()) return;
-    const Pending& head = pending_.front();
-    const Clock::time_point now = Clock::now();
-    const std::chrono::duration<double> busy = now - headSince_;
-    if (busy.count() > head.ceilingSeconds) {
-      finish(WebPageCeilings::tookLonger(head.ceilingSeconds));
+    const std::optional<WebPageChannelRules::Busy> busy = rules_.busy();
+    if (!busy) return;
+    const double at = now();
+    const double ceiling = busy->kind == WebPageKind::Draw ? ceilings_.drawSeconds : ceilings_.loadSeconds;
+    if (at - busy->since > ceiling) {
+      finish(WebPageCeilings::tookLonger(ceiling));
       return;
     }
-    if (!head.abandonedSince) return;
-    const std::chrono::duration<double> abandoned = now - std::max(headSince_, *head.abandonedSince);
-    if (abandoned.count() > Bounds::kCancelGraceSeconds) finish("the page process did not stop");
+    if (busy->abandonedSince && at - std::max(busy->since, *busy->abandonedSince) > Bounds::kCancelGraceSeconds) {
+      finish("the page process did not stop");
+    }
   }
 
   void reap() {
@@ -490,9 +440,7 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
   std::unique_ptr<WebPageProcessLog> log_;
   // Guarded by mutex_.
   std::deque<Outgoing> out_;
-  std::deque<Pending> pending_;
-  Clock::time_point headSince_;
-  Unasked unasked_;
+  WebPageChannelRules rules_;
   std::optional<std::uint32_t> awaited_;
   std::optional<WebPageFrame> reply_;
   std::deque<WebPageFrame> callsWhileAwaited_;

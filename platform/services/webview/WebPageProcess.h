@@ -5,12 +5,13 @@
 // socket pair. A thread of the app reads and writes the socket, so the
 // main thread never waits on the page (but for request(), at most the
 // seconds it names). It checks every frame as hostile: WebPageWire's
-// limits; one reply per request, in order, of a kind that answers it and
-// naming its page; picture requests and bridge calls only while a request
-// of their page is open, at most WebPageChannelBounds of them a page. It
-// stops reading while the frames it handed to the main queue are not yet
-// taken past a bound (the page process then waits on a full socket), and
-// between frames it watches the process's resident memory and the time of
+// limits, and WebPageChannelRules (one reply per request, in order;
+// picture requests and bridge calls only while a request of their page is
+// open, and only so many outstanding; a bridge call is answered once its
+// answer is written to the socket). It stops reading while the frames it
+// handed to the main queue are not yet taken past a bound
+// (WebPageChannelBounds; the page process then waits on a full socket),
+// and between frames it watches the process's resident memory and the time of
 // the request it is busy with, ending it past a ceiling (WebPageCeilings).
 // A request abandoned by a Cancel that is not answered within a short
 // grace ends the process. A process that dies, is killed from outside or
@@ -33,6 +34,7 @@
 
 #include "platform/services/webview/WebPageProcessSpawn.h"
 #include "platform/services/webview/engine/WebPageChannel.h"
+#include "platform/services/webview/engine/WebPageChannelRules.h"
 
 namespace services {
 
@@ -51,21 +53,6 @@ struct WebPageCeilings {
 
   // Why a page was ended at a ceiling of `seconds`.
   static std::string tookLonger(double seconds);
-};
-
-// What the app takes from one page process before it ends it.
-struct WebPageChannelBounds {
-  // Frames the page sends unasked (picture requests and bridge calls) from
-  // one load on, and their bytes: its pictures, and a few hundred calls.
-  static constexpr int kMostUnaskedFrames = 1024;
-  static constexpr std::size_t kMostUnaskedBytes = 16 * 1024 * 1024;
-  // Frames handed to the main queue and not yet taken, and their bytes,
-  // past which the reading stops: a drawn part or two, a few calls.
-  static constexpr int kMostWaitingFrames = 16;
-  static constexpr std::size_t kMostWaitingBytes = 48 * 1024 * 1024;
-  // How long an abandoned request may take to end (its scripts stop at
-  // once; a layout under way finishes).
-  static constexpr double kCancelGraceSeconds = 2;
 };
 
 // The program that runs the pages, and what it is started with.

@@ -2,8 +2,8 @@
 // boundary: the replies a page process may give and what it may send
 // unasked (a page program gone bad stands in for the real one), the bytes
 // a view holds for it, the load's one ceiling, stopped loads (and the
-// script engine's interrupt that stops them), one process a site, and the
-// bridge inside an evaluation.
+// script engine's interrupt that stops them), one process a site, the
+// bridge inside an evaluation, and a page calling the app without end.
 
 #include <gtest/gtest.h>
 
@@ -277,6 +277,34 @@ TEST_F(WebPageChannelTest, AnEvaluatedScriptCallingTheAppIsAnswered) {
                                                   return foundation::Value(arguments.at(0).intValue() * 2);
                                                 }}});
   EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("api.twice(21) + api.twice(1)"), "44");
+}
+
+// A page that calls the app's object each time the app calls it runs on
+// for as long as it is shown: what it may have outstanding is bounded, not
+// what it sends over its life.
+TEST_F(WebPageChannelTest, APageCallingTheAppEachTimeItIsCalledRunsOn) {
+  constexpr int kCalls = 10000;
+  server_.setPage("/counter", {"<title>counter</title><script>var count = 0;"
+                               "function bump() { count = app.next(count); }</script>"});
+  // The page's scripts hold its engine while they wait for the app's
+  // answers: their time budget is not what is tried here.
+  UIWebViewSettings patient = settings();
+  patient.scriptLimits.timeBudgetSeconds = supporttest::inSeconds(supporttest::kBulkLimit);
+  useView(patient);
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/counter")); });
+  const int process = webView_->pageProcessId();
+  ASSERT_GT(process, 0);
+  int calls = 0;
+  webView_->scriptContext()->setObject("app", {{"next", [&](const std::vector<foundation::Value>& arguments) {
+                                                  ++calls;
+                                                  return foundation::Value(arguments.at(0).intValue() + 1);
+                                                }}});
+  for (int i = 0; i < kCalls; ++i) ASSERT_TRUE(webView_->scriptContext()->callFunction("bump"));
+  EXPECT_TRUE(supporttest::waitUntil([&] { return calls == kCalls; }, supporttest::kBulkLimit));
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("count"), std::to_string(kCalls));
+  EXPECT_EQ(webView_->pageProcessId(), process);
+  EXPECT_EQ(kill(process, 0), 0);
+  EXPECT_TRUE(delegate_->failures.empty());
 }
 
 }  // namespace

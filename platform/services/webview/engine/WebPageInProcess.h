@@ -1,45 +1,51 @@
 #pragma once
 // WebPageInProcess: a page engine on the main thread of this process behind
-// the same channel as the page process, for the web view's own tests: each
-// request is handled when it is sent, its replies reach the handler through
-// the main queue, and a page script's call of an app object is answered at
-// once by the handler. It has no ceilings and never ends.
+// the same channel as the page process, for the web view's own tests. It
+// goes the page process's way: the frames sent go through the engine's
+// inbox (WebPageInbox), so a Cancel marks its page abandoned at once, and
+// the engine handles each request later, in a main-queue task of its own
+// (request() handles the requests queued before its own and its own at
+// once); what the engine sends is checked by the same rules
+// (WebPageChannelRules), and a frame that breaks them ends the channel for
+// the reason the page process would end for. A page script's call of an
+// app object reaches the handler at once, on this thread, and takes the
+// answer the handler sends meanwhile.
+//
+// What it has of the page process's ceilings: the engine's own (a page's
+// limits, its scripts' time and memory budgets, a Cancel stopping its
+// scripts). What it has not: the ceilings of resident memory and of a
+// request's time, and the grace after a Cancel, since the engine on the
+// main thread cannot be stopped from outside while it works; and a page
+// script waiting on its engine's main thread cannot answer a request the
+// app makes while it waits (request() then answers nullopt at once, as the
+// page process would at the end of the wait, and the reply comes later).
 //
 // Thread safety: main thread only.
 
 #include <memory>
 
 #include "platform/services/webview/engine/WebPageChannel.h"
-#include "platform/services/webview/engine/WebPageEngine.h"
 
 namespace services {
 
 class WebPageInProcess final : public WebPageChannel {
  public:
   WebPageInProcess();
+  // Nothing more reaches the handlers; a task of the engine under way
+  // ends on its own.
   ~WebPageInProcess() override;
 
   void setHandlers(Received received, Ended ended) override;
   void send(WebPageFrame frame) override;
   std::optional<WebPageFrame> request(WebPageFrame frame, std::uint32_t sequence, double seconds) override;
-  bool ended() const override { return false; }
-  // The engine in this process is the app's own: nothing to end.
-  void end(const std::string&) override {}
+  bool ended() const override;
+  void end(const std::string& reason) override;
   int processId() const override { return 0; }
   std::int64_t peakMemoryBytes() const override { return 0; }
 
  private:
-  // The engine's side: what it sends reaches the app.
-  class EngineSide;
-  void fromEngine(WebPageFrame frame);
-  std::string ask(const WebPageBridgeCall& call);
-
-  std::shared_ptr<Received> received_;  // posted replies find it gone once the channel is
-  std::unique_ptr<EngineSide> engineSide_;
-  std::unique_ptr<WebPageEngine> engine_;
-  std::optional<std::uint32_t> awaited_;
-  std::optional<WebPageFrame> reply_;
-  std::optional<std::string> answer_;
+  class Side;
+  std::shared_ptr<Side> side_;  // the engine's tasks hold it too, while they run
 };
 
 }  // namespace services

@@ -1,0 +1,101 @@
+#pragma once
+// WebPageChannelRules: what the app takes from a page engine, checked frame
+// by frame on the app's side of either channel (the page process's reading
+// thread, or the engine in this process), so both end a page that breaks
+// them for the same reason. Each request gets one reply, in order, of a
+// kind that answers it (answers()) and naming its page. Unasked, the page
+// only asks for a picture or calls the app's objects, about the page whose
+// request it works on, and never more than WebPageChannelBounds lets it
+// have outstanding: a few calls the app has not answered (the engine waits
+// for each answer), a load's worth of picture asks. What a page sends over
+// its life is not counted: a page calling the app each time the app calls
+// it runs for as long as it is shown.
+//
+// Times are seconds on the channel's own clock, as the caller passes them.
+//
+// Thread safety: none; the channel calls it under its own lock.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/services/webview/engine/WebPageWire.h"
+
+namespace services {
+
+// What the app takes from one page engine before it ends it.
+struct WebPageChannelBounds {
+  // Pictures the page asks for from one load on: the engine asks at most
+  // WebPageLimits::kMostPictures a page, for the page loading and the one
+  // shown; far more is a flood.
+  static constexpr int kMostPictureAsks = 1024;
+  // Bridge calls whose answer has not yet reached the page: the engine
+  // waits for each answer, so an honest page has one at a time.
+  static constexpr int kMostUnansweredCalls = 16;
+  // What the page process's socket holds of the app's frames that the page
+  // has not read (the kernel adds its own overhead): a page that reads none
+  // of the answers to the calls it floods has the calls that come next
+  // count as unanswered after a few answers, not after thousands.
+  static constexpr int kMostUnreadBytes = 16 * 1024;
+  // Frames handed to the main queue and not yet taken, and their bytes,
+  // past which the page process's channel stops reading: a drawn part or
+  // two, a few calls.
+  static constexpr int kMostWaitingFrames = 16;
+  static constexpr std::size_t kMostWaitingBytes = 48 * 1024 * 1024;
+  // How long an abandoned request may take to end (its scripts stop at
+  // once; a layout under way finishes).
+  static constexpr double kCancelGraceSeconds = 2;
+};
+
+class WebPageChannelRules {
+ public:
+  static constexpr const char* kBrokeProtocol = "the page process broke the protocol";
+  static constexpr const char* kAskedTooMuch = "the page asked too much of the app";
+
+  // The request the engine works on: the oldest one open.
+  struct Busy {
+    WebPageKind kind{};
+    // When the engine started on it: it was sent, or the reply to the one
+    // before it came.
+    double since = 0;
+    // When the app abandoned its page, if it did.
+    std::optional<double> abandonedSince;
+  };
+
+  // The app sends `frame` at `now`: a request opens (a load starts the
+  // count of picture asks afresh); a cancel abandons its page's requests
+  // and the calls of that page still unanswered (the engine no longer
+  // waits for them).
+  void sent(const WebPageFrame& frame, double now);
+  // A frame of the app's reached the page (all of it written to the page
+  // process, or taken by the engine's inbox): an answer ends its call.
+  void delivered(const WebPageFrame& frame);
+  // Checks a frame from the page at `now`; nullopt when it may be handed
+  // on, else why the page is ended.
+  std::optional<std::string> received(const WebPageFrame& frame, double now);
+  std::optional<Busy> busy() const;
+
+ private:
+  struct Open {
+    WebPageKind kind;
+    WebPageHeader header;
+    std::optional<double> abandonedSince;
+  };
+  struct Call {
+    std::uint32_t page;
+    std::uint32_t call;
+  };
+
+  std::optional<std::string> receivedReply(const WebPageFrame& frame, double now);
+  std::optional<std::string> receivedUnasked(const WebPageFrame& frame);
+
+  std::deque<Open> open_;
+  double headSince_ = 0;
+  int pictureAsks_ = 0;
+  std::vector<Call> unanswered_;
+};
+
+}  // namespace services

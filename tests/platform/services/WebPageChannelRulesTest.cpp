@@ -1,0 +1,130 @@
+// What the app takes from a page engine, frame by frame: the replies it
+// may give, what it may send unasked, and how much it may have outstanding
+// (not how much it sends over its life).
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/services/webview/engine/WebPageChannelRules.h"
+
+namespace services {
+namespace {
+
+using Bounds = WebPageChannelBounds;
+
+constexpr std::uint32_t kPage = 7;
+
+WebPageFrame done(const WebPageHeader& header) { return WebPageWriter(WebPageKind::Done).header(header).take(); }
+
+WebPageFrame pictureAsk(std::uint32_t page) {
+  return encodeTextMessage(WebPageKind::NeedPicture, {page, 0}, "https://127.0.0.1/picture.png");
+}
+
+WebPageFrame call(std::uint32_t page, std::uint32_t number) {
+  return encodeBridgeCall({page, number, "api", "f", "[]"});
+}
+
+WebPageFrame callRequest(const WebPageHeader& header) { return encodeCall(header, {"f", {}}); }
+
+// Each reply that does not answer the oldest request open, and each frame
+// the page sends unasked about no request of its, breaks the protocol; the
+// answer itself is taken.
+TEST(WebPageChannelRulesTest, AReplyAnswersTheOldestRequestByKindAndPage) {
+  struct Case {
+    const char* name;
+    WebPageFrame frame;
+    bool broken;
+  };
+  const Case cases[] = {
+      {"the answer", done({kPage, 1}), false},
+      {"the wrong kind", encodeTextMessage(WebPageKind::Evaluated, {kPage, 1}, ""), true},
+      {"another page", done({kPage + 1, 1}), true},
+      {"the next sequence", done({kPage, 2}), true},
+      {"a picture ask of another page", pictureAsk(kPage + 1), true},
+      {"a call of another page", call(kPage + 1, 1), true},
+      {"a request", callRequest({kPage, 1}), true},
+  };
+  for (const Case& c : cases) {
+    WebPageChannelRules rules;
+    rules.sent(callRequest({kPage, 1}), 0);
+    rules.sent(encodeViewportRequest(WebPageKind::Draw, {kPage, 2}, {}), 0);
+    const std::optional<std::string> verdict = rules.received(c.frame, 1);
+    EXPECT_EQ(verdict, c.broken ? std::optional<std::string>(WebPageChannelRules::kBrokeProtocol) : std::nullopt)
+        << c.name;
+  }
+  WebPageChannelRules rules;
+  EXPECT_EQ(rules.received(pictureAsk(kPage), 0), WebPageChannelRules::kBrokeProtocol) << "nothing asked";
+  rules.sent(callRequest({kPage, 1}), 0);
+  EXPECT_EQ(rules.received(done({kPage, 1}), 0), std::nullopt);
+  EXPECT_EQ(rules.received(done({kPage, 1}), 0), WebPageChannelRules::kBrokeProtocol) << "answered twice";
+}
+
+// A page calling the app each time the app calls it, and waiting for each
+// answer as the engine does, may do so without end.
+TEST(WebPageChannelRulesTest, APageWaitingForEachAnswerCallsTheAppWithoutEnd) {
+  constexpr std::uint32_t kCalls = 10000;
+  WebPageChannelRules rules;
+  for (std::uint32_t n = 1; n <= kCalls; ++n) {
+    rules.sent(callRequest({kPage, n}), n);
+    ASSERT_EQ(rules.received(call(kPage, n), n), std::nullopt) << n;
+    rules.delivered(encodeBridgeAnswer(n, "1"));
+    ASSERT_EQ(rules.received(done({kPage, n}), n), std::nullopt) << n;
+  }
+}
+
+// Calls whose answers have not reached the page are bounded: past the
+// bound the page asked too much; a Cancel of their page forgives them (the
+// engine no longer waits for their answers), and a later answer to one is
+// no answer to another.
+TEST(WebPageChannelRulesTest, CallsTheAppHasNotAnsweredAreBounded) {
+  WebPageChannelRules rules;
+  rules.sent(callRequest({kPage, 1}), 0);
+  std::uint32_t number = 0;
+  for (int n = 0; n < Bounds::kMostUnansweredCalls; ++n)
+    ASSERT_EQ(rules.received(call(kPage, ++number), 0), std::nullopt);
+  rules.delivered(encodeBridgeAnswer(number, ""));
+  rules.delivered(encodeBridgeAnswer(number, ""));
+  ASSERT_EQ(rules.received(call(kPage, ++number), 0), std::nullopt);
+  EXPECT_EQ(rules.received(call(kPage, ++number), 0), WebPageChannelRules::kAskedTooMuch);
+
+  WebPageChannelRules cancelled;
+  cancelled.sent(callRequest({kPage, 1}), 0);
+  for (int n = 0; n < Bounds::kMostUnansweredCalls; ++n) ASSERT_EQ(cancelled.received(call(kPage, 1), 0), std::nullopt);
+  cancelled.sent(encodeCancel(kPage), 0);
+  EXPECT_EQ(cancelled.received(call(kPage, 1), 0), std::nullopt);
+}
+
+// Picture asks are counted from one load on: a flood ends the page, the
+// next load starts afresh.
+TEST(WebPageChannelRulesTest, PictureAsksAreBoundedForEachLoad) {
+  WebPageChannelRules rules;
+  rules.sent(encodeLoad({kPage, 1}, {}), 0);
+  for (int n = 0; n < Bounds::kMostPictureAsks; ++n) ASSERT_EQ(rules.received(pictureAsk(kPage), 0), std::nullopt);
+  ASSERT_EQ(rules.received(done({kPage, 1}), 0), std::nullopt);
+  rules.sent(encodeLoad({kPage + 1, 2}, {}), 0);
+  for (int n = 0; n < Bounds::kMostPictureAsks; ++n) ASSERT_EQ(rules.received(pictureAsk(kPage + 1), 0), std::nullopt);
+  EXPECT_EQ(rules.received(pictureAsk(kPage + 1), 0), WebPageChannelRules::kAskedTooMuch);
+}
+
+// The request the engine works on is timed from when the one before it was
+// answered, and its abandonment from the Cancel.
+TEST(WebPageChannelRulesTest, TheRequestUnderWayIsTimedFromTheReplyBeforeIt) {
+  WebPageChannelRules rules;
+  EXPECT_FALSE(rules.busy());
+  rules.sent(callRequest({kPage, 1}), 1);
+  rules.sent(encodeViewportRequest(WebPageKind::Draw, {kPage, 2}, {}), 2);
+  rules.sent(encodeCancel(kPage), 3);
+  ASSERT_EQ(rules.received(done({kPage, 1}), 4), std::nullopt);
+  const std::optional<WebPageChannelRules::Busy> busy = rules.busy();
+  ASSERT_TRUE(busy);
+  EXPECT_EQ(busy->kind, WebPageKind::Draw);
+  EXPECT_EQ(busy->since, 4);
+  EXPECT_EQ(busy->abandonedSince, 3);
+  ASSERT_EQ(rules.received(done({kPage, 2}), 5), std::nullopt);
+  EXPECT_FALSE(rules.busy());
+}
+
+}  // namespace
+}  // namespace services
