@@ -12,6 +12,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Unicode.h"
+#include "platform/services/webview/engine/WebPageLayout.h"
 #include "platform/uikit/TextLayout.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIColor.h"
@@ -175,6 +176,39 @@ TEST_F(WebPageTextDirectionTest, EachLineShowsItsPiecesInTheOrderTheToolkitShows
     const uikit::UIImagePtr drawn = uikit::renderToImage(*webView_, 1);
     ASSERT_NE(drawn, nullptr);
     EXPECT_GE(rightmostInk(*drawn), kWidth - 4 - 3) << "a right-to-left paragraph starts at the right";
+  }
+}
+
+// A paragraph's direction comes from its own dir or CSS direction, an
+// ancestor's, or its first strong letter, and its lines start on that
+// side; text-align start and end follow it, left and right do not.
+TEST(WebPageTextDirectionLayoutTest, AParagraphStartsOnTheSideItsDirectionGives) {
+  enum Side { Left, Centre, Right };
+  const std::pair<const char*, Side> cases[] = {
+      {"<p><a href='/x'>abc</a></p>", Left},
+      {"<p dir='rtl'><a href='/x'>abc</a></p>", Right},
+      {"<div dir='RTL'><p><a href='/x'>abc</a></p></div>", Right},
+      {"<p style='direction:rtl'><a href='/x'>abc</a></p>", Right},
+      {"<p dir='ltr' style='direction:rtl'><a href='/x'>abc</a></p>", Right},
+      {"<div dir='rtl'><p dir='ltr'><a href='/x'>abc</a></p></div>", Left},
+      {"<p dir='auto'><a href='/x'>שלום</a> abc</p>", Right},
+      {"<p dir='auto'><a href='/x'>abc</a> שלום</p>", Left},
+      {"<p dir='rtl' style='text-align:end'><a href='/x'>abc</a></p>", Left},
+      {"<p style='text-align:end'><a href='/x'>abc</a></p>", Right},
+      {"<div dir='rtl' style='text-align:start'><p dir='ltr'><a href='/x'>abc</a></p></div>", Left},
+      {"<p dir='rtl' style='text-align:left'><a href='/x'>abc</a></p>", Left},
+      {"<div style='text-align:center'><p dir='rtl'><a href='/x'>abc</a></p></div>", Centre},
+  };
+  constexpr double kMargin = 8;
+  for (const auto& [html, side] : cases) {
+    WebPageLayout layout(std::string("<body style='margin:8px'>") + html + "</body>", "https://a.test/",
+                         [](const std::string&) {});
+    layout.layOut({kWidth, kHeight, 0, 0, 1}, true);
+    const std::vector<WebPageLink> links = layout.links();
+    ASSERT_EQ(links.size(), 1u) << html;
+    const uikit::CGRect row = links[0].rows.at(0);
+    const Side drawn = row.minX() <= kMargin ? Left : row.maxX() >= kWidth - kMargin - 1 ? Right : Centre;
+    EXPECT_EQ(drawn, side) << html;
   }
 }
 

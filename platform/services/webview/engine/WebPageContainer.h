@@ -3,7 +3,10 @@
 // and draws one page. Text takes the toolkit's typeface (through UIFont): a
 // word measures as the toolkit shapes and draws it, so what litehtml
 // measures is what is drawn. Lines break where the toolkit's text may
-// (LineBreaker.h), so closing punctuation never starts one. Drawing goes to a
+// (LineBreaker.h), so closing punctuation never starts one. A word is drawn
+// in the direction its own letters give, or, on a line that runs right to
+// left somewhere, in the runs and directions its line gives it
+// (WebPageLineOrder). Drawing goes to a
 // CGContext (cairo), handed to litehtml as its drawing handle. The page's
 // pictures are asked of whoever fetches them (http and https only), at most
 // WebPageLimits::kMostPictures of them, and arrive decoded, up to

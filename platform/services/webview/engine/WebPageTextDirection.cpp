@@ -56,18 +56,22 @@ const char* sideOf(const std::string& keyword, bool rightToLeft) {
 
 }  // namespace
 
-WebPageTextDirection::WebPageTextDirection(const litehtml::element::ptr& root) { resolve(root, false, "start", false); }
+WebPageTextDirection::WebPageTextDirection(const litehtml::element::ptr& root) {
+  resolve(root, false, "start", "left");
+}
 
 bool WebPageTextDirection::rightToLeft(const litehtml::element* element, bool inherited) const {
   const auto found = own_.find(element);
   return found == own_.end() ? inherited : found->second;
 }
 
-// Resolves `element` and what it holds, top down; an element whose
-// alignment changed is parsed again, with what it holds, once all of them
-// changed (when none above it is parsed again already).
+// Resolves `element` and what it holds, top down. `inheritedAlign` is the
+// text-align keyword its parent holds; `inheritedRead` what litehtml read
+// for its parent, which it read for each element alone: an element whose
+// side differs from what litehtml read is given its side (over its own
+// style attribute, which litehtml reads again) and parsed again.
 void WebPageTextDirection::resolve(const litehtml::element::ptr& element, bool inherited,
-                                   const std::string& inheritedAlign, bool parsedAbove) {
+                                   const std::string& inheritedAlign, const std::string& inheritedRead) {
   if (element->get_display() == litehtml::display_inline_text) return;
   bool rightToLeft = inherited;
   if (const Named named = namedDirection(element); named != Named::None) {
@@ -75,21 +79,18 @@ void WebPageTextDirection::resolve(const litehtml::element::ptr& element, bool i
     own_[element.get()] = rightToLeft;
   }
   const char* declared = element->get_style_property("text-align", false, nullptr);
-  const std::string align = declared && lowercase(declared) != "inherit" ? lowercase(declared) : inheritedAlign;
-  bool parseAgain = false;
-  if (const char* side = sideOf(align, rightToLeft)) {
-    // Elements that hold no lines (comments) read no style at all.
-    const char* read = element->get_style_property("text-align", true, "left");
-    if (read && litehtml::value_index(read, text_align_strings, litehtml::text_align_left) !=
-        litehtml::value_index(side, text_align_strings, litehtml::text_align_left)) {
-      element->add_style(std::string("text-align:") + side, "");
-      parseAgain = !parsedAbove;
-    }
+  const bool declares = declared && lowercase(declared) != "inherit";
+  const std::string align = declares ? lowercase(declared) : inheritedAlign;
+  const std::string read = declares ? declared : inheritedRead;
+  if (const char* side = sideOf(align, rightToLeft);
+      side && litehtml::value_index(read, text_align_strings, litehtml::text_align_left) !=
+                  litehtml::value_index(side, text_align_strings, litehtml::text_align_left)) {
+    element->add_style(std::string("text-align:") + side + " !important", "");
+    element->parse_styles(true);
   }
   for (std::size_t i = 0; i < element->get_children_count(); ++i) {
-    resolve(element->get_child(static_cast<int>(i)), rightToLeft, align, parsedAbove || parseAgain);
+    resolve(element->get_child(static_cast<int>(i)), rightToLeft, align, read);
   }
-  if (parseAgain) element->parse_styles(true);
 }
 
 }  // namespace services

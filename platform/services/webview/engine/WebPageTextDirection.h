@@ -31,7 +31,7 @@ class WebPageTextDirection {
 
  private:
   void resolve(const litehtml::element::ptr& element, bool inherited, const std::string& inheritedAlign,
-               bool parsedAbove);
+               const std::string& inheritedRead);
 
   std::unordered_map<const litehtml::element*, bool> own_;  // right to left, of the elements that name theirs
 };
