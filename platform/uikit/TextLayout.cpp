@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
+#include "platform/uikit/BidiLevels.h"
 #include "platform/uikit/TextAttachmentSize.h"
 
 namespace uikit {
@@ -57,31 +57,14 @@ std::vector<Piece> piecesOf(const NSAttributedString& text, const ShapedText& sh
   return pieces;
 }
 
-// The pieces [start, stop) in the order they show, left to right: each run
-// at a level or above reversed, from the highest level down to the lowest
-// odd one (rule L2 of the bidirectional algorithm).
+// The pieces [start, stop) in the order they show, left to right, by their
+// embedding levels.
 std::vector<size_t> visualOrder(const std::vector<Piece>& pieces, size_t start, size_t stop) {
-  std::vector<size_t> order(stop - start);
-  uint8_t highest = 0;
-  uint8_t lowestOdd = std::numeric_limits<uint8_t>::max();
-  for (size_t i = start; i < stop; ++i) {
-    order[i - start] = i;
-    const uint8_t level = pieces[i].cluster->level;
-    highest = std::max(highest, level);
-    if (level & 1) lowestOdd = std::min(lowestOdd, level);
-  }
-  for (uint8_t level = highest; level >= lowestOdd && level > 0; --level) {
-    for (size_t i = 0; i < order.size();) {
-      if (pieces[order[i]].cluster->level < level) {
-        ++i;
-        continue;
-      }
-      size_t j = i;
-      while (j < order.size() && pieces[order[j]].cluster->level >= level) ++j;
-      std::reverse(order.begin() + static_cast<long>(i), order.begin() + static_cast<long>(j));
-      i = j;
-    }
-  }
+  std::vector<uint8_t> levels;
+  levels.reserve(stop - start);
+  for (size_t i = start; i < stop; ++i) levels.push_back(pieces[i].cluster->level);
+  std::vector<size_t> order = bidiVisualOrder(levels);
+  for (size_t& i : order) i += start;
   return order;
 }
 

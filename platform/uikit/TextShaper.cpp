@@ -1,11 +1,11 @@
 #include "platform/uikit/TextShaper.h"
 
-#include <fribidi.h>
 #include <hb.h>
 #include <unicode/uchar.h>
 
 #include <algorithm>
 
+#include "platform/uikit/BidiLevels.h"
 #include "platform/uikit/FontFace.h"
 #include "platform/uikit/FontFiles.h"
 
@@ -72,30 +72,12 @@ std::vector<int> facesOf(const std::vector<char32_t>& points) {
   return faces;
 }
 
-// Each code point's embedding level; sets `rightToLeft` to the paragraph's direction.
-std::vector<FriBidiLevel> levelsOf(const std::vector<char32_t>& points, bool* rightToLeft) {
-  const auto n = static_cast<FriBidiStrIndex>(points.size());
-  const auto* chars = reinterpret_cast<const FriBidiChar*>(points.data());
-  std::vector<FriBidiCharType> types(points.size());
-  std::vector<FriBidiBracketType> brackets(points.size());
-  std::vector<FriBidiLevel> levels(points.size(), 0);
-  fribidi_get_bidi_types(chars, n, types.data());
-  fribidi_get_bracket_types(chars, n, types.data(), brackets.data());
-  FriBidiParType direction = FRIBIDI_PAR_ON;
-  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction, levels.data()) == 0) {
-    std::fill(levels.begin(), levels.end(), 0);
-    direction = FRIBIDI_PAR_LTR;
-  }
-  *rightToLeft = FRIBIDI_IS_RTL(direction);
-  return levels;
-}
-
 // A run of one face and one level, code points [start, stop).
 struct Run {
   size_t start;
   size_t stop;
   int face;
-  FriBidiLevel level;
+  uint8_t level;
 };
 
 // Code points the shaper could not draw: a cluster each, measured alone.
@@ -196,7 +178,9 @@ void* TextShaper::fontOf(int face) {
 ShapedText TextShaper::shapeParagraph(const std::u16string& paragraph) {
   const CodePoints cps = decode(paragraph);
   ShapedText out;
-  const std::vector<FriBidiLevel> levels = levelsOf(cps.points, &out.rightToLeft);
+  const BidiParagraph bidi = bidiParagraph(cps.points, BidiDirection::Natural);
+  const std::vector<uint8_t>& levels = bidi.levels;
+  out.rightToLeft = bidi.rightToLeft;
   const std::vector<int> faces = facesOf(cps.points);
   hb_buffer_t* buffer = hb_buffer_create();
   for (size_t start = 0; start < cps.points.size();) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 
+#include "platform/uikit/BidiLevels.h"
 #include "platform/uikit/TextFitting.h"
 #include "platform/uikit/TextLayout.h"
 #include "platform/uikit/UILabel.h"
@@ -76,6 +77,26 @@ TEST(TextShapingTest, ArabicRunsRightToLeftWithJoinedLetters) {
   for (const LineCluster& cluster : mixed.lines().at(0).clusters) order.push_back(cluster.index);
   EXPECT_EQ(order, (std::vector<uint64_t>{0, 1, 2, 5, 4, 3, 6, 7, 8}));
   EXPECT_FALSE(mixed.lines().at(0).rightToLeft);
+}
+
+// The bidirectional algorithm the toolkit's lines and the page engine's
+// lines share: a paragraph's direction given or taken from its first strong
+// letter, and each run at a level or above reversed to show.
+TEST(TextShapingTest, BidiLevelsFollowTheParagraphsDirectionAndOrderRunsByLevel) {
+  const std::vector<char32_t> hello = {U'H', U'i', U' ', U'y', U'o', U'u', U'!'};
+  const BidiParagraph natural = bidiParagraph(hello, BidiDirection::Natural);
+  EXPECT_FALSE(natural.rightToLeft);
+  EXPECT_EQ(natural.levels, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0}));
+  const BidiParagraph rightToLeft = bidiParagraph(hello, BidiDirection::RightToLeft);
+  EXPECT_TRUE(rightToLeft.rightToLeft);
+  EXPECT_EQ(rightToLeft.levels, (std::vector<uint8_t>{2, 2, 2, 2, 2, 2, 1}))
+      << "the mark ends the sentence on the left";
+  EXPECT_EQ(bidiVisualOrder(rightToLeft.levels), (std::vector<size_t>{6, 0, 1, 2, 3, 4, 5}));
+  // Hebrew first: the paragraph runs right to left, its number left to right.
+  const std::vector<char32_t> hebrew = {U'א', U'ב', U' ', U'1', U'2'};
+  const BidiParagraph first = bidiParagraph(hebrew, BidiDirection::Natural);
+  EXPECT_TRUE(first.rightToLeft);
+  EXPECT_EQ(bidiVisualOrder(first.levels), (std::vector<size_t>{3, 4, 2, 1, 0}));
 }
 
 // A right-to-left line cut at its end loses its left side: the ellipsis

@@ -20,6 +20,10 @@ constexpr int kBoldWeight = 600;
 // The underline's place below the baseline and its thickness, in ems.
 constexpr double kUnderlineOffsetEm = 0.1;
 constexpr double kUnderlineThicknessEm = 0.06;
+// Marks (with no width) that set the direction of the run they start, so
+// the toolkit orders and shapes the run in the direction its line gives it.
+constexpr const char* kLeftToRightMark = "\u200E";
+constexpr const char* kRightToLeftMark = "\u200F";
 
 uikit::UIColorPtr colorOf(const litehtml::web_color& color) {
   constexpr double kChannel = 255.0;
@@ -98,19 +102,34 @@ void WebPageContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t
   const Font* font = fontOf(hFont);
   if (!font || !text) return;
   uikit::CGContext& context = begin(hdc);
-  const uikit::UIFont& f = *font->font;
+  const auto ordered = orderedWords_.find({pos.x, pos.y});
+  if (ordered == orderedWords_.end() || ordered->second.text != text) {
+    drawRun(context, *font, color, text, {static_cast<double>(pos.x), static_cast<double>(pos.y)}, pos.height, "");
+  } else {
+    const std::string& word = ordered->second.text;
+    for (const WebPageWordRun& run : ordered->second.runs) {
+      drawRun(context, *font, color, word.substr(run.begin, run.end - run.begin),
+              {pos.x + run.x, static_cast<double>(pos.y)}, pos.height,
+              run.rightToLeft ? kRightToLeftMark : kLeftToRightMark);
+    }
+  }
+  end(context);
+}
+
+void WebPageContainer::drawRun(uikit::CGContext& context, const Font& font, litehtml::web_color color,
+                               const std::string& text, uikit::CGPoint origin, double height, const char* direction) {
+  const uikit::UIFont& f = *font.font;
   // The text's box: as wide as it measures, a line high; its baseline lies
   // an ascent below the top, where litehtml put it.
   const double width = std::ceil(f.advanceOfText(text)) + 1;
-  const uikit::CGRect box = uikit::CGRectMake(pos.x, pos.y, width, std::max<double>(pos.height, f.lineHeight()));
-  context.drawText(uikit::NSAttributedString(text, {font->font, colorOf(color)}), box, 1, true, false);
-  if (font->decoration & litehtml::font_decoration_underline) {
+  const uikit::CGRect box = uikit::CGRectMake(origin.x, origin.y, width, std::max(height, f.lineHeight()));
+  context.drawText(uikit::NSAttributedString(direction + text, {font.font, colorOf(color)}), box, 1, true, false);
+  if (font.decoration & litehtml::font_decoration_underline) {
     context.setFillColor(colorOf(color));
     const double thickness = std::max(1.0, f.pointSize() * kUnderlineThicknessEm);
-    context.fillRect(uikit::CGRectMake(pos.x, pos.y + f.ascender() + f.pointSize() * kUnderlineOffsetEm,
+    context.fillRect(uikit::CGRectMake(origin.x, origin.y + f.ascender() + f.pointSize() * kUnderlineOffsetEm,
                                        width - 1, thickness));
   }
-  end(context);
 }
 
 int WebPageContainer::pt_to_px(int pt) const { return pixelsOf(std::round(pt * kPixelsPerPoint)); }

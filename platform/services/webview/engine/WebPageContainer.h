@@ -3,7 +3,10 @@
 // and draws one page. Text takes the toolkit's typeface (through UIFont): a
 // word measures as the toolkit shapes and draws it, so what litehtml
 // measures is what is drawn. Lines break where the toolkit's text may
-// (LineBreaker.h), so closing punctuation never starts one. Drawing goes to a
+// (LineBreaker.h), so closing punctuation never starts one. A word is drawn
+// in the direction its own letters give, or, on a line that runs right to
+// left somewhere, in the runs and directions its line gives it
+// (WebPageLineOrder). Drawing goes to a
 // CGContext (cairo), handed to litehtml as its drawing handle. The page's
 // pictures are asked of whoever fetches them (http and https only), at most
 // WebPageLimits::kMostPictures of them, and arrive decoded, up to
@@ -23,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/uikit/Geometry.h"
@@ -35,6 +39,24 @@ class CGContext;
 }
 
 namespace services {
+
+// A run of a word's letters that show in one direction: bytes [begin, end)
+// of the word, drawn `x` points right of the word's left edge.
+struct WebPageWordRun {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  double x = 0;
+  bool rightToLeft = false;
+};
+
+// A word of a line that runs right to left somewhere, as its line orders it.
+struct WebPageOrderedWord {
+  std::string text;
+  std::vector<WebPageWordRun> runs;
+};
+
+// The ordered words of a page, by where litehtml draws each (its top left in the page).
+using WebPageOrderedWords = std::map<std::pair<int, int>, WebPageOrderedWord>;
 
 class WebPageContainer final : public litehtml::document_container {
  public:
@@ -60,6 +82,10 @@ class WebPageContainer final : public litehtml::document_container {
   // anew), false when it was not asked for, came already or is past the
   // pictures' memory.
   bool pictureArrived(const std::string& url, const uikit::UIImagePtr& image);
+  // The words of the page as laid out last that are drawn in their lines'
+  // order (WebPageLineOrder); every other word is drawn as the toolkit
+  // orders it alone.
+  void setOrderedWords(WebPageOrderedWords words) { orderedWords_ = std::move(words); }
 
   // `value` as litehtml's integer pixels, clamped to WebPageLimits::kMostPixels.
   static int pixelsOf(double value);
@@ -112,6 +138,10 @@ class WebPageContainer final : public litehtml::document_container {
   };
 
   const Font* fontOf(litehtml::uint_ptr handle) const;
+  // Draws `text` with its top left at `origin`; `direction` a mark that sets
+  // the paragraph's direction, or empty for the one its letters give.
+  static void drawRun(uikit::CGContext& context, const Font& font, litehtml::web_color color, const std::string& text,
+                      uikit::CGPoint origin, double height, const char* direction);
   const Picture* pictureAt(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl) const;
   // Starts drawing on the handle's context inside the clips set so far;
   // each begin is matched by an end.
@@ -126,6 +156,7 @@ class WebPageContainer final : public litehtml::document_container {
   std::map<std::string, Picture> pictures_;  // by address
   std::int64_t pictureBytes_ = 0;
   std::vector<litehtml::position> clips_;
+  WebPageOrderedWords orderedWords_;
   uikit::LineBreaker lineBreaker_;
 };
 

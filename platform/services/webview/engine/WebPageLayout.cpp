@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/services/webview/engine/WebPageLimits.h"
+#include "platform/services/webview/engine/WebPageLineOrder.h"
 #include "platform/uikit/CGContext.h"
 
 namespace services {
@@ -210,6 +211,7 @@ WebPageLayout::WebPageLayout(const std::string& html, const std::string& baseURL
   context_.load_master_stylesheet(kDefaultStyle);
   document_ = litehtml::document::createFromUTF8(html.c_str(), container_.get(), &context_);
   leftOut_ = document_ && CostlyBoxes().leaveOut(document_->root());
+  if (document_) directions_ = WebPageTextDirection(document_->root());
 }
 
 WebPageLayout::~WebPageLayout() = default;
@@ -220,6 +222,7 @@ uikit::CGSize WebPageLayout::layOut(const WebPageViewport& viewport, bool force)
   laidOutWidth_ = width;
   container_->setViewport({viewport.width, viewport.height});
   document_->render(WebPageContainer::pixelsOf(width));
+  container_->setOrderedWords(WebPageLineOrder::order(document_->root(), directions_, *container_));
   size_ = {std::max(width, static_cast<double>(document_->width())),
            static_cast<double>(std::max(0, document_->height()))};
   return size_;

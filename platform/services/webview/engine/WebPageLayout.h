@@ -6,7 +6,9 @@
 // reads and the rectangles of its lines, so the web view can put one
 // control over it; and its anchors, the named places a link's fragment
 // scrolls to. Tables nested too deep and floats past their limit are
-// left out (WebPageLimits); the page then counts as cut.
+// left out (WebPageLimits); the page then counts as cut. Text runs in the
+// direction its elements give it (WebPageTextDirection), each line in the
+// bidirectional algorithm's order (WebPageLineOrder).
 //
 // Thread safety: one thread (the page engine's).
 
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "platform/services/webview/engine/WebPageContainer.h"
+#include "platform/services/webview/engine/WebPageTextDirection.h"
 #include "platform/services/webview/engine/WebPageWire.h"
 
 namespace services {
@@ -50,6 +53,7 @@ class WebPageLayout {
   litehtml::context context_;
   std::unique_ptr<WebPageContainer> container_;
   litehtml::document::ptr document_;
+  WebPageTextDirection directions_;
   bool leftOut_ = false;
   double laidOutWidth_ = -1;
   uikit::CGSize size_{};
