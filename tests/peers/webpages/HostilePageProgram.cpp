@@ -8,7 +8,7 @@ namespace {
 
 using B = HostilePageBehaviour;
 
-constexpr std::array<std::pair<B, const char*>, 10> kNames = {{
+constexpr std::array<std::pair<B, const char*>, 11> kNames = {{
     {B::Honest, "honest"},
     {B::FloodsPictureAsks, "floods-picture-asks"},
     {B::FloodsBridgeCalls, "floods-bridge-calls"},
@@ -19,6 +19,7 @@ constexpr std::array<std::pair<B, const char*>, 10> kNames = {{
     {B::AsksUnasked, "asks-unasked"},
     {B::StopsReading, "stops-reading"},
     {B::Trickles, "trickles"},
+    {B::HoldsHeldPages, "holds-held-pages"},
 }};
 
 }  // namespace

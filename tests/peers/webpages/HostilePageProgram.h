@@ -24,7 +24,11 @@ enum class HostilePageBehaviour {
   AsksUnasked,              // asks for a picture after its answer
   StopsReading,             // at a request, asks kHostileProgramPictureAsks pictures, answers, then reads no more
   Trickles,                 // answers a byte at a time, a tenth of a second apart
+  HoldsHeldPages,           // never answers the load of an address holding "held", whatever comes after
 };
+
+// What an address holds for HoldsHeldPages to hold its load.
+inline constexpr const char* kHeldPageMark = "held";
 
 inline constexpr int kHostileProgramPictureAsks = 64;
 
