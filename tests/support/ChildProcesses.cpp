@@ -1,5 +1,6 @@
 #include "tests/support/ChildProcesses.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -9,6 +10,23 @@
 #include <string>
 
 namespace supporttest {
+namespace {
+
+constexpr unsigned long long kKillBit = 1ULL << (SIGKILL - 1);
+
+// Whether the process at `proc` has a SIGKILL pending: it runs no more of
+// its own code, and is gone as soon as the kernel gets to it.
+bool killed(const std::filesystem::path& proc) {
+  std::ifstream status(proc / "status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigPnd:", 0) != 0 && line.rfind("ShdPnd:", 0) != 0) continue;
+    if (std::stoull(line.substr(line.find(':') + 1), nullptr, 16) & kKillBit) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 int runningChildren() {
   const pid_t self = getpid();
@@ -27,7 +45,7 @@ int runningChildren() {
     long parent = 0;
     std::istringstream fields(line.substr(close + 1));
     fields >> state >> parent;
-    if (parent == self && state != 'Z' && state != 'X') ++running;
+    if (parent == self && state != 'Z' && state != 'X' && !killed(entry.path())) ++running;
   }
   return running;
 }

@@ -8,8 +8,9 @@
 namespace services {
 namespace {
 
-// The order processes are given up in: a hidden view's, a page shown, a load.
-enum Order { kHiddenView = 0, kPageShown = 1, kLoad = 2 };
+// The order processes are given up in: a hidden view's, a page shown, the
+// page shown of the view making room (its load will take its place), a load.
+enum Order { kHiddenView = 0, kPageShown = 1, kOwnPageShown = 2, kLoad = 3 };
 
 }  // namespace
 
@@ -80,16 +81,18 @@ void WebPageProcessBudget::forgetGone() {
   std::erase_if(hidden_, [](const auto& hidden) { return hidden.second.member.expired(); });
 }
 
-std::pair<int, std::uint64_t> WebPageProcessBudget::rank(const Entry& entry) const {
+std::pair<int, std::uint64_t> WebPageProcessBudget::rank(const Entry& entry, const Member& admitting) const {
   if (const auto hidden = hidden_.find(entry.key); hidden != hidden_.end()) return {kHiddenView, hidden->second.since};
-  return {entry.holdsLoad ? kLoad : kPageShown, entry.usedAt};
+  if (entry.holdsLoad) return {kLoad, entry.usedAt};
+  return {entry.key == &admitting ? kOwnPageShown : kPageShown, entry.usedAt};
 }
 
-const WebPageProcessBudget::Entry* WebPageProcessBudget::nextToGiveUp(const Member& keep) const {
+const WebPageProcessBudget::Entry* WebPageProcessBudget::nextToGiveUp(const Member& admitting) const {
   const Entry* next = nullptr;
   for (const Entry& entry : entries_) {
-    if (entry.key == &keep || entry.member.expired()) continue;
-    if (!next || rank(entry) < rank(*next)) next = &entry;
+    // A view's load is never given up for its own next one.
+    if ((entry.key == &admitting && entry.holdsLoad) || entry.member.expired()) continue;
+    if (!next || rank(entry, admitting) < rank(*next, admitting)) next = &entry;
   }
   return next;
 }

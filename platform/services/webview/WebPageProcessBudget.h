@@ -6,12 +6,12 @@
 // it loads the next, one for the load; each is counted from its start to the
 // moment it ends, however it ends.
 //   - At most kMostLiveProcesses page processes live at once: a view about
-//     to start one past the limit first makes another view give one up. The
+//     to start one past the limit first makes a view give one up. The
 //     one to go is one whose page can be shown again: a process of the view
 //     hidden longest (out of a window), else the process of a page shown
-//     used least recently (a load, or being shown); only when none is left,
-//     a load a person waits for on screen, the oldest first. A view never
-//     gives up its own for its own.
+//     used least recently (a load, or being shown), then the page shown of
+//     the view making room (the load it starts takes its place); only when
+//     none is left, a load a person waits for on screen, the oldest first.
 //   - A view hidden for kHiddenProcessSeconds of the shared Clock gives its
 //     processes up; one shown again before keeps them.
 // A view that gave a process up shows its page again when it is shown (the
@@ -88,10 +88,10 @@ class WebPageProcessBudget {
   Entry* find(Process process);
   // Drops the entries of members that went.
   void forgetGone();
-  // The process to give up first, not `keep`'s; null when none.
-  const Entry* nextToGiveUp(const Member& keep) const;
+  // The process to give up first to make room for `admitting`; null when none.
+  const Entry* nextToGiveUp(const Member& admitting) const;
   // Orders the candidates: the smaller goes first.
-  std::pair<int, std::uint64_t> rank(const Entry& entry) const;
+  std::pair<int, std::uint64_t> rank(const Entry& entry, const Member& admitting) const;
   void giveUp(Process process);
   void endWhenStillHidden(const std::shared_ptr<Member>& member);
 
