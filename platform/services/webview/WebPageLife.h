@@ -69,7 +69,6 @@ class WebPageLife {
   bool loadInProcess() const { return phase_ == Phase::InProcess; }
   // Whether the page shown waits for its pictures before the load finishes.
   bool finishing() const { return phase_ == Phase::Finishing; }
-  bool hidden() const { return hidden_; }
   // Whether `load` is the load under way.
   bool current(std::uint64_t load) const { return loading() && load == loadNumber_; }
   // The number of the load under way or last: a reply of an older one is dropped.
