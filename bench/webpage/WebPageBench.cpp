@@ -31,6 +31,10 @@
 //   BM_Shape/views-50-on-screen: 50 web views of the ordinary page, all in
 //     the window at once (none leaves it), so only the budget of drawn parts
 //     bounds what their drawings hold.
+//   BM_Shape/views-6-crossing-sites: six web views on screen at once, each
+//     showing the ordinary page of one site and loading it from the other,
+//     all together, four times over (every view then holds the page shown
+//     and the load: twelve processes asked of a budget of six).
 //   Counters: hold_ms and hold_cpu_ms (the longest main-thread task of the
 //   shape and the next page), app_growth_MiB, shape_s (the shape's own
 //   time), next_page_s (from the ordinary page's request to its load's end),
@@ -41,8 +45,8 @@
 // cmake --build build/release --target bench_webpage.
 // Goal: no page or shape holds the main thread longer than 100 ms or grows
 // the app by more than 50 MB (50 views, over each other or all on screen:
-// 100 MB in all, at most 8 page processes alive), and the next page shows
-// within 2 s.
+// 100 MB in all, at most 8 page processes alive; six views crossing sites:
+// at most 6), and the next page shows within 2 s.
 #include <benchmark/benchmark.h>
 #include <time.h>
 #include <unistd.h>
@@ -50,12 +54,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,6 +68,7 @@
 #include "tests/peers/pictures/PictureServer.h"
 #include "tests/peers/webpages/HostilePages.h"
 #include "tests/peers/webpages/WebPageServer.h"
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/ProcessMemory.h"
 
 namespace {
@@ -99,6 +101,8 @@ constexpr int kLoadStopCycles = 500;
 constexpr double kLoadStopSeconds = 0.02;
 constexpr int kViews = 50;
 constexpr int kViewsDestroyed = 20;
+constexpr int kCrossingViews = 6;
+constexpr int kCrossings = 4;
 // The ordinary page: paragraphs of text, each with a link.
 constexpr int kOrdinaryParagraphs = 250;
 
@@ -203,27 +207,6 @@ class MainThread {
   double longestCpuSeconds_ = 0;
 };
 
-// The page processes alive now: this process's children that are not
-// zombies.
-int pageProcessesAlive() {
-  const std::string parent = std::to_string(getpid());
-  int alive = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    // pid (name) state ppid ...: the name may hold spaces, not a ')'.
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 1));
-    std::string state;
-    std::string ppid;
-    rest >> state >> ppid;
-    if (ppid == parent && state != "Z") ++alive;
-  }
-  return alive;
-}
-
 // The local servers, started once.
 peers::WebPageServer& server() {
   static peers::WebPageServer instance;
@@ -239,8 +222,8 @@ peers::PictureServer& pictures() {
   return instance;
 }
 
-std::string pageAddress(const std::string& path) {
-  return "http://127.0.0.1:" + std::to_string(server().port()) + path;
+std::string pageAddress(const std::string& path, const std::string& host = "127.0.0.1") {
+  return "http://" + host + ":" + std::to_string(server().port()) + path;
 }
 
 // The links' folder holds the long address, so every relative link is as long.
@@ -346,7 +329,8 @@ struct ShapeRun {
   double destroySeconds = 0;
   double destroyCpuSeconds = 0;
 
-  void countProcesses() { mostProcesses = std::max(mostProcesses, pageProcessesAlive()); }
+  // The page processes alive now, the app's children, not its own count.
+  void countProcesses() { mostProcesses = std::max(mostProcesses, supporttest::runningChildren()); }
   // A new web view in the window, over the one there before, which leaves it.
   void showNewView() {
     if (webView) webView->removeFromSuperview();
@@ -437,6 +421,35 @@ void viewsOnScreen(ShapeRun& run) {
   run.label = std::to_string(finished) + " of " + std::to_string(kViews) + " views loaded, all on screen";
 }
 
+// Six views on screen, all loading the other site's page together, the
+// processes alive counted between every two tasks of the main thread; the
+// last view loads the next page.
+void viewsCrossingSites(ShapeRun& run) {
+  std::vector<std::shared_ptr<LoadEnd>> ends;
+  for (int i = 0; i < kCrossingViews; ++i) {
+    ends.push_back(i + 1 == kCrossingViews ? run.end : std::make_shared<LoadEnd>());
+    run.webView = phoneView(ends.back());
+    run.views.push_back(run.webView);
+    run.window->addSubview(run.webView);
+  }
+  int finished = 0;
+  for (int crossing = 0; crossing < kCrossings; ++crossing) {
+    const std::string host = crossing % 2 == 0 ? "127.0.0.1" : "localhost";
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      ends[i]->outcome.clear();
+      run.views[i]->loadRequest(pageAddress("/ordinary", host));
+    }
+    run.main.serveUntil(
+        [&] {
+          run.countProcesses();
+          return std::all_of(ends.begin(), ends.end(), [](const auto& end) { return !end->outcome.empty(); });
+        },
+        kMostShapeSeconds);
+    for (const auto& end : ends) finished += end->outcome == "finished" ? 1 : 0;
+  }
+  run.label = std::to_string(finished) + " of " + std::to_string(kCrossingViews * kCrossings) + " loads finished";
+}
+
 void BM_Shape(benchmark::State& state, const Shape& shape) {
   ShapeRun run;
   double shapeSeconds = 0;
@@ -496,6 +509,7 @@ const bool kRegistered = [] {
       {"pictures-100x8MB", bigPictures}, {"pictures-trickling", tricklingPictures},
       {"links-4000-long", longLinks},    {"load-stop-500", loadStopCycles},
       {"views-50", manyViews},           {"views-50-on-screen", viewsOnScreen},
+      {"views-6-crossing-sites", viewsCrossingSites},
   };
   for (const auto& [name, shape] : shapes) {
     benchmark::RegisterBenchmark((std::string("BM_Shape/") + name).c_str(), BM_Shape, shape)

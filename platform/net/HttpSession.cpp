@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <limits>
 #include <cctype>
 #include <sstream>
 
@@ -244,7 +245,8 @@ std::shared_ptr<HttpTask> HttpSession::start(std::unique_ptr<Transfer> transfer)
 void HttpSession::cancelAll() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    cancelRequested_ = true;
+    // Only the tasks asked so far: one asked after this call runs.
+    cancelBelow_ = nextIdentifier_.load();
   }
   curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }
@@ -269,15 +271,15 @@ void HttpSession::run() {
   auto* multi = static_cast<CURLM*>(multi_);
   for (;;) {
     bool stop = false;
-    bool cancel = false;
+    std::uint64_t cancelBelow = 0;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stop = stopping_;
-      cancel = cancelRequested_ || stopping_;
-      cancelRequested_ = false;
+      cancelBelow = stopping_ ? std::numeric_limits<std::uint64_t>::max() : cancelBelow_;
+      cancelBelow_ = 0;
     }
     addPending();
-    if (cancel) cancelRunning();
+    if (cancelBelow > 0) cancelRunning(cancelBelow);
     cancelChosen();
     if (stop) return;
     int active = 0;
@@ -345,9 +347,12 @@ std::string HttpSession::deadlineDescription(const HttpSessionOptions& options) 
   return description.str();
 }
 
-void HttpSession::cancelRunning() {
-  while (!running_.empty()) {
-    Transfer* transfer = running_.begin()->second.get();
+void HttpSession::cancelRunning(std::uint64_t below) {
+  std::vector<Transfer*> cancelled;
+  for (const auto& [easy, transfer] : running_) {
+    if (transfer->task->identifier() < below) cancelled.push_back(transfer.get());
+  }
+  for (Transfer* transfer : cancelled) {
     HttpResult result;
     result.error = HttpResult::Error::Cancelled;
     result.errorDescription = "cancelled";

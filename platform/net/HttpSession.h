@@ -132,8 +132,9 @@ class HttpSession {
   std::shared_ptr<HttpTask> postMultipart(const std::string& url, std::vector<FormPart> parts,
                                           const HttpRequestOptions& request, Completion completion);
 
-  // Cancels every task still running; each completes with Error::Cancelled.
-  // The session stays usable.
+  // Cancels every task asked before this call and still running; each
+  // completes with Error::Cancelled. A task asked after it runs: the
+  // session stays usable.
   void cancelAll();
   // Cancels one task if it is still running; it completes with
   // Error::Cancelled. A finished task is left alone.
@@ -156,7 +157,8 @@ class HttpSession {
   void addPending();
   void finishDone();
   void finish(Transfer* transfer, HttpResult result);
-  void cancelRunning();
+  // Cancels the running tasks numbered below `below`.
+  void cancelRunning(std::uint64_t below);
   // True when libcurl's time-out `code` is the whole request's deadline, not
   // the connect limit.
   static bool passedDeadline(const Transfer& transfer, int code);
@@ -173,7 +175,7 @@ class HttpSession {
   mutable std::mutex mutex_;
   std::vector<std::unique_ptr<Transfer>> pending_;
   std::map<void*, std::unique_ptr<Transfer>> running_;
-  bool cancelRequested_ = false;
+  std::uint64_t cancelBelow_ = 0;  // cancelAll: the tasks numbered below it go (0: none)
   std::vector<std::uint64_t> cancelIdentifiers_;
   bool stopping_ = false;
   std::atomic<std::size_t> count_{0};

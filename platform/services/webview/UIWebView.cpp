@@ -5,8 +5,8 @@
 #include "platform/net/HttpSession.h"
 #include "platform/services/webview/HTTPCookieStorage.h"
 #include "platform/services/webview/WebPageNetwork.h"
-#include "platform/services/webview/engine/WebPageLimits.h"
 #include "platform/services/webview/WebPageView.h"
+#include "platform/services/webview/engine/WebPageLimits.h"
 #include "platform/services/webview/engine/WebURL.h"
 
 namespace services {
@@ -15,15 +15,15 @@ namespace {
 constexpr long kFirstRedirectStatus = 300;
 constexpr long kLastRedirectStatus = 399;
 constexpr const char* kBrokenEngine = "the page process broke the protocol";
-constexpr const char* kSetAside = "the page process was ended to make room for another page";
-
-// The site an address belongs to: one engine serves one site.
-std::string siteOf(const std::string& url) {
-  const WebURLParts parts = parseWebURL(url);
-  return parts.scheme + "://" + parts.host;
-}
 
 }  // namespace
+
+UIWebView::Engine::~Engine() { releaseProcess(); }
+
+void UIWebView::Engine::releaseProcess() {
+  if (process != 0) WebPageProcessBudget::shared().released(process);
+  process = 0;
+}
 
 UIWebView::UIWebView(UIWebViewSettings settings)
     : settings_(std::move(settings)), pageView_(std::make_shared<WebPageView>()) {
@@ -49,7 +49,9 @@ std::string UIWebView::currentURL() const {
   return historyIndex_ >= 0 ? history_[static_cast<std::size_t>(historyIndex_)] : std::string();
 }
 
-void UIWebView::loadRequest(const std::string& url) { start(url, UIWebViewNavigationType::Other, -1); }
+void UIWebView::loadRequest(const std::string& url) {
+  start(url, UIWebViewNavigationType::Other, {url, -1, std::nullopt});
+}
 
 std::shared_ptr<uikit::UIScrollView> UIWebView::scrollView() const { return pageView_; }
 
@@ -67,59 +69,60 @@ void UIWebView::layoutSubviews() { pageView_->setFrame(bounds()); }
 
 void UIWebView::didMoveToWindow() {
   const bool onScreen = window() != nullptr;
-  hidden_ = !onScreen;
   pageView_->holdTiles(onScreen);
   WebPageProcessBudget& budget = WebPageProcessBudget::shared();
   if (!onScreen) {
+    life_.hide();
     budget.hidden(std::static_pointer_cast<UIWebView>(shared_from_this()));
     return;
   }
   budget.shown(*this);
-  if (setAside_) showAgain();
+  apply(life_.back());
 }
 
-void UIWebView::giveUpPageProcess() {
-  if (!shownEngine_ && !loadingEngine_) return;
-  const bool wasLoading = loadingPage_.has_value();
-  setAside_ = shownPage_ != 0;
-  // Ending the engines kills their processes (their own threads reap them);
-  // what they sent before is dropped, as no engine bears their numbers now.
-  shownEngine_.reset();
-  loadingEngine_.reset();
-  WebPageProcessBudget::shared().released(*this);
-  loadingPage_.reset();
-  pictureInEngine_.reset();
-  forgetShownPage();
-  finishPending_ = false;
-  if (!wasLoading) return;
-  if (ceiling_) ceiling_->invalidate();
-  fail(kSetAside);
+void UIWebView::giveUpPageProcess(WebPageProcessBudget::Process process) {
+  const bool load = loadingEngine_ && loadingEngine_->process == process;
+  if (!load && !(shownEngine_ && shownEngine_->process == process)) return;
+  // The budget counts it no more; ending the engine kills the process (its
+  // own thread reaps it), and what it sent before is dropped, as no engine
+  // bears its number now.
+  (load ? loadingEngine_ : shownEngine_)->process = 0;
+  apply(life_.givenUp(load ? WebPageLife::Which::Load : WebPageLife::Which::Shown,
+                      {currentURL(), historyIndex_, uikit::CGPoint{}}));
 }
 
-void UIWebView::showAgain() {
-  setAside_ = false;
-  if (loading_ || historyIndex_ < 0) return;
-  restore_ = Restore{historyIndex_, pageView_->contentOffset()};
-  start(currentURL(), UIWebViewNavigationType::Reload, historyIndex_);
+void UIWebView::apply(const WebPageStep& step) {
+  if (step.endLoad) endLoad();
+  if (step.endShown) endShown();
+  if (step.stopPictures) resetPictures(0);
+  if (step.showNotice) pageView_->showCannotShow();
+  if (!life_.loading() && ceiling_) ceiling_->invalidate();
+  if (!step.failure.empty()) {
+    if (auto d = delegate()) d->webViewDidFailLoadWithError(*this, step.failure);
+  }
+  if (step.finish) {
+    if (auto d = delegate()) d->webViewDidFinishLoad(*this);
+  }
+  if (!step.reload) return;
+  // A page shown before comes back where the view is scrolled now.
+  WebPageTarget target = *step.reload;
+  if (target.offset) target.offset = pageView_->contentOffset();
+  start(target.url, UIWebViewNavigationType::Reload, target);
 }
 
 void UIWebView::reload() {
-  if (historyIndex_ >= 0) start(currentURL(), UIWebViewNavigationType::Reload, historyIndex_);
+  if (historyIndex_ >= 0)
+    start(currentURL(), UIWebViewNavigationType::Reload, {currentURL(), historyIndex_, std::nullopt});
 }
 
 void UIWebView::goBack() {
   if (canGoBack()) {
-    start(history_[static_cast<std::size_t>(historyIndex_ - 1)], UIWebViewNavigationType::BackForward,
-          historyIndex_ - 1);
+    const std::string& url = history_[static_cast<std::size_t>(historyIndex_ - 1)];
+    start(url, UIWebViewNavigationType::BackForward, {url, historyIndex_ - 1, std::nullopt});
   }
 }
 
-void UIWebView::stopLoading() {
-  ++generation_;
-  loading_ = false;
-  abandonLoad();
-  finishPending_ = false;
-}
+void UIWebView::stopLoading() { apply(life_.stopped()); }
 
 bool UIWebView::navigateWithinPage(const std::string& url, UIWebViewNavigationType type, int historyTarget) {
   if (shownPage_ == 0 || type == UIWebViewNavigationType::Reload) return false;
@@ -145,19 +148,17 @@ bool UIWebView::navigateWithinPage(const std::string& url, UIWebViewNavigationTy
   return true;
 }
 
-void UIWebView::start(const std::string& url, UIWebViewNavigationType type, int historyTarget) {
-  if (navigateWithinPage(url, type, historyTarget)) return;
+void UIWebView::start(const std::string& url, UIWebViewNavigationType type, const WebPageTarget& target) {
+  if (navigateWithinPage(url, type, target.historyTarget)) return;
   if (auto d = delegate(); d && !d->webViewShouldStartLoadWithRequest(*this, url, type)) return;
-  const std::uint64_t generation = ++generation_;
-  abandonLoad();
-  finishPending_ = false;
+  apply(life_.started(target));
+  const std::uint64_t load = life_.loadNumber();
   if (!isWebAddress(url)) {
-    fail("unsupported address: " + url);
+    apply(life_.failed("unsupported address: " + url));
     return;
   }
-  loading_ = true;
   if (auto d = delegate()) d->webViewDidStartLoad(*this);
-  if (generation == generation_) fetch(url, 0, generation, historyTarget);
+  if (life_.current(load)) fetch(url, 0, load, target.historyTarget);
 }
 
 void UIWebView::fetch(const std::string& url, int redirects, std::uint64_t generation, int historyTarget) {
@@ -176,7 +177,7 @@ void UIWebView::fetch(const std::string& url, int redirects, std::uint64_t gener
         foundation::DispatchQueue::main()->async(
             [weak, url, redirects, generation, historyTarget, result = std::move(result)]() mutable {
               const auto self = weak.lock();
-              if (self && generation == self->generation_) {
+              if (self && self->life_.current(generation) && !self->life_.loadInProcess()) {
                 self->fetched(url, redirects, generation, historyTarget, result);
               }
             });
@@ -190,23 +191,24 @@ void UIWebView::fetched(const std::string& url, int redirects, std::uint64_t gen
   }
   if (result.error == net::HttpResult::Error::Transport || result.error == net::HttpResult::Error::Cancelled ||
       result.error == net::HttpResult::Error::TooLarge) {
-    fail(result.errorDescription);
+    apply(life_.failed(result.errorDescription));
     return;
   }
   const std::string location = result.header("location");
   if (result.status >= kFirstRedirectStatus && result.status <= kLastRedirectStatus && !location.empty()) {
     const std::string next = resolveWebURL(url, location);
     if (next.empty() || redirects >= settings_.maxRedirects) {
-      fail("redirect refused: " + location);
+      apply(life_.failed("redirect refused: " + location));
       return;
     }
-    if (auto d = delegate(); d && !d->webViewShouldStartLoadWithRequest(*this, next, UIWebViewNavigationType::Redirect)) {
-      fail("redirect refused: " + next);
+    if (auto d = delegate();
+        d && !d->webViewShouldStartLoadWithRequest(*this, next, UIWebViewNavigationType::Redirect)) {
+      apply(life_.failed("redirect refused: " + next));
       return;
     }
-    if (generation != generation_) return;
+    if (!life_.current(generation)) return;
     if (!isWebAddress(next)) {
-      fail("redirect refused: " + next);
+      apply(life_.failed("redirect refused: " + next));
       return;
     }
     fetch(next, redirects + 1, generation, historyTarget);
@@ -215,33 +217,24 @@ void UIWebView::fetched(const std::string& url, int redirects, std::uint64_t gen
   sendPage(url, std::move(result.body), historyTarget);
 }
 
-std::shared_ptr<UIWebView::Engine> UIWebView::engineFor(const std::string& url) {
-  const std::string site = siteOf(url);
-  if (shownEngine_ && shownEngine_->site == site && !shownEngine_->channel->ended()) {
-    WebPageProcessBudget::shared().used(*this);
-    return shownEngine_;
-  }
-  return startEngine(site);
-}
-
-std::shared_ptr<UIWebView::Engine> UIWebView::startEngine(const std::string& site) {
+std::shared_ptr<UIWebView::Engine> UIWebView::startEngine() {
   auto engine = std::make_shared<Engine>();
   const std::shared_ptr<UIWebView> self = std::static_pointer_cast<UIWebView>(shared_from_this());
   if (settings_.pageChannel) {
     engine->channel = settings_.pageChannel();
   } else {
-    WebPageProcessBudget::shared().admit(self);
+    engine->process = WebPageProcessBudget::shared().admit(self);
     engine->channel = std::make_unique<WebPageProcess>(settings_.pageCeilings, settings_.pageProgram);
   }
   engine->number = ++engines_;
-  engine->site = site;
   const std::uint64_t number = engine->number;
   const std::weak_ptr<UIWebView> weak = self;
   engine->channel->setHandlers(
       [weak, number](WebPageFrame frame) {
         const auto self = weak.lock();
         // Held through the frame's handling, which may drop it.
-        if (const auto engine = self ? self->engineNumbered(number) : nullptr) self->received(*engine, std::move(frame));
+        if (const auto engine = self ? self->engineNumbered(number) : nullptr)
+          self->received(*engine, std::move(frame));
       },
       [weak, number](const std::string& reason) {
         if (const auto self = weak.lock()) self->engineEnded(number, reason);
@@ -251,7 +244,7 @@ std::shared_ptr<UIWebView::Engine> UIWebView::startEngine(const std::string& sit
       const auto self = weak.lock();
       if (!self) return;
       // A page set aside comes back when its view, on screen, asks to draw it.
-      if (self->setAside_ && !self->hidden_) self->showAgain();
+      self->apply(self->life_.drawAsked());
       if (self->shownPage_ == 0) return;
       if (WebPageChannel* live = self->liveChannel()) {
         const WebPageHeader header = self->nextHeader(self->shownPage_);
@@ -262,7 +255,8 @@ std::shared_ptr<UIWebView::Engine> UIWebView::startEngine(const std::string& sit
   };
   pageView_->setRequests(request(WebPageKind::Draw), request(WebPageKind::Resize));
   pageView_->setLinkHandler([weak](const std::string& address) {
-    if (const auto self = weak.lock()) self->start(address, UIWebViewNavigationType::LinkClicked, -1);
+    if (const auto self = weak.lock())
+      self->start(address, UIWebViewNavigationType::LinkClicked, {address, -1, std::nullopt});
   });
   return engine;
 }
@@ -279,48 +273,42 @@ WebPageChannel* UIWebView::liveChannel() const {
 
 void UIWebView::sendPage(const std::string& url, std::string body, int historyTarget) {
   layoutIfNeeded();  // the page is laid out at the view's width
-  loadingEngine_ = engineFor(url);
+  // Every load runs in a process of its own: nothing it does reaches the
+  // page shown, whose process ends once this page is shown.
+  loadingEngine_ = startEngine();
   const WebPageHeader header = nextHeader(++nextPage_);
   loadingPage_ = Loading{header.page, header.sequence, url, historyTarget};
   resetPictures(header.page);
-  // The engine keeps the page shown until this one is laid out.
-  const std::uint32_t keep = loadingEngine_ == shownEngine_ ? shownPage_ : 0;
+  life_.sent();
   WebPageLoad load{url, std::move(body), pageView_->viewport(), settings_.scriptLimits.timeBudgetSeconds,
-                   settings_.scriptLimits.memoryBudgetBytes, keep};
+                   settings_.scriptLimits.memoryBudgetBytes};
   loadingEngine_->channel->send(encodeLoad(header, std::move(load)));
   if (ceiling_) ceiling_->invalidate();
   const std::weak_ptr<UIWebView> weak = std::static_pointer_cast<UIWebView>(shared_from_this());
-  const std::uint64_t generation = generation_;
-  ceiling_ = foundation::Timer::scheduledTimerWithTimeInterval(
-      settings_.pageCeilings.loadSeconds, false, [weak, generation](foundation::Timer&) {
+  const std::uint64_t number = life_.loadNumber();
+  const double seconds = settings_.pageCeilings.loadSeconds;
+  ceiling_ =
+      foundation::Timer::scheduledTimerWithTimeInterval(seconds, false, [weak, number, seconds](foundation::Timer&) {
         const auto self = weak.lock();
-        if (self && generation == self->generation_) self->ceilingReached();
+        if (self && self->life_.current(number))
+          self->apply(self->life_.ceilingReached(WebPageCeilings::tookLonger(seconds)));
       });
 }
 
-void UIWebView::abandonLoad() {
-  if (ceiling_) ceiling_->invalidate();
+void UIWebView::endLoad() {
   WebPageNetwork::session().cancel(pageFetch_);
   pageFetch_.reset();
-  if (pictures_.page != shownPage_ || finishPending_) resetPictures(0);
   if (!loadingPage_) return;
-  if (!loadingEngine_->channel->ended()) loadingEngine_->channel->send(encodeCancel(loadingPage_->page));
+  if (pictures_.page == loadingPage_->page) resetPictures(0);
+  if (pictureInEngine_ && pictureInEngine_->engine == loadingEngine_->number) pictureInEngine_.reset();
   loadingPage_.reset();
-  // Another site's engine served only this page.
-  if (loadingEngine_ != shownEngine_ && pictureInEngine_ && pictureInEngine_->engine == loadingEngine_->number) {
-    pictureInEngine_.reset();
-  }
-  loadingEngine_.reset();
+  loadingEngine_.reset();  // its process ends, and the budget counts it no more
 }
 
-void UIWebView::ceilingReached() {
-  if (loadingPage_) {
-    const std::string reason = WebPageCeilings::tookLonger(settings_.pageCeilings.loadSeconds);
-    abandonLoad();
-    fail(reason);
-    return;
-  }
-  if (finishPending_) finishLoad();
+void UIWebView::endShown() {
+  if (shownEngine_ && pictureInEngine_ && pictureInEngine_->engine == shownEngine_->number) pictureInEngine_.reset();
+  shownEngine_.reset();
+  forgetShownPage();
 }
 
 void UIWebView::received(const Engine& engine, WebPageFrame frame) {
@@ -342,8 +330,7 @@ void UIWebView::replied(const WebPageFrame& frame) {
   if (viewRequests_.erase(header.sequence) > 0 && frame.kind == WebPageKind::Done) pageView_->requestEnded();
   if (loadingPage_ && loadingPage_->sequence == header.sequence && frame.kind == WebPageKind::Done) {
     // The engine gave the load up.
-    abandonLoad();
-    fail("the page could not be loaded");
+    apply(life_.failed("the page could not be loaded"));
   }
 }
 
@@ -379,7 +366,6 @@ void UIWebView::laidOut(const Engine& engine, const WebPageFrame& frame) {
   if (!page) return engineEnded(engine.number, kBrokenEngine);
   if (loadingPage_ && header.page == loadingPage_->page) {
     const Loading loading = *loadingPage_;
-    loadingPage_.reset();
     pageShown(loading, std::move(*page));
     return;
   }
@@ -396,48 +382,32 @@ void UIWebView::pageShown(const Loading& loading, WebPageLaidOut page) {
     history_[static_cast<std::size_t>(historyIndex_)] = loading.url;
   }
   title_ = page.title;
-  // The last page goes: its engine drops it, or the last site's engine goes.
-  if (shownEngine_ == loadingEngine_ && shownPage_ != 0 && !shownEngine_->channel->ended()) {
-    shownEngine_->channel->send(encodeCancel(shownPage_));
-  }
-  if (pictureInEngine_ && shownEngine_ && shownEngine_ != loadingEngine_ &&
-      pictureInEngine_->engine == shownEngine_->number) {
-    pictureInEngine_.reset();
-  }
+  // The last page goes with its process.
+  if (pictureInEngine_ && shownEngine_ && pictureInEngine_->engine == shownEngine_->number) pictureInEngine_.reset();
   shownPage_ = loading.page;
   shownEngine_ = std::move(loadingEngine_);
+  loadingPage_.reset();
+  if (shownEngine_->process != 0) WebPageProcessBudget::shared().showing(shownEngine_->process);
   viewRequests_.clear();
   objects_.clear();
   scripts_ = std::make_shared<WebPageScripts>(std::static_pointer_cast<UIWebView>(shared_from_this()), shownPage_);
   const std::string scriptError = std::move(page.scriptError);
   pageView_->showPage(std::move(page));
   pageView_->scrollToFragment(splitWebURLFragment(loading.url).fragment);
-  setAside_ = false;
-  if (restore_ && restore_->historyTarget == loading.historyTarget) {
-    pageView_->scrollRectToVisible({restore_->offset, pageView_->bounds().size}, false);
+  // A page set aside comes back where it was scrolled.
+  if (const std::optional<uikit::CGPoint> offset = life_.loadTarget().offset) {
+    pageView_->scrollRectToVisible({*offset, pageView_->bounds().size}, false);
   }
-  restore_.reset();
-  if (!scriptError.empty()) {
-    if (ceiling_) ceiling_->invalidate();
-    fail(scriptError);
-    return;
-  }
-  finishPending_ = true;
+  life_.laidOut();
+  if (!scriptError.empty()) apply(life_.failed(scriptError));
 }
 
 void UIWebView::finishIfLoaded() {
-  if (!finishPending_ || (pictures_.page == shownPage_ && (pictures_.fetching > 0 || !pictures_.waiting.empty() ||
-                                                           !pictures_.fetched.empty() || pictureInEngine_))) {
+  if (!life_.finishing() || (pictures_.page == shownPage_ && (pictures_.fetching > 0 || !pictures_.waiting.empty() ||
+                                                              !pictures_.fetched.empty() || pictureInEngine_))) {
     return;
   }
-  finishLoad();
-}
-
-void UIWebView::finishLoad() {
-  if (ceiling_) ceiling_->invalidate();
-  finishPending_ = false;
-  loading_ = false;
-  if (auto d = delegate()) d->webViewDidFinishLoad(*this);
+  apply(life_.pictured());
 }
 
 void UIWebView::fetchPicture(const Engine& engine, const WebPageFrame& frame) {
@@ -530,39 +500,16 @@ void UIWebView::engineEnded(std::uint64_t number, const std::string& reason) {
   const std::shared_ptr<Engine> engine = engineNumbered(number);
   if (!engine) return;
   engine->channel->end(reason);
-  if (!hasLiveEngine()) WebPageProcessBudget::shared().released(*this);
-  const bool shown = engine == shownEngine_ && shownPage_ != 0;
-  const bool loadingHere = loadingPage_ && engine == loadingEngine_;
-  if (pictureInEngine_ && pictureInEngine_->engine == number) pictureInEngine_.reset();
-  if (loadingHere) {
-    loadingPage_.reset();
-    loadingEngine_.reset();
-    resetPictures(0);
-  }
-  if (shown) forgetShownPage();
-  if (!shown && !loadingHere) return;
-  // A page shown in another site's engine stays.
-  if (shownPage_ == 0) pageView_->showCannotShow();
-  if (ceiling_) ceiling_->invalidate();
-  fail(reason);
-}
-
-bool UIWebView::hasLiveEngine() const {
-  return (shownEngine_ && !shownEngine_->channel->ended()) || (loadingEngine_ && !loadingEngine_->channel->ended());
+  engine->releaseProcess();
+  apply(life_.processEnded(engine == loadingEngine_ ? WebPageLife::Which::Load : WebPageLife::Which::Shown, reason));
 }
 
 void UIWebView::forgetShownPage() {
+  if (pictures_.page == shownPage_) resetPictures(0);
   shownPage_ = 0;
   scripts_.reset();
   objects_.clear();
   viewRequests_.clear();
-  resetPictures(0);
-}
-
-void UIWebView::fail(const std::string& error) {
-  loading_ = false;
-  finishPending_ = false;
-  if (auto d = delegate()) d->webViewDidFailLoadWithError(*this, error);
 }
 
 void UIWebView::setPageObject(std::uint32_t page, const std::string& name,
@@ -600,8 +547,8 @@ foundation::Value UIWebView::evaluateInPage(std::uint32_t page, const std::strin
   WebPageChannel* live = liveChannel();
   if (page != shownPage_ || !live || expression.size() > WebPageWireLimits::kMostScriptBytes) return {};
   const WebPageHeader header = nextHeader(page);
-  const std::optional<WebPageFrame> reply = live->request(
-      encodeTextMessage(WebPageKind::Evaluate, header, expression), header.sequence, settings_.evaluateWaitSeconds);
+  const std::optional<WebPageFrame> reply = live->request(encodeTextMessage(WebPageKind::Evaluate, header, expression),
+                                                          header.sequence, settings_.evaluateWaitSeconds);
   if (!reply || reply->kind != WebPageKind::Evaluated) return {};
   WebPageHeader answered;
   const std::optional<std::string> json = decodeTextMessage(*reply, answered, WebPageWireLimits::kMostJSONBytes);

@@ -24,12 +24,15 @@
 // page's bytes came, on the app's clock), whichever is first: the page then
 // shows what has come, and pictures that come later are still drawn.
 //
-// One engine serves one site (scheme and host): a load of another site
-// starts a new one, and the engine of the page shown lives on until the new
-// page is laid out. The pictures are fetched kPicturesAtOnce at a time,
-// each within pictureTimeoutSeconds, and handed to the engine one at a
-// time, the next once it has answered the one before, so a view holds at
-// most that many pictures' bytes.
+// One engine serves one page: every load starts a new one, and the engine
+// of the page shown lives on until the new page is laid out, so nothing a
+// load does (its stop, its ceiling, its failure, its process dying) reaches
+// the page shown. The pictures are fetched kPicturesAtOnce at a time, each
+// within pictureTimeoutSeconds, and handed to the engine one at a time, the
+// next once it has answered the one before, so a view holds at most that
+// many pictures' bytes. They end with the load or the page: a stop cancels
+// every fetch of them (late pictures after the ceiling included), as does
+// leaving the page, and none starts after.
 //
 // The main thread never waits on the engine, but for
 // stringByEvaluatingJavaScriptFromString and WebPageScripts::evaluate, at
@@ -37,12 +40,16 @@
 // meanwhile are answered within that wait): a load ends when the engine's
 // reply comes, and a part of the page not drawn yet stays blank until it
 // is. A page engine that passes its ceilings of memory or time
-// (WebPageCeilings), crashes, is killed or breaks the protocol is ended:
-// the view shows that the page cannot be shown, the delegate hears
-// webViewDidFailLoadWithError, and the next load starts a new engine.
+// (WebPageCeilings), crashes, is killed or breaks the protocol is ended,
+// and the delegate hears webViewDidFailLoadWithError: where it held the
+// load, the page shown stays; where it held the page shown, the view shows
+// that the page cannot be shown (until a load under way replaces it).
 //
-// A stopped or superseded load is abandoned in its engine at once (a
-// Cancel); the page shown stays drawn, scrollable and scriptable.
+// The page's life in the view is one state machine (WebPageLife, read by
+// pageState()): a stopped or superseded load ends with its engine at once;
+// the page shown stays drawn, scrollable and scriptable. A view is never
+// left blank without the notice that the page cannot be shown, but for a
+// first load the person stopped.
 //
 // Only http and https are loaded: a load or a redirect hop to any other
 // scheme (file, data, the app's own) fails once the delegate has seen it.
@@ -50,15 +57,19 @@
 // load. A page script that spends its time or memory budget stops, and the
 // load fails with the budget's error; the app goes on.
 //
-// Page processes are shared out by the app's WebPageProcessBudget. A view
-// taken out of its window drops its drawn part at once and, a while later,
-// its page process; the budget may also end the process of a view hidden
-// long or little used to make room for another view's. Such a view shows its
+// Page processes are shared out by the app's WebPageProcessBudget, which
+// counts each (the page shown's and the load's). A view taken out of its
+// window drops its drawn part at once and, a while later, its page
+// processes; the budget may also end a process of a view hidden long, or of
+// a page shown little used, to make room for another. Such a view shows its
 // page again when it is back in a window, or asks to draw: drawn anew when
 // its process still lives, else reloaded from its address (the history's
 // current entry, a Reload the delegate hears as any load) and scrolled back
-// where it was; a load it had under way fails. A view placed in no window
-// yet holds its drawing: the app builds a screen before showing it.
+// where it was. A load under way whose process goes fails; out of a window
+// the view loads that page afresh when back (a first load included), on
+// screen with no page shown it says the page cannot be shown. A view placed
+// in no window yet holds its drawing: the app builds a screen before
+// showing it.
 //
 // Every delegate call and bridge call runs on the main thread; replies of
 // the fetches and of the engine reach it through the main queue. A load
@@ -79,10 +90,11 @@
 #include <vector>
 
 #include "platform/net/HttpSession.h"
-#include "platform/services/webview/engine/JSContext.h"
+#include "platform/services/webview/WebPageLife.h"
 #include "platform/services/webview/WebPageProcess.h"
 #include "platform/services/webview/WebPageProcessBudget.h"
 #include "platform/services/webview/WebPageScripts.h"
+#include "platform/services/webview/engine/JSContext.h"
 #include "platform/services/webview/engine/WebPageWire.h"
 #include "platform/uikit/UIView.h"
 
@@ -108,8 +120,7 @@ class UIWebViewDelegate {
   virtual ~UIWebViewDelegate() = default;
   // Asked before every request, redirect hops included; false stops the load
   // (a refused redirect ends it with a failure).
-  virtual bool webViewShouldStartLoadWithRequest(UIWebView&, const std::string& /*url*/,
-                                                 UIWebViewNavigationType) {
+  virtual bool webViewShouldStartLoadWithRequest(UIWebView&, const std::string& /*url*/, UIWebViewNavigationType) {
     return true;
   }
   virtual void webViewDidStartLoad(UIWebView&) {}
@@ -170,7 +181,9 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   void stopLoading();
   void goBack();
   bool canGoBack() const { return historyIndex_ > 0; }
-  bool isLoading() const { return loading_; }
+  bool isLoading() const { return life_.loading(); }
+  // Where the page's life stands.
+  WebPageState pageState() const { return life_.state(); }
 
   // The address of the page shown (after its redirects); empty before one.
   std::string currentURL() const;
@@ -192,7 +205,7 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
 
   void layoutSubviews() override;
   void didMoveToWindow() override;
-  void giveUpPageProcess() override;
+  void giveUpPageProcess(WebPageProcessBudget::Process process) override;
 
   // What WebPageScripts asks of the page numbered `page` (dropped unless it
   // is the page shown).
@@ -202,11 +215,15 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   foundation::Value evaluateInPage(std::uint32_t page, const std::string& expression);
 
  private:
-  // A page engine and the site it serves.
+  // A page engine, serving one page: the one loading or the one shown. Its
+  // process counts in the budget until it ends.
   struct Engine {
+    ~Engine();
+    void releaseProcess();
+
     std::unique_ptr<WebPageChannel> channel;
     std::uint64_t number = 0;  // a frame or an end of an engine dropped is dropped
-    std::string site;
+    WebPageProcessBudget::Process process = 0;
   };
   // A page sent to the engine, shown once its reply comes.
   struct Loading {
@@ -231,11 +248,6 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
     std::uint32_t sequence = 0;
   };
   using Objects = std::map<std::string, std::map<std::string, WebPageScripts::Function>>;
-  // Where a page reloaded after its process was given up scrolls back to.
-  struct Restore {
-    int historyTarget = -1;
-    uikit::CGPoint offset;
-  };
 
   // The entries of the history that name the page shown: the one it was
   // shown for, and from it on those its fragment navigations added.
@@ -244,7 +256,9 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
     int first = -1;
   };
 
-  void start(const std::string& url, UIWebViewNavigationType type, int historyTarget);
+  void start(const std::string& url, UIWebViewNavigationType type, const WebPageTarget& target);
+  // Carries out what the page's life says about an event.
+  void apply(const WebPageStep& step);
   // Navigates within the page shown when `url` (or the history entry
   // `historyTarget`) names it with a fragment; false for any other
   // navigation, which loads.
@@ -253,13 +267,9 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   void fetched(const std::string& url, int redirects, std::uint64_t generation, int historyTarget,
                net::HttpResult& result);
   void sendPage(const std::string& url, std::string body, int historyTarget);
-  void fail(const std::string& error);
   std::shared_ptr<UIWebViewDelegate> delegate() const { return delegate_.lock(); }
 
-  // The engine for a page of `url`: the shown page's when it serves that
-  // site and lives, else a new one.
-  std::shared_ptr<Engine> engineFor(const std::string& url);
-  std::shared_ptr<Engine> startEngine(const std::string& site);
+  std::shared_ptr<Engine> startEngine();
   // The engine numbered `number` when it is the shown or the loading one.
   std::shared_ptr<Engine> engineNumbered(std::uint64_t number) const;
   // The channel of the page shown, or null once it ended (its end is then
@@ -271,10 +281,10 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   void replied(const WebPageFrame& frame);
   void laidOut(const Engine& engine, const WebPageFrame& frame);
   void pageShown(const Loading& loading, WebPageLaidOut page);
-  // Stops the page loading: its engine abandons it, its pictures stop.
-  void abandonLoad();
-  // The load's ceiling: the page shows what has come and the load ends.
-  void ceilingReached();
+  // Ends the load under way: its fetch, its engine and its pictures.
+  void endLoad();
+  // Ends what belongs to the page shown: its engine, scripts and pictures.
+  void endShown();
   void fetchPicture(const Engine& engine, const WebPageFrame& frame);
   void fetchPictures();
   void pictureFetched(std::uint32_t page, std::string url, const net::HttpResult& result);
@@ -283,16 +293,11 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   void resetPictures(std::uint32_t page);
   // Finishes the load once the page is shown and its pictures have come.
   void finishIfLoaded();
-  void finishLoad();
   void answerBridgeCall(const Engine& engine, const WebPageFrame& frame);
   // An engine ended (or broke the protocol): what it served cannot be shown.
   void engineEnded(std::uint64_t number, const std::string& reason);
-  // Whether the shown or the loading page's engine still serves.
-  bool hasLiveEngine() const;
   // Drops what belongs to the page shown.
   void forgetShownPage();
-  // Reloads the page whose process was given up, to scroll back to where it was.
-  void showAgain();
 
   const UIWebViewSettings settings_;
   // The limits of a page's fetch (a redirect hop) and of a picture's.
@@ -306,8 +311,7 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   std::string title_;
   std::shared_ptr<WebPageScripts> scripts_;
   std::shared_ptr<WebPageView> pageView_;
-  bool loading_ = false;
-  std::uint64_t generation_ = 0;  // a reply of an older load is dropped
+  WebPageLife life_;
   std::shared_ptr<Engine> shownEngine_;
   std::shared_ptr<Engine> loadingEngine_;
   std::uint64_t engines_ = 0;
@@ -319,11 +323,7 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   Pictures pictures_;
   std::optional<PictureInEngine> pictureInEngine_;
   std::set<std::uint32_t> viewRequests_;  // draws and layouts the scroll view asked, not yet answered
-  bool finishPending_ = false;            // the page shown waits for its pictures
   std::shared_ptr<foundation::Timer> ceiling_;
-  bool hidden_ = false;    // out of the window it was in
-  bool setAside_ = false;  // the page shown lost its process: shown again when needed
-  std::optional<Restore> restore_;
 };
 
 }  // namespace services

@@ -6,6 +6,13 @@
 #include "platform/foundation/SingleInstances.h"
 
 namespace services {
+namespace {
+
+// The order processes are given up in: a hidden view's, a page shown, the
+// page shown of the view making room (its load will take its place), a load.
+enum Order { kHiddenView = 0, kPageShown = 1, kOwnPageShown = 2, kLoad = 3 };
+
+}  // namespace
 
 WebPageProcessBudget& WebPageProcessBudget::shared() {
   static WebPageProcessBudget budget;
@@ -15,98 +22,107 @@ WebPageProcessBudget& WebPageProcessBudget::shared() {
 
 void WebPageProcessBudget::reset() {
   entries_.clear();
+  hidden_.clear();
   ++resets_;
 }
 
-void WebPageProcessBudget::admit(const std::shared_ptr<Member>& member) {
+WebPageProcessBudget::Process WebPageProcessBudget::admit(const std::shared_ptr<Member>& member) {
   forgetGone();
   while (liveProcesses() >= kMostLiveProcesses) {
-    Entry* next = nextToGiveUp(*member);
+    const Entry* next = nextToGiveUp(*member);
     if (!next) break;
-    giveUp(*next);  // may add entries: no entry is held across it
+    giveUp(next->process);  // may add or drop entries: no entry is held across it
   }
-  Entry& entry = entryOf(member);
-  entry.live = true;
-  entry.usedAt = ++events_;
-  if (entry.hiddenSince) endWhenStillHidden(entry);
+  const Process process = ++processes_;
+  entries_.push_back({process, member, member.get(), true, ++events_});
+  // A load that reaches its process while its view is hidden ends as the
+  // view's others do.
+  if (hidden_.contains(member.get())) endWhenStillHidden(member);
+  return process;
 }
 
-void WebPageProcessBudget::released(const Member& member) {
-  if (Entry* entry = find(member)) entry->live = false;
-}
-
-void WebPageProcessBudget::used(const Member& member) {
-  if (Entry* entry = find(member)) entry->usedAt = ++events_;
-}
-
-void WebPageProcessBudget::hidden(const std::shared_ptr<Member>& member) {
-  forgetGone();
-  Entry& entry = entryOf(member);
-  entry.hiddenSince = ++events_;
-  if (entry.live) endWhenStillHidden(entry);
-}
-
-void WebPageProcessBudget::shown(const Member& member) {
-  if (Entry* entry = find(member)) {
-    entry->hiddenSince.reset();
+void WebPageProcessBudget::showing(Process process) {
+  if (Entry* entry = find(process)) {
+    entry->holdsLoad = false;
     entry->usedAt = ++events_;
   }
 }
 
+void WebPageProcessBudget::released(Process process) {
+  std::erase_if(entries_, [&](const Entry& entry) { return entry.process == process; });
+}
+
+void WebPageProcessBudget::hidden(const std::shared_ptr<Member>& member) {
+  forgetGone();
+  hidden_[member.get()] = {member, ++events_};
+  endWhenStillHidden(member);
+}
+
+void WebPageProcessBudget::shown(const Member& member) {
+  hidden_.erase(&member);
+  for (Entry& entry : entries_) {
+    if (entry.key == &member) entry.usedAt = ++events_;
+  }
+}
+
 int WebPageProcessBudget::liveProcesses() const {
-  return static_cast<int>(std::count_if(entries_.begin(), entries_.end(),
-                                        [](const Entry& entry) { return entry.live && !entry.member.expired(); }));
+  return static_cast<int>(
+      std::count_if(entries_.begin(), entries_.end(), [](const Entry& entry) { return !entry.member.expired(); }));
 }
 
-WebPageProcessBudget::Entry& WebPageProcessBudget::entryOf(const std::shared_ptr<Member>& member) {
-  if (Entry* entry = find(*member)) return *entry;
-  Entry& entry = entries_.emplace_back();
-  entry.member = member;
-  entry.key = member.get();
-  return entry;
-}
-
-WebPageProcessBudget::Entry* WebPageProcessBudget::find(const Member& member) {
-  const auto entry = std::find_if(entries_.begin(), entries_.end(),
-                                  [&](const Entry& e) { return e.key == &member && !e.member.expired(); });
+WebPageProcessBudget::Entry* WebPageProcessBudget::find(Process process) {
+  const auto entry =
+      std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.process == process; });
   return entry == entries_.end() ? nullptr : &*entry;
 }
 
 void WebPageProcessBudget::forgetGone() {
   std::erase_if(entries_, [](const Entry& entry) { return entry.member.expired(); });
+  std::erase_if(hidden_, [](const auto& hidden) { return hidden.second.member.expired(); });
 }
 
-WebPageProcessBudget::Entry* WebPageProcessBudget::nextToGiveUp(const Member& keep) {
-  Entry* next = nullptr;
-  for (Entry& entry : entries_) {
-    if (!entry.live || entry.key == &keep || entry.member.expired()) continue;
-    if (!next) {
-      next = &entry;
-      continue;
-    }
-    // A hidden view goes before every shown one, the one hidden longest first;
-    // among shown views the one used least recently.
-    const bool before = entry.hiddenSince ? !next->hiddenSince || *entry.hiddenSince < *next->hiddenSince
-                                          : !next->hiddenSince && entry.usedAt < next->usedAt;
-    if (before) next = &entry;
+std::pair<int, std::uint64_t> WebPageProcessBudget::rank(const Entry& entry, const Member& admitting) const {
+  if (const auto hidden = hidden_.find(entry.key); hidden != hidden_.end()) return {kHiddenView, hidden->second.since};
+  if (entry.holdsLoad) return {kLoad, entry.usedAt};
+  return {entry.key == &admitting ? kOwnPageShown : kPageShown, entry.usedAt};
+}
+
+const WebPageProcessBudget::Entry* WebPageProcessBudget::nextToGiveUp(const Member& admitting) const {
+  const Entry* next = nullptr;
+  for (const Entry& entry : entries_) {
+    // A view's load is never given up for its own next one.
+    if ((entry.key == &admitting && entry.holdsLoad) || entry.member.expired()) continue;
+    if (!next || rank(entry, admitting) < rank(*next, admitting)) next = &entry;
   }
   return next;
 }
 
-void WebPageProcessBudget::giveUp(Entry& entry) {
-  entry.live = false;
-  if (const std::shared_ptr<Member> member = entry.member.lock()) member->giveUpPageProcess();
+void WebPageProcessBudget::giveUp(Process process) {
+  const Entry* entry = find(process);
+  if (!entry) return;
+  const std::shared_ptr<Member> member = entry->member.lock();
+  released(process);
+  if (member) member->giveUpPageProcess(process);
 }
 
-void WebPageProcessBudget::endWhenStillHidden(const Entry& entry) {
-  const std::weak_ptr<Member> weak = entry.member;
-  const std::uint64_t since = *entry.hiddenSince;
+void WebPageProcessBudget::endWhenStillHidden(const std::shared_ptr<Member>& member) {
+  const std::weak_ptr<Member> weak = member;
+  const std::uint64_t since = hidden_[member.get()].since;
   const std::uint64_t resets = resets_;
   foundation::DispatchQueue::main()->asyncAfter(kHiddenProcessSeconds, [this, weak, since, resets] {
     const std::shared_ptr<Member> member = weak.lock();
     if (!member || resets != resets_) return;
-    Entry* entry = find(*member);
-    if (entry && entry->live && entry->hiddenSince == since) giveUp(*entry);
+    const auto hidden = hidden_.find(member.get());
+    if (hidden == hidden_.end() || hidden->second.since != since) return;
+    // The page shown first, so that a load under way is what the view
+    // shows again when back.
+    std::vector<Process> processes;
+    for (const Entry& entry : entries_) {
+      if (entry.key == member.get()) processes.push_back(entry.process);
+    }
+    std::stable_sort(processes.begin(), processes.end(),
+                     [&](Process a, Process b) { return !find(a)->holdsLoad && find(b)->holdsLoad; });
+    for (const Process process : processes) giveUp(process);
   });
 }
 

@@ -1,23 +1,30 @@
 #pragma once
 // WebPageProcessBudget: the one budget of page processes that every web view
 // of the app shares, as a browser bounds its renderers. A page process holds
-// tens of megabytes; a screen the person cannot see needs none.
+// tens of megabytes; a screen the person cannot see needs none. It counts
+// processes, not views: a view holds one for the page it shows and, while
+// it loads the next, one for the load; each is counted from its start to the
+// moment it ends, however it ends.
 //   - At most kMostLiveProcesses page processes live at once: a view about
-//     to start one past the limit first makes another give its process up,
-//     the view hidden longest (out of a window), or, when no view is hidden,
-//     the one used least recently (a load, or being shown).
+//     to start one past the limit first makes a view give one up. The
+//     one to go is one whose page can be shown again: a process of the view
+//     hidden longest (out of a window), else the process of a page shown
+//     used least recently (a load, or being shown), then the page shown of
+//     the view making room (the load it starts takes its place); only when
+//     none is left, a load a person waits for on screen, the oldest first.
 //   - A view hidden for kHiddenProcessSeconds of the shared Clock gives its
-//     process up; one shown again before keeps it.
-// A view that gave its process up shows its page again when it is shown
-// (the web view reloads it: UIWebView). Giving a process up only kills it:
-// the process is reaped on a thread of its own, never by the main thread.
+//     processes up; one shown again before keeps them.
+// A view that gave a process up shows its page again when it is shown (the
+// web view reloads it: UIWebView). Giving a process up only kills it: the
+// process is reaped on a thread of its own, never by the main thread.
 //
 // Members are web views, held weakly: a member that goes is forgotten, its
-// process with it.
+// processes with it.
 //
 // Thread safety: main thread only.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,31 +35,36 @@ class WebPageProcessBudget {
  public:
   // Page processes live at once, for every web view of the app together.
   static constexpr int kMostLiveProcesses = 6;
-  // How long a view out of a window keeps its page process: a screen the
+  // How long a view out of a window keeps its page processes: a screen the
   // person went back from briefly, or covered with an alert's screen, comes
   // back without a reload.
   static constexpr double kHiddenProcessSeconds = 10;
+
+  // A page process, as the budget knows it (0: none).
+  using Process = std::uint64_t;
 
   // What the budget asks of a web view.
   class Member {
    public:
     virtual ~Member() = default;
-    // Ends the member's page process at once, quietly: the member shows its
-    // page again when it is shown. The member tells released() itself.
-    virtual void giveUpPageProcess() = 0;
+    // Ends the member's page process `process` at once, quietly: the member
+    // shows its page again when it is shown. The member tells released()
+    // itself.
+    virtual void giveUpPageProcess(Process process) = 0;
   };
 
   // The app's budget.
   static WebPageProcessBudget& shared();
 
-  // `member` is starting a page process: makes room for it first (ends the
-  // processes past the limit) and counts it as used now.
-  void admit(const std::shared_ptr<Member>& member);
-  // `member`'s page process ended (by itself, ended by the app, or given up).
-  void released(const Member& member);
-  // `member` was used (a load): the least recently used gives up first.
-  void used(const Member& member);
-  // `member` left its window: its process ends kHiddenProcessSeconds later
+  // `member` is starting a page process for a load: makes room for it first
+  // (ends the processes past the limit) and answers it, counted as used now.
+  Process admit(const std::shared_ptr<Member>& member);
+  // `process` now holds the page its member shows (its load was shown),
+  // counted as used now.
+  void showing(Process process);
+  // `process` ended (by itself, ended by the app, or given up).
+  void released(Process process);
+  // `member` left its window: its processes end kHiddenProcessSeconds later
   // unless it is shown again before.
   void hidden(const std::shared_ptr<Member>& member);
   // `member` entered a window again.
@@ -66,26 +78,34 @@ class WebPageProcessBudget {
 
  private:
   struct Entry {
+    Process process = 0;
     std::weak_ptr<Member> member;
     const Member* key = nullptr;
-    bool live = false;
-    // When it left its window, in the order of the budget's events; none
-    // while shown.
-    std::optional<std::uint64_t> hiddenSince;
+    bool holdsLoad = true;
     std::uint64_t usedAt = 0;
   };
 
-  Entry& entryOf(const std::shared_ptr<Member>& member);
-  Entry* find(const Member& member);
+  Entry* find(Process process);
   // Drops the entries of members that went.
   void forgetGone();
-  // The live member to give up first, other than `keep`; null when none.
-  Entry* nextToGiveUp(const Member& keep);
-  void giveUp(Entry& entry);
-  void endWhenStillHidden(const Entry& entry);
+  // The process to give up first to make room for `admitting`; null when none.
+  const Entry* nextToGiveUp(const Member& admitting) const;
+  // Orders the candidates: the smaller goes first.
+  std::pair<int, std::uint64_t> rank(const Entry& entry, const Member& admitting) const;
+  void giveUp(Process process);
+  void endWhenStillHidden(const std::shared_ptr<Member>& member);
 
   std::vector<Entry> entries_;
-  std::uint64_t events_ = 0;  // orders the members' uses and hidings
+  // A member out of its window, and when it left it, in the order of the
+  // budget's events.
+  struct Hidden {
+    std::weak_ptr<Member> member;
+    std::uint64_t since = 0;
+  };
+
+  std::map<const Member*, Hidden> hidden_;
+  Process processes_ = 0;
+  std::uint64_t events_ = 0;  // orders the uses and hidings
   std::uint64_t resets_ = 0;  // a hidden delay set before a reset is dropped
 };
 

@@ -20,6 +20,7 @@ constexpr std::array<std::pair<B, const char*>, 11> kNames = {{
     {B::StopsReading, "stops-reading"},
     {B::Trickles, "trickles"},
     {B::SendsAnEmptyHead, "sends-an-empty-head"},
+    {B::HoldsHeldPages, "holds-held-pages"},
 }};
 
 }  // namespace

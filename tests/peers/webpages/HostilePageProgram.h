@@ -25,7 +25,11 @@ enum class HostilePageBehaviour {
   StopsReading,             // at a request, asks kHostileProgramPictureAsks pictures, answers, then reads no more
   Trickles,                 // answers a byte at a time, a tenth of a second apart
   SendsAnEmptyHead,         // at a request, sends a frame head of four zero bytes (length 0) and nothing more
+  HoldsHeldPages,           // never answers the load of an address holding "held", whatever comes after
 };
+
+// What an address holds for HoldsHeldPages to hold its load.
+inline constexpr const char* kHeldPageMark = "held";
 
 inline constexpr int kHostileProgramPictureAsks = 64;
 

@@ -239,8 +239,8 @@ TEST_F(WebPageChannelTest, AbandonedLoadsLeaveThePageShownDrawnAndScriptable) {
   EXPECT_TRUE(delegate_->failures.empty());
 }
 
-// A page of another site loads in a new page process; the last one ends
-// once the new page is shown, and nothing the app set for the last site's
+// Every page loads in a new page process, of its site or another; the last
+// one ends once the new page is shown, and nothing the app set for the last
 // page reaches the new one.
 TEST_F(WebPageChannelTest, EachSiteRunsInAPageProcessOfItsOwn) {
   server_.setPage("/site", {"<title>site</title>"});
@@ -262,7 +262,8 @@ TEST_F(WebPageChannelTest, EachSiteRunsInAPageProcessOfItsOwn) {
   EXPECT_TRUE(processEndsWithin(first, supporttest::kRoundTripLimit));
   EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("typeof api"), "undefined");
   waitForLoad([&] { webView_->loadRequest(at("127.0.0.1", "/fine")); });
-  EXPECT_EQ(webView_->pageProcessId(), second) << "a page of the same site loads in the same process";
+  EXPECT_NE(webView_->pageProcessId(), second) << "a page of the same site loads in a process of its own";
+  EXPECT_TRUE(supporttest::waitUntil([&] { return kill(second, 0) != 0; }, supporttest::kRoundTripLimit));
   EXPECT_EQ(calls, 0);
 }
 

@@ -18,6 +18,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "tests/peers/webpages/WebPageServer.h"
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Wait.h"
 
@@ -70,7 +71,22 @@ class WebPageProcessBudgetTest : public ::testing::Test {
                               "<div style='height:1000px'></div></body></html>"});
   }
 
-  std::string address() const { return "http://127.0.0.1:" + std::to_string(server_.port()) + "/page"; }
+  std::string address(const std::string& host = "127.0.0.1", const std::string& path = "/page") const {
+    return "http://" + host + ":" + std::to_string(server_.port()) + path;
+  }
+  // A page whose load never ends: its script runs on.
+  std::string heldAddress() {
+    server_.setPage("/held", {"<script>while (true) {}</script>"});
+    return address("127.0.0.1", "/held");
+  }
+
+  // The processes alive by the budget's count and in fact, once the ended
+  // ones are reaped.
+  static void expectAlive(int processes) {
+    EXPECT_TRUE(supporttest::waitUntil([&] { return supporttest::runningChildren() == processes; },
+                                       supporttest::kRoundTripLimit));
+    EXPECT_EQ(Budget::shared().liveProcesses(), processes);
+  }
 
   // A web view in the window (its page in a page process), its page loaded.
   View shownView() {
@@ -170,6 +186,74 @@ TEST_F(WebPageProcessBudgetTest, AHiddenViewGivesUpItsTilesThenItsProcessAndShow
   EXPECT_EQ(view.webView->scrollView()->contentOffset().y, kRedBandTop);
   EXPECT_TRUE(supporttest::waitUntil([&] { return showsRedAtTop(view); }, supporttest::kRoundTripLimit));
   EXPECT_EQ(Budget::shared().liveProcesses(), 1);
+}
+
+// The budget counts processes, not views: a view loading a page while it
+// shows another holds two, and a load stopped gives its place back at once,
+// a first load included.
+TEST_F(WebPageProcessBudgetTest, EveryProcessCountsFromItsStartToItsEnd) {
+  const View view = shownView();
+  expectAlive(1);
+  const int shown = view.webView->pageProcessId();
+  view.webView->loadRequest(heldAddress());
+  ASSERT_TRUE(
+      supporttest::waitUntil([&] { return view.webView->pageProcessId() != shown; }, supporttest::kRoundTripLimit));
+  expectAlive(2);
+  view.webView->stopLoading();
+  expectAlive(1);
+  EXPECT_EQ(view.webView->pageProcessId(), shown);
+
+  std::vector<View> stopped;
+  for (int i = 0; i < Budget::kMostLiveProcesses - 1; ++i) {
+    View first{std::make_shared<UIWebView>()};
+    window_->addSubview(first.webView);
+    first.webView->loadRequest(heldAddress());
+    ASSERT_TRUE(
+        supporttest::waitUntil([&] { return first.webView->pageProcessId() != 0; }, supporttest::kRoundTripLimit));
+    first.webView->stopLoading();
+    stopped.push_back(first);
+  }
+  expectAlive(1);
+  EXPECT_EQ(view.webView->pageProcessId(), shown) << "no place is held by a stopped load";
+}
+
+// Views crossing sites, each holding the page it shows and the one it
+// loads, never hold more than the limit: the loads take the places of
+// pages shown, which come back when their views ask to draw. Views loading
+// their first pages at once past the limit each end with a page or the
+// notice.
+TEST_F(WebPageProcessBudgetTest, ViewsCrossingSitesStayWithinTheLimit) {
+  std::vector<View> views;
+  for (int i = 0; i < Budget::kMostLiveProcesses; ++i) views.push_back(shownView());
+  for (View& view : views) {
+    load(view, [&] { view.webView->loadRequest(address("localhost")); });
+    EXPECT_LE(supporttest::runningChildren(), Budget::kMostLiveProcesses);
+    EXPECT_LE(Budget::shared().liveProcesses(), Budget::kMostLiveProcesses);
+  }
+  for (const View& view : views) {
+    const WebPageState state = view.webView->pageState();
+    EXPECT_TRUE(state == WebPageState::Shown || state == WebPageState::SetAside);
+    view.webView->removeFromSuperview();
+  }
+  views.clear();
+  expectAlive(0);
+
+  std::vector<View> firsts;
+  for (int i = 0; i <= Budget::kMostLiveProcesses; ++i) {
+    View view{std::make_shared<UIWebView>()};
+    view.webView->setDelegate(view.loads);
+    window_->addSubview(view.webView);
+    view.webView->loadRequest(address(i % 2 == 0 ? "127.0.0.1" : "localhost"));
+    firsts.push_back(view);
+  }
+  for (const View& view : firsts) {
+    ASSERT_TRUE(supporttest::waitUntil([&] { return view.loads->ended > 0; }, supporttest::kRoundTripLimit));
+    EXPECT_LE(supporttest::runningChildren(), Budget::kMostLiveProcesses);
+  }
+  for (const View& view : firsts) {
+    const WebPageState state = view.webView->pageState();
+    EXPECT_TRUE(state == WebPageState::Shown || state == WebPageState::SetAside || state == WebPageState::CannotShow);
+  }
 }
 
 // Destroying views ends their processes, which their own threads reap (the

@@ -57,9 +57,9 @@ bool WebPageEngine::load(const WebPageFrame& frame) {
   WebPageHeader header;
   const std::optional<WebPageLoad> load = decodeLoad(frame, header);
   if (!load) return false;
-  // Only the page shown stays while this one is built: the others' memory
-  // goes before the new page's comes.
-  std::erase_if(pages_, [&](const auto& entry) { return entry.first != load->shownPage; });
+  // The page loaded before goes before this one is built: its memory goes
+  // before the new page's comes.
+  pages_.clear();
   std::unique_ptr<Page> page = build(header, *load);
   if (!page) {
     sendDone(header);

@@ -12,12 +12,11 @@
 // script calling an object the app set asks the app for the answer and
 // waits for it.
 //
-// It keeps the page the app shows while the next one loads, and drops it
-// only once the next is laid out, so the shown page stays drawn and
-// scriptable whatever becomes of the load. A page the app abandoned (a
-// Cancel, seen by the link at once) stops between the load's steps and in
-// its scripts, and each request about it is answered as it stands (Done,
-// or an empty value).
+// It holds the page it loaded last (the app loads each page in an engine
+// of its own, so the page shown never shares one with a load). A page the
+// app abandoned (a Cancel, seen by the link at once) stops between the
+// load's steps and in its scripts, and each request about it is answered
+// as it stands (Done, or an empty value).
 //
 // Thread safety: one thread.
 
@@ -83,7 +82,7 @@ class WebPageEngine {
   void sendDone(const WebPageHeader& header);
 
   Link& link_;
-  // The page the app shows and the one laid out last (at most these two).
+  // The page loaded last (at most one).
   std::map<std::uint32_t, std::unique_ptr<Page>> pages_;
   std::uint32_t nextCall_ = 1;
 };

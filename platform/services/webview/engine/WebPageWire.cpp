@@ -198,8 +198,7 @@ WebPageFrame encodeLoad(const WebPageHeader& header, WebPageLoad load) {
       .text(load.url)
       .viewport(load.viewport)
       .number(load.scriptSeconds)
-      .u64(load.scriptMemoryBytes)
-      .u32(load.shownPage);
+      .u64(load.scriptMemoryBytes);
   return withPayload(writer, std::move(load.body));
 }
 
@@ -208,7 +207,7 @@ std::optional<WebPageLoad> decodeLoad(const WebPageFrame& frame, WebPageHeader& 
   WebPageLoad load;
   if (frame.kind != WebPageKind::Load || !reader.header(header) || !reader.text(load.url, L::kMostAddressBytes) ||
       !reader.viewport(load.viewport) || !reader.number(load.scriptSeconds, 0, kMostPoints) ||
-      !reader.u64(load.scriptMemoryBytes) || !reader.u32(load.shownPage) ||
+      !reader.u64(load.scriptMemoryBytes) ||
       !reader.text(load.body, L::kMostFrameToPageBytes) || !reader.finished()) {
     return std::nullopt;
   }

@@ -135,9 +135,6 @@ struct WebPageLoad {
   WebPageViewport viewport;
   double scriptSeconds = 0;
   std::uint64_t scriptMemoryBytes = 0;
-  // The page the app shows (0: none): the engine keeps it until this one
-  // is laid out, and drops every other.
-  std::uint32_t shownPage = 0;
 };
 struct WebPagePicture {
   std::string url;

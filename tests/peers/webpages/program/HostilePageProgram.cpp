@@ -148,6 +148,14 @@ void answer(HostilePageBehaviour behaviour, const WebPageFrame& request) {
     case HostilePageBehaviour::Trickles:
       trickleFrame(honestReply(request, header));
       return;
+    case HostilePageBehaviour::HoldsHeldPages:
+      if (request.kind == WebPageKind::Load) {
+        WebPageHeader loaded;
+        const std::optional<WebPageLoad> load = decodeLoad(request, loaded);
+        if (load && load->url.find(peers::kHeldPageMark) != std::string::npos) return;
+      }
+      sendFrame(honestReply(request, header));
+      return;
     case HostilePageBehaviour::Honest:
       sendFrame(honestReply(request, header));
       return;
