@@ -80,6 +80,15 @@ bool UTF8::isValid(std::string_view text) {
   return true;
 }
 
+std::vector<char32_t> UTF8::codePoints(std::string_view text, std::vector<std::size_t>* starts) {
+  std::vector<char32_t> points;
+  for (std::size_t at = 0, size = 0; at < text.size(); at += size) {
+    points.push_back(decode(text, at, size));
+    if (starts) starts->push_back(at);
+  }
+  return points;
+}
+
 std::string UTF8::sanitized(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace foundation {
 
@@ -25,6 +26,9 @@ class UTF8 {
   // The text with every invalid byte (including encoded surrogates) replaced
   // by U+FFFD.
   static std::string sanitized(std::string_view text);
+  // The text's code points, in order; `starts`, when given, gets the byte
+  // each of them starts at.
+  static std::vector<char32_t> codePoints(std::string_view text, std::vector<std::size_t>* starts = nullptr);
 };
 
 class UTF16 {

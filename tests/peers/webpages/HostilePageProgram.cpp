@@ -8,7 +8,7 @@ namespace {
 
 using B = HostilePageBehaviour;
 
-constexpr std::array<std::pair<B, const char*>, 11> kNames = {{
+constexpr std::array<std::pair<B, const char*>, 12> kNames = {{
     {B::Honest, "honest"},
     {B::FloodsPictureAsks, "floods-picture-asks"},
     {B::FloodsBridgeCalls, "floods-bridge-calls"},

@@ -287,11 +287,9 @@ TEST_F(WebPageChannelTest, APageCallingTheAppEachTimeItIsCalledRunsOn) {
   constexpr int kCalls = 10000;
   server_.setPage("/counter", {"<title>counter</title><script>var count = 0;"
                                "function bump() { count = app.next(count); }</script>"});
-  // The page's scripts hold its engine while they wait for the app's
-  // answers: their time budget is not what is tried here.
-  UIWebViewSettings patient = settings();
-  patient.scriptLimits.timeBudgetSeconds = supporttest::inSeconds(supporttest::kBulkLimit);
-  useView(patient);
+  // The app's own script budget: the page's waits for the app's answers
+  // are not counted against it.
+  useView(settings());
   waitForLoad([&] { webView_->loadRequest(at("localhost", "/counter")); });
   const int process = webView_->pageProcessId();
   ASSERT_GT(process, 0);

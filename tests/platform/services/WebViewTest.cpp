@@ -433,6 +433,14 @@ TEST_F(UIWebViewTest, LinkControlsAreBuiltOncePerChangeOfTheLinks) {
   EXPECT_EQ(delegate_->asked.back().first, at("localhost", path.substr(0, path.rfind('/')) + "/l0"));
 }
 
+// A section link tapped on a page scrolled to `from`: where it scrolls to.
+struct SectionLinkCase {
+  const char* link;
+  std::string fragment;
+  double from;  // where the page is scrolled to, the link in view
+  double to;
+};
+
 // A section link of the page shown (#name, or the page's own address with a
 // fragment) scrolls it to the element of that id or <a name>, or to the top
 // for an empty or unknown one, as near as the page's end allows, and loads
@@ -456,12 +464,7 @@ TEST_F(UIWebViewTest, ASectionLinkScrollsWithinThePageWithoutALoad) {
   const auto scroller = webView_->scrollView();
   const double bottom = scroller->contentSize().height - 100;
   ASSERT_EQ(bottom, 1450);
-  struct Case {
-    const char* link;
-    std::string fragment;
-    double from;  // where the page is scrolled to, the link in view
-    double to;
-  };
+  using Case = SectionLinkCase;
   const Case cases[] = {
       {"money", "money", 0, 340},  {"encoded", "%E4%BD%99%E9%A2%9D", 0, 480}, {"own", "old", 0, 460},
       {"end", "end", 0, bottom},   {"top", "", bottom, 0},                  {"nowhere", "nowhere", bottom, 0},
@@ -536,12 +539,7 @@ TEST_F(UIWebViewTest, ASectionLinkReachesEveryAnchorThePageDrew) {
   const std::string page = at("localhost", "/anchors");
   const auto placeOf = [&](int anchor) { return kLinksHeight + kAnchorHeight * anchor; };
   const double bottom = kLinksHeight * 2 + kAnchorHeight * kAnchors + kTailHeight - 100;
-  struct Case {
-    const char* link;
-    std::string fragment;
-    double from;  // where the page is scrolled to, the link in view
-    double to;
-  };
+  using Case = SectionLinkCase;
   const Case cases[] = {
       {"far", "a4999", 0, placeOf(4999)},
       {"near", "a3999", 0, placeOf(3999)},

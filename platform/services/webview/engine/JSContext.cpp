@@ -302,6 +302,18 @@ bool JSContext::protectedStep(Step step, void* data) {
 
 void JSContext::setInterrupt(Interrupt interrupted) { meter_->interrupt = std::move(interrupted); }
 
+std::string JSContext::waitOnApp(const std::function<std::string()>& wait) {
+  const std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+  std::string answer = wait();
+  if (meter_->depth > 0) {
+    // The run under way counts from later and may end later by as much.
+    const std::chrono::steady_clock::duration waited = std::chrono::steady_clock::now() - since;
+    meter_->started += waited;
+    meter_->deadline += waited;
+  }
+  return answer;
+}
+
 std::string JSContext::timeBudgetError() const {
   std::ostringstream text;
   text << "script time budget of " << meter_->limits.timeBudgetSeconds << " s spent";

@@ -77,6 +77,11 @@ class JSContext {
   // Asked, on the context's thread, as often as the clock is read while a
   // run goes (it must be cheap); true stops the run.
   void setInterrupt(Interrupt interrupted);
+  // Runs `wait`, a native function's wait on the app (its answer to the
+  // page's call of an app object), off the page's time budget: that time is
+  // the app's, so a page that calls the app for as long as it is shown is
+  // not stopped by the sum of the app's answers.
+  std::string waitOnApp(const std::function<std::string()>& wait);
 
   const std::string& lastError() const { return lastError_; }
   // The budget that stopped the last run; None when it ended otherwise.

@@ -202,11 +202,12 @@ bool WebPageEngine::setObject(const WebPageFrame& frame) {
   if (Page* page = pageOf(header)) {
     std::map<std::string, JSContext::Function> functions;
     for (const std::string& member : object->members) {
-      functions[member] = [this, page = header.page, name = object->name,
+      // The page owns its context, which holds these functions.
+      functions[member] = [this, context = page->context.get(), page = header.page, name = object->name,
                            member](const std::vector<foundation::Value>& arguments) {
         WebPageBridgeCall call{page, nextCall_++, name, member, wireJSON(foundation::Value(arguments))};
         if (call.arguments.size() > WebPageWireLimits::kMostJSONBytes) call.arguments = "[]";
-        return wireValue(link_.ask(call));
+        return wireValue(context->waitOnApp([&] { return link_.ask(call); }));
       };
     }
     page->context->setObject(object->name, functions);

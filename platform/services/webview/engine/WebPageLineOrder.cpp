@@ -60,11 +60,7 @@ class Paragraph {
     litehtml::tstring text;
     element->get_text(text);
     const std::string valid = foundation::UTF8::sanitized(text);
-    std::vector<char32_t> points;
-    for (std::size_t at = 0, size = 0; at < valid.size(); at += size) {
-      points.push_back(foundation::UTF8::decode(valid, at, size));
-      item.bytes.push_back(at);
-    }
+    const std::vector<char32_t> points = foundation::UTF8::codePoints(valid, &item.bytes);
     item.bytes.push_back(valid.size());
     if (!element->is_white_space()) item.text = valid;
     add(std::move(item), points);

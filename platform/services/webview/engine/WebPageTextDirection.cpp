@@ -38,12 +38,7 @@ Named namedDirection(const litehtml::element::ptr& element) {
 bool firstStrongIsRightToLeft(const litehtml::element::ptr& element) {
   litehtml::tstring text;
   element->get_text(text);
-  const std::string valid = foundation::UTF8::sanitized(text);
-  std::vector<char32_t> points;
-  for (std::size_t at = 0, size = 0; at < valid.size(); at += size) {
-    points.push_back(foundation::UTF8::decode(valid, at, size));
-  }
-  return uikit::bidiParagraph(points, uikit::BidiDirection::Natural).rightToLeft;
+  return uikit::bidiParagraph(foundation::UTF8::codePoints(text), uikit::BidiDirection::Natural).rightToLeft;
 }
 
 // The side litehtml aligns by for text-align `keyword` in a paragraph
