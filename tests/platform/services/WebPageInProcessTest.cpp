@@ -26,7 +26,7 @@ class WebPageInProcessTest : public ::testing::Test {
   }
 
   static WebPageFrame load(const WebPageHeader& header, const std::string& body) {
-    return encodeLoad(header, {"https://127.0.0.1/", body, {100, 100, 0, 0, 1}, kScriptSeconds, kScriptMemoryBytes, 0});
+    return encodeLoad(header, {"https://127.0.0.1/", body, {100, 100, 0, 0, 1}, kScriptSeconds, kScriptMemoryBytes});
   }
 
   // The kinds of the frames the handler heard, in order.
