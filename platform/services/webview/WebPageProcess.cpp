@@ -378,8 +378,7 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
     }
   }
 
-  // Ends the process past its memory, the time of the request it is on, or
-  // the grace of a request the app abandoned.
+  // Ends the process past its memory or the time of the request it is on.
   void watch() {
     const std::int64_t resident = residentBytes(pid_);
     if (resident > peak_.load()) peak_ = resident;
@@ -390,15 +389,8 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
     }
     const std::optional<WebPageChannelRules::Busy> busy = rules_.busy();
     if (!busy) return;
-    const double at = now();
     const double ceiling = busy->kind == WebPageKind::Draw ? ceilings_.drawSeconds : ceilings_.loadSeconds;
-    if (at - busy->since > ceiling) {
-      finish(WebPageCeilings::tookLonger(ceiling));
-      return;
-    }
-    if (busy->abandonedSince && at - std::max(busy->since, *busy->abandonedSince) > Bounds::kCancelGraceSeconds) {
-      finish("the page process did not stop");
-    }
+    if (now() - busy->since > ceiling) finish(WebPageCeilings::tookLonger(ceiling));
   }
 
   void reap() {

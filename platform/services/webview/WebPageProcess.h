@@ -13,8 +13,7 @@
 // (WebPageChannelBounds; the page process then waits on a full socket),
 // and between frames it watches the process's resident memory and the time of
 // the request it is busy with, ending it past a ceiling (WebPageCeilings).
-// A request abandoned by a Cancel that is not answered within a short
-// grace ends the process. A process that dies, is killed from outside or
+// A process that dies, is killed from outside or
 // breaks the protocol ends the channel too. A request's time counts from
 // when the process starts on it (the reply to the one before has come) to
 // its reply, bridge calls it makes included. While the main thread waits

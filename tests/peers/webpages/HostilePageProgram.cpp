@@ -8,7 +8,7 @@ namespace {
 
 using B = HostilePageBehaviour;
 
-constexpr std::array<std::pair<B, const char*>, 12> kNames = {{
+constexpr auto kNames = std::to_array<std::pair<B, const char*>>({
     {B::Honest, "honest"},
     {B::FloodsPictureAsks, "floods-picture-asks"},
     {B::FloodsBridgeCalls, "floods-bridge-calls"},
@@ -21,7 +21,7 @@ constexpr std::array<std::pair<B, const char*>, 12> kNames = {{
     {B::Trickles, "trickles"},
     {B::SendsAnEmptyHead, "sends-an-empty-head"},
     {B::HoldsHeldPages, "holds-held-pages"},
-}};
+});
 
 }  // namespace
 

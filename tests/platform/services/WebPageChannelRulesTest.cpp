@@ -75,9 +75,8 @@ TEST(WebPageChannelRulesTest, APageWaitingForEachAnswerCallsTheAppWithoutEnd) {
 }
 
 // Calls whose answers have not reached the page are bounded: past the
-// bound the page asked too much; a Cancel of their page forgives them (the
-// engine no longer waits for their answers), and a later answer to one is
-// no answer to another.
+// bound the page asked too much, and a later answer to one is no answer to
+// another.
 TEST(WebPageChannelRulesTest, CallsTheAppHasNotAnsweredAreBounded) {
   WebPageChannelRules rules;
   rules.sent(callRequest({kPage, 1}), 0);
@@ -88,12 +87,6 @@ TEST(WebPageChannelRulesTest, CallsTheAppHasNotAnsweredAreBounded) {
   rules.delivered(encodeBridgeAnswer(number, ""));
   ASSERT_EQ(rules.received(call(kPage, ++number), 0), std::nullopt);
   EXPECT_EQ(rules.received(call(kPage, ++number), 0), WebPageChannelRules::kAskedTooMuch);
-
-  WebPageChannelRules cancelled;
-  cancelled.sent(callRequest({kPage, 1}), 0);
-  for (int n = 0; n < Bounds::kMostUnansweredCalls; ++n) ASSERT_EQ(cancelled.received(call(kPage, 1), 0), std::nullopt);
-  cancelled.sent(encodeCancel(kPage), 0);
-  EXPECT_EQ(cancelled.received(call(kPage, 1), 0), std::nullopt);
 }
 
 // Picture asks are counted from one load on: a flood ends the page, the
@@ -109,19 +102,17 @@ TEST(WebPageChannelRulesTest, PictureAsksAreBoundedForEachLoad) {
 }
 
 // The request the engine works on is timed from when the one before it was
-// answered, and its abandonment from the Cancel.
+// answered.
 TEST(WebPageChannelRulesTest, TheRequestUnderWayIsTimedFromTheReplyBeforeIt) {
   WebPageChannelRules rules;
   EXPECT_FALSE(rules.busy());
   rules.sent(callRequest({kPage, 1}), 1);
   rules.sent(encodeViewportRequest(WebPageKind::Draw, {kPage, 2}, {}), 2);
-  rules.sent(encodeCancel(kPage), 3);
   ASSERT_EQ(rules.received(done({kPage, 1}), 4), std::nullopt);
   const std::optional<WebPageChannelRules::Busy> busy = rules.busy();
   ASSERT_TRUE(busy);
   EXPECT_EQ(busy->kind, WebPageKind::Draw);
   EXPECT_EQ(busy->since, 4);
-  EXPECT_EQ(busy->abandonedSince, 3);
   ASSERT_EQ(rules.received(done({kPage, 2}), 5), std::nullopt);
   EXPECT_FALSE(rules.busy());
 }

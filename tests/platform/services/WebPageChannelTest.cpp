@@ -1,9 +1,9 @@
 // The channel between a web view and its page process, across the real
 // boundary: the replies a page process may give and what it may send
 // unasked (a page program gone bad stands in for the real one), the bytes
-// a view holds for it, the load's one ceiling, stopped loads (and the
-// script engine's interrupt that stops them), one process a site, the
-// bridge inside an evaluation, and a page calling the app without end.
+// a view holds for it, the load's one ceiling, stopped loads, one process a
+// site, the bridge inside an evaluation, and a page calling the app without
+// end.
 
 #include <gtest/gtest.h>
 
@@ -27,27 +27,6 @@ namespace {
 using peers::HostilePageBehaviour;
 
 constexpr std::int64_t kMebibyte = 1024 * 1024;
-
-// The script engine's interrupt, how the page process stops a page the app
-// abandoned: asked while a run goes, it stops even an endless one, which no
-// try/catch holds, and later runs go on.
-TEST(JSContextTest, AnInterruptStopsTheRunAndLaterRunsGoOn) {
-  JSContextLimits limits;
-  limits.timeBudgetSeconds = supporttest::inSeconds(supporttest::kBulkLimit);
-  JSContext context(limits);
-  bool interrupted = false;
-  context.setInterrupt([&] { return interrupted; });
-  ASSERT_TRUE(context.evaluateScript("var asked = 0; function spin() { while (true) { try { for (;;) {} } catch (e) {} } }"));
-  context.setObject("app", {{"stop", [&](const std::vector<foundation::Value>&) {
-                              interrupted = true;
-                              return foundation::Value();
-                            }}});
-  EXPECT_FALSE(context.evaluateScript("app.stop(); spin();"));
-  EXPECT_EQ(context.budgetSpent(), JSContext::Budget::Interrupted);
-  interrupted = false;
-  EXPECT_TRUE(context.evaluateScript("asked = 1;"));
-  EXPECT_EQ(context.evaluate("asked").integerValue(), 1);
-}
 
 class WebPageChannelTest : public WebViewFixture {
  protected:

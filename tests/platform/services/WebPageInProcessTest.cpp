@@ -1,7 +1,6 @@
 // The page engine on the test's main thread, behind the page process's
 // inbox and rules: the requests it is sent are handled in main-queue tasks,
-// a Cancel reaches its page before the requests queued ahead of it, a wait
-// for a reply handles what was queued before it, and what it cannot read
+// in order, a wait for a reply handles what was queued before it, and what it cannot read
 // ends it as the page process would end.
 
 #include <gtest/gtest.h>
@@ -42,15 +41,12 @@ class WebPageInProcessTest : public ::testing::Test {
   std::vector<std::string> ended_;
 };
 
-TEST_F(WebPageInProcessTest, ACancelReachesItsPageBeforeTheRequestsQueuedAheadOfIt) {
-  channel_.send(load({1, 1}, "<title>one</title>"));
-  channel_.send(encodeCancel(1));
+TEST_F(WebPageInProcessTest, RequestsSentAreHandledInOrderInTasksOfTheirOwn) {
+  channel_.send(load({1, 1}, "<script>var six = 6;</script>"));
+  channel_.send(encodeTextMessage(WebPageKind::Evaluate, {1, 2}, "six * 7"));
   EXPECT_TRUE(received_.empty()) << "handled in a task of its own, not within send";
   env_.runUntilIdle();
-  EXPECT_EQ(kinds(), std::vector<WebPageKind>{WebPageKind::Done});
-  channel_.send(load({2, 2}, "<title>two</title>"));
-  env_.runUntilIdle();
-  EXPECT_EQ(kinds(), (std::vector<WebPageKind>{WebPageKind::Done, WebPageKind::LaidOut}));
+  EXPECT_EQ(kinds(), (std::vector<WebPageKind>{WebPageKind::LaidOut, WebPageKind::Evaluated}));
   EXPECT_TRUE(ended_.empty());
 }
 

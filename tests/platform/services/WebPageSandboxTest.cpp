@@ -166,7 +166,7 @@ std::string appLogOfProbe(const std::vector<std::string>& what) {
     WebPageProcess process(WebPageCeilings{}, WebPageProgram{besideThisProgram(kProbeProgram), what});
     bool ended = false;
     process.setHandlers(nullptr, [&](const std::string&) { ended = true; });
-    process.send(encodeCancel(0));  // any frame starts the process
+    process.send(encodeBridgeAnswer(0, ""));  // any frame starts the process
     EXPECT_TRUE(supporttest::waitUntil([&] { return ended; }, supporttest::kBulkLimit));
   }
   return contentsOf(log);

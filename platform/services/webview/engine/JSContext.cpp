@@ -28,7 +28,6 @@ struct JSScriptMeter {
   // the context's deadline.
   bool pastDeadline() {
     if (depth == 0) return false;
-    if (!timedOut && interrupt && interrupt()) timedOut = interrupted = true;
     if (!timedOut && std::chrono::steady_clock::now() > deadline) timedOut = true;
     return timedOut;
   }
@@ -51,9 +50,7 @@ struct JSScriptMeter {
   std::chrono::steady_clock::time_point started;
   std::chrono::steady_clock::time_point deadline;
   bool timedOut = false;
-  bool interrupted = false;  // the run timed out by the interrupt
   bool memoryRefused = false;
-  JSContext::Interrupt interrupt;
 };
 
 }  // namespace services
@@ -249,7 +246,6 @@ class JSContext::Run {
     meter_.started = std::chrono::steady_clock::now();
     meter_.deadline = meter_.started + (meter_.budget() - meter_.spent);
     meter_.timedOut = false;
-    meter_.interrupted = false;
     meter_.memoryRefused = false;
   }
   ~Run() {
@@ -284,14 +280,12 @@ bool JSContext::protectedStep(Step step, void* data) {
   {
     Run run(*meter_);
     ok = duk_safe_call(context, step, data, 0, 1) == DUK_EXEC_SUCCESS;
-    if (!ok && meter_->timedOut) budgetSpent_ = meter_->interrupted ? Budget::Interrupted : Budget::Time;
+    if (!ok && meter_->timedOut) budgetSpent_ = Budget::Time;
     if (!ok && !meter_->timedOut && meter_->memoryRefused) budgetSpent_ = Budget::Memory;
   }
   // Read once the run has ended, so the error's text may be allocated.
   if (budgetSpent_ == Budget::Time) {
     lastError_ = timeBudgetError();
-  } else if (budgetSpent_ == Budget::Interrupted) {
-    lastError_ = "script interrupted";
   } else if (budgetSpent_ == Budget::Memory) {
     lastError_ = "script memory budget of " + std::to_string(meter_->limits.memoryBudgetBytes) + " bytes spent";
   } else if (!ok) {
@@ -299,8 +293,6 @@ bool JSContext::protectedStep(Step step, void* data) {
   }
   return ok;
 }
-
-void JSContext::setInterrupt(Interrupt interrupted) { meter_->interrupt = std::move(interrupted); }
 
 std::string JSContext::waitOnApp(const std::function<std::string()>& wait) {
   const std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();

@@ -18,9 +18,7 @@
 // stops that script only and is kept as the context's last error, never a
 // crash; a spent budget stops the run (no try/catch of the page holds it)
 // and is told by budgetSpent(). Once the time budget is spent, no further
-// run starts. An interrupt the app sets (setInterrupt) is asked wherever
-// the time is checked: once it answers true the run stops as past its
-// time (budgetSpent() tells Interrupted), and later runs start again.
+// run starts.
 //
 // Thread safety: one thread at a time (the page engine's).
 
@@ -57,8 +55,7 @@ struct JSContextLimits {
 class JSContext {
  public:
   using Function = std::function<foundation::Value(const std::vector<foundation::Value>& arguments)>;
-  enum class Budget { None, Time, Memory, Interrupted };
-  using Interrupt = std::function<bool()>;
+  enum class Budget { None, Time, Memory };
 
   explicit JSContext(JSContextLimits limits = {});
   ~JSContext();
@@ -74,9 +71,6 @@ class JSContext {
   void setObject(const std::string& name, const std::map<std::string, Function>& functions);
   // Calls the global function `name`; false when there is none or it failed.
   bool callFunction(const std::string& name, const std::vector<foundation::Value>& arguments = {});
-  // Asked, on the context's thread, as often as the clock is read while a
-  // run goes (it must be cheap); true stops the run.
-  void setInterrupt(Interrupt interrupted);
   // Runs `wait`, a native function's wait on the app (its answer to the
   // page's call of an app object), off the page's time budget: that time is
   // the app's, so a page that calls the app for as long as it is shown is

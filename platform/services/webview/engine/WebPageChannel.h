@@ -29,7 +29,7 @@ class WebPageChannel {
 
   // Who hears the engine; set before the first send.
   virtual void setHandlers(Received received, Ended ended) = 0;
-  // Sends a request, a bridge answer or a cancel; it never waits on the
+  // Sends a request or a bridge answer; it never waits on the
   // engine, and moves the frame's bytes on without copying them.
   virtual void send(WebPageFrame frame) = 0;
   // Sends the request numbered `sequence` and waits at most `seconds` for

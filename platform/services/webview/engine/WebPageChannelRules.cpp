@@ -5,25 +5,17 @@
 namespace services {
 
 void WebPageChannelRules::sent(const WebPageFrame& frame, double now) {
-  if (WebPageHeader header; isRequest(frame.kind) && WebPageReader(frame).header(header)) {
-    if (open_.empty()) headSince_ = now;
-    open_.push_back({frame.kind, header, std::nullopt});
-    if (frame.kind == WebPageKind::Load) pictureAsks_ = 0;
-    return;
-  }
-  if (frame.kind != WebPageKind::Cancel) return;
-  const std::uint32_t page = decodeCancel(frame).value_or(0);
-  for (Open& open : open_) {
-    if (open.header.page == page && !open.abandonedSince) open.abandonedSince = now;
-  }
-  std::erase_if(unanswered_, [&](const Call& call) { return call.page == page; });
+  WebPageHeader header;
+  if (!isRequest(frame.kind) || !WebPageReader(frame).header(header)) return;
+  if (open_.empty()) headSince_ = now;
+  open_.push_back({frame.kind, header});
+  if (frame.kind == WebPageKind::Load) pictureAsks_ = 0;
 }
 
 void WebPageChannelRules::delivered(const WebPageFrame& frame) {
   std::uint32_t answered = 0;
   if (frame.kind != WebPageKind::BridgeAnswer || !WebPageReader(frame).u32(answered)) return;
-  const auto call = std::find_if(unanswered_.begin(), unanswered_.end(),
-                                 [&](const Call& unanswered) { return unanswered.call == answered; });
+  const auto call = std::find(unanswered_.begin(), unanswered_.end(), answered);
   if (call != unanswered_.end()) unanswered_.erase(call);
 }
 
@@ -33,7 +25,7 @@ std::optional<std::string> WebPageChannelRules::received(const WebPageFrame& fra
 
 std::optional<WebPageChannelRules::Busy> WebPageChannelRules::busy() const {
   if (open_.empty()) return std::nullopt;
-  return Busy{open_.front().kind, headSince_, open_.front().abandonedSince};
+  return Busy{open_.front().kind, headSince_};
 }
 
 // A reply must answer the oldest request open, by kind and page.
@@ -64,7 +56,7 @@ std::optional<std::string> WebPageChannelRules::receivedUnasked(const WebPageFra
   }
   std::uint32_t call = 0;
   if (!reader.u32(call)) return kBrokeProtocol;
-  unanswered_.push_back({page, call});
+  unanswered_.push_back(call);
   if (unanswered_.size() > static_cast<std::size_t>(WebPageChannelBounds::kMostUnansweredCalls)) return kAskedTooMuch;
   return std::nullopt;
 }

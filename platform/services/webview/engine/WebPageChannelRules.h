@@ -45,9 +45,6 @@ struct WebPageChannelBounds {
   // two, a few calls.
   static constexpr int kMostWaitingFrames = 16;
   static constexpr std::size_t kMostWaitingBytes = 48 * 1024 * 1024;
-  // How long an abandoned request may take to end (its scripts stop at
-  // once; a layout under way finishes).
-  static constexpr double kCancelGraceSeconds = 2;
 };
 
 class WebPageChannelRules {
@@ -61,14 +58,10 @@ class WebPageChannelRules {
     // When the engine started on it: it was sent, or the reply to the one
     // before it came.
     double since = 0;
-    // When the app abandoned its page, if it did.
-    std::optional<double> abandonedSince;
   };
 
   // The app sends `frame` at `now`: a request opens (a load starts the
-  // count of picture asks afresh); a cancel abandons its page's requests
-  // and the calls of that page still unanswered (the engine no longer
-  // waits for them).
+  // count of picture asks afresh).
   void sent(const WebPageFrame& frame, double now);
   // A frame of the app's reached the page (all of it written to the page
   // process, or taken by the engine's inbox): an answer ends its call.
@@ -82,11 +75,6 @@ class WebPageChannelRules {
   struct Open {
     WebPageKind kind;
     WebPageHeader header;
-    std::optional<double> abandonedSince;
-  };
-  struct Call {
-    std::uint32_t page;
-    std::uint32_t call;
   };
 
   std::optional<std::string> receivedReply(const WebPageFrame& frame, double now);
@@ -95,7 +83,7 @@ class WebPageChannelRules {
   std::deque<Open> open_;
   double headSince_ = 0;
   int pictureAsks_ = 0;
-  std::vector<Call> unanswered_;
+  std::vector<std::uint32_t> unanswered_;  // bridge calls, by number
 };
 
 }  // namespace services

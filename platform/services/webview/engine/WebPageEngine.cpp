@@ -36,8 +36,6 @@ bool WebPageEngine::handle(const WebPageFrame& frame) {
       return call(frame);
     case WebPageKind::SetObject:
       return setObject(frame);
-    case WebPageKind::Cancel:
-      return cancel(frame);
     default:
       return false;
   }
@@ -45,7 +43,7 @@ bool WebPageEngine::handle(const WebPageFrame& frame) {
 
 WebPageEngine::Page* WebPageEngine::pageOf(const WebPageHeader& header) {
   const auto found = pages_.find(header.page);
-  if (found == pages_.end() || link_.abandoned(header.page)) return nullptr;
+  if (found == pages_.end()) return nullptr;
   return found->second.get();
 }
 
@@ -60,43 +58,33 @@ bool WebPageEngine::load(const WebPageFrame& frame) {
   // The page loaded before goes before this one is built: its memory goes
   // before the new page's comes.
   pages_.clear();
-  std::unique_ptr<Page> page = build(header, *load);
-  if (!page) {
-    sendDone(header);
-    return true;
-  }
-  pages_[header.page] = std::move(page);
+  pages_[header.page] = build(header, *load);
   sendLaidOut(header, load->viewport, true);
   return true;
 }
 
 std::unique_ptr<WebPageEngine::Page> WebPageEngine::build(const WebPageHeader& header, const WebPageLoad& load) {
   const std::uint32_t id = header.page;
-  if (link_.abandoned(id)) return nullptr;
   auto page = std::make_unique<Page>();
   JSContextLimits limits;
   limits.timeBudgetSeconds = load.scriptSeconds;
   limits.memoryBudgetBytes = static_cast<std::size_t>(load.scriptMemoryBytes);
   page->context = std::make_unique<JSContext>(limits);
-  page->context->setInterrupt([this, id] { return link_.abandoned(id); });
   WebPageMarkup markup(load.body, load.url);
   page->title = cutText(markup.title(), WebPageWireLimits::kMostTitleBytes);
   WebDocumentWriter writer;
   writer.installIn(*page->context);
   const std::vector<std::string>& scripts = markup.scripts();
   for (std::size_t i = 0; i < scripts.size(); ++i) {
-    if (link_.abandoned(id)) return nullptr;
     const bool ran = page->context->evaluateScript(scripts[i]);
     markup.insertAfterScript(i, writer.take());
     if (!ran && page->context->budgetSpent() != JSContext::Budget::None) {
-      if (link_.abandoned(id)) return nullptr;
       // The page's scripts stop there; the page stays as far as it came.
       page->scriptError =
           cutText("page script stopped: " + page->context->lastError(), WebPageWireLimits::kMostErrorBytes);
       break;
     }
   }
-  if (link_.abandoned(id)) return nullptr;
   const std::string html = markup.html();
   page->cut = markup.cut();
   page->layout = std::make_unique<WebPageLayout>(html, load.url, [this, id](const std::string& url) {
@@ -105,7 +93,6 @@ std::unique_ptr<WebPageEngine::Page> WebPageEngine::build(const WebPageHeader& h
     }
   });
   page->cut = page->cut || page->layout->leftOut();
-  if (link_.abandoned(id)) return nullptr;
   return page;
 }
 
@@ -213,13 +200,6 @@ bool WebPageEngine::setObject(const WebPageFrame& frame) {
     page->context->setObject(object->name, functions);
   }
   sendDone(header);
-  return true;
-}
-
-bool WebPageEngine::cancel(const WebPageFrame& frame) {
-  const std::optional<std::uint32_t> page = decodeCancel(frame);
-  if (!page) return false;
-  pages_.erase(*page);
   return true;
 }
 

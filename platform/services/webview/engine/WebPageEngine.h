@@ -13,10 +13,8 @@
 // waits for it.
 //
 // It holds the page it loaded last (the app loads each page in an engine
-// of its own, so the page shown never shares one with a load). A page the
-// app abandoned (a Cancel, seen by the link at once) stops between the
-// load's steps and in its scripts, and each request about it is answered
-// as it stands (Done, or an empty value).
+// of its own, so the page shown never shares one with a load); a request
+// about another page is answered as it stands (Done, or an empty value).
 //
 // Thread safety: one thread.
 
@@ -41,12 +39,8 @@ class WebPageEngine {
     virtual ~Link() = default;
     virtual void send(WebPageFrame frame) = 0;
     // Hands a page script's call of an app object to the app and waits for
-    // its answer (JSON text; empty for no value, or once the page is
-    // abandoned).
+    // its answer (JSON text; empty for no value).
     virtual std::string ask(const WebPageBridgeCall& call) = 0;
-    // Whether the app abandoned `page`; asked often while the engine works
-    // (it must be cheap and may be asked from the engine's thread only).
-    virtual bool abandoned(std::uint32_t /*page*/) { return false; }
   };
 
   explicit WebPageEngine(Link& link);
@@ -71,11 +65,9 @@ class WebPageEngine {
   bool evaluate(const WebPageFrame& frame);
   bool call(const WebPageFrame& frame);
   bool setObject(const WebPageFrame& frame);
-  bool cancel(const WebPageFrame& frame);
-  // The page a request is about, while the engine holds it and the app has
-  // not abandoned it; null otherwise.
+  // The page a request is about, while the engine holds it; null otherwise.
   Page* pageOf(const WebPageHeader& header);
-  // Builds the page a load names, step by step; null once it is abandoned.
+  // Builds the page a load names, step by step.
   std::unique_ptr<Page> build(const WebPageHeader& header, const WebPageLoad& load);
   // The page laid out for `viewport` as a reply to `header`.
   void sendLaidOut(const WebPageHeader& header, const WebPageViewport& viewport, bool force);

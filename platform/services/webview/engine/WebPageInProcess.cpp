@@ -26,13 +26,13 @@ class WebPageInProcess::Side final : public WebPageInbox::Outlet, public std::en
     handlers_ = std::make_shared<Handlers>(Handlers{std::move(received), std::move(ended)});
   }
 
-  // A frame of the app's: into the inbox, and a request or cancel handled
-  // in a main-queue task of its own.
+  // A frame of the app's: into the inbox, and a request handled in a
+  // main-queue task of its own.
   void take(WebPageFrame frame) {
     if (ended_) return;
     rules_.sent(frame, now());
     rules_.delivered(frame);
-    const bool queued = isRequest(frame.kind) || frame.kind == WebPageKind::Cancel;
+    const bool queued = isRequest(frame.kind);
     // The engine reads a frame as it comes off the socket: all in its fields.
     if (!inbox_.add(joined(std::move(frame)))) return finish(kUnreadable);
     if (queued) handleLater();

@@ -2,20 +2,18 @@
 // WebPageInProcess: a page engine on the main thread of this process behind
 // the same channel as the page process, for the web view's own tests. It
 // goes the page process's way: the frames sent go through the engine's
-// inbox (WebPageInbox), so a Cancel marks its page abandoned at once, and
-// the engine handles each request later, in a main-queue task of its own
-// (request() handles the requests queued before its own and its own at
-// once); what the engine sends is checked by the same rules
-// (WebPageChannelRules), and a frame that breaks them ends the channel for
-// the reason the page process would end for. A page script's call of an
+// inbox (WebPageInbox), and the engine handles each request later, in a
+// main-queue task of its own (request() handles the requests queued before
+// its own and its own at once); what the engine sends is checked by the
+// same rules (WebPageChannelRules), and a frame that breaks them ends the
+// channel for the reason the page process would end for. A page script's call of an
 // app object reaches the handler at once, on this thread, and takes the
 // answer the handler sends meanwhile.
 //
 // What it has of the page process's ceilings: the engine's own (a page's
-// limits, its scripts' time and memory budgets, a Cancel stopping its
-// scripts). What it has not: the ceilings of resident memory and of a
-// request's time, and the grace after a Cancel, since the engine on the
-// main thread cannot be stopped from outside while it works; and a page
+// limits, its scripts' time and memory budgets). What it has not: the
+// ceilings of resident memory and of a request's time, since the engine on
+// the main thread cannot be stopped from outside while it works; and a page
 // script waiting on its engine's main thread cannot answer a request the
 // app makes while it waits (request() then answers nullopt at once, as the
 // page process would at the end of the wait, and the reply comes later).

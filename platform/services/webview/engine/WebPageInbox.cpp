@@ -16,12 +16,6 @@ bool WebPageInbox::add(WebPageFrame frame) {
     if (!json) return false;
     if (awaitedCall_ == call) answer_ = std::move(json);
   } else {
-    if (frame.kind == WebPageKind::Cancel) {
-      const std::optional<std::uint32_t> page = decodeCancel(frame);
-      if (!page) return false;
-      if (abandoned_.size() >= kMostAbandonedPages) abandoned_.erase(abandoned_.begin());
-      abandoned_.insert(*page);
-    }
     requests_.push_back(std::move(frame));
   }
   changed_.notify_all();
@@ -48,14 +42,9 @@ std::string WebPageInbox::ask(const WebPageBridgeCall& call) {
   }
   outlet_.send(encodeBridgeCall(call));
   std::unique_lock<std::mutex> lock(mutex_);
-  if (answers_ == Answers::Awaited) changed_.wait(lock, [&] { return answer_ || abandonedLocked(call.page); });
+  if (answers_ == Answers::Awaited) changed_.wait(lock, [&] { return answer_.has_value(); });
   awaitedCall_.reset();
   return std::exchange(answer_, std::nullopt).value_or(std::string());
-}
-
-bool WebPageInbox::abandoned(std::uint32_t page) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return abandonedLocked(page);
 }
 
 }  // namespace services

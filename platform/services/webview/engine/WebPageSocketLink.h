@@ -1,8 +1,8 @@
 #pragma once
 // WebPageSocketLink: the page program's end of its socket to the app. A
 // thread of its own reads the app's frames into the engine's inbox
-// (WebPageInbox) as they come, so a Cancel is seen while the engine works;
-// it ends the program as soon as the app closes the socket, and with
+// (WebPageInbox) as they come, so an answer reaches a bridge call the
+// engine waits on; it ends the program as soon as the app closes the socket, and with
 // kUnreadableStatus at a frame it cannot read. The engine's frames are
 // written back on the engine's thread; a bridge call waits for its answer.
 //

@@ -411,15 +411,6 @@ std::optional<std::string> decodeBridgeAnswer(const WebPageFrame& frame, std::ui
   return json;
 }
 
-WebPageFrame encodeCancel(std::uint32_t page) { return WebPageWriter(WebPageKind::Cancel).u32(page).take(); }
-
-std::optional<std::uint32_t> decodeCancel(const WebPageFrame& frame) {
-  WebPageReader reader(frame);
-  std::uint32_t page = 0;
-  if (frame.kind != WebPageKind::Cancel || !reader.u32(page) || !reader.finished()) return std::nullopt;
-  return page;
-}
-
 bool isReply(WebPageKind kind) {
   return kind == WebPageKind::Done || kind == WebPageKind::LaidOut || kind == WebPageKind::Drawn ||
          kind == WebPageKind::Evaluated;

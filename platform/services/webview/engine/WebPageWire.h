@@ -10,8 +10,7 @@
 // Requests carry the page they are about (the load's number) and a
 // sequence number; each request gets exactly one reply in order, of a kind
 // that answers it (answers()) and naming its page, so the app knows what
-// the page engine is busy with. A Cancel is no request: it has no reply of
-// its own, and the requests about its page end soon after with Done.
+// the page engine is busy with.
 //
 // Thread safety: values only.
 
@@ -66,8 +65,6 @@ enum class WebPageKind : std::uint8_t {
   CallFunction = 6,
   SetObject = 7,
   BridgeAnswer = 8,
-  // Abandon every request about a page (a stopped or superseded load).
-  Cancel = 9,
   // Page to app.
   LaidOut = 64,
   Drawn = 65,
@@ -247,9 +244,6 @@ std::optional<WebPageBridgeCall> decodeBridgeCall(const WebPageFrame& frame);
 WebPageFrame encodeBridgeAnswer(std::uint32_t call, const std::string& json);
 std::optional<std::string> decodeBridgeAnswer(const WebPageFrame& frame, std::uint32_t& call);
 
-WebPageFrame encodeCancel(std::uint32_t page);
-std::optional<std::uint32_t> decodeCancel(const WebPageFrame& frame);
-
 // Whether the kind is a reply to a request (Done, LaidOut, Drawn, Evaluated).
 bool isReply(WebPageKind kind);
 // Whether the kind is a request, which gets one reply.
@@ -257,7 +251,7 @@ bool isRequest(WebPageKind kind);
 // Whether a reply of kind `reply` answers a request of kind `request`: a
 // load, a picture and a new width are answered by the page laid out, a
 // draw by the part drawn, a script by its value, a call or an object by
-// Done; all but a script may end in Done (the page is gone or abandoned).
+// Done; all but a script may end in Done (the engine no longer holds the page).
 bool answers(WebPageKind request, WebPageKind reply);
 
 // Reads frames from a stream of bytes as they come.

@@ -1,9 +1,7 @@
 // The page program: one web view's page engine in a process of its own,
 // behind its link to the app (WebPageSocketLink). A reading thread takes
-// the app's frames from descriptor kPageSocket as they come: it notes a
-// Cancel at once (the engine then stops the page's work between its steps
-// and in its scripts) and ends the process as soon as the app closes the
-// socket; the engine handles the requests one at a time, in order, and
+// the app's frames from descriptor kPageSocket as they come and ends the
+// process as soon as the app closes the socket; the engine handles the requests one at a time, in order, and
 // writes the replies back. A page script's call of an app object writes
 // the call and waits for its answer, the requests that come meanwhile
 // staying queued. Before the first request it closes every other
