@@ -506,9 +506,12 @@ const bool kRegistered = [] {
       ->Iterations(1);
   serveShapes();
   const std::pair<const char*, Shape> shapes[] = {
-      {"pictures-100x8MB", bigPictures}, {"pictures-trickling", tricklingPictures},
-      {"links-4000-long", longLinks},    {"load-stop-500", loadStopCycles},
-      {"views-50", manyViews},           {"views-50-on-screen", viewsOnScreen},
+      {"pictures-100x8MB", bigPictures},
+      {"pictures-trickling", tricklingPictures},
+      {"links-4000-long", longLinks},
+      {"load-stop-500", loadStopCycles},
+      {"views-50", manyViews},
+      {"views-50-on-screen", viewsOnScreen},
       {"views-6-crossing-sites", viewsCrossingSites},
   };
   for (const auto& [name, shape] : shapes) {
