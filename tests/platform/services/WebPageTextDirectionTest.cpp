@@ -30,7 +30,7 @@ constexpr double kFontSize = 20;
 // Pixels drawn a point, so thin marks (a colon, a comma) have pixels of their colour alone.
 constexpr double kScale = 3;
 
-// The strings, cut into the pieces whose order a reader checks
+// Mixed strings a reader meets, cut into the pieces whose order they check
 // (a space is a piece that draws nothing).
 const std::vector<std::string> kHebrew = {"עברית", ":",       " ", "שלום", " ", "וברוכים", " ",     "הבאים", ",",
                                           " ",     "ירושלים", " ", "2024", " ", "(",       "בדיקה", ")",     "!"};
@@ -145,7 +145,7 @@ class WebPageTextDirectionTest : public WebViewFixture {
   }
 };
 
-// The two paragraphs and its heading, each piece in a colour of its
+// A Hebrew and an Arabic paragraph and a mixed heading, each piece in a colour of its
 // own, show their pieces in the order the toolkit's text shows the same
 // string on one line; the right-to-left paragraphs start at the right.
 TEST_F(WebPageTextDirectionTest, EachLineShowsItsPiecesInTheOrderTheToolkitShowsThem) {
@@ -212,7 +212,7 @@ TEST(WebPageTextDirectionLayoutTest, AParagraphStartsOnTheSideItsDirectionGives)
   }
 }
 
-// The reference pictures: the paragraphs and heading as written, a
+// The reference pictures: those paragraphs and the heading as written, a
 // right-to-left link, and a paragraph of mixed text that wraps, each line
 // in the order a reader reads it.
 TEST_F(WebPageTextDirectionTest, RightToLeftAndMixedPagesMatchTheirReferencePictures) {
