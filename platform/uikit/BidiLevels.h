@@ -6,6 +6,18 @@
 // to left. One copy of the rules serves both, so a page orders a line as a
 // label does.
 //
+// Text from strangers may hold any sequence of explicit direction controls
+// (embeddings, overrides, isolates and their closers). Before a paragraph
+// reaches the library, bidiGuarded applies the algorithm's explicit rules
+// (X1-X8) itself: the controls the algorithm ignores (past its depth of
+// kMostBidiDepth, closers with nothing open, isolates that overflowed and
+// their closers) become neutrals of the same kind the algorithm makes of
+// them, a first-strong isolate becomes the isolate its text gives, and the
+// paragraph's direction is resolved (P2-P3), so the library never reaches
+// its overflow paths and the levels are the ones the algorithm gives. The
+// library is called once for each paragraph (a paragraph separator ends
+// one), as the algorithm treats each alone.
+//
 // Thread safety: plain functions of their arguments.
 
 #include <cstddef>
@@ -13,6 +25,9 @@
 #include <vector>
 
 namespace uikit {
+
+// The deepest explicit embedding level the algorithm opens (its max_depth).
+constexpr uint8_t kMostBidiDepth = 125;
 
 enum class BidiDirection {
   Natural,  // the paragraph's first strong character decides; left to right when it has none
@@ -22,11 +37,24 @@ enum class BidiDirection {
 
 struct BidiParagraph {
   std::vector<uint8_t> levels;  // one for each code point
-  bool rightToLeft = false;     // the paragraph's own direction
+  bool rightToLeft = false;     // the (first) paragraph's own direction
 };
 
-// The embedding levels of one paragraph's code points.
+// The embedding levels of the code points of one paragraph, or of several
+// that paragraph separators end, each in `direction`.
 BidiParagraph bidiParagraph(const std::vector<char32_t>& points, BidiDirection direction);
+
+// What bidiParagraph hands the library for one paragraph: as many code
+// points as `points`, the ignored controls neutralised (an embedding,
+// override or closer the algorithm removes becomes a word joiner, an
+// isolate or isolate closer it leaves without effect a space), each
+// first-strong isolate the left-to-right or right-to-left one its text
+// gives; and the paragraph's direction.
+struct BidiGuarded {
+  std::vector<char32_t> points;
+  bool rightToLeft = false;
+};
+BidiGuarded bidiGuarded(const std::vector<char32_t>& points, BidiDirection direction);
 
 // The positions of `levels` in the order they show, left to right: each run
 // at a level or above reversed, from the highest level down to the lowest

@@ -8,6 +8,7 @@
 #include "platform/uikit/BidiLevels.h"
 #include "platform/uikit/FontFace.h"
 #include "platform/uikit/FontFiles.h"
+#include "platform/uikit/ScriptRuns.h"
 
 namespace uikit {
 namespace {
@@ -72,13 +73,22 @@ std::vector<int> facesOf(const std::vector<char32_t>& points) {
   return faces;
 }
 
-// A run of one face and one level, code points [start, stop).
+// A run of one face, one level and one script, code points [start, stop).
 struct Run {
   size_t start;
   size_t stop;
   int face;
   uint8_t level;
+  int script;
 };
+
+// Sets the buffer's script and the language most likely written in it, so
+// each script is shaped by its own rules.
+void setScript(hb_buffer_t* buffer, int script) {
+  hb_buffer_set_script(buffer, hb_script_from_string(scriptCode(script).c_str(), -1));
+  const std::string language = likelyLanguage(script);
+  if (!language.empty()) hb_buffer_set_language(buffer, hb_language_from_string(language.c_str(), -1));
+}
 
 // Code points the shaper could not draw: a cluster each, measured alone.
 void appendUnshaped(const CodePoints& cps, const Run& run, ShapedText& out) {
@@ -182,11 +192,15 @@ ShapedText TextShaper::shapeParagraph(const std::u16string& paragraph) {
   const std::vector<uint8_t>& levels = bidi.levels;
   out.rightToLeft = bidi.rightToLeft;
   const std::vector<int> faces = facesOf(cps.points);
+  const std::vector<int> scripts = scriptsOf(cps.points);
   hb_buffer_t* buffer = hb_buffer_create();
   for (size_t start = 0; start < cps.points.size();) {
     size_t stop = start + 1;
-    while (stop < cps.points.size() && faces[stop] == faces[start] && levels[stop] == levels[start]) ++stop;
-    const Run run{start, stop, faces[start], levels[start]};
+    while (stop < cps.points.size() && faces[stop] == faces[start] && levels[stop] == levels[start] &&
+           scripts[stop] == scripts[start]) {
+      ++stop;
+    }
+    const Run run{start, stop, faces[start], levels[start], scripts[start]};
     if (run.face < 0) {
       appendUnshaped(cps, run, out);
     } else {
@@ -196,6 +210,7 @@ ShapedText TextShaper::shapeParagraph(const std::u16string& paragraph) {
                                static_cast<int>(cps.points.size()), static_cast<unsigned>(start),
                                static_cast<int>(stop - start));
       hb_buffer_set_direction(buffer, (run.level & 1) != 0 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+      setScript(buffer, run.script);
       hb_buffer_guess_segment_properties(buffer);
       const bool plain = (run.level & 1) == 0 && !FontFace::shared().isEmojiFace(run.face);
       hb_shape(font, buffer, plain ? kPlainFeatures : nullptr, plain ? std::size(kPlainFeatures) : 0);

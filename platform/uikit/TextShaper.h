@@ -1,9 +1,10 @@
 #pragma once
 // Shapes text as the phone does before it is measured or drawn. FriBidi
 // gives each character its direction (its embedding level in the paragraph,
-// whose own direction its first strong character sets); the paragraph splits
-// into runs of one face (FontFace's choice) and one level; HarfBuzz shapes
-// each run with its face, so emoji sequences (flags, families, skin tones,
+// whose own direction its first strong character sets; BidiLevels.h); the
+// paragraph splits into runs of one face (FontFace's choice), one level and
+// one script (ScriptRuns.h); HarfBuzz shapes each run with its face, its
+// script and the language likely written in it, so emoji sequences (flags, families, skin tones,
 // keycaps) become one picture and joined scripts (Arabic) take their joined
 // forms. The result is the paragraph's clusters in logical order (the
 // smallest pieces a line may not split), each with its advance, its glyphs
