@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <random>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,7 +19,9 @@
 #include "platform/uikit/TextLayout.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIColor.h"
+#include "platform/uikit/UILabel.h"
 #include "tests/platform/services/WebViewTesting.h"
+#include "tests/platform/uikit/DirectionControls.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace services {
@@ -37,6 +42,26 @@ const std::vector<std::string> kHebrew = {"עברית", ":",       " ", "שלו�
 const std::vector<std::string> kArabic = {"العربية", ":", " ", "مرحبا",   " ", "بكم",  " ", "في", " ",     "دليل", " ",
                                           "للسفر",   "،", " ", "القاهرة", " ", "2024", " ", "(",  "تجربة", ")",    "!"};
 const std::vector<std::string> kHeading = {"ท้ายหน้า", " ", "—", " ", "النهاية", " ", "—", " ", "סוף"};
+
+// Lines of several scripts, cut into their words and spaces; and a Latin
+// line to measure them by.
+struct MixedLine {
+  const char* name;
+  std::vector<std::string> pieces;
+};
+const MixedLine kMixedLines[] = {
+    {"hebrew-then-arabic", {"שלום", " ", "مرحبا"}},
+    {"arabic-then-hebrew", {"مرحبا", " ", "שלום"}},
+    {"thai-arabic-hebrew", {"สวัสดี", " ", "مرحبا", " ", "שלום"}},
+    {"persian-with-digits", {"سلام", " ", "۱۲۳", " ", "دنیا", " ", "2024"}},
+    {"arabic-with-emoji", {"مرحبا", " ", "😀", " ", "بكم"}},
+    {"latin", {"Hello", " ", "wide", " ", "world"}},
+};
+// How alike a label's and a page's drawings of one line must be: a Latin
+// line reaches 0.88 (the page spaces its words by litehtml's rules).
+constexpr double kLeastProfileCorrelation = 0.75;
+// Columns a drawing's inked width is averaged into before comparing.
+constexpr int kProfileColumns = 96;
 
 std::string joined(const std::vector<std::string>& pieces) {
   std::string text;
@@ -127,6 +152,54 @@ int rightmostInk(const uikit::UIImage& image) {
   return -1;
 }
 
+// How much ink each column of `image` holds, across its inked columns
+// only, averaged into kProfileColumns.
+std::vector<double> columnProfile(const uikit::UIImage& image) {
+  std::vector<double> ink(static_cast<std::size_t>(image.pixelWidth()), 0);
+  for (int y = 0; y < image.pixelHeight(); ++y) {
+    for (int x = 0; x < image.pixelWidth(); ++x) {
+      const std::uint32_t rgba = image.pixelAt(x, y);
+      ink[static_cast<std::size_t>(x)] += 765.0 - ((rgba >> 24) & 0xff) - ((rgba >> 16) & 0xff) - ((rgba >> 8) & 0xff);
+    }
+  }
+  const auto first = std::find_if(ink.begin(), ink.end(), [](double v) { return v > 0; });
+  const auto last = std::find_if(ink.rbegin(), ink.rend(), [](double v) { return v > 0; }).base();
+  std::vector<double> profile(kProfileColumns, 0);
+  const auto width = static_cast<double>(last - first);
+  for (auto column = first; column < last; ++column) {
+    const auto bin = static_cast<std::size_t>(static_cast<double>(column - first) / width * kProfileColumns);
+    profile[std::min(bin, profile.size() - 1)] += *column;
+  }
+  return profile;
+}
+
+// The Pearson correlation of two profiles.
+double correlation(const std::vector<double>& a, const std::vector<double>& b) {
+  const auto n = static_cast<double>(a.size());
+  double meanA = 0;
+  double meanB = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    meanA += a[i] / n;
+    meanB += b[i] / n;
+  }
+  double ab = 0;
+  double aa = 0;
+  double bb = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    ab += (a[i] - meanA) * (b[i] - meanB);
+    aa += (a[i] - meanA) * (a[i] - meanA);
+    bb += (b[i] - meanB) * (b[i] - meanB);
+  }
+  return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+}
+
+// The pieces drawn in colours of their own (an emoji keeps its picture's).
+std::vector<std::size_t> colouredOnly(std::vector<std::size_t> order, const std::vector<std::string>& pieces) {
+  order.erase(std::remove_if(order.begin(), order.end(), [&](std::size_t piece) { return pieces[piece] == "😀"; }),
+              order.end());
+  return order;
+}
+
 class WebPageTextDirectionTest : public WebViewFixture {
  protected:
   // Shows `body` in a web view `width` wide, drawn by the page program.
@@ -179,6 +252,81 @@ TEST_F(WebPageTextDirectionTest, EachLineShowsItsPiecesInTheOrderTheToolkitShows
   }
 }
 
+// Each mixed line, drawn by a label and by a page, shows its words in the
+// same order, each in its script's joined forms: the two drawings' column
+// profiles are alike.
+TEST_F(WebPageTextDirectionTest, ALabelAndAPageDrawEachMixedLineAlike) {
+  for (const MixedLine& line : kMixedLines) {
+    SCOPED_TRACE(line.name);
+    std::string coloured;
+    for (std::size_t i = 0; i < line.pieces.size(); ++i) {
+      const std::string& piece = line.pieces[i];
+      coloured += piece == " " ? piece
+                               : "<span style='color:" + cssColour(colourOf(line.pieces, i)) + "'>" + piece + "</span>";
+    }
+    show(std::string("/order-") + line.name, "<p dir='auto' style='margin:0'>" + coloured + "</p>", kWideWidth);
+    const uikit::UIImagePtr ordered = uikit::renderToImage(*webView_, kScale);
+    ASSERT_NE(ordered, nullptr);
+    EXPECT_EQ(colouredOnly(drawnOrder(*ordered, line.pieces), line.pieces),
+              colouredOnly(toolkitOrder(line.pieces), line.pieces));
+
+    show(std::string("/profile-") + line.name, "<p dir='auto' style='margin:0'>" + joined(line.pieces) + "</p>",
+         kWideWidth);
+    const uikit::UIImagePtr page = uikit::renderToImage(*webView_, kScale);
+    auto label = std::make_shared<uikit::UILabel>(uikit::CGRectMake(0, 0, kWideWidth, kHeight));
+    label->setBackgroundColor(uikit::UIColor::whiteColor());
+    label->setFont(uikit::UIFont::systemFontOfSize(kFontSize));
+    label->setText(joined(line.pieces));
+    const uikit::UIImagePtr drawn = uikit::renderToImage(*label, kScale);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(drawn, nullptr);
+    const double alike = correlation(columnProfile(*page), columnProfile(*drawn));
+    std::printf("%s: a label's and a page's column profiles correlate at %.3f\n", line.name, alike);
+    EXPECT_GE(alike, kLeastProfileCorrelation);
+  }
+}
+
+// The run of direction controls that broke the bidirectional library, and
+// random runs up to 10,000 controls, as pages: each is laid out and drawn
+// by the page process it was loaded in.
+TEST_F(WebPageTextDirectionTest, AnyRunOfDirectionControlsDrawsInAPage) {
+  constexpr int kRuns = 6;
+  constexpr std::size_t kLongest = 10000;
+  std::mt19937 random(11);
+  std::vector<std::vector<char32_t>> runs = {uikittest::crashSequence()};
+  for (int r = 0; r < kRuns; ++r) runs.push_back(uikittest::randomControls(random, 1 + random() % kLongest));
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    SCOPED_TRACE(r);
+    show("/controls-" + std::to_string(r), "<p>x" + uikittest::utf8(runs[r]) + "שלום</p><p dir='rtl'>" +
+                                              uikittest::utf8(runs[r]) + "</p>");
+    const pid_t process = webView_->pageProcessId();
+    EXPECT_NE(uikit::renderToImage(*webView_, 1), nullptr);
+    EXPECT_EQ(webView_->pageProcessId(), process);
+    EXPECT_TRUE(delegate_->failures.empty());
+  }
+}
+
+// An inline element that names its own direction is kept apart from its
+// line: a number after a right-to-left name stays after it, not drawn
+// into it.
+TEST_F(WebPageTextDirectionTest, AnInlineElementWithItsOwnDirectionIsKeptApartInItsLine) {
+  const std::vector<std::string> pieces = {"שלום", " ", "5", " ", "ab"};
+  const auto span = [&](std::size_t i, const char* dir) {
+    return std::string("<span ") + dir + "style='color:" + cssColour(colourOf(pieces, i)) + "'>" + pieces[i] +
+           "</span>";
+  };
+  show("/isolated", "<p style='margin:0'>" + span(0, "dir='rtl' ") + " " + span(2, "") + " " + span(4, "") + "</p>",
+       kWideWidth);
+  const uikit::UIImagePtr drawn = uikit::renderToImage(*webView_, kScale);
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_EQ(drawnOrder(*drawn, pieces), (std::vector<std::size_t>{0, 2, 4}));
+  // Without a direction of its own the name and the number run together.
+  show("/joined", "<p style='margin:0'>" + span(0, "") + " " + span(2, "") + " " + span(4, "") + "</p>", kWideWidth);
+  const uikit::UIImagePtr together = uikit::renderToImage(*webView_, kScale);
+  ASSERT_NE(together, nullptr);
+  EXPECT_EQ(drawnOrder(*together, pieces), (std::vector<std::size_t>{2, 0, 4}));
+}
+
 // A paragraph's direction comes from its own dir or CSS direction, an
 // ancestor's, or its first strong letter, and its lines start on that
 // side; text-align start and end follow it, left and right do not.
@@ -213,8 +361,8 @@ TEST(WebPageTextDirectionLayoutTest, AParagraphStartsOnTheSideItsDirectionGives)
 }
 
 // The reference pictures: those paragraphs and the heading as written, a
-// right-to-left link, and a paragraph of mixed text that wraps, each line
-// in the order a reader reads it.
+// right-to-left link, a paragraph of mixed text that wraps, each line in
+// the order a reader reads it, and Hebrew, Arabic and Thai on one line.
 TEST_F(WebPageTextDirectionTest, RightToLeftAndMixedPagesMatchTheirReferencePictures) {
   const std::pair<const char*, std::string> pages[] = {
       {"webpage-bidi-hebrew", "<p dir='rtl' style='margin:0'>" + joined(kHebrew) + "</p>"},
@@ -222,6 +370,7 @@ TEST_F(WebPageTextDirectionTest, RightToLeftAndMixedPagesMatchTheirReferencePict
       {"webpage-bidi-heading", "<h3 style='margin:0;font-size:1em'>" + joined(kHeading) + "</h3>"},
       {"webpage-bidi-link", "<p dir='rtl' style='margin:0'>קישור: <a href='/next'>לדף הבית (ראשי)</a> ועוד</p>"},
       {"webpage-bidi-wrap", "<p style='margin:0'>Hello שלום עולם, the road to القدس (2024) ends here.</p>"},
+      {"webpage-bidi-mixed-scripts", "<p dir='auto' style='margin:0'>שלום مرحبا สวัสดี</p>"},
   };
   for (const auto& [name, body] : pages) {
     SCOPED_TRACE(name);

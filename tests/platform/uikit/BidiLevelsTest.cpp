@@ -19,28 +19,16 @@
 #include "platform/uikit/BidiLevels.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/ViewRenderer.h"
+#include "tests/platform/uikit/DirectionControls.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace uikit {
 namespace {
 
-// The explicit direction controls: embeddings, overrides and their closer,
-// isolates and theirs, and the marks.
-constexpr char32_t kLRE = U'\u202A', kRLE = U'\u202B', kPDF = U'\u202C', kLRO = U'\u202D', kRLO = U'\u202E';
-constexpr char32_t kLRI = U'\u2066', kRLI = U'\u2067', kFSI = U'\u2068', kPDI = U'\u2069';
-constexpr char32_t kLRM = U'\u200E', kRLM = U'\u200F', kALM = U'\u061C';
-constexpr char32_t kControls[] = {kLRE, kRLE, kPDF, kLRO, kRLO, kLRI, kRLI, kFSI, kPDI, kLRM, kRLM, kALM};
+using namespace uikittest;
+
 // Letters of both directions, a space and a digit among them.
 constexpr char32_t kText[] = {U'a', U'א', U'ا', U' ', U'1'};
-
-// 375 controls in the order a seeded generator gives: the sequence that
-// broke the library (it fails on it from some 300 controls on).
-std::vector<char32_t> crashSequence() {
-  std::mt19937 random(1);
-  std::vector<char32_t> text(375);
-  for (char32_t& c : text) c = kControls[random() % std::size(kControls)];
-  return text;
-}
 
 enum class Strong { None, Left, Right };
 
@@ -158,12 +146,6 @@ std::vector<uint8_t> libraryLevels(const std::vector<char32_t>& text, bool right
                                                 reinterpret_cast<FriBidiLevel*>(levels.data())),
             0);
   return levels;
-}
-
-std::string utf8(const std::vector<char32_t>& text) {
-  std::string out;
-  for (const char32_t c : text) foundation::UTF8::append(out, c);
-  return out;
 }
 
 // Each strong character's level is the one the algorithm gives it.
@@ -286,8 +268,7 @@ TEST(BidiLevelsTest, AnyRunOfControlsDrawsInALabel) {
   constexpr std::size_t kLongest = 10000;
   std::mt19937 random(7);
   for (int r = 0; r < kRuns; ++r) {
-    std::vector<char32_t> text(1 + random() % kLongest);
-    for (char32_t& c : text) c = kControls[random() % std::size(kControls)];
+    const std::vector<char32_t> text = randomControls(random, 1 + random() % kLongest);
     auto label = std::make_shared<UILabel>(CGRectMake(0, 0, 120, 60));
     label->setNumberOfLines(0);
     label->setText(utf8(text));

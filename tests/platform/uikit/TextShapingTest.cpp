@@ -3,9 +3,12 @@
 #include <chrono>
 #include <string>
 
+#include "platform/foundation/Unicode.h"
 #include "platform/uikit/BidiLevels.h"
+#include "platform/uikit/ScriptRuns.h"
 #include "platform/uikit/TextFitting.h"
 #include "platform/uikit/TextLayout.h"
+#include "platform/uikit/TextShaper.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
@@ -99,6 +102,69 @@ TEST(TextShapingTest, BidiLevelsFollowTheParagraphsDirectionAndOrderRunsByLevel)
   EXPECT_EQ(bidiVisualOrder(first.levels), (std::vector<size_t>{3, 4, 2, 1, 0}));
 }
 
+// Lines of several scripts that a reader meets: each word is shaped in its
+// own script's rules (Arabic joined after Hebrew as alone), so it has the
+// glyphs it has alone, whatever stands beside it.
+TEST(TextShapingTest, EachWordOfAMixedLineIsShapedInItsOwnScript) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"Hebrew then Arabic", {"שלום", "مرحبا"}},
+      {"Arabic then Hebrew", {"مرحبا", "שלום"}},
+      {"Thai, Arabic and Hebrew", {"สวัสดี", "مرحبا", "שלום"}},
+      {"Persian with digits", {"سلام", "۱۲۳", "دنیا", "2024"}},
+      {"Arabic with emoji", {"مرحبا", "😀", "بكم"}},
+      {"Hebrew with Arabic in brackets", {"שלום", "(مرحبا)"}},
+  };
+  TextShaper& shaper = TextShaper::shared();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::u16string line;
+    std::vector<std::size_t> starts;
+    for (const std::string& word : c.words) {
+      if (!line.empty()) line += u' ';
+      starts.push_back(line.size());
+      line += foundation::UTF16::fromUTF8(word);
+    }
+    const auto shaped = shaper.shape(line, 0, line.size());
+    for (std::size_t w = 0; w < c.words.size(); ++w) {
+      const std::u16string word = foundation::UTF16::fromUTF8(c.words[w]);
+      const auto alone = shaper.shape(word, 0, word.size());
+      std::vector<unsigned> inLine;
+      std::vector<unsigned> byItself;
+      for (const ShapedCluster& cluster : shaped->clusters) {
+        if (cluster.index < starts[w] || cluster.index >= starts[w] + word.size()) continue;
+        for (uint32_t g = 0; g < cluster.glyphCount; ++g) inLine.push_back(shaped->glyphs[cluster.glyph + g].index);
+      }
+      for (const ShapedCluster& cluster : alone->clusters) {
+        for (uint32_t g = 0; g < cluster.glyphCount; ++g) byItself.push_back(alone->glyphs[cluster.glyph + g].index);
+      }
+      EXPECT_EQ(inLine, byItself) << c.words[w];
+    }
+  }
+}
+
+// Script runs: spaces, punctuation, digits and marks take the script
+// before them (at the start, the first after them); a closing bracket takes
+// its opening one's.
+TEST(TextShapingTest, SpacesPunctuationAndMarksJoinTheScriptBesideThem) {
+  const auto runsOf = [](const std::string& text) {
+    std::string runs;
+    for (const int script : scriptsOf(foundation::UTF8::codePoints(text))) runs += scriptCode(script)[0];
+    return runs;
+  };
+  EXPECT_EQ(runsOf("ab שלום"), "LLLHHHH");
+  EXPECT_EQ(runsOf("1. שלום"), "HHHHHHH") << "the start takes the first script after it";
+  EXPECT_EQ(runsOf("א (b) ג"), "HHHLHHH") << "the closing bracket takes the opening one's";
+  EXPECT_EQ(runsOf("مرحبا, ab"), "AAAAAAALL");
+  EXPECT_EQ(runsOf("e\u0301א"), "LLH") << "a mark takes its base's";
+  EXPECT_EQ(runsOf("!?"), "ZZ") << "no script of its own: Common";
+  EXPECT_EQ(likelyLanguage(scriptsOf({U'ا'})[0]), "ar");
+  EXPECT_EQ(likelyLanguage(scriptsOf({U'!'})[0]), "");
+}
+
 // A right-to-left line cut at its end loses its left side: the ellipsis
 // stands on the left, the name's start stays on the right.
 TEST(TextShapingTest, ARightToLeftLineIsCutAtItsEndOnTheLeft) {
@@ -161,7 +227,8 @@ TEST(TextShapingTest, ACharacterNoFaceHasIsAMissingGlyphBox) {
 }
 
 // The reference pictures: a flag, a family, an Arabic name, Thai, Hindi,
-// Korean and a character no face has, as the phone draws them.
+// Korean, Hebrew, Arabic and Thai on one line, and a character no face
+// has, as the phone draws them.
 TEST(TextShapingTest, ShapedTextMatchesItsReferencePictures) {
   supporttest::TestEnvironment environment;
   struct Case {
@@ -174,6 +241,7 @@ TEST(TextShapingTest, ShapedTextMatchesItsReferencePictures) {
                         Case{"uikit-text-thai", kThai},
                         Case{"uikit-text-hindi", kHindi},
                         Case{"uikit-text-korean", "안녕하세요 세계"},
+                        Case{"uikit-text-mixed-scripts", "שלום مرحبا สวัสดี"},
                         Case{"uikit-text-missing-glyph", std::string("Box ") + kNoFontHas}}) {
     SCOPED_TRACE(c.name);
     auto label = std::make_shared<UILabel>(CGRectMake(0, 0, 200, 40));
