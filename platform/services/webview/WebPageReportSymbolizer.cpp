@@ -138,7 +138,8 @@ std::optional<std::string> WebPageReportSymbolizer::nameOf(const std::string& of
 // One whole answer, read within what is left of the time allowed.
 std::optional<std::string> WebPageReportSymbolizer::answer() {
   std::string text;
-  const Clock::duration allowed = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kMostSeconds));
+  const Clock::duration allowed =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kMostSeconds));
   while (text.size() < 2 || text.compare(text.size() - 2, 2, kAnswerEnd) != 0) {
     if (waited_ >= allowed || text.size() >= kMostAnswerBytes) return std::nullopt;
     const Clock::time_point before = Clock::now();

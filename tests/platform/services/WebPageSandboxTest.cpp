@@ -207,12 +207,15 @@ void expectIsolated(pid_t page) {
 // The filters a page process carries: its own and the seal.
 constexpr int kPageFilters = 2;
 
-// Whether this process may see into `pid`'s descriptors, folder and
-// namespaces: a page process is not dumpable, so only a process that may
-// trace it (root, here) does.
-bool mayLookInto(pid_t pid) {
+// Whether this process may see into page process `page`'s descriptors,
+// folder and namespaces. A page process is not dumpable, so only a process
+// that may trace it (root, here) does: run as another user, this checks
+// that it may not.
+bool looksInto(pid_t page) {
   std::error_code error;
-  return !fs::read_symlink("/proc/" + std::to_string(pid) + "/ns/user", error).empty() && !error;
+  const bool may = !fs::read_symlink("/proc/" + std::to_string(page) + "/ns/user", error).empty() && !error;
+  if (geteuid() != 0) EXPECT_FALSE(may) << "a process of the page process's user looks into it: it is dumpable";
+  return may;
 }
 
 // The descriptors `pid` holds, in order.
@@ -535,7 +538,7 @@ TEST_F(WebPageSandboxTest, ThePageProcessAWebViewStartsIsConfined) {
   const pid_t page = webView->pageProcessId();
   ASSERT_GT(page, 0);
   expectConfined(page, kPageFilters);
-  if (!mayLookInto(page)) GTEST_SKIP() << "only a process that may trace the page process sees its descriptors";
+  if (!looksInto(page)) GTEST_SKIP() << "only a process that may trace the page process sees its descriptors";
   EXPECT_EQ(descriptorsOf(page), (std::vector<int>{0, 1, 2, kPageSocket}));
   expectIsolated(page);
 }
@@ -560,7 +563,7 @@ TEST_F(WebPageSandboxTest, APageProgramWhereNamespacesAreRefusedSaysSoAndCrashes
   ASSERT_EQ(poll(&answered, 1, supporttest::inMilliseconds(supporttest::kRoundTripLimit)), 1);
   // The starter's filter refusing namespaces comes first.
   expectConfined(page, kPageFilters + 1);
-  if (mayLookInto(page)) {
+  if (looksInto(page)) {
     EXPECT_EQ(fs::read_symlink("/proc/self/ns/user"), fs::read_symlink("/proc/" + std::to_string(page) + "/ns/user"));
     const std::string folder = fs::read_symlink("/proc/" + std::to_string(page) + "/cwd").string();
     EXPECT_EQ(folder.rfind("/tmp/web-page-", 0), 0u) << folder;

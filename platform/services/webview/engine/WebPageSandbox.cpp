@@ -53,8 +53,8 @@ constexpr const char* kWithoutNamespacesNote = "runs without namespaces (";
 
 constexpr int kNamespaces = CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWIPC | CLONE_NEWNET;
 // clone's flags that make a namespace: a thread may ask for none.
-constexpr scmp_datum_t kNamespaceFlags = CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWIPC | CLONE_NEWNET |
-                                         CLONE_NEWPID | CLONE_NEWUTS | CLONE_NEWCGROUP | CLONE_NEWTIME;
+constexpr scmp_datum_t kNamespaceFlags = CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWIPC | CLONE_NEWNET | CLONE_NEWPID |
+                                         CLONE_NEWUTS | CLONE_NEWCGROUP | CLONE_NEWTIME;
 
 // How a filter for every thread reports a thread that could not follow.
 constexpr scmp_datum_t kThreadFailureFlag = SECCOMP_FILTER_FLAG_TSYNC_ESRCH;
@@ -62,18 +62,23 @@ constexpr scmp_datum_t kThreadFailureFlag = SECCOMP_FILTER_FLAG_TSYNC_ESRCH;
 // Calls allowed whatever their arguments: none reaches a path, a descriptor
 // it did not get, another process or the kernel's wider state.
 constexpr int kAllowed[] = {
-    SCMP_SYS(close),           SCMP_SYS(munmap),        SCMP_SYS(mremap),          SCMP_SYS(brk),
-    SCMP_SYS(madvise),      SCMP_SYS(set_robust_list), SCMP_SYS(rseq),         SCMP_SYS(sched_yield),
-    SCMP_SYS(gettimeofday), SCMP_SYS(nanosleep),       SCMP_SYS(poll),         SCMP_SYS(ppoll),
-    SCMP_SYS(getrandom),    SCMP_SYS(exit),            SCMP_SYS(exit_group),   SCMP_SYS(rt_sigprocmask),
-    SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigreturn),    SCMP_SYS(sigaltstack),  SCMP_SYS(restart_syscall),
+    SCMP_SYS(close),        SCMP_SYS(munmap),
+    SCMP_SYS(mremap),       SCMP_SYS(brk),
+    SCMP_SYS(madvise),      SCMP_SYS(set_robust_list),
+    SCMP_SYS(rseq),         SCMP_SYS(sched_yield),
+    SCMP_SYS(gettimeofday), SCMP_SYS(nanosleep),
+    SCMP_SYS(poll),         SCMP_SYS(ppoll),
+    SCMP_SYS(getrandom),    SCMP_SYS(exit),
+    SCMP_SYS(exit_group),   SCMP_SYS(rt_sigprocmask),
+    SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigreturn),
+    SCMP_SYS(sigaltstack),  SCMP_SYS(restart_syscall),
     SCMP_SYS(getpid),       SCMP_SYS(gettid),
 };
 // Calls that name a clock (their first argument): only the clocks every
 // process may read and this process's own processor clocks.
 constexpr int kClockCalls[] = {SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres), SCMP_SYS(clock_nanosleep)};
-constexpr clockid_t kSharedClocks[] = {CLOCK_REALTIME,         CLOCK_MONOTONIC,        CLOCK_MONOTONIC_RAW,
-                                       CLOCK_REALTIME_COARSE,  CLOCK_MONOTONIC_COARSE, CLOCK_BOOTTIME,
+constexpr clockid_t kSharedClocks[] = {CLOCK_REALTIME,           CLOCK_MONOTONIC,        CLOCK_MONOTONIC_RAW,
+                                       CLOCK_REALTIME_COARSE,    CLOCK_MONOTONIC_COARSE, CLOCK_BOOTTIME,
                                        CLOCK_PROCESS_CPUTIME_ID, CLOCK_THREAD_CPUTIME_ID};
 // A processor clock named by a process's or a thread's id (as
 // clock_getcpuclockid and pthread_getcpuclockid make them): the id's
@@ -105,13 +110,15 @@ constexpr int kLog = STDERR_FILENO;
 // filter lets it make pipes and use every descriptor after the socket,
 // which can only be such pipes (nothing else makes a descriptor), and the
 // process may hold no descriptor past kMostDescriptors: room for one such
-// pipe on each of its threads, so a page holds a handful of pipes at most.
+// pipe on each of its threads, so a page holds two pipes at most.
 constexpr bool kSanitizerPipes = true;
 #else
 constexpr bool kSanitizerPipes = false;
 #endif
 constexpr int kPipes[] = {SCMP_SYS(pipe), SCMP_SYS(pipe2)};
-constexpr rlim_t kMostDescriptors = kPageSocket + 1 + 4;
+// Both ends of a pipe on each of the page program's two threads.
+constexpr rlim_t kSanitizerPipeDescriptors = 4;
+constexpr rlim_t kMostDescriptors = kPageSocket + 1 + kSanitizerPipeDescriptors;
 // Memory calls whose protection (third argument) may not ask to execute.
 constexpr int kProtections[] = {SCMP_SYS(mmap), SCMP_SYS(mprotect), SCMP_SYS(pkey_mprotect)};
 

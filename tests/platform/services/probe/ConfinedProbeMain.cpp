@@ -147,8 +147,7 @@ std::optional<Isolation> confineAsThePageProgram() {
 
 clockid_t processorClockOf(pid_t id, bool thread, clockid_t kind = kCpuClockScheduled) {
   return static_cast<clockid_t>((static_cast<uint32_t>(~id) << kCpuClockIdShift) |
-                                static_cast<uint32_t>(thread ? kCpuClockThreadFlag : 0) |
-                                static_cast<uint32_t>(kind));
+                                static_cast<uint32_t>(thread ? kCpuClockThreadFlag : 0) | static_cast<uint32_t>(kind));
 }
 
 // Each clock call on clock `id` (passed as a full register: `id` may carry
@@ -245,8 +244,7 @@ std::string brokenFutex() {
   // A wait on a word that no longer holds the value it expects answers at
   // once; a wait by real time is a wait by bitset.
   for (const int flags : {0, FUTEX_PRIVATE_FLAG, FUTEX_CLOCK_REALTIME, FUTEX_PRIVATE_FLAG | FUTEX_CLOCK_REALTIME}) {
-    if (futexOn(&word, FUTEX_WAIT_BITSET | flags, 0, &past, nullptr, FUTEX_BITSET_MATCH_ANY) != -1 ||
-        errno != EAGAIN) {
+    if (futexOn(&word, FUTEX_WAIT_BITSET | flags, 0, &past, nullptr, FUTEX_BITSET_MATCH_ANY) != -1 || errno != EAGAIN) {
       return "WAIT_BITSET " + std::to_string(flags);
     }
   }
@@ -402,7 +400,8 @@ int tryCalls(char** arguments) {
   void* code = mmap(nullptr, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)), PROT_READ | PROT_EXEC,
                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   expectRefused("mmap executable", code == MAP_FAILED ? -1 : 0);
-  expectRefused("mprotect executable", mprotect(page, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)), PROT_READ | PROT_EXEC));
+  expectRefused("mprotect executable",
+                mprotect(page, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)), PROT_READ | PROT_EXEC));
   const char typed = 'x';
   expectRefused("ioctl TIOCSTI", ioctl(STDIN_FILENO, TIOCSTI, &typed));
 
