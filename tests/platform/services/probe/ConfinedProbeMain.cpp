@@ -79,7 +79,6 @@ constexpr std::size_t kLogChunkBytes = 64 * 1024;
 // A window-title sequence, a request for the terminal to report its
 // cursor, a carriage return, a bell, a backspace and a delete.
 constexpr const char kHostileLine[] = "\x1b]0;owned\x07\x1b[6n\rtext\x07\x08\x7f\n";
-constexpr std::size_t kOverflowBlockBytes = 8;
 constexpr time_t kHourSeconds = 3600;
 constexpr std::size_t kFloodStackBytes = 16 * 1024;
 // A processor clock's id by process or thread (the kernel's encoding, as
@@ -490,6 +489,8 @@ int writeLog(long long bytes) {
 }
 
 #ifdef TL_PROBE_SANITIZED
+constexpr std::size_t kOverflowBlockBytes = 8;
+
 // Named, so the report shows whether its frames were symbolized.
 [[gnu::noinline]] void overflowTheHeap() {
   char* block = new char[kOverflowBlockBytes];
