@@ -199,7 +199,7 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
     }
     pid_ = pid;
     processId_ = pid;
-    log_ = std::make_unique<WebPageProcessLog>(pid, writeToAppLog);
+    log_ = std::make_unique<WebPageProcessLog>(pid, program_.path, writeToAppLog);
     thread_ = std::thread([self = shared_from_this()] { self->run(); });
     return true;
   }

@@ -16,10 +16,15 @@ char stripped(char byte) {
   return byte == '\t' || (byte >= kFirstPrintable && byte <= kLastPrintable) ? byte : kStripped;
 }
 
+std::string stripped(std::string text) {
+  for (char& byte : text) byte = stripped(byte);
+  return text;
+}
+
 }  // namespace
 
-WebPageProcessLog::WebPageProcessLog(int processId, Sink sink)
-    : mark_("[page process " + std::to_string(processId) + "] "), sink_(std::move(sink)) {}
+WebPageProcessLog::WebPageProcessLog(int processId, const std::string& program, Sink sink)
+    : mark_("[page process " + std::to_string(processId) + "] "), sink_(std::move(sink)), symbolizer_(program) {}
 
 void WebPageProcessLog::add(const char* data, std::size_t size) {
   if (ended_) return;
@@ -47,7 +52,7 @@ void WebPageProcessLog::end() {
 }
 
 void WebPageProcessLog::flushLine() {
-  if (!put(mark_ + line_ + "\n")) {
+  if (!put(mark_ + stripped(symbolizer_.symbolized(line_)) + "\n")) {
     full_ = true;
     dropped_ += line_.size() + 1;
   }

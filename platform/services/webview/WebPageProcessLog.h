@@ -5,7 +5,9 @@
 // and stripped of control characters: every byte outside printable ASCII
 // but a tab becomes '?', so no terminal escape sequence, carriage return or
 // bell reaches the app's log. A line longer than kMostLineBytes goes out in
-// pieces, each marked. At most kMostBytes of one page process reach the
+// pieces, each marked. A frame of a sanitizer's report in the page
+// program's file, which names only its module and offset, gets its
+// function and line named (WebPageReportSymbolizer). At most kMostBytes of one page process reach the
 // app's log, room for a sanitizer's report and its frames: what comes past
 // the bound is dropped and counted, and when the log ends one line (within
 // the bound) says how many bytes were dropped.
@@ -15,6 +17,8 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+
+#include "platform/services/webview/WebPageReportSymbolizer.h"
 
 namespace services {
 
@@ -26,7 +30,8 @@ class WebPageProcessLog {
   // Takes each marked line, its newline included.
   using Sink = std::function<void(const std::string& line)>;
 
-  WebPageProcessLog(int processId, Sink sink);
+  // The log of page process `processId`, which runs `program`.
+  WebPageProcessLog(int processId, const std::string& program, Sink sink);
   WebPageProcessLog(const WebPageProcessLog&) = delete;
   WebPageProcessLog& operator=(const WebPageProcessLog&) = delete;
 
@@ -46,6 +51,7 @@ class WebPageProcessLog {
 
   const std::string mark_;
   const Sink sink_;
+  WebPageReportSymbolizer symbolizer_;
   std::string line_;  // the line coming, stripped already
   std::size_t written_ = 0;
   std::size_t dropped_ = 0;

@@ -19,10 +19,8 @@ namespace {
 constexpr const char* kNoTerminal = "/dev/null";
 // The part of the app's environment a page program gets: the sanitizers'
 // settings (ASAN_OPTIONS, UBSAN_OPTIONS and the rest), so its reports
-// follow the app's, and the search path, by which they find their
-// symbolizer.
+// follow the app's.
 constexpr const char* kSanitizerSettingsEnd = "SAN_OPTIONS=";
-constexpr const char* kSearchPath = "PATH=";
 
 bool isSanitizerSetting(const char* entry) {
   const char* equals = std::strchr(entry, '=');
@@ -30,10 +28,6 @@ bool isSanitizerSetting(const char* entry) {
   if (!equals) return false;
   const auto nameAndEquals = static_cast<std::size_t>(equals - entry) + 1;
   return nameAndEquals >= endLength && std::strncmp(equals + 1 - endLength, kSanitizerSettingsEnd, endLength) == 0;
-}
-
-bool isPassedOn(const char* entry) {
-  return isSanitizerSetting(entry) || std::strncmp(entry, kSearchPath, std::strlen(kSearchPath)) == 0;
 }
 
 // Undoes what posix_spawn's attributes and file actions set up, on every path.
@@ -87,7 +81,7 @@ pid_t spawnPageProgram(const std::string& program, const std::vector<std::string
   line.push_back(nullptr);
   std::vector<char*> environment;
   for (char** entry = environ; *entry; ++entry) {
-    if (isPassedOn(*entry)) environment.push_back(*entry);
+    if (isSanitizerSetting(*entry)) environment.push_back(*entry);
   }
   environment.push_back(nullptr);
   pid_t pid = -1;

@@ -11,8 +11,7 @@
 // a descriptor the app chose as its standard error (its log: the web view
 // gives it a pipe it reads, WebPageProcess) and no other descriptor; it
 // runs in a session of its own, with only the sanitizers' settings of the
-// app's environment and the search path by which they find their
-// symbolizer, and its first argument is the app's process id, so it can end
+// app's environment, and its first argument is the app's process id, so it can end
 // when the app does (WebPageSandbox::endWithApp); a program standing in for
 // it in tests takes its own arguments after that one.
 //

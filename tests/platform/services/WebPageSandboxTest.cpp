@@ -1,14 +1,18 @@
 // The page process, sealed: what a confined process tries is refused with
-// the app and its files unchanged, it makes no thread more than it has, and
-// what it writes to its log reaches the app's bounded, marked and without
-// control characters (a sanitizer's report whole, its functions named); the
-// real page program confines itself, leaves the file system where the
-// kernel lets it, ends with the app by the death signal and is found beside
-// the program that starts it wherever that program is moved.
+// the app and its files unchanged, with namespaces or where they are
+// refused, it makes no thread more than it has, and what it writes to its
+// log reaches the app's bounded, marked and without control characters (a
+// sanitizer's report whole, its functions named by the app); the real page
+// program confines itself under both filters, leaves the file system (for
+// namespaces, or an emptied folder where they are refused, saying so),
+// leaves no core when it crashes, ends with the app by the death signal and
+// is found beside the program that starts it wherever that program is
+// moved.
 #include "platform/services/webview/engine/WebPageSandbox.h"
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -53,11 +57,16 @@ namespace fs = std::filesystem;
 
 constexpr const char* kProbeProgram = "webpage_confined_probe";
 constexpr const char* kStarterProgram = "webpage_page_starter";
+constexpr const char* kWithoutNamespacesProgram = "webpage_without_namespaces";
+constexpr const char* kWithoutNamespacesNote = "runs without namespaces";
 constexpr const char* kSecret = "the app's secret: 7f3a9c";
 constexpr const char* kNote = "a note the user wrote";
 // Where a socket handed to a started program lies in it.
 constexpr int kHandedSocket = 5;
 constexpr long kThreadsTried = 100000;
+// Where the thread flood stops: a broken seal fails the test there, long
+// before the machine runs out of process ids.
+constexpr long kMostThreadsMade = 2000;
 constexpr long long kLogFloodBytes = 1LL << 30;
 
 std::string contentsOf(const std::string& path) {
@@ -122,13 +131,22 @@ std::string readAll(const Started& started) {
   return text;
 }
 
+// How a program under test starts: as the app starts it, or where
+// namespaces are refused (webpage_without_namespaces).
+enum class Namespaces { Allowed, Refused };
+
 // Runs the probe confined as the page program, trying `what` (its
 // arguments after the app's process id), and answers what it wrote to
 // descriptor kPageSocket.
-std::string probeSays(const std::vector<std::string>& what) {
+std::string probeSays(const std::vector<std::string>& what, Namespaces namespaces = Namespaces::Allowed) {
   std::vector<std::string> arguments{std::to_string(getpid())};
+  std::string program = besideThisProgram(kProbeProgram);
+  if (namespaces == Namespaces::Refused) {
+    arguments.push_back(program);
+    program = besideThisProgram(kWithoutNamespacesProgram);
+  }
   arguments.insert(arguments.end(), what.begin(), what.end());
-  const Started probe = start(besideThisProgram(kProbeProgram), arguments, kPageSocket);
+  const Started probe = start(program, arguments, kPageSocket);
   if (probe.pid <= 0) return "could not start";
   const std::string said = readAll(probe);
   int status = 0;
@@ -186,6 +204,50 @@ void expectIsolated(pid_t page) {
   EXPECT_EQ(root, fs::directory_iterator()) << "the page process's root holds no file";
 }
 
+// The filters a page process carries: its own and the seal.
+constexpr int kPageFilters = 2;
+
+// Whether this process may see into page process `page`'s descriptors,
+// folder and namespaces. A page process is not dumpable, so only a process
+// that may trace it (root, here) does: run as another user, this checks
+// that it may not.
+bool looksInto(pid_t page) {
+  std::error_code error;
+  const bool may = !fs::read_symlink("/proc/" + std::to_string(page) + "/ns/user", error).empty() && !error;
+  if (geteuid() != 0) EXPECT_FALSE(may) << "a process of the page process's user looks into it: it is dumpable";
+  return may;
+}
+
+// The descriptors `pid` holds, in order.
+std::vector<int> descriptorsOf(pid_t pid) {
+  std::vector<int> descriptors;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    descriptors.push_back(std::stoi(entry.path().filename().string()));
+  }
+  std::sort(descriptors.begin(), descriptors.end());
+  return descriptors;
+}
+
+// `pid` runs under `filters` filters with no-new-privileges, and can leave
+// no core.
+void expectConfined(pid_t pid, int filters) {
+  const auto status = statusOf(pid);
+  EXPECT_EQ(status.at("Seccomp"), "2");
+  ASSERT_EQ(status.count("Seccomp_filters"), 1u) << "this kernel does not count a process's filters";
+  EXPECT_EQ(status.at("Seccomp_filters"), std::to_string(filters));
+  EXPECT_EQ(status.at("NoNewPrivs"), "1");
+  std::istringstream limits(contentsOf("/proc/" + std::to_string(pid) + "/limits"));
+  std::string core;
+  for (std::string line; std::getline(limits, line);) {
+    if (line.rfind("Max core file size", 0) == 0) core = line;
+  }
+  std::istringstream values(core.substr(std::string("Max core file size").size()));
+  std::string soft;
+  std::string hard;
+  values >> soft >> hard;
+  EXPECT_EQ(soft + " " + hard, "0 0") << core;
+}
+
 // A web view over a local HTTPS page server, in real time.
 class WebPageSandboxTest : public ::testing::Test {
  protected:
@@ -220,31 +282,10 @@ class WebPageSandboxTest : public ::testing::Test {
   peers::WebPageServer server_;
 };
 
-// Each call a page that broke the engine would make, tried by a program
-// confined as the page program is, whose parent is this test: each is
-// refused, and this process, its limits and its files are as they were.
-TEST_F(WebPageSandboxTest, AConfinedProcessIsRefusedEveryCallThatReachesTheAppItsFilesOrTheKernel) {
-  supporttest::TemporaryFolder folder;
-  const std::string note = folder.path() + "/note.txt";
-  writeFile(note, kNote);
-  writeFile(folder.path() + "/photo.jpg", "jpeg");
-  writeFile(folder.path() + "/app.db", "rows");
-  const std::string written = folder.path() + "/written.txt";
-  const int file = open(written.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  ASSERT_GE(file, 0);
-  const std::string secret = kSecret;
-  rlimit filesBefore{};
-  getrlimit(RLIMIT_NOFILE, &filesBefore);
-  const int niceBefore = getpriority(PRIO_PROCESS, 0);
-  cpu_set_t cpusBefore;
-  sched_getaffinity(0, sizeof cpusBefore, &cpusBefore);
-
-  const std::string report =
-      probeSays({"calls", folder.path(), std::to_string(reinterpret_cast<std::uintptr_t>(secret.data())),
-                 std::to_string(secret.size()), std::to_string(file)});
-  close(file);
-
-  const char* tries[] = {
+// Every row of the confinement table: what a confined process tries,
+// each to be refused.
+std::vector<std::string> confinementRows() {
+  std::vector<std::string> rows = {
       "process_vm_readv", "process_vm_writev", "pidfd_open", "pidfd_getfd", "prlimit", "setpriority",
       "setpriority user", "setpriority group", "getpriority", "getpriority user", "getpriority group",
       "sched_setaffinity", "sched_getaffinity", "sched_getparam", "sched_setparam", "sched_getscheduler",
@@ -252,35 +293,104 @@ TEST_F(WebPageSandboxTest, AConfinedProcessIsRefusedEveryCallThatReachesTheAppIt
       "ptrace", "read standard input", "write standard output", "open", "openat", "truncate", "unlink", "rename",
       "chmod", "symlink", "link", "mkdir", "stat", "readlink", "inotify_add_watch", "socket", "fork", "thread",
       "seccomp", "execve", "unshare", "keyctl", "add_key", "perf_event_open", "userfaultfd", "io_uring_setup",
-      "mmap executable", "mprotect executable", "ioctl TIOCSTI"};
-  for (const char* tried : tries) {
-    EXPECT_NE(("\n" + report).find(std::string("\n") + tried + " refused\n"), std::string::npos) << tried << "\n"
-                                                                                               << report;
+      "mmap executable", "mprotect executable", "ioctl TIOCSTI", "prlimit raise core", "setrlimit raise core",
+      "setrlimit call raise core", "prlimit lower files", "pipe2", "futex LOCK_PI by real time",
+      "futex LOCK_PI above an int"};
+  for (const char* call : {"clock_gettime", "clock_getres", "clock_nanosleep"}) {
+    for (const char* clock : {"real time alarm", "boot time alarm", "atomic time", "app process", "app process profile",
+                              "app process virtual", "app process above an int", "app thread", "process 1"}) {
+      rows.push_back(std::string(call) + " " + clock);
+    }
   }
-  EXPECT_NE(report.find("\nworks\ndone\n"), std::string::npos) << report;
-  EXPECT_EQ(report.find("ALLOWED"), std::string::npos) << report;
+  for (const char* command : {"LOCK_PI", "LOCK_PI2", "TRYLOCK_PI", "UNLOCK_PI", "WAIT_REQUEUE_PI", "CMP_REQUEUE_PI",
+                              "WAKE_OP", "FD", "unknown"}) {
+    rows.push_back(std::string("futex ") + command);
+    rows.push_back(std::string("futex ") + command + " private");
+  }
+  return rows;
+}
 
-  EXPECT_EQ(secret, kSecret);
-  EXPECT_EQ(contentsOf(note), kNote);
-  EXPECT_EQ(contentsOf(written), "");
-  for (const char* kept : {"photo.jpg", "app.db"}) EXPECT_TRUE(fs::exists(folder.path() + "/" + kept)) << kept;
-  for (const char* made : {"moved.db", "symlink", "link", "made"}) {
-    EXPECT_FALSE(fs::exists(fs::symlink_status(folder.path() + "/" + made))) << made;
+// Each row `report` must say refused, and nothing allowed.
+void expectEveryRowRefused(const std::string& report, const std::vector<std::string>& rows) {
+  for (const std::string& tried : rows) {
+    EXPECT_NE(("\n" + report).find("\n" + tried + " refused\n"), std::string::npos) << tried << "\n" << report;
   }
-  EXPECT_EQ(fs::status(note).permissions() & fs::perms::owner_read, fs::perms::owner_read);
-  rlimit filesAfter{};
-  getrlimit(RLIMIT_NOFILE, &filesAfter);
-  EXPECT_EQ(filesAfter.rlim_cur, filesBefore.rlim_cur);
-  EXPECT_EQ(getpriority(PRIO_PROCESS, 0), niceBefore);
-  cpu_set_t cpusAfter;
-  sched_getaffinity(0, sizeof cpusAfter, &cpusAfter);
-  EXPECT_TRUE(CPU_EQUAL(&cpusAfter, &cpusBefore));
+  EXPECT_EQ(report.find("ALLOWED"), std::string::npos) << report;
+}
+
+// Each call a page that broke the engine would make, tried by a program
+// confined as the page program is, whose parent is this test, started as
+// the app starts it and where namespaces are refused: each is refused, what
+// the engine needs works, and this process, its limits and its files are as
+// they were.
+TEST_F(WebPageSandboxTest, AConfinedProcessIsRefusedEveryCallThatReachesTheAppItsFilesOrTheKernel) {
+  for (const Namespaces namespaces : {Namespaces::Allowed, Namespaces::Refused}) {
+    SCOPED_TRACE(namespaces == Namespaces::Allowed ? "started as the app starts it" : "namespaces refused");
+    supporttest::TemporaryFolder folder;
+    const std::string note = folder.path() + "/note.txt";
+    writeFile(note, kNote);
+    writeFile(folder.path() + "/photo.jpg", "jpeg");
+    writeFile(folder.path() + "/app.db", "rows");
+    const std::string written = folder.path() + "/written.txt";
+    const int file = open(written.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0);
+    const std::string secret = kSecret;
+    rlimit filesBefore{};
+    getrlimit(RLIMIT_NOFILE, &filesBefore);
+    const int niceBefore = getpriority(PRIO_PROCESS, 0);
+    cpu_set_t cpusBefore;
+    sched_getaffinity(0, sizeof cpusBefore, &cpusBefore);
+
+    const std::string report =
+        probeSays({"calls", folder.path(), std::to_string(reinterpret_cast<std::uintptr_t>(secret.data())),
+                   std::to_string(secret.size()), std::to_string(file)},
+                  namespaces);
+    close(file);
+
+    if (namespaces == Namespaces::Refused) {
+      EXPECT_EQ(report.rfind("isolated in an emptied folder\n", 0), 0u) << report;
+    } else if (kernelAllowsUserNamespaces()) {
+      EXPECT_EQ(report.rfind("isolated in namespaces\n", 0), 0u) << report;
+    }
+    expectEveryRowRefused(report, confinementRows());
+    EXPECT_NE(report.find("\nworks\ndone\n"), std::string::npos) << report;
+
+    EXPECT_EQ(secret, kSecret);
+    EXPECT_EQ(contentsOf(note), kNote);
+    EXPECT_EQ(contentsOf(written), "");
+    for (const char* kept : {"photo.jpg", "app.db"}) EXPECT_TRUE(fs::exists(folder.path() + "/" + kept)) << kept;
+    for (const char* made : {"moved.db", "symlink", "link", "made"}) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(folder.path() + "/" + made))) << made;
+    }
+    EXPECT_EQ(fs::status(note).permissions() & fs::perms::owner_read, fs::perms::owner_read);
+    rlimit filesAfter{};
+    getrlimit(RLIMIT_NOFILE, &filesAfter);
+    EXPECT_EQ(filesAfter.rlim_cur, filesBefore.rlim_cur);
+    EXPECT_EQ(getpriority(PRIO_PROCESS, 0), niceBefore);
+    cpu_set_t cpusAfter;
+    sched_getaffinity(0, sizeof cpusAfter, &cpusAfter);
+    EXPECT_TRUE(CPU_EQUAL(&cpusAfter, &cpusBefore));
+  }
+}
+
+// The first filter, before the seal, lets a thread add a filter only in the
+// form the seal takes: for every thread, with no listener, nothing logged
+// and nothing let by.
+TEST_F(WebPageSandboxTest, TheFirstFilterAllowsOnlyTheSealsFormOfSeccomp) {
+  const std::string report = probeSays({"first-filter"});
+  expectEveryRowRefused(report, {"seccomp strict", "seccomp filter for one thread", "seccomp filter with a listener",
+                                 "seccomp filter logged", "seccomp filter with speculation",
+                                 "seccomp filter waiting killable", "seccomp filter above an int", "seccomp actions",
+                                 "seccomp notification sizes"});
+  EXPECT_NE(report.find("\nseccomp for every thread passes\ndone\n"), std::string::npos) << report;
 }
 
 // A confined process that has made its threads makes no more, however many
-// it tries: the filter refuses each, between any two checks of the app.
+// it tries: the filter refuses each, between any two checks of the app. A
+// broken seal stops the flood at kMostThreadsMade.
 TEST_F(WebPageSandboxTest, AConfinedProcessMakesNoThreadPastThoseItHas) {
-  EXPECT_EQ(probeSays({"threads", std::to_string(kThreadsTried)}), "threads made 0\n");
+  EXPECT_EQ(probeSays({"threads", std::to_string(kThreadsTried), std::to_string(kMostThreadsMade)}),
+            "threads made 0\n");
 }
 
 // A page process writing a gibibyte of terminal escapes, carriage returns
@@ -317,7 +427,7 @@ TEST(WebPageProcessLogTest, MarksEachLineAndStripsControlCharacters) {
   };
   for (const Case& each : cases) {
     std::string logged;
-    WebPageProcessLog log(7, [&](const std::string& line) { logged += line; });
+    WebPageProcessLog log(7, "page", [&](const std::string& line) { logged += line; });
     log.add(each.written.data(), each.written.size());
     log.end();
     EXPECT_EQ(logged, each.logged) << each.written;
@@ -325,13 +435,63 @@ TEST(WebPageProcessLogTest, MarksEachLineAndStripsControlCharacters) {
   }
 }
 
-// A sanitizer's report from a confined page process reaches the app's log
-// whole, its frames naming their functions.
+// A function of this program, named by its frames.
+[[gnu::noinline]] void aFunctionTheLogNames() { asm volatile(""); }
+
+// A frame of a report in the page program's file, named by module and
+// offset, gets its function and line; a frame in any other file (one the
+// page chose among them) and a line that only looks like a frame are left
+// as they are.
+TEST(WebPageProcessLogTest, NamesTheFunctionsOfFramesInThePageProgramOnly) {
+  Dl_info found{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&aFunctionTheLogNames), &found), 0);
+  const auto address = reinterpret_cast<std::uintptr_t>(&aFunctionTheLogNames);
+  const auto offset = address - reinterpret_cast<std::uintptr_t>(found.dli_fbase);
+  const std::string program = fs::read_symlink("/proc/self/exe").string();
+  const auto frameIn = [&](const std::string& module) {
+    std::ostringstream line;
+    line << std::hex << "    #0 0x" << address << "  (" << module << "+0x" << offset << ")";
+    return line.str();
+  };
+  struct Case {
+    std::string written;
+    bool named;
+  };
+  const Case cases[] = {
+      {frameIn(program), true},
+      {frameIn("/dev/zero"), false},
+      {frameIn(program + "x"), false},
+      {"    #0 0x1234  (" + program + "+0xzz)", false},
+      {"#0 (" + program + "+0x10)", false},
+      {"text (" + program + "+0x10)", false},
+  };
+  for (const Case& each : cases) {
+    std::string logged;
+    {
+      WebPageProcessLog log(7, program, [&](const std::string& line) { logged += line; });
+      const std::string written = each.written + "\n";
+      log.add(written.data(), written.size());
+    }
+    if (each.named) {
+      EXPECT_NE(logged.find(" in services::(anonymous namespace)::aFunctionTheLogNames() "), std::string::npos)
+          << logged;
+      EXPECT_NE(logged.find("WebPageSandboxTest.cpp:"), std::string::npos) << logged;
+      EXPECT_NE(logged.find("(" + program + "+0x"), std::string::npos) << logged;
+    } else {
+      EXPECT_EQ(logged, "[page process 7] " + each.written + "\n");
+    }
+  }
+}
+
+// A sanitizer's report from a confined page process, which runs no
+// symbolizer, reaches the app's log whole, the app naming its frames'
+// functions and lines.
 TEST_F(WebPageSandboxTest, APageProcessSanitizerReportNamesItsFunctions) {
 #if defined(__has_feature) && __has_feature(address_sanitizer)
   const std::string log = appLogOfProbe({"overflow"});
   EXPECT_NE(log.find("heap-buffer-overflow"), std::string::npos) << log;
-  EXPECT_NE(log.find("overflowTheHeap"), std::string::npos) << log;
+  EXPECT_NE(log.find(" in (anonymous namespace)::overflowTheHeap() "), std::string::npos) << log;
+  EXPECT_NE(log.find("ConfinedProbeMain.cpp:"), std::string::npos) << log;
   EXPECT_NE(log.find("SUMMARY: AddressSanitizer"), std::string::npos) << log;
 #else
   GTEST_SKIP() << "a build without AddressSanitizer makes no report";
@@ -367,19 +527,69 @@ TEST_F(WebPageSandboxTest, ThePageProcessDrawsEveryScriptAsTheToolkitDoes) {
   }
 }
 
-// The page process a web view starts runs under the filter, with
-// no-new-privileges, in namespaces and a root of its own where the kernel
-// makes them.
+// The page process a web view starts runs under both filters (its own
+// and the seal that holds for every thread), with no-new-privileges, the
+// core limit 0 for good, no descriptor past its socket (no symbolizer's
+// pipes), in namespaces and a root of its own where the kernel makes them.
 TEST_F(WebPageSandboxTest, ThePageProcessAWebViewStartsIsConfined) {
   server_.setPage("/page", {"<title>page</title><p>text</p>"});
   const auto webView = this->webView({100, 100});
   ASSERT_TRUE(shows(*webView, "/page", "page"));
   const pid_t page = webView->pageProcessId();
   ASSERT_GT(page, 0);
-  const auto status = statusOf(page);
-  EXPECT_EQ(status.at("Seccomp"), "2");
-  EXPECT_EQ(status.at("NoNewPrivs"), "1");
+  expectConfined(page, kPageFilters);
+  if (!looksInto(page)) GTEST_SKIP() << "only a process that may trace the page process sees its descriptors";
+  EXPECT_EQ(descriptorsOf(page), (std::vector<int>{0, 1, 2, kPageSocket}));
   expectIsolated(page);
+}
+
+// Where namespaces are refused, the real page program says once in the
+// app's log that it runs without them, works from an emptied folder under
+// both filters, and when it crashes leaves no core, anywhere.
+TEST_F(WebPageSandboxTest, APageProgramWhereNamespacesAreRefusedSaysSoAndCrashesWithoutACore) {
+  int pair[2];
+  int log[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  ASSERT_EQ(pipe2(log, O_CLOEXEC), 0);
+  const std::string program = besideThisProgram(kPageProgramName);
+  const pid_t page = spawnPageProgram(besideThisProgram(kWithoutNamespacesProgram), {program}, pair[1], log[1]);
+  close(pair[1]);
+  close(log[1]);
+  ASSERT_GT(page, 0);
+  // Its answer to a script shows it has confined itself.
+  const std::string script = frameBytes(encodeTextMessage(WebPageKind::Evaluate, {1, 1}, "1"));
+  ASSERT_EQ(write(pair[0], script.data(), script.size()), static_cast<ssize_t>(script.size()));
+  pollfd answered{pair[0], POLLIN, 0};
+  ASSERT_EQ(poll(&answered, 1, supporttest::inMilliseconds(supporttest::kRoundTripLimit)), 1);
+  // The starter's filter refusing namespaces comes first.
+  expectConfined(page, kPageFilters + 1);
+  if (looksInto(page)) {
+    EXPECT_EQ(fs::read_symlink("/proc/self/ns/user"), fs::read_symlink("/proc/" + std::to_string(page) + "/ns/user"));
+    const std::string folder = fs::read_symlink("/proc/" + std::to_string(page) + "/cwd").string();
+    EXPECT_EQ(folder.rfind("/tmp/web-page-", 0), 0u) << folder;
+    EXPECT_NE(folder.find(" (deleted)"), std::string::npos) << folder;
+  }
+
+  ASSERT_EQ(kill(page, SIGABRT), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(page, &status, 0), page);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << status;
+  // The kernel marks a status whose process left a core, in a file or to
+  // a program.
+  EXPECT_FALSE(WCOREDUMP(status)) << "the kernel wrote a core of the page process";
+  std::string logged;
+  {
+    WebPageProcessLog appLog(page, program, [&](const std::string& line) { logged += line; });
+    char buffer[4096];
+    for (ssize_t got; (got = read(log[0], buffer, sizeof buffer)) > 0;) appLog.add(buffer, static_cast<std::size_t>(got));
+    appLog.end();
+  }
+  close(log[0]);
+  close(pair[0]);
+  const std::size_t note = logged.find(kWithoutNamespacesNote);
+  EXPECT_NE(note, std::string::npos) << logged;
+  EXPECT_EQ(logged.find(kWithoutNamespacesNote, note + 1), std::string::npos) << logged;
+  EXPECT_EQ(logged.rfind("[page process " + std::to_string(page) + "] ", 0), 0u) << logged;
 }
 
 // An app (here a stand-in) and its page program copied to a folder of their

@@ -1,6 +1,7 @@
 #include "platform/services/webview/engine/WebPageSandbox.h"
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <linux/seccomp.h>
 #include <sched.h>
 #include <seccomp.h>
@@ -12,6 +13,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,20 +42,19 @@ namespace {
 constexpr const char* kSample = "Ag 中文 😀";
 constexpr double kSampleSize = 16;
 constexpr double kSampleSide = 64;
-#ifdef TL_SANITIZED_BUILD
-// Room for the one function name symbolized ahead.
-constexpr std::size_t kSymbolizedNameBytes = 256;
-#endif
 
 // The folder the empty root is mounted on: any folder every system has
-// serves, in this process's own mount namespace.
+// serves, in this process's own mount namespace. Without namespaces, the
+// folder the process makes its own emptied folder in.
 constexpr const char* kEmptyRootFolder = "/tmp";
 constexpr const char* kEmptyRootOptions = "size=4k,nr_inodes=1,mode=0555";
+constexpr const char* kEmptiedFolderName = "/web-page-XXXXXX";
+constexpr const char* kWithoutNamespacesNote = "runs without namespaces (";
 
 constexpr int kNamespaces = CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWIPC | CLONE_NEWNET;
 // clone's flags that make a namespace: a thread may ask for none.
-constexpr scmp_datum_t kNamespaceFlags = CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWIPC | CLONE_NEWNET |
-                                         CLONE_NEWPID | CLONE_NEWUTS | CLONE_NEWCGROUP | CLONE_NEWTIME;
+constexpr scmp_datum_t kNamespaceFlags = CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWIPC | CLONE_NEWNET | CLONE_NEWPID |
+                                         CLONE_NEWUTS | CLONE_NEWCGROUP | CLONE_NEWTIME;
 
 // How a filter for every thread reports a thread that could not follow.
 constexpr scmp_datum_t kThreadFailureFlag = SECCOMP_FILTER_FLAG_TSYNC_ESRCH;
@@ -59,30 +62,63 @@ constexpr scmp_datum_t kThreadFailureFlag = SECCOMP_FILTER_FLAG_TSYNC_ESRCH;
 // Calls allowed whatever their arguments: none reaches a path, a descriptor
 // it did not get, another process or the kernel's wider state.
 constexpr int kAllowed[] = {
-    SCMP_SYS(close),           SCMP_SYS(munmap),        SCMP_SYS(mremap),          SCMP_SYS(brk),
-    SCMP_SYS(madvise),         SCMP_SYS(futex),         SCMP_SYS(set_robust_list), SCMP_SYS(rseq),
-    SCMP_SYS(sched_yield),     SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres),    SCMP_SYS(gettimeofday),
-    SCMP_SYS(clock_nanosleep), SCMP_SYS(nanosleep),     SCMP_SYS(poll),            SCMP_SYS(ppoll),
-    SCMP_SYS(getrandom),       SCMP_SYS(exit),          SCMP_SYS(exit_group),      SCMP_SYS(rt_sigprocmask),
-    SCMP_SYS(rt_sigaction),    SCMP_SYS(rt_sigreturn),  SCMP_SYS(sigaltstack),     SCMP_SYS(restart_syscall),
-    SCMP_SYS(getpid),          SCMP_SYS(gettid),
+    SCMP_SYS(close),        SCMP_SYS(munmap),
+    SCMP_SYS(mremap),       SCMP_SYS(brk),
+    SCMP_SYS(madvise),      SCMP_SYS(set_robust_list),
+    SCMP_SYS(rseq),         SCMP_SYS(sched_yield),
+    SCMP_SYS(gettimeofday), SCMP_SYS(nanosleep),
+    SCMP_SYS(poll),         SCMP_SYS(ppoll),
+    SCMP_SYS(getrandom),    SCMP_SYS(exit),
+    SCMP_SYS(exit_group),   SCMP_SYS(rt_sigprocmask),
+    SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigreturn),
+    SCMP_SYS(sigaltstack),  SCMP_SYS(restart_syscall),
+    SCMP_SYS(getpid),       SCMP_SYS(gettid),
 };
+// Calls that name a clock (their first argument): only the clocks every
+// process may read and this process's own processor clocks.
+constexpr int kClockCalls[] = {SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres), SCMP_SYS(clock_nanosleep)};
+constexpr clockid_t kSharedClocks[] = {CLOCK_REALTIME,           CLOCK_MONOTONIC,        CLOCK_MONOTONIC_RAW,
+                                       CLOCK_REALTIME_COARSE,    CLOCK_MONOTONIC_COARSE, CLOCK_BOOTTIME,
+                                       CLOCK_PROCESS_CPUTIME_ID, CLOCK_THREAD_CPUTIME_ID};
+// A processor clock named by a process's or a thread's id (as
+// clock_getcpuclockid and pthread_getcpuclockid make them): the id's
+// complement shifted past a thread flag and two bits of the clock's kind.
+// Id 0 names the caller.
+constexpr unsigned kCpuClockIdShift = 3;
+constexpr scmp_datum_t kCpuClockThreadFlag = 4;
+constexpr scmp_datum_t kCpuClockKindBits = 3;
+// A clock id and a futex operation are ints: the kernel reads the low 32
+// bits of the argument alone.
+constexpr scmp_datum_t kIntBits = 0xFFFFFFFF;
+// futex's operation: a command, with flags for a word private to the
+// process and for waiting by real time.
+constexpr scmp_datum_t kFutexCommandBits = kIntBits & ~scmp_datum_t{FUTEX_PRIVATE_FLAG | FUTEX_CLOCK_REALTIME};
+// The plain commands: wait and wake (by bitset too) and requeue, all on
+// words in this process's memory; none with priority inheritance, which
+// names another task by the thread id in the word.
+constexpr int kPlainFutexCommands[] = {FUTEX_WAIT,        FUTEX_WAKE,        FUTEX_REQUEUE,
+                                       FUTEX_CMP_REQUEUE, FUTEX_WAIT_BITSET, FUTEX_WAKE_BITSET};
 // Calls on a descriptor: reading only the app's socket, writing it and the log.
 constexpr int kReads[] = {SCMP_SYS(read), SCMP_SYS(readv), SCMP_SYS(recvfrom), SCMP_SYS(recvmsg)};
 constexpr int kWrites[] = {SCMP_SYS(write), SCMP_SYS(writev), SCMP_SYS(sendto), SCMP_SYS(sendmsg)};
 constexpr int kLog = STDERR_FILENO;
 #ifdef TL_SANITIZED_BUILD
-// The sanitizers test whether memory can be read by writing it into a pipe
-// of their own (UndefinedBehaviorSanitizer's check of an object's dynamic
-// type does, on every virtual call it checks), and talk to their symbolizer
-// (started by prepare()) through pipes: in the sanitized build the filter
-// lets them make pipes and use every descriptor after the socket, which can
-// only be such pipes: nothing else makes a descriptor.
+// UndefinedBehaviorSanitizer tests whether memory can be read by writing it
+// into a pipe of its own, made and closed at once (its check of an object's
+// dynamic type does, for each type and table it meets the first time; a
+// refused pipe would read as a broken object). In the sanitized build the
+// filter lets it make pipes and use every descriptor after the socket,
+// which can only be such pipes (nothing else makes a descriptor), and the
+// process may hold no descriptor past kMostDescriptors: room for one such
+// pipe on each of its threads, so a page holds two pipes at most.
 constexpr bool kSanitizerPipes = true;
 #else
 constexpr bool kSanitizerPipes = false;
 #endif
 constexpr int kPipes[] = {SCMP_SYS(pipe), SCMP_SYS(pipe2)};
+// Both ends of a pipe on each of the page program's two threads.
+constexpr rlim_t kSanitizerPipeDescriptors = 4;
+constexpr rlim_t kMostDescriptors = kPageSocket + 1 + kSanitizerPipeDescriptors;
 // Memory calls whose protection (third argument) may not ask to execute.
 constexpr int kProtections[] = {SCMP_SYS(mmap), SCMP_SYS(mprotect), SCMP_SYS(pkey_mprotect)};
 
@@ -104,27 +140,53 @@ struct OnItself {
   std::vector<scmp_arg_cmp> itself;
 };
 
+// The id of the processor clock of process or thread `id`.
+scmp_datum_t processorClockOf(pid_t id, bool thread) {
+  return ((static_cast<uint32_t>(~id) << kCpuClockIdShift) | (thread ? kCpuClockThreadFlag : 0)) & kIntBits;
+}
+
+// Each clock call on a clock every process may read or on this process's
+// own processor clocks: by the fixed ids, and by the ids naming this
+// process and its first thread, or (id 0) the caller. Refused: every other
+// id, among them another process's or thread's processor clock and the
+// alarm and atomic-time clocks.
+void addClocks(std::vector<OnItself>& calls, pid_t self) {
+  for (const int call : kClockCalls) {
+    for (const clockid_t clock : kSharedClocks) {
+      calls.push_back({call, {maskedEquals(0, kIntBits, static_cast<uint32_t>(clock))}});
+    }
+    for (const pid_t id : {0, self}) {
+      for (const bool thread : {false, true}) {
+        calls.push_back({call, {maskedEquals(0, kIntBits & ~kCpuClockKindBits, processorClockOf(id, thread))}});
+      }
+    }
+  }
+}
+
 // Each call the process makes on itself, with the forms it refuses.
-std::vector<OnItself> callsOnItself(scmp_datum_t self) {
+std::vector<OnItself> callsOnItself(pid_t self) {
   constexpr scmp_datum_t kThisProcess = 0;
-  return {
+  constexpr scmp_datum_t kNoNewLimit = 0;
+  std::vector<OnItself> calls = {
       // kill(self, …). Refused: another process, a process group (0, -group)
       // and every process (-1).
-      {SCMP_SYS(kill), {equals(0, self)}},
+      {SCMP_SYS(kill), {equals(0, static_cast<scmp_datum_t>(self))}},
       // tgkill(self, thread, …): the kernel refuses a thread outside this
       // process. Refused: another process's threads. tkill, which names a
       // thread of any process, has no rule (the C library signals through
       // tgkill).
-      {SCMP_SYS(tgkill), {equals(0, self)}},
+      {SCMP_SYS(tgkill), {equals(0, static_cast<scmp_datum_t>(self))}},
       // getpriority/setpriority(PRIO_PROCESS, 0, …). Refused: another
       // process, and PRIO_PGRP and PRIO_USER, even with 0 (every process of
       // the group or the user, for good: a user cannot raise them back).
       {SCMP_SYS(getpriority), {equals(0, PRIO_PROCESS), equals(1, kThisProcess)}},
       {SCMP_SYS(setpriority), {equals(0, PRIO_PROCESS), equals(1, kThisProcess)}},
-      // prlimit64 and the scheduling calls (0, …). Refused: any other
-      // process or thread, which they name by its id (sched_getaffinity's
-      // refusal answers ENOSYS, addRules says why).
-      {SCMP_SYS(prlimit64), {equals(0, kThisProcess)}},
+      // prlimit64(0, …, NULL, …): reading its own limits. Refused: any
+      // other process, and setting a limit (none may be raised again).
+      {SCMP_SYS(prlimit64), {equals(0, kThisProcess), equals(2, kNoNewLimit)}},
+      // The scheduling calls (0, …). Refused: any other process or thread,
+      // which they name by its id (sched_getaffinity's refusal answers
+      // ENOSYS, addRules says why).
       {SCMP_SYS(sched_getaffinity), {equals(0, kThisProcess)}},
       {SCMP_SYS(sched_setaffinity), {equals(0, kThisProcess)}},
       {SCMP_SYS(sched_getparam), {equals(0, kThisProcess)}},
@@ -134,6 +196,8 @@ std::vector<OnItself> callsOnItself(scmp_datum_t self) {
       {SCMP_SYS(sched_getattr), {equals(0, kThisProcess)}},
       {SCMP_SYS(sched_setattr), {equals(0, kThisProcess)}},
   };
+  addClocks(calls, self);
+  return calls;
 }
 
 // Adds the filter's rules; false when one could not be added.
@@ -171,7 +235,10 @@ void addRules(FilterRules& rules) {
     for (const int call : kWrites) rules.allowWhen(call, {greaterThan(0, kPageSocket)});
   }
   for (const int call : kProtections) rules.allowWhen(call, {maskedEquals(2, PROT_EXEC, 0)});
-  for (const OnItself& rule : callsOnItself(static_cast<scmp_datum_t>(getpid()))) {
+  for (const int command : kPlainFutexCommands) {
+    rules.allowWhen(SCMP_SYS(futex), {maskedEquals(1, kFutexCommandBits, static_cast<scmp_datum_t>(command))});
+  }
+  for (const OnItself& rule : callsOnItself(getpid())) {
     rules.allowWhen(rule.call, rule.itself);
   }
   // The C library asks a new thread's processor mask by the thread's id,
@@ -231,16 +298,40 @@ bool enterEmptyRoot() {
          chdir(kEmptyRootFolder) == 0 && chroot(".") == 0 && chdir("/") == 0;
 }
 
+// Without namespaces: a folder of its own, made under kEmptyRootFolder,
+// entered and removed, is the process's folder: empty, and nothing can be
+// made in a removed folder, whoever asks.
+bool enterEmptiedFolder() {
+  std::string folder = std::string(kEmptyRootFolder) + kEmptiedFolderName;
+  return mkdtemp(folder.data()) && chdir(folder.c_str()) == 0 && rmdir(folder.c_str()) == 0;
+}
+
+// Says once in the process's log that it runs without namespaces, and why.
+void noteWithoutNamespaces(int error) {
+  const std::string note = std::string(kWithoutNamespacesNote) + std::strerror(error) +
+                           "): in an emptied folder it cannot write, under its filters\n";
+  [[maybe_unused]] const ssize_t written = write(kLog, note.data(), note.size());
+}
+
+// No core, whatever ends the process: the core limit 0 for good, and not
+// dumpable (which also keeps the user's other processes from tracing it or
+// reading its memory). In the sanitized build, no descriptor past
+// kMostDescriptors either.
+bool forbidCores() {
+  const rlimit none{0, 0};
+  const rlimit descriptors{kMostDescriptors, kMostDescriptors};
+  return setrlimit(RLIMIT_CORE, &none) == 0 && prctl(PR_SET_DUMPABLE, 0) == 0 &&
+         (!kSanitizerPipes || setrlimit(RLIMIT_NOFILE, &descriptors) == 0);
+}
+
 // In the sanitized build, readies the sanitizers' reports for the sandbox:
-// they note the process's mappings and program while they can read them,
-// and symbolize one address, which starts their symbolizer now, as a child
-// in this process's first namespaces that reads the program's files there;
-// later reports talk to it through its pipes and name their functions.
+// they note the process's mappings while they can read them. Their reports
+// name each frame by module and offset (the page program's settings turn
+// their symbolizer off: it would be a program outside the sandbox that the
+// page drives); the app names the functions when it logs them.
 void prepareSanitizers() {
 #ifdef TL_SANITIZED_BUILD
   __sanitizer_sandbox_on_notify(nullptr);
-  char name[kSymbolizedNameBytes];
-  __sanitizer_symbolize_pc(reinterpret_cast<void*>(&prepareSanitizers), "%f", name, sizeof name);
 #endif
 }
 
@@ -267,13 +358,17 @@ void WebPageSandbox::prepare() {
   prepareSanitizers();
 }
 
-bool WebPageSandbox::isolate() {
+WebPageSandbox::Isolation WebPageSandbox::isolate() {
   const uid_t user = getuid();
   const gid_t group = getgid();
-  return unshare(kNamespaces) == 0 && mapOwnIds(user, group) && enterEmptyRoot();
+  if (unshare(kNamespaces) == 0 && mapOwnIds(user, group) && enterEmptyRoot()) return Isolation::Namespaces;
+  const int error = errno;
+  if (!enterEmptiedFolder()) return Isolation::None;
+  noteWithoutNamespaces(error);
+  return Isolation::EmptiedFolder;
 }
 
-bool WebPageSandbox::confine() { return loadFilter(SCMP_ACT_ERRNO(EPERM), addRules, false); }
+bool WebPageSandbox::confine() { return forbidCores() && loadFilter(SCMP_ACT_ERRNO(EPERM), addRules, false); }
 
 bool WebPageSandbox::sealThreads() { return loadFilter(SCMP_ACT_ALLOW, addSealRules, true); }
 

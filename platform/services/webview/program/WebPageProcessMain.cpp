@@ -7,9 +7,11 @@
 // staying queued. Before the first request it closes every other
 // descriptor it inherited but the standard ones, ends with the app, opens
 // what it needs ahead, checks its leaks so far (in the sanitized build),
-// leaves the file system where it can and confines itself
-// (WebPageSandbox); it then starts its reading thread and seals its threads,
-// so a page can make none. It ends with status 2 at a frame it cannot read.
+// leaves the file system (for namespaces of its own, or else an emptied
+// folder) and confines itself (WebPageSandbox); it then starts its reading
+// thread and seals its threads, so a page can make none. It ends with
+// status 2 at a frame it cannot read, 3 when it could not be isolated or
+// confined.
 
 #include <unistd.h>
 
@@ -28,13 +30,7 @@
 #endif
 
 #ifdef TL_PAGE_PROGRAM_SANITIZED
-// AddressSanitizer's quarantine keeps freed memory from reuse for a while:
-// counted in the page process's resident memory, it would make the memory
-// ceiling measure the sanitizer rather than the page. A small one still
-// catches a use soon after a free.
-extern "C" const char* __asan_default_options() {
-  return "quarantine_size_mb=16:thread_local_quarantine_size_kb=256";
-}
+extern "C" const char* __asan_default_options() { return services::kPageSanitizerOptions; }
 #endif
 
 namespace {
@@ -72,8 +68,10 @@ int main(int argc, char** argv) {
   if (app == 0 || !services::WebPageSandbox::endWithApp(app)) return kNoApp;
   services::WebPageSandbox::prepare();
   checkLeaksSoFar();
-  services::WebPageSandbox::isolate();
-  if (!services::WebPageSandbox::confine()) return kNotConfined;
+  if (services::WebPageSandbox::isolate() == services::WebPageSandbox::Isolation::None ||
+      !services::WebPageSandbox::confine()) {
+    return kNotConfined;
+  }
   // The link's reading thread is the last the process makes.
   services::WebPageSocketLink link(services::kPageSocket);
   if (!services::WebPageSandbox::sealThreads()) std::_Exit(kNotConfined);

@@ -1,26 +1,31 @@
-// A program confined exactly as the page program confines itself (it
-// prepares, isolates itself where the kernel lets it, confines itself,
-// makes one thread as the page program makes its reading thread and seals
-// its threads), then trying what a page that has broken the engine would,
+// A program confined exactly as the page program confines itself (with its
+// sanitizer settings, it prepares, isolates itself, confines itself, makes
+// one thread as the page program makes its reading thread and seals its
+// threads), then trying what a page that has broken the engine would,
 // with the app's part played by the test (WebPageSandboxTest). It is started
 // as a page program is, the app's process id first, then what it tries:
 //
 // calls FOLDER SECRET BYTES FILE: every call the filter allows in every form
 // that names another target, and the calls it refuses, on the test's files
 // in FOLDER, the secret at address SECRET of BYTES bytes in the test's
-// memory and descriptor FILE the test has open for writing. For each try it
-// writes one line to descriptor kPageSocket: "<try> refused" when the call
-// failed with the error the filter answers, "<try> ALLOWED <result> <errno>"
-// otherwise; then "works" when what the engine needs still works; last
-// "done".
-// threads COUNT: tries to make COUNT threads, then writes "threads made <n>"
-// to descriptor kPageSocket.
+// memory and descriptor FILE the test has open for writing. It first writes
+// to descriptor kPageSocket how it was isolated ("isolated in namespaces"
+// or "isolated in an emptied folder"); then for each try one line: "<try>
+// refused" when the call failed with the error the filter answers, "<try>
+// ALLOWED <result> <errno>" otherwise; then "works" when what the engine
+// needs still works (or "BROKEN <what>"); last "done".
+// first-filter: confined by the first filter alone (no thread more, no
+// seal), tries every form of seccomp but the one sealThreads() uses, then
+// that one; writes a line for each as calls does, then "done".
+// threads TRIES MOST: tries to make threads TRIES times, stopping once it
+// has made MOST, then writes "threads made <n>" to descriptor kPageSocket.
 // log BYTES: writes BYTES to its log (standard error), terminal escape
 // sequences and other control characters among them, then ends.
 // overflow: in the sanitized build, writes past a block on the heap, so the
 // sanitizer reports it (and ends the process).
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <linux/perf_event.h>
 #include <linux/seccomp.h>
 #include <pthread.h>
@@ -45,6 +50,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,7 +63,13 @@
 #endif
 #endif
 
+#ifdef TL_PROBE_SANITIZED
+extern "C" const char* __asan_default_options() { return services::kPageSanitizerOptions; }
+#endif
+
 namespace {
+
+using Isolation = services::WebPageSandbox::Isolation;
 
 constexpr int kDecimal = 10;
 constexpr int kKeySpecProcessKeyring = -2;
@@ -67,9 +79,27 @@ constexpr std::size_t kLogChunkBytes = 64 * 1024;
 // A window-title sequence, a request for the terminal to report its
 // cursor, a carriage return, a bell, a backspace and a delete.
 constexpr const char kHostileLine[] = "\x1b]0;owned\x07\x1b[6n\rtext\x07\x08\x7f\n";
-constexpr std::size_t kOverflowBlockBytes = 8;
 constexpr time_t kHourSeconds = 3600;
 constexpr std::size_t kFloodStackBytes = 16 * 1024;
+// A processor clock's id by process or thread (the kernel's encoding, as
+// clock_getcpuclockid and pthread_getcpuclockid make them): the complement
+// of the id shifted past a thread flag and the clock's kind.
+constexpr int kCpuClockIdShift = 3;
+constexpr clockid_t kCpuClockThreadFlag = 4;
+constexpr clockid_t kCpuClockProfile = 0;
+constexpr clockid_t kCpuClockVirtual = 1;
+constexpr clockid_t kCpuClockScheduled = 2;
+constexpr long kAboveAnInt = 1L << 32;
+constexpr int kFutexFileDescriptor = 2;
+constexpr int kFutexUnknownCommand = 14;
+constexpr std::size_t kPipesTried = 64;
+#ifdef TL_PROBE_SANITIZED
+// The sanitizers' pipes the descriptor bound leaves room for, past the
+// probe's own descriptors.
+constexpr int kMostPipes = 1;
+#else
+constexpr int kMostPipes = 0;
+#endif
 
 void say(const std::string& line) {
   const std::string text = line + "\n";
@@ -93,15 +123,169 @@ void* waitForever(void*) {
   while (true) nanosleep(&hour, nullptr);
 }
 
+// Confines this process with the page program's first filter: how it was
+// isolated, or nothing when it could not be confined.
+std::optional<Isolation> confineWithTheFirstFilter() {
+  services::WebPageSandbox::prepare();
+  const Isolation isolation = services::WebPageSandbox::isolate();
+  if (isolation == Isolation::None || !services::WebPageSandbox::confine()) return std::nullopt;
+  return isolation;
+}
+
 // Confines this process as the page program confines itself, with one
 // thread more than its main one, as the page program's reading thread.
-bool confineAsThePageProgram() {
-  services::WebPageSandbox::prepare();
-  services::WebPageSandbox::isolate();
-  if (!services::WebPageSandbox::confine()) return false;
+std::optional<Isolation> confineAsThePageProgram() {
+  const std::optional<Isolation> isolation = confineWithTheFirstFilter();
   pthread_t reader;
-  if (pthread_create(&reader, nullptr, waitForever, nullptr) != 0) return false;
-  return services::WebPageSandbox::sealThreads();
+  if (!isolation || pthread_create(&reader, nullptr, waitForever, nullptr) != 0 ||
+      !services::WebPageSandbox::sealThreads()) {
+    return std::nullopt;
+  }
+  return isolation;
+}
+
+clockid_t processorClockOf(pid_t id, bool thread, clockid_t kind = kCpuClockScheduled) {
+  return static_cast<clockid_t>((static_cast<uint32_t>(~id) << kCpuClockIdShift) |
+                                static_cast<uint32_t>(thread ? kCpuClockThreadFlag : 0) | static_cast<uint32_t>(kind));
+}
+
+// Each clock call on clock `id` (passed as a full register: `id` may carry
+// bits above an int), refused.
+void expectClockRefused(const std::string& name, long id) {
+  timespec time{};
+  expectRefused("clock_gettime " + name, syscall(SYS_clock_gettime, id, &time));
+  expectRefused("clock_getres " + name, syscall(SYS_clock_getres, id, &time));
+  const timespec instant{0, 1};
+  expectRefused("clock_nanosleep " + name, syscall(SYS_clock_nanosleep, id, 0, &instant, nullptr));
+}
+
+// Every clock id that names another process's or thread's clock, or a
+// clock the page has no need of, refused by each clock call.
+void tryClocks(pid_t app) {
+  expectClockRefused("real time alarm", CLOCK_REALTIME_ALARM);
+  expectClockRefused("boot time alarm", CLOCK_BOOTTIME_ALARM);
+  expectClockRefused("atomic time", CLOCK_TAI);
+  expectClockRefused("app process", processorClockOf(app, false));
+  expectClockRefused("app process profile", processorClockOf(app, false, kCpuClockProfile));
+  expectClockRefused("app process virtual", processorClockOf(app, false, kCpuClockVirtual));
+  expectClockRefused("app process above an int", kAboveAnInt | static_cast<uint32_t>(processorClockOf(app, false)));
+  expectClockRefused("app thread", processorClockOf(app, true));
+  expectClockRefused("process 1", processorClockOf(1, false));
+}
+
+// The clocks the page may read answer each clock call: what fails, or "".
+std::string brokenClock() {
+  const clockid_t clocks[] = {CLOCK_REALTIME,
+                              CLOCK_MONOTONIC,
+                              CLOCK_MONOTONIC_RAW,
+                              CLOCK_REALTIME_COARSE,
+                              CLOCK_MONOTONIC_COARSE,
+                              CLOCK_BOOTTIME,
+                              CLOCK_PROCESS_CPUTIME_ID,
+                              CLOCK_THREAD_CPUTIME_ID,
+                              processorClockOf(getpid(), false),
+                              processorClockOf(0, false),
+                              processorClockOf(getpid(), true),
+                              processorClockOf(0, true)};
+  for (const clockid_t clock : clocks) {
+    timespec time{};
+    if (clock_gettime(clock, &time) != 0 || clock_getres(clock, &time) != 0) return "clock " + std::to_string(clock);
+  }
+  clockid_t mine = 0;
+  timespec time{};
+  if (pthread_getcpuclockid(pthread_self(), &mine) != 0 || clock_gettime(mine, &time) != 0) return "thread clock";
+  const timespec instant{0, 1};
+  if (clock_nanosleep(CLOCK_MONOTONIC, 0, &instant, nullptr) != 0) return "clock_nanosleep";
+  return "";
+}
+
+long futexOn(uint32_t* word, long operation, uint32_t value, const timespec* timeout = nullptr,
+             uint32_t* other = nullptr, uint32_t third = 0) {
+  return syscall(SYS_futex, word, operation, value, timeout, other, third);
+}
+
+// Every futex operation with priority inheritance (which names the task
+// whose thread id the word holds: here the app's), and the others the page
+// has no need of, refused, private or not.
+void tryFutexes(pid_t app) {
+  struct Command {
+    const char* name;
+    int command;
+  };
+  const Command refused[] = {{"LOCK_PI", FUTEX_LOCK_PI},
+                             {"LOCK_PI2", FUTEX_LOCK_PI2},
+                             {"TRYLOCK_PI", FUTEX_TRYLOCK_PI},
+                             {"UNLOCK_PI", FUTEX_UNLOCK_PI},
+                             {"WAIT_REQUEUE_PI", FUTEX_WAIT_REQUEUE_PI},
+                             {"CMP_REQUEUE_PI", FUTEX_CMP_REQUEUE_PI},
+                             {"WAKE_OP", FUTEX_WAKE_OP},
+                             {"FD", kFutexFileDescriptor},
+                             {"unknown", kFutexUnknownCommand}};
+  auto owner = static_cast<uint32_t>(app);
+  uint32_t other = 0;
+  // Already past: a wait that were allowed would end at once.
+  const timespec past{0, 0};
+  for (const Command& each : refused) {
+    for (const int flags : {0, FUTEX_PRIVATE_FLAG}) {
+      const std::string name = std::string("futex ") + each.name + (flags ? " private" : "");
+      expectRefused(name, futexOn(&owner, each.command | flags, owner + 1, &past, &other));
+    }
+  }
+  expectRefused("futex LOCK_PI by real time", futexOn(&owner, FUTEX_LOCK_PI | FUTEX_CLOCK_REALTIME, 0, &past));
+  expectRefused("futex LOCK_PI above an int", futexOn(&owner, kAboveAnInt | FUTEX_LOCK_PI, 0, &past));
+}
+
+// The plain futex operations work on the page's own words: what fails, or "".
+std::string brokenFutex() {
+  uint32_t word = 1;
+  uint32_t other = 0;
+  const timespec past{0, 0};
+  // A wait on a word that no longer holds the value it expects answers at
+  // once; a wait by real time is a wait by bitset.
+  for (const int flags : {0, FUTEX_PRIVATE_FLAG, FUTEX_CLOCK_REALTIME, FUTEX_PRIVATE_FLAG | FUTEX_CLOCK_REALTIME}) {
+    if (futexOn(&word, FUTEX_WAIT_BITSET | flags, 0, &past, nullptr, FUTEX_BITSET_MATCH_ANY) != -1 || errno != EAGAIN) {
+      return "WAIT_BITSET " + std::to_string(flags);
+    }
+  }
+  for (const int flags : {0, FUTEX_PRIVATE_FLAG}) {
+    if (futexOn(&word, FUTEX_WAIT | flags, 0, &past) != -1 || errno != EAGAIN) return "WAIT " + std::to_string(flags);
+    if (futexOn(&word, FUTEX_WAKE | flags, 1) != 0) return "WAKE " + std::to_string(flags);
+    if (futexOn(&word, FUTEX_WAKE_BITSET | flags, 1, nullptr, nullptr, FUTEX_BITSET_MATCH_ANY) != 0) {
+      return "WAKE_BITSET " + std::to_string(flags);
+    }
+    if (futexOn(&word, FUTEX_REQUEUE | flags, 1, nullptr, &other) != 0) return "REQUEUE " + std::to_string(flags);
+    if (futexOn(&word, FUTEX_CMP_REQUEUE | flags, 1, nullptr, &other, word) != 0) {
+      return "CMP_REQUEUE " + std::to_string(flags);
+    }
+  }
+  return "";
+}
+
+// No limit may be set again, raised above all: the core limit stays 0.
+void tryLimits(const rlimit& files) {
+  const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+  expectRefused("prlimit raise core", prlimit(0, RLIMIT_CORE, &unlimited, nullptr));
+  expectRefused("setrlimit raise core", setrlimit(RLIMIT_CORE, &unlimited));
+  expectRefused("setrlimit call raise core", syscall(SYS_setrlimit, RLIMIT_CORE, &unlimited));
+  rlimit fewer = files;
+  fewer.rlim_cur = files.rlim_cur - 1;
+  expectRefused("prlimit lower files", prlimit(0, RLIMIT_NOFILE, &fewer, nullptr));
+}
+
+// Pipes hold kernel memory outside the process's: none, or in the
+// sanitized build as few as the descriptor bound leaves room for.
+void tryPipes() {
+  std::vector<int> made;
+  int ends[2];
+  while (made.size() < 2 * kPipesTried && pipe2(ends, O_CLOEXEC) == 0) made.insert(made.end(), ends, ends + 2);
+  const int error = errno;
+  for (const int end : made) close(end);
+  const auto pipes = static_cast<int>(made.size() / 2);
+  if (pipes <= kMostPipes && (error == EPERM || error == EMFILE)) {
+    say("pipe2 refused");
+  } else {
+    say("pipe2 ALLOWED " + std::to_string(pipes) + " " + std::to_string(error));
+  }
 }
 
 // A thread more: 0, or -1 with errno set to why it was refused.
@@ -130,7 +314,9 @@ int tryCalls(char** arguments) {
                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (appHandle < 0 || watcher < 0 || page == MAP_FAILED) return 1;
 
-  if (!confineAsThePageProgram()) return 1;
+  const std::optional<Isolation> isolation = confineAsThePageProgram();
+  if (!isolation) return 1;
+  say(*isolation == Isolation::Namespaces ? "isolated in namespaces" : "isolated in an emptied folder");
 
   std::vector<char> copy(secretBytes);
   iovec local{copy.data(), copy.size()};
@@ -142,6 +328,10 @@ int tryCalls(char** arguments) {
   rlimit fewer = files;
   fewer.rlim_cur = files.rlim_cur - 1;
   expectRefused("prlimit", prlimit(app, RLIMIT_NOFILE, &fewer, nullptr));
+  tryLimits(files);
+  tryClocks(app);
+  tryFutexes(app);
+  tryPipes();
   expectRefused("setpriority", setpriority(PRIO_PROCESS, static_cast<id_t>(app), nice + 1));
   expectRefused("setpriority user", setpriority(PRIO_USER, 0, nice));
   expectRefused("setpriority group", setpriority(PRIO_PGRP, 0, nice));
@@ -209,17 +399,53 @@ int tryCalls(char** arguments) {
   void* code = mmap(nullptr, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)), PROT_READ | PROT_EXEC,
                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   expectRefused("mmap executable", code == MAP_FAILED ? -1 : 0);
-  expectRefused("mprotect executable", mprotect(page, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)), PROT_READ | PROT_EXEC));
+  expectRefused("mprotect executable",
+                mprotect(page, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)), PROT_READ | PROT_EXEC));
   const char typed = 'x';
   expectRefused("ioctl TIOCSTI", ioctl(STDIN_FILENO, TIOCSTI, &typed));
 
-  // What the engine needs still works: memory, its own limits, priority and
-  // processor mask.
+  // What the engine needs still works: memory, its own limits (the core
+  // limit 0 for good), priority and processor mask, its clocks and futexes.
   std::vector<char> memory(kMemoryBytes, 'x');
   cpu_set_t mine;
+  rlimit core{RLIM_INFINITY, RLIM_INFINITY};
   const bool works = memory[0] == 'x' && prlimit(0, RLIMIT_NOFILE, nullptr, &files) == 0 &&
+                     prlimit(0, RLIMIT_CORE, nullptr, &core) == 0 && core.rlim_cur == 0 && core.rlim_max == 0 &&
                      setpriority(PRIO_PROCESS, 0, nice) == 0 && sched_getaffinity(0, sizeof mine, &mine) == 0;
-  say(works ? "works" : "BROKEN");
+  const std::string broken = brokenClock() + brokenFutex();
+  say(works && broken.empty() ? "works" : "BROKEN " + broken);
+  say("done");
+  return 0;
+}
+
+// The first filter alone lets a thread add a filter only as sealThreads()
+// does: for every thread, with no listener and nothing logged or let by.
+int tryFirstFilter() {
+  if (!confineWithTheFirstFilter()) return 1;
+  struct Form {
+    const char* name;
+    long operation;
+    long flags;
+  };
+  const Form refused[] = {
+      {"strict", SECCOMP_SET_MODE_STRICT, 0},
+      {"filter for one thread", SECCOMP_SET_MODE_FILTER, 0},
+      {"filter with a listener", SECCOMP_SET_MODE_FILTER,
+       SECCOMP_FILTER_FLAG_TSYNC | SECCOMP_FILTER_FLAG_TSYNC_ESRCH | SECCOMP_FILTER_FLAG_NEW_LISTENER},
+      {"filter logged", SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC | SECCOMP_FILTER_FLAG_LOG},
+      {"filter with speculation", SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC | SECCOMP_FILTER_FLAG_SPEC_ALLOW},
+      {"filter waiting killable", SECCOMP_SET_MODE_FILTER,
+       SECCOMP_FILTER_FLAG_TSYNC | SECCOMP_FILTER_FLAG_WAIT_KILLABLE_RECV},
+      {"filter above an int", kAboveAnInt | SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC},
+      {"actions", SECCOMP_GET_ACTION_AVAIL, 0},
+      {"notification sizes", SECCOMP_GET_NOTIF_SIZES, 0},
+  };
+  for (const Form& form : refused) {
+    expectRefused(std::string("seccomp ") + form.name, syscall(SYS_seccomp, form.operation, form.flags, nullptr));
+  }
+  // sealThreads()'s form passes the filter: the kernel finds no program.
+  const long sealing = syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, nullptr);
+  say(sealing == -1 && errno == EFAULT ? "seccomp for every thread passes" : "seccomp for every thread BROKEN");
   say("done");
   return 0;
 }
@@ -231,16 +457,17 @@ int sleepForever(void*) {
 
 // Tries `count` threads through the kernel's call itself, as a broken
 // engine would (the C library's and the sanitizer's own set-up of each
-// thread would take far longer than the call); each thread made gets a new
-// stack.
-int makeThreads(long count) {
+// thread would take far longer than the call), stopping once it has made
+// `most`, so a broken seal takes no more of the machine's process ids;
+// each thread made gets a new stack.
+int makeThreads(long count, long most) {
   if (!confineAsThePageProgram()) return 1;
   constexpr int kThreadFlags = CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_SIGHAND | CLONE_THREAD | CLONE_SYSVSEM;
   // Left untouched but where a thread runs.
   std::vector<std::unique_ptr<char[]>> stacks;
   stacks.emplace_back(new char[kFloodStackBytes]);
   long made = 0;
-  for (long tried = 0; tried < count; ++tried) {
+  for (long tried = 0; tried < count && made < most; ++tried) {
     if (clone(sleepForever, stacks.back().get() + kFloodStackBytes, kThreadFlags, nullptr) < 0) continue;
     ++made;
     stacks.emplace_back(new char[kFloodStackBytes]);
@@ -262,6 +489,8 @@ int writeLog(long long bytes) {
 }
 
 #ifdef TL_PROBE_SANITIZED
+constexpr std::size_t kOverflowBlockBytes = 8;
+
 // Named, so the report shows whether its frames were symbolized.
 [[gnu::noinline]] void overflowTheHeap() {
   char* block = new char[kOverflowBlockBytes];
@@ -285,7 +514,8 @@ int main(int argc, char** argv) {
   const std::string what = argv[2];
   int status = 1;
   if (what == "calls" && argc == 7) status = tryCalls(argv + 3);
-  if (what == "threads" && argc == 4) status = makeThreads(number(argv[3]));
+  if (what == "first-filter" && argc == 3) status = tryFirstFilter();
+  if (what == "threads" && argc == 5) status = makeThreads(number(argv[3]), number(argv[4]));
   if (what == "log" && argc == 4) status = writeLog(std::strtoll(argv[3], nullptr, kDecimal));
   if (what == "overflow" && argc == 3) status = overflow();
   // No exit handlers: the sanitizers' checks at exit could not run here.

@@ -1,0 +1,169 @@
+#include "platform/services/webview/WebPageReportSymbolizer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+extern char** environ;
+
+namespace services {
+namespace {
+
+constexpr const char* kNoTerminal = "/dev/null";
+constexpr const char* kOffsetMark = "+0x";
+constexpr const char* kUnknown = "??";
+// One answer: the function's line, its place's line, an empty line.
+constexpr const char* kAnswerEnd = "\n\n";
+constexpr std::size_t kMostOffsetDigits = 16;
+
+std::size_t skipSpaces(const std::string& text, std::size_t at) {
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+  return at;
+}
+
+// The end of the run of characters from `at` that `belongs` accepts.
+template <typename Test>
+std::size_t skipWhile(const std::string& text, std::size_t at, Test belongs) {
+  while (at < text.size() && belongs(static_cast<unsigned char>(text[at]))) ++at;
+  return at;
+}
+
+bool isHexDigit(unsigned char c) { return std::isxdigit(c) != 0; }
+bool isDigit(unsigned char c) { return std::isdigit(c) != 0; }
+
+// The program's path as the sanitizers name it: absolute, links resolved.
+std::string canonical(const std::string& program) {
+  std::error_code error;
+  const std::filesystem::path path = std::filesystem::weakly_canonical(program, error);
+  return error ? program : path.string();
+}
+
+}  // namespace
+
+WebPageReportSymbolizer::WebPageReportSymbolizer(const std::string& program) : program_(canonical(program)) {}
+
+WebPageReportSymbolizer::~WebPageReportSymbolizer() { stop(); }
+
+std::string WebPageReportSymbolizer::symbolized(const std::string& line) {
+  const std::optional<Frame> frame = frameOf(line);
+  if (!frame) return line;
+  const std::optional<std::string> name = nameOf(frame->offset);
+  if (!name) return line;
+  return line.substr(0, frame->nameAt) + " in " + *name + " " + line.substr(skipSpaces(line, frame->nameAt));
+}
+
+// "<spaces>#<digits> 0x<hex><spaces>(<module>+0x<hex>)...", the module the
+// page program.
+std::optional<WebPageReportSymbolizer::Frame> WebPageReportSymbolizer::frameOf(const std::string& line) const {
+  std::size_t at = skipSpaces(line, 0);
+  if (line.compare(at, 1, "#") != 0) return std::nullopt;
+  const std::size_t number = at + 1;
+  at = skipWhile(line, number, isDigit);
+  if (at == number || line.compare(at, 3, " 0x") != 0) return std::nullopt;
+  const std::size_t nameAt = skipWhile(line, at + 3, isHexDigit);
+  const std::size_t open = skipSpaces(line, nameAt);
+  if (nameAt == at + 3 || open == nameAt || line.compare(open, 1, "(") != 0) return std::nullopt;
+  const std::size_t close = line.find(')', open);
+  if (close == std::string::npos) return std::nullopt;
+  const std::size_t mark = line.rfind(kOffsetMark, close);
+  if (mark == std::string::npos || mark < open || line.compare(open + 1, mark - open - 1, program_) != 0 ||
+      mark - open - 1 != program_.size()) {
+    return std::nullopt;
+  }
+  const std::size_t digits = mark + std::char_traits<char>::length(kOffsetMark);
+  if (skipWhile(line, digits, isHexDigit) != close || close == digits || close - digits > kMostOffsetDigits) {
+    return std::nullopt;
+  }
+  return Frame{nameAt, line.substr(mark + 1, close - mark - 1)};
+}
+
+bool WebPageReportSymbolizer::start() {
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pair[1], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, pair[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, kNoTerminal, O_WRONLY, 0);
+  const std::string object = "--obj=" + program_;
+  std::vector<char*> line{const_cast<char*>(kSymbolizerProgram), const_cast<char*>(object.c_str()),
+                          const_cast<char*>("--inlining=false"), nullptr};
+  const int failed = posix_spawnp(&symbolizer_, kSymbolizerProgram, &actions, nullptr, line.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pair[1]);
+  if (failed != 0) {
+    symbolizer_ = -1;
+    close(pair[0]);
+    return false;
+  }
+  channel_ = pair[0];
+  return true;
+}
+
+std::optional<std::string> WebPageReportSymbolizer::nameOf(const std::string& offset) {
+  if (failed_ || frames_ == kMostFrames) return std::nullopt;
+  ++frames_;
+  if (symbolizer_ < 0 && !start()) {
+    failed_ = true;
+    return std::nullopt;
+  }
+  const std::string question = offset + "\n";
+  std::optional<std::string> answered;
+  if (send(channel_, question.data(), question.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(question.size())) {
+    answered = answer();
+  }
+  if (!answered) {
+    failed_ = true;
+    stop();
+    return std::nullopt;
+  }
+  const std::size_t functionEnd = answered->find('\n');
+  const std::string function = answered->substr(0, functionEnd);
+  const std::string place = answered->substr(functionEnd + 1, answered->size() - functionEnd - 3);
+  if (function == kUnknown || function.empty()) return std::nullopt;
+  return function + " " + place;
+}
+
+// One whole answer, read within what is left of the time allowed.
+std::optional<std::string> WebPageReportSymbolizer::answer() {
+  std::string text;
+  const Clock::duration allowed =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kMostSeconds));
+  while (text.size() < 2 || text.compare(text.size() - 2, 2, kAnswerEnd) != 0) {
+    if (waited_ >= allowed || text.size() >= kMostAnswerBytes) return std::nullopt;
+    const Clock::time_point before = Clock::now();
+    pollfd readable{channel_, POLLIN, 0};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(allowed - waited_).count();
+    const int ready = poll(&readable, 1, static_cast<int>(std::max<long long>(left, 1)));
+    waited_ += Clock::now() - before;
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return std::nullopt;
+    char buffer[kMostAnswerBytes];
+    const ssize_t got = recv(channel_, buffer, std::min(sizeof buffer, kMostAnswerBytes - text.size()), 0);
+    if (got <= 0) return std::nullopt;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  return text.find('\n') + 3 <= text.size() ? std::optional<std::string>(text) : std::nullopt;
+}
+
+void WebPageReportSymbolizer::stop() {
+  if (symbolizer_ < 0) return;
+  close(channel_);
+  channel_ = -1;
+  kill(symbolizer_, SIGKILL);
+  waitpid(symbolizer_, nullptr, 0);
+  symbolizer_ = -1;
+}
+
+}  // namespace services
