@@ -98,10 +98,6 @@
 #include "platform/services/webview/engine/WebPageWire.h"
 #include "platform/uikit/UIView.h"
 
-namespace foundation {
-class Timer;
-}
-
 namespace uikit {
 class UIScrollView;
 }
@@ -206,6 +202,7 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   void layoutSubviews() override;
   void didMoveToWindow() override;
   void giveUpPageProcess(WebPageProcessBudget::Process process) override;
+  void pageProcessGranted(WebPageProcessBudget::Process process) override;
 
   // What WebPageScripts asks of the page numbered `page` (dropped unless it
   // is the page shown).
@@ -256,20 +253,41 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
     int first = -1;
   };
 
+  // A page's bytes fetched, waiting for a page process.
+  struct WaitingLoad {
+    std::string url;
+    std::string body;
+    int historyTarget = -1;
+  };
+  // What the scroll view asked last: a draw or a layout at its viewport.
+  struct ViewRequest {
+    WebPageKind kind = WebPageKind::Draw;
+    WebPageViewport viewport;
+  };
+
   void start(const std::string& url, UIWebViewNavigationType type, const WebPageTarget& target);
-  // Carries out what the page's life says about an event.
-  void apply(const WebPageStep& step);
+  // Carries out the steps of the life's cell for `event`.
+  void apply(std::uint32_t steps, const WebPageEvent& event);
+  // The load failed, for `reason`.
+  void fail(const std::string& reason);
   // Navigates within the page shown when `url` (or the history entry
-  // `historyTarget`) names it with a fragment; false for any other
-  // navigation, which loads.
+  // `historyTarget`) names it with a fragment and the life says a page is
+  // drawn; false for any other navigation, which loads.
   bool navigateWithinPage(const std::string& url, UIWebViewNavigationType type, int historyTarget);
+  // Moves the history to the section link's entry and scrolls to its anchor.
+  void scrollWithin(const WebPageTarget& target);
   void fetch(const std::string& url, int redirects, std::uint64_t generation, int historyTarget);
   void fetched(const std::string& url, int redirects, std::uint64_t generation, int historyTarget,
                net::HttpResult& result);
   void sendPage(const std::string& url, std::string body, int historyTarget);
   std::shared_ptr<UIWebViewDelegate> delegate() const { return delegate_.lock(); }
 
-  std::shared_ptr<Engine> startEngine();
+  std::shared_ptr<Engine> startEngine(WebPageProcessBudget::Process process);
+  // Sends the load waiting to a new engine, in `process`.
+  void startLoad(WebPageProcessBudget::Process process);
+  // Sends what the scroll view asked to the page shown's engine (or ends
+  // the request when it no longer runs).
+  void sendViewRequest();
   // The engine numbered `number` when it is the shown or the loading one.
   std::shared_ptr<Engine> engineNumbered(std::uint64_t number) const;
   // The channel of the page shown, or null once it ended (its end is then
@@ -280,7 +298,8 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   void receivedFrame(const Engine& engine, const WebPageFrame& frame);
   void replied(const WebPageFrame& frame);
   void laidOut(const Engine& engine, const WebPageFrame& frame);
-  void pageShown(const Loading& loading, WebPageLaidOut page);
+  // Shows the load's page laid out in place of what was.
+  void showLoad();
   // Ends the load under way: its fetch, its engine and its pictures.
   void endLoad();
   // Ends what belongs to the page shown: its engine, scripts and pictures.
@@ -312,6 +331,9 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   std::shared_ptr<WebPageScripts> scripts_;
   std::shared_ptr<WebPageView> pageView_;
   WebPageLife life_;
+  std::optional<WaitingLoad> waitingLoad_;
+  std::optional<WebPageLaidOut> laidOutPage_;  // the load's, until the life shows it
+  ViewRequest viewRequest_;
   std::shared_ptr<Engine> shownEngine_;
   std::shared_ptr<Engine> loadingEngine_;
   std::uint64_t engines_ = 0;
@@ -323,7 +345,6 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   Pictures pictures_;
   std::optional<PictureInEngine> pictureInEngine_;
   std::set<std::uint32_t> viewRequests_;  // draws and layouts the scroll view asked, not yet answered
-  std::shared_ptr<foundation::Timer> ceiling_;
 };
 
 }  // namespace services
