@@ -1,16 +1,21 @@
-// The life of a page in a web view, over its states and the events a person
-// or a page can cause, through real page processes: the real page program
-// and a page program that never answers the load of a held page (as a page
-// whose parse reads nothing until it ends). Each row puts a view in a state,
-// causes one event, and checks what the view shows, what the delegate
-// heard, and the page processes alive by the budget and in fact.
+// The life of a page in a web view, as its table (WebPageLife) writes it:
+// every cell on the life alone; every cell a person or a page can cause
+// through a real view in a window and real page processes (the real page
+// program, and one that never answers the load of a held page where a
+// process matters), against what the life's own model says; the same
+// notice for every first load that fails; and a seeded walk of views
+// through random events, checking what must always hold.
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -430,10 +435,235 @@ TEST_P(WebPageLifeTest, EveryCellAPersonOrAPageCanCauseIsWhatTheViewDoes) {
   EXPECT_GT(rows, 0);
 }
 
+// A first load that fails shows the notice at once, in the app's language,
+// whatever the failure, and whether or not its view was laid out yet: the
+// notice takes the view's width once it is.
+TEST_P(WebPageLifeTest, EveryFirstLoadThatFailsShowsTheSameNotice) {
+  struct Case {
+    const char* name;
+    std::function<void()> fail;
+  };
+  const Case cases[] = {
+      {"a refused port", [&] { webView_->loadRequest(refusedAddress()); }},
+      {"a host that does not resolve", [&] { webView_->loadRequest("https://nowhere.invalid/fine"); }},
+      {"the ceiling",
+       [&] {
+         loadTheHeldPage();
+         env_.advance(WebPageCeilings::kDefaultLoadSeconds);
+       }},
+      {"its process killed",
+       [&] {
+         loadTheHeldPage();
+         kill(webView_->pageProcessId());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UIWebViewSettings settings;
+    settings.extraCaFile = caFile_;
+    if (!realProgram()) settings.pageProgram = peers::hostilePageProgram(peers::HostilePageBehaviour::HoldsHeldPages);
+    webView_ = std::make_shared<UIWebView>(settings);
+    webView_->setDelegate(delegate_);
+    const std::size_t failures = delegate_->failures.size();
+    c.fail();
+    until([&] { return delegate_->failures.size() > failures; });
+    EXPECT_EQ(webView_->pageState(), State::CannotShow);
+    webView_->setFrame(uikit::CGRectMake(0, 0, kViewSide, kViewSide));
+    window_->addSubview(webView_);
+    webView_->layoutIfNeeded();
+    webView_->scrollView()->layoutIfNeeded();
+    const uikit::UIViewPtr notice = viewShowing(webView_, WebPageView::kCannotShowNotice);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->frame().size.width, kViewSide);
+    webView_->removeFromSuperview();
+    webView_.reset();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(PagePrograms, WebPageLifeTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "RealProgram" : "ProgramHoldingItsLoads";
                          });
+
+// A seeded walk of a few web views in one window through random events a
+// person, a page and the app cause: loads that finish, fail, hang or whose
+// process is killed, stops, reloads, section links, hides and shows,
+// scrolls that draw, kills of pages shown, the clock past a load's ceiling
+// or a hidden view's delay, and budget pressure from views loading beside
+// them. After each event what must always hold is checked. A failure names
+// its seed and event: TL_WEBPAGE_WALK_SEED replays one seed;
+// TL_WEBPAGE_WALK_SEEDS and TL_WEBPAGE_WALK_EVENTS set a longer walk.
+class WebPageWalkTest : public WebViewFixture {
+ protected:
+  static constexpr int kViews = 4;
+  static constexpr int kSeeds = 2;
+  static constexpr int kEvents = 250;
+
+  void SetUp() override {
+    WebViewFixture::SetUp();
+    server_.setPage("/fine", {"<title>fine</title><a href='/other'>other</a><div style='height:400px'></div>"
+                              "<p id='x'>fine</p>"});
+    server_.setPage("/other", {"<title>other</title><a href='/fine'>other</a><p>other</p>"});
+    server_.setPage(kHeld, {"<script>while (true) {}</script>"});
+  }
+
+  static int setting(const char* name, int otherwise) {
+    const char* value = std::getenv(name);
+    return value ? std::atoi(value) : otherwise;
+  }
+
+  std::shared_ptr<UIWebView> newView() {
+    UIWebViewSettings settings;
+    settings.extraCaFile = caFile_;
+    settings.evaluateWaitSeconds = supporttest::inSeconds(supporttest::kRoundTripLimit);
+    auto view = std::make_shared<UIWebView>(settings);
+    view->setFrame(uikit::CGRectMake(0, 0, kViewSide, kViewSide));
+    window_->addSubview(view);
+    return view;
+  }
+
+  static int visibleLinks(const uikit::UIViewPtr& view) {
+    if (view->isHidden()) return 0;
+    int count = view->describedText() == "other" ? 1 : 0;
+    for (const auto& sub : view->subviews()) count += visibleLinks(sub);
+    return count;
+  }
+
+  // What must hold after every event.
+  void checkInvariants(const std::vector<std::shared_ptr<UIWebView>>& views) {
+    EXPECT_LE(Budget::shared().liveProcesses(), Budget::kMostLiveProcesses);
+    for (const auto& view : views) {
+      const State state = view->pageState();
+      const bool notice = viewShowing(view, WebPageView::kCannotShowNotice) != nullptr;
+      EXPECT_EQ(notice, state == State::CannotShow || state == State::CannotShowWhileLoading);
+      // No view blank without the loading sign or the notice, but for one
+      // that never loaded, or a page set aside, whose next look loads it.
+      if (!pageShown(state)) {
+        EXPECT_TRUE(view->isLoading() || notice || state == State::NoPage || state == State::SetAside)
+            << static_cast<int>(state);
+        EXPECT_EQ(visibleLinks(view), 0) << "nothing to touch where nothing is drawn";
+      }
+    }
+  }
+
+  void walk(std::uint32_t seed, int events) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::vector<std::shared_ptr<UIWebView>> views;
+    for (int i = 0; i < kViews; ++i) views.push_back(newView());
+    std::vector<std::shared_ptr<UIWebView>> pressure;
+    std::map<const UIWebView*, bool> holds;
+    int pagesShown = 0;  // the walk is worth as much as the pages it shows
+    const std::string hosts[] = {"localhost", "127.0.0.1"};
+    for (int event = 0; event < events; ++event) {
+      SCOPED_TRACE("event " + std::to_string(event));
+      const auto& view = views[random() % views.size()];
+      const std::string host = hosts[random() % 2];
+      const State before = view->pageState();
+      const bool shownBefore = pageShown(before);
+      bool loadEnds = false;  // the event may end a load, never the page shown
+      const std::uint32_t kind = random() % 16;
+      // Whether the view's load is the held one, which never ends by itself.
+      if (kind <= 3 || kind == 11 || kind == 12 || kind == 13) holds[view.get()] = kind == 2;
+      switch (kind) {
+        case 0:
+        case 1:
+          view->loadRequest(at(host, "/fine"));
+          break;
+        case 2:
+          view->loadRequest(at(host, kHeld));
+          break;
+        case 3:
+          view->loadRequest("https://127.0.0.1:1/fine");
+          loadEnds = true;
+          break;
+        case 4:
+          view->stopLoading();
+          loadEnds = true;
+          break;
+        case 5:
+          view->removeFromSuperview();
+          break;
+        case 6:
+          window_->addSubview(view);
+          break;
+        case 7:
+          view->scrollView()->setContentOffset({0, static_cast<double>(random() % 300)});
+          break;
+        case 8:
+          if (shownBefore && !view->isLoading() && view->pageProcessId() > 0) ::kill(view->pageProcessId(), SIGKILL);
+          break;
+        case 9:
+          env_.advance(WebPageCeilings::kDefaultLoadSeconds);
+          loadEnds = true;
+          break;
+        case 10:
+          env_.advance(Budget::kHiddenProcessSeconds);
+          break;
+        case 11:
+          view->loadRequest(view->currentURL().empty() ? at(host, "/fine#x") : view->currentURL() + "#x");
+          break;
+        case 12:
+          view->reload();
+          break;
+        case 13:
+          view->goBack();
+          break;
+        case 14:
+          // Budget pressure: another view loads beside them, or one goes.
+          if (pressure.size() < 3 && random() % 2 == 0) {
+            pressure.push_back(newView());
+            pressure.back()->loadRequest(at(host, "/fine"));
+          } else if (!pressure.empty()) {
+            pressure.front()->removeFromSuperview();
+            pressure.erase(pressure.begin());
+          }
+          break;
+        default:
+          // Time for the pages to come.
+          supporttest::waitUntil(
+              [&] {
+                return std::none_of(views.begin(), views.end(), [&](const auto& v) {
+                  return v->isLoading() && v->pageState() != State::Finishing && !holds[v.get()];
+                });
+              },
+              supporttest::kLocalEventLimit);
+      }
+      foundation::RunLoop::main().runUntilIdle();
+      if (loadEnds && shownBefore) {
+        EXPECT_TRUE(pageShown(view->pageState()) || view->pageState() == State::SetAside ||
+                    view->pageState() == State::SetAsideWhileLoading)
+            << "a load's end took the page shown";
+      }
+      checkInvariants(views);
+      pagesShown += pageShown(view->pageState()) ? 1 : 0;
+      // A page set aside in a window loads again when looked at.
+      if (view->window() && view->pageState() == State::SetAside) {
+        view->scrollView()->setContentOffset({0, static_cast<double>(random() % 300 + 1)});
+        foundation::RunLoop::main().runUntilIdle();
+        EXPECT_TRUE(view->isLoading() || view->pageState() != State::SetAside) << "looked at, it loads";
+      }
+      if (testing::Test::HasFailure()) return;
+    }
+    EXPECT_GT(pagesShown, events / 10);
+    for (const auto& view : views) view->removeFromSuperview();
+    for (const auto& view : pressure) view->removeFromSuperview();
+    views.clear();
+    pressure.clear();
+    EXPECT_TRUE(supporttest::waitUntil([] { return supporttest::runningChildren() == 0; }, supporttest::kRoundTripLimit));
+    EXPECT_EQ(Budget::shared().liveProcesses(), 0);
+  }
+
+  std::shared_ptr<uikit::UIWindow> window_ =
+      std::make_shared<uikit::UIWindow>(uikit::CGRectMake(0, 0, kViewSide, kViewSide));
+};
+
+TEST_F(WebPageWalkTest, RandomEventsKeepWhatMustAlwaysHold) {
+  const int events = setting("TL_WEBPAGE_WALK_EVENTS", kEvents);
+  if (const int seed = setting("TL_WEBPAGE_WALK_SEED", 0)) return walk(static_cast<std::uint32_t>(seed), events);
+  const int seeds = setting("TL_WEBPAGE_WALK_SEEDS", kSeeds);
+  for (int seed = 1; seed <= seeds && !HasFailure(); ++seed) walk(static_cast<std::uint32_t>(seed), events);
+}
 
 // Everything a load started ends with it: a page's pictures still on their
 // way stop when its load is stopped, before or after the load's ceiling
