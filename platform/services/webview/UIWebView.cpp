@@ -305,6 +305,8 @@ void UIWebView::sendPage(const std::string& url, std::string body, int historyTa
 }
 
 void UIWebView::startLoad(WebPageProcessBudget::Process process) {
+  // A grant for an older load serves the one waiting now, which waits no more.
+  WebPageProcessBudget::shared().withdraw(*this);
   WaitingLoad waiting = std::move(*waitingLoad_);
   waitingLoad_.reset();
   layoutIfNeeded();  // the page is laid out at the view's width

@@ -45,11 +45,15 @@
 // load, the page shown stays; where it held the page shown, the view shows
 // that the page cannot be shown (until a load under way replaces it).
 //
-// The page's life in the view is one state machine (WebPageLife, read by
-// pageState()): a stopped or superseded load ends with its engine at once;
-// the page shown stays drawn, scrollable and scriptable. A view is never
-// left blank without the notice that the page cannot be shown, but for a
-// first load the person stopped.
+// The page's life in the view is one table (WebPageLife, read by
+// pageState()): every event (a load's start, end, ceiling and failure, a
+// section link, a request to draw, the budget taking a process, the view
+// leaving or entering its window) goes through it, and the view carries
+// out the steps of its cell; the view keeps no state of the life besides.
+// A stopped or superseded load ends with its engine at once; the page shown
+// stays drawn, scrollable and scriptable. The notice that the page cannot
+// be shown (in the app's language) comes only where no page can be: a first
+// load failed, for whatever reason, or the page shown's process ended.
 //
 // Only http and https are loaded: a load or a redirect hop to any other
 // scheme (file, data, the app's own) fails once the delegate has seen it.
@@ -58,16 +62,17 @@
 // load fails with the budget's error; the app goes on.
 //
 // Page processes are shared out by the app's WebPageProcessBudget, which
-// counts each (the page shown's and the load's). A view taken out of its
-// window drops its drawn part at once and, a while later, its page
-// processes; the budget may also end a process of a view hidden long, or of
-// a page shown little used, to make room for another. Such a view shows its
-// page again when it is back in a window, or asks to draw: drawn anew when
-// its process still lives, else reloaded from its address (the history's
-// current entry, a Reload the delegate hears as any load) and scrolled back
-// where it was. A load under way whose process goes fails; out of a window
-// the view loads that page afresh when back (a first load included), on
-// screen with no page shown it says the page cannot be shown. A view placed
+// counts each (the page shown's and the load's). A load with no process
+// free waits for one (the view is loading meanwhile, and its ceiling has
+// not begun); it is never given up for lack of one. A view taken out of its
+// window drops its drawn part at once and its page processes when a view
+// waits, else a while later; a view's load may also take its own page
+// shown's process. A page whose process went is set aside: the view keeps
+// its place, blank, with nothing to touch, and loads it again when back in
+// a window or looked at (scrolled): from its address (the history's
+// current entry, a Reload the delegate hears as any load), scrolled back
+// where it was. A load of it that fails or is stopped leaves it set aside;
+// a load under way whose process goes is what is set aside. A view placed
 // in no window yet holds its drawing: the app builds a screen before
 // showing it.
 //

@@ -57,13 +57,7 @@ class WebPageLifeTest : public WebViewFixture, public ::testing::WithParamInterf
   // An address whose port refuses the connection.
   static std::string refusedAddress() { return "https://127.0.0.1:1/fine"; }
   // The links a person, the console or accessibility can reach.
-  int visibleLinks() const { return countVisible(webView_, "other"); }
-  static int countVisible(const uikit::UIViewPtr& view, const std::string& text) {
-    if (view->isHidden()) return 0;
-    int count = view->describedText() == text ? 1 : 0;
-    for (const auto& sub : view->subviews()) count += countVisible(sub, text);
-    return count;
-  }
+  int visibleLinks() const { return countReachable(webView_, "other"); }
 
   // The real page program, or the one that holds a held page's load.
   bool realProgram() const { return GetParam(); }
@@ -522,13 +516,6 @@ class WebPageWalkTest : public WebViewFixture {
     return view;
   }
 
-  static int visibleLinks(const uikit::UIViewPtr& view) {
-    if (view->isHidden()) return 0;
-    int count = view->describedText() == "other" ? 1 : 0;
-    for (const auto& sub : view->subviews()) count += visibleLinks(sub);
-    return count;
-  }
-
   // What must hold after every event.
   void checkInvariants(const std::vector<std::shared_ptr<UIWebView>>& views) {
     EXPECT_LE(Budget::shared().liveProcesses(), Budget::kMostLiveProcesses);
@@ -541,7 +528,7 @@ class WebPageWalkTest : public WebViewFixture {
       if (!pageShown(state)) {
         EXPECT_TRUE(view->isLoading() || notice || state == State::NoPage || state == State::SetAside)
             << static_cast<int>(state);
-        EXPECT_EQ(visibleLinks(view), 0) << "nothing to touch where nothing is drawn";
+        EXPECT_EQ(countReachable(view, "other"), 0) << "nothing to touch where nothing is drawn";
       }
     }
   }
@@ -591,11 +578,17 @@ class WebPageWalkTest : public WebViewFixture {
           view->scrollView()->setContentOffset({0, static_cast<double>(random() % 300)});
           break;
         case 8:
-          if (shownBefore && !view->isLoading() && view->pageProcessId() > 0) ::kill(view->pageProcessId(), SIGKILL);
+          // The page shown's process killed: the walk goes on once the view
+          // heard of it.
+          if (shownBefore && !view->isLoading() && view->pageProcessId() > 0) {
+            ::kill(view->pageProcessId(), SIGKILL);
+            supporttest::waitUntil([&] { return !pageShown(view->pageState()); }, supporttest::kRoundTripLimit);
+          }
           break;
         case 9:
+          // Past a load's ceiling, and a drawing's: a page shown whose
+          // process is busy drawing meanwhile ends with it.
           env_.advance(WebPageCeilings::kDefaultLoadSeconds);
-          loadEnds = true;
           break;
         case 10:
           env_.advance(Budget::kHiddenProcessSeconds);
