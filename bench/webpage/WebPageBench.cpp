@@ -28,9 +28,13 @@
 //   BM_Shape/views-50: 50 web views of the ordinary page, each put in the
 //     window over the one before (as a navigation stack covers a screen),
 //     then 20 of them destroyed;
-//   BM_Shape/views-50-on-screen: 50 web views of the ordinary page, all in
-//     the window at once (none leaves it), so only the budget of drawn parts
-//     bounds what their drawings hold.
+//   BM_Shape/views-50-on-screen: 50 web views in one window loading the
+//     ordinary page at once (none leaves it): as many as the budget of page
+//     processes allows are shown, the others load on (waiting for a
+//     process), none shows the notice; then all but the last leave.
+//   BM_Shape/views-7-at-once: seven web views in one window loading the
+//     ordinary page at once: six shown, the seventh loading; then one
+//     leaves the window, and the seventh is shown (waiter_shown_s).
 //   BM_Shape/views-6-crossing-sites: six web views on screen at once, each
 //     showing the ordinary page of one site and loading it from the other,
 //     all together, four times over (every view then holds the page shown
@@ -40,13 +44,14 @@
 //   time), next_page_s (from the ordinary page's request to its load's end),
 //   processes (the most page processes alive at once, the app's children);
 //   views-50 also destroy_ms and destroy_cpu_ms (the main thread's time to
-//   destroy the 20 views).
+//   destroy the 20 views); views-7-at-once also waiter_shown_s.
 // Run in a Release tree configured with -DTL_BUILD_BENCH=ON:
 // cmake --build build/release --target bench_webpage.
 // Goal: no page or shape holds the main thread longer than 100 ms or grows
 // the app by more than 50 MB (50 views, over each other or all on screen:
 // 100 MB in all, at most 8 page processes alive; six views crossing sites:
-// at most 6), and the next page shows within 2 s.
+// at most 6), and the next page shows within 2 s, as does a view that
+// waited for a process once another view leaves the window.
 #include <benchmark/benchmark.h>
 #include <time.h>
 #include <unistd.h>
@@ -323,11 +328,13 @@ struct ShapeRun {
   std::shared_ptr<uikit::UIWindow> window =
       std::make_shared<uikit::UIWindow>(uikit::CGRectMake(0, 0, kPhoneWidth, kPhoneHeight));
   std::vector<std::shared_ptr<services::UIWebView>> views;
+  std::vector<std::shared_ptr<LoadEnd>> ends;  // of views other than the last
   std::shared_ptr<services::UIWebView> webView;
   std::string label;
   int mostProcesses = 0;
   double destroySeconds = 0;
   double destroyCpuSeconds = 0;
+  double waiterShownSeconds = 0;
 
   // The page processes alive now, the app's children, not its own count.
   void countProcesses() { mostProcesses = std::max(mostProcesses, supporttest::runningChildren()); }
@@ -416,9 +423,57 @@ void manyViews(ShapeRun& run) {
   run.label = std::to_string(finished) + " of " + std::to_string(kViews) + " views loaded";
 }
 
+// Puts `count` new views in the window, all loading the ordinary page at
+// once, and serves the main queue until as many as the budget allows are
+// shown; the label says how many are shown, loading, and show the notice.
+void ordinaryAtOnce(ShapeRun& run, int count) {
+  std::vector<std::shared_ptr<services::UIWebView>> views;
+  for (int i = 0; i < count; ++i) {
+    // Each hears its own loads: the next page's end is the last view's.
+    if (i + 1 < count) run.ends.push_back(std::make_shared<LoadEnd>());
+    run.webView = phoneView(i + 1 < count ? run.ends.back() : run.end);
+    run.views.push_back(run.webView);
+    run.window->addSubview(run.webView);
+    views.push_back(run.webView);
+    run.webView->loadRequest(pageAddress("/ordinary"));
+  }
+  const auto in = [&](auto test) {
+    return std::count_if(views.begin(), views.end(), [&](const auto& view) { return test(view->pageState()); });
+  };
+  const auto shown = [](services::WebPageState state) { return state == services::WebPageState::Shown; };
+  const long expected = std::min(count, services::WebPageProcessBudget::kMostLiveProcesses);
+  run.main.serveUntil(
+      [&] {
+        run.countProcesses();
+        return in(shown) >= expected;
+      },
+      kMostShapeSeconds);
+  const long notices = in([](services::WebPageState state) {
+    return state == services::WebPageState::CannotShow || state == services::WebPageState::CannotShowWhileLoading;
+  });
+  const long loading =
+      std::count_if(views.begin(), views.end(), [](const auto& view) { return view->isLoading(); });
+  run.label = std::to_string(in(shown)) + " of " + std::to_string(count) + " shown, " + std::to_string(loading) +
+              " loading, " + std::to_string(notices) + " notices";
+}
+
 void viewsOnScreen(ShapeRun& run) {
-  const int finished = ordinaryInNewViews(run, &ShapeRun::addView);
-  run.label = std::to_string(finished) + " of " + std::to_string(kViews) + " views loaded, all on screen";
+  ordinaryAtOnce(run, kViews);
+  // The next page loads in the last view, once the others leave.
+  for (const auto& view : run.views) {
+    if (view != run.webView) view->removeFromSuperview();
+  }
+}
+
+// Seven views loading at once in one window; then the first leaves it, and
+// the seventh, which waited for a process, is shown.
+void sevenAtOnce(ShapeRun& run) {
+  ordinaryAtOnce(run, services::WebPageProcessBudget::kMostLiveProcesses + 1);
+  const auto& waiter = run.views.back();
+  const auto started = SteadyClock::now();
+  run.views.front()->removeFromSuperview();
+  run.main.serveUntil([&] { return waiter->pageState() == services::WebPageState::Shown; }, kMostShapeSeconds);
+  run.waiterShownSeconds = secondsSince(started);
 }
 
 // Six views on screen, all loading the other site's page together, the
@@ -477,6 +532,7 @@ void BM_Shape(benchmark::State& state, const Shape& shape) {
     state.counters["destroy_ms"] = run.destroySeconds * 1000;
     state.counters["destroy_cpu_ms"] = run.destroyCpuSeconds * 1000;
   }
+  if (run.waiterShownSeconds > 0) state.counters["waiter_shown_s"] = run.waiterShownSeconds;
   state.SetLabel(run.label);
 }
 
@@ -512,6 +568,7 @@ const bool kRegistered = [] {
       {"load-stop-500", loadStopCycles},
       {"views-50", manyViews},
       {"views-50-on-screen", viewsOnScreen},
+      {"views-7-at-once", sevenAtOnce},
       {"views-6-crossing-sites", viewsCrossingSites},
   };
   for (const auto& [name, shape] : shapes) {

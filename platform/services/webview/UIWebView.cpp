@@ -26,7 +26,10 @@ void UIWebView::Engine::releaseProcess() {
 }
 
 UIWebView::UIWebView(UIWebViewSettings settings)
-    : settings_(std::move(settings)), pageView_(std::make_shared<WebPageView>()) {
+    : settings_(std::move(settings)),
+      pageView_(std::make_shared<WebPageView>()),
+      life_(settings_.pageCeilings.loadSeconds,
+            [this](std::uint32_t steps, const WebPageEvent& event) { apply(steps, event); }) {
   pageLimits_.connectTimeoutSeconds = settings_.connectTimeoutSeconds;
   pageLimits_.noDataTimeoutSeconds = settings_.noDataTimeoutSeconds;
   pageLimits_.requestTimeoutSeconds = settings_.requestTimeoutSeconds;
@@ -39,7 +42,7 @@ UIWebView::UIWebView(UIWebViewSettings settings)
 }
 
 UIWebView::~UIWebView() {
-  if (ceiling_) ceiling_->invalidate();
+  WebPageProcessBudget::shared().withdraw(*this);
   // The network is shared: what this view asked ends with it.
   WebPageNetwork::session().cancel(pageFetch_);
   resetPictures(0);
@@ -68,16 +71,17 @@ std::int64_t UIWebView::pageProcessPeakMemoryBytes() const {
 void UIWebView::layoutSubviews() { pageView_->setFrame(bounds()); }
 
 void UIWebView::didMoveToWindow() {
-  const bool onScreen = window() != nullptr;
-  pageView_->holdTiles(onScreen);
   WebPageProcessBudget& budget = WebPageProcessBudget::shared();
-  if (!onScreen) {
-    life_.hide();
+  if (window() == nullptr) {
+    pageView_->holdTiles(false);
+    life_.handle({WebPageEvent::Kind::Hide, {}, {}});
     budget.hidden(std::static_pointer_cast<UIWebView>(shared_from_this()));
     return;
   }
+  // The life hears the view is back before the page view asks to draw.
   budget.shown(*this);
-  apply(life_.back());
+  life_.handle({WebPageEvent::Kind::Back, {}, {}});
+  pageView_->holdTiles(true);
 }
 
 void UIWebView::giveUpPageProcess(WebPageProcessBudget::Process process) {
@@ -87,28 +91,44 @@ void UIWebView::giveUpPageProcess(WebPageProcessBudget::Process process) {
   // own thread reaps it), and what it sent before is dropped, as no engine
   // bears its number now.
   (load ? loadingEngine_ : shownEngine_)->process = 0;
-  apply(life_.givenUp(load ? WebPageLife::Which::Load : WebPageLife::Which::Shown,
-                      {currentURL(), historyIndex_, uikit::CGPoint{}}));
+  life_.handle({load ? WebPageEvent::Kind::LoadGivenUp : WebPageEvent::Kind::ShownGivenUp,
+                WebPageLife::kSetAsideReason,
+                {currentURL(), historyIndex_, uikit::CGPoint{}}});
 }
 
-void UIWebView::apply(const WebPageStep& step) {
-  if (step.endLoad) endLoad();
-  if (step.endShown) endShown();
-  if (step.stopPictures) resetPictures(0);
-  if (step.showNotice) pageView_->showCannotShow();
-  if (!life_.loading() && ceiling_) ceiling_->invalidate();
-  if (!step.failure.empty()) {
-    if (auto d = delegate()) d->webViewDidFailLoadWithError(*this, step.failure);
+void UIWebView::pageProcessGranted(WebPageProcessBudget::Process process) {
+  if (!waitingLoad_) {
+    WebPageProcessBudget::shared().released(process);
+    return;
   }
-  if (step.finish) {
+  startLoad(process);
+}
+
+void UIWebView::apply(std::uint32_t steps, const WebPageEvent& event) {
+  if (steps & kEndLoad) endLoad();
+  if (steps & kEndShown) endShown();
+  if (steps & kStopPictures) resetPictures(0);
+  if (steps & kShowLoad) showLoad();
+  if (steps & kSetAside) pageView_->setAside();
+  if (steps & kShowNotice) pageView_->showCannotShow();
+  if (steps & kDraw) sendViewRequest();
+  if (steps & kEndDraw) pageView_->requestEnded();
+  if (steps & kScrollWithin) scrollWithin(event.target);
+  if (steps & kFail) {
+    if (auto d = delegate()) d->webViewDidFailLoadWithError(*this, event.reason);
+  }
+  if (steps & kFinish) {
     if (auto d = delegate()) d->webViewDidFinishLoad(*this);
   }
-  if (!step.reload) return;
-  // A page shown before comes back where the view is scrolled now.
-  WebPageTarget target = *step.reload;
-  if (target.offset) target.offset = pageView_->contentOffset();
-  start(target.url, UIWebViewNavigationType::Reload, target);
+  if (steps & kReload) {
+    // A page shown before comes back where the view is scrolled now.
+    WebPageTarget target = life_.setAsideTarget();
+    if (target.offset) target.offset = pageView_->contentOffset();
+    start(target.url, UIWebViewNavigationType::Reload, target);
+  }
 }
+
+void UIWebView::fail(const std::string& reason) { life_.handle({WebPageEvent::Kind::LoadFailed, reason, {}}); }
 
 void UIWebView::reload() {
   if (historyIndex_ >= 0)
@@ -122,10 +142,14 @@ void UIWebView::goBack() {
   }
 }
 
-void UIWebView::stopLoading() { apply(life_.stopped()); }
+void UIWebView::stopLoading() { life_.handle({WebPageEvent::Kind::Stop, {}, {}}); }
 
 bool UIWebView::navigateWithinPage(const std::string& url, UIWebViewNavigationType type, int historyTarget) {
-  if (shownPage_ == 0 || type == UIWebViewNavigationType::Reload) return false;
+  // Only a page drawn is navigated within; any other loads.
+  if (!(WebPageLife::cell(life_.state(), WebPageEvent::Kind::SectionLink).steps & kScrollWithin) ||
+      type == UIWebViewNavigationType::Reload) {
+    return false;
+  }
   const WebURLFragment target = splitWebURLFragment(url);
   const bool known = documentEntries_.page == shownPage_;
   const bool sameDocument = historyTarget >= 0
@@ -134,27 +158,32 @@ bool UIWebView::navigateWithinPage(const std::string& url, UIWebViewNavigationTy
                                       target.document == splitWebURLFragment(currentURL()).document;
   if (!sameDocument) return false;
   if (auto d = delegate(); d && !d->webViewShouldStartLoadWithRequest(*this, url, type)) return true;
-  if (historyTarget >= 0) {
-    historyIndex_ = historyTarget;
+  life_.handle({WebPageEvent::Kind::SectionLink, {}, {url, historyTarget, std::nullopt}});
+  return true;
+}
+
+void UIWebView::scrollWithin(const WebPageTarget& target) {
+  const std::string& url = target.url;
+  if (target.historyTarget >= 0) {
+    historyIndex_ = target.historyTarget;
   } else {
     // Only pageShown and this function move the history: until this page's
     // first fragment navigation, its entry is the one shown.
-    if (!known) documentEntries_ = {shownPage_, historyIndex_};
+    if (documentEntries_.page != shownPage_) documentEntries_ = {shownPage_, historyIndex_};
     history_.resize(static_cast<std::size_t>(historyIndex_ + 1));
     history_.push_back(url);
     historyIndex_ = static_cast<int>(history_.size()) - 1;
   }
-  pageView_->scrollToFragment(target.fragment);
-  return true;
+  pageView_->scrollToFragment(splitWebURLFragment(url).fragment);
 }
 
 void UIWebView::start(const std::string& url, UIWebViewNavigationType type, const WebPageTarget& target) {
   if (navigateWithinPage(url, type, target.historyTarget)) return;
   if (auto d = delegate(); d && !d->webViewShouldStartLoadWithRequest(*this, url, type)) return;
-  apply(life_.started(target));
+  life_.handle({WebPageEvent::Kind::Start, {}, target});
   const std::uint64_t load = life_.loadNumber();
   if (!isWebAddress(url)) {
-    apply(life_.failed("unsupported address: " + url));
+    fail("unsupported address: " + url);
     return;
   }
   if (auto d = delegate()) d->webViewDidStartLoad(*this);
@@ -177,7 +206,7 @@ void UIWebView::fetch(const std::string& url, int redirects, std::uint64_t gener
         foundation::DispatchQueue::main()->async(
             [weak, url, redirects, generation, historyTarget, result = std::move(result)]() mutable {
               const auto self = weak.lock();
-              if (self && self->life_.current(generation) && !self->life_.loadInProcess()) {
+              if (self && self->life_.current(generation) && !self->loadingPage_ && !self->waitingLoad_) {
                 self->fetched(url, redirects, generation, historyTarget, result);
               }
             });
@@ -191,24 +220,24 @@ void UIWebView::fetched(const std::string& url, int redirects, std::uint64_t gen
   }
   if (result.error == net::HttpResult::Error::Transport || result.error == net::HttpResult::Error::Cancelled ||
       result.error == net::HttpResult::Error::TooLarge) {
-    apply(life_.failed(result.errorDescription));
+    fail(result.errorDescription);
     return;
   }
   const std::string location = result.header("location");
   if (result.status >= kFirstRedirectStatus && result.status <= kLastRedirectStatus && !location.empty()) {
     const std::string next = resolveWebURL(url, location);
     if (next.empty() || redirects >= settings_.maxRedirects) {
-      apply(life_.failed("redirect refused: " + location));
+      fail("redirect refused: " + location);
       return;
     }
     if (auto d = delegate();
         d && !d->webViewShouldStartLoadWithRequest(*this, next, UIWebViewNavigationType::Redirect)) {
-      apply(life_.failed("redirect refused: " + next));
+      fail("redirect refused: " + next);
       return;
     }
     if (!life_.current(generation)) return;
     if (!isWebAddress(next)) {
-      apply(life_.failed("redirect refused: " + next));
+      fail("redirect refused: " + next);
       return;
     }
     fetch(next, redirects + 1, generation, historyTarget);
@@ -217,13 +246,13 @@ void UIWebView::fetched(const std::string& url, int redirects, std::uint64_t gen
   sendPage(url, std::move(result.body), historyTarget);
 }
 
-std::shared_ptr<UIWebView::Engine> UIWebView::startEngine() {
+std::shared_ptr<UIWebView::Engine> UIWebView::startEngine(WebPageProcessBudget::Process process) {
   auto engine = std::make_shared<Engine>();
   const std::shared_ptr<UIWebView> self = std::static_pointer_cast<UIWebView>(shared_from_this());
   if (settings_.pageChannel) {
     engine->channel = settings_.pageChannel();
   } else {
-    engine->process = WebPageProcessBudget::shared().admit(self);
+    engine->process = process;
     engine->channel = std::make_unique<WebPageProcess>(settings_.pageCeilings, settings_.pageProgram);
   }
   engine->number = ++engines_;
@@ -241,15 +270,9 @@ std::shared_ptr<UIWebView::Engine> UIWebView::startEngine() {
       });
   const auto request = [weak](WebPageKind kind) {
     return [weak, kind](const WebPageViewport& viewport) {
-      const auto self = weak.lock();
-      if (!self) return;
-      // A page set aside comes back when its view, on screen, asks to draw it.
-      self->apply(self->life_.drawAsked());
-      if (self->shownPage_ == 0) return;
-      if (WebPageChannel* live = self->liveChannel()) {
-        const WebPageHeader header = self->nextHeader(self->shownPage_);
-        self->viewRequests_.insert(header.sequence);
-        live->send(encodeViewportRequest(kind, header, viewport));
+      if (const auto self = weak.lock()) {
+        self->viewRequest_ = {kind, viewport};
+        self->life_.handle({WebPageEvent::Kind::DrawAsked, {}, {}});
       }
     };
   };
@@ -272,32 +295,47 @@ WebPageChannel* UIWebView::liveChannel() const {
 }
 
 void UIWebView::sendPage(const std::string& url, std::string body, int historyTarget) {
-  layoutIfNeeded();  // the page is laid out at the view's width
+  waitingLoad_ = WaitingLoad{url, std::move(body), historyTarget};
+  if (settings_.pageChannel) return startLoad(0);
   // Every load runs in a process of its own: nothing it does reaches the
-  // page shown, whose process ends once this page is shown.
-  loadingEngine_ = startEngine();
+  // page shown, whose process ends once this page is shown. With none free
+  // the load waits its turn (pageProcessGranted).
+  const auto self = std::static_pointer_cast<UIWebView>(shared_from_this());
+  if (const WebPageProcessBudget::Process process = WebPageProcessBudget::shared().admit(self)) startLoad(process);
+}
+
+void UIWebView::startLoad(WebPageProcessBudget::Process process) {
+  // A grant for an older load serves the one waiting now, which waits no more.
+  WebPageProcessBudget::shared().withdraw(*this);
+  WaitingLoad waiting = std::move(*waitingLoad_);
+  waitingLoad_.reset();
+  layoutIfNeeded();  // the page is laid out at the view's width
+  loadingEngine_ = startEngine(process);
   const WebPageHeader header = nextHeader(++nextPage_);
-  loadingPage_ = Loading{header.page, header.sequence, url, historyTarget};
+  loadingPage_ = Loading{header.page, header.sequence, waiting.url, waiting.historyTarget};
   resetPictures(header.page);
-  life_.sent();
-  WebPageLoad load{url, std::move(body), pageView_->viewport(), settings_.scriptLimits.timeBudgetSeconds,
-                   settings_.scriptLimits.memoryBudgetBytes};
+  WebPageLoad load{waiting.url, std::move(waiting.body), pageView_->viewport(),
+                   settings_.scriptLimits.timeBudgetSeconds, settings_.scriptLimits.memoryBudgetBytes};
   loadingEngine_->channel->send(encodeLoad(header, std::move(load)));
-  if (ceiling_) ceiling_->invalidate();
-  const std::weak_ptr<UIWebView> weak = std::static_pointer_cast<UIWebView>(shared_from_this());
-  const std::uint64_t number = life_.loadNumber();
-  const double seconds = settings_.pageCeilings.loadSeconds;
-  ceiling_ =
-      foundation::Timer::scheduledTimerWithTimeInterval(seconds, false, [weak, number, seconds](foundation::Timer&) {
-        const auto self = weak.lock();
-        if (self && self->life_.current(number))
-          self->apply(self->life_.ceilingReached(WebPageCeilings::tookLonger(seconds)));
-      });
+  life_.handle({WebPageEvent::Kind::Sent, {}, {}});
+}
+
+void UIWebView::sendViewRequest() {
+  WebPageChannel* live = liveChannel();
+  if (shownPage_ == 0 || !live) {
+    pageView_->requestEnded();
+    return;
+  }
+  const WebPageHeader header = nextHeader(shownPage_);
+  viewRequests_.insert(header.sequence);
+  live->send(encodeViewportRequest(viewRequest_.kind, header, viewRequest_.viewport));
 }
 
 void UIWebView::endLoad() {
   WebPageNetwork::session().cancel(pageFetch_);
   pageFetch_.reset();
+  if (waitingLoad_) WebPageProcessBudget::shared().withdraw(*this);
+  waitingLoad_.reset();
   if (!loadingPage_) return;
   if (pictures_.page == loadingPage_->page) resetPictures(0);
   if (pictureInEngine_ && pictureInEngine_->engine == loadingEngine_->number) pictureInEngine_.reset();
@@ -330,7 +368,7 @@ void UIWebView::replied(const WebPageFrame& frame) {
   if (viewRequests_.erase(header.sequence) > 0 && frame.kind == WebPageKind::Done) pageView_->requestEnded();
   if (loadingPage_ && loadingPage_->sequence == header.sequence && frame.kind == WebPageKind::Done) {
     // The engine gave the load up.
-    apply(life_.failed("the page could not be loaded"));
+    fail("the page could not be loaded");
   }
 }
 
@@ -365,14 +403,20 @@ void UIWebView::laidOut(const Engine& engine, const WebPageFrame& frame) {
   std::optional<WebPageLaidOut> page = decodeLaidOut(frame, header);
   if (!page) return engineEnded(engine.number, kBrokenEngine);
   if (loadingPage_ && header.page == loadingPage_->page) {
-    const Loading loading = *loadingPage_;
-    pageShown(loading, std::move(*page));
+    const std::string scriptError = page->scriptError;
+    laidOutPage_ = std::move(*page);
+    life_.handle({WebPageEvent::Kind::LaidOut, {}, {}});
+    // The page's script failed once it was shown: the page stays.
+    if (!scriptError.empty() && shownPage_ == header.page) fail(scriptError);
     return;
   }
   if (header.page == shownPage_) pageView_->updatePage(std::move(*page));
 }
 
-void UIWebView::pageShown(const Loading& loading, WebPageLaidOut page) {
+void UIWebView::showLoad() {
+  const Loading loading = *loadingPage_;
+  WebPageLaidOut page = std::move(*laidOutPage_);
+  laidOutPage_.reset();
   if (loading.historyTarget < 0) {
     history_.resize(static_cast<std::size_t>(historyIndex_ + 1));
     history_.push_back(loading.url);
@@ -391,23 +435,20 @@ void UIWebView::pageShown(const Loading& loading, WebPageLaidOut page) {
   viewRequests_.clear();
   objects_.clear();
   scripts_ = std::make_shared<WebPageScripts>(std::static_pointer_cast<UIWebView>(shared_from_this()), shownPage_);
-  const std::string scriptError = std::move(page.scriptError);
   pageView_->showPage(std::move(page));
   pageView_->scrollToFragment(splitWebURLFragment(loading.url).fragment);
   // A page set aside comes back where it was scrolled.
   if (const std::optional<uikit::CGPoint> offset = life_.loadTarget().offset) {
     pageView_->scrollRectToVisible({*offset, pageView_->bounds().size}, false);
   }
-  life_.laidOut();
-  if (!scriptError.empty()) apply(life_.failed(scriptError));
 }
 
 void UIWebView::finishIfLoaded() {
-  if (!life_.finishing() || (pictures_.page == shownPage_ && (pictures_.fetching > 0 || !pictures_.waiting.empty() ||
+  if (life_.state() != WebPageState::Finishing || (pictures_.page == shownPage_ && (pictures_.fetching > 0 || !pictures_.waiting.empty() ||
                                                               !pictures_.fetched.empty() || pictureInEngine_))) {
     return;
   }
-  apply(life_.pictured());
+  life_.handle({WebPageEvent::Kind::Pictured, {}, {}});
 }
 
 void UIWebView::fetchPicture(const Engine& engine, const WebPageFrame& frame) {
@@ -501,7 +542,7 @@ void UIWebView::engineEnded(std::uint64_t number, const std::string& reason) {
   if (!engine) return;
   engine->channel->end(reason);
   engine->releaseProcess();
-  apply(life_.processEnded(engine == loadingEngine_ ? WebPageLife::Which::Load : WebPageLife::Which::Shown, reason));
+  life_.handle({engine == loadingEngine_ ? WebPageEvent::Kind::LoadFailed : WebPageEvent::Kind::ShownEnded, reason, {}});
 }
 
 void UIWebView::forgetShownPage() {

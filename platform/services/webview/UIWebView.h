@@ -45,11 +45,15 @@
 // load, the page shown stays; where it held the page shown, the view shows
 // that the page cannot be shown (until a load under way replaces it).
 //
-// The page's life in the view is one state machine (WebPageLife, read by
-// pageState()): a stopped or superseded load ends with its engine at once;
-// the page shown stays drawn, scrollable and scriptable. A view is never
-// left blank without the notice that the page cannot be shown, but for a
-// first load the person stopped.
+// The page's life in the view is one table (WebPageLife, read by
+// pageState()): every event (a load's start, end, ceiling and failure, a
+// section link, a request to draw, the budget taking a process, the view
+// leaving or entering its window) goes through it, and the view carries
+// out the steps of its cell; the view keeps no state of the life besides.
+// A stopped or superseded load ends with its engine at once; the page shown
+// stays drawn, scrollable and scriptable. The notice that the page cannot
+// be shown (in the app's language) comes only where no page can be: a first
+// load failed, for whatever reason, or the page shown's process ended.
 //
 // Only http and https are loaded: a load or a redirect hop to any other
 // scheme (file, data, the app's own) fails once the delegate has seen it.
@@ -58,16 +62,17 @@
 // load fails with the budget's error; the app goes on.
 //
 // Page processes are shared out by the app's WebPageProcessBudget, which
-// counts each (the page shown's and the load's). A view taken out of its
-// window drops its drawn part at once and, a while later, its page
-// processes; the budget may also end a process of a view hidden long, or of
-// a page shown little used, to make room for another. Such a view shows its
-// page again when it is back in a window, or asks to draw: drawn anew when
-// its process still lives, else reloaded from its address (the history's
-// current entry, a Reload the delegate hears as any load) and scrolled back
-// where it was. A load under way whose process goes fails; out of a window
-// the view loads that page afresh when back (a first load included), on
-// screen with no page shown it says the page cannot be shown. A view placed
+// counts each (the page shown's and the load's). A load with no process
+// free waits for one (the view is loading meanwhile, and its ceiling has
+// not begun); it is never given up for lack of one. A view taken out of its
+// window drops its drawn part at once and its page processes when a view
+// waits, else a while later; a view's load may also take its own page
+// shown's process. A page whose process went is set aside: the view keeps
+// its place, blank, with nothing to touch, and loads it again when back in
+// a window or looked at (scrolled): from its address (the history's
+// current entry, a Reload the delegate hears as any load), scrolled back
+// where it was. A load of it that fails or is stopped leaves it set aside;
+// a load under way whose process goes is what is set aside. A view placed
 // in no window yet holds its drawing: the app builds a screen before
 // showing it.
 //
@@ -97,10 +102,6 @@
 #include "platform/services/webview/engine/JSContext.h"
 #include "platform/services/webview/engine/WebPageWire.h"
 #include "platform/uikit/UIView.h"
-
-namespace foundation {
-class Timer;
-}
 
 namespace uikit {
 class UIScrollView;
@@ -206,6 +207,7 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   void layoutSubviews() override;
   void didMoveToWindow() override;
   void giveUpPageProcess(WebPageProcessBudget::Process process) override;
+  void pageProcessGranted(WebPageProcessBudget::Process process) override;
 
   // What WebPageScripts asks of the page numbered `page` (dropped unless it
   // is the page shown).
@@ -256,20 +258,41 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
     int first = -1;
   };
 
+  // A page's bytes fetched, waiting for a page process.
+  struct WaitingLoad {
+    std::string url;
+    std::string body;
+    int historyTarget = -1;
+  };
+  // What the scroll view asked last: a draw or a layout at its viewport.
+  struct ViewRequest {
+    WebPageKind kind = WebPageKind::Draw;
+    WebPageViewport viewport;
+  };
+
   void start(const std::string& url, UIWebViewNavigationType type, const WebPageTarget& target);
-  // Carries out what the page's life says about an event.
-  void apply(const WebPageStep& step);
+  // Carries out the steps of the life's cell for `event`.
+  void apply(std::uint32_t steps, const WebPageEvent& event);
+  // The load failed, for `reason`.
+  void fail(const std::string& reason);
   // Navigates within the page shown when `url` (or the history entry
-  // `historyTarget`) names it with a fragment; false for any other
-  // navigation, which loads.
+  // `historyTarget`) names it with a fragment and the life says a page is
+  // drawn; false for any other navigation, which loads.
   bool navigateWithinPage(const std::string& url, UIWebViewNavigationType type, int historyTarget);
+  // Moves the history to the section link's entry and scrolls to its anchor.
+  void scrollWithin(const WebPageTarget& target);
   void fetch(const std::string& url, int redirects, std::uint64_t generation, int historyTarget);
   void fetched(const std::string& url, int redirects, std::uint64_t generation, int historyTarget,
                net::HttpResult& result);
   void sendPage(const std::string& url, std::string body, int historyTarget);
   std::shared_ptr<UIWebViewDelegate> delegate() const { return delegate_.lock(); }
 
-  std::shared_ptr<Engine> startEngine();
+  std::shared_ptr<Engine> startEngine(WebPageProcessBudget::Process process);
+  // Sends the load waiting to a new engine, in `process`.
+  void startLoad(WebPageProcessBudget::Process process);
+  // Sends what the scroll view asked to the page shown's engine (or ends
+  // the request when it no longer runs).
+  void sendViewRequest();
   // The engine numbered `number` when it is the shown or the loading one.
   std::shared_ptr<Engine> engineNumbered(std::uint64_t number) const;
   // The channel of the page shown, or null once it ended (its end is then
@@ -280,7 +303,8 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   void receivedFrame(const Engine& engine, const WebPageFrame& frame);
   void replied(const WebPageFrame& frame);
   void laidOut(const Engine& engine, const WebPageFrame& frame);
-  void pageShown(const Loading& loading, WebPageLaidOut page);
+  // Shows the load's page laid out in place of what was.
+  void showLoad();
   // Ends the load under way: its fetch, its engine and its pictures.
   void endLoad();
   // Ends what belongs to the page shown: its engine, scripts and pictures.
@@ -312,6 +336,9 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   std::shared_ptr<WebPageScripts> scripts_;
   std::shared_ptr<WebPageView> pageView_;
   WebPageLife life_;
+  std::optional<WaitingLoad> waitingLoad_;
+  std::optional<WebPageLaidOut> laidOutPage_;  // the load's, until the life shows it
+  ViewRequest viewRequest_;
   std::shared_ptr<Engine> shownEngine_;
   std::shared_ptr<Engine> loadingEngine_;
   std::uint64_t engines_ = 0;
@@ -323,7 +350,6 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   Pictures pictures_;
   std::optional<PictureInEngine> pictureInEngine_;
   std::set<std::uint32_t> viewRequests_;  // draws and layouts the scroll view asked, not yet answered
-  std::shared_ptr<foundation::Timer> ceiling_;
 };
 
 }  // namespace services

@@ -2,138 +2,226 @@
 
 #include <utility>
 
+#include "platform/foundation/Timer.h"
+#include "platform/services/webview/WebPageProcess.h"
+
 namespace services {
+namespace {
 
-WebPageState WebPageLife::state() const {
-  switch (phase_) {
-    case Phase::Finishing:
-      return WebPageState::Shown;
-    case Phase::Fetching:
-    case Phase::InProcess:
-      return shown_ == Slot::Page ? WebPageState::ShownWhileLoading : WebPageState::Loading;
-    case Phase::None:
-      break;
+using S = WebPageState;
+using E = WebPageEvent::Kind;
+
+// The table: every state, top to bottom, meets every event, in the order
+// of both enums. A cell names the state that follows, the steps the view
+// carries out and why.
+constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
+    // Nothing loaded yet, or a first load stopped.
+    {S::NoPage, E::Start, S::Loading, kNothing, "the first load starts"},
+    {S::NoPage, E::Sent, S::NoPage, kNothing, "no load"},
+    {S::NoPage, E::LaidOut, S::NoPage, kNothing, "no load"},
+    {S::NoPage, E::Pictured, S::NoPage, kNothing, "no page"},
+    {S::NoPage, E::Ceiling, S::NoPage, kNothing, "no load"},
+    {S::NoPage, E::Stop, S::NoPage, kNothing, "nothing to stop"},
+    {S::NoPage, E::LoadFailed, S::NoPage, kNothing, "no load"},
+    {S::NoPage, E::ShownEnded, S::NoPage, kNothing, "no page"},
+    {S::NoPage, E::LoadGivenUp, S::NoPage, kNothing, "no load"},
+    {S::NoPage, E::ShownGivenUp, S::NoPage, kNothing, "no page"},
+    {S::NoPage, E::Hide, S::NoPage, kNothing, "nothing drawn"},
+    {S::NoPage, E::Back, S::NoPage, kNothing, "nothing to show"},
+    {S::NoPage, E::DrawAsked, S::NoPage, kEndDraw, "nothing to draw"},
+    {S::NoPage, E::SectionLink, S::NoPage, kNothing, "no page: the link loads"},
+
+    // A first load (or one after the notice's page went) with no page shown.
+    {S::Loading, E::Start, S::Loading, kEndLoad, "the load under way is dropped unheard"},
+    {S::Loading, E::Sent, S::Loading, kNothing, "its ceiling starts"},
+    {S::Loading, E::LaidOut, S::Finishing, kShowLoad, "its page is shown"},
+    {S::Loading, E::Pictured, S::Loading, kNothing, "no page shown"},
+    {S::Loading, E::Ceiling, S::CannotShow, kEndLoad | kShowNotice | kFail, "no page to go back to"},
+    {S::Loading, E::Stop, S::NoPage, kEndLoad, "as before it began"},
+    {S::Loading, E::LoadFailed, S::CannotShow, kEndLoad | kShowNotice | kFail, "no page to go back to"},
+    {S::Loading, E::ShownEnded, S::Loading, kNothing, "no page shown"},
+    {S::Loading, E::LoadGivenUp, S::SetAside, kEndLoad | kSetAside | kFail, "it loads afresh when back"},
+    {S::Loading, E::ShownGivenUp, S::Loading, kNothing, "no page shown"},
+    {S::Loading, E::Hide, S::Loading, kNothing, "the load goes on"},
+    {S::Loading, E::Back, S::Loading, kNothing, "the load goes on"},
+    {S::Loading, E::DrawAsked, S::Loading, kEndDraw, "nothing drawn yet"},
+    {S::Loading, E::SectionLink, S::Loading, kNothing, "no page: the link loads"},
+
+    // The load's page is shown; the load ends once its pictures have come.
+    {S::Finishing, E::Start, S::ShownWhileLoading, kStopPictures, "the page stays, its pictures stop"},
+    {S::Finishing, E::Sent, S::Finishing, kNothing, "its bytes were sent"},
+    {S::Finishing, E::LaidOut, S::Finishing, kNothing, "laid out already"},
+    {S::Finishing, E::Pictured, S::Shown, kFinish, "the load finishes"},
+    {S::Finishing, E::Ceiling, S::Shown, kFinish, "it shows what came; late pictures still come"},
+    {S::Finishing, E::Stop, S::Shown, kStopPictures, "the page stays, its pictures stop"},
+    {S::Finishing, E::LoadFailed, S::Shown, kFail, "its script failed once shown: the page stays"},
+    {S::Finishing, E::ShownEnded, S::CannotShow, kEndShown | kShowNotice | kFail, "no page left to show"},
+    {S::Finishing, E::LoadGivenUp, S::Finishing, kNothing, "its process is the page shown's"},
+    {S::Finishing, E::ShownGivenUp, S::SetAside, kEndShown | kSetAside | kFail, "it loads afresh when back"},
+    {S::Finishing, E::Hide, S::Finishing, kNothing, "its pictures still come"},
+    {S::Finishing, E::Back, S::Finishing, kNothing, "its process still lives"},
+    {S::Finishing, E::DrawAsked, S::Finishing, kDraw, "its process draws"},
+    {S::Finishing, E::SectionLink, S::Finishing, kScrollWithin, "it scrolls to its anchor"},
+
+    // A page shown, nothing loading.
+    {S::Shown, E::Start, S::ShownWhileLoading, kNothing, "the page stays until the next is shown"},
+    {S::Shown, E::Sent, S::Shown, kNothing, "no load"},
+    {S::Shown, E::LaidOut, S::Shown, kNothing, "no load"},
+    {S::Shown, E::Pictured, S::Shown, kNothing, "finished already"},
+    {S::Shown, E::Ceiling, S::Shown, kNothing, "no load"},
+    {S::Shown, E::Stop, S::Shown, kStopPictures, "late pictures stop"},
+    {S::Shown, E::LoadFailed, S::Shown, kNothing, "no load"},
+    {S::Shown, E::ShownEnded, S::CannotShow, kEndShown | kShowNotice | kFail, "no page left to show"},
+    {S::Shown, E::LoadGivenUp, S::Shown, kNothing, "no load"},
+    {S::Shown, E::ShownGivenUp, S::SetAside, kEndShown | kSetAside, "it loads afresh when back"},
+    {S::Shown, E::Hide, S::Shown, kNothing, "kept a while"},
+    {S::Shown, E::Back, S::Shown, kNothing, "drawn anew by its process"},
+    {S::Shown, E::DrawAsked, S::Shown, kDraw, "its process draws"},
+    {S::Shown, E::SectionLink, S::Shown, kScrollWithin, "it scrolls to its anchor"},
+
+    // A page shown while the next one loads.
+    {S::ShownWhileLoading, E::Start, S::ShownWhileLoading, kEndLoad, "the load under way is dropped unheard"},
+    {S::ShownWhileLoading, E::Sent, S::ShownWhileLoading, kNothing, "its ceiling starts"},
+    {S::ShownWhileLoading, E::LaidOut, S::Finishing, kShowLoad, "the new page takes the old one's place"},
+    {S::ShownWhileLoading, E::Pictured, S::ShownWhileLoading, kNothing, "finished already"},
+    {S::ShownWhileLoading, E::Ceiling, S::Shown, kEndLoad | kFail, "the page shown stays"},
+    {S::ShownWhileLoading, E::Stop, S::Shown, kEndLoad | kStopPictures, "the page shown stays"},
+    {S::ShownWhileLoading, E::LoadFailed, S::Shown, kEndLoad | kFail, "the page shown stays"},
+    {S::ShownWhileLoading, E::ShownEnded, S::CannotShowWhileLoading, kEndShown | kShowNotice, "the load goes on"},
+    {S::ShownWhileLoading, E::LoadGivenUp, S::Shown, kEndLoad | kFail, "the page shown stays"},
+    {S::ShownWhileLoading, E::ShownGivenUp, S::SetAsideWhileLoading, kEndShown | kSetAside, "the load goes on"},
+    {S::ShownWhileLoading, E::Hide, S::ShownWhileLoading, kNothing, "kept a while"},
+    {S::ShownWhileLoading, E::Back, S::ShownWhileLoading, kNothing, "drawn anew by its process"},
+    {S::ShownWhileLoading, E::DrawAsked, S::ShownWhileLoading, kDraw, "its process draws"},
+    {S::ShownWhileLoading, E::SectionLink, S::ShownWhileLoading, kScrollWithin, "it scrolls; the load goes on"},
+
+    // A page whose process was given up: its place is kept, blank.
+    {S::SetAside, E::Start, S::SetAsideWhileLoading, kNothing, "kept until a page is shown"},
+    {S::SetAside, E::Sent, S::SetAside, kNothing, "no load"},
+    {S::SetAside, E::LaidOut, S::SetAside, kNothing, "no load"},
+    {S::SetAside, E::Pictured, S::SetAside, kNothing, "no page shown"},
+    {S::SetAside, E::Ceiling, S::SetAside, kNothing, "no load"},
+    {S::SetAside, E::Stop, S::SetAside, kNothing, "nothing to stop"},
+    {S::SetAside, E::LoadFailed, S::SetAside, kNothing, "no load"},
+    {S::SetAside, E::ShownEnded, S::SetAside, kNothing, "no page shown"},
+    {S::SetAside, E::LoadGivenUp, S::SetAside, kNothing, "no load"},
+    {S::SetAside, E::ShownGivenUp, S::SetAside, kNothing, "no page shown"},
+    {S::SetAside, E::Hide, S::SetAside, kNothing, "nothing drawn"},
+    {S::SetAside, E::Back, S::SetAside, kReload, "it loads afresh"},
+    {S::SetAside, E::DrawAsked, S::SetAside, kEndDraw | kReload, "it loads afresh"},
+    {S::SetAside, E::SectionLink, S::SetAside, kNothing, "no page drawn: the link loads"},
+
+    // A page set aside while a load runs (its own reload, or another page).
+    {S::SetAsideWhileLoading, E::Start, S::SetAsideWhileLoading, kEndLoad, "the load under way is dropped unheard"},
+    {S::SetAsideWhileLoading, E::Sent, S::SetAsideWhileLoading, kNothing, "its ceiling starts"},
+    {S::SetAsideWhileLoading, E::LaidOut, S::Finishing, kShowLoad, "its page is shown"},
+    {S::SetAsideWhileLoading, E::Pictured, S::SetAsideWhileLoading, kNothing, "no page shown"},
+    {S::SetAsideWhileLoading, E::Ceiling, S::SetAside, kEndLoad | kFail, "the page set aside stays"},
+    {S::SetAsideWhileLoading, E::Stop, S::SetAside, kEndLoad, "the page set aside stays"},
+    {S::SetAsideWhileLoading, E::LoadFailed, S::SetAside, kEndLoad | kFail, "the page set aside stays"},
+    {S::SetAsideWhileLoading, E::ShownEnded, S::SetAsideWhileLoading, kNothing, "no page shown"},
+    {S::SetAsideWhileLoading, E::LoadGivenUp, S::SetAside, kEndLoad | kSetAside | kFail,
+     "the load is what loads afresh when back"},
+    {S::SetAsideWhileLoading, E::ShownGivenUp, S::SetAsideWhileLoading, kNothing, "no page shown"},
+    {S::SetAsideWhileLoading, E::Hide, S::SetAsideWhileLoading, kNothing, "the load goes on"},
+    {S::SetAsideWhileLoading, E::Back, S::SetAsideWhileLoading, kNothing, "the load goes on"},
+    {S::SetAsideWhileLoading, E::DrawAsked, S::SetAsideWhileLoading, kEndDraw, "its load is under way"},
+    {S::SetAsideWhileLoading, E::SectionLink, S::SetAsideWhileLoading, kNothing, "no page drawn: the link loads"},
+
+    // No page can be shown: the notice.
+    {S::CannotShow, E::Start, S::CannotShowWhileLoading, kNothing, "the notice stays until a page is shown"},
+    {S::CannotShow, E::Sent, S::CannotShow, kNothing, "no load"},
+    {S::CannotShow, E::LaidOut, S::CannotShow, kNothing, "no load"},
+    {S::CannotShow, E::Pictured, S::CannotShow, kNothing, "no page shown"},
+    {S::CannotShow, E::Ceiling, S::CannotShow, kNothing, "no load"},
+    {S::CannotShow, E::Stop, S::CannotShow, kNothing, "nothing to stop"},
+    {S::CannotShow, E::LoadFailed, S::CannotShow, kNothing, "no load"},
+    {S::CannotShow, E::ShownEnded, S::CannotShow, kNothing, "no page shown"},
+    {S::CannotShow, E::LoadGivenUp, S::CannotShow, kNothing, "no load"},
+    {S::CannotShow, E::ShownGivenUp, S::CannotShow, kNothing, "no page shown"},
+    {S::CannotShow, E::Hide, S::CannotShow, kNothing, "the notice stays"},
+    {S::CannotShow, E::Back, S::CannotShow, kNothing, "the notice stays"},
+    {S::CannotShow, E::DrawAsked, S::CannotShow, kEndDraw, "nothing to draw"},
+    {S::CannotShow, E::SectionLink, S::CannotShow, kNothing, "no page: the link loads"},
+
+    // The notice while a load runs.
+    {S::CannotShowWhileLoading, E::Start, S::CannotShowWhileLoading, kEndLoad, "the load under way is dropped unheard"},
+    {S::CannotShowWhileLoading, E::Sent, S::CannotShowWhileLoading, kNothing, "its ceiling starts"},
+    {S::CannotShowWhileLoading, E::LaidOut, S::Finishing, kShowLoad, "its page replaces the notice"},
+    {S::CannotShowWhileLoading, E::Pictured, S::CannotShowWhileLoading, kNothing, "no page shown"},
+    {S::CannotShowWhileLoading, E::Ceiling, S::CannotShow, kEndLoad | kFail, "the notice stays"},
+    {S::CannotShowWhileLoading, E::Stop, S::CannotShow, kEndLoad, "the notice stays"},
+    {S::CannotShowWhileLoading, E::LoadFailed, S::CannotShow, kEndLoad | kFail, "the notice stays"},
+    {S::CannotShowWhileLoading, E::ShownEnded, S::CannotShowWhileLoading, kNothing, "no page shown"},
+    {S::CannotShowWhileLoading, E::LoadGivenUp, S::SetAside, kEndLoad | kSetAside | kFail,
+     "the load loads afresh when back"},
+    {S::CannotShowWhileLoading, E::ShownGivenUp, S::CannotShowWhileLoading, kNothing, "no page shown"},
+    {S::CannotShowWhileLoading, E::Hide, S::CannotShowWhileLoading, kNothing, "the load goes on"},
+    {S::CannotShowWhileLoading, E::Back, S::CannotShowWhileLoading, kNothing, "the load goes on"},
+    {S::CannotShowWhileLoading, E::DrawAsked, S::CannotShowWhileLoading, kEndDraw, "nothing to draw"},
+    {S::CannotShowWhileLoading, E::SectionLink, S::CannotShowWhileLoading, kNothing, "no page: the link loads"},
+}};
+
+constexpr bool inOrder() {
+  for (std::size_t i = 0; i < kTable.size(); ++i) {
+    if (static_cast<std::size_t>(kTable[i].state) != i / kWebPageEvents ||
+        static_cast<std::size_t>(kTable[i].event) != i % kWebPageEvents) {
+      return false;
+    }
   }
-  switch (shown_) {
-    case Slot::Page:
-      return WebPageState::Shown;
-    case Slot::SetAside:
-      return WebPageState::SetAside;
-    case Slot::Notice:
-      return WebPageState::CannotShow;
-    case Slot::None:
-      break;
+  return true;
+}
+static_assert(inOrder(), "every state meets every event once, in the order of both");
+
+constexpr bool hasLoad(S state) {
+  return state == S::Loading || state == S::Finishing || state == S::ShownWhileLoading ||
+         state == S::SetAsideWhileLoading || state == S::CannotShowWhileLoading;
+}
+
+}  // namespace
+
+const std::array<WebPageCell, kWebPageStates * kWebPageEvents>& WebPageLife::table() { return kTable; }
+
+const WebPageCell& WebPageLife::cell(WebPageState state, WebPageEvent::Kind event) {
+  return kTable[static_cast<std::size_t>(state) * kWebPageEvents + static_cast<std::size_t>(event)];
+}
+
+WebPageLife::WebPageLife(double ceilingSeconds, Perform perform)
+    : ceilingSeconds_(ceilingSeconds), perform_(std::move(perform)) {}
+
+WebPageLife::~WebPageLife() {
+  if (ceiling_) ceiling_->invalidate();
+}
+
+bool WebPageLife::loading() const { return hasLoad(state_); }
+
+bool WebPageLife::pageShown() const {
+  return state_ == S::Finishing || state_ == S::Shown || state_ == S::ShownWhileLoading;
+}
+
+void WebPageLife::handle(const WebPageEvent& event) {
+  const WebPageCell& next = cell(state_, event.kind);
+  state_ = next.next;
+  // What the state remembers: the load's number and target, the page set
+  // aside (the page shown that goes, else the load's), the ceiling.
+  if (event.kind == E::Start) {
+    ++loadNumber_;
+    loadTarget_ = event.target;
   }
-  return WebPageState::NoPage;
+  if (next.steps & kSetAside) setAside_ = event.kind == E::ShownGivenUp ? event.target : loadTarget_;
+  if (event.kind == E::Sent && hasLoad(state_)) armCeiling();
+  if (!hasLoad(state_) && ceiling_) ceiling_->invalidate();
+  perform_(next.steps, event);
 }
 
-WebPageStep WebPageLife::started(WebPageTarget target) {
-  WebPageStep step;
-  step.endLoad = fetchingOrInProcess();
-  step.stopPictures = phase_ == Phase::Finishing;
-  phase_ = Phase::Fetching;
-  ++loadNumber_;
-  loadTarget_ = std::move(target);
-  return step;
-}
-
-void WebPageLife::laidOut() {
-  shown_ = Slot::Page;
-  phase_ = Phase::Finishing;
-}
-
-WebPageStep WebPageLife::pictured() {
-  WebPageStep step;
-  if (phase_ != Phase::Finishing) return step;
-  phase_ = Phase::None;
-  step.finish = true;
-  return step;
-}
-
-WebPageStep WebPageLife::ceilingReached(const std::string& reason) {
-  return phase_ == Phase::Finishing ? pictured() : failed(reason);
-}
-
-WebPageStep WebPageLife::stopped() {
-  WebPageStep step;
-  step.endLoad = fetchingOrInProcess();
-  step.stopPictures = true;
-  phase_ = Phase::None;
-  return step;
-}
-
-WebPageStep WebPageLife::failed(const std::string& reason) {
-  if (fetchingOrInProcess()) return endLoad(reason);
-  WebPageStep step;
-  if (phase_ != Phase::Finishing) return step;
-  // The page's script failed once it was shown: the page stays.
-  phase_ = Phase::None;
-  step.failure = reason;
-  return step;
-}
-
-WebPageStep WebPageLife::processEnded(Which which, const std::string& reason) {
-  if (which == Which::Load) return phase_ == Phase::InProcess ? endLoad(reason) : WebPageStep{};
-  WebPageStep step;
-  if (shown_ != Slot::Page) return step;
-  step.endShown = true;
-  showNotice(step);
-  // A load under way goes on, and shows its page in place of the notice.
-  if (fetchingOrInProcess()) return step;
-  phase_ = Phase::None;
-  step.failure = reason;
-  return step;
-}
-
-WebPageStep WebPageLife::givenUp(Which which, const WebPageTarget& shownTarget) {
-  if (which == Which::Load) {
-    if (phase_ != Phase::InProcess) return {};
-    const bool pageShown = shown_ == Slot::Page;
-    const WebPageTarget target = loadTarget_;
-    WebPageStep step = endLoad(kSetAside);
-    if (pageShown || !hidden_) return step;
-    // Out of its window the view loads it afresh when back; on screen it
-    // would stay blank, so it says the page cannot be shown.
-    step.showNotice = false;
-    shown_ = Slot::SetAside;
-    setAside_ = target;
-    return step;
-  }
-  WebPageStep step;
-  if (shown_ != Slot::Page) return step;
-  step.endShown = true;
-  shown_ = Slot::SetAside;
-  setAside_ = shownTarget;
-  if (phase_ == Phase::Finishing) {
-    phase_ = Phase::None;
-    step.failure = kSetAside;
-  }
-  return step;
-}
-
-WebPageStep WebPageLife::back() {
-  hidden_ = false;
-  return drawAsked();
-}
-
-WebPageStep WebPageLife::drawAsked() {
-  WebPageStep step;
-  if (!hidden_ && shown_ == Slot::SetAside && phase_ == Phase::None) step.reload = setAside_;
-  return step;
-}
-
-WebPageStep WebPageLife::endLoad(const std::string& reason) {
-  WebPageStep step;
-  step.endLoad = true;
-  step.failure = reason;
-  phase_ = Phase::None;
-  if (shown_ != Slot::Page) showNotice(step);
-  return step;
-}
-
-void WebPageLife::showNotice(WebPageStep& step) {
-  shown_ = Slot::Notice;
-  step.showNotice = true;
+void WebPageLife::armCeiling() {
+  if (ceiling_) ceiling_->invalidate();
+  const std::uint64_t load = loadNumber_;
+  const double seconds = ceilingSeconds_;
+  // The life lives as long as its view, which invalidates the timer first.
+  ceiling_ = foundation::Timer::scheduledTimerWithTimeInterval(seconds, false, [this, load, seconds](foundation::Timer&) {
+    if (current(load)) handle({E::Ceiling, WebPageCeilings::tookLonger(seconds), {}});
+  });
 }
 
 }  // namespace services

@@ -1,39 +1,62 @@
 #pragma once
 // WebPageLife: the life of the page in one web view, in one place, as a
-// browser keeps a tab's. A view holds at most two pages, each in a page
-// process of its own: the page shown, and the page loading (first fetched,
-// then in its process, then shown while its pictures come). So the view is
-// in one of these states:
-//   - NoPage: nothing loaded yet, or a first load stopped;
-//   - Loading: a load under way and no page shown;
-//   - Shown: a page shown (its late pictures may still come);
-//   - ShownWhileLoading: a page shown while the next one loads;
-//   - SetAside: the page's process was given up (by the budget, or while its
-//     view was out of its window); the view loads it afresh when it is back
-//     in a window or asks to draw;
-//   - CannotShow: no page can be shown; the view says so.
-// Every event a person or a page can cause is handled in every state; what
-// the view must do about it comes back as a step, which the view carries
-// out. What holds whatever the events' order:
-//   - a load's stop, ceiling or failure never ends the page shown (the load
-//     runs in a process of its own, which ends with it);
-//   - a view never ends blank without the notice, but for a first load the
-//     person stopped, which leaves it as it was before;
-//   - a page set aside in any state (a first load included) is loaded
-//     afresh when its view is back;
-//   - the notice only where no page can be shown.
+// browser keeps a tab's navigation states. A view holds at most two pages,
+// each in a page process of its own: the page it shows, and the page it
+// loads (fetched, waiting for a page process, then in its process, then
+// shown while its pictures come). What it shows is one of: nothing yet, a
+// page, a page set aside (its process given up: its place is kept, blank,
+// until it is loaded afresh) or the notice that no page can be shown; and a
+// load may run beside any of them. So the view is in one of the states of
+// WebPageState, and every event of WebPageEvent::Kind meets every state in
+// one written cell of one table (WebPageLife.cpp, read top to bottom): the
+// state that follows, and the steps the view carries out, in the order of
+// WebPageStep. The table holds, whatever the events' order:
+//   - a load's stop, ceiling or failure never ends the page shown, nor the
+//     page set aside (the load runs in a process of its own, which ends
+//     with it); a page set aside loads afresh when its view is back in a
+//     window or asks to draw;
+//   - the notice only where no page can be shown: a first load failed (for
+//     any reason) with nothing to go back to, or the page shown ended with
+//     its process;
+//   - a view never ends blank without a load under way or the notice, but
+//     for a first load the person stopped (as before it began) and a page
+//     set aside, which loads when next looked at;
+//   - nothing is drawn, and so nothing can be touched, but the page shown.
+// The life owns the load's one ceiling (WebPageCeilings::loadSeconds of the
+// app's clock from when the page's bytes reach its process): past it, a page
+// not laid out fails, a page shown waiting for its pictures finishes.
 //
 // Thread safety: main thread only.
 
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/uikit/Geometry.h"
 
+namespace foundation {
+class Timer;
+}
+
 namespace services {
 
-enum class WebPageState { NoPage, Loading, Shown, ShownWhileLoading, SetAside, CannotShow };
+// What the view shows, and whether a load runs beside it. Finishing: the
+// load's page is shown, its pictures still coming.
+enum class WebPageState {
+  NoPage,
+  Loading,
+  Finishing,
+  Shown,
+  ShownWhileLoading,
+  SetAside,
+  SetAsideWhileLoading,
+  CannotShow,
+  CannotShowWhileLoading,
+};
+inline constexpr int kWebPageStates = static_cast<int>(WebPageState::CannotShowWhileLoading) + 1;
 
 // What a view loads: its address, the history entry it is for (-1: a new
 // one) and, for a page shown before, where it is scrolled back to.
@@ -43,86 +66,96 @@ struct WebPageTarget {
   std::optional<uikit::CGPoint> offset;
 };
 
-// What the view does about an event, in this order: end what goes, show the
-// notice, then tell the delegate, then load afresh.
-struct WebPageStep {
-  bool endLoad = false;       // the load's fetch and process end, its pictures with them
-  bool endShown = false;      // what belongs to the page shown ends: its process, scripts, pictures
-  bool stopPictures = false;  // the pictures of the page shown stop coming
-  bool showNotice = false;    // "This page cannot be shown."
-  std::string failure;        // the delegate hears the load failed for this (empty: it does not)
-  bool finish = false;        // the delegate hears the load finished
-  std::optional<WebPageTarget> reload;
+struct WebPageEvent {
+  enum class Kind {
+    Start,          // a load starts fetching (load, reload, back, link, redirect chain)
+    Sent,           // the load's bytes went to its page process: its ceiling starts
+    LaidOut,        // the load's page is laid out
+    Pictured,       // the page shown has the pictures its load asked for
+    Ceiling,        // the load's ceiling came
+    Stop,           // the person stopped
+    LoadFailed,     // its fetch failed, its process ended or gave it up, its script failed
+    ShownEnded,     // the page shown's process ended by itself or was ended for what it sent
+    LoadGivenUp,    // the budget took the load's process (its view out of its window)
+    ShownGivenUp,   // the budget took the page shown's process
+    Hide,           // the view left its window
+    Back,           // the view is back in a window
+    DrawAsked,      // the view, on screen, asks to draw a part of the page
+    SectionLink,    // a navigation to a fragment of the page the view names
+  };
+  Kind kind;
+  std::string reason;    // why a load failed, as the delegate hears it
+  WebPageTarget target;  // Start: what it loads; ShownGivenUp: the page shown, where scrolled
+};
+inline constexpr int kWebPageEvents = static_cast<int>(WebPageEvent::Kind::SectionLink) + 1;
+
+// What the view does about an event, in this order.
+enum WebPageStep : std::uint32_t {
+  kNothing = 0,
+  kEndLoad = 1u << 0,        // the load's fetch, its wait for a process, its process and pictures end
+  kEndShown = 1u << 1,       // what belongs to the page shown ends: its process, scripts, pictures
+  kStopPictures = 1u << 2,   // the pictures of the page shown stop coming
+  kShowLoad = 1u << 3,       // the load's page is shown in place of what was
+  kSetAside = 1u << 4,       // the view keeps the page's place, blank, with nothing to touch
+  kShowNotice = 1u << 5,     // "This page cannot be shown."
+  kDraw = 1u << 6,           // the part asked is asked of the page shown's process
+  kEndDraw = 1u << 7,        // nothing can draw it: the request ends, it may ask again
+  kScrollWithin = 1u << 8,   // the section link scrolls the page shown (no load)
+  kFail = 1u << 9,           // the delegate hears the load failed, for the event's reason
+  kFinish = 1u << 10,        // the delegate hears the load finished
+  kReload = 1u << 11,        // the page set aside loads afresh
+};
+
+// One cell of the table.
+struct WebPageCell {
+  WebPageState state;
+  WebPageEvent::Kind event;
+  WebPageState next;
+  std::uint32_t steps;
+  const char* why;
 };
 
 class WebPageLife {
  public:
-  // Which of the view's two pages an event is about.
-  enum class Which { Load, Shown };
+  // Carries out the steps of a cell; the life is in its next state already.
+  using Perform = std::function<void(std::uint32_t steps, const WebPageEvent& event)>;
 
-  // Why a load set aside ends, as the delegate hears it.
-  static constexpr const char* kSetAside = "the page process was given up; the page loads again when shown";
+  // Why a load or page set aside ends, as the delegate hears it.
+  static constexpr const char* kSetAsideReason = "the page process was given up; the page loads again when shown";
 
-  WebPageState state() const;
-  bool loading() const { return phase_ != Phase::None; }
-  // The load's bytes are in its process (a reply about it is awaited).
-  bool loadInProcess() const { return phase_ == Phase::InProcess; }
-  // Whether the page shown waits for its pictures before the load finishes.
-  bool finishing() const { return phase_ == Phase::Finishing; }
-  // Whether `load` is the load under way.
-  bool current(std::uint64_t load) const { return loading() && load == loadNumber_; }
+  // The table, one cell for every state and event, in the order of both.
+  static const std::array<WebPageCell, kWebPageStates * kWebPageEvents>& table();
+  static const WebPageCell& cell(WebPageState state, WebPageEvent::Kind event);
+
+  // `ceilingSeconds`: the load's ceiling.
+  WebPageLife(double ceilingSeconds, Perform perform);
+  ~WebPageLife();
+
+  // Moves to the cell's next state, then performs its steps.
+  void handle(const WebPageEvent& event);
+
+  WebPageState state() const { return state_; }
+  // A load under way (its page shown while its pictures come included).
+  bool loading() const;
+  // A page is drawn, scriptable and reached by its section links.
+  bool pageShown() const;
   // The number of the load under way or last: a reply of an older one is dropped.
   std::uint64_t loadNumber() const { return loadNumber_; }
-  // What the load under way or last loads.
+  bool current(std::uint64_t load) const { return loading() && load == loadNumber_; }
+  // What the load under way or last loads, and the page set aside.
   const WebPageTarget& loadTarget() const { return loadTarget_; }
-
-  // A load starts fetching `target` (a load, reload, back, link or redirect
-  // chain; another site's or the same): the one under way is dropped unheard.
-  WebPageStep started(WebPageTarget target);
-  // The load's bytes went to its process.
-  void sent() { phase_ = Phase::InProcess; }
-  // The load's page is laid out: it is shown in place of the last one, and
-  // the load ends once its pictures have come.
-  void laidOut();
-  // The page shown has its pictures (or the load's ceiling came while they
-  // were on their way).
-  WebPageStep pictured();
-  // The load's ceiling came: a page not laid out yet fails, one shown
-  // waiting for its pictures finishes.
-  WebPageStep ceilingReached(const std::string& reason);
-  // The person stopped: the load ends unheard, and the pictures of the page
-  // shown stop.
-  WebPageStep stopped();
-  // The load failed (its fetch, its process gave it up or passed its
-  // ceiling, the page's script failed): the page shown stays.
-  WebPageStep failed(const std::string& reason);
-  // The process of `which` ended by itself, or was ended for what it sent.
-  WebPageStep processEnded(Which which, const std::string& reason);
-  // The process of `which` was given up to the budget.
-  WebPageStep givenUp(Which which, const WebPageTarget& shownTarget);
-  // The view left its window.
-  void hide() { hidden_ = true; }
-  // The view is back in a window, or (in one) asks to draw: a page set
-  // aside loads afresh.
-  WebPageStep back();
-  WebPageStep drawAsked();
+  const WebPageTarget& setAsideTarget() const { return setAside_; }
 
  private:
-  enum class Slot { None, Page, SetAside, Notice };
-  enum class Phase { None, Fetching, InProcess, Finishing };
+  void armCeiling();
 
-  bool fetchingOrInProcess() const { return phase_ == Phase::Fetching || phase_ == Phase::InProcess; }
-  // Ends the load under way (fetching or in its process) and says why.
-  WebPageStep endLoad(const std::string& reason);
-  // Where the view stands with no page shown: the notice.
-  void showNotice(WebPageStep& step);
-
-  Slot shown_ = Slot::None;
-  Phase phase_ = Phase::None;
-  bool hidden_ = false;
+  const double ceilingSeconds_;
+  Perform perform_;
+  WebPageState state_ = WebPageState::NoPage;
   std::uint64_t loadNumber_ = 0;
   WebPageTarget loadTarget_;
   WebPageTarget setAside_;
+  std::shared_ptr<foundation::Timer> ceiling_;
 };
 
 }  // namespace services

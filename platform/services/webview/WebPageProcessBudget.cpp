@@ -1,6 +1,7 @@
 #include "platform/services/webview/WebPageProcessBudget.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/SingleInstances.h"
@@ -8,9 +9,19 @@
 namespace services {
 namespace {
 
-// The order processes are given up in: a hidden view's, a page shown, the
-// page shown of the view making room (its load will take its place), a load.
-enum Order { kHiddenView = 0, kPageShown = 1, kOwnPageShown = 2, kLoad = 3 };
+// Holds `flag` set while in scope: giving a process up calls back into the
+// budget (released, withdraw), which must not serve the waiters meanwhile.
+class Serving {
+ public:
+  explicit Serving(bool& flag) : flag_(flag), was_(std::exchange(flag, true)) {}
+  ~Serving() { flag_ = was_; }
+  Serving(const Serving&) = delete;
+  Serving& operator=(const Serving&) = delete;
+
+ private:
+  bool& flag_;
+  bool was_;
+};
 
 }  // namespace
 
@@ -22,22 +33,47 @@ WebPageProcessBudget& WebPageProcessBudget::shared() {
 
 void WebPageProcessBudget::reset() {
   entries_.clear();
+  waiters_.clear();
   hidden_.clear();
+  serving_ = false;
   ++resets_;
 }
 
 WebPageProcessBudget::Process WebPageProcessBudget::admit(const std::shared_ptr<Member>& member) {
   forgetGone();
-  while (liveProcesses() >= kMostLiveProcesses) {
-    const Entry* next = nextToGiveUp(*member);
-    if (!next) break;
-    giveUp(next->process);  // may add or drop entries: no entry is held across it
+  withdraw(*member);
+  {
+    const Serving serving(serving_);
+    // Views in windows that wait keep their turn: one admitted after them
+    // may only take its own page shown's place.
+    const bool othersWait = firstWaiterInWindow() != waiters_.end();
+    while (full() && !othersWait && makeRoom(*member)) {
+    }
+    if (full() && othersWait) {
+      const auto own = std::find_if(entries_.begin(), entries_.end(),
+                                    [&](const Entry& e) { return e.key == member.get() && !e.holdsLoad; });
+      if (own != entries_.end()) giveUp(own->process);
+    }
   }
-  const Process process = ++processes_;
-  entries_.push_back({process, member, member.get(), true, ++events_});
+  if (full()) {
+    waiters_.push_back({member, member.get()});
+    serveWaiters();
+    return 0;
+  }
+  const Process process = count(member);
   // A load that reaches its process while its view is hidden ends as the
   // view's others do.
-  if (hidden_.contains(member.get())) endWhenStillHidden(member);
+  if (isHidden(*member)) endWhenStillHidden(member);
+  return process;
+}
+
+void WebPageProcessBudget::withdraw(const Member& member) {
+  std::erase_if(waiters_, [&](const Waiter& waiter) { return waiter.key == &member; });
+}
+
+WebPageProcessBudget::Process WebPageProcessBudget::count(const std::shared_ptr<Member>& member) {
+  const Process process = ++processes_;
+  entries_.push_back({process, member, member.get(), true, ++events_});
   return process;
 }
 
@@ -50,11 +86,16 @@ void WebPageProcessBudget::showing(Process process) {
 
 void WebPageProcessBudget::released(Process process) {
   std::erase_if(entries_, [&](const Entry& entry) { return entry.process == process; });
+  serveWaiters();
 }
 
 void WebPageProcessBudget::hidden(const std::shared_ptr<Member>& member) {
   forgetGone();
   hidden_[member.get()] = {member, ++events_};
+  if (firstWaiterInWindow() != waiters_.end()) {
+    giveUpAllOf(*member);
+    return;
+  }
   endWhenStillHidden(member);
 }
 
@@ -63,11 +104,17 @@ void WebPageProcessBudget::shown(const Member& member) {
   for (Entry& entry : entries_) {
     if (entry.key == &member) entry.usedAt = ++events_;
   }
+  serveWaiters();
 }
 
 int WebPageProcessBudget::liveProcesses() const {
   return static_cast<int>(
       std::count_if(entries_.begin(), entries_.end(), [](const Entry& entry) { return !entry.member.expired(); }));
+}
+
+int WebPageProcessBudget::waiting() const {
+  return static_cast<int>(
+      std::count_if(waiters_.begin(), waiters_.end(), [](const Waiter& waiter) { return !waiter.member.expired(); }));
 }
 
 WebPageProcessBudget::Entry* WebPageProcessBudget::find(Process process) {
@@ -78,31 +125,86 @@ WebPageProcessBudget::Entry* WebPageProcessBudget::find(Process process) {
 
 void WebPageProcessBudget::forgetGone() {
   std::erase_if(entries_, [](const Entry& entry) { return entry.member.expired(); });
+  std::erase_if(waiters_, [](const Waiter& waiter) { return waiter.member.expired(); });
   std::erase_if(hidden_, [](const auto& hidden) { return hidden.second.member.expired(); });
 }
 
-std::pair<int, std::uint64_t> WebPageProcessBudget::rank(const Entry& entry, const Member& admitting) const {
-  if (const auto hidden = hidden_.find(entry.key); hidden != hidden_.end()) return {kHiddenView, hidden->second.since};
-  if (entry.holdsLoad) return {kLoad, entry.usedAt};
-  return {entry.key == &admitting ? kOwnPageShown : kPageShown, entry.usedAt};
+bool WebPageProcessBudget::makeRoom(const Member& admitting) {
+  Process process = nextHiddenToGiveUp();
+  if (process == 0) {
+    const auto own = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
+      return e.key == &admitting && !e.holdsLoad && !e.member.expired();
+    });
+    if (own != entries_.end()) process = own->process;
+  }
+  if (process == 0) return false;
+  giveUp(process);
+  return true;
 }
 
-const WebPageProcessBudget::Entry* WebPageProcessBudget::nextToGiveUp(const Member& admitting) const {
+WebPageProcessBudget::Process WebPageProcessBudget::nextHiddenToGiveUp() const {
   const Entry* next = nullptr;
+  std::pair<std::uint64_t, bool> nextRank;
   for (const Entry& entry : entries_) {
-    // A view's load is never given up for its own next one.
-    if ((entry.key == &admitting && entry.holdsLoad) || entry.member.expired()) continue;
-    if (!next || rank(entry, admitting) < rank(*next, admitting)) next = &entry;
+    const auto hidden = hidden_.find(entry.key);
+    if (hidden == hidden_.end() || entry.member.expired()) continue;
+    // Hidden longest first; of one view, its page shown before its load.
+    const std::pair<std::uint64_t, bool> rank{hidden->second.since, entry.holdsLoad};
+    if (!next || rank < nextRank) {
+      next = &entry;
+      nextRank = rank;
+    }
   }
-  return next;
+  return next ? next->process : 0;
+}
+
+std::deque<WebPageProcessBudget::Waiter>::iterator WebPageProcessBudget::firstWaiterInWindow() {
+  return std::find_if(waiters_.begin(), waiters_.end(),
+                      [&](const Waiter& waiter) { return !waiter.member.expired() && !isHidden(*waiter.key); });
+}
+
+void WebPageProcessBudget::serveWaiters() {
+  if (serving_) return;
+  const Serving serving(serving_);
+  for (auto waiter = firstWaiterInWindow(); waiter != waiters_.end(); waiter = firstWaiterInWindow()) {
+    if (full()) {
+      if (!makeRoom(*waiter->key)) return;
+      continue;  // giving up may have changed the line
+    }
+    const std::shared_ptr<Member> member = waiter->member.lock();
+    waiters_.erase(waiter);
+    const Process process = count(member);
+    // Granted on a later turn: the member may be in the middle of its own
+    // event now.
+    const std::weak_ptr<Member> weak = member;
+    const std::uint64_t resets = resets_;
+    foundation::DispatchQueue::main()->async([this, weak, process, resets] {
+      if (resets != resets_) return;
+      if (const std::shared_ptr<Member> granted = weak.lock()) {
+        granted->pageProcessGranted(process);
+      } else {
+        released(process);
+      }
+    });
+  }
 }
 
 void WebPageProcessBudget::giveUp(Process process) {
   const Entry* entry = find(process);
   if (!entry) return;
   const std::shared_ptr<Member> member = entry->member.lock();
-  released(process);
+  std::erase_if(entries_, [&](const Entry& e) { return e.process == process; });
   if (member) member->giveUpPageProcess(process);
+  serveWaiters();
+}
+
+void WebPageProcessBudget::giveUpAllOf(const Member& member) {
+  std::vector<Entry> processes;
+  std::copy_if(entries_.begin(), entries_.end(), std::back_inserter(processes),
+               [&](const Entry& entry) { return entry.key == &member; });
+  std::stable_sort(processes.begin(), processes.end(),
+                   [](const Entry& a, const Entry& b) { return !a.holdsLoad && b.holdsLoad; });
+  for (const Entry& entry : processes) giveUp(entry.process);
 }
 
 void WebPageProcessBudget::endWhenStillHidden(const std::shared_ptr<Member>& member) {
@@ -114,15 +216,7 @@ void WebPageProcessBudget::endWhenStillHidden(const std::shared_ptr<Member>& mem
     if (!member || resets != resets_) return;
     const auto hidden = hidden_.find(member.get());
     if (hidden == hidden_.end() || hidden->second.since != since) return;
-    // The page shown first, so that a load under way is what the view
-    // shows again when back.
-    std::vector<Process> processes;
-    for (const Entry& entry : entries_) {
-      if (entry.key == member.get()) processes.push_back(entry.process);
-    }
-    std::stable_sort(processes.begin(), processes.end(),
-                     [&](Process a, Process b) { return !find(a)->holdsLoad && find(b)->holdsLoad; });
-    for (const Process process : processes) giveUp(process);
+    giveUpAllOf(*member);
   });
 }
 

@@ -3,30 +3,32 @@
 // of the app shares, as a browser bounds its renderers. A page process holds
 // tens of megabytes; a screen the person cannot see needs none. It counts
 // processes, not views: a view holds one for the page it shows and, while
-// it loads the next, one for the load; each is counted from its start to the
-// moment it ends, however it ends.
-//   - At most kMostLiveProcesses page processes live at once: a view about
-//     to start one past the limit first makes a view give one up. The
-//     one to go is one whose page can be shown again: a process of the view
-//     hidden longest (out of a window), else the process of a page shown
-//     used least recently (a load, or being shown), then the page shown of
-//     the view making room (the load it starts takes its place); only when
-//     none is left, a load a person waits for on screen, the oldest first.
-//   - A view hidden for kHiddenProcessSeconds of the shared Clock gives its
-//     processes up; one shown again before keeps them.
+// it loads the next, one for the load; each is counted from the moment it
+// is granted to the moment it ends, however it ends.
+//   - At most kMostLiveProcesses page processes live at once. A view whose
+//     load needs one past the limit first makes room with what can be shown
+//     again: the processes of views out of their windows, hidden longest
+//     first (a view's page shown before its load), else its own page shown
+//     (its load takes that page's place). A process of a view in a window
+//     is never taken for another view: when none can go, the load waits
+//     (its view shows it loads), and the waiting views in windows take the
+//     processes freed one by one, in the order they began to wait.
+//   - A view out of its window gives its processes up at once when a view
+//     in a window waits, else kHiddenProcessSeconds of the shared Clock
+//     later (one shown again before keeps them).
 // A view that gave a process up shows its page again when it is shown (the
 // web view reloads it: UIWebView). Giving a process up only kills it: the
 // process is reaped on a thread of its own, never by the main thread.
 //
 // Members are web views, held weakly: a member that goes is forgotten, its
-// processes with it.
+// processes and its wait with it.
 //
 // Thread safety: main thread only.
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace services {
@@ -35,9 +37,9 @@ class WebPageProcessBudget {
  public:
   // Page processes live at once, for every web view of the app together.
   static constexpr int kMostLiveProcesses = 6;
-  // How long a view out of a window keeps its page processes: a screen the
-  // person went back from briefly, or covered with an alert's screen, comes
-  // back without a reload.
+  // How long a view out of a window keeps its page processes while no view
+  // waits for one: a screen the person went back from briefly, or covered
+  // with an alert's screen, comes back without a reload.
   static constexpr double kHiddenProcessSeconds = 10;
 
   // A page process, as the budget knows it (0: none).
@@ -51,27 +53,37 @@ class WebPageProcessBudget {
     // shows its page again when it is shown. The member tells released()
     // itself.
     virtual void giveUpPageProcess(Process process) = 0;
+    // The process the member waited for (admit answered 0) is its own now,
+    // counted. A member that no longer needs it tells released().
+    virtual void pageProcessGranted(Process process) = 0;
   };
 
   // The app's budget.
   static WebPageProcessBudget& shared();
 
-  // `member` is starting a page process for a load: makes room for it first
-  // (ends the processes past the limit) and answers it, counted as used now.
+  // `member` needs a page process for a load: makes room as above and
+  // answers it, counted as used now; or answers 0, and `member` waits its
+  // turn (pageProcessGranted, on a later turn of the main queue).
   Process admit(const std::shared_ptr<Member>& member);
+  // `member` no longer waits (its load ended).
+  void withdraw(const Member& member);
   // `process` now holds the page its member shows (its load was shown),
   // counted as used now.
   void showing(Process process);
-  // `process` ended (by itself, ended by the app, or given up).
+  // `process` ended (by itself, ended by the app, or given up): a view that
+  // waits takes its place.
   void released(Process process);
-  // `member` left its window: its processes end kHiddenProcessSeconds later
-  // unless it is shown again before.
+  // `member` left its window: its processes end at once when a view in a
+  // window waits, else kHiddenProcessSeconds later unless it is shown again
+  // before.
   void hidden(const std::shared_ptr<Member>& member);
-  // `member` entered a window again.
+  // `member` entered a window again: if it waits, it may take a free place.
   void shown(const Member& member);
 
   // The page processes alive now, by the budget's count.
   int liveProcesses() const;
+  // Views waiting for a process.
+  int waiting() const;
 
   // Back to a new process: no members.
   void reset();
@@ -84,18 +96,10 @@ class WebPageProcessBudget {
     bool holdsLoad = true;
     std::uint64_t usedAt = 0;
   };
-
-  Entry* find(Process process);
-  // Drops the entries of members that went.
-  void forgetGone();
-  // The process to give up first to make room for `admitting`; null when none.
-  const Entry* nextToGiveUp(const Member& admitting) const;
-  // Orders the candidates: the smaller goes first.
-  std::pair<int, std::uint64_t> rank(const Entry& entry, const Member& admitting) const;
-  void giveUp(Process process);
-  void endWhenStillHidden(const std::shared_ptr<Member>& member);
-
-  std::vector<Entry> entries_;
+  struct Waiter {
+    std::weak_ptr<Member> member;
+    const Member* key = nullptr;
+  };
   // A member out of its window, and when it left it, in the order of the
   // budget's events.
   struct Hidden {
@@ -103,10 +107,34 @@ class WebPageProcessBudget {
     std::uint64_t since = 0;
   };
 
+  Entry* find(Process process);
+  // Drops the entries and waits of members that went.
+  void forgetGone();
+  Process count(const std::shared_ptr<Member>& member);
+  bool full() const { return liveProcesses() >= kMostLiveProcesses; }
+  bool isHidden(const Member& member) const { return hidden_.contains(&member); }
+  // Gives up one process that may go for `admitting` (a hidden view's, else
+  // its own page shown's): false when none may.
+  bool makeRoom(const Member& admitting);
+  // The hidden view's process to give up first; 0 when none.
+  Process nextHiddenToGiveUp() const;
+  // The first waiter in a window, in the order of waiting; end() when none.
+  std::deque<Waiter>::iterator firstWaiterInWindow();
+  // Grants freed places to the views in windows that wait, in order.
+  void serveWaiters();
+  void giveUp(Process process);
+  // Gives up every process of `member`, its page shown first, so that a
+  // load under way is what the view shows again when back.
+  void giveUpAllOf(const Member& member);
+  void endWhenStillHidden(const std::shared_ptr<Member>& member);
+
+  std::vector<Entry> entries_;
+  std::deque<Waiter> waiters_;
   std::map<const Member*, Hidden> hidden_;
   Process processes_ = 0;
   std::uint64_t events_ = 0;  // orders the uses and hidings
-  std::uint64_t resets_ = 0;  // a hidden delay set before a reset is dropped
+  std::uint64_t resets_ = 0;  // a hidden delay or grant set before a reset is dropped
+  bool serving_ = false;      // serveWaiters is on the stack: giving up may call back in
 };
 
 }  // namespace services

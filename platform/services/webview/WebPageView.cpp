@@ -106,7 +106,7 @@ WebPageViewport WebPageView::viewport() const {
 }
 
 void WebPageView::showPage(WebPageLaidOut page) {
-  shown_ = true;
+  mode_ = Mode::Page;
   drawing_ = false;
   layingOut_ = false;
   if (!page.navigation) page.navigation.emplace();
@@ -116,7 +116,7 @@ void WebPageView::showPage(WebPageLaidOut page) {
 
 void WebPageView::updatePage(WebPageLaidOut page) {
   layingOut_ = false;
-  if (shown_) lay(std::move(page));
+  if (mode_ == Mode::Page) lay(std::move(page));
 }
 
 void WebPageView::lay(WebPageLaidOut page) {
@@ -136,7 +136,7 @@ void WebPageView::lay(WebPageLaidOut page) {
 
 void WebPageView::showTile(WebPageTile tile) {
   drawing_ = false;
-  if (!shown_ || !holdsTiles_) return;
+  if (mode_ != Mode::Page || !holdsTiles_) return;
   keepTile(std::move(tile));
   drawIfNeeded();
 }
@@ -152,18 +152,23 @@ void WebPageView::keepTile(WebPageTile tile) {
   } else if (held) {
     WebPageTileBudget::shared().released(*this);
   }
+  showLinksIfDrawn();
 }
 
 void WebPageView::dropTile() {
   if (!documentView_->holdsTile()) return;
   documentView_->clearTile();
   WebPageTileBudget::shared().released(*this);
+  showLinksIfDrawn();
 }
 
 void WebPageView::giveBackTile() {
   documentView_->clearTile();
   gaveBackTile_ = true;
+  showLinksIfDrawn();
 }
+
+void WebPageView::showLinksIfDrawn() { linksView_->setHidden(!documentView_->holdsTile()); }
 
 void WebPageView::lookedAt() {
   if (!std::exchange(gaveBackTile_, false)) return;
@@ -189,6 +194,7 @@ void WebPageView::holdTiles(bool hold) {
   holdsTiles_ = hold;
   if (hold) {
     gaveBackTile_ = false;
+    lookedAgain_ = true;
     drawIfNeeded();
   } else {
     dropTile();
@@ -215,29 +221,47 @@ void WebPageView::scrollToFragment(const std::string& fragment) {
 }
 
 void WebPageView::showCannotShow() {
-  shown_ = false;
+  mode_ = Mode::Notice;
   drawing_ = false;
   layingOut_ = false;
   showNavigation({});
   removeNotices();
   dropTile();
-  const uikit::CGSize size = bounds().size;
-  documentView_->setFrame({{0, 0}, size});
   auto notice = std::make_shared<uikit::UILabel>();
   notice->setText(kCannotShowNotice);
   notice->setFont(uikit::UIFont::systemFontOfSize(kNoticeFontSize));
   notice->setTextColor(uikit::UIColor::colorWithWhite(kNoticeGray, 1));
   notice->setTextAlignment(uikit::NSTextAlignment::Center);
-  notice->setFrame(uikit::CGRectMake(0, 0, size.width, kCutNoticeHeight));
   documentView_->addSubview(notice);
   notices_.push_back(notice);
-  setContentSize(size);
+  layOutNotice();
   setContentOffset({0, 0});
+}
+
+void WebPageView::layOutNotice() {
+  // A view not laid out yet (a load failing before its screen's first
+  // layout) has no size: the notice takes the one it gets later.
+  const uikit::CGSize size = bounds().size;
+  documentView_->setFrame({{0, 0}, size});
+  notices_.front()->setFrame(uikit::CGRectMake(0, 0, size.width, kCutNoticeHeight));
+  setContentSize(size);
+}
+
+void WebPageView::setAside() {
+  mode_ = Mode::SetAside;
+  drawing_ = false;
+  layingOut_ = false;
+  lookedAgain_ = true;
+  showNavigation({});
+  removeNotices();
+  dropTile();
 }
 
 void WebPageView::layoutSubviews() {
   UIScrollView::layoutSubviews();
-  if (!shown_) return;
+  if (mode_ == Mode::Notice) layOutNotice();
+  if (mode_ == Mode::SetAside) drawIfNeeded();
+  if (mode_ != Mode::Page) return;
   if (bounds().size.width != laidOutWidth_ && bounds().size.width > 0 && !layingOut_ && layOut_) {
     layingOut_ = true;
     layOut_(viewport());
@@ -249,11 +273,20 @@ void WebPageView::layoutSubviews() {
 void WebPageView::contentOffsetDidChange() {
   UIScrollView::contentOffsetDidChange();
   gaveBackTile_ = false;
+  lookedAgain_ = true;
   drawIfNeeded();
 }
 
 void WebPageView::drawIfNeeded() {
-  if (!shown_ || !holdsTiles_ || gaveBackTile_ || drawing_ || layingOut_ || !draw_) return;
+  if (!holdsTiles_ || drawing_ || !draw_) return;
+  // A page set aside asks once each time it is looked at: a load of it
+  // that failed is not tried again until the person looks again.
+  if (mode_ == Mode::SetAside && std::exchange(lookedAgain_, false)) {
+    drawing_ = true;
+    draw_(viewport());
+    return;
+  }
+  if (mode_ != Mode::Page || gaveBackTile_ || layingOut_) return;
   // The page's backgrounds fill the view even below a short page.
   const uikit::CGRect page = documentView_->frame();
   const uikit::CGRect drawable{{0, 0},
@@ -307,6 +340,7 @@ void WebPageView::showNavigation(WebPageNavigation navigation) {
   linksView_->removeFromSuperview();
   linksView_ = std::move(links);
   documentView_->insertSubview(linksView_, 0);
+  showLinksIfDrawn();
 }
 
 }  // namespace services

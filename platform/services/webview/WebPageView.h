@@ -9,10 +9,13 @@
 // anchors come with them, and a fragment scrolls the page to its anchor.
 // When the part in view is not drawn yet, or the width changes, it asks
 // (one request of each kind at a time) and shows the part blank until the
-// answer comes. The drawn part it keeps counts in the app's budget of drawn
+// answer comes. Only a part drawn can be touched: while none is (a page
+// not drawn yet, set aside, or none), its links are neither tapped nor
+// listed to the console or to accessibility. The drawn part it keeps counts in the app's budget of drawn
 // parts (WebPageTileBudget): when the budget takes it back, the view asks
 // for it again once it is looked at (scrolled, drawn on screen or back in a
-// window).
+// window). Its notices are the system's words, in the app's language
+// (Simplified Chinese), as every string of the platform's own.
 //
 // Thread safety: main thread only.
 
@@ -30,8 +33,10 @@ namespace services {
 
 class WebPageView : public uikit::UIScrollView, private WebPageTileBudget::Holder {
  public:
-  static constexpr const char* kCutNotice = "The rest of this page is too large to show.";
-  static constexpr const char* kCannotShowNotice = "This page cannot be shown.";
+  // "The rest of this page is too large to show."
+  static constexpr const char* kCutNotice = "此网页的其余部分过大，无法显示。";
+  // "This page cannot be shown."
+  static constexpr const char* kCannotShowNotice = "无法显示此网页。";
 
   using LinkHandler = std::function<void(const std::string& address)>;
   // Asks the engine to draw, or to lay the page out anew, for a viewport.
@@ -58,8 +63,13 @@ class WebPageView : public uikit::UIScrollView, private WebPageTileBudget::Holde
   // else with its %XX escapes decoded), its top left as near the view's as
   // the page allows; to the page's top when none is named so.
   void scrollToFragment(const std::string& fragment);
-  // In place of a page: the short notice that it cannot be shown.
+  // In place of a page: the short notice that it cannot be shown, laid out
+  // at the view's width whenever it is laid out.
   void showCannotShow();
+  // The page's process was given up: the view keeps its place (its size,
+  // where it is scrolled) blank, with no links or anchors, and asks to
+  // draw it once looked at again (scrolled, or back on screen).
+  void setAside();
   // The part of the page in view, at the screen's scale.
   WebPageViewport viewport() const;
   // Off screen (false) the view holds no drawn part: it drops the one it
@@ -90,7 +100,11 @@ class WebPageView : public uikit::UIScrollView, private WebPageTileBudget::Holde
   // The notice below the page; answers the content's size with it.
   uikit::CGSize showCutNotice(const uikit::CGSize& pageSize);
   void removeNotices();
+  // Lays the notice that the page cannot be shown out at the view's size.
+  void layOutNotice();
   void drawIfNeeded();
+  // Shows the links only while a part of the page is drawn.
+  void showLinksIfDrawn();
 
   std::shared_ptr<DocumentView> documentView_;
   // Holds the link controls, so that new links replace them at once.
@@ -100,7 +114,9 @@ class WebPageView : public uikit::UIScrollView, private WebPageTileBudget::Holde
   LinkHandler linkHandler_;
   ViewportRequest draw_;
   ViewportRequest layOut_;
-  bool shown_ = false;
+  enum class Mode { Blank, Page, SetAside, Notice };
+  Mode mode_ = Mode::Blank;
+  bool lookedAgain_ = false;  // set aside: looked at since it last asked
   bool drawing_ = false;
   bool layingOut_ = false;
   bool holdsTiles_ = true;

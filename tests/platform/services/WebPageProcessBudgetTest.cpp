@@ -9,6 +9,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,10 +43,6 @@ class LoadCount final : public UIWebViewDelegate {
   int ended = 0;
   std::vector<std::string> failures;
 };
-
-// Whether the process numbered `pid` still exists: running, or ended and
-// not yet reaped.
-bool exists(int pid) { return pid > 0 && kill(pid, 0) == 0; }
 
 // Waits until the process numbered `pid` has ended (or is gone), within `limit`.
 bool endsWithin(int pid, supporttest::Limit limit) {
@@ -118,11 +115,13 @@ class WebPageProcessBudgetTest : public ::testing::Test {
       std::make_shared<uikit::UIWindow>(uikit::CGRectMake(0, 0, kViewSide, kViewSide));
 };
 
-// Views past the limit keep at most the limit alive: a view starting one
-// ends the process of the view hidden longest, then of the next hidden, and
-// when none is hidden the one used least recently.
-TEST_F(WebPageProcessBudgetTest, ViewsPastTheLimitEndTheOneHiddenLongestFirst) {
-  static_assert(Budget::kMostLiveProcesses > 3, "two views hidden and one shown are ended");
+// Views past the limit keep at most the limit alive. A view starting one
+// takes the process of the view hidden longest, then of the next hidden;
+// when every process is held by a view in a window, a view loading waits
+// (loading, no notice) and takes, in the order the views began to wait, the
+// process of a view that leaves its window, at once.
+TEST_F(WebPageProcessBudgetTest, ViewsPastTheLimitTakeHiddenViewsProcessesThenWaitInTurn) {
+  static_assert(Budget::kMostLiveProcesses > 3, "two views hidden, two leaving");
   std::vector<View> views;
   for (int i = 0; i < Budget::kMostLiveProcesses; ++i) views.push_back(shownView());
   EXPECT_EQ(Budget::shared().liveProcesses(), Budget::kMostLiveProcesses);
@@ -130,26 +129,50 @@ TEST_F(WebPageProcessBudgetTest, ViewsPastTheLimitEndTheOneHiddenLongestFirst) {
   for (const View& view : views) pids.push_back(view.webView->pageProcessId());
   views[2].webView->removeFromSuperview();
   views[0].webView->removeFromSuperview();
-  // Each later view ends one: the hidden ones in the order they were hidden,
-  // then the shown one loaded longest ago.
-  for (const int ended : {2, 0, 1}) {
+  for (const int ended : {2, 0}) {
     views.push_back(shownView());
     EXPECT_EQ(views[static_cast<std::size_t>(ended)].webView->pageProcessId(), 0) << ended;
     EXPECT_TRUE(endsWithin(pids[static_cast<std::size_t>(ended)], supporttest::kRoundTripLimit)) << ended;
     EXPECT_EQ(Budget::shared().liveProcesses(), Budget::kMostLiveProcesses);
-    int running = 0;
-    for (const View& view : views) running += exists(view.webView->pageProcessId()) ? 1 : 0;
-    EXPECT_EQ(running, Budget::kMostLiveProcesses);
+  }
+  // Every process is a view's in a window now: two more wait, in turn.
+  std::vector<View> waiting;
+  for (int i = 0; i < 2; ++i) {
+    View view{std::make_shared<UIWebView>()};
+    view.webView->setDelegate(view.loads);
+    view.webView->setFrame(uikit::CGRectMake(0, 0, kViewSide, kViewSide));
+    window_->addSubview(view.webView);
+    view.webView->loadRequest(address());
+    waiting.push_back(view);
+  }
+  EXPECT_TRUE(supporttest::waitUntil([&] { return Budget::shared().waiting() == 2; }, supporttest::kRoundTripLimit));
+  for (const View& view : waiting) {
+    EXPECT_EQ(view.webView->pageState(), WebPageState::Loading);
+    EXPECT_TRUE(view.webView->isLoading());
+    EXPECT_EQ(view.loads->ended, 0);
   }
   for (std::size_t kept = 3; kept < pids.size(); ++kept) {
     EXPECT_EQ(views[kept].webView->pageProcessId(), pids[kept]) << kept;
   }
-  // The shown view whose process ended shows its page again once it asks to
-  // draw a part of it: reloaded, scrolled where it was, drawn.
-  const View& ended = views[1];
-  load(ended, [&] { ended.webView->scrollView()->setContentOffset({0, kRedBandTop}); });
-  EXPECT_EQ(ended.webView->scrollView()->contentOffset().y, kRedBandTop);
-  EXPECT_TRUE(supporttest::waitUntil([&] { return showsRedAtTop(ended); }, supporttest::kRoundTripLimit));
+  // A view leaving its window gives its process at once to the first that
+  // waits, then the next.
+  for (std::size_t i = 0; i < waiting.size(); ++i) {
+    const View& leaving = views[i == 0 ? 1 : 3];
+    load(waiting[i], [&] { leaving.webView->removeFromSuperview(); });
+    EXPECT_EQ(waiting[i].webView->pageState(), WebPageState::Shown);
+    EXPECT_EQ(leaving.webView->pageProcessId(), 0);
+    EXPECT_EQ(Budget::shared().liveProcesses(), Budget::kMostLiveProcesses);
+  }
+  EXPECT_EQ(Budget::shared().waiting(), 0);
+  // A view set aside back in its window waits for a process too: it takes
+  // none from a view in a window, and shows its page once one leaves.
+  const View& back = views[2];
+  window_->addSubview(back.webView);
+  EXPECT_TRUE(supporttest::waitUntil([&] { return Budget::shared().waiting() == 1; }, supporttest::kRoundTripLimit));
+  EXPECT_EQ(back.webView->pageState(), WebPageState::SetAsideWhileLoading);
+  EXPECT_EQ(Budget::shared().liveProcesses(), Budget::kMostLiveProcesses);
+  load(back, [&] { views[4].webView->removeFromSuperview(); });
+  EXPECT_EQ(back.webView->pageState(), WebPageState::Shown);
   EXPECT_EQ(Budget::shared().liveProcesses(), Budget::kMostLiveProcesses);
 }
 
@@ -218,10 +241,10 @@ TEST_F(WebPageProcessBudgetTest, EveryProcessCountsFromItsStartToItsEnd) {
 }
 
 // Views crossing sites, each holding the page it shows and the one it
-// loads, never hold more than the limit: the loads take the places of
-// pages shown, which come back when their views ask to draw. Views loading
-// their first pages at once past the limit each end with a page or the
-// notice.
+// loads, never hold more than the limit: a view's load takes its own page
+// shown's place. Views loading their first pages at once past the limit in
+// one window: as many as the limit are shown, the others load on (no
+// notice), each shown once another view leaves the window.
 TEST_F(WebPageProcessBudgetTest, ViewsCrossingSitesStayWithinTheLimit) {
   std::vector<View> views;
   for (int i = 0; i < Budget::kMostLiveProcesses; ++i) views.push_back(shownView());
@@ -229,12 +252,9 @@ TEST_F(WebPageProcessBudgetTest, ViewsCrossingSitesStayWithinTheLimit) {
     load(view, [&] { view.webView->loadRequest(address("localhost")); });
     EXPECT_LE(supporttest::runningChildren(), Budget::kMostLiveProcesses);
     EXPECT_LE(Budget::shared().liveProcesses(), Budget::kMostLiveProcesses);
+    EXPECT_EQ(view.webView->pageState(), WebPageState::Shown);
   }
-  for (const View& view : views) {
-    const WebPageState state = view.webView->pageState();
-    EXPECT_TRUE(state == WebPageState::Shown || state == WebPageState::SetAside);
-    view.webView->removeFromSuperview();
-  }
+  for (const View& view : views) view.webView->removeFromSuperview();
   views.clear();
   expectAlive(0);
 
@@ -246,14 +266,24 @@ TEST_F(WebPageProcessBudgetTest, ViewsCrossingSitesStayWithinTheLimit) {
     view.webView->loadRequest(address(i % 2 == 0 ? "127.0.0.1" : "localhost"));
     firsts.push_back(view);
   }
+  const auto shown = [&] {
+    return std::count_if(firsts.begin(), firsts.end(),
+                         [](const View& view) { return view.webView->pageState() == WebPageState::Shown; });
+  };
+  ASSERT_TRUE(supporttest::waitUntil([&] { return shown() == Budget::kMostLiveProcesses; }, supporttest::kRoundTripLimit));
+  EXPECT_EQ(Budget::shared().waiting(), 1);
   for (const View& view : firsts) {
-    ASSERT_TRUE(supporttest::waitUntil([&] { return view.loads->ended > 0; }, supporttest::kRoundTripLimit));
-    EXPECT_LE(supporttest::runningChildren(), Budget::kMostLiveProcesses);
+    EXPECT_TRUE(view.loads->failures.empty());
+    EXPECT_TRUE(view.webView->pageState() == WebPageState::Shown || view.webView->isLoading());
   }
-  for (const View& view : firsts) {
-    const WebPageState state = view.webView->pageState();
-    EXPECT_TRUE(state == WebPageState::Shown || state == WebPageState::SetAside || state == WebPageState::CannotShow);
-  }
+  firsts.front().webView->removeFromSuperview();
+  EXPECT_TRUE(supporttest::waitUntil([&] { return shown() == Budget::kMostLiveProcesses; }, supporttest::kRoundTripLimit));
+  EXPECT_TRUE(supporttest::waitUntil(
+      [&] {
+        return std::all_of(firsts.begin() + 1, firsts.end(), [](const View& view) { return view.loads->ended == 1; });
+      },
+      supporttest::kRoundTripLimit));
+  EXPECT_LE(supporttest::runningChildren(), Budget::kMostLiveProcesses);
 }
 
 // Destroying views ends their processes, which their own threads reap (the

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -128,6 +129,30 @@ TEST(WebPageLayoutTest, ListsTheIdsThenTheNamesOfAnchorsEachOnce) {
   EXPECT_EQ(manyLayout.anchors().size(), WebPageWireLimits::kMostAnchors);
 }
 
+// The limit counts elements: links named by both an id and a name, more of
+// them than half the limit, each keep both names, the last one's included.
+TEST(WebPageLayoutTest, AnElementWithAnIdAndANameIsOneAnchor) {
+  constexpr std::size_t kLinks = WebPageWireLimits::kMostAnchors * 5 / 8;
+  std::string html;
+  for (std::size_t i = 0; i < kLinks; ++i) {
+    html += "<a id='i" + std::to_string(i) + "' name='a" + std::to_string(i) + "' href='#a" + std::to_string(i) +
+            "'>" + std::to_string(i) + "</a>";
+  }
+  WebPageLayout layout(html, kPageURL, [](const std::string&) {});
+  layout.layOut(kPhone, true);
+  const std::vector<WebPageAnchor> anchors = layout.anchors();
+  EXPECT_EQ(anchors.size(), 2 * kLinks);
+  const std::string last = "a" + std::to_string(kLinks - 1);
+  EXPECT_TRUE(std::any_of(anchors.begin(), anchors.end(), [&](const WebPageAnchor& a) { return a.name == last; }));
+  // And the app reads them all back.
+  WebPageLaidOut page;
+  page.navigation = WebPageNavigation{{}, anchors};
+  WebPageHeader header;
+  const std::optional<WebPageLaidOut> read = decodeLaidOut(encodeLaidOut({1, 1}, page), header);
+  ASSERT_TRUE(read && read->navigation);
+  EXPECT_EQ(read->navigation->anchors.size(), 2 * kLinks);
+}
+
 // The engine's replies as the app reads them.
 class RecordingLink final : public WebPageEngine::Link {
  public:
@@ -225,6 +250,85 @@ TEST(WebPageViewTest, KeepsItsLinkControlsUntilAReplyCarriesNewOnes) {
   view->showCannotShow();
   EXPECT_TRUE(showing("two").empty());
   EXPECT_EQ(showing(WebPageView::kCannotShowNotice).size(), 1u);
+}
+
+// Only a part drawn can be touched: the links of a page laid out are
+// hidden (from taps, the console and accessibility) until a part of it is
+// drawn, and while the view holds none; a page set aside keeps its place
+// blank with no links or anchors, and asks to draw once each time it is
+// looked at, not at every layout, so a reload that fails is not tried again
+// by itself.
+TEST(WebPageViewTest, OnlyAPartDrawnCanBeTouched) {
+  supporttest::TestEnvironment environment;
+  const auto view = std::make_shared<WebPageView>();
+  view->setFrame(uikit::CGRectMake(0, 0, 100, 100));
+  int asked = 0;
+  view->setRequests([&](const WebPageViewport&) { ++asked; }, [](const WebPageViewport&) {});
+  const auto visible = [&](const std::string& text) {
+    const std::function<int(const uikit::UIViewPtr&)> count = [&](const uikit::UIViewPtr& v) {
+      if (v->isHidden()) return 0;
+      int n = v->describedText() == text ? 1 : 0;
+      for (const auto& sub : v->subviews()) n += count(sub);
+      return n;
+    };
+    return count(view);
+  };
+  WebPageLaidOut page;
+  page.contentSize = {100, 1000};
+  page.navigation = WebPageNavigation{{{"https://a.test/1", "one", {uikit::CGRectMake(10, 10, 50, 20)}}},
+                                      {{"far", {0, 600}}}};
+  view->showPage(page);
+  EXPECT_EQ(visible("one"), 0) << "laid out, not drawn";
+  WebPageTile tile;
+  tile.rect = uikit::CGRectMake(0, 0, 100, 100);
+  tile.pixelWidth = tile.pixelHeight = 100;
+  tile.scale = 1;
+  tile.rgba.assign(100 * 100 * 4, 0xff);
+  view->showTile(tile);
+  EXPECT_EQ(visible("one"), 1);
+  view->holdTiles(false);
+  EXPECT_EQ(visible("one"), 0) << "off screen, nothing drawn";
+  view->holdTiles(true);
+  view->showTile(tile);
+  EXPECT_EQ(visible("one"), 1);
+
+  view->setContentOffset({0, 300});
+  asked = 0;
+  view->requestEnded();
+  view->setAside();
+  EXPECT_EQ(visible("one"), 0);
+  EXPECT_EQ(view->contentOffset(), (uikit::CGPoint{0, 300})) << "its place is kept";
+  view->layoutSubviews();
+  EXPECT_EQ(asked, 1);
+  view->requestEnded();
+  view->layoutSubviews();
+  view->layoutSubviews();
+  EXPECT_EQ(asked, 1) << "not at every layout";
+  view->setContentOffset({0, 200});
+  EXPECT_EQ(asked, 2) << "once looked at again";
+  view->scrollToFragment("far");
+  EXPECT_EQ(view->contentOffset(), (uikit::CGPoint{0, 0})) << "no anchors";
+}
+
+// The notice that a page cannot be shown is in the app's language and
+// takes the view's width even when it came before the view's first layout.
+TEST(WebPageViewTest, TheNoticeIsLaidOutWithTheView) {
+  supporttest::TestEnvironment environment;
+  const auto view = std::make_shared<WebPageView>();
+  view->showCannotShow();
+  view->setFrame(uikit::CGRectMake(0, 0, 200, 100));
+  view->layoutSubviews();
+  const std::function<uikit::UIViewPtr(const uikit::UIViewPtr&)> notice = [&](const uikit::UIViewPtr& v) {
+    if (v->describedText() == WebPageView::kCannotShowNotice) return v;
+    for (const auto& sub : v->subviews()) {
+      if (auto found = notice(sub)) return found;
+    }
+    return uikit::UIViewPtr();
+  };
+  const uikit::UIViewPtr shown = notice(view);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->frame().size.width, 200);
+  EXPECT_EQ(std::string(WebPageView::kCannotShowNotice), "无法显示此网页。");
 }
 
 // The views' drawn parts share the app's budget, in a window or not: past

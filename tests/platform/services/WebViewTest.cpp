@@ -1032,7 +1032,7 @@ TEST(WebPageWireTest, MalformedFramesFromThePageFailToRead) {
   WebPageLaidOut longText = page;
   longText.navigation->links[0].text = std::string(WebPageWireLimits::kMostLinkTextBytes + 1, 'x');
   WebPageLaidOut tooManyAnchors = page;
-  tooManyAnchors.navigation->anchors.resize(WebPageWireLimits::kMostAnchors + 1);
+  tooManyAnchors.navigation->anchors.resize(WebPageWireLimits::kMostAnchorNames + 1);
   WebPageLaidOut longAnchor = page;
   longAnchor.navigation->anchors[0].name = std::string(WebPageWireLimits::kMostAnchorNameBytes + 1, 'x');
   WebPageFrame shortFrame = good;

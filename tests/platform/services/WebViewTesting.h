@@ -70,6 +70,16 @@ inline int countShowing(const uikit::UIViewPtr& root, const std::string& text) {
   return count;
 }
 
+// The views in the tree that describe themselves as `text` and that a
+// person, the console or accessibility reach: neither they nor a view
+// above them hidden.
+inline int countReachable(const uikit::UIViewPtr& root, const std::string& text) {
+  if (root->isHidden()) return 0;
+  int count = root->describedText() == text ? 1 : 0;
+  for (const auto& sub : root->subviews()) count += countReachable(sub, text);
+  return count;
+}
+
 // Waits until process `pid` (not necessarily a child) has ended: true when
 // it ended within `limit`.
 inline bool processEndsWithin(pid_t pid, supporttest::Limit limit) {

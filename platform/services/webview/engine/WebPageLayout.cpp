@@ -181,16 +181,20 @@ uikit::CGPoint originOf(const litehtml::element::ptr& element) {
           static_cast<double>(box.y) - element->padding_top() - element->border_top()};
 }
 
-// Collects a page's named places in document order, each name once.
+// Collects a page's named places in document order, each name once. The
+// limit counts elements, not names: an element named by both its id and
+// its <a name> is one anchor, reached by either.
 class AnchorList {
  public:
   // Every element's `attribute`, or only that of `tag` elements.
   void collect(const litehtml::element::ptr& element, const char* attribute, const char* tag) {
-    if (anchors_.size() >= WebPageWireLimits::kMostAnchors) return;
     const char* name = element->get_attr(attribute);
     const char* elementTag = element->get_tagName();
     if (name && *name && std::strlen(name) <= WebPageWireLimits::kMostAnchorNameBytes &&
-        (!tag || (elementTag && litehtml::t_strcasecmp(elementTag, tag) == 0)) && names_.insert(name).second) {
+        (!tag || (elementTag && litehtml::t_strcasecmp(elementTag, tag) == 0)) &&
+        (elements_.contains(element.get()) || elements_.size() < WebPageWireLimits::kMostAnchors) &&
+        names_.insert(name).second) {
+      elements_.insert(element.get());
       anchors_.push_back({name, originOf(element)});
     }
     const std::size_t count = element->get_children_count();
@@ -201,6 +205,7 @@ class AnchorList {
  private:
   std::vector<WebPageAnchor> anchors_;
   std::set<std::string, std::less<>> names_;
+  std::set<const litehtml::element*> elements_;
 };
 
 }  // namespace

@@ -41,8 +41,9 @@ class WebPageLayout {
   // The links as laid out last.
   std::vector<WebPageLink> links() const;
   // The anchors as laid out last: the ids first, in document order, then
-  // the names of <a name> not taken by an id; each name once, at most
-  // kMostAnchors of them, names longer than kMostAnchorNameBytes left out.
+  // the names of <a name> not taken by an id; each name once, those of at
+  // most kMostAnchors elements (an element with an id and a name counts
+  // once), names longer than kMostAnchorNameBytes left out.
   std::vector<WebPageAnchor> anchors() const;
   // The part of the page in `viewport`, drawn at its scale (empty outside
   // the page and the view's size from its top).

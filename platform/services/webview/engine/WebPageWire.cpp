@@ -29,7 +29,7 @@ constexpr std::size_t kMostPartBytes =
     kRectBytes + kNumberBytes + 3 * kFieldBytes + static_cast<std::size_t>(L::kMostTilePixels) * 4;
 constexpr std::size_t kMostLaidOutBytes =
     1 + 2 * kFieldBytes + 2 * kFieldBytes + L::kMostTitleBytes + L::kMostErrorBytes + kFieldBytes + 2 * kNumberBytes +
-    3 * kFieldBytes + L::kMostLinks * kMostLinkBytes + L::kMostAnchors * kMostAnchorBytes + kMostPartBytes;
+    3 * kFieldBytes + L::kMostLinks * kMostLinkBytes + L::kMostAnchorNames * kMostAnchorBytes + kMostPartBytes;
 static_assert(kMostLaidOutBytes <= L::kMostFrameFromPageBytes);
 
 std::uint32_t readLength(const char* data) {
@@ -327,7 +327,7 @@ bool readNavigation(WebPageReader& reader, WebPageNavigation& navigation) {
     }
   }
   std::size_t anchors = 0;
-  if (!reader.count(anchors, L::kMostAnchors)) return false;
+  if (!reader.count(anchors, L::kMostAnchorNames)) return false;
   navigation.anchors.resize(anchors);
   for (WebPageAnchor& anchor : navigation.anchors) {
     if (!reader.text(anchor.name, L::kMostAnchorNameBytes) || !reader.point(anchor.origin)) return false;

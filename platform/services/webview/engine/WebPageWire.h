@@ -42,6 +42,8 @@ struct WebPageWireLimits {
   // section link reaches every anchor the page drew, and a reply carries at
   // most about 2 MB of them.
   static constexpr std::size_t kMostAnchors = static_cast<std::size_t>(WebPageLimits::kMostElements);
+  // Names of those anchors: an <a> may be named by its id and its name.
+  static constexpr std::size_t kMostAnchorNames = 2 * kMostAnchors;
   static constexpr std::size_t kMostAnchorNameBytes = 256;
   static constexpr std::size_t kMostErrorBytes = 1024;
   static constexpr std::size_t kMostNameBytes = 256;
