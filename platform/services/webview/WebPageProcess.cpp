@@ -400,8 +400,7 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
       kill(pid_, SIGKILL);
       waitpid(pid_, &status, 0);
     }
-    // What the process wrote before it ended: what is still in the pipe
-    // (its symbolizer, in the sanitized build, may hold the pipe open).
+    // What the process wrote before it ended: what is still in the pipe.
     readLog();
     log_->end();
     if (logPipe_ >= 0) close(logPipe_);
