@@ -5,6 +5,7 @@
 #include "platform/net/HttpSession.h"
 #include "platform/services/webview/HTTPCookieStorage.h"
 #include "platform/services/webview/WebPageNetwork.h"
+#include "platform/services/webview/WebPageSpareProcess.h"
 #include "platform/services/webview/WebPageView.h"
 #include "platform/services/webview/engine/WebPageLimits.h"
 #include "platform/services/webview/engine/WebURL.h"
@@ -36,14 +37,18 @@ UIWebView::UIWebView(UIWebViewSettings settings)
   pictureLimits_.requestTimeoutSeconds = settings_.pictureTimeoutSeconds;
   pictureLimits_.noDataTimeoutSeconds = std::min(settings_.noDataTimeoutSeconds, settings_.pictureTimeoutSeconds);
   addSubview(pageView_);
+  if (keepsProcessAhead()) WebPageSpareProcess::shared().viewCreated(settings_.pageCeilings, settings_.pageProgram);
 }
 
 UIWebView::~UIWebView() {
+  if (keepsProcessAhead()) WebPageSpareProcess::shared().viewGone();
   if (ceiling_) ceiling_->invalidate();
   // The network is shared: what this view asked ends with it.
   WebPageNetwork::session().cancel(pageFetch_);
   resetPictures(0);
 }
+
+bool UIWebView::keepsProcessAhead() const { return !settings_.pageChannel && settings_.pageProcessAhead; }
 
 std::string UIWebView::currentURL() const {
   return historyIndex_ >= 0 ? history_[static_cast<std::size_t>(historyIndex_)] : std::string();
@@ -220,8 +225,14 @@ void UIWebView::fetched(const std::string& url, int redirects, std::uint64_t gen
 std::shared_ptr<UIWebView::Engine> UIWebView::startEngine() {
   auto engine = std::make_shared<Engine>();
   const std::shared_ptr<UIWebView> self = std::static_pointer_cast<UIWebView>(shared_from_this());
+  std::optional<WebPageSpareProcess::Taken> spare;
+  if (keepsProcessAhead()) spare = WebPageSpareProcess::shared().take(self, settings_.pageCeilings, settings_.pageProgram);
   if (settings_.pageChannel) {
     engine->channel = settings_.pageChannel();
+  } else if (spare) {
+    // A process started ahead, which has served no page yet.
+    engine->process = spare->process;
+    engine->channel = std::move(spare->channel);
   } else {
     engine->process = WebPageProcessBudget::shared().admit(self);
     engine->channel = std::make_unique<WebPageProcess>(settings_.pageCeilings, settings_.pageProgram);

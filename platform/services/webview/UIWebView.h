@@ -24,7 +24,8 @@
 // page's bytes came, on the app's clock), whichever is first: the page then
 // shows what has come, and pictures that come later are still drawn.
 //
-// One engine serves one page: every load starts a new one, and the engine
+// One engine serves one page: every load starts a new one (taking the
+// page process started ahead for it, WebPageSpareProcess), and the engine
 // of the page shown lives on until the new page is laid out, so nothing a
 // load does (its stop, its ceiling, its failure, its process dying) reaches
 // the page shown. The pictures are fetched kPicturesAtOnce at a time, each
@@ -160,6 +161,10 @@ struct UIWebViewSettings {
   // The program the page process runs (another program speaking the wire
   // stands in for it in tests).
   WebPageProgram pageProgram;
+  // Whether a page process is kept ready ahead for the next load
+  // (WebPageSpareProcess); without it, each load starts its process and
+  // waits for it to open what it needs and confine itself.
+  bool pageProcessAhead = true;
   // A picture's fetch that is not done within this fails, and its box stays
   // empty.
   static constexpr double kDefaultPictureTimeoutSeconds = 10.0;
@@ -270,6 +275,8 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   std::shared_ptr<UIWebViewDelegate> delegate() const { return delegate_.lock(); }
 
   std::shared_ptr<Engine> startEngine();
+  // Whether this view's loads take a page process started ahead.
+  bool keepsProcessAhead() const;
   // The engine numbered `number` when it is the shown or the loading one.
   std::shared_ptr<Engine> engineNumbered(std::uint64_t number) const;
   // The channel of the page shown, or null once it ended (its end is then

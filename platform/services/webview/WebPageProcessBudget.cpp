@@ -8,9 +8,10 @@
 namespace services {
 namespace {
 
-// The order processes are given up in: a hidden view's, a page shown, the
-// page shown of the view making room (its load will take its place), a load.
-enum Order { kHiddenView = 0, kPageShown = 1, kOwnPageShown = 2, kLoad = 3 };
+// The order processes are given up in: one started ahead, a hidden view's,
+// a page shown, the page shown of the view making room (its load will take
+// its place), a load.
+enum Order { kAhead = 0, kHiddenView = 1, kPageShown = 2, kOwnPageShown = 3, kLoad = 4 };
 
 }  // namespace
 
@@ -34,11 +35,31 @@ WebPageProcessBudget::Process WebPageProcessBudget::admit(const std::shared_ptr<
     giveUp(next->process);  // may add or drop entries: no entry is held across it
   }
   const Process process = ++processes_;
-  entries_.push_back({process, member, member.get(), true, ++events_});
+  entries_.push_back({process, member, member.get(), true, false, 0});
+  count(process, member);
+  return process;
+}
+
+WebPageProcessBudget::Process WebPageProcessBudget::admitAhead(const std::shared_ptr<Member>& keeper) {
+  forgetGone();
+  if (liveProcesses() >= kMostLiveProcesses) return 0;
+  const Process process = ++processes_;
+  entries_.push_back({process, keeper, keeper.get(), false, true, ++events_});
+  return process;
+}
+
+void WebPageProcessBudget::adopt(Process process, const std::shared_ptr<Member>& member) {
+  Entry* entry = find(process);
+  if (!entry) return;
+  *entry = {process, member, member.get(), true, false, 0};
+  count(process, member);
+}
+
+void WebPageProcessBudget::count(Process process, const std::shared_ptr<Member>& member) {
+  find(process)->usedAt = ++events_;
   // A load that reaches its process while its view is hidden ends as the
   // view's others do.
   if (hidden_.contains(member.get())) endWhenStillHidden(member);
-  return process;
 }
 
 void WebPageProcessBudget::showing(Process process) {
@@ -82,6 +103,7 @@ void WebPageProcessBudget::forgetGone() {
 }
 
 std::pair<int, std::uint64_t> WebPageProcessBudget::rank(const Entry& entry, const Member& admitting) const {
+  if (entry.ahead) return {kAhead, entry.usedAt};
   if (const auto hidden = hidden_.find(entry.key); hidden != hidden_.end()) return {kHiddenView, hidden->second.since};
   if (entry.holdsLoad) return {kLoad, entry.usedAt};
   return {entry.key == &admitting ? kOwnPageShown : kPageShown, entry.usedAt};

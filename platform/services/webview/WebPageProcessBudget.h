@@ -12,6 +12,9 @@
 //     used least recently (a load, or being shown), then the page shown of
 //     the view making room (the load it starts takes its place); only when
 //     none is left, a load a person waits for on screen, the oldest first.
+//   - A process started ahead for no view yet (the spare the next load
+//     takes, WebPageSpareProcess) counts too, and is the first given up;
+//     it is started only where there is room, and makes none.
 //   - A view hidden for kHiddenProcessSeconds of the shared Clock gives its
 //     processes up; one shown again before keeps them.
 // A view that gave a process up shows its page again when it is shown (the
@@ -59,6 +62,12 @@ class WebPageProcessBudget {
   // `member` is starting a page process for a load: makes room for it first
   // (ends the processes past the limit) and answers it, counted as used now.
   Process admit(const std::shared_ptr<Member>& member);
+  // `keeper` is starting a page process ahead, for no view yet: answers it,
+  // or 0 when the budget is full (a process ahead makes no room).
+  Process admitAhead(const std::shared_ptr<Member>& keeper);
+  // The process started ahead `process` now serves `member`'s load,
+  // counted as used now.
+  void adopt(Process process, const std::shared_ptr<Member>& member);
   // `process` now holds the page its member shows (its load was shown),
   // counted as used now.
   void showing(Process process);
@@ -82,10 +91,13 @@ class WebPageProcessBudget {
     std::weak_ptr<Member> member;
     const Member* key = nullptr;
     bool holdsLoad = true;
+    bool ahead = false;  // started ahead, serving no view yet
     std::uint64_t usedAt = 0;
   };
 
   Entry* find(Process process);
+  // `member`'s process `process` counts from now.
+  void count(Process process, const std::shared_ptr<Member>& member);
   // Drops the entries of members that went.
   void forgetGone();
   // The process to give up first to make room for `admitting`; null when none.
