@@ -50,9 +50,10 @@
 //   ready ahead or started by each load; counters first_page_s and
 //   next_page_s (medians), next_page_min_s and next_page_max_s, and
 //   next_vs_first (the medians' ratio).
-//   BM_LoadStorm: the first and next page as above, then kStormLoads loads
-//   of the ordinary page in the next page's view, each awaited; counters
-//   first_page_s, next_page_s, storm_median_s, storm_max_s, storm_vs_next
+//   BM_LoadStorm: the rounds of BM_NextPage/ahead, then kStormLoads loads
+//   of the ordinary page in the last next page's view, each awaited;
+//   counters first_page_s, next_page_s (medians), storm_median_s,
+//   storm_max_s, storm_vs_next
 //   and storm_vs_first (the medians' ratios), and processes (the most page
 //   processes alive at once, the app's children).
 // Run in a Release tree configured with -DTL_BUILD_BENCH=ON:
@@ -532,18 +533,28 @@ struct NextPageRound {
   std::vector<std::shared_ptr<services::UIWebView>> views;
 };
 
+// First and next pages of kNextPageRounds rounds, into `first` and `next`;
+// answers the last round, whose views stay, and how its next page ended
+// (empty when every page finished).
+std::unique_ptr<NextPageRound> nextPageRounds(MainThread& main, bool ahead, std::vector<double>& first,
+                                              std::vector<double>& next, std::string& outcome) {
+  std::unique_ptr<NextPageRound> views;
+  for (int round = 0; round < kNextPageRounds; ++round) {
+    views = std::make_unique<NextPageRound>(ahead);
+    first.push_back(views->loadInNewView(main));
+    next.push_back(views->loadInNewView(main));
+    if (views->end->outcome != "finished") outcome = views->end->outcome.empty() ? "no end" : views->end->outcome;
+  }
+  return views;
+}
+
 void BM_NextPage(benchmark::State& state, bool ahead) {
   std::vector<double> first;
   std::vector<double> next;
   std::string outcome;
   for (auto _ : state) {
-    for (int round = 0; round < kNextPageRounds; ++round) {
-      MainThread main;
-      NextPageRound views(ahead);
-      first.push_back(views.loadInNewView(main));
-      next.push_back(views.loadInNewView(main));
-      if (views.end->outcome != "finished") outcome = views.end->outcome.empty() ? "no end" : views.end->outcome;
-    }
+    MainThread main;
+    nextPageRounds(main, ahead, first, next, outcome);
   }
   state.counters["first_page_s"] = median(first);
   state.counters["next_page_s"] = median(next);
@@ -554,28 +565,27 @@ void BM_NextPage(benchmark::State& state, bool ahead) {
 }
 
 void BM_LoadStorm(benchmark::State& state) {
+  std::vector<double> first;
+  std::vector<double> next;
   std::vector<double> storm;
-  double first = 0;
-  double next = 0;
+  std::string outcome;
   int finished = 0;
   int mostProcesses = 0;
   for (auto _ : state) {
     MainThread main;
-    NextPageRound views(true);
-    first = views.loadInNewView(main);
-    next = views.loadInNewView(main);
+    const std::unique_ptr<NextPageRound> views = nextPageRounds(main, true, first, next, outcome);
     for (int i = 0; i < kStormLoads; ++i) {
-      storm.push_back(loadIn(main, *views.views.back(), *views.end, "/ordinary", kMostLoadSeconds));
-      finished += views.end->outcome == "finished" ? 1 : 0;
+      storm.push_back(loadIn(main, *views->views.back(), *views->end, "/ordinary", kMostLoadSeconds));
+      finished += views->end->outcome == "finished" ? 1 : 0;
       mostProcesses = std::max(mostProcesses, supporttest::runningChildren());
     }
   }
-  state.counters["first_page_s"] = first;
-  state.counters["next_page_s"] = next;
+  state.counters["first_page_s"] = median(first);
+  state.counters["next_page_s"] = median(next);
   state.counters["storm_median_s"] = median(storm);
   state.counters["storm_max_s"] = *std::max_element(storm.begin(), storm.end());
-  state.counters["storm_vs_next"] = median(storm) / next;
-  state.counters["storm_vs_first"] = median(storm) / first;
+  state.counters["storm_vs_next"] = median(storm) / median(next);
+  state.counters["storm_vs_first"] = median(storm) / median(first);
   state.counters["processes"] = mostProcesses;
   state.SetLabel(std::to_string(finished) + " of " + std::to_string(kStormLoads) + " loads finished");
 }

@@ -173,8 +173,11 @@ struct UIWebViewSettings {
 
 class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
  public:
-  // Pictures fetched, waiting or in the engine at once.
-  static constexpr int kPicturesAtOnce = 3;
+  // Pictures fetched, waiting or in the engine at once: one to fetch while
+  // the engine decodes another. Each may be as large as a page
+  // (UIWebViewSettings::maxPageBytes), so this bounds what one page's
+  // pictures hold of the app.
+  static constexpr int kPicturesAtOnce = 2;
 
   explicit UIWebView(UIWebViewSettings settings = {});
   ~UIWebView() override;
