@@ -45,13 +45,30 @@
 //   processes (the most page processes alive at once, the app's children);
 //   views-50 also destroy_ms and destroy_cpu_ms (the main thread's time to
 //   destroy the 20 views); views-7-at-once also waiter_shown_s.
+// The next page, each load in a page process of its own, each from the
+// request to the page drawn (its load's end: the page comes laid out and
+// drawn), against the first page of the same round:
+//   BM_NextPage/<ahead|started-per-load>: kNextPageRounds rounds, each a
+//   view in the window loading the ordinary page (the first page), then
+//   another view over it loading it (the next page), with the page process
+//   ready ahead or started by each load; counters first_page_s and
+//   next_page_s (medians), next_page_min_s and next_page_max_s, and
+//   next_vs_first (the medians' ratio).
+//   BM_LoadStorm: the rounds of BM_NextPage/ahead, then kStormLoads loads
+//   of the ordinary page in the last next page's view, each awaited;
+//   counters first_page_s, next_page_s (medians), storm_median_s,
+//   storm_max_s, storm_vs_next
+//   and storm_vs_first (the medians' ratios), and processes (the most page
+//   processes alive at once, the app's children).
 // Run in a Release tree configured with -DTL_BUILD_BENCH=ON:
 // cmake --build build/release --target bench_webpage.
 // Goal: no page or shape holds the main thread longer than 100 ms or grows
 // the app by more than 50 MB (50 views, over each other or all on screen:
 // 100 MB in all, at most 8 page processes alive; six views crossing sites:
-// at most 6), and the next page shows within 2 s, as does a view that
-// waited for a process once another view leaves the window.
+// at most 6; 100 pictures of 8 MB: at most 40 MB), the next page shows
+// within 2 s, as does a view that waited for a process once another view
+// leaves the window, and the storm's median load takes at most 1.25 times
+// the next page's, with at most 6 page processes alive.
 #include <benchmark/benchmark.h>
 #include <time.h>
 #include <unistd.h>
@@ -108,6 +125,8 @@ constexpr int kViews = 50;
 constexpr int kViewsDestroyed = 20;
 constexpr int kCrossingViews = 6;
 constexpr int kCrossings = 4;
+constexpr int kNextPageRounds = 9;
+constexpr int kStormLoads = 1000;
 // The ordinary page: paragraphs of text, each with a link.
 constexpr int kOrdinaryParagraphs = 250;
 
@@ -536,6 +555,97 @@ void BM_Shape(benchmark::State& state, const Shape& shape) {
   state.SetLabel(run.label);
 }
 
+// The median of `seconds` (not empty).
+double median(std::vector<double> seconds) {
+  std::sort(seconds.begin(), seconds.end());
+  return seconds[seconds.size() / 2];
+}
+
+// The first page and the next page after it, in a window of their own.
+struct NextPageRound {
+  explicit NextPageRound(bool ahead) : ahead(ahead) {}
+
+  std::shared_ptr<services::UIWebView> newView() {
+    services::UIWebViewSettings settings;
+    settings.pageProcessAhead = ahead;
+    auto webView = std::make_shared<services::UIWebView>(settings);
+    webView->setDelegate(end);
+    webView->setFrame(uikit::CGRectMake(0, 0, kPhoneWidth, kPhoneHeight));
+    window->addSubview(webView);
+    views.push_back(webView);
+    return webView;
+  }
+  // Loads the ordinary page in a new view over the ones before; answers the
+  // seconds it took.
+  double loadInNewView(MainThread& main) {
+    const auto webView = newView();
+    return loadIn(main, *webView, *end, "/ordinary", kMostLoadSeconds);
+  }
+
+  const bool ahead;
+  std::shared_ptr<LoadEnd> end = std::make_shared<LoadEnd>();
+  std::shared_ptr<uikit::UIWindow> window =
+      std::make_shared<uikit::UIWindow>(uikit::CGRectMake(0, 0, kPhoneWidth, kPhoneHeight));
+  std::vector<std::shared_ptr<services::UIWebView>> views;
+};
+
+// First and next pages of kNextPageRounds rounds, into `first` and `next`;
+// answers the last round, whose views stay, and how its next page ended
+// (empty when every page finished).
+std::unique_ptr<NextPageRound> nextPageRounds(MainThread& main, bool ahead, std::vector<double>& first,
+                                              std::vector<double>& next, std::string& outcome) {
+  std::unique_ptr<NextPageRound> views;
+  for (int round = 0; round < kNextPageRounds; ++round) {
+    views = std::make_unique<NextPageRound>(ahead);
+    first.push_back(views->loadInNewView(main));
+    next.push_back(views->loadInNewView(main));
+    if (views->end->outcome != "finished") outcome = views->end->outcome.empty() ? "no end" : views->end->outcome;
+  }
+  return views;
+}
+
+void BM_NextPage(benchmark::State& state, bool ahead) {
+  std::vector<double> first;
+  std::vector<double> next;
+  std::string outcome;
+  for (auto _ : state) {
+    MainThread main;
+    nextPageRounds(main, ahead, first, next, outcome);
+  }
+  state.counters["first_page_s"] = median(first);
+  state.counters["next_page_s"] = median(next);
+  state.counters["next_page_min_s"] = *std::min_element(next.begin(), next.end());
+  state.counters["next_page_max_s"] = *std::max_element(next.begin(), next.end());
+  state.counters["next_vs_first"] = median(next) / median(first);
+  state.SetLabel(outcome.empty() ? "every page finished" : "a page: " + outcome);
+}
+
+void BM_LoadStorm(benchmark::State& state) {
+  std::vector<double> first;
+  std::vector<double> next;
+  std::vector<double> storm;
+  std::string outcome;
+  int finished = 0;
+  int mostProcesses = 0;
+  for (auto _ : state) {
+    MainThread main;
+    const std::unique_ptr<NextPageRound> views = nextPageRounds(main, true, first, next, outcome);
+    for (int i = 0; i < kStormLoads; ++i) {
+      storm.push_back(loadIn(main, *views->views.back(), *views->end, "/ordinary", kMostLoadSeconds));
+      finished += views->end->outcome == "finished" ? 1 : 0;
+      mostProcesses = std::max(mostProcesses, supporttest::runningChildren());
+    }
+  }
+  state.counters["first_page_s"] = median(first);
+  state.counters["next_page_s"] = median(next);
+  state.counters["storm_median_s"] = median(storm);
+  state.counters["storm_max_s"] = *std::max_element(storm.begin(), storm.end());
+  state.counters["storm_vs_next"] = median(storm) / median(next);
+  state.counters["storm_vs_first"] = median(storm) / median(first);
+  state.counters["processes"] = mostProcesses;
+  state.SetLabel(std::to_string(finished) + " of " + std::to_string(kStormLoads) + " loads finished");
+}
+
 // The pages and pictures the shapes load, put on the servers before any runs.
 void serveShapes() {
   server().setPage("/ordinary", {ordinaryPage()});
@@ -576,6 +686,12 @@ const bool kRegistered = [] {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
   }
+  for (const auto& [name, ahead] : {std::pair{"ahead", true}, std::pair{"started-per-load", false}}) {
+    benchmark::RegisterBenchmark((std::string("BM_NextPage/") + name).c_str(), BM_NextPage, ahead)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+  }
+  benchmark::RegisterBenchmark("BM_LoadStorm", BM_LoadStorm)->Unit(benchmark::kMillisecond)->Iterations(1);
   return true;
 }();
 

@@ -5,6 +5,7 @@
 #include "platform/net/HttpSession.h"
 #include "platform/services/webview/HTTPCookieStorage.h"
 #include "platform/services/webview/WebPageNetwork.h"
+#include "platform/services/webview/WebPageSpareProcess.h"
 #include "platform/services/webview/WebPageView.h"
 #include "platform/services/webview/engine/WebPageLimits.h"
 #include "platform/services/webview/engine/WebURL.h"
@@ -39,14 +40,18 @@ UIWebView::UIWebView(UIWebViewSettings settings)
   pictureLimits_.requestTimeoutSeconds = settings_.pictureTimeoutSeconds;
   pictureLimits_.noDataTimeoutSeconds = std::min(settings_.noDataTimeoutSeconds, settings_.pictureTimeoutSeconds);
   addSubview(pageView_);
+  if (keepsProcessAhead()) WebPageSpareProcess::shared().viewCreated(settings_.pageCeilings, settings_.pageProgram);
 }
 
 UIWebView::~UIWebView() {
   WebPageProcessBudget::shared().withdraw(*this);
+  if (keepsProcessAhead()) WebPageSpareProcess::shared().viewGone();
   // The network is shared: what this view asked ends with it.
   WebPageNetwork::session().cancel(pageFetch_);
   resetPictures(0);
 }
+
+bool UIWebView::keepsProcessAhead() const { return !settings_.pageChannel && settings_.pageProcessAhead; }
 
 std::string UIWebView::currentURL() const {
   return historyIndex_ >= 0 ? history_[static_cast<std::size_t>(historyIndex_)] : std::string();
@@ -246,13 +251,16 @@ void UIWebView::fetched(const std::string& url, int redirects, std::uint64_t gen
   sendPage(url, std::move(result.body), historyTarget);
 }
 
-std::shared_ptr<UIWebView::Engine> UIWebView::startEngine(WebPageProcessBudget::Process process) {
+std::shared_ptr<UIWebView::Engine> UIWebView::startEngine(WebPageProcessBudget::Process process,
+                                                           std::unique_ptr<WebPageProcess> started) {
   auto engine = std::make_shared<Engine>();
   const std::shared_ptr<UIWebView> self = std::static_pointer_cast<UIWebView>(shared_from_this());
+  engine->process = process;
   if (settings_.pageChannel) {
     engine->channel = settings_.pageChannel();
+  } else if (started) {
+    engine->channel = std::move(started);
   } else {
-    engine->process = process;
     engine->channel = std::make_unique<WebPageProcess>(settings_.pageCeilings, settings_.pageProgram);
   }
   engine->number = ++engines_;
@@ -301,16 +309,23 @@ void UIWebView::sendPage(const std::string& url, std::string body, int historyTa
   // page shown, whose process ends once this page is shown. With none free
   // the load waits its turn (pageProcessGranted).
   const auto self = std::static_pointer_cast<UIWebView>(shared_from_this());
+  // A process started ahead, which has served no page yet, saves the load
+  // its start.
+  if (keepsProcessAhead()) {
+    if (auto spare = WebPageSpareProcess::shared().take(self, settings_.pageCeilings, settings_.pageProgram)) {
+      return startLoad(spare->process, std::move(spare->channel));
+    }
+  }
   if (const WebPageProcessBudget::Process process = WebPageProcessBudget::shared().admit(self)) startLoad(process);
 }
 
-void UIWebView::startLoad(WebPageProcessBudget::Process process) {
+void UIWebView::startLoad(WebPageProcessBudget::Process process, std::unique_ptr<WebPageProcess> started) {
   // A grant for an older load serves the one waiting now, which waits no more.
   WebPageProcessBudget::shared().withdraw(*this);
   WaitingLoad waiting = std::move(*waitingLoad_);
   waitingLoad_.reset();
   layoutIfNeeded();  // the page is laid out at the view's width
-  loadingEngine_ = startEngine(process);
+  loadingEngine_ = startEngine(process, std::move(started));
   const WebPageHeader header = nextHeader(++nextPage_);
   loadingPage_ = Loading{header.page, header.sequence, waiting.url, waiting.historyTarget};
   resetPictures(header.page);

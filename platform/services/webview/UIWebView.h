@@ -24,7 +24,8 @@
 // page's bytes came, on the app's clock), whichever is first: the page then
 // shows what has come, and pictures that come later are still drawn.
 //
-// One engine serves one page: every load starts a new one, and the engine
+// One engine serves one page: every load starts a new one (taking the
+// page process started ahead for it, WebPageSpareProcess), and the engine
 // of the page shown lives on until the new page is laid out, so nothing a
 // load does (its stop, its ceiling, its failure, its process dying) reaches
 // the page shown. The pictures are fetched kPicturesAtOnce at a time, each
@@ -161,6 +162,10 @@ struct UIWebViewSettings {
   // The program the page process runs (another program speaking the wire
   // stands in for it in tests).
   WebPageProgram pageProgram;
+  // Whether a page process is kept ready ahead for the next load
+  // (WebPageSpareProcess); without it, each load starts its process and
+  // waits for it to open what it needs and confine itself.
+  bool pageProcessAhead = true;
   // A picture's fetch that is not done within this fails, and its box stays
   // empty.
   static constexpr double kDefaultPictureTimeoutSeconds = 10.0;
@@ -169,8 +174,11 @@ struct UIWebViewSettings {
 
 class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
  public:
-  // Pictures fetched, waiting or in the engine at once.
-  static constexpr int kPicturesAtOnce = 3;
+  // Pictures fetched, waiting or in the engine at once: one to fetch while
+  // the engine decodes another. Each may be as large as a page
+  // (UIWebViewSettings::maxPageBytes), so this bounds what one page's
+  // pictures hold of the app.
+  static constexpr int kPicturesAtOnce = 2;
 
   explicit UIWebView(UIWebViewSettings settings = {});
   ~UIWebView() override;
@@ -287,12 +295,18 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   void sendPage(const std::string& url, std::string body, int historyTarget);
   std::shared_ptr<UIWebViewDelegate> delegate() const { return delegate_.lock(); }
 
-  std::shared_ptr<Engine> startEngine(WebPageProcessBudget::Process process);
-  // Sends the load waiting to a new engine, in `process`.
-  void startLoad(WebPageProcessBudget::Process process);
+  // An engine for a load in `process`: the page process `started` ahead
+  // when given, else one started now.
+  std::shared_ptr<Engine> startEngine(WebPageProcessBudget::Process process,
+                                      std::unique_ptr<WebPageProcess> started);
+  // Sends the load waiting to a new engine, in `process` (`started` ahead,
+  // or none yet).
+  void startLoad(WebPageProcessBudget::Process process, std::unique_ptr<WebPageProcess> started = nullptr);
   // Sends what the scroll view asked to the page shown's engine (or ends
   // the request when it no longer runs).
   void sendViewRequest();
+  // Whether this view's loads take a page process started ahead.
+  bool keepsProcessAhead() const;
   // The engine numbered `number` when it is the shown or the loading one.
   std::shared_ptr<Engine> engineNumbered(std::uint64_t number) const;
   // The channel of the page shown, or null once it ended (its end is then

@@ -82,12 +82,20 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
  public:
   Watcher(WebPageCeilings ceilings, WebPageProgram program) : ceilings_(ceilings), program_(std::move(program)) {}
 
+  // Handlers set after an end was told hear it too: a process started
+  // ahead may end before its page's handlers come.
   void setHandlers(Received received, Ended ended) {
+    std::lock_guard<std::mutex> lock(mutex_);
     handlers_ = std::make_shared<Handlers>(Handlers{std::move(received), std::move(ended)});
+    if (!announced_) return;
+    announced_ = false;
+    announce();
   }
 
+  bool startOnce() { return started_ ? !ended() : start(); }
+
   void send(WebPageFrame frame) {
-    if (!started_ && !start()) return;
+    if (!startOnce()) return;
     std::lock_guard<std::mutex> lock(mutex_);
     if (ended_) return;
     rules_.sent(frame, now());
@@ -449,6 +457,8 @@ WebPageProcess::WebPageProcess(WebPageCeilings ceilings, WebPageProgram program)
     : watcher_(std::make_shared<Watcher>(ceilings, std::move(program))) {}
 
 WebPageProcess::~WebPageProcess() { watcher_->stop(); }
+
+bool WebPageProcess::start() { return watcher_->startOnce(); }
 
 void WebPageProcess::setHandlers(Received received, Ended ended) {
   watcher_->setHandlers(std::move(received), std::move(ended));

@@ -2,7 +2,8 @@
 // WebPageProcess: a web view's page engine in a process of its own (the
 // page program built with the web view, WebPageProcessMain, or another
 // program speaking the wire), started on the first request, talking over a
-// socket pair. A thread of the app reads and writes the socket, so the
+// socket pair (or ahead of it, by start(): a process ready before a page
+// needs it). A thread of the app reads and writes the socket, so the
 // main thread never waits on the page (but for request(), at most the
 // seconds it names). It checks every frame as hostile: WebPageWire's
 // limits, and WebPageChannelRules (one reply per request, in order;
@@ -52,12 +53,16 @@ struct WebPageCeilings {
 
   // Why a page was ended at a ceiling of `seconds`.
   static std::string tookLonger(double seconds);
+
+  bool operator==(const WebPageCeilings&) const = default;
 };
 
 // The program that runs the pages, and what it is started with.
 struct WebPageProgram {
   std::string path = pageProgramPath();
   std::vector<std::string> arguments;
+
+  bool operator==(const WebPageProgram&) const = default;
 };
 
 class WebPageProcess final : public WebPageChannel {
@@ -69,6 +74,12 @@ class WebPageProcess final : public WebPageChannel {
   // Ends the process without waiting for it: the reading thread reaps it
   // and ends on its own. Nothing more reaches the handlers.
   ~WebPageProcess() override;
+
+  // Starts the page process now, rather than at the first request, so it
+  // opens what it needs and confines itself before a page waits on it;
+  // false when it could not start (the channel then ended). Handlers may
+  // be set later: an end that came before reaches the ones set then.
+  bool start();
 
   void setHandlers(Received received, Ended ended) override;
   void send(WebPageFrame frame) override;

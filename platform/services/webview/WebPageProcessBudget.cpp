@@ -73,8 +73,25 @@ void WebPageProcessBudget::withdraw(const Member& member) {
 
 WebPageProcessBudget::Process WebPageProcessBudget::count(const std::shared_ptr<Member>& member) {
   const Process process = ++processes_;
-  entries_.push_back({process, member, member.get(), true, ++events_});
+  entries_.push_back({process, member, member.get(), true, false, ++events_});
   return process;
+}
+
+WebPageProcessBudget::Process WebPageProcessBudget::admitAhead(const std::shared_ptr<Member>& keeper) {
+  forgetGone();
+  if (full() || waiting() > 0) return 0;
+  const Process process = ++processes_;
+  entries_.push_back({process, keeper, keeper.get(), false, true, ++events_});
+  return process;
+}
+
+void WebPageProcessBudget::adopt(Process process, const std::shared_ptr<Member>& member) {
+  Entry* entry = find(process);
+  if (!entry) return;
+  *entry = {process, member, member.get(), true, false, ++events_};
+  // A load that reaches its process while its view is hidden ends as the
+  // view's others do.
+  if (isHidden(*member)) endWhenStillHidden(member);
 }
 
 void WebPageProcessBudget::showing(Process process) {
@@ -130,7 +147,7 @@ void WebPageProcessBudget::forgetGone() {
 }
 
 bool WebPageProcessBudget::makeRoom(const Member& admitting) {
-  Process process = nextHiddenToGiveUp();
+  Process process = nextToGiveUp();
   if (process == 0) {
     const auto own = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
       return e.key == &admitting && !e.holdsLoad && !e.member.expired();
@@ -142,7 +159,10 @@ bool WebPageProcessBudget::makeRoom(const Member& admitting) {
   return true;
 }
 
-WebPageProcessBudget::Process WebPageProcessBudget::nextHiddenToGiveUp() const {
+WebPageProcessBudget::Process WebPageProcessBudget::nextToGiveUp() const {
+  const auto ahead = std::find_if(entries_.begin(), entries_.end(),
+                                  [](const Entry& e) { return e.ahead && !e.member.expired(); });
+  if (ahead != entries_.end()) return ahead->process;
   const Entry* next = nullptr;
   std::pair<std::uint64_t, bool> nextRank;
   for (const Entry& entry : entries_) {

@@ -16,6 +16,10 @@
 //   - A view out of its window gives its processes up at once when a view
 //     in a window waits, else kHiddenProcessSeconds of the shared Clock
 //     later (one shown again before keeps them).
+//   - A process started ahead for no view yet (the spare the next load
+//     takes, WebPageSpareProcess) counts too, and is the first given up to
+//     make room; it is started only where there is room and no view waits,
+//     and makes none.
 // A view that gave a process up shows its page again when it is shown (the
 // web view reloads it: UIWebView). Giving a process up only kills it: the
 // process is reaped on a thread of its own, never by the main thread.
@@ -67,6 +71,13 @@ class WebPageProcessBudget {
   Process admit(const std::shared_ptr<Member>& member);
   // `member` no longer waits (its load ended).
   void withdraw(const Member& member);
+  // `keeper` is starting a page process ahead, for no view yet: answers it,
+  // or 0 when the budget is full or a view waits (a process ahead makes no
+  // room and takes no view's turn).
+  Process admitAhead(const std::shared_ptr<Member>& keeper);
+  // The process started ahead `process` now serves `member`'s load,
+  // counted as used now.
+  void adopt(Process process, const std::shared_ptr<Member>& member);
   // `process` now holds the page its member shows (its load was shown),
   // counted as used now.
   void showing(Process process);
@@ -94,6 +105,7 @@ class WebPageProcessBudget {
     std::weak_ptr<Member> member;
     const Member* key = nullptr;
     bool holdsLoad = true;
+    bool ahead = false;  // started ahead, serving no view yet
     std::uint64_t usedAt = 0;
   };
   struct Waiter {
@@ -113,11 +125,12 @@ class WebPageProcessBudget {
   Process count(const std::shared_ptr<Member>& member);
   bool full() const { return liveProcesses() >= kMostLiveProcesses; }
   bool isHidden(const Member& member) const { return hidden_.contains(&member); }
-  // Gives up one process that may go for `admitting` (a hidden view's, else
-  // its own page shown's): false when none may.
+  // Gives up one process that may go for `admitting` (one started ahead, a
+  // hidden view's, else its own page shown's): false when none may.
   bool makeRoom(const Member& admitting);
-  // The hidden view's process to give up first; 0 when none.
-  Process nextHiddenToGiveUp() const;
+  // The process started ahead, else the hidden view's process, to give up
+  // first; 0 when none.
+  Process nextToGiveUp() const;
   // The first waiter in a window, in the order of waiting; end() when none.
   std::deque<Waiter>::iterator firstWaiterInWindow();
   // Grants freed places to the views in windows that wait, in order.

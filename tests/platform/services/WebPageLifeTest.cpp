@@ -72,6 +72,8 @@ class WebPageLifeTest : public WebViewFixture, public ::testing::WithParamInterf
     settings.evaluateWaitSeconds = supporttest::inSeconds(supporttest::kRoundTripLimit);
     settings.scriptLimits.timeBudgetSeconds = supporttest::inSeconds(supporttest::kBulkLimit);
     if (!realProgram()) settings.pageProgram = peers::hostilePageProgram(peers::HostilePageBehaviour::HoldsHeldPages);
+    // The processes counted are the view's own: none started ahead.
+    settings.pageProcessAhead = false;
     useView(settings, kViewSide);
     window_->addSubview(webView_);
   }

@@ -85,9 +85,18 @@ class WebPageProcessBudgetTest : public ::testing::Test {
     EXPECT_EQ(Budget::shared().liveProcesses(), processes);
   }
 
+  // A web view that starts a page process for each load: the budget's own
+  // rules, with no process started ahead (its place in the budget:
+  // WebPageSpareProcessTest).
+  static std::shared_ptr<UIWebView> newWebView() {
+    UIWebViewSettings settings;
+    settings.pageProcessAhead = false;
+    return std::make_shared<UIWebView>(settings);
+  }
+
   // A web view in the window (its page in a page process), its page loaded.
   View shownView() {
-    View view{std::make_shared<UIWebView>()};
+    View view{newWebView()};
     view.webView->setDelegate(view.loads);
     view.webView->setFrame(uikit::CGRectMake(0, 0, kViewSide, kViewSide));
     window_->addSubview(view.webView);
@@ -228,7 +237,7 @@ TEST_F(WebPageProcessBudgetTest, EveryProcessCountsFromItsStartToItsEnd) {
 
   std::vector<View> stopped;
   for (int i = 0; i < Budget::kMostLiveProcesses - 1; ++i) {
-    View first{std::make_shared<UIWebView>()};
+    View first{newWebView()};
     window_->addSubview(first.webView);
     first.webView->loadRequest(heldAddress());
     ASSERT_TRUE(

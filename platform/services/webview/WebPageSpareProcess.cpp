@@ -1,0 +1,127 @@
+#include "platform/services/webview/WebPageSpareProcess.h"
+
+#include <utility>
+
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/SingleInstances.h"
+
+namespace services {
+
+// The spare as the budget knows it: its process, counted from its start.
+class WebPageSpareProcess::Keeper final : public WebPageProcessBudget::Member {
+ public:
+  // Starts a spare of `program` under `ceilings`, where the budget has room.
+  void start(const std::shared_ptr<Keeper>& self, const WebPageCeilings& ceilings, const WebPageProgram& program) {
+    counted_ = WebPageProcessBudget::shared().admitAhead(self);
+    if (counted_ == 0) return;
+    ceilings_ = ceilings;
+    program_ = program;
+    channel_ = std::make_unique<WebPageProcess>(ceilings, program);
+    const std::weak_ptr<Keeper> weak = self;
+    // A spare that ends before a load takes it is dropped; nothing it
+    // sends unasked passes the channel's rules.
+    channel_->setHandlers([](WebPageFrame) {},
+                          [weak](const std::string&) {
+                            if (const auto keeper = weak.lock()) keeper->end();
+                          });
+    if (!channel_->start()) end();
+  }
+
+  // Whether a spare of `program` under `ceilings` lives.
+  bool serves(const WebPageCeilings& ceilings, const WebPageProgram& program) const {
+    return channel_ && !channel_->ended() && ceilings_ == ceilings && program_ == program;
+  }
+
+  // Hands the spare to a load of `view`.
+  Taken handTo(const std::shared_ptr<WebPageProcessBudget::Member>& view) {
+    WebPageProcessBudget::shared().adopt(counted_, view);
+    return {std::move(channel_), std::exchange(counted_, 0)};
+  }
+
+  // Ends the spare, if any: the budget counts it no more.
+  void end() {
+    if (counted_ != 0) WebPageProcessBudget::shared().released(counted_);
+    counted_ = 0;
+    channel_.reset();
+  }
+
+  int processId() const { return channel_ ? channel_->processId() : 0; }
+
+  // A keeper never waits for a process (admitAhead answers at once): a
+  // grant cannot come, and would be given back.
+  void pageProcessGranted(WebPageProcessBudget::Process process) override {
+    WebPageProcessBudget::shared().released(process);
+  }
+
+  void giveUpPageProcess(WebPageProcessBudget::Process process) override {
+    if (process == counted_) end();
+  }
+
+ private:
+  std::unique_ptr<WebPageProcess> channel_;
+  WebPageProcessBudget::Process counted_ = 0;
+  WebPageCeilings ceilings_;
+  WebPageProgram program_;
+};
+
+WebPageSpareProcess& WebPageSpareProcess::shared() {
+  static WebPageSpareProcess spare;
+  foundation::SingleInstances::use(foundation::SingleInstances::Layer::Services, [] { spare.reset(); });
+  return spare;
+}
+
+void WebPageSpareProcess::reset() {
+  if (keeper_) keeper_->end();
+  views_ = 0;
+  startAsked_ = false;
+  ++resets_;
+}
+
+WebPageSpareProcess::Keeper& WebPageSpareProcess::keeper() {
+  if (!keeper_) keeper_ = std::make_shared<Keeper>();
+  return *keeper_;
+}
+
+void WebPageSpareProcess::viewCreated(const WebPageCeilings& ceilings, const WebPageProgram& program) {
+  ++views_;
+  ceilings_ = ceilings;
+  program_ = program;
+  startSoon();
+}
+
+void WebPageSpareProcess::viewGone() {
+  if (views_ > 0 && --views_ == 0) keeper().end();
+}
+
+std::optional<WebPageSpareProcess::Taken> WebPageSpareProcess::take(
+    const std::shared_ptr<WebPageProcessBudget::Member>& view, const WebPageCeilings& ceilings,
+    const WebPageProgram& program) {
+  ceilings_ = ceilings;
+  program_ = program;
+  startSoon();
+  if (!keeper().serves(ceilings, program)) return std::nullopt;
+  return keeper().handTo(view);
+}
+
+int WebPageSpareProcess::processId() const { return keeper_ ? keeper_->processId() : 0; }
+
+void WebPageSpareProcess::startSoon() {
+  if (startAsked_) return;
+  startAsked_ = true;
+  const std::uint64_t resets = resets_;
+  foundation::DispatchQueue::main()->async([this, resets] {
+    if (resets != resets_) return;
+    startAsked_ = false;
+    startNow();
+  });
+}
+
+void WebPageSpareProcess::startNow() {
+  Keeper& spare = keeper();
+  if (views_ == 0 || spare.serves(ceilings_, program_)) return;
+  // A spare for other ceilings or another program gives way.
+  spare.end();
+  spare.start(keeper_, ceilings_, program_);
+}
+
+}  // namespace services

@@ -1,0 +1,76 @@
+#pragma once
+// WebPageSpareProcess: the page process ready ahead, as a browser keeps a
+// spare renderer. Starting a page process (the page program's loading, its
+// fonts and drawing set-up, its confinement) costs a load more than an
+// ordinary page does: the app starts one before a load needs it, once a web
+// view that runs its pages in page processes exists, and again each time a
+// load takes it, so a load finds its process started and confined.
+//   - The spare has served no page, so a load of any site may take it; it
+//     is taken once and then serves that load and the page it shows, as any
+//     page process does: never handed out again.
+//   - It counts in the WebPageProcessBudget from its start, is the first
+//     process given up when a view needs room, and is started only where
+//     there is room (a process ahead makes none).
+//   - It is started from the main queue, in a task of its own after the one
+//     that asks for it, and it prepares in its own process: no load waits on
+//     its start, and the main thread never waits on it.
+//   - It is started with the ceilings and program of the view that asked
+//     last; a view of others starts its own process.
+//   - It ends with the last web view that asked for one. A spare that ends
+//     by itself is started again only at the next take.
+//
+// Thread safety: main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "platform/services/webview/WebPageProcess.h"
+#include "platform/services/webview/WebPageProcessBudget.h"
+
+namespace services {
+
+class WebPageSpareProcess {
+ public:
+  // A spare handed to a load: its channel, and its process as the budget
+  // counts it (now as the load's).
+  struct Taken {
+    std::unique_ptr<WebPageProcess> channel;
+    WebPageProcessBudget::Process process = 0;
+  };
+
+  // The app's spare.
+  static WebPageSpareProcess& shared();
+
+  // A web view whose pages run in processes of `program` under `ceilings`
+  // now exists: a spare for them is started soon.
+  void viewCreated(const WebPageCeilings& ceilings, const WebPageProgram& program);
+  // One such web view went: the spare ends with the last.
+  void viewGone();
+  // The spare, for a load of `view`, when one of `ceilings` and `program`
+  // lives; another is started soon, whether it was taken or not.
+  std::optional<Taken> take(const std::shared_ptr<WebPageProcessBudget::Member>& view,
+                            const WebPageCeilings& ceilings, const WebPageProgram& program);
+
+  // The spare's process id; 0 while none lives.
+  int processId() const;
+
+  // Back to a new process: no views, no spare.
+  void reset();
+
+ private:
+  class Keeper;
+
+  Keeper& keeper();
+  void startSoon();
+  void startNow();
+
+  std::shared_ptr<Keeper> keeper_;  // the budget's member for the spare
+  int views_ = 0;
+  WebPageCeilings ceilings_;
+  WebPageProgram program_;
+  bool startAsked_ = false;
+  std::uint64_t resets_ = 0;  // a start asked before a reset is dropped
+};
+
+}  // namespace services

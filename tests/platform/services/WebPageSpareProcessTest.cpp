@@ -1,0 +1,156 @@
+// The page process ready ahead, through real web views whose pages run in
+// real page processes: taken by a load, started again, given up first for
+// room, never handed out twice, ended with the last web view.
+#include "platform/services/webview/WebPageSpareProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/services/webview/UIWebView.h"
+#include "platform/uikit/UIWindow.h"
+#include "tests/peers/webpages/WebPageServer.h"
+#include "tests/support/ChildProcesses.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/Wait.h"
+
+namespace services {
+namespace {
+
+using Budget = WebPageProcessBudget;
+
+constexpr double kViewSide = 100;
+
+class LoadCount final : public UIWebViewDelegate {
+ public:
+  void webViewDidFinishLoad(UIWebView&) override { ++finished; }
+  void webViewDidFailLoadWithError(UIWebView&, const std::string& error) override { failures.push_back(error); }
+  int finished = 0;
+  std::vector<std::string> failures;
+};
+
+int sparePid() { return WebPageSpareProcess::shared().processId(); }
+
+class WebPageSpareProcessTest : public ::testing::Test {
+ protected:
+  struct View {
+    std::shared_ptr<UIWebView> webView;
+    std::shared_ptr<LoadCount> loads = std::make_shared<LoadCount>();
+  };
+
+  void SetUp() override {
+    ASSERT_TRUE(server_.start());
+    server_.setPage("/page", {"<html><body>a page</body></html>"});
+  }
+
+  std::string address(const std::string& host = "127.0.0.1") const {
+    return "http://" + host + ":" + std::to_string(server_.port()) + "/page";
+  }
+
+  // A web view in the window.
+  View newView(UIWebViewSettings settings = {}) {
+    View view{std::make_shared<UIWebView>(settings)};
+    view.webView->setDelegate(view.loads);
+    view.webView->setFrame(uikit::CGRectMake(0, 0, kViewSide, kViewSide));
+    window_->addSubview(view.webView);
+    return view;
+  }
+
+  // Loads the page in `view` and serves the main queue until it finished.
+  void load(const View& view, const std::string& url) {
+    const int before = view.loads->finished;
+    view.webView->loadRequest(url);
+    ASSERT_TRUE(supporttest::waitUntil([&] { return view.loads->finished > before; }, supporttest::kRoundTripLimit));
+    EXPECT_TRUE(view.loads->failures.empty()) << view.loads->failures.front();
+  }
+
+  // Serves the main queue until a spare other than `before` lives.
+  static int newSpare(int before = 0) {
+    EXPECT_TRUE(supporttest::waitUntil([&] { return sparePid() != 0 && sparePid() != before; },
+                                       supporttest::kRoundTripLimit));
+    return sparePid();
+  }
+
+  static void expectAlive(int processes) {
+    EXPECT_TRUE(supporttest::waitUntil([&] { return supporttest::runningChildren() == processes; },
+                                       supporttest::kRoundTripLimit));
+    EXPECT_EQ(Budget::shared().liveProcesses(), processes);
+  }
+
+  supporttest::TestEnvironment env_;
+  peers::WebPageServer server_;
+  std::shared_ptr<uikit::UIWindow> window_ =
+      std::make_shared<uikit::UIWindow>(uikit::CGRectMake(0, 0, kViewSide, kViewSide));
+};
+
+// A web view starts a spare; each load, of any site, takes the one started
+// ahead, and another is started: no process serves two pages.
+TEST_F(WebPageSpareProcessTest, EachLoadTakesTheSpareAndAnotherIsStarted) {
+  const View view = newView();
+  int spare = newSpare();
+  expectAlive(1);
+  std::set<int> served;
+  for (const std::string& host : {"127.0.0.1", "localhost", "127.0.0.1"}) {
+    load(view, address(host));
+    EXPECT_EQ(view.webView->pageProcessId(), spare) << host;
+    served.insert(view.webView->pageProcessId());
+    spare = newSpare(spare);
+    EXPECT_FALSE(served.contains(spare)) << "a process that served a page is never the spare";
+    expectAlive(2);  // the page shown and the spare
+  }
+  EXPECT_EQ(served.size(), 3u);
+}
+
+// The spare counts in the budget and is the first process given up for
+// room; where there is none, no spare is started.
+TEST_F(WebPageSpareProcessTest, TheSpareIsGivenUpFirstAndStartsOnlyWhereThereIsRoom) {
+  std::vector<View> views;
+  for (int i = 0; i + 1 < Budget::kMostLiveProcesses; ++i) {
+    views.push_back(newView());
+    load(views.back(), address());
+  }
+  const int spare = newSpare();
+  expectAlive(Budget::kMostLiveProcesses);
+  std::vector<int> pids;
+  for (const View& view : views) pids.push_back(view.webView->pageProcessId());
+
+  // A view that starts its own process: the spare makes room for it, and
+  // no page shown goes.
+  UIWebViewSettings own;
+  own.pageProcessAhead = false;
+  views.push_back(newView(own));
+  load(views.back(), address());
+  EXPECT_TRUE(supporttest::waitUntil([&] { return kill(spare, 0) != 0; }, supporttest::kRoundTripLimit));
+  for (std::size_t i = 0; i < pids.size(); ++i) EXPECT_EQ(views[i].webView->pageProcessId(), pids[i]) << i;
+  env_.runUntilIdle();
+  EXPECT_EQ(sparePid(), 0) << "no room for another";
+  expectAlive(Budget::kMostLiveProcesses);
+}
+
+// The spare ends with the last web view; one that ended by itself is
+// replaced by the load that finds it gone, which starts its own.
+TEST_F(WebPageSpareProcessTest, TheSpareEndsWithTheLastViewAndAGoneOneIsReplaced) {
+  View first = newView();
+  View second = newView();
+  const int spare = newSpare();
+  ASSERT_EQ(kill(spare, SIGKILL), 0);
+  EXPECT_TRUE(supporttest::waitUntil([] { return sparePid() == 0; }, supporttest::kRoundTripLimit));
+  load(first, address());
+  EXPECT_NE(first.webView->pageProcessId(), spare);
+  const int next = newSpare();
+  first.webView->removeFromSuperview();
+  first = {};
+  EXPECT_EQ(sparePid(), next) << "a view is left";
+  second.webView->removeFromSuperview();
+  second = {};
+  EXPECT_EQ(sparePid(), 0);
+  expectAlive(0);
+}
+
+}  // namespace
+}  // namespace services
