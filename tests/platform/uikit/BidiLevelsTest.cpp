@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/Unicode.h"
 #include "platform/uikit/BidiLevels.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/ViewRenderer.h"
@@ -25,7 +24,22 @@
 namespace uikit {
 namespace {
 
-using namespace uikittest;
+using uikittest::crashSequence;
+using uikittest::kALM;
+using uikittest::kControls;
+using uikittest::kFSI;
+using uikittest::kLRE;
+using uikittest::kLRI;
+using uikittest::kLRM;
+using uikittest::kLRO;
+using uikittest::kPDF;
+using uikittest::kPDI;
+using uikittest::kRLE;
+using uikittest::kRLI;
+using uikittest::kRLM;
+using uikittest::kRLO;
+using uikittest::randomControls;
+using uikittest::utf8;
 
 // Letters of both directions, a space and a digit among them.
 constexpr char32_t kText[] = {U'a', U'א', U'ا', U' ', U'1'};
