@@ -56,8 +56,10 @@ class WebImageManagerTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(server.start()); }
 
-  void waitFor(const Outcome& outcome) {
-    ASSERT_TRUE(supporttest::waitUntil([&] { return outcome.calls > 0; }));
+  // A hostile or costly picture may take up to peers::kHostilePictureSeconds
+  // to be refused, longer than a local event: its tests wait as for bulk work.
+  void waitFor(const Outcome& outcome, supporttest::Limit limit = supporttest::kLocalEventLimit) {
+    ASSERT_TRUE(supporttest::waitUntil([&] { return outcome.calls > 0; }, limit));
   }
   Outcome fetch(const std::string& name) {
     Outcome outcome;
@@ -283,7 +285,7 @@ TEST_F(WebImageManagerTest, HostilePicturesFailToLoadAndTheirViewsStillDraw) {
       Outcome outcome;
       const supporttest::WorkCost cost = supporttest::costOf([&] {
         manager.setImageWithURL(view, url, placeholder, 0, nullptr, recordInto(outcome));
-        waitFor(outcome);
+        waitFor(outcome, supporttest::kBulkLimit);
       });
       EXPECT_EQ(outcome.image, nullptr) << url;
       EXPECT_FALSE(outcome.error.empty()) << url;
@@ -320,7 +322,7 @@ TEST_F(WebImageManagerTest, CostlyPicturesPastTheirTimeAtTheLastPixelAreRefusedO
       ASSERT_TRUE(late.cache().diskCache().setData(WebImageManager::cacheKeyForURL(cached), bytes));
       Outcome outcome;
       late.requestImageWithURL(url, 0, nullptr, recordInto(outcome));
-      waitFor(outcome);
+      waitFor(outcome, supporttest::kBulkLimit);
       EXPECT_EQ(outcome.image, nullptr) << url;
       EXPECT_EQ(clock->readings(), lastReading) << url;  // one decode, to its last reading
       EXPECT_FALSE(late.cache().memoryCache().containsObjectForKey(WebImageManager::cacheKeyForURL(url))) << url;
