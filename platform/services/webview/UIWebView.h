@@ -128,6 +128,11 @@ class UIWebViewDelegate {
   virtual void webViewDidStartLoad(UIWebView&) {}
   virtual void webViewDidFinishLoad(UIWebView&) {}
   virtual void webViewDidFailLoadWithError(UIWebView&, const std::string& /*error*/) {}
+
+  // The error a load fails with when it is cancelled (stopped, replaced by a
+  // newer load, or its view gone), as the phone's web view tells its delegate:
+  // no fault to show a person.
+  static constexpr const char* kLoadCancelledError = "cancelled";
 };
 
 struct UIWebViewSettings {
