@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -74,6 +75,33 @@ TEST(WebPageWireTest, ALaidOutPageCarriesItsLinksAndAnchorsOnlyWhenGiven) {
   ASSERT_TRUE(with.has_value());
   EXPECT_EQ(with->navigation, page.navigation);
   EXPECT_EQ(with->tile.rgba, page.tile.rgba);
+}
+
+// A broken page process may claim any sides for a drawn part: sides whose
+// pixels overflow 64 signed bits, or only pass the limit, are refused
+// before anything is multiplied into a size or allocated, in a part drawn
+// and in the page laid out alike.
+TEST(WebPageWireTest, APartWhoseSidesPassTheLimitIsRefused) {
+  struct Sides {
+    std::uint32_t width;
+    std::uint32_t height;
+  };
+  for (const Sides sides : {Sides{0xFF000008u, 0xFFFFFFFFu}, Sides{0xFFFFFFFFu, 0xFFFFFFFFu}, Sides{2049, 2048}}) {
+    const auto withPart = [&](WebPageWriter writer) {
+      // The part's rectangle agrees with its sides, so only the pixel count can refuse it.
+      return writer.rect(uikit::CGRectMake(0, 0, sides.width, sides.height))
+          .number(1)
+          .u32(sides.width)
+          .u32(sides.height)
+          .u32(0)
+          .take();
+    };
+    WebPageHeader header;
+    EXPECT_FALSE(decodeDrawn(withPart(WebPageWriter(WebPageKind::Drawn).header({1, 1})), header)) << sides.width;
+    WebPageWriter laidOut(WebPageKind::LaidOut);
+    laidOut.header({1, 1}).text("title").text("").u32(0).number(320).number(480).u32(0);
+    EXPECT_FALSE(decodeLaidOut(withPart(std::move(laidOut)), header)) << sides.width;
+  }
 }
 
 // The stream a page channel reads comes cut anywhere: a frame of its kind

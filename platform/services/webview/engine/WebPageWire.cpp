@@ -160,9 +160,10 @@ bool WebPageReader::tile(WebPageTile& t) {
   if (!rect(t.rect) || !number(t.scale, 1.0 / L::kMostScale, L::kMostScale) || !u32(width) || !u32(height)) {
     return false;
   }
-  // The pixels must be exactly the part at its scale, within the limit.
-  const std::int64_t pixels = static_cast<std::int64_t>(width) * height;
-  if (pixels > L::kMostTilePixels || std::abs(width - t.rect.size.width * t.scale) > 1 ||
+  // The pixels must be exactly the part at its scale, within the limit. Two
+  // 32-bit sides multiply without overflow only in unsigned 64 bits.
+  const std::uint64_t pixels = std::uint64_t{width} * height;
+  if (pixels > static_cast<std::uint64_t>(L::kMostTilePixels) || std::abs(width - t.rect.size.width * t.scale) > 1 ||
       std::abs(height - t.rect.size.height * t.scale) > 1) {
     return ok_ = false;
   }
