@@ -184,12 +184,12 @@ void PicViewController::initCollectView() {
 
 void PicViewController::initGestures() {
   singleTap_ = std::make_shared<uikit::UITapGestureRecognizer>();
-  singleTap_->addTarget(this, [this](uikit::UIGestureRecognizer&) { singleClicked(); });
+  singleTap_->addTarget(this, whileAlive([this](uikit::UIGestureRecognizer&) { singleClicked(); }));
   auto doubleTap = std::make_shared<uikit::UITapGestureRecognizer>();
   doubleTap->setNumberOfTapsRequired(2);
-  doubleTap->addTarget(this, [this, tap = doubleTap.get()](uikit::UIGestureRecognizer&) {
+  doubleTap->addTarget(this, whileAlive([this, tap = doubleTap.get()](uikit::UIGestureRecognizer&) {
     if (auto cell = getCurrentCell()) cell->handleWhenScaleWithAnimation(true, tap);
-  });
+  }));
   singleTap_->requireGestureRecognizerToFail(doubleTap);
   collectionView->addGestureRecognizer(singleTap_);
   view()->addGestureRecognizer(doubleTap);
@@ -218,7 +218,7 @@ void PicViewController::initOriginalInfoArray() {
     curPicObj->originInfoArray = entries;
   }
   auto tap = std::make_shared<uikit::UITapGestureRecognizer>();
-  tap->addTarget(this, [this](uikit::UIGestureRecognizer&) { chooseOriginalImage(); });
+  tap->addTarget(this, whileAlive([this](uikit::UIGestureRecognizer&) { chooseOriginalImage(); }));
   originalBgView->addGestureRecognizer(tap);
 }
 

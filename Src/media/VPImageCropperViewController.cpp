@@ -187,10 +187,10 @@ void VPImageCropperViewController::viewDidLoad() {
   view()->addSubview(ratioView);
 
   auto pinch = std::make_shared<uikit::UIPinchGestureRecognizer>();
-  pinch->addTarget(this, [this, pinch = pinch.get()](uikit::UIGestureRecognizer&) { pinchView(*pinch); });
+  pinch->addTarget(this, whileAlive([this, pinch = pinch.get()](uikit::UIGestureRecognizer&) { pinchView(*pinch); }));
   view()->addGestureRecognizer(pinch);
   auto pan = std::make_shared<uikit::UIPanGestureRecognizer>();
-  pan->addTarget(this, [this, pan = pan.get()](uikit::UIGestureRecognizer&) { panView(*pan); });
+  pan->addTarget(this, whileAlive([this, pan = pan.get()](uikit::UIGestureRecognizer&) { panView(*pan); }));
   view()->addGestureRecognizer(pan);
 
   loadButtons();

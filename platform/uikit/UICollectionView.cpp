@@ -32,7 +32,7 @@ UICollectionView::UICollectionView(const CGRect& frame, std::shared_ptr<UICollec
     : UIScrollView(frame) {
   setCollectionViewLayout(std::move(layout));
   tap_ = std::make_shared<UITapGestureRecognizer>();
-  tap_->addTarget(this, [this](UIGestureRecognizer& r) { handleItemTap(r); });
+  tap_->addTarget(this, whileAlive([this](UIGestureRecognizer& r) { handleItemTap(r); }));
   addGestureRecognizer(tap_);
   setNeedsLayout();  // the first layout pass reads the data
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/foundation/Lifeline.h"
 #include "platform/uikit/NSKeyValueObserving.h"
 #include "platform/uikit/UITouch.h"
 
@@ -101,6 +102,12 @@ class UIGestureRecognizer : public NSKeyValueObservable, public std::enable_shar
   const std::vector<UITouch>& touches() const { return touches_; }
   // Centroid of the current touches in root coordinates.
   CGPoint centroid() const;
+  // `call` wrapped for a timer of the gesture: it does nothing once the
+  // recogniser is gone and keeps it alive while it runs.
+  template <typename Call>
+  auto whileAlive(Call call) {
+    return lifeline_.bind(this, std::move(call));
+  }
 
  private:
   friend class UIView;
@@ -127,6 +134,7 @@ class UIGestureRecognizer : public NSKeyValueObservable, public std::enable_shar
   CGPoint lastLocation_;
   std::vector<std::weak_ptr<UIGestureRecognizer>> requiredToFail_;
   std::vector<std::weak_ptr<UIGestureRecognizer>> dependents_;
+  foundation::Lifeline lifeline_;
 };
 
 using UIGestureRecognizerPtr = std::shared_ptr<UIGestureRecognizer>;

@@ -10,15 +10,12 @@ namespace uikit {
 void UILongPressGestureRecognizer::began(const std::vector<UITouch>&) {
   start_ = centroid();
   const unsigned long generation = ++generation_;
-  std::weak_ptr<UIGestureRecognizer> weak = weak_from_this();
   foundation::RunLoop::main().scheduleAt(foundation::Clock::monotonic() + minimumPressDuration_,
-                                         [this, weak, generation] {
-    auto self = weak.lock();
-    if (self && generation == generation_ && state() == UIGestureRecognizerState::Possible &&
-        numberOfTouches() > 0) {
+                                         whileAlive([this, generation] {
+    if (generation == generation_ && state() == UIGestureRecognizerState::Possible && numberOfTouches() > 0) {
       setState(UIGestureRecognizerState::Began);
     }
-  });
+  }));
 }
 
 void UILongPressGestureRecognizer::moved(const std::vector<UITouch>&) {

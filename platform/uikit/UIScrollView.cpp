@@ -57,8 +57,8 @@ void UIScrollView::setUp() {
   setClipsToBounds(true);
   addGestureRecognizer(pan_);
   addGestureRecognizer(pinch_);
-  pan_->addTarget(this, [this](UIGestureRecognizer&) { handlePan(); });
-  pinch_->addTarget(this, [this](UIGestureRecognizer&) { handlePinch(); });
+  pan_->addTarget(this, whileAlive([this](UIGestureRecognizer&) { handlePan(); }));
+  pinch_->addTarget(this, whileAlive([this](UIGestureRecognizer&) { handlePinch(); }));
   panForwarder_ = std::make_shared<PanStateForwarder>(this);
   pan_->addObserver(panForwarder_, "state", NSKeyValueObservingOptionOld, nullptr);
 }
@@ -261,8 +261,8 @@ void UIScrollView::animateOffset(CGPoint target, double duration, std::function<
     stepAnimation();
     return;
   }
-  frameTimer_ = foundation::Timer::scheduledTimerWithTimeInterval(kScrollFrameSeconds, true,
-                                                                  [this](foundation::Timer&) { stepAnimation(); });
+  frameTimer_ = foundation::Timer::scheduledTimerWithTimeInterval(
+      kScrollFrameSeconds, true, whileAlive([this](foundation::Timer&) { stepAnimation(); }));
 }
 
 void UIScrollView::stepAnimation() {
@@ -321,10 +321,7 @@ void UIScrollView::setZoomScale(double scale, bool animated) {
     applyZoom(s, middle);
     return;
   }
-  UIView::animateWithDuration(kScrollAnimationDuration, [&] { applyZoom(s, middle); }, [this](bool) {
-    auto d = delegate();
-    if (d) d->scrollViewDidEndZooming(*this, d->viewForZoomingInScrollView(*this).get(), zoomScale_);
-  });
+  UIView::animateWithDuration(kScrollAnimationDuration, [&] { applyZoom(s, middle); }, endZoomingLater());
 }
 
 void UIScrollView::zoomToRect(const CGRect& rect, bool animated) {
@@ -341,7 +338,11 @@ void UIScrollView::zoomToRect(const CGRect& rect, bool animated) {
     zoom();
     return;
   }
-  UIView::animateWithDuration(kScrollAnimationDuration, zoom, [this](bool) {
+  UIView::animateWithDuration(kScrollAnimationDuration, zoom, endZoomingLater());
+}
+
+UIView::Completion UIScrollView::endZoomingLater() {
+  return whileAlive([this](bool) {
     auto d = delegate();
     if (d) d->scrollViewDidEndZooming(*this, d->viewForZoomingInScrollView(*this).get(), zoomScale_);
   });

@@ -151,6 +151,8 @@ class UIScrollView : public UIView, public NSKeyValueObservable {
   void endDragging();
   void handlePinch();
   void applyZoom(double scale, CGPoint anchorInView);
+  // The completion of an animated zoom: tells the delegate the zoom ended.
+  Completion endZoomingLater();
 
   // Runs the offset to `target` over `duration` frame by frame; `finished`
   // runs once it lands. Replaces any running animation.

@@ -33,13 +33,11 @@ void UITapGestureRecognizer::ended(const std::vector<UITouch>& touches) {
     return;
   }
   const unsigned long generation = generation_;
-  std::weak_ptr<UIGestureRecognizer> weak = weak_from_this();
-  foundation::RunLoop::main().scheduleAt(lastTapEnd_ + kMaximumTapInterval, [this, weak, generation] {
-    auto self = weak.lock();
-    if (self && generation == generation_ && state() == UIGestureRecognizerState::Possible && taps_ > 0) {
+  foundation::RunLoop::main().scheduleAt(lastTapEnd_ + kMaximumTapInterval, whileAlive([this, generation] {
+    if (generation == generation_ && state() == UIGestureRecognizerState::Possible && taps_ > 0) {
       setState(UIGestureRecognizerState::Failed);
     }
-  });
+  }));
 }
 
 void UITapGestureRecognizer::resetGesture() {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Lifeline.h"
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/Geometry.h"
 #include "platform/uikit/UIColor.h"
@@ -157,6 +158,14 @@ class UIView : public UIResponder, public std::enable_shared_from_this<UIView> {
   // Tells the running animation block, if any, that a property changes.
   void willChangeAnimatable(const char* key);
   virtual void didChangeSize() { setNeedsLayout(); }
+  // `call` wrapped for a handler the toolkit keeps past this call (a
+  // gesture's action, a timer, an animation's completion): it does nothing
+  // once this view is gone and keeps the view alive while it runs. Every
+  // such handler that calls into a view goes through here.
+  template <typename Call>
+  auto whileAlive(Call call) {
+    return lifeline_.bind(this, std::move(call));
+  }
 
  private:
   CGPoint pointToWindow(CGPoint point) const;
@@ -179,6 +188,7 @@ class UIView : public UIResponder, public std::enable_shared_from_this<UIView> {
   UIView* superview_ = nullptr;  // not owned; cleared when either side goes
   friend class UIViewController;
   UIViewController* viewController_ = nullptr;  // the controller owns this view; it clears this
+  foundation::Lifeline lifeline_;
 };
 
 using UIViewPtr = std::shared_ptr<UIView>;

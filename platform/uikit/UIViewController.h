@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Lifeline.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIViewControllerTransitioning.h"
 
@@ -126,6 +127,15 @@ class UIViewController : public UIResponder, public std::enable_shared_from_this
   // Runs `work` when a transition started now ends.
   static void afterTransition(bool animated, std::function<void()> work);
 
+ protected:
+  // `call` wrapped for a handler kept past this call that calls into this
+  // controller (a gesture's action on one of its views, a timer): it does
+  // nothing once the controller is gone and keeps it alive while it runs.
+  template <typename Call>
+  auto whileAlive(Call call) {
+    return lifeline_.bind(this, std::move(call));
+  }
+
  private:
   // Runs a custom presentation of `controller` or its dismissal; false
   // when its delegate hands out no animator.
@@ -145,6 +155,7 @@ class UIViewController : public UIResponder, public std::enable_shared_from_this
   UIModalPresentationStyle modalPresentationStyle_ = UIModalPresentationStyle::FullScreen;
   Appearance appearance_ = Appearance::Disappeared;
   bool transitionAnimated_ = false;
+  foundation::Lifeline lifeline_;
 };
 
 using UIViewControllerPtr = std::shared_ptr<UIViewController>;

@@ -24,9 +24,9 @@ PersonHeadView::PersonHeadView(const uikit::CGRect& frame)
   addSubview(superscriptImageView);
   placeBadge();
 
-  tap_ = std::make_shared<uikit::UITapGestureRecognizer>([this](uikit::UIGestureRecognizer&) {
+  tap_ = std::make_shared<uikit::UITapGestureRecognizer>(whileAlive([this](uikit::UIGestureRecognizer&) {
     if (tapBlock) tapBlock();
-  });
+  }));
   addGestureRecognizer(tap_);
   setUserInteractionEnabled(false);
 }

@@ -5,9 +5,8 @@
 #include "Src/account/settings/SettingVC.h"
 #include "Src/core/goToVC.h"
 #include "Src/live/screens/PlayLiveVC.h"
-#include "Src/live/screens/ViewerScreens.h"
 #include "tests/Src/app/HomeTestSupport.h"
-#include "tests/Src/live/streaming/MediaFakes.h"
+#include "tests/Src/app/ViewerRoomSupport.h"
 
 namespace apptest {
 namespace {
@@ -16,26 +15,6 @@ constexpr const char* kHostUid = "9";
 
 class RoomBackSwipeTest : public HomeTest {
  protected:
-  // The real viewer's room, its player a fake one, its entry answered.
-  void registerRoom() {
-    PlayLiveSettings settings;
-    settings.player.makePlayer = [](const std::string&, const av::PlayerOptions&) {
-      return std::make_shared<mediatest::FakePlayer>();
-    };
-    travel::viewer::registerScreens(settings);
-    Value host = Value::makeDictionary();
-    host.setObject(kHostUid, "id");
-    server.setHandler("Live", "addViewer", [host](const peers::AppRequest&) {
-      Value payload = Value::makeDictionary();
-      payload.setObject(1, "is_live");
-      payload.setObject("r9", "room_id");
-      payload.setObject(kHostUid, "live_uid");
-      payload.setObject("rtmp://127.0.0.1:1/live/none", "url");
-      payload.setObject(host, "user");
-      return peers::AppReply::envelope(1, "", payload);
-    });
-  }
-
   void settle() { harness.advance(1); }
 };
 
@@ -54,7 +33,7 @@ TEST_F(RoomBackSwipeTest, TheRoomRefusesTheBackSwipeWhateverLiesBeneath) {
   };
   ASSERT_TRUE(phoneLogin(loginReply(userDic("1001", "Lin"))));
   launchHome();
-  registerRoom();
+  registerViewerRoom(server, kHostUid);
   const auto nav = delegate->rootNav;
   const auto swipe = nav->interactivePopGestureRecognizer();
   for (const Case& c : cases) {
