@@ -46,8 +46,8 @@ void BaseViewController::beginAppearanceTransition(bool appearing, bool animated
 void BaseViewController::endAppearanceTransition() {
   UIViewController::endAppearanceTransition();
   // Off the screen, out of every stack and neither presenting nor presented.
-  const bool gone = !isAppeared() && !isAppearing() && !parentViewController() && !presentingViewController() &&
-                    !presentedViewController();
+  const bool gone =
+      !isOnScreen() && !parentViewController() && !presentingViewController() && !presentedViewController();
   if (gone) screenSign_.giveBack();
   screenSign_.screenMoved();
 }

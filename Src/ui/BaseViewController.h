@@ -81,6 +81,8 @@ class BaseViewController : public uikit::UIViewController, public uikit::UIViewC
   const std::shared_ptr<ScreenRequests>& screenRequests() const { return screenRequests_; }
   // This screen's own loading sign.
   ScreenSign& screenSign() { return screenSign_; }
+  // Coming on the screen or on it: what it shows can be seen.
+  bool isOnScreen() const { return isAppearing() || isAppeared(); }
   template <class Screen>
   std::weak_ptr<Screen> weakSelf(Screen* self) {
     return std::static_pointer_cast<Screen>(self->shared_from_this());

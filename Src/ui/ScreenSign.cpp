@@ -1,7 +1,7 @@
 #include "Src/ui/ScreenSign.h"
 
+#include "Src/ui/BaseViewController.h"
 #include "Src/ui/PopManager.h"
-#include "platform/uikit/UIViewController.h"
 
 ScreenSign::~ScreenSign() { giveBack(); }
 
@@ -17,7 +17,7 @@ void ScreenSign::giveBack() {
   PopManager::sharedInstance().signGivenBack(*this);
 }
 
-bool ScreenSign::shows() const { return held_ && (screen_.isAppearing() || screen_.isAppeared()); }
+bool ScreenSign::shows() const { return held_ && screen_.isOnScreen(); }
 
 void ScreenSign::screenMoved() const {
   if (held_) PopManager::sharedInstance().signsMoved();

@@ -9,14 +9,12 @@
 //
 // Thread safety: main thread only.
 
-namespace uikit {
-class UIViewController;
-}
+class BaseViewController;
 
 class ScreenSign {
  public:
   // The sign of `screen`, which outlives it (a screen holds its own).
-  explicit ScreenSign(const uikit::UIViewController& screen) : screen_(screen) {}
+  explicit ScreenSign(const BaseViewController& screen) : screen_(screen) {}
   ~ScreenSign();
   ScreenSign(const ScreenSign&) = delete;
   ScreenSign& operator=(const ScreenSign&) = delete;
@@ -30,6 +28,6 @@ class ScreenSign {
   void screenMoved() const;
 
  private:
-  const uikit::UIViewController& screen_;
+  const BaseViewController& screen_;
   bool held_ = false;
 };

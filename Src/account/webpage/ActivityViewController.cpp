@@ -132,15 +132,19 @@ void ActivityViewController::webViewDidFinishLoad(services::UIWebView&) {
 
 void ActivityViewController::webViewDidFailLoadWithError(services::UIWebView& webView, const std::string& error) {
   screenSign().giveBack();
-  if (failureIsTold(webView.pageState(), error)) {
+  if (failureIsTold(webView, error)) {
     PopManager::sharedInstance().showMessage(kLinkFailedMessage, kToastLocation, view());
   }
   updateCloseButton();
 }
 
-bool ActivityViewController::failureIsTold(services::WebPageState state, const std::string& error) {
+bool ActivityViewController::failureIsTold(const services::UIWebView& webView, const std::string& error) const {
+  // A cancelled load is told first, as its view may be going: nothing more
+  // of the view is read then.
+  if (error == services::UIWebViewDelegate::kLoadCancelledError) return false;
+  const services::WebPageState state = webView.pageState();
   const bool pageStays = state == services::WebPageState::Shown || state == services::WebPageState::ShownWhileLoading;
-  return pageStays && error != services::UIWebViewDelegate::kLoadCancelledError;
+  return pageStays && isOnScreen();
 }
 
 void ActivityViewController::installBridge() {

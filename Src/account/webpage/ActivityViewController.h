@@ -11,9 +11,10 @@
 // The screen's loading sign (ScreenSign) is held from each load's start to
 // its end, finished or failed, and given back when the screen closes. A load
 // that fails while a page stays shown (a link that could not be loaded) is
-// told by a toast over the page; a cancelled load (stopped, replaced by a
-// newer one, its view gone) ends silently, and a failure the web view shows
-// its own notice for needs no toast.
+// told by a toast over the page while the screen is on screen (a covered
+// screen leaves the shared toast to the screen on top); a cancelled load
+// (stopped, replaced by a newer one, its view gone) ends silently, and a
+// failure the web view shows its own notice for needs no toast.
 //
 // Thread safety: main thread only.
 
@@ -100,10 +101,9 @@ class ActivityViewController : public BaseViewController,
   double titleRightSpace = kTitleSpace;
 
  private:
-  // Whether a load that failed with `error`, leaving the view in `state`,
-  // is told with the toast: a page stays shown and the load was not
-  // cancelled.
-  static bool failureIsTold(services::WebPageState state, const std::string& error);
+  // Whether a load of `webView` that failed with `error` is told with the
+  // toast: not cancelled, a page stays shown, and the screen is on screen.
+  bool failureIsTold(const services::UIWebView& webView, const std::string& error) const;
   void installBridge();
   void callPageFunction(const std::string& name);
   void layoutTitle();

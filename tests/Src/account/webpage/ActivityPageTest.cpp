@@ -471,10 +471,11 @@ TEST_F(ActivityPageTest, ALinkThatFailsIsToldOverThePageThatStays) {
   EXPECT_FALSE(PopManager::sharedInstance().isShow);
 }
 
-// A cancelled load (a stop, a newer load, the view gone) ends the sign
-// without a word. The web view's cancelled failure is driven here as the
-// view tells it.
-TEST_F(ActivityPageTest, ACancelledLoadEndsTheSignSilently) {
+// A load's end as the web view tells it, driven here directly: a cancelled
+// load (a stop, a newer load, the view gone) ends the sign without a word,
+// and a covered page's failure leaves the shared toast to the screen on top;
+// neither leaves the sign on.
+TEST_F(ActivityPageTest, ACancelledLoadOrACoveredPagesFailureEndsTheSignWithoutAToast) {
   const auto page = open(at("localhost", "/a"));
   ASSERT_NE(page, nullptr);
   PopNewView::sharedInstance()->dismissFromSuperView();
@@ -485,6 +486,16 @@ TEST_F(ActivityPageTest, ACancelledLoadEndsTheSignSilently) {
   harness.advance(10);
   EXPECT_FALSE(PopManager::sharedInstance().isShow) << "no sign 10 s after the stop";
   EXPECT_FALSE(toastSays(page, ActivityViewController::kLinkFailedMessage));
+
+  page->webViewDidStartLoad(*page->myWebView);
+  rootNav()->pushViewController(std::make_shared<appservices::StandInScreen>(), false);
+  harness.advance(1);
+  EXPECT_FALSE(PopManager::sharedInstance().isShow) << "the covered page's sign waits unseen";
+  page->webViewDidFailLoadWithError(*page->myWebView, "no complete reply within 60 s");
+  rootNav()->popViewControllerAnimated(false);
+  harness.advance(1);
+  EXPECT_FALSE(toastSays(page, ActivityViewController::kLinkFailedMessage));
+  EXPECT_FALSE(PopManager::sharedInstance().isShow) << "the failure gave the sign back";
 }
 
 TEST(ActivityPageAddresses, AddressesAreCompletedAndTheMakersSitesKnown) {
