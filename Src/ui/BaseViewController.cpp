@@ -38,6 +38,20 @@ void BaseViewController::didReceiveMemoryWarning() {
   YYWebGetImage::removeCacheIsNeedMemory(true, false);
 }
 
+void BaseViewController::beginAppearanceTransition(bool appearing, bool animated) {
+  UIViewController::beginAppearanceTransition(appearing, animated);
+  screenSign_.screenMoved();
+}
+
+void BaseViewController::endAppearanceTransition() {
+  UIViewController::endAppearanceTransition();
+  // Off the screen, out of every stack and neither presenting nor presented.
+  const bool gone =
+      !isOnScreen() && !parentViewController() && !presentingViewController() && !presentedViewController();
+  if (gone) screenSign_.giveBack();
+  screenSign_.screenMoved();
+}
+
 uikit::UIStatusBarStyle BaseViewController::preferredStatusBarStyle() const {
   return uikit::UIStatusBarStyle::LightContent;
 }
@@ -64,6 +78,7 @@ void BaseViewController::goBackWithIsPop(bool isPop, bool isAnimation) {
 void BaseViewController::goBackWithIsPopAndIsNeedRemoveRequest(bool isPop, bool isAnimation,
                                                                bool isNeedRemoveRequest) {
   if (isNeedRemoveRequest) screenRequests_->cancelAll();
+  screenSign_.giveBack();
   PopManager::sharedInstance().hideWaitView();
   if (auto navigation = navigationController(); navigation && isPop) {
     navigation->popViewControllerAnimated(isAnimation);

@@ -6,6 +6,11 @@
 // started and hides the wait view, the picture viewer's transition, and
 // ownership of a list screen's pull-down refresh and load-more views.
 //
+// The loading sign of a screen: a screen that loads asks for its own sign
+// (screenSign()) and gives it back when its load ends; the wait view shows
+// for it only while the screen is on screen. Going back, or leaving the
+// screen for good (out of its stack and presented by none), gives it back.
+//
 // Requests of a screen: start server calls with the screen's
 // `screenRequests()` as their owner (AuthorizeURL's owner form); going back
 // cancels those and leaves other screens' requests running. Delayed work of
@@ -22,6 +27,7 @@
 #include "Src/ui/PullRefreshView.h"
 #include "Src/ui/PullUpLoadMoreView.h"
 #include "Src/ui/ScreenRequests.h"
+#include "Src/ui/ScreenSign.h"
 #include "platform/uikit/UIViewController.h"
 
 class BaseViewController : public uikit::UIViewController, public uikit::UIViewControllerTransitioningDelegate {
@@ -47,6 +53,9 @@ class BaseViewController : public uikit::UIViewController, public uikit::UIViewC
 
   void viewDidLoad() override;
   void didReceiveMemoryWarning() override;
+  // The screen's sign follows it on and off the screen.
+  void beginAppearanceTransition(bool appearing, bool animated) override;
+  void endAppearanceTransition() override;
   bool prefersStatusBarHidden() const override { return stateBarHidden; }
   uikit::UIStatusBarStyle preferredStatusBarStyle() const override;
   bool shouldAutorotate() const override { return autoRotate; }
@@ -70,6 +79,10 @@ class BaseViewController : public uikit::UIViewController, public uikit::UIViewC
 
   // The owner of the requests this screen starts.
   const std::shared_ptr<ScreenRequests>& screenRequests() const { return screenRequests_; }
+  // This screen's own loading sign.
+  ScreenSign& screenSign() { return screenSign_; }
+  // Coming on the screen or on it: what it shows can be seen.
+  bool isOnScreen() const { return isAppearing() || isAppeared(); }
   template <class Screen>
   std::weak_ptr<Screen> weakSelf(Screen* self) {
     return std::static_pointer_cast<Screen>(self->shared_from_this());
@@ -86,6 +99,7 @@ class BaseViewController : public uikit::UIViewController, public uikit::UIViewC
   void leaveOwnPlace();
 
   std::shared_ptr<ScreenRequests> screenRequests_ = std::make_shared<ScreenRequests>();
+  ScreenSign screenSign_{*this};
 };
 
 // The navigation controller answers rotation questions with its top

@@ -1,6 +1,9 @@
 #include "Src/ui/PopManager.h"
 
+#include <algorithm>
+
 #include "Src/ui/PopNewView.h"
+#include "Src/ui/ScreenSign.h"
 #include "platform/foundation/SingleInstances.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScreen.h"
@@ -51,11 +54,45 @@ void PopManager::showMessage(const std::string& message, int32_t location, const
 void PopManager::dismissFromSuperView() { PopNewView::sharedInstance()->dismissFromSuperView(); }
 
 void PopManager::showWaitViewNeedMaskView(bool needMask) {
+  appShows_ = true;
+  if (needMask) maskRequested_ = true;
+  update();
+}
+
+void PopManager::hideWaitView() {
+  appShows_ = false;
+  maskRequested_ = false;
+  update();
+}
+
+void PopManager::signAsked(const ScreenSign& sign) {
+  if (std::ranges::find(signs_, &sign) == signs_.end()) signs_.push_back(&sign);
+  update();
+}
+
+void PopManager::signGivenBack(const ScreenSign& sign) {
+  std::erase(signs_, &sign);
+  update();
+}
+
+void PopManager::signsMoved() { update(); }
+
+void PopManager::update() {
+  if (appShows_ || std::ranges::any_of(signs_, [](const ScreenSign* sign) { return sign->shows(); })) {
+    fadeIn();
+  } else {
+    fadeOut();
+  }
+}
+
+void PopManager::fadeIn() {
   const auto w = window();
   if (!w) return;
-  if (needMask) {
-    maskRequested_ = true;
+  // The mask stays only while the app's own work asks for it.
+  if (maskRequested_) {
     w->addSubview(maskView);
+  } else {
+    maskView->removeFromSuperview();
   }
   w->addSubview(waitView);
   if (isShow) return;
@@ -66,10 +103,9 @@ void PopManager::showWaitViewNeedMaskView(bool needMask) {
   });
 }
 
-void PopManager::hideWaitView() {
+void PopManager::fadeOut() {
   if (!isShow) return;
   isShow = false;
-  maskRequested_ = false;
   uikit::UIView::animateWithDuration(
       kFadeDuration,
       [this] {

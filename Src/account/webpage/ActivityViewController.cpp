@@ -113,9 +113,7 @@ bool ActivityViewController::webViewShouldStartLoadWithRequest(services::UIWebVi
   return false;
 }
 
-void ActivityViewController::webViewDidStartLoad(services::UIWebView&) {
-  PopManager::sharedInstance().showWaitViewNeedMaskView(false);
-}
+void ActivityViewController::webViewDidStartLoad(services::UIWebView&) { screenSign().ask(); }
 
 void ActivityViewController::webViewDidFinishLoad(services::UIWebView&) {
   if (isOwnSite(url)) {
@@ -128,13 +126,25 @@ void ActivityViewController::webViewDidFinishLoad(services::UIWebView&) {
       if (const auto screen = self.lock()) screen->installBridge();
     });
   }
-  PopManager::sharedInstance().hideWaitView();
+  screenSign().giveBack();
   updateCloseButton();
 }
 
-void ActivityViewController::webViewDidFailLoadWithError(services::UIWebView&, const std::string&) {
-  PopManager::sharedInstance().hideWaitView();
+void ActivityViewController::webViewDidFailLoadWithError(services::UIWebView& webView, const std::string& error) {
+  screenSign().giveBack();
+  if (failureIsTold(webView, error)) {
+    PopManager::sharedInstance().showMessage(kLinkFailedMessage, kToastLocation, view());
+  }
   updateCloseButton();
+}
+
+bool ActivityViewController::failureIsTold(const services::UIWebView& webView, const std::string& error) const {
+  // A cancelled load is told first, as its view may be going: nothing more
+  // of the view is read then.
+  if (error == services::UIWebViewDelegate::kLoadCancelledError) return false;
+  const services::WebPageState state = webView.pageState();
+  const bool pageStays = state == services::WebPageState::Shown || state == services::WebPageState::ShownWhileLoading;
+  return pageStays && isOnScreen();
 }
 
 void ActivityViewController::installBridge() {
@@ -157,7 +167,7 @@ void ActivityViewController::goBack() {
 }
 
 void ActivityViewController::close() {
-  PopManager::sharedInstance().hideWaitView();
+  screenSign().giveBack();
   if (closed_) return;
   closed_ = true;
   if (const auto nav = navigationController(); nav && nav->topViewController().get() == this) {

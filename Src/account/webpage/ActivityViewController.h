@@ -8,6 +8,14 @@
 // on an allowed https host (ScriptBridgeInstaller); other pages run without
 // it. Leaving the page for good clears the web views' cookies.
 //
+// The screen's loading sign (ScreenSign) is held from each load's start to
+// its end, finished or failed, and given back when the screen closes. A load
+// that fails while a page stays shown (a link that could not be loaded) is
+// told by a toast over the page while the screen is on screen (a covered
+// screen leaves the shared toast to the screen on top); a cancelled load
+// (stopped, replaced by a newer one, its view gone) ends silently, and a
+// failure the web view shows its own notice for needs no toast.
+//
 // Thread safety: main thread only.
 
 #include <memory>
@@ -35,6 +43,9 @@ class ActivityViewController : public BaseViewController,
   static constexpr const char* kShareDataFunction = "getShareDataBlank";
   // The store's web host: its pages open in the system, not in the page.
   static constexpr const char* kAppStoreHost = "itunes.apple.com";
+  // The toast of a load that failed while a page stays shown.
+  static constexpr const char* kLinkFailedMessage = "链接打开失败，请稍后再试";
+  static constexpr int kToastLocation = 2;
 
   // Registers the screen under its interface file, with the allow-list
   // that settings give and the API's extra certificate authority.
@@ -90,6 +101,9 @@ class ActivityViewController : public BaseViewController,
   double titleRightSpace = kTitleSpace;
 
  private:
+  // Whether a load of `webView` that failed with `error` is told with the
+  // toast: not cancelled, a page stays shown, and the screen is on screen.
+  bool failureIsTold(const services::UIWebView& webView, const std::string& error) const;
   void installBridge();
   void callPageFunction(const std::string& name);
   void layoutTitle();

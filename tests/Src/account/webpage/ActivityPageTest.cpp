@@ -6,12 +6,15 @@
 
 #include "Src/account/webpage/ActivityViewController.h"
 #include "Src/account/webpage/WebBridgeSettings.h"
+#include "Src/core/AppDelegate.h"
+#include "Src/core/AuthorizeURL.h"
 #include "Src/core/goToVC.h"
 #include "Src/media/PicViewController.h"
 #include "Src/ui/PopManager.h"
+#include "Src/ui/PopNewView.h"
 #include "platform/av/AVAudioSession.h"
-#include "platform/services/webview/engine/WebPageInProcess.h"
 #include "platform/services/webview/HTTPCookieStorage.h"
+#include "platform/services/webview/engine/WebPageInProcess.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIApplication.h"
 #include "tests/Src/core/AppServicesTestSupport.h"
@@ -66,11 +69,15 @@ class ActivityPageTest : public appservices::AppServicesTest {
   }
 
   // The bridge talks to pages on localhost; `ownSites` are the maker's sites.
-  void registerScreen(const std::string& ownSites) {
+  // Pages run in the page engine on this thread, so they answer at once, or
+  // in page processes counted by the app's budget, as the app runs them.
+  enum class Pages { OnThisThread, InProcesses };
+  void registerScreen(const std::string& ownSites, Pages where = Pages::OnThisThread) {
     services::UIWebViewSettings settings;
     settings.extraCaFile = harness.environment().home() + "/pages-ca.pem";
-    // The page engine on this thread, so the page answers at once.
-    settings.pageChannel = [] { return std::make_unique<services::WebPageInProcess>(); };
+    if (where == Pages::OnThisThread) {
+      settings.pageChannel = [] { return std::make_unique<services::WebPageInProcess>(); };
+    }
     ActivityViewController::registerInterfaceFile(settings, WebBridgeSettings::parse("localhost"),
                                                   WebBridgeSettings::parse(ownSites));
   }
@@ -99,6 +106,22 @@ class ActivityPageTest : public appservices::AppServicesTest {
   void waitForLoad(const std::shared_ptr<ActivityViewController>& page) {
     servertest::waitFor([&] { return !page->myWebView->isLoading(); });
     harness.runUntilIdle();
+  }
+  // Opens the page and lets its screen come, without waiting for the page.
+  std::shared_ptr<ActivityViewController> openLoading(const std::string& url) {
+    goToVC::sharedInstance()->goToActivityViewWithURL(url, "活动");
+    harness.advance(uikit::UIViewController::kTransitionDuration);
+    return top<ActivityViewController>();
+  }
+  // The loading sign stands in the window.
+  static bool signShown() {
+    const PopManager& pop = PopManager::sharedInstance();
+    return pop.isShow && pop.waitView->superview() != nullptr;
+  }
+  // The toast over `page`'s screen says `message`.
+  static bool toastSays(const std::shared_ptr<ActivityViewController>& page, const std::string& message) {
+    const auto toast = PopNewView::sharedInstance();
+    return toast->superview() == page->view() && toast->message == message;
   }
   static foundation::Value seen(const std::shared_ptr<ActivityViewController>& page) {
     return page->myWebView->scriptContext()->evaluate("seen");
@@ -356,6 +379,123 @@ TEST_F(ActivityPageTest, TheWorldsSectionLinksScrollWithinThePage) {
     page->close();
     harness.advance(uikit::UIViewController::kTransitionDuration);
   }
+}
+
+// Each page screen owns its loading sign: a covered screen's load that ends
+// never takes the sign of the screen on top, still loading.
+TEST_F(ActivityPageTest, ACoveredPagesLoadEndingLeavesTheSignOfThePageOnTop) {
+  pages.holdPage("/a");
+  pages.holdPage("/b");
+  const auto covered = openLoading(at("localhost", "/a"));
+  const auto onTop = openLoading(at("localhost", "/b"));
+  ASSERT_NE(covered, nullptr);
+  ASSERT_NE(onTop, nullptr);
+  ASSERT_NE(covered, onTop);
+  harness.advance(5);
+  pages.releasePage("/a");
+  waitForLoad(covered);
+  harness.advance(7);
+  EXPECT_EQ(top<ActivityViewController>(), onTop);
+  EXPECT_TRUE(signShown()) << "12 s on, the page on top still loads";
+  pages.releasePage("/b");
+  waitForLoad(onTop);
+  EXPECT_FALSE(PopManager::sharedInstance().isShow);
+}
+
+// Another app opens a link as the app starts, while the home's first list
+// request shows the app's own wait view: that request's end leaves the
+// page's sign, shown until the page comes.
+TEST_F(ActivityPageTest, APageOpenedAtLaunchShowsItsSignUntilItComes) {
+  server.script("Live", "getList", peers::AppReply::envelope(1, "", foundation::Value::makeDictionary()));
+  bool listed = false;
+  AuthorizeURL::sharedInstance().startWithM("Live", "getList", foundation::Value::makeDictionary(), true, false, false,
+                                            true, [&](auto&&...) { listed = true; });
+  pages.holdPage("/a");
+  ASSERT_TRUE(uikit::UIApplication::sharedApplication().openURL(
+      std::string(AppDelegate::kURLScheme) + "2=" + at("localhost", "/a"), "com.apple.mobilesafari",
+      foundation::Value()));
+  servertest::waitFor([&] { return listed; });
+  harness.advance(3);
+  const auto page = top<ActivityViewController>();
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->myWebView->isLoading());
+  EXPECT_TRUE(signShown()) << "3 s after launch, the page still loads";
+  pages.releasePage("/a");
+  waitForLoad(page);
+  EXPECT_FALSE(PopManager::sharedInstance().isShow);
+}
+
+// A page screen covered long enough gives its page process up; back on
+// top it loads its page again and shows its sign until the page comes, the
+// closing of the screen it came back from notwithstanding.
+TEST_F(ActivityPageTest, APageThatReloadsOnTheWayBackShowsItsSignUntilItComes) {
+  registerScreen(ActivityViewController::kOwnSites, Pages::InProcesses);
+  const auto back = open(at("localhost", "/a"));
+  const auto over = open(at("localhost", "/b"));
+  ASSERT_NE(back, nullptr);
+  ASSERT_NE(over, nullptr);
+  harness.advance(services::WebPageProcessBudget::kHiddenProcessSeconds + 1);
+  ASSERT_EQ(back->myWebView->pageState(), services::WebPageState::SetAside);
+  pages.holdPage("/a");
+  over->goBack();
+  EXPECT_TRUE(signShown()) << "as the way back starts";
+  harness.advance(3);
+  EXPECT_EQ(top<ActivityViewController>(), back);
+  EXPECT_TRUE(signShown()) << "3 s after the back, the page still loads";
+  pages.releasePage("/a");
+  waitForLoad(back);
+  EXPECT_FALSE(PopManager::sharedInstance().isShow);
+  EXPECT_EQ(back->myWebView->pageState(), services::WebPageState::Shown);
+}
+
+// A link that cannot be loaded is told over the page that stays; a first
+// page that cannot be loaded has the web view's own notice instead.
+TEST_F(ActivityPageTest, ALinkThatFailsIsToldOverThePageThatStays) {
+  const std::string refused = "http://127.0.0.1:1/gone";
+  pages.setPage("/refused-link", {"<html><body><p><a href=\"" + refused + "\">别处</a></p></body></html>"});
+  const auto page = open(at("localhost", "/refused-link"));
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(uikit::TouchDriver::tap(showing(page->myWebView, "别处")));
+  EXPECT_TRUE(signShown());
+  waitForLoad(page);
+  EXPECT_TRUE(toastSays(page, ActivityViewController::kLinkFailedMessage));
+  EXPECT_EQ(page->myWebView->currentURL(), at("localhost", "/refused-link")) << "the page stays";
+  EXPECT_FALSE(PopManager::sharedInstance().isShow);
+  page->close();
+  harness.advance(10);
+
+  const auto first = open(refused);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->myWebView->pageState(), services::WebPageState::CannotShow);
+  EXPECT_FALSE(toastSays(first, ActivityViewController::kLinkFailedMessage)) << "the notice tells";
+  EXPECT_FALSE(PopManager::sharedInstance().isShow);
+}
+
+// A load's end as the web view tells it, driven here directly: a cancelled
+// load (a stop, a newer load, the view gone) ends the sign without a word,
+// and a covered page's failure leaves the shared toast to the screen on top;
+// neither leaves the sign on.
+TEST_F(ActivityPageTest, ACancelledLoadOrACoveredPagesFailureEndsTheSignWithoutAToast) {
+  const auto page = open(at("localhost", "/a"));
+  ASSERT_NE(page, nullptr);
+  PopNewView::sharedInstance()->dismissFromSuperView();
+  page->webViewDidStartLoad(*page->myWebView);
+  EXPECT_TRUE(signShown());
+  page->myWebView->stopLoading();
+  page->webViewDidFailLoadWithError(*page->myWebView, services::UIWebViewDelegate::kLoadCancelledError);
+  harness.advance(10);
+  EXPECT_FALSE(PopManager::sharedInstance().isShow) << "no sign 10 s after the stop";
+  EXPECT_FALSE(toastSays(page, ActivityViewController::kLinkFailedMessage));
+
+  page->webViewDidStartLoad(*page->myWebView);
+  rootNav()->pushViewController(std::make_shared<appservices::StandInScreen>(), false);
+  harness.advance(1);
+  EXPECT_FALSE(PopManager::sharedInstance().isShow) << "the covered page's sign waits unseen";
+  page->webViewDidFailLoadWithError(*page->myWebView, "no complete reply within 60 s");
+  rootNav()->popViewControllerAnimated(false);
+  harness.advance(1);
+  EXPECT_FALSE(toastSays(page, ActivityViewController::kLinkFailedMessage));
+  EXPECT_FALSE(PopManager::sharedInstance().isShow) << "the failure gave the sign back";
 }
 
 TEST(ActivityPageAddresses, AddressesAreCompletedAndTheMakersSitesKnown) {
