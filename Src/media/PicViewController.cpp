@@ -188,8 +188,8 @@ void PicViewController::initGestures() {
   auto doubleTap = std::make_shared<uikit::UITapGestureRecognizer>();
   doubleTap->setNumberOfTapsRequired(2);
   doubleTap->addTarget(this, whileAlive([this, tap = doubleTap.get()](uikit::UIGestureRecognizer&) {
-    if (auto cell = getCurrentCell()) cell->handleWhenScaleWithAnimation(true, tap);
-  }));
+                         if (auto cell = getCurrentCell()) cell->handleWhenScaleWithAnimation(true, tap);
+                       }));
   singleTap_->requireGestureRecognizerToFail(doubleTap);
   collectionView->addGestureRecognizer(singleTap_);
   view()->addGestureRecognizer(doubleTap);

@@ -10,12 +10,12 @@ namespace uikit {
 void UILongPressGestureRecognizer::began(const std::vector<UITouch>&) {
   start_ = centroid();
   const unsigned long generation = ++generation_;
-  foundation::RunLoop::main().scheduleAt(foundation::Clock::monotonic() + minimumPressDuration_,
-                                         whileAlive([this, generation] {
-    if (generation == generation_ && state() == UIGestureRecognizerState::Possible && numberOfTouches() > 0) {
-      setState(UIGestureRecognizerState::Began);
-    }
-  }));
+  foundation::RunLoop::main().scheduleAt(
+      foundation::Clock::monotonic() + minimumPressDuration_, whileAlive([this, generation] {
+        if (generation == generation_ && state() == UIGestureRecognizerState::Possible && numberOfTouches() > 0) {
+          setState(UIGestureRecognizerState::Began);
+        }
+      }));
 }
 
 void UILongPressGestureRecognizer::moved(const std::vector<UITouch>&) {

@@ -33,11 +33,12 @@ void UITapGestureRecognizer::ended(const std::vector<UITouch>& touches) {
     return;
   }
   const unsigned long generation = generation_;
-  foundation::RunLoop::main().scheduleAt(lastTapEnd_ + kMaximumTapInterval, whileAlive([this, generation] {
-    if (generation == generation_ && state() == UIGestureRecognizerState::Possible && taps_ > 0) {
-      setState(UIGestureRecognizerState::Failed);
-    }
-  }));
+  foundation::RunLoop::main().scheduleAt(
+      lastTapEnd_ + kMaximumTapInterval, whileAlive([this, generation] {
+        if (generation == generation_ && state() == UIGestureRecognizerState::Possible && taps_ > 0) {
+          setState(UIGestureRecognizerState::Failed);
+        }
+      }));
 }
 
 void UITapGestureRecognizer::resetGesture() {

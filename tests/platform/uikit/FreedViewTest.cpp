@@ -96,8 +96,8 @@ Made makeTable(Heard& heard) {
 }
 
 Made makeCollection(Heard& heard) {
-  auto view = std::make_shared<UICollectionView>(CGRectMake(0, 0, 320, 480),
-                                                 std::make_shared<UICollectionViewFlowLayout>());
+  auto view =
+      std::make_shared<UICollectionView>(CGRectMake(0, 0, 320, 480), std::make_shared<UICollectionViewFlowLayout>());
   view->registerClass([](const std::string&) { return std::make_shared<UICollectionViewCell>(); }, "item");
   auto items = std::make_shared<Items>(heard);
   view->setDataSource(items);
