@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -122,11 +123,25 @@ Started start(const std::string& program, const std::vector<std::string>& argume
   return started;
 }
 
-// Everything `started` writes until it closes its end.
-std::string readAll(const Started& started) {
+// Everything `started` writes until it closes its end, or until `limit`
+// passes: then it is killed, and the text ends with "timed out" (a call
+// wrongly allowed may wait for good; the test fails instead of hanging).
+std::string readAll(const Started& started, supporttest::Limit limit = supporttest::kRoundTripLimit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   std::string text;
   char buffer[4096];
-  for (ssize_t got; (got = read(started.output, buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+  while (true) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd readable{started.output, POLLIN, 0};
+    if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) == 0) {
+      kill(started.pid, SIGKILL);
+      text += "timed out\n";
+      break;
+    }
+    const ssize_t got = read(started.output, buffer, sizeof buffer);
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
   close(started.output);
   return text;
 }
@@ -228,10 +243,23 @@ std::vector<int> descriptorsOf(pid_t pid) {
   return descriptors;
 }
 
-// `pid` runs under `filters` filters with no-new-privileges, and can leave
-// no core.
-void expectConfined(pid_t pid, int filters) {
+// The capability sets a page process has none of, as its status names
+// them: all of them where it may empty its bounding set (it runs as root,
+// or in a user namespace of its own).
+std::vector<std::string> capabilitySetsEmptied(bool boundingSet) {
+  std::vector<std::string> sets = {"CapInh", "CapPrm", "CapEff", "CapAmb"};
+  if (boundingSet) sets.push_back("CapBnd");
+  return sets;
+}
+
+// `pid` runs under `filters` filters with no-new-privileges, no capability
+// (its bounding set emptied too when `boundingSet`), and can leave no
+// core.
+void expectConfined(pid_t pid, int filters, bool boundingSet) {
   const auto status = statusOf(pid);
+  for (const std::string& set : capabilitySetsEmptied(boundingSet)) {
+    EXPECT_EQ(status.at(set), "0000000000000000") << set;
+  }
   EXPECT_EQ(status.at("Seccomp"), "2");
   ASSERT_EQ(status.count("Seccomp_filters"), 1u) << "this kernel does not count a process's filters";
   EXPECT_EQ(status.at("Seccomp_filters"), std::to_string(filters));
@@ -294,8 +322,13 @@ std::vector<std::string> confinementRows() {
       "chmod", "symlink", "link", "mkdir", "stat", "readlink", "inotify_add_watch", "socket", "fork", "thread",
       "seccomp", "execve", "unshare", "keyctl", "add_key", "perf_event_open", "userfaultfd", "io_uring_setup",
       "mmap executable", "mprotect executable", "ioctl TIOCSTI", "prlimit raise core", "setrlimit raise core",
-      "setrlimit call raise core", "prlimit lower files", "pipe2", "futex LOCK_PI by real time",
-      "futex LOCK_PI above an int"};
+      "setrlimit call raise core", "prlimit lower files", "setrlimit lower files", "setrlimit call lower files",
+      "setpriority below its own", "setpriority -20", "setpriority below its own above an int",
+      "sched_setscheduler FIFO", "sched_setscheduler RR", "sched_setscheduler FIFO reset on fork",
+      "sched_setscheduler FIFO above an int", "sched_setscheduler FIFO priority 0",
+      "sched_setscheduler RR priority 0", "sched_setattr deadline", "sched_setattr ordinary",
+      "sched_setaffinity widen", "mlock", "mlock2", "mlockall", "mmap locked", "sendto OOB", "recvfrom OOB",
+      "sendmsg OOB", "recvmsg OOB", "pipe2", "futex LOCK_PI by real time", "futex LOCK_PI above an int"};
   for (const char* call : {"clock_gettime", "clock_getres", "clock_nanosleep"}) {
     for (const char* clock : {"real time alarm", "boot time alarm", "atomic time", "app process", "app process profile",
                               "app process virtual", "app process above an int", "app thread", "process 1"}) {
@@ -537,7 +570,7 @@ TEST_F(WebPageSandboxTest, ThePageProcessAWebViewStartsIsConfined) {
   ASSERT_TRUE(shows(*webView, "/page", "page"));
   const pid_t page = webView->pageProcessId();
   ASSERT_GT(page, 0);
-  expectConfined(page, kPageFilters);
+  expectConfined(page, kPageFilters, geteuid() == 0 || kernelAllowsUserNamespaces());
   if (!looksInto(page)) GTEST_SKIP() << "only a process that may trace the page process sees its descriptors";
   EXPECT_EQ(descriptorsOf(page), (std::vector<int>{0, 1, 2, kPageSocket}));
   expectIsolated(page);
@@ -561,8 +594,10 @@ TEST_F(WebPageSandboxTest, APageProgramWhereNamespacesAreRefusedSaysSoAndCrashes
   ASSERT_EQ(write(pair[0], script.data(), script.size()), static_cast<ssize_t>(script.size()));
   pollfd answered{pair[0], POLLIN, 0};
   ASSERT_EQ(poll(&answered, 1, supporttest::inMilliseconds(supporttest::kRoundTripLimit)), 1);
-  // The starter's filter refusing namespaces comes first.
-  expectConfined(page, kPageFilters + 1);
+  // The starter's filter refusing namespaces comes first. Started by root,
+  // the page process has no capability left (CapEff 0), and an empty
+  // bounding set.
+  expectConfined(page, kPageFilters + 1, geteuid() == 0);
   if (looksInto(page)) {
     EXPECT_EQ(fs::read_symlink("/proc/self/ns/user"), fs::read_symlink("/proc/" + std::to_string(page) + "/ns/user"));
     const std::string folder = fs::read_symlink("/proc/" + std::to_string(page) + "/cwd").string();
