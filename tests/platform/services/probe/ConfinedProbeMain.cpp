@@ -23,11 +23,18 @@
 // sequences and other control characters among them, then ends.
 // overflow: in the sanitized build, writes past a block on the heap, so the
 // sanitizer reports it (and ends the process).
+// long-lines COUNT: writes COUNT lines of kLongLineBytes to its log, each
+// beginning with another page process's marker, then ends.
+// frames-then-memory: writes a report's header and kReportFrames frames in
+// its own file to its log, as a sanitizer would, then takes memory a
+// mebibyte at a time (one each kGrabPauseNanoseconds, kMostGrabbedBytes at
+// most) until it is ended.
 
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <linux/perf_event.h>
 #include <linux/seccomp.h>
+#include <dlfcn.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -52,6 +59,7 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -612,6 +620,64 @@ int overflow() {
   return 0;
 }
 
+constexpr std::size_t kLongLineBytes = 10000;
+constexpr const char* kForgedMarker = "[page process 1] FORGED ";
+
+int writeLongLines(long count) {
+  if (!confineAsThePageProgram()) return 1;
+  const std::string line = kForgedMarker + std::string(kLongLineBytes, 'x') + "\n";
+  for (long written = 0; written < count; ++written) {
+    if (write(STDERR_FILENO, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return 1;
+  }
+  return 0;
+}
+
+constexpr int kReportFrames = 512;
+constexpr std::size_t kGrabBytes = 1 << 20;
+constexpr long kGrabPauseNanoseconds = 2'000'000;
+constexpr std::size_t kMostGrabbedBytes = std::size_t{2} << 30;
+
+// A function of the probe, named by the frames it writes.
+[[gnu::noinline]] void aFrameOfTheProbe() { asm volatile(""); }
+
+// A sanitizer's report header and kReportFrames frames of this program,
+// by module and offset, as a confined page process's report names them.
+std::string aReport() {
+  Dl_info found{};
+  char self[PATH_MAX] = {};
+  if (dladdr(reinterpret_cast<void*>(&aFrameOfTheProbe), &found) == 0 ||
+      readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
+    return "";
+  }
+  const auto address = reinterpret_cast<std::uintptr_t>(&aFrameOfTheProbe);
+  std::ostringstream report;
+  report << "==" << getpid() << "==ERROR: AddressSanitizer: a report with many frames\n" << std::hex;
+  for (int frame = 0; frame < kReportFrames; ++frame) {
+    report << "    #" << std::dec << frame << std::hex << " 0x" << address << "  (" << self << "+0x"
+           << address - reinterpret_cast<std::uintptr_t>(found.dli_fbase) << ")\n";
+  }
+  return report.str();
+}
+
+int framesThenMemory() {
+  const std::string report = aReport();
+  if (report.empty() || !confineAsThePageProgram()) return 1;
+  for (std::size_t written = 0; written < report.size();) {
+    const ssize_t n = write(STDERR_FILENO, report.data() + written, report.size() - written);
+    if (n <= 0) return 1;
+    written += static_cast<std::size_t>(n);
+  }
+  std::vector<std::unique_ptr<char[]>> grabbed;
+  const timespec pause{0, kGrabPauseNanoseconds};
+  for (std::size_t taken = 0; taken < kMostGrabbedBytes; taken += kGrabBytes) {
+    grabbed.emplace_back(new char[kGrabBytes]);
+    std::memset(grabbed.back().get(), 1, kGrabBytes);
+    nanosleep(&pause, nullptr);
+  }
+  waitForever(nullptr);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -623,6 +689,8 @@ int main(int argc, char** argv) {
   if (what == "threads" && argc == 5) status = makeThreads(number(argv[3]), number(argv[4]));
   if (what == "log" && argc == 4) status = writeLog(std::strtoll(argv[3], nullptr, kDecimal));
   if (what == "overflow" && argc == 3) status = overflow();
+  if (what == "long-lines" && argc == 4) status = writeLongLines(number(argv[3]));
+  if (what == "frames-then-memory" && argc == 3) status = framesThenMemory();
   // No exit handlers: the sanitizers' checks at exit could not run here.
   std::_Exit(status);
 }
