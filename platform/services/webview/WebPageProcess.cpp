@@ -148,7 +148,9 @@ std::string endingOf(int status) {
 
 }  // namespace
 
-std::string WebPageCeilings::tookLonger(double ceiling) { return "the page took longer than " + seconds(ceiling) + " s"; }
+std::string WebPageCeilings::tookLonger(double ceiling) {
+  return "the page took longer than " + seconds(ceiling) + " s";
+}
 
 class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
  public:
@@ -184,7 +186,8 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
       reply_.reset();
     }
     send(std::move(frame));
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     std::unique_lock<std::mutex> lock(mutex_);
     while (replied_.wait_until(lock, deadline, [&] { return reply_ || ended_ || !callsWhileAwaited_.empty(); })) {
       if (reply_ || ended_) break;

@@ -36,17 +36,24 @@
 #include <optional>
 #include <string>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TL_SYMBOLIZER_SANITIZED_BUILD 1
+#endif
+#endif
+
 namespace services {
 
 class WebPageReportSymbolizer {
  public:
   using Clock = std::chrono::steady_clock;
 
-#if defined(__has_feature) && __has_feature(address_sanitizer)
-  static constexpr bool kNamesFrames = true;
+#ifdef TL_SYMBOLIZER_SANITIZED_BUILD
+  static constexpr bool kSanitizedBuild = true;
 #else
-  static constexpr bool kNamesFrames = false;
+  static constexpr bool kSanitizedBuild = false;
 #endif
+  static constexpr bool kNamesFrames = kSanitizedBuild;
   static constexpr std::size_t kMostAnswerBytes = 4096;
   static constexpr long long kMostMemoryBytes = 1LL << 30;
   static constexpr const char* kSymbolizerProgram = "llvm-symbolizer";

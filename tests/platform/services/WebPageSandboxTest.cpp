@@ -139,7 +139,8 @@ std::string readAll(const Started& started, supporttest::Limit limit = supportte
   std::string text;
   char buffer[4096];
   while (true) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd readable{started.output, POLLIN, 0};
     if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) == 0) {
       kill(started.pid, SIGKILL);
@@ -240,8 +241,8 @@ int symbolizersRunning() {
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     const std::string stat = contentsOf(entry.path().string() + "/stat");
     const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos || stat.find(std::string("(") + WebPageReportSymbolizer::kSymbolizerProgram + ")") ==
-                                          std::string::npos) {
+    if (close == std::string::npos ||
+        stat.find(std::string("(") + WebPageReportSymbolizer::kSymbolizerProgram + ")") == std::string::npos) {
       continue;
     }
     std::istringstream rest(stat.substr(close + 2));
@@ -267,7 +268,8 @@ class SlowlyReadAppLog {
     close(ends[1]);
     reader_ = std::thread([this, from = ends[0]] {
       char buffer[kReadBytes];
-      for (ssize_t got; (got = read(from, buffer, sizeof buffer)) > 0;) text_.append(buffer, static_cast<std::size_t>(got));
+      for (ssize_t got; (got = read(from, buffer, sizeof buffer)) > 0;)
+        text_.append(buffer, static_cast<std::size_t>(got));
       close(from);
     });
   }
@@ -409,13 +411,18 @@ std::vector<std::string> confinementRows() {
       "chmod", "symlink", "link", "mkdir", "stat", "readlink", "inotify_add_watch", "socket", "fork", "thread",
       "seccomp", "execve", "unshare", "keyctl", "add_key", "perf_event_open", "userfaultfd", "io_uring_setup",
       "mmap executable", "mprotect executable", "ioctl TIOCSTI", "prlimit raise core", "setrlimit raise core",
-      "setrlimit call raise core", "prlimit lower files", "setrlimit lower files", "setrlimit call lower files",
-      "setpriority below its own", "setpriority -20", "setpriority below its own above an int",
-      "sched_setscheduler FIFO", "sched_setscheduler RR", "sched_setscheduler FIFO reset on fork",
-      "sched_setscheduler FIFO above an int", "sched_setscheduler FIFO priority 0",
-      "sched_setscheduler RR priority 0", "sched_setattr deadline", "sched_setattr ordinary",
-      "sched_setaffinity widen", "mlock", "mlock2", "mlockall", "mmap locked", "sendto OOB", "recvfrom OOB",
-      "sendmsg OOB", "recvmsg OOB", "pipe2", "futex LOCK_PI by real time", "futex LOCK_PI above an int"};
+      "setrlimit call raise core", "prlimit lower files", "pipe2", "futex LOCK_PI by real time",
+      "futex LOCK_PI above an int"};
+  // Its own priority, policy, processors, locked memory, limits and
+  // socket, asked past what it was given.
+  const char* const ownRows[] = {"setrlimit lower files", "setrlimit call lower files", "setpriority below its own",
+                                 "setpriority -20", "setpriority below its own above an int", "sched_setscheduler FIFO",
+                                 "sched_setscheduler RR", "sched_setscheduler FIFO reset on fork",
+                                 "sched_setscheduler FIFO above an int", "sched_setscheduler FIFO priority 0",
+                                 "sched_setscheduler RR priority 0", "sched_setattr deadline", "sched_setattr ordinary",
+                                 "sched_setaffinity widen", "mlock", "mlock2", "mlockall", "mmap locked", "sendto OOB",
+                                 "recvfrom OOB", "sendmsg OOB", "recvmsg OOB"};
+  rows.insert(rows.end(), std::begin(ownRows), std::end(ownRows));
   for (const char* call : {"clock_gettime", "clock_getres", "clock_nanosleep"}) {
     for (const char* clock : {"real time alarm", "boot time alarm", "atomic time", "app process", "app process profile",
                               "app process virtual", "app process above an int", "app thread", "process 1"}) {
@@ -498,10 +505,10 @@ TEST_F(WebPageSandboxTest, AConfinedProcessIsRefusedEveryCallThatReachesTheAppIt
 // and nothing let by.
 TEST_F(WebPageSandboxTest, TheFirstFilterAllowsOnlyTheSealsFormOfSeccomp) {
   const std::string report = probeSays({"first-filter"});
-  expectEveryRowRefused(report, {"seccomp strict", "seccomp filter for one thread", "seccomp filter with a listener",
-                                 "seccomp filter logged", "seccomp filter with speculation",
-                                 "seccomp filter waiting killable", "seccomp filter above an int", "seccomp actions",
-                                 "seccomp notification sizes"});
+  expectEveryRowRefused(report,
+                        {"seccomp strict", "seccomp filter for one thread", "seccomp filter with a listener",
+                         "seccomp filter logged", "seccomp filter with speculation", "seccomp filter waiting killable",
+                         "seccomp filter above an int", "seccomp actions", "seccomp notification sizes"});
   EXPECT_NE(report.find("\nseccomp for every thread passes\ndone\n"), std::string::npos) << report;
 }
 
@@ -535,7 +542,8 @@ TEST_F(WebPageSandboxTest, APageProcessLogReachesTheAppBoundedMarkedAndStripped)
 TEST(WebPageProcessLogTest, MarksEachLineStripsControlCharactersAndCutsLongLines) {
   const std::string mark = "[page process 7] ";
   const std::size_t room = WebPageProcessLog::kMostLineBytes - mark.size() - 1;
-  const std::string cut = std::string(room - std::strlen(WebPageProcessLog::kCutMark), 'x') + WebPageProcessLog::kCutMark;
+  const std::string cut =
+      std::string(room - std::strlen(WebPageProcessLog::kCutMark), 'x') + WebPageProcessLog::kCutMark;
   struct Case {
     std::string written;
     std::string logged;
@@ -682,7 +690,8 @@ TEST_F(WebPageSandboxTest, PageProcessSanitizerReportsAreNamedByOneSymbolizer) {
   EXPECT_LE(mostRunning, 1);
   EXPECT_EQ(symbolizersRunning(), 0);
   const std::string log = contentsOf(path);
-  for (const char* each : {"heap-buffer-overflow", " in (anonymous namespace)::overflowTheHeap() ", "SUMMARY: AddressSanitizer"}) {
+  for (const char* each :
+       {"heap-buffer-overflow", " in (anonymous namespace)::overflowTheHeap() ", "SUMMARY: AddressSanitizer"}) {
     const std::size_t first = log.find(each);
     EXPECT_NE(first, std::string::npos) << each << "\n" << log;
     EXPECT_NE(log.find(each, first + 1), std::string::npos) << each << " twice\n" << log;
@@ -706,7 +715,8 @@ TEST_F(WebPageSandboxTest, APageProcessNamingFramesIsStillEndedAtItsMemoryCeilin
   // only if the watch misses a quarter of a second.
   EXPECT_LT(run.peakMemoryBytes, kCeiling + kCeiling / 2);
   if (WebPageReportSymbolizer::kNamesFrames) {
-    EXPECT_NE(run.log.find(" in (anonymous namespace)::aFrameOfTheProbe() "), std::string::npos) << run.log.substr(0, 4096);
+    EXPECT_NE(run.log.find(" in (anonymous namespace)::aFrameOfTheProbe() "), std::string::npos)
+        << run.log.substr(0, 4096);
   }
 }
 
@@ -719,12 +729,14 @@ TEST_F(WebPageSandboxTest, APageProgramThatEndsBeforeItsFirstPageSaysWhy) {
     const char* refused;
     const char* why;
   };
-  const Case cases[] = {{"folder", "neither namespaces (Operation not permitted) nor an emptied folder (Operation not permitted)"},
-                        {"filter", "the filter was refused ("},
-                        {"limit", "a limit was refused: the core limit (Operation not permitted)"}};
+  const Case cases[] = {
+      {"folder", "neither namespaces (Operation not permitted) nor an emptied folder (Operation not permitted)"},
+      {"filter", "the filter was refused ("},
+      {"limit", "a limit was refused: the core limit (Operation not permitted)"}};
   for (const Case& each : cases) {
-    const PageRun run = runAsPage(WebPageProgram{besideThisProgram(kWithoutNamespacesProgram),
-                                                 {std::string("--refuse=") + each.refused, besideThisProgram(kPageProgramName)}});
+    const PageRun run =
+        runAsPage(WebPageProgram{besideThisProgram(kWithoutNamespacesProgram),
+                                 {std::string("--refuse=") + each.refused, besideThisProgram(kPageProgramName)}});
     const std::string cause = std::string("the page process ended with status 3 before its first page: ") + each.why;
     EXPECT_EQ(run.reason.substr(0, cause.size()), cause) << each.refused << "\n" << run.log;
     const std::size_t said = run.log.find(std::string("] ") + kEndsBeforeFirstPage + each.why);
@@ -743,15 +755,19 @@ TEST_F(WebPageSandboxTest, ThePageProcessDrawsEveryScriptAsTheToolkitDoes) {
     const char* text;
   };
   const Script scripts[] = {
-      {"latin", "Hello, world"},        {"cjk", "你好，世界"},          {"thai", "สวัสดีชาวโลก"},
-      {"devanagari", "नमस्ते दुनिया"},  {"hangul", "안녕하세요 세계"},  {"arabic", "مرحبا بالعالم"},
+      {"latin", "Hello, world"},
+      {"cjk", "你好，世界"},
+      {"thai", "สวัสดีชาวโลก"},
+      {"devanagari", "नमस्ते दुनिया"},
+      {"hangul", "안녕하세요 세계"},
+      {"arabic", "مرحبا بالعالم"},
       {"emoji", "😀 🎉 👍🏽 🇯🇵"},
   };
   const uikit::CGSize side{160, 32};
   for (const Script& script : scripts) {
     const std::string path = std::string("/") + script.name;
-    server_.setPage(path, {std::string("<title>") + script.name +
-                           "</title><body style='margin:4px;font-size:16px'>" + script.text + "</body>"});
+    server_.setPage(path, {std::string("<title>") + script.name + "</title><body style='margin:4px;font-size:16px'>" +
+                           script.text + "</body>"});
     const std::string reference = std::string("webpage-script-") + script.name;
     const auto inPageProcess = webView(side);
     ASSERT_TRUE(shows(*inPageProcess, path, script.name)) << script.name;
@@ -819,7 +835,8 @@ TEST_F(WebPageSandboxTest, APageProgramWhereNamespacesAreRefusedSaysSoAndCrashes
   {
     WebPageProcessLog appLog(page, program, [&](const std::string& line) { logged += line; });
     char buffer[4096];
-    for (ssize_t got; (got = read(log[0], buffer, sizeof buffer)) > 0;) appLog.add(buffer, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = read(log[0], buffer, sizeof buffer)) > 0;)
+      appLog.add(buffer, static_cast<std::size_t>(got));
     appLog.end();
   }
   close(log[0]);

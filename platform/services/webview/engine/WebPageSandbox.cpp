@@ -151,7 +151,10 @@ constexpr int kLowestPriority = 19;
 // The scheduling policies a process may take: none real-time or deadline,
 // with or without being reset in a thread it makes.
 constexpr int kOrdinaryPolicies[] = {SCHED_OTHER, SCHED_BATCH, SCHED_IDLE};
-constexpr scmp_datum_t kPolicyBits = 0xFFFFFFFF & ~scmp_datum_t{SCHED_RESET_ON_FORK};
+constexpr scmp_datum_t kPolicyBits = kIntBits & ~scmp_datum_t{SCHED_RESET_ON_FORK};
+
+// A process's or thread's id naming the caller itself.
+constexpr scmp_datum_t kThisProcess = 0;
 
 // Argument `argument` of a call equals `value`.
 scmp_arg_cmp equals(unsigned argument, scmp_datum_t value) { return {argument, SCMP_CMP_EQ, value, 0}; }
@@ -200,17 +203,16 @@ void addClocks(std::vector<OnItself>& calls, pid_t self) {
 // setpriority(PRIO_PROCESS, 0, nice) for each nice from `own` down in
 // priority, as an int. Refused: a nice below `own` (a higher priority).
 void addPriorities(std::vector<OnItself>& calls, int own) {
-  constexpr scmp_datum_t kThisProcess = 0;
   for (int nice = own; nice <= kLowestPriority; ++nice) {
-    calls.push_back({SCMP_SYS(setpriority), {equals(0, PRIO_PROCESS), equals(1, kThisProcess),
-                                             maskedEquals(2, kIntBits, static_cast<uint32_t>(nice))}});
+    calls.push_back(
+        {SCMP_SYS(setpriority),
+         {equals(0, PRIO_PROCESS), equals(1, kThisProcess), maskedEquals(2, kIntBits, static_cast<uint32_t>(nice))}});
   }
 }
 
 // sched_setscheduler(0, policy, …) for each ordinary policy. Refused:
 // real-time policies (and deadline, only sched_setattr sets it).
 void addPolicies(std::vector<OnItself>& calls) {
-  constexpr scmp_datum_t kThisProcess = 0;
   for (const int policy : kOrdinaryPolicies) {
     calls.push_back({SCMP_SYS(sched_setscheduler),
                      {equals(0, kThisProcess), maskedEquals(1, kPolicyBits, static_cast<scmp_datum_t>(policy))}});
@@ -220,7 +222,6 @@ void addPolicies(std::vector<OnItself>& calls) {
 // Each call the process makes on itself, with the forms it refuses; its
 // nice when confined is `nice`.
 std::vector<OnItself> callsOnItself(pid_t self, int nice) {
-  constexpr scmp_datum_t kThisProcess = 0;
   constexpr scmp_datum_t kNoNewLimit = 0;
   std::vector<OnItself> calls = {
       // kill(self, …). Refused: another process, a process group (0, -group)
@@ -280,8 +281,8 @@ class FilterRules {
  private:
   void add(uint32_t action, int call, std::vector<scmp_arg_cmp> conditions) {
     if (error_ != 0) return;
-    error_ = -seccomp_rule_add_array(filter_, action, call, static_cast<unsigned>(conditions.size()),
-                                     conditions.data());
+    error_ =
+        -seccomp_rule_add_array(filter_, action, call, static_cast<unsigned>(conditions.size()), conditions.data());
   }
 
   scmp_filter_ctx filter_;
@@ -303,8 +304,10 @@ void addRules(FilterRules& rules, int nice) {
   }
   if (kSanitizerPipes) {
     for (const int call : kPipes) rules.allow(call);
-    for (const DescriptorCall& call : kReads) rules.allowWhen(call.call, onDescriptor(call, greaterThan(0, kPageSocket)));
-    for (const DescriptorCall& call : kWrites) rules.allowWhen(call.call, onDescriptor(call, greaterThan(0, kPageSocket)));
+    for (const DescriptorCall& call : kReads)
+      rules.allowWhen(call.call, onDescriptor(call, greaterThan(0, kPageSocket)));
+    for (const DescriptorCall& call : kWrites)
+      rules.allowWhen(call.call, onDescriptor(call, greaterThan(0, kPageSocket)));
   }
   for (const int call : kProtections) rules.allowWhen(call, {without(kProtection, PROT_EXEC)});
   rules.allowWhen(SCMP_SYS(mmap), {without(kProtection, PROT_EXEC), without(kMapFlags, MAP_LOCKED)});
@@ -415,9 +418,7 @@ struct Capabilities {
     }
     return false;
   }
-  bool holds(int capability) const {
-    return (sets[CAP_TO_INDEX(capability)].effective & CAP_TO_MASK(capability)) != 0;
-  }
+  bool holds(int capability) const { return (sets[CAP_TO_INDEX(capability)].effective & CAP_TO_MASK(capability)) != 0; }
 };
 
 // This process's capabilities; false when they cannot be read.
@@ -508,7 +509,9 @@ bool WebPageSandbox::confine() {
   const int nice = getpriority(PRIO_PROCESS, 0);
   Failure failure = forbidCores();
   if (!failure) failure = dropCapabilities();
-  if (!failure) failure = loadFilter("the filter", SCMP_ACT_ERRNO(EPERM), [nice](FilterRules& rules) { addRules(rules, nice); }, false);
+  if (!failure)
+    failure = loadFilter(
+        "the filter", SCMP_ACT_ERRNO(EPERM), [nice](FilterRules& rules) { addRules(rules, nice); }, false);
   if (failure) sayWhyItEnds(*failure);
   return !failure;
 }

@@ -30,11 +30,11 @@
 // mebibyte at a time (one each kGrabPauseNanoseconds, kMostGrabbedBytes at
 // most) until it is ended.
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <linux/perf_event.h>
 #include <linux/seccomp.h>
-#include <dlfcn.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
