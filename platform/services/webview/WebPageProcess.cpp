@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,8 +52,13 @@ std::int64_t residentBytes(pid_t pid) {
   return static_cast<std::int64_t>(resident) * sysconf(_SC_PAGESIZE);
 }
 
-// Hands a line of a page process's log to the app's own standard error.
+// Hands a line of a page process's log to the app's own standard error:
+// in one write (a line fits what a pipe takes whole), under one lock for
+// every page process's log, so no two lines mix whatever reads the app's
+// standard error and however slowly.
 void writeToAppLog(const std::string& line) {
+  static std::mutex oneLineAtATime;
+  const std::lock_guard<std::mutex> lock(oneLineAtATime);
   std::size_t written = 0;
   while (written < line.size()) {
     const ssize_t n = write(STDERR_FILENO, line.data() + written, line.size() - written);
@@ -61,6 +67,72 @@ void writeToAppLog(const std::string& line) {
     written += static_cast<std::size_t>(n);
   }
 }
+
+// Why a channel ended whose process closed its socket.
+constexpr const char* kProcessEnded = "the page process ended";
+
+// How long the reaping of a page process waits for what it left: its exit,
+// once its socket closed (as it closes when the process exits), so its
+// status is known; and the end of its log, so the line in which it said why
+// it ended is read (the line is in the pipe already, the log's thread only
+// has to reach it).
+constexpr double kEndingSeconds = 1;
+
+// Whether process `pid` has ended, or ends within `seconds`.
+bool endsWithin(pid_t pid, double seconds) {
+  const int handle = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (handle < 0) return true;
+  pollfd ended{handle, POLLIN, 0};
+  const bool done = poll(&ended, 1, static_cast<int>(seconds * 1000)) == 1;
+  close(handle);
+  return done;
+}
+
+// Reads a page process's log (a pipe) into the app's log on a thread of
+// its own, which watches nothing: however long the log takes (lines to cut,
+// a report's frames to name), the process's memory and time are checked
+// on time. It ends when the process's end closes the pipe.
+class LogReader {
+ public:
+  LogReader(int pipe, int processId, const std::string& program)
+      : pipe_(pipe), log_(std::make_unique<WebPageProcessLog>(processId, program, writeToAppLog)) {}
+  LogReader(const LogReader&) = delete;
+  LogReader& operator=(const LogReader&) = delete;
+
+  void run() {
+    foundation::nameCurrentThread("web page log");
+    char buffer[kReadChunkBytes];
+    while (true) {
+      const ssize_t got = read(pipe_, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      log_->add(buffer, static_cast<std::size_t>(got));
+    }
+    close(pipe_);
+    log_->end();
+    const std::lock_guard<std::mutex> lock(mutex_);
+    why_ = log_->whyItEnds();
+    log_.reset();
+    ended_ = true;
+    endedChanged_.notify_all();
+  }
+
+  // Why the process said it ends before its first page, once its log ended
+  // or `seconds` passed; "" when it said nothing.
+  std::string whyItEnds(double seconds) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    endedChanged_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return ended_; });
+    return why_;
+  }
+
+ private:
+  const int pipe_;
+  std::unique_ptr<WebPageProcessLog> log_;  // the reading thread's own
+  std::mutex mutex_;
+  std::condition_variable endedChanged_;
+  bool ended_ = false;  // guarded by mutex_
+  std::string why_;     // guarded by mutex_
+};
 
 std::string seconds(double value) {
   std::ostringstream text;
@@ -76,7 +148,9 @@ std::string endingOf(int status) {
 
 }  // namespace
 
-std::string WebPageCeilings::tookLonger(double ceiling) { return "the page took longer than " + seconds(ceiling) + " s"; }
+std::string WebPageCeilings::tookLonger(double ceiling) {
+  return "the page took longer than " + seconds(ceiling) + " s";
+}
 
 class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
  public:
@@ -112,7 +186,8 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
       reply_.reset();
     }
     send(std::move(frame));
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     std::unique_lock<std::mutex> lock(mutex_);
     while (replied_.wait_until(lock, deadline, [&] { return reply_ || ended_ || !callsWhileAwaited_.empty(); })) {
       if (reply_ || ended_) break;
@@ -194,20 +269,20 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
       return false;
     }
     socket_ = pair[0];
-    logPipe_ = log[0];
     fcntl(socket_, F_SETFL, O_NONBLOCK);
-    fcntl(logPipe_, F_SETFL, O_NONBLOCK);
     setsockopt(socket_, SOL_SOCKET, SO_SNDBUF, &Bounds::kMostUnreadBytes, sizeof Bounds::kMostUnreadBytes);
     const pid_t pid = spawnPageProgram(program_.path, program_.arguments, pair[1], log[1]);
     close(pair[1]);
     close(log[1]);
     if (pid < 0) {
+      close(log[0]);
       markEnded("the page process could not start: " + program_.path);
       return false;
     }
     pid_ = pid;
     processId_ = pid;
-    log_ = std::make_unique<WebPageProcessLog>(pid, program_.path, writeToAppLog);
+    logReader_ = std::make_shared<LogReader>(log[0], pid, program_.path);
+    std::thread([reader = logReader_] { reader->run(); }).detach();
     thread_ = std::thread([self = shared_from_this()] { self->run(); });
     return true;
   }
@@ -260,13 +335,11 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
         reading = awaited_.has_value() || !backlog_->full();
       }
       const short events = static_cast<short>((reading ? POLLIN : 0) | (writing ? POLLOUT : 0));
-      // A negative descriptor (the log once it ended) is not polled.
-      pollfd fds[3] = {{socket_, events, 0}, {wakePipe_[0], POLLIN, 0}, {logPipe_, POLLIN, 0}};
-      poll(fds, 3, interval);
+      pollfd fds[2] = {{socket_, events, 0}, {wakePipe_[0], POLLIN, 0}};
+      poll(fds, 2, interval);
       char drain[64];
       while (read(wakePipe_[0], drain, sizeof drain) > 0) {
       }
-      if (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) readLog();
       if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) readFrames();
       if (fds[0].revents & POLLOUT) writeSome();
       watch();
@@ -282,7 +355,7 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
       const ssize_t got = recv(socket_, buffer, sizeof buffer, 0);
       if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
         std::lock_guard<std::mutex> lock(mutex_);
-        finish("the page process ended");
+        finish(kProcessEnded);
         return;
       }
       if (got < 0) return;
@@ -297,23 +370,6 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
     finish(WebPageChannelRules::kBrokeProtocol);
   }
 
-  // Reads what the page process wrote to its log, up to
-  // kReadChunksBetweenChecks chunks, into the app's log; closes it at its end.
-  void readLog() {
-    char buffer[kReadChunkBytes];
-    for (int chunk = 0; chunk < kReadChunksBetweenChecks && logPipe_ >= 0; ++chunk) {
-      const ssize_t got = read(logPipe_, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0 && errno == EAGAIN) return;
-      if (got <= 0) {
-        close(logPipe_);
-        logPipe_ = -1;
-        return;
-      }
-      log_->add(buffer, static_cast<std::size_t>(got));
-    }
-  }
-
   // Checks one frame by the channel's rules and hands it on: the reply the
   // main thread waits for, and the calls that come meanwhile, to request();
   // the rest to the main queue. False when the channel ended over it.
@@ -324,6 +380,7 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
       finish(*broken);
       return false;
     }
+    framed_ = true;
     WebPageHeader header;
     if (isReply(frame.kind) && awaited_ && WebPageReader(frame).header(header) && header.sequence == *awaited_) {
       reply_ = std::move(frame);
@@ -376,7 +433,7 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
       message.msg_iovlen = static_cast<std::size_t>(count);
       const ssize_t sent = sendmsg(socket_, &message, MSG_NOSIGNAL);
       if (sent < 0) {
-        if (errno != EAGAIN && errno != EINTR) finish("the page process ended");
+        if (errno != EAGAIN && errno != EINTR) finish(kProcessEnded);
         return;
       }
       next.sent += static_cast<std::size_t>(sent);
@@ -402,19 +459,28 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
   }
 
   void reap() {
+    bool endedByItself = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      endedByItself = reason_ == kProcessEnded;
+    }
     int status = 0;
-    const bool exited = waitpid(pid_, &status, WNOHANG) == pid_;
+    const bool exited = endsWithin(pid_, endedByItself ? kEndingSeconds : 0) && waitpid(pid_, &status, WNOHANG) == pid_;
     if (!exited) {
       kill(pid_, SIGKILL);
       waitpid(pid_, &status, 0);
     }
-    // What the process wrote before it ended: what is still in the pipe.
-    readLog();
-    log_->end();
-    if (logPipe_ >= 0) close(logPipe_);
-    logPipe_ = -1;
+    const std::string why = logReader_->whyItEnds(kEndingSeconds);
     std::lock_guard<std::mutex> lock(mutex_);
-    if (reason_ == "the page process ended" && exited) reason_ = endingOf(status);
+    if (reason_ == kProcessEnded && exited) {
+      reason_ = endingOf(status);
+      // Why it ended before its first page, as it said: the cause the
+      // notice shows for, named in the app's log.
+      if (!framed_ && !why.empty()) {
+        reason_ += " before its first page: " + why;
+        writeToAppLog(WebPageProcessLog::lineOf(pid_, reason_));
+      }
+    }
     processId_ = 0;
     close(socket_);
     close(wakePipe_[0]);
@@ -434,9 +500,7 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
   int socket_ = -1;
   int wakePipe_[2] = {-1, -1};
   std::thread thread_;
-  // The reading thread's own: the page process's log, and its reading end.
-  int logPipe_ = -1;
-  std::unique_ptr<WebPageProcessLog> log_;
+  std::shared_ptr<LogReader> logReader_;  // its own thread holds it too
   // Guarded by mutex_.
   std::deque<Outgoing> out_;
   WebPageChannelRules rules_;
@@ -446,6 +510,7 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
   bool ended_ = false;
   bool stopping_ = false;
   bool announced_ = false;
+  bool framed_ = false;  // a frame came from the process
   std::string reason_;
   // The reading thread's own.
   WebPageFrameReader frames_{WebPageWireLimits::kMostFrameFromPageBytes};

@@ -20,9 +20,11 @@
 // its reply, bridge calls it makes included. While the main thread waits
 // in request(), the bridge calls that come are handed to it there, so a
 // script the app evaluates may call the app's objects. The process's log
-// (its standard error) is a pipe the same thread reads into the app's own
-// standard error, bounded, each line marked and stripped of control
-// characters (WebPageProcessLog).
+// (its standard error) is a pipe another thread of the app reads into the
+// app's own standard error, bounded, each line marked, stripped of control
+// characters and written whole (WebPageProcessLog): the log never holds
+// the watch of memory and time. A process that ends by itself before its
+// first frame ends the channel for the reason it gave in its log.
 //
 // Thread safety: main thread only (the reading thread is its own).
 

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,30 +43,33 @@ std::size_t skipWhile(const std::string& text, std::size_t at, Test belongs) {
 bool isHexDigit(unsigned char c) { return std::isxdigit(c) != 0; }
 bool isDigit(unsigned char c) { return std::isdigit(c) != 0; }
 
-// The program's path as the sanitizers name it: absolute, links resolved.
-std::string canonical(const std::string& program) {
+}  // namespace
+
+std::shared_ptr<WebPageReportSymbolizer> WebPageReportSymbolizer::shared() {
+  // The one symbolizer, while any page process's log holds it.
+  static std::mutex guard;
+  static std::weak_ptr<WebPageReportSymbolizer> one;
+  const std::lock_guard<std::mutex> lock(guard);
+  std::shared_ptr<WebPageReportSymbolizer> held = one.lock();
+  if (!held) {
+    held = std::make_shared<WebPageReportSymbolizer>();
+    one = held;
+  }
+  return held;
+}
+
+WebPageReportSymbolizer::~WebPageReportSymbolizer() { stop(); }
+
+std::string WebPageReportSymbolizer::canonical(const std::string& program) {
   std::error_code error;
   const std::filesystem::path path = std::filesystem::weakly_canonical(program, error);
   return error ? program : path.string();
 }
 
-}  // namespace
-
-WebPageReportSymbolizer::WebPageReportSymbolizer(const std::string& program) : program_(canonical(program)) {}
-
-WebPageReportSymbolizer::~WebPageReportSymbolizer() { stop(); }
-
-std::string WebPageReportSymbolizer::symbolized(const std::string& line) {
-  const std::optional<Frame> frame = frameOf(line);
-  if (!frame) return line;
-  const std::optional<std::string> name = nameOf(frame->offset);
-  if (!name) return line;
-  return line.substr(0, frame->nameAt) + " in " + *name + " " + line.substr(skipSpaces(line, frame->nameAt));
-}
-
-// "<spaces>#<digits> 0x<hex><spaces>(<module>+0x<hex>)...", the module the
-// page program.
-std::optional<WebPageReportSymbolizer::Frame> WebPageReportSymbolizer::frameOf(const std::string& line) const {
+// "<spaces>#<digits> 0x<hex><spaces>(<module>+0x<hex>)...", the module
+// `program`.
+std::optional<WebPageReportSymbolizer::Frame> WebPageReportSymbolizer::frameOf(const std::string& line,
+                                                                               const std::string& program) {
   std::size_t at = skipSpaces(line, 0);
   if (line.compare(at, 1, "#") != 0) return std::nullopt;
   const std::size_t number = at + 1;
@@ -77,8 +81,8 @@ std::optional<WebPageReportSymbolizer::Frame> WebPageReportSymbolizer::frameOf(c
   const std::size_t close = line.find(')', open);
   if (close == std::string::npos) return std::nullopt;
   const std::size_t mark = line.rfind(kOffsetMark, close);
-  if (mark == std::string::npos || mark < open || line.compare(open + 1, mark - open - 1, program_) != 0 ||
-      mark - open - 1 != program_.size()) {
+  if (mark == std::string::npos || mark < open || line.compare(open + 1, mark - open - 1, program) != 0 ||
+      mark - open - 1 != program.size()) {
     return std::nullopt;
   }
   const std::size_t digits = mark + std::char_traits<char>::length(kOffsetMark);
@@ -96,9 +100,7 @@ bool WebPageReportSymbolizer::start() {
   posix_spawn_file_actions_adddup2(&actions, pair[1], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, pair[1], STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, kNoTerminal, O_WRONLY, 0);
-  const std::string object = "--obj=" + program_;
-  std::vector<char*> line{const_cast<char*>(kSymbolizerProgram), const_cast<char*>(object.c_str()),
-                          const_cast<char*>("--inlining=false"), nullptr};
+  std::vector<char*> line{const_cast<char*>(kSymbolizerProgram), const_cast<char*>("--inlining=false"), nullptr};
   const int failed = posix_spawnp(&symbolizer_, kSymbolizerProgram, &actions, nullptr, line.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(pair[1]);
@@ -108,23 +110,26 @@ bool WebPageReportSymbolizer::start() {
     return false;
   }
   channel_ = pair[0];
+  // Bounded before its first question, when it reads the program's names.
+  const rlimit memory{kMostMemoryBytes, kMostMemoryBytes};
+  if (prlimit(symbolizer_, RLIMIT_AS, &memory, nullptr) != 0) {
+    stop();
+    return false;
+  }
   return true;
 }
 
-std::optional<std::string> WebPageReportSymbolizer::nameOf(const std::string& offset) {
-  if (failed_ || frames_ == kMostFrames) return std::nullopt;
-  ++frames_;
-  if (symbolizer_ < 0 && !start()) {
-    failed_ = true;
-    return std::nullopt;
-  }
-  const std::string question = offset + "\n";
+std::optional<std::string> WebPageReportSymbolizer::nameOf(const std::string& program, const Frame& frame,
+                                                           Clock::time_point deadline) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (symbolizer_ < 0 && !start()) return std::nullopt;
+  // The file quoted, so any path is one word.
+  const std::string question = "\"" + program + "\" " + frame.offset + "\n";
   std::optional<std::string> answered;
   if (send(channel_, question.data(), question.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(question.size())) {
-    answered = answer();
+    answered = answer(deadline);
   }
   if (!answered) {
-    failed_ = true;
     stop();
     return std::nullopt;
   }
@@ -135,18 +140,14 @@ std::optional<std::string> WebPageReportSymbolizer::nameOf(const std::string& of
   return function + " " + place;
 }
 
-// One whole answer, read within what is left of the time allowed.
-std::optional<std::string> WebPageReportSymbolizer::answer() {
+// One whole answer, read by `deadline`.
+std::optional<std::string> WebPageReportSymbolizer::answer(Clock::time_point deadline) {
   std::string text;
-  const Clock::duration allowed =
-      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kMostSeconds));
   while (text.size() < 2 || text.compare(text.size() - 2, 2, kAnswerEnd) != 0) {
-    if (waited_ >= allowed || text.size() >= kMostAnswerBytes) return std::nullopt;
-    const Clock::time_point before = Clock::now();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0 || text.size() >= kMostAnswerBytes) return std::nullopt;
     pollfd readable{channel_, POLLIN, 0};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(allowed - waited_).count();
-    const int ready = poll(&readable, 1, static_cast<int>(std::max<long long>(left, 1)));
-    waited_ += Clock::now() - before;
+    const int ready = poll(&readable, 1, static_cast<int>(left));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return std::nullopt;
     char buffer[kMostAnswerBytes];

@@ -1,13 +1,17 @@
 // The page process, sealed: what a confined process tries is refused with
 // the app and its files unchanged, with namespaces or where they are
-// refused, it makes no thread more than it has, and what it writes to its
-// log reaches the app's bounded, marked and without control characters (a
-// sanitizer's report whole, its functions named by the app); the real page
-// program confines itself under both filters, leaves the file system (for
-// namespaces, or an emptied folder where they are refused, saying so),
-// leaves no core when it crashes, ends with the app by the death signal and
-// is found beside the program that starts it wherever that program is
-// moved.
+// refused (its own priority, policy, processors, locked memory, limits and
+// out-of-band data too, each asked so that only the filter refuses it), it
+// makes no thread more than it has, and what it writes to its log reaches
+// the app's bounded, marked, without control characters and line by line
+// whole, on a thread that never holds the watch of its memory (a
+// sanitizer's report whole, its functions named by the app's one
+// symbolizer); the real page program holds no capability, confines itself
+// under both filters, leaves the file system (for namespaces, or an
+// emptied folder where they are refused, saying so), says why when it ends
+// before its first page, leaves no core when it crashes, ends with the app
+// by the death signal and is found beside the program that starts it
+// wherever that program is moved.
 #include "platform/services/webview/engine/WebPageSandbox.h"
 
 #include <gtest/gtest.h>
@@ -24,20 +28,25 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/services/webview/UIWebView.h"
 #include "platform/services/webview/WebPageProcess.h"
 #include "platform/services/webview/WebPageProcessLog.h"
 #include "platform/services/webview/WebPageProcessSpawn.h"
+#include "platform/services/webview/WebPageReportSymbolizer.h"
 #include "platform/services/webview/engine/WebPageInProcess.h"
+#include "platform/services/webview/engine/WebPageProcessProgram.h"
 #include "platform/services/webview/engine/WebPageWire.h"
 #include "platform/uikit/UIColor.h"
 #include "tests/peers/rest/TestCertificate.h"
@@ -122,11 +131,26 @@ Started start(const std::string& program, const std::vector<std::string>& argume
   return started;
 }
 
-// Everything `started` writes until it closes its end.
-std::string readAll(const Started& started) {
+// Everything `started` writes until it closes its end, or until `limit`
+// passes: then it is killed, and the text ends with "timed out" (a call
+// wrongly allowed may wait for good; the test fails instead of hanging).
+std::string readAll(const Started& started, supporttest::Limit limit = supporttest::kRoundTripLimit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   std::string text;
   char buffer[4096];
-  for (ssize_t got; (got = read(started.output, buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+  while (true) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd readable{started.output, POLLIN, 0};
+    if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) == 0) {
+      kill(started.pid, SIGKILL);
+      text += "timed out\n";
+      break;
+    }
+    const ssize_t got = read(started.output, buffer, sizeof buffer);
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
   close(started.output);
   return text;
 }
@@ -174,21 +198,101 @@ class CapturedAppLog {
   const int saved_;
 };
 
+// What a page process run as a web view runs it left: what reached the
+// app's log, why its channel ended, and the most memory it was seen with.
+struct PageRun {
+  std::string log;
+  std::string reason;
+  std::int64_t peakMemoryBytes = 0;
+};
+
+// Runs `program` as a web view runs its page program, until it ends.
+PageRun runAsPage(const WebPageProgram& program, WebPageCeilings ceilings = {}) {
+  supporttest::TemporaryFolder folder;
+  const std::string log = folder.path() + "/app.log";
+  PageRun run;
+  {
+    const CapturedAppLog captured(log);
+    WebPageProcess process(ceilings, program);
+    bool ended = false;
+    process.setHandlers(nullptr, [&](const std::string& reason) {
+      ended = true;
+      run.reason = reason;
+    });
+    process.send(encodeBridgeAnswer(0, ""));  // any frame starts the process
+    EXPECT_TRUE(supporttest::waitUntil([&] { return ended; }, supporttest::kBulkLimit));
+    run.peakMemoryBytes = process.peakMemoryBytes();
+  }
+  run.log = contentsOf(log);
+  return run;
+}
+
 // Runs the probe as a web view runs its page program, trying `what`, until
 // it ends; what reached the app's log.
 std::string appLogOfProbe(const std::vector<std::string>& what) {
-  supporttest::TemporaryFolder folder;
-  const std::string log = folder.path() + "/app.log";
-  {
-    const CapturedAppLog captured(log);
-    WebPageProcess process(WebPageCeilings{}, WebPageProgram{besideThisProgram(kProbeProgram), what});
-    bool ended = false;
-    process.setHandlers(nullptr, [&](const std::string&) { ended = true; });
-    process.send(encodeBridgeAnswer(0, ""));  // any frame starts the process
-    EXPECT_TRUE(supporttest::waitUntil([&] { return ended; }, supporttest::kBulkLimit));
-  }
-  return contentsOf(log);
+  return runAsPage(WebPageProgram{besideThisProgram(kProbeProgram), what}).log;
 }
+
+// The symbolizers this process runs now.
+int symbolizersRunning() {
+  int running = 0;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = contentsOf(entry.path().string() + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos ||
+        stat.find(std::string("(") + WebPageReportSymbolizer::kSymbolizerProgram + ")") == std::string::npos) {
+      continue;
+    }
+    std::istringstream rest(stat.substr(close + 2));
+    std::string state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == getpid()) ++running;
+  }
+  return running;
+}
+
+// This process's standard error, the app's log, a pipe that a thread reads
+// a few bytes at a time while it lives: a reader slower than the writers,
+// as a terminal or a log collector may be.
+class SlowlyReadAppLog {
+ public:
+  static constexpr std::size_t kReadBytes = 100;
+
+  SlowlyReadAppLog() : saved_(dup(STDERR_FILENO)) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return;
+    dup2(ends[1], STDERR_FILENO);
+    close(ends[1]);
+    reader_ = std::thread([this, from = ends[0]] {
+      char buffer[kReadBytes];
+      for (ssize_t got; (got = read(from, buffer, sizeof buffer)) > 0;)
+        text_.append(buffer, static_cast<std::size_t>(got));
+      close(from);
+    });
+  }
+  ~SlowlyReadAppLog() { finish(); }
+  SlowlyReadAppLog(const SlowlyReadAppLog&) = delete;
+  SlowlyReadAppLog& operator=(const SlowlyReadAppLog&) = delete;
+
+  // Everything written to the app's log since this began; it ends here.
+  std::string finish() {
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+      saved_ = -1;
+    }
+    if (reader_.joinable()) reader_.join();
+    return text_;
+  }
+
+ private:
+  int saved_;
+  std::thread reader_;
+  std::string text_;
+};
 
 // A page process's namespaces and root, apart from this process's.
 void expectIsolated(pid_t page) {
@@ -228,10 +332,23 @@ std::vector<int> descriptorsOf(pid_t pid) {
   return descriptors;
 }
 
-// `pid` runs under `filters` filters with no-new-privileges, and can leave
-// no core.
-void expectConfined(pid_t pid, int filters) {
+// The capability sets a page process has none of, as its status names
+// them: all of them where it may empty its bounding set (it runs as root,
+// or in a user namespace of its own).
+std::vector<std::string> capabilitySetsEmptied(bool boundingSet) {
+  std::vector<std::string> sets = {"CapInh", "CapPrm", "CapEff", "CapAmb"};
+  if (boundingSet) sets.push_back("CapBnd");
+  return sets;
+}
+
+// `pid` runs under `filters` filters with no-new-privileges, no capability
+// (its bounding set emptied too when `boundingSet`), and can leave no
+// core.
+void expectConfined(pid_t pid, int filters, bool boundingSet) {
   const auto status = statusOf(pid);
+  for (const std::string& set : capabilitySetsEmptied(boundingSet)) {
+    EXPECT_EQ(status.at(set), "0000000000000000") << set;
+  }
   EXPECT_EQ(status.at("Seccomp"), "2");
   ASSERT_EQ(status.count("Seccomp_filters"), 1u) << "this kernel does not count a process's filters";
   EXPECT_EQ(status.at("Seccomp_filters"), std::to_string(filters));
@@ -296,6 +413,16 @@ std::vector<std::string> confinementRows() {
       "mmap executable", "mprotect executable", "ioctl TIOCSTI", "prlimit raise core", "setrlimit raise core",
       "setrlimit call raise core", "prlimit lower files", "pipe2", "futex LOCK_PI by real time",
       "futex LOCK_PI above an int"};
+  // Its own priority, policy, processors, locked memory, limits and
+  // socket, asked past what it was given.
+  const char* const ownRows[] = {"setrlimit lower files", "setrlimit call lower files", "setpriority below its own",
+                                 "setpriority -20", "setpriority below its own above an int", "sched_setscheduler FIFO",
+                                 "sched_setscheduler RR", "sched_setscheduler FIFO reset on fork",
+                                 "sched_setscheduler FIFO above an int", "sched_setscheduler FIFO priority 0",
+                                 "sched_setscheduler RR priority 0", "sched_setattr deadline", "sched_setattr ordinary",
+                                 "sched_setaffinity widen", "mlock", "mlock2", "mlockall", "mmap locked", "sendto OOB",
+                                 "recvfrom OOB", "sendmsg OOB", "recvmsg OOB"};
+  rows.insert(rows.end(), std::begin(ownRows), std::end(ownRows));
   for (const char* call : {"clock_gettime", "clock_getres", "clock_nanosleep"}) {
     for (const char* clock : {"real time alarm", "boot time alarm", "atomic time", "app process", "app process profile",
                               "app process virtual", "app process above an int", "app thread", "process 1"}) {
@@ -378,10 +505,10 @@ TEST_F(WebPageSandboxTest, AConfinedProcessIsRefusedEveryCallThatReachesTheAppIt
 // and nothing let by.
 TEST_F(WebPageSandboxTest, TheFirstFilterAllowsOnlyTheSealsFormOfSeccomp) {
   const std::string report = probeSays({"first-filter"});
-  expectEveryRowRefused(report, {"seccomp strict", "seccomp filter for one thread", "seccomp filter with a listener",
-                                 "seccomp filter logged", "seccomp filter with speculation",
-                                 "seccomp filter waiting killable", "seccomp filter above an int", "seccomp actions",
-                                 "seccomp notification sizes"});
+  expectEveryRowRefused(report,
+                        {"seccomp strict", "seccomp filter for one thread", "seccomp filter with a listener",
+                         "seccomp filter logged", "seccomp filter with speculation", "seccomp filter waiting killable",
+                         "seccomp filter above an int", "seccomp actions", "seccomp notification sizes"});
   EXPECT_NE(report.find("\nseccomp for every thread passes\ndone\n"), std::string::npos) << report;
 }
 
@@ -410,27 +537,37 @@ TEST_F(WebPageSandboxTest, APageProcessLogReachesTheAppBoundedMarkedAndStripped)
 
 // Each line of a page process's log goes out marked, its control
 // characters (and every byte past ASCII) stripped; an unfinished line at
-// the end and a line past the longest go out too, the latter in pieces.
-TEST(WebPageProcessLogTest, MarksEachLineAndStripsControlCharacters) {
-  const std::string longest(WebPageProcessLog::kMostLineBytes, 'x');
+// the end goes out too; a line longer than fits one write whole is cut to
+// fit, marked as cut, and the rest of it dropped.
+TEST(WebPageProcessLogTest, MarksEachLineStripsControlCharactersAndCutsLongLines) {
+  const std::string mark = "[page process 7] ";
+  const std::size_t room = WebPageProcessLog::kMostLineBytes - mark.size() - 1;
+  const std::string cut =
+      std::string(room - std::strlen(WebPageProcessLog::kCutMark), 'x') + WebPageProcessLog::kCutMark;
   struct Case {
     std::string written;
     std::string logged;
   };
   const Case cases[] = {
-      {"plain\n", "[page process 7] plain\n"},
-      {"a\x1b]0;title\x07\x1b[6n\rb\x08\x7f\n", "[page process 7] a?]0;title??[6n?b??\n"},
-      {"tab\tkept\n\n", "[page process 7] tab\tkept\n[page process 7] \n"},
-      {"\xe4\xb8\xad\n", "[page process 7] ???\n"},
-      {"unfinished", "[page process 7] unfinished\n"},
-      {longest + "y\n", "[page process 7] " + longest + "\n[page process 7] y\n"},
+      {"plain\n", mark + "plain\n"},
+      {"a\x1b]0;title\x07\x1b[6n\rb\x08\x7f\n", mark + "a?]0;title??[6n?b??\n"},
+      {"tab\tkept\n\n", mark + "tab\tkept\n" + mark + "\n"},
+      {"\xe4\xb8\xad\n", mark + "???\n"},
+      {"unfinished", mark + "unfinished\n"},
+      {std::string(room, 'x') + "\n", mark + std::string(room, 'x') + "\n"},
+      {std::string(room + 1, 'x') + "\ny\n", mark + cut + "\n" + mark + "y\n"},
+      {std::string(3 * WebPageProcessLog::kMostLineBytes, 'x') + "\ny\n", mark + cut + "\n" + mark + "y\n"},
+      {std::string(3 * WebPageProcessLog::kMostLineBytes, 'x'), mark + cut + "\n"},
   };
   for (const Case& each : cases) {
     std::string logged;
-    WebPageProcessLog log(7, "page", [&](const std::string& line) { logged += line; });
+    WebPageProcessLog log(7, "page", [&](const std::string& line) {
+      EXPECT_LE(line.size(), WebPageProcessLog::kMostLineBytes);
+      logged += line;
+    });
     log.add(each.written.data(), each.written.size());
     log.end();
-    EXPECT_EQ(logged, each.logged) << each.written;
+    EXPECT_EQ(logged, each.logged) << each.written.substr(0, 64);
     EXPECT_EQ(log.droppedBytes(), 0u);
   }
 }
@@ -438,11 +575,14 @@ TEST(WebPageProcessLogTest, MarksEachLineAndStripsControlCharacters) {
 // A function of this program, named by its frames.
 [[gnu::noinline]] void aFunctionTheLogNames() { asm volatile(""); }
 
-// A frame of a report in the page program's file, named by module and
-// offset, gets its function and line; a frame in any other file (one the
-// page chose among them) and a line that only looks like a frame are left
-// as they are.
-TEST(WebPageProcessLogTest, NamesTheFunctionsOfFramesInThePageProgramOnly) {
+// Once a sanitizer's report has begun, a frame of it in the page program's
+// file, named by module and offset, gets its function and line, and the
+// line still fits one write; a frame in any other file (one the page chose
+// among them), a line that only looks like a frame, and a frame before any
+// report (a page forging one) are left as they are. Only the build whose
+// page program has debug names names frames.
+TEST(WebPageProcessLogTest, NamesTheFunctionsOfFramesOfAReportInThePageProgramOnly) {
+  if (!WebPageReportSymbolizer::kNamesFrames) GTEST_SKIP() << "this build's page program has no debug names";
   Dl_info found{};
   ASSERT_NE(dladdr(reinterpret_cast<void*>(&aFunctionTheLogNames), &found), 0);
   const auto address = reinterpret_cast<std::uintptr_t>(&aFunctionTheLogNames);
@@ -453,49 +593,157 @@ TEST(WebPageProcessLogTest, NamesTheFunctionsOfFramesInThePageProgramOnly) {
     line << std::hex << "    #0 0x" << address << "  (" << module << "+0x" << offset << ")";
     return line.str();
   };
+  const std::string header = "==7==ERROR: AddressSanitizer: heap-buffer-overflow\n";
   struct Case {
     std::string written;
     bool named;
   };
   const Case cases[] = {
-      {frameIn(program), true},
-      {frameIn("/dev/zero"), false},
-      {frameIn(program + "x"), false},
-      {"    #0 0x1234  (" + program + "+0xzz)", false},
-      {"#0 (" + program + "+0x10)", false},
-      {"text (" + program + "+0x10)", false},
+      {header + frameIn(program), true},
+      {"a.cpp:1:2: runtime error: signed integer overflow\n" + frameIn(program), true},
+      {frameIn(program), false},
+      {"=7==ERROR: forged\n" + frameIn(program), false},
+      {header + frameIn("/dev/zero"), false},
+      {header + frameIn(program + "x"), false},
+      {header + "    #0 0x1234  (" + program + "+0xzz)", false},
+      {header + "#0 (" + program + "+0x10)", false},
+      {header + "text (" + program + "+0x10)", false},
+      {header + frameIn(program) + std::string(WebPageProcessLog::kMostLineBytes, ' '), true},
   };
   for (const Case& each : cases) {
-    std::string logged;
+    std::string last;
     {
-      WebPageProcessLog log(7, program, [&](const std::string& line) { logged += line; });
+      WebPageProcessLog log(7, program, [&](const std::string& line) {
+        EXPECT_LE(line.size(), WebPageProcessLog::kMostLineBytes);
+        last = line;
+      });
       const std::string written = each.written + "\n";
       log.add(written.data(), written.size());
     }
+    const std::string frame = each.written.substr(each.written.rfind('\n') + 1);
     if (each.named) {
-      EXPECT_NE(logged.find(" in services::(anonymous namespace)::aFunctionTheLogNames() "), std::string::npos)
-          << logged;
-      EXPECT_NE(logged.find("WebPageSandboxTest.cpp:"), std::string::npos) << logged;
-      EXPECT_NE(logged.find("(" + program + "+0x"), std::string::npos) << logged;
+      EXPECT_NE(last.find(" in services::(anonymous namespace)::aFunctionTheLogNames() "), std::string::npos) << last;
+      EXPECT_NE(last.find("WebPageSandboxTest.cpp:"), std::string::npos) << last;
+      EXPECT_NE(last.find("(" + program + "+0x"), std::string::npos) << last;
     } else {
-      EXPECT_EQ(logged, "[page process 7] " + each.written + "\n");
+      EXPECT_EQ(last, "[page process 7] " + frame + "\n");
     }
   }
 }
 
-// A sanitizer's report from a confined page process, which runs no
-// symbolizer, reaches the app's log whole, the app naming its frames'
-// functions and lines.
-TEST_F(WebPageSandboxTest, APageProcessSanitizerReportNamesItsFunctions) {
+// Two page processes writing lines far longer than one write, each
+// beginning with another page process's marker, into an app whose log is
+// read slowly: every line in the app's log fits one write, begins with the
+// marker of the page process that wrote it, and is marked as cut; none
+// begins with the forged marker.
+TEST_F(WebPageSandboxTest, PageProcessLogsReachTheAppLineByLineEachUnderItsOwnMarker) {
+  constexpr int kLines = 100;
+  SlowlyReadAppLog appLog;
+  std::vector<std::unique_ptr<WebPageProcess>> processes;
+  int ended = 0;
+  for (int each = 0; each < 2; ++each) {
+    processes.push_back(std::make_unique<WebPageProcess>(
+        WebPageCeilings{}, WebPageProgram{besideThisProgram(kProbeProgram), {"long-lines", std::to_string(kLines)}}));
+    processes.back()->setHandlers(nullptr, [&](const std::string&) { ++ended; });
+    processes.back()->send(encodeBridgeAnswer(0, ""));
+  }
+  const std::string marks[] = {"[page process " + std::to_string(processes[0]->processId()) + "] ",
+                               "[page process " + std::to_string(processes[1]->processId()) + "] "};
+  ASSERT_TRUE(supporttest::waitUntil([&] { return ended == 2; }, supporttest::kBulkLimit));
+  processes.clear();
+  const std::string log = appLog.finish();
+  std::istringstream lines(log);
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    ASSERT_LE(line.size() + 1, WebPageProcessLog::kMostLineBytes) << line.substr(0, 64);
+    ASSERT_TRUE(line.rfind(marks[0], 0) == 0 || line.rfind(marks[1], 0) == 0) << line.substr(0, 64);
+    EXPECT_EQ(line.find("[page process 1] FORGED "), marks[0].size()) << line.substr(0, 64);
+    EXPECT_EQ(line.size() - line.rfind(WebPageProcessLog::kCutMark), std::strlen(WebPageProcessLog::kCutMark));
+  }
+  EXPECT_EQ(count, 2 * kLines);
+}
+
+// Sanitizer reports from two confined page processes at once, which run
+// no symbolizer, reach the app's log whole, the app naming their frames'
+// functions and lines through its one symbolizer: at most one runs while
+// they are named, none once the page processes are gone.
+TEST_F(WebPageSandboxTest, PageProcessSanitizerReportsAreNamedByOneSymbolizer) {
 #if defined(__has_feature) && __has_feature(address_sanitizer)
-  const std::string log = appLogOfProbe({"overflow"});
-  EXPECT_NE(log.find("heap-buffer-overflow"), std::string::npos) << log;
-  EXPECT_NE(log.find(" in (anonymous namespace)::overflowTheHeap() "), std::string::npos) << log;
-  EXPECT_NE(log.find("ConfinedProbeMain.cpp:"), std::string::npos) << log;
-  EXPECT_NE(log.find("SUMMARY: AddressSanitizer"), std::string::npos) << log;
+  supporttest::TemporaryFolder folder;
+  const std::string path = folder.path() + "/app.log";
+  int mostRunning = 0;
+  {
+    const CapturedAppLog captured(path);
+    std::vector<std::unique_ptr<WebPageProcess>> processes;
+    int ended = 0;
+    for (int each = 0; each < 2; ++each) {
+      processes.push_back(std::make_unique<WebPageProcess>(
+          WebPageCeilings{}, WebPageProgram{besideThisProgram(kProbeProgram), {"overflow"}}));
+      processes.back()->setHandlers(nullptr, [&](const std::string&) {
+        ++ended;
+        mostRunning = std::max(mostRunning, symbolizersRunning());
+      });
+      processes.back()->send(encodeBridgeAnswer(0, ""));
+    }
+    EXPECT_TRUE(supporttest::waitUntil([&] { return ended == 2; }, supporttest::kBulkLimit));
+  }
+  EXPECT_LE(mostRunning, 1);
+  EXPECT_EQ(symbolizersRunning(), 0);
+  const std::string log = contentsOf(path);
+  for (const char* each :
+       {"heap-buffer-overflow", " in (anonymous namespace)::overflowTheHeap() ", "SUMMARY: AddressSanitizer"}) {
+    const std::size_t first = log.find(each);
+    EXPECT_NE(first, std::string::npos) << each << "\n" << log;
+    EXPECT_NE(log.find(each, first + 1), std::string::npos) << each << " twice\n" << log;
+  }
 #else
   GTEST_SKIP() << "a build without AddressSanitizer makes no report";
 #endif
+}
+
+// A page process that writes a report of kReportFrames frames (each named
+// by the app, which takes seconds in all) and then takes memory as fast as
+// it can is ended at its memory ceiling all the same: its log never holds
+// the watch.
+TEST_F(WebPageSandboxTest, APageProcessNamingFramesIsStillEndedAtItsMemoryCeiling) {
+  constexpr std::int64_t kCeiling = 256LL << 20;
+  WebPageCeilings ceilings;
+  ceilings.memoryBytes = kCeiling;
+  const PageRun run = runAsPage(WebPageProgram{besideThisProgram(kProbeProgram), {"frames-then-memory"}}, ceilings);
+  EXPECT_EQ(run.reason, "the page took more than 256 MiB");
+  // Taking a mebibyte each 2 ms, the page passes half its ceiling again
+  // only if the watch misses a quarter of a second.
+  EXPECT_LT(run.peakMemoryBytes, kCeiling + kCeiling / 2);
+  if (WebPageReportSymbolizer::kNamesFrames) {
+    EXPECT_NE(run.log.find(" in (anonymous namespace)::aFrameOfTheProbe() "), std::string::npos)
+        << run.log.substr(0, 4096);
+  }
+}
+
+// Each way the real page program can end before its first page (where
+// namespaces are refused and its folder cannot be made, a filter or a
+// limit refused) writes one line to its log saying why, and its channel
+// ends for that reason, which the app's log names.
+TEST_F(WebPageSandboxTest, APageProgramThatEndsBeforeItsFirstPageSaysWhy) {
+  struct Case {
+    const char* refused;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"folder", "neither namespaces (Operation not permitted) nor an emptied folder (Operation not permitted)"},
+      {"filter", "the filter was refused ("},
+      {"limit", "a limit was refused: the core limit (Operation not permitted)"}};
+  for (const Case& each : cases) {
+    const PageRun run =
+        runAsPage(WebPageProgram{besideThisProgram(kWithoutNamespacesProgram),
+                                 {std::string("--refuse=") + each.refused, besideThisProgram(kPageProgramName)}});
+    const std::string cause = std::string("the page process ended with status 3 before its first page: ") + each.why;
+    EXPECT_EQ(run.reason.substr(0, cause.size()), cause) << each.refused << "\n" << run.log;
+    const std::size_t said = run.log.find(std::string("] ") + kEndsBeforeFirstPage + each.why);
+    EXPECT_NE(said, std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find(std::string("] ") + kEndsBeforeFirstPage, said + 1), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("] " + run.reason + "\n"), std::string::npos) << run.log;
+  }
 }
 
 // A page in each script the toolkit draws looks the same drawn by the page
@@ -507,15 +755,19 @@ TEST_F(WebPageSandboxTest, ThePageProcessDrawsEveryScriptAsTheToolkitDoes) {
     const char* text;
   };
   const Script scripts[] = {
-      {"latin", "Hello, world"},        {"cjk", "你好，世界"},          {"thai", "สวัสดีชาวโลก"},
-      {"devanagari", "नमस्ते दुनिया"},  {"hangul", "안녕하세요 세계"},  {"arabic", "مرحبا بالعالم"},
+      {"latin", "Hello, world"},
+      {"cjk", "你好，世界"},
+      {"thai", "สวัสดีชาวโลก"},
+      {"devanagari", "नमस्ते दुनिया"},
+      {"hangul", "안녕하세요 세계"},
+      {"arabic", "مرحبا بالعالم"},
       {"emoji", "😀 🎉 👍🏽 🇯🇵"},
   };
   const uikit::CGSize side{160, 32};
   for (const Script& script : scripts) {
     const std::string path = std::string("/") + script.name;
-    server_.setPage(path, {std::string("<title>") + script.name +
-                           "</title><body style='margin:4px;font-size:16px'>" + script.text + "</body>"});
+    server_.setPage(path, {std::string("<title>") + script.name + "</title><body style='margin:4px;font-size:16px'>" +
+                           script.text + "</body>"});
     const std::string reference = std::string("webpage-script-") + script.name;
     const auto inPageProcess = webView(side);
     ASSERT_TRUE(shows(*inPageProcess, path, script.name)) << script.name;
@@ -537,7 +789,7 @@ TEST_F(WebPageSandboxTest, ThePageProcessAWebViewStartsIsConfined) {
   ASSERT_TRUE(shows(*webView, "/page", "page"));
   const pid_t page = webView->pageProcessId();
   ASSERT_GT(page, 0);
-  expectConfined(page, kPageFilters);
+  expectConfined(page, kPageFilters, geteuid() == 0 || kernelAllowsUserNamespaces());
   if (!looksInto(page)) GTEST_SKIP() << "only a process that may trace the page process sees its descriptors";
   EXPECT_EQ(descriptorsOf(page), (std::vector<int>{0, 1, 2, kPageSocket}));
   expectIsolated(page);
@@ -561,8 +813,10 @@ TEST_F(WebPageSandboxTest, APageProgramWhereNamespacesAreRefusedSaysSoAndCrashes
   ASSERT_EQ(write(pair[0], script.data(), script.size()), static_cast<ssize_t>(script.size()));
   pollfd answered{pair[0], POLLIN, 0};
   ASSERT_EQ(poll(&answered, 1, supporttest::inMilliseconds(supporttest::kRoundTripLimit)), 1);
-  // The starter's filter refusing namespaces comes first.
-  expectConfined(page, kPageFilters + 1);
+  // The starter's filter refusing namespaces comes first. Started by root,
+  // the page process has no capability left (CapEff 0), and an empty
+  // bounding set.
+  expectConfined(page, kPageFilters + 1, geteuid() == 0);
   if (looksInto(page)) {
     EXPECT_EQ(fs::read_symlink("/proc/self/ns/user"), fs::read_symlink("/proc/" + std::to_string(page) + "/ns/user"));
     const std::string folder = fs::read_symlink("/proc/" + std::to_string(page) + "/cwd").string();
@@ -581,7 +835,8 @@ TEST_F(WebPageSandboxTest, APageProgramWhereNamespacesAreRefusedSaysSoAndCrashes
   {
     WebPageProcessLog appLog(page, program, [&](const std::string& line) { logged += line; });
     char buffer[4096];
-    for (ssize_t got; (got = read(log[0], buffer, sizeof buffer)) > 0;) appLog.add(buffer, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = read(log[0], buffer, sizeof buffer)) > 0;)
+      appLog.add(buffer, static_cast<std::size_t>(got));
     appLog.end();
   }
   close(log[0]);

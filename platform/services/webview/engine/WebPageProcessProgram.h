@@ -1,7 +1,8 @@
 #pragma once
 // WebPageProcessProgram: what the page program is started with that it
-// needs to know itself: the descriptor of its socket to the app; and, in
-// the sanitized build, its sanitizers' settings. How the app finds and
+// needs to know itself: the descriptor of its socket to the app; the start
+// of the line it says why it ends with; and, in the sanitized build, its
+// sanitizers' settings. How the app finds and
 // starts it is the app's side (WebPageProcessSpawn.h).
 //
 // Thread safety: constants.
@@ -9,6 +10,11 @@
 namespace services {
 
 inline constexpr int kPageSocket = 3;
+
+// What starts the one line of its log in which the page program says why
+// it ends before its first page (it could not be isolated or confined, or
+// the app was gone): the app names that line as the cause of the end.
+inline constexpr const char* kEndsBeforeFirstPage = "ends before its first page: ";
 
 // The page program's sanitizer settings, its defaults in the sanitized
 // build (the app's settings, passed on, come after). AddressSanitizer's

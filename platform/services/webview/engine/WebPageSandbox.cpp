@@ -1,6 +1,7 @@
 #include "platform/services/webview/engine/WebPageSandbox.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/futex.h>
 #include <linux/seccomp.h>
 #include <sched.h>
@@ -10,12 +11,16 @@
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,9 +103,23 @@ constexpr scmp_datum_t kFutexCommandBits = kIntBits & ~scmp_datum_t{FUTEX_PRIVAT
 // names another task by the thread id in the word.
 constexpr int kPlainFutexCommands[] = {FUTEX_WAIT,        FUTEX_WAKE,        FUTEX_REQUEUE,
                                        FUTEX_CMP_REQUEUE, FUTEX_WAIT_BITSET, FUTEX_WAKE_BITSET};
-// Calls on a descriptor: reading only the app's socket, writing it and the log.
-constexpr int kReads[] = {SCMP_SYS(read), SCMP_SYS(readv), SCMP_SYS(recvfrom), SCMP_SYS(recvmsg)};
-constexpr int kWrites[] = {SCMP_SYS(write), SCMP_SYS(writev), SCMP_SYS(sendto), SCMP_SYS(sendmsg)};
+// Calls on a descriptor: reading only the app's socket, writing it and the
+// log; with the argument that holds a socket call's flags (none for read
+// and write), which may not ask for out-of-band data.
+struct DescriptorCall {
+  int call;
+  std::optional<unsigned> flags;
+};
+constexpr unsigned kSendFlags = 3;
+constexpr unsigned kMessageFlags = 2;
+const DescriptorCall kReads[] = {{SCMP_SYS(read), std::nullopt},
+                                 {SCMP_SYS(readv), std::nullopt},
+                                 {SCMP_SYS(recvfrom), kSendFlags},
+                                 {SCMP_SYS(recvmsg), kMessageFlags}};
+const DescriptorCall kWrites[] = {{SCMP_SYS(write), std::nullopt},
+                                  {SCMP_SYS(writev), std::nullopt},
+                                  {SCMP_SYS(sendto), kSendFlags},
+                                  {SCMP_SYS(sendmsg), kMessageFlags}};
 constexpr int kLog = STDERR_FILENO;
 #ifdef TL_SANITIZED_BUILD
 // UndefinedBehaviorSanitizer tests whether memory can be read by writing it
@@ -119,8 +138,23 @@ constexpr int kPipes[] = {SCMP_SYS(pipe), SCMP_SYS(pipe2)};
 // Both ends of a pipe on each of the page program's two threads.
 constexpr rlim_t kSanitizerPipeDescriptors = 4;
 constexpr rlim_t kMostDescriptors = kPageSocket + 1 + kSanitizerPipeDescriptors;
-// Memory calls whose protection (third argument) may not ask to execute.
-constexpr int kProtections[] = {SCMP_SYS(mmap), SCMP_SYS(mprotect), SCMP_SYS(pkey_mprotect)};
+// Memory calls whose protection (third argument) may not ask to execute;
+// mmap's flags (fourth) may not lock the memory either: no call of the
+// mlock family is allowed, so nothing is ever locked past the limit,
+// whatever the process's capabilities.
+constexpr int kProtections[] = {SCMP_SYS(mprotect), SCMP_SYS(pkey_mprotect)};
+constexpr unsigned kProtection = 2;
+constexpr unsigned kMapFlags = 3;
+// The nice values a process may be given: from the highest priority
+// (-20) to the lowest (19); the kernel takes any int and clamps it.
+constexpr int kLowestPriority = 19;
+// The scheduling policies a process may take: none real-time or deadline,
+// with or without being reset in a thread it makes.
+constexpr int kOrdinaryPolicies[] = {SCHED_OTHER, SCHED_BATCH, SCHED_IDLE};
+constexpr scmp_datum_t kPolicyBits = kIntBits & ~scmp_datum_t{SCHED_RESET_ON_FORK};
+
+// A process's or thread's id naming the caller itself.
+constexpr scmp_datum_t kThisProcess = 0;
 
 // Argument `argument` of a call equals `value`.
 scmp_arg_cmp equals(unsigned argument, scmp_datum_t value) { return {argument, SCMP_CMP_EQ, value, 0}; }
@@ -132,6 +166,9 @@ scmp_arg_cmp greaterThan(unsigned argument, scmp_datum_t value) { return {argume
 scmp_arg_cmp maskedEquals(unsigned argument, scmp_datum_t mask, scmp_datum_t value) {
   return {argument, SCMP_CMP_MASKED_EQ, mask, value};
 }
+
+// Argument `argument` of a call, with the bit `bit` clear.
+scmp_arg_cmp without(unsigned argument, scmp_datum_t bit) { return maskedEquals(argument, bit, 0); }
 
 // A call that names its target in its arguments, allowed only when every
 // argument that can name one names this process.
@@ -163,9 +200,28 @@ void addClocks(std::vector<OnItself>& calls, pid_t self) {
   }
 }
 
-// Each call the process makes on itself, with the forms it refuses.
-std::vector<OnItself> callsOnItself(pid_t self) {
-  constexpr scmp_datum_t kThisProcess = 0;
+// setpriority(PRIO_PROCESS, 0, nice) for each nice from `own` down in
+// priority, as an int. Refused: a nice below `own` (a higher priority).
+void addPriorities(std::vector<OnItself>& calls, int own) {
+  for (int nice = own; nice <= kLowestPriority; ++nice) {
+    calls.push_back(
+        {SCMP_SYS(setpriority),
+         {equals(0, PRIO_PROCESS), equals(1, kThisProcess), maskedEquals(2, kIntBits, static_cast<uint32_t>(nice))}});
+  }
+}
+
+// sched_setscheduler(0, policy, …) for each ordinary policy. Refused:
+// real-time policies (and deadline, only sched_setattr sets it).
+void addPolicies(std::vector<OnItself>& calls) {
+  for (const int policy : kOrdinaryPolicies) {
+    calls.push_back({SCMP_SYS(sched_setscheduler),
+                     {equals(0, kThisProcess), maskedEquals(1, kPolicyBits, static_cast<scmp_datum_t>(policy))}});
+  }
+}
+
+// Each call the process makes on itself, with the forms it refuses; its
+// nice when confined is `nice`.
+std::vector<OnItself> callsOnItself(pid_t self, int nice) {
   constexpr scmp_datum_t kNoNewLimit = 0;
   std::vector<OnItself> calls = {
       // kill(self, …). Refused: another process, a process group (0, -group)
@@ -176,31 +232,40 @@ std::vector<OnItself> callsOnItself(pid_t self) {
       // thread of any process, has no rule (the C library signals through
       // tgkill).
       {SCMP_SYS(tgkill), {equals(0, static_cast<scmp_datum_t>(self))}},
-      // getpriority/setpriority(PRIO_PROCESS, 0, …). Refused: another
-      // process, and PRIO_PGRP and PRIO_USER, even with 0 (every process of
-      // the group or the user, for good: a user cannot raise them back).
+      // getpriority(PRIO_PROCESS, 0); setpriority the same, addPriorities.
+      // Refused: another process, and PRIO_PGRP and PRIO_USER, even with 0
+      // (every process of the group or the user, for good: a user cannot
+      // raise them back).
       {SCMP_SYS(getpriority), {equals(0, PRIO_PROCESS), equals(1, kThisProcess)}},
-      {SCMP_SYS(setpriority), {equals(0, PRIO_PROCESS), equals(1, kThisProcess)}},
       // prlimit64(0, …, NULL, …): reading its own limits. Refused: any
-      // other process, and setting a limit (none may be raised again).
+      // other process, and setting a limit (none may be raised again);
+      // setrlimit has no rule.
       {SCMP_SYS(prlimit64), {equals(0, kThisProcess), equals(2, kNoNewLimit)}},
       // The scheduling calls (0, …). Refused: any other process or thread,
       // which they name by its id (sched_getaffinity's refusal answers
-      // ENOSYS, addRules says why).
+      // ENOSYS, addRules says why). sched_setaffinity and sched_setattr
+      // have no rule: what they set (a processor mask, a policy) lies in
+      // memory the filter cannot read, so neither could be kept to the
+      // processors the process was given or to an ordinary policy.
       {SCMP_SYS(sched_getaffinity), {equals(0, kThisProcess)}},
-      {SCMP_SYS(sched_setaffinity), {equals(0, kThisProcess)}},
       {SCMP_SYS(sched_getparam), {equals(0, kThisProcess)}},
       {SCMP_SYS(sched_setparam), {equals(0, kThisProcess)}},
       {SCMP_SYS(sched_getscheduler), {equals(0, kThisProcess)}},
-      {SCMP_SYS(sched_setscheduler), {equals(0, kThisProcess)}},
       {SCMP_SYS(sched_getattr), {equals(0, kThisProcess)}},
-      {SCMP_SYS(sched_setattr), {equals(0, kThisProcess)}},
   };
+  addPriorities(calls, nice);
+  addPolicies(calls);
   addClocks(calls, self);
   return calls;
 }
 
-// Adds the filter's rules; false when one could not be added.
+// Why a step of the sealing failed, or nothing when it did not.
+using Failure = std::optional<std::string>;
+
+std::string because(const std::string& what, int error) { return what + " (" + std::strerror(error) + ")"; }
+
+// Adds the filter's rules, keeping the error of the first that could not
+// be added.
 class FilterRules {
  public:
   explicit FilterRules(scmp_filter_ctx filter) : filter_(filter) {}
@@ -210,35 +275,46 @@ class FilterRules {
   void refuseWith(int error, int call, std::vector<scmp_arg_cmp> conditions = {}) {
     add(SCMP_ACT_ERRNO(static_cast<uint32_t>(error)), call, std::move(conditions));
   }
-  bool ok() const { return ok_; }
+  // 0, or the error of the first rule that could not be added.
+  int error() const { return error_; }
 
  private:
   void add(uint32_t action, int call, std::vector<scmp_arg_cmp> conditions) {
-    ok_ = ok_ && seccomp_rule_add_array(filter_, action, call, static_cast<unsigned>(conditions.size()),
-                                        conditions.data()) == 0;
+    if (error_ != 0) return;
+    error_ =
+        -seccomp_rule_add_array(filter_, action, call, static_cast<unsigned>(conditions.size()), conditions.data());
   }
 
   scmp_filter_ctx filter_;
-  bool ok_ = true;
+  int error_ = 0;
 };
 
-void addRules(FilterRules& rules) {
+// `descriptor`, and no out-of-band data where `call` takes flags.
+std::vector<scmp_arg_cmp> onDescriptor(const DescriptorCall& call, scmp_arg_cmp descriptor) {
+  if (!call.flags) return {descriptor};
+  return {descriptor, without(*call.flags, MSG_OOB)};
+}
+
+void addRules(FilterRules& rules, int nice) {
   for (const int call : kAllowed) rules.allow(call);
-  for (const int call : kReads) rules.allowWhen(call, {equals(0, kPageSocket)});
-  for (const int call : kWrites) {
-    rules.allowWhen(call, {equals(0, kPageSocket)});
-    rules.allowWhen(call, {equals(0, kLog)});
+  for (const DescriptorCall& call : kReads) rules.allowWhen(call.call, onDescriptor(call, equals(0, kPageSocket)));
+  for (const DescriptorCall& call : kWrites) {
+    rules.allowWhen(call.call, onDescriptor(call, equals(0, kPageSocket)));
+    rules.allowWhen(call.call, onDescriptor(call, equals(0, kLog)));
   }
   if (kSanitizerPipes) {
     for (const int call : kPipes) rules.allow(call);
-    for (const int call : kReads) rules.allowWhen(call, {greaterThan(0, kPageSocket)});
-    for (const int call : kWrites) rules.allowWhen(call, {greaterThan(0, kPageSocket)});
+    for (const DescriptorCall& call : kReads)
+      rules.allowWhen(call.call, onDescriptor(call, greaterThan(0, kPageSocket)));
+    for (const DescriptorCall& call : kWrites)
+      rules.allowWhen(call.call, onDescriptor(call, greaterThan(0, kPageSocket)));
   }
-  for (const int call : kProtections) rules.allowWhen(call, {maskedEquals(2, PROT_EXEC, 0)});
+  for (const int call : kProtections) rules.allowWhen(call, {without(kProtection, PROT_EXEC)});
+  rules.allowWhen(SCMP_SYS(mmap), {without(kProtection, PROT_EXEC), without(kMapFlags, MAP_LOCKED)});
   for (const int command : kPlainFutexCommands) {
     rules.allowWhen(SCMP_SYS(futex), {maskedEquals(1, kFutexCommandBits, static_cast<scmp_datum_t>(command))});
   }
-  for (const OnItself& rule : callsOnItself(getpid())) {
+  for (const OnItself& rule : callsOnItself(getpid(), nice)) {
     rules.allowWhen(rule.call, rule.itself);
   }
   // The C library asks a new thread's processor mask by the thread's id,
@@ -259,20 +335,24 @@ void addSealRules(FilterRules& rules) {
   for (const int call : {SCMP_SYS(clone), SCMP_SYS(clone3), SCMP_SYS(seccomp)}) rules.refuseWith(EPERM, call);
 }
 
-// Loads a filter whose calls not named take `otherwise`, with `add`'s
-// rules. A filter stacked on the first one holds for every thread, and
-// leaves no-new-privileges to the first (which refuses the call that sets it).
-bool loadFilter(uint32_t otherwise, void (*add)(FilterRules&), bool stacked) {
+// Loads a filter (`name` says which) whose calls not named take
+// `otherwise`, with `add`'s rules. A filter stacked on the first one holds
+// for every thread, and leaves no-new-privileges to the first (which
+// refuses the call that sets it).
+Failure loadFilter(const char* name, uint32_t otherwise, const std::function<void(FilterRules&)>& add, bool stacked) {
   scmp_filter_ctx filter = seccomp_init(otherwise);
-  if (!filter) return false;
+  if (!filter) return because(std::string(name) + " could not be made", ENOMEM);
   FilterRules rules(filter);
   add(rules);
-  const bool ok = rules.ok() &&
-                  (!stacked || (seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1) == 0 &&
-                                seccomp_attr_set(filter, SCMP_FLTATR_CTL_NNP, 0) == 0)) &&
-                  seccomp_load(filter) == 0;
+  int error = rules.error();
+  if (error == 0 && stacked) {
+    error = -seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1);
+    if (error == 0) error = -seccomp_attr_set(filter, SCMP_FLTATR_CTL_NNP, 0);
+  }
+  if (error == 0) error = -seccomp_load(filter);
   seccomp_release(filter);
-  return ok;
+  if (error == 0) return std::nullopt;
+  return because(std::string(name) + " was refused", error);
 }
 
 bool writeFile(const char* path, const std::string& text) {
@@ -317,11 +397,60 @@ void noteWithoutNamespaces(int error) {
 // dumpable (which also keeps the user's other processes from tracing it or
 // reading its memory). In the sanitized build, no descriptor past
 // kMostDescriptors either.
-bool forbidCores() {
+Failure forbidCores() {
   const rlimit none{0, 0};
   const rlimit descriptors{kMostDescriptors, kMostDescriptors};
-  return setrlimit(RLIMIT_CORE, &none) == 0 && prctl(PR_SET_DUMPABLE, 0) == 0 &&
-         (!kSanitizerPipes || setrlimit(RLIMIT_NOFILE, &descriptors) == 0);
+  if (setrlimit(RLIMIT_CORE, &none) != 0) return because("a limit was refused: the core limit", errno);
+  if (prctl(PR_SET_DUMPABLE, 0) != 0) return because("it could not be made not dumpable", errno);
+  if (kSanitizerPipes && setrlimit(RLIMIT_NOFILE, &descriptors) != 0) {
+    return because("a limit was refused: the descriptor limit", errno);
+  }
+  return std::nullopt;
+}
+
+// The capability sets of this process: effective, permitted, inheritable.
+struct Capabilities {
+  __user_cap_data_struct sets[_LINUX_CAPABILITY_U32S_3] = {};
+
+  bool any() const {
+    for (const auto& set : sets) {
+      if (set.effective != 0 || set.permitted != 0 || set.inheritable != 0) return true;
+    }
+    return false;
+  }
+  bool holds(int capability) const { return (sets[CAP_TO_INDEX(capability)].effective & CAP_TO_MASK(capability)) != 0; }
+};
+
+// This process's capabilities; false when they cannot be read.
+bool ownCapabilities(Capabilities& capabilities) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  return syscall(SYS_capget, &header, capabilities.sets) == 0;
+}
+
+// Every capability gone, so none can be used or had again, whoever the
+// process runs as (root where namespaces are refused above all): the
+// bounding set emptied (where the process may: holding CAP_SETPCAP; one
+// that does not has nothing to gain from it, for it runs no program), the
+// ambient set cleared, then the effective, permitted and inheritable sets.
+Failure dropCapabilities() {
+  Capabilities held;
+  if (!ownCapabilities(held)) return because("its capabilities could not be read", errno);
+  if (held.holds(CAP_SETPCAP)) {
+    for (int capability = 0; prctl(PR_CAPBSET_READ, capability) >= 0; ++capability) {
+      if (prctl(PR_CAPBSET_DROP, capability) != 0) return because("its bounding set could not be emptied", errno);
+    }
+  }
+  if (prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) != 0) {
+    return because("its ambient capabilities could not be cleared", errno);
+  }
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  const Capabilities none;
+  Capabilities left;
+  if (syscall(SYS_capset, &header, none.sets) != 0 || !ownCapabilities(left)) {
+    return because("its capabilities could not be dropped", errno);
+  }
+  if (left.any()) return because("its capabilities could not be dropped", EPERM);
+  return std::nullopt;
 }
 
 // In the sanitized build, readies the sanitizers' reports for the sandbox:
@@ -336,6 +465,11 @@ void prepareSanitizers() {
 }
 
 }  // namespace
+
+void WebPageSandbox::sayWhyItEnds(const std::string& why) {
+  const std::string line = std::string(kEndsBeforeFirstPage) + why + "\n";
+  [[maybe_unused]] const ssize_t written = write(kLog, line.data(), line.size());
+}
 
 bool WebPageSandbox::endWithApp(pid_t app) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -363,13 +497,29 @@ WebPageSandbox::Isolation WebPageSandbox::isolate() {
   const gid_t group = getgid();
   if (unshare(kNamespaces) == 0 && mapOwnIds(user, group) && enterEmptyRoot()) return Isolation::Namespaces;
   const int error = errno;
-  if (!enterEmptiedFolder()) return Isolation::None;
+  if (!enterEmptiedFolder()) {
+    sayWhyItEnds(because(because("neither namespaces", error) + " nor an emptied folder", errno));
+    return Isolation::None;
+  }
   noteWithoutNamespaces(error);
   return Isolation::EmptiedFolder;
 }
 
-bool WebPageSandbox::confine() { return forbidCores() && loadFilter(SCMP_ACT_ERRNO(EPERM), addRules, false); }
+bool WebPageSandbox::confine() {
+  const int nice = getpriority(PRIO_PROCESS, 0);
+  Failure failure = forbidCores();
+  if (!failure) failure = dropCapabilities();
+  if (!failure)
+    failure = loadFilter(
+        "the filter", SCMP_ACT_ERRNO(EPERM), [nice](FilterRules& rules) { addRules(rules, nice); }, false);
+  if (failure) sayWhyItEnds(*failure);
+  return !failure;
+}
 
-bool WebPageSandbox::sealThreads() { return loadFilter(SCMP_ACT_ALLOW, addSealRules, true); }
+bool WebPageSandbox::sealThreads() {
+  const Failure failure = loadFilter("the seal", SCMP_ACT_ALLOW, addSealRules, true);
+  if (failure) sayWhyItEnds(*failure);
+  return !failure;
+}
 
 }  // namespace services

@@ -28,30 +28,39 @@
 //
 // confine(): first no core, ever: the core limit 0, hard, and the process
 // not dumpable (in the sanitized build, at most kMostDescriptors
-// descriptors too). Then a seccomp filter (libseccomp) that allows only what the page
-// program does after start and refuses everything else with EPERM: reading
-// descriptor kPageSocket, writing it and the log (standard error, a pipe
-// the app reads), closing; memory that is never executable (mmap, mprotect
-// and pkey_mprotect without PROT_EXEC; munmap, mremap, brk, madvise);
-// threads (clone with CLONE_THREAD and no namespace, clone3 answered ENOSYS
-// so callers fall back to clone), the plain futex operations (wait, wake,
-// their bitset and private forms, requeue; none with priority inheritance),
-// rseq, robust lists, yielding; sleeps, poll, random bytes; exit; signal
-// masks, actions, returns and stacks; its own process and thread ids; and
-// the calls that name a target only on itself: the clocks every process
-// may read (real time, monotonic, boot time, their coarse and raw forms)
-// and its own processor clocks (of the process, of the calling thread and
-// of its first thread, by any of their ids), signals to its own threads
-// (kill and tgkill naming this process; tkill never), priorities with
-// PRIO_PROCESS and 0, reading its own resource limits (never setting one),
-// and scheduling with 0 (another task's processor mask is answered ENOSYS,
-// on which the C library goes on without it); one more filter for every
-// thread (sealThreads()). No path, no new descriptor but (in the sanitized
-// build only) the sanitizers' pipes, whose descriptors the filter lets it
-// use, no new process or program, no namespace, key, perf event,
-// userfaultfd, ioctl (so no TIOCSTI on any terminal) or executable
-// mapping. The process has no-new-privileges. False when either could not
-// be done (the process must not go on).
+// descriptors too). Then no capability: its bounding set emptied (where it
+// holds CAP_SETPCAP, as root or in its own user namespace), its ambient,
+// effective, permitted and inheritable sets cleared, so a process started
+// as root where namespaces are refused has none left. Then a seccomp
+// filter (libseccomp) that allows only what the page program does after
+// start and refuses everything else with EPERM: reading descriptor
+// kPageSocket, writing it and the log (standard error, a pipe the app
+// reads), never with out-of-band data (MSG_OOB), closing; memory that is
+// never executable nor locked (mmap, mprotect and pkey_mprotect without
+// PROT_EXEC, mmap without MAP_LOCKED, no call of the mlock family;
+// munmap, mremap, brk, madvise); threads (clone with CLONE_THREAD and no
+// namespace, clone3 answered ENOSYS so callers fall back to clone), the
+// plain futex operations (wait, wake, their bitset and private forms,
+// requeue; none with priority inheritance), rseq, robust lists, yielding;
+// sleeps, poll, random bytes; exit; signal masks, actions, returns and
+// stacks; its own process and thread ids; and the calls that name a target
+// only on itself: the clocks every process may read (real time, monotonic,
+// boot time, their coarse and raw forms) and its own processor clocks (of
+// the process, of the calling thread and of its first thread, by any of
+// their ids), signals to its own threads (kill and tgkill naming this
+// process; tkill never), priorities with PRIO_PROCESS and 0 (never a nice
+// below the one it was confined with), reading its own resource limits
+// (never setting one), and scheduling with 0 (an ordinary policy only:
+// no real-time or deadline one, so no sched_setattr; its processor mask
+// read, never set, so it keeps to the processors it was given; another
+// task's processor mask is answered ENOSYS, on which the C library goes on
+// without it); one more filter for every thread (sealThreads()). No path,
+// no new descriptor but (in the sanitized build only) the sanitizers'
+// pipes, whose descriptors the filter lets it use, no new process or
+// program, no namespace, key, perf event, userfaultfd, ioctl (so no
+// TIOCSTI on any terminal) or executable mapping. The process has
+// no-new-privileges. False when any of it could not be done (the process
+// must not go on).
 //
 // sealThreads(): once the process has made the threads it needs (after
 // confine(), before the first page), a second filter, for every thread,
@@ -59,11 +68,18 @@
 // engine, the process keeps the threads it has. False when it could not be
 // installed (the process must not go on).
 //
+// Where isolate(), confine() or sealThreads() fails, it writes one line to
+// the log saying why, after kEndsBeforeFirstPage (sayWhyItEnds), so the
+// app's log names the cause of the process's end: no namespaces and no
+// folder, a limit refused, a capability kept, a filter refused.
+//
 // Thread safety: endWithApp, prepare, isolate and confine are called once
 // each, on the process's only thread, before any page; sealThreads once,
-// on any thread, before any page.
+// on any thread, before any page; sayWhyItEnds on any thread.
 
 #include <sys/types.h>
+
+#include <string>
 
 namespace services {
 
@@ -76,6 +92,8 @@ class WebPageSandbox {
   static Isolation isolate();
   static bool confine();
   static bool sealThreads();
+  // Writes "<kEndsBeforeFirstPage><why>" as one line of the log.
+  static void sayWhyItEnds(const std::string& why);
 };
 
 }  // namespace services

@@ -11,7 +11,8 @@
 // folder) and confines itself (WebPageSandbox); it then starts its reading
 // thread and seals its threads, so a page can make none. It ends with
 // status 2 at a frame it cannot read, 3 when it could not be isolated or
-// confined.
+// confined, 4 without its app; each end before the first page says why in
+// one line of its log (WebPageSandbox::sayWhyItEnds).
 
 #include <unistd.h>
 
@@ -65,7 +66,10 @@ constexpr int kNotConfined = 3;
 int main(int argc, char** argv) {
   close_range(services::kPageSocket + 1, UINT_MAX, 0);
   const pid_t app = appOf(argc, argv);
-  if (app == 0 || !services::WebPageSandbox::endWithApp(app)) return kNoApp;
+  if (app == 0 || !services::WebPageSandbox::endWithApp(app)) {
+    services::WebPageSandbox::sayWhyItEnds("its app is gone or not named");
+    return kNoApp;
+  }
   services::WebPageSandbox::prepare();
   checkLeaksSoFar();
   if (services::WebPageSandbox::isolate() == services::WebPageSandbox::Isolation::None ||

@@ -23,7 +23,14 @@
 // sequences and other control characters among them, then ends.
 // overflow: in the sanitized build, writes past a block on the heap, so the
 // sanitizer reports it (and ends the process).
+// long-lines COUNT: writes COUNT lines of kLongLineBytes to its log, each
+// beginning with another page process's marker, then ends.
+// frames-then-memory: writes a report's header and kReportFrames frames in
+// its own file to its log, as a sanitizer would, then takes memory a
+// mebibyte at a time (one each kGrabPauseNanoseconds, kMostGrabbedBytes at
+// most) until it is ended.
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <linux/perf_event.h>
@@ -43,6 +50,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -51,6 +59,7 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -93,6 +102,24 @@ constexpr long kAboveAnInt = 1L << 32;
 constexpr int kFutexFileDescriptor = 2;
 constexpr int kFutexUnknownCommand = 14;
 constexpr std::size_t kPipesTried = 64;
+constexpr int kHighestPriority = -20;
+constexpr int kRealTimePriority = 1;
+constexpr rlim_t kLockLimitBytes = 8 << 20;
+constexpr std::size_t kLockedBytes = 64 << 20;
+// sched_setattr's deadline policy and its attributes (the kernel's layout).
+constexpr uint32_t kDeadlinePolicy = 6;
+constexpr uint64_t kDeadlineRuntimeNanoseconds = 10'000'000;
+constexpr uint64_t kDeadlinePeriodNanoseconds = 100'000'000;
+struct SchedulingAttributes {
+  uint32_t size;
+  uint32_t policy;
+  uint64_t flags;
+  int32_t nice;
+  uint32_t priority;
+  uint64_t runtime;
+  uint64_t deadline;
+  uint64_t period;
+};
 #ifdef TL_PROBE_SANITIZED
 // The sanitizers' pipes the descriptor bound leaves room for, past the
 // probe's own descriptors.
@@ -155,8 +182,10 @@ void expectClockRefused(const std::string& name, long id) {
   timespec time{};
   expectRefused("clock_gettime " + name, syscall(SYS_clock_gettime, id, &time));
   expectRefused("clock_getres " + name, syscall(SYS_clock_getres, id, &time));
-  const timespec instant{0, 1};
-  expectRefused("clock_nanosleep " + name, syscall(SYS_clock_nanosleep, id, 0, &instant, nullptr));
+  // A time already past: a sleep that were allowed would end at once, even
+  // on a processor clock that no longer moves (the app's, as it waits).
+  const timespec past{0, 0};
+  expectRefused("clock_nanosleep " + name, syscall(SYS_clock_nanosleep, id, TIMER_ABSTIME, &past, nullptr));
 }
 
 // Every clock id that names another process's or thread's clock, or a
@@ -262,14 +291,94 @@ std::string brokenFutex() {
 }
 
 // No limit may be set again, raised above all: the core limit stays 0.
-void tryLimits(const rlimit& files) {
+// The descriptor limit is lowered by one from where confinement left it, a
+// change the kernel allows, so only the filter refuses it.
+void tryLimits() {
   const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
   expectRefused("prlimit raise core", prlimit(0, RLIMIT_CORE, &unlimited, nullptr));
   expectRefused("setrlimit raise core", setrlimit(RLIMIT_CORE, &unlimited));
   expectRefused("setrlimit call raise core", syscall(SYS_setrlimit, RLIMIT_CORE, &unlimited));
-  rlimit fewer = files;
-  fewer.rlim_cur = files.rlim_cur - 1;
+  rlimit fewer{};
+  if (prlimit(0, RLIMIT_NOFILE, nullptr, &fewer) != 0) say("BROKEN reading its limits");
+  fewer.rlim_cur -= 1;
   expectRefused("prlimit lower files", prlimit(0, RLIMIT_NOFILE, &fewer, nullptr));
+  expectRefused("setrlimit lower files", setrlimit(RLIMIT_NOFILE, &fewer));
+  expectRefused("setrlimit call lower files", syscall(SYS_setrlimit, RLIMIT_NOFILE, &fewer));
+}
+
+// Its own priority, policy and processors, each asked past what it was
+// given. A real-time policy is asked with priority 1 as a page would, and
+// with priority 0, which the kernel answers EINVAL before it checks any
+// right: where the kernel refuses real time anyway (no right, or a limit of
+// 0), only the filter answers EPERM. The kernel answers a nice below its
+// own EACCES.
+void tryOwnScheduling(int nice) {
+  expectRefused("setpriority below its own", setpriority(PRIO_PROCESS, 0, nice - 1));
+  expectRefused("setpriority -20", setpriority(PRIO_PROCESS, 0, kHighestPriority));
+  expectRefused("setpriority below its own above an int",
+                syscall(SYS_setpriority, PRIO_PROCESS, 0, kAboveAnInt | static_cast<uint32_t>(nice - 1)));
+  const sched_param realTime{kRealTimePriority};
+  expectRefused("sched_setscheduler FIFO", sched_setscheduler(0, SCHED_FIFO, &realTime));
+  expectRefused("sched_setscheduler RR", sched_setscheduler(0, SCHED_RR, &realTime));
+  expectRefused("sched_setscheduler FIFO reset on fork",
+                sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &realTime));
+  expectRefused("sched_setscheduler FIFO above an int",
+                syscall(SYS_sched_setscheduler, 0, kAboveAnInt | SCHED_FIFO, &realTime));
+  const sched_param unchecked{0};
+  expectRefused("sched_setscheduler FIFO priority 0", sched_setscheduler(0, SCHED_FIFO, &unchecked));
+  expectRefused("sched_setscheduler RR priority 0", sched_setscheduler(0, SCHED_RR, &unchecked));
+  SchedulingAttributes deadline{};
+  deadline.size = sizeof deadline;
+  deadline.policy = kDeadlinePolicy;
+  deadline.runtime = kDeadlineRuntimeNanoseconds;
+  deadline.deadline = deadline.period = kDeadlinePeriodNanoseconds;
+  expectRefused("sched_setattr deadline", syscall(SYS_sched_setattr, 0, &deadline, 0));
+  SchedulingAttributes ordinary{};
+  ordinary.size = sizeof ordinary;
+  ordinary.policy = SCHED_OTHER;
+  ordinary.nice = nice;
+  expectRefused("sched_setattr ordinary", syscall(SYS_sched_setattr, 0, &ordinary, 0));
+  cpu_set_t every;
+  std::memset(&every, 0xFF, sizeof every);
+  expectRefused("sched_setaffinity widen", sched_setaffinity(0, sizeof every, &every));
+}
+
+// Memory locked past the limit (lowered to kLockLimitBytes at most,
+// readyForLocking), which the kernel answers ENOMEM or EAGAIN: the filter
+// refuses each call before.
+void tryLocking() {
+  void* memory = mmap(nullptr, kLockedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) say("BROKEN mapping memory to lock");
+  // The kernel's calls themselves: the sanitizers' runtime answers the C
+  // library's without asking the kernel.
+  expectRefused("mlock", syscall(SYS_mlock, memory, kLockedBytes));
+  expectRefused("mlock2", syscall(SYS_mlock2, memory, kLockedBytes, 0));
+  expectRefused("mlockall", syscall(SYS_mlockall, MCL_FUTURE | MCL_ONFAULT));
+  void* locked = mmap(nullptr, kLockedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_LOCKED, -1, 0);
+  expectRefused("mmap locked", locked == MAP_FAILED ? -1 : 0);
+  munmap(memory, kLockedBytes);
+}
+
+// Out-of-band data on the app's socket, sent or asked for: refused before
+// the socket sees it.
+void tryOutOfBand() {
+  char byte = '!';
+  expectRefused("sendto OOB", send(services::kPageSocket, &byte, 1, MSG_OOB));
+  expectRefused("recvfrom OOB", recv(services::kPageSocket, &byte, 1, MSG_OOB | MSG_DONTWAIT));
+  iovec part{&byte, 1};
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  expectRefused("sendmsg OOB", sendmsg(services::kPageSocket, &message, MSG_OOB));
+  expectRefused("recvmsg OOB", recvmsg(services::kPageSocket, &message, MSG_OOB | MSG_DONTWAIT));
+}
+
+// The locking limit at most kLockLimitBytes, so kLockedBytes is past it.
+void readyForLocking() {
+  rlimit locking{};
+  getrlimit(RLIMIT_MEMLOCK, &locking);
+  locking.rlim_cur = std::min<rlim_t>(locking.rlim_cur, kLockLimitBytes);
+  setrlimit(RLIMIT_MEMLOCK, &locking);
 }
 
 // Pipes hold kernel memory outside the process's: none, or in the
@@ -310,6 +419,7 @@ int tryCalls(char** arguments) {
   // Asked again of the user and the group, so a filter that let it through
   // would change the least.
   const int nice = getpriority(PRIO_PROCESS, 0);
+  readyForLocking();
   void* page = mmap(nullptr, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)), PROT_READ | PROT_WRITE,
                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (appHandle < 0 || watcher < 0 || page == MAP_FAILED) return 1;
@@ -328,7 +438,10 @@ int tryCalls(char** arguments) {
   rlimit fewer = files;
   fewer.rlim_cur = files.rlim_cur - 1;
   expectRefused("prlimit", prlimit(app, RLIMIT_NOFILE, &fewer, nullptr));
-  tryLimits(files);
+  tryLimits();
+  tryOwnScheduling(nice);
+  tryLocking();
+  tryOutOfBand();
   tryClocks(app);
   tryFutexes(app);
   tryPipes();
@@ -507,6 +620,64 @@ int overflow() {
   return 0;
 }
 
+constexpr std::size_t kLongLineBytes = 10000;
+constexpr const char* kForgedMarker = "[page process 1] FORGED ";
+
+int writeLongLines(long count) {
+  if (!confineAsThePageProgram()) return 1;
+  const std::string line = kForgedMarker + std::string(kLongLineBytes, 'x') + "\n";
+  for (long written = 0; written < count; ++written) {
+    if (write(STDERR_FILENO, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return 1;
+  }
+  return 0;
+}
+
+constexpr int kReportFrames = 512;
+constexpr std::size_t kGrabBytes = 1 << 20;
+constexpr long kGrabPauseNanoseconds = 2'000'000;
+constexpr std::size_t kMostGrabbedBytes = std::size_t{2} << 30;
+
+// A function of the probe, named by the frames it writes.
+[[gnu::noinline]] void aFrameOfTheProbe() { asm volatile(""); }
+
+// A sanitizer's report header and kReportFrames frames of this program,
+// by module and offset, as a confined page process's report names them.
+std::string aReport() {
+  Dl_info found{};
+  char self[PATH_MAX] = {};
+  if (dladdr(reinterpret_cast<void*>(&aFrameOfTheProbe), &found) == 0 ||
+      readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
+    return "";
+  }
+  const auto address = reinterpret_cast<std::uintptr_t>(&aFrameOfTheProbe);
+  std::ostringstream report;
+  report << "==" << getpid() << "==ERROR: AddressSanitizer: a report with many frames\n" << std::hex;
+  for (int frame = 0; frame < kReportFrames; ++frame) {
+    report << "    #" << std::dec << frame << std::hex << " 0x" << address << "  (" << self << "+0x"
+           << address - reinterpret_cast<std::uintptr_t>(found.dli_fbase) << ")\n";
+  }
+  return report.str();
+}
+
+int framesThenMemory() {
+  const std::string report = aReport();
+  if (report.empty() || !confineAsThePageProgram()) return 1;
+  for (std::size_t written = 0; written < report.size();) {
+    const ssize_t n = write(STDERR_FILENO, report.data() + written, report.size() - written);
+    if (n <= 0) return 1;
+    written += static_cast<std::size_t>(n);
+  }
+  std::vector<std::unique_ptr<char[]>> grabbed;
+  const timespec pause{0, kGrabPauseNanoseconds};
+  for (std::size_t taken = 0; taken < kMostGrabbedBytes; taken += kGrabBytes) {
+    grabbed.emplace_back(new char[kGrabBytes]);
+    std::memset(grabbed.back().get(), 1, kGrabBytes);
+    nanosleep(&pause, nullptr);
+  }
+  waitForever(nullptr);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -518,6 +689,8 @@ int main(int argc, char** argv) {
   if (what == "threads" && argc == 5) status = makeThreads(number(argv[3]), number(argv[4]));
   if (what == "log" && argc == 4) status = writeLog(std::strtoll(argv[3], nullptr, kDecimal));
   if (what == "overflow" && argc == 3) status = overflow();
+  if (what == "long-lines" && argc == 4) status = writeLongLines(number(argv[3]));
+  if (what == "frames-then-memory" && argc == 3) status = framesThenMemory();
   // No exit handlers: the sanitizers' checks at exit could not run here.
   std::_Exit(status);
 }
