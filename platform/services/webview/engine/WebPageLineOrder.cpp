@@ -19,6 +19,10 @@ constexpr char32_t kParagraphSeparator = U'\u2029';
 constexpr char32_t kLeftToRightIsolate = U'\u2066';
 constexpr char32_t kRightToLeftIsolate = U'\u2067';
 constexpr char32_t kPopDirectionalIsolate = U'\u2069';
+// The marks that override the direction of an inline element's letters.
+constexpr char32_t kLeftToRightOverride = U'\u202D';
+constexpr char32_t kRightToLeftOverride = U'\u202E';
+constexpr char32_t kPopDirectionalFormatting = U'\u202C';
 
 // One box of a paragraph, as litehtml laid it out: a word, a space or an
 // object, with its code points.
@@ -147,10 +151,12 @@ class Paragraph {
     return segments;
   }
 
-  // Each segment's width in its line, and where its drawing starts within it.
+  // Each segment's width in its line, and where its drawing starts within
+  // it; `letters` the width of its letters alone (none for controls).
   struct Room {
     double width = 0;
     double inset = 0;
+    double letters = 0;
   };
   std::vector<Room> roomsOf(const std::vector<Segment>& segments, WebPageContainer& container) const {
     std::vector<Room> rooms(segments.size());
@@ -168,7 +174,7 @@ class Paragraph {
       }
       for (std::size_t k = s; k < end; ++k) {
         const double share = sum > 0 ? measured[k - s] / sum : 1.0 / static_cast<double>(end - s);
-        rooms[k].width = share * item.element->get_position().width;
+        rooms[k].letters = rooms[k].width = share * item.element->get_position().width;
       }
       rooms[s].width += item.leftExtra();
       rooms[s].inset = item.leftExtra();
@@ -187,7 +193,10 @@ class Paragraph {
     const std::vector<Segment> segments = segmentsOf(start, stop, levels);
     std::vector<uint8_t> segmentLevels;
     for (const Segment& segment : segments) segmentLevels.push_back(segment.level);
-    if (std::none_of(segmentLevels.begin(), segmentLevels.end(), [](uint8_t level) { return level & 1; })) return;
+    if (std::none_of(segmentLevels.begin(), segmentLevels.end(), [](uint8_t level) { return level & 1; })) {
+      keepLeftToRight(start, stop, words);
+      return;
+    }
     const std::vector<Room> rooms = roomsOf(segments, container);
     std::vector<double> drawnAt(segments.size());
     double x = items_[start].slotLeft();
@@ -198,25 +207,52 @@ class Paragraph {
     for (std::size_t s = 0; s < segments.size();) {
       std::size_t end = s;
       while (end < segments.size() && segments[end].item == segments[s].item) ++end;
-      place(items_[segments[s].item], segments, drawnAt, s, end, words);
+      place(items_[segments[s].item], segments, rooms, drawnAt, s, end, words);
       s = end;
     }
   }
 
-  // Moves an item's box where its leftmost segment shows, and tells how a word is drawn.
-  static void place(const Item& item, const std::vector<Segment>& segments, const std::vector<double>& drawnAt,
-                    std::size_t s, std::size_t end, WebPageOrderedWords& words) {
-    const double left =
-        *std::min_element(drawnAt.begin() + static_cast<long>(s), drawnAt.begin() + static_cast<long>(end));
-    item.element->get_position().x = static_cast<int>(std::lround(left));
+  // Moves an item's box where the leftmost of its segments with letters
+  // shows (a control has no width, and may show where another word does),
+  // and tells how a word is drawn.
+  static void place(const Item& item, const std::vector<Segment>& segments, const std::vector<Room>& rooms,
+                    const std::vector<double>& drawnAt, std::size_t s, std::size_t end, WebPageOrderedWords& words) {
+    std::size_t box = s;
+    for (std::size_t k = s + 1; k < end; ++k) {
+      const bool lettered = rooms[k].letters > 0;
+      if (lettered != (rooms[box].letters > 0) ? lettered : drawnAt[k] < drawnAt[box]) box = k;
+    }
+    item.element->get_position().x = static_cast<int>(std::lround(drawnAt[box]));
     if (item.text.empty()) return;
     WebPageOrderedWord word{item.text, {}};
     for (std::size_t k = s; k < end; ++k) {
       word.runs.push_back({item.bytes[segments[k].from], item.bytes[segments[k].to],
                            drawnAt[k] - item.element->get_position().x, (segments[k].level & 1) != 0});
     }
+    record(item, std::move(word), words);
+  }
+
+  // In a line that shows left to right throughout, litehtml's places stand;
+  // a word whose letters alone would show otherwise (Hebrew in a
+  // left-to-right override) is drawn left to right as its line shows it.
+  void keepLeftToRight(std::size_t start, std::size_t stop, WebPageOrderedWords& words) const {
+    for (std::size_t i = start; i < stop; ++i) {
+      const Item& item = items_[i];
+      if (item.text.empty() || showsLeftToRightAlone(item)) continue;
+      record(item, {item.text, {{0, item.text.size(), 0, false}}}, words);
+    }
+  }
+  bool showsLeftToRightAlone(const Item& item) const {
+    const auto first = points_.begin() + static_cast<long>(item.first);
+    const auto last = first + static_cast<long>(item.count);
+    if (std::none_of(first, last, uikit::bidiMayRunRightToLeft)) return true;
+    const std::vector<uint8_t> levels = uikit::bidiParagraph({first, last}, uikit::BidiDirection::Natural).levels;
+    return std::none_of(levels.begin(), levels.end(), [](uint8_t level) { return level & 1; });
+  }
+
+  static void record(const Item& item, WebPageOrderedWord word, WebPageOrderedWords& words) {
     const litehtml::position drawn = item.element->get_placement();
-    words[{drawn.x, drawn.y}] = std::move(word);
+    words[{drawn.x, drawn.y, item.text}] = std::move(word);
   }
 
   bool rightToLeft_;
@@ -265,11 +301,15 @@ class Walk {
     }
   }
 
-  // An inline element's text, kept apart when it names its own direction.
+  // An inline element's text, kept apart when it names its own direction
+  // or overrides it, and overridden in its direction when it overrides.
   void inlineElement(const litehtml::element::ptr& element, bool rightToLeft, Paragraph& paragraph) {
-    const bool isolated = directions_.namesItsOwn(element.get());
+    const bool overrides = directions_.overrides(element.get());
+    const bool isolated = overrides || directions_.namesItsOwn(element.get());
     if (isolated) paragraph.addMark(rightToLeft ? kRightToLeftIsolate : kLeftToRightIsolate);
+    if (overrides) paragraph.addMark(rightToLeft ? kRightToLeftOverride : kLeftToRightOverride);
     flow(element, rightToLeft, paragraph);
+    if (overrides) paragraph.addMark(kPopDirectionalFormatting);
     if (isolated) paragraph.addMark(kPopDirectionalIsolate);
   }
 
