@@ -487,7 +487,8 @@ TEST_F(WebPageTextDirectionTest, NoTwoWordsOfALineWithControlsAreDrawnOnEachOthe
 }
 
 // A <bdo> draws its text as the isolated override it stands for, in its
-// direction, and a <bdi> as the first-strong isolate it stands for.
+// direction (each line of it, and as a block too), and a <bdi> as the
+// first-strong isolate it stands for.
 TEST_F(WebPageTextDirectionTest, ABdoAndABdiDrawAsTheControlsTheyStandFor) {
   using uikittest::kFSI, uikittest::kLRI, uikittest::kPDI, uikittest::kRLI;
   const std::pair<std::string, std::string> cases[] = {
@@ -496,6 +497,10 @@ TEST_F(WebPageTextDirectionTest, ABdoAndABdiDrawAsTheControlsTheyStandFor) {
       {"ab <bdo dir='ltr'>שלום עולם</bdo> cd",
        "ab " + controls({kLRI, kLRO}) + "שלום עולם" + controls({kPDF, kPDI}) + " cd"},
       {"<bdi>שלום</bdi> 5 ab", controls({kFSI}) + "שלום" + controls({kPDI}) + " 5 ab"},
+      {"A3 <bdo dir='rtl'>abc def<br>ghi jkl</bdo> end", "A3 " + controls({kRLI, kRLO}) + "abc def" +
+                                                             controls({kPDF, kPDI}) + "<br>" + controls({kRLI, kRLO}) +
+                                                             "ghi jkl" + controls({kPDF, kPDI}) + " end"},
+      {"<bdo dir='rtl' style='display:block'>short words here</bdo>", controls({kRLO}) + "short words here"},
   };
   for (const auto& [markup, withControls] : cases) {
     SCOPED_TRACE(markup);

@@ -24,6 +24,8 @@ constexpr char32_t kLeftToRightOverride = U'\u202D';
 constexpr char32_t kRightToLeftOverride = U'\u202E';
 constexpr char32_t kPopDirectionalFormatting = U'\u202C';
 
+char32_t overrideOf(bool rightToLeft) { return rightToLeft ? kRightToLeftOverride : kLeftToRightOverride; }
+
 // One box of a paragraph, as litehtml laid it out: a word, a space or an
 // object, with its code points.
 struct Item {
@@ -51,10 +53,15 @@ struct Segment {
 };
 
 // A block's inline content up to a block or the block's end, its lines as
-// litehtml broke them.
+// litehtml broke them. The marks open where a line break or a block ends
+// a paragraph (an inline element's isolate and override, a block's
+// override; two at most for each level of WebPageLimits::kMostNesting)
+// open the next one again, as their elements still hold it.
 class Paragraph {
  public:
-  explicit Paragraph(bool rightToLeft) : rightToLeft_(rightToLeft) {}
+  Paragraph(bool rightToLeft, bool overrides) : rightToLeft_(rightToLeft) {
+    if (overrides) open(overrideOf(rightToLeft));
+  }
 
   // A word or a space that litehtml placed.
   void addText(const litehtml::element::ptr& element) {
@@ -75,9 +82,18 @@ class Paragraph {
     item.element = element;
     add(std::move(item), {kObject});
   }
-  void addMark(char32_t mark) { points_.push_back(mark); }
+  // A mark that opens an isolate or an override, and the one that closes the last opened.
+  void open(char32_t mark) {
+    points_.push_back(mark);
+    open_.push_back(mark);
+  }
+  void shut(char32_t mark) {
+    points_.push_back(mark);
+    if (!open_.empty()) open_.pop_back();
+  }
   void addLineBreak() {
     points_.push_back(kParagraphSeparator);
+    points_.insert(points_.end(), open_.begin(), open_.end());
     afterBreak_ = true;
   }
 
@@ -99,7 +115,7 @@ class Paragraph {
       }
       orderLine(start, items_.size(), bidi.levels, container, words);
     }
-    points_.clear();
+    points_ = open_;
     items_.clear();
     afterBreak_ = false;
   }
@@ -256,6 +272,7 @@ class Paragraph {
   }
 
   bool rightToLeft_;
+  std::vector<char32_t> open_;  // the marks open, in the order they opened
   std::vector<char32_t> points_;
   std::vector<Item> items_;
   bool afterBreak_ = false;
@@ -268,7 +285,7 @@ class Walk {
       : directions_(directions), container_(container) {}
 
   void block(const litehtml::element::ptr& element, bool rightToLeft) {
-    Paragraph paragraph(rightToLeft);
+    Paragraph paragraph(rightToLeft, directions_.overrides(element.get()));
     flow(element, rightToLeft, paragraph);
     paragraph.close(container_, words_);
   }
@@ -306,11 +323,11 @@ class Walk {
   void inlineElement(const litehtml::element::ptr& element, bool rightToLeft, Paragraph& paragraph) {
     const bool overrides = directions_.overrides(element.get());
     const bool isolated = overrides || directions_.namesItsOwn(element.get());
-    if (isolated) paragraph.addMark(rightToLeft ? kRightToLeftIsolate : kLeftToRightIsolate);
-    if (overrides) paragraph.addMark(rightToLeft ? kRightToLeftOverride : kLeftToRightOverride);
+    if (isolated) paragraph.open(rightToLeft ? kRightToLeftIsolate : kLeftToRightIsolate);
+    if (overrides) paragraph.open(overrideOf(rightToLeft));
     flow(element, rightToLeft, paragraph);
-    if (overrides) paragraph.addMark(kPopDirectionalFormatting);
-    if (isolated) paragraph.addMark(kPopDirectionalIsolate);
+    if (overrides) paragraph.shut(kPopDirectionalFormatting);
+    if (isolated) paragraph.shut(kPopDirectionalIsolate);
   }
 
   const WebPageTextDirection& directions_;
