@@ -433,6 +433,9 @@ TEST_F(WebPageTextDirectionTest, ALabelAndAPageDrawEachMixedLineAlike) {
 // right-to-left run in a left-to-right paragraph shows its words in their
 // visual order. Each line of the drawings is compared by its column profile.
 TEST_F(WebPageTextDirectionTest, EachLineWithControlsDrawsAsTheAlgorithmShowsIt) {
+  // The algorithm's lines, as a reader of the first two sees them.
+  ASSERT_EQ(algorithmLines(kControlledLines[0]), std::vector<std::string>{"A3 ereh sdrow trohs"});
+  ASSERT_EQ(algorithmLines(kControlledLines[1]), std::vector<std::string>{"A7 fed cba after PDF"});
   for (const ControlledLine& line : kControlledLines) {
     SCOPED_TRACE(line.name);
     const std::string paragraph = "<p style='margin:0;width:" + std::to_string(widthOf(line)) + "px'>";
