@@ -2,11 +2,11 @@
 // the toolkit's paragraph path (direction levels in each direction, script
 // runs, shaping, line breaking and drawing, through a label) and the page
 // engine's (the same text as a page, in paragraphs of each direction and
-// inside an inline element with its own, laid out, ordered by line and
-// drawn) must never crash. The input is UTF-8 (what is not is mended). The
-// corpus holds a run of direction controls that broke the bidirectional
-// library, and mixed lines of Hebrew, Arabic, Persian, Thai, Latin and
-// emoji.
+// inside an inline element with its own, a <bdo> and a <bdi>, laid out,
+// ordered by line and drawn) must never crash. The input is UTF-8 (what is
+// not is mended). The corpus holds a run of direction controls that broke
+// the bidirectional library, mixed lines of Hebrew, Arabic, Persian, Thai,
+// Latin and emoji, and lines with overrides and marks.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -61,8 +61,9 @@ void label(const std::string& text) {
 
 void page(const std::string& text) {
   const std::string body = escaped(text);
-  services::WebPageLayout layout("<body><p>" + body + "</p><p dir='rtl'>" + body + "</p><p dir='auto'>a <span dir='rtl'>" +
-                                     body + "</span> b</p></body>",
+  services::WebPageLayout layout("<body><p>" + body + "</p><p dir='rtl'>" + body +
+                                     "</p><p dir='auto'>a <span dir='rtl'>" + body + "</span> b <bdo dir='rtl'>" +
+                                     body + "</bdo> <bdi>" + body + "</bdi></p></body>",
                                  "https://a.test/", [](const std::string&) {});
   layout.layOut({kWidth, kHeight, 0, 0, 1}, true);
   layout.draw({kWidth, kHeight, 0, 0, 1});

@@ -223,6 +223,20 @@ BidiParagraph bidiParagraph(const std::vector<char32_t>& points, BidiDirection d
   return paragraph;
 }
 
+bool bidiMayRunRightToLeft(char32_t c) {
+  switch (fribidi_get_bidi_type(c)) {
+    case FRIBIDI_TYPE_RTL:
+    case FRIBIDI_TYPE_AL:
+    case FRIBIDI_TYPE_RLE:
+    case FRIBIDI_TYPE_RLO:
+    case FRIBIDI_TYPE_RLI:
+    case FRIBIDI_TYPE_FSI:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::vector<std::size_t> bidiVisualOrder(const std::vector<uint8_t>& levels) {
   std::vector<std::size_t> order(levels.size());
   uint8_t highest = 0;

@@ -24,6 +24,10 @@ std::vector<HostilePage> slowLayoutPages() {
   constexpr int kDeclarations = 60;
   constexpr int kStyledElements = 10000;  // a few megabytes, within a page's size limit
   constexpr int kRules = 5000;
+  // Words each under overrides, each line ordered by them, and line breaks
+  // each opening again every override a page may nest.
+  constexpr int kOverriddenWords = 20000;
+  constexpr int kBreaks = 20000;
   return {
       {"nested-tables", repeated("<table><tr><td>", kTableLevels) + "x"},
       {"nested-tables-wide", repeated("<table><tr><td>a</td><td>", kTableLevels) + "x"},
@@ -50,6 +54,8 @@ std::vector<HostilePage> slowLayoutPages() {
        }()},
       {"many-rules", "<style>" + repeated("* { color: red; margin: 1px; padding: 2px; }\n", kRules) + "</style>" +
                          repeated("<i>x</i>", kElements)},
+      {"overridden-words", "<p>" + repeated("&#x202D;שלום &#x202E;abc&#x202C; ", kOverriddenWords) + "</p>"},
+      {"overrides-over-breaks", repeated("<bdo dir='rtl'>", kLayoutDepth) + repeated("ab<br>", kBreaks)},
   };
 }
 

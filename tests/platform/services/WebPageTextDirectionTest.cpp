@@ -1,21 +1,24 @@
 // Right-to-left and mixed text in web pages, drawn by the real page
 // program: a paragraph starts on its direction's side, each line shows its
-// pieces in the order the toolkit's text shows the same string, and a tap
-// on a right-to-left link opens it.
+// pieces in the order the toolkit's text shows the same string, a line
+// with overrides, marks, embeddings or a <bdo> shows as the algorithm
+// shows it, no word drawn over another, and a tap on a right-to-left link
+// opens it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <random>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/services/webview/engine/WebPageLayout.h"
+#include "platform/uikit/BidiLevels.h"
 #include "platform/uikit/TextLayout.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIColor.h"
@@ -63,6 +66,57 @@ constexpr double kLeastProfileCorrelation = 0.75;
 // Columns a drawing's inked width is averaged into before comparing.
 constexpr int kProfileColumns = 96;
 
+// Lines whose order explicit controls or marks set, cut into their words
+// (each with the controls that stand at its sides) and spaces, in a
+// paragraph that runs left to right. A Latin line is drawn as the line the
+// algorithm gives (its characters in the order they show, drawn left to
+// right); one of Hebrew or Arabic, whose reversed letters would not join
+// or read again, as the toolkit's label draws the same text. A line that
+// breaks does so before piece `secondLine`.
+enum class Reference { AlgorithmLine, Label };
+struct ControlledLine {
+  const char* name;
+  std::vector<std::string> pieces;
+  Reference reference;
+  std::size_t secondLine = 0;  // 0: one line
+};
+std::string controls(const std::vector<char32_t>& points) { return uikittest::utf8(points); }
+using uikittest::kLRE, uikittest::kLRM, uikittest::kLRO, uikittest::kPDF, uikittest::kRLE, uikittest::kRLO;
+const ControlledLine kControlledLines[] = {
+    {"override-open", {"A3", " ", controls({kRLO}) + "short", " ", "words", " ", "here"}, Reference::AlgorithmLine},
+    {"override-closed",
+     {"A7", " ", controls({kRLO}) + "abc", " ", "def" + controls({kPDF}), " ", "after", " ", "PDF"},
+     Reference::AlgorithmLine},
+    {"override-nested",
+     {"x", " ", controls({kRLO}) + "ab", " ", controls({kLRO}) + "cd", " ", "ef" + controls({kPDF}), " ",
+      "gh" + controls({kPDF}), " ", "end"},
+     Reference::AlgorithmLine},
+    {"override-across-a-break",
+     {"A3", " ", controls({kRLO}) + "abcd", " ", "efgh", " ", "ijkl", " ", "mnop", " ", "qrst"},
+     Reference::AlgorithmLine,
+     6},
+    {"override-over-hebrew", {"ab", " ", controls({kRLO}) + "שלום", " ", "עולם"}, Reference::Label},
+    {"override-over-arabic-digits",
+     {"ab", " ", controls({kRLO}) + "مرحبا", " ", "123" + controls({kPDF})},
+     Reference::Label},
+    {"left-to-right-override-over-hebrew",
+     {controls({kLRO}) + "שלום", " ", "עולם", " ", "טוב" + controls({kPDF})},
+     Reference::Label},
+    {"left-to-right-override-over-arabic", {controls({kLRO}) + "مرحبا", " ", "بكم"}, Reference::Label},
+    {"hebrew-after-a-mark", {controls({kLRM}) + "שלום", " ", "עולם", " ", "טוב"}, Reference::Label},
+    {"hebrew-in-an-embedding", {controls({kRLE}) + "שלום", " ", "עולם" + controls({kPDF})}, Reference::Label},
+    {"hebrew-after-controls",
+     {controls({kLRE, kPDF, kLRE, kPDF, kLRM, kLRE, kPDF, kLRM}) + "שלום", " ", "עולם", " ", "טוב"},
+     Reference::Label},
+    {"hebrew-after-375-controls",
+     {controls(uikittest::crashSequence()) + "שלום", " ", "עולם", " ", "טוב"},
+     Reference::Label},
+    {"hebrew-after-arabic", {"مرحبا", " ", "بكم", " ", "שלום", " ", "עולם"}, Reference::Label},
+};
+// How alike a page's line with controls and the algorithm's line, drawn
+// by a page too, are; with a label, kLeastProfileCorrelation.
+constexpr double kLeastAlgorithmLineCorrelation = 0.9;
+
 std::string joined(const std::vector<std::string>& pieces) {
   std::string text;
   for (const std::string& piece : pieces) text += piece;
@@ -85,6 +139,27 @@ std::string cssColour(std::uint32_t rgb) {
   char text[8];
   std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(rgb));
   return text;
+}
+
+// `pieces` as markup, each inked piece in a span of its colour.
+std::string coloured(const std::vector<std::string>& pieces) {
+  std::string markup;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    markup += pieces[i] == " " ? pieces[i]
+                               : "<span style='color:" + cssColour(colourOf(pieces, i)) + "'>" + pieces[i] + "</span>";
+  }
+  return markup;
+}
+
+// The width of the paragraph that shows `line`: as wide as the room when
+// it takes one line, else breaking it in the middle of the piece at its
+// second line's start.
+int widthOf(const ControlledLine& line) {
+  if (line.secondLine == 0) return static_cast<int>(kWideWidth);
+  const uikit::UIFontPtr font = uikit::UIFont::systemFontOfSize(kFontSize);
+  double width = font->advanceOfText(line.pieces[line.secondLine]) / 2;
+  for (std::size_t i = 0; i < line.secondLine; ++i) width += std::ceil(font->advanceOfText(line.pieces[i]));
+  return static_cast<int>(width);
 }
 
 // The pieces that draw something, by index.
@@ -152,11 +227,12 @@ int rightmostInk(const uikit::UIImage& image) {
   return -1;
 }
 
-// How much ink each column of `image` holds, across its inked columns
-// only, averaged into kProfileColumns.
-std::vector<double> columnProfile(const uikit::UIImage& image) {
+// How much ink each column of `image` holds in rows [top, bottom) (all
+// rows by default), across its inked columns only, averaged into
+// kProfileColumns.
+std::vector<double> columnProfile(const uikit::UIImage& image, int top = 0, int bottom = -1) {
   std::vector<double> ink(static_cast<std::size_t>(image.pixelWidth()), 0);
-  for (int y = 0; y < image.pixelHeight(); ++y) {
+  for (int y = top; y < (bottom < 0 ? image.pixelHeight() : bottom); ++y) {
     for (int x = 0; x < image.pixelWidth(); ++x) {
       const std::uint32_t rgba = image.pixelAt(x, y);
       ink[static_cast<std::size_t>(x)] += 765.0 - ((rgba >> 24) & 0xff) - ((rgba >> 16) & 0xff) - ((rgba >> 8) & 0xff);
@@ -171,6 +247,77 @@ std::vector<double> columnProfile(const uikit::UIImage& image) {
     profile[std::min(bin, profile.size() - 1)] += *column;
   }
   return profile;
+}
+
+// The bands of rows of `image` holding ink, top to bottom, as [top, bottom).
+std::vector<std::pair<int, int>> inkedBands(const uikit::UIImage& image) {
+  std::vector<std::pair<int, int>> bands;
+  bool inBand = false;
+  for (int y = 0; y < image.pixelHeight(); ++y) {
+    bool inked = false;
+    for (int x = 0; x < image.pixelWidth() && !inked; ++x) inked = image.pixelAt(x, y) != 0xffffffffu;
+    if (inked && !inBand) bands.emplace_back(y, image.pixelHeight());
+    if (!inked && inBand) bands.back().second = y;
+    inBand = inked;
+  }
+  return bands;
+}
+
+// The box of the pixels wholly of each inked piece's colour in `image`.
+struct InkBox {
+  int left = 0;
+  int top = 0;
+  int right = -1;  // inclusive; right < left when the piece shows none
+  int bottom = -1;
+  bool meets(const InkBox& other) const {
+    return left <= other.right && other.left <= right && top <= other.bottom && other.top <= bottom;
+  }
+};
+std::map<std::size_t, InkBox> inkBoxes(const uikit::UIImage& image, const std::vector<std::string>& pieces) {
+  std::map<std::uint32_t, std::size_t> pieceOf;  // by opaque RGBA colour
+  std::map<std::size_t, InkBox> boxes;
+  for (const std::size_t piece : inkedPieces(pieces)) {
+    pieceOf[colourOf(pieces, piece) << 8 | 0xff] = piece;
+    boxes[piece] = {image.pixelWidth(), image.pixelHeight(), -1, -1};
+  }
+  for (int y = 0; y < image.pixelHeight(); ++y) {
+    for (int x = 0; x < image.pixelWidth(); ++x) {
+      const auto found = pieceOf.find(image.pixelAt(x, y));
+      if (found == pieceOf.end()) continue;
+      InkBox& box = boxes[found->second];
+      box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x), std::max(box.bottom, y)};
+    }
+  }
+  return boxes;
+}
+
+// The lines the bidirectional algorithm shows for `line` in a paragraph
+// running left to right: each line's characters in the order they show,
+// its explicit controls left out and the spaces that end it dropped (rule
+// L1 puts them at its end, where a page drops them).
+std::vector<std::string> algorithmLines(const ControlledLine& line) {
+  const std::vector<char32_t> points = foundation::UTF8::codePoints(joined(line.pieces));
+  const std::vector<uint8_t> levels = uikit::bidiParagraph(points, uikit::BidiDirection::LeftToRight).levels;
+  const std::vector<std::string> first(line.pieces.begin(), line.pieces.begin() + static_cast<long>(line.secondLine));
+  const std::size_t split = line.secondLine == 0 ? points.size() : foundation::UTF8::codePoints(joined(first)).size();
+  std::vector<std::string> lines;
+  for (const auto& [from, to] : {std::pair<std::size_t, std::size_t>{0, split}, {split, points.size()}}) {
+    if (from == to) continue;
+    std::size_t end = to;
+    while (end > from && points[end - 1] == U' ') --end;
+    const std::vector<uint8_t> lineLevels(levels.begin() + static_cast<long>(from),
+                                          levels.begin() + static_cast<long>(end));
+    std::string shown;
+    for (const std::size_t i : uikit::bidiVisualOrder(lineLevels)) {
+      const char32_t c = points[from + i];
+      if (std::find(std::begin(uikittest::kControls), std::end(uikittest::kControls), c) ==
+          std::end(uikittest::kControls)) {
+        foundation::UTF8::append(shown, c);
+      }
+    }
+    lines.push_back(shown);
+  }
+  return lines;
 }
 
 // The Pearson correlation of two profiles.
@@ -216,6 +363,15 @@ class WebPageTextDirectionTest : public WebViewFixture {
     ASSERT_EQ(webView_->pageTitle(), path);
     ASSERT_GT(webView_->pageProcessId(), 0);
   }
+
+  // A label showing `text` on one line, as the page's text is set.
+  static uikit::UIViewPtr labelOf(const std::string& text) {
+    auto label = std::make_shared<uikit::UILabel>(uikit::CGRectMake(0, 0, kWideWidth, kHeight));
+    label->setBackgroundColor(uikit::UIColor::whiteColor());
+    label->setFont(uikit::UIFont::systemFontOfSize(kFontSize));
+    label->setText(text);
+    return label;
+  }
 };
 
 // A Hebrew and an Arabic paragraph and a mixed heading, each piece in a colour of its
@@ -233,13 +389,7 @@ TEST_F(WebPageTextDirectionTest, EachLineShowsItsPiecesInTheOrderTheToolkitShows
                         {"heading", &kHeading, "<h3 style='margin:0;font-size:1em'>", "</h3>"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string coloured;
-    for (std::size_t i = 0; i < c.pieces->size(); ++i) {
-      const std::string& piece = (*c.pieces)[i];
-      coloured +=
-          piece == " " ? piece : "<span style='color:" + cssColour(colourOf(*c.pieces, i)) + "'>" + piece + "</span>";
-    }
-    show(std::string("/") + c.name, c.open + coloured + c.close, kWideWidth);
+    show(std::string("/") + c.name, c.open + coloured(*c.pieces) + c.close, kWideWidth);
     const uikit::UIImagePtr drawn = uikit::renderToImage(*webView_, kScale);
     ASSERT_NE(drawn, nullptr);
     EXPECT_EQ(drawnOrder(*drawn, *c.pieces), toolkitOrder(*c.pieces));
@@ -258,13 +408,8 @@ TEST_F(WebPageTextDirectionTest, EachLineShowsItsPiecesInTheOrderTheToolkitShows
 TEST_F(WebPageTextDirectionTest, ALabelAndAPageDrawEachMixedLineAlike) {
   for (const MixedLine& line : kMixedLines) {
     SCOPED_TRACE(line.name);
-    std::string coloured;
-    for (std::size_t i = 0; i < line.pieces.size(); ++i) {
-      const std::string& piece = line.pieces[i];
-      coloured += piece == " " ? piece
-                               : "<span style='color:" + cssColour(colourOf(line.pieces, i)) + "'>" + piece + "</span>";
-    }
-    show(std::string("/order-") + line.name, "<p dir='auto' style='margin:0'>" + coloured + "</p>", kWideWidth);
+    show(std::string("/order-") + line.name, "<p dir='auto' style='margin:0'>" + coloured(line.pieces) + "</p>",
+         kWideWidth);
     const uikit::UIImagePtr ordered = uikit::renderToImage(*webView_, kScale);
     ASSERT_NE(ordered, nullptr);
     EXPECT_EQ(colouredOnly(drawnOrder(*ordered, line.pieces), line.pieces),
@@ -273,16 +418,102 @@ TEST_F(WebPageTextDirectionTest, ALabelAndAPageDrawEachMixedLineAlike) {
     show(std::string("/profile-") + line.name, "<p dir='auto' style='margin:0'>" + joined(line.pieces) + "</p>",
          kWideWidth);
     const uikit::UIImagePtr page = uikit::renderToImage(*webView_, kScale);
-    auto label = std::make_shared<uikit::UILabel>(uikit::CGRectMake(0, 0, kWideWidth, kHeight));
-    label->setBackgroundColor(uikit::UIColor::whiteColor());
-    label->setFont(uikit::UIFont::systemFontOfSize(kFontSize));
-    label->setText(joined(line.pieces));
-    const uikit::UIImagePtr drawn = uikit::renderToImage(*label, kScale);
+    const uikit::UIImagePtr drawn = uikit::renderToImage(*labelOf(joined(line.pieces)), kScale);
     ASSERT_NE(page, nullptr);
     ASSERT_NE(drawn, nullptr);
     const double alike = correlation(columnProfile(*page), columnProfile(*drawn));
     std::printf("%s: a label's and a page's column profiles correlate at %.3f\n", line.name, alike);
     EXPECT_GE(alike, kLeastProfileCorrelation);
+  }
+}
+
+// Each line with explicit controls or marks, drawn by a page, shows as the
+// line the algorithm gives or as a label draws it: an override's run has
+// every character reversed, in each line it breaks into, and a
+// right-to-left run in a left-to-right paragraph shows its words in their
+// visual order. Each line of the drawings is compared by its column profile.
+TEST_F(WebPageTextDirectionTest, EachLineWithControlsDrawsAsTheAlgorithmShowsIt) {
+  // The algorithm's lines, as a reader of the first two sees them.
+  ASSERT_EQ(algorithmLines(kControlledLines[0]), std::vector<std::string>{"A3 ereh sdrow trohs"});
+  ASSERT_EQ(algorithmLines(kControlledLines[1]), std::vector<std::string>{"A7 fed cba after PDF"});
+  for (const ControlledLine& line : kControlledLines) {
+    SCOPED_TRACE(line.name);
+    const std::string paragraph = "<p style='margin:0;width:" + std::to_string(widthOf(line)) + "px'>";
+    show(std::string("/controlled-") + line.name, paragraph + joined(line.pieces) + "</p>", kWideWidth);
+    const uikit::UIImagePtr page = uikit::renderToImage(*webView_, kScale);
+    ASSERT_NE(page, nullptr);
+    uikit::UIImagePtr shown;
+    if (line.reference == Reference::AlgorithmLine) {
+      std::string lines;
+      for (const std::string& text : algorithmLines(line)) lines += (lines.empty() ? "" : "<br>") + text;
+      show(std::string("/shown-") + line.name, paragraph + lines + "</p>", kWideWidth);
+      shown = uikit::renderToImage(*webView_, kScale);
+    } else {
+      // A mark first makes the label's paragraph run left to right, as the page's does.
+      shown = uikit::renderToImage(*labelOf(controls({kLRM}) + joined(line.pieces)), kScale);
+    }
+    ASSERT_NE(shown, nullptr);
+    const std::vector<std::pair<int, int>> pageLines = inkedBands(*page);
+    const std::vector<std::pair<int, int>> shownLines = inkedBands(*shown);
+    ASSERT_EQ(pageLines.size(), line.secondLine == 0 ? 1u : 2u);
+    ASSERT_EQ(pageLines.size(), shownLines.size());
+    const double least =
+        line.reference == Reference::AlgorithmLine ? kLeastAlgorithmLineCorrelation : kLeastProfileCorrelation;
+    for (std::size_t i = 0; i < pageLines.size(); ++i) {
+      const double alike = correlation(columnProfile(*page, pageLines[i].first, pageLines[i].second),
+                                       columnProfile(*shown, shownLines[i].first, shownLines[i].second));
+      std::printf("%s, line %zu: drawn as it shows at %.3f\n", line.name, i + 1, alike);
+      EXPECT_GE(alike, least) << "line " << i + 1;
+    }
+  }
+}
+
+// No two words of a line with explicit controls or marks are drawn on each
+// other, whatever stands before them: each word, in a colour of its own,
+// shows, and the boxes of the words' colours do not meet.
+TEST_F(WebPageTextDirectionTest, NoTwoWordsOfALineWithControlsAreDrawnOnEachOther) {
+  for (const ControlledLine& line : kControlledLines) {
+    SCOPED_TRACE(line.name);
+    show(std::string("/apart-") + line.name,
+         "<p style='margin:0;width:" + std::to_string(widthOf(line)) + "px'>" + coloured(line.pieces) + "</p>",
+         kWideWidth);
+    const uikit::UIImagePtr drawn = uikit::renderToImage(*webView_, kScale);
+    ASSERT_NE(drawn, nullptr);
+    const std::map<std::size_t, InkBox> boxes = inkBoxes(*drawn, line.pieces);
+    for (auto a = boxes.begin(); a != boxes.end(); ++a) {
+      EXPECT_LE(a->second.left, a->second.right) << line.pieces[a->first] << " shows";
+      for (auto b = std::next(a); b != boxes.end(); ++b) {
+        EXPECT_FALSE(a->second.meets(b->second)) << line.pieces[a->first] << " is drawn on " << line.pieces[b->first];
+      }
+    }
+  }
+}
+
+// A <bdo> draws its text as the isolated override it stands for, in its
+// direction (each line of it, and as a block too), and a <bdi> as the
+// first-strong isolate it stands for.
+TEST_F(WebPageTextDirectionTest, ABdoAndABdiDrawAsTheControlsTheyStandFor) {
+  using uikittest::kFSI, uikittest::kLRI, uikittest::kPDI, uikittest::kRLI;
+  const std::pair<std::string, std::string> cases[] = {
+      {"A3 <bdo dir='rtl'>short words here</bdo> end",
+       "A3 " + controls({kRLI, kRLO}) + "short words here" + controls({kPDF, kPDI}) + " end"},
+      {"ab <bdo dir='ltr'>שלום עולם</bdo> cd",
+       "ab " + controls({kLRI, kLRO}) + "שלום עולם" + controls({kPDF, kPDI}) + " cd"},
+      {"<bdi>שלום</bdi> 5 ab", controls({kFSI}) + "שלום" + controls({kPDI}) + " 5 ab"},
+      {"A3 <bdo dir='rtl'>abc def<br>ghi jkl</bdo> end", "A3 " + controls({kRLI, kRLO}) + "abc def" +
+                                                             controls({kPDF, kPDI}) + "<br>" + controls({kRLI, kRLO}) +
+                                                             "ghi jkl" + controls({kPDF, kPDI}) + " end"},
+      {"<bdo dir='rtl' style='display:block'>short words here</bdo>", controls({kRLO}) + "short words here"},
+  };
+  for (const auto& [markup, withControls] : cases) {
+    SCOPED_TRACE(markup);
+    show("/markup", "<p style='margin:0'>" + markup + "</p>", kWideWidth);
+    const uikit::UIImagePtr marked = uikit::renderToImage(*webView_, kScale);
+    show("/controls", "<p style='margin:0'>" + withControls + "</p>", kWideWidth);
+    const uikit::UIImagePtr controlled = uikit::renderToImage(*webView_, kScale);
+    ASSERT_NE(marked, nullptr);
+    ASSERT_NE(controlled, nullptr);
+    EXPECT_GE(correlation(columnProfile(*marked), columnProfile(*controlled)), kLeastAlgorithmLineCorrelation);
   }
 }
 
@@ -362,7 +593,8 @@ TEST(WebPageTextDirectionLayoutTest, AParagraphStartsOnTheSideItsDirectionGives)
 
 // The reference pictures: those paragraphs and the heading as written, a
 // right-to-left link, a paragraph of mixed text that wraps, each line in
-// the order a reader reads it, and Hebrew, Arabic and Thai on one line.
+// the order a reader reads it, Hebrew, Arabic and Thai on one line, and
+// lines with overrides, a mark and a <bdo>.
 TEST_F(WebPageTextDirectionTest, RightToLeftAndMixedPagesMatchTheirReferencePictures) {
   const std::pair<const char*, std::string> pages[] = {
       {"webpage-bidi-hebrew", "<p dir='rtl' style='margin:0'>" + joined(kHebrew) + "</p>"},
@@ -371,6 +603,10 @@ TEST_F(WebPageTextDirectionTest, RightToLeftAndMixedPagesMatchTheirReferencePict
       {"webpage-bidi-link", "<p dir='rtl' style='margin:0'>קישור: <a href='/next'>לדף הבית (ראשי)</a> ועוד</p>"},
       {"webpage-bidi-wrap", "<p style='margin:0'>Hello שלום עולם, the road to القدس (2024) ends here.</p>"},
       {"webpage-bidi-mixed-scripts", "<p dir='auto' style='margin:0'>שלום مرحبا สวัสดี</p>"},
+      {"webpage-bidi-override",
+       "<p style='margin:0'>A3 &#x202E;short words here</p><p style='margin:0'>A7 &#x202E;abc def&#x202C; after "
+       "PDF</p><p style='margin:0'>&#x200E;שלום עולם טוב</p><p style='margin:0'>A3 <bdo dir='rtl'>bdo (1) "
+       "מילה</bdo> end</p>"},
   };
   for (const auto& [name, body] : pages) {
     SCOPED_TRACE(name);

@@ -262,6 +262,35 @@ TEST(BidiLevelsTest, ControlsTheAlgorithmIgnoresChangeNoLevel) {
   }
 }
 
+// Right-to-left letters and marks and the controls that open right to left
+// may run right to left, and a text with none of them shows left to right
+// throughout: random texts of letters, digits, marks and controls.
+TEST(BidiLevelsTest, ATextWithNothingThatMayRunRightToLeftShowsLeftToRight) {
+  constexpr int kTexts = 2000;
+  constexpr std::size_t kLongest = 12;
+  const std::vector<char32_t> alphabet = [] {
+    std::vector<char32_t> letters = {U'a', U'1', U' ', U'(', U'א', U'ب', U'٣', U'中', U'\u0301', U'\u2029'};
+    letters.insert(letters.end(), std::begin(kControls), std::end(kControls));
+    return letters;
+  }();
+  const auto hasOdd = [](const std::vector<uint8_t>& levels) {
+    return std::any_of(levels.begin(), levels.end(), [](uint8_t level) { return level & 1; });
+  };
+  for (const char32_t c : {U'א', U'ب', kRLM, kALM, kRLE, kRLO, kRLI, kFSI}) {
+    EXPECT_TRUE(bidiMayRunRightToLeft(c)) << static_cast<unsigned>(c);
+  }
+  std::mt19937 random(5);
+  int checked = 0;
+  for (int t = 0; t < kTexts; ++t) {
+    std::vector<char32_t> text(1 + random() % kLongest);
+    for (char32_t& c : text) c = alphabet[random() % alphabet.size()];
+    if (std::any_of(text.begin(), text.end(), bidiMayRunRightToLeft)) continue;
+    ++checked;
+    EXPECT_FALSE(hasOdd(bidiParagraph(text, BidiDirection::Natural).levels)) << utf8(text);
+  }
+  EXPECT_GT(checked, kTexts / 10);
+}
+
 // The sequence that broke the library, in both directions and as a label's
 // text: drawn, with the algorithm's levels.
 TEST(BidiLevelsTest, TheSequenceThatBrokeTheLibraryDrawsWithTheAlgorithmsLevels) {

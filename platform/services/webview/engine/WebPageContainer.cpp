@@ -20,10 +20,27 @@ constexpr int kBoldWeight = 600;
 // The underline's place below the baseline and its thickness, in ems.
 constexpr double kUnderlineOffsetEm = 0.1;
 constexpr double kUnderlineThicknessEm = 0.06;
-// Marks (with no width) that set the direction of the run they start, so
-// the toolkit orders and shapes the run in the direction its line gives it.
-constexpr const char* kLeftToRightMark = "\u200E";
-constexpr const char* kRightToLeftMark = "\u200F";
+// The overrides (with no width) a run is drawn in, so the toolkit shows
+// each of its characters in the direction its line gives it: reversed
+// when right to left, whatever their own direction, as the algorithm
+// shows an override's run, brackets mirrored and letters joined.
+constexpr const char* kLeftToRightOverride = "\u202D";
+constexpr const char* kRightToLeftOverride = "\u202E";
+constexpr const char* kPopDirectionalFormatting = "\u202C";
+
+// Whether `c` is an embedding, override or isolate, or a closer of one.
+bool isExplicitControl(char32_t c) { return (c >= U'\u202A' && c <= U'\u202E') || (c >= U'\u2066' && c <= U'\u2069'); }
+
+// `run` as the toolkit draws it all in one direction: its explicit
+// controls, which gave the line its levels already, left out (so none
+// turns part of it again), inside an override of that direction.
+std::string forcedRun(const std::string& run, bool rightToLeft) {
+  std::string forced = rightToLeft ? kRightToLeftOverride : kLeftToRightOverride;
+  for (const char32_t c : foundation::UTF8::codePoints(run)) {
+    if (!isExplicitControl(c)) foundation::UTF8::append(forced, c);
+  }
+  return forced + kPopDirectionalFormatting;
+}
 
 uikit::UIColorPtr colorOf(const litehtml::web_color& color) {
   constexpr double kChannel = 255.0;
@@ -102,28 +119,27 @@ void WebPageContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t
   const Font* font = fontOf(hFont);
   if (!font || !text) return;
   uikit::CGContext& context = begin(hdc);
-  const auto ordered = orderedWords_.find({pos.x, pos.y});
-  if (ordered == orderedWords_.end() || ordered->second.text != text) {
-    drawRun(context, *font, color, text, {static_cast<double>(pos.x), static_cast<double>(pos.y)}, pos.height, "");
+  const auto ordered = orderedWords_.find({pos.x, pos.y, text});
+  if (ordered == orderedWords_.end()) {
+    drawRun(context, *font, color, text, {static_cast<double>(pos.x), static_cast<double>(pos.y)}, pos.height);
   } else {
     const std::string& word = ordered->second.text;
     for (const WebPageWordRun& run : ordered->second.runs) {
-      drawRun(context, *font, color, word.substr(run.begin, run.end - run.begin),
-              {pos.x + run.x, static_cast<double>(pos.y)}, pos.height,
-              run.rightToLeft ? kRightToLeftMark : kLeftToRightMark);
+      drawRun(context, *font, color, forcedRun(word.substr(run.begin, run.end - run.begin), run.rightToLeft),
+              {pos.x + run.x, static_cast<double>(pos.y)}, pos.height);
     }
   }
   end(context);
 }
 
 void WebPageContainer::drawRun(uikit::CGContext& context, const Font& font, litehtml::web_color color,
-                               const std::string& text, uikit::CGPoint origin, double height, const char* direction) {
+                               const std::string& text, uikit::CGPoint origin, double height) {
   const uikit::UIFont& f = *font.font;
   // The text's box: as wide as it measures, a line high; its baseline lies
   // an ascent below the top, where litehtml put it.
   const double width = std::ceil(f.advanceOfText(text)) + 1;
   const uikit::CGRect box = uikit::CGRectMake(origin.x, origin.y, width, std::max(height, f.lineHeight()));
-  context.drawText(uikit::NSAttributedString(direction + text, {font.font, colorOf(color)}), box, 1, true, false);
+  context.drawText(uikit::NSAttributedString(text, {font.font, colorOf(color)}), box, 1, true, false);
   if (font.decoration & litehtml::font_decoration_underline) {
     context.setFillColor(colorOf(color));
     const double thickness = std::max(1.0, f.pointSize() * kUnderlineThicknessEm);

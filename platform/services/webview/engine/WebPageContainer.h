@@ -4,9 +4,9 @@
 // word measures as the toolkit shapes and draws it, so what litehtml
 // measures is what is drawn. Lines break where the toolkit's text may
 // (LineBreaker.h), so closing punctuation never starts one. A word is drawn
-// in the direction its own letters give, or, on a line that runs right to
-// left somewhere, in the runs and directions its line gives it
-// (WebPageLineOrder). Drawing goes to a
+// in the direction its own letters give, or, where its line orders it
+// otherwise (WebPageLineOrder), in the runs and directions its line gives
+// it, each run's characters all in its direction. Drawing goes to a
 // CGContext (cairo), handed to litehtml as its drawing handle. The page's
 // pictures are asked of whoever fetches them (http and https only), at most
 // WebPageLimits::kMostPictures of them, and arrive decoded, up to
@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -41,7 +42,9 @@ class CGContext;
 namespace services {
 
 // A run of a word's letters that show in one direction: bytes [begin, end)
-// of the word, drawn `x` points right of the word's left edge.
+// of the word, drawn `x` points right of the word's left edge, every
+// character in that direction (the last one leftmost when right to left,
+// as the algorithm shows an override's run).
 struct WebPageWordRun {
   std::size_t begin = 0;
   std::size_t end = 0;
@@ -55,8 +58,10 @@ struct WebPageOrderedWord {
   std::vector<WebPageWordRun> runs;
 };
 
-// The ordered words of a page, by where litehtml draws each (its top left in the page).
-using WebPageOrderedWords = std::map<std::pair<int, int>, WebPageOrderedWord>;
+// The ordered words of a page, by where litehtml draws each (its top left
+// in the page) and its text: a word of direction controls alone, which has
+// no width, may stand where the next word does.
+using WebPageOrderedWords = std::map<std::tuple<int, int, std::string>, WebPageOrderedWord>;
 
 class WebPageContainer final : public litehtml::document_container {
  public:
@@ -138,10 +143,10 @@ class WebPageContainer final : public litehtml::document_container {
   };
 
   const Font* fontOf(litehtml::uint_ptr handle) const;
-  // Draws `text` with its top left at `origin`; `direction` a mark that sets
-  // the paragraph's direction, or empty for the one its letters give.
+  // Draws `text` with its top left at `origin`, in the direction its
+  // letters give.
   static void drawRun(uikit::CGContext& context, const Font& font, litehtml::web_color color, const std::string& text,
-                      uikit::CGPoint origin, double height, const char* direction);
+                      uikit::CGPoint origin, double height);
   const Picture* pictureAt(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl) const;
   // Starts drawing on the handle's context inside the clips set so far;
   // each begin is matched by an end.

@@ -19,6 +19,12 @@ constexpr char32_t kParagraphSeparator = U'\u2029';
 constexpr char32_t kLeftToRightIsolate = U'\u2066';
 constexpr char32_t kRightToLeftIsolate = U'\u2067';
 constexpr char32_t kPopDirectionalIsolate = U'\u2069';
+// The marks that override the direction of an inline element's letters.
+constexpr char32_t kLeftToRightOverride = U'\u202D';
+constexpr char32_t kRightToLeftOverride = U'\u202E';
+constexpr char32_t kPopDirectionalFormatting = U'\u202C';
+
+char32_t overrideOf(bool rightToLeft) { return rightToLeft ? kRightToLeftOverride : kLeftToRightOverride; }
 
 // One box of a paragraph, as litehtml laid it out: a word, a space or an
 // object, with its code points.
@@ -47,10 +53,15 @@ struct Segment {
 };
 
 // A block's inline content up to a block or the block's end, its lines as
-// litehtml broke them.
+// litehtml broke them. The marks open where a line break or a block ends
+// a paragraph (an inline element's isolate and override, a block's
+// override; two at most for each level of WebPageLimits::kMostNesting)
+// open the next one again, as their elements still hold it.
 class Paragraph {
  public:
-  explicit Paragraph(bool rightToLeft) : rightToLeft_(rightToLeft) {}
+  Paragraph(bool rightToLeft, bool overrides) : rightToLeft_(rightToLeft) {
+    if (overrides) open(overrideOf(rightToLeft));
+  }
 
   // A word or a space that litehtml placed.
   void addText(const litehtml::element::ptr& element) {
@@ -71,9 +82,18 @@ class Paragraph {
     item.element = element;
     add(std::move(item), {kObject});
   }
-  void addMark(char32_t mark) { points_.push_back(mark); }
+  // A mark that opens an isolate or an override, and the one that closes the last opened.
+  void open(char32_t mark) {
+    points_.push_back(mark);
+    open_.push_back(mark);
+  }
+  void shut(char32_t mark) {
+    points_.push_back(mark);
+    if (!open_.empty()) open_.pop_back();
+  }
   void addLineBreak() {
     points_.push_back(kParagraphSeparator);
+    points_.insert(points_.end(), open_.begin(), open_.end());
     afterBreak_ = true;
   }
 
@@ -95,7 +115,7 @@ class Paragraph {
       }
       orderLine(start, items_.size(), bidi.levels, container, words);
     }
-    points_.clear();
+    points_ = open_;
     items_.clear();
     afterBreak_ = false;
   }
@@ -147,10 +167,12 @@ class Paragraph {
     return segments;
   }
 
-  // Each segment's width in its line, and where its drawing starts within it.
+  // Each segment's width in its line, and where its drawing starts within
+  // it; `letters` the width of its letters alone (none for controls).
   struct Room {
     double width = 0;
     double inset = 0;
+    double letters = 0;
   };
   std::vector<Room> roomsOf(const std::vector<Segment>& segments, WebPageContainer& container) const {
     std::vector<Room> rooms(segments.size());
@@ -168,7 +190,7 @@ class Paragraph {
       }
       for (std::size_t k = s; k < end; ++k) {
         const double share = sum > 0 ? measured[k - s] / sum : 1.0 / static_cast<double>(end - s);
-        rooms[k].width = share * item.element->get_position().width;
+        rooms[k].letters = rooms[k].width = share * item.element->get_position().width;
       }
       rooms[s].width += item.leftExtra();
       rooms[s].inset = item.leftExtra();
@@ -187,7 +209,10 @@ class Paragraph {
     const std::vector<Segment> segments = segmentsOf(start, stop, levels);
     std::vector<uint8_t> segmentLevels;
     for (const Segment& segment : segments) segmentLevels.push_back(segment.level);
-    if (std::none_of(segmentLevels.begin(), segmentLevels.end(), [](uint8_t level) { return level & 1; })) return;
+    if (std::none_of(segmentLevels.begin(), segmentLevels.end(), [](uint8_t level) { return level & 1; })) {
+      keepLeftToRight(start, stop, words);
+      return;
+    }
     const std::vector<Room> rooms = roomsOf(segments, container);
     std::vector<double> drawnAt(segments.size());
     double x = items_[start].slotLeft();
@@ -198,28 +223,56 @@ class Paragraph {
     for (std::size_t s = 0; s < segments.size();) {
       std::size_t end = s;
       while (end < segments.size() && segments[end].item == segments[s].item) ++end;
-      place(items_[segments[s].item], segments, drawnAt, s, end, words);
+      place(items_[segments[s].item], segments, rooms, drawnAt, s, end, words);
       s = end;
     }
   }
 
-  // Moves an item's box where its leftmost segment shows, and tells how a word is drawn.
-  static void place(const Item& item, const std::vector<Segment>& segments, const std::vector<double>& drawnAt,
-                    std::size_t s, std::size_t end, WebPageOrderedWords& words) {
-    const double left =
-        *std::min_element(drawnAt.begin() + static_cast<long>(s), drawnAt.begin() + static_cast<long>(end));
-    item.element->get_position().x = static_cast<int>(std::lround(left));
+  // Moves an item's box where the leftmost of its segments with letters
+  // shows (a control has no width, and may show where another word does),
+  // and tells how a word is drawn.
+  static void place(const Item& item, const std::vector<Segment>& segments, const std::vector<Room>& rooms,
+                    const std::vector<double>& drawnAt, std::size_t s, std::size_t end, WebPageOrderedWords& words) {
+    std::size_t box = s;
+    for (std::size_t k = s + 1; k < end; ++k) {
+      const bool lettered = rooms[k].letters > 0;
+      if (lettered != (rooms[box].letters > 0) ? lettered : drawnAt[k] < drawnAt[box]) box = k;
+    }
+    item.element->get_position().x = static_cast<int>(std::lround(drawnAt[box]));
     if (item.text.empty()) return;
     WebPageOrderedWord word{item.text, {}};
     for (std::size_t k = s; k < end; ++k) {
       word.runs.push_back({item.bytes[segments[k].from], item.bytes[segments[k].to],
                            drawnAt[k] - item.element->get_position().x, (segments[k].level & 1) != 0});
     }
+    record(item, std::move(word), words);
+  }
+
+  // In a line that shows left to right throughout, litehtml's places stand;
+  // a word whose letters alone would show otherwise (Hebrew in a
+  // left-to-right override) is drawn left to right as its line shows it.
+  void keepLeftToRight(std::size_t start, std::size_t stop, WebPageOrderedWords& words) const {
+    for (std::size_t i = start; i < stop; ++i) {
+      const Item& item = items_[i];
+      if (item.text.empty() || showsLeftToRightAlone(item)) continue;
+      record(item, {item.text, {{0, item.text.size(), 0, false}}}, words);
+    }
+  }
+  bool showsLeftToRightAlone(const Item& item) const {
+    const auto first = points_.begin() + static_cast<long>(item.first);
+    const auto last = first + static_cast<long>(item.count);
+    if (std::none_of(first, last, uikit::bidiMayRunRightToLeft)) return true;
+    const std::vector<uint8_t> levels = uikit::bidiParagraph({first, last}, uikit::BidiDirection::Natural).levels;
+    return std::none_of(levels.begin(), levels.end(), [](uint8_t level) { return level & 1; });
+  }
+
+  static void record(const Item& item, WebPageOrderedWord word, WebPageOrderedWords& words) {
     const litehtml::position drawn = item.element->get_placement();
-    words[{drawn.x, drawn.y}] = std::move(word);
+    words[{drawn.x, drawn.y, item.text}] = std::move(word);
   }
 
   bool rightToLeft_;
+  std::vector<char32_t> open_;  // the marks open, in the order they opened
   std::vector<char32_t> points_;
   std::vector<Item> items_;
   bool afterBreak_ = false;
@@ -232,7 +285,7 @@ class Walk {
       : directions_(directions), container_(container) {}
 
   void block(const litehtml::element::ptr& element, bool rightToLeft) {
-    Paragraph paragraph(rightToLeft);
+    Paragraph paragraph(rightToLeft, directions_.overrides(element.get()));
     flow(element, rightToLeft, paragraph);
     paragraph.close(container_, words_);
   }
@@ -265,12 +318,16 @@ class Walk {
     }
   }
 
-  // An inline element's text, kept apart when it names its own direction.
+  // An inline element's text, kept apart when it names its own direction
+  // or overrides it, and overridden in its direction when it overrides.
   void inlineElement(const litehtml::element::ptr& element, bool rightToLeft, Paragraph& paragraph) {
-    const bool isolated = directions_.namesItsOwn(element.get());
-    if (isolated) paragraph.addMark(rightToLeft ? kRightToLeftIsolate : kLeftToRightIsolate);
+    const bool overrides = directions_.overrides(element.get());
+    const bool isolated = overrides || directions_.namesItsOwn(element.get());
+    if (isolated) paragraph.open(rightToLeft ? kRightToLeftIsolate : kLeftToRightIsolate);
+    if (overrides) paragraph.open(overrideOf(rightToLeft));
     flow(element, rightToLeft, paragraph);
-    if (isolated) paragraph.addMark(kPopDirectionalIsolate);
+    if (overrides) paragraph.shut(kPopDirectionalFormatting);
+    if (isolated) paragraph.shut(kPopDirectionalIsolate);
   }
 
   const WebPageTextDirection& directions_;

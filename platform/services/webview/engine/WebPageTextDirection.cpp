@@ -18,7 +18,13 @@ std::string lowercase(const char* value) {
   return lower;
 }
 
-// The direction an element names: its CSS direction, else its dir attribute.
+bool isTag(const litehtml::element::ptr& element, const char* tag) {
+  const char* name = element->get_tagName();
+  return name && litehtml::t_strcasecmp(name, tag) == 0;
+}
+
+// The direction an element names: its CSS direction, else its dir
+// attribute, else auto for a <bdi>.
 Named namedDirection(const litehtml::element::ptr& element) {
   if (const char* css = element->get_style_property("direction", false, nullptr)) {
     const std::string value = lowercase(css);
@@ -31,7 +37,7 @@ Named namedDirection(const litehtml::element::ptr& element) {
     if (value == "ltr") return Named::LeftToRight;
     if (value == "auto") return Named::ByText;
   }
-  return Named::None;
+  return isTag(element, "bdi") ? Named::ByText : Named::None;
 }
 
 // Whether the first strong letter of `element`'s text runs right to left.
@@ -73,6 +79,7 @@ void WebPageTextDirection::resolve(const litehtml::element::ptr& element, bool i
     rightToLeft = named == Named::ByText ? firstStrongIsRightToLeft(element) : named == Named::RightToLeft;
     own_[element.get()] = rightToLeft;
   }
+  if (isTag(element, "bdo")) overriding_.insert(element.get());
   const char* declared = element->get_style_property("text-align", false, nullptr);
   const bool declares = declared && lowercase(declared) != "inherit";
   const std::string align = declares ? lowercase(declared) : inheritedAlign;

@@ -2,8 +2,10 @@
 // WebPageTextDirection: which way a page's text runs, resolved once before
 // the page is laid out, as a browser resolves it. An element's direction is
 // its own CSS direction, else its dir attribute (rtl, ltr, or auto: that of
-// the first strong letter of its text, left to right when it has none),
-// else its parent's; the page's root runs left to right. litehtml aligns
+// the first strong letter of its text, left to right when it has none; a
+// <bdi> without one is auto), else its parent's; the page's root runs left
+// to right. A <bdo> overrides the direction of every letter it holds with
+// its own (HTML's isolate-override). litehtml aligns
 // lines by sides alone, so text-align: start and end, and no text-align at
 // all (which is start), become the side they name in each element's
 // direction: the lines of a right-to-left paragraph start at the right.
@@ -14,6 +16,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace services {
 
@@ -28,12 +31,15 @@ class WebPageTextDirection {
   // Whether `element` names its own direction (an inline one then keeps
   // its text apart from the text around it).
   bool namesItsOwn(const litehtml::element* element) const { return own_.count(element) != 0; }
+  // Whether every letter `element` holds shows in its direction, whatever its own.
+  bool overrides(const litehtml::element* element) const { return overriding_.count(element) != 0; }
 
  private:
   void resolve(const litehtml::element::ptr& element, bool inherited, const std::string& inheritedAlign,
                const std::string& inheritedRead);
 
   std::unordered_map<const litehtml::element*, bool> own_;  // right to left, of the elements that name theirs
+  std::unordered_set<const litehtml::element*> overriding_;
 };
 
 }  // namespace services
