@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -22,10 +21,14 @@
 #include "platform/uikit/UILabel.h"
 #include "tests/platform/services/WebViewTesting.h"
 #include "tests/platform/uikit/DirectionControls.h"
+#include "tests/platform/uikit/golden/InkProfile.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace services {
 namespace {
+
+using screens::columnProfile;
+using screens::correlation;
 
 constexpr double kWidth = 320;
 // Wide enough for each string on one line.
@@ -60,8 +63,6 @@ const MixedLine kMixedLines[] = {
 // How alike a label's and a page's drawings of one line must be: a Latin
 // line reaches 0.88 (the page spaces its words by litehtml's rules).
 constexpr double kLeastProfileCorrelation = 0.75;
-// Columns a drawing's inked width is averaged into before comparing.
-constexpr int kProfileColumns = 96;
 
 std::string joined(const std::vector<std::string>& pieces) {
   std::string text;
@@ -150,47 +151,6 @@ int rightmostInk(const uikit::UIImage& image) {
     }
   }
   return -1;
-}
-
-// How much ink each column of `image` holds, across its inked columns
-// only, averaged into kProfileColumns.
-std::vector<double> columnProfile(const uikit::UIImage& image) {
-  std::vector<double> ink(static_cast<std::size_t>(image.pixelWidth()), 0);
-  for (int y = 0; y < image.pixelHeight(); ++y) {
-    for (int x = 0; x < image.pixelWidth(); ++x) {
-      const std::uint32_t rgba = image.pixelAt(x, y);
-      ink[static_cast<std::size_t>(x)] += 765.0 - ((rgba >> 24) & 0xff) - ((rgba >> 16) & 0xff) - ((rgba >> 8) & 0xff);
-    }
-  }
-  const auto first = std::find_if(ink.begin(), ink.end(), [](double v) { return v > 0; });
-  const auto last = std::find_if(ink.rbegin(), ink.rend(), [](double v) { return v > 0; }).base();
-  std::vector<double> profile(kProfileColumns, 0);
-  const auto width = static_cast<double>(last - first);
-  for (auto column = first; column < last; ++column) {
-    const auto bin = static_cast<std::size_t>(static_cast<double>(column - first) / width * kProfileColumns);
-    profile[std::min(bin, profile.size() - 1)] += *column;
-  }
-  return profile;
-}
-
-// The Pearson correlation of two profiles.
-double correlation(const std::vector<double>& a, const std::vector<double>& b) {
-  const auto n = static_cast<double>(a.size());
-  double meanA = 0;
-  double meanB = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    meanA += a[i] / n;
-    meanB += b[i] / n;
-  }
-  double ab = 0;
-  double aa = 0;
-  double bb = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    ab += (a[i] - meanA) * (b[i] - meanB);
-    aa += (a[i] - meanA) * (a[i] - meanA);
-    bb += (b[i] - meanB) * (b[i] - meanB);
-  }
-  return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
 }
 
 // The pieces drawn in colours of their own (an emoji keeps its picture's).

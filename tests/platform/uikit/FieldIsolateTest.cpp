@@ -74,7 +74,10 @@ TEST(FieldIsolateTest, EachFieldBecomesOneIsolateThatEndsWhereTheFieldEnds) {
       {"an isolate closed, then a closer too many", utf8({kRLI}) + "a" + close + close, open + utf8({kRLI}) + "a" + close + close},
       {"two paragraphs", "a\n" + utf8({kRLI}) + "b", open + "a" + close + "\n" + open + utf8({kRLI}) + "b" + close + close},
       {"a paragraph separator alone", "\xE2\x80\xA9", "\xE2\x80\xA9"},
-      {"an isolated name", open + "amy" + close, open + open + "amy" + close + close},
+      {"an isolated name", open + "amy" + close, open + "amy" + close},
+      {"an isolated name left open", open + "amy", open + "amy" + close},
+      {"two isolated names", open + "a" + close + open + "b" + close, open + open + "a" + close + open + "b" + close + close},
+      {"an isolate that ends before the name does", open + "a" + close + "b", open + open + "a" + close + "b" + close},
       {"a byte that is no text", "a\xFF", open + "a\xEF\xBF\xBD" + close},
   };
   for (const auto& c : cases) EXPECT_EQ(isolatedField(c.field), c.isolated) << c.name;
