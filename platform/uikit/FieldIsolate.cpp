@@ -10,10 +10,14 @@ namespace {
 constexpr char32_t kLeftToRightIsolate = U'\u2066';
 constexpr char32_t kRightToLeftIsolate = U'\u2067';
 
-bool opensIsolate(char32_t c) { return c == kLeftToRightIsolate || c == kRightToLeftIsolate || c == kFirstStrongIsolate; }
+bool opensIsolate(char32_t c) {
+  return c == kLeftToRightIsolate || c == kRightToLeftIsolate || c == kFirstStrongIsolate;
+}
 
 // The paragraph separators (bidirectional class B), where every isolate ends.
-bool endsParagraph(char32_t c) { return c == U'\n' || c == U'\r' || (c >= 0x1C && c <= 0x1E) || c == 0x85 || c == 0x2029; }
+bool endsParagraph(char32_t c) {
+  return c == U'\n' || c == U'\r' || (c >= 0x1C && c <= 0x1E) || c == 0x85 || c == 0x2029;
+}
 
 // Writes a field's paragraphs, each in an isolate of its own; a paragraph
 // that already is one whole first-strong isolate is kept as it is.

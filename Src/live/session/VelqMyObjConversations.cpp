@@ -343,7 +343,8 @@ void VelqMyObj::showLocalNotificationWithMessage(const vqsdk::VQMessage& message
   lastShowLocalNotificationDate = foundation::Clock::monotonic();
   uikit::UILocalNotification notification;
   notification.fireDate = foundation::Clock::current();
-  notification.alertBody = std::string(kLocalNotificationTitle) + ":" + uikit::isolatedField(previewOf(message, "[音频]"));
+  notification.alertBody =
+      std::string(kLocalNotificationTitle) + ":" + uikit::isolatedField(previewOf(message, "[音频]"));
   notification.alertAction = kLocalNotificationAction;
   auto& application = uikit::UIApplication::sharedApplication();
   application.scheduleLocalNotification(notification);

@@ -149,7 +149,8 @@ std::function<uikit::NSAttributedString(const std::string&)> rowWithText(int typ
 
 uikit::NSAttributedString bigGiftBanner(const std::string& field) {
   const std::string text = LiveBigGiftView::bannerText(roomExt(RoomMessageTypeGift, field, giftDetail()));
-  return uikit::NSAttributedString(text, {uikit::UIFont::systemFontOfSize(kBannerFontSize), uikit::UIColor::whiteColor()});
+  return uikit::NSAttributedString(text,
+                                   {uikit::UIFont::systemFontOfSize(kBannerFontSize), uikit::UIColor::whiteColor()});
 }
 
 const std::vector<Kind>& kinds() {
@@ -188,6 +189,18 @@ TEST_F(StrangersFieldsTest, EveryLineDrawsARawFieldAsTheFieldIsolatedByHand) {
       if (field.shown) EXPECT_GE(screens::correlation(raw, profileOf(kind.line(*field.shown))), kLeastCorrelation);
     }
   }
+}
+
+// Only the row shown takes the isolates: the model keeps the sender's name
+// and the message's text as they came, as the message keeps them.
+TEST_F(StrangersFieldsTest, TheModelAndTheMessageKeepEachFieldAsItCame) {
+  const std::string name = utf8({kPDI, kRLO}) + "Mia abc";
+  const std::string text = "שלום " + utf8({kRLE}) + "123";
+  const auto model = roomRow(RoomMessageTypeChat, name, text, true);
+  EXPECT_EQ(model->nickname, name);
+  EXPECT_EQ(model->text, text);
+  EXPECT_EQ(model->message()->ext()[extMsgUserInfo][extUserInfoNickName].stringValue(), name);
+  EXPECT_EQ(std::static_pointer_cast<vqsdk::VQTextMessageBody>(model->message()->body())->text(), text);
 }
 
 // Rows of the room with strangers' fields, in the room's cells over its

@@ -21,7 +21,8 @@ double inkOf(std::uint32_t rgba, std::uint32_t background) {
 std::vector<double> columnProfile(const uikit::UIImage& image, std::uint32_t background) {
   std::vector<double> ink(static_cast<std::size_t>(image.pixelWidth()), 0);
   for (int y = 0; y < image.pixelHeight(); ++y) {
-    for (int x = 0; x < image.pixelWidth(); ++x) ink[static_cast<std::size_t>(x)] += inkOf(image.pixelAt(x, y), background);
+    for (int x = 0; x < image.pixelWidth(); ++x)
+      ink[static_cast<std::size_t>(x)] += inkOf(image.pixelAt(x, y), background);
   }
   const auto first = std::find_if(ink.begin(), ink.end(), [](double v) { return v > 0; });
   const auto last = std::find_if(ink.rbegin(), ink.rend(), [](double v) { return v > 0; }).base();
