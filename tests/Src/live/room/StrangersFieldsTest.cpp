@@ -41,7 +41,7 @@ using uikittest::utf8;
 constexpr double kLeastCorrelation = 0.98;
 // The room's dark video behind the rows (RGBA), and the drawing's scale.
 constexpr std::uint32_t kRoomBackground = 0x1f3b5eff;
-constexpr double kScale = 2;
+constexpr double kScale = 1;
 // Wide enough for any row of the table on one line.
 constexpr double kLineWidth = 360;
 constexpr double kLineHeight = 24;
