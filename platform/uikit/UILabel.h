@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "platform/uikit/FieldIsolate.h"
 #include "platform/uikit/NSAttributedString.h"
 #include "platform/uikit/UIView.h"
 
@@ -41,7 +42,8 @@ class UILabel : public UIView {
 
   // The text's size within `size` (the label's width limit and line count).
   CGSize sizeThatFits(const CGSize& size) const override;
-  std::string describedText() const override { return text_; }
+  // The text as read: without the isolates that keep its fields apart.
+  std::string describedText() const override { return withoutIsolates(text_); }
   // The text centred vertically in the bounds, as measured by sizeThatFits.
   void drawRect(const CGRect& rect) override;
 

@@ -49,7 +49,7 @@ class UITableViewCell : public UIView {
   // Called before the table hands the cell out again: clears the states.
   virtual void prepareForReuse();
   void layoutSubviews() override;
-  std::string describedText() const override { return textLabel_->text(); }
+  std::string describedText() const override { return textLabel_->describedText(); }
 
  private:
   void setUp();

@@ -17,6 +17,7 @@
 #include "Src/ui/SysFun.h"
 #include "Src/ui/TableViewFun.h"
 #include "Src/ui/YYWebGetImage.h"
+#include "platform/uikit/FieldIsolate.h"
 
 using foundation::Value;
 using uikit::CGRectMake;
@@ -207,7 +208,7 @@ void MeVC::refreshTheView() {
     glassView->layer()->setContents(nullptr);
   }
   nameLabel->setText(user->username);
-  uidLabel->setText("护照号：" + user->uid);
+  uidLabel->setText("护照号：" + uikit::isolatedField(user->uid));
   declarationLabel->setText(user->signature);
   const std::string bigHead = user->head_pic_big;
   personView->setUpWithUserObj(user, [bigHead] {

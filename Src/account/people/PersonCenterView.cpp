@@ -10,6 +10,7 @@
 #include "Src/core/goToVC.h"
 #include "Src/ui/PopManager.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/uikit/FieldIsolate.h"
 #include "platform/uikit/UIScreen.h"
 
 using foundation::Value;
@@ -280,8 +281,8 @@ void PersonCenterView::handleAfterGetUserObj(const std::shared_ptr<OtherUserObj>
   setBtn->setHidden(isMyself);
 
   nameLabel->setText(user->username);
-  praiseNumLabel->setText("      " + user->received_prasie_num);
-  passportLabel->setText("护照号: " + user->uid);
+  praiseNumLabel->setText("      " + uikit::isolatedField(user->received_prasie_num));
+  passportLabel->setText("护照号: " + uikit::isolatedField(user->uid));
   liverIntroLabel->setText(user->signature);
   focusNumLabel->setText(countText(user->focus_num));
   fansNumLabel->setText(countText(user->fans_num));

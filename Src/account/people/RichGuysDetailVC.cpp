@@ -2,6 +2,7 @@
 
 #include "Src/account/people/PeopleCommon.h"
 #include "Src/ui/StringFun.h"
+#include "platform/uikit/FieldIsolate.h"
 #include "platform/uikit/UIScreen.h"
 
 using foundation::Value;
@@ -49,7 +50,7 @@ void showContribution(uikit::UILabel& label, const std::string& contributionKM) 
     label.setText("");
     return;
   }
-  const auto text = StringFun::getAtrStringWithAllString(Value("贡献  " + contributionKM + "  里程"),
+  const auto text = StringFun::getAtrStringWithAllString(Value("贡献  " + uikit::isolatedField(contributionKM) + "  里程"),
                                                          Value(contributionKM),
                                                          uikit::UIFont::systemFontOfSize(kContributionFontSize),
                                                          contributionColor());

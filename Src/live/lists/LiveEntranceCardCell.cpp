@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Src/ui/YYWebGetImage.h"
+#include "platform/uikit/FieldIsolate.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
 
@@ -63,7 +64,7 @@ LiveEntranceCardCell::LiveEntranceCardCell(const uikit::CGRect& frame)
 
 std::string LiveEntranceCardCell::badgeText(const LiveObj& obj) {
   const std::string country = obj.countryobj ? obj.countryobj->name : std::string();
-  return std::string(obj.playbackURL.starts_with("http") ? kReplayPrefix : kLivePrefix) + country;
+  return std::string(obj.playbackURL.starts_with("http") ? kReplayPrefix : kLivePrefix) + uikit::isolatedField(country);
 }
 
 void LiveEntranceCardCell::configureWithPlayVideoObj(const std::shared_ptr<LiveObj>& obj) {

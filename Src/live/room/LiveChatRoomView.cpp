@@ -18,6 +18,7 @@
 #include "engine/client/VQChatManager.h"
 #include "engine/client/VQConversation.h"
 #include "platform/foundation/Unicode.h"
+#include "platform/uikit/FieldIsolate.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UINib.h"
 
@@ -228,7 +229,7 @@ bool LiveChatRoomView::sendTextMessageWithText(const std::string& text) {
     return false;
   }
   if (const auto word = BadWordsManager::sharedInstance()->handleCanSendWithSendText(text)) {
-    showAlert(kBadWordTitle, formatted(kBadWordMessageFormat, *word));
+    showAlert(kBadWordTitle, formatted(kBadWordMessageFormat, uikit::isolatedField(*word)));
     return false;
   }
   return sendTextMessageWithText(Value(text), VelqMacroFile::createExtWithIsNeedUserInfo(true, false, RoomMessageTypeChat, Value()));
@@ -321,7 +322,7 @@ void LiveChatRoomView::handleRoomCommand(const vqsdk::VQMessage& message, LiveOb
       const bool mayTalk = ext[chatCmdSysMessageDataNum].boolValue();
       const auto user = UserManager::sharedInstance()->loginUser();
       if (user && person[extUserInfoUid].stringValue() == user->uid) room.isMyCanTalkInThisRoom = mayTalk;
-      const std::string name = person[extUserInfoNickName].stringValue();
+      const std::string name = uikit::isolatedField(person[extUserInfoNickName].stringValue());
       displaySystemMessageWithType(100,
                                    mayTalk ? formatted("'%s'被管理员解禁，重新获得发言的权利", name)
                                            : formatted("'%s'被管理员禁言了", name),

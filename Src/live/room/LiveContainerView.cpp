@@ -9,6 +9,7 @@
 #include "Src/live/session/VelqMacroFile.h"
 #include "Src/ui/Common.h"
 #include "Src/ui/TimeFun.h"
+#include "platform/uikit/FieldIsolate.h"
 #include "platform/uikit/UICollectionViewLayout.h"
 #include "platform/uikit/UINib.h"
 #include "Src/core/DestinationScreens.h"
@@ -251,7 +252,7 @@ void LiveContainerView::setUpLiverUserView(const LiveObj& room) {
   if (auto watermark = waterMarkingLabel.lock()) {
     const std::string uid = room.liverUser ? room.liverUser->uid : room.liverUid;
     const auto seconds = static_cast<foundation::TimeInterval>(room.nowTime / static_cast<std::int64_t>(kMillisecondsPerSecond));
-    watermark->setText("护照号:" + uid + "\n" + TimeFun::dateToStringMethor2(seconds));
+    watermark->setText("护照号:" + uikit::isolatedField(uid) + "\n" + TimeFun::dateToStringMethor2(seconds));
   }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/uikit/FieldIsolate.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINib.h"
 
@@ -152,7 +153,7 @@ void LiveSmallGiftAnimationView::showWithExtDic(const Value& ext, bool isCombo, 
   const auto sender = OtherUserObj::convertMessageExtUserInfoToUserObj(ext[extMsgUserInfo]);
   if (auto head = personHeaderView.lock()) head->setUpWithUserObjAndTapToGoToPersonPage(sender);
   if (auto name = nameLabel.lock()) name->setText(sender ? sender->username : std::string());
-  if (auto info = giftInfoLabel.lock()) info->setText("送了" + detail["name"].stringValue());
+  if (auto info = giftInfoLabel.lock()) info->setText("送了" + uikit::isolatedField(detail["name"].stringValue()));
   // No placeholder and no fade: the banner slides the picture in itself.
   if (giftView) YYWebGetImage::setImageWithImageView(giftView, detail["pic"].stringValue(), nullptr, false);
   if (isCombo) {
@@ -343,6 +344,12 @@ void LiveBigGiftView::setUp() {
   if (auto circle = redCircle.lock()) circle->layer()->setCornerRadius(circle->frame().size.width / 2);
 }
 
+std::string LiveBigGiftView::bannerText(const Value& ext) {
+  const auto sender = OtherUserObj::convertMessageExtUserInfoToUserObj(ext[extMsgUserInfo]);
+  return "'" + uikit::isolatedField(sender ? sender->username : std::string()) + "'送了" +
+         uikit::isolatedField(ext[extMsgDetailInfo]["name"].stringValue());
+}
+
 void LiveBigGiftView::showWithExtDic(const Value& ext) {
   if (ext.isNull()) return;
   if (ext[extMsgDetailInfo]["gift_id"].stringValue() != kAnimatedGiftId) {
@@ -366,11 +373,7 @@ void LiveBigGiftView::handleToShowBigGiftAnimationView() {
   stage.origin.y = bounds.size.height - stage.size.height;
   containerView->setFrame(stage);
   addSubview(containerView);
-  const auto sender = OtherUserObj::convertMessageExtUserInfoToUserObj(ext[extMsgUserInfo]);
-  if (auto name = nameLabel.lock()) {
-    name->setText("'" + (sender ? sender->username : std::string()) + "'送了" +
-                  ext[extMsgDetailInfo]["name"].stringValue());
-  }
+  if (auto name = nameLabel.lock()) name->setText(bannerText(ext));
   if (auto rocket = animatImageView.lock()) {
     const std::string path = foundation::Bundle::pathForResource(kRocketImage, "gif");
     const auto data = path.empty() ? std::nullopt : foundation::FileManager::contentsAtPath(path);

@@ -110,6 +110,10 @@ class LiveBigGiftView : public uikit::UIView {
   static std::shared_ptr<LiveBigGiftView> create(const uikit::CGRect& frame);
   explicit LiveBigGiftView(const uikit::CGRect& frame) : uikit::UIView(frame) {}
 
+  // The banner's line for a gift message's extension: "'<sender>'送了<gift>",
+  // the sender's name and the gift's each an isolate of its own.
+  static std::string bannerText(const foundation::Value& ext);
+
   void showWithExtDic(const foundation::Value& ext);
   void showBigGiftAnimationView();
   void handleToShowBigGiftAnimationView();

@@ -9,6 +9,7 @@
 #include "Src/live/screens/ShareResultToast.h"
 #include "Src/live/session/VelqMacroFile.h"
 #include "Src/ui/StringFun.h"
+#include "platform/uikit/FieldIsolate.h"
 #include "platform/uikit/UINib.h"
 
 namespace {
@@ -145,7 +146,8 @@ void LiveCompleteView::showWithRelatedInfo(const foundation::Value& info, const 
   if (auto label = watchNumsLabel.lock()) {
     const auto text = count.isNull() ? std::nullopt
                                      : StringFun::getAtrStringWithAllString(
-                                           foundation::Value(count.stringValue() + " 人看过"), count, nullptr, red());
+                                           foundation::Value(uikit::isolatedField(count.stringValue()) + " 人看过"),
+                                           count, nullptr, red());
     if (text) {
       label->setAttributedText(*text);
     } else {
@@ -155,10 +157,11 @@ void LiveCompleteView::showWithRelatedInfo(const foundation::Value& info, const 
   auto money = receivedMoneyLabel.lock();
   if (isLiver) {
     const foundation::Value amount = countText(info[kHostMoneyKey]);
-    const auto text = amount.isNull() ? std::nullopt
-                                      : StringFun::getAtrStringWithAllString(
-                                            foundation::Value("收获 " + amount.stringValue() + " 里程"), amount,
-                                            uikit::UIFont::systemFontOfSize(kMoneyFontSize), gold());
+    const auto text = amount.isNull()
+                          ? std::nullopt
+                          : StringFun::getAtrStringWithAllString(
+                                foundation::Value("收获 " + uikit::isolatedField(amount.stringValue()) + " 里程"),
+                                amount, uikit::UIFont::systemFontOfSize(kMoneyFontSize), gold());
     if (money && text) {
       money->setAttributedText(*text);
     } else if (money) {

@@ -13,6 +13,7 @@
 #include "Src/ui/TimeFun.h"
 #include "Src/ui/YYWebGetImage.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/uikit/FieldIsolate.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
@@ -275,7 +276,7 @@ void PlayLiveVC::setUpUI() {
     const std::string hostUid = insideLiveObj->liverUser ? insideLiveObj->liverUser->uid : std::string();
     const auto seconds =
         static_cast<foundation::TimeInterval>(insideLiveObj->nowTime / static_cast<std::int64_t>(kMillisecondsPerSecond));
-    watermark->setText("护照号:" + hostUid + "\n" + TimeFun::dateToStringMethor2(seconds));
+    watermark->setText("护照号:" + uikit::isolatedField(hostUid) + "\n" + TimeFun::dateToStringMethor2(seconds));
     watermark->setHidden(true);
   }
 }

@@ -116,5 +116,5 @@ void LiveChatTextCell::layoutSubviews() {
 
 std::string LiveChatTextCell::describedText() const {
   const auto label = myLabel.lock();
-  return label ? label->text() : std::string();
+  return label ? label->describedText() : std::string();
 }

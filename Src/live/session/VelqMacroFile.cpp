@@ -3,6 +3,7 @@
 #include "Src/live/session/MessageModel.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/Text.h"
+#include "platform/uikit/FieldIsolate.h"
 
 namespace {
 
@@ -41,10 +42,11 @@ class RowBuilder {
   }
   // The "name:" piece, only for a name.
   void addName(const std::string& nickname) {
-    if (!nickname.empty()) add(goldColor(), nickname + ":");
+    if (!nickname.empty()) add(goldColor(), uikit::isolatedField(nickname) + ":");
   }
-  void addWhenNotEmpty(const UIColorPtr& color, const std::string& text) {
-    if (!text.empty()) add(color, text);
+  // A text the row takes from outside the app, only when there is one.
+  void addField(const UIColorPtr& color, const std::string& text) {
+    if (!text.empty()) add(color, uikit::isolatedField(text));
   }
   void addHeart(const std::string& imageName) {
     const auto font = uikit::UIFont::systemFontOfSize(VelqMacroFile::kRowFontSize);
@@ -90,17 +92,17 @@ void VelqMacroFile::handelMessageModelAttrBodyWithModel(MessageModel& model, boo
     case RoomMessageTypeChat:
       model.nickname = senderName;
       row.addName(model.nickname);
-      row.addWhenNotEmpty(UIColor::whiteColor(), model.text);
+      row.addField(UIColor::whiteColor(), model.text);
       break;
     case RoomMessageTypeSystem:
       model.nickname = kSystemRowName;
       row.add(goldColor(), kSystemRowName);
-      row.addWhenNotEmpty(systemTextColor(), model.text);
+      row.addField(systemTextColor(), model.text);
       break;
     case RoomMessageTypePraise:
       model.nickname = senderName;
       row.addName(model.nickname);
-      row.addWhenNotEmpty(UIColor::whiteColor(), model.text);
+      row.addField(UIColor::whiteColor(), model.text);
       row.add(goldColor(), " ");
       row.addHeart(accordPraiseHeartImageIdCreateImageName(descriptionOf(detail[extPraiseInfoPraiseId])));
       row.add(goldColor(), " ");
@@ -109,7 +111,7 @@ void VelqMacroFile::handelMessageModelAttrBodyWithModel(MessageModel& model, boo
       model.nickname = senderName;
       row.addName(model.nickname);
       const Value& giftText = detail[isPlayer ? "viewer_text" : "liver_text"];
-      if (!giftText.isNull()) row.add(giftTextColor(), giftText);
+      if (!giftText.isNull()) row.addField(giftTextColor(), descriptionOf(giftText));
       break;
     }
     default:

@@ -103,6 +103,10 @@ class VelqMacroFile {
   // Sets the model's nickname and row text from its message's extension;
   // `isPlayer` is YES on a viewer's device, NO on the host's. A system or
   // gift message not from the room's administrator is drawn as plain chat.
+  // Every piece of the row that is not the app's own words (the sender's
+  // name, the message's text, the administrators' texts) is an isolate of
+  // its own (platform/uikit/FieldIsolate.h), so the row reads in the
+  // direction of the app's words whatever a stranger wrote.
   static void handelMessageModelAttrBodyWithModel(MessageModel& model, bool isPlayer);
   // The `extMsgType` the model's row is drawn as: its message's type, except
   // that system and gift messages count only from the room's administrator

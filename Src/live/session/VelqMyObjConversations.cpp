@@ -14,6 +14,7 @@
 #include "platform/av/Vibrator.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
+#include "platform/uikit/FieldIsolate.h"
 #include "platform/uikit/UIApplication.h"
 
 namespace {
@@ -342,7 +343,8 @@ void VelqMyObj::showLocalNotificationWithMessage(const vqsdk::VQMessage& message
   lastShowLocalNotificationDate = foundation::Clock::monotonic();
   uikit::UILocalNotification notification;
   notification.fireDate = foundation::Clock::current();
-  notification.alertBody = std::string(kLocalNotificationTitle) + ":" + previewOf(message, "[音频]");
+  notification.alertBody =
+      std::string(kLocalNotificationTitle) + ":" + uikit::isolatedField(previewOf(message, "[音频]"));
   notification.alertAction = kLocalNotificationAction;
   auto& application = uikit::UIApplication::sharedApplication();
   application.scheduleLocalNotification(notification);

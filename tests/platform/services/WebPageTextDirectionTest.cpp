@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -25,10 +24,14 @@
 #include "platform/uikit/UILabel.h"
 #include "tests/platform/services/WebViewTesting.h"
 #include "tests/platform/uikit/DirectionControls.h"
+#include "tests/platform/uikit/golden/InkProfile.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
 
 namespace services {
 namespace {
+
+using screens::columnProfile;
+using screens::correlation;
 
 constexpr double kWidth = 320;
 // Wide enough for each string on one line.
@@ -63,8 +66,6 @@ const MixedLine kMixedLines[] = {
 // How alike a label's and a page's drawings of one line must be: a Latin
 // line reaches 0.88 (the page spaces its words by litehtml's rules).
 constexpr double kLeastProfileCorrelation = 0.75;
-// Columns a drawing's inked width is averaged into before comparing.
-constexpr int kProfileColumns = 96;
 
 // Lines whose order explicit controls or marks set, cut into their words
 // (each with the controls that stand at its sides) and spaces, in a
@@ -227,28 +228,6 @@ int rightmostInk(const uikit::UIImage& image) {
   return -1;
 }
 
-// How much ink each column of `image` holds in rows [top, bottom) (all
-// rows by default), across its inked columns only, averaged into
-// kProfileColumns.
-std::vector<double> columnProfile(const uikit::UIImage& image, int top = 0, int bottom = -1) {
-  std::vector<double> ink(static_cast<std::size_t>(image.pixelWidth()), 0);
-  for (int y = top; y < (bottom < 0 ? image.pixelHeight() : bottom); ++y) {
-    for (int x = 0; x < image.pixelWidth(); ++x) {
-      const std::uint32_t rgba = image.pixelAt(x, y);
-      ink[static_cast<std::size_t>(x)] += 765.0 - ((rgba >> 24) & 0xff) - ((rgba >> 16) & 0xff) - ((rgba >> 8) & 0xff);
-    }
-  }
-  const auto first = std::find_if(ink.begin(), ink.end(), [](double v) { return v > 0; });
-  const auto last = std::find_if(ink.rbegin(), ink.rend(), [](double v) { return v > 0; }).base();
-  std::vector<double> profile(kProfileColumns, 0);
-  const auto width = static_cast<double>(last - first);
-  for (auto column = first; column < last; ++column) {
-    const auto bin = static_cast<std::size_t>(static_cast<double>(column - first) / width * kProfileColumns);
-    profile[std::min(bin, profile.size() - 1)] += *column;
-  }
-  return profile;
-}
-
 // The bands of rows of `image` holding ink, top to bottom, as [top, bottom).
 std::vector<std::pair<int, int>> inkedBands(const uikit::UIImage& image) {
   std::vector<std::pair<int, int>> bands;
@@ -318,26 +297,6 @@ std::vector<std::string> algorithmLines(const ControlledLine& line) {
     lines.push_back(shown);
   }
   return lines;
-}
-
-// The Pearson correlation of two profiles.
-double correlation(const std::vector<double>& a, const std::vector<double>& b) {
-  const auto n = static_cast<double>(a.size());
-  double meanA = 0;
-  double meanB = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    meanA += a[i] / n;
-    meanB += b[i] / n;
-  }
-  double ab = 0;
-  double aa = 0;
-  double bb = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    ab += (a[i] - meanA) * (b[i] - meanB);
-    aa += (a[i] - meanA) * (a[i] - meanA);
-    bb += (b[i] - meanB) * (b[i] - meanB);
-  }
-  return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
 }
 
 // The pieces drawn in colours of their own (an emoji keeps its picture's).

@@ -111,7 +111,7 @@ TEST_F(MeScreensTest, TheTabShowsTheStoredUserThenTheServersRefresh) {
   rootNav()->pushViewController(screen, false);
   screen->view()->layoutIfNeeded();
   EXPECT_EQ(screen->nameLabel->text(), "旅行者");
-  EXPECT_EQ(screen->uidLabel->text(), "护照号：100");
+  EXPECT_EQ(screen->uidLabel->text(), "护照号：\u2068100\u2069");
   EXPECT_EQ(screen->declarationLabel->text(), "走遍世界");
   EXPECT_EQ(screen->receivedKMLabel->text(), "1500");
   EXPECT_EQ(screen->moneyLabel->text(), "88");

@@ -266,7 +266,7 @@ TEST_F(RoomChatTest, TalkBansAndSensitiveWordsStopTheSendWithAnAlert) {
   const Case cases[] = {
       {false, true, "hi", LiveChatRoomView::kTalkBannedTitle, ""},
       {true, false, "hi", LiveChatRoomView::kTalkBannedTitle, ""},
-      {true, true, "说BAD和坏词", "提示", "抱歉，您输入的内容包含敏感词“坏词”，无法进行发送。"},
+      {true, true, "说BAD和坏词", "提示", "抱歉，您输入的内容包含敏感词“\u2068坏词\u2069”，无法进行发送。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -325,6 +325,8 @@ TEST_F(RoomChatTest, AdministratorCommandsChangeTheRoomAndAViewersDoNothing) {
   EXPECT_EQ(room_->richGuysArray[0]->uid, "11");
   ASSERT_TRUE(supporttest::waitUntil([&] { return view->dataArray.size() == 1; }));
   EXPECT_EQ(rows(*view), std::vector<std::string>{"直播消息:'amy'被管理员禁言了"});
+  // The banned member's name is an isolate of its own in the notice.
+  EXPECT_EQ(view->dataArray[0]->text, "'\u2068amy\u2069'被管理员禁言了");
 
   // Lifting the ban gives the right back.
   sendCommand(admin, ChatCommandRoomTalkBan, 1, banned);

@@ -19,6 +19,7 @@
 #include "engine/client/VQChatroomManager.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/ButtonAlert.h"
+#include "platform/uikit/FieldIsolate.h"
 #include "tests/Src/live/room/GiftShop.h"
 #include "tests/Src/live/session/LiveSessionEnvironment.h"
 #include "tests/engine/client/ChatEnvironment.h"
@@ -168,10 +169,13 @@ class RoomWorld {
     return admin;
   }
 
-  // The texts of the rows a chat view shows.
+  // The texts of the rows a chat view shows, as read (without the isolates
+  // that keep their fields apart).
   static std::vector<std::string> rows(const LiveChatRoomView& view) {
     std::vector<std::string> texts;
-    for (const auto& model : view.dataArray) texts.push_back(model->attrBody ? model->attrBody->string() : "");
+    for (const auto& model : view.dataArray) {
+      texts.push_back(model->attrBody ? uikit::withoutIsolates(model->attrBody->string()) : "");
+    }
     return texts;
   }
 

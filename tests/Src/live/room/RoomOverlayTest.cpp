@@ -130,7 +130,7 @@ TEST_F(RoomOverlayTest, ShowsTheHostCardBadgesAndWatermark) {
   EXPECT_EQ(viewer->liverNameLabel.lock()->text(), "bo");
   EXPECT_EQ(viewer->watchNumsLabel.lock()->text(), "12人观看");
   EXPECT_EQ(viewer->incomeNumsLabel.lock()->text(), "里程：3400");
-  EXPECT_EQ(viewer->waterMarkingLabel.lock()->text(), "护照号:9\n1970.01.01");
+  EXPECT_EQ(viewer->waterMarkingLabel.lock()->text(), "护照号:\u20689\u2069\n1970.01.01");
   EXPECT_FALSE(viewer->focusLiverBtn.lock()->isHidden());
   EXPECT_TRUE(viewer->giftPersonBgView.lock()->isHidden());
   // The chat rows line up with the host card, clear of the screen's edge.
@@ -245,7 +245,7 @@ TEST_F(RoomOverlayTest, AGiftBoughtShowsOnEveryMemberAndCombosCountOnOneBanner) 
     ASSERT_TRUE(supporttest::waitUntil([&] { return lanes->bottomAnimationView->currentNum == 3; }));
     EXPECT_FALSE(lanes->bottomAnimationView->isFree());
     EXPECT_TRUE(lanes->topAnimationView->isFree());
-    EXPECT_EQ(lanes->bottomAnimationView->giftInfoLabel.lock()->text(), "送了玫瑰");
+    EXPECT_EQ(lanes->bottomAnimationView->giftInfoLabel.lock()->text(), "送了\u2068玫瑰\u2069");
     EXPECT_EQ(lanes->bottomAnimationView->nameLabel.lock()->text(), "amy");
   }
   auto chat = host->liveChatRoomView.lock();
@@ -299,7 +299,7 @@ TEST_F(RoomOverlayTest, ForgedAnnouncementsShowNothingAndBigGiftsTakeTheStageInT
   for (const auto& shown : {chat, hostChat}) {
     for (const auto& row : shown->dataArray) EXPECT_EQ(row->message()->from(), kAdministrator);
   }
-  EXPECT_EQ(stage->nameLabel.lock()->text(), "'amy'送了玫瑰");
+  EXPECT_EQ(stage->nameLabel.lock()->text(), "'\u2068amy\u2069'送了\u2068玫瑰\u2069");
   EXPECT_TRUE(screens::matchesReference(*viewerScreen, "room-big-gift"));
   environment_.advance(LiveBigGiftView::kHoldSeconds + LiveBigGiftView::kLeaveSeconds - 0.5);
   EXPECT_EQ(stage->animationArray.size(), 1u);

@@ -50,8 +50,8 @@ class LiveCompleteViewTest : public ViewerRoomEnvironment {
 TEST_F(LiveCompleteViewTest, TheHostsCardShowsBothCountsAndNoFollowButton) {
   live->isLiver = true;
   auto view = card(roomtest::dictionary({{"has_viewer_num", 88}, {"receive_money", "1200"}}), live);
-  EXPECT_EQ(text(view->watchNumsLabel), "88 人看过");
-  EXPECT_EQ(text(view->receivedMoneyLabel), "收获 1200 里程");
+  EXPECT_EQ(text(view->watchNumsLabel), "\u206888\u2069 人看过");
+  EXPECT_EQ(text(view->receivedMoneyLabel), "收获 \u20681200\u2069 里程");
   EXPECT_EQ(*colourOf(view->watchNumsLabel, "88"), *uikit::UIColor::colorWithRed(1, 88 / 255.0, 88 / 255.0, 1));
   EXPECT_EQ(*colourOf(view->receivedMoneyLabel, "1200"),
             *uikit::UIColor::colorWithRed(232 / 255.0, 166 / 255.0, 40 / 255.0, 1));
@@ -79,9 +79,9 @@ TEST_F(LiveCompleteViewTest, AViewersCardOffersToFollowOnlyAHostNotFollowedYet) 
     bool followed;
     std::string watchText;
   };
-  const Case cases[] = {{"count as text", Value("56"), false, "56 人看过"},
-                        {"count as number", Value(56), false, "56 人看过"},
-                        {"host followed", Value("56"), true, "56 人看过"},
+  const Case cases[] = {{"count as text", Value("56"), false, "\u206856\u2069 人看过"},
+                        {"count as number", Value(56), false, "\u206856\u2069 人看过"},
+                        {"host followed", Value("56"), true, "\u206856\u2069 人看过"},
                         {"count missing", Value(), false, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -296,10 +296,10 @@ TEST_F(ConversationOperationsTest, NewMessagesPlayTheSoundOnceIn10SecondsAndNoti
   glue_->showLocalNotificationWithMessage(*picture);
   const auto& shown = application.scheduledLocalNotifications();
   ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[0].alertBody, "新消息:hi 👍");
+  EXPECT_EQ(shown[0].alertBody, "新消息:\u2068hi 👍\u2069");
   EXPECT_EQ(shown[0].alertAction, "打开");
   EXPECT_EQ(shown[0].fireDate, foundation::Clock::current());
-  EXPECT_EQ(shown[1].alertBody, "新消息:[图片]");
+  EXPECT_EQ(shown[1].alertBody, "新消息:\u2068[图片]\u2069");
   EXPECT_EQ(application.applicationIconBadgeNumber(), badge + 2);
   EXPECT_EQ(glue_->lastShowLocalNotificationDate, foundation::Clock::monotonic());
 }

@@ -10,6 +10,7 @@
 #include "Src/live/session/MessageModel.h"
 #include "Src/live/session/VelqMacroFile.h"
 #include "engine/client/VQChatroomManager.h"
+#include "platform/uikit/FieldIsolate.h"
 #include "tests/Src/live/session/LiveSessionEnvironment.h"
 #include "tests/engine/client/ChatEnvironment.h"
 #include "tests/support/Wait.h"
@@ -135,7 +136,7 @@ TEST_F(RoomMessageRoundTripTest, EveryKindArrivesFieldByFieldAndBecomesItsRow) {
     // Read as the room chat reads the administrators' messages.
     model.isFromRoomAdministrator = true;
     VelqMacroFile::handelMessageModelAttrBodyWithModel(model, true);
-    EXPECT_EQ(model.attrBody->string(), rows[i]) << i;
+    EXPECT_EQ(uikit::withoutIsolates(model.attrBody->string()), rows[i]) << i;
   }
 }
 
