@@ -15,10 +15,12 @@
 #include "platform/services/webview/UIWebView.h"
 #include "platform/services/webview/WebPageNetwork.h"
 #include "platform/services/webview/WebPageProcessBudget.h"
+#include "platform/services/webview/WebPageView.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "tests/peers/webpages/WebPageServer.h"
+#include "tests/platform/services/WebViewTesting.h"
 #include "tests/support/ChildProcesses.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Wait.h"
@@ -28,7 +30,6 @@ namespace {
 
 using Budget = WebPageProcessBudget;
 
-constexpr std::uint32_t kRed = 0xff0000ffu;
 constexpr double kViewSide = 100;
 // The page scrolls: a red band lies this far down it.
 constexpr double kRedBandTop = 300;
@@ -43,16 +44,6 @@ class LoadCount final : public UIWebViewDelegate {
   int ended = 0;
   std::vector<std::string> failures;
 };
-
-// Waits until the process numbered `pid` has ended (or is gone), within `limit`.
-bool endsWithin(int pid, supporttest::Limit limit) {
-  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  if (pidfd < 0) return errno == ESRCH;
-  pollfd ended{pidfd, POLLIN, 0};
-  const bool done = poll(&ended, 1, supporttest::inMilliseconds(limit)) == 1;
-  close(pidfd);
-  return done;
-}
 
 class WebPageProcessBudgetTest : public ::testing::Test {
  protected:
@@ -173,7 +164,7 @@ TEST_F(WebPageProcessBudgetTest, ViewsPastTheLimitTakeHiddenViewsProcessesThenWa
   for (const int ended : {2, 0}) {
     views.push_back(shownView());
     EXPECT_EQ(views[static_cast<std::size_t>(ended)].webView->pageProcessId(), 0) << ended;
-    EXPECT_TRUE(endsWithin(pids[static_cast<std::size_t>(ended)], supporttest::kRoundTripLimit)) << ended;
+    EXPECT_TRUE(processEndsWithin(pids[static_cast<std::size_t>(ended)], supporttest::kRoundTripLimit)) << ended;
     EXPECT_EQ(Budget::shared().liveProcesses(), Budget::kMostLiveProcesses);
   }
   // Every process is a view's in a window now: two more wait, in turn.
@@ -243,7 +234,7 @@ TEST_F(WebPageProcessBudgetTest, AHiddenViewGivesUpItsTilesThenItsProcessAndShow
   env_.advance(Budget::kHiddenProcessSeconds / 2);
   EXPECT_EQ(view.webView->pageProcessId(), 0);
   EXPECT_EQ(Budget::shared().liveProcesses(), 0);
-  EXPECT_TRUE(endsWithin(pid, supporttest::kRoundTripLimit));
+  EXPECT_TRUE(processEndsWithin(pid, supporttest::kRoundTripLimit));
 
   load(view, [&] { window_->addSubview(view.webView); });
   EXPECT_EQ(server_.requests().size(), 2u);
@@ -341,7 +332,7 @@ TEST_F(WebPageProcessBudgetTest, DestroyingViewsEndsTheirProcesses) {
   }
   for (View& view : views) view.webView->removeFromSuperview();
   views.clear();
-  for (const int pid : pids) EXPECT_TRUE(endsWithin(pid, supporttest::kRoundTripLimit)) << pid;
+  for (const int pid : pids) EXPECT_TRUE(processEndsWithin(pid, supporttest::kRoundTripLimit)) << pid;
   expectAlive(0);
 }
 
@@ -449,6 +440,52 @@ TEST_F(WebPageProcessBudgetTest, AWaitingViewKeepsItsPlaceWhileOutOfItsWindow) {
   EXPECT_EQ(second.webView->pageState(), WebPageState::Loading) << "it waits on, after the first";
   EXPECT_EQ(Budget::shared().waiting(), 1);
   expectCountIsWhatRuns();
+}
+
+// Six views in one window hold every place: the first one's next load takes
+// its own page shown's place, which is set aside. However that load ends
+// (its ceiling, its process killed, a stop), the view shows the notice over
+// the page set aside, never blank, and its delegate hears the load end
+// once; looked at again, it loads the page set aside afresh.
+TEST_F(WebPageProcessBudgetTest, ALoadThatTookItsOwnPageShownsPlaceEndsInTheNoticeNeverBlank) {
+  struct Case {
+    const char* name;
+    std::function<void(const View&)> end;
+  };
+  const Case cases[] = {
+      {"its ceiling", [&](const View&) { env_.advance(WebPageCeilings::kDefaultLoadSeconds); }},
+      {"its process killed", [](const View& view) { ::kill(view.webView->pageProcessId(), SIGKILL); }},
+      {"a stop", [](const View& view) { view.webView->stopLoading(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<View> views;
+    for (int i = 0; i < Budget::kMostLiveProcesses; ++i) views.push_back(shownView());
+    const View& first = views.front();
+    const int shown = first.webView->pageProcessId();
+    const int ended = first.loads->ended;
+    first.webView->loadRequest(heldAddress());
+    ASSERT_TRUE(supporttest::waitUntil(
+        [&] { return first.webView->pageProcessId() != 0 && first.webView->pageProcessId() != shown; },
+        supporttest::kRoundTripLimit));
+    EXPECT_EQ(first.webView->pageState(), WebPageState::SetAsideWhileLoading);
+    expectCountIsWhatRuns();
+    c.end(first);
+    EXPECT_TRUE(supporttest::waitUntil([&] { return !first.webView->isLoading(); }, supporttest::kRoundTripLimit));
+    foundation::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(first.loads->ended, ended + 1) << "the load ends once";
+    EXPECT_EQ(first.webView->pageState(), WebPageState::SetAside);
+    EXPECT_NE(viewShowing(first.webView, WebPageView::kCannotShowNotice), nullptr) << "never blank";
+    first.loads->failures.clear();
+    load(first, [&] { first.webView->scrollView()->setContentOffset({0, 1}); });
+    EXPECT_EQ(first.webView->pageState(), WebPageState::Shown);
+    EXPECT_EQ(first.webView->currentURL(), address());
+    EXPECT_EQ(viewShowing(first.webView, WebPageView::kCannotShowNotice), nullptr);
+    expectCountIsWhatRuns();
+    for (const View& view : views) view.webView->removeFromSuperview();
+    views.clear();
+    expectAlive(0);
+  }
 }
 
 }  // namespace
