@@ -241,13 +241,6 @@ void WebPageProcessBudget::deliver(Process process) {
 void WebPageProcessBudget::giveUp(Process process) {
   const Entry* entry = find(process);
   if (!entry) return;
-  // A place on its way to a waiting view is not its process yet.
-  if (entry->key &&
-      std::any_of(waiters_.begin(), waiters_.end(), [&](const Waiter& waiter) { return waiter.granted == process; })) {
-    takeBackGrant(*entry->key);
-    serveWaiters();
-    return;
-  }
   const std::shared_ptr<Member> member = entry->member.lock();
   std::erase_if(entries_, [&](const Entry& e) { return e.process == process; });
   if (member) member->giveUpPageProcess(process);

@@ -2,9 +2,11 @@
 // every cell on the life alone; every cell a person or a page can cause
 // through a real view in a window and real page processes (the real page
 // program, and one that never answers the load of a held page where a
-// process matters), against what the life's own model says; the same
-// notice for every first load that fails; and a seeded walk of views
-// through random events, checking what must always hold.
+// process matters), against what the life's own model says, the delegate's
+// calls included; the same notice for every first load that fails. And
+// against rules stated apart from the table (WebPageLifeRules.h): the life
+// alone through random events in every state, and a seeded walk of views
+// that replays from its seed.
 
 #include <gtest/gtest.h>
 #include <signal.h>
