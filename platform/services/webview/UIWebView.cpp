@@ -44,6 +44,8 @@ UIWebView::UIWebView(UIWebViewSettings settings)
 }
 
 UIWebView::~UIWebView() {
+  // A load under way ends as cancelled for the delegate.
+  life_.handle({WebPageEvent::Kind::Freed, {}, {}});
   WebPageProcessBudget::shared().withdraw(*this);
   if (keepsProcessAhead()) WebPageSpareProcess::shared().viewGone();
   // The network is shared: what this view asked ends with it.
@@ -55,6 +57,14 @@ bool UIWebView::keepsProcessAhead() const { return !settings_.pageChannel && set
 
 std::string UIWebView::currentURL() const {
   return historyIndex_ >= 0 ? history_[static_cast<std::size_t>(historyIndex_)] : std::string();
+}
+
+UIWebView::LoadStage UIWebView::loadStage() const {
+  if (!life_.loading()) return LoadStage::None;
+  if (waitingLoad_) return LoadStage::WaitingForProcess;
+  // A page shown while its pictures come is its process's already.
+  if (loadingPage_ || life_.state() == WebPageState::Finishing) return LoadStage::InProcess;
+  return LoadStage::Fetching;
 }
 
 void UIWebView::loadRequest(const std::string& url) {
@@ -122,6 +132,9 @@ void UIWebView::apply(std::uint32_t steps, const WebPageEvent& event) {
   if (steps & kFail) {
     if (auto d = delegate()) d->webViewDidFailLoadWithError(*this, event.reason);
   }
+  if (steps & kCancel) {
+    if (auto d = delegate()) d->webViewDidFailLoadWithError(*this, UIWebViewDelegate::kLoadCancelledError);
+  }
   if (steps & kFinish) {
     if (auto d = delegate()) d->webViewDidFinishLoad(*this);
   }
@@ -187,12 +200,14 @@ void UIWebView::start(const std::string& url, UIWebViewNavigationType type, cons
   if (auto d = delegate(); d && !d->webViewShouldStartLoadWithRequest(*this, url, type)) return;
   life_.handle({WebPageEvent::Kind::Start, {}, target});
   const std::uint64_t load = life_.loadNumber();
+  // The delegate hears every load start before it hears it end.
+  if (auto d = delegate()) d->webViewDidStartLoad(*this);
+  if (!life_.current(load)) return;
   if (!isWebAddress(url)) {
     fail("unsupported address: " + url);
     return;
   }
-  if (auto d = delegate()) d->webViewDidStartLoad(*this);
-  if (life_.current(load)) fetch(url, 0, load, target.historyTarget);
+  fetch(url, 0, load, target.historyTarget);
 }
 
 void UIWebView::fetch(const std::string& url, int redirects, std::uint64_t generation, int historyTarget) {

@@ -42,19 +42,24 @@
 // reply comes, and a part of the page not drawn yet stays blank until it
 // is. A page engine that passes its ceilings of memory or time
 // (WebPageCeilings), crashes, is killed or breaks the protocol is ended,
-// and the delegate hears webViewDidFailLoadWithError: where it held the
-// load, the page shown stays; where it held the page shown, the view shows
+// and, where it held the load, the delegate hears webViewDidFailLoadWithError
+// and the page shown stays; where it held the page shown, the view shows
 // that the page cannot be shown (until a load under way replaces it).
 //
 // The page's life in the view is one table (WebPageLife, read by
 // pageState()): every event (a load's start, end, ceiling and failure, a
 // section link, a request to draw, the budget taking a process, the view
-// leaving or entering its window) goes through it, and the view carries
-// out the steps of its cell; the view keeps no state of the life besides.
-// A stopped or superseded load ends with its engine at once; the page shown
-// stays drawn, scrollable and scriptable. The notice that the page cannot
-// be shown (in the app's language) comes only where no page can be: a first
-// load failed, for whatever reason, or the page shown's process ended.
+// leaving or entering its window, the view freed) goes through it, and the
+// view carries out the steps of its cell; the view keeps no state of the
+// life besides. Every load the delegate heard start ends once: finished,
+// failed, or failed as cancelled (UIWebViewDelegate::kLoadCancelledError:
+// stopped, replaced by a newer load, or the view freed). A stopped or
+// superseded load ends with its engine at once; the page shown stays drawn,
+// scrollable and scriptable. The notice that the page cannot be shown (in
+// the app's language) comes only where no page can be: a first load failed,
+// for whatever reason, the page shown's process ended, or a load of a page
+// set aside failed or was stopped (the page stays set aside under the
+// notice, and loads afresh when looked at again).
 //
 // Only http and https are loaded: a load or a redirect hop to any other
 // scheme (file, data, the app's own) fails once the delegate has seen it.
@@ -72,8 +77,9 @@
 // its place, blank, with nothing to touch, and loads it again when back in
 // a window or looked at (scrolled): from its address (the history's
 // current entry, a Reload the delegate hears as any load), scrolled back
-// where it was. A load of it that fails or is stopped leaves it set aside;
-// a load under way whose process goes is what is set aside. A view placed
+// where it was. A load of it that fails or is stopped leaves it set aside,
+// under the notice; a load under way whose process goes is what is set
+// aside. A view placed
 // in no window yet holds its drawing: the app builds a screen before
 // showing it.
 //
@@ -198,6 +204,11 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   bool isLoading() const { return life_.loading(); }
   // Where the page's life stands.
   WebPageState pageState() const { return life_.state(); }
+  // Where the load under way stands, and what it loads (its address, or
+  // the last load's).
+  enum class LoadStage { None, Fetching, WaitingForProcess, InProcess };
+  LoadStage loadStage() const;
+  const std::string& loadingURL() const { return life_.loadTarget().url; }
 
   // The address of the page shown (after its redirects); empty before one.
   std::string currentURL() const;

@@ -30,14 +30,15 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
     {S::NoPage, E::Back, S::NoPage, kNothing, "nothing to show"},
     {S::NoPage, E::DrawAsked, S::NoPage, kEndDraw, "nothing to draw"},
     {S::NoPage, E::SectionLink, S::NoPage, kNothing, "no page: the link loads"},
+    {S::NoPage, E::Freed, S::NoPage, kNothing, "no load"},
 
     // A first load (or one after the notice's page went) with no page shown.
-    {S::Loading, E::Start, S::Loading, kEndLoad, "the load under way is dropped unheard"},
+    {S::Loading, E::Start, S::Loading, kEndLoad | kCancel, "the load under way is cancelled"},
     {S::Loading, E::Sent, S::Loading, kNothing, "its ceiling starts"},
     {S::Loading, E::LaidOut, S::Finishing, kShowLoad, "its page is shown"},
     {S::Loading, E::Pictured, S::Loading, kNothing, "no page shown"},
     {S::Loading, E::Ceiling, S::CannotShow, kEndLoad | kShowNotice | kFail, "no page to go back to"},
-    {S::Loading, E::Stop, S::NoPage, kEndLoad, "as before it began"},
+    {S::Loading, E::Stop, S::NoPage, kEndLoad | kCancel, "as before it began"},
     {S::Loading, E::LoadFailed, S::CannotShow, kEndLoad | kShowNotice | kFail, "no page to go back to"},
     {S::Loading, E::ShownEnded, S::Loading, kNothing, "no page shown"},
     {S::Loading, E::LoadGivenUp, S::SetAside, kEndLoad | kSetAside | kFail, "it loads afresh when back"},
@@ -46,14 +47,15 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
     {S::Loading, E::Back, S::Loading, kNothing, "the load goes on"},
     {S::Loading, E::DrawAsked, S::Loading, kEndDraw, "nothing drawn yet"},
     {S::Loading, E::SectionLink, S::Loading, kNothing, "no page: the link loads"},
+    {S::Loading, E::Freed, S::NoPage, kEndLoad | kCancel, "the load is cancelled"},
 
     // The load's page is shown; the load ends once its pictures have come.
-    {S::Finishing, E::Start, S::ShownWhileLoading, kStopPictures, "the page stays, its pictures stop"},
+    {S::Finishing, E::Start, S::ShownWhileLoading, kStopPictures | kCancel, "the page stays, its pictures stop"},
     {S::Finishing, E::Sent, S::Finishing, kNothing, "its bytes were sent"},
     {S::Finishing, E::LaidOut, S::Finishing, kNothing, "laid out already"},
     {S::Finishing, E::Pictured, S::Shown, kFinish, "the load finishes"},
     {S::Finishing, E::Ceiling, S::Shown, kFinish, "it shows what came; late pictures still come"},
-    {S::Finishing, E::Stop, S::Shown, kStopPictures, "the page stays, its pictures stop"},
+    {S::Finishing, E::Stop, S::Shown, kStopPictures | kCancel, "the page stays, its pictures stop"},
     {S::Finishing, E::LoadFailed, S::Shown, kFail, "its script failed once shown: the page stays"},
     {S::Finishing, E::ShownEnded, S::CannotShow, kEndShown | kShowNotice | kFail, "no page left to show"},
     {S::Finishing, E::LoadGivenUp, S::Finishing, kNothing, "its process is the page shown's"},
@@ -62,6 +64,7 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
     {S::Finishing, E::Back, S::Finishing, kNothing, "its process still lives"},
     {S::Finishing, E::DrawAsked, S::Finishing, kDraw, "its process draws"},
     {S::Finishing, E::SectionLink, S::Finishing, kScrollWithin, "it scrolls to its anchor"},
+    {S::Finishing, E::Freed, S::Shown, kStopPictures | kCancel, "the load is cancelled"},
 
     // A page shown, nothing loading.
     {S::Shown, E::Start, S::ShownWhileLoading, kNothing, "the page stays until the next is shown"},
@@ -71,21 +74,22 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
     {S::Shown, E::Ceiling, S::Shown, kNothing, "no load"},
     {S::Shown, E::Stop, S::Shown, kStopPictures, "late pictures stop"},
     {S::Shown, E::LoadFailed, S::Shown, kNothing, "no load"},
-    {S::Shown, E::ShownEnded, S::CannotShow, kEndShown | kShowNotice | kFail, "no page left to show"},
+    {S::Shown, E::ShownEnded, S::CannotShow, kEndShown | kShowNotice, "no page left to show, no load to end"},
     {S::Shown, E::LoadGivenUp, S::Shown, kNothing, "no load"},
     {S::Shown, E::ShownGivenUp, S::SetAside, kEndShown | kSetAside, "it loads afresh when back"},
     {S::Shown, E::Hide, S::Shown, kNothing, "kept a while"},
     {S::Shown, E::Back, S::Shown, kNothing, "drawn anew by its process"},
     {S::Shown, E::DrawAsked, S::Shown, kDraw, "its process draws"},
     {S::Shown, E::SectionLink, S::Shown, kScrollWithin, "it scrolls to its anchor"},
+    {S::Shown, E::Freed, S::Shown, kNothing, "no load"},
 
     // A page shown while the next one loads.
-    {S::ShownWhileLoading, E::Start, S::ShownWhileLoading, kEndLoad, "the load under way is dropped unheard"},
+    {S::ShownWhileLoading, E::Start, S::ShownWhileLoading, kEndLoad | kCancel, "the load under way is cancelled"},
     {S::ShownWhileLoading, E::Sent, S::ShownWhileLoading, kNothing, "its ceiling starts"},
     {S::ShownWhileLoading, E::LaidOut, S::Finishing, kShowLoad, "the new page takes the old one's place"},
     {S::ShownWhileLoading, E::Pictured, S::ShownWhileLoading, kNothing, "finished already"},
     {S::ShownWhileLoading, E::Ceiling, S::Shown, kEndLoad | kFail, "the page shown stays"},
-    {S::ShownWhileLoading, E::Stop, S::Shown, kEndLoad | kStopPictures, "the page shown stays"},
+    {S::ShownWhileLoading, E::Stop, S::Shown, kEndLoad | kStopPictures | kCancel, "the page shown stays"},
     {S::ShownWhileLoading, E::LoadFailed, S::Shown, kEndLoad | kFail, "the page shown stays"},
     {S::ShownWhileLoading, E::ShownEnded, S::CannotShowWhileLoading, kEndShown | kShowNotice, "the load goes on"},
     {S::ShownWhileLoading, E::LoadGivenUp, S::Shown, kEndLoad | kFail, "the page shown stays"},
@@ -94,6 +98,7 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
     {S::ShownWhileLoading, E::Back, S::ShownWhileLoading, kNothing, "drawn anew by its process"},
     {S::ShownWhileLoading, E::DrawAsked, S::ShownWhileLoading, kDraw, "its process draws"},
     {S::ShownWhileLoading, E::SectionLink, S::ShownWhileLoading, kScrollWithin, "it scrolls; the load goes on"},
+    {S::ShownWhileLoading, E::Freed, S::Shown, kEndLoad | kCancel, "the load is cancelled"},
 
     // A page whose process was given up: its place is kept, blank.
     {S::SetAside, E::Start, S::SetAsideWhileLoading, kNothing, "kept until a page is shown"},
@@ -110,15 +115,19 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
     {S::SetAside, E::Back, S::SetAside, kReload, "it loads afresh"},
     {S::SetAside, E::DrawAsked, S::SetAside, kEndDraw | kReload, "it loads afresh"},
     {S::SetAside, E::SectionLink, S::SetAside, kNothing, "no page drawn: the link loads"},
+    {S::SetAside, E::Freed, S::SetAside, kNothing, "no load"},
 
     // A page set aside while a load runs (its own reload, or another page).
-    {S::SetAsideWhileLoading, E::Start, S::SetAsideWhileLoading, kEndLoad, "the load under way is dropped unheard"},
+    {S::SetAsideWhileLoading, E::Start, S::SetAsideWhileLoading, kEndLoad | kCancel, "the load under way is cancelled"},
     {S::SetAsideWhileLoading, E::Sent, S::SetAsideWhileLoading, kNothing, "its ceiling starts"},
     {S::SetAsideWhileLoading, E::LaidOut, S::Finishing, kShowLoad, "its page is shown"},
     {S::SetAsideWhileLoading, E::Pictured, S::SetAsideWhileLoading, kNothing, "no page shown"},
-    {S::SetAsideWhileLoading, E::Ceiling, S::SetAside, kEndLoad | kFail, "the page set aside stays"},
-    {S::SetAsideWhileLoading, E::Stop, S::SetAside, kEndLoad, "the page set aside stays"},
-    {S::SetAsideWhileLoading, E::LoadFailed, S::SetAside, kEndLoad | kFail, "the page set aside stays"},
+    {S::SetAsideWhileLoading, E::Ceiling, S::SetAside, kEndLoad | kShowNotice | kFail,
+     "the notice over the page set aside"},
+    {S::SetAsideWhileLoading, E::Stop, S::SetAside, kEndLoad | kShowNotice | kCancel,
+     "the notice over the page set aside"},
+    {S::SetAsideWhileLoading, E::LoadFailed, S::SetAside, kEndLoad | kShowNotice | kFail,
+     "the notice over the page set aside"},
     {S::SetAsideWhileLoading, E::ShownEnded, S::SetAsideWhileLoading, kNothing, "no page shown"},
     {S::SetAsideWhileLoading, E::LoadGivenUp, S::SetAside, kEndLoad | kSetAside | kFail,
      "the load is what loads afresh when back"},
@@ -127,6 +136,7 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
     {S::SetAsideWhileLoading, E::Back, S::SetAsideWhileLoading, kNothing, "the load goes on"},
     {S::SetAsideWhileLoading, E::DrawAsked, S::SetAsideWhileLoading, kEndDraw, "its load is under way"},
     {S::SetAsideWhileLoading, E::SectionLink, S::SetAsideWhileLoading, kNothing, "no page drawn: the link loads"},
+    {S::SetAsideWhileLoading, E::Freed, S::SetAside, kEndLoad | kCancel, "the load is cancelled"},
 
     // No page can be shown: the notice.
     {S::CannotShow, E::Start, S::CannotShowWhileLoading, kNothing, "the notice stays until a page is shown"},
@@ -143,14 +153,16 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
     {S::CannotShow, E::Back, S::CannotShow, kNothing, "the notice stays"},
     {S::CannotShow, E::DrawAsked, S::CannotShow, kEndDraw, "nothing to draw"},
     {S::CannotShow, E::SectionLink, S::CannotShow, kNothing, "no page: the link loads"},
+    {S::CannotShow, E::Freed, S::CannotShow, kNothing, "no load"},
 
     // The notice while a load runs.
-    {S::CannotShowWhileLoading, E::Start, S::CannotShowWhileLoading, kEndLoad, "the load under way is dropped unheard"},
+    {S::CannotShowWhileLoading, E::Start, S::CannotShowWhileLoading, kEndLoad | kCancel,
+     "the load under way is cancelled"},
     {S::CannotShowWhileLoading, E::Sent, S::CannotShowWhileLoading, kNothing, "its ceiling starts"},
     {S::CannotShowWhileLoading, E::LaidOut, S::Finishing, kShowLoad, "its page replaces the notice"},
     {S::CannotShowWhileLoading, E::Pictured, S::CannotShowWhileLoading, kNothing, "no page shown"},
     {S::CannotShowWhileLoading, E::Ceiling, S::CannotShow, kEndLoad | kFail, "the notice stays"},
-    {S::CannotShowWhileLoading, E::Stop, S::CannotShow, kEndLoad, "the notice stays"},
+    {S::CannotShowWhileLoading, E::Stop, S::CannotShow, kEndLoad | kCancel, "the notice stays"},
     {S::CannotShowWhileLoading, E::LoadFailed, S::CannotShow, kEndLoad | kFail, "the notice stays"},
     {S::CannotShowWhileLoading, E::ShownEnded, S::CannotShowWhileLoading, kNothing, "no page shown"},
     {S::CannotShowWhileLoading, E::LoadGivenUp, S::SetAside, kEndLoad | kSetAside | kFail,
@@ -160,6 +172,7 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
     {S::CannotShowWhileLoading, E::Back, S::CannotShowWhileLoading, kNothing, "the load goes on"},
     {S::CannotShowWhileLoading, E::DrawAsked, S::CannotShowWhileLoading, kEndDraw, "nothing to draw"},
     {S::CannotShowWhileLoading, E::SectionLink, S::CannotShowWhileLoading, kNothing, "no page: the link loads"},
+    {S::CannotShowWhileLoading, E::Freed, S::CannotShow, kEndLoad | kCancel, "the load is cancelled"},
 }};
 
 constexpr bool inOrder() {

@@ -19,8 +19,14 @@
 //     any reason) with nothing to go back to, or the page shown ended with
 //     its process;
 //   - a view never ends blank without a load under way or the notice, but
-//     for a first load the person stopped (as before it began) and a page
-//     set aside, which loads when next looked at;
+//     for one that never showed a page (none asked, or a first load the
+//     person stopped, as before it began) and a page set aside while its
+//     view was out of its window, which loads afresh when back; a load of a
+//     page set aside that fails or is stopped leaves the notice over it,
+//     and the next look loads it afresh;
+//   - every load ends once for the delegate: finished, failed, or failed as
+//     cancelled (UIWebViewDelegate::kLoadCancelledError: stopped, replaced
+//     by a newer load, or its view freed), and nothing ends but a load;
 //   - nothing is drawn, and so nothing can be touched, but the page shown.
 // The life owns the load's one ceiling (WebPageCeilings::loadSeconds of the
 // app's clock from when the page's bytes reach its process): past it, a page
@@ -68,42 +74,44 @@ struct WebPageTarget {
 
 struct WebPageEvent {
   enum class Kind {
-    Start,          // a load starts fetching (load, reload, back, link, redirect chain)
-    Sent,           // the load's bytes went to its page process: its ceiling starts
-    LaidOut,        // the load's page is laid out
-    Pictured,       // the page shown has the pictures its load asked for
-    Ceiling,        // the load's ceiling came
-    Stop,           // the person stopped
-    LoadFailed,     // its fetch failed, its process ended or gave it up, its script failed
-    ShownEnded,     // the page shown's process ended by itself or was ended for what it sent
-    LoadGivenUp,    // the budget took the load's process (its view out of its window)
-    ShownGivenUp,   // the budget took the page shown's process
-    Hide,           // the view left its window
-    Back,           // the view is back in a window
-    DrawAsked,      // the view, on screen, asks to draw a part of the page
-    SectionLink,    // a navigation to a fragment of the page the view names
+    Start,         // a load starts fetching (load, reload, back, link, redirect chain)
+    Sent,          // the load's bytes went to its page process: its ceiling starts
+    LaidOut,       // the load's page is laid out
+    Pictured,      // the page shown has the pictures its load asked for
+    Ceiling,       // the load's ceiling came
+    Stop,          // the person stopped
+    LoadFailed,    // its fetch failed, its process ended or gave it up, its script failed
+    ShownEnded,    // the page shown's process ended by itself or was ended for what it sent
+    LoadGivenUp,   // the budget took the load's process (its view out of its window)
+    ShownGivenUp,  // the budget took the page shown's process
+    Hide,          // the view left its window
+    Back,          // the view is back in a window
+    DrawAsked,     // the view, on screen, asks to draw a part of the page
+    SectionLink,   // a navigation to a fragment of the page the view names
+    Freed,         // the view is freed
   };
   Kind kind;
   std::string reason;    // why a load failed, as the delegate hears it
   WebPageTarget target;  // Start: what it loads; ShownGivenUp: the page shown, where scrolled
 };
-inline constexpr int kWebPageEvents = static_cast<int>(WebPageEvent::Kind::SectionLink) + 1;
+inline constexpr int kWebPageEvents = static_cast<int>(WebPageEvent::Kind::Freed) + 1;
 
 // What the view does about an event, in this order.
 enum WebPageStep : std::uint32_t {
   kNothing = 0,
-  kEndLoad = 1u << 0,        // the load's fetch, its wait for a process, its process and pictures end
-  kEndShown = 1u << 1,       // what belongs to the page shown ends: its process, scripts, pictures
-  kStopPictures = 1u << 2,   // the pictures of the page shown stop coming
-  kShowLoad = 1u << 3,       // the load's page is shown in place of what was
-  kSetAside = 1u << 4,       // the view keeps the page's place, blank, with nothing to touch
-  kShowNotice = 1u << 5,     // "This page cannot be shown."
-  kDraw = 1u << 6,           // the part asked is asked of the page shown's process
-  kEndDraw = 1u << 7,        // nothing can draw it: the request ends, it may ask again
-  kScrollWithin = 1u << 8,   // the section link scrolls the page shown (no load)
-  kFail = 1u << 9,           // the delegate hears the load failed, for the event's reason
-  kFinish = 1u << 10,        // the delegate hears the load finished
-  kReload = 1u << 11,        // the page set aside loads afresh
+  kEndLoad = 1u << 0,       // the load's fetch, its wait for a process, its process and pictures end
+  kEndShown = 1u << 1,      // what belongs to the page shown ends: its process, scripts, pictures
+  kStopPictures = 1u << 2,  // the pictures of the page shown stop coming
+  kShowLoad = 1u << 3,      // the load's page is shown in place of what was
+  kSetAside = 1u << 4,      // the view keeps the page's place, blank, with nothing to touch
+  kShowNotice = 1u << 5,    // "This page cannot be shown.", over a page set aside too
+  kDraw = 1u << 6,          // the part asked is asked of the page shown's process
+  kEndDraw = 1u << 7,       // nothing can draw it: the request ends, it may ask again
+  kScrollWithin = 1u << 8,  // the section link scrolls the page shown (no load)
+  kFail = 1u << 9,          // the delegate hears the load failed, for the event's reason
+  kCancel = 1u << 10,       // the delegate hears the load failed as cancelled
+  kFinish = 1u << 11,       // the delegate hears the load finished
+  kReload = 1u << 12,       // the page set aside loads afresh
 };
 
 // One cell of the table.

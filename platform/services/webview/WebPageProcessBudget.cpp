@@ -68,7 +68,23 @@ WebPageProcessBudget::Process WebPageProcessBudget::admit(const std::shared_ptr<
 }
 
 void WebPageProcessBudget::withdraw(const Member& member) {
-  std::erase_if(waiters_, [&](const Waiter& waiter) { return waiter.key == &member; });
+  const auto waiter = waiterOf(member);
+  if (waiter == waiters_.end()) return;
+  const Process granted = waiter->granted;
+  waiters_.erase(waiter);
+  // A place granted and not delivered yet goes to the next that waits.
+  if (granted != 0) released(granted);
+}
+
+std::deque<WebPageProcessBudget::Waiter>::iterator WebPageProcessBudget::waiterOf(const Member& member) {
+  return std::find_if(waiters_.begin(), waiters_.end(), [&](const Waiter& waiter) { return waiter.key == &member; });
+}
+
+void WebPageProcessBudget::takeBackGrant(const Member& member) {
+  const auto waiter = waiterOf(member);
+  if (waiter == waiters_.end() || waiter->granted == 0) return;
+  const Process granted = std::exchange(waiter->granted, 0);
+  std::erase_if(entries_, [&](const Entry& entry) { return entry.process == granted; });
 }
 
 WebPageProcessBudget::Process WebPageProcessBudget::count(const std::shared_ptr<Member>& member) {
@@ -109,6 +125,11 @@ void WebPageProcessBudget::released(Process process) {
 void WebPageProcessBudget::hidden(const std::shared_ptr<Member>& member) {
   forgetGone();
   hidden_[member.get()] = {member, ++events_};
+  // A grant on its way to it goes to the next view in a window that waits,
+  // or back to the budget; it keeps its place in the line for when it is
+  // back.
+  takeBackGrant(*member);
+  serveWaiters();
   if (firstWaiterInWindow() != waiters_.end()) {
     giveUpAllOf(*member);
     return;
@@ -179,8 +200,9 @@ WebPageProcessBudget::Process WebPageProcessBudget::nextToGiveUp() const {
 }
 
 std::deque<WebPageProcessBudget::Waiter>::iterator WebPageProcessBudget::firstWaiterInWindow() {
-  return std::find_if(waiters_.begin(), waiters_.end(),
-                      [&](const Waiter& waiter) { return !waiter.member.expired() && !isHidden(*waiter.key); });
+  return std::find_if(waiters_.begin(), waiters_.end(), [&](const Waiter& waiter) {
+    return waiter.granted == 0 && !waiter.member.expired() && !isHidden(*waiter.key);
+  });
 }
 
 void WebPageProcessBudget::serveWaiters() {
@@ -191,21 +213,28 @@ void WebPageProcessBudget::serveWaiters() {
       if (!makeRoom(*waiter->key)) return;
       continue;  // giving up may have changed the line
     }
-    const std::shared_ptr<Member> member = waiter->member.lock();
-    waiters_.erase(waiter);
-    const Process process = count(member);
-    // Granted on a later turn: the member may be in the middle of its own
-    // event now.
-    const std::weak_ptr<Member> weak = member;
+    // Granted on a later turn (the member may be in the middle of its own
+    // event now), counted from now; the member keeps its place until then.
+    const Process process = count(waiter->member.lock());
+    waiter->granted = process;
     const std::uint64_t resets = resets_;
-    foundation::DispatchQueue::main()->async([this, weak, process, resets] {
-      if (resets != resets_) return;
-      if (const std::shared_ptr<Member> granted = weak.lock()) {
-        granted->pageProcessGranted(process);
-      } else {
-        released(process);
-      }
+    foundation::DispatchQueue::main()->async([this, process, resets] {
+      if (resets == resets_) deliver(process);
     });
+  }
+}
+
+void WebPageProcessBudget::deliver(Process process) {
+  const auto waiter =
+      std::find_if(waiters_.begin(), waiters_.end(), [&](const Waiter& w) { return w.granted == process; });
+  // Taken back or withdrawn meanwhile: the place went on already.
+  if (waiter == waiters_.end()) return;
+  const std::shared_ptr<Member> member = waiter->member.lock();
+  waiters_.erase(waiter);
+  if (member) {
+    member->pageProcessGranted(process);
+  } else {
+    released(process);
   }
 }
 

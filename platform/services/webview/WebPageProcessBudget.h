@@ -15,7 +15,12 @@
 //     processes freed one by one, in the order they began to wait.
 //   - A view out of its window gives its processes up at once when a view
 //     in a window waits, else kHiddenProcessSeconds of the shared Clock
-//     later (one shown again before keeps them).
+//     later (one shown again before keeps them). A view that waits keeps
+//     its place in the line while out of its window, and is served once
+//     back; a place granted to it and not delivered yet when it leaves goes
+//     to the next view in a window that waits, or back to the budget: every
+//     place is counted, and a view out of its window never starts a
+//     process on a grant.
 //   - A process started ahead for no view yet (the spare the next load
 //     takes, WebPageSpareProcess) counts too, and is the first given up to
 //     make room; it is started only where there is room and no view waits,
@@ -111,6 +116,7 @@ class WebPageProcessBudget {
   struct Waiter {
     std::weak_ptr<Member> member;
     const Member* key = nullptr;
+    Process granted = 0;  // counted, on its way to the member on a later turn
   };
   // A member out of its window, and when it left it, in the order of the
   // budget's events.
@@ -131,8 +137,16 @@ class WebPageProcessBudget {
   // The process started ahead, else the hidden view's process, to give up
   // first; 0 when none.
   Process nextToGiveUp() const;
-  // The first waiter in a window, in the order of waiting; end() when none.
+  // The first waiter in a window not granted a place yet, in the order of
+  // waiting; end() when none.
   std::deque<Waiter>::iterator firstWaiterInWindow();
+  std::deque<Waiter>::iterator waiterOf(const Member& member);
+  // The place granted to `member` and not delivered yet is the budget's
+  // again; the member waits on in its place.
+  void takeBackGrant(const Member& member);
+  // Hands the place `process` to the member it was granted to, unless it
+  // was taken back meanwhile.
+  void deliver(Process process);
   // Grants freed places to the views in windows that wait, in order.
   void serveWaiters();
   void giveUp(Process process);

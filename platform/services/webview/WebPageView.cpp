@@ -221,7 +221,12 @@ void WebPageView::scrollToFragment(const std::string& fragment) {
 }
 
 void WebPageView::showCannotShow() {
-  mode_ = Mode::Notice;
+  // A page set aside keeps its place under the notice and asks to draw when
+  // looked at again, not at once: a load of it that failed is not tried
+  // again until the person looks again.
+  const bool setAside = mode_ == Mode::SetAside;
+  if (!setAside) mode_ = Mode::Notice;
+  lookedAgain_ = false;
   drawing_ = false;
   layingOut_ = false;
   showNavigation({});
@@ -235,13 +240,18 @@ void WebPageView::showCannotShow() {
   documentView_->addSubview(notice);
   notices_.push_back(notice);
   layOutNotice();
-  setContentOffset({0, 0});
+  if (!setAside) setContentOffset({0, 0});
 }
 
 void WebPageView::layOutNotice() {
   // A view not laid out yet (a load failing before its screen's first
   // layout) has no size: the notice takes the one it gets later.
   const uikit::CGSize size = bounds().size;
+  if (mode_ == Mode::SetAside) {
+    // Over the page's place, where the view is scrolled.
+    notices_.front()->setFrame({contentOffset(), {size.width, kCutNoticeHeight}});
+    return;
+  }
   documentView_->setFrame({{0, 0}, size});
   notices_.front()->setFrame(uikit::CGRectMake(0, 0, size.width, kCutNoticeHeight));
   setContentSize(size);
@@ -259,7 +269,7 @@ void WebPageView::setAside() {
 
 void WebPageView::layoutSubviews() {
   UIScrollView::layoutSubviews();
-  if (mode_ == Mode::Notice) layOutNotice();
+  if (mode_ == Mode::Notice || (mode_ == Mode::SetAside && !notices_.empty())) layOutNotice();
   if (mode_ == Mode::SetAside) drawIfNeeded();
   if (mode_ != Mode::Page) return;
   if (bounds().size.width != laidOutWidth_ && bounds().size.width > 0 && !layingOut_ && layOut_) {

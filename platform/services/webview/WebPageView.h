@@ -64,7 +64,9 @@ class WebPageView : public uikit::UIScrollView, private WebPageTileBudget::Holde
   // the page allows; to the page's top when none is named so.
   void scrollToFragment(const std::string& fragment);
   // In place of a page: the short notice that it cannot be shown, laid out
-  // at the view's width whenever it is laid out.
+  // at the view's width whenever it is laid out. Over a page set aside, the
+  // notice shows where the view is scrolled and the page stays set aside:
+  // looked at again, it asks to draw.
   void showCannotShow();
   // The page's process was given up: the view keeps its place (its size,
   // where it is scrolled) blank, with no links or anchors, and asks to

@@ -54,8 +54,8 @@ class WebPageChannelTest : public WebViewFixture {
 };
 
 // Each way a page process may break the rules (or pass its time ceiling,
-// however it trickles) ends it, with the notice and a failure naming why,
-// within a few megabytes of the app's memory; the
+// however it trickles) ends it, with the notice and, where it held the
+// load, a failure naming why, within a few megabytes of the app's memory; the
 // honest stand-in loads its page. The view is empty (no size), so it asks
 // nothing after a load: a frame after the load's reply is unasked.
 TEST_F(WebPageChannelTest, APageProcessBreakingTheRulesIsEnded) {
@@ -88,13 +88,17 @@ TEST_F(WebPageChannelTest, APageProcessBreakingTheRulesIsEnded) {
     hostile.pageCeilings.loadSeconds = loadSeconds;
     useView(hostile, 0);
     delegate_->failures.clear();
+    const int finished = delegate_->finished;
     const supporttest::WorkCost cost = supporttest::costOf([&] {
       webView_->loadRequest(at("localhost", "/fine"));
-      EXPECT_TRUE(supporttest::waitUntil([&] { return !delegate_->failures.empty(); }, supporttest::kRoundTripLimit));
+      EXPECT_TRUE(
+          supporttest::waitUntil([&] { return viewShowing(webView_, WebPageView::kCannotShowNotice) != nullptr; },
+                                 supporttest::kRoundTripLimit));
     });
-    ASSERT_EQ(delegate_->failures.size(), 1u) << name;
-    EXPECT_EQ(delegate_->failures[0], failure) << name;
-    EXPECT_NE(viewShowing(webView_, WebPageView::kCannotShowNotice), nullptr) << name;
+    // The load ends once: a page that breaks the rules once shown finished
+    // its load already, and only the notice says so.
+    EXPECT_EQ(delegate_->finished - finished + static_cast<int>(delegate_->failures.size()), 1) << name;
+    if (!delegate_->failures.empty()) EXPECT_EQ(delegate_->failures[0], failure) << name;
     EXPECT_LT(cost.peakGrowthBytes, kMostGrowth) << name;
   }
   UIWebViewSettings honest = settings();
@@ -202,8 +206,10 @@ TEST_F(WebPageChannelTest, AbandonedLoadsLeaveThePageShownDrawnAndScriptable) {
   ASSERT_TRUE(supporttest::waitUntil([&] { return cookieSet("spin=" + std::to_string(kStoppedLoads)); },
                                      supporttest::kRoundTripLimit));
   env_.advance(endless.pageCeilings.loadSeconds);
-  ASSERT_EQ(delegate_->failures.size(), 1u);
-  EXPECT_EQ(delegate_->failures[0], WebPageCeilings::tookLonger(endless.pageCeilings.loadSeconds));
+  // Each stopped load is heard as cancelled; the last fails at its ceiling.
+  ASSERT_EQ(delegate_->cancelled(), kStoppedLoads);
+  ASSERT_EQ(delegate_->failed(), 1);
+  EXPECT_EQ(delegate_->failures.back(), WebPageCeilings::tookLonger(endless.pageCeilings.loadSeconds));
   delegate_->failures.clear();
   EXPECT_EQ(webView_->pageProcessId(), process);
   webView_->scrollView()->setContentOffset({0, 1000});

@@ -2,9 +2,11 @@
 // every cell on the life alone; every cell a person or a page can cause
 // through a real view in a window and real page processes (the real page
 // program, and one that never answers the load of a held page where a
-// process matters), against what the life's own model says; the same
-// notice for every first load that fails; and a seeded walk of views
-// through random events, checking what must always hold.
+// process matters), against what the life's own model says, the delegate's
+// calls included; the same notice for every first load that fails. And
+// against rules stated apart from the table (WebPageLifeRules.h): the life
+// alone through random events in every state, and a seeded walk of views
+// that replays from its seed.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,6 +18,7 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "tests/peers/pictures/PictureServer.h"
 #include "tests/peers/webpages/HostilePageProgram.h"
+#include "tests/platform/services/WebPageLifeRules.h"
 #include "tests/platform/services/WebViewTesting.h"
 #include "tests/support/ChildProcesses.h"
 #include "tests/support/Wait.h"
@@ -152,8 +156,8 @@ const std::array<Events, kWebPageStates>& pathsToStates() {
       {K::Start, K::Sent, K::LaidOut},
       {K::Start, K::Sent, K::LaidOut, K::Pictured},
       {K::Start, K::Sent, K::LaidOut, K::Pictured, K::Start},
-      {K::Start, K::Sent, K::LaidOut, K::Pictured, K::ShownGivenUp},
-      {K::Start, K::Sent, K::LaidOut, K::Pictured, K::ShownGivenUp, K::Start},
+      {K::Start, K::Sent, K::LaidOut, K::Pictured, K::ShownGivenUp, K::Back, K::Stop},
+      {K::Start, K::Sent, K::LaidOut, K::Pictured, K::ShownGivenUp, K::Back, K::Stop, K::Start},
       {K::Start, K::LoadFailed},
       {K::Start, K::LoadFailed, K::Start},
   }};
@@ -168,7 +172,10 @@ class LifeModel {
       : life_(WebPageCeilings::kDefaultLoadSeconds, [this](std::uint32_t steps, const WebPageEvent&) {
           performed.push_back(steps);
           failures += (steps & kFail) ? 1 : 0;
+          cancelled += (steps & kCancel) ? 1 : 0;
           finished += (steps & kFinish) ? 1 : 0;
+          if (steps & (kShowLoad | kSetAside)) notice = false;
+          if (steps & kShowNotice) notice = true;
           if (steps & kReload) handle(Kind::Start);
         }) {}
   void handle(Kind kind) {
@@ -185,7 +192,9 @@ class LifeModel {
   std::vector<std::uint32_t> performed;  // the steps of every cell, in order
   int started = 0;
   int finished = 0;
-  int failures = 0;
+  int failures = 0;   // for the event's reason
+  int cancelled = 0;  // as cancelled
+  bool notice = false;
 
  private:
   WebPageLife life_;
@@ -231,20 +240,124 @@ TEST(WebPageLifeTableTest, EveryCellOfTheTableIsWhatTheLifeDoes) {
   }
 }
 
-// The notice only where no page can be shown, and a page shown or set
-// aside is never lost to its load's failure, stop or ceiling.
-TEST(WebPageLifeTableTest, ALoadsEndNeverTakesThePageShownOrSetAside) {
-  for (const WebPageCell& cell : WebPageLife::table()) {
-    SCOPED_TRACE(rowName(cell));
-    const bool loadEnds = cell.event == Kind::LoadFailed || cell.event == Kind::Stop || cell.event == Kind::Ceiling;
-    if (loadEnds) EXPECT_FALSE(cell.steps & kEndShown);
-    if (loadEnds && (cell.state == State::SetAside || cell.state == State::SetAsideWhileLoading)) {
-      EXPECT_EQ(cell.next, State::SetAside);
+// The life alone, as a view carries out its steps, seen from outside: what
+// it shows, what its delegate hears, and the page set aside; checked after
+// every event against the rules stated apart from the table
+// (WebPageLifeRules.h), never against the table.
+class LifeUnderRules {
+ public:
+  LifeUnderRules()
+      : life_(WebPageCeilings::kDefaultLoadSeconds,
+              [this](std::uint32_t steps, const WebPageEvent&) { perform(steps); }) {}
+
+  // Whether the world can cause `kind` now: the budget takes a process only
+  // from a view out of its window, or a view's page shown for its own load;
+  // a view leaves its window only from one, asks to draw only on screen.
+  bool canCause(Kind kind) const {
+    switch (kind) {
+      case Kind::LoadGivenUp:
+        return !seen_.onScreen;
+      case Kind::ShownGivenUp:
+        return !seen_.onScreen || (heard_.open() && !loadShown_);
+      case Kind::Hide:
+      case Kind::DrawAsked:
+        return seen_.onScreen;
+      case Kind::Back:
+        return !seen_.onScreen;
+      default:
+        return true;
     }
-    const auto notice = [](State state) { return state == State::CannotShow || state == State::CannotShowWhileLoading; };
-    if (cell.steps & kShowNotice) EXPECT_TRUE(notice(cell.next));
-    if (notice(cell.next) && !notice(cell.state)) EXPECT_TRUE(cell.steps & kShowNotice);
   }
+
+  // Handles `kind` as the view does: empty, or the rule it broke.
+  std::string handle(Kind kind) {
+    const bool pageBefore = seen_.page;
+    const bool loadingBefore = heard_.open();
+    const std::string setAsideBefore = setAside_ ? life_.setAsideTarget().url : "";
+    if (kind == Kind::Hide || kind == Kind::Back) seen_.onScreen = kind == Kind::Back;
+    if (kind == Kind::Start) {
+      start({"https://localhost/" + std::to_string(++loads_), -1, std::nullopt});
+    } else {
+      life_.handle({kind, "why", {"https://localhost/shown", -1, uikit::CGPoint{}}});
+    }
+    if (!broken_.empty()) return broken_;
+    if (!heard_.broken().empty()) return heard_.broken();
+    // A view freed is seen no more.
+    if (kind == Kind::Freed) return heard_.open() ? "a load outlived its view" : "";
+    webpagerules::Seen seen = seen_;
+    seen.loading = heard_.open();
+    if (std::string rule = webpagerules::brokenRule(seen); !rule.empty()) return rule;
+    if (heard_.open() != life_.loading())
+      return "loading while the delegate heard no load, or not loading while it did";
+    const bool loadEnds =
+        kind == Kind::Stop || kind == Kind::Ceiling || kind == Kind::LoadFailed || kind == Kind::Start;
+    if (pageBefore && (loadEnds || kind == Kind::LoadGivenUp) && !seen_.page) return "a load's end took the page shown";
+    if (!setAsideBefore.empty() && loadEnds && (!setAside_ || life_.setAsideTarget().url != setAsideBefore)) {
+      return "a load's end took the page set aside";
+    }
+    const bool looked = kind == Kind::DrawAsked || kind == Kind::Back;
+    if (looked && seen_.onScreen && !setAsideBefore.empty() && !loadingBefore &&
+        !(heard_.open() && life_.loadTarget().url == setAsideBefore)) {
+      return "a page set aside looked at does not load";
+    }
+    return {};
+  }
+
+  const WebPageLife& life() const { return life_; }
+
+ private:
+  // A load starts: the delegate hears it after the life.
+  void start(const WebPageTarget& target) {
+    life_.handle({Kind::Start, {}, target});
+    heard_.started();
+    loadShown_ = false;
+  }
+
+  // The steps, in the order the view carries them out.
+  void perform(std::uint32_t steps) {
+    if (steps & kShowLoad) seen_ = {seen_.onScreen, true, false, false, true};
+    if (steps & kEndShown) seen_.page = false;
+    if (steps & kSetAside) seen_ = {seen_.onScreen, false, false, false, true};
+    if (steps & kShowLoad) setAside_ = false, loadShown_ = true;
+    if (steps & kSetAside) setAside_ = true;
+    if (steps & kShowNotice) seen_.notice = seen_.shownBefore = true;
+    if ((steps & kDraw) && !seen_.page && broken_.empty()) broken_ = "drew where no page is shown";
+    for (const std::uint32_t end : {kFail, kCancel, kFinish}) {
+      if (steps & end) heard_.ended();
+    }
+    if (steps & kReload) start(life_.setAsideTarget());
+  }
+
+  WebPageLife life_;
+  webpagerules::Seen seen_;
+  webpagerules::DelegateHeard heard_;
+  bool setAside_ = false;
+  bool loadShown_ = false;  // the load under way is the page shown, its pictures coming
+  int loads_ = 0;
+  std::string broken_;
+};
+
+// Lives led through seeded random events the world can cause, each freed
+// at a random moment, keep the rules after every event, and meet every
+// event in every state.
+TEST(WebPageLifeTableTest, EveryEventInEveryStateKeepsTheRulesStatedApart) {
+  supporttest::TestEnvironment env;  // the ceiling's clock
+  constexpr int kEvents = 20000;
+  constexpr std::uint32_t kFreedOneIn = 40;
+  std::mt19937 random(1);
+  std::set<std::pair<State, Kind>> met;
+  auto life = std::make_unique<LifeUnderRules>();
+  for (int event = 0; event < kEvents; ++event) {
+    const bool freed = random() % kFreedOneIn == 0;
+    const auto kind = freed ? Kind::Freed : static_cast<Kind>(random() % (kWebPageEvents - 1));
+    if (!life->canCause(kind)) continue;
+    met.insert({life->life().state(), kind});
+    const State state = life->life().state();
+    const std::string broken = life->handle(kind);
+    ASSERT_EQ(broken, "") << "event " << event << ": " << static_cast<int>(kind) << " in " << static_cast<int>(state);
+    if (freed) life = std::make_unique<LifeUnderRules>();
+  }
+  EXPECT_EQ(met.size(), static_cast<std::size_t>(kWebPageStates * kWebPageEvents));
 }
 
 // A real cause of an event: what it does to the view (serving the main
@@ -318,7 +431,9 @@ TEST_P(WebPageLifeTest, EveryCellAPersonOrAPageCanCauseIsWhatTheViewDoes) {
          until([&] { return webView_->scriptContext() == nullptr; });
          model.handle(Kind::ShownEnded);
        }},
-      {[](State s) { return s == State::Loading || s == State::SetAsideWhileLoading || s == State::CannotShowWhileLoading; },
+      {[](State s) {
+         return s == State::Loading || s == State::SetAsideWhileLoading || s == State::CannotShowWhileLoading;
+       },
        [&](LifeModel& model) { hiddenPastTheDelay(model, {Kind::LoadGivenUp}); }},
       {[](State s) { return s == State::Finishing || s == State::Shown; },
        [&](LifeModel& model) { hiddenPastTheDelay(model, {Kind::ShownGivenUp}); }},
@@ -345,6 +460,12 @@ TEST_P(WebPageLifeTest, EveryCellAPersonOrAPageCanCauseIsWhatTheViewDoes) {
          } else {
            loadsThePage(model, "/fine#x", {Kind::SectionLink});
          }
+       }},
+      {[](State) { return true; },
+       [&](LifeModel& model) {
+         webView_->removeFromSuperview();
+         webView_.reset();
+         model.follow({Kind::Hide, Kind::Freed});
        }},
   };
   // How a real view reaches each state, in the order of the states.
@@ -407,17 +528,19 @@ TEST_P(WebPageLifeTest, EveryCellAPersonOrAPageCanCauseIsWhatTheViewDoes) {
     model.follow(pathsToStates()[static_cast<std::size_t>(cell.state)]);
     const int started = delegate_->started;
     const int finished = delegate_->finished;
-    const int failures = static_cast<int>(delegate_->failures.size());
+    const int failures = delegate_->failed();
+    const int cancelled = delegate_->cancelled();
     const LifeModel before = model;
     cause.go(model);
     foundation::RunLoop::main().runUntilIdle();
-    const State state = model.life().state();
-    EXPECT_EQ(webView_->pageState(), state);
-    EXPECT_EQ(viewShowing(webView_, WebPageView::kCannotShowNotice) != nullptr,
-              state == State::CannotShow || state == State::CannotShowWhileLoading);
     EXPECT_EQ(delegate_->started - started, model.started - before.started);
     EXPECT_EQ(delegate_->finished - finished, model.finished - before.finished);
-    EXPECT_EQ(static_cast<int>(delegate_->failures.size()) - failures, model.failures - before.failures);
+    EXPECT_EQ(delegate_->failed() - failures, model.failures - before.failures);
+    EXPECT_EQ(delegate_->cancelled() - cancelled, model.cancelled - before.cancelled);
+    if (!webView_) continue;  // freed
+    const State state = model.life().state();
+    EXPECT_EQ(webView_->pageState(), state);
+    EXPECT_EQ(viewShowing(webView_, WebPageView::kCannotShowNotice) != nullptr, model.notice);
     if (!pageShown(state)) EXPECT_EQ(visibleLinks(), 0) << "nothing to touch";
     // The program holding its loads shows pages without links.
     if (pageShown(state) && webView_->window() && realProgram()) {
@@ -481,19 +604,45 @@ INSTANTIATE_TEST_SUITE_P(PagePrograms, WebPageLifeTest, ::testing::Values(true, 
                            return info.param ? "RealProgram" : "ProgramHoldingItsLoads";
                          });
 
+// What a walk's view's delegate hears, checked against the rules as it
+// hears them.
+class HeardDelegate final : public UIWebViewDelegate {
+ public:
+  void webViewDidStartLoad(UIWebView&) override { heard.started(); }
+  void webViewDidFinishLoad(UIWebView&) override { heard.ended(); }
+  void webViewDidFailLoadWithError(UIWebView&, const std::string&) override { heard.ended(); }
+  webpagerules::DelegateHeard heard;
+};
+
 // A seeded walk of a few web views in one window through random events a
 // person, a page and the app cause: loads that finish, fail, hang or whose
-// process is killed, stops, reloads, section links, hides and shows,
-// scrolls that draw, kills of pages shown, the clock past a load's ceiling
+// process is killed, stops, reloads, section links, hides and shows, looks
+// that ask to draw, kills of pages shown, the clock past a load's ceiling
 // or a hidden view's delay, and budget pressure from views loading beside
-// them. After each event what must always hold is checked. A failure names
-// its seed and event: TL_WEBPAGE_WALK_SEED replays one seed;
-// TL_WEBPAGE_WALK_SEEDS and TL_WEBPAGE_WALK_EVENTS set a longer walk.
+// them. The seed alone decides the events, and each event's effects settle
+// before the next (every load shown, failed, waiting for a process or held
+// in its process), so a seed walks through the same states every run.
+// After each event the rules stated apart (WebPageLifeRules.h) are checked
+// for what each view shows and what its delegate heard, and the budget's
+// count against the page processes that run. A failure names its seed and
+// event: TL_WEBPAGE_WALK_SEED replays one seed; TL_WEBPAGE_WALK_SEEDS and
+// TL_WEBPAGE_WALK_EVENTS set a longer walk.
 class WebPageWalkTest : public WebViewFixture {
  protected:
   static constexpr int kViews = 4;
   static constexpr int kSeeds = 2;
-  static constexpr int kEvents = 250;
+  static constexpr int kEvents = 200;
+  static constexpr int kEventKinds = 16;
+  static constexpr int kMostPressure = 3;
+  // How far a look scrolls at most, in points.
+  static constexpr std::uint32_t kLookSpan = 300;
+
+  // One view of the walk, and what the walk knows of it from outside.
+  struct Walker {
+    std::shared_ptr<UIWebView> view;
+    std::shared_ptr<HeardDelegate> delegate = std::make_shared<HeardDelegate>();
+    bool shownBefore = false;
+  };
 
   void SetUp() override {
     WebViewFixture::SetUp();
@@ -508,83 +657,120 @@ class WebPageWalkTest : public WebViewFixture {
     return value ? std::atoi(value) : otherwise;
   }
 
-  std::shared_ptr<UIWebView> newView() {
+  Walker newWalker() {
     UIWebViewSettings settings;
     settings.extraCaFile = caFile_;
     settings.evaluateWaitSeconds = supporttest::inSeconds(supporttest::kRoundTripLimit);
-    auto view = std::make_shared<UIWebView>(settings);
-    view->setFrame(uikit::CGRectMake(0, 0, kViewSide, kViewSide));
-    window_->addSubview(view);
-    return view;
+    // The held page holds until the walk ends it, whatever the machine's speed.
+    settings.scriptLimits.timeBudgetSeconds = supporttest::inSeconds(supporttest::kBulkLimit);
+    Walker walker{std::make_shared<UIWebView>(settings)};
+    walker.view->setDelegate(walker.delegate);
+    walker.view->setFrame(uikit::CGRectMake(0, 0, kViewSide, kViewSide));
+    window_->addSubview(walker.view);
+    return walker;
+  }
+
+  // A load settled: none, waiting for a process, or the held page in its
+  // process; any other comes to an end by itself.
+  static bool settled(const Walker& walker) {
+    using Stage = UIWebView::LoadStage;
+    const UIWebView& view = *walker.view;
+    const Stage stage = view.loadStage();
+    const bool held = view.loadingURL().ends_with(kHeld);
+    return stage == Stage::None || stage == Stage::WaitingForProcess || (stage == Stage::InProcess && held);
+  }
+  // Serves the main queue until every load settled and the budget counts
+  // the processes that run.
+  static void settle(const std::vector<Walker>& walkers) {
+    EXPECT_TRUE(supporttest::waitUntil(
+        [&] {
+          return std::all_of(walkers.begin(), walkers.end(), settled) &&
+                 supporttest::runningChildren() == Budget::shared().liveProcesses();
+        },
+        supporttest::kRoundTripLimit))
+        << "running " << supporttest::runningChildren() << ", counted " << Budget::shared().liveProcesses();
+    foundation::RunLoop::main().runUntilIdle();
   }
 
   // What must hold after every event.
-  void checkInvariants(const std::vector<std::shared_ptr<UIWebView>>& views) {
-    EXPECT_LE(Budget::shared().liveProcesses(), Budget::kMostLiveProcesses);
-    for (const auto& view : views) {
-      const State state = view->pageState();
-      const bool notice = viewShowing(view, WebPageView::kCannotShowNotice) != nullptr;
-      EXPECT_EQ(notice, state == State::CannotShow || state == State::CannotShowWhileLoading);
-      // No view blank without the loading sign or the notice, but for one
-      // that never loaded, or a page set aside, whose next look loads it.
-      if (!pageShown(state)) {
-        EXPECT_TRUE(view->isLoading() || notice || state == State::NoPage || state == State::SetAside)
-            << static_cast<int>(state);
-        EXPECT_EQ(countReachable(view, "other"), 0) << "nothing to touch where nothing is drawn";
-      }
+  static void checkRules(std::vector<Walker>& walkers, bool pastTheHiddenDelay) {
+    EXPECT_LE(supporttest::runningChildren(), Budget::kMostLiveProcesses);
+    for (Walker& walker : walkers) {
+      const UIWebView& view = *walker.view;
+      webpagerules::Seen seen;
+      seen.onScreen = view.window() != nullptr;
+      seen.page = view.scriptContext() != nullptr;
+      seen.notice = viewShowing(walker.view, WebPageView::kCannotShowNotice) != nullptr;
+      seen.loading = view.isLoading();
+      seen.shownBefore = walker.shownBefore;
+      EXPECT_EQ(webpagerules::brokenRule(seen), "") << static_cast<int>(view.pageState());
+      walker.shownBefore = walker.shownBefore || seen.page || seen.notice;
+      EXPECT_EQ(walker.delegate->heard.broken(), "");
+      EXPECT_EQ(walker.delegate->heard.open(), view.isLoading()) << "the delegate heard how the load stands";
+      if (!seen.page) EXPECT_EQ(countReachable(walker.view, "other"), 0) << "nothing to touch where nothing is drawn";
+      if (pastTheHiddenDelay && !seen.onScreen) EXPECT_EQ(view.pageProcessId(), 0) << "out of its window";
     }
   }
 
-  void walk(std::uint32_t seed, int events) {
+  // A look at the view that always asks to draw: a scroll to where it is not.
+  static void look(UIWebView& view, std::uint32_t by) {
+    const uikit::CGPoint at = view.scrollView()->contentOffset();
+    view.scrollView()->setContentOffset({at.x, at.y + 1 + by});
+  }
+
+  // Walks `events` events from `seed`: the views' states after each, in order.
+  std::vector<State> walk(std::uint32_t seed, int events) {
     SCOPED_TRACE("seed " + std::to_string(seed));
+    std::vector<State> states;
     std::mt19937 random(seed);
-    std::vector<std::shared_ptr<UIWebView>> views;
-    for (int i = 0; i < kViews; ++i) views.push_back(newView());
-    std::vector<std::shared_ptr<UIWebView>> pressure;
-    std::map<const UIWebView*, bool> holds;
+    std::vector<Walker> walkers;
+    for (int i = 0; i < kViews; ++i) walkers.push_back(newWalker());
+    std::vector<Walker> pressure;
     int pagesShown = 0;  // the walk is worth as much as the pages it shows
     const std::string hosts[] = {"localhost", "127.0.0.1"};
     for (int event = 0; event < events; ++event) {
       SCOPED_TRACE("event " + std::to_string(event));
-      const auto& view = views[random() % views.size()];
-      const std::string host = hosts[random() % 2];
-      const State before = view->pageState();
-      const bool shownBefore = pageShown(before);
+      // Every draw made whatever the state, so the seed alone decides the events.
+      Walker& walker = walkers[random() % walkers.size()];
+      const std::string& host = hosts[random() % 2];
+      const std::uint32_t kind = random() % kEventKinds;
+      const bool coin = random() % 2 == 0;
+      const std::uint32_t by = random() % kLookSpan;
+      UIWebView& view = *walker.view;
+      const bool shownBefore = pageShown(view.pageState());
       bool loadEnds = false;  // the event may end a load, never the page shown
-      const std::uint32_t kind = random() % 16;
-      // Whether the view's load is the held one, which never ends by itself.
-      if (kind <= 3 || kind == 11 || kind == 12 || kind == 13) holds[view.get()] = kind == 2;
       switch (kind) {
         case 0:
         case 1:
-          view->loadRequest(at(host, "/fine"));
+          view.loadRequest(at(host, "/fine"));
           break;
         case 2:
-          view->loadRequest(at(host, kHeld));
+          view.loadRequest(at(host, kHeld));
           break;
         case 3:
-          view->loadRequest("https://127.0.0.1:1/fine");
+          view.loadRequest("https://127.0.0.1:1/fine");
           loadEnds = true;
           break;
         case 4:
-          view->stopLoading();
+          view.stopLoading();
           loadEnds = true;
           break;
         case 5:
-          view->removeFromSuperview();
+          view.removeFromSuperview();
           break;
         case 6:
-          window_->addSubview(view);
+          window_->addSubview(walker.view);
           break;
         case 7:
-          view->scrollView()->setContentOffset({0, static_cast<double>(random() % 300)});
+          look(view, by);
           break;
         case 8:
           // The page shown's process killed: the walk goes on once the view
           // heard of it.
-          if (shownBefore && !view->isLoading() && view->pageProcessId() > 0) {
-            ::kill(view->pageProcessId(), SIGKILL);
-            supporttest::waitUntil([&] { return !pageShown(view->pageState()); }, supporttest::kRoundTripLimit);
+          if (shownBefore && !view.isLoading() && view.pageProcessId() > 0) {
+            ::kill(view.pageProcessId(), SIGKILL);
+            EXPECT_TRUE(
+                supporttest::waitUntil([&] { return !pageShown(view.pageState()); }, supporttest::kRoundTripLimit));
           }
           break;
         case 9:
@@ -596,68 +782,76 @@ class WebPageWalkTest : public WebViewFixture {
           env_.advance(Budget::kHiddenProcessSeconds);
           break;
         case 11:
-          view->loadRequest(view->currentURL().empty() ? at(host, "/fine#x") : view->currentURL() + "#x");
+          view.loadRequest(view.currentURL().empty() ? at(host, "/fine#x") : view.currentURL() + "#x");
           break;
         case 12:
-          view->reload();
+          view.reload();
           break;
         case 13:
-          view->goBack();
+          view.goBack();
           break;
         case 14:
           // Budget pressure: another view loads beside them, or one goes.
-          if (pressure.size() < 3 && random() % 2 == 0) {
-            pressure.push_back(newView());
-            pressure.back()->loadRequest(at(host, "/fine"));
+          if (pressure.size() < kMostPressure && coin) {
+            pressure.push_back(newWalker());
+            pressure.back().view->loadRequest(at(host, "/fine"));
           } else if (!pressure.empty()) {
-            pressure.front()->removeFromSuperview();
+            pressure.front().view->removeFromSuperview();
             pressure.erase(pressure.begin());
           }
           break;
         default:
-          // Time for the pages to come.
-          supporttest::waitUntil(
-              [&] {
-                return std::none_of(views.begin(), views.end(), [&](const auto& v) {
-                  return v->isLoading() && v->pageState() != State::Finishing && !holds[v.get()];
-                });
-              },
-              supporttest::kLocalEventLimit);
+          break;  // time for the pages to come
       }
-      foundation::RunLoop::main().runUntilIdle();
+      std::vector<Walker> all = walkers;
+      all.insert(all.end(), pressure.begin(), pressure.end());
+      settle(all);
       if (loadEnds && shownBefore) {
-        EXPECT_TRUE(pageShown(view->pageState()) || view->pageState() == State::SetAside ||
-                    view->pageState() == State::SetAsideWhileLoading)
+        EXPECT_TRUE(pageShown(view.pageState()) || view.pageState() == State::SetAside ||
+                    view.pageState() == State::SetAsideWhileLoading)
             << "a load's end took the page shown";
       }
-      checkInvariants(views);
-      pagesShown += pageShown(view->pageState()) ? 1 : 0;
+      checkRules(walkers, kind == 10);
+      pagesShown += pageShown(view.pageState()) ? 1 : 0;
       // A page set aside in a window loads again when looked at.
-      if (view->window() && view->pageState() == State::SetAside) {
-        view->scrollView()->setContentOffset({0, static_cast<double>(random() % 300 + 1)});
+      if (view.window() && view.pageState() == State::SetAside) {
+        look(view, by);
         foundation::RunLoop::main().runUntilIdle();
-        EXPECT_TRUE(view->isLoading() || view->pageState() != State::SetAside) << "looked at, it loads";
+        EXPECT_TRUE(view.isLoading()) << "looked at, it loads";
+        settle(all);
+        checkRules(walkers, false);
       }
-      if (testing::Test::HasFailure()) return;
+      for (const Walker& w : walkers) states.push_back(w.view->pageState());
+      if (testing::Test::HasFailure()) return states;
     }
     EXPECT_GT(pagesShown, events / 10);
-    for (const auto& view : views) view->removeFromSuperview();
-    for (const auto& view : pressure) view->removeFromSuperview();
-    views.clear();
+    for (const Walker& w : walkers) w.view->removeFromSuperview();
+    for (const Walker& w : pressure) w.view->removeFromSuperview();
+    std::vector<std::shared_ptr<HeardDelegate>> delegates;
+    for (const Walker& w : walkers) delegates.push_back(w.delegate);
+    walkers.clear();
     pressure.clear();
+    for (const auto& delegate : delegates) EXPECT_FALSE(delegate->heard.open()) << "a load outlived its view";
     EXPECT_TRUE(supporttest::waitUntil([] { return supporttest::runningChildren() == 0; }, supporttest::kRoundTripLimit));
     EXPECT_EQ(Budget::shared().liveProcesses(), 0);
+    return states;
   }
 
   std::shared_ptr<uikit::UIWindow> window_ =
       std::make_shared<uikit::UIWindow>(uikit::CGRectMake(0, 0, kViewSide, kViewSide));
 };
 
+// Each seed walked twice passes through the same states.
 TEST_F(WebPageWalkTest, RandomEventsKeepWhatMustAlwaysHold) {
   const int events = setting("TL_WEBPAGE_WALK_EVENTS", kEvents);
-  if (const int seed = setting("TL_WEBPAGE_WALK_SEED", 0)) return walk(static_cast<std::uint32_t>(seed), events);
-  const int seeds = setting("TL_WEBPAGE_WALK_SEEDS", kSeeds);
-  for (int seed = 1; seed <= seeds && !HasFailure(); ++seed) walk(static_cast<std::uint32_t>(seed), events);
+  const int one = setting("TL_WEBPAGE_WALK_SEED", 0);
+  const int first = one ? one : 1;
+  const int last = one ? one : setting("TL_WEBPAGE_WALK_SEEDS", kSeeds);
+  for (int seed = first; seed <= last && !HasFailure(); ++seed) {
+    const std::vector<State> once = walk(static_cast<std::uint32_t>(seed), events);
+    if (HasFailure()) return;
+    EXPECT_EQ(walk(static_cast<std::uint32_t>(seed), events), once) << "seed " << seed << " walked again";
+  }
 }
 
 // Everything a load started ends with it: a page's pictures still on their

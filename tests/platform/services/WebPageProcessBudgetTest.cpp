@@ -1,9 +1,6 @@
 // The budget of page processes the web views share, through real web views
 // whose pages run in real page processes; the hidden delay on virtual time.
-#include "platform/services/webview/WebPageProcessBudget.h"
-
 #include <gtest/gtest.h>
-
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -14,11 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/services/webview/UIWebView.h"
+#include "platform/services/webview/WebPageNetwork.h"
+#include "platform/services/webview/WebPageProcessBudget.h"
+#include "platform/services/webview/WebPageView.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "tests/peers/webpages/WebPageServer.h"
+#include "tests/platform/services/WebViewTesting.h"
 #include "tests/support/ChildProcesses.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Wait.h"
@@ -28,7 +30,6 @@ namespace {
 
 using Budget = WebPageProcessBudget;
 
-constexpr std::uint32_t kRed = 0xff0000ffu;
 constexpr double kViewSide = 100;
 // The page scrolls: a red band lies this far down it.
 constexpr double kRedBandTop = 300;
@@ -43,16 +44,6 @@ class LoadCount final : public UIWebViewDelegate {
   int ended = 0;
   std::vector<std::string> failures;
 };
-
-// Waits until the process numbered `pid` has ended (or is gone), within `limit`.
-bool endsWithin(int pid, supporttest::Limit limit) {
-  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  if (pidfd < 0) return errno == ESRCH;
-  pollfd ended{pidfd, POLLIN, 0};
-  const bool done = poll(&ended, 1, supporttest::inMilliseconds(limit)) == 1;
-  close(pidfd);
-  return done;
-}
 
 class WebPageProcessBudgetTest : public ::testing::Test {
  protected:
@@ -83,6 +74,38 @@ class WebPageProcessBudgetTest : public ::testing::Test {
     EXPECT_TRUE(supporttest::waitUntil([&] { return supporttest::runningChildren() == processes; },
                                        supporttest::kRoundTripLimit));
     EXPECT_EQ(Budget::shared().liveProcesses(), processes);
+  }
+  // The budget counts the processes that run, once the ended ones are
+  // reaped and the places granted are taken.
+  static void expectCountIsWhatRuns() {
+    EXPECT_TRUE(
+        supporttest::waitUntil([] { return supporttest::runningChildren() == Budget::shared().liveProcesses(); },
+                               supporttest::kRoundTripLimit))
+        << "running " << supporttest::runningChildren() << ", counted " << Budget::shared().liveProcesses();
+    EXPECT_LE(supporttest::runningChildren(), Budget::kMostLiveProcesses);
+  }
+
+  // A web view in the window loading the page, with no process started ahead.
+  View loadingView() {
+    View view{newWebView()};
+    view.webView->setDelegate(view.loads);
+    view.webView->setFrame(uikit::CGRectMake(0, 0, kViewSide, kViewSide));
+    window_->addSubview(view.webView);
+    view.webView->loadRequest(address());
+    return view;
+  }
+  // `count` views in the window past the limit: as many as the limit shown,
+  // the others waiting in the order they began to load.
+  std::vector<View> shownAndWaiting(int count) {
+    std::vector<View> views;
+    for (int i = 0; i < Budget::kMostLiveProcesses; ++i) views.push_back(shownView());
+    for (int i = Budget::kMostLiveProcesses; i < count; ++i) {
+      views.push_back(loadingView());
+      const int waiting = i - Budget::kMostLiveProcesses + 1;
+      EXPECT_TRUE(
+          supporttest::waitUntil([&] { return Budget::shared().waiting() == waiting; }, supporttest::kRoundTripLimit));
+    }
+    return views;
   }
 
   // A web view that starts a page process for each load: the budget's own
@@ -141,7 +164,7 @@ TEST_F(WebPageProcessBudgetTest, ViewsPastTheLimitTakeHiddenViewsProcessesThenWa
   for (const int ended : {2, 0}) {
     views.push_back(shownView());
     EXPECT_EQ(views[static_cast<std::size_t>(ended)].webView->pageProcessId(), 0) << ended;
-    EXPECT_TRUE(endsWithin(pids[static_cast<std::size_t>(ended)], supporttest::kRoundTripLimit)) << ended;
+    EXPECT_TRUE(processEndsWithin(pids[static_cast<std::size_t>(ended)], supporttest::kRoundTripLimit)) << ended;
     EXPECT_EQ(Budget::shared().liveProcesses(), Budget::kMostLiveProcesses);
   }
   // Every process is a view's in a window now: two more wait, in turn.
@@ -171,6 +194,7 @@ TEST_F(WebPageProcessBudgetTest, ViewsPastTheLimitTakeHiddenViewsProcessesThenWa
     EXPECT_EQ(waiting[i].webView->pageState(), WebPageState::Shown);
     EXPECT_EQ(leaving.webView->pageProcessId(), 0);
     EXPECT_EQ(Budget::shared().liveProcesses(), Budget::kMostLiveProcesses);
+    expectCountIsWhatRuns();
   }
   EXPECT_EQ(Budget::shared().waiting(), 0);
   // A view set aside back in its window waits for a process too: it takes
@@ -183,6 +207,7 @@ TEST_F(WebPageProcessBudgetTest, ViewsPastTheLimitTakeHiddenViewsProcessesThenWa
   load(back, [&] { views[4].webView->removeFromSuperview(); });
   EXPECT_EQ(back.webView->pageState(), WebPageState::Shown);
   EXPECT_EQ(Budget::shared().liveProcesses(), Budget::kMostLiveProcesses);
+  expectCountIsWhatRuns();
 }
 
 // A view out of its window drops its drawing at once. Shown again within
@@ -209,7 +234,7 @@ TEST_F(WebPageProcessBudgetTest, AHiddenViewGivesUpItsTilesThenItsProcessAndShow
   env_.advance(Budget::kHiddenProcessSeconds / 2);
   EXPECT_EQ(view.webView->pageProcessId(), 0);
   EXPECT_EQ(Budget::shared().liveProcesses(), 0);
-  EXPECT_TRUE(endsWithin(pid, supporttest::kRoundTripLimit));
+  EXPECT_TRUE(processEndsWithin(pid, supporttest::kRoundTripLimit));
 
   load(view, [&] { window_->addSubview(view.webView); });
   EXPECT_EQ(server_.requests().size(), 2u);
@@ -217,7 +242,7 @@ TEST_F(WebPageProcessBudgetTest, AHiddenViewGivesUpItsTilesThenItsProcessAndShow
   EXPECT_FALSE(view.webView->canGoBack()) << "the history is the one it had";
   EXPECT_EQ(view.webView->scrollView()->contentOffset().y, kRedBandTop);
   EXPECT_TRUE(supporttest::waitUntil([&] { return showsRedAtTop(view); }, supporttest::kRoundTripLimit));
-  EXPECT_EQ(Budget::shared().liveProcesses(), 1);
+  expectAlive(1);
 }
 
 // The budget counts processes, not views: a view loading a page while it
@@ -292,7 +317,7 @@ TEST_F(WebPageProcessBudgetTest, ViewsCrossingSitesStayWithinTheLimit) {
         return std::all_of(firsts.begin() + 1, firsts.end(), [](const View& view) { return view.loads->ended == 1; });
       },
       supporttest::kRoundTripLimit));
-  EXPECT_LE(supporttest::runningChildren(), Budget::kMostLiveProcesses);
+  expectCountIsWhatRuns();
 }
 
 // Destroying views ends their processes, which their own threads reap (the
@@ -307,8 +332,160 @@ TEST_F(WebPageProcessBudgetTest, DestroyingViewsEndsTheirProcesses) {
   }
   for (View& view : views) view.webView->removeFromSuperview();
   views.clear();
-  for (const int pid : pids) EXPECT_TRUE(endsWithin(pid, supporttest::kRoundTripLimit)) << pid;
-  EXPECT_EQ(Budget::shared().liveProcesses(), 0);
+  for (const int pid : pids) EXPECT_TRUE(processEndsWithin(pid, supporttest::kRoundTripLimit)) << pid;
+  expectAlive(0);
+}
+
+// Shown views and views waiting for their places leave their window in one
+// turn, each waiting view right after a shown one granted it the place: the
+// place goes on to the next view in a window that waits or back to the
+// budget, never into a process nobody counts. 15 s on, no view out of its
+// window holds a process and the budget counts what runs.
+TEST_F(WebPageProcessBudgetTest, ViewsLeavingInTheTurnOfTheirGrantLeaveNoProcessUncounted) {
+  struct Case {
+    int views;
+    int leavingOfEachKind;
+  };
+  for (const Case c : {Case{8, 1}, Case{12, 3}}) {
+    SCOPED_TRACE(c.views);
+    std::vector<View> views = shownAndWaiting(c.views);
+    std::vector<View> left;
+    for (int i = 0; i < c.leavingOfEachKind; ++i) {
+      for (const std::size_t leaving :
+           {static_cast<std::size_t>(i), static_cast<std::size_t>(Budget::kMostLiveProcesses + i)}) {
+        views[leaving].webView->removeFromSuperview();
+        left.push_back(views[leaving]);
+        EXPECT_LE(supporttest::runningChildren(), Budget::kMostLiveProcesses);
+      }
+    }
+    env_.advance(Budget::kHiddenProcessSeconds * 3 / 2);
+    foundation::RunLoop::main().runUntilIdle();
+    expectCountIsWhatRuns();
+    for (const View& view : left) EXPECT_EQ(view.webView->pageProcessId(), 0) << "out of its window";
+    // The views still waiting in the window took the places given up.
+    const int shown = static_cast<int>(std::count_if(views.begin(), views.end(), [](const View& view) {
+      return view.webView->window() && view.webView->pageState() == WebPageState::Shown;
+    }));
+    EXPECT_TRUE(supporttest::waitUntil(
+        [&] {
+          return std::count_if(views.begin(), views.end(), [](const View& view) {
+                   return view.webView->window() && view.webView->pageState() == WebPageState::Shown;
+                 }) == std::min(Budget::kMostLiveProcesses, c.views - 2 * c.leavingOfEachKind);
+        },
+        supporttest::kRoundTripLimit))
+        << shown;
+    for (const View& view : views) view.webView->removeFromSuperview();
+    views.clear();
+    left.clear();
+    expectAlive(0);
+  }
+}
+
+// Fifty views in one window load at once (six shown, the others waiting or
+// still fetching) and all leave: at most the limit run at every moment,
+// their fetches ending after they left included, and none once the delay
+// passed.
+TEST_F(WebPageProcessBudgetTest, FiftyViewsThatAllLeaveRunAtMostTheLimit) {
+  constexpr int kViews = 50;
+  // Each fetch ends its connection, so the server's few threads serve the
+  // next at once.
+  server_.setPage("/page", {"<p>page</p>", 200, {{"Connection", "close"}}});
+  std::vector<View> views;
+  for (int i = 0; i < kViews; ++i) views.push_back(loadingView());
+  const auto shown = [&] {
+    return std::count_if(views.begin(), views.end(),
+                         [](const View& view) { return view.webView->pageState() == WebPageState::Shown; });
+  };
+  ASSERT_TRUE(
+      supporttest::waitUntil([&] { return shown() == Budget::kMostLiveProcesses; }, supporttest::kRoundTripLimit));
+  expectCountIsWhatRuns();
+  const auto atMostTheLimitRun = [] {
+    EXPECT_LE(supporttest::runningChildren(), Budget::kMostLiveProcesses);
+    EXPECT_LE(Budget::shared().liveProcesses(), Budget::kMostLiveProcesses);
+  };
+  for (const View& view : views) {
+    view.webView->removeFromSuperview();
+    atMostTheLimitRun();
+  }
+  // Checked after each turn of the main queue until every page came.
+  EXPECT_TRUE(supporttest::waitUntil(
+      [&] {
+        atMostTheLimitRun();
+        return server_.requests().size() == static_cast<std::size_t>(kViews);
+      },
+      supporttest::kBulkLimit));
+  EXPECT_TRUE(WebPageNetwork::session().waitUntilIdle(supporttest::kRoundTripLimit));
+  for (bool more = true; more;) {
+    more = !foundation::RunLoop::main().runUntilIdle(1);
+    atMostTheLimitRun();
+  }
+  expectCountIsWhatRuns();
+  env_.advance(Budget::kHiddenProcessSeconds);
+  expectAlive(0);
+  for (const View& view : views) EXPECT_EQ(view.webView->pageProcessId(), 0);
+}
+
+// A view that waits keeps its place in the line while out of its window:
+// back, it takes the next place freed before a view that began to wait
+// after it.
+TEST_F(WebPageProcessBudgetTest, AWaitingViewKeepsItsPlaceWhileOutOfItsWindow) {
+  std::vector<View> views = shownAndWaiting(Budget::kMostLiveProcesses + 2);
+  const View& first = views[Budget::kMostLiveProcesses];
+  const View& second = views[Budget::kMostLiveProcesses + 1];
+  first.webView->removeFromSuperview();
+  foundation::RunLoop::main().runUntilIdle();
+  window_->addSubview(first.webView);
+  load(first, [&] { views[0].webView->removeFromSuperview(); });
+  EXPECT_EQ(first.webView->pageState(), WebPageState::Shown);
+  EXPECT_EQ(second.webView->pageState(), WebPageState::Loading) << "it waits on, after the first";
+  EXPECT_EQ(Budget::shared().waiting(), 1);
+  expectCountIsWhatRuns();
+}
+
+// Six views in one window hold every place: the first one's next load takes
+// its own page shown's place, which is set aside. However that load ends
+// (its ceiling, its process killed, a stop), the view shows the notice over
+// the page set aside, never blank, and its delegate hears the load end
+// once; looked at again, it loads the page set aside afresh.
+TEST_F(WebPageProcessBudgetTest, ALoadThatTookItsOwnPageShownsPlaceEndsInTheNoticeNeverBlank) {
+  struct Case {
+    const char* name;
+    std::function<void(const View&)> end;
+  };
+  const Case cases[] = {
+      {"its ceiling", [&](const View&) { env_.advance(WebPageCeilings::kDefaultLoadSeconds); }},
+      {"its process killed", [](const View& view) { ::kill(view.webView->pageProcessId(), SIGKILL); }},
+      {"a stop", [](const View& view) { view.webView->stopLoading(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<View> views;
+    for (int i = 0; i < Budget::kMostLiveProcesses; ++i) views.push_back(shownView());
+    const View& first = views.front();
+    const int shown = first.webView->pageProcessId();
+    const int ended = first.loads->ended;
+    first.webView->loadRequest(heldAddress());
+    ASSERT_TRUE(supporttest::waitUntil(
+        [&] { return first.webView->pageProcessId() != 0 && first.webView->pageProcessId() != shown; },
+        supporttest::kRoundTripLimit));
+    EXPECT_EQ(first.webView->pageState(), WebPageState::SetAsideWhileLoading);
+    expectCountIsWhatRuns();
+    c.end(first);
+    EXPECT_TRUE(supporttest::waitUntil([&] { return !first.webView->isLoading(); }, supporttest::kRoundTripLimit));
+    foundation::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(first.loads->ended, ended + 1) << "the load ends once";
+    EXPECT_EQ(first.webView->pageState(), WebPageState::SetAside);
+    EXPECT_NE(viewShowing(first.webView, WebPageView::kCannotShowNotice), nullptr) << "never blank";
+    first.loads->failures.clear();
+    load(first, [&] { first.webView->scrollView()->setContentOffset({0, 1}); });
+    EXPECT_EQ(first.webView->pageState(), WebPageState::Shown);
+    EXPECT_EQ(first.webView->currentURL(), address());
+    EXPECT_EQ(viewShowing(first.webView, WebPageView::kCannotShowNotice), nullptr);
+    expectCountIsWhatRuns();
+    for (const View& view : views) view.webView->removeFromSuperview();
+    views.clear();
+    expectAlive(0);
+  }
 }
 
 }  // namespace

@@ -972,9 +972,10 @@ TEST_F(UIWebViewTest, APageProcessKilledFromOutsideEndsThePage) {
   ASSERT_GT(channel, 0);
   ASSERT_NE(channel, getpid());
   ASSERT_EQ(kill(channel, SIGKILL), 0);
-  EXPECT_TRUE(supporttest::waitUntil([&] { return !delegate_->failures.empty(); }, supporttest::kRoundTripLimit));
-  EXPECT_NE(viewShowing(webView_, WebPageView::kCannotShowNotice), nullptr);
+  EXPECT_TRUE(supporttest::waitUntil([&] { return viewShowing(webView_, WebPageView::kCannotShowNotice) != nullptr; },
+                                     supporttest::kRoundTripLimit));
   EXPECT_EQ(webView_->scriptContext(), nullptr);
+  EXPECT_TRUE(delegate_->failures.empty()) << "its load ended already";
   waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); });
   EXPECT_EQ(delegate_->finished, 2);
 }

@@ -10,6 +10,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <functional>
@@ -40,6 +41,11 @@ class RecordingDelegate : public UIWebViewDelegate {
   void webViewDidFailLoadWithError(UIWebView&, const std::string& error) override { failures.push_back(error); }
 
   int ended() const { return finished + static_cast<int>(failures.size()); }
+  // The loads that failed as cancelled, and those that failed otherwise.
+  int cancelled() const {
+    return static_cast<int>(std::count(failures.begin(), failures.end(), UIWebViewDelegate::kLoadCancelledError));
+  }
+  int failed() const { return static_cast<int>(failures.size()) - cancelled(); }
 
   std::vector<std::pair<std::string, UIWebViewNavigationType>> asked;
   std::string refuseHost;
@@ -116,10 +122,12 @@ class WebViewFixture : public ::testing::Test {
     return "https://" + host + ":" + std::to_string(server_.port()) + path;
   }
   // Loads (or goes back) and serves the main queue until the load ends.
+  // A load it replaces ends first, as cancelled: the wait is for the last.
   void waitForLoad(const std::function<void()>& go, supporttest::Limit limit = supporttest::kRoundTripLimit) {
     const int before = delegate_->ended();
     go();
-    EXPECT_TRUE(supporttest::waitUntil([&] { return delegate_->ended() > before; }, limit));
+    EXPECT_TRUE(supporttest::waitUntil(
+        [&] { return delegate_->ended() > before && !(webView_ && webView_->isLoading()); }, limit));
   }
 
   supporttest::TestEnvironment env_;
