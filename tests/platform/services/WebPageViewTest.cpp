@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
@@ -26,6 +28,21 @@ namespace {
 
 constexpr const char* kPageURL = "https://127.0.0.1/dir/page.html";
 constexpr WebPageViewport kPhone{320, 480, 0, 0, 1};
+
+// A white drawn part of the page over `rect`, at scale 1.
+WebPageTile whiteTile(const uikit::CGRect& rect) {
+  const int width = static_cast<int>(rect.size.width);
+  const int height = static_cast<int>(rect.size.height);
+  return {rect, 1, width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4, 0xff)};
+}
+
+// How many views in `view`'s tree, none hidden, describe themselves as `text`.
+int listed(const uikit::UIViewPtr& view, const std::string& text) {
+  if (view->isHidden()) return 0;
+  int found = view->describedText() == text ? 1 : 0;
+  for (const auto& sub : view->subviews()) found += listed(sub, text);
+  return found;
+}
 
 // A link within the page names the page itself, with the link's fragment.
 TEST(WebURLTest, SplitsAnAddressAtItsFragmentAndResolvesFragmentsAgainstThePage) {
@@ -220,6 +237,7 @@ TEST(WebPageViewTest, KeepsItsLinkControlsUntilAReplyCarriesNewOnes) {
   page.contentSize = {300, 1000};
   page.navigation = WebPageNavigation{{{"https://a.test/1", "one", {uikit::CGRectMake(10, 10, 50, 20)}}},
                                       {{"far", {500, 600}}, {"余额", {0, 300}}}};
+  page.tile = whiteTile(uikit::CGRectMake(0, 0, 100, 100));
   view->showPage(page);
   ASSERT_EQ(showing("one").size(), 1u);
   const uikit::UIViewPtr one = showing("one")[0];
@@ -227,6 +245,7 @@ TEST(WebPageViewTest, KeepsItsLinkControlsUntilAReplyCarriesNewOnes) {
   WebPageLaidOut longer;
   longer.contentSize = {300, 2000};
   longer.cut = true;
+  longer.tile = page.tile;
   view->updatePage(longer);
   view->updatePage(longer);
   EXPECT_EQ(showing("one"), std::vector<uikit::UIViewPtr>{one});
@@ -239,7 +258,7 @@ TEST(WebPageViewTest, KeepsItsLinkControlsUntilAReplyCarriesNewOnes) {
   EXPECT_EQ(view->contentOffset(), (uikit::CGPoint{0, 0}));
 
   longer.cut = false;
-  longer.navigation = WebPageNavigation{{{"https://a.test/2", "two", {uikit::CGRectMake(10, 1500, 50, 20)}}}, {}};
+  longer.navigation = WebPageNavigation{{{"https://a.test/2", "two", {uikit::CGRectMake(10, 50, 50, 20)}}}, {}};
   view->updatePage(longer);
   EXPECT_TRUE(showing("one").empty());
   EXPECT_TRUE(showing(WebPageView::kCutNotice).empty());
@@ -264,26 +283,14 @@ TEST(WebPageViewTest, OnlyAPartDrawnCanBeTouched) {
   view->setFrame(uikit::CGRectMake(0, 0, 100, 100));
   int asked = 0;
   view->setRequests([&](const WebPageViewport&) { ++asked; }, [](const WebPageViewport&) {});
-  const auto visible = [&](const std::string& text) {
-    const std::function<int(const uikit::UIViewPtr&)> count = [&](const uikit::UIViewPtr& v) {
-      if (v->isHidden()) return 0;
-      int n = v->describedText() == text ? 1 : 0;
-      for (const auto& sub : v->subviews()) n += count(sub);
-      return n;
-    };
-    return count(view);
-  };
+  const auto visible = [&](const std::string& text) { return listed(view, text); };
   WebPageLaidOut page;
   page.contentSize = {100, 1000};
   page.navigation = WebPageNavigation{{{"https://a.test/1", "one", {uikit::CGRectMake(10, 10, 50, 20)}}},
                                       {{"far", {0, 600}}}};
   view->showPage(page);
   EXPECT_EQ(visible("one"), 0) << "laid out, not drawn";
-  WebPageTile tile;
-  tile.rect = uikit::CGRectMake(0, 0, 100, 100);
-  tile.pixelWidth = tile.pixelHeight = 100;
-  tile.scale = 1;
-  tile.rgba.assign(100 * 100 * 4, 0xff);
+  const WebPageTile tile = whiteTile(uikit::CGRectMake(0, 0, 100, 100));
   view->showTile(tile);
   EXPECT_EQ(visible("one"), 1);
   view->holdTiles(false);
@@ -308,6 +315,62 @@ TEST(WebPageViewTest, OnlyAPartDrawnCanBeTouched) {
   EXPECT_EQ(asked, 2) << "once looked at again";
   view->scrollToFragment("far");
   EXPECT_EQ(view->contentOffset(), (uikit::CGPoint{0, 0})) << "no anchors";
+}
+
+// A link is reached only where the part of the page under it is drawn:
+// listed (to the console and accessibility) when any of its lines is, and
+// tapped only on the parts of its lines that are; a link scrolled to before
+// its part is drawn is neither, however much of the page is drawn elsewhere.
+TEST(WebPageViewTest, OnlyTheLinksOfTheDrawnPartAreReached) {
+  supporttest::TestEnvironment environment;
+  const auto view = std::make_shared<WebPageView>();
+  view->setFrame(uikit::CGRectMake(0, 0, 100, 200));
+  view->setRequests([](const WebPageViewport&) {}, [](const WebPageViewport&) {});
+  std::vector<std::string> tapped;
+  view->setLinkHandler([&](const std::string& address) { tapped.push_back(address); });
+  const std::vector<std::string> names = {"top", "across", "far"};
+  WebPageLaidOut page;
+  page.contentSize = {100, 1000};
+  page.navigation = WebPageNavigation{{{"https://a.test/top", "top", {uikit::CGRectMake(10, 10, 50, 20)}},
+                                       {"https://a.test/across", "across", {uikit::CGRectMake(10, 90, 80, 20)}},
+                                       {"https://a.test/far", "far", {uikit::CGRectMake(10, 610, 50, 20)}}},
+                                      {}};
+  // A touch at a point of the page (the view scrolled so that it is in
+  // view): the address it reached, or none.
+  const auto tap = [&](uikit::CGPoint point) {
+    tapped.clear();
+    if (const uikit::UIViewPtr hit = view->hitTest(point)) hit->handleTap();
+    return tapped.empty() ? std::string() : tapped.back();
+  };
+  struct Case {
+    const char* what;
+    std::optional<uikit::CGRect> drawn;  // the part drawn; none: the page laid out only
+    double scrolledTo;
+    std::vector<std::string> listed;
+    std::vector<std::pair<uikit::CGPoint, std::string>> taps;
+  };
+  const std::vector<Case> cases = {
+      {"laid out, nothing drawn", std::nullopt, 0, {}, {{{20, 15}, ""}, {{20, 95}, ""}}},
+      {"the top drawn",
+       uikit::CGRectMake(0, 0, 100, 100),
+       0,
+       {"top", "across"},
+       {{{20, 15}, "https://a.test/top"}, {{20, 95}, "https://a.test/across"}, {{20, 105}, ""}}},
+      {"scrolled to the far link, the top still drawn", uikit::CGRectMake(0, 0, 100, 100), 600, {"top", "across"},
+       {{{20, 615}, ""}}},
+      {"the far part drawn", uikit::CGRectMake(0, 550, 100, 200), 600, {"far"},
+       {{{20, 615}, "https://a.test/far"}, {{20, 650}, ""}}},
+  };
+  for (const Case& c : cases) {
+    view->showPage(page);
+    view->setContentOffset({0, c.scrolledTo});
+    if (c.drawn) view->showTile(whiteTile(*c.drawn));
+    for (const std::string& name : names) {
+      const bool expected = std::find(c.listed.begin(), c.listed.end(), name) != c.listed.end();
+      EXPECT_EQ(listed(view, name), expected ? 1 : 0) << c.what << ": " << name;
+    }
+    for (const auto& [point, address] : c.taps) EXPECT_EQ(tap(point), address) << c.what << " at " << point.y;
+  }
 }
 
 // The notice that a page cannot be shown is in the app's language and
