@@ -16,6 +16,7 @@
 #include "platform/services/webview/WebPageTileBudget.h"
 #include "platform/services/webview/engine/WebPageEngine.h"
 #include "platform/services/webview/engine/WebPageLayout.h"
+#include "platform/services/webview/engine/WebPageWarmUp.h"
 #include "platform/services/webview/WebPageView.h"
 #include "platform/services/webview/engine/WebPageWire.h"
 #include "platform/services/webview/engine/WebURL.h"
@@ -213,6 +214,45 @@ TEST(WebPageEngineTest, RepliesCarryTheLinksOnlyWhenTheyChanged) {
 
   ASSERT_TRUE(engine.handle(joined(encodeLoad({2, 4}, {kPageURL, html, narrow, 1, 1 << 24}))));
   EXPECT_EQ(link.lastLaidOut().navigation, moved.navigation) << "a new page starts with its links";
+}
+
+// A warm-up answers Done alone: it asks the app for nothing and keeps no
+// page a later request could reach. Its page, loaded as a stranger's would
+// be, runs its script, asks for its two pictures, takes each as decoded,
+// and lists its links.
+TEST(WebPageEngineTest, AWarmUpAsksNothingAndKeepsNoPage) {
+  RecordingLink link;
+  WebPageEngine engine(link);
+  ASSERT_TRUE(engine.handle(encodeViewportRequest(WebPageKind::WarmUp, {0, 0}, kPhone)));
+  ASSERT_EQ(link.frames.size(), 1u);
+  EXPECT_EQ(link.frames[0].kind, WebPageKind::Done);
+  EXPECT_TRUE(answers(WebPageKind::WarmUp, WebPageKind::Done));
+  ASSERT_TRUE(engine.handle(encodeViewportRequest(WebPageKind::Draw, {0, 1}, kPhone)));
+  EXPECT_EQ(link.frames.back().kind, WebPageKind::Done) << "no page held";
+
+  link.frames.clear();
+  ASSERT_TRUE(engine.handle(joined(encodeLoad({1, 2}, {WebPageWarmUp::kURL, WebPageWarmUp::page(), kPhone,
+                                                       WebPageWarmUp::kScriptSeconds,
+                                                       WebPageWarmUp::kScriptMemoryBytes}))));
+  std::vector<std::string> asked;
+  for (const WebPageFrame& frame : link.frames) {
+    WebPageHeader header;
+    if (frame.kind == WebPageKind::NeedPicture)
+      asked.push_back(decodeTextMessage(frame, header, WebPageWireLimits::kMostAddressBytes).value_or(""));
+  }
+  ASSERT_EQ(asked.size(), 2u);
+  const WebPageLaidOut page = link.lastLaidOut();
+  EXPECT_TRUE(page.scriptError.empty());
+  ASSERT_TRUE(page.navigation.has_value());
+  EXPECT_GE(page.navigation->links.size(), 10u);
+  EXPECT_GT(page.tile.pixelWidth, 0);
+  std::uint32_t sequence = 3;
+  for (const std::string& url : asked) {
+    const foundation::Data bytes = WebPageWarmUp::picture(url);
+    ASSERT_FALSE(bytes.empty()) << url;
+    ASSERT_TRUE(engine.handle(joined(encodePicture({1, sequence++}, {url, std::string(bytes.begin(), bytes.end()), kPhone}))));
+    EXPECT_EQ(link.frames.back().kind, WebPageKind::LaidOut) << url << " decoded and laid out";
+  }
 }
 
 // The view keeps its link controls and anchors through replies that carry
