@@ -193,6 +193,17 @@ double correlation(const std::vector<double>& a, const std::vector<double>& b) {
   return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
 }
 
+// `text` with each letter but a space written as a character reference.
+std::string characterReferences(const std::string& text) {
+  std::string written;
+  for (const char32_t point : foundation::UTF8::codePoints(text)) {
+    char reference[16];
+    std::snprintf(reference, sizeof reference, "&#x%X;", static_cast<unsigned>(point));
+    written += point == U' ' ? std::string(" ") : std::string(reference);
+  }
+  return written;
+}
+
 // The pieces drawn in colours of their own (an emoji keeps its picture's).
 std::vector<std::size_t> colouredOnly(std::vector<std::size_t> order, const std::vector<std::string>& pieces) {
   order.erase(std::remove_if(order.begin(), order.end(), [&](std::size_t piece) { return pieces[piece] == "😀"; }),
@@ -227,15 +238,19 @@ TEST_F(WebPageTextDirectionTest, EachLineShowsItsPiecesInTheOrderTheToolkitShows
     const std::vector<std::string>* pieces;
     const char* open;
     const char* close;
+    bool referenced = false;  // each letter written as a character reference
   };
+  // The mixed heading's right-to-left letters written as references only:
+  // the page is ordered for the letters it holds, not for its markup's bytes.
   const Case cases[] = {{"hebrew", &kHebrew, "<p dir='rtl' style='margin:0'>", "</p>"},
                         {"arabic", &kArabic, "<p dir='rtl' style='margin:0'>", "</p>"},
-                        {"heading", &kHeading, "<h3 style='margin:0;font-size:1em'>", "</h3>"}};
+                        {"heading", &kHeading, "<h3 style='margin:0;font-size:1em'>", "</h3>"},
+                        {"heading-referenced", &kHeading, "<h3 style='margin:0;font-size:1em'>", "</h3>", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string coloured;
     for (std::size_t i = 0; i < c.pieces->size(); ++i) {
-      const std::string& piece = (*c.pieces)[i];
+      const std::string piece = c.referenced ? characterReferences((*c.pieces)[i]) : (*c.pieces)[i];
       coloured +=
           piece == " " ? piece : "<span style='color:" + cssColour(colourOf(*c.pieces, i)) + "'>" + piece + "</span>";
     }

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <set>
 
+#include "platform/foundation/Unicode.h"
 #include "platform/services/webview/engine/WebPageLimits.h"
 #include "platform/services/webview/engine/WebPageLineOrder.h"
 #include "platform/uikit/CGContext.h"
@@ -208,6 +210,47 @@ class AnchorList {
   std::set<const litehtml::element*> elements_;
 };
 
+// The code points that may run right to left: every letter of the
+// right-to-left scripts and Arabic digit (the blocks the bidirectional
+// algorithm gives them by default, whether assigned yet or not), and the
+// mark, embedding, override and isolate that turn text right to left.
+struct CodePointRange {
+  char32_t first;
+  char32_t last;
+};
+constexpr CodePointRange kMayRunRightToLeft[] = {
+    {0x0590, 0x08FF},   {0x200F, 0x200F},   {0x202B, 0x202B},   {0x202E, 0x202E}, {0x2067, 0x2067},
+    {0xFB1D, 0xFDFF},   {0xFE70, 0xFEFF},   {0x10800, 0x10FFF}, {0x1E800, 0x1EFFF},
+};
+// Below it, UTF-8 bytes (leads and continuations alike) start or continue
+// no code point of the list.
+constexpr unsigned char kFirstLeadMayRunRightToLeft = 0xD6;
+
+bool mayRunRightToLeft(char32_t point) {
+  return std::any_of(std::begin(kMayRunRightToLeft), std::end(kMayRunRightToLeft),
+                     [point](const CodePointRange& range) { return point >= range.first && point <= range.last; });
+}
+
+// Whether any text under `element` (as the document holds it, its
+// character references read) may run right to left.
+bool textMayRunRightToLeft(const litehtml::element::ptr& element) {
+  if (element->get_display() == litehtml::display_inline_text) {
+    litehtml::tstring text;
+    element->get_text(text);
+    if (std::none_of(text.begin(), text.end(),
+                     [](char byte) { return static_cast<unsigned char>(byte) >= kFirstLeadMayRunRightToLeft; })) {
+      return false;
+    }
+    const std::vector<char32_t> points = foundation::UTF8::codePoints(foundation::UTF8::sanitized(text));
+    return std::any_of(points.begin(), points.end(), mayRunRightToLeft);
+  }
+  const std::size_t count = element->get_children_count();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (textMayRunRightToLeft(element->get_child(static_cast<int>(i)))) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 WebPageLayout::WebPageLayout(const std::string& html, const std::string& baseURL,
@@ -216,7 +259,9 @@ WebPageLayout::WebPageLayout(const std::string& html, const std::string& baseURL
   context_.load_master_stylesheet(kDefaultStyle);
   document_ = litehtml::document::createFromUTF8(html.c_str(), container_.get(), &context_);
   leftOut_ = document_ && CostlyBoxes().leaveOut(document_->root());
-  if (document_) directions_ = WebPageTextDirection(document_->root());
+  if (!document_) return;
+  directions_ = WebPageTextDirection(document_->root());
+  mayRunRightToLeft_ = directions_.anyRightToLeft() || textMayRunRightToLeft(document_->root());
 }
 
 WebPageLayout::~WebPageLayout() = default;
@@ -227,7 +272,10 @@ uikit::CGSize WebPageLayout::layOut(const WebPageViewport& viewport, bool force)
   laidOutWidth_ = width;
   container_->setViewport({viewport.width, viewport.height});
   document_->render(WebPageContainer::pixelsOf(width));
-  container_->setOrderedWords(WebPageLineOrder::order(document_->root(), directions_, *container_));
+  // A page all left to right keeps the order litehtml lays its words out in.
+  if (mayRunRightToLeft_) {
+    container_->setOrderedWords(WebPageLineOrder::order(document_->root(), directions_, *container_));
+  }
   size_ = {std::max(width, static_cast<double>(document_->width())),
            static_cast<double>(std::max(0, document_->height()))};
   return size_;

@@ -28,6 +28,8 @@ class WebPageTextDirection {
   // Whether `element` names its own direction (an inline one then keeps
   // its text apart from the text around it).
   bool namesItsOwn(const litehtml::element* element) const { return own_.count(element) != 0; }
+  // Whether any element's own direction is right to left.
+  bool anyRightToLeft() const;
 
  private:
   void resolve(const litehtml::element::ptr& element, bool inherited, const std::string& inheritedAlign,
