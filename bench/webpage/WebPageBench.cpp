@@ -18,6 +18,7 @@
 // each bounded in time (kMostShapeSeconds; the label says when a shape did
 // not end within it), then an ordinary page (about 100 KB of text and links)
 // loaded in the view on screen:
+//   BM_Shape/ordinary-only: no shape, the ordinary page alone in a new view;
 //   BM_Shape/pictures-100x8MB: one page of 100 pictures of 8 MB each;
 //   BM_Shape/pictures-trickling: one page of three pictures whose server
 //     sends one byte a second;
@@ -398,6 +399,10 @@ void bigPictures(ShapeRun& run) { picturesPage(run, "/pictures-big", "big.png");
 
 void tricklingPictures(ShapeRun& run) { picturesPage(run, "/pictures-trickling", "slow.png"); }
 
+// No shape: the ordinary page alone, in a new view, the measure the
+// shapes' holds and growth compare with.
+void ordinaryOnly(ShapeRun& run) { run.showNewView(); }
+
 void longLinks(ShapeRun& run) {
   run.showNewView();
   run.loadPage(longLinksPath());
@@ -682,6 +687,7 @@ const bool kRegistered = [] {
       ->Iterations(1);
   serveShapes();
   const std::pair<const char*, Shape> shapes[] = {
+      {"ordinary-only", ordinaryOnly},
       {"pictures-100x8MB", bigPictures},
       {"pictures-trickling", tricklingPictures},
       {"links-4000-long", longLinks},
