@@ -17,7 +17,7 @@
 //   - Once started, it is asked to warm up (WebPageWarmUp): it works a small
 //     page of its own through, so the page that takes it finds the page's
 //     first-use costs paid, as a process that served a page before. A load
-//     that takes it sooner waits for the rest of the warm-up.
+//     that takes it sooner stops the warm-up at its next step.
 //   - It is started with the ceilings and program of the view that asked
 //     last; a view of others starts its own process.
 //   - It ends with the last web view that asked for one. A spare that ends

@@ -176,6 +176,8 @@ class RecordingLink final : public WebPageEngine::Link {
  public:
   void send(WebPageFrame frame) override { frames.push_back(std::move(frame)); }
   std::string ask(const WebPageBridgeCall&) override { return {}; }
+  // A request waits from the `waitingFrom`th time the engine asks on.
+  bool requestWaiting() override { return ++waitingAsked > waitingFrom; }
   // The last reply, laid out.
   WebPageLaidOut lastLaidOut() const {
     WebPageHeader header;
@@ -184,6 +186,8 @@ class RecordingLink final : public WebPageEngine::Link {
     return page.value_or(WebPageLaidOut{});
   }
   std::vector<WebPageFrame> frames;
+  int waitingFrom = 1 << 30;
+  int waitingAsked = 0;
 };
 
 // The first reply of a page carries its links and anchors; later ones
@@ -217,9 +221,10 @@ TEST(WebPageEngineTest, RepliesCarryTheLinksOnlyWhenTheyChanged) {
 }
 
 // A warm-up answers Done alone: it asks the app for nothing and keeps no
-// page a later request could reach. Its page, loaded as a stranger's would
-// be, runs its script, asks for its two pictures, takes each as decoded,
-// and lists its links.
+// page a later request could reach, and it gives way between its steps to
+// a request that waits. Its page, loaded as a stranger's would be, runs its
+// script, asks for its two pictures, takes each as decoded, and lists its
+// links.
 TEST(WebPageEngineTest, AWarmUpAsksNothingAndKeepsNoPage) {
   RecordingLink link;
   WebPageEngine engine(link);
@@ -227,6 +232,12 @@ TEST(WebPageEngineTest, AWarmUpAsksNothingAndKeepsNoPage) {
   ASSERT_EQ(link.frames.size(), 1u);
   EXPECT_EQ(link.frames[0].kind, WebPageKind::Done);
   EXPECT_TRUE(answers(WebPageKind::WarmUp, WebPageKind::Done));
+  EXPECT_GE(link.waitingAsked, 3) << "it asks between its steps";
+  link.waitingFrom = link.waitingAsked = 0;
+  ASSERT_TRUE(engine.handle(encodeViewportRequest(WebPageKind::WarmUp, {0, 0}, kPhone)));
+  EXPECT_EQ(link.waitingAsked, 1) << "it stops at the first step that finds a request waiting";
+  EXPECT_EQ(link.frames.back().kind, WebPageKind::Done);
+  link.waitingFrom = 1 << 30;
   ASSERT_TRUE(engine.handle(encodeViewportRequest(WebPageKind::Draw, {0, 1}, kPhone)));
   EXPECT_EQ(link.frames.back().kind, WebPageKind::Done) << "no page held";
 

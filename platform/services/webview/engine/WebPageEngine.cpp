@@ -75,26 +75,33 @@ bool WebPageEngine::warmUp(const WebPageFrame& frame) {
   WebPageHeader header;
   const std::optional<WebPageViewport> viewport = decodeViewportRequest(frame, header);
   if (!viewport) return false;
-  const WebPageLoad load{WebPageWarmUp::kURL, WebPageWarmUp::page(), *viewport, WebPageWarmUp::kScriptSeconds,
+  warmUpOn(*viewport);
+  sendDone(header);
+  return true;
+}
+
+void WebPageEngine::warmUpOn(const WebPageViewport& viewport) {
+  const WebPageLoad load{WebPageWarmUp::kURL, WebPageWarmUp::page(), viewport, WebPageWarmUp::kScriptSeconds,
                          WebPageWarmUp::kScriptMemoryBytes};
   std::vector<std::string> pictures;
   const std::unique_ptr<Page> page =
       build(load, [&pictures](const std::string& url) { pictures.push_back(url); });
+  if (link_.requestWaiting()) return;
   WebPageLaidOut laidOut;
-  laidOut.contentSize = page->layout->layOut(*viewport, true);
+  laidOut.contentSize = page->layout->layOut(viewport, true);
   // A new layout may ask for more: those asked so far are decoded.
   const std::vector<std::string> asked = pictures;
   for (const std::string& url : asked) {
+    if (link_.requestWaiting()) return;
     const uikit::UIImagePtr image = WebImageManager::decode(WebPageWarmUp::picture(url));
-    if (image && page->layout->pictureArrived(url, image)) laidOut.contentSize = page->layout->layOut(*viewport, true);
+    if (image && page->layout->pictureArrived(url, image)) laidOut.contentSize = page->layout->layOut(viewport, true);
   }
+  if (link_.requestWaiting()) return;
   laidOut.title = page->title;
   laidOut.navigation = WebPageNavigation{page->layout->links(), page->layout->anchors()};
-  laidOut.tile = page->layout->draw(*viewport);
+  laidOut.tile = page->layout->draw(viewport);
   // Encoded as a reply would be, and dropped: the page is the engine's own.
-  (void)encodeLaidOut(header, laidOut);
-  sendDone(header);
-  return true;
+  (void)encodeLaidOut({}, laidOut);
 }
 
 std::unique_ptr<WebPageEngine::Page> WebPageEngine::build(const WebPageLoad& load,

@@ -42,6 +42,8 @@ class WebPageEngine {
     // Hands a page script's call of an app object to the app and waits for
     // its answer (JSON text; empty for no value).
     virtual std::string ask(const WebPageBridgeCall& call) = 0;
+    // Whether a request of the app's waits its turn.
+    virtual bool requestWaiting() { return false; }
   };
 
   explicit WebPageEngine(Link& link);
@@ -67,8 +69,12 @@ class WebPageEngine {
   bool call(const WebPageFrame& frame);
   bool setObject(const WebPageFrame& frame);
   // Works a page of its own through (WebPageWarmUp) and answers Done: the
-  // first stranger's page then finds the process warm.
+  // first stranger's page then finds the process warm. It gives way between
+  // its steps to a request that waits: no page waits for the rest of it.
   bool warmUp(const WebPageFrame& frame);
+  // The warm-up's steps, laid out for `viewport`; it stops at the first
+  // step that finds a request waiting.
+  void warmUpOn(const WebPageViewport& viewport);
   // The page a request is about, while the engine holds it; null otherwise.
   Page* pageOf(const WebPageHeader& header);
   // Builds the page a load names, step by step; `requestPicture` asks for
