@@ -18,6 +18,7 @@
 // each bounded in time (kMostShapeSeconds; the label says when a shape did
 // not end within it), then an ordinary page (about 100 KB of text and links)
 // loaded in the view on screen:
+//   BM_Shape/ordinary-only: no shape, the ordinary page alone in a new view;
 //   BM_Shape/pictures-100x8MB: one page of 100 pictures of 8 MB each;
 //   BM_Shape/pictures-trickling: one page of three pictures whose server
 //     sends one byte a second;
@@ -48,10 +49,11 @@
 // The next page, each load in a page process of its own, each from the
 // request to the page drawn (its load's end: the page comes laid out and
 // drawn), against the first page of the same round:
-//   BM_NextPage/<ahead|started-per-load>: kNextPageRounds rounds, each a
-//   view in the window loading the ordinary page (the first page), then
-//   another view over it loading it (the next page), with the page process
-//   ready ahead or started by each load; counters first_page_s and
+//   BM_NextPage/<ahead|ahead-same-view|started-per-load>: kNextPageRounds
+//   rounds, each a view in the window loading the ordinary page (the first
+//   page), then another view over it loading it (the next page; in the
+//   same view for ahead-same-view), with the page process ready ahead or
+//   started by each load; counters first_page_s and
 //   next_page_s (medians), next_page_min_s and next_page_max_s, and
 //   next_vs_first (the medians' ratio).
 //   BM_LoadStorm: the rounds of BM_NextPage/ahead, then kStormLoads loads
@@ -397,6 +399,10 @@ void bigPictures(ShapeRun& run) { picturesPage(run, "/pictures-big", "big.png");
 
 void tricklingPictures(ShapeRun& run) { picturesPage(run, "/pictures-trickling", "slow.png"); }
 
+// No shape: the ordinary page alone, in a new view, the measure the
+// shapes' holds and growth compare with.
+void ordinaryOnly(ShapeRun& run) { run.showNewView(); }
+
 void longLinks(ShapeRun& run) {
   run.showNewView();
   run.loadPage(longLinksPath());
@@ -581,6 +587,8 @@ struct NextPageRound {
     const auto webView = newView();
     return loadIn(main, *webView, *end, "/ordinary", kMostLoadSeconds);
   }
+  // Loads the ordinary page again in the last view; answers the seconds it took.
+  double loadAgain(MainThread& main) { return loadIn(main, *views.back(), *end, "/ordinary", kMostLoadSeconds); }
 
   const bool ahead;
   std::shared_ptr<LoadEnd> end = std::make_shared<LoadEnd>();
@@ -589,28 +597,35 @@ struct NextPageRound {
   std::vector<std::shared_ptr<services::UIWebView>> views;
 };
 
+// Where the next page loads: with the page process ready ahead or started
+// by each load, in the first page's view or in another over it.
+struct NextPageWay {
+  bool ahead = true;
+  bool sameView = false;
+};
+
 // First and next pages of kNextPageRounds rounds, into `first` and `next`;
 // answers the last round, whose views stay, and how its next page ended
 // (empty when every page finished).
-std::unique_ptr<NextPageRound> nextPageRounds(MainThread& main, bool ahead, std::vector<double>& first,
+std::unique_ptr<NextPageRound> nextPageRounds(MainThread& main, const NextPageWay& way, std::vector<double>& first,
                                               std::vector<double>& next, std::string& outcome) {
   std::unique_ptr<NextPageRound> views;
   for (int round = 0; round < kNextPageRounds; ++round) {
-    views = std::make_unique<NextPageRound>(ahead);
+    views = std::make_unique<NextPageRound>(way.ahead);
     first.push_back(views->loadInNewView(main));
-    next.push_back(views->loadInNewView(main));
+    next.push_back(way.sameView ? views->loadAgain(main) : views->loadInNewView(main));
     if (views->end->outcome != "finished") outcome = views->end->outcome.empty() ? "no end" : views->end->outcome;
   }
   return views;
 }
 
-void BM_NextPage(benchmark::State& state, bool ahead) {
+void BM_NextPage(benchmark::State& state, NextPageWay way) {
   std::vector<double> first;
   std::vector<double> next;
   std::string outcome;
   for (auto _ : state) {
     MainThread main;
-    nextPageRounds(main, ahead, first, next, outcome);
+    nextPageRounds(main, way, first, next, outcome);
   }
   state.counters["first_page_s"] = median(first);
   state.counters["next_page_s"] = median(next);
@@ -629,7 +644,7 @@ void BM_LoadStorm(benchmark::State& state) {
   int mostProcesses = 0;
   for (auto _ : state) {
     MainThread main;
-    const std::unique_ptr<NextPageRound> views = nextPageRounds(main, true, first, next, outcome);
+    const std::unique_ptr<NextPageRound> views = nextPageRounds(main, {}, first, next, outcome);
     for (int i = 0; i < kStormLoads; ++i) {
       storm.push_back(loadIn(main, *views->views.back(), *views->end, "/ordinary", kMostLoadSeconds));
       finished += views->end->outcome == "finished" ? 1 : 0;
@@ -672,6 +687,7 @@ const bool kRegistered = [] {
       ->Iterations(1);
   serveShapes();
   const std::pair<const char*, Shape> shapes[] = {
+      {"ordinary-only", ordinaryOnly},
       {"pictures-100x8MB", bigPictures},
       {"pictures-trickling", tricklingPictures},
       {"links-4000-long", longLinks},
@@ -686,8 +702,10 @@ const bool kRegistered = [] {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
   }
-  for (const auto& [name, ahead] : {std::pair{"ahead", true}, std::pair{"started-per-load", false}}) {
-    benchmark::RegisterBenchmark((std::string("BM_NextPage/") + name).c_str(), BM_NextPage, ahead)
+  const std::pair<const char*, NextPageWay> ways[] = {
+      {"ahead", {true, false}}, {"ahead-same-view", {true, true}}, {"started-per-load", {false, false}}};
+  for (const auto& [name, way] : ways) {
+    benchmark::RegisterBenchmark((std::string("BM_NextPage/") + name).c_str(), BM_NextPage, way)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
   }

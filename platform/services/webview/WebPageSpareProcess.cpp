@@ -4,8 +4,18 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/SingleInstances.h"
+#include "platform/services/webview/engine/WebPageWire.h"
+#include "platform/uikit/UIScreen.h"
 
 namespace services {
+namespace {
+
+// The page the spare warms up on is laid out at a phone's size, at the
+// screen's scale, as most pages are.
+constexpr double kWarmUpWidth = 320;
+constexpr double kWarmUpHeight = 480;
+
+}  // namespace
 
 // The spare as the budget knows it: its process, counted from its start.
 class WebPageSpareProcess::Keeper final : public WebPageProcessBudget::Member {
@@ -24,7 +34,11 @@ class WebPageSpareProcess::Keeper final : public WebPageProcessBudget::Member {
                           [weak](const std::string&) {
                             if (const auto keeper = weak.lock()) keeper->end();
                           });
-    if (!channel_->start()) end();
+    if (!channel_->start()) return end();
+    // Named by no page a view loads (those count from 1): its Done reaches
+    // the view that takes the spare as a reply to nothing of its own.
+    const WebPageViewport viewport{kWarmUpWidth, kWarmUpHeight, 0, 0, uikit::UIScreen::mainScreen().scale()};
+    channel_->send(encodeViewportRequest(WebPageKind::WarmUp, {0, 0}, viewport));
   }
 
   // Whether a spare of `program` under `ceilings` lives.

@@ -14,6 +14,10 @@
 //   - It is started from the main queue, in a task of its own after the one
 //     that asks for it, and it prepares in its own process: no load waits on
 //     its start, and the main thread never waits on it.
+//   - Once started, it is asked to warm up (WebPageWarmUp): it works a small
+//     page of its own through, so the page that takes it finds the page's
+//     first-use costs paid, as a process that served a page before. A load
+//     that takes it sooner stops the warm-up at its next step.
 //   - It is started with the ceilings and program of the view that asked
 //     last; a view of others starts its own process.
 //   - It ends with the last web view that asked for one. A spare that ends

@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -22,13 +23,32 @@ constexpr double kNoticeFontSize = 13;
 constexpr double kNoticeGray = 0.4;
 constexpr double kCutLineHeight = 1;
 
-// One link of the page over its lines: the control a tap and the console's
-// "tap TITLE" find. Its frame is the link's first line; a touch on any of
-// its lines is inside it.
+// The part of `row` within `drawn`, if any.
+std::optional<uikit::CGRect> clipped(const uikit::CGRect& row, const uikit::CGRect& drawn) {
+  const double left = std::max(row.minX(), drawn.minX());
+  const double top = std::max(row.minY(), drawn.minY());
+  const double right = std::min(row.maxX(), drawn.maxX());
+  const double bottom = std::min(row.maxY(), drawn.maxY());
+  if (right <= left || bottom <= top) return std::nullopt;
+  return uikit::CGRectMake(left, top, right - left, bottom - top);
+}
+
+// The parts of a link's lines that lie within `drawn`.
+std::vector<uikit::CGRect> drawnRows(const WebPageLink& link, const uikit::CGRect& drawn) {
+  std::vector<uikit::CGRect> rows;
+  for (const uikit::CGRect& row : link.rows) {
+    if (const std::optional<uikit::CGRect> part = clipped(row, drawn)) rows.push_back(*part);
+  }
+  return rows;
+}
+
+// One link of the page over the parts of its lines that are drawn: the
+// control a tap and the console's "tap TITLE" find. Its frame is the first
+// of those parts; a touch on any of them is inside it.
 class WebLinkControl final : public uikit::UIControl {
  public:
-  explicit WebLinkControl(WebPageLink link)
-      : address_(std::move(link.address)), title_(std::move(link.text)), rows_(std::move(link.rows)) {
+  WebLinkControl(const WebPageLink& link, std::vector<uikit::CGRect> rows)
+      : address_(link.address), title_(link.text), rows_(std::move(rows)) {
     setFrame(rows_.front());
     const uikit::CGPoint origin = rows_.front().origin;
     for (uikit::CGRect& row : rows_) row.origin = {row.minX() - origin.x, row.minY() - origin.y};
@@ -122,12 +142,13 @@ void WebPageView::updatePage(WebPageLaidOut page) {
 void WebPageView::lay(WebPageLaidOut page) {
   laidOutWidth_ = bounds().size.width;
   documentView_->setFrame({{0, 0}, page.contentSize});
+  if (page.navigation) showNavigation(std::move(*page.navigation));
   if (holdsTiles_) {
     keepTile(std::move(page.tile));
   } else {
     dropTile();
   }
-  if (page.navigation) showNavigation(std::move(*page.navigation));
+  placeLinks();
   linksView_->setFrame({{0, 0}, page.contentSize});
   removeNotices();
   setContentSize(page.cut ? showCutNotice(page.contentSize) : page.contentSize);
@@ -152,23 +173,21 @@ void WebPageView::keepTile(WebPageTile tile) {
   } else if (held) {
     WebPageTileBudget::shared().released(*this);
   }
-  showLinksIfDrawn();
+  placeLinks();
 }
 
 void WebPageView::dropTile() {
   if (!documentView_->holdsTile()) return;
   documentView_->clearTile();
   WebPageTileBudget::shared().released(*this);
-  showLinksIfDrawn();
+  placeLinks();
 }
 
 void WebPageView::giveBackTile() {
   documentView_->clearTile();
   gaveBackTile_ = true;
-  showLinksIfDrawn();
+  placeLinks();
 }
-
-void WebPageView::showLinksIfDrawn() { linksView_->setHidden(!documentView_->holdsTile()); }
 
 void WebPageView::lookedAt() {
   if (!std::exchange(gaveBackTile_, false)) return;
@@ -232,6 +251,7 @@ void WebPageView::showCannotShow() {
   showNavigation({});
   removeNotices();
   dropTile();
+  placeLinks();
   auto notice = std::make_shared<uikit::UILabel>();
   notice->setText(kCannotShowNotice);
   notice->setFont(uikit::UIFont::systemFontOfSize(kNoticeFontSize));
@@ -265,6 +285,7 @@ void WebPageView::setAside() {
   showNavigation({});
   removeNotices();
   dropTile();
+  placeLinks();
 }
 
 void WebPageView::layoutSubviews() {
@@ -331,11 +352,20 @@ void WebPageView::removeNotices() {
 
 void WebPageView::showNavigation(WebPageNavigation navigation) {
   anchors_ = std::move(navigation.anchors);
+  links_ = std::move(navigation.links);
+  linksPlacedFor_.reset();
+}
+
+void WebPageView::placeLinks() {
+  const uikit::CGRect drawn = documentView_->drawnRect();
+  if (drawn == linksPlacedFor_) return;
+  linksPlacedFor_ = drawn;
   auto links = std::make_shared<uikit::UIView>();
   const std::weak_ptr<uikit::UIView> weak = weak_from_this();
-  for (WebPageLink& link : navigation.links) {
-    if (link.rows.empty()) continue;
-    auto control = std::make_shared<WebLinkControl>(std::move(link));
+  for (const WebPageLink& link : links_) {
+    std::vector<uikit::CGRect> rows = drawnRows(link, drawn);
+    if (rows.empty()) continue;
+    auto control = std::make_shared<WebLinkControl>(link, std::move(rows));
     control->addTarget(
         nullptr,
         [weak](uikit::UIControl& sender) {
@@ -349,8 +379,8 @@ void WebPageView::showNavigation(WebPageNavigation navigation) {
   }
   linksView_->removeFromSuperview();
   linksView_ = std::move(links);
+  linksView_->setFrame({{0, 0}, documentView_->frame().size});
   documentView_->insertSubview(linksView_, 0);
-  showLinksIfDrawn();
 }
 
 }  // namespace services

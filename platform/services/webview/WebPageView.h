@@ -2,16 +2,19 @@
 // WebPageView: the drawn page of a web view, a scroll view over it, on the
 // app's side of the page engine. It shows what the engine sends: the page's
 // size (the content size, so a long page scrolls), the drawn part in view,
-// and every link as one titled control over the link's lines, so a finger
-// or the console reaches a link by its text; a tap hands the link's address
-// to the link handler. The link controls are built anew only when a reply
-// carries links (the engine sends them when they changed); the page's
-// anchors come with them, and a fragment scrolls the page to its anchor.
+// and the links of the drawn part, each as one titled control over the
+// parts of its lines that are drawn, so a finger or the console reaches a
+// link by its text; a tap hands the link's address to the link handler.
+// The engine sends the links when they changed; the view keeps them and
+// builds controls only for the part drawn, anew when it changes. The
+// page's anchors come with the links, and a fragment scrolls the page to
+// its anchor.
 // When the part in view is not drawn yet, or the width changes, it asks
 // (one request of each kind at a time) and shows the part blank until the
-// answer comes. Only a part drawn can be touched: while none is (a page
-// not drawn yet, set aside, or none), its links are neither tapped nor
-// listed to the console or to accessibility. The drawn part it keeps counts in the app's budget of drawn
+// answer comes. Only a part drawn can be touched: a link, or the part
+// of one, that lies where nothing is drawn (a page not drawn yet, set
+// aside, or none; a part scrolled to and not drawn yet) is neither tapped
+// nor listed to the console or to accessibility. The drawn part it keeps counts in the app's budget of drawn
 // parts (WebPageTileBudget): when the budget takes it back, the view asks
 // for it again once it is looked at (scrolled, drawn on screen or back in a
 // window). Its notices are the system's words, in the app's language
@@ -21,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,20 +101,26 @@ class WebPageView : public uikit::UIScrollView, private WebPageTileBudget::Holde
   // Looked at: a part given back may be asked for again.
   void lookedAt();
   void lay(WebPageLaidOut page);
-  // Puts new link controls in place of the old ones.
+  // Keeps new links and anchors in place of the old ones; placeLinks()
+  // then puts their controls in.
   void showNavigation(WebPageNavigation navigation);
+  // Puts in the controls of the links over the part drawn, unless they
+  // are there for that part already.
+  void placeLinks();
   // The notice below the page; answers the content's size with it.
   uikit::CGSize showCutNotice(const uikit::CGSize& pageSize);
   void removeNotices();
   // Lays the notice that the page cannot be shown out at the view's size.
   void layOutNotice();
   void drawIfNeeded();
-  // Shows the links only while a part of the page is drawn.
-  void showLinksIfDrawn();
 
   std::shared_ptr<DocumentView> documentView_;
   // Holds the link controls, so that new links replace them at once.
   uikit::UIViewPtr linksView_;
+  std::vector<WebPageLink> links_;
+  // The drawn part whose link controls linksView_ holds; none once the
+  // links changed.
+  std::optional<uikit::CGRect> linksPlacedFor_;
   std::vector<uikit::UIViewPtr> notices_;
   std::vector<WebPageAnchor> anchors_;
   LinkHandler linkHandler_;

@@ -2,7 +2,8 @@
 // A page program gone bad (program/HostilePageProgram.cpp), for the web
 // view's tests: started in place of the real one (UIWebViewSettings::
 // pageProgram), it speaks the wire and misbehaves in one way, named by its
-// first argument.
+// first argument, on the requests about pages (a warm-up it answers as an
+// honest engine does).
 //
 // Thread safety: pure functions.
 

@@ -132,14 +132,19 @@ TEST_F(WebPageSpareProcessTest, TheSpareIsGivenUpFirstAndStartsOnlyWhereThereIsR
   expectAlive(Budget::kMostLiveProcesses);
 }
 
-// The spare ends with the last web view; one that ended by itself is
-// replaced by the load that finds it gone, which starts its own.
+// The spare ends with the last web view; one that ended by itself is not
+// started again until a load finds it gone, which starts its own.
 TEST_F(WebPageSpareProcessTest, TheSpareEndsWithTheLastViewAndAGoneOneIsReplaced) {
   View first = newView();
   View second = newView();
   const int spare = newSpare();
   ASSERT_EQ(kill(spare, SIGKILL), 0);
   EXPECT_TRUE(supporttest::waitUntil([] { return sparePid() == 0; }, supporttest::kRoundTripLimit));
+  // Not started again at once: a spare that cannot live would start and
+  // die in a loop.
+  env_.runUntilIdle();
+  EXPECT_EQ(sparePid(), 0) << "a spare that died is started again only by the next load";
+  expectAlive(0);
   load(first, address());
   EXPECT_NE(first.webView->pageProcessId(), spare);
   const int next = newSpare();

@@ -299,6 +299,17 @@ std::vector<std::string> algorithmLines(const ControlledLine& line) {
   return lines;
 }
 
+// `text` with each letter but a space written as a character reference.
+std::string characterReferences(const std::string& text) {
+  std::string written;
+  for (const char32_t point : foundation::UTF8::codePoints(text)) {
+    char reference[16];
+    std::snprintf(reference, sizeof reference, "&#x%X;", static_cast<unsigned>(point));
+    written += point == U' ' ? std::string(" ") : std::string(reference);
+  }
+  return written;
+}
+
 // The pieces drawn in colours of their own (an emoji keeps its picture's).
 std::vector<std::size_t> colouredOnly(std::vector<std::size_t> order, const std::vector<std::string>& pieces) {
   order.erase(std::remove_if(order.begin(), order.end(), [&](std::size_t piece) { return pieces[piece] == "😀"; }),
@@ -342,13 +353,19 @@ TEST_F(WebPageTextDirectionTest, EachLineShowsItsPiecesInTheOrderTheToolkitShows
     const std::vector<std::string>* pieces;
     const char* open;
     const char* close;
+    bool referenced = false;  // each letter written as a character reference
   };
+  // The mixed heading's right-to-left letters written as references only:
+  // the page is ordered for the letters it holds, not for its markup's bytes.
   const Case cases[] = {{"hebrew", &kHebrew, "<p dir='rtl' style='margin:0'>", "</p>"},
                         {"arabic", &kArabic, "<p dir='rtl' style='margin:0'>", "</p>"},
-                        {"heading", &kHeading, "<h3 style='margin:0;font-size:1em'>", "</h3>"}};
+                        {"heading", &kHeading, "<h3 style='margin:0;font-size:1em'>", "</h3>"},
+                        {"heading-referenced", &kHeading, "<h3 style='margin:0;font-size:1em'>", "</h3>", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    show(std::string("/") + c.name, c.open + coloured(*c.pieces) + c.close, kWideWidth);
+    std::vector<std::string> pieces = *c.pieces;
+    if (c.referenced) std::transform(pieces.begin(), pieces.end(), pieces.begin(), characterReferences);
+    show(std::string("/") + c.name, c.open + coloured(pieces) + c.close, kWideWidth);
     const uikit::UIImagePtr drawn = uikit::renderToImage(*webView_, kScale);
     ASSERT_NE(drawn, nullptr);
     EXPECT_EQ(drawnOrder(*drawn, *c.pieces), toolkitOrder(*c.pieces));

@@ -9,12 +9,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/webview/WebPageTileBudget.h"
 #include "platform/services/webview/engine/WebPageEngine.h"
 #include "platform/services/webview/engine/WebPageLayout.h"
+#include "platform/services/webview/engine/WebPageWarmUp.h"
 #include "platform/services/webview/WebPageView.h"
 #include "platform/services/webview/engine/WebPageWire.h"
 #include "platform/services/webview/engine/WebURL.h"
@@ -27,6 +29,21 @@ namespace {
 
 constexpr const char* kPageURL = "https://127.0.0.1/dir/page.html";
 constexpr WebPageViewport kPhone{320, 480, 0, 0, 1};
+
+// A white drawn part of the page over `rect`, at scale 1.
+WebPageTile whiteTile(const uikit::CGRect& rect) {
+  const int width = static_cast<int>(rect.size.width);
+  const int height = static_cast<int>(rect.size.height);
+  return {rect, 1, width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4, 0xff)};
+}
+
+// How many views in `view`'s tree, none hidden, describe themselves as `text`.
+int listed(const uikit::UIViewPtr& view, const std::string& text) {
+  if (view->isHidden()) return 0;
+  int found = view->describedText() == text ? 1 : 0;
+  for (const auto& sub : view->subviews()) found += listed(sub, text);
+  return found;
+}
 
 // A link within the page names the page itself, with the link's fragment.
 TEST(WebURLTest, SplitsAnAddressAtItsFragmentAndResolvesFragmentsAgainstThePage) {
@@ -186,6 +203,8 @@ class RecordingLink final : public WebPageEngine::Link {
  public:
   void send(WebPageFrame frame) override { frames.push_back(std::move(frame)); }
   std::string ask(const WebPageBridgeCall&) override { return {}; }
+  // A request waits from the `waitingFrom`th time the engine asks on.
+  bool requestWaiting() override { return ++waitingAsked > waitingFrom; }
   // The last reply, laid out.
   WebPageLaidOut lastLaidOut() const {
     WebPageHeader header;
@@ -194,6 +213,8 @@ class RecordingLink final : public WebPageEngine::Link {
     return page.value_or(WebPageLaidOut{});
   }
   std::vector<WebPageFrame> frames;
+  int waitingFrom = 1 << 30;
+  int waitingAsked = 0;
 };
 
 // The first reply of a page carries its links and anchors; later ones
@@ -226,6 +247,52 @@ TEST(WebPageEngineTest, RepliesCarryTheLinksOnlyWhenTheyChanged) {
   EXPECT_EQ(link.lastLaidOut().navigation, moved.navigation) << "a new page starts with its links";
 }
 
+// A warm-up answers Done alone: it asks the app for nothing and keeps no
+// page a later request could reach, and it gives way between its steps to
+// a request that waits. Its page, loaded as a stranger's would be, runs its
+// script, asks for its two pictures, takes each as decoded, and lists its
+// links.
+TEST(WebPageEngineTest, AWarmUpAsksNothingAndKeepsNoPage) {
+  RecordingLink link;
+  WebPageEngine engine(link);
+  ASSERT_TRUE(engine.handle(encodeViewportRequest(WebPageKind::WarmUp, {0, 0}, kPhone)));
+  ASSERT_EQ(link.frames.size(), 1u);
+  EXPECT_EQ(link.frames[0].kind, WebPageKind::Done);
+  EXPECT_TRUE(answers(WebPageKind::WarmUp, WebPageKind::Done));
+  EXPECT_GE(link.waitingAsked, 3) << "it asks between its steps";
+  link.waitingFrom = link.waitingAsked = 0;
+  ASSERT_TRUE(engine.handle(encodeViewportRequest(WebPageKind::WarmUp, {0, 0}, kPhone)));
+  EXPECT_EQ(link.waitingAsked, 1) << "it stops at the first step that finds a request waiting";
+  EXPECT_EQ(link.frames.back().kind, WebPageKind::Done);
+  link.waitingFrom = 1 << 30;
+  ASSERT_TRUE(engine.handle(encodeViewportRequest(WebPageKind::Draw, {0, 1}, kPhone)));
+  EXPECT_EQ(link.frames.back().kind, WebPageKind::Done) << "no page held";
+
+  link.frames.clear();
+  ASSERT_TRUE(engine.handle(joined(encodeLoad({1, 2}, {WebPageWarmUp::kURL, WebPageWarmUp::page(), kPhone,
+                                                       WebPageWarmUp::kScriptSeconds,
+                                                       WebPageWarmUp::kScriptMemoryBytes}))));
+  std::vector<std::string> asked;
+  for (const WebPageFrame& frame : link.frames) {
+    WebPageHeader header;
+    if (frame.kind == WebPageKind::NeedPicture)
+      asked.push_back(decodeTextMessage(frame, header, WebPageWireLimits::kMostAddressBytes).value_or(""));
+  }
+  ASSERT_EQ(asked.size(), 2u);
+  const WebPageLaidOut page = link.lastLaidOut();
+  EXPECT_TRUE(page.scriptError.empty());
+  ASSERT_TRUE(page.navigation.has_value());
+  EXPECT_GE(page.navigation->links.size(), 10u);
+  EXPECT_GT(page.tile.pixelWidth, 0);
+  std::uint32_t sequence = 3;
+  for (const std::string& url : asked) {
+    const foundation::Data bytes = WebPageWarmUp::picture(url);
+    ASSERT_FALSE(bytes.empty()) << url;
+    ASSERT_TRUE(engine.handle(joined(encodePicture({1, sequence++}, {url, std::string(bytes.begin(), bytes.end()), kPhone}))));
+    EXPECT_EQ(link.frames.back().kind, WebPageKind::LaidOut) << url << " decoded and laid out";
+  }
+}
+
 // The view keeps its link controls and anchors through replies that carry
 // none, and puts new ones in their place when one does.
 TEST(WebPageViewTest, KeepsItsLinkControlsUntilAReplyCarriesNewOnes) {
@@ -248,6 +315,7 @@ TEST(WebPageViewTest, KeepsItsLinkControlsUntilAReplyCarriesNewOnes) {
   page.contentSize = {300, 1000};
   page.navigation = WebPageNavigation{{{"https://a.test/1", "one", {uikit::CGRectMake(10, 10, 50, 20)}}},
                                       {{"far", {500, 600}}, {"余额", {0, 300}}}};
+  page.tile = whiteTile(uikit::CGRectMake(0, 0, 100, 100));
   view->showPage(page);
   ASSERT_EQ(showing("one").size(), 1u);
   const uikit::UIViewPtr one = showing("one")[0];
@@ -255,6 +323,7 @@ TEST(WebPageViewTest, KeepsItsLinkControlsUntilAReplyCarriesNewOnes) {
   WebPageLaidOut longer;
   longer.contentSize = {300, 2000};
   longer.cut = true;
+  longer.tile = page.tile;
   view->updatePage(longer);
   view->updatePage(longer);
   EXPECT_EQ(showing("one"), std::vector<uikit::UIViewPtr>{one});
@@ -267,7 +336,7 @@ TEST(WebPageViewTest, KeepsItsLinkControlsUntilAReplyCarriesNewOnes) {
   EXPECT_EQ(view->contentOffset(), (uikit::CGPoint{0, 0}));
 
   longer.cut = false;
-  longer.navigation = WebPageNavigation{{{"https://a.test/2", "two", {uikit::CGRectMake(10, 1500, 50, 20)}}}, {}};
+  longer.navigation = WebPageNavigation{{{"https://a.test/2", "two", {uikit::CGRectMake(10, 50, 50, 20)}}}, {}};
   view->updatePage(longer);
   EXPECT_TRUE(showing("one").empty());
   EXPECT_TRUE(showing(WebPageView::kCutNotice).empty());
@@ -292,26 +361,14 @@ TEST(WebPageViewTest, OnlyAPartDrawnCanBeTouched) {
   view->setFrame(uikit::CGRectMake(0, 0, 100, 100));
   int asked = 0;
   view->setRequests([&](const WebPageViewport&) { ++asked; }, [](const WebPageViewport&) {});
-  const auto visible = [&](const std::string& text) {
-    const std::function<int(const uikit::UIViewPtr&)> count = [&](const uikit::UIViewPtr& v) {
-      if (v->isHidden()) return 0;
-      int n = v->describedText() == text ? 1 : 0;
-      for (const auto& sub : v->subviews()) n += count(sub);
-      return n;
-    };
-    return count(view);
-  };
+  const auto visible = [&](const std::string& text) { return listed(view, text); };
   WebPageLaidOut page;
   page.contentSize = {100, 1000};
   page.navigation = WebPageNavigation{{{"https://a.test/1", "one", {uikit::CGRectMake(10, 10, 50, 20)}}},
                                       {{"far", {0, 600}}}};
   view->showPage(page);
   EXPECT_EQ(visible("one"), 0) << "laid out, not drawn";
-  WebPageTile tile;
-  tile.rect = uikit::CGRectMake(0, 0, 100, 100);
-  tile.pixelWidth = tile.pixelHeight = 100;
-  tile.scale = 1;
-  tile.rgba.assign(100 * 100 * 4, 0xff);
+  const WebPageTile tile = whiteTile(uikit::CGRectMake(0, 0, 100, 100));
   view->showTile(tile);
   EXPECT_EQ(visible("one"), 1);
   view->holdTiles(false);
@@ -336,6 +393,62 @@ TEST(WebPageViewTest, OnlyAPartDrawnCanBeTouched) {
   EXPECT_EQ(asked, 2) << "once looked at again";
   view->scrollToFragment("far");
   EXPECT_EQ(view->contentOffset(), (uikit::CGPoint{0, 0})) << "no anchors";
+}
+
+// A link is reached only where the part of the page under it is drawn:
+// listed (to the console and accessibility) when any of its lines is, and
+// tapped only on the parts of its lines that are; a link scrolled to before
+// its part is drawn is neither, however much of the page is drawn elsewhere.
+TEST(WebPageViewTest, OnlyTheLinksOfTheDrawnPartAreReached) {
+  supporttest::TestEnvironment environment;
+  const auto view = std::make_shared<WebPageView>();
+  view->setFrame(uikit::CGRectMake(0, 0, 100, 200));
+  view->setRequests([](const WebPageViewport&) {}, [](const WebPageViewport&) {});
+  std::vector<std::string> tapped;
+  view->setLinkHandler([&](const std::string& address) { tapped.push_back(address); });
+  const std::vector<std::string> names = {"top", "across", "far"};
+  WebPageLaidOut page;
+  page.contentSize = {100, 1000};
+  page.navigation = WebPageNavigation{{{"https://a.test/top", "top", {uikit::CGRectMake(10, 10, 50, 20)}},
+                                       {"https://a.test/across", "across", {uikit::CGRectMake(10, 90, 80, 20)}},
+                                       {"https://a.test/far", "far", {uikit::CGRectMake(10, 610, 50, 20)}}},
+                                      {}};
+  // A touch at a point of the page (the view scrolled so that it is in
+  // view): the address it reached, or none.
+  const auto tap = [&](uikit::CGPoint point) {
+    tapped.clear();
+    if (const uikit::UIViewPtr hit = view->hitTest(point)) hit->handleTap();
+    return tapped.empty() ? std::string() : tapped.back();
+  };
+  struct Case {
+    const char* what;
+    std::optional<uikit::CGRect> drawn;  // the part drawn; none: the page laid out only
+    double scrolledTo;
+    std::vector<std::string> listed;
+    std::vector<std::pair<uikit::CGPoint, std::string>> taps;
+  };
+  const std::vector<Case> cases = {
+      {"laid out, nothing drawn", std::nullopt, 0, {}, {{{20, 15}, ""}, {{20, 95}, ""}}},
+      {"the top drawn",
+       uikit::CGRectMake(0, 0, 100, 100),
+       0,
+       {"top", "across"},
+       {{{20, 15}, "https://a.test/top"}, {{20, 95}, "https://a.test/across"}, {{20, 105}, ""}}},
+      {"scrolled to the far link, the top still drawn", uikit::CGRectMake(0, 0, 100, 100), 600, {"top", "across"},
+       {{{20, 615}, ""}}},
+      {"the far part drawn", uikit::CGRectMake(0, 550, 100, 200), 600, {"far"},
+       {{{20, 615}, "https://a.test/far"}, {{20, 650}, ""}}},
+  };
+  for (const Case& c : cases) {
+    view->showPage(page);
+    view->setContentOffset({0, c.scrolledTo});
+    if (c.drawn) view->showTile(whiteTile(*c.drawn));
+    for (const std::string& name : names) {
+      const bool expected = std::find(c.listed.begin(), c.listed.end(), name) != c.listed.end();
+      EXPECT_EQ(listed(view, name), expected ? 1 : 0) << c.what << ": " << name;
+    }
+    for (const auto& [point, address] : c.taps) EXPECT_EQ(tap(point), address) << c.what << " at " << point.y;
+  }
 }
 
 // The notice that a page cannot be shown is in the app's language and

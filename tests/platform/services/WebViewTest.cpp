@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -696,9 +698,21 @@ TEST_F(UIWebViewTest, HostilePagesLoadAndDraw) {
   EXPECT_GT(notice->frame().minY(), 0);
 }
 
-// A page prepared and laid out as the web view does it, in a phone-sized
-// view: its markup held within its limits, then laid out with its links.
-std::shared_ptr<WebPageView> laidOutPage(const std::string& html) {
+// A page prepared and laid out as the web view does it, shown in a
+// phone-sized view; its links as the layout lists them, drawn or not (the
+// view reaches only those of the part drawn). A link laid out has lines; a
+// hidden one has none.
+struct LaidOutPage {
+  std::shared_ptr<WebPageView> view;
+  std::vector<WebPageLink> links;
+
+  bool linksTo(const std::string& text) const {
+    return std::any_of(links.begin(), links.end(),
+                       [&](const WebPageLink& link) { return link.text == text && !link.rows.empty(); });
+  }
+};
+
+LaidOutPage laidOutPage(const std::string& html) {
   const std::string url = "https://127.0.0.1/page.html";
   WebPageMarkup markup(html, url);
   WebPageLayout layout(markup.html(), url, [](const std::string&) {});
@@ -706,10 +720,10 @@ std::shared_ptr<WebPageView> laidOutPage(const std::string& html) {
   page.contentSize = layout.layOut(WebPageViewport{320, 480, 0, 0, 1}, true);
   page.cut = markup.cut() || layout.leftOut();
   page.navigation = WebPageNavigation{layout.links(), layout.anchors()};
-  auto view = std::make_shared<WebPageView>();
-  view->setFrame(uikit::CGRectMake(0, 0, 320, 480));
-  view->showPage(page);
-  return view;
+  LaidOutPage shown{std::make_shared<WebPageView>(), page.navigation->links};
+  shown.view->setFrame(uikit::CGRectMake(0, 0, 320, 480));
+  shown.view->showPage(page);
+  return shown;
 }
 
 // The link each page of the limits' table places where its limit falls.
@@ -790,11 +804,11 @@ TEST(WebPageLimitsTest, EachLimitHoldsAtItsBoundary) {
   for (const LimitCase& c : cases) {
     for (const int n : {c.most, c.most + 1}) {
       const bool past = n > c.most;
-      const auto view = laidOutPage(c.pageOf(n));
+      const LaidOutPage page = laidOutPage(c.pageOf(n));
       // A style rule kept hides the probe; any other limit keeps it.
       const bool shows = c.past == PastTheLimit::LeftOut ? past : !past;
-      EXPECT_EQ(viewShowing(view, "probe") != nullptr, shows) << c.name << " " << n;
-      EXPECT_EQ(viewShowing(view, WebPageView::kCutNotice) != nullptr, past && c.past == PastTheLimit::Cut) << c.name << " " << n;
+      EXPECT_EQ(page.linksTo("probe"), shows) << c.name << " " << n;
+      EXPECT_EQ(viewShowing(page.view, WebPageView::kCutNotice) != nullptr, past && c.past == PastTheLimit::Cut) << c.name << " " << n;
     }
   }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <string>
 
 #include "platform/foundation/Unicode.h"
@@ -259,9 +260,16 @@ TEST(TextShapingTest, ShapedTextMatchesItsReferencePictures) {
 TEST(TextShapingTest, AHugeTextIsMeasuredAndDrawnInBoundedTime) {
   supporttest::TestEnvironment environment;
   // A guard for one measuring and drawing, far above what the bounded work
-  // takes even in a sanitised build on a busy machine (well under a second),
-  // and below what laying out the whole million-letter word took.
+  // takes even in a sanitised build (well under a second), and below what
+  // laying out the whole million-letter word took. It is read on the
+  // thread's own processor clock, which other work on a busy machine does
+  // not move.
   constexpr auto kGuard = supporttest::scaled(std::chrono::seconds(4));
+  const auto threadTime = [] {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+  };
   std::string emoji;
   for (int i = 0; i < 10000; ++i) emoji += "😀";
   for (const std::string& text : {std::string(1 << 20, 'w'), emoji}) {
@@ -270,14 +278,14 @@ TEST(TextShapingTest, AHugeTextIsMeasuredAndDrawnInBoundedTime) {
     ASSERT_FALSE(layout.lines().empty());
     EXPECT_LE(layout.lines().back().range.end(), TextLayout::kMostLaidOutUnits);
     for (const long lines : {1L, 0L}) {
-      const auto start = std::chrono::steady_clock::now();
+      const auto start = threadTime();
       auto label = std::make_shared<UILabel>(CGRectMake(0, 0, 300, 40));
       label->setNumberOfLines(lines);
       label->setText(text);
       EXPECT_GT(label->sizeThatFits({300, 0}).height, 0);
       const UIImagePtr image = renderToImage(*label, 2);
       ASSERT_NE(image, nullptr);
-      EXPECT_LT(std::chrono::steady_clock::now() - start, kGuard);
+      EXPECT_LT(threadTime() - start, kGuard);
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/services/webview/engine/WebPageLayout.h"
 #include "platform/services/webview/engine/WebPageMarkup.h"
+#include "platform/services/webview/engine/WebPageWarmUp.h"
 #include "platform/services/webimage/WebImageManager.h"
 #include "platform/uikit/UIImage.h"
 
@@ -36,6 +37,8 @@ bool WebPageEngine::handle(const WebPageFrame& frame) {
       return call(frame);
     case WebPageKind::SetObject:
       return setObject(frame);
+    case WebPageKind::WarmUp:
+      return warmUp(frame);
     default:
       return false;
   }
@@ -58,13 +61,51 @@ bool WebPageEngine::load(const WebPageFrame& frame) {
   // The page loaded before goes before this one is built: its memory goes
   // before the new page's comes.
   pages_.clear();
-  pages_[header.page] = build(header, *load);
+  const std::uint32_t id = header.page;
+  pages_[id] = build(*load, [this, id](const std::string& url) {
+    if (url.size() <= WebPageWireLimits::kMostAddressBytes) {
+      link_.send(encodeTextMessage(WebPageKind::NeedPicture, {id, 0}, url));
+    }
+  });
   sendLaidOut(header, load->viewport, true);
   return true;
 }
 
-std::unique_ptr<WebPageEngine::Page> WebPageEngine::build(const WebPageHeader& header, const WebPageLoad& load) {
-  const std::uint32_t id = header.page;
+bool WebPageEngine::warmUp(const WebPageFrame& frame) {
+  WebPageHeader header;
+  const std::optional<WebPageViewport> viewport = decodeViewportRequest(frame, header);
+  if (!viewport) return false;
+  warmUpOn(*viewport);
+  sendDone(header);
+  return true;
+}
+
+void WebPageEngine::warmUpOn(const WebPageViewport& viewport) {
+  const WebPageLoad load{WebPageWarmUp::kURL, WebPageWarmUp::page(), viewport, WebPageWarmUp::kScriptSeconds,
+                         WebPageWarmUp::kScriptMemoryBytes};
+  std::vector<std::string> pictures;
+  const std::unique_ptr<Page> page =
+      build(load, [&pictures](const std::string& url) { pictures.push_back(url); });
+  if (link_.requestWaiting()) return;
+  WebPageLaidOut laidOut;
+  laidOut.contentSize = page->layout->layOut(viewport, true);
+  // A new layout may ask for more: those asked so far are decoded.
+  const std::vector<std::string> asked = pictures;
+  for (const std::string& url : asked) {
+    if (link_.requestWaiting()) return;
+    const uikit::UIImagePtr image = WebImageManager::decode(WebPageWarmUp::picture(url));
+    if (image && page->layout->pictureArrived(url, image)) laidOut.contentSize = page->layout->layOut(viewport, true);
+  }
+  if (link_.requestWaiting()) return;
+  laidOut.title = page->title;
+  laidOut.navigation = WebPageNavigation{page->layout->links(), page->layout->anchors()};
+  laidOut.tile = page->layout->draw(viewport);
+  // Encoded as a reply would be, and dropped: the page is the engine's own.
+  (void)encodeLaidOut({}, laidOut);
+}
+
+std::unique_ptr<WebPageEngine::Page> WebPageEngine::build(const WebPageLoad& load,
+                                                          std::function<void(const std::string& url)> requestPicture) {
   auto page = std::make_unique<Page>();
   JSContextLimits limits;
   limits.timeBudgetSeconds = load.scriptSeconds;
@@ -87,11 +128,7 @@ std::unique_ptr<WebPageEngine::Page> WebPageEngine::build(const WebPageHeader& h
   }
   const std::string html = markup.html();
   page->cut = markup.cut();
-  page->layout = std::make_unique<WebPageLayout>(html, load.url, [this, id](const std::string& url) {
-    if (url.size() <= WebPageWireLimits::kMostAddressBytes) {
-      link_.send(encodeTextMessage(WebPageKind::NeedPicture, {id, 0}, url));
-    }
-  });
+  page->layout = std::make_unique<WebPageLayout>(html, load.url, std::move(requestPicture));
   page->cut = page->cut || page->layout->leftOut();
   return page;
 }

@@ -8,7 +8,8 @@
 // reply: a load, a picture, a new width with the page laid out (its title,
 // size, the part in view drawn, and its links and anchors when they
 // changed since the page's last reply), a draw with that part, a script
-// with its value. It asks the app for each picture the page shows; a page
+// with its value; a warm-up, which works a page of the engine's own through
+// and drops it, with Done. It asks the app for each picture the page shows; a page
 // script calling an object the app set asks the app for the answer and
 // waits for it.
 //
@@ -41,6 +42,8 @@ class WebPageEngine {
     // Hands a page script's call of an app object to the app and waits for
     // its answer (JSON text; empty for no value).
     virtual std::string ask(const WebPageBridgeCall& call) = 0;
+    // Whether a request of the app's waits its turn.
+    virtual bool requestWaiting() { return false; }
   };
 
   explicit WebPageEngine(Link& link);
@@ -65,10 +68,18 @@ class WebPageEngine {
   bool evaluate(const WebPageFrame& frame);
   bool call(const WebPageFrame& frame);
   bool setObject(const WebPageFrame& frame);
+  // Works a page of its own through (WebPageWarmUp) and answers Done: the
+  // first stranger's page then finds the process warm. It gives way between
+  // its steps to a request that waits: no page waits for the rest of it.
+  bool warmUp(const WebPageFrame& frame);
+  // The warm-up's steps, laid out for `viewport`; it stops at the first
+  // step that finds a request waiting.
+  void warmUpOn(const WebPageViewport& viewport);
   // The page a request is about, while the engine holds it; null otherwise.
   Page* pageOf(const WebPageHeader& header);
-  // Builds the page a load names, step by step.
-  std::unique_ptr<Page> build(const WebPageHeader& header, const WebPageLoad& load);
+  // Builds the page a load names, step by step; `requestPicture` asks for
+  // each picture it shows.
+  std::unique_ptr<Page> build(const WebPageLoad& load, std::function<void(const std::string& url)> requestPicture);
   // The page laid out for `viewport` as a reply to `header`.
   void sendLaidOut(const WebPageHeader& header, const WebPageViewport& viewport, bool force);
   void sendDone(const WebPageHeader& header);

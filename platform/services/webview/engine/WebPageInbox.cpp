@@ -34,6 +34,11 @@ WebPageInbox::Step WebPageInbox::handleNext(bool wait) {
 
 void WebPageInbox::send(WebPageFrame frame) { outlet_.send(std::move(frame)); }
 
+bool WebPageInbox::requestWaiting() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return !requests_.empty();
+}
+
 std::string WebPageInbox::ask(const WebPageBridgeCall& call) {
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -54,6 +54,7 @@ class WebPageInbox final : public WebPageEngine::Link {
   // The engine's link.
   void send(WebPageFrame frame) override;
   std::string ask(const WebPageBridgeCall& call) override;
+  bool requestWaiting() override;
 
  private:
   Outlet& outlet_;

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <set>
 
+#include "platform/foundation/Unicode.h"
 #include "platform/services/webview/engine/WebPageLimits.h"
 #include "platform/services/webview/engine/WebPageLineOrder.h"
+#include "platform/uikit/BidiLevels.h"
 #include "platform/uikit/CGContext.h"
 
 namespace services {
@@ -208,6 +211,31 @@ class AnchorList {
   std::set<const litehtml::element*> elements_;
 };
 
+// Below it, UTF-8 bytes (leads and continuations alike) start or continue
+// no code point that may run right to left (the first is U+0590), so most
+// text is passed over without being decoded.
+constexpr unsigned char kFirstLeadMayRunRightToLeft = 0xD6;
+
+// Whether any text under `element` (as the document holds it, its
+// character references read) may run right to left.
+bool textMayRunRightToLeft(const litehtml::element::ptr& element) {
+  if (element->get_display() == litehtml::display_inline_text) {
+    litehtml::tstring text;
+    element->get_text(text);
+    if (std::none_of(text.begin(), text.end(),
+                     [](char byte) { return static_cast<unsigned char>(byte) >= kFirstLeadMayRunRightToLeft; })) {
+      return false;
+    }
+    const std::vector<char32_t> points = foundation::UTF8::codePoints(foundation::UTF8::sanitized(text));
+    return std::any_of(points.begin(), points.end(), uikit::bidiMayRunRightToLeft);
+  }
+  const std::size_t count = element->get_children_count();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (textMayRunRightToLeft(element->get_child(static_cast<int>(i)))) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 WebPageLayout::WebPageLayout(const std::string& html, const std::string& baseURL,
@@ -216,7 +244,9 @@ WebPageLayout::WebPageLayout(const std::string& html, const std::string& baseURL
   context_.load_master_stylesheet(kDefaultStyle);
   document_ = litehtml::document::createFromUTF8(html.c_str(), container_.get(), &context_);
   leftOut_ = document_ && CostlyBoxes().leaveOut(document_->root());
-  if (document_) directions_ = WebPageTextDirection(document_->root());
+  if (!document_) return;
+  directions_ = WebPageTextDirection(document_->root());
+  mayRunRightToLeft_ = directions_.anyRightToLeft() || textMayRunRightToLeft(document_->root());
 }
 
 WebPageLayout::~WebPageLayout() = default;
@@ -227,7 +257,10 @@ uikit::CGSize WebPageLayout::layOut(const WebPageViewport& viewport, bool force)
   laidOutWidth_ = width;
   container_->setViewport({viewport.width, viewport.height});
   document_->render(WebPageContainer::pixelsOf(width));
-  container_->setOrderedWords(WebPageLineOrder::order(document_->root(), directions_, *container_));
+  // A page all left to right keeps the order litehtml lays its words out in.
+  if (mayRunRightToLeft_) {
+    container_->setOrderedWords(WebPageLineOrder::order(document_->root(), directions_, *container_));
+  }
   size_ = {std::max(width, static_cast<double>(document_->width())),
            static_cast<double>(std::max(0, document_->height()))};
   return size_;

@@ -8,7 +8,8 @@
 // scrolls to. Tables nested too deep and floats past their limit are
 // left out (WebPageLimits); the page then counts as cut. Text runs in the
 // direction its elements give it (WebPageTextDirection), each line in the
-// bidirectional algorithm's order (WebPageLineOrder).
+// bidirectional algorithm's order (WebPageLineOrder); a page with no text
+// that may run right to left keeps litehtml's order, which is that order.
 //
 // Thread safety: one thread (the page engine's).
 
@@ -56,6 +57,10 @@ class WebPageLayout {
   litehtml::document::ptr document_;
   WebPageTextDirection directions_;
   bool leftOut_ = false;
+  // Whether any of its text may run right to left (its letters, or an
+  // element's direction): only then are its lines put in the order the
+  // bidirectional algorithm shows them (WebPageLineOrder).
+  bool mayRunRightToLeft_ = false;
   double laidOutWidth_ = -1;
   uikit::CGSize size_{};
 };

@@ -1,5 +1,7 @@
 #include "platform/services/webview/engine/WebPageTextDirection.h"
 
+#include <algorithm>
+
 #include <cctype>
 #include <string>
 #include <vector>
@@ -59,6 +61,10 @@ const char* sideOf(const std::string& keyword, bool rightToLeft) {
 
 WebPageTextDirection::WebPageTextDirection(const litehtml::element::ptr& root) {
   resolve(root, false, "start", "left");
+}
+
+bool WebPageTextDirection::anyRightToLeft() const {
+  return std::any_of(own_.begin(), own_.end(), [](const auto& entry) { return entry.second; });
 }
 
 bool WebPageTextDirection::rightToLeft(const litehtml::element* element, bool inherited) const {

@@ -33,6 +33,8 @@ class WebPageTextDirection {
   bool namesItsOwn(const litehtml::element* element) const { return own_.count(element) != 0; }
   // Whether every letter `element` holds shows in its direction, whatever its own.
   bool overrides(const litehtml::element* element) const { return overriding_.count(element) != 0; }
+  // Whether any element's own direction is right to left.
+  bool anyRightToLeft() const;
 
  private:
   void resolve(const litehtml::element::ptr& element, bool inherited, const std::string& inheritedAlign,

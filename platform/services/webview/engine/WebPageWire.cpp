@@ -418,7 +418,7 @@ bool isReply(WebPageKind kind) {
 }
 
 bool isRequest(WebPageKind kind) {
-  return kind >= WebPageKind::Load && kind <= WebPageKind::SetObject;
+  return (kind >= WebPageKind::Load && kind <= WebPageKind::SetObject) || kind == WebPageKind::WarmUp;
 }
 
 bool answers(WebPageKind request, WebPageKind reply) {
@@ -433,6 +433,7 @@ bool answers(WebPageKind request, WebPageKind reply) {
       return reply == WebPageKind::Evaluated;
     case WebPageKind::CallFunction:
     case WebPageKind::SetObject:
+    case WebPageKind::WarmUp:
       return reply == WebPageKind::Done;
     default:
       return false;

@@ -67,6 +67,9 @@ enum class WebPageKind : std::uint8_t {
   CallFunction = 6,
   SetObject = 7,
   BridgeAnswer = 8,
+  // Pays a page's first-use costs ahead (WebPageWarmUp), in a process no
+  // page has used yet; answered by Done.
+  WarmUp = 9,
   // Page to app.
   LaidOut = 64,
   Drawn = 65,
@@ -252,8 +255,9 @@ bool isReply(WebPageKind kind);
 bool isRequest(WebPageKind kind);
 // Whether a reply of kind `reply` answers a request of kind `request`: a
 // load, a picture and a new width are answered by the page laid out, a
-// draw by the part drawn, a script by its value, a call or an object by
-// Done; all but a script may end in Done (the engine no longer holds the page).
+// draw by the part drawn, a script by its value, a call, an object or a
+// warm-up by Done; all but a script may end in Done (the engine no longer
+// holds the page).
 bool answers(WebPageKind request, WebPageKind reply);
 
 // Reads frames from a stream of bytes as they come.

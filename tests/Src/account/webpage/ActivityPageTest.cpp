@@ -368,7 +368,8 @@ TEST_F(ActivityPageTest, TheWorldsSectionLinksScrollWithinThePage) {
     EXPECT_FALSE(webView->isLoading()) << c.page;
     EXPECT_FALSE(PopManager::sharedInstance().isShow) << c.page;
     EXPECT_EQ(webView->currentURL(), url + "#" + c.fragment);
-    EXPECT_EQ(showing(webView, c.link), link) << "the page stays shown: " << c.page;
+    // Its links above the section are no longer drawn, and so not reached.
+    EXPECT_EQ(webView->pageState(), services::WebPageState::Shown) << "the page stays shown: " << c.page;
     EXPECT_GT(webView->scrollView()->contentOffset().y, linkFrame.maxY()) << c.page;
     page->goBack();
     harness.runUntilIdle();

@@ -117,6 +117,9 @@ WebPageFrame pictureAsk(std::uint32_t page, int number) {
 void answer(HostilePageBehaviour behaviour, const WebPageFrame& request) {
   WebPageHeader header;
   if (!isRequest(request.kind) || !WebPageReader(request).header(header)) return;
+  // A warm-up is no page's: the program misbehaves on the pages a view
+  // loads, whether it was started for the load or ahead of it.
+  if (request.kind == WebPageKind::WarmUp) return sendFrame(honestReply(request, header));
   switch (behaviour) {
     case HostilePageBehaviour::FloodsPictureAsks:
     case HostilePageBehaviour::FloodsBridgeCalls:
