@@ -472,18 +472,19 @@ TEST_F(ActivityPageTest, ALinkThatFailsIsToldOverThePageThatStays) {
   EXPECT_FALSE(PopManager::sharedInstance().isShow);
 }
 
-// A load's end as the web view tells it, driven here directly: a cancelled
-// load (a stop, a newer load, the view gone) ends the sign without a word,
-// and a covered page's failure leaves the shared toast to the screen on top;
-// neither leaves the sign on.
+// A load's end as the web view tells it: a stopped load, which the view
+// tells as cancelled, ends the sign without a word, and a covered page's
+// failure (driven here directly) leaves the shared toast to the screen on
+// top; neither leaves the sign on.
 TEST_F(ActivityPageTest, ACancelledLoadOrACoveredPagesFailureEndsTheSignWithoutAToast) {
   const auto page = open(at("localhost", "/a"));
   ASSERT_NE(page, nullptr);
   PopNewView::sharedInstance()->dismissFromSuperView();
-  page->webViewDidStartLoad(*page->myWebView);
+  pages.holdPage("/b");
+  page->myWebView->loadRequest(at("localhost", "/b"));
   EXPECT_TRUE(signShown());
   page->myWebView->stopLoading();
-  page->webViewDidFailLoadWithError(*page->myWebView, services::UIWebViewDelegate::kLoadCancelledError);
+  pages.releasePage("/b");
   harness.advance(10);
   EXPECT_FALSE(PopManager::sharedInstance().isShow) << "no sign 10 s after the stop";
   EXPECT_FALSE(toastSays(page, ActivityViewController::kLinkFailedMessage));
