@@ -26,7 +26,9 @@
 // time and memory; shaped paragraphs are cached by their text, up to
 // kMostCachedUnits.
 //
-// Thread safety: all members may be called from any thread (one mutex).
+// Thread safety: all members may be called from any thread (one mutex)
+// until the process exits, when HarfBuzz frees its languages; the toolkit
+// shapes on the main thread only (UIView.h).
 
 #include <cstdint>
 #include <map>

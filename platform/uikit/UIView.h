@@ -9,6 +9,15 @@
 // flight on the layer; the block's completion runs on the main run loop once
 // delay + duration of clock time have passed.
 //
+// The toolkit's thread rule: views, controls, labels and whatever measures or
+// draws their text run on the main thread only, as on the phone. A class
+// that may be used from other threads says so in its own header (fonts,
+// colours, images, the font faces and the text shaper); code that prepares
+// a view's content elsewhere hands plain values to the main thread, which
+// measures and draws them. Text is shaped by HarfBuzz, whose language list
+// is freed as the process exits: a thread that could still be shaping then
+// would read freed memory, and the main thread is the one sure to be done.
+//
 // Thread safety: main thread only.
 
 #include <functional>

@@ -26,7 +26,6 @@ namespace {
 
 using foundation::Value;
 
-constexpr const char* kMessageQueueLabel = "live.chatroom.messages";
 constexpr const char* kMembershipQueueLabel = "live.chatroom.membership";
 constexpr int kChatRoomType = vqsdk::VQChatTypeChatRoom;
 
@@ -137,7 +136,6 @@ void LiveChatRoomView::setUpChatWithRelatedInfo(const std::shared_ptr<LiveObj>& 
   joinRoomTime = room->nowTime;
   isPlayer_ = !room->isLiver;
   measureWidth_ = bounds().size.width - kRowSideSpace;
-  messageQueue_ = foundation::DispatchQueue::createSerial(kMessageQueueLabel);
   membershipQueue_ = foundation::DispatchQueue::createSerial(kMembershipQueueLabel);
   if (auto chat = client_->chatManager()) {
     conversation = chat->getConversation(room->roomId, vqsdk::VQConversationTypeChatRoom, true);
@@ -356,17 +354,17 @@ void LiveChatRoomView::didMessageStatusChanged(const vqsdk::VQMessagePtr& messag
 void LiveChatRoomView::addMessageToDataSource(const vqsdk::VQMessagePtr& message) { addRow(message, false); }
 
 void LiveChatRoomView::addRow(const vqsdk::VQMessagePtr& message, bool fromRoomAdministrator) {
-  if (!messageQueue_ || !message) return;
+  if (chatType != kChatRoomType || !message) return;
   auto weak = weakSelf();
-  messageQueue_->async([weak, message, fromRoomAdministrator] {
+  // A turn of its own: the call that brought the message (a delegate call, a
+  // send) never runs into a table update, and rows and their status updates
+  // keep the order they came in.
+  foundation::DispatchQueue::main()->async([weak, message, fromRoomAdministrator] {
     auto self = weak.lock();
     if (!self) return;
-    auto model = self->formatMessage(message, fromRoomAdministrator);
-    // The hold on the view goes back to the main thread, so that a view
-    // left meanwhile is destroyed there and never on this queue.
-    foundation::DispatchQueue::main()->async([self = std::move(self), model] {
-      if (model) self->displayInTableViewWithMessageModelArray({model});
-    });
+    if (auto model = self->formatMessage(message, fromRoomAdministrator)) {
+      self->displayInTableViewWithMessageModelArray({model});
+    }
   });
 }
 
@@ -494,30 +492,29 @@ void LiveChatRoomView::dropRowsPastLimit(uikit::UITableView* table) {
 }
 
 void LiveChatRoomView::updateMessageStatus(const vqsdk::VQMessagePtr& message) {
-  if (!messageQueue_ || message->ext()[extMesIsNoNeedShow].boolValue()) return;
-  // The room's conversation and role are read here, on the main thread that
-  // sets and clears them, not on the message queue.
+  if (chatType != kChatRoomType || message->ext()[extMesIsNoNeedShow].boolValue()) return;
   if (!conversation || message->conversationId() != conversation->conversationId()) return;
   auto weak = weakSelf();
-  messageQueue_->async([weak, message, isPlayer = isPlayer_] {
+  // Behind the row's own turn (addRow), which it replaces.
+  foundation::DispatchQueue::main()->async([weak, message] {
     auto self = weak.lock();
     if (!self) return;
     auto model = std::make_shared<MessageModel>(message);
-    if (model->bodyType() == vqsdk::VQMessageBodyTypeText) self->handleTheDisplayRelatedWithMessageModel(*model, isPlayer);
-    foundation::DispatchQueue::main()->async([weak, model] {
-      auto view = weak.lock();
-      if (!view) return;
-      for (size_t row = 0; row < view->dataArray.size(); ++row) {
-        if (view->dataArray[row]->messageId() != model->messageId()) continue;
-        view->dataArray[row] = model;
-        if (auto table = view->tableView.lock()) {
-          table->reloadRowsAtIndexPaths({uikit::NSIndexPath::indexPathForRow(static_cast<long>(row), 0)},
-                                        uikit::UITableViewRowAnimation::None);
-        }
-        return;
-      }
-    });
+    if (model->bodyType() == vqsdk::VQMessageBodyTypeText) self->handleTheDisplayRelatedWithMessageModel(*model, self->isPlayer_);
+    self->replaceRow(model);
   });
+}
+
+void LiveChatRoomView::replaceRow(const std::shared_ptr<MessageModel>& model) {
+  for (size_t row = 0; row < dataArray.size(); ++row) {
+    if (dataArray[row]->messageId() != model->messageId()) continue;
+    dataArray[row] = model;
+    if (auto table = tableView.lock()) {
+      table->reloadRowsAtIndexPaths({uikit::NSIndexPath::indexPathForRow(static_cast<long>(row), 0)},
+                                    uikit::UITableViewRowAnimation::None);
+    }
+    return;
+  }
 }
 
 void LiveChatRoomView::scrollToBottomWithAnimation(bool animated) {

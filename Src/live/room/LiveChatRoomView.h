@@ -4,10 +4,10 @@
 // the room's chat room (retrying every 2 s, each retry preceded by a request
 // for an engine log-in, until a join succeeds or the view is destroyed),
 // sends chat, praise, gift and system messages and echoes them at once,
-// formats received room messages into rows on a serial queue of its own,
-// checks gift announcements, applies the room's administrator commands and
-// raises router events for the room overlay. destory leaves the room,
-// after any join still waiting for its answer.
+// formats room messages into rows (each in a main-queue turn of its own, in
+// the order they came), checks gift announcements, applies the room's
+// administrator commands and raises router events for the room overlay.
+// destory leaves the room, after any join still waiting for its answer.
 //
 // Room commands count only when the engine message's real sender is the
 // service's administrator account (a setting, "admin" by default) and the
@@ -25,8 +25,10 @@
 // chat's bottom, or, when it is taller than the chat, from its start. A
 // blank chat text is not sent.
 //
-// Thread safety: main thread only, except the row formatting, which runs on
-// the view's message queue.
+// Rows are built and measured on the main thread, as every label is (the
+// toolkit's rule, UIView.h): no other thread shapes a row's text.
+//
+// Thread safety: main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -134,9 +136,9 @@ class LiveChatRoomView : public uikit::UIView,
  private:
   void setUp();
   void joinChatRoom(std::uint64_t attempt);
-  // Formats the message into a row on the message queue and shows it.
+  // Formats the message into a row in a main-queue turn of its own and shows it.
   void addRow(const vqsdk::VQMessagePtr& message, bool fromRoomAdministrator);
-  // Formatting steps, on the message queue. Null for a row not shown.
+  // Formatting steps. Null for a row not shown.
   std::shared_ptr<MessageModel> formatMessage(const vqsdk::VQMessagePtr& message, bool fromRoomAdministrator);
   void handleTheDisplayRelatedWithMessageModel(MessageModel& model, bool isPlayer);
   void handleMessageModelDisplaySizeWithModel(MessageModel& model);
@@ -147,6 +149,8 @@ class LiveChatRoomView : public uikit::UIView,
   void handlePraiseAndGiftRelatedWithMessageModel(MessageModel& model);
   void displayInTableViewWithMessageModelArray(const std::vector<std::shared_ptr<MessageModel>>& models);
   void dropRowsPastLimit(uikit::UITableView* table);
+  // Puts `model` in place of the row of the same message, if still shown.
+  void replaceRow(const std::shared_ptr<MessageModel>& model);
   // Raises a router event from this view to its next responder (main queue).
   void raise(const std::string& name, const foundation::Value& values = foundation::Value());
   void handleRoomCommand(const vqsdk::VQMessage& message, LiveObj& room);
@@ -154,10 +158,9 @@ class LiveChatRoomView : public uikit::UIView,
   std::weak_ptr<LiveChatRoomView> weakSelf();
 
   std::shared_ptr<vqsdk::VQClient> client_;
-  std::shared_ptr<foundation::DispatchQueue> messageQueue_;
   // Joins and the leave of this view's room, one after the other.
   std::shared_ptr<foundation::DispatchQueue> membershipQueue_;
-  // Measures rows on the message queue only.
+  // Measures rows.
   std::shared_ptr<uikit::UILabel> tempLabel_;
   double measureWidth_ = 0;
   bool isPlayer_ = true;

@@ -1,5 +1,6 @@
 #include "Src/live/room/LiveContainerView.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -215,6 +216,18 @@ void LiveContainerView::setUpChatWithRelatedInfo(const std::shared_ptr<LiveObj>&
   if (auto chat = liveChatRoomView.lock()) chat->setUpChatWithRelatedInfo(room);
   setUpLiverUserView(*room);
   autoHeart();
+}
+
+void LiveContainerView::keepChatAbove(double bottom) {
+  const auto chat = liveChatRoomView.lock();
+  if (!chat) return;
+  uikit::CGRect frame = chat->frame();
+  const double limit = chat->superview() ? chat->superview()->convertPointFromView({0, bottom}, this).y : bottom;
+  if (frame.origin.y + frame.size.height <= limit) return;
+  frame.size.height = std::max(0.0, limit - frame.origin.y);
+  chat->setFrame(frame);
+  // Its table takes the new height at once, so rows scroll within it.
+  chat->layoutIfNeeded();
 }
 
 void LiveContainerView::layoutSubviews() {

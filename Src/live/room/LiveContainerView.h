@@ -62,6 +62,10 @@ class LiveContainerView : public uikit::UIView, public uikit::UICollectionViewDa
   ~LiveContainerView() override;
 
   void setUpChatWithRelatedInfo(const std::shared_ptr<LiveObj>& liveObj);
+  // Ends the room chat at `bottom` (in this view's coordinates) where it
+  // reached further down, keeping its top, so that controls a screen lays
+  // over the room there never cover its rows.
+  void keepChatAbove(double bottom);
   void layoutSubviews() override;
   void refreshTheFocusBtnState();
   void doFocus();

@@ -4,6 +4,7 @@
 
 #include "Src/account/social/ShareTile.h"
 #include "Src/account/social/ShareView.h"
+#include "Src/core/DestinationScreens.h"
 #include "Src/core/MHandle.h"
 #include "Src/core/UserManager.h"
 #include "Src/live/screens/ShareResultToast.h"
@@ -172,6 +173,16 @@ void LiveCompleteView::showWithRelatedInfo(const foundation::Value& info, const 
   }
   if (money) money->setText("");
   if (live && live->liverUser && live->liverUser->is_focus) handleTheFocusBtnState();
+}
+
+void LiveCompleteView::showOverRoom(uikit::UIView& screen) {
+  // A copy: closing takes views out of the screen.
+  const std::vector<uikit::UIViewPtr> opened = screen.subviews();
+  for (const uikit::UIViewPtr& view : opened) {
+    if (auto* card = dynamic_cast<PersonCenterCard*>(view.get())) card->close();
+    if (auto* panel = dynamic_cast<ShareView*>(view.get())) panel->hideView();
+  }
+  screen.addSubview(shared_from_this());
 }
 
 void LiveCompleteView::handleTheFocusBtnState() {

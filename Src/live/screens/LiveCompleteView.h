@@ -10,6 +10,11 @@
 // Counts are shown as text: a number in the info is written in decimals; a
 // missing count leaves its label empty.
 //
+// The card lets the room show faintly through it, so nothing else may stay
+// open between the room and the card: shown over a room screen, it closes
+// what was opened over the room there (the user card, a share panel) and
+// lies above everything else on that screen.
+//
 // Thread safety: main thread only.
 
 #include <functional>
@@ -36,6 +41,9 @@ class LiveCompleteView : public uikit::UIView {
   explicit LiveCompleteView(const uikit::CGRect& frame);
 
   void showWithRelatedInfo(const foundation::Value& info, const std::shared_ptr<LiveObj>& live, GoBackBlock block);
+  // Puts the card on top of `screen`, the room screen's view, and closes
+  // what was opened over the room there.
+  void showOverRoom(uikit::UIView& screen);
   // Hides the follow button and collapses its height.
   void handleTheFocusBtnState();
 

@@ -79,6 +79,11 @@ void LiveVideoVC::placeTipsBelowBadges() {
   tipsLabel->setFrame(frame);
 }
 
+void LiveVideoVC::placeChatAboveButtons() {
+  const double buttonsTop = liveContainerView->convertPointFromView({0, stopBtn->frame().origin.y}, view().get()).y;
+  liveContainerView->keepChatAbove(buttonsTop - kButtonGap);
+}
+
 void LiveVideoVC::layoutButtons() {
   const uikit::CGRect bounds = view()->bounds();
   double x = bounds.size.width - kButtonGap - kButtonSide;
@@ -95,6 +100,7 @@ void LiveVideoVC::viewDidLoad() {
   if (const auto user = UserManager::sharedInstance()->loginUser()) user->isMyselfInLiving = true;
   liveContainerView->setUpChatWithRelatedInfo(liveObj);
   placeTipsBelowBadges();
+  placeChatAboveButtons();
 
   const std::weak_ptr<LiveVideoVC> weak = weakSelf(this);
   stateObserver_ = foundation::NotificationCenter::defaultCenter().addObserverForName(
@@ -180,7 +186,7 @@ void LiveVideoVC::showCompleteViewWithInfo(const Value& info) {
   liveCompleteView->showWithRelatedInfo(info, liveObj, [weak] {
     if (const auto self = weak.lock()) self->leave();
   });
-  view()->addSubview(liveCompleteView);
+  liveCompleteView->showOverRoom(*view());
 }
 
 void LiveVideoVC::stop() {

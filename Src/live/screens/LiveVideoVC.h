@@ -6,6 +6,10 @@
 // diagnosis when the publisher reports a poor network, and ends the
 // broadcast with "closeLive" followed by the end-of-live card.
 //
+// The screen's buttons (share, camera, flash, stop) lie over the room's
+// lower right; the room chat ends a button gap above them, so no row of a
+// full chat runs under a button.
+//
 // Ending (handleWhenGoBack) happens once per screen, whichever way it comes
 // (the stop button, the publisher's cellular stop, the session's command,
 // log-out): a second call does nothing, so the server hears one "closeLive"
@@ -94,6 +98,8 @@ class LiveVideoVC : public BaseViewController, public HostLiveScreen {
   void handleState(int state);
   void placeTipsBelowBadges();
   void layoutButtons();
+  // Ends the room chat above the buttons (see the header).
+  void placeChatAboveButtons();
   std::shared_ptr<uikit::UIButton> makeButton(const std::string& title, std::function<void(LiveVideoVC&, uikit::UIButton&)> action);
   // The streaming service's publish host of this live's stream.
   std::string publishHost() const;

@@ -450,7 +450,7 @@ void PlayLiveVC::showCompleteViewWithInfo(const Value& info) {
   liveCompleteView->showWithRelatedInfo(info, insideLiveObj, [weak] {
     if (auto self = weak.lock()) self->goBackWithIsPopAndIsNeedRemoveRequest(true, true, false);
   });
-  view()->addSubview(liveCompleteView);
+  liveCompleteView->showOverRoom(*view());
 }
 
 void PlayLiveVC::viewWillAppear(bool animated) {

@@ -283,7 +283,8 @@ TEST_F(RoomChatTest, TalkBansAndSensitiveWordsStopTheSendWithAnAlert) {
   // Praise and gifts are still sent while banned.
   appUser()->can_talk = false;
   view->sendPraiseMessageWithText(kPraiseMessageText, false, "3");
-  ASSERT_TRUE(supporttest::waitUntil([&] { return view->dataArray.size() == 1; }));
+  // The row shows in the turn that formats it; the heart it raises, a turn later.
+  ASSERT_TRUE(supporttest::waitUntil([&] { return view->dataArray.size() == 1 && !log->events.empty(); }));
   EXPECT_EQ(log->count(Router_ShowPraiseHeart), 1u);
   EXPECT_EQ(log->events[0].values[Router_ShowPraiseHeart].stringValue(), "praise_heart_3");
   view->destory();

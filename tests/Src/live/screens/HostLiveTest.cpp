@@ -9,6 +9,7 @@
 #include "Src/core/UserManager.h"
 #include "Src/live/streaming/MediaAlert.h"
 #include "Src/live/streaming/PLCameraMyManager.h"
+#include "Src/live/session/VelqMacroFile.h"
 #include "Src/live/streaming/PLPlayerManager.h"
 #include "Src/live/screens/CloseLiveRequest.h"
 #include "platform/av/FrameStamp.h"
@@ -157,6 +158,37 @@ TEST_F(HostLiveTest, TheCardsBackButtonLeavesTheLiveScreen) {
   environment_.advance(1);
   EXPECT_EQ(top<LiveVideoVC>(), nullptr);
   EXPECT_TRUE(rootNav()->interactivePopGestureRecognizer()->isEnabled()) << "the swipe works again";
+}
+
+// The screen's buttons lie over the room's lower right: a chat full of
+// wrapped rows ends above them, its last line readable.
+TEST_F(HostLiveTest, AFullChatEndsAboveTheScreensButtons) {
+  loginHost(true);
+  auto screen = goLive("full");
+  ASSERT_NE(screen, nullptr);
+  const auto chat = screen->liveContainerView->liveChatRoomView.lock();
+  ASSERT_NE(chat, nullptr);
+  // The publisher's two states come first, then rows enough to fill the chat.
+  ASSERT_TRUE(supporttest::waitUntil([&] { return chat->dataArray.size() == 2; }));
+  const foundation::Value ext = VelqMacroFile::createExtWithIsNeedUserInfo(true, false, RoomMessageTypeChat, {});
+  constexpr int kRows = 6;
+  for (int row = 1; row <= kRows; ++row) {
+    const std::string text = "第" + std::to_string(row) + "行：今晚的东京塔亮起了橙色的灯，大家一起来看夜景吧";
+    ASSERT_TRUE(chat->sendTextMessageWithText(foundation::Value(text), ext));
+  }
+  ASSERT_TRUE(supporttest::waitUntil([&] { return chat->dataArray.size() == 2 + kRows; }));
+  environment_.advance(1);
+
+  const auto root = screen->view();
+  const uikit::CGPoint chatTop = chat->convertPointToView({0, 0}, root.get());
+  const double chatBottom = chatTop.y + chat->bounds().size.height;
+  const double chatRight = chatTop.x + chat->bounds().size.width;
+  for (const auto& button : {screen->shareBtn, screen->cameraChangeBtn, screen->lightBtn, screen->stopBtn}) {
+    const uikit::CGRect frame = button->frame();
+    if (frame.origin.x >= chatRight) continue;
+    EXPECT_LE(chatBottom, frame.origin.y) << button->titleLabel()->text() << " lies over the chat";
+  }
+  EXPECT_TRUE(matchesReference("screens-host-full-chat", {screen->liveShowView}));
 }
 
 TEST_F(HostLiveTest, AFailedCloseLiveLeavesAtOnceAndIsRetriedUntilTheServerAccepts) {

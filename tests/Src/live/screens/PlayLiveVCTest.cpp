@@ -9,6 +9,7 @@
 #include "engine/runtime/VQTunables.h"
 #include "tests/Src/live/screens/ViewerRoomEnvironment.h"
 
+#include "Src/account/people/PersonCenterView.h"
 #include "Src/account/social/ShareView.h"
 #include "Src/core/AFNetGetData.h"
 #include "Src/core/UserManager.h"
@@ -294,6 +295,49 @@ TEST_F(PlayLiveVCTest, TheEndOfTheLiveTearsTheRoomDownAndShowsTheCard) {
   finishTransition();
   EXPECT_FALSE(onStack(room));
   EXPECT_EQ(requestsTo("quitLive"), 1u);
+}
+
+// Whatever was open over the room when the live ends (the host's card, the
+// share panel) is closed: the end card shows as it does over the room alone.
+TEST_F(PlayLiveVCTest, TheEndCardClosesWhatWasOpenOverTheRoom) {
+  foundation::Bundle::setMainBundle(TL_APP_RESOURCE_DIR, foundation::Bundle::infoDictionary());
+  PersonCenterView::registerCard();
+  appServer->server->setHandler("User", "hommePage", [](const peers::AppRequest& request) {
+    const foundation::Value info = roomtest::dictionary({{"id", request.param("uid")}, {"username", "bo"}});
+    return peers::AppReply::envelope(1, "", roomtest::dictionary({{"info", info}}));
+  });
+  struct Case {
+    const char* name;
+    std::function<bool(PlayLiveVC&)> open;  // true once it shows over the room
+  };
+  const Case cases[] = {
+      {"the host's card",
+       [](PlayLiveVC& room) {
+         const auto card = std::dynamic_pointer_cast<PersonCenterView>(travel::destination::personCenterView());
+         return uikit::TouchDriver::tap(room.liveContainerView.lock()->liverUserHeaderView.lock()) &&
+                supporttest::waitUntil([&] { return !card->containerView->isHidden(); });
+       }},
+      {"the share panel", [](PlayLiveVC& room) { return uikit::TouchDriver::tap(room.shareBtn.lock()); }},
+  };
+  TestClient& admin = loggedIn(roomtest::kAdministrator);
+  join(*admin.client);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto room = open();
+    ASSERT_TRUE(supporttest::waitUntil([&] { return joined(kRoom, "alice"); }));
+    fakePlayers.back()->report(av::PlayerStatus::Playing);
+    ASSERT_TRUE(c.open(*room));
+    finishTransition();
+    const std::weak_ptr<uikit::UIView> opened = room->view()->subviews().back();
+
+    sendCommand(admin, ChatCommandLiveOver, foundation::Value(321));
+    ASSERT_TRUE(supporttest::waitUntil([&] { return room->liveCompleteView != nullptr; }));
+    finishTransition();
+    EXPECT_TRUE(opened.expired() || opened.lock()->superview() == nullptr);
+    EXPECT_EQ(room->view()->subviews().back(), room->liveCompleteView);
+    app()->window()->layoutIfNeeded();
+    EXPECT_TRUE(screens::matchesReference(*app()->window(), "screens-viewer-end-card"));
+  }
 }
 
 TEST_F(PlayLiveVCTest, ARefusedEntryLeavesAfterAMomentWithQuitLive) {
