@@ -430,7 +430,7 @@ TEST_F(UIWebViewTest, LinkControlsAreBuiltOncePerChangeOfTheLinks) {
   EXPECT_EQ(moved->frame().minY(), builds.front()->frame().minY() + kRedHeight);
   EXPECT_EQ(webView_->scrollView()->contentSize().height, shownHeight + 2 * kRedHeight) << "both pictures came";
   EXPECT_EQ(countShowing(webView_, "0"), 1);
-  EXPECT_EQ(countShowing(webView_, std::to_string(kLinks - 1)), 1);
+  EXPECT_EQ(countShowing(webView_, std::to_string(kLinks - 1)), 0) << "a link where nothing is drawn has no control";
   waitForLoad([&] { uikit::TouchDriver::tap(moved); });
   EXPECT_EQ(delegate_->asked.back().first, at("localhost", path.substr(0, path.rfind('/')) + "/l0"));
 }
@@ -473,7 +473,7 @@ TEST_F(UIWebViewTest, ASectionLinkScrollsWithinThePageWithoutALoad) {
   };
   for (const Case& c : cases) {
     scroller->setContentOffset({0, c.from});
-    const auto link = viewShowing(webView_, c.link);
+    const auto link = drawnLink(c.link);
     ASSERT_NE(link, nullptr) << c.link;
     ASSERT_TRUE(uikit::TouchDriver::tap(link)) << c.link;
     foundation::RunLoop::main().runUntilIdle();
@@ -557,7 +557,7 @@ TEST_F(UIWebViewTest, ASectionLinkReachesEveryAnchorThePageDrew) {
     const std::string where = inPageProcess ? " in the page process" : "";
     for (const Case& c : cases) {
       scroller->setContentOffset({0, c.from});
-      ASSERT_TRUE(uikit::TouchDriver::tap(viewShowing(webView_, c.link))) << c.link;
+      ASSERT_TRUE(uikit::TouchDriver::tap(drawnLink(c.link))) << c.link;
       EXPECT_EQ(scroller->contentOffset().y, c.to) << c.link << where;
       EXPECT_EQ(webView_->currentURL(), page + "#" + c.fragment);
     }
@@ -839,8 +839,9 @@ TEST(WebPageLayoutTest, ClosingPunctuationNeverStartsALine) {
   }
 }
 
-// A link placed near the integer limit gets its control there, and the page
-// scrolled that far draws.
+// A page near the integer limit, scrolled that far, draws, and the link
+// drawn there gets its control; a link placed past where the page can be
+// scrolled is never drawn and gets none.
 TEST_F(UIWebViewTest, APageAtTheIntegerLimitLoadsAndDraws) {
   server_.setPage("/far", {"<a href='/far' style='position:absolute;top:2147483600px;left:2147483600px'>far away</a>"
                            "<div style='margin-top:2147483000px;height:2147483000px'><a href='/low'>low</a></div>"});
@@ -850,7 +851,8 @@ TEST_F(UIWebViewTest, APageAtTheIntegerLimitLoadsAndDraws) {
   const auto scroller = webView_->scrollView();
   scroller->setContentOffset({0, std::max(0.0, scroller->contentSize().height - 100)});
   EXPECT_NE(uikit::renderToImage(*webView_, 1), nullptr);
-  EXPECT_NE(viewShowing(webView_, "far away"), nullptr);
+  EXPECT_NE(drawnLink("low"), nullptr);
+  EXPECT_EQ(viewShowing(webView_, "far away"), nullptr);
 }
 
 TEST_F(UIWebViewTest, AsksTheDelegateAtEveryRedirectHop) {
@@ -916,6 +918,8 @@ TEST_F(UIWebViewTest, AnUnreachablePageFailsAndAStoppedLoadReportsNothing) {
 // drawn across many lines, is one control that takes a tap on any line.
 TEST_F(UIWebViewTest, APageRunsInItsOwnProcessAndALinkOverManyLinesIsOneControl) {
   usePageProcess(settings());
+  // Tall enough that the link's first ten lines are drawn.
+  webView_->setFrame(uikit::CGRectMake(0, 0, 100, 400));
   std::string words;
   for (int i = 0; i < 300; ++i) words += "w ";
   server_.setPage("/process", {"<html><body style='margin:0'><div style='background:#ff0000;height:20px'></div>"

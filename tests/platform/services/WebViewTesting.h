@@ -130,6 +130,22 @@ class WebViewFixture : public ::testing::Test {
         [&] { return delegate_->ended() > before && !(webView_ && webView_->isLoading()); }, limit));
   }
 
+  // Draws the part of the page in view, as a screen does, and serves the
+  // main queue until a control showing `text` is there (null if none comes
+  // within the round-trip limit): a link is reached only where the part
+  // under it is drawn.
+  uikit::UIViewPtr drawnLink(const std::string& text) {
+    uikit::UIViewPtr found;
+    supporttest::waitUntil(
+        [&] {
+          uikit::renderToImage(*webView_, 1);
+          found = viewShowing(webView_, text);
+          return found != nullptr;
+        },
+        supporttest::kRoundTripLimit);
+    return found;
+  }
+
   supporttest::TestEnvironment env_;
   peers::TestCertificate certificate_;
   std::string caFile_;
