@@ -5,8 +5,7 @@
 #include "Src/ui/PopManager.h"
 #include "Src/ui/YYWebGetImage.h"
 #include "platform/foundation/RunLoop.h"
-#include "tests/support/uikit/AppHarness.h"
-#include "tests/support/uikit/WindowDelegate.h"
+#include "tests/Src/ui/BaseScreenStack.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
@@ -20,7 +19,7 @@ namespace {
 using uikit::CGRect;
 using uikit::UIViewController;
 
-class Screen : public BaseViewController {};
+using Screen = uitest::BaseScreen;
 
 // Stands for the picture viewer: what the base screen recognises it by.
 class FakeViewer : public UIViewController, public PicViewerAnimating {
@@ -39,25 +38,13 @@ class RouterSink : public uikit::UIView {
   std::vector<std::string> events;
 };
 
-class BaseViewControllerTest : public testing::Test {
+class BaseViewControllerTest : public uitest::BaseScreenStack {
  protected:
-  void SetUp() override {
-    harness.launch([this] {
-      delegate = std::make_shared<supporttest::WindowDelegate>(std::make_shared<Screen>(),
-                                                               supporttest::WindowDelegate::Stack::NavigationBarHidden);
-      return delegate;
-    });
-    harness.advance(1);
-  }
   std::shared_ptr<Screen> pushScreen() {
-    auto screen = std::make_shared<Screen>();
-    delegate->navigation()->pushViewController(screen, false);
+    auto screen = push();
     harness.advance(1);
     return screen;
   }
-
-  supporttest::AppHarness harness;
-  std::shared_ptr<supporttest::WindowDelegate> delegate;
 };
 
 TEST_F(BaseViewControllerTest, LoadsTheCommonLookAndDefaults) {

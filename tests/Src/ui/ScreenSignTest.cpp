@@ -6,38 +6,22 @@
 #include "Src/ui/PopManager.h"
 #include "Src/ui/ScreenSign.h"
 #include "platform/uikit/UINavigationController.h"
-#include "tests/support/uikit/AppHarness.h"
-#include "tests/support/uikit/WindowDelegate.h"
+#include "tests/Src/ui/BaseScreenStack.h"
 
 namespace {
 
 using uikit::UIViewController;
 
-class Screen : public BaseViewController {};
+using Screen = uitest::BaseScreen;
 
-class ScreenSignTest : public testing::Test {
+class ScreenSignTest : public uitest::BaseScreenStack {
  protected:
-  void SetUp() override {
-    harness.launch([this] {
-      delegate = std::make_shared<supporttest::WindowDelegate>(std::make_shared<Screen>(),
-                                                               supporttest::WindowDelegate::Stack::NavigationBarHidden);
-      return delegate;
-    });
-    harness.advance(1);
-  }
   void TearDown() override {
     pop.hideWaitView();
     harness.advance(1);
   }
-  std::shared_ptr<Screen> push(bool animated = false) {
-    auto screen = std::make_shared<Screen>();
-    delegate->navigation()->pushViewController(screen, animated);
-    return screen;
-  }
   bool signShown() const { return pop.isShow && pop.waitView->superview() != nullptr; }
 
-  supporttest::AppHarness harness;
-  std::shared_ptr<supporttest::WindowDelegate> delegate;
   PopManager& pop = PopManager::sharedInstance();
 };
 
