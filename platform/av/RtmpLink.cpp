@@ -10,6 +10,7 @@ extern "C" {
 #include <librtmp/rtmp.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <linux/sockios.h>
 #include <linux/tcp.h>
@@ -158,8 +159,12 @@ RtmpLink::Result RtmpLink::connect(double timeoutSeconds) {
   if (!RTMP_Connect0(rtmp_, reinterpret_cast<sockaddr*>(&address))) return Result::CannotConnect;
   {
     std::lock_guard lock(mutex_);
-    fd_ = RTMP_Socket(rtmp_);
-    if (aborted_) endSocket();
+    // The link keeps a descriptor of its own for the socket: the library
+    // closes its descriptor on its own (a stream not found, a lost link), and
+    // the system may hand that number to another thread's socket at once; an
+    // abort or a measure through it would then reach that other socket.
+    fd_ = ::fcntl(RTMP_Socket(rtmp_), F_DUPFD_CLOEXEC, 0);
+    if (aborted_ && fd_ >= 0) endSocket();
   }
   if (sendBufferBytes_ > 0) {
     ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &sendBufferBytes_, sizeof sendBufferBytes_);
@@ -189,6 +194,7 @@ RtmpLink::Result RtmpLink::readAny(Packet& out, double waitSeconds, bool& isMedi
   do {
     if (!RTMP_ReadPacket(rtmp_, &packet)) {
       RTMPPacket_Free(&packet);
+      closeOwnDescriptorIfLibraryClosed();
       if (isAborted()) return Result::Aborted;
       return RTMP_IsTimedout(rtmp_) ? Result::TimedOut : Result::Lost;
     }
@@ -210,6 +216,7 @@ RtmpLink::Result RtmpLink::readAny(Packet& out, double waitSeconds, bool& isMedi
     RTMP_ClientPacket(rtmp_, &packet);
   }
   RTMPPacket_Free(&packet);
+  closeOwnDescriptorIfLibraryClosed();
   if (streamNotFound_) return Result::StreamNotFound;
   if (refused) return Result::Refused;
   if (!RTMP_IsConnected(rtmp_)) return isAborted() ? Result::Aborted : Result::Lost;
@@ -229,6 +236,7 @@ bool RtmpLink::send(std::uint8_t type, std::uint32_t timestamp, const std::uint8
   packet.m_nBodySize = static_cast<uint32_t>(size);
   bool sent = RTMP_SendPacket(rtmp_, &packet, FALSE) && RTMP_IsConnected(rtmp_);
   RTMPPacket_Free(&packet);
+  closeOwnDescriptorIfLibraryClosed();
   if (sent) bytesSent_ += wireBytes(size, timestamp, static_cast<std::size_t>(rtmp_->m_outChunkSize));
   return sent && !isAborted();
 }
@@ -340,10 +348,21 @@ bool RtmpLink::isAborted() const {
   return aborted_;
 }
 
+void RtmpLink::closeOwnDescriptorIfLibraryClosed() {
+  if (RTMP_IsConnected(rtmp_)) return;
+  std::lock_guard lock(mutex_);
+  closeOwnDescriptor();
+}
+
+void RtmpLink::closeOwnDescriptor() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
 void RtmpLink::close() {
   {
     std::lock_guard lock(mutex_);
-    fd_ = -1;
+    closeOwnDescriptor();
   }
   if (rtmp_ != nullptr) {
     RTMP_Close(rtmp_);

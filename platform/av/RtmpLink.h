@@ -88,6 +88,10 @@ class RtmpLink {
   void setOpening(bool opening);
   // Shuts the socket down as abort() needs; caller holds mutex_.
   void endSocket();
+  // The link's descriptor ends with the connection: closed once the library
+  // has closed its own (after a failed read or write), and by close().
+  void closeOwnDescriptorIfLibraryClosed();
+  void closeOwnDescriptor();  // caller holds mutex_
   // Inspects an onStatus message: its code ("" if none) and level.
   static std::string statusCode(const std::uint8_t* body, std::size_t size, std::string& level);
 
@@ -100,7 +104,7 @@ class RtmpLink {
   mutable std::atomic<std::uint64_t> passedOn_{0};
   mutable std::atomic<std::uint32_t> widestWindow_{0};
   mutable std::mutex mutex_;
-  int fd_ = -1;
+  int fd_ = -1;  // the link's own descriptor of the socket, closed by close()
   bool aborted_ = false;
   bool opening_ = false;  // open() runs: abort() ends only the reading side
 };

@@ -1,5 +1,8 @@
 // The player and the publishing session against a real nginx on 127.0.0.1.
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -317,6 +320,26 @@ TEST(StreamingSessionTest, KeyFramesComeOnceEachByTimeWithinTheRoomsWaitEvenAtTh
 // sent into its own queue and buffer and acknowledges it, so little waits
 // in the publisher's socket; once its window has closed past half, what it
 // holds counts as not yet passed on.
+// The library closes its socket itself when the server answers that a stream
+// is not found, and the system hands the number to the next socket opened;
+// an abort of the link that came afterwards (a viewer leaving) reaches only
+// its own connection, never that next socket (a host's publishing link).
+TEST(RtmpLinkTest, AnAbortAfterTheLibraryClosedItsSocketReachesNoOtherSocket) {
+  av::RtmpLink viewer;
+  ASSERT_EQ(viewer.open(avtest::server().streamUrl("nobody"), av::RtmpLink::Mode::Play,
+                        supporttest::inSeconds(supporttest::kMediaLimit)),
+            av::RtmpLink::Result::StreamNotFound);
+  int next[2] = {-1, -1};
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, next), 0);
+  viewer.abort();
+  const char byte = 'x';
+  EXPECT_EQ(::send(next[0], &byte, 1, MSG_NOSIGNAL), 1);
+  char received = 0;
+  EXPECT_EQ(::recv(next[1], &received, 1, MSG_DONTWAIT), 1);
+  ::close(next[0]);
+  ::close(next[1]);
+}
+
 TEST(RtmpLinkTest, WhatAFullReceiverHoldsIsNotPassedOn) {
   constexpr std::size_t kPacketBytes = 4000;
   constexpr int kPackets = 28;  // more than the proxy's queue, within its buffers
