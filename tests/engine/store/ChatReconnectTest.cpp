@@ -411,9 +411,10 @@ TEST_F(ChatReconnectTest, LostAcknowledgementWithSendsAndReadAcksQueuedBehindIt)
     tunables.sendAckWaitMs = waitMs;
     VQTunables::set(tunables);
   };
-  auto& alice = startEngine("alice");
-  auto& bob = startEngine("bob");
+  auto& alice = startEngine("alice", false);
   alice.session->addConnectionListener(&connections_);
+  ASSERT_EQ(alice.session->login(alice.user, kPassword)->code, 0);
+  auto& bob = startEngine("bob");
   OutcomeCounter outcomes;
   std::vector<std::shared_ptr<VQMessage>> sent;
   std::vector<std::shared_ptr<VQMessage>> bobsMessages;
@@ -785,7 +786,9 @@ TEST_F(ChatReconnectTest, TwoThousandMessagesAcrossTenConnectionResets) {
   // (three in a row failed a send). The sends wait for it; neither wait is
   // waited out when things work.
   useLongSendWaits();
-  auto& alice = startEngine("alice");
+  auto& alice = startEngine("alice", false);
+  alice.session->addConnectionListener(&connections_);
+  ASSERT_EQ(alice.session->login(alice.user, kPassword)->code, 0);
   auto& bob = startEngine("bob");
   OutcomeCounter outcomes;
   const auto sent = sendNumberedToBob(alice, kMessages, kFirstMessageId, outcomes);
@@ -793,6 +796,12 @@ TEST_F(ChatReconnectTest, TwoThousandMessagesAcrossTenConnectionResets) {
     ASSERT_TRUE(outcomes.waitForSucceeded(reset * kMessages / (kResets + 1), supporttest::kBulkLimit));
     server_.resetUser("alice");
     ASSERT_TRUE(passReconnectDelay()) << "reset " << reset;
+    // The next reset is meant for the connection this delay led to: sends
+    // acknowledged before this reset may already pass the next mark, and a
+    // reset while alice is between connections would reach nothing.
+    ASSERT_TRUE(connections_.waitFor([&](const auto& events) {
+      return std::count(events.begin(), events.end(), "connect") > reset;
+    })) << "reset " << reset;
   }
   ASSERT_TRUE(outcomes.waitForTotal(kMessages, supporttest::kBulkLimit));
   expectAllSentAndHeardOnce(bob, sent, outcomes);
