@@ -544,7 +544,10 @@ TEST_P(WebPageLifeTest, EveryCellAPersonOrAPageCanCauseIsWhatTheViewDoes) {
     if (!pageShown(state)) EXPECT_EQ(visibleLinks(), 0) << "nothing to touch";
     // The program holding its loads shows pages without links.
     if (pageShown(state) && webView_->window() && realProgram()) {
-      until([&] { return visibleLinks() == 1; });  // once drawn
+      // The link is reached once the top of the page under it is drawn (a
+      // section link leaves the page scrolled away from it).
+      webView_->scrollView()->setContentOffset({0, 0});
+      until([&] { return visibleLinks() == 1; });
       EXPECT_NE(webView_->stringByEvaluatingJavaScriptFromString("1"), "");
     }
     webView_->removeFromSuperview();
