@@ -167,17 +167,15 @@ TEST_F(WebPageProcessBudgetTest, ViewsPastTheLimitTakeHiddenViewsProcessesThenWa
     EXPECT_TRUE(processEndsWithin(pids[static_cast<std::size_t>(ended)], supporttest::kRoundTripLimit)) << ended;
     EXPECT_EQ(Budget::shared().liveProcesses(), Budget::kMostLiveProcesses);
   }
-  // Every process is a view's in a window now: two more wait, in turn.
+  // Every process is a view's in a window now: two more wait, in turn. A
+  // load waits once its page has come, so the second begins when the
+  // first waits.
   std::vector<View> waiting;
-  for (int i = 0; i < 2; ++i) {
-    View view{std::make_shared<UIWebView>()};
-    view.webView->setDelegate(view.loads);
-    view.webView->setFrame(uikit::CGRectMake(0, 0, kViewSide, kViewSide));
-    window_->addSubview(view.webView);
-    view.webView->loadRequest(address());
-    waiting.push_back(view);
+  for (int i = 1; i <= 2; ++i) {
+    waiting.push_back(loadingView());
+    EXPECT_TRUE(
+        supporttest::waitUntil([&] { return Budget::shared().waiting() == i; }, supporttest::kRoundTripLimit));
   }
-  EXPECT_TRUE(supporttest::waitUntil([&] { return Budget::shared().waiting() == 2; }, supporttest::kRoundTripLimit));
   for (const View& view : waiting) {
     EXPECT_EQ(view.webView->pageState(), WebPageState::Loading);
     EXPECT_TRUE(view.webView->isLoading());
