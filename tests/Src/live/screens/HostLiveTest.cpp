@@ -6,9 +6,12 @@
 // live screen are written for a person to look at.
 #include "tests/Src/live/screens/HostEnvironment.h"
 
+#include <algorithm>
+
 #include "Src/core/UserManager.h"
 #include "Src/live/streaming/MediaAlert.h"
 #include "Src/live/streaming/PLCameraMyManager.h"
+#include "Src/live/session/LiveChatTextCell.h"
 #include "Src/live/session/VelqMacroFile.h"
 #include "Src/live/streaming/PLPlayerManager.h"
 #include "Src/live/screens/CloseLiveRequest.h"
@@ -177,6 +180,17 @@ TEST_F(HostLiveTest, AFullChatEndsAboveTheScreensButtons) {
     ASSERT_TRUE(chat->sendTextMessageWithText(foundation::Value(text), ext));
   }
   ASSERT_TRUE(supporttest::waitUntil([&] { return chat->dataArray.size() == 2 + kRows; }));
+  // Each row shows its message sent, without a spinner, once the server
+  // has it.
+  ASSERT_TRUE(supporttest::waitUntil([&] {
+    const auto cells = chat->tableView.lock()->visibleCells();
+    return std::all_of(cells.begin(), cells.end(), [](const uikit::UITableViewCellPtr& cell) {
+      const auto* row = dynamic_cast<const LiveChatBaseCell*>(cell.get());
+      const auto model = row ? row->messageModel() : nullptr;
+      return !model || !model->isSender ||
+             (model->messageStatus() == vqsdk::VQMessageStatusSuccessed && !row->actView->isAnimating());
+    });
+  }));
   environment_.advance(1);
 
   const auto root = screen->view();
