@@ -233,8 +233,9 @@ std::string appLogOfProbe(const std::vector<std::string>& what) {
   return runAsPage(WebPageProgram{besideThisProgram(kProbeProgram), what}).log;
 }
 
-// The symbolizers this process runs now.
-int symbolizersRunning() {
+// The symbolizers this process runs now (read where the build makes
+// sanitizer reports).
+[[maybe_unused]] int symbolizersRunning() {
   int running = 0;
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
@@ -734,6 +735,11 @@ TEST_F(WebPageSandboxTest, APageProgramThatEndsBeforeItsFirstPageSaysWhy) {
       {"filter", "the filter was refused ("},
       {"limit", "a limit was refused: the core limit (Operation not permitted)"}};
   for (const Case& each : cases) {
+#ifdef TL_THREAD_SANITIZER
+    // ThreadSanitizer's runtime sets a limit of its own before main: a
+    // refusal staged before the program starts ends it there.
+    if (std::string(each.refused) == "limit") continue;
+#endif
     const PageRun run =
         runAsPage(WebPageProgram{besideThisProgram(kWithoutNamespacesProgram),
                                  {std::string("--refuse=") + each.refused, besideThisProgram(kPageProgramName)}});
