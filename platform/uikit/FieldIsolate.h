@@ -20,8 +20,10 @@
 // closer, as the algorithm ends them (rule X6a). The isolates draw
 // nothing, so a field isolated twice draws as a field isolated once.
 //
-// Only text composed for display is isolated: what is stored or sent keeps
-// the field as it came.
+// A field is isolated where a line is composed from it: a line composed for
+// display, or one the app composes and sends for others to read (so every
+// reader sees the line as meant). A field stored or sent alone keeps what
+// came.
 //
 // Thread safety: plain functions of their arguments.
 

@@ -320,11 +320,9 @@ void LiveChatRoomView::handleRoomCommand(const vqsdk::VQMessage& message, LiveOb
       const bool mayTalk = ext[chatCmdSysMessageDataNum].boolValue();
       const auto user = UserManager::sharedInstance()->loginUser();
       if (user && person[extUserInfoUid].stringValue() == user->uid) room.isMyCanTalkInThisRoom = mayTalk;
-      const std::string name = uikit::isolatedField(person[extUserInfoNickName].stringValue());
-      displaySystemMessageWithType(100,
-                                   mayTalk ? formatted("'%s'被管理员解禁，重新获得发言的权利", name)
-                                           : formatted("'%s'被管理员禁言了", name),
-                                   "", false);
+      displaySystemMessageWithType(
+          kRoomNoticeSysType, VelqMacroFile::talkBanNoticeWithName(person[extUserInfoNickName].stringValue(), mayTalk),
+          "", false);
       break;
     }
     case ChatCommandLiveOver:

@@ -27,7 +27,6 @@ constexpr double kBadgeCornerRadius = 5;
 constexpr double kCardCornerRadius = 8;
 constexpr double kShadeAlpha = 0.5;
 constexpr double kMillisecondsPerSecond = 1000;
-constexpr const char* kFollowMessageFormat = "%s关注了主播";
 
 // Layout of the overlay's nib, from the top left of the room.
 constexpr double kMargin = 10;
@@ -300,9 +299,8 @@ void LiveContainerView::doFocus() {
     if (!self || !success) return;
     self->refreshTheFocusBtnState();
     const auto user = UserManager::sharedInstance()->loginUser();
-    char text[256];
-    std::snprintf(text, sizeof text, kFollowMessageFormat, user ? user->username.c_str() : "");
-    if (auto chat = self->liveChatRoomView.lock()) chat->displaySystemMessageWithType(100, text, "", true);
+    const std::string notice = VelqMacroFile::followNoticeWithName(user ? user->username : std::string());
+    if (auto chat = self->liveChatRoomView.lock()) chat->displaySystemMessageWithType(kRoomNoticeSysType, notice, "", true);
   });
 }
 

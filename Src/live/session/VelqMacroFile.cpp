@@ -1,5 +1,8 @@
 #include "Src/live/session/VelqMacroFile.h"
 
+#include <optional>
+#include <string_view>
+
 #include "Src/live/session/MessageModel.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/Text.h"
@@ -33,6 +36,19 @@ std::string descriptionOf(const Value& value) {
   }
 }
 
+// The follower's name of a follow notice as it came (raw from an app that
+// sends it so, isolated from one that isolates it); nothing for any other
+// message.
+std::optional<std::string_view> followerOf(const MessageModel& model) {
+  const Value ext = model.message()->ext();
+  const std::string_view words = kFollowNoticeWords;
+  const std::string_view text = model.text;
+  const bool isNotice = ext[extMsgType].intValue() == RoomMessageTypeSystem &&
+                        ext[extMsgDetailInfo][extSysMsgSysType].intValue() == kRoomNoticeSysType;
+  if (!isNotice || !text.ends_with(words)) return std::nullopt;
+  return text.substr(0, text.size() - words.size());
+}
+
 class RowBuilder {
  public:
   RowBuilder() : row_(std::make_shared<NSMutableAttributedString>()) {}
@@ -47,6 +63,15 @@ class RowBuilder {
   // A text the row takes from outside the app, only when there is one.
   void addField(const UIColorPtr& color, const std::string& text) {
     if (!text.empty()) add(color, uikit::isolatedField(text));
+  }
+  // A member's message: a follow notice shows its name alone as the field,
+  // the app's words after it; any other message is a field whole.
+  void addMessage(const MessageModel& model) {
+    if (const auto follower = followerOf(model)) {
+      add(UIColor::whiteColor(), uikit::isolatedField(*follower) + kFollowNoticeWords);
+    } else {
+      addField(UIColor::whiteColor(), model.text);
+    }
   }
   void addHeart(const std::string& imageName) {
     const auto font = uikit::UIFont::systemFontOfSize(VelqMacroFile::kRowFontSize);
@@ -92,7 +117,7 @@ void VelqMacroFile::handelMessageModelAttrBodyWithModel(MessageModel& model, boo
     case RoomMessageTypeChat:
       model.nickname = senderName;
       row.addName(model.nickname);
-      row.addField(UIColor::whiteColor(), model.text);
+      row.addMessage(model);
       break;
     case RoomMessageTypeSystem:
       model.nickname = kSystemRowName;
@@ -118,6 +143,10 @@ void VelqMacroFile::handelMessageModelAttrBodyWithModel(MessageModel& model, boo
       break;
   }
   model.attrBody = row.row();
+}
+
+std::string VelqMacroFile::talkBanNoticeWithName(const std::string& nickname, bool mayTalk) {
+  return "'" + uikit::isolatedField(nickname) + (mayTalk ? "'被管理员解禁，重新获得发言的权利" : "'被管理员禁言了");
 }
 
 int VelqMacroFile::shownRoomMessageType(const MessageModel& model) {

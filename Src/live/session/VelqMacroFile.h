@@ -76,6 +76,12 @@ inline constexpr const char* kLocalSystemRowSender = "admin";
 inline constexpr const char* kLocalSystemRowReceiver = "client";
 // The body text of a praise message.
 inline constexpr const char* kPraiseMessageText = "我点亮了";
+// The `extSysMsgSysType` of a notice in words (a follow notice, a room notice).
+inline constexpr int kRoomNoticeSysType = 100;
+// A follow notice is the system message (of kRoomNoticeSysType, without
+// sender info) a member's app sends into the room when its user follows the
+// host: the follower's name followed by these words.
+inline constexpr const char* kFollowNoticeWords = "关注了主播";
 
 class VelqMacroFile {
  public:
@@ -91,6 +97,10 @@ class VelqMacroFile {
   // integers, the sender info when asked, the detail when given. Main thread.
   static foundation::Value createExtWithIsNeedUserInfo(bool isNeedUserInfo, bool isNoNeedShow, int msgType,
                                                        const foundation::Value& msgDetailInfo);
+  // The text of the follow notice this app sends: the follower's name, whole
+  // and in an isolate of its own, then kFollowNoticeWords; every member then
+  // reads the words after the name, whatever the name holds.
+  static std::string followNoticeWithName(const std::string& nickname);
 
   // "praise_heart_" followed by the heart id.
   static std::string accordPraiseHeartImageIdCreateImageName(const std::string& praiseId);
@@ -106,8 +116,13 @@ class VelqMacroFile {
   // Every piece of the row that is not the app's own words (the sender's
   // name, the message's text, the administrators' texts) is an isolate of
   // its own (platform/uikit/FieldIsolate.h), so the row reads in the
-  // direction of the app's words whatever a stranger wrote.
+  // direction of the app's words whatever a stranger wrote. A follow notice
+  // shows its name isolated and kFollowNoticeWords after it, whether its
+  // sender isolated the name or sent it raw.
   static void handelMessageModelAttrBodyWithModel(MessageModel& model, bool isPlayer);
+  // The notice a room shows when the administrators take the right to talk
+  // from a member (or give it back), the member's name in an isolate of its own.
+  static std::string talkBanNoticeWithName(const std::string& nickname, bool mayTalk);
   // The `extMsgType` the model's row is drawn as: its message's type, except
   // that system and gift messages count only from the room's administrator
   // (MessageModel::isFromRoomAdministrator); from anyone else they are chat.

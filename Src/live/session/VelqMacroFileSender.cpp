@@ -1,7 +1,9 @@
 // The sender side of the room message vocabulary: the sender info and the
-// extension of a room message, read from the login session.
+// extension of a room message, read from the login session, and the text of
+// the follow notice.
 #include "Src/core/UserManager.h"
 #include "Src/live/session/VelqMacroFile.h"
+#include "platform/uikit/FieldIsolate.h"
 
 namespace {
 
@@ -33,4 +35,8 @@ Value VelqMacroFile::createExtWithIsNeedUserInfo(bool isNeedUserInfo, bool isNoN
   if (isNeedUserInfo) ext.setObject(getUserInfo(), extMsgUserInfo);
   if (!msgDetailInfo.isNull()) ext.setObject(msgDetailInfo, extMsgDetailInfo);
   return ext;
+}
+
+std::string VelqMacroFile::followNoticeWithName(const std::string& nickname) {
+  return uikit::isolatedField(nickname) + kFollowNoticeWords;
 }

@@ -40,4 +40,7 @@ inline std::string utf8(const std::vector<char32_t>& text) {
   return out;
 }
 
+// A field in an isolate of its own, as a person means it.
+inline std::string isolatedByHand(const std::string& field) { return utf8({kFSI}) + field + utf8({kPDI}); }
+
 }  // namespace uikittest

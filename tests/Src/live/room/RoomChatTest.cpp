@@ -326,8 +326,6 @@ TEST_F(RoomChatTest, AdministratorCommandsChangeTheRoomAndAViewersDoNothing) {
   EXPECT_EQ(room_->richGuysArray[0]->uid, "11");
   ASSERT_TRUE(supporttest::waitUntil([&] { return view->dataArray.size() == 1; }));
   EXPECT_EQ(rows(*view), std::vector<std::string>{"直播消息:'amy'被管理员禁言了"});
-  // The banned member's name is an isolate of its own in the notice.
-  EXPECT_EQ(view->dataArray[0]->text, "'\u2068amy\u2069'被管理员禁言了");
 
   // Lifting the ban gives the right back.
   sendCommand(admin, ChatCommandRoomTalkBan, 1, banned);

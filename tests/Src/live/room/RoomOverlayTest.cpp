@@ -21,6 +21,8 @@
 #include "platform/uikit/ViewRenderer.h"
 #include "tests/Src/live/room/GiftShop.h"
 #include "tests/Src/live/room/RoomAppServer.h"
+#include "tests/platform/uikit/DirectionControls.h"
+#include "tests/platform/uikit/golden/InkProfile.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
 #include "tests/support/Wait.h"
 
@@ -32,6 +34,12 @@ constexpr int64_t kStartBalance = 100;
 constexpr const char* kShownHeart = "3";
 // A little past a moment the clock is moved to.
 constexpr double kStep = 0.01;
+// How alike a line drawn from a raw field and from the field isolated by hand
+// must be, and the canvas they are drawn on (RGBA background).
+constexpr double kLeastCorrelation = 0.98;
+constexpr double kDrawingWidth = 360;
+constexpr double kDrawingHeight = 60;
+constexpr std::uint32_t kDrawingBackground = 0x1f3b5eff;
 
 // A screen stand-in that records the room's leave event.
 class RoomScreenView : public uikit::UIView {
@@ -130,13 +138,33 @@ TEST_F(RoomOverlayTest, ShowsTheHostCardBadgesAndWatermark) {
   EXPECT_EQ(viewer->liverNameLabel.lock()->text(), "bo");
   EXPECT_EQ(viewer->watchNumsLabel.lock()->text(), "12人观看");
   EXPECT_EQ(viewer->incomeNumsLabel.lock()->text(), "里程：3400");
-  EXPECT_EQ(viewer->waterMarkingLabel.lock()->text(), "护照号:\u20689\u2069\n1970.01.01");
+  EXPECT_EQ(uikit::withoutIsolates(viewer->waterMarkingLabel.lock()->text()), "护照号:9\n1970.01.01");
   EXPECT_FALSE(viewer->focusLiverBtn.lock()->isHidden());
   EXPECT_TRUE(viewer->giftPersonBgView.lock()->isHidden());
   // The chat rows line up with the host card, clear of the screen's edge.
   const double cardLeft = viewer->LiverBgView.lock()->frame().origin.x;
   EXPECT_GT(cardLeft, 0);
   EXPECT_EQ(viewer->liveChatRoomView.lock()->frame().origin.x, cardLeft);
+}
+
+// A host's number from the server that would turn text around (letters of
+// both directions) keeps the watermark's words in place: the watermark draws
+// as it draws with the number isolated by hand.
+TEST_F(RoomOverlayTest, TheWatermarkDrawsTheHostsNumberAsItDrawsIsolatedByHand) {
+  const std::string uid = "שלום 123 ok";
+  auto room = viewerRoom();
+  room->liverUser->uid = uid;
+  auto overlay = LiveContainerView::create(uikit::UIScreen::mainScreen().bounds(), glueClient_);
+  viewerScreen->addSubview(overlay);
+  overlay->setUpChatWithRelatedInfo(room);
+  const auto watermark = overlay->waterMarkingLabel.lock();
+  const auto drawn = [&](const std::string& text) {
+    return screens::textProfile(uikit::NSAttributedString(text, {watermark->font(), watermark->textColor()}),
+                                {kDrawingWidth, kDrawingHeight}, kDrawingBackground);
+  };
+  const std::string byHand = "护照号:" + uikittest::isolatedByHand(uid) + "\n1970.01.01";
+  EXPECT_GE(screens::correlation(drawn(watermark->text()), drawn(byHand)), kLeastCorrelation);
+  overlay->destory();
 }
 
 TEST_F(RoomOverlayTest, PeopleInTheRoomOpenTheirCardsAndTheViewerCountOpensTheViewers) {
@@ -245,7 +273,7 @@ TEST_F(RoomOverlayTest, AGiftBoughtShowsOnEveryMemberAndCombosCountOnOneBanner) 
     ASSERT_TRUE(supporttest::waitUntil([&] { return lanes->bottomAnimationView->currentNum == 3; }));
     EXPECT_FALSE(lanes->bottomAnimationView->isFree());
     EXPECT_TRUE(lanes->topAnimationView->isFree());
-    EXPECT_EQ(lanes->bottomAnimationView->giftInfoLabel.lock()->text(), "送了\u2068玫瑰\u2069");
+    EXPECT_EQ(uikit::withoutIsolates(lanes->bottomAnimationView->giftInfoLabel.lock()->text()), "送了玫瑰");
     EXPECT_EQ(lanes->bottomAnimationView->nameLabel.lock()->text(), "amy");
   }
   auto chat = host->liveChatRoomView.lock();
@@ -299,7 +327,7 @@ TEST_F(RoomOverlayTest, ForgedAnnouncementsShowNothingAndBigGiftsTakeTheStageInT
   for (const auto& shown : {chat, hostChat}) {
     for (const auto& row : shown->dataArray) EXPECT_EQ(row->message()->from(), kAdministrator);
   }
-  EXPECT_EQ(stage->nameLabel.lock()->text(), "'\u2068amy\u2069'送了\u2068玫瑰\u2069");
+  EXPECT_EQ(uikit::withoutIsolates(stage->nameLabel.lock()->text()), "'amy'送了玫瑰");
   EXPECT_TRUE(screens::matchesReference(*viewerScreen, "room-big-gift"));
   environment_.advance(LiveBigGiftView::kHoldSeconds + LiveBigGiftView::kLeaveSeconds - 0.5);
   EXPECT_EQ(stage->animationArray.size(), 1u);
@@ -428,6 +456,41 @@ TEST_F(RoomOverlayTest, LowBalanceOpensTheRechargeAlertAndWithoutSelectionNothin
   alert->clickButtonAtIndex(1);
   environment_.advance(1);
   EXPECT_NE(std::dynamic_pointer_cast<RechargeScreen>(AppDelegate::currentRootNav()->topViewController()), nullptr);
+}
+
+// A name of 403 bytes, a letter and 134 letters under combining marks: the
+// server takes it, and a notice composed in a fixed buffer of 256 bytes cut
+// it inside a character and lost the words after it.
+std::string nameOf403Bytes() {
+  std::string name = "N";
+  for (int i = 0; i < 134; ++i) name += "o\u0301";
+  return name;
+}
+
+TEST_F(RoomOverlayTest, AFollowersWholeNameAndTheWordsAfterItShowInTheHostsRoomAndTheFollowers) {
+  openHostOverlay();
+  const std::string name = nameOf403Bytes();
+  ASSERT_EQ(name.size(), 403u);
+  appUser()->username = name;
+  appServer->server->setHandler("User", "doFocus",
+                                [](const peers::AppRequest&) { return peers::AppReply::envelope(1, "关注成功"); });
+  uikit::TouchDriver::tap(viewer->focusLiverBtn.lock());
+  const std::string notice = name + kFollowNoticeWords;
+  for (const auto& overlay : {host, viewer}) {
+    const auto chat = overlay->liveChatRoomView.lock();
+    ASSERT_TRUE(supporttest::waitUntil([&] { return chat->dataArray.size() == 1; }));
+    EXPECT_EQ(rows(*chat), std::vector<std::string>{notice});
+    EXPECT_EQ(chat->dataArray[0]->attrBody->string().find("\uFFFD"), std::string::npos);
+    // Still the notice every app reads: a system notice without sender info.
+    const Value ext = chat->dataArray[0]->message()->ext();
+    EXPECT_EQ(ext[extMsgType].intValue(), RoomMessageTypeSystem);
+    EXPECT_EQ(ext[extMsgDetailInfo][extSysMsgSysType].intValue(), kRoomNoticeSysType);
+    EXPECT_TRUE(ext[extMsgUserInfo].isNull());
+  }
+  // Stands in for the host's camera under the overlay.
+  hostScreen->setBackgroundColor(uikit::UIColor::colorWithRed(0.2, 0.3, 0.4, 1));
+  host->layoutIfNeeded();
+  EXPECT_TRUE(screens::matchesReference(*hostScreen, "room-follow-notice-long-name"));
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // A stranger's field keeps its place in every line of the room the app
-// composes from it: each kind of row and the gift banner, given a field
-// that turns text around (an override, an embedding or an isolate left
-// open, a right-to-left name or text, an isolate closer with nothing open,
-// 500 direction controls), draws as it draws with the field isolated by
-// hand, and where the field reads as plain left-to-right letters, as it
-// draws with those letters; the app's own words keep their order.
+// composes from it: each kind of row, the notices and the gift banners,
+// given a field that turns text around (an override, an embedding or an
+// isolate left open, a right-to-left name or text, an isolate closer with
+// nothing open, 500 direction controls), draws as it draws with the field
+// isolated by hand, and where the field reads as plain left-to-right
+// letters, as it draws with those letters; the app's own words keep their
+// order. A follow notice draws so whether its sender isolated the name or
+// sent it raw, as an app that composed it with a fixed buffer did.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -19,8 +21,8 @@
 #include "Src/live/session/MessageModel.h"
 #include "Src/live/session/VelqMacroFile.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/uikit/FieldIsolate.h"
 #include "platform/uikit/UILabel.h"
-#include "platform/uikit/ViewRenderer.h"
 #include "tests/platform/uikit/DirectionControls.h"
 #include "tests/platform/uikit/golden/InkProfile.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
@@ -29,8 +31,8 @@
 namespace {
 
 using foundation::Value;
-using uikittest::kFSI;
 using uikittest::kPDF;
+using uikittest::isolatedByHand;
 using uikittest::kPDI;
 using uikittest::kRLE;
 using uikittest::kRLI;
@@ -39,11 +41,10 @@ using uikittest::utf8;
 
 // How alike a row drawn from a raw field and from the field isolated by hand must be.
 constexpr double kLeastCorrelation = 0.98;
-// The room's dark video behind the rows (RGBA), and the drawing's scale.
+// The room's dark video behind the rows (RGBA).
 constexpr std::uint32_t kRoomBackground = 0x1f3b5eff;
-constexpr double kScale = 1;
 // Wide enough for any row of the table on one line.
-constexpr double kLineWidth = 360;
+constexpr double kLineWidth = 560;
 constexpr double kLineHeight = 24;
 // The room rows' width on a phone, for the screen reference.
 constexpr double kRowWidth = 320;
@@ -53,8 +54,6 @@ constexpr const char* kOtherName = "amy";
 constexpr const char* kOtherText = "hello 123";
 constexpr const char* kAnimatedGift = "8";
 constexpr double kBannerFontSize = 15;
-
-std::string isolatedByHand(const std::string& field) { return utf8({kFSI}) + field + utf8({kPDI}); }
 
 // 500 embeddings, overrides, their closers and marks, past the algorithm's depth.
 std::string fiveHundredControls() {
@@ -81,6 +80,8 @@ std::vector<Field> fields() {
       {"an isolate never closed", utf8({kRLI}) + "שלום Mia", isolatedByHand(utf8({kRLI}) + "שלום Mia" + utf8({kPDI})),
        std::nullopt},
       {"a right-to-left name", "مرحبا بكم", isolatedByHand("مرحبا بكم"), std::nullopt},
+      {"an Arabic name", "سارا", isolatedByHand("سارا"), std::nullopt},
+      {"a Hebrew name with a number", "רונית 7", isolatedByHand("רונית 7"), std::nullopt},
       {"a right-to-left text", "שלום עולם 123 ok", isolatedByHand("שלום עולם 123 ok"), std::nullopt},
       // Taken as it stands, the closer would end the field's isolate and
       // let the override run over the rest of the line.
@@ -116,19 +117,34 @@ Value giftDetail() {
   return detail;
 }
 
-// A row of the room, as the room chat builds it from an administrators' or
-// a member's message.
+// A row of the room, as the room chat builds it from a message.
+std::shared_ptr<MessageModel> rowOf(const std::string& text, const Value& ext, bool fromAdministrator, bool isPlayer) {
+  auto message = std::make_shared<vqsdk::VQMessage>("room1", "bob", "room1",
+                                                    std::make_shared<vqsdk::VQTextMessageBody>(text), ext);
+  message->setDirection(vqsdk::VQMessageDirectionReceive);
+  auto model = std::make_shared<MessageModel>(message);
+  model->isFromRoomAdministrator = fromAdministrator;
+  VelqMacroFile::handelMessageModelAttrBodyWithModel(*model, isPlayer);
+  return model;
+}
+
+// A row from an administrators' or a member's message of that type.
 std::shared_ptr<MessageModel> roomRow(int type, const std::string& name, const std::string& text, bool isPlayer) {
   Value detail = type == RoomMessageTypeGift ? giftDetail() : Value::makeDictionary();
   if (type == RoomMessageTypePraise) detail.setObject("3", extPraiseInfoPraiseId);
-  auto message = std::make_shared<vqsdk::VQMessage>("room1", "bob", "room1",
-                                                    std::make_shared<vqsdk::VQTextMessageBody>(text),
-                                                    roomExt(type, name, detail));
-  message->setDirection(vqsdk::VQMessageDirectionReceive);
-  auto model = std::make_shared<MessageModel>(message);
-  model->isFromRoomAdministrator = true;
-  VelqMacroFile::handelMessageModelAttrBodyWithModel(*model, isPlayer);
-  return model;
+  return rowOf(text, roomExt(type, name, detail), true, isPlayer);
+}
+
+// The row of a follow notice with that text, as a member's app sends it.
+std::shared_ptr<MessageModel> followRow(const std::string& text) {
+  Value detail = Value::makeDictionary();
+  detail.setObject(kRoomNoticeSysType, extSysMsgSysType);
+  return rowOf(text, roomExt(RoomMessageTypeSystem, "", detail), false, true);
+}
+
+// A room's notice row, made on the device from an administrators' command.
+std::shared_ptr<MessageModel> noticeRow(const std::string& notice) {
+  return roomRow(RoomMessageTypeSystem, "", notice, true);
 }
 
 // The text one kind of line shows for a field.
@@ -147,10 +163,39 @@ std::function<uikit::NSAttributedString(const std::string&)> rowWithText(int typ
   return [type](const std::string& field) { return *roomRow(type, kOtherName, field, true)->attrBody; };
 }
 
-uikit::NSAttributedString bigGiftBanner(const std::string& field) {
-  const std::string text = LiveBigGiftView::bannerText(roomExt(RoomMessageTypeGift, field, giftDetail()));
+uikit::NSAttributedString bannerLine(const std::string& text) {
   return uikit::NSAttributedString(text,
                                    {uikit::UIFont::systemFontOfSize(kBannerFontSize), uikit::UIColor::whiteColor()});
+}
+
+Value giftNamed(const std::string& giftName) {
+  Value detail = giftDetail();
+  detail.setObject(giftName, "name");
+  return detail;
+}
+
+uikit::NSAttributedString bigGiftBanner(const std::string& field) {
+  return bannerLine(LiveBigGiftView::bannerText(roomExt(RoomMessageTypeGift, field, giftDetail())));
+}
+
+uikit::NSAttributedString bigGiftBannerGift(const std::string& field) {
+  return bannerLine(LiveBigGiftView::bannerText(roomExt(RoomMessageTypeGift, kOtherName, giftNamed(field))));
+}
+
+// The gift text of a lane's banner, as its label shows it.
+uikit::NSAttributedString laneBannerGift(const std::string& field) {
+  auto banner = LiveSmallGiftAnimationView::create(uikit::CGRectMake(0, 0, kLineWidth, kLineHeight));
+  banner->showWithExtDic(roomExt(RoomMessageTypeGift, kOtherName, giftNamed(field)), false, 1);
+  const auto label = banner->giftInfoLabel.lock();
+  return uikit::NSAttributedString(label->text(), {label->font(), uikit::UIColor::whiteColor()});
+}
+
+// A follow notice as an app that shows a member's message as one field
+// shows it.
+uikit::NSAttributedString followNoticeAsOneField(const std::string& field) {
+  const std::string shown = uikit::isolatedField(VelqMacroFile::followNoticeWithName(field));
+  return *VelqMacroFile::getAttributedStringWithFontSize(VelqMacroFile::kRowFontSize, uikit::UIColor::whiteColor(),
+                                                         Value(shown));
 }
 
 const std::vector<Kind>& kinds() {
@@ -163,6 +208,17 @@ const std::vector<Kind>& kinds() {
       {"gift row to the host, the sender's name", rowWithName(RoomMessageTypeGift, false)},
       {"system row, the notice", rowWithText(RoomMessageTypeSystem)},
       {"big gift banner, the sender's name", bigGiftBanner},
+      {"big gift banner, the gift's name", bigGiftBannerGift},
+      {"gift lane banner, the gift's name", laneBannerGift},
+      {"ban notice, the member's name",
+       [](const std::string& field) { return *noticeRow(VelqMacroFile::talkBanNoticeWithName(field, false))->attrBody; }},
+      {"notice of the right given back, the member's name",
+       [](const std::string& field) { return *noticeRow(VelqMacroFile::talkBanNoticeWithName(field, true))->attrBody; }},
+      {"follow notice from an app that sends the name raw",
+       [](const std::string& field) { return *followRow(field + kFollowNoticeWords)->attrBody; }},
+      {"follow notice from this app",
+       [](const std::string& field) { return *followRow(VelqMacroFile::followNoticeWithName(field))->attrBody; }},
+      {"follow notice from this app, shown as one field", followNoticeAsOneField},
   };
   return all;
 }
@@ -171,10 +227,7 @@ class StrangersFieldsTest : public ::testing::Test {
  protected:
   // Where the ink of the line falls, drawn on one line over the room's background.
   static std::vector<double> profileOf(const uikit::NSAttributedString& line) {
-    auto label = std::make_shared<uikit::UILabel>(uikit::CGRectMake(0, 0, kLineWidth, kLineHeight));
-    label->setBackgroundColor(uikit::UIColor::colorWithRed(0x1f / 255.0, 0x3b / 255.0, 0x5e / 255.0, 1));
-    label->setAttributedText(line);
-    return screens::columnProfile(*uikit::renderToImage(*label, kScale), kRoomBackground);
+    return screens::textProfile(line, {kLineWidth, kLineHeight}, kRoomBackground);
   }
 
   supporttest::TestEnvironment environment_;
@@ -204,7 +257,9 @@ TEST_F(StrangersFieldsTest, TheModelAndTheMessageKeepEachFieldAsItCame) {
 }
 
 // Rows of the room with strangers' fields, in the room's cells over its
-// dark video, as a person sees them.
+// dark video, as a person sees them; the follow notices from apps that send
+// the name raw (an override, an Arabic name, a Hebrew name with a number, an
+// embedding never closed) and from this app each read the name, then 关注了主播.
 TEST_F(StrangersFieldsTest, RoomRowsWithStrangersFieldsOnScreen) {
   // The app's own pictures, for the heart.
   foundation::Bundle::setMainBundle(TL_APP_RESOURCE_DIR, foundation::Bundle::infoDictionary());
@@ -214,6 +269,11 @@ TEST_F(StrangersFieldsTest, RoomRowsWithStrangersFieldsOnScreen) {
       roomRow(RoomMessageTypeChat, "amy", "שלום עולם 123 ok", true),
       roomRow(RoomMessageTypePraise, utf8({kRLO}) + "Mia abc", kPraiseMessageText, true),
       roomRow(RoomMessageTypeGift, utf8({kRLO}) + "Erik ok", "", false),
+      followRow(utf8({kRLO}) + "Rena ok" + kFollowNoticeWords),
+      followRow(std::string("سارا") + kFollowNoticeWords),
+      followRow(std::string("רונית 7") + kFollowNoticeWords),
+      followRow(utf8({kRLE}) + "שלום Mia" + kFollowNoticeWords),
+      followRow(VelqMacroFile::followNoticeWithName("سارا")),
   };
   auto screen = std::make_shared<uikit::UIView>(
       uikit::CGRectMake(0, 0, kRowWidth, kRowHeight * static_cast<double>(rows.size())));

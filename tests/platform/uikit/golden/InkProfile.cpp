@@ -4,6 +4,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <memory>
+
+#include "platform/uikit/UIColor.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/ViewRenderer.h"
 
 namespace screens {
 namespace {
@@ -16,7 +21,19 @@ double inkOf(std::uint32_t rgba, std::uint32_t background) {
   return ink;
 }
 
+double component(std::uint32_t rgba, int shift) { return static_cast<double>((rgba >> shift) & 0xff) / 255.0; }
+
 }  // namespace
+
+std::vector<double> textProfile(const uikit::NSAttributedString& text, const uikit::CGSize& size,
+                                std::uint32_t background) {
+  auto label = std::make_shared<uikit::UILabel>(uikit::CGRectMake(0, 0, size.width, size.height));
+  label->setBackgroundColor(
+      uikit::UIColor::colorWithRed(component(background, 24), component(background, 16), component(background, 8), 1));
+  label->setNumberOfLines(0);
+  label->setAttributedText(text);
+  return columnProfile(*uikit::renderToImage(*label, 1), background);
+}
 
 std::vector<double> columnProfile(const uikit::UIImage& image, std::uint32_t background) {
   return columnProfile(image, 0, image.pixelHeight(), background);

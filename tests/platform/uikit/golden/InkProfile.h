@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/uikit/Geometry.h"
+#include "platform/uikit/NSAttributedString.h"
 #include "platform/uikit/UIImage.h"
 
 namespace screens {
@@ -26,6 +28,12 @@ std::vector<double> columnProfile(const uikit::UIImage& image, std::uint32_t bac
 // The same over the rows [top, bottom) alone: one line of a drawing of several.
 std::vector<double> columnProfile(const uikit::UIImage& image, int top, int bottom,
                                   std::uint32_t background = kWhiteBackground);
+
+// The profile of a text as a label of that size draws it (at scale 1, every
+// line it holds) over an opaque `background` (RGBA): two texts compared as a
+// person reads them.
+std::vector<double> textProfile(const uikit::NSAttributedString& text, const uikit::CGSize& size,
+                                std::uint32_t background);
 
 // The Pearson correlation of two profiles (0 when either is flat).
 double correlation(const std::vector<double>& a, const std::vector<double>& b);
