@@ -17,6 +17,7 @@
 #include "Src/live/screens/CloseLiveRequest.h"
 #include "platform/av/FrameStamp.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/uikit/FieldIsolate.h"
 #include "tests/support/Wait.h"
 
 namespace hosttest {
@@ -132,8 +133,8 @@ TEST_F(HostLiveTest, TheHostsStopSendsOneCloseLiveTellsTheRoomAndNothingEndsItTw
   const auto card = screen->liveCompleteView;
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(card->superview(), screen->view());
-  EXPECT_EQ(card->watchNumsLabel.lock()->text(), "\u2068" + std::to_string(kViewerCount) + "\u2069 人看过");
-  EXPECT_EQ(card->receivedMoneyLabel.lock()->text(), "收获 \u2068" + std::to_string(kMileage) + "\u2069 里程");
+  EXPECT_EQ(uikit::withoutIsolates(card->watchNumsLabel.lock()->text()), std::to_string(kViewerCount) + " 人看过");
+  EXPECT_EQ(uikit::withoutIsolates(card->receivedMoneyLabel.lock()->text()), "收获 " + std::to_string(kMileage) + " 里程");
   EXPECT_TRUE(card->focusBtn.lock()->isHidden());
   // The last frames of the camera show faintly through the card.
   EXPECT_TRUE(matchesReference("screens-host-end-card", {screen->liveShowView}));

@@ -10,9 +10,12 @@
 #include "Src/account/social/ShareTile.h"
 #include "Src/account/social/ShareView.h"
 #include "Src/live/session/VelqMacroFile.h"
+#include "platform/uikit/FieldIsolate.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIScreen.h"
 #include "tests/Src/live/screens/ViewerRoomEnvironment.h"
+#include "tests/platform/uikit/DirectionControls.h"
+#include "tests/platform/uikit/golden/InkProfile.h"
 #include "tests/support/Wait.h"
 
 namespace viewertest {
@@ -29,7 +32,10 @@ class LiveCompleteViewTest : public ViewerRoomEnvironment {
     return view;
   }
 
-  static std::string text(const std::weak_ptr<uikit::UILabel>& label) { return label.lock()->text(); }
+  // What the label reads, without the isolates that keep its fields apart.
+  static std::string text(const std::weak_ptr<uikit::UILabel>& label) {
+    return uikit::withoutIsolates(label.lock()->text());
+  }
 
   // The colour of the first character of `part` in the label's text.
   static uikit::UIColorPtr colourOf(const std::weak_ptr<uikit::UILabel>& label, const std::string& part) {
@@ -50,14 +56,38 @@ class LiveCompleteViewTest : public ViewerRoomEnvironment {
 TEST_F(LiveCompleteViewTest, TheHostsCardShowsBothCountsAndNoFollowButton) {
   live->isLiver = true;
   auto view = card(roomtest::dictionary({{"has_viewer_num", 88}, {"receive_money", "1200"}}), live);
-  EXPECT_EQ(text(view->watchNumsLabel), "\u206888\u2069 人看过");
-  EXPECT_EQ(text(view->receivedMoneyLabel), "收获 \u20681200\u2069 里程");
+  EXPECT_EQ(text(view->watchNumsLabel), "88 人看过");
+  EXPECT_EQ(text(view->receivedMoneyLabel), "收获 1200 里程");
   EXPECT_EQ(*colourOf(view->watchNumsLabel, "88"), *uikit::UIColor::colorWithRed(1, 88 / 255.0, 88 / 255.0, 1));
   EXPECT_EQ(*colourOf(view->receivedMoneyLabel, "1200"),
             *uikit::UIColor::colorWithRed(232 / 255.0, 166 / 255.0, 40 / 255.0, 1));
   EXPECT_TRUE(view->focusBtn.lock()->isHidden());
   EXPECT_EQ(view->focusBtnHeight, 0);
   EXPECT_EQ(view->focusBtn.lock()->frame().size.height, 0);
+}
+
+// Counts from the server that would turn text around (letters of both
+// directions and a number) keep the card's words in place: each line draws
+// as it draws with the count isolated by hand.
+TEST_F(LiveCompleteViewTest, TheHostsCardDrawsCountsThatTurnTextAsItDrawsThemIsolatedByHand) {
+  constexpr double kLeastCorrelation = 0.98;
+  constexpr std::uint32_t kBackground = 0x000000ff;
+  const std::string count = "שלום 123 ok";
+  live->isLiver = true;
+  auto view = card(roomtest::dictionary({{"has_viewer_num", count}, {"receive_money", count}}), live);
+  const std::string byHand = uikittest::isolatedByHand(count);
+  const struct {
+    std::weak_ptr<uikit::UILabel> label;
+    std::string byHand;
+  } lines[] = {{view->watchNumsLabel, byHand + " 人看过"}, {view->receivedMoneyLabel, "收获 " + byHand + " 里程"}};
+  for (const auto& line : lines) {
+    const auto label = line.label.lock();
+    const auto drawn = [&](const std::string& text) {
+      return screens::textProfile(uikit::NSAttributedString(text, {label->font(), uikit::UIColor::whiteColor()}),
+                                  label->frame().size, kBackground);
+    };
+    EXPECT_GE(screens::correlation(drawn(label->text()), drawn(line.byHand)), kLeastCorrelation) << line.byHand;
+  }
 }
 
 TEST_F(LiveCompleteViewTest, ShareButtonsAreTheSharePanelsTilesTaggedWithTheirPlatforms) {
@@ -79,9 +109,9 @@ TEST_F(LiveCompleteViewTest, AViewersCardOffersToFollowOnlyAHostNotFollowedYet) 
     bool followed;
     std::string watchText;
   };
-  const Case cases[] = {{"count as text", Value("56"), false, "\u206856\u2069 人看过"},
-                        {"count as number", Value(56), false, "\u206856\u2069 人看过"},
-                        {"host followed", Value("56"), true, "\u206856\u2069 人看过"},
+  const Case cases[] = {{"count as text", Value("56"), false, "56 人看过"},
+                        {"count as number", Value(56), false, "56 人看过"},
+                        {"host followed", Value("56"), true, "56 人看过"},
                         {"count missing", Value(), false, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -16,6 +16,7 @@
 #include "Src/live/session/BadWordsManager.h"
 #include "Src/ui/PopNewView.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/uikit/FieldIsolate.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "tests/peers/msgserver/FaultInjector.h"
@@ -276,7 +277,7 @@ TEST_F(PlayLiveVCTest, TheEndOfTheLiveTearsTheRoomDownAndShowsTheCard) {
   ASSERT_TRUE(supporttest::waitUntil([&] { return room->liveCompleteView != nullptr; }));
   const auto card = room->liveCompleteView;
   EXPECT_EQ(card->superview(), room->view());
-  EXPECT_EQ(card->watchNumsLabel.lock()->text(), "\u2068321\u2069 人看过");
+  EXPECT_EQ(uikit::withoutIsolates(card->watchNumsLabel.lock()->text()), "321 人看过");
   EXPECT_EQ(card->receivedMoneyLabel.lock()->text(), "");
   EXPECT_FALSE(card->focusBtn.lock()->isHidden());
   EXPECT_EQ(app()->rootNav->topViewController(), room);
