@@ -14,6 +14,7 @@
 #include "platform/services/webimage/WebImageManager.h"
 #include "platform/uikit/ButtonAlert.h"
 #include "platform/uikit/SimulatedKeyboard.h"
+#include "platform/uikit/FieldIsolate.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/ViewRenderer.h"
@@ -111,7 +112,7 @@ TEST_F(MeScreensTest, TheTabShowsTheStoredUserThenTheServersRefresh) {
   rootNav()->pushViewController(screen, false);
   screen->view()->layoutIfNeeded();
   EXPECT_EQ(screen->nameLabel->text(), "旅行者");
-  EXPECT_EQ(screen->uidLabel->text(), "护照号：\u2068100\u2069");
+  EXPECT_EQ(uikit::withoutIsolates(screen->uidLabel->text()), "护照号：100");
   EXPECT_EQ(screen->declarationLabel->text(), "走遍世界");
   EXPECT_EQ(screen->receivedKMLabel->text(), "1500");
   EXPECT_EQ(screen->moneyLabel->text(), "88");

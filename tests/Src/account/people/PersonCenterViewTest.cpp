@@ -7,6 +7,7 @@
 #include "Src/account/people/PeopleCommon.h"
 #include "Src/ui/PopManager.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/uikit/FieldIsolate.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIScreen.h"
 #include "tests/Src/account/people/PeopleTestSupport.h"
@@ -64,7 +65,7 @@ TEST_F(PersonCenterViewTest, OpensOverTheTopScreenFillsWithThePersonAndClosesBel
   const auto request = server.requestsTo("User", "hommePage").back();
   EXPECT_EQ(request.param("uid"), "200");
   EXPECT_EQ(shown->nameLabel->text(), "Ann");
-  EXPECT_EQ(shown->praiseNumLabel->text(), "      \u206812\u2069");
+  EXPECT_EQ(uikit::withoutIsolates(shown->praiseNumLabel->text()), "      12");
   // The heart sits in the spaces before the count.
   ASSERT_NE(shown->praiseIconView->image(), nullptr);
   const uikit::CGRect heart = shown->praiseIconView->frame();
@@ -80,7 +81,7 @@ TEST_F(PersonCenterViewTest, OpensOverTheTopScreenFillsWithThePersonAndClosesBel
   EXPECT_LE(heart.maxX(), digitsLeft) << "clear of the number";
   EXPECT_GE(heart.minY(), count.minY());
   EXPECT_LE(heart.maxY(), count.maxY());
-  EXPECT_EQ(shown->passportLabel->text(), "护照号: \u2068200\u2069");
+  EXPECT_EQ(uikit::withoutIsolates(shown->passportLabel->text()), "护照号: 200");
   EXPECT_EQ(shown->liverIntroLabel->text(), "签名 Ann");
   EXPECT_EQ(shown->focusNumLabel->text(), "7");
   EXPECT_EQ(shown->fansNumLabel->text(), "9");

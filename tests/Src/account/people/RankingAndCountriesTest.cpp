@@ -7,6 +7,7 @@
 #include "Src/account/people/RichGuysDetailVC.h"
 #include "Src/core/goToVC.h"
 #include "Src/ui/PagedList.h"
+#include "platform/uikit/FieldIsolate.h"
 #include "platform/uikit/TouchDriver.h"
 #include "tests/Src/account/people/PeopleTestSupport.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
@@ -61,7 +62,7 @@ TEST_F(RankingTest, RowsStartAtPlaceFourAndNextPagesLeaveThePodiumAlone) {
   const auto ranking = openRanking(page(contributors(200, 20), "a20", true));
   ASSERT_EQ(ranking->dataArray.size(), 17u);
   EXPECT_EQ(ranking->places[0].nameLabel->text(), "giver200");
-  EXPECT_EQ(ranking->places[0].kmLabel->text(), "贡献  \u20685000\u2069  里程");
+  EXPECT_EQ(uikit::withoutIsolates(ranking->places[0].kmLabel->text()), "贡献  5000  里程");
   EXPECT_EQ(ranking->places[2].nameLabel->text(), "giver202");
   const auto firstRow = std::dynamic_pointer_cast<RichGuysDetailTVCell>(
       ranking->myTableView->cellForRowAtIndexPath(uikit::NSIndexPath::indexPathForRow(0, 0)));

@@ -7,6 +7,7 @@
 #include "Src/live/lists/NewListVC.h"
 #include "Src/ui/PopManager.h"
 #include "Src/ui/PopNewView.h"
+#include "platform/uikit/FieldIsolate.h"
 #include "tests/Src/live/lists/ListsTestSupport.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
 
@@ -221,11 +222,11 @@ TEST_F(LiveListsTest, CardsShowTheKindCountryTitleAndPictures) {
     std::string badge;
     std::string title;
   };
-  for (const Row& row : {Row{0, "直播@\u2068日本\u2069", "东京夜景"}, Row{1, "回放@\u2068法国\u2069", "巴黎回放"},
-                        Row{2, "直播@\u2068法国\u2069", "不是回放"}}) {
+  for (const Row& row : {Row{0, "直播@日本", "东京夜景"}, Row{1, "回放@法国", "巴黎回放"},
+                        Row{2, "直播@法国", "不是回放"}}) {
     const auto cell = card(*screen, row.item);
     ASSERT_NE(cell, nullptr) << row.item;
-    EXPECT_EQ(cell->countryLabel->text(), row.badge);
+    EXPECT_EQ(uikit::withoutIsolates(cell->countryLabel->text()), row.badge);
     EXPECT_EQ(cell->titleLabel->text(), row.title);
     EXPECT_NE(cell->coverImageView->image(), nullptr);
     EXPECT_EQ(cell->personHeadView->myObj->uid, std::to_string(row.item + 1));

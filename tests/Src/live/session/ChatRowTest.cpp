@@ -1,6 +1,7 @@
 // Chat rows: what a model reads from each body kind, and the coloured row
-// text of each room message kind, every piece from outside the app in an
-// isolate of its own.
+// text of each room message kind as read (the isolates that keep each
+// stranger's field apart are drawn, with the rows, in the room's
+// strangers' fields test).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "Src/live/session/VelqMacroFile.h"
 #include "tests/support/TestEnvironment.h"
 #include "platform/foundation/Unicode.h"
+#include "platform/uikit/FieldIsolate.h"
 
 namespace {
 
@@ -58,7 +60,7 @@ std::vector<Piece> piecesOf(const uikit::NSAttributedString& row) {
     }
     const auto& color = *run.attributes.foregroundColor;
     const std::u16string part = row.utf16().substr(run.range.location, run.range.length);
-    pieces.push_back({foundation::UTF16::toUTF8(part), static_cast<int>(color.red() * 255 + 0.5),
+    pieces.push_back({uikit::withoutIsolates(foundation::UTF16::toUTF8(part)), static_cast<int>(color.red() * 255 + 0.5),
                       static_cast<int>(color.green() * 255 + 0.5), static_cast<int>(color.blue() * 255 + 0.5)});
   }
   return pieces;
@@ -128,30 +130,30 @@ TEST_F(ChatRowTest, RowTextOfEachMessageKind) {
     std::vector<Piece> pieces;
     bool fromRoomAdministrator = true;
   };
-  const Piece name{"\u2068amy\u2069:", kGold[0], kGold[1], kGold[2]};
+  const Piece name{"amy:", kGold[0], kGold[1], kGold[2]};
   const Piece space{" ", kGold[0], kGold[1], kGold[2]};
   const std::vector<Case> cases = {
       {"chat", ext(0, senderInfo("amy"), Value()), "hi [):]", true, "amy",
-       {name, {"\u2068hi \U0001F60A\u2069", 255, 255, 255}}},
+       {name, {"hi \U0001F60A", 255, 255, 255}}},
       {"chat without sender info", ext(0, Value::makeDictionary(), Value()), "hi", true, "",
-       {{"\u2068hi\u2069", 255, 255, 255}}},
+       {{"hi", 255, 255, 255}}},
       {"system", ext(1, Value(), Value::makeDictionary()), "开始了", true, "直播消息:",
-       {{"直播消息:", kGold[0], kGold[1], kGold[2]}, {"\u2068开始了\u2069", 156, 118, 250}}},
+       {{"直播消息:", kGold[0], kGold[1], kGold[2]}, {"开始了", 156, 118, 250}}},
       {"system without text", ext(1, Value(), Value()), "", true, "直播消息:",
        {{"直播消息:", kGold[0], kGold[1], kGold[2]}}},
       {"praise", ext(2, senderInfo("amy"), praise), "我点亮了", true, "amy",
-       {name, {"\u2068我点亮了\u2069", 255, 255, 255}, space, {"<image>", -1, -1, -1}, space}},
+       {name, {"我点亮了", 255, 255, 255}, space, {"<image>", -1, -1, -1}, space}},
       {"gift to a viewer", ext(3, senderInfo("amy"), gift), "", true, "amy",
-       {name, {"\u2068送了一个飞机\u2069", 255, 63, 43}}},
+       {name, {"送了一个飞机", 255, 63, 43}}},
       {"gift to the host", ext(3, senderInfo("amy"), gift), "", false, "amy",
-       {name, {"\u2068收到一个飞机\u2069", 255, 63, 43}}},
+       {name, {"收到一个飞机", 255, 63, 43}}},
       {"gift without texts", ext(3, senderInfo("amy"), Value::makeDictionary()), "", true, "amy", {name}},
       {"unknown kind", ext(9, senderInfo("amy"), Value()), "x", true, "bob", {}},
       // From anyone but the room's administrator, system and gift rows are chat.
       {"system from a member", ext(1, Value(), Value::makeDictionary()), "开始了", true, "",
-       {{"\u2068开始了\u2069", 255, 255, 255}}, false},
+       {{"开始了", 255, 255, 255}}, false},
       {"system from a named member", ext(1, senderInfo("amy"), Value::makeDictionary()), "点我", true, "amy",
-       {name, {"\u2068点我\u2069", 255, 255, 255}}, false},
+       {name, {"点我", 255, 255, 255}}, false},
       {"gift from a member", ext(3, senderInfo("amy"), gift), "", true, "amy", {name}, false},
   };
   for (const Case& c : cases) {
@@ -198,7 +200,7 @@ TEST_F(ChatRowTest, TextCellShowsTheRowTextAndPlacesTheActivityAreaWhereTheTextE
 
   const auto label = cell->myLabel.lock();
   ASSERT_NE(label, nullptr);
-  EXPECT_EQ(label->text(), "\u2068amy\u2069:\u2068hi 👍\u2069");
+  EXPECT_EQ(uikit::withoutIsolates(label->text()), "amy:hi 👍");
   EXPECT_EQ(cell->describedText(), "amy:hi 👍");
   EXPECT_EQ(label->numberOfLines(), 0);
   EXPECT_EQ(*cell->backgroundColor(), *uikit::UIColor::clearColor());
