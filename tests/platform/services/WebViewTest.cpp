@@ -365,6 +365,24 @@ TEST_F(UIWebViewTest, DrawsThePageWithWhatItsScriptsWroteWhileItLoaded) {
   EXPECT_EQ(scroller->contentSize().height, 450);
 }
 
+// What a page's scripts write past their share is dropped, and the page
+// says it was cut; a page whose scripts write their share exactly shows
+// it all.
+TEST_F(UIWebViewTest, WritesPastTheScriptsShareAreCutAndThePageSaysSo) {
+  webView_->setFrame(uikit::CGRectMake(0, 0, 100, 100));
+  for (const std::size_t bytes : {WebPageLimits::kMostWrittenBytes, WebPageLimits::kMostWrittenBytes + 1}) {
+    const std::string path = "/write-" + std::to_string(bytes);
+    // A comment, `bytes` long in all, that the layout passes over.
+    const std::string letters = std::to_string(bytes - 7);
+    server_.setPage(path, {"<p>x</p><script>var s = 'a'; while (s.length < " + letters +
+                           ") { s = s + s; } document.write('<!--' + s.substring(0, " + letters +
+                           ") + '-->');</script>"});
+    waitForLoad([&] { webView_->loadRequest(at("localhost", path)); });
+    EXPECT_EQ(viewShowing(webView_, WebPageView::kCutNotice) != nullptr, bytes > WebPageLimits::kMostWrittenBytes)
+        << bytes;
+  }
+}
+
 // A link tap is a request like any other: the delegate is asked, and a
 // refused address is never fetched.
 TEST_F(UIWebViewTest, ATapOnALinkGoesThroughTheDelegate) {
