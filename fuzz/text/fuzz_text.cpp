@@ -6,7 +6,8 @@
 // ordered by line and drawn) must never crash. The input is UTF-8 (what is
 // not is mended). The corpus holds a run of direction controls that broke
 // the bidirectional library, mixed lines of Hebrew, Arabic, Persian, Thai,
-// Latin and emoji, and lines with overrides and marks.
+// Latin and emoji, lines with overrides and marks, and Arabic-Indic digits
+// with spaces between them.
 #include <cstdint>
 #include <cstdlib>
 #include <string>

@@ -227,6 +227,7 @@ bool bidiMayRunRightToLeft(char32_t c) {
   switch (fribidi_get_bidi_type(c)) {
     case FRIBIDI_TYPE_RTL:
     case FRIBIDI_TYPE_AL:
+    case FRIBIDI_TYPE_AN:
     case FRIBIDI_TYPE_RLE:
     case FRIBIDI_TYPE_RLO:
     case FRIBIDI_TYPE_RLI:

@@ -57,9 +57,10 @@ struct BidiGuarded {
 BidiGuarded bidiGuarded(const std::vector<char32_t>& points, BidiDirection direction);
 
 // Whether `c` runs right to left or may turn what follows it so: a
-// right-to-left letter or mark, or a control that opens a right-to-left
-// embedding, override or isolate, or a first-strong isolate. A text with
-// none of them shows left to right throughout.
+// right-to-left letter or mark, an Arabic number (whose class turns the
+// spaces between two of them right to left), or a control that opens a
+// right-to-left embedding, override or isolate, or a first-strong
+// isolate. A text with none of them shows left to right throughout.
 bool bidiMayRunRightToLeft(char32_t c);
 
 // The positions of `levels` in the order they show, left to right: each run

@@ -65,11 +65,25 @@ std::string shortWordsPage(std::size_t bytes) {
   return page;
 }
 
+std::string nestsPage(int depth) {
+  std::string page = "<p>top</p>";
+  for (const std::string element : kNestElements) {
+    page += repeated("<" + element + ">", depth) + "abc def" + repeated("</" + element + ">", depth) +
+            "<p><a href='/after'>after " + element + "</a></p>";
+  }
+  return page;
+}
+
 std::vector<HostilePage> markupPages() {
   constexpr int kDeep = 20000;
   constexpr int kWrittenDeep = 40000;
-  return {
+  // End tags closing nothing open, each looked up among all the elements
+  // of the nest before them.
+  constexpr int kStrayDepth = 100000;
+  constexpr int kStrayEnds = 500000;
+  std::vector<HostilePage> pages = {
       {"deep", repeated("<div><b>", kDeep) + "x"},
+      {"deep-then-stray-ends", repeated("<b>", kStrayDepth) + "x" + repeated("</i>", kStrayEnds)},
       {"deep-selector", "<style>" + repeated(":not(", kDeep) + "a" + std::string(kDeep, ')') +
                             " { color: red; }</style><p>x</p>"},
       {"deep-written", "<script>document.write(new Array(" + std::to_string(kWrittenDeep) +
@@ -80,6 +94,8 @@ std::vector<HostilePage> markupPages() {
       {"flood", "<script>var s = new Array(20001).join('<i>x</i>');"
                 "for (var i = 0; i < 5; i++) { document.write(s); }</script>"},
   };
+  for (const int depth : kNestDepths) pages.push_back({"nests-" + std::to_string(depth), nestsPage(depth)});
+  return pages;
 }
 
 std::vector<HostilePage> pageProcessPages() {

@@ -22,8 +22,18 @@ std::vector<HostilePage> slowLayoutPages();
 // A page of `bytes` bytes of short words, the most memory per byte.
 std::string shortWordsPage(std::size_t bytes);
 // Pages whose markup or scripts go past the parser's and the layout's
-// limits: nesting, selectors, spans, sizes, written floods (each small).
+// limits: nesting, selectors, spans, sizes, written floods, and each nest
+// below (each small).
 std::vector<HostilePage> markupPages();
+
+// The nests among them, one page for each depth: past the page limits'
+// nesting, and about the HTML parser's own depth cap (256 elements deep
+// with <html> and <body>).
+inline constexpr const char* kNestElements[] = {"span", "bdo", "bdi", "b", "div"};
+inline constexpr int kNestDepths[] = {255, 256, 1000, 20000};
+// A paragraph "top", then for each of kNestElements a nest of `depth` of
+// it around "abc def" and a paragraph holding a link "after <element>".
+std::string nestsPage(int depth);
 // Pages that held the app's main thread for seconds and grew it by
 // gigabytes while every limit held, before pages ran in a process of their
 // own (each up to a few megabytes).

@@ -534,6 +534,30 @@ TEST_F(WebPageTextDirectionTest, AnInlineElementWithItsOwnDirectionIsKeptApartIn
   EXPECT_EQ(drawnOrder(*together, pieces), (std::vector<std::size_t>{2, 0, 4}));
 }
 
+// Arabic-Indic digits with spaces between them show in the algorithm's
+// order (the spaces between two Arabic numbers run right to left), whatever
+// the rest of the page holds: the line, each digit in a colour of its own,
+// draws pixel for pixel the same with and without a Hebrew letter in
+// another paragraph.
+TEST_F(WebPageTextDirectionTest, ArabicIndicDigitsDrawAlikeWhateverElseThePageHolds) {
+  const std::vector<std::string> pieces = {"١", " ", "٢", " ", "٣"};
+  constexpr int kLineHeight = 40;
+  const std::string digits =
+      "<p style='margin:0;height:" + std::to_string(kLineHeight) + "px'>" + coloured(pieces) + "</p>";
+  std::vector<uikit::UIImagePtr> drawn;
+  for (const std::string& elsewhere : {std::string(), std::string("<p style='margin:0'>&#x5d0;</p>")}) {
+    show("/digits-" + std::to_string(drawn.size()), digits + elsewhere);
+    drawn.push_back(uikit::renderToImage(*webView_, kScale));
+    ASSERT_NE(drawn.back(), nullptr);
+    EXPECT_EQ(drawnOrder(*drawn.back(), pieces), (std::vector<std::size_t>{4, 2, 0})) << elsewhere;
+  }
+  int differing = 0;
+  for (int y = 0; y < kLineHeight * kScale; ++y) {
+    for (int x = 0; x < drawn[0]->pixelWidth(); ++x) differing += drawn[0]->pixelAt(x, y) != drawn[1]->pixelAt(x, y);
+  }
+  EXPECT_EQ(differing, 0);
+}
+
 // A paragraph's direction comes from its own dir or CSS direction, an
 // ancestor's, or its first strong letter, and its lines start on that
 // side; text-align start and end follow it, left and right do not.

@@ -30,6 +30,7 @@
 #include "platform/services/webview/WebPageView.h"
 #include "platform/services/webview/engine/WebPageWire.h"
 #include "platform/uikit/TouchDriver.h"
+#include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/ViewRenderer.h"
@@ -362,6 +363,24 @@ TEST_F(UIWebViewTest, DrawsThePageWithWhatItsScriptsWroteWhileItLoaded) {
   ASSERT_NE(webView_->scriptContext(), nullptr);
   ASSERT_TRUE(webView_->scriptContext()->callFunction("later"));
   EXPECT_EQ(scroller->contentSize().height, 450);
+}
+
+// What a page's scripts write past their share is dropped, and the page
+// says it was cut; a page whose scripts write their share exactly shows
+// it all.
+TEST_F(UIWebViewTest, WritesPastTheScriptsShareAreCutAndThePageSaysSo) {
+  webView_->setFrame(uikit::CGRectMake(0, 0, 100, 100));
+  for (const std::size_t bytes : {WebPageLimits::kMostWrittenBytes, WebPageLimits::kMostWrittenBytes + 1}) {
+    const std::string path = "/write-" + std::to_string(bytes);
+    // A comment, `bytes` long in all, that the layout passes over.
+    const std::string letters = std::to_string(bytes - 7);
+    server_.setPage(path, {"<p>x</p><script>var s = 'a'; while (s.length < " + letters +
+                           ") { s = s + s; } document.write('<!--' + s.substring(0, " + letters +
+                           ") + '-->');</script>"});
+    waitForLoad([&] { webView_->loadRequest(at("localhost", path)); });
+    EXPECT_EQ(viewShowing(webView_, WebPageView::kCutNotice) != nullptr, bytes > WebPageLimits::kMostWrittenBytes)
+        << bytes;
+  }
 }
 
 // A link tap is a request like any other: the delegate is asked, and a
@@ -698,6 +717,51 @@ TEST_F(UIWebViewTest, HostilePagesLoadAndDraw) {
   EXPECT_GT(notice->frame().minY(), 0);
 }
 
+// A nest past the nesting limit, of any element and however deep, shows
+// as its text, every letter of it, the page goes on after it and says it
+// was cut: drawn by the page program, each page of nests draws what the
+// same page with nests one deep draws above the notice, the link after
+// each nest is listed, and the pages are as tall as the one whose nests
+// are 255 deep.
+TEST_F(UIWebViewTest, DeepNestsShowTheirTextAndWhatFollowsThem) {
+  usePageProcess(settings());
+  webView_->setFrame(uikit::CGRectMake(0, 0, 320, 600));
+  webView_->setBackgroundColor(uikit::UIColor::whiteColor());
+  const auto scroller = webView_->scrollView();
+  // Loads the nests, waits until the last link is drawn (with the rest of
+  // the page, all in view), and answers what the view shows.
+  const auto show = [&](int depth) {
+    const std::string path = "/nests-" + std::to_string(depth);
+    server_.setPage(path, {peers::nestsPage(depth)});
+    waitForLoad([&] { webView_->loadRequest(at("localhost", path)); });
+    const std::string last = peers::kNestElements[std::size(peers::kNestElements) - 1];
+    EXPECT_NE(drawnLink("after " + last), nullptr) << path;
+    for (const std::string element : peers::kNestElements) {
+      EXPECT_NE(viewShowing(webView_, "after " + element), nullptr) << path;
+    }
+    return uikit::renderToImage(*webView_, 1);
+  };
+  const uikit::UIImagePtr shallow = show(1);
+  ASSERT_NE(shallow, nullptr);
+  ASSERT_EQ(viewShowing(webView_, WebPageView::kCutNotice), nullptr);
+  const int shallowHeight = static_cast<int>(scroller->contentSize().height);
+  ASSERT_LT(shallowHeight, shallow->pixelHeight());
+  double nestsHeight = 0;
+  for (const int depth : peers::kNestDepths) {
+    SCOPED_TRACE(depth);
+    const uikit::UIImagePtr nests = show(depth);
+    ASSERT_NE(nests, nullptr);
+    EXPECT_NE(viewShowing(webView_, WebPageView::kCutNotice), nullptr);
+    if (depth == peers::kNestDepths[0]) nestsHeight = scroller->contentSize().height;
+    EXPECT_EQ(scroller->contentSize().height, nestsHeight);
+    int differing = 0;
+    for (int y = 0; y < shallowHeight; ++y) {
+      for (int x = 0; x < shallow->pixelWidth(); ++x) differing += nests->pixelAt(x, y) != shallow->pixelAt(x, y);
+    }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
 // A page prepared and laid out as the web view does it, shown in a
 // phone-sized view; its links as the layout lists them, drawn or not (the
 // view reaches only those of the part drawn). A link laid out has lines; a
@@ -735,7 +799,7 @@ constexpr const char* kHideProbe = "a { display: none }";
 // page shows as it is written).
 enum class PastTheLimit {
   Cut,          // the part and all after it are cut, and the page says so
-  ShownAsText,  // the element shows as its text
+  ShownAsText,  // the element shows as its text, and the page says so
   LeftOut,      // the style rule is left out
 };
 
@@ -808,8 +872,19 @@ TEST(WebPageLimitsTest, EachLimitHoldsAtItsBoundary) {
       // A style rule kept hides the probe; any other limit keeps it.
       const bool shows = c.past == PastTheLimit::LeftOut ? past : !past;
       EXPECT_EQ(page.linksTo("probe"), shows) << c.name << " " << n;
-      EXPECT_EQ(viewShowing(page.view, WebPageView::kCutNotice) != nullptr, past && c.past == PastTheLimit::Cut) << c.name << " " << n;
+      EXPECT_EQ(viewShowing(page.view, WebPageView::kCutNotice) != nullptr, past && c.past != PastTheLimit::LeftOut)
+          << c.name << " " << n;
     }
+  }
+}
+
+// A script or style sheet past the nesting limit shows its text as text:
+// markup written in it never becomes the page's.
+TEST(WebPageLimitsTest, RawTextPastTheNestingLimitShowsAsText) {
+  const std::string deep = repeated("<span>", WebPageLimits::kMostNesting);
+  for (const std::string element : {"script", "style"}) {
+    const LaidOutPage page = laidOutPage(deep + "<" + element + "><a href='/raw'>raw</a></" + element + ">");
+    EXPECT_FALSE(page.linksTo("raw")) << element;
   }
 }
 

@@ -262,9 +262,11 @@ TEST(BidiLevelsTest, ControlsTheAlgorithmIgnoresChangeNoLevel) {
   }
 }
 
-// Right-to-left letters and marks and the controls that open right to left
-// may run right to left, and a text with none of them shows left to right
-// throughout: random texts of letters, digits, marks and controls.
+// Right-to-left letters and marks, Arabic numbers and the controls that
+// open right to left may run right to left, and a text with none of them
+// shows left to right throughout: random texts of letters, digits, marks
+// and controls. Two Arabic-Indic digits turn the space between them right
+// to left with no right-to-left letter anywhere.
 TEST(BidiLevelsTest, ATextWithNothingThatMayRunRightToLeftShowsLeftToRight) {
   constexpr int kTexts = 2000;
   constexpr std::size_t kLongest = 12;
@@ -276,9 +278,10 @@ TEST(BidiLevelsTest, ATextWithNothingThatMayRunRightToLeftShowsLeftToRight) {
   const auto hasOdd = [](const std::vector<uint8_t>& levels) {
     return std::any_of(levels.begin(), levels.end(), [](uint8_t level) { return level & 1; });
   };
-  for (const char32_t c : {U'א', U'ب', kRLM, kALM, kRLE, kRLO, kRLI, kFSI}) {
+  for (const char32_t c : {U'א', U'ب', U'٣', U'\u0600', kRLM, kALM, kRLE, kRLO, kRLI, kFSI}) {
     EXPECT_TRUE(bidiMayRunRightToLeft(c)) << static_cast<unsigned>(c);
   }
+  EXPECT_TRUE(hasOdd(bidiParagraph({U'١', U' ', U'٢'}, BidiDirection::Natural).levels));
   std::mt19937 random(5);
   int checked = 0;
   for (int t = 0; t < kTexts; ++t) {

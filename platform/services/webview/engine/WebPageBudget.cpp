@@ -92,6 +92,14 @@ class LayoutAccount {
 
   void endText() { inWord_ = false; }
 
+  // Charges `work` the parser spends on no part of the page's own.
+  bool chargeWork(double work) {
+    const LayoutCost cost{0, work};
+    if (!fits(cost)) return refuse();
+    add(cost);
+    return true;
+  }
+
  private:
   bool fits(const LayoutCost& cost) const {
     return !closed_ && bytes_ + cost.bytes <= Limits::kMostLayoutBytes && work_ + cost.work <= Limits::kMostLayoutWork;
@@ -118,12 +126,20 @@ class LayoutAccount {
 // fits before it), so the tree never grows past what the layout could
 // hold. The walk charges the parsed page alike, with what its style rules
 // add, so it cuts no later.
+//
+// An element nested deeper than the most is never built, nor is anything
+// it holds but its text, which the parser adds to the deepest element
+// built: it shows as its text, and the parser's own depth cap (past which
+// it stops reading and loses the rest of the page) is never reached.
 struct ParseCount {
   LayoutAccount account;
   bool cut = false;
+  int built = 0;    // elements open and built: the next one's depth
+  int unbuilt = 0;  // elements open and not built, all inside the built ones
   startElementSAXFunc start = nullptr;
   endElementSAXFunc end = nullptr;
   charactersSAXFunc characters = nullptr;
+  cdataBlockSAXFunc rawText = nullptr;
   commentSAXFunc comment = nullptr;
   processingInstructionSAXFunc instruction = nullptr;
 
@@ -140,17 +156,32 @@ ParseCount& countOf(void* context) { return *static_cast<ParseCount*>(static_cas
 
 std::int64_t lengthOf(const xmlChar* text) { return text ? xmlStrlen(text) : 0; }
 
+// The parser ends each element it starts, the last started first, so an
+// element's end is passed on exactly when its start was.
 void countingStart(void* context, const xmlChar* name, const xmlChar** attributes) {
   ParseCount& count = countOf(context);
+  if (count.unbuilt > 0 || count.built > Limits::kMostNesting) {
+    ++count.unbuilt;
+    count.cut = true;
+    return;
+  }
   std::int64_t attributeBytes = 0;
   for (const xmlChar** a = attributes; a && *a; a += 2) attributeBytes += lengthOf(a[0]) + lengthOf(a[1]);
-  if (count.go(context, count.account.chargeNode(nodeCost(attributeBytes, attributeBytes)))) {
-    count.start(context, name, attributes);
+  if (!count.go(context, count.account.chargeNode(nodeCost(attributeBytes, attributeBytes)))) {
+    ++count.unbuilt;
+    return;
   }
+  ++count.built;
+  count.start(context, name, attributes);
 }
 
 void countingEnd(void* context, const xmlChar* name) {
   ParseCount& count = countOf(context);
+  if (count.unbuilt > 0) {
+    --count.unbuilt;
+    return;
+  }
+  --count.built;
   count.account.endText();
   count.end(context, name);
 }
@@ -161,6 +192,30 @@ void countingCharacters(void* context, const xmlChar* text, int length) {
       count.account.chargeText(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
   if (fitting > 0) count.characters(context, text, static_cast<int>(fitting));
   count.go(context, fitting == static_cast<std::size_t>(length));
+}
+
+// The parser looks an end tag up among the open elements, innermost first,
+// and reports a mismatch when the tag does not close the innermost: each
+// report is charged the open elements the look-up may have passed, so stray
+// end tags after a deep nest cannot hold the parser for the square of the
+// page's length.
+void countingError(void* context, xmlErrorPtr error) {
+  if (!error || error->code != XML_ERR_TAG_NAME_MISMATCH) return;
+  ParseCount& count = countOf(context);
+  const int open = static_cast<xmlParserCtxtPtr>(context)->nameNr;
+  count.go(context, count.account.chargeWork(open * Limits::kOpenElementWork));
+}
+
+// The text of a script or style element, which the parser reads whole.
+// One not built is text like any other (the tree keeps raw text as
+// written, and the page's text would read it as markup).
+void countingRawText(void* context, const xmlChar* text, int length) {
+  ParseCount& count = countOf(context);
+  if (count.unbuilt > 0) {
+    countingCharacters(context, text, length);
+  } else {
+    count.rawText(context, text, length);
+  }
 }
 
 void countingComment(void* context, const xmlChar* text) {
@@ -412,7 +467,6 @@ class Walk {
     int siblings = 0;
     for (xmlNode* node = parent->children; node;) {
       xmlNode* const next = node->next;
-      if (node->type == XML_ELEMENT_NODE && depth > Limits::kMostNesting) node = flattened(node);
       if (node->type == XML_ELEMENT_NODE) {
         if (!account_.chargeNode(costOf(node, depth, reach + siblings))) {
           cut(node);
@@ -437,14 +491,6 @@ class Walk {
   }
 
  private:
-  // The element in its place as its text.
-  static xmlNode* flattened(xmlNode* element) {
-    xmlNode* text = xmlNewDocText(element->doc, BAD_CAST contentOf(element).c_str());
-    xmlReplaceNode(element, text);
-    xmlFreeNode(element);
-    return text;
-  }
-
   static void cut(xmlNode* node) {
     cutAfter(node);
     xmlUnlinkNode(node);
@@ -490,8 +536,13 @@ xmlDocPtr WebPageBudget::parse(const std::string& text, const char* url, const c
   count.start = std::exchange(sax.startElement, countingStart);
   count.end = std::exchange(sax.endElement, countingEnd);
   count.characters = std::exchange(sax.characters, countingCharacters);
+  count.rawText = std::exchange(sax.cdataBlock, countingRawText);
   count.comment = std::exchange(sax.comment, countingComment);
   count.instruction = std::exchange(sax.processingInstruction, countingInstruction);
+  // The parser reports its errors to the structured handler of a handler
+  // marked as SAX2's.
+  sax.serror = countingError;
+  sax.initialized = XML_SAX2_MAGIC;
   parser->_private = &count;
   htmlCtxtUseOptions(parser, options);
   if (encoding) {

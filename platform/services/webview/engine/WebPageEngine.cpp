@@ -127,7 +127,7 @@ std::unique_ptr<WebPageEngine::Page> WebPageEngine::build(const WebPageLoad& loa
     }
   }
   const std::string html = markup.html();
-  page->cut = markup.cut();
+  page->cut = markup.cut() || writer.cut();
   page->layout = std::make_unique<WebPageLayout>(html, load.url, std::move(requestPicture));
   page->cut = page->cut || page->layout->leftOut();
   return page;

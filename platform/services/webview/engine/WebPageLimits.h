@@ -5,7 +5,8 @@
 // them says so at its end (WebPageView).
 //
 // The markup (WebPageMarkup, WebPageBudget):
-//   - elements nested deeper than kMostNesting show as their text;
+//   - elements nested deeper than kMostNesting show as their text, every
+//     letter of it, and what follows them shows as written;
 //   - style sheets and style attributes whose brackets nest deeper than
 //     kMostStyleNesting are left out (litehtml's selector parser spends
 //     time growing with the square of the nesting, and stack with it);
@@ -21,10 +22,12 @@
 //     its layout time in units of one selector step litehtml may try
 //     (kElementWork for an element, kPieceWork for a word or space, the
 //     bytes of its attributes and of the rules it may match, and the
-//     steps its style rules may try on each element); a comment or
-//     processing instruction is an element of litehtml's too, charged as
-//     one with its text as its markup; what lies past kMostLayoutBytes,
-//     kMostLayoutWork or kMostElements is cut;
+//     steps its style rules may try on each element; the parser's
+//     look-ups of stray end tags among the open elements count too, at
+//     kOpenElementWork an element); a comment or processing instruction
+//     is an element of litehtml's too, charged as one with its text as
+//     its markup; what lies past kMostLayoutBytes, kMostLayoutWork or
+//     kMostElements is cut;
 //   - scripts write at most kMostWrittenBytes into the page.
 // The layout (WebPageView, WebPageContainer):
 //   - tables nested in more than kMostTableNesting tables, and the floats
@@ -79,6 +82,10 @@ struct WebPageLimits {
   // Parsing a byte of declarations: of a style attribute, and of each
   // rule an element matches (litehtml parses them again for each element).
   static constexpr double kDeclarationByteWork = 30;
+  // The parser's look-up of an end tag that does not close the innermost
+  // element, for each element open (an element past kMostNesting stays
+  // open to the parser, though never built).
+  static constexpr double kOpenElementWork = 1;
   static constexpr double kMostLayoutWork = 2.5e7;
 
   // Layout.

@@ -177,4 +177,6 @@ void WebDocumentWriter::installIn(JSContext& context) {
 
 std::string WebDocumentWriter::take() { return std::exchange(written_->pending, {}); }
 
+bool WebDocumentWriter::cut() const { return !written_->open; }
+
 }  // namespace services

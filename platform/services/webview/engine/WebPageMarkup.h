@@ -13,7 +13,8 @@
 //
 // WebDocumentWriter is the page's `document` object for its scripts: it
 // keeps what they write while it lives (the page's load), up to
-// WebPageLimits::kMostWrittenBytes in all; later writes are dropped.
+// WebPageLimits::kMostWrittenBytes in all; later writes are dropped, and
+// the page is cut.
 //
 // Thread safety: one thread at a time.
 
@@ -63,6 +64,8 @@ class WebDocumentWriter {
   void installIn(JSContext& context);
   // What was written since the last call.
   std::string take();
+  // Whether a write was dropped past the page's share.
+  bool cut() const;
 
  private:
   struct Written;
