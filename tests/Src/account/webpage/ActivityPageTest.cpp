@@ -14,15 +14,19 @@
 #include "Src/ui/PopNewView.h"
 #include "platform/av/AVAudioSession.h"
 #include "platform/services/webview/HTTPCookieStorage.h"
+#include "platform/services/webview/WebPageView.h"
 #include "platform/services/webview/engine/WebPageInProcess.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIImage.h"
+#include "platform/uikit/ViewRenderer.h"
 #include "tests/Src/core/AppServicesTestSupport.h"
 #include "tests/peers/pictures/PictureServer.h"
 #include "tests/peers/rest/TestCertificate.h"
 #include "tests/peers/webpages/WebPageServer.h"
 #include "tests/peers/world/LocalWorld.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
@@ -41,6 +45,16 @@ function appWebViewHasReady() { mirelApi.jsCloseWebView(); }
 // A page with a link to the store and one to another page.
 constexpr const char* kLinksPage = R"(<html><body><p><a href="https://itunes.apple.com/cn/app/id1">下载</a></p>
 <p><a href="/b">下一页</a></p></body></html>)";
+
+// A page with three links: one whose server never answers, one that fails
+// once answered, one answered late.
+constexpr const char* kLeftPage = R"(<html><body><p><a href="/hanging">挂起</a></p>
+<p><a href="/failing">失败</a></p><p><a href="/late">迟到</a></p></body></html>)";
+
+// A page red from its top, and its colour drawn (RGBA).
+constexpr std::uint32_t kRed = 0xff0000ffu;
+constexpr const char* kRedPage =
+    "<html><body style='margin:0;background:#ff0000'><div style='height:2000px'></div></body></html>";
 
 constexpr const char* kPicturesPage = R"(<html><head><script>
 function appWebViewHasReady() {
@@ -133,6 +147,22 @@ class ActivityPageTest : public appservices::AppServicesTest {
       if (auto found = showing(sub, text)) return found;
     }
     return nullptr;
+  }
+  // The link of `page` showing `text` once the part under it is drawn, as
+  // a person reaches it; null when none comes.
+  static uikit::UIViewPtr listedLink(const std::shared_ptr<ActivityViewController>& page, const std::string& text) {
+    uikit::UIViewPtr found;
+    supporttest::waitUntil([&] {
+      uikit::renderToImage(*page->myWebView, 1);
+      found = showing(page->myWebView, text);
+      return found != nullptr;
+    });
+    return found;
+  }
+  // The colour of `page`'s web view near its top left, as drawn now.
+  static std::uint32_t pageColour(const std::shared_ptr<ActivityViewController>& page) {
+    const uikit::UIImagePtr image = uikit::renderToImage(*page->myWebView, 1);
+    return image ? image->pixelAt(10, 10) : 0;
   }
   static bool hasBridge(const std::shared_ptr<ActivityViewController>& page) {
     return page->myWebView->stringByEvaluatingJavaScriptFromString("typeof mirelApi") != "undefined";
@@ -498,6 +528,90 @@ TEST_F(ActivityPageTest, ACancelledLoadOrACoveredPagesFailureEndsTheSignWithoutA
   harness.advance(1);
   EXPECT_FALSE(toastSays(page, ActivityViewController::kLinkFailedMessage));
   EXPECT_FALSE(PopManager::sharedInstance().isShow) << "the failure gave the sign back";
+}
+
+// A page screen covered while a link of its page loads comes back as the
+// page the person left, whatever the link does meanwhile (never answers,
+// fails, answers late): covered 25 s by another page screen, 12 s after the
+// back its links are listed again, with no notice, and no toast for a link
+// that ended while the screen was covered.
+TEST_F(ActivityPageTest, ACoveredPageComesBackAsItWasLeftWhateverItsLinkDoes) {
+  constexpr double kCoveredSeconds = 25;
+  constexpr double kAnsweredAfterSeconds = 15;
+  constexpr double kAfterTheBackSeconds = 12;
+  registerScreen(ActivityViewController::kOwnSites, Pages::InProcesses);
+  pages.setPage("/left", {kLeftPage});
+  pages.setRedirect("/failing", "file:///etc/hosts");
+  pages.setPage("/late", {kPage});
+  struct Case {
+    const char* link;
+    const char* path;
+    bool answered;  // kAnsweredAfterSeconds into the cover
+  };
+  const Case cases[] = {{"挂起", "/hanging", false}, {"失败", "/failing", true}, {"迟到", "/late", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    pages.holdPage(c.path);
+    const auto left = open(at("localhost", "/left"));
+    ASSERT_NE(left, nullptr);
+    const uikit::UIViewPtr link = listedLink(left, c.link);
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(uikit::TouchDriver::tap(link));
+    EXPECT_TRUE(signShown());
+    const auto over = open(at("localhost", "/a"));
+    ASSERT_NE(over, left);
+    harness.advance(kAnsweredAfterSeconds);
+    if (c.answered) pages.releasePage(c.path);
+    harness.advance(kCoveredSeconds - kAnsweredAfterSeconds);
+    over->goBack();
+    harness.advance(uikit::UIViewController::kTransitionDuration);
+    ASSERT_EQ(top<ActivityViewController>(), left);
+    waitForLoad(left);
+    harness.advance(kAfterTheBackSeconds);
+    EXPECT_NE(listedLink(left, c.link), nullptr) << "its links are listed again";
+    EXPECT_EQ(left->myWebView->currentURL(), at("localhost", "/left"));
+    EXPECT_EQ(showing(left->myWebView, services::WebPageView::kCannotShowNotice), nullptr);
+    EXPECT_FALSE(toastSays(left, ActivityViewController::kLinkFailedMessage));
+    EXPECT_FALSE(signShown());
+    pages.releasePage(c.path);
+    left->close();
+    harness.advance(uikit::UIViewController::kTransitionDuration);
+  }
+}
+
+// The frame right after a back to a page screen: the page as it was last
+// drawn, kept until the page draws again, where its page is still shown;
+// the sign where it was set aside and loads afresh. Never a blank frame.
+TEST_F(ActivityPageTest, TheFrameAfterABackShowsThePageAsItWasOrTheSign) {
+  registerScreen(ActivityViewController::kOwnSites, Pages::InProcesses);
+  pages.setPage("/red", {kRedPage});
+  const auto page = open(at("localhost", "/red"));
+  ASSERT_NE(page, nullptr);
+  servertest::waitFor([&] { return pageColour(page) == kRed; });
+  struct Case {
+    const char* name;
+    double coveredSeconds;
+    bool reloads;
+  };
+  const Case cases[] = {
+      {"covered briefly", 3, false},
+      {"covered past the hidden delay", services::WebPageProcessBudget::kHiddenProcessSeconds + 5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto over = open(at("localhost", "/a"));
+    ASSERT_NE(over, page);
+    harness.advance(c.coveredSeconds);
+    over->goBack();
+    const bool drawn = pageColour(page) == kRed;
+    EXPECT_TRUE(drawn || signShown()) << "the frame as the back starts";
+    EXPECT_EQ(drawn, !c.reloads) << "the page as it was last drawn";
+    harness.advance(uikit::UIViewController::kTransitionDuration);
+    ASSERT_EQ(top<ActivityViewController>(), page);
+    EXPECT_TRUE(pageColour(page) == kRed || signShown()) << "the frame once back";
+    waitForLoad(page);
+    servertest::waitFor([&] { return pageColour(page) == kRed; });
+  }
 }
 
 TEST(ActivityPageAddresses, AddressesAreCompletedAndTheMakersSitesKnown) {
