@@ -1,6 +1,7 @@
 // The web activity page opened through the dispatcher, over the local
 // web-page server (https with the test certificate, and plain http).
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 
@@ -577,6 +578,42 @@ TEST_F(ActivityPageTest, ACoveredPageComesBackAsItWasLeftWhateverItsLinkDoes) {
     left->close();
     harness.advance(uikit::UIViewController::kTransitionDuration);
   }
+}
+
+// On screen, a page whose link took its own page process's place (every
+// other place held by pages in the window) comes back as the page the
+// person left when the link fails, under the toast that tells the link
+// failed, with no notice.
+TEST_F(ActivityPageTest, ALinkThatFailsOverItsPageSetAsideIsToldAndThePageComesBack) {
+  registerScreen(ActivityViewController::kOwnSites, Pages::InProcesses);
+  pages.setPage("/endless-link", {"<html><body><p><a href=\"/endless\">无尽</a></p></body></html>"});
+  pages.setPage("/endless", {"<script>while (true) {}</script>"});
+  const auto page = open(at("localhost", "/endless-link"));
+  ASSERT_NE(page, nullptr);
+  std::vector<std::shared_ptr<services::UIWebView>> others;
+  services::UIWebViewSettings settings;
+  settings.extraCaFile = harness.environment().home() + "/pages-ca.pem";
+  settings.pageProcessAhead = false;
+  // Beside the page's own, the places of the processes started ahead too.
+  while (others.size() + 1 < services::WebPageProcessBudget::kMostLiveProcesses) {
+    auto other = std::make_shared<services::UIWebView>(settings);
+    page->view()->insertSubview(other, 0);
+    other->loadRequest(at("localhost", "/a"));
+    servertest::waitFor([&] { return other->pageState() == services::WebPageState::Shown; });
+    others.push_back(other);
+  }
+  ASSERT_TRUE(uikit::TouchDriver::tap(listedLink(page, "无尽")));
+  servertest::waitFor([&] {
+    return page->myWebView->pageState() == services::WebPageState::SetAsideWhileLoading &&
+           page->myWebView->loadStage() == services::UIWebView::LoadStage::InProcess;
+  });
+  ASSERT_EQ(::kill(page->myWebView->pageProcessId(), SIGKILL), 0);
+  servertest::waitFor([&] { return toastSays(page, ActivityViewController::kLinkFailedMessage); });
+  waitForLoad(page);
+  EXPECT_NE(listedLink(page, "无尽"), nullptr) << "the page left is back";
+  EXPECT_EQ(page->myWebView->currentURL(), at("localhost", "/endless-link"));
+  EXPECT_EQ(showing(page->myWebView, services::WebPageView::kCannotShowNotice), nullptr);
+  for (const auto& other : others) other->removeFromSuperview();
 }
 
 // The frame right after a back to a page screen: the page as it was last
