@@ -3,10 +3,11 @@
 // through a real view in a window and real page processes (the real page
 // program, and one that never answers the load of a held page where a
 // process matters), against what the life's own model says, the delegate's
-// calls included; the same notice for every first load that fails. And
-// against rules stated apart from the table (WebPageLifeRules.h): the life
-// alone through random events in every state, and a seeded walk of views
-// that replays from its seed.
+// calls included; the same notice for every first load that fails; the
+// cells that decide what a person sees once a load ends, each a named case
+// stating that screen by hand. And against rules stated apart from the
+// table (WebPageLifeRules.h): the life alone through random events in every
+// state, and a seeded walk of views that replays from its seed.
 
 #include <gtest/gtest.h>
 #include <signal.h>
