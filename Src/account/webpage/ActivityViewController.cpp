@@ -142,9 +142,9 @@ bool ActivityViewController::failureIsTold(const services::UIWebView& webView, c
   // A cancelled load is told first, as its view may be going: nothing more
   // of the view is read then.
   if (error == services::UIWebViewDelegate::kLoadCancelledError) return false;
-  const services::WebPageState state = webView.pageState();
-  const bool pageStays = state == services::WebPageState::Shown || state == services::WebPageState::ShownWhileLoading;
-  return pageStays && isOnScreen();
+  // Without the web view's notice, the page the person left stays shown or
+  // comes back (a page set aside loads afresh after its link failed).
+  return !webView.showsCannotShowNotice() && isOnScreen();
 }
 
 void ActivityViewController::installBridge() {
@@ -174,8 +174,10 @@ void ActivityViewController::close() {
     nav->popViewControllerAnimated(true);
   }
   if (myWebView) {
-    myWebView->stopLoading();
+    // Out of its window first: a page set aside whose link is stopped does
+    // not load afresh for a screen that closes.
     myWebView->removeFromSuperview();
+    myWebView->stopLoading();
     myWebView.reset();
   }
   bridge_.reset();

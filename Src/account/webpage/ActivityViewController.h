@@ -10,11 +10,13 @@
 //
 // The screen's loading sign (ScreenSign) is held from each load's start to
 // its end, finished or failed, and given back when the screen closes. A load
-// that fails while a page stays shown (a link that could not be loaded) is
-// told by a toast over the page while the screen is on screen (a covered
-// screen leaves the shared toast to the screen on top); a cancelled load
-// (stopped, replaced by a newer one, its view gone) ends silently, and a
-// failure the web view shows its own notice for needs no toast.
+// that fails while the page the person left stays shown or comes back (a
+// link that could not be loaded, over its page or over its page set aside)
+// is told by a toast over the page while the screen is on screen (a covered
+// screen leaves the shared toast to the screen on top, and the link's
+// failure is not told later); a cancelled load (stopped, replaced by a newer
+// one, its view gone) ends silently, and a failure the web view shows its
+// own notice for needs no toast.
 //
 // Thread safety: main thread only.
 
@@ -102,7 +104,8 @@ class ActivityViewController : public BaseViewController,
 
  private:
   // Whether a load of `webView` that failed with `error` is told with the
-  // toast: not cancelled, a page stays shown, and the screen is on screen.
+  // toast: not cancelled, no notice of the web view tells it, and the
+  // screen is on screen.
   bool failureIsTold(const services::UIWebView& webView, const std::string& error) const;
   void installBridge();
   void callPageFunction(const std::string& name);

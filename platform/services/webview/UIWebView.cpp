@@ -73,6 +73,8 @@ void UIWebView::loadRequest(const std::string& url) {
 
 std::shared_ptr<uikit::UIScrollView> UIWebView::scrollView() const { return pageView_; }
 
+bool UIWebView::showsCannotShowNotice() const { return pageView_->showsCannotShow(); }
+
 int UIWebView::pageProcessId() const {
   const auto& engine = loadingEngine_ ? loadingEngine_ : shownEngine_;
   return engine ? engine->channel->processId() : 0;
@@ -109,6 +111,14 @@ void UIWebView::giveUpPageProcess(WebPageProcessBudget::Process process) {
   life_.handle({load ? WebPageEvent::Kind::LoadGivenUp : WebPageEvent::Kind::ShownGivenUp,
                 WebPageLife::kSetAsideReason,
                 {currentURL(), historyIndex_, uikit::CGPoint{}}});
+  // Out of its window, a link of the page set aside still fetched goes with
+  // it, as a tab set aside drops the link it was following: the page the
+  // person left is what comes back, whatever the link would do. (A link in
+  // its process goes with that process; one waiting for a process starts
+  // none out of its window.)
+  if (!window() && life_.state() == WebPageState::SetAsideWhileLoading && loadStage() == LoadStage::Fetching) {
+    life_.handle({WebPageEvent::Kind::LoadGivenUp, WebPageLife::kSetAsideReason, {}});
+  }
 }
 
 void UIWebView::pageProcessGranted(WebPageProcessBudget::Process process) {
@@ -138,11 +148,12 @@ void UIWebView::apply(std::uint32_t steps, const WebPageEvent& event) {
   if (steps & kFinish) {
     if (auto d = delegate()) d->webViewDidFinishLoad(*this);
   }
-  if (steps & kReload) {
+  // Out of its window, the page set aside loads afresh once back.
+  if ((steps & kReload) && window()) {
     // A page shown before comes back where the view is scrolled now.
     WebPageTarget target = life_.setAsideTarget();
     if (target.offset) target.offset = pageView_->contentOffset();
-    start(target.url, UIWebViewNavigationType::Reload, target);
+    start(target.url, UIWebViewNavigationType::Reload, target, WebPageEvent::Kind::Reload);
   }
 }
 
@@ -195,10 +206,11 @@ void UIWebView::scrollWithin(const WebPageTarget& target) {
   pageView_->scrollToFragment(splitWebURLFragment(url).fragment);
 }
 
-void UIWebView::start(const std::string& url, UIWebViewNavigationType type, const WebPageTarget& target) {
+void UIWebView::start(const std::string& url, UIWebViewNavigationType type, const WebPageTarget& target,
+                      WebPageEvent::Kind kind) {
   if (navigateWithinPage(url, type, target.historyTarget)) return;
   if (auto d = delegate(); d && !d->webViewShouldStartLoadWithRequest(*this, url, type)) return;
-  life_.handle({WebPageEvent::Kind::Start, {}, target});
+  life_.handle({kind, {}, target});
   const std::uint64_t load = life_.loadNumber();
   // The delegate hears every load start before it hears it end.
   if (auto d = delegate()) d->webViewDidStartLoad(*this);

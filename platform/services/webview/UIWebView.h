@@ -57,9 +57,9 @@
 // superseded load ends with its engine at once; the page shown stays drawn,
 // scrollable and scriptable. The notice that the page cannot be shown (in
 // the app's language) comes only where no page can be: a first load failed,
-// for whatever reason, the page shown's process ended, or a load of a page
-// set aside failed or was stopped (the page stays set aside under the
-// notice, and loads afresh when looked at again).
+// for whatever reason, the page shown's process ended, or the page set
+// aside's own load afresh failed or was stopped (the page stays set aside
+// under the notice, and loads afresh when looked at again).
 //
 // Only http and https are loaded: a load or a redirect hop to any other
 // scheme (file, data, the app's own) fails once the delegate has seen it.
@@ -71,15 +71,24 @@
 // counts each (the page shown's and the load's). A load with no process
 // free waits for one (the view is loading meanwhile, and its ceiling has
 // not begun); it is never given up for lack of one. A view taken out of its
-// window drops its drawn part at once and its page processes when a view
-// waits, else a while later; a view's load may also take its own page
-// shown's process. A page whose process went is set aside: the view keeps
+// window keeps the part of its page drawn last (the app's budget of drawn
+// parts may take it), which the first frame back in a window shows until
+// the page draws again, and gives its page processes up when a view waits,
+// else a while later; a view's load may also take its own page shown's
+// process. A page whose process went is set aside: the view keeps
 // its place, blank, with nothing to touch, and loads it again when back in
 // a window or looked at (scrolled): from its address (the history's
 // current entry, a Reload the delegate hears as any load), scrolled back
 // where it was. A load of it that fails or is stopped leaves it set aside,
-// under the notice; a load under way whose process goes is what is set
-// aside. A view placed
+// under the notice; a first load whose process goes is what is set aside.
+// The page the person left decides what comes back: a load of another page
+// beside a page set aside (a link it started) that ends without its page
+// shown, however it ends, leaves the page set aside as it was, without the
+// notice, loaded afresh at once in a window, else once back; back in its
+// window while that load still runs, the view loads the page set aside in
+// the load's place (the load ends as cancelled). Out of its window, a view
+// whose page shown is set aside gives up the load beside it too: one still
+// fetched at once, one in its process with that process. A view placed
 // in no window yet holds its drawing: the app builds a screen before
 // showing it.
 //
@@ -204,6 +213,8 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   bool isLoading() const { return life_.loading(); }
   // Where the page's life stands.
   WebPageState pageState() const { return life_.state(); }
+  // Whether the view shows the notice that the page cannot be shown.
+  bool showsCannotShowNotice() const;
   // Where the load under way stands, and what it loads (its address, or
   // the last load's).
   enum class LoadStage { None, Fetching, WaitingForProcess, InProcess };
@@ -294,7 +305,9 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
     WebPageViewport viewport;
   };
 
-  void start(const std::string& url, UIWebViewNavigationType type, const WebPageTarget& target);
+  // Starts a load of `url`: `kind` is Start, or Reload for the page set aside.
+  void start(const std::string& url, UIWebViewNavigationType type, const WebPageTarget& target,
+             WebPageEvent::Kind kind = WebPageEvent::Kind::Start);
   // Carries out the steps of the life's cell for `event`.
   void apply(std::uint32_t steps, const WebPageEvent& event);
   // The load failed, for `reason`.

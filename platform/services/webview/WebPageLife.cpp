@@ -17,6 +17,7 @@ using E = WebPageEvent::Kind;
 constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
     // Nothing loaded yet, or a first load stopped.
     {S::NoPage, E::Start, S::Loading, kNothing, "the first load starts"},
+    {S::NoPage, E::Reload, S::Loading, kNothing, "no page set aside: as any load"},
     {S::NoPage, E::Sent, S::NoPage, kNothing, "no load"},
     {S::NoPage, E::LaidOut, S::NoPage, kNothing, "no load"},
     {S::NoPage, E::Pictured, S::NoPage, kNothing, "no page"},
@@ -34,6 +35,7 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
 
     // A first load (or one after the notice's page went) with no page shown.
     {S::Loading, E::Start, S::Loading, kEndLoad | kCancel, "the load under way is cancelled"},
+    {S::Loading, E::Reload, S::Loading, kEndLoad | kCancel, "no page set aside: as any load"},
     {S::Loading, E::Sent, S::Loading, kNothing, "its ceiling starts"},
     {S::Loading, E::LaidOut, S::Finishing, kShowLoad, "its page is shown"},
     {S::Loading, E::Pictured, S::Loading, kNothing, "no page shown"},
@@ -51,6 +53,7 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
 
     // The load's page is shown; the load ends once its pictures have come.
     {S::Finishing, E::Start, S::ShownWhileLoading, kStopPictures | kCancel, "the page stays, its pictures stop"},
+    {S::Finishing, E::Reload, S::ShownWhileLoading, kStopPictures | kCancel, "no page set aside: as any load"},
     {S::Finishing, E::Sent, S::Finishing, kNothing, "its bytes were sent"},
     {S::Finishing, E::LaidOut, S::Finishing, kNothing, "laid out already"},
     {S::Finishing, E::Pictured, S::Shown, kFinish, "the load finishes"},
@@ -68,6 +71,7 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
 
     // A page shown, nothing loading.
     {S::Shown, E::Start, S::ShownWhileLoading, kNothing, "the page stays until the next is shown"},
+    {S::Shown, E::Reload, S::ShownWhileLoading, kNothing, "no page set aside: as any load"},
     {S::Shown, E::Sent, S::Shown, kNothing, "no load"},
     {S::Shown, E::LaidOut, S::Shown, kNothing, "no load"},
     {S::Shown, E::Pictured, S::Shown, kNothing, "finished already"},
@@ -85,6 +89,7 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
 
     // A page shown while the next one loads.
     {S::ShownWhileLoading, E::Start, S::ShownWhileLoading, kEndLoad | kCancel, "the load under way is cancelled"},
+    {S::ShownWhileLoading, E::Reload, S::ShownWhileLoading, kEndLoad | kCancel, "no page set aside: as any load"},
     {S::ShownWhileLoading, E::Sent, S::ShownWhileLoading, kNothing, "its ceiling starts"},
     {S::ShownWhileLoading, E::LaidOut, S::Finishing, kShowLoad, "the new page takes the old one's place"},
     {S::ShownWhileLoading, E::Pictured, S::ShownWhileLoading, kNothing, "finished already"},
@@ -102,6 +107,7 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
 
     // A page whose process was given up: its place is kept, blank.
     {S::SetAside, E::Start, S::SetAsideWhileLoading, kNothing, "kept until a page is shown"},
+    {S::SetAside, E::Reload, S::SetAsideWhileReloading, kNothing, "kept until it is shown again"},
     {S::SetAside, E::Sent, S::SetAside, kNothing, "no load"},
     {S::SetAside, E::LaidOut, S::SetAside, kNothing, "no load"},
     {S::SetAside, E::Pictured, S::SetAside, kNothing, "no page shown"},
@@ -117,29 +123,55 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
     {S::SetAside, E::SectionLink, S::SetAside, kNothing, "no page drawn: the link loads"},
     {S::SetAside, E::Freed, S::SetAside, kNothing, "no load"},
 
-    // A page set aside while a load runs (its own reload, or another page).
+    // A page set aside while another page loads (a link it started, a load
+    // the app asked): the page the person left comes back unless the load's
+    // page is shown.
     {S::SetAsideWhileLoading, E::Start, S::SetAsideWhileLoading, kEndLoad | kCancel, "the load under way is cancelled"},
+    {S::SetAsideWhileLoading, E::Reload, S::SetAsideWhileReloading, kEndLoad | kCancel,
+     "the page set aside loads in the load's place"},
     {S::SetAsideWhileLoading, E::Sent, S::SetAsideWhileLoading, kNothing, "its ceiling starts"},
     {S::SetAsideWhileLoading, E::LaidOut, S::Finishing, kShowLoad, "its page is shown"},
     {S::SetAsideWhileLoading, E::Pictured, S::SetAsideWhileLoading, kNothing, "no page shown"},
-    {S::SetAsideWhileLoading, E::Ceiling, S::SetAside, kEndLoad | kShowNotice | kFail,
-     "the notice over the page set aside"},
-    {S::SetAsideWhileLoading, E::Stop, S::SetAside, kEndLoad | kShowNotice | kCancel,
-     "the notice over the page set aside"},
-    {S::SetAsideWhileLoading, E::LoadFailed, S::SetAside, kEndLoad | kShowNotice | kFail,
-     "the notice over the page set aside"},
+    {S::SetAsideWhileLoading, E::Ceiling, S::SetAside, kEndLoad | kFail | kReload, "the page left comes back"},
+    {S::SetAsideWhileLoading, E::Stop, S::SetAside, kEndLoad | kCancel | kReload, "the page left comes back"},
+    {S::SetAsideWhileLoading, E::LoadFailed, S::SetAside, kEndLoad | kFail | kReload, "the page left comes back"},
     {S::SetAsideWhileLoading, E::ShownEnded, S::SetAsideWhileLoading, kNothing, "no page shown"},
-    {S::SetAsideWhileLoading, E::LoadGivenUp, S::SetAside, kEndLoad | kSetAside | kFail,
-     "the load is what loads afresh when back"},
+    {S::SetAsideWhileLoading, E::LoadGivenUp, S::SetAside, kEndLoad | kFail | kReload, "the page left comes back"},
     {S::SetAsideWhileLoading, E::ShownGivenUp, S::SetAsideWhileLoading, kNothing, "no page shown"},
     {S::SetAsideWhileLoading, E::Hide, S::SetAsideWhileLoading, kNothing, "the load goes on"},
-    {S::SetAsideWhileLoading, E::Back, S::SetAsideWhileLoading, kNothing, "the load goes on"},
-    {S::SetAsideWhileLoading, E::DrawAsked, S::SetAsideWhileLoading, kEndDraw, "its load is under way"},
+    {S::SetAsideWhileLoading, E::Back, S::SetAside, kEndLoad | kCancel | kReload,
+     "the page left loads afresh in the load's place"},
+    {S::SetAsideWhileLoading, E::DrawAsked, S::SetAsideWhileLoading, kEndDraw, "a load is under way"},
     {S::SetAsideWhileLoading, E::SectionLink, S::SetAsideWhileLoading, kNothing, "no page drawn: the link loads"},
     {S::SetAsideWhileLoading, E::Freed, S::SetAside, kEndLoad | kCancel, "the load is cancelled"},
 
+    // The page set aside loads afresh.
+    {S::SetAsideWhileReloading, E::Start, S::SetAsideWhileLoading, kEndLoad | kCancel,
+     "another page loads in its place"},
+    {S::SetAsideWhileReloading, E::Reload, S::SetAsideWhileReloading, kEndLoad | kCancel,
+     "the load under way is cancelled"},
+    {S::SetAsideWhileReloading, E::Sent, S::SetAsideWhileReloading, kNothing, "its ceiling starts"},
+    {S::SetAsideWhileReloading, E::LaidOut, S::Finishing, kShowLoad, "its page is shown again"},
+    {S::SetAsideWhileReloading, E::Pictured, S::SetAsideWhileReloading, kNothing, "no page shown"},
+    {S::SetAsideWhileReloading, E::Ceiling, S::SetAside, kEndLoad | kShowNotice | kFail,
+     "the page left cannot be shown: the notice over it"},
+    {S::SetAsideWhileReloading, E::Stop, S::SetAside, kEndLoad | kShowNotice | kCancel,
+     "the page left cannot be shown: the notice over it"},
+    {S::SetAsideWhileReloading, E::LoadFailed, S::SetAside, kEndLoad | kShowNotice | kFail,
+     "the page left cannot be shown: the notice over it"},
+    {S::SetAsideWhileReloading, E::ShownEnded, S::SetAsideWhileReloading, kNothing, "no page shown"},
+    {S::SetAsideWhileReloading, E::LoadGivenUp, S::SetAside, kEndLoad | kSetAside | kFail,
+     "it loads afresh when back"},
+    {S::SetAsideWhileReloading, E::ShownGivenUp, S::SetAsideWhileReloading, kNothing, "no page shown"},
+    {S::SetAsideWhileReloading, E::Hide, S::SetAsideWhileReloading, kNothing, "the load goes on"},
+    {S::SetAsideWhileReloading, E::Back, S::SetAsideWhileReloading, kNothing, "the load goes on"},
+    {S::SetAsideWhileReloading, E::DrawAsked, S::SetAsideWhileReloading, kEndDraw, "its load is under way"},
+    {S::SetAsideWhileReloading, E::SectionLink, S::SetAsideWhileReloading, kNothing, "no page drawn: the link loads"},
+    {S::SetAsideWhileReloading, E::Freed, S::SetAside, kEndLoad | kCancel, "the load is cancelled"},
+
     // No page can be shown: the notice.
     {S::CannotShow, E::Start, S::CannotShowWhileLoading, kNothing, "the notice stays until a page is shown"},
+    {S::CannotShow, E::Reload, S::CannotShowWhileLoading, kNothing, "no page set aside: as any load"},
     {S::CannotShow, E::Sent, S::CannotShow, kNothing, "no load"},
     {S::CannotShow, E::LaidOut, S::CannotShow, kNothing, "no load"},
     {S::CannotShow, E::Pictured, S::CannotShow, kNothing, "no page shown"},
@@ -158,6 +190,8 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
     // The notice while a load runs.
     {S::CannotShowWhileLoading, E::Start, S::CannotShowWhileLoading, kEndLoad | kCancel,
      "the load under way is cancelled"},
+    {S::CannotShowWhileLoading, E::Reload, S::CannotShowWhileLoading, kEndLoad | kCancel,
+     "no page set aside: as any load"},
     {S::CannotShowWhileLoading, E::Sent, S::CannotShowWhileLoading, kNothing, "its ceiling starts"},
     {S::CannotShowWhileLoading, E::LaidOut, S::Finishing, kShowLoad, "its page replaces the notice"},
     {S::CannotShowWhileLoading, E::Pictured, S::CannotShowWhileLoading, kNothing, "no page shown"},
@@ -188,7 +222,7 @@ static_assert(inOrder(), "every state meets every event once, in the order of bo
 
 constexpr bool hasLoad(S state) {
   return state == S::Loading || state == S::Finishing || state == S::ShownWhileLoading ||
-         state == S::SetAsideWhileLoading || state == S::CannotShowWhileLoading;
+         state == S::SetAsideWhileLoading || state == S::SetAsideWhileReloading || state == S::CannotShowWhileLoading;
 }
 
 }  // namespace
@@ -217,7 +251,7 @@ void WebPageLife::handle(const WebPageEvent& event) {
   state_ = next.next;
   // What the state remembers: the load's number and target, the page set
   // aside (the page shown that goes, else the load's), the ceiling.
-  if (event.kind == E::Start) {
+  if (event.kind == E::Start || event.kind == E::Reload) {
     ++loadNumber_;
     loadTarget_ = event.target;
   }

@@ -6,7 +6,9 @@
 // shown while its pictures come). What it shows is one of: nothing yet, a
 // page, a page set aside (its process given up: its place is kept, blank,
 // until it is loaded afresh) or the notice that no page can be shown; and a
-// load may run beside any of them. So the view is in one of the states of
+// load may run beside any of them; beside a page set aside, it is either
+// that page's own load afresh or a load of another page (a link the page
+// started, a load the app asked). So the view is in one of the states of
 // WebPageState, and every event of WebPageEvent::Kind meets every state in
 // one written cell of one table (WebPageLife.cpp, read top to bottom): the
 // state that follows, and the steps the view carries out, in the order of
@@ -15,15 +17,19 @@
 //     page set aside (the load runs in a process of its own, which ends
 //     with it); a page set aside loads afresh when its view is back in a
 //     window or asks to draw;
+//   - the page the person left decides what comes back: a page set aside
+//     while another page loads comes back as itself whatever that load does
+//     (fails, is stopped, passes its ceiling, loses its process), loaded
+//     afresh at once on screen, else once back in its window, and in that
+//     load's place if the load still runs when its view is back;
 //   - the notice only where no page can be shown: a first load failed (for
-//     any reason) with nothing to go back to, or the page shown ended with
-//     its process;
+//     any reason) with nothing to go back to, the page shown ended with its
+//     process, or the page set aside's own load failed or was stopped;
 //   - a view never ends blank without a load under way or the notice, but
 //     for one that never showed a page (none asked, or a first load the
 //     person stopped, as before it began) and a page set aside while its
-//     view was out of its window, which loads afresh when back; a load of a
-//     page set aside that fails or is stopped leaves the notice over it,
-//     and the next look loads it afresh;
+//     view was out of its window, which loads afresh when back; a page set
+//     aside under the notice loads afresh on the next look;
 //   - every load ends once for the delegate: finished, failed, or failed as
 //     cancelled (UIWebViewDelegate::kLoadCancelledError: stopped, replaced
 //     by a newer load, or its view freed), and nothing ends but a load;
@@ -58,7 +64,8 @@ enum class WebPageState {
   Shown,
   ShownWhileLoading,
   SetAside,
-  SetAsideWhileLoading,
+  SetAsideWhileLoading,    // another page loads beside the page set aside
+  SetAsideWhileReloading,  // the page set aside loads afresh
   CannotShow,
   CannotShowWhileLoading,
 };
@@ -75,6 +82,7 @@ struct WebPageTarget {
 struct WebPageEvent {
   enum class Kind {
     Start,         // a load starts fetching (load, reload, back, link, redirect chain)
+    Reload,        // the page set aside starts loading afresh (as Start where none is)
     Sent,          // the load's bytes went to its page process: its ceiling starts
     LaidOut,       // the load's page is laid out
     Pictured,      // the page shown has the pictures its load asked for
@@ -111,7 +119,7 @@ enum WebPageStep : std::uint32_t {
   kFail = 1u << 9,          // the delegate hears the load failed, for the event's reason
   kCancel = 1u << 10,       // the delegate hears the load failed as cancelled
   kFinish = 1u << 11,       // the delegate hears the load finished
-  kReload = 1u << 12,       // the page set aside loads afresh
+  kReload = 1u << 12,       // the page set aside loads afresh: at once in a window, else once back
 };
 
 // One cell of the table.

@@ -143,11 +143,9 @@ void WebPageView::lay(WebPageLaidOut page) {
   laidOutWidth_ = bounds().size.width;
   documentView_->setFrame({{0, 0}, page.contentSize});
   if (page.navigation) showNavigation(std::move(*page.navigation));
-  if (holdsTiles_) {
-    keepTile(std::move(page.tile));
-  } else {
-    dropTile();
-  }
+  // Off screen, a layout without a drawing keeps the last one for the way
+  // back.
+  if (holdsTiles_ || page.tile.pixelWidth > 0) keepTile(std::move(page.tile));
   placeLinks();
   linksView_->setFrame({{0, 0}, page.contentSize});
   removeNotices();
@@ -157,7 +155,7 @@ void WebPageView::lay(WebPageLaidOut page) {
 
 void WebPageView::showTile(WebPageTile tile) {
   drawing_ = false;
-  if (mode_ != Mode::Page || !holdsTiles_) return;
+  if (mode_ != Mode::Page) return;
   keepTile(std::move(tile));
   drawIfNeeded();
 }
@@ -216,11 +214,11 @@ void WebPageView::holdTiles(bool hold) {
     lookedAgain_ = true;
     drawIfNeeded();
   } else {
-    dropTile();
-    // The tiles and the frames they came in were made on the page channels'
-    // reading threads, whose memory arenas keep what is freed: a screen
-    // left hands it back to the system, or every view once shown would
-    // keep a few megabytes after it.
+    // The drawn part stays, within the app's budget, so the frame after a
+    // back shows the page as it was. The frames it came in were made on the
+    // page channels' reading threads, whose memory arenas keep what is
+    // freed: a screen left hands it back to the system, or every view once
+    // shown would keep a few megabytes after it.
     malloc_trim(0);
   }
 }
@@ -261,6 +259,10 @@ void WebPageView::showCannotShow() {
   notices_.push_back(notice);
   layOutNotice();
   if (!setAside) setContentOffset({0, 0});
+}
+
+bool WebPageView::showsCannotShow() const {
+  return mode_ == Mode::Notice || (mode_ == Mode::SetAside && !notices_.empty());
 }
 
 void WebPageView::layOutNotice() {

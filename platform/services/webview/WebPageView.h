@@ -72,15 +72,20 @@ class WebPageView : public uikit::UIScrollView, private WebPageTileBudget::Holde
   // notice shows where the view is scrolled and the page stays set aside:
   // looked at again, it asks to draw.
   void showCannotShow();
+  // Whether the notice that the page cannot be shown is shown (over a page
+  // set aside too).
+  bool showsCannotShow() const;
   // The page's process was given up: the view keeps its place (its size,
   // where it is scrolled) blank, with no links or anchors, and asks to
   // draw it once looked at again (scrolled, or back on screen).
   void setAside();
   // The part of the page in view, at the screen's scale.
   WebPageViewport viewport() const;
-  // Off screen (false) the view holds no drawn part: it drops the one it
-  // has and neither keeps nor asks for another until it is on screen again
-  // (true), when it asks for the part in view. On screen at first.
+  // Off screen (false) the view keeps the part drawn last (within the
+  // app's budget) and asks for none until it is on screen again (true):
+  // then the part kept shows at once, as the page was, until the page draws
+  // again, and the view asks for the part in view where that part does not
+  // cover it. On screen at first.
   void holdTiles(bool hold);
 
   void layoutSubviews() override;

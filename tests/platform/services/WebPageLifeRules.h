@@ -11,6 +11,15 @@
 //   - A page shown or set aside is never lost to a load's end (its stop,
 //     failure or ceiling, or a newer load): a page shown stays shown, a page
 //     set aside stays the one set aside, loaded afresh when next looked at.
+//   - The page the person left decides what comes back. While another page
+//     loads beside a page set aside (a link the page started before its
+//     process went), whatever that load does short of showing its page
+//     (fails, is stopped, passes its ceiling, loses its process), the page
+//     set aside stays the one set aside, with no notice for that load, and
+//     loads afresh at once on screen, else when back on screen; back on
+//     screen while that load still runs, the page set aside loads afresh in
+//     its place. The notice comes over a page set aside only when its own
+//     load afresh ends without it.
 //   - The delegate hears every load it heard start end exactly once
 //     (finished, failed, or failed as cancelled), and no end of a load it
 //     did not hear start; a view loads exactly while its delegate heard a
@@ -37,6 +46,29 @@ inline std::string brokenRule(const Seen& seen) {
   if (seen.onScreen && seen.shownBefore && !seen.page && !seen.loading && !seen.notice) {
     return "on screen, blank without the page, the loading sign or the notice";
   }
+  return {};
+}
+
+// A page set aside while another page loads beside it, before one event
+// and after it.
+struct ComingBack {
+  bool otherLoadBefore = false;  // another page loaded beside the page set aside
+  bool onScreen = true;          // after the event
+  bool cameOnScreen = false;     // the event put the view back on screen
+  bool loadShown = false;        // the other load's page is shown
+  bool sameSetAside = false;     // the page set aside is the one set aside before
+  bool otherLoadRuns = false;    // another page still loads beside it
+  bool ownLoadRuns = false;      // the page set aside loads afresh
+  bool noticeShown = false;      // the event showed the notice
+};
+
+// The rule of coming back that `c` breaks, or empty.
+inline std::string brokenComingBack(const ComingBack& c) {
+  if (!c.otherLoadBefore || c.loadShown) return {};
+  if (!c.sameSetAside) return "another page's load took the page set aside";
+  if (c.noticeShown) return "the notice for another page's load over the page set aside";
+  if (c.otherLoadRuns) return c.cameOnScreen ? "back on screen, the page set aside waits for another page's load" : "";
+  if (c.onScreen && !c.ownLoadRuns) return "on screen, the page set aside does not load afresh after another page's load";
   return {};
 }
 

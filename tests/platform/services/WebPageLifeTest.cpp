@@ -3,10 +3,11 @@
 // through a real view in a window and real page processes (the real page
 // program, and one that never answers the load of a held page where a
 // process matters), against what the life's own model says, the delegate's
-// calls included; the same notice for every first load that fails. And
-// against rules stated apart from the table (WebPageLifeRules.h): the life
-// alone through random events in every state, and a seeded walk of views
-// that replays from its seed.
+// calls included; the same notice for every first load that fails; the
+// cells that decide what a person sees once a load ends, each a named case
+// stating that screen by hand. And against rules stated apart from the
+// table (WebPageLifeRules.h): the life alone through random events in every
+// state, and a seeded walk of views that replays from its seed.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -42,13 +43,15 @@ using State = WebPageState;
 
 constexpr double kViewSide = 100;
 constexpr const char* kHeld = "/held";
+constexpr const char* kFinePage =
+    "<title>fine</title><a href='/other'>other</a><div style='height:400px'></div><p id='x'>fine</p>";
+constexpr const char* kEndlessPage = "<script>while (true) {}</script>";
 
 class WebPageLifeTest : public WebViewFixture, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
     WebViewFixture::SetUp();
-    server_.setPage("/fine", {"<title>fine</title><a href='/other'>other</a><div style='height:400px'></div>"
-                              "<p id='x'>fine</p>"});
+    server_.setPage("/fine", {kFinePage});
     server_.setPage("/other", {"<title>other</title><p>other</p>"});
     holdThePage();
     // A page whose picture comes only after the load's ceiling.
@@ -68,7 +71,17 @@ class WebPageLifeTest : public WebViewFixture, public ::testing::WithParamInterf
 
   // The held page loads without end: an endless script in the real program,
   // a load never answered in the other.
-  void holdThePage() { server_.setPage(kHeld, {"<script>while (true) {}</script>"}); }
+  void holdThePage() { server_.setPage(kHeld, {kEndlessPage}); }
+  // The page set aside loads afresh on screen and holds that load (in the
+  // real program: the page loops now), which runs on in its process.
+  void reloadTheSetAsidePageHeld() {
+    loadThePage();
+    setAside();
+    server_.setPage("/fine", {kEndlessPage});
+    comeBack();
+    waitForLoadInProcess();
+    server_.setPage("/fine", {kFinePage});
+  }
 
   void newView() {
     UIWebViewSettings settings;
@@ -158,6 +171,7 @@ const std::array<Events, kWebPageStates>& pathsToStates() {
       {K::Start, K::Sent, K::LaidOut, K::Pictured, K::Start},
       {K::Start, K::Sent, K::LaidOut, K::Pictured, K::ShownGivenUp, K::Back, K::Stop},
       {K::Start, K::Sent, K::LaidOut, K::Pictured, K::ShownGivenUp, K::Back, K::Stop, K::Start},
+      {K::Start, K::Sent, K::LaidOut, K::Pictured, K::ShownGivenUp, K::Back},
       {K::Start, K::LoadFailed},
       {K::Start, K::LoadFailed, K::Start},
   }};
@@ -165,7 +179,8 @@ const std::array<Events, kWebPageStates>& pathsToStates() {
 }
 
 // The life alone, as the view would be led by it: a page set aside that
-// loads afresh starts a load. Counts what the delegate would hear.
+// loads afresh in its window starts a load. Counts what the delegate would
+// hear.
 class LifeModel {
  public:
   LifeModel()
@@ -176,10 +191,11 @@ class LifeModel {
           finished += (steps & kFinish) ? 1 : 0;
           if (steps & (kShowLoad | kSetAside)) notice = false;
           if (steps & kShowNotice) notice = true;
-          if (steps & kReload) handle(Kind::Start);
+          if ((steps & kReload) && inWindow) handle(Kind::Reload);
         }) {}
   void handle(Kind kind) {
-    started += kind == Kind::Start ? 1 : 0;
+    started += (kind == Kind::Start || kind == Kind::Reload) ? 1 : 0;
+    if (kind == Kind::Hide || kind == Kind::Back) inWindow = kind == Kind::Back;
     life_.handle({kind, "why", {"https://localhost/fine", -1, uikit::CGPoint{}}});
   }
   void follow(const Events& events) {
@@ -195,6 +211,7 @@ class LifeModel {
   int failures = 0;   // for the event's reason
   int cancelled = 0;  // as cancelled
   bool notice = false;
+  bool inWindow = true;
 
  private:
   WebPageLife life_;
@@ -202,7 +219,7 @@ class LifeModel {
 
 bool hasLoad(State state) {
   return state == State::Loading || state == State::ShownWhileLoading || state == State::SetAsideWhileLoading ||
-         state == State::CannotShowWhileLoading;
+         state == State::SetAsideWhileReloading || state == State::CannotShowWhileLoading;
 }
 bool pageShown(State state) {
   return state == State::Finishing || state == State::Shown || state == State::ShownWhileLoading;
@@ -228,7 +245,8 @@ TEST(WebPageLifeTableTest, EveryCellOfTheTableIsWhatTheLifeDoes) {
     ASSERT_GT(model.performed.size(), before);
     EXPECT_EQ(model.performed[before], cell.steps);
     // A reload starts a load of the page set aside at once.
-    EXPECT_EQ(model.life().state(), (cell.steps & kReload) ? WebPageLife::cell(cell.next, Kind::Start).next : cell.next);
+    EXPECT_EQ(model.life().state(),
+              (cell.steps & kReload) ? WebPageLife::cell(cell.next, Kind::Reload).next : cell.next);
     if (cell.steps & (kSetAside | kReload)) EXPECT_EQ(model.life().setAsideTarget().url, "https://localhost/fine");
     // Only the page shown is drawn and reached by its section links; a
     // request to draw anything else ends, so the view may ask again.
@@ -274,9 +292,15 @@ class LifeUnderRules {
     const bool pageBefore = seen_.page;
     const bool loadingBefore = heard_.open();
     const std::string setAsideBefore = setAside_ ? life_.setAsideTarget().url : "";
+    webpagerules::ComingBack comingBack;
+    comingBack.otherLoadBefore = !setAsideBefore.empty() && loadingBefore && !loadsSetAside();
+    comingBack.cameOnScreen = kind == Kind::Back;
+    noticeShown_ = false;
     if (kind == Kind::Hide || kind == Kind::Back) seen_.onScreen = kind == Kind::Back;
-    if (kind == Kind::Start) {
-      start({"https://localhost/" + std::to_string(++loads_), -1, std::nullopt});
+    if (kind == Kind::Start || (kind == Kind::Reload && !setAside_)) {
+      start({"https://localhost/" + std::to_string(++loads_), -1, std::nullopt}, kind);
+    } else if (kind == Kind::Reload) {
+      start(life_.setAsideTarget(), kind);
     } else {
       life_.handle({kind, "why", {"https://localhost/shown", -1, uikit::CGPoint{}}});
     }
@@ -289,8 +313,15 @@ class LifeUnderRules {
     if (std::string rule = webpagerules::brokenRule(seen); !rule.empty()) return rule;
     if (heard_.open() != life_.loading())
       return "loading while the delegate heard no load, or not loading while it did";
-    const bool loadEnds =
-        kind == Kind::Stop || kind == Kind::Ceiling || kind == Kind::LoadFailed || kind == Kind::Start;
+    comingBack.onScreen = seen_.onScreen;
+    comingBack.loadShown = seen_.page;
+    comingBack.sameSetAside = setAside_ && life_.setAsideTarget().url == setAsideBefore;
+    comingBack.otherLoadRuns = setAside_ && heard_.open() && !loadsSetAside();
+    comingBack.ownLoadRuns = setAside_ && heard_.open() && loadsSetAside();
+    comingBack.noticeShown = noticeShown_;
+    if (std::string rule = webpagerules::brokenComingBack(comingBack); !rule.empty()) return rule;
+    const bool loadEnds = kind == Kind::Stop || kind == Kind::Ceiling || kind == Kind::LoadFailed ||
+                          kind == Kind::Start || kind == Kind::Reload;
     if (pageBefore && (loadEnds || kind == Kind::LoadGivenUp) && !seen_.page) return "a load's end took the page shown";
     if (!setAsideBefore.empty() && loadEnds && (!setAside_ || life_.setAsideTarget().url != setAsideBefore)) {
       return "a load's end took the page set aside";
@@ -306,12 +337,15 @@ class LifeUnderRules {
   const WebPageLife& life() const { return life_; }
 
  private:
-  // A load starts: the delegate hears it after the life.
-  void start(const WebPageTarget& target) {
-    life_.handle({Kind::Start, {}, target});
+  // A load starts (a load afresh of the page set aside: Reload): the
+  // delegate hears it after the life.
+  void start(const WebPageTarget& target, Kind kind) {
+    life_.handle({kind, {}, target});
     heard_.started();
     loadShown_ = false;
   }
+  // Whether the load under way or last is of the page set aside.
+  bool loadsSetAside() const { return life_.loadTarget().url == life_.setAsideTarget().url; }
 
   // The steps, in the order the view carries them out.
   void perform(std::uint32_t steps) {
@@ -320,12 +354,12 @@ class LifeUnderRules {
     if (steps & kSetAside) seen_ = {seen_.onScreen, false, false, false, true};
     if (steps & kShowLoad) setAside_ = false, loadShown_ = true;
     if (steps & kSetAside) setAside_ = true;
-    if (steps & kShowNotice) seen_.notice = seen_.shownBefore = true;
+    if (steps & kShowNotice) seen_.notice = seen_.shownBefore = noticeShown_ = true;
     if ((steps & kDraw) && !seen_.page && broken_.empty()) broken_ = "drew where no page is shown";
     for (const std::uint32_t end : {kFail, kCancel, kFinish}) {
       if (steps & end) heard_.ended();
     }
-    if (steps & kReload) start(life_.setAsideTarget());
+    if ((steps & kReload) && seen_.onScreen) start(life_.setAsideTarget(), Kind::Reload);
   }
 
   WebPageLife life_;
@@ -333,6 +367,7 @@ class LifeUnderRules {
   webpagerules::DelegateHeard heard_;
   bool setAside_ = false;
   bool loadShown_ = false;  // the load under way is the page shown, its pictures coming
+  bool noticeShown_ = false;  // by the event being handled
   int loads_ = 0;
   std::string broken_;
 };
@@ -394,18 +429,21 @@ TEST_P(WebPageLifeTest, EveryCellAPersonOrAPageCanCauseIsWhatTheViewDoes) {
     given.insert(given.begin(), Kind::Hide);
     model.follow(given);
   };
-  const auto reloadsWhenAsked = [&](LifeModel& model, const std::function<void()>& ask, Events events) {
-    const State before = webView_->pageState();
-    if (before == State::SetAside) {
+  // A look that, in a state of `reloading`, loads the page set aside afresh.
+  const auto reloadsWhenAsked = [&](LifeModel& model, const std::function<void()>& ask, Events events,
+                                    std::set<State> reloading) {
+    const bool reloads = reloading.contains(webView_->pageState());
+    if (reloads) {
       waitForLoad(ask);
     } else {
       ask();
     }
     model.follow(events);
-    if (before == State::SetAside) model.loadsThePage();
+    if (reloads) model.loadsThePage();
   };
   const Cause causes[kWebPageEvents] = {
       {[](State) { return true; }, held},
+      {[](State) { return false; }, {}},
       {[](State) { return false; }, {}},
       {[](State) { return false; }, {}},
       {[](State) { return false; }, {}},
@@ -432,7 +470,8 @@ TEST_P(WebPageLifeTest, EveryCellAPersonOrAPageCanCauseIsWhatTheViewDoes) {
          model.handle(Kind::ShownEnded);
        }},
       {[](State s) {
-         return s == State::Loading || s == State::SetAsideWhileLoading || s == State::CannotShowWhileLoading;
+         return s == State::Loading || s == State::SetAsideWhileLoading || s == State::SetAsideWhileReloading ||
+                s == State::CannotShowWhileLoading;
        },
        [&](LifeModel& model) { hiddenPastTheDelay(model, {Kind::LoadGivenUp}); }},
       {[](State s) { return s == State::Finishing || s == State::Shown; },
@@ -445,12 +484,16 @@ TEST_P(WebPageLifeTest, EveryCellAPersonOrAPageCanCauseIsWhatTheViewDoes) {
       {[](State) { return true; },
        [&](LifeModel& model) {
          webView_->removeFromSuperview();
-         reloadsWhenAsked(model, [&] { comeBack(); }, {Kind::Hide, Kind::Back});
+         reloadsWhenAsked(model, [&] { comeBack(); }, {Kind::Hide, Kind::Back},
+                          {State::SetAside, State::SetAsideWhileLoading});
        }},
-      {[](State s) { return pageShown(s) || s == State::SetAside || s == State::SetAsideWhileLoading; },
+      {[](State s) {
+         return pageShown(s) || s == State::SetAside || s == State::SetAsideWhileLoading ||
+                s == State::SetAsideWhileReloading;
+       },
        [&](LifeModel& model) {
          reloadsWhenAsked(model, [&] { webView_->scrollView()->setContentOffset({0, kViewSide}); },
-                          {Kind::DrawAsked});
+                          {Kind::DrawAsked}, {State::SetAside});
        }},
       {[](State) { return true; },
        [&](LifeModel& model) {
@@ -500,6 +543,8 @@ TEST_P(WebPageLifeTest, EveryCellAPersonOrAPageCanCauseIsWhatTheViewDoes) {
         webView_->stopLoading();
         loadTheHeldPage();
       },
+      // Set aside in its window, loading afresh.
+      [&] { reloadTheSetAsidePageHeld(); },
       [&] { waitForLoad([&] { webView_->loadRequest(refusedAddress()); }); },
       [&] {
         waitForLoad([&] { webView_->loadRequest(refusedAddress()); });
@@ -513,7 +558,9 @@ TEST_P(WebPageLifeTest, EveryCellAPersonOrAPageCanCauseIsWhatTheViewDoes) {
     const bool processMatters = cell.event == Kind::LoadFailed || cell.event == Kind::ShownEnded ||
                                 cell.event == Kind::LoadGivenUp || cell.event == Kind::ShownGivenUp;
     // It draws no pictures: its pages never wait for them.
-    const bool reachable = realProgram() || cell.state != State::Finishing;
+    // Nor hold a page by its content.
+    const bool reachable =
+        realProgram() || (cell.state != State::Finishing && cell.state != State::SetAsideWhileReloading);
     if (!cause.causes(cell.state) || !reachable || (!realProgram() && !processMatters)) continue;
     SCOPED_TRACE(rowName(cell));
     ++rows;
@@ -532,6 +579,12 @@ TEST_P(WebPageLifeTest, EveryCellAPersonOrAPageCanCauseIsWhatTheViewDoes) {
     const int cancelled = delegate_->cancelled();
     const LifeModel before = model;
     cause.go(model);
+    // A page set aside that loads afresh in its window: until it is shown.
+    if ((cell.steps & kReload) && webView_ && webView_->window() &&
+        model.life().state() == State::SetAsideWhileReloading) {
+      until([&] { return !webView_->isLoading(); });
+      model.loadsThePage();
+    }
     foundation::RunLoop::main().runUntilIdle();
     EXPECT_EQ(delegate_->started - started, model.started - before.started);
     EXPECT_EQ(delegate_->finished - finished, model.finished - before.finished);
@@ -601,6 +654,165 @@ TEST_P(WebPageLifeTest, EveryFirstLoadThatFailsShowsTheSameNotice) {
     webView_.reset();
   }
 }
+
+// The cells that decide what a person sees once a load ends, each through a
+// real view in a window and the real page program, with the screen it must
+// show stated by hand: the page with its link, the notice, the sign of a
+// load; and what the delegate hears from the event on.
+class WebPageLoadEndTest : public WebPageLifeTest {
+ protected:
+  // What a person sees, stated by hand.
+  struct Screen {
+    bool page = false;     // the page left, drawn, its link reached
+    bool notice = false;   // "This page cannot be shown."
+    bool loading = false;  // a load runs: its screen shows the sign
+  };
+  struct Heard {
+    int failed = 0;
+    int cancelled = 0;
+    int finished = 0;
+  };
+  struct Case {
+    const char* cell;
+    std::function<void()> reach;
+    std::function<void()> event;
+    Screen screen;  // once what the event started settled
+    Heard heard;
+    // Then, out of its window, back in it: what it shows and what the
+    // delegate heard from the event on.
+    std::function<void()> back = {};
+    Screen screenBack = {};
+    Heard heardBack = {};
+  };
+
+  // A link of the page beside it, fetched and never answered.
+  void followTheHangingLink() {
+    server_.holdPage("/other");
+    webView_->loadRequest(at("localhost", "/other"));
+  }
+  // Another page loads beside the page set aside (the notice of its own
+  // load, stopped, stands over it).
+  void loadBesideTheSetAsidePage() {
+    loadThePage();
+    setAside();
+    comeBack();
+    webView_->stopLoading();
+    loadTheHeldPage();
+  }
+  // Every page process is held by another view in the window, each showing
+  // a page; the view's load waits.
+  void fillTheBudget() {
+    for (int i = 0; i < Budget::kMostLiveProcesses; ++i) {
+      UIWebViewSettings settings;
+      settings.extraCaFile = caFile_;
+      settings.pageProcessAhead = false;
+      auto other = std::make_shared<UIWebView>(settings);
+      other->setFrame(uikit::CGRectMake(0, 0, kViewSide, kViewSide));
+      window_->addSubview(other);
+      other->loadRequest(at("localhost", "/other"));
+      until([&] { return other->pageState() == State::Shown; });
+      others_.push_back(other);
+    }
+    webView_->loadRequest(at("localhost", "/fine"));
+    until([&] { return webView_->loadStage() == UIWebView::LoadStage::WaitingForProcess; });
+  }
+
+  void expectSeen(const Screen& screen, const Heard& heard, const Heard& before) {
+    if (!screen.loading) until([&] { return !webView_->isLoading(); });
+    foundation::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(webView_->isLoading(), screen.loading) << "the sign";
+    EXPECT_EQ(viewShowing(webView_, WebPageView::kCannotShowNotice) != nullptr, screen.notice) << "the notice";
+    if (screen.page) {
+      EXPECT_NE(drawnLink("other"), nullptr) << "the page left, its link reached";
+      EXPECT_EQ(webView_->currentURL(), at("localhost", "/fine"));
+    } else {
+      uikit::renderToImage(*webView_, 1);
+      EXPECT_EQ(visibleLinks(), 0) << "nothing to touch";
+    }
+    EXPECT_EQ(delegate_->failed() - before.failed, heard.failed) << "failed";
+    EXPECT_EQ(delegate_->cancelled() - before.cancelled, heard.cancelled) << "cancelled";
+    EXPECT_EQ(delegate_->finished - before.finished, heard.finished) << "finished";
+  }
+
+  std::vector<std::shared_ptr<UIWebView>> others_;
+};
+
+TEST_P(WebPageLoadEndTest, WhatAPersonSeesOnceALoadEnds) {
+  const auto killTheLoad = [&] {
+    kill(webView_->pageProcessId());
+    until([&] { return !webView_->isLoading() || webView_->loadingURL() == at("localhost", "/fine"); });
+  };
+  const auto pastTheCeiling = [&] { env_.advance(WebPageCeilings::kDefaultLoadSeconds); };
+  const auto stop = [&] { webView_->stopLoading(); };
+  const Case cases[] = {
+      {"set aside, loading afresh + failed", [&] { reloadTheSetAsidePageHeld(); }, killTheLoad,
+       {false, true, false}, {1, 0, 0}},
+      {"set aside, loading afresh + stopped", [&] { reloadTheSetAsidePageHeld(); }, stop,
+       {false, true, false}, {0, 1, 0}},
+      {"set aside, loading afresh + ceiling", [&] { reloadTheSetAsidePageHeld(); }, pastTheCeiling,
+       {false, true, false}, {1, 0, 0}},
+      {"set aside, another page loading + failed", [&] { loadBesideTheSetAsidePage(); }, killTheLoad,
+       {true, false, false}, {1, 0, 1}},
+      {"set aside, another page loading + stopped", [&] { loadBesideTheSetAsidePage(); }, stop,
+       {true, false, false}, {0, 1, 1}},
+      {"set aside, another page loading + ceiling", [&] { loadBesideTheSetAsidePage(); }, pastTheCeiling,
+       {true, false, false}, {1, 0, 1}},
+      {"set aside, another page loading + window left and back", [&] { loadBesideTheSetAsidePage(); },
+       [&] {
+         webView_->removeFromSuperview();
+         comeBack();
+       },
+       {true, false, false}, {0, 1, 1}},
+      {"shown, a link loading + ceiling",
+       [&] {
+         loadThePage();
+         loadTheHeldPage();
+       },
+       pastTheCeiling, {true, false, false}, {1, 0, 0}},
+      {"shown, a link fetched + window left past the delay",
+       [&] {
+         loadThePage();
+         followTheHangingLink();
+       },
+       [&] { setAside(); }, {false, false, false}, {1, 0, 0}, [&] { comeBack(); }, {true, false, false},
+       {1, 0, 1}},
+      {"shown, a link in its process + window left past the delay",
+       [&] {
+         loadThePage();
+         loadTheHeldPage();
+       },
+       [&] { setAside(); }, {false, false, false}, {1, 0, 0}, [&] { comeBack(); }, {true, false, false},
+       {1, 0, 1}},
+      {"waiting for a process + window left past the delay", [&] { fillTheBudget(); }, [&] { setAside(); },
+       {false, false, true}, {0, 0, 0},
+       [&] {
+         comeBack();
+         others_.front()->removeFromSuperview();
+       },
+       {true, false, false}, {0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cell);
+    until([] { return supporttest::runningChildren() == 0; });
+    newView();
+    c.reach();
+    foundation::RunLoop::main().runUntilIdle();
+    const Heard before{delegate_->failed(), delegate_->cancelled(), delegate_->finished};
+    c.event();
+    expectSeen(c.screen, c.heard, before);
+    if (c.back) {
+      c.back();
+      expectSeen(c.screenBack, c.heardBack, before);
+    }
+    server_.releasePage("/other");
+    for (const auto& other : others_) other->removeFromSuperview();
+    others_.clear();
+    webView_->removeFromSuperview();
+    webView_.reset();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(RealProgram, WebPageLoadEndTest, ::testing::Values(true));
 
 INSTANTIATE_TEST_SUITE_P(PagePrograms, WebPageLifeTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
@@ -811,7 +1023,8 @@ class WebPageWalkTest : public WebViewFixture {
       settle(all);
       if (loadEnds && shownBefore) {
         EXPECT_TRUE(pageShown(view.pageState()) || view.pageState() == State::SetAside ||
-                    view.pageState() == State::SetAsideWhileLoading)
+                    view.pageState() == State::SetAsideWhileLoading ||
+                    view.pageState() == State::SetAsideWhileReloading)
             << "a load's end took the page shown";
       }
       checkRules(walkers, kind == 10);

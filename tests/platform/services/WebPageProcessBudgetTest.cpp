@@ -200,7 +200,7 @@ TEST_F(WebPageProcessBudgetTest, ViewsPastTheLimitTakeHiddenViewsProcessesThenWa
   const View& back = views[2];
   window_->addSubview(back.webView);
   EXPECT_TRUE(supporttest::waitUntil([&] { return Budget::shared().waiting() == 1; }, supporttest::kRoundTripLimit));
-  EXPECT_EQ(back.webView->pageState(), WebPageState::SetAsideWhileLoading);
+  EXPECT_EQ(back.webView->pageState(), WebPageState::SetAsideWhileReloading);
   EXPECT_EQ(Budget::shared().liveProcesses(), Budget::kMostLiveProcesses);
   load(back, [&] { views[4].webView->removeFromSuperview(); });
   EXPECT_EQ(back.webView->pageState(), WebPageState::Shown);
@@ -208,23 +208,23 @@ TEST_F(WebPageProcessBudgetTest, ViewsPastTheLimitTakeHiddenViewsProcessesThenWa
   expectCountIsWhatRuns();
 }
 
-// A view out of its window drops its drawing at once. Shown again within
-// the delay it is drawn anew by the same process; hidden past the delay it
-// gives its process up and, shown again, reloads its page scrolled back to
-// where it was.
-TEST_F(WebPageProcessBudgetTest, AHiddenViewGivesUpItsTilesThenItsProcessAndShowsItsPageAgain) {
+// A view out of its window keeps its drawing. Shown again within the delay
+// it shows that drawing at once, its same process at hand; hidden past the
+// delay it gives its process up and, shown again, reloads its page
+// scrolled back to where it was.
+TEST_F(WebPageProcessBudgetTest, AHiddenViewKeepsItsDrawingThenGivesItsProcessUpAndShowsItsPageAgain) {
   const View view = shownView();
   view.webView->scrollView()->setContentOffset({0, kRedBandTop});
   ASSERT_TRUE(supporttest::waitUntil([&] { return showsRedAtTop(view); }, supporttest::kRoundTripLimit));
   const int pid = view.webView->pageProcessId();
 
   view.webView->removeFromSuperview();
-  EXPECT_FALSE(showsRedAtTop(view)) << "the drawing goes with the window";
+  EXPECT_TRUE(showsRedAtTop(view)) << "the drawing kept for the way back";
   env_.advance(Budget::kHiddenProcessSeconds / 2);
   window_->addSubview(view.webView);
-  EXPECT_TRUE(supporttest::waitUntil([&] { return showsRedAtTop(view); }, supporttest::kRoundTripLimit));
+  EXPECT_TRUE(showsRedAtTop(view)) << "at once, as it was";
   EXPECT_EQ(view.webView->pageProcessId(), pid);
-  EXPECT_EQ(server_.requests().size(), 1u) << "drawn anew, not loaded again";
+  EXPECT_EQ(server_.requests().size(), 1u) << "not loaded again";
 
   view.webView->removeFromSuperview();
   env_.advance(Budget::kHiddenProcessSeconds / 2);
@@ -442,10 +442,10 @@ TEST_F(WebPageProcessBudgetTest, AWaitingViewKeepsItsPlaceWhileOutOfItsWindow) {
 
 // Six views in one window hold every place: the first one's next load takes
 // its own page shown's place, which is set aside. However that load ends
-// (its ceiling, its process killed, a stop), the view shows the notice over
-// the page set aside, never blank, and its delegate hears the load end
-// once; looked at again, it loads the page set aside afresh.
-TEST_F(WebPageProcessBudgetTest, ALoadThatTookItsOwnPageShownsPlaceEndsInTheNoticeNeverBlank) {
+// (its ceiling, its process killed, a stop), its delegate hears it end once
+// and the page the person left comes back: loaded afresh at once, in the
+// place the load gave back, with no notice on the way.
+TEST_F(WebPageProcessBudgetTest, ALoadThatTookItsOwnPageShownsPlaceEndsWithThatPageBack) {
   struct Case {
     const char* name;
     std::function<void(const View&)> end;
@@ -469,14 +469,16 @@ TEST_F(WebPageProcessBudgetTest, ALoadThatTookItsOwnPageShownsPlaceEndsInTheNoti
     EXPECT_EQ(first.webView->pageState(), WebPageState::SetAsideWhileLoading);
     expectCountIsWhatRuns();
     c.end(first);
-    EXPECT_TRUE(supporttest::waitUntil([&] { return !first.webView->isLoading(); }, supporttest::kRoundTripLimit));
+    bool notice = false;
+    EXPECT_TRUE(supporttest::waitUntil(
+        [&] {
+          notice = notice || viewShowing(first.webView, WebPageView::kCannotShowNotice) != nullptr;
+          return first.webView->pageState() == WebPageState::Shown;
+        },
+        supporttest::kRoundTripLimit));
     foundation::RunLoop::main().runUntilIdle();
-    EXPECT_EQ(first.loads->ended, ended + 1) << "the load ends once";
-    EXPECT_EQ(first.webView->pageState(), WebPageState::SetAside);
-    EXPECT_NE(viewShowing(first.webView, WebPageView::kCannotShowNotice), nullptr) << "never blank";
-    first.loads->failures.clear();
-    load(first, [&] { first.webView->scrollView()->setContentOffset({0, 1}); });
-    EXPECT_EQ(first.webView->pageState(), WebPageState::Shown);
+    EXPECT_EQ(first.loads->ended, ended + 2) << "the load ends once, then the page's load afresh";
+    EXPECT_FALSE(notice);
     EXPECT_EQ(first.webView->currentURL(), address());
     EXPECT_EQ(viewShowing(first.webView, WebPageView::kCannotShowNotice), nullptr);
     expectCountIsWhatRuns();

@@ -20,6 +20,7 @@
 #include "platform/services/webview/WebPageView.h"
 #include "platform/services/webview/engine/WebPageWire.h"
 #include "platform/services/webview/engine/WebURL.h"
+#include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "tests/support/TestEnvironment.h"
@@ -351,7 +352,9 @@ TEST(WebPageViewTest, KeepsItsLinkControlsUntilAReplyCarriesNewOnes) {
 
 // Only a part drawn can be touched: the links of a page laid out are
 // hidden (from taps, the console and accessibility) until a part of it is
-// drawn, and while the view holds none; a page set aside keeps its place
+// drawn, and while the view holds none; off screen, the view keeps the part
+// drawn last, which shows again at once on screen, with its links, asking
+// for nothing while it covers the view; a page set aside keeps its place
 // blank with no links or anchors, and asks to draw once each time it is
 // looked at, not at every layout, so a reload that fails is not tried again
 // by itself.
@@ -371,11 +374,12 @@ TEST(WebPageViewTest, OnlyAPartDrawnCanBeTouched) {
   const WebPageTile tile = whiteTile(uikit::CGRectMake(0, 0, 100, 100));
   view->showTile(tile);
   EXPECT_EQ(visible("one"), 1);
+  asked = 0;
   view->holdTiles(false);
-  EXPECT_EQ(visible("one"), 0) << "off screen, nothing drawn";
   view->holdTiles(true);
-  view->showTile(tile);
-  EXPECT_EQ(visible("one"), 1);
+  EXPECT_EQ(visible("one"), 1) << "the part drawn last, at once back on screen";
+  EXPECT_EQ(uikit::renderToImage(*view, 1)->pixelAt(50, 50), 0xffffffffu) << "drawn white";
+  EXPECT_EQ(asked, 0) << "it covers the view";
 
   view->setContentOffset({0, 300});
   asked = 0;

@@ -1,6 +1,7 @@
 // The web activity page opened through the dispatcher, over the local
 // web-page server (https with the test certificate, and plain http).
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 
@@ -14,15 +15,19 @@
 #include "Src/ui/PopNewView.h"
 #include "platform/av/AVAudioSession.h"
 #include "platform/services/webview/HTTPCookieStorage.h"
+#include "platform/services/webview/WebPageView.h"
 #include "platform/services/webview/engine/WebPageInProcess.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIImage.h"
+#include "platform/uikit/ViewRenderer.h"
 #include "tests/Src/core/AppServicesTestSupport.h"
 #include "tests/peers/pictures/PictureServer.h"
 #include "tests/peers/rest/TestCertificate.h"
 #include "tests/peers/webpages/WebPageServer.h"
 #include "tests/peers/world/LocalWorld.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
@@ -41,6 +46,16 @@ function appWebViewHasReady() { mirelApi.jsCloseWebView(); }
 // A page with a link to the store and one to another page.
 constexpr const char* kLinksPage = R"(<html><body><p><a href="https://itunes.apple.com/cn/app/id1">下载</a></p>
 <p><a href="/b">下一页</a></p></body></html>)";
+
+// A page with three links: one whose server never answers, one that fails
+// once answered, one answered late.
+constexpr const char* kLeftPage = R"(<html><body><p><a href="/hanging">挂起</a></p>
+<p><a href="/failing">失败</a></p><p><a href="/late">迟到</a></p></body></html>)";
+
+// A page red from its top, and its colour drawn (RGBA).
+constexpr std::uint32_t kRed = 0xff0000ffu;
+constexpr const char* kRedPage =
+    "<html><body style='margin:0;background:#ff0000'><div style='height:2000px'></div></body></html>";
 
 constexpr const char* kPicturesPage = R"(<html><head><script>
 function appWebViewHasReady() {
@@ -133,6 +148,22 @@ class ActivityPageTest : public appservices::AppServicesTest {
       if (auto found = showing(sub, text)) return found;
     }
     return nullptr;
+  }
+  // The link of `page` showing `text` once the part under it is drawn, as
+  // a person reaches it; null when none comes.
+  static uikit::UIViewPtr listedLink(const std::shared_ptr<ActivityViewController>& page, const std::string& text) {
+    uikit::UIViewPtr found;
+    supporttest::waitUntil([&] {
+      uikit::renderToImage(*page->myWebView, 1);
+      found = showing(page->myWebView, text);
+      return found != nullptr;
+    });
+    return found;
+  }
+  // The colour of `page`'s web view near its top left, as drawn now.
+  static std::uint32_t pageColour(const std::shared_ptr<ActivityViewController>& page) {
+    const uikit::UIImagePtr image = uikit::renderToImage(*page->myWebView, 1);
+    return image ? image->pixelAt(10, 10) : 0;
   }
   static bool hasBridge(const std::shared_ptr<ActivityViewController>& page) {
     return page->myWebView->stringByEvaluatingJavaScriptFromString("typeof mirelApi") != "undefined";
@@ -498,6 +529,126 @@ TEST_F(ActivityPageTest, ACancelledLoadOrACoveredPagesFailureEndsTheSignWithoutA
   harness.advance(1);
   EXPECT_FALSE(toastSays(page, ActivityViewController::kLinkFailedMessage));
   EXPECT_FALSE(PopManager::sharedInstance().isShow) << "the failure gave the sign back";
+}
+
+// A page screen covered while a link of its page loads comes back as the
+// page the person left, whatever the link does meanwhile (never answers,
+// fails, answers late): covered 25 s by another page screen, 12 s after the
+// back its links are listed again, with no notice, and no toast for a link
+// that ended while the screen was covered.
+TEST_F(ActivityPageTest, ACoveredPageComesBackAsItWasLeftWhateverItsLinkDoes) {
+  constexpr double kCoveredSeconds = 25;
+  constexpr double kAnsweredAfterSeconds = 15;
+  constexpr double kAfterTheBackSeconds = 12;
+  registerScreen(ActivityViewController::kOwnSites, Pages::InProcesses);
+  pages.setPage("/left", {kLeftPage});
+  pages.setRedirect("/failing", "file:///etc/hosts");
+  pages.setPage("/late", {kPage});
+  struct Case {
+    const char* link;
+    const char* path;
+    bool answered;  // kAnsweredAfterSeconds into the cover
+  };
+  const Case cases[] = {{"挂起", "/hanging", false}, {"失败", "/failing", true}, {"迟到", "/late", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    pages.holdPage(c.path);
+    const auto left = open(at("localhost", "/left"));
+    ASSERT_NE(left, nullptr);
+    const uikit::UIViewPtr link = listedLink(left, c.link);
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(uikit::TouchDriver::tap(link));
+    EXPECT_TRUE(signShown());
+    const auto over = open(at("localhost", "/a"));
+    ASSERT_NE(over, left);
+    harness.advance(kAnsweredAfterSeconds);
+    if (c.answered) pages.releasePage(c.path);
+    harness.advance(kCoveredSeconds - kAnsweredAfterSeconds);
+    over->goBack();
+    harness.advance(uikit::UIViewController::kTransitionDuration);
+    ASSERT_EQ(top<ActivityViewController>(), left);
+    waitForLoad(left);
+    harness.advance(kAfterTheBackSeconds);
+    EXPECT_NE(listedLink(left, c.link), nullptr) << "its links are listed again";
+    EXPECT_EQ(left->myWebView->currentURL(), at("localhost", "/left"));
+    EXPECT_EQ(showing(left->myWebView, services::WebPageView::kCannotShowNotice), nullptr);
+    EXPECT_FALSE(toastSays(left, ActivityViewController::kLinkFailedMessage));
+    EXPECT_FALSE(signShown());
+    pages.releasePage(c.path);
+    left->close();
+    harness.advance(uikit::UIViewController::kTransitionDuration);
+  }
+}
+
+// On screen, a page whose link took its own page process's place (every
+// other place held by pages in the window) comes back as the page the
+// person left when the link fails, under the toast that tells the link
+// failed, with no notice.
+TEST_F(ActivityPageTest, ALinkThatFailsOverItsPageSetAsideIsToldAndThePageComesBack) {
+  registerScreen(ActivityViewController::kOwnSites, Pages::InProcesses);
+  pages.setPage("/endless-link", {"<html><body><p><a href=\"/endless\">无尽</a></p></body></html>"});
+  pages.setPage("/endless", {"<script>while (true) {}</script>"});
+  const auto page = open(at("localhost", "/endless-link"));
+  ASSERT_NE(page, nullptr);
+  std::vector<std::shared_ptr<services::UIWebView>> others;
+  services::UIWebViewSettings settings;
+  settings.extraCaFile = harness.environment().home() + "/pages-ca.pem";
+  settings.pageProcessAhead = false;
+  // Beside the page's own, the places of the processes started ahead too.
+  while (others.size() + 1 < services::WebPageProcessBudget::kMostLiveProcesses) {
+    auto other = std::make_shared<services::UIWebView>(settings);
+    page->view()->insertSubview(other, 0);
+    other->loadRequest(at("localhost", "/a"));
+    servertest::waitFor([&] { return other->pageState() == services::WebPageState::Shown; });
+    others.push_back(other);
+  }
+  ASSERT_TRUE(uikit::TouchDriver::tap(listedLink(page, "无尽")));
+  servertest::waitFor([&] {
+    return page->myWebView->pageState() == services::WebPageState::SetAsideWhileLoading &&
+           page->myWebView->loadStage() == services::UIWebView::LoadStage::InProcess;
+  });
+  ASSERT_EQ(::kill(page->myWebView->pageProcessId(), SIGKILL), 0);
+  servertest::waitFor([&] { return toastSays(page, ActivityViewController::kLinkFailedMessage); });
+  waitForLoad(page);
+  EXPECT_NE(listedLink(page, "无尽"), nullptr) << "the page left is back";
+  EXPECT_EQ(page->myWebView->currentURL(), at("localhost", "/endless-link"));
+  EXPECT_EQ(showing(page->myWebView, services::WebPageView::kCannotShowNotice), nullptr);
+  for (const auto& other : others) other->removeFromSuperview();
+}
+
+// The frame right after a back to a page screen: the page as it was last
+// drawn, kept until the page draws again, where its page is still shown;
+// the sign where it was set aside and loads afresh. Never a blank frame.
+TEST_F(ActivityPageTest, TheFrameAfterABackShowsThePageAsItWasOrTheSign) {
+  registerScreen(ActivityViewController::kOwnSites, Pages::InProcesses);
+  pages.setPage("/red", {kRedPage});
+  const auto page = open(at("localhost", "/red"));
+  ASSERT_NE(page, nullptr);
+  servertest::waitFor([&] { return pageColour(page) == kRed; });
+  struct Case {
+    const char* name;
+    double coveredSeconds;
+    bool reloads;
+  };
+  const Case cases[] = {
+      {"covered briefly", 3, false},
+      {"covered past the hidden delay", services::WebPageProcessBudget::kHiddenProcessSeconds + 5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto over = open(at("localhost", "/a"));
+    ASSERT_NE(over, page);
+    harness.advance(c.coveredSeconds);
+    over->goBack();
+    const bool drawn = pageColour(page) == kRed;
+    EXPECT_TRUE(drawn || signShown()) << "the frame as the back starts";
+    EXPECT_EQ(drawn, !c.reloads) << "the page as it was last drawn";
+    harness.advance(uikit::UIViewController::kTransitionDuration);
+    ASSERT_EQ(top<ActivityViewController>(), page);
+    EXPECT_TRUE(pageColour(page) == kRed || signShown()) << "the frame once back";
+    waitForLoad(page);
+    servertest::waitFor([&] { return pageColour(page) == kRed; });
+  }
 }
 
 TEST(ActivityPageAddresses, AddressesAreCompletedAndTheMakersSitesKnown) {
