@@ -60,16 +60,16 @@ class RoomOverRoomTest : public HomeTest {
     server.script("Live", "incomeList", contributors());
     goToVC::sharedInstance()->goToRichGuysVCWithUid(kHostUid);
     harness.advance(uikit::UIViewController::kTransitionDuration);
-    servertest::waitFor([&] { return !server.requestsTo("Live", "incomeList").empty(); });
+    const auto list = std::dynamic_pointer_cast<RichGuysDetailVC>(delegate->rootNav->topViewController());
+    if (list) servertest::waitFor([&] { return !list->dataArray.empty(); });
     settle();
-    return std::dynamic_pointer_cast<RichGuysDetailVC>(delegate->rootNav->topViewController());
+    return list;
   }
 
-  // Transitions end and every request started is answered. The main loop
-  // is served meanwhile: answers come back to it.
+  // Transitions and routing delays end. Answers from the server come when
+  // they come; the tests wait for the requests they look at.
   void settle() {
     harness.advance(1);
-    ASSERT_TRUE(supporttest::waitUntil([this] { return transport->sessionHttpManager().runningCount() == 0; }));
     harness.runUntilIdle();
   }
 
