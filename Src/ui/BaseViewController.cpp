@@ -101,7 +101,8 @@ std::size_t BaseViewController::placeOn(const std::vector<uikit::UIViewControlle
   while (onStack->parentViewController() && onStack->parentViewController() != navigation) {
     onStack = onStack->parentViewController().get();
   }
-  const auto place = std::find_if(stack.begin(), stack.end(), [onStack](const auto& screen) { return screen.get() == onStack; });
+  const auto place =
+      std::find_if(stack.begin(), stack.end(), [onStack](const auto& screen) { return screen.get() == onStack; });
   return static_cast<std::size_t>(place - stack.begin());
 }
 

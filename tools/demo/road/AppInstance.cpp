@@ -142,13 +142,13 @@ std::string AppInstance::send(const std::string& command) {
   std::string reply;
   answered_ = readAnswer(reply);
   if (answered_) return reply;
-  answerOwed_ = pid_ > 0;
+  answerOwed_ = true;
   return "fail the " + name_ + " app did not answer (see " + logPath() + ")";
 }
 
 bool AppInstance::readAnswer(std::string& answer) {
-  const SteadyDeadline deadline =
-      SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(replySeconds_));
+  const SteadyDeadline deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
+                                                           std::chrono::duration<double>(replySeconds_));
   while (readLine(answer, deadline)) {
     if (answer.rfind("ok", 0) == 0 || answer.rfind("fail", 0) == 0) return true;
   }

@@ -1,7 +1,5 @@
 // The driver's hold on one app console: an answer that comes after the
 // reply time belongs to the command it answers, never to the next one.
-#include "tools/demo/road/AppInstance.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,6 +7,7 @@
 #include <string>
 
 #include "tests/tools/demo/DriverRunTest.h"
+#include "tools/demo/road/AppInstance.h"
 
 namespace {
 
