@@ -133,7 +133,7 @@ bool AppDelegate::applicationOpenURLOptions(uikit::UIApplication& application, c
 
 bool AppDelegate::handleWhenOpenFromOtherWithURL(const std::string& url) {
   const SchemeURLReading reading = travel::OpenTargetReader::readSchemeURL(url, kURLScheme, goToVC::kWebPageType);
-  if (reading.target) goToVC::sharedInstance()->goToADSomewhereWithADObj(*reading.target);
+  if (reading.target) goToVC::sharedInstance()->goToADSomewhereFromOutside(*reading.target);
   return reading.ours;
 }
 

@@ -87,8 +87,9 @@ class ViewerRoomScreen {
   virtual ~ViewerRoomScreen() = default;
   std::string liverUid;
   std::shared_ptr<LiveObj> outerLiveObj;  // may be null
-  // Tells the server the viewer left and stops the room; pops the screen
-  // when isNeedGoBack is set.
+  // Tells the server the viewer left and stops the room; with isNeedGoBack
+  // the room closes itself and every screen over it (the stack goes back to
+  // the screen under the room, whatever lies on top).
   virtual void handleWhenGoBackAndIsNeedGoBack(bool isNeedGoBack, bool isNeedAnimation) = 0;
 };
 

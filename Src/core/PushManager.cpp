@@ -60,7 +60,7 @@ void PushManager::tagsAliasCallback(std::int32_t, const services::PushServiceCli
 
 void PushManager::handleWhenGetJPushRemoteNotification(const foundation::Value& payload) {
   if (const auto target = travel::OpenTargetReader::readPushPayload(payload, goToVC::kWebPageType)) {
-    goToVC::sharedInstance()->goToADSomewhereWithADObj(*target);
+    goToVC::sharedInstance()->goToADSomewhereFromOutside(*target);
   }
 }
 

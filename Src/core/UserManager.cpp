@@ -269,6 +269,8 @@ void UserManager::logout() {
       }
     }
   }
+  // The room being watched is left while the account is still logged in.
+  goToVC::sharedInstance()->closeWatchedRoom();
   closeShownPersonCard(delegate);
   forgetAccountSecrets();
   setLoginUser(nullptr);

@@ -106,12 +106,12 @@ class UserManager : public std::enable_shared_from_this<UserManager> {
     saveArchiveToColumn(key, foundation::KeyedArchiver::archivedDataWithRootObject(obj));
   }
 
-  // Leaves a running broadcast, closes the user card, stores the account as
-  // logged out with its secrets (kSecretColumns) cleared (with nobody logged
-  // in the account table is left untouched), removes the
-  // account's values from the defaults (AccountDefaults), drops the current
-  // user and the web pages' cookies, posts the logged-out state, logs the
-  // engine out and returns to the home tab.
+  // Leaves a running broadcast or the room being watched, closes the user
+  // card, stores the account as logged out with its secrets (kSecretColumns)
+  // cleared (with nobody logged in the account table is left untouched),
+  // removes the account's values from the defaults (AccountDefaults), drops
+  // the current user and the web pages' cookies, posts the logged-out state,
+  // logs the engine out and returns to the home tab.
   void logout();
   void createTable();
   // The once-a-day sensitive-word download.

@@ -38,6 +38,11 @@ void goToVC::goToADSomewhereWithADObj(const ADObj& adObj) {
   }
 }
 
+void goToVC::goToADSomewhereFromOutside(const ADObj& adObj) {
+  if (adObj.goToType == kWebPageType) closeWatchedRoom();
+  goToADSomewhereWithADObj(adObj);
+}
+
 void goToVC::goToActivityViewWithURL(const std::string& url, const std::optional<std::string>& title) {
   auto [screen, page] = makeScreen<ActivityPageScreen>(travel::destination::kActivityViewController);
   activityVC = screen;
@@ -85,6 +90,7 @@ void goToVC::goToPreviewLiveVC() {
 
 bool goToVC::goToLiveVideoVCWittLiveInfoDic(const std::shared_ptr<LiveObj>& liveObj, bool isNeedAnimation) {
   if (liveObj && !liveObj->roomId.empty() && ValueReading::hasCharacters(liveObj->liveStream["id"])) {
+    closeWatchedRoom();
     auto [screen, live] = makeScreen<HostLiveScreen>(travel::destination::kLiveVideoVC);
     if (live) live->liveObj = liveObj;
     push(screen, isNeedAnimation);
@@ -101,23 +107,26 @@ void goToVC::goToWatchLiveWithLiverUid(const std::string& liverUid, const std::s
   if (session->loginUser()->isMyselfInLiving) return;
   if (liverUid.starts_with("http")) return goToActivityViewWithURL(liverUid, kReplayTitle);
 
-  bool closedRoom = false;
-  if (const auto nav = AppDelegate::currentRootNav()) {
-    const std::vector<uikit::UIViewControllerPtr> stack = nav->viewControllers();
-    for (const uikit::UIViewControllerPtr& screen : stack) {
-      if (auto* room = dynamic_cast<ViewerRoomScreen*>(screen.get())) {
-        room->handleWhenGoBackAndIsNeedGoBack(true, false);
-        closedRoom = true;
-        break;
-      }
-    }
-  }
+  const bool closedRoom = closeWatchedRoom();
   auto [screen, room] = makeScreen<ViewerRoomScreen>(travel::destination::kPlayLiveVC);
   if (room) {
     room->liverUid = liverUid;
     room->outerLiveObj = liveObj;
   }
   push(screen, !closedRoom);
+}
+
+bool goToVC::closeWatchedRoom() {
+  const auto nav = AppDelegate::currentRootNav();
+  if (!nav) return false;
+  const std::vector<uikit::UIViewControllerPtr> stack = nav->viewControllers();
+  for (const uikit::UIViewControllerPtr& screen : stack) {
+    if (auto* room = dynamic_cast<ViewerRoomScreen*>(screen.get())) {
+      room->handleWhenGoBackAndIsNeedGoBack(true, false);
+      return true;
+    }
+  }
+  return false;
 }
 
 void goToVC::goToFocusAndFansVCWithType(std::int32_t type, const std::string& uid) {

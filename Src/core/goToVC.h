@@ -36,6 +36,9 @@ class goToVC {
   static std::shared_ptr<goToVC> sharedInstance();
 
   void goToADSomewhereWithADObj(const ADObj& adObj);
+  // A target opened from outside the app (a push, a link): it replaces the
+  // room being watched, as a room does (closeWatchedRoom).
+  void goToADSomewhereFromOutside(const ADObj& adObj);
   void goToActivityViewWithURL(const std::string& url, const std::optional<std::string>& title);
   void goToLoginVC();
   // After a login: pops to the screen below the login screen (`last`) or to
@@ -44,9 +47,16 @@ class goToVC {
   // The preview (presented) for an authorised host, else the authorisation
   // form; checks neither login nor permissions.
   void goToPreviewLiveVC();
+  // The host's live screen replaces the room being watched (closeWatchedRoom).
   // False, with a toast, when the live model lacks a room or stream id.
   bool goToLiveVideoVCWittLiveInfoDic(const std::shared_ptr<LiveObj>& liveObj, bool isNeedAnimation);
+  // The new room replaces the room being watched (closeWatchedRoom).
   void goToWatchLiveWithLiverUid(const std::string& liverUid, const std::shared_ptr<LiveObj>& liveObj);
+  // Closes the viewer's room on the root stack, if there is one: the room
+  // leaves and closes itself with every screen over it, so the stack goes
+  // back to the screen under the room (not animated). True when a room was
+  // closed. Every route that replaces a room goes through here.
+  bool closeWatchedRoom();
   void goToFocusAndFansVCWithType(std::int32_t type, const std::string& uid);
   void goToRecharge();
   void goToRichGuysVCWithUid(const std::string& uid);

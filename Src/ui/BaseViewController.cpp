@@ -80,9 +80,30 @@ void BaseViewController::goBackWithIsPopAndIsNeedRemoveRequest(bool isPop, bool 
   if (isNeedRemoveRequest) screenRequests_->cancelAll();
   screenSign_.giveBack();
   PopManager::sharedInstance().hideWaitView();
-  if (auto navigation = navigationController(); navigation && isPop) {
-    navigation->popViewControllerAnimated(isAnimation);
+  if (isPop) closeWithWhatLiesOver(isAnimation);
+}
+
+void BaseViewController::closeWithWhatLiesOver(bool animated) {
+  const auto navigation = navigationController();
+  if (!navigation) return;
+  const std::vector<uikit::UIViewControllerPtr> stack = navigation->viewControllers();
+  const std::size_t place = placeOn(stack);
+  if (place == 0 || place >= stack.size()) return;
+  for (std::size_t over = place; over < stack.size(); ++over) {
+    if (stack[over]->presentedViewController()) stack[over]->dismissViewControllerAnimated(false);
   }
+  navigation->popToViewController(stack[place - 1], animated);
+}
+
+std::size_t BaseViewController::placeOn(const std::vector<uikit::UIViewControllerPtr>& stack) {
+  const auto navigation = navigationController();
+  uikit::UIViewController* onStack = this;
+  while (onStack->parentViewController() && onStack->parentViewController() != navigation) {
+    onStack = onStack->parentViewController().get();
+  }
+  const auto place =
+      std::find_if(stack.begin(), stack.end(), [onStack](const auto& screen) { return screen.get() == onStack; });
+  return static_cast<std::size_t>(place - stack.begin());
 }
 
 void BaseViewController::leaveAfter(double seconds) {
@@ -96,12 +117,12 @@ void BaseViewController::leaveOwnPlace() {
   const auto navigation = navigationController();
   if (!navigation) return;
   std::vector<uikit::UIViewControllerPtr> stack = navigation->viewControllers();
-  const auto place = std::find_if(stack.begin(), stack.end(), [this](const auto& screen) { return screen.get() == this; });
-  if (place == stack.begin() || place == stack.end()) return;
-  if (place + 1 == stack.end()) return goBackWithIsPop(true, true);
+  const std::size_t place = placeOn(stack);
+  if (place == 0 || place >= stack.size()) return;
+  if (place + 1 == stack.size()) return goBackWithIsPop(true, true);
   // The wait view belongs to the screen on top: it stays.
   screenRequests_->cancelAll();
-  stack.erase(place);
+  stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(place));
   navigation->setViewControllers(stack, false);
 }
 

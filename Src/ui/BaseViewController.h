@@ -21,7 +21,9 @@
 //
 // Thread safety: main thread only.
 
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "Src/ui/PicViewerAnimation.h"
 #include "Src/ui/PullRefreshView.h"
@@ -68,7 +70,11 @@ class BaseViewController : public uikit::UIViewController, public uikit::UIViewC
   void handleTheStateBarAnimationDur(float duration, bool display);
   // goBackWithIsPop:andIsAnimation: — cancels this screen's requests.
   void goBackWithIsPop(bool isPop, bool isAnimation);
-  // goBackWithIsPop:andIsAnimation:andIsNeedRemoveRequest:
+  // goBackWithIsPop:andIsAnimation:andIsNeedRemoveRequest: — with isPop the
+  // screen closes itself and every screen over it on its navigation stack,
+  // and what those screens present: the stack goes back to the screen under
+  // this one, whatever lies on top. Nothing is popped once the screen is off
+  // its stack or is the stack's root.
   void goBackWithIsPopAndIsNeedRemoveRequest(bool isPop, bool isAnimation, bool isNeedRemoveRequest);
   // The screen's own delayed close: `seconds` later it closes this screen
   // and never another. On top of its navigation stack it goes back (popped,
@@ -97,6 +103,10 @@ class BaseViewController : public uikit::UIViewController, public uikit::UIViewC
 
  private:
   void leaveOwnPlace();
+  void closeWithWhatLiesOver(bool animated);
+  // This screen's place on `stack`, or that of the container holding it;
+  // stack.size() when it is on none.
+  std::size_t placeOn(const std::vector<uikit::UIViewControllerPtr>& stack);
 
   std::shared_ptr<ScreenRequests> screenRequests_ = std::make_shared<ScreenRequests>();
   ScreenSign screenSign_{*this};

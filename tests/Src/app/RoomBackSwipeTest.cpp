@@ -33,7 +33,7 @@ TEST_F(RoomBackSwipeTest, TheRoomRefusesTheBackSwipeWhateverLiesBeneath) {
   };
   ASSERT_TRUE(phoneLogin(loginReply(userDic("1001", "Lin"))));
   launchHome();
-  registerViewerRoom(server, kHostUid);
+  registerViewerRoom(server);
   const auto nav = delegate->rootNav;
   const auto swipe = nav->interactivePopGestureRecognizer();
   for (const Case& c : cases) {

@@ -12,16 +12,18 @@
 
 namespace apptest {
 
-// Registers the room screen; every room entered is `hostUid`'s, live.
-inline void registerViewerRoom(peers::AppServer& server, const std::string& hostUid) {
+// Registers the room screen; every room entered is live, as the local
+// application server answers the host asked for.
+inline void registerViewerRoom(peers::AppServer& server) {
   PlayLiveSettings settings;
   settings.player.makePlayer = [](const std::string&, const av::PlayerOptions&) {
     return std::make_shared<mediatest::FakePlayer>();
   };
   travel::viewer::registerScreens(settings);
-  foundation::Value host = foundation::Value::makeDictionary();
-  host.setObject(hostUid, "id");
-  server.setHandler("Live", "addViewer", [host, hostUid](const peers::AppRequest&) {
+  server.setHandler("Live", "addViewer", [](const peers::AppRequest& request) {
+    const std::string hostUid = request.param("live_uid");
+    foundation::Value host = foundation::Value::makeDictionary();
+    host.setObject(hostUid, "id");
     foundation::Value payload = foundation::Value::makeDictionary();
     payload.setObject(1, "is_live");
     payload.setObject("r" + hostUid, "room_id");

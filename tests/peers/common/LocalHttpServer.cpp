@@ -20,6 +20,12 @@ namespace {
 constexpr const char* kHost = "127.0.0.1";
 // How long start() waits for the server thread to accept.
 constexpr auto kStartWait = supporttest::scaled(std::chrono::milliseconds(2000));
+// Workers serving connections. The library gives each connection a worker
+// for as long as the client keeps it alive (up to its keep-alive time, five
+// seconds), and the app's transport keeps every connection it opened for a
+// POST; a burst of requests past the library's default (eight) would wait
+// for a kept connection to time out, past the tests' request time-out.
+constexpr std::size_t kWorkers = 32;
 // Descriptors searched for the connections a peer accepted.
 constexpr int kMaxScannedDescriptor = 4096;
 
@@ -88,6 +94,7 @@ bool LocalHttpServer::listen(std::unique_ptr<httplib::Server> server, const char
   stop();
   buildLibraryTables();
   server_ = std::move(server);
+  server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
   scheme_ = scheme;
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -126,22 +126,36 @@ bool AppInstance::start(const Environment& environment) {
 std::string AppInstance::send(const std::string& command) {
   answered_ = false;
   if (pid_ < 0) return "fail the " + name_ + " app is not running";
+  if (answerOwed_) {
+    std::string late;
+    if (!readAnswer(late)) {
+      endSession();
+      return "fail the " + name_ + " app never answered the command before, so its session was ended (see " +
+             logPath() + ")";
+    }
+    answerOwed_ = false;
+  }
   const std::string line = command + "\n";
   if (write(toApp_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
     return "fail the " + name_ + " app takes no more commands (see " + logPath() + ")";
   }
-  // Lines the app's libraries print on the same output are passed over.
   std::string reply;
-  while (readLine(reply)) {
-    answered_ = reply.rfind("ok", 0) == 0 || reply.rfind("fail", 0) == 0;
-    if (answered_) return reply;
-  }
+  answered_ = readAnswer(reply);
+  if (answered_) return reply;
+  answerOwed_ = true;
   return "fail the " + name_ + " app did not answer (see " + logPath() + ")";
 }
 
-bool AppInstance::readLine(std::string& line) {
-  const auto deadline =
-      SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(replySeconds_));
+bool AppInstance::readAnswer(std::string& answer) {
+  const SteadyDeadline deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
+                                                           std::chrono::duration<double>(replySeconds_));
+  while (readLine(answer, deadline)) {
+    if (answer.rfind("ok", 0) == 0 || answer.rfind("fail", 0) == 0) return true;
+  }
+  return false;
+}
+
+bool AppInstance::readLine(std::string& line, SteadyDeadline deadline) {
   while (true) {
     const std::size_t end = pending_.find('\n');
     if (end != std::string::npos) {
@@ -163,7 +177,6 @@ bool AppInstance::readLine(std::string& line) {
 }
 
 std::string AppInstance::stop() {
-  std::string ended;
   if (pid_ > 0) {
     const std::string quit = "quit\n";
     if (write(toApp_, quit.data(), quit.size()) < 0) kill(pid_, SIGTERM);
@@ -179,6 +192,18 @@ std::string AppInstance::stop() {
       closed = read(fromApp_, buffer, sizeof buffer) <= 0;
     }
     if (!closed) kill(pid_, SIGKILL);
+  }
+  return reap();
+}
+
+void AppInstance::endSession() {
+  if (pid_ > 0) kill(pid_, SIGKILL);
+  reap();
+}
+
+std::string AppInstance::reap() {
+  std::string ended;
+  if (pid_ > 0) {
     int status = 0;
     waitpid(pid_, &status, 0);
     markEnded(pid_);
@@ -190,6 +215,8 @@ std::string AppInstance::stop() {
     if (*fd >= 0) close(*fd);
     *fd = -1;
   }
+  pending_.clear();
+  answerOwed_ = false;
   return ended;
 }
 

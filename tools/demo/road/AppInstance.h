@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ namespace road {
 
 class AppInstance {
  public:
+  using SteadyDeadline = std::chrono::steady_clock::time_point;
+
   // Wall-clock seconds the process gets to end after "quit" before it is
   // killed. A sanitized build's exit (its leak check scans the whole heap)
   // takes seconds on a busy machine.
@@ -33,7 +36,11 @@ class AppInstance {
   // Starts the process; false when it cannot.
   bool start(const Environment& environment);
   // Sends one command; answers the reply line, or "fail ..." when the
-  // process answers nothing in time or has ended.
+  // process answers nothing in time or has ended. An answer that came too
+  // late for the command before is taken off the pipe first, so every
+  // answer belongs to its command; when even that answer does not come
+  // within the reply time, the app's session is ended (the process is
+  // killed) and the command is not sent.
   std::string send(const std::string& command);
   // Whether the app answered the last command sent (its answer is "ok ..."
   // or "fail ..." either way).
@@ -55,7 +62,14 @@ class AppInstance {
   std::string logPath() const { return home_ + "/app.log"; }
 
  private:
-  bool readLine(std::string& line);
+  // Reads lines until an answer ("ok ..." or "fail ...") within the reply
+  // time; lines the app's libraries print on the same output are passed over.
+  bool readAnswer(std::string& answer);
+  bool readLine(std::string& line, SteadyDeadline deadline);
+  // Kills the process at once, for an app that no longer answers.
+  void endSession();
+  // Waits for the process that was asked to end or killed; answers how it ended.
+  std::string reap();
 
   const std::string name_;
   const std::string appProgram_;
@@ -68,6 +82,7 @@ class AppInstance {
   int fromApp_ = -1;
   std::string pending_;  // read past the last line
   bool answered_ = false;
+  bool answerOwed_ = false;  // the last command's answer did not come in time
 };
 
 }  // namespace road

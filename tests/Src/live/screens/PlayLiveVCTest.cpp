@@ -461,15 +461,15 @@ TEST_F(PlayLiveVCTest, ARefusedChatTextStaysInTheBarAndASentOneClearsIt) {
     room->keyBoardHidden();
     environment_.advance(1);
   }
-  // Logged out while typing: the room leaves the screen and takes the
-  // keyboard with it, so the return key reaches nothing and no alert shows;
-  // the text was never sent and stays in the bar.
+  // Logged out while typing: the room leaves (its chat bar goes with it) and
+  // the screen, and takes the keyboard with it, so the return key reaches
+  // nothing and no alert shows; the text was never sent.
   room->starTalk();
   ASSERT_TRUE(keyboard.type("再见"));
   UserManager::sharedInstance()->logout();
   EXPECT_EQ(room->view()->window(), nullptr);
   EXPECT_FALSE(keyboard.pressReturn());
-  EXPECT_EQ(barText(*room), "再见");
+  EXPECT_EQ(room->chatToolBar, nullptr);
   EXPECT_TRUE(uikit::ButtonAlert::visibleAlerts().empty());
   // Only the sent text reached the room; the refused ones left no row.
   foundation::RunLoop::main().runUntil([] { return false; }, 0.2);

@@ -1,0 +1,228 @@
+// A room opened over a covered room: every route that replaces the room
+// closes it with whatever lies over it, so the next back reaches the screen
+// under the old room; a tap on its way into a list a push closed reaches
+// nothing.
+#include <functional>
+
+#include "Src/account/people/RichGuysDetailVC.h"
+#include "Src/core/PushManager.h"
+#include "Src/core/UserManager.h"
+#include "Src/core/goToVC.h"
+#include "platform/uikit/InteractionTunables.h"
+#include "platform/uikit/TouchDriver.h"
+#include "tests/Src/app/HomeTestSupport.h"
+#include "tests/Src/app/ViewerRoomSupport.h"
+
+namespace apptest {
+namespace {
+
+constexpr const char* kHostUid = "1004";
+constexpr const char* kOtherHostUid = "1003";
+constexpr int kContributors = 10;
+
+peers::AppReply contributors() {
+  Value list = Value::makeArray();
+  for (int i = 0; i < kContributors; ++i) {
+    Value giver = Value::makeDictionary();
+    giver.setObject(std::to_string(200 + i), "id");
+    giver.setObject("giver" + std::to_string(i), "username");
+    giver.setObject(std::to_string(5000 - i), "contribution");
+    list.addObject(giver);
+  }
+  Value payload = Value::makeDictionary();
+  payload.setObject(list, "list");
+  payload.setObject("x", "last_id");
+  payload.setObject(0, "have_next");
+  return peers::AppReply::envelope(1, "", payload);
+}
+
+class RoomOverRoomTest : public HomeTest {
+ protected:
+  // The app on its home, logged in, with the real rooms; pages stand in.
+  void launchLoggedIn() {
+    ASSERT_TRUE(phoneLogin(loginReply(userDic("1001", "Lin"))));
+    launchHome();
+    registerViewerRoom(server);
+    travel::destination::registerDestination(travel::destination::kActivityViewController,
+                                             [] { return std::make_shared<appservices::StandInActivityPage>(); });
+    harness.advance(AppDelegate::kDeferredStartDelay);
+  }
+
+  // The host's room, entered once the server has answered.
+  void openRoom(const std::string& hostUid) {
+    goToVC::sharedInstance()->goToWatchLiveWithLiverUid(hostUid, nullptr);
+    settle();
+  }
+
+  // The host's contributors, opened from the host's room.
+  std::shared_ptr<RichGuysDetailVC> openContributorsOverRoom() {
+    openRoom(kHostUid);
+    server.script("Live", "incomeList", contributors());
+    goToVC::sharedInstance()->goToRichGuysVCWithUid(kHostUid);
+    harness.advance(uikit::UIViewController::kTransitionDuration);
+    const auto list = std::dynamic_pointer_cast<RichGuysDetailVC>(delegate->rootNav->topViewController());
+    if (list) servertest::waitFor([&] { return !list->dataArray.empty(); });
+    settle();
+    return list;
+  }
+
+  // Transitions and routing delays end. Answers from the server come when
+  // they come; the tests wait for the requests they look at.
+  void settle() {
+    harness.advance(1);
+    harness.runUntilIdle();
+  }
+
+  // The user opens a push from the background.
+  static void openPush(int goToType, const Value& goToIdOrURL) {
+    Value payload = Value::makeDictionary();
+    payload.setObject(goToType, "goToType");
+    payload.setObject(goToIdOrURL, "goToIdOrURL");
+    auto& app = uikit::UIApplication::sharedApplication();
+    app.enterBackground();
+    app.receiveRemoteNotification(payload);
+    app.enterForeground();
+  }
+
+  // Another app opens the app's link.
+  static void openLink(const std::string& query) {
+    Value options = Value::makeDictionary();
+    options.setObject("com.apple.mobilesafari", uikit::UIApplicationOpenURLOptionsSourceApplicationKey);
+    auto& app = uikit::UIApplication::sharedApplication();
+    app.enterForeground();
+    app.openURL(std::string(AppDelegate::kURLScheme) + query, options);
+  }
+
+  std::vector<uikit::UIViewControllerPtr> stack() const { return delegate->rootNav->viewControllers(); }
+
+  // Whether the server is told the viewer left the host's room (the
+  // request goes out on the transport's own thread).
+  bool toldLeft(const std::string& hostUid) const {
+    return supporttest::waitUntil([&] {
+      for (const peers::AppRequest& request : server.requestsTo("Live", "quitLive")) {
+        if (request.param("live_uid") == hostUid) return true;
+      }
+      return false;
+    });
+  }
+};
+
+// Regression: the finger was down on a contributor's row when the push
+// routed, closing the list over the room; the finger's lift then called the
+// freed list's table and the app ended.
+TEST_F(RoomOverRoomTest, ATapOnTheContributorsThatAPushClosesReachesNothing) {
+  ASSERT_NO_FATAL_FAILURE(launchLoggedIn());
+  std::weak_ptr<RichGuysDetailVC> list = openContributorsOverRoom();
+  ASSERT_FALSE(list.expired());
+  const uikit::UIViewPtr row = list.lock()->myTableView->cellForRowAtIndexPath({0, 0});
+  ASSERT_NE(row, nullptr);
+
+  openPush(goToVC::kLiveRoomType, Value(1004));
+  // The finger goes down before the push routes and lifts after.
+  harness.advance(PushManager::kRouteDelay - uikit::kTouchSampleSeconds / 2);
+  EXPECT_TRUE(uikit::TouchDriver::tap(row));
+  harness.advance(1);
+
+  EXPECT_TRUE(list.expired());
+  const auto room = std::dynamic_pointer_cast<PlayLiveVC>(delegate->rootNav->topViewController());
+  ASSERT_NE(room, nullptr);
+  EXPECT_EQ(room->liverUid, kHostUid);
+  room->destory();
+}
+
+// Regression: the old room was closed by popping the top screen (the list
+// or the page over it), so the new room's close button landed on the old
+// room, dead, and a second one was needed to get home.
+TEST_F(RoomOverRoomTest, TheNewRoomsCloseButtonReachesHomeWhateverLayOverTheOldRoom) {
+  struct Over {
+    const char* name;
+    std::function<void()> open;
+  };
+  struct Route {
+    const char* name;
+    std::function<void()> open;
+  };
+  const std::vector<Over> overs = {
+      {"the contributors' list",
+       [this] {
+         server.script("Live", "incomeList", contributors());
+         goToVC::sharedInstance()->goToRichGuysVCWithUid(kHostUid);
+       }},
+      {"a page", [] { goToVC::sharedInstance()->goToActivityViewWithURL("http://prize.example/claim", std::nullopt); }},
+  };
+  const std::vector<Route> routes = {
+      {"a push", [] { openPush(goToVC::kLiveRoomType, Value(1003)); }},
+      {"a link", [] { openLink("3=1003"); }},
+      {"the app's own routing", [] { goToVC::sharedInstance()->goToWatchLiveWithLiverUid(kOtherHostUid, nullptr); }},
+  };
+  ASSERT_NO_FATAL_FAILURE(launchLoggedIn());
+  for (const Over& over : overs) {
+    for (const Route& route : routes) {
+      SCOPED_TRACE(std::string(over.name) + " over the room, then room 1003 by " + route.name);
+      openRoom(kHostUid);
+      over.open();
+      settle();
+      ASSERT_EQ(stack().size(), 3u);
+
+      route.open();
+      harness.advance(PushManager::kRouteDelay);
+      settle();
+      ASSERT_EQ(stack().size(), 2u);
+      const auto room = std::dynamic_pointer_cast<PlayLiveVC>(stack().back());
+      ASSERT_NE(room, nullptr);
+      EXPECT_EQ(room->liverUid, kOtherHostUid);
+      EXPECT_TRUE(toldLeft(kHostUid));
+
+      EXPECT_TRUE(uikit::TouchDriver::tap(room->closeBtn.lock()));
+      settle();
+      EXPECT_EQ(stack(), std::vector<uikit::UIViewControllerPtr>{delegate->homeVC});
+      EXPECT_TRUE(toldLeft(kOtherHostUid));
+      server.clearRequests();
+    }
+  }
+}
+
+// Going live, a push to a page and a log-out replace the covered room too:
+// it leaves, and what they open lies right over the home.
+TEST_F(RoomOverRoomTest, EveryRouteThatReplacesTheRoomClosesItWithWhatLiesOver) {
+  struct Route {
+    const char* name;
+    std::function<void()> open;
+    std::size_t screensAfter;
+  };
+  const std::vector<Route> routes = {
+      {"going live",
+       [] {
+         auto live = std::make_shared<LiveObj>();
+         live->roomId = "r1001";
+         live->liveStream = Value::makeDictionary();
+         live->liveStream.setObject("s1", "id");
+         goToVC::sharedInstance()->goToLiveVideoVCWittLiveInfoDic(live, true);
+       },
+       2},
+      {"a push to a page", [] { openPush(goToVC::kWebPageType, Value("http://prize.example/claim")); }, 2},
+      {"a link to a page", [] { openLink("2=http://prize.example/claim"); }, 2},
+      {"a log-out", [] { UserManager::sharedInstance()->logout(); }, 1},
+  };
+  ASSERT_NO_FATAL_FAILURE(launchLoggedIn());
+  for (const Route& route : routes) {
+    SCOPED_TRACE(route.name);
+    ASSERT_NE(openContributorsOverRoom(), nullptr);
+    const auto oldRoom = std::dynamic_pointer_cast<PlayLiveVC>(stack()[1]);
+    ASSERT_NE(oldRoom, nullptr);
+
+    route.open();
+    harness.advance(PushManager::kRouteDelay);
+    settle();
+    ASSERT_EQ(stack().size(), route.screensAfter);
+    EXPECT_EQ(stack().front(), delegate->homeVC);
+    EXPECT_TRUE(toldLeft(kHostUid));
+    EXPECT_EQ(oldRoom->plPlayerManager, nullptr) << "the old room's player stopped";
+    delegate->rootNav->popToRootViewControllerAnimated(false);
+    settle();
+    server.clearRequests();
+  }
+}
+
+}  // namespace
+}  // namespace apptest
