@@ -27,6 +27,7 @@ class WebPageSpareProcess::Keeper final : public WebPageProcessBudget::Member {
     ceilings_ = ceilings;
     program_ = program;
     channel_ = std::make_unique<WebPageProcess>(ceilings, program);
+    WebPageProcessBudget::shared().countUntilGone(*channel_, counted_);
     const std::weak_ptr<Keeper> weak = self;
     // A spare that ends before a load takes it is dropped; nothing it
     // sends unasked passes the channel's rules.
@@ -52,9 +53,9 @@ class WebPageSpareProcess::Keeper final : public WebPageProcessBudget::Member {
     return {std::move(channel_), std::exchange(counted_, 0)};
   }
 
-  // Ends the spare, if any: the budget counts it no more.
+  // Ends the spare, if any: the budget counts it until it has gone.
   void end() {
-    if (counted_ != 0) WebPageProcessBudget::shared().released(counted_);
+    if (counted_ != 0) WebPageProcessBudget::shared().ending(counted_);
     counted_ = 0;
     channel_.reset();
   }
