@@ -109,8 +109,8 @@ void UIWebView::giveUpPageProcess(WebPageProcessBudget::Process process) {
   // process (its own thread reaps it), and what it sent before is dropped, as no engine
   // bears its number now.
   (load ? loadingEngine_ : shownEngine_)->process = 0;
-  life_.handle({load ? WebPageEvent::Kind::LoadGivenUp : WebPageEvent::Kind::ShownGivenUp,
-                WebPageLife::kSetAsideReason, shownTarget()});
+  life_.handle({load ? WebPageEvent::Kind::LoadGivenUp : WebPageEvent::Kind::ShownGivenUp, WebPageLife::kSetAsideReason,
+                shownTarget()});
 }
 
 WebPageTarget UIWebView::shownTarget() const { return {currentURL(), historyIndex_, uikit::CGPoint{}}; }

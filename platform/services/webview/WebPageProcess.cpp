@@ -72,36 +72,37 @@ double processorSeconds(pid_t pid) {
   const char* fields = std::strrchr(line, ')');
   unsigned long long user = 0;
   unsigned long long system = 0;
-  if (!fields || std::sscanf(fields + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2) {
+  if (!fields ||
+      std::sscanf(fields + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2) {
     return -1;
   }
   return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // The processor time a page process spends while no request of the app's
-// is open, window by window of real time: a window begins when the process
-// is left with nothing to do (or the last window ended) and is dropped as
-// soon as a request opens, so only work nothing asked for counts.
+// is open, window by window of real time: between two samples it counts
+// only when no request was open at either, so work asked for never counts,
+// however often the app asks (a page spinning while the person scrolls it
+// is still measured between the draws).
 class UnaskedWork {
  public:
   UnaskedWork(double coreShare, double windowSeconds) : coreShare_(coreShare), windowSeconds_(windowSeconds) {}
 
   // At `now`, the process has spent `processor` seconds in all (-1: not
-  // known) and is `asked` to work or not. The seconds it spent in a window
-  // just ended, when past the share; else nullopt.
+  // known) and is `asked` to work or not. The seconds it spent unasked in
+  // a window just ended, when past the share of it; else nullopt.
   std::optional<double> sample(double now, double processor, bool asked) {
-    if (asked || processor < 0) {
-      window_.reset();
-      return std::nullopt;
+    if (processor < 0) return std::nullopt;
+    if (!last_) {
+      windowSince_ = now;
+    } else if (!asked && !last_->asked) {
+      unasked_ += processor - last_->processor;
     }
-    if (!window_) {
-      window_ = Window{now, processor};
-      return std::nullopt;
-    }
-    const double elapsed = now - window_->since;
+    last_ = Sample{processor, asked};
+    const double elapsed = now - windowSince_;
     if (elapsed < windowSeconds_) return std::nullopt;
-    const double spent = processor - window_->processorThen;
-    window_ = Window{now, processor};
+    const double spent = std::exchange(unasked_, 0);
+    windowSince_ = now;
     if (spent > coreShare_ * elapsed) return spent;
     return std::nullopt;
   }
@@ -109,19 +110,24 @@ class UnaskedWork {
   double windowSeconds() const { return windowSeconds_; }
 
  private:
-  struct Window {
-    double since;
-    double processorThen;
+  struct Sample {
+    double processor;
+    bool asked;
   };
   const double coreShare_;
   const double windowSeconds_;
-  std::optional<Window> window_;
+  std::optional<Sample> last_;
+  double windowSince_ = 0;
+  double unasked_ = 0;  // in the window under way
 };
 
-// Hands a line of a page process's log to the app's own standard error:
-// in one write (a line fits what a pipe takes whole), under one lock for
-// every page process's log, so no two lines mix whatever reads the app's
-// standard error and however slowly.
+// Hands a line of a page process's log to the app's own standard error,
+// under one lock for every page process's log. A pipe takes a line (it fits
+// PIPE_BUF) in one write whole, but a stream socket, as a service's
+// standard error to the system's journal is, cuts a write into pieces of
+// half its buffer and lets another writer's pieces in between, and any
+// write may be cut short: the lock keeps each line whole there too,
+// whatever reads the app's standard error and however slowly.
 void writeToAppLog(const std::string& line) {
   static std::mutex oneLineAtATime;
   const std::lock_guard<std::mutex> lock(oneLineAtATime);

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/services/webview/engine/JSContext.h"
 #include "platform/services/webview/UIWebView.h"
 #include "platform/services/webview/WebPageSpareProcess.h"
 #include "platform/services/webview/WebPageView.h"
+#include "platform/services/webview/engine/JSContext.h"
 #include "platform/uikit/UIScrollView.h"
 #include "tests/peers/pictures/PictureServer.h"
 #include "tests/peers/webpages/HostilePageProgram.h"

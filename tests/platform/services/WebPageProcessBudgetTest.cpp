@@ -505,9 +505,8 @@ TEST_F(WebPageProcessBudgetTest, TwelveViewsChurnedAcrossEightSitesNeverHaveMore
   const std::string sites[] = {"127.0.0.1",   "localhost",   "a.localhost", "b.localhost",
                                "c.localhost", "d.localhost", "e.localhost", "f.localhost"};
   const auto fetching = [](const std::vector<View>& views) {
-    return std::any_of(views.begin(), views.end(), [](const View& view) {
-      return view.webView->loadStage() == UIWebView::LoadStage::Fetching;
-    });
+    return std::any_of(views.begin(), views.end(),
+                       [](const View& view) { return view.webView->loadStage() == UIWebView::LoadStage::Fetching; });
   };
   for (const std::uint32_t seed : kSeeds) {
     SCOPED_TRACE("seed " + std::to_string(seed));

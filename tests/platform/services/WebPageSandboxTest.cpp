@@ -206,8 +206,11 @@ struct PageRun {
   std::int64_t peakMemoryBytes = 0;
 };
 
-// Runs `program` as a web view runs its page program, until it ends.
+// Runs `program` as a web view runs its page program, until it ends. A
+// probe works unasked (it is sent no request): the window its work unasked
+// is measured over is out of its reach, so only what it tries ends it.
 PageRun runAsPage(const WebPageProgram& program, WebPageCeilings ceilings = {}) {
+  ceilings.unaskedWindowSeconds = supporttest::inSeconds(supporttest::kBulkLimit);
   supporttest::TemporaryFolder folder;
   const std::string log = folder.path() + "/app.log";
   PageRun run;

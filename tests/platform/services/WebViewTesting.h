@@ -115,8 +115,8 @@ class SlowlyReadAppLog {
 
   explicit SlowlyReadAppLog(End end = End::Pipe) : saved_(dup(STDERR_FILENO)) {
     int ends[2];
-    const bool made = end == End::Pipe ? pipe2(ends, O_CLOEXEC) == 0
-                                       : socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0;
+    const bool made =
+        end == End::Pipe ? pipe2(ends, O_CLOEXEC) == 0 : socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0;
     if (!made) return;
     if (end == End::Socket) {
       setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &kSocketBufferBytes, sizeof kSocketBufferBytes);

@@ -4,11 +4,12 @@
 // asks for are its second argument's address with a number. What it does not
 // misbehave on it answers as a page engine with an empty page would.
 
+#include "tests/peers/webpages/HostilePageProgram.h"
+
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
-
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -19,7 +20,6 @@
 
 #include "platform/services/webview/engine/WebPageProcessProgram.h"
 #include "platform/services/webview/engine/WebPageWire.h"
-#include "tests/peers/webpages/HostilePageProgram.h"
 
 namespace {
 

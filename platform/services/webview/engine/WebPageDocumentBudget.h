@@ -1,7 +1,9 @@
 #pragma once
-// WebPageBudget: holds a parsed page (libxml2's tree) within WebPageLimits
-// before litehtml sees it. One account charges the page's layout memory
-// and time part by part in document order: each element (with its
+// WebPageDocumentBudget: the page's own budget, in its page process (not the
+// app's count of page processes, WebPageProcessBudget, nor the drawn parts'
+// memory, WebPageTileBudget): holds a parsed page (libxml2's tree) within
+// WebPageLimits before litehtml sees it. One account charges the page's
+// layout memory and time part by part in document order: each element (with its
 // attributes), comment and processing instruction, and each word and
 // space of its text. The parser charges each part as it reads it and stops
 // at the first that does not fit; the tree is then walked in document
@@ -19,7 +21,7 @@
 
 namespace services {
 
-class WebPageBudget {
+class WebPageDocumentBudget {
  public:
   // `text` parsed (libxml2's HTML parser with `options`); `cut` is set when
   // the parser stopped at the limits. Null when nothing parses.
