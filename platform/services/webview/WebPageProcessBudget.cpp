@@ -130,6 +130,7 @@ void WebPageProcessBudget::ending(Process process) {
 void WebPageProcessBudget::released(Process process) {
   std::erase_if(entries_, [&](const Entry& entry) { return entry.process == process; });
   serveWaiters();
+  if (!full() && waiting() == 0 && placeFreed_) placeFreed_();
 }
 
 void WebPageProcessBudget::countUntilGone(WebPageProcess& channel, Process process) {

@@ -43,6 +43,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -99,8 +100,12 @@ class WebPageProcessBudget {
   // until it has gone, and a view that waits may claim its place meanwhile.
   void ending(Process process);
   // The place `process` is free: its process has exited and been reaped, or
-  // none was started in it. A view that waits takes it.
+  // none was started in it. A view that waits takes it; else `placeFreed`
+  // (setPlaceFreed) is told.
   void released(Process process);
+  // Told, on the main thread, each time a place is freed that no view
+  // waits for: the spare refused for lack of room may start then.
+  void setPlaceFreed(std::function<void()> placeFreed) { placeFreed_ = std::move(placeFreed); }
   // `channel`, started in the place `process`, frees it once its process
   // has gone.
   void countUntilGone(WebPageProcess& channel, Process process);
@@ -188,6 +193,7 @@ class WebPageProcessBudget {
   Process processes_ = 0;
   std::uint64_t events_ = 0;  // orders the uses and hidings
   std::uint64_t resets_ = 0;  // a hidden delay or grant set before a reset is dropped
+  std::function<void()> placeFreed_;
   bool serving_ = false;      // serveWaiters is on the stack: giving up may call back in
 };
 
