@@ -78,7 +78,7 @@ class WebPageSpareProcess {
   WebPageCeilings ceilings_;
   WebPageProgram program_;
   bool startAsked_ = false;
-  bool refused_ = false;  // the last start found no room
+  bool refused_ = false;      // the last start found no room
   std::uint64_t resets_ = 0;  // a start asked before a reset is dropped
 };
 

@@ -688,8 +688,8 @@ class WebPageWalkTest : public WebViewFixture {
     EXPECT_TRUE(supporttest::waitUntil(
         [&] {
           const int unreaped = supporttest::unreapedChildren();
-          return std::all_of(walkers.begin(), walkers.end(), settled) &&
-                 unreaped == Budget::shared().liveProcesses() && supporttest::runningChildren() == unreaped;
+          return std::all_of(walkers.begin(), walkers.end(), settled) && unreaped == Budget::shared().liveProcesses() &&
+                 supporttest::runningChildren() == unreaped;
         },
         supporttest::kRoundTripLimit))
         << "running " << supporttest::unreapedChildren() << ", counted " << Budget::shared().liveProcesses();
