@@ -10,6 +10,7 @@
 #include "Src/media/PicViewController.h"
 #include "Src/media/SystemPickerCamera.h"
 #include "Src/ui/PopManager.h"
+#include "Src/ui/WaitSign.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
@@ -232,18 +233,18 @@ void MultiPhotoVCManager::photoHasChooseComplete() {
   if (type != 2 && type != 3) return;
   const uikit::UIViewControllerPtr top = multiPhotoChooseNav->topViewController();
   if (top) top->view()->setUserInteractionEnabled(false);
-  PopManager::sharedInstance().showWaitViewNeedMaskView(false);
+  const auto wait = WaitSign::held();
   const double width = type == 2 ? kType2DisplayWidth : kType3DisplayWidth;
   auto self = shared_from_this();
-  foundation::DispatchQueue::global()->async([self, top, width, items = lastUploadImageArray] {
+  foundation::DispatchQueue::global()->async([self, top, width, wait, items = lastUploadImageArray] {
     for (const auto& item : items) {
       auto picture = item->cameTakeImage ? item->cameTakeImage
                                          : AssetsLibraryManager::getTrueImageWIthAsset(item->myALAssetObj, false);
       item->displayLargeImage = scaledToMaxWidth(picture, width);
     }
-    foundation::DispatchQueue::main()->async([self, top] {
+    foundation::DispatchQueue::main()->async([self, top, wait] {
       if (top) top->view()->setUserInteractionEnabled(true);
-      PopManager::sharedInstance().hideWaitView();
+      wait->giveBack();
       self->doDissmissMultiPhotoChooseNav();
       if (self->completeBlock) self->completeBlock(self->lastUploadImageArray);
     });
@@ -252,9 +253,11 @@ void MultiPhotoVCManager::photoHasChooseComplete() {
 
 void MultiPhotoVCManager::startUploadAndGetTrueMultiPhotoObjs(std::vector<MultiPhotoObjPtr> photos,
                                                               bool isNeedShowWaitView, CompleteBlock getCompleteBlock) {
-  if (isNeedShowWaitView) PopManager::sharedInstance().showWaitViewNeedMaskView(true);
+  // The wait view stays until the caller has taken the pictures (and
+  // started what shows it next).
+  const auto wait = isNeedShowWaitView ? WaitSign::held(true) : nullptr;
   const bool original = isNeedOriginImage;
-  foundation::DispatchQueue::global()->async([photos = std::move(photos), original,
+  foundation::DispatchQueue::global()->async([photos = std::move(photos), original, wait,
                                               block = std::move(getCompleteBlock)] {
     std::vector<MultiPhotoObjPtr> result;
     for (const auto& item : photos) {
@@ -277,8 +280,9 @@ void MultiPhotoVCManager::startUploadAndGetTrueMultiPhotoObjs(std::vector<MultiP
       item->displayLargeImage = picture;
       result.push_back(item);
     }
-    foundation::DispatchQueue::main()->async([block, result] {
+    foundation::DispatchQueue::main()->async([block, result, wait] {
       if (block) block(result);
+      if (wait) wait->giveBack();
     });
   });
 }
@@ -290,12 +294,12 @@ void MultiPhotoVCManager::showBigWithMultiPhotoObjsArray(PreviewList list, std::
     if (dissMissBlock) dissMissBlock();
     return;
   }
-  PopManager::sharedInstance().showWaitViewNeedMaskView(false);
+  const auto wait = WaitSign::held();
   std::vector<MultiPhotoObjPtr> items =
       list == PreviewList::Selection ? convertHasSelectedArrayToMultiPhotoObjsArrayOrRefreshHasSelectedArray(false)
                                      : lastUploadImageArray;
   auto self = shared_from_this();
-  foundation::DispatchQueue::global()->async([self, list, startIndex, parentVC, items = std::move(items),
+  foundation::DispatchQueue::global()->async([self, list, startIndex, parentVC, wait, items = std::move(items),
                                               dissMissBlock = std::move(dissMissBlock)] {
     // The pictures to show and, for each, its item's position in the
     // previewed list (items without a picture are not shown).
@@ -308,9 +312,9 @@ void MultiPhotoVCManager::showBigWithMultiPhotoObjsArray(PreviewList list, std::
       pictures.push_back(picture);
       positions.push_back(i);
     }
-    foundation::DispatchQueue::main()->async([self, list, startIndex, parentVC, items, pictures, positions,
+    foundation::DispatchQueue::main()->async([self, list, startIndex, parentVC, wait, items, pictures, positions,
                                               dissMissBlock] {
-      PopManager::sharedInstance().hideWaitView();
+      wait->giveBack();
       self->previewOpener_(
           "", pictures, startIndex, parentVC,
           [self, list, items, positions, dissMissBlock](const std::vector<MultiPhotoObjPtr>& marks, bool) {

@@ -79,17 +79,13 @@ void BaseViewController::goBackWithIsPopAndIsNeedRemoveRequest(bool isPop, bool 
                                                                bool isNeedRemoveRequest) {
   if (isNeedRemoveRequest) screenRequests_->cancelAll();
   screenSign_.giveBack();
-  PopManager::sharedInstance().hideWaitView();
   if (auto navigation = navigationController(); navigation && isPop) {
     navigation->popViewControllerAnimated(isAnimation);
   }
 }
 
 void BaseViewController::leaveAfter(double seconds) {
-  const std::weak_ptr<BaseViewController> weak = weakSelf(this);
-  foundation::DispatchQueue::main()->asyncAfter(seconds, [weak] {
-    if (const auto self = weak.lock()) self->leaveOwnPlace();
-  });
+  foundation::DispatchQueue::main()->asyncAfter(seconds, whileAlive([this] { leaveOwnPlace(); }));
 }
 
 void BaseViewController::leaveOwnPlace() {

@@ -3,7 +3,6 @@
 #include "Src/account/money/StoreCredit.h"
 #include "Src/core/SharedInstance.h"
 #include "Src/core/UserManager.h"
-#include "Src/ui/PopManager.h"
 #include "platform/foundation/NotificationCenter.h"
 
 std::shared_ptr<InAppPurchase> InAppPurchase::sharedInstance() {
@@ -31,7 +30,7 @@ void InAppPurchase::buySomethingWithProduceId(const std::string& produceId, Comp
 }
 
 void InAppPurchase::getAppleProduceInfo() {
-  PopManager::sharedInstance().showWaitViewNeedMaskView(false);
+  waitSign_.ask();
   request_ = std::make_shared<services::SKProductsRequest>(std::set<std::string>{produceId_});
   request_->setDelegate(weak_from_this());
   request_->start();
@@ -45,12 +44,12 @@ void InAppPurchase::productsRequestDidReceiveResponse(services::SKProductsReques
     services::SKPaymentQueue::defaultQueue().addPayment(products.front(), UserManager::currentUidForRequests());
     return;
   }
-  PopManager::sharedInstance().hideWaitView();
+  waitSign_.giveBack();
   report(false, kNoProductMessage, {});
 }
 
 void InAppPurchase::requestDidFailWithError(services::SKProductsRequest&, const std::string&) {
-  PopManager::sharedInstance().hideWaitView();
+  waitSign_.giveBack();
   report(false, kProductRequestFailedMessage, {});
 }
 
@@ -75,7 +74,7 @@ void InAppPurchase::paymentQueueUpdatedTransactions(services::SKPaymentQueue&,
 }
 
 void InAppPurchase::completeTransaction(const services::SKPaymentTransaction& transaction) {
-  PopManager::sharedInstance().hideWaitView();
+  waitSign_.giveBack();
   if (!produceId_.empty() && transaction.productIdentifier == produceId_ && completeBlock_) {
     // The purchase running now: its caller credits it with the offer's amount.
     report(true, "", transaction);
@@ -110,14 +109,14 @@ void InAppPurchase::creditHeldOfLoggedInUser() {
 }
 
 void InAppPurchase::failedTransaction(const services::SKPaymentTransaction& transaction) {
-  PopManager::sharedInstance().hideWaitView();
+  waitSign_.giveBack();
   report(false, transaction.errorCode == services::SKErrorPaymentCancelled ? kCancelledMessage : kFailedMessage,
          transaction);
   services::SKPaymentQueue::defaultQueue().finishTransaction(transaction);
 }
 
 void InAppPurchase::restoreTransaction(const services::SKPaymentTransaction&) {
-  PopManager::sharedInstance().hideWaitView();
+  waitSign_.giveBack();
 }
 
 void InAppPurchase::report(bool success, const std::string& message,

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "Src/ui/WaitSign.h"
 #include "platform/services/store/StoreKit.h"
 
 class InAppPurchase : public services::SKProductsRequestDelegate,
@@ -62,6 +63,7 @@ class InAppPurchase : public services::SKProductsRequestDelegate,
   std::string produceId_;
   CompleteBlock completeBlock_;
   std::shared_ptr<services::SKProductsRequest> request_;
+  WaitSign waitSign_;  // held from asking the store for the product to the purchase's end
   // Recovered transactions waiting for their buyer, by transaction id.
   std::map<std::string, services::SKPaymentTransaction> heldCredits_;
 };

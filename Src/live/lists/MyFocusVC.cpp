@@ -48,10 +48,7 @@ void MyFocusVC::viewDidLoad() {
   handleWithLoginStateChage();
   view()->layoutIfNeeded();
   if (!pullRefreshView) {
-    const std::weak_ptr<MyFocusVC> weak = self();
-    pullRefreshView = PullRefreshView::initWithParentView(myCollectionView, [weak] {
-      if (const auto screen = weak.lock()) screen->getDataAndIsNeedPlayWaitView(false);
-    });
+    pullRefreshView = PullRefreshView::initWithParentView(myCollectionView, whileAlive([this] { getDataAndIsNeedPlayWaitView(false); }));
   }
   getDataAndIsNeedPlayWaitView(true);
 }
@@ -81,24 +78,19 @@ void MyFocusVC::buildNoticePanel() {
   noFriendLivingLabel->setFont(uikit::UIFont::systemFontOfSize(kNoticeFontSize));
   noFriendLivingBgView->addSubview(noFriendLivingLabel);
 
-  const std::weak_ptr<MyFocusVC> weak = self();
   noFriendLivingBtn = roundButton(
       uikit::CGRectMake((width - kButtonWidth) / 2, 10 + kLabelHeight + 8, kButtonWidth, kButtonHeight), "");
   noFriendLivingBtn->setBackgroundColor(uikit::UIColor::colorWithRed(0.95, 0.45, 0.3, 1));
   noFriendLivingBtn->layer()->setBorderWidth(1);
   noFriendLivingBtn->layer()->setBorderColor(uikit::UIColor::whiteColor());
-  noFriendLivingBtn->addTarget(this, [weak](uikit::UIControl&) {
-    if (const auto screen = weak.lock()) screen->goToHot();
-  }, uikit::UIControlEventTouchUpInside);
+  noFriendLivingBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { goToHot(); }), uikit::UIControlEventTouchUpInside);
   noFriendLivingBgView->addSubview(noFriendLivingBtn);
 
   loginBtn = roundButton(uikit::CGRectMake((width - kLoginButtonWidth) / 2, 10 + kLabelHeight + 8 + kButtonHeight + 8,
                                            kLoginButtonWidth, kButtonHeight),
                          kLoginButton);
   loginBtn->setBackgroundColor(uikit::UIColor::colorWithWhite(0.55, 1));
-  loginBtn->addTarget(this, [weak](uikit::UIControl&) {
-    if (const auto screen = weak.lock()) screen->goToLogin();
-  }, uikit::UIControlEventTouchUpInside);
+  loginBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { goToLogin(); }), uikit::UIControlEventTouchUpInside);
   noFriendLivingBgView->addSubview(loginBtn);
 }
 
@@ -120,19 +112,16 @@ void MyFocusVC::handleTheNoLoginView() {
 }
 
 void MyFocusVC::handleWithLoginStateChage() {
-  const std::weak_ptr<MyFocusVC> weak = self();
   foundation::NotificationCenter::defaultCenter().addObserver(
-      shared_from_this(), UserManager::kLoginStateChangeNotification, [weak](const foundation::Notification& note) {
-        const auto screen = weak.lock();
-        if (!screen) return;
+      shared_from_this(), UserManager::kLoginStateChangeNotification, whileAlive([this](const foundation::Notification& note) {
         if (note.object.boolValue()) {
-          screen->getDataAndIsNeedPlayWaitView(true);
+          getDataAndIsNeedPlayWaitView(true);
         } else {
-          screen->dataArray.clear();
-          screen->myCollectionView->reloadData();
+          dataArray.clear();
+          myCollectionView->reloadData();
         }
-        screen->handleTheNoLoginView();
-      });
+        handleTheNoLoginView();
+      }));
 }
 
 void MyFocusVC::getDataAndIsNeedPlayWaitView(bool isNeedPlayWaitView) {

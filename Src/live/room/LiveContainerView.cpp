@@ -241,7 +241,7 @@ void LiveContainerView::setUpLiverUserView(const LiveObj& room) {
   if (auto head = liverUserHeaderView.lock()) head->setUpWithUserObjAndTapToGoToPersonPage(room.liverUser);
   if (auto button = focusLiverBtn.lock()) {
     button->layer()->setCornerRadius(kBadgeCornerRadius);
-    button->addTarget(this, [this](uikit::UIControl&) { doFocus(); }, uikit::UIControlEventTouchUpInside);
+    button->addTarget(this, whileAlive([this](uikit::UIControl&) { doFocus(); }), uikit::UIControlEventTouchUpInside);
   }
   refreshTheFocusBtnState();
   showWatchNum();
@@ -294,16 +294,14 @@ void LiveContainerView::refreshTheFocusBtnState() {
 void LiveContainerView::doFocus() {
   const auto room = liveObj.lock();
   if (!room) return;
-  std::weak_ptr<LiveContainerView> weak = std::static_pointer_cast<LiveContainerView>(shared_from_this());
-  UserManager::sharedInstance()->doFocusWithObj(room->liverUser, focusLiverBtn.lock(), [weak](bool success) {
-    auto self = weak.lock();
-    if (!self || !success) return;
-    self->refreshTheFocusBtnState();
+  UserManager::sharedInstance()->doFocusWithObj(room->liverUser, focusLiverBtn.lock(), whileAlive([this](bool success) {
+    if (!success) return;
+    refreshTheFocusBtnState();
     const auto user = UserManager::sharedInstance()->loginUser();
     char text[256];
     std::snprintf(text, sizeof text, kFollowMessageFormat, user ? user->username.c_str() : "");
-    if (auto chat = self->liveChatRoomView.lock()) chat->displaySystemMessageWithType(100, text, "", true);
-  });
+    if (auto chat = liveChatRoomView.lock()) chat->displaySystemMessageWithType(100, text, "", true);
+  }));
 }
 
 void LiveContainerView::sendPraiseHeartMessage() {
@@ -362,10 +360,8 @@ void LiveContainerView::destory() {
 void LiveContainerView::autoHeart() {
   const auto room = liveObj.lock();
   if (!room || !room->isLiver) return;
-  std::weak_ptr<LiveContainerView> weak = std::static_pointer_cast<LiveContainerView>(shared_from_this());
-  autoHeartTimer = foundation::Timer::scheduledTimerWithTimeInterval(kAutoHeartSeconds, true, [weak](foundation::Timer&) {
-    if (auto self = weak.lock()) self->startShowAutoHeart();
-  });
+  autoHeartTimer = foundation::Timer::scheduledTimerWithTimeInterval(
+      kAutoHeartSeconds, true, whileAlive([this](foundation::Timer&) { startShowAutoHeart(); }));
 }
 
 void LiveContainerView::startShowAutoHeart() {
