@@ -100,11 +100,8 @@ void MultiPhotoVCManager::startShow() {
   }
   if (!assetsLibraryManager || assetsLibraryManager->assetArray().empty()) {
     assetsLibraryManager = std::make_shared<AssetsLibraryManager>();
-    std::weak_ptr<MultiPhotoVCManager> weak = weak_from_this();
     assetsLibraryManager->getAssetThumbImagesInDiffentAlbum(
-        isNeedInDiffentAlbum, [weak](const std::vector<AssetsAlbumObjPtr>&, bool success) {
-          if (auto self = weak.lock()) self->handleAlbumsLoaded(success);
-        });
+        isNeedInDiffentAlbum, lifeline_.bind(this, [this](const std::vector<AssetsAlbumObjPtr>&, bool success) { handleAlbumsLoaded(success); }));
   }
   if (auto top = rootNavTopScreen()) top->presentViewController(multiPhotoChooseNav, true);
 }
@@ -114,10 +111,7 @@ void MultiPhotoVCManager::handleAlbumsLoaded(bool success) {
     auto alert = std::make_shared<uikit::UIAlertView>(kNoAccessTitle, kNoAccessMessage, nullptr, kNoAccessCancel,
                                                       std::vector<std::string>{kNoAccessSettings});
     alert->show();
-    std::weak_ptr<MultiPhotoVCManager> weak = weak_from_this();
-    foundation::DispatchQueue::main()->asyncAfter(kNoAccessCloseDelaySeconds, [weak] {
-      if (auto self = weak.lock()) self->doDissmissMultiPhotoChooseNav();
-    });
+    foundation::DispatchQueue::main()->asyncAfter(kNoAccessCloseDelaySeconds, lifeline_.bind(this, [this] { doDissmissMultiPhotoChooseNav(); }));
     return;
   }
   if (!isAutoGo || multiPhotoChooseNav->topViewController() != rootVC) return;
@@ -346,17 +340,13 @@ void MultiPhotoVCManager::setUpToHandleInsideCamera() {
 void MultiPhotoVCManager::showInsideCamera() {
   runningCamera_ = camera_ ? camera_() : nullptr;
   if (!runningCamera_) return;
-  std::weak_ptr<MultiPhotoVCManager> weak = weak_from_this();
   runningCamera_->setHandlers(
-      [weak](const uikit::UIImagePtr& original) {
-        if (auto self = weak.lock()) self->handleCameraPhoto(original);
-      },
-      [weak] {
-        auto self = weak.lock();
-        if (!self || !self->runningCamera_) return;
-        self->runningCamera_->controller()->dismissViewControllerAnimated(true);
-        self->runningCamera_.reset();
-      });
+      lifeline_.bind(this, [this](const uikit::UIImagePtr& original) { handleCameraPhoto(original); }),
+      lifeline_.bind(this, [this] {
+        if (!runningCamera_) return;
+        runningCamera_->controller()->dismissViewControllerAnimated(true);
+        runningCamera_.reset();
+      }));
   multiPhotoChooseNav->presentViewController(runningCamera_->controller(), true);
 }
 
@@ -380,11 +370,8 @@ void MultiPhotoVCManager::handleCameraPhoto(const uikit::UIImagePtr& original) {
 }
 
 void MultiPhotoVCManager::setUpToHandleOutsideCamera() {
-  std::weak_ptr<MultiPhotoVCManager> weak = weak_from_this();
   activeObserver_ = foundation::NotificationCenter::defaultCenter().addObserverForName(
-      uikit::UIApplicationDidBecomeActiveNotification, nullptr, nullptr, [weak](const foundation::Notification&) {
-        if (auto self = weak.lock()) self->refreshAfterReturn();
-      });
+      uikit::UIApplicationDidBecomeActiveNotification, nullptr, nullptr, lifeline_.bind(this, [this](const foundation::Notification&) { refreshAfterReturn(); }));
 }
 
 void MultiPhotoVCManager::refreshAfterReturn() {

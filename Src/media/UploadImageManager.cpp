@@ -133,11 +133,8 @@ void UploadImageManager::handleSingleFailure() {
     travel::RootNavToast::show(kRetryToast);
     if (uploadImageTimer_) uploadImageTimer_->invalidate();
     // The timer does not keep the manager: releasing a manager ends its upload.
-    std::weak_ptr<UploadImageManager> weak = shared_from_this();
     uploadImageTimer_ = foundation::Timer::scheduledTimerWithTimeInterval(
-        settings_.retryDelaySeconds, false, [weak](foundation::Timer&) {
-          if (auto self = weak.lock()) self->startUploadTheImage();
-        });
+        settings_.retryDelaySeconds, false, lifeline_.bind(this, [this](foundation::Timer&) { startUploadTheImage(); }));
     return;
   }
   Block block = std::move(block_);

@@ -32,6 +32,7 @@
 #include "Src/media/MultiPhotoObj.h"
 #include "Src/media/UploadImageSettings.h"
 #include "Src/ui/WaitSign.h"
+#include "platform/foundation/Lifeline.h"
 #include "platform/foundation/Timer.h"
 #include "platform/services/upload/FormUploadClient.h"
 #include "platform/uikit/UIImage.h"
@@ -104,4 +105,5 @@ class UploadImageManager : public std::enable_shared_from_this<UploadImageManage
   std::vector<std::string> hasSuccessUploadSrcArray_;
   std::vector<MultiPhotoObjPtr> hasSuccessArray_;
   std::vector<MultiPhotoObjPtr> hasFailedArray_;
+  foundation::Lifeline lifeline_;  // the retry timer
 };

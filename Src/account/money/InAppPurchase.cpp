@@ -15,12 +15,11 @@ std::shared_ptr<InAppPurchase> InAppPurchase::sharedInstance() {
 
 void InAppPurchase::initBuy() {
   services::SKPaymentQueue::defaultQueue().addTransactionObserver(weak_from_this());
-  const std::weak_ptr<InAppPurchase> weak = weak_from_this();
   foundation::NotificationCenter::defaultCenter().addObserver(
-      shared_from_this(), UserManager::kLoginStateChangeNotification, [weak](const foundation::Notification& note) {
-        const auto purchase = weak.lock();
-        if (purchase && note.object.boolValue()) purchase->creditHeldOfLoggedInUser();
-      });
+      shared_from_this(), UserManager::kLoginStateChangeNotification,
+      lifeline_.bind(this, [this](const foundation::Notification& note) {
+        if (note.object.boolValue()) creditHeldOfLoggedInUser();
+      }));
 }
 
 void InAppPurchase::buySomethingWithProduceId(const std::string& produceId, CompleteBlock completeBlock) {

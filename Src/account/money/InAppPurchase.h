@@ -19,6 +19,7 @@
 #include <string>
 
 #include "Src/ui/WaitSign.h"
+#include "platform/foundation/Lifeline.h"
 #include "platform/services/store/StoreKit.h"
 
 class InAppPurchase : public services::SKProductsRequestDelegate,
@@ -66,4 +67,5 @@ class InAppPurchase : public services::SKProductsRequestDelegate,
   WaitSign waitSign_;  // held from asking the store for the product to the purchase's end
   // Recovered transactions waiting for their buyer, by transaction id.
   std::map<std::string, services::SKPaymentTransaction> heldCredits_;
+  foundation::Lifeline lifeline_;  // the log-in notices it observes
 };
