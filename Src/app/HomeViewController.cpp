@@ -134,7 +134,8 @@ unsigned long HomeViewController::supportedInterfaceOrientations() const {
 void HomeViewController::customSegmentedControlAndSelectedIndexAndIsAutoClicked(CustomSegmentedControl&, int index,
                                                                                bool) {
   if (index == kProfileTab && !UserManager::sharedInstance()->handleWhenIsNotLoginIn()) {
-    foundation::DispatchQueue::main()->asyncAfter(kResetTabDelay, whileAlive([this] { delayToResetTabBarToIndexZero(); }));
+    foundation::DispatchQueue::main()->asyncAfter(kResetTabDelay,
+                                                  whileAlive([this] { delayToResetTabBarToIndexZero(); }));
     return;
   }
   showTab(index);

@@ -27,7 +27,8 @@ void IndexVC::loadView() {
   searchBtn = std::make_shared<uikit::UIButton>(uikit::CGRect{{0, 0}, {kButtonSide, kButtonSide}});
   searchBtn->setTitle("搜索", uikit::UIControlStateNormal);
   searchBtn->setTitleColor(grey(177), uikit::UIControlStateNormal);
-  searchBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { goToSearch(); }), uikit::UIControlEventTouchUpInside);
+  searchBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { goToSearch(); }),
+                       uikit::UIControlEventTouchUpInside);
   msgBtnBgView = std::make_shared<uikit::UIView>(uikit::CGRect{{0, 0}, {kButtonSide, kButtonSide}});
   auto msgBtn = std::make_shared<uikit::UIButton>(msgBtnBgView->bounds());
   msgBtn->setTitle("消息", uikit::UIControlStateNormal);

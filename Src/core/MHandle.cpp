@@ -48,7 +48,8 @@ void MHandle::observeActivations() {
   // Removed in the destructor; the delayed refresh goes through the lifeline.
   activationObserver_ = foundation::NotificationCenter::defaultCenter().addObserverForName(
       uikit::UIApplicationDidBecomeActiveNotification, nullptr, nullptr, [this](const foundation::Notification&) {
-        foundation::DispatchQueue::main()->asyncAfter(kBecomeActiveDelay, lifeline_.bind(this, [this] { handleWhenApplicationDidBecomeActive(); }));
+        foundation::DispatchQueue::main()->asyncAfter(
+            kBecomeActiveDelay, lifeline_.bind(this, [this] { handleWhenApplicationDidBecomeActive(); }));
       });
 }
 

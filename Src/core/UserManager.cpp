@@ -137,8 +137,8 @@ void UserManager::loginWithThirdPlatIndex(int index, BoolBlock block) {
   const std::shared_ptr<SocialLogin> platforms = SharedInstance<SocialLogin>::get();
   if (!platforms) return call(block, false);
   platforms->loginWithIndex(index, lifeline_.bind(this, [this, index, block](bool success,
-                                                                           const PlatformUserMoidel& profile,
-                                                                           const std::string& error) {
+                                                                             const PlatformUserMoidel& profile,
+                                                                             const std::string& error) {
     if (!success) {
       PopManager::sharedInstance().showMessage(error, kToastLocation, AppDelegate::currentRootNavView());
       return call(block, false);
@@ -319,7 +319,8 @@ void UserManager::handleDidEnterBackground() {
   // or the app goes to the background again.
   if (const auto delegate = AppDelegate::current()) {
     delegate->userBackgrondTaskIdentifer =
-        uikit::UIApplication::sharedApplication().beginBackgroundTaskWithExpirationHandler(lifeline_.bind(this, [this] { endBackgroundTask(); }));
+        uikit::UIApplication::sharedApplication().beginBackgroundTaskWithExpirationHandler(
+            lifeline_.bind(this, [this] { endBackgroundTask(); }));
   }
   handleThePHPStatisticsWhenTodayFirstLaunch();
 }

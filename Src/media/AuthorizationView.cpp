@@ -126,13 +126,12 @@ void AuthorizationView::showWithCameraIs(bool camera, bool audio, bool location)
   if (!customView) return;
   const double screenHeight = uikit::UIScreen::mainScreen().bounds().size.height;
   TarenSize::setTop(*customView, screenHeight);
-  uikit::UIView::animateWithDuration(kShowSeconds, 0, kShowDamping, kShowVelocity,
-                                     uikit::UIViewAnimationOptionCurveEaseInOut, whileAlive([this] {
-                                       setBackgroundColor(uikit::UIColor::colorWithWhite(0, kDimmingAlpha));
-                                       TarenSize::setTop(*customView,
-                                                         (TarenSize::height(*this) - TarenSize::height(*customView)) * 0.5);
-                                     }),
-                                     nullptr);
+  uikit::UIView::animateWithDuration(
+      kShowSeconds, 0, kShowDamping, kShowVelocity, uikit::UIViewAnimationOptionCurveEaseInOut, whileAlive([this] {
+        setBackgroundColor(uikit::UIColor::colorWithWhite(0, kDimmingAlpha));
+        TarenSize::setTop(*customView, (TarenSize::height(*this) - TarenSize::height(*customView)) * 0.5);
+      }),
+      nullptr);
 }
 
 void AuthorizationView::handleWithBtn(const std::shared_ptr<uikit::UIButton>& btn, bool isAuthorization) {
@@ -168,12 +167,11 @@ void AuthorizationView::handleCamera() {
 
 void AuthorizationView::handleAudio() {
   if (isAudioAuthorization) return;
-  AuthorizationFun::getAudioAuthorizationIsAuthorizedWithCompletionHandler(
-      whileAlive([this](bool granted) {
-        if (!granted) return AuthorizationFun::handleWhenNoAudioAuthorization();
-        handleWithBtn(audioBtn.lock(), true);
-        handleTheAllAuthorization();
-      }));
+  AuthorizationFun::getAudioAuthorizationIsAuthorizedWithCompletionHandler(whileAlive([this](bool granted) {
+    if (!granted) return AuthorizationFun::handleWhenNoAudioAuthorization();
+    handleWithBtn(audioBtn.lock(), true);
+    handleTheAllAuthorization();
+  }));
 }
 
 void AuthorizationView::handleLocation() {
@@ -193,10 +191,9 @@ void AuthorizationView::handleLocation() {
       return CLocationManager::sharedInstance()->requestLocationAccessWithCompletionHandler(grantedLocation);
     case CLAuthorizationStatus::Restricted:
     case CLAuthorizationStatus::Denied:
-      return AuthorizationFun::handleWhenNoLocationAuthorization(
-          whileAlive([this](bool goneToSettings) {
-            if (goneToSettings) hide();
-          }));
+      return AuthorizationFun::handleWhenNoLocationAuthorization(whileAlive([this](bool goneToSettings) {
+        if (goneToSettings) hide();
+      }));
   }
 }
 
@@ -208,10 +205,10 @@ void AuthorizationView::handleTheAllAuthorization() {
 
 void AuthorizationView::hide() {
   if (!customView) return;
-  uikit::UIView::animateWithDuration(
-      kHideSeconds, 0, uikit::UIViewAnimationOptionCurveEaseInOut, whileAlive([this] {
-        TarenSize::setTop(*customView, uikit::UIScreen::mainScreen().bounds().size.height);
-        setBackgroundColor(uikit::UIColor::clearColor());
-      }),
-      whileAlive([this](bool) { removeFromSuperview(); }));
+  uikit::UIView::animateWithDuration(kHideSeconds, 0, uikit::UIViewAnimationOptionCurveEaseInOut, whileAlive([this] {
+                                       TarenSize::setTop(*customView,
+                                                         uikit::UIScreen::mainScreen().bounds().size.height);
+                                       setBackgroundColor(uikit::UIColor::clearColor());
+                                     }),
+                                     whileAlive([this](bool) { removeFromSuperview(); }));
 }

@@ -59,7 +59,8 @@ void MultiPhotoChooseVC::viewDidLoad() {
   }
   cancelBtn = makeTextButton(kCancelTitle, uikit::CGRectMake(width - cancelBtnRightSpace - kBarButtonWidth,
                                                              kStatusBarHeight, kBarButtonWidth, barButtonHeight));
-  cancelBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { doDisappear(); }), uikit::UIControlEventTouchUpInside);
+  cancelBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { doDisappear(); }),
+                       uikit::UIControlEventTouchUpInside);
   navTopContentView->addSubview(goBackBtn);
   navTopContentView->addSubview(cancelBtn);
 
@@ -94,7 +95,8 @@ void MultiPhotoChooseVC::viewDidLoad() {
   originView = std::make_shared<uikit::UIView>(uikit::CGRectMake(kBarButtonWidth, 0, kOriginViewWidth, kBottomBarHeight));
   originBtn = makeTextButton(kOriginTitle, uikit::CGRectMake(0, 0, kOriginButtonWidth, kBottomBarHeight));
   originBtn->setTitleColor(uikit::UIColor::colorWithRed(0.1, 0.6, 0.3, 1), uikit::UIControlStateSelected);
-  originBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { doChangeNeedOrigin(); }), uikit::UIControlEventTouchUpInside);
+  originBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { doChangeNeedOrigin(); }),
+                       uikit::UIControlEventTouchUpInside);
   originSize = std::make_shared<uikit::UILabel>(
       uikit::CGRectMake(kOriginButtonWidth, 0, kOriginViewWidth - kOriginButtonWidth, kBottomBarHeight));
   originSize->setFont(uikit::UIFont::systemFontOfSize(13));

@@ -101,7 +101,9 @@ void MultiPhotoVCManager::startShow() {
   if (!assetsLibraryManager || assetsLibraryManager->assetArray().empty()) {
     assetsLibraryManager = std::make_shared<AssetsLibraryManager>();
     assetsLibraryManager->getAssetThumbImagesInDiffentAlbum(
-        isNeedInDiffentAlbum, lifeline_.bind(this, [this](const std::vector<AssetsAlbumObjPtr>&, bool success) { handleAlbumsLoaded(success); }));
+        isNeedInDiffentAlbum, lifeline_.bind(this, [this](const std::vector<AssetsAlbumObjPtr>&, bool success) {
+          handleAlbumsLoaded(success);
+        }));
   }
   if (auto top = rootNavTopScreen()) top->presentViewController(multiPhotoChooseNav, true);
 }
@@ -111,7 +113,8 @@ void MultiPhotoVCManager::handleAlbumsLoaded(bool success) {
     auto alert = std::make_shared<uikit::UIAlertView>(kNoAccessTitle, kNoAccessMessage, nullptr, kNoAccessCancel,
                                                       std::vector<std::string>{kNoAccessSettings});
     alert->show();
-    foundation::DispatchQueue::main()->asyncAfter(kNoAccessCloseDelaySeconds, lifeline_.bind(this, [this] { doDissmissMultiPhotoChooseNav(); }));
+    foundation::DispatchQueue::main()->asyncAfter(kNoAccessCloseDelaySeconds,
+                                                  lifeline_.bind(this, [this] { doDissmissMultiPhotoChooseNav(); }));
     return;
   }
   if (!isAutoGo || multiPhotoChooseNav->topViewController() != rootVC) return;
@@ -371,7 +374,8 @@ void MultiPhotoVCManager::handleCameraPhoto(const uikit::UIImagePtr& original) {
 
 void MultiPhotoVCManager::setUpToHandleOutsideCamera() {
   activeObserver_ = foundation::NotificationCenter::defaultCenter().addObserverForName(
-      uikit::UIApplicationDidBecomeActiveNotification, nullptr, nullptr, lifeline_.bind(this, [this](const foundation::Notification&) { refreshAfterReturn(); }));
+      uikit::UIApplicationDidBecomeActiveNotification, nullptr, nullptr,
+      lifeline_.bind(this, [this](const foundation::Notification&) { refreshAfterReturn(); }));
 }
 
 void MultiPhotoVCManager::refreshAfterReturn() {

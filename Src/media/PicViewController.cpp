@@ -141,9 +141,9 @@ void PicViewController::viewDidLoad() {
     getPicArrayBlock(curPicObj, false, true);
   }
   foundation::DispatchQueue::main()->asyncAfter(kNeighbourRequestDelay, whileAlive([this] {
-    handleTheNextOrPreObjToDisplayWithCurrentObj(curPicObj, false);
-    handleTheNextOrPreObjToDisplayWithCurrentObj(curPicObj, true);
-  }));
+                                                  handleTheNextOrPreObjToDisplayWithCurrentObj(curPicObj, false);
+                                                  handleTheNextOrPreObjToDisplayWithCurrentObj(curPicObj, true);
+                                                }));
   handleTheStateBarAnimationDur(0, false);
 }
 
@@ -228,12 +228,12 @@ void PicViewController::handleTheDataAndViewWithObj(const PictureViewerObjectPtr
   }
   if (isInit) {
     foundation::DispatchQueue::main()->asyncAfter(kRotationUnlockDelay, whileAlive([this] {
-      if (allDataArray.empty()) return;
-      autoRotate = true;
-      supportedInterfaceOri = kUnlockedOrientations;
-      // A phone already held sideways turns the viewer now.
-      uikit::UIViewController::attemptRotationToDeviceOrientation();
-    }));
+                                                    if (allDataArray.empty()) return;
+                                                    autoRotate = true;
+                                                    supportedInterfaceOri = kUnlockedOrientations;
+                                                    // A phone already held sideways turns the viewer now.
+                                                    uikit::UIViewController::attemptRotationToDeviceOrientation();
+                                                  }));
   }
 }
 
@@ -436,8 +436,8 @@ void PicViewController::goToDownload() {
     return;
   }
   services::UIImageWriteToSavedPhotosAlbum(image, whileAlive([this](const std::string& error) {
-    showToast(error.empty() ? kSavedMessage : kSaveFailedMessage);
-  }));
+                                             showToast(error.empty() ? kSavedMessage : kSaveFailedMessage);
+                                           }));
 }
 
 void PicViewController::willAnimateRotationToInterfaceOrientation(uikit::UIInterfaceOrientation orientation, double) {
@@ -490,15 +490,15 @@ void PicViewController::startShowWithAnimationInContainerView(const uikit::UIVie
   auto start = startImageViewsArray[static_cast<size_t>(startIndex)];
   if (!start || !start->isCached || start->startImageView.expired()) return;
   collectionView->setHidden(true);
-  YYWebGetImage::downloadImageWithURL(
-      start->bigImageSrc, whileAlive([this, start](const uikit::UIImagePtr& image, bool success,
-                                                   services::WebImageFromType, const std::string&) {
-        if (success && image) {
-          growFromThumbnail(start, image);
-        } else {
-          collectionView->setHidden(false);
-        }
-      }));
+  YYWebGetImage::downloadImageWithURL(start->bigImageSrc,
+                                      whileAlive([this, start](const uikit::UIImagePtr& image, bool success,
+                                                               services::WebImageFromType, const std::string&) {
+                                        if (success && image) {
+                                          growFromThumbnail(start, image);
+                                        } else {
+                                          collectionView->setHidden(false);
+                                        }
+                                      }));
 }
 
 void PicViewController::growFromThumbnail(const PicViewerAnimationObjPtr& start, const uikit::UIImagePtr& image) {
@@ -514,11 +514,12 @@ void PicViewController::growFromThumbnail(const PicViewerAnimationObjPtr& start,
   moving->setFrame({origin, thumbnail->frame().size});
   view()->insertSubview(moving, 0);
   const CGRect rest = getBigImageLastFrameWithImage(image);
-  UIView::animateWithDuration(kGrowDuration, [moving, rest] { moving->setFrame(rest); },
-                              [moving, shown = whileAlive([this] { collectionView->setHidden(false); })](bool) {
-                                moving->removeFromSuperview();
-                                shown();
-                              });
+  UIView::animateWithDuration(
+      kGrowDuration, [moving, rest] { moving->setFrame(rest); },
+      [moving, shown = whileAlive([this] { collectionView->setHidden(false); })](bool) {
+        moving->removeFromSuperview();
+        shown();
+      });
 }
 
 void PicViewController::endShowWithAnimationInContainerView(const uikit::UIViewPtr& containerView) {

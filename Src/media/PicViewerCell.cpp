@@ -54,7 +54,8 @@ void PicViewerCell::configureWithURL(const std::string& address, long index,
   actView->setHidden(false);
   handleAnimationInitWithObj(animationObj);
   imagePlayerScrollView->getImageContentWithURL(
-      address, index, whileAlive([this, animationObj, block](bool success, const uikit::UIImagePtr& image) { {
+      address, index, whileAlive([this, animationObj, block](bool success, const uikit::UIImagePtr& image) {
+        {
           actView->setHidden(true);
           if (success && image) {
             handleAnimationAfterGetBigImageWithObj(animationObj, image);
@@ -63,7 +64,8 @@ void PicViewerCell::configureWithURL(const std::string& address, long index,
                                                      uikit::UIApplication::sharedApplication().keyWindow());
           }
         }
-        if (block) block(success, image); }));
+        if (block) block(success, image);
+      }));
 }
 
 void PicViewerCell::configureWithImage(const uikit::UIImagePtr& image, long index,
@@ -115,9 +117,8 @@ void PicViewerCell::handleAnimationAfterGetBigImageWithObj(const PicViewerAnimat
   actView->setHidden(true);
   const CGRect rest = PicViewController::getBigImageLastFrameWithImage(image);
   uikit::UIView::animateWithDuration(
-      kGrowDuration, [thumb = thumbImageView, rest] { thumb->setFrame(rest); },
-      whileAlive([this](bool) {
-          imagePlayerScrollView->setHidden(false);
-          thumbImageView->setHidden(true);
-        }));
+      kGrowDuration, [thumb = thumbImageView, rest] { thumb->setFrame(rest); }, whileAlive([this](bool) {
+        imagePlayerScrollView->setHidden(false);
+        thumbImageView->setHidden(true);
+      }));
 }

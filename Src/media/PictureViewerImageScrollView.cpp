@@ -76,15 +76,15 @@ void PictureViewerImageScrollView::initSDWebImage(const std::string& url) {
   }
   YYWebGetImage::setImageWithImageViewAndCompleteBlock(
       imageView, url, nullptr, false,
-      whileAlive([this, load](const uikit::UIImagePtr& image, bool success, services::WebImageFromType,
-                              const std::string&) {
-        if (loadNumber_ != load) return;  // replaced by a newer load
-        if (success && bigEnough(image)) {
-          handleAfterGetImage(image);
-        } else if (getImageCompleteBlock) {
-          getImageCompleteBlock(false, nullptr);
-        }
-      }));
+      whileAlive(
+          [this, load](const uikit::UIImagePtr& image, bool success, services::WebImageFromType, const std::string&) {
+            if (loadNumber_ != load) return;  // replaced by a newer load
+            if (success && bigEnough(image)) {
+              handleAfterGetImage(image);
+            } else if (getImageCompleteBlock) {
+              getImageCompleteBlock(false, nullptr);
+            }
+          }));
 }
 
 void PictureViewerImageScrollView::handleAfterGetImage(const uikit::UIImagePtr& image) {
@@ -166,9 +166,9 @@ void PictureViewerImageScrollView::updateZoomScale(float scale, CGPoint center) 
   const CGRect target = zoomRectForScale(scale, center);
   // The page may be gone when the step ends (the viewer rebuilds its pages
   // as the phone turns): the completion goes through its lifeline.
-  uikit::UIView::animateWithDuration(kZoomStepDuration, 0, uikit::UIViewAnimationOptionCurveEaseInOut,
-                                     [this, target] { zoomToRect(target, false); },
-                                     whileAlive([this](bool) { centreImageView(); }));
+  uikit::UIView::animateWithDuration(
+      kZoomStepDuration, 0, uikit::UIViewAnimationOptionCurveEaseInOut, [this, target] { zoomToRect(target, false); },
+      whileAlive([this](bool) { centreImageView(); }));
   centreImageView();
 }
 

@@ -145,9 +145,9 @@ void PreviewChoosePhotoVC::refreshSubmitBtn() {
 void PreviewChoosePhotoVC::singleClicked() {
   const bool show = stateView->alpha() != 1;
   uikit::UIView::animateWithDuration(kBarsSeconds, whileAlive([this, show] {
-      stateView->setAlpha(show ? 1 : 0);
-      controlView->setAlpha(show ? 1 : 0);
-    }));
+                                       stateView->setAlpha(show ? 1 : 0);
+                                       controlView->setAlpha(show ? 1 : 0);
+                                     }));
   handleTheStateBarAnimationDur(static_cast<float>(kBarsSeconds), show);
 }
 

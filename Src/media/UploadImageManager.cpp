@@ -134,7 +134,8 @@ void UploadImageManager::handleSingleFailure() {
     if (uploadImageTimer_) uploadImageTimer_->invalidate();
     // The timer does not keep the manager: releasing a manager ends its upload.
     uploadImageTimer_ = foundation::Timer::scheduledTimerWithTimeInterval(
-        settings_.retryDelaySeconds, false, lifeline_.bind(this, [this](foundation::Timer&) { startUploadTheImage(); }));
+        settings_.retryDelaySeconds, false,
+        lifeline_.bind(this, [this](foundation::Timer&) { startUploadTheImage(); }));
     return;
   }
   Block block = std::move(block_);

@@ -212,7 +212,8 @@ void VPImageCropperViewController::loadButtons() {
   }
   if (chooseBtn) {
     chooseBtn->setFrame({{bounds.size.width - kButtonMargin - kButtonWidth, buttonTop}, {kButtonWidth, kButtonHeight}});
-    chooseBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { confirm(); }), uikit::UIControlEventTouchUpInside);
+    chooseBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { confirm(); }),
+                         uikit::UIControlEventTouchUpInside);
     btnsContainer->addSubview(chooseBtn);
   }
   if (changeScaleBtn && isNeedChageScale) {
@@ -251,12 +252,13 @@ void VPImageCropperViewController::handleChangeScale() {
   cropFrame = {{(bounds.size.width - w) / 2, (bounds.size.height - h) / 2 - offsetWhenThreeFour}, {w, h}};
   if (changeScaleBtn) changeScaleBtn->setTitle(step.title, uikit::UIControlStateNormal);
   // The cropper may be closed before the step ends: the completion holds it weakly.
-  UIView::animateWithDuration(kRatioStepDuration, [this] {
-    ratioView->setFrame(cropFrame);
-    overlayClipping();
-  }, whileAlive([this](bool) {
-      handleTheSomeFrameWithAnimation(true);
-    }));
+  UIView::animateWithDuration(
+      kRatioStepDuration,
+      [this] {
+        ratioView->setFrame(cropFrame);
+        overlayClipping();
+      },
+      whileAlive([this](bool) { handleTheSomeFrameWithAnimation(true); }));
 }
 
 void VPImageCropperViewController::handleTheSomeFrameWithAnimation(bool animated) {

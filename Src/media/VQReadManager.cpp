@@ -96,7 +96,8 @@ void VQReadManager::handleWhenStopPlay() {
 
 void VQReadManager::startTimer() {
   endTimer();
-  myTimer = foundation::Timer::scheduledTimerWithTimeInterval(kWatchIntervalSeconds, true, lifeline_.bind(this, [this](foundation::Timer&) { resetToDefault(); }));
+  myTimer = foundation::Timer::scheduledTimerWithTimeInterval(
+      kWatchIntervalSeconds, true, lifeline_.bind(this, [this](foundation::Timer&) { resetToDefault(); }));
 }
 
 void VQReadManager::endTimer() {

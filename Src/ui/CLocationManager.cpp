@@ -78,9 +78,10 @@ class CLocationManager::Request : public services::CLLocationManagerDelegate,
       finish();
       return block(true, location.coordinate.latitude, location.coordinate.longitude);
     }
-    geocoder_.reverseGeocodeLocation(location, lifeline_.bind(this, [this, location](const auto& placemarks, auto error) {
-      placed(location, placemarks, error);
-    }));
+    geocoder_.reverseGeocodeLocation(location,
+                                     lifeline_.bind(this, [this, location](const auto& placemarks, auto error) {
+                                       placed(location, placemarks, error);
+                                     }));
   }
   void locationManagerDidFailWithError(services::CLLocationManager&, services::CLError) override { fail(); }
 

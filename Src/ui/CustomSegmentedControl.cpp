@@ -50,8 +50,9 @@ void CustomSegmentedControl::setUp(const std::string& nibName, int selectedIndex
     }
     btnArray.push_back(button);
     button->addTarget(this, whileAlive([this](uikit::UIControl& sender) {
-      buttonClicked(std::static_pointer_cast<uikit::UIButton>(sender.shared_from_this()));
-    }), uikit::UIControlEventTouchDown);
+                        buttonClicked(std::static_pointer_cast<uikit::UIButton>(sender.shared_from_this()));
+                      }),
+                      uikit::UIControlEventTouchDown);
   }
   lastBtnTag = inRange(selectedIndex) ? selectedIndex : 0;
   segmentedBtnHandle(lastBtnTag);

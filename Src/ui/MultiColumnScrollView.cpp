@@ -153,8 +153,9 @@ void MultiColumnScrollView::drawTabBarBtnNow() {
     auto button = std::make_shared<uikit::UIButton>(CGRectMake(x, 0, tabBarBtnWidth, tabBarBtnHeight));
     button->setBackgroundImage(tabBarBtnNormalImage, uikit::UIControlStateNormal);
     button->addTarget(this, whileAlive([this](uikit::UIControl& sender) {
-      tabBarButtonClicked(std::static_pointer_cast<uikit::UIButton>(sender.shared_from_this()));
-    }), uikit::UIControlEventTouchDown);
+                        tabBarButtonClicked(std::static_pointer_cast<uikit::UIButton>(sender.shared_from_this()));
+                      }),
+                      uikit::UIControlEventTouchDown);
     button->setTag(i + kTabTagBase);
     button->setTitle(title, uikit::UIControlStateNormal);
     button->setTitleColor(tabBarBtnFontNormalColor, uikit::UIControlStateNormal);
@@ -231,7 +232,8 @@ void MultiColumnScrollView::containerScrollViewTurnToPage(unsigned long index, b
   uikit::UIView::animateWithDuration(
       animated ? kMoveSeconds : 0, [container, left] { dovrel::setContentOffsetLeft(*container, left); },
       whileAlive([this, index](bool) {
-        if (auto d = delegate()) d->multiColumnScrollViewAndContainerScrollViewDidGoToIndexAndIsInit(*this, index, false);
+        if (auto d = delegate())
+          d->multiColumnScrollViewAndContainerScrollViewDidGoToIndexAndIsInit(*this, index, false);
         drawContentViewWithIndex(static_cast<int>(index));
       }));
 }

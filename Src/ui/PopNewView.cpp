@@ -92,8 +92,8 @@ void PopNewView::handleMessageWidth() {
   if (!isShow) {
     setTransform(CGAffineTransform::makeScale(kPopInScale, kPopInScale));
     uikit::UIView::animateWithDuration(
-        kPopInDuration, 0, kPopInDamping, kPopInVelocity, 0,
-        [this] { setTransform(CGAffineTransform::identity()); }, whileAlive([this](bool) { isShow = true; }));
+        kPopInDuration, 0, kPopInDamping, kPopInVelocity, 0, [this] { setTransform(CGAffineTransform::identity()); },
+        whileAlive([this](bool) { isShow = true; }));
   }
 
   if (myTimer) myTimer->invalidate();

@@ -46,13 +46,11 @@ void PullRefreshView::handleStateStartLoad() {
   uikit::UIEdgeInsets loading = parentViewDefaultEdgeInsets;
   loading.top += kPullThreshold;
   beginLoading(loading, whileAlive([this] {
-    if (pullToRefreshActionSelector) pullToRefreshActionSelector();
-  }));
+                 if (pullToRefreshActionSelector) pullToRefreshActionSelector();
+               }));
   cancelTimeout();
-  timeout_ = foundation::Timer::scheduledTimerWithTimeInterval(kLoadingTimeoutSeconds, false,
-                                                               whileAlive([this](foundation::Timer&) {
-                                                                   hasGetOverAndRestore();
-                                                                 }));
+  timeout_ = foundation::Timer::scheduledTimerWithTimeInterval(
+      kLoadingTimeoutSeconds, false, whileAlive([this](foundation::Timer&) { hasGetOverAndRestore(); }));
 }
 
 void PullRefreshView::hasGetOverAndRestore() {

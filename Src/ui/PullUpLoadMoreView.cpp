@@ -92,6 +92,6 @@ void PullUpLoadMoreView::handleStateStartLoad() {
   uikit::UIEdgeInsets loading = parentViewDefaultEdgeInsets;
   loading.bottom += kPullThreshold;
   beginLoading(loading, whileAlive([this] {
-    if (pullUpToLoadMoreActionSelector) pullUpToLoadMoreActionSelector(lastItemId);
-  }));
+                 if (pullUpToLoadMoreActionSelector) pullUpToLoadMoreActionSelector(lastItemId);
+               }));
 }

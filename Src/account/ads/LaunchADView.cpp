@@ -100,9 +100,11 @@ void LaunchADView::setUp() {
   if (!pictures.launchPicture.empty()) launchBgView->setImage(uikit::UIImage::imageNamed(pictures.launchPicture));
   launchBgView->setUserInteractionEnabled(true);
   YYWebGetImage::setImageWithImageView(launchTrueImageView, pictures.advertURL, nullptr, false);
-  launchBgView->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>(whileAlive([this](uikit::UIGestureRecognizer&) { launchTapToDoSomething(); })));
+  launchBgView->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>(
+      whileAlive([this](uikit::UIGestureRecognizer&) { launchTapToDoSomething(); })));
   leftTime = kCountdownStart;
-  myTimer = foundation::Timer::scheduledTimerWithTimeInterval(kTickSeconds, true, whileAlive([this](foundation::Timer&) { refreshTheLabel(); }));
+  myTimer = foundation::Timer::scheduledTimerWithTimeInterval(
+      kTickSeconds, true, whileAlive([this](foundation::Timer&) { refreshTheLabel(); }));
   if (obj) ADManager::todayThisPlaceHasDislayWithADObj(*obj);
 }
 

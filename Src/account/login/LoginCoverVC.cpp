@@ -70,8 +70,8 @@ void LoginCoverVC::loadView() {
   auto root = std::make_shared<uikit::UIView>(uikit::UIScreen::mainScreen().bounds());
   // A touch that ends on the screen outside every control (the controls
   // take their own touches).
-  root->addGestureRecognizer(
-      std::make_shared<uikit::UITapGestureRecognizer>(whileAlive([this](uikit::UIGestureRecognizer&) { touchesEnded(); })));
+  root->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>(
+      whileAlive([this](uikit::UIGestureRecognizer&) { touchesEnded(); })));
   setView(root);
   buildElements();
 }
@@ -84,8 +84,7 @@ void LoginCoverVC::buildElements() {
 
   auto back = makeButton("返回");
   back->setFrame({{10, 20}, {60, 44}});
-  back->addTarget(this, whileAlive([this](uikit::UIControl&) { goBack(); }),
-                  uikit::UIControlEventTouchUpInside);
+  back->addTarget(this, whileAlive([this](uikit::UIControl&) { goBack(); }), uikit::UIControlEventTouchUpInside);
   root->addSubview(back);
 
   titleLabel_ = std::make_shared<uikit::UILabel>();
@@ -116,8 +115,7 @@ void LoginCoverVC::buildElements() {
   loginBtn = makeButton("登录");
   loginBtn->setTitleColor(uikit::UIColor::whiteColor()->colorWithAlphaComponent(kDimmedAlpha),
                           uikit::UIControlStateDisabled);
-  loginBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { login(); }),
-                      uikit::UIControlEventTouchUpInside);
+  loginBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { login(); }), uikit::UIControlEventTouchUpInside);
   root->addSubview(loginBtn);
 
   thirdLoginBtnsBgView = std::make_shared<uikit::UIView>();
@@ -146,8 +144,7 @@ void LoginCoverVC::buildElements() {
   agreementBtn_->addTarget(this, whileAlive([this](uikit::UIControl&) { yonghu(); }),
                            uikit::UIControlEventTouchUpInside);
   safetyBtn_ = makeButton("安全提示");
-  safetyBtn_->addTarget(this, whileAlive([this](uikit::UIControl&) { yinsi(); }),
-                        uikit::UIControlEventTouchUpInside);
+  safetyBtn_->addTarget(this, whileAlive([this](uikit::UIControl&) { yinsi(); }), uikit::UIControlEventTouchUpInside);
   for (const auto& link : {agreementBtn_, safetyBtn_}) {
     link->titleLabel()->setFont(uikit::UIFont::systemFontOfSize(12));
     root->addSubview(link);
@@ -253,14 +250,15 @@ void LoginCoverVC::sendCode() {
   if (sendCodeRunning_ || !isPhoneValid()) return;
   sendCodeRunning_ = true;
   updateCommands();
-  travel::phonecode::sendSmsCode(phoneTextField->text(), whileAlive([this](bool accepted) {
-    if (!accepted) {
-      sendCodeRunning_ = false;
-      return updateCommands();
-    }
-    leftTime = kCountdownTicks;
-    countdown_.start(kCountdownInterval, whileAlive([this](foundation::Timer& timer) { countdownTick(timer); }));
-  }));
+  travel::phonecode::sendSmsCode(
+      phoneTextField->text(), whileAlive([this](bool accepted) {
+        if (!accepted) {
+          sendCodeRunning_ = false;
+          return updateCommands();
+        }
+        leftTime = kCountdownTicks;
+        countdown_.start(kCountdownInterval, whileAlive([this](foundation::Timer& timer) { countdownTick(timer); }));
+      }));
 }
 
 void LoginCoverVC::countdownTick(foundation::Timer& timer) {

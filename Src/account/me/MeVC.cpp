@@ -124,15 +124,18 @@ void MeVC::buildHeader() {
   for (const auto& label : {nameLabel, uidLabel, declarationLabel}) tableHeaderView->addSubview(label);
 
   shareBtn = makeButton(CGRectMake(0, 0, kBarButtonWidth, 40), "分享", whileAlive([this] { goToShare(); }));
-  editBtn = makeButton(CGRectMake(width - kBarButtonWidth, 0, kBarButtonWidth, 40), "编辑", whileAlive([this] { goToEditInfo(); }));
+  editBtn = makeButton(CGRectMake(width - kBarButtonWidth, 0, kBarButtonWidth, 40), "编辑",
+                       whileAlive([this] { goToEditInfo(); }));
   tableHeaderView->addSubview(shareBtn);
   tableHeaderView->addSubview(editBtn);
 
   const double barTop = kHeaderHeight - kBottomBarHeight;
   const auto captionColor = uikit::UIColor::grayColor();
   const auto valueColor = uikit::UIColor::colorWithRed(1, 83.0 / 255, 83.0 / 255, 1);
-  receivedKMBtn = makeButton(CGRectMake(0, barTop, width / 2, kBottomBarHeight), "", whileAlive([this] { goToReceivedKMDetail(); }));
-  moneyBtn = makeButton(CGRectMake(width / 2, barTop, width / 2, kBottomBarHeight), "", whileAlive([this] { goToMoney(); }));
+  receivedKMBtn = makeButton(CGRectMake(0, barTop, width / 2, kBottomBarHeight), "",
+                             whileAlive([this] { goToReceivedKMDetail(); }));
+  moneyBtn =
+      makeButton(CGRectMake(width / 2, barTop, width / 2, kBottomBarHeight), "", whileAlive([this] { goToMoney(); }));
   auto kmCaption = makeLabel(12, captionColor);
   kmCaption->setText("收到的里程");
   kmCaption->setFrame(CGRectMake(0, 40, width / 2, 18));
@@ -215,16 +218,17 @@ void MeVC::refreshTheView() {
 
 void MeVC::showBackground(const std::string& headPic) {
   loadingBackImagePic_ = headPic;
-  YYWebGetImage::downloadImageWithURL(headPic, whileAlive([this, headPic](const uikit::UIImagePtr& image, bool success,
-                                                               services::WebImageFromType, const std::string&) {
-    if (loadingBackImagePic_ == headPic) loadingBackImagePic_.reset();
-    // A picture that arrives for a traveller no longer shown is not drawn.
-    const auto user = UserManager::sharedInstance()->loginUser();
-    if (!success || !user || user->head_pic != headPic) return;
-    bgImageView->setImage(image);
-    backImagePic = headPic;
-    glassBlurHandle();
-  }));
+  YYWebGetImage::downloadImageWithURL(
+      headPic, whileAlive([this, headPic](const uikit::UIImagePtr& image, bool success, services::WebImageFromType,
+                                          const std::string&) {
+        if (loadingBackImagePic_ == headPic) loadingBackImagePic_.reset();
+        // A picture that arrives for a traveller no longer shown is not drawn.
+        const auto user = UserManager::sharedInstance()->loginUser();
+        if (!success || !user || user->head_pic != headPic) return;
+        bgImageView->setImage(image);
+        backImagePic = headPic;
+        glassBlurHandle();
+      }));
 }
 
 void MeVC::glassBlurHandle() {

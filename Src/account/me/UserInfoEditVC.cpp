@@ -49,7 +49,8 @@ void UserInfoEditVC::buildViews() {
       CGRectMake((width - kHeadSide) / 2, (kHeaderHeight - kHeadSide) / 2, kHeadSide, kHeadSide));
   tableHeaderView->addSubview(personHeaderBgView);
   tableHeaderView->addSubview(personHeader);
-  tableHeaderView->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>(whileAlive([this](uikit::UIGestureRecognizer&) { editTheHeadImage(); })));
+  tableHeaderView->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>(
+      whileAlive([this](uikit::UIGestureRecognizer&) { editTheHeadImage(); })));
 
   myTableView = std::make_shared<uikit::UITableView>(
       CGRectMake(0, kScreenContentTop, width, bounds.size.height - kScreenContentTop));
@@ -107,7 +108,8 @@ void UserInfoEditVC::tableViewDidSelectRowAtIndexPath(uikit::UITableView& table,
 
 void UserInfoEditVC::editTheHeadImage() {
   if (!UserManager::sharedInstance()->handleWhenIsNotLoginIn()) return;
-  CameraAndPhoto::selectAndCropImageWithCropType(CameraAndPhoto::kCropCircle, whileAlive([this](const uikit::UIImagePtr& image) { uploadHeadImage(image); }));
+  CameraAndPhoto::selectAndCropImageWithCropType(
+      CameraAndPhoto::kCropCircle, whileAlive([this](const uikit::UIImagePtr& image) { uploadHeadImage(image); }));
 }
 
 void UserInfoEditVC::uploadHeadImage(const uikit::UIImagePtr& image) {

@@ -46,12 +46,12 @@ void UserNickNameEditVC::viewDidLoad() {
     nickNameBgView->setHidden(true);
   }
   foundation::DispatchQueue::main()->asyncAfter(kFocusDelay, whileAlive([this] {
-    if (type == kNickNameType) {
-      nickNameTextField->becomeFirstResponder();
-    } else {
-      signatureTextView->becomeFirstResponder();
-    }
-  }));
+                                                  if (type == kNickNameType) {
+                                                    nickNameTextField->becomeFirstResponder();
+                                                  } else {
+                                                    signatureTextView->becomeFirstResponder();
+                                                  }
+                                                }));
   const auto changed = whileAlive([this](const foundation::Notification&) { updateSaveEnabled(); });
   auto& center = foundation::NotificationCenter::defaultCenter();
   fieldObserver_ =
@@ -122,11 +122,14 @@ void UserNickNameEditVC::submitSignal(std::function<void(bool saved)> done) {
                                            : Value(Value::Dictionary{{"signature", signature}});
   saving_ = true;
   updateSaveEnabled();
-  UserManager::sharedInstance()->savePersonInfoWithDict(dict, whileAlive([this, done = std::move(done)](const Value&, bool success) { {
-      saving_ = false;
-      updateSaveEnabled();
-    }
-    done(success); }));
+  UserManager::sharedInstance()->savePersonInfoWithDict(
+      dict, whileAlive([this, done = std::move(done)](const Value&, bool success) {
+        {
+          saving_ = false;
+          updateSaveEnabled();
+        }
+        done(success);
+      }));
 }
 
 void UserNickNameEditVC::goBack() { goBackWithIsPop(true, true); }

@@ -114,9 +114,7 @@ void InAppPurchase::failedTransaction(const services::SKPaymentTransaction& tran
   services::SKPaymentQueue::defaultQueue().finishTransaction(transaction);
 }
 
-void InAppPurchase::restoreTransaction(const services::SKPaymentTransaction&) {
-  waitSign_.giveBack();
-}
+void InAppPurchase::restoreTransaction(const services::SKPaymentTransaction&) { waitSign_.giveBack(); }
 
 void InAppPurchase::report(bool success, const std::string& message,
                            const services::SKPaymentTransaction& transaction) {

@@ -125,7 +125,8 @@ void KMToMoneyVC::tableViewDidSelectRowAtIndexPath(uikit::UITableView& table, co
   const std::string id = exchangeIdFor(offer);
   AuthorizeURL::sharedInstance().startWithM(
       "Live", "addMoney",
-      Value::Dictionary{{"money", offer["money"]}, {"km", offer["cost"]}, {"type", kExchangeType}, {kExchangeIdKey, id}},
+      Value::Dictionary{
+          {"money", offer["money"]}, {"km", offer["cost"]}, {"type", kExchangeType}, {kExchangeIdKey, id}},
       true, true, true, true,
       [ended, id](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
         if (success) confirmExchange(id);

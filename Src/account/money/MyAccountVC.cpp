@@ -37,13 +37,13 @@ MyAccountVC::~MyAccountVC() {
   if (activeObserver_) foundation::NotificationCenter::defaultCenter().removeObserver(activeObserver_);
 }
 
-
 void MyAccountVC::viewDidLoad() {
   BaseViewController::viewDidLoad();
   buildViews();
   getDataAndIsNeedPlayWaitView(true);
   activeObserver_ = foundation::NotificationCenter::defaultCenter().addObserverForName(
-      uikit::UIApplicationDidBecomeActiveNotification, nullptr, nullptr, whileAlive([this](const foundation::Notification&) { getNowMoney(); }));
+      uikit::UIApplicationDidBecomeActiveNotification, nullptr, nullptr,
+      whileAlive([this](const foundation::Notification&) { getNowMoney(); }));
 }
 
 void MyAccountVC::buildViews() {

@@ -89,7 +89,8 @@ void PersonCenterView::setUp() {
 
   backgroundView = std::make_shared<uikit::UIView>(screen);
   backgroundView->setBackgroundColor(uikit::UIColor::clearColor());
-  backgroundView->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>(whileAlive([this](auto&) { doClose(); })));
+  backgroundView->addGestureRecognizer(
+      std::make_shared<uikit::UITapGestureRecognizer>(whileAlive([this](auto&) { doClose(); })));
   addSubview(backgroundView);
 
   buildCard();
@@ -225,15 +226,14 @@ void PersonCenterView::showWithPersonUid(const std::string& personUid) {
   top->view()->addSubview(self());
   setNeedsLayout();
 
-  uikit::UIView::animateWithDuration(
-      kOpenDuration, 0, kOpenDamping, kOpenVelocity, uikit::UIViewAnimationOptionCurveEaseOut,
-      whileAlive([this] {
-        backgroundView->setBackgroundColor(uikit::UIColor::colorWithWhite(0, kDimAlpha));
-        uikit::CGRect frame = customView->frame();
-        frame.origin.y = (bounds().size.height - frame.size.height) / 2;
-        customView->setFrame(frame);
-      }),
-      nullptr);
+  uikit::UIView::animateWithDuration(kOpenDuration, 0, kOpenDamping, kOpenVelocity,
+                                     uikit::UIViewAnimationOptionCurveEaseOut, whileAlive([this] {
+                                       backgroundView->setBackgroundColor(uikit::UIColor::colorWithWhite(0, kDimAlpha));
+                                       uikit::CGRect frame = customView->frame();
+                                       frame.origin.y = (bounds().size.height - frame.size.height) / 2;
+                                       customView->setFrame(frame);
+                                     }),
+                                     nullptr);
   requestPerson();
 }
 
@@ -243,13 +243,14 @@ void PersonCenterView::requestPerson() {
   const std::uint64_t opening = opening_;
   AuthorizeURL::sharedInstance().startWithM(
       "User", "hommePage", params, true, false, true, true,
-      whileAlive([this, opening](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
-        if (opening_ != opening) return;
-        const auto user = success ? OtherUserObj::convertToOtherUserObjWithDict(reply["info"]) : nullptr;
-        if (!user) return handleLoadFailure(opening);
-        containerView->setHidden(false);
-        handleAfterGetUserObj(user);
-      }),
+      whileAlive(
+          [this, opening](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
+            if (opening_ != opening) return;
+            const auto user = success ? OtherUserObj::convertToOtherUserObjWithDict(reply["info"]) : nullptr;
+            if (!user) return handleLoadFailure(opening);
+            containerView->setHidden(false);
+            handleAfterGetUserObj(user);
+          }),
       requests_);
 }
 
@@ -257,8 +258,8 @@ void PersonCenterView::handleLoadFailure(std::uint64_t opening) {
   PopManager::sharedInstance().showMessage(kLoadFailedMessage, travel::people::kToastLocation,
                                            AppDelegate::currentRootNavView());
   foundation::DispatchQueue::main()->asyncAfter(kFailedLoadCloseDelay, whileAlive([this, opening] {
-    if (opening_ == opening) close();
-  }));
+                                                  if (opening_ == opening) close();
+                                                }));
 }
 
 void PersonCenterView::handleAfterGetUserObj(const std::shared_ptr<OtherUserObj>& user) {
@@ -292,18 +293,16 @@ void PersonCenterView::handleAfterGetUserObj(const std::shared_ptr<OtherUserObj>
 void PersonCenterView::close() {
   ++opening_;
   requests_->cancelAll();
-  uikit::UIView::animateWithDuration(
-      kCloseDuration,
-      whileAlive([this] {
-        uikit::CGRect frame = customView->frame();
-        frame.origin.y = bounds().size.height;
-        customView->setFrame(frame);
-        backgroundView->setBackgroundColor(uikit::UIColor::clearColor());
-      }),
-      whileAlive([this, closing = opening_](bool) {
-        // A card opened again while it slid out stays.
-        if (opening_ == closing) removeFromSuperview();
-      }));
+  uikit::UIView::animateWithDuration(kCloseDuration, whileAlive([this] {
+                                       uikit::CGRect frame = customView->frame();
+                                       frame.origin.y = bounds().size.height;
+                                       customView->setFrame(frame);
+                                       backgroundView->setBackgroundColor(uikit::UIColor::clearColor());
+                                     }),
+                                     whileAlive([this, closing = opening_](bool) {
+                                       // A card opened again while it slid out stays.
+                                       if (opening_ == closing) removeFromSuperview();
+                                     }));
 }
 
 void PersonCenterView::doClose() { close(); }

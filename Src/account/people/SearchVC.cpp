@@ -39,7 +39,8 @@ void SearchVC::viewDidLoad() {
   PersonRowsScreen::viewDidLoad();
   titleLabel->setHidden(true);
   searchTextField->setDelegate(std::dynamic_pointer_cast<uikit::UITextFieldDelegate>(shared_from_this()));
-  foundation::DispatchQueue::main()->asyncAfter(kFocusDelay, whileAlive([this] { searchTextField->becomeFirstResponder(); }));
+  foundation::DispatchQueue::main()->asyncAfter(kFocusDelay,
+                                                whileAlive([this] { searchTextField->becomeFirstResponder(); }));
 }
 
 bool SearchVC::textFieldShouldReturn(uikit::UITextField& field) {

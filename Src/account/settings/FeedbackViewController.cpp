@@ -123,12 +123,14 @@ void FeedbackViewController::buildViews() {
   submitBtn->setTitleColor(uikit::UIColor::whiteColor(), uikit::UIControlStateNormal);
   submitBtn->setBackgroundColor(accentColor());
   submitBtn->layer()->setCornerRadius(kCornerRadius);
-  submitBtn->addTarget(nullptr, whileAlive([this](uikit::UIControl&) { submit(); }), uikit::UIControlEventTouchUpInside);
+  submitBtn->addTarget(nullptr, whileAlive([this](uikit::UIControl&) { submit(); }),
+                       uikit::UIControlEventTouchUpInside);
   view()->insertSubview(submitBtn, 0);
 
   // A touch on the background, below the fields, ends editing of both.
   auto background = std::make_shared<uikit::UIControl>(view()->bounds());
-  background->addTarget(nullptr, whileAlive([this](uikit::UIControl&) { touchesBegan(); }), uikit::UIControlEventTouchUpInside);
+  background->addTarget(nullptr, whileAlive([this](uikit::UIControl&) { touchesBegan(); }),
+                        uikit::UIControlEventTouchUpInside);
   view()->insertSubview(background, 0);
 }
 

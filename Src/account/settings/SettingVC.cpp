@@ -190,8 +190,9 @@ void SettingVC::configureNormalCell(uikit::UITableViewCell& cell, const uikit::N
     const auto user = UserManager::sharedInstance()->loginUser();
     zqSwitch->setOn(!(user && user->noDisturb));
     zqSwitch->addTarget(nullptr, whileAlive([this](uikit::UIControl& control) {
-      if (auto* changed = dynamic_cast<uikit::UISwitch*>(&control)) changeZQDisturb(*changed);
-    }), uikit::UIControlEventValueChanged);
+                          if (auto* changed = dynamic_cast<uikit::UISwitch*>(&control)) changeZQDisturb(*changed);
+                        }),
+                        uikit::UIControlEventValueChanged);
   } else if (path.row == 1) {
     accessory->setHidden(false);
     getImageCacheSizeWithSizeLabel(sizeLabel);

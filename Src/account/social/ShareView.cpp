@@ -106,7 +106,8 @@ void ShareView::buildPanel() {
   maskView = std::make_shared<uikit::UIView>(uikit::CGRect{{0, 0}, screen.size});
   maskView->setBackgroundColor(uikit::UIColor::blackColor());
   maskView->setAlpha(0);
-  maskView->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>(whileAlive([this](uikit::UIGestureRecognizer&) { hideView(); })));
+  maskView->addGestureRecognizer(
+      std::make_shared<uikit::UITapGestureRecognizer>(whileAlive([this](uikit::UIGestureRecognizer&) { hideView(); })));
   addSubview(maskView);
 
   const double height = secondArray.empty() ? kPanelHeight : kPanelHeightWithExtras;

@@ -58,17 +58,19 @@ void WeiXinManager::exchangeCode(const std::string& code, std::uint64_t login) {
                                  {"secret", appSecret_},
                                  {"code", code},
                                  {"grant_type", "authorization_code"}});
-  transport_.startGet(url, true, lifeline_.bind(this, [this, login](const AFNetGetData::Task&, const Value& reply, bool, const auto&) {
-    if (!isCurrent(login)) return;
-    if (!usable(reply, {"access_token", "openid"})) return finishLogin(false, {}, kLoginFailedMessage);
-    fetchUserInfo(ValueReading::text(reply, "access_token"), ValueReading::text(reply, "openid"), login);
-  }));
+  transport_.startGet(
+      url, true, lifeline_.bind(this, [this, login](const AFNetGetData::Task&, const Value& reply, bool, const auto&) {
+        if (!isCurrent(login)) return;
+        if (!usable(reply, {"access_token", "openid"})) return finishLogin(false, {}, kLoginFailedMessage);
+        fetchUserInfo(ValueReading::text(reply, "access_token"), ValueReading::text(reply, "openid"), login);
+      }));
 }
 
 void WeiXinManager::fetchUserInfo(const std::string& accessToken, const std::string& openId, std::uint64_t login) {
   const std::string url = apiOrigin_ + kUserInfoPath + query({{"access_token", accessToken}, {"openid", openId}});
   transport_.startGet(url, true,
-                      lifeline_.bind(this, [this, login, accessToken](const AFNetGetData::Task&, const Value& reply, bool, const auto&) {
+                      lifeline_.bind(this, [this, login, accessToken](const AFNetGetData::Task&, const Value& reply,
+                                                                      bool, const auto&) {
                         if (!isCurrent(login)) return;
                         if (!usable(reply, {"openid"})) return finishLogin(false, {}, kLoginFailedMessage);
                         PlatformUserMoidel profile;

@@ -61,13 +61,15 @@ void ActivityViewController::viewDidLoad() {
   auto close = std::make_shared<uikit::UIButton>(CGRectMake(kBarButtonWidth, 0, kBarButtonWidth, barHeight));
   close->setTitle("关闭", uikit::UIControlStateNormal);
   close->setTitleColor(uikit::UIColor::whiteColor(), uikit::UIControlStateNormal);
-  close->addTarget(nullptr, whileAlive([this](uikit::UIControl&) { this->close(); }), uikit::UIControlEventTouchUpInside);
+  close->addTarget(nullptr, whileAlive([this](uikit::UIControl&) { this->close(); }),
+                   uikit::UIControlEventTouchUpInside);
   navTopContentView->addSubview(close);
   closeBtn = close;
   shareBtn = std::make_shared<uikit::UIButton>(CGRectMake(barWidth - kBarButtonWidth, 0, kBarButtonWidth, barHeight));
   shareBtn->setTitle("分享", uikit::UIControlStateNormal);
   shareBtn->setTitleColor(uikit::UIColor::whiteColor(), uikit::UIControlStateNormal);
-  shareBtn->addTarget(nullptr, whileAlive([this](uikit::UIControl&) { doShare(); }), uikit::UIControlEventTouchUpInside);
+  shareBtn->addTarget(nullptr, whileAlive([this](uikit::UIControl&) { doShare(); }),
+                      uikit::UIControlEventTouchUpInside);
   navTopContentView->addSubview(shareBtn);
   shareBtn->setHidden(url.empty() || !isOwnSite(url));
 
@@ -197,5 +199,6 @@ void ActivityViewController::javaScriptObjToCloseWebView(JavaScriptObj&) {
 
 void ActivityViewController::javaScriptObjToGoToShareSuccess(JavaScriptObj&, const std::string& callJsFunName) {
   if (callJsFunName.empty()) return;
-  foundation::DispatchQueue::main()->asyncAfter(kShareCallbackDelay, whileAlive([this, callJsFunName] { callPageFunction(callJsFunName); }));
+  foundation::DispatchQueue::main()->asyncAfter(kShareCallbackDelay,
+                                                whileAlive([this, callJsFunName] { callPageFunction(callJsFunName); }));
 }

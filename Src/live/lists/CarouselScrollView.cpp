@@ -97,7 +97,8 @@ void CarouselScrollView::stopAutoPlay() {
 void CarouselScrollView::setUpAutoPlay() {
   stopAutoPlay();
   if (!canTurnPages()) return;
-  autoPlayTimer_ = foundation::Timer::scheduledTimerWithTimeInterval(kAutoPlaySeconds, true, whileAlive([this](foundation::Timer&) { autoPlay(); }));
+  autoPlayTimer_ = foundation::Timer::scheduledTimerWithTimeInterval(
+      kAutoPlaySeconds, true, whileAlive([this](foundation::Timer&) { autoPlay(); }));
 }
 
 void CarouselScrollView::autoPlay() {

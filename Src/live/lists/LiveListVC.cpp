@@ -18,7 +18,8 @@ void LiveListVC::viewDidLoad() {
   initCollectionView();
   getDataAndIsNeedWaitView(true);
   view()->layoutIfNeeded();
-  pullRefreshView = PullRefreshView::initWithParentView(myCollectionView, whileAlive([this] { getDataAndIsNeedWaitView(false); }));
+  pullRefreshView =
+      PullRefreshView::initWithParentView(myCollectionView, whileAlive([this] { getDataAndIsNeedWaitView(false); }));
 }
 
 void LiveListVC::initCollectionView() {

@@ -48,7 +48,8 @@ void MyFocusVC::viewDidLoad() {
   handleWithLoginStateChage();
   view()->layoutIfNeeded();
   if (!pullRefreshView) {
-    pullRefreshView = PullRefreshView::initWithParentView(myCollectionView, whileAlive([this] { getDataAndIsNeedPlayWaitView(false); }));
+    pullRefreshView = PullRefreshView::initWithParentView(myCollectionView,
+                                                          whileAlive([this] { getDataAndIsNeedPlayWaitView(false); }));
   }
   getDataAndIsNeedPlayWaitView(true);
 }
@@ -83,7 +84,8 @@ void MyFocusVC::buildNoticePanel() {
   noFriendLivingBtn->setBackgroundColor(uikit::UIColor::colorWithRed(0.95, 0.45, 0.3, 1));
   noFriendLivingBtn->layer()->setBorderWidth(1);
   noFriendLivingBtn->layer()->setBorderColor(uikit::UIColor::whiteColor());
-  noFriendLivingBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { goToHot(); }), uikit::UIControlEventTouchUpInside);
+  noFriendLivingBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { goToHot(); }),
+                               uikit::UIControlEventTouchUpInside);
   noFriendLivingBgView->addSubview(noFriendLivingBtn);
 
   loginBtn = roundButton(uikit::CGRectMake((width - kLoginButtonWidth) / 2, 10 + kLabelHeight + 8 + kButtonHeight + 8,
@@ -112,16 +114,17 @@ void MyFocusVC::handleTheNoLoginView() {
 }
 
 void MyFocusVC::handleWithLoginStateChage() {
-  foundation::NotificationCenter::defaultCenter().addObserver(
-      shared_from_this(), UserManager::kLoginStateChangeNotification, whileAlive([this](const foundation::Notification& note) {
-        if (note.object.boolValue()) {
-          getDataAndIsNeedPlayWaitView(true);
-        } else {
-          dataArray.clear();
-          myCollectionView->reloadData();
-        }
-        handleTheNoLoginView();
-      }));
+  foundation::NotificationCenter::defaultCenter().addObserver(shared_from_this(),
+                                                              UserManager::kLoginStateChangeNotification,
+                                                              whileAlive([this](const foundation::Notification& note) {
+                                                                if (note.object.boolValue()) {
+                                                                  getDataAndIsNeedPlayWaitView(true);
+                                                                } else {
+                                                                  dataArray.clear();
+                                                                  myCollectionView->reloadData();
+                                                                }
+                                                                handleTheNoLoginView();
+                                                              }));
 }
 
 void MyFocusVC::getDataAndIsNeedPlayWaitView(bool isNeedPlayWaitView) {

@@ -13,7 +13,8 @@ void SysMsgVC::viewWillAppear(bool animated) {
   TableListVC::viewWillAppear(animated);
   view()->layoutIfNeeded();
   if (pullRefreshView) return;
-  pullRefreshView = PullRefreshView::initWithParentView(myTableView, whileAlive([this] { getDataAndIsNeedPlayWaitView(false); }));
+  pullRefreshView =
+      PullRefreshView::initWithParentView(myTableView, whileAlive([this] { getDataAndIsNeedPlayWaitView(false); }));
 }
 
 void SysMsgVC::handleDataWithRequest(const Value& reply) {

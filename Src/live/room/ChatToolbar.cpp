@@ -140,7 +140,9 @@ void ChatToolbar::setUp(int bottomViewsType) {
            {moreBtn.lock(), &ChatToolbar::moreClicked},
            {hideBottomViewBtn.lock(), &ChatToolbar::hideKeyBorad},
            {sendBtn, &ChatToolbar::sendBtnClick}}) {
-    if (button) button->addTarget(this, whileAlive([this, action = action](uikit::UIControl&) { (this->*action)(); }), uikit::UIControlEventTouchUpInside);
+    if (button)
+      button->addTarget(this, whileAlive([this, action = action](uikit::UIControl&) { (this->*action)(); }),
+                        uikit::UIControlEventTouchUpInside);
   }
 }
 
@@ -168,7 +170,8 @@ void ChatToolbar::setToolWidths(double voice, double face, double more) {
 
 void ChatToolbar::observeKeyboard() {
   keyboardObserver_ = foundation::NotificationCenter::defaultCenter().addObserverForName(
-      uikit::UIKeyboardWillChangeFrameNotification, nullptr, nullptr, whileAlive([this](const foundation::Notification& note) { keyboardChangedWithTransition(note.userInfo); }));
+      uikit::UIKeyboardWillChangeFrameNotification, nullptr, nullptr,
+      whileAlive([this](const foundation::Notification& note) { keyboardChangedWithTransition(note.userInfo); }));
 }
 
 void ChatToolbar::stopObservingKeyboard() {

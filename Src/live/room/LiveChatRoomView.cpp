@@ -166,8 +166,8 @@ void LiveChatRoomView::joinChatRoom(std::uint64_t attempt) {
     if (attempt != joinAttempt_ || chatterName().empty()) return;
     if (auto session = SharedInstance<MessagingSession>::get()) session->handleWhenAppLaunch();
     foundation::DispatchQueue::main()->asyncAfter(kJoinRetrySeconds, whileAlive([this, attempt] {
-      if (attempt == joinAttempt_) startToJoinChatRoom();
-    }));
+                                                    if (attempt == joinAttempt_) startToJoinChatRoom();
+                                                  }));
   }));
 }
 

@@ -185,24 +185,23 @@ void LiveSmallGiftAnimationView::setToDefaultAndStartNum(int num) {
 
 void LiveSmallGiftAnimationView::doMoveAnimation() {
   const double width = frame().size.width;
-  uikit::UIView::animateWithDuration(
-      kGiftSlideSeconds, kGiftSlideDelaySeconds, kCurveEaseOut,
-      whileAlive([this, width] {
-        if (!giftView) return;
-        uikit::CGRect gift = giftView->frame();
-        gift.origin.x = width - kGiftInset;
-        giftView->setFrame(gift);
-      }),
-      whileAlive([this](bool) {
-        numLabel->setHidden(false);
-        doScaleAnimation();
-      }));
+  uikit::UIView::animateWithDuration(kGiftSlideSeconds, kGiftSlideDelaySeconds, kCurveEaseOut,
+                                     whileAlive([this, width] {
+                                       if (!giftView) return;
+                                       uikit::CGRect gift = giftView->frame();
+                                       gift.origin.x = width - kGiftInset;
+                                       giftView->setFrame(gift);
+                                     }),
+                                     whileAlive([this](bool) {
+                                       numLabel->setHidden(false);
+                                       doScaleAnimation();
+                                     }));
   uikit::UIView::animateWithDuration(kStripSlideSeconds, whileAlive([this] {
-    if (!bgView) return;
-    uikit::CGRect strip = bgView->frame();
-    strip.origin.x = 0;
-    bgView->setFrame(strip);
-  }));
+                                       if (!bgView) return;
+                                       uikit::CGRect strip = bgView->frame();
+                                       strip.origin.x = 0;
+                                       bgView->setFrame(strip);
+                                     }));
 }
 
 uikit::NSAttributedString LiveSmallGiftAnimationView::getAttributedStringWithText(const std::string& text) {
@@ -229,27 +228,25 @@ void LiveSmallGiftAnimationView::doScaleAnimation() {
   scale.keyTimes = {0, 0.25, 0.7, 1};
   scale.delegate = std::make_shared<AnimationDelegate>(whileAlive([this] {
     foundation::DispatchQueue::main()->asyncAfter(kHoldSeconds, whileAlive([this] {
-      if (--animationCount == 0) handleAfterAllScaleAnimation();
-    }));
+                                                    if (--animationCount == 0) handleAfterAllScaleAnimation();
+                                                  }));
   }));
   numLabel->layer()->addAnimation(scale, kScaleAnimationKey);
 }
 
 void LiveSmallGiftAnimationView::handleAfterAllScaleAnimation() {
   uidAndGiftIdUniqueId.reset();
-  uikit::UIView::animateWithDuration(
-      kExitSeconds,
-      whileAlive([this] {
-        uikit::CGRect frame = this->frame();
-        frame.origin.y -= kExitRise;
-        setFrame(frame);
-        setAlpha(0);
-      }),
-      whileAlive([this](bool) {
-        setHidden(true);
-        foundation::NotificationCenter::defaultCenter().postNotificationName(
-            LiveSmallGiftAnimationViewAnimationFinish, Value(), Value(), this);
-      }));
+  uikit::UIView::animateWithDuration(kExitSeconds, whileAlive([this] {
+                                       uikit::CGRect frame = this->frame();
+                                       frame.origin.y -= kExitRise;
+                                       setFrame(frame);
+                                       setAlpha(0);
+                                     }),
+                                     whileAlive([this](bool) {
+                                       setHidden(true);
+                                       foundation::NotificationCenter::defaultCenter().postNotificationName(
+                                           LiveSmallGiftAnimationViewAnimationFinish, Value(), Value(), this);
+                                     }));
 }
 
 // --- the two lanes ---
@@ -267,7 +264,8 @@ LiveSmallGiftView::~LiveSmallGiftView() {
 void LiveSmallGiftView::setUp() {
   setBackgroundColor(uikit::UIColor::clearColor());
   finishObserver_ = foundation::NotificationCenter::defaultCenter().addObserverForName(
-      LiveSmallGiftAnimationViewAnimationFinish, nullptr, nullptr, whileAlive([this](const foundation::Notification&) { showSmallGiftAnimationView(); }));
+      LiveSmallGiftAnimationViewAnimationFinish, nullptr, nullptr,
+      whileAlive([this](const foundation::Notification&) { showSmallGiftAnimationView(); }));
   topAnimationView = LiveSmallGiftAnimationView::create(uikit::CGRectMake(0, 0, kLaneWidth, kLaneHeight));
   bottomAnimationView = LiveSmallGiftAnimationView::create(uikit::CGRectMake(0, kLowerLaneTop, kLaneWidth, kLaneHeight));
   addSubview(topAnimationView);
@@ -359,15 +357,13 @@ void LiveBigGiftView::handleToShowBigGiftAnimationView() {
     const auto data = path.empty() ? std::nullopt : foundation::FileManager::contentsAtPath(path);
     rocket->setImage(data ? uikit::UIImage::animatedImageWithGIFData(*data) : nullptr);
   }
-  uikit::UIView::animateWithDuration(
-      kLeaveSeconds, kHoldSeconds, kCurveEaseOut,
-      whileAlive([this] {
-        uikit::CGRect frame = containerView->frame();
-        frame.origin.y = -frame.size.height;
-        containerView->setFrame(frame);
-      }),
-      whileAlive([this](bool) {
-        containerView->removeFromSuperview();
-        showBigGiftAnimationView();
-      }));
+  uikit::UIView::animateWithDuration(kLeaveSeconds, kHoldSeconds, kCurveEaseOut, whileAlive([this] {
+                                       uikit::CGRect frame = containerView->frame();
+                                       frame.origin.y = -frame.size.height;
+                                       containerView->setFrame(frame);
+                                     }),
+                                     whileAlive([this](bool) {
+                                       containerView->removeFromSuperview();
+                                       showBigGiftAnimationView();
+                                     }));
 }

@@ -210,11 +210,11 @@ void LiveSendGiftView::setUp() {
   }
   if (auto combo = comboButton.lock()) {
     combo->addTarget(this, whileAlive([this](uikit::UIControl&) { comboSendGift(); }),
-                    uikit::UIControlEventTouchUpInside);
+                     uikit::UIControlEventTouchUpInside);
   }
   if (auto recharge = rechargeButton.lock()) {
     recharge->addTarget(this, whileAlive([this](uikit::UIControl&) { goToRecharge(); }),
-                       uikit::UIControlEventTouchUpInside);
+                        uikit::UIControlEventTouchUpInside);
   }
   getData();
   refreshWhenAddMoneySuccess();
@@ -232,18 +232,18 @@ void LiveSendGiftView::getData() {
   if (!dataArray.empty()) return;
   Value params = Value::makeDictionary();
   params.setObject(accesskey(), "accesskey");
-  AuthorizeURL::sharedInstance().startWithM(
-      "Live", "giftList", params, false, false, true, true,
-      whileAlive([this](const auto&, const Value& reply, bool, const auto&) {
-        if (auto money = moneyLabel.lock()) money->setText(reply["money"].stringValue());
-        dataArray = GiftObj::convertToGiftObjArrayWithDictArray(reply["list"]);
-        if (auto grid = myCollectionView.lock()) {
-          grid->reloadData();
-          grid->layoutIfNeeded();
-        }
-        pageControl->setNumberOfPages(layout ? layout->totalPages : 0);
-        pageControl->setCurrentPage(0);
-      }));
+  AuthorizeURL::sharedInstance().startWithM("Live", "giftList", params, false, false, true, true,
+                                            whileAlive([this](const auto&, const Value& reply, bool, const auto&) {
+                                              if (auto money = moneyLabel.lock())
+                                                money->setText(reply["money"].stringValue());
+                                              dataArray = GiftObj::convertToGiftObjArrayWithDictArray(reply["list"]);
+                                              if (auto grid = myCollectionView.lock()) {
+                                                grid->reloadData();
+                                                grid->layoutIfNeeded();
+                                              }
+                                              pageControl->setNumberOfPages(layout ? layout->totalPages : 0);
+                                              pageControl->setCurrentPage(0);
+                                            }));
 }
 
 void LiveSendGiftView::refreshWhenAddMoneySuccess() {
@@ -265,25 +265,23 @@ void LiveSendGiftView::show() {
   frame.origin.y = height;
   customView->setFrame(frame);
   uikit::UIView::animateWithDuration(kSlideSeconds, whileAlive([this, height] {
-    uikit::CGRect body = customView->frame();
-    body.origin.y = height - body.size.height;
-    customView->setFrame(body);
-  }));
+                                       uikit::CGRect body = customView->frame();
+                                       body.origin.y = height - body.size.height;
+                                       customView->setFrame(body);
+                                     }));
 }
 
 void LiveSendGiftView::hide() {
   const double height = bounds().size.height;
-  uikit::UIView::animateWithDuration(
-      kSlideSeconds,
-      whileAlive([this, height] {
-        for (const auto& view : {customView, COMBOContainerView}) {
-          if (!view) continue;
-          uikit::CGRect frame = view->frame();
-          frame.origin.y = height;
-          view->setFrame(frame);
-        }
-      }),
-      whileAlive([this](bool) { removeFromSuperview(); }));
+  uikit::UIView::animateWithDuration(kSlideSeconds, whileAlive([this, height] {
+                                       for (const auto& view : {customView, COMBOContainerView}) {
+                                         if (!view) continue;
+                                         uikit::CGRect frame = view->frame();
+                                         frame.origin.y = height;
+                                         view->setFrame(frame);
+                                       }
+                                     }),
+                                     whileAlive([this](bool) { removeFromSuperview(); }));
 }
 
 void LiveSendGiftView::destory() {

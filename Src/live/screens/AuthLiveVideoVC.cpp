@@ -29,8 +29,8 @@ std::shared_ptr<uikit::UITextField> makeField(const std::string& placeholder, ui
 void AuthLiveVideoVC::loadView() {
   const uikit::CGRect bounds = uikit::UIScreen::mainScreen().bounds();
   auto root = std::make_shared<uikit::UIView>(bounds);
-  root->addGestureRecognizer(
-      std::make_shared<uikit::UITapGestureRecognizer>(whileAlive([this](uikit::UIGestureRecognizer&) { touchesBegan(); })));
+  root->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>(
+      whileAlive([this](uikit::UIGestureRecognizer&) { touchesBegan(); })));
   setView(root);
   const auto action = [this](void (AuthLiveVideoVC::*member)()) {
     return whileAlive([this, member](uikit::UIControl&) { (this->*member)(); });
@@ -135,8 +135,7 @@ void AuthLiveVideoVC::sendCodeSingal() {
   sendCodeRunning_ = true;
   updateCommands();
   travel::phonecode::sendSmsCode(
-      mobile(),
-      whileAlive([this](bool accepted) {
+      mobile(), whileAlive([this](bool accepted) {
         if (!accepted) {
           sendCodeRunning_ = false;
           return updateCommands();

@@ -31,10 +31,10 @@ std::shared_ptr<uikit::UIButton> LiveVideoVC::makeButton(const std::string& titl
   button->titleLabel()->setFont(uikit::UIFont::systemFontOfSize(kTipsFontSize));
   button->setBackgroundColor(uikit::UIColor::colorWithWhite(0, 0.4));
   button->layer()->setCornerRadius(kButtonSide / 2);
-  button->addTarget(
-      this,
-      whileAlive([this, action](uikit::UIControl& sender) { action(*this, static_cast<uikit::UIButton&>(sender)); }),
-      uikit::UIControlEventTouchUpInside);
+  button->addTarget(this, whileAlive([this, action](uikit::UIControl& sender) {
+                      action(*this, static_cast<uikit::UIButton&>(sender));
+                    }),
+                    uikit::UIControlEventTouchUpInside);
   return button;
 }
 
@@ -161,9 +161,9 @@ void LiveVideoVC::handleWhenGoBack() {
   if (user) user->isMyselfInLiving = false;
 
   CloseLiveRequest::send(user ? user->uid : std::string(), whileAlive([this](const Value& reply, bool success) {
-    if (success) return showCompleteViewWithInfo(reply);
-    leave();
-  }));
+                           if (success) return showCompleteViewWithInfo(reply);
+                           leave();
+                         }));
   if (const auto chat = liveContainerView ? liveContainerView->liveChatRoomView.lock() : nullptr) {
     chat->accordingLiveStreamStateToSendSystemMessageWithType(kStateLiveOver);
   }
@@ -180,8 +180,8 @@ void LiveVideoVC::showCompleteViewWithInfo(const Value& info) {
 
 void LiveVideoVC::stop() {
   BlockAlertView::show(kStopAlertTitle, "", kStopAlertCancel, {kStopAlertConfirm}, whileAlive([this](long index) {
-    if (index == kStopAlertConfirmIndex) handleWhenGoBack();
-  }));
+                         if (index == kStopAlertConfirmIndex) handleWhenGoBack();
+                       }));
 }
 
 void LiveVideoVC::light(uikit::UIButton& sender) {
@@ -208,16 +208,17 @@ std::string LiveVideoVC::publishHost() const {
 
 void LiveVideoVC::checkNetworkQuality() {
   networkQualityManager = std::make_shared<NetworkQualityManager>(settings_.networkQuality);
-  networkQualityManager->startNetDiagnosisWithDomain(publishHost(), whileAlive([this](const std::string& log) {
-    if (!liveObj) return;
-    Value params = Value::makeDictionary();
-    const auto setIfAny = [&params](const std::string& value, const char* key) {
-      if (!value.empty()) params.setObject(value, key);
-    };
-    setIfAny(log, "description");
-    setIfAny(liveObj->countryobj ? liveObj->countryobj->code : std::string(), "country");
-    setIfAny(liveObj->liveStream["id"].stringValue(), "rtmp_url");
-    AuthorizeURL::sharedInstance().startWithM(kReportModule, kReportAction, params, false, false, false, false,
-                                              nullptr);
-  }));
+  networkQualityManager->startNetDiagnosisWithDomain(
+      publishHost(), whileAlive([this](const std::string& log) {
+        if (!liveObj) return;
+        Value params = Value::makeDictionary();
+        const auto setIfAny = [&params](const std::string& value, const char* key) {
+          if (!value.empty()) params.setObject(value, key);
+        };
+        setIfAny(log, "description");
+        setIfAny(liveObj->countryobj ? liveObj->countryobj->code : std::string(), "country");
+        setIfAny(liveObj->liveStream["id"].stringValue(), "rtmp_url");
+        AuthorizeURL::sharedInstance().startWithM(kReportModule, kReportAction, params, false, false, false, false,
+                                                  nullptr);
+      }));
 }

@@ -103,7 +103,6 @@ PlayLiveVC::~PlayLiveVC() {
   if (plPlayerManager) plPlayerManager->destory();
 }
 
-
 // --- the interface file ---
 
 void PlayLiveVC::loadView() {
@@ -253,10 +252,8 @@ void PlayLiveVC::setUpUI() {
     talk->layer()->setBorderWidth(kTalkBorderWidth);
     talk->layer()->setCornerRadius(kTalkCornerRadius);
   }
-  view()->addGestureRecognizer(
-      std::make_shared<uikit::UIPanGestureRecognizer>(whileAlive([this](uikit::UIGestureRecognizer& pan) {
-        moveBgView(static_cast<uikit::UIPanGestureRecognizer&>(pan));
-      })));
+  view()->addGestureRecognizer(std::make_shared<uikit::UIPanGestureRecognizer>(whileAlive(
+      [this](uikit::UIGestureRecognizer& pan) { moveBgView(static_cast<uikit::UIPanGestureRecognizer&>(pan)); })));
   auto tap =
       std::make_shared<uikit::UITapGestureRecognizer>(whileAlive([this](uikit::UIGestureRecognizer&) { praiseTap(); }));
   tap->setDelegate(std::static_pointer_cast<PlayLiveVC>(shared_from_this()));
@@ -338,9 +335,9 @@ void PlayLiveVC::setUpRetryTimer() {
   if (retryTimer) retryTimer->invalidate();
   const auto player = playerContainerView.lock();
   const bool neverPlayed = !player || player->isHidden();
-  retryTimer = foundation::Timer::scheduledTimerWithTimeInterval(
-      neverPlayed ? kFirstPlayRetrySeconds : kReplayRetrySeconds, false,
-      whileAlive([this](foundation::Timer&) { retryPlay(); }));
+  retryTimer =
+      foundation::Timer::scheduledTimerWithTimeInterval(neverPlayed ? kFirstPlayRetrySeconds : kReplayRetrySeconds,
+                                                        false, whileAlive([this](foundation::Timer&) { retryPlay(); }));
 }
 
 void PlayLiveVC::retryPlay() {
@@ -366,12 +363,13 @@ void PlayLiveVC::retryPlay() {
 void PlayLiveVC::checkNetworkQuality() {
   networkQualityManager = std::make_shared<NetworkQualityManager>(settings_.networkQuality);
   networkQualityManager->startNetDiagnosisWithDomain(settings_.playHost, whileAlive([this](const std::string& log) {
-    Value params = Value::makeDictionary();
-    setIfPresent(params, log, "description");
-    params.setObject(kDiagnosisCountry, "country");
-    if (insideLiveObj) setIfPresent(params, insideLiveObj->watchURL, "rtmp_url");
-    tellServer("qiniuReport", params);
-  }));
+                                                       Value params = Value::makeDictionary();
+                                                       setIfPresent(params, log, "description");
+                                                       params.setObject(kDiagnosisCountry, "country");
+                                                       if (insideLiveObj)
+                                                         setIfPresent(params, insideLiveObj->watchURL, "rtmp_url");
+                                                       tellServer("qiniuReport", params);
+                                                     }));
 }
 
 void PlayLiveVC::tellServerPlayError() { tellServer("liveError", liveUidParams(liverUid)); }
@@ -545,11 +543,12 @@ void PlayLiveVC::moveBgView(uikit::UIPanGestureRecognizer& recognizer) {
                                             : bgViewLeftSpace < kSwipeThreshold;
     const double target = backToShown ? 0 : screenWidth;
     bgViewLeftSpace = target;
-    uikit::UIView::animateWithDuration(
-        kSwipeLayoutSeconds, whileAlive([this] { applyLayout(); }), whileAlive([this, shown = target == 0](bool) {
-          if (auto watermark = waterMarkingLabel.lock()) watermark->setHidden(shown);
-          if (auto overlay = liveContainerView.lock()) overlay->handleWhenDisplayOrNot(shown);
-        }));
+    uikit::UIView::animateWithDuration(kSwipeLayoutSeconds, whileAlive([this] { applyLayout(); }),
+                                       whileAlive([this, shown = target == 0](bool) {
+                                         if (auto watermark = waterMarkingLabel.lock()) watermark->setHidden(shown);
+                                         if (auto overlay = liveContainerView.lock())
+                                           overlay->handleWhenDisplayOrNot(shown);
+                                       }));
   }
 }
 

@@ -25,7 +25,8 @@ PreviewLiveVC::~PreviewLiveVC() {
 void PreviewLiveVC::loadView() {
   const uikit::CGRect bounds = uikit::UIScreen::mainScreen().bounds();
   auto root = std::make_shared<uikit::UIView>(bounds);
-  root->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>(whileAlive([this](uikit::UIGestureRecognizer&) { hideKeyboard(); })));
+  root->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>(
+      whileAlive([this](uikit::UIGestureRecognizer&) { hideKeyboard(); })));
   setView(root);
 
   bgImageView = std::make_shared<uikit::UIImageView>(bounds);
@@ -36,8 +37,7 @@ void PreviewLiveVC::loadView() {
   closeBtn->setFrame({{bounds.size.width - kCloseSide - 10, 20}, {kCloseSide, kCloseSide}});
   closeBtn->setTitle("关闭", uikit::UIControlStateNormal);
   closeBtn->setTitleColor(uikit::UIColor::whiteColor(), uikit::UIControlStateNormal);
-  closeBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { close(); }),
-                      uikit::UIControlEventTouchUpInside);
+  closeBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { close(); }), uikit::UIControlEventTouchUpInside);
   root->addSubview(closeBtn);
 
   const double width = bounds.size.width - 2 * kSideMargin;
@@ -105,15 +105,17 @@ void PreviewLiveVC::viewDidLoad() {
   view()->bringSubviewToFront(timerBgView);
 
   auto& center = foundation::NotificationCenter::defaultCenter();
-  textObserver_ = center.addObserverForName(uikit::UITextViewTextDidChangeNotification, myTextView.get(), nullptr,
-                                            whileAlive([this](const foundation::Notification&) { refreshPlaceholder(); }));
+  textObserver_ =
+      center.addObserverForName(uikit::UITextViewTextDidChangeNotification, myTextView.get(), nullptr,
+                                whileAlive([this](const foundation::Notification&) { refreshPlaceholder(); }));
   refreshPlaceholder();
   keyboardObserver_ = center.addObserverForName(
-      uikit::UIKeyboardWillChangeFrameNotification, nullptr, nullptr, whileAlive([this](const foundation::Notification& note) { keyboardChangedWithTransition(note.userInfo); }));
+      uikit::UIKeyboardWillChangeFrameNotification, nullptr, nullptr,
+      whileAlive([this](const foundation::Notification& note) { keyboardChangedWithTransition(note.userInfo); }));
 
   CLocationManager::sharedInstance()->getCityAndFinishBlock(
       whileAlive([this](bool success, const std::string&, const std::string& isoCountryCode, const std::string&,
-             const std::string&, const std::string&, double, double) {
+                        const std::string&, const std::string&, double, double) {
         countryCode = success ? std::optional<std::string>(isoCountryCode) : std::nullopt;
       }));
   initShareBtns();
@@ -124,9 +126,8 @@ void PreviewLiveVC::refreshPlaceholder() { tipsLabel->setHidden(!myTextView->tex
 void PreviewLiveVC::initShareBtns() {
   for (const auto& subview : shareBtnsBgView->subviews()) {
     if (const auto button = std::dynamic_pointer_cast<uikit::UIControl>(subview)) {
-      button->addTarget(
-          this, whileAlive([this](uikit::UIControl& sender) { shareBtnClick(sender); }),
-          uikit::UIControlEventTouchUpInside);
+      button->addTarget(this, whileAlive([this](uikit::UIControl& sender) { shareBtnClick(sender); }),
+                        uikit::UIControlEventTouchUpInside);
     }
   }
 }
@@ -143,8 +144,7 @@ void PreviewLiveVC::keyboardChangedWithTransition(const Value& userInfo) {
   uikit::UIView::animateWithDuration(
       userInfo[uikit::UIKeyboardAnimationDurationUserInfoKey].doubleValue(), 0,
       static_cast<unsigned long>(userInfo[uikit::UIKeyboardAnimationCurveUserInfoKey].integerValue()) << 16,
-      whileAlive([this] { layoutLiveBtnArea(); }),
-      nullptr);
+      whileAlive([this] { layoutLiveBtnArea(); }), nullptr);
 }
 
 void PreviewLiveVC::hideKeyboard() { myTextView->resignFirstResponder(); }
@@ -153,8 +153,8 @@ void PreviewLiveVC::startLive() {
   stopTimer();
   time = kCountDownStart;
   // The screen ends the timer when it goes (stopTimer).
-  myTimer = foundation::Timer::scheduledTimerWithTimeInterval(
-      kCountDownInterval, true, whileAlive([this](foundation::Timer&) { countDown(); }));
+  myTimer = foundation::Timer::scheduledTimerWithTimeInterval(kCountDownInterval, true,
+                                                              whileAlive([this](foundation::Timer&) { countDown(); }));
   myTimer->fire();
   view()->endEditing(true);
   showTime();
@@ -205,9 +205,9 @@ void PreviewLiveVC::handleWhenGoBackWithAnimation(bool animated) {
   view()->endEditing(true);
   stopObservingKeyboard();
   dismissViewControllerAnimated(animated, whileAlive([this] {
-    if (!bgImageView) return;
-    bgImageView->removeFromSuperview();
-    bgImageView.reset();
-  }));
+                                  if (!bgImageView) return;
+                                  bgImageView->removeFromSuperview();
+                                  bgImageView.reset();
+                                }));
   goBackWithIsPop(false, false);
 }

@@ -99,16 +99,14 @@ void VelqMyObj::start() {
   if (auto contacts = client_->contactManager()) contacts->addDelegate(self, nullptr);
 
   auto& center = foundation::NotificationCenter::defaultCenter();
-  observers_.push_back(center.addObserverForName(
-      uikit::UIApplicationDidEnterBackgroundNotification, nullptr, nullptr,
-      lifeline_.bind(this, [this](const foundation::Notification&) {
-        client_->applicationDidEnterBackground(applicationTaskHost());
-      })));
-  observers_.push_back(center.addObserverForName(
-      uikit::UIApplicationWillEnterForegroundNotification, nullptr, nullptr,
-      lifeline_.bind(this, [this](const foundation::Notification&) {
-        client_->applicationWillEnterForeground(applicationTaskHost());
-      })));
+  observers_.push_back(center.addObserverForName(uikit::UIApplicationDidEnterBackgroundNotification, nullptr, nullptr,
+                                                 lifeline_.bind(this, [this](const foundation::Notification&) {
+                                                   client_->applicationDidEnterBackground(applicationTaskHost());
+                                                 })));
+  observers_.push_back(center.addObserverForName(uikit::UIApplicationWillEnterForegroundNotification, nullptr, nullptr,
+                                                 lifeline_.bind(this, [this](const foundation::Notification&) {
+                                                   client_->applicationWillEnterForeground(applicationTaskHost());
+                                                 })));
   observers_.push_back(center.addObserverForName(
       kLoginStateChangeNotification, nullptr, nullptr,
       lifeline_.bind(this, [this](const foundation::Notification& notification) { loginStateChange(notification); })));
@@ -270,10 +268,9 @@ void VelqMyObj::didLoginFromOtherDevice() {
 }
 
 void VelqMyObj::showLoginElsewhereAlert() {
-  UpgradeAlertView::showInView(
-      uikit::UIApplication::sharedApplication().keyWindow(), kLoginElsewhereTitle, kLoginElsewhereMessage,
-      std::vector<std::string>{kLoginAgainButton, kAcknowledgeButton},
-      lifeline_.bind(this, [this](size_t index) { answerLoginElsewhereAlert(index == 0); }));
+  UpgradeAlertView::showInView(uikit::UIApplication::sharedApplication().keyWindow(), kLoginElsewhereTitle,
+                               kLoginElsewhereMessage, std::vector<std::string>{kLoginAgainButton, kAcknowledgeButton},
+                               lifeline_.bind(this, [this](size_t index) { answerLoginElsewhereAlert(index == 0); }));
 }
 
 void VelqMyObj::answerLoginElsewhereAlert(bool loginAgain) {

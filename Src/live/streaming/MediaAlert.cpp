@@ -19,13 +19,11 @@ void MediaAlertView::present(const std::string& title, const std::string& cancel
     auto& button = alert->buttons_[index];
     button->setTitle(index == 0 ? cancelTitle : otherTitle, uikit::UIControlStateNormal);
     button->setFrame({{index * kBoxWidth / 2, buttonTop}, {kBoxWidth / 2, kButtonHeight}});
-    button->addTarget(
-        alert.get(),
-        alert->whileAlive([shown = alert.get(), shared, index](uikit::UIControl&) {
-          shown->removeFromSuperview();
-          if (*shared) (*shared)(index);
-        }),
-        uikit::UIControlEventTouchUpInside);
+    button->addTarget(alert.get(), alert->whileAlive([shown = alert.get(), shared, index](uikit::UIControl&) {
+      shown->removeFromSuperview();
+      if (*shared) (*shared)(index);
+    }),
+                      uikit::UIControlEventTouchUpInside);
   }
   const double boxHeight = buttonTop + kButtonHeight;
   const uikit::CGRect area = alert->bounds();

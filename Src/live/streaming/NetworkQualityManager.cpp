@@ -27,7 +27,7 @@ void NetworkQualityManager::netDiagnosisDidEnd(const std::string&) {
   AFNetGetData::sharedInstance().startGet(
       settings_.uploadTokenURL, true,
       lifeline_.bind(this, [this, service](const AFNetGetData::Task&, const foundation::Value& reply, bool success,
-                          const AFNetGetData::ErrorPtr&) {
+                                           const AFNetGetData::ErrorPtr&) {
         // A newer run replaced this one: its own end carries on.
         if (netDiagnoService_ != service) return;
         uploadToQiNiu(success ? reply["uptoken"].stringValue() : "");
@@ -41,21 +41,21 @@ void NetworkQualityManager::uploadToQiNiu(const std::string& token) {
   uploadManager_ = std::make_unique<services::TokenUploadManager>(settings_.uploadURL);
   auto service = netDiagnoService_;
   uploadManager_->putFile(path, "", token,
-                    lifeline_.bind(this, [this, service, start](const services::UploadResponseInfo& info, const std::string&,
-                                                         const foundation::Value&) {
-                      if (netDiagnoService_ != service || !service) return;
-                      std::string step;
-                      if (!info.isOK()) {
-                        step = std::string("七牛云上传:失败\n文件大小:") + kPictureSizeText + "\n失败原因:" + info.error +
-                               "\n\n\n";
-                      } else {
-                        long long elapsed = monotonicMilliseconds() - start;
-                        step = std::string("七牛云上传:成功\n文件大小:") + kPictureSizeText +
-                               "\n所用时间:" + std::to_string(elapsed) + " ms\n\n\n";
-                      }
-                      service->recordStepInfo(step);
-                      finish();
-                    }));
+                          lifeline_.bind(this, [this, service, start](const services::UploadResponseInfo& info,
+                                                                      const std::string&, const foundation::Value&) {
+                            if (netDiagnoService_ != service || !service) return;
+                            std::string step;
+                            if (!info.isOK()) {
+                              step = std::string("七牛云上传:失败\n文件大小:") + kPictureSizeText +
+                                     "\n失败原因:" + info.error + "\n\n\n";
+                            } else {
+                              long long elapsed = monotonicMilliseconds() - start;
+                              step = std::string("七牛云上传:成功\n文件大小:") + kPictureSizeText +
+                                     "\n所用时间:" + std::to_string(elapsed) + " ms\n\n\n";
+                            }
+                            service->recordStepInfo(step);
+                            finish();
+                          }));
 }
 
 void NetworkQualityManager::finish() {

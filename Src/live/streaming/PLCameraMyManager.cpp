@@ -41,7 +41,8 @@ void PLCameraMyManager::setUpWithStreamDic(const foundation::Value& streamDic, c
   std::weak_ptr<PLCameraMyManager> weakSelf = weak_from_this();
   foundation::NotificationCenter::defaultCenter().addObserver(
       shared_from_this(), AFNetGetData::kNetworkTypeChangeNotification,
-      lifeline_.bind(this, [this](const foundation::Notification& notification) { reachabilityChanged(notification); }));
+      lifeline_.bind(this,
+                     [this](const foundation::Notification& notification) { reachabilityChanged(notification); }));
   observeLifecycle();
 
   av::LiveStream stream = av::LiveStream::streamWithJSON(streamDic);
@@ -103,20 +104,23 @@ void PLCameraMyManager::setUpWithStreamDic(const foundation::Value& streamDic, c
 
 void PLCameraMyManager::observeLifecycle() {
   auto& center = foundation::NotificationCenter::defaultCenter();
+  lifecycleObservers_.push_back(center.addObserverForName(uikit::UIApplicationDidBecomeActiveNotification, nullptr,
+                                                          nullptr,
+                                                          lifeline_.bind(this, [this](const foundation::Notification&) {
+                                                            if (!session() || !isHasDidEnterBackground_) return;
+                                                            isHasDidEnterBackground_ = false;
+                                                            postState(kStateForeground);
+                                                          })));
+  lifecycleObservers_.push_back(center.addObserverForName(uikit::UIApplicationDidEnterBackgroundNotification, nullptr,
+                                                          nullptr,
+                                                          lifeline_.bind(this, [this](const foundation::Notification&) {
+                                                            if (!session()) return;
+                                                            isHasDidEnterBackground_ = true;
+                                                            postState(kStateBackground);
+                                                          })));
   lifecycleObservers_.push_back(center.addObserverForName(
-      uikit::UIApplicationDidBecomeActiveNotification, nullptr, nullptr, lifeline_.bind(this, [this](const foundation::Notification&) {
-        if (!session() || !isHasDidEnterBackground_) return;
-        isHasDidEnterBackground_ = false;
-        postState(kStateForeground);
-      })));
-  lifecycleObservers_.push_back(center.addObserverForName(
-      uikit::UIApplicationDidEnterBackgroundNotification, nullptr, nullptr, lifeline_.bind(this, [this](const foundation::Notification&) {
-        if (!session()) return;
-        isHasDidEnterBackground_ = true;
-        postState(kStateBackground);
-      })));
-  lifecycleObservers_.push_back(center.addObserverForName(
-      AVAudioSessionInterruptionNotification, nullptr, nullptr, lifeline_.bind(this, [this](const foundation::Notification& notification) {
+      AVAudioSessionInterruptionNotification, nullptr, nullptr,
+      lifeline_.bind(this, [this](const foundation::Notification& notification) {
         // The stream goes on through an interruption; its end makes the
         // audio session active again.
         if (notification.userInfo[AVAudioSessionInterruptionTypeKey].intValue() == kInterruptionBegan) {
@@ -268,10 +272,10 @@ void PLCameraMyManager::streamStateDidChange(av::StreamingSession&, av::StreamSt
 void PLCameraMyManager::didDisconnectWithError(av::StreamingSession& session, int) {
   postState(static_cast<int>(session.streamState()));
   if (!wantsRunning_) return;
-  foundation::DispatchQueue::main()->asyncAfter(
-      settings_.restartDelaySeconds, lifeline_.bind(this, [this, cancelled = restartCancelled_] {
-        if (!*cancelled) startSessionAndIsSecondTry(true);
-      }));
+  foundation::DispatchQueue::main()->asyncAfter(settings_.restartDelaySeconds,
+                                                lifeline_.bind(this, [this, cancelled = restartCancelled_] {
+                                                  if (!*cancelled) startSessionAndIsSecondTry(true);
+                                                }));
 }
 
 void PLCameraMyManager::reachabilityChanged(const foundation::Notification& notification) {

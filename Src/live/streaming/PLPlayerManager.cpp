@@ -15,7 +15,8 @@ std::shared_ptr<PLPlayerManager> PLPlayerManager::initWithURL(const std::string&
 void PLPlayerManager::setUpWithURL(const std::string& url, const uikit::UIViewPtr& parentView) {
   foundation::NotificationCenter::defaultCenter().addObserver(
       shared_from_this(), AFNetGetData::kNetworkTypeChangeNotification,
-      lifeline_.bind(this, [this](const foundation::Notification& notification) { reachabilityChanged(notification); }));
+      lifeline_.bind(this,
+                     [this](const foundation::Notification& notification) { reachabilityChanged(notification); }));
   uikit::UIApplication::sharedApplication().setIdleTimerDisabled(true);
   av::AVAudioSession::sharedInstance().setCategory(av::AVAudioSessionCategory::Playback);
   av::PlayerOptions options = av::PlayerOptions::defaultOptions();
@@ -43,9 +44,10 @@ void PLPlayerManager::stop() {
 }
 
 void PLPlayerManager::playAfterDelay(double seconds) {
-  foundation::DispatchQueue::main()->asyncAfter(seconds, lifeline_.bind(this, [this, cancelled = delayedCallsCancelled_] {
-    if (!*cancelled) play();
-  }));
+  foundation::DispatchQueue::main()->asyncAfter(seconds,
+                                                lifeline_.bind(this, [this, cancelled = delayedCallsCancelled_] {
+                                                  if (!*cancelled) play();
+                                                }));
 }
 
 void PLPlayerManager::destory() {
@@ -63,11 +65,12 @@ void PLPlayerManager::reachabilityChanged(const foundation::Notification& notifi
   if (notification.object.intValue() != kNetworkTypeCellular) return;
   foundation::DispatchQueue::main()->async(lifeline_.bind(this, [this] {
     if (!player_ || !player_->isPlaying()) return;
-    settings_.presentAlert(kCellularAlertTitle, kCellularStopTitle, kCellularContinueTitle, lifeline_.bind(this, [this](int index) {
-      if (index != 0 || !player_) return;
-      player_->stop();
-      postState(*player_, kStateStoppedOnCellular, nullptr);
-    }));
+    settings_.presentAlert(kCellularAlertTitle, kCellularStopTitle, kCellularContinueTitle,
+                           lifeline_.bind(this, [this](int index) {
+                             if (index != 0 || !player_) return;
+                             player_->stop();
+                             postState(*player_, kStateStoppedOnCellular, nullptr);
+                           }));
   }));
 }
 

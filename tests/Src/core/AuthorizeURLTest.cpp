@@ -1,11 +1,10 @@
-#include "Src/core/AuthorizeURL.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
 #include <vector>
 
+#include "Src/core/AuthorizeURL.h"
 #include "Src/core/UpgradeAlertView.h"
 #include "Src/ui/PopManager.h"
 #include "Src/ui/PopNewView.h"
@@ -53,15 +52,15 @@ class AuthorizeURLTest : public ServerAPITest {
   // Starts one request that reports into `outcome`, which outlives it.
   void start(const std::string& module, const std::string& action, const Value& params, bool waitView,
              Outcome& outcome) {
-    client->startWithM(module, action, params, waitView, false, false, true,
-                       [&outcome](const AFNetGetData::Task&, const Value& reply, bool success,
-                                  const AFNetGetData::ErrorPtr& error) {
-                         ++outcome.calls;
-                         outcome.success = success;
-                         outcome.reply = reply;
-                         outcome.hadError = error != nullptr;
-                         outcome.onMainThread = foundation::RunLoop::isMainThread();
-                       });
+    client->startWithM(
+        module, action, params, waitView, false, false, true,
+        [&outcome](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr& error) {
+          ++outcome.calls;
+          outcome.success = success;
+          outcome.reply = reply;
+          outcome.hadError = error != nullptr;
+          outcome.onMainThread = foundation::RunLoop::isMainThread();
+        });
   }
 
   // Whether the window, drawn as the screen shows it, has the dark wait
@@ -76,7 +75,7 @@ class AuthorizeURLTest : public ServerAPITest {
     return red(square.origin.x + kInsideSquare) + kDarker < red(square.origin.x - kInsideSquare);
   }
 
-  static constexpr double kInsideSquare = 6;  // points in from the square's left edge (or out from it)
+  static constexpr double kInsideSquare = 6;    // points in from the square's left edge (or out from it)
   static constexpr std::uint32_t kDarker = 64;  // how much darker than the screen the square draws
 
   peers::AppRequest lastRequest() const {

@@ -3,9 +3,9 @@
 #include "Src/ui/PopManager.h"
 #include "Src/ui/PopNewView.h"
 #include "Src/ui/WaitSign.h"
-#include "tests/support/uikit/AppHarness.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIScreen.h"
+#include "tests/support/uikit/AppHarness.h"
 #include "tests/support/uikit/WindowDelegate.h"
 
 using uikit::CGRect;
