@@ -147,7 +147,7 @@ void AuthorizeURL::startWithM(const std::string& module, const std::string& acti
   body.setObject(signParameters(signingSet), "sign");
 
   PendingRequest request;
-  if (isNeedWaitingView) request.waitSign = std::make_shared<WaitSign>();
+  if (isNeedWaitingView) request.waitSign = WaitSign::carried();
   request.isNeedPopMessageWhenSuccess = isNeedPopMessageWhenSuccess;
   request.isNeedShowErrorMessage = isNeedShowErrorMessage;
   request.isNeedCallBlockWhenNoNetwork = isNeedCallBlockWhenNoNetwork;

@@ -44,6 +44,10 @@ class BaseViewController : public uikit::UIViewController, public uikit::UIViewC
   BaseViewController();
   ~BaseViewController() override;
 
+  // A screen's lifeline is open to the helpers that make handlers for it
+  // (a page sender), so theirs go through it as the screen's own do.
+  using uikit::UIViewController::whileAlive;
+
   // Properties.
   uikit::UIViewPtr navTopView;
   bool stateBarHidden = false;

@@ -7,7 +7,7 @@
 // any held sign shows, so no owner's give-back hides another owner's sign;
 // the dimming mask shows while a shown sign asks for it.
 //
-// Thread safety: main thread only.
+// Thread safety: main thread only, but for letting go of a carried sign.
 
 #include <memory>
 
@@ -18,8 +18,10 @@ class WaitSign {
   WaitSign(const WaitSign&) = delete;
   WaitSign& operator=(const WaitSign&) = delete;
 
-  // A sign asked for now, for work whose handlers carry it to its end; the
-  // last of them to go gives it back, if the work's end did not.
+  // A sign for work whose handlers carry it to its end, through other
+  // threads too: the last of them to let go gives it back on the main
+  // thread, if the work's end did not. `held` asks for it at once.
+  static std::shared_ptr<WaitSign> carried(bool needsMask = false);
   static std::shared_ptr<WaitSign> held(bool needsMask = false);
 
   void ask();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Src/ui/PopManager.h"
 #include "Src/ui/PopNewView.h"
 #include "Src/ui/WaitSign.h"
@@ -173,6 +175,17 @@ TEST_F(PopManagerTest, ASignGoneGivesItselfBack) {
     const auto sign = WaitSign::held(true);
     EXPECT_TRUE(pop.isShow);
   }
+  EXPECT_FALSE(pop.isShow);
+}
+
+// A request's handlers carry its sign through worker threads; the last to
+// let go may be one of them, and the wait view is still left on the main
+// thread alone.
+TEST_F(PopManagerTest, ACarriedSignLetGoOnAnotherThreadIsGivenBackOnTheMainThread) {
+  auto sign = WaitSign::held();
+  std::thread([carried = std::move(sign)]() mutable { carried.reset(); }).join();
+  EXPECT_TRUE(pop.isShow) << "given back once the main thread runs";
+  harness.runUntilIdle();
   EXPECT_FALSE(pop.isShow);
 }
 
