@@ -77,10 +77,7 @@ void HomeViewController::loadView() {
   liveBtn = std::make_shared<uikit::UIButton>(uikit::CGRect{{width / 3, barTop}, {width / 3, kTabBarHeight}});
   liveBtn->setTitle("开直播", uikit::UIControlStateNormal);
   liveBtn->setBackgroundColor(uikit::UIColor::colorWithRed(1, 83.0 / 255, 83.0 / 255, 1));
-  const std::weak_ptr<uikit::UIViewController> weak = weak_from_this();
-  liveBtn->addTarget(this, [weak](uikit::UIControl&) {
-    if (auto self = std::dynamic_pointer_cast<HomeViewController>(weak.lock())) self->startLive();
-  }, uikit::UIControlEventTouchUpInside);
+  liveBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { startLive(); }), uikit::UIControlEventTouchUpInside);
   for (const uikit::UIViewPtr& part : {containerView, blurView, uikit::UIViewPtr(tabBar), lineView,
                                        uikit::UIViewPtr(liveBtn)}) {
     view->addSubview(part);
@@ -103,10 +100,7 @@ void HomeViewController::viewDidLoad() {
   registerTabBarNib();
   tabBar->setUp(kTabBarNib, kLiveListTab,
                 std::dynamic_pointer_cast<HomeViewController>(shared_from_this()), true);
-  const std::weak_ptr<uikit::UIViewController> weak = weak_from_this();
-  foundation::DispatchQueue::main()->async([weak] {
-    if (auto self = std::dynamic_pointer_cast<HomeViewController>(weak.lock())) self->checkLiveStatus();
-  });
+  foundation::DispatchQueue::main()->async(whileAlive([this] { checkLiveStatus(); }));
 }
 
 void HomeViewController::viewWillAppear(bool animated) { forwardAppearance(true, true, animated); }
@@ -140,10 +134,8 @@ unsigned long HomeViewController::supportedInterfaceOrientations() const {
 void HomeViewController::customSegmentedControlAndSelectedIndexAndIsAutoClicked(CustomSegmentedControl&, int index,
                                                                                bool) {
   if (index == kProfileTab && !UserManager::sharedInstance()->handleWhenIsNotLoginIn()) {
-    const std::weak_ptr<uikit::UIViewController> weak = weak_from_this();
-    foundation::DispatchQueue::main()->asyncAfter(kResetTabDelay, [weak] {
-      if (auto self = std::dynamic_pointer_cast<HomeViewController>(weak.lock())) self->delayToResetTabBarToIndexZero();
-    });
+    foundation::DispatchQueue::main()->asyncAfter(kResetTabDelay,
+                                                  whileAlive([this] { delayToResetTabBarToIndexZero(); }));
     return;
   }
   showTab(index);
@@ -205,26 +197,21 @@ void HomeViewController::checkTheAuthorization(AuthorizationBlock completion) {
 
 void HomeViewController::startLive() {
   if (!UserManager::sharedInstance()->handleWhenIsNotLoginIn()) return;
-  const std::weak_ptr<uikit::UIViewController> weak = weak_from_this();
-  checkTheAuthorization([weak](bool all, bool camera, bool audio, bool location) {
-    const auto self = std::dynamic_pointer_cast<HomeViewController>(weak.lock());
-    if (!self) return;
+  checkTheAuthorization(whileAlive([this](bool all, bool camera, bool audio, bool location) {
     if (all) return goToVC::sharedInstance()->goToPreviewLiveVC();
-    if (!self->authorizationView) self->authorizationView = AuthorizationView::create();
-    self->authorizationView->showWithCameraIs(camera, audio, location);
-  });
+    if (!authorizationView) authorizationView = AuthorizationView::create();
+    authorizationView->showWithCameraIs(camera, audio, location);
+  }));
 }
 
 void HomeViewController::checkLiveStatus() {
   if (!UserManager::sharedInstance()->isLegalLogin()) return;
-  const std::weak_ptr<uikit::UIViewController> weak = weak_from_this();
   AuthorizeURL::sharedInstance().startWithM(
       kLiveModule, kLiveStatusAction, foundation::Value(), false, false, false, false,
-      [weak](const auto&, const foundation::Value& reply, bool success, const auto&) {
-        const auto self = std::dynamic_pointer_cast<HomeViewController>(weak.lock());
-        if (!self || !success || !ValueReading::flag(reply, kIsLiveKey)) return;
-        self->resumeOrClose(reply);
-      });
+      whileAlive([this](const auto&, const foundation::Value& reply, bool success, const auto&) {
+        if (!success || !ValueReading::flag(reply, kIsLiveKey)) return;
+        resumeOrClose(reply);
+      }));
 }
 
 void HomeViewController::resumeOrClose(const foundation::Value& reply) {

@@ -27,17 +27,13 @@ void IndexVC::loadView() {
   searchBtn = std::make_shared<uikit::UIButton>(uikit::CGRect{{0, 0}, {kButtonSide, kButtonSide}});
   searchBtn->setTitle("搜索", uikit::UIControlStateNormal);
   searchBtn->setTitleColor(grey(177), uikit::UIControlStateNormal);
-  const std::weak_ptr<uikit::UIViewController> weak = weak_from_this();
-  searchBtn->addTarget(this, [weak](uikit::UIControl&) {
-    if (auto self = std::dynamic_pointer_cast<IndexVC>(weak.lock())) self->goToSearch();
-  }, uikit::UIControlEventTouchUpInside);
+  searchBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { goToSearch(); }),
+                       uikit::UIControlEventTouchUpInside);
   msgBtnBgView = std::make_shared<uikit::UIView>(uikit::CGRect{{0, 0}, {kButtonSide, kButtonSide}});
   auto msgBtn = std::make_shared<uikit::UIButton>(msgBtnBgView->bounds());
   msgBtn->setTitle("消息", uikit::UIControlStateNormal);
   msgBtn->setTitleColor(grey(177), uikit::UIControlStateNormal);
-  msgBtn->addTarget(this, [weak](uikit::UIControl&) {
-    if (auto self = std::dynamic_pointer_cast<IndexVC>(weak.lock())) self->goToMsg();
-  }, uikit::UIControlEventTouchUpInside);
+  msgBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { goToMsg(); }), uikit::UIControlEventTouchUpInside);
   msgBtnBgView->addSubview(msgBtn);
   redDot_ = std::make_shared<uikit::UIView>(
       uikit::CGRect{{kButtonSide - kRedDotSide - 4, 8}, {kRedDotSide, kRedDotSide}});

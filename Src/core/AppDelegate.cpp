@@ -86,10 +86,9 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(uikit::UIApplication&
   window_->setRootViewController(rootNav);
   window_->makeKeyAndVisible();
 
-  const std::weak_ptr<AppDelegate> weak = shared_from_this();
-  foundation::RunLoop::main().scheduleAt(foundation::Clock::monotonic() + kDeferredStartDelay, [weak, launchOptions] {
-    if (auto self = weak.lock()) self->initStatisticsWithOptions(launchOptions);
-  });
+  foundation::RunLoop::main().scheduleAt(
+      foundation::Clock::monotonic() + kDeferredStartDelay,
+      lifeline_.bind(this, [this, launchOptions] { initStatisticsWithOptions(launchOptions); }));
   return true;
 }
 

@@ -16,6 +16,7 @@
 
 #include "Src/core/HomeScreen.h"
 #include "Src/core/RootSwipeBack.h"
+#include "platform/foundation/Lifeline.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIGestureRecognizer.h"
@@ -93,4 +94,5 @@ class AppDelegate : public uikit::UIApplicationDelegate,
  private:
   std::shared_ptr<uikit::UIWindow> window_;
   std::unique_ptr<RootSwipeBack> rootSwipeBack_;
+  foundation::Lifeline lifeline_;  // the deferred start
 };

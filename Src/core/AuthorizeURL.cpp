@@ -10,6 +10,7 @@
 #include "Src/core/data/ServerReply.h"
 #include "Src/ui/PopManager.h"
 #include "Src/ui/SysFun.h"
+#include "Src/ui/WaitSign.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
@@ -19,7 +20,8 @@ namespace {
 
 // What the reply handling of one request needs, captured when it starts.
 struct PendingRequest {
-  bool isNeedWaitingView = false;
+  // The request's own hold on the wait view, when it shows it.
+  std::shared_ptr<WaitSign> waitSign;
   bool isNeedPopMessageWhenSuccess = false;
   bool isNeedShowErrorMessage = false;
   bool isNeedCallBlockWhenNoNetwork = false;
@@ -56,7 +58,7 @@ void showNewVersionAlert(const PendingRequest& request, const std::string& messa
 // size limit, a cancellation) comes without one.
 void handleReply(const PendingRequest& request, const AFNetGetData::Task& task, const ServerReply* reply,
                  const AFNetGetData::ErrorPtr& error) {
-  if (request.isNeedWaitingView) PopManager::sharedInstance().hideWaitView();
+  if (request.waitSign) request.waitSign->giveBack();
   if (!reply) {
     if (request.isNeedShowErrorMessage) toast(request, AuthorizeURL::kNoNetworkMessage);
     if (request.isNeedCallBlockWhenNoNetwork && request.block) request.block(task, foundation::Value(), false, error);
@@ -145,7 +147,7 @@ void AuthorizeURL::startWithM(const std::string& module, const std::string& acti
   body.setObject(signParameters(signingSet), "sign");
 
   PendingRequest request;
-  request.isNeedWaitingView = isNeedWaitingView;
+  if (isNeedWaitingView) request.waitSign = WaitSign::carried();
   request.isNeedPopMessageWhenSuccess = isNeedPopMessageWhenSuccess;
   request.isNeedShowErrorMessage = isNeedShowErrorMessage;
   request.isNeedCallBlockWhenNoNetwork = isNeedCallBlockWhenNoNetwork;
@@ -154,9 +156,9 @@ void AuthorizeURL::startWithM(const std::string& module, const std::string& acti
   request.block = std::move(successBlock);
   if (foundation::RunLoop::isMainThread()) {
     request.window = appWindow();
-    if (isNeedWaitingView) PopManager::sharedInstance().showWaitViewNeedMaskView(false);
-  } else if (isNeedWaitingView) {
-    foundation::DispatchQueue::main()->async([] { PopManager::sharedInstance().showWaitViewNeedMaskView(false); });
+    if (request.waitSign) request.waitSign->ask();
+  } else if (request.waitSign) {
+    foundation::DispatchQueue::main()->async([sign = request.waitSign] { sign->ask(); });
   }
 
   // The completion is delivered on the main queue, so when the request is

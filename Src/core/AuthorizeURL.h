@@ -1,7 +1,10 @@
 #pragma once
 // AuthorizeURL: the app's only way to its application server. A call names a
 // module, an action and its parameters, plus four switches:
-//   W  isNeedWaitingView               the wait view (no mask) while it runs
+//   W  isNeedWaitingView               the wait view (no mask) while it runs:
+//                                      the request holds a sign of its own
+//                                      (WaitSign), so its end leaves the
+//                                      wait view of any other request up
 //   P  isNeedPopMessageWhenSuccess     toast the reply's "msg" when accepted
 //   E  isNeedShowErrorMessage          toast "msg" when refused, and the
 //                                      no-network text on a transport failure

@@ -45,13 +45,11 @@ MHandle::~MHandle() {
 }
 
 void MHandle::observeActivations() {
-  // Removed in the destructor; the delayed refresh holds the helper weakly.
+  // Removed in the destructor; the delayed refresh goes through the lifeline.
   activationObserver_ = foundation::NotificationCenter::defaultCenter().addObserverForName(
       uikit::UIApplicationDidBecomeActiveNotification, nullptr, nullptr, [this](const foundation::Notification&) {
-        const std::weak_ptr<MHandle> weak = weak_from_this();
-        foundation::DispatchQueue::main()->asyncAfter(kBecomeActiveDelay, [weak] {
-          if (const auto self = weak.lock()) self->handleWhenApplicationDidBecomeActive();
-        });
+        foundation::DispatchQueue::main()->asyncAfter(
+            kBecomeActiveDelay, lifeline_.bind(this, [this] { handleWhenApplicationDidBecomeActive(); }));
       });
 }
 

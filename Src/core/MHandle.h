@@ -16,6 +16,7 @@
 #include "Src/core/HomeScreen.h"
 #include "Src/core/data/ShareInfoObj.h"
 #include "platform/av/AVAudioPlayer.h"
+#include "platform/foundation/Lifeline.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/UIView.h"
 
@@ -61,4 +62,5 @@ class MHandle : public std::enable_shared_from_this<MHandle> {
   void observeActivations();
 
   std::shared_ptr<foundation::NotificationCenter::ObserverToken> activationObserver_;
+  foundation::Lifeline lifeline_;  // the delayed refresh
 };

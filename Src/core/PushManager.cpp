@@ -36,10 +36,9 @@ void PushManager::setUpWithOptions(const foundation::Value& launchOptions) {
 }
 
 void PushManager::routeLater(const foundation::Value& payload) {
-  const std::weak_ptr<PushManager> weak = weak_from_this();
-  foundation::RunLoop::main().scheduleAt(foundation::Clock::monotonic() + kRouteDelay, [weak, payload] {
-    if (const auto self = weak.lock()) self->handleWhenGetJPushRemoteNotification(payload);
-  });
+  foundation::RunLoop::main().scheduleAt(
+      foundation::Clock::monotonic() + kRouteDelay,
+      lifeline_.bind(this, [this, payload] { handleWhenGetJPushRemoteNotification(payload); }));
 }
 
 void PushManager::handleThePushTag(const foundation::Value& tags) {
@@ -49,11 +48,9 @@ void PushManager::handleThePushTag(const foundation::Value& tags) {
     tagSet.emplace();
     for (const foundation::Value& tag : tags.arrayValue()) tagSet->insert(ValueReading::text(tag));
   }
-  const std::weak_ptr<PushManager> weak = weak_from_this();
-  client_->setTags(tagSet, alias, [weak](std::int32_t code, const services::PushServiceClient::TagSet& set,
-                                         const std::string& name) {
-    if (const auto self = weak.lock()) self->tagsAliasCallback(code, set, name);
-  });
+  client_->setTags(tagSet, alias,
+                   lifeline_.bind(this, [this](std::int32_t code, const services::PushServiceClient::TagSet& set,
+                                               const std::string& name) { tagsAliasCallback(code, set, name); }));
 }
 
 void PushManager::tagsAliasCallback(std::int32_t, const services::PushServiceClient::TagSet&, const std::string&) {}

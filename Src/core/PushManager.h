@@ -19,6 +19,7 @@
 #include <string>
 
 #include "Src/core/data/OpenTargetReader.h"
+#include "platform/foundation/Lifeline.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
 #include "platform/services/push/PushServiceClient.h"
@@ -71,4 +72,5 @@ class PushManager : public std::enable_shared_from_this<PushManager> {
   std::shared_ptr<vqsdk::VQClient> messagingClient_;
   const std::string appKey_;
   std::shared_ptr<foundation::NotificationCenter::ObserverToken> activationObserver_;
+  foundation::Lifeline lifeline_;  // the delayed routes and push-service callbacks
 };

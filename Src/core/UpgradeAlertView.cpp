@@ -22,17 +22,15 @@ std::shared_ptr<UpgradeAlertView> UpgradeAlertView::showInView(const uikit::UIVi
   if (!superview || buttonTitles.empty()) return nullptr;
   auto alert = std::make_shared<UpgradeAlertView>(superview->bounds());
   alert->layoutBox(title, message, buttonTitles);
-  std::weak_ptr<UpgradeAlertView> weakAlert = alert;
   for (size_t index = 0; index < alert->buttons_.size(); ++index) {
-    alert->buttons_[index]->addTarget(
-        alert.get(),
-        [weakAlert, action, index](uikit::UIControl&) {
-          // Keep the action alive while the alert that owns it leaves the tree.
-          const auto keep = weakAlert.lock();
-          if (keep) keep->removeFromSuperview();
-          if (action) action(index);
-        },
-        uikit::UIControlEventTouchUpInside);
+    // The lifeline keeps the alert, and so the action, alive while the alert
+    // leaves the tree.
+    alert->buttons_[index]->addTarget(alert.get(),
+                                      alert->whileAlive([shown = alert.get(), action, index](uikit::UIControl&) {
+                                        shown->removeFromSuperview();
+                                        if (action) action(index);
+                                      }),
+                                      uikit::UIControlEventTouchUpInside);
   }
   superview->addSubview(alert);
   return alert;

@@ -124,24 +124,21 @@ bool UserManager::handleWhenIsNotLoginIn() {
 }
 
 void UserManager::phoneRegistOrLoginWithIsLogin(bool, const Value& dic, BoolBlock block) {
-  const std::weak_ptr<UserManager> weak = weak_from_this();
   AuthorizeURL::sharedInstance().startWithM(
       "User", "loginNew", dic, true, true, true, true,
-      [weak, block](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
-        const auto self = weak.lock();
-        if (!self || !success) return call(block, false);
-        self->handleWhenLoginOrRegisterSuccessWithUserDic(reply, true, block);
-      });
+      lifeline_.bind(this, [this, block](const AFNetGetData::Task&, const Value& reply, bool success,
+                                         const AFNetGetData::ErrorPtr&) {
+        if (!success) return call(block, false);
+        handleWhenLoginOrRegisterSuccessWithUserDic(reply, true, block);
+      }));
 }
 
 void UserManager::loginWithThirdPlatIndex(int index, BoolBlock block) {
   const std::shared_ptr<SocialLogin> platforms = SharedInstance<SocialLogin>::get();
   if (!platforms) return call(block, false);
-  const std::weak_ptr<UserManager> weak = weak_from_this();
-  platforms->loginWithIndex(index, [weak, index, block](bool success, const PlatformUserMoidel& profile,
-                                                       const std::string& error) {
-    const auto self = weak.lock();
-    if (!self) return;
+  platforms->loginWithIndex(index, lifeline_.bind(this, [this, index, block](bool success,
+                                                                             const PlatformUserMoidel& profile,
+                                                                             const std::string& error) {
     if (!success) {
       PopManager::sharedInstance().showMessage(error, kToastLocation, AppDelegate::currentRootNavView());
       return call(block, false);
@@ -161,13 +158,13 @@ void UserManager::loginWithThirdPlatIndex(int index, BoolBlock block) {
     setPresent(profile.accessToken, "pf_access_token");
     AuthorizeURL::sharedInstance().startWithM(
         "User", "pfLogin", params, true, true, true, true,
-        [weak, block](const AFNetGetData::Task&, const Value& reply, bool accepted, const AFNetGetData::ErrorPtr&) {
-          const auto manager = weak.lock();
-          if (!manager || !accepted) return call(block, false);
-          manager->handleWhenLoginOrRegisterSuccessWithUserDic(reply, true, block);
-          if (manager->isLegalLogin()) goToVC::sharedInstance()->popToLoginVCOrToLoginVCLast(true, true);
-        });
-  });
+        lifeline_.bind(this, [this, block](const AFNetGetData::Task&, const Value& reply, bool accepted,
+                                           const AFNetGetData::ErrorPtr&) {
+          if (!accepted) return call(block, false);
+          handleWhenLoginOrRegisterSuccessWithUserDic(reply, true, block);
+          if (isLegalLogin()) goToVC::sharedInstance()->popToLoginVCOrToLoginVCLast(true, true);
+        }));
+  }));
 }
 
 void UserManager::handleWhenLoginOrRegisterSuccessWithUserDic(const Value& reply, bool isLgoin, BoolBlock block) {
@@ -323,11 +320,9 @@ void UserManager::handleDidEnterBackground() {
   // The task is left running: it lasts until the platform's allowance ends
   // or the app goes to the background again.
   if (const auto delegate = AppDelegate::current()) {
-    const std::weak_ptr<UserManager> weak = weak_from_this();
     delegate->userBackgrondTaskIdentifer =
-        uikit::UIApplication::sharedApplication().beginBackgroundTaskWithExpirationHandler([weak] {
-          if (const auto self = weak.lock()) self->endBackgroundTask();
-        });
+        uikit::UIApplication::sharedApplication().beginBackgroundTaskWithExpirationHandler(
+            lifeline_.bind(this, [this] { endBackgroundTask(); }));
   }
   handleThePHPStatisticsWhenTodayFirstLaunch();
 }

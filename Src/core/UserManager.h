@@ -33,6 +33,7 @@
 #include "Src/core/data/UserObj.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/Lifeline.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/UIButton.h"
@@ -161,4 +162,5 @@ class UserManager : public std::enable_shared_from_this<UserManager> {
 
   mutable std::mutex requestUidLock_;
   std::string requestUid_;
+  foundation::Lifeline lifeline_;  // the completions of its requests and log-ins
 };

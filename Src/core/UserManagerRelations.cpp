@@ -41,31 +41,28 @@ void UserManager::doFocusWithObj(const std::shared_ptr<OtherUserObj>& obj, const
   params.setObject(loginUser_->accesskey, "accesskey");
   params.setObject(obj->uid, "uid");
   params.setObject(obj->is_focus ? "2" : "1", "type");
-  const std::weak_ptr<UserManager> weak = weak_from_this();
-  AuthorizeURL::sharedInstance().startWithM(
-      "User", "doFocus", params, true, true, true, true,
-      [weak, obj, btn, block, follower = loginUser_->uid](const AFNetGetData::Task&, const Value& reply, bool success,
-                                                          const AFNetGetData::ErrorPtr&) {
-        const auto self = weak.lock();
-        if (!self) return;
-        self->focusInFlight_.erase(obj->uid);
-        if (btn) btn->setEnabled(true);
-        if (success) {
-          if (btn) btn->setSelected(!btn->isSelected());
-          obj->is_focus = !obj->is_focus;
-          step(obj->fans_num, obj->is_focus);
-          // The account may have changed while the request ran: the count
-          // is stepped and stored only for the account that followed.
-          if (self->isLegalLogin() && self->loginUser_->uid == follower) {
-            step(self->loginUser_->focus_num, obj->is_focus);
-            Value count = Value::makeDictionary();
-            count.setObject(self->loginUser_->focus_num, "focus_num");
-            self->writeColumns(count);
-          }
-          PushManager::sharedInstance()->handleThePushTag(reply["list"]);
-        }
-        if (block) block(success);
-      });
+  AuthorizeURL::sharedInstance().startWithM("User", "doFocus", params, true, true, true, true,
+                                            lifeline_.bind(this, [this, obj, btn, block, follower = loginUser_->uid](
+                                                                     const AFNetGetData::Task&, const Value& reply,
+                                                                     bool success, const AFNetGetData::ErrorPtr&) {
+                                              focusInFlight_.erase(obj->uid);
+                                              if (btn) btn->setEnabled(true);
+                                              if (success) {
+                                                if (btn) btn->setSelected(!btn->isSelected());
+                                                obj->is_focus = !obj->is_focus;
+                                                step(obj->fans_num, obj->is_focus);
+                                                // The account may have changed while the request ran: the count
+                                                // is stepped and stored only for the account that followed.
+                                                if (isLegalLogin() && loginUser_->uid == follower) {
+                                                  step(loginUser_->focus_num, obj->is_focus);
+                                                  Value count = Value::makeDictionary();
+                                                  count.setObject(loginUser_->focus_num, "focus_num");
+                                                  writeColumns(count);
+                                                }
+                                                PushManager::sharedInstance()->handleThePushTag(reply["list"]);
+                                              }
+                                              if (block) block(success);
+                                            }));
 }
 
 void UserManager::blackSomeoneWithObj(const std::shared_ptr<OtherUserObj>& obj,
@@ -77,33 +74,31 @@ void UserManager::blackSomeoneWithObj(const std::shared_ptr<OtherUserObj>& obj,
   params.setObject(obj->uid, "uid");
   params.setObject(loginUser_->uid, "live_uid");
   params.setObject(obj->is_black ? 1 : 0, "type");
-  const std::weak_ptr<UserManager> weak = weak_from_this();
   AuthorizeURL::sharedInstance().startWithM(
       "Forbidden", "forbiddenRoomTalk", params, true, true, true, true,
-      [weak, obj, btn, block](const AFNetGetData::Task&, const Value&, bool success, const AFNetGetData::ErrorPtr&) {
-        const auto self = weak.lock();
-        if (!self) return;
-        self->blackInFlight_.erase(obj->uid);
+      lifeline_.bind(this, [this, obj, btn, block](const AFNetGetData::Task&, const Value&, bool success,
+                                                   const AFNetGetData::ErrorPtr&) {
+        blackInFlight_.erase(obj->uid);
         if (btn) btn->setEnabled(true);
         if (success) {
           if (btn) btn->setSelected(!btn->isSelected());
           obj->is_black = !obj->is_black;
         }
         if (block) block(success);
-      });
+      }));
 }
 
 void UserManager::savePersonInfoWithDict(const Value& dict, ReplyBlock block) {
   Value params = dict.isDictionary() ? dict : Value::makeDictionary();
   if (loginUser_ && !loginUser_->accesskey.empty()) params.setObject(loginUser_->accesskey, "accesskey");
-  const std::weak_ptr<UserManager> weak = weak_from_this();
+  const auto save =
+      lifeline_.bind(this, [this](const Value& user) { saveUserNormalPropertyToLocalWithDic(user, true); });
   // The completion also runs after a transport failure (with a null reply),
   // so the editing screen never waits for an answer that will not come.
   AuthorizeURL::sharedInstance().startWithM(
       "User", "editUserInfo", params, true, true, true, true,
-      [weak, block](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
-        const auto self = weak.lock();
-        if (self && success) self->saveUserNormalPropertyToLocalWithDic(reply["user"], true);
+      [save, block](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
+        if (success) save(reply["user"]);
         if (block) block(reply, success);
       });
 }

@@ -126,16 +126,12 @@ void AuthorizationView::showWithCameraIs(bool camera, bool audio, bool location)
   if (!customView) return;
   const double screenHeight = uikit::UIScreen::mainScreen().bounds().size.height;
   TarenSize::setTop(*customView, screenHeight);
-  const std::weak_ptr<uikit::UIView> weak = shared_from_this();
-  uikit::UIView::animateWithDuration(kShowSeconds, 0, kShowDamping, kShowVelocity,
-                                     uikit::UIViewAnimationOptionCurveEaseInOut, [weak] {
-                                       auto self = std::static_pointer_cast<AuthorizationView>(weak.lock());
-                                       if (!self) return;
-                                       self->setBackgroundColor(uikit::UIColor::colorWithWhite(0, kDimmingAlpha));
-                                       TarenSize::setTop(*self->customView,
-                                                         (TarenSize::height(*self) - TarenSize::height(*self->customView)) * 0.5);
-                                     },
-                                     nullptr);
+  uikit::UIView::animateWithDuration(
+      kShowSeconds, 0, kShowDamping, kShowVelocity, uikit::UIViewAnimationOptionCurveEaseInOut, whileAlive([this] {
+        setBackgroundColor(uikit::UIColor::colorWithWhite(0, kDimmingAlpha));
+        TarenSize::setTop(*customView, (TarenSize::height(*this) - TarenSize::height(*customView)) * 0.5);
+      }),
+      nullptr);
 }
 
 void AuthorizationView::handleWithBtn(const std::shared_ptr<uikit::UIButton>& btn, bool isAuthorization) {
@@ -160,40 +156,31 @@ void AuthorizationView::handleWithBtn(const std::shared_ptr<uikit::UIButton>& bt
   }
 }
 
-template <class F>
-auto AuthorizationView::whileAlive(F granted) {
-  const std::weak_ptr<uikit::UIView> weak = shared_from_this();
-  return [weak, granted](bool answer) {
-    if (auto self = std::static_pointer_cast<AuthorizationView>(weak.lock())) granted(*self, answer);
-  };
-}
-
 void AuthorizationView::handleCamera() {
   if (isCameraAuthorization) return;
-  AuthorizationFun::requestCameraAccessWithCompletionHandler(whileAlive([](AuthorizationView& self, bool granted) {
+  AuthorizationFun::requestCameraAccessWithCompletionHandler(whileAlive([this](bool granted) {
     if (!granted) return;
-    self.handleWithBtn(self.cameraBtn.lock(), true);
-    self.handleTheAllAuthorization();
+    handleWithBtn(cameraBtn.lock(), true);
+    handleTheAllAuthorization();
   }));
 }
 
 void AuthorizationView::handleAudio() {
   if (isAudioAuthorization) return;
-  AuthorizationFun::getAudioAuthorizationIsAuthorizedWithCompletionHandler(
-      whileAlive([](AuthorizationView& self, bool granted) {
-        if (!granted) return AuthorizationFun::handleWhenNoAudioAuthorization();
-        self.handleWithBtn(self.audioBtn.lock(), true);
-        self.handleTheAllAuthorization();
-      }));
+  AuthorizationFun::getAudioAuthorizationIsAuthorizedWithCompletionHandler(whileAlive([this](bool granted) {
+    if (!granted) return AuthorizationFun::handleWhenNoAudioAuthorization();
+    handleWithBtn(audioBtn.lock(), true);
+    handleTheAllAuthorization();
+  }));
 }
 
 void AuthorizationView::handleLocation() {
   using services::CLAuthorizationStatus;
   if (isLocationAuthorization) return;
-  const auto grantedLocation = whileAlive([](AuthorizationView& self, bool granted) {
+  const auto grantedLocation = whileAlive([this](bool granted) {
     if (!granted) return;
-    self.handleWithBtn(self.locationBtn.lock(), true);
-    self.handleTheAllAuthorization();
+    handleWithBtn(locationBtn.lock(), true);
+    handleTheAllAuthorization();
   });
   switch (services::CLLocationManager::authorizationStatus()) {
     case CLAuthorizationStatus::AuthorizedAlways:
@@ -204,10 +191,9 @@ void AuthorizationView::handleLocation() {
       return CLocationManager::sharedInstance()->requestLocationAccessWithCompletionHandler(grantedLocation);
     case CLAuthorizationStatus::Restricted:
     case CLAuthorizationStatus::Denied:
-      return AuthorizationFun::handleWhenNoLocationAuthorization(
-          whileAlive([](AuthorizationView& self, bool goneToSettings) {
-            if (goneToSettings) self.hide();
-          }));
+      return AuthorizationFun::handleWhenNoLocationAuthorization(whileAlive([this](bool goneToSettings) {
+        if (goneToSettings) hide();
+      }));
   }
 }
 
@@ -219,16 +205,10 @@ void AuthorizationView::handleTheAllAuthorization() {
 
 void AuthorizationView::hide() {
   if (!customView) return;
-  const std::weak_ptr<uikit::UIView> weak = shared_from_this();
-  uikit::UIView::animateWithDuration(
-      kHideSeconds, 0, uikit::UIViewAnimationOptionCurveEaseInOut,
-      [weak] {
-        auto self = std::static_pointer_cast<AuthorizationView>(weak.lock());
-        if (!self) return;
-        TarenSize::setTop(*self->customView, uikit::UIScreen::mainScreen().bounds().size.height);
-        self->setBackgroundColor(uikit::UIColor::clearColor());
-      },
-      [weak](bool) {
-        if (const auto self = weak.lock()) self->removeFromSuperview();
-      });
+  uikit::UIView::animateWithDuration(kHideSeconds, 0, uikit::UIViewAnimationOptionCurveEaseInOut, whileAlive([this] {
+                                       TarenSize::setTop(*customView,
+                                                         uikit::UIScreen::mainScreen().bounds().size.height);
+                                       setBackgroundColor(uikit::UIColor::clearColor());
+                                     }),
+                                     whileAlive([this](bool) { removeFromSuperview(); }));
 }

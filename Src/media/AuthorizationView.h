@@ -54,7 +54,4 @@ class AuthorizationView : public uikit::UIView {
 
  private:
   void setUp();
-  // Runs `granted` on the main thread when the prompt still exists.
-  template <class F>
-  auto whileAlive(F granted);
 };

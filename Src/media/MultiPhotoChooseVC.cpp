@@ -51,7 +51,7 @@ void MultiPhotoChooseVC::viewDidLoad() {
   if (auto album = myAssetAlbumObj.lock()) titleLabel->setText(album->albumName);
   const double barButtonHeight = kTopBarHeight - kStatusBarHeight;
   goBackBtn = makeTextButton(kBackTitle, uikit::CGRectMake(0, kStatusBarHeight, kBarButtonWidth, barButtonHeight));
-  goBackBtn->addTarget(this, [this](uikit::UIControl&) { goBack(); }, uikit::UIControlEventTouchUpInside);
+  goBackBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { goBack(); }), uikit::UIControlEventTouchUpInside);
   cancelBtnRightSpace = 0;
   if (manager && !manager->isNeedInDiffentAlbum) {
     goBackBtn->setHidden(true);
@@ -59,7 +59,8 @@ void MultiPhotoChooseVC::viewDidLoad() {
   }
   cancelBtn = makeTextButton(kCancelTitle, uikit::CGRectMake(width - cancelBtnRightSpace - kBarButtonWidth,
                                                              kStatusBarHeight, kBarButtonWidth, barButtonHeight));
-  cancelBtn->addTarget(this, [this](uikit::UIControl&) { doDisappear(); }, uikit::UIControlEventTouchUpInside);
+  cancelBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { doDisappear(); }),
+                       uikit::UIControlEventTouchUpInside);
   navTopContentView->addSubview(goBackBtn);
   navTopContentView->addSubview(cancelBtn);
 
@@ -88,13 +89,14 @@ void MultiPhotoChooseVC::viewDidLoad() {
   line->setBackgroundColor(uikit::UIColor::colorWithWhite(0.75, 1));
   bottomBar->addSubview(line);
   showBigBtn = makeTextButton(kPreviewTitle, uikit::CGRectMake(0, 0, kBarButtonWidth, kBottomBarHeight));
-  showBigBtn->addTarget(this, [this](uikit::UIControl&) { showBig(); }, uikit::UIControlEventTouchUpInside);
+  showBigBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { showBig(); }), uikit::UIControlEventTouchUpInside);
   submitBtn = makeTextButton(kSubmitTitle, uikit::CGRectMake(width - 80, 0, 80, kBottomBarHeight));
-  submitBtn->addTarget(this, [this](uikit::UIControl&) { submit(); }, uikit::UIControlEventTouchUpInside);
+  submitBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { submit(); }), uikit::UIControlEventTouchUpInside);
   originView = std::make_shared<uikit::UIView>(uikit::CGRectMake(kBarButtonWidth, 0, kOriginViewWidth, kBottomBarHeight));
   originBtn = makeTextButton(kOriginTitle, uikit::CGRectMake(0, 0, kOriginButtonWidth, kBottomBarHeight));
   originBtn->setTitleColor(uikit::UIColor::colorWithRed(0.1, 0.6, 0.3, 1), uikit::UIControlStateSelected);
-  originBtn->addTarget(this, [this](uikit::UIControl&) { doChangeNeedOrigin(); }, uikit::UIControlEventTouchUpInside);
+  originBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { doChangeNeedOrigin(); }),
+                       uikit::UIControlEventTouchUpInside);
   originSize = std::make_shared<uikit::UILabel>(
       uikit::CGRectMake(kOriginButtonWidth, 0, kOriginViewWidth - kOriginButtonWidth, kBottomBarHeight));
   originSize->setFont(uikit::UIFont::systemFontOfSize(13));
@@ -152,20 +154,18 @@ void MultiPhotoChooseVC::updateOriginView() {
   originLoadingView->setHidden(false);
   originLoadingView->startAnimating();
   originSize->setHidden(true);
-  std::weak_ptr<MultiPhotoChooseVC> weak = std::dynamic_pointer_cast<MultiPhotoChooseVC>(shared_from_this());
   manager->assetsLibraryManager->getOriginSizeWithWithMultiObjArray(
       manager->convertHasSelectedArrayToMultiPhotoObjsArrayOrRefreshHasSelectedArray(false),
-      [weak](const std::string& sizeText) {
-        auto self = weak.lock();
-        auto photos = self ? self->multiPhotoVCManager.lock() : nullptr;
-        if (!self || !photos) return;
-        self->originBtn->setSelected(true);
-        self->originLoadingView->stopAnimating();
-        self->originLoadingView->setHidden(true);
+      whileAlive([this](const std::string& sizeText) {
+        auto photos = multiPhotoVCManager.lock();
+        if (!photos) return;
+        originBtn->setSelected(true);
+        originLoadingView->stopAnimating();
+        originLoadingView->setHidden(true);
         const bool any = !photos->hasSelectedArray.empty();
-        self->originSize->setHidden(!any);
-        if (any) self->originSize->setText("(" + sizeText + ")");
-      });
+        originSize->setHidden(!any);
+        if (any) originSize->setText("(" + sizeText + ")");
+      }));
 }
 
 void MultiPhotoChooseVC::doChangeNeedOrigin() {
@@ -179,14 +179,11 @@ void MultiPhotoChooseVC::showBig() {
   auto manager = multiPhotoVCManager.lock();
   if (!manager) return;
   view()->setUserInteractionEnabled(false);
-  std::weak_ptr<MultiPhotoChooseVC> weak = std::dynamic_pointer_cast<MultiPhotoChooseVC>(shared_from_this());
   manager->showBigWithMultiPhotoObjsArray(MultiPhotoVCManager::PreviewList::Selection, 0, manager->multiPhotoChooseNav,
-                                          [weak] {
-                                            if (auto self = weak.lock()) {
-                                              self->view()->setUserInteractionEnabled(true);
-                                              self->reloadGrid();
-                                            }
-                                          });
+                                          whileAlive([this] {
+                                            view()->setUserInteractionEnabled(true);
+                                            reloadGrid();
+                                          }));
 }
 
 void MultiPhotoChooseVC::submit() {

@@ -35,7 +35,8 @@ MultiPhotoCollectionCell::MultiPhotoCollectionCell(const uikit::CGRect& frame)
   indexLabel->setHidden(true);
   deleteButton_->setTitle("×", uikit::UIControlStateNormal);
   deleteButton_->setHidden(true);
-  deleteButton_->addTarget(this, [this](uikit::UIControl&) { delBtnClick(); }, uikit::UIControlEventTouchUpInside);
+  deleteButton_->addTarget(this, whileAlive([this](uikit::UIControl&) { delBtnClick(); }),
+                           uikit::UIControlEventTouchUpInside);
   addDailyClickDelView = deleteButton_;
 }
 

@@ -41,7 +41,7 @@ void MultiPhotoRootVC::viewDidLoad() {
       uikit::CGRectMake(bounds.size.width - travel::PickerScreenLayout::kBarButtonWidth,
                         travel::PickerScreenLayout::kStatusBarHeight, travel::PickerScreenLayout::kBarButtonWidth,
                         travel::PickerScreenLayout::kTopBarHeight - travel::PickerScreenLayout::kStatusBarHeight));
-  cancelBtn->addTarget(this, [this](uikit::UIControl&) { goBack(); }, uikit::UIControlEventTouchUpInside);
+  cancelBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { goBack(); }), uikit::UIControlEventTouchUpInside);
   navTopContentView->addSubview(cancelBtn);
 
   myTableView = std::make_shared<uikit::UITableView>(

@@ -10,6 +10,7 @@
 #include "Src/media/PicViewController.h"
 #include "Src/media/SystemPickerCamera.h"
 #include "Src/ui/PopManager.h"
+#include "Src/ui/WaitSign.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
@@ -99,11 +100,10 @@ void MultiPhotoVCManager::startShow() {
   }
   if (!assetsLibraryManager || assetsLibraryManager->assetArray().empty()) {
     assetsLibraryManager = std::make_shared<AssetsLibraryManager>();
-    std::weak_ptr<MultiPhotoVCManager> weak = weak_from_this();
     assetsLibraryManager->getAssetThumbImagesInDiffentAlbum(
-        isNeedInDiffentAlbum, [weak](const std::vector<AssetsAlbumObjPtr>&, bool success) {
-          if (auto self = weak.lock()) self->handleAlbumsLoaded(success);
-        });
+        isNeedInDiffentAlbum, lifeline_.bind(this, [this](const std::vector<AssetsAlbumObjPtr>&, bool success) {
+          handleAlbumsLoaded(success);
+        }));
   }
   if (auto top = rootNavTopScreen()) top->presentViewController(multiPhotoChooseNav, true);
 }
@@ -113,10 +113,8 @@ void MultiPhotoVCManager::handleAlbumsLoaded(bool success) {
     auto alert = std::make_shared<uikit::UIAlertView>(kNoAccessTitle, kNoAccessMessage, nullptr, kNoAccessCancel,
                                                       std::vector<std::string>{kNoAccessSettings});
     alert->show();
-    std::weak_ptr<MultiPhotoVCManager> weak = weak_from_this();
-    foundation::DispatchQueue::main()->asyncAfter(kNoAccessCloseDelaySeconds, [weak] {
-      if (auto self = weak.lock()) self->doDissmissMultiPhotoChooseNav();
-    });
+    foundation::DispatchQueue::main()->asyncAfter(kNoAccessCloseDelaySeconds,
+                                                  lifeline_.bind(this, [this] { doDissmissMultiPhotoChooseNav(); }));
     return;
   }
   if (!isAutoGo || multiPhotoChooseNav->topViewController() != rootVC) return;
@@ -232,18 +230,18 @@ void MultiPhotoVCManager::photoHasChooseComplete() {
   if (type != 2 && type != 3) return;
   const uikit::UIViewControllerPtr top = multiPhotoChooseNav->topViewController();
   if (top) top->view()->setUserInteractionEnabled(false);
-  PopManager::sharedInstance().showWaitViewNeedMaskView(false);
+  const auto wait = WaitSign::held();
   const double width = type == 2 ? kType2DisplayWidth : kType3DisplayWidth;
   auto self = shared_from_this();
-  foundation::DispatchQueue::global()->async([self, top, width, items = lastUploadImageArray] {
+  foundation::DispatchQueue::global()->async([self, top, width, wait, items = lastUploadImageArray] {
     for (const auto& item : items) {
       auto picture = item->cameTakeImage ? item->cameTakeImage
                                          : AssetsLibraryManager::getTrueImageWIthAsset(item->myALAssetObj, false);
       item->displayLargeImage = scaledToMaxWidth(picture, width);
     }
-    foundation::DispatchQueue::main()->async([self, top] {
+    foundation::DispatchQueue::main()->async([self, top, wait] {
       if (top) top->view()->setUserInteractionEnabled(true);
-      PopManager::sharedInstance().hideWaitView();
+      wait->giveBack();
       self->doDissmissMultiPhotoChooseNav();
       if (self->completeBlock) self->completeBlock(self->lastUploadImageArray);
     });
@@ -252,9 +250,11 @@ void MultiPhotoVCManager::photoHasChooseComplete() {
 
 void MultiPhotoVCManager::startUploadAndGetTrueMultiPhotoObjs(std::vector<MultiPhotoObjPtr> photos,
                                                               bool isNeedShowWaitView, CompleteBlock getCompleteBlock) {
-  if (isNeedShowWaitView) PopManager::sharedInstance().showWaitViewNeedMaskView(true);
+  // The wait view stays until the caller has taken the pictures (and
+  // started what shows it next).
+  const auto wait = isNeedShowWaitView ? WaitSign::held(true) : nullptr;
   const bool original = isNeedOriginImage;
-  foundation::DispatchQueue::global()->async([photos = std::move(photos), original,
+  foundation::DispatchQueue::global()->async([photos = std::move(photos), original, wait,
                                               block = std::move(getCompleteBlock)] {
     std::vector<MultiPhotoObjPtr> result;
     for (const auto& item : photos) {
@@ -277,8 +277,9 @@ void MultiPhotoVCManager::startUploadAndGetTrueMultiPhotoObjs(std::vector<MultiP
       item->displayLargeImage = picture;
       result.push_back(item);
     }
-    foundation::DispatchQueue::main()->async([block, result] {
+    foundation::DispatchQueue::main()->async([block, result, wait] {
       if (block) block(result);
+      if (wait) wait->giveBack();
     });
   });
 }
@@ -290,12 +291,12 @@ void MultiPhotoVCManager::showBigWithMultiPhotoObjsArray(PreviewList list, std::
     if (dissMissBlock) dissMissBlock();
     return;
   }
-  PopManager::sharedInstance().showWaitViewNeedMaskView(false);
+  const auto wait = WaitSign::held();
   std::vector<MultiPhotoObjPtr> items =
       list == PreviewList::Selection ? convertHasSelectedArrayToMultiPhotoObjsArrayOrRefreshHasSelectedArray(false)
                                      : lastUploadImageArray;
   auto self = shared_from_this();
-  foundation::DispatchQueue::global()->async([self, list, startIndex, parentVC, items = std::move(items),
+  foundation::DispatchQueue::global()->async([self, list, startIndex, parentVC, wait, items = std::move(items),
                                               dissMissBlock = std::move(dissMissBlock)] {
     // The pictures to show and, for each, its item's position in the
     // previewed list (items without a picture are not shown).
@@ -308,9 +309,9 @@ void MultiPhotoVCManager::showBigWithMultiPhotoObjsArray(PreviewList list, std::
       pictures.push_back(picture);
       positions.push_back(i);
     }
-    foundation::DispatchQueue::main()->async([self, list, startIndex, parentVC, items, pictures, positions,
+    foundation::DispatchQueue::main()->async([self, list, startIndex, parentVC, wait, items, pictures, positions,
                                               dissMissBlock] {
-      PopManager::sharedInstance().hideWaitView();
+      wait->giveBack();
       self->previewOpener_(
           "", pictures, startIndex, parentVC,
           [self, list, items, positions, dissMissBlock](const std::vector<MultiPhotoObjPtr>& marks, bool) {
@@ -342,17 +343,13 @@ void MultiPhotoVCManager::setUpToHandleInsideCamera() {
 void MultiPhotoVCManager::showInsideCamera() {
   runningCamera_ = camera_ ? camera_() : nullptr;
   if (!runningCamera_) return;
-  std::weak_ptr<MultiPhotoVCManager> weak = weak_from_this();
   runningCamera_->setHandlers(
-      [weak](const uikit::UIImagePtr& original) {
-        if (auto self = weak.lock()) self->handleCameraPhoto(original);
-      },
-      [weak] {
-        auto self = weak.lock();
-        if (!self || !self->runningCamera_) return;
-        self->runningCamera_->controller()->dismissViewControllerAnimated(true);
-        self->runningCamera_.reset();
-      });
+      lifeline_.bind(this, [this](const uikit::UIImagePtr& original) { handleCameraPhoto(original); }),
+      lifeline_.bind(this, [this] {
+        if (!runningCamera_) return;
+        runningCamera_->controller()->dismissViewControllerAnimated(true);
+        runningCamera_.reset();
+      }));
   multiPhotoChooseNav->presentViewController(runningCamera_->controller(), true);
 }
 
@@ -376,11 +373,9 @@ void MultiPhotoVCManager::handleCameraPhoto(const uikit::UIImagePtr& original) {
 }
 
 void MultiPhotoVCManager::setUpToHandleOutsideCamera() {
-  std::weak_ptr<MultiPhotoVCManager> weak = weak_from_this();
   activeObserver_ = foundation::NotificationCenter::defaultCenter().addObserverForName(
-      uikit::UIApplicationDidBecomeActiveNotification, nullptr, nullptr, [weak](const foundation::Notification&) {
-        if (auto self = weak.lock()) self->refreshAfterReturn();
-      });
+      uikit::UIApplicationDidBecomeActiveNotification, nullptr, nullptr,
+      lifeline_.bind(this, [this](const foundation::Notification&) { refreshAfterReturn(); }));
 }
 
 void MultiPhotoVCManager::refreshAfterReturn() {

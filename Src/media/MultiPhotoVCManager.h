@@ -30,6 +30,7 @@
 #include "Src/media/AssetsLibraryManager.h"
 #include "Src/media/MultiPhotoObj.h"
 #include "Src/media/PickerCamera.h"
+#include "platform/foundation/Lifeline.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/UINavigationController.h"
 
@@ -127,4 +128,5 @@ class MultiPhotoVCManager : public std::enable_shared_from_this<MultiPhotoVCMana
   std::shared_ptr<PickerCamera> runningCamera_;
   std::uint64_t cameraPhotoCounter_ = 0;
   std::shared_ptr<foundation::NotificationCenter::ObserverToken> activeObserver_;
+  foundation::Lifeline lifeline_;  // the albums' and camera's answers and the delayed close
 };

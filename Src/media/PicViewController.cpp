@@ -114,10 +114,6 @@ std::shared_ptr<PicViewController> PicViewController::create() {
   return std::shared_ptr<PicViewController>(new PicViewController());
 }
 
-std::weak_ptr<PicViewController> PicViewController::weakSelf() {
-  return std::static_pointer_cast<PicViewController>(shared_from_this());
-}
-
 uikit::UIStatusBarStyle PicViewController::preferredStatusBarStyle() const {
   return uikit::UIStatusBarStyle::LightContent;
 }
@@ -144,12 +140,10 @@ void PicViewController::viewDidLoad() {
   } else if (getPicArrayBlock) {
     getPicArrayBlock(curPicObj, false, true);
   }
-  foundation::DispatchQueue::main()->asyncAfter(kNeighbourRequestDelay, [weak = weakSelf()] {
-    if (auto self = weak.lock()) {
-      self->handleTheNextOrPreObjToDisplayWithCurrentObj(self->curPicObj, false);
-      self->handleTheNextOrPreObjToDisplayWithCurrentObj(self->curPicObj, true);
-    }
-  });
+  foundation::DispatchQueue::main()->asyncAfter(kNeighbourRequestDelay, whileAlive([this] {
+                                                  handleTheNextOrPreObjToDisplayWithCurrentObj(curPicObj, false);
+                                                  handleTheNextOrPreObjToDisplayWithCurrentObj(curPicObj, true);
+                                                }));
   handleTheStateBarAnimationDur(0, false);
 }
 
@@ -233,14 +227,13 @@ void PicViewController::handleTheDataAndViewWithObj(const PictureViewerObjectPtr
     pageIndexLast = pageIndexCurrent;
   }
   if (isInit) {
-    foundation::DispatchQueue::main()->asyncAfter(kRotationUnlockDelay, [weak = weakSelf()] {
-      auto self = weak.lock();
-      if (!self || self->allDataArray.empty()) return;
-      self->autoRotate = true;
-      self->supportedInterfaceOri = kUnlockedOrientations;
-      // A phone already held sideways turns the viewer now.
-      uikit::UIViewController::attemptRotationToDeviceOrientation();
-    });
+    foundation::DispatchQueue::main()->asyncAfter(kRotationUnlockDelay, whileAlive([this] {
+                                                    if (allDataArray.empty()) return;
+                                                    autoRotate = true;
+                                                    supportedInterfaceOri = kUnlockedOrientations;
+                                                    // A phone already held sideways turns the viewer now.
+                                                    uikit::UIViewController::attemptRotationToDeviceOrientation();
+                                                  }));
   }
 }
 
@@ -406,9 +399,7 @@ void PicViewController::showToast(const std::string& text) {
 
 void PicViewController::delayShowFailedWithText(const std::string& text) {
   showToast(text);
-  foundation::DispatchQueue::main()->asyncAfter(kFailedCloseDelay, [weak = weakSelf()] {
-    if (auto self = weak.lock()) self->handleWhenGoBack();
-  });
+  foundation::DispatchQueue::main()->asyncAfter(kFailedCloseDelay, whileAlive([this] { handleWhenGoBack(); }));
 }
 
 CGRect PicViewController::getBigImageLastFrameWithImage(const uikit::UIImagePtr& image) {
@@ -444,9 +435,9 @@ void PicViewController::goToDownload() {
     showToast(kNotLoadedMessage);
     return;
   }
-  services::UIImageWriteToSavedPhotosAlbum(image, [weak = weakSelf()](const std::string& error) {
-    if (auto self = weak.lock()) self->showToast(error.empty() ? kSavedMessage : kSaveFailedMessage);
-  });
+  services::UIImageWriteToSavedPhotosAlbum(image, whileAlive([this](const std::string& error) {
+                                             showToast(error.empty() ? kSavedMessage : kSaveFailedMessage);
+                                           }));
 }
 
 void PicViewController::willAnimateRotationToInterfaceOrientation(uikit::UIInterfaceOrientation orientation, double) {
@@ -499,17 +490,15 @@ void PicViewController::startShowWithAnimationInContainerView(const uikit::UIVie
   auto start = startImageViewsArray[static_cast<size_t>(startIndex)];
   if (!start || !start->isCached || start->startImageView.expired()) return;
   collectionView->setHidden(true);
-  YYWebGetImage::downloadImageWithURL(
-      start->bigImageSrc, [weak = weakSelf(), start](const uikit::UIImagePtr& image, bool success,
-                                                      services::WebImageFromType, const std::string&) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (success && image) {
-          self->growFromThumbnail(start, image);
-        } else {
-          self->collectionView->setHidden(false);
-        }
-      });
+  YYWebGetImage::downloadImageWithURL(start->bigImageSrc,
+                                      whileAlive([this, start](const uikit::UIImagePtr& image, bool success,
+                                                               services::WebImageFromType, const std::string&) {
+                                        if (success && image) {
+                                          growFromThumbnail(start, image);
+                                        } else {
+                                          collectionView->setHidden(false);
+                                        }
+                                      }));
 }
 
 void PicViewController::growFromThumbnail(const PicViewerAnimationObjPtr& start, const uikit::UIImagePtr& image) {
@@ -525,11 +514,12 @@ void PicViewController::growFromThumbnail(const PicViewerAnimationObjPtr& start,
   moving->setFrame({origin, thumbnail->frame().size});
   view()->insertSubview(moving, 0);
   const CGRect rest = getBigImageLastFrameWithImage(image);
-  UIView::animateWithDuration(kGrowDuration, [moving, rest] { moving->setFrame(rest); },
-                              [weak = weakSelf(), moving](bool) {
-                                moving->removeFromSuperview();
-                                if (auto self = weak.lock()) self->collectionView->setHidden(false);
-                              });
+  UIView::animateWithDuration(
+      kGrowDuration, [moving, rest] { moving->setFrame(rest); },
+      [moving, shown = whileAlive([this] { collectionView->setHidden(false); })](bool) {
+        moving->removeFromSuperview();
+        shown();
+      });
 }
 
 void PicViewController::endShowWithAnimationInContainerView(const uikit::UIViewPtr& containerView) {

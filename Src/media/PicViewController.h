@@ -129,7 +129,6 @@ class PicViewController : public uikit::UIViewController,
   virtual void handleWhenScrollViewDidEndDecelerating();
 
  private:
-  std::weak_ptr<PicViewController> weakSelf();
   void initCollectView();
   // The counter, the full-size offer and the save control stand at the
   // bottom of the screen as it now stands.

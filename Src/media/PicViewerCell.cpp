@@ -53,20 +53,19 @@ void PicViewerCell::configureWithURL(const std::string& address, long index,
   url = address;
   actView->setHidden(false);
   handleAnimationInitWithObj(animationObj);
-  std::weak_ptr<PicViewerCell> weakSelf = std::static_pointer_cast<PicViewerCell>(shared_from_this());
   imagePlayerScrollView->getImageContentWithURL(
-      address, index, [weakSelf, animationObj, block](bool success, const uikit::UIImagePtr& image) {
-        if (auto self = weakSelf.lock()) {
-          self->actView->setHidden(true);
+      address, index, whileAlive([this, animationObj, block](bool success, const uikit::UIImagePtr& image) {
+        {
+          actView->setHidden(true);
           if (success && image) {
-            self->handleAnimationAfterGetBigImageWithObj(animationObj, image);
+            handleAnimationAfterGetBigImageWithObj(animationObj, image);
           } else {
             PopManager::sharedInstance().showMessage(kLoadFailedMessage, kToastTop,
                                                      uikit::UIApplication::sharedApplication().keyWindow());
           }
         }
         if (block) block(success, image);
-      });
+      }));
 }
 
 void PicViewerCell::configureWithImage(const uikit::UIImagePtr& image, long index,
@@ -117,13 +116,9 @@ void PicViewerCell::handleAnimationAfterGetBigImageWithObj(const PicViewerAnimat
   thumbImageView->setImage(image);
   actView->setHidden(true);
   const CGRect rest = PicViewController::getBigImageLastFrameWithImage(image);
-  std::weak_ptr<PicViewerCell> weakSelf = std::static_pointer_cast<PicViewerCell>(shared_from_this());
   uikit::UIView::animateWithDuration(
-      kGrowDuration, [thumb = thumbImageView, rest] { thumb->setFrame(rest); },
-      [weakSelf](bool) {
-        if (auto self = weakSelf.lock()) {
-          self->imagePlayerScrollView->setHidden(false);
-          self->thumbImageView->setHidden(true);
-        }
-      });
+      kGrowDuration, [thumb = thumbImageView, rest] { thumb->setFrame(rest); }, whileAlive([this](bool) {
+        imagePlayerScrollView->setHidden(false);
+        thumbImageView->setHidden(true);
+      }));
 }

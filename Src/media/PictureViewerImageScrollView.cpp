@@ -74,19 +74,17 @@ void PictureViewerImageScrollView::initSDWebImage(const std::string& url) {
     }
     return;
   }
-  std::weak_ptr<PictureViewerImageScrollView> weakSelf =
-      std::static_pointer_cast<PictureViewerImageScrollView>(shared_from_this());
   YYWebGetImage::setImageWithImageViewAndCompleteBlock(
       imageView, url, nullptr, false,
-      [weakSelf, load](const uikit::UIImagePtr& image, bool success, services::WebImageFromType, const std::string&) {
-        auto self = weakSelf.lock();
-        if (!self || self->loadNumber_ != load) return;  // gone, or replaced by a newer load
-        if (success && bigEnough(image)) {
-          self->handleAfterGetImage(image);
-        } else if (self->getImageCompleteBlock) {
-          self->getImageCompleteBlock(false, nullptr);
-        }
-      });
+      whileAlive(
+          [this, load](const uikit::UIImagePtr& image, bool success, services::WebImageFromType, const std::string&) {
+            if (loadNumber_ != load) return;  // replaced by a newer load
+            if (success && bigEnough(image)) {
+              handleAfterGetImage(image);
+            } else if (getImageCompleteBlock) {
+              getImageCompleteBlock(false, nullptr);
+            }
+          }));
 }
 
 void PictureViewerImageScrollView::handleAfterGetImage(const uikit::UIImagePtr& image) {
@@ -167,16 +165,10 @@ void PictureViewerImageScrollView::updateZoomScale(float scale, CGPoint center) 
   if (static_cast<float>(zoomScale()) == scale) return;
   const CGRect target = zoomRectForScale(scale, center);
   // The page may be gone when the step ends (the viewer rebuilds its pages
-  // as the phone turns): the completion holds it weakly.
-  const std::weak_ptr<uikit::UIView> weak = weak_from_this();
-  uikit::UIView::animateWithDuration(kZoomStepDuration, 0, uikit::UIViewAnimationOptionCurveEaseInOut,
-                                     [this, target] { zoomToRect(target, false); },
-                                     [weak](bool) {
-                                       if (const auto page = std::static_pointer_cast<PictureViewerImageScrollView>(
-                                               weak.lock())) {
-                                         page->centreImageView();
-                                       }
-                                     });
+  // as the phone turns): the completion goes through its lifeline.
+  uikit::UIView::animateWithDuration(
+      kZoomStepDuration, 0, uikit::UIViewAnimationOptionCurveEaseInOut, [this, target] { zoomToRect(target, false); },
+      whileAlive([this](bool) { centreImageView(); }));
   centreImageView();
 }
 

@@ -144,13 +144,10 @@ void PreviewChoosePhotoVC::refreshSubmitBtn() {
 
 void PreviewChoosePhotoVC::singleClicked() {
   const bool show = stateView->alpha() != 1;
-  const std::weak_ptr<PreviewChoosePhotoVC> weak = std::static_pointer_cast<PreviewChoosePhotoVC>(shared_from_this());
-  uikit::UIView::animateWithDuration(kBarsSeconds, [weak, show] {
-    if (const auto self = weak.lock()) {
-      self->stateView->setAlpha(show ? 1 : 0);
-      self->controlView->setAlpha(show ? 1 : 0);
-    }
-  });
+  uikit::UIView::animateWithDuration(kBarsSeconds, whileAlive([this, show] {
+                                       stateView->setAlpha(show ? 1 : 0);
+                                       controlView->setAlpha(show ? 1 : 0);
+                                     }));
   handleTheStateBarAnimationDur(static_cast<float>(kBarsSeconds), show);
 }
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "Src/media/RootNavToast.h"
-#include "Src/ui/PopManager.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Text.h"
@@ -103,7 +102,7 @@ void UploadImageManager::startUploadTheImage() {
   client_ = std::make_unique<services::FormUploadClient>(clientConfig());
   isUploading_ = true;
   if (uploadImageTimer_) uploadImageTimer_->invalidate();
-  if (needWait_) PopManager::sharedInstance().showWaitViewNeedMaskView(false);
+  if (needWait_) waitSign_.ask();
   auto self = shared_from_this();
   client_->uploadImage(
       *uploadImage_, saveKey(settings_.folderName), [self](const foundation::Value& reply) { self->handleSingleSuccess(reply); },
@@ -112,7 +111,7 @@ void UploadImageManager::startUploadTheImage() {
 
 void UploadImageManager::handleSingleSuccess(const foundation::Value& reply) {
   isUploading_ = false;
-  if (needWait_) PopManager::sharedInstance().hideWaitView();
+  waitSign_.giveBack();
   client_.reset();
   const std::string address = addressForStoredPath(settings_.storageBaseURL, reply["url"].stringValue());
   if (address.empty()) {
@@ -126,7 +125,7 @@ void UploadImageManager::handleSingleSuccess(const foundation::Value& reply) {
 
 void UploadImageManager::handleSingleFailure() {
   isUploading_ = false;
-  if (needWait_) PopManager::sharedInstance().hideWaitView();
+  waitSign_.giveBack();
   client_.reset();
   if (!block_) return;  // ended meanwhile
   if (isNeed_ && retriesUsed_ < settings_.maxRetries) {
@@ -134,11 +133,9 @@ void UploadImageManager::handleSingleFailure() {
     travel::RootNavToast::show(kRetryToast);
     if (uploadImageTimer_) uploadImageTimer_->invalidate();
     // The timer does not keep the manager: releasing a manager ends its upload.
-    std::weak_ptr<UploadImageManager> weak = shared_from_this();
     uploadImageTimer_ = foundation::Timer::scheduledTimerWithTimeInterval(
-        settings_.retryDelaySeconds, false, [weak](foundation::Timer&) {
-          if (auto self = weak.lock()) self->startUploadTheImage();
-        });
+        settings_.retryDelaySeconds, false,
+        lifeline_.bind(this, [this](foundation::Timer&) { startUploadTheImage(); }));
     return;
   }
   Block block = std::move(block_);
@@ -149,7 +146,8 @@ void UploadImageManager::handleSingleFailure() {
 void UploadImageManager::endTheUpload() {
   if (uploadImageTimer_) uploadImageTimer_->invalidate();
   uploadImageTimer_.reset();
-  if (needWait_) PopManager::sharedInstance().hideWaitView();
+  waitSign_.giveBack();
+  maskedWaitSign_.giveBack();
   block_ = nullptr;
   multiBlock_ = nullptr;
   isNeed_ = false;
@@ -164,7 +162,7 @@ void UploadImageManager::startUploadTheMultiImage() {
   }
   auto self = shared_from_this();
   foundation::DispatchQueue::main()->async([self] {
-    if (self->needWait_ && !self->ended_) PopManager::sharedInstance().showWaitViewNeedMaskView(true);
+    if (self->needWait_ && !self->ended_) self->maskedWaitSign_.ask();
   });
   foundation::DispatchQueue::global()->async([self] {
     self->isUploading_ = true;
@@ -182,9 +180,7 @@ void UploadImageManager::uploadTheMultiImageToServer() {
   if (ended_ || index == kEndedIndex) {
     isUploading_ = false;
     auto self = shared_from_this();
-    foundation::DispatchQueue::main()->async([self] {
-      if (self->needWait_) PopManager::sharedInstance().hideWaitView();
-    });
+    foundation::DispatchQueue::main()->async([self] { self->maskedWaitSign_.giveBack(); });
     return;
   }
   if (index < 0 || static_cast<std::size_t>(index) >= uploadImagesArray_.size()) {
@@ -238,7 +234,7 @@ void UploadImageManager::postMultiReport(bool finished) {
   auto self = shared_from_this();
   foundation::DispatchQueue::main()->async([self, finished] {
     if (!self->multiBlock_) return;
-    if (finished && self->needWait_) PopManager::sharedInstance().hideWaitView();
+    if (finished) self->maskedWaitSign_.giveBack();
     MultiBlock block = self->multiBlock_;
     block(finished, self->hasSuccessUploadSrcArray_, self->hasSuccessArray_, self->hasFailedArray_);
   });

@@ -31,6 +31,8 @@
 
 #include "Src/media/MultiPhotoObj.h"
 #include "Src/media/UploadImageSettings.h"
+#include "Src/ui/WaitSign.h"
+#include "platform/foundation/Lifeline.h"
 #include "platform/foundation/Timer.h"
 #include "platform/services/upload/FormUploadClient.h"
 #include "platform/uikit/UIImage.h"
@@ -87,6 +89,10 @@ class UploadImageManager : public std::enable_shared_from_this<UploadImageManage
   Block block_;
   bool isNeed_ = false;
   bool needWait_ = false;
+  // The wait view held while a single upload runs, and (with the mask)
+  // while a batch runs.
+  WaitSign waitSign_;
+  WaitSign maskedWaitSign_{true};
   std::atomic<bool> isUploading_{false};
   std::shared_ptr<foundation::Timer> uploadImageTimer_;
   int retriesUsed_ = 0;
@@ -99,4 +105,5 @@ class UploadImageManager : public std::enable_shared_from_this<UploadImageManage
   std::vector<std::string> hasSuccessUploadSrcArray_;
   std::vector<MultiPhotoObjPtr> hasSuccessArray_;
   std::vector<MultiPhotoObjPtr> hasFailedArray_;
+  foundation::Lifeline lifeline_;  // the retry timer
 };

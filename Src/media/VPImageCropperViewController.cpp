@@ -163,11 +163,7 @@ void VPImageCropperViewController::viewDidLoad() {
   if (!originalImage) {
     auto window = uikit::UIApplication::sharedApplication().keyWindow();
     PopManager::sharedInstance().showMessage(kBadPictureMessage, kToastTop, window);
-    std::weak_ptr<VPImageCropperViewController> weakSelf =
-        std::static_pointer_cast<VPImageCropperViewController>(shared_from_this());
-    foundation::DispatchQueue::main()->asyncAfter(kBadPictureCancelDelay, [weakSelf] {
-      if (auto self = weakSelf.lock()) self->cancel();
-    });
+    foundation::DispatchQueue::main()->asyncAfter(kBadPictureCancelDelay, whileAlive([this] { cancel(); }));
     return;
   }
   view()->setClipsToBounds(true);
@@ -211,17 +207,18 @@ void VPImageCropperViewController::loadButtons() {
   const double buttonTop = (kButtonBarHeight - kButtonHeight) / 2;
   if (cancelBtn) {
     cancelBtn->setFrame({{kButtonMargin, buttonTop}, {kButtonWidth, kButtonHeight}});
-    cancelBtn->addTarget(this, [this](uikit::UIControl&) { cancel(); }, uikit::UIControlEventTouchUpInside);
+    cancelBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { cancel(); }), uikit::UIControlEventTouchUpInside);
     btnsContainer->addSubview(cancelBtn);
   }
   if (chooseBtn) {
     chooseBtn->setFrame({{bounds.size.width - kButtonMargin - kButtonWidth, buttonTop}, {kButtonWidth, kButtonHeight}});
-    chooseBtn->addTarget(this, [this](uikit::UIControl&) { confirm(); }, uikit::UIControlEventTouchUpInside);
+    chooseBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { confirm(); }),
+                         uikit::UIControlEventTouchUpInside);
     btnsContainer->addSubview(chooseBtn);
   }
   if (changeScaleBtn && isNeedChageScale) {
     changeScaleBtn->setFrame({{(bounds.size.width - kButtonWidth) / 2, 0}, {kButtonWidth, kButtonHeight}});
-    changeScaleBtn->addTarget(this, [this](uikit::UIControl&) { changeScale(); },
+    changeScaleBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { changeScale(); }),
                               uikit::UIControlEventTouchUpInside);
     btnsContainer->addSubview(changeScaleBtn);
   }
@@ -255,15 +252,13 @@ void VPImageCropperViewController::handleChangeScale() {
   cropFrame = {{(bounds.size.width - w) / 2, (bounds.size.height - h) / 2 - offsetWhenThreeFour}, {w, h}};
   if (changeScaleBtn) changeScaleBtn->setTitle(step.title, uikit::UIControlStateNormal);
   // The cropper may be closed before the step ends: the completion holds it weakly.
-  const std::weak_ptr<uikit::UIViewController> weak = weak_from_this();
-  UIView::animateWithDuration(kRatioStepDuration, [this] {
-    ratioView->setFrame(cropFrame);
-    overlayClipping();
-  }, [weak](bool) {
-    if (const auto self = std::static_pointer_cast<VPImageCropperViewController>(weak.lock())) {
-      self->handleTheSomeFrameWithAnimation(true);
-    }
-  });
+  UIView::animateWithDuration(
+      kRatioStepDuration,
+      [this] {
+        ratioView->setFrame(cropFrame);
+        overlayClipping();
+      },
+      whileAlive([this](bool) { handleTheSomeFrameWithAnimation(true); }));
 }
 
 void VPImageCropperViewController::handleTheSomeFrameWithAnimation(bool animated) {

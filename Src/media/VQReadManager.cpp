@@ -75,15 +75,13 @@ void VQReadManager::playVoiceMessageWithMessageModel(const VoiceMessageRowPtr& m
   device.enableProximitySensor();
 
   const std::uint64_t serial = ++playSerial_;
-  std::weak_ptr<VQReadManager> weak = weak_from_this();
-  device.asyncPlayingWithPath(model->fileLocalPath(), [weak, model, serial](const std::string&) {
-    // Completions arrive on the main queue.
-    auto self = weak.lock();
-    if (!self || serial != self->playSerial_) return;  // a newer clip has taken over
+  // Completions arrive on the main queue.
+  device.asyncPlayingWithPath(model->fileLocalPath(), lifeline_.bind(this, [this, model, serial](const std::string&) {
+    if (serial != playSerial_) return;  // a newer clip has taken over
     model->setMediaPlaying(false);
     av::AudioDeviceManager::sharedInstance().disableProximitySensor();
-    self->reloadTable();
-  });
+    reloadTable();
+  }));
 }
 
 void VQReadManager::handleWhenStopPlay() {
@@ -98,10 +96,8 @@ void VQReadManager::handleWhenStopPlay() {
 
 void VQReadManager::startTimer() {
   endTimer();
-  std::weak_ptr<VQReadManager> weak = weak_from_this();
-  myTimer = foundation::Timer::scheduledTimerWithTimeInterval(kWatchIntervalSeconds, true, [weak](foundation::Timer&) {
-    if (auto self = weak.lock()) self->resetToDefault();
-  });
+  myTimer = foundation::Timer::scheduledTimerWithTimeInterval(
+      kWatchIntervalSeconds, true, lifeline_.bind(this, [this](foundation::Timer&) { resetToDefault(); }));
 }
 
 void VQReadManager::endTimer() {

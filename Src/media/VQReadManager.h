@@ -18,6 +18,7 @@
 
 #include "Src/media/VoiceMessageRow.h"
 #include "engine/client/VQClient.h"
+#include "platform/foundation/Lifeline.h"
 #include "platform/foundation/Timer.h"
 #include "platform/uikit/UITableView.h"
 
@@ -61,4 +62,5 @@ class VQReadManager : public std::enable_shared_from_this<VQReadManager> {
   std::shared_ptr<vqsdk::VQClient> client_;
   // Counts started clips, so the end of an older clip leaves a newer one be.
   std::uint64_t playSerial_ = 0;
+  foundation::Lifeline lifeline_;  // the clips' ends and the watch timer
 };

@@ -79,7 +79,6 @@ void BaseViewController::goBackWithIsPopAndIsNeedRemoveRequest(bool isPop, bool 
                                                                bool isNeedRemoveRequest) {
   if (isNeedRemoveRequest) screenRequests_->cancelAll();
   screenSign_.giveBack();
-  PopManager::sharedInstance().hideWaitView();
   if (isPop) closeWithWhatLiesOver(isAnimation);
 }
 
@@ -107,10 +106,7 @@ std::size_t BaseViewController::placeOn(const std::vector<uikit::UIViewControlle
 }
 
 void BaseViewController::leaveAfter(double seconds) {
-  const std::weak_ptr<BaseViewController> weak = weakSelf(this);
-  foundation::DispatchQueue::main()->asyncAfter(seconds, [weak] {
-    if (const auto self = weak.lock()) self->leaveOwnPlace();
-  });
+  foundation::DispatchQueue::main()->asyncAfter(seconds, whileAlive([this] { leaveOwnPlace(); }));
 }
 
 void BaseViewController::leaveOwnPlace() {

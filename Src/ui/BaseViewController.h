@@ -3,7 +3,7 @@
 // gets the same frame (the main screen's size), grey background, status-bar
 // and rotation answers, an own 64-point top bar (`navTopView`) in place of
 // the hidden navigation bar, a go-back that cancels the requests this screen
-// started and hides the wait view, the picture viewer's transition, and
+// started and gives its loading sign back, the picture viewer's transition, and
 // ownership of a list screen's pull-down refresh and load-more views.
 //
 // The loading sign of a screen: a screen that loads asks for its own sign
@@ -13,9 +13,11 @@
 //
 // Requests of a screen: start server calls with the screen's
 // `screenRequests()` as their owner (AuthorizeURL's owner form); going back
-// cancels those and leaves other screens' requests running. Delayed work of
-// a screen holds it weakly (weakSelf()) and does nothing once it is gone; a
-// screen that closes itself later does so through leaveAfter().
+// cancels those and leaves other screens' requests running; each request
+// that shows the wait view holds a sign of its own, which ends with it.
+// Delayed work of a screen goes through its lifeline (whileAlive()) and does
+// nothing once the screen is gone; a screen that closes itself later does so
+// through leaveAfter().
 //
 // Subclasses call BaseViewController::viewDidLoad first in their own.
 //
@@ -43,6 +45,10 @@ class BaseViewController : public uikit::UIViewController, public uikit::UIViewC
   // portrait only.
   BaseViewController();
   ~BaseViewController() override;
+
+  // A screen's lifeline is open to the helpers that make handlers for it
+  // (a page sender), so theirs go through it as the screen's own do.
+  using uikit::UIViewController::whileAlive;
 
   // Properties.
   uikit::UIViewPtr navTopView;
@@ -89,10 +95,6 @@ class BaseViewController : public uikit::UIViewController, public uikit::UIViewC
   ScreenSign& screenSign() { return screenSign_; }
   // Coming on the screen or on it: what it shows can be seen.
   bool isOnScreen() const { return isAppearing() || isAppeared(); }
-  template <class Screen>
-  std::weak_ptr<Screen> weakSelf(Screen* self) {
-    return std::static_pointer_cast<Screen>(self->shared_from_this());
-  }
 
   // The picture viewer's transition for a viewer, the platform's for others.
   std::shared_ptr<uikit::UIViewControllerAnimatedTransitioning> animationControllerForPresentedController(

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/foundation/Lifeline.h"
 #include "platform/foundation/SingleInstances.h"
 #include "platform/foundation/Timer.h"
 #include "platform/uikit/UIDevice.h"
@@ -63,10 +64,8 @@ class CLocationManager::Request : public services::CLLocationManagerDelegate,
     manager_->desiredAccuracy = services::kCLLocationAccuracyBest;
     manager_->distanceFilter = kDistanceFilterMetres;
     manager_->startUpdatingLocation();
-    const std::weak_ptr<Request> weak = weak_from_this();
-    timer_ = foundation::Timer::scheduledTimerWithTimeInterval(kTimeoutTickSeconds, true, [weak](foundation::Timer&) {
-      if (const auto self = weak.lock()) self->tick();
-    });
+    timer_ = foundation::Timer::scheduledTimerWithTimeInterval(
+        kTimeoutTickSeconds, true, lifeline_.bind(this, [this](foundation::Timer&) { tick(); }));
   }
 
   void locationManagerDidUpdateLocations(services::CLLocationManager&,
@@ -79,10 +78,10 @@ class CLocationManager::Request : public services::CLLocationManagerDelegate,
       finish();
       return block(true, location.coordinate.latitude, location.coordinate.longitude);
     }
-    const std::weak_ptr<Request> weak = weak_from_this();
-    geocoder_.reverseGeocodeLocation(location, [weak, location](const auto& placemarks, auto error) {
-      if (const auto self = weak.lock()) self->placed(location, placemarks, error);
-    });
+    geocoder_.reverseGeocodeLocation(location,
+                                     lifeline_.bind(this, [this, location](const auto& placemarks, auto error) {
+                                       placed(location, placemarks, error);
+                                     }));
   }
   void locationManagerDidFailWithError(services::CLLocationManager&, services::CLError) override { fail(); }
 
@@ -129,6 +128,7 @@ class CLocationManager::Request : public services::CLLocationManagerDelegate,
   std::shared_ptr<foundation::Timer> timer_;
   std::int32_t counter_ = 0;
   bool done_ = false;
+  foundation::Lifeline lifeline_;  // the timer's ticks and the geocoder's answer
 };
 
 std::shared_ptr<CLocationManager> CLocationManager::sharedInstance() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "platform/foundation/Timer.h"
 #include "platform/uikit/UIButton.h"
@@ -19,15 +20,27 @@ constexpr const char* kCountdownFormat = "等待(%d秒)";
 // button's disabled title; at zero puts the send title back and answers true.
 bool tick(uikit::UIButton& button, std::int32_t& leftTime);
 
-// Calls the screen's `onTick` every `interval` seconds. The timer holds the
-// screen weakly and ends by itself once the screen has gone.
-template <class Screen, class Held>
-void startTicking(const std::weak_ptr<Held>& weak, double interval, void (Screen::*onTick)(foundation::Timer&)) {
-  foundation::Timer::scheduledTimerWithTimeInterval(interval, true, [weak, onTick](foundation::Timer& timer) {
-    const auto screen = std::static_pointer_cast<Screen>(weak.lock());
-    if (!screen) return timer.invalidate();
-    (screen.get()->*onTick)(timer);
-  });
-}
+// The wait's repeating timer, held by the screen that shows the wait and
+// ended when that screen goes (or the wait starts again).
+class Ticker {
+ public:
+  Ticker() = default;
+  ~Ticker() { stop(); }
+  Ticker(const Ticker&) = delete;
+  Ticker& operator=(const Ticker&) = delete;
+
+  // Calls `onTick` every `interval` seconds; the screen ties it to its life
+  // (whileAlive).
+  void start(double interval, foundation::Timer::Block onTick) {
+    stop();
+    timer_ = foundation::Timer::scheduledTimerWithTimeInterval(interval, true, std::move(onTick));
+  }
+  void stop() {
+    if (timer_) timer_->invalidate();
+  }
+
+ private:
+  std::shared_ptr<foundation::Timer> timer_;
+};
 
 }  // namespace travel::codecountdown

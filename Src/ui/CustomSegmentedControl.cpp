@@ -38,7 +38,6 @@ void CustomSegmentedControl::setUp(const std::string& nibName, int selectedIndex
   }
   setBackgroundColor(uikit::UIColor::clearColor());
   btnArray.clear();
-  const std::weak_ptr<uikit::UIView> weakSelf = weak_from_this();
   for (const auto& subview : customView ? customView->subviews() : std::vector<uikit::UIViewPtr>{}) {
     auto button = std::dynamic_pointer_cast<uikit::UIButton>(subview);
     if (!button) continue;
@@ -50,10 +49,10 @@ void CustomSegmentedControl::setUp(const std::string& nibName, int selectedIndex
       setLook(*button, normalBtnImage, UIControlStateSelected);
     }
     btnArray.push_back(button);
-    button->addTarget(this, [weakSelf](uikit::UIControl& sender) {
-      auto self = std::static_pointer_cast<CustomSegmentedControl>(weakSelf.lock());
-      if (self) self->buttonClicked(std::static_pointer_cast<uikit::UIButton>(sender.shared_from_this()));
-    }, uikit::UIControlEventTouchDown);
+    button->addTarget(this, whileAlive([this](uikit::UIControl& sender) {
+                        buttonClicked(std::static_pointer_cast<uikit::UIButton>(sender.shared_from_this()));
+                      }),
+                      uikit::UIControlEventTouchDown);
   }
   lastBtnTag = inRange(selectedIndex) ? selectedIndex : 0;
   segmentedBtnHandle(lastBtnTag);

@@ -53,10 +53,6 @@ void registerNib() {
       owner.clickBtn = std::make_shared<uikit::UIButton>(CGRectMake(0, 0, kButtonWidth, kButtonHeight));
       owner.clickBtn->setTitle(kButtonTitle, uikit::UIControlStateNormal);
       owner.clickBtn->setTitleColor(uikit::UIColor::whiteColor(), uikit::UIControlStateNormal);
-      std::weak_ptr<uikit::UIViewController> weakOwner = owner.weak_from_this();
-      owner.clickBtn->addTarget(&owner, [weakOwner](uikit::UIControl&) {
-        if (auto guide = std::static_pointer_cast<GuideVC>(weakOwner.lock())) guide->go();
-      }, uikit::UIControlEventTouchUpInside);
       owner.pageControl = std::make_shared<uikit::UIPageControl>(CGRectMake(0, 0, screen.size.width, kPageControlHeight));
       owner.pageControl->setNumberOfPages(GuideVC::kPageCount);
       owner.btnBottomSpace = kDefaultButtonBottomSpace;
@@ -88,6 +84,7 @@ void GuideVC::viewDidLoad() {
   TarenSize::setWidth(*bgView, 3 * screen.width);
   TarenSize::setHeight(*bgView, screen.height);
 
+  clickBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { go(); }), uikit::UIControlEventTouchUpInside);
   clickBtn->layer()->setCornerRadius(kButtonCornerRadius);
   clickBtn->layer()->setBorderColor(uikit::UIColor::whiteColor());
   clickBtn->layer()->setBorderWidth(kButtonBorderWidth);

@@ -146,17 +146,16 @@ void MultiColumnScrollView::resetHoverViewWithView(const uikit::UIViewPtr& view)
 void MultiColumnScrollView::drawTabBarBtnNow() {
   if (totalPage < 1) return;
   const auto d = delegate();
-  const std::weak_ptr<uikit::UIView> weakSelf = weak_from_this();
   double x = tabBarBtnX;
   for (int i = 0; i < totalPage; ++i) {
     const std::string title = d ? d->multiColumnScrollViewStringForTabBtnAtIndex(*this, i) : std::string();
     x = std::trunc(x);
     auto button = std::make_shared<uikit::UIButton>(CGRectMake(x, 0, tabBarBtnWidth, tabBarBtnHeight));
     button->setBackgroundImage(tabBarBtnNormalImage, uikit::UIControlStateNormal);
-    button->addTarget(this, [weakSelf](uikit::UIControl& sender) {
-      auto self = std::static_pointer_cast<MultiColumnScrollView>(weakSelf.lock());
-      if (self) self->tabBarButtonClicked(std::static_pointer_cast<uikit::UIButton>(sender.shared_from_this()));
-    }, uikit::UIControlEventTouchDown);
+    button->addTarget(this, whileAlive([this](uikit::UIControl& sender) {
+                        tabBarButtonClicked(std::static_pointer_cast<uikit::UIButton>(sender.shared_from_this()));
+                      }),
+                      uikit::UIControlEventTouchDown);
     button->setTag(i + kTabTagBase);
     button->setTitle(title, uikit::UIControlStateNormal);
     button->setTitleColor(tabBarBtnFontNormalColor, uikit::UIControlStateNormal);
@@ -230,15 +229,13 @@ void MultiColumnScrollView::turnContainerScrollViewToPageWithIndex(int index, bo
 void MultiColumnScrollView::containerScrollViewTurnToPage(unsigned long index, bool animated) {
   auto container = containerScrollView;
   const double left = static_cast<double>(index) * TarenSize::width(*container);
-  const std::weak_ptr<uikit::UIView> weakSelf = weak_from_this();
   uikit::UIView::animateWithDuration(
       animated ? kMoveSeconds : 0, [container, left] { dovrel::setContentOffsetLeft(*container, left); },
-      [weakSelf, index](bool) {
-        auto self = std::static_pointer_cast<MultiColumnScrollView>(weakSelf.lock());
-        if (!self) return;
-        if (auto d = self->delegate()) d->multiColumnScrollViewAndContainerScrollViewDidGoToIndexAndIsInit(*self, index, false);
-        self->drawContentViewWithIndex(static_cast<int>(index));
-      });
+      whileAlive([this, index](bool) {
+        if (auto d = delegate())
+          d->multiColumnScrollViewAndContainerScrollViewDidGoToIndexAndIsInit(*this, index, false);
+        drawContentViewWithIndex(static_cast<int>(index));
+      }));
 }
 
 void MultiColumnScrollView::handleTabBarScrollViewContentOffsetX(const std::shared_ptr<uikit::UIButton>& button) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Src/ui/PopNewView.h"
-#include "Src/ui/ScreenSign.h"
+#include "Src/ui/WaitSign.h"
 #include "platform/foundation/SingleInstances.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScreen.h"
@@ -53,24 +53,12 @@ void PopManager::showMessage(const std::string& message, int32_t location, const
 
 void PopManager::dismissFromSuperView() { PopNewView::sharedInstance()->dismissFromSuperView(); }
 
-void PopManager::showWaitViewNeedMaskView(bool needMask) {
-  appShows_ = true;
-  if (needMask) maskRequested_ = true;
-  update();
-}
-
-void PopManager::hideWaitView() {
-  appShows_ = false;
-  maskRequested_ = false;
-  update();
-}
-
-void PopManager::signAsked(const ScreenSign& sign) {
+void PopManager::signAsked(const WaitSign& sign) {
   if (std::ranges::find(signs_, &sign) == signs_.end()) signs_.push_back(&sign);
   update();
 }
 
-void PopManager::signGivenBack(const ScreenSign& sign) {
+void PopManager::signGivenBack(const WaitSign& sign) {
   std::erase(signs_, &sign);
   update();
 }
@@ -78,18 +66,22 @@ void PopManager::signGivenBack(const ScreenSign& sign) {
 void PopManager::signsMoved() { update(); }
 
 void PopManager::update() {
-  if (appShows_ || std::ranges::any_of(signs_, [](const ScreenSign* sign) { return sign->shows(); })) {
+  if (std::ranges::any_of(signs_, [](const WaitSign* sign) { return sign->shows(); })) {
     fadeIn();
   } else {
     fadeOut();
   }
 }
 
+bool PopManager::maskRequested() const {
+  return std::ranges::any_of(signs_, [](const WaitSign* sign) { return sign->shows() && sign->needsMask(); });
+}
+
 void PopManager::fadeIn() {
   const auto w = window();
   if (!w) return;
-  // The mask stays only while the app's own work asks for it.
-  if (maskRequested_) {
+  // The mask stays only while a sign shown asks for it.
+  if (maskRequested()) {
     w->addSubview(maskView);
   } else {
     maskView->removeFromSuperview();
@@ -115,6 +107,6 @@ void PopManager::fadeOut() {
       [this](bool) {
         // A show during the fade keeps what it asked for.
         if (!isShow) waitView->removeFromSuperview();
-        if (!isShow || !maskRequested_) maskView->removeFromSuperview();
+        if (!isShow || !maskRequested()) maskView->removeFromSuperview();
       });
 }

@@ -2,14 +2,11 @@
 // The single entry point of the app's feedback elements: the toast (see
 // PopNewView) and the wait view, a dark rounded square with a spinning
 // indicator over the application window, optionally above a dimming mask.
-// The wait view has two kinds of owners. The app's own work outside any
-// screen (a purchase, an upload, a server request) shows and hides it
-// through showWaitViewNeedMaskView and hideWaitView: those shows are not
-// counted, one hide ends any number of them, and only they ask for the
-// mask. A screen's own loading holds the screen's sign (ScreenSign), which
-// only that screen gives back. The wait view shows while the app's own work
-// shows it or a screen on screen holds its sign. A show during the hide's
-// fade keeps the wait view (and the mask it asks for) in the window.
+// Every owner of the wait view holds a sign of its own (WaitSign): a server
+// request, a purchase, an upload, a screen's own loading (ScreenSign). Only
+// its owner gives a sign back. The wait view shows while a held sign shows,
+// with the mask while such a sign asks for it. A show during the hide's fade
+// keeps the wait view (and the mask it asks for) in the window.
 //
 // Thread safety: main thread only.
 
@@ -21,7 +18,7 @@
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIView.h"
 
-class ScreenSign;
+class WaitSign;
 
 class PopManager {
  public:
@@ -37,13 +34,10 @@ class PopManager {
   // Shows the toast on `superview`; nothing for an empty text.
   void showMessage(const std::string& message, int32_t location, const uikit::UIViewPtr& superview);
   void dismissFromSuperView();
-  // The app's own shows and their one hide; a screen's sign stays.
-  void showWaitViewNeedMaskView(bool needMask);
-  void hideWaitView();
-  // What a screen's sign tells (ScreenSign): asked for, given back, or its
-  // screen came on the screen or left it.
-  void signAsked(const ScreenSign& sign);
-  void signGivenBack(const ScreenSign& sign);
+  // What a sign tells (WaitSign): asked for, given back, or what it shows
+  // for changed (a screen came on the screen or left it).
+  void signAsked(const WaitSign& sign);
+  void signGivenBack(const WaitSign& sign);
   void signsMoved();
 
   uikit::UIViewPtr maskView;
@@ -58,8 +52,8 @@ class PopManager {
   void update();
   void fadeIn();
   void fadeOut();
+  // A sign that shows asks for the mask.
+  bool maskRequested() const;
 
-  bool appShows_ = false;                 // the app's own work showed it since the last hide
-  bool maskRequested_ = false;            // a show asked for the mask since the last hide
-  std::vector<const ScreenSign*> signs_;  // the signs held, of screens on screen or not
+  std::vector<const WaitSign*> signs_;  // the signs held, shown or not
 };

@@ -91,43 +91,35 @@ void PopNewView::handleMessageWidth() {
 
   if (!isShow) {
     setTransform(CGAffineTransform::makeScale(kPopInScale, kPopInScale));
-    const std::weak_ptr<PopNewView> weak = std::static_pointer_cast<PopNewView>(shared_from_this());
     uikit::UIView::animateWithDuration(
-        kPopInDuration, 0, kPopInDamping, kPopInVelocity, 0,
-        [this] { setTransform(CGAffineTransform::identity()); },
-        [weak](bool) {
-          if (auto self = weak.lock()) self->isShow = true;
-        });
+        kPopInDuration, 0, kPopInDamping, kPopInVelocity, 0, [this] { setTransform(CGAffineTransform::identity()); },
+        whileAlive([this](bool) { isShow = true; }));
   }
 
   if (myTimer) myTimer->invalidate();
   const double display = h >= kTallTextHeight ? kLongDisplaySeconds : kShortDisplaySeconds;
-  const std::weak_ptr<PopNewView> weak = std::static_pointer_cast<PopNewView>(shared_from_this());
-  myTimer = foundation::Timer::scheduledTimerWithTimeInterval(display, false, [weak](foundation::Timer&) {
-    if (auto self = weak.lock()) self->animationFade();
-  });
+  myTimer = foundation::Timer::scheduledTimerWithTimeInterval(
+      display, false, whileAlive([this](foundation::Timer&) { animationFade(); }));
 }
 
 void PopNewView::animationFade() {
   fading_ = true;
   const uint64_t token = ++fadeToken_;
-  const std::weak_ptr<PopNewView> weak = std::static_pointer_cast<PopNewView>(shared_from_this());
   uikit::UIView::animateWithDuration(
       kFadeDuration,
       [this] {
         setAlpha(0);
         setTransform(CGAffineTransform::makeScale(kFadeScale, kFadeScale));
       },
-      [weak, token](bool) {
-        auto self = weak.lock();
-        if (!self || token != self->fadeToken_) return;  // a new text took the box over
-        self->fading_ = false;
-        if (self->myTimer) self->myTimer->invalidate();
-        self->removeFromSuperview();
-        self->setAlpha(1);
-        self->setTransform(CGAffineTransform::identity());
-        self->isShow = false;
-      });
+      whileAlive([this, token](bool) {
+        if (token != fadeToken_) return;  // a new text took the box over
+        fading_ = false;
+        if (myTimer) myTimer->invalidate();
+        removeFromSuperview();
+        setAlpha(1);
+        setTransform(CGAffineTransform::identity());
+        isShow = false;
+      }));
 }
 
 void PopNewView::dismissFromSuperView() { removeFromSuperview(); }

@@ -45,18 +45,12 @@ void PullRefreshView::observeValueForKeyPath(const std::string& keyPath, const v
 void PullRefreshView::handleStateStartLoad() {
   uikit::UIEdgeInsets loading = parentViewDefaultEdgeInsets;
   loading.top += kPullThreshold;
-  std::weak_ptr<PullRefreshView> weakSelf = std::static_pointer_cast<PullRefreshView>(shared_from_this());
-  beginLoading(loading, [weakSelf] {
-    auto self = weakSelf.lock();
-    if (self && self->pullToRefreshActionSelector) self->pullToRefreshActionSelector();
-  });
+  beginLoading(loading, whileAlive([this] {
+                 if (pullToRefreshActionSelector) pullToRefreshActionSelector();
+               }));
   cancelTimeout();
-  timeout_ = foundation::Timer::scheduledTimerWithTimeInterval(kLoadingTimeoutSeconds, false,
-                                                               [weakSelf](foundation::Timer&) {
-                                                                 if (auto self = weakSelf.lock()) {
-                                                                   self->hasGetOverAndRestore();
-                                                                 }
-                                                               });
+  timeout_ = foundation::Timer::scheduledTimerWithTimeInterval(
+      kLoadingTimeoutSeconds, false, whileAlive([this](foundation::Timer&) { hasGetOverAndRestore(); }));
 }
 
 void PullRefreshView::hasGetOverAndRestore() {

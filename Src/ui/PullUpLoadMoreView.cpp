@@ -91,9 +91,7 @@ void PullUpLoadMoreView::observeValueForKeyPath(const std::string& keyPath, cons
 void PullUpLoadMoreView::handleStateStartLoad() {
   uikit::UIEdgeInsets loading = parentViewDefaultEdgeInsets;
   loading.bottom += kPullThreshold;
-  std::weak_ptr<PullUpLoadMoreView> weakSelf = std::static_pointer_cast<PullUpLoadMoreView>(shared_from_this());
-  beginLoading(loading, [weakSelf] {
-    auto self = weakSelf.lock();
-    if (self && self->pullUpToLoadMoreActionSelector) self->pullUpToLoadMoreActionSelector(self->lastItemId);
-  });
+  beginLoading(loading, whileAlive([this] {
+                 if (pullUpToLoadMoreActionSelector) pullUpToLoadMoreActionSelector(lastItemId);
+               }));
 }

@@ -12,10 +12,8 @@ std::shared_ptr<ADImageView> ADImageView::create(const uikit::CGRect& frame, std
   view->setContentMode(uikit::UIViewContentMode::ScaleAspectFill);
   view->setClipsToBounds(true);
   YYWebGetImage::setImageWithImageView(view, view->myObj ? view->myObj->picNormal : std::string(), nullptr, false);
-  const std::weak_ptr<ADImageView> weak = view;
-  view->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>([weak](uikit::UIGestureRecognizer&) {
-    if (const auto self = weak.lock()) self->imageTapped();
-  }));
+  view->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>(
+      view->whileAlive([tapped = view.get()](uikit::UIGestureRecognizer&) { tapped->imageTapped(); })));
   return view;
 }
 

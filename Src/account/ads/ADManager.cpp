@@ -53,21 +53,20 @@ ADManager::ADManager(AFNetGetData& transport, ServerAPISettings settings)
 ADManager::~ADManager() { queue_->sync([] {}); }
 
 void ADManager::getADWithPlaceId(const std::string& placeId, bool isNeedSaveToLocal, ADBlock adBlock) {
-  std::weak_ptr<ADManager> weakSelf = weak_from_this();
-  transport_.startGet(
-      withQuery(settings_.advertURL, kPlaceQueryName, placeId), true,
-      [weakSelf, isNeedSaveToLocal, adBlock = std::move(adBlock)](
-          const AFNetGetData::Task&, const foundation::Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
-        auto self = weakSelf.lock();
-        if (!self || !success) return;
-        // The reply is stored before the check, so a "no advert" answer for
-        // a place replaces the advert queued there and it stops showing. A
-        // reply that is no record at all (not an object) stores nothing.
-        const std::shared_ptr<ADObj> ad = createADObjWithInfo(reply);
-        if (isNeedSaveToLocal && reply.isDictionary() && !ad->placeId.empty()) self->addObjToADQueue(ad);
-        const bool hasAD = ValueReading::integer(reply, "flag") > 0 && ValueReading::integer(reply, "type") >= 0;
-        if (adBlock) adBlock(hasAD ? ad : nullptr, hasAD, hasAD && ad->isPadNeed);
-      });
+  transport_.startGet(withQuery(settings_.advertURL, kPlaceQueryName, placeId), true,
+                      lifeline_.bind(this, [this, isNeedSaveToLocal, adBlock = std::move(adBlock)](
+                                               const AFNetGetData::Task&, const foundation::Value& reply, bool success,
+                                               const AFNetGetData::ErrorPtr&) {
+                        if (!success) return;
+                        // The reply is stored before the check, so a "no advert" answer for
+                        // a place replaces the advert queued there and it stops showing. A
+                        // reply that is no record at all (not an object) stores nothing.
+                        const std::shared_ptr<ADObj> ad = createADObjWithInfo(reply);
+                        if (isNeedSaveToLocal && reply.isDictionary() && !ad->placeId.empty()) addObjToADQueue(ad);
+                        const bool hasAD =
+                            ValueReading::integer(reply, "flag") > 0 && ValueReading::integer(reply, "type") >= 0;
+                        if (adBlock) adBlock(hasAD ? ad : nullptr, hasAD, hasAD && ad->isPadNeed);
+                      }));
 }
 
 std::shared_ptr<ADObj> ADManager::createADObjWithInfo(const foundation::Value& info) {

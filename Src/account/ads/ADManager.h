@@ -28,6 +28,7 @@
 #include "Src/core/ServerAPISettings.h"
 #include "Src/core/data/ADObj.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Lifeline.h"
 #include "platform/foundation/Value.h"
 
 class ADManager : public std::enable_shared_from_this<ADManager> {
@@ -91,4 +92,5 @@ class ADManager : public std::enable_shared_from_this<ADManager> {
   const ServerAPISettings settings_;
   std::shared_ptr<foundation::DispatchQueue> queue_;
   std::vector<std::shared_ptr<ADObj>> adQueue_;
+  foundation::Lifeline lifeline_;  // the completions of its requests
 };

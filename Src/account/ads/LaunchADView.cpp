@@ -65,10 +65,7 @@ void LaunchADView::loadView() {
   deleteBtn = std::make_shared<uikit::UIButton>(deleteBtnBgView->bounds());
   deleteBtn->setTitle("✕", uikit::UIControlStateNormal);
   deleteBtn->setTitleColor(uikit::UIColor::whiteColor(), uikit::UIControlStateNormal);
-  const std::weak_ptr<uikit::UIViewController> weak = weak_from_this();
-  deleteBtn->addTarget(this, [weak](uikit::UIControl&) {
-    if (const auto self = std::dynamic_pointer_cast<LaunchADView>(weak.lock())) self->close();
-  }, uikit::UIControlEventTouchUpInside);
+  deleteBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { close(); }), uikit::UIControlEventTouchUpInside);
   deleteBtnBgView->addSubview(deleteBtn);
   root->addSubview(deleteBtnBgView);
   setView(root);
@@ -103,14 +100,11 @@ void LaunchADView::setUp() {
   if (!pictures.launchPicture.empty()) launchBgView->setImage(uikit::UIImage::imageNamed(pictures.launchPicture));
   launchBgView->setUserInteractionEnabled(true);
   YYWebGetImage::setImageWithImageView(launchTrueImageView, pictures.advertURL, nullptr, false);
-  const std::weak_ptr<uikit::UIViewController> weak = weak_from_this();
-  launchBgView->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>([weak](uikit::UIGestureRecognizer&) {
-    if (const auto self = std::dynamic_pointer_cast<LaunchADView>(weak.lock())) self->launchTapToDoSomething();
-  }));
+  launchBgView->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>(
+      whileAlive([this](uikit::UIGestureRecognizer&) { launchTapToDoSomething(); })));
   leftTime = kCountdownStart;
-  myTimer = foundation::Timer::scheduledTimerWithTimeInterval(kTickSeconds, true, [weak](foundation::Timer&) {
-    if (const auto self = std::dynamic_pointer_cast<LaunchADView>(weak.lock())) self->refreshTheLabel();
-  });
+  myTimer = foundation::Timer::scheduledTimerWithTimeInterval(
+      kTickSeconds, true, whileAlive([this](foundation::Timer&) { refreshTheLabel(); }));
   if (obj) ADManager::todayThisPlaceHasDislayWithADObj(*obj);
 }
 

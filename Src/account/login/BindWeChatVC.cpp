@@ -45,10 +45,7 @@ void BindWeChatVC::loadView() {
   auto back = std::make_shared<uikit::UIButton>(uikit::CGRect{{8, 20}, {60, 44}});
   back->setTitle("返回", uikit::UIControlStateNormal);
   back->setTitleColor(uikit::UIColor::colorWithWhite(0.2, 1), uikit::UIControlStateNormal);
-  const std::weak_ptr<uikit::UIViewController> weak = weak_from_this();
-  back->addTarget(this, [weak](uikit::UIControl&) {
-    if (const auto self = std::static_pointer_cast<BindWeChatVC>(weak.lock())) self->goBack();
-  }, uikit::UIControlEventTouchUpInside);
+  back->addTarget(this, whileAlive([this](uikit::UIControl&) { goBack(); }), uikit::UIControlEventTouchUpInside);
   auto title = makeLabel("绑定微信", 17, uikit::UIColor::colorWithWhite(0.1, 1));
   title->setTextAlignment(uikit::NSTextAlignment::Center);
   title->setFrame({{80, 20}, {width - 160, 44}});
@@ -67,9 +64,7 @@ void BindWeChatVC::loadView() {
   bindBtn->setTitle("已绑定微信", uikit::UIControlStateDisabled);
   bindBtn->setTitleColor(uikit::UIColor::whiteColor(), uikit::UIControlStateNormal);
   bindBtn->setBackgroundColor(uikit::UIColor::colorWithRed(0.2, 0.72, 0.3, 1));
-  bindBtn->addTarget(this, [weak](uikit::UIControl&) {
-    if (const auto self = std::static_pointer_cast<BindWeChatVC>(weak.lock())) self->bindWeChat();
-  }, uikit::UIControlEventTouchUpInside);
+  bindBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { bindWeChat(); }), uikit::UIControlEventTouchUpInside);
   root->addSubview(bindBtn);
 
   auto second = makeLabel("第二步：关注我们的微信公众号，在公众号中领取收到的里程。", 15, stepColor);
@@ -94,14 +89,11 @@ void BindWeChatVC::handleWhenHasBind() {
 }
 
 void BindWeChatVC::bindWeChat() {
-  const std::weak_ptr<uikit::UIViewController> weak = weak_from_this();
   SocialManager::sharedInstance()->loginWithIndex(
-      SocialLogin::kWeChat, [weak](bool success, const PlatformUserMoidel& profile, const std::string&) {
-        const auto self = std::static_pointer_cast<BindWeChatVC>(weak.lock());
-        if (!self) return;
+      SocialLogin::kWeChat, whileAlive([this](bool success, const PlatformUserMoidel& profile, const std::string&) {
         if (!success) return showPlatformToast(kBindFailedMessage);
-        self->sendUnionId(profile.unionId, profile.userId, profile.accessToken);
-      });
+        sendUnionId(profile.unionId, profile.userId, profile.accessToken);
+      }));
 }
 
 void BindWeChatVC::sendUnionId(const std::string& unionId, const std::string& openId, const std::string& accessToken) {
@@ -113,15 +105,15 @@ void BindWeChatVC::sendUnionId(const std::string& unionId, const std::string& op
   // WeChat answers a token only together with the open id it was given for.
   if (!accessToken.empty()) params.setObject(accessToken, "pf_access_token");
   if (!openId.empty()) params.setObject(openId, "pf_id");
-  const std::weak_ptr<uikit::UIViewController> weak = weak_from_this();
+  const auto bound = whileAlive([this] { handleWhenHasBind(); });
   AuthorizeURL::sharedInstance().startWithM(
       "User", "bindUnionid", params, true, true, true, true,
-      [weak](const AFNetGetData::Task&, const Value&, bool accepted, const AFNetGetData::ErrorPtr&) {
+      [bound](const AFNetGetData::Task&, const Value&, bool accepted, const AFNetGetData::ErrorPtr&) {
         if (!accepted) return;
-        Value bound = Value::makeDictionary();
-        bound.setObject("1", "is_bind_weixin");
-        UserManager::sharedInstance()->saveUserNormalPropertyToLocalWithDic(bound, true);
-        if (const auto self = std::static_pointer_cast<BindWeChatVC>(weak.lock())) self->handleWhenHasBind();
+        Value stored = Value::makeDictionary();
+        stored.setObject("1", "is_bind_weixin");
+        UserManager::sharedInstance()->saveUserNormalPropertyToLocalWithDic(stored, true);
+        bound();
         showPlatformToast(kBoundMessage);
       });
 }

@@ -70,10 +70,8 @@ void LoginCoverVC::loadView() {
   auto root = std::make_shared<uikit::UIView>(uikit::UIScreen::mainScreen().bounds());
   // A touch that ends on the screen outside every control (the controls
   // take their own touches).
-  const std::weak_ptr<uikit::UIViewController> weak = weak_from_this();
-  root->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>([weak](uikit::UIGestureRecognizer&) {
-    if (const auto self = std::static_pointer_cast<LoginCoverVC>(weak.lock())) self->touchesEnded();
-  }));
+  root->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>(
+      whileAlive([this](uikit::UIGestureRecognizer&) { touchesEnded(); })));
   setView(root);
   buildElements();
 }
@@ -86,10 +84,7 @@ void LoginCoverVC::buildElements() {
 
   auto back = makeButton("返回");
   back->setFrame({{10, 20}, {60, 44}});
-  const std::weak_ptr<uikit::UIViewController> weak = weak_from_this();
-  const auto self = [weak] { return std::static_pointer_cast<LoginCoverVC>(weak.lock()); };
-  back->addTarget(this, [self](uikit::UIControl&) { if (auto s = self()) s->goBack(); },
-                  uikit::UIControlEventTouchUpInside);
+  back->addTarget(this, whileAlive([this](uikit::UIControl&) { goBack(); }), uikit::UIControlEventTouchUpInside);
   root->addSubview(back);
 
   titleLabel_ = std::make_shared<uikit::UILabel>();
@@ -102,7 +97,7 @@ void LoginCoverVC::buildElements() {
   phoneTextField = makeField("请输入手机号");
   codeTextField = makeField("请输入验证码");
   for (const auto& field : {phoneTextField, codeTextField}) {
-    field->addTarget(this, [self](uikit::UIControl&) { if (auto s = self()) s->updateCommands(); },
+    field->addTarget(this, whileAlive([this](uikit::UIControl&) { updateCommands(); }),
                      uikit::UIControlEventEditingChanged);
     root->addSubview(field);
     // A thin line under each field.
@@ -113,15 +108,14 @@ void LoginCoverVC::buildElements() {
 
   sendCodeBtn = makeButton(kSendCodeTitle);
   sendCodeBtn->setTitle(kSendCodeTitle, uikit::UIControlStateDisabled);
-  sendCodeBtn->addTarget(this, [self](uikit::UIControl&) { if (auto s = self()) s->sendCode(); },
+  sendCodeBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { sendCode(); }),
                          uikit::UIControlEventTouchUpInside);
   root->addSubview(sendCodeBtn);
 
   loginBtn = makeButton("登录");
   loginBtn->setTitleColor(uikit::UIColor::whiteColor()->colorWithAlphaComponent(kDimmedAlpha),
                           uikit::UIControlStateDisabled);
-  loginBtn->addTarget(this, [self](uikit::UIControl&) { if (auto s = self()) s->login(); },
-                      uikit::UIControlEventTouchUpInside);
+  loginBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { login(); }), uikit::UIControlEventTouchUpInside);
   root->addSubview(loginBtn);
 
   thirdLoginBtnsBgView = std::make_shared<uikit::UIView>();
@@ -140,18 +134,17 @@ void LoginCoverVC::buildElements() {
   for (const auto& button : {qqBtn, wbBtn, wxBtn}) {
     button->setBackgroundColor(uikit::UIColor::colorWithWhite(1, 0.2));
     button->layer()->setCornerRadius(kPlatformButtonSide / 2);
-    button->addTarget(this, [self](uikit::UIControl& sender) { if (auto s = self()) s->thirdLogin(sender); },
+    button->addTarget(this, whileAlive([this](uikit::UIControl& sender) { thirdLogin(sender); }),
                       uikit::UIControlEventTouchUpInside);
     thirdLoginBtnsBgView->addSubview(button);
   }
   root->addSubview(thirdLoginBtnsBgView);
 
   agreementBtn_ = makeButton("《用户协议》");
-  agreementBtn_->addTarget(this, [self](uikit::UIControl&) { if (auto s = self()) s->yonghu(); },
+  agreementBtn_->addTarget(this, whileAlive([this](uikit::UIControl&) { yonghu(); }),
                            uikit::UIControlEventTouchUpInside);
   safetyBtn_ = makeButton("安全提示");
-  safetyBtn_->addTarget(this, [self](uikit::UIControl&) { if (auto s = self()) s->yinsi(); },
-                        uikit::UIControlEventTouchUpInside);
+  safetyBtn_->addTarget(this, whileAlive([this](uikit::UIControl&) { yinsi(); }), uikit::UIControlEventTouchUpInside);
   for (const auto& link : {agreementBtn_, safetyBtn_}) {
     link->titleLabel()->setFont(uikit::UIFont::systemFontOfSize(12));
     root->addSubview(link);
@@ -238,10 +231,7 @@ void LoginCoverVC::layoutElements() {
 }
 
 void LoginCoverVC::animateLayout() {
-  const std::weak_ptr<uikit::UIViewController> weak = weak_from_this();
-  uikit::UIView::animateWithDuration(kSpacingAnimation, [weak] {
-    if (const auto self = std::static_pointer_cast<LoginCoverVC>(weak.lock())) self->layoutElements();
-  });
+  uikit::UIView::animateWithDuration(kSpacingAnimation, whileAlive([this] { layoutElements(); }));
 }
 
 bool LoginCoverVC::isPhoneValid() const {
@@ -260,17 +250,15 @@ void LoginCoverVC::sendCode() {
   if (sendCodeRunning_ || !isPhoneValid()) return;
   sendCodeRunning_ = true;
   updateCommands();
-  const std::weak_ptr<uikit::UIViewController> weak = weak_from_this();
-  travel::phonecode::sendSmsCode(phoneTextField->text(), [weak](bool accepted) {
-    const auto self = std::static_pointer_cast<LoginCoverVC>(weak.lock());
-    if (!self) return;
-    if (!accepted) {
-      self->sendCodeRunning_ = false;
-      return self->updateCommands();
-    }
-    self->leftTime = kCountdownTicks;
-    travel::codecountdown::startTicking(weak, kCountdownInterval, &LoginCoverVC::countdownTick);
-  });
+  travel::phonecode::sendSmsCode(
+      phoneTextField->text(), whileAlive([this](bool accepted) {
+        if (!accepted) {
+          sendCodeRunning_ = false;
+          return updateCommands();
+        }
+        leftTime = kCountdownTicks;
+        countdown_.start(kCountdownInterval, whileAlive([this](foundation::Timer& timer) { countdownTick(timer); }));
+      }));
 }
 
 void LoginCoverVC::countdownTick(foundation::Timer& timer) {
@@ -287,13 +275,12 @@ void LoginCoverVC::login() {
   Value params = Value::makeDictionary();
   params.setObject(phoneTextField->text(), "mobile");
   params.setObject(Common::md5(codeTextField->text()), "code");
-  const std::weak_ptr<uikit::UIViewController> weak = weak_from_this();
-  UserManager::sharedInstance()->phoneRegistOrLoginWithIsLogin(true, params, [weak](bool success) {
-    const auto self = std::static_pointer_cast<LoginCoverVC>(weak.lock());
-    if (self) {
-      self->loginRunning_ = false;
-      self->updateCommands();
-    }
+  const auto loginEnded = whileAlive([this] {
+    loginRunning_ = false;
+    updateCommands();
+  });
+  UserManager::sharedInstance()->phoneRegistOrLoginWithIsLogin(true, params, [loginEnded](bool success) {
+    loginEnded();
     if (success) goToVC::sharedInstance()->popToLoginVCOrToLoginVCLast(true, true);
   });
 }

@@ -103,4 +103,5 @@ class LoginCoverVC : public BaseViewController, public LoginCoverScreen, public 
   std::shared_ptr<uikit::UIButton> safetyBtn_;
   bool sendCodeRunning_ = false;
   bool loginRunning_ = false;
+  travel::codecountdown::Ticker countdown_;
 };

@@ -93,7 +93,6 @@ void MeVC::viewDidLoad() {
 
 void MeVC::buildHeader() {
   const double width = view()->bounds().size.width;
-  const std::weak_ptr<MeVC> self = weakSelf(this);
   tableHeaderView = std::make_shared<uikit::UIView>(CGRectMake(0, 0, width, kHeaderHeight));
   tableHeaderView->setBackgroundColor(uikit::UIColor::whiteColor());
   tableHeaderView->setClipsToBounds(false);
@@ -124,24 +123,19 @@ void MeVC::buildHeader() {
   declarationLabel->setFrame(CGRectMake(kSideMargin, 162, width - 2 * kSideMargin, 18));
   for (const auto& label : {nameLabel, uidLabel, declarationLabel}) tableHeaderView->addSubview(label);
 
-  shareBtn = makeButton(CGRectMake(0, 0, kBarButtonWidth, 40), "分享", [self] {
-    if (const auto screen = self.lock()) screen->goToShare();
-  });
-  editBtn = makeButton(CGRectMake(width - kBarButtonWidth, 0, kBarButtonWidth, 40), "编辑", [self] {
-    if (const auto screen = self.lock()) screen->goToEditInfo();
-  });
+  shareBtn = makeButton(CGRectMake(0, 0, kBarButtonWidth, 40), "分享", whileAlive([this] { goToShare(); }));
+  editBtn = makeButton(CGRectMake(width - kBarButtonWidth, 0, kBarButtonWidth, 40), "编辑",
+                       whileAlive([this] { goToEditInfo(); }));
   tableHeaderView->addSubview(shareBtn);
   tableHeaderView->addSubview(editBtn);
 
   const double barTop = kHeaderHeight - kBottomBarHeight;
   const auto captionColor = uikit::UIColor::grayColor();
   const auto valueColor = uikit::UIColor::colorWithRed(1, 83.0 / 255, 83.0 / 255, 1);
-  receivedKMBtn = makeButton(CGRectMake(0, barTop, width / 2, kBottomBarHeight), "", [self] {
-    if (const auto screen = self.lock()) screen->goToReceivedKMDetail();
-  });
-  moneyBtn = makeButton(CGRectMake(width / 2, barTop, width / 2, kBottomBarHeight), "", [self] {
-    if (const auto screen = self.lock()) screen->goToMoney();
-  });
+  receivedKMBtn = makeButton(CGRectMake(0, barTop, width / 2, kBottomBarHeight), "",
+                             whileAlive([this] { goToReceivedKMDetail(); }));
+  moneyBtn =
+      makeButton(CGRectMake(width / 2, barTop, width / 2, kBottomBarHeight), "", whileAlive([this] { goToMoney(); }));
   auto kmCaption = makeLabel(12, captionColor);
   kmCaption->setText("收到的里程");
   kmCaption->setFrame(CGRectMake(0, 40, width / 2, 18));
@@ -182,16 +176,16 @@ void MeVC::viewWillAppear(bool animated) {
 void MeVC::getUserDataFromServer() {
   const auto user = UserManager::sharedInstance()->loginUser();
   if (!user) return;
-  const std::weak_ptr<MeVC> self = weakSelf(this);
+  const auto refresh = whileAlive([this] { refreshTheView(); });
   AuthorizeURL::sharedInstance().startWithM(
       "User", "hommePage", Value::Dictionary{{"uid", user->uid}}, false, false, false, false,
-      [self](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
+      [refresh](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
         if (!success || !reply["info"].isDictionary()) return;
         const auto session = UserManager::sharedInstance();
         if (!session->loginUser()) return;
         session->convertDicToLoginUserObj(reply["info"]);
         session->saveUserNormalPropertyToLocalWithDic(reply["info"], false);
-        if (const auto screen = self.lock()) screen->refreshTheView();
+        refresh();
       });
 }
 
@@ -223,32 +217,28 @@ void MeVC::refreshTheView() {
 }
 
 void MeVC::showBackground(const std::string& headPic) {
-  const std::weak_ptr<MeVC> self = weakSelf(this);
   loadingBackImagePic_ = headPic;
-  YYWebGetImage::downloadImageWithURL(headPic, [self, headPic](const uikit::UIImagePtr& image, bool success,
-                                                               services::WebImageFromType, const std::string&) {
-    const auto screen = self.lock();
-    if (!screen) return;
-    if (screen->loadingBackImagePic_ == headPic) screen->loadingBackImagePic_.reset();
-    // A picture that arrives for a traveller no longer shown is not drawn.
-    const auto user = UserManager::sharedInstance()->loginUser();
-    if (!success || !user || user->head_pic != headPic) return;
-    screen->bgImageView->setImage(image);
-    screen->backImagePic = headPic;
-    screen->glassBlurHandle();
-  });
+  YYWebGetImage::downloadImageWithURL(
+      headPic, whileAlive([this, headPic](const uikit::UIImagePtr& image, bool success, services::WebImageFromType,
+                                          const std::string&) {
+        if (loadingBackImagePic_ == headPic) loadingBackImagePic_.reset();
+        // A picture that arrives for a traveller no longer shown is not drawn.
+        const auto user = UserManager::sharedInstance()->loginUser();
+        if (!success || !user || user->head_pic != headPic) return;
+        bgImageView->setImage(image);
+        backImagePic = headPic;
+        glassBlurHandle();
+      }));
 }
 
 void MeVC::glassBlurHandle() {
   // The view tree is drawn on the main thread; only the blur goes to the
   // screen's queue.
   const uikit::UIImagePtr snapshot = CameraAndPhoto::screenShotWithView(*bgImageView, false);
-  const std::weak_ptr<MeVC> self = weakSelf(this);
-  blurQueue_->async([self, snapshot] {
+  const auto show = whileAlive([this](const uikit::UIImagePtr& blurred) { glassView->layer()->setContents(blurred); });
+  blurQueue_->async([show, snapshot] {
     const uikit::UIImagePtr blurred = ImageFun::blurryImage(snapshot, kBlurLevel);
-    foundation::DispatchQueue::main()->async([self, blurred] {
-      if (const auto screen = self.lock()) screen->glassView->layer()->setContents(blurred);
-    });
+    foundation::DispatchQueue::main()->async([show, blurred] { show(blurred); });
   });
 }
 

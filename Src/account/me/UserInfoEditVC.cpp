@@ -37,10 +37,7 @@ void UserInfoEditVC::viewDidLoad() {
 void UserInfoEditVC::buildViews() {
   const uikit::CGRect bounds = view()->bounds();
   const double width = bounds.size.width;
-  const std::weak_ptr<UserInfoEditVC> self = weakSelf(this);
-  navTopContentView = ScreenTopBar::draw(*this, "编辑资料", [self] {
-                        if (const auto screen = self.lock()) screen->goBack();
-                      }).navTopContentView;
+  navTopContentView = ScreenTopBar::draw(*this, "编辑资料", whileAlive([this] { goBack(); })).navTopContentView;
 
   tableHeaderView = std::make_shared<uikit::UIView>(CGRectMake(0, 0, width, kHeaderHeight));
   tableHeaderView->setBackgroundColor(uikit::UIColor::whiteColor());
@@ -52,9 +49,8 @@ void UserInfoEditVC::buildViews() {
       CGRectMake((width - kHeadSide) / 2, (kHeaderHeight - kHeadSide) / 2, kHeadSide, kHeadSide));
   tableHeaderView->addSubview(personHeaderBgView);
   tableHeaderView->addSubview(personHeader);
-  tableHeaderView->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>([self](uikit::UIGestureRecognizer&) {
-    if (const auto screen = self.lock()) screen->editTheHeadImage();
-  }));
+  tableHeaderView->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>(
+      whileAlive([this](uikit::UIGestureRecognizer&) { editTheHeadImage(); })));
 
   myTableView = std::make_shared<uikit::UITableView>(
       CGRectMake(0, kScreenContentTop, width, bounds.size.height - kScreenContentTop));
@@ -112,38 +108,29 @@ void UserInfoEditVC::tableViewDidSelectRowAtIndexPath(uikit::UITableView& table,
 
 void UserInfoEditVC::editTheHeadImage() {
   if (!UserManager::sharedInstance()->handleWhenIsNotLoginIn()) return;
-  const std::weak_ptr<UserInfoEditVC> self = weakSelf(this);
-  CameraAndPhoto::selectAndCropImageWithCropType(CameraAndPhoto::kCropCircle, [self](const uikit::UIImagePtr& image) {
-    if (const auto screen = self.lock()) screen->uploadHeadImage(image);
-  });
+  CameraAndPhoto::selectAndCropImageWithCropType(
+      CameraAndPhoto::kCropCircle, whileAlive([this](const uikit::UIImagePtr& image) { uploadHeadImage(image); }));
 }
 
 void UserInfoEditVC::uploadHeadImage(const uikit::UIImagePtr& image) {
-  const std::weak_ptr<UserInfoEditVC> self = weakSelf(this);
+  const auto failed = whileAlive([this, image] { offerHeadUploadAgain(image); });
+  const auto saved = whileAlive([this](const Value&, bool) {
+    personHeader->setUpWithUserObj(UserManager::sharedInstance()->loginUser(), nullptr);
+  });
   uploadImageManager = UploadImageManager::initWithImage(
       CameraAndPhoto::imageByScalingToMaxSize(image, kHeadMaxWidth), true, true, true,
-      [self, image](bool success, const std::string& address) {
-        if (!success) {
-          if (const auto screen = self.lock()) screen->offerHeadUploadAgain(image);
-          return;
-        }
-        UserManager::sharedInstance()->savePersonInfoWithDict(
-            Value::Dictionary{{"head_pic", address}}, [self](const Value&, bool) {
-              if (const auto screen = self.lock()) {
-                screen->personHeader->setUpWithUserObj(UserManager::sharedInstance()->loginUser(), nullptr);
-              }
-            });
+      [failed, saved](bool success, const std::string& address) {
+        if (!success) return failed();
+        UserManager::sharedInstance()->savePersonInfoWithDict(Value::Dictionary{{"head_pic", address}}, saved);
       },
       uploadSettings);
 }
 
 void UserInfoEditVC::offerHeadUploadAgain(const uikit::UIImagePtr& image) {
-  const std::weak_ptr<UserInfoEditVC> self = weakSelf(this);
   BlockAlertView::show(kHeadUploadFailedTitle, kHeadUploadFailedMessage, kCancelTitle, {kRetryTitle},
-                       [self, image](long buttonIndex) {
-                         const auto screen = self.lock();
-                         if (screen && buttonIndex == kRetryButtonIndex) screen->uploadHeadImage(image);
-                       });
+                       whileAlive([this, image](long buttonIndex) {
+                         if (buttonIndex == kRetryButtonIndex) uploadHeadImage(image);
+                       }));
 }
 
 void UserInfoEditVC::goBack() { handleWhenGoBack(); }

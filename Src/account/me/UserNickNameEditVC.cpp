@@ -45,19 +45,14 @@ void UserNickNameEditVC::viewDidLoad() {
     signatureTextView->setPlaceHolder(kSignaturePlaceHolder);
     nickNameBgView->setHidden(true);
   }
-  const std::weak_ptr<UserNickNameEditVC> self = weakSelf(this);
-  foundation::DispatchQueue::main()->asyncAfter(kFocusDelay, [self] {
-    const auto screen = self.lock();
-    if (!screen) return;
-    if (screen->type == kNickNameType) {
-      screen->nickNameTextField->becomeFirstResponder();
-    } else {
-      screen->signatureTextView->becomeFirstResponder();
-    }
-  });
-  const auto changed = [self](const foundation::Notification&) {
-    if (const auto screen = self.lock()) screen->updateSaveEnabled();
-  };
+  foundation::DispatchQueue::main()->asyncAfter(kFocusDelay, whileAlive([this] {
+                                                  if (type == kNickNameType) {
+                                                    nickNameTextField->becomeFirstResponder();
+                                                  } else {
+                                                    signatureTextView->becomeFirstResponder();
+                                                  }
+                                                }));
+  const auto changed = whileAlive([this](const foundation::Notification&) { updateSaveEnabled(); });
   auto& center = foundation::NotificationCenter::defaultCenter();
   fieldObserver_ =
       center.addObserverForName(uikit::UITextFieldTextDidChangeNotification, nickNameTextField.get(), nullptr, changed);
@@ -68,10 +63,7 @@ void UserNickNameEditVC::viewDidLoad() {
 
 void UserNickNameEditVC::buildViews() {
   const double width = view()->bounds().size.width;
-  const std::weak_ptr<UserNickNameEditVC> self = weakSelf(this);
-  const ScreenTopBar bar = ScreenTopBar::draw(*this, "", [self] {
-    if (const auto screen = self.lock()) screen->goBack();
-  });
+  const ScreenTopBar bar = ScreenTopBar::draw(*this, "", whileAlive([this] { goBack(); }));
   navTopContentView = bar.navTopContentView;
   titleLabel = bar.titleLabel;
   const double barHeight = navTopContentView->bounds().size.height;
@@ -79,9 +71,7 @@ void UserNickNameEditVC::buildViews() {
   saveBtn->setTitle("保存", uikit::UIControlStateNormal);
   saveBtn->setTitleColor(uikit::UIColor::whiteColor(), uikit::UIControlStateNormal);
   saveBtn->setTitleColor(uikit::UIColor::grayColor(), uikit::UIControlStateDisabled);
-  saveBtn->addTarget(nullptr, [self](uikit::UIControl&) {
-    if (const auto screen = self.lock()) screen->save();
-  }, uikit::UIControlEventTouchUpInside);
+  saveBtn->addTarget(nullptr, whileAlive([this](uikit::UIControl&) { save(); }), uikit::UIControlEventTouchUpInside);
   navTopContentView->addSubview(saveBtn);
 
   const double top = kScreenContentTop + kGap;
@@ -106,11 +96,9 @@ void UserNickNameEditVC::updateSaveEnabled() { saveBtn->setEnabled(!visibleText(
 
 void UserNickNameEditVC::save() {
   if (saving_) return;
-  const std::weak_ptr<UserNickNameEditVC> self = weakSelf(this);
-  submitSignal([self](bool saved) {
-    const auto screen = self.lock();
-    if (screen && saved) screen->goBackWithIsPop(true, true);
-  });
+  submitSignal(whileAlive([this](bool saved) {
+    if (saved) goBackWithIsPop(true, true);
+  }));
 }
 
 void UserNickNameEditVC::submitSignal(std::function<void(bool saved)> done) {
@@ -134,14 +122,14 @@ void UserNickNameEditVC::submitSignal(std::function<void(bool saved)> done) {
                                            : Value(Value::Dictionary{{"signature", signature}});
   saving_ = true;
   updateSaveEnabled();
-  const std::weak_ptr<UserNickNameEditVC> self = weakSelf(this);
-  UserManager::sharedInstance()->savePersonInfoWithDict(dict, [self, done = std::move(done)](const Value&, bool success) {
-    if (const auto screen = self.lock()) {
-      screen->saving_ = false;
-      screen->updateSaveEnabled();
-    }
-    done(success);
-  });
+  UserManager::sharedInstance()->savePersonInfoWithDict(
+      dict, whileAlive([this, done = std::move(done)](const Value&, bool success) {
+        {
+          saving_ = false;
+          updateSaveEnabled();
+        }
+        done(success);
+      }));
 }
 
 void UserNickNameEditVC::goBack() { goBackWithIsPop(true, true); }

@@ -3,7 +3,6 @@
 #include "Src/account/money/StoreCredit.h"
 #include "Src/core/SharedInstance.h"
 #include "Src/core/UserManager.h"
-#include "Src/ui/PopManager.h"
 #include "platform/foundation/NotificationCenter.h"
 
 std::shared_ptr<InAppPurchase> InAppPurchase::sharedInstance() {
@@ -16,12 +15,11 @@ std::shared_ptr<InAppPurchase> InAppPurchase::sharedInstance() {
 
 void InAppPurchase::initBuy() {
   services::SKPaymentQueue::defaultQueue().addTransactionObserver(weak_from_this());
-  const std::weak_ptr<InAppPurchase> weak = weak_from_this();
   foundation::NotificationCenter::defaultCenter().addObserver(
-      shared_from_this(), UserManager::kLoginStateChangeNotification, [weak](const foundation::Notification& note) {
-        const auto purchase = weak.lock();
-        if (purchase && note.object.boolValue()) purchase->creditHeldOfLoggedInUser();
-      });
+      shared_from_this(), UserManager::kLoginStateChangeNotification,
+      lifeline_.bind(this, [this](const foundation::Notification& note) {
+        if (note.object.boolValue()) creditHeldOfLoggedInUser();
+      }));
 }
 
 void InAppPurchase::buySomethingWithProduceId(const std::string& produceId, CompleteBlock completeBlock) {
@@ -31,7 +29,7 @@ void InAppPurchase::buySomethingWithProduceId(const std::string& produceId, Comp
 }
 
 void InAppPurchase::getAppleProduceInfo() {
-  PopManager::sharedInstance().showWaitViewNeedMaskView(false);
+  waitSign_.ask();
   request_ = std::make_shared<services::SKProductsRequest>(std::set<std::string>{produceId_});
   request_->setDelegate(weak_from_this());
   request_->start();
@@ -45,12 +43,12 @@ void InAppPurchase::productsRequestDidReceiveResponse(services::SKProductsReques
     services::SKPaymentQueue::defaultQueue().addPayment(products.front(), UserManager::currentUidForRequests());
     return;
   }
-  PopManager::sharedInstance().hideWaitView();
+  waitSign_.giveBack();
   report(false, kNoProductMessage, {});
 }
 
 void InAppPurchase::requestDidFailWithError(services::SKProductsRequest&, const std::string&) {
-  PopManager::sharedInstance().hideWaitView();
+  waitSign_.giveBack();
   report(false, kProductRequestFailedMessage, {});
 }
 
@@ -75,7 +73,7 @@ void InAppPurchase::paymentQueueUpdatedTransactions(services::SKPaymentQueue&,
 }
 
 void InAppPurchase::completeTransaction(const services::SKPaymentTransaction& transaction) {
-  PopManager::sharedInstance().hideWaitView();
+  waitSign_.giveBack();
   if (!produceId_.empty() && transaction.productIdentifier == produceId_ && completeBlock_) {
     // The purchase running now: its caller credits it with the offer's amount.
     report(true, "", transaction);
@@ -110,15 +108,13 @@ void InAppPurchase::creditHeldOfLoggedInUser() {
 }
 
 void InAppPurchase::failedTransaction(const services::SKPaymentTransaction& transaction) {
-  PopManager::sharedInstance().hideWaitView();
+  waitSign_.giveBack();
   report(false, transaction.errorCode == services::SKErrorPaymentCancelled ? kCancelledMessage : kFailedMessage,
          transaction);
   services::SKPaymentQueue::defaultQueue().finishTransaction(transaction);
 }
 
-void InAppPurchase::restoreTransaction(const services::SKPaymentTransaction&) {
-  PopManager::sharedInstance().hideWaitView();
-}
+void InAppPurchase::restoreTransaction(const services::SKPaymentTransaction&) { waitSign_.giveBack(); }
 
 void InAppPurchase::report(bool success, const std::string& message,
                            const services::SKPaymentTransaction& transaction) {

@@ -18,6 +18,8 @@
 #include <memory>
 #include <string>
 
+#include "Src/ui/WaitSign.h"
+#include "platform/foundation/Lifeline.h"
 #include "platform/services/store/StoreKit.h"
 
 class InAppPurchase : public services::SKProductsRequestDelegate,
@@ -62,6 +64,8 @@ class InAppPurchase : public services::SKProductsRequestDelegate,
   std::string produceId_;
   CompleteBlock completeBlock_;
   std::shared_ptr<services::SKProductsRequest> request_;
+  WaitSign waitSign_;  // held from asking the store for the product to the purchase's end
   // Recovered transactions waiting for their buyer, by transaction id.
   std::map<std::string, services::SKPaymentTransaction> heldCredits_;
+  foundation::Lifeline lifeline_;  // the log-in notices it observes
 };

@@ -45,10 +45,7 @@ void KMToMoneyVC::viewDidLoad() {
 void KMToMoneyVC::buildViews() {
   const double width = view()->bounds().size.width;
   const double height = view()->bounds().size.height;
-  const std::weak_ptr<KMToMoneyVC> self = weakSelf(this);
-  navTopContentView = ScreenTopBar::draw(*this, "里程兑换", [self] {
-                        if (const auto screen = self.lock()) screen->goBack();
-                      }).navTopContentView;
+  navTopContentView = ScreenTopBar::draw(*this, "里程兑换", whileAlive([this] { goBack(); })).navTopContentView;
 
   auto header = std::make_shared<uikit::UIView>(CGRectMake(0, kScreenContentTop, width, kHeaderHeight));
   header->setBackgroundColor(uikit::UIColor::whiteColor());
@@ -121,19 +118,19 @@ void KMToMoneyVC::tableViewDidSelectRowAtIndexPath(uikit::UITableView& table, co
   const Value offer = dataArray[path.row];
   if (isInBuying) return;
   isInBuying = true;
-  const std::weak_ptr<KMToMoneyVC> self = weakSelf(this);
+  const auto ended = whileAlive([this](const Value& reply, bool success) {
+    isInBuying = false;
+    if (success) myAccountLabel->setText(reply["km"].stringValue());
+  });
   const std::string id = exchangeIdFor(offer);
   AuthorizeURL::sharedInstance().startWithM(
       "Live", "addMoney",
-      Value::Dictionary{{"money", offer["money"]}, {"km", offer["cost"]}, {"type", kExchangeType}, {kExchangeIdKey, id}},
+      Value::Dictionary{
+          {"money", offer["money"]}, {"km", offer["cost"]}, {"type", kExchangeType}, {kExchangeIdKey, id}},
       true, true, true, true,
-      [self, id](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
+      [ended, id](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
         if (success) confirmExchange(id);
-        const auto screen = self.lock();
-        if (!screen) return;
-        screen->isInBuying = false;
-        if (!success) return;
-        screen->myAccountLabel->setText(reply["km"].stringValue());
+        ended(reply, success);
       },
       screenRequests());
 }

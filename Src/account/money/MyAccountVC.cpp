@@ -37,26 +37,19 @@ MyAccountVC::~MyAccountVC() {
   if (activeObserver_) foundation::NotificationCenter::defaultCenter().removeObserver(activeObserver_);
 }
 
-std::weak_ptr<MyAccountVC> MyAccountVC::weak() { return weakSelf(this); }
-
 void MyAccountVC::viewDidLoad() {
   BaseViewController::viewDidLoad();
   buildViews();
   getDataAndIsNeedPlayWaitView(true);
-  const std::weak_ptr<MyAccountVC> self = weak();
   activeObserver_ = foundation::NotificationCenter::defaultCenter().addObserverForName(
-      uikit::UIApplicationDidBecomeActiveNotification, nullptr, nullptr, [self](const foundation::Notification&) {
-        if (const auto screen = self.lock()) screen->getNowMoney();
-      });
+      uikit::UIApplicationDidBecomeActiveNotification, nullptr, nullptr,
+      whileAlive([this](const foundation::Notification&) { getNowMoney(); }));
 }
 
 void MyAccountVC::buildViews() {
   const double width = view()->bounds().size.width;
   const double height = view()->bounds().size.height;
-  const std::weak_ptr<MyAccountVC> self = weak();
-  navTopContentView = ScreenTopBar::draw(*this, "我的账户", [self] {
-                        if (const auto screen = self.lock()) screen->goBack();
-                      }).navTopContentView;
+  navTopContentView = ScreenTopBar::draw(*this, "我的账户", whileAlive([this] { goBack(); })).navTopContentView;
 
   headerView = std::make_shared<uikit::UIView>(CGRectMake(0, kScreenContentTop, width, kHeaderHeight));
   headerView->setBackgroundColor(uikit::UIColor::whiteColor());
@@ -92,31 +85,26 @@ void MyAccountVC::buildViews() {
 }
 
 void MyAccountVC::getDataAndIsNeedPlayWaitView(bool isNeedPlayWaitView) {
-  const std::weak_ptr<MyAccountVC> self = weak();
   AuthorizeURL::sharedInstance().startWithM(
       "Charge", "getList", accesskeyParameters(), isNeedPlayWaitView, false, true, true,
-      [self](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
-        const auto screen = self.lock();
-        if (!screen) return;
-        if (!success) return screen->leaveAfter(kFailedListLeaveDelay);
-        screen->headerView->setHidden(false);
-        screen->myAccountLabel->setText(reply["money"].stringValue());
-        screen->rechargeType = reply["order_type"].intValue();
-        screen->myTableView->setTableFooterView(screen->footerView);
-        screen->dataArray = reply["list"].isArray() ? reply["list"] : Value::makeArray();
-        screen->myTableView->reloadData();
-      },
+      whileAlive([this](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
+        if (!success) return leaveAfter(kFailedListLeaveDelay);
+        headerView->setHidden(false);
+        myAccountLabel->setText(reply["money"].stringValue());
+        rechargeType = reply["order_type"].intValue();
+        myTableView->setTableFooterView(footerView);
+        dataArray = reply["list"].isArray() ? reply["list"] : Value::makeArray();
+        myTableView->reloadData();
+      }),
       screenRequests());
 }
 
 void MyAccountVC::getNowMoney() {
-  const std::weak_ptr<MyAccountVC> self = weak();
   AuthorizeURL::sharedInstance().startWithM(
       "User", "getMoney", accesskeyParameters(), false, false, false, false,
-      [self](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
-        const auto screen = self.lock();
-        if (screen && success) screen->showNewMoney(reply["money"]);
-      },
+      whileAlive([this](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
+        if (success) showNewMoney(reply["money"]);
+      }),
       screenRequests());
 }
 
@@ -151,47 +139,47 @@ void MyAccountVC::tableViewDidSelectRowAtIndexPath(uikit::UITableView& table, co
 }
 
 void MyAccountVC::buyInStore(const Value& offer) {
-  const std::weak_ptr<MyAccountVC> self = weak();
   const std::string money = offer["money"].stringValue();
+  const auto refused = whileAlive([this] { isInBuying = false; });
+  const auto credited = whileAlive([this](const Value& reply, bool success) {
+    isInBuying = false;
+    if (success) showNewMoney(reply["money"]);
+  });
   InAppPurchase::sharedInstance()->buySomethingWithProduceId(
       offer["InAppPurchaseId"].stringValue(),
-      [self, money](const std::string&, bool success, const std::string& message,
-                    const services::SKPaymentTransaction& transaction) {
+      [refused, credited, money](const std::string&, bool success, const std::string& message,
+                                 const services::SKPaymentTransaction& transaction) {
         if (!success) {
-          if (const auto screen = self.lock()) screen->isInBuying = false;
+          refused();
           travel::rootstack::toast(message);
           return;
         }
         // The credit runs even when the screen has gone: the transaction
         // stays in the store's queue until the server confirmed it.
-        StoreCredit::send(transaction, money, {}, [self](const Value& reply, bool credited) {
-          const auto screen = self.lock();
-          if (!screen) return;
-          screen->isInBuying = false;
-          if (credited) screen->showNewMoney(reply["money"]);
-        });
+        StoreCredit::send(transaction, money, {}, credited);
       });
 }
 
 void MyAccountVC::orderWithWeChat(long row) {
-  const std::weak_ptr<MyAccountVC> self = weak();
   AuthorizeURL::sharedInstance().startWithM(
       "Charge", "createOrder", Value::Dictionary{{"goods", Value(static_cast<std::int64_t>(row))}}, true, false, true,
       true,
-      [self](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
-        const auto screen = self.lock();
-        if (!screen) return;
-        screen->isInBuying = false;
+      whileAlive([this](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
+        isInBuying = false;
         if (!success) return;
         // The answer tells of the order: paid is paid, also when it
         // arrives after the screen has closed.
-        SocialManager::sharedInstance()->payWithInfo(reply, [self](bool paid) {
-          if (!paid) return travel::rootstack::toast(kRechargeFailedMessage);
-          const auto payer = self.lock();
-          if (!payer) return travel::rootstack::toast(kRechargedMessage);
-          payer->getNowMoney();
-          travel::rootstack::toastOver(payer->view(), kRechargedMessage);
+        const auto shown = std::make_shared<bool>(false);
+        const auto showPaid = whileAlive([this, shown] {
+          *shown = true;
+          getNowMoney();
+          travel::rootstack::toastOver(view(), kRechargedMessage);
         });
-      },
+        SocialManager::sharedInstance()->payWithInfo(reply, [showPaid, shown](bool paid) {
+          if (!paid) return travel::rootstack::toast(kRechargeFailedMessage);
+          showPaid();
+          if (!*shown) travel::rootstack::toast(kRechargedMessage);  // over whatever screen is there now
+        });
+      }),
       screenRequests());
 }

@@ -62,7 +62,6 @@ class MyAccountVC : public BaseViewController,
   void orderWithWeChat(long row);
   // Shows a balance the server answered and tells the rest of the app.
   void showNewMoney(const foundation::Value& money);
-  std::weak_ptr<MyAccountVC> weak();
 
   std::shared_ptr<foundation::NotificationCenter::ObserverToken> activeObserver_;
 };

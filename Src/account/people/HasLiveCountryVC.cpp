@@ -16,10 +16,7 @@ constexpr double kGridLineSpacing = 15;
 void HasLiveCountryVC::viewDidLoad() {
   BaseViewController::viewDidLoad();
   initCollectionView();
-  const std::weak_ptr<HasLiveCountryVC> weak = std::static_pointer_cast<HasLiveCountryVC>(shared_from_this());
-  travel::people::TopBar top = travel::people::addTopBar(*this, [weak] {
-    if (const auto self = weak.lock()) self->goBack();
-  });
+  travel::people::TopBar top = travel::people::addTopBar(*this, whileAlive([this] { goBack(); }));
   top.titleLabel->setText(kTitle);
   navTopContentView = top.content;
 }

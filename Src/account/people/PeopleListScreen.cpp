@@ -32,10 +32,7 @@ void PeopleListScreen::viewDidLoad() {
   TableViewFun::setExtraCellLineHidden(*myTableView);
   view()->addSubview(myTableView);
 
-  const std::weak_ptr<PeopleListScreen> weak = self();
-  travel::people::TopBar top = travel::people::addTopBar(*this, [weak] {
-    if (const auto screenSelf = weak.lock()) screenSelf->goBack();
-  });
+  travel::people::TopBar top = travel::people::addTopBar(*this, whileAlive([this] { goBack(); }));
   navTopContentView = top.content;
   backBtn = top.backBtn;
   titleLabel = top.titleLabel;
@@ -123,13 +120,11 @@ void PersonRowsScreen::movePerson(const std::shared_ptr<OtherUserObj>& person, b
 }
 
 void PersonRowsScreen::observePersonNotices(const std::string& name, PersonChange change) {
-  const std::weak_ptr<PersonRowsScreen> weak = std::static_pointer_cast<PersonRowsScreen>(shared_from_this());
   foundation::NotificationCenter::defaultCenter().addObserver(
-      shared_from_this(), name, [weak, change = std::move(change)](const foundation::Notification& note) {
-        const auto self = weak.lock();
+      shared_from_this(), name, whileAlive([this, change = std::move(change)](const foundation::Notification& note) {
         const auto person = travel::people::personFromNotice(note);
-        if (self && person && self->isViewLoaded()) change(*self, person);
-      });
+        if (person && isViewLoaded()) change(*this, person);
+      }));
 }
 
 void PersonRowsScreen::observePersonChanges(const std::string& name, bool (*isIn)(const OtherUserObj&)) {

@@ -34,7 +34,7 @@ class PeopleListScreen : public BaseViewController,
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
-  // The back button: cancels the screen's requests, hides the wait view and
+  // The back button: cancels the screen's requests, gives its loading sign back and
   // pops the screen, animated, when it is on top.
   void goBack();
   // The notice shows exactly while the list has nothing to show.

@@ -89,10 +89,8 @@ void PersonCenterView::setUp() {
 
   backgroundView = std::make_shared<uikit::UIView>(screen);
   backgroundView->setBackgroundColor(uikit::UIColor::clearColor());
-  const std::weak_ptr<PersonCenterView> weak = self();
-  backgroundView->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>([weak](auto&) {
-    if (const auto card = weak.lock()) card->doClose();
-  }));
+  backgroundView->addGestureRecognizer(
+      std::make_shared<uikit::UITapGestureRecognizer>(whileAlive([this](auto&) { doClose(); })));
   addSubview(backgroundView);
 
   buildCard();
@@ -102,11 +100,8 @@ void PersonCenterView::setUp() {
 }
 
 void PersonCenterView::buildCard() {
-  const std::weak_ptr<PersonCenterView> weak = self();
-  const auto on = [weak](void (PersonCenterView::*member)()) {
-    return [weak, member] {
-      if (const auto card = weak.lock()) ((*card).*member)();
-    };
+  const auto on = [this](void (PersonCenterView::*member)()) {
+    return whileAlive([this, member] { (this->*member)(); });
   };
 
   customView = std::make_shared<uikit::UIView>();
@@ -231,47 +226,40 @@ void PersonCenterView::showWithPersonUid(const std::string& personUid) {
   top->view()->addSubview(self());
   setNeedsLayout();
 
-  const std::weak_ptr<PersonCenterView> weak = self();
-  uikit::UIView::animateWithDuration(
-      kOpenDuration, 0, kOpenDamping, kOpenVelocity, uikit::UIViewAnimationOptionCurveEaseOut,
-      [weak] {
-        const auto self = weak.lock();
-        if (!self) return;
-        self->backgroundView->setBackgroundColor(uikit::UIColor::colorWithWhite(0, kDimAlpha));
-        uikit::CGRect frame = self->customView->frame();
-        frame.origin.y = (self->bounds().size.height - frame.size.height) / 2;
-        self->customView->setFrame(frame);
-      },
-      nullptr);
+  uikit::UIView::animateWithDuration(kOpenDuration, 0, kOpenDamping, kOpenVelocity,
+                                     uikit::UIViewAnimationOptionCurveEaseOut, whileAlive([this] {
+                                       backgroundView->setBackgroundColor(uikit::UIColor::colorWithWhite(0, kDimAlpha));
+                                       uikit::CGRect frame = customView->frame();
+                                       frame.origin.y = (bounds().size.height - frame.size.height) / 2;
+                                       customView->setFrame(frame);
+                                     }),
+                                     nullptr);
   requestPerson();
 }
 
 void PersonCenterView::requestPerson() {
   Value params = Value::makeDictionary();
   params.setObject(uid, "uid");
-  const std::weak_ptr<PersonCenterView> weak = self();
   const std::uint64_t opening = opening_;
   AuthorizeURL::sharedInstance().startWithM(
       "User", "hommePage", params, true, false, true, true,
-      [weak, opening](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
-        const auto self = weak.lock();
-        if (!self || self->opening_ != opening) return;
-        const auto user = success ? OtherUserObj::convertToOtherUserObjWithDict(reply["info"]) : nullptr;
-        if (!user) return self->handleLoadFailure(opening);
-        self->containerView->setHidden(false);
-        self->handleAfterGetUserObj(user);
-      },
+      whileAlive(
+          [this, opening](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
+            if (opening_ != opening) return;
+            const auto user = success ? OtherUserObj::convertToOtherUserObjWithDict(reply["info"]) : nullptr;
+            if (!user) return handleLoadFailure(opening);
+            containerView->setHidden(false);
+            handleAfterGetUserObj(user);
+          }),
       requests_);
 }
 
 void PersonCenterView::handleLoadFailure(std::uint64_t opening) {
   PopManager::sharedInstance().showMessage(kLoadFailedMessage, travel::people::kToastLocation,
                                            AppDelegate::currentRootNavView());
-  const std::weak_ptr<PersonCenterView> weak = self();
-  foundation::DispatchQueue::main()->asyncAfter(kFailedLoadCloseDelay, [weak, opening] {
-    const auto self = weak.lock();
-    if (self && self->opening_ == opening) self->close();
-  });
+  foundation::DispatchQueue::main()->asyncAfter(kFailedLoadCloseDelay, whileAlive([this, opening] {
+                                                  if (opening_ == opening) close();
+                                                }));
 }
 
 void PersonCenterView::handleAfterGetUserObj(const std::shared_ptr<OtherUserObj>& user) {
@@ -305,37 +293,31 @@ void PersonCenterView::handleAfterGetUserObj(const std::shared_ptr<OtherUserObj>
 void PersonCenterView::close() {
   ++opening_;
   requests_->cancelAll();
-  const std::weak_ptr<PersonCenterView> weak = self();
-  uikit::UIView::animateWithDuration(
-      kCloseDuration,
-      [weak] {
-        const auto self = weak.lock();
-        if (!self) return;
-        uikit::CGRect frame = self->customView->frame();
-        frame.origin.y = self->bounds().size.height;
-        self->customView->setFrame(frame);
-        self->backgroundView->setBackgroundColor(uikit::UIColor::clearColor());
-      },
-      [weak, closing = opening_](bool) {
-        const auto self = weak.lock();
-        // A card opened again while it slid out stays.
-        if (self && self->opening_ == closing) self->removeFromSuperview();
-      });
+  uikit::UIView::animateWithDuration(kCloseDuration, whileAlive([this] {
+                                       uikit::CGRect frame = customView->frame();
+                                       frame.origin.y = bounds().size.height;
+                                       customView->setFrame(frame);
+                                       backgroundView->setBackgroundColor(uikit::UIColor::clearColor());
+                                     }),
+                                     whileAlive([this, closing = opening_](bool) {
+                                       // A card opened again while it slid out stays.
+                                       if (opening_ == closing) removeFromSuperview();
+                                     }));
 }
 
 void PersonCenterView::doClose() { close(); }
 
 void PersonCenterView::doFocus() {
   if (isMyself || !userObj) return;
-  const std::weak_ptr<PersonCenterView> weak = self();
   const auto person = userObj;
-  UserManager::sharedInstance()->doFocusWithObj(person, focusBtn, [weak, person](bool success) {
+  const auto showFans = whileAlive([this, person] {
+    if (userObj == person) fansNumLabel->setText(countText(person->fans_num));
+  });
+  UserManager::sharedInstance()->doFocusWithObj(person, focusBtn, [showFans, person](bool success) {
     if (!success) return;
     foundation::NotificationCenter::defaultCenter().postNotificationName(travel::people::kDoFocusChangeNotification,
                                                                          travel::people::personNoticeObject(*person));
-    if (const auto self = weak.lock(); self && self->userObj == person) {
-      self->fansNumLabel->setText(countText(person->fans_num));
-    }
+    showFans();
   });
 }
 

@@ -39,10 +39,8 @@ void SearchVC::viewDidLoad() {
   PersonRowsScreen::viewDidLoad();
   titleLabel->setHidden(true);
   searchTextField->setDelegate(std::dynamic_pointer_cast<uikit::UITextFieldDelegate>(shared_from_this()));
-  const std::weak_ptr<SearchVC> weak = std::static_pointer_cast<SearchVC>(shared_from_this());
-  foundation::DispatchQueue::main()->asyncAfter(kFocusDelay, [weak] {
-    if (const auto self = weak.lock()) self->searchTextField->becomeFirstResponder();
-  });
+  foundation::DispatchQueue::main()->asyncAfter(kFocusDelay,
+                                                whileAlive([this] { searchTextField->becomeFirstResponder(); }));
 }
 
 bool SearchVC::textFieldShouldReturn(uikit::UITextField& field) {
@@ -59,15 +57,13 @@ void SearchVC::gotoSearchWithText(const std::string& word) {
   toHideKeyboard();
   Value params = Value::makeDictionary();
   params.setObject(word, "word");
-  const std::weak_ptr<SearchVC> weak = std::static_pointer_cast<SearchVC>(shared_from_this());
   AuthorizeURL::sharedInstance().startWithM(
       "User", "search", params, true, false, true, true,
-      [weak](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
-        const auto self = weak.lock();
-        if (!self || !success) return;
-        self->handleDataWithRequest(reply);
-        self->handleEmptyView();
-      });
+      whileAlive([this](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
+        if (!success) return;
+        handleDataWithRequest(reply);
+        handleEmptyView();
+      }));
 }
 
 void SearchVC::toHideKeyboard() {

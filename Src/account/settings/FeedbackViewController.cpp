@@ -68,10 +68,7 @@ void FeedbackViewController::viewDidLoad() {
     contentViewHeight = kSmallContentHeight;
   }
   buildViews();
-  const std::weak_ptr<FeedbackViewController> self = weakSelf(this);
-  const auto changed = [self](const foundation::Notification&) {
-    if (const auto screen = self.lock()) screen->updateSubmitEnabled();
-  };
+  const auto changed = whileAlive([this](const foundation::Notification&) { updateSubmitEnabled(); });
   auto& center = foundation::NotificationCenter::defaultCenter();
   textObserver_ = center.addObserverForName(uikit::UITextViewTextDidChangeNotification, inputTextView.get(), nullptr,
                                             changed);
@@ -89,10 +86,7 @@ void FeedbackViewController::viewDidAppear(bool animated) {
 
 void FeedbackViewController::buildViews() {
   const double width = view()->bounds().size.width;
-  const std::weak_ptr<FeedbackViewController> self = weakSelf(this);
-  const ScreenTopBar bar = ScreenTopBar::draw(*this, "意见反馈", [self] {
-    if (const auto screen = self.lock()) screen->goBack();
-  });
+  const ScreenTopBar bar = ScreenTopBar::draw(*this, "意见反馈", whileAlive([this] { goBack(); }));
   navTopContentView = bar.navTopContentView;
   titleLabel = bar.titleLabel;
 
@@ -129,16 +123,14 @@ void FeedbackViewController::buildViews() {
   submitBtn->setTitleColor(uikit::UIColor::whiteColor(), uikit::UIControlStateNormal);
   submitBtn->setBackgroundColor(accentColor());
   submitBtn->layer()->setCornerRadius(kCornerRadius);
-  submitBtn->addTarget(nullptr, [self](uikit::UIControl&) {
-    if (const auto screen = self.lock()) screen->submit();
-  }, uikit::UIControlEventTouchUpInside);
+  submitBtn->addTarget(nullptr, whileAlive([this](uikit::UIControl&) { submit(); }),
+                       uikit::UIControlEventTouchUpInside);
   view()->insertSubview(submitBtn, 0);
 
   // A touch on the background, below the fields, ends editing of both.
   auto background = std::make_shared<uikit::UIControl>(view()->bounds());
-  background->addTarget(nullptr, [self](uikit::UIControl&) {
-    if (const auto screen = self.lock()) screen->touchesBegan();
-  }, uikit::UIControlEventTouchUpInside);
+  background->addTarget(nullptr, whileAlive([this](uikit::UIControl&) { touchesBegan(); }),
+                        uikit::UIControlEventTouchUpInside);
   view()->insertSubview(background, 0);
 }
 
@@ -153,14 +145,11 @@ void FeedbackViewController::submit() {
   if (submitting_) return;
   submitting_ = true;
   updateSubmitEnabled();
-  const std::weak_ptr<FeedbackViewController> self = weakSelf(this);
-  feedBackSiganl([self](bool success) {
-    const auto screen = self.lock();
-    if (!screen) return;
-    screen->submitting_ = false;
-    screen->updateSubmitEnabled();
-    if (success) screen->leaveAfter(kCloseDelay);
-  });
+  feedBackSiganl(whileAlive([this](bool success) {
+    submitting_ = false;
+    updateSubmitEnabled();
+    if (success) leaveAfter(kCloseDelay);
+  }));
 }
 
 void FeedbackViewController::feedBackSiganl(std::function<void(bool success)> done) {

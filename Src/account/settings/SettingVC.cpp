@@ -13,8 +13,8 @@
 #include "Src/media/UploadImageSettings.h"
 #include "Src/ui/BlockAlertView.h"
 #include "Src/ui/LocalFileManage.h"
-#include "Src/ui/PopManager.h"
 #include "Src/ui/TableViewFun.h"
+#include "Src/ui/WaitSign.h"
 #include "Src/ui/YYWebGetImage.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIGraphics.h"
@@ -118,10 +118,7 @@ std::string SettingVC::cacheSizeText(std::int64_t bytes) {
 
 void SettingVC::viewDidLoad() {
   BaseViewController::viewDidLoad();
-  const std::weak_ptr<SettingVC> self = weakSelf(this);
-  navTopContentView = ScreenTopBar::draw(*this, "设置", [self] {
-                        if (const auto screen = self.lock()) screen->goBack();
-                      }).navTopContentView;
+  navTopContentView = ScreenTopBar::draw(*this, "设置", whileAlive([this] { goBack(); })).navTopContentView;
   const uikit::CGRect bounds = view()->bounds();
   myTableView = std::make_shared<uikit::UITableView>(
       CGRectMake(0, kScreenContentTop, bounds.size.width, bounds.size.height - kScreenContentTop));
@@ -192,11 +189,10 @@ void SettingVC::configureNormalCell(uikit::UITableViewCell& cell, const uikit::N
     zqSwitch->setHidden(false);
     const auto user = UserManager::sharedInstance()->loginUser();
     zqSwitch->setOn(!(user && user->noDisturb));
-    const std::weak_ptr<SettingVC> self = weakSelf(this);
-    zqSwitch->addTarget(nullptr, [self](uikit::UIControl& control) {
-      const auto screen = self.lock();
-      if (auto* changed = dynamic_cast<uikit::UISwitch*>(&control); screen && changed) screen->changeZQDisturb(*changed);
-    }, uikit::UIControlEventValueChanged);
+    zqSwitch->addTarget(nullptr, whileAlive([this](uikit::UIControl& control) {
+                          if (auto* changed = dynamic_cast<uikit::UISwitch*>(&control)) changeZQDisturb(*changed);
+                        }),
+                        uikit::UIControlEventValueChanged);
   } else if (path.row == 1) {
     accessory->setHidden(false);
     getImageCacheSizeWithSizeLabel(sizeLabel);
@@ -223,12 +219,12 @@ void SettingVC::changeZQDisturb(uikit::UISwitch& zqSwitch) {
   zqSwitch.setEnabled(false);
   const auto user = UserManager::sharedInstance()->loginUser();
   if (user) user->noDisturb = !zqSwitch.isOn();
-  PopManager::sharedInstance().showWaitViewNeedMaskView(false);
-  const std::weak_ptr<SettingVC> self = weakSelf(this);
+  const auto wait = WaitSign::held();
   const std::weak_ptr<uikit::UISwitch> weakSwitch =
       std::static_pointer_cast<uikit::UISwitch>(zqSwitch.shared_from_this());
-  const auto report = [self, weakSwitch, user](bool success) {
-    PopManager::sharedInstance().hideWaitView();
+  const auto tellFailure = whileAlive([this] { travel::rootstack::toastOver(view(), kNoDisturbFailedMessage); });
+  const auto report = [weakSwitch, tellFailure, user, wait](bool success) {
+    wait->giveBack();
     const auto changed = weakSwitch.lock();
     if (changed) changed->setEnabled(true);
     if (success && user) {
@@ -240,7 +236,7 @@ void SettingVC::changeZQDisturb(uikit::UISwitch& zqSwitch) {
     // Nobody logged in leaves nothing to turn back but the switch.
     if (user) user->noDisturb = !user->noDisturb;
     if (changed) changed->setOn(!changed->isOn(), true);
-    if (const auto screen = self.lock()) travel::rootstack::toastOver(screen->view(), kNoDisturbFailedMessage);
+    tellFailure();
   };
   const auto session = SharedInstance<MessagingSession>::get();
   if (!session || !user) return report(false);
@@ -280,16 +276,16 @@ void SettingVC::tableViewDidSelectRowAtIndexPath(uikit::UITableView& table, cons
 }
 
 void SettingVC::clearImageCache() {
-  const std::weak_ptr<SettingVC> self = weakSelf(this);
-  foundation::DispatchQueue::main()->async([self] {
-    BlockAlertView::show(kClearCacheTitle, "", kCancel, {kConfirm}, [self](long index) {
+  const auto reload = whileAlive([this] { myTableView->reloadData(); });
+  foundation::DispatchQueue::main()->async([reload] {
+    BlockAlertView::show(kClearCacheTitle, "", kCancel, {kConfirm}, [reload](long index) {
       if (index != 1) return;
-      PopManager::sharedInstance().showWaitViewNeedMaskView(false);
-      foundation::DispatchQueue::global()->async([self] {
+      const auto wait = WaitSign::held();
+      foundation::DispatchQueue::global()->async([reload, wait] {
         YYWebGetImage::removeCacheIsNeedMemory(false, true);
-        foundation::DispatchQueue::main()->async([self] {
-          PopManager::sharedInstance().hideWaitView();
-          if (const auto screen = self.lock()) screen->myTableView->reloadData();
+        foundation::DispatchQueue::main()->async([reload, wait] {
+          wait->giveBack();
+          reload();
           travel::rootstack::toast(kClearedMessage);
         });
       });

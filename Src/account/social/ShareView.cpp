@@ -106,10 +106,8 @@ void ShareView::buildPanel() {
   maskView = std::make_shared<uikit::UIView>(uikit::CGRect{{0, 0}, screen.size});
   maskView->setBackgroundColor(uikit::UIColor::blackColor());
   maskView->setAlpha(0);
-  const std::weak_ptr<uikit::UIView> weak = weak_from_this();
-  maskView->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>([weak](uikit::UIGestureRecognizer&) {
-    if (const auto self = std::static_pointer_cast<ShareView>(weak.lock())) self->hideView();
-  }));
+  maskView->addGestureRecognizer(
+      std::make_shared<uikit::UITapGestureRecognizer>(whileAlive([this](uikit::UIGestureRecognizer&) { hideView(); })));
   addSubview(maskView);
 
   const double height = secondArray.empty() ? kPanelHeight : kPanelHeightWithExtras;
@@ -146,9 +144,7 @@ void ShareView::buildPanel() {
   cancel->setTitle("取消", uikit::UIControlStateNormal);
   cancel->setTitleColor(uikit::UIColor::colorWithWhite(0.2, 1), uikit::UIControlStateNormal);
   cancel->setBackgroundColor(uikit::UIColor::whiteColor());
-  cancel->addTarget(this, [weak](uikit::UIControl&) {
-    if (const auto view = std::static_pointer_cast<ShareView>(weak.lock())) view->hideView();
-  }, uikit::UIControlEventTouchUpInside);
+  cancel->addTarget(this, whileAlive([this](uikit::UIControl&) { hideView(); }), uikit::UIControlEventTouchUpInside);
   customView->addSubview(cancel);
 }
 

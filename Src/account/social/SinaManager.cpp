@@ -48,25 +48,25 @@ void SinaManager::fetchProfile(const std::string& uid, const std::string& access
   using services::CallbackURL;
   const std::string url = apiOrigin_ + kProfilePath + "?uid=" + CallbackURL::escape(uid) +
                           "&access_token=" + CallbackURL::escape(accessToken) + "&count=" + kProfileCount;
-  const std::weak_ptr<SinaManager> weak = weak_from_this();
-  transport_.startGet(url, true, [weak, login, accessToken](const AFNetGetData::Task&, const Value& reply, bool,
-                                                           const auto&) {
-    const auto self = weak.lock();
-    if (!self || login != self->loginGeneration_ || !self->loginBlock_) return;
-    if (!reply.isDictionary() || !reply["error_code"].isNull() || ValueReading::text(reply, "idstr").empty()) {
-      return self->finishLogin(false, {}, kLoginFailedMessage);
-    }
-    defaults()->setObject(ValueReading::text(reply, "screen_name"), kScreenNameKey);
-    PlatformUserMoidel profile;
-    profile.platform = kPlatformName;
-    profile.userId = ValueReading::text(reply, "idstr");
-    profile.nickname = ValueReading::text(reply, "name");
-    profile.avatar = ValueReading::text(reply, "profile_image_url");
-    profile.gender = genderText(reply);
-    profile.accessToken = accessToken;
-    profile.orginalData = reply;
-    self->finishLogin(true, profile, "");
-  });
+  transport_.startGet(
+      url, true,
+      lifeline_.bind(
+          this, [this, login, accessToken](const AFNetGetData::Task&, const Value& reply, bool, const auto&) {
+            if (login != loginGeneration_ || !loginBlock_) return;
+            if (!reply.isDictionary() || !reply["error_code"].isNull() || ValueReading::text(reply, "idstr").empty()) {
+              return finishLogin(false, {}, kLoginFailedMessage);
+            }
+            defaults()->setObject(ValueReading::text(reply, "screen_name"), kScreenNameKey);
+            PlatformUserMoidel profile;
+            profile.platform = kPlatformName;
+            profile.userId = ValueReading::text(reply, "idstr");
+            profile.nickname = ValueReading::text(reply, "name");
+            profile.avatar = ValueReading::text(reply, "profile_image_url");
+            profile.gender = genderText(reply);
+            profile.accessToken = accessToken;
+            profile.orginalData = reply;
+            finishLogin(true, profile, "");
+          }));
 }
 
 void SinaManager::finishLogin(bool success, const PlatformUserMoidel& profile, const std::string& message) {

@@ -21,6 +21,7 @@
 #include "Src/account/social/PlatformModel.h"
 #include "Src/core/AFNetGetData.h"
 #include "Src/core/data/AccountDefaults.h"
+#include "platform/foundation/Lifeline.h"
 #include "platform/services/social/WeiboPlatform.h"
 
 class SinaManager : public SocialPlatformAdapter,
@@ -69,4 +70,5 @@ class SinaManager : public SocialPlatformAdapter,
   LoginBlock loginBlock_;
   ShareBlock shareBlock_;
   std::uint64_t loginGeneration_ = 0;
+  foundation::Lifeline lifeline_;  // the completions of its requests
 };

@@ -58,23 +58,21 @@ void WeiXinManager::exchangeCode(const std::string& code, std::uint64_t login) {
                                  {"secret", appSecret_},
                                  {"code", code},
                                  {"grant_type", "authorization_code"}});
-  const std::weak_ptr<WeiXinManager> weak = weak_from_this();
-  transport_.startGet(url, true, [weak, login](const AFNetGetData::Task&, const Value& reply, bool, const auto&) {
-    const auto self = weak.lock();
-    if (!self || !self->isCurrent(login)) return;
-    if (!usable(reply, {"access_token", "openid"})) return self->finishLogin(false, {}, kLoginFailedMessage);
-    self->fetchUserInfo(ValueReading::text(reply, "access_token"), ValueReading::text(reply, "openid"), login);
-  });
+  transport_.startGet(
+      url, true, lifeline_.bind(this, [this, login](const AFNetGetData::Task&, const Value& reply, bool, const auto&) {
+        if (!isCurrent(login)) return;
+        if (!usable(reply, {"access_token", "openid"})) return finishLogin(false, {}, kLoginFailedMessage);
+        fetchUserInfo(ValueReading::text(reply, "access_token"), ValueReading::text(reply, "openid"), login);
+      }));
 }
 
 void WeiXinManager::fetchUserInfo(const std::string& accessToken, const std::string& openId, std::uint64_t login) {
   const std::string url = apiOrigin_ + kUserInfoPath + query({{"access_token", accessToken}, {"openid", openId}});
-  const std::weak_ptr<WeiXinManager> weak = weak_from_this();
   transport_.startGet(url, true,
-                      [weak, login, accessToken](const AFNetGetData::Task&, const Value& reply, bool, const auto&) {
-                        const auto self = weak.lock();
-                        if (!self || !self->isCurrent(login)) return;
-                        if (!usable(reply, {"openid"})) return self->finishLogin(false, {}, kLoginFailedMessage);
+                      lifeline_.bind(this, [this, login, accessToken](const AFNetGetData::Task&, const Value& reply,
+                                                                      bool, const auto&) {
+                        if (!isCurrent(login)) return;
+                        if (!usable(reply, {"openid"})) return finishLogin(false, {}, kLoginFailedMessage);
                         PlatformUserMoidel profile;
                         profile.userId = ValueReading::text(reply, "openid");
                         profile.avatar = ValueReading::text(reply, "headimgurl");
@@ -84,8 +82,8 @@ void WeiXinManager::fetchUserInfo(const std::string& accessToken, const std::str
                         profile.unionId = ValueReading::text(reply, "unionid");
                         profile.accessToken = accessToken;
                         profile.orginalData = reply;
-                        self->finishLogin(true, profile, kLoginSucceededMessage);
-                      });
+                        finishLogin(true, profile, kLoginSucceededMessage);
+                      }));
 }
 
 void WeiXinManager::finishLogin(bool success, const PlatformUserMoidel& profile, const std::string& message) {

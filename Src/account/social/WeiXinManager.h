@@ -20,6 +20,7 @@
 
 #include "Src/account/social/PlatformModel.h"
 #include "Src/core/AFNetGetData.h"
+#include "platform/foundation/Lifeline.h"
 #include "platform/services/social/WeChatPlatform.h"
 
 class WeiXinManager : public SocialPlatformAdapter,
@@ -77,4 +78,5 @@ class WeiXinManager : public SocialPlatformAdapter,
   ShareBlock shareBlock_;
   PayBlock payBlock_;
   std::uint64_t loginGeneration_ = 0;
+  foundation::Lifeline lifeline_;  // the completions of its requests
 };

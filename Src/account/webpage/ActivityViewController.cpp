@@ -52,10 +52,7 @@ bool ActivityViewController::isOwnSite(const std::string& address) const { retur
 void ActivityViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
   url = completedURL(url);
-  const std::weak_ptr<ActivityViewController> self = weakSelf(this);
-  const ScreenTopBar bar = ScreenTopBar::draw(*this, titleStr.value_or(""), [self] {
-    if (const auto screen = self.lock()) screen->goBack();
-  });
+  const ScreenTopBar bar = ScreenTopBar::draw(*this, titleStr.value_or(""), whileAlive([this] { goBack(); }));
   navTopContentView = bar.navTopContentView;
   titleLabel = bar.titleLabel;
   const double barWidth = navTopContentView->bounds().size.width;
@@ -64,17 +61,15 @@ void ActivityViewController::viewDidLoad() {
   auto close = std::make_shared<uikit::UIButton>(CGRectMake(kBarButtonWidth, 0, kBarButtonWidth, barHeight));
   close->setTitle("关闭", uikit::UIControlStateNormal);
   close->setTitleColor(uikit::UIColor::whiteColor(), uikit::UIControlStateNormal);
-  close->addTarget(nullptr, [self](uikit::UIControl&) {
-    if (const auto screen = self.lock()) screen->close();
-  }, uikit::UIControlEventTouchUpInside);
+  close->addTarget(nullptr, whileAlive([this](uikit::UIControl&) { this->close(); }),
+                   uikit::UIControlEventTouchUpInside);
   navTopContentView->addSubview(close);
   closeBtn = close;
   shareBtn = std::make_shared<uikit::UIButton>(CGRectMake(barWidth - kBarButtonWidth, 0, kBarButtonWidth, barHeight));
   shareBtn->setTitle("分享", uikit::UIControlStateNormal);
   shareBtn->setTitleColor(uikit::UIColor::whiteColor(), uikit::UIControlStateNormal);
-  shareBtn->addTarget(nullptr, [self](uikit::UIControl&) {
-    if (const auto screen = self.lock()) screen->doShare();
-  }, uikit::UIControlEventTouchUpInside);
+  shareBtn->addTarget(nullptr, whileAlive([this](uikit::UIControl&) { doShare(); }),
+                      uikit::UIControlEventTouchUpInside);
   navTopContentView->addSubview(shareBtn);
   shareBtn->setHidden(url.empty() || !isOwnSite(url));
 
@@ -121,10 +116,7 @@ void ActivityViewController::webViewDidFinishLoad(services::UIWebView&) {
   } else {
     // The installer checks the page shown when the delay ends, so a page the
     // user moved on to never gets a bridge meant for an earlier one.
-    const std::weak_ptr<ActivityViewController> self = weakSelf(this);
-    foundation::DispatchQueue::main()->asyncAfter(kLaterBridgeDelay, [self] {
-      if (const auto screen = self.lock()) screen->installBridge();
-    });
+    foundation::DispatchQueue::main()->asyncAfter(kLaterBridgeDelay, whileAlive([this] { installBridge(); }));
   }
   screenSign().giveBack();
   updateCloseButton();
@@ -204,16 +196,11 @@ void ActivityViewController::viewDidDisappear(bool animated) {
 }
 
 void ActivityViewController::javaScriptObjToCloseWebView(JavaScriptObj&) {
-  const std::weak_ptr<ActivityViewController> self = weakSelf(this);
-  foundation::DispatchQueue::main()->async([self] {
-    if (const auto screen = self.lock()) screen->close();
-  });
+  foundation::DispatchQueue::main()->async(whileAlive([this] { close(); }));
 }
 
 void ActivityViewController::javaScriptObjToGoToShareSuccess(JavaScriptObj&, const std::string& callJsFunName) {
   if (callJsFunName.empty()) return;
-  const std::weak_ptr<ActivityViewController> self = weakSelf(this);
-  foundation::DispatchQueue::main()->asyncAfter(kShareCallbackDelay, [self, callJsFunName] {
-    if (const auto screen = self.lock()) screen->callPageFunction(callJsFunName);
-  });
+  foundation::DispatchQueue::main()->asyncAfter(kShareCallbackDelay,
+                                                whileAlive([this, callJsFunName] { callPageFunction(callJsFunName); }));
 }

@@ -31,12 +31,10 @@ void CarouselScrollView::setUp() {
                     {kPageControlWidth, kPageControlHeight}});
   addSubview(pageControl);
 
-  std::weak_ptr<uikit::UIView> weakSelf = weak_from_this();
-  addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>([weakSelf](uikit::UIGestureRecognizer&) {
-    auto self = std::static_pointer_cast<CarouselScrollView>(weakSelf.lock());
-    if (!self || self->totalPage_ <= 0) return;
-    if (auto delegate = self->delegate()) delegate->carouselScrollViewHasBeenClickWithIndex(self->curPageIndex_);
-  }));
+  addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>(whileAlive([this](uikit::UIGestureRecognizer&) {
+    if (totalPage_ <= 0) return;
+    if (auto target = delegate()) target->carouselScrollViewHasBeenClickWithIndex(curPageIndex_);
+  })));
 }
 
 void CarouselScrollView::setTotalPage(long totalPage) {
@@ -99,10 +97,8 @@ void CarouselScrollView::stopAutoPlay() {
 void CarouselScrollView::setUpAutoPlay() {
   stopAutoPlay();
   if (!canTurnPages()) return;
-  std::weak_ptr<uikit::UIView> weakSelf = weak_from_this();
-  autoPlayTimer_ = foundation::Timer::scheduledTimerWithTimeInterval(kAutoPlaySeconds, true, [weakSelf](foundation::Timer&) {
-    if (auto self = std::static_pointer_cast<CarouselScrollView>(weakSelf.lock())) self->autoPlay();
-  });
+  autoPlayTimer_ = foundation::Timer::scheduledTimerWithTimeInterval(
+      kAutoPlaySeconds, true, whileAlive([this](foundation::Timer&) { autoPlay(); }));
 }
 
 void CarouselScrollView::autoPlay() {

@@ -25,10 +25,8 @@ void HotListVC::initCollectionView() {
 void HotListVC::didRequestFirstPage() {
   if (getDataTimer) getDataTimer->invalidate();
   refreshDue_ = false;
-  const std::weak_ptr<HotListVC> weak = std::static_pointer_cast<HotListVC>(shared_from_this());
-  getDataTimer = foundation::Timer::scheduledTimerWithTimeInterval(kRefreshSeconds, false, [weak](foundation::Timer&) {
-    if (const auto screen = weak.lock()) screen->refreshWhenDue();
-  });
+  getDataTimer = foundation::Timer::scheduledTimerWithTimeInterval(
+      kRefreshSeconds, false, whileAlive([this](foundation::Timer&) { refreshWhenDue(); }));
 }
 
 void HotListVC::refreshWhenDue() {

@@ -18,10 +18,8 @@ void LiveListVC::viewDidLoad() {
   initCollectionView();
   getDataAndIsNeedWaitView(true);
   view()->layoutIfNeeded();
-  const std::weak_ptr<LiveListVC> weak = self();
-  pullRefreshView = PullRefreshView::initWithParentView(myCollectionView, [weak] {
-    if (const auto screen = weak.lock()) screen->getDataAndIsNeedWaitView(false);
-  });
+  pullRefreshView =
+      PullRefreshView::initWithParentView(myCollectionView, whileAlive([this] { getDataAndIsNeedWaitView(false); }));
 }
 
 void LiveListVC::initCollectionView() {

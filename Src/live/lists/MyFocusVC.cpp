@@ -48,10 +48,8 @@ void MyFocusVC::viewDidLoad() {
   handleWithLoginStateChage();
   view()->layoutIfNeeded();
   if (!pullRefreshView) {
-    const std::weak_ptr<MyFocusVC> weak = self();
-    pullRefreshView = PullRefreshView::initWithParentView(myCollectionView, [weak] {
-      if (const auto screen = weak.lock()) screen->getDataAndIsNeedPlayWaitView(false);
-    });
+    pullRefreshView = PullRefreshView::initWithParentView(myCollectionView,
+                                                          whileAlive([this] { getDataAndIsNeedPlayWaitView(false); }));
   }
   getDataAndIsNeedPlayWaitView(true);
 }
@@ -81,24 +79,20 @@ void MyFocusVC::buildNoticePanel() {
   noFriendLivingLabel->setFont(uikit::UIFont::systemFontOfSize(kNoticeFontSize));
   noFriendLivingBgView->addSubview(noFriendLivingLabel);
 
-  const std::weak_ptr<MyFocusVC> weak = self();
   noFriendLivingBtn = roundButton(
       uikit::CGRectMake((width - kButtonWidth) / 2, 10 + kLabelHeight + 8, kButtonWidth, kButtonHeight), "");
   noFriendLivingBtn->setBackgroundColor(uikit::UIColor::colorWithRed(0.95, 0.45, 0.3, 1));
   noFriendLivingBtn->layer()->setBorderWidth(1);
   noFriendLivingBtn->layer()->setBorderColor(uikit::UIColor::whiteColor());
-  noFriendLivingBtn->addTarget(this, [weak](uikit::UIControl&) {
-    if (const auto screen = weak.lock()) screen->goToHot();
-  }, uikit::UIControlEventTouchUpInside);
+  noFriendLivingBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { goToHot(); }),
+                               uikit::UIControlEventTouchUpInside);
   noFriendLivingBgView->addSubview(noFriendLivingBtn);
 
   loginBtn = roundButton(uikit::CGRectMake((width - kLoginButtonWidth) / 2, 10 + kLabelHeight + 8 + kButtonHeight + 8,
                                            kLoginButtonWidth, kButtonHeight),
                          kLoginButton);
   loginBtn->setBackgroundColor(uikit::UIColor::colorWithWhite(0.55, 1));
-  loginBtn->addTarget(this, [weak](uikit::UIControl&) {
-    if (const auto screen = weak.lock()) screen->goToLogin();
-  }, uikit::UIControlEventTouchUpInside);
+  loginBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { goToLogin(); }), uikit::UIControlEventTouchUpInside);
   noFriendLivingBgView->addSubview(loginBtn);
 }
 
@@ -120,19 +114,17 @@ void MyFocusVC::handleTheNoLoginView() {
 }
 
 void MyFocusVC::handleWithLoginStateChage() {
-  const std::weak_ptr<MyFocusVC> weak = self();
-  foundation::NotificationCenter::defaultCenter().addObserver(
-      shared_from_this(), UserManager::kLoginStateChangeNotification, [weak](const foundation::Notification& note) {
-        const auto screen = weak.lock();
-        if (!screen) return;
-        if (note.object.boolValue()) {
-          screen->getDataAndIsNeedPlayWaitView(true);
-        } else {
-          screen->dataArray.clear();
-          screen->myCollectionView->reloadData();
-        }
-        screen->handleTheNoLoginView();
-      });
+  foundation::NotificationCenter::defaultCenter().addObserver(shared_from_this(),
+                                                              UserManager::kLoginStateChangeNotification,
+                                                              whileAlive([this](const foundation::Notification& note) {
+                                                                if (note.object.boolValue()) {
+                                                                  getDataAndIsNeedPlayWaitView(true);
+                                                                } else {
+                                                                  dataArray.clear();
+                                                                  myCollectionView->reloadData();
+                                                                }
+                                                                handleTheNoLoginView();
+                                                              }));
 }
 
 void MyFocusVC::getDataAndIsNeedPlayWaitView(bool isNeedPlayWaitView) {

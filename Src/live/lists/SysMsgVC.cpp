@@ -13,10 +13,8 @@ void SysMsgVC::viewWillAppear(bool animated) {
   TableListVC::viewWillAppear(animated);
   view()->layoutIfNeeded();
   if (pullRefreshView) return;
-  const std::weak_ptr<SysMsgVC> weak = std::static_pointer_cast<SysMsgVC>(shared_from_this());
-  pullRefreshView = PullRefreshView::initWithParentView(myTableView, [weak] {
-    if (const auto screen = weak.lock()) screen->getDataAndIsNeedPlayWaitView(false);
-  });
+  pullRefreshView =
+      PullRefreshView::initWithParentView(myTableView, whileAlive([this] { getDataAndIsNeedPlayWaitView(false); }));
 }
 
 void SysMsgVC::handleDataWithRequest(const Value& reply) {

@@ -25,10 +25,7 @@ void TableListVC::viewDidLoad() {
                          [this](Value& params) { addParameters(params); }},
       [this](const Value& reply) { appendPage(reply); });
 
-  const std::weak_ptr<TableListVC> weak = self();
-  travel::lists::TopBarContent bar = travel::lists::makeTopBarContent(listing_.title, [weak] {
-    if (const auto screenSelf = weak.lock()) screenSelf->goBack();
-  });
+  travel::lists::TopBarContent bar = travel::lists::makeTopBarContent(listing_.title, whileAlive([this] { goBack(); }));
   navTopContentView = bar.view;
   backBtn = bar.backBtn;
   titleLabel = bar.titleLabel;

@@ -140,7 +140,9 @@ void ChatToolbar::setUp(int bottomViewsType) {
            {moreBtn.lock(), &ChatToolbar::moreClicked},
            {hideBottomViewBtn.lock(), &ChatToolbar::hideKeyBorad},
            {sendBtn, &ChatToolbar::sendBtnClick}}) {
-    if (button) button->addTarget(this, [this, action = action](uikit::UIControl&) { (this->*action)(); }, uikit::UIControlEventTouchUpInside);
+    if (button)
+      button->addTarget(this, whileAlive([this, action = action](uikit::UIControl&) { (this->*action)(); }),
+                        uikit::UIControlEventTouchUpInside);
   }
 }
 
@@ -167,11 +169,9 @@ void ChatToolbar::setToolWidths(double voice, double face, double more) {
 }
 
 void ChatToolbar::observeKeyboard() {
-  std::weak_ptr<ChatToolbar> weak = std::static_pointer_cast<ChatToolbar>(shared_from_this());
   keyboardObserver_ = foundation::NotificationCenter::defaultCenter().addObserverForName(
-      uikit::UIKeyboardWillChangeFrameNotification, nullptr, nullptr, [weak](const foundation::Notification& note) {
-        if (auto self = weak.lock()) self->keyboardChangedWithTransition(note.userInfo);
-      });
+      uikit::UIKeyboardWillChangeFrameNotification, nullptr, nullptr,
+      whileAlive([this](const foundation::Notification& note) { keyboardChangedWithTransition(note.userInfo); }));
 }
 
 void ChatToolbar::stopObservingKeyboard() {
@@ -184,17 +184,14 @@ void ChatToolbar::keyboardChangedWithTransition(const foundation::Value& userInf
   const uikit::CGRect keyboard = uikit::NSValue::CGRectValue(userInfo[uikit::UIKeyboardFrameEndUserInfoKey]);
   const double screenHeight = uikit::UIScreen::mainScreen().bounds().size.height;
   const double bottom = std::min(keyboard.origin.y, screenHeight);
-  std::weak_ptr<ChatToolbar> weak = std::static_pointer_cast<ChatToolbar>(shared_from_this());
   uikit::UIView::animateWithDuration(
       userInfo[uikit::UIKeyboardAnimationDurationUserInfoKey].doubleValue(), 0,
       static_cast<unsigned long>(userInfo[uikit::UIKeyboardAnimationCurveUserInfoKey].integerValue()) << 16,
-      [weak, bottom] {
-        auto self = weak.lock();
-        if (!self) return;
-        uikit::CGRect frame = self->frame();
+      whileAlive([this, bottom] {
+        uikit::CGRect frame = this->frame();
         frame.origin.y = bottom - frame.size.height;
-        self->setFrame(frame);
-      },
+        setFrame(frame);
+      }),
       nullptr);
   if (auto target = delegate.lock()) target->didChangeFrameWithTop(frame().origin.y);
 }

@@ -87,10 +87,6 @@ LiveChatRoomView::~LiveChatRoomView() {
   if (auto rooms = client_->roomManager()) rooms->removeDelegate(this);
 }
 
-std::weak_ptr<LiveChatRoomView> LiveChatRoomView::weakSelf() {
-  return std::static_pointer_cast<LiveChatRoomView>(shared_from_this());
-}
-
 void LiveChatRoomView::setUp() {
   setBackgroundColor(uikit::UIColor::clearColor());
   registerNib();
@@ -155,10 +151,7 @@ void LiveChatRoomView::setUpChatWithRelatedInfo(const std::shared_ptr<LiveObj>& 
 void LiveChatRoomView::startToJoinChatRoom() {
   if (chatType != kChatRoomType || !membershipQueue_) return;
   const std::uint64_t attempt = joinAttempt_;
-  auto weak = weakSelf();
-  membershipQueue_->async([weak, attempt] {
-    if (auto self = weak.lock()) self->joinChatRoom(attempt);
-  });
+  membershipQueue_->async(whileAlive([this, attempt] { joinChatRoom(attempt); }));
 }
 
 void LiveChatRoomView::joinChatRoom(std::uint64_t attempt) {
@@ -168,17 +161,14 @@ void LiveChatRoomView::joinChatRoom(std::uint64_t attempt) {
   const auto rooms = client_->roomManager();
   if (rooms) rooms->joinChatroom(room, error);
   if (rooms && !error) return;
-  auto weak = weakSelf();
-  foundation::DispatchQueue::main()->async([weak, attempt] {
-    auto self = weak.lock();
+  foundation::DispatchQueue::main()->async(whileAlive([this, attempt] {
     // A destroyed view asks for nothing more.
-    if (!self || attempt != self->joinAttempt_ || self->chatterName().empty()) return;
+    if (attempt != joinAttempt_ || chatterName().empty()) return;
     if (auto session = SharedInstance<MessagingSession>::get()) session->handleWhenAppLaunch();
-    foundation::DispatchQueue::main()->asyncAfter(kJoinRetrySeconds, [weak, attempt] {
-      auto view = weak.lock();
-      if (view && attempt == view->joinAttempt_) view->startToJoinChatRoom();
-    });
-  });
+    foundation::DispatchQueue::main()->asyncAfter(kJoinRetrySeconds, whileAlive([this, attempt] {
+                                                    if (attempt == joinAttempt_) startToJoinChatRoom();
+                                                  }));
+  }));
 }
 
 void LiveChatRoomView::destory() {
@@ -353,17 +343,14 @@ void LiveChatRoomView::addMessageToDataSource(const vqsdk::VQMessagePtr& message
 
 void LiveChatRoomView::addRow(const vqsdk::VQMessagePtr& message, bool fromRoomAdministrator) {
   if (chatType != kChatRoomType || !message) return;
-  auto weak = weakSelf();
   // A turn of its own: the call that brought the message (a delegate call, a
   // send) never runs into a table update, and rows and their status updates
   // keep the order they came in.
-  foundation::DispatchQueue::main()->async([weak, message, fromRoomAdministrator] {
-    auto self = weak.lock();
-    if (!self) return;
-    if (auto model = self->formatMessage(message, fromRoomAdministrator)) {
-      self->displayInTableViewWithMessageModelArray({model});
+  foundation::DispatchQueue::main()->async(whileAlive([this, message, fromRoomAdministrator] {
+    if (auto model = formatMessage(message, fromRoomAdministrator)) {
+      displayInTableViewWithMessageModelArray({model});
     }
-  });
+  }));
 }
 
 std::shared_ptr<MessageModel> LiveChatRoomView::formatMessage(const vqsdk::VQMessagePtr& message,
@@ -447,14 +434,11 @@ void LiveChatRoomView::handlePraiseAndGiftRelatedWithMessageModel(MessageModel& 
 }
 
 void LiveChatRoomView::raise(const std::string& name, const Value& values) {
-  auto weak = weakSelf();
-  foundation::DispatchQueue::main()->async([weak, name, values] {
-    auto self = weak.lock();
-    if (!self) return;
+  foundation::DispatchQueue::main()->async(whileAlive([this, name, values] {
     uikit::RouterUserInfo info;
     info.values = values;
-    if (uikit::UIResponder* next = self->nextResponder()) next->routerEventWithName(name, info);
-  });
+    if (uikit::UIResponder* next = nextResponder()) next->routerEventWithName(name, info);
+  }));
 }
 
 void LiveChatRoomView::displayInTableViewWithMessageModelArray(const std::vector<std::shared_ptr<MessageModel>>& models) {
@@ -492,15 +476,12 @@ void LiveChatRoomView::dropRowsPastLimit(uikit::UITableView* table) {
 void LiveChatRoomView::updateMessageStatus(const vqsdk::VQMessagePtr& message) {
   if (chatType != kChatRoomType || message->ext()[extMesIsNoNeedShow].boolValue()) return;
   if (!conversation || message->conversationId() != conversation->conversationId()) return;
-  auto weak = weakSelf();
   // Behind the row's own turn (addRow), which it replaces.
-  foundation::DispatchQueue::main()->async([weak, message] {
-    auto self = weak.lock();
-    if (!self) return;
+  foundation::DispatchQueue::main()->async(whileAlive([this, message] {
     auto model = std::make_shared<MessageModel>(message);
-    if (model->bodyType() == vqsdk::VQMessageBodyTypeText) self->handleTheDisplayRelatedWithMessageModel(*model, self->isPlayer_);
-    self->replaceRow(model);
-  });
+    if (model->bodyType() == vqsdk::VQMessageBodyTypeText) handleTheDisplayRelatedWithMessageModel(*model, isPlayer_);
+    replaceRow(model);
+  }));
 }
 
 void LiveChatRoomView::replaceRow(const std::shared_ptr<MessageModel>& model) {

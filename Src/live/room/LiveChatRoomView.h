@@ -155,7 +155,6 @@ class LiveChatRoomView : public uikit::UIView,
   void raise(const std::string& name, const foundation::Value& values = foundation::Value());
   void handleRoomCommand(const vqsdk::VQMessage& message, LiveObj& room);
   void showAlert(const std::string& title, const std::string& message);
-  std::weak_ptr<LiveChatRoomView> weakSelf();
 
   std::shared_ptr<vqsdk::VQClient> client_;
   // Joins and the leave of this view's room, one after the other.

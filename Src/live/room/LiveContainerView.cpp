@@ -240,7 +240,7 @@ void LiveContainerView::setUpLiverUserView(const LiveObj& room) {
   if (auto head = liverUserHeaderView.lock()) head->setUpWithUserObjAndTapToGoToPersonPage(room.liverUser);
   if (auto button = focusLiverBtn.lock()) {
     button->layer()->setCornerRadius(kBadgeCornerRadius);
-    button->addTarget(this, [this](uikit::UIControl&) { doFocus(); }, uikit::UIControlEventTouchUpInside);
+    button->addTarget(this, whileAlive([this](uikit::UIControl&) { doFocus(); }), uikit::UIControlEventTouchUpInside);
   }
   refreshTheFocusBtnState();
   showWatchNum();
@@ -293,15 +293,13 @@ void LiveContainerView::refreshTheFocusBtnState() {
 void LiveContainerView::doFocus() {
   const auto room = liveObj.lock();
   if (!room) return;
-  std::weak_ptr<LiveContainerView> weak = std::static_pointer_cast<LiveContainerView>(shared_from_this());
-  UserManager::sharedInstance()->doFocusWithObj(room->liverUser, focusLiverBtn.lock(), [weak](bool success) {
-    auto self = weak.lock();
-    if (!self || !success) return;
-    self->refreshTheFocusBtnState();
+  UserManager::sharedInstance()->doFocusWithObj(room->liverUser, focusLiverBtn.lock(), whileAlive([this](bool success) {
+    if (!success) return;
+    refreshTheFocusBtnState();
     const auto user = UserManager::sharedInstance()->loginUser();
     const std::string notice = VelqMacroFile::followNoticeWithName(user ? user->username : std::string());
-    if (auto chat = self->liveChatRoomView.lock()) chat->displaySystemMessageWithType(kRoomNoticeSysType, notice, "", true);
-  });
+    if (auto chat = liveChatRoomView.lock()) chat->displaySystemMessageWithType(kRoomNoticeSysType, notice, "", true);
+  }));
 }
 
 void LiveContainerView::sendPraiseHeartMessage() {
@@ -360,10 +358,8 @@ void LiveContainerView::destory() {
 void LiveContainerView::autoHeart() {
   const auto room = liveObj.lock();
   if (!room || !room->isLiver) return;
-  std::weak_ptr<LiveContainerView> weak = std::static_pointer_cast<LiveContainerView>(shared_from_this());
-  autoHeartTimer = foundation::Timer::scheduledTimerWithTimeInterval(kAutoHeartSeconds, true, [weak](foundation::Timer&) {
-    if (auto self = weak.lock()) self->startShowAutoHeart();
-  });
+  autoHeartTimer = foundation::Timer::scheduledTimerWithTimeInterval(
+      kAutoHeartSeconds, true, whileAlive([this](foundation::Timer&) { startShowAutoHeart(); }));
 }
 
 void LiveContainerView::startShowAutoHeart() {

@@ -127,10 +127,6 @@ std::shared_ptr<LiveSmallGiftAnimationView> LiveSmallGiftAnimationView::create(c
   return banner;
 }
 
-std::weak_ptr<LiveSmallGiftAnimationView> LiveSmallGiftAnimationView::weakSelf() {
-  return std::static_pointer_cast<LiveSmallGiftAnimationView>(shared_from_this());
-}
-
 void LiveSmallGiftAnimationView::setUp() {
   registerNibs();
   uikit::UINib::loadNibNamed(kNibName, *this);
@@ -189,29 +185,23 @@ void LiveSmallGiftAnimationView::setToDefaultAndStartNum(int num) {
 
 void LiveSmallGiftAnimationView::doMoveAnimation() {
   const double width = frame().size.width;
-  auto weak = weakSelf();
-  uikit::UIView::animateWithDuration(
-      kGiftSlideSeconds, kGiftSlideDelaySeconds, kCurveEaseOut,
-      [weak, width] {
-        auto self = weak.lock();
-        if (!self || !self->giftView) return;
-        uikit::CGRect gift = self->giftView->frame();
-        gift.origin.x = width - kGiftInset;
-        self->giftView->setFrame(gift);
-      },
-      [weak](bool) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->numLabel->setHidden(false);
-        self->doScaleAnimation();
-      });
-  uikit::UIView::animateWithDuration(kStripSlideSeconds, [weak] {
-    auto self = weak.lock();
-    if (!self || !self->bgView) return;
-    uikit::CGRect strip = self->bgView->frame();
-    strip.origin.x = 0;
-    self->bgView->setFrame(strip);
-  });
+  uikit::UIView::animateWithDuration(kGiftSlideSeconds, kGiftSlideDelaySeconds, kCurveEaseOut,
+                                     whileAlive([this, width] {
+                                       if (!giftView) return;
+                                       uikit::CGRect gift = giftView->frame();
+                                       gift.origin.x = width - kGiftInset;
+                                       giftView->setFrame(gift);
+                                     }),
+                                     whileAlive([this](bool) {
+                                       numLabel->setHidden(false);
+                                       doScaleAnimation();
+                                     }));
+  uikit::UIView::animateWithDuration(kStripSlideSeconds, whileAlive([this] {
+                                       if (!bgView) return;
+                                       uikit::CGRect strip = bgView->frame();
+                                       strip.origin.x = 0;
+                                       bgView->setFrame(strip);
+                                     }));
 }
 
 uikit::NSAttributedString LiveSmallGiftAnimationView::getAttributedStringWithText(const std::string& text) {
@@ -236,37 +226,27 @@ void LiveSmallGiftAnimationView::doScaleAnimation() {
   scale.duration = kCounterSeconds;
   scale.values = {4.0, 0.0, 1.5, 1.0};
   scale.keyTimes = {0, 0.25, 0.7, 1};
-  auto weak = weakSelf();
-  scale.delegate = std::make_shared<AnimationDelegate>([weak] {
-    foundation::DispatchQueue::main()->asyncAfter(kHoldSeconds, [weak] {
-      auto self = weak.lock();
-      if (!self) return;
-      if (--self->animationCount == 0) self->handleAfterAllScaleAnimation();
-    });
-  });
+  scale.delegate = std::make_shared<AnimationDelegate>(whileAlive([this] {
+    foundation::DispatchQueue::main()->asyncAfter(kHoldSeconds, whileAlive([this] {
+                                                    if (--animationCount == 0) handleAfterAllScaleAnimation();
+                                                  }));
+  }));
   numLabel->layer()->addAnimation(scale, kScaleAnimationKey);
 }
 
 void LiveSmallGiftAnimationView::handleAfterAllScaleAnimation() {
   uidAndGiftIdUniqueId.reset();
-  auto weak = weakSelf();
-  uikit::UIView::animateWithDuration(
-      kExitSeconds,
-      [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        uikit::CGRect frame = self->frame();
-        frame.origin.y -= kExitRise;
-        self->setFrame(frame);
-        self->setAlpha(0);
-      },
-      [weak](bool) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->setHidden(true);
-        foundation::NotificationCenter::defaultCenter().postNotificationName(
-            LiveSmallGiftAnimationViewAnimationFinish, Value(), Value(), self.get());
-      });
+  uikit::UIView::animateWithDuration(kExitSeconds, whileAlive([this] {
+                                       uikit::CGRect frame = this->frame();
+                                       frame.origin.y -= kExitRise;
+                                       setFrame(frame);
+                                       setAlpha(0);
+                                     }),
+                                     whileAlive([this](bool) {
+                                       setHidden(true);
+                                       foundation::NotificationCenter::defaultCenter().postNotificationName(
+                                           LiveSmallGiftAnimationViewAnimationFinish, Value(), Value(), this);
+                                     }));
 }
 
 // --- the two lanes ---
@@ -283,11 +263,9 @@ LiveSmallGiftView::~LiveSmallGiftView() {
 
 void LiveSmallGiftView::setUp() {
   setBackgroundColor(uikit::UIColor::clearColor());
-  std::weak_ptr<LiveSmallGiftView> weak = std::static_pointer_cast<LiveSmallGiftView>(shared_from_this());
   finishObserver_ = foundation::NotificationCenter::defaultCenter().addObserverForName(
-      LiveSmallGiftAnimationViewAnimationFinish, nullptr, nullptr, [weak](const foundation::Notification&) {
-        if (auto self = weak.lock()) self->showSmallGiftAnimationView();
-      });
+      LiveSmallGiftAnimationViewAnimationFinish, nullptr, nullptr,
+      whileAlive([this](const foundation::Notification&) { showSmallGiftAnimationView(); }));
   topAnimationView = LiveSmallGiftAnimationView::create(uikit::CGRectMake(0, 0, kLaneWidth, kLaneHeight));
   bottomAnimationView = LiveSmallGiftAnimationView::create(uikit::CGRectMake(0, kLowerLaneTop, kLaneWidth, kLaneHeight));
   addSubview(topAnimationView);
@@ -379,20 +357,13 @@ void LiveBigGiftView::handleToShowBigGiftAnimationView() {
     const auto data = path.empty() ? std::nullopt : foundation::FileManager::contentsAtPath(path);
     rocket->setImage(data ? uikit::UIImage::animatedImageWithGIFData(*data) : nullptr);
   }
-  std::weak_ptr<LiveBigGiftView> weak = std::static_pointer_cast<LiveBigGiftView>(shared_from_this());
-  uikit::UIView::animateWithDuration(
-      kLeaveSeconds, kHoldSeconds, kCurveEaseOut,
-      [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        uikit::CGRect frame = self->containerView->frame();
-        frame.origin.y = -frame.size.height;
-        self->containerView->setFrame(frame);
-      },
-      [weak](bool) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->containerView->removeFromSuperview();
-        self->showBigGiftAnimationView();
-      });
+  uikit::UIView::animateWithDuration(kLeaveSeconds, kHoldSeconds, kCurveEaseOut, whileAlive([this] {
+                                       uikit::CGRect frame = containerView->frame();
+                                       frame.origin.y = -frame.size.height;
+                                       containerView->setFrame(frame);
+                                     }),
+                                     whileAlive([this](bool) {
+                                       containerView->removeFromSuperview();
+                                       showBigGiftAnimationView();
+                                     }));
 }

@@ -70,7 +70,6 @@ class LiveSmallGiftAnimationView : public uikit::UIView {
 
  private:
   void setUp();
-  std::weak_ptr<LiveSmallGiftAnimationView> weakSelf();
 };
 
 class LiveSmallGiftView : public uikit::UIView {

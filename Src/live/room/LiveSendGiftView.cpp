@@ -173,20 +173,14 @@ LiveSendGiftView::~LiveSendGiftView() {
   if (comboTimer) comboTimer->invalidate();
 }
 
-std::weak_ptr<LiveSendGiftView> LiveSendGiftView::weakSelf() {
-  return std::static_pointer_cast<LiveSendGiftView>(shared_from_this());
-}
-
 void LiveSendGiftView::setUp() {
   registerNibs();
   uikit::UINib::loadNibNamed(kNibName, *this);
   setBackgroundColor(uikit::UIColor::clearColor());
   const uikit::CGRect bounds = this->bounds();
   auto outside = std::make_shared<uikit::UIView>(bounds);
-  auto weak = weakSelf();
-  outside->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>([weak](uikit::UIGestureRecognizer&) {
-    if (auto self = weak.lock()) self->hide();
-  }));
+  outside->addGestureRecognizer(
+      std::make_shared<uikit::UITapGestureRecognizer>(whileAlive([this](uikit::UIGestureRecognizer&) { hide(); })));
   addSubview(outside);
   if (customView) {
     customView->setBackgroundColor(uikit::UIColor::colorWithRed(0, 0, 0, kBodyAlpha));
@@ -212,13 +206,15 @@ void LiveSendGiftView::setUp() {
   }
   if (auto circle = COMBOBgView.lock()) circle->layer()->setCornerRadius(circle->frame().size.width / 2);
   if (auto send = sendButton.lock()) {
-    send->addTarget(this, [this](uikit::UIControl&) { sendGift(); }, uikit::UIControlEventTouchUpInside);
+    send->addTarget(this, whileAlive([this](uikit::UIControl&) { sendGift(); }), uikit::UIControlEventTouchUpInside);
   }
   if (auto combo = comboButton.lock()) {
-    combo->addTarget(this, [this](uikit::UIControl&) { comboSendGift(); }, uikit::UIControlEventTouchUpInside);
+    combo->addTarget(this, whileAlive([this](uikit::UIControl&) { comboSendGift(); }),
+                     uikit::UIControlEventTouchUpInside);
   }
   if (auto recharge = rechargeButton.lock()) {
-    recharge->addTarget(this, [this](uikit::UIControl&) { goToRecharge(); }, uikit::UIControlEventTouchUpInside);
+    recharge->addTarget(this, whileAlive([this](uikit::UIControl&) { goToRecharge(); }),
+                        uikit::UIControlEventTouchUpInside);
   }
   getData();
   refreshWhenAddMoneySuccess();
@@ -236,31 +232,25 @@ void LiveSendGiftView::getData() {
   if (!dataArray.empty()) return;
   Value params = Value::makeDictionary();
   params.setObject(accesskey(), "accesskey");
-  auto weak = weakSelf();
-  AuthorizeURL::sharedInstance().startWithM(
-      "Live", "giftList", params, false, false, true, true,
-      [weak](const auto&, const Value& reply, bool, const auto&) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (auto money = self->moneyLabel.lock()) money->setText(reply["money"].stringValue());
-        self->dataArray = GiftObj::convertToGiftObjArrayWithDictArray(reply["list"]);
-        if (auto grid = self->myCollectionView.lock()) {
-          grid->reloadData();
-          grid->layoutIfNeeded();
-        }
-        self->pageControl->setNumberOfPages(self->layout ? self->layout->totalPages : 0);
-        self->pageControl->setCurrentPage(0);
-      });
+  AuthorizeURL::sharedInstance().startWithM("Live", "giftList", params, false, false, true, true,
+                                            whileAlive([this](const auto&, const Value& reply, bool, const auto&) {
+                                              if (auto money = moneyLabel.lock())
+                                                money->setText(reply["money"].stringValue());
+                                              dataArray = GiftObj::convertToGiftObjArrayWithDictArray(reply["list"]);
+                                              if (auto grid = myCollectionView.lock()) {
+                                                grid->reloadData();
+                                                grid->layoutIfNeeded();
+                                              }
+                                              pageControl->setNumberOfPages(layout ? layout->totalPages : 0);
+                                              pageControl->setCurrentPage(0);
+                                            }));
 }
 
 void LiveSendGiftView::refreshWhenAddMoneySuccess() {
-  auto weak = weakSelf();
   moneyObserver_ = foundation::NotificationCenter::defaultCenter().addObserverForName(
-      kMoneyChangeNotification, nullptr, nullptr, [weak](const foundation::Notification& notification) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (auto money = self->moneyLabel.lock()) money->setText(notification.object.stringValue());
-      });
+      kMoneyChangeNotification, nullptr, nullptr, whileAlive([this](const foundation::Notification& notification) {
+        if (auto money = moneyLabel.lock()) money->setText(notification.object.stringValue());
+      }));
 }
 
 void LiveSendGiftView::show() {
@@ -274,34 +264,24 @@ void LiveSendGiftView::show() {
   uikit::CGRect frame = customView->frame();
   frame.origin.y = height;
   customView->setFrame(frame);
-  auto weak = weakSelf();
-  uikit::UIView::animateWithDuration(kSlideSeconds, [weak, height] {
-    auto self = weak.lock();
-    if (!self) return;
-    uikit::CGRect body = self->customView->frame();
-    body.origin.y = height - body.size.height;
-    self->customView->setFrame(body);
-  });
+  uikit::UIView::animateWithDuration(kSlideSeconds, whileAlive([this, height] {
+                                       uikit::CGRect body = customView->frame();
+                                       body.origin.y = height - body.size.height;
+                                       customView->setFrame(body);
+                                     }));
 }
 
 void LiveSendGiftView::hide() {
   const double height = bounds().size.height;
-  auto weak = weakSelf();
-  uikit::UIView::animateWithDuration(
-      kSlideSeconds,
-      [weak, height] {
-        auto self = weak.lock();
-        if (!self) return;
-        for (const auto& view : {self->customView, self->COMBOContainerView}) {
-          if (!view) continue;
-          uikit::CGRect frame = view->frame();
-          frame.origin.y = height;
-          view->setFrame(frame);
-        }
-      },
-      [weak](bool) {
-        if (auto self = weak.lock()) self->removeFromSuperview();
-      });
+  uikit::UIView::animateWithDuration(kSlideSeconds, whileAlive([this, height] {
+                                       for (const auto& view : {customView, COMBOContainerView}) {
+                                         if (!view) continue;
+                                         uikit::CGRect frame = view->frame();
+                                         frame.origin.y = height;
+                                         view->setFrame(frame);
+                                       }
+                                     }),
+                                     whileAlive([this](bool) { removeFromSuperview(); }));
 }
 
 void LiveSendGiftView::destory() {
@@ -343,36 +323,32 @@ void LiveSendGiftView::handleSendGiftDataWithServer() {
   const std::string key = accesskey();
   if (!key.empty()) params.setObject(key, "accesskey");
   params.setObject(newPurchaseId(), kPurchaseIdKey);
-  auto weak = weakSelf();
   AuthorizeURL::sharedInstance().startWithM(
       "Live", "gifts", params, false, false, true, true,
-      [weak](const auto&, const Value& reply, bool success, const auto&) {
-        auto self = weak.lock();
-        if (!self) return;
+      whileAlive([this](const auto&, const Value& reply, bool success, const auto&) {
         if (success) {
-          if (auto money = self->moneyLabel.lock()) money->setText(reply["money"].stringValue());
-          if (auto container = self->liveContainerView.lock()) {
+          if (auto money = moneyLabel.lock()) money->setText(reply["money"].stringValue());
+          if (auto container = liveContainerView.lock()) {
             if (auto chat = container->liveChatRoomView.lock()) chat->sendGiftMessageWithDetailInfo(reply);
           }
-          const bool combo = self->currentSelectedObj && self->currentSelectedObj->isCanCombo;
-          if (combo && self->COMBOContainerView && !self->isComboBarShown()) {
-            uikit::CGRect frame = self->COMBOContainerView->frame();
-            frame.origin.y = self->bounds().size.height - frame.size.height;
-            self->COMBOContainerView->setFrame(frame);
-            self->addSubview(self->COMBOContainerView);
-            self->handleComboGiftTimer();
+          const bool combo = currentSelectedObj && currentSelectedObj->isCanCombo;
+          if (combo && COMBOContainerView && !isComboBarShown()) {
+            uikit::CGRect frame = COMBOContainerView->frame();
+            frame.origin.y = bounds().size.height - frame.size.height;
+            COMBOContainerView->setFrame(frame);
+            addSubview(COMBOContainerView);
+            handleComboGiftTimer();
           }
           return;
         }
         if (reply["flag"].intValue() != kLowBalanceFlag) return;
-        foundation::DispatchQueue::main()->async([weak] {
-          auto panel = weak.lock();
-          if (!panel) return;
-          auto alert = std::make_shared<uikit::UIAlertView>(kLowBalanceTitle, kLowBalanceMessage, panel, kCancelButton,
-                                                            std::vector<std::string>{kRechargeButton});
+        foundation::DispatchQueue::main()->async(whileAlive([this] {
+          auto alert = std::make_shared<uikit::UIAlertView>(
+              kLowBalanceTitle, kLowBalanceMessage, std::static_pointer_cast<LiveSendGiftView>(shared_from_this()),
+              kCancelButton, std::vector<std::string>{kRechargeButton});
           alert->show();
-        });
-      });
+        }));
+      }));
 }
 
 void LiveSendGiftView::alertViewClickedButtonAtIndex(uikit::UIAlertView&, long index) {
@@ -387,10 +363,8 @@ void LiveSendGiftView::handleComboGiftTimer() {
   currentLeftTime = kComboTicks;
   showComboTimeLeft();
   if (comboTimer) comboTimer->invalidate();
-  auto weak = weakSelf();
-  comboTimer = foundation::Timer::scheduledTimerWithTimeInterval(kComboTickSeconds, true, [weak](foundation::Timer&) {
-    if (auto self = weak.lock()) self->comboTiming();
-  });
+  comboTimer = foundation::Timer::scheduledTimerWithTimeInterval(
+      kComboTickSeconds, true, whileAlive([this](foundation::Timer&) { comboTiming(); }));
 }
 
 std::string LiveSendGiftView::comboTimeText(int ticksLeft) {

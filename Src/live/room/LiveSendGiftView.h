@@ -120,7 +120,6 @@ class LiveSendGiftView : public uikit::UIView,
   std::shared_ptr<ChatFaceTopCollectionViewFlowLayout> getFlowLayout();
   std::string newPurchaseId();
   void showComboTimeLeft();
-  std::weak_ptr<LiveSendGiftView> weakSelf();
 
   std::shared_ptr<foundation::NotificationCenter::ObserverToken> moneyObserver_;
   std::uint64_t purchaseCount_ = 0;

@@ -27,12 +27,9 @@ void ParticleLayer::startAnimation() {
   auto popIn = uikit::CAAnimation::keyframeAnimationWithKeyPath("transform.scale");
   popIn.duration = kPopInSeconds;
   popIn.values = {0.0, 1.0};
-  std::weak_ptr<ParticleLayer> weak = std::static_pointer_cast<ParticleLayer>(shared_from_this());
-  popIn.delegate = std::make_shared<AnimationDelegate>([weak] {
-    foundation::DispatchQueue::main()->asyncAfter(kPauseSeconds, [weak] {
-      if (auto layer = weak.lock()) layer->fly();
-    });
-  });
+  popIn.delegate = std::make_shared<AnimationDelegate>(lifeline_.bind(this, [this] {
+    foundation::DispatchQueue::main()->asyncAfter(kPauseSeconds, lifeline_.bind(this, [this] { fly(); }));
+  }));
   addAnimation(popIn, kScaleAnimationKey);
 }
 
@@ -52,10 +49,7 @@ void ParticleLayer::fly() {
   auto group = uikit::CAAnimation::animationGroup();
   group.animations = {position, fade};
   group.duration = kFlightSeconds;
-  std::weak_ptr<ParticleLayer> weak = std::static_pointer_cast<ParticleLayer>(shared_from_this());
-  group.delegate = std::make_shared<AnimationDelegate>([weak] {
-    if (auto layer = weak.lock()) layer->removeFromSuperlayer();
-  });
+  group.delegate = std::make_shared<AnimationDelegate>(lifeline_.bind(this, [this] { removeFromSuperlayer(); }));
   addAnimation(group, kGroupAnimationKey);
 }
 

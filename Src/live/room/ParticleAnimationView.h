@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/foundation/Lifeline.h"
 #include "platform/uikit/CAAnimation.h"
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIView.h"
@@ -49,6 +50,8 @@ class ParticleLayer : public uikit::CALayer {
 
  private:
   void fly();
+
+  foundation::Lifeline lifeline_;  // the animations' ends and the pause between them
 };
 
 class ParticleAnimationView : public uikit::UIView {

@@ -29,15 +29,11 @@ std::shared_ptr<uikit::UITextField> makeField(const std::string& placeholder, ui
 void AuthLiveVideoVC::loadView() {
   const uikit::CGRect bounds = uikit::UIScreen::mainScreen().bounds();
   auto root = std::make_shared<uikit::UIView>(bounds);
-  const std::weak_ptr<AuthLiveVideoVC> weak = weakSelf(this);
-  root->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>([weak](uikit::UIGestureRecognizer&) {
-    if (const auto self = weak.lock()) self->touchesBegan();
-  }));
+  root->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>(
+      whileAlive([this](uikit::UIGestureRecognizer&) { touchesBegan(); })));
   setView(root);
-  const auto action = [weak](void (AuthLiveVideoVC::*member)()) {
-    return [weak, member](uikit::UIControl&) {
-      if (const auto self = weak.lock()) ((*self).*member)();
-    };
+  const auto action = [this](void (AuthLiveVideoVC::*member)()) {
+    return whileAlive([this, member](uikit::UIControl&) { (this->*member)(); });
   };
 
   navTopContentView = std::make_shared<uikit::UIView>(uikit::CGRect{{0, 0}, {bounds.size.width, kNavTopHeight - kNavTopContentTop}});
@@ -138,19 +134,15 @@ void AuthLiveVideoVC::sendCodeSingal() {
   if (sendCodeRunning_ || !isMobileValid()) return;
   sendCodeRunning_ = true;
   updateCommands();
-  const std::weak_ptr<AuthLiveVideoVC> weak = weakSelf(this);
   travel::phonecode::sendSmsCode(
-      mobile(),
-      [weak](bool accepted) {
-        const auto self = weak.lock();
-        if (!self) return;
+      mobile(), whileAlive([this](bool accepted) {
         if (!accepted) {
-          self->sendCodeRunning_ = false;
-          return self->updateCommands();
+          sendCodeRunning_ = false;
+          return updateCommands();
         }
-        self->leftTime = kCountdownTicks;
-        travel::codecountdown::startTicking(weak, kCountdownInterval, &AuthLiveVideoVC::countdownTick);
-      },
+        leftTime = kCountdownTicks;
+        countdown_.start(kCountdownInterval, whileAlive([this](foundation::Timer& timer) { countdownTick(timer); }));
+      }),
       screenRequests());
 }
 
@@ -169,21 +161,22 @@ void AuthLiveVideoVC::submitSingal() {
   params.setObject(mobile(), "mobile");
   params.setObject(Common::md5(codeTextField->text()), "code");
   params.setObject(nameTextField->text(), "name");
-  const std::weak_ptr<AuthLiveVideoVC> weak = weakSelf(this);
+  const auto leave = whileAlive([this] { handleWhenGoBack(false); });
+  const auto ended = whileAlive([this] {
+    submitRunning_ = false;
+    updateCommands();
+  });
   AuthorizeURL::sharedInstance().startWithM(
       "User", "authUser", params, true, true, true, true,
-      [weak](const AFNetGetData::Task&, const Value&, bool success, const AFNetGetData::ErrorPtr&) {
-        const auto self = weak.lock();
+      [leave, ended](const AFNetGetData::Task&, const Value&, bool success, const AFNetGetData::ErrorPtr&) {
         if (success) {
           Value saved = Value::makeDictionary();
           saved.setObject(1, "auth");
           UserManager::sharedInstance()->saveUserNormalPropertyToLocalWithDic(saved, true);
-          if (self) self->handleWhenGoBack(false);
+          leave();
           goToVC::sharedInstance()->goToPreviewLiveVC();
         }
-        if (!self) return;
-        self->submitRunning_ = false;
-        self->updateCommands();
+        ended();
       },
       screenRequests());
 }

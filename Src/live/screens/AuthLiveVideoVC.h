@@ -84,4 +84,5 @@ class AuthLiveVideoVC : public BaseViewController {
 
   bool sendCodeRunning_ = false;
   bool submitRunning_ = false;
+  travel::codecountdown::Ticker countdown_;
 };

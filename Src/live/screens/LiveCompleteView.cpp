@@ -121,18 +121,18 @@ void LiveCompleteView::setUp() {
     focus->layer()->setBorderWidth(kButtonBorderWidth);
     focus->layer()->setBorderColor(red());
     std::weak_ptr<uikit::UIButton> weakFocus = focus;
-    focus->addTarget(this, [this, weakFocus](uikit::UIControl&) { doFocus(weakFocus.lock()); },
+    focus->addTarget(this, whileAlive([this, weakFocus](uikit::UIControl&) { doFocus(weakFocus.lock()); }),
                      uikit::UIControlEventTouchUpInside);
   }
   if (auto back = goBackBtn.lock()) {
     back->layer()->setCornerRadius(kButtonCornerRadius);
     back->layer()->setBorderWidth(kButtonBorderWidth);
     back->layer()->setBorderColor(uikit::UIColor::whiteColor());
-    back->addTarget(this, [this](uikit::UIControl&) { goHome(); }, uikit::UIControlEventTouchUpInside);
+    back->addTarget(this, whileAlive([this](uikit::UIControl&) { goHome(); }), uikit::UIControlEventTouchUpInside);
   }
   for (const auto& weakShare : shareButtons) {
     if (auto share = weakShare.lock()) {
-      share->addTarget(this, [this, weakShare](uikit::UIControl&) { doShare(weakShare.lock()); },
+      share->addTarget(this, whileAlive([this, weakShare](uikit::UIControl&) { doShare(weakShare.lock()); }),
                        uikit::UIControlEventTouchUpInside);
     }
   }

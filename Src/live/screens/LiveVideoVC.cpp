@@ -31,13 +31,10 @@ std::shared_ptr<uikit::UIButton> LiveVideoVC::makeButton(const std::string& titl
   button->titleLabel()->setFont(uikit::UIFont::systemFontOfSize(kTipsFontSize));
   button->setBackgroundColor(uikit::UIColor::colorWithWhite(0, 0.4));
   button->layer()->setCornerRadius(kButtonSide / 2);
-  const std::weak_ptr<LiveVideoVC> weak = weakSelf(this);
-  button->addTarget(
-      this,
-      [weak, action](uikit::UIControl& sender) {
-        if (auto self = weak.lock()) action(*self, static_cast<uikit::UIButton&>(sender));
-      },
-      uikit::UIControlEventTouchUpInside);
+  button->addTarget(this, whileAlive([this, action](uikit::UIControl& sender) {
+                      action(*this, static_cast<uikit::UIButton&>(sender));
+                    }),
+                    uikit::UIControlEventTouchUpInside);
   return button;
 }
 
@@ -102,17 +99,15 @@ void LiveVideoVC::viewDidLoad() {
   placeTipsBelowBadges();
   placeChatAboveButtons();
 
-  const std::weak_ptr<LiveVideoVC> weak = weakSelf(this);
+  // The publisher may tell from its own thread: the change reaches the
+  // screen on the main thread.
+  const auto change = whileAlive(
+      [this](const foundation::Notification& notification) { pLCameraManagerSessionStateChange(notification); });
   stateObserver_ = foundation::NotificationCenter::defaultCenter().addObserverForName(
       PLCameraMyManager::kSessionStateNotification, nullptr, nullptr,
-      [weak](const foundation::Notification& notification) {
-        if (foundation::RunLoop::isMainThread()) {
-          if (auto self = weak.lock()) self->pLCameraManagerSessionStateChange(notification);
-          return;
-        }
-        foundation::DispatchQueue::main()->async([weak, notification] {
-          if (auto self = weak.lock()) self->pLCameraManagerSessionStateChange(notification);
-        });
+      [change](const foundation::Notification& notification) {
+        if (foundation::RunLoop::isMainThread()) return change(notification);
+        foundation::DispatchQueue::main()->async([change, notification] { change(notification); });
       });
   plCameraManager =
       PLCameraMyManager::initWithStreamDic(liveObj ? liveObj->liveStream : Value(), liveShowView, settings_.publisher);
@@ -165,13 +160,10 @@ void LiveVideoVC::handleWhenGoBack() {
   const auto user = UserManager::sharedInstance()->loginUser();
   if (user) user->isMyselfInLiving = false;
 
-  const std::weak_ptr<LiveVideoVC> weak = weakSelf(this);
-  CloseLiveRequest::send(user ? user->uid : std::string(), [weak](const Value& reply, bool success) {
-    const auto self = weak.lock();
-    if (!self) return;
-    if (success) return self->showCompleteViewWithInfo(reply);
-    self->leave();
-  });
+  CloseLiveRequest::send(user ? user->uid : std::string(), whileAlive([this](const Value& reply, bool success) {
+                           if (success) return showCompleteViewWithInfo(reply);
+                           leave();
+                         }));
   if (const auto chat = liveContainerView ? liveContainerView->liveChatRoomView.lock() : nullptr) {
     chat->accordingLiveStreamStateToSendSystemMessageWithType(kStateLiveOver);
   }
@@ -182,19 +174,14 @@ void LiveVideoVC::leave() { goBackWithIsPopAndIsNeedRemoveRequest(true, true, fa
 
 void LiveVideoVC::showCompleteViewWithInfo(const Value& info) {
   liveCompleteView = std::make_shared<LiveCompleteView>(uikit::UIScreen::mainScreen().bounds());
-  const std::weak_ptr<LiveVideoVC> weak = weakSelf(this);
-  liveCompleteView->showWithRelatedInfo(info, liveObj, [weak] {
-    if (const auto self = weak.lock()) self->leave();
-  });
+  liveCompleteView->showWithRelatedInfo(info, liveObj, whileAlive([this] { leave(); }));
   liveCompleteView->showOverRoom(*view());
 }
 
 void LiveVideoVC::stop() {
-  const std::weak_ptr<LiveVideoVC> weak = weakSelf(this);
-  BlockAlertView::show(kStopAlertTitle, "", kStopAlertCancel, {kStopAlertConfirm}, [weak](long index) {
-    const auto self = weak.lock();
-    if (self && index == kStopAlertConfirmIndex) self->handleWhenGoBack();
-  });
+  BlockAlertView::show(kStopAlertTitle, "", kStopAlertCancel, {kStopAlertConfirm}, whileAlive([this](long index) {
+                         if (index == kStopAlertConfirmIndex) handleWhenGoBack();
+                       }));
 }
 
 void LiveVideoVC::light(uikit::UIButton& sender) {
@@ -221,18 +208,17 @@ std::string LiveVideoVC::publishHost() const {
 
 void LiveVideoVC::checkNetworkQuality() {
   networkQualityManager = std::make_shared<NetworkQualityManager>(settings_.networkQuality);
-  const std::weak_ptr<LiveVideoVC> weak = weakSelf(this);
-  networkQualityManager->startNetDiagnosisWithDomain(publishHost(), [weak](const std::string& log) {
-    const auto self = weak.lock();
-    if (!self || !self->liveObj) return;
-    Value params = Value::makeDictionary();
-    const auto setIfAny = [&params](const std::string& value, const char* key) {
-      if (!value.empty()) params.setObject(value, key);
-    };
-    setIfAny(log, "description");
-    setIfAny(self->liveObj->countryobj ? self->liveObj->countryobj->code : std::string(), "country");
-    setIfAny(self->liveObj->liveStream["id"].stringValue(), "rtmp_url");
-    AuthorizeURL::sharedInstance().startWithM(kReportModule, kReportAction, params, false, false, false, false,
-                                              nullptr);
-  });
+  networkQualityManager->startNetDiagnosisWithDomain(
+      publishHost(), whileAlive([this](const std::string& log) {
+        if (!liveObj) return;
+        Value params = Value::makeDictionary();
+        const auto setIfAny = [&params](const std::string& value, const char* key) {
+          if (!value.empty()) params.setObject(value, key);
+        };
+        setIfAny(log, "description");
+        setIfAny(liveObj->countryobj ? liveObj->countryobj->code : std::string(), "country");
+        setIfAny(liveObj->liveStream["id"].stringValue(), "rtmp_url");
+        AuthorizeURL::sharedInstance().startWithM(kReportModule, kReportAction, params, false, false, false, false,
+                                                  nullptr);
+      }));
 }

@@ -103,8 +103,6 @@ PlayLiveVC::~PlayLiveVC() {
   if (plPlayerManager) plPlayerManager->destory();
 }
 
-std::weak_ptr<PlayLiveVC> PlayLiveVC::weakRoom() { return weakSelf(this); }
-
 // --- the interface file ---
 
 void PlayLiveVC::loadView() {
@@ -161,11 +159,9 @@ void PlayLiveVC::loadView() {
   bgViewWidth = width;
   liveContainerViewHeight = height;
 
-  const std::weak_ptr<PlayLiveVC> weak = weakRoom();
-  const auto connect = [&weak](const std::shared_ptr<uikit::UIButton>& button, void (PlayLiveVC::*action)()) {
-    button->addTarget(button.get(), [weak, action](uikit::UIControl&) {
-      if (auto self = weak.lock()) ((*self).*action)();
-    }, uikit::UIControlEventTouchUpInside);
+  const auto connect = [this](const std::shared_ptr<uikit::UIButton>& button, void (PlayLiveVC::*action)()) {
+    button->addTarget(button.get(), whileAlive([this, action](uikit::UIControl&) { (this->*action)(); }),
+                      uikit::UIControlEventTouchUpInside);
   };
   connect(talk, &PlayLiveVC::starTalk);
   connect(close, &PlayLiveVC::goBack);
@@ -196,15 +192,13 @@ void PlayLiveVC::initUI() {
   if (auto holder = bgView.lock()) holder->setHidden(true);
   if (auto player = playerContainerView.lock()) player->setHidden(true);
   if (!outerLiveObj || outerLiveObj->coverImageSrc.empty()) return;
-  const std::weak_ptr<PlayLiveVC> weak = weakRoom();
   YYWebGetImage::downloadImageWithURL(
       outerLiveObj->coverImageSrc,
-      [weak](const uikit::UIImagePtr& image, bool, services::WebImageFromType, const std::string&) {
-        auto self = weak.lock();
-        if (!self || !image) return;
-        if (auto blur = self->blurView.lock()) blur->layer()->setContents(image);
-        self->glassBlurHandle();
-      });
+      whileAlive([this](const uikit::UIImagePtr& image, bool, services::WebImageFromType, const std::string&) {
+        if (!image) return;
+        if (auto blur = blurView.lock()) blur->layer()->setContents(image);
+        glassBlurHandle();
+      }));
 }
 
 // The snapshot is drawn on the main thread (drawing belongs to it); the blur
@@ -215,33 +209,29 @@ void PlayLiveVC::glassBlurHandle() {
   if (!blur) return;
   const uikit::UIImagePtr snapshot = uikit::renderToImage(*blur, kSnapshotScale);
   blurQueue_ = foundation::DispatchQueue::createSerial(kBlurQueueLabel);
-  const std::weak_ptr<PlayLiveVC> weak = weakRoom();
-  blurQueue_->async([weak, snapshot] {
+  const auto show = whileAlive([this](const uikit::UIImagePtr& blurred) {
+    if (auto target = blurView.lock()) target->layer()->setContents(blurred);
+  });
+  blurQueue_->async([show, snapshot] {
     const uikit::UIImagePtr blurred = ImageFun::blurryImage(snapshot, kBlurLevel);
-    foundation::DispatchQueue::main()->async([weak, blurred] {
-      auto self = weak.lock();
-      if (!self) return;
-      if (auto target = self->blurView.lock()) target->layer()->setContents(blurred);
-    });
+    foundation::DispatchQueue::main()->async([show, blurred] { show(blurred); });
   });
 }
 
 void PlayLiveVC::initData() {
-  const std::weak_ptr<PlayLiveVC> weak = weakRoom();
   AuthorizeURL::sharedInstance().startWithM(
       kLiveModule, "addViewer", liveUidParams(liverUid), true, false, true, true,
-      [weak](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
-        auto self = weak.lock();
+      whileAlive([this](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
         // A room left before the reply came sets nothing up.
-        if (!self || self->hasLeft_) return;
+        if (hasLeft_) return;
         if (success && reply["is_live"].boolValue()) {
-          self->insideLiveObj = LiveObj::convertToLiveObjWithDict(reply, false);
-          self->setUp();
+          insideLiveObj = LiveObj::convertToLiveObjWithDict(reply, false);
+          setUp();
           return;
         }
         if (success) travel::roomtoast::showOverRootNavigation(kLiveClosedToast);
-        self->performAfterDelay(kGoBackDelaySeconds, [](PlayLiveVC& room) { room.goBack(); });
-      });
+        performAfterDelay(kGoBackDelaySeconds, [](PlayLiveVC& room) { room.goBack(); });
+      }));
 }
 
 void PlayLiveVC::setUp() {
@@ -262,13 +252,10 @@ void PlayLiveVC::setUpUI() {
     talk->layer()->setBorderWidth(kTalkBorderWidth);
     talk->layer()->setCornerRadius(kTalkCornerRadius);
   }
-  const std::weak_ptr<PlayLiveVC> weak = weakRoom();
-  view()->addGestureRecognizer(std::make_shared<uikit::UIPanGestureRecognizer>([weak](uikit::UIGestureRecognizer& pan) {
-    if (auto self = weak.lock()) self->moveBgView(static_cast<uikit::UIPanGestureRecognizer&>(pan));
-  }));
-  auto tap = std::make_shared<uikit::UITapGestureRecognizer>([weak](uikit::UIGestureRecognizer&) {
-    if (auto self = weak.lock()) self->praiseTap();
-  });
+  view()->addGestureRecognizer(std::make_shared<uikit::UIPanGestureRecognizer>(whileAlive(
+      [this](uikit::UIGestureRecognizer& pan) { moveBgView(static_cast<uikit::UIPanGestureRecognizer&>(pan)); })));
+  auto tap =
+      std::make_shared<uikit::UITapGestureRecognizer>(whileAlive([this](uikit::UIGestureRecognizer&) { praiseTap(); }));
   tap->setDelegate(std::static_pointer_cast<PlayLiveVC>(shared_from_this()));
   view()->addGestureRecognizer(tap);
   liveSendGiftView = LiveSendGiftView::create(liverUid, liveContainerView.lock());
@@ -294,11 +281,9 @@ void PlayLiveVC::setUpChat() {
 
 void PlayLiveVC::setUpPlayer() {
   if (!playerStateObserver_) {
-    const std::weak_ptr<PlayLiveVC> weak = weakRoom();
     playerStateObserver_ = foundation::NotificationCenter::defaultCenter().addObserverForName(
-        PLPlayerManager::kPlayerStateNotification, nullptr, nullptr, [weak](const foundation::Notification& note) {
-          if (auto self = weak.lock()) self->pLPlayerManagerPlayerStateChange(note);
-        });
+        PLPlayerManager::kPlayerStateNotification, nullptr, nullptr,
+        whileAlive([this](const foundation::Notification& note) { pLPlayerManagerPlayerStateChange(note); }));
   }
   const auto container = playerContainerView.lock();
   plPlayerManager = PLPlayerManager::initWithURL(insideLiveObj->watchURL, container, settings_.player);
@@ -350,11 +335,9 @@ void PlayLiveVC::setUpRetryTimer() {
   if (retryTimer) retryTimer->invalidate();
   const auto player = playerContainerView.lock();
   const bool neverPlayed = !player || player->isHidden();
-  const std::weak_ptr<PlayLiveVC> weak = weakRoom();
-  retryTimer = foundation::Timer::scheduledTimerWithTimeInterval(
-      neverPlayed ? kFirstPlayRetrySeconds : kReplayRetrySeconds, false, [weak](foundation::Timer&) {
-        if (auto self = weak.lock()) self->retryPlay();
-      });
+  retryTimer =
+      foundation::Timer::scheduledTimerWithTimeInterval(neverPlayed ? kFirstPlayRetrySeconds : kReplayRetrySeconds,
+                                                        false, whileAlive([this](foundation::Timer&) { retryPlay(); }));
 }
 
 void PlayLiveVC::retryPlay() {
@@ -379,16 +362,14 @@ void PlayLiveVC::retryPlay() {
 
 void PlayLiveVC::checkNetworkQuality() {
   networkQualityManager = std::make_shared<NetworkQualityManager>(settings_.networkQuality);
-  const std::weak_ptr<PlayLiveVC> weak = weakRoom();
-  networkQualityManager->startNetDiagnosisWithDomain(settings_.playHost, [weak](const std::string& log) {
-    auto self = weak.lock();
-    if (!self) return;
-    Value params = Value::makeDictionary();
-    setIfPresent(params, log, "description");
-    params.setObject(kDiagnosisCountry, "country");
-    if (self->insideLiveObj) setIfPresent(params, self->insideLiveObj->watchURL, "rtmp_url");
-    tellServer("qiniuReport", params);
-  });
+  networkQualityManager->startNetDiagnosisWithDomain(settings_.playHost, whileAlive([this](const std::string& log) {
+                                                       Value params = Value::makeDictionary();
+                                                       setIfPresent(params, log, "description");
+                                                       params.setObject(kDiagnosisCountry, "country");
+                                                       if (insideLiveObj)
+                                                         setIfPresent(params, insideLiveObj->watchURL, "rtmp_url");
+                                                       tellServer("qiniuReport", params);
+                                                     }));
 }
 
 void PlayLiveVC::tellServerPlayError() { tellServer("liveError", liveUidParams(liverUid)); }
@@ -431,12 +412,10 @@ void PlayLiveVC::destory() {
 }
 
 void PlayLiveVC::performAfterDelay(double seconds, std::function<void(PlayLiveVC&)> work) {
-  const std::weak_ptr<PlayLiveVC> weak = weakRoom();
   foundation::DispatchQueue::main()->asyncAfter(
-      seconds, [weak, cancelled = delayedCallsCancelled_, work = std::move(work)] {
-        auto self = weak.lock();
-        if (self && !*cancelled) work(*self);
-      });
+      seconds, whileAlive([this, cancelled = delayedCallsCancelled_, work = std::move(work)] {
+        if (!*cancelled) work(*this);
+      }));
 }
 
 void PlayLiveVC::routerEventWithName(const std::string& eventName, const uikit::RouterUserInfo& userInfo) {
@@ -446,10 +425,8 @@ void PlayLiveVC::routerEventWithName(const std::string& eventName, const uikit::
 void PlayLiveVC::showCompleteViewWithInfo(const Value& info) {
   handleWhenGoBackAndIsNeedGoBack(false, false);
   liveCompleteView = std::make_shared<LiveCompleteView>(uikit::UIScreen::mainScreen().bounds());
-  const std::weak_ptr<PlayLiveVC> weak = weakRoom();
-  liveCompleteView->showWithRelatedInfo(info, insideLiveObj, [weak] {
-    if (auto self = weak.lock()) self->goBackWithIsPopAndIsNeedRemoveRequest(true, true, false);
-  });
+  liveCompleteView->showWithRelatedInfo(
+      info, insideLiveObj, whileAlive([this] { goBackWithIsPopAndIsNeedRemoveRequest(true, true, false); }));
   liveCompleteView->showOverRoom(*view());
 }
 
@@ -522,10 +499,7 @@ void PlayLiveVC::didChangeFrameWithTop(double top) {
     keyBoardHasHidden();
   }
   liveContainerViewBottomSpace = view()->bounds().size.height - top - barHeight;
-  const std::weak_ptr<PlayLiveVC> weak = weakRoom();
-  uikit::UIView::animateWithDuration(kKeyboardLayoutSeconds, [weak] {
-    if (auto self = weak.lock()) self->applyLayout();
-  });
+  uikit::UIView::animateWithDuration(kKeyboardLayoutSeconds, whileAlive([this] { applyLayout(); }));
   if (auto overlay = liveContainerView.lock()) {
     if (auto chat = overlay->liveChatRoomView.lock()) chat->scrollToBottomWithAnimation(true);
   }
@@ -569,18 +543,12 @@ void PlayLiveVC::moveBgView(uikit::UIPanGestureRecognizer& recognizer) {
                                             : bgViewLeftSpace < kSwipeThreshold;
     const double target = backToShown ? 0 : screenWidth;
     bgViewLeftSpace = target;
-    const std::weak_ptr<PlayLiveVC> weak = weakRoom();
-    uikit::UIView::animateWithDuration(
-        kSwipeLayoutSeconds,
-        [weak] {
-          if (auto self = weak.lock()) self->applyLayout();
-        },
-        [weak, shown = target == 0](bool) {
-          auto self = weak.lock();
-          if (!self) return;
-          if (auto watermark = self->waterMarkingLabel.lock()) watermark->setHidden(shown);
-          if (auto overlay = self->liveContainerView.lock()) overlay->handleWhenDisplayOrNot(shown);
-        });
+    uikit::UIView::animateWithDuration(kSwipeLayoutSeconds, whileAlive([this] { applyLayout(); }),
+                                       whileAlive([this, shown = target == 0](bool) {
+                                         if (auto watermark = waterMarkingLabel.lock()) watermark->setHidden(shown);
+                                         if (auto overlay = liveContainerView.lock())
+                                           overlay->handleWhenDisplayOrNot(shown);
+                                       }));
   }
 }
 

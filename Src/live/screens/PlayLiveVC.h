@@ -151,7 +151,6 @@ class PlayLiveVC : public BaseViewController,
   // Runs `work` `seconds` from now unless the screen is gone or destory
   // came first.
   void performAfterDelay(double seconds, std::function<void(PlayLiveVC&)> work);
-  std::weak_ptr<PlayLiveVC> weakRoom();
 
   const PlayLiveSettings settings_;
   std::shared_ptr<foundation::NotificationCenter::ObserverToken> playerStateObserver_;

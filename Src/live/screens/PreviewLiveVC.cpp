@@ -25,10 +25,8 @@ PreviewLiveVC::~PreviewLiveVC() {
 void PreviewLiveVC::loadView() {
   const uikit::CGRect bounds = uikit::UIScreen::mainScreen().bounds();
   auto root = std::make_shared<uikit::UIView>(bounds);
-  const std::weak_ptr<PreviewLiveVC> weak = weakSelf(this);
-  root->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>([weak](uikit::UIGestureRecognizer&) {
-    if (const auto self = weak.lock()) self->hideKeyboard();
-  }));
+  root->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>(
+      whileAlive([this](uikit::UIGestureRecognizer&) { hideKeyboard(); })));
   setView(root);
 
   bgImageView = std::make_shared<uikit::UIImageView>(bounds);
@@ -39,8 +37,7 @@ void PreviewLiveVC::loadView() {
   closeBtn->setFrame({{bounds.size.width - kCloseSide - 10, 20}, {kCloseSide, kCloseSide}});
   closeBtn->setTitle("关闭", uikit::UIControlStateNormal);
   closeBtn->setTitleColor(uikit::UIColor::whiteColor(), uikit::UIControlStateNormal);
-  closeBtn->addTarget(this, [weak](uikit::UIControl&) { if (const auto self = weak.lock()) self->close(); },
-                      uikit::UIControlEventTouchUpInside);
+  closeBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { close(); }), uikit::UIControlEventTouchUpInside);
   root->addSubview(closeBtn);
 
   const double width = bounds.size.width - 2 * kSideMargin;
@@ -69,7 +66,7 @@ void PreviewLiveVC::loadView() {
   startLiveBtn = std::make_shared<uikit::UIButton>();
   startLiveBtn->setTitle("开始直播", uikit::UIControlStateNormal);
   startLiveBtn->setTitleColor(uikit::UIColor::whiteColor(), uikit::UIControlStateNormal);
-  startLiveBtn->addTarget(this, [weak](uikit::UIControl&) { if (const auto self = weak.lock()) self->startLive(); },
+  startLiveBtn->addTarget(this, whileAlive([this](uikit::UIControl&) { startLive(); }),
                           uikit::UIControlEventTouchUpInside);
   liveBtnBgView->addSubview(startLiveBtn);
   root->addSubview(liveBtnBgView);
@@ -107,37 +104,30 @@ void PreviewLiveVC::viewDidLoad() {
   timerBgView->setBackgroundColor(uikit::UIColor::colorWithWhite(0, kCoverAlpha));
   view()->bringSubviewToFront(timerBgView);
 
-  const std::weak_ptr<PreviewLiveVC> weak = weakSelf(this);
   auto& center = foundation::NotificationCenter::defaultCenter();
-  textObserver_ = center.addObserverForName(uikit::UITextViewTextDidChangeNotification, myTextView.get(), nullptr,
-                                            [weak](const foundation::Notification&) {
-                                              if (const auto self = weak.lock()) self->refreshPlaceholder();
-                                            });
+  textObserver_ =
+      center.addObserverForName(uikit::UITextViewTextDidChangeNotification, myTextView.get(), nullptr,
+                                whileAlive([this](const foundation::Notification&) { refreshPlaceholder(); }));
   refreshPlaceholder();
   keyboardObserver_ = center.addObserverForName(
-      uikit::UIKeyboardWillChangeFrameNotification, nullptr, nullptr, [weak](const foundation::Notification& note) {
-        if (const auto self = weak.lock()) self->keyboardChangedWithTransition(note.userInfo);
-      });
+      uikit::UIKeyboardWillChangeFrameNotification, nullptr, nullptr,
+      whileAlive([this](const foundation::Notification& note) { keyboardChangedWithTransition(note.userInfo); }));
 
   CLocationManager::sharedInstance()->getCityAndFinishBlock(
-      [weak](bool success, const std::string&, const std::string& isoCountryCode, const std::string&,
-             const std::string&, const std::string&, double, double) {
-        const auto self = weak.lock();
-        if (!self) return;
-        self->countryCode = success ? std::optional<std::string>(isoCountryCode) : std::nullopt;
-      });
+      whileAlive([this](bool success, const std::string&, const std::string& isoCountryCode, const std::string&,
+                        const std::string&, const std::string&, double, double) {
+        countryCode = success ? std::optional<std::string>(isoCountryCode) : std::nullopt;
+      }));
   initShareBtns();
 }
 
 void PreviewLiveVC::refreshPlaceholder() { tipsLabel->setHidden(!myTextView->text().empty()); }
 
 void PreviewLiveVC::initShareBtns() {
-  const std::weak_ptr<PreviewLiveVC> weak = weakSelf(this);
   for (const auto& subview : shareBtnsBgView->subviews()) {
     if (const auto button = std::dynamic_pointer_cast<uikit::UIControl>(subview)) {
-      button->addTarget(
-          this, [weak](uikit::UIControl& sender) { if (const auto self = weak.lock()) self->shareBtnClick(sender); },
-          uikit::UIControlEventTouchUpInside);
+      button->addTarget(this, whileAlive([this](uikit::UIControl& sender) { shareBtnClick(sender); }),
+                        uikit::UIControlEventTouchUpInside);
     }
   }
 }
@@ -151,14 +141,10 @@ void PreviewLiveVC::keyboardChangedWithTransition(const Value& userInfo) {
   const uikit::CGRect keyboard = uikit::NSValue::CGRectValue(userInfo[uikit::UIKeyboardFrameEndUserInfoKey]);
   const double screenHeight = uikit::UIScreen::mainScreen().bounds().size.height;
   liveBtnBgViewBottomSpace = screenHeight - std::min(keyboard.origin.y, screenHeight);
-  const std::weak_ptr<PreviewLiveVC> weak = weakSelf(this);
   uikit::UIView::animateWithDuration(
       userInfo[uikit::UIKeyboardAnimationDurationUserInfoKey].doubleValue(), 0,
       static_cast<unsigned long>(userInfo[uikit::UIKeyboardAnimationCurveUserInfoKey].integerValue()) << 16,
-      [weak] {
-        if (const auto self = weak.lock()) self->layoutLiveBtnArea();
-      },
-      nullptr);
+      whileAlive([this] { layoutLiveBtnArea(); }), nullptr);
 }
 
 void PreviewLiveVC::hideKeyboard() { myTextView->resignFirstResponder(); }
@@ -166,12 +152,9 @@ void PreviewLiveVC::hideKeyboard() { myTextView->resignFirstResponder(); }
 void PreviewLiveVC::startLive() {
   stopTimer();
   time = kCountDownStart;
-  const std::weak_ptr<PreviewLiveVC> weak = weakSelf(this);
-  myTimer = foundation::Timer::scheduledTimerWithTimeInterval(kCountDownInterval, true, [weak](foundation::Timer& timer) {
-    const auto self = weak.lock();
-    if (!self) return timer.invalidate();
-    self->countDown();
-  });
+  // The screen ends the timer when it goes (stopTimer).
+  myTimer = foundation::Timer::scheduledTimerWithTimeInterval(kCountDownInterval, true,
+                                                              whileAlive([this](foundation::Timer&) { countDown(); }));
   myTimer->fire();
   view()->endEditing(true);
   showTime();
@@ -192,19 +175,16 @@ void PreviewLiveVC::createLive() {
   Value params = Value::makeDictionary();
   if (!myTextView->text().empty()) params.setObject(myTextView->text(), "title");
   if (countryCode && !countryCode->empty()) params.setObject(*countryCode, "country");
-  const std::weak_ptr<PreviewLiveVC> weak = weakSelf(this);
   AuthorizeURL::sharedInstance().startWithM(
       kModule, kCreateAction, params, true, false, true, true,
-      [weak](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
-        const auto self = weak.lock();
-        if (!self) return;
-        self->timerBgView->setHidden(true);
+      whileAlive([this](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
+        timerBgView->setHidden(true);
         if (!success) return;
         if (goToVC::sharedInstance()->goToLiveVideoVCWittLiveInfoDic(LiveObj::convertToLiveObjWithDict(reply, true),
                                                                      false)) {
-          self->handleWhenGoBackWithAnimation(false);
+          handleWhenGoBackWithAnimation(false);
         }
-      },
+      }),
       screenRequests());
 }
 
@@ -224,12 +204,10 @@ void PreviewLiveVC::handleWhenGoBackWithAnimation(bool animated) {
   stopTimer();
   view()->endEditing(true);
   stopObservingKeyboard();
-  const std::weak_ptr<PreviewLiveVC> weak = weakSelf(this);
-  dismissViewControllerAnimated(animated, [weak] {
-    const auto self = weak.lock();
-    if (!self || !self->bgImageView) return;
-    self->bgImageView->removeFromSuperview();
-    self->bgImageView.reset();
-  });
+  dismissViewControllerAnimated(animated, whileAlive([this] {
+                                  if (!bgImageView) return;
+                                  bgImageView->removeFromSuperview();
+                                  bgImageView.reset();
+                                }));
   goBackWithIsPop(false, false);
 }

@@ -70,7 +70,7 @@ void LiveChatBaseCell::retryButtonPressed() {
 
 void LiveChatBaseCell::connectRetryButton() {
   if (!retryButton) return;
-  retryButton->addTarget(this, [this](uikit::UIControl&) { retryButtonPressed(); },
+  retryButton->addTarget(this, whileAlive([this](uikit::UIControl&) { retryButtonPressed(); }),
                          uikit::UIControlEventTouchUpInside);
 }
 

@@ -99,19 +99,17 @@ void VelqMyObj::start() {
   if (auto contacts = client_->contactManager()) contacts->addDelegate(self, nullptr);
 
   auto& center = foundation::NotificationCenter::defaultCenter();
-  const std::weak_ptr<VelqMyObj> weak = self;
+  observers_.push_back(center.addObserverForName(uikit::UIApplicationDidEnterBackgroundNotification, nullptr, nullptr,
+                                                 lifeline_.bind(this, [this](const foundation::Notification&) {
+                                                   client_->applicationDidEnterBackground(applicationTaskHost());
+                                                 })));
+  observers_.push_back(center.addObserverForName(uikit::UIApplicationWillEnterForegroundNotification, nullptr, nullptr,
+                                                 lifeline_.bind(this, [this](const foundation::Notification&) {
+                                                   client_->applicationWillEnterForeground(applicationTaskHost());
+                                                 })));
   observers_.push_back(center.addObserverForName(
-      uikit::UIApplicationDidEnterBackgroundNotification, nullptr, nullptr, [weak](const foundation::Notification&) {
-        if (auto glue = weak.lock()) glue->client_->applicationDidEnterBackground(applicationTaskHost());
-      }));
-  observers_.push_back(center.addObserverForName(
-      uikit::UIApplicationWillEnterForegroundNotification, nullptr, nullptr, [weak](const foundation::Notification&) {
-        if (auto glue = weak.lock()) glue->client_->applicationWillEnterForeground(applicationTaskHost());
-      }));
-  observers_.push_back(center.addObserverForName(kLoginStateChangeNotification, nullptr, nullptr,
-                                                 [weak](const foundation::Notification& notification) {
-                                                   if (auto glue = weak.lock()) glue->loginStateChange(notification);
-                                                 }));
+      kLoginStateChangeNotification, nullptr, nullptr,
+      lifeline_.bind(this, [this](const foundation::Notification& notification) { loginStateChange(notification); })));
 }
 
 // --- session ---
@@ -125,27 +123,27 @@ bool VelqMyObj::isInLogin() const { return pendingLogouts_ == 0 && client_->isLo
 
 void VelqMyObj::runSessionOperation(std::function<VQErrorPtr(vqsdk::VQClient&)> operation,
                                     std::function<void(VelqMyObj&, VQErrorPtr)> done) {
+  // The worker holds the glue weakly while it works; the answer comes back
+  // to the main thread through the lifeline.
   const std::weak_ptr<VelqMyObj> weak = weak_from_this();
-  sessionQueue_->async([weak, operation = std::move(operation), done = std::move(done)] {
+  const auto answer = lifeline_.bind(this, [this, done = std::move(done)](VQErrorPtr error) { done(*this, error); });
+  sessionQueue_->async([weak, operation = std::move(operation), answer] {
     const auto self = weak.lock();
     if (!self) return;
     VQErrorPtr error = operation(*self->client_);
-    foundation::DispatchQueue::main()->async([weak, done, error] {
-      if (auto glue = weak.lock()) done(*glue, error);
-    });
+    foundation::DispatchQueue::main()->async([answer, error] { answer(error); });
   });
 }
 
 void VelqMyObj::runInBackground(std::function<VQErrorPtr(VelqMyObj&)> operation,
                                 std::function<void(VelqMyObj&, VQErrorPtr)> done) {
   const std::weak_ptr<VelqMyObj> weak = weak_from_this();
-  foundation::DispatchQueue::global()->async([weak, operation = std::move(operation), done = std::move(done)] {
+  const auto answer = lifeline_.bind(this, [this, done = std::move(done)](VQErrorPtr error) { done(*this, error); });
+  foundation::DispatchQueue::global()->async([weak, operation = std::move(operation), answer] {
     const auto self = weak.lock();
     if (!self) return;
     VQErrorPtr error = operation(*self);
-    foundation::DispatchQueue::main()->async([weak, done, error] {
-      if (auto glue = weak.lock()) done(*glue, error);
-    });
+    foundation::DispatchQueue::main()->async([answer, error] { answer(error); });
   });
 }
 
@@ -182,11 +180,10 @@ void VelqMyObj::loginWithUserName(const std::string& userName, const std::string
 
 void VelqMyObj::scheduleLoginRetry() {
   const std::uint64_t chain = ++retryChain_;
-  const std::weak_ptr<VelqMyObj> weak = weak_from_this();
-  foundation::RunLoop::main().scheduleAt(foundation::Clock::monotonic() + kLoginRetryDelaySeconds, [weak, chain] {
-    const auto glue = weak.lock();
-    if (glue && glue->retryChain_ == chain) glue->handleWhenAppLaunch();
-  });
+  foundation::RunLoop::main().scheduleAt(foundation::Clock::monotonic() + kLoginRetryDelaySeconds,
+                                         lifeline_.bind(this, [this, chain] {
+                                           if (retryChain_ == chain) handleWhenAppLaunch();
+                                         }));
 }
 
 void VelqMyObj::logoutAction() {
@@ -271,12 +268,9 @@ void VelqMyObj::didLoginFromOtherDevice() {
 }
 
 void VelqMyObj::showLoginElsewhereAlert() {
-  const std::weak_ptr<VelqMyObj> weak = weak_from_this();
   UpgradeAlertView::showInView(uikit::UIApplication::sharedApplication().keyWindow(), kLoginElsewhereTitle,
                                kLoginElsewhereMessage, std::vector<std::string>{kLoginAgainButton, kAcknowledgeButton},
-                               [weak](size_t index) {
-                                 if (auto glue = weak.lock()) glue->answerLoginElsewhereAlert(index == 0);
-                               });
+                               lifeline_.bind(this, [this](size_t index) { answerLoginElsewhereAlert(index == 0); }));
 }
 
 void VelqMyObj::answerLoginElsewhereAlert(bool loginAgain) {

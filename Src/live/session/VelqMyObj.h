@@ -38,6 +38,7 @@
 #include "platform/av/AVAudioPlayer.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Lifeline.h"
 #include "platform/foundation/NotificationCenter.h"
 
 class VelqMyObj : public MessagingSession,
@@ -196,4 +197,5 @@ class VelqMyObj : public MessagingSession,
   std::vector<std::shared_ptr<foundation::NotificationCenter::ObserverToken>> observers_;
   // The new-message sound while it plays.
   std::shared_ptr<av::AVAudioPlayer> newMessagePlayer_;
+  foundation::Lifeline lifeline_;  // the answers, notices and retries it hands out
 };

@@ -14,20 +14,16 @@ void MediaAlertView::present(const std::string& title, const std::string& cancel
   const double titleHeight = alert->titleLabel_->sizeThatFits({textWidth, 0}).height;
   alert->titleLabel_->setFrame({{kPadding, kPadding}, {textWidth, titleHeight}});
   const double buttonTop = 2 * kPadding + titleHeight;
-  std::weak_ptr<MediaAlertView> weakAlert = alert;
   auto shared = std::make_shared<std::function<void(int)>>(std::move(tapped));
   for (int index = 0; index < 2; ++index) {
     auto& button = alert->buttons_[index];
     button->setTitle(index == 0 ? cancelTitle : otherTitle, uikit::UIControlStateNormal);
     button->setFrame({{index * kBoxWidth / 2, buttonTop}, {kBoxWidth / 2, kButtonHeight}});
-    button->addTarget(
-        alert.get(),
-        [weakAlert, shared, index](uikit::UIControl&) {
-          const auto keep = weakAlert.lock();
-          if (keep) keep->removeFromSuperview();
-          if (*shared) (*shared)(index);
-        },
-        uikit::UIControlEventTouchUpInside);
+    button->addTarget(alert.get(), alert->whileAlive([shown = alert.get(), shared, index](uikit::UIControl&) {
+      shown->removeFromSuperview();
+      if (*shared) (*shared)(index);
+    }),
+                      uikit::UIControlEventTouchUpInside);
   }
   const double boxHeight = buttonTop + kButtonHeight;
   const uikit::CGRect area = alert->bounds();

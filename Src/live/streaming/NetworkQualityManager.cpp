@@ -23,17 +23,15 @@ void NetworkQualityManager::startNetDiagnosisWithDomain(const std::string& domai
 }
 
 void NetworkQualityManager::netDiagnosisDidEnd(const std::string&) {
-  std::weak_ptr<NetworkQualityManager> weakSelf = weak_from_this();
   auto service = netDiagnoService_;
   AFNetGetData::sharedInstance().startGet(
       settings_.uploadTokenURL, true,
-      [weakSelf, service](const AFNetGetData::Task&, const foundation::Value& reply, bool success,
-                          const AFNetGetData::ErrorPtr&) {
-        auto self = weakSelf.lock();
+      lifeline_.bind(this, [this, service](const AFNetGetData::Task&, const foundation::Value& reply, bool success,
+                                           const AFNetGetData::ErrorPtr&) {
         // A newer run replaced this one: its own end carries on.
-        if (!self || self->netDiagnoService_ != service) return;
-        self->uploadToQiNiu(success ? reply["uptoken"].stringValue() : "");
-      });
+        if (netDiagnoService_ != service) return;
+        uploadToQiNiu(success ? reply["uptoken"].stringValue() : "");
+      }));
 }
 
 void NetworkQualityManager::uploadToQiNiu(const std::string& token) {
@@ -41,25 +39,23 @@ void NetworkQualityManager::uploadToQiNiu(const std::string& token) {
   std::string path = foundation::Bundle::pathForResource(kPictureName, kPictureType);
   if (path.empty()) path = std::string(kPictureName) + "." + kPictureType;
   uploadManager_ = std::make_unique<services::TokenUploadManager>(settings_.uploadURL);
-  std::weak_ptr<NetworkQualityManager> weakSelf = weak_from_this();
   auto service = netDiagnoService_;
   uploadManager_->putFile(path, "", token,
-                    [weakSelf, service, start](const services::UploadResponseInfo& info, const std::string&,
-                                                         const foundation::Value&) {
-                      auto self = weakSelf.lock();
-                      if (!self || self->netDiagnoService_ != service || !service) return;
-                      std::string step;
-                      if (!info.isOK()) {
-                        step = std::string("七牛云上传:失败\n文件大小:") + kPictureSizeText + "\n失败原因:" + info.error +
-                               "\n\n\n";
-                      } else {
-                        long long elapsed = monotonicMilliseconds() - start;
-                        step = std::string("七牛云上传:成功\n文件大小:") + kPictureSizeText +
-                               "\n所用时间:" + std::to_string(elapsed) + " ms\n\n\n";
-                      }
-                      service->recordStepInfo(step);
-                      self->finish();
-                    });
+                          lifeline_.bind(this, [this, service, start](const services::UploadResponseInfo& info,
+                                                                      const std::string&, const foundation::Value&) {
+                            if (netDiagnoService_ != service || !service) return;
+                            std::string step;
+                            if (!info.isOK()) {
+                              step = std::string("七牛云上传:失败\n文件大小:") + kPictureSizeText +
+                                     "\n失败原因:" + info.error + "\n\n\n";
+                            } else {
+                              long long elapsed = monotonicMilliseconds() - start;
+                              step = std::string("七牛云上传:成功\n文件大小:") + kPictureSizeText +
+                                     "\n所用时间:" + std::to_string(elapsed) + " ms\n\n\n";
+                            }
+                            service->recordStepInfo(step);
+                            finish();
+                          }));
 }
 
 void NetworkQualityManager::finish() {

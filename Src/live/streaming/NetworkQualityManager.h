@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/foundation/Lifeline.h"
 #include "platform/services/diagnosis/NetDiagnoService.h"
 #include "platform/services/upload/TokenUploadManager.h"
 
@@ -60,4 +61,5 @@ class NetworkQualityManager : public services::NetDiagnoServiceDelegate,
   std::shared_ptr<services::NetDiagnoService> netDiagnoService_;
   Block block_;
   std::unique_ptr<services::TokenUploadManager> uploadManager_;
+  foundation::Lifeline lifeline_;  // the token request's and upload's answers
 };

@@ -41,9 +41,8 @@ void PLCameraMyManager::setUpWithStreamDic(const foundation::Value& streamDic, c
   std::weak_ptr<PLCameraMyManager> weakSelf = weak_from_this();
   foundation::NotificationCenter::defaultCenter().addObserver(
       shared_from_this(), AFNetGetData::kNetworkTypeChangeNotification,
-      [weakSelf](const foundation::Notification& notification) {
-        if (auto self = weakSelf.lock()) self->reachabilityChanged(notification);
-      });
+      lifeline_.bind(this,
+                     [this](const foundation::Notification& notification) { reachabilityChanged(notification); }));
   observeLifecycle();
 
   av::LiveStream stream = av::LiveStream::streamWithJSON(streamDic);
@@ -73,7 +72,15 @@ void PLCameraMyManager::setUpWithStreamDic(const foundation::Value& streamDic, c
                                           tunables);
     };
   }
-  sessionQueue_->async([weakSelf, makeSession, stream, parentView] {
+  // The session is made on its own queue, which holds the manager weakly
+  // while it works; what follows goes back to the main thread.
+  const auto start = lifeline_.bind(this, [this, parentView] {
+    auto current = session();
+    if (!current) return;
+    if (parentView) parentView->addSubview(current->previewView());
+    startSessionAndIsSecondTry(false);
+  });
+  sessionQueue_->async([weakSelf, makeSession, stream, start] {
     auto self = weakSelf.lock();
     if (!self) return;
     self->postState(kStateInitialising);
@@ -91,45 +98,37 @@ void PLCameraMyManager::setUpWithStreamDic(const foundation::Value& streamDic, c
       std::lock_guard lock(self->sessionMutex_);
       self->session_ = session;
     }
-    foundation::DispatchQueue::main()->async([weakSelf, parentView] {
-      auto manager = weakSelf.lock();
-      auto current = manager ? manager->session() : nullptr;
-      if (!current) return;
-      if (parentView) parentView->addSubview(current->previewView());
-      manager->startSessionAndIsSecondTry(false);
-    });
+    foundation::DispatchQueue::main()->async(start);
   });
 }
 
 void PLCameraMyManager::observeLifecycle() {
   auto& center = foundation::NotificationCenter::defaultCenter();
-  std::weak_ptr<PLCameraMyManager> weakSelf = weak_from_this();
+  lifecycleObservers_.push_back(center.addObserverForName(uikit::UIApplicationDidBecomeActiveNotification, nullptr,
+                                                          nullptr,
+                                                          lifeline_.bind(this, [this](const foundation::Notification&) {
+                                                            if (!session() || !isHasDidEnterBackground_) return;
+                                                            isHasDidEnterBackground_ = false;
+                                                            postState(kStateForeground);
+                                                          })));
+  lifecycleObservers_.push_back(center.addObserverForName(uikit::UIApplicationDidEnterBackgroundNotification, nullptr,
+                                                          nullptr,
+                                                          lifeline_.bind(this, [this](const foundation::Notification&) {
+                                                            if (!session()) return;
+                                                            isHasDidEnterBackground_ = true;
+                                                            postState(kStateBackground);
+                                                          })));
   lifecycleObservers_.push_back(center.addObserverForName(
-      uikit::UIApplicationDidBecomeActiveNotification, nullptr, nullptr, [weakSelf](const foundation::Notification&) {
-        auto self = weakSelf.lock();
-        if (!self || !self->session() || !self->isHasDidEnterBackground_) return;
-        self->isHasDidEnterBackground_ = false;
-        self->postState(kStateForeground);
-      }));
-  lifecycleObservers_.push_back(center.addObserverForName(
-      uikit::UIApplicationDidEnterBackgroundNotification, nullptr, nullptr, [weakSelf](const foundation::Notification&) {
-        auto self = weakSelf.lock();
-        if (!self || !self->session()) return;
-        self->isHasDidEnterBackground_ = true;
-        self->postState(kStateBackground);
-      }));
-  lifecycleObservers_.push_back(center.addObserverForName(
-      AVAudioSessionInterruptionNotification, nullptr, nullptr, [weakSelf](const foundation::Notification& notification) {
-        auto self = weakSelf.lock();
-        if (!self) return;
+      AVAudioSessionInterruptionNotification, nullptr, nullptr,
+      lifeline_.bind(this, [this](const foundation::Notification& notification) {
         // The stream goes on through an interruption; its end makes the
         // audio session active again.
         if (notification.userInfo[AVAudioSessionInterruptionTypeKey].intValue() == kInterruptionBegan) {
-          self->postState(kStateAudioInterrupted);
+          postState(kStateAudioInterrupted);
         } else {
           av::AVAudioSession::sharedInstance().setActive(true);
         }
-      }));
+      })));
 }
 
 std::shared_ptr<av::StreamingSession> PLCameraMyManager::session() const {
@@ -273,27 +272,24 @@ void PLCameraMyManager::streamStateDidChange(av::StreamingSession&, av::StreamSt
 void PLCameraMyManager::didDisconnectWithError(av::StreamingSession& session, int) {
   postState(static_cast<int>(session.streamState()));
   if (!wantsRunning_) return;
-  std::weak_ptr<PLCameraMyManager> weakSelf = weak_from_this();
-  foundation::DispatchQueue::main()->asyncAfter(settings_.restartDelaySeconds, [weakSelf, cancelled = restartCancelled_] {
-    auto self = weakSelf.lock();
-    if (self && !*cancelled) self->startSessionAndIsSecondTry(true);
-  });
+  foundation::DispatchQueue::main()->asyncAfter(settings_.restartDelaySeconds,
+                                                lifeline_.bind(this, [this, cancelled = restartCancelled_] {
+                                                  if (!*cancelled) startSessionAndIsSecondTry(true);
+                                                }));
 }
 
 void PLCameraMyManager::reachabilityChanged(const foundation::Notification& notification) {
   if (notification.object.intValue() != kNetworkTypeCellular) return;
-  std::weak_ptr<PLCameraMyManager> weakSelf = weak_from_this();
-  foundation::DispatchQueue::main()->async([weakSelf] {
-    auto self = weakSelf.lock();
-    auto current = self ? self->session() : nullptr;
+  foundation::DispatchQueue::main()->async(lifeline_.bind(this, [this] {
+    auto current = session();
     if (!current || !current->isRunning()) return;
-    self->settings_.presentAlert(kCellularAlertTitle, kCellularStopTitle, kCellularContinueTitle, [weakSelf](int index) {
-      auto manager = weakSelf.lock();
-      if (!manager || index != 0) return;
-      manager->stop();
-      manager->postState(kStateStoppedOnCellular);
-    });
-  });
+    settings_.presentAlert(kCellularAlertTitle, kCellularStopTitle, kCellularContinueTitle,
+                           lifeline_.bind(this, [this](int index) {
+                             if (index != 0) return;
+                             stop();
+                             postState(kStateStoppedOnCellular);
+                           }));
+  }));
 }
 
 void PLCameraMyManager::postState(int state) const {

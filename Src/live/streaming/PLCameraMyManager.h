@@ -34,6 +34,7 @@
 #include "Src/live/streaming/MediaAlert.h"
 #include "platform/av/StreamingSession.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Lifeline.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/UIView.h"
 
@@ -158,4 +159,5 @@ class PLCameraMyManager : public av::StreamingSessionDelegate, public std::enabl
   bool wantsRunning_ = false;
   std::shared_ptr<bool> restartCancelled_ = std::make_shared<bool>(false);
   std::vector<std::shared_ptr<foundation::NotificationCenter::ObserverToken>> lifecycleObservers_;
+  foundation::Lifeline lifeline_;  // the start, restarts and notices it hands out
 };

@@ -13,12 +13,10 @@ std::shared_ptr<PLPlayerManager> PLPlayerManager::initWithURL(const std::string&
 }
 
 void PLPlayerManager::setUpWithURL(const std::string& url, const uikit::UIViewPtr& parentView) {
-  std::weak_ptr<PLPlayerManager> weakSelf = weak_from_this();
   foundation::NotificationCenter::defaultCenter().addObserver(
       shared_from_this(), AFNetGetData::kNetworkTypeChangeNotification,
-      [weakSelf](const foundation::Notification& notification) {
-        if (auto self = weakSelf.lock()) self->reachabilityChanged(notification);
-      });
+      lifeline_.bind(this,
+                     [this](const foundation::Notification& notification) { reachabilityChanged(notification); }));
   uikit::UIApplication::sharedApplication().setIdleTimerDisabled(true);
   av::AVAudioSession::sharedInstance().setCategory(av::AVAudioSessionCategory::Playback);
   av::PlayerOptions options = av::PlayerOptions::defaultOptions();
@@ -46,11 +44,10 @@ void PLPlayerManager::stop() {
 }
 
 void PLPlayerManager::playAfterDelay(double seconds) {
-  std::weak_ptr<PLPlayerManager> weakSelf = weak_from_this();
-  foundation::DispatchQueue::main()->asyncAfter(seconds, [weakSelf, cancelled = delayedCallsCancelled_] {
-    auto self = weakSelf.lock();
-    if (self && !*cancelled) self->play();
-  });
+  foundation::DispatchQueue::main()->asyncAfter(seconds,
+                                                lifeline_.bind(this, [this, cancelled = delayedCallsCancelled_] {
+                                                  if (!*cancelled) play();
+                                                }));
 }
 
 void PLPlayerManager::destory() {
@@ -66,17 +63,15 @@ void PLPlayerManager::destory() {
 
 void PLPlayerManager::reachabilityChanged(const foundation::Notification& notification) {
   if (notification.object.intValue() != kNetworkTypeCellular) return;
-  std::weak_ptr<PLPlayerManager> weakSelf = weak_from_this();
-  foundation::DispatchQueue::main()->async([weakSelf] {
-    auto self = weakSelf.lock();
-    if (!self || !self->player_ || !self->player_->isPlaying()) return;
-    self->settings_.presentAlert(kCellularAlertTitle, kCellularStopTitle, kCellularContinueTitle, [weakSelf](int index) {
-      auto manager = weakSelf.lock();
-      if (!manager || index != 0 || !manager->player_) return;
-      manager->player_->stop();
-      manager->postState(*manager->player_, kStateStoppedOnCellular, nullptr);
-    });
-  });
+  foundation::DispatchQueue::main()->async(lifeline_.bind(this, [this] {
+    if (!player_ || !player_->isPlaying()) return;
+    settings_.presentAlert(kCellularAlertTitle, kCellularStopTitle, kCellularContinueTitle,
+                           lifeline_.bind(this, [this](int index) {
+                             if (index != 0 || !player_) return;
+                             player_->stop();
+                             postState(*player_, kStateStoppedOnCellular, nullptr);
+                           }));
+  }));
 }
 
 void PLPlayerManager::statusDidChange(av::LivePlayer& player, av::PlayerStatus status) {

@@ -19,6 +19,7 @@
 
 #include "Src/live/streaming/MediaAlert.h"
 #include "platform/av/LivePlayer.h"
+#include "platform/foundation/Lifeline.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/UIView.h"
 
@@ -83,4 +84,5 @@ class PLPlayerManager : public av::LivePlayerDelegate, public std::enable_shared
   std::shared_ptr<av::LivePlayer> player_;
   // Raised by destory: delayed calls queued before it do nothing.
   std::shared_ptr<bool> delayedCallsCancelled_ = std::make_shared<bool>(false);
+  foundation::Lifeline lifeline_;  // the delayed plays and network notices
 };

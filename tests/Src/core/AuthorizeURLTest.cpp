@@ -1,17 +1,19 @@
-#include "Src/core/AuthorizeURL.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
+#include "Src/core/AuthorizeURL.h"
 #include "Src/core/UpgradeAlertView.h"
 #include "Src/ui/PopManager.h"
 #include "Src/ui/PopNewView.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/Text.h"
+#include "platform/uikit/ViewRenderer.h"
 #include "tests/Src/core/ServerAPITestSupport.h"
+#include "tests/support/Gate.h"
 
 namespace {
 
@@ -42,18 +44,39 @@ class AuthorizeURLTest : public ServerAPITest {
 
   Outcome call(const std::string& module, const std::string& action, const Value& params) {
     Outcome outcome;
-    client->startWithM(module, action, params, false, false, false, true,
-                       [&outcome](const AFNetGetData::Task&, const Value& reply, bool success,
-                                  const AFNetGetData::ErrorPtr& error) {
-                         ++outcome.calls;
-                         outcome.success = success;
-                         outcome.reply = reply;
-                         outcome.hadError = error != nullptr;
-                         outcome.onMainThread = foundation::RunLoop::isMainThread();
-                       });
+    start(module, action, params, false, outcome);
     servertest::waitFor([&] { return outcome.calls > 0; });
     return outcome;
   }
+
+  // Starts one request that reports into `outcome`, which outlives it.
+  void start(const std::string& module, const std::string& action, const Value& params, bool waitView,
+             Outcome& outcome) {
+    client->startWithM(
+        module, action, params, waitView, false, false, true,
+        [&outcome](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr& error) {
+          ++outcome.calls;
+          outcome.success = success;
+          outcome.reply = reply;
+          outcome.hadError = error != nullptr;
+          outcome.onMainThread = foundation::RunLoop::isMainThread();
+        });
+  }
+
+  // Whether the window, drawn as the screen shows it, has the dark wait
+  // square in its middle: a point inside the square's rounded corners is
+  // darker than the white screen beside it.
+  bool waitSquareDrawn() {
+    harness.keyWindow()->rootViewController()->view()->setBackgroundColor(uikit::UIColor::whiteColor());
+    const auto drawn = uikit::renderToImage(*harness.keyWindow(), 1);
+    const uikit::CGRect square = PopManager::sharedInstance().waitView->frame();
+    const int y = static_cast<int>(square.origin.y + square.size.height / 2);
+    const auto red = [&](double x) { return drawn->pixelAt(static_cast<int>(x), y) >> 24; };
+    return red(square.origin.x + kInsideSquare) + kDarker < red(square.origin.x - kInsideSquare);
+  }
+
+  static constexpr double kInsideSquare = 6;    // points in from the square's left edge (or out from it)
+  static constexpr std::uint32_t kDarker = 64;  // how much darker than the screen the square draws
 
   peers::AppRequest lastRequest() const {
     auto requests = server.requests();
@@ -325,6 +348,37 @@ TEST_F(AuthorizeURLTest, RequestStartedOffTheMainThreadStillReportsOnIt) {
   EXPECT_TRUE(outcome.onMainThread);
   EXPECT_EQ(outcome.reply["deny"].stringValue(), "x");
   EXPECT_FALSE(PopManager::sharedInstance().isShow);
+}
+
+// Regression: the first of two requests with the wait view to end hid the
+// one app-wide wait view while the other still ran. Each request holds a
+// sign of its own: the wait view stays drawn until the last one ends.
+TEST_F(AuthorizeURLTest, TheFirstOfTwoWaitingRequestsToEndLeavesTheWaitViewOfTheOther) {
+  supporttest::Gate held;
+  server.setHandler("Live", "closeLive", [&held](const peers::AppRequest&) {
+    held.wait();
+    return peers::AppReply::envelope(1, "");
+  });
+  server.script("Live", "gifts", peers::AppReply::envelope(1, ""));
+  EXPECT_FALSE(waitSquareDrawn());
+
+  Outcome slow;
+  Outcome quick;
+  start("Live", "closeLive", Value(), true, slow);
+  start("Live", "gifts", Value(), true, quick);
+  harness.advance(1);
+  EXPECT_TRUE(waitSquareDrawn());
+  servertest::waitFor([&] { return quick.calls > 0; });
+  harness.advance(1);
+  EXPECT_EQ(slow.calls, 0);
+  EXPECT_TRUE(waitSquareDrawn()) << "the request still running keeps its wait view";
+
+  held.open();
+  servertest::waitFor([&] { return slow.calls > 0; });
+  harness.advance(1);
+  EXPECT_TRUE(quick.success && slow.success);
+  EXPECT_FALSE(waitSquareDrawn()) << "the last request to end takes the wait view away";
+  EXPECT_EQ(PopManager::sharedInstance().waitView->superview(), nullptr);
 }
 
 TEST_F(AuthorizeURLTest, WithoutNetworkOnlyTheFourthSwitchBringsTheCompletion) {

@@ -24,7 +24,6 @@ class MediaTestApp {
     harness.runUntilIdle();
   }
   ~MediaTestApp() {
-    PopManager::sharedInstance().hideWaitView();
     PopManager::sharedInstance().dismissFromSuperView();
     harness.advance(10);
   }

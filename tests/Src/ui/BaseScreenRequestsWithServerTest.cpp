@@ -63,10 +63,11 @@ TEST_F(BaseScreenRequestsTest, GoingBackCancelsOnlyThatScreensRequests) {
   EXPECT_TRUE(left.cancelled);
   EXPECT_FALSE(left.success);
   EXPECT_EQ(stayed.calls, 0);
-  EXPECT_FALSE(PopManager::sharedInstance().isShow);
+  EXPECT_TRUE(PopManager::sharedInstance().isShow) << "the request still running keeps its wait view";
 
   servertest::waitFor([&] { return stayed.calls > 0; });
   EXPECT_TRUE(stayed.success);
+  EXPECT_FALSE(PopManager::sharedInstance().isShow);
   EXPECT_EQ(staying->screenRequests()->count(), 0u);
   EXPECT_EQ(leaving->screenRequests()->count(), 0u);
 }

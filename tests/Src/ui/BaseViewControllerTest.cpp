@@ -85,9 +85,9 @@ TEST_F(BaseViewControllerTest, StatusBarHiddenBeforeTheAnimation) {
   EXPECT_FALSE(uikit::UIApplication::sharedApplication().isStatusBarHidden());
 }
 
-TEST_F(BaseViewControllerTest, GoingBackHidesTheWaitViewAndPopsOnlyWhenAsked) {
+TEST_F(BaseViewControllerTest, GoingBackGivesTheScreensSignBackAndPopsOnlyWhenAsked) {
   auto screen = pushScreen();
-  PopManager::sharedInstance().showWaitViewNeedMaskView(false);
+  screen->screenSign().ask();
   int cancelled = 0;
   screen->screenRequests()->add([&] { ++cancelled; });
   screen->goBackWithIsPop(false, false);
@@ -134,13 +134,13 @@ TEST_F(BaseViewControllerTest, ADelayedCloseClosesOnlyItsOwnScreenWhereverItStan
   beneath->leaveAfter(0.7);
   const auto over = std::make_shared<Screen>();
   navigation->pushViewController(over, true);
-  PopManager::sharedInstance().showWaitViewNeedMaskView(false);
+  over->screenSign().ask();
   harness.advance(1);
   EXPECT_EQ(navigation->viewControllers(), (Stack{delegate->root(), below, over}));
   EXPECT_EQ(cancelled, 1);
   EXPECT_TRUE(over->isAppeared());
   EXPECT_TRUE(PopManager::sharedInstance().isShow) << "the wait view of the screen on top";
-  PopManager::sharedInstance().hideWaitView();
+  over->screenSign().giveBack();
 
   // The root of a stack and a screen gone from every stack stay as they are.
   std::static_pointer_cast<Screen>(delegate->root())->leaveAfter(0.1);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Src/ui/PopManager.h"
 #include "Src/ui/PopNewView.h"
-#include "tests/support/uikit/AppHarness.h"
+#include "Src/ui/WaitSign.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIScreen.h"
+#include "tests/support/uikit/AppHarness.h"
 #include "tests/support/uikit/WindowDelegate.h"
 
 using uikit::CGRect;
@@ -22,10 +25,7 @@ class PopManagerTest : public testing::Test {
     root = harness.keyWindow()->rootViewController()->view();
   }
   // Lets every toast and wait view finish, so the shared ones start clean.
-  void TearDown() override {
-    PopManager::sharedInstance().hideWaitView();
-    harness.advance(10);
-  }
+  void TearDown() override { harness.advance(10); }
 
   supporttest::AppHarness harness;
   uikit::UIViewPtr root;
@@ -145,37 +145,64 @@ TEST_F(PopManagerTest, WaitSquareSitsCentredWithItsIndicator) {
   EXPECT_EQ(pop.maskView->frame(), uikit::CGRectMake(0, 0, 1024, 1024));
 }
 
-TEST_F(PopManagerTest, ShowsAreNotCountedAndTheMaskStaysUntilTheHide) {
+TEST_F(PopManagerTest, TheWaitViewStaysWhileASignIsHeldAndTheMaskWhileOneAsksForIt) {
   auto window = harness.keyWindow();
-  pop.hideWaitView();  // without a show: nothing
+  WaitSign masked(true);
+  WaitSign plain;
+  plain.giveBack();  // never asked for: nothing
   EXPECT_FALSE(pop.isShow);
-  pop.showWaitViewNeedMaskView(true);
-  pop.showWaitViewNeedMaskView(false);
+  masked.ask();
+  plain.ask();
+  plain.ask();  // asking twice holds it once
   EXPECT_EQ(pop.waitView->superview(), window);
   EXPECT_EQ(pop.maskView->superview(), window);
   EXPECT_EQ(pop.waitView->alpha(), 0.5);
   EXPECT_EQ(pop.maskView->alpha(), 0.3);
   harness.advance(1);
-  EXPECT_EQ(pop.maskView->superview(), window);
-  pop.hideWaitView();
+  masked.giveBack();
+  harness.advance(1);
+  EXPECT_TRUE(pop.isShow) << "the other sign is still held";
+  EXPECT_EQ(pop.waitView->superview(), window);
+  EXPECT_EQ(pop.maskView->superview(), nullptr) << "no sign held asks for the mask";
+  plain.giveBack();
   EXPECT_FALSE(pop.isShow);
   harness.advance(0.2);
   EXPECT_EQ(pop.waitView->superview(), nullptr);
-  EXPECT_EQ(pop.maskView->superview(), nullptr);
+}
+
+TEST_F(PopManagerTest, ASignGoneGivesItselfBack) {
+  {
+    const auto sign = WaitSign::held(true);
+    EXPECT_TRUE(pop.isShow);
+  }
+  EXPECT_FALSE(pop.isShow);
+}
+
+// A request's handlers carry its sign through worker threads; the last to
+// let go may be one of them, and the wait view is still left on the main
+// thread alone.
+TEST_F(PopManagerTest, ACarriedSignLetGoOnAnotherThreadIsGivenBackOnTheMainThread) {
+  auto sign = WaitSign::held();
+  std::thread([carried = std::move(sign)]() mutable { carried.reset(); }).join();
+  EXPECT_TRUE(pop.isShow) << "given back once the main thread runs";
+  harness.runUntilIdle();
+  EXPECT_FALSE(pop.isShow);
 }
 
 TEST_F(PopManagerTest, ShowDuringTheHideStaysInTheWindow) {
   auto window = harness.keyWindow();
-  pop.showWaitViewNeedMaskView(true);
+  WaitSign masked(true);
+  WaitSign plain;
+  masked.ask();
   harness.advance(0.5);
-  pop.hideWaitView();
+  masked.giveBack();
   harness.advance(0.1);
-  pop.showWaitViewNeedMaskView(false);
+  plain.ask();
   harness.advance(0.2);
   EXPECT_TRUE(pop.isShow);
   EXPECT_EQ(pop.waitView->superview(), window);
   EXPECT_EQ(pop.waitView->alpha(), 0.5);
-  EXPECT_EQ(pop.maskView->superview(), nullptr);  // not asked for since the hide
+  EXPECT_EQ(pop.maskView->superview(), nullptr);  // the sign held asks for none
 }
 
 }  // namespace

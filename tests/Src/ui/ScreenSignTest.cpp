@@ -16,10 +16,7 @@ using Screen = uitest::BaseScreen;
 
 class ScreenSignTest : public uitest::BaseScreenStack {
  protected:
-  void TearDown() override {
-    pop.hideWaitView();
-    harness.advance(1);
-  }
+  void TearDown() override { harness.advance(1); }
   bool signShown() const { return pop.isShow && pop.waitView->superview() != nullptr; }
 
   PopManager& pop = PopManager::sharedInstance();
@@ -56,14 +53,15 @@ TEST_F(ScreenSignTest, ACoveredScreenStillLoadingShowsItsSignAgainWhenItComesBac
   EXPECT_TRUE(below->screenSign().isHeld());
 }
 
-TEST_F(ScreenSignTest, TheAppsOwnHideLeavesTheScreensSignAndItsMask) {
+TEST_F(ScreenSignTest, ARequestsGiveBackLeavesTheScreensSignAndTakesItsMask) {
   const auto screen = push();
-  pop.showWaitViewNeedMaskView(true);
+  WaitSign request(true);
+  request.ask();
   screen->screenSign().ask();
-  pop.hideWaitView();
+  request.giveBack();
   harness.advance(1);
   EXPECT_TRUE(signShown());
-  EXPECT_EQ(pop.maskView->superview(), nullptr) << "only the app's own work asks for the mask";
+  EXPECT_EQ(pop.maskView->superview(), nullptr) << "a screen's sign asks for no mask";
   screen->screenSign().ask();
   screen->screenSign().giveBack();
   EXPECT_FALSE(pop.isShow) << "asking twice holds it once";

@@ -439,6 +439,39 @@ TEST_F(RoomOverlayTest, WithTheNetworkDownEveryTapSendsOneRequestAndNothingIsCha
   panel->destory();
 }
 
+// A panel closed for good while its purchase is on the way, its combo
+// window counting and a tap on its buttons still coming: the purchase's
+// answer, the timer and the buttons reach a panel that is gone, and do
+// nothing (no second purchase, no crash).
+TEST_F(RoomOverlayTest, APanelGoneLeavesItsPendingPurchaseItsComboTimerAndItsButtonsDoingNothing) {
+  auto panel = openPanel();
+  select(*panel, 0);
+  panel->sendGift();
+  ASSERT_TRUE(supporttest::waitUntil([&] { return moneyText(*panel) == "90"; }));
+  ASSERT_TRUE(panel->isComboBarShown()) << "the combo window counts";
+  const std::shared_ptr<uikit::UIButton> buttons[] = {panel->sendButton.lock(), panel->comboButton.lock(),
+                                                      panel->rechargeButton.lock()};
+  panel->comboSendGift();  // on the way when the panel goes
+  panel->removeFromSuperview();
+  const std::weak_ptr<LiveSendGiftView> gone = panel;
+  panel.reset();
+  ASSERT_TRUE(gone.expired());
+
+  ASSERT_TRUE(supporttest::waitUntil([&] { return appServer->server->requestsTo("Live", "gifts").size() == 2; }));
+  ASSERT_TRUE(appServer->transport->sessionHttpManager().waitUntilIdle(supporttest::kLocalEventLimit));
+  foundation::RunLoop::main().runUntilIdle();
+  environment_.advance(LiveSendGiftView::kComboTicks * LiveSendGiftView::kComboTickSeconds);
+  for (const auto& button : buttons) {
+    ASSERT_NE(button, nullptr);
+    button->sendActionsForControlEvents(uikit::UIControlEventTouchUpInside);
+  }
+  foundation::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(appServer->server->requestsTo("Live", "gifts").size(), 2u) << "a gone panel's button buys nothing";
+  EXPECT_EQ(shop->charges(), 2);
+  EXPECT_EQ(std::dynamic_pointer_cast<RechargeScreen>(AppDelegate::currentRootNav()->topViewController()), nullptr)
+      << "nor opens the recharge screen";
+}
+
 TEST_F(RoomOverlayTest, LowBalanceOpensTheRechargeAlertAndWithoutSelectionNothingIsBought) {
   shop->setBalance(50);
   auto panel = openPanel();

@@ -373,25 +373,39 @@ TEST_F(PlayLiveVCTest, ARefusedEntryLeavesAfterAMomentWithQuitLive) {
   }
 }
 
+// An entry answered after the room was left sets nothing up, whether the
+// room is still held or already freed: the answer reaching a freed room does
+// nothing (a call into it would be a use after free under AddressSanitizer).
 TEST_F(PlayLiveVCTest, AnEntryAnsweredAfterLeavingSetsNothingUp) {
-  peers::AppReply slow = addViewerReply(kHostUid);
-  slow.delayMs = 300;
-  appServer->server->script("Live", "addViewer", slow);
   travel::viewer::registerScreens(settings);
-  goToVC::sharedInstance()->goToWatchLiveWithLiverUid(kHostUid, nullptr);
-  auto room = std::dynamic_pointer_cast<PlayLiveVC>(app()->rootNav->topViewController());
-  ASSERT_NE(room, nullptr);
-  finishTransition();
-  room->goBack();
-  finishTransition();
-  // Every request has had its answer.
-  ASSERT_TRUE(supporttest::waitUntil([&] {
-    return requestsTo("quitLive") == 1 && !uikit::UIApplication::sharedApplication().isNetworkActivityIndicatorVisible();
-  }));
-  environment_.runUntilIdle();
-  EXPECT_EQ(room->insideLiveObj, nullptr);
-  EXPECT_TRUE(fakePlayers.empty());
-  EXPECT_FALSE(isMember(kRoom, "alice"));
+  for (const bool freed : {false, true}) {
+    SCOPED_TRACE(freed ? "the room freed" : "the room held");
+    appServer->server->clearRequests();
+    peers::AppReply slow = addViewerReply(kHostUid);
+    slow.delayMs = 300;
+    appServer->server->script("Live", "addViewer", slow);
+    goToVC::sharedInstance()->goToWatchLiveWithLiverUid(kHostUid, nullptr);
+    auto room = std::dynamic_pointer_cast<PlayLiveVC>(app()->rootNav->topViewController());
+    ASSERT_NE(room, nullptr);
+    finishTransition();
+    room->goBack();
+    finishTransition();
+    const std::weak_ptr<PlayLiveVC> left = room;
+    if (freed) room.reset();
+    environment_.runUntilIdle();
+    ASSERT_EQ(left.expired(), freed) << "the answer is still on its way";
+    // Every request has had its answer.
+    ASSERT_TRUE(supporttest::waitUntil([&] {
+      return requestsTo("quitLive") == 1 &&
+             !uikit::UIApplication::sharedApplication().isNetworkActivityIndicatorVisible();
+    }));
+    environment_.runUntilIdle();
+    environment_.advance(PlayLiveVC::kGoBackDelaySeconds);
+    if (room) EXPECT_EQ(room->insideLiveObj, nullptr);
+    EXPECT_TRUE(fakePlayers.empty());
+    EXPECT_FALSE(isMember(kRoom, "alice"));
+    EXPECT_EQ(requestsTo("quitLive"), 1);
+  }
 }
 
 TEST_F(PlayLiveVCTest, ARefusedChatTextStaysInTheBarAndASentOneClearsIt) {
