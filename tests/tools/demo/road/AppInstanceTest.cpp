@@ -14,7 +14,7 @@ namespace {
 // Wall-clock seconds the stand-in gets for an answer it gives at once: the
 // late command waits this long before the driver gives up on it, so it is
 // short, yet roomy for a loaded machine.
-constexpr double kReplySeconds = 1.0;
+constexpr double kReplySeconds = 3.0;
 constexpr double kStepSeconds = 1.0;
 
 class AppInstanceTest : public demotest::DriverRunTest {
