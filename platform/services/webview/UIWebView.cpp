@@ -1,7 +1,5 @@
 #include "platform/services/webview/UIWebView.h"
 
-#include <utility>
-
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Timer.h"
 #include "platform/net/HttpSession.h"
@@ -24,7 +22,7 @@ constexpr const char* kBrokenEngine = "the page process broke the protocol";
 UIWebView::Engine::~Engine() { releaseProcess(); }
 
 void UIWebView::Engine::releaseProcess() {
-  if (process != 0) WebPageProcessBudget::shared().ending(process);
+  if (process != 0) WebPageProcessBudget::shared().released(process);
   process = 0;
 }
 
@@ -70,7 +68,6 @@ UIWebView::LoadStage UIWebView::loadStage() const {
 }
 
 void UIWebView::loadRequest(const std::string& url) {
-  setAsideForUnaskedWork_ = false;
   start(url, UIWebViewNavigationType::Other, {url, -1, std::nullopt});
 }
 
@@ -107,12 +104,13 @@ void UIWebView::didMoveToWindow() {
 void UIWebView::giveUpPageProcess(WebPageProcessBudget::Process process) {
   const bool load = loadingEngine_ && loadingEngine_->process == process;
   if (!load && !(shownEngine_ && shownEngine_->process == process)) return;
-  // The budget counts it until it has gone; ending the engine kills the
-  // process (its own thread reaps it), and what it sent before is dropped, as no engine
+  // The budget counts it no more; ending the engine kills the process (its
+  // own thread reaps it), and what it sent before is dropped, as no engine
   // bears its number now.
   (load ? loadingEngine_ : shownEngine_)->process = 0;
-  life_.handle({load ? WebPageEvent::Kind::LoadGivenUp : WebPageEvent::Kind::ShownGivenUp, WebPageLife::kSetAsideReason,
-                shownTarget()});
+  life_.handle({load ? WebPageEvent::Kind::LoadGivenUp : WebPageEvent::Kind::ShownGivenUp,
+                WebPageLife::kSetAsideReason,
+                {currentURL(), historyIndex_, uikit::CGPoint{}}});
   // Out of its window, a link of the page set aside still fetched goes with
   // it, as a tab set aside drops the link it was following: the page the
   // person left is what comes back, whatever the link would do. (A link in
@@ -122,8 +120,6 @@ void UIWebView::giveUpPageProcess(WebPageProcessBudget::Process process) {
     life_.handle({WebPageEvent::Kind::LoadGivenUp, WebPageLife::kSetAsideReason, {}});
   }
 }
-
-WebPageTarget UIWebView::shownTarget() const { return {currentURL(), historyIndex_, uikit::CGPoint{}}; }
 
 void UIWebView::pageProcessGranted(WebPageProcessBudget::Process process) {
   if (!waitingLoad_) {
@@ -164,13 +160,11 @@ void UIWebView::apply(std::uint32_t steps, const WebPageEvent& event) {
 void UIWebView::fail(const std::string& reason) { life_.handle({WebPageEvent::Kind::LoadFailed, reason, {}}); }
 
 void UIWebView::reload() {
-  setAsideForUnaskedWork_ = false;
   if (historyIndex_ >= 0)
     start(currentURL(), UIWebViewNavigationType::Reload, {currentURL(), historyIndex_, std::nullopt});
 }
 
 void UIWebView::goBack() {
-  setAsideForUnaskedWork_ = false;
   if (canGoBack()) {
     const std::string& url = history_[static_cast<std::size_t>(historyIndex_ - 1)];
     start(url, UIWebViewNavigationType::BackForward, {url, historyIndex_ - 1, std::nullopt});
@@ -294,9 +288,7 @@ std::shared_ptr<UIWebView::Engine> UIWebView::startEngine(WebPageProcessBudget::
   } else if (started) {
     engine->channel = std::move(started);
   } else {
-    auto channel = std::make_unique<WebPageProcess>(settings_.pageCeilings, settings_.pageProgram);
-    WebPageProcessBudget::shared().countUntilGone(*channel, process);
-    engine->channel = std::move(channel);
+    engine->channel = std::make_unique<WebPageProcess>(settings_.pageCeilings, settings_.pageProgram);
   }
   engine->number = ++engines_;
   const std::uint64_t number = engine->number;
@@ -321,10 +313,8 @@ std::shared_ptr<UIWebView::Engine> UIWebView::startEngine(WebPageProcessBudget::
   };
   pageView_->setRequests(request(WebPageKind::Draw), request(WebPageKind::Resize));
   pageView_->setLinkHandler([weak](const std::string& address) {
-    if (const auto self = weak.lock()) {
-      self->setAsideForUnaskedWork_ = false;
+    if (const auto self = weak.lock())
       self->start(address, UIWebViewNavigationType::LinkClicked, {address, -1, std::nullopt});
-    }
   });
   return engine;
 }
@@ -392,7 +382,7 @@ void UIWebView::endLoad() {
   if (pictures_.page == loadingPage_->page) resetPictures(0);
   if (pictureInEngine_ && pictureInEngine_->engine == loadingEngine_->number) pictureInEngine_.reset();
   loadingPage_.reset();
-  loadingEngine_.reset();  // its process ends; the budget counts it until it has gone
+  loadingEngine_.reset();  // its process ends, and the budget counts it no more
 }
 
 void UIWebView::endShown() {
@@ -594,13 +584,6 @@ void UIWebView::engineEnded(std::uint64_t number, const std::string& reason) {
   if (!engine) return;
   engine->channel->end(reason);
   engine->releaseProcess();
-  // A page that worked unasked loads afresh when looked at, once: one that
-  // does so again is not reloaded in a loop.
-  if (engine == shownEngine_ && reason == WebPageCeilings::kWorkedUnasked &&
-      !std::exchange(setAsideForUnaskedWork_, true)) {
-    life_.handle({WebPageEvent::Kind::ShownGivenUp, reason, shownTarget()});
-    return;
-  }
   life_.handle({engine == loadingEngine_ ? WebPageEvent::Kind::LoadFailed : WebPageEvent::Kind::ShownEnded, reason, {}});
 }
 
