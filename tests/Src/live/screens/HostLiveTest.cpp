@@ -182,17 +182,21 @@ TEST_F(HostLiveTest, AFullChatEndsAboveTheScreensButtons) {
   }
   ASSERT_TRUE(supporttest::waitUntil([&] { return chat->dataArray.size() == 2 + kRows; }));
   // Each row shows its message sent, without a spinner, once the server
-  // has it.
+  // has it: every message first (the last rows may not show yet), then
+  // every row that shows once the chat has scrolled to its end.
+  ASSERT_TRUE(supporttest::waitUntil([&] {
+    return std::all_of(chat->dataArray.begin(), chat->dataArray.end(), [](const std::shared_ptr<MessageModel>& model) {
+      return !model->isSender || model->messageStatus() == vqsdk::VQMessageStatusSuccessed;
+    });
+  }));
+  environment_.advance(1);
   ASSERT_TRUE(supporttest::waitUntil([&] {
     const auto cells = chat->tableView.lock()->visibleCells();
     return std::all_of(cells.begin(), cells.end(), [](const uikit::UITableViewCellPtr& cell) {
       const auto* row = dynamic_cast<const LiveChatBaseCell*>(cell.get());
-      const auto model = row ? row->messageModel() : nullptr;
-      return !model || !model->isSender ||
-             (model->messageStatus() == vqsdk::VQMessageStatusSuccessed && !row->actView->isAnimating());
+      return !row || !row->actView->isAnimating();
     });
   }));
-  environment_.advance(1);
 
   const auto root = screen->view();
   const uikit::CGPoint chatTop = chat->convertPointToView({0, 0}, root.get());
