@@ -358,7 +358,7 @@ struct ShapeRun {
   double waiterShownSeconds = 0;
 
   // The page processes alive now, the app's children, not its own count.
-  void countProcesses() { mostProcesses = std::max(mostProcesses, supporttest::runningChildren()); }
+  void countProcesses() { mostProcesses = std::max(mostProcesses, supporttest::unreapedChildren()); }
   // A new web view in the window, over the one there before, which leaves it.
   void showNewView() {
     if (webView) webView->removeFromSuperview();
@@ -648,7 +648,7 @@ void BM_LoadStorm(benchmark::State& state) {
     for (int i = 0; i < kStormLoads; ++i) {
       storm.push_back(loadIn(main, *views->views.back(), *views->end, "/ordinary", kMostLoadSeconds));
       finished += views->end->outcome == "finished" ? 1 : 0;
-      mostProcesses = std::max(mostProcesses, supporttest::runningChildren());
+      mostProcesses = std::max(mostProcesses, supporttest::unreapedChildren());
     }
   }
   state.counters["first_page_s"] = median(first);

@@ -1,23 +1,54 @@
 #include "tests/support/ChildProcesses.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
-#include <filesystem>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 
 namespace supporttest {
 namespace {
 
 constexpr unsigned long long kKillBit = 1ULL << (SIGKILL - 1);
+// /proc/<pid>/stat up to its parent, with room for a long command.
+constexpr std::size_t kStatBytes = 512;
 
-// Whether the process at `proc` has a SIGKILL pending: it runs no more of
-// its own code, and is gone as soon as the kernel gets to it.
-bool killed(const std::filesystem::path& proc) {
-  std::ifstream status(proc / "status");
+struct Listed {
+  char state = 0;
+  long parent = 0;
+};
+
+// Process `pid`'s state and parent (/proc/<pid>/stat: "pid (command) state
+// ppid ...", the command may hold spaces and parentheses); none once gone.
+std::optional<Listed> listed(int pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+  const int file = open(path, O_RDONLY | O_CLOEXEC);
+  if (file < 0) return std::nullopt;
+  char line[kStatBytes];
+  const ssize_t got = read(file, line, sizeof line - 1);
+  close(file);
+  if (got <= 0) return std::nullopt;
+  line[got] = '\0';
+  const char* close = std::strrchr(line, ')');
+  Listed process;
+  if (!close || std::sscanf(close + 1, " %c %ld", &process.state, &process.parent) != 2) return std::nullopt;
+  return process;
+}
+
+// Whether process `pid` has a SIGKILL pending: it runs no more of its own
+// code, and is gone as soon as the kernel gets to it.
+bool killed(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line)) {
     if (line.rfind("SigPnd:", 0) != 0 && line.rfind("ShdPnd:", 0) != 0) continue;
@@ -26,28 +57,72 @@ bool killed(const std::filesystem::path& proc) {
   return false;
 }
 
+// Calls `each` with every process id /proc lists now.
+template <typename Each>
+void forEachListed(Each each) {
+  DIR* proc = opendir("/proc");
+  if (!proc) return;
+  while (const dirent* entry = readdir(proc)) {
+    if (std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) each(std::atoi(entry->d_name));
+  }
+  closedir(proc);
+}
+
+// The children of this process, `running` ones only or every one not reaped.
+int children(bool running) {
+  const pid_t self = getpid();
+  int count = 0;
+  forEachListed([&](int pid) {
+    const std::optional<Listed> process = listed(pid);
+    if (!process || process->parent != self) return;
+    if (!running || (process->state != 'Z' && process->state != 'X' && !killed(pid))) ++count;
+  });
+  return count;
+}
+
 }  // namespace
 
-int runningChildren() {
+int unreapedChildren() { return children(false); }
+
+int runningChildren() { return children(true); }
+
+ChildSampler::ChildSampler()
+    : thread_([this] {
+        auto next = std::chrono::steady_clock::now();
+        while (!stop_.load()) {
+          const int children = sample();
+          if (children > most_.load()) most_ = children;
+          ++samples_;
+          // A sampling period, not a wait for a condition: the sample is
+          // what is measured.
+          next = std::max(next + std::chrono::microseconds(kSampleMicroseconds), std::chrono::steady_clock::now());
+          std::this_thread::sleep_until(next);
+        }
+      }) {}
+
+ChildSampler::~ChildSampler() {
+  stop_ = true;
+  thread_.join();
+}
+
+int ChildSampler::sample() {
   const pid_t self = getpid();
-  int running = 0;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
-    // /proc/<pid>/stat: "pid (command) state ppid ...", the command may hold spaces.
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    char state = 0;
-    long parent = 0;
-    std::istringstream fields(line.substr(close + 1));
-    fields >> state >> parent;
-    if (parent == self && state != 'Z' && state != 'X' && !killed(entry.path())) ++running;
-  }
-  return running;
+  int count = 0;
+  std::unordered_set<int> listedNow;
+  forEachListed([&](int pid) {
+    listedNow.insert(pid);
+    if (strangers_.contains(pid)) return;
+    const std::optional<Listed> process = listed(pid);
+    if (!process) return;
+    if (process->parent == self) {
+      ++count;
+    } else {
+      strangers_.insert(pid);
+    }
+  });
+  // A process id freed may come back as a child's.
+  std::erase_if(strangers_, [&](int pid) { return !listedNow.contains(pid); });
+  return count;
 }
 
 }  // namespace supporttest

@@ -1,5 +1,7 @@
 #include "platform/services/webview/UIWebView.h"
 
+#include <utility>
+
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Timer.h"
 #include "platform/net/HttpSession.h"
@@ -22,7 +24,7 @@ constexpr const char* kBrokenEngine = "the page process broke the protocol";
 UIWebView::Engine::~Engine() { releaseProcess(); }
 
 void UIWebView::Engine::releaseProcess() {
-  if (process != 0) WebPageProcessBudget::shared().released(process);
+  if (process != 0) WebPageProcessBudget::shared().ending(process);
   process = 0;
 }
 
@@ -68,6 +70,7 @@ UIWebView::LoadStage UIWebView::loadStage() const {
 }
 
 void UIWebView::loadRequest(const std::string& url) {
+  setAsideForUnaskedWork_ = false;
   start(url, UIWebViewNavigationType::Other, {url, -1, std::nullopt});
 }
 
@@ -104,13 +107,12 @@ void UIWebView::didMoveToWindow() {
 void UIWebView::giveUpPageProcess(WebPageProcessBudget::Process process) {
   const bool load = loadingEngine_ && loadingEngine_->process == process;
   if (!load && !(shownEngine_ && shownEngine_->process == process)) return;
-  // The budget counts it no more; ending the engine kills the process (its
-  // own thread reaps it), and what it sent before is dropped, as no engine
+  // The budget counts it until it has gone; ending the engine kills the
+  // process (its own thread reaps it), and what it sent before is dropped, as no engine
   // bears its number now.
   (load ? loadingEngine_ : shownEngine_)->process = 0;
-  life_.handle({load ? WebPageEvent::Kind::LoadGivenUp : WebPageEvent::Kind::ShownGivenUp,
-                WebPageLife::kSetAsideReason,
-                {currentURL(), historyIndex_, uikit::CGPoint{}}});
+  life_.handle({load ? WebPageEvent::Kind::LoadGivenUp : WebPageEvent::Kind::ShownGivenUp, WebPageLife::kSetAsideReason,
+                shownTarget()});
   // Out of its window, a link of the page set aside still fetched goes with
   // it, as a tab set aside drops the link it was following: the page the
   // person left is what comes back, whatever the link would do. (A link in
@@ -120,6 +122,8 @@ void UIWebView::giveUpPageProcess(WebPageProcessBudget::Process process) {
     life_.handle({WebPageEvent::Kind::LoadGivenUp, WebPageLife::kSetAsideReason, {}});
   }
 }
+
+WebPageTarget UIWebView::shownTarget() const { return {currentURL(), historyIndex_, uikit::CGPoint{}}; }
 
 void UIWebView::pageProcessGranted(WebPageProcessBudget::Process process) {
   if (!waitingLoad_) {
@@ -160,11 +164,13 @@ void UIWebView::apply(std::uint32_t steps, const WebPageEvent& event) {
 void UIWebView::fail(const std::string& reason) { life_.handle({WebPageEvent::Kind::LoadFailed, reason, {}}); }
 
 void UIWebView::reload() {
+  setAsideForUnaskedWork_ = false;
   if (historyIndex_ >= 0)
     start(currentURL(), UIWebViewNavigationType::Reload, {currentURL(), historyIndex_, std::nullopt});
 }
 
 void UIWebView::goBack() {
+  setAsideForUnaskedWork_ = false;
   if (canGoBack()) {
     const std::string& url = history_[static_cast<std::size_t>(historyIndex_ - 1)];
     start(url, UIWebViewNavigationType::BackForward, {url, historyIndex_ - 1, std::nullopt});
@@ -288,7 +294,9 @@ std::shared_ptr<UIWebView::Engine> UIWebView::startEngine(WebPageProcessBudget::
   } else if (started) {
     engine->channel = std::move(started);
   } else {
-    engine->channel = std::make_unique<WebPageProcess>(settings_.pageCeilings, settings_.pageProgram);
+    auto channel = std::make_unique<WebPageProcess>(settings_.pageCeilings, settings_.pageProgram);
+    WebPageProcessBudget::shared().countUntilGone(*channel, process);
+    engine->channel = std::move(channel);
   }
   engine->number = ++engines_;
   const std::uint64_t number = engine->number;
@@ -313,8 +321,10 @@ std::shared_ptr<UIWebView::Engine> UIWebView::startEngine(WebPageProcessBudget::
   };
   pageView_->setRequests(request(WebPageKind::Draw), request(WebPageKind::Resize));
   pageView_->setLinkHandler([weak](const std::string& address) {
-    if (const auto self = weak.lock())
+    if (const auto self = weak.lock()) {
+      self->setAsideForUnaskedWork_ = false;
       self->start(address, UIWebViewNavigationType::LinkClicked, {address, -1, std::nullopt});
+    }
   });
   return engine;
 }
@@ -382,7 +392,7 @@ void UIWebView::endLoad() {
   if (pictures_.page == loadingPage_->page) resetPictures(0);
   if (pictureInEngine_ && pictureInEngine_->engine == loadingEngine_->number) pictureInEngine_.reset();
   loadingPage_.reset();
-  loadingEngine_.reset();  // its process ends, and the budget counts it no more
+  loadingEngine_.reset();  // its process ends; the budget counts it until it has gone
 }
 
 void UIWebView::endShown() {
@@ -584,6 +594,13 @@ void UIWebView::engineEnded(std::uint64_t number, const std::string& reason) {
   if (!engine) return;
   engine->channel->end(reason);
   engine->releaseProcess();
+  // A page that worked unasked loads afresh when looked at, once: one that
+  // does so again is not reloaded in a loop.
+  if (engine == shownEngine_ && reason == WebPageCeilings::kWorkedUnasked &&
+      !std::exchange(setAsideForUnaskedWork_, true)) {
+    life_.handle({WebPageEvent::Kind::ShownGivenUp, reason, shownTarget()});
+    return;
+  }
   life_.handle({engine == loadingEngine_ ? WebPageEvent::Kind::LoadFailed : WebPageEvent::Kind::ShownEnded, reason, {}});
 }
 

@@ -44,7 +44,11 @@
 // (WebPageCeilings), crashes, is killed or breaks the protocol is ended,
 // and, where it held the load, the delegate hears webViewDidFailLoadWithError
 // and the page shown stays; where it held the page shown, the view shows
-// that the page cannot be shown (until a load under way replaces it).
+// that the page cannot be shown (until a load under way replaces it). A page
+// shown whose process worked while nothing was asked of it
+// (WebPageCeilings::kWorkedUnasked) is set aside instead, as one whose
+// process was given up, and loads afresh when looked at; loaded afresh and
+// ended so again, it shows the notice until the person asks for a page.
 //
 // The page's life in the view is one table (WebPageLife, read by
 // pageState()): every event (a load's start, end, ceiling and failure, a
@@ -253,7 +257,7 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
 
  private:
   // A page engine, serving one page: the one loading or the one shown. Its
-  // process counts in the budget until it ends.
+  // process counts in the budget until it has gone, the engine dropped or not.
   struct Engine {
     ~Engine();
     void releaseProcess();
@@ -363,6 +367,8 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   void answerBridgeCall(const Engine& engine, const WebPageFrame& frame);
   // An engine ended (or broke the protocol): what it served cannot be shown.
   void engineEnded(std::uint64_t number, const std::string& reason);
+  // The page shown, as a page set aside keeps it.
+  WebPageTarget shownTarget() const;
   // Drops what belongs to the page shown.
   void forgetShownPage();
 
@@ -385,6 +391,9 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   std::shared_ptr<Engine> shownEngine_;
   std::shared_ptr<Engine> loadingEngine_;
   std::uint64_t engines_ = 0;
+  // A page was set aside for working unasked since the person last asked
+  // for one: the next such end shows the notice, not another reload.
+  bool setAsideForUnaskedWork_ = false;
   std::uint32_t nextPage_ = 0;
   std::uint32_t sequence_ = 0;
   std::optional<Loading> loadingPage_;

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <sstream>
@@ -37,6 +38,8 @@ constexpr std::size_t kReadChunkBytes = 64 * 1024;
 // A megabyte read between two checks of the process's memory and time.
 constexpr int kReadChunksBetweenChecks = 16;
 constexpr double kMebibyte = 1024.0 * 1024.0;
+// /proc/<pid>/stat up to its processor times, with room for a long command.
+constexpr std::size_t kStatBytes = 512;
 
 // The process's resident memory in bytes; -1 when it cannot be read.
 std::int64_t residentBytes(pid_t pid) {
@@ -52,10 +55,79 @@ std::int64_t residentBytes(pid_t pid) {
   return static_cast<std::int64_t>(resident) * sysconf(_SC_PAGESIZE);
 }
 
-// Hands a line of a page process's log to the app's own standard error:
-// in one write (a line fits what a pipe takes whole), under one lock for
-// every page process's log, so no two lines mix whatever reads the app's
-// standard error and however slowly.
+// The processor time process `pid` has spent, its threads' together, in
+// seconds (/proc/<pid>/stat: utime and stime, the 14th and 15th fields);
+// -1 when it cannot be read.
+double processorSeconds(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  std::FILE* file = std::fopen(path, "re");
+  if (!file) return -1;
+  char line[kStatBytes];
+  const std::size_t got = std::fread(line, 1, sizeof line - 1, file);
+  std::fclose(file);
+  line[got] = '\0';
+  // The command, in parentheses, may hold spaces and parentheses: the
+  // fields follow the last one.
+  const char* fields = std::strrchr(line, ')');
+  unsigned long long user = 0;
+  unsigned long long system = 0;
+  if (!fields ||
+      std::sscanf(fields + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2) {
+    return -1;
+  }
+  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The processor time a page process spends while no request of the app's
+// is open, window by window of real time: between two samples it counts
+// only when no request was open at either, so work asked for never counts,
+// however often the app asks (a page spinning while the person scrolls it
+// is still measured between the draws).
+class UnaskedWork {
+ public:
+  UnaskedWork(double coreShare, double windowSeconds) : coreShare_(coreShare), windowSeconds_(windowSeconds) {}
+
+  // At `now`, the process has spent `processor` seconds in all (-1: not
+  // known) and is `asked` to work or not. The seconds it spent unasked in
+  // a window just ended, when past the share of it; else nullopt.
+  std::optional<double> sample(double now, double processor, bool asked) {
+    if (processor < 0) return std::nullopt;
+    if (!last_) {
+      windowSince_ = now;
+    } else if (!asked && !last_->asked) {
+      unasked_ += processor - last_->processor;
+    }
+    last_ = Sample{processor, asked};
+    const double elapsed = now - windowSince_;
+    if (elapsed < windowSeconds_) return std::nullopt;
+    const double spent = std::exchange(unasked_, 0);
+    windowSince_ = now;
+    if (spent > coreShare_ * elapsed) return spent;
+    return std::nullopt;
+  }
+
+  double windowSeconds() const { return windowSeconds_; }
+
+ private:
+  struct Sample {
+    double processor;
+    bool asked;
+  };
+  const double coreShare_;
+  const double windowSeconds_;
+  std::optional<Sample> last_;
+  double windowSince_ = 0;
+  double unasked_ = 0;  // in the window under way
+};
+
+// Hands a line of a page process's log to the app's own standard error,
+// under one lock for every page process's log. A pipe takes a line (it fits
+// PIPE_BUF) in one write whole, but a stream socket, as a service's
+// standard error to the system's journal is, cuts a write into pieces of
+// half its buffer and lets another writer's pieces in between, and any
+// write may be cut short: the lock keeps each line whole there too,
+// whatever reads the app's standard error and however slowly.
 void writeToAppLog(const std::string& line) {
   static std::mutex oneLineAtATime;
   const std::lock_guard<std::mutex> lock(oneLineAtATime);
@@ -154,7 +226,24 @@ std::string WebPageCeilings::tookLonger(double ceiling) {
 
 class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
  public:
-  Watcher(WebPageCeilings ceilings, WebPageProgram program) : ceilings_(ceilings), program_(std::move(program)) {}
+  Watcher(WebPageCeilings ceilings, WebPageProgram program)
+      : ceilings_(ceilings),
+        program_(std::move(program)),
+        unasked_(ceilings.unaskedCoreShare, ceilings.unaskedWindowSeconds) {}
+  Watcher(const Watcher&) = delete;
+  Watcher& operator=(const Watcher&) = delete;
+  // The last holder of a watcher whose process never started (or whose
+  // reaping told it already) tells the end, if it has not.
+  ~Watcher() { tellGone(); }
+
+  void whenGone(std::function<void()> gone) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      gone_ = std::move(gone);
+      if (!reaped_) return;
+    }
+    tellGone();
+  }
 
   // Handlers set after an end was told hear it too: a process started
   // ahead may end before its page's handlers come.
@@ -345,6 +434,7 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
       watch();
     }
     reap();
+    tellGone();
   }
 
   // Reads what has come, up to kReadChunksBetweenChecks chunks, so memory
@@ -443,16 +533,25 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
     }
   }
 
-  // Ends the process past its memory or the time of the request it is on.
+  // Ends the process past its memory, the time of the request it is on, or
+  // its share of a core while nothing is asked of it.
   void watch() {
     const std::int64_t resident = residentBytes(pid_);
     if (resident > peak_.load()) peak_ = resident;
+    const double processor = processorSeconds(pid_);
     std::lock_guard<std::mutex> lock(mutex_);
     if (resident > ceilings_.memoryBytes) {
       finish("the page took more than " + seconds(ceilings_.memoryBytes / kMebibyte) + " MiB");
       return;
     }
     const std::optional<WebPageChannelRules::Busy> busy = rules_.busy();
+    if (const std::optional<double> spent = unasked_.sample(now(), processor, busy.has_value())) {
+      finish(WebPageCeilings::kWorkedUnasked);
+      writeToAppLog(WebPageProcessLog::lineOf(pid_, std::string(WebPageCeilings::kWorkedUnasked) + ": " +
+                                                        seconds(*spent) + " s of processor time in " +
+                                                        seconds(unasked_.windowSeconds()) + " s; ended"));
+      return;
+    }
     if (!busy) return;
     const double ceiling = busy->kind == WebPageKind::Draw ? ceilings_.drawSeconds : ceilings_.loadSeconds;
     if (now() - busy->since > ceiling) finish(WebPageCeilings::tookLonger(ceiling));
@@ -487,6 +586,17 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
     close(wakePipe_[1]);
     wakePipe_[0] = wakePipe_[1] = -1;
     announce();
+    reaped_ = true;
+  }
+
+  // Tells the end of the process, once, on the main queue.
+  void tellGone() {
+    std::function<void()> gone;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      gone = std::exchange(gone_, nullptr);
+    }
+    if (gone) foundation::DispatchQueue::main()->async(std::move(gone));
   }
 
   const WebPageCeilings ceilings_;
@@ -511,9 +621,12 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
   bool stopping_ = false;
   bool announced_ = false;
   bool framed_ = false;  // a frame came from the process
+  bool reaped_ = false;
+  std::function<void()> gone_;
   std::string reason_;
   // The reading thread's own.
   WebPageFrameReader frames_{WebPageWireLimits::kMostFrameFromPageBytes};
+  UnaskedWork unasked_;
   std::atomic<int> processId_{0};
   std::atomic<std::int64_t> peak_{0};
 };
@@ -542,5 +655,7 @@ void WebPageProcess::end(const std::string& reason) { watcher_->end(reason); }
 int WebPageProcess::processId() const { return watcher_->processId(); }
 
 std::int64_t WebPageProcess::peakMemoryBytes() const { return watcher_->peakMemoryBytes(); }
+
+void WebPageProcess::whenGone(std::function<void()> gone) { watcher_->whenGone(std::move(gone)); }
 
 }  // namespace services

@@ -13,7 +13,12 @@
 // handed to the main queue are not yet taken past a bound
 // (WebPageChannelBounds; the page process then waits on a full socket),
 // and between frames it watches the process's resident memory and the time of
-// the request it is busy with, ending it past a ceiling (WebPageCeilings).
+// the request it is busy with, ending it past a ceiling (WebPageCeilings), and
+// the processor time it spends while no request of the app's is open: a page
+// that works unasked (a script or thread spinning once its page is shown, a
+// process started ahead busy on nothing) is ended past a share of a core
+// over a window of a few seconds, and says so in the app's log. Its place in
+// the app's count of page processes is freed once it has gone (whenGone).
 // A process that dies, is killed from outside or
 // breaks the protocol ends the channel too. A request's time counts from
 // when the process starts on it (the reply to the one before has come) to
@@ -30,6 +35,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +51,13 @@ struct WebPageCeilings {
   // A load runs the page's scripts (10 s of budget) and lays it out.
   static constexpr double kDefaultLoadSeconds = 20;
   static constexpr double kDefaultDrawSeconds = 5;
+  // While no load, draw or script of the app's is open, a page process may
+  // spend at most this share of a core over each window: a browser throttles
+  // or ends a page working in the background within seconds, long before it
+  // has spent a minute of a core; one ended so is ended for kWorkedUnasked.
+  static constexpr double kDefaultUnaskedCoreShare = 0.25;
+  static constexpr double kDefaultUnaskedWindowSeconds = 5;
+  static constexpr const char* kWorkedUnasked = "the page worked while nothing asked it to";
 
   // Resident memory of the page process.
   std::int64_t memoryBytes = kDefaultMemoryBytes;
@@ -52,6 +65,10 @@ struct WebPageCeilings {
   // script request, and for one drawing.
   double loadSeconds = kDefaultLoadSeconds;
   double drawSeconds = kDefaultDrawSeconds;
+  // Processor time while nothing is asked: the share of one core over each
+  // window of real time.
+  double unaskedCoreShare = kDefaultUnaskedCoreShare;
+  double unaskedWindowSeconds = kDefaultUnaskedWindowSeconds;
 
   // Why a page was ended at a ceiling of `seconds`.
   static std::string tookLonger(double seconds);
@@ -91,6 +108,11 @@ class WebPageProcess final : public WebPageChannel {
 
   int processId() const override;
   std::int64_t peakMemoryBytes() const override;
+
+  // `gone` is called once, on the main queue, when the page process has
+  // exited and been reaped (at once, on a later turn, when none started or
+  // it has gone already), this channel destroyed or not.
+  void whenGone(std::function<void()> gone);
 
  private:
   class Watcher;

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/SingleInstances.h"
+#include "platform/services/webview/WebPageProcess.h"
 
 namespace services {
 namespace {
@@ -42,29 +43,28 @@ void WebPageProcessBudget::reset() {
 WebPageProcessBudget::Process WebPageProcessBudget::admit(const std::shared_ptr<Member>& member) {
   forgetGone();
   withdraw(*member);
+  if (!full()) {
+    const Process process = count(member);
+    // A load that reaches its process while its view is hidden ends as the
+    // view's others do.
+    if (isHidden(*member)) endWhenStillHidden(member);
+    return process;
+  }
+  // Views in windows that wait keep their turn: one admitted after them
+  // may only take its own page shown's place.
+  const bool othersWait = firstWaiterInWindow() != waiters_.end();
+  waiters_.push_back({member, member.get()});
   {
     const Serving serving(serving_);
-    // Views in windows that wait keep their turn: one admitted after them
-    // may only take its own page shown's place.
-    const bool othersWait = firstWaiterInWindow() != waiters_.end();
-    while (full() && !othersWait && makeRoom(*member)) {
-    }
-    if (full() && othersWait) {
-      const auto own = std::find_if(entries_.begin(), entries_.end(),
-                                    [&](const Entry& e) { return e.key == member.get() && !e.holdsLoad; });
-      if (own != entries_.end()) giveUp(own->process);
+    if (!othersWait) {
+      makeRoom(waiters_.back());
+    } else if (Entry* own = ownPageShown(*member)) {
+      waiters_.back().heirOf = own->process;
+      giveUp(own->process);
     }
   }
-  if (full()) {
-    waiters_.push_back({member, member.get()});
-    serveWaiters();
-    return 0;
-  }
-  const Process process = count(member);
-  // A load that reaches its process while its view is hidden ends as the
-  // view's others do.
-  if (isHidden(*member)) endWhenStillHidden(member);
-  return process;
+  serveWaiters();
+  return 0;
 }
 
 void WebPageProcessBudget::withdraw(const Member& member) {
@@ -82,7 +82,10 @@ std::deque<WebPageProcessBudget::Waiter>::iterator WebPageProcessBudget::waiterO
 
 void WebPageProcessBudget::takeBackGrant(const Member& member) {
   const auto waiter = waiterOf(member);
-  if (waiter == waiters_.end() || waiter->granted == 0) return;
+  if (waiter == waiters_.end()) return;
+  // A place claimed on its way out is unclaimed again.
+  waiter->heirOf = 0;
+  if (waiter->granted == 0) return;
   const Process granted = std::exchange(waiter->granted, 0);
   std::erase_if(entries_, [&](const Entry& entry) { return entry.process == granted; });
 }
@@ -117,9 +120,31 @@ void WebPageProcessBudget::showing(Process process) {
   }
 }
 
+void WebPageProcessBudget::ending(Process process) {
+  Entry* entry = find(process);
+  if (!entry || entry->going) return;
+  markGoing(*entry);
+  serveWaiters();
+}
+
 void WebPageProcessBudget::released(Process process) {
   std::erase_if(entries_, [&](const Entry& entry) { return entry.process == process; });
   serveWaiters();
+  if (!full() && waiting() == 0 && placeFreed_) placeFreed_();
+}
+
+void WebPageProcessBudget::countUntilGone(WebPageProcess& channel, Process process) {
+  const std::uint64_t resets = resets_;
+  channel.whenGone([this, process, resets] {
+    if (resets == resets_) released(process);
+  });
+}
+
+void WebPageProcessBudget::markGoing(Entry& entry) {
+  entry.going = true;
+  entry.member.reset();
+  entry.key = nullptr;
+  entry.ahead = false;
 }
 
 void WebPageProcessBudget::hidden(const std::shared_ptr<Member>& member) {
@@ -146,8 +171,8 @@ void WebPageProcessBudget::shown(const Member& member) {
 }
 
 int WebPageProcessBudget::liveProcesses() const {
-  return static_cast<int>(
-      std::count_if(entries_.begin(), entries_.end(), [](const Entry& entry) { return !entry.member.expired(); }));
+  return static_cast<int>(std::count_if(entries_.begin(), entries_.end(),
+                                        [](const Entry& entry) { return entry.going || !entry.member.expired(); }));
 }
 
 int WebPageProcessBudget::waiting() const {
@@ -162,33 +187,55 @@ WebPageProcessBudget::Entry* WebPageProcessBudget::find(Process process) {
 }
 
 void WebPageProcessBudget::forgetGone() {
-  std::erase_if(entries_, [](const Entry& entry) { return entry.member.expired(); });
+  // A member that went let its processes go first (they count until gone):
+  // what is left of it are places granted and not delivered.
+  std::erase_if(entries_, [](const Entry& entry) { return !entry.going && entry.member.expired(); });
   std::erase_if(waiters_, [](const Waiter& waiter) { return waiter.member.expired(); });
   std::erase_if(hidden_, [](const auto& hidden) { return hidden.second.member.expired(); });
 }
 
-bool WebPageProcessBudget::makeRoom(const Member& admitting) {
+bool WebPageProcessBudget::makeRoom(Waiter& waiter) {
+  if (const Process going = unclaimedGoing()) {
+    waiter.heirOf = going;
+    return true;
+  }
   Process process = nextToGiveUp();
   if (process == 0) {
-    const auto own = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
-      return e.key == &admitting && !e.holdsLoad && !e.member.expired();
-    });
-    if (own != entries_.end()) process = own->process;
+    if (const Entry* own = ownPageShown(*waiter.key)) process = own->process;
   }
   if (process == 0) return false;
+  // Claimed before it is given up: giving up may call back and move the line.
+  waiter.heirOf = process;
   giveUp(process);
   return true;
 }
 
+WebPageProcessBudget::Entry* WebPageProcessBudget::ownPageShown(const Member& member) {
+  const auto own = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
+    return e.key == &member && !e.going && !e.holdsLoad && !e.member.expired();
+  });
+  return own == entries_.end() ? nullptr : &*own;
+}
+
+WebPageProcessBudget::Process WebPageProcessBudget::unclaimedGoing() const {
+  for (const Entry& entry : entries_) {
+    if (entry.going && std::none_of(waiters_.begin(), waiters_.end(),
+                                    [&](const Waiter& waiter) { return waiter.heirOf == entry.process; })) {
+      return entry.process;
+    }
+  }
+  return 0;
+}
+
 WebPageProcessBudget::Process WebPageProcessBudget::nextToGiveUp() const {
   const auto ahead = std::find_if(entries_.begin(), entries_.end(),
-                                  [](const Entry& e) { return e.ahead && !e.member.expired(); });
+                                  [](const Entry& e) { return e.ahead && !e.going && !e.member.expired(); });
   if (ahead != entries_.end()) return ahead->process;
   const Entry* next = nullptr;
   std::pair<std::uint64_t, bool> nextRank;
   for (const Entry& entry : entries_) {
     const auto hidden = hidden_.find(entry.key);
-    if (hidden == hidden_.end() || entry.member.expired()) continue;
+    if (hidden == hidden_.end() || entry.going || entry.member.expired()) continue;
     // Hidden longest first; of one view, its page shown before its load.
     const std::pair<std::uint64_t, bool> rank{hidden->second.since, entry.holdsLoad};
     if (!next || rank < nextRank) {
@@ -201,27 +248,44 @@ WebPageProcessBudget::Process WebPageProcessBudget::nextToGiveUp() const {
 
 std::deque<WebPageProcessBudget::Waiter>::iterator WebPageProcessBudget::firstWaiterInWindow() {
   return std::find_if(waiters_.begin(), waiters_.end(), [&](const Waiter& waiter) {
-    return waiter.granted == 0 && !waiter.member.expired() && !isHidden(*waiter.key);
+    return waiter.granted == 0 && waiter.heirOf == 0 && !waiter.member.expired() && !isHidden(*waiter.key);
   });
 }
 
 void WebPageProcessBudget::serveWaiters() {
   if (serving_) return;
   const Serving serving(serving_);
-  for (auto waiter = firstWaiterInWindow(); waiter != waiters_.end(); waiter = firstWaiterInWindow()) {
-    if (full()) {
-      if (!makeRoom(*waiter->key)) return;
-      continue;  // giving up may have changed the line
+  // A place freed goes first to the view that claimed it while its process
+  // went (one out of its window since waits on in its place).
+  for (Waiter& waiter : waiters_) {
+    if (full()) break;
+    if (waiter.heirOf == 0 || find(waiter.heirOf)) continue;
+    if (waiter.member.expired() || isHidden(*waiter.key)) {
+      waiter.heirOf = 0;
+    } else {
+      grant(waiter);
     }
-    // Granted on a later turn (the member may be in the middle of its own
-    // event now), counted from now; the member keeps its place until then.
-    const Process process = count(waiter->member.lock());
-    waiter->granted = process;
-    const std::uint64_t resets = resets_;
-    foundation::DispatchQueue::main()->async([this, process, resets] {
-      if (resets == resets_) deliver(process);
-    });
   }
+  for (auto waiter = firstWaiterInWindow(); waiter != waiters_.end(); waiter = firstWaiterInWindow()) {
+    if (!full()) {
+      grant(*waiter);
+    } else if (!makeRoom(*waiter)) {
+      return;
+    }
+    // Giving up may have changed the line.
+  }
+}
+
+void WebPageProcessBudget::grant(Waiter& waiter) {
+  waiter.heirOf = 0;
+  // Granted on a later turn (the member may be in the middle of its own
+  // event now), counted from now; the member keeps its place until then.
+  const Process process = count(waiter.member.lock());
+  waiter.granted = process;
+  const std::uint64_t resets = resets_;
+  foundation::DispatchQueue::main()->async([this, process, resets] {
+    if (resets == resets_) deliver(process);
+  });
 }
 
 void WebPageProcessBudget::deliver(Process process) {
@@ -239,10 +303,10 @@ void WebPageProcessBudget::deliver(Process process) {
 }
 
 void WebPageProcessBudget::giveUp(Process process) {
-  const Entry* entry = find(process);
-  if (!entry) return;
+  Entry* entry = find(process);
+  if (!entry || entry->going) return;
   const std::shared_ptr<Member> member = entry->member.lock();
-  std::erase_if(entries_, [&](const Entry& e) { return e.process == process; });
+  markGoing(*entry);
   if (member) member->giveUpPageProcess(process);
   serveWaiters();
 }
@@ -250,7 +314,7 @@ void WebPageProcessBudget::giveUp(Process process) {
 void WebPageProcessBudget::giveUpAllOf(const Member& member) {
   std::vector<Entry> processes;
   std::copy_if(entries_.begin(), entries_.end(), std::back_inserter(processes),
-               [&](const Entry& entry) { return entry.key == &member; });
+               [&](const Entry& entry) { return entry.key == &member && !entry.going; });
   std::stable_sort(processes.begin(), processes.end(),
                    [](const Entry& a, const Entry& b) { return !a.holdsLoad && b.holdsLoad; });
   for (const Entry& entry : processes) giveUp(entry.process);

@@ -1,18 +1,24 @@
 #pragma once
-// WebPageProcessBudget: the one budget of page processes that every web view
-// of the app shares, as a browser bounds its renderers. A page process holds
-// tens of megabytes; a screen the person cannot see needs none. It counts
-// processes, not views: a view holds one for the page it shows and, while
-// it loads the next, one for the load; each is counted from the moment it
-// is granted to the moment it ends, however it ends.
+// WebPageProcessBudget: the app's count of its page processes, the one
+// budget of processes that every web view shares, as a browser bounds its
+// renderers. (Not the page's own limits in its process, WebPageLimits and
+// WebPageDocumentBudget, nor the drawn parts' memory, WebPageTileBudget.) A
+// page process holds tens of megabytes; a screen the person cannot see
+// needs none. It counts processes, not views: a view holds one for the page
+// it shows and, while it loads the next, one for the load; each is counted
+// from the moment it is granted until it has exited and been reaped,
+// however it ends: a process told to go still runs (a killed one tears its
+// memory down), so its place is free only once it has gone.
 //   - At most kMostLiveProcesses page processes live at once. A view whose
-//     load needs one past the limit first makes room with what can be shown
-//     again: the processes of views out of their windows, hidden longest
-//     first (a view's page shown before its load), else its own page shown
-//     (its load takes that page's place). A process of a view in a window
-//     is never taken for another view: when none can go, the load waits
-//     (its view shows it loads), and the waiting views in windows take the
-//     processes freed one by one, in the order they began to wait.
+//     load needs one past the limit waits for the next place freed and
+//     first makes room, unless a process on its way out frees one no view
+//     waits for: with what can be shown again, the processes of views out of
+//     their windows, hidden longest first (a view's page shown before its
+//     load), else its own page shown (its load takes that page's place once
+//     that process has gone). A process of a view in a window is never
+//     taken for another view: when none can go, the load waits (its view
+//     shows it loads), and the waiting views in windows take the places
+//     freed one by one, in the order they began to wait.
 //   - A view out of its window gives its processes up at once when a view
 //     in a window waits, else kHiddenProcessSeconds of the shared Clock
 //     later (one shown again before keeps them). A view that waits keeps
@@ -27,7 +33,8 @@
 //     and makes none.
 // A view that gave a process up shows its page again when it is shown (the
 // web view reloads it: UIWebView). Giving a process up only kills it: the
-// process is reaped on a thread of its own, never by the main thread.
+// process is reaped on a thread of its own, never by the main thread, which
+// then frees its place (countUntilGone).
 //
 // Members are web views, held weakly: a member that goes is forgotten, its
 // processes and its wait with it.
@@ -36,11 +43,14 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
 namespace services {
+
+class WebPageProcess;
 
 class WebPageProcessBudget {
  public:
@@ -59,11 +69,11 @@ class WebPageProcessBudget {
    public:
     virtual ~Member() = default;
     // Ends the member's page process `process` at once, quietly: the member
-    // shows its page again when it is shown. The member tells released()
-    // itself.
+    // shows its page again when it is shown. The budget counts it on until
+    // it has gone.
     virtual void giveUpPageProcess(Process process) = 0;
-    // The process the member waited for (admit answered 0) is its own now,
-    // counted. A member that no longer needs it tells released().
+    // The place the member waited for (admit answered 0) is its own now,
+    // counted. A member that starts no process in it tells released().
     virtual void pageProcessGranted(Process process) = 0;
   };
 
@@ -86,9 +96,19 @@ class WebPageProcessBudget {
   // `process` now holds the page its member shows (its load was shown),
   // counted as used now.
   void showing(Process process);
-  // `process` ended (by itself, ended by the app, or given up): a view that
-  // waits takes its place.
+  // The member let `process` go (ended by itself or by the app): it counts
+  // until it has gone, and a view that waits may claim its place meanwhile.
+  void ending(Process process);
+  // The place `process` is free: its process has exited and been reaped, or
+  // none was started in it. A view that waits takes it; else `placeFreed`
+  // (setPlaceFreed) is told.
   void released(Process process);
+  // Told, on the main thread, each time a place is freed that no view
+  // waits for: the spare refused for lack of room may start then.
+  void setPlaceFreed(std::function<void()> placeFreed) { placeFreed_ = std::move(placeFreed); }
+  // `channel`, started in the place `process`, frees it once its process
+  // has gone.
+  void countUntilGone(WebPageProcess& channel, Process process);
   // `member` left its window: its processes end at once when a view in a
   // window waits, else kHiddenProcessSeconds later unless it is shown again
   // before.
@@ -96,7 +116,8 @@ class WebPageProcessBudget {
   // `member` entered a window again: if it waits, it may take a free place.
   void shown(const Member& member);
 
-  // The page processes alive now, by the budget's count.
+  // The page processes alive now, by the budget's count: those its members
+  // hold and those on their way out.
   int liveProcesses() const;
   // Views waiting for a process.
   int waiting() const;
@@ -112,11 +133,13 @@ class WebPageProcessBudget {
     bool holdsLoad = true;
     bool ahead = false;  // started ahead, serving no view yet
     std::uint64_t usedAt = 0;
+    bool going = false;  // let go or given up, not yet reaped: no member's
   };
   struct Waiter {
     std::weak_ptr<Member> member;
     const Member* key = nullptr;
     Process granted = 0;  // counted, on its way to the member on a later turn
+    Process heirOf = 0;   // the process on its way out whose place it takes
   };
   // A member out of its window, and when it left it, in the order of the
   // budget's events.
@@ -131,9 +154,18 @@ class WebPageProcessBudget {
   Process count(const std::shared_ptr<Member>& member);
   bool full() const { return liveProcesses() >= kMostLiveProcesses; }
   bool isHidden(const Member& member) const { return hidden_.contains(&member); }
-  // Gives up one process that may go for `admitting` (one started ahead, a
-  // hidden view's, else its own page shown's): false when none may.
-  bool makeRoom(const Member& admitting);
+  // Finds `waiter` a place on its way: one a process going frees that no
+  // view claimed, else one it gives up (one started ahead, a hidden view's,
+  // else its own page shown's); false when none may go.
+  bool makeRoom(Waiter& waiter);
+  // The page `member` shows, when its process may go for its load.
+  Entry* ownPageShown(const Member& member);
+  // A process on its way out whose place no waiter claimed; 0 when none.
+  Process unclaimedGoing() const;
+  // Grants a place to `waiter`, counted now, delivered on a later turn.
+  void grant(Waiter& waiter);
+  // Marks `entry` going: no member's, counted until it has gone.
+  void markGoing(Entry& entry);
   // The process started ahead, else the hidden view's process, to give up
   // first; 0 when none.
   Process nextToGiveUp() const;
@@ -141,8 +173,8 @@ class WebPageProcessBudget {
   // waiting; end() when none.
   std::deque<Waiter>::iterator firstWaiterInWindow();
   std::deque<Waiter>::iterator waiterOf(const Member& member);
-  // The place granted to `member` and not delivered yet is the budget's
-  // again; the member waits on in its place.
+  // The place granted or claimed for `member` and not delivered yet is the
+  // budget's again; the member waits on in its place.
   void takeBackGrant(const Member& member);
   // Hands the place `process` to the member it was granted to, unless it
   // was taken back meanwhile.
@@ -161,6 +193,7 @@ class WebPageProcessBudget {
   Process processes_ = 0;
   std::uint64_t events_ = 0;  // orders the uses and hidings
   std::uint64_t resets_ = 0;  // a hidden delay or grant set before a reset is dropped
+  std::function<void()> placeFreed_;
   bool serving_ = false;      // serveWaiters is on the stack: giving up may call back in
 };
 

@@ -20,13 +20,15 @@ constexpr double kWarmUpHeight = 480;
 // The spare as the budget knows it: its process, counted from its start.
 class WebPageSpareProcess::Keeper final : public WebPageProcessBudget::Member {
  public:
-  // Starts a spare of `program` under `ceilings`, where the budget has room.
-  void start(const std::shared_ptr<Keeper>& self, const WebPageCeilings& ceilings, const WebPageProgram& program) {
+  // Starts a spare of `program` under `ceilings`, where the budget has room:
+  // false when it has none.
+  bool start(const std::shared_ptr<Keeper>& self, const WebPageCeilings& ceilings, const WebPageProgram& program) {
     counted_ = WebPageProcessBudget::shared().admitAhead(self);
-    if (counted_ == 0) return;
+    if (counted_ == 0) return false;
     ceilings_ = ceilings;
     program_ = program;
     channel_ = std::make_unique<WebPageProcess>(ceilings, program);
+    WebPageProcessBudget::shared().countUntilGone(*channel_, counted_);
     const std::weak_ptr<Keeper> weak = self;
     // A spare that ends before a load takes it is dropped; nothing it
     // sends unasked passes the channel's rules.
@@ -34,11 +36,15 @@ class WebPageSpareProcess::Keeper final : public WebPageProcessBudget::Member {
                           [weak](const std::string&) {
                             if (const auto keeper = weak.lock()) keeper->end();
                           });
-    if (!channel_->start()) return end();
+    if (!channel_->start()) {
+      end();
+      return true;
+    }
     // Named by no page a view loads (those count from 1): its Done reaches
     // the view that takes the spare as a reply to nothing of its own.
     const WebPageViewport viewport{kWarmUpWidth, kWarmUpHeight, 0, 0, uikit::UIScreen::mainScreen().scale()};
     channel_->send(encodeViewportRequest(WebPageKind::WarmUp, {0, 0}, viewport));
+    return true;
   }
 
   // Whether a spare of `program` under `ceilings` lives.
@@ -52,9 +58,9 @@ class WebPageSpareProcess::Keeper final : public WebPageProcessBudget::Member {
     return {std::move(channel_), std::exchange(counted_, 0)};
   }
 
-  // Ends the spare, if any: the budget counts it no more.
+  // Ends the spare, if any: the budget counts it until it has gone.
   void end() {
-    if (counted_ != 0) WebPageProcessBudget::shared().released(counted_);
+    if (counted_ != 0) WebPageProcessBudget::shared().ending(counted_);
     counted_ = 0;
     channel_.reset();
   }
@@ -88,6 +94,7 @@ void WebPageSpareProcess::reset() {
   if (keeper_) keeper_->end();
   views_ = 0;
   startAsked_ = false;
+  refused_ = false;
   ++resets_;
 }
 
@@ -97,6 +104,7 @@ WebPageSpareProcess::Keeper& WebPageSpareProcess::keeper() {
 }
 
 void WebPageSpareProcess::viewCreated(const WebPageCeilings& ceilings, const WebPageProgram& program) {
+  WebPageProcessBudget::shared().setPlaceFreed([this] { placeFreed(); });
   ++views_;
   ceilings_ = ceilings;
   program_ = program;
@@ -135,7 +143,14 @@ void WebPageSpareProcess::startNow() {
   if (views_ == 0 || spare.serves(ceilings_, program_)) return;
   // A spare for other ceilings or another program gives way.
   spare.end();
-  spare.start(keeper_, ceilings_, program_);
+  // Refused for lack of room (a process given up may not have gone yet), it
+  // starts once a place is freed that no view waits for; a spare that ended
+  // by itself is not started again until the next take.
+  refused_ = !spare.start(keeper_, ceilings_, program_);
+}
+
+void WebPageSpareProcess::placeFreed() {
+  if (std::exchange(refused_, false)) startSoon();
 }
 
 }  // namespace services

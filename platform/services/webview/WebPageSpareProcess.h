@@ -8,9 +8,11 @@
 //   - The spare has served no page, so a load of any site may take it; it
 //     is taken once and then serves that load and the page it shows, as any
 //     page process does: never handed out again.
-//   - It counts in the WebPageProcessBudget from its start, is the first
-//     process given up when a view needs room, and is started only where
-//     there is room (a process ahead makes none).
+//   - It counts in the WebPageProcessBudget from its start until it has
+//     gone, is the first process given up when a view needs room, and is
+//     started only where there is room (a process ahead makes none): one
+//     refused for lack of room starts once a place no view waits for is
+//     freed.
 //   - It is started from the main queue, in a task of its own after the one
 //     that asks for it, and it prepares in its own process: no load waits on
 //     its start, and the main thread never waits on it.
@@ -68,12 +70,15 @@ class WebPageSpareProcess {
   Keeper& keeper();
   void startSoon();
   void startNow();
+  // The budget freed a place no view waits for.
+  void placeFreed();
 
   std::shared_ptr<Keeper> keeper_;  // the budget's member for the spare
   int views_ = 0;
   WebPageCeilings ceilings_;
   WebPageProgram program_;
   bool startAsked_ = false;
+  bool refused_ = false;      // the last start found no room
   std::uint64_t resets_ = 0;  // a start asked before a reset is dropped
 };
 

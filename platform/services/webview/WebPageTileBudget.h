@@ -1,6 +1,9 @@
 #pragma once
-// WebPageTileBudget: the one budget of drawn page parts that every page view
-// of the app shares, as a compositor bounds its tile memory. A drawn part is
+// WebPageTileBudget: the memory of the drawn page parts the app holds, the one
+// budget of them that every page view of the app shares, as a compositor
+// bounds its tile memory (not the app's count of page processes,
+// WebPageProcessBudget, nor the page's own limits in its process,
+// WebPageDocumentBudget). A drawn part is
 // a few megabytes of pixels (a phone screen at scale 2 holds about four):
 // fifty views each keeping theirs would hold hundreds.
 //   - The parts held together stay within kMostTileBytes: a view taking a

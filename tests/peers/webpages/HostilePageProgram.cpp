@@ -21,6 +21,8 @@ constexpr auto kNames = std::to_array<std::pair<B, const char*>>({
     {B::Trickles, "trickles"},
     {B::SendsAnEmptyHead, "sends-an-empty-head"},
     {B::HoldsHeldPages, "holds-held-pages"},
+    {B::SpinsOnceAnswered, "spins-once-answered"},
+    {B::DrawsSlowly, "draws-slowly"},
 });
 
 }  // namespace

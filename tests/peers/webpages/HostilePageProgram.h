@@ -27,12 +27,15 @@ enum class HostilePageBehaviour {
   Trickles,                 // answers a byte at a time, a tenth of a second apart
   SendsAnEmptyHead,         // at a request, sends a frame head of four zero bytes (length 0) and nothing more
   HoldsHeldPages,           // never answers the load of an address holding "held", whatever comes after
+  SpinsOnceAnswered,        // answers honestly; once it answered a first request (a warm-up too), a thread spins
+  DrawsSlowly,              // answers honestly, a draw after kHostileProgramDrawSeconds of processor time
 };
 
 // What an address holds for HoldsHeldPages to hold its load.
 inline constexpr const char* kHeldPageMark = "held";
 
 inline constexpr int kHostileProgramPictureAsks = 64;
+inline constexpr double kHostileProgramDrawSeconds = 0.3;
 
 // The behaviour's name on the program's command line, and back.
 std::string hostilePageBehaviourName(HostilePageBehaviour behaviour);

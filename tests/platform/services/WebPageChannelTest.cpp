@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/services/webview/engine/JSContext.h"
 #include "platform/services/webview/UIWebView.h"
+#include "platform/services/webview/WebPageSpareProcess.h"
 #include "platform/services/webview/WebPageView.h"
+#include "platform/services/webview/engine/JSContext.h"
 #include "platform/uikit/UIScrollView.h"
 #include "tests/peers/pictures/PictureServer.h"
 #include "tests/peers/webpages/HostilePageProgram.h"
@@ -44,6 +47,29 @@ class WebPageChannelTest : public WebViewFixture {
     return settings;
   }
   void useView(const UIWebViewSettings& settings, double side = 100) { WebViewFixture::useView(settings, side); }
+
+  // Settings of a view whose page program works as `behaviour` says, its
+  // work unasked measured over kUnaskedWindowSeconds.
+  UIWebViewSettings unaskedWork(HostilePageBehaviour behaviour, bool spare) const {
+    UIWebViewSettings settings = this->settings();
+    settings.pageProgram = peers::hostilePageProgram(behaviour);
+    settings.pageProcessAhead = spare;
+    settings.pageCeilings.unaskedWindowSeconds = kUnaskedWindowSeconds;
+    return settings;
+  }
+  // The lines of `log` that say a page process was ended for working unasked.
+  static std::vector<std::string> unaskedWorkLines(const std::string& log) {
+    std::vector<std::string> said;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(WebPageCeilings::kWorkedUnasked) != std::string::npos) said.push_back(line);
+    }
+    return said;
+  }
+  static std::string markOf(int process) { return "[page process " + std::to_string(process) + "] "; }
+
+  // Short, so a test takes a second or two; the share is the app's own.
+  static constexpr double kUnaskedWindowSeconds = 0.5;
 
   // Whether the cookie a page set has reached the app: the page's bytes
   // went to the engine in the same main-queue task.
@@ -289,6 +315,93 @@ TEST_F(WebPageChannelTest, APageCallingTheAppEachTimeItIsCalledRunsOn) {
   EXPECT_EQ(webView_->pageProcessId(), process);
   EXPECT_EQ(kill(process, 0), 0);
   EXPECT_TRUE(delegate_->failures.empty());
+}
+
+// A page process that spins once its page is shown, with nothing asked of
+// it, is ended within a window or two: its page is set aside and, looked
+// at, loads afresh; spinning again, it shows the notice, and is not loaded
+// again until the person asks (a look is not asking). Each end is said once
+// in the app's log, under the ended process's marker.
+TEST_F(WebPageChannelTest, APageProcessWorkingUnaskedIsEndedOnceReloadedThenShowsTheNotice) {
+  SlowlyReadAppLog appLog;
+  useView(unaskedWork(HostilePageBehaviour::SpinsOnceAnswered, false));
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); });
+  ASSERT_EQ(delegate_->finished, 1);
+  const int first = webView_->pageProcessId();
+  ASSERT_GT(first, 0);
+  EXPECT_TRUE(supporttest::waitUntil([&] { return webView_->pageState() == WebPageState::SetAside; },
+                                     supporttest::kRoundTripLimit));
+  EXPECT_TRUE(processEndsWithin(first, supporttest::kRoundTripLimit));
+  EXPECT_EQ(viewShowing(webView_, WebPageView::kCannotShowNotice), nullptr) << "set aside, not lost";
+
+  waitForLoad([&] { webView_->scrollView()->setContentOffset({0, 1}); });
+  EXPECT_EQ(delegate_->finished, 2) << "looked at, it loads afresh";
+  const int second = webView_->pageProcessId();
+  EXPECT_NE(second, first);
+  EXPECT_TRUE(supporttest::waitUntil([&] { return viewShowing(webView_, WebPageView::kCannotShowNotice) != nullptr; },
+                                     supporttest::kRoundTripLimit));
+  EXPECT_EQ(webView_->pageState(), WebPageState::CannotShow);
+  EXPECT_TRUE(processEndsWithin(second, supporttest::kRoundTripLimit));
+  webView_->scrollView()->setContentOffset({0, 0});
+  foundation::RunLoop::main().runUntilIdle();
+  EXPECT_FALSE(webView_->isLoading()) << "not reloaded in a loop";
+  EXPECT_EQ(webView_->pageProcessId(), 0);
+
+  waitForLoad([&] { webView_->reload(); });
+  EXPECT_EQ(delegate_->finished, 3) << "the person asked again";
+  const int third = webView_->pageProcessId();
+  EXPECT_TRUE(supporttest::waitUntil([&] { return webView_->pageState() == WebPageState::SetAside; },
+                                     supporttest::kRoundTripLimit))
+      << "a page asked for afresh is set aside first again";
+  EXPECT_TRUE(processEndsWithin(third, supporttest::kRoundTripLimit));
+  webView_.reset();
+  const std::vector<std::string> said = unaskedWorkLines(appLog.finish());
+  ASSERT_EQ(said.size(), 3u);
+  for (std::size_t i = 0; i < said.size(); ++i) {
+    EXPECT_EQ(said[i].rfind(markOf(std::vector<int>{first, second, third}[i]), 0), 0u) << said[i];
+  }
+}
+
+// The process started ahead, never asked anything but its warm-up, that
+// spins is ended too, said once, and not started again until a load needs
+// one.
+TEST_F(WebPageChannelTest, ASpareProcessWorkingUnaskedIsEndedAndNotStartedAgainAtOnce) {
+  SlowlyReadAppLog appLog;
+  useView(unaskedWork(HostilePageBehaviour::SpinsOnceAnswered, true));
+  ASSERT_TRUE(supporttest::waitUntil([] { return WebPageSpareProcess::shared().processId() != 0; },
+                                     supporttest::kRoundTripLimit));
+  const int spare = WebPageSpareProcess::shared().processId();
+  EXPECT_TRUE(processEndsWithin(spare, supporttest::kRoundTripLimit));
+  EXPECT_TRUE(supporttest::waitUntil([] { return WebPageSpareProcess::shared().processId() == 0; },
+                                     supporttest::kRoundTripLimit));
+  foundation::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(WebPageSpareProcess::shared().processId(), 0);
+  webView_.reset();
+  const std::vector<std::string> said = unaskedWorkLines(appLog.finish());
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0].rfind(markOf(spare), 0), 0u) << said[0];
+}
+
+// A page process that takes its time drawing, but only when asked, is left
+// alone however long the draws it is asked for take together.
+TEST_F(WebPageChannelTest, APageProcessThatDrawsSlowlyOnlyWhenAskedIsLeftAlone) {
+  constexpr int kDraws = 6;
+  static_assert(kDraws * peers::kHostileProgramDrawSeconds > 3 * kUnaskedWindowSeconds);
+  useView(unaskedWork(HostilePageBehaviour::DrawsSlowly, false));
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); });
+  const int process = webView_->pageProcessId();
+  ASSERT_GT(process, 0);
+  webView_->layoutIfNeeded();
+  // The stand-in counts the draws it was asked; asking the count waits for
+  // the draws asked before it.
+  for (int draw = 1; draw <= kDraws; ++draw) {
+    if (draw > 1) webView_->scrollView()->setContentOffset({0, static_cast<double>(draw)});
+    EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString(""), std::to_string(draw));
+    foundation::RunLoop::main().runUntilIdle();
+  }
+  EXPECT_EQ(webView_->pageProcessId(), process);
+  EXPECT_EQ(webView_->pageState(), WebPageState::Shown);
+  EXPECT_EQ(kill(process, 0), 0);
 }
 
 }  // namespace

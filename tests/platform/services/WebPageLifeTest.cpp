@@ -564,7 +564,7 @@ TEST_P(WebPageLifeTest, EveryCellAPersonOrAPageCanCauseIsWhatTheViewDoes) {
     if (!cause.causes(cell.state) || !reachable || (!realProgram() && !processMatters)) continue;
     SCOPED_TRACE(rowName(cell));
     ++rows;
-    until([] { return supporttest::runningChildren() == 0; });
+    until([] { return supporttest::unreapedChildren() == 0; });
     newView();
     loadProcess_ = shownProcess_ = 0;
     reach[static_cast<std::size_t>(cell.state)]();
@@ -605,7 +605,7 @@ TEST_P(WebPageLifeTest, EveryCellAPersonOrAPageCanCauseIsWhatTheViewDoes) {
     }
     webView_->removeFromSuperview();
     webView_.reset();
-    until([&] { return supporttest::runningChildren() == 0 && Budget::shared().liveProcesses() == 0; });
+    until([&] { return supporttest::unreapedChildren() == 0 && Budget::shared().liveProcesses() == 0; });
   }
   EXPECT_GT(rows, 0);
 }
@@ -895,21 +895,22 @@ class WebPageWalkTest : public WebViewFixture {
     return stage == Stage::None || stage == Stage::WaitingForProcess || (stage == Stage::InProcess && held);
   }
   // Serves the main queue until every load settled and the budget counts
-  // the processes that run.
+  // the processes that run, none on its way out (a load may wait for one).
   static void settle(const std::vector<Walker>& walkers) {
     EXPECT_TRUE(supporttest::waitUntil(
         [&] {
-          return std::all_of(walkers.begin(), walkers.end(), settled) &&
-                 supporttest::runningChildren() == Budget::shared().liveProcesses();
+          const int unreaped = supporttest::unreapedChildren();
+          return std::all_of(walkers.begin(), walkers.end(), settled) && unreaped == Budget::shared().liveProcesses() &&
+                 supporttest::runningChildren() == unreaped;
         },
         supporttest::kRoundTripLimit))
-        << "running " << supporttest::runningChildren() << ", counted " << Budget::shared().liveProcesses();
+        << "running " << supporttest::unreapedChildren() << ", counted " << Budget::shared().liveProcesses();
     foundation::RunLoop::main().runUntilIdle();
   }
 
   // What must hold after every event.
   static void checkRules(std::vector<Walker>& walkers, bool pastTheHiddenDelay) {
-    EXPECT_LE(supporttest::runningChildren(), Budget::kMostLiveProcesses);
+    EXPECT_LE(supporttest::unreapedChildren(), Budget::kMostLiveProcesses);
     for (Walker& walker : walkers) {
       const UIWebView& view = *walker.view;
       webpagerules::Seen seen;
@@ -1048,8 +1049,10 @@ class WebPageWalkTest : public WebViewFixture {
     walkers.clear();
     pressure.clear();
     for (const auto& delegate : delegates) EXPECT_FALSE(delegate->heard.open()) << "a load outlived its view";
-    EXPECT_TRUE(supporttest::waitUntil([] { return supporttest::runningChildren() == 0; }, supporttest::kRoundTripLimit));
-    EXPECT_EQ(Budget::shared().liveProcesses(), 0);
+    EXPECT_TRUE(supporttest::waitUntil(
+        [] { return supporttest::unreapedChildren() == 0 && Budget::shared().liveProcesses() == 0; },
+        supporttest::kRoundTripLimit))
+        << "running " << supporttest::unreapedChildren() << ", counted " << Budget::shared().liveProcesses();
     return states;
   }
 

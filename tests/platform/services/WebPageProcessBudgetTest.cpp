@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -71,18 +74,20 @@ class WebPageProcessBudgetTest : public ::testing::Test {
   // The processes alive by the budget's count and in fact, once the ended
   // ones are reaped.
   static void expectAlive(int processes) {
-    EXPECT_TRUE(supporttest::waitUntil([&] { return supporttest::runningChildren() == processes; },
-                                       supporttest::kRoundTripLimit));
-    EXPECT_EQ(Budget::shared().liveProcesses(), processes);
+    // The budget frees a place on the main queue once its process was reaped.
+    EXPECT_TRUE(supporttest::waitUntil(
+        [&] { return supporttest::unreapedChildren() == processes && Budget::shared().liveProcesses() == processes; },
+        supporttest::kRoundTripLimit))
+        << "running " << supporttest::unreapedChildren() << ", counted " << Budget::shared().liveProcesses();
   }
   // The budget counts the processes that run, once the ended ones are
   // reaped and the places granted are taken.
   static void expectCountIsWhatRuns() {
     EXPECT_TRUE(
-        supporttest::waitUntil([] { return supporttest::runningChildren() == Budget::shared().liveProcesses(); },
+        supporttest::waitUntil([] { return supporttest::unreapedChildren() == Budget::shared().liveProcesses(); },
                                supporttest::kRoundTripLimit))
-        << "running " << supporttest::runningChildren() << ", counted " << Budget::shared().liveProcesses();
-    EXPECT_LE(supporttest::runningChildren(), Budget::kMostLiveProcesses);
+        << "running " << supporttest::unreapedChildren() << ", counted " << Budget::shared().liveProcesses();
+    EXPECT_LE(supporttest::unreapedChildren(), Budget::kMostLiveProcesses);
   }
 
   // A web view in the window loading the page, with no process started ahead.
@@ -231,8 +236,8 @@ TEST_F(WebPageProcessBudgetTest, AHiddenViewKeepsItsDrawingThenGivesItsProcessUp
   EXPECT_EQ(view.webView->pageProcessId(), pid) << "the delay starts anew at each hiding";
   env_.advance(Budget::kHiddenProcessSeconds / 2);
   EXPECT_EQ(view.webView->pageProcessId(), 0);
-  EXPECT_EQ(Budget::shared().liveProcesses(), 0);
   EXPECT_TRUE(processEndsWithin(pid, supporttest::kRoundTripLimit));
+  expectAlive(0);
 
   load(view, [&] { window_->addSubview(view.webView); });
   EXPECT_EQ(server_.requests().size(), 2u);
@@ -282,7 +287,7 @@ TEST_F(WebPageProcessBudgetTest, ViewsCrossingSitesStayWithinTheLimit) {
   for (int i = 0; i < Budget::kMostLiveProcesses; ++i) views.push_back(shownView());
   for (View& view : views) {
     load(view, [&] { view.webView->loadRequest(address("localhost")); });
-    EXPECT_LE(supporttest::runningChildren(), Budget::kMostLiveProcesses);
+    EXPECT_LE(supporttest::unreapedChildren(), Budget::kMostLiveProcesses);
     EXPECT_LE(Budget::shared().liveProcesses(), Budget::kMostLiveProcesses);
     EXPECT_EQ(view.webView->pageState(), WebPageState::Shown);
   }
@@ -353,7 +358,7 @@ TEST_F(WebPageProcessBudgetTest, ViewsLeavingInTheTurnOfTheirGrantLeaveNoProcess
            {static_cast<std::size_t>(i), static_cast<std::size_t>(Budget::kMostLiveProcesses + i)}) {
         views[leaving].webView->removeFromSuperview();
         left.push_back(views[leaving]);
-        EXPECT_LE(supporttest::runningChildren(), Budget::kMostLiveProcesses);
+        EXPECT_LE(supporttest::unreapedChildren(), Budget::kMostLiveProcesses);
       }
     }
     env_.advance(Budget::kHiddenProcessSeconds * 3 / 2);
@@ -398,7 +403,7 @@ TEST_F(WebPageProcessBudgetTest, FiftyViewsThatAllLeaveRunAtMostTheLimit) {
       supporttest::waitUntil([&] { return shown() == Budget::kMostLiveProcesses; }, supporttest::kRoundTripLimit));
   expectCountIsWhatRuns();
   const auto atMostTheLimitRun = [] {
-    EXPECT_LE(supporttest::runningChildren(), Budget::kMostLiveProcesses);
+    EXPECT_LE(supporttest::unreapedChildren(), Budget::kMostLiveProcesses);
     EXPECT_LE(Budget::shared().liveProcesses(), Budget::kMostLiveProcesses);
   };
   for (const View& view : views) {
@@ -485,6 +490,67 @@ TEST_F(WebPageProcessBudgetTest, ALoadThatTookItsOwnPageShownsPlaceEndsWithThatP
     for (const View& view : views) view.webView->removeFromSuperview();
     views.clear();
     expectAlive(0);
+  }
+}
+
+// Twelve views churned across eight sites: loads, leaving and coming back
+// to the window, stops, the hidden delay passing, views freed and new ones
+// made, each event on the heels of the last. Sampled from the system's
+// list of this process's children every millisecond, at most the limit of
+// page processes is alive at every sample, those killed and not yet
+// reaped included, and the budget counts what runs once the churn ends.
+TEST_F(WebPageProcessBudgetTest, TwelveViewsChurnedAcrossEightSitesNeverHaveMoreThanTheLimitAlive) {
+  constexpr int kViews = 12;
+  constexpr int kEvents = 40;
+  constexpr int kEventKinds = 7;
+  constexpr std::uint32_t kSeeds[] = {1, 2, 3};
+  const std::string sites[] = {"127.0.0.1",   "localhost",   "a.localhost", "b.localhost",
+                               "c.localhost", "d.localhost", "e.localhost", "f.localhost"};
+  const auto fetching = [](const std::vector<View>& views) {
+    return std::any_of(views.begin(), views.end(),
+                       [](const View& view) { return view.webView->loadStage() == UIWebView::LoadStage::Fetching; });
+  };
+  for (const std::uint32_t seed : kSeeds) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const supporttest::ChildSampler sampler;
+    std::vector<View> views;
+    for (int i = 0; i < kViews; ++i) views.push_back(loadingView());
+    for (int event = 0; event < kEvents; ++event) {
+      View& view = views[random() % views.size()];
+      const std::string& site = sites[random() % std::size(sites)];
+      switch (random() % kEventKinds) {
+        case 0:
+        case 1:
+          view.webView->loadRequest(address(site));
+          break;
+        case 2:
+          view.webView->removeFromSuperview();
+          break;
+        case 3:
+          window_->addSubview(view.webView);
+          break;
+        case 4:
+          view.webView->stopLoading();
+          break;
+        case 5:
+          env_.advance(Budget::kHiddenProcessSeconds);
+          break;
+        default:
+          view.webView->removeFromSuperview();
+          view = loadingView();
+          break;
+      }
+      // The pages come before the next event; their processes start, wait
+      // or go meanwhile.
+      EXPECT_TRUE(supporttest::waitUntil([&] { return !fetching(views); }, supporttest::kRoundTripLimit));
+    }
+    for (const View& view : views) view.webView->removeFromSuperview();
+    views.clear();
+    expectAlive(0);
+    std::printf("seed %u: at most %d page processes alive in %ld samples\n", seed, sampler.most(), sampler.samples());
+    EXPECT_LE(sampler.most(), Budget::kMostLiveProcesses);
+    EXPECT_GT(sampler.samples(), 0);
   }
 }
 

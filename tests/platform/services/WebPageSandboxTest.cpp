@@ -206,8 +206,11 @@ struct PageRun {
   std::int64_t peakMemoryBytes = 0;
 };
 
-// Runs `program` as a web view runs its page program, until it ends.
+// Runs `program` as a web view runs its page program, until it ends. A
+// probe works unasked (it is sent no request): the window its work unasked
+// is measured over is out of its reach, so only what it tries ends it.
 PageRun runAsPage(const WebPageProgram& program, WebPageCeilings ceilings = {}) {
+  ceilings.unaskedWindowSeconds = supporttest::inSeconds(supporttest::kBulkLimit);
   supporttest::TemporaryFolder folder;
   const std::string log = folder.path() + "/app.log";
   PageRun run;
@@ -254,46 +257,6 @@ std::string appLogOfProbe(const std::vector<std::string>& what) {
   }
   return running;
 }
-
-// This process's standard error, the app's log, a pipe that a thread reads
-// a few bytes at a time while it lives: a reader slower than the writers,
-// as a terminal or a log collector may be.
-class SlowlyReadAppLog {
- public:
-  static constexpr std::size_t kReadBytes = 100;
-
-  SlowlyReadAppLog() : saved_(dup(STDERR_FILENO)) {
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) return;
-    dup2(ends[1], STDERR_FILENO);
-    close(ends[1]);
-    reader_ = std::thread([this, from = ends[0]] {
-      char buffer[kReadBytes];
-      for (ssize_t got; (got = read(from, buffer, sizeof buffer)) > 0;)
-        text_.append(buffer, static_cast<std::size_t>(got));
-      close(from);
-    });
-  }
-  ~SlowlyReadAppLog() { finish(); }
-  SlowlyReadAppLog(const SlowlyReadAppLog&) = delete;
-  SlowlyReadAppLog& operator=(const SlowlyReadAppLog&) = delete;
-
-  // Everything written to the app's log since this began; it ends here.
-  std::string finish() {
-    if (saved_ >= 0) {
-      dup2(saved_, STDERR_FILENO);
-      close(saved_);
-      saved_ = -1;
-    }
-    if (reader_.joinable()) reader_.join();
-    return text_;
-  }
-
- private:
-  int saved_;
-  std::thread reader_;
-  std::string text_;
-};
 
 // A page process's namespaces and root, apart from this process's.
 void expectIsolated(pid_t page) {
@@ -634,12 +597,13 @@ TEST(WebPageProcessLogTest, NamesTheFunctionsOfFramesOfAReportInThePageProgramOn
 
 // Two page processes writing lines far longer than one write, each
 // beginning with another page process's marker, into an app whose log is
-// read slowly: every line in the app's log fits one write, begins with the
-// marker of the page process that wrote it, and is marked as cut; none
-// begins with the forged marker.
+// read slowly through a stream socket (a service's standard error), which
+// splits a write and lets another writer's bytes in between: every line in
+// the app's log fits one write, begins with the marker of the page process
+// that wrote it, and is marked as cut; none begins with the forged marker.
 TEST_F(WebPageSandboxTest, PageProcessLogsReachTheAppLineByLineEachUnderItsOwnMarker) {
   constexpr int kLines = 100;
-  SlowlyReadAppLog appLog;
+  SlowlyReadAppLog appLog(SlowlyReadAppLog::End::Socket);
   std::vector<std::unique_ptr<WebPageProcess>> processes;
   int ended = 0;
   for (int each = 0; each < 2; ++each) {

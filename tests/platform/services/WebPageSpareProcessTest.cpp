@@ -77,9 +77,11 @@ class WebPageSpareProcessTest : public ::testing::Test {
   }
 
   static void expectAlive(int processes) {
-    EXPECT_TRUE(supporttest::waitUntil([&] { return supporttest::runningChildren() == processes; },
-                                       supporttest::kRoundTripLimit));
-    EXPECT_EQ(Budget::shared().liveProcesses(), processes);
+    // The budget frees a place on the main queue once its process was reaped.
+    EXPECT_TRUE(supporttest::waitUntil(
+        [&] { return supporttest::unreapedChildren() == processes && Budget::shared().liveProcesses() == processes; },
+        supporttest::kRoundTripLimit))
+        << "running " << supporttest::unreapedChildren() << ", counted " << Budget::shared().liveProcesses();
   }
 
   supporttest::TestEnvironment env_;

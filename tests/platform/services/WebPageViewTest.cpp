@@ -98,27 +98,35 @@ TEST(WebPageWireTest, ALaidOutPageCarriesItsLinksAndAnchorsOnlyWhenGiven) {
 // A broken page process may claim any sides for a drawn part: sides whose
 // pixels overflow 64 signed bits, or only pass the limit, are refused
 // before anything is multiplied into a size or allocated, in a part drawn
-// and in the page laid out alike.
+// and in the page laid out alike. Sides of 0xFFFFFFFF multiply to 1 in 32
+// bits: that part carries the 4 bytes such a product would ask for, so only
+// a product taken in 64 bits refuses it.
 TEST(WebPageWireTest, APartWhoseSidesPassTheLimitIsRefused) {
-  struct Sides {
+  struct Part {
     std::uint32_t width;
     std::uint32_t height;
+    std::vector<std::uint8_t> pixels;
   };
-  for (const Sides sides : {Sides{0xFF000008u, 0xFFFFFFFFu}, Sides{0xFFFFFFFFu, 0xFFFFFFFFu}, Sides{2049, 2048}}) {
+  const Part parts[] = {
+      {0xFF000008u, 0xFFFFFFFFu, {}},
+      {0xFFFFFFFFu, 0xFFFFFFFFu, std::vector<std::uint8_t>(4, 0xff)},
+      {2049, 2048, {}},
+  };
+  for (const Part& part : parts) {
     const auto withPart = [&](WebPageWriter writer) {
       // The part's rectangle agrees with its sides, so only the pixel count can refuse it.
-      return writer.rect(uikit::CGRectMake(0, 0, sides.width, sides.height))
+      return writer.rect(uikit::CGRectMake(0, 0, part.width, part.height))
           .number(1)
-          .u32(sides.width)
-          .u32(sides.height)
-          .u32(0)
+          .u32(part.width)
+          .u32(part.height)
+          .bytes(part.pixels.data(), part.pixels.size())
           .take();
     };
     WebPageHeader header;
-    EXPECT_FALSE(decodeDrawn(withPart(WebPageWriter(WebPageKind::Drawn).header({1, 1})), header)) << sides.width;
+    EXPECT_FALSE(decodeDrawn(withPart(WebPageWriter(WebPageKind::Drawn).header({1, 1})), header)) << part.width;
     WebPageWriter laidOut(WebPageKind::LaidOut);
     laidOut.header({1, 1}).text("title").text("").u32(0).number(320).number(480).u32(0);
-    EXPECT_FALSE(decodeLaidOut(withPart(std::move(laidOut)), header)) << sides.width;
+    EXPECT_FALSE(decodeLaidOut(withPart(std::move(laidOut)), header)) << part.width;
   }
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 // What the web view's tests share: a delegate that records what it hears,
-// reads of what a web view shows, and a fixture serving pages over HTTPS
-// from the local page server.
+// reads of what a web view shows, the app's log read as a collector reads
+// it, and a fixture serving pages over HTTPS from the local page server.
 //
 // Thread safety: main thread only.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -96,6 +99,57 @@ inline bool processEndsWithin(pid_t pid, supporttest::Limit limit) {
   close(handle);
   return done;
 }
+
+// This process's standard error, the app's log, a pipe (or a stream socket,
+// as a service's standard error is to the system's journal) that a thread
+// reads a few bytes at a time while it lives: a reader slower than the
+// writers, as a terminal or a log collector may be.
+class SlowlyReadAppLog {
+ public:
+  static constexpr std::size_t kReadBytes = 100;
+  // The socket's send buffer: the kernel splits a write larger than half
+  // of it, so another writer's bytes may come between the pieces.
+  static constexpr int kSocketBufferBytes = 4096;
+
+  enum class End { Pipe, Socket };
+
+  explicit SlowlyReadAppLog(End end = End::Pipe) : saved_(dup(STDERR_FILENO)) {
+    int ends[2];
+    const bool made =
+        end == End::Pipe ? pipe2(ends, O_CLOEXEC) == 0 : socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0;
+    if (!made) return;
+    if (end == End::Socket) {
+      setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &kSocketBufferBytes, sizeof kSocketBufferBytes);
+    }
+    dup2(ends[1], STDERR_FILENO);
+    close(ends[1]);
+    reader_ = std::thread([this, from = ends[0]] {
+      char buffer[kReadBytes];
+      for (ssize_t got; (got = read(from, buffer, sizeof buffer)) > 0;)
+        text_.append(buffer, static_cast<std::size_t>(got));
+      close(from);
+    });
+  }
+  ~SlowlyReadAppLog() { finish(); }
+  SlowlyReadAppLog(const SlowlyReadAppLog&) = delete;
+  SlowlyReadAppLog& operator=(const SlowlyReadAppLog&) = delete;
+
+  // Everything written to the app's log since this began; it ends here.
+  std::string finish() {
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+      saved_ = -1;
+    }
+    if (reader_.joinable()) reader_.join();
+    return text_;
+  }
+
+ private:
+  int saved_;
+  std::thread reader_;
+  std::string text_;
+};
 
 inline constexpr std::uint32_t kRed = 0xff0000ffu;
 inline constexpr std::uint32_t kBlue = 0x0000ffffu;

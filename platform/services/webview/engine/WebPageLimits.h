@@ -4,7 +4,7 @@
 // browsers cap nesting, selectors and boxes. A page that lost a part to
 // them says so at its end (WebPageView).
 //
-// The markup (WebPageMarkup, WebPageBudget):
+// The markup (WebPageMarkup, WebPageDocumentBudget):
 //   - elements nested deeper than kMostNesting show as their text, every
 //     letter of it, and what follows them shows as written;
 //   - style sheets and style attributes whose brackets nest deeper than

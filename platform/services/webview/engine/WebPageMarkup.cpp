@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/foundation/Text.h"
-#include "platform/services/webview/engine/WebPageBudget.h"
+#include "platform/services/webview/engine/WebPageDocumentBudget.h"
 #include "platform/services/webview/engine/WebPageLimits.h"
 #include "platform/services/webview/engine/WebPageTree.h"
 #include "platform/services/webview/engine/WebURL.h"
@@ -91,7 +91,8 @@ struct WebPageMarkup::Document {
 };
 
 WebPageMarkup::WebPageMarkup(const std::string& body, const std::string& url)
-    : document_(std::make_unique<Document>(WebPageBudget::parse(body, url.c_str(), nullptr, kParseOptions, cut_))) {
+    : document_(
+          std::make_unique<Document>(WebPageDocumentBudget::parse(body, url.c_str(), nullptr, kParseOptions, cut_))) {
   if (!document_->doc) return;
   // The title and the inline scripts, in document order.
   forEachElement(xmlDocGetRootElement(document_->doc), [this](xmlNode* node) {
@@ -125,7 +126,7 @@ std::string WebPageMarkup::html() {
   if (!document_->doc) return {};
   leaveOutDeepStyles(document_->doc);
   if (written_.empty()) {
-    cut_ = WebPageBudget::bound(document_->doc) || cut_;
+    cut_ = WebPageDocumentBudget::bound(document_->doc) || cut_;
     return textOf(document_->doc);
   }
   std::string text = textOf(document_->doc);
@@ -136,10 +137,10 @@ std::string WebPageMarkup::html() {
   // The page is read again with what was written, by the same parser, so
   // written markup nests no deeper than the parser lets any page nest.
   bool rereadCut = false;
-  const Document reread(WebPageBudget::parse(text, nullptr, "UTF-8", kParseOptions, rereadCut));
+  const Document reread(WebPageDocumentBudget::parse(text, nullptr, "UTF-8", kParseOptions, rereadCut));
   if (!reread.doc) return {};
   leaveOutDeepStyles(reread.doc);
-  cut_ = WebPageBudget::bound(reread.doc) || rereadCut || cut_;
+  cut_ = WebPageDocumentBudget::bound(reread.doc) || rereadCut || cut_;
   return textOf(reread.doc);
 }
 

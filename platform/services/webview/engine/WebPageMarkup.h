@@ -41,7 +41,7 @@ class WebPageMarkup {
   // Puts `html`, written by script `index` while it ran, right after it.
   void insertAfterScript(std::size_t index, const std::string& html);
   // The page as UTF-8 HTML text, with what its scripts wrote, held within
-  // the layout's limits (WebPageBudget).
+  // the layout's limits (WebPageDocumentBudget).
   std::string html();
   // Whether a part of the page was cut to hold it within the limits.
   bool cut() const { return cut_; }

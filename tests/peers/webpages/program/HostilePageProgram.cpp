@@ -4,20 +4,22 @@
 // asks for are its second argument's address with a number. What it does not
 // misbehave on it answers as a page engine with an empty page would.
 
+#include "tests/peers/webpages/HostilePageProgram.h"
+
 #include <poll.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <time.h>
-
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/services/webview/engine/WebPageProcessProgram.h"
 #include "platform/services/webview/engine/WebPageWire.h"
-#include "tests/peers/webpages/HostilePageProgram.h"
 
 namespace {
 
@@ -113,6 +115,26 @@ WebPageFrame pictureAsk(std::uint32_t page, int number) {
   }
 }
 
+// Spends `seconds` of this thread's processor time.
+void spendProcessorTime(double seconds) {
+  timespec start{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+  for (timespec now = start;; clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now)) {
+    if (static_cast<double>(now.tv_sec - start.tv_sec) + static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9 >=
+        seconds) {
+      return;
+    }
+  }
+}
+
+// A thread that spins without end, as a page's runaway worker would.
+void spinForever() {
+  std::thread([] {
+    std::atomic<unsigned long> turns{0};
+    while (true) turns.fetch_add(1, std::memory_order_relaxed);
+  }).detach();
+}
+
 // Answers one request as `behaviour` says.
 void answer(HostilePageBehaviour behaviour, const WebPageFrame& request) {
   WebPageHeader header;
@@ -159,6 +181,11 @@ void answer(HostilePageBehaviour behaviour, const WebPageFrame& request) {
       }
       sendFrame(honestReply(request, header));
       return;
+    case HostilePageBehaviour::DrawsSlowly:
+      if (request.kind == WebPageKind::Draw) spendProcessorTime(peers::kHostileProgramDrawSeconds);
+      sendFrame(honestReply(request, header));
+      return;
+    case HostilePageBehaviour::SpinsOnceAnswered:
     case HostilePageBehaviour::Honest:
       sendFrame(honestReply(request, header));
       return;
@@ -174,5 +201,7 @@ int main(int argc, char** argv) {
       argc == 4 ? peers::hostilePageBehaviourNamed(argv[2]) : std::nullopt;
   if (!behaviour) return 2;
   pictureAddress = argv[3];
+  answer(*behaviour, nextFrame());
+  if (*behaviour == HostilePageBehaviour::SpinsOnceAnswered) spinForever();
   while (true) answer(*behaviour, nextFrame());
 }

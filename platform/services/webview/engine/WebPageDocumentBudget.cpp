@@ -1,4 +1,4 @@
-#include "platform/services/webview/engine/WebPageBudget.h"
+#include "platform/services/webview/engine/WebPageDocumentBudget.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>
@@ -525,8 +525,8 @@ class Walk {
 
 }  // namespace
 
-xmlDocPtr WebPageBudget::parse(const std::string& text, const char* url, const char* encoding, int options,
-                               bool& cut) {
+xmlDocPtr WebPageDocumentBudget::parse(const std::string& text, const char* url, const char* encoding, int options,
+                                       bool& cut) {
   // As htmlReadMemory, with the counting handlers.
   xmlParserCtxtPtr parser = xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size()));
   if (!parser) return nullptr;
@@ -559,7 +559,7 @@ xmlDocPtr WebPageBudget::parse(const std::string& text, const char* url, const c
   return document;
 }
 
-bool WebPageBudget::bound(xmlDocPtr document) {
+bool WebPageDocumentBudget::bound(xmlDocPtr document) {
   xmlNode* root = xmlDocGetRootElement(document);
   if (!root) return false;
   StyleRules rules;
