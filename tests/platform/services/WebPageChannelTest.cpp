@@ -18,6 +18,7 @@
 #include "platform/services/webview/WebPageView.h"
 #include "platform/services/webview/engine/JSContext.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UIWindow.h"
 #include "tests/peers/pictures/PictureServer.h"
 #include "tests/peers/webpages/HostilePageProgram.h"
 #include "tests/platform/services/WebViewTesting.h"
@@ -325,6 +326,9 @@ TEST_F(WebPageChannelTest, APageCallingTheAppEachTimeItIsCalledRunsOn) {
 TEST_F(WebPageChannelTest, APageProcessWorkingUnaskedIsEndedOnceReloadedThenShowsTheNotice) {
   SlowlyReadAppLog appLog;
   useView(unaskedWork(HostilePageBehaviour::SpinsOnceAnswered, false));
+  // On screen: a page set aside loads afresh once looked at there.
+  const auto window = std::make_shared<uikit::UIWindow>(uikit::CGRectMake(0, 0, 100, 100));
+  window->addSubview(webView_);
   waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); });
   ASSERT_EQ(delegate_->finished, 1);
   const int first = webView_->pageProcessId();
