@@ -232,17 +232,11 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
         unasked_(ceilings.unaskedCoreShare, ceilings.unaskedWindowSeconds) {}
   Watcher(const Watcher&) = delete;
   Watcher& operator=(const Watcher&) = delete;
-  // The last holder of a watcher whose process never started (or whose
-  // reaping told it already) tells the end, if it has not.
-  ~Watcher() { tellGone(); }
 
   void whenGone(std::function<void()> gone) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      gone_ = std::move(gone);
-      if (!reaped_) return;
-    }
-    tellGone();
+    std::lock_guard<std::mutex> lock(mutex_);
+    gone_ = std::move(gone);
+    if (reaped_) postGone();
   }
 
   // Handlers set after an end was told hear it too: a process started
@@ -350,6 +344,9 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
 
   bool start() {
     started_ = true;
+    // A channel ended before its first frame starts no process: it has
+    // gone already.
+    if (ended()) return false;
     int pair[2];
     int log[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0 ||
@@ -388,7 +385,13 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
     if (ended_) return;
     ended_ = true;
     reason_ = reason;
-    if (pid_ > 0) kill(pid_, SIGKILL);
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+    } else {
+      // No process was started, and none will be: nothing to wait for.
+      reaped_ = true;
+      postGone();
+    }
     replied_.notify_all();
     wake();
   }
@@ -434,7 +437,6 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
       watch();
     }
     reap();
-    tellGone();
   }
 
   // Reads what has come, up to kReadChunksBetweenChecks chunks, so memory
@@ -587,16 +589,12 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
     wakePipe_[0] = wakePipe_[1] = -1;
     announce();
     reaped_ = true;
+    postGone();
   }
 
-  // Tells the end of the process, once, on the main queue.
-  void tellGone() {
-    std::function<void()> gone;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      gone = std::exchange(gone_, nullptr);
-    }
-    if (gone) foundation::DispatchQueue::main()->async(std::move(gone));
+  // Tells, once, on the main queue, that the process has gone (mutex held).
+  void postGone() {
+    if (gone_) foundation::DispatchQueue::main()->async(std::exchange(gone_, nullptr));
   }
 
   const WebPageCeilings ceilings_;

@@ -110,8 +110,9 @@ class WebPageProcess final : public WebPageChannel {
   std::int64_t peakMemoryBytes() const override;
 
   // `gone` is called once, on the main queue, when the page process has
-  // exited and been reaped (at once, on a later turn, when none started or
-  // it has gone already), this channel destroyed or not.
+  // exited and been reaped, this channel destroyed or not; a channel that
+  // ends (or is destroyed) before it started a process starts none and
+  // tells it as it ends. Set after the end, it is told on a later turn.
   void whenGone(std::function<void()> gone);
 
  private:

@@ -180,6 +180,11 @@ int WebPageProcessBudget::waiting() const {
       std::count_if(waiters_.begin(), waiters_.end(), [](const Waiter& waiter) { return !waiter.member.expired(); }));
 }
 
+int WebPageProcessBudget::goingProcesses() const {
+  return static_cast<int>(
+      std::count_if(entries_.begin(), entries_.end(), [](const Entry& entry) { return entry.going; }));
+}
+
 WebPageProcessBudget::Entry* WebPageProcessBudget::find(Process process) {
   const auto entry =
       std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.process == process; });
@@ -256,11 +261,12 @@ void WebPageProcessBudget::serveWaiters() {
   if (serving_) return;
   const Serving serving(serving_);
   // A place freed goes first to the view that claimed it while its process
-  // went (one out of its window since waits on in its place).
+  // went, as it would have had that process gone before it asked (a view
+  // that left its window since gave its claim up and waits on in its place).
   for (Waiter& waiter : waiters_) {
     if (full()) break;
     if (waiter.heirOf == 0 || find(waiter.heirOf)) continue;
-    if (waiter.member.expired() || isHidden(*waiter.key)) {
+    if (waiter.member.expired()) {
       waiter.heirOf = 0;
     } else {
       grant(waiter);
@@ -280,7 +286,11 @@ void WebPageProcessBudget::grant(Waiter& waiter) {
   waiter.heirOf = 0;
   // Granted on a later turn (the member may be in the middle of its own
   // event now), counted from now; the member keeps its place until then.
-  const Process process = count(waiter.member.lock());
+  const std::shared_ptr<Member> member = waiter.member.lock();
+  const Process process = count(member);
+  // A load granted its place while its view is hidden (it asked there)
+  // ends as the view's others do.
+  if (isHidden(*member)) endWhenStillHidden(member);
   waiter.granted = process;
   const std::uint64_t resets = resets_;
   foundation::DispatchQueue::main()->async([this, process, resets] {

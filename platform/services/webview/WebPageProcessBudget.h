@@ -14,8 +14,10 @@
 //     first makes room, unless a process on its way out frees one no view
 //     waits for: with what can be shown again, the processes of views out of
 //     their windows, hidden longest first (a view's page shown before its
-//     load), else its own page shown (its load takes that page's place once
-//     that process has gone). A process of a view in a window is never
+//     load), else its own page shown. The place it claimed so is its own
+//     once that process has gone, in its window or not: as it would have
+//     been had the process gone before the view asked, so when a process
+//     is reaped decides nothing. A process of a view in a window is never
 //     taken for another view: when none can go, the load waits (its view
 //     shows it loads), and the waiting views in windows take the places
 //     freed one by one, in the order they began to wait.
@@ -23,10 +25,11 @@
 //     in a window waits, else kHiddenProcessSeconds of the shared Clock
 //     later (one shown again before keeps them). A view that waits keeps
 //     its place in the line while out of its window, and is served once
-//     back; a place granted to it and not delivered yet when it leaves goes
-//     to the next view in a window that waits, or back to the budget: every
-//     place is counted, and a view out of its window never starts a
-//     process on a grant.
+//     back; a place granted or claimed for it and not delivered yet when it
+//     leaves goes to the next view in a window that waits, or back to the
+//     budget: every place is counted, and a view out of its window takes a
+//     place only as it asks (free, or claimed as above), never from the
+//     line.
 //   - A process started ahead for no view yet (the spare the next load
 //     takes, WebPageSpareProcess) counts too, and is the first given up to
 //     make room; it is started only where there is room and no view waits,
@@ -121,6 +124,9 @@ class WebPageProcessBudget {
   int liveProcesses() const;
   // Views waiting for a process.
   int waiting() const;
+  // Processes let go or given up that have not gone yet: their places are
+  // freed as each is reaped.
+  int goingProcesses() const;
 
   // Back to a new process: no members.
   void reset();

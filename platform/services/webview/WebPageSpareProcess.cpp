@@ -20,11 +20,12 @@ constexpr double kWarmUpHeight = 480;
 // The spare as the budget knows it: its process, counted from its start.
 class WebPageSpareProcess::Keeper final : public WebPageProcessBudget::Member {
  public:
-  // Starts a spare of `program` under `ceilings`, where the budget has room:
-  // false when it has none.
-  bool start(const std::shared_ptr<Keeper>& self, const WebPageCeilings& ceilings, const WebPageProgram& program) {
+  // Starts a spare of `program` under `ceilings` where the budget has room;
+  // where it has none, the spare wants room.
+  void start(const std::shared_ptr<Keeper>& self, const WebPageCeilings& ceilings, const WebPageProgram& program) {
     counted_ = WebPageProcessBudget::shared().admitAhead(self);
-    if (counted_ == 0) return false;
+    wantsRoom_ = counted_ == 0;
+    if (counted_ == 0) return;
     ceilings_ = ceilings;
     program_ = program;
     channel_ = std::make_unique<WebPageProcess>(ceilings, program);
@@ -36,15 +37,11 @@ class WebPageSpareProcess::Keeper final : public WebPageProcessBudget::Member {
                           [weak](const std::string&) {
                             if (const auto keeper = weak.lock()) keeper->end();
                           });
-    if (!channel_->start()) {
-      end();
-      return true;
-    }
+    if (!channel_->start()) return end();
     // Named by no page a view loads (those count from 1): its Done reaches
     // the view that takes the spare as a reply to nothing of its own.
     const WebPageViewport viewport{kWarmUpWidth, kWarmUpHeight, 0, 0, uikit::UIScreen::mainScreen().scale()};
     channel_->send(encodeViewportRequest(WebPageKind::WarmUp, {0, 0}, viewport));
-    return true;
   }
 
   // Whether a spare of `program` under `ceilings` lives.
@@ -74,12 +71,19 @@ class WebPageSpareProcess::Keeper final : public WebPageProcessBudget::Member {
   }
 
   void giveUpPageProcess(WebPageProcessBudget::Process process) override {
-    if (process == counted_) end();
+    if (process != counted_) return;
+    end();
+    wantsRoom_ = true;
   }
+
+  // Whether the spare lacked room when it was last started or made room for
+  // a view since; the answer is asked once.
+  bool takeWantsRoom() { return std::exchange(wantsRoom_, false); }
 
  private:
   std::unique_ptr<WebPageProcess> channel_;
   WebPageProcessBudget::Process counted_ = 0;
+  bool wantsRoom_ = false;
   WebPageCeilings ceilings_;
   WebPageProgram program_;
 };
@@ -92,9 +96,9 @@ WebPageSpareProcess& WebPageSpareProcess::shared() {
 
 void WebPageSpareProcess::reset() {
   if (keeper_) keeper_->end();
+  keeper_.reset();
   views_ = 0;
   startAsked_ = false;
-  refused_ = false;
   ++resets_;
 }
 
@@ -144,13 +148,14 @@ void WebPageSpareProcess::startNow() {
   // A spare for other ceilings or another program gives way.
   spare.end();
   // Refused for lack of room (a process given up may not have gone yet), it
-  // starts once a place is freed that no view waits for; a spare that ended
-  // by itself is not started again until the next take.
-  refused_ = !spare.start(keeper_, ceilings_, program_);
+  // starts once a place is freed that no view waits for, as one given up
+  // to make room does; a spare that ended by itself is not started again
+  // until the next take.
+  spare.start(keeper_, ceilings_, program_);
 }
 
 void WebPageSpareProcess::placeFreed() {
-  if (std::exchange(refused_, false)) startSoon();
+  if (keeper_ && keeper_->takeWantsRoom()) startSoon();
 }
 
 }  // namespace services

@@ -11,8 +11,8 @@
 //   - It counts in the WebPageProcessBudget from its start until it has
 //     gone, is the first process given up when a view needs room, and is
 //     started only where there is room (a process ahead makes none): one
-//     refused for lack of room starts once a place no view waits for is
-//     freed.
+//     refused for lack of room, or given up to make room, starts once a
+//     place no view waits for is freed.
 //   - It is started from the main queue, in a task of its own after the one
 //     that asks for it, and it prepares in its own process: no load waits on
 //     its start, and the main thread never waits on it.
@@ -78,7 +78,6 @@ class WebPageSpareProcess {
   WebPageCeilings ceilings_;
   WebPageProgram program_;
   bool startAsked_ = false;
-  bool refused_ = false;      // the last start found no room
   std::uint64_t resets_ = 0;  // a start asked before a reset is dropped
 };
 

@@ -22,6 +22,7 @@
 #include "tests/peers/pictures/PictureServer.h"
 #include "tests/peers/webpages/HostilePageProgram.h"
 #include "tests/platform/services/WebViewTesting.h"
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/ProcessMemory.h"
 #include "tests/support/Wait.h"
 
@@ -406,6 +407,28 @@ TEST_F(WebPageChannelTest, APageProcessThatDrawsSlowlyOnlyWhenAskedIsLeftAlone) 
   EXPECT_EQ(webView_->pageProcessId(), process);
   EXPECT_EQ(webView_->pageState(), WebPageState::Shown);
   EXPECT_EQ(kill(process, 0), 0);
+}
+
+// A channel that ends before its first frame, by its own end or by going,
+// never starts a process (a frame sent after starts none) and tells at once
+// that its process has gone, so the place counted for it is freed.
+TEST_F(WebPageChannelTest, AChannelEndedBeforeItsFirstFrameStartsNoProcessAndHasGoneAtOnce) {
+  for (const bool destroyed : {false, true}) {
+    SCOPED_TRACE(destroyed ? "destroyed" : "ended");
+    auto channel = std::make_unique<WebPageProcess>(WebPageCeilings{});
+    bool gone = false;
+    channel->whenGone([&] { gone = true; });
+    if (destroyed) {
+      channel.reset();
+    } else {
+      channel->end("the view moved on");
+      channel->send(encodeBridgeAnswer(0, ""));
+      EXPECT_FALSE(channel->start());
+    }
+    foundation::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(supporttest::unreapedChildren(), 0);
+  }
 }
 
 }  // namespace

@@ -895,16 +895,18 @@ class WebPageWalkTest : public WebViewFixture {
     return stage == Stage::None || stage == Stage::WaitingForProcess || (stage == Stage::InProcess && held);
   }
   // Serves the main queue until every load settled and the budget counts
-  // the processes that run, none on its way out (a load may wait for one).
+  // the processes that run, none on its way out: the next event finds the
+  // same places free however fast the machine reaps what this one ended.
   static void settle(const std::vector<Walker>& walkers) {
     EXPECT_TRUE(supporttest::waitUntil(
         [&] {
           const int unreaped = supporttest::unreapedChildren();
-          return std::all_of(walkers.begin(), walkers.end(), settled) && unreaped == Budget::shared().liveProcesses() &&
-                 supporttest::runningChildren() == unreaped;
+          return std::all_of(walkers.begin(), walkers.end(), settled) && Budget::shared().goingProcesses() == 0 &&
+                 unreaped == Budget::shared().liveProcesses() && supporttest::runningChildren() == unreaped;
         },
         supporttest::kRoundTripLimit))
-        << "running " << supporttest::unreapedChildren() << ", counted " << Budget::shared().liveProcesses();
+        << "running " << supporttest::unreapedChildren() << ", counted " << Budget::shared().liveProcesses()
+        << ", going " << Budget::shared().goingProcesses();
     foundation::RunLoop::main().runUntilIdle();
   }
 

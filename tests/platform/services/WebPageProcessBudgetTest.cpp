@@ -445,6 +445,45 @@ TEST_F(WebPageProcessBudgetTest, AWaitingViewKeepsItsPlaceWhileOutOfItsWindow) {
   expectCountIsWhatRuns();
 }
 
+// A view out of its window that asks for a place while the only one to be
+// had is held by a process on its way out gets it once that process has
+// gone, as it would have had the process gone before it asked: when a
+// process is reaped decides nothing. (Members that only ask, so the order
+// of the two is the test's.)
+TEST_F(WebPageProcessBudgetTest, AHiddenViewGetsThePlaceOfAProcessGoingWhetherItGoesBeforeOrAfterItAsks) {
+  class Asker final : public Budget::Member {
+   public:
+    void giveUpPageProcess(Budget::Process) override {}
+    void pageProcessGranted(Budget::Process process) override { granted = process; }
+    Budget::Process granted = 0;
+  };
+  for (const bool goneFirst : {true, false}) {
+    SCOPED_TRACE(goneFirst ? "gone before it asks" : "gone after it asks");
+    Budget& budget = Budget::shared();
+    budget.reset();
+    std::vector<std::shared_ptr<Asker>> inWindow;
+    std::vector<Budget::Process> held;
+    for (int i = 0; i < Budget::kMostLiveProcesses; ++i) {
+      inWindow.push_back(std::make_shared<Asker>());
+      held.push_back(budget.admit(inWindow.back()));
+      budget.showing(held.back());
+    }
+    const auto hidden = std::make_shared<Asker>();
+    budget.hidden(hidden);
+    budget.ending(held.front());
+    if (goneFirst) budget.released(held.front());
+    hidden->granted = budget.admit(hidden);
+    if (!goneFirst) {
+      EXPECT_EQ(hidden->granted, 0u) << "no place is free yet";
+      budget.released(held.front());
+      foundation::RunLoop::main().runUntilIdle();
+    }
+    EXPECT_NE(hidden->granted, 0u);
+    EXPECT_EQ(budget.liveProcesses(), Budget::kMostLiveProcesses);
+    EXPECT_EQ(budget.waiting(), 0);
+  }
+}
+
 // Six views in one window hold every place: the first one's next load takes
 // its own page shown's place, which is set aside. However that load ends
 // (its ceiling, its process killed, a stop), its delegate hears it end once

@@ -109,7 +109,7 @@ TEST_F(WebPageSpareProcessTest, EachLoadTakesTheSpareAndAnotherIsStarted) {
 }
 
 // The spare counts in the budget and is the first process given up for
-// room; where there is none, no spare is started.
+// room; where there is none, no spare is started until a place is freed.
 TEST_F(WebPageSpareProcessTest, TheSpareIsGivenUpFirstAndStartsOnlyWhereThereIsRoom) {
   std::vector<View> views;
   for (int i = 0; i + 1 < Budget::kMostLiveProcesses; ++i) {
@@ -131,6 +131,13 @@ TEST_F(WebPageSpareProcessTest, TheSpareIsGivenUpFirstAndStartsOnlyWhereThereIsR
   for (std::size_t i = 0; i < pids.size(); ++i) EXPECT_EQ(views[i].webView->pageProcessId(), pids[i]) << i;
   env_.runUntilIdle();
   EXPECT_EQ(sparePid(), 0) << "no room for another";
+  expectAlive(Budget::kMostLiveProcesses);
+
+  // A place freed that no view waits for: the spare that made room is
+  // started again, once the process that freed it has gone.
+  views.back().webView->removeFromSuperview();
+  views.pop_back();
+  EXPECT_TRUE(supporttest::waitUntil([] { return sparePid() != 0; }, supporttest::kRoundTripLimit));
   expectAlive(Budget::kMostLiveProcesses);
 }
 
