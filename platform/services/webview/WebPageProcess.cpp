@@ -548,10 +548,12 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
     }
     const std::optional<WebPageChannelRules::Busy> busy = rules_.busy();
     if (const std::optional<double> spent = unasked_.sample(now(), processor, busy.has_value())) {
-      finish(WebPageCeilings::kWorkedUnasked);
+      // Said before the end, so the line is in the app's log by the time
+      // anyone sees the process gone.
       writeToAppLog(WebPageProcessLog::lineOf(pid_, std::string(WebPageCeilings::kWorkedUnasked) + ": " +
                                                         seconds(*spent) + " s of processor time in " +
                                                         seconds(unasked_.windowSeconds()) + " s; ended"));
+      finish(WebPageCeilings::kWorkedUnasked);
       return;
     }
     if (!busy) return;

@@ -315,6 +315,15 @@ void WebPageProcessBudget::deliver(Process process) {
 void WebPageProcessBudget::giveUp(Process process) {
   Entry* entry = find(process);
   if (!entry || entry->going) return;
+  // A place granted to a hidden view and not delivered yet holds no
+  // process: it is the budget's again at once, and the view waits on.
+  const auto granted =
+      std::find_if(waiters_.begin(), waiters_.end(), [&](const Waiter& waiter) { return waiter.granted == process; });
+  if (granted != waiters_.end()) {
+    takeBackGrant(*granted->key);
+    serveWaiters();
+    return;
+  }
   const std::shared_ptr<Member> member = entry->member.lock();
   markGoing(*entry);
   if (member) member->giveUpPageProcess(process);

@@ -146,6 +146,28 @@ class WebPageProcessBudgetTest : public ::testing::Test {
     return image && image->pixelAt(static_cast<int>(kViewSide / 2), 1) == kRed;
   }
 
+  // A member that only asks for places and keeps what it is granted: the
+  // order of the budget's events is the test's.
+  class Asker final : public Budget::Member {
+   public:
+    void giveUpPageProcess(Budget::Process) override {}
+    void pageProcessGranted(Budget::Process process) override { granted = process; }
+    Budget::Process granted = 0;
+  };
+  // A fresh budget whose every place is held by an asker in a window,
+  // showing its page.
+  static std::vector<std::shared_ptr<Asker>> fillWithAskers() {
+    Budget& budget = Budget::shared();
+    budget.reset();
+    std::vector<std::shared_ptr<Asker>> askers;
+    for (int i = 0; i < Budget::kMostLiveProcesses; ++i) {
+      askers.push_back(std::make_shared<Asker>());
+      askers.back()->granted = budget.admit(askers.back());
+      budget.showing(askers.back()->granted);
+    }
+    return askers;
+  }
+
   supporttest::TestEnvironment env_;
   peers::WebPageServer server_;
   std::shared_ptr<uikit::UIWindow> window_ =
@@ -448,40 +470,49 @@ TEST_F(WebPageProcessBudgetTest, AWaitingViewKeepsItsPlaceWhileOutOfItsWindow) {
 // A view out of its window that asks for a place while the only one to be
 // had is held by a process on its way out gets it once that process has
 // gone, as it would have had the process gone before it asked: when a
-// process is reaped decides nothing. (Members that only ask, so the order
-// of the two is the test's.)
+// process is reaped decides nothing.
 TEST_F(WebPageProcessBudgetTest, AHiddenViewGetsThePlaceOfAProcessGoingWhetherItGoesBeforeOrAfterItAsks) {
-  class Asker final : public Budget::Member {
-   public:
-    void giveUpPageProcess(Budget::Process) override {}
-    void pageProcessGranted(Budget::Process process) override { granted = process; }
-    Budget::Process granted = 0;
-  };
   for (const bool goneFirst : {true, false}) {
     SCOPED_TRACE(goneFirst ? "gone before it asks" : "gone after it asks");
     Budget& budget = Budget::shared();
-    budget.reset();
-    std::vector<std::shared_ptr<Asker>> inWindow;
-    std::vector<Budget::Process> held;
-    for (int i = 0; i < Budget::kMostLiveProcesses; ++i) {
-      inWindow.push_back(std::make_shared<Asker>());
-      held.push_back(budget.admit(inWindow.back()));
-      budget.showing(held.back());
-    }
+    const std::vector<std::shared_ptr<Asker>> inWindow = fillWithAskers();
+    const Budget::Process going = inWindow.front()->granted;
     const auto hidden = std::make_shared<Asker>();
     budget.hidden(hidden);
-    budget.ending(held.front());
-    if (goneFirst) budget.released(held.front());
+    budget.ending(going);
+    if (goneFirst) budget.released(going);
     hidden->granted = budget.admit(hidden);
     if (!goneFirst) {
       EXPECT_EQ(hidden->granted, 0u) << "no place is free yet";
-      budget.released(held.front());
+      budget.released(going);
       foundation::RunLoop::main().runUntilIdle();
     }
     EXPECT_NE(hidden->granted, 0u);
     EXPECT_EQ(budget.liveProcesses(), Budget::kMostLiveProcesses);
     EXPECT_EQ(budget.waiting(), 0);
   }
+}
+
+// A place granted to a hidden view and not delivered yet holds no process:
+// given up for another view's room, it goes to that view at once and is
+// counted once; the hidden view waits on, and no place is left going.
+TEST_F(WebPageProcessBudgetTest, APlaceGrantedToAHiddenViewAndNotDeliveredYetGoesOnAtOnceWhenGivenUp) {
+  Budget& budget = Budget::shared();
+  const std::vector<std::shared_ptr<Asker>> inWindow = fillWithAskers();
+  const auto first = std::make_shared<Asker>();
+  const auto second = std::make_shared<Asker>();
+  budget.hidden(first);
+  budget.hidden(second);
+  budget.ending(inWindow.front()->granted);
+  EXPECT_EQ(budget.admit(first), 0u);
+  budget.released(inWindow.front()->granted);  // granted to the first, on its way
+  EXPECT_EQ(budget.admit(second), 0u);
+  foundation::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(first->granted, 0u) << "its place went to the second";
+  EXPECT_NE(second->granted, 0u);
+  EXPECT_EQ(budget.goingProcesses(), 0);
+  EXPECT_EQ(budget.liveProcesses(), Budget::kMostLiveProcesses);
+  EXPECT_EQ(budget.waiting(), 1);
 }
 
 // Six views in one window hold every place: the first one's next load takes
