@@ -894,6 +894,15 @@ class WebPageWalkTest : public WebViewFixture {
     const bool held = view.loadingURL().ends_with(kHeld);
     return stage == Stage::None || stage == Stage::WaitingForProcess || (stage == Stage::InProcess && held);
   }
+  // Each view's load stage and state, for a walk that did not settle.
+  static std::string stagesOf(const std::vector<Walker>& walkers) {
+    std::string stages;
+    for (const Walker& walker : walkers) {
+      stages += std::to_string(static_cast<int>(walker.view->loadStage())) + "/" +
+                std::to_string(static_cast<int>(walker.view->pageState())) + " ";
+    }
+    return stages;
+  }
   // Serves the main queue until every load settled and the budget counts
   // the processes that run, none on its way out: the next event finds the
   // same places free however fast the machine reaps what this one ended.
@@ -905,8 +914,9 @@ class WebPageWalkTest : public WebViewFixture {
                  unreaped == Budget::shared().liveProcesses() && supporttest::runningChildren() == unreaped;
         },
         supporttest::kRoundTripLimit))
-        << "running " << supporttest::unreapedChildren() << ", counted " << Budget::shared().liveProcesses()
-        << ", going " << Budget::shared().goingProcesses();
+        << "unreaped " << supporttest::unreapedChildren() << ", running " << supporttest::runningChildren()
+        << ", counted " << Budget::shared().liveProcesses() << ", going " << Budget::shared().goingProcesses()
+        << ", stages " << stagesOf(walkers);
     foundation::RunLoop::main().runUntilIdle();
   }
 
