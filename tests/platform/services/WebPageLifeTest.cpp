@@ -906,6 +906,9 @@ class WebPageWalkTest : public WebViewFixture {
   // Serves the main queue until every load settled and the budget counts
   // the processes that run, none on its way out: the next event finds the
   // same places free however fast the machine reaps what this one ended.
+  // The held pages spin on the machine's cores by design, so a load may take
+  // a while to be laid out beside them: the walk checks where each load
+  // ends, not how fast, and waits as long as for bulk work.
   static void settle(const std::vector<Walker>& walkers) {
     EXPECT_TRUE(supporttest::waitUntil(
         [&] {
@@ -913,7 +916,7 @@ class WebPageWalkTest : public WebViewFixture {
           return std::all_of(walkers.begin(), walkers.end(), settled) && Budget::shared().goingProcesses() == 0 &&
                  unreaped == Budget::shared().liveProcesses() && supporttest::runningChildren() == unreaped;
         },
-        supporttest::kRoundTripLimit))
+        supporttest::kBulkLimit))
         << "unreaped " << supporttest::unreapedChildren() << ", running " << supporttest::runningChildren()
         << ", counted " << Budget::shared().liveProcesses() << ", going " << Budget::shared().goingProcesses()
         << ", stages " << stagesOf(walkers);
