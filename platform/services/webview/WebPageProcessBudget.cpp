@@ -45,9 +45,7 @@ WebPageProcessBudget::Process WebPageProcessBudget::admit(const std::shared_ptr<
   withdraw(*member);
   if (!full()) {
     const Process process = count(member);
-    // A load that reaches its process while its view is hidden ends as the
-    // view's others do.
-    if (isHidden(*member)) endWhenStillHidden(member);
+    endWhenStillHidden(member);
     return process;
   }
   // Views in windows that wait keep their turn: one admitted after them
@@ -108,9 +106,7 @@ void WebPageProcessBudget::adopt(Process process, const std::shared_ptr<Member>&
   Entry* entry = find(process);
   if (!entry) return;
   *entry = {process, member, member.get(), true, false, ++events_};
-  // A load that reaches its process while its view is hidden ends as the
-  // view's others do.
-  if (isHidden(*member)) endWhenStillHidden(member);
+  endWhenStillHidden(member);
 }
 
 void WebPageProcessBudget::showing(Process process) {
@@ -288,9 +284,7 @@ void WebPageProcessBudget::grant(Waiter& waiter) {
   // event now), counted from now; the member keeps its place until then.
   const std::shared_ptr<Member> member = waiter.member.lock();
   const Process process = count(member);
-  // A load granted its place while its view is hidden (it asked there)
-  // ends as the view's others do.
-  if (isHidden(*member)) endWhenStillHidden(member);
+  endWhenStillHidden(member);
   waiter.granted = process;
   const std::uint64_t resets = resets_;
   foundation::DispatchQueue::main()->async([this, process, resets] {
@@ -340,8 +334,10 @@ void WebPageProcessBudget::giveUpAllOf(const Member& member) {
 }
 
 void WebPageProcessBudget::endWhenStillHidden(const std::shared_ptr<Member>& member) {
+  const auto hiddenNow = hidden_.find(member.get());
+  if (hiddenNow == hidden_.end()) return;
   const std::weak_ptr<Member> weak = member;
-  const std::uint64_t since = hidden_[member.get()].since;
+  const std::uint64_t since = hiddenNow->second.since;
   const std::uint64_t resets = resets_;
   foundation::DispatchQueue::main()->asyncAfter(kHiddenProcessSeconds, [this, weak, since, resets] {
     const std::shared_ptr<Member> member = weak.lock();

@@ -191,6 +191,10 @@ class WebPageProcessBudget {
   // Gives up every process of `member`, its page shown first, so that a
   // load under way is what the view shows again when back.
   void giveUpAllOf(const Member& member);
+  // Where `member` is out of its window, gives its processes up
+  // kHiddenProcessSeconds later unless it is shown again before: a load that
+  // reaches its process (admitted, adopted or granted) while its view is
+  // hidden ends as the view's others do.
   void endWhenStillHidden(const std::shared_ptr<Member>& member);
 
   std::vector<Entry> entries_;
