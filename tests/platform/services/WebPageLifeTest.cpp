@@ -840,12 +840,13 @@ class HeardDelegate final : public UIWebViewDelegate {
 // After each event the rules stated apart (WebPageLifeRules.h) are checked
 // for what each view shows and what its delegate heard, and the budget's
 // count against the page processes that run. A failure names its seed and
-// event: TL_WEBPAGE_WALK_SEED replays one seed; TL_WEBPAGE_WALK_SEEDS and
-// TL_WEBPAGE_WALK_EVENTS set a longer walk.
-class WebPageWalkTest : public WebViewFixture {
+// event. Each seed is a suite of its own, so the seeds' walks (page
+// processes started and ended by the hundred) run apart and side by side;
+// TL_WEBPAGE_WALK_SEED walks another seed in their place and
+// TL_WEBPAGE_WALK_EVENTS sets a longer walk.
+class WebPageWalkTest : public WebViewFixture, public ::testing::WithParamInterface<std::uint32_t> {
  protected:
   static constexpr int kViews = 4;
-  static constexpr int kSeeds = 2;
   static constexpr int kEvents = 200;
   static constexpr int kEventKinds = 16;
   static constexpr int kMostPressure = 3;
@@ -912,9 +913,12 @@ class WebPageWalkTest : public WebViewFixture {
   static void settle(const std::vector<Walker>& walkers) {
     EXPECT_TRUE(supporttest::waitUntil(
         [&] {
+          // The views and the budget first: the children are read from /proc.
+          if (!std::all_of(walkers.begin(), walkers.end(), settled) || Budget::shared().goingProcesses() != 0) {
+            return false;
+          }
           const int unreaped = supporttest::unreapedChildren();
-          return std::all_of(walkers.begin(), walkers.end(), settled) && Budget::shared().goingProcesses() == 0 &&
-                 unreaped == Budget::shared().liveProcesses() && supporttest::runningChildren() == unreaped;
+          return unreaped == Budget::shared().liveProcesses() && supporttest::runningChildren() == unreaped;
         },
         supporttest::kBulkLimit))
         << "unreaped " << supporttest::unreapedChildren() << ", running " << supporttest::runningChildren()
@@ -1076,17 +1080,16 @@ class WebPageWalkTest : public WebViewFixture {
 };
 
 // Each seed walked twice passes through the same states.
-TEST_F(WebPageWalkTest, RandomEventsKeepWhatMustAlwaysHold) {
+TEST_P(WebPageWalkTest, RandomEventsKeepWhatMustAlwaysHold) {
   const int events = setting("TL_WEBPAGE_WALK_EVENTS", kEvents);
-  const int one = setting("TL_WEBPAGE_WALK_SEED", 0);
-  const int first = one ? one : 1;
-  const int last = one ? one : setting("TL_WEBPAGE_WALK_SEEDS", kSeeds);
-  for (int seed = first; seed <= last && !HasFailure(); ++seed) {
-    const std::vector<State> once = walk(static_cast<std::uint32_t>(seed), events);
-    if (HasFailure()) return;
-    EXPECT_EQ(walk(static_cast<std::uint32_t>(seed), events), once) << "seed " << seed << " walked again";
-  }
+  const auto seed = static_cast<std::uint32_t>(setting("TL_WEBPAGE_WALK_SEED", static_cast<int>(GetParam())));
+  const std::vector<State> once = walk(seed, events);
+  if (HasFailure()) return;
+  EXPECT_EQ(walk(seed, events), once) << "seed " << seed << " walked again";
 }
+
+INSTANTIATE_TEST_SUITE_P(Seed1, WebPageWalkTest, ::testing::Values(1u));
+INSTANTIATE_TEST_SUITE_P(Seed2, WebPageWalkTest, ::testing::Values(2u));
 
 // Everything a load started ends with it: a page's pictures still on their
 // way stop when its load is stopped, before or after the load's ceiling
