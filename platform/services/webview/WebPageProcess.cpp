@@ -143,12 +143,17 @@ void writeToAppLog(const std::string& line) {
 // Why a channel ended whose process closed its socket.
 constexpr const char* kProcessEnded = "the page process ended";
 
-// How long the reaping of a page process waits for what it left: its exit,
-// once its socket closed (as it closes when the process exits), so its
-// status is known; and the end of its log, so the line in which it said why
-// it ended is read (the line is in the pipe already, the log's thread only
-// has to reach it).
+// How long the reaping of a page process waits for its exit, once its
+// socket closed (as it closes when the process exits), so its status is
+// known.
 constexpr double kEndingSeconds = 1;
+// How long the reaping then waits for the end of the process's log, which
+// the process's end closed: the channel is told it ended once what the
+// process wrote is in the app's log, the line in which it said why it ended
+// and a sanitizer report whose frames are still being named included: as
+// long as the log may name frames, and no longer where the app's own log
+// is not read.
+constexpr double kLogEndingSeconds = WebPageProcessLog::kMostNamingSeconds;
 
 // Whether process `pid` has ended, or ends within `seconds`.
 bool endsWithin(pid_t pid, double seconds) {
@@ -573,7 +578,7 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
       kill(pid_, SIGKILL);
       waitpid(pid_, &status, 0);
     }
-    const std::string why = logReader_->whyItEnds(kEndingSeconds);
+    const std::string why = logReader_->whyItEnds(kLogEndingSeconds);
     std::lock_guard<std::mutex> lock(mutex_);
     if (reason_ == kProcessEnded && exited) {
       reason_ = endingOf(status);

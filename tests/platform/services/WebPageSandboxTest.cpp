@@ -31,6 +31,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -196,6 +197,45 @@ class CapturedAppLog {
 
  private:
   const int saved_;
+};
+
+// The app's symbolizer as a loaded machine runs it: a stand-in first on
+// the search path hands each question on to the real one kPauseSeconds
+// later, so naming a report's frames takes seconds.
+class SlowSymbolizer {
+ public:
+  static constexpr double kPauseSeconds = 0.005;
+
+  SlowSymbolizer() : path_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+    const std::string real = realSymbolizer();
+    if (real.empty() || folder_.path().empty()) return;
+    const std::string standIn = folder_.path() + "/" + WebPageReportSymbolizer::kSymbolizerProgram;
+    std::ofstream(standIn) << "#!/bin/sh\nwhile IFS= read -r question; do sleep " << kPauseSeconds
+                           << "; printf '%s\\n' \"$question\"; done | exec '" << real << "' \"$@\"\n";
+    fs::permissions(standIn, fs::perms::owner_all);
+    setenv("PATH", (folder_.path() + ":" + path_).c_str(), 1);
+    inPlace_ = true;
+  }
+  ~SlowSymbolizer() { setenv("PATH", path_.c_str(), 1); }
+  SlowSymbolizer(const SlowSymbolizer&) = delete;
+  SlowSymbolizer& operator=(const SlowSymbolizer&) = delete;
+
+  bool inPlace() const { return inPlace_; }
+
+ private:
+  // The real program, where the search path finds it.
+  std::string realSymbolizer() const {
+    std::istringstream folders(path_);
+    for (std::string folder; std::getline(folders, folder, ':');) {
+      const std::string candidate = folder + "/" + WebPageReportSymbolizer::kSymbolizerProgram;
+      if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "";
+  }
+
+  const std::string path_;
+  supporttest::TemporaryFolder folder_;
+  bool inPlace_ = false;
 };
 
 // What a page process run as a web view runs it left: what reached the
@@ -666,11 +706,14 @@ TEST_F(WebPageSandboxTest, PageProcessSanitizerReportsAreNamedByOneSymbolizer) {
 #endif
 }
 
-// A page process that writes a report of kReportFrames frames (each named
-// by the app, which takes seconds in all) and then takes memory as fast as
-// it can is ended at its memory ceiling all the same: its log never holds
-// the watch.
+// A page process that writes a report of as many frames as a log names
+// (each named by the app's symbolizer, slowed, which takes seconds in all)
+// and then takes memory as fast as it can is ended at its memory ceiling
+// all the same: its log never holds the watch. Its channel is told it ended
+// once every frame is named in the app's log.
 TEST_F(WebPageSandboxTest, APageProcessNamingFramesIsStillEndedAtItsMemoryCeiling) {
+  const SlowSymbolizer slow;
+  if (WebPageReportSymbolizer::kNamesFrames) ASSERT_TRUE(slow.inPlace());
   constexpr std::int64_t kCeiling = 256LL << 20;
   WebPageCeilings ceilings;
   ceilings.memoryBytes = kCeiling;
@@ -680,8 +723,10 @@ TEST_F(WebPageSandboxTest, APageProcessNamingFramesIsStillEndedAtItsMemoryCeilin
   // only if the watch misses a quarter of a second.
   EXPECT_LT(run.peakMemoryBytes, kCeiling + kCeiling / 2);
   if (WebPageReportSymbolizer::kNamesFrames) {
-    EXPECT_NE(run.log.find(" in (anonymous namespace)::aFrameOfTheProbe() "), std::string::npos)
-        << run.log.substr(0, 4096);
+    const std::string named = " in (anonymous namespace)::aFrameOfTheProbe() ";
+    std::size_t frames = 0;
+    for (std::size_t at = run.log.find(named); at != std::string::npos; at = run.log.find(named, at + 1)) ++frames;
+    EXPECT_EQ(frames, WebPageProcessLog::kMostFrames) << run.log.substr(0, 4096);
   }
 }
 

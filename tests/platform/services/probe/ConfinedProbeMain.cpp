@@ -632,6 +632,7 @@ int writeLongLines(long count) {
   return 0;
 }
 
+// As many frames as the app names in one page process's log.
 constexpr int kReportFrames = 512;
 constexpr std::size_t kGrabBytes = 1 << 20;
 constexpr long kGrabPauseNanoseconds = 2'000'000;
