@@ -847,7 +847,7 @@ class HeardDelegate final : public UIWebViewDelegate {
 class WebPageWalkTest : public WebViewFixture, public ::testing::WithParamInterface<std::uint32_t> {
  protected:
   static constexpr int kViews = 4;
-  static constexpr int kEvents = 200;
+  static constexpr int kEvents = 100;
   static constexpr int kEventKinds = 16;
   static constexpr int kMostPressure = 3;
   // How far a look scrolls at most, in points.
@@ -1090,6 +1090,8 @@ TEST_P(WebPageWalkTest, RandomEventsKeepWhatMustAlwaysHold) {
 
 INSTANTIATE_TEST_SUITE_P(Seed1, WebPageWalkTest, ::testing::Values(1u));
 INSTANTIATE_TEST_SUITE_P(Seed2, WebPageWalkTest, ::testing::Values(2u));
+INSTANTIATE_TEST_SUITE_P(Seed3, WebPageWalkTest, ::testing::Values(3u));
+INSTANTIATE_TEST_SUITE_P(Seed4, WebPageWalkTest, ::testing::Values(4u));
 
 // Everything a load started ends with it: a page's pictures still on their
 // way stop when its load is stopped, before or after the load's ceiling
