@@ -28,8 +28,10 @@
 // (its standard error) is a pipe another thread of the app reads into the
 // app's own standard error, bounded, each line marked, stripped of control
 // characters and written whole (WebPageProcessLog): the log never holds
-// the watch of memory and time. A process that ends by itself before its
-// first frame ends the channel for the reason it gave in its log.
+// the watch of memory and time. The channel's end is told once the
+// process has gone and its log has ended in the app's log (a sanitizer
+// report's frames named). A process that ends by itself before its first
+// frame ends the channel for the reason it gave in its log.
 //
 // Thread safety: main thread only (the reading thread is its own).
 
