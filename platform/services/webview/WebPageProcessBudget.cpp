@@ -78,6 +78,11 @@ std::deque<WebPageProcessBudget::Waiter>::iterator WebPageProcessBudget::waiterO
   return std::find_if(waiters_.begin(), waiters_.end(), [&](const Waiter& waiter) { return waiter.key == &member; });
 }
 
+std::deque<WebPageProcessBudget::Waiter>::iterator WebPageProcessBudget::waiterGranted(Process process) {
+  return std::find_if(waiters_.begin(), waiters_.end(),
+                      [&](const Waiter& waiter) { return waiter.granted == process; });
+}
+
 void WebPageProcessBudget::takeBackGrant(const Member& member) {
   const auto waiter = waiterOf(member);
   if (waiter == waiters_.end()) return;
@@ -293,8 +298,7 @@ void WebPageProcessBudget::grant(Waiter& waiter) {
 }
 
 void WebPageProcessBudget::deliver(Process process) {
-  const auto waiter =
-      std::find_if(waiters_.begin(), waiters_.end(), [&](const Waiter& w) { return w.granted == process; });
+  const auto waiter = waiterGranted(process);
   // Taken back or withdrawn meanwhile: the place went on already.
   if (waiter == waiters_.end()) return;
   const std::shared_ptr<Member> member = waiter->member.lock();
@@ -311,8 +315,7 @@ void WebPageProcessBudget::giveUp(Process process) {
   if (!entry || entry->going) return;
   // A place granted to a hidden view and not delivered yet holds no
   // process: it is the budget's again at once, and the view waits on.
-  const auto granted =
-      std::find_if(waiters_.begin(), waiters_.end(), [&](const Waiter& waiter) { return waiter.granted == process; });
+  const auto granted = waiterGranted(process);
   if (granted != waiters_.end()) {
     takeBackGrant(*granted->key);
     serveWaiters();

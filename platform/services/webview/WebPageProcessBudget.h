@@ -179,6 +179,8 @@ class WebPageProcessBudget {
   // waiting; end() when none.
   std::deque<Waiter>::iterator firstWaiterInWindow();
   std::deque<Waiter>::iterator waiterOf(const Member& member);
+  // The waiter granted `process` and not delivered it yet.
+  std::deque<Waiter>::iterator waiterGranted(Process process);
   // The place granted or claimed for `member` and not delivered yet is the
   // budget's again; the member waits on in its place.
   void takeBackGrant(const Member& member);
