@@ -26,9 +26,9 @@ std::string shortWordsPage(std::size_t bytes);
 // below (each small).
 std::vector<HostilePage> markupPages();
 
-// The nests among them, one page for each depth: past the page limits'
-// nesting, and about the HTML parser's own depth cap (256 elements deep
-// with <html> and <body>).
+// The nests among them, one page for each depth: about libxml2's own depth
+// cap (256 elements deep with <html> and <body>), past the page limits'
+// nesting, and past the page's budget of elements.
 inline constexpr const char* kNestElements[] = {"span", "bdo", "bdi", "b", "div"};
 inline constexpr int kNestDepths[] = {255, 256, 1000, 20000};
 // A paragraph "top", then for each of kNestElements a nest of `depth` of

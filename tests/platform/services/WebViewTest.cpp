@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -717,45 +718,47 @@ TEST_F(UIWebViewTest, HostilePagesLoadAndDraw) {
   EXPECT_GT(notice->frame().minY(), 0);
 }
 
-// A nest past the nesting limit, of any element and however deep, shows
-// as its text, every letter of it, the page goes on after it and says it
-// was cut: drawn by the page program, each page of nests draws what the
-// same page with nests one deep draws above the notice, the link after
-// each nest is listed, and the pages are as tall as the one whose nests
-// are 255 deep.
-TEST_F(UIWebViewTest, DeepNestsShowTheirTextAndWhatFollowsThem) {
+// A nest of any element keeps every element, however deep, as long as the
+// page's budget holds them all: drawn by the page program, each page of
+// nests draws what the same page with nests one deep draws, with no notice,
+// and the link after each nest is listed. A nest past the budget of
+// elements is cut there and says so, and the page goes on no further.
+TEST_F(UIWebViewTest, DeepNestsKeepEveryElementWithinTheBudget) {
   usePageProcess(settings());
   webView_->setFrame(uikit::CGRectMake(0, 0, 320, 600));
   webView_->setBackgroundColor(uikit::UIColor::whiteColor());
   const auto scroller = webView_->scrollView();
-  // Loads the nests, waits until the last link is drawn (with the rest of
-  // the page, all in view), and answers what the view shows.
   const auto show = [&](int depth) {
     const std::string path = "/nests-" + std::to_string(depth);
     server_.setPage(path, {peers::nestsPage(depth)});
     waitForLoad([&] { webView_->loadRequest(at("localhost", path)); });
-    const std::string last = peers::kNestElements[std::size(peers::kNestElements) - 1];
-    EXPECT_NE(drawnLink("after " + last), nullptr) << path;
-    for (const std::string element : peers::kNestElements) {
-      EXPECT_NE(viewShowing(webView_, "after " + element), nullptr) << path;
-    }
     return uikit::renderToImage(*webView_, 1);
   };
+  const std::string last = peers::kNestElements[std::size(peers::kNestElements) - 1];
   const uikit::UIImagePtr shallow = show(1);
   ASSERT_NE(shallow, nullptr);
+  ASSERT_NE(drawnLink("after " + last), nullptr);
   ASSERT_EQ(viewShowing(webView_, WebPageView::kCutNotice), nullptr);
-  const int shallowHeight = static_cast<int>(scroller->contentSize().height);
-  ASSERT_LT(shallowHeight, shallow->pixelHeight());
-  double nestsHeight = 0;
+  const double shallowHeight = scroller->contentSize().height;
   for (const int depth : peers::kNestDepths) {
     SCOPED_TRACE(depth);
     const uikit::UIImagePtr nests = show(depth);
     ASSERT_NE(nests, nullptr);
-    EXPECT_NE(viewShowing(webView_, WebPageView::kCutNotice), nullptr);
-    if (depth == peers::kNestDepths[0]) nestsHeight = scroller->contentSize().height;
-    EXPECT_EQ(scroller->contentSize().height, nestsHeight);
+    const bool withinTheBudget = depth * static_cast<std::int64_t>(std::size(peers::kNestElements)) <
+                                 WebPageLimits::kMostElements;
+    if (!withinTheBudget) {
+      EXPECT_NE(viewShowing(webView_, WebPageView::kCutNotice), nullptr);
+      EXPECT_EQ(viewShowing(webView_, "after " + last), nullptr);
+      continue;
+    }
+    EXPECT_NE(drawnLink("after " + last), nullptr);
+    for (const std::string element : peers::kNestElements) {
+      EXPECT_NE(viewShowing(webView_, "after " + element), nullptr) << element;
+    }
+    EXPECT_EQ(viewShowing(webView_, WebPageView::kCutNotice), nullptr);
+    EXPECT_EQ(scroller->contentSize().height, shallowHeight);
     int differing = 0;
-    for (int y = 0; y < shallowHeight; ++y) {
+    for (int y = 0; y < static_cast<int>(shallowHeight); ++y) {
       for (int x = 0; x < shallow->pixelWidth(); ++x) differing += nests->pixelAt(x, y) != shallow->pixelAt(x, y);
     }
     EXPECT_EQ(differing, 0);
@@ -798,9 +801,8 @@ constexpr const char* kHideProbe = "a { display: none }";
 // What one past a limit does to its part of the page (at the limit the
 // page shows as it is written).
 enum class PastTheLimit {
-  Cut,          // the part and all after it are cut, and the page says so
-  ShownAsText,  // the element shows as its text, and the page says so
-  LeftOut,      // the style rule is left out
+  Cut,      // the part and all after it are cut, and the page says so
+  LeftOut,  // the style rule is left out
 };
 
 struct LimitCase {
@@ -821,9 +823,6 @@ TEST(WebPageLimitsTest, EachLimitHoldsAtItsBoundary) {
   const int mostPieces =
       static_cast<int>((Limits::kMostLayoutWork - 3 * Limits::kElementWork - probeWork) / Limits::kPieceWork);
   const LimitCase cases[] = {
-      // The probe's depth: <html> is at 0, <body> at 1.
-      {"nesting", Limits::kMostNesting, [](int n) { return "<html><body>" + repeated("<div>", n - 2) + kProbe; },
-       PastTheLimit::ShownAsText},
       {"selector steps", Limits::kMostSelectorSteps,
        [](int n) {
          return "<style>" + repeated(".s ", n - 1) + kHideProbe + "</style>" + repeated("<div class='s'>", n - 1) +
@@ -878,13 +877,37 @@ TEST(WebPageLimitsTest, EachLimitHoldsAtItsBoundary) {
   }
 }
 
-// A script or style sheet past the nesting limit shows its text as text:
-// markup written in it never becomes the page's.
-TEST(WebPageLimitsTest, RawTextPastTheNestingLimitShowsAsText) {
+// Elements nest as written down to the nesting limit; deeper ones keep
+// their style and links as children of the deepest one nested as written,
+// and nothing is said to be cut. Each div is padded a point from the top,
+// so the probe lies as many points down as divs hold it as written.
+TEST(WebPageLimitsTest, ElementsPastTheNestingLimitJoinTheDeepestOne) {
+  constexpr int kMost = WebPageLimits::kMostNesting;
+  // <html> and <body> are the first two levels. The probe's first line
+  // lies as far below the padding as on any page.
+  std::optional<double> belowThePadding;
+  for (const int divs : {kMost - 3, kMost - 2, kMost - 1, kMost + 40}) {
+    const LaidOutPage page = laidOutPage("<html><body style='margin:0'>" +
+                                         repeated("<div style='padding-top:1px'>", divs) + kProbe + "</body></html>");
+    const auto probe = std::find_if(page.links.begin(), page.links.end(),
+                                    [](const WebPageLink& link) { return link.text == "probe"; });
+    ASSERT_NE(probe, page.links.end()) << divs;
+    ASSERT_FALSE(probe->rows.empty()) << divs;
+    const double below = probe->rows.front().minY() - std::min(divs, kMost - 2);
+    if (!belowThePadding) belowThePadding = below;
+    EXPECT_EQ(below, *belowThePadding) << divs;
+    EXPECT_EQ(viewShowing(page.view, WebPageView::kCutNotice), nullptr) << divs;
+  }
+}
+
+// A script or style sheet past the nesting limit stays a script or a style
+// sheet: markup written in it never becomes the page's.
+TEST(WebPageLimitsTest, RawTextPastTheNestingLimitStaysRaw) {
   const std::string deep = repeated("<span>", WebPageLimits::kMostNesting);
   for (const std::string element : {"script", "style"}) {
     const LaidOutPage page = laidOutPage(deep + "<" + element + "><a href='/raw'>raw</a></" + element + ">");
     EXPECT_FALSE(page.linksTo("raw")) << element;
+    EXPECT_EQ(viewShowing(page.view, WebPageView::kCutNotice), nullptr) << element;
   }
 }
 

@@ -127,15 +127,19 @@ class LayoutAccount {
 // hold. The walk charges the parsed page alike, with what its style rules
 // add, so it cuts no later.
 //
-// An element nested deeper than the most is never built, nor is anything
-// it holds but its text, which the parser adds to the deepest element
-// built: it shows as its text, and the parser's own depth cap (past which
-// it stops reading and loses the rest of the page) is never reached.
+// Elements nest as written down to kMostNesting; a deeper one is built,
+// with its attributes and text, as the last child of the deepest element
+// nested as written (as browsers' parsers keep their trees within a depth),
+// so the tree stays within the depth the layout's recursion is measured at
+// and the parser's own depth cap is never reached.
 struct ParseCount {
   LayoutAccount account;
   bool cut = false;
-  int built = 0;    // elements open and built: the next one's depth
-  int unbuilt = 0;  // elements open and not built, all inside the built ones
+  int built = 0;    // elements open and nested as written: the next one's depth
+  int unbuilt = 0;  // elements open and not built (past the budget), all inside the built ones
+  // Elements open past kMostNesting, outermost first: each a child of the
+  // deepest element nested as written, the last one taking the text read.
+  std::vector<xmlNode*> flattened;
   startElementSAXFunc start = nullptr;
   endElementSAXFunc end = nullptr;
   charactersSAXFunc characters = nullptr;
@@ -156,19 +160,54 @@ ParseCount& countOf(void* context) { return *static_cast<ParseCount*>(static_cas
 
 std::int64_t lengthOf(const xmlChar* text) { return text ? xmlStrlen(text) : 0; }
 
+// Makes `node` the one the parser adds text and children to, outside the
+// parser's own stack of open nodes. The parser's note of the text it last
+// added belongs to another node then: it is dropped, so the next text is
+// joined to the node's own last text by length, not by that note.
+void readInto(xmlParserCtxtPtr parser, xmlNode* node) {
+  parser->node = node;
+  parser->nodelen = 0;
+  parser->nodemem = 0;
+}
+
+// Builds an element past kMostNesting as the last child of the deepest
+// element nested as written (the parser's innermost open node), and reads
+// what follows into it; the parser's stack of open nodes keeps its depth.
+void startFlattened(ParseCount& count, void* context, const xmlChar* name, const xmlChar** attributes) {
+  const auto parser = static_cast<xmlParserCtxtPtr>(context);
+  xmlNode* const deepest = parser->nodeTab[parser->nodeNr - 1];
+  readInto(parser, deepest);
+  count.start(context, name, attributes);
+  // One the parser failed to build reads into the deepest.
+  xmlNode* const element = parser->nodeTab[parser->nodeNr - 1] == deepest ? deepest : nodePop(parser);
+  count.flattened.push_back(element);
+  readInto(parser, element);
+}
+
+void endFlattened(ParseCount& count, void* context) {
+  const auto parser = static_cast<xmlParserCtxtPtr>(context);
+  count.flattened.pop_back();
+  readInto(parser, count.flattened.empty() ? parser->nodeTab[parser->nodeNr - 1] : count.flattened.back());
+}
+
 // The parser ends each element it starts, the last started first, so an
 // element's end is passed on exactly when its start was.
 void countingStart(void* context, const xmlChar* name, const xmlChar** attributes) {
   ParseCount& count = countOf(context);
-  if (count.unbuilt > 0 || count.built > Limits::kMostNesting) {
+  if (count.unbuilt > 0) {
     ++count.unbuilt;
-    count.cut = true;
     return;
   }
+  // The element's name counts with its attributes: the parser reads names
+  // of any length.
   std::int64_t attributeBytes = 0;
   for (const xmlChar** a = attributes; a && *a; a += 2) attributeBytes += lengthOf(a[0]) + lengthOf(a[1]);
-  if (!count.go(context, count.account.chargeNode(nodeCost(attributeBytes, attributeBytes)))) {
+  if (!count.go(context, count.account.chargeNode(nodeCost(lengthOf(name) + attributeBytes, attributeBytes)))) {
     ++count.unbuilt;
+    return;
+  }
+  if (count.built >= Limits::kMostNesting) {
+    startFlattened(count, context, name, attributes);
     return;
   }
   ++count.built;
@@ -181,8 +220,12 @@ void countingEnd(void* context, const xmlChar* name) {
     --count.unbuilt;
     return;
   }
-  --count.built;
   count.account.endText();
+  if (!count.flattened.empty()) {
+    endFlattened(count, context);
+    return;
+  }
+  --count.built;
   count.end(context, name);
 }
 
@@ -207,15 +250,9 @@ void countingError(void* context, xmlErrorPtr error) {
 }
 
 // The text of a script or style element, which the parser reads whole.
-// One not built is text like any other (the tree keeps raw text as
-// written, and the page's text would read it as markup).
 void countingRawText(void* context, const xmlChar* text, int length) {
   ParseCount& count = countOf(context);
-  if (count.unbuilt > 0) {
-    countingCharacters(context, text, length);
-  } else {
-    count.rawText(context, text, length);
-  }
+  if (count.unbuilt == 0) count.rawText(context, text, length);
 }
 
 void countingComment(void* context, const xmlChar* text) {
@@ -503,7 +540,7 @@ class Walk {
       attributeBytes += static_cast<std::int64_t>(contentOf(reinterpret_cast<xmlNode*>(attribute)).size()) +
                         lengthOf(attribute->name);
     }
-    LayoutCost cost = nodeCost(attributeBytes, attributeBytes);
+    LayoutCost cost = nodeCost(lengthOf(element->name) + attributeBytes, attributeBytes);
     rules_.addCostOf(element, depth, reach, cost);
     return cost;
   }
@@ -545,6 +582,10 @@ xmlDocPtr WebPageDocumentBudget::parse(const std::string& text, const char* url,
   sax.initialized = XML_SAX2_MAGIC;
   parser->_private = &count;
   htmlCtxtUseOptions(parser, options);
+  // The parser's own cap on the depth of its open nodes lies below
+  // kMostNesting; the handlers keep the tree within kMostNesting, and the
+  // page's names and text within its budget, which is what the cap guards.
+  parser->options |= XML_PARSE_HUGE;
   if (encoding) {
     if (xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(encoding)) xmlSwitchToEncoding(parser, handler);
   }

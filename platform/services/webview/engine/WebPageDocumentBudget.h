@@ -6,9 +6,9 @@
 // layout memory and time part by part in document order: each element (with its
 // attributes), comment and processing instruction, each word and space
 // of its text, and the parser's look-ups of stray end tags. The parser charges
-// each part as it reads it and stops at the first that does not fit; it builds
-// no element nested too deep (its text goes to the deepest element built, and
-// the page goes on after it). The tree is then walked in document order: style
+// each part as it reads it and stops at the first that does not fit; an
+// element nested deeper than the most is built as a child of the deepest
+// element nested as written, with its attributes and text. The tree is then walked in document order: style
 // rules with too many selector steps, or past the most rules, selectors or
 // declarations, are left out of its style sheets; each part is charged again,
 // elements with what the style rules may cost them, and the first one that
@@ -25,8 +25,7 @@ namespace services {
 class WebPageDocumentBudget {
  public:
   // `text` parsed (libxml2's HTML parser with `options`); `cut` is set when
-  // the parser stopped at the limits or left elements nested too deep
-  // unbuilt. Null when nothing parses.
+  // the parser stopped at the limits. Null when nothing parses.
   static xmlDocPtr parse(const std::string& text, const char* url, const char* encoding, int options, bool& cut);
   // Bounds `document` in place; true when a part of it was cut.
   static bool bound(xmlDocPtr document);
