@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Unicode.h"
 #include "platform/services/webview/engine/WebPageLimits.h"
+#include "platform/services/webview/engine/WebPageMargins.h"
 #include "platform/services/webview/engine/WebPageWords.h"
 #include "platform/services/webview/engine/WebURL.h"
 #include "platform/uikit/CGContext.h"
@@ -332,7 +333,7 @@ std::shared_ptr<litehtml::element> WebPageContainer::create_element(const liteht
   if (tag_name && (litehtml::t_strcasecmp(tag_name, "td") == 0 || litehtml::t_strcasecmp(tag_name, "th") == 0)) {
     return std::make_shared<SpanLimitedCell>(doc);
   }
-  return nullptr;
+  return marginCollapsingElement(tag_name, doc);
 }
 
 void WebPageContainer::get_media_features(litehtml::media_features& media) const {

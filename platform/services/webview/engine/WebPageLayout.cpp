@@ -31,6 +31,7 @@ p, dl, pre, ul, ol { margin: 1em 0; }
 blockquote, figure { margin: 1em 40px; }
 dd { margin-left: 40px; }
 ul, ol { padding-left: 40px; }
+ul ul, ul ol, ol ul, ol ol { margin-top: 0; margin-bottom: 0; }
 ul { list-style-type: disc; }
 ol { list-style-type: decimal; }
 li { display: list-item; }
