@@ -37,8 +37,8 @@ namespace services {
 
 class WebPageView : public uikit::UIScrollView, private WebPageTileBudget::Holder {
  public:
-  // "The rest of this page is too large to show."
-  static constexpr const char* kCutNotice = "此网页的其余部分过大，无法显示。";
+  // "Part of this page was too large and was left out."
+  static constexpr const char* kCutNotice = "此网页的部分内容过大，已略去。";
   // "This page cannot be shown."
   static constexpr const char* kCannotShowNotice = "无法显示此网页。";
 
