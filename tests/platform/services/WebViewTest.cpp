@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <optional>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -879,24 +878,27 @@ TEST(WebPageLimitsTest, EachLimitHoldsAtItsBoundary) {
 
 // Elements nest as written down to the nesting limit; deeper ones keep
 // their style and links as children of the deepest one nested as written,
-// and nothing is said to be cut. Each div is padded a point from the top,
-// so the probe lies as many points down as divs hold it as written.
+// and nothing is said to be cut. Each div is padded a point on the left,
+// so the probe lies as many points right as divs hold it as written (the
+// page laid out wide enough for them all).
 TEST(WebPageLimitsTest, ElementsPastTheNestingLimitJoinTheDeepestOne) {
   constexpr int kMost = WebPageLimits::kMostNesting;
-  // <html> and <body> are the first two levels. The probe's first line
-  // lies as far below the padding as on any page.
-  std::optional<double> belowThePadding;
+  constexpr double kWide = 4 * kMost;
+  const std::string url = "https://127.0.0.1/page.html";
+  // <html> and <body> are the first two levels.
   for (const int divs : {kMost - 3, kMost - 2, kMost - 1, kMost + 40}) {
-    const LaidOutPage page = laidOutPage("<html><body style='margin:0'>" +
-                                         repeated("<div style='padding-top:1px'>", divs) + kProbe + "</body></html>");
-    const auto probe = std::find_if(page.links.begin(), page.links.end(),
-                                    [](const WebPageLink& link) { return link.text == "probe"; });
-    ASSERT_NE(probe, page.links.end()) << divs;
+    WebPageMarkup markup("<html><body style='margin:0'>" + repeated("<div style='padding-left:1px'>", divs) + kProbe +
+                             "</body></html>",
+                         url);
+    WebPageLayout layout(markup.html(), url, [](const std::string&) {});
+    layout.layOut(WebPageViewport{kWide, 480, 0, 0, 1}, true);
+    EXPECT_FALSE(markup.cut() || layout.leftOut()) << divs;
+    const auto links = layout.links();
+    const auto probe =
+        std::find_if(links.begin(), links.end(), [](const WebPageLink& link) { return link.text == "probe"; });
+    ASSERT_NE(probe, links.end()) << divs;
     ASSERT_FALSE(probe->rows.empty()) << divs;
-    const double below = probe->rows.front().minY() - std::min(divs, kMost - 2);
-    if (!belowThePadding) belowThePadding = below;
-    EXPECT_EQ(below, *belowThePadding) << divs;
-    EXPECT_EQ(viewShowing(page.view, WebPageView::kCutNotice), nullptr) << divs;
+    EXPECT_EQ(probe->rows.front().minX(), std::min(divs, kMost - 2)) << divs;
   }
 }
 
