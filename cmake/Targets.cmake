@@ -36,6 +36,8 @@ if(TL_USE_PCH)
   endif()
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/UnityBuild.cmake)
+
 # tl_library(<target> [DEPS <targets/libs>...] [PRIVATE_DEPS ...])
 # One library from the .cpp files of the calling folder (not its subfolders).
 # Headers are included from the repository root: "engine/store/VQDatabase.h".
@@ -59,6 +61,7 @@ function(tl_library name)
   if(TL_USE_PCH)
     target_precompile_headers(${name} REUSE_FROM tl_pch_std)
   endif()
+  tl_unity(${name})
 endfunction()
 
 # The longest one test suite (all its cases in one process) may run, in
@@ -98,12 +101,14 @@ function(tl_test name)
   if(TL_USE_PCH)
     target_precompile_headers(${name} REUSE_FROM tl_pch_test)
   endif()
+  tl_unity(${name})
   # After each link the program lists its suites into a file that CTest reads.
   set(suites "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D TL_TEST_TARGET=${name} -D TL_TEST_BINARY=$<TARGET_FILE:${name}>
             -D TL_TEST_WORKDIR=${CMAKE_CURRENT_BINARY_DIR} -D TL_TEST_TIMEOUT=${timeout}
-            -D TL_TEST_OUTPUT=${suites} -P ${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake
+            -D TL_TEST_OUTPUT=${suites} -D TL_TEST_COSTS=${PROJECT_SOURCE_DIR}/cmake/TestCosts.txt
+            -P ${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake
     VERBATIM)
   set(include "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
   file(WRITE "${include}"

@@ -4,7 +4,8 @@
 # program still run in parallel with each other and with other programs.
 #
 # Inputs: TL_TEST_TARGET (name prefix), TL_TEST_BINARY, TL_TEST_WORKDIR,
-# TL_TEST_TIMEOUT (seconds per suite), TL_TEST_OUTPUT (the file to write).
+# TL_TEST_TIMEOUT (seconds per suite), TL_TEST_OUTPUT (the file to write),
+# TL_TEST_COSTS (the table of the longest suites' costs, TestCosts.txt).
 
 execute_process(COMMAND "${TL_TEST_BINARY}" --gtest_list_tests
                 WORKING_DIRECTORY "${TL_TEST_WORKDIR}"
@@ -15,6 +16,15 @@ execute_process(COMMAND "${TL_TEST_BINARY}" --gtest_list_tests
 # (a page process) wrote it and the suite's own program passed: its first
 # line, a sanitizer's fatal error of its own included.
 set(sanitizer_report "ERROR: [A-Za-z]*Sanitizer|Sanitizer has encountered a fatal error|runtime error:|WARNING: ThreadSanitizer")
+# The longest suites' costs: ctest -j starts the costliest first, so on a
+# fresh tree (no timings of an earlier run yet) a long suite does not start
+# last and run alone while the other cores are idle.
+file(STRINGS "${TL_TEST_COSTS}" cost_lines REGEX "^[^#]")
+foreach(cost_line IN LISTS cost_lines)
+  if(cost_line MATCHES "^([^ ]+) +([0-9]+)$")
+    set("cost_of_${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}")
+  endif()
+endforeach()
 set(script "")
 if(NOT status EQUAL 0)
   # A program that cannot list its tests is one failing test, not none.
@@ -32,6 +42,9 @@ else()
              "set_tests_properties(\"${name}\" PROPERTIES WORKING_DIRECTORY \"${TL_TEST_WORKDIR}\""
              " TIMEOUT ${TL_TEST_TIMEOUT} LABELS ${TL_TEST_TARGET}"
              " FAIL_REGULAR_EXPRESSION \"${sanitizer_report}\")\n")
+      if(DEFINED "cost_of_${name}")
+        string(APPEND script "set_tests_properties(\"${name}\" PROPERTIES COST ${cost_of_${name}})\n")
+      endif()
     endif()
   endforeach()
 endif()

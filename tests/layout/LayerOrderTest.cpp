@@ -75,7 +75,8 @@ std::string targetOf(const std::string& folder) {
 // True when a library's tl_library(...) text names `target` itself, as a
 // dependency of its own rather than one passed on by another library.
 bool linksDirectly(const std::string& call, const std::string& target) {
-  const std::regex word(R"([A-Za-z0-9_]+)");
+  // Built once: it is asked for every include that reaches another folder.
+  static const std::regex word(R"([A-Za-z0-9_]+)");
   for (auto it = std::sregex_iterator(call.begin(), call.end(), word); it != std::sregex_iterator(); ++it) {
     if (it->str() == target) return true;
   }

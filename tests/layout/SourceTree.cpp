@@ -37,6 +37,11 @@ std::vector<std::string> sourceFiles(const std::string& folder) {
 }
 
 std::optional<IncludeLine> parseInclude(const std::string& line) {
+  // Most lines are not directives: those the expression below cannot match
+  // (the first character past the leading spaces not '#') are answered without
+  // it, as the expression costs far more than a look at that character.
+  const std::size_t first = line.find_first_not_of(" \t\n\v\f\r");
+  if (first == std::string::npos || line[first] != '#') return std::nullopt;
   static const std::regex include(R"(^\s*#\s*include\s*(["<])([^">]+)[">])");
   std::smatch match;
   if (!std::regex_search(line, match, include)) return std::nullopt;
