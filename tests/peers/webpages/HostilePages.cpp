@@ -19,6 +19,9 @@ std::vector<HostilePage> slowLayoutPages() {
   constexpr int kDeepLevels = 250;
   // Deep, yet within what a page may nest.
   constexpr int kLayoutDepth = 28;
+  // As deep as a page nests as written, and so as deep as overrides open
+  // again after each line break.
+  constexpr int kDeepestNesting = 512;
   constexpr int kFloats = 5000;
   constexpr int kElements = 60000;
   constexpr int kDeclarations = 60;
@@ -55,7 +58,7 @@ std::vector<HostilePage> slowLayoutPages() {
       {"many-rules", "<style>" + repeated("* { color: red; margin: 1px; padding: 2px; }\n", kRules) + "</style>" +
                          repeated("<i>x</i>", kElements)},
       {"overridden-words", "<p>" + repeated("&#x202D;שלום &#x202E;abc&#x202C; ", kOverriddenWords) + "</p>"},
-      {"overrides-over-breaks", repeated("<bdo dir='rtl'>", kLayoutDepth) + repeated("ab<br>", kBreaks)},
+      {"overrides-over-breaks", repeated("<bdo dir='rtl'>", kDeepestNesting) + repeated("ab<br>", kBreaks)},
   };
 }
 

@@ -55,8 +55,11 @@ struct Segment {
 // A block's inline content up to a block or the block's end, its lines as
 // litehtml broke them. The marks open where a line break or a block ends
 // a paragraph (an inline element's isolate and override, a block's
-// override; two at most for each level of WebPageLimits::kMostNesting)
-// open the next one again, as their elements still hold it.
+// override) open the next one again, as their elements still hold it.
+// Each mark the algorithm takes raises the level by one at least, so past
+// uikit::kMostBidiDepth marks every further one overflows and changes no
+// level: those are counted, not written, and a line break opens at most
+// that many again however deep the page nests.
 class Paragraph {
  public:
   Paragraph(bool rightToLeft, bool overrides) : rightToLeft_(rightToLeft) {
@@ -84,10 +87,18 @@ class Paragraph {
   }
   // A mark that opens an isolate or an override, and the one that closes the last opened.
   void open(char32_t mark) {
+    if (open_.size() >= uikit::kMostBidiDepth) {
+      ++overflowing_;
+      return;
+    }
     points_.push_back(mark);
     open_.push_back(mark);
   }
   void shut(char32_t mark) {
+    if (overflowing_ > 0) {
+      --overflowing_;
+      return;
+    }
     points_.push_back(mark);
     if (!open_.empty()) open_.pop_back();
   }
@@ -273,6 +284,7 @@ class Paragraph {
 
   bool rightToLeft_;
   std::vector<char32_t> open_;  // the marks open, in the order they opened
+  std::size_t overflowing_ = 0;  // marks opened past the deepest level, not written
   std::vector<char32_t> points_;
   std::vector<Item> items_;
   bool afterBreak_ = false;
