@@ -27,6 +27,8 @@
 
 namespace services {
 
+// What one frame may hold, either way. Every bound on a page, and where it
+// lives: platform/services/webview/README.md.
 struct WebPageWireLimits {
   // Frames to the page: the page's bytes or one picture's, and a little.
   static constexpr std::size_t kMostFrameToPageBytes = 16 * 1024 * 1024 + 64 * 1024;
