@@ -78,8 +78,9 @@ class BaseViewController : public uikit::UIViewController, public uikit::UIViewC
   void goBackWithIsPop(bool isPop, bool isAnimation);
   // goBackWithIsPop:andIsAnimation:andIsNeedRemoveRequest: — with isPop the
   // screen closes itself and every screen over it on its navigation stack,
-  // and what those screens present: the stack goes back to the screen under
-  // this one, whatever lies on top. Nothing is popped once the screen is off
+  // and what those screens present and the alerts and sheets shown over
+  // their views: the stack goes back to the screen under this one,
+  // whatever lies on top. Nothing is popped once the screen is off
   // its stack or is the stack's root.
   void goBackWithIsPopAndIsNeedRemoveRequest(bool isPop, bool isAnimation, bool isNeedRemoveRequest);
   // The screen's own delayed close: `seconds` later it closes this screen

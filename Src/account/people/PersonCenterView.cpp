@@ -293,6 +293,7 @@ void PersonCenterView::handleAfterGetUserObj(const std::shared_ptr<OtherUserObj>
 void PersonCenterView::close() {
   ++opening_;
   requests_->cancelAll();
+  uikit::ButtonAlert::dismissAlertsOver(*this);
   uikit::UIView::animateWithDuration(kCloseDuration, whileAlive([this] {
                                        uikit::CGRect frame = customView->frame();
                                        frame.origin.y = bounds().size.height;
@@ -337,7 +338,8 @@ void PersonCenterView::goToSet() {
   auto sheet = std::make_shared<uikit::UIActionSheet>(
       "", std::static_pointer_cast<uikit::UIActionSheetDelegate>(self()), kCancelTitle, "",
       std::vector<std::string>{kReportTitle, userObj->is_black ? kLiftBanTitle : kBanTitle});
-  sheet->showInView(AppDelegate::currentRootNavView());
+  // Over the card: it goes with the card, and with the screen the card is on.
+  sheet->showInView(self());
 }
 
 void PersonCenterView::actionSheetClickedButtonAtIndex(uikit::UIActionSheet& sheet, long index) {
@@ -346,7 +348,7 @@ void PersonCenterView::actionSheetClickedButtonAtIndex(uikit::UIActionSheet& she
     auto alert = std::make_shared<uikit::UIAlertView>(
         kReportConfirmTitle, "", std::static_pointer_cast<uikit::UIAlertViewDelegate>(self()), kCancelTitle,
         std::vector<std::string>{kConfirmTitle});
-    alert->show();
+    alert->showOverView(self());
   } else if (title == kBanTitle || title == kLiftBanTitle) {
     blackSomeone();
   }

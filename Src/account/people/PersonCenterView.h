@@ -11,7 +11,9 @@
 // Closing the card cancels only the card's own profile request (it is
 // owned by the card's ScreenRequests); a reply that still arrives after the
 // close, or after the card was opened for someone else, changes nothing.
-// Other requests of the app keep running.
+// Other requests of the app keep running. The card's sheet and its report
+// confirmation are shown over the card: they go when the card closes or
+// the screen under it closes, so they act on the person shown or not at all.
 //
 // Thread safety: main thread only.
 

@@ -198,9 +198,7 @@ LiveContainerView::LiveContainerView(const uikit::CGRect& frame, std::shared_ptr
   setBackgroundColor(uikit::UIColor::clearColor());
 }
 
-LiveContainerView::~LiveContainerView() {
-  if (autoHeartTimer) autoHeartTimer->invalidate();
-}
+LiveContainerView::~LiveContainerView() = default;
 
 void LiveContainerView::setUpChatWithRelatedInfo(const std::shared_ptr<LiveObj>& room) {
   if (!room) return;
@@ -351,15 +349,13 @@ void LiveContainerView::destory() {
     chat->removeFromSuperview();
   }
   liveChatRoomView.reset();
-  if (autoHeartTimer) autoHeartTimer->invalidate();
-  autoHeartTimer = nullptr;
+  autoHeartTimer.stop();
 }
 
 void LiveContainerView::autoHeart() {
   const auto room = liveObj.lock();
   if (!room || !room->isLiver) return;
-  autoHeartTimer = foundation::Timer::scheduledTimerWithTimeInterval(
-      kAutoHeartSeconds, true, whileAlive([this](foundation::Timer&) { startShowAutoHeart(); }));
+  autoHeartTimer.start(kAutoHeartSeconds, whileAlive([this](foundation::Timer&) { startShowAutoHeart(); }));
 }
 
 void LiveContainerView::startShowAutoHeart() {

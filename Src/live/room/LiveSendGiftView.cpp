@@ -170,7 +170,6 @@ LiveSendGiftView::LiveSendGiftView(std::string uid, const std::shared_ptr<LiveCo
 
 LiveSendGiftView::~LiveSendGiftView() {
   foundation::NotificationCenter::defaultCenter().removeObserver(moneyObserver_);
-  if (comboTimer) comboTimer->invalidate();
 }
 
 void LiveSendGiftView::setUp() {
@@ -284,10 +283,7 @@ void LiveSendGiftView::hide() {
                                      whileAlive([this](bool) { removeFromSuperview(); }));
 }
 
-void LiveSendGiftView::destory() {
-  if (comboTimer) comboTimer->invalidate();
-  comboTimer = nullptr;
-}
+void LiveSendGiftView::destory() { comboTimer.stop(); }
 
 void LiveSendGiftView::sendGift() {
   if (currentSelectedObj && currentSelectedObj->isSelected) {
@@ -346,7 +342,7 @@ void LiveSendGiftView::handleSendGiftDataWithServer() {
           auto alert = std::make_shared<uikit::UIAlertView>(
               kLowBalanceTitle, kLowBalanceMessage, std::static_pointer_cast<LiveSendGiftView>(shared_from_this()),
               kCancelButton, std::vector<std::string>{kRechargeButton});
-          alert->show();
+          alert->showOverView(shared_from_this());
         }));
       }));
 }
@@ -362,9 +358,7 @@ bool LiveSendGiftView::isComboBarShown() const {
 void LiveSendGiftView::handleComboGiftTimer() {
   currentLeftTime = kComboTicks;
   showComboTimeLeft();
-  if (comboTimer) comboTimer->invalidate();
-  comboTimer = foundation::Timer::scheduledTimerWithTimeInterval(
-      kComboTickSeconds, true, whileAlive([this](foundation::Timer&) { comboTiming(); }));
+  comboTimer.start(kComboTickSeconds, whileAlive([this](foundation::Timer&) { comboTiming(); }));
 }
 
 std::string LiveSendGiftView::comboTimeText(int ticksLeft) {
@@ -381,8 +375,7 @@ void LiveSendGiftView::comboTiming() {
   --currentLeftTime;
   showComboTimeLeft();
   if (currentLeftTime > 0) return;
-  if (comboTimer) comboTimer->invalidate();
-  comboTimer = nullptr;
+  comboTimer.stop();
   if (COMBOContainerView) COMBOContainerView->removeFromSuperview();
 }
 

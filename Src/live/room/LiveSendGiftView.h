@@ -23,6 +23,7 @@
 #include "Src/live/room/GiftObj.h"
 #include "Src/ui/ChatFaceTopCollectionViewFlowLayout.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "Src/ui/Ticker.h"
 #include "platform/foundation/Timer.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIButton.h"
@@ -111,7 +112,7 @@ class LiveSendGiftView : public uikit::UIView,
   std::weak_ptr<uikit::UIView> COMBOBgView;
   std::weak_ptr<uikit::UIButton> comboButton;
   std::weak_ptr<uikit::UILabel> comboTimeLabel;
-  std::shared_ptr<foundation::Timer> comboTimer;
+  travel::Ticker comboTimer;
   std::int32_t currentLeftTime = 0;
 
  private:

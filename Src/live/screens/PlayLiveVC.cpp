@@ -98,7 +98,6 @@ void setIfPresent(Value& params, const std::string& value, const char* key) {
 PlayLiveVC::PlayLiveVC(PlayLiveSettings settings) : settings_(std::move(settings)) {}
 
 PlayLiveVC::~PlayLiveVC() {
-  if (retryTimer) retryTimer->invalidate();
   if (playerStateObserver_) foundation::NotificationCenter::defaultCenter().removeObserver(playerStateObserver_);
   if (plPlayerManager) plPlayerManager->destory();
 }
@@ -332,12 +331,10 @@ void PlayLiveVC::pLPlayerManagerPlayerStateChange(const foundation::Notification
 }
 
 void PlayLiveVC::setUpRetryTimer() {
-  if (retryTimer) retryTimer->invalidate();
   const auto player = playerContainerView.lock();
   const bool neverPlayed = !player || player->isHidden();
-  retryTimer =
-      foundation::Timer::scheduledTimerWithTimeInterval(neverPlayed ? kFirstPlayRetrySeconds : kReplayRetrySeconds,
-                                                        false, whileAlive([this](foundation::Timer&) { retryPlay(); }));
+  retryTimer.startOnce(neverPlayed ? kFirstPlayRetrySeconds : kReplayRetrySeconds,
+                       whileAlive([this](foundation::Timer&) { retryPlay(); }));
 }
 
 void PlayLiveVC::retryPlay() {
@@ -387,8 +384,8 @@ void PlayLiveVC::handleWhenGoBackAndIsNeedGoBack(bool isNeedGoBack, bool isNeedA
 void PlayLiveVC::goBack() { handleWhenGoBackAndIsNeedGoBack(true, true); }
 
 void PlayLiveVC::destory() {
-  if (retryTimer) retryTimer->invalidate();
-  retryTimer = nullptr;
+  retryTimer.stop();
+  delayedCall_.stop();
   if (plPlayerManager) plPlayerManager->destory();
   plPlayerManager = nullptr;
   if (auto overlay = liveContainerView.lock()) {
@@ -406,16 +403,12 @@ void PlayLiveVC::destory() {
     liveSendGiftView->removeFromSuperview();
   }
   liveSendGiftView = nullptr;
-  *delayedCallsCancelled_ = true;
   if (playerStateObserver_) foundation::NotificationCenter::defaultCenter().removeObserver(playerStateObserver_);
   playerStateObserver_ = nullptr;
 }
 
 void PlayLiveVC::performAfterDelay(double seconds, std::function<void(PlayLiveVC&)> work) {
-  foundation::DispatchQueue::main()->asyncAfter(
-      seconds, whileAlive([this, cancelled = delayedCallsCancelled_, work = std::move(work)] {
-        if (!*cancelled) work(*this);
-      }));
+  delayedCall_.startOnce(seconds, whileAlive([this, work = std::move(work)](foundation::Timer&) { work(*this); }));
 }
 
 void PlayLiveVC::routerEventWithName(const std::string& eventName, const uikit::RouterUserInfo& userInfo) {

@@ -163,7 +163,7 @@ TEST_F(PlayLiveVCTest, ASecondRoomLeavesTheFirstCleanly) {
   ASSERT_TRUE(supporttest::waitUntil([&] { return joined(kRoom, "alice"); }));
   auto firstPlayer = fakePlayers[0];
   firstPlayer->report(av::PlayerStatus::Caching);
-  ASSERT_NE(first->retryTimer, nullptr);
+  ASSERT_TRUE(first->retryTimer.isRunning());
   std::weak_ptr<LiveContainerView> firstOverlay = first->liveContainerView;
 
   auto second = open("10");
@@ -175,7 +175,7 @@ TEST_F(PlayLiveVCTest, ASecondRoomLeavesTheFirstCleanly) {
   EXPECT_EQ(first->plPlayerManager, nullptr);
   EXPECT_EQ(firstPlayer->stops, 1);
   EXPECT_EQ(firstPlayer->delegate.lock(), nullptr);
-  EXPECT_EQ(first->retryTimer, nullptr);
+  EXPECT_FALSE(first->retryTimer.isRunning());
   EXPECT_EQ(firstOverlay.lock(), nullptr);
   EXPECT_EQ(first->chatToolBar, nullptr);
   EXPECT_EQ(first->liveSendGiftView, nullptr);
