@@ -181,13 +181,15 @@ void AuthorizeURL::startWithM(const std::string& module, const std::string& acti
           handleReply(request, started, reply.get(), error);
         };
       });
-  if (owner.outlivesScreen() && owner.screen()) {
-    *registration = owner.screen()->add([sign] { giveBackOnMain(sign); });
-  } else if (owner.screen()) {
-    *registration = owner.screen()->add(
-        [transport = &transport_, alive = transport_.lifetime(), weakTask = std::weak_ptr<net::HttpTask>(task)] {
-          auto running = weakTask.lock();
-          if (running && !alive.expired()) transport->cancelRequest(running);
-        });
-  }
+  if (!owner.screen()) return;
+  // The wait view goes with the screen at once; a request of the screen is
+  // cancelled with it, one that outlives it runs on.
+  const bool outlives = owner.outlivesScreen();
+  *registration = owner.screen()->add([sign, outlives, transport = &transport_, alive = transport_.lifetime(),
+                                       weakTask = std::weak_ptr<net::HttpTask>(task)] {
+    giveBackOnMain(sign);
+    if (outlives) return;
+    auto running = weakTask.lock();
+    if (running && !alive.expired()) transport->cancelRequest(running);
+  });
 }

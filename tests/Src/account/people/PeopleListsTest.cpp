@@ -430,8 +430,9 @@ TEST_F(PeopleListsTest, ASearchLeftWhileItRunsTakesItsWaitViewAlong) {
     } else {
       rootNav()->popViewControllerAnimated(true);
     }
-    servertest::waitUntilTransportIdle(*transport);
     harness.advance(1);
+    servertest::waitUntilTransportIdle(*transport);
+    harness.runUntilIdle();
     EXPECT_EQ(rootNav()->viewControllers().size(), 1u);
     EXPECT_FALSE(PopManager::sharedInstance().isShow) << "the search's wait view went with it";
     EXPECT_EQ(harness.findViewWithText(AuthorizeURL::kNoNetworkMessage), nullptr);
