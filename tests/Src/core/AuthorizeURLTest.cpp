@@ -431,6 +431,8 @@ TEST_F(AuthorizeURLTest, TheWaitViewGoesWithTheScreenWhoseRequestItIs) {
     EXPECT_EQ(outcome.success, !c.ofAScreen || c.outlives) << c.name;
     EXPECT_EQ(PopNewView::sharedInstance()->message, "") << c.name << ": a cancel says nothing";
     servertest::waitUntilTransportIdle(*transport);
+    // Later requests get their answer without the gate.
+    server.setHandler("Live", "closeLive", [](const peers::AppRequest&) { return peers::AppReply::envelope(1, ""); });
   }
 }
 

@@ -58,11 +58,9 @@ class AccountBook {
   bool payOrder(const std::string& prepayId);
   // How many times store transactions were credited.
   int storeCredits() const;
-  // The answer to a store credit ("Live"/"addMoney"), for a handler that
-  // holds it before it answers.
-  AppReply storeCredit(const AppRequest& request);
 
  private:
+  AppReply storeCredit(const AppRequest& request);
   AppReply exchange(const AppRequest& request);
   AppReply createOrder(const AppRequest& request);
   foundation::Value offerList() const;

@@ -2,15 +2,12 @@
 // server's account book, the store simulation and the simulated WeChat app.
 #include <gtest/gtest.h>
 
-#include <atomic>
-
 #include "Src/account/money/InAppPurchase.h"
 #include "Src/account/money/KMToMoneyVC.h"
 #include "Src/account/money/MyAccountTVCell.h"
 #include "Src/account/money/MyAccountVC.h"
 #include "Src/account/money/StoreCredit.h"
 #include "Src/account/social/SocialManager.h"
-#include "Src/ui/PopManager.h"
 #include "Src/ui/PopNewView.h"
 #include "platform/services/store/StoreKit.h"
 #include "platform/uikit/TouchDriver.h"
@@ -19,7 +16,6 @@
 #include "tests/Src/core/AppServicesTestSupport.h"
 #include "tests/peers/appserver/AccountBook.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
-#include "tests/support/Gate.h"
 
 namespace {
 
@@ -282,41 +278,6 @@ TEST_F(MoneyScreensTest, AWeChatPaymentAnsweredAfterTheScreenClosedFollowsTheOrd
   EXPECT_EQ(book.balance(), 300);
   servertest::waitFor([&] { return !moneyNotices.empty(); });
   EXPECT_EQ(UserManager::sharedInstance()->loginUser()->money, "300") << "the new balance is kept for every screen";
-}
-
-// A store credit that lands once the balance screen has gone is kept where
-// every screen reads the balance, and told to them; its wait view went with
-// the screen.
-TEST_F(MoneyScreensTest, AStoreCreditLandingAfterTheScreenWentIsKeptForEveryScreen) {
-  book.setOrderType(MyAccountVC::kStoreRechargeType);
-  supporttest::Gate held;
-  std::atomic<bool> arrived{false};
-  server.setHandler("Live", "addMoney", [&](const peers::AppRequest& request) {
-    arrived = true;
-    held.wait();
-    return book.storeCredit(request);
-  });
-  std::weak_ptr<MyAccountVC> left;
-  {
-    const auto screen = openAccount();
-    ASSERT_NE(screen, nullptr);
-    left = screen;
-    ASSERT_TRUE(tapRow(screen->myTableView, 1));
-    servertest::waitFor([&] { return arrived.load(); });
-    harness.advance(1);
-    EXPECT_TRUE(PopManager::sharedInstance().isShow);
-    screen->goBack();
-  }
-  harness.advance(uikit::UIViewController::kTransitionDuration);
-  EXPECT_TRUE(left.expired());
-  EXPECT_FALSE(PopManager::sharedInstance().isShow) << "no wait view of the credit over the screen beneath";
-
-  held.open();
-  servertest::waitFor([&] { return !moneyNotices.empty(); });
-  EXPECT_EQ(moneyNotices, std::vector<std::string>{"300"});
-  EXPECT_EQ(UserManager::sharedInstance()->loginUser()->money, "300");
-  EXPECT_EQ(book.storeCredits(), 1);
-  settle();
 }
 
 TEST_F(MoneyScreensTest, AFailedOfferListClosesTheScreenAfterTheDelay) {

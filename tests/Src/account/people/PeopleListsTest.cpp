@@ -440,6 +440,8 @@ TEST_F(PeopleListsTest, ASearchLeftWhileItRunsTakesItsWaitViewAlong) {
     EXPECT_FALSE(PopManager::sharedInstance().isShow);
     held.open();
     settleRequests();
+    // Later searches get their answer without the gate.
+    server.setHandler("User", "search", [](const peers::AppRequest&) { return page(Value::makeArray(), "0", false); });
   }
 }
 

@@ -222,6 +222,8 @@ TEST_F(PersonCenterViewTest, ACardClosedWhileItsRequestIsHeldSaysNothing) {
     held.open();
     harness.advance(PersonCenterView::kCloseDuration);
     settleRequests();
+    // Later requests get their answer without the gate.
+    server.setHandler("User", c.action, [](const peers::AppRequest&) { return profile(person("200", "Ann")); });
   }
 }
 

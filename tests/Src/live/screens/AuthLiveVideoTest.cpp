@@ -172,6 +172,8 @@ TEST_F(AuthLiveVideoTest, LeavingTheFormWhileItSubmitsSaysNothing) {
   EXPECT_FALSE(UserManager::sharedInstance()->loginUser()->auth);
   held.open();
   settle();
+  // Later submissions get their answer without the gate.
+  app->setHandler("User", "authUser", [](const peers::AppRequest&) { return peers::AppReply::envelope(1, "认证成功"); });
 }
 
 TEST_F(AuthLiveVideoTest, ARefusedFormStaysWithItsFields) {
