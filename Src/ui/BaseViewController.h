@@ -77,7 +77,10 @@ class BaseViewController : public uikit::UIViewController, public uikit::UIViewC
   void handleTheStateBarAnimationDur(float duration, bool display);
   // goBackWithIsPop:andIsAnimation: — cancels this screen's requests.
   void goBackWithIsPop(bool isPop, bool isAnimation);
-  // goBackWithIsPop:andIsAnimation:andIsNeedRemoveRequest: — with isPop the
+  // goBackWithIsPop:andIsAnimation:andIsNeedRemoveRequest: — without
+  // isNeedRemoveRequest the screen's requests run on while it leaves and end
+  // once it has gone for good (one that must outlive it says so where it
+  // starts, see RequestOwner). With isPop the
   // screen closes itself and every screen over it on its navigation stack,
   // and what those screens present: the stack goes back to the screen under
   // this one, whatever lies on top. Nothing is popped once the screen is off
