@@ -17,6 +17,7 @@ using uikit::UIColor;
 BaseViewController::BaseViewController() = default;
 
 BaseViewController::~BaseViewController() {
+  screenRequests_->cancelAll();
   // Both pull views stop observing their list while it still exists.
   if (pullUpView) pullUpView->setParentView(nullptr);
   if (pullRefreshView) pullRefreshView->setParentView(nullptr);
@@ -49,7 +50,12 @@ void BaseViewController::endAppearanceTransition() {
   // Off the screen, out of every stack and neither presenting nor presented.
   const bool gone =
       !isOnScreen() && !parentViewController() && !presentingViewController() && !presentedViewController();
-  if (gone) screenSign_.giveBack();
+  if (gone) {
+    // However it went (back, a swipe, a pop to the root, a room replaced),
+    // what it asked for goes with it.
+    screenRequests_->cancelAll();
+    screenSign_.giveBack();
+  }
   screenSign_.screenMoved();
 }
 

@@ -314,12 +314,15 @@ void PersonCenterView::doFocus() {
   const auto showFans = whileAlive([this, person] {
     if (userObj == person) fansNumLabel->setText(countText(person->fans_num));
   });
-  UserManager::sharedInstance()->doFocusWithObj(person, focusBtn, [showFans, person](bool success) {
-    if (!success) return;
-    foundation::NotificationCenter::defaultCenter().postNotificationName(travel::people::kDoFocusChangeNotification,
-                                                                         travel::people::personNoticeObject(*person));
-    showFans();
-  });
+  UserManager::sharedInstance()->doFocusWithObj(
+      person, focusBtn,
+      [showFans, person](bool success) {
+        if (!success) return;
+        foundation::NotificationCenter::defaultCenter().postNotificationName(
+            travel::people::kDoFocusChangeNotification, travel::people::personNoticeObject(*person));
+        showFans();
+      },
+      requests_);
 }
 
 void PersonCenterView::doWatch() {
@@ -365,17 +368,20 @@ void PersonCenterView::report() {
   params.setObject(userObj->uid, "object_id");
   params.setObject(1, "content");
   params.setObject(kReportReason, "type");
-  AuthorizeURL::sharedInstance().startWithM("Index", "report", params, true, true, true, false, nullptr);
+  AuthorizeURL::sharedInstance().startWithM("Index", "report", params, true, true, true, false, nullptr, requests_);
 }
 
 void PersonCenterView::blackSomeone() {
   if (!userObj) return;
   const auto person = userObj;
-  UserManager::sharedInstance()->blackSomeoneWithObj(person, nullptr, [person](bool success) {
-    if (!success) return;
-    foundation::NotificationCenter::defaultCenter().postNotificationName(
-        travel::people::kBlackSomeoneChangeNotification, travel::people::personNoticeObject(*person));
-  });
+  UserManager::sharedInstance()->blackSomeoneWithObj(
+      person, nullptr,
+      [person](bool success) {
+        if (!success) return;
+        foundation::NotificationCenter::defaultCenter().postNotificationName(
+            travel::people::kBlackSomeoneChangeNotification, travel::people::personNoticeObject(*person));
+      },
+      requests_);
 }
 
 long PersonCenterView::collectionViewNumberOfItemsInSection(uikit::UICollectionView&, long) {

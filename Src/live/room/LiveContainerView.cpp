@@ -291,13 +291,16 @@ void LiveContainerView::refreshTheFocusBtnState() {
 void LiveContainerView::doFocus() {
   const auto room = liveObj.lock();
   if (!room) return;
-  UserManager::sharedInstance()->doFocusWithObj(room->liverUser, focusLiverBtn.lock(), whileAlive([this](bool success) {
-    if (!success) return;
-    refreshTheFocusBtnState();
-    const auto user = UserManager::sharedInstance()->loginUser();
-    const std::string notice = VelqMacroFile::followNoticeWithName(user ? user->username : std::string());
-    if (auto chat = liveChatRoomView.lock()) chat->displaySystemMessageWithType(kRoomNoticeSysType, notice, "", true);
-  }));
+  UserManager::sharedInstance()->doFocusWithObj(
+      room->liverUser, focusLiverBtn.lock(), whileAlive([this](bool success) {
+        if (!success) return;
+        refreshTheFocusBtnState();
+        const auto user = UserManager::sharedInstance()->loginUser();
+        const std::string notice = VelqMacroFile::followNoticeWithName(user ? user->username : std::string());
+        if (auto chat = liveChatRoomView.lock())
+          chat->displaySystemMessageWithType(kRoomNoticeSysType, notice, "", true);
+      }),
+      roomRequests);
 }
 
 void LiveContainerView::sendPraiseHeartMessage() {

@@ -21,6 +21,7 @@
 #include "Src/live/room/LiveChatRoomView.h"
 #include "Src/live/room/LiveGiftViews.h"
 #include "Src/live/room/ParticleAnimationView.h"
+#include "Src/ui/ScreenRequests.h"
 #include "Src/ui/Ticker.h"
 #include "platform/foundation/Timer.h"
 #include "platform/uikit/UIButton.h"
@@ -101,6 +102,9 @@ class LiveContainerView : public uikit::UIView, public uikit::UICollectionViewDa
   std::weak_ptr<uikit::UILabel> waterMarkingLabel;
   std::weak_ptr<LiveObj> liveObj;
   travel::Ticker autoHeartTimer;
+  // The requests of the room screen under the overlay: what the overlay asks
+  // for (the follow, the gift list) goes with that screen.
+  std::shared_ptr<ScreenRequests> roomRequests;
   // The engine client the room chat uses.
   const std::shared_ptr<vqsdk::VQClient>& client() const { return client_; }
 

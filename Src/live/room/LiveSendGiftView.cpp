@@ -124,6 +124,11 @@ void registerNibs() {
   });
 }
 
+std::string loginUid() {
+  const auto user = UserManager::sharedInstance()->loginUser();
+  return user ? user->uid : std::string();
+}
+
 std::string accesskey() {
   const auto user = UserManager::sharedInstance()->loginUser();
   return user ? user->accesskey : std::string();
@@ -242,12 +247,14 @@ void LiveSendGiftView::getData() {
                                               }
                                               pageControl->setNumberOfPages(layout ? layout->totalPages : 0);
                                               pageControl->setCurrentPage(0);
-                                            }));
+                                            }),
+                                            roomRequests());
 }
 
 void LiveSendGiftView::refreshWhenAddMoneySuccess() {
   moneyObserver_ = foundation::NotificationCenter::defaultCenter().addObserverForName(
-      kMoneyChangeNotification, nullptr, nullptr, whileAlive([this](const foundation::Notification& notification) {
+      UserManager::kMoneyChangeNotification, nullptr, nullptr,
+      whileAlive([this](const foundation::Notification& notification) {
         if (auto money = moneyLabel.lock()) money->setText(notification.object.stringValue());
       }));
 }
@@ -319,32 +326,43 @@ void LiveSendGiftView::handleSendGiftDataWithServer() {
   const std::string key = accesskey();
   if (!key.empty()) params.setObject(key, "accesskey");
   params.setObject(newPurchaseId(), kPurchaseIdKey);
+  const auto shown = whileAlive([this](const Value& reply, bool success) {
+    if (success) {
+      if (auto money = moneyLabel.lock()) money->setText(reply["money"].stringValue());
+      if (auto container = liveContainerView.lock()) {
+        if (auto chat = container->liveChatRoomView.lock()) chat->sendGiftMessageWithDetailInfo(reply);
+      }
+      const bool combo = currentSelectedObj && currentSelectedObj->isCanCombo;
+      if (combo && COMBOContainerView && !isComboBarShown()) {
+        uikit::CGRect frame = COMBOContainerView->frame();
+        frame.origin.y = bounds().size.height - frame.size.height;
+        COMBOContainerView->setFrame(frame);
+        addSubview(COMBOContainerView);
+        handleComboGiftTimer();
+      }
+      return;
+    }
+    if (reply["flag"].intValue() != kLowBalanceFlag) return;
+    foundation::DispatchQueue::main()->async(whileAlive([this] {
+      auto alert = std::make_shared<uikit::UIAlertView>(
+          kLowBalanceTitle, kLowBalanceMessage, std::static_pointer_cast<LiveSendGiftView>(shared_from_this()),
+          kCancelButton, std::vector<std::string>{kRechargeButton});
+      alert->showOverView(shared_from_this());
+    }));
+  });
+  // A gift is paid for: its new balance is kept also once the room has gone.
   AuthorizeURL::sharedInstance().startWithM(
       "Live", "gifts", params, false, false, true, true,
-      whileAlive([this](const auto&, const Value& reply, bool success, const auto&) {
-        if (success) {
-          if (auto money = moneyLabel.lock()) money->setText(reply["money"].stringValue());
-          if (auto container = liveContainerView.lock()) {
-            if (auto chat = container->liveChatRoomView.lock()) chat->sendGiftMessageWithDetailInfo(reply);
-          }
-          const bool combo = currentSelectedObj && currentSelectedObj->isCanCombo;
-          if (combo && COMBOContainerView && !isComboBarShown()) {
-            uikit::CGRect frame = COMBOContainerView->frame();
-            frame.origin.y = bounds().size.height - frame.size.height;
-            COMBOContainerView->setFrame(frame);
-            addSubview(COMBOContainerView);
-            handleComboGiftTimer();
-          }
-          return;
-        }
-        if (reply["flag"].intValue() != kLowBalanceFlag) return;
-        foundation::DispatchQueue::main()->async(whileAlive([this] {
-          auto alert = std::make_shared<uikit::UIAlertView>(
-              kLowBalanceTitle, kLowBalanceMessage, std::static_pointer_cast<LiveSendGiftView>(shared_from_this()),
-              kCancelButton, std::vector<std::string>{kRechargeButton});
-          alert->showOverView(shared_from_this());
-        }));
-      }));
+      [shown, uid = loginUid()](const auto&, const Value& reply, bool success, const auto&) {
+        if (success) UserManager::sharedInstance()->balanceChanged(uid, reply["money"]);
+        shown(reply, success);
+      },
+      RequestOwner::outlivingScreen(roomRequests()));
+}
+
+std::shared_ptr<ScreenRequests> LiveSendGiftView::roomRequests() const {
+  const auto container = liveContainerView.lock();
+  return container ? container->roomRequests : nullptr;
 }
 
 void LiveSendGiftView::alertViewClickedButtonAtIndex(uikit::UIAlertView&, long index) {

@@ -79,7 +79,8 @@ AuthorizeURL::SuccessBlock ignoreReply() {
 // A request whose reply the room ignores: no wait view, no toasts, no call
 // without network.
 void tellServer(const std::string& action, const Value& params) {
-  AuthorizeURL::sharedInstance().startWithM(kLiveModule, action, params, false, false, false, false, ignoreReply());
+  AuthorizeURL::sharedInstance().startWithM(kLiveModule, action, params, false, false, false, false, ignoreReply(),
+                                            RequestOwner::app());
 }
 
 Value liveUidParams(const std::string& liverUid) {
@@ -126,6 +127,7 @@ void PlayLiveVC::loadView() {
   auto holder = std::make_shared<uikit::UIView>(screen);
   holder->setBackgroundColor(uikit::UIColor::clearColor());
   auto overlay = LiveContainerView::create(screen, settings_.client);
+  overlay->roomRequests = screenRequests();
   holder->addSubview(overlay);
   const double barTop = height - kBarBottom - kBarButtonHeight;
   auto talk = barButton(CGRectMake(kBarMargin, barTop, kTalkWidth, kBarButtonHeight), "说点什么...");
@@ -230,7 +232,8 @@ void PlayLiveVC::initData() {
         }
         if (success) travel::roomtoast::showOverRootNavigation(kLiveClosedToast);
         performAfterDelay(kGoBackDelaySeconds, [](PlayLiveVC& room) { room.goBack(); });
-      }));
+      }),
+      screenRequests());
 }
 
 void PlayLiveVC::setUp() {
@@ -418,6 +421,7 @@ void PlayLiveVC::routerEventWithName(const std::string& eventName, const uikit::
 void PlayLiveVC::showCompleteViewWithInfo(const Value& info) {
   handleWhenGoBackAndIsNeedGoBack(false, false);
   liveCompleteView = std::make_shared<LiveCompleteView>(uikit::UIScreen::mainScreen().bounds());
+  liveCompleteView->roomRequests = screenRequests();
   liveCompleteView->showWithRelatedInfo(
       info, insideLiveObj, whileAlive([this] { goBackWithIsPopAndIsNeedRemoveRequest(true, true, false); }));
   liveCompleteView->showOverRoom(*view());

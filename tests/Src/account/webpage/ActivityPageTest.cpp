@@ -440,8 +440,10 @@ TEST_F(ActivityPageTest, ACoveredPagesLoadEndingLeavesTheSignOfThePageOnTop) {
 TEST_F(ActivityPageTest, APageOpenedAtLaunchShowsItsSignUntilItComes) {
   server.script("Live", "getList", peers::AppReply::envelope(1, "", foundation::Value::makeDictionary()));
   bool listed = false;
-  AuthorizeURL::sharedInstance().startWithM("Live", "getList", foundation::Value::makeDictionary(), true, false, false,
-                                            true, [&](auto&&...) { listed = true; });
+  const auto home = std::make_shared<ScreenRequests>();
+  AuthorizeURL::sharedInstance().startWithM(
+      "Live", "getList", foundation::Value::makeDictionary(), true, false, false, true,
+      [&](auto&&...) { listed = true; }, home);
   pages.holdPage("/a");
   ASSERT_TRUE(uikit::UIApplication::sharedApplication().openURL(
       std::string(AppDelegate::kURLScheme) + "2=" + at("localhost", "/a"), "com.apple.mobilesafari",
