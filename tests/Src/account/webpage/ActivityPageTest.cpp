@@ -581,9 +581,7 @@ TEST_F(ActivityPageTest, ACoveredPageComesBackAsItWasLeftWhateverItsLinkDoes) {
     over->goBack();
     harness.advance(uikit::UIViewController::kTransitionDuration);
     ASSERT_EQ(top<ActivityViewController>(), left);
-    EXPECT_FALSE(toastSays(left, ActivityViewController::kLinkFailedMessage)) << "as the back ends";
     waitForLoad(left);
-    EXPECT_FALSE(toastSays(left, ActivityViewController::kLinkFailedMessage)) << "once the page left is back";
     harness.advance(kAfterTheBackSeconds);
     EXPECT_NE(listedLink(left, c.link), nullptr) << "its links are listed again";
     EXPECT_EQ(left->myWebView->currentURL(), at("localhost", "/left"));
@@ -629,6 +627,46 @@ TEST_F(ActivityPageTest, ALinkThatFailsOverItsPageSetAsideIsToldAndThePageComesB
   EXPECT_NE(listedLink(page, "无尽"), nullptr) << "the page left is back";
   EXPECT_EQ(page->myWebView->currentURL(), at("localhost", "/endless-link"));
   EXPECT_EQ(showing(page->myWebView, services::WebPageView::kCannotShowNotice), nullptr);
+  for (const auto& other : others) other->removeFromSuperview();
+}
+
+// A page set aside on screen while its link loads in the page's own
+// process's place, covered a moment and back: the link is cancelled
+// silently (no toast, looked for while it would show) and the page left
+// loads afresh under its sign.
+TEST_F(ActivityPageTest, ABackCancelsTheLinkOverThePageSetAsideWithoutAToast) {
+  registerScreen(ActivityViewController::kOwnSites, Pages::InProcesses);
+  pages.setPage("/endless-link", {"<html><body><p><a href=\"/endless\">无尽</a></p></body></html>"});
+  pages.setPage("/endless", {"<script>while (true) {}</script>"});
+  const auto page = open(at("localhost", "/endless-link"));
+  ASSERT_NE(page, nullptr);
+  std::vector<std::shared_ptr<services::UIWebView>> others;
+  services::UIWebViewSettings settings;
+  settings.extraCaFile = harness.environment().home() + "/pages-ca.pem";
+  settings.pageProcessAhead = false;
+  while (others.size() + 1 < services::WebPageProcessBudget::kMostLiveProcesses) {
+    auto other = std::make_shared<services::UIWebView>(settings);
+    page->view()->insertSubview(other, 0);
+    other->loadRequest(at("localhost", "/a"));
+    servertest::waitFor([&] { return other->pageState() == services::WebPageState::Shown; });
+    others.push_back(other);
+  }
+  ASSERT_TRUE(uikit::TouchDriver::tap(listedLink(page, "无尽")));
+  servertest::waitFor([&] {
+    return page->myWebView->pageState() == services::WebPageState::SetAsideWhileLoading &&
+           page->myWebView->loadStage() == services::UIWebView::LoadStage::InProcess;
+  });
+  PopNewView::sharedInstance()->dismissFromSuperView();
+  rootNav()->pushViewController(std::make_shared<appservices::StandInScreen>(), false);
+  harness.advance(1);
+  rootNav()->popViewControllerAnimated(false);
+  EXPECT_FALSE(toastSays(page, ActivityViewController::kLinkFailedMessage)) << "as the back ends";
+  harness.advance(1);
+  EXPECT_FALSE(toastSays(page, ActivityViewController::kLinkFailedMessage)) << "a second on";
+  EXPECT_EQ(page->myWebView->pageState(), services::WebPageState::SetAsideWhileReloading);
+  EXPECT_TRUE(signShown());
+  waitForLoad(page);
+  EXPECT_NE(listedLink(page, "无尽"), nullptr) << "the page left is back";
   for (const auto& other : others) other->removeFromSuperview();
 }
 
