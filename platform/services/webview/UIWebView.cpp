@@ -577,8 +577,8 @@ void UIWebView::engineEnded(std::uint64_t number, const std::string& reason) {
   if (!engine) return;
   engine->channel->end(reason);
   engine->releaseProcess();
-  // A page that worked unasked loads afresh when looked at, once: one that
-  // does so again is not reloaded in a loop.
+  // A page that worked unasked loads afresh, once (at once on screen): one
+  // that does so again shows the notice, not reloaded in a loop.
   if (engine == shownEngine_ && reason == WebPageCeilings::kWorkedUnasked &&
       !std::exchange(setAsideForUnaskedWork_, true)) {
     life_.handle({WebPageEvent::Kind::ShownGivenUp, reason, shownTarget()});

@@ -321,44 +321,43 @@ TEST_F(WebPageChannelTest, APageCallingTheAppEachTimeItIsCalledRunsOn) {
 }
 
 // A page process that spins once its page is shown, with nothing asked of
-// it, is ended within a window or two: its page is set aside and, looked
-// at, loads afresh; spinning again, it shows the notice, and is not loaded
-// again until the person asks (a look is not asking). Each end is said once
-// in the app's log, under the ended process's marker.
-TEST_F(WebPageChannelTest, APageProcessWorkingUnaskedIsEndedOnceReloadedThenShowsTheNotice) {
+// it, is ended within a window or two: its page, on screen, is set aside
+// and loads afresh at once; spinning again, it shows the notice, and is not
+// loaded again until the person asks (a look is not asking). Each end is
+// said once in the app's log, under the ended process's marker.
+TEST_F(WebPageChannelTest, APageProcessWorkingUnaskedIsEndedReloadedAtOnceThenShowsTheNotice) {
   SlowlyReadAppLog appLog;
   useView(unaskedWork(HostilePageBehaviour::SpinsOnceAnswered, false));
-  // On screen: a page set aside loads afresh once looked at there.
   const auto window = std::make_shared<uikit::UIWindow>(uikit::CGRectMake(0, 0, 100, 100));
   window->addSubview(webView_);
   waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); });
   ASSERT_EQ(delegate_->finished, 1);
   const int first = webView_->pageProcessId();
   ASSERT_GT(first, 0);
-  EXPECT_TRUE(supporttest::waitUntil([&] { return webView_->pageState() == WebPageState::SetAside; },
-                                     supporttest::kRoundTripLimit));
-  EXPECT_TRUE(processEndsWithin(first, supporttest::kRoundTripLimit));
+  EXPECT_TRUE(supporttest::waitUntil([&] { return delegate_->started == 2; }, supporttest::kRoundTripLimit));
+  EXPECT_EQ(webView_->pageState(), WebPageState::SetAsideWhileReloading) << "on screen, it loads afresh at once";
   EXPECT_EQ(viewShowing(webView_, WebPageView::kCannotShowNotice), nullptr) << "set aside, not lost";
+  EXPECT_TRUE(processEndsWithin(first, supporttest::kRoundTripLimit));
 
-  waitForLoad([&] { webView_->scrollView()->setContentOffset({0, 1}); });
-  EXPECT_EQ(delegate_->finished, 2) << "looked at, it loads afresh";
+  waitForLoad([] {});
+  EXPECT_EQ(delegate_->finished, 2);
   const int second = webView_->pageProcessId();
   EXPECT_NE(second, first);
   EXPECT_TRUE(supporttest::waitUntil([&] { return viewShowing(webView_, WebPageView::kCannotShowNotice) != nullptr; },
                                      supporttest::kRoundTripLimit));
   EXPECT_EQ(webView_->pageState(), WebPageState::CannotShow);
   EXPECT_TRUE(processEndsWithin(second, supporttest::kRoundTripLimit));
-  webView_->scrollView()->setContentOffset({0, 0});
+  webView_->scrollView()->setContentOffset({0, 1});
   foundation::RunLoop::main().runUntilIdle();
   EXPECT_FALSE(webView_->isLoading()) << "not reloaded in a loop";
   EXPECT_EQ(webView_->pageProcessId(), 0);
+  EXPECT_EQ(delegate_->started, 2);
 
   waitForLoad([&] { webView_->reload(); });
   EXPECT_EQ(delegate_->finished, 3) << "the person asked again";
   const int third = webView_->pageProcessId();
-  EXPECT_TRUE(supporttest::waitUntil([&] { return webView_->pageState() == WebPageState::SetAside; },
-                                     supporttest::kRoundTripLimit))
-      << "a page asked for afresh is set aside first again";
+  EXPECT_TRUE(supporttest::waitUntil([&] { return delegate_->started == 4; }, supporttest::kRoundTripLimit))
+      << "a page asked for afresh loads afresh at once again";
   EXPECT_TRUE(processEndsWithin(third, supporttest::kRoundTripLimit));
   webView_.reset();
   const std::vector<std::string> said = unaskedWorkLines(appLog.finish());

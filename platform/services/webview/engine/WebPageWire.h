@@ -99,6 +99,7 @@ struct WebPageViewport {
   double x = 0;
   double y = 0;
   double scale = 1;
+  bool operator==(const WebPageViewport&) const = default;
 };
 
 // A drawn part of the page: `rect` in page points, pixels straight RGBA.
