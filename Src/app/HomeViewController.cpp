@@ -211,7 +211,8 @@ void HomeViewController::checkLiveStatus() {
       whileAlive([this](const auto&, const foundation::Value& reply, bool success, const auto&) {
         if (!success || !ValueReading::flag(reply, kIsLiveKey)) return;
         resumeOrClose(reply);
-      }));
+      }),
+      RequestOwner::app());
 }
 
 void HomeViewController::resumeOrClose(const foundation::Value& reply) {
@@ -226,5 +227,5 @@ void HomeViewController::resumeOrClose(const foundation::Value& reply) {
 
 void HomeViewController::closeLiveOnServer() {
   AuthorizeURL::sharedInstance().startWithM(kLiveModule, kCloseLiveAction, foundation::Value(), false, false, false,
-                                            false, nullptr);
+                                            false, nullptr, RequestOwner::app());
 }

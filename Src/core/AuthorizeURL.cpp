@@ -53,6 +53,15 @@ void showNewVersionAlert(const PendingRequest& request, const std::string& messa
                                });
 }
 
+// The wait view of a request that outlives its screen goes with the screen.
+void giveBackOnMain(const std::weak_ptr<WaitSign>& weakSign) {
+  const auto giveBack = [weakSign] {
+    if (auto sign = weakSign.lock()) sign->giveBack();
+  };
+  if (foundation::RunLoop::isMainThread()) return giveBack();
+  foundation::DispatchQueue::main()->async(giveBack);
+}
+
 // Runs on the main thread with the reply read on the worker; a failed
 // request (no reply, a status outside 200-299, a redirect, a reply past the
 // size limit, a cancellation) comes without one.
@@ -60,7 +69,8 @@ void handleReply(const PendingRequest& request, const AFNetGetData::Task& task, 
                  const AFNetGetData::ErrorPtr& error) {
   if (request.waitSign) request.waitSign->giveBack();
   if (!reply) {
-    if (request.isNeedShowErrorMessage) toast(request, AuthorizeURL::kNoNetworkMessage);
+    const bool cancelled = error && error->code == net::HttpResult::Error::Cancelled;
+    if (request.isNeedShowErrorMessage && !cancelled) toast(request, AuthorizeURL::kNoNetworkMessage);
     if (request.isNeedCallBlockWhenNoNetwork && request.block) request.block(task, foundation::Value(), false, error);
     return;
   }
@@ -118,19 +128,10 @@ std::string AuthorizeURL::signParameters(const foundation::Value& signingSet) co
   return foundation::Digest::md5(text + environment_.settings.requestSignPhrase);
 }
 
-void AuthorizeURL::startWithM(const std::string& module, const std::string& action,
-                              const foundation::Value& otherDic, bool isNeedWaitingView,
-                              bool isNeedPopMessageWhenSuccess, bool isNeedShowErrorMessage,
-                              bool isNeedCallBlockWhenNoNetwork, SuccessBlock successBlock) const {
-  startWithM(module, action, otherDic, isNeedWaitingView, isNeedPopMessageWhenSuccess, isNeedShowErrorMessage,
-             isNeedCallBlockWhenNoNetwork, std::move(successBlock), nullptr);
-}
-
-void AuthorizeURL::startWithM(const std::string& module, const std::string& action,
-                              const foundation::Value& otherDic, bool isNeedWaitingView,
-                              bool isNeedPopMessageWhenSuccess, bool isNeedShowErrorMessage,
+void AuthorizeURL::startWithM(const std::string& module, const std::string& action, const foundation::Value& otherDic,
+                              bool isNeedWaitingView, bool isNeedPopMessageWhenSuccess, bool isNeedShowErrorMessage,
                               bool isNeedCallBlockWhenNoNetwork, SuccessBlock successBlock,
-                              const std::shared_ptr<ScreenRequests>& owner) const {
+                              const RequestOwner& owner) const {
   foundation::Value route = foundation::Value::makeDictionary();
   std::string url = baseURL();
   for (const auto& [key, value] : {std::pair{"m", &module}, std::pair{"a", &action}}) {
@@ -147,7 +148,8 @@ void AuthorizeURL::startWithM(const std::string& module, const std::string& acti
   body.setObject(signParameters(signingSet), "sign");
 
   PendingRequest request;
-  if (isNeedWaitingView) request.waitSign = WaitSign::carried();
+  // Only a request a screen started shows the wait view.
+  if (isNeedWaitingView && owner.screen()) request.waitSign = WaitSign::carried();
   request.isNeedPopMessageWhenSuccess = isNeedPopMessageWhenSuccess;
   request.isNeedShowErrorMessage = isNeedShowErrorMessage;
   request.isNeedCallBlockWhenNoNetwork = isNeedCallBlockWhenNoNetwork;
@@ -164,7 +166,8 @@ void AuthorizeURL::startWithM(const std::string& module, const std::string& acti
   // The completion is delivered on the main queue, so when the request is
   // started there it is registered before it can end.
   auto registration = std::make_shared<std::atomic<std::uint64_t>>(0);
-  std::weak_ptr<ScreenRequests> weakOwner = owner;
+  const std::weak_ptr<WaitSign> sign = request.waitSign;
+  std::weak_ptr<ScreenRequests> weakOwner = owner.screen();
   auto task = transport_.startPost(
       url, body, nullptr,
       [request = std::move(request), registration, weakOwner](const AFNetGetData::Task& started,
@@ -178,11 +181,15 @@ void AuthorizeURL::startWithM(const std::string& module, const std::string& acti
           handleReply(request, started, reply.get(), error);
         };
       });
-  if (owner) {
-    *registration = owner->add([transport = &transport_, alive = transport_.lifetime(),
-                                weakTask = std::weak_ptr<net::HttpTask>(task)] {
-      auto running = weakTask.lock();
-      if (running && !alive.expired()) transport->cancelRequest(running);
-    });
-  }
+  if (!owner.screen()) return;
+  // The wait view goes with the screen at once; a request of the screen is
+  // cancelled with it, one that outlives it runs on.
+  const bool outlives = owner.outlivesScreen();
+  *registration = owner.screen()->add([sign, outlives, transport = &transport_, alive = transport_.lifetime(),
+                                       weakTask = std::weak_ptr<net::HttpTask>(task)] {
+    giveBackOnMain(sign);
+    if (outlives) return;
+    auto running = weakTask.lock();
+    if (running && !alive.expired()) transport->cancelRequest(running);
+  });
 }

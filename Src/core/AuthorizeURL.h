@@ -8,6 +8,7 @@
 //   P  isNeedPopMessageWhenSuccess     toast the reply's "msg" when accepted
 //   E  isNeedShowErrorMessage          toast "msg" when refused, and the
 //                                      no-network text on a transport failure
+//                                      (a cancel is none: it says nothing)
 //   N  isNeedCallBlockWhenNoNetwork    call the completion also after a
 //                                      transport failure (no network, an HTTP
 //                                      status outside 200-299, a cancellation)
@@ -73,16 +74,15 @@ class AuthorizeURL {
 
   // `otherDic` is a dictionary of texts and numbers, or null; the caller's
   // values win over the common parameters; a null value is left out.
+  // `owner` says whose the request is (RequestOwner): a screen's request is
+  // registered with the screen's ScreenRequests until it ends, so that the
+  // screen's going cancels it and no other screen's; one that outlives its
+  // screen runs on, its wait view going with the screen; the app's own shows
+  // no wait view. A request ended by a cancel is no failure: it shows no
+  // message (the completion still comes with the fourth switch).
   void startWithM(const std::string& module, const std::string& action, const foundation::Value& otherDic,
                   bool isNeedWaitingView, bool isNeedPopMessageWhenSuccess, bool isNeedShowErrorMessage,
-                  bool isNeedCallBlockWhenNoNetwork, SuccessBlock successBlock) const;
-  // The same, started for a screen: the request is registered with `owner`
-  // (the screen's ScreenRequests) until it ends, so that the screen's going
-  // back cancels it and no other screen's request.
-  void startWithM(const std::string& module, const std::string& action, const foundation::Value& otherDic,
-                  bool isNeedWaitingView, bool isNeedPopMessageWhenSuccess, bool isNeedShowErrorMessage,
-                  bool isNeedCallBlockWhenNoNetwork, SuccessBlock successBlock,
-                  const std::shared_ptr<ScreenRequests>& owner) const;
+                  bool isNeedCallBlockWhenNoNetwork, SuccessBlock successBlock, const RequestOwner& owner) const;
 
   const std::string& baseURL() const { return environment_.settings.baseURL; }
   const ServerAPISettings& settings() const { return environment_.settings; }

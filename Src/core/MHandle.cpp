@@ -68,7 +68,8 @@ void MHandle::getSystemMessageHasNew() {
         const std::shared_ptr<UserManager> now = UserManager::sharedInstance();
         if (!now->isLegalLogin() || now->loginUser()->uid != askingUid) return;
         setRedDotHidden(!ValueReading::flag(reply, kHaveNewMsgKey));
-      });
+      },
+      RequestOwner::app());
 }
 
 std::shared_ptr<ShareInfoObj> MHandle::getShareObj() const {

@@ -7,8 +7,7 @@
 
 namespace travel::phonecode {
 
-void sendSmsCode(const std::string& mobile, std::function<void(bool accepted)> answered,
-                 const std::shared_ptr<ScreenRequests>& owner) {
+void sendSmsCode(const std::string& mobile, std::function<void(bool accepted)> answered, const RequestOwner& owner) {
   foundation::Value params = foundation::Value::makeDictionary();
   params.setObject(mobile, "mobile");
   params.setObject(Common::md5(Common::md5(mobile)), "ak");

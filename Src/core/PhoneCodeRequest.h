@@ -15,9 +15,8 @@
 namespace travel::phonecode {
 
 // Sends the request with the wait view and the server's error texts;
-// `answered(true)` once the server accepted it, false on any failure. With an
-// `owner` (a screen's requests) the screen's going back cancels it.
-void sendSmsCode(const std::string& mobile, std::function<void(bool accepted)> answered,
-                 const std::shared_ptr<ScreenRequests>& owner = nullptr);
+// `answered(true)` once the server accepted it, false on any failure. It is
+// `owner`'s (the form's screen): the screen's going cancels it.
+void sendSmsCode(const std::string& mobile, std::function<void(bool accepted)> answered, const RequestOwner& owner);
 
 }  // namespace travel::phonecode

@@ -123,22 +123,24 @@ bool UserManager::handleWhenIsNotLoginIn() {
   return false;
 }
 
-void UserManager::phoneRegistOrLoginWithIsLogin(bool, const Value& dic, BoolBlock block) {
+void UserManager::phoneRegistOrLoginWithIsLogin(bool, const Value& dic, BoolBlock block, const RequestOwner& owner) {
   AuthorizeURL::sharedInstance().startWithM(
       "User", "loginNew", dic, true, true, true, true,
-      lifeline_.bind(this, [this, block](const AFNetGetData::Task&, const Value& reply, bool success,
-                                         const AFNetGetData::ErrorPtr&) {
-        if (!success) return call(block, false);
-        handleWhenLoginOrRegisterSuccessWithUserDic(reply, true, block);
-      }));
+      lifeline_.bind(
+          this,
+          [this, block](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
+            if (!success) return call(block, false);
+            handleWhenLoginOrRegisterSuccessWithUserDic(reply, true, block);
+          }),
+      owner);
 }
 
-void UserManager::loginWithThirdPlatIndex(int index, BoolBlock block) {
+void UserManager::loginWithThirdPlatIndex(int index, BoolBlock block, const RequestOwner& owner) {
   const std::shared_ptr<SocialLogin> platforms = SharedInstance<SocialLogin>::get();
   if (!platforms) return call(block, false);
-  platforms->loginWithIndex(index, lifeline_.bind(this, [this, index, block](bool success,
-                                                                             const PlatformUserMoidel& profile,
-                                                                             const std::string& error) {
+  platforms->loginWithIndex(index, lifeline_.bind(this, [this, index, block, owner](bool success,
+                                                                                    const PlatformUserMoidel& profile,
+                                                                                    const std::string& error) {
     if (!success) {
       PopManager::sharedInstance().showMessage(error, kToastLocation, AppDelegate::currentRootNavView());
       return call(block, false);
@@ -158,12 +160,14 @@ void UserManager::loginWithThirdPlatIndex(int index, BoolBlock block) {
     setPresent(profile.accessToken, "pf_access_token");
     AuthorizeURL::sharedInstance().startWithM(
         "User", "pfLogin", params, true, true, true, true,
-        lifeline_.bind(this, [this, block](const AFNetGetData::Task&, const Value& reply, bool accepted,
-                                           const AFNetGetData::ErrorPtr&) {
-          if (!accepted) return call(block, false);
-          handleWhenLoginOrRegisterSuccessWithUserDic(reply, true, block);
-          if (isLegalLogin()) goToVC::sharedInstance()->popToLoginVCOrToLoginVCLast(true, true);
-        }));
+        lifeline_.bind(
+            this,
+            [this, block](const AFNetGetData::Task&, const Value& reply, bool accepted, const AFNetGetData::ErrorPtr&) {
+              if (!accepted) return call(block, false);
+              handleWhenLoginOrRegisterSuccessWithUserDic(reply, true, block);
+              if (isLegalLogin()) goToVC::sharedInstance()->popToLoginVCOrToLoginVCLast(true, true);
+            }),
+        owner);
   }));
 }
 
@@ -229,6 +233,25 @@ void UserManager::saveUserNormalPropertyToLocalWithDic(const Value& dic, bool is
     for (const auto& [key, value] : safe.dictionaryValue()) loginUser_->setValue(value, key);
   }
   writeColumns(safe);
+}
+
+void UserManager::balanceChanged(const std::string& uid, const Value& money) {
+  if (!isLegalLogin() || loginUser_->uid != uid || money.isNull()) return;
+  saveUserNormalPropertyToLocalWithDic(dictionaryWith("money", Value(money.stringValue())), true);
+  foundation::NotificationCenter::defaultCenter().postNotificationName(kMoneyChangeNotification,
+                                                                       Value(loginUser_->money));
+}
+
+void UserManager::refreshBalance(const RequestOwner& owner) {
+  if (!isLegalLogin()) return;
+  AuthorizeURL::sharedInstance().startWithM(
+      "User", "getMoney", dictionaryWith("accesskey", Value(loginUser_->accesskey)), false, false, false, false,
+      lifeline_.bind(this,
+                     [this, uid = loginUser_->uid](const AFNetGetData::Task&, const Value& reply, bool success,
+                                                   const AFNetGetData::ErrorPtr&) {
+                       if (success) balanceChanged(uid, reply["money"]);
+                     }),
+      owner);
 }
 
 void UserManager::writeColumns(const Value& dic) {
@@ -348,7 +371,8 @@ void UserManager::handleThePHPStatisticsWhenTodayFirstLaunch() {
           if (!success) return;
           receiver->handleWhenGetBadWordsDic(reply);
           TimeFun::todayHasGetNewDataForKey(kBadWordsDayKey);
-        });
+        },
+        RequestOwner::app());
   });
 }
 
@@ -364,5 +388,6 @@ void UserManager::sendIDFA() {
       "Index", "iosAd", params, false, false, false, false,
       [](const AFNetGetData::Task&, const Value&, bool success, const AFNetGetData::ErrorPtr&) {
         if (success) UserDataBasic::setObject(kLocalIDFAKey, kLocalIDFAKey);
-      });
+      },
+      RequestOwner::app());
 }

@@ -31,6 +31,7 @@
 #include "Src/core/data/FMDBManager.h"
 #include "Src/core/data/OtherUserObj.h"
 #include "Src/core/data/UserObj.h"
+#include "Src/ui/ScreenRequests.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/Lifeline.h"
@@ -43,6 +44,8 @@ class AppDelegate;
 class UserManager : public std::enable_shared_from_this<UserManager> {
  public:
   static constexpr const char* kLoginStateChangeNotification = "userLoginStateChange";
+  // A new balance of the logged-in user, its text the object.
+  static constexpr const char* kMoneyChangeNotification = "KNotification_MyMoneyChange";
   static constexpr const char* kTableName = "user";
   static constexpr const char* kPrimaryKey = "id";
   // Columns of the account table that log-out empties: what signs requests,
@@ -81,9 +84,11 @@ class UserManager : public std::enable_shared_from_this<UserManager> {
   bool handleWhenIsNotLoginIn();
 
   // Login and registration are one server action; `isLogin` is not used.
-  void phoneRegistOrLoginWithIsLogin(bool isLogin, const foundation::Value& dic, BoolBlock block);
+  // The requests below are `owner`'s (the screen that asks; see RequestOwner).
+  void phoneRegistOrLoginWithIsLogin(bool isLogin, const foundation::Value& dic, BoolBlock block,
+                                     const RequestOwner& owner);
   // Index 1 QQ, 2 Weibo, 3 WeChat.
-  void loginWithThirdPlatIndex(int index, BoolBlock block);
+  void loginWithThirdPlatIndex(int index, BoolBlock block, const RequestOwner& owner);
   // Makes the accepted login reply's "user" the current user.
   void handleWhenLoginOrRegisterSuccessWithUserDic(const foundation::Value& reply, bool isLgoin, BoolBlock block);
   // Logs the engine in when legal login holds and the engine is not logged
@@ -126,13 +131,23 @@ class UserManager : public std::enable_shared_from_this<UserManager> {
   // Follows or unfollows `obj` (by its is_focus); the button is disabled
   // while the request runs and its selected state flips on acceptance.
   void doFocusWithObj(const std::shared_ptr<OtherUserObj>& obj, const std::shared_ptr<uikit::UIButton>& btn,
-                      BoolBlock block);
+                      BoolBlock block, const RequestOwner& owner);
   // Bans or lifts the ban on `obj` talking in the current user's room.
   void blackSomeoneWithObj(const std::shared_ptr<OtherUserObj>& obj, const std::shared_ptr<uikit::UIButton>& btn,
-                           BoolBlock block);
+                           BoolBlock block, const RequestOwner& owner);
   // Saves profile fields; the block gets the reply and the outcome once for
   // every request that starts, a transport failure included (null reply).
-  void savePersonInfoWithDict(const foundation::Value& dict, ReplyBlock block);
+  void savePersonInfoWithDict(const foundation::Value& dict, ReplyBlock block, const RequestOwner& owner);
+
+  // The balance shown everywhere is the logged-in user's "money", held here
+  // alone. A balance the server told for account `uid` (a credit, a gift,
+  // a refresh) is kept and stored, and posted as kMoneyChangeNotification so
+  // every screen showing it follows, whenever it lands; one for an account no
+  // longer logged in changes nothing.
+  void balanceChanged(const std::string& uid, const foundation::Value& money);
+  // Asks the server for the logged-in user's balance ("User"/"getMoney")
+  // and keeps it (balanceChanged); the request is `owner`'s.
+  void refreshBalance(const RequestOwner& owner);
 
   const std::shared_ptr<foundation::DispatchQueue>& fmdbQueue() const { return fmdbQueue_; }
 

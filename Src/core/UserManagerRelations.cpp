@@ -33,7 +33,7 @@ bool UserManager::mayActOn(const OtherUserObj& other, Relation relation) {
 }
 
 void UserManager::doFocusWithObj(const std::shared_ptr<OtherUserObj>& obj, const std::shared_ptr<uikit::UIButton>& btn,
-                                 BoolBlock block) {
+                                 BoolBlock block, const RequestOwner& owner) {
   if (!obj || !mayActOn(*obj, Relation::Focus)) return;
   if (btn) btn->setEnabled(false);
 
@@ -41,32 +41,35 @@ void UserManager::doFocusWithObj(const std::shared_ptr<OtherUserObj>& obj, const
   params.setObject(loginUser_->accesskey, "accesskey");
   params.setObject(obj->uid, "uid");
   params.setObject(obj->is_focus ? "2" : "1", "type");
-  AuthorizeURL::sharedInstance().startWithM("User", "doFocus", params, true, true, true, true,
-                                            lifeline_.bind(this, [this, obj, btn, block, follower = loginUser_->uid](
-                                                                     const AFNetGetData::Task&, const Value& reply,
-                                                                     bool success, const AFNetGetData::ErrorPtr&) {
-                                              focusInFlight_.erase(obj->uid);
-                                              if (btn) btn->setEnabled(true);
-                                              if (success) {
-                                                if (btn) btn->setSelected(!btn->isSelected());
-                                                obj->is_focus = !obj->is_focus;
-                                                step(obj->fans_num, obj->is_focus);
-                                                // The account may have changed while the request ran: the count
-                                                // is stepped and stored only for the account that followed.
-                                                if (isLegalLogin() && loginUser_->uid == follower) {
-                                                  step(loginUser_->focus_num, obj->is_focus);
-                                                  Value count = Value::makeDictionary();
-                                                  count.setObject(loginUser_->focus_num, "focus_num");
-                                                  writeColumns(count);
-                                                }
-                                                PushManager::sharedInstance()->handleThePushTag(reply["list"]);
-                                              }
-                                              if (block) block(success);
-                                            }));
+  AuthorizeURL::sharedInstance().startWithM(
+      "User", "doFocus", params, true, true, true, true,
+      lifeline_.bind(this,
+                     [this, obj, btn, block, follower = loginUser_->uid](const AFNetGetData::Task&, const Value& reply,
+                                                                         bool success, const AFNetGetData::ErrorPtr&) {
+                       focusInFlight_.erase(obj->uid);
+                       if (btn) btn->setEnabled(true);
+                       if (success) {
+                         if (btn) btn->setSelected(!btn->isSelected());
+                         obj->is_focus = !obj->is_focus;
+                         step(obj->fans_num, obj->is_focus);
+                         // The account may have changed while the request ran: the count
+                         // is stepped and stored only for the account that followed.
+                         if (isLegalLogin() && loginUser_->uid == follower) {
+                           step(loginUser_->focus_num, obj->is_focus);
+                           Value count = Value::makeDictionary();
+                           count.setObject(loginUser_->focus_num, "focus_num");
+                           writeColumns(count);
+                         }
+                         PushManager::sharedInstance()->handleThePushTag(reply["list"]);
+                       }
+                       if (block) block(success);
+                     }),
+      owner);
 }
 
 void UserManager::blackSomeoneWithObj(const std::shared_ptr<OtherUserObj>& obj,
-                                      const std::shared_ptr<uikit::UIButton>& btn, BoolBlock block) {
+                                      const std::shared_ptr<uikit::UIButton>& btn, BoolBlock block,
+                                      const RequestOwner& owner) {
   if (!obj || !mayActOn(*obj, Relation::Black)) return;
   if (btn) btn->setEnabled(false);
 
@@ -76,19 +79,21 @@ void UserManager::blackSomeoneWithObj(const std::shared_ptr<OtherUserObj>& obj,
   params.setObject(obj->is_black ? 1 : 0, "type");
   AuthorizeURL::sharedInstance().startWithM(
       "Forbidden", "forbiddenRoomTalk", params, true, true, true, true,
-      lifeline_.bind(this, [this, obj, btn, block](const AFNetGetData::Task&, const Value&, bool success,
-                                                   const AFNetGetData::ErrorPtr&) {
-        blackInFlight_.erase(obj->uid);
-        if (btn) btn->setEnabled(true);
-        if (success) {
-          if (btn) btn->setSelected(!btn->isSelected());
-          obj->is_black = !obj->is_black;
-        }
-        if (block) block(success);
-      }));
+      lifeline_.bind(this,
+                     [this, obj, btn, block](const AFNetGetData::Task&, const Value&, bool success,
+                                             const AFNetGetData::ErrorPtr&) {
+                       blackInFlight_.erase(obj->uid);
+                       if (btn) btn->setEnabled(true);
+                       if (success) {
+                         if (btn) btn->setSelected(!btn->isSelected());
+                         obj->is_black = !obj->is_black;
+                       }
+                       if (block) block(success);
+                     }),
+      owner);
 }
 
-void UserManager::savePersonInfoWithDict(const Value& dict, ReplyBlock block) {
+void UserManager::savePersonInfoWithDict(const Value& dict, ReplyBlock block, const RequestOwner& owner) {
   Value params = dict.isDictionary() ? dict : Value::makeDictionary();
   if (loginUser_ && !loginUser_->accesskey.empty()) params.setObject(loginUser_->accesskey, "accesskey");
   const auto save =
@@ -100,5 +105,6 @@ void UserManager::savePersonInfoWithDict(const Value& dict, ReplyBlock block) {
       [save, block](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
         if (success) save(reply["user"]);
         if (block) block(reply, success);
-      });
+      },
+      owner);
 }

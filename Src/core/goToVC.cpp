@@ -39,9 +39,15 @@ void goToVC::goToADSomewhereWithADObj(const ADObj& adObj) {
 }
 
 void goToVC::goToADSomewhereFromOutside(const ADObj& adObj) {
-  if (adObj.goToType == kWebPageType) closeWatchedRoom();
+  // A page (an activity or a replay) is pushed over whatever is on top: the
+  // room being watched leaves first. A room replaces the room itself.
+  const bool opensPage = adObj.goToType == kWebPageType ||
+                         (adObj.goToType == kLiveRoomType && isReplayAddress(adObj.goToIdOrURL));
+  if (opensPage) closeWatchedRoom();
   goToADSomewhereWithADObj(adObj);
 }
+
+bool goToVC::isReplayAddress(const std::string& liverUidOrURL) { return liverUidOrURL.starts_with("http"); }
 
 void goToVC::goToActivityViewWithURL(const std::string& url, const std::optional<std::string>& title) {
   auto [screen, page] = makeScreen<ActivityPageScreen>(travel::destination::kActivityViewController);
@@ -105,7 +111,7 @@ void goToVC::goToWatchLiveWithLiverUid(const std::string& liverUid, const std::s
   const std::shared_ptr<UserManager> session = UserManager::sharedInstance();
   if (!session->handleWhenIsNotLoginIn() || liverUid.empty()) return;
   if (session->loginUser()->isMyselfInLiving) return;
-  if (liverUid.starts_with("http")) return goToActivityViewWithURL(liverUid, kReplayTitle);
+  if (isReplayAddress(liverUid)) return goToActivityViewWithURL(liverUid, kReplayTitle);
 
   const bool closedRoom = closeWatchedRoom();
   auto [screen, room] = makeScreen<ViewerRoomScreen>(travel::destination::kPlayLiveVC);

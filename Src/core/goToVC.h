@@ -37,8 +37,11 @@ class goToVC {
 
   void goToADSomewhereWithADObj(const ADObj& adObj);
   // A target opened from outside the app (a push, a link): it replaces the
-  // room being watched, as a room does (closeWatchedRoom).
+  // room being watched (closeWatchedRoom), a page (an activity or a replay)
+  // as a room does.
   void goToADSomewhereFromOutside(const ADObj& adObj);
+  // A room target that is a replay page's address rather than a host's uid.
+  static bool isReplayAddress(const std::string& liverUidOrURL);
   void goToActivityViewWithURL(const std::string& url, const std::optional<std::string>& title);
   void goToLoginVC();
   // After a login: pops to the screen below the login screen (`last`) or to

@@ -6,6 +6,7 @@
 #include "Src/ui/PopManager.h"
 #include "Src/ui/YYWebGetImage.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/uikit/ButtonAlert.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
@@ -16,6 +17,7 @@ using uikit::UIColor;
 BaseViewController::BaseViewController() = default;
 
 BaseViewController::~BaseViewController() {
+  screenRequests_->cancelAll();
   // Both pull views stop observing their list while it still exists.
   if (pullUpView) pullUpView->setParentView(nullptr);
   if (pullRefreshView) pullRefreshView->setParentView(nullptr);
@@ -48,7 +50,12 @@ void BaseViewController::endAppearanceTransition() {
   // Off the screen, out of every stack and neither presenting nor presented.
   const bool gone =
       !isOnScreen() && !parentViewController() && !presentingViewController() && !presentedViewController();
-  if (gone) screenSign_.giveBack();
+  if (gone) {
+    // However it went (back, a swipe, a pop to the root, a room replaced),
+    // what it asked for goes with it.
+    screenRequests_->cancelAll();
+    screenSign_.giveBack();
+  }
   screenSign_.screenMoved();
 }
 
@@ -89,6 +96,11 @@ void BaseViewController::closeWithWhatLiesOver(bool animated) {
   const std::size_t place = placeOn(stack);
   if (place == 0 || place >= stack.size()) return;
   for (std::size_t over = place; over < stack.size(); ++over) {
+    // What these screens put up goes with them: alerts and sheets over their
+    // views, and the screens they present with theirs.
+    for (auto screen = stack[over]; screen; screen = screen->presentedViewController()) {
+      uikit::ButtonAlert::dismissAlertsOver(*screen->view());
+    }
     if (stack[over]->presentedViewController()) stack[over]->dismissViewControllerAnimated(false);
   }
   navigation->popToViewController(stack[place - 1], animated);

@@ -12,9 +12,10 @@
 // screen for good (out of its stack and presented by none), gives it back.
 //
 // Requests of a screen: start server calls with the screen's
-// `screenRequests()` as their owner (AuthorizeURL's owner form); going back
-// cancels those and leaves other screens' requests running; each request
-// that shows the wait view holds a sign of its own, which ends with it.
+// `screenRequests()` as their owner (AuthorizeURL's owner form); going back,
+// or leaving the screen for good however it goes, cancels those (silently)
+// and leaves other screens' requests running; each request that shows the
+// wait view holds a sign of its own, which ends with it or with the screen.
 // Delayed work of a screen goes through its lifeline (whileAlive()) and does
 // nothing once the screen is gone; a screen that closes itself later does so
 // through leaveAfter().
@@ -76,10 +77,14 @@ class BaseViewController : public uikit::UIViewController, public uikit::UIViewC
   void handleTheStateBarAnimationDur(float duration, bool display);
   // goBackWithIsPop:andIsAnimation: — cancels this screen's requests.
   void goBackWithIsPop(bool isPop, bool isAnimation);
-  // goBackWithIsPop:andIsAnimation:andIsNeedRemoveRequest: — with isPop the
+  // goBackWithIsPop:andIsAnimation:andIsNeedRemoveRequest: — without
+  // isNeedRemoveRequest the screen's requests run on while it leaves and end
+  // once it has gone for good (one that must outlive it says so where it
+  // starts, see RequestOwner). With isPop the
   // screen closes itself and every screen over it on its navigation stack,
-  // and what those screens present: the stack goes back to the screen under
-  // this one, whatever lies on top. Nothing is popped once the screen is off
+  // and what those screens present and the alerts and sheets shown over
+  // their views: the stack goes back to the screen under this one,
+  // whatever lies on top. Nothing is popped once the screen is off
   // its stack or is the stack's root.
   void goBackWithIsPopAndIsNeedRemoveRequest(bool isPop, bool isAnimation, bool isNeedRemoveRequest);
   // The screen's own delayed close: `seconds` later it closes this screen

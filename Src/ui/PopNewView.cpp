@@ -96,10 +96,8 @@ void PopNewView::handleMessageWidth() {
         whileAlive([this](bool) { isShow = true; }));
   }
 
-  if (myTimer) myTimer->invalidate();
   const double display = h >= kTallTextHeight ? kLongDisplaySeconds : kShortDisplaySeconds;
-  myTimer = foundation::Timer::scheduledTimerWithTimeInterval(
-      display, false, whileAlive([this](foundation::Timer&) { animationFade(); }));
+  myTimer.startOnce(display, whileAlive([this](foundation::Timer&) { animationFade(); }));
 }
 
 void PopNewView::animationFade() {
@@ -114,7 +112,7 @@ void PopNewView::animationFade() {
       whileAlive([this, token](bool) {
         if (token != fadeToken_) return;  // a new text took the box over
         fading_ = false;
-        if (myTimer) myTimer->invalidate();
+        myTimer.stop();
         removeFromSuperview();
         setAlpha(1);
         setTransform(CGAffineTransform::identity());

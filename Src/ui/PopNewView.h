@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "Src/ui/Ticker.h"
 #include "platform/foundation/Timer.h"
 #include "platform/uikit/UILabel.h"
 
@@ -53,7 +54,7 @@ class PopNewView : public uikit::UIView {
   uikit::UIViewPtr bgView;
   std::weak_ptr<uikit::UIView> mySuperView;
   float trueHeight = 0;
-  std::shared_ptr<foundation::Timer> myTimer;
+  travel::Ticker myTimer;
   bool isShow = false;
 
   PopNewView();

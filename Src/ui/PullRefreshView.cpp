@@ -5,7 +5,7 @@
 PullRefreshView::PullRefreshView()
     : PullStateView({"contentOffset", "pan.state"}, {kNormalText, kReadyText, kLoadingText, true}) {}
 
-PullRefreshView::~PullRefreshView() { cancelTimeout(); }
+PullRefreshView::~PullRefreshView() = default;
 
 std::shared_ptr<PullRefreshView> PullRefreshView::initWithParentView(
     const std::shared_ptr<uikit::UIScrollView>& parent, Action action) {
@@ -48,9 +48,7 @@ void PullRefreshView::handleStateStartLoad() {
   beginLoading(loading, whileAlive([this] {
                  if (pullToRefreshActionSelector) pullToRefreshActionSelector();
                }));
-  cancelTimeout();
-  timeout_ = foundation::Timer::scheduledTimerWithTimeInterval(
-      kLoadingTimeoutSeconds, false, whileAlive([this](foundation::Timer&) { hasGetOverAndRestore(); }));
+  timeout_.startOnce(kLoadingTimeoutSeconds, whileAlive([this](foundation::Timer&) { hasGetOverAndRestore(); }));
 }
 
 void PullRefreshView::hasGetOverAndRestore() {
@@ -60,7 +58,4 @@ void PullRefreshView::hasGetOverAndRestore() {
   if (auto parent = parentView()) parent->setContentOffset({0, -parentViewDefaultEdgeInsets.top}, true);
 }
 
-void PullRefreshView::cancelTimeout() {
-  if (timeout_) timeout_->invalidate();
-  timeout_.reset();
-}
+void PullRefreshView::cancelTimeout() { timeout_.stop(); }

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "Src/ui/PullStateView.h"
+#include "Src/ui/Ticker.h"
 #include "platform/foundation/Timer.h"
 
 class PullRefreshView : public PullStateView {
@@ -54,5 +55,5 @@ class PullRefreshView : public PullStateView {
  private:
   void cancelTimeout();
 
-  std::shared_ptr<foundation::Timer> timeout_;
+  travel::Ticker timeout_;
 };

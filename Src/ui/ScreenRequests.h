@@ -3,6 +3,13 @@
 // screen cancels those and no other screen's. A request registers how to
 // cancel itself when it starts and is forgotten when it ends.
 //
+// RequestOwner: whose a request is, said where it is started. A request of a
+// screen (or of a card, which keeps requests of its own) is cancelled when
+// its screen goes, and its wait view goes with it. A request that must
+// outlive its screen (a credit for money paid, a profile being saved) runs to
+// its end, but its wait view still goes when its screen goes. A request of
+// the app's own, started by no screen, shows no wait view.
+//
 // Thread safety: every member may be called from any thread; cancel
 // functions run on the thread that calls cancelAll, outside the lock.
 
@@ -10,7 +17,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <utility>
 
 class ScreenRequests {
  public:
@@ -28,4 +37,27 @@ class ScreenRequests {
   mutable std::mutex mutex_;
   std::map<std::uint64_t, Cancel> running_;
   std::uint64_t next_ = 1;
+};
+
+class RequestOwner {
+ public:
+  // A request of the screen whose requests `screen` are; a null `screen`
+  // makes it the app's own. Implicit: a screen's requests are its owner.
+  RequestOwner(std::shared_ptr<ScreenRequests> screen) : screen_(std::move(screen)) {}
+  // A request started by the screen whose requests `screen` are, which runs
+  // on once that screen has gone.
+  static RequestOwner outlivingScreen(std::shared_ptr<ScreenRequests> screen) {
+    RequestOwner owner(std::move(screen));
+    owner.outlivesScreen_ = true;
+    return owner;
+  }
+  // A request of the app's own: no screen started it.
+  static RequestOwner app() { return RequestOwner(nullptr); }
+
+  const std::shared_ptr<ScreenRequests>& screen() const { return screen_; }
+  bool outlivesScreen() const { return outlivesScreen_; }
+
+ private:
+  std::shared_ptr<ScreenRequests> screen_;
+  bool outlivesScreen_ = false;
 };

@@ -39,8 +39,9 @@ bool ButtonAlert::isVisible() const {
   return std::any_of(alerts.begin(), alerts.end(), [this](const auto& a) { return a.get() == this; });
 }
 
-void ButtonAlert::present() {
+void ButtonAlert::present(const UIViewPtr& over) {
   if (isVisible()) return;
+  over_ = over;
   willPresent();
   onScreen().push_back(std::static_pointer_cast<ButtonAlert>(shared_from_this()));
 }
@@ -75,6 +76,16 @@ bool ButtonAlert::answer(const std::string& title) {
 }
 
 void ButtonAlert::reset() { onScreen().clear(); }
+
+void ButtonAlert::dismissAlertsOver(const UIView& tree) {
+  const auto alerts = onScreen();
+  for (const auto& alert : alerts) {
+    const UIViewPtr over = alert->over_.lock();
+    if (over && over->isDescendantOfView(&tree)) alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+  }
+}
+
+UIViewPtr ButtonAlert::shownOver() const { return isVisible() ? over_.lock() : nullptr; }
 
 void ButtonAlert::drawOverScreen(CGContext& context, const CGRect& screen) const {
   context.saveGState();

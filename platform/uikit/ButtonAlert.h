@@ -2,7 +2,8 @@
 // What alert views and action sheets share: a title, a row of button
 // titles with a cancel index, showing (the alert joins the alerts on
 // screen, newest on top) and dismissal with the index of the button that
-// ended it. Headless, a test answers the alert on top by a button title,
+// ended it. An alert shown over a view belongs to what holds that view: it
+// is dismissed, as cancelled, when its holder closes (dismissAlertsOver). Headless, a test answers the alert on top by a button title,
 // as a person would tap it. While shown, an alert is drawn over the screen
 // whenever a window is drawn (ViewRenderer), the screen dimmed below it.
 //
@@ -44,6 +45,12 @@ class ButtonAlert : public UIView {
   static bool answer(const std::string& title);
   // Drops every alert on screen without telling anyone (a fresh app).
   static void reset();
+  // Dismisses every alert on screen shown over `tree` or a view inside it,
+  // with its cancel button's index: its delegate hears no click.
+  static void dismissAlertsOver(const UIView& tree);
+  // The view it was shown over while on screen; null for one shown over
+  // the whole app, or once dismissed.
+  UIViewPtr shownOver() const;
 
   std::string describedText() const override { return title_; }
 
@@ -51,7 +58,7 @@ class ButtonAlert : public UIView {
   void drawOverScreen(CGContext& context, const CGRect& screen) const;
 
  protected:
-  void present();
+  void present(const UIViewPtr& over = nullptr);
   virtual void willPresent() {}
   virtual void clicked(long) {}
   virtual void willDismiss(long) {}
@@ -77,6 +84,7 @@ class ButtonAlert : public UIView {
   std::string message_;
   std::vector<std::string> buttons_;
   long cancelIndex_ = -1;
+  std::weak_ptr<UIView> over_;
 };
 
 // An alert whose delegate, held weakly, hears the four moments of the alert

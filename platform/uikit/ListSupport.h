@@ -14,9 +14,19 @@
 #include <vector>
 
 #include "platform/uikit/NSIndexPath.h"
+#include "platform/uikit/UITapGestureRecognizer.h"
 #include "platform/uikit/UIView.h"
 
 namespace uikit {
+
+// The tap that selects a row or an item. It stands in for the phone's own
+// touch handling of a list, which keeps no gesture of the views around the
+// list from recognising the same tap.
+class ListSelectionTap : public UITapGestureRecognizer {
+ public:
+  using UITapGestureRecognizer::UITapGestureRecognizer;
+  bool canPreventGestureRecognizer(const UIGestureRecognizer&) const override { return false; }
+};
 
 // Cells off screen, kept by reuse identifier; registered factories make
 // new ones when none waits.

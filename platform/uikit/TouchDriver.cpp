@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
@@ -35,6 +36,39 @@ std::vector<UITouch> touchesAt(const std::vector<CGPoint>& points, const UIViewP
 UIViewPtr rootOf(UIViewPtr view) {
   while (auto parent = view->superview()) view = parent;
   return view;
+}
+
+// The control a touch on `hit` reaches: `hit` or the nearest view around it
+// that is a control, as the phone hands a control the touches on the views
+// inside it; none when a view on the way has gestures of its own, which
+// come first.
+UIControl* controlAround(const UIViewPtr& hit) {
+  for (UIViewPtr view = hit; view; view = view->superview()) {
+    if (auto* control = dynamic_cast<UIControl*>(view.get())) return control;
+    if (!view->gestureRecognizers().empty()) return nullptr;
+  }
+  return nullptr;
+}
+
+// Lifts the finger for `recognizers`, those of the innermost view first. A
+// recogniser that recognises the tap takes it: those after it, on the views
+// around, fail unless it lets them recognise too, as on the phone, where
+// one gesture takes a touch.
+void liftForTheFirstThatRecognises(const std::vector<UIGestureRecognizerPtr>& recognizers,
+                                   const std::vector<UITouch>& up) {
+  std::vector<UIGestureRecognizer*> takers;
+  for (const UIGestureRecognizerPtr& recognizer : recognizers) {
+    const bool prevented = std::any_of(takers.begin(), takers.end(), [&](const UIGestureRecognizer* taker) {
+      return taker->canPreventGestureRecognizer(*recognizer);
+    });
+    if (prevented) {
+      recognizer->touchesCancelled(up);
+      continue;
+    }
+    const std::uint64_t before = recognizer->recognitions();
+    recognizer->touchesEnded(up);
+    if (recognizer->recognitions() != before) takers.push_back(recognizer.get());
+  }
 }
 
 }  // namespace
@@ -87,8 +121,8 @@ bool TouchDriver::tap(const UIViewPtr& view, CGPoint point, unsigned long taps) 
   const CGPoint root = toRoot(view, point);
   const Target target = touchedAt(view, root);
   if (!target.hit) return false;
-  // Controls take their own taps, ahead of recognisers on the views above.
-  auto* control = dynamic_cast<UIControl*>(target.hit.get());
+  // Controls take their own taps, ahead of recognisers on the views around.
+  UIControl* control = controlAround(target.hit);
   for (unsigned long i = 1; i <= taps; ++i) {
     if (i > 1) letTimePass(kTouchSampleSeconds);
     if (control) {
@@ -98,8 +132,7 @@ bool TouchDriver::tap(const UIViewPtr& view, CGPoint point, unsigned long taps) 
     const auto down = touchesAt({root}, target.hit, UITouchPhase::Began, i);
     for (const auto& r : target.recognizers) r->touchesBegan(down);
     letTimePass(kTouchSampleSeconds);
-    const auto up = touchesAt({root}, target.hit, UITouchPhase::Ended, i);
-    for (const auto& r : target.recognizers) r->touchesEnded(up);
+    liftForTheFirstThatRecognises(target.recognizers, touchesAt({root}, target.hit, UITouchPhase::Ended, i));
   }
   return true;
 }

@@ -3,7 +3,10 @@
 // recognisers of the view under the finger and of its superviews, as the
 // phone delivers them, while the virtual clock moves in steady steps
 // (kTouchSampleSeconds), so timers such as a double tap's wait or a long
-// press's delay run in between. A tap on a control goes to the control.
+// press's delay run in between. A tap reaches only what it lands on: on a
+// control, or a view inside one, it goes to the control alone; else the
+// first recogniser that recognises it, innermost view first, takes it and
+// the recognisers of the views around fail.
 // Points are in the given view's space; each call answers whether the
 // touch landed on that view or inside it.
 //

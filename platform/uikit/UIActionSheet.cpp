@@ -28,16 +28,6 @@ UIActionSheet::UIActionSheet(const std::string& title, const std::shared_ptr<UIA
   if (!cancelButtonTitle.empty()) setCancelButtonIndex(addButtonWithTitle(cancelButtonTitle));
 }
 
-void UIActionSheet::showInView(const UIViewPtr& view) {
-  shownIn_ = view;
-  present();
-}
-
-void UIActionSheet::didDismiss(long index) {
-  shownIn_.reset();
-  DelegatedButtonAlert::didDismiss(index);
-}
-
 void UIActionSheet::drawCard(CGContext& context, const CGRect& screen) const {
   const double width = screen.size.width - 2 * kMargin;
   const UIFontPtr titleFont = UIFont::systemFontOfSize(kTitleFontSize);

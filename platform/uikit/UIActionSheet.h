@@ -38,15 +38,13 @@ class UIActionSheet : public DelegatedButtonAlert<UIActionSheet, UIActionSheetDe
   long destructiveButtonIndex() const { return destructiveIndex_; }
   long firstOtherButtonIndex() const { return firstOther_; }
   // The view it was shown over (null once dismissed or never shown).
-  UIViewPtr shownInView() const { return shownIn_.lock(); }
-  void showInView(const UIViewPtr& view);
+  UIViewPtr shownInView() const { return shownOver(); }
+  void showInView(const UIViewPtr& view) { present(view); }
 
  protected:
-  void didDismiss(long index) override;
   void drawCard(CGContext& context, const CGRect& screen) const override;
 
  private:
-  std::weak_ptr<UIView> shownIn_;
   long destructiveIndex_ = -1;
   long firstOther_ = -1;
 };

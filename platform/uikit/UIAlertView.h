@@ -37,6 +37,8 @@ class UIAlertView : public DelegatedButtonAlert<UIAlertView, UIAlertViewDelegate
   // Index of the first button after the cancel button; -1 when none.
   long firstOtherButtonIndex() const { return firstOther_; }
   void show() { present(); }
+  // Shown for what holds `view` (a screen): it goes when that closes.
+  void showOverView(const UIViewPtr& view) { present(view); }
 
  protected:
   void drawCard(CGContext& context, const CGRect& screen) const override;

@@ -31,7 +31,7 @@ void UICollectionViewCell::layoutSubviews() {
 UICollectionView::UICollectionView(const CGRect& frame, std::shared_ptr<UICollectionViewLayout> layout)
     : UIScrollView(frame) {
   setCollectionViewLayout(std::move(layout));
-  tap_ = std::make_shared<UITapGestureRecognizer>();
+  tap_ = std::make_shared<ListSelectionTap>();
   tap_->addTarget(this, whileAlive([this](UIGestureRecognizer& r) { handleItemTap(r); }));
   addGestureRecognizer(tap_);
   setNeedsLayout();  // the first layout pass reads the data

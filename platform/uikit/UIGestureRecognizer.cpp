@@ -46,6 +46,8 @@ CGPoint UIGestureRecognizer::locationInView(const UIView* view) const {
   return view ? view->convertPointFromView(p, nullptr) : p;
 }
 
+bool UIGestureRecognizer::canPreventGestureRecognizer(const UIGestureRecognizer&) const { return true; }
+
 bool UIGestureRecognizer::shouldBegin() {
   if (!enabled_) return false;
   auto d = delegate();
@@ -141,6 +143,10 @@ void UIGestureRecognizer::enterState(UIGestureRecognizerState state) {
   const auto keep = shared_from_this();
   const UIGestureRecognizerState old = state_;
   state_ = state;
+  if (old == UIGestureRecognizerState::Possible &&
+      (state == UIGestureRecognizerState::Began || state == UIGestureRecognizerState::Ended)) {
+    ++recognitions_;
+  }
   didChangeValueForKey("state", static_cast<long>(old));
   if (state != UIGestureRecognizerState::Failed) sendActions();
   if (old == UIGestureRecognizerState::Possible) notifyDependents();

@@ -12,6 +12,7 @@
 //
 // Thread safety: main thread only.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -50,6 +51,9 @@ class UIGestureRecognizer : public NSKeyValueObservable, public std::enable_shar
   void removeTarget(const void* owner);
 
   UIGestureRecognizerState state() const { return state_; }
+  // How many gestures it has recognised (a discrete one ended, a continuous
+  // one began): the touch dispatch sees which recogniser takes a touch.
+  std::uint64_t recognitions() const { return recognitions_; }
   bool isEnabled() const { return enabled_; }
   void setEnabled(bool enabled);
   std::shared_ptr<UIGestureRecognizerDelegate> delegate() const { return delegate_.lock(); }
@@ -63,6 +67,10 @@ class UIGestureRecognizer : public NSKeyValueObservable, public std::enable_shar
   // once lifted) in `view`'s space.
   CGPoint locationInView(const UIView* view) const;
   size_t numberOfTouches() const { return touches_.size(); }
+
+  // Whether this recogniser, once it has recognised a touch, keeps
+  // `other` from recognising it too (the phone's default: it does).
+  virtual bool canPreventGestureRecognizer(const UIGestureRecognizer& other) const;
 
   // Whether a gesture starting now may begin: enabled, and the delegate (if
   // any) agrees.
@@ -124,6 +132,7 @@ class UIGestureRecognizer : public NSKeyValueObservable, public std::enable_shar
   void sendActions();
 
   UIGestureRecognizerState state_ = UIGestureRecognizerState::Possible;
+  std::uint64_t recognitions_ = 0;
   bool enabled_ = true;
   bool pendingRecognition_ = false;
   UIGestureRecognizerState pendingState_ = UIGestureRecognizerState::Possible;

@@ -6,7 +6,7 @@ namespace uikit {
 
 UITableView::UITableView(const CGRect& frame, UITableViewStyle style) : UIScrollView(frame), style_(style) {
   setAlwaysBounceVertical(true);
-  tap_ = std::make_shared<UITapGestureRecognizer>();
+  tap_ = std::make_shared<ListSelectionTap>();
   tap_->addTarget(this, whileAlive([this](UIGestureRecognizer& r) { handleRowTap(r); }));
   addGestureRecognizer(tap_);
   setNeedsLayout();  // the first layout pass reads the data

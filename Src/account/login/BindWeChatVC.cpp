@@ -115,7 +115,9 @@ void BindWeChatVC::sendUnionId(const std::string& unionId, const std::string& op
         UserManager::sharedInstance()->saveUserNormalPropertyToLocalWithDic(stored, true);
         bound();
         showPlatformToast(kBoundMessage);
-      });
+      },
+      // A binding made is stored also once the screen has gone.
+      RequestOwner::outlivingScreen(screenRequests()));
 }
 
 void BindWeChatVC::goBack() {

@@ -258,7 +258,8 @@ void LoginCoverVC::sendCode() {
         }
         leftTime = kCountdownTicks;
         countdown_.start(kCountdownInterval, whileAlive([this](foundation::Timer& timer) { countdownTick(timer); }));
-      }));
+      }),
+      screenRequests());
 }
 
 void LoginCoverVC::countdownTick(foundation::Timer& timer) {
@@ -279,14 +280,18 @@ void LoginCoverVC::login() {
     loginRunning_ = false;
     updateCommands();
   });
-  UserManager::sharedInstance()->phoneRegistOrLoginWithIsLogin(true, params, [loginEnded](bool success) {
-    loginEnded();
-    if (success) goToVC::sharedInstance()->popToLoginVCOrToLoginVCLast(true, true);
-  });
+  UserManager::sharedInstance()->phoneRegistOrLoginWithIsLogin(
+      true, params,
+      [loginEnded](bool success) {
+        loginEnded();
+        if (success) goToVC::sharedInstance()->popToLoginVCOrToLoginVCLast(true, true);
+      },
+      screenRequests());
 }
 
 void LoginCoverVC::thirdLogin(uikit::UIControl& sender) {
-  UserManager::sharedInstance()->loginWithThirdPlatIndex(static_cast<int>(sender.tag()), [](bool) {});
+  UserManager::sharedInstance()->loginWithThirdPlatIndex(
+      static_cast<int>(sender.tag()), [](bool) {}, screenRequests());
 }
 
 void LoginCoverVC::goBack() {

@@ -22,6 +22,7 @@
 #include "Src/core/DestinationScreens.h"
 #include "Src/ui/BaseViewController.h"
 #include "Src/ui/CodeCountdown.h"
+#include "Src/ui/Ticker.h"
 #include "platform/foundation/Timer.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
@@ -103,5 +104,5 @@ class LoginCoverVC : public BaseViewController, public LoginCoverScreen, public 
   std::shared_ptr<uikit::UIButton> safetyBtn_;
   bool sendCodeRunning_ = false;
   bool loginRunning_ = false;
-  travel::codecountdown::Ticker countdown_;
+  travel::Ticker countdown_;
 };

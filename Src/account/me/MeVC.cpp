@@ -64,8 +64,17 @@ void MeVC::registerInterfaceFile() {
   travel::destination::registerDestination(kInterfaceFile, [] { return std::make_shared<MeVC>(); });
 }
 
+MeVC::~MeVC() {
+  if (moneyObserver_) foundation::NotificationCenter::defaultCenter().removeObserver(moneyObserver_);
+}
+
 void MeVC::viewDidLoad() {
   BaseViewController::viewDidLoad();
+  moneyObserver_ = foundation::NotificationCenter::defaultCenter().addObserverForName(
+      UserManager::kMoneyChangeNotification, nullptr, nullptr,
+      whileAlive([this](const foundation::Notification& notification) {
+        moneyLabel->setText(notification.object.stringValue());
+      }));
   blurQueue_ = foundation::DispatchQueue::createSerial("me.header.blur");
   const uikit::CGRect bounds = view()->bounds();
   myTableView = std::make_shared<uikit::UITableView>(bounds);
@@ -186,7 +195,8 @@ void MeVC::getUserDataFromServer() {
         session->convertDicToLoginUserObj(reply["info"]);
         session->saveUserNormalPropertyToLocalWithDic(reply["info"], false);
         refresh();
-      });
+      },
+      screenRequests());
 }
 
 void MeVC::refreshTheView() {

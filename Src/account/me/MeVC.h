@@ -6,7 +6,8 @@
 // the mileage exchange (or WeChat binding when the user's km_go_type is not
 // 2) and recharge. Each time it comes on screen it redraws from the stored
 // user, then refreshes that user from the server ("User"/"hommePage") and
-// redraws again. The background is downloaded and blurred only when the
+// redraws again; the balance follows every new balance the app learns
+// (UserManager::kMoneyChangeNotification). The background is downloaded and blurred only when the
 // head picture's address changed. Drawn for another traveller than the last
 // time (after a log-out), the page starts again at its top.
 //
@@ -17,6 +18,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/foundation/NotificationCenter.h"
 
 #include "Src/account/people/PersonHeadView.h"
 #include "Src/ui/BaseViewController.h"
@@ -43,6 +46,7 @@ class MeVC : public BaseViewController, public uikit::UITableViewDataSource, pub
   static constexpr const char* kShareFailed = "泪奔，分享木有成功";
 
   static void registerInterfaceFile();
+  ~MeVC() override;
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -94,6 +98,7 @@ class MeVC : public BaseViewController, public uikit::UITableViewDataSource, pub
   void showBackground(const std::string& headPic);
 
   std::shared_ptr<foundation::DispatchQueue> blurQueue_;
+  std::shared_ptr<foundation::NotificationCenter::ObserverToken> moneyObserver_;
   uikit::UIViewPtr headerDivider_;
   // The head picture whose download for the background is under way: a
   // refresh arriving before it ends does not download and blur it again.

@@ -119,9 +119,11 @@ void UserInfoEditVC::uploadHeadImage(const uikit::UIImagePtr& image) {
   });
   uploadImageManager = UploadImageManager::initWithImage(
       CameraAndPhoto::imageByScalingToMaxSize(image, kHeadMaxWidth), true, true, true,
-      [failed, saved](bool success, const std::string& address) {
+      // The new picture is stored also once the screen has gone.
+      [failed, saved, owner = RequestOwner::outlivingScreen(screenRequests())](bool success,
+                                                                               const std::string& address) {
         if (!success) return failed();
-        UserManager::sharedInstance()->savePersonInfoWithDict(Value::Dictionary{{"head_pic", address}}, saved);
+        UserManager::sharedInstance()->savePersonInfoWithDict(Value::Dictionary{{"head_pic", address}}, saved, owner);
       },
       uploadSettings);
 }

@@ -129,7 +129,9 @@ void UserNickNameEditVC::submitSignal(std::function<void(bool saved)> done) {
           updateSaveEnabled();
         }
         done(success);
-      }));
+      }),
+      // A name sent is stored also once the screen has gone.
+      RequestOwner::outlivingScreen(screenRequests()));
 }
 
 void UserNickNameEditVC::goBack() { goBackWithIsPop(true, true); }

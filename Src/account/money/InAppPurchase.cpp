@@ -92,7 +92,7 @@ void InAppPurchase::creditRecovered(const services::SKPaymentTransaction& transa
     heldCredits_[transaction.transactionIdentifier] = transaction;
     return;
   }
-  StoreCredit::send(transaction, "", StoreCredit::Presentation{false, false}, nullptr);
+  StoreCredit::send(transaction, "", StoreCredit::Presentation{false, false}, nullptr, RequestOwner::app());
 }
 
 void InAppPurchase::creditHeldOfLoggedInUser() {
@@ -102,7 +102,7 @@ void InAppPurchase::creditHeldOfLoggedInUser() {
       ++held;
       continue;
     }
-    StoreCredit::send(held->second, "", StoreCredit::Presentation{false, false}, nullptr);
+    StoreCredit::send(held->second, "", StoreCredit::Presentation{false, false}, nullptr, RequestOwner::app());
     held = heldCredits_.erase(held);
   }
 }

@@ -34,7 +34,9 @@ void MyAccountVC::registerInterfaceFile() {
 }
 
 MyAccountVC::~MyAccountVC() {
-  if (activeObserver_) foundation::NotificationCenter::defaultCenter().removeObserver(activeObserver_);
+  for (const auto& observer : {activeObserver_, moneyObserver_}) {
+    if (observer) foundation::NotificationCenter::defaultCenter().removeObserver(observer);
+  }
 }
 
 void MyAccountVC::viewDidLoad() {
@@ -44,6 +46,11 @@ void MyAccountVC::viewDidLoad() {
   activeObserver_ = foundation::NotificationCenter::defaultCenter().addObserverForName(
       uikit::UIApplicationDidBecomeActiveNotification, nullptr, nullptr,
       whileAlive([this](const foundation::Notification&) { getNowMoney(); }));
+  moneyObserver_ = foundation::NotificationCenter::defaultCenter().addObserverForName(
+      UserManager::kMoneyChangeNotification, nullptr, nullptr,
+      whileAlive([this](const foundation::Notification& notification) {
+        myAccountLabel->setText(notification.object.stringValue());
+      }));
 }
 
 void MyAccountVC::buildViews() {
@@ -99,19 +106,7 @@ void MyAccountVC::getDataAndIsNeedPlayWaitView(bool isNeedPlayWaitView) {
       screenRequests());
 }
 
-void MyAccountVC::getNowMoney() {
-  AuthorizeURL::sharedInstance().startWithM(
-      "User", "getMoney", accesskeyParameters(), false, false, false, false,
-      whileAlive([this](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
-        if (success) showNewMoney(reply["money"]);
-      }),
-      screenRequests());
-}
-
-void MyAccountVC::showNewMoney(const Value& money) {
-  myAccountLabel->setText(money.stringValue());
-  foundation::NotificationCenter::defaultCenter().postNotificationName(kMoneyChangeNotification, money);
-}
+void MyAccountVC::getNowMoney() { UserManager::sharedInstance()->refreshBalance(screenRequests()); }
 
 void MyAccountVC::goBack() { goBackWithIsPop(true, true); }
 
@@ -141,14 +136,14 @@ void MyAccountVC::tableViewDidSelectRowAtIndexPath(uikit::UITableView& table, co
 void MyAccountVC::buyInStore(const Value& offer) {
   const std::string money = offer["money"].stringValue();
   const auto refused = whileAlive([this] { isInBuying = false; });
-  const auto credited = whileAlive([this](const Value& reply, bool success) {
-    isInBuying = false;
-    if (success) showNewMoney(reply["money"]);
-  });
+  // The credit keeps the new balance itself (StoreCredit), also once the
+  // screen has gone.
+  const auto credited = whileAlive([this](const Value&, bool) { isInBuying = false; });
   InAppPurchase::sharedInstance()->buySomethingWithProduceId(
       offer["InAppPurchaseId"].stringValue(),
-      [refused, credited, money](const std::string&, bool success, const std::string& message,
-                                 const services::SKPaymentTransaction& transaction) {
+      [refused, credited, money, owner = RequestOwner::outlivingScreen(screenRequests())](
+          const std::string&, bool success, const std::string& message,
+          const services::SKPaymentTransaction& transaction) {
         if (!success) {
           refused();
           travel::rootstack::toast(message);
@@ -156,7 +151,7 @@ void MyAccountVC::buyInStore(const Value& offer) {
         }
         // The credit runs even when the screen has gone: the transaction
         // stays in the store's queue until the server confirmed it.
-        StoreCredit::send(transaction, money, {}, credited);
+        StoreCredit::send(transaction, money, {}, credited, owner);
       });
 }
 
@@ -172,11 +167,12 @@ void MyAccountVC::orderWithWeChat(long row) {
         const auto shown = std::make_shared<bool>(false);
         const auto showPaid = whileAlive([this, shown] {
           *shown = true;
-          getNowMoney();
           travel::rootstack::toastOver(view(), kRechargedMessage);
         });
         SocialManager::sharedInstance()->payWithInfo(reply, [showPaid, shown](bool paid) {
           if (!paid) return travel::rootstack::toast(kRechargeFailedMessage);
+          // The balance is asked for wherever the person is now.
+          UserManager::sharedInstance()->refreshBalance(RequestOwner::app());
           showPaid();
           if (!*shown) travel::rootstack::toast(kRechargedMessage);  // over whatever screen is there now
         });

@@ -5,8 +5,10 @@
 // credited on the server with the store's transaction id and receipt and
 // finished in the store's queue only after the server confirmed it; or a
 // server-made order ("Charge"/"createOrder") paid through WeChat, after
-// which the balance is asked again ("User"/"getMoney"). Each balance learnt
-// from a credit or a refresh is posted as kMoneyChangeNotification. Taps
+// which the balance is asked again ("User"/"getMoney"), also once the screen
+// has gone. Each balance learnt from a credit or a refresh goes to the one
+// place that holds it (UserManager::balanceChanged), and the screen shows
+// every balance posted from there, wherever it was learnt. Taps
 // are ignored while a purchase runs (isInBuying). The balance is refreshed
 // each time the app becomes active, for as long as the screen exists.
 //
@@ -26,7 +28,6 @@ class MyAccountVC : public BaseViewController,
                     public uikit::UITableViewDelegate {
  public:
   static constexpr const char* kInterfaceFile = "MyAccountVC";
-  static constexpr const char* kMoneyChangeNotification = "KNotification_MyMoneyChange";
   static constexpr const char* kRechargedMessage = "充值成功";
   static constexpr const char* kRechargeFailedMessage = "充值失败";
   static constexpr std::int32_t kStoreRechargeType = 2;
@@ -61,7 +62,7 @@ class MyAccountVC : public BaseViewController,
   void buyInStore(const foundation::Value& offer);
   void orderWithWeChat(long row);
   // Shows a balance the server answered and tells the rest of the app.
-  void showNewMoney(const foundation::Value& money);
 
   std::shared_ptr<foundation::NotificationCenter::ObserverToken> activeObserver_;
+  std::shared_ptr<foundation::NotificationCenter::ObserverToken> moneyObserver_;
 };

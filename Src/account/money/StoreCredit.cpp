@@ -1,7 +1,9 @@
 #include "Src/account/money/StoreCredit.h"
 
+#include "Src/core/UserManager.h"
+
 void StoreCredit::send(const services::SKPaymentTransaction& transaction, const std::string& money,
-                       Presentation presentation, Completion completion) {
+                       Presentation presentation, Completion completion, const RequestOwner& owner) {
   foundation::Value::Dictionary parameters{{"transaction_id", transaction.transactionIdentifier},
                                            {"receipt", transaction.transactionReceipt}};
   if (!money.empty()) parameters["money"] = money;
@@ -10,7 +12,11 @@ void StoreCredit::send(const services::SKPaymentTransaction& transaction, const 
       "Live", "addMoney", foundation::Value(parameters), presentation.waitView, presentation.messages,
       presentation.messages, true,
       [transaction, completion](const auto&, const foundation::Value& reply, bool success, const auto&) {
-        if (success) services::SKPaymentQueue::defaultQueue().finishTransaction(transaction);
+        if (success) {
+          services::SKPaymentQueue::defaultQueue().finishTransaction(transaction);
+          UserManager::sharedInstance()->balanceChanged(transaction.applicationUsername, reply["money"]);
+        }
         if (completion) completion(reply, success);
-      });
+      },
+      owner);
 }

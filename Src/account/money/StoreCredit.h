@@ -7,6 +7,8 @@
 // kept ("buyer_uid", when it has one), so the server credits the account that
 // paid whoever is logged in when the credit is made. A transaction whose
 // credit failed stays in the queue and is delivered again at the next launch.
+// The balance the server answers for a credit is the buyer's and is kept
+// for them (UserManager::balanceChanged), whoever waits for it.
 //
 // Thread safety: main thread only.
 
@@ -30,6 +32,7 @@ class StoreCredit {
     bool messages = true;
   };
 
+  // The credit outlives any screen; `owner` says whose its wait view is.
   static void send(const services::SKPaymentTransaction& transaction, const std::string& money,
-                   Presentation presentation, Completion completion);
+                   Presentation presentation, Completion completion, const RequestOwner& owner);
 };

@@ -293,6 +293,7 @@ void PersonCenterView::handleAfterGetUserObj(const std::shared_ptr<OtherUserObj>
 void PersonCenterView::close() {
   ++opening_;
   requests_->cancelAll();
+  uikit::ButtonAlert::dismissAlertsOver(*this);
   uikit::UIView::animateWithDuration(kCloseDuration, whileAlive([this] {
                                        uikit::CGRect frame = customView->frame();
                                        frame.origin.y = bounds().size.height;
@@ -313,12 +314,15 @@ void PersonCenterView::doFocus() {
   const auto showFans = whileAlive([this, person] {
     if (userObj == person) fansNumLabel->setText(countText(person->fans_num));
   });
-  UserManager::sharedInstance()->doFocusWithObj(person, focusBtn, [showFans, person](bool success) {
-    if (!success) return;
-    foundation::NotificationCenter::defaultCenter().postNotificationName(travel::people::kDoFocusChangeNotification,
-                                                                         travel::people::personNoticeObject(*person));
-    showFans();
-  });
+  UserManager::sharedInstance()->doFocusWithObj(
+      person, focusBtn,
+      [showFans, person](bool success) {
+        if (!success) return;
+        foundation::NotificationCenter::defaultCenter().postNotificationName(
+            travel::people::kDoFocusChangeNotification, travel::people::personNoticeObject(*person));
+        showFans();
+      },
+      requests_);
 }
 
 void PersonCenterView::doWatch() {
@@ -337,7 +341,8 @@ void PersonCenterView::goToSet() {
   auto sheet = std::make_shared<uikit::UIActionSheet>(
       "", std::static_pointer_cast<uikit::UIActionSheetDelegate>(self()), kCancelTitle, "",
       std::vector<std::string>{kReportTitle, userObj->is_black ? kLiftBanTitle : kBanTitle});
-  sheet->showInView(AppDelegate::currentRootNavView());
+  // Over the card: it goes with the card, and with the screen the card is on.
+  sheet->showInView(self());
 }
 
 void PersonCenterView::actionSheetClickedButtonAtIndex(uikit::UIActionSheet& sheet, long index) {
@@ -346,7 +351,7 @@ void PersonCenterView::actionSheetClickedButtonAtIndex(uikit::UIActionSheet& she
     auto alert = std::make_shared<uikit::UIAlertView>(
         kReportConfirmTitle, "", std::static_pointer_cast<uikit::UIAlertViewDelegate>(self()), kCancelTitle,
         std::vector<std::string>{kConfirmTitle});
-    alert->show();
+    alert->showOverView(self());
   } else if (title == kBanTitle || title == kLiftBanTitle) {
     blackSomeone();
   }
@@ -363,17 +368,20 @@ void PersonCenterView::report() {
   params.setObject(userObj->uid, "object_id");
   params.setObject(1, "content");
   params.setObject(kReportReason, "type");
-  AuthorizeURL::sharedInstance().startWithM("Index", "report", params, true, true, true, false, nullptr);
+  AuthorizeURL::sharedInstance().startWithM("Index", "report", params, true, true, true, false, nullptr, requests_);
 }
 
 void PersonCenterView::blackSomeone() {
   if (!userObj) return;
   const auto person = userObj;
-  UserManager::sharedInstance()->blackSomeoneWithObj(person, nullptr, [person](bool success) {
-    if (!success) return;
-    foundation::NotificationCenter::defaultCenter().postNotificationName(
-        travel::people::kBlackSomeoneChangeNotification, travel::people::personNoticeObject(*person));
-  });
+  UserManager::sharedInstance()->blackSomeoneWithObj(
+      person, nullptr,
+      [person](bool success) {
+        if (!success) return;
+        foundation::NotificationCenter::defaultCenter().postNotificationName(
+            travel::people::kBlackSomeoneChangeNotification, travel::people::personNoticeObject(*person));
+      },
+      requests_);
 }
 
 long PersonCenterView::collectionViewNumberOfItemsInSection(uikit::UICollectionView&, long) {

@@ -8,10 +8,14 @@
 // changes are posted as KNotification_DoFocusChange and
 // KNotification_BlackSomeoneChange with the person as the object.
 //
-// Closing the card cancels only the card's own profile request (it is
-// owned by the card's ScreenRequests); a reply that still arrives after the
-// close, or after the card was opened for someone else, changes nothing.
-// Other requests of the app keep running.
+// Closing the card cancels only the card's own requests, silently (the
+// profile, follow, ban and report it started are owned by the card's
+// ScreenRequests, and their wait view goes with them); a reply that still
+// arrives after the close, or after the card was opened for someone else,
+// changes nothing. Other requests of the app keep running. The card's sheet
+// and its report confirmation are shown over the card: they go when the card
+// closes or the screen under it closes, so they act on the person shown or
+// not at all.
 //
 // Thread safety: main thread only.
 

@@ -63,7 +63,8 @@ void SearchVC::gotoSearchWithText(const std::string& word) {
         if (!success) return;
         handleDataWithRequest(reply);
         handleEmptyView();
-      }));
+      }),
+      screenRequests());
 }
 
 void SearchVC::toHideKeyboard() {

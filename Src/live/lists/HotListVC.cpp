@@ -8,9 +8,7 @@
 
 using foundation::Value;
 
-HotListVC::~HotListVC() {
-  if (getDataTimer) getDataTimer->invalidate();
-}
+HotListVC::~HotListVC() = default;
 
 void HotListVC::initCollectionView() {
   LiveListVC::initCollectionView();
@@ -23,10 +21,8 @@ void HotListVC::initCollectionView() {
 }
 
 void HotListVC::didRequestFirstPage() {
-  if (getDataTimer) getDataTimer->invalidate();
   refreshDue_ = false;
-  getDataTimer = foundation::Timer::scheduledTimerWithTimeInterval(
-      kRefreshSeconds, false, whileAlive([this](foundation::Timer&) { refreshWhenDue(); }));
+  getDataTimer.startOnce(kRefreshSeconds, whileAlive([this](foundation::Timer&) { refreshWhenDue(); }));
 }
 
 void HotListVC::refreshWhenDue() {

@@ -16,6 +16,7 @@
 
 #include "Src/live/lists/CarouselScrollView.h"
 #include "Src/live/lists/LiveListVC.h"
+#include "Src/ui/Ticker.h"
 #include "platform/foundation/Timer.h"
 
 class HotListVC : public LiveListVC, public CarouselScrollViewDelegate {
@@ -37,7 +38,7 @@ class HotListVC : public LiveListVC, public CarouselScrollViewDelegate {
 
   std::shared_ptr<CarouselScrollView> carouselScrollView;
   foundation::Value scrollData = foundation::Value::makeArray();
-  std::shared_ptr<foundation::Timer> getDataTimer;
+  travel::Ticker getDataTimer;
   // A refresh fell due while the list was off screen.
   bool isRefreshDue() const { return refreshDue_; }
 

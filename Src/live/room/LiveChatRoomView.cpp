@@ -206,7 +206,7 @@ bool LiveChatRoomView::checkCanTalk() const {
 
 void LiveChatRoomView::showAlert(const std::string& title, const std::string& message) {
   auto alert = std::make_shared<uikit::UIAlertView>(title, message, nullptr, kAlertButton, std::vector<std::string>{});
-  alert->show();
+  alert->showOverView(shared_from_this());
 }
 
 bool LiveChatRoomView::sendTextMessageWithText(const std::string& text) {

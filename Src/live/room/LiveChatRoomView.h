@@ -57,7 +57,7 @@ class LiveChatRoomView : public uikit::UIView,
   static constexpr const char* kCellIdentifier = "LiveChatTextIdentifier";
   static constexpr double kJoinRetrySeconds = 2.0;
   // Rows are measured this much narrower than the view, in a box this tall.
-  static constexpr double kRowSideSpace = 35;
+  static constexpr double kRowSideSpace = LiveChatTextCell::kRowSideSpace;
   static constexpr double kMeasureHeight = 1000;
   static constexpr double kRowHeightPadding = 5;
   // A row lays out at most this many UTF-16 units of its text: more than

@@ -198,9 +198,7 @@ LiveContainerView::LiveContainerView(const uikit::CGRect& frame, std::shared_ptr
   setBackgroundColor(uikit::UIColor::clearColor());
 }
 
-LiveContainerView::~LiveContainerView() {
-  if (autoHeartTimer) autoHeartTimer->invalidate();
-}
+LiveContainerView::~LiveContainerView() = default;
 
 void LiveContainerView::setUpChatWithRelatedInfo(const std::shared_ptr<LiveObj>& room) {
   if (!room) return;
@@ -293,13 +291,16 @@ void LiveContainerView::refreshTheFocusBtnState() {
 void LiveContainerView::doFocus() {
   const auto room = liveObj.lock();
   if (!room) return;
-  UserManager::sharedInstance()->doFocusWithObj(room->liverUser, focusLiverBtn.lock(), whileAlive([this](bool success) {
-    if (!success) return;
-    refreshTheFocusBtnState();
-    const auto user = UserManager::sharedInstance()->loginUser();
-    const std::string notice = VelqMacroFile::followNoticeWithName(user ? user->username : std::string());
-    if (auto chat = liveChatRoomView.lock()) chat->displaySystemMessageWithType(kRoomNoticeSysType, notice, "", true);
-  }));
+  UserManager::sharedInstance()->doFocusWithObj(
+      room->liverUser, focusLiverBtn.lock(), whileAlive([this](bool success) {
+        if (!success) return;
+        refreshTheFocusBtnState();
+        const auto user = UserManager::sharedInstance()->loginUser();
+        const std::string notice = VelqMacroFile::followNoticeWithName(user ? user->username : std::string());
+        if (auto chat = liveChatRoomView.lock())
+          chat->displaySystemMessageWithType(kRoomNoticeSysType, notice, "", true);
+      }),
+      roomRequests);
 }
 
 void LiveContainerView::sendPraiseHeartMessage() {
@@ -351,15 +352,13 @@ void LiveContainerView::destory() {
     chat->removeFromSuperview();
   }
   liveChatRoomView.reset();
-  if (autoHeartTimer) autoHeartTimer->invalidate();
-  autoHeartTimer = nullptr;
+  autoHeartTimer.stop();
 }
 
 void LiveContainerView::autoHeart() {
   const auto room = liveObj.lock();
   if (!room || !room->isLiver) return;
-  autoHeartTimer = foundation::Timer::scheduledTimerWithTimeInterval(
-      kAutoHeartSeconds, true, whileAlive([this](foundation::Timer&) { startShowAutoHeart(); }));
+  autoHeartTimer.start(kAutoHeartSeconds, whileAlive([this](foundation::Timer&) { startShowAutoHeart(); }));
 }
 
 void LiveContainerView::startShowAutoHeart() {

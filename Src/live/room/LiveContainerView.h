@@ -21,6 +21,8 @@
 #include "Src/live/room/LiveChatRoomView.h"
 #include "Src/live/room/LiveGiftViews.h"
 #include "Src/live/room/ParticleAnimationView.h"
+#include "Src/ui/ScreenRequests.h"
+#include "Src/ui/Ticker.h"
 #include "platform/foundation/Timer.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UICollectionView.h"
@@ -99,7 +101,10 @@ class LiveContainerView : public uikit::UIView, public uikit::UICollectionViewDa
   std::weak_ptr<uikit::UICollectionView> giftPersonHeaderCV;
   std::weak_ptr<uikit::UILabel> waterMarkingLabel;
   std::weak_ptr<LiveObj> liveObj;
-  std::shared_ptr<foundation::Timer> autoHeartTimer;
+  travel::Ticker autoHeartTimer;
+  // The requests of the room screen under the overlay: what the overlay asks
+  // for (the follow, the gift list) goes with that screen.
+  std::shared_ptr<ScreenRequests> roomRequests;
   // The engine client the room chat uses.
   const std::shared_ptr<vqsdk::VQClient>& client() const { return client_; }
 

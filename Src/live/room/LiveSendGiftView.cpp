@@ -124,6 +124,11 @@ void registerNibs() {
   });
 }
 
+std::string loginUid() {
+  const auto user = UserManager::sharedInstance()->loginUser();
+  return user ? user->uid : std::string();
+}
+
 std::string accesskey() {
   const auto user = UserManager::sharedInstance()->loginUser();
   return user ? user->accesskey : std::string();
@@ -170,7 +175,6 @@ LiveSendGiftView::LiveSendGiftView(std::string uid, const std::shared_ptr<LiveCo
 
 LiveSendGiftView::~LiveSendGiftView() {
   foundation::NotificationCenter::defaultCenter().removeObserver(moneyObserver_);
-  if (comboTimer) comboTimer->invalidate();
 }
 
 void LiveSendGiftView::setUp() {
@@ -243,12 +247,14 @@ void LiveSendGiftView::getData() {
                                               }
                                               pageControl->setNumberOfPages(layout ? layout->totalPages : 0);
                                               pageControl->setCurrentPage(0);
-                                            }));
+                                            }),
+                                            roomRequests());
 }
 
 void LiveSendGiftView::refreshWhenAddMoneySuccess() {
   moneyObserver_ = foundation::NotificationCenter::defaultCenter().addObserverForName(
-      kMoneyChangeNotification, nullptr, nullptr, whileAlive([this](const foundation::Notification& notification) {
+      UserManager::kMoneyChangeNotification, nullptr, nullptr,
+      whileAlive([this](const foundation::Notification& notification) {
         if (auto money = moneyLabel.lock()) money->setText(notification.object.stringValue());
       }));
 }
@@ -284,10 +290,7 @@ void LiveSendGiftView::hide() {
                                      whileAlive([this](bool) { removeFromSuperview(); }));
 }
 
-void LiveSendGiftView::destory() {
-  if (comboTimer) comboTimer->invalidate();
-  comboTimer = nullptr;
-}
+void LiveSendGiftView::destory() { comboTimer.stop(); }
 
 void LiveSendGiftView::sendGift() {
   if (currentSelectedObj && currentSelectedObj->isSelected) {
@@ -323,32 +326,43 @@ void LiveSendGiftView::handleSendGiftDataWithServer() {
   const std::string key = accesskey();
   if (!key.empty()) params.setObject(key, "accesskey");
   params.setObject(newPurchaseId(), kPurchaseIdKey);
+  const auto shown = whileAlive([this](const Value& reply, bool success) {
+    if (success) {
+      if (auto money = moneyLabel.lock()) money->setText(reply["money"].stringValue());
+      if (auto container = liveContainerView.lock()) {
+        if (auto chat = container->liveChatRoomView.lock()) chat->sendGiftMessageWithDetailInfo(reply);
+      }
+      const bool combo = currentSelectedObj && currentSelectedObj->isCanCombo;
+      if (combo && COMBOContainerView && !isComboBarShown()) {
+        uikit::CGRect frame = COMBOContainerView->frame();
+        frame.origin.y = bounds().size.height - frame.size.height;
+        COMBOContainerView->setFrame(frame);
+        addSubview(COMBOContainerView);
+        handleComboGiftTimer();
+      }
+      return;
+    }
+    if (reply["flag"].intValue() != kLowBalanceFlag) return;
+    foundation::DispatchQueue::main()->async(whileAlive([this] {
+      auto alert = std::make_shared<uikit::UIAlertView>(
+          kLowBalanceTitle, kLowBalanceMessage, std::static_pointer_cast<LiveSendGiftView>(shared_from_this()),
+          kCancelButton, std::vector<std::string>{kRechargeButton});
+      alert->showOverView(shared_from_this());
+    }));
+  });
+  // A gift is paid for: its new balance is kept also once the room has gone.
   AuthorizeURL::sharedInstance().startWithM(
       "Live", "gifts", params, false, false, true, true,
-      whileAlive([this](const auto&, const Value& reply, bool success, const auto&) {
-        if (success) {
-          if (auto money = moneyLabel.lock()) money->setText(reply["money"].stringValue());
-          if (auto container = liveContainerView.lock()) {
-            if (auto chat = container->liveChatRoomView.lock()) chat->sendGiftMessageWithDetailInfo(reply);
-          }
-          const bool combo = currentSelectedObj && currentSelectedObj->isCanCombo;
-          if (combo && COMBOContainerView && !isComboBarShown()) {
-            uikit::CGRect frame = COMBOContainerView->frame();
-            frame.origin.y = bounds().size.height - frame.size.height;
-            COMBOContainerView->setFrame(frame);
-            addSubview(COMBOContainerView);
-            handleComboGiftTimer();
-          }
-          return;
-        }
-        if (reply["flag"].intValue() != kLowBalanceFlag) return;
-        foundation::DispatchQueue::main()->async(whileAlive([this] {
-          auto alert = std::make_shared<uikit::UIAlertView>(
-              kLowBalanceTitle, kLowBalanceMessage, std::static_pointer_cast<LiveSendGiftView>(shared_from_this()),
-              kCancelButton, std::vector<std::string>{kRechargeButton});
-          alert->show();
-        }));
-      }));
+      [shown, uid = loginUid()](const auto&, const Value& reply, bool success, const auto&) {
+        if (success) UserManager::sharedInstance()->balanceChanged(uid, reply["money"]);
+        shown(reply, success);
+      },
+      RequestOwner::outlivingScreen(roomRequests()));
+}
+
+std::shared_ptr<ScreenRequests> LiveSendGiftView::roomRequests() const {
+  const auto container = liveContainerView.lock();
+  return container ? container->roomRequests : nullptr;
 }
 
 void LiveSendGiftView::alertViewClickedButtonAtIndex(uikit::UIAlertView&, long index) {
@@ -362,9 +376,7 @@ bool LiveSendGiftView::isComboBarShown() const {
 void LiveSendGiftView::handleComboGiftTimer() {
   currentLeftTime = kComboTicks;
   showComboTimeLeft();
-  if (comboTimer) comboTimer->invalidate();
-  comboTimer = foundation::Timer::scheduledTimerWithTimeInterval(
-      kComboTickSeconds, true, whileAlive([this](foundation::Timer&) { comboTiming(); }));
+  comboTimer.start(kComboTickSeconds, whileAlive([this](foundation::Timer&) { comboTiming(); }));
 }
 
 std::string LiveSendGiftView::comboTimeText(int ticksLeft) {
@@ -381,8 +393,7 @@ void LiveSendGiftView::comboTiming() {
   --currentLeftTime;
   showComboTimeLeft();
   if (currentLeftTime > 0) return;
-  if (comboTimer) comboTimer->invalidate();
-  comboTimer = nullptr;
+  comboTimer.stop();
   if (COMBOContainerView) COMBOContainerView->removeFromSuperview();
 }
 

@@ -22,7 +22,9 @@
 
 #include "Src/live/room/GiftObj.h"
 #include "Src/ui/ChatFaceTopCollectionViewFlowLayout.h"
+#include "Src/ui/ScreenRequests.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "Src/ui/Ticker.h"
 #include "platform/foundation/Timer.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIButton.h"
@@ -54,7 +56,6 @@ class LiveSendGiftView : public uikit::UIView,
                          public uikit::UIAlertViewDelegate {
  public:
   static constexpr const char* kNibName = "LiveSendGiftView";
-  static constexpr const char* kMoneyChangeNotification = "KNotification_MyMoneyChange";
   static constexpr const char* kPurchaseIdKey = "purchase_id";
   static constexpr int kGiftsPerRow = 4;
   static constexpr int kGiftsPerPage = 8;
@@ -111,12 +112,14 @@ class LiveSendGiftView : public uikit::UIView,
   std::weak_ptr<uikit::UIView> COMBOBgView;
   std::weak_ptr<uikit::UIButton> comboButton;
   std::weak_ptr<uikit::UILabel> comboTimeLabel;
-  std::shared_ptr<foundation::Timer> comboTimer;
+  travel::Ticker comboTimer;
   std::int32_t currentLeftTime = 0;
 
  private:
   void setUp();
   void refreshWhenAddMoneySuccess();
+  // The requests of the room screen the view lies over.
+  std::shared_ptr<ScreenRequests> roomRequests() const;
   std::shared_ptr<ChatFaceTopCollectionViewFlowLayout> getFlowLayout();
   std::string newPurchaseId();
   void showComboTimeLeft();

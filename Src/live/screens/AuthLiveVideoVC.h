@@ -17,6 +17,7 @@
 #include <string>
 
 #include "Src/ui/CodeCountdown.h"
+#include "Src/ui/Ticker.h"
 #include "Src/ui/BaseViewController.h"
 #include "platform/foundation/Timer.h"
 #include "platform/uikit/UIButton.h"
@@ -84,5 +85,5 @@ class AuthLiveVideoVC : public BaseViewController {
 
   bool sendCodeRunning_ = false;
   bool submitRunning_ = false;
-  travel::codecountdown::Ticker countdown_;
+  travel::Ticker countdown_;
 };

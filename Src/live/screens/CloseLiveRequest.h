@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "Src/ui/ScreenRequests.h"
 #include "platform/foundation/Value.h"
 
 class CloseLiveRequest : public std::enable_shared_from_this<CloseLiveRequest> {
@@ -32,14 +33,16 @@ class CloseLiveRequest : public std::enable_shared_from_this<CloseLiveRequest> {
   using Completion = std::function<void(const foundation::Value& reply, bool success)>;
 
   // Sends the request for `hostUid`; `completion` runs once, on the main
-  // thread, whatever the first attempt's outcome.
-  static void send(const std::string& hostUid, Completion completion);
+  // thread, whatever the first attempt's outcome. The request outlives the
+  // screen whose requests `screen` are; the first attempt's wait view goes
+  // with that screen.
+  static void send(const std::string& hostUid, Completion completion, std::shared_ptr<ScreenRequests> screen);
 
   CloseLiveRequest(std::string hostUid, Completion completion);
 
  private:
-  // Attempt number `attempt` (0 the first).
-  void start(std::size_t attempt);
+  // Attempt number `attempt` (0 the first), `owner`'s.
+  void start(std::size_t attempt, const RequestOwner& owner);
   void scheduleRetry(std::size_t attempt);
 
   const std::string hostUid_;

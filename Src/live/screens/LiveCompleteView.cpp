@@ -198,7 +198,7 @@ void LiveCompleteView::handleTheFocusBtnState() {
 void LiveCompleteView::doFocus(const std::shared_ptr<uikit::UIButton>& sender) {
   const auto live = liveObj.lock();
   if (!live || !live->liverUser) return;
-  UserManager::sharedInstance()->doFocusWithObj(live->liverUser, sender, nullptr);
+  UserManager::sharedInstance()->doFocusWithObj(live->liverUser, sender, nullptr, roomRequests);
 }
 
 void LiveCompleteView::goHome() {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Src/core/data/LiveObj.h"
+#include "Src/ui/ScreenRequests.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 
@@ -63,6 +64,8 @@ class LiveCompleteView : public uikit::UIView {
   double focusBtnHeight = 0;
   std::weak_ptr<LiveObj> liveObj;
   GoBackBlock goBackBlock;
+  // The requests of the room screen the view ends: its follow goes with it.
+  std::shared_ptr<ScreenRequests> roomRequests;
 
  private:
   void setUp();

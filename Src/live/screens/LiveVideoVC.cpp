@@ -47,6 +47,7 @@ void LiveVideoVC::loadView() {
   liveShowView->setBackgroundColor(uikit::UIColor::blackColor());
   root->addSubview(liveShowView);
   liveContainerView = LiveContainerView::create(bounds, settings_.client);
+  liveContainerView->roomRequests = screenRequests();
   root->addSubview(liveContainerView);
 
   tipsLabel = std::make_shared<uikit::UILabel>();
@@ -163,7 +164,8 @@ void LiveVideoVC::handleWhenGoBack() {
   CloseLiveRequest::send(user ? user->uid : std::string(), whileAlive([this](const Value& reply, bool success) {
                            if (success) return showCompleteViewWithInfo(reply);
                            leave();
-                         }));
+                         }),
+                         screenRequests());
   if (const auto chat = liveContainerView ? liveContainerView->liveChatRoomView.lock() : nullptr) {
     chat->accordingLiveStreamStateToSendSystemMessageWithType(kStateLiveOver);
   }
@@ -174,6 +176,7 @@ void LiveVideoVC::leave() { goBackWithIsPopAndIsNeedRemoveRequest(true, true, fa
 
 void LiveVideoVC::showCompleteViewWithInfo(const Value& info) {
   liveCompleteView = std::make_shared<LiveCompleteView>(uikit::UIScreen::mainScreen().bounds());
+  liveCompleteView->roomRequests = screenRequests();
   liveCompleteView->showWithRelatedInfo(info, liveObj, whileAlive([this] { leave(); }));
   liveCompleteView->showOverRoom(*view());
 }
@@ -219,6 +222,6 @@ void LiveVideoVC::checkNetworkQuality() {
         setIfAny(liveObj->countryobj ? liveObj->countryobj->code : std::string(), "country");
         setIfAny(liveObj->liveStream["id"].stringValue(), "rtmp_url");
         AuthorizeURL::sharedInstance().startWithM(kReportModule, kReportAction, params, false, false, false, false,
-                                                  nullptr);
+                                                  nullptr, RequestOwner::app());
       }));
 }

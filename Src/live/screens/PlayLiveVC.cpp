@@ -79,7 +79,8 @@ AuthorizeURL::SuccessBlock ignoreReply() {
 // A request whose reply the room ignores: no wait view, no toasts, no call
 // without network.
 void tellServer(const std::string& action, const Value& params) {
-  AuthorizeURL::sharedInstance().startWithM(kLiveModule, action, params, false, false, false, false, ignoreReply());
+  AuthorizeURL::sharedInstance().startWithM(kLiveModule, action, params, false, false, false, false, ignoreReply(),
+                                            RequestOwner::app());
 }
 
 Value liveUidParams(const std::string& liverUid) {
@@ -98,7 +99,6 @@ void setIfPresent(Value& params, const std::string& value, const char* key) {
 PlayLiveVC::PlayLiveVC(PlayLiveSettings settings) : settings_(std::move(settings)) {}
 
 PlayLiveVC::~PlayLiveVC() {
-  if (retryTimer) retryTimer->invalidate();
   if (playerStateObserver_) foundation::NotificationCenter::defaultCenter().removeObserver(playerStateObserver_);
   if (plPlayerManager) plPlayerManager->destory();
 }
@@ -127,6 +127,7 @@ void PlayLiveVC::loadView() {
   auto holder = std::make_shared<uikit::UIView>(screen);
   holder->setBackgroundColor(uikit::UIColor::clearColor());
   auto overlay = LiveContainerView::create(screen, settings_.client);
+  overlay->roomRequests = screenRequests();
   holder->addSubview(overlay);
   const double barTop = height - kBarBottom - kBarButtonHeight;
   auto talk = barButton(CGRectMake(kBarMargin, barTop, kTalkWidth, kBarButtonHeight), "说点什么...");
@@ -231,7 +232,8 @@ void PlayLiveVC::initData() {
         }
         if (success) travel::roomtoast::showOverRootNavigation(kLiveClosedToast);
         performAfterDelay(kGoBackDelaySeconds, [](PlayLiveVC& room) { room.goBack(); });
-      }));
+      }),
+      screenRequests());
 }
 
 void PlayLiveVC::setUp() {
@@ -332,12 +334,10 @@ void PlayLiveVC::pLPlayerManagerPlayerStateChange(const foundation::Notification
 }
 
 void PlayLiveVC::setUpRetryTimer() {
-  if (retryTimer) retryTimer->invalidate();
   const auto player = playerContainerView.lock();
   const bool neverPlayed = !player || player->isHidden();
-  retryTimer =
-      foundation::Timer::scheduledTimerWithTimeInterval(neverPlayed ? kFirstPlayRetrySeconds : kReplayRetrySeconds,
-                                                        false, whileAlive([this](foundation::Timer&) { retryPlay(); }));
+  retryTimer.startOnce(neverPlayed ? kFirstPlayRetrySeconds : kReplayRetrySeconds,
+                       whileAlive([this](foundation::Timer&) { retryPlay(); }));
 }
 
 void PlayLiveVC::retryPlay() {
@@ -387,8 +387,8 @@ void PlayLiveVC::handleWhenGoBackAndIsNeedGoBack(bool isNeedGoBack, bool isNeedA
 void PlayLiveVC::goBack() { handleWhenGoBackAndIsNeedGoBack(true, true); }
 
 void PlayLiveVC::destory() {
-  if (retryTimer) retryTimer->invalidate();
-  retryTimer = nullptr;
+  retryTimer.stop();
+  delayedCall_.stop();
   if (plPlayerManager) plPlayerManager->destory();
   plPlayerManager = nullptr;
   if (auto overlay = liveContainerView.lock()) {
@@ -406,16 +406,12 @@ void PlayLiveVC::destory() {
     liveSendGiftView->removeFromSuperview();
   }
   liveSendGiftView = nullptr;
-  *delayedCallsCancelled_ = true;
   if (playerStateObserver_) foundation::NotificationCenter::defaultCenter().removeObserver(playerStateObserver_);
   playerStateObserver_ = nullptr;
 }
 
 void PlayLiveVC::performAfterDelay(double seconds, std::function<void(PlayLiveVC&)> work) {
-  foundation::DispatchQueue::main()->asyncAfter(
-      seconds, whileAlive([this, cancelled = delayedCallsCancelled_, work = std::move(work)] {
-        if (!*cancelled) work(*this);
-      }));
+  delayedCall_.startOnce(seconds, whileAlive([this, work = std::move(work)](foundation::Timer&) { work(*this); }));
 }
 
 void PlayLiveVC::routerEventWithName(const std::string& eventName, const uikit::RouterUserInfo& userInfo) {
@@ -425,6 +421,7 @@ void PlayLiveVC::routerEventWithName(const std::string& eventName, const uikit::
 void PlayLiveVC::showCompleteViewWithInfo(const Value& info) {
   handleWhenGoBackAndIsNeedGoBack(false, false);
   liveCompleteView = std::make_shared<LiveCompleteView>(uikit::UIScreen::mainScreen().bounds());
+  liveCompleteView->roomRequests = screenRequests();
   liveCompleteView->showWithRelatedInfo(
       info, insideLiveObj, whileAlive([this] { goBackWithIsPopAndIsNeedRemoveRequest(true, true, false); }));
   liveCompleteView->showOverRoom(*view());

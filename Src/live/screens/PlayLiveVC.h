@@ -32,6 +32,7 @@
 #include "Src/live/screens/LiveCompleteView.h"
 #include "Src/live/screens/PlayLiveSettings.h"
 #include "Src/ui/BaseViewController.h"
+#include "Src/ui/Ticker.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Timer.h"
 #include "platform/uikit/UIGestureRecognizer.h"
@@ -124,7 +125,7 @@ class PlayLiveVC : public BaseViewController,
 
   std::shared_ptr<LiveObj> insideLiveObj;
   std::shared_ptr<PLPlayerManager> plPlayerManager;
-  std::shared_ptr<foundation::Timer> retryTimer;
+  travel::Ticker retryTimer;
   std::int64_t errorRetryTimes = 0;
   bool hasSendNetWorkQuality = false;
   std::shared_ptr<NetworkQualityManager> networkQualityManager;
@@ -149,13 +150,13 @@ class PlayLiveVC : public BaseViewController,
   // Moves the views to the layout constants.
   void applyLayout();
   // Runs `work` `seconds` from now unless the screen is gone or destory
-  // came first.
+  // came first (in place of a delayed call not yet run).
   void performAfterDelay(double seconds, std::function<void(PlayLiveVC&)> work);
 
   const PlayLiveSettings settings_;
   std::shared_ptr<foundation::NotificationCenter::ObserverToken> playerStateObserver_;
-  // Raised by destory: delayed calls queued before it do nothing.
-  std::shared_ptr<bool> delayedCallsCancelled_ = std::make_shared<bool>(false);
+  // The screen's delayed call, stopped by destory.
+  travel::Ticker delayedCall_;
   // Set once the viewer left the room: nothing of the room starts again.
   bool hasLeft_ = false;
   std::shared_ptr<foundation::DispatchQueue> blurQueue_;

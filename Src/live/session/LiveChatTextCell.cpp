@@ -1,5 +1,6 @@
 #include "Src/live/session/LiveChatTextCell.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "Src/live/session/VelqMacroFile.h"
@@ -105,7 +106,11 @@ void LiveChatTextCell::layoutSubviews() {
   LiveChatBaseCell::layoutSubviews();
   const auto content = contentView()->bounds();
   const auto& model = messageModel();
-  if (auto label = myLabel.lock()) label->setFrame(content);
+  if (auto label = myLabel.lock()) {
+    uikit::CGRect text = content;
+    text.size.width = std::max(0.0, content.size.width - kRowSideSpace);
+    label->setFrame(text);
+  }
   if (actBgView && model) {
     auto frame = actBgView->frame();
     frame.origin.x = model->attrBodyTextWidth;

@@ -7,8 +7,10 @@
 // from this device the indicator turns while it is delivered and the resend
 // button shows once the send has failed. LiveChatTextCell, laid
 // out by the nib "LiveChatTextCell", shows the model's coloured row text in
-// a label without line limit and places the activity area where the text
-// ends.
+// a label without line limit, as wide as the row was measured (the cell's
+// width less kRowSideSpace, so it breaks its lines where the measure did and
+// the row is as tall as its lines), and places the activity area where the
+// text ends.
 //
 // Thread safety: main thread only.
 
@@ -49,6 +51,9 @@ class LiveChatTextCell : public LiveChatBaseCell {
   static constexpr const char* kNibName = "LiveChatTextCell";
   // Side of the square activity area, in points.
   static constexpr double kActivityAreaSide = 20;
+  // The row's text stays this far from the cell's right edge, in points:
+  // rows are measured and laid out this much narrower than the chat.
+  static constexpr double kRowSideSpace = 35;
 
   // A cell laid out by its nib, awoken.
   static std::shared_ptr<LiveChatTextCell> create(const std::string& reuseIdentifier);

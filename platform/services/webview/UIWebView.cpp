@@ -236,18 +236,13 @@ void UIWebView::fetch(const std::string& url, int redirects, std::uint64_t gener
       !cookie.empty()) {
     request.headers.push_back("Cookie: " + cookie);
   }
-  std::weak_ptr<UIWebView> weak = std::static_pointer_cast<UIWebView>(shared_from_this());
+  const auto arrived = whileAlive([this, url, redirects, generation, historyTarget](net::HttpResult& result) {
+    if (life_.current(generation) && !loadingPage_ && !waitingLoad_) fetched(url, redirects, generation, historyTarget, result);
+  });
   pageFetch_ = WebPageNetwork::session().get(
-      url, request,
-      [weak, url, redirects, generation, historyTarget](std::shared_ptr<net::HttpTask>, net::HttpResult& result) {
+      url, request, [arrived](std::shared_ptr<net::HttpTask>, net::HttpResult& result) {
         // The page's bytes are moved, never copied, on their way to the engine.
-        foundation::DispatchQueue::main()->async(
-            [weak, url, redirects, generation, historyTarget, result = std::move(result)]() mutable {
-              const auto self = weak.lock();
-              if (self && self->life_.current(generation) && !self->loadingPage_ && !self->waitingLoad_) {
-                self->fetched(url, redirects, generation, historyTarget, result);
-              }
-            });
+        foundation::DispatchQueue::main()->async([arrived, result = std::move(result)]() mutable { arrived(result); });
       });
 }
 
@@ -287,7 +282,6 @@ void UIWebView::fetched(const std::string& url, int redirects, std::uint64_t gen
 std::shared_ptr<UIWebView::Engine> UIWebView::startEngine(WebPageProcessBudget::Process process,
                                                            std::unique_ptr<WebPageProcess> started) {
   auto engine = std::make_shared<Engine>();
-  const std::shared_ptr<UIWebView> self = std::static_pointer_cast<UIWebView>(shared_from_this());
   engine->process = process;
   if (settings_.pageChannel) {
     engine->channel = settings_.pageChannel();
@@ -300,32 +294,22 @@ std::shared_ptr<UIWebView::Engine> UIWebView::startEngine(WebPageProcessBudget::
   }
   engine->number = ++engines_;
   const std::uint64_t number = engine->number;
-  const std::weak_ptr<UIWebView> weak = self;
-  engine->channel->setHandlers(
-      [weak, number](WebPageFrame frame) {
-        const auto self = weak.lock();
-        // Held through the frame's handling, which may drop it.
-        if (const auto engine = self ? self->engineNumbered(number) : nullptr)
-          self->received(*engine, std::move(frame));
-      },
-      [weak, number](const std::string& reason) {
-        if (const auto self = weak.lock()) self->engineEnded(number, reason);
-      });
-  const auto request = [weak](WebPageKind kind) {
-    return [weak, kind](const WebPageViewport& viewport) {
-      if (const auto self = weak.lock()) {
-        self->viewRequest_ = {kind, viewport};
-        self->life_.handle({WebPageEvent::Kind::DrawAsked, {}, {}});
-      }
-    };
+  engine->channel->setHandlers(whileAlive([this, number](WebPageFrame frame) {
+                                 // Held through the frame's handling, which may drop it.
+                                 if (const auto engine = engineNumbered(number)) received(*engine, std::move(frame));
+                               }),
+                               whileAlive([this, number](const std::string& reason) { engineEnded(number, reason); }));
+  const auto request = [this](WebPageKind kind) {
+    return whileAlive([this, kind](const WebPageViewport& viewport) {
+      viewRequest_ = {kind, viewport};
+      life_.handle({WebPageEvent::Kind::DrawAsked, {}, {}});
+    });
   };
   pageView_->setRequests(request(WebPageKind::Draw), request(WebPageKind::Resize));
-  pageView_->setLinkHandler([weak](const std::string& address) {
-    if (const auto self = weak.lock()) {
-      self->setAsideForUnaskedWork_ = false;
-      self->start(address, UIWebViewNavigationType::LinkClicked, {address, -1, std::nullopt});
-    }
-  });
+  pageView_->setLinkHandler(whileAlive([this](const std::string& address) {
+    setAsideForUnaskedWork_ = false;
+    start(address, UIWebViewNavigationType::LinkClicked, {address, -1, std::nullopt});
+  }));
   return engine;
 }
 
@@ -529,20 +513,19 @@ void UIWebView::fetchPictures() {
         !cookie.empty()) {
       request.headers.push_back("Cookie: " + cookie);
     }
-    const std::weak_ptr<UIWebView> weak = std::static_pointer_cast<UIWebView>(shared_from_this());
     const std::uint32_t page = pictures_.page;
-    pictures_.tasks.push_back(WebPageNetwork::session().get(
-        url, request, [weak, url, page](std::shared_ptr<net::HttpTask>, net::HttpResult& result) {
+    const auto arrived = whileAlive([this, url, page](std::string& bytes) {
+      if (page != pictures_.page || page == 0) return;
+      --pictures_.fetching;
+      pictures_.fetched.push_back({url, std::move(bytes), {}});
+      sendNextPicture();
+      fetchPictures();
+      finishIfLoaded();
+    });
+    pictures_.tasks.push_back(
+        WebPageNetwork::session().get(url, request, [arrived](std::shared_ptr<net::HttpTask>, net::HttpResult& result) {
           std::string bytes = result.ok() ? std::move(result.body) : std::string();
-          foundation::DispatchQueue::main()->async([weak, url, page, bytes = std::move(bytes)]() mutable {
-            if (const auto self = weak.lock(); self && page == self->pictures_.page && page != 0) {
-              --self->pictures_.fetching;
-              self->pictures_.fetched.push_back({url, std::move(bytes), {}});
-              self->sendNextPicture();
-              self->fetchPictures();
-              self->finishIfLoaded();
-            }
-          });
+          foundation::DispatchQueue::main()->async([arrived, bytes = std::move(bytes)]() mutable { arrived(bytes); });
         }));
   }
 }
@@ -594,8 +577,8 @@ void UIWebView::engineEnded(std::uint64_t number, const std::string& reason) {
   if (!engine) return;
   engine->channel->end(reason);
   engine->releaseProcess();
-  // A page that worked unasked loads afresh when looked at, once: one that
-  // does so again is not reloaded in a loop.
+  // A page that worked unasked loads afresh, once (at once on screen): one
+  // that does so again shows the notice, not reloaded in a loop.
   if (engine == shownEngine_ && reason == WebPageCeilings::kWorkedUnasked &&
       !std::exchange(setAsideForUnaskedWork_, true)) {
     life_.handle({WebPageEvent::Kind::ShownGivenUp, reason, shownTarget()});

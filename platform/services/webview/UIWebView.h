@@ -47,8 +47,9 @@
 // that the page cannot be shown (until a load under way replaces it). A page
 // shown whose process worked while nothing was asked of it
 // (WebPageCeilings::kWorkedUnasked) is set aside instead, as one whose
-// process was given up, and loads afresh when looked at; loaded afresh and
-// ended so again, it shows the notice until the person asks for a page.
+// process was given up, and loads afresh at once (the loading sign, never a
+// blank page), or once back in its window; loaded afresh and ended so
+// again, it shows the notice until the person asks for a page.
 //
 // The page's life in the view is one table (WebPageLife, read by
 // pageState()): every event (a load's start, end, ceiling and failure, a

@@ -28,8 +28,10 @@
 //   - a view never ends blank without a load under way or the notice, but
 //     for one that never showed a page (none asked, or a first load the
 //     person stopped, as before it began) and a page set aside while its
-//     view was out of its window, which loads afresh when back; a page set
-//     aside under the notice loads afresh on the next look;
+//     view was out of its window, which loads afresh when back; a page
+//     shown set aside on screen (its process ended for working unasked)
+//     loads afresh at once; a page set aside under the notice loads afresh
+//     on the next look;
 //   - every load ends once for the delegate: finished, failed, or failed as
 //     cancelled (UIWebViewDelegate::kLoadCancelledError: stopped, replaced
 //     by a newer load, or its view freed), and nothing ends but a load;
@@ -91,7 +93,7 @@ struct WebPageEvent {
     LoadFailed,    // its fetch failed, its process ended or gave it up, its script failed
     ShownEnded,    // the page shown's process ended by itself or was ended for what it sent
     LoadGivenUp,   // the budget took the load's process (its view out of its window)
-    ShownGivenUp,  // the budget took the page shown's process
+    ShownGivenUp,  // the budget took the page shown's process, or it was ended for working unasked
     Hide,          // the view left its window
     Back,          // the view is back in a window
     DrawAsked,     // the view, on screen, asks to draw a part of the page

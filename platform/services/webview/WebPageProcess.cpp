@@ -1,30 +1,27 @@
 #include "platform/services/webview/WebPageProcess.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
+#include <poll.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
-#include <sys/uio.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <cstring>
 #include <deque>
 #include <mutex>
-#include <sstream>
 #include <thread>
 #include <utility>
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/ThreadName.h"
+#include "platform/services/webview/WebPageAppLog.h"
+#include "platform/services/webview/WebPageOutgoingFrames.h"
 #include "platform/services/webview/WebPageProcessLog.h"
+#include "platform/services/webview/WebPageProcessLogReader.h"
 #include "platform/services/webview/WebPageProcessSpawn.h"
+#include "platform/services/webview/WebPageProcessWatch.h"
 
 namespace services {
 namespace {
@@ -37,108 +34,6 @@ double now() { return std::chrono::duration<double>(Clock::now().time_since_epoc
 constexpr std::size_t kReadChunkBytes = 64 * 1024;
 // A megabyte read between two checks of the process's memory and time.
 constexpr int kReadChunksBetweenChecks = 16;
-constexpr double kMebibyte = 1024.0 * 1024.0;
-// /proc/<pid>/stat up to its processor times, with room for a long command.
-constexpr std::size_t kStatBytes = 512;
-
-// The process's resident memory in bytes; -1 when it cannot be read.
-std::int64_t residentBytes(pid_t pid) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/statm", static_cast<int>(pid));
-  std::FILE* file = std::fopen(path, "re");
-  if (!file) return -1;
-  long size = 0;
-  long resident = 0;
-  const int read = std::fscanf(file, "%ld %ld", &size, &resident);
-  std::fclose(file);
-  if (read != 2) return -1;
-  return static_cast<std::int64_t>(resident) * sysconf(_SC_PAGESIZE);
-}
-
-// The processor time process `pid` has spent, its threads' together, in
-// seconds (/proc/<pid>/stat: utime and stime, the 14th and 15th fields);
-// -1 when it cannot be read.
-double processorSeconds(pid_t pid) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-  std::FILE* file = std::fopen(path, "re");
-  if (!file) return -1;
-  char line[kStatBytes];
-  const std::size_t got = std::fread(line, 1, sizeof line - 1, file);
-  std::fclose(file);
-  line[got] = '\0';
-  // The command, in parentheses, may hold spaces and parentheses: the
-  // fields follow the last one.
-  const char* fields = std::strrchr(line, ')');
-  unsigned long long user = 0;
-  unsigned long long system = 0;
-  if (!fields ||
-      std::sscanf(fields + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2) {
-    return -1;
-  }
-  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// The processor time a page process spends while no request of the app's
-// is open, window by window of real time: between two samples it counts
-// only when no request was open at either, so work asked for never counts,
-// however often the app asks (a page spinning while the person scrolls it
-// is still measured between the draws).
-class UnaskedWork {
- public:
-  UnaskedWork(double coreShare, double windowSeconds) : coreShare_(coreShare), windowSeconds_(windowSeconds) {}
-
-  // At `now`, the process has spent `processor` seconds in all (-1: not
-  // known) and is `asked` to work or not. The seconds it spent unasked in
-  // a window just ended, when past the share of it; else nullopt.
-  std::optional<double> sample(double now, double processor, bool asked) {
-    if (processor < 0) return std::nullopt;
-    if (!last_) {
-      windowSince_ = now;
-    } else if (!asked && !last_->asked) {
-      unasked_ += processor - last_->processor;
-    }
-    last_ = Sample{processor, asked};
-    const double elapsed = now - windowSince_;
-    if (elapsed < windowSeconds_) return std::nullopt;
-    const double spent = std::exchange(unasked_, 0);
-    windowSince_ = now;
-    if (spent > coreShare_ * elapsed) return spent;
-    return std::nullopt;
-  }
-
-  double windowSeconds() const { return windowSeconds_; }
-
- private:
-  struct Sample {
-    double processor;
-    bool asked;
-  };
-  const double coreShare_;
-  const double windowSeconds_;
-  std::optional<Sample> last_;
-  double windowSince_ = 0;
-  double unasked_ = 0;  // in the window under way
-};
-
-// Hands a line of a page process's log to the app's own standard error,
-// under one lock for every page process's log. A pipe takes a line (it fits
-// PIPE_BUF) in one write whole, but a stream socket, as a service's
-// standard error to the system's journal is, cuts a write into pieces of
-// half its buffer and lets another writer's pieces in between, and any
-// write may be cut short: the lock keeps each line whole there too,
-// whatever reads the app's standard error and however slowly.
-void writeToAppLog(const std::string& line) {
-  static std::mutex oneLineAtATime;
-  const std::lock_guard<std::mutex> lock(oneLineAtATime);
-  std::size_t written = 0;
-  while (written < line.size()) {
-    const ssize_t n = write(STDERR_FILENO, line.data() + written, line.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    written += static_cast<std::size_t>(n);
-  }
-}
 
 // Why a channel ended whose process closed its socket.
 constexpr const char* kProcessEnded = "the page process ended";
@@ -147,94 +42,21 @@ constexpr const char* kProcessEnded = "the page process ended";
 // socket closed (as it closes when the process exits), so its status is
 // known.
 constexpr double kEndingSeconds = 1;
-// How long the reaping then waits for the end of the process's log, which
-// the process's end closed: the channel is told it ended once what the
-// process wrote is in the app's log, the line in which it said why it ended
+// How long the reaping then waits for the process's log to be drained,
+// which the process's end closed: the channel is told it ended once what
+// the process wrote has been read and handed to the app's log (not
+// written there: WebPageAppLog), the line in which it said why it ended
 // and a sanitizer report whose frames are still being named included: as
-// long as the log may name frames, and no longer where the app's own log
-// is not read.
+// long as the log may name frames.
 constexpr double kLogEndingSeconds = WebPageProcessLog::kMostNamingSeconds;
 
-// Whether process `pid` has ended, or ends within `seconds`.
-bool endsWithin(pid_t pid, double seconds) {
-  const int handle = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  if (handle < 0) return true;
-  pollfd ended{handle, POLLIN, 0};
-  const bool done = poll(&ended, 1, static_cast<int>(seconds * 1000)) == 1;
-  close(handle);
-  return done;
-}
-
-// Reads a page process's log (a pipe) into the app's log on a thread of
-// its own, which watches nothing: however long the log takes (lines to cut,
-// a report's frames to name), the process's memory and time are checked
-// on time. It ends when the process's end closes the pipe.
-class LogReader {
- public:
-  LogReader(int pipe, int processId, const std::string& program)
-      : pipe_(pipe), log_(std::make_unique<WebPageProcessLog>(processId, program, writeToAppLog)) {}
-  LogReader(const LogReader&) = delete;
-  LogReader& operator=(const LogReader&) = delete;
-
-  void run() {
-    foundation::nameCurrentThread("web page log");
-    char buffer[kReadChunkBytes];
-    while (true) {
-      const ssize_t got = read(pipe_, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      log_->add(buffer, static_cast<std::size_t>(got));
-    }
-    close(pipe_);
-    log_->end();
-    const std::lock_guard<std::mutex> lock(mutex_);
-    why_ = log_->whyItEnds();
-    log_.reset();
-    ended_ = true;
-    endedChanged_.notify_all();
-  }
-
-  // Why the process said it ends before its first page, once its log ended
-  // or `seconds` passed; "" when it said nothing.
-  std::string whyItEnds(double seconds) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    endedChanged_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return ended_; });
-    return why_;
-  }
-
- private:
-  const int pipe_;
-  std::unique_ptr<WebPageProcessLog> log_;  // the reading thread's own
-  std::mutex mutex_;
-  std::condition_variable endedChanged_;
-  bool ended_ = false;  // guarded by mutex_
-  std::string why_;     // guarded by mutex_
-};
-
-std::string seconds(double value) {
-  std::ostringstream text;
-  text << value;
-  return text.str();
-}
-
-// Why a process that ended by itself ended.
-std::string endingOf(int status) {
-  if (WIFSIGNALED(status)) return "the page process ended by signal " + std::to_string(WTERMSIG(status));
-  return "the page process ended with status " + std::to_string(WEXITSTATUS(status));
-}
-
 }  // namespace
-
-std::string WebPageCeilings::tookLonger(double ceiling) {
-  return "the page took longer than " + seconds(ceiling) + " s";
-}
 
 class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
  public:
   Watcher(WebPageCeilings ceilings, WebPageProgram program)
-      : ceilings_(ceilings),
-        program_(std::move(program)),
-        unasked_(ceilings.unaskedCoreShare, ceilings.unaskedWindowSeconds) {}
+      : program_(std::move(program)),
+        watch_(ceilings) {}
   Watcher(const Watcher&) = delete;
   Watcher& operator=(const Watcher&) = delete;
 
@@ -261,9 +83,7 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
     std::lock_guard<std::mutex> lock(mutex_);
     if (ended_) return;
     rules_.sent(frame, now());
-    // The frame's bytes move to the queue: the main thread copies no page.
-    std::string head = frameHead(frame);
-    out_.push_back(Outgoing{std::move(head), std::move(frame)});
+    out_.push(std::move(frame));
     wake();
   }
 
@@ -307,7 +127,7 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
   }
 
   int processId() const { return processId_.load(); }
-  std::int64_t peakMemoryBytes() const { return peak_.load(); }
+  std::int64_t peakMemoryBytes() const { return watch_.peakMemoryBytes(); }
 
   // Ends the process, if any, and lets the thread go: it reaps the process
   // and ends on its own, holding this watcher until then, so the main thread
@@ -330,12 +150,6 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
     Received received;
     Ended ended;
   };
-  // A frame on its way: its head, the frame, and how much of them is sent.
-  struct Outgoing {
-    std::string head;
-    WebPageFrame frame;
-    std::size_t sent = 0;
-  };
   // Frames handed to the main queue and not yet taken.
   struct Backlog {
     std::atomic<int> frames{0};
@@ -352,27 +166,23 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
     // A channel ended before its first frame starts no process: it has
     // gone already.
     if (ended()) return false;
-    int pair[2];
-    int log[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0 ||
-        pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0 || pipe2(log, O_CLOEXEC) != 0) {
+    if (pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
       markEnded("the page process could not start");
       return false;
     }
-    socket_ = pair[0];
-    fcntl(socket_, F_SETFL, O_NONBLOCK);
-    setsockopt(socket_, SOL_SOCKET, SO_SNDBUF, &Bounds::kMostUnreadBytes, sizeof Bounds::kMostUnreadBytes);
-    const pid_t pid = spawnPageProgram(program_.path, program_.arguments, pair[1], log[1]);
-    close(pair[1]);
-    close(log[1]);
-    if (pid < 0) {
-      close(log[0]);
+    const std::optional<StartedPageProgram> started =
+        startPageProgram(program_.path, program_.arguments, Bounds::kMostUnreadBytes);
+    if (!started) {
+      close(wakePipe_[0]);
+      close(wakePipe_[1]);
+      wakePipe_[0] = wakePipe_[1] = -1;
       markEnded("the page process could not start: " + program_.path);
       return false;
     }
-    pid_ = pid;
-    processId_ = pid;
-    logReader_ = std::make_shared<LogReader>(log[0], pid, program_.path);
+    socket_ = started->socket;
+    pid_ = started->pid;
+    processId_ = pid_;
+    logReader_ = std::make_shared<WebPageProcessLogReader>(started->log, pid_, program_.path);
     std::thread([reader = logReader_] { reader->run(); }).detach();
     thread_ = std::thread([self = shared_from_this()] { self->run(); });
     return true;
@@ -515,55 +325,24 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
 
   void writeSome() {
     std::lock_guard<std::mutex> lock(mutex_);
-    while (!out_.empty()) {
-      Outgoing& next = out_.front();
-      iovec parts[3];
-      std::size_t skip = next.sent;
-      int count = 0;
-      for (std::string* part : {&next.head, &next.frame.fields, &next.frame.payload}) {
-        const std::size_t skipped = std::min(skip, part->size());
-        skip -= skipped;
-        if (part->size() > skipped) parts[count++] = {part->data() + skipped, part->size() - skipped};
-      }
-      msghdr message{};
-      message.msg_iov = parts;
-      message.msg_iovlen = static_cast<std::size_t>(count);
-      const ssize_t sent = sendmsg(socket_, &message, MSG_NOSIGNAL);
-      if (sent < 0) {
-        if (errno != EAGAIN && errno != EINTR) finish(kProcessEnded);
-        return;
-      }
-      next.sent += static_cast<std::size_t>(sent);
-      if (next.sent < next.head.size() + frameSize(next.frame)) return;
-      rules_.delivered(next.frame);
-      out_.pop_front();
-    }
+    if (!out_.writeTo(socket_, [this](const WebPageFrame& frame) { rules_.delivered(frame); })) finish(kProcessEnded);
   }
 
   // Ends the process past its memory, the time of the request it is on, or
-  // its share of a core while nothing is asked of it.
+  // its share of a core unasked; what the app's log says of the end is said
+  // before it, with no lock held.
   void watch() {
-    const std::int64_t resident = residentBytes(pid_);
-    if (resident > peak_.load()) peak_ = resident;
-    const double processor = processorSeconds(pid_);
+    const WebPageProcessWatch::Usage usage = WebPageProcessWatch::usageOf(pid_);
+    std::optional<WebPageChannelRules::Busy> busy;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      busy = rules_.busy();
+    }
+    const std::optional<WebPageProcessWatch::End> verdict = watch_.check(usage, busy, now());
+    if (!verdict) return;
+    if (!verdict->said.empty()) WebPageAppLog::shared().say(WebPageProcessLog::lineOf(pid_, verdict->said));
     std::lock_guard<std::mutex> lock(mutex_);
-    if (resident > ceilings_.memoryBytes) {
-      finish("the page took more than " + seconds(ceilings_.memoryBytes / kMebibyte) + " MiB");
-      return;
-    }
-    const std::optional<WebPageChannelRules::Busy> busy = rules_.busy();
-    if (const std::optional<double> spent = unasked_.sample(now(), processor, busy.has_value())) {
-      // Said before the end, so the line is in the app's log by the time
-      // anyone sees the process gone.
-      writeToAppLog(WebPageProcessLog::lineOf(pid_, std::string(WebPageCeilings::kWorkedUnasked) + ": " +
-                                                        seconds(*spent) + " s of processor time in " +
-                                                        seconds(unasked_.windowSeconds()) + " s; ended"));
-      finish(WebPageCeilings::kWorkedUnasked);
-      return;
-    }
-    if (!busy) return;
-    const double ceiling = busy->kind == WebPageKind::Draw ? ceilings_.drawSeconds : ceilings_.loadSeconds;
-    if (now() - busy->since > ceiling) finish(WebPageCeilings::tookLonger(ceiling));
+    finish(verdict->reason);
   }
 
   void reap() {
@@ -572,23 +351,23 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
       std::lock_guard<std::mutex> lock(mutex_);
       endedByItself = reason_ == kProcessEnded;
     }
-    int status = 0;
-    const bool exited = endsWithin(pid_, endedByItself ? kEndingSeconds : 0) && waitpid(pid_, &status, WNOHANG) == pid_;
-    if (!exited) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
-    }
+    const ReapedPageProgram reaped = reapPageProgram(pid_, endedByItself ? kEndingSeconds : 0);
     const std::string why = logReader_->whyItEnds(kLogEndingSeconds);
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (reason_ == kProcessEnded && exited) {
-      reason_ = endingOf(status);
-      // Why it ended before its first page, as it said: the cause the
-      // notice shows for, named in the app's log.
-      if (!framed_ && !why.empty()) {
-        reason_ += " before its first page: " + why;
-        writeToAppLog(WebPageProcessLog::lineOf(pid_, reason_));
+    std::string said;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (reason_ == kProcessEnded && reaped.exited) {
+        reason_ = pageProcessEnding(reaped.status);
+        // Why it ended before its first page, as it said: the cause the
+        // notice shows for, named in the app's log.
+        if (!framed_ && !why.empty()) {
+          reason_ += " before its first page: " + why;
+          said = reason_;
+        }
       }
     }
+    if (!said.empty()) WebPageAppLog::shared().say(WebPageProcessLog::lineOf(pid_, said));
+    std::lock_guard<std::mutex> lock(mutex_);
     processId_ = 0;
     close(socket_);
     close(wakePipe_[0]);
@@ -604,7 +383,6 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
     if (gone_) foundation::DispatchQueue::main()->async(std::exchange(gone_, nullptr));
   }
 
-  const WebPageCeilings ceilings_;
   WebPageProgram program_;
   std::shared_ptr<Handlers> handlers_ = std::make_shared<Handlers>();
   const std::shared_ptr<Backlog> backlog_ = std::make_shared<Backlog>();
@@ -615,9 +393,9 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
   int socket_ = -1;
   int wakePipe_[2] = {-1, -1};
   std::thread thread_;
-  std::shared_ptr<LogReader> logReader_;  // its own thread holds it too
+  std::shared_ptr<WebPageProcessLogReader> logReader_;  // its own thread holds it too
   // Guarded by mutex_.
-  std::deque<Outgoing> out_;
+  WebPageOutgoingFrames out_;
   WebPageChannelRules rules_;
   std::optional<std::uint32_t> awaited_;
   std::optional<WebPageFrame> reply_;
@@ -631,9 +409,8 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
   std::string reason_;
   // The reading thread's own.
   WebPageFrameReader frames_{WebPageWireLimits::kMostFrameFromPageBytes};
-  UnaskedWork unasked_;
+  WebPageProcessWatch watch_;  // checked by the reading thread
   std::atomic<int> processId_{0};
-  std::atomic<std::int64_t> peak_{0};
 };
 
 WebPageProcess::WebPageProcess(WebPageCeilings ceilings, WebPageProgram program)

@@ -12,26 +12,30 @@
 // answer is written to the socket). It stops reading while the frames it
 // handed to the main queue are not yet taken past a bound
 // (WebPageChannelBounds; the page process then waits on a full socket),
-// and between frames it watches the process's resident memory and the time of
-// the request it is busy with, ending it past a ceiling (WebPageCeilings), and
-// the processor time it spends while no request of the app's is open: a page
-// that works unasked (a script or thread spinning once its page is shown, a
-// process started ahead busy on nothing) is ended past a share of a core
-// over a window of a few seconds, and says so in the app's log. Its place in
-// the app's count of page processes is freed once it has gone (whenGone).
-// A process that dies, is killed from outside or
-// breaks the protocol ends the channel too. A request's time counts from
-// when the process starts on it (the reply to the one before has come) to
-// its reply, bridge calls it makes included. While the main thread waits
-// in request(), the bridge calls that come are handed to it there, so a
+// and between frames it checks the process against its ceilings
+// (WebPageCeilings, WebPageProcessWatch): its resident memory, the time of
+// the request it is busy with, and the processor time it spends unasked
+// (while no request of the app's is open, or past the request's own
+// processor ceiling): a page that works unasked (a script or thread
+// spinning once its page is shown, a process started ahead busy on
+// nothing, a draw held open while its threads spin) is ended past a share
+// of a core over a window of a few seconds, and says so in the app's log.
+// Its place in the app's count of page processes is freed once it has gone
+// (whenGone). A process that dies, is killed from outside or breaks the
+// protocol ends the channel too. A request's time counts from when the
+// process starts on it (the reply to the one before has come) to its
+// reply, bridge calls it makes included. While the main thread waits in
+// request(), the bridge calls that come are handed to it there, so a
 // script the app evaluates may call the app's objects. The process's log
-// (its standard error) is a pipe another thread of the app reads into the
-// app's own standard error, bounded, each line marked, stripped of control
-// characters and written whole (WebPageProcessLog): the log never holds
-// the watch of memory and time. The channel's end is told once the
-// process has gone and its log has ended in the app's log (a sanitizer
-// report's frames named). A process that ends by itself before its first
-// frame ends the channel for the reason it gave in its log.
+// (its standard error) is a pipe another thread of the app reads
+// (WebPageProcessLogReader), bounded, each line marked, stripped of
+// control characters and whole (WebPageProcessLog), into the app's log
+// (WebPageAppLog), which nothing waits on: the log never holds the watch
+// of memory and time, and the watcher says its lines holding no lock. The
+// channel's end is told once the process has gone and its log pipe is
+// drained (a sanitizer report's frames named), not once the app's
+// standard error has taken the lines. A process that ends by itself before
+// its first frame ends the channel for the reason it gave in its log.
 //
 // Thread safety: main thread only (the reading thread is its own).
 
@@ -42,41 +46,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/services/webview/WebPageCeilings.h"
 #include "platform/services/webview/WebPageProcessSpawn.h"
 #include "platform/services/webview/engine/WebPageChannel.h"
 #include "platform/services/webview/engine/WebPageChannelRules.h"
 
 namespace services {
-
-struct WebPageCeilings {
-  static constexpr std::int64_t kDefaultMemoryBytes = 256LL * 1024 * 1024;
-  // A load runs the page's scripts (10 s of budget) and lays it out.
-  static constexpr double kDefaultLoadSeconds = 20;
-  static constexpr double kDefaultDrawSeconds = 5;
-  // While no load, draw or script of the app's is open, a page process may
-  // spend at most this share of a core over each window: a browser throttles
-  // or ends a page working in the background within seconds, long before it
-  // has spent a minute of a core; one ended so is ended for kWorkedUnasked.
-  static constexpr double kDefaultUnaskedCoreShare = 0.25;
-  static constexpr double kDefaultUnaskedWindowSeconds = 5;
-  static constexpr const char* kWorkedUnasked = "the page worked while nothing asked it to";
-
-  // Resident memory of the page process.
-  std::int64_t memoryBytes = kDefaultMemoryBytes;
-  // Real time the page process may take for one load, picture, width or
-  // script request, and for one drawing.
-  double loadSeconds = kDefaultLoadSeconds;
-  double drawSeconds = kDefaultDrawSeconds;
-  // Processor time while nothing is asked: the share of one core over each
-  // window of real time.
-  double unaskedCoreShare = kDefaultUnaskedCoreShare;
-  double unaskedWindowSeconds = kDefaultUnaskedWindowSeconds;
-
-  // Why a page was ended at a ceiling of `seconds`.
-  static std::string tookLonger(double seconds);
-
-  bool operator==(const WebPageCeilings&) const = default;
-};
 
 // The program that runs the pages, and what it is started with.
 struct WebPageProgram {

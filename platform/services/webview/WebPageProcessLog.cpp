@@ -101,13 +101,12 @@ std::string WebPageProcessLog::named() {
   const std::optional<WebPageReportSymbolizer::Frame> frame = WebPageReportSymbolizer::frameOf(line_, program_);
   if (!frame) return line_;
   ++frames_;
-  const Clock::time_point before = Clock::now();
-  const std::optional<std::string> name = symbolizer_->nameOf(program_, *frame, before + allowed - naming_);
-  naming_ += Clock::now() - before;
-  if (!name) return line_;
+  const WebPageReportSymbolizer::Named naming = symbolizer_->nameOf(program_, *frame, allowed - naming_);
+  naming_ += naming.took;
+  if (!naming.name) return line_;
   std::size_t rest = frame->nameAt;
   while (rest < line_.size() && (line_[rest] == ' ' || line_[rest] == '\t')) ++rest;
-  return line_.substr(0, frame->nameAt) + " in " + *name + " " + line_.substr(rest);
+  return line_.substr(0, frame->nameAt) + " in " + *naming.name + " " + line_.substr(rest);
 }
 
 bool WebPageProcessLog::put(const std::string& line) {

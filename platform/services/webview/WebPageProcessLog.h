@@ -13,7 +13,8 @@
 // offset, gets its function and line named by the app's one symbolizer
 // (WebPageReportSymbolizer, only in the build whose page program has debug
 // names): at most kMostFrames frames and kMostNamingSeconds of naming per
-// page process. At most kMostBytes of one page process reach the app's log,
+// page process, counted by its own questions (the time its questions wait
+// while other page processes' are answered is not its). At most kMostBytes of one page process reach the app's log,
 // room for a sanitizer's report and its frames: what comes past the bound
 // is dropped and counted, and when the log ends one line (within the
 // bound) says how many bytes were dropped. The line in which the page
@@ -21,7 +22,8 @@
 // kept, for the app to name the cause of the end.
 //
 // Thread safety: one thread at a time (the page process's log reading
-// thread); the sink is called on it.
+// thread); the sink is called on it, and must not wait on the app's
+// standard error (WebPageAppLog).
 
 #include <chrono>
 #include <cstddef>

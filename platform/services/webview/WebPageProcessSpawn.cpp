@@ -1,7 +1,12 @@
 #include "platform/services/webview/WebPageProcessSpawn.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -93,6 +98,52 @@ pid_t spawnPageProgram(const std::string& program, const std::vector<std::string
     return -1;
   }
   return pid;
+}
+
+std::optional<StartedPageProgram> startPageProgram(const std::string& program,
+                                                   const std::vector<std::string>& arguments, int socketBufferBytes) {
+  int pair[2];
+  int log[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return std::nullopt;
+  if (pipe2(log, O_CLOEXEC) != 0) {
+    close(pair[0]);
+    close(pair[1]);
+    return std::nullopt;
+  }
+  fcntl(pair[0], F_SETFL, O_NONBLOCK);
+  setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &socketBufferBytes, sizeof socketBufferBytes);
+  const pid_t pid = spawnPageProgram(program, arguments, pair[1], log[1]);
+  close(pair[1]);
+  close(log[1]);
+  if (pid < 0) {
+    close(pair[0]);
+    close(log[0]);
+    return std::nullopt;
+  }
+  return StartedPageProgram{pid, pair[0], log[0]};
+}
+
+ReapedPageProgram reapPageProgram(pid_t pid, double seconds) {
+  ReapedPageProgram reaped;
+  // Without a handle to wait on, whether it has ended is asked at once.
+  bool ended = true;
+  const int handle = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (handle >= 0) {
+    pollfd gone{handle, POLLIN, 0};
+    ended = poll(&gone, 1, static_cast<int>(seconds * 1000)) == 1;
+    close(handle);
+  }
+  reaped.exited = ended && waitpid(pid, &reaped.status, WNOHANG) == pid;
+  if (!reaped.exited) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &reaped.status, 0);
+  }
+  return reaped;
+}
+
+std::string pageProcessEnding(int status) {
+  if (WIFSIGNALED(status)) return "the page process ended by signal " + std::to_string(WTERMSIG(status));
+  return "the page process ended with status " + std::to_string(WEXITSTATUS(status));
 }
 
 }  // namespace services

@@ -1,6 +1,6 @@
 #pragma once
-// WebPageProcessSpawn: where the page program lies and how the app starts
-// it. The build puts the page program beside every program that links the
+// WebPageProcessSpawn: where the page program lies, how the app starts
+// it, and how it tells the process's end. The build puts the page program beside every program that links the
 // web view (WebPageProgramPlacement.cmake), so a program finds it in its own
 // folder wherever the build or an install puts the two, and a moved or
 // copied program finds the one moved with it. The environment variable
@@ -19,6 +19,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,5 +44,31 @@ std::string pageProgramPath();
 // signal follows the thread), so the caller is a thread that lives as long
 // as the app: its main thread.
 pid_t spawnPageProgram(const std::string& program, const std::vector<std::string>& arguments, int socket, int log);
+
+// A page program started on a socket pair and a log pipe: the process, the
+// app's end of its socket (non-blocking, its send buffer
+// `socketBufferBytes`) and the read end of its log.
+struct StartedPageProgram {
+  pid_t pid = -1;
+  int socket = -1;
+  int log = -1;
+};
+// Starts `program` with `arguments` as spawnPageProgram does, on a socket
+// pair and a log pipe made for it; nullopt (nothing left open) when it
+// could not start.
+std::optional<StartedPageProgram> startPageProgram(const std::string& program,
+                                                   const std::vector<std::string>& arguments, int socketBufferBytes);
+
+// How a page process ended: by itself (its wait status), or killed.
+struct ReapedPageProgram {
+  bool exited = false;
+  int status = 0;
+};
+// Reaps page process `pid` (a child): what it ended with, if it exits by
+// itself within `seconds`; else it is killed.
+ReapedPageProgram reapPageProgram(pid_t pid, double seconds);
+
+// Why a page process that ended by itself with wait status `status` ended.
+std::string pageProcessEnding(int status);
 
 }  // namespace services

@@ -119,9 +119,18 @@ bool WebPageReportSymbolizer::start() {
   return true;
 }
 
-std::optional<std::string> WebPageReportSymbolizer::nameOf(const std::string& program, const Frame& frame,
-                                                           Clock::time_point deadline) {
+WebPageReportSymbolizer::Named WebPageReportSymbolizer::nameOf(const std::string& program, const Frame& frame,
+                                                               Clock::duration allowed) {
   const std::lock_guard<std::mutex> lock(mutex_);
+  const Clock::time_point asked = Clock::now();
+  Named named;
+  named.name = nameWithin(program, frame, asked + allowed);
+  named.took = Clock::now() - asked;
+  return named;
+}
+
+std::optional<std::string> WebPageReportSymbolizer::nameWithin(const std::string& program, const Frame& frame,
+                                                               Clock::time_point deadline) {
   if (symbolizer_ < 0 && !start()) return std::nullopt;
   // The file quoted, so any path is one word.
   const std::string question = "\"" + program + "\" " + frame.offset + "\n";

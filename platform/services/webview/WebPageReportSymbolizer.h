@@ -20,7 +20,8 @@
 // path), starts at the first frame to name and serves every page program
 // file, each question naming the file; it runs under a memory bound
 // (kMostMemoryBytes of address space), and each answer must come within
-// the time its asker allows and kMostAnswerBytes. When it cannot start or
+// the time its asker allows, counted from when its question has the
+// symbolizer, and kMostAnswerBytes. When it cannot start or
 // answer, the frame is left as it is, and the symbolizer is ended (the
 // next frame starts another). A frame naming any other module (a library,
 // or a file the page chose) and every other line are left as they are.
@@ -79,11 +80,20 @@ class WebPageReportSymbolizer {
   // `program` as the sanitizers name it: absolute, links resolved.
   static std::string canonical(const std::string& program);
 
+  // What naming one frame gave, and took of its asker's own time: from
+  // when its question had the symbolizer (another's question answered
+  // first is not its time) to the answer.
+  struct Named {
+    std::optional<std::string> name;
+    Clock::duration took{};
+  };
   // "function file:line:column" at `frame` of `program`, when the
-  // symbolizer knows it by `deadline`.
-  std::optional<std::string> nameOf(const std::string& program, const Frame& frame, Clock::time_point deadline);
+  // symbolizer knows it within `allowed` of the question's own time.
+  Named nameOf(const std::string& program, const Frame& frame, Clock::duration allowed);
 
  private:
+  // nameOf's answer by `deadline` (mutex_ held).
+  std::optional<std::string> nameWithin(const std::string& program, const Frame& frame, Clock::time_point deadline);
   bool start();
   std::optional<std::string> answer(Clock::time_point deadline);
   void stop();

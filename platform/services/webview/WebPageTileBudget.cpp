@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/SingleInstances.h"
+#include "platform/uikit/UIScreen.h"
 
 namespace services {
 
@@ -14,13 +15,22 @@ WebPageTileBudget& WebPageTileBudget::shared() {
 
 void WebPageTileBudget::reset() { entries_.clear(); }
 
+std::size_t WebPageTileBudget::mostTileBytes() {
+  const uikit::UIScreen& screen = uikit::UIScreen::mainScreen();
+  const uikit::CGSize points = screen.bounds().size;
+  const double pixels = points.width * points.height * screen.scale() * screen.scale();
+  const auto screens = static_cast<std::size_t>(kKeptScreens * pixels * kBytesPerPixel);
+  return std::max(screens, kKeptLargestParts * kLargestPartBytes);
+}
+
 void WebPageTileBudget::hold(const std::shared_ptr<Holder>& holder, std::size_t bytes) {
   std::erase_if(entries_, [](const Entry& entry) { return entry.holder.expired(); });
   Entry* entry = find(*holder);
   if (!entry) entry = &entries_.emplace_back(Entry{holder, holder.get()});
   entry->bytes = bytes;
   entry->seenAt = ++events_;
-  while (heldBytes() > kMostTileBytes) {
+  const std::size_t most = mostTileBytes();
+  while (heldBytes() > most) {
     Entry* oldest = leastRecentlySeen(*holder);
     if (!oldest) break;
     // Forgotten before it is told: the holder may hold or drop parts meanwhile.

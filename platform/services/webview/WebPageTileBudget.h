@@ -4,9 +4,11 @@
 // bounds its tile memory (not the app's count of page processes,
 // WebPageProcessBudget, nor the page's own limits in its process,
 // WebPageDocumentBudget). A drawn part is
-// a few megabytes of pixels (a phone screen at scale 2 holds about four):
-// fifty views each keeping theirs would hold hundreds.
-//   - The parts held together stay within kMostTileBytes: a view taking a
+// a few megabytes of pixels (a phone screen at scale 2 holds about four, at
+// scale 3 about nine): fifty views each keeping theirs would hold hundreds.
+//   - The parts held together stay within mostTileBytes(), counted in
+//     screens at the screen's size and scale, so the screens a person goes
+//     back through keep their drawings whatever the phone: a view taking a
 //     new part first makes the others give theirs back, the one seen least
 //     recently first (drawn by the engine, or drawn on screen).
 //   - A view that gave its part back asks for it again only when it is
@@ -30,11 +32,21 @@ namespace services {
 
 class WebPageTileBudget {
  public:
-  // The bytes of drawn parts all views hold at once: eight phone screens at
-  // scale 2, and room for the largest part the engine draws.
-  static constexpr std::size_t kMostTileBytes = 32 * 1024 * 1024;
   static constexpr std::size_t kBytesPerPixel = 4;
-  static_assert(kMostTileBytes >= static_cast<std::size_t>(WebPageWireLimits::kMostTilePixels) * kBytesPerPixel);
+  // The screens whose drawings all views keep at once, at the screen's size
+  // and scale: a stack of page screens a person goes back through.
+  static constexpr int kKeptScreens = 8;
+  // The largest parts kept at once however small the screen: the part on
+  // screen and the one under it, each as large as the engine draws.
+  static constexpr std::size_t kLargestPartBytes =
+      static_cast<std::size_t>(WebPageWireLimits::kMostTilePixels) * kBytesPerPixel;
+  static constexpr int kKeptLargestParts = 2;
+
+  // The bytes of drawn parts all views hold at once: kKeptScreens screens
+  // at the main screen's size and scale, and no less than kKeptLargestParts
+  // of the largest parts (32 MiB: eight phone screens at scale 2, about 72
+  // MB at scale 3).
+  static std::size_t mostTileBytes();
 
   // What the budget asks of a page view.
   class Holder {

@@ -127,8 +127,7 @@ WebPageViewport WebPageView::viewport() const {
 
 void WebPageView::showPage(WebPageLaidOut page) {
   mode_ = Mode::Page;
-  drawing_ = false;
-  layingOut_ = false;
+  requestEnded();
   if (!page.navigation) page.navigation.emplace();
   lay(std::move(page));
   setContentOffset({0, 0});
@@ -141,6 +140,8 @@ void WebPageView::updatePage(WebPageLaidOut page) {
 
 void WebPageView::lay(WebPageLaidOut page) {
   laidOutWidth_ = bounds().size.width;
+  // Laid out anew, the page may draw more where the view is.
+  drawAnswered_.reset();
   documentView_->setFrame({{0, 0}, page.contentSize});
   if (page.navigation) showNavigation(std::move(*page.navigation));
   // Off screen, a layout without a drawing keeps the last one for the way
@@ -155,6 +156,7 @@ void WebPageView::lay(WebPageLaidOut page) {
 
 void WebPageView::showTile(WebPageTile tile) {
   drawing_ = false;
+  drawAnswered_ = std::exchange(drawAsked_, std::nullopt);
   if (mode_ != Mode::Page) return;
   keepTile(std::move(tile));
   drawIfNeeded();
@@ -184,6 +186,7 @@ void WebPageView::dropTile() {
 void WebPageView::giveBackTile() {
   documentView_->clearTile();
   gaveBackTile_ = true;
+  drawAnswered_.reset();
   placeLinks();
 }
 
@@ -226,6 +229,7 @@ void WebPageView::holdTiles(bool hold) {
 void WebPageView::requestEnded() {
   drawing_ = false;
   layingOut_ = false;
+  drawAsked_.reset();
 }
 
 void WebPageView::scrollToFragment(const std::string& fragment) {
@@ -244,8 +248,8 @@ void WebPageView::showCannotShow() {
   const bool setAside = mode_ == Mode::SetAside;
   if (!setAside) mode_ = Mode::Notice;
   lookedAgain_ = false;
-  drawing_ = false;
-  layingOut_ = false;
+  requestEnded();
+  drawAnswered_.reset();
   showNavigation({});
   removeNotices();
   dropTile();
@@ -281,8 +285,8 @@ void WebPageView::layOutNotice() {
 
 void WebPageView::setAside() {
   mode_ = Mode::SetAside;
-  drawing_ = false;
-  layingOut_ = false;
+  requestEnded();
+  drawAnswered_.reset();
   lookedAgain_ = true;
   showNavigation({});
   removeNotices();
@@ -315,8 +319,7 @@ void WebPageView::drawIfNeeded() {
   // A page set aside asks once each time it is looked at: a load of it
   // that failed is not tried again until the person looks again.
   if (mode_ == Mode::SetAside && std::exchange(lookedAgain_, false)) {
-    drawing_ = true;
-    draw_(viewport());
+    askToDraw();
     return;
   }
   if (mode_ != Mode::Page || gaveBackTile_ || layingOut_) return;
@@ -325,9 +328,14 @@ void WebPageView::drawIfNeeded() {
   const uikit::CGRect drawable{{0, 0},
                                {std::max(page.size.width, bounds().size.width),
                                 std::max(page.size.height, bounds().size.height)}};
-  if (covers(documentView_->drawnRect(), bounds(), drawable)) return;
+  if (covers(documentView_->drawnRect(), bounds(), drawable) || drawAnswered_ == viewport()) return;
+  askToDraw();
+}
+
+void WebPageView::askToDraw() {
   drawing_ = true;
-  draw_(viewport());
+  drawAsked_ = viewport();
+  draw_(*drawAsked_);
 }
 
 uikit::CGSize WebPageView::showCutNotice(const uikit::CGSize& pageSize) {

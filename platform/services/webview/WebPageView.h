@@ -11,7 +11,11 @@
 // its anchor.
 // When the part in view is not drawn yet, or the width changes, it asks
 // (one request of each kind at a time) and shows the part blank until the
-// answer comes. Only a part drawn can be touched: a link, or the part
+// answer comes. A draw's answer is all the engine draws there, whatever it
+// holds (a part capped at the most pixels a drawn part may hold, or none):
+// the view asks no more for that viewport until it is scrolled, resized or
+// the page is laid out anew, so it never asks again at once for a part it
+// did not get. Only a part drawn can be touched: a link, or the part
 // of one, that lies where nothing is drawn (a page not drawn yet, set
 // aside, or none; a part scrolled to and not drawn yet) is neither tapped
 // nor listed to the console or to accessibility. The drawn part it keeps counts in the app's budget of drawn
@@ -118,6 +122,8 @@ class WebPageView : public uikit::UIScrollView, private WebPageTileBudget::Holde
   // Lays the notice that the page cannot be shown out at the view's size.
   void layOutNotice();
   void drawIfNeeded();
+  // Asks the engine to draw the part in view.
+  void askToDraw();
 
   std::shared_ptr<DocumentView> documentView_;
   // Holds the link controls, so that new links replace them at once.
@@ -128,6 +134,10 @@ class WebPageView : public uikit::UIScrollView, private WebPageTileBudget::Holde
   std::optional<uikit::CGRect> linksPlacedFor_;
   std::vector<uikit::UIViewPtr> notices_;
   std::vector<WebPageAnchor> anchors_;
+  // The viewport of the draw asked and not answered yet, and the one whose
+  // draw was answered last: not asked for again.
+  std::optional<WebPageViewport> drawAsked_;
+  std::optional<WebPageViewport> drawAnswered_;
   LinkHandler linkHandler_;
   ViewportRequest draw_;
   ViewportRequest layOut_;

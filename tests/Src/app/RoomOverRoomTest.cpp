@@ -2,16 +2,22 @@
 // closes it with whatever lies over it, so the next back reaches the screen
 // under the old room; a tap on its way into a list a push closed reaches
 // nothing.
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 
+#include "Src/account/people/PersonCenterView.h"
 #include "Src/account/people/RichGuysDetailVC.h"
+#include "Src/core/DestinationScreens.h"
 #include "Src/core/PushManager.h"
 #include "Src/core/UserManager.h"
 #include "Src/core/goToVC.h"
+#include "platform/uikit/ButtonAlert.h"
 #include "platform/uikit/InteractionTunables.h"
 #include "platform/uikit/TouchDriver.h"
 #include "tests/Src/app/HomeTestSupport.h"
 #include "tests/Src/app/ViewerRoomSupport.h"
+#include "tools/app/HeapInUse.h"
 
 namespace apptest {
 namespace {
@@ -182,8 +188,9 @@ TEST_F(RoomOverRoomTest, TheNewRoomsCloseButtonReachesHomeWhateverLayOverTheOldR
   }
 }
 
-// Going live, a push to a page and a log-out replace the covered room too:
-// it leaves, and what they open lies right over the home.
+// Going live, a push or link to a page or a replay and a log-out replace the
+// covered room too: it leaves, and what they open lies right over the home,
+// so a back from it reaches the home.
 TEST_F(RoomOverRoomTest, EveryRouteThatReplacesTheRoomClosesItWithWhatLiesOver) {
   struct Route {
     const char* name;
@@ -202,6 +209,8 @@ TEST_F(RoomOverRoomTest, EveryRouteThatReplacesTheRoomClosesItWithWhatLiesOver) 
        2},
       {"a push to a page", [] { openPush(goToVC::kWebPageType, Value("http://prize.example/claim")); }, 2},
       {"a link to a page", [] { openLink("2=http://prize.example/claim"); }, 2},
+      {"a push to a replay", [] { openPush(goToVC::kLiveRoomType, Value("http://replay.example/r7")); }, 2},
+      {"a link to a replay", [] { openLink("3=http://replay.example/r7"); }, 2},
       {"a log-out", [] { UserManager::sharedInstance()->logout(); }, 1},
   };
   ASSERT_NO_FATAL_FAILURE(launchLoggedIn());
@@ -222,6 +231,104 @@ TEST_F(RoomOverRoomTest, EveryRouteThatReplacesTheRoomClosesItWithWhatLiesOver) 
     settle();
     server.clearRequests();
   }
+}
+
+// Regression: the host's card in room 1004 had its ··· sheet up when a push
+// opened room 1003; the sheet stayed over the new room and its 举报 then 确定
+// reported 1004's host from inside 1003. The sheet and its confirmation go
+// with the room the card was opened in.
+TEST_F(RoomOverRoomTest, TheCardsSheetGoesWithTheRoomTheCardWasOpenedIn) {
+  struct Route {
+    const char* name;
+    std::function<void()> open;
+  };
+  const std::vector<Route> routes = {
+      {"a push", [] { openPush(goToVC::kLiveRoomType, Value(1003)); }},
+      {"a link", [] { openLink("3=1003"); }},
+  };
+  server.setHandler("User", "hommePage", [](const peers::AppRequest& request) {
+    Value info = Value::makeDictionary();
+    info.setObject(request.param("uid"), "id");
+    info.setObject("Mia", "username");
+    Value payload = Value::makeDictionary();
+    payload.setObject(info, "info");
+    return peers::AppReply::envelope(1, "", payload);
+  });
+  ASSERT_NO_FATAL_FAILURE(launchLoggedIn());
+  for (const Route& route : routes) {
+    for (const bool confirming : {false, true}) {
+      SCOPED_TRACE(std::string(route.name) + (confirming ? ", the report confirmation up" : ", the sheet up"));
+      openRoom(kHostUid);
+      const auto room = std::dynamic_pointer_cast<PlayLiveVC>(stack().back());
+      ASSERT_NE(room, nullptr);
+      const auto card = std::dynamic_pointer_cast<PersonCenterView>(travel::destination::personCenterView());
+      ASSERT_NE(card, nullptr);
+      servertest::waitFor([&] { return room->insideLiveObj != nullptr; });
+      settle();
+      ASSERT_TRUE(uikit::TouchDriver::tap(room->liveContainerView.lock()->liverUserHeaderView.lock()));
+      servertest::waitFor([&] { return !card->containerView->isHidden(); });
+      settle();
+      ASSERT_EQ(card->uid, kHostUid);
+      card->goToSet();
+      if (confirming) ASSERT_TRUE(uikit::ButtonAlert::answer(PersonCenterView::kReportTitle));
+      ASSERT_EQ(uikit::ButtonAlert::visibleAlerts().size(), 1u);
+
+      route.open();
+      harness.advance(PushManager::kRouteDelay);
+      settle();
+      const auto newRoom = std::dynamic_pointer_cast<PlayLiveVC>(stack().back());
+      ASSERT_NE(newRoom, nullptr);
+      EXPECT_EQ(newRoom->liverUid, kOtherHostUid);
+      EXPECT_TRUE(uikit::ButtonAlert::visibleAlerts().empty());
+      EXPECT_FALSE(uikit::ButtonAlert::answer(PersonCenterView::kReportTitle));
+      EXPECT_FALSE(uikit::ButtonAlert::answer(PersonCenterView::kConfirmTitle));
+      settle();
+      EXPECT_TRUE(server.requestsTo("Index", "report").empty());
+      newRoom->goBack();
+      settle();
+      ASSERT_EQ(stack(), std::vector<uikit::UIViewControllerPtr>{delegate->homeVC});
+    }
+  }
+}
+
+// Rooms replaced by push, one after another, leave nothing behind: every
+// replaced room is freed and the heap a visit holds stays flat (what grows
+// is the simulated push and hot-patch services' records of each push, some
+// hundred bytes; a room kept alive with its views holds far more).
+TEST_F(RoomOverRoomTest, RoomsReplacedByPushLeaveNothingBehind) {
+  constexpr int kVisits = 20;
+  // The first visits fill what the app keeps once (pictures, the card).
+  constexpr int kWarmUpVisits = 4;
+  // Each end of the count is the least of this many visits: a reply or
+  // toast still on its way at one visit does not count.
+  constexpr int kVisitsPerEnd = 3;
+  constexpr long long kMostBytesPerVisit = 4096;
+  ASSERT_NO_FATAL_FAILURE(launchLoggedIn());
+  openRoom(kHostUid);
+  // Held only until the room after it is open: a weak pointer keeps the
+  // memory of an object made with make_shared.
+  std::weak_ptr<uikit::UIViewController> previous = stack().back();
+  std::vector<long long> heap;
+  for (int visit = 0; visit < kVisits; ++visit) {
+    const bool toOther = visit % 2 == 0;
+    openPush(goToVC::kLiveRoomType, Value(toOther ? 1003 : 1004));
+    harness.advance(PushManager::kRouteDelay);
+    settle();
+    const auto room = std::dynamic_pointer_cast<PlayLiveVC>(stack().back());
+    ASSERT_NE(room, nullptr);
+    servertest::waitFor([&] { return room->insideLiveObj != nullptr; });
+    ASSERT_TRUE(toldLeft(toOther ? kHostUid : kOtherHostUid));
+    settle();
+    EXPECT_TRUE(previous.expired()) << "the room replaced at visit " << visit;
+    previous = room;
+    server.clearRequests();
+    heap.push_back(static_cast<long long>(console::heapInUse()));
+  }
+  const auto least = [&](int from) { return *std::min_element(heap.begin() + from, heap.begin() + from + kVisitsPerEnd); };
+  const long long perVisit = (least(kVisits - kVisitsPerEnd) - least(kWarmUpVisits)) / (kVisits - kVisitsPerEnd - kWarmUpVisits);
+  RecordProperty("heap_bytes_per_visit", std::to_string(perVisit));
+  std::printf("heap per visit over %d rooms replaced by push: %lld bytes\n", kVisits, perVisit);
+  EXPECT_LE(perVisit, kMostBytesPerVisit);
 }
 
 }  // namespace

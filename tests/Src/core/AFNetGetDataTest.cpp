@@ -204,7 +204,8 @@ TEST_F(AFNetGetDataTest, HttpsChecksTheServersCertificate) {
     settings.baseURL = secure.baseURL();
     AuthorizeURL client(secureTransport, AuthorizeURL::Environment{settings, std::nullopt, nullptr, nullptr});
     Outcome outcome;
-    client.startWithM("Index", "badwords", Value(), false, false, false, true, recordInto(outcome));
+    client.startWithM("Index", "badwords", Value(), false, false, false, true, recordInto(outcome),
+                      RequestOwner::app());
     servertest::waitFor([&] { return outcome.calls > 0; });
     EXPECT_EQ(outcome.success, trusted);
     EXPECT_EQ(outcome.error != nullptr, !trusted);

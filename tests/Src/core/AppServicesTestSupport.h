@@ -216,11 +216,13 @@ class AppServicesWorld {
     apiWorld_.server.script("User", "loginNew", reply);
     int calls = 0;
     bool result = false;
-    session()->phoneRegistOrLoginWithIsLogin(true, json(R"({"mobile":"13800000000","code":"c0de"})"),
-                                             [&](bool success) {
-                                               ++calls;
-                                               result = success;
-                                             });
+    session()->phoneRegistOrLoginWithIsLogin(
+        true, json(R"({"mobile":"13800000000","code":"c0de"})"),
+        [&](bool success) {
+          ++calls;
+          result = success;
+        },
+        RequestOwner::app());
     servertest::waitFor([&] { return calls > 0; });
     apiWorld_.harness.runUntilIdle();
     EXPECT_EQ(calls, 1);

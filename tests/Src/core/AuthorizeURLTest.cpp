@@ -60,7 +60,8 @@ class AuthorizeURLTest : public ServerAPITest {
           outcome.reply = reply;
           outcome.hadError = error != nullptr;
           outcome.onMainThread = foundation::RunLoop::isMainThread();
-        });
+        },
+        screen);
   }
 
   // Whether the window, drawn as the screen shows it, has the dark wait
@@ -84,6 +85,8 @@ class AuthorizeURLTest : public ServerAPITest {
   }
 
   std::unique_ptr<AuthorizeURL> client;
+  // The requests of the screen that starts them.
+  const std::shared_ptr<ScreenRequests> screen = std::make_shared<ScreenRequests>();
 };
 
 TEST_F(AuthorizeURLTest, SignTakesValuesInByteOrderOfTheirKeysThenThePhrase) {
@@ -210,13 +213,13 @@ TEST_F(AuthorizeURLTest, ReplyCheckAndTheFourSwitches) {
       {"flag 1 signed", peers::AppReply::envelope(1, "好"), Kind::Accepted, "好"},
       {"flag 1 signed wrongly", withSigning(peers::AppReply::envelope(1, "好"), Signing::Invalid), Kind::Refused,
        "非法操作"},
-      {"flag 1 without a sign header", withSigning(peers::AppReply::envelope(1, "好"), Signing::Absent),
-       Kind::Refused, "非法操作"},
+      {"flag 1 without a sign header", withSigning(peers::AppReply::envelope(1, "好"), Signing::Absent), Kind::Refused,
+       "非法操作"},
       {"nosign", withSigning(peers::AppReply::envelope(1, "ok", dictionary({{"nosign", 1}})), Signing::Absent),
        Kind::Accepted, "ok"},
-      {"null nosign, unsigned", withSigning(peers::AppReply::raw(200, R"({"flag":1,"msg":"ok","nosign":null})"),
-                                            Signing::Absent),
-       Kind::Refused, "非法操作"},
+      {"null nosign, unsigned",
+       withSigning(peers::AppReply::raw(200, R"({"flag":1,"msg":"ok","nosign":null})"), Signing::Absent), Kind::Refused,
+       "非法操作"},
       {"null nosign, signed", peers::AppReply::raw(200, R"({"flag":1,"msg":"ok","nosign":null})"), Kind::Accepted,
        "ok"},
       {"flag as text", peers::AppReply::raw(200, R"({"flag":"1","msg":"ok"})"), Kind::Accepted, "ok"},
@@ -224,9 +227,10 @@ TEST_F(AuthorizeURLTest, ReplyCheckAndTheFourSwitches) {
       {"other flag", peers::AppReply::envelope(2, "余额不足"), Kind::Refused, "余额不足"},
       {"not JSON", peers::AppReply::raw(200, "<html>oops</html>"), Kind::Refused, ""},
       {"not UTF-8, signed", peers::AppReply::raw(200, "{\"flag\":1,\"msg\":\"\xff\"}"), Kind::Refused, ""},
-      {"HTTP 500 with a valid body", withStatus(peers::AppReply::envelope(1, "ok"), 500), Kind::Transport, "_(・ω・｣ ∠)连...连不上网了"},
+      {"HTTP 500 with a valid body", withStatus(peers::AppReply::envelope(1, "ok"), 500), Kind::Transport,
+       "_(・ω・｣ ∠)连...连不上网了"},
       {"connection closed", closed(), Kind::Transport, "_(・ω・｣ ∠)连...连不上网了"},
-      {"cancelled", slow(), Kind::Transport, "_(・ω・｣ ∠)连...连不上网了", true},
+      {"cancelled with its screen", slow(), Kind::Transport, "", true},
   };
   const Switches switchSets[] = {{true, true, true, true}, {false, false, false, false},
                                  {true, false, true, false}, {false, true, false, true}};
@@ -241,16 +245,18 @@ TEST_F(AuthorizeURLTest, ReplyCheckAndTheFourSwitches) {
       toastView->message.clear();
 
       Outcome outcome;
-      client->startWithM("Live", "gifts", Value(), s.w, s.p, s.e, s.n,
-                         [&outcome](const AFNetGetData::Task&, const Value& replyValue, bool success,
-                                    const AFNetGetData::ErrorPtr& error) {
-                           ++outcome.calls;
-                           outcome.success = success;
-                           outcome.reply = replyValue;
-                           outcome.hadError = error != nullptr;
-                         });
+      client->startWithM(
+          "Live", "gifts", Value(), s.w, s.p, s.e, s.n,
+          [&outcome](const AFNetGetData::Task&, const Value& replyValue, bool success,
+                     const AFNetGetData::ErrorPtr& error) {
+            ++outcome.calls;
+            outcome.success = success;
+            outcome.reply = replyValue;
+            outcome.hadError = error != nullptr;
+          },
+          screen);
       EXPECT_EQ(PopManager::sharedInstance().isShow, s.w) << label;
-      if (c.cancel) transport->removeAllGetAndPostRequest();
+      if (c.cancel) screen->cancelAll();
       const bool completes = c.kind != Kind::Transport || s.n;
       if (completes) {
         servertest::waitFor([&] { return outcome.calls > 0; });
@@ -270,8 +276,9 @@ TEST_F(AuthorizeURLTest, ReplyCheckAndTheFourSwitches) {
         EXPECT_EQ(outcome.reply["flag"].intValue(), 2) << label << ": the caller reads the refusal's flag";
       }
 
+      // A cancel is no failure: it says nothing.
       const bool toasts = (c.kind == Kind::Accepted && s.p) || (c.kind == Kind::Refused && s.e) ||
-                          (c.kind == Kind::Transport && s.e);
+                          (c.kind == Kind::Transport && s.e && !c.cancel);
       EXPECT_EQ(toastView->message, toasts ? std::string(c.message) : std::string()) << label;
       if (toasts && *c.message) {
         EXPECT_EQ(toastView->mySuperView.lock(), window) << label;
@@ -330,14 +337,15 @@ TEST_F(AuthorizeURLTest, RequestStartedOffTheMainThreadStillReportsOnIt) {
   Outcome outcome;
   std::atomic<bool> started{false};
   foundation::DispatchQueue::global()->async([&] {
-    client->startWithM("Index", "badwords", Value(), true, false, false, false,
-                       [&outcome](const AFNetGetData::Task&, const Value& reply, bool success,
-                                  const AFNetGetData::ErrorPtr&) {
-                         ++outcome.calls;
-                         outcome.success = success;
-                         outcome.reply = reply;
-                         outcome.onMainThread = foundation::RunLoop::isMainThread();
-                       });
+    client->startWithM(
+        "Index", "badwords", Value(), true, false, false, false,
+        [&outcome](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
+          ++outcome.calls;
+          outcome.success = success;
+          outcome.reply = reply;
+          outcome.onMainThread = foundation::RunLoop::isMainThread();
+        },
+        screen);
     started = true;
     // The answer may reach the main thread before this line: wake its wait.
     foundation::RunLoop::main().wake();
@@ -381,6 +389,53 @@ TEST_F(AuthorizeURLTest, TheFirstOfTwoWaitingRequestsToEndLeavesTheWaitViewOfThe
   EXPECT_EQ(PopManager::sharedInstance().waitView->superview(), nullptr);
 }
 
+// Whose a request is decides where its wait view goes: a screen's request
+// takes it away when the screen goes (cancelled); one that outlives its
+// screen also, but runs on to its reply; one of the app's own never shows it.
+TEST_F(AuthorizeURLTest, TheWaitViewGoesWithTheScreenWhoseRequestItIs) {
+  struct Case {
+    const char* name;
+    bool ofAScreen;
+    bool outlives;
+  };
+  const Case cases[] = {
+      {"the screen's", true, false}, {"outliving its screen", true, true}, {"the app's", false, false}};
+  for (const Case& c : cases) {
+    PopNewView::sharedInstance()->message.clear();
+    supporttest::Gate held;
+    server.setHandler("Live", "closeLive", [&held](const peers::AppRequest&) {
+      held.wait();
+      return peers::AppReply::envelope(1, "");
+    });
+    const auto requests = std::make_shared<ScreenRequests>();
+    const RequestOwner owner = !c.ofAScreen ? RequestOwner::app()
+                               : c.outlives ? RequestOwner::outlivingScreen(requests)
+                                            : RequestOwner(requests);
+    Outcome outcome;
+    client->startWithM(
+        "Live", "closeLive", Value(), true, false, true, true,
+        [&outcome](const AFNetGetData::Task&, const Value&, bool success, const AFNetGetData::ErrorPtr& error) {
+          ++outcome.calls;
+          outcome.success = success;
+          outcome.hadError = error != nullptr;
+        },
+        owner);
+    harness.advance(1);
+    EXPECT_EQ(waitSquareDrawn(), c.ofAScreen) << c.name;
+
+    requests->cancelAll();
+    harness.advance(1);
+    EXPECT_FALSE(waitSquareDrawn()) << c.name << ": the screen has gone";
+    held.open();
+    servertest::waitFor([&] { return outcome.calls > 0; });
+    EXPECT_EQ(outcome.success, !c.ofAScreen || c.outlives) << c.name;
+    EXPECT_EQ(PopNewView::sharedInstance()->message, "") << c.name << ": a cancel says nothing";
+    servertest::waitUntilTransportIdle(*transport);
+    // Later requests get their answer without the gate.
+    server.setHandler("Live", "closeLive", [](const peers::AppRequest&) { return peers::AppReply::envelope(1, ""); });
+  }
+}
+
 TEST_F(AuthorizeURLTest, WithoutNetworkOnlyTheFourthSwitchBringsTheCompletion) {
   ServerAPISettings settings;
   settings.baseURL = "http://127.0.0.1:1/?";  // nothing listens there
@@ -388,11 +443,13 @@ TEST_F(AuthorizeURLTest, WithoutNetworkOnlyTheFourthSwitchBringsTheCompletion) {
   for (const bool callBack : {false, true}) {
     int calls = 0;
     bool success = true;
-    offline.startWithM("User", "doFocus", Value(), true, false, false, callBack,
-                       [&](const AFNetGetData::Task&, const Value&, bool ok, const AFNetGetData::ErrorPtr&) {
-                         ++calls;
-                         success = ok;
-                       });
+    offline.startWithM(
+        "User", "doFocus", Value(), true, false, false, callBack,
+        [&](const AFNetGetData::Task&, const Value&, bool ok, const AFNetGetData::ErrorPtr&) {
+          ++calls;
+          success = ok;
+        },
+        screen);
     servertest::waitUntilTransportIdle(*transport);
     EXPECT_EQ(calls, callBack ? 1 : 0);
     if (callBack) {
@@ -422,13 +479,14 @@ TEST_F(AuthorizeURLTest, ARequestWithATamperedSignIsRefusedByTheServer) {
   settings.requestSignPhrase = "another phrase!";
   AuthorizeURL stranger(*transport, AuthorizeURL::Environment{settings, std::nullopt, nullptr, nullptr});
   Outcome outcome;
-  stranger.startWithM("User", "doFocus", Value(), false, false, false, false,
-                      [&outcome](const AFNetGetData::Task&, const Value& reply, bool success,
-                                 const AFNetGetData::ErrorPtr&) {
-                        ++outcome.calls;
-                        outcome.success = success;
-                        outcome.reply = reply;
-                      });
+  stranger.startWithM(
+      "User", "doFocus", Value(), false, false, false, false,
+      [&outcome](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
+        ++outcome.calls;
+        outcome.success = success;
+        outcome.reply = reply;
+      },
+      RequestOwner::app());
   servertest::waitFor([&] { return outcome.calls > 0; });
   EXPECT_FALSE(lastRequest().signValid);
   EXPECT_FALSE(outcome.success);

@@ -111,12 +111,15 @@ TEST_F(ServerAPILimitsTest, SilentHugeOrRedirectingServerIsOneFailureThatEndsThe
     int calls = 0;
     bool success = true;
     AFNetGetData::ErrorPtr error;
-    client.startWithM("Live", "gifts", Value(), true, true, true, true,
-                      [&](const AFNetGetData::Task&, const Value&, bool ok, const AFNetGetData::ErrorPtr& e) {
-                        ++calls;
-                        success = ok;
-                        error = e;
-                      });
+    const auto screen = std::make_shared<ScreenRequests>();
+    client.startWithM(
+        "Live", "gifts", Value(), true, true, true, true,
+        [&](const AFNetGetData::Task&, const Value&, bool ok, const AFNetGetData::ErrorPtr& e) {
+          ++calls;
+          success = ok;
+          error = e;
+        },
+        screen);
     EXPECT_TRUE(PopManager::sharedInstance().isShow) << c.name;
     servertest::waitFor([&] { return calls > 0; });
     servertest::waitUntilTransportIdle(*transport);
@@ -139,12 +142,14 @@ TEST_F(ServerAPILimitsTest, ReplyUpToTheLimitIsReadAndAccepted) {
   int calls = 0;
   bool success = false;
   Value reply;
-  client->startWithM("Live", "gifts", Value(), false, false, false, true,
-                     [&](const AFNetGetData::Task&, const Value& r, bool ok, const AFNetGetData::ErrorPtr&) {
-                       ++calls;
-                       success = ok;
-                       reply = r;
-                     });
+  client->startWithM(
+      "Live", "gifts", Value(), false, false, false, true,
+      [&](const AFNetGetData::Task&, const Value& r, bool ok, const AFNetGetData::ErrorPtr&) {
+        ++calls;
+        success = ok;
+        reply = r;
+      },
+      RequestOwner::app());
   servertest::waitFor([&] { return calls > 0; });
   EXPECT_TRUE(success);
   EXPECT_EQ(reply["list"].stringValue().size(), kReplyLimitBytes / 2);

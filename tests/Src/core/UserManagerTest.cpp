@@ -49,8 +49,8 @@ TEST_F(UserManagerTest, PhoneLoginWritesTheRowLogsTheEngineInAndAnnouncesIt) {
   // Later requests carry the account.
   server.script("Index", "ping", peers::AppReply::envelope(1, ""));
   bool done = false;
-  AuthorizeURL::sharedInstance().startWithM("Index", "ping", Value(), false, false, false, true,
-                                            [&](auto&&...) { done = true; });
+  AuthorizeURL::sharedInstance().startWithM(
+      "Index", "ping", Value(), false, false, false, true, [&](auto&&...) { done = true; }, RequestOwner::app());
   servertest::waitFor([&] { return done; });
   EXPECT_EQ(server.requestsTo("Index", "ping").at(0).param("Luid"), "1001");
 }
@@ -449,7 +449,8 @@ TEST_F(UserManagerTest, SocialLoginSendsThePlatformProfileAndLeavesTheLoginScree
   platforms->profile = profileOf("wx-openid", "旅行者", "https://pics.test/a.png", "union-1", "wx-token");
   server.script("User", "pfLogin", loginReply(userDic("1001", "旅行者")));
   int calls = 0;
-  session()->loginWithThirdPlatIndex(SocialLogin::kWeChat, [&](bool success) { calls += success ? 1 : 100; });
+  session()->loginWithThirdPlatIndex(
+      SocialLogin::kWeChat, [&](bool success) { calls += success ? 1 : 100; }, RequestOwner::app());
   servertest::waitFor([&] { return calls > 0; });
   harness.runUntilIdle();
   EXPECT_EQ(calls, 1);
@@ -468,7 +469,8 @@ TEST_F(UserManagerTest, SocialLoginSendsThePlatformProfileAndLeavesTheLoginScree
   platforms->profile = profileOf("qq-openid", "", "", "union-2", "");
   server.script("User", "pfLogin", loginReply(userDic("1002", "Q")));
   calls = 0;
-  session()->loginWithThirdPlatIndex(SocialLogin::kQQ, [&](bool) { ++calls; });
+  session()->loginWithThirdPlatIndex(
+      SocialLogin::kQQ, [&](bool) { ++calls; }, RequestOwner::app());
   servertest::waitFor([&] { return calls > 0; });
   const auto qq = server.requestsTo("User", "pfLogin").at(1);
   EXPECT_EQ(qq.param("pf_type"), "1");
@@ -485,7 +487,8 @@ TEST_F(UserManagerTest, SocialLoginFailureShowsThePlatformsTextAndSendsNothing) 
   SharedInstance<SocialLogin>::set(platforms);
   launchApp();
   bool result = true;
-  session()->loginWithThirdPlatIndex(SocialLogin::kWeibo, [&](bool success) { result = success; });
+  session()->loginWithThirdPlatIndex(
+      SocialLogin::kWeibo, [&](bool success) { result = success; }, RequestOwner::app());
   EXPECT_FALSE(result);
   EXPECT_NE(harness.findViewWithText("授权失败"), nullptr);
   EXPECT_TRUE(server.requestsTo("User", "pfLogin").empty());

@@ -51,7 +51,7 @@ TEST_F(UserRelationsTest, FollowAndUnfollowStepTheCountsAndTheButtonAndSetPushTa
   const auto target = other("2002", 0, false);
   server.script("User", "doFocus", peers::AppReply::envelope(1, "关注成功", json(R"({"list": ["t2002", "t3003"]})")));
   Outcome outcome = run([&](auto block) {
-    session()->doFocusWithObj(target, button, block);
+    session()->doFocusWithObj(target, button, block, RequestOwner::app());
     EXPECT_FALSE(button->isEnabled());  // while the request runs
   });
   EXPECT_TRUE(outcome.success);
@@ -72,7 +72,7 @@ TEST_F(UserRelationsTest, FollowAndUnfollowStepTheCountsAndTheButtonAndSetPushTa
   EXPECT_EQ(tags[0].alias, "20260101");  // today on the virtual clock, local time
 
   server.script("User", "doFocus", peers::AppReply::envelope(1, "", json(R"({"list": []})")));
-  EXPECT_TRUE(run([&](auto block) { session()->doFocusWithObj(target, button, block); }).success);
+  EXPECT_TRUE(run([&](auto block) { session()->doFocusWithObj(target, button, block, RequestOwner::app()); }).success);
   EXPECT_EQ(server.requestsTo("User", "doFocus").back().param("type"), "2");
   EXPECT_FALSE(target->is_focus);
   EXPECT_FALSE(button->isSelected());
@@ -85,7 +85,7 @@ TEST_F(UserRelationsTest, CountsNeverShowBelowZero) {
   const auto target = other("2002", 0, true);
   session()->loginUser()->focus_num = 0;
   server.script("User", "doFocus", peers::AppReply::envelope(1, ""));
-  EXPECT_TRUE(run([&](auto block) { session()->doFocusWithObj(target, nullptr, block); }).success);
+  EXPECT_TRUE(run([&](auto block) { session()->doFocusWithObj(target, nullptr, block, RequestOwner::app()); }).success);
   EXPECT_EQ(target->fans_num, 0);
   EXPECT_EQ(session()->loginUser()->focus_num, 0);
 }
@@ -96,7 +96,8 @@ TEST_F(UserRelationsTest, RefusedOrFailedFollowChangesNothingButTheButtonComesBa
   broken.status = 502;
   for (const peers::AppReply& reply : {peers::AppReply::envelope(0, "操作失败"), broken}) {
     server.script("User", "doFocus", reply);
-    EXPECT_FALSE(run([&](auto block) { session()->doFocusWithObj(target, button, block); }).success);
+    EXPECT_FALSE(
+        run([&](auto block) { session()->doFocusWithObj(target, button, block, RequestOwner::app()); }).success);
     EXPECT_TRUE(button->isEnabled());
     EXPECT_FALSE(button->isSelected());
     EXPECT_FALSE(target->is_focus);
@@ -108,13 +109,16 @@ TEST_F(UserRelationsTest, RefusedOrFailedFollowChangesNothingButTheButtonComesBa
 
 TEST_F(UserRelationsTest, GuardsStopBeforeSendingAndCallNoCompletion) {
   int calls = 0;
-  session()->doFocusWithObj(other("1001", 0, false), button, [&](bool) { ++calls; });
+  session()->doFocusWithObj(
+      other("1001", 0, false), button, [&](bool) { ++calls; }, RequestOwner::app());
   EXPECT_NE(harness.findViewWithText(UserManager::kSelfTargetMessage), nullptr);
-  session()->blackSomeoneWithObj(other("1001", 0, false), button, [&](bool) { ++calls; });
+  session()->blackSomeoneWithObj(
+      other("1001", 0, false), button, [&](bool) { ++calls; }, RequestOwner::app());
   EXPECT_TRUE(button->isEnabled());
 
   session()->logout();
-  session()->doFocusWithObj(other("2002", 0, false), button, [&](bool) { ++calls; });
+  session()->doFocusWithObj(
+      other("2002", 0, false), button, [&](bool) { ++calls; }, RequestOwner::app());
   harness.advance(1);
   EXPECT_NE(top<StandInLoginScreen>(), nullptr);
   servertest::waitUntilTransportIdle(*transport);
@@ -129,9 +133,9 @@ TEST_F(UserRelationsTest, OneRequestPerTargetAtATimeEvenWithoutAButton) {
   slow.delayMs = 200;
   server.script("User", "doFocus", slow);
   Outcome outcome = run([&](auto block) {
-    session()->doFocusWithObj(target, nullptr, block);
-    session()->doFocusWithObj(target, nullptr, block);  // dropped: the first is running
-    session()->blackSomeoneWithObj(target, nullptr, nullptr);  // another operation may run
+    session()->doFocusWithObj(target, nullptr, block, RequestOwner::app());
+    session()->doFocusWithObj(target, nullptr, block, RequestOwner::app());         // dropped: the first is running
+    session()->blackSomeoneWithObj(target, nullptr, nullptr, RequestOwner::app());  // another operation may run
   });
   servertest::waitUntilTransportIdle(*transport);
   EXPECT_EQ(outcome.calls, 1);
@@ -140,14 +144,15 @@ TEST_F(UserRelationsTest, OneRequestPerTargetAtATimeEvenWithoutAButton) {
 
   // Once the answer is in, the next request for the target may go.
   server.script("User", "doFocus", peers::AppReply::envelope(1, ""));
-  EXPECT_TRUE(run([&](auto block) { session()->doFocusWithObj(target, nullptr, block); }).success);
+  EXPECT_TRUE(run([&](auto block) { session()->doFocusWithObj(target, nullptr, block, RequestOwner::app()); }).success);
   EXPECT_EQ(server.requestsTo("User", "doFocus").size(), 2u);
 }
 
 TEST_F(UserRelationsTest, BanSendsTheCurrentStateAndFlipsItOnAcceptance) {
   const auto target = other("2002", 0, false);
   server.script("Forbidden", "forbiddenRoomTalk", peers::AppReply::envelope(1, "已禁言"));
-  EXPECT_TRUE(run([&](auto block) { session()->blackSomeoneWithObj(target, button, block); }).success);
+  EXPECT_TRUE(
+      run([&](auto block) { session()->blackSomeoneWithObj(target, button, block, RequestOwner::app()); }).success);
   auto request = server.requestsTo("Forbidden", "forbiddenRoomTalk").back();
   EXPECT_EQ(request.param("type"), "0");
   EXPECT_EQ(request.param("uid"), "2002");
@@ -156,7 +161,8 @@ TEST_F(UserRelationsTest, BanSendsTheCurrentStateAndFlipsItOnAcceptance) {
   EXPECT_TRUE(button->isSelected());
 
   server.script("Forbidden", "forbiddenRoomTalk", peers::AppReply::envelope(0, "失败"));
-  EXPECT_FALSE(run([&](auto block) { session()->blackSomeoneWithObj(target, button, block); }).success);
+  EXPECT_FALSE(
+      run([&](auto block) { session()->blackSomeoneWithObj(target, button, block, RequestOwner::app()); }).success);
   EXPECT_EQ(server.requestsTo("Forbidden", "forbiddenRoomTalk").back().param("type"), "1");
   EXPECT_TRUE(target->is_black);
   EXPECT_TRUE(button->isSelected());
@@ -169,11 +175,14 @@ TEST_F(UserRelationsTest, ProfileSaveWritesOnlyProfileFieldsOfTheReply) {
                     "id": "999", "uid": "999", "isLogin": "0", "isMyselfInLiving": "1", "zq_password": "x"}})")));
   int calls = 0;
   bool success = false;
-  session()->savePersonInfoWithDict(json(R"({"username": "New"})"), [&](const Value& reply, bool ok) {
-    ++calls;
-    success = ok;
-    EXPECT_EQ(reply["msg"].stringValue(), "保存成功");
-  });
+  session()->savePersonInfoWithDict(
+      json(R"({"username": "New"})"),
+      [&](const Value& reply, bool ok) {
+        ++calls;
+        success = ok;
+        EXPECT_EQ(reply["msg"].stringValue(), "保存成功");
+      },
+      RequestOwner::app());
   servertest::waitFor([&] { return calls > 0; });
   EXPECT_TRUE(success);
   const auto request = server.requestsTo("User", "editUserInfo").back();
@@ -214,10 +223,13 @@ TEST_F(UserRelationsTest, ProfileSaveCompletesOnceOnEveryOutcome) {
     server.script("User", "editUserInfo", c.reply);
     int calls = 0;
     bool success = true;
-    session()->savePersonInfoWithDict(json(R"({"username": "New"})"), [&](const Value&, bool ok) {
-      ++calls;
-      success = ok;
-    });
+    session()->savePersonInfoWithDict(
+        json(R"({"username": "New"})"),
+        [&](const Value&, bool ok) {
+          ++calls;
+          success = ok;
+        },
+        RequestOwner::app());
     servertest::waitFor([&] { return calls > 0; });
     servertest::waitUntilTransportIdle(*transport);
     EXPECT_EQ(calls, 1);
@@ -232,7 +244,8 @@ TEST_F(UserRelationsTest, FollowAnsweredAfterAnAccountChangeLeavesTheNewAccounts
   slow.delayMs = 200;
   server.script("User", "doFocus", slow);
   int calls = 0;
-  session()->doFocusWithObj(target, nullptr, [&](bool) { ++calls; });
+  session()->doFocusWithObj(
+      target, nullptr, [&](bool) { ++calls; }, RequestOwner::app());
   session()->logout();
   ASSERT_TRUE(phoneLogin(loginReply(userDic("2002", "Wu"))));
   servertest::waitFor([&] { return calls > 0; });

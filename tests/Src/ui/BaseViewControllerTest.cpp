@@ -98,8 +98,9 @@ TEST_F(BaseViewControllerTest, GoingBackGivesTheScreensSignBackAndPopsOnlyWhenAs
 
   screen->screenRequests()->add([&] { ++cancelled; });
   screen->goBackWithIsPopAndIsNeedRemoveRequest(true, true, false);
+  EXPECT_EQ(cancelled, 1);  // kept running while the screen leaves, as asked
   harness.advance(1);
-  EXPECT_EQ(cancelled, 1);  // kept running when asked not to cancel
+  EXPECT_EQ(cancelled, 2) << "a screen gone for good takes its requests along";
   EXPECT_EQ(delegate->navigation()->topViewController(), delegate->root());
 }
 

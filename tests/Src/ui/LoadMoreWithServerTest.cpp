@@ -34,23 +34,25 @@ class PagedList {
     Value params = Value::makeDictionary();
     params.setObject(lastId, "last_id");
     params.setObject(kPageLimit, "limit");
-    client_.startWithM(kModule, kAction, params, false, false, false, true,
-                       [this, first = lastId == "0"](const AFNetGetData::Task&, const Value& reply, bool success,
-                                                     const AFNetGetData::ErrorPtr&) {
-                         ++replies;
-                         if (success) addRows(static_cast<int>(reply["list"].count()));
-                         const bool hasNext = reply["have_next"].boolValue();
-                         const std::string nextId = reply["last_id"].stringValue();
-                         if (first) {
-                           footer = PullUpLoadMoreView::initWithParentView(
-                               list, false, [this](const std::string& id) { requestPage(id); });
-                           footer->handleHasNextPage(hasNext, nextId);
-                         } else if (success) {
-                           footer->hasGetOverAndRestoreIsSuccess(true, hasNext, nextId);
-                         } else {
-                           footer->hasGetOverAndRestoreIsSuccess(false, false, "");
-                         }
-                       });
+    client_.startWithM(
+        kModule, kAction, params, false, false, false, true,
+        [this, first = lastId == "0"](const AFNetGetData::Task&, const Value& reply, bool success,
+                                      const AFNetGetData::ErrorPtr&) {
+          ++replies;
+          if (success) addRows(static_cast<int>(reply["list"].count()));
+          const bool hasNext = reply["have_next"].boolValue();
+          const std::string nextId = reply["last_id"].stringValue();
+          if (first) {
+            footer =
+                PullUpLoadMoreView::initWithParentView(list, false, [this](const std::string& id) { requestPage(id); });
+            footer->handleHasNextPage(hasNext, nextId);
+          } else if (success) {
+            footer->hasGetOverAndRestoreIsSuccess(true, hasNext, nextId);
+          } else {
+            footer->hasGetOverAndRestoreIsSuccess(false, false, "");
+          }
+        },
+        RequestOwner::app());
   }
 
   // A slow pull up from the end of the content; the list follows half the

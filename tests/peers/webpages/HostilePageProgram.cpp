@@ -23,6 +23,8 @@ constexpr auto kNames = std::to_array<std::pair<B, const char*>>({
     {B::HoldsHeldPages, "holds-held-pages"},
     {B::SpinsOnceAnswered, "spins-once-answered"},
     {B::DrawsSlowly, "draws-slowly"},
+    {B::SpinsWhileDrawing, "spins-while-drawing"},
+    {B::LogsAndSpinsOnceAnswered, "logs-and-spins-once-answered"},
 });
 
 }  // namespace

@@ -7,6 +7,7 @@
 //
 // Thread safety: pure functions.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,8 @@ enum class HostilePageBehaviour {
   HoldsHeldPages,           // never answers the load of an address holding "held", whatever comes after
   SpinsOnceAnswered,        // answers honestly; once it answered a first request (a warm-up too), a thread spins
   DrawsSlowly,              // answers honestly, a draw after kHostileProgramDrawSeconds of processor time
+  SpinsWhileDrawing,        // answers honestly, a draw after kHostileProgramDrawHoldSeconds with two threads spinning
+  LogsAndSpinsOnceAnswered,  // as SpinsOnceAnswered, writing kHostileProgramLogBytes of lines to its log as it spins
 };
 
 // What an address holds for HoldsHeldPages to hold its load.
@@ -36,6 +39,9 @@ inline constexpr const char* kHeldPageMark = "held";
 
 inline constexpr int kHostileProgramPictureAsks = 64;
 inline constexpr double kHostileProgramDrawSeconds = 0.3;
+// Real time, within a draw's time ceiling.
+inline constexpr double kHostileProgramDrawHoldSeconds = 0.4;
+inline constexpr std::size_t kHostileProgramLogBytes = 256 * 1024;
 
 // The behaviour's name on the program's command line, and back.
 std::string hostilePageBehaviourName(HostilePageBehaviour behaviour);

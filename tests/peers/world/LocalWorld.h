@@ -130,9 +130,10 @@ class LocalWorld {
   // The address of a page of the world ("activity.html").
   std::string pageURL(const std::string& name) const;
 
-  // The lives really broadcasting now (list dictionaries, newest first);
-  // they come before the seeded ones in the live lists.
-  using LiveSource = std::function<foundation::Value()>;
+  // The lives really broadcasting now (list dictionaries, newest first), as
+  // the viewer `viewerUid` sees them (their host's "user" tells whether the
+  // viewer follows); they come before the seeded ones in the live lists.
+  using LiveSource = std::function<foundation::Value(const std::string& viewerUid)>;
   void setBroadcastingLives(LiveSource source);
   // Hears each gift sold: the host's uid, the giver's uid and name and the
   // signed detail the giver was answered. The service's administrators
@@ -281,7 +282,9 @@ class LocalWorld {
 
   // Call with the lock held.
   foundation::Value userDicLocked(const WorldTraveller& traveller, const std::string& viewerUid) const;
-  foundation::Value liveDicLocked(const foundation::Value& live) const;
+  // A live as the viewer `viewerUid` sees it: its host's "user" says whether
+  // the viewer follows, as the real server answers.
+  foundation::Value liveDicLocked(const foundation::Value& live, const std::string& viewerUid) const;
   foundation::Value countryDicLocked(const std::string& code) const;
   foundation::Value usersLocked(const std::vector<std::string>& uids, const std::string& viewerUid) const;
   bool follows(const std::string& follower, const std::string& followed) const;

@@ -66,8 +66,7 @@ Value LocalWorld::runningLive(const std::string& hostUid, const std::string& vie
   std::lock_guard lock(mutex_);
   for (const Value& live : lives_.arrayValue()) {
     if (!host || !running(live) || live["host"].stringValue() != hostUid) continue;
-    Value dic = liveDicLocked(live);
-    dic.setObject(userDicLocked(*host, viewerUid), "user");
+    Value dic = liveDicLocked(live, viewerUid);
     dic.setObject(nowMilliseconds(), "now");
     dic.setObject(static_cast<std::int64_t>(books_.at(hostUid).mileage), "income");
     return dic;
@@ -80,7 +79,7 @@ std::int64_t LocalWorld::nowMilliseconds() {
   return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
-Value LocalWorld::liveDicLocked(const Value& live) const {
+Value LocalWorld::liveDicLocked(const Value& live, const std::string& viewerUid) const {
   const std::string host = live["host"].stringValue();
   Value dic = Value::Dictionary{{"live_uid", host},
                                 {"room_id", "world-room-" + host},
@@ -88,7 +87,7 @@ Value LocalWorld::liveDicLocked(const Value& live) const {
                                 {"viewer_num", live["viewer_num"]},
                                 {"pic", pictureURL(live["cover"].stringValue())},
                                 {"country", countryDicLocked(live["country"].stringValue())}};
-  if (const WorldTraveller* found = traveller(host)) dic.setObject(userDicLocked(*found, ""), "user");
+  if (const WorldTraveller* found = traveller(host)) dic.setObject(userDicLocked(*found, viewerUid), "user");
   if (!running(live)) dic.setObject(pageURL(live["replay"].stringValue()), "playback_url");
   return dic;
 }
@@ -99,13 +98,14 @@ AppReply LocalWorld::liveList(const AppRequest& request) {
     std::lock_guard lock(mutex_);
     broadcasting = broadcasting_;
   }
+  const std::string viewer = request.param("Luid");
   // Asked outside the lock: the source has a lock of its own and asks the world.
-  Value list = broadcasting ? broadcasting() : Value::makeArray();
+  Value list = broadcasting ? broadcasting(viewer) : Value::makeArray();
   if (!list.isArray()) list = Value::makeArray();
   const bool hot = request.param("hot") == kHotList;
   std::lock_guard lock(mutex_);
   for (const Value& live : lives_.arrayValue()) {
-    if (hot ? live["hot"].boolValue() : running(live)) list.addObject(liveDicLocked(live));
+    if (hot ? live["hot"].boolValue() : running(live)) list.addObject(liveDicLocked(live, viewer));
   }
   Value payload = Value::makeDictionary();
   const std::string cursor = request.param("last_id");
@@ -128,15 +128,15 @@ AppReply LocalWorld::focusList(const AppRequest& request) {
     std::lock_guard lock(mutex_);
     broadcasting = broadcasting_;
   }
-  const Value now = broadcasting ? broadcasting() : Value::makeArray();
   const std::string me = request.param("Luid");
+  const Value now = broadcasting ? broadcasting(me) : Value::makeArray();
   std::lock_guard lock(mutex_);
   Value list = Value::makeArray();
   for (const Value& live : now.arrayValue()) {
     if (follows(me, live["live_uid"].stringValue())) list.addObject(live);
   }
   for (const Value& live : lives_.arrayValue()) {
-    if (running(live) && follows(me, live["host"].stringValue())) list.addObject(liveDicLocked(live));
+    if (running(live) && follows(me, live["host"].stringValue())) list.addObject(liveDicLocked(live, me));
   }
   return accepted("", Value::Dictionary{{"list", list}});
 }
@@ -172,7 +172,7 @@ AppReply LocalWorld::addViewer(const AppRequest& request) {
   for (const Value& live : lives_.arrayValue()) {
     if (live["host"].stringValue() != request.param("live_uid")) continue;
     // A seeded live has no stream to play: the room shows it as over.
-    Value payload = liveDicLocked(live);
+    Value payload = liveDicLocked(live, request.param("Luid"));
     payload.setObject(0, "is_live");
     return accepted("", payload);
   }

@@ -14,6 +14,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/webview/UIWebView.h"
+#include "platform/services/webview/WebPageProcessBudget.h"
 #include "platform/services/webview/WebPageSpareProcess.h"
 #include "platform/services/webview/WebPageView.h"
 #include "platform/services/webview/engine/JSContext.h"
@@ -320,44 +321,43 @@ TEST_F(WebPageChannelTest, APageCallingTheAppEachTimeItIsCalledRunsOn) {
 }
 
 // A page process that spins once its page is shown, with nothing asked of
-// it, is ended within a window or two: its page is set aside and, looked
-// at, loads afresh; spinning again, it shows the notice, and is not loaded
-// again until the person asks (a look is not asking). Each end is said once
-// in the app's log, under the ended process's marker.
-TEST_F(WebPageChannelTest, APageProcessWorkingUnaskedIsEndedOnceReloadedThenShowsTheNotice) {
+// it, is ended within a window or two: its page, on screen, is set aside
+// and loads afresh at once; spinning again, it shows the notice, and is not
+// loaded again until the person asks (a look is not asking). Each end is
+// said once in the app's log, under the ended process's marker.
+TEST_F(WebPageChannelTest, APageProcessWorkingUnaskedIsEndedReloadedAtOnceThenShowsTheNotice) {
   SlowlyReadAppLog appLog;
   useView(unaskedWork(HostilePageBehaviour::SpinsOnceAnswered, false));
-  // On screen: a page set aside loads afresh once looked at there.
   const auto window = std::make_shared<uikit::UIWindow>(uikit::CGRectMake(0, 0, 100, 100));
   window->addSubview(webView_);
   waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); });
   ASSERT_EQ(delegate_->finished, 1);
   const int first = webView_->pageProcessId();
   ASSERT_GT(first, 0);
-  EXPECT_TRUE(supporttest::waitUntil([&] { return webView_->pageState() == WebPageState::SetAside; },
-                                     supporttest::kRoundTripLimit));
-  EXPECT_TRUE(processEndsWithin(first, supporttest::kRoundTripLimit));
+  EXPECT_TRUE(supporttest::waitUntil([&] { return delegate_->started == 2; }, supporttest::kRoundTripLimit));
+  EXPECT_EQ(webView_->pageState(), WebPageState::SetAsideWhileReloading) << "on screen, it loads afresh at once";
   EXPECT_EQ(viewShowing(webView_, WebPageView::kCannotShowNotice), nullptr) << "set aside, not lost";
+  EXPECT_TRUE(processEndsWithin(first, supporttest::kRoundTripLimit));
 
-  waitForLoad([&] { webView_->scrollView()->setContentOffset({0, 1}); });
-  EXPECT_EQ(delegate_->finished, 2) << "looked at, it loads afresh";
+  waitForLoad([] {});
+  EXPECT_EQ(delegate_->finished, 2);
   const int second = webView_->pageProcessId();
   EXPECT_NE(second, first);
   EXPECT_TRUE(supporttest::waitUntil([&] { return viewShowing(webView_, WebPageView::kCannotShowNotice) != nullptr; },
                                      supporttest::kRoundTripLimit));
   EXPECT_EQ(webView_->pageState(), WebPageState::CannotShow);
   EXPECT_TRUE(processEndsWithin(second, supporttest::kRoundTripLimit));
-  webView_->scrollView()->setContentOffset({0, 0});
+  webView_->scrollView()->setContentOffset({0, 1});
   foundation::RunLoop::main().runUntilIdle();
   EXPECT_FALSE(webView_->isLoading()) << "not reloaded in a loop";
   EXPECT_EQ(webView_->pageProcessId(), 0);
+  EXPECT_EQ(delegate_->started, 2);
 
   waitForLoad([&] { webView_->reload(); });
   EXPECT_EQ(delegate_->finished, 3) << "the person asked again";
   const int third = webView_->pageProcessId();
-  EXPECT_TRUE(supporttest::waitUntil([&] { return webView_->pageState() == WebPageState::SetAside; },
-                                     supporttest::kRoundTripLimit))
-      << "a page asked for afresh is set aside first again";
+  EXPECT_TRUE(supporttest::waitUntil([&] { return delegate_->started == 4; }, supporttest::kRoundTripLimit))
+      << "a page asked for afresh loads afresh at once again";
   EXPECT_TRUE(processEndsWithin(third, supporttest::kRoundTripLimit));
   webView_.reset();
   const std::vector<std::string> said = unaskedWorkLines(appLog.finish());
@@ -385,6 +385,63 @@ TEST_F(WebPageChannelTest, ASpareProcessWorkingUnaskedIsEndedAndNotStartedAgainA
   const std::vector<std::string> said = unaskedWorkLines(appLog.finish());
   ASSERT_EQ(said.size(), 1u);
   EXPECT_EQ(said[0].rfind(markOf(spare), 0), 0u) << said[0];
+}
+
+// A page process that holds each draw it is asked for open, within the
+// draw's time ceiling, while two of its threads spin, is ended once the
+// draw has taken past its processor ceiling, however soon the view asks
+// again; said once in the app's log, under its marker.
+TEST_F(WebPageChannelTest, APageProcessSpinningWhileItHoldsEachDrawIsEnded) {
+  constexpr int kMostDraws = 8;
+  constexpr double kDrawProcessorSeconds = 0.05;
+  static_assert(2 * peers::kHostileProgramDrawHoldSeconds > kDrawProcessorSeconds + kUnaskedWindowSeconds *
+                                                                                        WebPageCeilings::kDefaultUnaskedCoreShare);
+  SlowlyReadAppLog appLog;
+  UIWebViewSettings spinning = unaskedWork(HostilePageBehaviour::SpinsWhileDrawing, false);
+  spinning.pageCeilings.drawProcessorSeconds = kDrawProcessorSeconds;
+  useView(spinning);
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); });
+  const int process = webView_->pageProcessId();
+  ASSERT_GT(process, 0);
+  webView_->layoutIfNeeded();
+  // Each draw asked once the one before is answered, as by a view that
+  // asks again at once; asking the stand-in's count of draws waits for it.
+  for (int draw = 1; draw <= kMostDraws && webView_->pageProcessId() == process; ++draw) {
+    webView_->scrollView()->setContentOffset({0, static_cast<double>(draw)});
+    webView_->stringByEvaluatingJavaScriptFromString("");
+    foundation::RunLoop::main().runUntilIdle();
+  }
+  EXPECT_TRUE(processEndsWithin(process, supporttest::kRoundTripLimit));
+  webView_.reset();
+  const std::vector<std::string> said = unaskedWorkLines(appLog.finish());
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0].rfind(markOf(process), 0), 0u) << said[0];
+}
+
+// With the app's standard error never read (a stopped terminal, a stalled
+// journal: its pipe full), a page process that filled its log and spins
+// unasked is ended all the same, its view freed and its place in the count
+// of page processes too, nothing waiting on the log; once the app's log is
+// read again, the end is said there once.
+TEST_F(WebPageChannelTest, APageProcessIsEndedWhileTheAppLogIsNotRead) {
+  SlowlyReadAppLog appLog(SlowlyReadAppLog::End::Pipe, SlowlyReadAppLog::Reading::Later);
+  useView(unaskedWork(HostilePageBehaviour::LogsAndSpinsOnceAnswered, false));
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); });
+  const int process = webView_->pageProcessId();
+  ASSERT_GT(process, 0);
+  EXPECT_TRUE(processEndsWithin(process, supporttest::kRoundTripLimit));
+  EXPECT_TRUE(supporttest::waitUntil([&] { return webView_->pageProcessId() != process; },
+                                     supporttest::kRoundTripLimit));
+  webView_.reset();
+  EXPECT_TRUE(supporttest::waitUntil([] { return WebPageProcessBudget::shared().liveProcesses() == 0; },
+                                     supporttest::kRoundTripLimit))
+      << "its place is freed once it has gone and its log pipe is drained";
+  appLog.startReading();
+  const std::string log = appLog.finish();
+  const std::vector<std::string> said = unaskedWorkLines(log);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0].rfind(markOf(process), 0), 0u) << said[0];
+  EXPECT_NE(log.find(markOf(process) + "lll"), std::string::npos) << "its own log is there too";
 }
 
 // A page process that takes its time drawing, but only when asked, is left
@@ -422,8 +479,9 @@ TEST_F(WebPageChannelTest, AChannelEndedBeforeItsFirstFrameStartsNoProcessAndHas
       channel.reset();
     } else {
       channel->end("the view moved on");
+      EXPECT_FALSE(channel->start()) << "a process was started";
       channel->send(encodeBridgeAnswer(0, ""));
-      EXPECT_FALSE(channel->start());
+      EXPECT_EQ(channel->processId(), 0);
     }
     foundation::RunLoop::main().runUntilIdle();
     EXPECT_TRUE(gone);

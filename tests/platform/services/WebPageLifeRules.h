@@ -6,7 +6,10 @@
 //   - On screen, a view shows a page, the loading sign (a load runs) or the
 //     notice that the page cannot be shown; it is blank with none of them
 //     only before it ever showed one (nothing asked yet, or a first load
-//     the person stopped, as before it began).
+//     the person stopped, as before it began). That holds whatever ends the
+//     page shown's process, on screen too (ended for working unasked, set
+//     aside as one given up): the page loads afresh at once, or shows the
+//     notice when ended so again.
 //   - The notice never covers a page.
 //   - A page shown or set aside is never lost to a load's end (its stop,
 //     failure or ceiling, or a newer load): a page shown stays shown, a page
@@ -24,6 +27,12 @@
 //     (finished, failed, or failed as cancelled), and no end of a load it
 //     did not hear start; a view loads exactly while its delegate heard a
 //     load start and not end.
+//   - A load ends silently, heard as cancelled, exactly when the person or
+//     the app moved on from it: stopped, replaced by a newer load, its view
+//     freed, or its view back on screen loading the page set aside in its
+//     place (a link the page left started is cancelled so on a back, and
+//     nothing tells it failed). A load that failed, passed its ceiling,
+//     lost its process or finished is never heard as cancelled.
 //
 // Thread safety: main thread only.
 
@@ -46,6 +55,15 @@ inline std::string brokenRule(const Seen& seen) {
   if (seen.onScreen && seen.shownBefore && !seen.page && !seen.loading && !seen.notice) {
     return "on screen, blank without the page, the loading sign or the notice";
   }
+  return {};
+}
+
+// The rule of a load's end that hearing it as cancelled (`cancelled`) or
+// not breaks, where the person or the app moved on from it (`movedOn`) or
+// not, or empty.
+inline std::string brokenLoadEnd(bool movedOn, bool cancelled) {
+  if (movedOn && !cancelled) return "a load the person or the app moved on from was told as a failure or finished";
+  if (!movedOn && cancelled) return "a load that failed, passed its ceiling, lost its process or finished was told as cancelled";
   return {};
 }
 

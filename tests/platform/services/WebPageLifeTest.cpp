@@ -269,14 +269,16 @@ class LifeUnderRules {
               [this](std::uint32_t steps, const WebPageEvent&) { perform(steps); }) {}
 
   // Whether the world can cause `kind` now: the budget takes a process only
-  // from a view out of its window, or a view's page shown for its own load;
-  // a view leaves its window only from one, asks to draw only on screen.
+  // from a view out of its window, or a view's page shown for its own load,
+  // and the page shown's process may be ended for working unasked at any
+  // time, on screen too; a view leaves its window only from one, asks to
+  // draw only on screen.
   bool canCause(Kind kind) const {
     switch (kind) {
       case Kind::LoadGivenUp:
         return !seen_.onScreen;
       case Kind::ShownGivenUp:
-        return !seen_.onScreen || (heard_.open() && !loadShown_);
+        return !seen_.onScreen || seen_.page || (heard_.open() && !loadShown_);
       case Kind::Hide:
       case Kind::DrawAsked:
         return seen_.onScreen;
@@ -296,6 +298,7 @@ class LifeUnderRules {
     comingBack.otherLoadBefore = !setAsideBefore.empty() && loadingBefore && !loadsSetAside();
     comingBack.cameOnScreen = kind == Kind::Back;
     noticeShown_ = false;
+    endsHeard_.clear();
     if (kind == Kind::Hide || kind == Kind::Back) seen_.onScreen = kind == Kind::Back;
     if (kind == Kind::Start || (kind == Kind::Reload && !setAside_)) {
       start({"https://localhost/" + std::to_string(++loads_), -1, std::nullopt}, kind);
@@ -306,6 +309,11 @@ class LifeUnderRules {
     }
     if (!broken_.empty()) return broken_;
     if (!heard_.broken().empty()) return heard_.broken();
+    const bool movedOn = kind == Kind::Stop || kind == Kind::Start || kind == Kind::Reload || kind == Kind::Freed ||
+                         kind == Kind::Back;
+    for (const bool cancelled : endsHeard_) {
+      if (std::string rule = webpagerules::brokenLoadEnd(movedOn, cancelled); !rule.empty()) return rule;
+    }
     // A view freed is seen no more.
     if (kind == Kind::Freed) return heard_.open() ? "a load outlived its view" : "";
     webpagerules::Seen seen = seen_;
@@ -357,7 +365,10 @@ class LifeUnderRules {
     if (steps & kShowNotice) seen_.notice = seen_.shownBefore = noticeShown_ = true;
     if ((steps & kDraw) && !seen_.page && broken_.empty()) broken_ = "drew where no page is shown";
     for (const std::uint32_t end : {kFail, kCancel, kFinish}) {
-      if (steps & end) heard_.ended();
+      if (steps & end) {
+        heard_.ended();
+        endsHeard_.push_back(end == kCancel);
+      }
     }
     if ((steps & kReload) && seen_.onScreen) start(life_.setAsideTarget(), Kind::Reload);
   }
@@ -368,6 +379,7 @@ class LifeUnderRules {
   bool setAside_ = false;
   bool loadShown_ = false;  // the load under way is the page shown, its pictures coming
   bool noticeShown_ = false;  // by the event being handled
+  std::vector<bool> endsHeard_;  // by the event being handled: whether each was heard as cancelled
   int loads_ = 0;
   std::string broken_;
 };

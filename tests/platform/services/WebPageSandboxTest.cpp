@@ -24,6 +24,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +36,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <sstream>
 #include <string>
@@ -179,26 +181,6 @@ std::string probeSays(const std::vector<std::string>& what, Namespaces namespace
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? said : said + "ended with " + std::to_string(status);
 }
 
-// This process's standard error, the app's log, written into a file while
-// it lives.
-class CapturedAppLog {
- public:
-  explicit CapturedAppLog(const std::string& path) : saved_(dup(STDERR_FILENO)) {
-    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    dup2(file, STDERR_FILENO);
-    close(file);
-  }
-  ~CapturedAppLog() {
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-  }
-  CapturedAppLog(const CapturedAppLog&) = delete;
-  CapturedAppLog& operator=(const CapturedAppLog&) = delete;
-
- private:
-  const int saved_;
-};
-
 // The app's symbolizer as a loaded machine runs it: a stand-in first on
 // the search path hands each question on to the real one kPauseSeconds
 // later, so naming a report's frames takes seconds.
@@ -207,7 +189,7 @@ class SlowSymbolizer {
   static constexpr double kPauseSeconds = 0.005;
 
   SlowSymbolizer() : path_(std::getenv("PATH") ? std::getenv("PATH") : "") {
-    const std::string real = realSymbolizer();
+    const std::string real = realSymbolizer(path_);
     if (real.empty() || folder_.path().empty()) return;
     const std::string standIn = folder_.path() + "/" + WebPageReportSymbolizer::kSymbolizerProgram;
     std::ofstream(standIn) << "#!/bin/sh\nwhile IFS= read -r question; do sleep " << kPauseSeconds
@@ -222,10 +204,9 @@ class SlowSymbolizer {
 
   bool inPlace() const { return inPlace_; }
 
- private:
-  // The real program, where the search path finds it.
-  std::string realSymbolizer() const {
-    std::istringstream folders(path_);
+  // The real program, where the search path `path` finds it.
+  static std::string realSymbolizer(const std::string& path) {
+    std::istringstream folders(path);
     for (std::string folder; std::getline(folders, folder, ':');) {
       const std::string candidate = folder + "/" + WebPageReportSymbolizer::kSymbolizerProgram;
       if (access(candidate.c_str(), X_OK) == 0) return candidate;
@@ -233,8 +214,49 @@ class SlowSymbolizer {
     return "";
   }
 
+ private:
   const std::string path_;
   supporttest::TemporaryFolder folder_;
+  bool inPlace_ = false;
+};
+
+// The app's symbolizer held by its first question: a stand-in first on the
+// search path tells the test it has the question (a line in a FIFO the test
+// reads) and hands it on to the real program kHoldSeconds later; it hands
+// every later question on at once.
+class HeldSymbolizer {
+ public:
+  static constexpr int kHoldSeconds = 1;
+
+  HeldSymbolizer() : path_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+    const std::string real = SlowSymbolizer::realSymbolizer(path_);
+    held_ = folder_.path() + "/held";
+    if (real.empty() || folder_.path().empty() || mkfifo(held_.c_str(), 0600) != 0) return;
+    const std::string standIn = folder_.path() + "/" + WebPageReportSymbolizer::kSymbolizerProgram;
+    std::ofstream(standIn) << "#!/bin/sh\n{ IFS= read -r question; echo held > '" << held_ << "'; sleep " << kHoldSeconds
+                           << "; printf '%s\\n' \"$question\"; exec cat; } | exec '" << real << "' \"$@\"\n";
+    fs::permissions(standIn, fs::perms::owner_all);
+    setenv("PATH", (folder_.path() + ":" + path_).c_str(), 1);
+    inPlace_ = true;
+  }
+  ~HeldSymbolizer() { setenv("PATH", path_.c_str(), 1); }
+  HeldSymbolizer(const HeldSymbolizer&) = delete;
+  HeldSymbolizer& operator=(const HeldSymbolizer&) = delete;
+
+  bool inPlace() const { return inPlace_; }
+  // Waits until the stand-in has its first question, within `limit`.
+  bool waitUntilHeld(supporttest::Limit limit) const {
+    const int fifo = open(held_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    pollfd said{fifo, POLLIN, 0};
+    const bool held = fifo >= 0 && poll(&said, 1, supporttest::inMilliseconds(limit)) == 1;
+    if (fifo >= 0) close(fifo);
+    return held;
+  }
+
+ private:
+  const std::string path_;
+  supporttest::TemporaryFolder folder_;
+  std::string held_;
   bool inPlace_ = false;
 };
 
@@ -251,11 +273,9 @@ struct PageRun {
 // is measured over is out of its reach, so only what it tries ends it.
 PageRun runAsPage(const WebPageProgram& program, WebPageCeilings ceilings = {}) {
   ceilings.unaskedWindowSeconds = supporttest::inSeconds(supporttest::kBulkLimit);
-  supporttest::TemporaryFolder folder;
-  const std::string log = folder.path() + "/app.log";
   PageRun run;
+  SlowlyReadAppLog appLog;
   {
-    const CapturedAppLog captured(log);
     WebPageProcess process(ceilings, program);
     bool ended = false;
     process.setHandlers(nullptr, [&](const std::string& reason) {
@@ -266,7 +286,7 @@ PageRun runAsPage(const WebPageProgram& program, WebPageCeilings ceilings = {}) 
     EXPECT_TRUE(supporttest::waitUntil([&] { return ended; }, supporttest::kBulkLimit));
     run.peakMemoryBytes = process.peakMemoryBytes();
   }
-  run.log = contentsOf(log);
+  run.log = appLog.finish();
   return run;
 }
 
@@ -635,6 +655,35 @@ TEST(WebPageProcessLogTest, NamesTheFunctionsOfFramesOfAReportInThePageProgramOn
   }
 }
 
+// A question to the app's symbolizer that waits while another's is
+// answered is timed from when it has the symbolizer: the wait is not its
+// own time, so each page process's naming is bounded by its own questions,
+// however many page processes report at once.
+TEST(WebPageReportSymbolizerTest, AQuestionIsTimedFromWhenItHasTheSymbolizer) {
+  if (!WebPageReportSymbolizer::kNamesFrames) GTEST_SKIP() << "this build's page program has no debug names";
+  const HeldSymbolizer held;
+  ASSERT_TRUE(held.inPlace());
+  Dl_info found{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&aFunctionTheLogNames), &found), 0);
+  const std::string program = fs::read_symlink("/proc/self/exe").string();
+  std::ostringstream line;
+  line << std::hex << "    #0 0x" << reinterpret_cast<std::uintptr_t>(&aFunctionTheLogNames) << "  (" << program << "+0x"
+       << reinterpret_cast<std::uintptr_t>(&aFunctionTheLogNames) - reinterpret_cast<std::uintptr_t>(found.dli_fbase)
+       << ")";
+  const std::optional<WebPageReportSymbolizer::Frame> frame = WebPageReportSymbolizer::frameOf(line.str(), program);
+  ASSERT_TRUE(frame);
+  const auto allowed = std::chrono::duration_cast<WebPageReportSymbolizer::Clock::duration>(supporttest::kBulkLimit);
+  WebPageReportSymbolizer symbolizer;
+  auto first = std::async(std::launch::async, [&] { return symbolizer.nameOf(program, *frame, allowed); });
+  ASSERT_TRUE(held.waitUntilHeld(supporttest::kBulkLimit));
+  const WebPageReportSymbolizer::Named second = symbolizer.nameOf(program, *frame, allowed);
+  const WebPageReportSymbolizer::Named firstNamed = first.get();
+  EXPECT_TRUE(firstNamed.name);
+  EXPECT_TRUE(second.name);
+  EXPECT_GE(firstNamed.took, std::chrono::seconds(HeldSymbolizer::kHoldSeconds));
+  EXPECT_LT(second.took, std::chrono::milliseconds(HeldSymbolizer::kHoldSeconds * 1000) / 2);
+}
+
 // Two page processes writing lines far longer than one write, each
 // beginning with another page process's marker, into an app whose log is
 // read slowly through a stream socket (a service's standard error), which
@@ -674,11 +723,9 @@ TEST_F(WebPageSandboxTest, PageProcessLogsReachTheAppLineByLineEachUnderItsOwnMa
 // they are named, none once the page processes are gone.
 TEST_F(WebPageSandboxTest, PageProcessSanitizerReportsAreNamedByOneSymbolizer) {
 #if defined(__has_feature) && __has_feature(address_sanitizer)
-  supporttest::TemporaryFolder folder;
-  const std::string path = folder.path() + "/app.log";
   int mostRunning = 0;
+  SlowlyReadAppLog appLog;
   {
-    const CapturedAppLog captured(path);
     std::vector<std::unique_ptr<WebPageProcess>> processes;
     int ended = 0;
     for (int each = 0; each < 2; ++each) {
@@ -694,7 +741,7 @@ TEST_F(WebPageSandboxTest, PageProcessSanitizerReportsAreNamedByOneSymbolizer) {
   }
   EXPECT_LE(mostRunning, 1);
   EXPECT_EQ(symbolizersRunning(), 0);
-  const std::string log = contentsOf(path);
+  const std::string log = appLog.finish();
   for (const char* each :
        {"heap-buffer-overflow", " in (anonymous namespace)::overflowTheHeap() ", "SUMMARY: AddressSanitizer"}) {
     const std::size_t first = log.find(each);

@@ -491,13 +491,13 @@ TEST(WebPageViewTest, TheNoticeIsLaidOutWithTheView) {
 TEST(WebPageViewTest, TheViewsTogetherHoldAtMostTheBudgetOfDrawnParts) {
   supporttest::TestEnvironment environment;
   // A quarter of the budget a part: four fit.
-  constexpr std::size_t kPartBytes = WebPageTileBudget::kMostTileBytes / 4;
+  const std::size_t partBytes = WebPageTileBudget::mostTileBytes() / 4;
   constexpr int kPartWidth = 1024;
-  constexpr int kPartHeight = static_cast<int>(kPartBytes / WebPageTileBudget::kBytesPerPixel / kPartWidth);
+  const int partHeight = static_cast<int>(partBytes / WebPageTileBudget::kBytesPerPixel / kPartWidth);
   constexpr std::uint8_t kRedPixel[WebPageTileBudget::kBytesPerPixel] = {0xff, 0, 0, 0xff};
-  WebPageTile redPart{uikit::CGRectMake(0, 0, kPartWidth, kPartHeight), 1, kPartWidth, kPartHeight,
-                      std::vector<std::uint8_t>(kPartBytes)};
-  for (std::size_t i = 0; i < kPartBytes; ++i) redPart.rgba[i] = kRedPixel[i % 4];
+  WebPageTile redPart{uikit::CGRectMake(0, 0, kPartWidth, partHeight), 1, kPartWidth, partHeight,
+                      std::vector<std::uint8_t>(partBytes)};
+  for (std::size_t i = 0; i < partBytes; ++i) redPart.rgba[i] = kRedPixel[i % 4];
   const WebPageTileBudget& budget = WebPageTileBudget::shared();
   const auto window = std::make_shared<uikit::UIWindow>(uikit::CGRectMake(0, 0, 100, 100));
   std::vector<std::shared_ptr<WebPageView>> views(6);
@@ -508,12 +508,12 @@ TEST(WebPageViewTest, TheViewsTogetherHoldAtMostTheBudgetOfDrawnParts) {
     views[i]->setRequests([&asked, i](const WebPageViewport&) { ++asked[i]; }, [](const WebPageViewport&) {});
     if (i % 2 == 0) window->addSubview(views[i]);
     WebPageLaidOut page;
-    page.contentSize = {kPartWidth, 2.0 * kPartHeight};
+    page.contentSize = {kPartWidth, 2.0 * partHeight};
     page.tile = redPart;
     views[i]->showPage(std::move(page));
-    EXPECT_LE(budget.heldBytes(), WebPageTileBudget::kMostTileBytes) << i;
+    EXPECT_LE(budget.heldBytes(), WebPageTileBudget::mostTileBytes()) << i;
   }
-  EXPECT_EQ(budget.heldBytes(), 4 * kPartBytes);
+  EXPECT_EQ(budget.heldBytes(), 4 * partBytes);
   window->setNeedsLayout();
   window->layoutIfNeeded();
   for (const auto& view : views) {
@@ -530,7 +530,7 @@ TEST(WebPageViewTest, TheViewsTogetherHoldAtMostTheBudgetOfDrawnParts) {
   foundation::RunLoop::main().runUntilIdle();
   EXPECT_EQ(asked, (std::vector<int>{1, 0, 0, 0, 0, 0}));
   views[0]->showTile(redPart);
-  EXPECT_EQ(budget.heldBytes(), 4 * kPartBytes);
+  EXPECT_EQ(budget.heldBytes(), 4 * partBytes);
   EXPECT_EQ(uikit::renderToImage(*views[0], 1)->pixelAt(50, 50), 0xff0000ffu);
   // Scrolled, the second asks for its part; the third asks once drawn.
   views[1]->setContentOffset({0, 10});
@@ -540,7 +540,7 @@ TEST(WebPageViewTest, TheViewsTogetherHoldAtMostTheBudgetOfDrawnParts) {
 
   for (std::size_t i = 3; i < views.size(); ++i) views[i]->removeFromSuperview();
   views.resize(3);
-  EXPECT_EQ(budget.heldBytes(), kPartBytes) << "a view that goes takes its part with it";
+  EXPECT_EQ(budget.heldBytes(), partBytes) << "a view that goes takes its part with it";
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "platform/services/webview/engine/WebPageWire.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/ViewRenderer.h"
@@ -261,17 +262,21 @@ TEST_F(UIWebViewTest, OnlyHttpAndHttpsAreLoadedFirstOrAfterARedirect) {
   EXPECT_EQ(webView_->pageTitle(), "fine");
 }
 
-// The page ends as a failure and the app's thread is free again: the next
-// page loads and runs.
+// The page ends as a failure naming the budget it spent, its scripts stop
+// at the one that spent it, and the app's thread is free again: the next
+// page loads and runs. The time budget is of real time: the page that grows
+// without end has time to spare, so its memory stops it however busy the
+// machine (a context whose time is spent answers nothing more).
 TEST_F(UIWebViewTest, APageScriptPastItsBudgetFailsThePageAndTheAppGoesOn) {
-  UIWebViewSettings settings = this->settings();
-  settings.scriptLimits.timeBudgetSeconds = 1;
-  settings.scriptLimits.memoryBudgetBytes = 1024 * 1024;
-  webView_ = std::make_shared<UIWebView>(settings);
-  webView_->setDelegate(delegate_);
+  JSContextLimits shortTime;
+  shortTime.timeBudgetSeconds = 1;
+  JSContextLimits smallMemory;
+  smallMemory.memoryBudgetBytes = 1024 * 1024;
+  smallMemory.timeBudgetSeconds = supporttest::inSeconds(supporttest::kBulkLimit);
   server_.setPage("/spin", {"<title>spin</title><script>var before = 1;</script><script>while (true) {}</script>"
                             "<script>var after = 1;</script>"});
-  server_.setPage("/greedy", {"<script>var all = []; for (;;) { all.push({n: all.length}); }</script>"});
+  server_.setPage("/greedy", {"<script>var all = []; for (;;) { all.push({n: all.length}); }</script>"
+                              "<script>var after = 1;</script>"});
   // Each script within the budget, the first three past it together (so the
   // fourth never starts, should the third end between two of the engine's
   // checks).
@@ -279,17 +284,33 @@ TEST_F(UIWebViewTest, APageScriptPastItsBudgetFailsThePageAndTheAppGoesOn) {
   server_.setPage("/slow-scripts",
                   {"<title>slow</title>" + slowScript + slowScript + slowScript + slowScript});
   server_.setPage("/fine", {"<title>fine</title><script>var ran = 1;</script>"});
-  for (const char* path : {"/slow-scripts", "/spin", "/greedy"}) {
+  struct Case {
+    const char* path;
+    JSContextLimits limits;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"/slow-scripts", shortTime, "page script stopped: script time budget of 1 s spent"},
+      {"/spin", shortTime, "page script stopped: script time budget of 1 s spent"},
+      {"/greedy", smallMemory, "page script stopped: script memory budget of 1048576 bytes spent"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    UIWebViewSettings settings = this->settings();
+    settings.scriptLimits = c.limits;
+    webView_ = std::make_shared<UIWebView>(settings);
+    webView_->setDelegate(delegate_);
     delegate_->failures.clear();
     const int finishedBefore = delegate_->finished;
-    waitForLoad([&] { webView_->loadRequest(at("localhost", path)); });
-    ASSERT_EQ(delegate_->failures.size(), 1u) << path;
-    EXPECT_NE(delegate_->failures[0].find("page script stopped"), std::string::npos) << delegate_->failures[0];
-    EXPECT_EQ(delegate_->finished, finishedBefore) << path;
-    EXPECT_FALSE(webView_->isLoading()) << path;
+    waitForLoad([&] { webView_->loadRequest(at("localhost", c.path)); });
+    ASSERT_EQ(delegate_->failures.size(), 1u);
+    EXPECT_EQ(delegate_->failures[0], c.error);
+    EXPECT_EQ(delegate_->finished, finishedBefore);
+    EXPECT_FALSE(webView_->isLoading());
   }
   EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("typeof after"), "undefined")
       << "the page's scripts stop at the one that spent its budget";
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("String(all.length > 0)"), "true");
   waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); });
   EXPECT_EQ(webView_->pageTitle(), "fine");
   EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("String(ran)"), "1");
@@ -608,15 +629,81 @@ TEST_F(UIWebViewTest, ViewsOnScreenHoldAtMostTheBudgetOfDrawnParts) {
     window->addSubview(webView_);
     views.push_back(webView_);
     waitForLoad([&] { webView_->loadRequest(at("localhost", "/red")); });
-    EXPECT_LE(budget.heldBytes(), WebPageTileBudget::kMostTileBytes) << i;
+    EXPECT_LE(budget.heldBytes(), WebPageTileBudget::mostTileBytes()) << i;
   }
-  EXPECT_EQ(budget.heldBytes(), WebPageTileBudget::kMostTileBytes);
+  EXPECT_EQ(budget.heldBytes(), WebPageTileBudget::mostTileBytes());
   EXPECT_NE(colourAt(*views[0], 10, 10), kRed) << "the first view's part went";
   EXPECT_TRUE(supporttest::waitUntil([&] { return colourAt(*views[0], 10, 10) == kRed; }));
-  EXPECT_EQ(budget.heldBytes(), WebPageTileBudget::kMostTileBytes);
+  EXPECT_EQ(budget.heldBytes(), WebPageTileBudget::mostTileBytes());
   views[1]->scrollView()->setContentOffset({0, 100});
   EXPECT_TRUE(supporttest::waitUntil([&] { return colourAt(*views[1], 10, 10) == kRed; }));
-  EXPECT_EQ(budget.heldBytes(), WebPageTileBudget::kMostTileBytes);
+  EXPECT_EQ(budget.heldBytes(), WebPageTileBudget::mostTileBytes());
+}
+
+// The page engine in this process, counting the draws the view asks of it.
+class DrawCountingChannel final : public WebPageChannel {
+ public:
+  explicit DrawCountingChannel(int& draws) : draws_(draws) {}
+  void setHandlers(Received received, Ended ended) override {
+    engine_.setHandlers(std::move(received), std::move(ended));
+  }
+  void send(WebPageFrame frame) override {
+    if (frame.kind == WebPageKind::Draw) ++draws_;
+    engine_.send(std::move(frame));
+  }
+  std::optional<WebPageFrame> request(WebPageFrame frame, std::uint32_t sequence, double seconds) override {
+    return engine_.request(std::move(frame), sequence, seconds);
+  }
+  bool ended() const override { return engine_.ended(); }
+  void end(const std::string& reason) override { engine_.end(reason); }
+  int processId() const override { return 0; }
+  std::int64_t peakMemoryBytes() const override { return 0; }
+
+ private:
+  int& draws_;
+  WebPageInProcess engine_;
+};
+
+// A view larger than a drawn part may hold (1024 x 1366 points at scale 2,
+// 5.6 million pixels) is drawn capped, down to 1024 points: what the page
+// engine draws there. The view asks once for each place it is scrolled to,
+// never again for the part the cap left out, so an honest page costs its
+// engine nothing while nobody scrolls.
+TEST_F(UIWebViewTest, APartCappedAtTheMostPixelsIsAskedForOnceAtEachPlace) {
+  constexpr double kWidth = 1024;
+  constexpr double kHeight = 1366;
+  constexpr double kCappedHeight = 1024;
+  static_assert(kWidth * kHeight * 4 > WebPageWireLimits::kMostTilePixels);
+  static_assert(kWidth * kCappedHeight * 4 == WebPageWireLimits::kMostTilePixels);
+  ASSERT_EQ(uikit::UIScreen::mainScreen().scale(), 2);
+  server_.setPage("/red", {"<html><body style='margin:0'><div style='background:#ff0000;height:4000px'></div>"
+                           "</body></html>"});
+  int draws = 0;
+  UIWebViewSettings settings = this->settings();
+  settings.pageChannel = [&draws] { return std::make_unique<DrawCountingChannel>(draws); };
+  useView(settings, kWidth);
+  webView_->setFrame(uikit::CGRectMake(0, 0, kWidth, kHeight));
+  const auto window = std::make_shared<uikit::UIWindow>(uikit::CGRectMake(0, 0, kWidth, kHeight));
+  window->addSubview(webView_);
+  // A few main-queue tasks answer a draw: a view asking without end never
+  // lets the queue idle.
+  constexpr std::size_t kSteps = 20;
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/red")); });
+  window->layoutIfNeeded();
+  ASSERT_TRUE(foundation::RunLoop::main().runUntilIdle(kSteps)) << "the view asks without end: " << draws << " draws";
+  EXPECT_LE(draws, 1);
+  const uikit::UIImagePtr drawn = uikit::renderToImage(*webView_, 1);
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_EQ(drawn->pixelAt(10, static_cast<int>(kCappedHeight) - 10), kRed);
+  EXPECT_NE(drawn->pixelAt(10, static_cast<int>(kCappedHeight) + 10), kRed) << "capped";
+  const int afterLoad = draws;
+  env_.advance(20);
+  EXPECT_TRUE(foundation::RunLoop::main().runUntilIdle(kSteps));
+  EXPECT_EQ(draws, afterLoad);
+
+  webView_->scrollView()->setContentOffset({0, 100});
+  EXPECT_TRUE(foundation::RunLoop::main().runUntilIdle(kSteps));
+  EXPECT_EQ(draws, afterLoad + 1) << "drawn once where scrolled to";
 }
 
 // Pictures come from the web only, fetched by the web view; one that

@@ -70,6 +70,40 @@ TEST_F(AlertTest, AnActionSheetOrdersDestructiveOthersThenCancel) {
 
 // An alert or an action sheet is modal: while it is up, the window's hit
 // test answers it for every point, so a finger reaches nothing beneath.
+// What holds the view an alert or sheet was shown over closes it with that
+// view: dismissed with its cancel index, no click heard; an alert shown over
+// another view or over the whole app stays.
+TEST_F(AlertTest, AlertsShownOverAViewGoWhenWhatHoldsItCloses) {
+  struct Log : UIActionSheetDelegate, UIAlertViewDelegate {
+    std::vector<std::string> calls;
+    void actionSheetClickedButtonAtIndex(UIActionSheet&, long i) override { calls.push_back("sheet clicked " + std::to_string(i)); }
+    void actionSheetDidDismissWithButtonIndex(UIActionSheet&, long i) override {
+      calls.push_back("sheet dismissed " + std::to_string(i));
+    }
+    void alertViewClickedButtonAtIndex(UIAlertView&, long i) override { calls.push_back("alert clicked " + std::to_string(i)); }
+  };
+  auto log = std::make_shared<Log>();
+  auto screen = std::make_shared<UIView>();
+  auto card = std::make_shared<UIView>();
+  screen->addSubview(card);
+  auto other = std::make_shared<UIView>();
+  auto sheet = std::make_shared<UIActionSheet>("", log, "取消", "", std::vector<std::string>{"举报"});
+  sheet->showInView(card);
+  auto confirm = std::make_shared<UIAlertView>("确定", "", log, "取消", std::vector<std::string>{"确定"});
+  confirm->showOverView(screen);
+  auto elsewhere = std::make_shared<UIAlertView>("别处", "", log, "好", std::vector<std::string>{});
+  elsewhere->showOverView(other);
+  auto appWide = std::make_shared<UIAlertView>("全局", "", log, "好", std::vector<std::string>{});
+  appWide->show();
+
+  ButtonAlert::dismissAlertsOver(*screen);
+  EXPECT_FALSE(sheet->isVisible());
+  EXPECT_FALSE(confirm->isVisible());
+  EXPECT_EQ(sheet->shownInView(), nullptr);
+  EXPECT_EQ(log->calls, std::vector<std::string>{"sheet dismissed 1"});
+  EXPECT_EQ(ButtonAlert::visibleAlerts(), (std::vector<std::shared_ptr<ButtonAlert>>{elsewhere, appWide}));
+}
+
 TEST_F(AlertTest, WhileAnAlertOrSheetIsUpNoTouchReachesTheViewsBeneath) {
   auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 568));
   window->makeKeyAndVisible();

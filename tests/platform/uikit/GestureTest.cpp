@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "tests/support/TestEnvironment.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILongPressGestureRecognizer.h"
 #include "platform/uikit/UIPanGestureRecognizer.h"
 #include "platform/uikit/UIPinchGestureRecognizer.h"
+#include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
 
 namespace uikit {
@@ -70,6 +74,71 @@ TEST_F(GestureTest, TapsTooFarApartOrOnAControlDoNotCount) {
   env.advance(1);
   EXPECT_EQ(taps, 2);
   EXPECT_TRUE(twice.empty());
+}
+
+// As on the phone, one gesture takes a tap: the tap recogniser of the view
+// it lands on, or the control it lands on or in, wins over the recognisers
+// of the views around, which hear nothing; a list's row selection leaves
+// them the tap.
+TEST_F(GestureTest, ATapReachesOnlyWhatItLandsOn) {
+  struct Case {
+    const char* name;
+    // What goes inside the view with recognisers, and the view the finger
+    // lands on (it or a view inside it).
+    std::function<std::pair<UIViewPtr, UIViewPtr>(int& inner)> build;
+    int inner;
+    int around;
+  };
+  const auto countTaps = [](int& taps) {
+    return std::make_shared<UITapGestureRecognizer>([&taps](UIGestureRecognizer&) { ++taps; });
+  };
+  const Case cases[] = {
+      {"a view with a tap of its own",
+       [&](int& inner) {
+         auto head = std::make_shared<UIView>(CGRectMake(0, 0, 50, 50));
+         head->addGestureRecognizer(countTaps(inner));
+         return std::pair<UIViewPtr, UIViewPtr>{head, head};
+       },
+       1, 0},
+      {"a view inside a control",
+       [](int& inner) {
+         auto button = std::make_shared<UIButton>(CGRectMake(0, 0, 50, 50));
+         button->addTarget(nullptr, [&inner](UIControl&) { ++inner; }, UIControlEventTouchUpInside);
+         auto picture = std::make_shared<UIView>(button->bounds());
+         button->addSubview(picture);
+         return std::pair<UIViewPtr, UIViewPtr>{button, picture};
+       },
+       1, 0},
+      {"a list, whose row selection keeps no gesture around from the tap",
+       [](int&) {
+         auto list = std::make_shared<UITableView>(CGRectMake(0, 0, 50, 50));
+         return std::pair<UIViewPtr, UIViewPtr>{list, list};
+       },
+       0, 1},
+      {"a view with no gesture of its own",
+       [](int&) {
+         auto plain = std::make_shared<UIView>(CGRectMake(0, 0, 50, 50));
+         return std::pair<UIViewPtr, UIViewPtr>{plain, plain};
+       },
+       0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto holder = std::make_shared<UIView>(view->bounds());
+    int around = 0;
+    holder->addGestureRecognizer(countTaps(around));
+    holder->addGestureRecognizer(std::make_shared<UIPanGestureRecognizer>());
+    view->addSubview(holder);
+    int inner = 0;
+    const auto [inside, tapped] = c.build(inner);
+    holder->addSubview(inside);
+
+    ASSERT_TRUE(TouchDriver::tap(tapped));
+    env.advance(1);
+    EXPECT_EQ(inner, c.inner);
+    EXPECT_EQ(around, c.around);
+    holder->removeFromSuperview();
+  }
 }
 
 TEST_F(GestureTest, PanReportsTranslationVelocityAndStates) {

@@ -30,7 +30,7 @@ void RoadServerData::install(peers::AppServer& server) {
   server.setHandler("Live", "addViewer", [this](const AppRequest& r) { return addViewer(r); });
   server.setHandler("Live", "quitLive", [this](const AppRequest& r) { return quitLive(r); });
   server.setHandler("Live", "praise", [this](const AppRequest& r) { return praise(r); });
-  world_.setBroadcastingLives([this] { return listedLives(); });
+  world_.setBroadcastingLives([this](const std::string& viewerUid) { return listedLives(viewerUid); });
 }
 
 std::vector<RunningLive> RoadServerData::lives() const {
@@ -63,7 +63,7 @@ AppReply RoadServerData::liveStatus(const AppRequest& request) {
   payload.setObject(live == lives_.end() ? 0 : 1, "is_live");
   if (live != lives_.end()) {
     payload.setObject(live->roomId, "room_id");
-    payload.setObject(liveDicLocked(*live, true)["stream"], "stream");
+    payload.setObject(liveDicLocked(*live, true, "")["stream"], "stream");
   }
   return AppReply::envelope(kSuccess, "", payload);
 }
@@ -82,7 +82,7 @@ AppReply RoadServerData::createLive(const AppRequest& request) {
   makeRoom_(live.roomId, account->messagingName);
   std::lock_guard lock(mutex_);
   lives_.push_back(live);
-  return AppReply::envelope(kSuccess, "", liveDicLocked(live, true));
+  return AppReply::envelope(kSuccess, "", liveDicLocked(live, true, ""));
 }
 
 AppReply RoadServerData::closeLive(const AppRequest& request) {
@@ -107,10 +107,12 @@ AppReply RoadServerData::closeLive(const AppRequest& request) {
   return AppReply::envelope(kSuccess, "", payload);
 }
 
-Value RoadServerData::listedLives() const {
+Value RoadServerData::listedLives(const std::string& viewerUid) const {
   Value list = Value::makeArray();
   std::lock_guard lock(mutex_);
-  for (auto live = lives_.rbegin(); live != lives_.rend(); ++live) list.addObject(liveDicLocked(*live, false));
+  for (auto live = lives_.rbegin(); live != lives_.rend(); ++live) {
+    list.addObject(liveDicLocked(*live, false, viewerUid));
+  }
   return list;
 }
 
@@ -133,7 +135,7 @@ AppReply RoadServerData::addViewer(const AppRequest& request) {
     }
     // The caller is counted before the answer, which then includes them.
     if (viewer && live->viewerIds.insert(viewer->id).second) counted = *live;
-    payload = liveDicLocked(*live, false);
+    payload = liveDicLocked(*live, false, viewer ? viewer->id : "");
     payload.setObject(1, "is_live");
   }
   if (!counted.roomId.empty()) countViewers_(counted.roomId, counted.hostId, static_cast<int>(counted.viewerIds.size()));
@@ -172,8 +174,8 @@ AppReply RoadServerData::praise(const AppRequest& request) {
   return AppReply::envelope(kSuccess, "");
 }
 
-Value RoadServerData::liveDicLocked(const RunningLive& live, bool forHost) const {
-  const Value host = world_.userDic(live.hostId);
+Value RoadServerData::liveDicLocked(const RunningLive& live, bool forHost, const std::string& viewerUid) const {
+  const Value host = world_.userDic(live.hostId, viewerUid);
   Value dic = Value::makeDictionary();
   dic.setObject(live.roomId, "room_id");
   dic.setObject(live.hostId, "live_uid");

@@ -76,8 +76,8 @@ class RoadServerData {
   // The chat room of the live `hostId` broadcasts now, one begun on the
   // road or a seeded one with a stream; "" when none runs.
   std::string runningRoomOf(const std::string& hostId) const;
-  // The running lives as the live lists show them, newest first.
-  foundation::Value listedLives() const;
+  // The running lives as the live lists show them to `viewerUid`, newest first.
+  foundation::Value listedLives(const std::string& viewerUid) const;
   // Waits up to `limit` until the running live of `hostId` has had at
   // least `count` hearts; answers whether it has.
   bool waitForPraises(const std::string& hostId, int count, std::chrono::milliseconds limit) const;
@@ -90,7 +90,8 @@ class RoadServerData {
   peers::AppReply quitLive(const peers::AppRequest& request);
   peers::AppReply praise(const peers::AppRequest& request);
   // Call with the lock held.
-  foundation::Value liveDicLocked(const RunningLive& live, bool forHost) const;
+  // As `viewerUid` sees it (whether they follow its host); "" for the host.
+  foundation::Value liveDicLocked(const RunningLive& live, bool forHost, const std::string& viewerUid) const;
   foundation::Value streamDic(const std::string& streamId) const;
   std::string playURL(const std::string& streamId) const;
 

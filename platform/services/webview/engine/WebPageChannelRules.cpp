@@ -25,7 +25,7 @@ std::optional<std::string> WebPageChannelRules::received(const WebPageFrame& fra
 
 std::optional<WebPageChannelRules::Busy> WebPageChannelRules::busy() const {
   if (open_.empty()) return std::nullopt;
-  return Busy{open_.front().kind, headSince_};
+  return Busy{open_.front().kind, headSince_, open_.front().header};
 }
 
 // A reply must answer the oldest request open, by kind and page.

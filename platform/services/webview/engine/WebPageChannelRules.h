@@ -13,6 +13,8 @@
 //
 // Times are seconds on the channel's own clock, as the caller passes them.
 //
+// Every bound on a page, and where it lives: platform/services/webview/README.md.
+//
 // Thread safety: none; the channel calls it under its own lock.
 
 #include <cstddef>
@@ -58,6 +60,8 @@ class WebPageChannelRules {
     // When the engine started on it: it was sent, or the reply to the one
     // before it came.
     double since = 0;
+    // Its page and number.
+    WebPageHeader header{};
   };
 
   // The app sends `frame` at `now`: a request opens (a load starts the

@@ -27,6 +27,8 @@
 
 namespace services {
 
+// What one frame may hold, either way. Every bound on a page, and where it
+// lives: platform/services/webview/README.md.
 struct WebPageWireLimits {
   // Frames to the page: the page's bytes or one picture's, and a little.
   static constexpr std::size_t kMostFrameToPageBytes = 16 * 1024 * 1024 + 64 * 1024;
@@ -97,6 +99,7 @@ struct WebPageViewport {
   double x = 0;
   double y = 0;
   double scale = 1;
+  bool operator==(const WebPageViewport&) const = default;
 };
 
 // A drawn part of the page: `rect` in page points, pixels straight RGBA.

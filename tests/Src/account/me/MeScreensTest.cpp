@@ -163,6 +163,19 @@ TEST_F(MeScreensTest, TheTabShowsTheStoredUserThenTheServersRefresh) {
   EXPECT_EQ(screen->moneyLabel->text(), "95");
 }
 
+// The tab's balance follows every new balance of its account the app
+// learns (a credit, a gift, a refresh), whenever it lands.
+TEST_F(MeScreensTest, TheBalanceFollowsEveryNewBalanceWheneverItLands) {
+  server.script("User", "hommePage", homePage("{}"));
+  const auto screen = openMe();
+  EXPECT_EQ(screen->moneyLabel->text(), "88");
+  UserManager::sharedInstance()->balanceChanged("100", Value("160"));
+  EXPECT_EQ(screen->moneyLabel->text(), "160");
+  EXPECT_EQ(UserManager::sharedInstance()->loginUser()->money, "160");
+  UserManager::sharedInstance()->balanceChanged("999", Value("5"));
+  EXPECT_EQ(screen->moneyLabel->text(), "160") << "another account's balance changes nothing";
+}
+
 TEST_F(MeScreensTest, EmptyValuesShowNoUnitAlone) {
   server.script("User", "hommePage", homePage(R"({"income": "", "received_prasie_num": "", "live_all_dur": ""})"));
   auto screen = openMe();

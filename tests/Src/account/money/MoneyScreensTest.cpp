@@ -38,7 +38,7 @@ class MoneyScreensTest : public testing::Test,
     launchApp();
     ASSERT_TRUE(phoneLogin(loginReply(userDic("100", "我"))));
     moneyObserver = foundation::NotificationCenter::defaultCenter().addObserverForName(
-        MyAccountVC::kMoneyChangeNotification, nullptr, nullptr,
+        UserManager::kMoneyChangeNotification, nullptr, nullptr,
         [this](const foundation::Notification& note) { moneyNotices.push_back(note.object.stringValue()); });
   }
 
@@ -276,6 +276,8 @@ TEST_F(MoneyScreensTest, AWeChatPaymentAnsweredAfterTheScreenClosedFollowsTheOrd
   harness.runUntilIdle();
   EXPECT_EQ(toast(), MyAccountVC::kRechargedMessage) << "paid, though the screen has gone";
   EXPECT_EQ(book.balance(), 300);
+  servertest::waitFor([&] { return !moneyNotices.empty(); });
+  EXPECT_EQ(UserManager::sharedInstance()->loginUser()->money, "300") << "the new balance is kept for every screen";
 }
 
 TEST_F(MoneyScreensTest, AFailedOfferListClosesTheScreenAfterTheDelay) {

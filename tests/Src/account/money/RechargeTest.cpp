@@ -58,7 +58,8 @@ class RechargeTest : public servertest::ServerAPITest {
   }
   bool credit(const SKPaymentTransaction& transaction, const std::string& money) {
     std::optional<bool> credited;
-    StoreCredit::send(transaction, money, {}, [&](const foundation::Value&, bool ok) { credited = ok; });
+    StoreCredit::send(
+        transaction, money, {}, [&](const foundation::Value&, bool ok) { credited = ok; }, RequestOwner::app());
     servertest::waitFor([&] { return credited.has_value(); });
     return *credited;
   }
@@ -158,11 +159,11 @@ class MileageExchangeServerTest : public servertest::ServerAPITest {
   // Sends one exchange; answers (accepted, reply).
   std::pair<bool, foundation::Value> exchange(const std::string& money, const std::string& km) {
     std::optional<std::pair<bool, foundation::Value>> outcome;
-    client->startWithM("Live", "addMoney", foundation::Value::Dictionary{{"money", money}, {"km", km}, {"type", "1"}},
-                       false, false, false, true,
-                       [&](const auto&, const foundation::Value& reply, bool ok, const auto&) {
-                         outcome = std::make_pair(ok, reply);
-                       });
+    client->startWithM(
+        "Live", "addMoney", foundation::Value::Dictionary{{"money", money}, {"km", km}, {"type", "1"}}, false, false,
+        false, true,
+        [&](const auto&, const foundation::Value& reply, bool ok, const auto&) { outcome = std::make_pair(ok, reply); },
+        RequestOwner::app());
     servertest::waitFor([&] { return outcome.has_value(); });
     return *outcome;
   }

@@ -13,10 +13,12 @@
 #include "Src/core/AuthorizeURL.h"
 #include "Src/core/goToVC.h"
 #include "Src/ui/PagedList.h"
+#include "Src/ui/PopManager.h"
 #include "Src/ui/PopNewView.h"
 #include "platform/uikit/TouchDriver.h"
 #include "tests/Src/account/people/PeopleTestSupport.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
+#include "tests/support/Gate.h"
 
 namespace peopletest {
 namespace {
@@ -221,10 +223,9 @@ TEST_F(PeopleListsTest, GoingBackCancelsOnlyTheListsOwnRequests) {
   slowOther.delayMs = 300;
   server.script("Live", "gifts", slowOther);
   bool otherSucceeded = false;
-  AuthorizeURL::sharedInstance().startWithM("Live", "gifts", Value(), false, false, false, true,
-                                            [&](const auto&, const Value&, bool success, const auto&) {
-                                              otherSucceeded = success;
-                                            });
+  AuthorizeURL::sharedInstance().startWithM(
+      "Live", "gifts", Value(), false, false, false, true,
+      [&](const auto&, const Value&, bool success, const auto&) { otherSucceeded = success; }, RequestOwner::app());
   const auto fans = openFocusAndFans(FocusAndFansVC::kFansType, kMyUid);
   ASSERT_EQ(fans->screenRequests()->count(), 1u);
   fans->goBack();
@@ -403,6 +404,45 @@ TEST_F(PeopleListsTest, SearchSendsTheTrimmedWordAndShowsMatchesOrTheNotice) {
   ASSERT_TRUE(search->searchTextField->becomeFirstResponder());
   search->myTableView->setContentOffset({0, 10});
   EXPECT_FALSE(search->searchTextField->isFirstResponder()) << "scrolling hides the keyboard";
+}
+
+// A search left while it runs ends with its screen, however the screen goes:
+// no wait view stays over the home, none comes back later, nothing is told.
+TEST_F(PeopleListsTest, ASearchLeftWhileItRunsTakesItsWaitViewAlong) {
+  const char* ways[] = {"back", "a pop"};
+  supporttest::Gate gates[std::size(ways)];
+  for (std::size_t i = 0; i < std::size(ways); ++i) {
+    SCOPED_TRACE(ways[i]);
+    supporttest::Gate& held = gates[i];
+    server.setHandler("User", "search", [&held](const peers::AppRequest&) {
+      held.wait();
+      return page(Value::makeArray(), "0", false);
+    });
+    const auto search = push<SearchVC>(travel::destination::instantiateDestination(travel::people::kSearchVC));
+    ASSERT_NE(search, nullptr);
+    search->searchTextField->setText("Ann");
+    search->textFieldShouldReturn(*search->searchTextField);
+    harness.advance(1);
+    ASSERT_TRUE(PopManager::sharedInstance().isShow);
+
+    if (i == 0) {
+      search->goBack();
+    } else {
+      rootNav()->popViewControllerAnimated(true);
+    }
+    harness.advance(1);
+    servertest::waitUntilTransportIdle(*transport);
+    harness.runUntilIdle();
+    EXPECT_EQ(rootNav()->viewControllers().size(), 1u);
+    EXPECT_FALSE(PopManager::sharedInstance().isShow) << "the search's wait view went with it";
+    EXPECT_EQ(harness.findViewWithText(AuthorizeURL::kNoNetworkMessage), nullptr);
+    harness.advance(12);
+    EXPECT_FALSE(PopManager::sharedInstance().isShow);
+    held.open();
+    settleRequests();
+    // Later searches get their answer without the gate.
+    server.setHandler("User", "search", [](const peers::AppRequest&) { return page(Value::makeArray(), "0", false); });
+  }
 }
 
 // After a search without matches, the warning about a blank word and the

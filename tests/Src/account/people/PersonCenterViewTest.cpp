@@ -12,6 +12,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "tests/Src/account/people/PeopleTestSupport.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
+#include "tests/support/Gate.h"
 
 namespace peopletest {
 namespace {
@@ -168,10 +169,9 @@ TEST_F(PersonCenterViewTest, ClosingDropsOnlyTheCardsOwnRequest) {
   server.script("Live", "gifts", slowOther);
 
   bool otherSucceeded = false;
-  AuthorizeURL::sharedInstance().startWithM("Live", "gifts", Value(), false, false, false, true,
-                                            [&](const auto&, const Value&, bool success, const auto&) {
-                                              otherSucceeded = success;
-                                            });
+  AuthorizeURL::sharedInstance().startWithM(
+      "Live", "gifts", Value(), false, false, false, true,
+      [&](const auto&, const Value&, bool success, const auto&) { otherSucceeded = success; }, RequestOwner::app());
   const auto shown = card();
   shown->showWithPersonUid("200");
   shown->close();
@@ -182,6 +182,49 @@ TEST_F(PersonCenterViewTest, ClosingDropsOnlyTheCardsOwnRequest) {
   EXPECT_EQ(shown->superview(), nullptr);
   EXPECT_TRUE(shown->containerView->isHidden()) << "the card's late reply changes nothing";
   EXPECT_EQ(shown->nameLabel->text(), "");
+}
+
+// A card closed while its request is held ends the request silently: no
+// "no network" and no failure toast while one would still be showing, no
+// wait view left over the screen beneath.
+TEST_F(PersonCenterViewTest, ACardClosedWhileItsRequestIsHeldSaysNothing) {
+  struct Case {
+    const char* name;
+    const char* action;  // the request held
+  };
+  const Case cases[] = {{"its loading", "hommePage"}, {"its follow", "doFocus"}};
+  // Outlive every handler that waits on them.
+  supporttest::Gate gates[std::size(cases)];
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    supporttest::Gate& held = gates[i];
+    SCOPED_TRACE(c.name);
+    const auto shown = open("200", person("200", "Ann"));
+    server.setHandler("User", c.action, [&held](const peers::AppRequest&) {
+      held.wait();
+      return profile(person("200", "Ann"));
+    });
+    if (std::string(c.action) == "doFocus") {
+      shown->doFocus();
+    } else {
+      shown->showWithPersonUid("200");
+    }
+    harness.advance(1);
+    ASSERT_TRUE(PopManager::sharedInstance().isShow) << "the request shows the wait view while it runs";
+
+    shown->close();
+    servertest::waitUntilTransportIdle(*transport);
+    harness.advance(1);
+    EXPECT_FALSE(toastShows(AuthorizeURL::kNoNetworkMessage));
+    EXPECT_FALSE(toastShows(PersonCenterView::kLoadFailedMessage));
+    EXPECT_FALSE(PopManager::sharedInstance().isShow) << "the wait view went with the card";
+    EXPECT_TRUE(shown->focusBtn->isEnabled());
+    held.open();
+    harness.advance(PersonCenterView::kCloseDuration);
+    settleRequests();
+    // Later requests get their answer without the gate.
+    server.setHandler("User", c.action, [](const peers::AppRequest&) { return profile(person("200", "Ann")); });
+  }
 }
 
 TEST_F(PersonCenterViewTest, AReplyForAnEarlierOpeningIsDropped) {

@@ -82,10 +82,13 @@ class SocialPlatformEnvironment : public testing::Test,
   };
   std::shared_ptr<LoginOutcome> startLogin(int index) {
     auto outcome = std::make_shared<LoginOutcome>();
-    session()->loginWithThirdPlatIndex(index, [outcome](bool success) {
-      ++outcome->calls;
-      outcome->success = success;
-    });
+    session()->loginWithThirdPlatIndex(
+        index,
+        [outcome](bool success) {
+          ++outcome->calls;
+          outcome->success = success;
+        },
+        RequestOwner::app());
     return outcome;
   }
   void waitForOutcome(const std::shared_ptr<LoginOutcome>& outcome) {

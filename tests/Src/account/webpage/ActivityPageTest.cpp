@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "Src/account/webpage/ActivityViewController.h"
 #include "Src/account/webpage/WebBridgeSettings.h"
@@ -20,10 +21,12 @@
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "tests/Src/core/AppServicesTestSupport.h"
 #include "tests/peers/pictures/PictureServer.h"
 #include "tests/peers/rest/TestCertificate.h"
+#include "tests/peers/webpages/HostilePageProgram.h"
 #include "tests/peers/webpages/WebPageServer.h"
 #include "tests/peers/world/LocalWorld.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
@@ -86,12 +89,19 @@ class ActivityPageTest : public appservices::AppServicesTest {
   // The bridge talks to pages on localhost; `ownSites` are the maker's sites.
   // Pages run in the page engine on this thread, so they answer at once, or
   // in page processes counted by the app's budget, as the app runs them.
+  // `program`, where given, runs the pages in place of the page program.
   enum class Pages { OnThisThread, InProcesses };
-  void registerScreen(const std::string& ownSites, Pages where = Pages::OnThisThread) {
+  void registerScreen(const std::string& ownSites, Pages where = Pages::OnThisThread,
+                      std::optional<services::WebPageProgram> program = std::nullopt) {
     services::UIWebViewSettings settings;
     settings.extraCaFile = harness.environment().home() + "/pages-ca.pem";
     if (where == Pages::OnThisThread) {
       settings.pageChannel = [] { return std::make_unique<services::WebPageInProcess>(); };
+    }
+    if (program) {
+      settings.pageProgram = *program;
+      settings.pageProcessAhead = false;
+      settings.pageCeilings.unaskedWindowSeconds = kUnaskedWindowSeconds;
     }
     ActivityViewController::registerInterfaceFile(settings, WebBridgeSettings::parse("localhost"),
                                                   WebBridgeSettings::parse(ownSites));
@@ -168,6 +178,10 @@ class ActivityPageTest : public appservices::AppServicesTest {
   static bool hasBridge(const std::shared_ptr<ActivityViewController>& page) {
     return page->myWebView->stringByEvaluatingJavaScriptFromString("typeof mirelApi") != "undefined";
   }
+
+  // A page program's work unasked is measured over this many seconds of
+  // real time: short, so a test takes a second or two.
+  static constexpr double kUnaskedWindowSeconds = 0.5;
 
   peers::TestCertificate certificate;
   peers::WebPageServer pages;
@@ -440,8 +454,10 @@ TEST_F(ActivityPageTest, ACoveredPagesLoadEndingLeavesTheSignOfThePageOnTop) {
 TEST_F(ActivityPageTest, APageOpenedAtLaunchShowsItsSignUntilItComes) {
   server.script("Live", "getList", peers::AppReply::envelope(1, "", foundation::Value::makeDictionary()));
   bool listed = false;
-  AuthorizeURL::sharedInstance().startWithM("Live", "getList", foundation::Value::makeDictionary(), true, false, false,
-                                            true, [&](auto&&...) { listed = true; });
+  const auto home = std::make_shared<ScreenRequests>();
+  AuthorizeURL::sharedInstance().startWithM(
+      "Live", "getList", foundation::Value::makeDictionary(), true, false, false, true,
+      [&](auto&&...) { listed = true; }, home);
   pages.holdPage("/a");
   ASSERT_TRUE(uikit::UIApplication::sharedApplication().openURL(
       std::string(AppDelegate::kURLScheme) + "2=" + at("localhost", "/a"), "com.apple.mobilesafari",
@@ -616,6 +632,68 @@ TEST_F(ActivityPageTest, ALinkThatFailsOverItsPageSetAsideIsToldAndThePageComesB
   for (const auto& other : others) other->removeFromSuperview();
 }
 
+// A page set aside on screen while its link loads in the page's own
+// process's place, covered a moment and back: the link is cancelled
+// silently (no toast, looked for while it would show) and the page left
+// loads afresh under its sign.
+TEST_F(ActivityPageTest, ABackCancelsTheLinkOverThePageSetAsideWithoutAToast) {
+  registerScreen(ActivityViewController::kOwnSites, Pages::InProcesses);
+  pages.setPage("/endless-link", {"<html><body><p><a href=\"/endless\">无尽</a></p></body></html>"});
+  pages.setPage("/endless", {"<script>while (true) {}</script>"});
+  const auto page = open(at("localhost", "/endless-link"));
+  ASSERT_NE(page, nullptr);
+  std::vector<std::shared_ptr<services::UIWebView>> others;
+  services::UIWebViewSettings settings;
+  settings.extraCaFile = harness.environment().home() + "/pages-ca.pem";
+  settings.pageProcessAhead = false;
+  while (others.size() + 1 < services::WebPageProcessBudget::kMostLiveProcesses) {
+    auto other = std::make_shared<services::UIWebView>(settings);
+    page->view()->insertSubview(other, 0);
+    other->loadRequest(at("localhost", "/a"));
+    servertest::waitFor([&] { return other->pageState() == services::WebPageState::Shown; });
+    others.push_back(other);
+  }
+  ASSERT_TRUE(uikit::TouchDriver::tap(listedLink(page, "无尽")));
+  servertest::waitFor([&] {
+    return page->myWebView->pageState() == services::WebPageState::SetAsideWhileLoading &&
+           page->myWebView->loadStage() == services::UIWebView::LoadStage::InProcess;
+  });
+  PopNewView::sharedInstance()->dismissFromSuperView();
+  rootNav()->pushViewController(std::make_shared<appservices::StandInScreen>(), false);
+  harness.advance(1);
+  rootNav()->popViewControllerAnimated(false);
+  EXPECT_FALSE(toastSays(page, ActivityViewController::kLinkFailedMessage)) << "as the back ends";
+  harness.advance(1);
+  EXPECT_FALSE(toastSays(page, ActivityViewController::kLinkFailedMessage)) << "a second on";
+  EXPECT_EQ(page->myWebView->pageState(), services::WebPageState::SetAsideWhileReloading);
+  EXPECT_TRUE(signShown());
+  waitForLoad(page);
+  EXPECT_NE(listedLink(page, "无尽"), nullptr) << "the page left is back";
+  for (const auto& other : others) other->removeFromSuperview();
+}
+
+// A page on screen whose page process works unasked is never left blank:
+// ended, it shows the sign and loads afresh at once; ended so again, it
+// shows the notice, still there 15 s on, with no toast either time.
+TEST_F(ActivityPageTest, APageOnScreenWhoseProcessIsEndedForWorkingUnaskedShowsTheSignThenTheNotice) {
+  constexpr double kLaterSeconds = 15;
+  registerScreen(ActivityViewController::kOwnSites, Pages::InProcesses,
+                 peers::hostilePageProgram(peers::HostilePageBehaviour::SpinsOnceAnswered));
+  const auto page = open(at("localhost", "/a"));
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->myWebView->pageState(), services::WebPageState::Shown);
+  servertest::waitFor([&] { return page->myWebView->pageState() != services::WebPageState::Shown; });
+  EXPECT_TRUE(page->myWebView->isLoading()) << "ended, it loads afresh at once";
+  EXPECT_TRUE(signShown());
+  servertest::waitFor([&] { return showing(page->myWebView, services::WebPageView::kCannotShowNotice) != nullptr; });
+  harness.advance(kLaterSeconds);
+  EXPECT_NE(showing(page->myWebView, services::WebPageView::kCannotShowNotice), nullptr) << "15 s on";
+  EXPECT_EQ(page->myWebView->pageState(), services::WebPageState::CannotShow);
+  EXPECT_FALSE(page->myWebView->isLoading()) << "not loaded afresh in a loop";
+  EXPECT_FALSE(signShown());
+  EXPECT_FALSE(toastSays(page, ActivityViewController::kLinkFailedMessage));
+}
+
 // The frame right after a back to a page screen: the page as it was last
 // drawn, kept until the page draws again, where its page is still shown;
 // the sign where it was set aside and loads afresh. Never a blank frame.
@@ -648,6 +726,29 @@ TEST_F(ActivityPageTest, TheFrameAfterABackShowsThePageAsItWasOrTheSign) {
     EXPECT_TRUE(pageColour(page) == kRed || signShown()) << "the frame once back";
     waitForLoad(page);
     servertest::waitFor([&] { return pageColour(page) == kRed; });
+  }
+}
+
+// At scale 3 the drawn part of a page screen is about 8 MB: the screens a
+// person goes back through keep their drawings all the same, so each back
+// through eight page screens shows the page as it was at once, never a
+// blank frame.
+TEST_F(ActivityPageTest, EachBackThroughEightPageScreensAtScale3ShowsThePageAsItWas) {
+  constexpr int kScreens = 8;
+  uikit::UIScreen::mainScreen().setScale(3);
+  pages.setPage("/red", {kRedPage});
+  std::vector<std::shared_ptr<ActivityViewController>> screens;
+  for (int i = 0; i < kScreens; ++i) {
+    screens.push_back(open(at("localhost", "/red")));
+    ASSERT_NE(screens.back(), nullptr);
+    servertest::waitFor([&] { return pageColour(screens.back()) == kRed; });
+  }
+  for (int i = kScreens - 1; i > 0; --i) {
+    SCOPED_TRACE("back to screen " + std::to_string(i));
+    screens[static_cast<std::size_t>(i)]->goBack();
+    EXPECT_EQ(pageColour(screens[static_cast<std::size_t>(i - 1)]), kRed) << "the frame as the back starts";
+    harness.advance(uikit::UIViewController::kTransitionDuration);
+    ASSERT_EQ(top<ActivityViewController>(), screens[static_cast<std::size_t>(i - 1)]);
   }
 }
 

@@ -154,6 +154,50 @@ TEST_F(RoomChatTest, ARowTallerThanTheChatShowsFromItsStartAndEarlierRowsStayRea
   view->destory();
 }
 
+// A wrapped row is as tall as its lines: its label, laid out in its cell,
+// breaks them where the chat measured them, so no empty line stays under a
+// notice from a 400-letter name; and a tall follow notice, from a follower
+// named with 100 emoji sequences, shows whole in the host's chat once it
+// has arrived.
+TEST_F(RoomChatTest, AWrappedRowIsAsTallAsItsLinesAndShowsWholeOnceItArrives) {
+  auto hostRoom = viewerRoom();
+  hostRoom->isLiver = true;
+  std::shared_ptr<EventLog> log;
+  auto view = chatView(hostRoom, glueClient_, log);
+  ASSERT_TRUE(waitForMember("alice"));
+  auto table = view->tableView.lock();
+  ASSERT_NE(table, nullptr);
+  const Value notice = VelqMacroFile::createExtWithIsNeedUserInfo(false, false, RoomMessageTypeSystem,
+                                                                  dictionary({{extSysMsgSysType, kRoomNoticeSysType}}));
+  for (const std::string& name : {repeated("abcdefghij", 40), repeated("👩‍👩‍👧‍👦", 100)}) {
+    SCOPED_TRACE(name.substr(0, 10));
+    const size_t before = view->dataArray.size();
+    view->didReceiveMessages({roomMessage("bob", VelqMacroFile::followNoticeWithName(name), notice)});
+    ASSERT_TRUE(supporttest::waitUntil([&] { return view->dataArray.size() == before + 1; }));
+    environment_.advance(1);
+
+    const auto path = uikit::NSIndexPath::indexPathForRow(static_cast<long>(before), 0);
+    const auto cell = std::dynamic_pointer_cast<LiveChatTextCell>(table->cellForRowAtIndexPath(path));
+    ASSERT_NE(cell, nullptr);
+    cell->layoutIfNeeded();
+    const auto label = cell->myLabel.lock();
+    ASSERT_NE(label, nullptr);
+    const double lines = label->sizeThatFits({label->bounds().size.width, LiveChatRoomView::kMeasureHeight}).height;
+    EXPECT_NEAR(cell->bounds().size.height, lines + LiveChatRoomView::kRowHeightPadding, 1)
+        << "the row is as tall as the lines its label draws";
+
+    const uikit::CGRect row = table->rectForRowAtIndexPath(path);
+    const double top = table->contentOffset().y;
+    const double bottom = top + table->bounds().size.height;
+    if (row.size.height <= table->bounds().size.height) {
+      EXPECT_TRUE(row.minY() >= top && row.maxY() <= bottom) << "the row shows whole";
+    } else {
+      EXPECT_DOUBLE_EQ(top, row.minY()) << "a row taller than the chat shows from its start";
+    }
+  }
+  view->destory();
+}
+
 TEST_F(RoomChatTest, MessagesFromBeforeTheJoinAreSkippedOneByOne) {
   auto room = viewerRoom(5000);
   std::shared_ptr<EventLog> log;

@@ -430,8 +430,9 @@ TEST_F(RoomOverlayTest, WithTheNetworkDownEveryTapSendsOneRequestAndNothingIsCha
   Value retry = Value::makeDictionary();
   for (const char* key : {"live_uid", "gift_id", "accesskey", "purchase_id"}) retry.setObject(bought.param(key), key);
   Value answer;
-  AuthorizeURL::sharedInstance().startWithM("Live", "gifts", retry, false, false, false, true,
-                                            [&](const auto&, const Value& reply, bool, const auto&) { answer = reply; });
+  AuthorizeURL::sharedInstance().startWithM(
+      "Live", "gifts", retry, false, false, false, true,
+      [&](const auto&, const Value& reply, bool, const auto&) { answer = reply; }, RequestOwner::app());
   ASSERT_TRUE(supporttest::waitUntil([&] { return !answer.isNull(); }));
   EXPECT_EQ(answer["money"].stringValue(), "90");
   EXPECT_EQ(shop->charges(), 1);

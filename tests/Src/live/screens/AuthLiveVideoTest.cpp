@@ -3,9 +3,14 @@
 // authorisation and opens the broadcast preview in the form's place.
 #include "tests/Src/live/screens/HostEnvironment.h"
 
+#include <atomic>
+
 #include "Src/core/UserManager.h"
 #include "Src/live/screens/AuthLiveVideoVC.h"
 #include "Src/ui/Common.h"
+#include "Src/ui/PopManager.h"
+#include "Src/ui/PopNewView.h"
+#include "tests/support/Gate.h"
 #include "tests/support/Wait.h"
 
 namespace hosttest {
@@ -141,6 +146,34 @@ TEST_F(AuthLiveVideoTest, AnAcceptedFormStoresTheAuthorisationAndOpensThePreview
   SharedInstance<UserManager>::set(std::make_shared<UserManager>());
   ASSERT_NE(UserManager::sharedInstance()->loginUser(), nullptr);
   EXPECT_TRUE(UserManager::sharedInstance()->loginUser()->auth);
+}
+
+// Leaving the form while it submits ends the submission with the form,
+// silently: no "no network" while a toast would still show, no wait view.
+TEST_F(AuthLiveVideoTest, LeavingTheFormWhileItSubmitsSaysNothing) {
+  supporttest::Gate held;
+  std::atomic<bool> arrived{false};
+  app->setHandler("User", "authUser", [&](const peers::AppRequest&) {
+    arrived = true;
+    held.wait();
+    return peers::AppReply::envelope(1, "认证成功");
+  });
+  PopNewView::sharedInstance()->message.clear();
+  fillForm("李雷", kMobile, "2468");
+  tap(*form->submitBtn);
+  ASSERT_TRUE(supporttest::waitUntil([&] { return arrived.load(); }));
+  environment_.advance(1);
+  EXPECT_TRUE(PopManager::sharedInstance().isShow);
+
+  form->goBack();
+  ASSERT_TRUE(supporttest::waitUntil([] { return !PopManager::sharedInstance().isShow; }));
+  environment_.advance(1);
+  EXPECT_EQ(PopNewView::sharedInstance()->message, "");
+  EXPECT_FALSE(UserManager::sharedInstance()->loginUser()->auth);
+  held.open();
+  settle();
+  // Later submissions get their answer without the gate.
+  app->setHandler("User", "authUser", [](const peers::AppRequest&) { return peers::AppReply::envelope(1, "认证成功"); });
 }
 
 TEST_F(AuthLiveVideoTest, ARefusedFormStaysWithItsFields) {

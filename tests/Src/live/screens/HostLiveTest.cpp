@@ -245,7 +245,7 @@ TEST_F(HostLiveTest, RetriesStopAfterTheLastDelayAndAtTheNewVersionFlag) {
     reply.dropWithoutAnswer = true;
     return reply;
   });
-  CloseLiveRequest::send(kHostUid, nullptr);
+  CloseLiveRequest::send(kHostUid, nullptr, nullptr);
   ASSERT_TRUE(waitForCloseLive(1));
   std::size_t sent = 1;
   for (double delay : CloseLiveRequest::kRetryDelaysSeconds) {
@@ -257,7 +257,7 @@ TEST_F(HostLiveTest, RetriesStopAfterTheLastDelayAndAtTheNewVersionFlag) {
 
   app->clearRequests();
   app->script("Live", "closeLive", peers::AppReply::envelope(AuthorizeURL::kFlagNewVersion, "请升级"));
-  CloseLiveRequest::send(kHostUid, nullptr);
+  CloseLiveRequest::send(kHostUid, nullptr, nullptr);
   ASSERT_TRUE(waitForCloseLive(1));
   environment_.advance(CloseLiveRequest::kRetryDelaysSeconds[0] * 100);
   ASSERT_TRUE(waitForCloseLive(1));

@@ -1,6 +1,8 @@
 // Touches on the viewer's room: a praise tap, a tap on a chat row's text
-// and a tap while typing; the swipe that sends the overlay aside and back,
+// and a tap while typing, a tap on the host's head and on her card; the swipe that sends the overlay aside and back,
 // and a swipe while the gift panel is up.
+#include "Src/account/people/PersonCenterView.h"
+#include "Src/core/DestinationScreens.h"
 #include "platform/uikit/TouchDriver.h"
 #include "tests/Src/live/screens/ViewerRoomEnvironment.h"
 #include "tests/support/Wait.h"
@@ -60,6 +62,35 @@ TEST_F(PlayLiveVCGestureTest, ATapSendsPraiseButNotOnARowsTextNorWhileTyping) {
     return requestsTo("praise") >= 2 && !uikit::UIApplication::sharedApplication().isNetworkActivityIndicatorVisible();
   }));
   EXPECT_EQ(requestsTo("praise"), 2u);
+}
+
+// Regression: a tap on the host's head picture opened her card and also
+// sent a heart to everyone, as did the tap on the dimmed room that closed
+// the card. Each tap reaches only what it lands on.
+TEST_F(PlayLiveVCGestureTest, ATapOnTheHostsHeadOpensHerCardAndTheTapThatClosesItPraisesNothing) {
+  PersonCenterView::registerCard();
+  appServer->server->setHandler("User", "hommePage", [](const peers::AppRequest& request) {
+    const foundation::Value info = roomtest::dictionary({{"id", request.param("uid")}, {"username", "bo"}});
+    return peers::AppReply::envelope(1, "", roomtest::dictionary({{"info", info}}));
+  });
+  const auto card = std::dynamic_pointer_cast<PersonCenterView>(travel::destination::personCenterView());
+  ASSERT_NE(card, nullptr);
+  ASSERT_TRUE(uikit::TouchDriver::tap(room->liveContainerView.lock()->liverUserHeaderView.lock()));
+  ASSERT_TRUE(supporttest::waitUntil([&] { return !card->containerView->isHidden(); }));
+  environment_.advance(PersonCenterView::kOpenDuration + kStep);
+  EXPECT_EQ(card->superview(), room->view());
+  EXPECT_EQ(card->uid, kHostUid);
+
+  ASSERT_TRUE(uikit::TouchDriver::tap(card->backgroundView, {10, 10}));
+  environment_.advance(PersonCenterView::kCloseDuration + kStep);
+  EXPECT_EQ(card->superview(), nullptr);
+  EXPECT_EQ(requestsTo("praise"), 0u);
+  // Once a tap on the room itself has praised, its request is the only one.
+  ASSERT_TRUE(uikit::TouchDriver::tap(room->view(), kOpenSpace));
+  ASSERT_TRUE(supporttest::waitUntil([&] {
+    return requestsTo("praise") >= 1 && !uikit::UIApplication::sharedApplication().isNetworkActivityIndicatorVisible();
+  }));
+  EXPECT_EQ(requestsTo("praise"), 1u);
 }
 
 TEST_F(PlayLiveVCGestureTest, TheOverlayGoesAsideAfterThirtyPointsAndComesBackTheSameWay) {

@@ -14,6 +14,7 @@
 #include "Src/core/AFNetGetData.h"
 #include "Src/core/UserManager.h"
 #include "Src/live/session/BadWordsManager.h"
+#include "Src/ui/PopManager.h"
 #include "Src/ui/PopNewView.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/uikit/FieldIsolate.h"
@@ -163,7 +164,7 @@ TEST_F(PlayLiveVCTest, ASecondRoomLeavesTheFirstCleanly) {
   ASSERT_TRUE(supporttest::waitUntil([&] { return joined(kRoom, "alice"); }));
   auto firstPlayer = fakePlayers[0];
   firstPlayer->report(av::PlayerStatus::Caching);
-  ASSERT_NE(first->retryTimer, nullptr);
+  ASSERT_TRUE(first->retryTimer.isRunning());
   std::weak_ptr<LiveContainerView> firstOverlay = first->liveContainerView;
 
   auto second = open("10");
@@ -175,7 +176,7 @@ TEST_F(PlayLiveVCTest, ASecondRoomLeavesTheFirstCleanly) {
   EXPECT_EQ(first->plPlayerManager, nullptr);
   EXPECT_EQ(firstPlayer->stops, 1);
   EXPECT_EQ(firstPlayer->delegate.lock(), nullptr);
-  EXPECT_EQ(first->retryTimer, nullptr);
+  EXPECT_FALSE(first->retryTimer.isRunning());
   EXPECT_EQ(firstOverlay.lock(), nullptr);
   EXPECT_EQ(first->chatToolBar, nullptr);
   EXPECT_EQ(first->liveSendGiftView, nullptr);
@@ -376,6 +377,7 @@ TEST_F(PlayLiveVCTest, ARefusedEntryLeavesAfterAMomentWithQuitLive) {
 // An entry answered after the room was left sets nothing up, whether the
 // room is still held or already freed: the answer reaching a freed room does
 // nothing (a call into it would be a use after free under AddressSanitizer).
+// The entry's wait view goes with the room at once, the answer still due.
 TEST_F(PlayLiveVCTest, AnEntryAnsweredAfterLeavingSetsNothingUp) {
   travel::viewer::registerScreens(settings);
   for (const bool freed : {false, true}) {
@@ -390,6 +392,7 @@ TEST_F(PlayLiveVCTest, AnEntryAnsweredAfterLeavingSetsNothingUp) {
     finishTransition();
     room->goBack();
     finishTransition();
+    EXPECT_FALSE(PopManager::sharedInstance().isShow) << "no wait view of the room's entry over the home";
     const std::weak_ptr<PlayLiveVC> left = room;
     if (freed) room.reset();
     environment_.runUntilIdle();

@@ -94,11 +94,13 @@ TEST_F(BadWordsTest, ListDownloadedFromTheApplicationServerIsTheOneUsed) {
 
   BadWordsManager manager;
   bool done = false;
-  api.startWithM("Index", "badwords", Value(), false, false, false, false,
-                 [&](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
-                   if (success) manager.handleWhenGetBadWordsDic(reply);
-                   done = true;
-                 });
+  api.startWithM(
+      "Index", "badwords", Value(), false, false, false, false,
+      [&](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
+        if (success) manager.handleWhenGetBadWordsDic(reply);
+        done = true;
+      },
+      RequestOwner::app());
   ASSERT_TRUE(supporttest::waitUntil([&] { return done; }));
   EXPECT_EQ(manager.handleCanSendWithSendText("一起刷礼物吧"), "刷礼物");
   EXPECT_EQ(manager.handleCanSendWithSendText("cash"), std::nullopt);

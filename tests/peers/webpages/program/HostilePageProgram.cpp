@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -135,6 +136,28 @@ void spinForever() {
   }).detach();
 }
 
+// Spins this thread and another one for `seconds` of real time.
+void spinTwoThreadsFor(double seconds) {
+  const auto until = std::chrono::steady_clock::now() +
+                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+  const auto spin = [until] {
+    while (std::chrono::steady_clock::now() < until) {
+    }
+  };
+  std::thread other(spin);
+  spin();
+  other.join();
+}
+
+// Writes kHostileProgramLogBytes of lines to the program's log.
+void fillTheLog() {
+  constexpr std::size_t kLineBytes = 128;
+  const std::string line = std::string(kLineBytes - 1, 'l') + "\n";
+  for (std::size_t written = 0; written < peers::kHostileProgramLogBytes; written += line.size()) {
+    if (write(STDERR_FILENO, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return;
+  }
+}
+
 // Answers one request as `behaviour` says.
 void answer(HostilePageBehaviour behaviour, const WebPageFrame& request) {
   WebPageHeader header;
@@ -185,7 +208,12 @@ void answer(HostilePageBehaviour behaviour, const WebPageFrame& request) {
       if (request.kind == WebPageKind::Draw) spendProcessorTime(peers::kHostileProgramDrawSeconds);
       sendFrame(honestReply(request, header));
       return;
+    case HostilePageBehaviour::SpinsWhileDrawing:
+      if (request.kind == WebPageKind::Draw) spinTwoThreadsFor(peers::kHostileProgramDrawHoldSeconds);
+      sendFrame(honestReply(request, header));
+      return;
     case HostilePageBehaviour::SpinsOnceAnswered:
+    case HostilePageBehaviour::LogsAndSpinsOnceAnswered:
     case HostilePageBehaviour::Honest:
       sendFrame(honestReply(request, header));
       return;
@@ -203,5 +231,9 @@ int main(int argc, char** argv) {
   pictureAddress = argv[3];
   answer(*behaviour, nextFrame());
   if (*behaviour == HostilePageBehaviour::SpinsOnceAnswered) spinForever();
+  if (*behaviour == HostilePageBehaviour::LogsAndSpinsOnceAnswered) {
+    spinForever();
+    fillTheLog();
+  }
   while (true) answer(*behaviour, nextFrame());
 }

@@ -296,6 +296,35 @@ TEST_F(LocalWorldTest, ListsShowTheSeededWorldAndTheNewTravellersAreEmpty) {
   EXPECT_EQ(client->ask("User", "hommePage", {{"uid", kNoa}}, kNoa).body["info"]["has_live_country_num"].intValue(), 0);
 }
 
+// As the real server does, every answer that carries a live tells its viewer
+// whether she follows its host: Mia follows Sofia, Noa follows nobody.
+TEST_F(LocalWorldTest, ALiveTellsItsViewerWhetherSheFollowsItsHost) {
+  struct Ask {
+    const char* action;
+    std::map<std::string, std::string> params;
+  };
+  const Ask asks[] = {{"getList", {{"hot", "1"}}},
+                      {"getList", {{"hot", "0"}}},
+                      {"focusList", {}},
+                      {"addViewer", {{"live_uid", kSofia}}}};
+  for (const auto& [viewer, follows] : {std::pair{kMia, 1}, std::pair{kNoa, 0}}) {
+    for (const Ask& ask : asks) {
+      const Answer answer = client->ask("Live", ask.action, ask.params, viewer);
+      ASSERT_EQ(answer.flag(), 1) << ask.action;
+      Value lives = answer.body["list"];
+      if (!lives.isArray()) lives = Value(Value::Array{answer.body});
+      int told = 0;
+      for (const Value& live : lives.arrayValue()) {
+        if (live["live_uid"].stringValue() != kSofia) continue;
+        ++told;
+        EXPECT_EQ(live["user"]["is_focus"].intValue(), follows) << viewer << " " << ask.action;
+      }
+      // Noa's list of followed lives is empty: nothing there to tell.
+      EXPECT_EQ(told, std::string(ask.action) == "focusList" && !follows ? 0 : 1) << viewer << " " << ask.action;
+    }
+  }
+}
+
 TEST_F(LocalWorldTest, TheRunningLivesAreAnsweredAsTheirViewersEnterThem) {
   std::vector<std::string> hosts = world->runningHosts();
   std::sort(hosts.begin(), hosts.end());

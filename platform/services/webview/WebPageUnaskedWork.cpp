@@ -1,0 +1,36 @@
+#include "platform/services/webview/WebPageUnaskedWork.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace services {
+
+std::optional<double> WebPageUnaskedWork::sample(double now, double processor, const std::optional<Asked>& asked) {
+  if (processor < 0) return std::nullopt;
+  if (!last_) {
+    windowSince_ = now;
+  } else {
+    const double spent = processor - last_->processor;
+    const std::optional<Asked>& request = asked ? asked : last_->asked;
+    unasked_ += request ? pastCeiling(*request, spent) : spent;
+  }
+  last_ = Sample{processor, asked};
+  const double elapsed = now - windowSince_;
+  if (elapsed < windowSeconds_) return std::nullopt;
+  const double spent = std::exchange(unasked_, 0);
+  windowSince_ = now;
+  if (spent > coreShare_ * elapsed) return spent;
+  return std::nullopt;
+}
+
+double WebPageUnaskedWork::pastCeiling(const Asked& request, double spent) {
+  if (!charged_ || charged_->page != request.page || charged_->sequence != request.sequence) {
+    charged_ = request;
+    chargedSeconds_ = 0;
+  }
+  const double room = std::max(0.0, request.processorSeconds - chargedSeconds_);
+  chargedSeconds_ += spent;
+  return std::max(0.0, spent - room);
+}
+
+}  // namespace services
