@@ -12,7 +12,8 @@
 namespace services {
 namespace {
 
-constexpr std::size_t kReadChunkBytes = 64 * 1024;
+// The most of the process's log taken from its pipe in one read.
+constexpr std::size_t kLogChunkBytes = 64 * 1024;
 
 }  // namespace
 
@@ -25,7 +26,7 @@ WebPageProcessLogReader::~WebPageProcessLogReader() = default;
 
 void WebPageProcessLogReader::run() {
   foundation::nameCurrentThread("web page log");
-  char buffer[kReadChunkBytes];
+  char buffer[kLogChunkBytes];
   while (true) {
     const ssize_t got = read(pipe_, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
