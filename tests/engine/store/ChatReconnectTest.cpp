@@ -334,6 +334,11 @@ class ChatReconnectTest : public ChatEngineTest {
   EventRecorder connections_;
 };
 
+// The long runs of resets and kills, as suites of their own so each runs
+// beside the rest.
+class ChatReconnectResetsTest : public ChatReconnectTest {};
+class ChatReconnectKillsTest : public ChatReconnectTest {};
+
 // Alice and bob on the messaging server run as a program of its own, which
 // a test kills and starts again while alice sends to bob.
 class ServerKillWorld {
@@ -777,7 +782,7 @@ TEST_F(ChatReconnectTest, MessageWrittenThenOfflineIsWrittenAgainOnTheNextConnec
 // Many messages from one client to another while the server resets the
 // sender's connection again and again: none lost, none twice, every send
 // reported sent.
-TEST_F(ChatReconnectTest, TwoThousandMessagesAcrossTenConnectionResets) {
+TEST_F(ChatReconnectResetsTest, TwoThousandMessagesAcrossTenConnectionResets) {
   constexpr int kMessages = 2000;
   constexpr int kResets = 10;
   constexpr uint64_t kFirstMessageId = 900000000;
@@ -813,7 +818,7 @@ TEST_F(ChatReconnectTest, TwoThousandMessagesAcrossTenConnectionResets) {
 // out. What it acknowledged before a kill it still knows after it, so a
 // resend is recognised; none lost, none twice, every send reported once and
 // sent.
-TEST_F(ChatReconnectTest, TwoThousandMessagesAcrossTenServerKills) {
+TEST_F(ChatReconnectKillsTest, TwoThousandMessagesAcrossTenServerKills) {
   ServerKillWorld world(*this);
   ASSERT_NO_FATAL_FAILURE(world.start());
   OutcomeCounter outcomes;
@@ -824,7 +829,7 @@ TEST_F(ChatReconnectTest, TwoThousandMessagesAcrossTenServerKills) {
 // Regression: a send across server kills now and then had its completion
 // called twice, failed and then sent. Runs of kills one after another, each
 // send's completion counted: every one is called once, with success.
-TEST_F(ChatReconnectTest, EverySendAcrossRunsOfServerKillsCompletesOnce) {
+TEST_F(ChatReconnectKillsTest, EverySendAcrossRunsOfServerKillsCompletesOnce) {
   constexpr int kRuns = 3;
   constexpr int kMessagesPerRun = 300;
   constexpr int kKillsPerRun = 3;

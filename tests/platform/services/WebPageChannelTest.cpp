@@ -298,7 +298,10 @@ TEST_F(WebPageChannelTest, AnEvaluatedScriptCallingTheAppIsAnswered) {
 // for as long as it is shown: what it may have outstanding is bounded, not
 // what it sends over its life.
 TEST_F(WebPageChannelTest, APageCallingTheAppEachTimeItIsCalledRunsOn) {
-  constexpr int kCalls = 10000;
+  // Twice the largest count the channel bounds (and far past its unread
+  // bytes' worth of calls), so a bound counted over the page's life would
+  // end it; each call is a round trip through the page process.
+  constexpr int kCalls = 2 * WebPageChannelBounds::kMostPictureAsks;
   server_.setPage("/counter", {"<title>counter</title><script>var count = 0;"
                                "function bump() { count = app.next(count); }</script>"});
   // The app's own script budget: the page's waits for the app's answers

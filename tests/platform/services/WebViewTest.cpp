@@ -234,6 +234,12 @@ class UIWebViewTest : public WebViewFixture {
   }
 };
 
+// The costliest cases of the same fixture, as suites of their own so each
+// runs beside the others: drawn parts and their budget, and hostile pages
+// and pictures.
+class UIWebViewDrawnPartsTest : public UIWebViewTest {};
+class UIWebViewHostileTest : public UIWebViewTest {};
+
 TEST_F(UIWebViewTest, OnlyHttpAndHttpsAreLoadedFirstOrAfterARedirect) {
   // A local page whose script would run if the view loaded it.
   const std::string localPage = env_.home() + "/local.html";
@@ -437,7 +443,7 @@ TEST_F(UIWebViewTest, ATapOnALinkGoesThroughTheDelegate) {
 // a long address, the controls are built when the page shows, again when a
 // picture above them moves them all, and not when one below them comes,
 // whichever of the two comes first.
-TEST_F(UIWebViewTest, LinkControlsAreBuiltOncePerChangeOfTheLinks) {
+TEST_F(UIWebViewDrawnPartsTest, LinkControlsAreBuiltOncePerChangeOfTheLinks) {
   peers::PictureServer pictures;
   ASSERT_TRUE(pictures.start());
   constexpr int kLinks = 4000;
@@ -615,7 +621,7 @@ TEST_F(UIWebViewTest, ASectionLinkReachesEveryAnchorThePageDrew) {
 // The web views on screen hold at most the app's budget of drawn parts
 // together: a view whose part went draws it again once it is drawn on
 // screen or scrolled.
-TEST_F(UIWebViewTest, ViewsOnScreenHoldAtMostTheBudgetOfDrawnParts) {
+TEST_F(UIWebViewDrawnPartsTest, ViewsOnScreenHoldAtMostTheBudgetOfDrawnParts) {
   server_.setPage("/red", {"<html><body style='margin:0'><div style='background:#ff0000;height:4000px'></div>"
                            "</body></html>"});
   // A view this many points square is drawn in a part of half the budget
@@ -669,7 +675,7 @@ class DrawCountingChannel final : public WebPageChannel {
 // engine draws there. The view asks once for each place it is scrolled to,
 // never again for the part the cap left out, so an honest page costs its
 // engine nothing while nobody scrolls.
-TEST_F(UIWebViewTest, APartCappedAtTheMostPixelsIsAskedForOnceAtEachPlace) {
+TEST_F(UIWebViewDrawnPartsTest, APartCappedAtTheMostPixelsIsAskedForOnceAtEachPlace) {
   constexpr double kWidth = 1024;
   constexpr double kHeight = 1366;
   constexpr double kCappedHeight = 1024;
@@ -738,7 +744,7 @@ TEST_F(UIWebViewTest, DrawsThePagesWebPicturesAndLeavesOthersOut) {
 
 // Each hostile picture on a page keeps its box empty, within its time and
 // memory; the page loads and draws, and a picture after it still comes.
-TEST_F(UIWebViewTest, HostilePicturesKeepTheirBoxesEmpty) {
+TEST_F(UIWebViewHostileTest, HostilePicturesKeepTheirBoxesEmpty) {
   peers::PictureServer pictures;
   ASSERT_TRUE(pictures.start());
   // The red picture comes after the hostile one has been fetched and decoded.
@@ -771,7 +777,7 @@ TEST_F(UIWebViewTest, HostilePicturesKeepTheirBoxesEmpty) {
 // on, each within generous guards against a hang or bloat (the benchmark
 // bench_webpage holds the speed). A page cut to its limits says so at its
 // end.
-TEST_F(UIWebViewTest, HostilePagesLoadAndDraw) {
+TEST_F(UIWebViewHostileTest, HostilePagesLoadAndDraw) {
   std::vector<std::pair<std::string, std::string>> pages;
   for (const peers::HostilePage& page : peers::markupPages()) pages.emplace_back("/" + page.name, page.html);
   for (const peers::HostilePage& page : peers::slowLayoutPages()) pages.emplace_back("/" + page.name, page.html);

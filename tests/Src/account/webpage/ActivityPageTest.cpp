@@ -138,6 +138,36 @@ class ActivityPageTest : public appservices::AppServicesTest {
     harness.advance(uikit::UIViewController::kTransitionDuration);
     return top<ActivityViewController>();
   }
+  // Opens a page whose link "无尽" loads without end, holds every other
+  // page process's place with pages in the window (`others`), and taps the
+  // link: the page is set aside while its link loads in the page's own
+  // process's place.
+  std::shared_ptr<ActivityViewController> openWithItsLinkInItsOwnPlace(
+      std::vector<std::shared_ptr<services::UIWebView>>& others) {
+    registerScreen(ActivityViewController::kOwnSites, Pages::InProcesses);
+    pages.setPage("/endless-link", {"<html><body><p><a href=\"/endless\">无尽</a></p></body></html>"});
+    pages.setPage("/endless", {"<script>while (true) {}</script>"});
+    const auto page = open(at("localhost", "/endless-link"));
+    if (!page) return nullptr;
+    services::UIWebViewSettings settings;
+    settings.extraCaFile = harness.environment().home() + "/pages-ca.pem";
+    settings.pageProcessAhead = false;
+    // Beside the page's own, the places of the processes started ahead too.
+    while (others.size() + 1 < services::WebPageProcessBudget::kMostLiveProcesses) {
+      auto other = std::make_shared<services::UIWebView>(settings);
+      page->view()->insertSubview(other, 0);
+      other->loadRequest(at("localhost", "/a"));
+      servertest::waitFor([&] { return other->pageState() == services::WebPageState::Shown; });
+      others.push_back(other);
+    }
+    const auto link = listedLink(page, "无尽");
+    if (!link || !uikit::TouchDriver::tap(link)) return nullptr;
+    servertest::waitFor([&] {
+      return page->myWebView->pageState() == services::WebPageState::SetAsideWhileLoading &&
+             page->myWebView->loadStage() == services::UIWebView::LoadStage::InProcess;
+    });
+    return page;
+  }
   // The loading sign stands in the window.
   static bool signShown() {
     const PopManager& pop = PopManager::sharedInstance();
@@ -601,28 +631,9 @@ TEST_F(ActivityPageTest, ACoveredPageComesBackAsItWasLeftWhateverItsLinkDoes) {
 // person left when the link fails, under the toast that tells the link
 // failed, with no notice.
 TEST_F(ActivityPageTest, ALinkThatFailsOverItsPageSetAsideIsToldAndThePageComesBack) {
-  registerScreen(ActivityViewController::kOwnSites, Pages::InProcesses);
-  pages.setPage("/endless-link", {"<html><body><p><a href=\"/endless\">无尽</a></p></body></html>"});
-  pages.setPage("/endless", {"<script>while (true) {}</script>"});
-  const auto page = open(at("localhost", "/endless-link"));
-  ASSERT_NE(page, nullptr);
   std::vector<std::shared_ptr<services::UIWebView>> others;
-  services::UIWebViewSettings settings;
-  settings.extraCaFile = harness.environment().home() + "/pages-ca.pem";
-  settings.pageProcessAhead = false;
-  // Beside the page's own, the places of the processes started ahead too.
-  while (others.size() + 1 < services::WebPageProcessBudget::kMostLiveProcesses) {
-    auto other = std::make_shared<services::UIWebView>(settings);
-    page->view()->insertSubview(other, 0);
-    other->loadRequest(at("localhost", "/a"));
-    servertest::waitFor([&] { return other->pageState() == services::WebPageState::Shown; });
-    others.push_back(other);
-  }
-  ASSERT_TRUE(uikit::TouchDriver::tap(listedLink(page, "无尽")));
-  servertest::waitFor([&] {
-    return page->myWebView->pageState() == services::WebPageState::SetAsideWhileLoading &&
-           page->myWebView->loadStage() == services::UIWebView::LoadStage::InProcess;
-  });
+  const auto page = openWithItsLinkInItsOwnPlace(others);
+  ASSERT_NE(page, nullptr);
   ASSERT_EQ(::kill(page->myWebView->pageProcessId(), SIGKILL), 0);
   servertest::waitFor([&] { return toastSays(page, ActivityViewController::kLinkFailedMessage); });
   waitForLoad(page);
@@ -637,27 +648,9 @@ TEST_F(ActivityPageTest, ALinkThatFailsOverItsPageSetAsideIsToldAndThePageComesB
 // silently (no toast, looked for while it would show) and the page left
 // loads afresh under its sign.
 TEST_F(ActivityPageTest, ABackCancelsTheLinkOverThePageSetAsideWithoutAToast) {
-  registerScreen(ActivityViewController::kOwnSites, Pages::InProcesses);
-  pages.setPage("/endless-link", {"<html><body><p><a href=\"/endless\">无尽</a></p></body></html>"});
-  pages.setPage("/endless", {"<script>while (true) {}</script>"});
-  const auto page = open(at("localhost", "/endless-link"));
-  ASSERT_NE(page, nullptr);
   std::vector<std::shared_ptr<services::UIWebView>> others;
-  services::UIWebViewSettings settings;
-  settings.extraCaFile = harness.environment().home() + "/pages-ca.pem";
-  settings.pageProcessAhead = false;
-  while (others.size() + 1 < services::WebPageProcessBudget::kMostLiveProcesses) {
-    auto other = std::make_shared<services::UIWebView>(settings);
-    page->view()->insertSubview(other, 0);
-    other->loadRequest(at("localhost", "/a"));
-    servertest::waitFor([&] { return other->pageState() == services::WebPageState::Shown; });
-    others.push_back(other);
-  }
-  ASSERT_TRUE(uikit::TouchDriver::tap(listedLink(page, "无尽")));
-  servertest::waitFor([&] {
-    return page->myWebView->pageState() == services::WebPageState::SetAsideWhileLoading &&
-           page->myWebView->loadStage() == services::UIWebView::LoadStage::InProcess;
-  });
+  const auto page = openWithItsLinkInItsOwnPlace(others);
+  ASSERT_NE(page, nullptr);
   PopNewView::sharedInstance()->dismissFromSuperView();
   rootNav()->pushViewController(std::make_shared<appservices::StandInScreen>(), false);
   harness.advance(1);
