@@ -21,7 +21,7 @@ std::vector<HostilePage> slowLayoutPages() {
   constexpr int kLayoutDepth = 28;
   // As deep as a page nests as written, and so as deep as overrides open
   // again after each line break.
-  constexpr int kDeepestNesting = 512;
+  constexpr int kDeepestNesting = 256;
   constexpr int kFloats = 5000;
   constexpr int kElements = 60000;
   constexpr int kDeclarations = 60;

@@ -582,8 +582,9 @@ xmlDocPtr WebPageDocumentBudget::parse(const std::string& text, const char* url,
   sax.initialized = XML_SAX2_MAGIC;
   parser->_private = &count;
   htmlCtxtUseOptions(parser, options);
-  // The parser's own cap on the depth of its open nodes lies below
-  // kMostNesting; the handlers keep the tree within kMostNesting, and the
+  // The parser's own cap on the depth of its open nodes (256, <html> and
+  // <body> among them) would stop the page short of kMostNesting and of
+  // the elements past it; the handlers keep the tree within kMostNesting, and the
   // page's names and text within its budget, which is what the cap guards.
   parser->options |= XML_PARSE_HUGE;
   if (encoding) {

@@ -5,11 +5,11 @@
 // them says so at its end (WebPageView).
 //
 // The markup (WebPageMarkup, WebPageDocumentBudget):
-//   - elements nest as written down to kMostNesting, as deep as the most
-//     used browser engine's parser nests them; a deeper element is kept,
-//     with its style, text and links, as a child of the deepest one nested
-//     as written, as that parser keeps it (nothing is left out: the page
-//     says nothing);
+//   - elements nest as written down to kMostNesting, far deeper than real
+//     sites nest (30-60 levels; the most used browser engine's parser
+//     nests to 512); a deeper element is kept, with its style, text and
+//     links, as a child of the deepest one nested as written, as that
+//     parser keeps it (nothing is left out: the page says nothing);
 //   - style sheets and style attributes whose brackets nest deeper than
 //     kMostStyleNesting are left out (litehtml's selector parser spends
 //     time growing with the square of the nesting, and stack with it);
@@ -53,9 +53,10 @@ namespace services {
 
 struct WebPageLimits {
   // Markup.
-  // Measured at it on the hostile deep pages: the layout's recursion,
-  // stack, time and memory stay within the page process's ceilings.
-  static constexpr int kMostNesting = 512;
+  // Measured at it on the hostile deep pages in the release build: each
+  // loads within 2 s (at 512 a deep nest of overrides over line breaks
+  // took 2.3 s), and the layout's recursion stays within its stack.
+  static constexpr int kMostNesting = 256;
   static constexpr int kMostStyleNesting = 16;
   static constexpr int kMostSelectorSteps = 4;
   static constexpr int kMostStyleRules = 1000;
