@@ -517,7 +517,8 @@ void UIWebView::fetchPictures() {
     const auto arrived = whileAlive([this, url, page](std::string& bytes) {
       if (page != pictures_.page || page == 0) return;
       --pictures_.fetching;
-      pictures_.fetched.push_back({url, std::move(bytes), {}});
+      // A picture that failed gives the engine nothing to work on.
+      if (!bytes.empty()) pictures_.fetched.push_back({url, std::move(bytes), {}});
       sendNextPicture();
       fetchPictures();
       finishIfLoaded();

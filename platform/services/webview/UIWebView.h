@@ -31,7 +31,9 @@
 // the page shown. The pictures are fetched kPicturesAtOnce at a time, each
 // within pictureTimeoutSeconds, and handed to the engine one at a time, the
 // next once it has answered the one before, so a view holds at most that
-// many pictures' bytes. They end with the load or the page: a stop cancels
+// many pictures' bytes; a picture that failed is not handed over at all,
+// and the engine's work on the pictures of a page is one allowance
+// between them (WebPageCeilings::picturesProcessorSeconds). They end with the load or the page: a stop cancels
 // every fetch of them (late pictures after the ceiling included), as does
 // leaving the page, and none starts after.
 //

@@ -5,7 +5,14 @@
 namespace services {
 
 double WebPageCeilings::secondsFor(WebPageKind kind) const {
-  return kind == WebPageKind::Draw ? drawSeconds : loadSeconds;
+  switch (kind) {
+    case WebPageKind::Draw:
+      return drawSeconds;
+    case WebPageKind::WarmUp:
+      return warmUpSeconds;
+    default:
+      return loadSeconds;
+  }
 }
 
 double WebPageCeilings::processorSecondsFor(WebPageKind kind) const {
@@ -15,6 +22,10 @@ double WebPageCeilings::processorSecondsFor(WebPageKind kind) const {
     case WebPageKind::Evaluate:
     case WebPageKind::CallFunction:
       return scriptProcessorSeconds;
+    case WebPageKind::Picture:
+      return picturesProcessorSeconds;
+    case WebPageKind::WarmUp:
+      return warmUpSeconds;
     default:
       return loadSeconds;
   }

@@ -4,11 +4,19 @@
 // memory, the real time of each request of the app's, and its processor
 // time. A request may take its own share of processor time (a draw
 // milliseconds, a script within the page's script budget, a load one core
-// over its time ceiling); past it, and whenever no request is open, the
-// process works unasked, and may do so only up to a share of a core over
-// each window of a few seconds: a browser throttles or ends a page working
-// in the background within seconds, long before it has spent a minute of a
-// core. One ended so is ended for kWorkedUnasked.
+// over its time ceiling, the spare's warm-up a few seconds, and the
+// pictures of one page one allowance between them, however many requests
+// carry them); past it, and whenever no request is open, the process works
+// unasked, and may do so only up to a share of a core over each window of
+// a few seconds: a browser throttles or ends a page working in the
+// background within seconds, long before it has spent a minute of a core.
+// One ended so is ended for kWorkedUnasked.
+// Over its whole life, asked or not, a process spends from one allowance
+// (WebPageLifeWork): a burst of a load's worth, filling again at a tenth of
+// a core, so over any window of T seconds it spends at most
+// lifeBurstSeconds + lifeCoreShare * T, whatever it was asked and however
+// the requests it causes follow each other. One ended so is ended for
+// kSpentItsShare.
 //
 // Every bound on a page, and where it lives: platform/services/webview/README.md.
 //
@@ -35,24 +43,44 @@ struct WebPageCeilings {
   static constexpr double kDefaultUnaskedCoreShare = 0.25;
   static constexpr double kDefaultUnaskedWindowSeconds = 5;
   static constexpr const char* kWorkedUnasked = "the page worked while nothing asked it to";
+  // The spare's warm-up is a small page of the engine's own: a few hundred
+  // milliseconds in the sanitized build.
+  static constexpr double kDefaultWarmUpSeconds = 5;
+  // Decoding a page's pictures and laying it out again after each: the
+  // heaviest honest page takes well under a second of it.
+  static constexpr double kDefaultPicturesProcessorSeconds = 5;
+  // A load at its ceiling passes; then a tenth of a core, what an honest
+  // page scrolled without pause spends.
+  static constexpr double kDefaultLifeBurstSeconds = kDefaultLoadSeconds;
+  static constexpr double kDefaultLifeCoreShare = 0.1;
+  static constexpr const char* kSpentItsShare = "the page took more than its share of the processor";
 
   // Resident memory of the page process.
   std::int64_t memoryBytes = kDefaultMemoryBytes;
   // Real time the page process may take for one load, picture, width or
-  // script request, and for one drawing.
+  // script request, for one drawing, and for its warm-up (processor time
+  // too) when it is the spare.
   double loadSeconds = kDefaultLoadSeconds;
   double drawSeconds = kDefaultDrawSeconds;
+  double warmUpSeconds = kDefaultWarmUpSeconds;
   // Processor time, the process's threads together, one drawing and one
   // script request may take; a load, picture or width request may take
   // loadSeconds of it (one core over its time ceiling).
   double drawProcessorSeconds = kDefaultDrawProcessorSeconds;
   double scriptProcessorSeconds = kDefaultScriptProcessorSeconds;
+  // Processor time the picture requests of one page take together.
+  double picturesProcessorSeconds = kDefaultPicturesProcessorSeconds;
   // Processor time unasked: the share of one core over each window of real
   // time.
   double unaskedCoreShare = kDefaultUnaskedCoreShare;
   double unaskedWindowSeconds = kDefaultUnaskedWindowSeconds;
+  // Processor time over the process's life, asked or not: the burst it
+  // may spend at once, and the share of a core that fills it again.
+  double lifeBurstSeconds = kDefaultLifeBurstSeconds;
+  double lifeCoreShare = kDefaultLifeCoreShare;
 
-  // The real time and the processor time a request of `kind` may take.
+  // The real time and the processor time a request of `kind` may take
+  // (for a picture, what the pictures of its page take together).
   double secondsFor(WebPageKind kind) const;
   double processorSecondsFor(WebPageKind kind) const;
 

@@ -62,7 +62,9 @@ std::string inText(double value) {
 WebPageProcessWatch::Usage WebPageProcessWatch::usageOf(pid_t pid) { return {residentBytes(pid), processorSeconds(pid)}; }
 
 WebPageProcessWatch::WebPageProcessWatch(const WebPageCeilings& ceilings)
-    : ceilings_(ceilings), unasked_(ceilings.unaskedCoreShare, ceilings.unaskedWindowSeconds) {}
+    : ceilings_(ceilings),
+      unasked_(ceilings.unaskedCoreShare, ceilings.unaskedWindowSeconds),
+      life_(ceilings.lifeBurstSeconds, ceilings.lifeCoreShare) {}
 
 std::optional<WebPageProcessWatch::End> WebPageProcessWatch::check(
     const Usage& usage, const std::optional<WebPageChannelRules::Busy>& busy, double now) {
@@ -71,8 +73,16 @@ std::optional<WebPageProcessWatch::End> WebPageProcessWatch::check(
     return End{"the page took more than " + inText(static_cast<double>(ceilings_.memoryBytes) / kMebibyte) + " MiB",
                ""};
   }
+  if (const std::optional<double> past = life_.sample(now, usage.processorSeconds)) {
+    return End{WebPageCeilings::kSpentItsShare, std::string(WebPageCeilings::kSpentItsShare) + ": " + inText(*past) +
+                                                    " s past " + inText(life_.burstSeconds()) + " s and " +
+                                                    inText(life_.coreShare()) + " of a core; ended"};
+  }
   std::optional<WebPageUnaskedWork::Asked> asked;
-  if (busy) asked = {busy->header.page, busy->header.sequence, ceilings_.processorSecondsFor(busy->kind)};
+  if (busy) {
+    asked = {busy->header.page, busy->header.sequence, ceilings_.processorSecondsFor(busy->kind),
+             busy->kind == WebPageKind::Picture};
+  }
   if (const std::optional<double> spent = unasked_.sample(now, usage.processorSeconds, asked)) {
     return End{WebPageCeilings::kWorkedUnasked,
                std::string(WebPageCeilings::kWorkedUnasked) + ": " + inText(*spent) + " s of processor time in " +

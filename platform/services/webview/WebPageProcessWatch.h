@@ -1,9 +1,9 @@
 #pragma once
 // WebPageProcessWatch: the checks of one page process against its
 // ceilings (WebPageCeilings), which its watcher makes between frames: its
-// resident memory, the real time of the request it is busy with, and the
-// processor time it spends unasked (WebPageUnaskedWork), all read from
-// /proc. It decides; the watcher ends the process.
+// resident memory, the real time of the request it is busy with, the
+// processor time it spends unasked (WebPageUnaskedWork) and what it spends
+// over its life, asked or not (WebPageLifeWork), all read from /proc. It decides; the watcher ends the process.
 //
 // Thread safety: check() on one thread (the watcher's); peakMemoryBytes()
 // on any.
@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/services/webview/WebPageCeilings.h"
+#include "platform/services/webview/WebPageLifeWork.h"
 #include "platform/services/webview/WebPageUnaskedWork.h"
 #include "platform/services/webview/engine/WebPageChannelRules.h"
 
@@ -48,6 +49,7 @@ class WebPageProcessWatch {
  private:
   const WebPageCeilings ceilings_;
   WebPageUnaskedWork unasked_;
+  WebPageLifeWork life_;
   std::atomic<std::int64_t> peak_{0};
 };
 

@@ -33,13 +33,17 @@ class WebPageSpareProcess::Keeper final : public WebPageProcessBudget::Member {
     const std::weak_ptr<Keeper> weak = self;
     // A spare that ends before a load takes it is dropped; nothing it
     // sends unasked passes the channel's rules.
-    channel_->setHandlers([](WebPageFrame) {},
-                          [weak](const std::string&) {
-                            if (const auto keeper = weak.lock()) keeper->end();
-                          });
+    channel_->setHandlers(
+        [weak](WebPageFrame frame) {
+          // The warm-up's answer: the only reply the spare has a request for.
+          if (const auto keeper = weak.lock(); keeper && frame.kind == WebPageKind::Done) keeper->warm_ = true;
+        },
+        [weak](const std::string&) {
+          if (const auto keeper = weak.lock()) keeper->end();
+        });
     if (!channel_->start()) return end();
-    // Named by no page a view loads (those count from 1): its Done reaches
-    // the view that takes the spare as a reply to nothing of its own.
+    // Named by no page a view loads (those count from 1); its Done makes
+    // the spare one a load may take.
     const WebPageViewport viewport{kWarmUpWidth, kWarmUpHeight, 0, 0, uikit::UIScreen::mainScreen().scale()};
     channel_->send(encodeViewportRequest(WebPageKind::WarmUp, {0, 0}, viewport));
   }
@@ -48,10 +52,13 @@ class WebPageSpareProcess::Keeper final : public WebPageProcessBudget::Member {
   bool serves(const WebPageCeilings& ceilings, const WebPageProgram& program) const {
     return channel_ && !channel_->ended() && ceilings_ == ceilings && program_ == program;
   }
+  // Whether it answered its warm-up.
+  bool warm() const { return channel_ && !channel_->ended() && warm_; }
 
   // Hands the spare to a load of `view`.
   Taken handTo(const std::shared_ptr<WebPageProcessBudget::Member>& view) {
     WebPageProcessBudget::shared().adopt(counted_, view);
+    warm_ = false;
     return {std::move(channel_), std::exchange(counted_, 0)};
   }
 
@@ -60,6 +67,7 @@ class WebPageSpareProcess::Keeper final : public WebPageProcessBudget::Member {
     if (counted_ != 0) WebPageProcessBudget::shared().ending(counted_);
     counted_ = 0;
     channel_.reset();
+    warm_ = false;
   }
 
   int processId() const { return channel_ ? channel_->processId() : 0; }
@@ -84,6 +92,7 @@ class WebPageSpareProcess::Keeper final : public WebPageProcessBudget::Member {
   std::unique_ptr<WebPageProcess> channel_;
   WebPageProcessBudget::Process counted_ = 0;
   bool wantsRoom_ = false;
+  bool warm_ = false;
   WebPageCeilings ceilings_;
   WebPageProgram program_;
 };
@@ -125,11 +134,15 @@ std::optional<WebPageSpareProcess::Taken> WebPageSpareProcess::take(
   ceilings_ = ceilings;
   program_ = program;
   startSoon();
-  if (!keeper().serves(ceilings, program)) return std::nullopt;
+  // One still warming up is late: the load takes a process of its own
+  // rather than wait behind it.
+  if (!keeper().serves(ceilings, program) || !keeper().warm()) return std::nullopt;
   return keeper().handTo(view);
 }
 
 int WebPageSpareProcess::processId() const { return keeper_ ? keeper_->processId() : 0; }
+
+bool WebPageSpareProcess::ready() const { return keeper_ && keeper_->warm(); }
 
 void WebPageSpareProcess::startSoon() {
   if (startAsked_) return;

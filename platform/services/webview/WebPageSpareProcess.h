@@ -18,8 +18,11 @@
 //     its start, and the main thread never waits on it.
 //   - Once started, it is asked to warm up (WebPageWarmUp): it works a small
 //     page of its own through, so the page that takes it finds the page's
-//     first-use costs paid, as a process that served a page before. A load
-//     that takes it sooner stops the warm-up at its next step.
+//     first-use costs paid, as a process that served a page before. The
+//     warm-up has a ceiling of its own (WebPageCeilings::warmUpSeconds, in
+//     real and processor time). Only a spare that has answered its warm-up
+//     is taken: a load never waits behind a spare that is late, it takes a
+//     process of its own, and the spare stays for the next load.
 //   - It is started with the ceilings and program of the view that asked
 //     last; a view of others starts its own process.
 //   - It ends with the last web view that asked for one. A spare that ends
@@ -60,6 +63,8 @@ class WebPageSpareProcess {
 
   // The spare's process id; 0 while none lives.
   int processId() const;
+  // Whether a spare lives that has warmed up, which a load may take.
+  bool ready() const;
 
   // Back to a new process: no views, no spare.
   void reset();

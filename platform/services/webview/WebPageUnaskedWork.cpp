@@ -4,6 +4,17 @@
 #include <utility>
 
 namespace services {
+namespace {
+
+// The part of `spent` past `allowance`, of which `taken` was taken before;
+// `taken` then counts it too.
+double passing(double& taken, double allowance, double spent) {
+  const double room = std::max(0.0, allowance - taken);
+  taken += spent;
+  return std::max(0.0, spent - room);
+}
+
+}  // namespace
 
 std::optional<double> WebPageUnaskedWork::sample(double now, double processor, const std::optional<Asked>& asked) {
   if (processor < 0) return std::nullopt;
@@ -24,13 +35,12 @@ std::optional<double> WebPageUnaskedWork::sample(double now, double processor, c
 }
 
 double WebPageUnaskedWork::pastCeiling(const Asked& request, double spent) {
+  if (request.shared) return passing(sharedSeconds_[request.page], request.processorSeconds, spent);
   if (!charged_ || charged_->page != request.page || charged_->sequence != request.sequence) {
     charged_ = request;
     chargedSeconds_ = 0;
   }
-  const double room = std::max(0.0, request.processorSeconds - chargedSeconds_);
-  chargedSeconds_ += spent;
-  return std::max(0.0, spent - room);
+  return passing(chargedSeconds_, request.processorSeconds, spent);
 }
 
 }  // namespace services

@@ -25,6 +25,8 @@ constexpr auto kNames = std::to_array<std::pair<B, const char*>>({
     {B::DrawsSlowly, "draws-slowly"},
     {B::SpinsWhileDrawing, "spins-while-drawing"},
     {B::LogsAndSpinsOnceAnswered, "logs-and-spins-once-answered"},
+    {B::HoldsItsWarmUp, "holds-its-warm-up"},
+    {B::HoldsEachPicture, "holds-each-picture"},
 });
 
 }  // namespace
@@ -43,8 +45,9 @@ std::optional<HostilePageBehaviour> hostilePageBehaviourNamed(const std::string&
   return std::nullopt;
 }
 
-services::WebPageProgram hostilePageProgram(HostilePageBehaviour behaviour, const std::string& pictureAddress) {
-  return {TL_HOSTILE_PAGE_PROGRAM, {hostilePageBehaviourName(behaviour), pictureAddress}};
+services::WebPageProgram hostilePageProgram(HostilePageBehaviour behaviour, const std::string& pictureAddress,
+                                            double holdSeconds) {
+  return {TL_HOSTILE_PAGE_PROGRAM, {hostilePageBehaviourName(behaviour), pictureAddress, std::to_string(holdSeconds)}};
 }
 
 }  // namespace peers

@@ -3,7 +3,7 @@
 // view's tests: started in place of the real one (UIWebViewSettings::
 // pageProgram), it speaks the wire and misbehaves in one way, named by its
 // first argument, on the requests about pages (a warm-up it answers as an
-// honest engine does).
+// honest engine does, unless it holds it).
 //
 // Thread safety: pure functions.
 
@@ -32,6 +32,9 @@ enum class HostilePageBehaviour {
   DrawsSlowly,              // answers honestly, a draw after kHostileProgramDrawSeconds of processor time
   SpinsWhileDrawing,        // answers honestly, a draw after kHostileProgramDrawHoldSeconds with two threads spinning
   LogsAndSpinsOnceAnswered,  // as SpinsOnceAnswered, writing kHostileProgramLogBytes of lines to its log as it spins
+  HoldsItsWarmUp,    // answers honestly, a warm-up after holding it (kHostileProgramPictureHoldSeconds unless told)
+  HoldsEachPicture,  // asks kHostileProgramPictureAsks pictures with its load's reply, answers each after holding it
+                     // with two threads spinning (kHostileProgramPictureHoldSeconds unless told)
 };
 
 // What an address holds for HoldsHeldPages to hold its load.
@@ -42,14 +45,18 @@ inline constexpr double kHostileProgramDrawSeconds = 0.3;
 // Real time, within a draw's time ceiling.
 inline constexpr double kHostileProgramDrawHoldSeconds = 0.4;
 inline constexpr std::size_t kHostileProgramLogBytes = 256 * 1024;
+// Real time, within a picture's time ceiling.
+inline constexpr double kHostileProgramPictureHoldSeconds = 0.5;
 
 // The behaviour's name on the program's command line, and back.
 std::string hostilePageBehaviourName(HostilePageBehaviour behaviour);
 std::optional<HostilePageBehaviour> hostilePageBehaviourNamed(const std::string& name);
 
 // The program behaving so, for UIWebViewSettings::pageProgram; the pictures
-// it asks for are `pictureAddress` with a query of a number.
+// it asks for are `pictureAddress` with a query of a number, and it holds
+// what it holds for `holdSeconds` of real time.
 services::WebPageProgram hostilePageProgram(HostilePageBehaviour behaviour,
-                                            const std::string& pictureAddress = "https://127.0.0.1/picture");
+                                            const std::string& pictureAddress = "https://127.0.0.1/picture",
+                                            double holdSeconds = kHostileProgramPictureHoldSeconds);
 
 }  // namespace peers

@@ -421,6 +421,55 @@ TEST_F(WebPageChannelTest, APageProcessSpinningWhileItHoldsEachDrawIsEnded) {
   EXPECT_EQ(said[0].rfind(markOf(process), 0), 0u) << said[0];
 }
 
+// A page process that asks for its pictures with its load's reply and
+// holds each one it is handed just within a picture's own ceilings, two
+// threads spinning, buys no time by the number of its pictures: the
+// pictures of its page share one allowance, and its life one bound,
+// either of which ends it long before its pictures are through.
+TEST_F(WebPageChannelTest, APageProcessHoldingEachOfItsPicturesIsEnded) {
+  // Each picture held takes twice its hold of processor time: far within
+  // what one request may take, and a few of them what the pictures may
+  // take together.
+  static_assert(2 * peers::kHostileProgramPictureHoldSeconds < WebPageCeilings::kDefaultLoadSeconds);
+  constexpr double kTogetherSeconds = 3 * peers::kHostileProgramPictureHoldSeconds;
+  constexpr double kUnbounded = 1000;
+  static_assert(peers::kHostileProgramPictureAsks * peers::kHostileProgramPictureHoldSeconds >
+                3 * supporttest::inSeconds(supporttest::kRoundTripLimit));
+  peers::PictureServer pictures;
+  ASSERT_TRUE(pictures.start());
+  pictures.addPicture("small.png", std::string(64, 'x'), "image/png");
+  struct Case {
+    const char* bound;
+    double picturesSeconds;
+    double lifeBurstSeconds;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"the pictures' one allowance", kTogetherSeconds, kUnbounded, WebPageCeilings::kWorkedUnasked},
+      {"the life's bound", kUnbounded, kTogetherSeconds, WebPageCeilings::kSpentItsShare},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.bound);
+    SlowlyReadAppLog appLog;
+    UIWebViewSettings holding = unaskedWork(HostilePageBehaviour::HoldsEachPicture, false);
+    holding.pageProgram = peers::hostilePageProgram(HostilePageBehaviour::HoldsEachPicture, pictures.url("small.png"));
+    holding.pageCeilings.picturesProcessorSeconds = each.picturesSeconds;
+    holding.pageCeilings.lifeBurstSeconds = each.lifeBurstSeconds;
+    holding.pictureTimeoutSeconds = supporttest::inSeconds(supporttest::kRoundTripLimit);
+    useView(holding);
+    webView_->loadRequest(at("localhost", "/fine"));
+    ASSERT_TRUE(supporttest::waitUntil([&] { return webView_->pageProcessId() != 0; }, supporttest::kRoundTripLimit));
+    const int process = webView_->pageProcessId();
+    EXPECT_TRUE(
+        supporttest::waitUntil([&] { return webView_->pageProcessId() != process; }, supporttest::kRoundTripLimit));
+    EXPECT_TRUE(processEndsWithin(process, supporttest::kRoundTripLimit));
+    EXPECT_LT(pictures.requestCount("small.png"), peers::kHostileProgramPictureAsks / 2);
+    webView_.reset();
+    const std::string log = appLog.finish();
+    EXPECT_NE(log.find(markOf(process) + each.reason), std::string::npos) << log;
+  }
+}
+
 // With the app's standard error never read (a stopped terminal, a stalled
 // journal: its pipe full), a page process that filled its log and spins
 // unasked is ended all the same, its view freed and its place in the count

@@ -14,7 +14,9 @@
 
 #include "platform/services/webview/UIWebView.h"
 #include "platform/uikit/UIWindow.h"
+#include "tests/peers/webpages/HostilePageProgram.h"
 #include "tests/peers/webpages/WebPageServer.h"
+#include "tests/platform/services/WebViewTesting.h"
 #include "tests/support/ChildProcesses.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Wait.h"
@@ -69,10 +71,12 @@ class WebPageSpareProcessTest : public ::testing::Test {
     EXPECT_TRUE(view.loads->failures.empty()) << view.loads->failures.front();
   }
 
-  // Serves the main queue until a spare other than `before` lives.
+  // Serves the main queue until a spare other than `before` lives and has
+  // warmed up.
   static int newSpare(int before = 0) {
-    EXPECT_TRUE(supporttest::waitUntil([&] { return sparePid() != 0 && sparePid() != before; },
-                                       supporttest::kRoundTripLimit));
+    EXPECT_TRUE(supporttest::waitUntil(
+        [&] { return sparePid() != 0 && sparePid() != before && WebPageSpareProcess::shared().ready(); },
+        supporttest::kRoundTripLimit));
     return sparePid();
   }
 
@@ -164,6 +168,24 @@ TEST_F(WebPageSpareProcessTest, TheSpareEndsWithTheLastViewAndAGoneOneIsReplaced
   second = {};
   EXPECT_EQ(sparePid(), 0);
   expectAlive(0);
+}
+
+// A load never waits behind a spare that has not answered its warm-up: it
+// takes a process of its own, and the spare is ended at its warm-up's
+// ceiling.
+TEST_F(WebPageSpareProcessTest, ALoadTakesAProcessOfItsOwnRatherThanALateSpare) {
+  constexpr double kHoldSeconds = 1000;
+  UIWebViewSettings late;
+  constexpr double kWarmUpSeconds = 1;
+  late.pageProgram = peers::hostilePageProgram(peers::HostilePageBehaviour::HoldsItsWarmUp, address(), kHoldSeconds);
+  late.pageCeilings.warmUpSeconds = kWarmUpSeconds;
+  const View view = newView(late);
+  ASSERT_TRUE(supporttest::waitUntil([] { return sparePid() != 0; }, supporttest::kRoundTripLimit));
+  const int spare = sparePid();
+  load(view, address());
+  EXPECT_NE(view.webView->pageProcessId(), spare);
+  EXPECT_FALSE(WebPageSpareProcess::shared().ready());
+  EXPECT_TRUE(processEndsWithin(spare, supporttest::kRoundTripLimit));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The processor time a page process spends unasked, judged window by
-// window, sampled as the page process's watcher samples it.
+// window, and over its life, sampled as the page process's watcher samples
+// it.
 
 #include "platform/services/webview/WebPageUnaskedWork.h"
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/services/webview/WebPageCeilings.h"
+#include "platform/services/webview/WebPageLifeWork.h"
 #include "platform/services/webview/WebPageProcess.h"
 
 namespace services {
@@ -66,6 +68,15 @@ TEST(WebPageUnaskedWorkTest, WorkIsJudgedOverWholeWindowsAndARequestCountsPastIt
   constexpr double kBurstCores = 0.5 * kShare * kWindow / kSample;  // half the window's share in one stretch
   std::vector<Stretch> draws;
   for (std::uint32_t each = 1; each <= 10; ++each) draws.push_back({0.8, 1, draw(each)});
+  // The pictures a page lists, each held just within a request's ceiling
+  // with two threads spinning: they share one allowance.
+  constexpr double kPictureHoldSeconds = 9.6;
+  static_assert(2 * kPictureHoldSeconds < WebPageCeilings::kDefaultLoadSeconds);
+  std::vector<Stretch> pictures;
+  for (std::uint32_t each = 1; each <= 64; ++each) {
+    pictures.push_back(
+        {kPictureHoldSeconds, 2, Asked{1, each, WebPageCeilings::kDefaultPicturesProcessorSeconds, true}});
+  }
   const Case cases[] = {
       {"idle", {{3 * kWindow, 0, std::nullopt}}, kNever},
       {"a burst within the share", {{1, 0, std::nullopt}, {kSample, kBurstCores, std::nullopt}, {3 * kWindow, 0, std::nullopt}}, kNever},
@@ -75,6 +86,7 @@ TEST(WebPageUnaskedWorkTest, WorkIsJudgedOverWholeWindowsAndARequestCountsPastIt
       {"a draw held open spinning two cores", {{3 * kWindow, 2, draw(1)}}, kWindow},
       {"a draw just past its ceiling", {{2, 0.4, draw(1, 0.75)}, {3 * kWindow, 0, std::nullopt}}, kNever},
       {"a script within the page's script budget", {{4, 1, Asked{1, 1, WebPageCeilings::kDefaultScriptProcessorSeconds}}}, kNever},
+      {"pictures each held within a request's ceiling", pictures, kWindow},
   };
   for (const Case& each : cases) {
     const double at = endedAt(each.stretches);
@@ -82,6 +94,47 @@ TEST(WebPageUnaskedWorkTest, WorkIsJudgedOverWholeWindowsAndARequestCountsPastIt
       EXPECT_EQ(at, kNever) << each.name;
     } else {
       EXPECT_NEAR(at, each.endedAt, 1.5 * kSample) << each.name;
+    }
+  }
+}
+
+// Over its life a process spends at most a burst and a share of a core,
+// asked or not: heavy work stopped within seconds, light work left alone
+// however long it lasts, an honest load at its ceiling too.
+TEST(WebPageLifeWorkTest, AProcessSpendsAtMostABurstAndAShareOfACore) {
+  struct Case {
+    std::string name;
+    std::vector<Stretch> stretches;  // `asked` unused: all work counts
+    double endedAt;
+  };
+  constexpr double kBurst = WebPageCeilings::kDefaultLifeBurstSeconds;
+  constexpr double kLifeShare = WebPageCeilings::kDefaultLifeCoreShare;
+  constexpr double kViewShare = 0.24;  // each of six views, within the share unasked
+  const Case cases[] = {
+      {"two threads spinning", {{60, 2, std::nullopt}}, kBurst / (2 - kLifeShare)},
+      {"under a quarter of a core for minutes", {{300, kViewShare, std::nullopt}}, kBurst / (kViewShare - kLifeShare)},
+      {"a load at its ceiling, then scrolled without pause",
+       {{WebPageCeilings::kDefaultLoadSeconds, 1, std::nullopt}, {600, kLifeShare, std::nullopt}},
+       kNever},
+  };
+  for (const Case& each : cases) {
+    WebPageLifeWork life(kBurst, kLifeShare);
+    double at = kNever;
+    double processor = 0;
+    long step = 0;
+    life.sample(0, 0);
+    for (const Stretch& stretch : each.stretches) {
+      const long steps = std::lround(stretch.seconds / kSample);
+      for (long n = 0; n < steps && at == kNever; ++n) {
+        processor += stretch.cores * kSample;
+        const double now = static_cast<double>(++step) * kSample;
+        if (life.sample(now, processor)) at = now;
+      }
+    }
+    if (each.endedAt == kNever) {
+      EXPECT_EQ(at, kNever) << each.name;
+    } else {
+      EXPECT_NEAR(at, each.endedAt, 2 * kSample) << each.name;
     }
   }
 }

@@ -99,6 +99,7 @@ WebPageFrame honestReply(const WebPageFrame& request, const WebPageHeader& heade
 }
 
 std::string pictureAddress;
+double holdSeconds = 0;
 
 WebPageFrame pictureAsk(std::uint32_t page, int number) {
   return encodeTextMessage(WebPageKind::NeedPicture, {page, 0}, pictureAddress + "?" + std::to_string(number));
@@ -125,6 +126,14 @@ void spendProcessorTime(double seconds) {
         seconds) {
       return;
     }
+  }
+}
+
+// Waits `seconds` of real time, working on nothing.
+void holdFor(double seconds) {
+  const auto whole = static_cast<time_t>(seconds);
+  timespec left{whole, static_cast<long>((seconds - static_cast<double>(whole)) * 1e9)};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
 }
 
@@ -163,8 +172,12 @@ void answer(HostilePageBehaviour behaviour, const WebPageFrame& request) {
   WebPageHeader header;
   if (!isRequest(request.kind) || !WebPageReader(request).header(header)) return;
   // A warm-up is no page's: the program misbehaves on the pages a view
-  // loads, whether it was started for the load or ahead of it.
-  if (request.kind == WebPageKind::WarmUp) return sendFrame(honestReply(request, header));
+  // loads, whether it was started for the load or ahead of it, unless it
+  // holds its warm-up.
+  if (request.kind == WebPageKind::WarmUp) {
+    if (behaviour == HostilePageBehaviour::HoldsItsWarmUp) holdFor(holdSeconds);
+    return sendFrame(honestReply(request, header));
+  }
   switch (behaviour) {
     case HostilePageBehaviour::FloodsPictureAsks:
     case HostilePageBehaviour::FloodsBridgeCalls:
@@ -208,12 +221,20 @@ void answer(HostilePageBehaviour behaviour, const WebPageFrame& request) {
       if (request.kind == WebPageKind::Draw) spendProcessorTime(peers::kHostileProgramDrawSeconds);
       sendFrame(honestReply(request, header));
       return;
+    case HostilePageBehaviour::HoldsEachPicture:
+      if (request.kind == WebPageKind::Picture) spinTwoThreadsFor(holdSeconds);
+      if (request.kind == WebPageKind::Load) {
+        for (int n = 0; n < kHostileProgramPictureAsks; ++n) sendFrame(pictureAsk(header.page, n));
+      }
+      sendFrame(honestReply(request, header));
+      return;
     case HostilePageBehaviour::SpinsWhileDrawing:
       if (request.kind == WebPageKind::Draw) spinTwoThreadsFor(peers::kHostileProgramDrawHoldSeconds);
       sendFrame(honestReply(request, header));
       return;
     case HostilePageBehaviour::SpinsOnceAnswered:
     case HostilePageBehaviour::LogsAndSpinsOnceAnswered:
+    case HostilePageBehaviour::HoldsItsWarmUp:
     case HostilePageBehaviour::Honest:
       sendFrame(honestReply(request, header));
       return;
@@ -222,13 +243,14 @@ void answer(HostilePageBehaviour behaviour, const WebPageFrame& request) {
 
 }  // namespace
 
-// Started as the page program is: the app's process id, then the behaviour
-// and the pictures' address.
+// Started as the page program is: the app's process id, then the
+// behaviour, the pictures' address and the seconds it holds what it holds.
 int main(int argc, char** argv) {
   const std::optional<HostilePageBehaviour> behaviour =
-      argc == 4 ? peers::hostilePageBehaviourNamed(argv[2]) : std::nullopt;
+      argc == 5 ? peers::hostilePageBehaviourNamed(argv[2]) : std::nullopt;
   if (!behaviour) return 2;
   pictureAddress = argv[3];
+  holdSeconds = std::strtod(argv[4], nullptr);
   answer(*behaviour, nextFrame());
   if (*behaviour == HostilePageBehaviour::SpinsOnceAnswered) spinForever();
   if (*behaviour == HostilePageBehaviour::LogsAndSpinsOnceAnswered) {
