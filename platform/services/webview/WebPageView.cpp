@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -33,11 +34,13 @@ std::optional<uikit::CGRect> clipped(const uikit::CGRect& row, const uikit::CGRe
   return uikit::CGRectMake(left, top, right - left, bottom - top);
 }
 
-// The parts of a link's lines that lie within `drawn`.
-std::vector<uikit::CGRect> drawnRows(const WebPageLink& link, const uikit::CGRect& drawn) {
+// The parts of a link's lines that lie within the parts `drawn`.
+std::vector<uikit::CGRect> drawnRows(const WebPageLink& link, const std::vector<uikit::CGRect>& drawn) {
   std::vector<uikit::CGRect> rows;
   for (const uikit::CGRect& row : link.rows) {
-    if (const std::optional<uikit::CGRect> part = clipped(row, drawn)) rows.push_back(*part);
+    for (const uikit::CGRect& tile : drawn) {
+      if (const std::optional<uikit::CGRect> part = clipped(row, tile)) rows.push_back(*part);
+    }
   }
   return rows;
 }
@@ -81,29 +84,63 @@ bool covers(const uikit::CGRect& drawn, const uikit::CGRect& shown, const uikit:
 
 }  // namespace
 
-// The page's content: draws the drawn part of the page; the link controls
-// lie on it.
+// The page's content: draws the drawn parts of the page, each where it lies
+// on the page (the latest over the others); the link controls lie on it.
 class WebPageView::DocumentView final : public uikit::UIView {
  public:
-  void setTile(WebPageTile tile) {
-    rect_ = tile.rect;
-    image_ = tile.pixelWidth > 0
-                 ? std::make_shared<uikit::UIImage>(tile.pixelWidth, tile.pixelHeight, std::move(tile.rgba), tile.scale)
-                 : nullptr;
+  struct Part {
+    uikit::CGRect rect;
+    uikit::UIImagePtr image;
+    std::size_t bytes;
+  };
+
+  // Keeps `tile`, if it holds pixels, over the parts kept.
+  void addTile(WebPageTile tile) {
+    if (tile.pixelWidth <= 0) return;
+    const std::size_t bytes = tile.rgba.size();
+    auto image = std::make_shared<uikit::UIImage>(tile.pixelWidth, tile.pixelHeight, std::move(tile.rgba), tile.scale);
+    parts_.push_back({tile.rect, std::move(image), bytes});
   }
-  void clearTile() { image_.reset(); }
-  bool holdsTile() const { return image_ != nullptr; }
-  // The part of the page drawn (empty when none).
-  uikit::CGRect drawnRect() const { return image_ ? rect_ : uikit::CGRect{}; }
+  void clearTiles() { parts_.clear(); }
+  bool holdsTile() const { return !parts_.empty(); }
+  // Drops the parts farthest from `shown` until at most `most` are kept;
+  // answers where the parts dropped lay.
+  std::vector<uikit::CGRect> keepNear(const uikit::CGRect& shown, std::size_t most) {
+    std::vector<uikit::CGRect> dropped;
+    while (parts_.size() > most) {
+      const auto farthest = std::max_element(parts_.begin(), parts_.end(), [&](const Part& a, const Part& b) {
+        return distance(a.rect, shown) < distance(b.rect, shown);
+      });
+      dropped.push_back(farthest->rect);
+      parts_.erase(farthest);
+    }
+    return dropped;
+  }
+  std::size_t bytes() const {
+    std::size_t sum = 0;
+    for (const Part& part : parts_) sum += part.bytes;
+    return sum;
+  }
+  // The parts of the page drawn.
+  std::vector<uikit::CGRect> drawnRects() const {
+    std::vector<uikit::CGRect> rects;
+    for (const Part& part : parts_) rects.push_back(part.rect);
+    return rects;
+  }
 
   void drawRect(const uikit::CGRect&) override {
     uikit::CGContext* context = uikit::UIGraphicsGetCurrentContext();
-    if (context && image_) context->drawImage(*image_, rect_);
+    if (!context) return;
+    for (const Part& part : parts_) context->drawImage(*part.image, part.rect);
   }
 
  private:
-  uikit::CGRect rect_{};
-  uikit::UIImagePtr image_;
+  // How far apart two rectangles' centres lie, in points.
+  static double distance(const uikit::CGRect& a, const uikit::CGRect& b) {
+    return std::hypot(a.midX() - b.midX(), a.midY() - b.midY());
+  }
+
+  std::vector<Part> parts_;
 };
 
 WebPageView::WebPageView()
@@ -140,13 +177,16 @@ void WebPageView::updatePage(WebPageLaidOut page) {
 
 void WebPageView::lay(WebPageLaidOut page) {
   laidOutWidth_ = bounds().size.width;
-  // Laid out anew, the page may draw more where the view is.
-  drawAnswered_.reset();
   documentView_->setFrame({{0, 0}, page.contentSize});
   if (page.navigation) showNavigation(std::move(*page.navigation));
-  // Off screen, a layout without a drawing keeps the last one for the way
-  // back.
-  if (holdsTiles_ || page.tile.pixelWidth > 0) keepTile(std::move(page.tile));
+  // Laid out anew, the parts drawn before are the old page's: the reply's
+  // own part takes their place. Off screen, a layout without a drawing
+  // keeps the last ones for the way back.
+  if (holdsTiles_ || page.tile.pixelWidth > 0) {
+    cellsAnswered_.clear();
+    documentView_->clearTiles();
+    keepTile(std::move(page.tile));
+  }
   placeLinks();
   linksView_->setFrame({{0, 0}, page.contentSize});
   removeNotices();
@@ -156,7 +196,7 @@ void WebPageView::lay(WebPageLaidOut page) {
 
 void WebPageView::showTile(WebPageTile tile) {
   drawing_ = false;
-  drawAnswered_ = std::exchange(drawAsked_, std::nullopt);
+  if (const std::optional<Cell> asked = std::exchange(drawAsked_, std::nullopt)) cellsAnswered_.insert(*asked);
   if (mode_ != Mode::Page) return;
   keepTile(std::move(tile));
   drawIfNeeded();
@@ -164,12 +204,17 @@ void WebPageView::showTile(WebPageTile tile) {
 
 void WebPageView::keepTile(WebPageTile tile) {
   gaveBackTile_ = false;
-  const std::size_t bytes = tile.rgba.size();
   const bool held = documentView_->holdsTile();
-  documentView_->setTile(std::move(tile));
+  documentView_->addTile(std::move(tile));
+  // A cell whose tile went may be asked for again.
+  const Grid cells = grid();
+  for (const uikit::CGRect& dropped : documentView_->keepNear(bounds(), kKeptTiles)) {
+    std::erase_if(cellsAnswered_, [&](const Cell& cell) { return clipped(rectOf(cell, cells), dropped).has_value(); });
+  }
   if (documentView_->holdsTile()) {
     // The budget may take other views' parts back, never this one.
-    WebPageTileBudget::shared().hold(std::shared_ptr<WebPageTileBudget::Holder>(shared_from_this(), this), bytes);
+    WebPageTileBudget::shared().hold(std::shared_ptr<WebPageTileBudget::Holder>(shared_from_this(), this),
+                                     documentView_->bytes());
   } else if (held) {
     WebPageTileBudget::shared().released(*this);
   }
@@ -177,16 +222,17 @@ void WebPageView::keepTile(WebPageTile tile) {
 }
 
 void WebPageView::dropTile() {
+  cellsAnswered_.clear();
   if (!documentView_->holdsTile()) return;
-  documentView_->clearTile();
+  documentView_->clearTiles();
   WebPageTileBudget::shared().released(*this);
   placeLinks();
 }
 
 void WebPageView::giveBackTile() {
-  documentView_->clearTile();
+  documentView_->clearTiles();
   gaveBackTile_ = true;
-  drawAnswered_.reset();
+  cellsAnswered_.clear();
   placeLinks();
 }
 
@@ -204,10 +250,7 @@ void WebPageView::drawRect(const uikit::CGRect& rect) {
   if (!gaveBackTile_) return;
   // Asked for after the screen is drawn: the request may start a load,
   // which the delegate hears.
-  const std::weak_ptr<uikit::UIView> weak = weak_from_this();
-  foundation::DispatchQueue::main()->async([weak] {
-    if (const auto self = std::static_pointer_cast<WebPageView>(weak.lock())) self->lookedAt();
-  });
+  foundation::DispatchQueue::main()->async(whileAlive([this] { lookedAt(); }));
 }
 
 void WebPageView::holdTiles(bool hold) {
@@ -232,6 +275,16 @@ void WebPageView::requestEnded() {
   drawAsked_.reset();
 }
 
+WebPageView::Grid WebPageView::grid() const {
+  const uikit::CGSize size = bounds().size;
+  const double scale = uikit::UIScreen::mainScreen().scale();
+  // No taller than the most pixels the engine draws in one part, so a
+  // cell's answer covers it.
+  const double mostHeight =
+      std::floor(static_cast<double>(WebPageWireLimits::kMostTilePixels) / (size.width * scale * scale));
+  return {size.width, std::max(1.0, std::min(size.height, mostHeight))};
+}
+
 void WebPageView::scrollToFragment(const std::string& fragment) {
   const auto named = [this](const std::string& name) {
     return std::find_if(anchors_.begin(), anchors_.end(), [&](const WebPageAnchor& a) { return a.name == name; });
@@ -249,7 +302,6 @@ void WebPageView::showCannotShow() {
   if (!setAside) mode_ = Mode::Notice;
   lookedAgain_ = false;
   requestEnded();
-  drawAnswered_.reset();
   showNavigation({});
   removeNotices();
   dropTile();
@@ -286,7 +338,6 @@ void WebPageView::layOutNotice() {
 void WebPageView::setAside() {
   mode_ = Mode::SetAside;
   requestEnded();
-  drawAnswered_.reset();
   lookedAgain_ = true;
   showNavigation({});
   removeNotices();
@@ -319,23 +370,50 @@ void WebPageView::drawIfNeeded() {
   // A page set aside asks once each time it is looked at: a load of it
   // that failed is not tried again until the person looks again.
   if (mode_ == Mode::SetAside && std::exchange(lookedAgain_, false)) {
-    askToDraw();
+    drawing_ = true;
+    draw_(viewport());
     return;
   }
   if (mode_ != Mode::Page || gaveBackTile_ || layingOut_) return;
+  if (const std::optional<Cell> cell = cellToDraw()) askToDraw(*cell);
+}
+
+std::optional<WebPageView::Cell> WebPageView::cellToDraw() const {
+  const Grid cells = grid();
+  const uikit::CGRect shown = bounds();
+  if (cells.width <= 0 || shown.size.height <= 0) return std::nullopt;
   // The page's backgrounds fill the view even below a short page.
   const uikit::CGRect page = documentView_->frame();
   const uikit::CGRect drawable{{0, 0},
-                               {std::max(page.size.width, bounds().size.width),
-                                std::max(page.size.height, bounds().size.height)}};
-  if (covers(documentView_->drawnRect(), bounds(), drawable) || drawAnswered_ == viewport()) return;
-  askToDraw();
+                               {std::max(page.size.width, shown.size.width),
+                                std::max(page.size.height, shown.size.height)}};
+  const std::vector<uikit::CGRect> drawn = documentView_->drawnRects();
+  const int firstColumn = static_cast<int>(std::floor(std::max(0.0, shown.minX()) / cells.width));
+  const int firstRow = static_cast<int>(std::floor(std::max(0.0, shown.minY()) / cells.height));
+  for (int row = firstRow; row * cells.height < shown.maxY(); ++row) {
+    for (int column = firstColumn; column * cells.width < shown.maxX(); ++column) {
+      const Cell cell{column, row};
+      if (cellsAnswered_.contains(cell)) continue;
+      const std::optional<uikit::CGRect> part = clipped(rectOf(cell, cells), shown);
+      if (!part || std::any_of(drawn.begin(), drawn.end(),
+                               [&](const uikit::CGRect& tile) { return covers(tile, *part, drawable); })) {
+        continue;
+      }
+      return cell;
+    }
+  }
+  return std::nullopt;
 }
 
-void WebPageView::askToDraw() {
+uikit::CGRect WebPageView::rectOf(const Cell& cell, const Grid& cells) {
+  return uikit::CGRectMake(cell.first * cells.width, cell.second * cells.height, cells.width, cells.height);
+}
+
+void WebPageView::askToDraw(const Cell& cell) {
+  const uikit::CGRect rect = rectOf(cell, grid());
   drawing_ = true;
-  drawAsked_ = viewport();
-  draw_(*drawAsked_);
+  drawAsked_ = cell;
+  draw_({rect.size.width, rect.size.height, rect.minX(), rect.minY(), uikit::UIScreen::mainScreen().scale()});
 }
 
 uikit::CGSize WebPageView::showCutNotice(const uikit::CGSize& pageSize) {
@@ -367,24 +445,20 @@ void WebPageView::showNavigation(WebPageNavigation navigation) {
 }
 
 void WebPageView::placeLinks() {
-  const uikit::CGRect drawn = documentView_->drawnRect();
+  const std::vector<uikit::CGRect> drawn = documentView_->drawnRects();
   if (drawn == linksPlacedFor_) return;
   linksPlacedFor_ = drawn;
   auto links = std::make_shared<uikit::UIView>();
-  const std::weak_ptr<uikit::UIView> weak = weak_from_this();
+  const auto tapped = whileAlive([this](uikit::UIControl& sender) {
+    // The handler may replace the links: it gets the address, not the control's.
+    const std::string address = static_cast<WebLinkControl&>(sender).address();
+    if (linkHandler_) linkHandler_(address);
+  });
   for (const WebPageLink& link : links_) {
     std::vector<uikit::CGRect> rows = drawnRows(link, drawn);
     if (rows.empty()) continue;
     auto control = std::make_shared<WebLinkControl>(link, std::move(rows));
-    control->addTarget(
-        nullptr,
-        [weak](uikit::UIControl& sender) {
-          const auto self = std::static_pointer_cast<WebPageView>(weak.lock());
-          // The handler may replace the links: it gets the address, not the control's.
-          const std::string address = static_cast<WebLinkControl&>(sender).address();
-          if (self && self->linkHandler_) self->linkHandler_(address);
-        },
-        uikit::UIControlEventTouchUpInside);
+    control->addTarget(nullptr, tapped, uikit::UIControlEventTouchUpInside);
     links->addSubview(control);
   }
   linksView_->removeFromSuperview();

@@ -9,18 +9,29 @@
 // builds controls only for the part drawn, anew when it changes. The
 // page's anchors come with the links, and a fragment scrolls the page to
 // its anchor.
-// When the part in view is not drawn yet, or the width changes, it asks
-// (one request of each kind at a time) and shows the part blank until the
-// answer comes. A draw's answer is all the engine draws there, whatever it
-// holds (a part capped at the most pixels a drawn part may hold, or none):
-// the view asks no more for that viewport until it is scrolled, resized or
-// the page is laid out anew, so it never asks again at once for a part it
-// did not get. Only a part drawn can be touched: a link, or the part
-// of one, that lies where nothing is drawn (a page not drawn yet, set
-// aside, or none; a part scrolled to and not drawn yet) is neither tapped
-// nor listed to the console or to accessibility. The drawn part it keeps counts in the app's budget of drawn
-// parts (WebPageTileBudget): when the budget takes it back, the view asks
-// for it again once it is looked at (scrolled, drawn on screen or back in a
+// It scrolls as a browser scrolls: the page is drawn in tiles, cells of a
+// grid as wide as the view and as tall as it (no taller than the most
+// pixels a drawn part may hold), each at its place on the page; the tiles
+// drawn are kept (up to kKeptTiles, those farthest from the view dropped
+// first) and move with the page, so a scroll asks only for the cells that
+// come into view and a part not covered yet, and a scroll back over a page
+// that has not changed asks for nothing. The part a layout's reply carries
+// counts as a tile too. A page laid out anew (a picture came, the width
+// changed) drops its tiles for the reply's. When the width changes it
+// asks for a layout; one request of each kind at a time, a cell blank
+// until its answer comes. A cell's answer is all the engine draws there,
+// whatever it holds (a part capped at the most pixels a drawn part may
+// hold, or none): the view asks for that cell no more until the page is
+// laid out anew or its tiles are given back, so it never asks again at
+// once for a part it did not get. Content that stays in place in the view
+// whatever the scroll would be a layer of its own drawn for the viewport,
+// never baked into the tiles that move. Only a part drawn can be touched:
+// a link, or the part of one, that lies where nothing is drawn (a page not
+// drawn yet, set aside, or none; a part scrolled to and not drawn yet) is
+// neither tapped nor listed to the console or to accessibility. The tiles
+// it keeps count together in the app's budget of drawn parts
+// (WebPageTileBudget): when the budget takes them back, the view asks
+// again once it is looked at (scrolled, drawn on screen or back in a
 // window). Its notices are the system's words, in the app's language
 // (Simplified Chinese), as every string of the platform's own.
 //
@@ -29,7 +40,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/services/webview/WebPageTileBudget.h"
@@ -46,8 +59,13 @@ class WebPageView : public uikit::UIScrollView, private WebPageTileBudget::Holde
   // "This page cannot be shown."
   static constexpr const char* kCannotShowNotice = "无法显示此网页。";
 
+  // The tiles one view keeps: the screen it shows, straddling two cells,
+  // and the cells on either side of it.
+  static constexpr std::size_t kKeptTiles = 4;
+
   using LinkHandler = std::function<void(const std::string& address)>;
-  // Asks the engine to draw, or to lay the page out anew, for a viewport.
+  // Asks the engine to draw (a cell of the page), or to lay the page out
+  // anew, for a viewport.
   using ViewportRequest = std::function<void(const WebPageViewport& viewport)>;
 
   WebPageView();
@@ -102,9 +120,16 @@ class WebPageView : public uikit::UIScrollView, private WebPageTileBudget::Holde
 
  private:
   class DocumentView;
+  // A cell of the grid the page is drawn in: its column and row.
+  using Cell = std::pair<int, int>;
+  // The size of a cell, in points.
+  struct Grid {
+    double width;
+    double height;
+  };
 
   void giveBackTile() override;
-  // Keeps `tile` as the drawn part, within the app's budget.
+  // Keeps `tile` with the tiles drawn, within the app's budget.
   void keepTile(WebPageTile tile);
   void dropTile();
   // Looked at: a part given back may be asked for again.
@@ -122,22 +147,27 @@ class WebPageView : public uikit::UIScrollView, private WebPageTileBudget::Holde
   // Lays the notice that the page cannot be shown out at the view's size.
   void layOutNotice();
   void drawIfNeeded();
-  // Asks the engine to draw the part in view.
-  void askToDraw();
+  Grid grid() const;
+  static uikit::CGRect rectOf(const Cell& cell, const Grid& cells);
+  // The first cell in view whose part in view no tile covers and which was
+  // not answered since the page was laid out; none when all are.
+  std::optional<Cell> cellToDraw() const;
+  // Asks the engine to draw `cell`.
+  void askToDraw(const Cell& cell);
 
   std::shared_ptr<DocumentView> documentView_;
   // Holds the link controls, so that new links replace them at once.
   uikit::UIViewPtr linksView_;
   std::vector<WebPageLink> links_;
-  // The drawn part whose link controls linksView_ holds; none once the
+  // The drawn parts whose link controls linksView_ holds; none once the
   // links changed.
-  std::optional<uikit::CGRect> linksPlacedFor_;
+  std::optional<std::vector<uikit::CGRect>> linksPlacedFor_;
   std::vector<uikit::UIViewPtr> notices_;
   std::vector<WebPageAnchor> anchors_;
-  // The viewport of the draw asked and not answered yet, and the one whose
-  // draw was answered last: not asked for again.
-  std::optional<WebPageViewport> drawAsked_;
-  std::optional<WebPageViewport> drawAnswered_;
+  // The cell whose draw was asked and not answered yet, and those answered
+  // since the page was laid out: not asked for again.
+  std::optional<Cell> drawAsked_;
+  std::set<Cell> cellsAnswered_;
   LinkHandler linkHandler_;
   ViewportRequest draw_;
   ViewportRequest layOut_;

@@ -463,6 +463,50 @@ TEST(WebPageViewTest, OnlyTheLinksOfTheDrawnPartAreReached) {
   }
 }
 
+// The view scrolls as a browser does: the tiles it was drawn in are kept
+// and moved, a scroll asks only for the cells coming into view, a scroll
+// back over a page that has not changed asks for nothing, the tiles
+// farthest away go first past those kept, and a page laid out anew is
+// drawn anew.
+TEST(WebPageViewTest, AScrollAsksOnlyForWhatComesIntoView) {
+  supporttest::TestEnvironment environment;
+  constexpr double kSide = 100;
+  const auto view = std::make_shared<WebPageView>();
+  view->setFrame(uikit::CGRectMake(0, 0, kSide, kSide));
+  std::vector<WebPageViewport> asked;
+  view->setRequests([&](const WebPageViewport& viewport) { asked.push_back(viewport); }, [](const WebPageViewport&) {});
+  WebPageLaidOut page;
+  page.contentSize = {kSide, 10 * kSide};
+  page.tile = whiteTile(uikit::CGRectMake(0, 0, kSide, kSide));
+  view->showPage(page);
+  // Scrolls a step at a time to `offset`, the engine drawing each cell
+  // asked at once; answers the tops of the cells asked.
+  const auto scrollTo = [&](double offset) {
+    std::vector<double> tops;
+    const double step = offset > view->contentOffset().y ? 10 : -10;
+    while (view->contentOffset().y != offset) {
+      view->setContentOffset({0, view->contentOffset().y + step});
+      environment.advance(0.1);
+      while (asked.size() > tops.size()) {
+        const WebPageViewport cell = asked[tops.size()];
+        EXPECT_EQ(cell.width, kSide);
+        EXPECT_EQ(cell.height, kSide);
+        tops.push_back(cell.y);
+        view->showTile(whiteTile(uikit::CGRectMake(cell.x, cell.y, cell.width, cell.height)));
+      }
+    }
+    asked.clear();
+    return tops;
+  };
+  static_assert(WebPageView::kKeptTiles == 4);
+  EXPECT_EQ(scrollTo(3 * kSide), (std::vector<double>{100, 200, 300})) << "forward";
+  EXPECT_EQ(scrollTo(0), std::vector<double>{}) << "back over what was drawn";
+  EXPECT_EQ(scrollTo(6 * kSide), (std::vector<double>{400, 500, 600})) << "further on";
+  EXPECT_EQ(scrollTo(0), (std::vector<double>{200, 100, 0})) << "back past the tiles kept";
+  view->updatePage(page);
+  EXPECT_EQ(scrollTo(kSide / 2), std::vector<double>{100}) << "laid out anew";
+}
+
 // The notice that a page cannot be shown is in the app's language and
 // takes the view's width even when it came before the view's first layout.
 TEST(WebPageViewTest, TheNoticeIsLaidOutWithTheView) {
