@@ -19,7 +19,9 @@
 // processor ceiling): a page that works unasked (a script or thread
 // spinning once its page is shown, a process started ahead busy on
 // nothing, a draw held open while its threads spin) is ended past a share
-// of a core over a window of a few seconds, and says so in the app's log.
+// of a core over a window of a few seconds, and says so in the app's log;
+// whatever it is asked, one spending past its allowance over its life
+// (WebPageLifeWork) is ended too.
 // Its place in the app's count of page processes is freed once it has gone
 // (whenGone). A process that dies, is killed from outside or breaks the
 // protocol ends the channel too. A request's time counts from when the

@@ -1,0 +1,175 @@
+// What a page process spends over its life, measured in the page process
+// itself (its threads' processor time, read from /proc), with the page
+// program the app runs:
+//   BM_ScrollLongPage: a long honest page (a title, a style sheet, 600
+//     paragraphs of text, each with a link) in a 1024x1366 view at scale 2,
+//     on screen, scrolled kScrollStep points every kScrollIntervalSeconds
+//     for kScrollSeconds, down to its end and back up; counter page_cpu_s
+//     (the page process's processor time over that time, its load's not
+//     counted) and page_cpu_share (of one core).
+//   BM_HeaviestPage: every hostile page of the tests' tables, and the long
+//     page, each loaded in a phone-sized view in a page process of its own;
+//     counter page_cpu_s (the most processor time one page process spent
+//     from its start to its load's end); the label names the page.
+// Both bear on the bound over a page process's life
+// (WebPageCeilings::lifeBurstSeconds and lifeCoreShare): the heaviest
+// honest page must fit in its burst, a page scrolled without pause in its
+// share.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/services/webview/UIWebView.h"
+#include "platform/services/webview/WebPageProcessWatch.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UIWindow.h"
+#include "tests/peers/webpages/HostilePages.h"
+#include "tests/peers/webpages/WebPageServer.h"
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr double kTabletWidth = 1024;
+constexpr double kTabletHeight = 1366;
+constexpr double kTabletScale = 2;
+constexpr double kPhoneWidth = 320;
+constexpr double kPhoneHeight = 480;
+constexpr int kLongPageParagraphs = 600;
+constexpr double kScrollStep = 40;
+constexpr double kScrollIntervalSeconds = 0.1;
+constexpr double kScrollSeconds = 60;
+// Longer than any page may take: the page process's ceilings end it sooner.
+constexpr double kMostLoadSeconds = 120;
+constexpr auto kIdleRest = std::chrono::milliseconds(1);
+
+class LoadEnd final : public services::UIWebViewDelegate {
+ public:
+  void webViewDidFinishLoad(services::UIWebView&) override { outcome = "finished"; }
+  void webViewDidFailLoadWithError(services::UIWebView&, const std::string& error) override {
+    outcome = "failed: " + error;
+  }
+  std::string outcome;
+};
+
+double secondsSince(SteadyClock::time_point start) {
+  return std::chrono::duration<double>(SteadyClock::now() - start).count();
+}
+
+// Serves the main queue until `done` holds or `seconds` passed.
+void serveUntil(const std::function<bool()>& done, double seconds) {
+  const auto started = SteadyClock::now();
+  while (!done() && secondsSince(started) < seconds) {
+    if (foundation::RunLoop::main().runUntilIdle(1)) std::this_thread::sleep_for(kIdleRest);
+  }
+}
+
+peers::WebPageServer& server() {
+  static peers::WebPageServer instance;
+  static const bool started = instance.start();
+  (void)started;
+  return instance;
+}
+
+std::string pageAddress(const std::string& path) {
+  return "http://127.0.0.1:" + std::to_string(server().port()) + path;
+}
+
+std::string longPage() {
+  std::string html =
+      "<html><head><title>long</title><style>body { font: 15px sans-serif; margin: 8px }"
+      " h2 { color: #c33 } p { line-height: 1.4 } a { color: #36c }</style></head><body>";
+  for (int i = 0; i < kLongPageParagraphs; ++i) {
+    if (i % 25 == 0) html += "<h2>Section " + std::to_string(i / 25 + 1) + "</h2>";
+    html +=
+        "<p>Travellers broadcast from the road: markets at dawn, trains across the mountains, the food of "
+        "every town on the way. Follow a host to hear when the next live starts and send a heart when you like "
+        "what you see. <a href='/long?p=" +
+        std::to_string(i) + "'>More about stop " + std::to_string(i) + "</a></p>";
+  }
+  return html + "</body></html>";
+}
+
+// A web view of `width` x `height` loading `path`; answers the page
+// process's processor time at the load's end (-1 when it did not finish).
+double loadIn(services::UIWebView& webView, const std::string& path) {
+  auto end = std::make_shared<LoadEnd>();
+  webView.setDelegate(end);
+  webView.loadRequest(pageAddress(path));
+  serveUntil([&] { return !end->outcome.empty(); }, kMostLoadSeconds);
+  if (end->outcome.empty()) return -1;
+  return services::WebPageProcessWatch::usageOf(webView.pageProcessId()).processorSeconds;
+}
+
+void BM_ScrollLongPage(benchmark::State& state) {
+  uikit::UIScreen::mainScreen().setScale(kTabletScale);
+  const auto frame = uikit::CGRectMake(0, 0, kTabletWidth, kTabletHeight);
+  const auto window = std::make_shared<uikit::UIWindow>(frame);
+  for (auto _ : state) {
+    const auto webView = std::make_shared<services::UIWebView>();
+    webView->setFrame(frame);
+    window->addSubview(webView);
+    if (loadIn(*webView, "/long") < 0) state.SkipWithError("the long page did not load");
+    const int process = webView->pageProcessId();
+    const double before = services::WebPageProcessWatch::usageOf(process).processorSeconds;
+    const auto scroll = webView->scrollView();
+    const double bottom = scroll->contentSize().height - kTabletHeight;
+    double step = kScrollStep;
+    const auto started = SteadyClock::now();
+    for (int tick = 1; tick * kScrollIntervalSeconds <= kScrollSeconds; ++tick) {
+      double next = scroll->contentOffset().y + step;
+      if (next > bottom || next < 0) {
+        step = -step;
+        next = scroll->contentOffset().y + step;
+      }
+      scroll->setContentOffset({0, next});
+      serveUntil([] { return false; }, tick * kScrollIntervalSeconds - secondsSince(started));
+    }
+    const double spent = services::WebPageProcessWatch::usageOf(process).processorSeconds - before;
+    state.counters["page_cpu_s"] = spent;
+    state.counters["page_cpu_share"] = spent / secondsSince(started);
+    if (webView->pageProcessId() != process) state.SkipWithError("the page process was ended");
+    webView->removeFromSuperview();
+  }
+  uikit::UIScreen::mainScreen().setScale(1);
+}
+
+void BM_HeaviestPage(benchmark::State& state) {
+  std::vector<peers::HostilePage> pages = peers::slowLayoutPages();
+  for (auto more : {peers::markupPages(), peers::pageProcessPages()}) pages.insert(pages.end(), more.begin(), more.end());
+  pages.push_back({"long", longPage()});
+  for (auto _ : state) {
+    double most = 0;
+    std::string heaviest;
+    for (const peers::HostilePage& page : pages) {
+      server().setPage("/" + page.name, {page.html});
+      services::UIWebViewSettings settings;
+      settings.pageProcessAhead = false;
+      const auto webView = std::make_shared<services::UIWebView>(settings);
+      webView->setFrame(uikit::CGRectMake(0, 0, kPhoneWidth, kPhoneHeight));
+      const double spent = loadIn(*webView, "/" + page.name);
+      if (spent > most) {
+        most = spent;
+        heaviest = page.name;
+      }
+    }
+    state.counters["page_cpu_s"] = most;
+    state.SetLabel(heaviest);
+  }
+}
+
+const bool kRegistered = [] {
+  server().setPage("/long", {longPage()});
+  benchmark::RegisterBenchmark("BM_ScrollLongPage", BM_ScrollLongPage)->Unit(benchmark::kMillisecond)->Iterations(1);
+  benchmark::RegisterBenchmark("BM_HeaviestPage", BM_HeaviestPage)->Unit(benchmark::kMillisecond)->Iterations(1);
+  return true;
+}();
+
+}  // namespace
