@@ -69,6 +69,27 @@ class WebLinkControl final : public uikit::UIControl {
   std::vector<uikit::CGRect> rows_;  // in the control's space
 };
 
+// What of `pieces` lies outside `cut`.
+std::vector<uikit::CGRect> without(const std::vector<uikit::CGRect>& pieces, const uikit::CGRect& cut) {
+  std::vector<uikit::CGRect> left;
+  for (const uikit::CGRect& piece : pieces) {
+    const std::optional<uikit::CGRect> inside = clipped(piece, cut);
+    if (!inside) {
+      left.push_back(piece);
+      continue;
+    }
+    // The bands above and below the cut, then beside it.
+    const auto keep = [&](double x, double y, double width, double height) {
+      if (width > 0 && height > 0) left.push_back(uikit::CGRectMake(x, y, width, height));
+    };
+    keep(piece.minX(), piece.minY(), piece.size.width, inside->minY() - piece.minY());
+    keep(piece.minX(), inside->maxY(), piece.size.width, piece.maxY() - inside->maxY());
+    keep(piece.minX(), inside->minY(), inside->minX() - piece.minX(), inside->size.height);
+    keep(inside->maxX(), inside->minY(), piece.maxX() - inside->maxX(), inside->size.height);
+  }
+  return left;
+}
+
 // Whether `drawn` holds all of `shown` that lies on the page (`page`).
 bool covers(const uikit::CGRect& drawn, const uikit::CGRect& shown, const uikit::CGRect& page) {
   const double left = std::max(shown.minX(), page.minX());
@@ -128,10 +149,21 @@ class WebPageView::DocumentView final : public uikit::UIView {
     return rects;
   }
 
+  // Each part is drawn only where no later part lies: text drawn twice
+  // over itself would blend its edges darker.
   void drawRect(const uikit::CGRect&) override {
     uikit::CGContext* context = uikit::UIGraphicsGetCurrentContext();
     if (!context) return;
-    for (const Part& part : parts_) context->drawImage(*part.image, part.rect);
+    for (std::size_t i = 0; i < parts_.size(); ++i) {
+      std::vector<uikit::CGRect> uncovered{parts_[i].rect};
+      for (std::size_t later = i + 1; later < parts_.size(); ++later) uncovered = without(uncovered, parts_[later].rect);
+      for (const uikit::CGRect& piece : uncovered) {
+        context->saveGState();
+        context->clipToRect(piece);
+        context->drawImage(*parts_[i].image, parts_[i].rect);
+        context->restoreGState();
+      }
+    }
   }
 
  private:
@@ -196,7 +228,9 @@ void WebPageView::lay(WebPageLaidOut page) {
 
 void WebPageView::showTile(WebPageTile tile) {
   drawing_ = false;
-  if (const std::optional<Cell> asked = std::exchange(drawAsked_, std::nullopt)) cellsAnswered_.insert(*asked);
+  if (const std::optional<Cell> asked = std::exchange(drawAsked_, std::nullopt); asked && grid() == answeredGrid_) {
+    cellsAnswered_.insert(*asked);
+  }
   if (mode_ != Mode::Page) return;
   keepTile(std::move(tile));
   drawIfNeeded();
@@ -207,8 +241,8 @@ void WebPageView::keepTile(WebPageTile tile) {
   const bool held = documentView_->holdsTile();
   documentView_->addTile(std::move(tile));
   // A cell whose tile went may be asked for again.
-  const Grid cells = grid();
   for (const uikit::CGRect& dropped : documentView_->keepNear(bounds(), kKeptTiles)) {
+    const Grid cells = grid();
     std::erase_if(cellsAnswered_, [&](const Cell& cell) { return clipped(rectOf(cell, cells), dropped).has_value(); });
   }
   if (documentView_->holdsTile()) {
@@ -375,6 +409,12 @@ void WebPageView::drawIfNeeded() {
     return;
   }
   if (mode_ != Mode::Page || gaveBackTile_ || layingOut_) return;
+  // Cells of another size (the view's height changed) name other places:
+  // the tiles drawn stay, the cells answered go.
+  if (const Grid cells = grid(); cells != answeredGrid_) {
+    cellsAnswered_.clear();
+    answeredGrid_ = cells;
+  }
   if (const std::optional<Cell> cell = cellToDraw()) askToDraw(*cell);
 }
 

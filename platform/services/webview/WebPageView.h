@@ -124,8 +124,9 @@ class WebPageView : public uikit::UIScrollView, private WebPageTileBudget::Holde
   using Cell = std::pair<int, int>;
   // The size of a cell, in points.
   struct Grid {
-    double width;
-    double height;
+    double width = 0;
+    double height = 0;
+    bool operator==(const Grid&) const = default;
   };
 
   void giveBackTile() override;
@@ -168,6 +169,7 @@ class WebPageView : public uikit::UIScrollView, private WebPageTileBudget::Holde
   // since the page was laid out: not asked for again.
   std::optional<Cell> drawAsked_;
   std::set<Cell> cellsAnswered_;
+  Grid answeredGrid_;  // the cells' size when those were answered
   LinkHandler linkHandler_;
   ViewportRequest draw_;
   ViewportRequest layOut_;

@@ -671,11 +671,12 @@ class DrawCountingChannel final : public WebPageChannel {
 };
 
 // A view larger than a drawn part may hold (1024 x 1366 points at scale 2,
-// 5.6 million pixels) is drawn capped, down to 1024 points: what the page
-// engine draws there. The view asks once for each place it is scrolled to,
-// never again for the part the cap left out, so an honest page costs its
-// engine nothing while nobody scrolls.
-TEST_F(UIWebViewDrawnPartsTest, APartCappedAtTheMostPixelsIsAskedForOnceAtEachPlace) {
+// 5.6 million pixels) is drawn in cells no taller than a part, down to
+// 1024 points: the layout's part, then the cell below it. The view asks
+// once for each cell coming into view, never again for one drawn, so an
+// honest page costs its engine nothing while nobody scrolls, nor when it
+// is scrolled over what is drawn.
+TEST_F(UIWebViewDrawnPartsTest, AViewLargerThanAPartIsDrawnInCellsEachAskedForOnce) {
   constexpr double kWidth = 1024;
   constexpr double kHeight = 1366;
   constexpr double kCappedHeight = 1024;
@@ -697,11 +698,11 @@ TEST_F(UIWebViewDrawnPartsTest, APartCappedAtTheMostPixelsIsAskedForOnceAtEachPl
   waitForLoad([&] { webView_->loadRequest(at("localhost", "/red")); });
   window->layoutIfNeeded();
   ASSERT_TRUE(foundation::RunLoop::main().runUntilIdle(kSteps)) << "the view asks without end: " << draws << " draws";
-  EXPECT_LE(draws, 1);
+  EXPECT_EQ(draws, 1) << "the cell below the layout's part";
   const uikit::UIImagePtr drawn = uikit::renderToImage(*webView_, 1);
   ASSERT_NE(drawn, nullptr);
   EXPECT_EQ(drawn->pixelAt(10, static_cast<int>(kCappedHeight) - 10), kRed);
-  EXPECT_NE(drawn->pixelAt(10, static_cast<int>(kCappedHeight) + 10), kRed) << "capped";
+  EXPECT_EQ(drawn->pixelAt(10, static_cast<int>(kCappedHeight) + 10), kRed) << "drawn below the cap";
   const int afterLoad = draws;
   env_.advance(20);
   EXPECT_TRUE(foundation::RunLoop::main().runUntilIdle(kSteps));
@@ -709,7 +710,10 @@ TEST_F(UIWebViewDrawnPartsTest, APartCappedAtTheMostPixelsIsAskedForOnceAtEachPl
 
   webView_->scrollView()->setContentOffset({0, 100});
   EXPECT_TRUE(foundation::RunLoop::main().runUntilIdle(kSteps));
-  EXPECT_EQ(draws, afterLoad + 1) << "drawn once where scrolled to";
+  EXPECT_EQ(draws, afterLoad) << "scrolled over what is drawn";
+  webView_->scrollView()->setContentOffset({0, kCappedHeight});
+  EXPECT_TRUE(foundation::RunLoop::main().runUntilIdle(kSteps));
+  EXPECT_EQ(draws, afterLoad + 1) << "the cell coming into view, once";
 }
 
 // Pictures come from the web only, fetched by the web view; one that
