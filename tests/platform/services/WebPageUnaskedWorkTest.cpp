@@ -68,10 +68,9 @@ TEST(WebPageUnaskedWorkTest, WorkIsJudgedOverWholeWindowsAndARequestCountsPastIt
   constexpr double kBurstCores = 0.5 * kShare * kWindow / kSample;  // half the window's share in one stretch
   std::vector<Stretch> draws;
   for (std::uint32_t each = 1; each <= 10; ++each) draws.push_back({0.8, 1, draw(each)});
-  // The pictures a page lists, each held just within a request's ceiling
-  // with two threads spinning: they share one allowance.
-  constexpr double kPictureHoldSeconds = 9.6;
-  static_assert(2 * kPictureHoldSeconds < WebPageCeilings::kDefaultLoadSeconds);
+  // The pictures a page lists, each held with two threads spinning, each
+  // within the pictures' allowance: they share it.
+  constexpr double kPictureHoldSeconds = 0.4 * WebPageCeilings::kDefaultPicturesProcessorSeconds;
   std::vector<Stretch> pictures;
   for (std::uint32_t each = 1; each <= 64; ++each) {
     pictures.push_back(
@@ -86,7 +85,7 @@ TEST(WebPageUnaskedWorkTest, WorkIsJudgedOverWholeWindowsAndARequestCountsPastIt
       {"a draw held open spinning two cores", {{3 * kWindow, 2, draw(1)}}, kWindow},
       {"a draw just past its ceiling", {{2, 0.4, draw(1, 0.75)}, {3 * kWindow, 0, std::nullopt}}, kNever},
       {"a script within the page's script budget", {{4, 1, Asked{1, 1, WebPageCeilings::kDefaultScriptProcessorSeconds}}}, kNever},
-      {"pictures each held within a request's ceiling", pictures, kWindow},
+      {"pictures each held within their allowance", pictures, kWindow},
   };
   for (const Case& each : cases) {
     const double at = endedAt(each.stretches);
