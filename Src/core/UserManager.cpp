@@ -13,6 +13,7 @@
 #include "Src/core/SharedInstance.h"
 #include "Src/core/SocialLogin.h"
 #include "Src/core/data/AccountDefaults.h"
+#include "Src/core/data/BalanceVersion.h"
 #include "Src/core/data/UserDataBasic.h"
 #include "Src/core/data/ValueReading.h"
 #include "Src/core/goToVC.h"
@@ -107,6 +108,8 @@ void UserManager::restoreLoggedInAccount() {
 
 void UserManager::setLoginUser(std::shared_ptr<UserObj> user) {
   loginUser_ = std::move(user);
+  balanceVersion_.reset();
+  follows_.clear();
   refreshRequestUid();
 }
 
@@ -208,16 +211,20 @@ void UserManager::convertDicToLoginUserObj(const Value& dic) {
   const std::string password = loginUser_->zq_password;
   const std::string accesskey = loginUser_->accesskey;
   const std::string engineName = loginUser_->zq_username;
+  const std::string heldBalance = loginUser_->money;
   loginUser_->fillFromLoginDic(dic);
   if (identified) {
     loginUser_->uid = uid;
     loginUser_->zq_password = password;
+    // The logged-in balance goes through its order like every answer's.
+    if (isLegalLogin()) loginUser_->money = heldBalance;
     // A profile (the home page's answer) carries no session: the log-in's
     // access key and engine name stay until a dictionary brings new ones.
     if (!dic.containsKey("accesskey")) loginUser_->accesskey = accesskey;
     if (!dic.containsKey("zq_username")) loginUser_->zq_username = engineName;
   }
   refreshRequestUid();
+  if (identified) balanceChanged(uid, dic);
 }
 
 void UserManager::converLocalDicToUser(const Value& dic) {
@@ -235,8 +242,13 @@ void UserManager::saveUserNormalPropertyToLocalWithDic(const Value& dic, bool is
   writeColumns(safe);
 }
 
-void UserManager::balanceChanged(const std::string& uid, const Value& money) {
+void UserManager::balanceChanged(const std::string& uid, const Value& answer) {
+  const Value& money = answer["money"];
   if (!isLegalLogin() || loginUser_->uid != uid || money.isNull()) return;
+  const std::optional<long long> version = BalanceVersion::of(answer);
+  if (!BalanceVersion::mayReplace(version, balanceVersion_)) return;
+  if (version) balanceVersion_ = version;
+  if (money.stringValue() == loginUser_->money) return;
   saveUserNormalPropertyToLocalWithDic(dictionaryWith("money", Value(money.stringValue())), true);
   foundation::NotificationCenter::defaultCenter().postNotificationName(kMoneyChangeNotification,
                                                                        Value(loginUser_->money));
@@ -249,10 +261,12 @@ void UserManager::refreshBalance(const RequestOwner& owner) {
       lifeline_.bind(this,
                      [this, uid = loginUser_->uid](const AFNetGetData::Task&, const Value& reply, bool success,
                                                    const AFNetGetData::ErrorPtr&) {
-                       if (success) balanceChanged(uid, reply["money"]);
+                       if (success) balanceChanged(uid, reply);
                      }),
       owner);
 }
+
+std::string UserManager::balance() const { return isLegalLogin() ? loginUser_->money : std::string(); }
 
 void UserManager::writeColumns(const Value& dic) {
   db_->updateWithTableName(kTableName, dic, dictionaryWith(kPrimaryKey, loginUser_->uid));
