@@ -558,11 +558,13 @@ TEST_F(RoomOverlayTest, TheRoomOffersFollowExactlyWhileTheHostIsNotFollowed) {
   auto hers = std::make_shared<OtherUserObj>();
   hers->uid = kHostUid;
   const auto requests = [&] { return appServer->server->requestsTo("User", "doFocus").size(); };
+  const std::int32_t follows = appUser()->focus_num;
   UserManager::sharedInstance()->doFocusWithObj(hers, nullptr, nullptr, RequestOwner::app());
   ASSERT_TRUE(supporttest::waitUntil([&] { return follow->isHidden(); })) << "followed elsewhere";
   viewer->doFocus();
   foundation::RunLoop::main().runUntilIdle();
   EXPECT_EQ(requests(), 1u) << "a followed host is not followed again";
+  EXPECT_EQ(appUser()->focus_num, follows + 1);
 
   UserManager::sharedInstance()->doFocusWithObj(hers, nullptr, nullptr, RequestOwner::app());
   ASSERT_TRUE(supporttest::waitUntil([&] { return !follow->isHidden(); })) << "unfollowed elsewhere";
@@ -573,6 +575,7 @@ TEST_F(RoomOverlayTest, TheRoomOffersFollowExactlyWhileTheHostIsNotFollowed) {
   ASSERT_TRUE(supporttest::waitUntil([&] { return chat->dataArray.size() == 1; }));
   EXPECT_EQ(rows(*chat), std::vector<std::string>{appUser()->username + kFollowNoticeWords});
   EXPECT_EQ(UserManager::sharedInstance()->follows(kHostUid), true);
+  EXPECT_EQ(appUser()->focus_num, follows + 1) << "the count of follows agrees with the follows";
 }
 
 }  // namespace
