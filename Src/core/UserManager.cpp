@@ -31,8 +31,10 @@ using foundation::Value;
 namespace {
 
 // Keys a dictionary from outside never writes into the current user or its
-// row: the identity, the session's own flags and the engine password.
-constexpr std::array<std::string_view, 5> kProtectedKeys{"id", "uid", "isLogin", "isMyselfInLiving", "zq_password"};
+// row: the identity, the session's own flags, the engine password, and the
+// balance, which only balanceChanged keeps (in the server's order).
+constexpr std::array<std::string_view, 6> kProtectedKeys{"id",          "uid",  "isLogin", "isMyselfInLiving",
+                                                         "zq_password", "money"};
 
 Value withoutProtectedKeys(const Value& dic) {
   Value safe = Value::makeDictionary();
@@ -249,7 +251,8 @@ void UserManager::balanceChanged(const std::string& uid, const Value& answer) {
   if (!BalanceVersion::mayReplace(version, balanceVersion_)) return;
   if (version) balanceVersion_ = version;
   if (money.stringValue() == loginUser_->money) return;
-  saveUserNormalPropertyToLocalWithDic(dictionaryWith("money", Value(money.stringValue())), true);
+  loginUser_->money = money.stringValue();
+  writeColumns(dictionaryWith("money", Value(loginUser_->money)));
   foundation::NotificationCenter::defaultCenter().postNotificationName(kMoneyChangeNotification,
                                                                        Value(loginUser_->money));
 }

@@ -109,8 +109,8 @@ class UserManager : public std::enable_shared_from_this<UserManager> {
   void converLocalDicToUser(const foundation::Value& dic);
   // While legal login holds: with the flag, the current user's properties
   // named by the dictionary's keys; always, the table's columns named by
-  // them. Protected keys (id, uid, isLogin, isMyselfInLiving, zq_password)
-  // are left out.
+  // them. Protected keys (id, uid, isLogin, isMyselfInLiving, zq_password,
+  // and money, which goes through balanceChanged) are left out.
   void saveUserNormalPropertyToLocalWithDic(const foundation::Value& dic, bool isNeedUpdateToLoginUserProperty);
   // While legal login holds: archives the object on fmdbQueue into the
   // current user's row, when `key` is a column.

@@ -116,10 +116,7 @@ void UserManager::savePersonInfoWithDict(const Value& dict, ReplyBlock block, co
   const auto save =
       lifeline_.bind(this, [this](const Value& user) {
         if (!isLegalLogin() || !user.isDictionary()) return;
-        // The balance beside the profile goes through its order.
-        Value profile = user;
-        profile.removeObjectForKey("money");
-        saveUserNormalPropertyToLocalWithDic(profile, true);
+        saveUserNormalPropertyToLocalWithDic(user, true);
         balanceChanged(loginUser_->uid, user);
         foundation::NotificationCenter::defaultCenter().postNotificationName(kProfileChangeNotification, user);
       });
