@@ -13,6 +13,7 @@
 #include "Src/core/SharedInstance.h"
 #include "Src/core/SocialLogin.h"
 #include "Src/core/data/AccountDefaults.h"
+#include "Src/core/data/BalanceVersion.h"
 #include "Src/core/data/UserDataBasic.h"
 #include "Src/core/data/ValueReading.h"
 #include "Src/core/goToVC.h"
@@ -30,8 +31,10 @@ using foundation::Value;
 namespace {
 
 // Keys a dictionary from outside never writes into the current user or its
-// row: the identity, the session's own flags and the engine password.
-constexpr std::array<std::string_view, 5> kProtectedKeys{"id", "uid", "isLogin", "isMyselfInLiving", "zq_password"};
+// row: the identity, the session's own flags, the engine password, and the
+// balance, which only balanceChanged keeps (in the server's order).
+constexpr std::array<std::string_view, 6> kProtectedKeys{"id",          "uid",  "isLogin", "isMyselfInLiving",
+                                                         "zq_password", "money"};
 
 Value withoutProtectedKeys(const Value& dic) {
   Value safe = Value::makeDictionary();
@@ -107,6 +110,8 @@ void UserManager::restoreLoggedInAccount() {
 
 void UserManager::setLoginUser(std::shared_ptr<UserObj> user) {
   loginUser_ = std::move(user);
+  balanceVersion_.reset();
+  follows_.clear();
   refreshRequestUid();
 }
 
@@ -208,16 +213,20 @@ void UserManager::convertDicToLoginUserObj(const Value& dic) {
   const std::string password = loginUser_->zq_password;
   const std::string accesskey = loginUser_->accesskey;
   const std::string engineName = loginUser_->zq_username;
+  const std::string heldBalance = loginUser_->money;
   loginUser_->fillFromLoginDic(dic);
   if (identified) {
     loginUser_->uid = uid;
     loginUser_->zq_password = password;
+    // The logged-in balance goes through its order like every answer's.
+    if (isLegalLogin()) loginUser_->money = heldBalance;
     // A profile (the home page's answer) carries no session: the log-in's
     // access key and engine name stay until a dictionary brings new ones.
     if (!dic.containsKey("accesskey")) loginUser_->accesskey = accesskey;
     if (!dic.containsKey("zq_username")) loginUser_->zq_username = engineName;
   }
   refreshRequestUid();
+  if (identified) balanceChanged(uid, dic);
 }
 
 void UserManager::converLocalDicToUser(const Value& dic) {
@@ -235,9 +244,15 @@ void UserManager::saveUserNormalPropertyToLocalWithDic(const Value& dic, bool is
   writeColumns(safe);
 }
 
-void UserManager::balanceChanged(const std::string& uid, const Value& money) {
+void UserManager::balanceChanged(const std::string& uid, const Value& answer) {
+  const Value& money = answer["money"];
   if (!isLegalLogin() || loginUser_->uid != uid || money.isNull()) return;
-  saveUserNormalPropertyToLocalWithDic(dictionaryWith("money", Value(money.stringValue())), true);
+  const std::optional<long long> version = BalanceVersion::of(answer);
+  if (!BalanceVersion::mayReplace(version, balanceVersion_)) return;
+  if (version) balanceVersion_ = version;
+  if (money.stringValue() == loginUser_->money) return;
+  loginUser_->money = money.stringValue();
+  writeColumns(dictionaryWith("money", Value(loginUser_->money)));
   foundation::NotificationCenter::defaultCenter().postNotificationName(kMoneyChangeNotification,
                                                                        Value(loginUser_->money));
 }
@@ -249,10 +264,12 @@ void UserManager::refreshBalance(const RequestOwner& owner) {
       lifeline_.bind(this,
                      [this, uid = loginUser_->uid](const AFNetGetData::Task&, const Value& reply, bool success,
                                                    const AFNetGetData::ErrorPtr&) {
-                       if (success) balanceChanged(uid, reply["money"]);
+                       if (success) balanceChanged(uid, reply);
                      }),
       owner);
 }
+
+std::string UserManager::balance() const { return isLegalLogin() ? loginUser_->money : std::string(); }
 
 void UserManager::writeColumns(const Value& dic) {
   db_->updateWithTableName(kTableName, dic, dictionaryWith(kPrimaryKey, loginUser_->uid));

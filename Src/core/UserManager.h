@@ -23,8 +23,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -46,6 +48,11 @@ class UserManager : public std::enable_shared_from_this<UserManager> {
   static constexpr const char* kLoginStateChangeNotification = "userLoginStateChange";
   // A new balance of the logged-in user, its text the object.
   static constexpr const char* kMoneyChangeNotification = "KNotification_MyMoneyChange";
+  // Profile fields of the logged-in user the server saved (name, signature,
+  // head picture); object: the saved user dictionary.
+  static constexpr const char* kProfileChangeNotification = "KNotification_ProfileChange";
+  // A follow of the logged-in user changed; object {"uid", "is_focus"}.
+  static constexpr const char* kFollowChangeNotification = "KNotification_FollowChange";
   static constexpr const char* kTableName = "user";
   static constexpr const char* kPrimaryKey = "id";
   // Columns of the account table that log-out empties: what signs requests,
@@ -102,8 +109,8 @@ class UserManager : public std::enable_shared_from_this<UserManager> {
   void converLocalDicToUser(const foundation::Value& dic);
   // While legal login holds: with the flag, the current user's properties
   // named by the dictionary's keys; always, the table's columns named by
-  // them. Protected keys (id, uid, isLogin, isMyselfInLiving, zq_password)
-  // are left out.
+  // them. Protected keys (id, uid, isLogin, isMyselfInLiving, zq_password,
+  // and money, which goes through balanceChanged) are left out.
   void saveUserNormalPropertyToLocalWithDic(const foundation::Value& dic, bool isNeedUpdateToLoginUserProperty);
   // While legal login holds: archives the object on fmdbQueue into the
   // current user's row, when `key` is a column.
@@ -128,8 +135,9 @@ class UserManager : public std::enable_shared_from_this<UserManager> {
   // The once-per-installation advertising-identifier report.
   void sendIDFA();
 
-  // Follows or unfollows `obj` (by its is_focus); the button is disabled
-  // while the request runs and its selected state flips on acceptance.
+  // Follows or unfollows `obj` (by the follow held here, else its
+  // is_focus); the button is disabled while the request runs and its
+  // selected state flips on acceptance, which is told to followChanged.
   void doFocusWithObj(const std::shared_ptr<OtherUserObj>& obj, const std::shared_ptr<uikit::UIButton>& btn,
                       BoolBlock block, const RequestOwner& owner);
   // Bans or lifts the ban on `obj` talking in the current user's room.
@@ -137,14 +145,31 @@ class UserManager : public std::enable_shared_from_this<UserManager> {
                            BoolBlock block, const RequestOwner& owner);
   // Saves profile fields; the block gets the reply and the outcome once for
   // every request that starts, a transport failure included (null reply).
+  // The saved fields are kept and posted as kProfileChangeNotification,
+  // whenever the answer lands and whichever screen is shown then.
   void savePersonInfoWithDict(const foundation::Value& dict, ReplyBlock block, const RequestOwner& owner);
 
+  // The logged-in user's follows, held here alone: an answer that says
+  // whether she follows traveller `uid` (a room's entry, a card, a follow or
+  // unfollow accepted) is told here; a change is posted as
+  // kFollowChangeNotification (object: {"uid", "is_focus"}) so every screen
+  // showing that follow follows it at once.
+  void followChanged(const std::string& uid, bool followed);
+  // Whether she follows `uid`, as last told; none when never told (or
+  // nobody is logged in).
+  std::optional<bool> follows(const std::string& uid) const;
+
   // The balance shown everywhere is the logged-in user's "money", held here
-  // alone. A balance the server told for account `uid` (a credit, a gift,
-  // a refresh) is kept and stored, and posted as kMoneyChangeNotification so
-  // every screen showing it follows, whenever it lands; one for an account no
-  // longer logged in changes nothing.
-  void balanceChanged(const std::string& uid, const foundation::Value& money);
+  // alone. Every answer that carries the balance of account `uid` (its
+  // "money": a credit, a gift, an exchange, a refresh, a list, the home
+  // page) is told here. A balance newer in the server's order than the one
+  // held (BalanceVersion) is kept and stored, and posted, when it differs,
+  // as kMoneyChangeNotification so every screen showing it follows,
+  // whenever it lands; an older one, or one for an account no longer logged
+  // in, changes nothing.
+  void balanceChanged(const std::string& uid, const foundation::Value& answer);
+  // The balance held for the logged-in user; empty with nobody logged in.
+  std::string balance() const;
   // Asks the server for the logged-in user's balance ("User"/"getMoney")
   // and keeps it (balanceChanged); the request is `owner`'s.
   void refreshBalance(const RequestOwner& owner);
@@ -174,6 +199,11 @@ class UserManager : public std::enable_shared_from_this<UserManager> {
   std::shared_ptr<foundation::NotificationCenter::ObserverToken> backgroundObserver_;
   std::set<std::string> focusInFlight_;
   std::set<std::string> blackInFlight_;
+  // The server's number of the balance held (BalanceVersion); none until an
+  // answer of the logged-in account numbers it.
+  std::optional<long long> balanceVersion_;
+  // Follows of the logged-in user by traveller, as last told.
+  std::map<std::string, bool> follows_;
 
   mutable std::mutex requestUidLock_;
   std::string requestUid_;

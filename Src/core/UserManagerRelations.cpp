@@ -36,6 +36,7 @@ void UserManager::doFocusWithObj(const std::shared_ptr<OtherUserObj>& obj, const
                                  BoolBlock block, const RequestOwner& owner) {
   if (!obj || !mayActOn(*obj, Relation::Focus)) return;
   if (btn) btn->setEnabled(false);
+  obj->is_focus = follows(obj->uid).value_or(obj->is_focus);
 
   Value params = Value::makeDictionary();
   params.setObject(loginUser_->accesskey, "accesskey");
@@ -59,12 +60,28 @@ void UserManager::doFocusWithObj(const std::shared_ptr<OtherUserObj>& obj, const
                            Value count = Value::makeDictionary();
                            count.setObject(loginUser_->focus_num, "focus_num");
                            writeColumns(count);
+                           followChanged(obj->uid, obj->is_focus);
                          }
                          PushManager::sharedInstance()->handleThePushTag(reply["list"]);
                        }
                        if (block) block(success);
                      }),
       owner);
+}
+
+void UserManager::followChanged(const std::string& uid, bool followed) {
+  if (!isLegalLogin() || uid.empty()) return;
+  const auto [held, added] = follows_.try_emplace(uid, followed);
+  if (!added && held->second == followed) return;
+  held->second = followed;
+  foundation::NotificationCenter::defaultCenter().postNotificationName(
+      kFollowChangeNotification, Value::Dictionary{{"uid", uid}, {"is_focus", followed}});
+}
+
+std::optional<bool> UserManager::follows(const std::string& uid) const {
+  const auto held = follows_.find(uid);
+  if (!isLegalLogin() || held == follows_.end()) return std::nullopt;
+  return held->second;
 }
 
 void UserManager::blackSomeoneWithObj(const std::shared_ptr<OtherUserObj>& obj,
@@ -97,7 +114,12 @@ void UserManager::savePersonInfoWithDict(const Value& dict, ReplyBlock block, co
   Value params = dict.isDictionary() ? dict : Value::makeDictionary();
   if (loginUser_ && !loginUser_->accesskey.empty()) params.setObject(loginUser_->accesskey, "accesskey");
   const auto save =
-      lifeline_.bind(this, [this](const Value& user) { saveUserNormalPropertyToLocalWithDic(user, true); });
+      lifeline_.bind(this, [this](const Value& user) {
+        if (!isLegalLogin() || !user.isDictionary()) return;
+        saveUserNormalPropertyToLocalWithDic(user, true);
+        balanceChanged(loginUser_->uid, user);
+        foundation::NotificationCenter::defaultCenter().postNotificationName(kProfileChangeNotification, user);
+      });
   // The completion also runs after a transport failure (with a null reply),
   // so the editing screen never waits for an answer that will not come.
   AuthorizeURL::sharedInstance().startWithM(

@@ -101,7 +101,7 @@ void UploadImageManager::startUploadTheImage() {
   }
   client_ = std::make_unique<services::FormUploadClient>(clientConfig());
   isUploading_ = true;
-  if (uploadImageTimer_) uploadImageTimer_->invalidate();
+  uploadImageTimer_.stop();
   if (needWait_) waitSign_.ask();
   auto self = shared_from_this();
   client_->uploadImage(
@@ -131,11 +131,9 @@ void UploadImageManager::handleSingleFailure() {
   if (isNeed_ && retriesUsed_ < settings_.maxRetries) {
     ++retriesUsed_;
     travel::RootNavToast::show(kRetryToast);
-    if (uploadImageTimer_) uploadImageTimer_->invalidate();
     // The timer does not keep the manager: releasing a manager ends its upload.
-    uploadImageTimer_ = foundation::Timer::scheduledTimerWithTimeInterval(
-        settings_.retryDelaySeconds, false,
-        lifeline_.bind(this, [this](foundation::Timer&) { startUploadTheImage(); }));
+    uploadImageTimer_.startOnce(settings_.retryDelaySeconds,
+                                lifeline_.bind(this, [this](foundation::Timer&) { startUploadTheImage(); }));
     return;
   }
   Block block = std::move(block_);
@@ -144,8 +142,7 @@ void UploadImageManager::handleSingleFailure() {
 }
 
 void UploadImageManager::endTheUpload() {
-  if (uploadImageTimer_) uploadImageTimer_->invalidate();
-  uploadImageTimer_.reset();
+  uploadImageTimer_.stop();
   waitSign_.giveBack();
   maskedWaitSign_.giveBack();
   block_ = nullptr;

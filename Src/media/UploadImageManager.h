@@ -31,9 +31,9 @@
 
 #include "Src/media/MultiPhotoObj.h"
 #include "Src/media/UploadImageSettings.h"
+#include "Src/ui/Ticker.h"
 #include "Src/ui/WaitSign.h"
 #include "platform/foundation/Lifeline.h"
-#include "platform/foundation/Timer.h"
 #include "platform/services/upload/FormUploadClient.h"
 #include "platform/uikit/UIImage.h"
 
@@ -94,7 +94,7 @@ class UploadImageManager : public std::enable_shared_from_this<UploadImageManage
   WaitSign waitSign_;
   WaitSign maskedWaitSign_{true};
   std::atomic<bool> isUploading_{false};
-  std::shared_ptr<foundation::Timer> uploadImageTimer_;
+  travel::Ticker uploadImageTimer_;
   int retriesUsed_ = 0;
   std::unique_ptr<services::FormUploadClient> client_;
 

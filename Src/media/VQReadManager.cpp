@@ -14,7 +14,7 @@ std::shared_ptr<VQReadManager> VQReadManager::sharedInstance() {
 
 VQReadManager::VQReadManager(std::shared_ptr<vqsdk::VQClient> client) : client_(std::move(client)) {}
 
-VQReadManager::~VQReadManager() { endTimer(); }
+VQReadManager::~VQReadManager() = default;
 
 bool VQReadManager::isSameRow(const VoiceMessageRowPtr& a, const VoiceMessageRowPtr& b) {
   return a && b && a->rowIdentity() == b->rowIdentity();
@@ -95,15 +95,10 @@ void VQReadManager::handleWhenStopPlay() {
 }
 
 void VQReadManager::startTimer() {
-  endTimer();
-  myTimer = foundation::Timer::scheduledTimerWithTimeInterval(
-      kWatchIntervalSeconds, true, lifeline_.bind(this, [this](foundation::Timer&) { resetToDefault(); }));
+  myTimer.start(kWatchIntervalSeconds, lifeline_.bind(this, [this](foundation::Timer&) { resetToDefault(); }));
 }
 
-void VQReadManager::endTimer() {
-  if (myTimer) myTimer->invalidate();
-  myTimer.reset();
-}
+void VQReadManager::endTimer() { myTimer.stop(); }
 
 void VQReadManager::resetToDefault() {
   const bool marked = currentPlayMessageModel && currentPlayMessageModel->isMediaPlaying();

@@ -17,9 +17,9 @@
 #include <memory>
 
 #include "Src/media/VoiceMessageRow.h"
+#include "Src/ui/Ticker.h"
 #include "engine/client/VQClient.h"
 #include "platform/foundation/Lifeline.h"
-#include "platform/foundation/Timer.h"
 #include "platform/uikit/UITableView.h"
 
 class VQReadManager : public std::enable_shared_from_this<VQReadManager> {
@@ -49,7 +49,7 @@ class VQReadManager : public std::enable_shared_from_this<VQReadManager> {
   VoiceMessageRowPtr currentPlayMessageModel;
   VoiceMessageRowPtr lastPlayMessageModel;
   std::shared_ptr<uikit::UITableView> tableView;
-  std::shared_ptr<foundation::Timer> myTimer;
+  travel::Ticker myTimer;
 
  private:
   static bool isSameRow(const VoiceMessageRowPtr& a, const VoiceMessageRowPtr& b);

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <optional>
 
+#include "Src/ui/Ticker.h"
 #include "platform/foundation/Lifeline.h"
 #include "platform/foundation/SingleInstances.h"
-#include "platform/foundation/Timer.h"
 #include "platform/uikit/UIDevice.h"
 
 namespace {
@@ -64,8 +64,7 @@ class CLocationManager::Request : public services::CLLocationManagerDelegate,
     manager_->desiredAccuracy = services::kCLLocationAccuracyBest;
     manager_->distanceFilter = kDistanceFilterMetres;
     manager_->startUpdatingLocation();
-    timer_ = foundation::Timer::scheduledTimerWithTimeInterval(
-        kTimeoutTickSeconds, true, lifeline_.bind(this, [this](foundation::Timer&) { tick(); }));
+    timer_.start(kTimeoutTickSeconds, lifeline_.bind(this, [this](foundation::Timer&) { tick(); }));
   }
 
   void locationManagerDidUpdateLocations(services::CLLocationManager&,
@@ -114,7 +113,7 @@ class CLocationManager::Request : public services::CLLocationManagerDelegate,
   void finish() {
     done_ = true;
     counter_ = 0;
-    if (timer_) timer_->invalidate();
+    timer_.stop();
     if (manager_) manager_->stopUpdatingLocation();
     const auto keepAlive = shared_from_this();
     owner_.finished(this);
@@ -125,7 +124,7 @@ class CLocationManager::Request : public services::CLLocationManagerDelegate,
   CityBlock cityBlock_;
   std::shared_ptr<services::CLLocationManager> manager_;
   services::CLGeocoder geocoder_;
-  std::shared_ptr<foundation::Timer> timer_;
+  travel::Ticker timer_;
   std::int32_t counter_ = 0;
   bool done_ = false;
   foundation::Lifeline lifeline_;  // the timer's ticks and the geocoder's answer

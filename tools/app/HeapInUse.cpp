@@ -42,4 +42,12 @@ std::size_t heapInUse() {
 #endif
 }
 
+bool heapIsCounted() {
+#if defined(TL_THREAD_SANITIZER)
+  return false;
+#else
+  return true;
+#endif
+}
+
 }  // namespace console

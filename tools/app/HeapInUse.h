@@ -13,5 +13,9 @@ namespace console {
 // under ThreadSanitizer, whose allocator keeps no sound count, the process's
 // resident bytes.
 std::size_t heapInUse();
+// Whether heapInUse() counts the heap itself (false under ThreadSanitizer,
+// where it is the resident size, which the sanitizer's own memory grows): a
+// bound on heap growth holds only where this is true.
+bool heapIsCounted();
 
 }  // namespace console

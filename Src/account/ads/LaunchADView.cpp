@@ -34,10 +34,6 @@ std::shared_ptr<uikit::UIView> roundedBadge(const uikit::CGRect& frame) {
 
 }  // namespace
 
-LaunchADView::~LaunchADView() {
-  if (myTimer) myTimer->invalidate();
-}
-
 // The interface file "LaunchADView": the launch picture filling the screen,
 // the advert picture over it, the countdown at the top right and the close
 // button below it.
@@ -103,8 +99,7 @@ void LaunchADView::setUp() {
   launchBgView->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>(
       whileAlive([this](uikit::UIGestureRecognizer&) { launchTapToDoSomething(); })));
   leftTime = kCountdownStart;
-  myTimer = foundation::Timer::scheduledTimerWithTimeInterval(
-      kTickSeconds, true, whileAlive([this](foundation::Timer&) { refreshTheLabel(); }));
+  myTimer.start(kTickSeconds, whileAlive([this](foundation::Timer&) { refreshTheLabel(); }));
   if (obj) ADManager::todayThisPlaceHasDislayWithADObj(*obj);
 }
 
@@ -117,7 +112,7 @@ void LaunchADView::refreshTheLabel() {
 void LaunchADView::removeLaunchView() { removeLaunchViewWithAnimation(true); }
 
 void LaunchADView::removeLaunchViewWithAnimation(bool animated) {
-  if (myTimer) myTimer->invalidate();
+  myTimer.stop();
   if (presentingViewController()) dismissViewControllerAnimated(animated);
 }
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "Src/core/data/ADObj.h"
-#include "platform/foundation/Timer.h"
+#include "Src/ui/Ticker.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
@@ -26,8 +26,6 @@ class LaunchADView : public uikit::UIViewController {
   static constexpr double kCornerRadius = 5;
   // Advert addresses this long or shorter count as missing.
   static constexpr std::size_t kShortestUsableURL = 9;
-
-  ~LaunchADView() override;
 
   void loadView() override;
   void viewDidLoad() override;
@@ -57,6 +55,6 @@ class LaunchADView : public uikit::UIViewController {
   std::shared_ptr<uikit::UIView> timeLabelBgView;
   std::shared_ptr<uikit::UIView> deleteBtnBgView;
   std::shared_ptr<uikit::UIButton> deleteBtn;
-  std::shared_ptr<foundation::Timer> myTimer;
+  travel::Ticker myTimer;
   int leftTime = kCountdownStart;
 };

@@ -32,6 +32,11 @@ void UserInfoEditVC::viewDidLoad() {
   sectionFirstArray = {"护照号", "昵称", "个性签名"};
   personHeaderBgView->layer()->setCornerRadius(personHeaderBgView->bounds().size.width / 2);
   personHeader->setUpWithUserObj(UserManager::sharedInstance()->loginUser(), nullptr);
+  // A save answered after its editor has gone (back before the answer) still
+  // shows here.
+  foundation::NotificationCenter::defaultCenter().addObserver(
+      shared_from_this(), UserManager::kProfileChangeNotification,
+      whileAlive([this](const foundation::Notification&) { myTableView->reloadData(); }));
 }
 
 void UserInfoEditVC::buildViews() {

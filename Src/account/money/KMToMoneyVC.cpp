@@ -123,13 +123,17 @@ void KMToMoneyVC::tableViewDidSelectRowAtIndexPath(uikit::UITableView& table, co
     if (success) myAccountLabel->setText(reply["km"].stringValue());
   });
   const std::string id = exchangeIdFor(offer);
+  const std::string uid = UserManager::currentUidForRequests();
   AuthorizeURL::sharedInstance().startWithM(
       "Live", "addMoney",
       Value::Dictionary{
           {"money", offer["money"]}, {"km", offer["cost"]}, {"type", kExchangeType}, {kExchangeIdKey, id}},
       true, true, true, true,
-      [ended, id](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
-        if (success) confirmExchange(id);
+      [ended, id, uid](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
+        if (success) {
+          confirmExchange(id);
+          UserManager::sharedInstance()->balanceChanged(uid, reply);
+        }
         ended(reply, success);
       },
       screenRequests());

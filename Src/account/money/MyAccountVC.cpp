@@ -92,12 +92,17 @@ void MyAccountVC::buildViews() {
 }
 
 void MyAccountVC::getDataAndIsNeedPlayWaitView(bool isNeedPlayWaitView) {
+  const std::string uid = UserManager::currentUidForRequests();
   AuthorizeURL::sharedInstance().startWithM(
       "Charge", "getList", accesskeyParameters(), isNeedPlayWaitView, false, true, true,
-      whileAlive([this](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
+      whileAlive([this, uid](const AFNetGetData::Task&, const Value& reply, bool success,
+                             const AFNetGetData::ErrorPtr&) {
         if (!success) return leaveAfter(kFailedListLeaveDelay);
         headerView->setHidden(false);
-        myAccountLabel->setText(reply["money"].stringValue());
+        // The list's balance is told to the one place that holds it; the
+        // label shows what that place holds, which may be newer.
+        UserManager::sharedInstance()->balanceChanged(uid, reply);
+        myAccountLabel->setText(UserManager::sharedInstance()->balance());
         rechargeType = reply["order_type"].intValue();
         myTableView->setTableFooterView(footerView);
         dataArray = reply["list"].isArray() ? reply["list"] : Value::makeArray();

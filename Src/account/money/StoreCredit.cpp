@@ -14,7 +14,7 @@ void StoreCredit::send(const services::SKPaymentTransaction& transaction, const 
       [transaction, completion](const auto&, const foundation::Value& reply, bool success, const auto&) {
         if (success) {
           services::SKPaymentQueue::defaultQueue().finishTransaction(transaction);
-          UserManager::sharedInstance()->balanceChanged(transaction.applicationUsername, reply["money"]);
+          UserManager::sharedInstance()->balanceChanged(transaction.applicationUsername, reply);
         }
         if (completion) completion(reply, success);
       },

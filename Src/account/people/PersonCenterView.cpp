@@ -267,6 +267,7 @@ void PersonCenterView::handleAfterGetUserObj(const std::shared_ptr<OtherUserObj>
   const auto me = UserManager::sharedInstance()->loginUser();
   isMyself = me && user->uid == me->uid;
   setBtn->setHidden(isMyself);
+  if (!isMyself) UserManager::sharedInstance()->followChanged(user->uid, user->is_focus);
 
   nameLabel->setText(user->username);
   praiseNumLabel->setText("      " + uikit::isolatedField(user->received_prasie_num));

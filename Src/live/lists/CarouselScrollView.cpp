@@ -13,7 +13,6 @@ std::shared_ptr<CarouselScrollView> CarouselScrollView::create(const uikit::CGRe
 
 CarouselScrollView::CarouselScrollView(const uikit::CGRect& frame) : uikit::UIView(frame) {}
 
-CarouselScrollView::~CarouselScrollView() { stopAutoPlay(); }
 
 void CarouselScrollView::setUp() {
   setBackgroundColor(uikit::UIColor::clearColor());
@@ -89,16 +88,12 @@ void CarouselScrollView::refreshScrollView() {
   myScrollView->setContentOffset({myScrollView->bounds().size.width, 0}, false);
 }
 
-void CarouselScrollView::stopAutoPlay() {
-  if (autoPlayTimer_) autoPlayTimer_->invalidate();
-  autoPlayTimer_.reset();
-}
+void CarouselScrollView::stopAutoPlay() { autoPlayTimer_.stop(); }
 
 void CarouselScrollView::setUpAutoPlay() {
   stopAutoPlay();
   if (!canTurnPages()) return;
-  autoPlayTimer_ = foundation::Timer::scheduledTimerWithTimeInterval(
-      kAutoPlaySeconds, true, whileAlive([this](foundation::Timer&) { autoPlay(); }));
+  autoPlayTimer_.start(kAutoPlaySeconds, whileAlive([this](foundation::Timer&) { autoPlay(); }));
 }
 
 void CarouselScrollView::autoPlay() {

@@ -14,7 +14,7 @@
 
 #include <memory>
 
-#include "platform/foundation/Timer.h"
+#include "Src/ui/Ticker.h"
 #include "platform/uikit/UIPageControl.h"
 #include "platform/uikit/UIScrollView.h"
 
@@ -40,7 +40,6 @@ class CarouselScrollView : public uikit::UIView, public uikit::UIScrollViewDeleg
 
   // initWithFrame:
   static std::shared_ptr<CarouselScrollView> create(const uikit::CGRect& frame);
-  ~CarouselScrollView() override;
 
   void startDrawWithTotalNums(long totalNums);
   long validPageValue(long value) const;
@@ -52,8 +51,8 @@ class CarouselScrollView : public uikit::UIView, public uikit::UIScrollViewDeleg
   void setTotalPage(long totalPage);
   long curPageIndex() const { return curPageIndex_; }
   void setCurPageIndex(long index);
-  // The running advance timer, or null.
-  const std::shared_ptr<foundation::Timer>& autoPlayTimer() const { return autoPlayTimer_; }
+  // Pages turn by themselves now.
+  bool isAutoPlaying() const { return autoPlayTimer_.isRunning(); }
 
   std::shared_ptr<CarouselScrollViewDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(const std::shared_ptr<CarouselScrollViewDelegate>& delegate) { delegate_ = delegate; }
@@ -75,5 +74,5 @@ class CarouselScrollView : public uikit::UIView, public uikit::UIScrollViewDeleg
   std::weak_ptr<CarouselScrollViewDelegate> delegate_;
   long totalPage_ = 0;
   long curPageIndex_ = 0;
-  std::shared_ptr<foundation::Timer> autoPlayTimer_;
+  travel::Ticker autoPlayTimer_;
 };

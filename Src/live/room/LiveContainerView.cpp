@@ -198,7 +198,9 @@ LiveContainerView::LiveContainerView(const uikit::CGRect& frame, std::shared_ptr
   setBackgroundColor(uikit::UIColor::clearColor());
 }
 
-LiveContainerView::~LiveContainerView() = default;
+LiveContainerView::~LiveContainerView() {
+  if (followObserver_) foundation::NotificationCenter::defaultCenter().removeObserver(followObserver_);
+}
 
 void LiveContainerView::setUpChatWithRelatedInfo(const std::shared_ptr<LiveObj>& room) {
   if (!room) return;
@@ -240,7 +242,7 @@ void LiveContainerView::setUpLiverUserView(const LiveObj& room) {
     button->layer()->setCornerRadius(kBadgeCornerRadius);
     button->addTarget(this, whileAlive([this](uikit::UIControl&) { doFocus(); }), uikit::UIControlEventTouchUpInside);
   }
-  refreshTheFocusBtnState();
+  followTheHostsFollow(room);
   showWatchNum();
   if (auto badge = watchNumsbgView.lock()) {
     const std::string host = room.liverUid;
@@ -276,21 +278,47 @@ void LiveContainerView::showIncome() {
   if (auto label = incomeNumsLabel.lock(); label && room) label->setText(withNumber("里程：%lld", room->incomeOfLiver));
 }
 
+void LiveContainerView::followTheHostsFollow(const LiveObj& room) {
+  // The room's entry says whether the viewer follows the host; what
+  // UserManager already holds is the word every screen shows.
+  if (room.liverUser && !room.isLiver) {
+    const auto session = UserManager::sharedInstance();
+    if (const std::optional<bool> held = session->follows(room.liverUser->uid)) {
+      room.liverUser->is_focus = *held;
+    } else {
+      session->followChanged(room.liverUser->uid, room.liverUser->is_focus);
+    }
+  }
+  if (!followObserver_) {
+    followObserver_ = foundation::NotificationCenter::defaultCenter().addObserverForName(
+        UserManager::kFollowChangeNotification, nullptr, nullptr,
+        whileAlive([this](const foundation::Notification& notification) {
+          const auto room = liveObj.lock();
+          if (!room || !room->liverUser || room->liverUser->uid != notification.object["uid"].stringValue()) return;
+          room->liverUser->is_focus = notification.object["is_focus"].boolValue();
+          refreshTheFocusBtnState();
+        }));
+  }
+  refreshTheFocusBtnState();
+}
+
 void LiveContainerView::refreshTheFocusBtnState() {
   const auto room = liveObj.lock();
   auto button = focusLiverBtn.lock();
   if (!room || !button) return;
-  if (room->isLiver || (room->liverUser && room->liverUser->is_focus)) {
-    uikit::CGRect frame = button->frame();
-    frame.size.width = 0;
-    button->setFrame(frame);
-    button->setHidden(true);
-  }
+  const bool offered = !room->isLiver && room->liverUser && !room->liverUser->is_focus;
+  uikit::CGRect frame = button->frame();
+  frame.size.width = offered ? kFollowWidth : 0;
+  button->setFrame(frame);
+  button->setHidden(!offered);
 }
 
 void LiveContainerView::doFocus() {
   const auto room = liveObj.lock();
-  if (!room) return;
+  if (!room || !room->liverUser) return;
+  if (UserManager::sharedInstance()->follows(room->liverUser->uid).value_or(room->liverUser->is_focus)) {
+    return refreshTheFocusBtnState();
+  }
   UserManager::sharedInstance()->doFocusWithObj(
       room->liverUser, focusLiverBtn.lock(), whileAlive([this](bool success) {
         if (!success) return;

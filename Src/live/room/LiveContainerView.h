@@ -23,6 +23,7 @@
 #include "Src/live/room/ParticleAnimationView.h"
 #include "Src/ui/ScreenRequests.h"
 #include "Src/ui/Ticker.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Timer.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UICollectionView.h"
@@ -69,7 +70,10 @@ class LiveContainerView : public uikit::UIView, public uikit::UICollectionViewDa
   // over the room there never cover its rows.
   void keepChatAbove(double bottom);
   void layoutSubviews() override;
+  // Offers 关注 exactly while the viewer does not follow the host, as
+  // UserManager holds her follow.
   void refreshTheFocusBtnState();
+  // Follows the host; a host already followed is not followed again.
   void doFocus();
   void sendPraiseHeartMessage();
   void routerEventWithName(const std::string& eventName, const uikit::RouterUserInfo& userInfo) override;
@@ -110,9 +114,11 @@ class LiveContainerView : public uikit::UIView, public uikit::UICollectionViewDa
 
  private:
   void setUpLiverUserView(const LiveObj& room);
+  void followTheHostsFollow(const LiveObj& room);
   void showWatchNum();
   void showIncome();
   void refreshRichGuys();
 
   std::shared_ptr<vqsdk::VQClient> client_;
+  std::shared_ptr<foundation::NotificationCenter::ObserverToken> followObserver_;
 };

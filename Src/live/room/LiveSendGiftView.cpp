@@ -237,9 +237,9 @@ void LiveSendGiftView::getData() {
   Value params = Value::makeDictionary();
   params.setObject(accesskey(), "accesskey");
   AuthorizeURL::sharedInstance().startWithM("Live", "giftList", params, false, false, true, true,
-                                            whileAlive([this](const auto&, const Value& reply, bool, const auto&) {
-                                              if (auto money = moneyLabel.lock())
-                                                money->setText(reply["money"].stringValue());
+                                            whileAlive([this, uid = loginUid()](const auto&, const Value& reply,
+                                                                                bool, const auto&) {
+                                              UserManager::sharedInstance()->balanceChanged(uid, reply);
                                               dataArray = GiftObj::convertToGiftObjArrayWithDictArray(reply["list"]);
                                               if (auto grid = myCollectionView.lock()) {
                                                 grid->reloadData();
@@ -252,6 +252,8 @@ void LiveSendGiftView::getData() {
 }
 
 void LiveSendGiftView::refreshWhenAddMoneySuccess() {
+  // The label shows the balance UserManager holds, and follows it.
+  if (auto money = moneyLabel.lock()) money->setText(UserManager::sharedInstance()->balance());
   moneyObserver_ = foundation::NotificationCenter::defaultCenter().addObserverForName(
       UserManager::kMoneyChangeNotification, nullptr, nullptr,
       whileAlive([this](const foundation::Notification& notification) {
@@ -328,7 +330,6 @@ void LiveSendGiftView::handleSendGiftDataWithServer() {
   params.setObject(newPurchaseId(), kPurchaseIdKey);
   const auto shown = whileAlive([this](const Value& reply, bool success) {
     if (success) {
-      if (auto money = moneyLabel.lock()) money->setText(reply["money"].stringValue());
       if (auto container = liveContainerView.lock()) {
         if (auto chat = container->liveChatRoomView.lock()) chat->sendGiftMessageWithDetailInfo(reply);
       }
@@ -354,7 +355,7 @@ void LiveSendGiftView::handleSendGiftDataWithServer() {
   AuthorizeURL::sharedInstance().startWithM(
       "Live", "gifts", params, false, false, true, true,
       [shown, uid = loginUid()](const auto&, const Value& reply, bool success, const auto&) {
-        if (success) UserManager::sharedInstance()->balanceChanged(uid, reply["money"]);
+        if (success) UserManager::sharedInstance()->balanceChanged(uid, reply);
         shown(reply, success);
       },
       RequestOwner::outlivingScreen(roomRequests()));

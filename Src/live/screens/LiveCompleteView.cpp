@@ -172,7 +172,10 @@ void LiveCompleteView::showWithRelatedInfo(const foundation::Value& info, const 
     return;
   }
   if (money) money->setText("");
-  if (live && live->liverUser && live->liverUser->is_focus) handleTheFocusBtnState();
+  // A host the viewer follows, as UserManager holds it, is not offered.
+  const bool followed = live && live->liverUser &&
+                        UserManager::sharedInstance()->follows(live->liverUser->uid).value_or(live->liverUser->is_focus);
+  if (followed) handleTheFocusBtnState();
 }
 
 void LiveCompleteView::showOverRoom(uikit::UIView& screen) {

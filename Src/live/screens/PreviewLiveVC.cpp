@@ -17,7 +17,6 @@
 using foundation::Value;
 
 PreviewLiveVC::~PreviewLiveVC() {
-  stopTimer();
   stopObservingKeyboard();
   if (textObserver_) foundation::NotificationCenter::defaultCenter().removeObserver(textObserver_);
 }
@@ -150,12 +149,9 @@ void PreviewLiveVC::keyboardChangedWithTransition(const Value& userInfo) {
 void PreviewLiveVC::hideKeyboard() { myTextView->resignFirstResponder(); }
 
 void PreviewLiveVC::startLive() {
-  stopTimer();
   time = kCountDownStart;
-  // The screen ends the timer when it goes (stopTimer).
-  myTimer = foundation::Timer::scheduledTimerWithTimeInterval(kCountDownInterval, true,
-                                                              whileAlive([this](foundation::Timer&) { countDown(); }));
-  myTimer->fire();
+  myTimer.start(kCountDownInterval, whileAlive([this](foundation::Timer&) { countDown(); }));
+  countDown();
   view()->endEditing(true);
   showTime();
   timerBgView->setHidden(false);
@@ -188,10 +184,7 @@ void PreviewLiveVC::createLive() {
       screenRequests());
 }
 
-void PreviewLiveVC::stopTimer() {
-  if (myTimer) myTimer->invalidate();
-  myTimer.reset();
-}
+void PreviewLiveVC::stopTimer() { myTimer.stop(); }
 
 void PreviewLiveVC::stopObservingKeyboard() {
   if (keyboardObserver_) foundation::NotificationCenter::defaultCenter().removeObserver(keyboardObserver_);

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "Src/ui/BaseViewController.h"
+#include "Src/ui/Ticker.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/Timer.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
@@ -74,7 +74,7 @@ class PreviewLiveVC : public BaseViewController {
   uikit::UIViewPtr timerBgView;
   std::shared_ptr<uikit::UILabel> timerLabel;
 
-  std::shared_ptr<foundation::Timer> myTimer;
+  travel::Ticker myTimer;
   std::int64_t time = 0;
   std::optional<std::string> countryCode;
 

@@ -292,9 +292,10 @@ TEST_F(RoomOverRoomTest, TheCardsSheetGoesWithTheRoomTheCardWasOpenedIn) {
 }
 
 // Rooms replaced by push, one after another, leave nothing behind: every
-// replaced room is freed and the heap a visit holds stays flat (what grows
-// is the simulated push and hot-patch services' records of each push, some
-// hundred bytes; a room kept alive with its views holds far more).
+// replaced room is freed, in every build, and where the heap is counted the
+// heap a visit holds stays flat (what grows is the simulated push and
+// hot-patch services' records of each push, some hundred bytes; a room kept
+// alive with its views holds far more).
 TEST_F(RoomOverRoomTest, RoomsReplacedByPushLeaveNothingBehind) {
   constexpr int kVisits = 20;
   // The first visits fill what the app keeps once (pictures, the card).
@@ -324,6 +325,9 @@ TEST_F(RoomOverRoomTest, RoomsReplacedByPushLeaveNothingBehind) {
     server.clearRequests();
     heap.push_back(static_cast<long long>(console::heapInUse()));
   }
+  // Under ThreadSanitizer the reading is the resident size, which its own
+  // shadow memory grows: no measure of what a visit leaves.
+  if (!console::heapIsCounted()) return;
   const auto least = [&](int from) { return *std::min_element(heap.begin() + from, heap.begin() + from + kVisitsPerEnd); };
   const long long perVisit = (least(kVisits - kVisitsPerEnd) - least(kWarmUpVisits)) / (kVisits - kVisitsPerEnd - kWarmUpVisits);
   RecordProperty("heap_bytes_per_visit", std::to_string(perVisit));

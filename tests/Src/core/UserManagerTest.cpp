@@ -222,7 +222,7 @@ TEST_F(UserManagerTest, FieldWriteChangesOnlyProfileFields) {
       true);
   const auto user = session()->loginUser();
   EXPECT_EQ(user->username, "New");
-  EXPECT_EQ(user->money, "12.5");
+  EXPECT_EQ(user->money, "") << "the balance is kept in the server's order alone (balanceChanged)";
   EXPECT_EQ(user->fans_num, 7);
   ASSERT_EQ(user->has_live_country.size(), 1u);
   EXPECT_EQ(user->uid, "1001");

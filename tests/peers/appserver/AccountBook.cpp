@@ -1,5 +1,6 @@
 #include "tests/peers/appserver/AccountBook.h"
 
+#include "Src/core/data/BalanceVersion.h"
 #include "platform/services/store/StoreReceipt.h"
 
 namespace peers {
@@ -29,18 +30,27 @@ AccountBook::AccountBook(std::string receiptKey) : receiptKey_(std::move(receipt
 void AccountBook::install(AppServer& server) {
   server.setHandler("Charge", "getList", [this](const AppRequest&) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return AppReply::envelope(1, "", foundation::Value::Dictionary{{"money", std::to_string(balance_)},
-                                                                   {"order_type", orderType_},
-                                                                   {"list", offerList()}});
+    return AppReply::envelope(1, "", withBalance({{"order_type", orderType_}, {"list", offerList()}}));
   });
   server.setHandler("Live", "addMoney", [this](const AppRequest& request) {
     return request.param("type") == kExchangeType ? exchange(request) : storeCredit(request);
   });
   server.setHandler("User", "getMoney", [this](const AppRequest&) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return AppReply::envelope(1, "", foundation::Value::Dictionary{{"money", std::to_string(balance_)}});
+    return AppReply::envelope(1, "", withBalance({}));
   });
   server.setHandler("Charge", "createOrder", [this](const AppRequest& request) { return createOrder(request); });
+}
+
+foundation::Value AccountBook::withBalance(foundation::Value::Dictionary payload) const {
+  payload["money"] = std::to_string(balance_);
+  payload[BalanceVersion::kKey] = balanceVersion_;
+  return payload;
+}
+
+void AccountBook::changeBalance(long long by) {
+  balance_ += by;
+  ++balanceVersion_;
 }
 
 foundation::Value AccountBook::offerList() const {
@@ -65,10 +75,10 @@ AppReply AccountBook::storeCredit(const AppRequest& request) {
                                   [&](const RechargeOffer& o) { return o.productId == receipt->productIdentifier; });
   if (offer == offers_.end()) return AppReply::envelope(0, "购买凭证无效");
   if (creditedTransactions_.insert(receipt->transactionIdentifier).second) {
-    balance_ += offer->money;
+    changeBalance(offer->money);
     ++storeCredits_;
   }
-  return AppReply::envelope(1, "充值成功", foundation::Value::Dictionary{{"money", std::to_string(balance_)}});
+  return AppReply::envelope(1, "充值成功", withBalance({}));
 }
 
 AppReply AccountBook::exchange(const AppRequest& request) {
@@ -79,8 +89,8 @@ AppReply AccountBook::exchange(const AppRequest& request) {
   if (rate == exchangeRates().end() || rate->second != money) return AppReply::envelope(0, "兑换数额不对");
   if (mileage_ < cost) return AppReply::envelope(0, "里程不足");
   mileage_ -= cost;
-  balance_ += money;
-  return AppReply::envelope(1, "兑换成功", foundation::Value::Dictionary{{"km", std::to_string(mileage_)}});
+  changeBalance(money);
+  return AppReply::envelope(1, "兑换成功", withBalance({{"km", std::to_string(mileage_)}}));
 }
 
 AppReply AccountBook::createOrder(const AppRequest& request) {
@@ -102,14 +112,14 @@ bool AccountBook::payOrder(const std::string& prepayId) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto order = openOrders_.find(prepayId);
   if (order == openOrders_.end()) return false;
-  balance_ += order->second;
+  changeBalance(order->second);
   openOrders_.erase(order);
   return true;
 }
 
 void AccountBook::setBalance(long long money) {
   std::lock_guard<std::mutex> lock(mutex_);
-  balance_ = money;
+  changeBalance(money - balance_);
 }
 
 long long AccountBook::balance() const {

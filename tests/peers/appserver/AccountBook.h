@@ -12,10 +12,13 @@
 //   ("Luid");
 // - "Live"/"addMoney" with "type" "1": a mileage exchange, computed from the
 //   server's own rate table; a "money"/"km" pair not in it, or more mileage
-//   than the account has, is refused;
+//   than the account has, is refused; it answers the mileage and balance
+//   left;
 // - "User"/"getMoney": the balance;
 // - "Charge"/"createOrder": a WeChat order for the offer at "goods", credited
 //   when payOrder() is called with its prepay id (the payment's notice).
+// Every balance answered goes with its number (BalanceVersion), one higher at
+// each change of the balance.
 //
 // Thread safety: every public member may be called from any thread; the
 // handlers run on the server's threads.
@@ -64,10 +67,14 @@ class AccountBook {
   AppReply exchange(const AppRequest& request);
   AppReply createOrder(const AppRequest& request);
   foundation::Value offerList() const;
+  // `payload` with the balance and its number; under the lock.
+  foundation::Value withBalance(foundation::Value::Dictionary payload) const;
+  void changeBalance(long long by);
 
   const std::string receiptKey_;
   mutable std::mutex mutex_;
   long long balance_ = 0;
+  long long balanceVersion_ = 0;
   long long mileage_ = 0;
   int orderType_ = 2;
   std::vector<RechargeOffer> offers_;

@@ -149,7 +149,7 @@ bool LocalWorld::readTravellers(const Value& list, std::string& error) {
       if (entry.containsKey(key)) profile.setObject(entry[key], key);
     }
     profiles_[traveller.id] = profile;
-    books_[traveller.id] = {entry["balance"].longLongValue(), entry["mileage"].longLongValue(), 0};
+    books_[traveller.id] = {entry["balance"].longLongValue(), entry["mileage"].longLongValue(), 0, 0};
     visitedCountries_[traveller.id] = texts(entry["countries"]);
     for (const std::string& followed : texts(entry["follows"])) follows_.insert({traveller.id, followed});
     for (const std::string& banned : texts(entry["bans"])) bans_.insert({traveller.id, banned});

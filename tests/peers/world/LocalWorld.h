@@ -228,6 +228,16 @@ class LocalWorld {
     long long balance = 0;
     long long mileage = 0;
     long long giftIncome = 0;
+    // The number of the balance, one higher at each change: the order in
+    // which the world gave its balances (BalanceVersion).
+    long long balanceVersion = 0;
+
+    void changeBalance(long long by) {
+      balance += by;
+      ++balanceVersion;
+    }
+    // The balance and its number, as every answer that carries it says them.
+    void tellBalance(foundation::Value& payload) const;
   };
 
   LocalWorld() = default;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "Src/core/data/BalanceVersion.h"
 #include "Src/live/session/LiveSessionSettings.h"
 #include "Src/live/session/VelqMacroFile.h"
 #include "platform/services/store/StoreReceipt.h"
@@ -27,6 +28,11 @@ long long parsedNumber(const std::string& text, long long fallback) {
 }
 
 }  // namespace
+
+void LocalWorld::Books::tellBalance(Value& payload) const {
+  payload.setObject(std::to_string(balance), "money");
+  payload.setObject(balanceVersion, BalanceVersion::kKey);
+}
 
 bool LocalWorld::readMoney(const Value& money, std::string& error) {
   orderType_ = money["order_type"].intValue();
@@ -86,7 +92,7 @@ AppReply LocalWorld::giftList(const AppRequest& request) {
                                      {"price", gift.price}});
   }
   Value payload = Value::Dictionary{{"list", list}};
-  if (me) payload.setObject(std::to_string(books_.at(me->id).balance), "money");
+  if (me) books_.at(me->id).tellBalance(payload);
   return accepted("", payload);
 }
 
@@ -105,7 +111,7 @@ AppReply LocalWorld::sendGift(const AppRequest& request) {
     if (gift == gifts_.end()) return refusal("礼物不存在");
     Books& buyer = books_.at(me->id);
     if (buyer.balance < gift->price) return AppReply::envelope(kLowBalanceFlag, kLowBalanceMessage);
-    buyer.balance -= gift->price;
+    buyer.changeBalance(-gift->price);
     Books& receiver = books_.at(host->id);
     receiver.mileage += gift->price;
     receiver.giftIncome += gift->price;
@@ -117,8 +123,8 @@ AppReply LocalWorld::sendGift(const AppRequest& request) {
                                {"name", gift->name},
                                {"pic", pictureURL(gift->picture)},
                                {"viewer_text", "送了一个" + gift->name},
-                               {"liver_text", "送给你一个" + gift->name},
-                               {"money", std::to_string(buyer.balance)}};
+                               {"liver_text", "送给你一个" + gift->name}};
+    buyer.tellBalance(detail);
     detail.setObject(
         VelqMacroFile::giftCheckValueWithDetail(detail, LiveSessionSettings::fromEnvironment().giftCheckText), "temp");
     // The giver as the room knows them now, a new name and all.
@@ -139,16 +145,18 @@ AppReply LocalWorld::chargeList(const AppRequest& request) {
     list.addObject(Value::Dictionary{
         {"InAppPurchaseId", offer.productId}, {"money", std::to_string(offer.money)}, {"price", offer.price}});
   }
-  return accepted("", Value::Dictionary{{"money", std::to_string(books_.at(me->id).balance)},
-                                        {"order_type", orderType_},
-                                        {"list", list}});
+  Value payload = Value::Dictionary{{"order_type", orderType_}, {"list", list}};
+  books_.at(me->id).tellBalance(payload);
+  return accepted("", payload);
 }
 
 AppReply LocalWorld::getMoney(const AppRequest& request) {
   const WorldTraveller* me = caller(request);
   if (!me) return refusal(kNotLoggedInMessage);
   std::lock_guard lock(mutex_);
-  return accepted("", Value::Dictionary{{"money", std::to_string(books_.at(me->id).balance)}});
+  Value payload = Value::makeDictionary();
+  books_.at(me->id).tellBalance(payload);
+  return accepted("", payload);
 }
 
 AppReply LocalWorld::addMoney(const AppRequest& request) {
@@ -172,10 +180,12 @@ AppReply LocalWorld::storeCredit(const AppRequest& request, const WorldTraveller
   if (!offer->refusal.empty()) return refusal(offer->refusal);
   Books& books = books_.at(buyer.id);
   if (creditedTransactions_.insert(receipt->transactionIdentifier).second) {
-    books.balance += offer->money;
+    books.changeBalance(offer->money);
     ++storeCredits_;
   }
-  return accepted("充值成功", Value::Dictionary{{"money", std::to_string(books.balance)}});
+  Value payload = Value::makeDictionary();
+  books.tellBalance(payload);
+  return accepted("充值成功", payload);
 }
 
 AppReply LocalWorld::exchange(const AppRequest& request, const WorldTraveller& buyer) {
@@ -187,9 +197,10 @@ AppReply LocalWorld::exchange(const AppRequest& request, const WorldTraveller& b
   Books& books = books_.at(buyer.id);
   if (books.mileage < cost) return refusal(kLowMileageMessage);
   books.mileage -= cost;
-  books.balance += money;
-  return accepted("兑换成功", Value::Dictionary{{"km", std::to_string(books.mileage)},
-                                                {"money", std::to_string(books.balance)}});
+  books.changeBalance(money);
+  Value payload = Value::Dictionary{{"km", std::to_string(books.mileage)}};
+  books.tellBalance(payload);
+  return accepted("兑换成功", payload);
 }
 
 AppReply LocalWorld::createOrder(const AppRequest& request) {
@@ -239,7 +250,7 @@ bool LocalWorld::payOrder(const std::string& prepayId) {
   std::lock_guard lock(mutex_);
   const auto order = openOrders_.find(prepayId);
   if (order == openOrders_.end()) return false;
-  books_.at(order->second.buyer).balance += order->second.money;
+  books_.at(order->second.buyer).changeBalance(order->second.money);
   openOrders_.erase(order);
   return true;
 }

@@ -112,7 +112,7 @@ Value LocalWorld::userDicLocked(const WorldTraveller& traveller, const std::stri
   if (viewerUid == traveller.id) {
     const Books& books = books_.at(traveller.id);
     user.setObject(traveller.mobile, "mobile");
-    user.setObject(std::to_string(books.balance), "money");
+    books.tellBalance(user);
     user.setObject(std::to_string(books.mileage), "income");
     // How the app lets the traveller use the mileage received (2: exchange it).
     if (profile.containsKey("km_go_type")) user.setObject(profile["km_go_type"], "km_go_type");

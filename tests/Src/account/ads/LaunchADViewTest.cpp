@@ -91,7 +91,7 @@ TEST_F(LaunchADViewTest, CountsDownFromFourAndLeavesByItselfAtTheFifthTick) {
   EXPECT_EQ(labels, (std::vector<std::string>{"4", "3", "2", "1", "0"}));
   harness.advance(uikit::UIViewController::kTransitionDuration);
   EXPECT_EQ(shownAdvert(), nullptr);
-  EXPECT_FALSE(shown->myTimer->isValid());
+  EXPECT_FALSE(shown->myTimer.isRunning());
 }
 
 TEST_F(LaunchADViewTest, ShowsByItsFrequencyCode) {

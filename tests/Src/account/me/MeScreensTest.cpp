@@ -169,10 +169,10 @@ TEST_F(MeScreensTest, TheBalanceFollowsEveryNewBalanceWheneverItLands) {
   server.script("User", "hommePage", homePage("{}"));
   const auto screen = openMe();
   EXPECT_EQ(screen->moneyLabel->text(), "88");
-  UserManager::sharedInstance()->balanceChanged("100", Value("160"));
+  UserManager::sharedInstance()->balanceChanged("100", Value::Dictionary{{"money", "160"}});
   EXPECT_EQ(screen->moneyLabel->text(), "160");
   EXPECT_EQ(UserManager::sharedInstance()->loginUser()->money, "160");
-  UserManager::sharedInstance()->balanceChanged("999", Value("5"));
+  UserManager::sharedInstance()->balanceChanged("999", Value::Dictionary{{"money", "5"}});
   EXPECT_EQ(screen->moneyLabel->text(), "160") << "another account's balance changes nothing";
 }
 
@@ -385,6 +385,27 @@ TEST_F(ProfileEditTest, TheNicknameKeepsItsLimitsAndSavesThroughEditUserInfo) {
   EXPECT_EQ(session()->loginUser()->username, twelve);
   EXPECT_EQ(top<UserInfoEditVC>(), edit) << "a save goes back";
   EXPECT_EQ(row(edit->myTableView, 0, 1)->contentLabel->text(), twelve) << "the rows reload on appearing";
+}
+
+// A slow save, then back before its answer: the edit screen shows the name
+// the server saved once the answer lands, not the old one.
+TEST_F(ProfileEditTest, ANameSavedAfterItsEditorWentShowsOnTheEditScreen) {
+  const auto edit = openEdit();
+  const auto editor = openEditor(edit, 1);
+  ASSERT_NE(editor, nullptr);
+  peers::AppReply slow = saved("username", "新名字");
+  slow.delayMs = 300;
+  server.script("User", "editUserInfo", slow);
+  replaceText(editor, "新名字");
+  ASSERT_TRUE(uikit::TouchDriver::tap(editor->saveBtn));
+  editor->goBack();
+  harness.advance(uikit::UIViewController::kTransitionDuration);
+  ASSERT_EQ(top<UserInfoEditVC>(), edit);
+  EXPECT_EQ(row(edit->myTableView, 0, 1)->contentLabel->text(), "旅行者") << "not saved yet";
+  servertest::waitUntilTransportIdle(*transport);
+  harness.runUntilIdle();
+  EXPECT_EQ(session()->loginUser()->username, "新名字");
+  EXPECT_EQ(row(edit->myTableView, 0, 1)->contentLabel->text(), "新名字");
 }
 
 TEST_F(ProfileEditTest, TheSignatureTakesAHundredCharacters) {

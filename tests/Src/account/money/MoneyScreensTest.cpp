@@ -36,7 +36,9 @@ class MoneyScreensTest : public testing::Test,
     book.install(server);
     MyAccountVC::registerInterfaceFile();
     launchApp();
-    ASSERT_TRUE(phoneLogin(loginReply(userDic("100", "我"))));
+    Value me = userDic("100", "我");
+    me.setObject(std::to_string(book.balance()), "money");
+    ASSERT_TRUE(phoneLogin(loginReply(me)));
     moneyObserver = foundation::NotificationCenter::defaultCenter().addObserverForName(
         UserManager::kMoneyChangeNotification, nullptr, nullptr,
         [this](const foundation::Notification& note) { moneyNotices.push_back(note.object.stringValue()); });
@@ -115,7 +117,8 @@ TEST_F(MoneyScreensTest, TheOfferListShowsTheBalanceAndTheServersOffers) {
   EXPECT_EQ(cell->moneyLabel->text(), "30元");
   EXPECT_EQ(cell->goldLabel->text(), "300");
   EXPECT_EQ(server.requestsTo("Charge", "getList").at(0).param("accesskey"), "ak-100");
-  EXPECT_TRUE(moneyNotices.empty()) << "the list's balance is not announced";
+  EXPECT_EQ(moneyNotices, std::vector<std::string>{"42"}) << "the list's balance is told to every screen";
+  EXPECT_EQ(session()->balance(), "42");
   EXPECT_TRUE(screens::matchesReference(*screen->view(), "account-MyAccountVC"));
 }
 
@@ -367,7 +370,8 @@ TEST_F(MileageExchangeScreenTest, TheFourOffersExchangeOncePerTapAndShowTheServe
   EXPECT_EQ(screen->myAccountLabel->text(), "500");
   EXPECT_EQ(toast(), "兑换成功");
   EXPECT_EQ(book.balance(), 200);
-  EXPECT_TRUE(moneyNotices.empty()) << "an exchange announces no balance";
+  EXPECT_EQ(moneyNotices, std::vector<std::string>{"200"}) << "the exchange's new balance is told to every screen";
+  EXPECT_EQ(session()->balance(), "200");
 
   // More than is left, then a tampered pair: refused, the label stays.
   ASSERT_TRUE(tapRow(screen->myTableView, 0));

@@ -57,7 +57,7 @@ TEST_F(CarouselScrollViewTest, SetUpPlacesThePageControlAndNoPages) {
   EXPECT_TRUE(carousel->myScrollView->isPagingEnabled());
   EXPECT_EQ(carousel->pageControl->frame(), CGRectMake(62.5, 95, 250, 20));
   EXPECT_TRUE(carousel->myScrollView->subviews().empty());
-  EXPECT_EQ(carousel->autoPlayTimer(), nullptr);
+  EXPECT_FALSE(carousel->isAutoPlaying());
 }
 
 TEST_F(CarouselScrollViewTest, ThreeEntriesTurnEverySixSecondsAndWrapAround) {
@@ -89,7 +89,7 @@ TEST_F(CarouselScrollViewTest, ThreeEntriesTurnEverySixSecondsAndWrapAround) {
 TEST_F(CarouselScrollViewTest, OneEntryShowsItEverywhereAndNeverTurns) {
   start(1);
   EXPECT_EQ(owner->shown, (Shown{0, 0, 0}));
-  EXPECT_EQ(carousel->autoPlayTimer(), nullptr);
+  EXPECT_FALSE(carousel->isAutoPlaying());
   EXPECT_FALSE(carousel->myScrollView->isScrollEnabled());
   owner->asked.clear();
   env.advance(CarouselScrollView::kAutoPlaySeconds * 3);
@@ -101,7 +101,7 @@ TEST_F(CarouselScrollViewTest, NoEntriesAsksForNoIndexAndTapsReportNothing) {
   start(0);
   EXPECT_EQ(owner->made, 3);
   EXPECT_TRUE(owner->asked.empty());
-  EXPECT_EQ(carousel->autoPlayTimer(), nullptr);
+  EXPECT_FALSE(carousel->isAutoPlaying());
   env.advance(CarouselScrollView::kAutoPlaySeconds * 2);
   EXPECT_TRUE(owner->asked.empty());
   ASSERT_TRUE(uikit::TouchDriver::tap(carousel));

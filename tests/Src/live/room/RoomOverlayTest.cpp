@@ -473,6 +473,25 @@ TEST_F(RoomOverlayTest, APanelGoneLeavesItsPendingPurchaseItsComboTimerAndItsBut
       << "nor opens the recharge screen";
 }
 
+// A rose's answer held on the way while a recharge lands: the balance the
+// recharge brought is the newer in the server's order, so the rose's answer,
+// landing last, replaces it neither on the panel nor where it is held.
+TEST_F(RoomOverlayTest, AGiftsAnswerLandingAfterANewerBalanceLeavesTheNewerOne) {
+  auto panel = openPanel();
+  select(*panel, 0);
+  shop->holdSales();
+  panel->sendGift();
+  ASSERT_TRUE(supporttest::waitUntil([&] { return shop->charges() == 1; }));
+  shop->setBalance(shop->balance() + 60);
+  UserManager::sharedInstance()->refreshBalance(RequestOwner::app());
+  ASSERT_TRUE(supporttest::waitUntil([&] { return moneyText(*panel) == "150"; }));
+  shop->releaseSales();
+  ASSERT_TRUE(supporttest::waitUntil([&] { return panel->isComboBarShown(); })) << "the rose's answer landed";
+  EXPECT_EQ(moneyText(*panel), "150");
+  EXPECT_EQ(UserManager::sharedInstance()->balance(), "150");
+  panel->destory();
+}
+
 TEST_F(RoomOverlayTest, LowBalanceOpensTheRechargeAlertAndWithoutSelectionNothingIsBought) {
   shop->setBalance(50);
   auto panel = openPanel();
@@ -525,6 +544,38 @@ TEST_F(RoomOverlayTest, AFollowersWholeNameAndTheWordsAfterItShowInTheHostsRoomA
   hostScreen->setBackgroundColor(uikit::UIColor::colorWithRed(0.2, 0.3, 0.4, 1));
   host->layoutIfNeeded();
   EXPECT_TRUE(screens::matchesReference(*hostScreen, "room-follow-notice-long-name"));
+}
+
+// The follow is UserManager's: followed or unfollowed through another object
+// of the host (as her card loads its own), the room offers 关注 exactly
+// while she is not followed, and a room never follows a followed host again.
+TEST_F(RoomOverlayTest, TheRoomOffersFollowExactlyWhileTheHostIsNotFollowed) {
+  appServer->server->setHandler("User", "doFocus",
+                                [](const peers::AppRequest&) { return peers::AppReply::envelope(1, "关注成功"); });
+  const auto follow = viewer->focusLiverBtn.lock();
+  const auto chat = viewer->liveChatRoomView.lock();
+  ASSERT_FALSE(follow->isHidden());
+  auto hers = std::make_shared<OtherUserObj>();
+  hers->uid = kHostUid;
+  const auto requests = [&] { return appServer->server->requestsTo("User", "doFocus").size(); };
+  const std::int32_t follows = appUser()->focus_num;
+  UserManager::sharedInstance()->doFocusWithObj(hers, nullptr, nullptr, RequestOwner::app());
+  ASSERT_TRUE(supporttest::waitUntil([&] { return follow->isHidden(); })) << "followed elsewhere";
+  viewer->doFocus();
+  foundation::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(requests(), 1u) << "a followed host is not followed again";
+  EXPECT_EQ(appUser()->focus_num, follows + 1);
+
+  UserManager::sharedInstance()->doFocusWithObj(hers, nullptr, nullptr, RequestOwner::app());
+  ASSERT_TRUE(supporttest::waitUntil([&] { return !follow->isHidden(); })) << "unfollowed elsewhere";
+  EXPECT_GT(follow->frame().size.width, 0);
+  uikit::TouchDriver::tap(follow);
+  ASSERT_TRUE(supporttest::waitUntil([&] { return follow->isHidden(); }));
+  EXPECT_EQ(appServer->server->requestsTo("User", "doFocus").back().param("type"), "1");
+  ASSERT_TRUE(supporttest::waitUntil([&] { return chat->dataArray.size() == 1; }));
+  EXPECT_EQ(rows(*chat), std::vector<std::string>{appUser()->username + kFollowNoticeWords});
+  EXPECT_EQ(UserManager::sharedInstance()->follows(kHostUid), true);
+  EXPECT_EQ(appUser()->focus_num, follows + 1) << "the count of follows agrees with the follows";
 }
 
 }  // namespace

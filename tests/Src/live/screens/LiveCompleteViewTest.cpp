@@ -153,5 +153,19 @@ TEST_F(LiveCompleteViewTest, FollowingTheHostGoesThroughTheSessionAndKeepsTheBut
   EXPECT_FALSE(follow->isHidden());
 }
 
+// A host followed through another object of hers (her card loads its own)
+// while the room's copy still says not followed: the end card asks
+// UserManager, and offers no follow.
+TEST_F(LiveCompleteViewTest, AViewersCardDoesNotOfferAHostJustFollowedElsewhere) {
+  appServer->server->setHandler("User", "doFocus",
+                                [](const peers::AppRequest&) { return peers::AppReply::envelope(1, "关注成功"); });
+  auto hers = std::make_shared<OtherUserObj>();
+  hers->uid = kHostUid;
+  UserManager::sharedInstance()->doFocusWithObj(hers, nullptr, nullptr, RequestOwner::app());
+  ASSERT_TRUE(supporttest::waitUntil([&] { return UserManager::sharedInstance()->follows(kHostUid) == true; }));
+  live->liverUser->is_focus = false;
+  EXPECT_TRUE(card(Value::makeDictionary(), live)->focusBtn.lock()->isHidden());
+}
+
 }  // namespace
 }  // namespace viewertest

@@ -108,7 +108,7 @@ TEST_F(PreviewLiveTest, LeavingDuringTheCountDownSendsNothing) {
   start(*preview);
   environment_.advance(PreviewLiveVC::kCountDownInterval);
   preview->closeBtn->sendActionsForControlEvents(uikit::UIControlEventTouchUpInside);
-  EXPECT_EQ(preview->myTimer, nullptr);
+  EXPECT_FALSE(preview->myTimer.isRunning());
   environment_.advance(PreviewLiveVC::kCountDownInterval * 5);
   settle();
   EXPECT_EQ(requestCount("createLive"), 0u);

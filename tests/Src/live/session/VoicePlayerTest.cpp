@@ -115,7 +115,7 @@ TEST_F(VoicePlayerTest, ClipPlaysForItsDurationThenItsMarkClearsAndTheWatchStops
   EXPECT_FALSE(device().isProximitySensorEnabled());
   EXPECT_EQ(rows_->reloads, 2);
   environment_.advance(VQReadManager::kWatchIntervalSeconds);
-  EXPECT_EQ(player_->myTimer, nullptr);  // nothing plays: the watch stopped
+  EXPECT_FALSE(player_->myTimer.isRunning());  // nothing plays: the watch stopped
 }
 
 TEST_F(VoicePlayerTest, FirstPlayStoresIsPlayedInTheEngineDatabase) {
@@ -213,14 +213,14 @@ TEST_F(VoicePlayerTest, WatchCatchesAClipThatStoppedWithoutItsEnd) {
   device().reset();  // silent, and no end report
   environment_.advance(VQReadManager::kWatchIntervalSeconds);
   EXPECT_FALSE(row->model()->isMediaPlaying);
-  EXPECT_EQ(player_->myTimer, nullptr);
+  EXPECT_FALSE(player_->myTimer.isRunning());
 }
 
 TEST_F(VoicePlayerTest, RowsOtherThanVoiceAreIgnored) {
   auto text = std::make_shared<VQMessage>("alice", "bob", "alice", std::make_shared<VQTextMessageBody>("hi"), Value());
   auto row = std::make_shared<MessageModelVoiceRow>(std::make_shared<MessageModel>(text));
   tap(row);
-  EXPECT_EQ(player_->myTimer, nullptr);
+  EXPECT_FALSE(player_->myTimer.isRunning());
   EXPECT_EQ(rows_->reloads, 0);
   EXPECT_FALSE(device().isPlaying());
 }

@@ -13,6 +13,7 @@
 
 #include "Src/account/login/LoginCoverVC.h"
 #include "Src/account/settings/SettingVC.h"
+#include "Src/core/data/BalanceVersion.h"
 #include "Src/core/data/OpenTargetReader.h"
 #include "Src/core/goToVC.h"
 #include "Src/live/lists/HotListVC.h"
@@ -444,6 +445,29 @@ TEST_F(LocalWorldTest, MoneyMovesOnlyOnTheServersOwnChecks) {
       "Live", "gifts", {{"accesskey", key}, {"live_uid", kSofia}, {"gift_id", "6"}, {"purchase_id", "g-2"}}, kMia);
   EXPECT_EQ(tooDear.flag(), peers::kLowBalanceFlag);
   EXPECT_EQ(world->balance(kMia), start + 160);
+}
+
+// Every answer that carries a balance carries its number, one higher at
+// each change of the balance, whichever action changed it: an answer given
+// earlier never carries a higher number than one given later.
+TEST_F(LocalWorldTest, EveryBalanceAnsweredCarriesItsNumberInTheWorldsOrder) {
+  const std::string key = logIn(kMiaMobile);
+  const auto number = [](const foundation::Value& body) { return body[BalanceVersion::kKey].longLongValue(); };
+  const long long first = number(client->ask("User", "getMoney", {}, kMia).body);
+  const Answer gift = client->ask(
+      "Live", "gifts", {{"accesskey", key}, {"live_uid", kSofia}, {"gift_id", "1"}, {"purchase_id", "n-1"}}, kMia);
+  ASSERT_EQ(gift.flag(), 1);
+  EXPECT_EQ(number(gift.body), first + 1);
+  const Answer exchanged =
+      client->ask("Live", "addMoney", {{"type", "1"}, {"km", "1000"}, {"money", "100"}, {"purchase_id", "n-2"}}, kMia);
+  ASSERT_EQ(exchanged.flag(), 1);
+  EXPECT_EQ(number(exchanged.body), first + 2);
+  for (const auto& [module, action] : {std::pair{"User", "getMoney"}, {"Charge", "getList"}, {"Live", "giftList"}}) {
+    const Answer told = client->ask(module, action, {}, kMia);
+    EXPECT_EQ(number(told.body), first + 2) << action;
+    EXPECT_EQ(told.body["money"].stringValue(), std::to_string(world->balance(kMia))) << action;
+  }
+  EXPECT_EQ(number(world->userDic(kMia, kMia)), first + 2) << "her own home page";
 }
 
 // A store credit goes to the buyer it names only: one naming someone else,
