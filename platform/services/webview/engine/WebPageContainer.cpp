@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
+#include <string>
 
 #include "platform/foundation/Unicode.h"
+#include "platform/services/webview/engine/WebPageHtmlElements.h"
 #include "platform/services/webview/engine/WebPageLimits.h"
 #include "platform/services/webview/engine/WebPageMargins.h"
 #include "platform/services/webview/engine/WebPageWords.h"
@@ -52,24 +53,6 @@ uikit::UIColorPtr colorOf(const litehtml::web_color& color) {
 uikit::CGRect rectOf(const litehtml::position& pos) {
   return uikit::CGRectMake(pos.x, pos.y, pos.width, pos.height);
 }
-
-// A table cell whose spans stay within kMostTableSpan, whatever the page
-// (or a script writing into it) asks.
-class SpanLimitedCell final : public litehtml::el_td {
- public:
-  using litehtml::el_td::el_td;
-
-  void set_attr(const litehtml::tchar_t* name, const litehtml::tchar_t* val) override {
-    if (name && val && (litehtml::t_strcasecmp(name, "colspan") == 0 || litehtml::t_strcasecmp(name, "rowspan") == 0)) {
-      const long span = std::strtol(val, nullptr, 10);
-      if (span > WebPageLimits::kMostTableSpan) {
-        el_td::set_attr(name, std::to_string(WebPageLimits::kMostTableSpan).c_str());
-        return;
-      }
-    }
-    el_td::set_attr(name, val);
-  }
-};
 
 }  // namespace
 
@@ -297,6 +280,15 @@ void WebPageContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::bord
 
 void WebPageContainer::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) {
   if (marker.marker_type == litehtml::list_style_type_none) return;
+  // litehtml asks for a marker of a counting kind when it has no letters
+  // for the number: it is written in decimals, ending where they would.
+  if (marker.marker_type >= litehtml::list_style_type_armenian) {
+    const std::string text = std::to_string(marker.index) + ".";
+    const int width = text_width(text.c_str(), marker.font);
+    const litehtml::position box(marker.pos.right() - width, marker.pos.y, width, marker.pos.height);
+    draw_text(hdc, text.c_str(), marker.font, marker.color, box);
+    return;
+  }
   uikit::CGContext& context = begin(hdc);
   const uikit::CGRect box = rectOf(marker.pos);
   context.setFillColor(colorOf(marker.color));
@@ -330,9 +322,7 @@ void WebPageContainer::get_client_rect(litehtml::position& client) const {
 std::shared_ptr<litehtml::element> WebPageContainer::create_element(const litehtml::tchar_t* tag_name,
                                                                    const litehtml::string_map&,
                                                                    const std::shared_ptr<litehtml::document>& doc) {
-  if (tag_name && (litehtml::t_strcasecmp(tag_name, "td") == 0 || litehtml::t_strcasecmp(tag_name, "th") == 0)) {
-    return std::make_shared<SpanLimitedCell>(doc);
-  }
+  if (auto element = htmlRulesElement(tag_name, doc)) return element;
   return marginCollapsingElement(tag_name, doc);
 }
 

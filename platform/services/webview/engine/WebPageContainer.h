@@ -19,7 +19,6 @@
 // Thread safety: one thread (the page engine's).
 
 #include <litehtml.h>
-#include <litehtml/el_td.h>
 
 #include <cstdint>
 #include <functional>
