@@ -220,5 +220,33 @@ TEST(WebPageHtmlRulesTest, NestedBulletsChangeKindByLevel) {
   EXPECT_FALSE(bullet("circle").at(0) == bullet("disc").at(0));
 }
 
+// The leftmost ink of the first and of the last row with ink.
+std::pair<int, int> leftmostInkTopAndBottom(const Drawing& drawing) {
+  std::vector<int> lefts;
+  const WebPageTile& tile = drawing.tile;
+  for (int y = 0; y < tile.pixelHeight; ++y) {
+    for (int x = 0; x < tile.pixelWidth; ++x) {
+      if (isInk(tile, x, y)) {
+        lefts.push_back(x);
+        break;
+      }
+    }
+  }
+  return lefts.empty() ? std::pair{-1, -1} : std::pair{lefts.front(), lefts.back()};
+}
+
+// Italic text leans right (the typeface has no italic, so it is drawn
+// slanted); upright text stands straight.
+TEST(WebPageHtmlRulesTest, ItalicTextLeansRight) {
+  constexpr const char* kStem = "<p style='font-size:40px'>";
+  const auto [uprightTop, uprightBottom] = leftmostInkTopAndBottom(draw(std::string(kStem) + "l</p>"));
+  EXPECT_EQ(uprightTop, uprightBottom);
+  for (const char* tag : {"i", "em"}) {
+    const auto [top, bottom] =
+        leftmostInkTopAndBottom(draw(std::string(kStem) + "<" + tag + ">l</" + tag + "></p>"));
+    EXPECT_GT(top, bottom + 3) << tag;
+  }
+}
+
 }  // namespace
 }  // namespace services

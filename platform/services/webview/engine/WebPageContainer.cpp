@@ -22,6 +22,10 @@ constexpr int kBoldWeight = 600;
 // The underline's place below the baseline and its thickness, in ems.
 constexpr double kUnderlineOffsetEm = 0.1;
 constexpr double kUnderlineThicknessEm = 0.06;
+// The typeface has no italic of its own: italic text is drawn slanted
+// (oblique), leaning this far right for each point above its baseline, as
+// browsers slant a face that lacks one.
+constexpr double kObliqueSlant = 0.2;
 // The overrides (with no width) a run is drawn in, so the toolkit shows
 // each of its characters in the direction its line gives it: reversed
 // when right to left, whatever their own direction, as the algorithm
@@ -67,9 +71,10 @@ std::string WebPageContainer::resolve(const std::string& reference) const {
 
 // Fonts.
 
-litehtml::uint_ptr WebPageContainer::create_font(const litehtml::tchar_t*, int size, int weight, litehtml::font_style,
-                                                 unsigned int decoration, litehtml::font_metrics* fm) {
-  // One typeface draws every page (the toolkit's); italics draw upright.
+litehtml::uint_ptr WebPageContainer::create_font(const litehtml::tchar_t*, int size, int weight,
+                                                 litehtml::font_style style, unsigned int decoration,
+                                                 litehtml::font_metrics* fm) {
+  // One typeface draws every page (the toolkit's), italics slanted.
   const int points = std::max(1, size);
   uikit::UIFontPtr font = weight >= kBoldWeight ? uikit::UIFont::boldSystemFontOfSize(points)
                                                 : uikit::UIFont::systemFontOfSize(points);
@@ -81,7 +86,7 @@ litehtml::uint_ptr WebPageContainer::create_font(const litehtml::tchar_t*, int s
     fm->draw_spaces = decoration != litehtml::font_decoration_none;
   }
   const litehtml::uint_ptr handle = nextFont_++;
-  fonts_[handle] = Font{std::move(font), decoration};
+  fonts_[handle] = Font{std::move(font), decoration, style == litehtml::fontStyleItalic};
   return handle;
 }
 
@@ -123,7 +128,15 @@ void WebPageContainer::drawRun(uikit::CGContext& context, const Font& font, lite
   // an ascent below the top, where litehtml put it.
   const double width = std::ceil(f.advanceOfText(text)) + 1;
   const uikit::CGRect box = uikit::CGRectMake(origin.x, origin.y, width, std::max(height, f.lineHeight()));
+  if (font.italic) {
+    const double baseline = origin.y + f.ascender();
+    context.saveGState();
+    context.translateCTM(0, baseline);
+    context.concatCTM({1, 0, -kObliqueSlant, 1, 0, 0});
+    context.translateCTM(0, -baseline);
+  }
   context.drawText(uikit::NSAttributedString(text, {font.font, colorOf(color)}), box, 1, true, false);
+  if (font.italic) context.restoreGState();
   if (font.decoration & litehtml::font_decoration_underline) {
     context.setFillColor(colorOf(color));
     const double thickness = std::max(1.0, f.pointSize() * kUnderlineThicknessEm);

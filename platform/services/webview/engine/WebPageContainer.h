@@ -2,8 +2,9 @@
 // WebPageContainer: what litehtml asks of the platform while it lays out
 // and draws one page. Text takes the toolkit's typeface (through UIFont): a
 // word measures as the toolkit shapes and draws it, so what litehtml
-// measures is what is drawn. Lines break where the toolkit's text may
-// (LineBreaker.h), so closing punctuation never starts one. A word is drawn
+// measures is what is drawn; italics are drawn slanted. Lines break where
+// the toolkit's text may (LineBreaker.h), so closing punctuation never
+// starts one. A word is drawn
 // in the direction its own letters give, or, where its line orders it
 // otherwise (WebPageLineOrder), in the runs and directions its line gives
 // it, each run's characters all in its direction. Drawing goes to a
@@ -136,6 +137,7 @@ class WebPageContainer final : public litehtml::document_container {
   struct Font {
     uikit::UIFontPtr font;
     unsigned decoration = 0;
+    bool italic = false;  // drawn slanted
   };
   struct Picture {
     uikit::UIImagePtr image;
