@@ -28,6 +28,9 @@ constexpr long kMostListNumber = 1'000'000'000;
 // elements.
 constexpr int kMostInlineLevels = 8;
 constexpr std::size_t kMostSiblingsLookedAt = 8;
+// The disclosure triangles a summary starts with, and the space after them.
+constexpr const char* kClosedMarker = "\u25B6 ";
+constexpr const char* kOpenMarker = "\u25BC ";
 // Levels from a cell up to its table: row, row group, table.
 constexpr int kCellToTableLevels = 3;
 
@@ -355,9 +358,17 @@ void WebPageListItem::numberList() {
 }
 
 bool WebPageDetails::appendChild(const litehtml::element::ptr& element) {
-  if (!get_attr("open")) {
-    if (hasSummary_ || !isTag(element, "summary")) return false;
+  const bool summary = !hasSummary_ && isTag(element, "summary");
+  const bool open = get_attr("open") != nullptr;
+  if (!summary && !open) return false;
+  if (summary) {
     hasSummary_ = true;
+    // Its disclosure triangle, pointing down when open, before its text.
+    if (const auto tag = std::dynamic_pointer_cast<litehtml::html_tag>(element)) {
+      const auto marker = std::make_shared<litehtml::el_text>(open ? kOpenMarker : kClosedMarker, get_document());
+      marker->parent(tag);
+      tag->children().insert(tag->children().begin(), marker);
+    }
   }
   return html_tag::appendChild(element);
 }

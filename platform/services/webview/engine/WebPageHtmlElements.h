@@ -11,7 +11,8 @@
 // - A line break that starts a line makes a line as tall as one of text,
 //   so a blank line written as a break alone keeps its height.
 // - A closed <details> holds only its first <summary>; what it hides is
-//   neither drawn nor listed.
+//   neither drawn nor listed. The summary starts with a disclosure
+//   triangle, pointing right when closed and down when open.
 // - A table puts its first <thead> first and its first <tfoot> last,
 //   whatever their order in the markup; its `border` attribute draws the
 //   cells' borders and `cellpadding` pads them (litehtml maps the table's

@@ -55,8 +55,6 @@ br { display: inline-block; vertical-align: top; }
 hr { border-top: 1px solid #c0c0c0; margin: 0.5em 0; }
 a[href] { color: #0645ad; text-decoration: underline; }
 img { display: inline-block; }
-summary:before { content: "▶ "; }
-details[open] > summary:before { content: "▼ "; }
 table { display: table; border-spacing: 2px; border-color: gray; }
 caption { display: table-caption; text-align: center; }
 thead, tbody, tfoot { display: table-row-group; vertical-align: middle; }
