@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,7 @@ struct Spellings {
   const char* equivalent;
   std::size_t links = 0;  // the links the written page lists
 };
+void PrintTo(const Spellings& spellings, std::ostream* out) { *out << spellings.name; }
 
 const Spellings kSpellings[] = {
     {"line-break", "<div>first<br>second</div>", "<div>first</div><div>second</div>"},
@@ -169,6 +171,7 @@ struct ListMarkers {
   const char* list;
   std::vector<std::string> markers;
 };
+void PrintTo(const ListMarkers& list, std::ostream* out) { *out << list.name; }
 
 const ListMarkers kListMarkers[] = {
     {"decimal", "<ol><li>a</li><li>b</li><li>c</li></ol>", {"1.", "2.", "3."}},

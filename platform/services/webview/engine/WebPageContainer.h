@@ -14,8 +14,10 @@
 // WebPageLimits::kMostPictureBytes of bitmaps; a picture that fails or is
 // left out keeps its box empty. Style
 // sheets the page links to are not fetched; its own <style> rules apply.
-// Pictures, table spans, background tiles and geometry stay within
-// WebPageLimits.
+// Pictures, background tiles and geometry stay within WebPageLimits. The
+// elements litehtml builds come from WebPageHtmlElements (the kinds the
+// HTML standard draws by more than a style sheet says, table spans kept
+// within their limit) and WebPageMargins (blocks whose margins collapse).
 //
 // Thread safety: one thread (the page engine's).
 
