@@ -65,7 +65,7 @@ input, select, button, textarea { display: inline-block; font-size: 13.333px; ma
   white-space: pre; overflow: hidden; }
 input { width: 171px; padding: 1px 2px; border: 2px inset #767676; }
 input[type="checkbox"], input[type="radio"] { width: 13px; height: 13px; padding: 0; margin: 3px 3px 3px 4px;
-  border: 1px solid #767676; }
+  border: 1px solid #767676; vertical-align: middle; }
 input[type="radio"] { border-radius: 7px; margin-left: 5px; }
 input[type="checkbox"][checked], input[type="radio"][checked] { background-color: #0075ff; border-color: #0075ff; }
 input[type="submit"], input[type="reset"], input[type="button"], button { width: auto; padding: 1px 6px;
