@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
+#include <string>
 
 #include "platform/foundation/Unicode.h"
+#include "platform/services/webview/engine/WebPageHtmlElements.h"
 #include "platform/services/webview/engine/WebPageLimits.h"
 #include "platform/services/webview/engine/WebPageMargins.h"
 #include "platform/services/webview/engine/WebPageWords.h"
@@ -21,6 +22,10 @@ constexpr int kBoldWeight = 600;
 // The underline's place below the baseline and its thickness, in ems.
 constexpr double kUnderlineOffsetEm = 0.1;
 constexpr double kUnderlineThicknessEm = 0.06;
+// The typeface has no italic of its own: italic text is drawn slanted
+// (oblique), leaning this far right for each point above its baseline, as
+// browsers slant a face that lacks one.
+constexpr double kObliqueSlant = 0.2;
 // The overrides (with no width) a run is drawn in, so the toolkit shows
 // each of its characters in the direction its line gives it: reversed
 // when right to left, whatever their own direction, as the algorithm
@@ -53,24 +58,6 @@ uikit::CGRect rectOf(const litehtml::position& pos) {
   return uikit::CGRectMake(pos.x, pos.y, pos.width, pos.height);
 }
 
-// A table cell whose spans stay within kMostTableSpan, whatever the page
-// (or a script writing into it) asks.
-class SpanLimitedCell final : public litehtml::el_td {
- public:
-  using litehtml::el_td::el_td;
-
-  void set_attr(const litehtml::tchar_t* name, const litehtml::tchar_t* val) override {
-    if (name && val && (litehtml::t_strcasecmp(name, "colspan") == 0 || litehtml::t_strcasecmp(name, "rowspan") == 0)) {
-      const long span = std::strtol(val, nullptr, 10);
-      if (span > WebPageLimits::kMostTableSpan) {
-        el_td::set_attr(name, std::to_string(WebPageLimits::kMostTableSpan).c_str());
-        return;
-      }
-    }
-    el_td::set_attr(name, val);
-  }
-};
-
 }  // namespace
 
 WebPageContainer::WebPageContainer(std::string baseURL, PictureRequest requestPicture)
@@ -84,9 +71,10 @@ std::string WebPageContainer::resolve(const std::string& reference) const {
 
 // Fonts.
 
-litehtml::uint_ptr WebPageContainer::create_font(const litehtml::tchar_t*, int size, int weight, litehtml::font_style,
-                                                 unsigned int decoration, litehtml::font_metrics* fm) {
-  // One typeface draws every page (the toolkit's); italics draw upright.
+litehtml::uint_ptr WebPageContainer::create_font(const litehtml::tchar_t*, int size, int weight,
+                                                 litehtml::font_style style, unsigned int decoration,
+                                                 litehtml::font_metrics* fm) {
+  // One typeface draws every page (the toolkit's), italics slanted.
   const int points = std::max(1, size);
   uikit::UIFontPtr font = weight >= kBoldWeight ? uikit::UIFont::boldSystemFontOfSize(points)
                                                 : uikit::UIFont::systemFontOfSize(points);
@@ -98,7 +86,7 @@ litehtml::uint_ptr WebPageContainer::create_font(const litehtml::tchar_t*, int s
     fm->draw_spaces = decoration != litehtml::font_decoration_none;
   }
   const litehtml::uint_ptr handle = nextFont_++;
-  fonts_[handle] = Font{std::move(font), decoration};
+  fonts_[handle] = Font{std::move(font), decoration, style == litehtml::fontStyleItalic};
   return handle;
 }
 
@@ -140,7 +128,15 @@ void WebPageContainer::drawRun(uikit::CGContext& context, const Font& font, lite
   // an ascent below the top, where litehtml put it.
   const double width = std::ceil(f.advanceOfText(text)) + 1;
   const uikit::CGRect box = uikit::CGRectMake(origin.x, origin.y, width, std::max(height, f.lineHeight()));
+  if (font.italic) {
+    const double baseline = origin.y + f.ascender();
+    context.saveGState();
+    context.translateCTM(0, baseline);
+    context.concatCTM({1, 0, -kObliqueSlant, 1, 0, 0});
+    context.translateCTM(0, -baseline);
+  }
   context.drawText(uikit::NSAttributedString(text, {font.font, colorOf(color)}), box, 1, true, false);
+  if (font.italic) context.restoreGState();
   if (font.decoration & litehtml::font_decoration_underline) {
     context.setFillColor(colorOf(color));
     const double thickness = std::max(1.0, f.pointSize() * kUnderlineThicknessEm);
@@ -297,6 +293,15 @@ void WebPageContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::bord
 
 void WebPageContainer::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) {
   if (marker.marker_type == litehtml::list_style_type_none) return;
+  // litehtml asks for a marker of a counting kind when it has no letters
+  // for the number: it is written in decimals, ending where they would.
+  if (marker.marker_type >= litehtml::list_style_type_armenian) {
+    const std::string text = std::to_string(marker.index) + ".";
+    const int width = text_width(text.c_str(), marker.font);
+    const litehtml::position box(marker.pos.right() - width, marker.pos.y, width, marker.pos.height);
+    draw_text(hdc, text.c_str(), marker.font, marker.color, box);
+    return;
+  }
   uikit::CGContext& context = begin(hdc);
   const uikit::CGRect box = rectOf(marker.pos);
   context.setFillColor(colorOf(marker.color));
@@ -330,9 +335,7 @@ void WebPageContainer::get_client_rect(litehtml::position& client) const {
 std::shared_ptr<litehtml::element> WebPageContainer::create_element(const litehtml::tchar_t* tag_name,
                                                                    const litehtml::string_map&,
                                                                    const std::shared_ptr<litehtml::document>& doc) {
-  if (tag_name && (litehtml::t_strcasecmp(tag_name, "td") == 0 || litehtml::t_strcasecmp(tag_name, "th") == 0)) {
-    return std::make_shared<SpanLimitedCell>(doc);
-  }
+  if (auto element = htmlRulesElement(tag_name, doc)) return element;
   return marginCollapsingElement(tag_name, doc);
 }
 

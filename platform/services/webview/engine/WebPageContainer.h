@@ -2,8 +2,9 @@
 // WebPageContainer: what litehtml asks of the platform while it lays out
 // and draws one page. Text takes the toolkit's typeface (through UIFont): a
 // word measures as the toolkit shapes and draws it, so what litehtml
-// measures is what is drawn. Lines break where the toolkit's text may
-// (LineBreaker.h), so closing punctuation never starts one. A word is drawn
+// measures is what is drawn; italics are drawn slanted. Lines break where
+// the toolkit's text may (LineBreaker.h), so closing punctuation never
+// starts one. A word is drawn
 // in the direction its own letters give, or, where its line orders it
 // otherwise (WebPageLineOrder), in the runs and directions its line gives
 // it, each run's characters all in its direction. Drawing goes to a
@@ -13,13 +14,14 @@
 // WebPageLimits::kMostPictureBytes of bitmaps; a picture that fails or is
 // left out keeps its box empty. Style
 // sheets the page links to are not fetched; its own <style> rules apply.
-// Pictures, table spans, background tiles and geometry stay within
-// WebPageLimits.
+// Pictures, background tiles and geometry stay within WebPageLimits. The
+// elements litehtml builds come from WebPageHtmlElements (the kinds the
+// HTML standard draws by more than a style sheet says, table spans kept
+// within their limit) and WebPageMargins (blocks whose margins collapse).
 //
 // Thread safety: one thread (the page engine's).
 
 #include <litehtml.h>
-#include <litehtml/el_td.h>
 
 #include <cstdint>
 #include <functional>
@@ -137,6 +139,7 @@ class WebPageContainer final : public litehtml::document_container {
   struct Font {
     uikit::UIFontPtr font;
     unsigned decoration = 0;
+    bool italic = false;  // drawn slanted
   };
   struct Picture {
     uikit::UIImagePtr image;

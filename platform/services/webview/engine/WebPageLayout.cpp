@@ -16,9 +16,11 @@ namespace {
 
 // The look of elements that pages do not style themselves.
 constexpr const char* kDefaultStyle = R"(
-html, body, address, article, aside, blockquote, center, dd, div, dl, dt, fieldset, figcaption, figure,
-footer, form, header, hr, main, nav, ol, p, pre, section, ul, h1, h2, h3, h4, h5, h6 { display: block; }
-head, script, style, title, meta, link, base, noscript, template { display: none; }
+html, body, address, article, aside, blockquote, center, dd, details, dialog, div, dl, dt, fieldset, figcaption,
+figure, footer, form, header, hgroup, hr, legend, main, menu, nav, ol, p, pre, search, section, summary, ul,
+h1, h2, h3, h4, h5, h6, listing, plaintext, xmp { display: block; }
+head, script, style, title, meta, link, base, noscript, template, area, datalist, param, rp, dialog:not([open]),
+input[type="hidden"], [hidden] { display: none; }
 body { margin: 8px; color: #000000; }
 h1, h2, h3, h4, h5, h6, b, strong, th { font-weight: bold; }
 h1 { font-size: 2em; margin: 0.67em 0; }
@@ -27,31 +29,51 @@ h3 { font-size: 1.17em; margin: 1em 0; }
 h4 { margin: 1.33em 0; }
 h5 { font-size: 0.83em; margin: 1.67em 0; }
 h6 { font-size: 0.67em; margin: 2.33em 0; }
-p, dl, pre, ul, ol { margin: 1em 0; }
+p, dl, pre, ul, ol, menu, listing, xmp, plaintext { margin: 1em 0; }
 blockquote, figure { margin: 1em 40px; }
 dd { margin-left: 40px; }
-ul, ol { padding-left: 40px; }
+fieldset { margin: 0 2px; padding: 0.35em 0.75em 0.625em; border: 2px groove #c0c0c0; }
+ul, ol, menu { padding-left: 40px; }
 ul ul, ul ol, ol ul, ol ol { margin-top: 0; margin-bottom: 0; }
-ul { list-style-type: disc; }
+ul, menu { list-style-type: disc; }
 ol { list-style-type: decimal; }
+ul ul, ol ul, ul menu, ol menu { list-style-type: circle; }
+ul ul ul, ul ol ul, ol ul ul, ol ol ul { list-style-type: square; }
 li { display: list-item; }
-i, em, cite, var { font-style: italic; }
+i, em, cite, var, dfn, address { font-style: italic; }
+pre, code, kbd, samp, tt, listing, xmp, plaintext { font-family: monospace; }
+pre, listing, xmp, plaintext { white-space: pre; }
 u, ins { text-decoration: underline; }
 s, strike, del { text-decoration: line-through; }
 small { font-size: 0.83em; }
-big { font-size: 1.17em; }
+big { font-size: 1.2em; }
+sub, sup { font-size: 0.83em; position: relative; }
+sub { top: 0.3em; }
+sup { top: -0.4em; }
 center { text-align: center; }
-pre { white-space: pre; }
+br { display: inline-block; vertical-align: top; }
 hr { border-top: 1px solid #c0c0c0; margin: 0.5em 0; }
 a[href] { color: #0645ad; text-decoration: underline; }
 img { display: inline-block; }
-table { display: table; border-spacing: 2px; }
-caption { display: table-caption; }
-thead { display: table-header-group; }
-tbody { display: table-row-group; }
-tfoot { display: table-footer-group; }
-tr { display: table-row; }
-td, th { display: table-cell; padding: 1px; }
+table { display: table; border-spacing: 2px; border-color: gray; }
+caption { display: table-caption; text-align: center; }
+thead, tbody, tfoot { display: table-row-group; vertical-align: middle; }
+tr { display: table-row; vertical-align: inherit; }
+td, th { display: table-cell; padding: 1px; vertical-align: inherit; }
+th { text-align: center; }
+input, select, button, textarea { display: inline-block; font-size: 13.333px; margin: 0; color: #000000;
+  white-space: pre; overflow: hidden; }
+input { width: 171px; padding: 1px 2px; border: 2px inset #767676; }
+input[type="checkbox"], input[type="radio"] { width: 13px; height: 13px; padding: 0; margin: 3px 3px 3px 4px;
+  border: 1px solid #767676; vertical-align: middle; }
+input[type="radio"] { border-radius: 7px; margin-left: 5px; }
+input[type="checkbox"][checked], input[type="radio"][checked] { background-color: #0075ff; border-color: #0075ff; }
+input[type="submit"], input[type="reset"], input[type="button"], button { width: auto; padding: 1px 6px;
+  border: 2px outset #767676; background-color: #efefef; }
+select { padding: 0 18px 0 4px; border: 1px solid #767676; background-color: #efefef; }
+textarea { width: 155px; height: 30px; padding: 2px; border: 1px solid #767676; font-family: monospace;
+  white-space: pre-wrap; }
+iframe { display: inline-block; width: 300px; height: 150px; border: 2px inset #767676; }
 )";
 
 // Rows of one link closer than this (points) count as one line.

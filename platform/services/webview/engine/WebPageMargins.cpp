@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "platform/services/webview/engine/WebPageHtmlElements.h"
+
 namespace services {
 namespace {
 
@@ -121,6 +123,9 @@ std::shared_ptr<litehtml::element> marginCollapsingElement(const litehtml::tchar
   if (name == "div") return std::make_shared<CollapsingMargins<litehtml::el_div>>(document);
   if (name == "p") return std::make_shared<CollapsingMargins<litehtml::el_para>>(document);
   if (name == "body") return std::make_shared<CollapsingMargins<litehtml::el_body>>(document);
+  if (name == "ol" || name == "ul") return std::make_shared<CollapsingMargins<WebPageList>>(document);
+  if (name == "li") return std::make_shared<CollapsingMargins<WebPageListItem>>(document);
+  if (name == "details") return std::make_shared<CollapsingMargins<WebPageDetails>>(document);
   // litehtml's own kinds of element.
   if (isOneOf(name, {"html", "br", "img", "table", "td", "th", "tr", "link", "title", "a", "style", "base", "script",
                      "font"})) {
