@@ -5,6 +5,7 @@
 // points.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <ostream>
 #include <string>
@@ -117,6 +118,33 @@ const LayoutCase kMarginCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Margins, WebPageCssRulesTest, ::testing::ValuesIn(kMarginCases),
                          [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+
+// The colour drawn at (x, y) of a drawn part, in page points.
+std::uint32_t colourAt(const WebPageTile& tile, double x, double y) {
+  const auto column = static_cast<std::size_t>((x - tile.rect.minX()) * tile.scale);
+  const auto row = static_cast<std::size_t>((y - tile.rect.minY()) * tile.scale);
+  const std::size_t at = (row * static_cast<std::size_t>(tile.pixelWidth) + column) * 4;
+  return (std::uint32_t{tile.rgba.at(at)} << 16) | (std::uint32_t{tile.rgba.at(at + 1)} << 8) | tile.rgba.at(at + 2);
+}
+
+constexpr std::uint32_t kRed = 0xff0000;
+
+// A bar fixed to the viewport's bottom is drawn there wherever the page is
+// scrolled, over the page's text, as a browser keeps it.
+TEST(WebPageCssDrawingTest, AFixedBarStaysAtTheViewportsBottomWhateverTheScroll) {
+  constexpr double kBar = 40;
+  WebPageLayout layout(
+      page("<div style='height:3000px'>long page</div>"
+           "<div style='position:fixed;left:0;bottom:0;width:100%;height:40px;background:#f00'></div>"),
+      "https://a.test/", [](const std::string&) {});
+  layout.layOut({kPhoneWidth, kViewHeight, 0, 0, 1}, true);
+  for (const double scroll : {0.0, 1000.0, 2300.0}) {
+    const WebPageTile tile = layout.draw({kPhoneWidth, kViewHeight, 0, scroll, 1});
+    ASSERT_EQ(tile.rect.minY(), scroll);
+    EXPECT_EQ(colourAt(tile, 10, scroll + kViewHeight - kBar / 2), kRed) << scroll;
+    EXPECT_NE(colourAt(tile, 10, scroll + kViewHeight - kBar * 2), kRed) << scroll;
+  }
+}
 
 }  // namespace
 }  // namespace services

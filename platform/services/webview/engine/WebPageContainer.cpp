@@ -324,7 +324,8 @@ void WebPageContainer::del_clip() {
 }
 
 void WebPageContainer::get_client_rect(litehtml::position& client) const {
-  client = litehtml::position(0, 0, pixelsOf(viewport_.width), pixelsOf(viewport_.height));
+  client = litehtml::position(pixelsOf(scrollOffset_.x), pixelsOf(scrollOffset_.y), pixelsOf(viewport_.width),
+                              pixelsOf(viewport_.height));
 }
 
 std::shared_ptr<litehtml::element> WebPageContainer::create_element(const litehtml::tchar_t* tag_name,

@@ -81,6 +81,10 @@ class WebPageContainer final : public litehtml::document_container {
 
   // The room the page is laid out in (the view's size).
   void setViewport(uikit::CGSize size) { viewport_ = size; }
+  // Where the view is scrolled to while the page draws: litehtml draws
+  // each fixed box at the top left of the client rectangle, which lies
+  // there then and at the page's top left while the page is laid out.
+  void setScrollOffset(uikit::CGPoint offset) { scrollOffset_ = offset; }
   // `reference` resolved against the page's address (or its <base>).
   std::string resolve(const std::string& reference) const;
   // A picture asked for has come; true when the page shows it (so lays out
@@ -156,6 +160,7 @@ class WebPageContainer final : public litehtml::document_container {
   std::string baseURL_;
   PictureRequest requestPicture_;
   uikit::CGSize viewport_{};
+  uikit::CGPoint scrollOffset_{};
   std::map<litehtml::uint_ptr, Font> fonts_;
   litehtml::uint_ptr nextFont_ = 1;
   std::map<std::string, Picture> pictures_;  // by address
