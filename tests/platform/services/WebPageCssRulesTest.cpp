@@ -146,5 +146,121 @@ TEST(WebPageCssDrawingTest, AFixedBarStaysAtTheViewportsBottomWhateverTheScroll)
   }
 }
 
+// The right edge of what is drawn along the row at `y`.
+double drawnRightEdge(const WebPageTile& tile, double y) {
+  const auto row = static_cast<std::size_t>((y - tile.rect.minY()) * tile.scale);
+  double right = 0;
+  for (int column = 0; column < tile.pixelWidth; ++column) {
+    const std::size_t alpha = (row * static_cast<std::size_t>(tile.pixelWidth) + column) * 4 + 3;
+    if (tile.rgba.at(alpha) != 0) right = (column + 1) / tile.scale;
+  }
+  return right;
+}
+
+WebPageTile drawn(const std::string& body) {
+  WebPageLayout layout("<body style='margin:0'>" + body + "</body>", "https://a.test/", [](const std::string&) {});
+  layout.layOut({kPhoneWidth, kViewHeight, 0, 0, 1}, true);
+  return layout.draw({kPhoneWidth, kViewHeight, 0, 0, 1});
+}
+
+struct WidthCase {
+  const char* name;
+  const char* body;  // a block 20 high whose width is checked, its background drawn
+  double width;
+};
+
+void PrintTo(const WidthCase& c, std::ostream* out) { *out << c.name; }
+
+class WebPageCssWidthTest : public ::testing::TestWithParam<WidthCase> {};
+
+// calc() of lengths and percentages and viewport lengths are computed as
+// Chromium computes them; a width of a function no browser knows is
+// dropped, so the one before it holds.
+TEST_P(WebPageCssWidthTest, ComputesOrDropsAWidthAsChromiumDoes) {
+  const WidthCase& c = GetParam();
+  EXPECT_NEAR(drawnRightEdge(drawn(c.body), 10), c.width, kMostPoints);
+}
+
+const WidthCase kWidthCases[] = {
+    {"CalcOfPercentAndLength", "<div style='height:20px;background:#0f0;width:200px;width:calc(100% - 20px)'></div>",
+     355},
+    {"CalcOfItsContainingBlock",
+     "<div style='width:300px'><div style='height:20px;background:#0f0;width:calc(50% + 10px)'></div></div>", 160},
+    {"CalcWithProductsAndEms",
+     "<div style='height:20px;background:#0f0;width:calc((100% - 2 * 10px) / 3 + 1em)'></div>", 134},
+    {"ViewportWidth", "<div style='height:20px;background:#0f0;width:200px;width:50vw'></div>", 188},
+    {"CalcInAMaximum", "<div style='height:20px;background:#0f0;max-width:calc(100% - 100px)'></div>", 275},
+    {"CalcInASheetsMediaRule",
+     "<style>@media screen { .x{width:120px;width:calc(20px + 10vw)} }</style>"
+     "<div class='x' style='height:20px;background:#0f0'></div>",
+     58},
+    {"UnknownFunctionDropped", "<div style='height:20px;background:#0f0;width:200px;width:foo(1px)'></div>", 200},
+};
+
+INSTANTIATE_TEST_SUITE_P(Widths, WebPageCssWidthTest, ::testing::ValuesIn(kWidthCases),
+                         [](const ::testing::TestParamInfo<WidthCase>& info) { return std::string(info.param.name); });
+
+struct ColourCase {
+  const char* name;
+  const char* body;  // a block drawn from the page's top left
+  double x;
+  double y;
+  std::uint32_t colour;
+};
+
+void PrintTo(const ColourCase& c, std::ostream* out) { *out << c.name; }
+
+class WebPageCssColourTest : public ::testing::TestWithParam<ColourCase> {};
+
+// How far a gradient's channel may stray from the one worked out by hand
+// (where in a pixel the colour is taken).
+constexpr int kMostChannelDifference = 8;
+
+// A linear gradient is drawn as the browser draws it; a colour the engine
+// cannot read is dropped, so the one before it holds: never black.
+TEST_P(WebPageCssColourTest, PaintsTheBackgroundAsCssSays) {
+  const ColourCase& c = GetParam();
+  const std::uint32_t drawnColour = colourAt(drawn(c.body), c.x, c.y);
+  for (const int shift : {16, 8, 0}) {
+    const int channel = static_cast<int>((drawnColour >> shift) & 0xff);
+    const int expected = static_cast<int>((c.colour >> shift) & 0xff);
+    EXPECT_NEAR(channel, expected, kMostChannelDifference) << std::hex << drawnColour;
+  }
+}
+
+const ColourCase kColourCases[] = {
+    {"GradientDown", "<div style='height:100px;background:#0f0;background:linear-gradient(#f00,#00f)'></div>", 10, 50,
+     0x800080},
+    {"GradientToTheRight", "<div style='height:20px;background:linear-gradient(to right,#f00,#00f)'></div>", 281, 10,
+     0x4000c0},
+    {"GradientWithHardStops",
+     "<div style='height:20px;background-image:linear-gradient(90deg,#f00 0%,#f00 50%,#00f 50%)'></div>", 300, 10,
+     0x0000ff},
+    {"GradientInASheet",
+     "<style>.x{background:#0f0}.x{background:linear-gradient(to bottom,#fff,#000)}</style>"
+     "<div class='x' style='height:100px'></div>",
+     10, 75, 0x404040},
+    {"UnknownVariableDropped", "<div style='height:20px;background-color:#0f0;background-color:var(--x)'></div>", 10,
+     10, 0x00ff00},
+    {"CurrentColourDropped",
+     "<div style='height:20px;color:#00f;background-color:#0f0;background-color:currentColor'></div>", 10, 10,
+     0x00ff00},
+};
+
+INSTANTIATE_TEST_SUITE_P(Colours, WebPageCssColourTest, ::testing::ValuesIn(kColourCases),
+                         [](const ::testing::TestParamInfo<ColourCase>& info) { return std::string(info.param.name); });
+
+// A stranger's style the filter cannot read is dropped whole, within its
+// bounds: the width before it holds.
+TEST(WebPageCssHostileTest, UnreadableValuesAreDroppedAndTheWidthBeforeThemHolds) {
+  constexpr int kDeep = 100000;
+  const std::string deepCalc = "calc(" + std::string(kDeep, '(') + "1px" + std::string(kDeep, ')') + ")";
+  const std::string values[] = {deepCalc, "calc(100% -", "calc(1px / 0)", "calc(2 * 3)", "linear-gradient(#f00,"};
+  for (const std::string& value : values) {
+    const std::string body = "<div style='height:20px;background:#0f0;width:200px;width:" + value + "'></div>";
+    EXPECT_NEAR(drawnRightEdge(drawn(body), 10), 200, kMostPoints) << value.substr(0, 40);
+  }
+}
+
 }  // namespace
 }  // namespace services

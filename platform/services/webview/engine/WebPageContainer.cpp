@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
+#include <optional>
 
 #include "platform/foundation/Unicode.h"
 #include "platform/services/webview/engine/WebPageLimits.h"
 #include "platform/services/webview/engine/WebPageMargins.h"
+#include "platform/services/webview/engine/WebPageStyleFilter.h"
 #include "platform/services/webview/engine/WebPageWords.h"
 #include "platform/services/webview/engine/WebURL.h"
 #include "platform/uikit/CGContext.h"
@@ -244,6 +247,10 @@ void WebPageContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::b
       context.fillRect(rectOf(bg.clip_box));
     }
   }
+  if (const auto gradient = WebPageStyleFilter::gradientOf(bg.image)) {
+    if (radius > 0) context.clipToRoundedRect(rectOf(bg.border_box), radius);
+    drawGradient(context, *gradient, rectOf(bg.origin_box), rectOf(bg.clip_box));
+  }
   const Picture* picture = bg.image.empty() ? nullptr : pictureAt(bg.image.c_str(), bg.baseurl.c_str());
   if (picture && bg.image_size.width > 0 && bg.image_size.height > 0) {
     if (radius > 0) context.clipToRoundedRect(rectOf(bg.border_box), radius);
@@ -269,6 +276,32 @@ void WebPageContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::b
     }
   }
   end(context);
+}
+
+void WebPageContainer::drawGradient(uikit::CGContext& context, const WebPageGradient& gradient,
+                                    const uikit::CGRect& box, const uikit::CGRect& area) {
+  // The gradient line runs through the box's centre at its angle (0 up,
+  // clockwise), as long as the box seen along it.
+  const double radians = gradient.angle * std::numbers::pi / 180;
+  const double dx = std::sin(radians);
+  const double dy = -std::cos(radians);
+  const double half = (std::abs(box.size.width * dx) + std::abs(box.size.height * dy)) / 2;
+  const uikit::CGPoint centre{box.midX(), box.midY()};
+  // Stops without a location share the room between their neighbours'.
+  std::vector<uikit::CGGradientStop> stops(gradient.stops.size());
+  std::size_t known = 0;
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    stops[i].color = colorOf(gradient.stops[i].color);
+    const std::optional<double> location = gradient.stops[i].location;
+    if (!location && i != 0 && i + 1 != stops.size()) continue;
+    const double at = location.value_or(i == 0 ? 0 : 1);
+    const double from = known < i ? stops[known].location : at;
+    for (std::size_t j = known + 1; j < i; ++j) stops[j].location = from + (at - from) * (j - known) / (i - known);
+    stops[i].location = std::max(at, i == 0 ? at : stops[known].location);
+    known = i;
+  }
+  context.fillLinearGradient(area, {centre.x - dx * half, centre.y - dy * half},
+                             {centre.x + dx * half, centre.y + dy * half}, stops);
 }
 
 void WebPageContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders,
@@ -334,6 +367,7 @@ std::shared_ptr<litehtml::element> WebPageContainer::create_element(const liteht
   if (tag_name && (litehtml::t_strcasecmp(tag_name, "td") == 0 || litehtml::t_strcasecmp(tag_name, "th") == 0)) {
     return std::make_shared<SpanLimitedCell>(doc);
   }
+  if (tag_name && litehtml::t_strcasecmp(tag_name, "style") == 0) return filteredStyleElement(doc);
   return marginCollapsingElement(tag_name, doc);
 }
 

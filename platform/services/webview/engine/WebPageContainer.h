@@ -41,6 +41,8 @@ class CGContext;
 
 namespace services {
 
+struct WebPageGradient;
+
 // A run of a word's letters that show in one direction: bytes [begin, end)
 // of the word, drawn `x` points right of the word's left edge, every
 // character in that direction (the last one leftmost when right to left,
@@ -149,6 +151,9 @@ class WebPageContainer final : public litehtml::document_container {
   const Font* fontOf(litehtml::uint_ptr handle) const;
   // Draws `text` with its top left at `origin`, in the direction its
   // letters give.
+  // Fills `area` with `gradient`, its line laid across `box`.
+  static void drawGradient(uikit::CGContext& context, const WebPageGradient& gradient, const uikit::CGRect& box,
+                           const uikit::CGRect& area);
   static void drawRun(uikit::CGContext& context, const Font& font, litehtml::web_color color, const std::string& text,
                       uikit::CGPoint origin, double height);
   const Picture* pictureAt(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl) const;
