@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "platform/services/webview/engine/WebPageLayout.h"
+#include "platform/uikit/CGContext.h"
+#include "platform/uikit/UIColor.h"
 
 namespace services {
 namespace {
@@ -259,6 +261,35 @@ TEST(WebPageCssHostileTest, UnreadableValuesAreDroppedAndTheWidthBeforeThemHolds
   for (const std::string& value : values) {
     const std::string body = "<div style='height:20px;background:#0f0;width:200px;width:" + value + "'></div>";
     EXPECT_NEAR(drawnRightEdge(drawn(body), 10), 200, kMostPoints) << value.substr(0, 40);
+  }
+}
+
+// A picture of one colour, `width` by `height` points.
+uikit::UIImagePtr solidPicture(double width, double height, const uikit::UIColorPtr& colour) {
+  uikit::CGContext context({width, height}, 1);
+  context.setFillColor(colour);
+  context.fillRect(uikit::CGRectMake(0, 0, width, height));
+  return context.makeImage();
+}
+
+// A block inside a link (a picture shown as a block, a card with a
+// background picture) paints over the link's background, which goes under
+// it as CSS 2.1 Appendix E gives: the picture shows, not the link's colour.
+TEST(WebPageCssDrawingTest, ABlockInsideALinkPaintsOverTheLinksBackground) {
+  const char* pages[] = {
+      "<a href='/x' style='background:#00f'><img src='/p.png' style='display:block' width='100' height='50'></a>",
+      "<a href='/x' style='background:#00f'><div style='height:50px;width:100px;background-image:url(/p.png)'></div></a>",
+  };
+  const uikit::UIImagePtr red = solidPicture(100, 50, uikit::UIColor::colorWithRed(1, 0, 0, 1));
+  for (const char* html : pages) {
+    std::vector<std::string> asked;
+    WebPageLayout layout(std::string("<body style='margin:0'>") + html + "</body>", "https://a.test/",
+                         [&](const std::string& url) { asked.push_back(url); });
+    layout.layOut({kPhoneWidth, kViewHeight, 0, 0, 1}, true);
+    ASSERT_EQ(asked.size(), 1u) << html;
+    ASSERT_TRUE(layout.pictureArrived(asked.front(), red)) << html;
+    layout.layOut({kPhoneWidth, kViewHeight, 0, 0, 1}, true);
+    EXPECT_EQ(colourAt(layout.draw({kPhoneWidth, kViewHeight, 0, 0, 1}), 50, 25), kRed) << html;
   }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/services/webview/engine/WebPageLimits.h"
+#include "platform/services/webview/engine/WebPagePaintOrder.h"
 #include "platform/services/webview/engine/WebPageStyleFilter.h"
 
 namespace services {
@@ -370,6 +371,11 @@ class CollapsingMargins final : public Element, public CollapsingBlock {
   int placedTop_ = 0;
 };
 
+// The engine's elements: margins collapsing, styles filtered, blocks
+// painted over the inline elements around them.
+template <class Base>
+using PageElement = CollapsingMargins<FilteredStyles<BlocksOverInlineBackground<Base>>>;
+
 bool isOneOf(const std::string& tag, std::initializer_list<const char*> tags) {
   return std::any_of(tags.begin(), tags.end(), [&](const char* t) { return tag == t; });
 }
@@ -382,16 +388,16 @@ std::shared_ptr<litehtml::element> marginCollapsingElement(const litehtml::tchar
   std::string name(tag);
   std::transform(name.begin(), name.end(), name.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (name == "div") return std::make_shared<CollapsingMargins<FilteredStyles<litehtml::el_div>>>(document);
-  if (name == "p") return std::make_shared<CollapsingMargins<FilteredStyles<litehtml::el_para>>>(document);
-  if (name == "body") return std::make_shared<CollapsingMargins<FilteredStyles<litehtml::el_body>>>(document);
-  if (name == "a") return std::make_shared<CollapsingMargins<FilteredStyles<litehtml::el_anchor>>>(document);
+  if (name == "div") return std::make_shared<PageElement<litehtml::el_div>>(document);
+  if (name == "p") return std::make_shared<PageElement<litehtml::el_para>>(document);
+  if (name == "body") return std::make_shared<PageElement<litehtml::el_body>>(document);
+  if (name == "a") return std::make_shared<PageElement<litehtml::el_anchor>>(document);
   // litehtml's own kinds of element.
   if (isOneOf(name,
               {"html", "br", "img", "table", "td", "th", "tr", "link", "title", "style", "base", "script", "font"})) {
     return nullptr;
   }
-  return std::make_shared<CollapsingMargins<FilteredStyles<litehtml::html_tag>>>(document);
+  return std::make_shared<PageElement<litehtml::html_tag>>(document);
 }
 
 }  // namespace services
