@@ -293,5 +293,23 @@ TEST(WebPageCssDrawingTest, ABlockInsideALinkPaintsOverTheLinksBackground) {
   }
 }
 
+// White space between inline boxes is as wide as its own font makes it:
+// under a font size of 0 a row of inline blocks has no gaps, and its line
+// is as high as the blocks (Chromium's figures).
+TEST(WebPageCssInlineTest, WhiteSpaceUnderAFontSizeOfZeroTakesNoRoom) {
+  const std::string block = "style='display:inline-block;width:100px;height:20px'";
+  WebPageLayout layout("<body style='margin:0'><div style='font-size:0'><span id='m-1' " + block +
+                           "></span> <span id='m-2' " + block + "></span>\n<span id='m-3' " + block +
+                           "></span></div><div id='m-4'></div></body>",
+                       "https://a.test/", [](const std::string&) {});
+  layout.layOut({kPhoneWidth, kViewHeight, 0, 0, 1}, true);
+  std::map<std::string, uikit::CGPoint> origins;
+  for (const WebPageAnchor& anchor : layout.anchors()) origins[anchor.name] = anchor.origin;
+  EXPECT_NEAR(origins["m-1"].x, 0, kMostPoints);
+  EXPECT_NEAR(origins["m-2"].x, 100, kMostPoints);
+  EXPECT_NEAR(origins["m-3"].x, 200, kMostPoints);
+  EXPECT_NEAR(origins["m-4"].y, 20, kMostPoints);
+}
+
 }  // namespace
 }  // namespace services

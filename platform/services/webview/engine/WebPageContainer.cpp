@@ -93,15 +93,16 @@ litehtml::uint_ptr WebPageContainer::create_font(const litehtml::tchar_t*, int s
   const int points = std::max(1, size);
   uikit::UIFontPtr font = weight >= kBoldWeight ? uikit::UIFont::boldSystemFontOfSize(points)
                                                 : uikit::UIFont::systemFontOfSize(points);
+  const bool sized = size >= kLeastShownFontSize;
   if (fm) {
-    fm->ascent = pixelsOf(std::ceil(font->ascender()));
-    fm->descent = pixelsOf(std::ceil(font->descender()));
-    fm->height = pixelsOf(std::ceil(font->lineHeight()));
-    fm->x_height = pixelsOf(std::round(font->pointSize() * kXHeightEm));
+    fm->ascent = sized ? pixelsOf(std::ceil(font->ascender())) : 0;
+    fm->descent = sized ? pixelsOf(std::ceil(font->descender())) : 0;
+    fm->height = sized ? pixelsOf(std::ceil(font->lineHeight())) : 0;
+    fm->x_height = sized ? pixelsOf(std::round(font->pointSize() * kXHeightEm)) : 0;
     fm->draw_spaces = decoration != litehtml::font_decoration_none;
   }
   const litehtml::uint_ptr handle = nextFont_++;
-  fonts_[handle] = Font{std::move(font), decoration};
+  fonts_[handle] = Font{std::move(font), decoration, sized};
   return handle;
 }
 
@@ -114,14 +115,14 @@ const WebPageContainer::Font* WebPageContainer::fontOf(litehtml::uint_ptr handle
 
 int WebPageContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) {
   const Font* font = fontOf(hFont);
-  if (!font || !text) return 0;
+  if (!font || !font->sized || !text) return 0;
   return pixelsOf(std::ceil(font->font->advanceOfText(text)));
 }
 
 void WebPageContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
                                  litehtml::web_color color, const litehtml::position& pos) {
   const Font* font = fontOf(hFont);
-  if (!font || !text) return;
+  if (!font || !font->sized || !text) return;
   uikit::CGContext& context = begin(hdc);
   const auto ordered = orderedWords_.find({pos.x, pos.y, text});
   if (ordered == orderedWords_.end()) {

@@ -70,6 +70,10 @@ class WebPageContainer final : public litehtml::document_container {
   // CSS pixels per point of type: 96 to 72.
   static constexpr double kPixelsPerPoint = 96.0 / 72.0;
   static constexpr int kDefaultFontSize = 16;
+  // Text in a smaller font takes no room and shows nothing, as a browser
+  // shows a size of 0 (litehtml keeps sizes in whole pixels and takes 0
+  // for its default, so a page's 0 reaches here as 1).
+  static constexpr int kLeastShownFontSize = 2;
   // The typeface's x-height in ems (DejaVu Sans).
   static constexpr double kXHeightEm = 0.55;
 
@@ -143,6 +147,7 @@ class WebPageContainer final : public litehtml::document_container {
   struct Font {
     uikit::UIFontPtr font;
     unsigned decoration = 0;
+    bool sized = true;  // false below kLeastShownFontSize
   };
   struct Picture {
     uikit::UIImagePtr image;

@@ -361,6 +361,14 @@ bool usable(const std::string& property, std::string_view value) {
   return true;
 }
 
+// Whether `value` is a length of 0.
+bool isZeroLength(std::string_view value) {
+  const auto dimension = dimensionOf(value);
+  return dimension && dimension->value == 0.0 &&
+         (dimension->unit.empty() || dimension->unit == "px" || dimension->unit == "em" || dimension->unit == "%" ||
+          dimension->unit == "pt" || dimension->unit == "rem");
+}
+
 // One declaration as the engine uses it; empty when it is dropped.
 std::string filtered(std::string_view declaration) {
   const std::size_t colon = declaration.find(':');
@@ -370,6 +378,9 @@ std::string filtered(std::string_view declaration) {
   // Generated content reads its own functions (counters, attributes).
   if (property == "content" || property.rfind("--", 0) == 0) return std::string(declaration);
   std::string rewritten(value);
+  // litehtml reads a font size of 0 as its parent's or its default: the
+  // page engine draws its smallest, one pixel, as nothing.
+  if (property == "font-size" && isZeroLength(value)) rewritten = "1px";
   if (property == "background" || property == "background-image") {
     const auto pictures = withGradientsAsPictures(value);
     if (!pictures) return {};
