@@ -242,6 +242,10 @@ const ColourCase kColourCases[] = {
      "<style>.x{background:#0f0}.x{background:linear-gradient(to bottom,#fff,#000)}</style>"
      "<div class='x' style='height:100px'></div>",
      10, 75, 0x404040},
+    {"GradientInATableCell",
+     "<table><tr><td style='height:20px;width:100px;background:#0f0;background:linear-gradient(#f00,#f00)'></td></tr>"
+     "</table>",
+     10, 10, 0xff0000},
     {"UnknownVariableDropped", "<div style='height:20px;background-color:#0f0;background-color:var(--x)'></div>", 10,
      10, 0x00ff00},
     {"CurrentColourDropped",

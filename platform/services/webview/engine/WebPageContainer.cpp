@@ -57,20 +57,20 @@ uikit::CGRect rectOf(const litehtml::position& pos) {
 }
 
 // A table cell whose spans stay within kMostTableSpan, whatever the page
-// (or a script writing into it) asks.
-class SpanLimitedCell final : public litehtml::el_td {
+// (or a script writing into it) asks, and whose style is filtered.
+class SpanLimitedCell final : public FilteredStyles<litehtml::el_td> {
  public:
-  using litehtml::el_td::el_td;
+  using FilteredStyles<litehtml::el_td>::FilteredStyles;
 
   void set_attr(const litehtml::tchar_t* name, const litehtml::tchar_t* val) override {
     if (name && val && (litehtml::t_strcasecmp(name, "colspan") == 0 || litehtml::t_strcasecmp(name, "rowspan") == 0)) {
       const long span = std::strtol(val, nullptr, 10);
       if (span > WebPageLimits::kMostTableSpan) {
-        el_td::set_attr(name, std::to_string(WebPageLimits::kMostTableSpan).c_str());
+        FilteredStyles::set_attr(name, std::to_string(WebPageLimits::kMostTableSpan).c_str());
         return;
       }
     }
-    el_td::set_attr(name, val);
+    FilteredStyles::set_attr(name, val);
   }
 };
 
