@@ -192,6 +192,24 @@ void CGContext::fillRect(const CGRect& rect) {
   cairo_fill(cr(cairo_));
 }
 
+void CGContext::fillLinearGradient(const CGRect& rect, CGPoint start, CGPoint end,
+                                   const std::vector<CGGradientStop>& stops) {
+  cairo_t* c = cr(cairo_);
+  cairo_pattern_t* pattern = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
+  for (const CGGradientStop& stop : stops) {
+    if (!stop.color) continue;
+    cairo_pattern_add_color_stop_rgba(pattern, stop.location, stop.color->red(), stop.color->green(),
+                                      stop.color->blue(), stop.color->alpha());
+  }
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  cairo_save(c);
+  cairo_set_source(c, pattern);
+  cairo_rectangle(c, rect.minX(), rect.minY(), rect.size.width, rect.size.height);
+  cairo_fill(c);
+  cairo_restore(c);
+  cairo_pattern_destroy(pattern);
+}
+
 void CGContext::strokeRect(const CGRect& rect) {
   cairo_rectangle(cr(cairo_), rect.minX(), rect.minY(), rect.size.width, rect.size.height);
   cairo_stroke(cr(cairo_));

@@ -28,6 +28,12 @@ struct ShapedGlyph;
 struct TextLine;
 
 // A layer's shadow: its colour and opacity, where it falls, how far it blurs.
+// A colour a gradient takes at `location` (0 at its start, 1 at its end).
+struct CGGradientStop {
+  double location = 0;
+  UIColorPtr color;
+};
+
 struct CGLayerShadow {
   UIColorPtr color;
   double opacity = 0;
@@ -71,6 +77,10 @@ class CGContext {
 
   void fillRect(const CGRect& rect);
   void strokeRect(const CGRect& rect);
+  // Fills `rect` with colours that change along the line from `start` to
+  // `end` through `stops` (in order of location), each end's colour
+  // carried on beyond it.
+  void fillLinearGradient(const CGRect& rect, CGPoint start, CGPoint end, const std::vector<CGGradientStop>& stops);
   // A rectangle with the given corners rounded by `radius` (all corners
   // when `corners` is 0xF).
   void fillRoundedRect(const CGRect& rect, double radius, unsigned corners = 0xF);

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <optional>
 #include <string>
 
 #include "platform/foundation/Unicode.h"
 #include "platform/services/webview/engine/WebPageHtmlElements.h"
 #include "platform/services/webview/engine/WebPageLimits.h"
 #include "platform/services/webview/engine/WebPageMargins.h"
+#include "platform/services/webview/engine/WebPageStyleFilter.h"
 #include "platform/services/webview/engine/WebPageWords.h"
 #include "platform/services/webview/engine/WebURL.h"
 #include "platform/uikit/CGContext.h"
@@ -78,15 +81,16 @@ litehtml::uint_ptr WebPageContainer::create_font(const litehtml::tchar_t*, int s
   const int points = std::max(1, size);
   uikit::UIFontPtr font = weight >= kBoldWeight ? uikit::UIFont::boldSystemFontOfSize(points)
                                                 : uikit::UIFont::systemFontOfSize(points);
+  const bool sized = size >= kLeastShownFontSize;
   if (fm) {
-    fm->ascent = pixelsOf(std::ceil(font->ascender()));
-    fm->descent = pixelsOf(std::ceil(font->descender()));
-    fm->height = pixelsOf(std::ceil(font->lineHeight()));
-    fm->x_height = pixelsOf(std::round(font->pointSize() * kXHeightEm));
+    fm->ascent = sized ? pixelsOf(std::ceil(font->ascender())) : 0;
+    fm->descent = sized ? pixelsOf(std::ceil(font->descender())) : 0;
+    fm->height = sized ? pixelsOf(std::ceil(font->lineHeight())) : 0;
+    fm->x_height = sized ? pixelsOf(std::round(font->pointSize() * kXHeightEm)) : 0;
     fm->draw_spaces = decoration != litehtml::font_decoration_none;
   }
   const litehtml::uint_ptr handle = nextFont_++;
-  fonts_[handle] = Font{std::move(font), decoration, style == litehtml::fontStyleItalic};
+  fonts_[handle] = Font{std::move(font), decoration, style == litehtml::fontStyleItalic, sized};
   return handle;
 }
 
@@ -99,14 +103,14 @@ const WebPageContainer::Font* WebPageContainer::fontOf(litehtml::uint_ptr handle
 
 int WebPageContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) {
   const Font* font = fontOf(hFont);
-  if (!font || !text) return 0;
+  if (!font || !font->sized || !text) return 0;
   return pixelsOf(std::ceil(font->font->advanceOfText(text)));
 }
 
 void WebPageContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
                                  litehtml::web_color color, const litehtml::position& pos) {
   const Font* font = fontOf(hFont);
-  if (!font || !text) return;
+  if (!font || !font->sized || !text) return;
   uikit::CGContext& context = begin(hdc);
   const auto ordered = orderedWords_.find({pos.x, pos.y, text});
   if (ordered == orderedWords_.end()) {
@@ -240,6 +244,10 @@ void WebPageContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::b
       context.fillRect(rectOf(bg.clip_box));
     }
   }
+  if (const auto gradient = WebPageStyleFilter::gradientOf(bg.image)) {
+    if (radius > 0) context.clipToRoundedRect(rectOf(bg.border_box), radius);
+    drawGradient(context, *gradient, rectOf(bg.origin_box), rectOf(bg.clip_box));
+  }
   const Picture* picture = bg.image.empty() ? nullptr : pictureAt(bg.image.c_str(), bg.baseurl.c_str());
   if (picture && bg.image_size.width > 0 && bg.image_size.height > 0) {
     if (radius > 0) context.clipToRoundedRect(rectOf(bg.border_box), radius);
@@ -265,6 +273,32 @@ void WebPageContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::b
     }
   }
   end(context);
+}
+
+void WebPageContainer::drawGradient(uikit::CGContext& context, const WebPageGradient& gradient,
+                                    const uikit::CGRect& box, const uikit::CGRect& area) {
+  // The gradient line runs through the box's centre at its angle (0 up,
+  // clockwise), as long as the box seen along it.
+  const double radians = gradient.angle * std::numbers::pi / 180;
+  const double dx = std::sin(radians);
+  const double dy = -std::cos(radians);
+  const double half = (std::abs(box.size.width * dx) + std::abs(box.size.height * dy)) / 2;
+  const uikit::CGPoint centre{box.midX(), box.midY()};
+  // Stops without a location share the room between their neighbours'.
+  std::vector<uikit::CGGradientStop> stops(gradient.stops.size());
+  std::size_t known = 0;
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    stops[i].color = colorOf(gradient.stops[i].color);
+    const std::optional<double> location = gradient.stops[i].location;
+    if (!location && i != 0 && i + 1 != stops.size()) continue;
+    const double at = location.value_or(i == 0 ? 0 : 1);
+    const double from = known < i ? stops[known].location : at;
+    for (std::size_t j = known + 1; j < i; ++j) stops[j].location = from + (at - from) * (j - known) / (i - known);
+    stops[i].location = std::max(at, i == 0 ? at : stops[known].location);
+    known = i;
+  }
+  context.fillLinearGradient(area, {centre.x - dx * half, centre.y - dy * half},
+                             {centre.x + dx * half, centre.y + dy * half}, stops);
 }
 
 void WebPageContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders,
@@ -329,12 +363,14 @@ void WebPageContainer::del_clip() {
 }
 
 void WebPageContainer::get_client_rect(litehtml::position& client) const {
-  client = litehtml::position(0, 0, pixelsOf(viewport_.width), pixelsOf(viewport_.height));
+  client = litehtml::position(pixelsOf(scrollOffset_.x), pixelsOf(scrollOffset_.y), pixelsOf(viewport_.width),
+                              pixelsOf(viewport_.height));
 }
 
 std::shared_ptr<litehtml::element> WebPageContainer::create_element(const litehtml::tchar_t* tag_name,
                                                                    const litehtml::string_map&,
                                                                    const std::shared_ptr<litehtml::document>& doc) {
+  if (tag_name && litehtml::t_strcasecmp(tag_name, "style") == 0) return filteredStyleElement(doc);
   if (auto element = htmlRulesElement(tag_name, doc)) return element;
   return marginCollapsingElement(tag_name, doc);
 }

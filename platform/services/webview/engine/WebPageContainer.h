@@ -43,6 +43,8 @@ class CGContext;
 
 namespace services {
 
+struct WebPageGradient;
+
 // A run of a word's letters that show in one direction: bytes [begin, end)
 // of the word, drawn `x` points right of the word's left edge, every
 // character in that direction (the last one leftmost when right to left,
@@ -70,6 +72,10 @@ class WebPageContainer final : public litehtml::document_container {
   // CSS pixels per point of type: 96 to 72.
   static constexpr double kPixelsPerPoint = 96.0 / 72.0;
   static constexpr int kDefaultFontSize = 16;
+  // Text in a smaller font takes no room and shows nothing, as a browser
+  // shows a size of 0 (litehtml keeps sizes in whole pixels and takes 0
+  // for its default, so a page's 0 reaches here as 1).
+  static constexpr int kLeastShownFontSize = 2;
   // The typeface's x-height in ems (DejaVu Sans).
   static constexpr double kXHeightEm = 0.55;
 
@@ -83,6 +89,10 @@ class WebPageContainer final : public litehtml::document_container {
 
   // The room the page is laid out in (the view's size).
   void setViewport(uikit::CGSize size) { viewport_ = size; }
+  // Where the view is scrolled to while the page draws: litehtml draws
+  // each fixed box at the top left of the client rectangle, which lies
+  // there then and at the page's top left while the page is laid out.
+  void setScrollOffset(uikit::CGPoint offset) { scrollOffset_ = offset; }
   // `reference` resolved against the page's address (or its <base>).
   std::string resolve(const std::string& reference) const;
   // A picture asked for has come; true when the page shows it (so lays out
@@ -140,6 +150,7 @@ class WebPageContainer final : public litehtml::document_container {
     uikit::UIFontPtr font;
     unsigned decoration = 0;
     bool italic = false;  // drawn slanted
+    bool sized = true;  // false below kLeastShownFontSize
   };
   struct Picture {
     uikit::UIImagePtr image;
@@ -148,6 +159,9 @@ class WebPageContainer final : public litehtml::document_container {
   const Font* fontOf(litehtml::uint_ptr handle) const;
   // Draws `text` with its top left at `origin`, in the direction its
   // letters give.
+  // Fills `area` with `gradient`, its line laid across `box`.
+  static void drawGradient(uikit::CGContext& context, const WebPageGradient& gradient, const uikit::CGRect& box,
+                           const uikit::CGRect& area);
   static void drawRun(uikit::CGContext& context, const Font& font, litehtml::web_color color, const std::string& text,
                       uikit::CGPoint origin, double height);
   const Picture* pictureAt(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl) const;
@@ -159,6 +173,7 @@ class WebPageContainer final : public litehtml::document_container {
   std::string baseURL_;
   PictureRequest requestPicture_;
   uikit::CGSize viewport_{};
+  uikit::CGPoint scrollOffset_{};
   std::map<litehtml::uint_ptr, Font> fonts_;
   litehtml::uint_ptr nextFont_ = 1;
   std::map<std::string, Picture> pictures_;  // by address

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/services/webview/engine/WebPageLimits.h"
+#include "platform/services/webview/engine/WebPageStyleFilter.h"
 
 namespace services {
 namespace {
@@ -167,20 +168,20 @@ class WebPageBreak final : public litehtml::el_break {
 };
 
 // A table cell: spans kept within their limit, borders and padding from
-// its table's attributes.
-class WebPageTableCell final : public litehtml::el_td {
+// its table's attributes, its style attribute filtered as every element's.
+class WebPageTableCell final : public FilteredStyles<litehtml::el_td> {
  public:
-  using litehtml::el_td::el_td;
+  using FilteredStyles<litehtml::el_td>::FilteredStyles;
 
   void set_attr(const litehtml::tchar_t* name, const litehtml::tchar_t* val) override {
     if (name && val && (litehtml::t_strcasecmp(name, "colspan") == 0 || litehtml::t_strcasecmp(name, "rowspan") == 0)) {
       const long span = std::strtol(val, nullptr, 10);
       if (span > WebPageLimits::kMostTableSpan) {
-        el_td::set_attr(name, std::to_string(WebPageLimits::kMostTableSpan).c_str());
+        FilteredStyles::set_attr(name, std::to_string(WebPageLimits::kMostTableSpan).c_str());
         return;
       }
     }
-    el_td::set_attr(name, val);
+    FilteredStyles::set_attr(name, val);
   }
 
   void parse_attributes() override {
@@ -192,7 +193,7 @@ class WebPageTableCell final : public litehtml::el_td {
         m_style.add_property("padding", padding->c_str(), nullptr, false, this);
       }
     }
-    el_td::parse_attributes();
+    FilteredStyles::parse_attributes();
   }
 
  private:

@@ -327,7 +327,10 @@ WebPageTile WebPageLayout::draw(const WebPageViewport& viewport) const {
     context.translateCTM(-left, -top);
     const litehtml::position clip(WebPageContainer::pixelsOf(left), WebPageContainer::pixelsOf(top),
                                   WebPageContainer::pixelsOf(width + 1), WebPageContainer::pixelsOf(height + 1));
+    // Fixed boxes draw where the view is scrolled to.
+    container_->setScrollOffset({viewport.x, viewport.y});
     document_->draw(WebPageContainer::handleOf(context), 0, 0, &clip);
+    container_->setScrollOffset({});
     return context.makeImage();
   }();
   if (!image) return tile;

@@ -100,6 +100,9 @@ struct WebPageLimits {
   static constexpr int kMostTableNesting = 8;
   static constexpr int kMostFloats = 400;
   static constexpr int kMostTableSpan = 100;
+  // Parentheses a calc() in a page's style nests (each one a step of the
+  // reader's recursion).
+  static constexpr int kMostCalcNesting = 32;
   static constexpr double kMostPixels = 1 << 28;
   static constexpr int kMostPictures = 64;
   static constexpr std::int64_t kMostPictureBytes = 64LL * 1024 * 1024;
