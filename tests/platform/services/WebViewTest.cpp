@@ -676,20 +676,20 @@ class DrawCountingChannel final : public WebPageChannel {
 // never again for the part the cap left out, so an honest page costs its
 // engine nothing while nobody scrolls.
 TEST_F(UIWebViewDrawnPartsTest, APartCappedAtTheMostPixelsIsAskedForOnceAtEachPlace) {
-  constexpr double kWidth = 1024;
-  constexpr double kHeight = 1366;
+  constexpr double kViewWidth = 1024;
+  constexpr double kViewHeight = 1366;
   constexpr double kCappedHeight = 1024;
-  static_assert(kWidth * kHeight * 4 > WebPageWireLimits::kMostTilePixels);
-  static_assert(kWidth * kCappedHeight * 4 == WebPageWireLimits::kMostTilePixels);
+  static_assert(kViewWidth * kViewHeight * 4 > WebPageWireLimits::kMostTilePixels);
+  static_assert(kViewWidth * kCappedHeight * 4 == WebPageWireLimits::kMostTilePixels);
   ASSERT_EQ(uikit::UIScreen::mainScreen().scale(), 2);
   server_.setPage("/red", {"<html><body style='margin:0'><div style='background:#ff0000;height:4000px'></div>"
                            "</body></html>"});
   int draws = 0;
   UIWebViewSettings settings = this->settings();
   settings.pageChannel = [&draws] { return std::make_unique<DrawCountingChannel>(draws); };
-  useView(settings, kWidth);
-  webView_->setFrame(uikit::CGRectMake(0, 0, kWidth, kHeight));
-  const auto window = std::make_shared<uikit::UIWindow>(uikit::CGRectMake(0, 0, kWidth, kHeight));
+  useView(settings, kViewWidth);
+  webView_->setFrame(uikit::CGRectMake(0, 0, kViewWidth, kViewHeight));
+  const auto window = std::make_shared<uikit::UIWindow>(uikit::CGRectMake(0, 0, kViewWidth, kViewHeight));
   window->addSubview(webView_);
   // A few main-queue tasks answer a draw: a view asking without end never
   // lets the queue idle.
