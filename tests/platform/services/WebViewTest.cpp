@@ -836,8 +836,11 @@ TEST_F(UIWebViewTest, DeepNestsKeepEveryElementWithinTheBudget) {
     SCOPED_TRACE(depth);
     const uikit::UIImagePtr nests = show(depth);
     ASSERT_NE(nests, nullptr);
-    const bool withinTheBudget = depth * static_cast<std::int64_t>(std::size(peers::kNestElements)) <
-                                 WebPageLimits::kMostElements;
+    // Each nest begins under <html> and <body>.
+    const std::int64_t kinds = std::size(peers::kNestElements);
+    const std::int64_t pastNesting = kinds * std::max(0, depth - (WebPageLimits::kMostNesting - 2));
+    const bool withinTheBudget =
+        depth * kinds < WebPageLimits::kMostElements && pastNesting <= WebPageLimits::kMostElementsPastNesting;
     if (!withinTheBudget) {
       EXPECT_NE(viewShowing(webView_, WebPageView::kCutNotice), nullptr);
       EXPECT_EQ(viewShowing(webView_, "after " + last), nullptr);
@@ -910,10 +913,14 @@ struct LimitCase {
 TEST(WebPageLimitsTest, EachLimitHoldsAtItsBoundary) {
   using Limits = WebPageLimits;
   // The words and spaces that fit in the layout's work besides <html>,
-  // <body>, <p> and the probe (with its 10 bytes of attributes).
-  const double probeWork = Limits::kElementWork + 10 * Limits::kDeclarationByteWork;
-  const int mostPieces =
-      static_cast<int>((Limits::kMostLayoutWork - 3 * Limits::kElementWork - probeWork) / Limits::kPieceWork);
+  // <body>, <p> and the probe (with its 10 bytes of attributes), each
+  // charged for the elements above it: the pieces lie three deep, the
+  // probe's word four.
+  const double elementsWork = 3 * Limits::kElementWork + (0 + 1 + 2) * Limits::kAncestorWork;
+  const double probeWork =
+      Limits::kElementWork + 10 * Limits::kDeclarationByteWork + 3 * Limits::kAncestorWork + Limits::kPieceAncestorWork;
+  const double pieceWork = Limits::kPieceWork + 3 * Limits::kPieceAncestorWork;
+  const int mostPieces = static_cast<int>((Limits::kMostLayoutWork - elementsWork - probeWork) / pieceWork);
   const LimitCase cases[] = {
       {"selector steps", Limits::kMostSelectorSteps,
        [](int n) {
