@@ -14,6 +14,12 @@
 //   BM_WorstHostilePage: every page once; counters hold_ms (with its
 //   hold_cpu_ms) and app_growth_MiB, the worst of any page, with the pages
 //   named.
+//   BM_DeepPages: the hostile deep pages (kDeepPages) each once; counters
+//   slowest_page_s (the slowest page_s, the page named in the label, with
+//   the pages past kDeepPageGoalSeconds), slowest_peak_MiB (the most a
+//   page process held), and nested_vs_flat: the page_s of kDeepElements
+//   elements each nested in the one before (all but kMostNesting of them
+//   past the nesting limit) over that of the same elements side by side.
 // Shapes of use that cost the app through many pages, pictures or views,
 // each bounded in time (kMostShapeSeconds; the label says when a shape did
 // not end within it), then an ordinary page (about 100 KB of text and links)
@@ -64,6 +70,9 @@
 //   processes alive at once, the app's children).
 // Run in a Release tree configured with -DTL_BUILD_BENCH=ON:
 // cmake --build build/release --target bench_webpage.
+// Goal: every deep page loads within kDeepPageGoalSeconds, half its
+// ceiling, and elements past the nesting limit cost at most twice as
+// much as the same elements side by side.
 // Goal: no page or shape holds the main thread longer than 100 ms or grows
 // the app by more than 50 MB (50 views, over each other or all on screen:
 // 100 MB in all, at most 8 page processes alive; six views crossing sites:
@@ -129,6 +138,13 @@ constexpr int kCrossingViews = 6;
 constexpr int kCrossings = 4;
 constexpr int kNextPageRounds = 9;
 constexpr int kStormLoads = 1000;
+// The hostile pages that nest deep, and how long each may take.
+constexpr const char* kDeepPages[] = {
+    "deep",       "nested-list-items", "deep-then-stray-ends", "deep-written",
+    "nests-1000", "nests-20000",       "descendant-steps",     "overrides-over-breaks"};
+constexpr double kDeepPageGoalSeconds = 1.0;
+// Elements of the nested and the side-by-side page.
+constexpr int kDeepElements = 20000;
 // The ordinary page: paragraphs of text, each with a link.
 constexpr int kOrdinaryParagraphs = 250;
 
@@ -338,6 +354,30 @@ void BM_WorstHostilePage(benchmark::State& state) {
   state.counters["hold_cpu_ms"] = worst.longestHoldCpuSeconds * 1000;
   state.counters["app_growth_MiB"] = static_cast<double>(worst.appGrowthBytes) / kMiB;
   state.SetLabel("longest hold: " + longestHold + ", most growth: " + mostGrowth);
+}
+
+void BM_DeepPages(benchmark::State& state) {
+  PageCost slowest;
+  std::string slowestName;
+  std::string pastGoal;
+  double nestedVsFlat = 0;
+  std::int64_t mostPeak = 0;
+  for (auto _ : state) {
+    for (const char* name : kDeepPages) {
+      const PageCost cost = load(std::string("/") + name);
+      if (cost.pageSeconds > kDeepPageGoalSeconds) pastGoal += std::string(" ") + name;
+      if (cost.pageSeconds > slowest.pageSeconds) {
+        slowest = cost;
+        slowestName = name;
+      }
+      mostPeak = std::max(mostPeak, cost.pagePeakBytes);
+    }
+    nestedVsFlat = load("/nested-elements").pageSeconds / load("/flat-elements").pageSeconds;
+  }
+  state.counters["slowest_page_s"] = slowest.pageSeconds;
+  state.counters["slowest_peak_MiB"] = static_cast<double>(mostPeak) / kMiB;
+  state.counters["nested_vs_flat"] = nestedVsFlat;
+  state.SetLabel("slowest: " + slowestName + (pastGoal.empty() ? "" : ", past the goal:" + pastGoal));
 }
 
 // One run of a shape: the main thread it serves, the phone's window and the
@@ -685,6 +725,15 @@ const bool kRegistered = [] {
   benchmark::RegisterBenchmark("BM_WorstHostilePage", BM_WorstHostilePage)
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
+  std::string nested;
+  std::string flat;
+  for (int i = 0; i < kDeepElements; ++i) {
+    nested += "<b>";
+    flat += "<b></b>";
+  }
+  server().setPage("/nested-elements", {nested + "x"});
+  server().setPage("/flat-elements", {flat + "x"});
+  benchmark::RegisterBenchmark("BM_DeepPages", BM_DeepPages)->Unit(benchmark::kMillisecond)->Iterations(1);
   serveShapes();
   const std::pair<const char*, Shape> shapes[] = {
       {"ordinary-only", ordinaryOnly},

@@ -1,18 +1,17 @@
 #include "engine/runtime/VQLog.h"
 
-#include <cstring>
-
 #include <dirent.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <future>
-#include <iostream>
 
 #include "engine/runtime/VQTunables.h"
 #include "engine/runtime/VQUtils.h"
+#include "platform/foundation/AppLog.h"
 #include "platform/foundation/Clock.h"
 
 namespace velquo {
@@ -79,7 +78,7 @@ VQLog& VQLog::getInstance() {
 }
 
 VQLog::VQLog() : saveQueue_(makeTaskQueue(1, "vq-log-save")), listenerQueue_(makeTaskQueue(1, "vq-log-listen")) {
-  std::cout << "VQCoreLog::VQCoreLog()" << std::endl;
+  foundation::AppLog::shared().say("VQCoreLog::VQCoreLog()\n");
 }
 
 VQLogStream VQLog::infoStream() { return VQLogStream(true); }
@@ -104,9 +103,7 @@ std::string VQLog::stampLine(double epochSeconds, const std::string& text) {
 }
 
 void VQLog::echo(const std::string& line) {
-  if (!consoleEcho_.load()) return;
-  std::lock_guard lock(logMutex_);
-  std::cout << line << std::endl;
+  if (consoleEcho_.load()) foundation::AppLog::shared().say(line + "\n");
 }
 
 void VQLog::addTaskToSave(std::string line) {

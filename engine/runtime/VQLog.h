@@ -1,9 +1,10 @@
 #pragma once
 // VQLog: the engine's one process-wide log. A line is composed on the
 // caller's thread through a VQLogStream, stamped with the local time to the
-// millisecond ("[2026/1/3 9:5:7:42]: text"), optionally echoed to standard
-// output, and written to "<logdir>/velquo.log" by a single worker thread so
-// callers never wait for the disk. Past 0x1fffff bytes the file is moved
+// millisecond ("[2026/1/3 9:5:7:42]: text"), optionally echoed to the app's
+// log (its standard error, foundation::AppLog), and written to
+// "<logdir>/velquo.log" by a single worker thread so callers never wait for
+// the disk. Past 0x1fffff bytes the file is moved
 // aside as "velquo_YYYY-MM-DD_hh-mm-ss.log" (a counter "_NNN" is added only
 // when that name is taken) and at most three rotated files are kept.
 //
@@ -85,7 +86,7 @@ class VQLog {
   // True when debug lines are written (log level 0).
   bool takesDebug() const { return level_.load() == 0; }
 
-  // Echo to standard output (when enabled) and queue the stamped line.
+  // Echo to the app's log (when enabled) and queue the stamped line.
   void addTaskToSave(std::string line);
   // Queues a line whose text `compose` builds on the save worker, from its
   // own copies: a long text costs its caller nothing. The line is stamped
@@ -141,7 +142,7 @@ class VQLog {
   std::string rotatedFileName() const;
   void removeOldestRotatedFiles(int keptFiles);
 
-  // Guards the directory and the console echo's output.
+  // Guards the directory.
   mutable std::recursive_mutex logMutex_;
   std::string logDirectory_;
   std::atomic<int> level_{0};

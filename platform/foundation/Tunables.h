@@ -44,6 +44,16 @@ inline constexpr std::int32_t kRegexTimeLimit = 300;
 // Backtracking memory one match may use, in kilobytes.
 inline constexpr std::int32_t kRegexStackLimitKB = 8192;
 
+// --- The app's log (AppLog.h)
+// Bytes of lines waiting to be written to the app's standard error: room
+// for one page process's whole log, a sanitizer's report with its frames
+// named. A line past them is dropped and counted.
+inline constexpr std::size_t kAppLogMostWaitingBytes = 1024 * 1024;
+// Wall-clock seconds the process's end waits for the lines still queued to
+// be written: a megabyte takes milliseconds into a pipe that is read, and a
+// standard error never read holds the end no longer than this.
+inline constexpr double kAppLogMostEndingWaitSeconds = 2.0;
+
 // --- Pictures (PictureDecoder.h)
 // The pixel budget of a decoded picture, all its frames together: a
 // 16-megapixel photo (64 MB of pixels), above the phone camera's 12.

@@ -22,6 +22,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,13 +36,14 @@
 
 #include "Src/app/AppStart.h"
 #include "Src/core/PushManager.h"
+#include "platform/foundation/AppLog.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadName.h"
 #include "platform/services/store/StoreKit.h"
 #include "platform/uikit/UIApplication.h"
 #include "tools/app/AppConsole.h"
-#include "platform/foundation/ThreadName.h"
 
 namespace {
 
@@ -58,9 +60,13 @@ struct ConsoleOptions {
   std::string launchPush;  // empty: an ordinary launch
 };
 
+// Says `text` on the app's standard error, through the app's one log
+// writer: the standard error may be full, or its reader gone.
+void complain(const std::string& text) { foundation::AppLog::shared().say(text + "\n"); }
+
 int usage(const char* program) {
-  std::fprintf(stderr,
-               "usage: %s [--console [--commands FILE] [--shots FOLDER] [--step-seconds N] [--push JSON]]\n", program);
+  complain(std::string("usage: ") + program +
+           " [--console [--commands FILE] [--shots FOLDER] [--step-seconds N] [--push JSON]]");
   return 2;
 }
 
@@ -116,12 +122,12 @@ bool launchOptions(const std::string& push, foundation::Value& options) {
 // destructors of its services, whose threads may still be answering (a
 // messaging session released last on its own receive thread would still be
 // joining its threads, and OpenSSL freeing its tables under a reply being
-// signed, while the process ends). The output streams are flushed first
+// signed, while the process ends). The standard output is flushed first
 // (not every stream: the command reader holds the input's lock while it
-// waits), and the leak check of a build that has one runs before.
+// waits), and the leak check of a build that has one runs before; the
+// app's log writes what it still holds as the process ends.
 [[noreturn]] void endProcess(int status) {
   std::fflush(stdout);
-  std::fflush(stderr);
 #ifdef TL_LEAK_CHECK
   __lsan_do_leak_check();
 #endif
@@ -131,7 +137,7 @@ bool launchOptions(const std::string& push, foundation::Value& options) {
 int runConsole(const ConsoleOptions& options) {
   foundation::Value launch;
   if (!launchOptions(options.launchPush, launch)) {
-    std::fprintf(stderr, "--push wants a JSON object\n");
+    complain("--push wants a JSON object");
     return 2;
   }
   AppConsole console(options.shots, options.stepSeconds, TextMessageBox::fromEnvironment());
@@ -161,18 +167,21 @@ int runConsole(const ConsoleOptions& options) {
     say(console.execute(line));
   }
   uikit::UIApplication::sharedApplication().terminate();
-  std::fprintf(stderr, "screens written to %s (%zu PNG files)\n", options.shots.c_str(), console.shots().size());
+  complain("screens written to " + options.shots + " (" + std::to_string(console.shots().size()) + " PNG files)");
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader gone from the far end of a pipe or socket (the standard error's
+  // terminal or log collector, a peer) makes a write fail, never ends the app.
+  std::signal(SIGPIPE, SIG_IGN);
   // The pictures and sounds the build made are the app's resources.
   foundation::Bundle::setMainBundle(TL_APP_RESOURCE_DIR, foundation::Bundle::infoDictionary());
   // The store stand-in lists what its console lists for the app.
   if (!services::StoreSimulation::shared().setProductsFromEnvironment()) {
-    std::fprintf(stderr, "%s is no catalogue of products\n", services::StoreSimulation::kCatalogueVariable);
+    complain(std::string(services::StoreSimulation::kCatalogueVariable) + " is no catalogue of products");
     return 2;
   }
   if (argc == 1) endProcess(uikit::UIApplicationMain(argc, argv, AppStart::createDelegate));

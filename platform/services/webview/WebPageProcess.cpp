@@ -1,8 +1,8 @@
 #include "platform/services/webview/WebPageProcess.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,9 +14,9 @@
 #include <thread>
 #include <utility>
 
+#include "platform/foundation/AppLog.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/ThreadName.h"
-#include "platform/services/webview/WebPageAppLog.h"
 #include "platform/services/webview/WebPageOutgoingFrames.h"
 #include "platform/services/webview/WebPageProcessLog.h"
 #include "platform/services/webview/WebPageProcessLogReader.h"
@@ -45,7 +45,7 @@ constexpr double kEndingSeconds = 1;
 // How long the reaping then waits for the process's log to be drained,
 // which the process's end closed: the channel is told it ended once what
 // the process wrote has been read and handed to the app's log (not
-// written there: WebPageAppLog), the line in which it said why it ended
+// written there: foundation::AppLog), the line in which it said why it ended
 // and a sanitizer report whose frames are still being named included: as
 // long as the log may name frames.
 constexpr double kLogEndingSeconds = WebPageProcessLog::kMostNamingSeconds;
@@ -340,7 +340,7 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
     }
     const std::optional<WebPageProcessWatch::End> verdict = watch_.check(usage, busy, now());
     if (!verdict) return;
-    if (!verdict->said.empty()) WebPageAppLog::shared().say(WebPageProcessLog::lineOf(pid_, verdict->said));
+    if (!verdict->said.empty()) foundation::AppLog::shared().say(WebPageProcessLog::lineOf(pid_, verdict->said));
     std::lock_guard<std::mutex> lock(mutex_);
     finish(verdict->reason);
   }
@@ -356,17 +356,16 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
     std::string said;
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      // A process that ended by itself (crashed, aborted, killed from
+      // outside, exited) says so in the app's log, once: with why it ended
+      // before its first page, as it said, the cause the notice shows for.
       if (reason_ == kProcessEnded && reaped.exited) {
         reason_ = pageProcessEnding(reaped.status);
-        // Why it ended before its first page, as it said: the cause the
-        // notice shows for, named in the app's log.
-        if (!framed_ && !why.empty()) {
-          reason_ += " before its first page: " + why;
-          said = reason_;
-        }
+        if (!framed_ && !why.empty()) reason_ += " before its first page: " + why;
+        said = reason_;
       }
     }
-    if (!said.empty()) WebPageAppLog::shared().say(WebPageProcessLog::lineOf(pid_, said));
+    if (!said.empty()) foundation::AppLog::shared().say(WebPageProcessLog::lineOf(pid_, said));
     std::lock_guard<std::mutex> lock(mutex_);
     processId_ = 0;
     close(socket_);

@@ -32,7 +32,7 @@
 // (its standard error) is a pipe another thread of the app reads
 // (WebPageProcessLogReader), bounded, each line marked, stripped of
 // control characters and whole (WebPageProcessLog), into the app's log
-// (WebPageAppLog), which nothing waits on: the log never holds the watch
+// (foundation::AppLog), which nothing waits on: the log never holds the watch
 // of memory and time, and the watcher says its lines holding no lock. The
 // channel's end is told once the process has gone and its log pipe is
 // drained (a sanitizer report's frames named), not once the app's

@@ -23,7 +23,7 @@
 //
 // Thread safety: one thread at a time (the page process's log reading
 // thread); the sink is called on it, and must not wait on the app's
-// standard error (WebPageAppLog).
+// standard error (foundation::AppLog).
 
 #include <chrono>
 #include <cstddef>

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <chrono>
 
+#include "platform/foundation/AppLog.h"
 #include "platform/foundation/ThreadName.h"
-#include "platform/services/webview/WebPageAppLog.h"
 #include "platform/services/webview/WebPageProcessLog.h"
 
 namespace services {
@@ -18,9 +18,9 @@ constexpr std::size_t kLogChunkBytes = 64 * 1024;
 }  // namespace
 
 WebPageProcessLogReader::WebPageProcessLogReader(int pipe, int processId, const std::string& program)
-    : pipe_(pipe),
-      log_(std::make_unique<WebPageProcessLog>(processId, program,
-                                               [](const std::string& line) { WebPageAppLog::shared().say(line); })) {}
+    : pipe_(pipe), log_(std::make_unique<WebPageProcessLog>(processId, program, [](const std::string& line) {
+        foundation::AppLog::shared().say(line);
+      })) {}
 
 WebPageProcessLogReader::~WebPageProcessLogReader() = default;
 

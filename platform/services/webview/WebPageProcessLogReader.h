@@ -1,7 +1,7 @@
 #pragma once
 // WebPageProcessLogReader: reads one page process's log (the read end of
 // the pipe that is its standard error) on a thread of its own, through a
-// WebPageProcessLog, into the app's log (WebPageAppLog). It watches nothing
+// WebPageProcessLog, into the app's log (foundation::AppLog). It watches nothing
 // and waits on nothing but its pipe and its own questions to the
 // symbolizer: however long the log takes (lines to cut, a report's frames
 // to name), the process's memory and time are checked on time, and however

@@ -86,6 +86,7 @@ std::vector<HostilePage> markupPages() {
   constexpr int kStrayEnds = 500000;
   std::vector<HostilePage> pages = {
       {"deep", repeated("<div><b>", kDeep) + "x"},
+      {"nested-list-items", repeated("<ul><li>", kDeep) + "x"},
       {"deep-then-stray-ends", repeated("<b>", kStrayDepth) + "x" + repeated("</i>", kStrayEnds)},
       {"deep-selector", "<style>" + repeated(":not(", kDeep) + "a" + std::string(kDeep, ')') +
                             " { color: red; }</style><p>x</p>"},

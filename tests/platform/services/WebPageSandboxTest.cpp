@@ -707,14 +707,23 @@ TEST_F(WebPageSandboxTest, PageProcessLogsReachTheAppLineByLineEachUnderItsOwnMa
   processes.clear();
   const std::string log = appLog.finish();
   std::istringstream lines(log);
+  // The app's own line on each process's end.
+  const std::string endLine = "the page process ended with status 0";
   int count = 0;
-  for (std::string line; std::getline(lines, line); ++count) {
+  int ends = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line == marks[0] + endLine || line == marks[1] + endLine) {
+      ++ends;
+      continue;
+    }
+    ++count;
     ASSERT_LE(line.size() + 1, WebPageProcessLog::kMostLineBytes) << line.substr(0, 64);
     ASSERT_TRUE(line.rfind(marks[0], 0) == 0 || line.rfind(marks[1], 0) == 0) << line.substr(0, 64);
     EXPECT_EQ(line.find("[page process 1] FORGED "), marks[0].size()) << line.substr(0, 64);
     EXPECT_EQ(line.size() - line.rfind(WebPageProcessLog::kCutMark), std::strlen(WebPageProcessLog::kCutMark));
   }
   EXPECT_EQ(count, 2 * kLines);
+  EXPECT_EQ(ends, 2);
 }
 
 // Sanitizer reports from two confined page processes at once, which run
@@ -774,6 +783,18 @@ TEST_F(WebPageSandboxTest, APageProcessNamingFramesIsStillEndedAtItsMemoryCeilin
     std::size_t frames = 0;
     for (std::size_t at = run.log.find(named); at != std::string::npos; at = run.log.find(named, at + 1)) ++frames;
     EXPECT_EQ(frames, WebPageProcessLog::kMostFrames) << run.log.substr(0, 4096);
+  }
+}
+
+// A page process that dies (crashes, aborts, is killed from outside) says
+// how in the app's log, once.
+TEST_F(WebPageSandboxTest, APageProcessThatDiesSaysHowInTheAppLogOnce) {
+  for (const int signal : {SIGABRT, SIGKILL, SIGTERM}) {
+    const PageRun run = runAsPage(WebPageProgram{besideThisProgram(kProbeProgram), {"signal", std::to_string(signal)}});
+    const std::string line = "] the page process ended by signal " + std::to_string(signal) + "\n";
+    const std::size_t said = run.log.find(line);
+    EXPECT_NE(said, std::string::npos) << signal << "\n" << run.log;
+    EXPECT_EQ(run.log.find(line, said + 1), std::string::npos) << "once\n" << run.log;
   }
 }
 

@@ -677,20 +677,20 @@ class DrawCountingChannel final : public WebPageChannel {
 // honest page costs its engine nothing while nobody scrolls, nor when it
 // is scrolled over what is drawn.
 TEST_F(UIWebViewDrawnPartsTest, AViewLargerThanAPartIsDrawnInCellsEachAskedForOnce) {
-  constexpr double kWidth = 1024;
-  constexpr double kHeight = 1366;
+  constexpr double kViewWidth = 1024;
+  constexpr double kViewHeight = 1366;
   constexpr double kCappedHeight = 1024;
-  static_assert(kWidth * kHeight * 4 > WebPageWireLimits::kMostTilePixels);
-  static_assert(kWidth * kCappedHeight * 4 == WebPageWireLimits::kMostTilePixels);
+  static_assert(kViewWidth * kViewHeight * 4 > WebPageWireLimits::kMostTilePixels);
+  static_assert(kViewWidth * kCappedHeight * 4 == WebPageWireLimits::kMostTilePixels);
   ASSERT_EQ(uikit::UIScreen::mainScreen().scale(), 2);
   server_.setPage("/red", {"<html><body style='margin:0'><div style='background:#ff0000;height:4000px'></div>"
                            "</body></html>"});
   int draws = 0;
   UIWebViewSettings settings = this->settings();
   settings.pageChannel = [&draws] { return std::make_unique<DrawCountingChannel>(draws); };
-  useView(settings, kWidth);
-  webView_->setFrame(uikit::CGRectMake(0, 0, kWidth, kHeight));
-  const auto window = std::make_shared<uikit::UIWindow>(uikit::CGRectMake(0, 0, kWidth, kHeight));
+  useView(settings, kViewWidth);
+  webView_->setFrame(uikit::CGRectMake(0, 0, kViewWidth, kViewHeight));
+  const auto window = std::make_shared<uikit::UIWindow>(uikit::CGRectMake(0, 0, kViewWidth, kViewHeight));
   window->addSubview(webView_);
   // A few main-queue tasks answer a draw: a view asking without end never
   // lets the queue idle.
@@ -840,8 +840,11 @@ TEST_F(UIWebViewTest, DeepNestsKeepEveryElementWithinTheBudget) {
     SCOPED_TRACE(depth);
     const uikit::UIImagePtr nests = show(depth);
     ASSERT_NE(nests, nullptr);
-    const bool withinTheBudget = depth * static_cast<std::int64_t>(std::size(peers::kNestElements)) <
-                                 WebPageLimits::kMostElements;
+    // Each nest begins under <html> and <body>.
+    const std::int64_t kinds = std::size(peers::kNestElements);
+    const std::int64_t pastNesting = kinds * std::max(0, depth - (WebPageLimits::kMostNesting - 2));
+    const bool withinTheBudget =
+        depth * kinds < WebPageLimits::kMostElements && pastNesting <= WebPageLimits::kMostElementsPastNesting;
     if (!withinTheBudget) {
       EXPECT_NE(viewShowing(webView_, WebPageView::kCutNotice), nullptr);
       EXPECT_EQ(viewShowing(webView_, "after " + last), nullptr);
@@ -914,10 +917,14 @@ struct LimitCase {
 TEST(WebPageLimitsTest, EachLimitHoldsAtItsBoundary) {
   using Limits = WebPageLimits;
   // The words and spaces that fit in the layout's work besides <html>,
-  // <body>, <p> and the probe (with its 10 bytes of attributes).
-  const double probeWork = Limits::kElementWork + 10 * Limits::kDeclarationByteWork;
-  const int mostPieces =
-      static_cast<int>((Limits::kMostLayoutWork - 3 * Limits::kElementWork - probeWork) / Limits::kPieceWork);
+  // <body>, <p> and the probe (with its 10 bytes of attributes), each
+  // charged for the elements above it: the pieces lie three deep, the
+  // probe's word four.
+  const double elementsWork = 3 * Limits::kElementWork + (0 + 1 + 2) * Limits::kAncestorWork;
+  const double probeWork =
+      Limits::kElementWork + 10 * Limits::kDeclarationByteWork + 3 * Limits::kAncestorWork + Limits::kPieceAncestorWork;
+  const double pieceWork = Limits::kPieceWork + 3 * Limits::kPieceAncestorWork;
+  const int mostPieces = static_cast<int>((Limits::kMostLayoutWork - elementsWork - probeWork) / pieceWork);
   const LimitCase cases[] = {
       {"selector steps", Limits::kMostSelectorSteps,
        [](int n) {

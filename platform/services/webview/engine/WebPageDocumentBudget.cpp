@@ -46,14 +46,20 @@ struct LayoutCost {
 
 // A node of litehtml's (an element, a comment or a processing
 // instruction) keeping `markupBytes` of attributes or text in both
-// parsers' trees, `declarationBytes` of which litehtml may parse as style.
-LayoutCost nodeCost(std::int64_t markupBytes, std::int64_t declarationBytes) {
+// parsers' trees, `declarationBytes` of which litehtml may parse as style;
+// an element `depth` elements deep looks its inherited style up each of
+// them.
+LayoutCost nodeCost(std::int64_t markupBytes, std::int64_t declarationBytes, int depth = 0) {
   return {Limits::kElementBytes + markupBytes * Limits::kMarkupByteCost,
-          Limits::kElementWork + static_cast<double>(declarationBytes) * Limits::kDeclarationByteWork};
+          Limits::kElementWork + static_cast<double>(declarationBytes) * Limits::kDeclarationByteWork +
+              depth * Limits::kAncestorWork};
 }
 
-// Each word and each space of a text (WebPageWords.h) is a box of litehtml's.
-constexpr LayoutCost kPieceCost{Limits::kPieceBytes, Limits::kPieceWork};
+// Each word and each space of a text (WebPageWords.h) is a box of litehtml's,
+// which looks its inherited style up each of the `depth` elements above it.
+LayoutCost pieceCost(int depth) {
+  return {Limits::kPieceBytes, Limits::kPieceWork + depth * Limits::kPieceAncestorWork};
+}
 
 // One page's layout memory and time, charged part by part in document
 // order until the first part that does not fit: that part and all after
@@ -62,11 +68,14 @@ constexpr LayoutCost kPieceCost{Limits::kPieceBytes, Limits::kPieceWork};
 class LayoutAccount {
  public:
   // Charges one node (an element counts with its markup only; its text
-  // and children are charged as they come).
-  bool chargeNode(const LayoutCost& cost) {
+  // and children are charged as they come), `pastNesting` for an element
+  // built past kMostNesting.
+  bool chargeNode(const LayoutCost& cost, bool pastNesting = false) {
     endText();
     if (nodes_ >= Limits::kMostElements || !fits(cost)) return refuse();
+    if (pastNesting && pastNesting_ >= Limits::kMostElementsPastNesting) return refuse();
     ++nodes_;
+    pastNesting_ += pastNesting ? 1 : 0;
     add(cost);
     return true;
   }
@@ -75,15 +84,16 @@ class LayoutAccount {
   // answers how many of its bytes fit (all of them, or those before the
   // first piece that does not). Text that comes in parts, as the parser
   // reads it, goes on with its last word until endText() or the next node.
-  std::size_t chargeText(std::string_view text) {
+  std::size_t chargeText(std::string_view text, int depth) {
+    const LayoutCost cost = pieceCost(depth);
     for (const WebPagePiece& piece : WebPageWords::of(text, lineBreaker_)) {
       const bool goesOn = inWord_ && !piece.space && piece.begin == 0;
       if (!goesOn) {
-        if (!fits(kPieceCost)) {
+        if (!fits(cost)) {
           refuse();
           return std::min(piece.begin, text.size());
         }
-        add(kPieceCost);
+        add(cost);
       }
       inWord_ = !piece.space;
     }
@@ -114,6 +124,7 @@ class LayoutAccount {
   }
 
   std::int64_t nodes_ = 0;
+  std::int64_t pastNesting_ = 0;
   std::int64_t bytes_ = 0;
   double work_ = 0;
   bool inWord_ = false;
@@ -202,7 +213,10 @@ void countingStart(void* context, const xmlChar* name, const xmlChar** attribute
   // of any length.
   std::int64_t attributeBytes = 0;
   for (const xmlChar** a = attributes; a && *a; a += 2) attributeBytes += lengthOf(a[0]) + lengthOf(a[1]);
-  if (!count.go(context, count.account.chargeNode(nodeCost(lengthOf(name) + attributeBytes, attributeBytes)))) {
+  // Past kMostNesting it is built as a child of the deepest: as deep as that.
+  if (!count.go(context,
+                count.account.chargeNode(nodeCost(lengthOf(name) + attributeBytes, attributeBytes, count.built),
+                                         count.built >= Limits::kMostNesting))) {
     ++count.unbuilt;
     return;
   }
@@ -232,7 +246,8 @@ void countingEnd(void* context, const xmlChar* name) {
 void countingCharacters(void* context, const xmlChar* text, int length) {
   ParseCount& count = countOf(context);
   const std::size_t fitting =
-      count.account.chargeText(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
+      count.account.chargeText(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)),
+                               count.built + (count.flattened.empty() ? 0 : 1));
   if (fitting > 0) count.characters(context, text, static_cast<int>(fitting));
   count.go(context, fitting == static_cast<std::size_t>(length));
 }
@@ -505,7 +520,7 @@ class Walk {
     for (xmlNode* node = parent->children; node;) {
       xmlNode* const next = node->next;
       if (node->type == XML_ELEMENT_NODE) {
-        if (!account_.chargeNode(costOf(node, depth, reach + siblings))) {
+        if (!account_.chargeNode(costOf(node, depth, reach + siblings), depth >= Limits::kMostNesting)) {
           cut(node);
           return false;
         }
@@ -517,7 +532,7 @@ class Walk {
           return false;
         }
       } else if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
-        if (!chargeText(node)) {
+        if (!chargeText(node, depth)) {
           cutAfter(node);
           return false;
         }
@@ -540,17 +555,18 @@ class Walk {
       attributeBytes += static_cast<std::int64_t>(contentOf(reinterpret_cast<xmlNode*>(attribute)).size()) +
                         lengthOf(attribute->name);
     }
-    LayoutCost cost = nodeCost(lengthOf(element->name) + attributeBytes, attributeBytes);
+    LayoutCost cost = nodeCost(lengthOf(element->name) + attributeBytes, attributeBytes, depth);
     rules_.addCostOf(element, depth, reach, cost);
     return cost;
   }
 
-  // The text is cut before its first piece that does not fit.
-  bool chargeText(xmlNode* node) {
+  // The text, `depth` elements deep, is cut before its first piece that
+  // does not fit.
+  bool chargeText(xmlNode* node, int depth) {
     if (!node->content || (node->parent && holdsRawText(nameOf(node->parent)))) return true;
     const std::string_view text(reinterpret_cast<const char*>(node->content));
     account_.endText();
-    const std::size_t fitting = account_.chargeText(text);
+    const std::size_t fitting = account_.chargeText(text, depth);
     if (fitting == text.size()) return true;
     xmlNodeSetContent(node, BAD_CAST std::string(text.substr(0, fitting)).c_str());
     return false;

@@ -23,14 +23,16 @@
 //     words and markup bytes (kElementBytes, kPieceBytes,
 //     kMarkupByteCost, measured on litehtml with both parsers' trees), and
 //     its layout time in units of one selector step litehtml may try
-//     (kElementWork for an element, kPieceWork for a word or space, the
-//     bytes of its attributes and of the rules it may match, and the
-//     steps its style rules may try on each element; the parser's
+//     (kElementWork for an element, kPieceWork for a word or space, each
+//     with kAncestorWork or kPieceAncestorWork for every element above it,
+//     which litehtml's look-ups of inherited style walk, the bytes of its
+//     attributes and of the rules it may match, and the steps its style
+//     rules may try on each element; the parser's
 //     look-ups of stray end tags among the open elements count too, at
 //     kOpenElementWork an element); a comment or processing instruction
 //     is an element of litehtml's too, charged as one with its text as
-//     its markup; what lies past kMostLayoutBytes, kMostLayoutWork or
-//     kMostElements is cut;
+//     its markup; what lies past kMostLayoutBytes, kMostLayoutWork,
+//     kMostElements or kMostElementsPastNesting is cut;
 //   - scripts write at most kMostWrittenBytes into the page.
 // The layout (WebPageView, WebPageContainer):
 //   - tables nested in more than kMostTableNesting tables, and the floats
@@ -53,9 +55,9 @@ namespace services {
 
 struct WebPageLimits {
   // Markup.
-  // Measured at it on the hostile deep pages in the release build: each
-  // loads within 2 s (at 512 a deep nest of overrides over line breaks
-  // took 2.3 s), and the layout's recursion stays within its stack.
+  // Measured at it on the hostile deep pages in the release build: with
+  // the depth of each element charged (kAncestorWork), each loads within
+  // 0.75 s, and the layout's recursion stays within its stack.
   static constexpr int kMostNesting = 256;
   static constexpr int kMostStyleNesting = 16;
   static constexpr int kMostSelectorSteps = 4;
@@ -92,6 +94,19 @@ struct WebPageLimits {
   // element, for each element open (an element past kMostNesting stays
   // open to the parser, though built as a child of the deepest).
   static constexpr double kOpenElementWork = 1;
+  // litehtml looks each inherited style property of an element up its
+  // ancestors, one after another, until one sets it: an element costs
+  // this for each element above it (an element past kMostNesting, a child
+  // of the deepest, is as deep as kMostNesting), and a word or space,
+  // which looks up fewer properties, kPieceAncestorWork.
+  static constexpr double kAncestorWork = 18;
+  static constexpr double kPieceAncestorWork = 8;
+  // Elements past kMostNesting, each a child of the deepest and so each
+  // looking its style up through every element nested as written, several
+  // times dearer than an element side by side with others (a list item
+  // there, with its marker's style, about 0.25 ms in the release build):
+  // a page holds this many of them.
+  static constexpr std::int64_t kMostElementsPastNesting = 2500;
   static constexpr double kMostLayoutWork = 2.5e7;
 
   // Layout.

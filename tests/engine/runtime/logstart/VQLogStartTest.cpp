@@ -8,6 +8,7 @@
 #include "engine/runtime/VQLog.h"
 #include "engine/runtime/VQUtils.h"
 #include "tests/support/EnvironmentTest.h"
+#include "tests/support/SlowlyReadAppLog.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace velquo {
@@ -44,9 +45,9 @@ TEST_F(VQLogStartTest, ConsoleEchoPrintsEachLine) {
   VQLog& log = VQLog::getInstance();
   log.setLogPath(dir.path());
   log.setEnableConsoleLog(true);
-  ::testing::internal::CaptureStdout();
+  supporttest::SlowlyReadAppLog appLog;
   log.infoStream() << "echoed";
-  std::string printed = ::testing::internal::GetCapturedStdout();
+  const std::string printed = appLog.finish();
   log.setEnableConsoleLog(false);
   EXPECT_NE(printed.find("]: echoed\n"), std::string::npos);
 }

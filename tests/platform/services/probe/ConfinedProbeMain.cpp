@@ -25,6 +25,8 @@
 // sanitizer reports it (and ends the process).
 // long-lines COUNT: writes COUNT lines of kLongLineBytes to its log, each
 // beginning with another page process's marker, then ends.
+// signal NUMBER: ends by signal NUMBER, as a page that crashed, aborted or
+// was killed from outside.
 // frames-then-memory: writes a report's header and kReportFrames frames in
 // its own file to its log, as a sanitizer would, then takes memory a
 // mebibyte at a time (one each kGrabPauseNanoseconds, kMostGrabbedBytes at
@@ -692,6 +694,7 @@ int main(int argc, char** argv) {
   if (what == "overflow" && argc == 3) status = overflow();
   if (what == "long-lines" && argc == 4) status = writeLongLines(number(argv[3]));
   if (what == "frames-then-memory" && argc == 3) status = framesThenMemory();
+  if (what == "signal" && argc == 4) kill(getpid(), static_cast<int>(number(argv[3])));
   // No exit handlers: the sanitizers' checks at exit could not run here.
   std::_Exit(status);
 }
