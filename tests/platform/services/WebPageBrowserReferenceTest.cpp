@@ -149,10 +149,13 @@ std::map<std::string, std::map<std::string, std::string>> readKnownDifferences()
   return known;
 }
 
-std::vector<std::string> pageNames() {
+// The pages in two halves, each a suite of its own, so the two run side by
+// side.
+std::vector<std::string> pageNames(int half) {
   std::vector<std::string> names;
   for (const auto& [name, figures] : readBrowserFigures()) names.push_back(name);
-  return names;
+  const auto middle = names.begin() + static_cast<std::ptrdiff_t>(names.size() / 2);
+  return half == 0 ? std::vector<std::string>(names.begin(), middle) : std::vector<std::string>(middle, names.end());
 }
 
 std::string fileText(const std::string& path) {
@@ -601,12 +604,14 @@ TEST_P(BrowserReferenceTest, LaysOutAsTheBrowserDoes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(OrdinaryPages, BrowserReferenceTest, ::testing::ValuesIn(pageNames()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string name = info.param;
-                           std::replace(name.begin(), name.end(), '-', '_');
-                           return name;
-                         });
+std::string caseName(const ::testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param;
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(OrdinaryPages, BrowserReferenceTest, ::testing::ValuesIn(pageNames(0)), caseName);
+INSTANTIATE_TEST_SUITE_P(MoreOrdinaryPages, BrowserReferenceTest, ::testing::ValuesIn(pageNames(1)), caseName);
 
 }  // namespace
 }  // namespace services
