@@ -168,7 +168,8 @@ void UIWebView::followLink(const std::string& address) {
       start(address, UIWebViewNavigationType::LinkClicked, {address, -1, std::nullopt});
       return;
     case WebLinkKind::OutsideApp:
-      if (auto d = delegate(); d && !d->webViewShouldStartLoadWithRequest(*this, address, UIWebViewNavigationType::LinkClicked)) {
+      if (auto d = delegate();
+          d && !d->webViewShouldStartLoadWithRequest(*this, address, UIWebViewNavigationType::LinkClicked)) {
         return;
       }
       uikit::UIApplication::sharedApplication().openURL(address);

@@ -164,12 +164,12 @@ std::string fileText(const std::string& path) {
 }
 
 // The pages a person looked at beside the browser's pictures of them.
-const std::vector<std::string> kPicturedPages = {"card-33",          "framework-30", "margins",     "tables-6",
-                                                 "picture-gallery", "news-list", "floats-images", "search-results"};
+const std::vector<std::string> kPicturedPages = {"card-33",         "framework-30", "margins",       "tables-6",
+                                                 "picture-gallery", "news-list",    "floats-images", "search-results"};
 
 // Every check a page is held to, by the name known-differences.tsv uses.
-const std::vector<std::string> kChecks = {"cut",      "height",      "top",     "left",    "width",  "fragment",
-                                          "links",    "block-links", "markers", "fixed",   "pictures"};
+const std::vector<std::string> kChecks = {"cut",   "height",      "top",     "left",  "width",   "fragment",
+                                          "links", "block-links", "markers", "fixed", "pictures"};
 
 // The texts of the link controls under `root` that a person reaches.
 void collectLinkTexts(const uikit::UIViewPtr& root, std::set<std::string>& texts) {
@@ -339,8 +339,8 @@ class BrowserReferenceTest : public WebViewFixture, public ::testing::WithParamI
         differs("top", mark.name + " not laid out");
         continue;
       }
-      const std::string where = mark.name + " at " + describe({box->minX(), box->minY(), box->size.width,
-                                                               box->size.height}) +
+      const std::string where = mark.name + " at " +
+                                describe({box->minX(), box->minY(), box->size.width, box->size.height}) +
                                 ", the browser's " + describe(mark.box);
       if (std::abs(box->minY() - mark.box.top) > topTolerance(mark.box.top)) differs("top", where);
       if (std::abs(box->minX() - mark.box.left) > kMostLeftPoints) differs("left", where);
@@ -359,8 +359,8 @@ class BrowserReferenceTest : public WebViewFixture, public ::testing::WithParamI
       foundation::RunLoop::main().runUntilIdle();
       const double expected = std::clamp(top->second, 0.0, lowest);
       if (std::abs(scroller->contentOffset().y - expected) > kMostFragmentPoints) {
-        differs("fragment", mark.name + " scrolled to " + std::to_string(scroller->contentOffset().y) +
-                                ", its top " + std::to_string(expected));
+        differs("fragment", mark.name + " scrolled to " + std::to_string(scroller->contentOffset().y) + ", its top " +
+                                std::to_string(expected));
       }
     }
   }
@@ -409,10 +409,10 @@ class BrowserReferenceTest : public WebViewFixture, public ::testing::WithParamI
       if (address == addresses.end() || !link) continue;
       const uikit::CGPoint origin = link->convertPointToView({0, 0}, webView_.get());
       const Box& b = block.box;
-      for (const uikit::CGPoint corner : {uikit::CGPoint{kCornerInset, kCornerInset},
-                                          uikit::CGPoint{b.width - kCornerInset, kCornerInset},
-                                          uikit::CGPoint{kCornerInset, b.height - kCornerInset},
-                                          uikit::CGPoint{b.width - kCornerInset, b.height - kCornerInset}}) {
+      for (const uikit::CGPoint corner :
+           {uikit::CGPoint{kCornerInset, kCornerInset}, uikit::CGPoint{b.width - kCornerInset, kCornerInset},
+            uikit::CGPoint{kCornerInset, b.height - kCornerInset},
+            uikit::CGPoint{b.width - kCornerInset, b.height - kCornerInset}}) {
         if (tapAt({origin.x + corner.x, origin.y + corner.y}) != address->second) {
           differs("block-links", "\"" + block.name + "\" takes no tap at " + std::to_string(corner.x) + "," +
                                      std::to_string(corner.y) + " of its box");

@@ -59,10 +59,11 @@ class WebPageLinkTest : public WebViewFixture {
 // the middle, a card whose link holds blocks) takes a tap anywhere in that
 // box, its four corners too, and nowhere outside it.
 TEST_F(WebPageLinkTest, ABlockLinkTakesATapAnywhereInItsBox) {
-  load("<body style='margin:0'>"
-       "<a href='/join' style='display:block;width:300px;height:48px;line-height:48px;text-align:center'>报名</a>"
-       "<a href='/card'><div style='height:40px'>Old town walk</div><div style='height:40px'>From $25</div></a>"
-       "</body>");
+  load(
+      "<body style='margin:0'>"
+      "<a href='/join' style='display:block;width:300px;height:48px;line-height:48px;text-align:center'>报名</a>"
+      "<a href='/card'><div style='height:40px'>Old town walk</div><div style='height:40px'>From $25</div></a>"
+      "</body>");
   delegate_->refuseHost = "localhost";
   struct Case {
     uikit::CGPoint point;
@@ -89,12 +90,13 @@ TEST_F(WebPageLinkTest, ABlockLinkTakesATapAnywhereInItsBox) {
 // element) is neither listed nor tapped where it would lie; one shown
 // again inside an invisible element is.
 TEST_F(WebPageLinkTest, ALinkNotShownIsNeitherListedNorTapped) {
-  load("<body style='margin:0;line-height:20px'>"
-       "<p style='display:none;margin:0'><a href='/gone'>gone</a></p>"
-       "<p style='visibility:hidden;margin:0'><a href='/invisible'>invisible</a></p>"
-       "<p style='margin:0'><a href='/hidden-link' style='visibility:hidden'>hidden link</a></p>"
-       "<p style='visibility:hidden;margin:0'><span style='visibility:visible'><a href='/shown'>shown</a></span></p>"
-       "</body>");
+  load(
+      "<body style='margin:0;line-height:20px'>"
+      "<p style='display:none;margin:0'><a href='/gone'>gone</a></p>"
+      "<p style='visibility:hidden;margin:0'><a href='/invisible'>invisible</a></p>"
+      "<p style='margin:0'><a href='/hidden-link' style='visibility:hidden'>hidden link</a></p>"
+      "<p style='visibility:hidden;margin:0'><span style='visibility:visible'><a href='/shown'>shown</a></span></p>"
+      "</body>");
   for (const char* text : {"gone", "invisible", "hidden link"}) {
     EXPECT_EQ(drawnLinkOrNone(text), nullptr) << text;
   }
@@ -107,10 +109,11 @@ TEST_F(WebPageLinkTest, ALinkNotShownIsNeitherListedNorTapped) {
 // phone's apps for them, and the page stays; a javascript: link runs its
 // script in the page (here calling the app's object), loading nothing.
 TEST_F(WebPageLinkTest, OutsideAppAndScriptLinksGoWhereThePhoneSendsThem) {
-  load("<body style='margin:0'><p>"
-       "<a href='mailto:help@example.com?subject=%E6%B4%BB%E5%8A%A8'>写信</a> "
-       "<a href=' TEL:+86-10-1234'>拨打</a> <a href='sms:10086'>短信</a> "
-       "<a href=\"javascript:app.tapped('%E5%88%86%E4%BA%AB')\">分享</a></p></body>");
+  load(
+      "<body style='margin:0'><p>"
+      "<a href='mailto:help@example.com?subject=%E6%B4%BB%E5%8A%A8'>写信</a> "
+      "<a href=' TEL:+86-10-1234'>拨打</a> <a href='sms:10086'>短信</a> "
+      "<a href=\"javascript:app.tapped('%E5%88%86%E4%BA%AB')\">分享</a></p></body>");
   std::vector<std::string> called;
   webView_->scriptContext()->setObject("app", {{"tapped", [&](const std::vector<foundation::Value>& arguments) {
                                                   called.push_back(arguments.at(0).stringValue());
@@ -159,8 +162,8 @@ TEST_F(WebPageLinkTest, AFragmentLinkScrollsToATableRow) {
                      "<table style='border-spacing:0'>";
   for (int i = 0; i < kRows; ++i) {
     const std::string n = std::to_string(i);
-    html += "<tr id='r" + n + "'><td id='c" + n + "' style='height:" + std::to_string(kRowHeight) +
-            "px;padding:0'>" + n + "</td></tr>";
+    html += "<tr id='r" + n + "'><td id='c" + n + "' style='height:" + std::to_string(kRowHeight) + "px;padding:0'>" +
+            n + "</td></tr>";
   }
   load(html + "</table><div style='height:1000px'></div></body>");
   const auto scroller = webView_->scrollView();

@@ -34,9 +34,7 @@ std::string schemeOf(std::string_view address) {
   const std::size_t colon = address.find(':');
   if (colon == std::string_view::npos || colon == 0) return {};
   const std::string_view scheme = address.substr(0, colon);
-  const auto schemeCharacter = [](unsigned char c) {
-    return std::isalnum(c) != 0 || c == '+' || c == '-' || c == '.';
-  };
+  const auto schemeCharacter = [](unsigned char c) { return std::isalnum(c) != 0 || c == '+' || c == '-' || c == '.'; };
   if (std::isalpha(static_cast<unsigned char>(scheme.front())) == 0 ||
       !std::all_of(scheme.begin(), scheme.end(), schemeCharacter)) {
     return {};
@@ -57,8 +55,8 @@ std::string_view trimmed(std::string_view text) {
 WebLinkKind webLinkKind(const std::string& address) {
   const std::string scheme = schemeOf(trimmed(address));
   if (scheme == kScriptScheme) return WebLinkKind::Script;
-  const bool outside = std::find(std::begin(kOutsideAppSchemes), std::end(kOutsideAppSchemes), scheme) !=
-                       std::end(kOutsideAppSchemes);
+  const bool outside =
+      std::find(std::begin(kOutsideAppSchemes), std::end(kOutsideAppSchemes), scheme) != std::end(kOutsideAppSchemes);
   return outside ? WebLinkKind::OutsideApp : WebLinkKind::Web;
 }
 
