@@ -186,15 +186,13 @@ std::string describe(const Box& box) {
   return text.str();
 }
 
-// The bounding box of the pixels of `image` within `area` that differ from
-// `background`, and what they are; none when there are none.
+// What is inked within a part of a drawing, cut to the inked pixels' box.
 struct Ink {
-  int left = 0;
-  int top = 0;
   std::vector<std::vector<bool>> rows;  // true where a pixel is inked
   double coverage = 0;                  // how dark its box is, from 0 (white) to 1 (black)
 };
-constexpr int kInkThreshold = 96;  // of 255: darker than this in any channel is ink
+// A pixel darker than this (of 255) over a white page is ink.
+constexpr int kInkThreshold = 96;
 
 // How dark a pixel is over a white page, from 0 (white) to 1 (black), by
 // its darkest channel (the engine's own drawings are transparent where the
@@ -208,7 +206,9 @@ double darkness(std::uint32_t rgba) {
 
 bool inked(std::uint32_t rgba) { return darkness(rgba) > kInkThreshold / 255.0; }
 
-// With `unlike`, only the pixels that differ from its own count.
+// The ink of `image` in the part `width` by `height` from `left`, `top`;
+// with `unlike`, only the pixels that differ from its own count. None
+// when nothing is inked there.
 std::optional<Ink> inkIn(const uikit::UIImage& image, int left, int top, int width, int height,
                          const uikit::UIImage* unlike = nullptr) {
   const auto counts = [&](int x, int y) {
@@ -226,7 +226,7 @@ std::optional<Ink> inkIn(const uikit::UIImage& image, int left, int top, int wid
     }
   }
   if (maxX < 0) return std::nullopt;
-  Ink ink{left + minX, top + minY, {}, 0};
+  Ink ink;
   for (int y = minY; y <= maxY; ++y) {
     ink.rows.emplace_back();
     for (int x = minX; x <= maxX; ++x) {
