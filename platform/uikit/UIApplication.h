@@ -168,8 +168,8 @@ class UIApplication {
   // opened when some app takes its scheme (kDefaultOpenableSchemes until a
   // test sets others; the app's page in the settings always opens); opening
   // records it in openedURLs.
-  static constexpr const char* kDefaultOpenableSchemes[] = {"http",   "https",  "itms-apps",
-                                                            "tel",    "mailto", "app-settings"};
+  static constexpr const char* kDefaultOpenableSchemes[] = {"http",   "https", "itms-apps",   "tel",
+                                                            "mailto", "sms",   "app-settings"};
   bool canOpenURL(const std::string& url) const;
   bool openURL(const std::string& url);
   const std::vector<std::string>& openedURLs() const { return openedURLs_; }

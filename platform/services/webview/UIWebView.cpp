@@ -11,6 +11,7 @@
 #include "platform/services/webview/WebPageView.h"
 #include "platform/services/webview/engine/WebPageLimits.h"
 #include "platform/services/webview/engine/WebURL.h"
+#include "platform/uikit/UIApplication.h"
 
 namespace services {
 namespace {
@@ -161,6 +162,29 @@ void UIWebView::apply(std::uint32_t steps, const WebPageEvent& event) {
   }
 }
 
+void UIWebView::followLink(const std::string& address) {
+  switch (webLinkKind(address)) {
+    case WebLinkKind::Web:
+      start(address, UIWebViewNavigationType::LinkClicked, {address, -1, std::nullopt});
+      return;
+    case WebLinkKind::OutsideApp:
+      if (auto d = delegate();
+          d && !d->webViewShouldStartLoadWithRequest(*this, address, UIWebViewNavigationType::LinkClicked)) {
+        return;
+      }
+      uikit::UIApplication::sharedApplication().openURL(address);
+      return;
+    case WebLinkKind::Script:
+      // The script's value is the engine's answer, which changes nothing shown.
+      if (const std::string script = scriptOfLink(address); script.size() <= WebPageWireLimits::kMostScriptBytes) {
+        if (WebPageChannel* live = liveChannel()) {
+          live->send(encodeTextMessage(WebPageKind::Evaluate, nextHeader(shownPage_), script));
+        }
+      }
+      return;
+  }
+}
+
 void UIWebView::fail(const std::string& reason) { life_.handle({WebPageEvent::Kind::LoadFailed, reason, {}}); }
 
 void UIWebView::reload() {
@@ -308,7 +332,7 @@ std::shared_ptr<UIWebView::Engine> UIWebView::startEngine(WebPageProcessBudget::
   pageView_->setRequests(request(WebPageKind::Draw), request(WebPageKind::Resize));
   pageView_->setLinkHandler(whileAlive([this](const std::string& address) {
     setAsideForUnaskedWork_ = false;
-    start(address, UIWebViewNavigationType::LinkClicked, {address, -1, std::nullopt});
+    followLink(address);
   }));
   return engine;
 }

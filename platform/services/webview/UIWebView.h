@@ -11,7 +11,9 @@
 // view's HTTP session), the back list of the pages shown, the delegate's
 // calls, the scroll view (WebPageView) and the links' controls; a tap on a
 // link loads its address as a link click, which the delegate is asked about
-// like every other request. A navigation within the page shown (a link to
+// like every other request; a mail, phone or message link, once the delegate
+// allows it, goes to the phone's app for it (UIApplication's openURL), and a
+// javascript: link runs its script in the page. A navigation within the page shown (a link to
 // #name, the page's own address with a fragment, back to an entry such a
 // navigation added) loads nothing: once the delegate allows it, the page
 // scrolls to the element of that id or <a name> (the top for an empty or
@@ -315,6 +317,12 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   // Starts a load of `url`: `kind` is Start, or Reload for the page set aside.
   void start(const std::string& url, UIWebViewNavigationType type, const WebPageTarget& target,
              WebPageEvent::Kind kind = WebPageEvent::Kind::Start);
+  // A tap on a link of the page shown: a web address loads (or scrolls
+  // within the page); an address another app of the phone takes (mailto:,
+  // tel:, sms:) goes to that app once the delegate allows it, and the page
+  // stays; a javascript: link runs its script in the page, as a browser
+  // runs it, asking no one and waiting for no answer.
+  void followLink(const std::string& address);
   // Carries out the steps of the life's cell for `event`.
   void apply(std::uint32_t steps, const WebPageEvent& event);
   // The load failed, for `reason`.

@@ -1127,7 +1127,7 @@ TEST_F(UIWebViewTest, APageRunsInItsOwnProcessAndALinkOverManyLinesIsOneControl)
   std::string words;
   for (int i = 0; i < 300; ++i) words += "w ";
   server_.setPage("/process", {"<html><body style='margin:0'><div style='background:#ff0000;height:20px'></div>"
-                               "<a href='/next' style='display:block;width:1px'>" + words + "</a></body></html>"});
+                               "<div style='width:1px'><a href='/next'>" + words + "</a></div></body></html>"});
   server_.setPage("/next", {"<title>next</title>"});
   waitForLoad([&] { webView_->loadRequest(at("localhost", "/process")); });
   ASSERT_EQ(delegate_->finished, 1);

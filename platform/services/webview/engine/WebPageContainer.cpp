@@ -72,6 +72,8 @@ std::string WebPageContainer::resolve(const std::string& reference) const {
   return resolveWebURL(baseURL_, reference);
 }
 
+std::string WebPageContainer::resolveLink(const std::string& href) const { return resolveWebLink(baseURL_, href); }
+
 // Fonts.
 
 litehtml::uint_ptr WebPageContainer::create_font(const litehtml::tchar_t*, int size, int weight,

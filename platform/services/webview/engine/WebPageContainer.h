@@ -95,6 +95,8 @@ class WebPageContainer final : public litehtml::document_container {
   void setScrollOffset(uikit::CGPoint offset) { scrollOffset_ = offset; }
   // `reference` resolved against the page's address (or its <base>).
   std::string resolve(const std::string& reference) const;
+  // The address a link's href names from the page (resolveWebLink).
+  std::string resolveLink(const std::string& href) const;
   // A picture asked for has come; true when the page shows it (so lays out
   // anew), false when it was not asked for, came already or is past the
   // pictures' memory.

@@ -97,20 +97,73 @@ std::string readableText(const std::string& text) {
   return cutText(std::move(readable), WebPageWireLimits::kMostLinkTextBytes);
 }
 
-// Merges the element's text and picture boxes (in page coordinates, as
-// doubles: a page may place a box near the integer limit, where litehtml's
-// own sums of its edges overflow) into its lines. Boxes come in document
-// order, a line after another, so each box joins the last line or starts
-// the next; past kMostLinkRows lines the rest join the last one.
+// Whether litehtml places `display` in no box of its own: a table's rows
+// and their groups, whose cells hold the places.
+bool placedByItsCells(litehtml::style_display display) {
+  return display == litehtml::display_table_row || display == litehtml::display_table_row_group ||
+         display == litehtml::display_table_header_group || display == litehtml::display_table_footer_group;
+}
+
+uikit::CGRect unionOf(const uikit::CGRect& a, const uikit::CGRect& b) {
+  if (a.size.width <= 0 && a.size.height <= 0) return b;
+  if (b.size.width <= 0 && b.size.height <= 0) return a;
+  const double left = std::min(a.minX(), b.minX());
+  const double top = std::min(a.minY(), b.minY());
+  return uikit::CGRectMake(left, top, std::max(a.maxX(), b.maxX()) - left, std::max(a.maxY(), b.maxY()) - top);
+}
+
+// The border box of an element laid out in a box of its own (not inline),
+// in page points (as doubles: a page may place a box near the integer
+// limit, where litehtml's own sums of its edges overflow); that of a table
+// row or row group is the union of its cells'.
+uikit::CGRect borderBoxOf(const litehtml::element::ptr& element) {
+  if (placedByItsCells(element->get_display())) {
+    uikit::CGRect box{};
+    for (std::size_t i = 0; i < element->get_children_count(); ++i) {
+      const litehtml::element::ptr child = element->get_child(static_cast<int>(i));
+      if (child->get_display() != litehtml::display_none) box = unionOf(box, borderBoxOf(child));
+    }
+    return box;
+  }
+  const litehtml::position box = element->get_placement();
+  const double left = static_cast<double>(box.x) - element->padding_left() - element->border_left();
+  const double top = static_cast<double>(box.y) - element->padding_top() - element->border_top();
+  const double width = static_cast<double>(box.width) + element->padding_left() + element->border_left() +
+                       element->padding_right() + element->border_right();
+  const double height = static_cast<double>(box.height) + element->padding_top() + element->border_top() +
+                        element->padding_bottom() + element->border_bottom();
+  return uikit::CGRectMake(left, top, width, height);
+}
+
+// Whether `element` draws the boxes it is laid out in: litehtml keeps the
+// visibility of text on the element that holds it.
+bool drawsItsBoxes(const litehtml::element::ptr& element) {
+  const litehtml::element::ptr parent = element->parent();
+  const bool text = element->get_display() == litehtml::display_inline_text;
+  return (text && parent ? parent : element)->get_visibility() == litehtml::visibility_visible;
+}
+
+// Merges the boxes an element draws into its lines: its text and pictures,
+// and the whole border box of each element in it laid out in a box of its
+// own (a block link styled as a button, a card in a link), which a tap
+// anywhere in reaches. What is not shown (display none, or visibility not
+// visible) draws no box. Boxes come in document order, a line after
+// another, so each box joins the last line or starts the next; past
+// kMostLinkRows lines the rest join the last one.
 class LinkRows {
  public:
   void collect(const litehtml::element::ptr& element) {
+    const litehtml::style_display display = element->get_display();
+    if (display == litehtml::display_none) return;
     const std::size_t count = element->get_children_count();
     if (count == 0) {
-      if (element->is_white_space()) return;
+      if (element->is_white_space() || !drawsItsBoxes(element)) return;
       const litehtml::position box = element->get_placement();
       if (box.width > 0 && box.height > 0) add(uikit::CGRectMake(box.x, box.y, box.width, box.height));
       return;
+    }
+    if (display != litehtml::display_inline && drawsItsBoxes(element)) {
+      if (const uikit::CGRect box = borderBoxOf(element); box.size.width > 0 && box.size.height > 0) add(box);
     }
     for (std::size_t i = 0; i < count; ++i) collect(element->get_child(static_cast<int>(i)));
   }
@@ -124,12 +177,7 @@ class LinkRows {
       rows_.push_back(box);
       return;
     }
-    uikit::CGRect& row = rows_.back();
-    const double left = std::min(row.minX(), box.minX());
-    const double top = std::min(row.minY(), box.minY());
-    const double right = std::max(row.maxX(), box.maxX());
-    const double bottom = std::max(row.maxY(), box.maxY());
-    row = uikit::CGRectMake(left, top, right - left, bottom - top);
+    rows_.back() = unionOf(rows_.back(), box);
   }
 
   std::vector<uikit::CGRect> rows_;
@@ -168,29 +216,44 @@ class CostlyBoxes {
   bool leftOut_ = false;
 };
 
+// The page's links that are shown, in document order: a link laid out in
+// no box (display none, under a closed or hidden element, every box of it
+// invisible) is no link a person can reach.
 void collectLinks(const litehtml::element::ptr& element, const WebPageContainer& container,
                   std::vector<WebPageLink>& links) {
-  if (links.size() >= WebPageWireLimits::kMostLinks) return;
+  if (links.size() >= WebPageWireLimits::kMostLinks || element->get_display() == litehtml::display_none) return;
   const char* tag = element->get_tagName();
   const char* href = element->get_attr("href");
   if (tag && litehtml::t_strcasecmp(tag, "a") == 0 && href && *href) {
     WebPageLink link;
-    link.address = container.resolve(href);
+    link.address = container.resolveLink(href);
     if (link.address.empty() || link.address.size() > WebPageWireLimits::kMostAddressBytes) return;
+    LinkRows rows;
+    rows.collect(element);
+    link.rows = rows.take();
+    if (link.rows.empty()) return;
     litehtml::tstring text;
     element->get_text(text);
     link.text = readableText(text);
     if (link.text.empty()) {
       if (const char* title = element->get_attr("title")) link.text = readableText(title);
     }
-    LinkRows rows;
-    rows.collect(element);
-    link.rows = rows.take();
     links.push_back(std::move(link));
     return;
   }
   const std::size_t count = element->get_children_count();
   for (std::size_t i = 0; i < count; ++i) collectLinks(element->get_child(static_cast<int>(i)), container, links);
+}
+
+// The box an element draws as laid out: for an inline element, the union
+// of its lines' boxes.
+uikit::CGRect drawnBoxOf(const litehtml::element::ptr& element) {
+  if (element->get_display() != litehtml::display_inline) return borderBoxOf(element);
+  LinkRows rows;
+  rows.collect(element);
+  uikit::CGRect box{};
+  for (const uikit::CGRect& row : rows.take()) box = unionOf(box, row);
+  return box;
 }
 
 // The top left of an element's border box as laid out; for an inline
@@ -201,9 +264,17 @@ uikit::CGPoint originOf(const litehtml::element::ptr& element) {
     rows.collect(element);
     if (const std::vector<uikit::CGRect> lines = rows.take(); !lines.empty()) return lines.front().origin;
   }
-  const litehtml::position box = element->get_placement();
-  return {static_cast<double>(box.x) - element->padding_left() - element->border_left(),
-          static_cast<double>(box.y) - element->padding_top() - element->border_top()};
+  return borderBoxOf(element).origin;
+}
+
+// The first element, in document order, whose id is `id`.
+litehtml::element::ptr elementWithId(const litehtml::element::ptr& element, const std::string& id) {
+  const char* own = element->get_attr("id");
+  if (own && id == own) return element;
+  for (std::size_t i = 0; i < element->get_children_count(); ++i) {
+    if (auto found = elementWithId(element->get_child(static_cast<int>(i)), id)) return found;
+  }
+  return nullptr;
 }
 
 // Collects a page's named places in document order, each name once. The
@@ -296,6 +367,12 @@ std::vector<WebPageLink> WebPageLayout::links() const {
   std::vector<WebPageLink> links;
   if (document_) collectLinks(document_->root(), *container_, links);
   return links;
+}
+
+std::optional<uikit::CGRect> WebPageLayout::boxOf(const std::string& id) const {
+  const litehtml::element::ptr element = document_ ? elementWithId(document_->root(), id) : nullptr;
+  if (!element) return std::nullopt;
+  return drawnBoxOf(element);
 }
 
 std::vector<WebPageAnchor> WebPageLayout::anchors() const {

@@ -2,9 +2,10 @@
 // WebPageLayout: one page laid out with litehtml and drawn, in the page
 // engine. It lays the page's HTML and CSS out at a width (again when the
 // width changes or a picture arrives), draws any part of it into pixels,
-// and lists its links (<a href>): each link once, with the text a person
-// reads and the rectangles of its lines, so the web view can put one
-// control over it; and its anchors, the named places a link's fragment
+// and lists the links it shows (<a href>): each link once, with the text a
+// person reads and the rectangles of its lines (every box it draws: a link
+// laid out as a block is tappable over its whole box), so the web view can
+// put one control over it; and its anchors, the named places a link's fragment
 // scrolls to. Tables nested too deep and floats past their limit are
 // left out (WebPageLimits); the page then counts as cut. Text runs in the
 // direction its elements give it (WebPageTextDirection), each line in the
@@ -16,6 +17,7 @@
 #include <litehtml.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,10 @@ class WebPageLayout {
   bool pictureArrived(const std::string& url, const uikit::UIImagePtr& image);
   // The links as laid out last.
   std::vector<WebPageLink> links() const;
+  // The box the first element of id `id` draws, as laid out last: its
+  // border box, or for an inline element the union of its lines; none
+  // when no element has that id.
+  std::optional<uikit::CGRect> boxOf(const std::string& id) const;
   // The anchors as laid out last: the ids first, in document order, then
   // the names of <a name> not taken by an id; each name once, those of at
   // most kMostAnchors elements (an element with an id and a name counts

@@ -3,7 +3,10 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <memory>
+#include <string_view>
 
 namespace services {
 namespace {
@@ -21,7 +24,53 @@ std::string part(CURLU* handle, CURLUPart which) {
   return value;
 }
 
+constexpr std::string_view kScriptScheme = "javascript";
+// The schemes the phone hands to its own apps (mail, phone, messages).
+constexpr std::string_view kOutsideAppSchemes[] = {"mailto", "tel", "sms"};
+
+// The scheme an address is written with, in lower case (empty when it
+// names none: a relative address).
+std::string schemeOf(std::string_view address) {
+  const std::size_t colon = address.find(':');
+  if (colon == std::string_view::npos || colon == 0) return {};
+  const std::string_view scheme = address.substr(0, colon);
+  const auto schemeCharacter = [](unsigned char c) { return std::isalnum(c) != 0 || c == '+' || c == '-' || c == '.'; };
+  if (std::isalpha(static_cast<unsigned char>(scheme.front())) == 0 ||
+      !std::all_of(scheme.begin(), scheme.end(), schemeCharacter)) {
+    return {};
+  }
+  return asciiLowerCased(std::string(scheme));
+}
+
+// `text` without the ASCII white space around it, as a browser reads a link.
+std::string_view trimmed(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\n\f\r";
+  const std::size_t first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
 }  // namespace
+
+WebLinkKind webLinkKind(const std::string& address) {
+  const std::string scheme = schemeOf(trimmed(address));
+  if (scheme == kScriptScheme) return WebLinkKind::Script;
+  const bool outside =
+      std::find(std::begin(kOutsideAppSchemes), std::end(kOutsideAppSchemes), scheme) != std::end(kOutsideAppSchemes);
+  return outside ? WebLinkKind::OutsideApp : WebLinkKind::Web;
+}
+
+std::string resolveWebLink(const std::string& base, const std::string& href) {
+  const std::string_view link = trimmed(href);
+  if (webLinkKind(std::string(link)) == WebLinkKind::Web) return resolveWebURL(base, std::string(link));
+  const std::string scheme = schemeOf(link);
+  return scheme + std::string(link.substr(scheme.size()));
+}
+
+std::string scriptOfLink(const std::string& address) {
+  const std::string_view link = trimmed(address);
+  return percentDecoded(std::string(link.substr(std::min(link.size(), kScriptScheme.size() + 1))));
+}
 
 std::string asciiLowerCased(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),

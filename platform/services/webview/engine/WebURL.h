@@ -19,6 +19,20 @@ WebURLParts parseWebURL(const std::string& url);
 bool isWebAddress(const std::string& url);
 // ASCII letters of `text` in lower case (host names, schemes).
 std::string asciiLowerCased(std::string text);
+// What a page's link names, by its scheme: a web address (or one relative
+// to the page), an address another app of the phone opens (mailto:, tel:,
+// sms:, which the phone hands to its mail, phone and messages apps) or a
+// script of the page (javascript:).
+enum class WebLinkKind { Web, OutsideApp, Script };
+WebLinkKind webLinkKind(const std::string& address);
+// The address a page's link `href` names from the page at `base`: a web
+// address resolved against it (empty when either cannot be parsed), any
+// other kind as written, its scheme in lower case and the white space
+// around it trimmed.
+std::string resolveWebLink(const std::string& base, const std::string& href);
+// The script a javascript: address runs, its %XX escapes decoded, as a
+// browser runs it.
+std::string scriptOfLink(const std::string& address);
 // `reference` resolved against `base`; empty when either cannot be parsed.
 // A reference of only a fragment (or empty) names the base itself.
 std::string resolveWebURL(const std::string& base, const std::string& reference);
