@@ -100,6 +100,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "tests/peers/pictures/PictureServer.h"
 #include "tests/peers/webpages/HostilePages.h"
+#include "tests/peers/webpages/LinkPages.h"
 #include "tests/peers/webpages/WebPageServer.h"
 #include "tests/support/ChildProcesses.h"
 #include "tests/support/ProcessMemory.h"
@@ -155,23 +156,6 @@ std::vector<peers::HostilePage> hostilePages() {
     pages.insert(pages.end(), more.begin(), more.end());
   pages.push_back({"short-words", peers::shortWordsPage(services::UIWebViewSettings::kDefaultMaxPageBytes)});
   return pages;
-}
-
-// An activity page as the app shows them: a title, a style sheet, about
-// 100 KB of paragraphs, each with a link.
-std::string ordinaryPage() {
-  std::string html =
-      "<html><head><title>ordinary</title><style>body { font: 15px sans-serif; margin: 8px }"
-      " h2 { color: #c33 } p { line-height: 1.4 } a { color: #36c }</style></head><body>";
-  for (int i = 0; i < kOrdinaryParagraphs; ++i) {
-    if (i % 25 == 0) html += "<h2>Section " + std::to_string(i / 25 + 1) + "</h2>";
-    html +=
-        "<p>Travellers broadcast from the road: markets at dawn, trains across the mountains, the food of "
-        "every town on the way. Follow a host to hear when the next live starts and send a heart when you like "
-        "what you see. <a href='/ordinary?p=" +
-        std::to_string(i) + "'>More about stop " + std::to_string(i) + "</a></p>";
-  }
-  return html + "</body></html>";
 }
 
 // A PNG of `side` x `side` pixels of noise: it compresses to hardly less
@@ -703,7 +687,7 @@ void BM_LoadStorm(benchmark::State& state) {
 
 // The pages and pictures the shapes load, put on the servers before any runs.
 void serveShapes() {
-  server().setPage("/ordinary", {ordinaryPage()});
+  server().setPage("/ordinary", {peers::activityPage(kOrdinaryParagraphs, "/ordinary")});
   pictures().addPicture("big.png", noisePng(kBigPictureSide), "image/png");
   pageOfPictures("/pictures-big", "big.png", kBigPictures);
   pictures().addPicture("slow.png", pictures().bytesOf("red.png"), "image/png");

@@ -31,6 +31,7 @@
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/peers/webpages/HostilePages.h"
+#include "tests/peers/webpages/LinkPages.h"
 #include "tests/peers/webpages/WebPageServer.h"
 
 namespace {
@@ -82,21 +83,6 @@ std::string pageAddress(const std::string& path) {
   return "http://127.0.0.1:" + std::to_string(server().port()) + path;
 }
 
-std::string longPage() {
-  std::string html =
-      "<html><head><title>long</title><style>body { font: 15px sans-serif; margin: 8px }"
-      " h2 { color: #c33 } p { line-height: 1.4 } a { color: #36c }</style></head><body>";
-  for (int i = 0; i < kLongPageParagraphs; ++i) {
-    if (i % 25 == 0) html += "<h2>Section " + std::to_string(i / 25 + 1) + "</h2>";
-    html +=
-        "<p>Travellers broadcast from the road: markets at dawn, trains across the mountains, the food of "
-        "every town on the way. Follow a host to hear when the next live starts and send a heart when you like "
-        "what you see. <a href='/long?p=" +
-        std::to_string(i) + "'>More about stop " + std::to_string(i) + "</a></p>";
-  }
-  return html + "</body></html>";
-}
-
 // A web view of `width` x `height` loading `path`; answers the page
 // process's processor time at the load's end (-1 when it did not finish).
 double loadIn(services::UIWebView& webView, const std::string& path) {
@@ -144,7 +130,7 @@ void BM_ScrollLongPage(benchmark::State& state) {
 void BM_HeaviestPage(benchmark::State& state) {
   std::vector<peers::HostilePage> pages = peers::slowLayoutPages();
   for (auto more : {peers::markupPages(), peers::pageProcessPages()}) pages.insert(pages.end(), more.begin(), more.end());
-  pages.push_back({"long", longPage()});
+  pages.push_back({"long", peers::activityPage(kLongPageParagraphs, "/long")});
   for (auto _ : state) {
     double most = 0;
     std::string heaviest;
@@ -166,7 +152,7 @@ void BM_HeaviestPage(benchmark::State& state) {
 }
 
 const bool kRegistered = [] {
-  server().setPage("/long", {longPage()});
+  server().setPage("/long", {peers::activityPage(kLongPageParagraphs, "/long")});
   benchmark::RegisterBenchmark("BM_ScrollLongPage", BM_ScrollLongPage)->Unit(benchmark::kMillisecond)->Iterations(1);
   benchmark::RegisterBenchmark("BM_HeaviestPage", BM_HeaviestPage)->Unit(benchmark::kMillisecond)->Iterations(1);
   return true;

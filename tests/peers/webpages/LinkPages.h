@@ -19,5 +19,9 @@ std::string longPath(std::size_t bytes);
 // number, between pictures, each on a line of its own at its own size: each
 // one `above` that comes moves every link, one `below` none.
 std::string manyLinksPage(int links, const std::vector<std::string>& above, const std::vector<std::string>& below = {});
+// An activity page as the app shows them: a title, a style sheet and
+// `paragraphs` paragraphs of about 400 bytes, each with a link to
+// `path`?p=<its number>, under a heading every 25.
+std::string activityPage(int paragraphs, const std::string& path);
 
 }  // namespace peers
