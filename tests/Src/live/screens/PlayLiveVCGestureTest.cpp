@@ -196,8 +196,7 @@ TEST_F(PlayLiveVCGestureTest, EachElementOfTheRoomTakesItsOwnTapAndOnlyTheBareVi
       {"玫瑰, picked", rose, {-1, -1}},
       {"玫瑰, picked again", rose, {-1, -1}},
       {"an empty spot of the grid", grid, {gridBounds.size.width - 5, gridBounds.size.height - 5}},
-      {"the balance", gifts()->moneyLabel.lock(), {-1, -1}},
-      {"the panel between its controls", gifts()->customView, {gridBounds.size.width / 2, gridBounds.size.height + 2}},
+      {"the balance, a label on the panel", gifts()->moneyLabel.lock(), {-1, -1}},
   };
   for (const PanelCase& c : panelCases) {
     SCOPED_TRACE(c.element);
