@@ -200,7 +200,7 @@ void HomeViewController::startLive() {
   checkTheAuthorization(whileAlive([this](bool all, bool camera, bool audio, bool location) {
     if (all) return goToVC::sharedInstance()->goToPreviewLiveVC();
     if (!authorizationView) authorizationView = AuthorizationView::create();
-    authorizationView->showWithCameraIs(camera, audio, location);
+    authorizationView->showWithCameraIs(view(), camera, audio, location);
   }));
 }
 
@@ -216,9 +216,9 @@ void HomeViewController::checkLiveStatus() {
 }
 
 void HomeViewController::resumeOrClose(const foundation::Value& reply) {
-  checkTheAuthorization([reply](bool all, bool, bool, bool) {
+  checkTheAuthorization([reply, home = std::weak_ptr<uikit::UIView>(view())](bool all, bool, bool, bool) {
     if (!all) return closeLiveOnServer();
-    BlockAlertView::show(kResumeTitle, "", kResumeNo, {kResumeYes}, [reply](long index) {
+    BlockAlertView::show(home.lock(), kResumeTitle, "", kResumeNo, {kResumeYes}, [reply](long index) {
       if (index == 0) return closeLiveOnServer();
       goToVC::sharedInstance()->goToLiveVideoVCWittLiveInfoDic(LiveObj::convertToLiveObjWithDict(reply, true), true);
     });

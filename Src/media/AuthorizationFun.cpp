@@ -38,14 +38,14 @@ bool AuthorizationFun::getCameraAuthorizationIsAuthorized() {
   return DevicePermissions::shared().cameraStatus() == AVAuthorizationStatus::Authorized;
 }
 
-void AuthorizationFun::requestCameraAccessWithCompletionHandler(GrantBlock completion) {
+void AuthorizationFun::requestCameraAccessWithCompletionHandler(const uikit::UIViewPtr& over, GrantBlock completion) {
   switch (DevicePermissions::shared().cameraStatus()) {
     case AVAuthorizationStatus::NotDetermined:
       DevicePermissions::shared().requestCameraAccess(onMainQueue(std::move(completion)));
       return;
     case AVAuthorizationStatus::Restricted:
     case AVAuthorizationStatus::Denied:
-      CameraAndPhoto::handleWhenNoAuthorizationWithIsCamera(true);
+      CameraAndPhoto::handleWhenNoAuthorizationWithIsCamera(true, over);
       return;
     case AVAuthorizationStatus::Authorized:
       onMainQueue(std::move(completion))(true);
@@ -63,9 +63,9 @@ bool AuthorizationFun::getAudioAuthorizationIsAuthorizedWithCompletionHandler(Gr
   return false;
 }
 
-void AuthorizationFun::handleWhenNoAudioAuthorization() {
+void AuthorizationFun::handleWhenNoAudioAuthorization(const uikit::UIViewPtr& over) {
   if (systemMajorVersion() < kAlertSystem) return travel::RootNavToast::show(kNoAudioToast);
-  BlockAlertView::show(kTitle, kNoAudioAlert, kCancel, {kGoToSettings}, [](long index) {
+  BlockAlertView::show(over, kTitle, kNoAudioAlert, kCancel, {kGoToSettings}, [](long index) {
     if (index == kGoToSettingsIndex) openSettings();
   });
 }
@@ -77,12 +77,12 @@ bool AuthorizationFun::getLocationAuthorizationIsAuthorized() {
          (status == CLAuthorizationStatus::AuthorizedAlways || status == CLAuthorizationStatus::AuthorizedWhenInUse);
 }
 
-void AuthorizationFun::handleWhenNoLocationAuthorization(GrantBlock completion) {
+void AuthorizationFun::handleWhenNoLocationAuthorization(const uikit::UIViewPtr& over, GrantBlock completion) {
   if (systemMajorVersion() < kAlertSystem) {
     if (completion) completion(false);
     return travel::RootNavToast::show(kNoLocationToast);
   }
-  BlockAlertView::show(kTitle, kNoLocationAlert, kCancel, {kGoToSettings},
+  BlockAlertView::show(over, kTitle, kNoLocationAlert, kCancel, {kGoToSettings},
                        [completion = std::move(completion)](long index) {
                          const bool goToSettings = index == kGoToSettingsIndex;
                          if (goToSettings) openSettings();

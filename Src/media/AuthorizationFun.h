@@ -13,6 +13,8 @@
 
 #include <functional>
 
+#include "platform/uikit/UIView.h"
+
 class AuthorizationFun {
  public:
   using GrantBlock = std::function<void(bool granted)>;
@@ -30,16 +32,16 @@ class AuthorizationFun {
   static bool getCameraAuthorizationIsAuthorized();
   // Not decided: asks the user. Refused or restricted: the camera settings
   // alert, no completion. Granted: completion YES.
-  static void requestCameraAccessWithCompletionHandler(GrantBlock completion);
+  static void requestCameraAccessWithCompletionHandler(const uikit::UIViewPtr& over, GrantBlock completion);
   // Asks the audio system; answers NO before the answer is known (YES where
   // there is no record-permission request, see above).
   static bool getAudioAuthorizationIsAuthorizedWithCompletionHandler(GrantBlock completion);
-  static void handleWhenNoAudioAuthorization();
+  static void handleWhenNoAudioAuthorization(const uikit::UIViewPtr& over);
   // Location services on and the app allowed (always or while in use).
   static bool getLocationAuthorizationIsAuthorized();
   // The location settings alert; the completion (may be empty) gets YES
   // when the user chose to go to the settings.
-  static void handleWhenNoLocationAuthorization(GrantBlock completion);
+  static void handleWhenNoLocationAuthorization(const uikit::UIViewPtr& over, GrantBlock completion);
 
   // The system's major version (the integer value of its version text).
   static int systemMajorVersion();

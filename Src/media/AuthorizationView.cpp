@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
-#include "Src/core/AppDelegate.h"
 #include "Src/core/goToVC.h"
 #include "Src/media/AuthorizationFun.h"
 #include "Src/ui/CLocationManager.h"
@@ -75,16 +75,7 @@ void registerNib() {
       owner.cameraBtn = camera;
       owner.audioBtn = audio;
       owner.locationBtn = location;
-      const std::weak_ptr<uikit::UIView> weakOwner = owner.shared_from_this();
-      const auto wire = [weakOwner](const std::shared_ptr<uikit::UIButton>& button, void (AuthorizationView::*action)()) {
-        button->addTarget(button.get(), [weakOwner, action](uikit::UIControl&) {
-          if (auto view = std::dynamic_pointer_cast<AuthorizationView>(weakOwner.lock())) ((*view).*action)();
-        }, uikit::UIControlEventTouchUpInside);
-      };
-      wire(camera, &AuthorizationView::handleCamera);
-      wire(audio, &AuthorizationView::handleAudio);
-      wire(location, &AuthorizationView::handleLocation);
-      wire(close, &AuthorizationView::close);
+      owner.closeBtn = close;
       return std::vector<uikit::UIViewPtr>{panel};
     });
   });
@@ -114,12 +105,24 @@ void AuthorizationView::setUp() {
       button->layer()->setBorderColor(accent());
     }
   }
+  const std::pair<std::weak_ptr<uikit::UIButton>, void (AuthorizationView::*)()> actions[] = {
+      {cameraBtn, &AuthorizationView::handleCamera},
+      {audioBtn, &AuthorizationView::handleAudio},
+      {locationBtn, &AuthorizationView::handleLocation},
+      {closeBtn, &AuthorizationView::close}};
+  for (const auto& [weak, handler] : actions) {
+    if (const auto button = weak.lock()) {
+      button->addTarget(this, whileAlive([this, action = handler](uikit::UIControl&) { (this->*action)(); }),
+                        uikit::UIControlEventTouchUpInside);
+    }
+  }
   setBackgroundColor(uikit::UIColor::clearColor());
   addSubview(customView);
 }
 
-void AuthorizationView::showWithCameraIs(bool camera, bool audio, bool location) {
-  if (const auto view = AppDelegate::currentRootNavView()) view->addSubview(shared_from_this());
+void AuthorizationView::showWithCameraIs(const uikit::UIViewPtr& over, bool camera, bool audio, bool location) {
+  if (!over) return;
+  over->addSubview(shared_from_this());
   handleWithBtn(cameraBtn.lock(), camera);
   handleWithBtn(audioBtn.lock(), audio);
   handleWithBtn(locationBtn.lock(), location);
@@ -158,7 +161,7 @@ void AuthorizationView::handleWithBtn(const std::shared_ptr<uikit::UIButton>& bt
 
 void AuthorizationView::handleCamera() {
   if (isCameraAuthorization) return;
-  AuthorizationFun::requestCameraAccessWithCompletionHandler(whileAlive([this](bool granted) {
+  AuthorizationFun::requestCameraAccessWithCompletionHandler(shared_from_this(), whileAlive([this](bool granted) {
     if (!granted) return;
     handleWithBtn(cameraBtn.lock(), true);
     handleTheAllAuthorization();
@@ -168,7 +171,7 @@ void AuthorizationView::handleCamera() {
 void AuthorizationView::handleAudio() {
   if (isAudioAuthorization) return;
   AuthorizationFun::getAudioAuthorizationIsAuthorizedWithCompletionHandler(whileAlive([this](bool granted) {
-    if (!granted) return AuthorizationFun::handleWhenNoAudioAuthorization();
+    if (!granted) return AuthorizationFun::handleWhenNoAudioAuthorization(shared_from_this());
     handleWithBtn(audioBtn.lock(), true);
     handleTheAllAuthorization();
   }));
@@ -191,7 +194,7 @@ void AuthorizationView::handleLocation() {
       return CLocationManager::sharedInstance()->requestLocationAccessWithCompletionHandler(grantedLocation);
     case CLAuthorizationStatus::Restricted:
     case CLAuthorizationStatus::Denied:
-      return AuthorizationFun::handleWhenNoLocationAuthorization(whileAlive([this](bool goneToSettings) {
+      return AuthorizationFun::handleWhenNoLocationAuthorization(shared_from_this(), whileAlive([this](bool goneToSettings) {
         if (goneToSettings) hide();
       }));
   }

@@ -33,7 +33,9 @@ class AuthorizationView : public uikit::UIView {
   static std::shared_ptr<AuthorizationView> create();
   AuthorizationView();
 
-  void showWithCameraIs(bool camera, bool audio, bool location);
+  // Slides up over `over`, the view of the screen that asks: the panel is
+  // that screen's, and leaves the screen with it (a push covers it).
+  void showWithCameraIs(const uikit::UIViewPtr& over, bool camera, bool audio, bool location);
   // Stores the state of the permission the button stands for and styles it.
   void handleWithBtn(const std::shared_ptr<uikit::UIButton>& btn, bool isAuthorization);
   void handleCamera();
@@ -48,6 +50,7 @@ class AuthorizationView : public uikit::UIView {
   std::weak_ptr<uikit::UIButton> cameraBtn;
   std::weak_ptr<uikit::UIButton> audioBtn;
   std::weak_ptr<uikit::UIButton> locationBtn;
+  std::weak_ptr<uikit::UIButton> closeBtn;
   bool isCameraAuthorization = false;
   bool isAudioAuthorization = false;
   bool isLocationAuthorization = false;

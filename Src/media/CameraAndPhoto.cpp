@@ -39,6 +39,14 @@ std::shared_ptr<uikit::UIViewController> rootNavTopScreen() {
   return nav ? nav->topViewController() : nullptr;
 }
 
+// The view of the screen a person sees now: the root stack's top screen, or
+// what it presents. An alert about a picker belongs to it.
+uikit::UIViewPtr visibleScreenView() {
+  const auto nav = AppDelegate::currentRootNav();
+  const auto screen = nav ? nav->visibleViewController() : nullptr;
+  return screen ? screen->view() : nullptr;
+}
+
 // One run of the photo-then-crop sheet. It answers the sheet, the picker and
 // the cropper (each holds it weakly) and keeps itself alive from the sheet
 // until the flow ends, so nothing of it remains afterwards. The flow ends
@@ -174,7 +182,7 @@ std::shared_ptr<UIImagePickerController> CameraAndPhoto::getPhotoLibarayPickerCo
 bool CameraAndPhoto::isCameraAvailable() {
   if (!UIImagePickerController::isSourceTypeAvailable(UIImagePickerControllerSourceType::Camera)) return false;
   if (services::DevicePermissions::shared().cameraStatus() != services::AVAuthorizationStatus::Denied) return true;
-  handleWhenNoAuthorizationWithIsCamera(true);
+  handleWhenNoAuthorizationWithIsCamera(true, visibleScreenView());
   return false;
 }
 
@@ -184,7 +192,7 @@ bool CameraAndPhoto::isPhotoLibraryAvailable() {
   if (status != services::ALAuthorizationStatus::Restricted && status != services::ALAuthorizationStatus::Denied) {
     return true;
   }
-  handleWhenNoAuthorizationWithIsCamera(false);
+  handleWhenNoAuthorizationWithIsCamera(false, visibleScreenView());
   return false;
 }
 
@@ -214,11 +222,11 @@ bool CameraAndPhoto::cameraSupportsMedia(const std::string& paramMediaType, UIIm
   return std::find(types.begin(), types.end(), paramMediaType) != types.end();
 }
 
-void CameraAndPhoto::handleWhenNoAuthorizationWithIsCamera(bool isCamera) {
+void CameraAndPhoto::handleWhenNoAuthorizationWithIsCamera(bool isCamera, const uikit::UIViewPtr& over) {
   if (AuthorizationFun::systemMajorVersion() < kAlertSystem) {
     return travel::RootNavToast::show(isCamera ? kNoCameraToast : kNoAlbumToast);
   }
-  BlockAlertView::show(kTitle, isCamera ? kNoCameraAlert : kNoAlbumAlert, kCancel, {kGoToSettings}, [](long index) {
+  BlockAlertView::show(over, kTitle, isCamera ? kNoCameraAlert : kNoAlbumAlert, kCancel, {kGoToSettings}, [](long index) {
     if (index == kGoToSettingsIndex) AuthorizationFun::openSettings();
   });
 }

@@ -68,7 +68,7 @@ class CameraAndPhoto {
   static bool cameraSupportsMedia(const std::string& paramMediaType, services::UIImagePickerControllerSourceType sourceType);
   // The settings alert (toast on systems before 8) for the camera or, with
   // NO, the photo album; "去设置" opens the app's settings page.
-  static void handleWhenNoAuthorizationWithIsCamera(bool isCamera);
+  static void handleWhenNoAuthorizationWithIsCamera(bool isCamera, const uikit::UIViewPtr& over);
 
   // The view's layer at the screen's scale (full size) or at scale 1.
   static uikit::UIImagePtr screenShotWithView(uikit::UIView& view, bool isFullSize);

@@ -112,7 +112,9 @@ void MultiPhotoVCManager::handleAlbumsLoaded(bool success) {
   if (!success) {
     auto alert = std::make_shared<uikit::UIAlertView>(kNoAccessTitle, kNoAccessMessage, nullptr, kNoAccessCancel,
                                                       std::vector<std::string>{kNoAccessSettings});
-    alert->show();
+    // Over the screen that opened the picker: it goes with that screen.
+    const auto asking = rootNavTopScreen();
+    alert->showOverView(asking ? asking->view() : nullptr);
     foundation::DispatchQueue::main()->asyncAfter(kNoAccessCloseDelaySeconds,
                                                   lifeline_.bind(this, [this] { doDissmissMultiPhotoChooseNav(); }));
     return;

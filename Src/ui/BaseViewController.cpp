@@ -6,7 +6,6 @@
 #include "Src/ui/PopManager.h"
 #include "Src/ui/YYWebGetImage.h"
 #include "platform/foundation/DispatchQueue.h"
-#include "platform/uikit/ButtonAlert.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
@@ -96,11 +95,8 @@ void BaseViewController::closeWithWhatLiesOver(bool animated) {
   const std::size_t place = placeOn(stack);
   if (place == 0 || place >= stack.size()) return;
   for (std::size_t over = place; over < stack.size(); ++over) {
-    // What these screens put up goes with them: alerts and sheets over their
-    // views, and the screens they present with theirs.
-    for (auto screen = stack[over]; screen; screen = screen->presentedViewController()) {
-      uikit::ButtonAlert::dismissAlertsOver(*screen->view());
-    }
+    // What these screens put up goes with them: the screens they present,
+    // and as each view leaves the screen, the alerts and sheets over it.
     if (stack[over]->presentedViewController()) stack[over]->dismissViewControllerAnimated(false);
   }
   navigation->popToViewController(stack[place - 1], animated);

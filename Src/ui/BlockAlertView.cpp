@@ -1,13 +1,14 @@
 #include "Src/ui/BlockAlertView.h"
 
-std::shared_ptr<BlockAlertView> BlockAlertView::show(const std::string& title, const std::string& message,
+std::shared_ptr<BlockAlertView> BlockAlertView::show(const uikit::UIViewPtr& over, const std::string& title,
+                                                     const std::string& message,
                                                      const std::string& cancelButtonTitle,
                                                      const std::vector<std::string>& otherButtonTitles,
                                                      ClickBlock clicked) {
   auto alert = std::make_shared<BlockAlertView>(title, message, cancelButtonTitle, otherButtonTitles,
                                                 std::move(clicked));
   alert->setDelegate(alert);
-  alert->UIAlertView::show();
+  alert->showOverView(over);
   return alert;
 }
 

@@ -16,8 +16,11 @@ class BlockAlertView : public uikit::UIAlertView, public uikit::UIAlertViewDeleg
  public:
   using ClickBlock = std::function<void(long buttonIndex)>;
 
-  // Shows an alert (cancel button at index 0, the others after it).
-  static std::shared_ptr<BlockAlertView> show(const std::string& title, const std::string& message,
+  // Shows an alert (cancel button at index 0, the others after it) over
+  // `over`, the view of the screen or panel it belongs to: it goes, as
+  // cancelled (the block hears index 0), once that view leaves the screen.
+  static std::shared_ptr<BlockAlertView> show(const uikit::UIViewPtr& over, const std::string& title,
+                                              const std::string& message,
                                               const std::string& cancelButtonTitle,
                                               const std::vector<std::string>& otherButtonTitles, ClickBlock clicked);
 

@@ -14,11 +14,16 @@ constexpr double kDimmingAlpha = 0.4;
 constexpr double kCardWhite = 0.97;
 constexpr double kSeparatorWhite = 0.8;
 
-// The alerts on screen (main thread only), oldest first.
+// The alerts on screen (main thread only), oldest first. Reading them
+// leaves no single instance in use; putting one up does.
 std::vector<std::shared_ptr<ButtonAlert>>& onScreen() {
   static std::vector<std::shared_ptr<ButtonAlert>> alerts;
-  foundation::SingleInstances::use(foundation::SingleInstances::Layer::Toolkit, [] { ButtonAlert::reset(); });
   return alerts;
+}
+
+void putOnScreen(std::shared_ptr<ButtonAlert> alert) {
+  foundation::SingleInstances::use(foundation::SingleInstances::Layer::Toolkit, [] { ButtonAlert::reset(); });
+  onScreen().push_back(std::move(alert));
 }
 
 }  // namespace
@@ -39,11 +44,20 @@ bool ButtonAlert::isVisible() const {
   return std::any_of(alerts.begin(), alerts.end(), [this](const auto& a) { return a.get() == this; });
 }
 
-void ButtonAlert::present(const UIViewPtr& over) {
+void ButtonAlert::present() {
   if (isVisible()) return;
-  over_ = over;
+  over_.reset();
   willPresent();
-  onScreen().push_back(std::static_pointer_cast<ButtonAlert>(shared_from_this()));
+  putOnScreen(std::static_pointer_cast<ButtonAlert>(shared_from_this()));
+}
+
+void ButtonAlert::presentOver(const UIViewPtr& view) {
+  if (isVisible()) return;
+  present();
+  over_ = view;
+  // Put up for a view that is no longer on screen: it goes at once, as if
+  // its screen had closed under it.
+  if (!view || !view->window()) dismissWithClickedButtonIndex(cancelIndex_, false);
 }
 
 void ButtonAlert::clickButtonAtIndex(long index) {

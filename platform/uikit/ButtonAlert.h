@@ -2,8 +2,11 @@
 // What alert views and action sheets share: a title, a row of button
 // titles with a cancel index, showing (the alert joins the alerts on
 // screen, newest on top) and dismissal with the index of the button that
-// ended it. An alert shown over a view belongs to what holds that view: it
-// is dismissed, as cancelled, when its holder closes (dismissAlertsOver). Headless, a test answers the alert on top by a button title,
+// ended it. An alert shown over a view belongs to that view's screen: it is
+// shown only while the view is on screen (in a window), and dismissed, as
+// cancelled, once the view leaves it by any route (its screen closed,
+// replaced or covered by a push) or its holder closes (dismissAlertsOver).
+// Headless, a test answers the alert on top by a button title,
 // as a person would tap it. While shown, an alert is drawn over the screen
 // whenever a window is drawn (ViewRenderer), the screen dimmed below it.
 //
@@ -58,7 +61,11 @@ class ButtonAlert : public UIView {
   void drawOverScreen(CGContext& context, const CGRect& screen) const;
 
  protected:
-  void present(const UIViewPtr& over = nullptr);
+  // Over the whole app.
+  void present();
+  // Over `view`: the alert belongs to it, and goes at once when `view` is
+  // gone or off screen already.
+  void presentOver(const UIViewPtr& view);
   virtual void willPresent() {}
   virtual void clicked(long) {}
   virtual void willDismiss(long) {}

@@ -19,9 +19,10 @@
 
 namespace uikit {
 
-// The tap that selects a row or an item. It stands in for the phone's own
-// touch handling of a list, which keeps no gesture of the views around the
-// list from recognising the same tap.
+// The tap that selects a row or an item. It takes every tap in the list
+// from the views around (TouchDriver.h); as it stands in for the phone's own
+// touch handling of a list, which is no gesture, it keeps no other tap on
+// the list itself from recognising the same tap.
 class ListSelectionTap : public UITapGestureRecognizer {
  public:
   using UITapGestureRecognizer::UITapGestureRecognizer;

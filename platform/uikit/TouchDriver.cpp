@@ -8,6 +8,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/InteractionTunables.h"
 #include "platform/uikit/UIControl.h"
+#include "platform/uikit/UITapGestureRecognizer.h"
 
 namespace uikit {
 namespace {
@@ -38,16 +39,32 @@ UIViewPtr rootOf(UIViewPtr view) {
   return view;
 }
 
-// The control a touch on `hit` reaches: `hit` or the nearest view around it
-// that is a control, as the phone hands a control the touches on the views
-// inside it; none when a view on the way has gestures of its own, which
-// come first.
-UIControl* controlAround(const UIViewPtr& hit) {
-  for (UIViewPtr view = hit; view; view = view->superview()) {
-    if (auto* control = dynamic_cast<UIControl*>(view.get())) return control;
-    if (!view->gestureRecognizers().empty()) return nullptr;
+bool isTap(const UIGestureRecognizerPtr& recognizer) {
+  return dynamic_cast<const UITapGestureRecognizer*>(recognizer.get()) != nullptr;
+}
+
+// Whether `view` takes a tap, given its recognisers that receive it (the
+// rule in TouchDriver.h).
+bool takesTaps(const UIView& view, const std::vector<UIGestureRecognizerPtr>& receiving) {
+  return dynamic_cast<const UIControl*>(&view) || view.keepsTaps() ||
+         std::any_of(receiving.begin(), receiving.end(), isTap);
+}
+
+// Adds to the recognisers taking a tap those they wait on, on views around
+// the hit one, after them.
+void addThoseWaitedOn(std::vector<UIGestureRecognizerPtr>& recognizers, const UIView& hit, const UITouch& touch) {
+  std::vector<UIGestureRecognizerPtr> waitedOn;
+  for (const auto& r : recognizers) {
+    for (const auto& other : r->requiredToFail()) {
+      const UIView* around = other->view();
+      const bool known = std::ranges::find(recognizers, other) != recognizers.end() ||
+                         std::ranges::find(waitedOn, other) != waitedOn.end();
+      if (!known && around && hit.isDescendantOfView(around) && other->shouldReceiveTouch(touch)) {
+        waitedOn.push_back(other);
+      }
+    }
   }
-  return nullptr;
+  recognizers.insert(recognizers.end(), waitedOn.begin(), waitedOn.end());
 }
 
 // Lifts the finger for `recognizers`, those of the innermost view first. A
@@ -75,7 +92,7 @@ void liftForTheFirstThatRecognises(const std::vector<UIGestureRecognizerPtr>& re
 
 CGPoint TouchDriver::toRoot(const UIViewPtr& view, CGPoint point) { return view->convertPointToView(point, nullptr); }
 
-TouchDriver::Target TouchDriver::touchedAt(const UIViewPtr& view, CGPoint rootPoint) {
+TouchDriver::Target TouchDriver::touchedAt(const UIViewPtr& view, CGPoint rootPoint, Touch kind) {
   Target target;
   if (!view) return target;
   UIViewPtr hit = rootOf(view)->hitTest(rootPoint);
@@ -83,9 +100,18 @@ TouchDriver::Target TouchDriver::touchedAt(const UIViewPtr& view, CGPoint rootPo
   target.hit = hit;
   const UITouch touch{rootPoint, foundation::Clock::monotonic(), 1, UITouchPhase::Began, hit};
   for (UIViewPtr v = hit; v; v = v->superview()) {
+    std::vector<UIGestureRecognizerPtr> receiving;
     for (const auto& r : v->gestureRecognizers()) {
-      if (r->shouldReceiveTouch(touch)) target.recognizers.push_back(r);
+      if (r->shouldReceiveTouch(touch)) receiving.push_back(r);
     }
+    if (kind == Touch::Tap && takesTaps(*v, receiving)) {
+      target.control = dynamic_cast<UIControl*>(v.get());
+      if (target.control) return target;
+      target.recognizers.insert(target.recognizers.end(), receiving.begin(), receiving.end());
+      addThoseWaitedOn(target.recognizers, *hit, touch);
+      return target;
+    }
+    target.recognizers.insert(target.recognizers.end(), receiving.begin(), receiving.end());
   }
   return target;
 }
@@ -119,10 +145,9 @@ bool TouchDriver::tap(const UIViewPtr& view, unsigned long taps) {
 bool TouchDriver::tap(const UIViewPtr& view, CGPoint point, unsigned long taps) {
   if (!view) return false;
   const CGPoint root = toRoot(view, point);
-  const Target target = touchedAt(view, root);
+  const Target target = touchedAt(view, root, Touch::Tap);
   if (!target.hit) return false;
-  // Controls take their own taps, ahead of recognisers on the views around.
-  UIControl* control = controlAround(target.hit);
+  UIControl* control = target.control;
   for (unsigned long i = 1; i <= taps; ++i) {
     if (i > 1) letTimePass(kTouchSampleSeconds);
     if (control) {
@@ -144,7 +169,7 @@ bool TouchDriver::longPress(const UIViewPtr& view, CGPoint point, double seconds
 bool TouchDriver::pan(const UIViewPtr& view, CGPoint from, CGPoint to, double seconds) {
   if (!view) return false;
   const CGPoint start = toRoot(view, from);
-  const Target target = touchedAt(view, start);
+  const Target target = touchedAt(view, start, Touch::Stroke);
   if (!target.hit) return false;
   stroke(target.recognizers, target.hit, {start}, {toRoot(view, to)}, seconds);
   return true;
@@ -153,7 +178,7 @@ bool TouchDriver::pan(const UIViewPtr& view, CGPoint from, CGPoint to, double se
 bool TouchDriver::pinch(const UIViewPtr& view, CGPoint center, double scale, double seconds) {
   if (!view) return false;
   const CGPoint c = toRoot(view, center);
-  const Target target = touchedAt(view, c);
+  const Target target = touchedAt(view, c, Touch::Stroke);
   if (!target.hit) return false;
   const double half = kPinchStartSpan / 2;
   const double endHalf = half * scale;

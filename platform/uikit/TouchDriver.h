@@ -3,10 +3,27 @@
 // recognisers of the view under the finger and of its superviews, as the
 // phone delivers them, while the virtual clock moves in steady steps
 // (kTouchSampleSeconds), so timers such as a double tap's wait or a long
-// press's delay run in between. A tap reaches only what it lands on: on a
-// control, or a view inside one, it goes to the control alone; else the
-// first recogniser that recognises it, innermost view first, takes it and
-// the recognisers of the views around fail.
+// press's delay run in between.
+//
+// Whose a tap is, on every screen: the innermost view under the finger that
+// takes taps, and nothing around it. A view takes taps when it
+//  - is a control: it takes taps on the plain views inside it too, ahead of
+//    any recogniser;
+//  - holds a tap recogniser that receives the touch: a view's own tap, or a
+//    list's or grid's selection, which takes every tap in the list (a row,
+//    an item, a header or an empty spot alike);
+//  - is a panel (`UIView::setKeepsTaps`): a tap anywhere in it is the
+//    panel's, whether or not anything inside acts on it.
+// Labels and pictures take no touches, and plain views take no taps: a tap
+// on them goes on outward. So a recogniser hears a tap only where it lands
+// on its own view or on views inside that take none: a screen's tap on its
+// background hears only taps on the bare background. A recogniser that the
+// taking view's recognisers wait on (`requireGestureRecognizerToFail`) hears
+// the tap too, wherever around it lies: waiting on it asks it in. Among the recognisers
+// of the view that takes a tap, the first that recognises it (innermost
+// first) takes it and the others fail unless it lets them recognise too
+// (`canPreventGestureRecognizer`). Drags, presses and pinches are no taps:
+// they reach the recognisers of every view on the way.
 // Points are in the given view's space; each call answers whether the
 // touch landed on that view or inside it.
 //
@@ -16,6 +33,10 @@
 
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIView.h"
+
+namespace uikit {
+class UIControl;
+}
 
 namespace uikit {
 
@@ -41,11 +62,15 @@ class TouchDriver {
   struct Target {
     UIViewPtr hit;
     std::vector<UIGestureRecognizerPtr> recognizers;
+    // The control that takes a tap, if a control takes it.
+    UIControl* control = nullptr;
   };
+  enum class Touch { Tap, Stroke };
   // The view under a root point of `view`'s tree and the recognisers that
-  // take the touch; no hit view when nothing touchable lies there or the
-  // hit view is not `view` or inside it.
-  static Target touchedAt(const UIViewPtr& view, CGPoint rootPoint);
+  // receive the touch: for a tap, those up to the view that takes it; no
+  // hit view when nothing touchable lies there or the hit view is not
+  // `view` or inside it.
+  static Target touchedAt(const UIViewPtr& view, CGPoint rootPoint, Touch kind);
   static CGPoint toRoot(const UIViewPtr& view, CGPoint point);
 };
 

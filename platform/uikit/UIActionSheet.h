@@ -39,7 +39,7 @@ class UIActionSheet : public DelegatedButtonAlert<UIActionSheet, UIActionSheetDe
   long firstOtherButtonIndex() const { return firstOther_; }
   // The view it was shown over (null once dismissed or never shown).
   UIViewPtr shownInView() const { return shownOver(); }
-  void showInView(const UIViewPtr& view) { present(view); }
+  void showInView(const UIViewPtr& view) { presentOver(view); }
 
  protected:
   void drawCard(CGContext& context, const CGRect& screen) const override;

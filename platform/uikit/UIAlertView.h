@@ -37,8 +37,9 @@ class UIAlertView : public DelegatedButtonAlert<UIAlertView, UIAlertViewDelegate
   // Index of the first button after the cancel button; -1 when none.
   long firstOtherButtonIndex() const { return firstOther_; }
   void show() { present(); }
-  // Shown for what holds `view` (a screen): it goes when that closes.
-  void showOverView(const UIViewPtr& view) { present(view); }
+  // Shown for what holds `view` (a screen or a panel): it goes, as
+  // cancelled, when `view` leaves the screen, at once if it is gone already.
+  void showOverView(const UIViewPtr& view) { presentOver(view); }
 
  protected:
   void drawCard(CGContext& context, const CGRect& screen) const override;

@@ -30,6 +30,14 @@ void UIGestureRecognizer::requireGestureRecognizerToFail(const std::shared_ptr<U
   other->dependents_.push_back(weak_from_this());
 }
 
+std::vector<std::shared_ptr<UIGestureRecognizer>> UIGestureRecognizer::requiredToFail() const {
+  std::vector<std::shared_ptr<UIGestureRecognizer>> alive;
+  for (const auto& weak : requiredToFail_) {
+    if (auto other = weak.lock()) alive.push_back(std::move(other));
+  }
+  return alive;
+}
+
 CGPoint UIGestureRecognizer::centroid() const {
   if (touches_.empty()) return lastLocation_;
   CGPoint sum;

@@ -62,6 +62,8 @@ class UIGestureRecognizer : public NSKeyValueObservable, public std::enable_shar
   UIView* view() const { return view_; }
 
   void requireGestureRecognizerToFail(const std::shared_ptr<UIGestureRecognizer>& other);
+  // The recognisers this one waits on, still alive.
+  std::vector<std::shared_ptr<UIGestureRecognizer>> requiredToFail() const;
 
   // Where the gesture is: the centroid of its touches (their last place
   // once lifted) in `view`'s space.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/uikit/ButtonAlert.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
@@ -109,7 +110,9 @@ void UIView::insertSubview(const std::shared_ptr<UIView>& view, size_t index) {
   index = std::min(index, subviews_.size());
   subviews_.insert(subviews_.begin() + static_cast<long>(index), view);
   view->superview_ = this;
-  if (window() != before) view->tellMovedToWindow();
+  if (window() == before) return;
+  if (before) view->leftWindow();
+  view->tellMovedToWindow();
 }
 
 void UIView::bringSubviewToFront(const std::shared_ptr<UIView>& view) {
@@ -127,8 +130,12 @@ void UIView::removeFromSuperview() {
   const bool inWindow = window() != nullptr;
   if (inWindow) endEditing(true);
   detachFromSuperview();
-  if (inWindow) tellMovedToWindow();
+  if (!inWindow) return;
+  leftWindow();
+  tellMovedToWindow();
 }
+
+void UIView::leftWindow() { ButtonAlert::dismissAlertsOver(*this); }
 
 void UIView::tellMovedToWindow() {
   didMoveToWindow();

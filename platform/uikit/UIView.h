@@ -87,6 +87,11 @@ class UIView : public UIResponder, public std::enable_shared_from_this<UIView> {
   void setTag(long tag) { tag_ = tag; }
   bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
   void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
+  // A panel keeps every tap that lands in it, whatever lies there: no
+  // recogniser of the views around it hears the tap (TouchDriver.h states
+  // whose a tap is).
+  bool keepsTaps() const { return keepsTaps_; }
+  void setKeepsTaps(bool keeps) { keepsTaps_ = keeps; }
 
   // The tree. Adding a view that has a superview moves it; adding a view
   // already in this view brings it to the front.
@@ -182,6 +187,9 @@ class UIView : public UIResponder, public std::enable_shared_from_this<UIView> {
   void detachFromSuperview();
   // Calls didMoveToWindow on this view and the views under it.
   void tellMovedToWindow();
+  // This tree has left its window: what was put up over it goes too,
+  // before any view in it hears that it left.
+  void leftWindow();
 
   std::shared_ptr<CALayer> layer_ = std::make_shared<CALayer>();
   UIEdgeInsets layoutMargins_{8, 8, 8, 8};
@@ -191,6 +199,7 @@ class UIView : public UIResponder, public std::enable_shared_from_this<UIView> {
   UIViewContentMode contentMode_ = UIViewContentMode::ScaleToFill;
   long tag_ = 0;
   bool userInteractionEnabled_ = true;
+  bool keepsTaps_ = false;
   bool needsLayout_ = false;
   std::vector<std::shared_ptr<UIView>> subviews_;
   std::vector<std::shared_ptr<UIGestureRecognizer>> gestureRecognizers_;

@@ -134,7 +134,7 @@ void UserInfoEditVC::uploadHeadImage(const uikit::UIImagePtr& image) {
 }
 
 void UserInfoEditVC::offerHeadUploadAgain(const uikit::UIImagePtr& image) {
-  BlockAlertView::show(kHeadUploadFailedTitle, kHeadUploadFailedMessage, kCancelTitle, {kRetryTitle},
+  BlockAlertView::show(view(), kHeadUploadFailedTitle, kHeadUploadFailedMessage, kCancelTitle, {kRetryTitle},
                        whileAlive([this, image](long buttonIndex) {
                          if (buttonIndex == kRetryButtonIndex) uploadHeadImage(image);
                        }));

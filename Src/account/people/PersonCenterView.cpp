@@ -85,6 +85,9 @@ std::shared_ptr<PersonCenterView> PersonCenterView::self() {
 
 void PersonCenterView::setUp() {
   setBackgroundColor(uikit::UIColor::clearColor());
+  // A tap on the card, or on the dimmed screen that closes it, is the card's
+  // alone: it never reaches the screen under it.
+  setKeepsTaps(true);
   const uikit::CGRect screen = bounds();
 
   backgroundView = std::make_shared<uikit::UIView>(screen);
@@ -308,6 +311,13 @@ void PersonCenterView::close() {
 }
 
 void PersonCenterView::doClose() { close(); }
+
+void PersonCenterView::didMoveToWindow() {
+  if (window() || !superview()) return;
+  ++opening_;
+  requests_->cancelAll();
+  removeFromSuperview();
+}
 
 void PersonCenterView::doFocus() {
   if (isMyself || !userObj) return;

@@ -15,7 +15,10 @@
 // changes nothing. Other requests of the app keep running. The card's sheet
 // and its report confirmation are shown over the card: they go when the card
 // closes or the screen under it closes, so they act on the person shown or
-// not at all.
+// not at all. The card is the screen's it was opened over: once that screen
+// leaves the screen by any route, the card closes at once, its requests
+// cancelled, so nothing of it (a wait view, a failure, a report's thanks)
+// shows over the screen that took its place.
 //
 // Thread safety: main thread only.
 
@@ -90,6 +93,9 @@ class PersonCenterView : public uikit::UIView,
   void actionSheetClickedButtonAtIndex(uikit::UIActionSheet& sheet, long index) override;
   void alertViewClickedButtonAtIndex(uikit::UIAlertView& alert, long index) override;
   void layoutSubviews() override;
+  // The screen the card was opened over has left the screen (closed,
+  // replaced or covered): the card goes with it at once.
+  void didMoveToWindow() override;
 
   std::string uid;
   std::shared_ptr<OtherUserObj> userObj;

@@ -277,8 +277,8 @@ void SettingVC::tableViewDidSelectRowAtIndexPath(uikit::UITableView& table, cons
 
 void SettingVC::clearImageCache() {
   const auto reload = whileAlive([this] { myTableView->reloadData(); });
-  foundation::DispatchQueue::main()->async([reload] {
-    BlockAlertView::show(kClearCacheTitle, "", kCancel, {kConfirm}, [reload](long index) {
+  foundation::DispatchQueue::main()->async([reload, over = std::weak_ptr<uikit::UIView>(view())] {
+    BlockAlertView::show(over.lock(), kClearCacheTitle, "", kCancel, {kConfirm}, [reload](long index) {
       if (index != 1) return;
       const auto wait = WaitSign::held();
       foundation::DispatchQueue::global()->async([reload, wait] {
@@ -294,8 +294,8 @@ void SettingVC::clearImageCache() {
 }
 
 void SettingVC::confirmLogout() {
-  foundation::DispatchQueue::main()->async([] {
-    BlockAlertView::show(kLogoutTitle, "", kCancel, {kConfirm}, [](long index) {
+  foundation::DispatchQueue::main()->async([over = std::weak_ptr<uikit::UIView>(view())] {
+    BlockAlertView::show(over.lock(), kLogoutTitle, "", kCancel, {kConfirm}, [](long index) {
       if (index == 1) UserManager::sharedInstance()->logout();
     });
   });

@@ -93,6 +93,8 @@ void ChatToolbar::setUp(int bottomViewsType) {
   toolbarView->setFrame(barFrame);
   addSubview(toolbarView);
   setFrame(CGRectMake(0, screen.size.height - barFrame.size.height, barFrame.size.width, barFrame.size.height));
+  // A tap on the bar between its tools is the bar's, not the room's.
+  toolbarView->setKeepsTaps(true);
 
   fakeTextField = std::make_shared<uikit::UITextField>();
   fakeTextField->setHidden(true);

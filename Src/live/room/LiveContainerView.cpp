@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "Src/account/people/PeopleCommon.h"
 #include "Src/core/AppDelegate.h"
 #include "Src/core/UserManager.h"
 #include "Src/core/goToVC.h"
@@ -238,6 +239,12 @@ void LiveContainerView::setUpLiverUserView(const LiveObj& room) {
   if (auto name = liverNameLabel.lock()) name->setText(room.liverUser ? room.liverUser->username : std::string());
   if (auto country = liverCountryLabel.lock()) country->setText(room.countryobj ? room.countryobj->name : std::string());
   if (auto head = liverUserHeaderView.lock()) head->setUpWithUserObjAndTapToGoToPersonPage(room.liverUser);
+  if (auto bar = LiverBgView.lock()) {
+    // Her name and country beside the picture open her card, as the picture does.
+    const std::string host = room.liverUser ? room.liverUser->uid : std::string();
+    bar->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>(
+        [host](uikit::UIGestureRecognizer&) { travel::people::showPersonCard(host); }));
+  }
   if (auto button = focusLiverBtn.lock()) {
     button->layer()->setCornerRadius(kBadgeCornerRadius);
     button->addTarget(this, whileAlive([this](uikit::UIControl&) { doFocus(); }), uikit::UIControlEventTouchUpInside);

@@ -181,6 +181,10 @@ void LiveSendGiftView::setUp() {
   registerNibs();
   uikit::UINib::loadNibNamed(kNibName, *this);
   setBackgroundColor(uikit::UIColor::clearColor());
+  // Every tap while the panel is up is the panel's: picking a gift, a spot
+  // of the grid or of the panel between its controls, or outside, which
+  // closes it; none reaches the room.
+  setKeepsTaps(true);
   const uikit::CGRect bounds = this->bounds();
   auto outside = std::make_shared<uikit::UIView>(bounds);
   outside->addGestureRecognizer(

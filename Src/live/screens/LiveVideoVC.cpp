@@ -182,7 +182,7 @@ void LiveVideoVC::showCompleteViewWithInfo(const Value& info) {
 }
 
 void LiveVideoVC::stop() {
-  BlockAlertView::show(kStopAlertTitle, "", kStopAlertCancel, {kStopAlertConfirm}, whileAlive([this](long index) {
+  BlockAlertView::show(view(), kStopAlertTitle, "", kStopAlertCancel, {kStopAlertConfirm}, whileAlive([this](long index) {
                          if (index == kStopAlertConfirmIndex) handleWhenGoBack();
                        }));
 }

@@ -7,7 +7,6 @@
 #include "Src/core/AuthorizeURL.h"
 #include "Src/core/MHandle.h"
 #include "Src/live/screens/ShareResultToast.h"
-#include "Src/live/session/LiveChatTextCell.h"
 #include "Src/live/session/VelqMacroFile.h"
 #include "Src/ui/ImageFun.h"
 #include "Src/ui/TimeFun.h"
@@ -256,10 +255,10 @@ void PlayLiveVC::setUpUI() {
   }
   view()->addGestureRecognizer(std::make_shared<uikit::UIPanGestureRecognizer>(whileAlive(
       [this](uikit::UIGestureRecognizer& pan) { moveBgView(static_cast<uikit::UIPanGestureRecognizer&>(pan)); })));
-  auto tap =
-      std::make_shared<uikit::UITapGestureRecognizer>(whileAlive([this](uikit::UIGestureRecognizer&) { praiseTap(); }));
-  tap->setDelegate(std::static_pointer_cast<PlayLiveVC>(shared_from_this()));
-  view()->addGestureRecognizer(tap);
+  // The heart: it hears only taps on the bare video, as every panel, list,
+  // control and tappable part of the room takes its own taps.
+  view()->addGestureRecognizer(
+      std::make_shared<uikit::UITapGestureRecognizer>(whileAlive([this](uikit::UIGestureRecognizer&) { praiseTap(); })));
   liveSendGiftView = LiveSendGiftView::create(liverUid, liveContainerView.lock());
   if (auto watermark = waterMarkingLabel.lock()) {
     const std::string hostUid = insideLiveObj->liverUser ? insideLiveObj->liverUser->uid : std::string();
@@ -278,7 +277,16 @@ void PlayLiveVC::setUpChat() {
   uikit::CGRect frame = chatToolBar->frame();
   frame.origin.y = screen.size.height;
   chatToolBar->setFrame(frame);
-  if (auto overlay = liveContainerView.lock()) overlay->setUpChatWithRelatedInfo(insideLiveObj);
+  const auto overlay = liveContainerView.lock();
+  if (!overlay) return;
+  overlay->setUpChatWithRelatedInfo(insideLiveObj);
+  // The chat takes its own taps (it sends no heart); one while typing closes
+  // the keyboard, as a tap on the video does.
+  const auto chat = overlay->liveChatRoomView.lock();
+  if (const auto rows = chat ? chat->tableView.lock() : nullptr) {
+    rows->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>(
+        whileAlive([this](uikit::UIGestureRecognizer&) { keyBoardHidden(); })));
+  }
 }
 
 void PlayLiveVC::setUpPlayer() {
@@ -442,20 +450,6 @@ void PlayLiveVC::viewDidDisappear(bool animated) {
 }
 
 // --- praise, chat input and swipe-aside ---
-
-bool PlayLiveVC::gestureRecognizerShouldReceiveTouch(uikit::UIGestureRecognizer&, const uikit::UITouch& touch) {
-  for (auto view = touch.view.lock(); view; view = view->superview()) {
-    auto row = std::dynamic_pointer_cast<LiveChatTextCell>(view);
-    if (!row) continue;
-    const auto text = row->myLabel.lock();
-    if (text && text->bounds().containsPoint(touch.locationInView(text.get()))) {
-      keyBoardHidden();
-      return false;
-    }
-    break;
-  }
-  return true;
-}
 
 void PlayLiveVC::praiseTap() {
   if (!keyboradIsInUping && !hasLeft_) {

@@ -40,8 +40,7 @@
 
 class PlayLiveVC : public BaseViewController,
                    public ViewerRoomScreen,
-                   public ChatToolbarDelegate,
-                   public uikit::UIGestureRecognizerDelegate {
+                   public ChatToolbarDelegate {
  public:
   // Retry delays: while the stream has never played, and once it has.
   static constexpr double kFirstPlayRetrySeconds = 3;
@@ -102,8 +101,6 @@ class PlayLiveVC : public BaseViewController,
   // Chat input bar.
   void didChangeFrameWithTop(double top) override;
   void didSendText(const std::string& text) override;
-  // Praise tap recogniser: refuses touches on the text of a chat row.
-  bool gestureRecognizerShouldReceiveTouch(uikit::UIGestureRecognizer&, const uikit::UITouch& touch) override;
 
   // Interface file outlets.
   std::weak_ptr<uikit::UIView> playerContainerView;

@@ -1,14 +1,26 @@
 #include "Src/live/streaming/MediaAlert.h"
 
-#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
 
-void MediaAlertView::present(const std::string& title, const std::string& cancelTitle, const std::string& otherTitle,
-                             std::function<void(int index)> tapped) {
-  auto window = uikit::UIApplication::sharedApplication().keyWindow();
-  if (!window) return;
-  auto alert = std::make_shared<MediaAlertView>(window->bounds());
+namespace {
+
+// The view of the innermost screen (view controller) `view` lies in.
+uikit::UIViewPtr screenViewOf(uikit::UIViewPtr view) {
+  for (; view; view = view->superview()) {
+    if (dynamic_cast<uikit::UIViewController*>(view->nextResponder())) return view;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void MediaAlertView::present(const uikit::UIViewPtr& over, const std::string& title, const std::string& cancelTitle,
+                             const std::string& otherTitle, std::function<void(int index)> tapped) {
+  const auto screen = screenViewOf(over);
+  if (!screen || !screen->window()) return;
+  auto alert = std::make_shared<MediaAlertView>(screen->bounds());
   alert->titleLabel_->setText(title);
   const double textWidth = kBoxWidth - 2 * kPadding;
   const double titleHeight = alert->titleLabel_->sizeThatFits({textWidth, 0}).height;
@@ -28,7 +40,7 @@ void MediaAlertView::present(const std::string& title, const std::string& cancel
   const double boxHeight = buttonTop + kButtonHeight;
   const uikit::CGRect area = alert->bounds();
   alert->box_->setFrame({{(area.size.width - kBoxWidth) / 2, (area.size.height - boxHeight) / 2}, {kBoxWidth, boxHeight}});
-  window->addSubview(alert);
+  screen->addSubview(alert);
 }
 
 MediaAlertView::MediaAlertView(const uikit::CGRect& frame) : uikit::UIView(frame) {

@@ -1,9 +1,11 @@
 #pragma once
 // The two-button question the media wrappers ask when the phone moves to a
 // cellular network: a title, a cancel button (index 0) and one other button
-// (index 1). The presenter shows it and reports the tapped index once.
+// (index 1). The presenter shows it over the screen of the view it is asked
+// about (the wrapper's own video view) and reports the tapped index once.
 // Wrappers take the presenter as a parameter so a screen (or a test) can
-// answer it; the default lays a MediaAlertView over the key window.
+// answer it; the default lays a MediaAlertView over that screen's view, so
+// it goes with the screen by whatever route the screen leaves.
 //
 // Thread safety: main thread only.
 
@@ -15,8 +17,9 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIView.h"
 
-using MediaAlertPresenter = std::function<void(const std::string& title, const std::string& cancelTitle,
-                                               const std::string& otherTitle, std::function<void(int index)> tapped)>;
+using MediaAlertPresenter =
+    std::function<void(const uikit::UIViewPtr& over, const std::string& title, const std::string& cancelTitle,
+                       const std::string& otherTitle, std::function<void(int index)> tapped)>;
 
 // A dimmed full-window view with a box holding the title and two buttons;
 // a tap removes it and reports the button's index.
@@ -28,8 +31,9 @@ class MediaAlertView : public uikit::UIView {
   static constexpr double kButtonHeight = 44;
   static constexpr double kDimmingAlpha = 0.4;
 
-  // Shows the alert over the key window; nothing when there is none.
-  static void present(const std::string& title, const std::string& cancelTitle, const std::string& otherTitle,
+  // Shows the alert over the view of the screen `over` lies in; nothing
+  // when `over` is in no screen on screen.
+  static void present(const uikit::UIViewPtr& over, const std::string& title, const std::string& cancelTitle, const std::string& otherTitle,
                       std::function<void(int index)> tapped);
 
   explicit MediaAlertView(const uikit::CGRect& frame);

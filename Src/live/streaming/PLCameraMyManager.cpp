@@ -283,7 +283,7 @@ void PLCameraMyManager::reachabilityChanged(const foundation::Notification& noti
   foundation::DispatchQueue::main()->async(lifeline_.bind(this, [this] {
     auto current = session();
     if (!current || !current->isRunning()) return;
-    settings_.presentAlert(kCellularAlertTitle, kCellularStopTitle, kCellularContinueTitle,
+    settings_.presentAlert(current->previewView(), kCellularAlertTitle, kCellularStopTitle, kCellularContinueTitle,
                            lifeline_.bind(this, [this](int index) {
                              if (index != 0) return;
                              stop();

@@ -65,7 +65,7 @@ void PLPlayerManager::reachabilityChanged(const foundation::Notification& notifi
   if (notification.object.intValue() != kNetworkTypeCellular) return;
   foundation::DispatchQueue::main()->async(lifeline_.bind(this, [this] {
     if (!player_ || !player_->isPlaying()) return;
-    settings_.presentAlert(kCellularAlertTitle, kCellularStopTitle, kCellularContinueTitle,
+    settings_.presentAlert(player_->playerView(), kCellularAlertTitle, kCellularStopTitle, kCellularContinueTitle,
                            lifeline_.bind(this, [this](int index) {
                              if (index != 0 || !player_) return;
                              player_->stop();

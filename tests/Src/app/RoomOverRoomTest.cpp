@@ -1,7 +1,8 @@
 // A room opened over a covered room: every route that replaces the room
 // closes it with whatever lies over it, so the next back reaches the screen
 // under the old room; a tap on its way into a list a push closed reaches
-// nothing.
+// nothing; what the old room put up or asked for (an alert, the host's card
+// and its requests) goes with it.
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -12,11 +13,14 @@
 #include "Src/core/PushManager.h"
 #include "Src/core/UserManager.h"
 #include "Src/core/goToVC.h"
+#include "Src/ui/PopManager.h"
 #include "platform/uikit/ButtonAlert.h"
 #include "platform/uikit/InteractionTunables.h"
 #include "platform/uikit/TouchDriver.h"
 #include "tests/Src/app/HomeTestSupport.h"
 #include "tests/Src/app/ViewerRoomSupport.h"
+#include "tests/Src/live/room/GiftShop.h"
+#include "tests/support/Gate.h"
 #include "tools/app/HeapInUse.h"
 
 namespace apptest {
@@ -100,6 +104,31 @@ class RoomOverRoomTest : public HomeTest {
   }
 
   std::vector<uikit::UIViewControllerPtr> stack() const { return delegate->rootNav->viewControllers(); }
+
+  // The host's room, entered, with her card loaded over it.
+  std::pair<std::shared_ptr<PlayLiveVC>, std::shared_ptr<PersonCenterView>> openCardInRoom() {
+    openRoom(kHostUid);
+    const auto room = std::dynamic_pointer_cast<PlayLiveVC>(stack().back());
+    const auto card = std::dynamic_pointer_cast<PersonCenterView>(travel::destination::personCenterView());
+    if (!room || !card) return {room, card};
+    servertest::waitFor([&] { return room->insideLiveObj != nullptr; });
+    settle();
+    uikit::TouchDriver::tap(room->liveContainerView.lock()->liverUserHeaderView.lock());
+    servertest::waitFor([&] { return !card->containerView->isHidden(); });
+    settle();
+    return {room, card};
+  }
+
+  // Every answer the server gave has reached the app, and what it set off ran.
+  void settleAnswers() {
+    servertest::waitUntilTransportIdle(*transport);
+    settle();
+  }
+
+  bool toastShows(const std::string& text) {
+    const auto view = harness.findViewWithText(text);
+    return view && view->window();
+  }
 
   // Whether the server is told the viewer left the host's room (the
   // request goes out on the transport's own thread).
@@ -288,6 +317,184 @@ TEST_F(RoomOverRoomTest, TheCardsSheetGoesWithTheRoomTheCardWasOpenedIn) {
       settle();
       ASSERT_EQ(stack(), std::vector<uikit::UIViewControllerPtr>{delegate->homeVC});
     }
+  }
+}
+
+// Regression: 余额不足 over room 1004 stayed over room 1003 a link opened and
+// over the replay page a push opened, refusing back while its 充值 did
+// nothing; an answer that came after the room had gone put it up over the
+// new one. What the room puts up goes with it, whichever route replaces it.
+TEST_F(RoomOverRoomTest, TheLowBalanceAlertGoesWithTheRoomWhateverRouteReplacesIt) {
+  struct Route {
+    const char* name;
+    std::function<void()> open;
+  };
+  const Route routes[] = {
+      {"a link to another room", [] { openLink("3=1003"); }},
+      {"a push to a replay", [] { openPush(goToVC::kLiveRoomType, Value("http://replay.example/r7")); }},
+  };
+  roomtest::GiftShop shop(server, {{"1", 0, "玫瑰", 10, true, ""}}, 0);
+  ASSERT_NO_FATAL_FAILURE(launchLoggedIn());
+  // Outlive every handler that waits on them.
+  supporttest::Gate gates[2 * std::size(routes)];
+  std::size_t gate = 0;
+  for (const Route& route : routes) {
+    for (const bool answerHeld : {false, true}) {
+      SCOPED_TRACE(std::string(route.name) + (answerHeld ? ", the gift's answer held" : ", the alert up"));
+      supporttest::Gate& held = gates[gate++];
+      server.setHandler("Live", "gifts", [&held, answerHeld](const peers::AppRequest&) {
+        if (answerHeld) held.wait();
+        return peers::AppReply::envelope(LiveSendGiftView::kLowBalanceFlag, LiveSendGiftView::kLowBalanceTitle);
+      });
+      openRoom(kHostUid);
+      const auto room = std::dynamic_pointer_cast<PlayLiveVC>(stack().back());
+      ASSERT_NE(room, nullptr);
+      servertest::waitFor([&] { return room->insideLiveObj != nullptr; });
+      settle();
+      room->giftBtnClick();
+      const auto panel = room->liveSendGiftView;
+      servertest::waitFor([&] { return panel->dataArray.size() == 1; });
+      settle();
+      const auto grid = panel->myCollectionView.lock();
+      panel->collectionViewDidSelectItemAtIndexPath(*grid, uikit::NSIndexPath::indexPathForItem(0, 0));
+      panel->sendGift();
+      if (!answerHeld) {
+        settleAnswers();
+        ASSERT_EQ(uikit::ButtonAlert::visibleAlerts().size(), 1u);
+      }
+
+      route.open();
+      harness.advance(PushManager::kRouteDelay);
+      settle();
+      held.open();
+      settleAnswers();
+      EXPECT_TRUE(uikit::ButtonAlert::visibleAlerts().empty());
+      EXPECT_FALSE(uikit::ButtonAlert::answer(LiveSendGiftView::kRechargeButton));
+      // Back from the new screen reaches home.
+      delegate->rootNav->popViewControllerAnimated(false);
+      settle();
+      EXPECT_EQ(stack(), std::vector<uikit::UIViewControllerPtr>{delegate->homeVC});
+    }
+  }
+}
+
+// An alert over the room, or over a screen the room presents, goes, as
+// cancelled, when a link replaces the room: the presented screen leaves the
+// screen with the room, and with it whatever lies over it.
+TEST_F(RoomOverRoomTest, AnAlertOverTheRoomOrOverWhatItPresentsGoesWithTheRoom) {
+  struct Case {
+    const char* over;
+    bool presented;
+  };
+  const Case cases[] = {{"the room", false}, {"a screen the room presents", true}};
+  ASSERT_NO_FATAL_FAILURE(launchLoggedIn());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.over);
+    openRoom(kHostUid);
+    const auto room = std::dynamic_pointer_cast<PlayLiveVC>(stack().back());
+    ASSERT_NE(room, nullptr);
+    servertest::waitFor([&] { return room->insideLiveObj != nullptr; });
+    settle();
+    auto presented = std::make_shared<uikit::UIViewController>();
+    if (c.presented) {
+      room->presentViewController(presented, false);
+      settle();
+    }
+    struct Log : uikit::UIAlertViewDelegate {
+      std::vector<long> dismissed;
+      void alertViewDidDismissWithButtonIndex(uikit::UIAlertView&, long i) override { dismissed.push_back(i); }
+    };
+    auto log = std::make_shared<Log>();
+    auto alert = std::make_shared<uikit::UIAlertView>("确定吗", "", log, "取消", std::vector<std::string>{"确定"});
+    alert->showOverView(c.presented ? presented->view() : room->view());
+    ASSERT_TRUE(alert->isVisible());
+
+    openLink("3=1003");
+    harness.advance(PushManager::kRouteDelay);
+    settle();
+    EXPECT_FALSE(alert->isVisible());
+    EXPECT_EQ(log->dismissed, std::vector<long>{0});
+    EXPECT_EQ(room->presentedViewController(), nullptr);
+    delegate->rootNav->popToRootViewControllerAnimated(false);
+    settle();
+  }
+}
+
+// Regression: a push or link opened room 1003 while the card of 1004's host
+// was loading, following or reporting; its wait view stayed over 1003 until
+// the answer, then "获取用户信息失败" or the report's thanks about 1004's host
+// showed in 1003. The card and its requests go with the room it was opened in.
+TEST_F(RoomOverRoomTest, TheCardAndItsRequestsGoWithTheRoomItWasOpenedIn) {
+  struct Case {
+    const char* name;
+    const char* module;
+    const char* action;  // the request held
+    std::function<void(PersonCenterView&)> ask;
+    std::function<void()> route;
+    const char* notShown;
+  };
+  const Case cases[] = {
+      {"its loading, a push", "User", "hommePage", [](PersonCenterView& card) { card.showWithPersonUid(kHostUid); },
+       [] { openPush(goToVC::kLiveRoomType, Value(1003)); }, PersonCenterView::kLoadFailedMessage},
+      {"its follow, a link", "User", "doFocus", [](PersonCenterView& card) { card.doFocus(); },
+       [] { openLink("3=1003"); }, "关注成功"},
+      {"its confirmed report, a push", "Index", "report",
+       [](PersonCenterView& card) {
+         card.goToSet();
+         uikit::ButtonAlert::answer(PersonCenterView::kReportTitle);
+         uikit::ButtonAlert::answer(PersonCenterView::kConfirmTitle);
+       },
+       [] { openPush(goToVC::kLiveRoomType, Value(1003)); }, "举报成功"},
+  };
+  ASSERT_NO_FATAL_FAILURE(launchLoggedIn());
+  // Outlive every handler that waits on them.
+  supporttest::Gate gates[std::size(cases)];
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    server.setHandler("User", "hommePage", [](const peers::AppRequest& request) {
+      Value info = Value::makeDictionary();
+      info.setObject(request.param("uid"), "id");
+      info.setObject("Mia", "username");
+      Value payload = Value::makeDictionary();
+      payload.setObject(info, "info");
+      return peers::AppReply::envelope(1, "", payload);
+    });
+    const auto [room, card] = openCardInRoom();
+    ASSERT_NE(room, nullptr);
+    ASSERT_NE(card, nullptr);
+    ASSERT_EQ(card->uid, kHostUid);
+    const auto fallback = server.requestsTo(c.module, c.action).size();
+    supporttest::Gate& held = gates[i];
+    const std::string answer = c.notShown;
+    const bool fails = std::string(c.action) == "hommePage";
+    server.setHandler(c.module, c.action, [&held, answer, fails](const peers::AppRequest&) {
+      held.wait();
+      return peers::AppReply::envelope(fails ? 0 : 1, answer);
+    });
+    c.ask(*card);
+    harness.advance(1);
+    servertest::waitFor([&] { return server.requestsTo(c.module, c.action).size() > fallback; });
+    ASSERT_TRUE(PopManager::sharedInstance().isShow) << "the request shows the wait view while it runs";
+
+    c.route();
+    harness.advance(PushManager::kRouteDelay);
+    settle();
+    const auto newRoom = std::dynamic_pointer_cast<PlayLiveVC>(stack().back());
+    ASSERT_NE(newRoom, nullptr);
+    EXPECT_EQ(newRoom->liverUid, kOtherHostUid);
+    servertest::waitFor([&] { return newRoom->insideLiveObj != nullptr; });
+    settle();
+    EXPECT_FALSE(PopManager::sharedInstance().isShow) << "no wait view over the new room";
+    EXPECT_EQ(card->superview(), nullptr);
+    held.open();
+    settleAnswers();
+    harness.advance(1);
+    EXPECT_FALSE(toastShows(c.notShown));
+    EXPECT_FALSE(toastShows(AuthorizeURL::kNoNetworkMessage));
+    newRoom->goBack();
+    settle();
+    ASSERT_EQ(stack(), std::vector<uikit::UIViewControllerPtr>{delegate->homeVC});
   }
 }
 

@@ -155,12 +155,12 @@ TEST_F(PhotoCropSheetTest, EveryEndingOfTheFlowLeavesNothingBehind) {
          const auto sheet = uikit::ButtonAlert::visibleAlerts().back();
          sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
        }},
-      {"拍照 while another screen covers the one that asked",
+      {"another screen covering the one that asked: the sheet goes with it",
        [&] {
          const auto cover = std::make_shared<uikit::UIViewController>();
          nav->pushViewController(cover, false);
          app.harness.advance(1);
-         ASSERT_TRUE(uikit::ButtonAlert::answer(CameraAndPhoto::kTakePhoto));
+         EXPECT_FALSE(uikit::ButtonAlert::answer(CameraAndPhoto::kTakePhoto));
          app.harness.advance(1);
          EXPECT_EQ(cover->presentedViewController(), nullptr);
          EXPECT_EQ(asking->presentedViewController(), nullptr);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/support/TestEnvironment.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIActionSheet.h"
@@ -50,7 +52,9 @@ TEST_F(AlertTest, AnActionSheetOrdersDestructiveOthersThenCancel) {
     void actionSheetClickedButtonAtIndex(UIActionSheet&, long i) override { clicked.push_back(i); }
   };
   auto log = std::make_shared<Log>();
+  auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 568));
   auto over = std::make_shared<UIView>();
+  window->addSubview(over);
   auto sheet = std::make_shared<UIActionSheet>("", log, "取消", "举报", std::vector<std::string>{"拍照", "从相册中选取"});
   EXPECT_EQ(sheet->destructiveButtonIndex(), 0);
   EXPECT_EQ(sheet->firstOtherButtonIndex(), 1);
@@ -83,10 +87,13 @@ TEST_F(AlertTest, AlertsShownOverAViewGoWhenWhatHoldsItCloses) {
     void alertViewClickedButtonAtIndex(UIAlertView&, long i) override { calls.push_back("alert clicked " + std::to_string(i)); }
   };
   auto log = std::make_shared<Log>();
+  auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 568));
   auto screen = std::make_shared<UIView>();
   auto card = std::make_shared<UIView>();
   screen->addSubview(card);
   auto other = std::make_shared<UIView>();
+  window->addSubview(screen);
+  window->addSubview(other);
   auto sheet = std::make_shared<UIActionSheet>("", log, "取消", "", std::vector<std::string>{"举报"});
   sheet->showInView(card);
   auto confirm = std::make_shared<UIAlertView>("确定", "", log, "取消", std::vector<std::string>{"确定"});
@@ -102,6 +109,59 @@ TEST_F(AlertTest, AlertsShownOverAViewGoWhenWhatHoldsItCloses) {
   EXPECT_EQ(sheet->shownInView(), nullptr);
   EXPECT_EQ(log->calls, std::vector<std::string>{"sheet dismissed 1"});
   EXPECT_EQ(ButtonAlert::visibleAlerts(), (std::vector<std::shared_ptr<ButtonAlert>>{elsewhere, appWide}));
+}
+
+// An alert lives with the view it was shown over: once that view leaves the
+// screen by any route it goes, as cancelled, and one put up over a view no
+// longer on screen goes at once; one over the whole app stays.
+TEST_F(AlertTest, AnAlertGoesOnceTheViewItWasShownOverLeavesTheScreen) {
+  struct Log : UIAlertViewDelegate {
+    std::vector<long> dismissed;
+    void alertViewDidDismissWithButtonIndex(UIAlertView&, long i) override { dismissed.push_back(i); }
+  };
+  struct Case {
+    const char* route;
+    // Takes the panel (inside the screen) off the screen, or not.
+    std::function<void(const UIViewPtr& screen, const UIViewPtr& panel)> leave;
+    bool goes;
+  };
+  auto detached = std::make_shared<UIView>();
+  const Case cases[] = {
+      {"its screen leaves the window", [](const UIViewPtr& screen, const UIViewPtr&) { screen->removeFromSuperview(); },
+       true},
+      {"it leaves its screen", [](const UIViewPtr&, const UIViewPtr& panel) { panel->removeFromSuperview(); }, true},
+      {"it moves into a tree off screen",
+       [&](const UIViewPtr&, const UIViewPtr& panel) { detached->addSubview(panel); }, true},
+      {"it moves within the screen", [](const UIViewPtr& screen, const UIViewPtr& panel) { screen->addSubview(panel); },
+       false},
+  };
+  auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 568));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.route);
+    auto log = std::make_shared<Log>();
+    auto screen = std::make_shared<UIView>();
+    auto panel = std::make_shared<UIView>();
+    auto inner = std::make_shared<UIView>();
+    panel->addSubview(inner);
+    screen->addSubview(panel);
+    window->addSubview(screen);
+    auto alert = std::make_shared<UIAlertView>("余额不足", "", log, "取消", std::vector<std::string>{"充值"});
+    alert->showOverView(inner);
+    auto appWide = std::make_shared<UIAlertView>("全局", "", nullptr, "好", std::vector<std::string>{});
+    appWide->show();
+    c.leave(screen, panel);
+    EXPECT_EQ(alert->isVisible(), !c.goes);
+    EXPECT_EQ(log->dismissed, c.goes ? std::vector<long>{0} : std::vector<long>{});
+    EXPECT_TRUE(appWide->isVisible());
+    ButtonAlert::reset();
+    screen->removeFromSuperview();
+  }
+  // Put up over a view no longer on screen: gone at once, as cancelled.
+  auto log = std::make_shared<Log>();
+  auto late = std::make_shared<UIAlertView>("余额不足", "", log, "取消", std::vector<std::string>{"充值"});
+  late->showOverView(detached);
+  EXPECT_FALSE(late->isVisible());
+  EXPECT_EQ(log->dismissed, std::vector<long>{0});
 }
 
 TEST_F(AlertTest, WhileAnAlertOrSheetIsUpNoTouchReachesTheViewsBeneath) {

@@ -6,6 +6,9 @@
 #include "tests/support/TestEnvironment.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UICollectionView.h"
+#include "platform/uikit/UICollectionViewLayout.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UILongPressGestureRecognizer.h"
 #include "platform/uikit/UIPanGestureRecognizer.h"
 #include "platform/uikit/UIPinchGestureRecognizer.h"
@@ -56,6 +59,27 @@ TEST_F(GestureTest, ADoubleTapFailsTheSingleTapThatRequiresIt) {
   EXPECT_EQ(one->state(), UIGestureRecognizerState::Possible);
 }
 
+// A picture inside a viewer whose single tap waits on the viewer's double
+// tap: the double tap, on the view around, still hears both taps.
+TEST_F(GestureTest, ATapWaitingOnADoubleTapAroundItLetsThatOneHearTheTaps) {
+  States single, twice;
+  auto two = add<UITapGestureRecognizer>(twice);
+  two->setNumberOfTapsRequired(2);
+  auto picture = std::make_shared<UIView>(CGRectMake(0, 0, 50, 50));
+  view->addSubview(picture);
+  auto one = std::make_shared<UITapGestureRecognizer>([&single](UIGestureRecognizer& g) { single.push_back(g.state()); });
+  picture->addGestureRecognizer(one);
+  one->requireGestureRecognizerToFail(two);
+
+  ASSERT_TRUE(TouchDriver::tap(picture, 2));
+  env.advance(1);
+  EXPECT_EQ(twice, States{Ended});
+  EXPECT_TRUE(single.empty());
+  ASSERT_TRUE(TouchDriver::tap(picture, 1));
+  env.advance(1);
+  EXPECT_EQ(single, States{Ended});
+}
+
 TEST_F(GestureTest, TapsTooFarApartOrOnAControlDoNotCount) {
   States twice;
   auto two = add<UITapGestureRecognizer>(twice);
@@ -76,10 +100,10 @@ TEST_F(GestureTest, TapsTooFarApartOrOnAControlDoNotCount) {
   EXPECT_TRUE(twice.empty());
 }
 
-// As on the phone, one gesture takes a tap: the tap recogniser of the view
-// it lands on, or the control it lands on or in, wins over the recognisers
-// of the views around, which hear nothing; a list's row selection leaves
-// them the tap.
+// One gesture takes a tap: the innermost view under the finger that takes
+// taps (a control, a view with a tap of its own, a list or grid anywhere in
+// it, a panel) has it, and the recognisers of the views around hear
+// nothing; labels and plain views take none and leave it to them.
 TEST_F(GestureTest, ATapReachesOnlyWhatItLandsOn) {
   struct Case {
     const char* name;
@@ -92,12 +116,22 @@ TEST_F(GestureTest, ATapReachesOnlyWhatItLandsOn) {
   const auto countTaps = [](int& taps) {
     return std::make_shared<UITapGestureRecognizer>([&taps](UIGestureRecognizer&) { ++taps; });
   };
+  const auto plain = [] { return std::make_shared<UIView>(CGRectMake(0, 0, 50, 50)); };
   const Case cases[] = {
       {"a view with a tap of its own",
        [&](int& inner) {
-         auto head = std::make_shared<UIView>(CGRectMake(0, 0, 50, 50));
+         auto head = plain();
          head->addGestureRecognizer(countTaps(inner));
          return std::pair<UIViewPtr, UIViewPtr>{head, head};
+       },
+       1, 0},
+      {"a label in a view with a tap of its own",
+       [&](int& inner) {
+         auto bar = plain();
+         bar->addGestureRecognizer(countTaps(inner));
+         auto name = std::make_shared<UILabel>(bar->bounds());
+         bar->addSubview(name);
+         return std::pair<UIViewPtr, UIViewPtr>{bar, name};
        },
        1, 0},
       {"a view inside a control",
@@ -109,16 +143,38 @@ TEST_F(GestureTest, ATapReachesOnlyWhatItLandsOn) {
          return std::pair<UIViewPtr, UIViewPtr>{button, picture};
        },
        1, 0},
-      {"a list, whose row selection keeps no gesture around from the tap",
+      {"a list's row",
        [](int&) {
          auto list = std::make_shared<UITableView>(CGRectMake(0, 0, 50, 50));
          return std::pair<UIViewPtr, UIViewPtr>{list, list};
        },
-       0, 1},
-      {"a view with no gesture of its own",
+       0, 0},
+      {"a grid's empty spot",
        [](int&) {
-         auto plain = std::make_shared<UIView>(CGRectMake(0, 0, 50, 50));
-         return std::pair<UIViewPtr, UIViewPtr>{plain, plain};
+         auto grid = std::make_shared<UICollectionView>(CGRectMake(0, 0, 50, 50),
+                                                        std::make_shared<UICollectionViewFlowLayout>());
+         return std::pair<UIViewPtr, UIViewPtr>{grid, grid};
+       },
+       0, 0},
+      {"a plain view inside a panel",
+       [&](int&) {
+         auto panel = plain();
+         panel->setKeepsTaps(true);
+         auto body = plain();
+         panel->addSubview(body);
+         return std::pair<UIViewPtr, UIViewPtr>{panel, body};
+       },
+       0, 0},
+      {"a plain view",
+       [&](int&) {
+         auto bare = plain();
+         return std::pair<UIViewPtr, UIViewPtr>{bare, bare};
+       },
+       0, 1},
+      {"a label",
+       [](int&) {
+         auto label = std::make_shared<UILabel>(CGRectMake(0, 0, 50, 50));
+         return std::pair<UIViewPtr, UIViewPtr>{label, label};
        },
        0, 1},
   };
@@ -133,7 +189,9 @@ TEST_F(GestureTest, ATapReachesOnlyWhatItLandsOn) {
     const auto [inside, tapped] = c.build(inner);
     holder->addSubview(inside);
 
-    ASSERT_TRUE(TouchDriver::tap(tapped));
+    // Through the holder: a label takes no touches of its own.
+    const CGRect b = tapped->bounds();
+    ASSERT_TRUE(TouchDriver::tap(holder, tapped->convertPointToView({b.midX(), b.midY()}, holder.get())));
     env.advance(1);
     EXPECT_EQ(inner, c.inner);
     EXPECT_EQ(around, c.around);

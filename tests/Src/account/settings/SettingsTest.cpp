@@ -211,6 +211,38 @@ TEST_F(SettingsTest, LogOutAsksFirstAndGoesThroughTheSession) {
   EXPECT_TRUE(services::HTTPCookieStorage::sharedHTTPCookieStorage()->cookies().empty());
 }
 
+// Regression: a link or push opened a room over settings while its clear-cache
+// or log-out confirmation was up; the confirmation stayed over the room and
+// 确定 logged out from inside it. A confirmation is the settings screen's: a
+// screen pushed over settings takes it away, as cancelled.
+TEST_F(SettingsTest, AConfirmationGoesWhenAScreenCoversSettings) {
+  struct Case {
+    const char* row;
+    long section, item;
+    const char* title;
+  };
+  const Case cases[] = {{"clear the cache", 0, 1, SettingVC::kClearCacheTitle},
+                        {"log out", 2, 0, SettingVC::kLogoutTitle}};
+  const auto screen = openSettings();
+  ASSERT_NE(screen, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    ASSERT_TRUE(uikit::TouchDriver::tap(cell(screen, c.section, c.item)));
+    harness.runUntilIdle();
+    ASSERT_FALSE(uikit::ButtonAlert::visibleAlerts().empty());
+    EXPECT_EQ(uikit::ButtonAlert::visibleAlerts().back()->title(), c.title);
+
+    rootNav()->pushViewController(std::make_shared<uikit::UIViewController>(), false);
+    harness.runUntilIdle();
+    EXPECT_TRUE(uikit::ButtonAlert::visibleAlerts().empty());
+    EXPECT_FALSE(uikit::ButtonAlert::answer(SettingVC::kConfirm));
+    harness.advance(1);
+    EXPECT_TRUE(session()->isLegalLogin());
+    rootNav()->popToViewController(screen, false);
+    harness.runUntilIdle();
+  }
+}
+
 class FeedbackTest : public SettingsTest {
  protected:
   std::shared_ptr<FeedbackViewController> openFeedback() {

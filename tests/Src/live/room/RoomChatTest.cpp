@@ -9,6 +9,7 @@
 #include "Src/core/goToVC.h"
 #include "Src/live/session/BadWordsManager.h"
 #include "platform/uikit/TouchDriver.h"
+#include "platform/uikit/UIWindow.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
 #include "tests/support/Wait.h"
 
@@ -301,6 +302,9 @@ TEST_F(RoomChatTest, TheRoomKeepsOnlyItsNewestRowsUpToTheLimit) {
 TEST_F(RoomChatTest, TalkBansAndSensitiveWordsStopTheSendWithAnAlert) {
   std::shared_ptr<EventLog> log;
   auto view = chatView(room_, glueClient_, log);
+  // On screen: the alert is the chat's, shown while the chat is.
+  auto window = std::make_shared<uikit::UIWindow>(view->frame());
+  window->addSubview(log);
   struct Case {
     bool userMayTalk, roomAllows;
     std::string text, alertTitle, alertMessage;

@@ -19,6 +19,7 @@
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/ViewRenderer.h"
+#include "platform/uikit/UIWindow.h"
 #include "tests/Src/live/room/GiftShop.h"
 #include "tests/Src/live/room/RoomAppServer.h"
 #include "tests/platform/uikit/DirectionControls.h"
@@ -494,6 +495,9 @@ TEST_F(RoomOverlayTest, AGiftsAnswerLandingAfterANewerBalanceLeavesTheNewerOne) 
 
 TEST_F(RoomOverlayTest, LowBalanceOpensTheRechargeAlertAndWithoutSelectionNothingIsBought) {
   shop->setBalance(50);
+  // On screen: the alert is the panel's, shown while the panel is.
+  auto window = std::make_shared<uikit::UIWindow>(viewerScreen->frame());
+  window->addSubview(viewerScreen);
   auto panel = openPanel();
   panel->sendGift();
   panel->comboSendGift();

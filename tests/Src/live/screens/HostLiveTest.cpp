@@ -46,8 +46,9 @@ class HostLiveTest : public HostEnvironment {
     return requestCount("closeLive") == count;
   }
 
-  std::shared_ptr<MediaAlertView> cellularAlert() const {
-    for (const auto& view : uikit::UIApplication::sharedApplication().keyWindow()->subviews()) {
+  // The cellular alert, laid over the live screen's view: it is the screen's.
+  static std::shared_ptr<MediaAlertView> cellularAlertOver(const uikit::UIView& screen) {
+    for (const auto& view : screen.subviews()) {
       if (auto alert = std::dynamic_pointer_cast<MediaAlertView>(view)) return alert;
     }
     return nullptr;
@@ -270,8 +271,8 @@ TEST_F(HostLiveTest, StoppingOnCellularSendsOneCloseLiveBeforeTheRoomHearsTen) {
   ASSERT_NE(screen, nullptr);
   foundation::NotificationCenter::defaultCenter().postNotificationName(AFNetGetData::kNetworkTypeChangeNotification,
                                                                       Value(1));
-  ASSERT_TRUE(supporttest::waitUntil([&] { return cellularAlert() != nullptr; }));
-  cellularAlert()->button(0)->sendActionsForControlEvents(uikit::UIControlEventTouchUpInside);
+  ASSERT_TRUE(supporttest::waitUntil([&] { return cellularAlertOver(*screen->view()) != nullptr; }));
+  cellularAlertOver(*screen->view())->button(0)->sendActionsForControlEvents(uikit::UIControlEventTouchUpInside);
   EXPECT_EQ(screen->tipsLabel->text(), "停止了直播");
   EXPECT_FALSE(UserManager::sharedInstance()->loginUser()->isMyselfInLiving);
   ASSERT_TRUE(waitForCloseLive(1));

@@ -1,8 +1,11 @@
 // Touches on the viewer's room: a praise tap, a tap on a chat row's text
-// and a tap while typing, a tap on the host's head and on her card; the swipe that sends the overlay aside and back,
-// and a swipe while the gift panel is up.
+// and a tap while typing, a tap on each element the room shows, on the host's head and on her card; the swipe that
+// sends the overlay aside and back, and a swipe while the gift panel is up.
+#include <algorithm>
+
 #include "Src/account/people/PersonCenterView.h"
 #include "Src/core/DestinationScreens.h"
+#include "Src/live/lists/ListScreens.h"
 #include "platform/uikit/TouchDriver.h"
 #include "tests/Src/live/screens/ViewerRoomEnvironment.h"
 #include "tests/support/Wait.h"
@@ -26,6 +29,31 @@ class PlayLiveVCGestureTest : public ViewerRoomEnvironment {
   void swipe(double dx) {
     uikit::TouchDriver::pan(room->view(), kOpenSpace, {kOpenSpace.x + dx, kOpenSpace.y}, kSwipeSeconds);
     environment_.advance(PlayLiveVC::kSwipeLayoutSeconds + kStep);
+  }
+
+  // Shows the host's card when asked, with the host as the world knows her.
+  std::shared_ptr<PersonCenterView> hostCard() {
+    PersonCenterView::registerCard();
+    appServer->server->setHandler("User", "hommePage", [](const peers::AppRequest& request) {
+      const foundation::Value info = roomtest::dictionary({{"id", request.param("uid")}, {"username", "bo"}});
+      return peers::AppReply::envelope(1, "", roomtest::dictionary({{"info", info}}));
+    });
+    return std::dynamic_pointer_cast<PersonCenterView>(travel::destination::personCenterView());
+  }
+
+  // A tap at the centre of `element`, delivered as a finger on the room
+  // would: through whatever the room's tree holds there.
+  bool tapOn(const uikit::UIViewPtr& element, uikit::CGPoint point = {-1, -1}) {
+    const uikit::CGRect b = element->bounds();
+    if (point.x < 0) point = {b.midX(), b.midY()};
+    return uikit::TouchDriver::tap(room->view(), element->convertPointToView(point, room->view().get()));
+  }
+
+  // Praise requests, once every request a tap started has its answer.
+  size_t praisesSettled() {
+    EXPECT_TRUE(supporttest::waitUntil(
+        [] { return !uikit::UIApplication::sharedApplication().isNetworkActivityIndicatorVisible(); }));
+    return requestsTo("praise");
   }
 
   double holderLeft() const { return room->bgView.lock()->frame().origin.x; }
@@ -68,12 +96,7 @@ TEST_F(PlayLiveVCGestureTest, ATapSendsPraiseButNotOnARowsTextNorWhileTyping) {
 // sent a heart to everyone, as did the tap on the dimmed room that closed
 // the card. Each tap reaches only what it lands on.
 TEST_F(PlayLiveVCGestureTest, ATapOnTheHostsHeadOpensHerCardAndTheTapThatClosesItPraisesNothing) {
-  PersonCenterView::registerCard();
-  appServer->server->setHandler("User", "hommePage", [](const peers::AppRequest& request) {
-    const foundation::Value info = roomtest::dictionary({{"id", request.param("uid")}, {"username", "bo"}});
-    return peers::AppReply::envelope(1, "", roomtest::dictionary({{"info", info}}));
-  });
-  const auto card = std::dynamic_pointer_cast<PersonCenterView>(travel::destination::personCenterView());
+  const auto card = hostCard();
   ASSERT_NE(card, nullptr);
   ASSERT_TRUE(uikit::TouchDriver::tap(room->liveContainerView.lock()->liverUserHeaderView.lock()));
   ASSERT_TRUE(supporttest::waitUntil([&] { return !card->containerView->isHidden(); }));
@@ -91,6 +114,104 @@ TEST_F(PlayLiveVCGestureTest, ATapOnTheHostsHeadOpensHerCardAndTheTapThatClosesI
     return requestsTo("praise") >= 1 && !uikit::UIApplication::sharedApplication().isNetworkActivityIndicatorVisible();
   }));
   EXPECT_EQ(requestsTo("praise"), 1u);
+}
+
+// Regression: picking a gift on the gift panel, a tap on an empty spot of
+// its grid and a tap on the host's name each sent a heart to the whole room.
+// Each element of the room takes its own taps; the heart is the bare video's.
+TEST_F(PlayLiveVCGestureTest, EachElementOfTheRoomTakesItsOwnTapAndOnlyTheBareVideoSendsAHeart) {
+  const auto card = hostCard();
+  ASSERT_NE(card, nullptr);
+  travel::lists::registerScreens();
+  appServer->server->setHandler("Live", "watchUser", [](const peers::AppRequest&) {
+    return peers::AppReply::page(foundation::Value::makeArray(), "0", false);
+  });
+  travel::destination::registerDestination(travel::destination::kRichGuysDetailVC,
+                                           [] { return std::make_shared<uikit::UIViewController>(); });
+  const auto overlay = room->liveContainerView.lock();
+  const auto nav = app()->rootNav;
+  // One giver: the strip shows, with room to spare at its end.
+  auto giver = std::make_shared<OtherUserObj>();
+  giver->uid = "11";
+  room->insideLiveObj->richGuysArray.push_back(giver);
+  overlay->routerEventWithName(Router_RichGuysChange, {});
+  const auto strip = overlay->giftPersonHeaderCV.lock();
+  strip->layoutIfNeeded();
+  const uikit::CGPoint stripEnd{strip->bounds().size.width - 5, strip->bounds().size.height / 2};
+  enum class Opens { Nothing, Card, Screen, Keyboard };
+  struct Case {
+    const char* element;
+    std::function<bool()> tap;
+    size_t hearts;
+    Opens opens;
+  };
+  const auto gifts = [&] { return room->liveSendGiftView; };
+  const Case roomCases[] = {
+      {"the bare video", [&] { return uikit::TouchDriver::tap(room->view(), kOpenSpace); }, 1, Opens::Nothing},
+      {"the host's picture", [&] { return tapOn(overlay->liverUserHeaderView.lock()); }, 0, Opens::Card},
+      {"the host's name", [&] { return tapOn(overlay->liverNameLabel.lock()); }, 0, Opens::Card},
+      {"the host's country", [&] { return tapOn(overlay->liverCountryLabel.lock()); }, 0, Opens::Card},
+      {"the viewers' count", [&] { return tapOn(overlay->watchNumsLabel.lock()); }, 0, Opens::Screen},
+      {"the host's mileage", [&] { return tapOn(overlay->incomeNumsLabel.lock()); }, 0, Opens::Screen},
+      {"the givers' strip past its givers", [&] { return tapOn(strip, stripEnd); }, 0, Opens::Nothing},
+      {"the chat", [&] { return tapOn(overlay->liveChatRoomView.lock()->tableView.lock()); }, 0, Opens::Nothing},
+      {"the talk button", [&] { return tapOn(room->talkBtn.lock()); }, 0, Opens::Keyboard},
+  };
+  for (const Case& c : roomCases) {
+    SCOPED_TRACE(c.element);
+    const size_t before = praisesSettled();
+    ASSERT_TRUE(c.tap());
+    environment_.advance(std::max(PersonCenterView::kOpenDuration, uikit::UIViewController::kTransitionDuration) + kStep);
+    EXPECT_EQ(praisesSettled() - before, c.hearts);
+    EXPECT_EQ(card->superview() == room->view(), c.opens == Opens::Card);
+    EXPECT_EQ(nav->topViewController() != room, c.opens == Opens::Screen);
+    EXPECT_EQ(room->keyboradIsInUping, c.opens == Opens::Keyboard);
+    if (c.opens == Opens::Card) {
+      EXPECT_EQ(card->uid, kHostUid);
+      ASSERT_TRUE(uikit::TouchDriver::tap(card->backgroundView, {10, 10}));
+      environment_.advance(PersonCenterView::kCloseDuration + kStep);
+    }
+    if (c.opens == Opens::Screen) nav->popViewControllerAnimated(false);
+    if (c.opens == Opens::Keyboard) room->keyBoardHidden();
+    environment_.advance(1);
+  }
+
+  // The gift panel: nothing on it is the room's, and nothing but its send
+  // button sends.
+  ASSERT_TRUE(tapOn(room->giftBtn.lock()));
+  environment_.advance(LiveSendGiftView::kSlideSeconds + kStep);
+  ASSERT_NE(gifts()->superview(), nullptr);
+  const auto grid = gifts()->myCollectionView.lock();
+  ASSERT_TRUE(supporttest::waitUntil([&] { return gifts()->dataArray.size() == 1; }));
+  grid->layoutIfNeeded();
+  const auto rose = grid->cellForItemAtIndexPath(uikit::NSIndexPath::indexPathForItem(0, 0));
+  ASSERT_NE(rose, nullptr);
+  const uikit::CGRect gridBounds = grid->bounds();
+  struct PanelCase {
+    const char* element;
+    uikit::UIViewPtr view;
+    uikit::CGPoint point;
+  };
+  const PanelCase panelCases[] = {
+      {"玫瑰, picked", rose, {-1, -1}},
+      {"玫瑰, picked again", rose, {-1, -1}},
+      {"an empty spot of the grid", grid, {gridBounds.size.width - 5, gridBounds.size.height - 5}},
+      {"the balance, a label on the panel", gifts()->moneyLabel.lock(), {-1, -1}},
+  };
+  for (const PanelCase& c : panelCases) {
+    SCOPED_TRACE(c.element);
+    const size_t before = praisesSettled();
+    ASSERT_TRUE(tapOn(c.view, c.point));
+    environment_.advance(1);
+    EXPECT_EQ(praisesSettled() - before, 0u);
+    EXPECT_NE(gifts()->superview(), nullptr) << "the panel stays up";
+  }
+  EXPECT_EQ(appServer->server->requestsTo("Live", "gifts").size(), 0u);
+  // Outside the panel: it closes, and sends nothing either.
+  ASSERT_TRUE(uikit::TouchDriver::tap(room->view(), kOpenSpace));
+  environment_.advance(LiveSendGiftView::kSlideSeconds + kStep);
+  EXPECT_EQ(gifts()->superview(), nullptr);
+  EXPECT_EQ(praisesSettled(), 1u);
 }
 
 TEST_F(PlayLiveVCGestureTest, TheOverlayGoesAsideAfterThirtyPointsAndComesBackTheSameWay) {

@@ -170,7 +170,7 @@ struct ScriptedAlert {
   std::shared_ptr<std::vector<Question>> questions = std::make_shared<std::vector<Question>>();
 
   MediaAlertPresenter presenter() {
-    return [questions = questions](const std::string& title, const std::string& cancel, const std::string& other,
+    return [questions = questions](const uikit::UIViewPtr&, const std::string& title, const std::string& cancel, const std::string& other,
                                    std::function<void(int)> tapped) {
       questions->push_back({title, cancel, other, std::move(tapped)});
     };
