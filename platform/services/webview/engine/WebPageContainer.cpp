@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/foundation/Unicode.h"
+#include "platform/services/webview/engine/WebPageFlex.h"
 #include "platform/services/webview/engine/WebPageLimits.h"
 #include "platform/services/webview/engine/WebPageMargins.h"
 #include "platform/services/webview/engine/WebPageWords.h"
@@ -333,7 +334,8 @@ std::shared_ptr<litehtml::element> WebPageContainer::create_element(const liteht
   if (tag_name && (litehtml::t_strcasecmp(tag_name, "td") == 0 || litehtml::t_strcasecmp(tag_name, "th") == 0)) {
     return std::make_shared<SpanLimitedCell>(doc);
   }
-  return marginCollapsingElement(tag_name, doc);
+  if (auto element = marginCollapsingElement(tag_name, doc)) return element;
+  return flexBoxElement(tag_name, doc);
 }
 
 void WebPageContainer::get_media_features(litehtml::media_features& media) const {

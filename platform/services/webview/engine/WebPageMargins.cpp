@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "platform/services/webview/engine/WebPageFlex.h"
+
 namespace services {
 namespace {
 
@@ -59,7 +61,8 @@ class CollapsingMargins final : public Element, public CollapsedTop {
   void collapse(int parentWidth) {
     const litehtml::style_display display = this->get_display();
     if ((display != litehtml::display_block && display != litehtml::display_list_item) ||
-        this->get_overflow() != litehtml::overflow_visible || !this->collapse_top_margin()) {
+        this->get_overflow() != litehtml::overflow_visible || this->keepsMarginsApart() ||
+        !this->collapse_top_margin()) {
       return;
     }
     if (holdsNothing()) {
@@ -118,15 +121,15 @@ std::shared_ptr<litehtml::element> marginCollapsingElement(const litehtml::tchar
   if (!tag) return nullptr;
   std::string name(tag);
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (name == "div") return std::make_shared<CollapsingMargins<litehtml::el_div>>(document);
-  if (name == "p") return std::make_shared<CollapsingMargins<litehtml::el_para>>(document);
-  if (name == "body") return std::make_shared<CollapsingMargins<litehtml::el_body>>(document);
+  if (name == "div") return std::make_shared<CollapsingMargins<WebPageFlexBox<litehtml::el_div>>>(document);
+  if (name == "p") return std::make_shared<CollapsingMargins<WebPageFlexBox<litehtml::el_para>>>(document);
+  if (name == "body") return std::make_shared<CollapsingMargins<WebPageFlexBox<litehtml::el_body>>>(document);
   // litehtml's own kinds of element.
   if (isOneOf(name, {"html", "br", "img", "table", "td", "th", "tr", "link", "title", "a", "style", "base", "script",
                      "font"})) {
     return nullptr;
   }
-  return std::make_shared<CollapsingMargins<litehtml::html_tag>>(document);
+  return std::make_shared<CollapsingMargins<WebPageFlexBox<litehtml::html_tag>>>(document);
 }
 
 }  // namespace services
