@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -147,6 +148,8 @@ const RuleCase kRules[] = {
      "<div class='c d'>x</div><div id='b'>y</div></body>",
      "b", 0, 30},
 };
+
+void PrintTo(const RuleCase& rule, std::ostream* out) { *out << rule.rule; }
 
 class FlexRuleTest : public ::testing::TestWithParam<RuleCase> {};
 
