@@ -16,18 +16,22 @@
 // does; an absolutely placed child stays where its box starts.
 //
 // Left out, as ordinary pages rarely lean on them: baseline alignment
-// (taken as flex-start), `flex-basis: content` read as auto with an auto
-// width, the collapse of a flex item's first child's margins through the
-// item (litehtml's block layout keeps that, so the item's margin box holds
-// the margins, as the browser's holds them inside it), `visibility:
-// collapse` items, fragmentation, and a longhand winning over a later
-// `flex`/`flex-flow`/`gap` shorthand (the longhand always wins here).
+// (taken as flex-start), `flex-basis: content` (read as auto), painting in
+// `order` (items paint in document order), the collapse of a flex item's
+// first child's margins through the item (litehtml's block layout keeps
+// that, so the item's margin box holds the margins, as the browser's holds
+// them inside it), `visibility: collapse` items, fragmentation, and a
+// longhand losing to a later `flex`/`flex-flow`/`gap` shorthand (the
+// longhand always wins here). A block item's max-content width is
+// measured laid out kMaxContentProbe wide, so percentages inside it take
+// that width where a browser would take them as auto.
 //
-// Each element measures its max-content width once a layout pass
-// (WebPageContainer::layoutPass), and a flex container or item keeps the
+// Each element measures its max-content and min-content widths once a
+// layout pass (WebPageContainer::layoutPass), a flex container from its
+// items' without laying them out, and a flex container or item keeps the
 // inputs of its last layout: laid out again with the same inputs it moves
-// instead, so nested containers cost time growing with the square of
-// their depth at most, not exponentially.
+// instead, so nested containers cost time growing with their depth, not
+// exponentially.
 //
 // Thread safety: one thread (the page engine's).
 
