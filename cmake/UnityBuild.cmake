@@ -70,6 +70,7 @@ set(TL_UNITY_ALONE
   tests/engine/store/ChatAttachmentTest.cpp
   tests/engine/store/ChatMessagingTest.cpp
   tests/engine/store/DatabaseCrashTest.cpp
+  tests/platform/services/WebPageFlexTest.cpp
   tests/platform/services/WebPageLifeTest.cpp
   tests/platform/services/WebPageProcessBudgetTest.cpp
   tests/platform/uikit/ControlDrawingTest.cpp

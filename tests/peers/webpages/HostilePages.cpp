@@ -31,6 +31,14 @@ std::vector<HostilePage> slowLayoutPages() {
   // each opening again every override a page may nest.
   constexpr int kOverriddenWords = 20000;
   constexpr int kBreaks = 20000;
+  // Flex layout: a page of many items, containers nested as deep as a
+  // page nests, and more items in one line than a page may hold.
+  constexpr int kFlexItems = 2000;
+  constexpr int kFlexLineItems = 10000;
+  const std::string flexFactors =
+      "<div style='flex-grow:-3'>a</div><div style='flex-grow:1e308'>b</div><div style='flex:1e400 1e400 1e400px'>c</div>"
+      "<div style='flex-shrink:1e308;width:1e30px'>d</div><div style='flex:-1 -1 -5px'>e</div>"
+      "<div style='flex-grow:0.0000001;max-width:-5px;min-width:1e9px'>f</div>";
   return {
       {"nested-tables", repeated("<table><tr><td>", kTableLevels) + "x"},
       {"nested-tables-wide", repeated("<table><tr><td>a</td><td>", kTableLevels) + "x"},
@@ -59,6 +67,22 @@ std::vector<HostilePage> slowLayoutPages() {
                          repeated("<i>x</i>", kElements)},
       {"overridden-words", "<p>" + repeated("&#x202D;שלום &#x202E;abc&#x202C; ", kOverriddenWords) + "</p>"},
       {"overrides-over-breaks", repeated("<bdo dir='rtl'>", kDeepestNesting) + repeated("ab<br>", kBreaks)},
+      {"flex-items", "<div style='display:flex;flex-wrap:wrap;gap:4px'>" +
+                         repeated("<div style='flex:1 1 60px;padding:2px'>item <b>x</b></div>", kFlexItems) + "</div>"},
+      {"flex-nests", repeated("<div style='display:flex;padding:1px'>", kDeepestNesting) + "x"},
+      {"flex-nests-turning", repeated("<div style='display:flex;flex:1;padding:1px'><div style='display:flex;"
+                                      "flex-direction:column;flex:1;align-items:center'>",
+                                      kDeepestNesting / 2) +
+                                 "x"},
+      {"flex-factors", "<div style='display:flex'>" + flexFactors + "</div><div style='display:flex;"
+                       "flex-direction:column;height:100px'>" + flexFactors + "</div>"},
+      {"flex-one-line", "<div style='display:flex;flex-wrap:wrap'>" +
+                            repeated("<i style='flex:1 1 0;min-width:0'>x</i>", kFlexLineItems) + "</div>"},
+      {"flex-percentages",
+       "<div style='display:inline-flex;flex-direction:column'><div style='flex:1 1 50%;height:50%;min-height:200%;"
+       "width:300%'>a</div><div style='display:flex;width:50%;flex-basis:150%'><b style='flex:0 0 80%'>b</b></div>"
+       "</div><div style='display:flex;flex-wrap:wrap;align-content:stretch;height:40%'>" +
+           repeated("<span style='width:50%;margin:5%;padding:10%'>c</span>", 50) + "</div>"},
   };
 }
 

@@ -35,6 +35,7 @@
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIScrollView.h"
+#include "tests/platform/services/BrowserFigures.h"
 #include "tests/platform/services/WebViewTesting.h"
 #include "tests/platform/uikit/golden/ScreenGolden.h"
 
@@ -79,63 +80,7 @@ double heightTolerance(double browser) { return std::max(kMostHeightPoints, kMos
 double topTolerance(double browser) { return kMostTopPoints + kMostTopShare * browser; }
 double widthTolerance(double browser) { return kMostWidthPoints + kMostWidthShare * browser; }
 
-struct Box {
-  double left = 0;
-  double top = 0;
-  double width = 0;
-  double height = 0;
-  uikit::CGPoint centre() const { return {left + width / 2, top + height / 2}; }
-};
-
-struct Named {
-  std::string name;  // an element's id, or a link's text
-  Box box;
-  std::string value;  // a marker's text, a fixed element's colour, a picture's source
-};
-
-struct BrowserFigures {
-  double height = 0;
-  std::vector<Named> marks;
-  std::vector<std::string> links;
-  std::vector<Named> blockLinks;
-  std::vector<Named> markers;
-  std::vector<Named> fixed;
-  std::vector<Named> pictures;
-};
-
 std::string pagesFolder() { return TL_ORDINARY_PAGES; }
-
-std::vector<std::string> fieldsOf(const std::string& line) {
-  std::vector<std::string> fields;
-  std::stringstream stream(line);
-  for (std::string field; std::getline(stream, field, '\t');) fields.push_back(field);
-  return fields;
-}
-
-Box boxAt(const std::vector<std::string>& fields, std::size_t first) {
-  return {std::stod(fields.at(first)), std::stod(fields.at(first + 1)), std::stod(fields.at(first + 2)),
-          std::stod(fields.at(first + 3))};
-}
-
-std::map<std::string, BrowserFigures> readBrowserFigures() {
-  std::map<std::string, BrowserFigures> pages;
-  std::ifstream file(pagesFolder() + "/browser-figures.tsv");
-  for (std::string line; std::getline(file, line);) {
-    const std::vector<std::string> f = fieldsOf(line);
-    if (f.size() < 3) continue;
-    BrowserFigures& page = pages[f[0]];
-    const std::string& kind = f[1];
-    if (kind == "height") page.height = std::stod(f[2]);
-    if (kind == "mark") page.marks.push_back({f[2], boxAt(f, 3), {}});
-    if (kind == "link") page.links.push_back(f[2]);
-    if (kind == "block-link") page.blockLinks.push_back({f[2], boxAt(f, 3), {}});
-    // A marker's box holds the font size it is drawn at as its height.
-    if (kind == "marker") page.markers.push_back({f[2], {0, 0, 0, std::stod(f.at(4))}, f.at(3)});
-    if (kind == "fixed") page.fixed.push_back({f[2], boxAt(f, 3), f.at(7)});
-    if (kind == "picture") page.pictures.push_back({f[2], {}, f.at(3)});
-  }
-  return pages;
-}
 
 // The checks a page does not pass yet: page, then check, then the reason.
 std::map<std::string, std::map<std::string, std::string>> readKnownDifferences() {
@@ -153,7 +98,7 @@ std::map<std::string, std::map<std::string, std::string>> readKnownDifferences()
 // side.
 std::vector<std::string> pageNames(int half) {
   std::vector<std::string> names;
-  for (const auto& [name, figures] : readBrowserFigures()) names.push_back(name);
+  for (const auto& [name, figures] : readBrowserFigures(pagesFolder())) names.push_back(name);
   const auto middle = names.begin() + static_cast<std::ptrdiff_t>(names.size() / 2);
   return half == 0 ? std::vector<std::string>(names.begin(), middle) : std::vector<std::string>(middle, names.end());
 }
@@ -555,7 +500,7 @@ class BrowserReferenceTest : public WebViewFixture, public ::testing::WithParamI
 // must differ; every other must hold.
 TEST_P(BrowserReferenceTest, LaysOutAsTheBrowserDoes) {
   const std::string name = GetParam();
-  const BrowserFigures browser = readBrowserFigures().at(name);
+  const BrowserFigures browser = readBrowserFigures(pagesFolder()).at(name);
   const std::string path = "/" + name + ".html";
   const std::string html = fileText(pagesFolder() + path);
   const std::string page = at("localhost", path);

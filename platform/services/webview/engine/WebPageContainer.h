@@ -105,6 +105,10 @@ class WebPageContainer final : public litehtml::document_container {
   // order (WebPageLineOrder); every other word is drawn as the toolkit
   // orders it alone.
   void setOrderedWords(WebPageOrderedWords words) { orderedWords_ = std::move(words); }
+  // Counts the page's layouts: what an element measured in one holds
+  // until the next begins (WebPageFlex).
+  void beginLayoutPass() { ++layoutPass_; }
+  int layoutPass() const { return layoutPass_; }
 
   // `value` as litehtml's integer pixels, clamped to WebPageLimits::kMostPixels.
   static int pixelsOf(double value);
@@ -183,6 +187,7 @@ class WebPageContainer final : public litehtml::document_container {
   std::vector<litehtml::position> clips_;
   WebPageOrderedWords orderedWords_;
   uikit::LineBreaker lineBreaker_;
+  int layoutPass_ = 0;
 };
 
 }  // namespace services

@@ -349,6 +349,7 @@ uikit::CGSize WebPageLayout::layOut(const WebPageViewport& viewport, bool force)
   if (!document_ || width <= 0 || (width == laidOutWidth_ && !force)) return size_;
   laidOutWidth_ = width;
   container_->setViewport({viewport.width, viewport.height});
+  container_->beginLayoutPass();
   document_->render(WebPageContainer::pixelsOf(width));
   // A page all left to right keeps the order litehtml lays its words out in.
   if (mayRunRightToLeft_) {

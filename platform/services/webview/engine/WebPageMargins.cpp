@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "platform/services/webview/engine/WebPageFlex.h"
 #include "platform/services/webview/engine/WebPageHtmlElements.h"
 #include "platform/services/webview/engine/WebPageLimits.h"
 #include "platform/services/webview/engine/WebPagePaintOrder.h"
@@ -123,11 +124,18 @@ bool isBlockLevel(const litehtml::element::ptr& element) {
          display == litehtml::display_table;
 }
 
+// Whether `element` is a flex container or a flex item: the container lays
+// its items out itself, and neither its margins nor its items' collapse.
+bool inFlexLayout(const litehtml::element& element) {
+  const auto* const node = dynamic_cast<const WebPageFlexNode*>(&element);
+  return node && (node->isFlexContainer() || node->isFlexItem());
+}
+
 // Whether `element` lays its children out in a formatting context of its
 // own, whose margins never collapse with theirs.
 bool startsFormattingContext(const litehtml::element& element) {
   const litehtml::style_display display = element.get_display();
-  return element.get_overflow() != litehtml::overflow_visible || display == litehtml::display_inline_block ||
+  return inFlexLayout(element) || element.get_overflow() != litehtml::overflow_visible || display == litehtml::display_inline_block ||
          display == litehtml::display_table_cell || element.get_float() != litehtml::float_none ||
          !element.in_normal_flow();
 }
@@ -213,7 +221,10 @@ class CollapsingMargins final : public Element, public CollapsingBlock {
   // previous box's bottom, cleared of floats, less the smaller of that
   // box's bottom margin and this top margin when neither is negative.
   void placeAfterPrevious() {
-    if (this->get_display() != litehtml::display_block || takesNoPlace(this->shared_from_this())) return;
+    if (this->get_display() != litehtml::display_block || takesNoPlace(this->shared_from_this()) ||
+        this->isFlexItem()) {
+      return;
+    }
     const litehtml::element::ptr parentElement = this->parent();
     const auto* const parent = dynamic_cast<const litehtml::html_tag*>(parentElement.get());
     if (!parent) return;
@@ -372,10 +383,11 @@ class CollapsingMargins final : public Element, public CollapsingBlock {
   int placedTop_ = 0;
 };
 
-// The engine's elements: margins collapsing, styles filtered, blocks
-// painted over the inline elements around them.
+// The engine's elements: margins collapsing, styles filtered, laid out as
+// flex containers where they are, blocks painted over the inline elements
+// around them.
 template <class Base>
-using PageElement = CollapsingMargins<FilteredStyles<BlocksOverInlineBackground<Base>>>;
+using PageElement = CollapsingMargins<FilteredStyles<WebPageFlexBox<BlocksOverInlineBackground<Base>>>>;
 
 bool isOneOf(const std::string& tag, std::initializer_list<const char*> tags) {
   return std::any_of(tags.begin(), tags.end(), [&](const char* t) { return tag == t; });
