@@ -35,8 +35,9 @@
 //     the app moved on from it: stopped, replaced by a newer load, its view
 //     freed, or its view loading the page set aside in its place (back on
 //     screen, or on screen as the page shown's process ended: a link the
-//     page left started is cancelled so, and nothing tells it failed). A load that failed, passed its ceiling,
-//     lost its process or finished is never heard as cancelled.
+//     page left started is cancelled so, and nothing tells it failed). A
+//     load that failed, passed its ceiling, lost its process or finished is
+//     never heard as cancelled.
 //
 // Thread safety: main thread only.
 
