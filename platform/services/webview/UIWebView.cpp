@@ -71,7 +71,7 @@ UIWebView::LoadStage UIWebView::loadStage() const {
 }
 
 void UIWebView::loadRequest(const std::string& url) {
-  setAsideForUnaskedWork_ = false;
+  shownEndedOnce_ = false;
   start(url, UIWebViewNavigationType::Other, {url, -1, std::nullopt});
 }
 
@@ -188,13 +188,13 @@ void UIWebView::followLink(const std::string& address) {
 void UIWebView::fail(const std::string& reason) { life_.handle({WebPageEvent::Kind::LoadFailed, reason, {}}); }
 
 void UIWebView::reload() {
-  setAsideForUnaskedWork_ = false;
+  shownEndedOnce_ = false;
   if (historyIndex_ >= 0)
     start(currentURL(), UIWebViewNavigationType::Reload, {currentURL(), historyIndex_, std::nullopt});
 }
 
 void UIWebView::goBack() {
-  setAsideForUnaskedWork_ = false;
+  shownEndedOnce_ = false;
   if (canGoBack()) {
     const std::string& url = history_[static_cast<std::size_t>(historyIndex_ - 1)];
     start(url, UIWebViewNavigationType::BackForward, {url, historyIndex_ - 1, std::nullopt});
@@ -331,7 +331,7 @@ std::shared_ptr<UIWebView::Engine> UIWebView::startEngine(WebPageProcessBudget::
   };
   pageView_->setRequests(request(WebPageKind::Draw), request(WebPageKind::Resize));
   pageView_->setLinkHandler(whileAlive([this](const std::string& address) {
-    setAsideForUnaskedWork_ = false;
+    shownEndedOnce_ = false;
     followLink(address);
   }));
   return engine;
@@ -602,14 +602,16 @@ void UIWebView::engineEnded(std::uint64_t number, const std::string& reason) {
   if (!engine) return;
   engine->channel->end(reason);
   engine->releaseProcess();
-  // A page that worked unasked loads afresh, once (at once on screen): one
-  // that does so again shows the notice, not reloaded in a loop.
-  if (engine == shownEngine_ && reason == WebPageCeilings::kWorkedUnasked &&
-      !std::exchange(setAsideForUnaskedWork_, true)) {
-    life_.handle({WebPageEvent::Kind::ShownGivenUp, reason, shownTarget()});
+  // Whatever ended the page shown's process, the page loads afresh once (at
+  // once on screen): one whose process ends again shows the notice, not
+  // reloaded in a loop.
+  if (engine == shownEngine_) {
+    life_.handle({std::exchange(shownEndedOnce_, true) ? WebPageEvent::Kind::ShownEndedAgain
+                                                       : WebPageEvent::Kind::ShownEnded,
+                  reason, shownTarget()});
     return;
   }
-  life_.handle({engine == loadingEngine_ ? WebPageEvent::Kind::LoadFailed : WebPageEvent::Kind::ShownEnded, reason, {}});
+  life_.handle({WebPageEvent::Kind::LoadFailed, reason, {}});
 }
 
 void UIWebView::forgetShownPage() {

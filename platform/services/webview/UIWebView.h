@@ -47,13 +47,14 @@
 // is. A page engine that passes its ceilings of memory or time
 // (WebPageCeilings), crashes, is killed or breaks the protocol is ended,
 // and, where it held the load, the delegate hears webViewDidFailLoadWithError
-// and the page shown stays; where it held the page shown, the view shows
-// that the page cannot be shown (until a load under way replaces it). A page
-// shown whose process worked while nothing was asked of it
-// (WebPageCeilings::kWorkedUnasked) is set aside instead, as one whose
-// process was given up, and loads afresh at once (the loading sign, never a
-// blank page), or once back in its window; loaded afresh and ended so
-// again, it shows the notice until the person asks for a page.
+// and the page shown stays. A page shown whose process ends, however
+// (killed from outside, crashed, exited, past a ceiling, broke the
+// protocol, worked while nothing was asked of it), is set aside as one
+// whose process was given up, and loads afresh at once (the loading sign,
+// never a blank page; a load of another page beside it ends as cancelled,
+// as on a back), or once back in its window; loaded afresh and ended so
+// again before the person asks for a page, it shows the notice until they
+// do.
 //
 // The page's life in the view is one table (WebPageLife, read by
 // pageState()): every event (a load's start, end, ceiling and failure, a
@@ -66,8 +67,8 @@
 // superseded load ends with its engine at once; the page shown stays drawn,
 // scrollable and scriptable. The notice that the page cannot be shown (in
 // the app's language) comes only where no page can be: a first load failed,
-// for whatever reason, the page shown's process ended, or the page set
-// aside's own load afresh failed or was stopped (the page stays set aside
+// for whatever reason, the page shown's process ended again once loaded
+// afresh, or the page set aside's own load afresh failed or was stopped (the page stays set aside
 // under the notice, and loads afresh when looked at again).
 //
 // Only http and https are loaded: a load or a redirect hop to any other
@@ -402,9 +403,10 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   std::shared_ptr<Engine> shownEngine_;
   std::shared_ptr<Engine> loadingEngine_;
   std::uint64_t engines_ = 0;
-  // A page was set aside for working unasked since the person last asked
-  // for one: the next such end shows the notice, not another reload.
-  bool setAsideForUnaskedWork_ = false;
+  // The page shown's process ended and the page was set aside to load
+  // afresh since the person last asked for a page: the next end of the
+  // page shown's process shows the notice, not another reload.
+  bool shownEndedOnce_ = false;
   std::uint32_t nextPage_ = 0;
   std::uint32_t sequence_ = 0;
   std::optional<Loading> loadingPage_;

@@ -24,7 +24,8 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
     {S::NoPage, E::Ceiling, S::NoPage, kNothing, "no load"},
     {S::NoPage, E::Stop, S::NoPage, kNothing, "nothing to stop"},
     {S::NoPage, E::LoadFailed, S::NoPage, kNothing, "no load"},
-    {S::NoPage, E::ShownEnded, S::NoPage, kNothing, "no page"},
+    {S::NoPage, E::ShownEnded, S::NoPage, kNothing, "no page shown"},
+    {S::NoPage, E::ShownEndedAgain, S::NoPage, kNothing, "no page"},
     {S::NoPage, E::LoadGivenUp, S::NoPage, kNothing, "no load"},
     {S::NoPage, E::ShownGivenUp, S::NoPage, kNothing, "no page"},
     {S::NoPage, E::Hide, S::NoPage, kNothing, "nothing drawn"},
@@ -43,6 +44,7 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
     {S::Loading, E::Stop, S::NoPage, kEndLoad | kCancel, "as before it began"},
     {S::Loading, E::LoadFailed, S::CannotShow, kEndLoad | kShowNotice | kFail, "no page to go back to"},
     {S::Loading, E::ShownEnded, S::Loading, kNothing, "no page shown"},
+    {S::Loading, E::ShownEndedAgain, S::Loading, kNothing, "no page shown"},
     {S::Loading, E::LoadGivenUp, S::SetAside, kEndLoad | kSetAside | kFail, "it loads afresh when back"},
     {S::Loading, E::ShownGivenUp, S::Loading, kNothing, "no page shown"},
     {S::Loading, E::Hide, S::Loading, kNothing, "the load goes on"},
@@ -60,7 +62,9 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
     {S::Finishing, E::Ceiling, S::Shown, kFinish, "it shows what came; late pictures still come"},
     {S::Finishing, E::Stop, S::Shown, kStopPictures | kCancel, "the page stays, its pictures stop"},
     {S::Finishing, E::LoadFailed, S::Shown, kFail, "its script failed once shown: the page stays"},
-    {S::Finishing, E::ShownEnded, S::CannotShow, kEndShown | kShowNotice | kFail, "no page left to show"},
+    {S::Finishing, E::ShownEnded, S::SetAside, kEndShown | kSetAside | kFail | kReload,
+     "it loads afresh: at once on screen, else when back"},
+    {S::Finishing, E::ShownEndedAgain, S::CannotShow, kEndShown | kShowNotice | kFail, "no page left to show"},
     {S::Finishing, E::LoadGivenUp, S::Finishing, kNothing, "its process is the page shown's"},
     {S::Finishing, E::ShownGivenUp, S::SetAside, kEndShown | kSetAside | kFail | kReload,
      "it loads afresh: at once on screen, else when back"},
@@ -79,7 +83,9 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
     {S::Shown, E::Ceiling, S::Shown, kNothing, "no load"},
     {S::Shown, E::Stop, S::Shown, kStopPictures, "late pictures stop"},
     {S::Shown, E::LoadFailed, S::Shown, kNothing, "no load"},
-    {S::Shown, E::ShownEnded, S::CannotShow, kEndShown | kShowNotice, "no page left to show, no load to end"},
+    {S::Shown, E::ShownEnded, S::SetAside, kEndShown | kSetAside | kReload,
+     "it loads afresh: at once on screen, else when back"},
+    {S::Shown, E::ShownEndedAgain, S::CannotShow, kEndShown | kShowNotice, "no page left to show, no load to end"},
     {S::Shown, E::LoadGivenUp, S::Shown, kNothing, "no load"},
     {S::Shown, E::ShownGivenUp, S::SetAside, kEndShown | kSetAside | kReload,
      "it loads afresh: at once on screen, else when back"},
@@ -98,7 +104,9 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
     {S::ShownWhileLoading, E::Ceiling, S::Shown, kEndLoad | kFail, "the page shown stays"},
     {S::ShownWhileLoading, E::Stop, S::Shown, kEndLoad | kStopPictures | kCancel, "the page shown stays"},
     {S::ShownWhileLoading, E::LoadFailed, S::Shown, kEndLoad | kFail, "the page shown stays"},
-    {S::ShownWhileLoading, E::ShownEnded, S::CannotShowWhileLoading, kEndShown | kShowNotice, "the load goes on"},
+    {S::ShownWhileLoading, E::ShownEnded, S::SetAsideWhileLoading, kEndShown | kSetAside | kReload,
+     "it loads afresh in the load's place: at once on screen, else when back"},
+    {S::ShownWhileLoading, E::ShownEndedAgain, S::CannotShowWhileLoading, kEndShown | kShowNotice, "the load goes on"},
     {S::ShownWhileLoading, E::LoadGivenUp, S::Shown, kEndLoad | kFail, "the page shown stays"},
     {S::ShownWhileLoading, E::ShownGivenUp, S::SetAsideWhileLoading, kEndShown | kSetAside, "the load goes on"},
     {S::ShownWhileLoading, E::Hide, S::ShownWhileLoading, kNothing, "kept a while"},
@@ -117,6 +125,7 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
     {S::SetAside, E::Stop, S::SetAside, kNothing, "nothing to stop"},
     {S::SetAside, E::LoadFailed, S::SetAside, kNothing, "no load"},
     {S::SetAside, E::ShownEnded, S::SetAside, kNothing, "no page shown"},
+    {S::SetAside, E::ShownEndedAgain, S::SetAside, kNothing, "no page shown"},
     {S::SetAside, E::LoadGivenUp, S::SetAside, kNothing, "no load"},
     {S::SetAside, E::ShownGivenUp, S::SetAside, kNothing, "no page shown"},
     {S::SetAside, E::Hide, S::SetAside, kNothing, "nothing drawn"},
@@ -138,6 +147,7 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
     {S::SetAsideWhileLoading, E::Stop, S::SetAside, kEndLoad | kCancel | kReload, "the page left comes back"},
     {S::SetAsideWhileLoading, E::LoadFailed, S::SetAside, kEndLoad | kFail | kReload, "the page left comes back"},
     {S::SetAsideWhileLoading, E::ShownEnded, S::SetAsideWhileLoading, kNothing, "no page shown"},
+    {S::SetAsideWhileLoading, E::ShownEndedAgain, S::SetAsideWhileLoading, kNothing, "no page shown"},
     {S::SetAsideWhileLoading, E::LoadGivenUp, S::SetAside, kEndLoad | kFail | kReload, "the page left comes back"},
     {S::SetAsideWhileLoading, E::ShownGivenUp, S::SetAsideWhileLoading, kNothing, "no page shown"},
     {S::SetAsideWhileLoading, E::Hide, S::SetAsideWhileLoading, kNothing, "the load goes on"},
@@ -162,6 +172,7 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
     {S::SetAsideWhileReloading, E::LoadFailed, S::SetAside, kEndLoad | kShowNotice | kFail,
      "the page left cannot be shown: the notice over it"},
     {S::SetAsideWhileReloading, E::ShownEnded, S::SetAsideWhileReloading, kNothing, "no page shown"},
+    {S::SetAsideWhileReloading, E::ShownEndedAgain, S::SetAsideWhileReloading, kNothing, "no page shown"},
     {S::SetAsideWhileReloading, E::LoadGivenUp, S::SetAside, kEndLoad | kSetAside | kFail,
      "it loads afresh when back"},
     {S::SetAsideWhileReloading, E::ShownGivenUp, S::SetAsideWhileReloading, kNothing, "no page shown"},
@@ -181,6 +192,7 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
     {S::CannotShow, E::Stop, S::CannotShow, kNothing, "nothing to stop"},
     {S::CannotShow, E::LoadFailed, S::CannotShow, kNothing, "no load"},
     {S::CannotShow, E::ShownEnded, S::CannotShow, kNothing, "no page shown"},
+    {S::CannotShow, E::ShownEndedAgain, S::CannotShow, kNothing, "no page shown"},
     {S::CannotShow, E::LoadGivenUp, S::CannotShow, kNothing, "no load"},
     {S::CannotShow, E::ShownGivenUp, S::CannotShow, kNothing, "no page shown"},
     {S::CannotShow, E::Hide, S::CannotShow, kNothing, "the notice stays"},
@@ -201,6 +213,7 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
     {S::CannotShowWhileLoading, E::Stop, S::CannotShow, kEndLoad | kCancel, "the notice stays"},
     {S::CannotShowWhileLoading, E::LoadFailed, S::CannotShow, kEndLoad | kFail, "the notice stays"},
     {S::CannotShowWhileLoading, E::ShownEnded, S::CannotShowWhileLoading, kNothing, "no page shown"},
+    {S::CannotShowWhileLoading, E::ShownEndedAgain, S::CannotShowWhileLoading, kNothing, "no page shown"},
     {S::CannotShowWhileLoading, E::LoadGivenUp, S::SetAside, kEndLoad | kSetAside | kFail,
      "the load loads afresh when back"},
     {S::CannotShowWhileLoading, E::ShownGivenUp, S::CannotShowWhileLoading, kNothing, "no page shown"},
@@ -257,7 +270,9 @@ void WebPageLife::handle(const WebPageEvent& event) {
     ++loadNumber_;
     loadTarget_ = event.target;
   }
-  if (next.steps & kSetAside) setAside_ = event.kind == E::ShownGivenUp ? event.target : loadTarget_;
+  if (next.steps & kSetAside) {
+    setAside_ = event.kind == E::ShownGivenUp || event.kind == E::ShownEnded ? event.target : loadTarget_;
+  }
   if (event.kind == E::Sent && hasLoad(state_)) armCeiling();
   if (!hasLoad(state_) && ceiling_) ceiling_->invalidate();
   perform_(next.steps, event);

@@ -24,14 +24,15 @@
 //     load's place if the load still runs when its view is back;
 //   - the notice only where no page can be shown: a first load failed (for
 //     any reason) with nothing to go back to, the page shown ended with its
-//     process, or the page set aside's own load failed or was stopped;
+//     process again once loaded afresh, or the page set aside's own load
+//     failed or was stopped;
 //   - a view never ends blank without a load under way or the notice, but
 //     for one that never showed a page (none asked, or a first load the
 //     person stopped, as before it began) and a page set aside while its
 //     view was out of its window, which loads afresh when back; a page
-//     shown set aside on screen (its process ended for working unasked)
-//     loads afresh at once; a page set aside under the notice loads afresh
-//     on the next look;
+//     shown set aside on screen (its process ended, however) loads afresh
+//     at once, in the place of a load of another page beside it; a page
+//     set aside under the notice loads afresh on the next look;
 //   - every load ends once for the delegate: finished, failed, or failed as
 //     cancelled (UIWebViewDelegate::kLoadCancelledError: stopped, replaced
 //     by a newer load, or its view freed), and nothing ends but a load;
@@ -91,9 +92,10 @@ struct WebPageEvent {
     Ceiling,       // the load's ceiling came
     Stop,          // the person stopped
     LoadFailed,    // its fetch failed, its process ended or gave it up, its script failed
-    ShownEnded,    // the page shown's process ended by itself or was ended for what it sent
+    ShownEnded,    // the page shown's process ended, however: first since the person asked for a page
+    ShownEndedAgain,  // the page shown's process ended again, its page loaded afresh once already
     LoadGivenUp,   // the budget took the load's process (its view out of its window)
-    ShownGivenUp,  // the budget took the page shown's process, or it was ended for working unasked
+    ShownGivenUp,  // the budget took the page shown's process (for its view's own load, or hidden)
     Hide,          // the view left its window
     Back,          // the view is back in a window
     DrawAsked,     // the view, on screen, asks to draw a part of the page
@@ -102,7 +104,7 @@ struct WebPageEvent {
   };
   Kind kind;
   std::string reason;    // why a load failed, as the delegate hears it
-  WebPageTarget target;  // Start: what it loads; ShownGivenUp: the page shown, where scrolled
+  WebPageTarget target;  // Start: what it loads; ShownEnded, ShownGivenUp: the page shown, where scrolled
 };
 inline constexpr int kWebPageEvents = static_cast<int>(WebPageEvent::Kind::Freed) + 1;
 

@@ -86,7 +86,8 @@ class WebPageChannelTest : public WebViewFixture {
 // however it trickles) ends it, with the notice and, where it held the
 // load, a failure naming why, within a few megabytes of the app's memory; the
 // honest stand-in loads its page. The view is empty (no size), so it asks
-// nothing after a load: a frame after the load's reply is unasked.
+// nothing after a load: a frame after the load's reply is unasked. A page
+// that breaks the rules once shown, on screen, loads afresh once first.
 TEST_F(WebPageChannelTest, APageProcessBreakingTheRulesIsEnded) {
   constexpr const char* kBroke = "the page process broke the protocol";
   constexpr const char* kTooMuch = "the page asked too much of the app";
@@ -110,23 +111,30 @@ TEST_F(WebPageChannelTest, APageProcessBreakingTheRulesIsEnded) {
       {HostilePageBehaviour::Trickles, WebPageCeilings::tookLonger(kShortCeiling), kShortCeiling},
   };
   constexpr std::int64_t kMostGrowth = 64 * kMebibyte;
+  const auto window = std::make_shared<uikit::UIWindow>(uikit::CGRectMake(0, 0, 100, 100));
   for (const auto& [behaviour, failure, loadSeconds] : cases) {
     const std::string name = peers::hostilePageBehaviourName(behaviour);
     UIWebViewSettings hostile = settings();
     hostile.pageProgram = peers::hostilePageProgram(behaviour);
     hostile.pageCeilings.loadSeconds = loadSeconds;
     useView(hostile, 0);
+    window->addSubview(webView_);
     delegate_->failures.clear();
-    const int finished = delegate_->finished;
+    const int started = delegate_->started;
+    const int ended = delegate_->ended();
     const supporttest::WorkCost cost = supporttest::costOf([&] {
       webView_->loadRequest(at("localhost", "/fine"));
       EXPECT_TRUE(
           supporttest::waitUntil([&] { return viewShowing(webView_, WebPageView::kCannotShowNotice) != nullptr; },
                                  supporttest::kRoundTripLimit));
     });
-    // The load ends once: a page that breaks the rules once shown finished
-    // its load already, and only the notice says so.
-    EXPECT_EQ(delegate_->finished - finished + static_cast<int>(delegate_->failures.size()), 1) << name;
+    // Each load ends once: one, or, where the page broke the rules once
+    // shown (its load finished already, and only the notice says so), its
+    // load afresh too.
+    foundation::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(delegate_->ended() - ended, delegate_->started - started) << name;
+    EXPECT_LE(delegate_->started - started, 2) << name;
+    EXPECT_FALSE(webView_->isLoading()) << name;
     if (!delegate_->failures.empty()) EXPECT_EQ(delegate_->failures[0], failure) << name;
     EXPECT_LT(cost.peakGrowthBytes, kMostGrowth) << name;
   }

@@ -7,9 +7,13 @@
 //     notice that the page cannot be shown; it is blank with none of them
 //     only before it ever showed one (nothing asked yet, or a first load
 //     the person stopped, as before it began). That holds whatever ends the
-//     page shown's process, on screen too (ended for working unasked, set
-//     aside as one given up): the page loads afresh at once, or shows the
-//     notice when ended so again.
+//     page shown's process (killed from outside, crashed, exited, ended by
+//     the app, for working unasked too), on screen too and while another
+//     page loads beside it: on screen, the page loads afresh at once, in
+//     that load's place; its process ended so again before the person asks
+//     for a page, it shows the notice (once, never reloaded in a loop). A
+//     page whose process was given up (its view out of its window, or its
+//     place taken by its view's own load) loads afresh when next looked at.
 //   - The notice never covers a page.
 //   - A page shown or set aside is never lost to a load's end (its stop,
 //     failure or ceiling, or a newer load): a page shown stays shown, a page
@@ -29,10 +33,11 @@
 //     load start and not end.
 //   - A load ends silently, heard as cancelled, exactly when the person or
 //     the app moved on from it: stopped, replaced by a newer load, its view
-//     freed, or its view back on screen loading the page set aside in its
-//     place (a link the page left started is cancelled so on a back, and
-//     nothing tells it failed). A load that failed, passed its ceiling,
-//     lost its process or finished is never heard as cancelled.
+//     freed, or its view loading the page set aside in its place (back on
+//     screen, or on screen as the page shown's process ended: a link the
+//     page left started is cancelled so, and nothing tells it failed). A
+//     load that failed, passed its ceiling, lost its process or finished is
+//     never heard as cancelled.
 //
 // Thread safety: main thread only.
 
@@ -54,6 +59,16 @@ inline std::string brokenRule(const Seen& seen) {
   if (seen.page && seen.notice) return "the notice covers a page";
   if (seen.onScreen && seen.shownBefore && !seen.page && !seen.loading && !seen.notice) {
     return "on screen, blank without the page, the loading sign or the notice";
+  }
+  return {};
+}
+
+// The rule that a page shown whose process ended breaks, seen just after
+// the end: on screen (`onScreen`), the page loads afresh itself
+// (`reloadsItself`) or the notice shows (`notice`). Empty if none.
+inline std::string brokenShownEnded(bool onScreen, bool reloadsItself, bool notice) {
+  if (onScreen && !reloadsItself && !notice) {
+    return "on screen, a page shown whose process ended neither loads afresh at once nor shows the notice";
   }
   return {};
 }

@@ -293,6 +293,7 @@ class LifeUnderRules {
   std::string handle(Kind kind) {
     const bool pageBefore = seen_.page;
     const bool loadingBefore = heard_.open();
+    const bool loadShownBefore = loadShown_;
     const std::string setAsideBefore = setAside_ ? life_.setAsideTarget().url : "";
     webpagerules::ComingBack comingBack;
     comingBack.otherLoadBefore = !setAsideBefore.empty() && loadingBefore && !loadsSetAside();
@@ -309,8 +310,11 @@ class LifeUnderRules {
     }
     if (!broken_.empty()) return broken_;
     if (!heard_.broken().empty()) return heard_.broken();
+    // The page shown's process ended beside another page's load: the page
+    // loads afresh in that load's place.
+    const bool shownEndedBesideALoad = kind == Kind::ShownEnded && pageBefore && loadingBefore && !loadShownBefore;
     const bool movedOn = kind == Kind::Stop || kind == Kind::Start || kind == Kind::Reload || kind == Kind::Freed ||
-                         kind == Kind::Back;
+                         kind == Kind::Back || shownEndedBesideALoad;
     for (const bool cancelled : endsHeard_) {
       if (std::string rule = webpagerules::brokenLoadEnd(movedOn, cancelled); !rule.empty()) return rule;
     }
@@ -328,6 +332,11 @@ class LifeUnderRules {
     comingBack.ownLoadRuns = setAside_ && heard_.open() && loadsSetAside();
     comingBack.noticeShown = noticeShown_;
     if (std::string rule = webpagerules::brokenComingBack(comingBack); !rule.empty()) return rule;
+    if (pageBefore && !seen_.page && (kind == Kind::ShownEnded || kind == Kind::ShownEndedAgain)) {
+      const bool reloadsItself = setAside_ && heard_.open() && loadsSetAside();
+      if (std::string rule = webpagerules::brokenShownEnded(seen_.onScreen, reloadsItself, seen_.notice); !rule.empty())
+        return rule;
+    }
     const bool loadEnds = kind == Kind::Stop || kind == Kind::Ceiling || kind == Kind::LoadFailed ||
                           kind == Kind::Start || kind == Kind::Reload;
     if (pageBefore && (loadEnds || kind == Kind::LoadGivenUp) && !seen_.page) return "a load's end took the page shown";
@@ -436,6 +445,20 @@ TEST_P(WebPageLifeTest, EveryCellAPersonOrAPageCanCauseIsWhatTheViewDoes) {
     model.handle(Kind::Start);
     model.loadsThePage();
   };
+  // Ends the page shown's process from outside, its first end since the
+  // person asked for a page: the view sets the page aside.
+  const auto killTheShownProcess = [&](LifeModel& model) {
+    kill(shownProcess_);
+    until([&] { return !pageShown(webView_->pageState()); });
+    model.handle(Kind::ShownEnded);
+  };
+  // Serves the main queue until the page set aside, loading afresh, is
+  // `reloaded` (a page waiting for its pictures: Finishing), as the model.
+  const auto reloadedAs = [&](LifeModel& model, State reloaded) {
+    until([&] { return webView_->pageState() == reloaded; });
+    model.follow({Kind::Sent, Kind::LaidOut});
+    if (reloaded == State::Shown) model.handle(Kind::Pictured);
+  };
   const auto hiddenPastTheDelay = [&](LifeModel& model, Events given) {
     setAside();
     given.insert(given.begin(), Kind::Hide);
@@ -475,11 +498,19 @@ TEST_P(WebPageLifeTest, EveryCellAPersonOrAPageCanCauseIsWhatTheViewDoes) {
          until([&] { return !hasLoad(webView_->pageState()); });
          model.handle(Kind::LoadFailed);
        }},
+      // The page shown's process killed: the page loads afresh at once, in
+      // the place of a load beside it.
+      {pageShown, [&](LifeModel& model) { killTheShownProcess(model); }},
+      // Killed again once loaded afresh: the notice.
       {pageShown,
        [&](LifeModel& model) {
+         const State reloaded = webView_->pageState() == State::Finishing ? State::Finishing : State::Shown;
+         killTheShownProcess(model);
+         reloadedAs(model, reloaded);
+         shownProcess_ = webView_->pageProcessId();
          kill(shownProcess_);
          until([&] { return webView_->scriptContext() == nullptr; });
-         model.handle(Kind::ShownEnded);
+         model.handle(Kind::ShownEndedAgain);
        }},
       {[](State s) {
          return s == State::Loading || s == State::SetAsideWhileLoading || s == State::SetAsideWhileReloading ||
@@ -568,7 +599,8 @@ TEST_P(WebPageLifeTest, EveryCellAPersonOrAPageCanCauseIsWhatTheViewDoes) {
     const Cause& cause = causes[static_cast<std::size_t>(cell.event)];
     // The page program holding its loads stands in where a process matters.
     const bool processMatters = cell.event == Kind::LoadFailed || cell.event == Kind::ShownEnded ||
-                                cell.event == Kind::LoadGivenUp || cell.event == Kind::ShownGivenUp;
+                                cell.event == Kind::ShownEndedAgain || cell.event == Kind::LoadGivenUp ||
+                                cell.event == Kind::ShownGivenUp;
     // It draws no pictures: its pages never wait for them.
     // Nor hold a page by its content.
     const bool reachable =
@@ -594,8 +626,7 @@ TEST_P(WebPageLifeTest, EveryCellAPersonOrAPageCanCauseIsWhatTheViewDoes) {
     // A page set aside that loads afresh in its window: until it is shown.
     if ((cell.steps & kReload) && webView_ && webView_->window() &&
         model.life().state() == State::SetAsideWhileReloading) {
-      until([&] { return !webView_->isLoading(); });
-      model.loadsThePage();
+      reloadedAs(model, cell.state == State::Finishing ? State::Finishing : State::Shown);
     }
     foundation::RunLoop::main().runUntilIdle();
     EXPECT_EQ(delegate_->started - started, model.started - before.started);
@@ -781,6 +812,19 @@ TEST_P(WebPageLoadEndTest, WhatAPersonSeesOnceALoadEnds) {
          loadTheHeldPage();
        },
        pastTheCeiling, {true, false, false}, {1, 0, 0}},
+      // The page left comes back at once in the link's place, never blank
+      // under the link's sign.
+      {"shown, a link loading + the page shown's process killed",
+       [&] {
+         loadThePage();
+         shownProcess_ = webView_->pageProcessId();
+         loadTheHeldPage();
+       },
+       [&] {
+         kill(shownProcess_);
+         until([&] { return !pageShown(webView_->pageState()); });
+       },
+       {true, false, false}, {0, 1, 1}},
       {"shown, a link fetched + window left past the delay",
        [&] {
          loadThePage();

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +44,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/AppLog.h"
 #include "platform/services/webview/UIWebView.h"
 #include "platform/services/webview/WebPageProcess.h"
 #include "platform/services/webview/WebPageProcessLog.h"
@@ -271,21 +273,25 @@ struct PageRun {
 // Runs `program` as a web view runs its page program, until it ends. A
 // probe works unasked (it is sent no request): the window its work unasked
 // is measured over is out of its reach, so only what it tries ends it.
-PageRun runAsPage(const WebPageProgram& program, WebPageCeilings ceilings = {}) {
+// The run without its log: whether it ended within the limit.
+bool runUntilItEnds(const WebPageProgram& program, WebPageCeilings ceilings, PageRun& run) {
   ceilings.unaskedWindowSeconds = supporttest::inSeconds(supporttest::kBulkLimit);
+  WebPageProcess process(ceilings, program);
+  bool ended = false;
+  process.setHandlers(nullptr, [&](const std::string& reason) {
+    ended = true;
+    run.reason = reason;
+  });
+  process.send(encodeBridgeAnswer(0, ""));  // any frame starts the process
+  const bool endedInTime = supporttest::waitUntil([&] { return ended; }, supporttest::kBulkLimit);
+  run.peakMemoryBytes = process.peakMemoryBytes();
+  return endedInTime;
+}
+
+PageRun runAsPage(const WebPageProgram& program, WebPageCeilings ceilings = {}) {
   PageRun run;
   SlowlyReadAppLog appLog;
-  {
-    WebPageProcess process(ceilings, program);
-    bool ended = false;
-    process.setHandlers(nullptr, [&](const std::string& reason) {
-      ended = true;
-      run.reason = reason;
-    });
-    process.send(encodeBridgeAnswer(0, ""));  // any frame starts the process
-    EXPECT_TRUE(supporttest::waitUntil([&] { return ended; }, supporttest::kBulkLimit));
-    run.peakMemoryBytes = process.peakMemoryBytes();
-  }
+  EXPECT_TRUE(runUntilItEnds(program, ceilings, run));
   run.log = appLog.finish();
   return run;
 }
@@ -557,6 +563,31 @@ TEST_F(WebPageSandboxTest, APageProcessLogReachesTheAppBoundedMarkedAndStripped)
   for (std::string line; std::getline(lines, line);) {
     ASSERT_EQ(line.rfind("[page process ", 0), 0u) << line;
   }
+}
+
+// A page process that logs 64 KiB while the reader of the app's standard
+// error has gone (a closed terminal, a log collector that exited) ends
+// nothing but its own run: the app, whose SIGPIPE is as a program's that
+// set nothing, drops the lines and ends as it means to.
+TEST_F(WebPageSandboxTest, APageLoggingToAnAppWhoseStandardErrorHasNoReaderEndsNothing) {
+  constexpr int kLogBytes = 64 * 1024;
+  constexpr int kNotEnded = 3;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::signal(SIGPIPE, SIG_DFL);
+        int ends[2];
+        if (pipe(ends) != 0) std::_Exit(kNotEnded);
+        close(ends[0]);
+        dup2(ends[1], STDERR_FILENO);
+        close(ends[1]);
+        PageRun run;
+        const bool ended =
+            runUntilItEnds(WebPageProgram{besideThisProgram(kProbeProgram), {"log", std::to_string(kLogBytes)}}, {}, run);
+        foundation::AppLog::shared().drain();
+        std::exit(ended ? 0 : kNotEnded);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // Each line of a page process's log goes out marked, its control

@@ -1185,21 +1185,49 @@ TEST_F(UIWebViewTest, APageProcessPastItsCeilingsOrKilledEndsAndTheNextPageLoads
   }
 }
 
-TEST_F(UIWebViewTest, APageProcessKilledFromOutsideEndsThePage) {
+// A page shown on screen whose process is ended from outside, however (a
+// kill, an abort, a request to end; a crash ends a sanitized build with
+// its report, which a test must not make), loads afresh at once, never
+// showing the notice on the way; its process ended so again before the
+// person asks for a page, it shows the notice and is not loaded again.
+TEST_F(UIWebViewTest, APageProcessEndedFromOutsideLoadsAfreshOnceThenShowsTheNotice) {
   usePageProcess(settings());
+  const auto window = std::make_shared<uikit::UIWindow>(uikit::CGRectMake(0, 0, 100, 100));
+  window->addSubview(webView_);
   server_.setPage("/fine", {"<title>fine</title><p>x</p>"});
-  waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); });
-  ASSERT_EQ(delegate_->finished, 1);
-  const auto channel = webView_->pageProcessId();
-  ASSERT_GT(channel, 0);
-  ASSERT_NE(channel, getpid());
-  ASSERT_EQ(kill(channel, SIGKILL), 0);
-  EXPECT_TRUE(supporttest::waitUntil([&] { return viewShowing(webView_, WebPageView::kCannotShowNotice) != nullptr; },
-                                     supporttest::kRoundTripLimit));
-  EXPECT_EQ(webView_->scriptContext(), nullptr);
-  EXPECT_TRUE(delegate_->failures.empty()) << "its load ended already";
-  waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); });
-  EXPECT_EQ(delegate_->finished, 2);
+  const auto endTheProcess = [&](int signal) {
+    const int process = webView_->pageProcessId();
+    ASSERT_GT(process, 0);
+    ASSERT_NE(process, getpid());
+    ASSERT_EQ(kill(process, signal), 0);
+  };
+  for (const int signal : {SIGKILL, SIGABRT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); });
+    const int started = delegate_->started;
+    bool notice = false;
+    waitForLoad([&] {
+      endTheProcess(signal);
+      EXPECT_TRUE(supporttest::waitUntil(
+          [&] {
+            notice = notice || viewShowing(webView_, WebPageView::kCannotShowNotice) != nullptr;
+            return delegate_->started == started + 1;
+          },
+          supporttest::kRoundTripLimit))
+          << "it loads afresh at once";
+    });
+    EXPECT_FALSE(notice);
+    EXPECT_EQ(webView_->pageState(), WebPageState::Shown);
+    EXPECT_EQ(webView_->pageTitle(), "fine");
+
+    endTheProcess(signal);
+    EXPECT_TRUE(supporttest::waitUntil([&] { return viewShowing(webView_, WebPageView::kCannotShowNotice) != nullptr; },
+                                       supporttest::kRoundTripLimit));
+    foundation::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(webView_->pageState(), WebPageState::CannotShow);
+    EXPECT_EQ(webView_->scriptContext(), nullptr);
+    EXPECT_EQ(delegate_->started, started + 1) << "not loaded afresh in a loop";
+  }
 }
 
 // The bridge crosses both ways: the app calls the page's functions, and the
