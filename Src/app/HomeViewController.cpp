@@ -134,8 +134,7 @@ unsigned long HomeViewController::supportedInterfaceOrientations() const {
 void HomeViewController::customSegmentedControlAndSelectedIndexAndIsAutoClicked(CustomSegmentedControl&, int index,
                                                                                bool) {
   if (index == kProfileTab && !UserManager::sharedInstance()->handleWhenIsNotLoginIn()) {
-    foundation::DispatchQueue::main()->asyncAfter(kResetTabDelay,
-                                                  whileAlive([this] { delayToResetTabBarToIndexZero(); }));
+    after(kResetTabDelay, [this] { delayToResetTabBarToIndexZero(); });
     return;
   }
   showTab(index);

@@ -8,7 +8,6 @@
 #include "Src/core/data/ValueReading.h"
 #include "platform/av/AVAudioSession.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImage.h"
 
@@ -48,8 +47,7 @@ void MHandle::observeActivations() {
   // Removed in the destructor; the delayed refresh goes through the lifeline.
   activationObserver_ = foundation::NotificationCenter::defaultCenter().addObserverForName(
       uikit::UIApplicationDidBecomeActiveNotification, nullptr, nullptr, [this](const foundation::Notification&) {
-        foundation::DispatchQueue::main()->asyncAfter(
-            kBecomeActiveDelay, lifeline_.bind(this, [this] { handleWhenApplicationDidBecomeActive(); }));
+        lifeline_.after(this, kBecomeActiveDelay, [this] { handleWhenApplicationDidBecomeActive(); });
       });
 }
 

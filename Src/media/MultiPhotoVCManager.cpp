@@ -115,8 +115,7 @@ void MultiPhotoVCManager::handleAlbumsLoaded(bool success) {
     // Over the screen that opened the picker: it goes with that screen.
     const auto asking = rootNavTopScreen();
     alert->showOverView(asking ? asking->view() : nullptr);
-    foundation::DispatchQueue::main()->asyncAfter(kNoAccessCloseDelaySeconds,
-                                                  lifeline_.bind(this, [this] { doDissmissMultiPhotoChooseNav(); }));
+    lifeline_.after(this, kNoAccessCloseDelaySeconds, [this] { doDissmissMultiPhotoChooseNav(); });
     return;
   }
   if (!isAutoGo || multiPhotoChooseNav->topViewController() != rootVC) return;

@@ -7,7 +7,6 @@
 
 #include "Src/ui/PopManager.h"
 #include "Src/ui/YYWebGetImage.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/services/camera/PhotoAlbum.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIFont.h"
@@ -140,10 +139,10 @@ void PicViewController::viewDidLoad() {
   } else if (getPicArrayBlock) {
     getPicArrayBlock(curPicObj, false, true);
   }
-  foundation::DispatchQueue::main()->asyncAfter(kNeighbourRequestDelay, whileAlive([this] {
-                                                  handleTheNextOrPreObjToDisplayWithCurrentObj(curPicObj, false);
-                                                  handleTheNextOrPreObjToDisplayWithCurrentObj(curPicObj, true);
-                                                }));
+  after(kNeighbourRequestDelay, [this] {
+    handleTheNextOrPreObjToDisplayWithCurrentObj(curPicObj, false);
+    handleTheNextOrPreObjToDisplayWithCurrentObj(curPicObj, true);
+  });
   handleTheStateBarAnimationDur(0, false);
 }
 
@@ -227,13 +226,13 @@ void PicViewController::handleTheDataAndViewWithObj(const PictureViewerObjectPtr
     pageIndexLast = pageIndexCurrent;
   }
   if (isInit) {
-    foundation::DispatchQueue::main()->asyncAfter(kRotationUnlockDelay, whileAlive([this] {
-                                                    if (allDataArray.empty()) return;
-                                                    autoRotate = true;
-                                                    supportedInterfaceOri = kUnlockedOrientations;
-                                                    // A phone already held sideways turns the viewer now.
-                                                    uikit::UIViewController::attemptRotationToDeviceOrientation();
-                                                  }));
+    after(kRotationUnlockDelay, [this] {
+      if (allDataArray.empty()) return;
+      autoRotate = true;
+      supportedInterfaceOri = kUnlockedOrientations;
+      // A phone already held sideways turns the viewer now.
+      uikit::UIViewController::attemptRotationToDeviceOrientation();
+    });
   }
 }
 
@@ -399,7 +398,7 @@ void PicViewController::showToast(const std::string& text) {
 
 void PicViewController::delayShowFailedWithText(const std::string& text) {
   showToast(text);
-  foundation::DispatchQueue::main()->asyncAfter(kFailedCloseDelay, whileAlive([this] { handleWhenGoBack(); }));
+  after(kFailedCloseDelay, [this] { handleWhenGoBack(); });
 }
 
 CGRect PicViewController::getBigImageLastFrameWithImage(const uikit::UIImagePtr& image) {

@@ -6,7 +6,6 @@
 
 #include "Src/ui/PopManager.h"
 #include "Src/ui/SysFun.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UINib.h"
@@ -163,7 +162,7 @@ void VPImageCropperViewController::viewDidLoad() {
   if (!originalImage) {
     auto window = uikit::UIApplication::sharedApplication().keyWindow();
     PopManager::sharedInstance().showMessage(kBadPictureMessage, kToastTop, window);
-    foundation::DispatchQueue::main()->asyncAfter(kBadPictureCancelDelay, whileAlive([this] { cancel(); }));
+    after(kBadPictureCancelDelay, [this] { cancel(); });
     return;
   }
   view()->setClipsToBounds(true);

@@ -5,7 +5,6 @@
 
 #include "Src/ui/PopManager.h"
 #include "Src/ui/YYWebGetImage.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
@@ -114,7 +113,7 @@ std::size_t BaseViewController::placeOn(const std::vector<uikit::UIViewControlle
 }
 
 void BaseViewController::leaveAfter(double seconds) {
-  foundation::DispatchQueue::main()->asyncAfter(seconds, whileAlive([this] { leaveOwnPlace(); }));
+  after(seconds, [this] { leaveOwnPlace(); });
 }
 
 void BaseViewController::leaveOwnPlace() {

@@ -16,7 +16,7 @@
 // or leaving the screen for good however it goes, cancels those (silently)
 // and leaves other screens' requests running; each request that shows the
 // wait view holds a sign of its own, which ends with it or with the screen.
-// Delayed work of a screen goes through its lifeline (whileAlive()) and does
+// Delayed work of a screen is its after() (or a Ticker it stops) and does
 // nothing once the screen is gone; a screen that closes itself later does so
 // through leaveAfter().
 //

@@ -4,6 +4,10 @@
 // timer of a screen outlives the screen or is invalidated by hand. The
 // owner hands it handlers made by its lifeline (whileAlive).
 //
+// Its one-shot is for a delay the owner calls off (stop) or starts again; a
+// delay that only waits for its time, unless the owner has gone, is the
+// owner's after() (platform/foundation/Lifeline.h), never a Ticker.
+//
 // Thread safety: main thread only.
 
 #include <memory>

@@ -16,10 +16,19 @@
 // still lives. An owner no shared_ptr ever held (one on the stack) is kept
 // alive by its scope alone.
 //
+// A delayed call ("run this on the main thread in so many seconds, for this
+// object, unless it has gone") is spelled one way: `after`, on the owner's
+// lifeline (a view or a screen offers it as its own after()). It runs once
+// and cannot be called off; a delay its owner calls off or starts again is
+// a one-shot timer the owner keeps and stops (the app's Ticker), and several
+// delays pending at once are several calls of `after`.
+//
 // Thread safety: main thread only, as the handlers it guards.
 
 #include <memory>
 #include <utility>
+
+#include "platform/foundation/DispatchQueue.h"
 
 namespace foundation {
 
@@ -40,6 +49,13 @@ class Lifeline {
       if (!keep && wasShared(owner->weak_from_this())) return;  // the owner is being destroyed
       call(std::forward<decltype(args)>(args)...);
     };
+  }
+
+  // Runs `call` once on the main thread `seconds` of clock time from now,
+  // bound to `owner` as bind() binds it.
+  template <typename Owner, typename Call>
+  void after(Owner* owner, double seconds, Call call) const {
+    DispatchQueue::main()->asyncAfter(seconds, bind(owner, std::move(call)));
   }
 
  private:

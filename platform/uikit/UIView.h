@@ -180,6 +180,12 @@ class UIView : public UIResponder, public std::enable_shared_from_this<UIView> {
   auto whileAlive(Call call) {
     return lifeline_.bind(this, std::move(call));
   }
+  // `call` once on the main thread `seconds` from now, unless this view has
+  // gone (the one delayed call: Lifeline.h).
+  template <typename Call>
+  void after(double seconds, Call call) {
+    lifeline_.after(this, seconds, std::move(call));
+  }
 
  private:
   CGPoint pointToWindow(CGPoint point) const;

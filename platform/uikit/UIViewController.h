@@ -135,6 +135,12 @@ class UIViewController : public UIResponder, public std::enable_shared_from_this
   auto whileAlive(Call call) {
     return lifeline_.bind(this, std::move(call));
   }
+  // `call` once on the main thread `seconds` from now, unless this controller
+  // has gone (the one delayed call: Lifeline.h).
+  template <typename Call>
+  void after(double seconds, Call call) {
+    lifeline_.after(this, seconds, std::move(call));
+  }
 
  private:
   // Runs a custom presentation of `controller` or its dismissal; false

@@ -5,7 +5,6 @@
 #include "Src/core/DestinationScreens.h"
 #include "Src/core/UserManager.h"
 #include "Src/ui/StringFun.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Unicode.h"
 
 using foundation::Value;
@@ -45,13 +44,13 @@ void UserNickNameEditVC::viewDidLoad() {
     signatureTextView->setPlaceHolder(kSignaturePlaceHolder);
     nickNameBgView->setHidden(true);
   }
-  foundation::DispatchQueue::main()->asyncAfter(kFocusDelay, whileAlive([this] {
-                                                  if (type == kNickNameType) {
-                                                    nickNameTextField->becomeFirstResponder();
-                                                  } else {
-                                                    signatureTextView->becomeFirstResponder();
-                                                  }
-                                                }));
+  after(kFocusDelay, [this] {
+    if (type == kNickNameType) {
+      nickNameTextField->becomeFirstResponder();
+    } else {
+      signatureTextView->becomeFirstResponder();
+    }
+  });
   const auto changed = whileAlive([this](const foundation::Notification&) { updateSaveEnabled(); });
   auto& center = foundation::NotificationCenter::defaultCenter();
   fieldObserver_ =

@@ -9,7 +9,6 @@
 #include "Src/core/UserManager.h"
 #include "Src/core/goToVC.h"
 #include "Src/ui/PopManager.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/FieldIsolate.h"
 #include "platform/uikit/UIScreen.h"
 
@@ -260,9 +259,9 @@ void PersonCenterView::requestPerson() {
 void PersonCenterView::handleLoadFailure(std::uint64_t opening) {
   PopManager::sharedInstance().showMessage(kLoadFailedMessage, travel::people::kToastLocation,
                                            AppDelegate::currentRootNavView());
-  foundation::DispatchQueue::main()->asyncAfter(kFailedLoadCloseDelay, whileAlive([this, opening] {
-                                                  if (opening_ == opening) close();
-                                                }));
+  after(kFailedLoadCloseDelay, [this, opening] {
+    if (opening_ == opening) close();
+  });
 }
 
 void PersonCenterView::handleAfterGetUserObj(const std::shared_ptr<OtherUserObj>& user) {

@@ -4,7 +4,6 @@
 #include "Src/core/AuthorizeURL.h"
 #include "Src/ui/PopManager.h"
 #include "Src/ui/StringFun.h"
-#include "platform/foundation/DispatchQueue.h"
 
 using foundation::Value;
 
@@ -39,8 +38,7 @@ void SearchVC::viewDidLoad() {
   PersonRowsScreen::viewDidLoad();
   titleLabel->setHidden(true);
   searchTextField->setDelegate(std::dynamic_pointer_cast<uikit::UITextFieldDelegate>(shared_from_this()));
-  foundation::DispatchQueue::main()->asyncAfter(kFocusDelay,
-                                                whileAlive([this] { searchTextField->becomeFirstResponder(); }));
+  after(kFocusDelay, [this] { searchTextField->becomeFirstResponder(); });
 }
 
 bool SearchVC::textFieldShouldReturn(uikit::UITextField& field) {

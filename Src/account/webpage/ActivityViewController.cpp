@@ -116,7 +116,7 @@ void ActivityViewController::webViewDidFinishLoad(services::UIWebView&) {
   } else {
     // The installer checks the page shown when the delay ends, so a page the
     // user moved on to never gets a bridge meant for an earlier one.
-    foundation::DispatchQueue::main()->asyncAfter(kLaterBridgeDelay, whileAlive([this] { installBridge(); }));
+    after(kLaterBridgeDelay, [this] { installBridge(); });
   }
   screenSign().giveBack();
   updateCloseButton();
@@ -201,6 +201,5 @@ void ActivityViewController::javaScriptObjToCloseWebView(JavaScriptObj&) {
 
 void ActivityViewController::javaScriptObjToGoToShareSuccess(JavaScriptObj&, const std::string& callJsFunName) {
   if (callJsFunName.empty()) return;
-  foundation::DispatchQueue::main()->asyncAfter(kShareCallbackDelay,
-                                                whileAlive([this, callJsFunName] { callPageFunction(callJsFunName); }));
+  after(kShareCallbackDelay, [this, callJsFunName] { callPageFunction(callJsFunName); });
 }

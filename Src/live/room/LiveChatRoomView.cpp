@@ -165,9 +165,9 @@ void LiveChatRoomView::joinChatRoom(std::uint64_t attempt) {
     // A destroyed view asks for nothing more.
     if (attempt != joinAttempt_ || chatterName().empty()) return;
     if (auto session = SharedInstance<MessagingSession>::get()) session->handleWhenAppLaunch();
-    foundation::DispatchQueue::main()->asyncAfter(kJoinRetrySeconds, whileAlive([this, attempt] {
-                                                    if (attempt == joinAttempt_) startToJoinChatRoom();
-                                                  }));
+    after(kJoinRetrySeconds, [this, attempt] {
+      if (attempt == joinAttempt_) startToJoinChatRoom();
+    });
   }));
 }
 

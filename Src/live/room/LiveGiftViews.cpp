@@ -10,7 +10,6 @@
 #include "Src/live/session/VelqMacroFile.h"
 #include "Src/ui/YYWebGetImage.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/uikit/FieldIsolate.h"
 #include "platform/uikit/UIImage.h"
@@ -227,9 +226,9 @@ void LiveSmallGiftAnimationView::doScaleAnimation() {
   scale.values = {4.0, 0.0, 1.5, 1.0};
   scale.keyTimes = {0, 0.25, 0.7, 1};
   scale.delegate = std::make_shared<AnimationDelegate>(whileAlive([this] {
-    foundation::DispatchQueue::main()->asyncAfter(kHoldSeconds, whileAlive([this] {
-                                                    if (--animationCount == 0) handleAfterAllScaleAnimation();
-                                                  }));
+    after(kHoldSeconds, [this] {
+      if (--animationCount == 0) handleAfterAllScaleAnimation();
+    });
   }));
   numLabel->layer()->addAnimation(scale, kScaleAnimationKey);
 }

@@ -1,7 +1,6 @@
 #include "Src/live/room/ParticleAnimationView.h"
 
 #include "Src/ui/Common.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIImage.h"
 
 namespace {
@@ -28,7 +27,7 @@ void ParticleLayer::startAnimation() {
   popIn.duration = kPopInSeconds;
   popIn.values = {0.0, 1.0};
   popIn.delegate = std::make_shared<AnimationDelegate>(lifeline_.bind(this, [this] {
-    foundation::DispatchQueue::main()->asyncAfter(kPauseSeconds, lifeline_.bind(this, [this] { fly(); }));
+    lifeline_.after(this, kPauseSeconds, [this] { fly(); });
   }));
   addAnimation(popIn, kScaleAnimationKey);
 }

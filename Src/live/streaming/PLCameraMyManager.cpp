@@ -272,10 +272,9 @@ void PLCameraMyManager::streamStateDidChange(av::StreamingSession&, av::StreamSt
 void PLCameraMyManager::didDisconnectWithError(av::StreamingSession& session, int) {
   postState(static_cast<int>(session.streamState()));
   if (!wantsRunning_) return;
-  foundation::DispatchQueue::main()->asyncAfter(settings_.restartDelaySeconds,
-                                                lifeline_.bind(this, [this, cancelled = restartCancelled_] {
-                                                  if (!*cancelled) startSessionAndIsSecondTry(true);
-                                                }));
+  lifeline_.after(this, settings_.restartDelaySeconds, [this, cancelled = restartCancelled_] {
+    if (!*cancelled) startSessionAndIsSecondTry(true);
+  });
 }
 
 void PLCameraMyManager::reachabilityChanged(const foundation::Notification& notification) {

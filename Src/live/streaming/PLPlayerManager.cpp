@@ -32,9 +32,10 @@ void PLPlayerManager::setUpWithURL(const std::string& url, const uikit::UIViewPt
 }
 
 void PLPlayerManager::play() {
-  // Held weakly: a player dropped before the next turn does not start again.
+  // Held weakly: a player dropped before the next turn, or with its manager,
+  // does not start again.
   std::weak_ptr<av::LivePlayer> player = player_;
-  foundation::DispatchQueue::main()->asyncAfter(0, [player] {
+  lifeline_.after(this, 0, [player] {
     if (auto strong = player.lock()) strong->play();
   });
 }
@@ -44,10 +45,9 @@ void PLPlayerManager::stop() {
 }
 
 void PLPlayerManager::playAfterDelay(double seconds) {
-  foundation::DispatchQueue::main()->asyncAfter(seconds,
-                                                lifeline_.bind(this, [this, cancelled = delayedCallsCancelled_] {
-                                                  if (!*cancelled) play();
-                                                }));
+  lifeline_.after(this, seconds, [this, cancelled = delayedCallsCancelled_] {
+    if (!*cancelled) play();
+  });
 }
 
 void PLPlayerManager::destory() {

@@ -1,6 +1,7 @@
 // A handler bound to an owner's lifeline runs only while the owner lives,
 // holds it alive while it runs, and does nothing while the owner is being
-// destroyed.
+// destroyed. Its delayed call runs once, when its time comes, and never for
+// an owner that has gone.
 #include "platform/foundation/Lifeline.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include "tests/support/TestEnvironment.h"
 
 namespace foundation {
 namespace {
@@ -29,6 +32,11 @@ class Owner : public std::enable_shared_from_this<Owner> {
       last.reset();
       heard_.push_back(static_cast<int>(heard_.size()));
     });
+  }
+
+  // Records `n` in `seconds`.
+  void later(double seconds, int n) {
+    lifeline_.after(this, seconds, [this, n] { heard_.push_back(n); });
   }
 
   std::function<void()> onDestroy;
@@ -77,6 +85,30 @@ TEST(LifelineTest, AnOwnerNoOneSharesIsKeptByItsScope) {
   }
   handler(2);
   EXPECT_EQ(heard, std::vector<int>{1});
+}
+
+TEST(LifelineTest, DelayedCallsRunOnceEachWhenTheirTimeComes) {
+  supporttest::TestEnvironment env;
+  std::vector<int> heard;
+  auto owner = std::make_shared<Owner>(heard);
+  owner->later(2, 2);
+  owner->later(1, 1);
+  env.advance(0.9);
+  EXPECT_TRUE(heard.empty());
+  env.advance(0.1);
+  EXPECT_EQ(heard, std::vector<int>{1});
+  env.advance(5);
+  EXPECT_EQ(heard, (std::vector<int>{1, 2}));
+}
+
+TEST(LifelineTest, ADelayedCallOfAnOwnerThatHasGoneNeverRuns) {
+  supporttest::TestEnvironment env;
+  std::vector<int> heard;
+  auto owner = std::make_shared<Owner>(heard);
+  owner->later(1, 1);
+  owner.reset();
+  env.advance(1);
+  EXPECT_TRUE(heard.empty());
 }
 
 }  // namespace
