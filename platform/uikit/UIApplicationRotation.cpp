@@ -37,18 +37,6 @@ constexpr UIInterfaceOrientation kSettleOrder[] = {UIInterfaceOrientation::Portr
                                                    UIInterfaceOrientation::LandscapeLeft,
                                                    UIInterfaceOrientation::PortraitUpsideDown};
 
-// The controller presented over `controller`: the one it presents, else the
-// one a child of it on screen presents (a navigation's top screen, say), as
-// the phone takes a presentation to the screen that fills the window.
-UIViewControllerPtr presentedOver(const UIViewController& controller) {
-  if (auto presented = controller.presentedViewController()) return presented;
-  for (const auto& child : controller.childViewControllers()) {
-    if (!child->isViewLoaded() || !child->view()->window()) continue;
-    if (auto presented = presentedOver(*child)) return presented;
-  }
-  return nullptr;
-}
-
 void tellTurn(UIViewController& controller, UIInterfaceOrientation orientation) {
   controller.willAnimateRotationToInterfaceOrientation(orientation, UIApplication::kRotationSeconds);
   for (const auto& child : controller.childViewControllers()) tellTurn(*child, orientation);
@@ -59,7 +47,7 @@ void tellTurn(UIViewController& controller, UIInterfaceOrientation orientation) 
 UIViewControllerPtr UIApplication::topController() const {
   const auto window = keyWindow();
   UIViewControllerPtr top = window ? window->rootViewController() : nullptr;
-  for (auto over = top ? presentedOver(*top) : nullptr; over; over = presentedOver(*over)) top = over;
+  for (auto over = top ? top->presentedOverIt() : nullptr; over; over = over->presentedOverIt()) top = over;
   return top;
 }
 
@@ -118,7 +106,7 @@ void UIApplication::turnInterface(UIInterfaceOrientation wanted, UIWindow& windo
     screen.setBounds(bounds);
     window.setFrame(bounds);
     // The root's view and the presented ones fill the turned window.
-    for (auto c = window.rootViewController(); c; c = presentedOver(*c)) {
+    for (auto c = window.rootViewController(); c; c = c->presentedOverIt()) {
       if (c->isViewLoaded() && c->view()->superview().get() == &window) c->view()->setFrame(window.bounds());
     }
   }
