@@ -148,8 +148,9 @@ void AuthorizeURL::startWithM(const std::string& module, const std::string& acti
   body.setObject(signParameters(signingSet), "sign");
 
   PendingRequest request;
-  // Only a request a screen started shows the wait view.
-  if (isNeedWaitingView && owner.screen()) request.waitSign = WaitSign::carried();
+  // Only a request a screen started shows the wait view, and only while
+  // that screen is on screen.
+  if (isNeedWaitingView && owner.screen()) request.waitSign = owner.screen()->waitSign();
   request.isNeedPopMessageWhenSuccess = isNeedPopMessageWhenSuccess;
   request.isNeedShowErrorMessage = isNeedShowErrorMessage;
   request.isNeedCallBlockWhenNoNetwork = isNeedCallBlockWhenNoNetwork;

@@ -11,7 +11,6 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIGestureRecognizer.h"
-#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIButton.h"
@@ -100,11 +99,6 @@ std::string formatted(const char* format, double value) {
   char text[64];
   std::snprintf(text, sizeof(text), format, value);
   return text;
-}
-
-std::shared_ptr<uikit::UINavigationController> rootNavigationController() {
-  auto window = uikit::UIApplication::sharedApplication().keyWindow();
-  return window ? std::dynamic_pointer_cast<uikit::UINavigationController>(window->rootViewController()) : nullptr;
 }
 
 }  // namespace
@@ -549,7 +543,7 @@ void PicViewController::endShowWithAnimationInContainerView(const uikit::UIViewP
 std::shared_ptr<PicViewController> PicViewerFun::watchPictureWithTitle(
     const std::string& title, const std::vector<std::string>& dataArray, int32_t startIndex, bool isLocalImage,
     const Value& originalInfoArray, const std::vector<PicViewerAnimationObjPtr>& startImageViewsArray,
-    bool canDownload) {
+    bool canDownload, const uikit::UIViewControllerPtr& presenter) {
   auto set = std::make_shared<PictureViewerObject>();
   set->title = title;
   set->picArray = dataArray;
@@ -557,17 +551,15 @@ std::shared_ptr<PicViewController> PicViewerFun::watchPictureWithTitle(
   set->originInfoArray = Value::makeArray();
   for (const Value& entry : originalInfoArray.arrayValue()) set->originInfoArray.addObject(entry);
   if (dataArray.empty()) return nullptr;
-  auto navigation = rootNavigationController();
-  if (!navigation) return nullptr;
+  if (!presenter || !presenter->isViewLoaded() || !presenter->view()->window()) return nullptr;
 
   auto viewer = PicViewController::create();
   viewer->curPicObj = set;
   viewer->startIndex = startIndex >= 0 && static_cast<size_t>(startIndex) < dataArray.size() ? startIndex : 0;
   viewer->canDownload = canDownload;
   viewer->startImageViewsArray = startImageViewsArray;
-  viewer->setTransitioningDelegate(
-      std::dynamic_pointer_cast<uikit::UIViewControllerTransitioningDelegate>(navigation->topViewController()));
+  viewer->setTransitioningDelegate(std::dynamic_pointer_cast<uikit::UIViewControllerTransitioningDelegate>(presenter));
   viewer->setModalPresentationStyle(uikit::UIModalPresentationStyle::OverFullScreen);
-  navigation->presentViewController(viewer, true);
+  presenter->presentViewController(viewer, true);
   return viewer;
 }

@@ -150,16 +150,18 @@ class PicViewController : public uikit::UIViewController,
   std::shared_ptr<uikit::UITapGestureRecognizer> singleTap_;
 };
 
-// Opens the picture viewer over the root navigation controller.
+// Opens the picture viewer over the screen that asks for it.
 class PicViewerFun {
  public:
   // watchPictureWithTitle:andDataArray:andStartIndex:andIsLocalImage:
   // andOriginalInfoArray:andStartImageViewsArray:andCanDownload:. Pictures
-  // are addresses; nothing opens for none.
+  // are addresses; nothing opens for none. `presenter`, the screen that asks
+  // (on screen), presents the viewer, so it goes with that screen; its
+  // transition grows the picture when the screen offers one.
   static std::shared_ptr<PicViewController> watchPictureWithTitle(
       const std::string& title, const std::vector<std::string>& dataArray, int32_t startIndex, bool isLocalImage,
       const foundation::Value& originalInfoArray, const std::vector<PicViewerAnimationObjPtr>& startImageViewsArray,
-      bool canDownload);
+      bool canDownload, const uikit::UIViewControllerPtr& presenter);
 
   // (marks: one per picture in order, index = its position, isSelected =
   // kept; submitted)

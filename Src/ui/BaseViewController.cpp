@@ -41,6 +41,7 @@ void BaseViewController::didReceiveMemoryWarning() {
 void BaseViewController::beginAppearanceTransition(bool appearing, bool animated) {
   UIViewController::beginAppearanceTransition(appearing, animated);
   screenSign_.screenMoved();
+  screenRequests_->setSeen(isOnScreen());
 }
 
 void BaseViewController::endAppearanceTransition() {
@@ -55,6 +56,7 @@ void BaseViewController::endAppearanceTransition() {
     screenSign_.giveBack();
   }
   screenSign_.screenMoved();
+  screenRequests_->setSeen(isOnScreen());
 }
 
 uikit::UIStatusBarStyle BaseViewController::preferredStatusBarStyle() const {

@@ -10,9 +10,18 @@
 // its end, but its wait view still goes when its screen goes. A request of
 // the app's own, started by no screen, shows no wait view.
 //
-// Thread safety: every member may be called from any thread; cancel
-// functions run on the thread that calls cancelAll, outside the lock.
+// A request's wait view is asked for through its owner (waitSign()) and
+// shows only while the owner's screen is the one on screen: hidden while
+// another screen covers it, shown again when it comes back if the request
+// still runs, gone when the request ends or the screen goes. The screen
+// tells its requests as it comes and goes (setSeen); requests of an owner
+// that never says (a card's, a screen not yet shown) are seen.
+//
+// Thread safety: every member may be called from any thread, but setSeen and
+// the signs, which are the main thread's; cancel functions run on the thread
+// that calls cancelAll, outside the lock.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -21,7 +30,9 @@
 #include <mutex>
 #include <utility>
 
-class ScreenRequests {
+class WaitSign;
+
+class ScreenRequests : public std::enable_shared_from_this<ScreenRequests> {
  public:
   using Cancel = std::function<void()>;
 
@@ -33,7 +44,16 @@ class ScreenRequests {
   void cancelAll();
   std::size_t count() const;
 
+  // The wait sign of one request of these (carried, see WaitSign): it shows
+  // while held and while these requests are seen.
+  std::shared_ptr<WaitSign> waitSign();
+  // Whether the screen these requests serve is the one on screen; a change
+  // moves the wait view of the requests running.
+  void setSeen(bool seen);
+  bool isSeen() const { return seen_; }
+
  private:
+  std::atomic<bool> seen_{true};
   mutable std::mutex mutex_;
   std::map<std::uint64_t, Cancel> running_;
   std::uint64_t next_ = 1;

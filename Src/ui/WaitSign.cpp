@@ -7,7 +7,11 @@
 WaitSign::~WaitSign() { giveBack(); }
 
 std::shared_ptr<WaitSign> WaitSign::carried(bool needsMask) {
-  return std::shared_ptr<WaitSign>(new WaitSign(needsMask), [](WaitSign* sign) {
+  return carried(std::make_unique<WaitSign>(needsMask));
+}
+
+std::shared_ptr<WaitSign> WaitSign::carried(std::unique_ptr<WaitSign> sign) {
+  return std::shared_ptr<WaitSign>(sign.release(), [](WaitSign* sign) {
     // A sign given back already goes wherever it is let go of; one still
     // held is given back on the main thread. The last holder letting go sees
     // every earlier holder's writes.

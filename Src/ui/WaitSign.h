@@ -22,6 +22,9 @@ class WaitSign {
   // threads too: the last of them to let go gives it back on the main
   // thread, if the work's end did not. `held` asks for it at once.
   static std::shared_ptr<WaitSign> carried(bool needsMask = false);
+  // The same for a sign its owner made (one that shows only while the
+  // owner's screen is on screen, say).
+  static std::shared_ptr<WaitSign> carried(std::unique_ptr<WaitSign> sign);
   static std::shared_ptr<WaitSign> held(bool needsMask = false);
 
   void ask();

@@ -32,7 +32,7 @@ ScreenRecorder::ScreenRecorder(std::string folder) : folder_(std::move(folder)) 
 UIViewControllerPtr ScreenRecorder::topScreen(const UIWindow& window) {
   UIViewControllerPtr top = window.rootViewController();
   while (top) {
-    if (auto presented = top->presentedViewController()) {
+    if (auto presented = top->presentedOverIt()) {
       top = presented;
     } else if (auto nav = std::dynamic_pointer_cast<UINavigationController>(top); nav && nav->topViewController()) {
       top = nav->topViewController();

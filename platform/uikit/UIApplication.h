@@ -196,7 +196,8 @@ class UIApplication {
   void post(const char* name);
   // Background to inactive, without becoming active.
   void comeToForeground();
-  // The controller that decides a turn: the top of the window's presented ones.
+  // The controller that decides a turn: the top-most presented one, whichever
+  // controller on screen presented it (the root, or a screen inside it).
   UIViewControllerPtr topController() const;
   // The orientations `top` and the delegate both support.
   unsigned long supportedOrientations(const UIViewController& top, UIWindow* window);

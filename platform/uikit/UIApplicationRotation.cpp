@@ -47,7 +47,7 @@ void tellTurn(UIViewController& controller, UIInterfaceOrientation orientation) 
 UIViewControllerPtr UIApplication::topController() const {
   const auto window = keyWindow();
   UIViewControllerPtr top = window ? window->rootViewController() : nullptr;
-  while (top && top->presentedViewController()) top = top->presentedViewController();
+  for (auto over = top ? top->presentedOverIt() : nullptr; over; over = over->presentedOverIt()) top = over;
   return top;
 }
 
@@ -106,7 +106,7 @@ void UIApplication::turnInterface(UIInterfaceOrientation wanted, UIWindow& windo
     screen.setBounds(bounds);
     window.setFrame(bounds);
     // The root's view and the presented ones fill the turned window.
-    for (auto c = window.rootViewController(); c; c = c->presentedViewController()) {
+    for (auto c = window.rootViewController(); c; c = c->presentedOverIt()) {
       if (c->isViewLoaded() && c->view()->superview().get() == &window) c->view()->setFrame(window.bounds());
     }
   }

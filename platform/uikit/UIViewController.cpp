@@ -117,6 +117,15 @@ void UIViewController::presentViewController(const std::shared_ptr<UIViewControl
   });
 }
 
+std::shared_ptr<UIViewController> UIViewController::presentedOverIt() const {
+  if (presented_) return presented_;
+  for (const auto& child : children_) {
+    if (!child->isViewLoaded() || !child->view()->window()) continue;
+    if (auto presented = child->presentedOverIt()) return presented;
+  }
+  return nullptr;
+}
+
 void UIViewController::dismissViewControllerAnimated(bool animated, const Completion& completion) {
   if (!presented_) {
     if (auto presenter = presentingViewController()) presenter->dismissViewControllerAnimated(animated, completion);

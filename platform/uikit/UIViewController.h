@@ -103,6 +103,10 @@ class UIViewController : public UIResponder, public std::enable_shared_from_this
   void dismissViewControllerAnimated(bool animated, const Completion& completion = nullptr);
   std::shared_ptr<UIViewController> presentedViewController() const { return presented_; }
   std::shared_ptr<UIViewController> presentingViewController() const { return presenting_.lock(); }
+  // What lies presented over this controller: what it presents, else what a
+  // child of it on screen presents (a navigation's top screen, say), as the
+  // phone takes a presentation to the screen that fills the window.
+  std::shared_ptr<UIViewController> presentedOverIt() const;
   // An animated presentation or dismissal of this controller runs the
   // animator its transitioning delegate (held weakly) hands out, if any.
   std::shared_ptr<UIViewControllerTransitioningDelegate> transitioningDelegate() const {

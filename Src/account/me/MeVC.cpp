@@ -215,10 +215,10 @@ void MeVC::refreshTheView() {
   uidLabel->setText("护照号：" + uikit::isolatedField(user->uid));
   declarationLabel->setText(user->signature);
   const std::string bigHead = user->head_pic_big;
-  personView->setUpWithUserObj(user, [bigHead] {
+  personView->setUpWithUserObj(user, whileAlive([this, bigHead] {
     if (bigHead.size() < kShortestBigHeadURL) return;
-    PicViewerFun::watchPictureWithTitle("", {bigHead}, 0, false, Value(), {}, true);
-  });
+    PicViewerFun::watchPictureWithTitle("", {bigHead}, 0, false, Value(), {}, true, shared_from_this());
+  }));
   const bool shown = backImagePic == user->head_pic && !backImagePic.empty();
   if (!shown && loadingBackImagePic_ != user->head_pic) showBackground(user->head_pic);
   receivedKMLabel->setText(user->income);

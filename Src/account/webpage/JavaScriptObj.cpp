@@ -85,8 +85,10 @@ void JavaScriptObj::goToScanPic(const foundation::Value& pictures, int startInde
   if (!pictures.isArray()) return;
   std::vector<std::string> addresses;
   for (const foundation::Value& picture : pictures.arrayValue()) addresses.push_back(picture.stringValue());
-  foundation::DispatchQueue::main()->async([addresses, startIndex] {
-    PicViewerFun::watchPictureWithTitle("", addresses, startIndex, false, foundation::Value(), {}, true);
+  // The page's screen presents the viewer, which goes with it.
+  foundation::DispatchQueue::main()->async([addresses, startIndex, weakScreen = delegate] {
+    const auto screen = std::dynamic_pointer_cast<uikit::UIViewController>(weakScreen.lock());
+    PicViewerFun::watchPictureWithTitle("", addresses, startIndex, false, foundation::Value(), {}, true, screen);
   });
 }
 

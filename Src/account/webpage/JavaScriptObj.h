@@ -65,8 +65,9 @@ class JavaScriptObj : public std::enable_shared_from_this<JavaScriptObj> {
   int getIosDataNum() const { return kPlatformCode; }
   void jsCloseWebView();
   bool goToSomeWhere(const foundation::Value& info);
-  // A list of picture addresses opens the picture viewer at `startIndex`;
-  // any other first argument is ignored.
+  // A list of picture addresses opens the picture viewer at `startIndex`
+  // over the page's screen (the delegate); any other first argument is
+  // ignored.
   void goToScanPic(const foundation::Value& pictures, int startIndex);
   void shareWithURL(const std::string& url, const std::string& title, const std::string& info,
                     const std::string& imageURL, int platIndex);

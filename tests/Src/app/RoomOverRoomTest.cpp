@@ -13,6 +13,8 @@
 #include "Src/core/PushManager.h"
 #include "Src/core/UserManager.h"
 #include "Src/core/goToVC.h"
+#include "Src/live/session/BadWordsManager.h"
+#include "Src/media/PicViewController.h"
 #include "Src/ui/PopManager.h"
 #include "platform/uikit/ButtonAlert.h"
 #include "platform/uikit/InteractionTunables.h"
@@ -415,6 +417,86 @@ TEST_F(RoomOverRoomTest, AnAlertOverTheRoomOrOverWhatItPresentsGoesWithTheRoom) 
     EXPECT_FALSE(alert->isVisible());
     EXPECT_EQ(log->dismissed, std::vector<long>{0});
     EXPECT_EQ(room->presentedViewController(), nullptr);
+    delegate->rootNav->popToRootViewControllerAnimated(false);
+    settle();
+  }
+}
+
+// Regression: the chat's alert about a sensitive word stayed over the
+// activity page a link opened, from another app (the room closing) or from
+// the room itself (the page covering it). It goes, as cancelled, with the chat.
+TEST_F(RoomOverRoomTest, TheChatsSensitiveWordAlertGoesWhenALinkOpensAPage) {
+  struct Route {
+    const char* name;
+    std::function<void()> open;
+    std::size_t screensAfter;
+  };
+  const Route routes[] = {
+      {"a link from another app", [] { openLink("2=http://prize.example/claim"); }, 2},
+      {"a link in the room",
+       [] { goToVC::sharedInstance()->goToActivityViewWithURL("http://prize.example/claim", std::nullopt); }, 3},
+  };
+  ASSERT_NO_FATAL_FAILURE(launchLoggedIn());
+  BadWordsManager::sharedInstance()->handleWhenGetBadWordsDic(
+      Value(Value::Dictionary{{"deny", Value::Array{Value("坏词")}}}));
+  for (const Route& route : routes) {
+    SCOPED_TRACE(route.name);
+    openRoom(kHostUid);
+    const auto room = std::dynamic_pointer_cast<PlayLiveVC>(stack().back());
+    ASSERT_NE(room, nullptr);
+    servertest::waitFor([&] { return room->insideLiveObj != nullptr; });
+    settle();
+    const auto chat = room->liveContainerView.lock()->liveChatRoomView.lock();
+    ASSERT_NE(chat, nullptr);
+    chat->sendTextMessageWithText("说坏词");
+    ASSERT_EQ(uikit::ButtonAlert::visibleAlerts().size(), 1u);
+
+    route.open();
+    harness.advance(PushManager::kRouteDelay);
+    settle();
+    ASSERT_EQ(stack().size(), route.screensAfter);
+    EXPECT_NE(std::dynamic_pointer_cast<appservices::StandInActivityPage>(stack().back()), nullptr);
+    EXPECT_TRUE(uikit::ButtonAlert::visibleAlerts().empty());
+    EXPECT_FALSE(uikit::ButtonAlert::answer(LiveChatRoomView::kAlertButton));
+    delegate->rootNav->popToRootViewControllerAnimated(false);
+    settle();
+  }
+}
+
+// Regression: a picture viewer a page opened over the room was presented by
+// the root navigation, so a push or link that opened room 1003 left it over
+// the new room. The page presents it, and it goes with the page.
+TEST_F(RoomOverRoomTest, APictureViewerOpenedByAPageOverTheRoomGoesWithIt) {
+  struct Route {
+    const char* name;
+    std::function<void()> open;
+  };
+  const Route routes[] = {
+      {"a push", [] { openPush(goToVC::kLiveRoomType, Value(1003)); }},
+      {"a link", [] { openLink("3=1003"); }},
+  };
+  ASSERT_NO_FATAL_FAILURE(launchLoggedIn());
+  for (const Route& route : routes) {
+    SCOPED_TRACE(route.name);
+    openRoom(kHostUid);
+    goToVC::sharedInstance()->goToActivityViewWithURL("http://prize.example/claim", std::nullopt);
+    settle();
+    const auto page = stack().back();
+    ASSERT_NE(std::dynamic_pointer_cast<appservices::StandInActivityPage>(page), nullptr);
+    const auto viewer = PicViewerFun::watchPictureWithTitle("", {"http://127.0.0.1:1/a.png"}, 0, false, Value(), {},
+                                                            true, page);
+    settle();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_NE(viewer->view()->window(), nullptr);
+
+    route.open();
+    harness.advance(PushManager::kRouteDelay);
+    settle();
+    const auto newRoom = std::dynamic_pointer_cast<PlayLiveVC>(stack().back());
+    ASSERT_NE(newRoom, nullptr);
+    EXPECT_EQ(newRoom->liverUid, kOtherHostUid);
+    EXPECT_EQ(viewer->view()->window(), nullptr) << "the viewer went with the page over the old room";
+    EXPECT_EQ(viewer->presentingViewController(), nullptr);
     delegate->rootNav->popToRootViewControllerAnimated(false);
     settle();
   }

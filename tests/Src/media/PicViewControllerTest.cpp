@@ -25,7 +25,8 @@ class PicViewControllerTest : public picturetest::MediaTest {
                                           const std::vector<PicViewerAnimationObjPtr>& starts = {}) {
     std::vector<std::string> urls;
     for (const auto& name : names) urls.push_back(name.find('/') == 0 ? name : server.url(name));
-    auto viewer = PicViewerFun::watchPictureWithTitle("", urls, startIndex, false, originals, starts, true);
+    auto viewer = PicViewerFun::watchPictureWithTitle("", urls, startIndex, false, originals, starts, true,
+                                                      delegate->root());
     harness.advance(0.5);
     return viewer;
   }
@@ -46,7 +47,7 @@ class PicViewControllerTest : public picturetest::MediaTest {
 TEST_F(PicViewControllerTest, OpensAtTheStartIndexWithItsLabels) {
   auto viewer = open({"red.png", "photo.jpg", "big.png"}, 2);
   ASSERT_NE(viewer, nullptr);
-  EXPECT_EQ(delegate->navigation()->presentedViewController(), viewer);
+  EXPECT_EQ(delegate->root()->presentedViewController(), viewer);
   EXPECT_EQ(viewer->indexLabel->text(), "3");
   EXPECT_EQ(viewer->allLabel->text(), "/ 3");
   EXPECT_EQ(viewer->pageIndexCurrent, 2);
@@ -68,8 +69,8 @@ TEST_F(PicViewControllerTest, AStartIndexOutOfRangeShowsTheFirstPageAndNoPicture
     viewer->dismissViewControllerAnimated(false);
     harness.advance(1);
   }
-  EXPECT_EQ(PicViewerFun::watchPictureWithTitle("", {}, 0, false, Value(), {}, true), nullptr);
-  EXPECT_EQ(delegate->navigation()->presentedViewController(), nullptr);
+  EXPECT_EQ(PicViewerFun::watchPictureWithTitle("", {}, 0, false, Value(), {}, true, delegate->root()), nullptr);
+  EXPECT_EQ(delegate->root()->presentedViewController(), nullptr);
 }
 
 TEST_F(PicViewControllerTest, ADoubleTapZoomsAndASingleTapCloses) {
@@ -79,13 +80,13 @@ TEST_F(PicViewControllerTest, ADoubleTapZoomsAndASingleTapCloses) {
   EXPECT_FLOAT_EQ(static_cast<float>(page->zoomScale()), 0.25f);
   ASSERT_TRUE(uikit::TouchDriver::tap(viewer->collectionView, {150, 300}, 2));
   harness.advance(1);
-  EXPECT_EQ(delegate->navigation()->presentedViewController(), viewer);
+  EXPECT_EQ(delegate->root()->presentedViewController(), viewer);
   EXPECT_FLOAT_EQ(static_cast<float>(page->zoomScale()), 1.0f);
   EXPECT_EQ(page->sizeLevel, 1);
 
   ASSERT_TRUE(uikit::TouchDriver::tap(viewer->collectionView, {150, 300}, 1));
   harness.advance(1);
-  EXPECT_EQ(delegate->navigation()->presentedViewController(), nullptr);
+  EXPECT_EQ(delegate->root()->presentedViewController(), nullptr);
   EXPECT_EQ(YYWebGetImage::getCacheCostIsNeedMemory(true, false), 0);  // emptied once closed
 }
 
@@ -266,7 +267,7 @@ TEST_F(PicViewControllerTest, TurningBackDuringAZoomStepKeepsTheViewerAnsweringA
   EXPECT_EQ(viewer->nowWidth(), 320 + 20);
   ASSERT_TRUE(uikit::TouchDriver::tap(viewer->collectionView, {150, 300}, 1));
   harness.advance(1);
-  EXPECT_EQ(delegate->navigation()->presentedViewController(), nullptr);
+  EXPECT_EQ(delegate->root()->presentedViewController(), nullptr);
 }
 
 TEST_F(PicViewControllerTest, APreviousSetKeepsTheVisiblePageInPlace) {

@@ -18,7 +18,8 @@ class PicViewerTransitionTest : public picturetest::MediaTest {
     start->startImageView = thumbnail;
   }
   std::shared_ptr<PicViewController> open(const std::string& name) {
-    return PicViewerFun::watchPictureWithTitle("", {server.url(name)}, 0, false, foundation::Value(), {start}, true);
+    return PicViewerFun::watchPictureWithTitle("", {server.url(name)}, 0, false, foundation::Value(), {start}, true,
+                                               delegate->root());
   }
   std::vector<std::shared_ptr<uikit::UIImageView>> movingViewsIn(const uikit::UIViewPtr& parent) const {
     std::vector<std::shared_ptr<uikit::UIImageView>> found;
@@ -64,7 +65,7 @@ TEST_F(PicViewerTransitionTest, ACachedPictureGrowsFromItsThumbnailAndShrinksBac
   harness.advance(0.31);
   EXPECT_FALSE(thumbnail->isHidden());
   EXPECT_EQ(thumbnail->image()->size(), (uikit::CGSize{120, 80}));  // keeps the big picture
-  EXPECT_EQ(delegate->navigation()->presentedViewController(), nullptr);
+  EXPECT_EQ(delegate->root()->presentedViewController(), nullptr);
 }
 
 TEST_F(PicViewerTransitionTest, AnUncachedPictureFadesAndItsPageShowsTheThumbnailUntilItArrives) {
@@ -92,7 +93,7 @@ TEST_F(PicViewerTransitionTest, AnUncachedPictureFadesAndItsPageShowsTheThumbnai
 
 TEST_F(PicViewerTransitionTest, ClosingWithoutAStartViewForThePageOnlyFades) {
   auto viewer = PicViewerFun::watchPictureWithTitle("", {server.url("red.png"), server.url("photo.jpg")}, 1, false,
-                                                    foundation::Value(), {start}, true);
+                                                    foundation::Value(), {start}, true, delegate->root());
   harness.advance(0.5);
   waitFor([&] { return viewer->getCurrentCell() && viewer->getCurrentCell()->actView->isHidden(); });
   auto container = viewer->view()->superview();
@@ -100,7 +101,7 @@ TEST_F(PicViewerTransitionTest, ClosingWithoutAStartViewForThePageOnlyFades) {
   EXPECT_FALSE(viewer->collectionView->isHidden());
   EXPECT_TRUE(movingViewsIn(container).empty());
   harness.advance(0.31);
-  EXPECT_EQ(delegate->navigation()->presentedViewController(), nullptr);
+  EXPECT_EQ(delegate->root()->presentedViewController(), nullptr);
 }
 
 }  // namespace

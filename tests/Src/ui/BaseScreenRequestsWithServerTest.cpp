@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Src/ui/BaseViewController.h"
 #include "Src/ui/PopManager.h"
+#include "platform/uikit/UINavigationController.h"
 #include "tests/Src/core/ServerAPITestSupport.h"
+#include "tests/support/Gate.h"
 
 namespace {
 
@@ -35,9 +39,9 @@ class BaseScreenRequestsTest : public servertest::ServerAPITest {
   }
   void TearDown() override { transport.reset(); }
 
-  void start(const std::shared_ptr<Screen>& screen, Result& result) {
+  void start(const std::shared_ptr<Screen>& screen, Result& result, const char* action = "info") {
     client->startWithM(
-        "User", "info", Value(), true, false, false, true,
+        "User", action, Value(), true, false, false, true,
         [&result](const AFNetGetData::Task&, const Value&, bool success, const AFNetGetData::ErrorPtr& error) {
           ++result.calls;
           result.success = success;
@@ -81,6 +85,58 @@ TEST_F(BaseScreenRequestsTest, AFinishedRequestIsNoLongerTheScreens) {
   EXPECT_EQ(screen->screenRequests()->count(), 0u);
   screen->goBackWithIsPop(false, false);
   EXPECT_EQ(first.calls, 1);
+}
+
+// Regression: a request's wait view showed over the screen that covered the
+// screen whose request it was. It shows only while that screen is the one
+// on screen: hidden while covered (by a screen it presents or one pushed
+// over it), back when uncovered while the request runs, gone at its end.
+TEST_F(BaseScreenRequestsTest, ARequestsWaitViewShowsOnlyWhileItsScreenIsOnScreen) {
+  struct Cover {
+    const char* name;
+    std::function<void(Screen& asking, const std::shared_ptr<Screen>& cover)> open;
+    std::function<void(Screen& asking)> close;
+  };
+  const Cover covers[] = {
+      {"a screen it presents",
+       [](Screen& asking, const std::shared_ptr<Screen>& cover) { asking.presentViewController(cover, false); },
+       [](Screen& asking) { asking.dismissViewControllerAnimated(false); }},
+      {"a screen pushed over it",
+       [](Screen& asking, const std::shared_ptr<Screen>& cover) {
+         asking.navigationController()->pushViewController(cover, false);
+       },
+       [](Screen& asking) { asking.navigationController()->popViewControllerAnimated(false); }},
+  };
+  const auto& pop = PopManager::sharedInstance();
+  const auto root = harness.keyWindow()->rootViewController();
+  for (const Cover& cover : covers) {
+    SCOPED_TRACE(cover.name);
+    supporttest::Gate held;
+    server.setHandler("User", "held", [&held](const peers::AppRequest&) {
+      held.wait();
+      return peers::AppReply::envelope(1, "");
+    });
+    auto asking = std::make_shared<Screen>();
+    root->presentViewController(std::make_shared<uikit::UINavigationController>(asking), false);
+    harness.advance(1);
+    Result result;
+    start(asking, result, "held");
+    EXPECT_TRUE(pop.isShow) << "its screen is on screen";
+
+    cover.open(*asking, std::make_shared<Screen>());
+    harness.advance(1);
+    EXPECT_FALSE(pop.isShow) << "another screen covers its screen";
+    cover.close(*asking);
+    harness.advance(1);
+    EXPECT_TRUE(pop.isShow) << "its screen is back and the request still runs";
+
+    held.open();
+    servertest::waitFor([&] { return result.calls > 0; });
+    harness.advance(1);
+    EXPECT_FALSE(pop.isShow) << "the request has ended";
+    root->dismissViewControllerAnimated(false);
+    harness.advance(1);
+  }
 }
 
 }  // namespace

@@ -123,6 +123,23 @@ TEST_F(RotationTest, ThePresentedScreenDecidesAndHearsTheTurn) {
   EXPECT_EQ(presented->view()->frame().size, (CGSize{568, 320}));
 }
 
+// As the phone asks the top-most presented screen, whichever screen
+// presented it: here the top screen of a navigation, itself presented.
+TEST_F(RotationTest, AScreenPresentedByAScreenInsideANavigationDecidesAndHearsTheTurn) {
+  auto top = std::make_shared<Turnable>();
+  top->supported = UIInterfaceOrientationMaskPortrait;
+  presentAnsweringAsItsTop(std::make_shared<UINavigationController>(top));
+  auto presented = std::make_shared<Turnable>();
+  top->presentViewController(presented, false);
+  harness.advance(1);
+  turn(UIDeviceOrientation::LandscapeLeft);
+  EXPECT_EQ(interface(), UIInterfaceOrientation::LandscapeRight) << "the navigation's top says portrait, but it is covered";
+  EXPECT_EQ(presented->heard, (std::vector<int>{kLandscapeRight}));
+  EXPECT_EQ(presented->view()->frame().size, (CGSize{568, 320}));
+  EXPECT_TRUE(top->heard.empty());
+  UINavigationController::installRotationAnswers({});
+}
+
 TEST_F(RotationTest, InstalledAnswersReplaceEveryNavigationControllersOwn) {
   auto top = std::make_shared<Turnable>();
   top->autorotates = false;

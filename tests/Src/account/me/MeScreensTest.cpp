@@ -269,12 +269,13 @@ TEST_F(MeScreensTest, MenuRowsAndTheHeadPictureOpenTheirScreens) {
   screen->refreshTheView();
   ASSERT_TRUE(uikit::TouchDriver::tap(screen->personView));
   harness.advance(1);
-  EXPECT_EQ(rootNav()->presentedViewController(), nullptr);
+  EXPECT_EQ(screen->presentedViewController(), nullptr);
   session()->loginUser()->head_pic_big = pictures.url("head.png");
   screen->refreshTheView();
   ASSERT_TRUE(uikit::TouchDriver::tap(screen->personView));
   harness.advance(1);
-  EXPECT_NE(std::dynamic_pointer_cast<PicViewController>(rootNav()->presentedViewController()), nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<PicViewController>(screen->presentedViewController()), nullptr)
+      << "the profile screen presents the viewer";
 }
 
 class ProfileEditTest : public MeScreensTest {

@@ -353,8 +353,9 @@ TEST_F(ActivityPageTest, ThePageClosesItselfAndOpensThePictureViewerThroughTheBr
   const auto pictures = open(at("localhost", "/pictures"));
   ASSERT_NE(pictures, nullptr);
   harness.advance(ActivityViewController::kLaterBridgeDelay + 1);
-  const auto viewer = std::dynamic_pointer_cast<PicViewController>(rootNav()->presentedViewController());
-  ASSERT_NE(viewer, nullptr);
+  const auto viewer = std::dynamic_pointer_cast<PicViewController>(pictures->presentedViewController());
+  ASSERT_NE(viewer, nullptr) << "the page's screen presents the viewer";
+  EXPECT_EQ(rootNav()->presentedViewController(), nullptr);
 }
 
 // A link tap on the page is a request the screen judges as any other: the
