@@ -274,7 +274,7 @@ TEST(WebPageEngineTest, AWarmUpAsksNothingAndKeepsNoPage) {
   EXPECT_EQ(link.waitingAsked, 1) << "it stops at the first step that finds a request waiting";
   EXPECT_EQ(link.frames.back().kind, WebPageKind::Done);
   link.waitingFrom = 1 << 30;
-  ASSERT_TRUE(engine.handle(encodeViewportRequest(WebPageKind::Draw, {0, 1}, kPhone)));
+  ASSERT_TRUE(engine.handle(encodeDraw({0, 1}, {kPhone, WebPageLayer::Page})));
   EXPECT_EQ(link.frames.back().kind, WebPageKind::Done) << "no page held";
 
   link.frames.clear();
@@ -371,7 +371,7 @@ TEST(WebPageViewTest, OnlyAPartDrawnCanBeTouched) {
   const auto view = std::make_shared<WebPageView>();
   view->setFrame(uikit::CGRectMake(0, 0, 100, 100));
   int asked = 0;
-  view->setRequests([&](const WebPageViewport&) { ++asked; }, [](const WebPageViewport&) {});
+  view->setRequests([&](const WebPageDraw&) { ++asked; }, [](const WebPageViewport&) {});
   const auto visible = [&](const std::string& text) { return listed(view, text); };
   WebPageLaidOut page;
   page.contentSize = {100, 1000};
@@ -415,7 +415,7 @@ TEST(WebPageViewTest, OnlyTheLinksOfTheDrawnPartAreReached) {
   supporttest::TestEnvironment environment;
   const auto view = std::make_shared<WebPageView>();
   view->setFrame(uikit::CGRectMake(0, 0, 100, 200));
-  view->setRequests([](const WebPageViewport&) {}, [](const WebPageViewport&) {});
+  view->setRequests([](const WebPageDraw&) {}, [](const WebPageViewport&) {});
   std::vector<std::string> tapped;
   view->setLinkHandler([&](const std::string& address) { tapped.push_back(address); });
   const std::vector<std::string> names = {"top", "across", "far"};
@@ -474,7 +474,12 @@ TEST(WebPageViewTest, AScrollAsksOnlyForWhatComesIntoView) {
   const auto view = std::make_shared<WebPageView>();
   view->setFrame(uikit::CGRectMake(0, 0, kSide, kSide));
   std::vector<WebPageViewport> asked;
-  view->setRequests([&](const WebPageViewport& viewport) { asked.push_back(viewport); }, [](const WebPageViewport&) {});
+  view->setRequests(
+      [&](const WebPageDraw& draw) {
+        EXPECT_EQ(draw.layer, WebPageLayer::Page) << "a page without fixed boxes asks for no fixed layer";
+        asked.push_back(draw.viewport);
+      },
+      [](const WebPageViewport&) {});
   WebPageLaidOut page;
   page.contentSize = {kSide, 10 * kSide};
   page.tile = whiteTile(uikit::CGRectMake(0, 0, kSide, kSide));
@@ -549,7 +554,7 @@ TEST(WebPageViewTest, TheViewsTogetherHoldAtMostTheBudgetOfDrawnParts) {
   for (std::size_t i = 0; i < views.size(); ++i) {
     views[i] = std::make_shared<WebPageView>();
     views[i]->setFrame(uikit::CGRectMake(0, 0, 100, 100));
-    views[i]->setRequests([&asked, i](const WebPageViewport&) { ++asked[i]; }, [](const WebPageViewport&) {});
+    views[i]->setRequests([&asked, i](const WebPageDraw&) { ++asked[i]; }, [](const WebPageViewport&) {});
     if (i % 2 == 0) window->addSubview(views[i]);
     WebPageLaidOut page;
     page.contentSize = {kPartWidth, 2.0 * partHeight};
