@@ -182,13 +182,13 @@ class WebPageView::FixedLayerView final : public uikit::UIView {
  public:
   FixedLayerView() { setBackgroundColor(uikit::UIColor::clearColor()); }
 
-  // `tile`, if it holds pixels, drawn at `rect` (in the view's points).
-  void show(WebPageTile tile, const uikit::CGRect& rect) {
+  // `tile`, if it holds pixels, its rectangle in the view's points.
+  void show(WebPageTile tile) {
     clear();
     if (tile.pixelWidth <= 0) return;
     bytes_ = tile.rgba.size();
     image_ = std::make_shared<uikit::UIImage>(tile.pixelWidth, tile.pixelHeight, std::move(tile.rgba), tile.scale);
-    rect_ = rect;
+    rect_ = tile.rect;
   }
   void clear() {
     image_.reset();
@@ -287,6 +287,7 @@ void WebPageView::showTile(WebPageTile tile) {
   if (const std::optional<uikit::CGPoint> at = std::exchange(fixedAskedAt_, std::nullopt)) {
     fixedAnsweredFor_ = bounds().size;
     if (mode_ != Mode::Page) return;
+    // From the page's points to the view's, as it was scrolled when asked.
     tile.rect.origin = {tile.rect.minX() - at->x, tile.rect.minY() - at->y};
     showFixedLayer(std::move(tile));
     drawIfNeeded();
@@ -335,8 +336,7 @@ void WebPageView::askForFixedLayer() {
 }
 
 void WebPageView::showFixedLayer(WebPageTile tile) {
-  const uikit::CGRect rect = tile.rect;
-  fixedLayer_->show(std::move(tile), rect);
+  fixedLayer_->show(std::move(tile));
   if (documentView_->holdsTile()) holdInBudget();
   placeLinks();
 }

@@ -168,7 +168,7 @@ class WebPageView : public uikit::UIScrollView, private WebPageTileBudget::Holde
   // view's size since the page was laid out.
   bool needsFixedLayer() const;
   void askForFixedLayer();
-  // The fixed layer drawn, at the place in the view it was asked for.
+  // The fixed layer drawn, its rectangle in the view's points.
   void showFixedLayer(WebPageTile tile);
   void dropFixedLayer();
   // Counts the tiles and the fixed layer kept in the app's budget.
