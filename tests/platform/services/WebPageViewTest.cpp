@@ -87,12 +87,28 @@ TEST(WebPageWireTest, ALaidOutPageCarriesItsLinksAndAnchorsOnlyWhenGiven) {
   ASSERT_TRUE(without.has_value());
   EXPECT_FALSE(without->navigation.has_value());
   EXPECT_EQ(without->tile.rgba, page.tile.rgba);
-  page.navigation = WebPageNavigation{{{"https://a.test/#b", "b", {uikit::CGRectMake(1, 2, 3, 4)}}},
+  page.navigation = WebPageNavigation{{{"https://a.test/#b", "b", {uikit::CGRectMake(1, 2, 3, 4)}},
+                                       {"https://a.test/bar", "bar", {uikit::CGRectMake(0, 440, 320, 40)}, true}},
                                       {{"b", {5, -6}}, {"余额", {0, 700}}}};
+  page.fixedLayer = true;
   const std::optional<WebPageLaidOut> with = decodeLaidOut(encodeLaidOut({1, 2}, page), header);
   ASSERT_TRUE(with.has_value());
   EXPECT_EQ(with->navigation, page.navigation);
+  EXPECT_TRUE(with->fixedLayer);
   EXPECT_EQ(with->tile.rgba, page.tile.rgba);
+}
+
+// A draw names its layer: a cell of the page or the fixed layer, no other.
+TEST(WebPageWireTest, ADrawCarriesItsLayer) {
+  const WebPageViewport viewport{320, 480, 0, 150, 2};
+  WebPageHeader header;
+  for (const WebPageLayer layer : {WebPageLayer::Page, WebPageLayer::Fixed}) {
+    const std::optional<WebPageDraw> read = decodeDraw(encodeDraw({1, 2}, {viewport, layer}), header);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->viewport, viewport);
+    EXPECT_EQ(read->layer, layer);
+  }
+  EXPECT_FALSE(decodeDraw(WebPageWriter(WebPageKind::Draw).header({1, 2}).viewport(viewport).u32(2).take(), header));
 }
 
 // A broken page process may claim any sides for a drawn part: sides whose
@@ -125,7 +141,7 @@ TEST(WebPageWireTest, APartWhoseSidesPassTheLimitIsRefused) {
     WebPageHeader header;
     EXPECT_FALSE(decodeDrawn(withPart(WebPageWriter(WebPageKind::Drawn).header({1, 1})), header)) << part.width;
     WebPageWriter laidOut(WebPageKind::LaidOut);
-    laidOut.header({1, 1}).text("title").text("").u32(0).number(320).number(480).u32(0);
+    laidOut.header({1, 1}).text("title").text("").u32(0).u32(0).number(320).number(480).u32(0);
     EXPECT_FALSE(decodeLaidOut(withPart(std::move(laidOut)), header)) << part.width;
   }
 }
