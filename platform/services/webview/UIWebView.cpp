@@ -323,13 +323,13 @@ std::shared_ptr<UIWebView::Engine> UIWebView::startEngine(WebPageProcessBudget::
                                  if (const auto engine = engineNumbered(number)) received(*engine, std::move(frame));
                                }),
                                whileAlive([this, number](const std::string& reason) { engineEnded(number, reason); }));
-  const auto request = [this](WebPageKind kind) {
-    return whileAlive([this, kind](const WebPageViewport& viewport) {
-      viewRequest_ = {kind, viewport};
-      life_.handle({WebPageEvent::Kind::DrawAsked, {}, {}});
-    });
+  const auto ask = [this](ViewRequest request) {
+    viewRequest_ = request;
+    life_.handle({WebPageEvent::Kind::DrawAsked, {}, {}});
   };
-  pageView_->setRequests(request(WebPageKind::Draw), request(WebPageKind::Resize));
+  pageView_->setRequests(
+      whileAlive([ask](const WebPageDraw& draw) { ask({WebPageKind::Draw, draw.viewport, draw.layer}); }),
+      whileAlive([ask](const WebPageViewport& viewport) { ask({WebPageKind::Resize, viewport}); }));
   pageView_->setLinkHandler(whileAlive([this](const std::string& address) {
     shownEndedOnce_ = false;
     followLink(address);
@@ -388,7 +388,9 @@ void UIWebView::sendViewRequest() {
   }
   const WebPageHeader header = nextHeader(shownPage_);
   viewRequests_.insert(header.sequence);
-  live->send(encodeViewportRequest(viewRequest_.kind, header, viewRequest_.viewport));
+  live->send(viewRequest_.kind == WebPageKind::Draw
+                 ? encodeDraw(header, {viewRequest_.viewport, viewRequest_.layer})
+                 : encodeViewportRequest(viewRequest_.kind, header, viewRequest_.viewport));
 }
 
 void UIWebView::endLoad() {

@@ -309,10 +309,11 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
     std::string body;
     int historyTarget = -1;
   };
-  // What the scroll view asked last: a draw or a layout at its viewport.
+  // What the scroll view asked last: a draw (of a layer) or a layout at its viewport.
   struct ViewRequest {
     WebPageKind kind = WebPageKind::Draw;
     WebPageViewport viewport;
+    WebPageLayer layer = WebPageLayer::Page;
   };
 
   // Starts a load of `url`: `kind` is Start, or Reload for the page set aside.

@@ -175,16 +175,70 @@ class WebPageView::DocumentView final : public uikit::UIView {
   std::vector<Part> parts_;
 };
 
+// The boxes fixed in the view, drawn for it as it is, over the page's
+// tiles; the controls of their links lie on it. Touches elsewhere reach the
+// page below.
+class WebPageView::FixedLayerView final : public uikit::UIView {
+ public:
+  FixedLayerView() { setBackgroundColor(uikit::UIColor::clearColor()); }
+
+  // `tile`, if it holds pixels, its rectangle in the view's points.
+  void show(WebPageTile tile) {
+    clear();
+    if (tile.pixelWidth <= 0) return;
+    bytes_ = tile.rgba.size();
+    image_ = std::make_shared<uikit::UIImage>(tile.pixelWidth, tile.pixelHeight, std::move(tile.rgba), tile.scale);
+    rect_ = tile.rect;
+  }
+  void clear() {
+    image_.reset();
+    bytes_ = 0;
+  }
+  std::size_t bytes() const { return bytes_; }
+  // Where it is drawn, in the view's points; none when it is not.
+  std::vector<uikit::CGRect> drawnRects() const {
+    return image_ ? std::vector<uikit::CGRect>{rect_} : std::vector<uikit::CGRect>{};
+  }
+  void setLinks(uikit::UIViewPtr links) {
+    if (links_) links_->removeFromSuperview();
+    links_ = std::move(links);
+    links_->setFrame(bounds());
+    addSubview(links_);
+  }
+
+  void layoutSubviews() override {
+    if (links_) links_->setFrame(bounds());
+  }
+
+  void drawRect(const uikit::CGRect&) override {
+    uikit::CGContext* context = uikit::UIGraphicsGetCurrentContext();
+    if (context && image_) context->drawImage(*image_, rect_);
+  }
+  std::shared_ptr<uikit::UIView> hitTest(uikit::CGPoint point) override {
+    std::shared_ptr<uikit::UIView> hit = UIView::hitTest(point);
+    return hit.get() == this || hit == links_ ? nullptr : hit;
+  }
+
+ private:
+  uikit::UIImagePtr image_;
+  uikit::CGRect rect_{};
+  std::size_t bytes_ = 0;
+  uikit::UIViewPtr links_;
+};
+
 WebPageView::WebPageView()
-    : documentView_(std::make_shared<DocumentView>()), linksView_(std::make_shared<uikit::UIView>()) {
+    : documentView_(std::make_shared<DocumentView>()),
+      fixedLayer_(std::make_shared<FixedLayerView>()),
+      linksView_(std::make_shared<uikit::UIView>()) {
   documentView_->setBackgroundColor(uikit::UIColor::clearColor());
   addSubview(documentView_);
+  addSubview(fixedLayer_);
   documentView_->addSubview(linksView_);
 }
 
 WebPageView::~WebPageView() = default;
 
-void WebPageView::setRequests(ViewportRequest draw, ViewportRequest layOut) {
+void WebPageView::setRequests(DrawRequest draw, ViewportRequest layOut) {
   draw_ = std::move(draw);
   layOut_ = std::move(layOut);
 }
@@ -214,9 +268,11 @@ void WebPageView::lay(WebPageLaidOut page) {
   // Laid out anew, the parts drawn before are the old page's: the reply's
   // own part takes their place. Off screen, a layout without a drawing
   // keeps the last ones for the way back.
+  fixedBoxes_ = page.fixedLayer;
   if (holdsTiles_ || page.tile.pixelWidth > 0) {
     cellsAnswered_.clear();
     documentView_->clearTiles();
+    dropFixedLayer();
     keepTile(std::move(page.tile));
   }
   placeLinks();
@@ -228,6 +284,15 @@ void WebPageView::lay(WebPageLaidOut page) {
 
 void WebPageView::showTile(WebPageTile tile) {
   drawing_ = false;
+  if (const std::optional<uikit::CGPoint> at = std::exchange(fixedAskedAt_, std::nullopt)) {
+    fixedAnsweredFor_ = bounds().size;
+    if (mode_ != Mode::Page) return;
+    // From the page's points to the view's, as it was scrolled when asked.
+    tile.rect.origin = {tile.rect.minX() - at->x, tile.rect.minY() - at->y};
+    showFixedLayer(std::move(tile));
+    drawIfNeeded();
+    return;
+  }
   if (const std::optional<Cell> asked = std::exchange(drawAsked_, std::nullopt); asked && grid() == answeredGrid_) {
     cellsAnswered_.insert(*asked);
   }
@@ -246,17 +311,44 @@ void WebPageView::keepTile(WebPageTile tile) {
     std::erase_if(cellsAnswered_, [&](const Cell& cell) { return clipped(rectOf(cell, cells), dropped).has_value(); });
   }
   if (documentView_->holdsTile()) {
-    // The budget may take other views' parts back, never this one.
-    WebPageTileBudget::shared().hold(std::shared_ptr<WebPageTileBudget::Holder>(shared_from_this(), this),
-                                     documentView_->bytes());
+    holdInBudget();
   } else if (held) {
     WebPageTileBudget::shared().released(*this);
   }
   placeLinks();
 }
 
+void WebPageView::holdInBudget() {
+  // The budget may take other views' parts back, never this one.
+  WebPageTileBudget::shared().hold(std::shared_ptr<WebPageTileBudget::Holder>(shared_from_this(), this),
+                                   documentView_->bytes() + fixedLayer_->bytes());
+}
+
+bool WebPageView::needsFixedLayer() const {
+  const uikit::CGSize size = bounds().size;
+  return fixedBoxes_ && size.width > 0 && size.height > 0 && fixedAnsweredFor_ != size;
+}
+
+void WebPageView::askForFixedLayer() {
+  drawing_ = true;
+  fixedAskedAt_ = contentOffset();
+  draw_({viewport(), WebPageLayer::Fixed});
+}
+
+void WebPageView::showFixedLayer(WebPageTile tile) {
+  fixedLayer_->show(std::move(tile));
+  if (documentView_->holdsTile()) holdInBudget();
+  placeLinks();
+}
+
+void WebPageView::dropFixedLayer() {
+  fixedLayer_->clear();
+  fixedAnsweredFor_.reset();
+}
+
 void WebPageView::dropTile() {
   cellsAnswered_.clear();
+  dropFixedLayer();
   if (!documentView_->holdsTile()) return;
   documentView_->clearTiles();
   WebPageTileBudget::shared().released(*this);
@@ -265,6 +357,7 @@ void WebPageView::dropTile() {
 
 void WebPageView::giveBackTile() {
   documentView_->clearTiles();
+  dropFixedLayer();
   gaveBackTile_ = true;
   cellsAnswered_.clear();
   placeLinks();
@@ -307,6 +400,7 @@ void WebPageView::requestEnded() {
   drawing_ = false;
   layingOut_ = false;
   drawAsked_.reset();
+  fixedAskedAt_.reset();
 }
 
 WebPageView::Grid WebPageView::grid() const {
@@ -381,6 +475,7 @@ void WebPageView::setAside() {
 
 void WebPageView::layoutSubviews() {
   UIScrollView::layoutSubviews();
+  fixedLayer_->setFrame(bounds());
   if (mode_ == Mode::Notice || (mode_ == Mode::SetAside && !notices_.empty())) layOutNotice();
   if (mode_ == Mode::SetAside) drawIfNeeded();
   if (mode_ != Mode::Page) return;
@@ -394,6 +489,8 @@ void WebPageView::layoutSubviews() {
 
 void WebPageView::contentOffsetDidChange() {
   UIScrollView::contentOffsetDidChange();
+  // The fixed layer stays where the view shows; the page moves under it.
+  fixedLayer_->setFrame(bounds());
   gaveBackTile_ = false;
   lookedAgain_ = true;
   drawIfNeeded();
@@ -405,7 +502,7 @@ void WebPageView::drawIfNeeded() {
   // that failed is not tried again until the person looks again.
   if (mode_ == Mode::SetAside && std::exchange(lookedAgain_, false)) {
     drawing_ = true;
-    draw_(viewport());
+    draw_({viewport(), WebPageLayer::Page});
     return;
   }
   if (mode_ != Mode::Page || gaveBackTile_ || layingOut_) return;
@@ -415,6 +512,7 @@ void WebPageView::drawIfNeeded() {
     cellsAnswered_.clear();
     answeredGrid_ = cells;
   }
+  if (needsFixedLayer()) return askForFixedLayer();
   if (const std::optional<Cell> cell = cellToDraw()) askToDraw(*cell);
 }
 
@@ -453,7 +551,8 @@ void WebPageView::askToDraw(const Cell& cell) {
   const uikit::CGRect rect = rectOf(cell, grid());
   drawing_ = true;
   drawAsked_ = cell;
-  draw_({rect.size.width, rect.size.height, rect.minX(), rect.minY(), uikit::UIScreen::mainScreen().scale()});
+  draw_({{rect.size.width, rect.size.height, rect.minX(), rect.minY(), uikit::UIScreen::mainScreen().scale()},
+         WebPageLayer::Page});
 }
 
 uikit::CGSize WebPageView::showCutNotice(const uikit::CGSize& pageSize) {
@@ -486,21 +585,24 @@ void WebPageView::showNavigation(WebPageNavigation navigation) {
 
 void WebPageView::placeLinks() {
   const std::vector<uikit::CGRect> drawn = documentView_->drawnRects();
-  if (drawn == linksPlacedFor_) return;
-  linksPlacedFor_ = drawn;
+  const std::vector<uikit::CGRect> fixedDrawn = fixedLayer_->drawnRects();
+  if (linksPlacedFor_ == DrawnParts{drawn, fixedDrawn}) return;
+  linksPlacedFor_ = DrawnParts{drawn, fixedDrawn};
   auto links = std::make_shared<uikit::UIView>();
+  auto fixedLinks = std::make_shared<uikit::UIView>();
   const auto tapped = whileAlive([this](uikit::UIControl& sender) {
     // The handler may replace the links: it gets the address, not the control's.
     const std::string address = static_cast<WebLinkControl&>(sender).address();
     if (linkHandler_) linkHandler_(address);
   });
   for (const WebPageLink& link : links_) {
-    std::vector<uikit::CGRect> rows = drawnRows(link, drawn);
+    std::vector<uikit::CGRect> rows = drawnRows(link, link.fixed ? fixedDrawn : drawn);
     if (rows.empty()) continue;
     auto control = std::make_shared<WebLinkControl>(link, std::move(rows));
     control->addTarget(nullptr, tapped, uikit::UIControlEventTouchUpInside);
-    links->addSubview(control);
+    (link.fixed ? fixedLinks : links)->addSubview(control);
   }
+  fixedLayer_->setLinks(std::move(fixedLinks));
   linksView_->removeFromSuperview();
   linksView_ = std::move(links);
   linksView_->setFrame({{0, 0}, documentView_->frame().size});

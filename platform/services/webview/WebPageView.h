@@ -23,9 +23,15 @@
 // whatever it holds (a part capped at the most pixels a drawn part may
 // hold, or none): the view asks for that cell no more until the page is
 // laid out anew or its tiles are given back, so it never asks again at
-// once for a part it did not get. Content that stays in place in the view
-// whatever the scroll would be a layer of its own drawn for the viewport,
-// never baked into the tiles that move. Only a part drawn can be touched:
+// once for a part it did not get. The boxes a page fixes in the view
+// (position: fixed) are no part of the tiles: a page that has them (its
+// layout says so) gets a layer of its own, drawn for the view as it is
+// (its size, where it is scrolled) and laid over the tiles where the view
+// shows, whatever the scroll; it is asked for again only when the page is
+// laid out anew, the view's size changes or it was given back, never
+// kept or moved with the tiles. A page without them asks for no layer.
+// The links in those boxes lie in the layer, at their place in the view.
+// Only a part drawn can be touched:
 // a link, or the part of one, that lies where nothing is drawn (a page not
 // drawn yet, set aside, or none; a part scrolled to and not drawn yet) is
 // neither tapped nor listed to the console or to accessibility. The tiles
@@ -64,15 +70,16 @@ class WebPageView : public uikit::UIScrollView, private WebPageTileBudget::Holde
   static constexpr std::size_t kKeptTiles = 4;
 
   using LinkHandler = std::function<void(const std::string& address)>;
-  // Asks the engine to draw (a cell of the page), or to lay the page out
-  // anew, for a viewport.
+  // Asks the engine to draw a cell of the page, or the fixed layer.
+  using DrawRequest = std::function<void(const WebPageDraw& draw)>;
+  // Asks the engine to lay the page out anew for a viewport.
   using ViewportRequest = std::function<void(const WebPageViewport& viewport)>;
 
   WebPageView();
   ~WebPageView() override;
 
   void setLinkHandler(LinkHandler handler) { linkHandler_ = std::move(handler); }
-  void setRequests(ViewportRequest draw, ViewportRequest layOut);
+  void setRequests(DrawRequest draw, ViewportRequest layOut);
   // Shows a page as the engine laid it out, scrolled to its top; when `cut`
   // (a part was cut to hold the page within its limits) the page ends with
   // a line saying so. A page without links and anchors has none.
@@ -80,7 +87,8 @@ class WebPageView : public uikit::UIScrollView, private WebPageTileBudget::Holde
   // The page shown, laid out anew (a picture came, the width changed); its
   // links and anchors stay as they were when the reply carries none.
   void updatePage(WebPageLaidOut page);
-  // A drawn part of the page shown; the image drawn takes its pixels.
+  // A drawn part of the page shown (a cell or the fixed layer, as asked);
+  // the image drawn takes its pixels.
   void showTile(WebPageTile tile);
   // A draw or layout it asked for ended without one (the engine no longer
   // holds the page): it may ask again.
@@ -120,6 +128,7 @@ class WebPageView : public uikit::UIScrollView, private WebPageTileBudget::Holde
 
  private:
   class DocumentView;
+  class FixedLayerView;
   // A cell of the grid the page is drawn in: its column and row.
   using Cell = std::pair<int, int>;
   // The size of a cell, in points.
@@ -155,14 +164,32 @@ class WebPageView : public uikit::UIScrollView, private WebPageTileBudget::Holde
   std::optional<Cell> cellToDraw() const;
   // Asks the engine to draw `cell`.
   void askToDraw(const Cell& cell);
+  // Whether the page has fixed boxes and their layer is not drawn for the
+  // view's size since the page was laid out.
+  bool needsFixedLayer() const;
+  void askForFixedLayer();
+  // The fixed layer drawn, its rectangle in the view's points.
+  void showFixedLayer(WebPageTile tile);
+  void dropFixedLayer();
+  // Counts the tiles and the fixed layer kept in the app's budget.
+  void holdInBudget();
 
   std::shared_ptr<DocumentView> documentView_;
+  // Over the page, where the view shows (its frame is the view's bounds).
+  std::shared_ptr<FixedLayerView> fixedLayer_;
+  bool fixedBoxes_ = false;  // the page laid out has fixed boxes
+  // The view's size the fixed layer was answered for; none when it must
+  // be asked for.
+  std::optional<uikit::CGSize> fixedAnsweredFor_;
+  // Where the view was scrolled when the fixed layer asked for was asked.
+  std::optional<uikit::CGPoint> fixedAskedAt_;
   // Holds the link controls, so that new links replace them at once.
   uikit::UIViewPtr linksView_;
   std::vector<WebPageLink> links_;
-  // The drawn parts whose link controls linksView_ holds; none once the
-  // links changed.
-  std::optional<std::vector<uikit::CGRect>> linksPlacedFor_;
+  // The drawn parts of the page and of the fixed layer whose link controls
+  // are in place; none once the links changed.
+  using DrawnParts = std::pair<std::vector<uikit::CGRect>, std::vector<uikit::CGRect>>;
+  std::optional<DrawnParts> linksPlacedFor_;
   std::vector<uikit::UIViewPtr> notices_;
   std::vector<WebPageAnchor> anchors_;
   // The cell whose draw was asked and not answered yet, and those answered
@@ -171,7 +198,7 @@ class WebPageView : public uikit::UIScrollView, private WebPageTileBudget::Holde
   std::set<Cell> cellsAnswered_;
   Grid answeredGrid_;  // the cells' size when those were answered
   LinkHandler linkHandler_;
-  ViewportRequest draw_;
+  DrawRequest draw_;
   ViewportRequest layOut_;
   enum class Mode { Blank, Page, SetAside, Notice };
   Mode mode_ = Mode::Blank;

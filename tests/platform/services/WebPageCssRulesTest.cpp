@@ -131,8 +131,9 @@ std::uint32_t colourAt(const WebPageTile& tile, double x, double y) {
 
 constexpr std::uint32_t kRed = 0xff0000;
 
-// A bar fixed to the viewport's bottom is drawn there wherever the page is
-// scrolled, over the page's text, as a browser keeps it.
+// A bar fixed to the viewport's bottom is no part of the page's cells: the
+// fixed layer draws it there wherever the page is scrolled, on a clear
+// ground that leaves the page's text to show, as a browser keeps it.
 TEST(WebPageCssDrawingTest, AFixedBarStaysAtTheViewportsBottomWhateverTheScroll) {
   constexpr double kBar = 40;
   WebPageLayout layout(
@@ -140,11 +141,20 @@ TEST(WebPageCssDrawingTest, AFixedBarStaysAtTheViewportsBottomWhateverTheScroll)
            "<div style='position:fixed;left:0;bottom:0;width:100%;height:40px;background:#f00'></div>"),
       "https://a.test/", [](const std::string&) {});
   layout.layOut({kPhoneWidth, kViewHeight, 0, 0, 1}, true);
+  EXPECT_TRUE(layout.hasFixedBoxes());
+  const auto alphaAt = [](const WebPageTile& tile, double x, double y) {
+    const auto at = (static_cast<std::size_t>(y - tile.rect.minY()) * static_cast<std::size_t>(tile.pixelWidth) +
+                     static_cast<std::size_t>(x)) * 4;
+    return tile.rgba.at(at + 3);
+  };
   for (const double scroll : {0.0, 1000.0, 2300.0}) {
-    const WebPageTile tile = layout.draw({kPhoneWidth, kViewHeight, 0, scroll, 1});
-    ASSERT_EQ(tile.rect.minY(), scroll);
-    EXPECT_EQ(colourAt(tile, 10, scroll + kViewHeight - kBar / 2), kRed) << scroll;
-    EXPECT_NE(colourAt(tile, 10, scroll + kViewHeight - kBar * 2), kRed) << scroll;
+    const WebPageViewport viewport{kPhoneWidth, kViewHeight, 0, scroll, 1};
+    const WebPageTile fixed = layout.draw(viewport, WebPageLayer::Fixed);
+    ASSERT_EQ(fixed.rect.minY(), scroll);
+    EXPECT_EQ(colourAt(fixed, 10, scroll + kViewHeight - kBar / 2), kRed) << scroll;
+    EXPECT_EQ(alphaAt(fixed, 10, scroll + kViewHeight - kBar * 2), 0) << scroll;
+    const WebPageTile cell = layout.draw(viewport);
+    EXPECT_NE(colourAt(cell, 10, scroll + kViewHeight - kBar / 2), kRed) << scroll;
   }
 }
 

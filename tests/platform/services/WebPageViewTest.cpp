@@ -87,12 +87,28 @@ TEST(WebPageWireTest, ALaidOutPageCarriesItsLinksAndAnchorsOnlyWhenGiven) {
   ASSERT_TRUE(without.has_value());
   EXPECT_FALSE(without->navigation.has_value());
   EXPECT_EQ(without->tile.rgba, page.tile.rgba);
-  page.navigation = WebPageNavigation{{{"https://a.test/#b", "b", {uikit::CGRectMake(1, 2, 3, 4)}}},
+  page.navigation = WebPageNavigation{{{"https://a.test/#b", "b", {uikit::CGRectMake(1, 2, 3, 4)}},
+                                       {"https://a.test/bar", "bar", {uikit::CGRectMake(0, 440, 320, 40)}, true}},
                                       {{"b", {5, -6}}, {"余额", {0, 700}}}};
+  page.fixedLayer = true;
   const std::optional<WebPageLaidOut> with = decodeLaidOut(encodeLaidOut({1, 2}, page), header);
   ASSERT_TRUE(with.has_value());
   EXPECT_EQ(with->navigation, page.navigation);
+  EXPECT_TRUE(with->fixedLayer);
   EXPECT_EQ(with->tile.rgba, page.tile.rgba);
+}
+
+// A draw names its layer: a cell of the page or the fixed layer, no other.
+TEST(WebPageWireTest, ADrawCarriesItsLayer) {
+  const WebPageViewport viewport{320, 480, 0, 150, 2};
+  WebPageHeader header;
+  for (const WebPageLayer layer : {WebPageLayer::Page, WebPageLayer::Fixed}) {
+    const std::optional<WebPageDraw> read = decodeDraw(encodeDraw({1, 2}, {viewport, layer}), header);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->viewport, viewport);
+    EXPECT_EQ(read->layer, layer);
+  }
+  EXPECT_FALSE(decodeDraw(WebPageWriter(WebPageKind::Draw).header({1, 2}).viewport(viewport).u32(2).take(), header));
 }
 
 // A broken page process may claim any sides for a drawn part: sides whose
@@ -125,7 +141,7 @@ TEST(WebPageWireTest, APartWhoseSidesPassTheLimitIsRefused) {
     WebPageHeader header;
     EXPECT_FALSE(decodeDrawn(withPart(WebPageWriter(WebPageKind::Drawn).header({1, 1})), header)) << part.width;
     WebPageWriter laidOut(WebPageKind::LaidOut);
-    laidOut.header({1, 1}).text("title").text("").u32(0).number(320).number(480).u32(0);
+    laidOut.header({1, 1}).text("title").text("").u32(0).u32(0).number(320).number(480).u32(0);
     EXPECT_FALSE(decodeLaidOut(withPart(std::move(laidOut)), header)) << part.width;
   }
 }
@@ -274,7 +290,7 @@ TEST(WebPageEngineTest, AWarmUpAsksNothingAndKeepsNoPage) {
   EXPECT_EQ(link.waitingAsked, 1) << "it stops at the first step that finds a request waiting";
   EXPECT_EQ(link.frames.back().kind, WebPageKind::Done);
   link.waitingFrom = 1 << 30;
-  ASSERT_TRUE(engine.handle(encodeViewportRequest(WebPageKind::Draw, {0, 1}, kPhone)));
+  ASSERT_TRUE(engine.handle(encodeDraw({0, 1}, {kPhone, WebPageLayer::Page})));
   EXPECT_EQ(link.frames.back().kind, WebPageKind::Done) << "no page held";
 
   link.frames.clear();
@@ -371,7 +387,7 @@ TEST(WebPageViewTest, OnlyAPartDrawnCanBeTouched) {
   const auto view = std::make_shared<WebPageView>();
   view->setFrame(uikit::CGRectMake(0, 0, 100, 100));
   int asked = 0;
-  view->setRequests([&](const WebPageViewport&) { ++asked; }, [](const WebPageViewport&) {});
+  view->setRequests([&](const WebPageDraw&) { ++asked; }, [](const WebPageViewport&) {});
   const auto visible = [&](const std::string& text) { return listed(view, text); };
   WebPageLaidOut page;
   page.contentSize = {100, 1000};
@@ -415,7 +431,7 @@ TEST(WebPageViewTest, OnlyTheLinksOfTheDrawnPartAreReached) {
   supporttest::TestEnvironment environment;
   const auto view = std::make_shared<WebPageView>();
   view->setFrame(uikit::CGRectMake(0, 0, 100, 200));
-  view->setRequests([](const WebPageViewport&) {}, [](const WebPageViewport&) {});
+  view->setRequests([](const WebPageDraw&) {}, [](const WebPageViewport&) {});
   std::vector<std::string> tapped;
   view->setLinkHandler([&](const std::string& address) { tapped.push_back(address); });
   const std::vector<std::string> names = {"top", "across", "far"};
@@ -474,7 +490,12 @@ TEST(WebPageViewTest, AScrollAsksOnlyForWhatComesIntoView) {
   const auto view = std::make_shared<WebPageView>();
   view->setFrame(uikit::CGRectMake(0, 0, kSide, kSide));
   std::vector<WebPageViewport> asked;
-  view->setRequests([&](const WebPageViewport& viewport) { asked.push_back(viewport); }, [](const WebPageViewport&) {});
+  view->setRequests(
+      [&](const WebPageDraw& draw) {
+        EXPECT_EQ(draw.layer, WebPageLayer::Page) << "a page without fixed boxes asks for no fixed layer";
+        asked.push_back(draw.viewport);
+      },
+      [](const WebPageViewport&) {});
   WebPageLaidOut page;
   page.contentSize = {kSide, 10 * kSide};
   page.tile = whiteTile(uikit::CGRectMake(0, 0, kSide, kSide));
@@ -549,7 +570,7 @@ TEST(WebPageViewTest, TheViewsTogetherHoldAtMostTheBudgetOfDrawnParts) {
   for (std::size_t i = 0; i < views.size(); ++i) {
     views[i] = std::make_shared<WebPageView>();
     views[i]->setFrame(uikit::CGRectMake(0, 0, 100, 100));
-    views[i]->setRequests([&asked, i](const WebPageViewport&) { ++asked[i]; }, [](const WebPageViewport&) {});
+    views[i]->setRequests([&asked, i](const WebPageDraw&) { ++asked[i]; }, [](const WebPageViewport&) {});
     if (i % 2 == 0) window->addSubview(views[i]);
     WebPageLaidOut page;
     page.contentSize = {kPartWidth, 2.0 * partHeight};

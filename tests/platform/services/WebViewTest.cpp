@@ -716,6 +716,58 @@ TEST_F(UIWebViewDrawnPartsTest, AViewLargerThanAPartIsDrawnInCellsEachAskedForOn
   EXPECT_EQ(draws, afterLoad + 1) << "the cell coming into view, once";
 }
 
+// A bar a page fixes at the bottom of the view is a layer of its own over
+// the page's cells, drawn by the page program: scrolled anywhere (across
+// cells, halfway between two, and back) it shows once, at the view's
+// bottom, with the page's stripes moving under it, and its link takes a
+// tap where it shows.
+TEST_F(UIWebViewDrawnPartsTest, ABarFixedInTheViewStaysAtItsBottomWhateverTheScroll) {
+  constexpr int kSide = 100;
+  constexpr int kStripe = 50;
+  constexpr int kBarTop = 80;
+  constexpr std::uint32_t kGreen = 0x00ff00ffu;
+  std::string stripes;
+  for (int i = 0; i < 20; ++i) {
+    stripes += std::string("<div style='height:") + std::to_string(kStripe) + "px;background:" +
+               (i % 2 == 0 ? "#ff0000" : "#0000ff") + "'></div>";
+  }
+  server_.setPage("/fixed-bar", {"<html><body style='margin:0'>" + stripes +
+                                 "<div style='position:fixed;left:0;right:0;bottom:0;height:20px;background:#00ff00'>"
+                                 "<a href='/next' style='display:block;height:20px;color:#00ff00'>next</a></div>"
+                                 "</body></html>"});
+  usePageProcess(settings());
+  webView_->setFrame(uikit::CGRectMake(0, 0, kSide, kSide));
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/fixed-bar")); });
+  const auto scroller = webView_->scrollView();
+  // What the view shows down its middle, scrolled to `offset`: the page's
+  // stripes above the bar, the bar below, and nothing green but the bar.
+  const auto wrongAt = [&](double offset) -> std::string {
+    const uikit::UIImagePtr shown = uikit::renderToImage(*webView_, 1);
+    if (!shown) return "nothing drawn";
+    for (int y = 0; y < kSide; ++y) {
+      const int row = (static_cast<int>(offset) + y) / kStripe;
+      const std::uint32_t expected = y >= kBarTop ? kGreen : (row % 2 == 0 ? kRed : kBlue);
+      if (shown->pixelAt(kSide / 2, y) != expected) {
+        return "row " + std::to_string(y) + " shows " + std::to_string(shown->pixelAt(kSide / 2, y));
+      }
+    }
+    return "";
+  };
+  for (const double offset : {0.0, 150.0, 330.0, 900.0, 450.0, 50.0, 0.0}) {
+    scroller->setContentOffset({0, offset});
+    std::string wrong;
+    supporttest::waitUntil([&] { return (wrong = wrongAt(offset)).empty(); }, supporttest::kRoundTripLimit);
+    EXPECT_EQ(wrong, "") << "scrolled to " << offset;
+  }
+  scroller->setContentOffset({0, 450});
+  ASSERT_TRUE(supporttest::waitUntil([&] { return wrongAt(450).empty(); }, supporttest::kRoundTripLimit));
+  const std::size_t asked = delegate_->asked.size();
+  uikit::TouchDriver::tap(webView_, {kSide / 2.0, kBarTop + 10});
+  foundation::RunLoop::main().runUntilIdle();
+  ASSERT_EQ(delegate_->asked.size(), asked + 1) << "the bar's link takes the tap";
+  EXPECT_EQ(delegate_->asked.back().first, at("localhost", "/next"));
+}
+
 // Pictures come from the web only, fetched by the web view; one that
 // fails keeps its box empty and the page goes on.
 TEST_F(UIWebViewTest, DrawsThePagesWebPicturesAndLeavesOthersOut) {

@@ -141,6 +141,7 @@ void WebPageEngine::sendLaidOut(const WebPageHeader& header, const WebPageViewpo
   reply.scriptError = page->scriptError;
   reply.cut = page->cut;
   reply.contentSize = page->layout->layOut(viewport, force);
+  reply.fixedLayer = page->layout->hasFixedBoxes();
   WebPageNavigation navigation{page->layout->links(), page->layout->anchors()};
   // The app keeps what it was sent last: only a change crosses again.
   const bool changed = navigation != page->sentNavigation;
@@ -177,9 +178,15 @@ bool WebPageEngine::resize(const WebPageFrame& frame) {
 }
 
 bool WebPageEngine::draw(const WebPageFrame& frame) {
-  return onViewport(frame, [this](const WebPageHeader& header, const WebPageViewport& viewport, Page& page) {
-    link_.send(encodeDrawn(header, page.layout->draw(viewport)));
-  });
+  WebPageHeader header;
+  const std::optional<WebPageDraw> draw = decodeDraw(frame, header);
+  if (!draw) return false;
+  if (Page* page = pageOf(header)) {
+    link_.send(encodeDrawn(header, page->layout->draw(draw->viewport, draw->layer)));
+  } else {
+    sendDone(header);
+  }
+  return true;
 }
 
 bool WebPageEngine::onViewport(const WebPageFrame& frame,

@@ -152,6 +152,9 @@ bool drawsItsBoxes(const litehtml::element::ptr& element) {
 // kMostLinkRows lines the rest join the last one.
 class LinkRows {
  public:
+  LinkRows() = default;
+  // Rows moved by `shift` (from the page's points to the view's, in a fixed box).
+  explicit LinkRows(uikit::CGPoint shift) : shift_(shift) {}
   void collect(const litehtml::element::ptr& element) {
     const litehtml::style_display display = element->get_display();
     if (display == litehtml::display_none) return;
@@ -170,7 +173,8 @@ class LinkRows {
   std::vector<uikit::CGRect> take() { return std::move(rows_); }
 
  private:
-  void add(const uikit::CGRect& box) {
+  void add(uikit::CGRect box) {
+    box.origin = {box.minX() + shift_.x, box.minY() + shift_.y};
     const bool sameLine = !rows_.empty() && box.minY() < rows_.back().maxY() - kRowSlack &&
                           box.maxY() > rows_.back().minY() + kRowSlack;
     if (!sameLine && rows_.size() < WebPageWireLimits::kMostLinkRows) {
@@ -180,8 +184,34 @@ class LinkRows {
     rows_.back() = unionOf(rows_.back(), box);
   }
 
+  uikit::CGPoint shift_{};
   std::vector<uikit::CGRect> rows_;
 };
+
+bool isFixed(const litehtml::element::ptr& element) {
+  return element->get_element_position() == litehtml::element_position_fixed;
+}
+
+// How far a box fixed in the view is drawn, with the view at the page's top
+// left, from where the page places it: litehtml draws it from the top left
+// of the view, not from its parents'.
+uikit::CGPoint fixedShift(const litehtml::element::ptr& fixed) {
+  const litehtml::position placed = fixed->get_placement();
+  const litehtml::position& drawn = fixed->get_position();
+  return {static_cast<double>(drawn.x) - placed.x, static_cast<double>(drawn.y) - placed.y};
+}
+
+// The outermost boxes fixed in the view that are shown, in document order
+// (those within them are drawn with them).
+void collectFixedBoxes(const litehtml::element::ptr& element, std::vector<litehtml::element::ptr>& boxes) {
+  if (element->get_display() == litehtml::display_none) return;
+  if (isFixed(element)) {
+    boxes.push_back(element);
+    return;
+  }
+  const std::size_t count = element->get_children_count();
+  for (std::size_t i = 0; i < count; ++i) collectFixedBoxes(element->get_child(static_cast<int>(i)), boxes);
+}
 
 // Leaves out of the page the tables nested in more than kMostTableNesting
 // tables and the floats past the first kMostFloats, as litehtml styled
@@ -218,19 +248,22 @@ class CostlyBoxes {
 
 // The page's links that are shown, in document order: a link laid out in
 // no box (display none, under a closed or hidden element, every box of it
-// invisible) is no link a person can reach.
+// invisible) is no link a person can reach. A link within a box fixed in
+// the view (`fixedIn`) lies in the view's points.
 void collectLinks(const litehtml::element::ptr& element, const WebPageContainer& container,
-                  std::vector<WebPageLink>& links) {
+                  std::vector<WebPageLink>& links, const litehtml::element::ptr& fixedIn = nullptr) {
   if (links.size() >= WebPageWireLimits::kMostLinks || element->get_display() == litehtml::display_none) return;
+  const litehtml::element::ptr fixed = !fixedIn && isFixed(element) ? element : fixedIn;
   const char* tag = element->get_tagName();
   const char* href = element->get_attr("href");
   if (tag && litehtml::t_strcasecmp(tag, "a") == 0 && href && *href) {
     WebPageLink link;
     link.address = container.resolveLink(href);
     if (link.address.empty() || link.address.size() > WebPageWireLimits::kMostAddressBytes) return;
-    LinkRows rows;
+    LinkRows rows(fixed ? fixedShift(fixed) : uikit::CGPoint{});
     rows.collect(element);
     link.rows = rows.take();
+    link.fixed = fixed != nullptr;
     if (link.rows.empty()) return;
     litehtml::tstring text;
     element->get_text(text);
@@ -242,7 +275,9 @@ void collectLinks(const litehtml::element::ptr& element, const WebPageContainer&
     return;
   }
   const std::size_t count = element->get_children_count();
-  for (std::size_t i = 0; i < count; ++i) collectLinks(element->get_child(static_cast<int>(i)), container, links);
+  for (std::size_t i = 0; i < count; ++i) {
+    collectLinks(element->get_child(static_cast<int>(i)), container, links, fixed);
+  }
 }
 
 // The box an element draws as laid out: for an inline element, the union
@@ -357,6 +392,10 @@ uikit::CGSize WebPageLayout::layOut(const WebPageViewport& viewport, bool force)
   }
   size_ = {std::max(width, static_cast<double>(document_->width())),
            static_cast<double>(std::max(0, document_->height()))};
+  fixedBoxes_.clear();
+  collectFixedBoxes(document_->root(), fixedBoxes_);
+  std::stable_sort(fixedBoxes_.begin(), fixedBoxes_.end(),
+                   [](const auto& a, const auto& b) { return a->get_zindex() < b->get_zindex(); });
   return size_;
 }
 
@@ -385,7 +424,7 @@ std::vector<WebPageAnchor> WebPageLayout::anchors() const {
   return anchors.take();
 }
 
-WebPageTile WebPageLayout::draw(const WebPageViewport& viewport) const {
+WebPageTile WebPageLayout::draw(const WebPageViewport& viewport, WebPageLayer layer) const {
   WebPageTile tile;
   // The page's backgrounds fill the view even below a short page.
   const double left = std::max(0.0, viewport.x);
@@ -405,10 +444,11 @@ WebPageTile WebPageLayout::draw(const WebPageViewport& viewport) const {
     context.translateCTM(-left, -top);
     const litehtml::position clip(WebPageContainer::pixelsOf(left), WebPageContainer::pixelsOf(top),
                                   WebPageContainer::pixelsOf(width + 1), WebPageContainer::pixelsOf(height + 1));
-    // Fixed boxes draw where the view is scrolled to.
-    container_->setScrollOffset({viewport.x, viewport.y});
-    document_->draw(WebPageContainer::handleOf(context), 0, 0, &clip);
-    container_->setScrollOffset({});
+    if (layer == WebPageLayer::Fixed) {
+      drawFixedBoxes(context, {viewport.x, viewport.y}, clip);
+    } else {
+      drawWithoutFixedBoxes(context, clip);
+    }
     return context.makeImage();
   }();
   if (!image) return tile;
@@ -418,6 +458,31 @@ WebPageTile WebPageLayout::draw(const WebPageViewport& viewport) const {
   tile.pixelHeight = image->pixelHeight();
   tile.rgba = image->rgba();
   return tile;
+}
+
+void WebPageLayout::drawWithoutFixedBoxes(uikit::CGContext& context, const litehtml::position& clip) const {
+  // litehtml passes over a box it is told to skip, and all within it.
+  std::vector<bool> skipped;
+  for (const litehtml::element::ptr& box : fixedBoxes_) {
+    skipped.push_back(box->skip());
+    box->skip(true);
+  }
+  document_->draw(WebPageContainer::handleOf(context), 0, 0, &clip);
+  for (std::size_t i = 0; i < fixedBoxes_.size(); ++i) fixedBoxes_[i]->skip(skipped[i]);
+}
+
+void WebPageLayout::drawFixedBoxes(uikit::CGContext& context, uikit::CGPoint scrolled,
+                                   const litehtml::position& clip) const {
+  // As litehtml draws a fixed box within the page: from the view's top left.
+  container_->setScrollOffset(scrolled);
+  const int x = WebPageContainer::pixelsOf(scrolled.x);
+  const int y = WebPageContainer::pixelsOf(scrolled.y);
+  for (const litehtml::element::ptr& box : fixedBoxes_) {
+    if (!box->is_visible()) continue;
+    box->draw(WebPageContainer::handleOf(context), x, y, &clip);
+    box->draw_stacking_context(WebPageContainer::handleOf(context), x, y, &clip, true);
+  }
+  container_->setScrollOffset({});
 }
 
 }  // namespace services

@@ -11,6 +11,9 @@
 // direction its elements give it (WebPageTextDirection), each line in the
 // bidirectional algorithm's order (WebPageLineOrder); a page with no text
 // that may run right to left keeps litehtml's order, which is that order.
+// The boxes fixed in the view (position: fixed) are drawn apart from the
+// page, as a layer of their own for where the view is scrolled, and their
+// links are placed in the view, not on the page.
 //
 // Thread safety: one thread (the page engine's).
 
@@ -52,11 +55,19 @@ class WebPageLayout {
   // most kMostAnchors elements (an element with an id and a name counts
   // once), names longer than kMostAnchorNameBytes left out.
   std::vector<WebPageAnchor> anchors() const;
+  // Whether the page as laid out last has boxes fixed in the view.
+  bool hasFixedBoxes() const { return !fixedBoxes_.empty(); }
   // The part of the page in `viewport`, drawn at its scale (empty outside
-  // the page and the view's size from its top).
-  WebPageTile draw(const WebPageViewport& viewport) const;
+  // the page and the view's size from its top): the page without its fixed
+  // boxes, or only those (`layer`), placed in the view scrolled to
+  // `viewport`'s top left, on a clear ground.
+  WebPageTile draw(const WebPageViewport& viewport, WebPageLayer layer = WebPageLayer::Page) const;
 
  private:
+  void drawWithoutFixedBoxes(uikit::CGContext& context, const litehtml::position& clip) const;
+  // The fixed boxes, for the view scrolled to `scrolled`.
+  void drawFixedBoxes(uikit::CGContext& context, uikit::CGPoint scrolled, const litehtml::position& clip) const;
+
   // Destroyed in reverse: the document gives its fonts back to the container.
   litehtml::context context_;
   std::unique_ptr<WebPageContainer> container_;
@@ -69,6 +80,9 @@ class WebPageLayout {
   bool mayRunRightToLeft_ = false;
   double laidOutWidth_ = -1;
   uikit::CGSize size_{};
+  // The outermost boxes fixed in the view as laid out last, in the order
+  // they are drawn (by z-index, then in document order).
+  std::vector<litehtml::element::ptr> fixedBoxes_;
 };
 
 }  // namespace services

@@ -23,12 +23,13 @@ constexpr std::size_t kFieldBytes = 4;  // a length, a count or a flag
 constexpr std::size_t kNumberBytes = 8;
 constexpr std::size_t kRectBytes = 4 * kNumberBytes;
 constexpr std::size_t kMostLinkBytes =
-    3 * kFieldBytes + L::kMostAddressBytes + L::kMostLinkTextBytes + L::kMostLinkRows * kRectBytes;
+    4 * kFieldBytes + L::kMostAddressBytes + L::kMostLinkTextBytes + L::kMostLinkRows * kRectBytes;
 constexpr std::size_t kMostAnchorBytes = kFieldBytes + L::kMostAnchorNameBytes + 2 * kNumberBytes;
 constexpr std::size_t kMostPartBytes =
     kRectBytes + kNumberBytes + 3 * kFieldBytes + static_cast<std::size_t>(L::kMostTilePixels) * 4;
 constexpr std::size_t kMostLaidOutBytes =
-    1 + 2 * kFieldBytes + 2 * kFieldBytes + L::kMostTitleBytes + L::kMostErrorBytes + kFieldBytes + 2 * kNumberBytes +
+    1 + 2 * kFieldBytes + 2 * kFieldBytes + L::kMostTitleBytes + L::kMostErrorBytes + 2 * kFieldBytes +
+    2 * kNumberBytes +
     3 * kFieldBytes + L::kMostLinks * kMostLinkBytes + L::kMostAnchorNames * kMostAnchorBytes + kMostPartBytes;
 static_assert(kMostLaidOutBytes <= L::kMostFrameFromPageBytes);
 
@@ -243,6 +244,26 @@ std::optional<WebPageViewport> decodeViewportRequest(const WebPageFrame& frame, 
   return viewport;
 }
 
+WebPageFrame encodeDraw(const WebPageHeader& header, const WebPageDraw& draw) {
+  return WebPageWriter(WebPageKind::Draw)
+      .header(header)
+      .viewport(draw.viewport)
+      .u32(static_cast<std::uint32_t>(draw.layer))
+      .take();
+}
+
+std::optional<WebPageDraw> decodeDraw(const WebPageFrame& frame, WebPageHeader& header) {
+  WebPageReader reader(frame);
+  WebPageDraw draw;
+  std::size_t layer = 0;
+  if (frame.kind != WebPageKind::Draw || !reader.header(header) || !reader.viewport(draw.viewport) ||
+      !reader.count(layer, static_cast<std::size_t>(WebPageLayer::Fixed)) || !reader.finished()) {
+    return std::nullopt;
+  }
+  draw.layer = static_cast<WebPageLayer>(layer);
+  return draw;
+}
+
 WebPageFrame encodeTextMessage(WebPageKind kind, const WebPageHeader& header, const std::string& text) {
   return WebPageWriter(kind).header(header).text(text).take();
 }
@@ -305,7 +326,7 @@ namespace {
 void writeNavigation(WebPageWriter& writer, const WebPageNavigation& navigation) {
   writer.u32(static_cast<std::uint32_t>(navigation.links.size()));
   for (const WebPageLink& link : navigation.links) {
-    writer.text(link.address).text(link.text).u32(static_cast<std::uint32_t>(link.rows.size()));
+    writer.text(link.address).text(link.text).u32(link.fixed ? 1 : 0).u32(static_cast<std::uint32_t>(link.rows.size()));
     for (const uikit::CGRect& row : link.rows) writer.rect(row);
   }
   writer.u32(static_cast<std::uint32_t>(navigation.anchors.size()));
@@ -318,10 +339,12 @@ bool readNavigation(WebPageReader& reader, WebPageNavigation& navigation) {
   navigation.links.resize(links);
   for (WebPageLink& link : navigation.links) {
     std::size_t rows = 0;
+    std::size_t fixed = 0;
     if (!reader.text(link.address, L::kMostAddressBytes) || !reader.text(link.text, L::kMostLinkTextBytes) ||
-        !reader.count(rows, L::kMostLinkRows)) {
+        !reader.count(fixed, 1) || !reader.count(rows, L::kMostLinkRows)) {
       return false;
     }
+    link.fixed = fixed != 0;
     link.rows.resize(rows);
     for (uikit::CGRect& row : link.rows) {
       if (!reader.rect(row)) return false;
@@ -340,7 +363,7 @@ bool readNavigation(WebPageReader& reader, WebPageNavigation& navigation) {
 
 WebPageFrame encodeLaidOut(const WebPageHeader& header, const WebPageLaidOut& page) {
   WebPageWriter writer(WebPageKind::LaidOut);
-  writer.header(header).text(page.title).text(page.scriptError).u32(page.cut ? 1 : 0);
+  writer.header(header).text(page.title).text(page.scriptError).u32(page.cut ? 1 : 0).u32(page.fixedLayer ? 1 : 0);
   writer.number(page.contentSize.width).number(page.contentSize.height);
   writer.u32(page.navigation ? 1 : 0);
   if (page.navigation) writeNavigation(writer, *page.navigation);
@@ -351,14 +374,16 @@ std::optional<WebPageLaidOut> decodeLaidOut(const WebPageFrame& frame, WebPageHe
   WebPageReader reader(frame);
   WebPageLaidOut page;
   std::uint32_t cut = 0;
+  std::size_t fixedLayer = 0;
   std::size_t withNavigation = 0;
   if (frame.kind != WebPageKind::LaidOut || !reader.header(header) || !reader.text(page.title, L::kMostTitleBytes) ||
-      !reader.text(page.scriptError, L::kMostErrorBytes) || !reader.u32(cut) ||
+      !reader.text(page.scriptError, L::kMostErrorBytes) || !reader.u32(cut) || !reader.count(fixedLayer, 1) ||
       !reader.number(page.contentSize.width, 0, kMostPoints) ||
       !reader.number(page.contentSize.height, 0, kMostPoints) || !reader.count(withNavigation, 1)) {
     return std::nullopt;
   }
   page.cut = cut != 0;
+  page.fixedLayer = fixedLayer != 0;
   if (withNavigation != 0 && !readNavigation(reader, page.navigation.emplace())) return std::nullopt;
   if (!reader.tile(page.tile) || !reader.finished()) return std::nullopt;
   return page;

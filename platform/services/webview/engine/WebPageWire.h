@@ -114,7 +114,10 @@ struct WebPageTile {
 struct WebPageLink {
   std::string address;  // resolved against the page
   std::string text;     // what a person reads, cut to kMostLinkTextBytes
-  std::vector<uikit::CGRect> rows;  // one a line, in page points
+  std::vector<uikit::CGRect> rows;  // one a line, in page points (in view points when `fixed`)
+  // In a box fixed in the view: it stays at its place in the view whatever
+  // the scroll, drawn in the fixed layer (WebPageLayer::Fixed).
+  bool fixed = false;
   bool operator==(const WebPageLink&) const = default;
 };
 
@@ -133,7 +136,21 @@ struct WebPageNavigation {
   bool operator==(const WebPageNavigation&) const = default;
 };
 
+// What a draw holds. A browser composites a page so: the page's cells
+// scroll, and the boxes fixed in the view (position: fixed) are a layer of
+// their own over them, which stays where the view is.
+enum class WebPageLayer : std::uint32_t {
+  Page = 0,   // the page in the rectangle, the fixed boxes left out
+  Fixed = 1,  // only the fixed boxes, for the view scrolled to the rectangle
+};
+
 // Requests to the page (each with its page and sequence number).
+// A draw of the part of the page in `viewport`: a cell of the page, or the
+// fixed layer for the view as it is (its size, where it is scrolled).
+struct WebPageDraw {
+  WebPageViewport viewport;
+  WebPageLayer layer = WebPageLayer::Page;
+};
 struct WebPageLoad {
   std::string url;
   std::string body;
@@ -160,6 +177,9 @@ struct WebPageLaidOut {
   std::string title;
   std::string scriptError;  // a script that spent its budget stopped the page
   bool cut = false;
+  // The page has boxes fixed in the view: the view asks for them apart
+  // (WebPageLayer::Fixed); the reply's part leaves them out.
+  bool fixedLayer = false;
   uikit::CGSize contentSize{};
   // Present in the first reply of a page and whenever it changed since
   // the page's last reply; absent when it is as that reply said.
@@ -237,6 +257,8 @@ WebPageFrame encodePicture(const WebPageHeader& header, WebPagePicture picture);
 std::optional<WebPagePicture> decodePicture(const WebPageFrame& frame, WebPageHeader& header);
 WebPageFrame encodeViewportRequest(WebPageKind kind, const WebPageHeader& header, const WebPageViewport& viewport);
 std::optional<WebPageViewport> decodeViewportRequest(const WebPageFrame& frame, WebPageHeader& header);
+WebPageFrame encodeDraw(const WebPageHeader& header, const WebPageDraw& draw);
+std::optional<WebPageDraw> decodeDraw(const WebPageFrame& frame, WebPageHeader& header);
 WebPageFrame encodeTextMessage(WebPageKind kind, const WebPageHeader& header, const std::string& text);
 std::optional<std::string> decodeTextMessage(const WebPageFrame& frame, WebPageHeader& header, std::size_t most);
 WebPageFrame encodeCall(const WebPageHeader& header, const WebPageCall& call);
