@@ -29,9 +29,12 @@ bool asPicture(char32_t codePoint, char32_t next) {
   return u_hasBinaryProperty(static_cast<UChar32>(codePoint), UCHAR_EMOJI_PRESENTATION);
 }
 
-// The cache key of a character, apart for its two presentations.
-char32_t presentationKey(char32_t codePoint, char32_t next) {
-  return asPicture(codePoint, next) ? codePoint + kCodePointLimit : codePoint;
+// The cache key of a character, apart for its two presentations and for
+// each family.
+char32_t cacheKey(char32_t codePoint, char32_t next, FontFamily family) {
+  const char32_t presentation = asPicture(codePoint, next) ? kCodePointLimit : 0;
+  const char32_t familyPart = family == FontFamily::Monospace ? 2 * kCodePointLimit : 0;
+  return codePoint + presentation + familyPart;
 }
 
 // The face whose missing-glyph box (its glyph 0) draws a character no face
@@ -54,39 +57,44 @@ double bitmapAdvanceEm(FT_Face face, FT_UInt glyph) {
 }  // namespace
 
 FontFace& FontFace::shared() {
-  static FontFace* face = new FontFace({kLatinFontPath, kFallbackFontPath}, kEmojiFontPath);
+  static FontFace* face = new FontFace({kLatinFontPath, kFallbackFontPath}, kEmojiFontPath, kMonospaceFontPath);
   return *face;
 }
 
-FontFace::FontFace(const std::vector<std::string>& textPaths, const std::string& emojiPath) {
+FontFace::FontFace(const std::vector<std::string>& textPaths, const std::string& emojiPath,
+                   const std::string& monospacePath) {
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) return;
   library_ = library;
-  for (const std::string& path : textPaths) {
-    auto* face = static_cast<FT_Face>(newFontFace(library, path));
-    if (!face) continue;
-    const double em = face->units_per_EM;
-    const double ascender = face->ascender / em;
-    const double descender = std::abs(face->descender) / em;
-    const double leading = std::max<double>(0, face->height - face->ascender + face->descender) / em;
-    if (faces_.empty()) {
-      ascenderEm_ = ascender;
-      descenderEm_ = descender;
-      leadingEm_ = leading;
-    } else {
-      ascenderEm_ = std::max(ascenderEm_, ascender);
-      descenderEm_ = std::max(descenderEm_, descender);
-      leadingEm_ = std::max(leadingEm_, leading);
-    }
-    faces_.push_back(face);
-    paths_.push_back(path);
-  }
+  for (const std::string& path : textPaths) addTextFace(path);
   hasTextFace_ = !faces_.empty();
   if (void* emoji = newFontFace(library, emojiPath)) {
     emojiFace_ = static_cast<int>(faces_.size());
     faces_.push_back(emoji);
     paths_.push_back(emojiPath);
   }
+  monospaceFace_ = addTextFace(monospacePath);
+}
+
+int FontFace::addTextFace(const std::string& path) {
+  auto* face = static_cast<FT_Face>(newFontFace(library_, path));
+  if (!face) return -1;
+  const double em = face->units_per_EM;
+  const double ascender = face->ascender / em;
+  const double descender = std::abs(face->descender) / em;
+  const double leading = std::max<double>(0, face->height - face->ascender + face->descender) / em;
+  if (faces_.empty()) {
+    ascenderEm_ = ascender;
+    descenderEm_ = descender;
+    leadingEm_ = leading;
+  } else {
+    ascenderEm_ = std::max(ascenderEm_, ascender);
+    descenderEm_ = std::max(descenderEm_, descender);
+    leadingEm_ = std::max(leadingEm_, leading);
+  }
+  faces_.push_back(face);
+  paths_.push_back(path);
+  return static_cast<int>(faces_.size()) - 1;
 }
 
 FontFace::~FontFace() {
@@ -97,21 +105,28 @@ FontFace::~FontFace() {
   if (library_) FT_Done_FreeType(static_cast<FT_Library>(library_));
 }
 
-int FontFace::faceFor(char32_t codePoint, char32_t next) {
-  const char32_t key = presentationKey(codePoint, next);
+int FontFace::chainFaceFor(char32_t codePoint, char32_t next) {
+  if (emojiFace_ >= 0 && asPicture(codePoint, next) && hasGlyph(faces_[emojiFace_], codePoint)) return emojiFace_;
+  for (size_t i = 0; i < faces_.size(); ++i) {
+    if (static_cast<int>(i) != monospaceFace_ && hasGlyph(faces_[i], codePoint)) return static_cast<int>(i);
+  }
+  const int file = scriptFaces_.fileFor(library_, codePoint);
+  return file >= 0 ? static_cast<int>(faces_.size()) + file : -1;
+}
+
+int FontFace::faceFor(char32_t codePoint, char32_t next, FontFamily family) {
+  const char32_t key = cacheKey(codePoint, next, family);
   auto it = faceCache_.find(key);
   if (it != faceCache_.end()) return it->second;
   int found = -1;
   if (!isControl(codePoint) && !u_hasBinaryProperty(static_cast<UChar32>(codePoint), UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) {
-    if (emojiFace_ >= 0 && asPicture(codePoint, next) && hasGlyph(faces_[emojiFace_], codePoint)) found = emojiFace_;
-    for (size_t i = 0; i < faces_.size() && found < 0; ++i) {
-      if (hasGlyph(faces_[i], codePoint)) found = static_cast<int>(i);
+    const bool monospaced = family == FontFamily::Monospace && monospaceFace_ >= 0;
+    if (monospaced && !asPicture(codePoint, next) && hasGlyph(faces_[monospaceFace_], codePoint)) {
+      found = monospaceFace_;
+    } else {
+      found = chainFaceFor(codePoint, next);
     }
-    if (found < 0) {
-      const int file = scriptFaces_.fileFor(library_, codePoint);
-      if (file >= 0) found = static_cast<int>(faces_.size()) + file;
-    }
-    if (found < 0 && hasTextFace_) found = kMissingGlyphFace;
+    if (found < 0 && hasTextFace_) found = monospaced ? monospaceFace_ : kMissingGlyphFace;
   }
   faceCache_.emplace(key, found);
   return found;
@@ -144,11 +159,11 @@ std::string FontFace::path(int face) {
   return scriptFaces_.files()[static_cast<size_t>(face) - faces_.size()];
 }
 
-std::vector<int> FontFace::facesFor(const std::vector<char32_t>& codePoints) {
+std::vector<int> FontFace::facesFor(const std::vector<char32_t>& codePoints, FontFamily family) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<int> faces(codePoints.size());
   for (size_t i = 0; i < codePoints.size(); ++i) {
-    faces[i] = faceFor(codePoints[i], i + 1 < codePoints.size() ? codePoints[i + 1] : 0);
+    faces[i] = faceFor(codePoints[i], i + 1 < codePoints.size() ? codePoints[i + 1] : 0, family);
   }
   return faces;
 }
@@ -162,13 +177,13 @@ double FontFace::emojiAdvanceEm(unsigned glyph) {
   return em;
 }
 
-double FontFace::advanceEm(char32_t codePoint, char32_t next) {
+double FontFace::advanceEm(char32_t codePoint, char32_t next, FontFamily family) {
   if (isControl(codePoint)) return 0;
-  const char32_t key = presentationKey(codePoint, next);
+  const char32_t key = cacheKey(codePoint, next, family);
   auto it = advanceCache_.find(key);
   if (it != advanceCache_.end()) return it->second;
   double em = kFallbackAdvanceEm;
-  const int index = faceFor(codePoint, next);
+  const int index = faceFor(codePoint, next, family);
   if (index < 0) {
     if (u_hasBinaryProperty(static_cast<UChar32>(codePoint), UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) em = 0;
   } else if (FT_Face face = static_cast<FT_Face>(ftFace(index))) {
@@ -184,9 +199,9 @@ double FontFace::advanceEm(char32_t codePoint, char32_t next) {
   return em;
 }
 
-double FontFace::advance(char32_t codePoint, char32_t next, double pointSize) {
+double FontFace::advance(char32_t codePoint, char32_t next, double pointSize, FontFamily family) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return advanceEm(codePoint, next) * pointSize;
+  return advanceEm(codePoint, next, family) * pointSize;
 }
 
 }  // namespace uikit

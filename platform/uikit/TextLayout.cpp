@@ -130,7 +130,9 @@ void TextLayout::layoutParagraph(const NSAttributedString& text, uint64_t begin,
   const uint64_t styleIndex = begin < text.length() ? begin : (begin > 0 ? begin - 1 : 0);
   const NSParagraphStyle style = styleAt(text, styleIndex);
   const bool wordWrap = style.lineBreakMode != NSLineBreakMode::ByCharWrapping;
-  std::shared_ptr<const ShapedText> shaped = TextShaper::shared().shape(text.utf16(), begin, end);
+  // A paragraph is shaped in the family of its font where it starts.
+  const FontFamily family = fontAt(text, styleIndex)->family();
+  std::shared_ptr<const ShapedText> shaped = TextShaper::shared().shape(text.utf16(), begin, end, family);
   const std::vector<Piece> pieces = piecesOf(text, *shaped, begin);
   const bool rightToLeft = shaped->rightToLeft;
   shaped_.push_back(std::move(shaped));

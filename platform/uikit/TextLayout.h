@@ -1,6 +1,7 @@
 #pragma once
 // Line layout of attributed text with the toolkit's font metrics: shapes
-// each paragraph (TextShaper.h), breaks it into lines no wider than a
+// each paragraph (TextShaper.h) in the family of its font where it starts
+// (a paragraph is of one family), breaks it into lines no wider than a
 // container width (where the Unicode line-breaking rules allow, as
 // LineBreaker.h tells; by cluster when a word is longer than a line, never
 // inside a cluster such as a flag), orders

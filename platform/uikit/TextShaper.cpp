@@ -59,10 +59,10 @@ bool joinsItsBase(const std::vector<char32_t>& points, const std::vector<int>& f
   return faces[i] < 0 || faces[i] == faces[i - 1] || FontFace::shared().covers(faces[i - 1], points[i]);
 }
 
-// The face of each code point: FontFace's choice, except that a character
-// belonging to the one before it is shaped in that one's face.
-std::vector<int> facesOf(const std::vector<char32_t>& points) {
-  std::vector<int> faces = FontFace::shared().facesFor(points);
+// The face of each code point: FontFace's choice in `family`, except that a
+// character belonging to the one before it is shaped in that one's face.
+std::vector<int> facesOf(const std::vector<char32_t>& points, FontFamily family) {
+  std::vector<int> faces = FontFace::shared().facesFor(points, family);
   for (size_t i = 0; i < points.size(); ++i) {
     if (isControl(points[i])) {
       faces[i] = -1;
@@ -91,14 +91,14 @@ void setScript(hb_buffer_t* buffer, int script) {
 }
 
 // Code points the shaper could not draw: a cluster each, measured alone.
-void appendUnshaped(const CodePoints& cps, const Run& run, ShapedText& out) {
+void appendUnshaped(const CodePoints& cps, const Run& run, FontFamily family, ShapedText& out) {
   for (size_t i = run.start; i < run.stop; ++i) {
     const char32_t next = i + 1 < cps.points.size() ? cps.points[i + 1] : 0;
     ShapedCluster cluster;
     cluster.index = cps.units[i];
     cluster.units = cps.units[i + 1] - cps.units[i];
     cluster.first = cps.points[i];
-    cluster.advance = isControl(cps.points[i]) ? 0 : FontFace::shared().advance(cps.points[i], next, 1);
+    cluster.advance = isControl(cps.points[i]) ? 0 : FontFace::shared().advance(cps.points[i], next, 1, family);
     cluster.level = run.level;
     cluster.glyph = static_cast<uint32_t>(out.glyphs.size());
     out.clusters.push_back(cluster);
@@ -185,13 +185,13 @@ void* TextShaper::fontOf(int face) {
   return font;
 }
 
-ShapedText TextShaper::shapeParagraph(const std::u16string& paragraph) {
+ShapedText TextShaper::shapeParagraph(const std::u16string& paragraph, FontFamily family) {
   const CodePoints cps = decode(paragraph);
   ShapedText out;
   const BidiParagraph bidi = bidiParagraph(cps.points, BidiDirection::Natural);
   const std::vector<uint8_t>& levels = bidi.levels;
   out.rightToLeft = bidi.rightToLeft;
-  const std::vector<int> faces = facesOf(cps.points);
+  const std::vector<int> faces = facesOf(cps.points, family);
   const std::vector<int> scripts = scriptsOf(cps.points);
   hb_buffer_t* buffer = hb_buffer_create();
   for (size_t start = 0; start < cps.points.size();) {
@@ -202,7 +202,7 @@ ShapedText TextShaper::shapeParagraph(const std::u16string& paragraph) {
     }
     const Run run{start, stop, faces[start], levels[start], scripts[start]};
     if (run.face < 0) {
-      appendUnshaped(cps, run, out);
+      appendUnshaped(cps, run, family, out);
     } else {
       auto* font = static_cast<hb_font_t*>(fontOf(run.face));
       hb_buffer_clear_contents(buffer);
@@ -233,31 +233,33 @@ uint64_t TextShaper::shapedEnd(const std::u16string& text, uint64_t begin, uint6
   return stop;
 }
 
-double TextShaper::advance(const std::u16string& text) {
+double TextShaper::advance(const std::u16string& text, FontFamily family) {
   double ems = 0;
   for (uint64_t begin = 0; begin < text.size();) {
     const uint64_t end = shapedEnd(text, begin, text.size());
-    for (const ShapedCluster& cluster : shape(text, begin, end)->clusters) ems += cluster.advance;
+    for (const ShapedCluster& cluster : shape(text, begin, end, family)->clusters) ems += cluster.advance;
     begin = end;
   }
   return ems;
 }
 
-std::shared_ptr<const ShapedText> TextShaper::shape(const std::u16string& text, uint64_t begin, uint64_t end) {
+std::shared_ptr<const ShapedText> TextShaper::shape(const std::u16string& text, uint64_t begin, uint64_t end,
+                                                    FontFamily family) {
   std::u16string paragraph = text.substr(begin, shapedEnd(text, begin, end) - begin);
+  auto& cache = cache_[static_cast<size_t>(family)];
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = cache_.find(paragraph);
-    if (it != cache_.end()) return it->second;
+    auto it = cache.find(paragraph);
+    if (it != cache.end()) return it->second;
   }
-  auto shaped = std::make_shared<const ShapedText>(shapeParagraph(paragraph));
+  auto shaped = std::make_shared<const ShapedText>(shapeParagraph(paragraph, family));
   std::lock_guard<std::mutex> lock(mutex_);
   if (cachedUnits_ + paragraph.size() > kMostCachedUnits) {
-    cache_.clear();
+    for (auto& each : cache_) each.clear();
     cachedUnits_ = 0;
   }
   cachedUnits_ += paragraph.size();
-  cache_.emplace(std::move(paragraph), shaped);
+  cache.emplace(std::move(paragraph), shaped);
   return shaped;
 }
 

@@ -2,7 +2,8 @@
 // Shapes text as the phone does before it is measured or drawn. FriBidi
 // gives each character its direction (its embedding level in the paragraph,
 // whose own direction its first strong character sets; BidiLevels.h); the
-// paragraph splits into runs of one face (FontFace's choice), one level and
+// paragraph splits into runs of one face (FontFace's choice in the family
+// the text is shaped in), one level and
 // one script (ScriptRuns.h); HarfBuzz shapes each run with its face, its
 // script and the language likely written in it, so emoji sequences (flags, families, skin tones,
 // keycaps) become one picture and joined scripts (Arabic) take their joined
@@ -23,13 +24,14 @@
 // glyphs, as wide as FontFace measures them.
 //
 // A paragraph is shaped as far as kMostShapedUnits, so shaping costs bounded
-// time and memory; shaped paragraphs are cached by their text, up to
+// time and memory; shaped paragraphs are cached by their text and family, up to
 // kMostCachedUnits.
 //
 // Thread safety: all members may be called from any thread (one mutex)
 // until the process exits, when HarfBuzz frees its languages; the toolkit
 // shapes on the main thread only (UIView.h).
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -38,6 +40,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/uikit/FontFamily.h"
 #include "platform/uikit/LineBreaker.h"
 
 namespace uikit {
@@ -80,10 +83,12 @@ class TextShaper {
   TextShaper& operator=(const TextShaper&) = delete;
 
   // The paragraph [begin, end) of `text` (no paragraph break inside), as far
-  // as kMostShapedUnits from `begin` (not splitting a surrogate pair).
-  std::shared_ptr<const ShapedText> shape(const std::u16string& text, uint64_t begin, uint64_t end);
-  // The advance in ems of `text` on one line, shaped kMostShapedUnits at a time.
-  double advance(const std::u16string& text);
+  // as kMostShapedUnits from `begin` (not splitting a surrogate pair), in `family`.
+  std::shared_ptr<const ShapedText> shape(const std::u16string& text, uint64_t begin, uint64_t end,
+                                          FontFamily family = FontFamily::System);
+  // The advance in ems of `text` on one line in `family`, shaped
+  // kMostShapedUnits at a time.
+  double advance(const std::u16string& text, FontFamily family = FontFamily::System);
   // Where a shaping of [begin, end) of `text` ends: at most kMostShapedUnits
   // on, not splitting a surrogate pair.
   static uint64_t shapedEnd(const std::u16string& text, uint64_t begin, uint64_t end);
@@ -92,13 +97,14 @@ class TextShaper {
   TextShaper() = default;
   ~TextShaper();
 
-  ShapedText shapeParagraph(const std::u16string& paragraph);
+  ShapedText shapeParagraph(const std::u16string& paragraph, FontFamily family);
   void* fontOf(int face);  // hb_font_t, made once for each face
 
   std::mutex mutex_;
   LineBreaker lineBreaker_;
   std::map<int, void*> fonts_;  // by face
-  std::unordered_map<std::u16string, std::shared_ptr<const ShapedText>> cache_;
+  // By family, then by text.
+  std::array<std::unordered_map<std::u16string, std::shared_ptr<const ShapedText>>, kFontFamilyCount> cache_;
   size_t cachedUnits_ = 0;
 };
 

@@ -1,24 +1,30 @@
 #pragma once
-// A font: the toolkit's one typeface at a point size, with its line metrics.
+// A font: one of the toolkit's type families (FontFamily.h) at a point size,
+// with its line metrics (the same in both families, so lines of either keep
+// one height).
 //
 // Thread safety: immutable value; safe from any thread.
 
 #include <memory>
 #include <string>
 
+#include "platform/uikit/FontFamily.h"
+
 namespace uikit {
 
 class UIFont {
  public:
-  UIFont(std::string fontName, double pointSize, bool bold);
+  UIFont(std::string fontName, double pointSize, bool bold, FontFamily family = FontFamily::System);
 
   static std::shared_ptr<UIFont> systemFontOfSize(double size);
   static std::shared_ptr<UIFont> boldSystemFontOfSize(double size);
   static std::shared_ptr<UIFont> fontWithName(const std::string& name, double size);
+  static std::shared_ptr<UIFont> monospacedSystemFontOfSize(double size, bool bold);
 
   const std::string& fontName() const { return fontName_; }
   double pointSize() const { return pointSize_; }
   bool isBold() const { return bold_; }
+  FontFamily family() const { return family_; }
   double ascender() const;
   // Positive distance below the baseline.
   double descender() const;
@@ -33,13 +39,15 @@ class UIFont {
   double advanceOfText(const std::string& text) const;
 
   bool operator==(const UIFont& other) const {
-    return fontName_ == other.fontName_ && pointSize_ == other.pointSize_ && bold_ == other.bold_;
+    return fontName_ == other.fontName_ && pointSize_ == other.pointSize_ && bold_ == other.bold_ &&
+           family_ == other.family_;
   }
 
  private:
   std::string fontName_;
   double pointSize_;
   bool bold_;
+  FontFamily family_;
 };
 
 using UIFontPtr = std::shared_ptr<UIFont>;

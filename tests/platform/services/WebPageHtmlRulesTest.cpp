@@ -4,7 +4,8 @@
 // blocks, a blank line and a line of one space, row groups in any order
 // and the same rows in one body, a hidden block and none, a closed
 // <details> and its summary alone, a picture in a link and the picture);
-// and each list marker's ink is that of its number written out as text.
+// and each list marker's ink is that of its number written out as text;
+// and text takes the monospaced face where its font-family list names it.
 
 #include <gtest/gtest.h>
 
@@ -222,6 +223,47 @@ TEST(WebPageHtmlRulesTest, NestedBulletsChangeKindByLevel) {
   EXPECT_FALSE(bullet("circle").at(0) == bullet("square").at(0));
   EXPECT_FALSE(bullet("circle").at(0) == bullet("disc").at(0));
 }
+
+struct FontFamilyCase {
+  const char* name;
+  const char* body;  // drawing "iiWW" once
+  bool monospaced;
+};
+void PrintTo(const FontFamilyCase& family, std::ostream* out) { *out << family.name; }
+
+const FontFamilyCase kFontFamilies[] = {
+    {"code", "<code>iiWW</code>", true},
+    {"kbd", "<kbd>iiWW</kbd>", true},
+    {"samp", "<samp>iiWW</samp>", true},
+    {"tt", "<tt>iiWW</tt>", true},
+    {"pre", "<pre>iiWW</pre>", true},
+    {"monospaced-name", "<p style=\"font-family:'Courier New', serif\">iiWW</p>", true},
+    {"face-by-name", "<p style='font-family:\"DejaVu Sans Mono\", serif'>iiWW</p>", true},
+    {"name-in-any-case", "<p style='font-family:CONSOLAS'>iiWW</p>", true},
+    {"first-name-wins", "<p style='font-family:Arial, monospace'>iiWW</p>", false},
+    {"generic-first-wins", "<p style='font-family:sans-serif, monospace'>iiWW</p>", false},
+    {"pre-restyled", "<pre style='font-family:Georgia, monospace'>iiWW</pre>", false},
+    {"empty-names-passed-over", "<p style='font-family:\" \", , monospace'>iiWW</p>", true},
+};
+
+class FontFamilyTest : public ::testing::TestWithParam<FontFamilyCase> {};
+
+// The ink of the first thing drawn on a page.
+Ink firstInk(const std::string& body) { return inksDown(draw(body), 0, static_cast<int>(kPhone.width)).at(0); }
+
+TEST_P(FontFamilyTest, MonospacedWhereTheFirstFamilyNamedIsMonospaced) {
+  const Ink monospaced = firstInk("<p style='font-family:monospace'>iiWW</p>");
+  const Ink system = firstInk("<p>iiWW</p>");
+  ASSERT_FALSE(monospaced == system);
+  EXPECT_TRUE(firstInk(GetParam().body) == (GetParam().monospaced ? monospaced : system));
+}
+
+INSTANTIATE_TEST_SUITE_P(HtmlRules, FontFamilyTest, ::testing::ValuesIn(kFontFamilies),
+                         [](const ::testing::TestParamInfo<FontFamilyCase>& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name) c = c == '-' ? '_' : c;
+                           return name;
+                         });
 
 // The leftmost ink of the first and of the last row with ink.
 std::pair<int, int> leftmostInkTopAndBottom(const Drawing& drawing) {

@@ -227,6 +227,28 @@ TEST(TextShapingTest, ACharacterNoFaceHasIsAMissingGlyphBox) {
   EXPECT_NEAR(UIFont::systemFontOfSize(kSize)->advanceOfText(kNoFontHas), box.advance, kTolerance);
 }
 
+// The monospaced family draws Latin text in columns, every character one
+// advance wide, and takes the system chain's faces for what its face lacks
+// (CJK, emoji, Thai): those measure as in the system family and are drawn
+// with glyphs, never the missing-glyph box.
+TEST(TextShapingTest, MonospacedTextTakesItsFaceAndTheChainForTheRest) {
+  const UIFontPtr mono = UIFont::monospacedSystemFontOfSize(kSize, false);
+  const UIFontPtr system = UIFont::systemFontOfSize(kSize);
+  EXPECT_NEAR(mono->advanceOfText("iiii"), mono->advanceOfText("WWWW"), kTolerance);
+  EXPECT_NEAR(mono->advanceOfText("i"), mono->advance(U'W'), kTolerance);
+  EXPECT_LT(system->advanceOfText("iiii") + kSize, system->advanceOfText("WWWW"));
+  EXPECT_EQ(mono->lineHeight(), system->lineHeight()) << "lines of either family are as high";
+  for (const char* text : {"你好", kFlag, kThai, "안녕"}) {
+    SCOPED_TRACE(text);
+    EXPECT_NEAR(mono->advanceOfText(text), system->advanceOfText(text), kTolerance);
+    const TextLayout layout(NSAttributedString(text, {mono, UIColor::blackColor()}), TextLayout::kUnbounded);
+    for (const LineCluster& cluster : layout.lines().at(0).clusters) {
+      ASSERT_GT(cluster.glyphCount, 0u) << "at " << cluster.index;
+      for (uint32_t g = 0; g < cluster.glyphCount; ++g) EXPECT_NE(cluster.glyphs[g].index, 0u) << "at " << cluster.index;
+    }
+  }
+}
+
 // The reference pictures: a flag, a family, an Arabic name, Thai, Hindi,
 // Korean, Hebrew, Arabic and Thai on one line, and a character no face
 // has, as the phone draws them.
@@ -235,6 +257,7 @@ TEST(TextShapingTest, ShapedTextMatchesItsReferencePictures) {
   struct Case {
     const char* name;
     std::string text;
+    UIFontPtr font = UIFont::systemFontOfSize(kSize);
   };
   for (const Case& c : {Case{"uikit-text-flag", std::string(kFlag) + " France"},
                         Case{"uikit-text-family", std::string(kFamily) + " " + kThumbSkinTone + " family"},
@@ -243,11 +266,12 @@ TEST(TextShapingTest, ShapedTextMatchesItsReferencePictures) {
                         Case{"uikit-text-hindi", kHindi},
                         Case{"uikit-text-korean", "안녕하세요 세계"},
                         Case{"uikit-text-mixed-scripts", "שלום مرحبا สวัสดี"},
-                        Case{"uikit-text-missing-glyph", std::string("Box ") + kNoFontHas}}) {
+                        Case{"uikit-text-missing-glyph", std::string("Box ") + kNoFontHas},
+                        Case{"uikit-text-monospace", "iW 你好 🇫🇷", UIFont::monospacedSystemFontOfSize(kSize, false)}}) {
     SCOPED_TRACE(c.name);
     auto label = std::make_shared<UILabel>(CGRectMake(0, 0, 200, 40));
     label->setBackgroundColor(UIColor::whiteColor());
-    label->setFont(UIFont::systemFontOfSize(kSize));
+    label->setFont(c.font);
     label->setTextAlignment(NSTextAlignment::Center);
     label->setText(c.text);
     EXPECT_TRUE(screens::matchesReference(*label, c.name, 2));

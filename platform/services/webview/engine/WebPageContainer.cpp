@@ -1,10 +1,13 @@
 #include "platform/services/webview/engine/WebPageContainer.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cmath>
 #include <numbers>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/foundation/Unicode.h"
 #include "platform/services/webview/engine/WebPageHtmlElements.h"
@@ -51,6 +54,47 @@ std::string forcedRun(const std::string& run, bool rightToLeft) {
   return forced + kPopDirectionalFormatting;
 }
 
+// The font families drawn monospaced: the generic one, the toolkit's
+// monospaced face by its name, and the monospaced faces phones and
+// computers have by theirs. Every other family is drawn with the system
+// face, as a browser that has only these two faces draws it: it takes the
+// first family a page names (scripts/measure-web-pages sets its browser up
+// with these names).
+constexpr std::array kMonospaceFamilies{"monospace", "dejavu sans mono", "courier new", "courier",
+                                        "menlo", "monaco", "consolas"};
+
+// One name of a font-family list, without its quotes and white space, in lower case.
+std::string familyName(std::string_view name) {
+  constexpr std::string_view kTrimmed = " \t\n\r\f\"'";
+  const size_t first = name.find_first_not_of(kTrimmed);
+  if (first == std::string_view::npos) return {};
+  name = name.substr(first, name.find_last_not_of(kTrimmed) - first + 1);
+  std::string lower(name);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  return lower;
+}
+
+// The toolkit's family for a font-family list: that of its first name.
+uikit::FontFamily familyOf(std::string_view families) {
+  while (!families.empty()) {
+    const size_t comma = families.find(',');
+    const std::string name = familyName(families.substr(0, comma));
+    if (!name.empty()) {
+      const bool monospaced = std::find(kMonospaceFamilies.begin(), kMonospaceFamilies.end(), name) !=
+                              kMonospaceFamilies.end();
+      return monospaced ? uikit::FontFamily::Monospace : uikit::FontFamily::System;
+    }
+    families = comma == std::string_view::npos ? std::string_view{} : families.substr(comma + 1);
+  }
+  return uikit::FontFamily::System;
+}
+
+// The toolkit's font of `family` at `points`.
+uikit::UIFontPtr toolkitFont(uikit::FontFamily family, int points, bool bold) {
+  if (family == uikit::FontFamily::Monospace) return uikit::UIFont::monospacedSystemFontOfSize(points, bold);
+  return bold ? uikit::UIFont::boldSystemFontOfSize(points) : uikit::UIFont::systemFontOfSize(points);
+}
+
 uikit::UIColorPtr colorOf(const litehtml::web_color& color) {
   constexpr double kChannel = 255.0;
   return uikit::UIColor::colorWithRed(color.red / kChannel, color.green / kChannel, color.blue / kChannel,
@@ -76,13 +120,12 @@ std::string WebPageContainer::resolveLink(const std::string& href) const { retur
 
 // Fonts.
 
-litehtml::uint_ptr WebPageContainer::create_font(const litehtml::tchar_t*, int size, int weight,
+litehtml::uint_ptr WebPageContainer::create_font(const litehtml::tchar_t* faceName, int size, int weight,
                                                  litehtml::font_style style, unsigned int decoration,
                                                  litehtml::font_metrics* fm) {
-  // One typeface draws every page (the toolkit's), italics slanted.
+  // The toolkit's two families draw every page, italics slanted.
   const int points = std::max(1, size);
-  uikit::UIFontPtr font = weight >= kBoldWeight ? uikit::UIFont::boldSystemFontOfSize(points)
-                                                : uikit::UIFont::systemFontOfSize(points);
+  uikit::UIFontPtr font = toolkitFont(familyOf(faceName ? faceName : ""), points, weight >= kBoldWeight);
   const bool sized = size >= kLeastShownFontSize;
   if (fm) {
     fm->ascent = sized ? pixelsOf(std::ceil(font->ascender())) : 0;

@@ -1,6 +1,7 @@
 #pragma once
 // WebPageContainer: what litehtml asks of the platform while it lays out
-// and draws one page. Text takes the toolkit's typeface (through UIFont): a
+// and draws one page. Text takes the toolkit's typeface (through UIFont), its
+// monospaced family where the font-family list names a monospaced family first: a
 // word measures as the toolkit shapes and draws it, so what litehtml
 // measures is what is drawn; italics are drawn slanted. Lines break where
 // the toolkit's text may (LineBreaker.h), so closing punctuation never

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -231,8 +232,35 @@ class WebPageTable final : public litehtml::el_table {
   // broke its words: the answer is the whole box.
   int render(int x, int y, int maxWidth, bool secondPass) override {
     const int width = el_table::render(x, y, maxWidth, secondPass);
+    placeBottomCaptions();
     return std::max(width, m_pos.width + content_margins_left() + content_margins_right() + m_margins.left +
                                m_margins.right);
+  }
+
+ private:
+  static bool isBottomCaption(const litehtml::element& caption) {
+    const litehtml::tchar_t* side = caption.get_style_property("caption-side", true, "top");
+    return side && litehtml::t_strcasecmp(side, "bottom") == 0;
+  }
+
+  // litehtml stacks every caption above the rows; when every caption's
+  // caption-side is bottom, they go below the rows, in their order.
+  // Captions on both sides stay above.
+  void placeBottomCaptions() {
+    if (!m_grid || m_grid->captions().empty()) return;
+    const litehtml::elements_vector& captions = m_grid->captions();
+    if (!std::all_of(captions.begin(), captions.end(), [](const auto& caption) { return isBottomCaption(*caption); })) {
+      return;
+    }
+    const int below = m_grid->captions_height();
+    std::set<litehtml::element*> rowsAndCells;
+    for (int r = 0; r < m_grid->rows_count(); ++r) {
+      rowsAndCells.insert(m_grid->row(r).el_row.get());
+      for (int c = 0; c < m_grid->cols_count(); ++c) rowsAndCells.insert(m_grid->cell(c, r)->el.get());
+    }
+    rowsAndCells.erase(nullptr);
+    for (litehtml::element* part : rowsAndCells) part->get_position().y -= below;
+    for (const auto& caption : captions) caption->get_position().y += m_pos.height - below;
   }
 };
 

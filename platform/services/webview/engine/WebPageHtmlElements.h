@@ -19,6 +19,8 @@
 //   own `border` and `cellspacing`). A cell's spans stay within
 //   WebPageLimits::kMostTableSpan, whatever the page (or a script writing
 //   into it) asks.
+//   Its captions go below its rows when every one's caption-side is
+//   bottom (litehtml puts them all on top); captions on both sides stay on top.
 // - Form controls show as a browser draws them at rest: a text field its
 //   value or, greyed, its placeholder; a button input its label; a select
 //   its chosen option alone. Embedded content (<iframe>, <object>) is a
