@@ -438,10 +438,13 @@ TEST_F(WebPageChannelTest, APageProcessHoldingEachOfItsPicturesIsEnded) {
   // Each picture held takes twice its hold of processor time: far within
   // what one request may take, and a few of them what the pictures may
   // take together.
-  static_assert(2 * peers::kHostileProgramPictureHoldSeconds < WebPageCeilings::kDefaultLoadSeconds);
-  constexpr double kTogetherSeconds = 3 * peers::kHostileProgramPictureHoldSeconds;
+  // Held as much longer as this build is slower, so that holding every
+  // picture still outlasts the limits the test waits within.
+  constexpr double kHoldSeconds = supporttest::scaledSeconds(peers::kHostileProgramPictureHoldSeconds);
+  static_assert(2 * kHoldSeconds < WebPageCeilings::kDefaultLoadSeconds);
+  constexpr double kTogetherSeconds = 3 * kHoldSeconds;
   constexpr double kUnbounded = 1000;
-  static_assert(peers::kHostileProgramPictureAsks * peers::kHostileProgramPictureHoldSeconds >
+  static_assert(peers::kHostileProgramPictureAsks * kHoldSeconds >
                 3 * supporttest::inSeconds(supporttest::kRoundTripLimit));
   peers::PictureServer pictures;
   ASSERT_TRUE(pictures.start());
@@ -460,7 +463,8 @@ TEST_F(WebPageChannelTest, APageProcessHoldingEachOfItsPicturesIsEnded) {
     SCOPED_TRACE(each.bound);
     SlowlyReadAppLog appLog;
     UIWebViewSettings holding = unaskedWork(HostilePageBehaviour::HoldsEachPicture, false);
-    holding.pageProgram = peers::hostilePageProgram(HostilePageBehaviour::HoldsEachPicture, pictures.url("small.png"));
+    holding.pageProgram =
+        peers::hostilePageProgram(HostilePageBehaviour::HoldsEachPicture, pictures.url("small.png"), kHoldSeconds);
     holding.pageCeilings.picturesProcessorSeconds = each.picturesSeconds;
     holding.pageCeilings.lifeBurstSeconds = each.lifeBurstSeconds;
     holding.pictureTimeoutSeconds = supporttest::inSeconds(supporttest::kRoundTripLimit);
