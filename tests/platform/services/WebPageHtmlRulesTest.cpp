@@ -3,7 +3,8 @@
 // draws alike are drawn alike pixel for pixel (a line break and two
 // blocks, a blank line and a line of one space, row groups in any order
 // and the same rows in one body, a hidden block and none, a closed
-// <details> and its summary alone, a picture in a link and the picture);
+// <details> and its summary alone, a picture in a link and the picture,
+// counted ::before and ::after content and its text written out);
 // and each list marker's ink is that of its number written out as text;
 // and text takes the monospaced face where its font-family list names it.
 
