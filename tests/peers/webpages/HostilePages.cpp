@@ -104,6 +104,7 @@ std::string nestsPage(int depth) {
 std::vector<HostilePage> markupPages() {
   constexpr int kDeep = 20000;
   constexpr int kWrittenDeep = 40000;
+  constexpr int kCounterNests = 10000;
   // End tags closing nothing open, each looked up among all the elements
   // of the nest before them.
   constexpr int kStrayDepth = 100000;
@@ -116,6 +117,10 @@ std::vector<HostilePage> markupPages() {
                             " { color: red; }</style><p>x</p>"},
       {"deep-written", "<script>document.write(new Array(" + std::to_string(kWrittenDeep) +
                            ").join('<div>'));</script>x"},
+      {"nested-counters", "<style>div { counter-reset: a b c d e f g h i j k l m n o p q r s t; "
+                          "counter-increment: a 2147483647 b c; } div::before { content: counters(a, '.') "
+                          "counter(b, upper-roman) counters(c, '-', lower-alpha); }</style>" +
+                              repeated("<div>x", kCounterNests) + repeated("<div>y</div>", kCounterNests)},
       {"wide-table", "<table><tr><td colspan='100000000' rowspan='100000000'>x</td><td>y</td></tr></table>"},
       {"huge-type", "<p style='font-size:100000px'>大</p><p style='font-size:-5px'>x</p>"},
       {"huge-box", "<div style='width:100000000px;height:100000000px;border:100000px solid red'></div>"},

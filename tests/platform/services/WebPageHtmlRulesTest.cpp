@@ -3,7 +3,8 @@
 // draws alike are drawn alike pixel for pixel (a line break and two
 // blocks, a blank line and a line of one space, row groups in any order
 // and the same rows in one body, a hidden block and none, a closed
-// <details> and its summary alone, a picture in a link and the picture);
+// <details> and its summary alone, a picture in a link and the picture,
+// counted ::before and ::after content and its text written out);
 // and each list marker's ink is that of its number written out as text;
 // and text takes the monospaced face where its font-family list names it.
 
@@ -91,12 +92,49 @@ TEST_P(EquivalentSpellingsTest, DrawAlikePixelForPixel) {
   EXPECT_EQ(written.links.size(), GetParam().links) << "what is not drawn is not listed";
 }
 
+std::string spellingsName(const ::testing::TestParamInfo<Spellings>& info) {
+  std::string name = info.param.name;
+  for (char& c : name) c = c == '-' ? '_' : c;
+  return name;
+}
+
+// Generated content: counted ::before and ::after text draws as the same
+// text written out.
+const Spellings kCounterSpellings[] = {
+    {"numbered-headings",
+     "<style>body { counter-reset: s } h2 { counter-increment: s } h2::before { content: counter(s) \". \" }"
+     "</style><h2>Trains</h2><h2>Hotels</h2>",
+     "<h2>1. Trains</h2><h2>2. Hotels</h2>"},
+    {"reset-and-increment-values",
+     "<style>div { counter-reset: n 4 } p { counter-increment: n 2 } p::after { content: \" #\" counter(n) }"
+     "</style><div><p>a</p><p>b</p></div>",
+     "<div><p>a #6</p><p>b #8</p></div>"},
+    {"counter-styles",
+     "<style>p { counter-increment: n } p::before { content: counter(n, upper-roman) \"-\" counter(n, lower-alpha) "
+     "\"-\" counter(n, lower-roman) \" \" }</style><p>a</p><p>b</p><p>c</p><p>d</p>",
+     "<p>I-a-i a</p><p>II-b-ii b</p><p>III-c-iii c</p><p>IV-d-iv d</p>"},
+    {"nested-counters",
+     "<style>ol { counter-reset: item; list-style: none } li { counter-increment: item } "
+     "li::before { content: counters(item, '.') ' ' }</style>"
+     "<ol><li>a<ol><li>b</li><li>c</li></ol></li><li>d</li></ol>",
+     "<ol style='list-style: none'><li>1 a<ol style='list-style: none'><li>1.1 b</li><li>1.2 c</li></ol></li>"
+     "<li>2 d</li></ol>"},
+    {"sibling-resets",
+     "<style>h2 { counter-increment: sec; counter-reset: sub } h3 { counter-increment: sub } "
+     "h3::before { content: counter(sec) \".\" counters(sub, \".\") \" \" }</style>"
+     "<h2>A</h2><h3>x</h3><h3>y</h3><h2>B</h2><h3>z</h3>",
+     "<h2>A</h2><h3>1.1 x</h3><h3>1.2 y</h3><h2>B</h2><h3>2.1 z</h3>"},
+    {"attr-and-hidden",
+     "<style>p { counter-increment: q } p::before { content: \"[\" attr(title) \"] \" counter(q) \" \" }</style>"
+     "<p title='Tip'>a</p><p style='display:none'>hidden</p><p title='Note'>b</p>",
+     "<p>[Tip] 1 a</p><p>[Note] 2 b</p>"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Counters, EquivalentSpellingsTest, ::testing::ValuesIn(kCounterSpellings),
+                         spellingsName);
+
 INSTANTIATE_TEST_SUITE_P(HtmlRules, EquivalentSpellingsTest, ::testing::ValuesIn(kSpellings),
-                         [](const ::testing::TestParamInfo<Spellings>& info) {
-                           std::string name = info.param.name;
-                           for (char& c : name) c = c == '-' ? '_' : c;
-                           return name;
-                         });
+                         spellingsName);
 
 // The ink of a drawn part: its pixels from the first row and column that
 // are not white to the last, as a block of their own.

@@ -4,6 +4,7 @@
 #include <litehtml/el_table.h>
 #include <litehtml/el_td.h>
 #include <litehtml/el_text.h>
+#include <litehtml/num_cvt.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -345,6 +346,27 @@ class WebPageEmbedded final : public litehtml::html_tag {
 };
 
 }  // namespace
+
+std::string listNumberText(long number, litehtml::list_style_type type) {
+  const bool romanFits = number >= 1 && number <= kMostRomanNumber;
+  const int value = static_cast<int>(number);
+  switch (type) {
+    case litehtml::list_style_type_none:
+      return "";
+    case litehtml::list_style_type_lower_roman:
+      return romanFits ? litehtml::num_cvt::to_roman_lower(value) : std::to_string(number);
+    case litehtml::list_style_type_upper_roman:
+      return romanFits ? litehtml::num_cvt::to_roman_upper(value) : std::to_string(number);
+    case litehtml::list_style_type_lower_alpha:
+    case litehtml::list_style_type_lower_latin:
+      return number >= 1 ? litehtml::num_cvt::to_latin_lower(value) : std::to_string(number);
+    case litehtml::list_style_type_upper_alpha:
+    case litehtml::list_style_type_upper_latin:
+      return number >= 1 ? litehtml::num_cvt::to_latin_upper(value) : std::to_string(number);
+    default:
+      return std::to_string(number);
+  }
+}
 
 void WebPageList::parse_attributes() {
   styleListByType(m_style, *this);

@@ -31,6 +31,7 @@
 #include <litehtml.h>
 
 #include <memory>
+#include <string>
 
 namespace services {
 
@@ -61,6 +62,11 @@ class WebPageDetails : public litehtml::html_tag {
  private:
   bool hasSummary_ = false;
 };
+
+// `number` written in a list style as a list item's marker writes it
+// (without the marker's dot): roman past its range and styles without
+// numerals in decimals; none writes nothing.
+std::string listNumberText(long number, litehtml::list_style_type type);
 
 // The element of `tag` that this file builds; null for every other tag.
 // Blocks that collapse margins (lists, their items, details) are built by

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/foundation/Unicode.h"
+#include "platform/services/webview/engine/WebPageCounters.h"
 #include "platform/services/webview/engine/WebPageLimits.h"
 #include "platform/services/webview/engine/WebPageLineOrder.h"
 #include "platform/uikit/BidiLevels.h"
@@ -373,6 +374,7 @@ WebPageLayout::WebPageLayout(const std::string& html, const std::string& baseURL
   document_ = litehtml::document::createFromUTF8(html.c_str(), container_.get(), &context_);
   leftOut_ = document_ && CostlyBoxes().leaveOut(document_->root());
   if (!document_) return;
+  WebPageCounters::write(document_->root());
   directions_ = WebPageTextDirection(document_->root());
   mayRunRightToLeft_ = directions_.anyRightToLeft() || textMayRunRightToLeft(document_->root());
 }

@@ -45,6 +45,9 @@
 //     kMostPixels either way, so sums of a few of them stay within int;
 //   - at most kMostPictures pictures and kMostPictureBytes of decoded
 //     bitmaps; one repeated background draws at most kMostTiles tiles.
+//   - counters: kMostCountersPerElement, kMostCounterNesting,
+//     kMostCounterValue and kMostGeneratedBytes hold a page of many nested
+//     counters to a walk of its elements and little generated text.
 //
 // Thread safety: constants only.
 
@@ -122,6 +125,16 @@ struct WebPageLimits {
   static constexpr int kMostPictures = 64;
   static constexpr std::int64_t kMostPictureBytes = 64LL * 1024 * 1024;
   static constexpr int kMostTiles = 4096;
+  // Generated content (WebPageCounters): counters one element's
+  // counter-reset or counter-increment names, resets of one counter that
+  // nest (past it a reset sets the innermost one: counters() writes at most
+  // this many numbers; real pages number 3-6 levels deep), and the value a
+  // counter holds either side of zero.
+  static constexpr int kMostCountersPerElement = 16;
+  static constexpr int kMostCounterNesting = 32;
+  static constexpr long kMostCounterValue = 1'000'000'000;
+  // Counted text one page generates in all; boxes past it stay empty.
+  static constexpr std::size_t kMostGeneratedBytes = 64 * 1024;
 };
 
 }  // namespace services
