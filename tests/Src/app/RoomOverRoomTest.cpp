@@ -66,6 +66,17 @@ class RoomOverRoomTest : public HomeTest {
     settle();
   }
 
+  // The host's room, entered and shown with what the server answered; null
+  // if no room opened.
+  std::shared_ptr<PlayLiveVC> enterRoom(const std::string& hostUid) {
+    openRoom(hostUid);
+    const auto room = std::dynamic_pointer_cast<PlayLiveVC>(stack().back());
+    if (!room) return nullptr;
+    servertest::waitFor([&] { return room->insideLiveObj != nullptr; });
+    settle();
+    return room;
+  }
+
   // The host's contributors, opened from the host's room.
   std::shared_ptr<RichGuysDetailVC> openContributorsOverRoom() {
     openRoom(kHostUid);
@@ -109,12 +120,9 @@ class RoomOverRoomTest : public HomeTest {
 
   // The host's room, entered, with her card loaded over it.
   std::pair<std::shared_ptr<PlayLiveVC>, std::shared_ptr<PersonCenterView>> openCardInRoom() {
-    openRoom(kHostUid);
-    const auto room = std::dynamic_pointer_cast<PlayLiveVC>(stack().back());
+    const auto room = enterRoom(kHostUid);
     const auto card = std::dynamic_pointer_cast<PersonCenterView>(travel::destination::personCenterView());
     if (!room || !card) return {room, card};
-    servertest::waitFor([&] { return room->insideLiveObj != nullptr; });
-    settle();
     uikit::TouchDriver::tap(room->liveContainerView.lock()->liverUserHeaderView.lock());
     servertest::waitFor([&] { return !card->containerView->isHidden(); });
     settle();
@@ -348,11 +356,8 @@ TEST_F(RoomOverRoomTest, TheLowBalanceAlertGoesWithTheRoomWhateverRouteReplacesI
         if (answerHeld) held.wait();
         return peers::AppReply::envelope(LiveSendGiftView::kLowBalanceFlag, LiveSendGiftView::kLowBalanceTitle);
       });
-      openRoom(kHostUid);
-      const auto room = std::dynamic_pointer_cast<PlayLiveVC>(stack().back());
+      const auto room = enterRoom(kHostUid);
       ASSERT_NE(room, nullptr);
-      servertest::waitFor([&] { return room->insideLiveObj != nullptr; });
-      settle();
       room->giftBtnClick();
       const auto panel = room->liveSendGiftView;
       servertest::waitFor([&] { return panel->dataArray.size() == 1; });
@@ -392,11 +397,8 @@ TEST_F(RoomOverRoomTest, AnAlertOverTheRoomOrOverWhatItPresentsGoesWithTheRoom) 
   ASSERT_NO_FATAL_FAILURE(launchLoggedIn());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.over);
-    openRoom(kHostUid);
-    const auto room = std::dynamic_pointer_cast<PlayLiveVC>(stack().back());
+    const auto room = enterRoom(kHostUid);
     ASSERT_NE(room, nullptr);
-    servertest::waitFor([&] { return room->insideLiveObj != nullptr; });
-    settle();
     auto presented = std::make_shared<uikit::UIViewController>();
     if (c.presented) {
       room->presentViewController(presented, false);
@@ -441,11 +443,8 @@ TEST_F(RoomOverRoomTest, TheChatsSensitiveWordAlertGoesWhenALinkOpensAPage) {
       Value(Value::Dictionary{{"deny", Value::Array{Value("坏词")}}}));
   for (const Route& route : routes) {
     SCOPED_TRACE(route.name);
-    openRoom(kHostUid);
-    const auto room = std::dynamic_pointer_cast<PlayLiveVC>(stack().back());
+    const auto room = enterRoom(kHostUid);
     ASSERT_NE(room, nullptr);
-    servertest::waitFor([&] { return room->insideLiveObj != nullptr; });
-    settle();
     const auto chat = room->liveContainerView.lock()->liveChatRoomView.lock();
     ASSERT_NE(chat, nullptr);
     chat->sendTextMessageWithText("说坏词");
