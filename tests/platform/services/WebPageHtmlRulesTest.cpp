@@ -260,6 +260,11 @@ TEST(WebPageHtmlRulesTest, NestedBulletsChangeKindByLevel) {
   }
   EXPECT_FALSE(bullet("circle").at(0) == bullet("square").at(0));
   EXPECT_FALSE(bullet("circle").at(0) == bullet("disc").at(0));
+  // Two lists of any kind above it make a list's bullet a square.
+  const Drawing underNumbered = draw("<ol><li>a<ol><li>b<ul><li>c</li></ul></li></ol></li></ol>");
+  const std::vector<Ink> third = inksDown(underNumbered, kListContentX + kPadding + kTextRoom, kListContentX + 2 * kPadding);
+  ASSERT_EQ(third.size(), 1u);
+  EXPECT_TRUE(third[0] == bullet("square").at(0));
 }
 
 struct FontFamilyCase {

@@ -15,7 +15,11 @@
 namespace services {
 namespace {
 
-// The look of elements that pages do not style themselves.
+// The look of elements that pages do not style themselves. A list under
+// two lists takes its square as `ul ul ul, li li ul` rather than each mix
+// of kinds spelled out: litehtml matches a three-part descendant selector
+// that fails by walking the ancestors again for each candidate, which a
+// deep nest of one kind makes quadratic.
 constexpr const char* kDefaultStyle = R"(
 html, body, address, article, aside, blockquote, center, dd, details, dialog, div, dl, dt, fieldset, figcaption,
 figure, footer, form, header, hgroup, hr, legend, main, menu, nav, ol, p, pre, search, section, summary, ul,
@@ -39,7 +43,7 @@ ul ul, ul ol, ol ul, ol ol { margin-top: 0; margin-bottom: 0; }
 ul, menu { list-style-type: disc; }
 ol { list-style-type: decimal; }
 ul ul, ol ul, ul menu, ol menu { list-style-type: circle; }
-ul ul ul, ul ol ul, ol ul ul, ol ol ul { list-style-type: square; }
+ul ul ul, li li ul { list-style-type: square; }
 li { display: list-item; }
 i, em, cite, var, dfn, address { font-style: italic; }
 pre, code, kbd, samp, tt, listing, xmp, plaintext { font-family: monospace; }
