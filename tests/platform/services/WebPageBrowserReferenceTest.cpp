@@ -109,8 +109,9 @@ std::string fileText(const std::string& path) {
 }
 
 // The pages a person looked at beside the browser's pictures of them.
-const std::vector<std::string> kPicturedPages = {"card-33",         "framework-30", "margins",       "tables-6",
-                                                 "picture-gallery", "news-list",    "floats-images", "search-results"};
+const std::vector<std::string> kPicturedPages = {"card-33",         "framework-30",  "margins",       "tables-6",
+                                                 "picture-gallery", "news-list",     "floats-images", "search-results",
+                                                 "ranking-table",   "table-schedule"};
 
 // Every check a page is held to, by the name known-differences.tsv uses.
 const std::vector<std::string> kChecks = {"cut",   "height",      "top",     "left",  "width",   "fragment",

@@ -115,8 +115,8 @@ class WebPageBreak final : public litehtml::el_break {
  private:
   // Whether a sibling takes a place in its parent's flow.
   static bool inFlow(const litehtml::element::ptr& element) {
-    return !element->is_white_space() && !element->is_comment() &&
-           element->get_display() != litehtml::display_none && element->in_normal_flow();
+    return !element->is_white_space() && !element->is_comment() && element->get_display() != litehtml::display_none &&
+           element->in_normal_flow();
   }
   static bool isInlineLevel(const litehtml::element::ptr& element) {
     const litehtml::style_display display = element->get_display();
@@ -233,9 +233,9 @@ class WebPageTable final : public litehtml::el_table {
   // broke its words: the answer is the whole box.
   int render(int x, int y, int maxWidth, bool secondPass) override {
     const int width = el_table::render(x, y, maxWidth, secondPass);
-    placeBottomCaptions();
-    return std::max(width, m_pos.width + content_margins_left() + content_margins_right() + m_margins.left +
-                               m_margins.right);
+    placeCaptions();
+    return std::max(width,
+                    m_pos.width + content_margins_left() + content_margins_right() + m_margins.left + m_margins.right);
   }
 
  private:
@@ -244,24 +244,31 @@ class WebPageTable final : public litehtml::el_table {
     return side && litehtml::t_strcasecmp(side, "bottom") == 0;
   }
 
-  // litehtml stacks every caption above the rows; when every caption's
-  // caption-side is bottom, they go below the rows, in their order.
-  // Captions on both sides stay above.
-  void placeBottomCaptions() {
+  // litehtml stacks every caption above the rows and moves the rows down by
+  // the captions' height as it moves their cells, though a row keeps no
+  // place of its own: a cell's place read through its row (get_placement:
+  // its box, its links) lay the captions' height too low. The rows go back.
+  // When every caption's caption-side is bottom, the rows and cells go up
+  // and the captions below them, in their order; captions on both sides
+  // stay above.
+  void placeCaptions() {
     if (!m_grid || m_grid->captions().empty()) return;
+    const int captionsHeight = m_grid->captions_height();
+    std::set<litehtml::element*> rows;
+    std::set<litehtml::element*> cells;
+    for (int r = 0; r < m_grid->rows_count(); ++r) {
+      rows.insert(m_grid->row(r).el_row.get());
+      for (int c = 0; c < m_grid->cols_count(); ++c) cells.insert(m_grid->cell(c, r)->el.get());
+    }
+    rows.erase(nullptr);
+    cells.erase(nullptr);
+    for (litehtml::element* row : rows) row->get_position().y -= captionsHeight;
     const litehtml::elements_vector& captions = m_grid->captions();
     if (!std::all_of(captions.begin(), captions.end(), [](const auto& caption) { return isBottomCaption(*caption); })) {
       return;
     }
-    const int below = m_grid->captions_height();
-    std::set<litehtml::element*> rowsAndCells;
-    for (int r = 0; r < m_grid->rows_count(); ++r) {
-      rowsAndCells.insert(m_grid->row(r).el_row.get());
-      for (int c = 0; c < m_grid->cols_count(); ++c) rowsAndCells.insert(m_grid->cell(c, r)->el.get());
-    }
-    rowsAndCells.erase(nullptr);
-    for (litehtml::element* part : rowsAndCells) part->get_position().y -= below;
-    for (const auto& caption : captions) caption->get_position().y += m_pos.height - below;
+    for (litehtml::element* cell : cells) cell->get_position().y -= captionsHeight;
+    for (const auto& caption : captions) caption->get_position().y += m_pos.height - captionsHeight;
   }
 };
 
@@ -314,7 +321,8 @@ class WebPageSelect final : public litehtml::html_tag {
       if (isTag(child, "option")) options.push_back(child);
       if (!isTag(child, "optgroup")) continue;
       for (std::size_t i = 0; i < child->get_children_count(); ++i) {
-        if (const auto option = child->get_child(static_cast<int>(i)); isTag(option, "option")) options.push_back(option);
+        if (const auto option = child->get_child(static_cast<int>(i)); isTag(option, "option"))
+          options.push_back(option);
       }
     }
     const auto selected =
