@@ -253,10 +253,7 @@ class BrowserReferenceTest : public WebViewFixture, public ::testing::WithParamI
  protected:
   void SetUp() override {
     WebViewFixture::SetUp();
-    UIWebViewSettings settings;
-    settings.extraCaFile = caFile_;
-    useView(settings, kPhoneWidth);
-    webView_->setBackgroundColor(uikit::UIColor::whiteColor());
+    useWhiteView(kPhoneWidth);
     const std::filesystem::path pictures = pagesFolder() + "/pictures";
     if (std::filesystem::is_directory(pictures)) {
       for (const auto& entry : std::filesystem::directory_iterator(pictures)) {

@@ -193,10 +193,7 @@ class FlexPageTest : public WebViewFixture, public ::testing::WithParamInterface
  protected:
   void SetUp() override {
     WebViewFixture::SetUp();
-    UIWebViewSettings settings;
-    settings.extraCaFile = caFile_;
-    useView(settings, kPhoneWidth);
-    webView_->setBackgroundColor(uikit::UIColor::whiteColor());
+    useWhiteView(kPhoneWidth);
   }
 };
 

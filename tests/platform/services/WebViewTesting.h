@@ -126,6 +126,14 @@ class WebViewFixture : public ::testing::Test {
     webView_->setDelegate(delegate_);
     webView_->setFrame(uikit::CGRectMake(0, 0, side, side));
   }
+  // A new view under test on white, trusting the local server, `side`
+  // points square: a page as a browser shows it, to set beside its figures.
+  void useWhiteView(double side) {
+    UIWebViewSettings settings;
+    settings.extraCaFile = caFile_;
+    useView(settings, side);
+    webView_->setBackgroundColor(uikit::UIColor::whiteColor());
+  }
   std::string at(const std::string& host, const std::string& path) const {
     return "https://" + host + ":" + std::to_string(server_.port()) + path;
   }
