@@ -36,6 +36,26 @@ constexpr const char* kClosedMarker = "\u25B6 ";
 constexpr const char* kOpenMarker = "\u25BC ";
 // Levels from a cell up to its table: row, row group, table.
 constexpr int kCellToTableLevels = 3;
+// A text field is as wide as its `size` in characters of its face's
+// average width, and a little more, in ems of its font, as browsers size
+// one (`size` 20, the default, at 13.333px: 171px inside its padding); a
+// text area as wide as its `cols` in characters of its monospaced face
+// and the gutter a browser keeps for its scroll bar, and as tall as its
+// `rows` in lines of it. Each counts within the limit.
+constexpr long kDefaultFieldSize = 20;
+constexpr double kFieldCharEms = 0.525;
+constexpr double kFieldExtraEms = 2.325;
+constexpr long kDefaultAreaCols = 20;
+constexpr long kDefaultAreaRows = 2;
+constexpr double kAreaCharEms = 0.6;
+constexpr double kAreaGutterEms = 1.2;
+constexpr double kAreaLineEms = 1.35;
+constexpr long kMostFieldCharacters = 1000;
+// The colour a placeholder is shown in.
+constexpr const char* kPlaceholderColour = "#757575";
+// What an empty text field holds, so it keeps a line's height, as a
+// browser's field does.
+constexpr const char* kNoBreakSpace = "\u00A0";
 
 bool isTag(const litehtml::element::ptr& element, const char* tag) {
   const char* name = element ? element->get_tagName() : nullptr;
@@ -52,6 +72,15 @@ std::optional<long> integerAttribute(const litehtml::element& element, const cha
   if (end == text) return std::nullopt;
   return std::clamp(value, -limit, limit);
 }
+
+// How many characters or lines attribute `name` asks a form control for:
+// `fallback` when it asks for none or fewer than one.
+long fieldCount(const litehtml::element& element, const char* name, long fallback) {
+  const long count = integerAttribute(element, name, kMostFieldCharacters).value_or(fallback);
+  return count >= 1 ? count : fallback;
+}
+
+std::string ems(double count) { return std::to_string(count) + "em"; }
 
 bool isRoman(litehtml::list_style_type type) {
   return type == litehtml::list_style_type_lower_roman || type == litehtml::list_style_type_upper_roman;
@@ -288,10 +317,15 @@ class WebPageInput final : public litehtml::html_tag {
     if (field && shown.empty()) {
       if (const char* placeholder = get_attr("placeholder")) {
         shown = placeholder;
-        m_style.add_property("color", "#757575", nullptr, false, this);
+        m_style.add_property("color", kPlaceholderColour, nullptr, false, this);
       }
     }
     const bool showsText = type != "checkbox" && type != "radio" && type != "hidden" && type != "image";
+    if (field && showsText) {
+      const double size = static_cast<double>(fieldCount(*this, "size", kDefaultFieldSize));
+      m_style.add_property("width", ems(size * kFieldCharEms + kFieldExtraEms).c_str(), nullptr, false, this);
+      if (shown.empty()) shown = kNoBreakSpace;
+    }
     if (showsText && !shown.empty()) {
       html_tag::appendChild(std::make_shared<litehtml::el_text>(shown.c_str(), get_document()));
     }
@@ -306,6 +340,26 @@ class WebPageInput final : public litehtml::html_tag {
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return lower;
+  }
+};
+
+// A <textarea>: as wide as its `cols` and as tall as its `rows`; empty, it
+// shows its placeholder greyed.
+class WebPageTextArea final : public litehtml::html_tag {
+ public:
+  using litehtml::html_tag::html_tag;
+
+  void parse_attributes() override {
+    const double cols = static_cast<double>(fieldCount(*this, "cols", kDefaultAreaCols));
+    const double rows = static_cast<double>(fieldCount(*this, "rows", kDefaultAreaRows));
+    m_style.add_property("width", ems(cols * kAreaCharEms + kAreaGutterEms).c_str(), nullptr, false, this);
+    m_style.add_property("height", ems(rows * kAreaLineEms).c_str(), nullptr, false, this);
+    const char* placeholder = get_attr("placeholder");
+    if (m_children.empty() && placeholder && *placeholder) {
+      html_tag::appendChild(std::make_shared<litehtml::el_text>(placeholder, get_document()));
+      m_style.add_property("color", kPlaceholderColour, nullptr, false, this);
+    }
+    html_tag::parse_attributes();
   }
 };
 
@@ -440,6 +494,7 @@ std::shared_ptr<litehtml::element> htmlRulesElement(const litehtml::tchar_t* tag
   if (is("td") || is("th")) return std::make_shared<WebPageTableCell>(document);
   if (is("table")) return std::make_shared<WebPageTable>(document);
   if (is("input")) return std::make_shared<WebPageInput>(document);
+  if (is("textarea")) return std::make_shared<WebPageTextArea>(document);
   if (is("select")) return std::make_shared<WebPageSelect>(document);
   if (is("iframe")) return std::make_shared<WebPageEmbedded>(document);
   return nullptr;

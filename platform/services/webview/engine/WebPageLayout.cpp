@@ -68,7 +68,7 @@ td, th { display: table-cell; padding: 1px; vertical-align: inherit; }
 th { text-align: center; }
 input, select, button, textarea { display: inline-block; font-size: 13.333px; margin: 0; color: #000000;
   white-space: pre; overflow: hidden; }
-input { width: 171px; padding: 1px 2px; border: 2px inset #767676; }
+input { padding: 1px 2px; border: 2px inset #767676; }
 input[type="checkbox"], input[type="radio"] { width: 13px; height: 13px; padding: 0; margin: 3px 3px 3px 4px;
   border: 1px solid #767676; vertical-align: middle; }
 input[type="radio"] { border-radius: 7px; margin-left: 5px; }
@@ -76,7 +76,7 @@ input[type="checkbox"][checked], input[type="radio"][checked] { background-color
 input[type="submit"], input[type="reset"], input[type="button"], button { width: auto; padding: 1px 6px;
   border: 2px outset #767676; background-color: #efefef; }
 select { padding: 0 18px 0 4px; border: 1px solid #767676; background-color: #efefef; }
-textarea { width: 155px; height: 30px; padding: 2px; border: 1px solid #767676; font-family: monospace;
+textarea { padding: 2px; border: 1px solid #767676; font-family: monospace;
   white-space: pre-wrap; }
 iframe { display: inline-block; width: 300px; height: 150px; border: 2px inset #767676; }
 )";
