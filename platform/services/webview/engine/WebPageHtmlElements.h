@@ -22,8 +22,10 @@
 //   Its captions go below its rows when every one's caption-side is
 //   bottom (litehtml puts them all on top); captions on both sides stay on top.
 // - Form controls show as a browser draws them at rest: a text field its
-//   value or, greyed, its placeholder; a button input its label; a select
-//   its chosen option alone. Embedded content (<iframe>, <object>) is a
+//   value or, greyed, its placeholder, as wide as its `size` asks and a
+//   line high even when empty; a text area as its `cols` and `rows` ask,
+//   its placeholder greyed; a button input its label; a select its chosen
+//   option alone. Embedded content (<iframe>, <object>) is a
 //   box of its size; what it holds as fallback never shows.
 //
 // Thread safety: one thread (the page engine's).
