@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iomanip>
 #include <sstream>
 
 namespace services {
@@ -12,6 +13,8 @@ namespace {
 constexpr double kMebibyte = 1024.0 * 1024.0;
 // /proc/<pid>/stat up to its processor times, with room for a long command.
 constexpr std::size_t kStatBytes = 512;
+// Significant figures of a number in a line of the log.
+constexpr int kFiguresInText = 3;
 
 // The process's resident memory in bytes; -1 when it cannot be read.
 std::int64_t residentBytes(pid_t pid) {
@@ -53,21 +56,24 @@ double processorSeconds(pid_t pid) {
 
 std::string inText(double value) {
   std::ostringstream text;
-  text << value;
+  text << std::setprecision(kFiguresInText) << value;
   return text.str();
 }
 
 }  // namespace
 
-WebPageProcessWatch::Usage WebPageProcessWatch::usageOf(pid_t pid) { return {residentBytes(pid), processorSeconds(pid)}; }
+WebPageProcessWatch::Usage WebPageProcessWatch::usageOf(pid_t pid) {
+  return {residentBytes(pid), processorSeconds(pid)};
+}
 
 WebPageProcessWatch::WebPageProcessWatch(const WebPageCeilings& ceilings)
     : ceilings_(ceilings),
       unasked_(ceilings.unaskedCoreShare, ceilings.unaskedWindowSeconds),
       life_(ceilings.lifeBurstSeconds, ceilings.lifeCoreShare) {}
 
-std::optional<WebPageProcessWatch::End> WebPageProcessWatch::check(
-    const Usage& usage, const std::optional<WebPageChannelRules::Busy>& busy, double now) {
+std::optional<WebPageProcessWatch::End> WebPageProcessWatch::check(const Usage& usage,
+                                                                   const std::optional<WebPageChannelRules::Busy>& busy,
+                                                                   double now) {
   if (usage.residentBytes > peak_.load()) peak_ = usage.residentBytes;
   if (usage.residentBytes > ceilings_.memoryBytes) {
     return End{"the page took more than " + inText(static_cast<double>(ceilings_.memoryBytes) / kMebibyte) + " MiB",
@@ -83,10 +89,10 @@ std::optional<WebPageProcessWatch::End> WebPageProcessWatch::check(
     asked = {busy->header.page, busy->header.sequence, ceilings_.processorSecondsFor(busy->kind),
              busy->kind == WebPageKind::Picture};
   }
-  if (const std::optional<double> spent = unasked_.sample(now, usage.processorSeconds, asked)) {
-    return End{WebPageCeilings::kWorkedUnasked,
-               std::string(WebPageCeilings::kWorkedUnasked) + ": " + inText(*spent) + " s of processor time in " +
-                   inText(unasked_.windowSeconds()) + " s; ended"};
+  if (const std::optional<WebPageUnaskedWork::Passed> passed = unasked_.sample(now, usage.processorSeconds, asked)) {
+    return End{WebPageCeilings::kWorkedUnasked, std::string(WebPageCeilings::kWorkedUnasked) + ": " +
+                                                    inText(passed->spent) + " s of processor time in " +
+                                                    inText(passed->seconds) + " s; ended"};
   }
   if (!busy) return std::nullopt;
   const double ceiling = ceilings_.secondsFor(busy->kind);

@@ -16,7 +16,8 @@ double passing(double& taken, double allowance, double spent) {
 
 }  // namespace
 
-std::optional<double> WebPageUnaskedWork::sample(double now, double processor, const std::optional<Asked>& asked) {
+std::optional<WebPageUnaskedWork::Passed> WebPageUnaskedWork::sample(double now, double processor,
+                                                                     const std::optional<Asked>& asked) {
   if (processor < 0) return std::nullopt;
   if (!last_) {
     windowSince_ = now;
@@ -27,10 +28,13 @@ std::optional<double> WebPageUnaskedWork::sample(double now, double processor, c
   }
   last_ = Sample{processor, asked};
   const double elapsed = now - windowSince_;
-  if (elapsed < windowSeconds_) return std::nullopt;
+  // What a window spends unasked only grows until it ends, so once it
+  // passes the share of the whole window, the window is judged at once.
+  const bool past = unasked_ > coreShare_ * std::max(elapsed, windowSeconds_);
+  if (!past && elapsed < windowSeconds_) return std::nullopt;
   const double spent = std::exchange(unasked_, 0);
   windowSince_ = now;
-  if (spent > coreShare_ * elapsed) return spent;
+  if (past) return Passed{spent, elapsed};
   return std::nullopt;
 }
 

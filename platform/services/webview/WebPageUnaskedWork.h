@@ -35,13 +35,16 @@ class WebPageUnaskedWork {
 
   WebPageUnaskedWork(double coreShare, double windowSeconds) : coreShare_(coreShare), windowSeconds_(windowSeconds) {}
 
+  // What a window spent unasked, in how many seconds of it.
+  struct Passed {
+    double spent = 0;
+    double seconds = 0;
+  };
   // At `now` (seconds of real time), the process has spent `processor`
-  // seconds in all (negative: not known), and `asked` is open. The seconds
-  // it spent unasked in a window that has just ended, when past the share
-  // of it; else nullopt.
-  std::optional<double> sample(double now, double processor, const std::optional<Asked>& asked);
-
-  double windowSeconds() const { return windowSeconds_; }
+  // seconds in all (negative: not known), and `asked` is open. What it
+  // spent unasked in the window under way, once past the share of the
+  // whole window (the window then ends); else nullopt.
+  std::optional<Passed> sample(double now, double processor, const std::optional<Asked>& asked);
 
  private:
   struct Sample {

@@ -57,15 +57,16 @@ Asked draw(std::uint32_t sequence, double processorSeconds = WebPageCeilings::kD
 
 // Work unasked is judged over whole windows (a burst within a window's
 // share passes, however short the stretch it falls in; work past the share
-// is ended at the window's end, not before), and a request's work counts
-// only past its own processor ceiling, each request's afresh.
+// of the whole window is ended once it passes it), and a request's work
+// counts only past its own processor ceiling, each request's afresh.
 TEST(WebPageUnaskedWorkTest, WorkIsJudgedOverWholeWindowsAndARequestCountsPastItsCeiling) {
   struct Case {
     std::string name;
     std::vector<Stretch> stretches;
     double endedAt;
   };
-  constexpr double kBurstCores = 0.5 * kShare * kWindow / kSample;  // half the window's share in one stretch
+  constexpr double kWindowShare = kShare * kWindow;             // what a window may spend unasked
+  constexpr double kBurstCores = 0.5 * kWindowShare / kSample;  // half of it in one stretch
   std::vector<Stretch> draws;
   for (std::uint32_t each = 1; each <= 10; ++each) draws.push_back({0.8, 1, draw(each)});
   // The pictures a page lists, each held with two threads spinning, each
@@ -79,13 +80,13 @@ TEST(WebPageUnaskedWorkTest, WorkIsJudgedOverWholeWindowsAndARequestCountsPastIt
   const Case cases[] = {
       {"idle", {{3 * kWindow, 0, std::nullopt}}, kNever},
       {"a burst within the share", {{1, 0, std::nullopt}, {kSample, kBurstCores, std::nullopt}, {3 * kWindow, 0, std::nullopt}}, kNever},
-      {"steady work past the share", {{3 * kWindow, 2 * kShare, std::nullopt}}, kWindow},
-      {"a spin once answered", {{1, 0.5, draw(1)}, {3 * kWindow, 1, std::nullopt}}, kWindow},
+      {"steady work past the share", {{3 * kWindow, 2 * kShare, std::nullopt}}, kWindow / 2},
+      {"a spin once answered", {{1, 0.5, draw(1)}, {3 * kWindow, 1, std::nullopt}}, 1 + kWindowShare},
       {"draws each within its ceiling, asked at once", draws, kNever},
-      {"a draw held open spinning two cores", {{3 * kWindow, 2, draw(1)}}, kWindow},
+      {"a draw held open spinning two cores", {{3 * kWindow, 2, draw(1)}}, (WebPageCeilings::kDefaultDrawProcessorSeconds + kWindowShare) / 2},
       {"a draw just past its ceiling", {{2, 0.4, draw(1, 0.75)}, {3 * kWindow, 0, std::nullopt}}, kNever},
       {"a script within the page's script budget", {{4, 1, Asked{1, 1, WebPageCeilings::kDefaultScriptProcessorSeconds}}}, kNever},
-      {"pictures each held within their allowance", pictures, kWindow},
+      {"pictures each held within their allowance", pictures, (WebPageCeilings::kDefaultPicturesProcessorSeconds + kWindowShare) / 2},
   };
   for (const Case& each : cases) {
     const double at = endedAt(each.stretches);
