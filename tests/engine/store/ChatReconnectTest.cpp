@@ -199,12 +199,21 @@ class ChatReconnectTest : public ChatEngineTest {
     return sent;
   }
 
+  static std::string eventsInText(const std::vector<std::string>& events) {
+    std::string text;
+    for (const auto& event : events) text += event + " ";
+    return text;
+  }
+
   // Every send succeeded, and bob heard each message once and stored it.
   void expectAllSentAndHeardOnce(ChatEngine& bob, const std::vector<std::shared_ptr<VQMessage>>& sent,
                                  OutcomeCounter& outcomes) {
     const int count = static_cast<int>(sent.size());
     ASSERT_TRUE(bob.recorder.waitFor([&] { return bob.recorder.messagesOf("received").size() >= sent.size(); },
-                                     supporttest::kBulkLimit));
+                                     supporttest::kBulkLimit))
+        << "bob heard " << bob.recorder.messagesOf("received").size() << " of " << sent.size() << " (sends "
+        << outcomes.succeeded() << " succeeded, " << outcomes.failed() << " failed); connection events: "
+        << eventsInText(connections_.events());
     EXPECT_EQ(outcomes.succeeded(), count);
     EXPECT_EQ(outcomes.failed(), 0);
     EXPECT_EQ(outcomes.completedMoreThanOnce(), std::vector<size_t>{});
