@@ -108,8 +108,9 @@ struct WebPageLimits {
   // looking its style up through every element nested as written, several
   // times dearer than an element side by side with others (a list item
   // there, with its marker's style, about 0.25 ms in the release build):
-  // a page holds this many of them.
-  static constexpr std::int64_t kMostElementsPastNesting = 2500;
+  // a page holds this many of them, a quarter of a second's worth, so the
+  // deepest page loads well within a second.
+  static constexpr std::int64_t kMostElementsPastNesting = 1000;
   static constexpr double kMostLayoutWork = 2.5e7;
 
   // Layout.
