@@ -494,16 +494,26 @@ UIImagePtr CGContext::makeImage() {
   const unsigned char* data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   std::vector<uint8_t> rgba(static_cast<size_t>(pixelWidth_) * pixelHeight_ * UIImage::kChannels);
+  uint8_t* out = rgba.data();
   for (int y = 0; y < pixelHeight_; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
-    for (int x = 0; x < pixelWidth_; ++x) {
+    for (int x = 0; x < pixelWidth_; ++x, out += UIImage::kChannels) {
+      // Cairo keeps colour premultiplied by alpha; an image keeps it
+      // straight. Most pixels of a drawing are opaque or clear, and need
+      // no division.
       const uint32_t p = row[x];
       const uint32_t a = p >> 24;
-      const auto straight = [a](uint32_t v) { return a == 0 ? 0u : std::min(255u, (v * 255 + a / 2) / a); };
-      uint8_t* out = &rgba[(static_cast<size_t>(y) * pixelWidth_ + x) * UIImage::kChannels];
-      out[0] = static_cast<uint8_t>(straight((p >> 16) & 0xFF));
-      out[1] = static_cast<uint8_t>(straight((p >> 8) & 0xFF));
-      out[2] = static_cast<uint8_t>(straight(p & 0xFF));
+      uint32_t r = (p >> 16) & 0xFF;
+      uint32_t g = (p >> 8) & 0xFF;
+      uint32_t b = p & 0xFF;
+      if (a != 0xFF && a != 0) {
+        r = std::min(255u, (r * 255 + a / 2) / a);
+        g = std::min(255u, (g * 255 + a / 2) / a);
+        b = std::min(255u, (b * 255 + a / 2) / a);
+      }
+      out[0] = static_cast<uint8_t>(r);
+      out[1] = static_cast<uint8_t>(g);
+      out[2] = static_cast<uint8_t>(b);
       out[3] = static_cast<uint8_t>(a);
     }
   }
