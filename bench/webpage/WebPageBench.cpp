@@ -94,6 +94,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/webpage/WebPageBenchLoads.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/webview/UIWebView.h"
 #include "platform/uikit/UIImage.h"
@@ -105,21 +106,14 @@
 #include "tests/support/ChildProcesses.h"
 #include "tests/support/ProcessMemory.h"
 
+namespace webpagebench {
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-
 constexpr double kMiB = 1024.0 * 1024.0;
-constexpr double kPhoneWidth = 320;
-constexpr double kPhoneHeight = 480;
-// Longer than any page may take: the page process's ceilings end it sooner.
-constexpr double kMostLoadSeconds = 120;
 // The most one shape runs before the ordinary page is asked, and the most
 // the ordinary page may take after it.
 constexpr double kMostShapeSeconds = 60;
 constexpr double kMostNextPageSeconds = 60;
-// How long the loop rests when the main queue is empty.
-constexpr auto kIdleRest = std::chrono::milliseconds(1);
 
 // The shapes' sizes.
 constexpr int kBigPictures = 100;
@@ -173,74 +167,7 @@ std::string noisePng(int side) {
   return std::string(png.begin(), png.end());
 }
 
-class LoadEnd final : public services::UIWebViewDelegate {
- public:
-  void webViewDidFinishLoad(services::UIWebView&) override { outcome = "finished"; }
-  void webViewDidFailLoadWithError(services::UIWebView&, const std::string& error) override {
-    outcome = "failed: " + error;
-  }
-  std::string outcome;
-};
-
-double threadCpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-double secondsSince(SteadyClock::time_point start) {
-  return std::chrono::duration<double>(SteadyClock::now() - start).count();
-}
-
-// The main thread as the app serves it: one main-queue task at a time,
-// noting the longest.
-class MainThread {
- public:
-  // Serves the main queue until `done` holds or `seconds` passed; answers
-  // whether `done` held.
-  bool serveUntil(const std::function<bool()>& done, double seconds) {
-    const auto started = SteadyClock::now();
-    foundation::RunLoop& loop = foundation::RunLoop::main();
-    while (!done()) {
-      if (secondsSince(started) >= seconds) return false;
-      const auto taskStarted = SteadyClock::now();
-      const double cpuStarted = threadCpuSeconds();
-      const bool idle = loop.runUntilIdle(1);
-      note(secondsSince(taskStarted), threadCpuSeconds() - cpuStarted);
-      if (idle) std::this_thread::sleep_for(kIdleRest);
-    }
-    return true;
-  }
-  // Runs `work` on the main thread as one task.
-  void run(const std::function<void()>& work) {
-    const auto started = SteadyClock::now();
-    const double cpuStarted = threadCpuSeconds();
-    work();
-    note(secondsSince(started), threadCpuSeconds() - cpuStarted);
-  }
-  double longestSeconds() const { return longestSeconds_; }
-  // The processor time of that longest task: on a loaded machine the wall
-  // time of a task also holds the time others took the processor.
-  double longestCpuSeconds() const { return longestCpuSeconds_; }
-
- private:
-  void note(double seconds, double cpuSeconds) {
-    if (seconds <= longestSeconds_) return;
-    longestSeconds_ = seconds;
-    longestCpuSeconds_ = cpuSeconds;
-  }
-  double longestSeconds_ = 0;
-  double longestCpuSeconds_ = 0;
-};
-
-// The local servers, started once.
-peers::WebPageServer& server() {
-  static peers::WebPageServer instance;
-  static const bool started = instance.start();
-  (void)started;
-  return instance;
-}
-
+// The local picture server, started once.
 peers::PictureServer& pictures() {
   static peers::PictureServer instance;
   static const bool started = instance.start();
@@ -500,8 +427,7 @@ void ordinaryAtOnce(ShapeRun& run, int count) {
   const long notices = in([](services::WebPageState state) {
     return state == services::WebPageState::CannotShow || state == services::WebPageState::CannotShowWhileLoading;
   });
-  const long loading =
-      std::count_if(views.begin(), views.end(), [](const auto& view) { return view->isLoading(); });
+  const long loading = std::count_if(views.begin(), views.end(), [](const auto& view) { return view->isLoading(); });
   run.label = std::to_string(in(shown)) + " of " + std::to_string(count) + " shown, " + std::to_string(loading) +
               " loading, " + std::to_string(notices) + " notices";
 }
@@ -747,3 +673,4 @@ const bool kRegistered = [] {
 }();
 
 }  // namespace
+}  // namespace webpagebench

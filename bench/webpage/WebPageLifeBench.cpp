@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/webpage/WebPageBenchLoads.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/webview/UIWebView.h"
 #include "platform/services/webview/WebPageProcessWatch.h"
@@ -34,50 +35,19 @@
 #include "tests/peers/webpages/LinkPages.h"
 #include "tests/peers/webpages/WebPageServer.h"
 
+namespace webpagebench {
 namespace {
-
-using SteadyClock = std::chrono::steady_clock;
 
 constexpr double kTabletWidth = 1024;
 constexpr double kTabletHeight = 1366;
 constexpr double kTabletScale = 2;
-constexpr double kPhoneWidth = 320;
-constexpr double kPhoneHeight = 480;
 constexpr int kLongPageParagraphs = 600;
 constexpr double kScrollStep = 40;
 constexpr double kScrollIntervalSeconds = 0.1;
 constexpr double kScrollSeconds = 60;
-// Longer than any page may take: the page process's ceilings end it sooner.
-constexpr double kMostLoadSeconds = 120;
-constexpr auto kIdleRest = std::chrono::milliseconds(1);
-
-class LoadEnd final : public services::UIWebViewDelegate {
- public:
-  void webViewDidFinishLoad(services::UIWebView&) override { outcome = "finished"; }
-  void webViewDidFailLoadWithError(services::UIWebView&, const std::string& error) override {
-    outcome = "failed: " + error;
-  }
-  std::string outcome;
-};
-
-double secondsSince(SteadyClock::time_point start) {
-  return std::chrono::duration<double>(SteadyClock::now() - start).count();
-}
 
 // Serves the main queue until `done` holds or `seconds` passed.
-void serveUntil(const std::function<bool()>& done, double seconds) {
-  const auto started = SteadyClock::now();
-  while (!done() && secondsSince(started) < seconds) {
-    if (foundation::RunLoop::main().runUntilIdle(1)) std::this_thread::sleep_for(kIdleRest);
-  }
-}
-
-peers::WebPageServer& server() {
-  static peers::WebPageServer instance;
-  static const bool started = instance.start();
-  (void)started;
-  return instance;
-}
+void serveUntil(const std::function<bool()>& done, double seconds) { MainThread().serveUntil(done, seconds); }
 
 std::string pageAddress(const std::string& path) {
   return "http://127.0.0.1:" + std::to_string(server().port()) + path;
@@ -129,7 +99,8 @@ void BM_ScrollLongPage(benchmark::State& state) {
 
 void BM_HeaviestPage(benchmark::State& state) {
   std::vector<peers::HostilePage> pages = peers::slowLayoutPages();
-  for (auto more : {peers::markupPages(), peers::pageProcessPages()}) pages.insert(pages.end(), more.begin(), more.end());
+  for (auto more : {peers::markupPages(), peers::pageProcessPages()})
+    pages.insert(pages.end(), more.begin(), more.end());
   pages.push_back({"long", peers::activityPage(kLongPageParagraphs, "/long")});
   for (auto _ : state) {
     double most = 0;
@@ -159,3 +130,4 @@ const bool kRegistered = [] {
 }();
 
 }  // namespace
+}  // namespace webpagebench
