@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -15,22 +14,15 @@
 namespace foundation {
 namespace {
 
-// Writes `text` whole to the app's standard error, however many writes it
-// takes; false when the standard error refuses it (its reader has gone).
-bool writeWhole(const std::string& text) {
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(STDERR_FILENO, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    written += static_cast<std::size_t>(n);
-  }
-  return true;
+using SteadyClock = std::chrono::steady_clock;
+
+LogOutput::Deadline after(double seconds) {
+  return SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
 }
 
-// A write to a standard error whose reader has gone raises SIGPIPE on the
-// writing thread, which would end the process whatever the app set: held
-// blocked on this thread, it stays pending and the write fails with EPIPE.
+// A write to a pipe whose reader has gone raises SIGPIPE on the writing
+// thread, which would end the process whatever the app set: held blocked
+// on this thread, it stays pending and the write fails with EPIPE.
 void holdBrokenPipeSignal() {
   sigset_t brokenPipe;
   sigemptyset(&brokenPipe);
@@ -38,60 +30,156 @@ void holdBrokenPipeSignal() {
   pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
 }
 
-void drainAtEnd() { AppLog::shared().drain(); }
+std::string noteOf(const char* note, std::size_t count) { return note + std::to_string(count) + "\n"; }
 
 }  // namespace
 
+AppLog::AppLog(int descriptor, const char* threadName) : threadName_(threadName), output_(descriptor) {
+  reports_.room = kAppLogMostReportBytes;
+  ordinary_.room = kAppLogMostWaitingBytes;
+}
+
 AppLog& AppLog::shared() {
   // Never destroyed: its thread may still be writing as the app ends.
-  static AppLog* const one = new AppLog();
+  static AppLog* const one = new AppLog(STDERR_FILENO, "app log");
   return *one;
 }
 
-void AppLog::say(std::string line) {
+AppLog& AppLog::standardOutput() {
+  static AppLog* const one = new AppLog(STDOUT_FILENO, "app output");
+  return *one;
+}
+
+void AppLog::endAll() {
+  const LogOutput::Deadline writing = after(kAppLogMostEndingWaitSeconds);
+  AppLog* const writers[] = {&shared(), &standardOutput()};
+  for (AppLog* writer : writers) writer->beginEnd(writing);
+  const LogOutput::Deadline noting =
+      writing + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(kAppLogMostNoteSeconds));
+  for (AppLog* writer : writers) writer->awaitEnd(noting);
+}
+
+void AppLog::say(std::string line, Worth worth) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  if (waitingBytes_ + line.size() > kAppLogMostWaitingBytes) {
-    if (waiting_.empty() || waiting_.back().dropped == 0) waiting_.push_back(Entry{{}, 0});
-    ++waiting_.back().dropped;
+  if (ended_) return;
+  Waiting& waiting = worth == Worth::Report ? reports_ : ordinary_;
+  if (waiting.bytes + line.size() > waiting.room) {
+    if (waiting.entries.empty() || waiting.entries.back().dropped == 0) waiting.entries.push_back(Entry{{}, 0});
+    ++waiting.entries.back().dropped;
   } else {
-    waitingBytes_ += line.size();
-    waiting_.push_back(Entry{std::move(line), 0});
+    waiting.bytes += line.size();
+    waiting.entries.push_back(Entry{std::move(line), 0});
   }
   said_.notify_one();
   if (std::exchange(writing_, true)) return;
-  std::atexit(drainAtEnd);
-  std::at_quick_exit(drainAtEnd);
+  static std::once_flag atEnd;
+  std::call_once(atEnd, [] {
+    std::atexit(endAll);
+    std::at_quick_exit(endAll);
+  });
   std::thread([this] { write(); }).detach();
 }
 
 void AppLog::drain() {
   std::unique_lock<std::mutex> lock(mutex_);
-  written_.wait_for(lock, std::chrono::duration<double>(kAppLogMostEndingWaitSeconds),
-                    [this] { return waiting_.empty() && !busy_; });
+  written_.wait_until(lock, after(kAppLogMostEndingWaitSeconds), [this] { return idle() || ended_; });
 }
 
-bool AppLog::writeNote(std::size_t dropped) {
-  return writeWhole(std::string(kDroppedNote) + std::to_string(dropped) + "\n");
+void AppLog::beginEnd(LogOutput::Deadline deadline) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (!writing_) {
+    ended_ = true;
+    return;
+  }
+  ending_ = true;
+  endBy_ = deadline;
+  said_.notify_all();
+  output_.wake();
+}
+
+void AppLog::awaitEnd(LogOutput::Deadline deadline) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  written_.wait_until(lock, deadline, [this] { return ended_; });
+}
+
+bool AppLog::idle() const { return reports_.entries.empty() && ordinary_.entries.empty() && !busy_; }
+
+LogOutput::Deadline AppLog::deadline() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return ending_ ? endBy_ : LogOutput::Deadline::max();
+}
+
+bool AppLog::next(Entry& entry) {
+  Waiting& waiting = !reports_.entries.empty() ? reports_ : ordinary_;
+  if (waiting.entries.empty()) return false;
+  entry = std::move(waiting.entries.front());
+  waiting.entries.pop_front();
+  waiting.bytes -= entry.line.size();
+  return true;
+}
+
+void AppLog::writeEntry(const Entry& entry, std::size_t& unnoted) {
+  const auto writeText = [this](const std::string& text) {
+    std::size_t written = 0;
+    LogOutput::Written result = LogOutput::Written::Late;
+    while ((result = output_.write(text, deadline(), written)) == LogOutput::Written::Late &&
+           SteadyClock::now() < deadline()) {
+    }
+    cutLine_ = result != LogOutput::Written::Whole && written > 0;
+    return result == LogOutput::Written::Whole;
+  };
+  unnoted += entry.dropped;
+  if (unnoted > 0 && writeText(noteOf(kDroppedNote, unnoted))) unnoted = 0;
+  if (entry.dropped > 0) return;
+  // Behind a note not written, a line would come before the count of the
+  // lines said ahead of it.
+  if (unnoted > 0 || !writeText(entry.line)) ++unnoted;
+}
+
+void AppLog::giveUp(std::unique_lock<std::mutex>& lock, std::size_t unnoted) {
+  // Each entry stands for one line, or for the lines dropped in its place.
+  std::size_t never = unnoted;
+  for (const Waiting* waiting : {&reports_, &ordinary_}) {
+    for (const Entry& entry : waiting->entries) never += entry.dropped > 0 ? entry.dropped : 1;
+  }
+  reports_ = Waiting{{}, 0, reports_.room};
+  ordinary_ = Waiting{{}, 0, ordinary_.room};
+  if (never > 0) {
+    const std::string note = (cutLine_ ? "\n" : "") + noteOf(kNeverWrittenNote, never);
+    const LogOutput::Deadline noting =
+        endBy_ + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(kAppLogMostNoteSeconds));
+    lock.unlock();
+    std::size_t written = 0;
+    output_.write(note, noting, written);
+    lock.lock();
+  }
+  // Nothing more is written: a pipe's reader sees its end once the
+  // process's own descriptor closes.
+  output_.rest();
+  ended_ = true;
+  written_.notify_all();
 }
 
 void AppLog::write() {
-  nameCurrentThread("app log");
+  nameCurrentThread(threadName_);
   holdBrokenPipeSignal();
-  // Lines dropped and not yet noted: a note the standard error refused is
-  // tried again before the next line.
+  // Lines dropped and not yet noted: a note the output refused is tried
+  // again before the next line.
   std::size_t unnoted = 0;
   std::unique_lock<std::mutex> lock(mutex_);
   while (true) {
     written_.notify_all();
-    said_.wait(lock, [this] { return !waiting_.empty(); });
-    Entry entry = std::move(waiting_.front());
-    waiting_.pop_front();
-    waitingBytes_ -= entry.line.size();
+    if (idle()) output_.rest();
+    said_.wait(lock, [this] { return ending_ || !idle(); });
+    if (ending_ && !ended_ && (idle() || SteadyClock::now() >= endBy_)) giveUp(lock, unnoted);
+    Entry entry;
+    if (ended_ || !next(entry)) {
+      said_.wait(lock, [this] { return !ended_; });
+      continue;
+    }
     busy_ = true;
     lock.unlock();
-    unnoted += entry.dropped;
-    if (unnoted > 0 && writeNote(unnoted)) unnoted = 0;
-    if (entry.dropped == 0 && (unnoted > 0 || !writeWhole(entry.line))) ++unnoted;
+    writeEntry(entry, unnoted);
     lock.lock();
     busy_ = false;
   }

@@ -49,10 +49,17 @@ inline constexpr std::int32_t kRegexStackLimitKB = 8192;
 // for one page process's whole log, a sanitizer's report with its frames
 // named. A line past them is dropped and counted.
 inline constexpr std::size_t kAppLogMostWaitingBytes = 1024 * 1024;
+// Bytes of report lines (a sanitizer's report, a crash, how a page process
+// ended) waiting, apart from the ordinary lines: the reports of a few page
+// processes at once, each with its frames named.
+inline constexpr std::size_t kAppLogMostReportBytes = 512 * 1024;
 // Wall-clock seconds the process's end waits for the lines still queued to
 // be written: a megabyte takes milliseconds into a pipe that is read, and a
 // standard error never read holds the end no longer than this.
 inline constexpr double kAppLogMostEndingWaitSeconds = 2.0;
+// Wall-clock seconds more the end gives the last line, which says how many
+// lines never got out.
+inline constexpr double kAppLogMostNoteSeconds = 0.5;
 
 // --- Pictures (PictureDecoder.h)
 // The pixel budget of a decoded picture, all its frames together: a
