@@ -80,9 +80,9 @@ void AppLog::say(std::string line, Worth worth) {
   std::thread([this] { write(); }).detach();
 }
 
-void AppLog::drain() {
+bool AppLog::drain() {
   std::unique_lock<std::mutex> lock(mutex_);
-  written_.wait_until(lock, after(kAppLogMostEndingWaitSeconds), [this] { return idle() || ended_; });
+  return written_.wait_until(lock, after(kAppLogMostEndingWaitSeconds), [this] { return idle() || ended_; });
 }
 
 void AppLog::beginEnd(LogOutput::Deadline deadline) {

@@ -61,8 +61,8 @@ class AppLog {
   // its worth's room is full. Never waits on the writing.
   void say(std::string line, Worth worth = Worth::Ordinary);
   // Waits until every line said before is written (or given up), for at
-  // most kAppLogMostEndingWaitSeconds.
-  void drain();
+  // most kAppLogMostEndingWaitSeconds; false when lines still wait.
+  bool drain();
 
  private:
   // A line to write, or (with `dropped` set) the note for the lines

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -72,23 +73,20 @@ class SlowlyReadAppLog {
   }
 
   // Everything written to the app's log since this began; it ends here,
-  // once the lines the app's log writer (foundation::AppLog) was handed before
-  // are written: a line of its own, handed last, has come.
+  // once the lines the app's log writer (foundation::AppLog) was handed
+  // before are written, and read to the end of the pipe or socket.
   std::string finish() {
     startReading();
     if (saved_ >= 0) {
-      static int marks = 0;
-      const std::string mark = "[app log read up to here " + std::to_string(++marks) + "]\n";
-      foundation::AppLog::shared().say(mark);
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        EXPECT_TRUE(changed_.wait_for(lock, kBulkLimit, [&] { return text_.find(mark) != std::string::npos; }));
+      const auto limit = std::chrono::steady_clock::now() + kBulkLimit;
+      bool drained = false;
+      while (!(drained = foundation::AppLog::shared().drain()) && std::chrono::steady_clock::now() < limit) {
       }
+      EXPECT_TRUE(drained) << "the app's log was not written within the limit";
       dup2(saved_, STDERR_FILENO);
       close(saved_);
       saved_ = -1;
       if (reader_.joinable()) reader_.join();
-      if (const std::size_t at = text_.find(mark); at != std::string::npos) text_.erase(at, mark.size());
     }
     return text_;
   }

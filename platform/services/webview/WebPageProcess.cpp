@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -37,6 +39,8 @@ constexpr int kReadChunksBetweenChecks = 16;
 
 // Why a channel ended whose process closed its socket.
 constexpr const char* kProcessEnded = "the page process ended";
+// Why a channel ended whose process could not be started.
+constexpr const char* kNotStarted = "the page process could not start";
 
 // How long the reaping of a page process waits for its exit, once its
 // socket closed (as it closes when the process exits), so its status is
@@ -167,16 +171,17 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
     // gone already.
     if (ended()) return false;
     if (pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
-      markEnded("the page process could not start");
+      notStarted(kNotStarted);
       return false;
     }
     const std::optional<StartedPageProgram> started =
         startPageProgram(program_.path, program_.arguments, Bounds::kMostUnreadBytes);
     if (!started) {
+      const int error = errno;
       close(wakePipe_[0]);
       close(wakePipe_[1]);
       wakePipe_[0] = wakePipe_[1] = -1;
-      markEnded("the page process could not start: " + program_.path);
+      notStarted(std::string(kNotStarted) + ": " + program_.path, std::strerror(error));
       return false;
     }
     socket_ = started->socket;
@@ -188,18 +193,28 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
     return true;
   }
 
-  void markEnded(const std::string& reason) {
+  // No process could start: the channel ends for `reason`, and the app's
+  // log says so, with `cause` when there is one.
+  void notStarted(const std::string& reason, const std::string& cause = "") {
+    sayEnd(0, cause.empty() ? reason : reason + " (" + cause + ")");
     std::lock_guard<std::mutex> lock(mutex_);
     finish(reason);
     announce();
   }
 
+  // The one line of the app's log that says how page process `pid` ended.
+  static void sayEnd(pid_t pid, const std::string& how) {
+    foundation::AppLog::shared().say(WebPageProcessLog::lineOf(pid, how), foundation::AppLog::Worth::Report);
+  }
+
   // Ends the channel once, for `reason` (mutex held): the process is killed,
-  // the thread reaps it and tells the handler.
-  void finish(const std::string& reason) {
+  // the thread reaps it, tells the handler and says `said` (the reason
+  // when empty) in the app's log.
+  void finish(const std::string& reason, const std::string& said = "") {
     if (ended_) return;
     ended_ = true;
     reason_ = reason;
+    said_ = said.empty() ? reason : said;
     if (pid_ > 0) {
       kill(pid_, SIGKILL);
     } else {
@@ -329,8 +344,7 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
   }
 
   // Ends the process past its memory, the time of the request it is on, or
-  // its share of a core unasked; what the app's log says of the end is said
-  // before it, with no lock held.
+  // its share of a core unasked.
   void watch() {
     const WebPageProcessWatch::Usage usage = WebPageProcessWatch::usageOf(pid_);
     std::optional<WebPageChannelRules::Busy> busy;
@@ -340,9 +354,8 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
     }
     const std::optional<WebPageProcessWatch::End> verdict = watch_.check(usage, busy, now());
     if (!verdict) return;
-    if (!verdict->said.empty()) foundation::AppLog::shared().say(WebPageProcessLog::lineOf(pid_, verdict->said));
     std::lock_guard<std::mutex> lock(mutex_);
-    finish(verdict->reason);
+    finish(verdict->reason, verdict->said);
   }
 
   void reap() {
@@ -357,15 +370,19 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       // A process that ended by itself (crashed, aborted, killed from
-      // outside, exited) says so in the app's log, once: with why it ended
-      // before its first page, as it said, the cause the notice shows for.
+      // outside, exited) is told with its signal or status, and why it
+      // ended before its first page, as it said: the cause the notice
+      // shows for.
       if (reason_ == kProcessEnded && reaped.exited) {
         reason_ = pageProcessEnding(reaped.status);
         if (!framed_ && !why.empty()) reason_ += " before its first page: " + why;
-        said = reason_;
+        said_ = reason_;
       }
+      said = said_;
     }
-    if (!said.empty()) foundation::AppLog::shared().say(WebPageProcessLog::lineOf(pid_, said));
+    // Every end, whoever ordered it, is said once, after the process's own
+    // lines: its report comes before how it ended.
+    sayEnd(pid_, said);
     std::lock_guard<std::mutex> lock(mutex_);
     processId_ = 0;
     close(socket_);
@@ -406,6 +423,7 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
   bool reaped_ = false;
   std::function<void()> gone_;
   std::string reason_;
+  std::string said_;  // what the app's log says of the end
   // The reading thread's own.
   WebPageFrameReader frames_{WebPageWireLimits::kMostFrameFromPageBytes};
   WebPageProcessWatch watch_;  // checked by the reading thread

@@ -19,9 +19,12 @@
 // processor ceiling): a page that works unasked (a script or thread
 // spinning once its page is shown, a process started ahead busy on
 // nothing, a draw held open while its threads spin) is ended past a share
-// of a core over a window of a few seconds, and says so in the app's log;
-// whatever it is asked, one spending past its allowance over its life
-// (WebPageLifeWork) is ended too.
+// of a core over a window of a few seconds; whatever it is asked, one
+// spending past its allowance over its life (WebPageLifeWork) is ended
+// too. Every end, whoever ordered it and why (a ceiling, its owner, a
+// signal or exit status, a broken rule), is said once in the app's log, as
+// a report, in a line of the process after its own lines; so is a program
+// that could not start, with why.
 // Its place in the app's count of page processes is freed once it has gone
 // (whenGone). A process that dies, is killed from outside or breaks the
 // protocol ends the channel too. A request's time counts from when the

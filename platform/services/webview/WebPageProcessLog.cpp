@@ -1,5 +1,6 @@
 #include "platform/services/webview/WebPageProcessLog.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <utility>
@@ -30,7 +31,9 @@ std::string stripped(std::string text) {
   return text;
 }
 
-std::string markOf(int processId) { return "[page process " + std::to_string(processId) + "] "; }
+std::string markOf(int processId) {
+  return processId > 0 ? "[page process " + std::to_string(processId) + "] " : "[page process] ";
+}
 
 bool beginsReport(const std::string& line) {
   if (line.find(kRuntimeError) != std::string::npos) return true;
@@ -59,17 +62,18 @@ std::string WebPageProcessLog::lineOf(int processId, const std::string& text, bo
 
 void WebPageProcessLog::add(const char* data, std::size_t size) {
   if (ended_) return;
-  for (std::size_t at = 0; at < size; ++at) {
-    if (full_) {
-      dropped_ += size - at;
-      return;
-    }
-    if (data[at] == '\n') {
+  const char* const end = data + size;
+  while (data < end) {
+    const auto* newline = static_cast<const char*>(std::memchr(data, '\n', static_cast<std::size_t>(end - data)));
+    const char* const stop = newline ? newline : end;
+    const auto piece = static_cast<std::size_t>(stop - data);
+    const std::size_t room = kMostLineBytes - line_.size();
+    line_.append(data, std::min(piece, room));
+    cut_ = cut_ || piece > room;
+    data = stop;
+    if (newline) {
       flushLine();
-    } else if (line_.size() < kMostLineBytes) {
-      line_ += data[at];
-    } else {
-      cut_ = true;
+      ++data;
     }
   }
 }
@@ -80,17 +84,17 @@ void WebPageProcessLog::end() {
   ended_ = true;
   symbolizer_.reset();
   if (dropped_ > 0) {
-    sink_(lineOf(processId_, std::to_string(dropped_) + " bytes of log dropped past " + std::to_string(kMostBytes)));
+    sink_(lineOf(processId_, std::to_string(dropped_) + " bytes of log dropped past " + std::to_string(kMostBytes)),
+          foundation::AppLog::Worth::Ordinary);
   }
 }
 
 void WebPageProcessLog::flushLine() {
   if (line_.rfind(kEndsBeforeFirstPage, 0) == 0) why_ = stripped(line_.substr(std::strlen(kEndsBeforeFirstPage)));
   inReport_ = inReport_ || beginsReport(line_);
-  if (!put(lineOf(processId_, named(), cut_))) {
-    full_ = true;
-    dropped_ += line_.size() + 1;
-  }
+  const auto worth = inReport_ ? foundation::AppLog::Worth::Report : foundation::AppLog::Worth::Ordinary;
+  const bool full = inReport_ ? report_.full : ordinary_.full;
+  if (full || !put(lineOf(processId_, named(), cut_), worth)) dropped_ += line_.size() + 1;
   line_.clear();
   cut_ = false;
 }
@@ -109,10 +113,15 @@ std::string WebPageProcessLog::named() {
   return line_.substr(0, frame->nameAt) + " in " + *naming.name + " " + line_.substr(rest);
 }
 
-bool WebPageProcessLog::put(const std::string& line) {
-  if (full_ || written_ + line.size() > kMostBytes - kDroppedNoteBytes) return false;
-  written_ += line.size();
-  sink_(line);
+bool WebPageProcessLog::put(const std::string& line, foundation::AppLog::Worth worth) {
+  const bool report = worth == foundation::AppLog::Worth::Report;
+  Room& room = report ? report_ : ordinary_;
+  // Once full, a room stays full: a short line never slips in after a
+  // long one was dropped.
+  room.full = room.full || room.written + line.size() > (report ? kMostReportBytes : kMostBytes - kDroppedNoteBytes);
+  if (room.full) return false;
+  room.written += line.size();
+  sink_(line, worth);
   return true;
 }
 

@@ -14,8 +14,11 @@
 // (WebPageReportSymbolizer, only in the build whose page program has debug
 // names): at most kMostFrames frames and kMostNamingSeconds of naming per
 // page process, counted by its own questions (the time its questions wait
-// while other page processes' are answered is not its). At most kMostBytes of one page process reach the app's log,
-// room for a sanitizer's report and its frames: what comes past the bound
+// while other page processes' are answered is not its). The lines of a
+// report go to the app's log as a report (foundation::AppLog::Worth), which
+// it writes first. At most kMostBytes of one page process's ordinary lines
+// reach the app's log, and kMostReportBytes of its report's, room of their
+// own, so a report comes whole after a flood: what comes past a bound
 // is dropped and counted, and when the log ends one line (within the
 // bound) says how many bytes were dropped. The line in which the page
 // program says why it ends before its first page (kEndsBeforeFirstPage) is
@@ -31,6 +34,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/foundation/AppLog.h"
 #include "platform/services/webview/WebPageReportSymbolizer.h"
 
 namespace services {
@@ -38,20 +42,23 @@ namespace services {
 class WebPageProcessLog {
  public:
   static constexpr std::size_t kMostBytes = 1024 * 1024;
+  static constexpr std::size_t kMostReportBytes = 256 * 1024;
   static constexpr std::size_t kMostLineBytes = 4096;
   static constexpr const char* kCutMark = " [line cut]";
   static constexpr std::size_t kMostFrames = 512;
   static constexpr double kMostNamingSeconds = 30;
 
-  // Takes each marked line, its newline included.
-  using Sink = std::function<void(const std::string& line)>;
+  // Takes each marked line, its newline included, and whether it is a
+  // report's.
+  using Sink = std::function<void(const std::string& line, foundation::AppLog::Worth worth)>;
 
   // The log of page process `processId`, which runs `program`.
   WebPageProcessLog(int processId, const std::string& program, Sink sink);
   WebPageProcessLog(const WebPageProcessLog&) = delete;
   WebPageProcessLog& operator=(const WebPageProcessLog&) = delete;
 
-  // `text` as a line of page process `processId` in the app's log: marked,
+  // `text` as a line of page process `processId` (0: of none started) in
+  // the app's log: marked,
   // stripped, cut to fit kMostLineBytes (or marked as cut when `cut`: it
   // was cut already), its newline added.
   static std::string lineOf(int processId, const std::string& text, bool cut = false);
@@ -74,9 +81,9 @@ class WebPageProcessLog {
   void flushLine();
   // `line_` with the functions of its frame named, within the bounds.
   std::string named();
-  // Hands `line` to the sink within the bound for the log; false when it
+  // Hands `line` to the sink within the bound of its worth; false when it
   // would not fit.
-  bool put(const std::string& line);
+  bool put(const std::string& line, foundation::AppLog::Worth worth);
 
   const int processId_;
   const std::string program_;
@@ -88,9 +95,15 @@ class WebPageProcessLog {
   std::size_t frames_ = 0;
   Clock::duration naming_{};
   std::string why_;
-  std::size_t written_ = 0;
+  // Bytes handed on and whether the room is full, for ordinary lines and a
+  // report's.
+  struct Room {
+    std::size_t written = 0;
+    bool full = false;
+  };
+  Room ordinary_;
+  Room report_;
   std::size_t dropped_ = 0;
-  bool full_ = false;
   bool ended_ = false;
 };
 

@@ -18,8 +18,8 @@ constexpr std::size_t kLogChunkBytes = 64 * 1024;
 }  // namespace
 
 WebPageProcessLogReader::WebPageProcessLogReader(int pipe, int processId, const std::string& program)
-    : pipe_(pipe), log_(std::make_unique<WebPageProcessLog>(processId, program, [](const std::string& line) {
-        foundation::AppLog::shared().say(line);
+    : pipe_(pipe), log_(std::make_unique<WebPageProcessLog>(processId, program, [](const std::string& line, foundation::AppLog::Worth worth) {
+        foundation::AppLog::shared().say(line, worth);
       })) {}
 
 WebPageProcessLogReader::~WebPageProcessLogReader() = default;

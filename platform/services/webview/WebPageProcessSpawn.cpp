@@ -113,11 +113,13 @@ std::optional<StartedPageProgram> startPageProgram(const std::string& program,
   fcntl(pair[0], F_SETFL, O_NONBLOCK);
   setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &socketBufferBytes, sizeof socketBufferBytes);
   const pid_t pid = spawnPageProgram(program, arguments, pair[1], log[1]);
+  const int error = errno;
   close(pair[1]);
   close(log[1]);
   if (pid < 0) {
     close(pair[0]);
     close(log[0]);
+    errno = error;
     return std::nullopt;
   }
   return StartedPageProgram{pid, pair[0], log[0]};

@@ -54,8 +54,8 @@ struct StartedPageProgram {
   int log = -1;
 };
 // Starts `program` with `arguments` as spawnPageProgram does, on a socket
-// pair and a log pipe made for it; nullopt (nothing left open) when it
-// could not start.
+// pair and a log pipe made for it; nullopt (nothing left open, errno
+// saying why) when it could not start.
 std::optional<StartedPageProgram> startPageProgram(const std::string& program,
                                                    const std::vector<std::string>& arguments, int socketBufferBytes);
 

@@ -273,8 +273,10 @@ struct PageRun {
 // Runs `program` as a web view runs its page program, until it ends. A
 // probe works unasked (it is sent no request): the window its work unasked
 // is measured over is out of its reach, so only what it tries ends it.
+// Given `endFor`, its owner ends it for that reason once it has started.
 // The run without its log: whether it ended within the limit.
-bool runUntilItEnds(const WebPageProgram& program, WebPageCeilings ceilings, PageRun& run) {
+bool runUntilItEnds(const WebPageProgram& program, WebPageCeilings ceilings, PageRun& run,
+                    const std::string& endFor = "") {
   ceilings.unaskedWindowSeconds = supporttest::inSeconds(supporttest::kBulkLimit);
   WebPageProcess process(ceilings, program);
   bool ended = false;
@@ -283,15 +285,16 @@ bool runUntilItEnds(const WebPageProgram& program, WebPageCeilings ceilings, Pag
     run.reason = reason;
   });
   process.send(encodeBridgeAnswer(0, ""));  // any frame starts the process
+  if (!endFor.empty() && process.processId() != 0) process.end(endFor);
   const bool endedInTime = supporttest::waitUntil([&] { return ended; }, supporttest::kBulkLimit);
   run.peakMemoryBytes = process.peakMemoryBytes();
   return endedInTime;
 }
 
-PageRun runAsPage(const WebPageProgram& program, WebPageCeilings ceilings = {}) {
+PageRun runAsPage(const WebPageProgram& program, WebPageCeilings ceilings = {}, const std::string& endFor = "") {
   PageRun run;
   SlowlyReadAppLog appLog;
-  EXPECT_TRUE(runUntilItEnds(program, ceilings, run));
+  EXPECT_TRUE(runUntilItEnds(program, ceilings, run, endFor));
   run.log = appLog.finish();
   return run;
 }
@@ -616,7 +619,7 @@ TEST(WebPageProcessLogTest, MarksEachLineStripsControlCharactersAndCutsLongLines
   };
   for (const Case& each : cases) {
     std::string logged;
-    WebPageProcessLog log(7, "page", [&](const std::string& line) {
+    WebPageProcessLog log(7, "page", [&](const std::string& line, foundation::AppLog::Worth) {
       EXPECT_LE(line.size(), WebPageProcessLog::kMostLineBytes);
       logged += line;
     });
@@ -668,7 +671,7 @@ TEST(WebPageProcessLogTest, NamesTheFunctionsOfFramesOfAReportInThePageProgramOn
   for (const Case& each : cases) {
     std::string last;
     {
-      WebPageProcessLog log(7, program, [&](const std::string& line) {
+      WebPageProcessLog log(7, program, [&](const std::string& line, foundation::AppLog::Worth) {
         EXPECT_LE(line.size(), WebPageProcessLog::kMostLineBytes);
         last = line;
       });
@@ -829,6 +832,89 @@ TEST_F(WebPageSandboxTest, APageProcessThatDiesSaysHowInTheAppLogOnce) {
   }
 }
 
+// Two page processes write a sanitizer's report of 300 frames while four
+// others flood their logs, a mebibyte each, and the app's standard error
+// is not read (its pipe full): once it is read, each report is there
+// whole, its header and every frame in order, however many of the
+// floods' lines were dropped.
+TEST_F(WebPageSandboxTest, AReportWrittenWhilePageProcessesFloodReachesTheAppLogWhole) {
+  constexpr int kFlooding = 4;
+  constexpr int kReporting = 2;
+  constexpr int kFrames = 300;
+  constexpr long long kFloodBytes = 1 << 20;
+  SlowlyReadAppLog appLog(SlowlyReadAppLog::End::Pipe, SlowlyReadAppLog::Reading::Later);
+  std::vector<std::unique_ptr<WebPageProcess>> processes;
+  std::vector<int> reporters;
+  int ended = 0;
+  const auto start = [&](const std::vector<std::string>& what) {
+    processes.push_back(std::make_unique<WebPageProcess>(WebPageCeilings{},
+                                                         WebPageProgram{besideThisProgram(kProbeProgram), what}));
+    processes.back()->setHandlers(nullptr, [&](const std::string&) { ++ended; });
+    processes.back()->send(encodeBridgeAnswer(0, ""));  // any frame starts the process
+    return processes.back()->processId();
+  };
+  for (int flooding = 0; flooding < kFlooding; ++flooding) start({"log", std::to_string(kFloodBytes)});
+  for (int reporting = 0; reporting < kReporting; ++reporting) {
+    reporters.push_back(start({"report", std::to_string(kFrames)}));
+  }
+  EXPECT_TRUE(supporttest::waitUntil([&] { return ended == kFlooding + kReporting; }, supporttest::kBulkLimit));
+  const std::string log = appLog.finish();
+
+  EXPECT_NE(log.find(foundation::AppLog::kDroppedNote), std::string::npos) << "the floods passed the log's room";
+  for (const int reporter : reporters) {
+    const std::string mark = "[page process " + std::to_string(reporter) + "] ";
+    std::size_t at = log.find(mark + "==" + std::to_string(reporter) + "==ERROR: ");
+    ASSERT_NE(at, std::string::npos) << "the report's header";
+    for (int frame = 0; frame < kFrames; ++frame) {
+      at = log.find(mark + "    #" + std::to_string(frame) + " ", at);
+      ASSERT_NE(at, std::string::npos) << "frame " << frame << " of " << reporter;
+    }
+  }
+}
+
+// Every end of a page process, whoever ordered it and why, is said once
+// in the app's log as a line of that process, after what it wrote itself;
+// a program that cannot start is said too, with why.
+TEST_F(WebPageSandboxTest, EveryEndOfAPageProcessIsSaidOnceWithItsReason) {
+  supporttest::TemporaryFolder folder;
+  const std::string notExecutable = folder.path() + "/not-executable";
+  std::ofstream(notExecutable) << "#!/bin/sh\n";
+  fs::permissions(notExecutable, fs::perms::owner_read | fs::perms::owner_write);
+  const std::string missing = folder.path() + "/missing";
+  const std::string probe = besideThisProgram(kProbeProgram);
+  constexpr std::int64_t kSmallCeiling = 1 << 20;
+  WebPageCeilings small;
+  small.memoryBytes = kSmallCeiling;
+  struct Case {
+    const char* end;
+    WebPageProgram program;
+    WebPageCeilings ceilings;
+    std::string endFor;  // the owner's reason, when the owner ends it
+    std::string said;    // the line after the process's mark
+  };
+  const Case cases[] = {
+      {"a signal", {probe, {"signal", std::to_string(SIGKILL)}}, {}, "",
+       "the page process ended by signal " + std::to_string(SIGKILL)},
+      {"an exit status", {probe, {"nothing asked"}}, {}, "", "the page process ended with status 1"},
+      {"the memory ceiling", {probe, {"signal", std::to_string(SIGSTOP)}}, small, "", "the page took more than 1 MiB"},
+      {"a load never answered", {probe, {"signal", std::to_string(SIGSTOP)}}, {}, WebPageCeilings::tookLonger(10),
+       WebPageCeilings::tookLonger(10)},
+      {"a missing program", {missing, {}}, {}, "",
+       "the page process could not start: " + missing + " (No such file or directory)"},
+      {"a program not executable", {notExecutable, {}}, {}, "",
+       "the page process could not start: " + notExecutable + " (Permission denied)"},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.end);
+    const PageRun run = runAsPage(each.program, each.ceilings, each.endFor);
+    const std::string line = "] " + each.said + "\n";
+    const std::size_t said = run.log.find(line);
+    ASSERT_NE(said, std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find(line, said + 1), std::string::npos) << "once\n" << run.log;
+    EXPECT_EQ(run.log.rfind("[page process", said), run.log.rfind('\n', said) + 1) << "a line of its own, marked";
+  }
+}
+
 // Each way the real page program can end before its first page (where
 // namespaces are refused and its folder cannot be made, a filter or a
 // limit refused) writes one line to its log saying why, and its channel
@@ -947,7 +1033,7 @@ TEST_F(WebPageSandboxTest, APageProgramWhereNamespacesAreRefusedSaysSoAndCrashes
   EXPECT_FALSE(WCOREDUMP(status)) << "the kernel wrote a core of the page process";
   std::string logged;
   {
-    WebPageProcessLog appLog(page, program, [&](const std::string& line) { logged += line; });
+    WebPageProcessLog appLog(page, program, [&](const std::string& line, foundation::AppLog::Worth) { logged += line; });
     char buffer[4096];
     for (ssize_t got; (got = read(log[0], buffer, sizeof buffer)) > 0;)
       appLog.add(buffer, static_cast<std::size_t>(got));

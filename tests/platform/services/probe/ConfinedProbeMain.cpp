@@ -27,6 +27,9 @@
 // beginning with another page process's marker, then ends.
 // signal NUMBER: ends by signal NUMBER, as a page that crashed, aborted or
 // was killed from outside.
+// report FRAMES: writes a report's header and FRAMES frames in its own file
+// to its log, as a sanitizer would, then ends with status 1, as the
+// sanitizer ends it.
 // frames-then-memory: writes a report's header and kReportFrames frames in
 // its own file to its log, as a sanitizer would, then takes memory a
 // mebibyte at a time (one each kGrabPauseNanoseconds, kMostGrabbedBytes at
@@ -643,9 +646,9 @@ constexpr std::size_t kMostGrabbedBytes = std::size_t{2} << 30;
 // A function of the probe, named by the frames it writes.
 [[gnu::noinline]] void aFrameOfTheProbe() { asm volatile(""); }
 
-// A sanitizer's report header and kReportFrames frames of this program,
-// by module and offset, as a confined page process's report names them.
-std::string aReport() {
+// A sanitizer's report header and `frames` frames of this program, by
+// module and offset, as a confined page process's report names them.
+std::string aReport(int frames) {
   Dl_info found{};
   char self[PATH_MAX] = {};
   if (dladdr(reinterpret_cast<void*>(&aFrameOfTheProbe), &found) == 0 ||
@@ -655,21 +658,28 @@ std::string aReport() {
   const auto address = reinterpret_cast<std::uintptr_t>(&aFrameOfTheProbe);
   std::ostringstream report;
   report << "==" << getpid() << "==ERROR: AddressSanitizer: a report with many frames\n" << std::hex;
-  for (int frame = 0; frame < kReportFrames; ++frame) {
+  for (int frame = 0; frame < frames; ++frame) {
     report << "    #" << std::dec << frame << std::hex << " 0x" << address << "  (" << self << "+0x"
            << address - reinterpret_cast<std::uintptr_t>(found.dli_fbase) << ")\n";
   }
   return report.str();
 }
 
-int framesThenMemory() {
-  const std::string report = aReport();
-  if (report.empty() || !confineAsThePageProgram()) return 1;
+// Confined, writes a report of `frames` frames to the log; false when it
+// could not.
+bool confinedWritesAReport(int frames) {
+  const std::string report = aReport(frames);
+  if (report.empty() || !confineAsThePageProgram()) return false;
   for (std::size_t written = 0; written < report.size();) {
     const ssize_t n = write(STDERR_FILENO, report.data() + written, report.size() - written);
-    if (n <= 0) return 1;
+    if (n <= 0) return false;
     written += static_cast<std::size_t>(n);
   }
+  return true;
+}
+
+int framesThenMemory() {
+  if (!confinedWritesAReport(kReportFrames)) return 1;
   std::vector<std::unique_ptr<char[]>> grabbed;
   const timespec pause{0, kGrabPauseNanoseconds};
   for (std::size_t taken = 0; taken < kMostGrabbedBytes; taken += kGrabBytes) {
@@ -694,6 +704,7 @@ int main(int argc, char** argv) {
   if (what == "overflow" && argc == 3) status = overflow();
   if (what == "long-lines" && argc == 4) status = writeLongLines(number(argv[3]));
   if (what == "frames-then-memory" && argc == 3) status = framesThenMemory();
+  if (what == "report" && argc == 4) confinedWritesAReport(static_cast<int>(number(argv[3])));
   if (what == "signal" && argc == 4) kill(getpid(), static_cast<int>(number(argv[3])));
   // No exit handlers: the sanitizers' checks at exit could not run here.
   std::_Exit(status);
