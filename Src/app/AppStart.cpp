@@ -1,6 +1,7 @@
 #include "Src/app/AppStart.h"
 
 #include "Src/account/ads/ADManager.h"
+#include "Src/app/EnvironmentNotice.h"
 #include "Src/app/HomeViewController.h"
 #include "Src/app/IndexVC.h"
 #include "Src/account/login/BindWeChatVC.h"
@@ -30,6 +31,7 @@ namespace {
 constexpr const char* kMessagingStep = "VelqMyObj";
 constexpr const char* kLaunchAdvertStep = "ADManager";
 constexpr const char* kStoreStep = "InAppPurchase";
+constexpr const char* kEnvironmentNoticeStep = "EnvironmentNotice";
 
 // Creating the glue starts the engine with the app key and installs it as
 // the app core's MessagingSession; its launch hook logs the restored
@@ -79,6 +81,9 @@ std::shared_ptr<AppDelegate> AppStart::createAppDelegate() {
     if (step.name == kMessagingStep) step.start = startMessagingSession;
   }
   delegate->deferredServices.push_back({kLaunchAdvertStep, showLaunchAdvert});
+  delegate->deferredServices.push_back({kEnvironmentNoticeStep, [](const foundation::Value&) {
+                                          EnvironmentNotice::start();
+                                        }});
   delegate->servicesBeforeViewDraw.push_back({kStoreStep, startStoreObserver});
   return delegate;
 }

@@ -12,8 +12,9 @@
 // (VelqMyObj) the launch step that creates it — which starts the engine —
 // and runs its launch hook; the store's purchase observer starts after it,
 // so purchases an earlier run left uncredited are credited. It adds the
-// launch advert as the last deferred service (the advert kept from the
-// last run, and the fetch of the next). The application delegate it
+// launch advert as a deferred service (the advert kept from the last run,
+// and the fetch of the next), and last the notice of what the phone's
+// storage or fonts keep the app from doing (EnvironmentNotice). The application delegate it
 // answers starts the services in their fixed order.
 //
 // Thread safety: main thread only.

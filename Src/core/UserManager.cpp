@@ -94,9 +94,16 @@ UserManager::UserManager()
   backgroundObserver_ = foundation::NotificationCenter::defaultCenter().addObserverForName(
       uikit::UIApplicationDidEnterBackgroundNotification, nullptr, nullptr,
       [this](const foundation::Notification&) { handleDidEnterBackground(); });
+  // The app ends: the account's writes still queued reach the table first.
+  terminateObserver_ = foundation::NotificationCenter::defaultCenter().addObserverForName(
+      uikit::UIApplicationWillTerminateNotification, nullptr, nullptr,
+      [this](const foundation::Notification&) { fmdbQueue_->sync([] {}); });
 }
 
-UserManager::~UserManager() { foundation::NotificationCenter::defaultCenter().removeObserver(backgroundObserver_); }
+UserManager::~UserManager() {
+  foundation::NotificationCenter::defaultCenter().removeObserver(backgroundObserver_);
+  foundation::NotificationCenter::defaultCenter().removeObserver(terminateObserver_);
+}
 
 void UserManager::createTable() { db_->createTableWithTableName(kTableName, accountColumns()); }
 

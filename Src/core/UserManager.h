@@ -79,7 +79,8 @@ class UserManager : public std::enable_shared_from_this<UserManager> {
   static std::string currentUidForRequests();
 
   // Start-up: the account table, the restored account, the background
-  // observation.
+  // observation, and at the app's end the account's queued writes waited
+  // for.
   UserManager();
   ~UserManager();
   UserManager(const UserManager&) = delete;
@@ -197,6 +198,7 @@ class UserManager : public std::enable_shared_from_this<UserManager> {
   std::shared_ptr<foundation::DispatchQueue> fmdbQueue_;
   std::shared_ptr<UserObj> loginUser_;
   std::shared_ptr<foundation::NotificationCenter::ObserverToken> backgroundObserver_;
+  std::shared_ptr<foundation::NotificationCenter::ObserverToken> terminateObserver_;
   std::set<std::string> focusInFlight_;
   std::set<std::string> blackInFlight_;
   // The server's number of the balance held (BalanceVersion); none until an

@@ -1,8 +1,11 @@
 #include "platform/foundation/UserDefaults.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/EnvironmentTrouble.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/SingleInstances.h"
@@ -60,6 +63,7 @@ void UserDefaults::load() {
 void UserDefaults::persistLocked() {
   FileManager::createDirectoryAtPath(std::filesystem::path(filePath_).parent_path().string());
   lastWriteOk_ = FileManager::writeAtomically(filePath_, PropertyListSerialization::dataFromPropertyList(values_), 0600);
+  if (!lastWriteOk_) EnvironmentTrouble::say(Trouble::SettingsNotKept, filePath_, std::strerror(errno));
 }
 
 Value UserDefaults::objectForKey(const std::string& key) const {

@@ -5,7 +5,9 @@
 // temporary, fsync, rename), so a value survives the process being killed
 // right after the call. The file has mode 0600. A file that cannot be read
 // back is moved aside under the suffix kCorruptFileSuffix and the store
-// starts empty.
+// starts empty. A store whose file cannot be written (its home read-only,
+// full, or no folder) keeps its values in memory and says so once
+// (EnvironmentTrouble).
 //
 // Thread safety: every member may be called from any thread.
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/foundation/EnvironmentTrouble.h"
 #include "platform/uikit/FontFiles.h"
 
 namespace uikit {
@@ -66,7 +67,11 @@ FontFace::FontFace(const std::vector<std::string>& textPaths, const std::string&
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) return;
   library_ = library;
-  for (const std::string& path : textPaths) addTextFace(path);
+  for (const std::string& path : textPaths) {
+    if (addTextFace(path) < 0) {
+      foundation::EnvironmentTrouble::say(foundation::Trouble::TextNotDrawn, path, "it cannot be opened");
+    }
+  }
   hasTextFace_ = !faces_.empty();
   if (void* emoji = newFontFace(library, emojiPath)) {
     emojiFace_ = static_cast<int>(faces_.size());

@@ -38,8 +38,9 @@ class FontFace {
   static constexpr const char* kEmojiFontPath = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
   static constexpr const char* kMonospaceFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
-  // The shared face chain; fonts that cannot be opened are skipped, and
-  // without any, every character measures half an em.
+  // The shared face chain; fonts that cannot be opened are skipped (a text
+  // face missing is said: foundation::EnvironmentTrouble), and without any,
+  // every character measures half an em.
   static FontFace& shared();
 
   FontFace(const FontFace&) = delete;

@@ -10,7 +10,9 @@
 // per line from FILE, or from the standard input without it, answering each
 // with one line; it writes a PNG of every screen it shows into FOLDER and
 // ends after "quit" or the last line. With --push the app is launched by
-// the user opening a remote notification with that payload.
+// the user opening a remote notification with that payload. SIGTERM or
+// SIGHUP ends it as the phone ends an app, in order (EndSignals.h): the
+// console as after its last command, exit status 0.
 #if defined(__SANITIZE_ADDRESS__)
 #define TL_LEAK_CHECK 1
 #elif defined(__has_feature)
@@ -23,7 +25,6 @@
 #endif
 
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -44,6 +45,7 @@
 #include "platform/services/store/StoreKit.h"
 #include "platform/uikit/UIApplication.h"
 #include "tools/app/AppConsole.h"
+#include "tools/app/EndSignals.h"
 
 namespace {
 
@@ -102,10 +104,12 @@ void startReading(const std::shared_ptr<LineBox>& box, const std::string& file) 
   }).detach();
 }
 
-void say(const std::string& text) {
-  std::printf("%s\n", text.c_str());
-  std::fflush(stdout);
-}
+// Answers on the standard output through its own bounded writer: a driver
+// that reads slowly, or never, holds no command.
+void say(const std::string& text) { foundation::AppLog::standardOutput().say(text + "\n"); }
+
+// Says in the app's log that it ends on `signal`, as asked.
+void sayEndingOn(int signal) { complain(std::string("the app ends on ") + EndSignals::nameOf(signal) + ", as asked"); }
 
 // The launch options of a launch by a remote notification; false when the
 // payload is no JSON object.
@@ -122,12 +126,10 @@ bool launchOptions(const std::string& push, foundation::Value& options) {
 // destructors of its services, whose threads may still be answering (a
 // messaging session released last on its own receive thread would still be
 // joining its threads, and OpenSSL freeing its tables under a reply being
-// signed, while the process ends). The standard output is flushed first
-// (not every stream: the command reader holds the input's lock while it
-// waits), and the leak check of a build that has one runs before; the
-// app's log writes what it still holds as the process ends.
+// signed, while the process ends). The leak check of a build that has one
+// runs first; the app's log and its answers write what they still hold as
+// the process ends, within their bound.
 [[noreturn]] void endProcess(int status) {
-  std::fflush(stdout);
 #ifdef TL_LEAK_CHECK
   __lsan_do_leak_check();
 #endif
@@ -140,6 +142,12 @@ int runConsole(const ConsoleOptions& options) {
     complain("--push wants a JSON object");
     return 2;
   }
+  // A signal to end ends the console's loop as its last command would.
+  bool endAsked = false;
+  EndSignals::install([&endAsked](int signal) {
+    sayEndingOn(signal);
+    endAsked = true;
+  });
   AppConsole console(options.shots, options.stepSeconds, TextMessageBox::fromEnvironment());
   uikit::UIApplication::sharedApplication().start(AppStart::createDelegate, launch);
   auto box = std::make_shared<LineBox>();
@@ -150,9 +158,10 @@ int runConsole(const ConsoleOptions& options) {
         [&] {
           console.captureIfChanged();
           std::lock_guard lock(box->mutex);
-          return !box->lines.empty() || box->ended;
+          return !box->lines.empty() || box->ended || endAsked;
         },
         kIdleSliceSeconds);
+    if (endAsked) break;
     std::string line;
     {
       std::lock_guard lock(box->mutex);
@@ -184,7 +193,13 @@ int main(int argc, char** argv) {
     complain(std::string(services::StoreSimulation::kCatalogueVariable) + " is no catalogue of products");
     return 2;
   }
-  if (argc == 1) endProcess(uikit::UIApplicationMain(argc, argv, AppStart::createDelegate));
+  if (argc == 1) {
+    EndSignals::install([](int signal) {
+      sayEndingOn(signal);
+      uikit::UIApplication::sharedApplication().terminate();
+    });
+    endProcess(uikit::UIApplicationMain(argc, argv, AppStart::createDelegate));
+  }
   if (std::strcmp(argv[1], "--console") != 0) return usage(argv[0]);
   ConsoleOptions options;
   for (int i = 2; i < argc; i += 2) {

@@ -9,6 +9,7 @@
 #include <cctype>
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/EnvironmentTrouble.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/JSONSerialization.h"
 
@@ -185,20 +186,61 @@ FMDBManager::FMDBManager(std::string path) : path_(std::move(path)) {
   prepareDatabaseFile(path_);
   if (sqlite3_open_v2(path_.c_str(), &dataBase_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                       nullptr) != SQLITE_OK) {
+    const std::string why = dataBase_ ? sqlite3_errmsg(dataBase_) : "out of memory";
     sqlite3_close(dataBase_);
     dataBase_ = nullptr;
+    keepInMemory(why);
     return;
   }
   // Overwritten and deleted values are zeroed in the file, so a cleared
   // secret leaves no copy in the database's free space.
   sqlite3_exec(dataBase_, "PRAGMA secure_delete = ON", nullptr, nullptr, nullptr);
+  // A file that cannot be written (opened read-only, its disk full) is
+  // found now, not at the first log-in: its version is written back as it is.
+  const Value version = selectWithSQLString("PRAGMA user_version");
+  const std::string rewrite = "PRAGMA user_version = " + std::to_string(version[0]["user_version"].longLongValue());
+  if (sqlite3_db_readonly(dataBase_, "main") == 1) {
+    keepInMemory("the file is read-only");
+  } else {
+    execute(rewrite, {});
+  }
+}
+
+bool FMDBManager::cannotBeWritten(int code) {
+  return code == SQLITE_READONLY || code == SQLITE_FULL || code == SQLITE_IOERR || code == SQLITE_CANTOPEN ||
+         code == SQLITE_PERM;
+}
+
+void FMDBManager::keepInMemory(const std::string& why) {
+  sqlite3* memory = nullptr;
+  if (sqlite3_open_v2(":memory:", &memory, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+    sqlite3_close(memory);
+    return;
+  }
+  // What the file holds comes along, so nothing read before is lost.
+  if (dataBase_) {
+    if (sqlite3_backup* copy = sqlite3_backup_init(memory, "main", dataBase_, "main")) {
+      sqlite3_backup_step(copy, -1);
+      sqlite3_backup_finish(copy);
+    }
+    sqlite3_close(dataBase_);
+  }
+  dataBase_ = memory;
+  inMemory_ = true;
+  foundation::EnvironmentTrouble::say(foundation::Trouble::AccountNotKept, path_, why);
 }
 
 FMDBManager::~FMDBManager() { sqlite3_close(dataBase_); }
 
 bool FMDBManager::execute(const std::string& sql, const Value::Array& arguments) {
-  Statement statement(dataBase_, sql);
-  return statement.bindAll(arguments) && statement.runToEnd();
+  {
+    Statement statement(dataBase_, sql);
+    if (statement.bindAll(arguments) && statement.runToEnd()) return true;
+  }
+  if (inMemory_ || !dataBase_ || !cannotBeWritten(sqlite3_errcode(dataBase_) & 0xff)) return false;
+  keepInMemory(sqlite3_errmsg(dataBase_));
+  Statement again(dataBase_, sql);
+  return again.bindAll(arguments) && again.runToEnd();
 }
 
 bool FMDBManager::createTableWithTableName(const std::string& tableName, const Value& columns) {

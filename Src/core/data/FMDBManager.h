@@ -13,8 +13,11 @@
 // values through its argument list.
 //
 // The database file is created with mode 0600, and overwritten or deleted
-// values are zeroed in it (secure delete). A database that cannot be
-// opened makes every statement fail: writes answer false, reads answer empty.
+// values are zeroed in it (secure delete). A file that cannot be opened or
+// written (its home read-only, full, or no folder) is found at the start
+// and at any write: what it holds is copied into a database in memory,
+// which serves every statement from then on, for this session only, and
+// that is said once (foundation::EnvironmentTrouble).
 //
 // Thread safety: every member may be called from any thread; statements of
 // one instance run one at a time.
@@ -48,6 +51,8 @@ class FMDBManager {
   FMDBManager& operator=(const FMDBManager&) = delete;
 
   bool isOpen() const { return dataBase_ != nullptr; }
+  // Whether the database is kept in memory, its file not written.
+  bool inMemory() const { return inMemory_; }
   const std::string& path() const { return path_; }
 
   // "create table if not exists" with one column per entry of `columns`
@@ -83,7 +88,13 @@ class FMDBManager {
   bool dropTableWithName(const std::string& tableName);
 
  private:
+  // Runs one statement; one that the file refused to write runs again in
+  // memory.
   bool execute(const std::string& sql, const foundation::Value::Array& arguments);
+  // Whether SQLite's primary result `code` says the file cannot be written.
+  static bool cannotBeWritten(int code);
+  // Goes on in memory with what the file holds, for `why` (mutex held).
+  void keepInMemory(const std::string& why);
   bool rowExists(const std::string& tableName, const std::string& key, const foundation::Value& keyValue);
   bool insertRow(const std::string& tableName, const std::vector<std::string>& columns,
                  const foundation::Value& row);
@@ -92,5 +103,6 @@ class FMDBManager {
 
   const std::string path_;
   sqlite3* dataBase_ = nullptr;
+  bool inMemory_ = false;
   std::recursive_mutex mutex_;
 };

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/EnvironmentTrouble.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "tests/support/TestEnvironment.h"
@@ -187,13 +192,22 @@ TEST(FMDBManagerTextTest, RemovesOnlyATrailingSuffix) {
   EXPECT_EQ(FMDBManager::removeTheCharacter(",", ""), "");
 }
 
-TEST(FMDBManagerOpenTest, UnopenableDatabaseFailsEveryStatement) {
-  FMDBManager db("/nonexistent-folder/x/y.sqlite");
-  EXPECT_FALSE(db.isOpen());
-  EXPECT_FALSE(db.createTableWithTableName("user", userColumns()));
-  EXPECT_FALSE(db.insertWithTableNameAndWithDict("user", loginRow("1", "a"), "id"));
-  EXPECT_TRUE(db.selectWithSQLString("select 1").arrayValue().empty());
-  EXPECT_EQ(db.getCountsOfDataWithTableName("user"), 0);
+// A database file that cannot be made (its folder missing, the home a
+// file) keeps the account table in memory: every statement works for the
+// session, and the trouble is said once.
+TEST_F(FMDBManagerTest, ADatabaseThatCannotBeOpenedKeepsTheAccountInMemory) {
+  const std::string home = foundation::FileManager::homeDirectory();
+  for (const std::string& file : {std::string("/nonexistent-folder/x/y.sqlite"), home + "/a-file/y.sqlite"}) {
+    SCOPED_TRACE(file);
+    std::ofstream(home + "/a-file") << "not a folder";
+    FMDBManager db(file);
+    EXPECT_TRUE(db.inMemory());
+    EXPECT_TRUE(db.createTableWithTableName("user", userColumns()));
+    EXPECT_TRUE(db.insertWithTableNameAndWithDict("user", loginRow("1", "a"), "id"));
+    EXPECT_EQ(loggedIn(db).count(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(file));
+  }
+  EXPECT_EQ(foundation::EnvironmentTrouble::said(), std::vector<foundation::Trouble>{foundation::Trouble::AccountNotKept});
 }
 
 }  // namespace
