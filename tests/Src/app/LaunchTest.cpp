@@ -58,7 +58,8 @@ TEST_F(LaunchTest, EveryServiceStartsForRealInItsFixedOrder) {
 
   harness.advance(AppDelegate::kDeferredStartDelay);
   EXPECT_EQ(started, (Trace{"JSPatchManager", "UserManager", "VelqMyObj", "InAppPurchase", "MHandle", "PushManager",
-                            "BaiduStatistics", "LiveEnvironment", "CrashReporter", "ADManager"}));
+                            "BaiduStatistics", "LiveEnvironment", "CrashReporter", "ADManager",
+                            "EnvironmentNotice"}));
   EXPECT_NE(SharedInstance<MHandle>::existing(), nullptr);
   EXPECT_EQ(push->setup()->appKey, kPushKey);
   EXPECT_EQ(statistics->startedAppId(), kStatisticsId);
