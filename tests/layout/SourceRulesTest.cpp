@@ -254,8 +254,8 @@ TEST(SourceRules, TheAppSpellsADelayedCallOneWay) {
     if (file == kTickerFile) continue;
     const std::string text = readFile(sourceRoot() / file);
     for (const auto line : handDelays(text)) {
-      ADD_FAILURE() << file << ":" << line << " schedules work by hand, not by its owner's after() or a Ticker: "
-                    << lineOf(text, line);
+      ADD_FAILURE() << file << ":" << line
+                    << " schedules work by hand, not by its owner's after() or a Ticker: " << lineOf(text, line);
     }
   }
 }

@@ -8,7 +8,7 @@
 
 void CloseLiveRequest::send(const std::string& hostUid, Completion completion, std::shared_ptr<ScreenRequests> screen) {
   SharedInstance<CloseLiveRequest>::get()->start(hostUid, 0, std::move(completion),
-                                                  RequestOwner::outlivingScreen(std::move(screen)));
+                                                 RequestOwner::outlivingScreen(std::move(screen)));
 }
 
 void CloseLiveRequest::start(const std::string& hostUid, std::size_t attempt, Completion completion,
@@ -18,13 +18,14 @@ void CloseLiveRequest::start(const std::string& hostUid, std::size_t attempt, Co
   const bool first = attempt == 0;
   AuthorizeURL::sharedInstance().startWithM(
       kModule, kAction, params, first, false, false, true,
-      lifeline_.bind(this, [this, hostUid, attempt, completion = std::move(completion)](
-                               const AFNetGetData::Task&, const foundation::Value& reply, bool success,
-                               const AFNetGetData::ErrorPtr&) {
-        if (completion) completion(reply, success);
-        if (success || reply["flag"].intValue() == AuthorizeURL::kFlagNewVersion) return;
-        retryLater(hostUid, attempt);
-      }),
+      lifeline_.bind(
+          this,
+          [this, hostUid, attempt, completion = std::move(completion)](
+              const AFNetGetData::Task&, const foundation::Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
+            if (completion) completion(reply, success);
+            if (success || reply["flag"].intValue() == AuthorizeURL::kFlagNewVersion) return;
+            retryLater(hostUid, attempt);
+          }),
       owner);
 }
 
