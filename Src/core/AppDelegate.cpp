@@ -15,8 +15,6 @@
 #include "Src/ui/BaseViewController.h"
 #include "Src/ui/Common.h"
 #include "platform/av/StreamingEnvironment.h"
-#include "platform/foundation/Clock.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIScreen.h"
 
 namespace {
@@ -86,9 +84,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(uikit::UIApplication&
   window_->setRootViewController(rootNav);
   window_->makeKeyAndVisible();
 
-  foundation::RunLoop::main().scheduleAt(
-      foundation::Clock::monotonic() + kDeferredStartDelay,
-      lifeline_.bind(this, [this, launchOptions] { initStatisticsWithOptions(launchOptions); }));
+  lifeline_.after(this, kDeferredStartDelay, [this, launchOptions] { initStatisticsWithOptions(launchOptions); });
   return true;
 }
 

@@ -9,7 +9,6 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DispatchQueue.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIApplication.h"
 
 std::shared_ptr<PushManager> PushManager::sharedInstance() { return SharedInstance<PushManager>::get(); }
@@ -36,9 +35,7 @@ void PushManager::setUpWithOptions(const foundation::Value& launchOptions) {
 }
 
 void PushManager::routeLater(const foundation::Value& payload) {
-  foundation::RunLoop::main().scheduleAt(
-      foundation::Clock::monotonic() + kRouteDelay,
-      lifeline_.bind(this, [this, payload] { handleWhenGetJPushRemoteNotification(payload); }));
+  lifeline_.after(this, kRouteDelay, [this, payload] { handleWhenGetJPushRemoteNotification(payload); });
 }
 
 void PushManager::handleThePushTag(const foundation::Value& tags) {

@@ -22,8 +22,6 @@
 #include "Src/ui/SysFun.h"
 #include "Src/ui/TimeFun.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Clock.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIApplication.h"
 
 using foundation::Value;
@@ -325,9 +323,10 @@ void UserManager::logout() {
   if (!rootNav) return;
 
   if (endedBroadcast) {
-    const std::weak_ptr<uikit::UINavigationController> weakNav = rootNav;
-    foundation::RunLoop::main().scheduleAt(foundation::Clock::monotonic() + kPopDelayAfterBroadcast, [weakNav] {
-      if (const auto nav = weakNav.lock()) nav->popToRootViewControllerAnimated(true);
+    // The app's navigation as it stands when the delay ends.
+    lifeline_.after(this, kPopDelayAfterBroadcast, [] {
+      const std::shared_ptr<AppDelegate> app = AppDelegate::current();
+      if (app && app->rootNav) app->rootNav->popToRootViewControllerAnimated(true);
     });
   } else {
     rootNav->popToRootViewControllerAnimated(true);

@@ -79,11 +79,12 @@ void AudioDeviceManager::asyncPlayingWithPath(const std::string& path, Completio
     }
   }
   if (!decoded) {
-    foundation::DispatchQueue::main()->async([this, generation, error] { finish(generation, error); });
+    foundation::DispatchQueue::main()->async(
+        lifeline_.bind(this, [this, generation, error] { finish(generation, error); }));
     return;
   }
   const double seconds = static_cast<double>(samples.size()) / kAmrSampleRate;
-  foundation::DispatchQueue::main()->asyncAfter(seconds, [this, generation] { finish(generation, ""); });
+  lifeline_.after(this, seconds, [this, generation] { finish(generation, ""); });
 }
 
 void AudioDeviceManager::finish(std::uint64_t generation, const std::string& error) {

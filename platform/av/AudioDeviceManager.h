@@ -14,13 +14,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Lifeline.h"
+
 namespace av {
 
-class AudioDeviceManager {
+class AudioDeviceManager : public std::enable_shared_from_this<AudioDeviceManager> {
  public:
   using Completion = std::function<void(const std::string& error)>;
 
@@ -60,6 +63,10 @@ class AudioDeviceManager {
   bool proximitySensor_ = false;
   std::int64_t samples_ = 0;
   int clips_ = 0;
+  // The clips' ends and failures it reports later. Its token never changes,
+  // so bind() and after() may be called on any thread; what they guard runs
+  // on the main thread.
+  foundation::Lifeline lifeline_;
 };
 
 }  // namespace av

@@ -23,7 +23,9 @@
 // a one-shot timer the owner keeps and stops (the app's Ticker), and several
 // delays pending at once are several calls of `after`.
 //
-// Thread safety: main thread only, as the handlers it guards.
+// Thread safety: main thread only, as the handlers it guards; but bind and
+// after may be called on any thread while the owner lives (the token never
+// changes), for an owner that hands work to the main thread.
 
 #include <memory>
 #include <utility>

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "platform/foundation/Unicode.h"
+#include "platform/uikit/BidiLevels.h"
 
 namespace uikit {
 namespace {
@@ -45,74 +47,119 @@ std::vector<Span> spansOf(const TextLine& line) {
   return spans;
 }
 
-// The glyphs of `spans` from `first` to `last` (exclusive), starting at `x`.
-void place(const std::vector<Span>& spans, size_t first, size_t last, double x, std::vector<FittedGlyph>& out) {
-  if (first >= last) return;
-  const double origin = spans[first].left;
-  for (size_t i = first; i < last; ++i) {
-    const Span& span = spans[i];
-    out.push_back({span.cluster->index, x + span.left - origin, span.right - span.left, false, span.cluster});
+// The glyphs of `spans`, left to right from 0.
+void place(const std::vector<Span>& spans, std::vector<FittedGlyph>& out) {
+  if (spans.empty()) return;
+  const double origin = spans.front().left;
+  for (const Span& span : spans) {
+    out.push_back({span.cluster->index, span.left - origin, span.right - span.left, false, span.cluster});
   }
 }
 
-// The ellipsis at `x`, taking the attributes of the character at `index`.
-FittedGlyph ellipsisAt(uint64_t index, double x, double advance) { return {index, x, advance, true, nullptr}; }
+double widthOf(const std::vector<Span>& spans) { return spans.empty() ? 0 : spans.back().right - spans.front().left; }
 
-double widthOf(const std::vector<Span>& spans, size_t first, size_t last) {
-  return first < last ? spans[last - 1].right - spans[first].left : 0;
+// The clusters of `spans` in the order they are read.
+std::vector<const LineCluster*> inLogicalOrder(const std::vector<Span>& spans) {
+  std::vector<const LineCluster*> clusters;
+  clusters.reserve(spans.size());
+  for (const Span& span : spans) clusters.push_back(span.cluster);
+  std::sort(clusters.begin(), clusters.end(),
+            [](const LineCluster* a, const LineCluster* b) { return a->index < b->index; });
+  return clusters;
 }
 
-// Leading characters that fit in `room` (trailing spaces dropped).
-size_t headThatFits(const std::vector<Span>& spans, double room) {
+// How many of the first clusters read fit in `room` (spaces before the cut
+// dropped).
+size_t headThatFits(const std::vector<const LineCluster*>& logical, double room) {
   size_t n = 0;
-  while (n < spans.size() && widthOf(spans, 0, n + 1) <= room + kEpsilon) ++n;
-  while (n > 0 && spans[n - 1].space) --n;
+  for (double width = 0; n < logical.size() && width + logical[n]->advance <= room + kEpsilon; ++n) {
+    width += logical[n]->advance;
+  }
+  while (n > 0 && logical[n - 1]->space) --n;
   return n;
 }
 
-// Index of the first of the trailing characters that fit in `room`.
-size_t tailThatFits(const std::vector<Span>& spans, double room, size_t notBefore) {
-  size_t first = spans.size();
-  while (first > notBefore && widthOf(spans, first - 1, spans.size()) <= room + kEpsilon) --first;
-  while (first < spans.size() && spans[first].space) ++first;
+// Index of the first of the last clusters read that fit in `room` (spaces
+// after the cut dropped), not before `notBefore`.
+size_t tailThatFits(const std::vector<const LineCluster*>& logical, double room, size_t notBefore) {
+  size_t first = logical.size();
+  for (double width = 0; first > notBefore && width + logical[first - 1]->advance <= room + kEpsilon; --first) {
+    width += logical[first - 1]->advance;
+  }
+  while (first < logical.size() && logical[first]->space) ++first;
   return first;
 }
 
+double advanceOf(const std::vector<const LineCluster*>& logical, size_t first, size_t last) {
+  double width = 0;
+  for (size_t i = first; i < last; ++i) width += logical[i]->advance;
+  return width;
+}
+
+// The level of the ellipsis between `before` and `after` (none: the line's
+// start or end, which run as the paragraph does). A neutral, it runs as both
+// sides do when they agree, else as the paragraph does.
+uint8_t ellipsisLevel(const LineCluster* before, const LineCluster* after, uint8_t paragraph) {
+  const auto runsRightToLeft = [&](const LineCluster* side) { return ((side ? side->level : paragraph) & 1) != 0; };
+  const bool paragraphRightToLeft = (paragraph & 1) != 0;
+  const bool rightToLeft =
+      runsRightToLeft(before) == runsRightToLeft(after) ? runsRightToLeft(before) : paragraphRightToLeft;
+  return rightToLeft == paragraphRightToLeft ? paragraph : paragraph + 1;
+}
+
+// The clusters read before the cut ([0, head)) and after it ([tail, end))
+// with the ellipsis between, placed from 0 in the order their levels show
+// them; answers their width.
+double placeAroundEllipsis(const std::vector<const LineCluster*>& logical, size_t head, size_t tail, uint8_t paragraph,
+                           double ellipsis, std::vector<FittedGlyph>& out) {
+  const LineCluster* before = head > 0 ? logical[head - 1] : nullptr;
+  const LineCluster* after = tail < logical.size() ? logical[tail] : nullptr;
+  // Read order, the ellipsis as null.
+  std::vector<const LineCluster*> kept(logical.begin(), logical.begin() + static_cast<std::ptrdiff_t>(head));
+  kept.push_back(nullptr);
+  kept.insert(kept.end(), logical.begin() + static_cast<std::ptrdiff_t>(tail), logical.end());
+  std::vector<uint8_t> levels;
+  levels.reserve(kept.size());
+  const uint8_t ellipsisAt = ellipsisLevel(before, after, paragraph);
+  for (const LineCluster* cluster : kept) levels.push_back(cluster ? cluster->level : ellipsisAt);
+  // The ellipsis takes the attributes of the text it follows, else of the text after it.
+  const uint64_t styleIndex = before ? before->index : (after ? after->index : 0);
+  double x = 0;
+  for (const std::size_t k : bidiVisualOrder(levels)) {
+    const LineCluster* cluster = kept[k];
+    out.push_back(cluster ? FittedGlyph{cluster->index, x, cluster->advance, false, cluster}
+                          : FittedGlyph{styleIndex, x, ellipsis, true, nullptr});
+    x += cluster ? cluster->advance : ellipsis;
+  }
+  return x;
+}
+
 // The line cut by `mode` to `room`, glyphs placed from 0; answers its width.
-// A right-to-left line loses its end on the left.
-double cut(const std::vector<Span>& spans, NSLineBreakMode mode, double room, bool continues, bool rightToLeft,
+// What is left out is left out where the text is read: the tail mode keeps
+// the start the reader reads first, whatever its script or the paragraph's
+// direction, and the ellipsis stands where the left-out text would.
+double cut(const std::vector<Span>& spans, NSLineBreakMode mode, double room, bool continues, uint8_t paragraph,
            double ellipsis, std::vector<FittedGlyph>& out) {
-  const double full = widthOf(spans, 0, spans.size());
+  const double full = widthOf(spans);
   const bool tooWide = full > room + kEpsilon;
   if (!isTruncating(mode) || (!tooWide && !continues)) {
-    place(spans, 0, spans.size(), 0, out);
+    place(spans, out);
     return full;
   }
-  const uint64_t styleIndex = spans.empty() ? 0 : spans.back().cluster->index;
+  const std::vector<const LineCluster*> logical = inLogicalOrder(spans);
   const double budget = std::max(0.0, room - ellipsis);
+  size_t head = 0;
+  size_t tail = logical.size();
   if (mode == NSLineBreakMode::ByTruncatingMiddle && tooWide) {
-    const size_t head = headThatFits(spans, budget / 2);
-    const double headWidth = widthOf(spans, 0, head);
-    const size_t tail = tailThatFits(spans, budget - headWidth, head);
-    place(spans, 0, head, 0, out);
-    out.push_back(ellipsisAt(spans[head < spans.size() ? head : 0].cluster->index, headWidth, ellipsis));
-    place(spans, tail, spans.size(), headWidth + ellipsis, out);
-    return headWidth + ellipsis + widthOf(spans, tail, spans.size());
+    head = headThatFits(logical, budget / 2);
+    tail = tailThatFits(logical, budget - advanceOf(logical, 0, head), head);
+  } else if (mode == NSLineBreakMode::ByTruncatingHead && tooWide) {
+    tail = tailThatFits(logical, budget, 0);
+  } else {
+    // The tail mode, or text after this line was left out.
+    head = headThatFits(logical, budget);
   }
-  // The start is cut when the head mode finds the line too wide; else the
-  // end is, or text after this line was left out.
-  const bool cutsStart = mode == NSLineBreakMode::ByTruncatingHead && tooWide;
-  if (cutsStart != rightToLeft) {
-    const size_t first = tailThatFits(spans, budget, 0);
-    out.push_back(ellipsisAt(spans.empty() ? 0 : spans.front().cluster->index, 0, ellipsis));
-    place(spans, first, spans.size(), ellipsis, out);
-    return ellipsis + widthOf(spans, first, spans.size());
-  }
-  const size_t head = headThatFits(spans, budget);
-  const double headWidth = widthOf(spans, 0, head);
-  place(spans, 0, head, 0, out);
-  out.push_back(ellipsisAt(head > 0 ? spans[head - 1].cluster->index : styleIndex, headWidth, ellipsis));
-  return headWidth + ellipsis;
+  return placeAroundEllipsis(logical, head, tail, paragraph, ellipsis, out);
 }
 
 bool endsText(const NSAttributedString& text, const TextLine& line) {
@@ -139,7 +186,8 @@ std::vector<FittedLine> fitLines(const NSAttributedString& text, const TextLayou
     const bool continues = i + 1 == shown && !endsText(text, line);
     const double room = size.width - line.indent;
     FittedLine out{&line, {}};
-    const double width = cut(spansOf(line), style.lineBreakMode, room, continues, line.rightToLeft,
+    const uint8_t paragraph = line.rightToLeft ? 1 : 0;
+    const double width = cut(spansOf(line), style.lineBreakMode, room, continues, paragraph,
                              ellipsisAdvance(text, line.range.location), out.glyphs);
     double x = line.indent;
     const double slack = std::max(0.0, room - width);

@@ -2,9 +2,11 @@
 // Fits laid-out text into a box as the phone draws it: lines below the box's
 // height are left out, and a line that is too wide, or the last line shown
 // when text was left out, is cut by its paragraph's line-break mode. The
-// truncating modes put "…" where text is left out (at the end, the start or
-// in the middle of the line); the wrapping and clipping modes cut the line at
-// the box's edge. Every line is aligned within the box after it is cut, so a
+// truncating modes leave text out where it is read, whatever its scripts and
+// its paragraph's direction: at its end (the start the reader reads first is
+// kept), its start or its middle; "…" stands where the text was left out, as
+// a neutral character the kept text's directions order with the rest. The
+// wrapping and clipping modes cut the line at the box's edge. Every line is aligned within the box after it is cut, so a
 // centred line that is too wide keeps its start and never loses glyphs on
 // both sides.
 //

@@ -81,8 +81,8 @@ void placeClusters(const std::vector<Piece>& pieces, size_t start, size_t stop, 
     const Piece& piece = pieces[order[k]];
     const ShapedCluster& cluster = *piece.cluster;
     if (k == visibleEnd - start) line.width = x;
-    line.clusters.push_back({piece.index, piece.units, x, piece.advance, piece.space, (cluster.level & 1) != 0,
-                             piece.glyphs, cluster.glyphCount});
+    line.clusters.push_back(
+        {piece.index, piece.units, x, piece.advance, piece.space, cluster.level, piece.glyphs, cluster.glyphCount});
     x += piece.advance;
   }
   if (visibleEnd == stop) line.width = x;
@@ -99,7 +99,8 @@ uint64_t TextLine::stringIndexForPosition(double position) const {
   }
   if (!under) return range.location;
   const bool pastMiddle = position >= under->x + under->advance / 2;
-  return under->index + (pastMiddle != under->rightToLeft ? under->units : 0);
+  const bool underRunsRightToLeft = (under->level & 1) != 0;
+  return under->index + (pastMiddle != underRunsRightToLeft ? under->units : 0);
 }
 
 TextLayout::TextLayout(const NSAttributedString& text, double width, size_t maxLines) {

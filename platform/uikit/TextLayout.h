@@ -35,7 +35,7 @@ struct LineCluster {
   double x = 0;        // left edge from the line's x
   double advance = 0;
   bool space = false;
-  bool rightToLeft = false;
+  uint8_t level = 0;   // embedding level: odd levels run right to left
   const ShapedGlyph* glyphs = nullptr;  // in ems from its left edge; kept alive by the layout
   uint32_t glyphCount = 0;
 };

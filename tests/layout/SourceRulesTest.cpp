@@ -1,6 +1,7 @@
 // Rules every source keeps that the compiler cannot hold: the app and the
 // engine read time only from the one clock and never sleep or wait on the
-// real clock, and no test fixture resets a single instance by hand (the test
+// real clock, the app spells a delayed call one way (its owner's after() or
+// a Ticker), and no test fixture resets a single instance by hand (the test
 // environment resets them all, at the start and end of every test). The rules
 // read each source as tokens (SourceTokens.h), so neither a comment nor a
 // literal reads as code, and a rule holds however the code is laid out.
@@ -198,6 +199,26 @@ std::vector<std::size_t> fixtureResets(const std::string& text) {
   return found;
 }
 
+// The calls that schedule work for later by hand: the run loop's, a
+// queue's, and a timer made outside a Ticker.
+const std::set<std::string> kHandDelays = {"scheduleAt", "asyncAfter", "scheduledTimerWithTimeInterval",
+                                           "timerWithTimeInterval"};
+
+// The lines of `text` that schedule work for later other than through an
+// owner's after() or a Ticker: `loop.scheduleAt(`, `queue->asyncAfter(`,
+// `Timer::scheduledTimerWithTimeInterval(`.
+std::set<std::size_t> handDelays(const std::string& text) {
+  const Tokens tokens = tokenize(text);
+  std::set<std::size_t> found;
+  for (std::size_t at = 1; at < tokens.size(); ++at) {
+    if (!kHandDelays.contains(tokens[at].text) || tokens[at].kind != Kind::Identifier || !is(tokens, at + 1, "(")) {
+      continue;
+    }
+    if (is(tokens, at - 1, ".") || is(tokens, at - 1, "->") || is(tokens, at - 1, "::")) found.insert(tokens[at].line);
+  }
+  return found;
+}
+
 // Line `number` (1-based) of `text`.
 std::string lineOf(const std::string& text, std::size_t number) {
   std::size_t start = 0;
@@ -219,6 +240,22 @@ TEST(SourceRules, TheAppAndTheEngineReadTimeOnlyFromTheClockAndNeverSleep) {
         ADD_FAILURE() << file << ":" << line
                       << " reads the time, sleeps or waits on the real clock itself: " << lineOf(text, line);
       }
+    }
+  }
+}
+
+// The one timer kind the app keeps makes its timers itself.
+constexpr const char* kTickerFile = "Src/ui/Ticker.h";
+
+TEST(SourceRules, TheAppSpellsADelayedCallOneWay) {
+  const auto files = sourceFiles("Src");
+  ASSERT_FALSE(files.empty());
+  for (const auto& file : files) {
+    if (file == kTickerFile) continue;
+    const std::string text = readFile(sourceRoot() / file);
+    for (const auto line : handDelays(text)) {
+      ADD_FAILURE() << file << ":" << line
+                    << " schedules work by hand, not by its owner's after() or a Ticker: " << lineOf(text, line);
     }
   }
 }
@@ -289,6 +326,29 @@ TEST(SourceRules, CatchesEachSpellingOfAClockReadASleepOrARealClockWait) {
       {"a name holding sleep", "session.sleepTimer(5);"},
   };
   for (const auto& [what, code] : allowed) EXPECT_TRUE(clockReadsOrSleeps(code).empty()) << what << ": " << code;
+}
+
+TEST(SourceRules, CatchesEachSpellingOfADelayedCallByHand) {
+  const std::vector<Case> breaks = {
+      {"the run loop's delayed work",
+       "foundation::RunLoop::main().scheduleAt(foundation::Clock::monotonic() + 1, [this] { retry(); });"},
+      {"a queue's delayed work", "foundation::DispatchQueue::main()->asyncAfter(2, [self] { self->start(); });"},
+      {"a queue's delayed work through a variable", "queue.asyncAfter(delay, work);"},
+      {"a timer of its own", "timer_ = foundation::Timer::scheduledTimerWithTimeInterval(1, false, tick);"},
+      {"a timer not yet scheduled", "auto timer = Timer::timerWithTimeInterval(1, true, tick);"},
+      {"a call laid over two lines", "loop\n    .scheduleAt(\n        due, work);"},
+  };
+  for (const auto& [what, code] : breaks) EXPECT_EQ(handDelays(code).size(), 1u) << what << ": " << code;
+
+  const std::vector<Case> allowed = {
+      {"the owner's after()", "lifeline_.after(this, kRetryDelay, [this] { retry(); });"},
+      {"a screen's after()", "after(kFadeSeconds, [this] { fade(); });"},
+      {"a Ticker", "retry_.startOnce(kRetryDelay, lifeline_.bind(this, [this](foundation::Timer&) { retry(); }));"},
+      {"a comment", "// never RunLoop::main().scheduleAt(...) here"},
+      {"a string", "log(\"asyncAfter(1, work)\");"},
+      {"a name holding one", "retry.scheduleAtMost(3);"},
+  };
+  for (const auto& [what, code] : allowed) EXPECT_TRUE(handDelays(code).empty()) << what << ": " << code;
 }
 
 TEST(SourceRules, CatchesEachSpellingOfAHandResetInAFixture) {

@@ -4,35 +4,33 @@
 #include <utility>
 
 #include "Src/core/AuthorizeURL.h"
-#include "platform/foundation/DispatchQueue.h"
+#include "Src/core/SharedInstance.h"
 
 void CloseLiveRequest::send(const std::string& hostUid, Completion completion, std::shared_ptr<ScreenRequests> screen) {
-  std::make_shared<CloseLiveRequest>(hostUid, std::move(completion))
-      ->start(0, RequestOwner::outlivingScreen(std::move(screen)));
+  SharedInstance<CloseLiveRequest>::get()->start(hostUid, 0, std::move(completion),
+                                                 RequestOwner::outlivingScreen(std::move(screen)));
 }
 
-CloseLiveRequest::CloseLiveRequest(std::string hostUid, Completion completion)
-    : hostUid_(std::move(hostUid)), completion_(std::move(completion)) {}
-
-void CloseLiveRequest::start(std::size_t attempt, const RequestOwner& owner) {
+void CloseLiveRequest::start(const std::string& hostUid, std::size_t attempt, Completion completion,
+                             const RequestOwner& owner) {
   foundation::Value params = foundation::Value::makeDictionary();
-  if (!hostUid_.empty()) params.setObject(hostUid_, kHostUidKey);
+  if (!hostUid.empty()) params.setObject(hostUid, kHostUidKey);
   const bool first = attempt == 0;
-  auto self = shared_from_this();
   AuthorizeURL::sharedInstance().startWithM(
       kModule, kAction, params, first, false, false, true,
-      [self, attempt](const AFNetGetData::Task&, const foundation::Value& reply, bool success,
-                      const AFNetGetData::ErrorPtr&) {
-        if (auto completion = std::exchange(self->completion_, nullptr)) completion(reply, success);
-        if (success || reply["flag"].intValue() == AuthorizeURL::kFlagNewVersion) return;
-        self->scheduleRetry(attempt);
-      },
+      lifeline_.bind(
+          this,
+          [this, hostUid, attempt, completion = std::move(completion)](
+              const AFNetGetData::Task&, const foundation::Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
+            if (completion) completion(reply, success);
+            if (success || reply["flag"].intValue() == AuthorizeURL::kFlagNewVersion) return;
+            retryLater(hostUid, attempt);
+          }),
       owner);
 }
 
-void CloseLiveRequest::scheduleRetry(std::size_t attempt) {
+void CloseLiveRequest::retryLater(const std::string& hostUid, std::size_t attempt) {
   if (attempt >= std::size(kRetryDelaysSeconds)) return;
-  auto self = shared_from_this();
-  foundation::DispatchQueue::main()->asyncAfter(kRetryDelaysSeconds[attempt],
-                                                [self, attempt] { self->start(attempt + 1, RequestOwner::app()); });
+  lifeline_.after(this, kRetryDelaysSeconds[attempt],
+                  [this, hostUid, attempt] { start(hostUid, attempt + 1, nullptr, RequestOwner::app()); });
 }

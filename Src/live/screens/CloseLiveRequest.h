@@ -12,13 +12,18 @@
 // common parameters carry for the logged-in user), so a retry after a
 // log-out still closes that host's broadcast.
 //
+// The retries are the app's, not a screen's: the app's one CloseLiveRequest
+// (SharedInstance) owns their answers and delays, which end with it.
+//
 // Thread safety: main thread only.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "Src/ui/ScreenRequests.h"
+#include "platform/foundation/Lifeline.h"
 #include "platform/foundation/Value.h"
 
 class CloseLiveRequest : public std::enable_shared_from_this<CloseLiveRequest> {
@@ -38,13 +43,11 @@ class CloseLiveRequest : public std::enable_shared_from_this<CloseLiveRequest> {
   // with that screen.
   static void send(const std::string& hostUid, Completion completion, std::shared_ptr<ScreenRequests> screen);
 
-  CloseLiveRequest(std::string hostUid, Completion completion);
-
  private:
-  // Attempt number `attempt` (0 the first), `owner`'s.
-  void start(std::size_t attempt, const RequestOwner& owner);
-  void scheduleRetry(std::size_t attempt);
+  // Attempt number `attempt` (0 the first) for `hostUid`, `owner`'s;
+  // `completion` hears its outcome.
+  void start(const std::string& hostUid, std::size_t attempt, Completion completion, const RequestOwner& owner);
+  void retryLater(const std::string& hostUid, std::size_t attempt);
 
-  const std::string hostUid_;
-  Completion completion_;
+  foundation::Lifeline lifeline_;  // the answers and retries it waits for
 };

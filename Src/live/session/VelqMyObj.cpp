@@ -14,8 +14,6 @@
 #include "engine/client/VQContactManager.h"
 #include "engine/client/VQGroupManager.h"
 #include "engine/client/VQPushOptions.h"
-#include "platform/foundation/Clock.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIApplication.h"
 
 namespace {
@@ -179,15 +177,12 @@ void VelqMyObj::loginWithUserName(const std::string& userName, const std::string
 }
 
 void VelqMyObj::scheduleLoginRetry() {
-  const std::uint64_t chain = ++retryChain_;
-  foundation::RunLoop::main().scheduleAt(foundation::Clock::monotonic() + kLoginRetryDelaySeconds,
-                                         lifeline_.bind(this, [this, chain] {
-                                           if (retryChain_ == chain) handleWhenAppLaunch();
-                                         }));
+  loginRetry_.startOnce(kLoginRetryDelaySeconds,
+                        lifeline_.bind(this, [this](foundation::Timer&) { handleWhenAppLaunch(); }));
 }
 
 void VelqMyObj::logoutAction() {
-  ++retryChain_;
+  loginRetry_.stop();
   ++pendingLogouts_;
   runSessionOperation(
       [](vqsdk::VQClient& client) -> VQErrorPtr {

@@ -30,6 +30,7 @@
 
 #include "Src/core/MessagingSession.h"
 #include "Src/live/session/LiveSessionSettings.h"
+#include "Src/ui/Ticker.h"
 #include "engine/client/VQChatManagerDelegate.h"
 #include "engine/client/VQClient.h"
 #include "engine/client/VQContactManagerDelegate.h"
@@ -191,9 +192,8 @@ class VelqMyObj : public MessagingSession,
   // out from the moment one is asked for, so the next log-in is queued
   // behind it instead of being skipped.
   int pendingLogouts_ = 0;
-  // Bumped by every new retry and by each log-out; a scheduled retry runs
-  // only while it still holds the value it was scheduled with.
-  std::uint64_t retryChain_ = 0;
+  // The log-in retry waiting: a new retry replaces it, a log-out stops it.
+  travel::Ticker loginRetry_;
   std::vector<std::shared_ptr<foundation::NotificationCenter::ObserverToken>> observers_;
   // The new-message sound while it plays.
   std::shared_ptr<av::AVAudioPlayer> newMessagePlayer_;

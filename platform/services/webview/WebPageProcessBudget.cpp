@@ -342,7 +342,7 @@ void WebPageProcessBudget::endWhenStillHidden(const std::shared_ptr<Member>& mem
   const std::weak_ptr<Member> weak = member;
   const std::uint64_t since = hiddenNow->second.since;
   const std::uint64_t resets = resets_;
-  foundation::DispatchQueue::main()->asyncAfter(kHiddenProcessSeconds, [this, weak, since, resets] {
+  lifeline_.after(this, kHiddenProcessSeconds, [this, weak, since, resets] {
     const std::shared_ptr<Member> member = weak.lock();
     if (!member || resets != resets_) return;
     const auto hidden = hidden_.find(member.get());

@@ -51,11 +51,13 @@
 #include <memory>
 #include <vector>
 
+#include "platform/foundation/Lifeline.h"
+
 namespace services {
 
 class WebPageProcess;
 
-class WebPageProcessBudget {
+class WebPageProcessBudget : public std::enable_shared_from_this<WebPageProcessBudget> {
  public:
   // Page processes live at once, for every web view of the app together.
   static constexpr int kMostLiveProcesses = 6;
@@ -207,6 +209,7 @@ class WebPageProcessBudget {
   std::uint64_t resets_ = 0;  // a hidden delay or grant set before a reset is dropped
   std::function<void()> placeFreed_;
   bool serving_ = false;      // serveWaiters is on the stack: giving up may call back in
+  foundation::Lifeline lifeline_;  // the hidden views' delays
 };
 
 }  // namespace services

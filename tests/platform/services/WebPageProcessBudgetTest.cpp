@@ -493,6 +493,19 @@ TEST_F(WebPageProcessBudgetTest, AHiddenViewGetsThePlaceOfAProcessGoingWhetherIt
   }
 }
 
+// A hidden view's delay belongs to its budget: a budget that has gone does
+// nothing when the delay ends.
+TEST_F(WebPageProcessBudgetTest, AHiddenViewsDelayEndsWithItsBudget) {
+  auto budget = std::make_unique<Budget>();
+  const auto hidden = std::make_shared<Asker>();
+  hidden->granted = budget->admit(hidden);
+  budget->showing(hidden->granted);
+  budget->hidden(hidden);
+  budget.reset();
+  env_.advance(Budget::kHiddenProcessSeconds);
+  EXPECT_EQ(foundation::RunLoop::main().pendingTimerCount(), 0u);
+}
+
 // A place granted to a hidden view and not delivered yet holds no process:
 // given up for another view's room, it goes to that view at once and is
 // counted once; the hidden view waits on, and no place is left going.

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/foundation/Unicode.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/ViewRenderer.h"
 
@@ -72,6 +76,105 @@ TEST(TextFittingTest, LinesAreCutByTheirLineBreakModeAndNeverSpillOutOfTheBox) {
       const double right = last.x + (last.ellipsis ? ellipsis : widthOf(c.shown.substr(c.shown.size() - 1)));
       EXPECT_LE(right, c.width + kSlack);
     }
+  }
+}
+
+// Where the ellipsis stands among what a cut line shows.
+enum class Ellipsis { Left, Right, Between };
+
+// What `line` keeps in reading order, "…" where text was left out.
+std::string readingOrder(const NSAttributedString& text, const FittedLine& line) {
+  std::vector<FittedGlyph> kept;
+  std::copy_if(line.glyphs.begin(), line.glyphs.end(), std::back_inserter(kept),
+               [](const FittedGlyph& glyph) { return !glyph.ellipsis; });
+  std::sort(kept.begin(), kept.end(), [](const FittedGlyph& a, const FittedGlyph& b) { return a.index < b.index; });
+  // The ellipsis goes at the first gap in the text kept, else at its end.
+  bool unmarked = kept.size() < line.glyphs.size();
+  std::u16string read;
+  uint64_t next = line.line->range.location;
+  for (const FittedGlyph& glyph : kept) {
+    if (glyph.index != next && unmarked) {
+      read += static_cast<char16_t>(kEllipsis);
+      unmarked = false;
+    }
+    read += text.utf16().substr(glyph.index, glyph.cluster->units);
+    next = glyph.index + glyph.cluster->units;
+  }
+  if (unmarked) read += static_cast<char16_t>(kEllipsis);
+  return foundation::UTF16::toUTF8(read);
+}
+
+// The advances of the clusters of the first line of `layout` whose text
+// lies in [from, to) (UTF-16 units).
+double advanceOf(const TextLayout& layout, uint64_t from, uint64_t to) {
+  double width = 0;
+  for (const LineCluster& cluster : layout.lines().at(0).clusters) {
+    if (cluster.index >= from && cluster.index < to) width += cluster.advance;
+  }
+  return width;
+}
+
+uint64_t unitsOf(const std::string& text) { return foundation::UTF16::length(text); }
+
+// A name is cut where it is read, whatever its scripts and its paragraph's
+// direction: the tail mode keeps the start the reader reads first, the head
+// mode its end, the middle mode both (its start in half the room); the
+// ellipsis stands at the paragraph's end side, its start side, or between.
+TEST(TextFittingTest, ANameIsCutWhereItIsRead) {
+  struct Case {
+    const char* what;
+    std::string text;
+    NSLineBreakMode mode;
+    std::string head;  // what the cut keeps of the text's start
+    std::string tail;  // and of its end
+    std::string read;  // what it shows, in reading order
+    Ellipsis ellipsis;
+  } cases[] = {
+      {"Latin", "Erik the aurora chaser", NSLineBreakMode::ByTruncatingTail, "Erik the", "", "Erik the…",
+       Ellipsis::Right},
+      {"Arabic, then Latin", "إريك Erik 🇳🇴 the aurora chaser from the far north", NSLineBreakMode::ByTruncatingTail,
+       "إريك Erik 🇳🇴 the", "", "إريك Erik 🇳🇴 the…", Ellipsis::Left},
+      {"Latin, then Arabic", "Erik إريك صياد الشفق", NSLineBreakMode::ByTruncatingTail, "Erik إريك", "", "Erik إريك…",
+       Ellipsis::Right},
+      {"Hebrew", "שלום עולם ומסע ארוך", NSLineBreakMode::ByTruncatingTail, "שלום עולם", "", "שלום עולם…",
+       Ellipsis::Left},
+      {"Arabic with a number", "رحلة 2024 إلى النرويج", NSLineBreakMode::ByTruncatingTail, "رحلة 2024", "",
+       "رحلة 2024…", Ellipsis::Left},
+      {"Chinese", "成都的夜晚很美丽", NSLineBreakMode::ByTruncatingTail, "成都的夜", "", "成都的夜…", Ellipsis::Right},
+      {"Thai", "สวัสดี นักเดินทาง", NSLineBreakMode::ByTruncatingTail, "สวัสดี", "", "สวัสดี…", Ellipsis::Right},
+      {"Devanagari", "नमस्ते यात्री दोस्त", NSLineBreakMode::ByTruncatingTail, "नमस्ते", "", "नमस्ते…", Ellipsis::Right},
+      {"flags", "🇳🇴🇸🇪🇫🇮🇩🇰", NSLineBreakMode::ByTruncatingTail, "🇳🇴🇸🇪", "", "🇳🇴🇸🇪…", Ellipsis::Right},
+      {"the head mode, right to left", "إريك Erik the aurora", NSLineBreakMode::ByTruncatingHead, "", "aurora",
+       "…aurora", Ellipsis::Right},
+      {"the head mode, left to right", "Erik إريك الشفق", NSLineBreakMode::ByTruncatingHead, "", "الشفق", "…الشفق",
+       Ellipsis::Left},
+      {"the middle mode, right to left", "إريك Erik the aurora chaser إريك", NSLineBreakMode::ByTruncatingMiddle,
+       "إريك", "إريك", "إريك…إريك", Ellipsis::Between},
+      {"the middle mode, left to right", "Erik إريك the aurora chaser Erik", NSLineBreakMode::ByTruncatingMiddle,
+       "Erik", "Erik", "Erik…Erik", Ellipsis::Between},
+  };
+  const double ellipsis = UIFont::systemFontOfSize(kSize)->advance(kEllipsis);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const NSAttributedString text = styled(c.text, c.mode, NSTextAlignment::Natural);
+    const TextLayout layout(text, TextLayout::kUnbounded, 1);
+    const uint64_t length = unitsOf(c.text);
+    const double room =
+        advanceOf(layout, 0, unitsOf(c.head)) + advanceOf(layout, length - unitsOf(c.tail), length) + ellipsis + kSlack;
+    const std::vector<FittedLine> lines = fitLines(text, layout, {room, kSize * 2});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(readingOrder(text, lines[0]), c.read);
+    const std::vector<FittedGlyph>& glyphs = lines[0].glyphs;
+    const auto mark =
+        std::find_if(glyphs.begin(), glyphs.end(), [](const FittedGlyph& glyph) { return glyph.ellipsis; });
+    ASSERT_NE(mark, glyphs.end());
+    const Ellipsis side = mark == glyphs.begin()     ? Ellipsis::Left
+                          : mark + 1 == glyphs.end() ? Ellipsis::Right
+                                                     : Ellipsis::Between;
+    EXPECT_EQ(side, c.ellipsis);
+    for (std::size_t i = 1; i < glyphs.size(); ++i)
+      EXPECT_NEAR(glyphs[i].x, glyphs[i - 1].x + glyphs[i - 1].advance, 1e-6);
+    EXPECT_LE(glyphs.back().x + glyphs.back().advance, room + kSlack);
   }
 }
 
