@@ -39,9 +39,9 @@ class WebPageSpareProcess::Keeper final : public WebPageProcessBudget::Member {
           if (const auto keeper = weak.lock(); keeper && frame.kind == WebPageKind::Done) keeper->warm_ = true;
         },
         [weak](const std::string&) {
-          if (const auto keeper = weak.lock()) keeper->end();
+          if (const auto keeper = weak.lock()) keeper->forget();
         });
-    if (!channel_->start()) return end();
+    if (!channel_->start()) return forget();
     // Named by no page a view loads (those count from 1); its Done makes
     // the spare one a load may take.
     const WebPageViewport viewport{kWarmUpWidth, kWarmUpHeight, 0, 0, uikit::UIScreen::mainScreen().scale()};
@@ -62,8 +62,15 @@ class WebPageSpareProcess::Keeper final : public WebPageProcessBudget::Member {
     return {std::move(channel_), std::exchange(counted_, 0)};
   }
 
-  // Ends the spare, if any: the budget counts it until it has gone.
-  void end() {
+  // Ends the spare, if any, for `reason`, which the app's log says.
+  void end(const char* reason) {
+    if (channel_) channel_->end(reason);
+    forget();
+  }
+
+  // Lets the spare go, ended already or now: the budget counts it until it
+  // has gone.
+  void forget() {
     if (counted_ != 0) WebPageProcessBudget::shared().ending(counted_);
     counted_ = 0;
     channel_.reset();
@@ -80,7 +87,7 @@ class WebPageSpareProcess::Keeper final : public WebPageProcessBudget::Member {
 
   void giveUpPageProcess(WebPageProcessBudget::Process process) override {
     if (process != counted_) return;
-    end();
+    end(kGivenUpReason);
     wantsRoom_ = true;
   }
 
@@ -104,7 +111,7 @@ WebPageSpareProcess& WebPageSpareProcess::shared() {
 }
 
 void WebPageSpareProcess::reset() {
-  if (keeper_) keeper_->end();
+  if (keeper_) keeper_->end(kEndedWithTheViewsReason);
   keeper_.reset();
   views_ = 0;
   startAsked_ = false;
@@ -125,7 +132,7 @@ void WebPageSpareProcess::viewCreated(const WebPageCeilings& ceilings, const Web
 }
 
 void WebPageSpareProcess::viewGone() {
-  if (views_ > 0 && --views_ == 0) keeper().end();
+  if (views_ > 0 && --views_ == 0) keeper().end(kEndedWithTheViewsReason);
 }
 
 std::optional<WebPageSpareProcess::Taken> WebPageSpareProcess::take(
@@ -159,7 +166,7 @@ void WebPageSpareProcess::startNow() {
   Keeper& spare = keeper();
   if (views_ == 0 || spare.serves(ceilings_, program_)) return;
   // A spare for other ceilings or another program gives way.
-  spare.end();
+  spare.end(kGaveWayReason);
   // Refused for lack of room (a process given up may not have gone yet), it
   // starts once a place is freed that no view waits for, as one given up
   // to make room does; a spare that ended by itself is not started again

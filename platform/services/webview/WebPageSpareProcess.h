@@ -27,6 +27,8 @@
 //     last; a view of others starts its own process.
 //   - It ends with the last web view that asked for one. A spare that ends
 //     by itself is started again only at the next take.
+//   - Whoever ends it, the app's log says why (WebPageProcess): given up to
+//     make room, gone with the views, or giving way to another spare.
 //
 // Thread safety: main thread only.
 
@@ -47,6 +49,14 @@ class WebPageSpareProcess {
     std::unique_ptr<WebPageProcess> channel;
     WebPageProcessBudget::Process process = 0;
   };
+
+  // Why the app ends a spare, as its log says: to make room for a view's
+  // process, with the last web view (or all of them forgotten), for a
+  // spare of other ceilings or another program.
+  static constexpr const char* kGivenUpReason = "the spare page process was given up to make room for a page";
+  static constexpr const char* kEndedWithTheViewsReason = "the spare page process ended with the last web view";
+  static constexpr const char* kGaveWayReason =
+      "the spare page process gave way to one for other ceilings or another page program";
 
   // The app's spare.
   static WebPageSpareProcess& shared();

@@ -1,6 +1,7 @@
 // The page process ready ahead, through real web views whose pages run in
 // real page processes: taken by a load, started again, given up first for
-// room, never handed out twice, ended with the last web view.
+// room, never handed out twice, ended with the last web view, each end said
+// in the app's log with why.
 #include "platform/services/webview/WebPageSpareProcess.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +14,13 @@
 #include <vector>
 
 #include "platform/services/webview/UIWebView.h"
+#include "platform/services/webview/WebPageProcessLog.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/peers/webpages/HostilePageProgram.h"
 #include "tests/peers/webpages/WebPageServer.h"
 #include "tests/platform/services/WebViewTesting.h"
 #include "tests/support/ChildProcesses.h"
+#include "tests/support/SlowlyReadAppLog.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Wait.h"
 
@@ -37,6 +40,11 @@ class LoadCount final : public UIWebViewDelegate {
 };
 
 int sparePid() { return WebPageSpareProcess::shared().processId(); }
+
+// Whether `log` says that page process `process` ended for `reason`.
+bool saysEnd(const std::string& log, int process, const char* reason) {
+  return log.find(WebPageProcessLog::lineOf(process, reason)) != std::string::npos;
+}
 
 class WebPageSpareProcessTest : public ::testing::Test {
  protected:
@@ -113,8 +121,10 @@ TEST_F(WebPageSpareProcessTest, EachLoadTakesTheSpareAndAnotherIsStarted) {
 }
 
 // The spare counts in the budget and is the first process given up for
-// room; where there is none, no spare is started until a place is freed.
+// room, and the app's log says so; where there is none, no spare is
+// started until a place is freed.
 TEST_F(WebPageSpareProcessTest, TheSpareIsGivenUpFirstAndStartsOnlyWhereThereIsRoom) {
+  supporttest::SlowlyReadAppLog appLog;
   std::vector<View> views;
   for (int i = 0; i + 1 < Budget::kMostLiveProcesses; ++i) {
     views.push_back(newView());
@@ -136,6 +146,8 @@ TEST_F(WebPageSpareProcessTest, TheSpareIsGivenUpFirstAndStartsOnlyWhereThereIsR
   env_.runUntilIdle();
   EXPECT_EQ(sparePid(), 0) << "no room for another";
   expectAlive(Budget::kMostLiveProcesses);
+  const std::string log = appLog.finish();
+  EXPECT_TRUE(saysEnd(log, spare, WebPageSpareProcess::kGivenUpReason)) << log;
 
   // A place freed that no view waits for: the spare that made room is
   // started again, once the process that freed it has gone.
@@ -145,9 +157,11 @@ TEST_F(WebPageSpareProcessTest, TheSpareIsGivenUpFirstAndStartsOnlyWhereThereIsR
   expectAlive(Budget::kMostLiveProcesses);
 }
 
-// The spare ends with the last web view; one that ended by itself is not
-// started again until a load finds it gone, which starts its own.
+// The spare ends with the last web view, as the app's log says; one that
+// ended by itself is not started again until a load finds it gone, which
+// starts its own.
 TEST_F(WebPageSpareProcessTest, TheSpareEndsWithTheLastViewAndAGoneOneIsReplaced) {
+  supporttest::SlowlyReadAppLog appLog;
   View first = newView();
   View second = newView();
   const int spare = newSpare();
@@ -168,6 +182,23 @@ TEST_F(WebPageSpareProcessTest, TheSpareEndsWithTheLastViewAndAGoneOneIsReplaced
   second = {};
   EXPECT_EQ(sparePid(), 0);
   expectAlive(0);
+  const std::string log = appLog.finish();
+  EXPECT_TRUE(saysEnd(log, next, WebPageSpareProcess::kEndedWithTheViewsReason)) << log;
+}
+
+// A web view of other ceilings asks for a spare of its own: the spare of
+// the view before gives way to it, and the app's log says so.
+TEST_F(WebPageSpareProcessTest, TheSpareGivesWayToOneOfOtherCeilings) {
+  supporttest::SlowlyReadAppLog appLog;
+  const View first = newView();
+  const int spare = newSpare();
+  UIWebViewSettings other;
+  other.pageCeilings.memoryBytes /= 2;
+  const View second = newView(other);
+  newSpare(spare);
+  expectAlive(1);
+  const std::string log = appLog.finish();
+  EXPECT_TRUE(saysEnd(log, spare, WebPageSpareProcess::kGaveWayReason)) << log;
 }
 
 // A load never waits behind a spare that has not answered its warm-up: it

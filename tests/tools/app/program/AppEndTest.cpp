@@ -12,81 +12,15 @@
 #include <functional>
 #include <iostream>
 #include <string>
-#include <utility>
 
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/Timeouts.h"
 #include "tests/tools/app/program/AppProcess.h"
+#include "tests/tools/app/program/RunningConsole.h"
 
 namespace {
 
-// A console running with its commands on a pipe the test writes, its
-// answers and log on pipes the test reads (the log's full from the start
-// when asked: a standard error never read).
-class RunningConsole {
- public:
-  enum class Log { Read, Full };
-
-  explicit RunningConsole(const std::string& home, apptest::Setup setup = nullptr, Log logged = Log::Read) {
-    int input[2];
-    int output[2];
-    int error[2];
-    if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0 || pipe2(error, O_CLOEXEC) != 0) return;
-    if (logged == Log::Full) {
-      fcntl(error[1], F_SETFL, O_NONBLOCK);
-      const std::string filler(4096, 'x');
-      while (write(error[1], filler.data(), filler.size()) > 0) {
-      }
-      fcntl(error[1], F_SETFL, 0);
-    }
-    apptest::AppLaunch launch;
-    launch.home = home;
-    launch.arguments = {"--console", "--shots", home + "/shots"};
-    launch.input = input[0];
-    launch.output = output[1];
-    launch.error = error[1];
-    launch.setup = std::move(setup);
-    pid_ = apptest::startApp(launch);
-    close(input[0]);
-    close(output[1]);
-    close(error[1]);
-    commands_ = input[1];
-    answers_ = output[0];
-    log_ = error[0];
-  }
-  ~RunningConsole() {
-    if (pid_ > 0) apptest::endingWithin(pid_, supporttest::Limit{0});
-    for (const int end : {commands_, answers_, log_}) {
-      if (end >= 0) close(end);
-    }
-  }
-  RunningConsole(const RunningConsole&) = delete;
-  RunningConsole& operator=(const RunningConsole&) = delete;
-
-  pid_t pid() const { return pid_; }
-
-  // The answer to `command`, or "" when none came.
-  std::string ask(const std::string& command) {
-    const std::string line = command + "\n";
-    if (write(commands_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "";
-    return apptest::readAnswer(answers_, supporttest::kBulkLimit);
-  }
-
-  // How the app ended (a wait status, -1 when it did not within the
-  // limit) and its log.
-  int end(std::string& log) {
-    const int status = apptest::endingWithin(pid_, supporttest::kBulkLimit);
-    pid_ = -1;
-    log = apptest::readToEnd(std::exchange(log_, -1), supporttest::kRoundTripLimit);
-    return status;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int commands_ = -1;
-  int answers_ = -1;
-  int log_ = -1;
-};
+using apptest::RunningConsole;
 
 // SIGTERM or SIGHUP ends the app as the phone ends it: its console ends as
 // after its last command, it says why in its log, and it exits with 0.
@@ -94,7 +28,7 @@ TEST(AppEndTest, ASignalToEndEndsTheAppInOrder) {
   for (const int signal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
     supporttest::TemporaryFolder home;
-    RunningConsole app(home.path());
+    RunningConsole app({.home = home.path()});
     ASSERT_GT(app.pid(), 0);
     ASSERT_EQ(app.ask("show").rfind("ok ", 0), 0u);
     kill(app.pid(), signal);
@@ -114,7 +48,7 @@ TEST(AppEndTest, ASignalToEndEndsTheAppInOrder) {
 // number would merge with the first).
 TEST(AppEndTest, ASecondSignalEndsTheAppAtOnce) {
   supporttest::TemporaryFolder home;
-  RunningConsole app(home.path(), nullptr, RunningConsole::Log::Full);
+  RunningConsole app({.home = home.path()}, RunningConsole::Log::Full);
   ASSERT_GT(app.pid(), 0);
   ASSERT_EQ(app.ask("show").rfind("ok ", 0), 0u);
   kill(app.pid(), SIGHUP);
@@ -130,7 +64,7 @@ TEST(AppEndTest, ASecondSignalEndsTheAppAtOnce) {
 // than ending it.
 TEST(AppEndTest, TheAppIgnoresABrokenPipe) {
   supporttest::TemporaryFolder home;
-  RunningConsole app(home.path());
+  RunningConsole app({.home = home.path()});
   ASSERT_GT(app.pid(), 0);
   ASSERT_EQ(app.ask("show").rfind("ok ", 0), 0u);
   std::ifstream status("/proc/" + std::to_string(app.pid()) + "/status");
@@ -140,11 +74,6 @@ TEST(AppEndTest, TheAppIgnoresABrokenPipe) {
     if (line.rfind("SigIgn:", 0) == 0) ignored = std::stoull(line.substr(std::string("SigIgn:").size()), nullptr, 16);
   }
   EXPECT_NE(ignored & (1ULL << (SIGPIPE - 1)), 0u);
-}
-
-// A mount of its own, for the app's namespace: `options` ("size=64k").
-bool mountAt(const std::string& where, unsigned long flags, const char* options) {
-  return mount("tmpfs", where.c_str(), "tmpfs", flags, options) == 0;
 }
 
 // Fills the file system holding `folder` to the last byte.
@@ -173,12 +102,12 @@ TEST(AppEndTest, ABrokenEnvironmentIsSaidInTheLogAndToThePerson) {
   const char* kNotKept = "[app] the account table could not be written";
   const char* kNotKeptWords = "~手机存储无法写入，登录信息只保留到本次退出";
   const Case cases[] = {
-      {"a read-only home", true, [](const std::string& home) { return mountAt(home, MS_RDONLY, "size=64k"); }, kNotKept,
+      {"a read-only home", true, [](const std::string& home) { return apptest::mountAt(home, MS_RDONLY, "size=64k"); }, kNotKept,
        kNotKeptWords},
-      {"a full home", true, [](const std::string& home) { return mountAt(home, 0, "size=64k") && fill(home); }, kNotKept,
+      {"a full home", true, [](const std::string& home) { return apptest::mountAt(home, 0, "size=64k") && fill(home); }, kNotKept,
        kNotKeptWords},
       {"a home that is a file", false, nullptr, kNotKept, kNotKeptWords},
-      {"no fonts", true, [](const std::string&) { return mountAt(kFontFolder, MS_RDONLY, "size=4k"); },
+      {"no fonts", true, [](const std::string&) { return apptest::mountAt(kFontFolder, MS_RDONLY, "size=4k"); },
        "[app] fonts could not be opened", "~缺少字体，文字无法显示"},
   };
   const bool mounts = apptest::canMount();
@@ -197,7 +126,7 @@ TEST(AppEndTest, ABrokenEnvironmentIsSaidInTheLogAndToThePerson) {
     }
     apptest::Setup setup;
     if (each.breakIt) setup = [breakIt = each.breakIt, home] { return breakIt(home); };
-    RunningConsole app(home, setup);
+    RunningConsole app({.home = home, .setup = setup});
     ASSERT_GT(app.pid(), 0);
     EXPECT_EQ(app.ask(std::string("wait ") + each.told).rfind("ok ", 0), 0u);
     EXPECT_EQ(app.ask("quit").rfind("ok ", 0), 0u);

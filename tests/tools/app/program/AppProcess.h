@@ -1,8 +1,9 @@
 #pragma once
 // The built app program run as an operator runs it: its console over a
 // home folder, its standard input, output and error chosen by the test,
-// optionally in a mount namespace of its own where the test breaks its
-// environment (a read-only or full home, the fonts folder gone).
+// the peers it reaches named in its environment, optionally in a mount
+// namespace of its own where the test breaks its environment (a read-only
+// or full home, the fonts folder gone).
 //
 // Thread safety: one owner thread.
 
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/Timeouts.h"
@@ -40,6 +42,12 @@ inline bool canMount() {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Mounts a new tmpfs at `where` with `flags` and `options` ("size=64k"), in
+// the namespace of the process that calls it: a Setup's breaking step.
+inline bool mountAt(const std::string& where, unsigned long flags, const char* options) {
+  return mount("tmpfs", where.c_str(), "tmpfs", flags, options) == 0;
+}
+
 struct AppLaunch {
   std::string home;
   std::vector<std::string> arguments;  // after the program: "--console", ...
@@ -47,11 +55,15 @@ struct AppLaunch {
   int output = -1;
   int error = -1;
   Setup setup;  // run in a mount namespace of its own when set
+  // Variables set besides the home (the peers' addresses), before the
+  // test's own.
+  std::vector<std::pair<std::string, std::string>> environment;
 };
 
 // Starts the app; answers its process id, or -1.
 inline pid_t startApp(const AppLaunch& launch) {
   std::vector<std::string> environment{"TRAVELLIVE_HOME=" + launch.home};
+  for (const auto& [name, value] : launch.environment) environment.push_back(name + "=" + value);
   for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
   std::vector<char*> environmentPointers;
   for (auto& entry : environment) environmentPointers.push_back(entry.data());
