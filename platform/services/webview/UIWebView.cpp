@@ -20,6 +20,23 @@ constexpr long kFirstRedirectStatus = 300;
 constexpr long kLastRedirectStatus = 399;
 constexpr const char* kBrokenEngine = "the page process broke the protocol";
 
+// Why the view ends a process of its own for `event`, as the app's log
+// says: the event's own reason where it gives one, else what happened.
+std::string endingReason(const WebPageEvent& event) {
+  if (!event.reason.empty()) return event.reason;
+  switch (event.kind) {
+    case WebPageEvent::Kind::Start:
+    case WebPageEvent::Kind::Reload:
+      return UIWebView::kReplacedReason;
+    case WebPageEvent::Kind::Stop:
+      return UIWebView::kStoppedReason;
+    case WebPageEvent::Kind::Back:
+      return UIWebView::kSetAsideBackReason;
+    default:
+      return WebPageProcess::kClosedReason;
+  }
+}
+
 }  // namespace
 
 UIWebView::Engine::~Engine() { releaseProcess(); }
@@ -135,8 +152,8 @@ void UIWebView::pageProcessGranted(WebPageProcessBudget::Process process) {
 }
 
 void UIWebView::apply(std::uint32_t steps, const WebPageEvent& event) {
-  if (steps & kEndLoad) endLoad();
-  if (steps & kEndShown) endShown();
+  if (steps & kEndLoad) endLoad(endingReason(event));
+  if (steps & kEndShown) endShown(endingReason(event));
   if (steps & kStopPictures) resetPictures(0);
   if (steps & kShowLoad) showLoad();
   if (steps & kSetAside) pageView_->setAside();
@@ -393,7 +410,7 @@ void UIWebView::sendViewRequest() {
                  : encodeViewportRequest(viewRequest_.kind, header, viewRequest_.viewport));
 }
 
-void UIWebView::endLoad() {
+void UIWebView::endLoad(const std::string& why) {
   WebPageNetwork::session().cancel(pageFetch_);
   pageFetch_.reset();
   if (waitingLoad_) WebPageProcessBudget::shared().withdraw(*this);
@@ -402,11 +419,13 @@ void UIWebView::endLoad() {
   if (pictures_.page == loadingPage_->page) resetPictures(0);
   if (pictureInEngine_ && pictureInEngine_->engine == loadingEngine_->number) pictureInEngine_.reset();
   loadingPage_.reset();
+  if (loadingEngine_) loadingEngine_->channel->end(why);
   loadingEngine_.reset();  // its process ends; the budget counts it until it has gone
 }
 
-void UIWebView::endShown() {
+void UIWebView::endShown(const std::string& why) {
   if (shownEngine_ && pictureInEngine_ && pictureInEngine_->engine == shownEngine_->number) pictureInEngine_.reset();
+  if (shownEngine_) shownEngine_->channel->end(why);
   shownEngine_.reset();
   forgetShownPage();
 }
@@ -491,6 +510,7 @@ void UIWebView::showLoad() {
   // The last page goes with its process.
   if (pictureInEngine_ && shownEngine_ && pictureInEngine_->engine == shownEngine_->number) pictureInEngine_.reset();
   shownPage_ = loading.page;
+  if (shownEngine_) shownEngine_->channel->end(kNewPageReason);
   shownEngine_ = std::move(loadingEngine_);
   loadingPage_.reset();
   if (shownEngine_->process != 0) WebPageProcessBudget::shared().showing(shownEngine_->process);

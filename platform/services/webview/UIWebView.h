@@ -209,6 +209,15 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   // (UIWebViewSettings::maxPageBytes), so this bounds what one page's
   // pictures hold of the app.
   static constexpr int kPicturesAtOnce = 2;
+  // Why a view ends a page process of its own where the event gives no
+  // reason (a ceiling, a failure and a process given up give theirs), as
+  // the app's log says: a load stopped, replaced by a newer one or by the
+  // page set aside coming back, a page shown replaced by the load's page.
+  // A view freed ends its processes as WebPageProcess::kClosedReason.
+  static constexpr const char* kStoppedReason = "the load was stopped";
+  static constexpr const char* kReplacedReason = "a newer load took its place";
+  static constexpr const char* kSetAsideBackReason = "the page set aside loads again in its place";
+  static constexpr const char* kNewPageReason = "the load's page took its place";
 
   explicit UIWebView(UIWebViewSettings settings = {});
   ~UIWebView() override;
@@ -365,10 +374,12 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   void laidOut(const Engine& engine, const WebPageFrame& frame);
   // Shows the load's page laid out in place of what was.
   void showLoad();
-  // Ends the load under way: its fetch, its engine and its pictures.
-  void endLoad();
-  // Ends what belongs to the page shown: its engine, scripts and pictures.
-  void endShown();
+  // Ends the load under way: its fetch, its engine (for `why`) and its
+  // pictures.
+  void endLoad(const std::string& why);
+  // Ends what belongs to the page shown: its engine (for `why`), scripts
+  // and pictures.
+  void endShown(const std::string& why);
   void fetchPicture(const Engine& engine, const WebPageFrame& frame);
   void fetchPictures();
   void pictureFetched(std::uint32_t page, std::string url, const net::HttpResult& result);

@@ -141,7 +141,7 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
       std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
       handlers_.reset();
-      finish("the web view closed");
+      finish(WebPageProcess::kClosedReason);
       wake();
     }
     if (thread_.joinable()) thread_.detach();

@@ -70,6 +70,9 @@ class WebPageProcess final : public WebPageChannel {
  public:
   // How often the reading thread checks the process's memory and time.
   static constexpr double kWatchIntervalSeconds = 0.01;
+  // Why a process ends whose owner lets its channel go without ending it
+  // first: its web view was freed.
+  static constexpr const char* kClosedReason = "the web view closed";
 
   explicit WebPageProcess(WebPageCeilings ceilings, WebPageProgram program = {});
   // Ends the process without waiting for it: the reading thread reaps it

@@ -2,19 +2,21 @@
 // boundary: the replies a page process may give and what it may send
 // unasked (a page program gone bad stands in for the real one), the bytes
 // a view holds for it, the load's one ceiling, stopped loads, one process a
-// site, the bridge inside an evaluation, and a page calling the app without
-// end.
+// site, the bridge inside an evaluation, a page calling the app without
+// end, and why the app's log says each process a view ends ended.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/webview/UIWebView.h"
 #include "platform/services/webview/WebPageProcessBudget.h"
+#include "platform/services/webview/WebPageProcessLog.h"
 #include "platform/services/webview/WebPageSpareProcess.h"
 #include "platform/services/webview/WebPageView.h"
 #include "platform/services/webview/engine/JSContext.h"
@@ -259,6 +261,55 @@ TEST_F(WebPageChannelTest, AbandonedLoadsLeaveThePageShownDrawnAndScriptable) {
   waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); });
   EXPECT_EQ(webView_->pageTitle(), "fine");
   EXPECT_TRUE(delegate_->failures.empty());
+}
+
+// Every page process a view ends is said once in the app's log, with why:
+// the page shown replaced by the load's page, a load stopped, replaced by a
+// newer load or past its ceiling, and the page of a view freed.
+TEST_F(WebPageChannelTest, EveryProcessAViewEndsIsSaidWithWhy) {
+  constexpr double kCeilingSeconds = 5;
+  server_.setPage("/held", {"<title>held</title>"});
+  UIWebViewSettings holding = settings();
+  holding.pageProgram = peers::hostilePageProgram(HostilePageBehaviour::HoldsHeldPages);
+  holding.pageProcessAhead = false;
+  holding.pageCeilings.loadSeconds = kCeilingSeconds;
+  SlowlyReadAppLog appLog;
+  useView(holding);
+  std::vector<std::pair<int, std::string>> ends;  // each process, and why it ends
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); });
+  ends.emplace_back(webView_->pageProcessId(), UIWebView::kNewPageReason);
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); });
+  const int shown = webView_->pageProcessId();
+  ends.emplace_back(shown, WebPageProcess::kClosedReason);
+  // A load of the held page, never answered, in a process of its own.
+  const auto holdALoad = [&] {
+    const int before = webView_->pageProcessId();
+    webView_->loadRequest(at("localhost", "/held"));
+    EXPECT_TRUE(supporttest::waitUntil(
+        [&] {
+          const int loading = webView_->pageProcessId();
+          return loading != 0 && loading != before && loading != shown;
+        },
+        supporttest::kRoundTripLimit));
+    return webView_->pageProcessId();
+  };
+  ends.emplace_back(holdALoad(), UIWebView::kStoppedReason);
+  webView_->stopLoading();
+  ends.emplace_back(holdALoad(), UIWebView::kReplacedReason);
+  ends.emplace_back(holdALoad(), WebPageCeilings::tookLonger(kCeilingSeconds));
+  env_.advance(kCeilingSeconds);
+  webView_.reset();
+  EXPECT_TRUE(supporttest::waitUntil(
+      [] { return supporttest::unreapedChildren() == 0 && WebPageProcessBudget::shared().liveProcesses() == 0; },
+      supporttest::kRoundTripLimit));
+  const std::string log = appLog.finish();
+  for (const auto& [process, why] : ends) {
+    SCOPED_TRACE(why);
+    const std::string line = WebPageProcessLog::lineOf(process, why);
+    const std::size_t said = log.find(line);
+    ASSERT_NE(said, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, said + 1), std::string::npos) << "once\n" << log;
+  }
 }
 
 // Every page loads in a new page process, of its site or another; the last

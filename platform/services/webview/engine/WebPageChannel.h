@@ -38,7 +38,8 @@ class WebPageChannel {
   // handler within the wait, so a script the app waits on may make them.
   virtual std::optional<WebPageFrame> request(WebPageFrame frame, std::uint32_t sequence, double seconds) = 0;
   virtual bool ended() const = 0;
-  // Ends the engine for `reason` (the app found what it sent unsound).
+  // Ends the engine for `reason` (the app found what it sent unsound, or
+  // needs it no more), which the app's log says of a page process.
   virtual void end(const std::string& reason) = 0;
   // The engine's process id (0 in this process or once it ended), and the
   // most resident memory it was seen to hold (0 in this process).
