@@ -474,6 +474,9 @@ TEST_F(WebPageChannelTest, APageProcessSpinningWhileItHoldsEachDrawIsEnded) {
     foundation::RunLoop::main().runUntilIdle();
   }
   EXPECT_TRUE(processEndsWithin(process, supporttest::kRoundTripLimit));
+  // The end is said in the log before the view hears it.
+  EXPECT_TRUE(supporttest::waitUntil([&] { return webView_->pageProcessId() != process; },
+                                     supporttest::kRoundTripLimit));
   webView_.reset();
   const std::vector<std::string> said = unaskedWorkLines(appLog.finish());
   ASSERT_EQ(said.size(), 1u);
