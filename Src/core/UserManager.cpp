@@ -117,6 +117,7 @@ void UserManager::setLoginUser(std::shared_ptr<UserObj> user) {
   loginUser_ = std::move(user);
   balanceVersion_.reset();
   follows_.clear();
+  accountAge_ = followAsked();
   refreshRequestUid();
 }
 

@@ -51,7 +51,10 @@ class UserManager : public std::enable_shared_from_this<UserManager> {
   // Profile fields of the logged-in user the server saved (name, signature,
   // head picture); object: the saved user dictionary.
   static constexpr const char* kProfileChangeNotification = "KNotification_ProfileChange";
-  // A follow of the logged-in user changed; object {"uid", "is_focus"}.
+  // A follow of the logged-in user changed, or she followed or unfollowed
+  // someone (her count of follows changed); object: the person followed as
+  // the server's user dictionary (OtherUserObj::dictionary), its "is_focus"
+  // the follow. Every screen showing a follow or a count of follows hears it.
   static constexpr const char* kFollowChangeNotification = "KNotification_FollowChange";
   static constexpr const char* kTableName = "user";
   static constexpr const char* kPrimaryKey = "id";
@@ -137,11 +140,16 @@ class UserManager : public std::enable_shared_from_this<UserManager> {
   void sendIDFA();
 
   // Follows or unfollows `obj` (by the follow held here, else its
-  // is_focus); the button is disabled while the request runs and its
-  // selected state flips on acceptance, which is told to followChanged.
+  // is_focus); the button is disabled while the request runs. On
+  // acceptance the follow becomes what was asked (never a flip of what it
+  // is by then): `obj`'s is_focus and the button's selected state, the
+  // counts stepped, the follow held here and posted. The answer is the
+  // world's word, so it is taken also once `owner`'s screen has gone.
   void doFocusWithObj(const std::shared_ptr<OtherUserObj>& obj, const std::shared_ptr<uikit::UIButton>& btn,
                       BoolBlock block, const RequestOwner& owner);
-  // Bans or lifts the ban on `obj` talking in the current user's room.
+  // Bans or lifts the ban on `obj` talking in the current user's room; on
+  // acceptance `obj`'s is_black and the button's selected state become what
+  // was asked, also once `owner`'s screen has gone.
   void blackSomeoneWithObj(const std::shared_ptr<OtherUserObj>& obj, const std::shared_ptr<uikit::UIButton>& btn,
                            BoolBlock block, const RequestOwner& owner);
   // Saves profile fields; the block gets the reply and the outcome once for
@@ -150,12 +158,21 @@ class UserManager : public std::enable_shared_from_this<UserManager> {
   // whenever the answer lands and whichever screen is shown then.
   void savePersonInfoWithDict(const foundation::Value& dict, ReplyBlock block, const RequestOwner& owner);
 
+  // The order of the answers that say whether she follows someone: the
+  // moment a request for one is asked (its age), or an accepted follow or
+  // unfollow landed. A later moment is a larger age.
+  using FollowAge = std::uint64_t;
+  // The age of an answer whose request starts now; call as it is sent.
+  FollowAge followAsked();
+
   // The logged-in user's follows, held here alone: an answer that says
-  // whether she follows traveller `uid` (a room's entry, a card, a follow or
-  // unfollow accepted) is told here; a change is posted as
-  // kFollowChangeNotification (object: {"uid", "is_focus"}) so every screen
-  // showing that follow follows it at once.
-  void followChanged(const std::string& uid, bool followed);
+  // whether she follows `person` (a room's entry, a card) is told here with
+  // the age its request was asked at. It is kept unless the follow held was
+  // told by a newer answer: one asked later, or a follow or unfollow
+  // accepted after it was asked (the world may have answered it before or
+  // after that change). An answer asked for an account no longer logged in
+  // changes nothing. A change is posted as kFollowChangeNotification.
+  void followChanged(const OtherUserObj& person, bool followed, FollowAge asked);
   // Whether she follows `uid`, as last told; none when never told (or
   // nobody is logged in).
   std::optional<bool> follows(const std::string& uid) const;
@@ -204,8 +221,25 @@ class UserManager : public std::enable_shared_from_this<UserManager> {
   // The server's number of the balance held (BalanceVersion); none until an
   // answer of the logged-in account numbers it.
   std::optional<long long> balanceVersion_;
-  // Follows of the logged-in user by traveller, as last told.
-  std::map<std::string, bool> follows_;
+  // A follow of the logged-in user as last told, and the age of the answer
+  // that told it.
+  struct HeldFollow {
+    bool followed = false;
+    FollowAge age = 0;
+  };
+  // Keeps a follow told at `age` unless the held one is newer; true when
+  // the follow held changed.
+  bool keepFollow(const std::string& uid, bool followed, FollowAge age);
+  void postFollow(const OtherUserObj& person, bool followed);
+  // An accepted follow or unfollow of `obj` by the account `follower`.
+  void followAccepted(OtherUserObj& obj, bool followed, const std::string& follower);
+
+  // Follows of the logged-in user by traveller.
+  std::map<std::string, HeldFollow> follows_;
+  FollowAge followClock_ = 0;
+  // The age at which the logged-in account logged in: older answers are
+  // another account's.
+  FollowAge accountAge_ = 0;
 
   mutable std::mutex requestUidLock_;
   std::string requestUid_;

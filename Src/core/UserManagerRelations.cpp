@@ -36,52 +36,73 @@ void UserManager::doFocusWithObj(const std::shared_ptr<OtherUserObj>& obj, const
                                  BoolBlock block, const RequestOwner& owner) {
   if (!obj || !mayActOn(*obj, Relation::Focus)) return;
   if (btn) btn->setEnabled(false);
-  obj->is_focus = follows(obj->uid).value_or(obj->is_focus);
+  const bool follow = !follows(obj->uid).value_or(obj->is_focus);
 
   Value params = Value::makeDictionary();
   params.setObject(loginUser_->accesskey, "accesskey");
   params.setObject(obj->uid, "uid");
-  params.setObject(obj->is_focus ? "2" : "1", "type");
+  params.setObject(follow ? "1" : "2", "type");
   AuthorizeURL::sharedInstance().startWithM(
       "User", "doFocus", params, true, true, true, true,
       lifeline_.bind(this,
-                     [this, obj, btn, block, follower = loginUser_->uid](const AFNetGetData::Task&, const Value& reply,
-                                                                         bool success, const AFNetGetData::ErrorPtr&) {
+                     [this, obj, btn, block, follow, follower = loginUser_->uid](
+                         const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
                        focusInFlight_.erase(obj->uid);
                        if (btn) btn->setEnabled(true);
                        if (success) {
-                         if (btn) btn->setSelected(!btn->isSelected());
-                         obj->is_focus = !obj->is_focus;
-                         step(obj->fans_num, obj->is_focus);
-                         // The account may have changed while the request ran: the count
-                         // is stepped and stored only for the account that followed.
-                         if (isLegalLogin() && loginUser_->uid == follower) {
-                           step(loginUser_->focus_num, obj->is_focus);
-                           Value count = Value::makeDictionary();
-                           count.setObject(loginUser_->focus_num, "focus_num");
-                           writeColumns(count);
-                           followChanged(obj->uid, obj->is_focus);
-                         }
+                         if (btn) btn->setSelected(follow);
+                         followAccepted(*obj, follow, follower);
                          PushManager::sharedInstance()->handleThePushTag(reply["list"]);
                        }
                        if (block) block(success);
                      }),
-      owner);
+      RequestOwner::outlivingScreen(owner.screen()));
 }
 
-void UserManager::followChanged(const std::string& uid, bool followed) {
-  if (!isLegalLogin() || uid.empty()) return;
-  const auto [held, added] = follows_.try_emplace(uid, followed);
-  if (!added && held->second == followed) return;
-  held->second = followed;
-  foundation::NotificationCenter::defaultCenter().postNotificationName(
-      kFollowChangeNotification, Value::Dictionary{{"uid", uid}, {"is_focus", followed}});
+void UserManager::followAccepted(OtherUserObj& obj, bool followed, const std::string& follower) {
+  obj.is_focus = followed;
+  step(obj.fans_num, followed);
+  // The account may have changed while the request ran: the count is
+  // stepped and stored, and the follow kept, only for the account that
+  // followed.
+  if (!isLegalLogin() || loginUser_->uid != follower) return;
+  step(loginUser_->focus_num, followed);
+  Value count = Value::makeDictionary();
+  count.setObject(loginUser_->focus_num, "focus_num");
+  writeColumns(count);
+  // Landed now: newer than every answer asked before it.
+  keepFollow(obj.uid, followed, followAsked());
+  // Posted even when the follow held was already so (a card read it after
+  // the world took the change): the count of follows has changed.
+  postFollow(obj, followed);
+}
+
+UserManager::FollowAge UserManager::followAsked() { return ++followClock_; }
+
+void UserManager::followChanged(const OtherUserObj& person, bool followed, FollowAge asked) {
+  if (keepFollow(person.uid, followed, asked)) postFollow(person, followed);
+}
+
+bool UserManager::keepFollow(const std::string& uid, bool followed, FollowAge age) {
+  if (!isLegalLogin() || uid.empty() || age < accountAge_) return false;
+  const auto [held, added] = follows_.try_emplace(uid, HeldFollow{followed, age});
+  if (added) return true;
+  if (held->second.age > age) return false;
+  const bool changed = held->second.followed != followed;
+  held->second = {followed, age};
+  return changed;
+}
+
+void UserManager::postFollow(const OtherUserObj& person, bool followed) {
+  Value object = person.dictionary();
+  object.setObject(followed ? 1 : 0, "is_focus");
+  foundation::NotificationCenter::defaultCenter().postNotificationName(kFollowChangeNotification, object);
 }
 
 std::optional<bool> UserManager::follows(const std::string& uid) const {
   const auto held = follows_.find(uid);
   if (!isLegalLogin() || held == follows_.end()) return std::nullopt;
-  return held->second;
+  return held->second.followed;
 }
 
 void UserManager::blackSomeoneWithObj(const std::shared_ptr<OtherUserObj>& obj,
@@ -89,25 +110,26 @@ void UserManager::blackSomeoneWithObj(const std::shared_ptr<OtherUserObj>& obj,
                                       const RequestOwner& owner) {
   if (!obj || !mayActOn(*obj, Relation::Black)) return;
   if (btn) btn->setEnabled(false);
+  const bool ban = !obj->is_black;
 
   Value params = Value::makeDictionary();
   params.setObject(obj->uid, "uid");
   params.setObject(loginUser_->uid, "live_uid");
-  params.setObject(obj->is_black ? 1 : 0, "type");
+  params.setObject(ban ? 0 : 1, "type");
   AuthorizeURL::sharedInstance().startWithM(
       "Forbidden", "forbiddenRoomTalk", params, true, true, true, true,
       lifeline_.bind(this,
-                     [this, obj, btn, block](const AFNetGetData::Task&, const Value&, bool success,
-                                             const AFNetGetData::ErrorPtr&) {
+                     [this, obj, btn, block, ban](const AFNetGetData::Task&, const Value&, bool success,
+                                                  const AFNetGetData::ErrorPtr&) {
                        blackInFlight_.erase(obj->uid);
                        if (btn) btn->setEnabled(true);
                        if (success) {
-                         if (btn) btn->setSelected(!btn->isSelected());
-                         obj->is_black = !obj->is_black;
+                         if (btn) btn->setSelected(ban);
+                         obj->is_black = ban;
                        }
                        if (block) block(success);
                      }),
-      owner);
+      RequestOwner::outlivingScreen(owner.screen()));
 }
 
 void UserManager::savePersonInfoWithDict(const Value& dict, ReplyBlock block, const RequestOwner& owner) {

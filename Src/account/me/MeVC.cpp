@@ -65,7 +65,8 @@ void MeVC::registerInterfaceFile() {
 }
 
 MeVC::~MeVC() {
-  if (moneyObserver_) foundation::NotificationCenter::defaultCenter().removeObserver(moneyObserver_);
+  foundation::NotificationCenter::defaultCenter().removeObserver(moneyObserver_);
+  foundation::NotificationCenter::defaultCenter().removeObserver(followObserver_);
 }
 
 void MeVC::viewDidLoad() {
@@ -75,6 +76,10 @@ void MeVC::viewDidLoad() {
       whileAlive([this](const foundation::Notification& notification) {
         moneyLabel->setText(notification.object.stringValue());
       }));
+  // The counts are rows of the menu.
+  followObserver_ = foundation::NotificationCenter::defaultCenter().addObserverForName(
+      UserManager::kFollowChangeNotification, nullptr, nullptr,
+      whileAlive([this](const foundation::Notification&) { myTableView->reloadData(); }));
   blurQueue_ = foundation::DispatchQueue::createSerial("me.header.blur");
   const uikit::CGRect bounds = view()->bounds();
   myTableView = std::make_shared<uikit::UITableView>(bounds);

@@ -7,8 +7,10 @@
 // 2) and recharge. Each time it comes on screen it redraws from the stored
 // user, then refreshes that user from the server ("User"/"hommePage") and
 // redraws again; the balance follows every new balance the app learns
-// (UserManager::kMoneyChangeNotification). The background is downloaded and blurred only when the
-// head picture's address changed. Drawn for another traveller than the last
+// (UserManager::kMoneyChangeNotification), and the count of follows every
+// follow and unfollow, wherever it was made (kFollowChangeNotification).
+// The background is downloaded and blurred only when the head picture's
+// address changed. Drawn for another traveller than the last
 // time (after a log-out), the page starts again at its top.
 //
 // Thread safety: main thread only; the blur runs on the screen's own serial
@@ -99,6 +101,7 @@ class MeVC : public BaseViewController, public uikit::UITableViewDataSource, pub
 
   std::shared_ptr<foundation::DispatchQueue> blurQueue_;
   std::shared_ptr<foundation::NotificationCenter::ObserverToken> moneyObserver_;
+  std::shared_ptr<foundation::NotificationCenter::ObserverToken> followObserver_;
   uikit::UIViewPtr headerDivider_;
   // The head picture whose download for the background is under way: a
   // refresh arriving before it ends does not download and blur it again.

@@ -45,12 +45,12 @@ void FocusAndFansVC::handleDataWithRequest(const Value& reply) {
 }
 
 void FocusAndFansVC::refreshMyFocusWhenNeed() {
-  observePersonChanges(travel::people::kDoFocusChangeNotification,
+  observePersonChanges(UserManager::kFollowChangeNotification,
                        [](const OtherUserObj& person) { return person.is_focus; });
 }
 
 void FocusAndFansVC::refreshFansWhenNeed() {
-  observePersonNotices(travel::people::kDoFocusChangeNotification,
+  observePersonNotices(UserManager::kFollowChangeNotification,
                        [](PersonRowsScreen& screen, const std::shared_ptr<OtherUserObj>& person) {
                          auto& fans = static_cast<FocusAndFansVC&>(screen);
                          if (person->uid != fans.uid) return;

@@ -2,9 +2,10 @@
 // FocusAndFansVC: a user's fans (type 1) or follows (any other type), thirty
 // at a time, from "User" / "myFans" or "myFocus". The own lists store the
 // reply's total "count" into the account; the own follows list keeps up
-// with follows and unfollows made on the user card while it is open, and
-// a fans list keeps up with the logged-in user following or unfollowing
-// its owner on the card (the user's own row goes on top or out).
+// with every follow and unfollow while it is open, wherever it was made
+// (UserManager::kFollowChangeNotification), and a fans list keeps up with
+// the logged-in user following or unfollowing its owner (the user's own row
+// goes on top or out).
 //
 // Thread safety: main thread only.
 

@@ -3,8 +3,6 @@
 #include "Src/core/DestinationScreens.h"
 #include "Src/ui/YYWebGetImage.h"
 
-using foundation::Value;
-
 namespace travel::people {
 
 TopBar addTopBar(BaseViewController& screen, std::function<void()> goBack) {
@@ -32,22 +30,6 @@ TopBar addTopBar(BaseViewController& screen, std::function<void()> goBack) {
 void leaveScreen(BaseViewController& screen) {
   const auto nav = screen.navigationController();
   screen.goBackWithIsPop(nav && nav->topViewController().get() == &screen, true);
-}
-
-Value personNoticeObject(const OtherUserObj& person) {
-  Value dict = Value::makeDictionary();
-  dict.setObject(person.uid, "id");
-  dict.setObject(person.username, "username");
-  dict.setObject(person.head_pic, "head_pic");
-  dict.setObject(person.superscript, "superscript");
-  dict.setObject(person.signature, "signature");
-  dict.setObject(person.fans_num, "fans_num");
-  dict.setObject(person.focus_num, "focus_num");
-  dict.setObject(person.contributionKM, "contribution");
-  dict.setObject(person.is_focus ? 1 : 0, "is_focus");
-  dict.setObject(person.is_black ? 1 : 0, "is_black");
-  dict.setObject(person.is_live ? 1 : 0, "is_live");
-  return dict;
 }
 
 std::shared_ptr<OtherUserObj> personFromNotice(const foundation::Notification& note) {

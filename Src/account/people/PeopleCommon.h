@@ -1,7 +1,7 @@
 #pragma once
 // What the people screens share: the root navigation stack they show toasts
 // and sheets over, the toast location they use, and the person carried by
-// the card's follow and ban notifications.
+// the follow and ban notifications.
 //
 // Thread safety: main thread only.
 
@@ -37,16 +37,12 @@ void leaveScreen(BaseViewController& screen);
 // Toasts appear near the top of the view they are shown over.
 inline constexpr std::int32_t kToastLocation = 2;
 
-// Posted by the card after a follow or unfollow, and after a talk ban or
-// its lifting, that the server accepted.
-inline constexpr const char* kDoFocusChangeNotification = "KNotification_DoFocusChange";
+// Posted by the card after a talk ban or its lifting that the server
+// accepted; object: the person (OtherUserObj::dictionary).
 inline constexpr const char* kBlackSomeoneChangeNotification = "KNotification_BlackSomeoneChange";
 
-// A notification carries the changed person as the server's user
-// dictionary ("id", names, pictures, counts and relation flags), since a
-// notification's object is a value.
-foundation::Value personNoticeObject(const OtherUserObj& person);
-// The person of a notification; null when it carries none.
+// The person of a notification (a follow's, a ban's); null when it carries
+// none.
 std::shared_ptr<OtherUserObj> personFromNotice(const foundation::Notification& note);
 
 // Opens the app's one user card for `uid`.

@@ -83,6 +83,9 @@ std::shared_ptr<PersonCenterView> PersonCenterView::self() {
 }
 
 void PersonCenterView::setUp() {
+  foundation::NotificationCenter::defaultCenter().addObserver(
+      self(), UserManager::kFollowChangeNotification,
+      whileAlive([this](const foundation::Notification& note) { followTheFollow(note); }));
   setBackgroundColor(uikit::UIColor::clearColor());
   // A tap on the card, or on the dimmed screen that closes it, is the card's
   // alone: it never reaches the screen under it.
@@ -243,16 +246,18 @@ void PersonCenterView::requestPerson() {
   Value params = Value::makeDictionary();
   params.setObject(uid, "uid");
   const std::uint64_t opening = opening_;
+  const UserManager::FollowAge asked = UserManager::sharedInstance()->followAsked();
   AuthorizeURL::sharedInstance().startWithM(
       "User", "hommePage", params, true, false, true, true,
-      whileAlive(
-          [this, opening](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
-            if (opening_ != opening) return;
-            const auto user = success ? OtherUserObj::convertToOtherUserObjWithDict(reply["info"]) : nullptr;
-            if (!user) return handleLoadFailure(opening);
-            containerView->setHidden(false);
-            handleAfterGetUserObj(user);
-          }),
+      whileAlive([this, opening, asked](const AFNetGetData::Task&, const Value& reply, bool success,
+                                        const AFNetGetData::ErrorPtr&) {
+        if (opening_ != opening) return;
+        const auto user = success ? OtherUserObj::convertToOtherUserObjWithDict(reply["info"]) : nullptr;
+        if (!user) return handleLoadFailure(opening);
+        UserManager::sharedInstance()->followChanged(*user, user->is_focus, asked);
+        containerView->setHidden(false);
+        handleAfterGetUserObj(user);
+      }),
       requests_);
 }
 
@@ -269,17 +274,18 @@ void PersonCenterView::handleAfterGetUserObj(const std::shared_ptr<OtherUserObj>
   const auto me = UserManager::sharedInstance()->loginUser();
   isMyself = me && user->uid == me->uid;
   setBtn->setHidden(isMyself);
-  if (!isMyself) UserManager::sharedInstance()->followChanged(user->uid, user->is_focus);
+  // The follow shown is the one UserManager holds, which may be newer than
+  // the answer's.
+  if (!isMyself) user->is_focus = UserManager::sharedInstance()->follows(user->uid).value_or(user->is_focus);
 
   nameLabel->setText(user->username);
   praiseNumLabel->setText("      " + uikit::isolatedField(user->received_prasie_num));
   passportLabel->setText("护照号: " + uikit::isolatedField(user->uid));
   liverIntroLabel->setText(user->signature);
   focusNumLabel->setText(countText(user->focus_num));
-  fansNumLabel->setText(countText(user->fans_num));
   liveDurationLabel->setText(user->live_all_dur);
   personHeaderView->setUpWithUserObj(user, nullptr);
-  focusBtn->setSelected(user->is_focus || isMyself);
+  showFollow();
   isLivingBtn->setHidden((me && me->isMyselfInLiving) || !user->is_live);
 
   const bool hasCountries = !user->has_live_country.empty();
@@ -318,21 +324,25 @@ void PersonCenterView::didMoveToWindow() {
   removeFromSuperview();
 }
 
+void PersonCenterView::showFollow() {
+  fansNumLabel->setText(countText(userObj->fans_num));
+  focusBtn->setSelected(userObj->is_focus || isMyself);
+}
+
+void PersonCenterView::followTheFollow(const foundation::Notification& note) {
+  const auto person = travel::people::personFromNotice(note);
+  if (!person || !userObj || person->uid != userObj->uid) return;
+  // Her own follow, made here, has already changed the person shown.
+  if (userObj->is_focus != person->is_focus) {
+    userObj->is_focus = person->is_focus;
+    userObj->fans_num = std::max(0, userObj->fans_num + (person->is_focus ? 1 : -1));
+  }
+  showFollow();
+}
+
 void PersonCenterView::doFocus() {
   if (isMyself || !userObj) return;
-  const auto person = userObj;
-  const auto showFans = whileAlive([this, person] {
-    if (userObj == person) fansNumLabel->setText(countText(person->fans_num));
-  });
-  UserManager::sharedInstance()->doFocusWithObj(
-      person, focusBtn,
-      [showFans, person](bool success) {
-        if (!success) return;
-        foundation::NotificationCenter::defaultCenter().postNotificationName(
-            travel::people::kDoFocusChangeNotification, travel::people::personNoticeObject(*person));
-        showFans();
-      },
-      requests_);
+  UserManager::sharedInstance()->doFocusWithObj(userObj, focusBtn, nullptr, requests_);
 }
 
 void PersonCenterView::doWatch() {
@@ -389,7 +399,7 @@ void PersonCenterView::blackSomeone() {
       [person](bool success) {
         if (!success) return;
         foundation::NotificationCenter::defaultCenter().postNotificationName(
-            travel::people::kBlackSomeoneChangeNotification, travel::people::personNoticeObject(*person));
+            travel::people::kBlackSomeoneChangeNotification, person->dictionary());
       },
       requests_);
 }

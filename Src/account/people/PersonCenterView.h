@@ -4,16 +4,19 @@
 // from the server; the card shows the head picture, nickname, passport
 // number, praises, signature, follows, fans, broadcast time and the flags
 // of the countries the person broadcast from, and offers follow, watch,
-// report and the talk ban in the user's own room. Accepted follow and ban
-// changes are posted as KNotification_DoFocusChange and
+// report and the talk ban in the user's own room. The follow is the one
+// UserManager holds: the card shows it as the card loads and whenever it
+// changes, wherever it was changed. Accepted ban changes are posted as
 // KNotification_BlackSomeoneChange with the person as the object.
 //
 // Closing the card cancels only the card's own requests, silently (the
-// profile, follow, ban and report it started are owned by the card's
-// ScreenRequests, and their wait view goes with them); a reply that still
-// arrives after the close, or after the card was opened for someone else,
-// changes nothing. Other requests of the app keep running. The card's sheet
-// and its report confirmation are shown over the card: they go when the card
+// profile and report it started are owned by the card's ScreenRequests, and
+// their wait view goes with them); a reply that still arrives after the
+// close, or after the card was opened for someone else, changes nothing. A
+// follow or ban it asked for is the world's answer: it runs on and is taken
+// once the card has gone, only its wait view going with the card. Other
+// requests of the app keep running. The card's sheet and its report
+// confirmation are shown over the card: they go when the card
 // closes or the screen under it closes, so they act on the person shown or
 // not at all. The card is the screen's it was opened over: once that screen
 // leaves the screen by any route, the card closes at once, its requests
@@ -30,6 +33,7 @@
 #include "Src/core/DestinationScreens.h"
 #include "Src/core/data/OtherUserObj.h"
 #include "Src/ui/ScreenRequests.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIButton.h"
@@ -120,6 +124,11 @@ class PersonCenterView : public uikit::UIView,
   void buildCard();
   void requestPerson();
   void handleLoadFailure(std::uint64_t opening);
+  // The person's follow and fans as the card holds them.
+  void showFollow();
+  // A follow of the logged-in user changed (kFollowChangeNotification):
+  // the card shows it when it is of the person shown.
+  void followTheFollow(const foundation::Notification& note);
   void report();
   void blackSomeone();
   std::shared_ptr<PersonCenterView> self();

@@ -33,6 +33,22 @@ std::shared_ptr<OtherUserObj> OtherUserObj::convertToOtherUserObjWithDict(const 
   return user;
 }
 
+Value OtherUserObj::dictionary() const {
+  Value dict = Value::makeDictionary();
+  dict.setObject(uid, "id");
+  dict.setObject(username, "username");
+  dict.setObject(head_pic, "head_pic");
+  dict.setObject(superscript, "superscript");
+  dict.setObject(signature, "signature");
+  dict.setObject(fans_num, "fans_num");
+  dict.setObject(focus_num, "focus_num");
+  dict.setObject(contributionKM, "contribution");
+  dict.setObject(is_focus ? 1 : 0, "is_focus");
+  dict.setObject(is_black ? 1 : 0, "is_black");
+  dict.setObject(is_live ? 1 : 0, "is_live");
+  return dict;
+}
+
 std::vector<std::shared_ptr<OtherUserObj>> OtherUserObj::convertToOtherUserObjArrayWithDictArray(
     const Value& dictArray) {
   return convertValueArray<OtherUserObj>(dictArray, &OtherUserObj::convertToOtherUserObjWithDict);

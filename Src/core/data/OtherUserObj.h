@@ -35,6 +35,11 @@ class OtherUserObj : public UserObj {
   static std::vector<std::shared_ptr<OtherUserObj>> convertToOtherUserObjArrayWithExtUserInfoArray(
       const foundation::Value& extUserInfoArray);
 
+  // The person as the server's user dictionary ("id", names, pictures,
+  // counts and relation flags), which convertToOtherUserObjWithDict reads
+  // back: a notification's object, which is a value, carries a person so.
+  foundation::Value dictionary() const;
+
   // The names of the properties OtherUserObj itself declares.
   static const std::vector<std::string>& declaredPropertyNames();
 };

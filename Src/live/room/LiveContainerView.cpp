@@ -286,22 +286,18 @@ void LiveContainerView::showIncome() {
 }
 
 void LiveContainerView::followTheHostsFollow(const LiveObj& room) {
-  // The room's entry says whether the viewer follows the host; what
-  // UserManager already holds is the word every screen shows.
+  // The follow UserManager holds is the word every screen shows: it may be
+  // newer than the one the room's entry said (which the room told it).
   if (room.liverUser && !room.isLiver) {
-    const auto session = UserManager::sharedInstance();
-    if (const std::optional<bool> held = session->follows(room.liverUser->uid)) {
-      room.liverUser->is_focus = *held;
-    } else {
-      session->followChanged(room.liverUser->uid, room.liverUser->is_focus);
-    }
+    room.liverUser->is_focus =
+        UserManager::sharedInstance()->follows(room.liverUser->uid).value_or(room.liverUser->is_focus);
   }
   if (!followObserver_) {
     followObserver_ = foundation::NotificationCenter::defaultCenter().addObserverForName(
         UserManager::kFollowChangeNotification, nullptr, nullptr,
         whileAlive([this](const foundation::Notification& notification) {
           const auto room = liveObj.lock();
-          if (!room || !room->liverUser || room->liverUser->uid != notification.object["uid"].stringValue()) return;
+          if (!room || !room->liverUser || room->liverUser->uid != notification.object["id"].stringValue()) return;
           room->liverUser->is_focus = notification.object["is_focus"].boolValue();
           refreshTheFocusBtnState();
         }));

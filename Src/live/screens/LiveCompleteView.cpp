@@ -107,6 +107,10 @@ foundation::Value countText(const foundation::Value& value) {
 
 LiveCompleteView::LiveCompleteView(const uikit::CGRect& frame) : uikit::UIView(frame) { setUp(); }
 
+LiveCompleteView::~LiveCompleteView() {
+  foundation::NotificationCenter::defaultCenter().removeObserver(followObserver_);
+}
+
 void LiveCompleteView::setUp() {
   setBackgroundColor(uikit::UIColor::clearColor());
   registerNib();
@@ -130,6 +134,9 @@ void LiveCompleteView::setUp() {
     back->layer()->setBorderColor(uikit::UIColor::whiteColor());
     back->addTarget(this, whileAlive([this](uikit::UIControl&) { goHome(); }), uikit::UIControlEventTouchUpInside);
   }
+  followObserver_ = foundation::NotificationCenter::defaultCenter().addObserverForName(
+      UserManager::kFollowChangeNotification, nullptr, nullptr,
+      whileAlive([this](const foundation::Notification& note) { followTheFollow(note.object); }));
   for (const auto& weakShare : shareButtons) {
     if (auto share = weakShare.lock()) {
       share->addTarget(this, whileAlive([this, weakShare](uikit::UIControl&) { doShare(weakShare.lock()); }),
@@ -196,6 +203,13 @@ void LiveCompleteView::handleTheFocusBtnState() {
     frame.size.height = 0;
     focus->setFrame(frame);
   }
+}
+
+void LiveCompleteView::followTheFollow(const foundation::Value& person) {
+  const auto live = liveObj.lock();
+  if (!live || live->isLiver || !live->liverUser || live->liverUser->uid != person["id"].stringValue()) return;
+  live->liverUser->is_focus = person["is_focus"].boolValue();
+  if (auto focus = focusBtn.lock()) focus->setSelected(live->liverUser->is_focus);
 }
 
 void LiveCompleteView::doFocus(const std::shared_ptr<uikit::UIButton>& sender) {

@@ -3,9 +3,10 @@
 // host's screen it shows how many people watched and how much mileage the
 // live earned (from the "closeLive" reply); on a viewer's room how many
 // people watched (from the live-over room command) and, while the viewer
-// does not follow the host yet, a follow button. Both can share the app to
-// a platform straight from the card and leave with its back button, which
-// runs the block the room screen gave.
+// does not follow the host yet, a follow button, then selected exactly
+// while the host is followed (as UserManager tells, wherever she was
+// followed). Both can share the app to a platform straight from the card
+// and leave with its back button, which runs the block the room screen gave.
 //
 // Counts are shown as text: a number in the info is written in decimals; a
 // missing count leaves its label empty.
@@ -23,6 +24,7 @@
 
 #include "Src/core/data/LiveObj.h"
 #include "Src/ui/ScreenRequests.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 
@@ -40,6 +42,7 @@ class LiveCompleteView : public uikit::UIView {
   using GoBackBlock = std::function<void()>;
 
   explicit LiveCompleteView(const uikit::CGRect& frame);
+  ~LiveCompleteView() override;
 
   void showWithRelatedInfo(const foundation::Value& info, const std::shared_ptr<LiveObj>& live, GoBackBlock block);
   // Puts the card on top of `screen`, the room screen's view, and closes
@@ -64,9 +67,15 @@ class LiveCompleteView : public uikit::UIView {
   double focusBtnHeight = 0;
   std::weak_ptr<LiveObj> liveObj;
   GoBackBlock goBackBlock;
-  // The requests of the room screen the view ends: its follow goes with it.
+  // The requests of the room screen the view ends: its follow's wait view
+  // goes with it (the follow itself is taken whenever it lands).
   std::shared_ptr<ScreenRequests> roomRequests;
 
  private:
   void setUp();
+  // A follow changed (UserManager::kFollowChangeNotification, `person` its
+  // object): the follow button of a viewer's card shows the host's.
+  void followTheFollow(const foundation::Value& person);
+
+  std::shared_ptr<foundation::NotificationCenter::ObserverToken> followObserver_;
 };

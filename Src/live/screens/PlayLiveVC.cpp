@@ -6,6 +6,7 @@
 #include "Src/core/AppDelegate.h"
 #include "Src/core/AuthorizeURL.h"
 #include "Src/core/MHandle.h"
+#include "Src/core/UserManager.h"
 #include "Src/live/screens/ShareResultToast.h"
 #include "Src/live/session/VelqMacroFile.h"
 #include "Src/ui/ImageFun.h"
@@ -219,13 +220,19 @@ void PlayLiveVC::glassBlurHandle() {
 }
 
 void PlayLiveVC::initData() {
+  const UserManager::FollowAge asked = UserManager::sharedInstance()->followAsked();
   AuthorizeURL::sharedInstance().startWithM(
       kLiveModule, "addViewer", liveUidParams(liverUid), true, false, true, true,
-      whileAlive([this](const AFNetGetData::Task&, const Value& reply, bool success, const AFNetGetData::ErrorPtr&) {
+      whileAlive([this, asked](const AFNetGetData::Task&, const Value& reply, bool success,
+                               const AFNetGetData::ErrorPtr&) {
         // A room left before the reply came sets nothing up.
         if (hasLeft_) return;
         if (success && reply["is_live"].boolValue()) {
           insideLiveObj = LiveObj::convertToLiveObjWithDict(reply, false);
+          // The entry says whether the viewer follows the host, as of when it was asked.
+          if (const auto host = insideLiveObj->liverUser) {
+            UserManager::sharedInstance()->followChanged(*host, host->is_focus, asked);
+          }
           setUp();
           return;
         }

@@ -148,7 +148,7 @@ TEST_F(UserRelationsTest, OneRequestPerTargetAtATimeEvenWithoutAButton) {
   EXPECT_EQ(server.requestsTo("User", "doFocus").size(), 2u);
 }
 
-TEST_F(UserRelationsTest, BanSendsTheCurrentStateAndFlipsItOnAcceptance) {
+TEST_F(UserRelationsTest, BanSendsTheCurrentStateAndTakesTheOtherOnAcceptance) {
   const auto target = other("2002", 0, false);
   server.script("Forbidden", "forbiddenRoomTalk", peers::AppReply::envelope(1, "已禁言"));
   EXPECT_TRUE(
@@ -167,6 +167,109 @@ TEST_F(UserRelationsTest, BanSendsTheCurrentStateAndFlipsItOnAcceptance) {
   EXPECT_TRUE(target->is_black);
   EXPECT_TRUE(button->isSelected());
   EXPECT_TRUE(button->isEnabled());
+}
+
+// Follow and ban, each with the relation flag it sets.
+struct RelationCase {
+  const char* name;
+  const char* module;
+  const char* action;
+  void (UserManager::*start)(const std::shared_ptr<OtherUserObj>&, const std::shared_ptr<uikit::UIButton>&,
+                             UserManager::BoolBlock, const RequestOwner&);
+  bool OtherUserObj::*flag;
+};
+const RelationCase kRelations[] = {
+    {"follow", "User", "doFocus", &UserManager::doFocusWithObj, &OtherUserObj::is_focus},
+    {"ban", "Forbidden", "forbiddenRoomTalk", &UserManager::blackSomeoneWithObj, &OtherUserObj::is_black},
+};
+
+// The flag changed while the request ran (a card's load told the room the
+// host is followed): the answer sets what was asked and accepted; a flip
+// would undo what the world has.
+TEST_F(UserRelationsTest, AnAcceptedAnswerSetsWhatWasAskedAndNeverFlips) {
+  for (const RelationCase& c : kRelations) {
+    SCOPED_TRACE(c.name);
+    const auto target = other("2002", 0, false);
+    peers::AppReply slow = peers::AppReply::envelope(1, "");
+    slow.delayMs = 200;
+    server.script(c.module, c.action, slow);
+    const std::int32_t follows = session()->loginUser()->focus_num;
+    EXPECT_TRUE(run([&](auto block) {
+                  ((*session()).*c.start)(target, button, block, RequestOwner::app());
+                  (*target).*c.flag = true;
+                }).success);
+    EXPECT_TRUE((*target).*c.flag);
+    EXPECT_TRUE(button->isSelected());
+    button->setSelected(false);
+    if (c.flag != &OtherUserObj::is_focus) continue;
+    EXPECT_EQ(session()->follows("2002"), true);
+    EXPECT_EQ(session()->loginUser()->focus_num, follows + 1) << "the follow was counted up, not down";
+    EXPECT_EQ(target->fans_num, 1);
+  }
+}
+
+// The screen that asked went while the request ran: its answer is still the
+// world's word and is taken.
+TEST_F(UserRelationsTest, AnAnswerIsTakenOnceTheScreenThatAskedHasGone) {
+  for (const RelationCase& c : kRelations) {
+    SCOPED_TRACE(c.name);
+    const auto target = other("2002", 0, false);
+    peers::AppReply slow = peers::AppReply::envelope(1, "");
+    slow.delayMs = 200;
+    server.script(c.module, c.action, slow);
+    const auto screen = std::make_shared<ScreenRequests>();
+    int calls = 0;
+    ((*session()).*c.start)(
+        target, nullptr, [&](bool) { ++calls; }, screen);
+    screen->cancelAll();
+    servertest::waitFor([&] { return calls > 0; });
+    EXPECT_TRUE((*target).*c.flag);
+  }
+  EXPECT_EQ(session()->follows("2002"), true);
+}
+
+// Answers that say whether she follows someone land in any order; the one
+// asked last, or a follow accepted after an answer was asked, is the newer.
+TEST_F(UserRelationsTest, AnAnswerNeverOverwritesANewerFollow) {
+  const auto target = other("2002", 0, false);
+  int notices = 0;
+  const auto observer = foundation::NotificationCenter::defaultCenter().addObserverForName(
+      UserManager::kFollowChangeNotification, nullptr, nullptr, [&](const foundation::Notification& note) {
+        ++notices;
+        EXPECT_EQ(note.object["id"].stringValue(), "2002");
+      });
+  const auto told = [&](bool followed, UserManager::FollowAge asked) {
+    session()->followChanged(*target, followed, asked);
+    return session()->follows("2002");
+  };
+
+  // A card's load asked before a follow was accepted, landing after it.
+  const UserManager::FollowAge beforeTheFollow = session()->followAsked();
+  server.script("User", "doFocus", peers::AppReply::envelope(1, ""));
+  ASSERT_TRUE(run([&](auto block) { session()->doFocusWithObj(target, nullptr, block, RequestOwner::app()); }).success);
+  EXPECT_EQ(notices, 1);
+  EXPECT_EQ(told(false, beforeTheFollow), true);
+  EXPECT_EQ(notices, 1);
+
+  // Asked after the follow landed: the world's newer word.
+  EXPECT_EQ(told(false, session()->followAsked()), false);
+  EXPECT_EQ(notices, 2);
+
+  // Two loads: the one asked later lands first.
+  const UserManager::FollowAge first = session()->followAsked();
+  const UserManager::FollowAge second = session()->followAsked();
+  EXPECT_EQ(told(true, second), true);
+  EXPECT_EQ(told(false, first), true);
+  EXPECT_EQ(told(true, session()->followAsked()), true);
+  EXPECT_EQ(notices, 3) << "an answer that changes nothing is not posted";
+
+  // Asked for the account that logged out.
+  const UserManager::FollowAge lastAccount = session()->followAsked();
+  session()->logout();
+  ASSERT_TRUE(phoneLogin(loginReply(userDic("3003", "Wu"))));
+  EXPECT_EQ(told(true, lastAccount), std::nullopt);
+  EXPECT_EQ(notices, 3);
+  foundation::NotificationCenter::defaultCenter().removeObserver(observer);
 }
 
 TEST_F(UserRelationsTest, ProfileSaveWritesOnlyProfileFieldsOfTheReply) {

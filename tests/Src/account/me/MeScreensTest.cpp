@@ -176,6 +176,50 @@ TEST_F(MeScreensTest, TheBalanceFollowsEveryNewBalanceWheneverItLands) {
   EXPECT_EQ(screen->moneyLabel->text(), "160") << "another account's balance changes nothing";
 }
 
+// The home page's answer carries the balance with its number: it is the
+// shown balance only when newer than the one held, and then it is stored
+// and every screen showing the balance follows.
+TEST_F(MeScreensTest, TheHomePagesBalanceIsTakenOnlyInTheServersOrder) {
+  server.script("User", "hommePage", homePage("{}"));
+  const auto screen = openMe();
+  UserManager::sharedInstance()->balanceChanged("100", Value::Dictionary{{"money", "160"}, {"money_version", 5}});
+  struct Case {
+    const char* name;
+    const char* answer;  // the home page's changes
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"older", R"({"money": "95", "money_version": 3})", "160"},
+      {"newer", R"({"money": "200", "money_version": 7})", "200"},
+      {"unnumbered", R"({"money": "300"})", "300"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.script("User", "hommePage", homePage(c.answer));
+    screen->viewWillAppear(false);
+    servertest::waitUntilTransportIdle(*transport);
+    harness.runUntilIdle();
+    EXPECT_EQ(UserManager::sharedInstance()->balance(), c.shown);
+    EXPECT_EQ(screen->moneyLabel->text(), c.shown);
+    EXPECT_EQ(accountRows()[0]["money"].stringValue(), c.shown);
+  }
+}
+
+// The count of follows on the menu follows every follow and unfollow the
+// app makes, wherever it was made (a room, a card, an end card).
+TEST_F(MeScreensTest, TheCountOfFollowsFollowsEveryFollowWhereverItWasMade) {
+  server.script("User", "hommePage", homePage("{}"));
+  const auto screen = openMe();
+  ASSERT_EQ(row(screen->myTableView, 1, 0)->contentLabel->text(), "3个");
+  server.setHandler("User", "doFocus", [](const peers::AppRequest&) { return peers::AppReply::envelope(1, ""); });
+  auto host = std::make_shared<OtherUserObj>();
+  host->uid = "200";
+  for (const char* shown : {"4个", "3个"}) {
+    UserManager::sharedInstance()->doFocusWithObj(host, nullptr, nullptr, RequestOwner::app());
+    servertest::waitFor([&] { return row(screen->myTableView, 1, 0)->contentLabel->text() == shown; });
+  }
+}
+
 TEST_F(MeScreensTest, EmptyValuesShowNoUnitAlone) {
   server.script("User", "hommePage", homePage(R"({"income": "", "received_prasie_num": "", "live_all_dur": ""})"));
   auto screen = openMe();

@@ -185,6 +185,29 @@ TEST_F(PeopleListsTest, AFansListShowsTheUserFollowingItsOwnerOnTheCard) {
   ASSERT_EQ(server.requestsTo("User", "myFans").size(), 1u) << "the list never asked the server again";
 }
 
+// A follow made without the card (in a room, on an end card) moves the
+// rows of the own follows list and of the followed one's fans list alike.
+TEST_F(PeopleListsTest, FollowsMadeAnywhereMoveTheFollowsAndFansLists) {
+  server.script("User", "myFocus", page(people(200, 1), "200", false, R"({"count": 1})"));
+  const auto follows = openFocusAndFans(2, kMyUid);
+  waitForAnswers("User", "myFocus", 1);
+  server.script("User", "myFans", page(people(201, 1), "201", false));
+  const auto fans = openFocusAndFans(FocusAndFansVC::kFansType, "555");
+  waitForAnswers("User", "myFans", 1);
+  server.setHandler("User", "doFocus", [](const peers::AppRequest&) { return peers::AppReply::envelope(1, ""); });
+  const auto host = OtherUserObj::convertToOtherUserObjWithDict(person("555", "Eve"));
+  struct Step {
+    std::vector<std::string> follows;
+    std::vector<std::string> fans;
+  };
+  for (const Step& step : {Step{{"555", "200"}, {kMyUid, "201"}}, Step{{"200"}, {"201"}}}) {
+    UserManager::sharedInstance()->doFocusWithObj(host, nullptr, nullptr, RequestOwner::app());
+    servertest::waitFor([&] { return uids(follows->dataArray) == step.follows; });
+    EXPECT_EQ(uids(fans->dataArray), step.fans);
+  }
+  EXPECT_EQ(server.requestsTo("User", "myFocus").size(), 1u) << "the lists never asked the server again";
+}
+
 TEST_F(PeopleListsTest, RowsShowHeadPicturesFromThePictureServerThenFromTheCache) {
   const std::string shared = picture("shared", 0.3, 0.6, 0.3);
   const std::string broken = picture("broken", 0.6, 0.3, 0.3);

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "Src/account/people/CountryFlagsCVCell.h"
-#include "Src/core/goToVC.h"
 #include "Src/account/people/PeopleCommon.h"
+#include "Src/core/goToVC.h"
 #include "Src/ui/PopManager.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Watched.h"
 #include "platform/uikit/FieldIsolate.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIScreen.h"
@@ -184,46 +185,71 @@ TEST_F(PersonCenterViewTest, ClosingDropsOnlyTheCardsOwnRequest) {
   EXPECT_EQ(shown->nameLabel->text(), "");
 }
 
-// A card closed while its request is held ends the request silently: no
+// A card closed while its loading is held ends the request silently: no
 // "no network" and no failure toast while one would still be showing, no
 // wait view left over the screen beneath.
-TEST_F(PersonCenterViewTest, ACardClosedWhileItsRequestIsHeldSaysNothing) {
-  struct Case {
-    const char* name;
-    const char* action;  // the request held
-  };
-  const Case cases[] = {{"its loading", "hommePage"}, {"its follow", "doFocus"}};
-  // Outlive every handler that waits on them.
-  supporttest::Gate gates[std::size(cases)];
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const Case& c = cases[i];
-    supporttest::Gate& held = gates[i];
-    SCOPED_TRACE(c.name);
-    const auto shown = open("200", person("200", "Ann"));
-    server.setHandler("User", c.action, [&held](const peers::AppRequest&) {
-      held.wait();
-      return profile(person("200", "Ann"));
-    });
-    if (std::string(c.action) == "doFocus") {
-      shown->doFocus();
-    } else {
-      shown->showWithPersonUid("200");
-    }
-    harness.advance(1);
-    ASSERT_TRUE(PopManager::sharedInstance().isShow) << "the request shows the wait view while it runs";
+TEST_F(PersonCenterViewTest, ACardClosedWhileItsLoadingIsHeldSaysNothing) {
+  supporttest::Gate held;
+  server.setHandler("User", "hommePage", [&held](const peers::AppRequest&) {
+    held.wait();
+    return profile(person("200", "Ann"));
+  });
+  const auto shown = card();
+  shown->showWithPersonUid("200");
+  harness.advance(1);
+  ASSERT_TRUE(PopManager::sharedInstance().isShow) << "the request shows the wait view while it runs";
 
-    shown->close();
-    servertest::waitUntilTransportIdle(*transport);
-    harness.advance(1);
-    EXPECT_FALSE(toastShows(AuthorizeURL::kNoNetworkMessage));
-    EXPECT_FALSE(toastShows(PersonCenterView::kLoadFailedMessage));
-    EXPECT_FALSE(PopManager::sharedInstance().isShow) << "the wait view went with the card";
-    EXPECT_TRUE(shown->focusBtn->isEnabled());
-    held.open();
-    harness.advance(PersonCenterView::kCloseDuration);
-    settleRequests();
-    // Later requests get their answer without the gate.
-    server.setHandler("User", c.action, [](const peers::AppRequest&) { return profile(person("200", "Ann")); });
+  shown->close();
+  servertest::waitUntilTransportIdle(*transport);
+  harness.advance(1);
+  EXPECT_FALSE(toastShows(AuthorizeURL::kNoNetworkMessage));
+  EXPECT_FALSE(toastShows(PersonCenterView::kLoadFailedMessage));
+  EXPECT_FALSE(PopManager::sharedInstance().isShow) << "the wait view went with the card";
+  held.open();
+  harness.advance(PersonCenterView::kCloseDuration);
+  settleRequests();
+}
+
+// The world unfollows at once but its answer is held; the card is closed
+// meanwhile. The answer is the world's word: it is taken when it lands, so
+// every screen (a room, the card opened again) shows the host unfollowed.
+TEST_F(PersonCenterViewTest, AFollowAnsweredAfterTheCardClosedIsTaken) {
+  const auto shown = open("200", person("200", "Ann", R"({"is_focus": 1, "fans_num": 3})"));
+  ASSERT_TRUE(shown->focusBtn->isSelected());
+  ASSERT_EQ(UserManager::sharedInstance()->follows("200"), true);
+  supporttest::Gate held;
+  foundation::Watched<bool> asked{false};
+  server.setHandler("User", "doFocus", [&](const peers::AppRequest& request) {
+    EXPECT_EQ(request.param("type"), "2");
+    asked.set(true);
+    held.wait();
+    return peers::AppReply::envelope(1, "已取消关注");
+  });
+  uikit::TouchDriver::tap(shown->focusBtn);
+  servertest::waitFor([&] { return asked.get(); });
+  ASSERT_TRUE(PopManager::sharedInstance().isShow);
+  shown->close();
+  EXPECT_FALSE(PopManager::sharedInstance().isShow) << "the wait view went with the card";
+
+  held.open();
+  servertest::waitFor([&] { return UserManager::sharedInstance()->follows("200") == false; });
+  settleRequests();
+  harness.advance(PersonCenterView::kCloseDuration);
+  EXPECT_EQ(session()->loginUser()->focus_num, 2);
+  EXPECT_TRUE(shown->focusBtn->isEnabled());
+}
+
+// The person shown is followed and unfollowed elsewhere (in her room):
+// the open card shows her follow and fans each time.
+TEST_F(PersonCenterViewTest, AFollowMadeElsewhereShowsOnTheOpenCard) {
+  const auto shown = open("200", person("200", "Ann", R"({"fans_num": 3})"));
+  server.setHandler("User", "doFocus", [](const peers::AppRequest&) { return peers::AppReply::envelope(1, ""); });
+  const auto hers = OtherUserObj::convertToOtherUserObjWithDict(person("200", "Ann"));
+  for (const bool followed : {true, false}) {
+    SCOPED_TRACE(followed ? "followed" : "unfollowed");
+    UserManager::sharedInstance()->doFocusWithObj(hers, nullptr, nullptr, RequestOwner::app());
+    servertest::waitFor([&] { return shown->focusBtn->isSelected() == followed; });
+    EXPECT_EQ(shown->fansNumLabel->text(), followed ? "4" : "3");
   }
 }
 

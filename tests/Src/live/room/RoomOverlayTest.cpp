@@ -582,5 +582,48 @@ TEST_F(RoomOverlayTest, TheRoomOffersFollowExactlyWhileTheHostIsNotFollowed) {
   EXPECT_EQ(appUser()->focus_num, follows + 1) << "the count of follows agrees with the follows";
 }
 
+// The follow's answer is held; meanwhile the host's card loads and tells
+// that the world has the follow. The answer then sets the follow asked for:
+// the room's 关注 stays hidden and the follow is counted once, up.
+TEST_F(RoomOverlayTest, ALateFollowAnswerLeavesTheRoomsFollowHidden) {
+  peers::AppReply late = peers::AppReply::envelope(1, "关注成功");
+  late.delayMs = 300;
+  appServer->server->setHandler("User", "doFocus", [late](const peers::AppRequest&) { return late; });
+  const auto follow = viewer->focusLiverBtn.lock();
+  const std::int32_t follows = appUser()->focus_num;
+  const auto session = UserManager::sharedInstance();
+  uikit::TouchDriver::tap(follow);
+  auto hers = std::make_shared<OtherUserObj>();
+  hers->uid = kHostUid;
+  session->followChanged(*hers, true, session->followAsked());
+  EXPECT_TRUE(follow->isHidden()) << "the card's load told every screen";
+  const auto chat = viewer->liveChatRoomView.lock();
+  ASSERT_TRUE(supporttest::waitUntil([&] { return chat->dataArray.size() == 1; })) << "the follow notice";
+  foundation::RunLoop::main().runUntilIdle();
+  EXPECT_TRUE(follow->isHidden());
+  EXPECT_TRUE(room_->liverUser->is_focus);
+  EXPECT_EQ(session->follows(kHostUid), true);
+  EXPECT_EQ(appUser()->focus_num, follows + 1);
+}
+
+// A room set up with its entry's follow shows the one UserManager holds
+// when that is newer (told after the entry was asked).
+TEST_F(RoomOverlayTest, ARoomShowsTheHeldFollowOverItsEntrysOlderOne) {
+  const auto session = UserManager::sharedInstance();
+  for (const bool held : {true, false}) {
+    SCOPED_TRACE(held ? "held followed" : "held not followed");
+    const auto room = viewerRoom();
+    room->liverUser->is_focus = !held;
+    session->followChanged(*room->liverUser, held, session->followAsked());
+    const auto overlay = LiveContainerView::create(uikit::UIScreen::mainScreen().bounds(), glueClient_);
+    viewerScreen->addSubview(overlay);
+    overlay->setUpChatWithRelatedInfo(room);
+    EXPECT_EQ(overlay->focusLiverBtn.lock()->isHidden(), held);
+    EXPECT_EQ(room->liverUser->is_focus, held);
+    overlay->destory();
+    overlay->removeFromSuperview();
+  }
+}
+
 }  // namespace
 }  // namespace roomtest

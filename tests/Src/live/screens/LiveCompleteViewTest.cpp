@@ -167,5 +167,24 @@ TEST_F(LiveCompleteViewTest, AViewersCardDoesNotOfferAHostJustFollowedElsewhere)
   EXPECT_TRUE(card(Value::makeDictionary(), live)->focusBtn.lock()->isHidden());
 }
 
+// The host followed and unfollowed elsewhere (her card, another room)
+// while the card shows: its follow button shows the follow each time.
+TEST_F(LiveCompleteViewTest, AViewersFollowButtonShowsTheFollowMadeElsewhere) {
+  appServer->server->setHandler("User", "doFocus",
+                                [](const peers::AppRequest&) { return peers::AppReply::envelope(1, ""); });
+  auto view = card(Value::makeDictionary(), live);
+  const auto follow = view->focusBtn.lock();
+  ASSERT_FALSE(follow->isSelected());
+  auto hers = std::make_shared<OtherUserObj>();
+  hers->uid = kHostUid;
+  for (const bool followed : {true, false}) {
+    SCOPED_TRACE(followed ? "followed" : "unfollowed");
+    UserManager::sharedInstance()->doFocusWithObj(hers, nullptr, nullptr, RequestOwner::app());
+    ASSERT_TRUE(supporttest::waitUntil([&] { return follow->isSelected() == followed; }));
+    EXPECT_EQ(live->liverUser->is_focus, followed);
+    EXPECT_FALSE(follow->isHidden());
+  }
+}
+
 }  // namespace
 }  // namespace viewertest

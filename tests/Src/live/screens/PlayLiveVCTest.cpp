@@ -411,6 +411,33 @@ TEST_F(PlayLiveVCTest, AnEntryAnsweredAfterLeavingSetsNothingUp) {
   }
 }
 
+// The entry says the host is followed. UserManager takes it, and every
+// screen shows it, unless it was told otherwise after the entry was asked.
+TEST_F(PlayLiveVCTest, TheEntrysFollowIsKeptUnlessANewerOneIsHeld) {
+  travel::viewer::registerScreens(settings);
+  const auto session = UserManager::sharedInstance();
+  auto hers = std::make_shared<OtherUserObj>();
+  hers->uid = kHostUid;
+  for (const bool toldAfterTheEntry : {false, true}) {
+    SCOPED_TRACE(toldAfterTheEntry ? "unfollowed after the entry was asked" : "the entry is the newest");
+    session->followChanged(*hers, false, session->followAsked());
+    peers::AppReply entry = addViewerReply(kHostUid, true);
+    entry.delayMs = 100;
+    appServer->server->script("Live", "addViewer", entry);
+    goToVC::sharedInstance()->goToWatchLiveWithLiverUid(kHostUid, nullptr);
+    auto room = std::dynamic_pointer_cast<PlayLiveVC>(app()->rootNav->topViewController());
+    ASSERT_NE(room, nullptr);
+    opened.push_back(room);
+    if (toldAfterTheEntry) session->followChanged(*hers, false, session->followAsked());
+    finishTransition();
+    ASSERT_TRUE(supporttest::waitUntil([&] { return room->insideLiveObj != nullptr; }));
+    EXPECT_EQ(session->follows(kHostUid), !toldAfterTheEntry);
+    EXPECT_EQ(room->liveContainerView.lock()->focusLiverBtn.lock()->isHidden(), !toldAfterTheEntry);
+    room->goBack();
+    finishTransition();
+  }
+}
+
 TEST_F(PlayLiveVCTest, ARefusedChatTextStaysInTheBarAndASentOneClearsIt) {
   auto hostChat = hostFollows();
   BadWordsManager::sharedInstance()->handleWhenGetBadWordsDic(

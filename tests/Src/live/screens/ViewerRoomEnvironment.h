@@ -108,10 +108,13 @@ class ViewerRoomEnvironment : public ::testing::Test,
     return room;
   }
 
-  peers::AppReply addViewerReply(const std::string& hostUid) {
+  // The entry of the live of `hostUid`; its host is followed by the viewer
+  // with `followed`.
+  peers::AppReply addViewerReply(const std::string& hostUid, bool followed = false) {
     const auto found = lives.find(hostUid);
     if (found == lives.end()) return peers::AppReply::envelope(0, "没有这个直播");
-    foundation::Value host = roomtest::dictionary({{"id", hostUid}, {"username", "bo"}});
+    foundation::Value host =
+        roomtest::dictionary({{"id", hostUid}, {"username", "bo"}, {"is_focus", followed ? 1 : 0}});
     foundation::Value payload = roomtest::dictionary({{"is_live", found->second.isLive ? 1 : 0},
                                                       {"room_id", found->second.roomId},
                                                       {"live_uid", hostUid},
