@@ -20,6 +20,11 @@
 
 class LiveObj {
  public:
+  // Posted when a viewer's room finds the live of a host over (its entry
+  // answers that it does not run, or the room is told it ended); object:
+  // the host's uid. The live lists drop its card.
+  static constexpr const char* kEndedNotification = "KNotification_LiveEnded";
+
   bool isLiver = false;
   std::shared_ptr<OtherUserObj> liverUser;   // null when "user" has no identifier
   std::string title;

@@ -1,9 +1,12 @@
 #include "Src/live/lists/ListScreenSupport.h"
 
+#include <algorithm>
+
 #include "Src/core/AuthorizeURL.h"
 #include "Src/core/goToVC.h"
 #include "Src/live/lists/LiveEntranceCardCell.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UINavigationController.h"
@@ -65,6 +68,20 @@ void openLiveOfRow(const uikit::NSIndexPath& path, const LiveRows& rows) {
   const auto row = static_cast<std::size_t>(path.item());
   if (row >= rows.size()) return;
   goToVC::sharedInstance()->goToWatchLiveWithLiverUid(rows[row]->liverUid, rows[row]);
+}
+
+void dropEndedLives(BaseViewController& screen, LiveRows& rows, std::function<void()> dropped) {
+  // Delivery stops once the screen, which holds `rows`, is gone.
+  foundation::NotificationCenter::defaultCenter().addObserver(
+      screen.shared_from_this(), LiveObj::kEndedNotification,
+      [&rows, dropped = std::move(dropped)](const foundation::Notification& note) {
+        const std::string host = note.object.stringValue();
+        const auto ended =
+            std::remove_if(rows.begin(), rows.end(), [&](const auto& live) { return live->liverUid == host; });
+        if (ended == rows.end()) return;
+        rows.erase(ended, rows.end());
+        dropped();
+      });
 }
 
 }  // namespace travel::lists

@@ -51,5 +51,8 @@ using LiveRows = std::vector<std::shared_ptr<LiveObj>>;
 uikit::UICollectionViewCellPtr liveCardCell(uikit::UICollectionView& grid, const uikit::NSIndexPath& path,
                                             const LiveRows& rows);
 void openLiveOfRow(const uikit::NSIndexPath& path, const LiveRows& rows);
+// For as long as `screen` lives, drops from `rows` the card of each live a
+// room finds over (LiveObj::kEndedNotification), then runs `dropped`.
+void dropEndedLives(BaseViewController& screen, LiveRows& rows, std::function<void()> dropped);
 
 }  // namespace travel::lists

@@ -16,6 +16,7 @@ void LiveListVC::loadView() {
 void LiveListVC::viewDidLoad() {
   BaseViewController::viewDidLoad();
   initCollectionView();
+  travel::lists::dropEndedLives(*this, dataArray, whileAlive([this] { reloadGrid(); }));
   getDataAndIsNeedWaitView(true);
   view()->layoutIfNeeded();
   pullRefreshView =

@@ -5,6 +5,7 @@
 // pulling the grid down, with the load-more footer below it. A tap on a card
 // opens its live (or its replay page) through the navigation dispatcher,
 // which asks for a log-in first and opens nothing while the user broadcasts.
+// A live a room finds over leaves the grid at once.
 // A failed page leaves the grid as it was.
 //
 // Thread safety: main thread only.

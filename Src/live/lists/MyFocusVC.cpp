@@ -46,6 +46,7 @@ void MyFocusVC::viewDidLoad() {
   initCollectionView();
   handleTheNoLoginView();
   handleWithLoginStateChage();
+  travel::lists::dropEndedLives(*this, dataArray, whileAlive([this] { handleTheNoLoginView(); }));
   view()->layoutIfNeeded();
   if (!pullRefreshView) {
     pullRefreshView = PullRefreshView::initWithParentView(myCollectionView,

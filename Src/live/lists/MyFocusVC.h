@@ -6,7 +6,7 @@
 // not scroll and the log-in button shows); logged in without cards, a pointer
 // to the hot list below which the (empty) grid starts kEmptyOffsetTop down.
 // It follows "userLoginStateChange": a log-in loads the list, a log-out
-// empties it at once.
+// empties it at once. A live a room finds over leaves the grid at once.
 //
 // Thread safety: main thread only.
 

@@ -236,7 +236,10 @@ void PlayLiveVC::initData() {
           setUp();
           return;
         }
-        if (success) travel::roomtoast::showOverRootNavigation(kLiveClosedToast);
+        if (success) {
+          travel::roomtoast::showOverRootNavigation(kLiveClosedToast);
+          postLiveEnded();
+        }
         performAfterDelay(kGoBackDelaySeconds, [](PlayLiveVC& room) { room.goBack(); });
       }),
       screenRequests());
@@ -430,7 +433,13 @@ void PlayLiveVC::performAfterDelay(double seconds, std::function<void(PlayLiveVC
 }
 
 void PlayLiveVC::routerEventWithName(const std::string& eventName, const uikit::RouterUserInfo& userInfo) {
-  if (eventName == Router_LeavePlayLiveRoom) showCompleteViewWithInfo(userInfo.values);
+  if (eventName != Router_LeavePlayLiveRoom) return;
+  postLiveEnded();
+  showCompleteViewWithInfo(userInfo.values);
+}
+
+void PlayLiveVC::postLiveEnded() const {
+  foundation::NotificationCenter::defaultCenter().postNotificationName(LiveObj::kEndedNotification, Value(liverUid));
 }
 
 void PlayLiveVC::showCompleteViewWithInfo(const Value& info) {

@@ -7,6 +7,8 @@
 // trouble while the stream has never played, 5 s once it has), starts one
 // network diagnosis at the eighth retry and sends its report, and shows
 // the end-of-live card when the room's administrators end the broadcast.
+// A live found over, by its entry or by the administrators, is posted
+// (LiveObj::kEndedNotification) so the live lists drop its card.
 // From coming to having left it holds the root stack's back swipe off
 // (RootSwipeBack), whatever screen lies beneath it.
 //
@@ -146,6 +148,8 @@ class PlayLiveVC : public BaseViewController,
   void keyBoardHasHidden();
   // Moves the views to the layout constants.
   void applyLayout();
+  // The live is over (LiveObj::kEndedNotification): the lists drop it.
+  void postLiveEnded() const;
   // Runs `work` `seconds` from now unless the screen is gone or destory
   // came first (in place of a delayed call not yet run).
   void performAfterDelay(double seconds, std::function<void(PlayLiveVC&)> work);

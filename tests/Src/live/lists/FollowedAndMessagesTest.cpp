@@ -101,6 +101,16 @@ TEST_F(FollowedLivesTest, AFailedListKeepsTheCardsAndACardTapOpensTheRoom) {
   EXPECT_EQ(room->liverUid, "701");
 }
 
+TEST_F(FollowedLivesTest, ALiveARoomFindsOverLeavesTheGridAndTheLastShowsTheNotice) {
+  book.setFocusLives(lives(700, 1));
+  auto screen = openFocus();
+  ASSERT_EQ(screen->dataArray.size(), 1u);
+  ASSERT_FALSE(panelShown(*screen));
+  foundation::NotificationCenter::defaultCenter().postNotificationName(LiveObj::kEndedNotification, Value("700"));
+  EXPECT_TRUE(screen->dataArray.empty());
+  EXPECT_TRUE(panelShown(*screen));
+}
+
 TEST_F(FollowedLivesTest, DrawsTheFollowedLives) {
   book.setFocusLives(lives(700, 3));
   auto screen = openFocus();

@@ -151,6 +151,22 @@ TEST_F(LiveListsTest, NewestListPagesWithoutCarouselOrTimer) {
   EXPECT_TRUE(listRequests("Live", "getList").empty());
 }
 
+// A room found the live over (its entry, or the administrators' end): its
+// card leaves the grid at once, without asking the server again.
+TEST_F(LiveListsTest, ALiveARoomFindsOverLeavesTheGrid) {
+  book.setNewLives(lives(3000, 3));
+  auto screen = openList<NewListVC>(travel::destination::kNewListVC, 3);
+  const std::size_t asked = listRequests("Live", "getList").size();
+  for (const char* host : {"3001", "9999"}) {
+    foundation::NotificationCenter::defaultCenter().postNotificationName(LiveObj::kEndedNotification, Value(host));
+  }
+  std::vector<std::string> hosts;
+  for (const auto& live : screen->dataArray) hosts.push_back(live->liverUid);
+  EXPECT_EQ(hosts, (std::vector<std::string>{"3000", "3002"}));
+  EXPECT_EQ(screen->myCollectionView->numberOfItemsInSection(0), 2);
+  EXPECT_EQ(listRequests("Live", "getList").size(), asked);
+}
+
 TEST_F(LiveListsTest, AnEmptyListShowsNoCardsAndNoFooterAndNoScollMeansNoCarouselEntries) {
   auto screen = openList<HotListVC>(travel::destination::kHotListVC, 0);
   EXPECT_EQ(screen->myCollectionView->numberOfItemsInSection(0), 0);

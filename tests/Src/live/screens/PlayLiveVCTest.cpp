@@ -29,6 +29,21 @@ namespace {
 
 using mediatest::FakePlayer;
 
+// The hosts whose lives the rooms posted as over, in order.
+class EndedLives {
+ public:
+  EndedLives() {
+    token_ = foundation::NotificationCenter::defaultCenter().addObserverForName(
+        LiveObj::kEndedNotification, nullptr, nullptr,
+        [this](const foundation::Notification& note) { hosts.push_back(note.object.stringValue()); });
+  }
+  ~EndedLives() { foundation::NotificationCenter::defaultCenter().removeObserver(token_); }
+  std::vector<std::string> hosts;
+
+ private:
+  std::shared_ptr<foundation::NotificationCenter::ObserverToken> token_;
+};
+
 class PlayLiveVCTest : public ViewerRoomEnvironment {
  protected:
   void SetUp() override {
@@ -274,8 +289,10 @@ TEST_F(PlayLiveVCTest, TheEndOfTheLiveTearsTheRoomDownAndShowsTheCard) {
   auto player = fakePlayers[0];
   player->report(av::PlayerStatus::Playing);
 
+  EndedLives ended;
   sendCommand(admin, ChatCommandLiveOver, foundation::Value(321));
   ASSERT_TRUE(supporttest::waitUntil([&] { return room->liveCompleteView != nullptr; }));
+  EXPECT_EQ(ended.hosts, std::vector<std::string>{kHostUid}) << "the lists drop the live";
   const auto card = room->liveCompleteView;
   EXPECT_EQ(card->superview(), room->view());
   EXPECT_EQ(uikit::withoutIsolates(card->watchNumsLabel.lock()->text()), "321 人看过");
@@ -346,14 +363,15 @@ TEST_F(PlayLiveVCTest, ARefusedEntryLeavesAfterAMomentWithQuitLive) {
   struct Case {
     const char* name;
     std::string host;
-    bool isLive;
     std::string toast;
+    std::vector<std::string> ended;  // the lives posted as over
   };
   lives["11"] = {"room3", "rtmp://127.0.0.1:1/live/over", false};
-  const Case cases[] = {{"ended", "11", false, PlayLiveVC::kLiveClosedToast},
-                        {"unknown to the server", "12", false, "没有这个直播"}};
+  const Case cases[] = {{"ended", "11", PlayLiveVC::kLiveClosedToast, {"11"}},
+                        {"unknown to the server", "12", "没有这个直播", {}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    EndedLives ended;
     appServer->server->clearRequests();
     travel::viewer::registerScreens(settings);
     goToVC::sharedInstance()->goToWatchLiveWithLiverUid(c.host, nullptr);
@@ -371,6 +389,7 @@ TEST_F(PlayLiveVCTest, ARefusedEntryLeavesAfterAMomentWithQuitLive) {
     EXPECT_TRUE(fakePlayers.empty());
     ASSERT_TRUE(supporttest::waitUntil([&] { return requestsTo("quitLive") == 1; }));
     EXPECT_EQ(quitLiveHosts(), std::vector<std::string>{c.host});
+    EXPECT_EQ(ended.hosts, c.ended);
   }
 }
 
