@@ -270,15 +270,12 @@ void VelqMyObj::showLoginElsewhereAlert() {
 
 void VelqMyObj::answerLoginElsewhereAlert(bool loginAgain) {
   hasShowAlertLoginFromOtherDevice = false;
+  // The server gave the account's session to the other log-in: this app is
+  // logged out either way. Logging in again is a log-in of its own, on the
+  // login screen, which gives the app a session the server takes.
   const auto session = UserManager::sharedInstance();
-  if (!loginAgain) {
-    session->logout();
-    return;
-  }
-  session->loginToZQIsNeedRetryWhenFailed(false, [](bool success) {
-    showToast(success ? kLoginAgainSucceeded : kLoginAgainFailed);
-    if (!success) UserManager::sharedInstance()->logout();
-  });
+  session->logout();
+  if (loginAgain) session->handleWhenIsNotLoginIn();
 }
 
 void VelqMyObj::showToast(const std::string& text) {

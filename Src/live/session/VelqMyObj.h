@@ -5,9 +5,10 @@
 // MessagingSession), follows the engine's automatic login, forwards the
 // app's background and foreground transitions, writes the push options
 // (nickname, no-disturb), reacts when the account logs in on another device
-// and hands the administrators' command messages to VelqCmdMsgManager. It
-// also offers conversation-list, black-list, group, sound and
-// local-notification helpers over the engine.
+// (it asks once, then logs the app out: to log in again is a new log-in on
+// the login screen) and hands the administrators' command messages to
+// VelqCmdMsgManager. It also offers conversation-list, black-list, group,
+// sound and local-notification helpers over the engine.
 //
 // Engine log-ins, log-outs and push-option writes run one at a time, in the
 // order they were asked for, on a serial queue of their own: a log-in asked for after a
@@ -66,8 +67,6 @@ class VelqMyObj : public MessagingSession,
   static constexpr const char* kLoginElsewhereMessage = "你的账号已在其他地方登录";
   static constexpr const char* kLoginAgainButton = "重新登录";
   static constexpr const char* kAcknowledgeButton = "知道了";
-  static constexpr const char* kLoginAgainSucceeded = "登录成功";
-  static constexpr const char* kLoginAgainFailed = "连接服务器失败";
   // Conversation conventions.
   static constexpr const char* kOfficialPrefix = "officaltype";
   static constexpr const char* kOfficialTimeStampKey = "OfficalTimeStamp";

@@ -32,6 +32,9 @@ namespace vqsdk::clienttest {
 
 inline constexpr char kAppkey[] = "org#app";
 inline constexpr char kPassword[] = "secret";
+// Every reconnect delay's base and spread; the longest delay is both.
+inline constexpr int64_t kReconnectDelayMs = 10;
+inline constexpr double kLongestReconnectDelaySeconds = 2 * kReconnectDelayMs / 1000.0;
 // Conditions that tests wait for change through a foundation::Watched (an
 // EventLog) or main-queue work, so supporttest::waitUntil re-checks them.
 inline constexpr int kWaitMs = supporttest::inMilliseconds(supporttest::kLocalEventLimit);
@@ -102,7 +105,7 @@ class ClientWorld {
     for (int64_t* delay : {&tunables.reconnectShortBaseMs, &tunables.reconnectShortSpreadMs,
                            &tunables.reconnectMediumBaseMs, &tunables.reconnectMediumSpreadMs,
                            &tunables.reconnectLongBaseMs, &tunables.reconnectLongSpreadMs}) {
-      *delay = 10;
+      *delay = kReconnectDelayMs;
     }
     velquo::VQTunables::set(tunables);
     for (const char* user : {"alice", "bob"}) peer_.addUser(user, kPassword);

@@ -202,6 +202,33 @@ TEST_F(VQClientTest, LoginElsewhereTellsTheDelegateAndClearsTheStoredLogin) {
   EXPECT_TRUE(entry.options->userDefaults()->objectForKey(VQClientNames::kUsernameKey).isNull());
 }
 
+// A server that lets a user log in on one device at a time: the second
+// phone's login ends the first's, and a phone reconnecting after its
+// connection dropped ends nobody's.
+TEST_F(VQClientTest, ALoginOnAnotherPhoneEndsTheFirstPhonesLogin) {
+  server_.setOneLoginPerUser(true);
+  TestClient& first = startClient("alice");
+  auto firstEvents = std::make_shared<ClientEvents>();
+  first.client->addDelegate(firstEvents);
+  ASSERT_EQ(first.client->loginWithUsername("alice", kPassword), nullptr);
+  ASSERT_TRUE(supporttest::waitUntil([&] { return firstEvents->has("state:0"); }));
+
+  TestClient& second = startClient("alice-second-phone");
+  auto secondEvents = std::make_shared<ClientEvents>();
+  second.client->addDelegate(secondEvents);
+  ASSERT_EQ(second.client->loginWithUsername("alice", kPassword), nullptr);
+  ASSERT_TRUE(supporttest::waitUntil([&] { return firstEvents->has("otherdevice"); }));
+  EXPECT_TRUE(first.client->currentUsername().empty());
+
+  server_.closeUser("alice");
+  ASSERT_TRUE(supporttest::waitUntil([&] { return secondEvents->has("state:1"); }));
+  ASSERT_TRUE(supporttest::advanceOnceWaiting(environment_.clock(), kLongestReconnectDelaySeconds));
+  ASSERT_TRUE(server_.waitUntil([&] { return server_.online("alice"); }, kWaitMs)) << "the second phone reconnects";
+  ASSERT_TRUE(supporttest::waitUntil([&] { return second.client->isConnected(); }));
+  EXPECT_FALSE(secondEvents->has("otherdevice"));
+  EXPECT_EQ(second.client->currentUsername(), "alice");
+}
+
 // The application's background tasks, ended by the test.
 class FakeApplication : public VQBackgroundTaskHost {
  public:

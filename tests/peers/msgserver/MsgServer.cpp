@@ -161,6 +161,11 @@ void MsgServer::setLoginScript(LoginScript script) {
   loginScript_ = std::move(script);
 }
 
+void MsgServer::setOneLoginPerUser(bool one) {
+  std::lock_guard lock(mutex_);
+  oneLoginPerUser_ = one;
+}
+
 void MsgServer::setClockSkewMs(int64_t skew) {
   std::lock_guard lock(mutex_);
   clockSkewMs_ = skew;
@@ -422,11 +427,30 @@ void MsgServer::handleLogin(const std::shared_ptr<ServerConnection>& connection,
     queue.clear_client_resource();
     *userJids_[user] = queue;
     connection->setUser(user);
+    const auto earlier = online_.find(user);
+    if (oneLoginPerUser_ && earlier != online_.end() && earlier->second != connection && !earlier->second->closed()) {
+      endLoginElsewhere(earlier->second, user);
+    }
     online_[user] = connection;
   }
   queueFrame(connection, MSync::PROVISION, answer.SerializeAsString());
   // The answer itself still travels plain; compression starts after it.
   if (!answer.has_status()) connection->setCompression(loginScript_.compression);
+}
+
+void MsgServer::endLoginElsewhere(const std::shared_ptr<ServerConnection>& earlier, const std::string& user) {
+  velquo::pb::StatisticsBody body;
+  body.set_operation(velquo::pb::StatisticsBody::USER_LOGIN_ANOTHER_DEVICE);
+  velquo::pb::CommSyncDL page;
+  Meta* notice = page.add_metas();
+  notice->set_ns(Meta::STATISTIC);
+  notice->set_id(nextServerId());
+  notice->set_timestamp(serverTimeMs());
+  notice->set_payload(body.SerializeAsString());
+  *page.mutable_queue() = queueOf(user);
+  page.set_is_last(true);
+  // Not queued for the user: the new login would read it too.
+  queueFrame(earlier, MSync::SYNC, page.SerializeAsString());
 }
 
 void MsgServer::handleUnread(const std::shared_ptr<ServerConnection>& connection) {

@@ -113,6 +113,12 @@ class MsgServer : private ServerContext {
   // Without a check every login is refused.
   void setTokenCheck(TokenCheck check);
   void setLoginScript(LoginScript script);
+  // With it, a user logs in on one device at a time, as the service's own
+  // server has it: a login of a user whose earlier login's connection is
+  // still open ends that one with the other-device notice (a STATISTIC item
+  // sent on it alone). Off by default: engine tests log one user in from
+  // several clients at once.
+  void setOneLoginPerUser(bool one);
   void setClockSkewMs(int64_t skew);
   void setPageSize(int size);
   void setUploadHandler(int ns, std::shared_ptr<UploadHandler> handler);
@@ -180,6 +186,9 @@ class MsgServer : private ServerContext {
                bool valid);
   void onClosed(ServerConnection& connection);
   void handleLogin(const std::shared_ptr<ServerConnection>& connection, const velquo::pb::MSync& frame);
+  // Tells the connection of `user`'s earlier login that the user logged in
+  // elsewhere; the client then ends it.
+  void endLoginElsewhere(const std::shared_ptr<ServerConnection>& earlier, const std::string& user);
   void handleUnread(const std::shared_ptr<ServerConnection>& connection);
   void handleSync(const std::shared_ptr<ServerConnection>& connection, const velquo::pb::MSync& frame);
   void handleUpload(const std::shared_ptr<ServerConnection>& connection, const velquo::pb::Meta& meta);
@@ -204,6 +213,7 @@ class MsgServer : private ServerContext {
 
   TokenCheck tokenCheck_;
   LoginScript loginScript_;
+  bool oneLoginPerUser_ = false;
   int64_t clockSkewMs_ = 0;
   size_t messageLimit_ = SIZE_MAX;
   uint32_t frameLimit_ = kMaxFrameBytes;

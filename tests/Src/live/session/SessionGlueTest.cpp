@@ -2,7 +2,7 @@
 // its retry chain, log-out, accounts following each other, push options.
 #include <gtest/gtest.h>
 
-#include "Src/ui/PopNewView.h"
+#include "Src/core/DestinationScreens.h"
 #include "engine/protocol/generated/msync.pb.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "tests/Src/live/session/LiveSessionEnvironment.h"
@@ -12,6 +12,8 @@ namespace livetest {
 namespace {
 
 constexpr char kUserPath[] = "/org/app/users/alice";
+
+class LoginScreen : public uikit::UIViewController, public LoginCoverScreen {};
 
 class SessionGlueTest : public LiveSessionEnvironment {
  protected:
@@ -184,29 +186,28 @@ TEST_F(SessionGlueTest, LaunchWithAutomaticLoginLeavesTheLoginToTheEngine) {
 
 using LoginElsewhereTest = SessionGlueTest;
 
-TEST_F(LoginElsewhereTest, LoggingInAgainFromTheAlert) {
-  loggedInElsewhere();
-  tap(VelqMyObj::kLoginAgainButton);
-  EXPECT_FALSE(glue_->hasShowAlertLoginFromOtherDevice);
-  EXPECT_TRUE(alerts().empty());
-  ASSERT_TRUE(supporttest::waitUntil([&] { return glue_->isInLogin(); }));
-  ASSERT_TRUE(supporttest::waitUntil([&] { return PopNewView::sharedInstance()->message == VelqMyObj::kLoginAgainSucceeded; }));
-  EXPECT_TRUE(UserManager::sharedInstance()->isLegalLogin());
-}
-
-TEST_F(LoginElsewhereTest, FailedLoginAgainLogsTheAccountOut) {
-  loggedInElsewhere();
-  server_.setLoginScript(msgserver::LoginScript::refuse());
-  tap(VelqMyObj::kLoginAgainButton);
-  ASSERT_TRUE(supporttest::waitUntil([&] { return PopNewView::sharedInstance()->message == VelqMyObj::kLoginAgainFailed; }));
-  EXPECT_FALSE(UserManager::sharedInstance()->isLegalLogin());
-}
-
-TEST_F(LoginElsewhereTest, AcknowledgingLogsTheAccountOut) {
-  loggedInElsewhere();
-  tap(VelqMyObj::kAcknowledgeButton);
-  EXPECT_FALSE(glue_->hasShowAlertLoginFromOtherDevice);
-  EXPECT_FALSE(UserManager::sharedInstance()->isLegalLogin());
+// The server gave the account's session to a log-in on another phone: the
+// app asks once, and either answer logs it out; logging in again is a new
+// log-in on the login screen.
+TEST_F(LoginElsewhereTest, EitherAnswerLogsTheAppOutAndLoggingInAgainOpensTheLoginScreen) {
+  travel::destination::registerDestination(travel::destination::kLoginCoverVC,
+                                           [] { return std::make_shared<LoginScreen>(); });
+  struct Case {
+    const char* button;
+    bool opensLogin;
+  };
+  for (const Case& c : {Case{VelqMyObj::kAcknowledgeButton, false}, Case{VelqMyObj::kLoginAgainButton, true}}) {
+    SCOPED_TRACE(c.button);
+    loggedInElsewhere();
+    tap(c.button);
+    EXPECT_FALSE(glue_->hasShowAlertLoginFromOtherDevice);
+    EXPECT_TRUE(alerts().empty());
+    EXPECT_FALSE(UserManager::sharedInstance()->isLegalLogin());
+    environment_.advance(2 * uikit::UIViewController::kTransitionDuration);
+    const auto top = AppDelegate::currentRootNav()->topViewController();
+    EXPECT_EQ(std::dynamic_pointer_cast<LoginScreen>(top) != nullptr, c.opensLogin);
+    if (c.opensLogin) AppDelegate::currentRootNav()->popToRootViewControllerAnimated(false);
+  }
 }
 
 }  // namespace
