@@ -183,6 +183,11 @@ void LocalWorld::setSaleListener(SaleListener listener) {
   saleListener_ = std::move(listener);
 }
 
+void LocalWorld::setBanListener(BanListener listener) {
+  std::lock_guard lock(mutex_);
+  banListener_ = std::move(listener);
+}
+
 const WorldTraveller* LocalWorld::traveller(const std::string& uid) const {
   const auto found =
       std::find_if(travellers_.begin(), travellers_.end(), [&](const WorldTraveller& t) { return t.id == uid; });

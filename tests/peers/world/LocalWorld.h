@@ -141,6 +141,14 @@ class LocalWorld {
   using SaleListener = std::function<void(const std::string& hostUid, const std::string& giverUid,
                                           const std::string& giverName, const foundation::Value& detail)>;
   void setSaleListener(SaleListener listener);
+  // Hears each talk ban made or lifted in a host's room: the host's uid, the
+  // viewer's uid and name, and whether the viewer may talk now. The
+  // service's administrators tell the room, so the viewer's app knows.
+  using BanListener =
+      std::function<void(const std::string& hostUid, const std::string& uid, const std::string& name, bool mayTalk)>;
+  void setBanListener(BanListener listener);
+  // Whether the host `hostUid` has banned `uid` from talking in her room.
+  bool banned(const std::string& hostUid, const std::string& uid) const;
 
   // Where the world asks the platforms about their accounts: their web APIs
   // at `origin` over HTTPS (its certificate trusted from `caFile`), the app
@@ -164,9 +172,10 @@ class LocalWorld {
   // (follow and ban relations); null for no traveller.
   foundation::Value userDic(const std::string& uid, const std::string& viewerUid = "") const;
   // The seeded running lives: their hosts, and each as a viewer entering it
-  // is answered: the host as `viewerUid` sees them, the server's time in
-  // milliseconds ("now") and the host's mileage ("income"); null for a host
-  // with no running seeded live.
+  // is answered: the host as `viewerUid` sees them, whether the host banned
+  // the viewer from talking ("is_black"), the server's time in milliseconds
+  // ("now") and the host's mileage ("income"); null for a host with no
+  // running seeded live.
   std::vector<std::string> runningHosts() const;
   // The server's time now in milliseconds since 1970, as a live's "now".
   static std::int64_t nowMilliseconds();
@@ -293,7 +302,8 @@ class LocalWorld {
   // Call with the lock held.
   foundation::Value userDicLocked(const WorldTraveller& traveller, const std::string& viewerUid) const;
   // A live as the viewer `viewerUid` sees it: its host's "user" says whether
-  // the viewer follows, as the real server answers.
+  // the viewer follows, and "is_black" whether the host banned the viewer
+  // from talking in it, as the real server answers.
   foundation::Value liveDicLocked(const foundation::Value& live, const std::string& viewerUid) const;
   foundation::Value countryDicLocked(const std::string& code) const;
   foundation::Value usersLocked(const std::vector<std::string>& uids, const std::string& viewerUid) const;
@@ -334,6 +344,7 @@ class LocalWorld {
   int orderType_ = 0;
   LiveSource broadcasting_;
   SaleListener saleListener_;
+  BanListener banListener_;
   std::map<std::string, foundation::Value> profiles_;  // by traveller, editable fields
   std::map<std::string, Books> books_;                 // by traveller
   std::set<std::pair<std::string, std::string>> follows_;  // (follower, followed)

@@ -88,6 +88,7 @@ Value LocalWorld::liveDicLocked(const Value& live, const std::string& viewerUid)
                                 {"pic", pictureURL(live["cover"].stringValue())},
                                 {"country", countryDicLocked(live["country"].stringValue())}};
   if (const WorldTraveller* found = traveller(host)) dic.setObject(userDicLocked(*found, viewerUid), "user");
+  dic.setObject(bans_.count({host, viewerUid}) ? 1 : 0, "is_black");
   if (!running(live)) dic.setObject(pageURL(live["replay"].stringValue()), "playback_url");
   return dic;
 }

@@ -200,13 +200,27 @@ AppReply LocalWorld::ban(const AppRequest& request) {
   if (request.param("live_uid") != me->id) return refusal("只有主播可以禁言");
   const WorldTraveller* other = traveller(request.param("uid"));
   if (!other || other->id == me->id) return refusal(kNoSuchPersonMessage);
-  std::lock_guard lock(mutex_);
-  if (request.param("type") == kBanType) {
-    bans_.insert({me->id, other->id});
-    return accepted("已禁言");
+  const bool ban = request.param("type") == kBanType;
+  std::string name;
+  BanListener listener;
+  {
+    std::lock_guard lock(mutex_);
+    if (ban) {
+      bans_.insert({me->id, other->id});
+    } else {
+      bans_.erase({me->id, other->id});
+    }
+    name = profiles_.at(other->id)["username"].stringValue();
+    listener = banListener_;
   }
-  bans_.erase({me->id, other->id});
-  return accepted("已解除禁言");
+  // Outside the lock: the listener sends into the messaging server.
+  if (listener) listener(me->id, other->id, name, !ban);
+  return accepted(ban ? "已禁言" : "已解除禁言");
+}
+
+bool LocalWorld::banned(const std::string& hostUid, const std::string& uid) const {
+  std::lock_guard lock(mutex_);
+  return bans_.count({hostUid, uid}) != 0;
 }
 
 AppReply LocalWorld::editUserInfo(const AppRequest& request) {

@@ -35,7 +35,7 @@ constexpr const char* kChatField = "说点什么...";
 constexpr const char* kChatLine = "你好,巴黎";
 constexpr const char* kChatRow = "Mia:你好,巴黎";
 // A tap on the video away from the buttons and the chat rows sends praise
-// (while the keyboard is up it only closes the keyboard); the first praise
+// (while the keyboard or the gift panel is up it only closes it); the first praise
 // of a room shows as a row "<name>:我点亮了" with its heart.
 constexpr const char* kVideoMiddle = "187 333";
 constexpr const char* kPraiseRow = "~Mia:我点亮了";
@@ -53,6 +53,17 @@ constexpr const char* kConfirmStop = "确定";
 // The host's end card: the one viewer, and the mileage of the one gift.
 constexpr const char* kHostEndCard = "1 人看过";
 constexpr const char* kLiveOver = "直播已结束";
+// The host bans the viewer from talking through the viewer's card: its
+// more button, the sheet's ban, and how both rooms tell it. The viewer's
+// next line is refused with the room's alert.
+constexpr const char* kCardMore = "···";
+constexpr const char* kBanTalk = "屏蔽他的发言";
+constexpr const char* kCardClose = "×";
+constexpr const char* kBanNotice = "~被管理员禁言了";
+constexpr const char* kRefusedLine = "还在吗";
+constexpr const char* kTalkBanned = "你已被禁言了，";
+constexpr const char* kAlertDone = "确定";
+constexpr const char* kGoHome = "返回首页";
 // The title the host gives the live; the viewer finds the live by it.
 constexpr const char* kLiveTitle = "巴黎的清晨";
 
@@ -175,6 +186,18 @@ std::vector<Step> mainRoadSteps() {
                      }});
   }
   steps.push_back(command(Actor::Host, "keeps a picture of the live with the gift", "shot", "LiveVideoVC-gift"));
+  steps.push_back(command(Actor::Host, "opens the viewer's card from her line", "tap", kChatRow));
+  steps.push_back(command(Actor::Host, "opens the card's more sheet", "tap", kCardMore));
+  steps.push_back(command(Actor::Host, "bans the viewer from talking in the live", "alert", kBanTalk));
+  steps.push_back(command(Actor::Host, "closes the card", "tap", kCardClose));
+  steps.push_back(command(Actor::Host, "sees the ban told in the live", "wait", kBanNotice));
+  steps.push_back(command(Actor::Viewer, "is told in the room that she may not talk", "wait", kBanNotice));
+  steps.push_back(command(Actor::Viewer, "closes the gift panel with a tap above it", "tap-at", kVideoMiddle));
+  steps.push_back(command(Actor::Viewer, "taps the chat field", "tap", kChatField));
+  steps.push_back(command(Actor::Viewer, "types another line", "type", kRefusedLine));
+  steps.push_back(command(Actor::Viewer, "tries to send it", "return", ""));
+  steps.push_back(command(Actor::Viewer, "is refused: she is banned", "wait", kTalkBanned));
+  steps.push_back(command(Actor::Viewer, "closes the refusal", "alert", kAlertDone));
   steps.push_back(command(Actor::Host, "taps the end button", "tap", kStopLive));
   steps.push_back(command(Actor::Host, "confirms the end", "tap", kConfirmStop));
   steps.push_back(command(Actor::Host, "sees the end card with the viewers", "wait", kHostEndCard));
@@ -183,6 +206,8 @@ std::vector<Step> mainRoadSteps() {
   steps.push_back(command(Actor::Host, "keeps a picture of the end card", "shot", "LiveVideoVC-end"));
   steps.push_back(command(Actor::Viewer, "sees that the live is over", "wait", kLiveOver));
   steps.push_back(command(Actor::Viewer, "keeps a picture of the end card", "shot", "PlayLiveVC-end"));
+  steps.push_back(command(Actor::Viewer, "goes home from the end card", "tap", kGoHome));
+  steps.push_back(command(Actor::Viewer, "no longer finds the ended live in the hot list", "wait-gone", kLiveTitle));
   for (Actor actor : {Actor::Viewer, Actor::Host}) {
     steps.push_back({Actor::Road, "the " + nameOf(actor) + " quits the app, which ends cleanly",
                      [actor](MainRoad& road) { return road.quit(actor); }});

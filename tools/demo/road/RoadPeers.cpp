@@ -50,6 +50,8 @@ bool RoadPeers::start(std::string& error) {
       std::to_string(foundation::SecureRandom::uint32()) + "-" + std::to_string(foundation::SecureRandom::uint32()));
   const std::string administratorName = LiveSessionSettings::fromEnvironment().administratorName;
   restPeer_.addUser(administratorName, administratorPassword);
+  // One device per account at a time, as the service's server has it.
+  msgServer_.setOneLoginPerUser(true);
   msgServer_.setTokenCheck(
       [this](const std::string& user, const std::string& token) { return restPeer_.tokenValid(user, token); });
   if (!msgServer_.start()) return error = "the messaging server cannot listen", false;
@@ -82,6 +84,11 @@ bool RoadPeers::start(std::string& error) {
     administrator_->announceGift(room, giver, detail);
     administrator_->sendLiverIncome(room, hostId, world_->mileage(hostId));
   });
+  world_->setBanListener(
+      [this](const std::string& hostId, const std::string& uid, const std::string& name, bool mayTalk) {
+        const std::string room = data_->runningRoomOf(hostId);
+        if (!room.empty()) administrator_->sendTalkBan(room, hostId, uid, name, mayTalk);
+      });
   startSeededBroadcasts();
   if (!appServer_.start()) return error = "the application server cannot listen", false;
   return true;

@@ -14,8 +14,10 @@
 // traveller's), a publisher for each running live of
 // the world's data (the stand-in camera's pictures, so its viewers watch
 // real video), and the service's administrator logged in at the messaging
-// server (who tells a room its live is over, how many watch it, and the
-// mileage its host has after each gift).
+// server (who tells a room its live is over, how many watch it, the
+// mileage its host has after each gift, and whom its host banned from
+// talking or let talk again). The messaging server lets an account log in
+// on one device at a time: a log-in elsewhere ends the earlier one.
 // environment() is what an app process needs to reach them instead of its
 // built-in servers.
 //

@@ -191,6 +191,7 @@ Value RoadServerData::liveDicLocked(const RunningLive& live, bool forHost, const
     dic.setObject(streamDic(live.streamId), "stream");
   } else {
     dic.setObject(playURL(live.streamId), "url");
+    dic.setObject(world_.banned(live.hostId, viewerUid) ? 1 : 0, "is_black");
   }
   return dic;
 }

@@ -11,8 +11,9 @@
 //   over, with the number of viewers it had; the reply holds that number and
 //   the mileage the host's lives received in gifts;
 // - "Live"/"addViewer": the live of the host "live_uid" with its play
-//   address (the caller counts as one of its viewers), or "is_live" 0 when
-//   it is not broadcasting; "Live"/"quitLive": the caller no longer counts.
+//   address and whether its host banned the caller from talking in it
+//   ("is_black"; the caller counts as one of its viewers), or "is_live" 0
+//   when it is not broadcasting; "Live"/"quitLive": the caller no longer counts.
 //   When the count changes the administrator tells the room;
 // - "Live"/"praise": counts a heart the caller gave the live of the host
 //   "live_uid" (refused when that live is not running).

@@ -51,23 +51,42 @@ void RoomAdministrator::stop() {
 }
 
 bool RoomAdministrator::sendLiveOver(const std::string& roomId, const std::string& hostUid, int watched) {
-  return sendRoomCommand(roomId, hostUid, ChatCommandLiveOver, watched);
+  return sendRoomCommand(roomId, commandExt(hostUid, ChatCommandLiveOver, watched));
 }
 
 bool RoomAdministrator::sendViewerCount(const std::string& roomId, const std::string& hostUid, long long viewers) {
-  return sendRoomCommand(roomId, hostUid, ChatCommandViewerCount, viewers);
+  return sendRoomCommand(roomId, commandExt(hostUid, ChatCommandViewerCount, viewers));
 }
 
 bool RoomAdministrator::sendLiverIncome(const std::string& roomId, const std::string& hostUid, long long mileage) {
-  return sendRoomCommand(roomId, hostUid, ChatCommandLiverIncome, mileage);
+  return sendRoomCommand(roomId, commandExt(hostUid, ChatCommandLiverIncome, mileage));
 }
 
-bool RoomAdministrator::sendRoomCommand(const std::string& roomId, const std::string& hostUid, int type,
-                                        long long number) {
+bool RoomAdministrator::sendTalkBan(const std::string& roomId, const std::string& hostUid, const std::string& uid,
+                                    const std::string& name, bool mayTalk) {
+  return sendRoomCommand(roomId, talkBanExt(hostUid, uid, name, mayTalk));
+}
+
+foundation::Value RoomAdministrator::talkBanExt(const std::string& hostUid, const std::string& uid,
+                                                const std::string& name, bool mayTalk) {
+  // The viewer concerned, as a room message names its sender.
+  foundation::Value person = foundation::Value::makeDictionary();
+  person.setObject(uid, extUserInfoUid);
+  person.setObject(name, extUserInfoNickName);
+  foundation::Value ext = commandExt(hostUid, ChatCommandRoomTalkBan, mayTalk ? 1 : 0);
+  ext.setObject(person, chatCmdSysMessageDataKey);
+  return ext;
+}
+
+foundation::Value RoomAdministrator::commandExt(const std::string& hostUid, int type, long long number) {
   foundation::Value ext = foundation::Value::makeDictionary();
   ext.setObject(type, chatCmdSysMessageType);
   ext.setObject(hostUid, chatCmdSysMessageId);
   ext.setObject(number, chatCmdSysMessageDataNum);
+  return ext;
+}
+
+bool RoomAdministrator::sendRoomCommand(const std::string& roomId, const foundation::Value& ext) {
   return sendIntoRoom(roomId, std::make_shared<vqsdk::VQMessage>(
                                   roomId, name_, roomId, std::make_shared<vqsdk::VQCmdMessageBody>(kRoomCommandAction),
                                   ext));

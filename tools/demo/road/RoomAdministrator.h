@@ -2,8 +2,8 @@
 // The service's administrator account on the local messaging server: an
 // engine client logged in under the administrator's name that sends room
 // commands into a live's chat room, as the service's own tools do (the
-// live is over, how many watch, the mileage its host has). Apps obey room
-// commands only from this account.
+// live is over, how many watch, the mileage its host has, who may not talk
+// in it). Apps obey room commands only from this account.
 //
 // Thread safety: every public member may be called from any thread.
 
@@ -40,6 +40,14 @@ class RoomAdministrator {
   // Joins the room and sends the mileage its host `hostUid` has received;
   // false when the room cannot be joined.
   bool sendLiverIncome(const std::string& roomId, const std::string& hostUid, long long mileage);
+  // Joins the room and tells it that its host `hostUid` banned the viewer
+  // `uid` (named `name`) from talking in it, or lifted the ban (`mayTalk`);
+  // false when the room cannot be joined.
+  bool sendTalkBan(const std::string& roomId, const std::string& hostUid, const std::string& uid,
+                   const std::string& name, bool mayTalk);
+  // The extension of that command.
+  static foundation::Value talkBanExt(const std::string& hostUid, const std::string& uid, const std::string& name,
+                                      bool mayTalk);
   // Who bought a gift, as a room message names its sender.
   struct Giver {
     std::string uid;
@@ -59,9 +67,11 @@ class RoomAdministrator {
   const std::string password_;
   const std::string folder_;
   std::shared_ptr<net::ManualReachabilitySource> network_;
-  // Joins the room and sends the room command `type` about the live of
-  // `hostUid` with the number `number`.
-  bool sendRoomCommand(const std::string& roomId, const std::string& hostUid, int type, long long number);
+  // The extension of the room command `type` about the live of `hostUid`
+  // with the number `number`.
+  static foundation::Value commandExt(const std::string& hostUid, int type, long long number);
+  // Joins the room and sends the room command of extension `ext` into it.
+  bool sendRoomCommand(const std::string& roomId, const foundation::Value& ext);
   // Joins the room and sends `message` into it.
   bool sendIntoRoom(const std::string& roomId, const std::shared_ptr<vqsdk::VQMessage>& message);
 

@@ -508,6 +508,39 @@ TEST_F(LocalWorldTest, AGiftIsAnnouncedUnderTheGiversNameOfNow) {
   EXPECT_EQ(announcedGivers, std::vector<std::string>{"Mia在里昂"});
 }
 
+// A host's talk ban reaches her room (its administrators tell it, through
+// the listener) and the banned viewer's every entry of the room says it.
+TEST_F(LocalWorldTest, ATalkBanIsToldToTheRoomAndInTheBannedViewersEntry) {
+  struct Told {
+    std::string host, uid, name;
+    bool mayTalk;
+    bool operator==(const Told&) const = default;
+  };
+  std::vector<Told> told;
+  world->setBanListener([&](const std::string& host, const std::string& uid, const std::string& name, bool mayTalk) {
+    told.push_back({host, uid, name, mayTalk});
+  });
+  const auto entryOf = [&](const std::string& viewer) {
+    return client->ask("Live", "addViewer", {{"live_uid", kSofia}}, viewer).body["is_black"].intValue();
+  };
+  const std::string name = world->userDic(kMia)["username"].stringValue();
+  EXPECT_EQ(entryOf(kMia), 0);
+  for (const bool ban : {true, false}) {
+    SCOPED_TRACE(ban ? "ban" : "lift");
+    ASSERT_EQ(client
+                  ->ask("Forbidden", "forbiddenRoomTalk",
+                        {{"uid", kMia}, {"live_uid", kSofia}, {"type", ban ? "0" : "1"}}, kSofia)
+                  .flag(),
+              1);
+    ASSERT_EQ(told.size(), ban ? 1u : 2u) << "the room is told each change";
+    EXPECT_EQ(told.back(), (Told{kSofia, kMia, name, !ban}));
+    EXPECT_EQ(world->banned(kSofia, kMia), ban);
+    EXPECT_EQ(entryOf(kMia), ban ? 1 : 0);
+    EXPECT_EQ(world->runningLive(kSofia, kMia)["is_black"].intValue(), ban ? 1 : 0);
+    EXPECT_EQ(entryOf(kLin), 0) << "another viewer may talk";
+  }
+}
+
 TEST_F(LocalWorldTest, GiftsSentAtOnceFromManyThreadsAreEachCharged) {
   const std::string key = logIn("13800000002");
   const long long start = world->balance(kLin);

@@ -72,4 +72,21 @@ TEST_F(RoadServerDataTest, ALiveBegunOnTheRoadCarriesItsCountryAndTheServersTime
   EXPECT_EQ(unlocated.body["country"]["name"].stringValue(), "中国");
 }
 
+// The host banned the viewer from talking in her room: the viewer's entry
+// of a live begun on the road says so, and so does the next one's.
+TEST_F(RoadServerDataTest, AViewerBannedByTheHostIsToldSoAsSheEnters) {
+  const std::string key = logInHost();
+  ASSERT_EQ(client->ask("Live", "createLive", {{"title", "大理的早晨"}, {"accesskey", key}}, kHost).flag(), 1);
+  const auto banned = [&] {
+    return client->ask("Live", "addViewer", {{"live_uid", kHost}}, kViewer).body["is_black"].intValue();
+  };
+  EXPECT_EQ(banned(), 0);
+  ASSERT_EQ(client->ask("Forbidden", "forbiddenRoomTalk", {{"uid", kViewer}, {"live_uid", kHost}, {"type", "0"}}, kHost)
+                .flag(),
+            1);
+  EXPECT_EQ(banned(), 1);
+  client->ask("Live", "quitLive", {{"live_uid", kHost}}, kViewer);
+  EXPECT_EQ(banned(), 1) << "entering again";
+}
+
 }  // namespace
