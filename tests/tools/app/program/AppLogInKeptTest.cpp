@@ -1,5 +1,6 @@
 // The app logged in against the local world, as an operator runs it: in a
-// home it cannot write, and ended by SIGTERM right after the log-in.
+// home it cannot write, ended by SIGTERM right after the log-in, and logged
+// out by a log-in on a second phone.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -153,6 +154,34 @@ TEST_F(AppLogInKeptTest, SigtermRightAfterALogInKeepsItForTheNextStart) {
   EXPECT_EQ(run(again, {"quit"}), "");
   std::string log;
   EXPECT_TRUE(endsWithZero(again, log)) << log;
+}
+
+// A second phone logs in as the same traveller: the first phone's session
+// is over. On the screen it shows (the balance) it says so once, and either
+// answer logs it out: 重新登录 opens the login screen, and logging in there
+// ends the second phone's session in turn; 知道了 leaves the profile tab
+// opening the login screen.
+TEST_F(AppLogInKeptTest, ALogInOnAnotherPhoneLogsTheFirstOutOnce) {
+  const std::string secondHome = folder_.path() + "/second-home";
+  ASSERT_TRUE(std::filesystem::create_directory(secondHome));
+  RunningConsole first(inTheWorld());
+  ASSERT_GT(first.pid(), 0);
+  ASSERT_EQ(logIn(first), "");
+  ASSERT_EQ(run(first, {"tap 我的", "tap 余额", "screen MyAccountVC"}), "");
+  RunningConsole second({.home = secondHome, .environment = peers_.environment()});
+  ASSERT_GT(second.pid(), 0);
+  ASSERT_EQ(logIn(second), "");
+  const std::string told = "你的账号已在其他地方登录";
+  EXPECT_EQ(run(first, {"wait " + told, "tap 重新登录", "wait-gone " + told, "screen LoginCoverVC",
+                        std::string("login ") + kMobile, "screen HomeViewController"}),
+            "");
+  EXPECT_EQ(run(second, {"wait " + told, "tap 知道了", "wait-gone " + told, "tap 我的", "screen LoginCoverVC"}), "");
+  EXPECT_EQ(showsLoggedIn(first), "");
+  for (RunningConsole* app : {&first, &second}) {
+    EXPECT_EQ(run(*app, {"quit"}), "");
+    std::string log;
+    EXPECT_TRUE(endsWithZero(*app, log)) << log;
+  }
 }
 
 }  // namespace
