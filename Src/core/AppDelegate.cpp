@@ -62,6 +62,12 @@ void AppDelegate::holdRootSwipeBack(const uikit::UIViewController& screen, bool 
   if (delegate && delegate->rootSwipeBack_) delegate->rootSwipeBack_->setHeld(screen, held);
 }
 
+uikit::UIViewPtr AppDelegate::currentScreenView() {
+  const auto nav = currentRootNav();
+  const auto screen = nav ? nav->visibleViewController() : nullptr;
+  return screen ? screen->view() : nullptr;
+}
+
 uikit::UIViewPtr AppDelegate::currentRootNavView() {
   const auto nav = currentRootNav();
   return nav ? nav->view() : nullptr;
