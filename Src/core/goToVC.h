@@ -38,7 +38,8 @@ class goToVC {
   void goToADSomewhereWithADObj(const ADObj& adObj);
   // A target opened from outside the app (a push, a link): it replaces the
   // room being watched (closeWatchedRoom), a page (an activity or a replay)
-  // as a room does.
+  // as a room does. The toast of the screen it covers ends first, before
+  // the next screen shows.
   void goToADSomewhereFromOutside(const ADObj& adObj);
   // A room target that is a replay page's address rather than a host's uid.
   static bool isReplayAddress(const std::string& liverUidOrURL);

@@ -337,7 +337,8 @@ TEST_F(RoomOverRoomTest, TheCardsSheetGoesWithTheRoomTheCardWasOpenedIn) {
 // Regression: 余额不足 over room 1004 stayed over room 1003 a link opened and
 // over the replay page a push opened, refusing back while its 充值 did
 // nothing; an answer that came after the room had gone put it up over the
-// new one. What the room puts up goes with it, whichever route replaces it.
+// new one; the server's 余额不足 toast was still over room 1003 once it had
+// loaded. What the room puts up goes with it, whichever route replaces it.
 TEST_F(RoomOverRoomTest, TheLowBalanceAlertGoesWithTheRoomWhateverRouteReplacesIt) {
   struct Route {
     const char* name;
@@ -374,12 +375,18 @@ TEST_F(RoomOverRoomTest, TheLowBalanceAlertGoesWithTheRoomWhateverRouteReplacesI
         ASSERT_EQ(uikit::ButtonAlert::visibleAlerts().size(), 1u);
       }
 
+      // The server's word on the refused gift shows as a toast over the room.
+      EXPECT_EQ(toastShows(LiveSendGiftView::kLowBalanceTitle), !answerHeld);
+
       route.open();
       harness.advance(PushManager::kRouteDelay);
+      // Gone at once, before the next screen shows.
+      EXPECT_FALSE(toastShows(LiveSendGiftView::kLowBalanceTitle));
       settle();
       held.open();
       settleAnswers();
       EXPECT_TRUE(uikit::ButtonAlert::visibleAlerts().empty());
+      EXPECT_FALSE(toastShows(LiveSendGiftView::kLowBalanceTitle));
       EXPECT_FALSE(uikit::ButtonAlert::answer(LiveSendGiftView::kRechargeButton));
       // Back from the new screen reaches home.
       delegate->rootNav->popViewControllerAnimated(false);
