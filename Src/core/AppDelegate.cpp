@@ -134,7 +134,12 @@ bool AppDelegate::applicationOpenURLOptions(uikit::UIApplication& application, c
 
 bool AppDelegate::handleWhenOpenFromOtherWithURL(const std::string& url) {
   const SchemeURLReading reading = travel::OpenTargetReader::readSchemeURL(url, kURLScheme, goToVC::kWebPageType);
-  if (reading.target) goToVC::sharedInstance()->goToADSomewhereFromOutside(*reading.target);
+  if (reading.target) {
+    // The person's latest route: a push still waiting to route goes nowhere.
+    const auto routes = goToVC::sharedInstance();
+    routes->takeRouteTicket();
+    routes->goToADSomewhereFromOutside(*reading.target);
+  }
   return reading.ours;
 }
 

@@ -6,6 +6,7 @@
 #include "Src/core/AppDelegate.h"
 #include "Src/core/AuthorizeURL.h"
 #include "Src/core/MHandle.h"
+#include "Src/core/goToVC.h"
 #include "Src/live/screens/ShareResultToast.h"
 #include "Src/live/session/VelqMacroFile.h"
 #include "Src/ui/ImageFun.h"
@@ -164,7 +165,7 @@ void PlayLiveVC::loadView() {
                       uikit::UIControlEventTouchUpInside);
   };
   connect(talk, &PlayLiveVC::starTalk);
-  connect(close, &PlayLiveVC::goBack);
+  connect(close, &PlayLiveVC::closeTapped);
   connect(gift, &PlayLiveVC::giftBtnClick);
   connect(share, &PlayLiveVC::shareBtnClick);
   setView(root);
@@ -393,6 +394,11 @@ void PlayLiveVC::handleWhenGoBackAndIsNeedGoBack(bool isNeedGoBack, bool isNeedA
 }
 
 void PlayLiveVC::goBack() { handleWhenGoBackAndIsNeedGoBack(true, true); }
+
+void PlayLiveVC::closeTapped() {
+  goToVC::sharedInstance()->takeRouteTicket();
+  goBack();
+}
 
 void PlayLiveVC::destory() {
   retryTimer.stop();

@@ -671,6 +671,56 @@ TEST_F(RoomOverRoomTest, WhatAScreenPresentsGoesWhenARouteCoversItWithARoom) {
   }
 }
 
+// Routes in the order a person made them. Regression: in room 1003 a push
+// for 1003 was opened, and ✕ tapped before it routed: home showed, then the
+// room opened again by itself. A push for 1003 followed by a link to 1006
+// ended with room 1003 on top.
+TEST_F(RoomOverRoomTest, RoutesGoInTheOrderThePersonMadeThem) {
+  struct Case {
+    const char* name;
+    // The person's steps, each after the time before it.
+    std::vector<std::pair<double, std::function<void()>>> steps;
+    // The room on top at the end; empty for home.
+    std::string endsIn;
+  };
+  const auto push = [](const char* uid) { return [uid] { openPush(goToVC::kLiveRoomType, Value(uid)); }; };
+  const auto link = [](const char* uid) { return [uid] { openLink(std::string("3=") + uid); }; };
+  const auto close = [this] {
+    const auto room = std::dynamic_pointer_cast<PlayLiveVC>(stack().back());
+    ASSERT_NE(room, nullptr);
+    ASSERT_TRUE(uikit::TouchDriver::tap(room->closeBtn.lock()));
+  };
+  const Case cases[] = {
+      {"a push, ✕ before it routes", {{0, push("1003")}, {0.4, close}}, ""},
+      {"a push, a link, ✕", {{0, push("1003")}, {0.1, link("1006")}, {0.2, close}}, ""},
+      {"a push, then a link", {{0, push("1003")}, {0.2, link("1006")}}, "1006"},
+      {"a link, then a push", {{0, link("1006")}, {0.2, push("1003")}}, "1003"},
+      {"two pushes", {{0, push("1006")}, {0.2, push("1003")}}, "1003"},
+  };
+  ASSERT_NO_FATAL_FAILURE(launchLoggedIn());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(enterRoom(kOtherHostUid), nullptr);
+    for (const auto& [after, step] : c.steps) {
+      harness.advance(after);
+      step();
+    }
+    // Long past every route's delay and transition.
+    harness.advance(2 * PushManager::kRouteDelay);
+    settle();
+    if (c.endsIn.empty()) {
+      EXPECT_EQ(stack(), std::vector<uikit::UIViewControllerPtr>{delegate->homeVC});
+    } else {
+      ASSERT_EQ(stack().size(), 2u);
+      const auto room = std::dynamic_pointer_cast<PlayLiveVC>(stack().back());
+      ASSERT_NE(room, nullptr);
+      EXPECT_EQ(room->liverUid, c.endsIn);
+    }
+    delegate->rootNav->popToRootViewControllerAnimated(false);
+    settle();
+  }
+}
+
 // Rooms replaced by push, one after another, leave nothing behind: every
 // replaced room is freed, in every build, and where the heap is counted the
 // heap a visit holds stays flat (what grows is the simulated push and
