@@ -281,12 +281,15 @@ void PlayLiveVC::setUpChat() {
   const auto overlay = liveContainerView.lock();
   if (!overlay) return;
   overlay->setUpChatWithRelatedInfo(insideLiveObj);
-  // The chat takes its own taps (it sends no heart); one while typing closes
-  // the keyboard, as a tap on the video does.
+  // A tap on a row's text is the chat's (it sends no heart) and closes the
+  // keyboard, as a tap on the video does; elsewhere in the chat the tap is
+  // the video's.
   const auto chat = overlay->liveChatRoomView.lock();
   if (const auto rows = chat ? chat->tableView.lock() : nullptr) {
-    rows->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>(
-        whileAlive([this](uikit::UIGestureRecognizer&) { keyBoardHidden(); })));
+    auto rowText = std::make_shared<uikit::UITapGestureRecognizer>(
+        whileAlive([this](uikit::UIGestureRecognizer&) { keyBoardHidden(); }));
+    rowText->setDelegate(chat);
+    rows->addGestureRecognizer(rowText);
   }
 }
 

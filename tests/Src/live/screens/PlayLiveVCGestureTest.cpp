@@ -158,7 +158,8 @@ TEST_F(PlayLiveVCGestureTest, EachElementOfTheRoomTakesItsOwnTapAndOnlyTheBareVi
       {"the viewers' count", [&] { return tapOn(overlay->watchNumsLabel.lock()); }, 0, Opens::Screen},
       {"the host's mileage", [&] { return tapOn(overlay->incomeNumsLabel.lock()); }, 0, Opens::Screen},
       {"the givers' strip past its givers", [&] { return tapOn(strip, stripEnd); }, 0, Opens::Nothing},
-      {"the chat", [&] { return tapOn(overlay->liveChatRoomView.lock()->tableView.lock()); }, 0, Opens::Nothing},
+      {"the chat's empty area", [&] { return tapOn(overlay->liveChatRoomView.lock()->tableView.lock()); }, 1,
+       Opens::Nothing},
       {"the talk button", [&] { return tapOn(room->talkBtn.lock()); }, 0, Opens::Keyboard},
   };
   for (const Case& c : roomCases) {
@@ -215,7 +216,50 @@ TEST_F(PlayLiveVCGestureTest, EachElementOfTheRoomTakesItsOwnTapAndOnlyTheBareVi
   ASSERT_TRUE(uikit::TouchDriver::tap(room->view(), kOpenSpace));
   environment_.advance(LiveSendGiftView::kSlideSeconds + kStep);
   EXPECT_EQ(gifts()->superview(), nullptr);
-  EXPECT_EQ(praisesSettled(), 1u);
+  EXPECT_EQ(praisesSettled(), 2u);
+}
+
+// The praise tap as the room gives it: the chat shows through to the video,
+// so a tap between its rows, past a row's text or below its last row sends a
+// heart; a tap on a row's text is the row's, and closes the keyboard.
+TEST_F(PlayLiveVCGestureTest, TheChatTakesOnlyTapsOnARowsText) {
+  room->didSendText("看这里");
+  const auto chat = room->liveContainerView.lock()->liveChatRoomView.lock();
+  ASSERT_TRUE(supporttest::waitUntil([&] { return chat->dataArray.size() == 1; }));
+  const auto table = chat->tableView.lock();
+  table->layoutIfNeeded();
+  const auto row = std::dynamic_pointer_cast<LiveChatTextCell>(
+      table->cellForRowAtIndexPath(uikit::NSIndexPath::indexPathForRow(0, 0)));
+  ASSERT_NE(row, nullptr);
+  const auto text = row->myLabel.lock();
+  ASSERT_NE(text, nullptr);
+  const uikit::CGRect rowText = text->frame();
+  const double rowMiddle = rowText.midY();
+  struct Case {
+    const char* where;
+    uikit::UIViewPtr in;
+    uikit::CGPoint point;
+    size_t hearts;
+  };
+  const Case cases[] = {
+      {"a row's text", row, {rowText.minX() + 2, rowMiddle}, 0},
+      {"the end of a row's text", row, {rowText.maxX() - 1, rowMiddle}, 0},
+      {"past a row's text", row, {rowText.maxX() + 2, rowMiddle}, 1},
+      {"below the last row", table, {table->bounds().midX(), table->bounds().size.height - 5}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    for (const bool typing : {false, true}) {
+      SCOPED_TRACE(typing ? "while typing" : "not typing");
+      if (typing) room->starTalk();
+      environment_.advance(1);
+      const size_t before = praisesSettled();
+      ASSERT_TRUE(tapOn(c.in, c.point));
+      environment_.advance(1);
+      EXPECT_EQ(praisesSettled() - before, typing ? 0 : c.hearts);
+      EXPECT_FALSE(room->keyboradIsInUping) << "every tap closes the keyboard";
+    }
+  }
 }
 
 // Regression: a tap on the share panel's strip above its icons, or between
