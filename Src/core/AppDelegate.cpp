@@ -62,6 +62,12 @@ void AppDelegate::holdRootSwipeBack(const uikit::UIViewController& screen, bool 
   if (delegate && delegate->rootSwipeBack_) delegate->rootSwipeBack_->setHeld(screen, held);
 }
 
+uikit::UIViewPtr AppDelegate::currentScreenView() {
+  const auto nav = currentRootNav();
+  const auto screen = nav ? nav->visibleViewController() : nullptr;
+  return screen ? screen->view() : nullptr;
+}
+
 uikit::UIViewPtr AppDelegate::currentRootNavView() {
   const auto nav = currentRootNav();
   return nav ? nav->view() : nullptr;
@@ -128,7 +134,12 @@ bool AppDelegate::applicationOpenURLOptions(uikit::UIApplication& application, c
 
 bool AppDelegate::handleWhenOpenFromOtherWithURL(const std::string& url) {
   const SchemeURLReading reading = travel::OpenTargetReader::readSchemeURL(url, kURLScheme, goToVC::kWebPageType);
-  if (reading.target) goToVC::sharedInstance()->goToADSomewhereFromOutside(*reading.target);
+  if (reading.target) {
+    // The person's latest route: a push still waiting to route goes nowhere.
+    const auto routes = goToVC::sharedInstance();
+    routes->takeRouteTicket();
+    routes->goToADSomewhereFromOutside(*reading.target);
+  }
   return reading.ours;
 }
 

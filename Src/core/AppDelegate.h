@@ -46,6 +46,11 @@ class AppDelegate : public uikit::UIApplicationDelegate,
   // That delegate's root navigation stack and its view, or null.
   static std::shared_ptr<uikit::UINavigationController> currentRootNav();
   static uikit::UIViewPtr currentRootNavView();
+  // The view of the screen a person sees now: the root stack's top screen,
+  // or what it presents; null without the app's stack. What the app puts up
+  // about a person's ask to another app (a platform's log-in or share, a
+  // picker) belongs to it and goes with it.
+  static uikit::UIViewPtr currentScreenView();
   // `screen` holds that stack's back swipe off while it shows (held), or
   // lets it go (see RootSwipeBack); nothing without the app's stack.
   static void holdRootSwipeBack(const uikit::UIViewController& screen, bool held);

@@ -29,6 +29,9 @@ struct PendingRequest {
   // The app window when the request started on the main thread; a request
   // started elsewhere reads the window when its reply arrives.
   std::optional<std::weak_ptr<uikit::UIWindow>> window;
+  // Set once the screen that asked has gone: a request that outlives it runs
+  // on, but what it would say (its toast) went with that screen.
+  std::shared_ptr<std::atomic<bool>> screenGone = std::make_shared<std::atomic<bool>>(false);
   std::function<void()> goToAppStore;
   AuthorizeURL::SuccessBlock block;
 };
@@ -43,6 +46,7 @@ std::shared_ptr<uikit::UIWindow> windowOf(const PendingRequest& request) {
 }
 
 void toast(const PendingRequest& request, const std::string& message) {
+  if (*request.screenGone) return;
   PopManager::sharedInstance().showMessage(message, AuthorizeURL::kToastLocation, windowOf(request));
 }
 
@@ -168,6 +172,7 @@ void AuthorizeURL::startWithM(const std::string& module, const std::string& acti
   // started there it is registered before it can end.
   auto registration = std::make_shared<std::atomic<std::uint64_t>>(0);
   const std::weak_ptr<WaitSign> sign = request.waitSign;
+  const auto screenGone = request.screenGone;
   std::weak_ptr<ScreenRequests> weakOwner = owner.screen();
   auto task = transport_.startPost(
       url, body, nullptr,
@@ -186,9 +191,10 @@ void AuthorizeURL::startWithM(const std::string& module, const std::string& acti
   // The wait view goes with the screen at once; a request of the screen is
   // cancelled with it, one that outlives it runs on.
   const bool outlives = owner.outlivesScreen();
-  *registration = owner.screen()->add([sign, outlives, transport = &transport_, alive = transport_.lifetime(),
-                                       weakTask = std::weak_ptr<net::HttpTask>(task)] {
+  *registration = owner.screen()->add([sign, outlives, screenGone, transport = &transport_,
+                                       alive = transport_.lifetime(), weakTask = std::weak_ptr<net::HttpTask>(task)] {
     giveBackOnMain(sign);
+    *screenGone = true;
     if (outlives) return;
     auto running = weakTask.lock();
     if (running && !alive.expired()) transport->cancelRequest(running);

@@ -35,7 +35,11 @@ void PushManager::setUpWithOptions(const foundation::Value& launchOptions) {
 }
 
 void PushManager::routeLater(const foundation::Value& payload) {
-  lifeline_.after(this, kRouteDelay, [this, payload] { handleWhenGetJPushRemoteNotification(payload); });
+  // The person opened the push now: a route made after it wins.
+  const std::uint64_t ticket = goToVC::sharedInstance()->takeRouteTicket();
+  lifeline_.after(this, kRouteDelay, [this, payload, ticket] {
+    if (goToVC::sharedInstance()->isLastRouteTicket(ticket)) handleWhenGetJPushRemoteNotification(payload);
+  });
 }
 
 void PushManager::handleThePushTag(const foundation::Value& tags) {

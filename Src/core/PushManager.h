@@ -7,7 +7,9 @@
 // navigation target of a notification the user opened.
 //
 // A payload opens its target only when it carries "goToType"; a payload
-// that arrives while the app is active opens nothing.
+// that arrives while the app is active opens nothing. An opened push routes
+// kRouteDelay later, unless the person made a route meanwhile (goToVC's
+// route tickets: a link, another push, the room's ✕).
 //
 // Thread safety: main thread only; the device-token binding runs on the
 // global queue.

@@ -43,6 +43,7 @@ void goToVC::goToADSomewhereFromOutside(const ADObj& adObj) {
   // room being watched leaves first. A room replaces the room itself.
   const bool opensPage = adObj.goToType == kWebPageType ||
                          (adObj.goToType == kLiveRoomType && isReplayAddress(adObj.goToIdOrURL));
+  PopManager::sharedInstance().dismissFromSuperView();
   if (opensPage) closeWatchedRoom();
   goToADSomewhereWithADObj(adObj);
 }

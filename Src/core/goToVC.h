@@ -38,8 +38,16 @@ class goToVC {
   void goToADSomewhereWithADObj(const ADObj& adObj);
   // A target opened from outside the app (a push, a link): it replaces the
   // room being watched (closeWatchedRoom), a page (an activity or a replay)
-  // as a room does.
+  // as a room does. The toast of the screen it covers ends first, before
+  // the next screen shows.
   void goToADSomewhereFromOutside(const ADObj& adObj);
+  // Routes in the order a person made them. Each route a person makes (a
+  // push or a link opened, the room closed with its ✕) takes a ticket; a
+  // route that waits before it goes (a push, PushManager::kRouteDelay) goes
+  // only while its ticket is still the last one taken: a later route wins
+  // over it, and a ✕ tapped meanwhile drops it.
+  std::uint64_t takeRouteTicket() { return ++lastRouteTicket_; }
+  bool isLastRouteTicket(std::uint64_t ticket) const { return ticket == lastRouteTicket_; }
   // A room target that is a replay page's address rather than a host's uid.
   static bool isReplayAddress(const std::string& liverUidOrURL);
   void goToActivityViewWithURL(const std::string& url, const std::optional<std::string>& title);
@@ -69,4 +77,6 @@ class goToVC {
 
  private:
   static void push(const uikit::UIViewControllerPtr& screen, bool animated);
+
+  std::uint64_t lastRouteTicket_ = 0;
 };

@@ -39,14 +39,6 @@ std::shared_ptr<uikit::UIViewController> rootNavTopScreen() {
   return nav ? nav->topViewController() : nullptr;
 }
 
-// The view of the screen a person sees now: the root stack's top screen, or
-// what it presents. An alert about a picker belongs to it.
-uikit::UIViewPtr visibleScreenView() {
-  const auto nav = AppDelegate::currentRootNav();
-  const auto screen = nav ? nav->visibleViewController() : nullptr;
-  return screen ? screen->view() : nullptr;
-}
-
 // One run of the photo-then-crop sheet. It answers the sheet, the picker and
 // the cropper (each holds it weakly) and keeps itself alive from the sheet
 // until the flow ends, so nothing of it remains afterwards. The flow ends
@@ -182,7 +174,7 @@ std::shared_ptr<UIImagePickerController> CameraAndPhoto::getPhotoLibarayPickerCo
 bool CameraAndPhoto::isCameraAvailable() {
   if (!UIImagePickerController::isSourceTypeAvailable(UIImagePickerControllerSourceType::Camera)) return false;
   if (services::DevicePermissions::shared().cameraStatus() != services::AVAuthorizationStatus::Denied) return true;
-  handleWhenNoAuthorizationWithIsCamera(true, visibleScreenView());
+  handleWhenNoAuthorizationWithIsCamera(true, AppDelegate::currentScreenView());
   return false;
 }
 
@@ -192,7 +184,7 @@ bool CameraAndPhoto::isPhotoLibraryAvailable() {
   if (status != services::ALAuthorizationStatus::Restricted && status != services::ALAuthorizationStatus::Denied) {
     return true;
   }
-  handleWhenNoAuthorizationWithIsCamera(false, visibleScreenView());
+  handleWhenNoAuthorizationWithIsCamera(false, AppDelegate::currentScreenView());
   return false;
 }
 

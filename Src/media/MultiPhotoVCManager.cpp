@@ -110,12 +110,17 @@ void MultiPhotoVCManager::startShow() {
 
 void MultiPhotoVCManager::handleAlbumsLoaded(bool success) {
   if (!success) {
-    auto alert = std::make_shared<uikit::UIAlertView>(kNoAccessTitle, kNoAccessMessage, nullptr, kNoAccessCancel,
-                                                      std::vector<std::string>{kNoAccessSettings});
-    // Over the screen that opened the picker: it goes with that screen.
-    const auto asking = rootNavTopScreen();
-    alert->showOverView(asking ? asking->view() : nullptr);
-    lifeline_.after(this, kNoAccessCloseDelaySeconds, [this] { doDissmissMultiPhotoChooseNav(); });
+    // The picker closes; the prompt then asks over the screen that opened it,
+    // which the picker covered, and goes with that screen. Nothing once the
+    // picker went with that screen meanwhile.
+    lifeline_.after(this, kNoAccessCloseDelaySeconds, [this] {
+      const auto asking = multiPhotoChooseNav->presentingViewController();
+      if (!asking) return;
+      doDissmissMultiPhotoChooseNav();
+      std::make_shared<uikit::UIAlertView>(kNoAccessTitle, kNoAccessMessage, nullptr, kNoAccessCancel,
+                                           std::vector<std::string>{kNoAccessSettings})
+          ->showOverView(asking->view());
+    });
     return;
   }
   if (!isAutoGo || multiPhotoChooseNav->topViewController() != rootVC) return;

@@ -104,6 +104,11 @@ class VPImageCropperViewController : public uikit::UIViewController {
   uikit::CGRect handleScaleOverflow(const uikit::CGRect& frame) const;
   uikit::CGRect handleBorderOverflow(const uikit::CGRect& frame) const;
 
+ protected:
+  // Gone with the screen that presented it: the delegate hears a cancel, as
+  // from the cancel button.
+  void presentationWasCancelled() override { cancel(); }
+
  private:
   VPImageCropperViewController() = default;
   void initCropper(const uikit::UIImagePtr& image, std::int64_t limit);

@@ -95,11 +95,8 @@ void BaseViewController::closeWithWhatLiesOver(bool animated) {
   const std::vector<uikit::UIViewControllerPtr> stack = navigation->viewControllers();
   const std::size_t place = placeOn(stack);
   if (place == 0 || place >= stack.size()) return;
-  for (std::size_t over = place; over < stack.size(); ++over) {
-    // What these screens put up goes with them: the screens they present,
-    // and as each view leaves the screen, the alerts and sheets over it.
-    if (stack[over]->presentedViewController()) stack[over]->dismissViewControllerAnimated(false);
-  }
+  // What the screens popped put up goes with them as their views leave: the
+  // screens they present, the alerts and sheets over them.
   navigation->popToViewController(stack[place - 1], animated);
 }
 

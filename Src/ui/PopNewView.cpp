@@ -120,4 +120,9 @@ void PopNewView::animationFade() {
       }));
 }
 
-void PopNewView::dismissFromSuperView() { removeFromSuperview(); }
+void PopNewView::dismissFromSuperView() {
+  interruptFade();
+  myTimer.stop();
+  removeFromSuperview();
+  isShow = false;
+}

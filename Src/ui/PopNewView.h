@@ -45,7 +45,8 @@ class PopNewView : public uikit::UIView {
   // Width of the text's multi-line bounding box with the font, rounded up.
   float getWidthWithText(const std::string& text, uikit::CGSize size, const uikit::UIFontPtr& font) const;
   void animationFade();
-  // Removes the toast at once; the timer and isShow stay as they are.
+  // Ends the toast at once: it leaves its superview, its display time and
+  // fade stop, and the next text pops in afresh.
   void dismissFromSuperView();
 
   std::string message;

@@ -44,16 +44,10 @@ bool ButtonAlert::isVisible() const {
   return std::any_of(alerts.begin(), alerts.end(), [this](const auto& a) { return a.get() == this; });
 }
 
-void ButtonAlert::present() {
-  if (isVisible()) return;
-  over_.reset();
-  willPresent();
-  putOnScreen(std::static_pointer_cast<ButtonAlert>(shared_from_this()));
-}
-
 void ButtonAlert::presentOver(const UIViewPtr& view) {
   if (isVisible()) return;
-  present();
+  willPresent();
+  putOnScreen(std::static_pointer_cast<ButtonAlert>(shared_from_this()));
   over_ = view;
   // Put up for a view that is no longer on screen: it goes at once, as if
   // its screen had closed under it.
@@ -61,9 +55,11 @@ void ButtonAlert::presentOver(const UIViewPtr& view) {
 }
 
 void ButtonAlert::clickButtonAtIndex(long index) {
-  if (!isVisible()) return;
+  if (!isVisible() || clicking_) return;
   const auto keep = shared_from_this();
+  clicking_ = index;
   clicked(index);
+  clicking_.reset();
   dismissWithClickedButtonIndex(index, true);
 }
 
@@ -95,7 +91,9 @@ void ButtonAlert::dismissAlertsOver(const UIView& tree) {
   const auto alerts = onScreen();
   for (const auto& alert : alerts) {
     const UIViewPtr over = alert->over_.lock();
-    if (over && over->isDescendantOfView(&tree)) alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+    if (!over || !over->isDescendantOfView(&tree)) continue;
+    // One being answered goes with its answer once the click is heard.
+    if (!alert->clicking_) alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
   }
 }
 

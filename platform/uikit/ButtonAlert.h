@@ -2,10 +2,11 @@
 // What alert views and action sheets share: a title, a row of button
 // titles with a cancel index, showing (the alert joins the alerts on
 // screen, newest on top) and dismissal with the index of the button that
-// ended it. An alert shown over a view belongs to that view's screen: it is
-// shown only while the view is on screen (in a window), and dismissed, as
-// cancelled, once the view leaves it by any route (its screen closed,
-// replaced or covered by a push) or its holder closes (dismissAlertsOver).
+// ended it. An alert is always shown over a view and belongs to that view's
+// screen (none is shown over the whole app): it is shown only while the view
+// is on screen (in a window), and dismissed, as cancelled, once the view
+// leaves it by any route (its screen closed, replaced, covered by a push or
+// a presentation) or its holder closes (dismissAlertsOver).
 // Headless, a test answers the alert on top by a button title,
 // as a person would tap it. While shown, an alert is drawn over the screen
 // whenever a window is drawn (ViewRenderer), the screen dimmed below it.
@@ -13,6 +14,7 @@
 // Thread safety: main thread only.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,7 +39,9 @@ class ButtonAlert : public UIView {
   void setCancelButtonIndex(long index) { cancelIndex_ = index; }
   bool isVisible() const;
 
-  // A tap on a button: the delegate hears the click, then the dismissal.
+  // A tap on a button: the delegate hears the click, then the dismissal
+  // with that button's index, even when what the click does takes the view
+  // it was shown over off the screen (a presentation covering it).
   void clickButtonAtIndex(long index);
   void dismissWithClickedButtonIndex(long index, bool animated);
 
@@ -51,8 +55,7 @@ class ButtonAlert : public UIView {
   // Dismisses every alert on screen shown over `tree` or a view inside it,
   // with its cancel button's index: its delegate hears no click.
   static void dismissAlertsOver(const UIView& tree);
-  // The view it was shown over while on screen; null for one shown over
-  // the whole app, or once dismissed.
+  // The view it was shown over while on screen; null once dismissed.
   UIViewPtr shownOver() const;
 
   std::string describedText() const override { return title_; }
@@ -61,8 +64,6 @@ class ButtonAlert : public UIView {
   void drawOverScreen(CGContext& context, const CGRect& screen) const;
 
  protected:
-  // Over the whole app.
-  void present();
   // Over `view`: the alert belongs to it, and goes at once when `view` is
   // gone or off screen already.
   void presentOver(const UIViewPtr& view);
@@ -92,6 +93,8 @@ class ButtonAlert : public UIView {
   std::vector<std::string> buttons_;
   long cancelIndex_ = -1;
   std::weak_ptr<UIView> over_;
+  // The button being clicked: the alert goes with it, not as cancelled.
+  std::optional<long> clicking_;
 };
 
 // An alert whose delegate, held weakly, hears the four moments of the alert

@@ -105,6 +105,7 @@ TouchDriver::Target TouchDriver::touchedAt(const UIViewPtr& view, CGPoint rootPo
       if (r->shouldReceiveTouch(touch)) receiving.push_back(r);
     }
     if (kind == Touch::Tap && takesTaps(*v, receiving)) {
+      target.taker = v;
       target.control = dynamic_cast<UIControl*>(v.get());
       if (target.control) return target;
       target.recognizers.insert(target.recognizers.end(), receiving.begin(), receiving.end());
@@ -160,6 +161,10 @@ bool TouchDriver::tap(const UIViewPtr& view, CGPoint point, unsigned long taps) 
     liftForTheFirstThatRecognises(target.recognizers, touchesAt({root}, target.hit, UITouchPhase::Ended, i));
   }
   return true;
+}
+
+UIViewPtr TouchDriver::tapTakerAt(const UIViewPtr& view, CGPoint point) {
+  return view ? touchedAt(view, toRoot(view, point), Touch::Tap).taker.lock() : nullptr;
 }
 
 bool TouchDriver::longPress(const UIViewPtr& view, CGPoint point, double seconds) {

@@ -53,6 +53,12 @@ class TouchDriver {
   // together until their span is `scale` times the first, then lifted.
   static bool pinch(const UIViewPtr& view, CGPoint center, double scale, double seconds);
 
+  // The view a tap at `point` (in `view`'s space) is given to, by the rule
+  // above, without tapping: a control, a view whose tap recogniser takes it,
+  // a panel. Null when nothing under the finger takes a tap or the point
+  // lies over no view of `view`'s tree.
+  static UIViewPtr tapTakerAt(const UIViewPtr& view, CGPoint point);
+
   // Fingers that go down together at `from` (root coordinates), move in
   // steady steps to `to` over `seconds` and lift, fed to `recognizers`.
   static void stroke(const std::vector<UIGestureRecognizerPtr>& recognizers, const UIViewPtr& touched,
@@ -62,7 +68,9 @@ class TouchDriver {
   struct Target {
     UIViewPtr hit;
     std::vector<UIGestureRecognizerPtr> recognizers;
-    // The control that takes a tap, if a control takes it.
+    // The view that takes a tap (held weakly: a tap on its way keeps no
+    // view alive), and the control it is if it is one.
+    std::weak_ptr<UIView> taker;
     UIControl* control = nullptr;
   };
   enum class Touch { Tap, Stroke };

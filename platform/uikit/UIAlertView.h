@@ -1,7 +1,9 @@
 #pragma once
 // An alert view: title, message, a cancel button (index 0 when given) and
-// other buttons after it. show() puts it on screen; the delegate hears the
-// clicked button and the dismissal with its index. It draws as a card in
+// other buttons after it. showOverView() puts it on screen over the view it
+// belongs to (the phone's show() over the whole app is left out: every alert
+// goes with its screen); the delegate hears the clicked button and the
+// dismissal with its index. It draws as a card in
 // the middle of the screen: the title in bold, the message, and the buttons
 // side by side when there are two, else one under another.
 //
@@ -36,7 +38,6 @@ class UIAlertView : public DelegatedButtonAlert<UIAlertView, UIAlertViewDelegate
 
   // Index of the first button after the cancel button; -1 when none.
   long firstOtherButtonIndex() const { return firstOther_; }
-  void show() { present(); }
   // Shown for what holds `view` (a screen or a panel): it goes, as
   // cancelled, when `view` leaves the screen, at once if it is gone already.
   void showOverView(const UIViewPtr& view) { presentOver(view); }

@@ -133,6 +133,10 @@ class UITableView : public UIScrollView {
   std::vector<NSIndexPath> indexPathsForSelectedRows() const;
   void selectRowAtIndexPath(const NSIndexPath& indexPath, bool animated, UITableViewScrollPosition position);
   void deselectRowAtIndexPath(const NSIndexPath& indexPath, bool animated);
+  // The tap that selects rows. It takes every tap in the table (TouchDriver.h)
+  // unless a delegate given to it refuses a touch: a table whose rows select
+  // only from a part of them leaves the taps elsewhere to the views around.
+  const std::shared_ptr<UITapGestureRecognizer>& rowSelectionTap() const { return tap_; }
 
   void layoutSubviews() override;
 

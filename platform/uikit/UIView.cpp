@@ -124,7 +124,13 @@ void UIView::sendSubviewToBack(const std::shared_ptr<UIView>& view) {
 }
 
 void UIView::removeFromSuperview() {
+  if (!superview_) return;
   const std::shared_ptr<UIView> keep = weak_from_this().lock();
+  leaveSuperview();
+  UIViewController::endPresentationsIn(*this);
+}
+
+void UIView::leaveSuperview() {
   // An input leaving the screen gives up its focus, as on the phone, and the
   // keyboard goes down with it.
   const bool inWindow = window() != nullptr;

@@ -99,7 +99,9 @@ class UIView : public UIResponder, public std::enable_shared_from_this<UIView> {
   void insertSubview(const std::shared_ptr<UIView>& view, size_t index);
   void bringSubviewToFront(const std::shared_ptr<UIView>& view);
   void sendSubviewToBack(const std::shared_ptr<UIView>& view);
-  // Leaving a window ends the editing of any input inside (forced).
+  // Leaving a window ends the editing of any input inside (forced). What
+  // the controllers of the views inside present goes too, as cancelled
+  // (UIViewController.h): a screen that leaves takes its presentations along.
   void removeFromSuperview();
   const std::vector<std::shared_ptr<UIView>>& subviews() const { return subviews_; }
   std::shared_ptr<UIView> superview() const;
@@ -191,6 +193,9 @@ class UIView : public UIResponder, public std::enable_shared_from_this<UIView> {
   CGPoint pointToWindow(CGPoint point) const;
   CGPoint pointFromWindow(CGPoint point) const;
   void detachFromSuperview();
+  // Out of the superview, with the editing ended and the window told; what
+  // is presented from inside stays (a presentation covering this view).
+  void leaveSuperview();
   // Calls didMoveToWindow on this view and the views under it.
   void tellMovedToWindow();
   // This tree has left its window: what was put up over it goes too,

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/ButtonAlert.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
@@ -110,6 +111,7 @@ void UIViewController::presentViewController(const std::shared_ptr<UIViewControl
   if (animated && presentWithAnimator(controller, *window, completion)) return;
   controller->view()->setFrame(window->bounds());
   window->addSubview(controller->view());
+  coverUnderPresented();
   afterTransition(animated, [self, controller, completion] {
     self->endAppearanceTransition();
     controller->endAppearanceTransition();
@@ -120,7 +122,9 @@ void UIViewController::presentViewController(const std::shared_ptr<UIViewControl
 std::shared_ptr<UIViewController> UIViewController::presentedOverIt() const {
   if (presented_) return presented_;
   for (const auto& child : children_) {
-    if (!child->isViewLoaded() || !child->view()->window()) continue;
+    // A child shown in this controller's view (a full-screen presentation
+    // may have taken that view out of the window).
+    if (!child->isViewLoaded() || !view_ || !child->view()->isDescendantOfView(view_.get())) continue;
     if (auto presented = child->presentedOverIt()) return presented;
   }
   return nullptr;
@@ -134,9 +138,10 @@ void UIViewController::dismissViewControllerAnimated(bool animated, const Comple
   const auto self = shared_from_this();
   const auto controller = presented_;
   // Whatever the presented controller presents goes with it.
-  if (controller->presented_) controller->presented_->view()->removeFromSuperview();
+  if (controller->isViewLoaded()) endPresentationsIn(*controller->view());
   presented_.reset();
   controller->presenting_.reset();
+  uncover();
   controller->beginAppearanceTransition(false, animated);
   beginAppearanceTransition(true, animated);
   if (animated && dismissWithAnimator(controller, completion)) return;
@@ -161,7 +166,9 @@ bool UIViewController::presentWithAnimator(const std::shared_ptr<UIViewControlle
       window.shared_from_this(), self, controller, window.bounds(),
       [self, controller, completion, animator](bool didComplete) {
         UIApplication::sharedApplication().endIgnoringInteractionEvents();
-        if (!didComplete) {
+        if (didComplete) {
+          self->coverUnderPresented();
+        } else {
           // Cancelled: back to where it started.
           controller->view()->removeFromSuperview();
           self->presented_.reset();
@@ -195,6 +202,7 @@ bool UIViewController::dismissWithAnimator(const std::shared_ptr<UIViewControlle
           // Cancelled: the controller stays presented.
           self->presented_ = controller;
           controller->presenting_ = self;
+          self->coverUnderPresented();
           controller->beginAppearanceTransition(true, true);
           self->beginAppearanceTransition(false, true);
         }
@@ -205,6 +213,47 @@ bool UIViewController::dismissWithAnimator(const std::shared_ptr<UIViewControlle
       });
   animator->animateTransition(context);
   return true;
+}
+
+void UIViewController::coverUnderPresented() {
+  UIWindow* window = view()->window();
+  if (!window || !presented_) return;
+  UIViewPtr filler = view();
+  while (filler->superview().get() != window) filler = filler->superview();
+  ButtonAlert::dismissAlertsOver(*filler);
+  if (presented_->modalPresentationStyle() != UIModalPresentationStyle::FullScreen) return;
+  const auto& inWindow = window->subviews();
+  coveredPlace_ = static_cast<size_t>(std::find(inWindow.begin(), inWindow.end(), filler) - inWindow.begin());
+  coveredWindow_ = window->weak_from_this();
+  covered_ = filler;
+  filler->leaveSuperview();
+}
+
+void UIViewController::uncover() {
+  const UIViewPtr view = std::move(covered_);
+  covered_.reset();
+  if (const auto window = coveredWindow_.lock(); view && window) window->insertSubview(view, coveredPlace_);
+}
+
+void UIViewController::endPresentationsIn(const UIView& tree) {
+  if (UIViewController* owner = tree.viewController_; owner && owner->presented_) owner->endPresentation();
+  // Ending one may change the tree.
+  const auto views = tree.subviews_;
+  for (const auto& view : views) endPresentationsIn(*view);
+}
+
+void UIViewController::endPresentation() {
+  const auto controller = std::move(presented_);
+  presented_.reset();
+  controller->presenting_.reset();
+  const UIViewPtr view = controller->view();
+  // What it presents in turn goes first, from the top down.
+  endPresentationsIn(*view);
+  uncover();
+  controller->beginAppearanceTransition(false, false);
+  view->removeFromSuperview();
+  controller->endAppearanceTransition();
+  controller->presentationWasCancelled();
 }
 
 UIStatusBarStyle UIViewController::preferredStatusBarStyle() const { return UIStatusBarStyle::Default; }

@@ -6,6 +6,16 @@
 // and the completion come on the main run loop when the transition ends
 // (kTransitionDuration of clock time when animated, the next turn when not).
 //
+// A presentation is the presenting controller's, as on the phone:
+//  - it covers the view that fills the window under it: the alerts and
+//    sheets shown over that view go at once, as cancelled, and a full-screen
+//    presentation takes that view out of the window until it is dismissed;
+//  - it goes, at once and as cancelled (presentationWasCancelled), when the
+//    presenting controller's view leaves its place by any road (popped,
+//    covered by a push, its container closed), and when the presented
+//    controller is itself dismissed: nothing presented outlives the
+//    controller it was presented from.
+//
 // Thread safety: main thread only.
 
 #include <functional>
@@ -101,6 +111,9 @@ class UIViewController : public UIResponder, public std::enable_shared_from_this
                              const Completion& completion = nullptr);
   // Dismisses what this controller presents, or this controller itself.
   void dismissViewControllerAnimated(bool animated, const Completion& completion = nullptr);
+  // Ends, at once and as cancelled, what the controllers of `tree` and of
+  // the views inside it present (a view leaving its place calls it).
+  static void endPresentationsIn(const UIView& tree);
   std::shared_ptr<UIViewController> presentedViewController() const { return presented_; }
   std::shared_ptr<UIViewController> presentingViewController() const { return presenting_.lock(); }
   // What lies presented over this controller: what it presents, else what a
@@ -132,6 +145,10 @@ class UIViewController : public UIResponder, public std::enable_shared_from_this
   static void afterTransition(bool animated, std::function<void()> work);
 
  protected:
+  // This controller, presented, went without an answer: what presented it
+  // left its place, or the controller under it was dismissed. One that
+  // reports to a delegate tells it the person cancelled.
+  virtual void presentationWasCancelled() {}
   // `call` wrapped for a handler kept past this call that calls into this
   // controller (a gesture's action on one of its views, a timer): it does
   // nothing once the controller is gone and keeps it alive while it runs.
@@ -152,6 +169,13 @@ class UIViewController : public UIResponder, public std::enable_shared_from_this
   bool presentWithAnimator(const std::shared_ptr<UIViewController>& controller, UIWindow& window,
                            const Completion& completion);
   bool dismissWithAnimator(const std::shared_ptr<UIViewController>& controller, const Completion& completion);
+  // What this controller presents now covers the view filling the window
+  // under this one (see the header comment).
+  void coverUnderPresented();
+  // The view a full-screen presentation took out goes back into the window.
+  void uncover();
+  // Ends what this controller presents, at once, as cancelled.
+  void endPresentation();
 
   enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
 
@@ -161,6 +185,11 @@ class UIViewController : public UIResponder, public std::enable_shared_from_this
   std::weak_ptr<UIViewController> parent_;
   std::shared_ptr<UIViewController> presented_;
   std::weak_ptr<UIViewController> presenting_;
+  // The view this controller's full-screen presentation took out of the
+  // window, and its place there.
+  UIViewPtr covered_;
+  std::weak_ptr<UIView> coveredWindow_;
+  size_t coveredPlace_ = 0;
   std::weak_ptr<UIViewControllerTransitioningDelegate> transitioningDelegate_;
   UIModalPresentationStyle modalPresentationStyle_ = UIModalPresentationStyle::FullScreen;
   Appearance appearance_ = Appearance::Disappeared;

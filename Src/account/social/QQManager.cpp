@@ -3,6 +3,7 @@
 #include <charconv>
 #include <map>
 
+#include "Src/core/AppDelegate.h"
 #include "Src/core/data/ValueReading.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/UIAlertView.h"
@@ -13,8 +14,10 @@ namespace {
 
 std::shared_ptr<foundation::UserDefaults> defaults() { return foundation::UserDefaults::standardUserDefaults(); }
 
+// Over the screen the person asked from: it goes with that screen.
 void showAlert(const std::string& title, const std::string& message, const std::string& button) {
-  std::make_shared<uikit::UIAlertView>(title, message, nullptr, button, std::vector<std::string>{})->show();
+  std::make_shared<uikit::UIAlertView>(title, message, nullptr, button, std::vector<std::string>{})
+      ->showOverView(AppDelegate::currentScreenView());
 }
 
 // The whole text read as a decimal integer; nullopt otherwise.

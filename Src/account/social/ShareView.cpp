@@ -103,6 +103,9 @@ void ShareView::setUpWithParentVC(const uikit::UIViewControllerPtr& parent, cons
 void ShareView::buildPanel() {
   const uikit::CGRect screen = uikit::UIScreen::mainScreen().bounds();
   setFrame(screen);
+  // A tap anywhere on the panel or its dimmed mask is the panel's, never the
+  // screen's beneath (the room's heart).
+  setKeepsTaps(true);
   maskView = std::make_shared<uikit::UIView>(uikit::CGRect{{0, 0}, screen.size});
   maskView->setBackgroundColor(uikit::UIColor::blackColor());
   maskView->setAlpha(0);

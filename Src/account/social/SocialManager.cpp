@@ -123,9 +123,8 @@ bool SocialManager::openURL(const std::string& url, const std::string& sourceApp
 
 void SocialManager::showMessageView(const std::string& phone, const std::string&, const std::string& body) {
   if (!clients_.messages->canSendText()) {
-    std::make_shared<uikit::UIAlertView>(kNoSMSTitle, kNoSMSMessage, nullptr, kNoSMSButton,
-                                         std::vector<std::string>{})
-        ->show();
+    std::make_shared<uikit::UIAlertView>(kNoSMSTitle, kNoSMSMessage, nullptr, kNoSMSButton, std::vector<std::string>{})
+        ->showOverView(AppDelegate::currentScreenView());
     return;
   }
   smsMessageController_ = std::make_shared<services::MessageComposeViewController>();

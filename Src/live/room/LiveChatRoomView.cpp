@@ -105,6 +105,7 @@ void LiveChatRoomView::setUp() {
     table->setDataSource(self);
     table->setDelegate(self);
     table->setBackgroundColor(uikit::UIColor::clearColor());
+    table->rowSelectionTap()->setDelegate(self);
   }
 }
 
@@ -539,6 +540,17 @@ uikit::UITableViewCellPtr LiveChatRoomView::tableViewCellForRowAtIndexPath(uikit
 double LiveChatRoomView::tableViewHeightForRowAtIndexPath(uikit::UITableView&, const uikit::NSIndexPath& path) {
   if (path.row < 0 || static_cast<size_t>(path.row) >= dataArray.size()) return 0;
   return dataArray[path.row]->cellHeight;
+}
+
+bool LiveChatRoomView::gestureRecognizerShouldReceiveTouch(uikit::UIGestureRecognizer&, const uikit::UITouch& touch) {
+  const auto table = tableView.lock();
+  if (!table) return false;
+  for (const uikit::UITableViewCellPtr& cell : table->visibleCells()) {
+    const auto row = std::dynamic_pointer_cast<LiveChatTextCell>(cell);
+    const auto text = row ? row->myLabel.lock() : nullptr;
+    if (text && !text->isHidden() && text->pointInside(touch.locationInView(text.get()))) return true;
+  }
+  return false;
 }
 
 void LiveChatRoomView::tableViewDidSelectRowAtIndexPath(uikit::UITableView&, const uikit::NSIndexPath& path) {

@@ -25,6 +25,11 @@
 // chat's bottom, or, when it is taller than the chat, from its start. A
 // blank chat text is not sent.
 //
+// A tap in the chat is the chat's only on a row's text (its label): that
+// selects the row. Anywhere else in the chat's box (between rows, past a
+// row's text, below the last row) the tap is the video's, as if the chat
+// were not there.
+//
 // Rows are built and measured on the main thread, as every label is (the
 // toolkit's rule, UIView.h): no other thread shapes a row's text.
 //
@@ -50,6 +55,7 @@
 class LiveChatRoomView : public uikit::UIView,
                          public uikit::UITableViewDataSource,
                          public uikit::UITableViewDelegate,
+                         public uikit::UIGestureRecognizerDelegate,
                          public vqsdk::VQChatManagerDelegate,
                          public vqsdk::VQChatroomManagerDelegate {
  public:
@@ -120,6 +126,9 @@ class LiveChatRoomView : public uikit::UIView,
   uikit::UITableViewCellPtr tableViewCellForRowAtIndexPath(uikit::UITableView&, const uikit::NSIndexPath&) override;
   double tableViewHeightForRowAtIndexPath(uikit::UITableView&, const uikit::NSIndexPath&) override;
   void tableViewDidSelectRowAtIndexPath(uikit::UITableView&, const uikit::NSIndexPath&) override;
+  // The table's row selection, and any tap on the table given this view as
+  // its delegate, receive only touches on a row's text.
+  bool gestureRecognizerShouldReceiveTouch(uikit::UIGestureRecognizer&, const uikit::UITouch& touch) override;
 
   uikit::UIViewPtr customView;
   std::weak_ptr<uikit::UITableView> tableView;

@@ -104,6 +104,9 @@ void registerNibs() {
       income->addSubview(incomeLabel);
 
       auto strip = std::make_shared<uikit::UIView>(CGRectMake(width - kStripWidth - kMargin, kTopBar, kStripWidth, kCardHeight));
+      // The contributors' strip is a panel: a tap beside its givers is its
+      // own, never the video's heart.
+      strip->setKeepsTaps(true);
       auto layout = std::make_shared<uikit::UICollectionViewFlowLayout>();
       layout->setScrollDirection(uikit::UICollectionViewScrollDirection::Horizontal);
       layout->setItemSize({GiftPersonCVCell::kSide, GiftPersonCVCell::kSide});

@@ -7,6 +7,7 @@
 #include "Src/core/AuthorizeURL.h"
 #include "Src/core/MHandle.h"
 #include "Src/core/UserManager.h"
+#include "Src/core/goToVC.h"
 #include "Src/live/screens/ShareResultToast.h"
 #include "Src/live/session/VelqMacroFile.h"
 #include "Src/ui/ImageFun.h"
@@ -165,7 +166,7 @@ void PlayLiveVC::loadView() {
                       uikit::UIControlEventTouchUpInside);
   };
   connect(talk, &PlayLiveVC::starTalk);
-  connect(close, &PlayLiveVC::goBack);
+  connect(close, &PlayLiveVC::closeTapped);
   connect(gift, &PlayLiveVC::giftBtnClick);
   connect(share, &PlayLiveVC::shareBtnClick);
   setView(root);
@@ -290,12 +291,15 @@ void PlayLiveVC::setUpChat() {
   const auto overlay = liveContainerView.lock();
   if (!overlay) return;
   overlay->setUpChatWithRelatedInfo(insideLiveObj);
-  // The chat takes its own taps (it sends no heart); one while typing closes
-  // the keyboard, as a tap on the video does.
+  // A tap on a row's text is the chat's (it sends no heart) and closes the
+  // keyboard, as a tap on the video does; elsewhere in the chat the tap is
+  // the video's.
   const auto chat = overlay->liveChatRoomView.lock();
   if (const auto rows = chat ? chat->tableView.lock() : nullptr) {
-    rows->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>(
-        whileAlive([this](uikit::UIGestureRecognizer&) { keyBoardHidden(); })));
+    auto rowText = std::make_shared<uikit::UITapGestureRecognizer>(
+        whileAlive([this](uikit::UIGestureRecognizer&) { keyBoardHidden(); }));
+    rowText->setDelegate(chat);
+    rows->addGestureRecognizer(rowText);
   }
 }
 
@@ -403,6 +407,11 @@ void PlayLiveVC::handleWhenGoBackAndIsNeedGoBack(bool isNeedGoBack, bool isNeedA
 }
 
 void PlayLiveVC::goBack() { handleWhenGoBackAndIsNeedGoBack(true, true); }
+
+void PlayLiveVC::closeTapped() {
+  goToVC::sharedInstance()->takeRouteTicket();
+  goBack();
+}
 
 void PlayLiveVC::destory() {
   retryTimer.stop();

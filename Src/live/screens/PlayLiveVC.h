@@ -81,6 +81,9 @@ class PlayLiveVC : public BaseViewController,
   // --- leaving ---
   void handleWhenGoBackAndIsNeedGoBack(bool isNeedGoBack, bool isNeedAnimation) override;
   void goBack();
+  // The close button: the person's route home, so a route still waiting
+  // (a push just opened) goes nowhere.
+  void closeTapped();
   void destory();
   void showCompleteViewWithInfo(const foundation::Value& info);
   void routerEventWithName(const std::string& eventName, const uikit::RouterUserInfo& userInfo) override;

@@ -78,6 +78,11 @@ class UIImagePickerController : public uikit::UIViewController {
   bool pickImageAtIndex(std::size_t index);
   void cancel();
 
+ protected:
+  // Gone with the screen that presented it: the delegate hears a cancel, as
+  // when the user taps 取消.
+  void presentationWasCancelled() override { cancel(); }
+
  private:
   void showViewfinder(uikit::UIView& view);
   void showLibrary(uikit::UIView& view);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "Src/account/me/MeVC.h"
+#include "Src/account/me/UserInfoEditVC.h"
 #include "Src/account/people/PersonCenterView.h"
 #include "Src/account/people/RichGuysDetailVC.h"
 #include "Src/core/DestinationScreens.h"
@@ -14,10 +16,12 @@
 #include "Src/core/UserManager.h"
 #include "Src/core/goToVC.h"
 #include "Src/live/session/BadWordsManager.h"
+#include "Src/media/CameraAndPhoto.h"
 #include "Src/media/PicViewController.h"
 #include "Src/ui/PopManager.h"
 #include "platform/uikit/ButtonAlert.h"
 #include "platform/uikit/InteractionTunables.h"
+#include "platform/uikit/ScreenRecorder.h"
 #include "platform/uikit/TouchDriver.h"
 #include "tests/Src/app/HomeTestSupport.h"
 #include "tests/Src/app/ViewerRoomSupport.h"
@@ -51,8 +55,8 @@ peers::AppReply contributors() {
 class RoomOverRoomTest : public HomeTest {
  protected:
   // The app on its home, logged in, with the real rooms; pages stand in.
-  void launchLoggedIn() {
-    ASSERT_TRUE(phoneLogin(loginReply(userDic("1001", "Lin"))));
+  void launchLoggedIn(const Value& user = userDic("1001", "Lin")) {
+    ASSERT_TRUE(phoneLogin(loginReply(user)));
     launchHome();
     registerViewerRoom(server);
     travel::destination::registerDestination(travel::destination::kActivityViewController,
@@ -333,7 +337,8 @@ TEST_F(RoomOverRoomTest, TheCardsSheetGoesWithTheRoomTheCardWasOpenedIn) {
 // Regression: 余额不足 over room 1004 stayed over room 1003 a link opened and
 // over the replay page a push opened, refusing back while its 充值 did
 // nothing; an answer that came after the room had gone put it up over the
-// new one. What the room puts up goes with it, whichever route replaces it.
+// new one; the server's 余额不足 toast was still over room 1003 once it had
+// loaded. What the room puts up goes with it, whichever route replaces it.
 TEST_F(RoomOverRoomTest, TheLowBalanceAlertGoesWithTheRoomWhateverRouteReplacesIt) {
   struct Route {
     const char* name;
@@ -370,12 +375,18 @@ TEST_F(RoomOverRoomTest, TheLowBalanceAlertGoesWithTheRoomWhateverRouteReplacesI
         ASSERT_EQ(uikit::ButtonAlert::visibleAlerts().size(), 1u);
       }
 
+      // The server's word on the refused gift shows as a toast over the room.
+      EXPECT_EQ(toastShows(LiveSendGiftView::kLowBalanceTitle), !answerHeld);
+
       route.open();
       harness.advance(PushManager::kRouteDelay);
+      // Gone at once, before the next screen shows.
+      EXPECT_FALSE(toastShows(LiveSendGiftView::kLowBalanceTitle));
       settle();
       held.open();
       settleAnswers();
       EXPECT_TRUE(uikit::ButtonAlert::visibleAlerts().empty());
+      EXPECT_FALSE(toastShows(LiveSendGiftView::kLowBalanceTitle));
       EXPECT_FALSE(uikit::ButtonAlert::answer(LiveSendGiftView::kRechargeButton));
       // Back from the new screen reaches home.
       delegate->rootNav->popViewControllerAnimated(false);
@@ -576,6 +587,137 @@ TEST_F(RoomOverRoomTest, TheCardAndItsRequestsGoWithTheRoomItWasOpenedIn) {
     newRoom->goBack();
     settle();
     ASSERT_EQ(stack(), std::vector<uikit::UIViewControllerPtr>{delegate->homeVC});
+  }
+}
+
+// Regression: a push or a link opened a room while 我的's picture viewer
+// or 编辑资料's camera was up: the room was the top screen, but the viewer
+// (or the camera) still covered it and its ✕ could not be tapped. What a
+// screen presents goes, as cancelled, once a room covers that screen.
+TEST_F(RoomOverRoomTest, WhatAScreenPresentsGoesWhenARouteCoversItWithARoom) {
+  struct Over {
+    const char* name;
+    // Opens the presented screen from home; answers it.
+    std::function<uikit::UIViewControllerPtr()> open;
+  };
+  struct Route {
+    const char* name;
+    std::function<void()> open;
+  };
+  const Over overs[] = {
+      {"我的's picture viewer",
+       [this] {
+         const auto me = std::dynamic_pointer_cast<MeVC>(delegate->homeTabBarControllersArray.at(1));
+         if (!me || !harness.tap(homeVC->tabBar->btnArray.at(1))) return uikit::UIViewControllerPtr();
+         settle();
+         uikit::TouchDriver::tap(me->personView);
+         settle();
+         return me->presentedViewController();
+       }},
+      {"编辑资料's camera",
+       [this] {
+         grantAll();
+         auto edit = std::dynamic_pointer_cast<UserInfoEditVC>(
+             travel::destination::instantiateDestination(UserInfoEditVC::kInterfaceFile));
+         if (!edit) return uikit::UIViewControllerPtr();
+         delegate->rootNav->pushViewController(edit, false);
+         settle();
+         edit->editTheHeadImage();
+         uikit::ButtonAlert::answer(CameraAndPhoto::kTakePhoto);
+         settle();
+         return edit->presentedViewController();
+       }},
+  };
+  const Route routes[] = {
+      {"a push", [] { openPush(goToVC::kLiveRoomType, Value(1004)); }},
+      {"a link", [] { openLink("3=1004"); }},
+  };
+  Value user = userDic("1001", "Lin");
+  user.setObject("http://127.0.0.1:1/lin-big.png", "head_pic_big");
+  server.setHandler("User", "hommePage", [user](const peers::AppRequest&) {
+    Value payload = Value::makeDictionary();
+    payload.setObject(user, "info");
+    return peers::AppReply::envelope(1, "", payload);
+  });
+  ASSERT_NO_FATAL_FAILURE(launchLoggedIn(user));
+  for (const Over& over : overs) {
+    for (const Route& route : routes) {
+      SCOPED_TRACE(std::string(over.name) + ", then " + route.name);
+      const std::weak_ptr<uikit::UIViewController> presented = over.open();
+      ASSERT_FALSE(presented.expired());
+      ASSERT_NE(presented.lock()->view()->window(), nullptr);
+      const auto under = stack();
+
+      route.open();
+      harness.advance(PushManager::kRouteDelay);
+      if (const auto still = presented.lock()) {
+        EXPECT_EQ(still->view()->window(), nullptr) << "gone at once, as the room shows";
+        EXPECT_EQ(still->presentingViewController(), nullptr);
+      }
+      settle();
+      const auto room = std::dynamic_pointer_cast<PlayLiveVC>(stack().back());
+      ASSERT_NE(room, nullptr);
+      EXPECT_EQ(uikit::ScreenRecorder::topScreen(*harness.keyWindow()), room);
+      if (const auto picker = std::dynamic_pointer_cast<services::UIImagePickerController>(presented.lock())) {
+        EXPECT_TRUE(picker->delegate.expired()) << "the flow that asked for the picture heard a cancel and ended";
+      }
+      ASSERT_TRUE(uikit::TouchDriver::tap(room->closeBtn.lock()));
+      settle();
+      EXPECT_EQ(stack(), under) << "✕ leaves the room for the screen it covered";
+      delegate->rootNav->popToRootViewControllerAnimated(false);
+      ASSERT_TRUE(harness.tap(homeVC->tabBar->btnArray.at(0)));
+      settle();
+    }
+  }
+}
+
+// Routes in the order a person made them. Regression: in room 1003 a push
+// for 1003 was opened, and ✕ tapped before it routed: home showed, then the
+// room opened again by itself. A push for 1003 followed by a link to 1006
+// ended with room 1003 on top.
+TEST_F(RoomOverRoomTest, RoutesGoInTheOrderThePersonMadeThem) {
+  struct Case {
+    const char* name;
+    // The person's steps, each after the time before it.
+    std::vector<std::pair<double, std::function<void()>>> steps;
+    // The room on top at the end; empty for home.
+    std::string endsIn;
+  };
+  const auto push = [](const char* uid) { return [uid] { openPush(goToVC::kLiveRoomType, Value(uid)); }; };
+  const auto link = [](const char* uid) { return [uid] { openLink(std::string("3=") + uid); }; };
+  const auto close = [this] {
+    const auto room = std::dynamic_pointer_cast<PlayLiveVC>(stack().back());
+    ASSERT_NE(room, nullptr);
+    ASSERT_TRUE(uikit::TouchDriver::tap(room->closeBtn.lock()));
+  };
+  const Case cases[] = {
+      {"a push, ✕ before it routes", {{0, push("1003")}, {0.4, close}}, ""},
+      {"a push, a link, ✕", {{0, push("1003")}, {0.1, link("1006")}, {0.2, close}}, ""},
+      {"a push, then a link", {{0, push("1003")}, {0.2, link("1006")}}, "1006"},
+      {"a link, then a push", {{0, link("1006")}, {0.2, push("1003")}}, "1003"},
+      {"two pushes", {{0, push("1006")}, {0.2, push("1003")}}, "1003"},
+  };
+  ASSERT_NO_FATAL_FAILURE(launchLoggedIn());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(enterRoom(kOtherHostUid), nullptr);
+    for (const auto& [after, step] : c.steps) {
+      harness.advance(after);
+      step();
+    }
+    // Long past every route's delay and transition.
+    harness.advance(2 * PushManager::kRouteDelay);
+    settle();
+    if (c.endsIn.empty()) {
+      EXPECT_EQ(stack(), std::vector<uikit::UIViewControllerPtr>{delegate->homeVC});
+    } else {
+      ASSERT_EQ(stack().size(), 2u);
+      const auto room = std::dynamic_pointer_cast<PlayLiveVC>(stack().back());
+      ASSERT_NE(room, nullptr);
+      EXPECT_EQ(room->liverUid, c.endsIn);
+    }
+    delegate->rootNav->popToRootViewControllerAnimated(false);
+    settle();
   }
 }
 

@@ -265,18 +265,23 @@ TEST_F(MultiPhotoPickerTest, TheDefaultPreviewIsTheSelectionPreviewAndDropsWhatI
   EXPECT_TRUE(grid(*manager)->view()->isUserInteractionEnabled());
 }
 
-TEST_F(MultiPhotoPickerTest, RefusedAccessPromptsAndClosesThePicker) {
+// The picker closes itself 0.6 s later; the prompt then asks over the
+// screen that opened the picker (a screen the picker covers shows nothing).
+TEST_F(MultiPhotoPickerTest, RefusedAccessClosesThePickerAndPrompts) {
   services::PhotoLibraryDevice::shared().setAuthorizationStatus(services::ALAuthorizationStatus::Denied);
   auto manager = MultiPhotoVCManager::initWithType(2, 9, true, nullptr);
+  const auto asking = app.delegate->rootNav->topViewController();
   manager->startShow();
   app.harness.runUntilIdle();
+  app.harness.advance(0.5);
+  EXPECT_NE(manager->multiPhotoChooseNav->presentingViewController(), nullptr);
+  EXPECT_TRUE(uikit::ButtonAlert::visibleAlerts().empty());
+  app.harness.advance(0.1 + 1);
+  EXPECT_EQ(manager->multiPhotoChooseNav->presentingViewController(), nullptr);
   const auto alerts = uikit::ButtonAlert::visibleAlerts();
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0]->title(), "提示");
-  app.harness.advance(0.5);
-  EXPECT_NE(manager->multiPhotoChooseNav->presentingViewController(), nullptr);
-  app.harness.advance(0.1 + 1);
-  EXPECT_EQ(manager->multiPhotoChooseNav->presentingViewController(), nullptr);
+  EXPECT_EQ(alerts[0]->shownOver(), asking->view());
 }
 
 TEST_F(MultiPhotoPickerTest, OriginalQualityShowsTheEstimateOfTheSelection) {

@@ -33,11 +33,12 @@ TEST_F(AlertTest, AnAlertIsAnsweredByButtonTitleAndTellsItsDelegate) {
     }
   };
   auto log = std::make_shared<Log>();
+  auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 568));
   auto alert = std::make_shared<UIAlertView>("提示", "需要相机权限", log, "取消", std::vector<std::string>{"去设置"});
   EXPECT_EQ(alert->cancelButtonIndex(), 0);
   EXPECT_EQ(alert->firstOtherButtonIndex(), 1);
   EXPECT_FALSE(ButtonAlert::answer("去设置"));  // not shown yet
-  alert->show();
+  alert->showOverView(window);
   ASSERT_EQ(ButtonAlert::visibleAlerts().size(), 1u);
   EXPECT_EQ(ButtonAlert::visibleAlerts()[0]->message(), "需要相机权限");
   EXPECT_FALSE(ButtonAlert::answer("好"));
@@ -64,7 +65,7 @@ TEST_F(AlertTest, AnActionSheetOrdersDestructiveOthersThenCancel) {
   EXPECT_EQ(sheet->shownInView(), over);
   // The newest alert is answered first.
   auto alert = std::make_shared<UIAlertView>("t", "", nullptr, "好", std::vector<std::string>{});
-  alert->show();
+  alert->showOverView(over);
   EXPECT_FALSE(ButtonAlert::answer("拍照"));
   EXPECT_TRUE(ButtonAlert::answer("好"));
   EXPECT_TRUE(ButtonAlert::answer("拍照"));
@@ -76,7 +77,7 @@ TEST_F(AlertTest, AnActionSheetOrdersDestructiveOthersThenCancel) {
 // test answers it for every point, so a finger reaches nothing beneath.
 // What holds the view an alert or sheet was shown over closes it with that
 // view: dismissed with its cancel index, no click heard; an alert shown over
-// another view or over the whole app stays.
+// another view stays.
 TEST_F(AlertTest, AlertsShownOverAViewGoWhenWhatHoldsItCloses) {
   struct Log : UIActionSheetDelegate, UIAlertViewDelegate {
     std::vector<std::string> calls;
@@ -100,20 +101,18 @@ TEST_F(AlertTest, AlertsShownOverAViewGoWhenWhatHoldsItCloses) {
   confirm->showOverView(screen);
   auto elsewhere = std::make_shared<UIAlertView>("别处", "", log, "好", std::vector<std::string>{});
   elsewhere->showOverView(other);
-  auto appWide = std::make_shared<UIAlertView>("全局", "", log, "好", std::vector<std::string>{});
-  appWide->show();
 
   ButtonAlert::dismissAlertsOver(*screen);
   EXPECT_FALSE(sheet->isVisible());
   EXPECT_FALSE(confirm->isVisible());
   EXPECT_EQ(sheet->shownInView(), nullptr);
   EXPECT_EQ(log->calls, std::vector<std::string>{"sheet dismissed 1"});
-  EXPECT_EQ(ButtonAlert::visibleAlerts(), (std::vector<std::shared_ptr<ButtonAlert>>{elsewhere, appWide}));
+  EXPECT_EQ(ButtonAlert::visibleAlerts(), (std::vector<std::shared_ptr<ButtonAlert>>{elsewhere}));
 }
 
 // An alert lives with the view it was shown over: once that view leaves the
 // screen by any route it goes, as cancelled, and one put up over a view no
-// longer on screen goes at once; one over the whole app stays.
+// longer on screen goes at once; one over another view stays.
 TEST_F(AlertTest, AnAlertGoesOnceTheViewItWasShownOverLeavesTheScreen) {
   struct Log : UIAlertViewDelegate {
     std::vector<long> dismissed;
@@ -147,12 +146,15 @@ TEST_F(AlertTest, AnAlertGoesOnceTheViewItWasShownOverLeavesTheScreen) {
     window->addSubview(screen);
     auto alert = std::make_shared<UIAlertView>("余额不足", "", log, "取消", std::vector<std::string>{"充值"});
     alert->showOverView(inner);
-    auto appWide = std::make_shared<UIAlertView>("全局", "", nullptr, "好", std::vector<std::string>{});
-    appWide->show();
+    auto beside = std::make_shared<UIView>();
+    window->addSubview(beside);
+    auto besideAlert = std::make_shared<UIAlertView>("别处", "", nullptr, "好", std::vector<std::string>{});
+    besideAlert->showOverView(beside);
     c.leave(screen, panel);
     EXPECT_EQ(alert->isVisible(), !c.goes);
     EXPECT_EQ(log->dismissed, c.goes ? std::vector<long>{0} : std::vector<long>{});
-    EXPECT_TRUE(appWide->isVisible());
+    EXPECT_TRUE(besideAlert->isVisible());
+    beside->removeFromSuperview();
     ButtonAlert::reset();
     screen->removeFromSuperview();
   }
@@ -175,7 +177,7 @@ TEST_F(AlertTest, WhileAnAlertOrSheetIsUpNoTouchReachesTheViewsBeneath) {
       std::make_shared<UIAlertView>("清理缓存", "", nullptr, "取消", std::vector<std::string>{"确定"}),
       std::make_shared<UIActionSheet>("", nullptr, "取消", "", std::vector<std::string>{"拍照"})};
   for (const auto& modal : modals) {
-    if (auto alert = std::dynamic_pointer_cast<UIAlertView>(modal)) alert->show();
+    if (auto alert = std::dynamic_pointer_cast<UIAlertView>(modal)) alert->showOverView(window);
     if (auto sheet = std::dynamic_pointer_cast<UIActionSheet>(modal)) sheet->showInView(window);
     for (const CGPoint point : {CGPoint{160, 322}, CGPoint{5, 5}}) {
       EXPECT_EQ(window->hitTest(point), modal) << modal->title();

@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
-#include "tests/support/uikit/AppHarness.h"
 #include "platform/uikit/SimulatedKeyboard.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIWindow.h"
+#include "tests/support/uikit/AppHarness.h"
 
 namespace uikit {
 namespace {
@@ -137,7 +138,8 @@ TEST(NewDeviceTest, EveryTestEnvironmentStartsWithTheToolkitAsNew) {
                                                                                         : UIUserInterfaceIdiom::Pad);
     UIPasteboard::generalPasteboard().setString("copied");
     SimulatedKeyboard::shared().show(216);
-    std::make_shared<UIAlertView>("提示", "还在", nullptr, "好", std::vector<std::string>{})->show();
+    auto window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+    std::make_shared<UIAlertView>("提示", "还在", nullptr, "好", std::vector<std::string>{})->showOverView(window);
     ASSERT_EQ(ButtonAlert::visibleAlerts().size(), 1u);
   }
   supporttest::TestEnvironment second;

@@ -102,7 +102,7 @@ TEST_F(ControlDrawingTest, AlertsAndSheetsAreDrawnOverTheWindowWhileShown) {
   EXPECT_EQ(at(5, 5), kWhite);
 
   auto alert = std::make_shared<UIAlertView>("确定结束直播", "", nullptr, "取消", std::vector<std::string>{"确定"});
-  alert->show();
+  alert->showOverView(window);
   EXPECT_LT(red(at(5, 5)), 170);                       // the screen dimmed
   EXPECT_GT(red(at(b.midX() - 120, b.midY())), 240);   // the card in the middle
   ButtonAlert::answer("取消");
@@ -155,7 +155,7 @@ TEST_F(ControlDrawingTest, TheControlsLookAsTheReferenceShows) {
   add(title, 20, 220);
   auto alert = std::make_shared<UIAlertView>("确定结束直播", "结束后观众将无法继续观看", nullptr, "取消",
                                              std::vector<std::string>{"确定"});
-  alert->show();
+  alert->showOverView(window);
   EXPECT_TRUE(screens::matchesReference(*window, "uikit-controls-and-alert"));
   ButtonAlert::answer("取消");
   auto sheet = std::make_shared<UIActionSheet>("更换头像", nullptr, "取消", "", std::vector<std::string>{"拍照", "从相册选择"});

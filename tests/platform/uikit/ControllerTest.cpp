@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <iterator>
+
 #include "platform/foundation/NotificationCenter.h"
-#include "tests/support/uikit/AppHarness.h"
-#include "tests/support/uikit/WindowDelegate.h"
+#include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIStoryboard.h"
+#include "tests/support/uikit/AppHarness.h"
+#include "tests/support/uikit/WindowDelegate.h"
 
 namespace uikit {
 namespace {
@@ -21,6 +26,9 @@ class Screen : public UIViewController {
   void viewDidAppear(bool) override { log_->push_back(name_ + ".didAppear"); }
   void viewWillDisappear(bool) override { log_->push_back(name_ + ".willDisappear"); }
   void viewDidDisappear(bool) override { log_->push_back(name_ + ".didDisappear"); }
+
+ protected:
+  void presentationWasCancelled() override { log_->push_back(name_ + ".cancelled"); }
 
  private:
   std::string name_;
@@ -205,6 +213,137 @@ TEST(UIStoryboardTest, RegisteredScreensAreBuiltFreshAndUnknownNamesGiveNothing)
   EXPECT_NE(a, board->instantiateViewControllerWithIdentifier("Screen"));
   EXPECT_EQ(board->instantiateViewControllerWithIdentifier("Missing"), nullptr);
   EXPECT_EQ(UIStoryboard::storyboardWithName("NoSuchBoard"), nullptr);
+}
+
+// Counts the dismissals of the alerts it is the delegate of, by index.
+struct AlertLog : UIAlertViewDelegate {
+  std::vector<long> dismissed;
+  void alertViewDidDismissWithButtonIndex(UIAlertView&, long index) override { dismissed.push_back(index); }
+};
+
+// A presentation covers the screen it is made over, as on the phone: the
+// alerts over that screen go at once, as cancelled, and a full-screen one
+// takes the view filling the window out of it until it is dismissed; one
+// over the full screen leaves it there.
+TEST_F(ControllerTest, APresentationCoversTheScreenUnderItWithItsAlerts) {
+  struct Case {
+    const char* style;
+    UIModalPresentationStyle modalStyle;
+    bool takesTheViewOut;
+  };
+  const Case cases[] = {{"full screen", UIModalPresentationStyle::FullScreen, true},
+                        {"over the full screen", UIModalPresentationStyle::OverFullScreen, false}};
+  const auto nav = delegate->navigation();
+  const auto window = harness.keyWindow();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    auto alertLog = std::make_shared<AlertLog>();
+    auto alert = std::make_shared<UIAlertView>("确定吗", "", alertLog, "取消", std::vector<std::string>{"确定"});
+    alert->showOverView(delegate->root()->view());
+    auto modal = std::make_shared<Screen>("modal", &log);
+    modal->setModalPresentationStyle(c.modalStyle);
+    delegate->root()->presentViewController(modal, false);
+    EXPECT_FALSE(alert->isVisible());
+    EXPECT_EQ(alertLog->dismissed, std::vector<long>{0});
+    EXPECT_EQ(nav->view()->window() == nullptr, c.takesTheViewOut);
+    EXPECT_EQ(modal->view()->window(), window.get());
+    // An alert put up over the covered screen goes at once when that screen
+    // left the window.
+    auto late = std::make_shared<UIAlertView>("还在吗", "", alertLog, "取消", std::vector<std::string>{});
+    late->showOverView(delegate->root()->view());
+    EXPECT_EQ(late->isVisible(), !c.takesTheViewOut);
+    late->dismissWithClickedButtonIndex(0, false);
+    harness.runUntilIdle();
+
+    modal->dismissViewControllerAnimated(false);
+    harness.runUntilIdle();
+    EXPECT_EQ(window->subviews(), std::vector<UIViewPtr>{nav->view()}) << "the stack back in its place";
+    EXPECT_EQ(delegate->root()->view()->window(), window.get());
+  }
+}
+
+// What a screen presents is the screen's: once the screen's view leaves its
+// place by any road, what it presents goes at once, as cancelled, with what
+// that presents in turn, and the stack under it is in the window again.
+TEST_F(ControllerTest, WhatAScreenPresentsGoesOnceTheScreenLeavesItsPlace) {
+  struct Route {
+    const char* name;
+    // Takes `presenting` (pushed over the root) out of its place.
+    std::function<void(UINavigationController&, const UIViewControllerPtr& presenting)> leave;
+  };
+  const Route routes[] = {
+      {"covered by a push",
+       [this](UINavigationController& nav, const UIViewControllerPtr&) {
+         nav.pushViewController(std::make_shared<Screen>("room", &log), false);
+       }},
+      {"popped", [](UINavigationController& nav, const UIViewControllerPtr&) { nav.popViewControllerAnimated(false); }},
+      {"its view taken out by its container",
+       [](UINavigationController&, const UIViewControllerPtr& presenting) {
+         presenting->view()->removeFromSuperview();
+       }},
+  };
+  const auto nav = delegate->navigation();
+  const auto window = harness.keyWindow();
+  for (const Route& route : routes) {
+    for (const auto style : {UIModalPresentationStyle::FullScreen, UIModalPresentationStyle::OverFullScreen}) {
+      SCOPED_TRACE(std::string(route.name) +
+                   (style == UIModalPresentationStyle::FullScreen ? ", full screen" : ", over"));
+      auto screen = std::make_shared<Screen>("screen", &log);
+      nav->pushViewController(screen, false);
+      auto viewer = std::make_shared<Screen>("viewer", &log);
+      viewer->setModalPresentationStyle(style);
+      screen->presentViewController(viewer, false);
+      auto camera = std::make_shared<Screen>("camera", &log);
+      viewer->presentViewController(camera, false);
+      harness.runUntilIdle();
+      take();
+
+      route.leave(*nav, screen);
+      // At once, without waiting for a transition. (The viewer disappeared
+      // when the camera covered it.)
+      std::vector<std::string> presented;
+      std::ranges::copy_if(take(), std::back_inserter(presented), [](const std::string& event) {
+        return !event.starts_with("room.") && !event.starts_with("root.");
+      });
+      EXPECT_EQ(presented, (std::vector<std::string>{"camera.willDisappear", "camera.didDisappear", "camera.cancelled",
+                                                     "viewer.cancelled"}));
+      for (const auto& gone : std::vector<UIViewControllerPtr>{viewer, camera}) {
+        EXPECT_EQ(gone->view()->window(), nullptr);
+        EXPECT_EQ(gone->presentingViewController(), nullptr);
+      }
+      EXPECT_EQ(screen->presentedViewController(), nullptr);
+      EXPECT_EQ(viewer->presentedViewController(), nullptr);
+      EXPECT_EQ(window->subviews(), std::vector<UIViewPtr>{nav->view()});
+      nav->popToRootViewControllerAnimated(false);
+      harness.runUntilIdle();
+    }
+  }
+}
+
+// Regression: dismissing a presented screen left what it presented in the
+// window, over the screen beneath. Its own presentation goes with it.
+TEST_F(ControllerTest, APresentedScreensOwnPresentationGoesWhenItIsDismissed) {
+  const auto nav = delegate->navigation();
+  const auto window = harness.keyWindow();
+  auto picker = std::make_shared<Screen>("picker", &log);
+  nav->presentViewController(picker, false);
+  auto preview = std::make_shared<Screen>("preview", &log);
+  picker->presentViewController(preview, false);
+  harness.runUntilIdle();
+  ASSERT_EQ(window->subviews(), std::vector<UIViewPtr>{preview->view()});
+  take();
+
+  nav->dismissViewControllerAnimated(true);
+  EXPECT_EQ(nav->presentedViewController(), nullptr);
+  EXPECT_EQ(picker->presentedViewController(), nullptr);
+  EXPECT_EQ(preview->presentingViewController(), nullptr);
+  EXPECT_EQ(preview->view()->window(), nullptr);
+  // (The picker disappeared when the preview covered it.)
+  EXPECT_EQ(take(), (std::vector<std::string>{"preview.willDisappear", "preview.didDisappear", "preview.cancelled",
+                                              "root.willAppear"}));
+  harness.advance(UIViewController::kTransitionDuration);
+  EXPECT_EQ(window->subviews(), std::vector<UIViewPtr>{nav->view()});
+  EXPECT_EQ(take(), std::vector<std::string>{"root.didAppear"});
 }
 
 }  // namespace

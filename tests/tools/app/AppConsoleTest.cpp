@@ -211,7 +211,7 @@ TEST_F(AppConsoleTest, AlertAnswersTheAlertOnTopByItsButton) {
   auto taker = std::make_shared<AnswerTaker>();
   expectAnswers({{"alert 好", "fail no alert or action sheet is showing"}});
   auto alert = std::make_shared<uikit::UIAlertView>("提示", "确定吗", taker, "取消", std::vector<std::string>{"好"});
-  alert->show();
+  alert->showOverView(delegate->list()->view());
   expectAnswers({
       {"back", "fail an alert is up"},
       {"wait 确定吗", "ok"},
@@ -226,7 +226,7 @@ TEST_F(AppConsoleTest, AlertAnswersTheAlertOnTopByItsButton) {
 // by title, by point or by a drag; answered, the list takes touches again.
 TEST_F(AppConsoleTest, WhileAnAlertIsUpTouchesReachNothingBeneathIt) {
   auto alert = std::make_shared<uikit::UIAlertView>("清理缓存", "", nullptr, "取消", std::vector<std::string>{"确定"});
-  alert->show();
+  alert->showOverView(delegate->list()->view());
   expectAnswers({
       {"tap row 2", "fail nothing showing \"row 2\" takes a tap"},
       {"tap-at 160 100", "fail an alert is up and takes the touch"},

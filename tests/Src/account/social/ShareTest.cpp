@@ -305,6 +305,8 @@ TEST_F(ShareTest, QQShareAnswersCountOnlyAZeroResult) {
   ASSERT_FALSE(alerts.empty());
   EXPECT_EQ(alerts.back()->title(), "Error");
   EXPECT_EQ(alerts.back()->message(), "空间分享不支持纯文本分享，请使用图文分享");
+  // Over the screen the share was asked from, not the whole app.
+  EXPECT_EQ(alerts.back()->shownOver(), rootNav()->topViewController()->view());
   EXPECT_TRUE(uikit::ButtonAlert::answer("取消"));
 }
 
@@ -328,6 +330,7 @@ TEST_F(ShareTest, TextMessagesOpenTheComposerOrSayTheDeviceCannot) {
   manager->showMessageView("13800000000", "标题", "正文");
   ASSERT_FALSE(uikit::ButtonAlert::visibleAlerts().empty());
   EXPECT_EQ(uikit::ButtonAlert::visibleAlerts().back()->message(), "该设备不支持短信功能");
+  EXPECT_EQ(uikit::ButtonAlert::visibleAlerts().back()->shownOver(), rootNav()->topViewController()->view());
   EXPECT_TRUE(uikit::ButtonAlert::answer("确定"));
 
   clients.messages->setCanSendText(true);

@@ -143,7 +143,8 @@ TEST_F(SocialLoginTest, QQErrorAnswersFailTheLogin) {
 }
 
 // A profile request that cannot be sent shows QQ's alert and still answers
-// the log-in, so the caller is never left waiting.
+// the log-in, so the caller is never left waiting. The alert is the screen's
+// the person asked from, never the whole app's: it goes with that screen.
 TEST_F(SocialLoginTest, AQQProfileThatCannotBeRequestedFailsTheLogin) {
   const auto outcome = startLogin(SocialLogin::kQQ);
   clients.qq->setAccessToken("");
@@ -155,7 +156,9 @@ TEST_F(SocialLoginTest, AQQProfileThatCannotBeRequestedFailsTheLogin) {
   ASSERT_FALSE(alerts.empty());
   EXPECT_EQ(alerts.back()->title(), "获取QQ个人信息失败");
   EXPECT_EQ(alerts.back()->message(), "可能授权已过期，请重新获取");
-  EXPECT_TRUE(uikit::ButtonAlert::answer("确定"));
+  EXPECT_EQ(alerts.back()->shownOver(), rootNav()->topViewController()->view());
+  rootNav()->pushViewController(std::make_shared<uikit::UIViewController>(), false);
+  EXPECT_FALSE(alerts.back()->isVisible());
 }
 
 TEST_F(SocialLoginTest, WeiboLogsInThroughItsProfileAndKeepsNoTokenInDefaults) {

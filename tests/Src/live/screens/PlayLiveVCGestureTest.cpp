@@ -4,9 +4,13 @@
 #include <algorithm>
 
 #include "Src/account/people/PersonCenterView.h"
+#include "Src/account/social/ShareView.h"
 #include "Src/core/DestinationScreens.h"
 #include "Src/live/lists/ListScreens.h"
+#include "Src/ui/PopManager.h"
+#include "platform/uikit/ButtonAlert.h"
 #include "platform/uikit/TouchDriver.h"
+#include "platform/uikit/ViewDescription.h"
 #include "tests/Src/live/screens/ViewerRoomEnvironment.h"
 #include "tests/support/Wait.h"
 
@@ -154,7 +158,8 @@ TEST_F(PlayLiveVCGestureTest, EachElementOfTheRoomTakesItsOwnTapAndOnlyTheBareVi
       {"the viewers' count", [&] { return tapOn(overlay->watchNumsLabel.lock()); }, 0, Opens::Screen},
       {"the host's mileage", [&] { return tapOn(overlay->incomeNumsLabel.lock()); }, 0, Opens::Screen},
       {"the givers' strip past its givers", [&] { return tapOn(strip, stripEnd); }, 0, Opens::Nothing},
-      {"the chat", [&] { return tapOn(overlay->liveChatRoomView.lock()->tableView.lock()); }, 0, Opens::Nothing},
+      {"the chat's empty area", [&] { return tapOn(overlay->liveChatRoomView.lock()->tableView.lock()); }, 1,
+       Opens::Nothing},
       {"the talk button", [&] { return tapOn(room->talkBtn.lock()); }, 0, Opens::Keyboard},
   };
   for (const Case& c : roomCases) {
@@ -211,7 +216,179 @@ TEST_F(PlayLiveVCGestureTest, EachElementOfTheRoomTakesItsOwnTapAndOnlyTheBareVi
   ASSERT_TRUE(uikit::TouchDriver::tap(room->view(), kOpenSpace));
   environment_.advance(LiveSendGiftView::kSlideSeconds + kStep);
   EXPECT_EQ(gifts()->superview(), nullptr);
-  EXPECT_EQ(praisesSettled(), 1u);
+  EXPECT_EQ(praisesSettled(), 2u);
+}
+
+// The praise tap as the room gives it: the chat shows through to the video,
+// so a tap between its rows, past a row's text or below its last row sends a
+// heart; a tap on a row's text is the row's, and closes the keyboard.
+TEST_F(PlayLiveVCGestureTest, TheChatTakesOnlyTapsOnARowsText) {
+  room->didSendText("看这里");
+  const auto chat = room->liveContainerView.lock()->liveChatRoomView.lock();
+  ASSERT_TRUE(supporttest::waitUntil([&] { return chat->dataArray.size() == 1; }));
+  const auto table = chat->tableView.lock();
+  table->layoutIfNeeded();
+  const auto row = std::dynamic_pointer_cast<LiveChatTextCell>(
+      table->cellForRowAtIndexPath(uikit::NSIndexPath::indexPathForRow(0, 0)));
+  ASSERT_NE(row, nullptr);
+  const auto text = row->myLabel.lock();
+  ASSERT_NE(text, nullptr);
+  const uikit::CGRect rowText = text->frame();
+  const double rowMiddle = rowText.midY();
+  struct Case {
+    const char* where;
+    uikit::UIViewPtr in;
+    uikit::CGPoint point;
+    size_t hearts;
+  };
+  const Case cases[] = {
+      {"a row's text", row, {rowText.minX() + 2, rowMiddle}, 0},
+      {"the end of a row's text", row, {rowText.maxX() - 1, rowMiddle}, 0},
+      {"past a row's text", row, {rowText.maxX() + 2, rowMiddle}, 1},
+      {"below the last row", table, {table->bounds().midX(), table->bounds().size.height - 5}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    for (const bool typing : {false, true}) {
+      SCOPED_TRACE(typing ? "while typing" : "not typing");
+      if (typing) room->starTalk();
+      environment_.advance(1);
+      const size_t before = praisesSettled();
+      ASSERT_TRUE(tapOn(c.in, c.point));
+      environment_.advance(1);
+      EXPECT_EQ(praisesSettled() - before, typing ? 0 : c.hearts);
+      EXPECT_FALSE(room->keyboradIsInUping) << "every tap closes the keyboard";
+    }
+  }
+}
+
+// Regression: a tap on the share panel's strip above its icons, or between
+// its icons and 取消, sent a heart ("我点亮了") and left the panel up. A tap
+// anywhere in what the room lays over its video is that view's: the share
+// panel, the contributors' strip, the host's card and its sheet, the gift
+// panel. Every point of each is tried.
+TEST_F(PlayLiveVCGestureTest, EveryPointOfWhatTheRoomLaysOverItsVideoIsThatViews) {
+  // Points of a view a point apart: every point a finger can land on.
+  constexpr double kPointStep = 1;
+  const auto card = hostCard();
+  ASSERT_NE(card, nullptr);
+  const auto overlay = room->liveContainerView.lock();
+  auto giver = std::make_shared<OtherUserObj>();
+  giver->uid = "11";
+  room->insideLiveObj->richGuysArray.push_back(giver);
+  overlay->routerEventWithName(Router_RichGuysChange, {});
+  // What the room lays over its video: the part of the screen it covers,
+  // and the view a tap there belongs to (none for an alert, which takes
+  // every touch on the screen).
+  struct Laid {
+    uikit::UIViewPtr area;
+    uikit::UIViewPtr owner;
+  };
+  // A tap on each point of the area is the owner's, or the alert's on top.
+  const auto expectEveryPointTaken = [&](const Laid& laid) {
+    const uikit::CGRect b = laid.area->bounds();
+    int strays = 0;
+    for (double y = b.minY(); y < b.maxY(); y += kPointStep) {
+      for (double x = b.minX(); x < b.maxX(); x += kPointStep) {
+        const uikit::CGPoint at = laid.area->convertPointToView({x, y}, room->view().get());
+        const uikit::UIViewPtr taker = uikit::TouchDriver::tapTakerAt(room->view(), at);
+        const bool owners = laid.owner ? taker && taker->isDescendantOfView(laid.owner.get())
+                                       : !taker && !uikit::ButtonAlert::visibleAlerts().empty();
+        if (!owners && strays++ == 0) {
+          ADD_FAILURE() << "a tap at (" << x << ", " << y << ") is taken by "
+                        << (taker ? uikit::className(*taker) : std::string("nothing"));
+        }
+      }
+    }
+    EXPECT_EQ(strays, 0);
+  };
+  struct Over {
+    const char* name;
+    std::function<Laid()> open;
+    std::function<void()> close;
+  };
+  // The card, loaded, its wait view gone.
+  const auto openCard = [&] {
+    tapOn(overlay->liverUserHeaderView.lock());
+    ASSERT_TRUE(supporttest::waitUntil([&] { return !card->containerView->isHidden(); }));
+    environment_.advance(PersonCenterView::kOpenDuration + PopManager::kFadeDuration + kStep);
+  };
+  const auto shareView = [&]() -> std::shared_ptr<ShareView> {
+    for (const auto& view : room->view()->subviews()) {
+      if (auto panel = std::dynamic_pointer_cast<ShareView>(view)) return panel;
+    }
+    return nullptr;
+  };
+  const Over overs[] = {
+      {"the share panel",
+       [&]() -> Laid {
+         tapOn(room->shareBtn.lock());
+         environment_.advance(ShareView::kAnimationDuration + kStep);
+         const auto panel = shareView();
+         return {panel ? panel->customView : nullptr, panel};
+       },
+       [&] {
+         shareView()->hideView();
+         environment_.advance(ShareView::kAnimationDuration + kStep);
+       }},
+      {"the contributors' strip",
+       [&]() -> Laid {
+         const auto strip = overlay->giftPersonBgView.lock();
+         return {strip, strip};
+       },
+       [] {}},
+      {"the host's card",
+       [&]() -> Laid {
+         openCard();
+         return {card->containerView, card};
+       },
+       [&] {
+         uikit::TouchDriver::tap(card->backgroundView, {10, 10});
+         environment_.advance(PersonCenterView::kCloseDuration + kStep);
+       }},
+      {"the card's sheet",
+       [&]() -> Laid {
+         openCard();
+         card->goToSet();
+         return {room->view(), nullptr};
+       },
+       [&] {
+         uikit::ButtonAlert::answer(PersonCenterView::kCancelTitle);
+         uikit::TouchDriver::tap(card->backgroundView, {10, 10});
+         environment_.advance(PersonCenterView::kCloseDuration + kStep);
+       }},
+      {"the gift panel",
+       [&]() -> Laid {
+         tapOn(room->giftBtn.lock());
+         environment_.advance(LiveSendGiftView::kSlideSeconds + kStep);
+         return {room->liveSendGiftView, room->liveSendGiftView};
+       },
+       [&] {
+         uikit::TouchDriver::tap(room->view(), kOpenSpace);
+         environment_.advance(LiveSendGiftView::kSlideSeconds + kStep);
+       }},
+  };
+  for (const Over& over : overs) {
+    SCOPED_TRACE(over.name);
+    const Laid laid = over.open();
+    ASSERT_NE(laid.area, nullptr);
+    ASSERT_NE(laid.area->window(), nullptr);
+    expectEveryPointTaken(laid);
+    over.close();
+  }
+  EXPECT_EQ(praisesSettled(), 0u);
+
+  // The taps that sent a heart before: the strip above the share panel's
+  // icons, the gap between them and 取消.
+  const auto panel = overs[0].open().area;
+  ASSERT_NE(panel, nullptr);
+  const auto icons = shareView()->collectionView;
+  for (const double y : {icons->frame().minY() / 2, icons->frame().maxY() + 2}) {
+    ASSERT_TRUE(tapOn(panel, {panel->bounds().midX(), y}));
+    environment_.advance(1);
+  }
+  EXPECT_EQ(praisesSettled(), 0u);
+  EXPECT_NE(shareView(), nullptr) << "the panel stays up";
 }
 
 TEST_F(PlayLiveVCGestureTest, TheOverlayGoesAsideAfterThirtyPointsAndComesBackTheSameWay) {
