@@ -44,6 +44,10 @@ void goToVC::goToADSomewhereFromOutside(const ADObj& adObj) {
   const bool opensPage = adObj.goToType == kWebPageType ||
                          (adObj.goToType == kLiveRoomType && isReplayAddress(adObj.goToIdOrURL));
   PopManager::sharedInstance().dismissFromSuperView();
+  // What the root stack presents itself (the go-live preview, the text-message
+  // composer, the launch advert) lies over every screen: it ends first, as
+  // cancelled, so the next screen shows on top.
+  if (const auto nav = AppDelegate::currentRootNav()) nav->endPresentation();
   if (opensPage) closeWatchedRoom();
   goToADSomewhereWithADObj(adObj);
 }

@@ -38,8 +38,8 @@ class goToVC {
   void goToADSomewhereWithADObj(const ADObj& adObj);
   // A target opened from outside the app (a push, a link): it replaces the
   // room being watched (closeWatchedRoom), a page (an activity or a replay)
-  // as a room does. The toast of the screen it covers ends first, before
-  // the next screen shows.
+  // as a room does. The toast of the screen it covers and what the root
+  // stack presents (as cancelled) end first, before the next screen shows.
   void goToADSomewhereFromOutside(const ADObj& adObj);
   // Routes in the order a person made them. Each route a person makes (a
   // push or a link opened, the room closed with its ✕) takes a ticket; a

@@ -236,13 +236,14 @@ void UIViewController::uncover() {
 }
 
 void UIViewController::endPresentationsIn(const UIView& tree) {
-  if (UIViewController* owner = tree.viewController_; owner && owner->presented_) owner->endPresentation();
+  if (UIViewController* owner = tree.viewController_) owner->endPresentation();
   // Ending one may change the tree.
   const auto views = tree.subviews_;
   for (const auto& view : views) endPresentationsIn(*view);
 }
 
 void UIViewController::endPresentation() {
+  if (!presented_) return;
   const auto controller = std::move(presented_);
   presented_.reset();
   controller->presenting_.reset();

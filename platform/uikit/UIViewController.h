@@ -114,6 +114,9 @@ class UIViewController : public UIResponder, public std::enable_shared_from_this
   // Ends, at once and as cancelled, what the controllers of `tree` and of
   // the views inside it present (a view leaving its place calls it).
   static void endPresentationsIn(const UIView& tree);
+  // Ends what this controller presents, at once and as cancelled, with what
+  // that presents in turn; nothing when it presents nothing.
+  void endPresentation();
   std::shared_ptr<UIViewController> presentedViewController() const { return presented_; }
   std::shared_ptr<UIViewController> presentingViewController() const { return presenting_.lock(); }
   // What lies presented over this controller: what it presents, else what a
@@ -174,8 +177,6 @@ class UIViewController : public UIResponder, public std::enable_shared_from_this
   void coverUnderPresented();
   // The view a full-screen presentation took out goes back into the window.
   void uncover();
-  // Ends what this controller presents, at once, as cancelled.
-  void endPresentation();
 
   enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
 

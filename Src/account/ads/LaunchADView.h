@@ -57,4 +57,8 @@ class LaunchADView : public uikit::UIViewController {
   std::shared_ptr<uikit::UIButton> deleteBtn;
   travel::Ticker myTimer;
   int leftTime = kCountdownStart;
+
+ protected:
+  // Ended by a route from outside: the countdown stops.
+  void presentationWasCancelled() override { removeLaunchViewWithAnimation(false); }
 };

@@ -194,13 +194,19 @@ void PreviewLiveVC::stopObservingKeyboard() {
 void PreviewLiveVC::close() { handleWhenGoBackWithAnimation(true); }
 
 void PreviewLiveVC::handleWhenGoBackWithAnimation(bool animated) {
-  stopTimer();
-  view()->endEditing(true);
-  stopObservingKeyboard();
+  stopWork();
   dismissViewControllerAnimated(animated, whileAlive([this] {
                                   if (!bgImageView) return;
                                   bgImageView->removeFromSuperview();
                                   bgImageView.reset();
                                 }));
+}
+
+void PreviewLiveVC::presentationWasCancelled() { stopWork(); }
+
+void PreviewLiveVC::stopWork() {
+  stopTimer();
+  view()->endEditing(true);
+  stopObservingKeyboard();
   goBackWithIsPop(false, false);
 }

@@ -78,7 +78,13 @@ class PreviewLiveVC : public BaseViewController {
   std::int64_t time = 0;
   std::optional<std::string> countryCode;
 
+ protected:
+  // Ended by a route from outside: no countdown, no broadcast created.
+  void presentationWasCancelled() override;
+
  private:
+  // The countdown, the keyboard and the screen's requests stop.
+  void stopWork();
   void layoutLiveBtnArea();
   void refreshPlaceholder();
   void showTime();

@@ -33,6 +33,10 @@ class MessageComposeViewController : public uikit::UIViewController {
 
   // The user sends or cancels: the delegate hears the result.
   void finish(MessageComposeResult result);
+
+ protected:
+  // Gone with what presented it: the delegate hears a cancel.
+  void presentationWasCancelled() override { finish(MessageComposeResult::Cancelled); }
 };
 
 // The device's text-message ability.

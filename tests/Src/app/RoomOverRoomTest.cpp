@@ -11,6 +11,7 @@
 #include "Src/account/me/UserInfoEditVC.h"
 #include "Src/account/people/PersonCenterView.h"
 #include "Src/account/people/RichGuysDetailVC.h"
+#include "Src/account/social/SocialManager.h"
 #include "Src/core/DestinationScreens.h"
 #include "Src/core/PushManager.h"
 #include "Src/core/UserManager.h"
@@ -592,8 +593,10 @@ TEST_F(RoomOverRoomTest, TheCardAndItsRequestsGoWithTheRoomItWasOpenedIn) {
 
 // Regression: a push or a link opened a room while 我的's picture viewer
 // or 编辑资料's camera was up: the room was the top screen, but the viewer
-// (or the camera) still covered it and its ✕ could not be tapped. What a
-// screen presents goes, as cancelled, once a room covers that screen.
+// (or the camera) still covered it and its ✕ could not be tapped; the room
+// went under the go-live preview or the text-message composer the same way.
+// What a screen presents goes, as cancelled, once a room covers that screen;
+// what the root stack presents, once a route from outside comes.
 TEST_F(RoomOverRoomTest, WhatAScreenPresentsGoesWhenARouteCoversItWithARoom) {
   struct Over {
     const char* name;
@@ -626,6 +629,23 @@ TEST_F(RoomOverRoomTest, WhatAScreenPresentsGoesWhenARouteCoversItWithARoom) {
          uikit::ButtonAlert::answer(CameraAndPhoto::kTakePhoto);
          settle();
          return edit->presentedViewController();
+       }},
+      {"the go-live preview",
+       [this] {
+         const auto host = UserManager::sharedInstance()->loginUser();
+         host->auth = true;
+         goToVC::sharedInstance()->goToPreviewLiveVC();
+         host->auth = false;
+         settle();
+         return delegate->rootNav->presentedViewController();
+       }},
+      {"the text-message composer",
+       [this] {
+         const auto social = SocialManager::sharedInstance();
+         social->clients().messages->setCanSendText(true);
+         social->showMessageView("13800000000", "", "正文");
+         settle();
+         return uikit::UIViewControllerPtr(social->smsMessageController());
        }},
   };
   const Route routes[] = {

@@ -116,6 +116,26 @@ TEST_F(PreviewLiveTest, LeavingDuringTheCountDownSendsNothing) {
   EXPECT_EQ(preview->bgImageView, nullptr) << "dropped once the dismissal finished";
 }
 
+// A push or a link opened during the count-down ends the preview, as
+// cancelled: the count-down stops and no broadcast is created under the
+// page it opens.
+TEST_F(PreviewLiveTest, ARouteFromOutsideDuringTheCountDownEndsThePreviewAndSendsNothing) {
+  auto preview = openPreview();
+  ASSERT_NE(preview, nullptr);
+  start(*preview);
+  environment_.advance(PreviewLiveVC::kCountDownInterval);
+  ADObj page;
+  page.goToType = goToVC::kWebPageType;
+  page.goToIdOrURL = "http://127.0.0.1:1/activity";
+  goToVC::sharedInstance()->goToADSomewhereFromOutside(page);
+  EXPECT_EQ(rootNav()->presentedViewController(), nullptr) << "gone at once";
+  EXPECT_EQ(preview->view()->window(), nullptr);
+  EXPECT_FALSE(preview->myTimer.isRunning());
+  environment_.advance(PreviewLiveVC::kCountDownInterval * 5);
+  settle();
+  EXPECT_EQ(requestCount("createLive"), 0u);
+}
+
 TEST_F(PreviewLiveTest, ARefusedLiveHidesTheCoverAndTheHostMayStartAgain) {
   app->script("Live", "createLive", peers::AppReply::envelope(0, "今日直播次数已用完"));
   auto preview = openPreview();
