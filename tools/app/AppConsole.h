@@ -96,7 +96,8 @@ class AppConsole {
 
   // Draws the screen when the one on top changed; answers the file or "".
   std::string captureIfChanged() { return recorder_.captureIfChanged(); }
-  const std::vector<std::string>& shots() const { return recorder_.written(); }
+  // The pictures written so far.
+  std::size_t shots() const { return recorder_.written(); }
 
   // "<screen class>: text | text ..." of what a person sees now.
   static std::string describeScreen();
