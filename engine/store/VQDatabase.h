@@ -51,8 +51,10 @@ class VQDatabase : public VQTokenStore {
   static constexpr int kSchemaVersion = 2;
   // Maximum member count stored for a group without a setting.
   static constexpr int kDefaultMaxUsersCount = 200;
-  // Message cache entries below which no sweep of dead entries runs.
-  static constexpr size_t kMessageCacheSweepMin = 1024;
+  // Message cache entries below which no sweep of dead entries runs: a
+  // few, so that messages sent and let go one by one (a room's hearts) keep
+  // no more than these entries' memory between sweeps.
+  static constexpr size_t kMessageCacheSweepMin = 16;
 
   explicit VQDatabase(std::shared_ptr<VQPathUtil> pathUtil);
   ~VQDatabase() override;

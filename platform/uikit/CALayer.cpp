@@ -1,6 +1,7 @@
 #include "platform/uikit/CALayer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "platform/foundation/Clock.h"
@@ -61,6 +62,16 @@ uint64_t nextIdentity() {
   return ++identity;
 }
 
+// Animations whose end is still due: each due end holds one mark, so an end
+// the run loop drops unrun (a reset) stops counting too.
+std::atomic<std::size_t> underway{0};
+struct UnderwayMark {
+  UnderwayMark() { ++underway; }
+  ~UnderwayMark() { --underway; }
+  UnderwayMark(const UnderwayMark&) = delete;
+  UnderwayMark& operator=(const UnderwayMark&) = delete;
+};
+
 // The animation of `keyPath` in `animation` (or its group) at `elapsed`.
 CAValue valueIn(const CAAnimation& animation, const std::string& keyPath, double elapsed) {
   if (animation.kind != CAAnimationKind::Group) {
@@ -113,7 +124,9 @@ void CALayer::addAnimation(const CAAnimation& animation, const std::string& key)
   if (added.delegate) added.delegate->animationDidStart(added);
   const std::weak_ptr<CALayer> weak = weak_from_this();
   if (weak.expired()) return;
-  foundation::RunLoop::main().scheduleAt(added.beginTime + added.activeDuration(), [weak, key, identity = added.identity] {
+  foundation::RunLoop::main().scheduleAt(added.beginTime + added.activeDuration(), [weak, key, identity = added.identity,
+                                                                                   mark = std::make_shared<UnderwayMark>()]() mutable {
+    mark.reset();
     auto layer = weak.lock();
     if (!layer) return;
     auto it = layer->animations_.find(key);
@@ -123,6 +136,8 @@ void CALayer::addAnimation(const CAAnimation& animation, const std::string& key)
     stopped(ended, true);
   });
 }
+
+std::size_t CALayer::animationsUnderway() { return underway; }
 
 void CALayer::removeAnimationForKey(const std::string& key) {
   auto it = animations_.find(key);

@@ -8,6 +8,7 @@
 //
 // Thread safety: main thread only, like the views.
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -86,6 +87,10 @@ class CALayer : public std::enable_shared_from_this<CALayer> {
   // The value an animation in flight gives `keyPath` now (looking into
   // groups); monostate when none animates it.
   CAValue presentationValueForKeyPath(const std::string& keyPath) const;
+  // How many animations added to any layer have not reached their end time
+  // yet (one removed or replaced early counts until then, and so does one
+  // whose layer has gone): zero once nothing on the screen moves.
+  static std::size_t animationsUnderway();
 
  private:
   CGRect bounds_;

@@ -58,9 +58,9 @@ std::string ScreenRecorder::capture(const std::string& name) {
   auto window = UIApplication::sharedApplication().keyWindow();
   if (!window) return {};
   char path[4096];
-  std::snprintf(path, sizeof path, kFileNameFormat, folder_.c_str(), earlier_ + written_.size() + 1, name.c_str());
+  std::snprintf(path, sizeof path, kFileNameFormat, folder_.c_str(), earlier_ + written_ + 1, name.c_str());
   if (!renderToPNG(*window, path)) return {};
-  written_.push_back(path);
+  ++written_;
   return path;
 }
 

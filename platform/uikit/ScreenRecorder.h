@@ -8,9 +8,9 @@
 //
 // Thread safety: main thread only.
 
+#include <cstddef>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/uikit/UIViewController.h"
 
@@ -32,12 +32,14 @@ class ScreenRecorder {
   // Draws the key window now as "NN-name.png"; empty without a key window
   // or when the file cannot be written.
   std::string capture(const std::string& name);
-  const std::vector<std::string>& written() const { return written_; }
+  // How many pictures it has written. It keeps no record of each, so a
+  // long walk through the app costs it nothing per picture.
+  std::size_t written() const { return written_; }
 
  private:
   std::string folder_;
   std::weak_ptr<UIViewController> last_;
-  std::vector<std::string> written_;
+  std::size_t written_ = 0;
   std::size_t earlier_ = 0;  // the highest number already in the folder
 };
 

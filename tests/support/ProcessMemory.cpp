@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -41,6 +42,19 @@ WorkCost costOf(const std::function<void()>& work) {
   work();
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
   return {took.count(), peakResidentBytes() - residentBefore};
+}
+
+std::int64_t heapPerVisit(const std::vector<std::int64_t>& heap, std::size_t warmUp, std::size_t window) {
+  std::vector<std::int64_t> rises;
+  std::int64_t before = 0;
+  for (std::size_t from = warmUp; from + window <= heap.size(); from += window) {
+    const auto start = heap.begin() + static_cast<std::ptrdiff_t>(from);
+    const std::int64_t least = *std::min_element(start, start + static_cast<std::ptrdiff_t>(window));
+    if (from > warmUp) rises.push_back(least - before);
+    before = least;
+  }
+  std::sort(rises.begin(), rises.end());
+  return rises[(rises.size() - 1) / 2] / static_cast<std::int64_t>(window);
 }
 
 }  // namespace supporttest

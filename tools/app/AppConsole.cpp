@@ -15,6 +15,7 @@
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/ButtonAlert.h"
+#include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScrollView.h"
@@ -423,7 +424,7 @@ std::string AppConsole::execute(const std::string& line) {
   const std::string argument = space == std::string::npos ? std::string() : line.substr(space + 1);
   if (verb == "shot") return shot(argument);
   if (verb == "show") return ok();
-  if (verb == "memory") return "ok " + std::to_string(console::heapInUse()) + " bytes in use";
+  if (verb == "memory") return memory();
   if (verb == "quit") {
     done_ = true;
     return "ok bye";
@@ -558,6 +559,18 @@ std::string AppConsole::scrollTo(const std::string& text) {
     if (scrollListTo(*list, text) && showsText(text)) return ok();
   }
   return fail("no list on screen shows \"" + text + "\"");
+}
+
+std::string AppConsole::memory() {
+  // A screen coming or going, a view on its way (a heart flying up) and a
+  // request on its way still hold what they take with them.
+  if (!serveUntil([] {
+        return !screensChanging() && uikit::CALayer::animationsUnderway() == 0 &&
+               !uikit::UIApplication::sharedApplication().isNetworkActivityIndicatorVisible();
+      })) {
+    return fail("the app is still busy");
+  }
+  return "ok " + std::to_string(console::heapInUse()) + " bytes in use";
 }
 
 std::string AppConsole::back() {

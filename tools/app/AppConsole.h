@@ -48,7 +48,9 @@
 //                 in WeChat, QQ or Weibo the user confirms or cancels what
 //                 the app sent there, and that app opens the app again
 //   show          says what the screen shows
-//   memory        says the bytes the app's heap holds now ("ok N bytes in use")
+//   memory        says the bytes the app's heap holds ("ok N bytes in use")
+//                 once the app is at rest: no screen coming or going, no
+//                 animation and no request on its way
 //   quit          ends the app
 // tap, wait, wait-gone, screen and rotate wait up to the console's step time
 // for what they look for. Touches (tap, tap-at, drag, back) and turns wait
@@ -96,7 +98,8 @@ class AppConsole {
 
   // Draws the screen when the one on top changed; answers the file or "".
   std::string captureIfChanged() { return recorder_.captureIfChanged(); }
-  const std::vector<std::string>& shots() const { return recorder_.written(); }
+  // The pictures written so far.
+  std::size_t shots() const { return recorder_.written(); }
 
   // "<screen class>: text | text ..." of what a person sees now.
   static std::string describeScreen();
@@ -113,6 +116,7 @@ class AppConsole {
   std::string drag(const std::string& points);
   std::string scrollTo(const std::string& text);
   std::string back();
+  std::string memory();
   std::string alert(const std::string& button);
   std::string push(const std::string& json);
   std::string open(const std::string& url);

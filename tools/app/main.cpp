@@ -176,7 +176,7 @@ int runConsole(const ConsoleOptions& options) {
     say(console.execute(line));
   }
   uikit::UIApplication::sharedApplication().terminate();
-  complain("screens written to " + options.shots + " (" + std::to_string(console.shots().size()) + " PNG files)");
+  complain("screens written to " + options.shots + " (" + std::to_string(console.shots()) + " PNG files)");
   return 0;
 }
 

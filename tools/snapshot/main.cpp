@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
         return false;
       },
       seconds);
-  if (recorder.written().empty()) {
+  if (recorder.written() == 0) {
     std::fprintf(stderr, "snapshot: no screen was shown\n");
     return 1;
   }

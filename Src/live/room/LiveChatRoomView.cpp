@@ -228,8 +228,16 @@ void LiveChatRoomView::sendPraiseMessageWithText(const std::string& text, bool i
                                                  const std::optional<std::string>& praiseHeartImageId) {
   Value detail = Value::makeDictionary();
   if (praiseHeartImageId) detail.setObject(*praiseHeartImageId, extPraiseInfoPraiseId);
+  // A heart is sent and not kept: a viewer sends hearts by the hundred, and
+  // the store would hold each one's row (on disk and in its page cache)
+  // until the room is left. A row it shows keeps its own message.
   sendTextMessageWithText(Value(text),
-                          VelqMacroFile::createExtWithIsNeedUserInfo(true, isNoNeedShow, RoomMessageTypePraise, detail));
+                          VelqMacroFile::createExtWithIsNeedUserInfo(true, isNoNeedShow, RoomMessageTypePraise, detail),
+                          [room = std::weak_ptr<vqsdk::VQConversation>(conversation)](const vqsdk::VQMessagePtr& heart,
+                                                                                     const vqsdk::VQErrorPtr&) {
+                            const auto kept = room.lock();
+                            if (kept && heart) kept->deleteMessageWithId(heart->messageId());
+                          });
 }
 
 void LiveChatRoomView::sendGiftMessageWithDetailInfo(const Value& detailInfo) {
@@ -261,19 +269,21 @@ void LiveChatRoomView::displaySystemMessageWithType(int type, const std::string&
   addRow(message, true);
 }
 
-bool LiveChatRoomView::sendTextMessageWithText(const Value& text, const Value& ext) {
+bool LiveChatRoomView::sendTextMessageWithText(const Value& text, const Value& ext,
+                                               vqsdk::VQChatManager::CompletionBlock sent) {
   if (!conversation) return false;
   const std::string typed = text.isString() ? text.stringValue() : std::string();
   auto message = std::make_shared<vqsdk::VQMessage>(
       conversation->conversationId(), client_->currentUsername(), conversation->conversationId(),
       std::make_shared<vqsdk::VQTextMessageBody>(EmojiTextCodes::convertToTextCodes(typed)), ext);
   message->setChatType(static_cast<int>(chatType));
-  sendMessageWithMessage(message);
+  sendMessageWithMessage(message, std::move(sent));
   return true;
 }
 
-void LiveChatRoomView::sendMessageWithMessage(const vqsdk::VQMessagePtr& message) {
-  if (auto chat = client_->chatManager()) chat->asyncSendMessage(message, nullptr, nullptr);
+void LiveChatRoomView::sendMessageWithMessage(const vqsdk::VQMessagePtr& message,
+                                              vqsdk::VQChatManager::CompletionBlock sent) {
+  if (auto chat = client_->chatManager()) chat->asyncSendMessage(message, nullptr, std::move(sent));
   addMessageToDataSource(message);
 }
 

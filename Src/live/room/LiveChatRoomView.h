@@ -45,6 +45,7 @@
 #include "Src/core/data/LiveObj.h"
 #include "Src/live/session/LiveChatTextCell.h"
 #include "Src/live/session/MessageModel.h"
+#include "engine/client/VQChatManager.h"
 #include "engine/client/VQChatManagerDelegate.h"
 #include "engine/client/VQChatroomManager.h"
 #include "engine/client/VQClient.h"
@@ -106,8 +107,10 @@ class LiveChatRoomView : public uikit::UIView,
   void sendGiftMessageWithDetailInfo(const foundation::Value& detailInfo);
   void accordingLiveStreamStateToSendSystemMessageWithType(int state);
   void displaySystemMessageWithType(int type, const std::string& msg, const std::string& goToURL, bool isNeedSend);
-  bool sendTextMessageWithText(const foundation::Value& text, const foundation::Value& ext);
-  void sendMessageWithMessage(const vqsdk::VQMessagePtr& message);
+  // `sent` hears the send's end (sent or failed), on the main queue.
+  bool sendTextMessageWithText(const foundation::Value& text, const foundation::Value& ext,
+                               vqsdk::VQChatManager::CompletionBlock sent = nullptr);
+  void sendMessageWithMessage(const vqsdk::VQMessagePtr& message, vqsdk::VQChatManager::CompletionBlock sent = nullptr);
   bool checkCanTalk() const;
 
   // --- receiving and display ---

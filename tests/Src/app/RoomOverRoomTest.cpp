@@ -28,6 +28,7 @@
 #include "tests/Src/app/ViewerRoomSupport.h"
 #include "tests/Src/live/room/GiftShop.h"
 #include "tests/support/Gate.h"
+#include "tests/support/ProcessMemory.h"
 #include "tools/app/HeapInUse.h"
 
 namespace apptest {
@@ -759,7 +760,7 @@ TEST_F(RoomOverRoomTest, RoomsReplacedByPushLeaveNothingBehind) {
   // Held only until the room after it is open: a weak pointer keeps the
   // memory of an object made with make_shared.
   std::weak_ptr<uikit::UIViewController> previous = stack().back();
-  std::vector<long long> heap;
+  std::vector<std::int64_t> heap;
   for (int visit = 0; visit < kVisits; ++visit) {
     const bool toOther = visit % 2 == 0;
     openPush(goToVC::kLiveRoomType, Value(toOther ? 1003 : 1004));
@@ -773,15 +774,14 @@ TEST_F(RoomOverRoomTest, RoomsReplacedByPushLeaveNothingBehind) {
     EXPECT_TRUE(previous.expired()) << "the room replaced at visit " << visit;
     previous = room;
     server.clearRequests();
-    heap.push_back(static_cast<long long>(console::heapInUse()));
+    heap.push_back(static_cast<std::int64_t>(console::heapInUse()));
   }
   // Under ThreadSanitizer the reading is the resident size, which its own
   // shadow memory grows: no measure of what a visit leaves.
   if (!console::heapIsCounted()) return;
-  const auto least = [&](int from) { return *std::min_element(heap.begin() + from, heap.begin() + from + kVisitsPerEnd); };
-  const long long perVisit = (least(kVisits - kVisitsPerEnd) - least(kWarmUpVisits)) / (kVisits - kVisitsPerEnd - kWarmUpVisits);
+  const std::int64_t perVisit = supporttest::heapPerVisit(heap, kWarmUpVisits, kVisitsPerEnd);
   RecordProperty("heap_bytes_per_visit", std::to_string(perVisit));
-  std::printf("heap per visit over %d rooms replaced by push: %lld bytes\n", kVisits, perVisit);
+  std::printf("heap per visit over %d rooms replaced by push: %lld bytes\n", kVisits, static_cast<long long>(perVisit));
   EXPECT_LE(perVisit, kMostBytesPerVisit);
 }
 

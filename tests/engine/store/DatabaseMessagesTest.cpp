@@ -129,18 +129,33 @@ TEST_F(DatabaseMessagesTest, LoadsReturnTheLiveObjectUntilNobodyHoldsIt) {
 TEST_F(DatabaseMessagesTest, CacheDropsEntriesOfMessagesNoLongerHeld) {
   auto held = textMessage("held", "bob", "bob", 1);
   ASSERT_TRUE(store->insertMessage(held));
-  const size_t pages = 4 * VQDatabase::kMessageCacheSweepMin / 100;
-  for (size_t page = 0; page < pages; ++page) {
+  constexpr size_t kPages = 4;
+  constexpr size_t kPerPage = 100;
+  static_assert(kPages * kPerPage >= 4 * VQDatabase::kMessageCacheSweepMin, "a storm: several sweeps' worth");
+  for (size_t page = 0; page < kPages; ++page) {
     VQMessageList messages;
-    for (size_t i = 0; i < 100; ++i) {
-      messages.push_back(textMessage("s" + std::to_string(page * 100 + i), "room", "room", 2));
+    for (size_t i = 0; i < kPerPage; ++i) {
+      messages.push_back(textMessage("s" + std::to_string(page * kPerPage + i), "room", "room", 2));
     }
     ASSERT_TRUE(store->insertMessages(messages));
   }
-  EXPECT_EQ(row("SELECT count(*) FROM message"), std::to_string(pages * 100 + 1));
-  EXPECT_LE(store->messageCacheSize(), VQDatabase::kMessageCacheSweepMin);
+  EXPECT_EQ(row("SELECT count(*) FROM message"), std::to_string(kPages * kPerPage + 1));
+  // Within twice the messages held at once: a page and the one kept.
+  EXPECT_LE(store->messageCacheSize(), 2 * (kPerPage + 1));
   EXPECT_EQ(store->cachedMessage("held"), held);
   EXPECT_EQ(store->loadMessage("held"), held);
+}
+
+// Messages stored and let go one by one, as a room's hearts are, keep no
+// more than a few entries (and the memory of their messages) at any time.
+TEST_F(DatabaseMessagesTest, MessagesLetGoOneByOneKeepAFewEntries) {
+  constexpr size_t kHearts = 200;
+  // A few dozen messages' memory, not one entry per heart.
+  constexpr size_t kFewEntries = 32;
+  for (size_t i = 0; i < kHearts; ++i) {
+    ASSERT_TRUE(store->insertMessage(textMessage("heart" + std::to_string(i), "room", "room", 2)));
+    ASSERT_LE(store->messageCacheSize(), kFewEntries) << "after heart " << i;
+  }
 }
 
 TEST_F(DatabaseMessagesTest, RemovingAHeldMessageSilencesItsCallback) {

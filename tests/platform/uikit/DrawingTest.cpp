@@ -308,7 +308,7 @@ TEST(ScreenRecorderTest, WritesEachScreenThatComesOnTopOnce) {
   const std::string path = recorder.captureIfChanged();
   EXPECT_EQ(path, app.environment().home() + "/shots/0002-NamedScreen.png");
   EXPECT_NE(UIImage::imageWithContentsOfFile(path), nullptr);
-  EXPECT_EQ(recorder.written().size(), 2u);
+  EXPECT_EQ(recorder.written(), 2u);
   // A recorder started again on the folder, as a relaunched app is, numbers on.
   ScreenRecorder again(app.environment().home() + "/shots");
   EXPECT_EQ(again.capture("Again"), app.environment().home() + "/shots/0003-Again.png");

@@ -21,6 +21,7 @@
 #include "tests/support/uikit/WindowDelegate.h"
 #include "platform/uikit/SimulatedKeyboard.h"
 #include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UITextField.h"
@@ -320,6 +321,43 @@ TEST_F(AppConsoleTest, MemorySaysTheBytesTheHeapHolds) {
   // pages resident.
   asm volatile("" : : "r"(block.get()) : "memory");
   EXPECT_GT(heldNow(), before + kBlock / 2);
+}
+
+// "memory" reads the heap once the app is at rest: a screen on its way out, a
+// view on its way and a request on its way still hold what they take with
+// them.
+TEST_F(AppConsoleTest, MemoryReadsTheHeapOnceTheAppIsAtRest) {
+  constexpr double kFlightSeconds = 3;
+  const auto navigation = delegate->navigation();
+  auto leaving = std::make_shared<ListScreen>();
+  const std::weak_ptr<ListScreen> left = leaving;
+  navigation->pushViewController(leaving, false);
+  harness.advance(1);
+  leaving.reset();
+  navigation->popViewControllerAnimated(true);
+  expectAnswers({{"memory", "fail the app is still busy"}});
+  EXPECT_FALSE(left.expired());
+  harness.advance(uikit::UIViewController::kTransitionDuration);
+  expectAnswers({{"memory", "ok "}});
+  EXPECT_TRUE(left.expired());
+
+  auto flying = std::make_shared<uikit::UIView>(uikit::CGRectMake(0, 0, 30, 30));
+  navigation->topViewController()->view()->addSubview(flying);
+  const std::weak_ptr<uikit::UIView> flown = flying;
+  uikit::UIView::animateWithDuration(kFlightSeconds, [&] { flying->setAlpha(0); }, [flown](bool) {
+    if (const auto view = flown.lock()) view->removeFromSuperview();
+  });
+  flying.reset();
+  expectAnswers({{"memory", "fail the app is still busy"}});
+  harness.advance(kFlightSeconds);
+  expectAnswers({{"memory", "ok "}});
+  EXPECT_TRUE(flown.expired());
+
+  auto& app = uikit::UIApplication::sharedApplication();
+  app.setNetworkActivityIndicatorVisible(true);
+  expectAnswers({{"memory", "fail the app is still busy"}});
+  app.setNetworkActivityIndicatorVisible(false);
+  expectAnswers({{"memory", "ok "}});
 }
 
 // An input bar of the room's kind: a text box, a button squeezed to no width

@@ -17,6 +17,7 @@ namespace {
 constexpr const char* kFirstCommand = "screen HomeViewController";
 // The console's answer to "memory": "ok N bytes in use".
 constexpr const char* kHeapCommand = "memory";
+constexpr const char* kHeapAnswer = "ok ";
 // A number no traveller of the world has.
 constexpr const char* kStrangerMobile = "13999999999";
 // Lives of the world's data, by their hosts: running, running, ended; and
@@ -198,7 +199,9 @@ std::string Monkey::lookAtLog() {
 std::string Monkey::lookAtHeap() {
   std::string answer;
   if (std::string why = ask(kHeapCommand, answer); !why.empty()) return why;
-  const std::size_t bytes = std::strtoull(answer.c_str() + std::string("ok ").size(), nullptr, 10);
+  // No reading while a screen would not settle: the next look counts.
+  if (answer.rfind(kHeapAnswer, 0) != 0) return {};
+  const std::size_t bytes = std::strtoull(answer.c_str() + std::string(kHeapAnswer).size(), nullptr, 10);
   say("   the heap holds " + std::to_string(bytes) + " bytes");
   return judge_.afterHeap(bytes);
 }
