@@ -230,13 +230,17 @@ void LiveChatRoomView::sendPraiseMessageWithText(const std::string& text, bool i
   if (praiseHeartImageId) detail.setObject(*praiseHeartImageId, extPraiseInfoPraiseId);
   // A heart is sent and not kept: a viewer sends hearts by the hundred, and
   // the store would hold each one's row (on disk and in its page cache)
-  // until the room is left. A row it shows keeps its own message.
+  // until the room is left. A row it shows keeps its own message. A send
+  // with a completion is not told to the delegates, so the completion shows
+  // the row's new status itself.
+  auto showStatus = whileAlive([this](const vqsdk::VQMessagePtr& heart) { updateMessageStatus(heart); });
   sendTextMessageWithText(Value(text),
                           VelqMacroFile::createExtWithIsNeedUserInfo(true, isNoNeedShow, RoomMessageTypePraise, detail),
-                          [room = std::weak_ptr<vqsdk::VQConversation>(conversation)](const vqsdk::VQMessagePtr& heart,
-                                                                                     const vqsdk::VQErrorPtr&) {
-                            const auto kept = room.lock();
-                            if (kept && heart) kept->deleteMessageWithId(heart->messageId());
+                          [room = std::weak_ptr<vqsdk::VQConversation>(conversation), showStatus](
+                              const vqsdk::VQMessagePtr& heart, const vqsdk::VQErrorPtr&) {
+                            if (!heart) return;
+                            showStatus(heart);
+                            if (const auto kept = room.lock()) kept->deleteMessageWithId(heart->messageId());
                           });
 }
 

@@ -244,6 +244,10 @@ TEST_F(RoomOverlayTest, AGiftBoughtShowsOnEveryMemberAndCombosCountOnOneBanner) 
   hearts->heartImageId = kShownHeart;
   viewer->sendPraiseHeartMessage();
   ASSERT_TRUE(supporttest::waitUntil([&] { return viewer->liveChatRoomView.lock()->dataArray.size() == 1; }));
+  // The heart's row shows it sent, with no sign of a send still on its way.
+  ASSERT_TRUE(supporttest::waitUntil([&] {
+    return viewer->liveChatRoomView.lock()->dataArray[0]->messageStatus() == vqsdk::VQMessageStatusSuccessed;
+  }));
   // The floating heart leaves before the picture, which then holds only the row's.
   environment_.advance(ParticleLayer::kPopInSeconds + ParticleLayer::kPauseSeconds + ParticleLayer::kFlightSeconds);
   ASSERT_TRUE(hearts->layer()->sublayers().empty());
