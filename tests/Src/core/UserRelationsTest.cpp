@@ -12,10 +12,20 @@ using foundation::Value;
 
 class UserRelationsTest : public AppServicesTest {
  protected:
+  static constexpr int kSlowAnswerMs = 200;
+
   void SetUp() override {
     AppServicesTest::SetUp();
     launchApp();
     ASSERT_TRUE(phoneLogin(loginReply(userDic("1001", "Lin"))));
+  }
+
+  // The next `module`/`action` request is accepted a fifth of a second late,
+  // long enough for the test to act while it runs.
+  void acceptSlowly(const char* module, const char* action) {
+    peers::AppReply slow = peers::AppReply::envelope(1, "");
+    slow.delayMs = kSlowAnswerMs;
+    server.script(module, action, slow);
   }
 
   static std::shared_ptr<OtherUserObj> other(const std::string& uid, std::int32_t fans, bool focus) {
@@ -129,9 +139,7 @@ TEST_F(UserRelationsTest, GuardsStopBeforeSendingAndCallNoCompletion) {
 
 TEST_F(UserRelationsTest, OneRequestPerTargetAtATimeEvenWithoutAButton) {
   const auto target = other("2002", 0, false);
-  peers::AppReply slow = peers::AppReply::envelope(1, "");
-  slow.delayMs = 200;
-  server.script("User", "doFocus", slow);
+  acceptSlowly("User", "doFocus");
   Outcome outcome = run([&](auto block) {
     session()->doFocusWithObj(target, nullptr, block, RequestOwner::app());
     session()->doFocusWithObj(target, nullptr, block, RequestOwner::app());         // dropped: the first is running
@@ -190,9 +198,7 @@ TEST_F(UserRelationsTest, AnAcceptedAnswerSetsWhatWasAskedAndNeverFlips) {
   for (const RelationCase& c : kRelations) {
     SCOPED_TRACE(c.name);
     const auto target = other("2002", 0, false);
-    peers::AppReply slow = peers::AppReply::envelope(1, "");
-    slow.delayMs = 200;
-    server.script(c.module, c.action, slow);
+    acceptSlowly(c.module, c.action);
     const std::int32_t follows = session()->loginUser()->focus_num;
     EXPECT_TRUE(run([&](auto block) {
                   ((*session()).*c.start)(target, button, block, RequestOwner::app());
@@ -214,9 +220,7 @@ TEST_F(UserRelationsTest, AnAnswerIsTakenOnceTheScreenThatAskedHasGone) {
   for (const RelationCase& c : kRelations) {
     SCOPED_TRACE(c.name);
     const auto target = other("2002", 0, false);
-    peers::AppReply slow = peers::AppReply::envelope(1, "");
-    slow.delayMs = 200;
-    server.script(c.module, c.action, slow);
+    acceptSlowly(c.module, c.action);
     const auto screen = std::make_shared<ScreenRequests>();
     int calls = 0;
     ((*session()).*c.start)(
@@ -343,9 +347,7 @@ TEST_F(UserRelationsTest, ProfileSaveCompletesOnceOnEveryOutcome) {
 
 TEST_F(UserRelationsTest, FollowAnsweredAfterAnAccountChangeLeavesTheNewAccountsCount) {
   const auto target = other("3003", 0, false);
-  peers::AppReply slow = peers::AppReply::envelope(1, "");
-  slow.delayMs = 200;
-  server.script("User", "doFocus", slow);
+  acceptSlowly("User", "doFocus");
   int calls = 0;
   session()->doFocusWithObj(
       target, nullptr, [&](bool) { ++calls; }, RequestOwner::app());
