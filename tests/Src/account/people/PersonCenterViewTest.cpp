@@ -2,6 +2,8 @@
 // closing, failures, the own card, report and talk ban, and the head view.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "Src/account/people/CountryFlagsCVCell.h"
 #include "Src/account/people/PeopleCommon.h"
 #include "Src/core/goToVC.h"
@@ -189,9 +191,11 @@ TEST_F(PersonCenterViewTest, ClosingDropsOnlyTheCardsOwnRequest) {
 // "no network" and no failure toast while one would still be showing, no
 // wait view left over the screen beneath.
 TEST_F(PersonCenterViewTest, ACardClosedWhileItsLoadingIsHeldSaysNothing) {
-  supporttest::Gate held;
-  server.setHandler("User", "hommePage", [&held](const peers::AppRequest&) {
-    held.wait();
+  // The handler shares the gate: the request it holds is cancelled, so the
+  // server may take it up only after the test has ended.
+  const auto held = std::make_shared<supporttest::Gate>();
+  server.setHandler("User", "hommePage", [held](const peers::AppRequest&) {
+    held->wait();
     return profile(person("200", "Ann"));
   });
   const auto shown = card();
@@ -205,7 +209,7 @@ TEST_F(PersonCenterViewTest, ACardClosedWhileItsLoadingIsHeldSaysNothing) {
   EXPECT_FALSE(toastShows(AuthorizeURL::kNoNetworkMessage));
   EXPECT_FALSE(toastShows(PersonCenterView::kLoadFailedMessage));
   EXPECT_FALSE(PopManager::sharedInstance().isShow) << "the wait view went with the card";
-  held.open();
+  held->open();
   harness.advance(PersonCenterView::kCloseDuration);
   settleRequests();
 }
