@@ -908,6 +908,9 @@ class WebPageWalkTest : public WebViewFixture, public ::testing::WithParamInterf
   static constexpr int kMostPressure = 3;
   // How far a look scrolls at most, in points.
   static constexpr std::uint32_t kLookSpan = 300;
+  // The walk's loads' ceilings: a held page spins until the walk ends it or
+  // moves the clock past this.
+  static constexpr double kWalkCeilingSeconds = supporttest::inSeconds(supporttest::kBulkLimit);
 
   // One view of the walk, and what the walk knows of it from outside.
   struct Walker {
@@ -933,8 +936,13 @@ class WebPageWalkTest : public WebViewFixture, public ::testing::WithParamInterf
     UIWebViewSettings settings;
     settings.extraCaFile = caFile_;
     settings.evaluateWaitSeconds = supporttest::inSeconds(supporttest::kRoundTripLimit);
-    // The held page holds until the walk ends it, whatever the machine's speed.
-    settings.scriptLimits.timeBudgetSeconds = supporttest::inSeconds(supporttest::kBulkLimit);
+    // The held page holds until the walk ends it, whatever the machine's speed:
+    // neither its script's budget nor its process's ceilings of time end it
+    // while the other views' events settle on a slow machine.
+    settings.scriptLimits.timeBudgetSeconds = kWalkCeilingSeconds;
+    settings.pageCeilings.loadSeconds = kWalkCeilingSeconds;
+    settings.pageCeilings.scriptProcessorSeconds = kWalkCeilingSeconds;
+    settings.pageCeilings.lifeBurstSeconds = kWalkCeilingSeconds;
     Walker walker{std::make_shared<UIWebView>(settings)};
     walker.view->setDelegate(walker.delegate);
     walker.view->setFrame(uikit::CGRectMake(0, 0, kViewSide, kViewSide));
@@ -1067,7 +1075,7 @@ class WebPageWalkTest : public WebViewFixture, public ::testing::WithParamInterf
         case 9:
           // Past a load's ceiling, and a drawing's: a page shown whose
           // process is busy drawing meanwhile ends with it.
-          env_.advance(WebPageCeilings::kDefaultLoadSeconds);
+          env_.advance(kWalkCeilingSeconds);
           break;
         case 10:
           env_.advance(Budget::kHiddenProcessSeconds);
