@@ -28,6 +28,8 @@
 namespace services {
 
 inline constexpr const char* kPageProgramName = "platform_services_webview_page";
+// The page program on WebKitGTK (host/), placed beside the other.
+inline constexpr const char* kPageHostProgramName = "platform_services_webview_host";
 inline constexpr const char* kPageProgramVariable = "TL_WEB_PAGE_PROGRAM";
 
 // The file `name` in the folder of the program this process runs.
