@@ -3,8 +3,10 @@
 # directly or through the libraries it links, gets the page program beside
 # it as a hard link (WebPageProcessSpawn.h finds it there): the app, the
 # tools, the tests and the benchmarks alike, so a program copied or moved
-# with its page program still starts it. One target refreshes every link
-# when the page program is built again, and each such program depends on it.
+# with its page program still starts it. The pages' fontconfig file
+# (resources/webview/fonts.conf, WebPageDisplay) is copied beside each of
+# them too. One target refreshes every link and copy when the page program
+# or the file changes, and each such program depends on it.
 
 # Sets `out` to every executable target under `dir`, its subfolders included.
 function(tl_executables_under dir out)
@@ -78,6 +80,7 @@ endfunction()
 
 function(tl_place_page_program)
   set(page platform_services_webview_page)
+  set(fonts ${PROJECT_SOURCE_DIR}/resources/webview/fonts.conf)
   tl_program_folder(${page} home)
   tl_executables_under(${PROJECT_SOURCE_DIR} programs)
   set(users "")
@@ -87,25 +90,26 @@ function(tl_place_page_program)
     if(linked)
       list(APPEND users ${program})
       tl_program_folder(${program} folder)
-      if(NOT folder STREQUAL home)
-        list(APPEND folders ${folder})
-      endif()
+      list(APPEND folders ${folder})
     endif()
   endforeach()
   list(REMOVE_DUPLICATES folders)
   set(placed ${PROJECT_BINARY_DIR}/page-program-placed.stamp)
   set(links "")
   foreach(folder IN LISTS folders)
-    list(APPEND links
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
-      COMMAND ${CMAKE_COMMAND} -E rm -f ${folder}/${page}
-      COMMAND ${CMAKE_COMMAND} -E create_hardlink $<TARGET_FILE:${page}> ${folder}/${page})
+    list(APPEND links COMMAND ${CMAKE_COMMAND} -E make_directory ${folder})
+    if(NOT folder STREQUAL home)
+      list(APPEND links
+        COMMAND ${CMAKE_COMMAND} -E rm -f ${folder}/${page}
+        COMMAND ${CMAKE_COMMAND} -E create_hardlink $<TARGET_FILE:${page}> ${folder}/${page})
+    endif()
+    list(APPEND links COMMAND ${CMAKE_COMMAND} -E copy_if_different ${fonts} ${folder}/fonts.conf)
   endforeach()
   add_custom_command(OUTPUT ${placed}
     ${links}
     COMMAND ${CMAKE_COMMAND} -E touch ${placed}
-    DEPENDS ${page}
-    COMMENT "Placing the page program beside every program that starts it"
+    DEPENDS ${page} ${fonts}
+    COMMENT "Placing the page program and the pages' fonts file beside every program that starts it"
     VERBATIM)
   add_custom_target(platform_services_webview_page_placed DEPENDS ${placed})
   foreach(program IN LISTS users)
