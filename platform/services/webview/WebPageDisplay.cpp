@@ -34,8 +34,10 @@ constexpr const char* kCache = "cache";
 constexpr const char* kData = "data";
 constexpr const char* kConfig = "config";
 constexpr const char* kRuntime = "runtime";
-// Where fontconfig looks under XDG_CONFIG_HOME, which WebKit's sandbox
-// shows its web processes (a file elsewhere they could not read).
+// fontconfig's folder under XDG_CONFIG_HOME (the fonts file) and under
+// XDG_CACHE_HOME (its cache, where fonts.conf puts it): WebKit's sandbox
+// shows its web processes both if they exist when it starts one (a file
+// elsewhere they could not read), so both are made at once.
 constexpr const char* kFontsFolder = "fontconfig";
 constexpr mode_t kPrivateFolderMode = 0700;
 constexpr mode_t kAuthorityFileMode = 0600;
@@ -74,11 +76,14 @@ class PrivateFolder {
     for (const char* part : {kHome, kCache, kData, kConfig, kRuntime}) {
       if (mkdir(at(part).c_str(), kPrivateFolderMode) != 0) return false;
     }
-    return mkdir(fontsFolder().c_str(), kPrivateFolderMode) == 0;
+    for (const char* part : {kConfig, kCache}) {
+      if (mkdir(fontsFolder(part).c_str(), kPrivateFolderMode) != 0) return false;
+    }
+    return true;
   }
 
   std::string at(const char* part) const { return (fs::path(path_) / part).string(); }
-  std::string fontsFolder() const { return (fs::path(at(kConfig)) / kFontsFolder).string(); }
+  std::string fontsFolder(const char* part) const { return (fs::path(at(part)) / kFontsFolder).string(); }
   const std::string& path() const { return path_; }
 
  private:
@@ -211,7 +216,7 @@ class WebPageDisplay::Running {
   Running() = default;
 
   std::string authorityFile() const { return folder_.at(kAuthorityFile); }
-  std::string fontsFile() const { return (fs::path(folder_.fontsFolder()) / kFontsFile).string(); }
+  std::string fontsFile() const { return (fs::path(folder_.fontsFolder(kConfig)) / kFontsFile).string(); }
 
   bool startServer(const std::string& server, std::string& why) {
     int display[2];
