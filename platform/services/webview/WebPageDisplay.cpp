@@ -128,17 +128,19 @@ struct NamedDisplay {
 NamedDisplay readDisplayNumber(int descriptor, std::chrono::steady_clock::time_point deadline) {
   std::string digits;
   while (true) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd ready{descriptor, POLLIN, 0};
     const int polled = poll(&ready, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
     if (polled < 0 && errno == EINTR) continue;
-    if (polled <= 0) return {-1, false, "it named no display within " + std::to_string(WebPageDisplay::kStartSeconds) + " s"};
+    if (polled <= 0) return {-1, false, "it named no display in time"};
     char byte = 0;
     const ssize_t got = read(descriptor, &byte, 1);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return {-1, true, "it ended before naming its display"};
     if (byte == '\n' && !digits.empty()) return {std::stoi(digits), false, ""};
-    if (byte < '0' || byte > '9' || digits.size() == kMostNumberDigits) return {-1, false, "it named its display wrongly"};
+    if (byte < '0' || byte > '9' || digits.size() == kMostNumberDigits)
+      return {-1, false, "it named its display wrongly"};
     digits += byte;
   }
 }
@@ -224,16 +226,16 @@ class WebPageDisplay::Running {
       why = std::string("no pipe for its display's number: ") + std::strerror(errno);
       return false;
     }
-    const std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x" +
-                               std::to_string(kScreenDepth);
+    const std::string screen =
+        std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x" + std::to_string(kScreenDepth);
     // No TCP port; no reset when its last client leaves (a page program
     // ending would otherwise make it start over for the next one).
-    const SessionProgram program{{kEndWithAppProgram, "--pdeathsig", "KILL", "--", server, "-displayfd",
-                                  std::to_string(kDisplayDescriptor), "-nolisten", "tcp", "-noreset", "-auth",
-                                  authorityFile(), "-screen", "0", screen},
-                                 {},
-                                 -1,
-                                 {{display[1], kDisplayDescriptor}}};
+    const SessionProgram program{
+        {kEndWithAppProgram, "--pdeathsig", "KILL", "--", server, "-displayfd", std::to_string(kDisplayDescriptor),
+         "-nolisten", "tcp", "-noreset", "-auth", authorityFile(), "-screen", "0", screen},
+        {},
+        -1,
+        {{display[1], kDisplayDescriptor}}};
     pid_ = spawnInSession(program);
     const int error = errno;
     close(display[1]);
@@ -242,9 +244,9 @@ class WebPageDisplay::Running {
       why = std::string("it could not be started: ") + std::strerror(error);
       return false;
     }
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(kStartSeconds));
+    const auto deadline =
+        std::chrono::steady_clock::now() +
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(kStartSeconds));
     const NamedDisplay named = readDisplayNumber(display[0], deadline);
     close(display[0]);
     if (named.number >= 0) {
@@ -255,7 +257,7 @@ class WebPageDisplay::Running {
     // One that is ending is waited for, to say how it ended; any other is
     // killed at once.
     const ReapedPageProgram reaped = reapPageProgram(std::exchange(pid_, -1), named.ended ? kEndSeconds : 0);
-    if (named.ended && reaped.exited) why += " (it ended " + serverEnding(reaped.status) + ")";
+    if (named.ended && reaped.exited) why += " (" + serverEnding(reaped.status) + ")";
     return false;
   }
 

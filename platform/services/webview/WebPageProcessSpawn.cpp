@@ -129,8 +129,8 @@ pid_t spawnInSession(const SessionProgram& program) {
   for (const std::string& entry : program.environment) environment.push_back(const_cast<char*>(entry.c_str()));
   environment.push_back(nullptr);
   pid_t pid = -1;
-  const int failed = posix_spawn(&pid, line.front(), &setup.actions_, &setup.attributes_, line.data(),
-                                 environment.data());
+  const int failed =
+      posix_spawn(&pid, line.front(), &setup.actions_, &setup.attributes_, line.data(), environment.data());
   if (failed != 0) {
     errno = failed;
     return -1;

@@ -4,11 +4,8 @@
 // server that cannot start says why and leaves nothing running, one that
 // ended is started again, its end leaves nothing behind and its server ends
 // with the app.
-#include "platform/services/webview/WebPageDisplay.h"
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -22,10 +19,11 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/services/webview/WebPageDisplay.h"
 #include "platform/services/webview/WebPageProcessSpawn.h"
 #include "tests/support/ChildProcesses.h"
 #include "tests/support/TemporaryFolder.h"
@@ -149,7 +147,8 @@ TEST(WebPageDisplayTest, OnlyAClientWithItsCookieConnects) {
   const std::string strange = other.path() + "/Xauthority";
   std::ofstream(strange, std::ios::binary) << entry;
   for (const std::string& authority : {std::string("/dev/null"), strange}) {
-    EXPECT_FALSE(runWithDisplay({kDisplayClient}, withEntry({"DISPLAY=" + name}, "XAUTHORITY=" + authority)).exitedZero) << authority;
+    EXPECT_FALSE(runWithDisplay({kDisplayClient}, withEntry({"DISPLAY=" + name}, "XAUTHORITY=" + authority)).exitedZero)
+        << authority;
   }
 }
 
@@ -173,10 +172,10 @@ TEST(WebPageDisplayTest, GivesEveryPageProgramItsFontsAndAPrivateFolder) {
     const char* family;
     const char* face;
   };
-  for (const Case& match : {Case{"serif", "DejaVu Sans"}, Case{"sans-serif", "DejaVu Sans"},
-                            Case{"system-ui", "DejaVu Sans"}, Case{"Arial", "DejaVu Sans"},
-                            Case{"Times New Roman", "DejaVu Sans"}, Case{"monospace", "DejaVu Sans Mono"},
-                            Case{"emoji", "Noto Color Emoji"}}) {
+  for (const Case& match :
+       {Case{"serif", "DejaVu Sans"}, Case{"sans-serif", "DejaVu Sans"}, Case{"system-ui", "DejaVu Sans"},
+        Case{"Arial", "DejaVu Sans"}, Case{"Times New Roman", "DejaVu Sans"}, Case{"monospace", "DejaVu Sans Mono"},
+        Case{"emoji", "Noto Color Emoji"}}) {
     const ProgramRun ran = runWithDisplay({kFontMatch, "--format=%{family}", match.family}, environment);
     EXPECT_TRUE(ran.exitedZero) << match.family;
     EXPECT_EQ(ran.output, match.face) << match.family;
@@ -245,7 +244,7 @@ TEST(WebPageDisplayTest, AServerThatCannotStartSaysWhyAndLeavesNothingRunning) {
     const char* why;
   };
   for (const Case& failing : {Case{"/nonexistent/Xvfb", "no X server at /nonexistent/Xvfb"},
-                              Case{"/bin/false", "it ended before naming its display (it ended with status 1)"}}) {
+                              Case{"/bin/false", "it ended before naming its display (with status 1)"}}) {
     const int before = supporttest::unreapedChildren();
     WebPageDisplay display(failing.server);
     EXPECT_FALSE(display.start());
