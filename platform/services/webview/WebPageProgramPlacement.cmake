@@ -3,9 +3,11 @@
 # directly or through the libraries it links, gets the page programs (ours
 # and the WebKit host) beside it as hard links (WebPageProcessSpawn.h finds
 # them there): the app, the tools, the tests and the benchmarks alike, so a
-# program copied or moved with its page programs still starts them. One
-# target refreshes every link when a page program is built again, and each
-# such program depends on it.
+# program copied or moved with its page programs still starts them. The
+# pages' fontconfig file (resources/webview/fonts.conf, WebPageDisplay) is
+# copied beside each of them too. One target refreshes every link and copy
+# when a page program or the file changes, and each such program depends on
+# it.
 
 # Sets `out` to every executable target under `dir`, its subfolders included.
 function(tl_executables_under dir out)
@@ -78,8 +80,8 @@ function(tl_program_folder target out)
 endfunction()
 
 function(tl_place_page_program)
-  # The page program on our own engine and the one on WebKitGTK.
   set(pages platform_services_webview_page platform_services_webview_host)
+  set(fonts ${PROJECT_SOURCE_DIR}/resources/webview/fonts.conf)
   tl_executables_under(${PROJECT_SOURCE_DIR} programs)
   set(users "")
   set(folders "")
@@ -94,22 +96,23 @@ function(tl_place_page_program)
   list(REMOVE_DUPLICATES folders)
   set(placed ${PROJECT_BINARY_DIR}/page-program-placed.stamp)
   set(links "")
-  foreach(page IN LISTS pages)
-    tl_program_folder(${page} home)
-    foreach(folder IN LISTS folders)
+  foreach(folder IN LISTS folders)
+    list(APPEND links COMMAND ${CMAKE_COMMAND} -E make_directory ${folder})
+    foreach(page IN LISTS pages)
+      tl_program_folder(${page} home)
       if(NOT folder STREQUAL home)
         list(APPEND links
-          COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
           COMMAND ${CMAKE_COMMAND} -E rm -f ${folder}/${page}
           COMMAND ${CMAKE_COMMAND} -E create_hardlink $<TARGET_FILE:${page}> ${folder}/${page})
       endif()
     endforeach()
+    list(APPEND links COMMAND ${CMAKE_COMMAND} -E copy_if_different ${fonts} ${folder}/fonts.conf)
   endforeach()
   add_custom_command(OUTPUT ${placed}
     ${links}
     COMMAND ${CMAKE_COMMAND} -E touch ${placed}
-    DEPENDS ${pages}
-    COMMENT "Placing the page programs beside every program that starts them"
+    DEPENDS ${pages} ${fonts}
+    COMMENT "Placing the page programs and the pages' fonts file beside every program that starts them"
     VERBATIM)
   add_custom_target(platform_services_webview_page_placed DEPENDS ${placed})
   foreach(program IN LISTS users)
