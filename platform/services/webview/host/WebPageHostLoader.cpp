@@ -12,6 +12,13 @@ constexpr const char* kWarmUpPage =
     "<!doctype html><p id='p'>.</p><script>document.getElementById('p').textContent = 'ready';</script>";
 constexpr const char* kWarmUpBase = "about:blank";
 constexpr const char* kUntrusted = "the server's certificate is not trusted";
+// WebKit shows an address it refuses (a port browsers keep pages from) as
+// a blank page: the load failed all the same.
+constexpr const char* kRefused = "the address cannot be loaded";
+
+bool isWeb(const char* uri) {
+  return uri && (g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "https://"));
+}
 
 }  // namespace
 
@@ -33,6 +40,7 @@ void WebPageHostLoader::load(const std::string& url, std::string extraCaPem) {
   url_ = url;
   extraCaPem_ = std::move(extraCaPem);
   error_.reset();
+  committedWeb_ = false;
   navigation_.expect(url);
   webkit_web_view_load_uri(view_, url.c_str());
 }
@@ -48,6 +56,7 @@ void WebPageHostLoader::onChanged(WebKitWebView* view, WebKitLoadEvent event, gp
   auto* loader = static_cast<WebPageHostLoader*>(self);
   if (event == WEBKIT_LOAD_COMMITTED) {
     const char* uri = webkit_web_view_get_uri(view);
+    loader->committedWeb_ = isWeb(uri);
     loader->events_.committed(uri ? uri : "");
   } else if (event == WEBKIT_LOAD_FINISHED) {
     loader->finished();
@@ -83,6 +92,7 @@ void WebPageHostLoader::finished() {
     return;
   }
   loading_ = false;
+  if (!url_.empty() && !error_ && !committedWeb_) error_ = kRefused;
   events_.ended(std::exchange(error_, std::nullopt));
 }
 

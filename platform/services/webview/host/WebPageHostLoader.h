@@ -3,7 +3,8 @@
 // start to their end. A load goes ahead without asking the app back
 // (WebPageHostNavigation::expect); a page whose certificate the system
 // does not trust loads again once it verifies against the load's extra
-// authorities (WebPageHostTrust), else the load fails. Whatever loads,
+// authorities (WebPageHostTrust), else the load fails; so does one that
+// shows no web page (WebKit blanks an address it refuses). Whatever loads,
 // each commit is told (with the address after redirects); the end of a
 // load the host started (the page's load event passed, or its failure,
 // a cancelled or ignored one included) is told once. A warm-up loads a
@@ -53,6 +54,8 @@ class WebPageHostLoader {
   std::string url_;
   std::string extraCaPem_;
   std::optional<std::string> error_;
+  // The load's page committed with a web address (not a blank page).
+  bool committedWeb_ = false;
   // The page loads again once this load ended: its certificate is trusted now.
   bool again_ = false;
 };
