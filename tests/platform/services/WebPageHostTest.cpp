@@ -242,6 +242,13 @@ TEST_F(WebPageHostTest, EvaluateAnswersTheValueAsText) {
       {"({a: 1})", ""},            {"null", ""},   {"undefined", ""}, {"throw new Error('no')", ""},
   };
   for (const auto& [script, text] : cases) EXPECT_EQ(evaluate(script), text) << script;
+
+  // A function of the page, called with JSON arguments (an empty one is
+  // undefined); a name the page has no function for does nothing.
+  ASSERT_TRUE(evaluate("window.join = (a, b, c) => { document.title = a.x + b + typeof c; }; 'set'") == "set");
+  ASSERT_TRUE(done(encodeCall(nextHeader(), {"join", {"{\"x\":\"one\"}", "2", ""}})));
+  ASSERT_TRUE(done(encodeCall(nextHeader(), {"none", {}})));
+  EXPECT_EQ(evaluate("document.title"), "one2undefined");
 }
 
 // The app's object, called synchronously by a click handler: the call
@@ -269,9 +276,11 @@ TEST_F(WebPageHostTest, TheBridgeAnswersAPageScriptWithTheAppsAnswer) {
   EXPECT_EQ(evaluate("document.getElementById('out').textContent"), "yes");
 }
 
-// A link tapped asks the app; ignored, the page stays as it is.
+// A link tapped asks the app; ignored, the page stays as it is. A link to
+// a new window is told as the main frame's and opens none.
 TEST_F(WebPageHostTest, ATappedLinkIsAskedAndAnIgnoredOneKeepsThePage) {
-  server_.setPage("/", {"<body style='margin:0'><a href='/next'>next</a><script>window.mark = 1;</script></body>"});
+  server_.setPage("/", {"<body style='margin:0'><a href='/next'>next</a><p><a href='/other' target='_blank'>other</a>"
+                        "<script>window.mark = 1;</script></body>"});
   server_.setPage("/next", {"next page"});
   const std::optional<WebPageLaidOut> page = load("/");
   ASSERT_TRUE(page && page->navigation);
@@ -286,7 +295,15 @@ TEST_F(WebPageHostTest, ATappedLinkIsAskedAndAnIgnoredOneKeepsThePage) {
   host_->send(encodeDecision({asked->id, false}));
   ASSERT_TRUE(host_->until(WebPageKind::Done));
   EXPECT_EQ(evaluate("String(window.mark) + ' ' + location.pathname"), "1 /");
-  EXPECT_TRUE(host_->passedOf(WebPageKind::Committed).size() == 1) << "only the page's own load committed";
+
+  tapOn(*page, "other");
+  const std::optional<WebPageNavigate> window = navigation();
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->url, at("/other"));
+  EXPECT_TRUE(window->mainFrame);
+  ASSERT_TRUE(host_->until(WebPageKind::Done));
+  EXPECT_EQ(evaluate("String(window.mark) + ' ' + location.pathname"), "1 /");
+  EXPECT_EQ(host_->passedOf(WebPageKind::Committed).size(), 1u) << "only the page's own load committed";
 }
 
 // A link to a fragment of the page is asked as such; allowed, the page
@@ -404,6 +421,42 @@ TEST_F(WebPageHostTest, ADrawnCellHasThePagesPixels) {
   EXPECT_EQ(pixel(100, 125), (std::vector<int>{255, 255, 255, 255})) << "beside it";
 }
 
+// Boxes fixed in the view are drawn apart: a cell of the page leaves them
+// out, the fixed layer holds only them, on nothing. Their links stay where
+// the view is.
+TEST_F(WebPageHostTest, FixedBoxesAreDrawnInALayerOfTheirOwn) {
+  server_.setPage("/", {"<body style='margin:0;background:white'>"
+                        "<div style='position:fixed;top:0;left:0;width:100%;height:40px;background:red'>"
+                        "<a href='/top'>top</a></div><div style='height:3000px;background:blue'></div></body>"});
+  const std::optional<WebPageLaidOut> page = load("/");
+  ASSERT_TRUE(page && page->navigation);
+  EXPECT_TRUE(page->fixedLayer);
+  ASSERT_EQ(page->navigation->links.size(), 1u);
+  EXPECT_TRUE(page->navigation->links[0].fixed);
+  EXPECT_LT(page->navigation->links[0].rows.front().origin.y, 40);
+
+  const auto drawn = [&](WebPageLayer layer) {
+    host_->send(encodeDraw(nextHeader(), {{320, 480, 0, 500, 1}, layer}));
+    const std::optional<WebPageFrame> frame = host_->until(WebPageKind::Drawn);
+    WebPageHeader header;
+    return frame ? decodeDrawn(*frame, header) : std::nullopt;
+  };
+  const auto pixel = [](const WebPageTile& tile, int x, int y) {
+    const auto at = static_cast<std::ptrdiff_t>((y * tile.pixelWidth + x) * 4);
+    return std::vector<int>(tile.rgba.begin() + at, tile.rgba.begin() + at + 4);
+  };
+  const std::optional<WebPageTile> cell = drawn(WebPageLayer::Page);
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->rect.origin.y, 500);
+  EXPECT_EQ(pixel(*cell, 10, 10), (std::vector<int>{0, 0, 255, 255})) << "the page under the fixed box";
+  const std::optional<WebPageTile> fixed = drawn(WebPageLayer::Fixed);
+  ASSERT_TRUE(fixed);
+  EXPECT_EQ(pixel(*fixed, 200, 10), (std::vector<int>{255, 0, 0, 255})) << "the fixed box";
+  EXPECT_EQ(pixel(*fixed, 10, 100)[3], 0) << "nothing under it";
+  // The page is drawn again as it was.
+  EXPECT_EQ(pixel(*drawn(WebPageLayer::Page), 10, 10), (std::vector<int>{0, 0, 255, 255}));
+}
+
 // Typing goes to the field a tap focused, a character at a time (a
 // backspace takes one back), and a return submits its form, which the app
 // is asked about.
@@ -425,8 +478,10 @@ TEST_F(WebPageHostTest, TypingGoesToTheTappedFieldAndReturnSubmitsItsForm) {
 
 // A load fails with a reply of its own: nothing listens, the port is one
 // browsers refuse, or the server's certificate is not one the load trusts;
-// a certificate the load's extra authorities verify is trusted.
+// a certificate the load's extra authorities verify is trusted. The app's
+// address goes ahead unasked however it is written.
 TEST_F(WebPageHostTest, ALoadFailsUnlessItsServerIsReachedAndTrusted) {
+  server_.setPage("/", {"<title>Plain</title>"});
   const peers::TestCertificate trusted;
   const peers::TestCertificate other;
   peers::WebPageServer secure;
@@ -440,23 +495,24 @@ TEST_F(WebPageHostTest, ALoadFailsUnlessItsServerIsReachedAndTrusted) {
   struct Case {
     std::string url;
     std::string extraCaPem;
-    bool loads;
+    std::string title;  // empty: the load fails
   };
   const Case cases[] = {
-      {goneURL, "", false},
-      {"http://127.0.0.1:1/", "", false},
-      {secureURL, "", false},
-      {secureURL, other.pem(), false},
-      {secureURL, trusted.pem(), true},
+      {goneURL, "", ""},
+      {"http://127.0.0.1:1/", "", ""},
+      {secureURL, "", ""},
+      {secureURL, other.pem(), ""},
+      {secureURL, trusted.pem(), "Secure"},
+      {"HTTP://127.0.0.1:" + std::to_string(server_.port()), "", "Plain"},
   };
   for (const Case& tried : cases) {
     const std::optional<WebPageFrame> reply = loadURL(tried.url, {}, tried.extraCaPem);
     ASSERT_TRUE(reply) << tried.url;
     WebPageHeader header;
-    if (tried.loads) {
+    if (!tried.title.empty()) {
       const std::optional<WebPageLaidOut> page = decodeLaidOut(*reply, header);
       ASSERT_TRUE(page) << tried.url;
-      EXPECT_EQ(page->title, "Secure");
+      EXPECT_EQ(page->title, tried.title);
     } else {
       const std::optional<std::string> error =
           decodeTextMessage(*reply, header, WebPageWireLimits::kMostErrorBytes);
@@ -465,6 +521,7 @@ TEST_F(WebPageHostTest, ALoadFailsUnlessItsServerIsReachedAndTrusted) {
     }
     EXPECT_EQ(header.page, page_);
   }
+  EXPECT_TRUE(host_->passedOf(WebPageKind::Navigate).empty());
 }
 
 // The host ends as soon as the app closes its socket, and with status 2 at

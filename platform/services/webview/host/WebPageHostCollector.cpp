@@ -2,6 +2,7 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -62,8 +63,12 @@ std::optional<WebPageAnchor> anchorOf(const Json& value) {
 }  // namespace
 
 void WebPageHostCollector::collect(std::function<void(WebPageFacts)> done) {
+  // Texts are cut in the page at as many characters as the wire takes
+  // bytes of them (the title's limit is the longest).
   const std::string call = "tlHost.collect(" + std::to_string(L::kMostLinks) + ", " +
-                           std::to_string(L::kMostLinkRows) + ", " + std::to_string(L::kMostAnchorNames) + ")";
+                           std::to_string(L::kMostLinkRows) + ", " + std::to_string(L::kMostAnchorNames) + ", " +
+                           std::to_string(std::max(L::kMostTitleBytes, L::kMostLinkTextBytes)) + ", " +
+                           std::to_string(L::kMostAddressBytes) + ", " + std::to_string(L::kMostAnchorNameBytes) + ")";
   scripts_.inHost(call, [done = std::move(done)](std::optional<std::string> json) {
     done(read(json.value_or("")).value_or(WebPageFacts{}));
   });

@@ -28,6 +28,13 @@ var tlHost = window.tlHost || (function () {
     return element.getAttribute("alt") || (picture && picture.getAttribute("alt")) || element.getAttribute("title") || "";
   }
 
+  // At most `most` characters of `text`: a page's texts are cut here, so
+  // what the host holds of a page stays within the wire's limits (the host
+  // cuts each to its bytes again).
+  function cut(text, most) {
+    return text.length > most ? text.slice(0, most) : text;
+  }
+
   function rows(element, fixed, most) {
     const found = [];
     for (const rect of element.getClientRects()) {
@@ -40,11 +47,11 @@ var tlHost = window.tlHost || (function () {
     return found;
   }
 
-  function anchors(most) {
+  function anchors(most, mostName) {
     const found = [];
     const taken = new Set();
     const add = (name, element) => {
-      if (found.length >= most || !name || taken.has(name)) return;
+      if (found.length >= most || !name || name.length > mostName || taken.has(name)) return;
       taken.add(name);
       const rect = element.getClientRects()[0] || element.getBoundingClientRect();
       found.push([name, rect.left + scrollX, rect.top + scrollY]);
@@ -72,8 +79,10 @@ var tlHost = window.tlHost || (function () {
   }
 
   return {
-    // The page as the app reads it, as JSON; each list at most its limit.
-    collect(mostLinks, mostRows, mostAnchors) {
+    // The page as the app reads it, as JSON; each list and text at most
+    // its limit (an address past its limit is left whole enough to be
+    // refused).
+    collect(mostLinks, mostRows, mostAnchors, mostText, mostAddress, mostName) {
       const known = new Map();
       const links = [];
       for (const element of document.querySelectorAll(kControls)) {
@@ -81,18 +90,18 @@ var tlHost = window.tlHost || (function () {
         const fixed = fixedIn(element, known);
         const boxes = rows(element, fixed, mostRows);
         if (boxes.length === 0) continue;
-        const address = element.matches("a[href]") ? element.href : "";
-        links.push([address, words(element), fixed, boxes]);
+        const address = element.matches("a[href]") ? cut(element.href, mostAddress + 1) : "";
+        links.push([address, cut(words(element), mostText), fixed, boxes]);
       }
       const root = document.documentElement;
       const body = document.body;
       return JSON.stringify({
-        title: document.title,
+        title: cut(document.title, mostText),
         width: Math.max(root ? root.scrollWidth : 0, body ? body.scrollWidth : 0),
         height: Math.max(root ? root.scrollHeight : 0, body ? body.scrollHeight : 0),
         fixedLayer: fixedBoxes().length > 0,
         links: links,
-        anchors: anchors(mostAnchors),
+        anchors: anchors(mostAnchors, mostName),
       });
     },
     // Shows one layer for a draw: the page without its fixed boxes (0), or
