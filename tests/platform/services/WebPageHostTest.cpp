@@ -130,9 +130,7 @@ class WebPageHostTest : public ::testing::Test {
     ASSERT_TRUE(host_->started());
   }
 
-  std::string at(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(server_.port()) + path;
-  }
+  std::string at(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(server_.port()) + path; }
   WebPageHeader nextHeader() { return {page_, ++sequence_}; }
 
   // Loads `url` (with the app's `cookies`, trusting `extraCaPem`) and
@@ -202,17 +200,18 @@ WebPageDisplay* WebPageHostTest::display_ = nullptr;
 // in the reply, and what a timer it set adds is there by the next layout
 // (the timer may run before the reply's layout or after it).
 TEST_F(WebPageHostTest, LaysOutWhatThePageScriptsBuild) {
-  server_.setPage("/", {"<html><head><title>Built</title></head><body style='margin:0'><script>"
-                        "onload = function () {"
-                        "  const tall = document.createElement('div'); tall.style.height = '1500px';"
-                        "  document.body.appendChild(tall);"
-                        "  const link = document.createElement('a'); link.href = '/first'; link.textContent = 'first';"
-                        "  document.body.appendChild(link);"
-                        "  setTimeout(function () {"
-                        "    const later = document.createElement('a'); later.href = 'later'; later.textContent = 'later';"
-                        "    document.body.appendChild(later);"
-                        "  }, 0);"
-                        "};</script></body></html>"});
+  server_.setPage("/",
+                  {"<html><head><title>Built</title></head><body style='margin:0'><script>"
+                   "onload = function () {"
+                   "  const tall = document.createElement('div'); tall.style.height = '1500px';"
+                   "  document.body.appendChild(tall);"
+                   "  const link = document.createElement('a'); link.href = '/first'; link.textContent = 'first';"
+                   "  document.body.appendChild(link);"
+                   "  setTimeout(function () {"
+                   "    const later = document.createElement('a'); later.href = 'later'; later.textContent = 'later';"
+                   "    document.body.appendChild(later);"
+                   "  }, 0);"
+                   "};</script></body></html>"});
   const std::optional<WebPageLaidOut> page = load("/");
   ASSERT_TRUE(page && page->navigation);
   EXPECT_EQ(page->title, "Built");
@@ -238,8 +237,14 @@ TEST_F(WebPageHostTest, EvaluateAnswersTheValueAsText) {
   server_.setPage("/", {"<title>Named</title>"});
   ASSERT_TRUE(load("/"));
   const std::pair<const char*, const char*> cases[] = {
-      {"document.title", "Named"}, {"1 + 2", "3"}, {"0.5", "0.5"}, {"1 < 2", "true"},
-      {"({a: 1})", ""},            {"null", ""},   {"undefined", ""}, {"throw new Error('no')", ""},
+      {"document.title", "Named"},
+      {"1 + 2", "3"},
+      {"0.5", "0.5"},
+      {"1 < 2", "true"},
+      {"({a: 1})", ""},
+      {"null", ""},
+      {"undefined", ""},
+      {"throw new Error('no')", ""},
   };
   for (const auto& [script, text] : cases) EXPECT_EQ(evaluate(script), text) << script;
 
@@ -375,7 +380,8 @@ TEST_F(WebPageHostTest, APageFetchesFromItsOwnSite) {
 // Cookies both ways: the app's go out with the load's requests; those the
 // server and the page's script set come back to the app.
 TEST_F(WebPageHostTest, CookiesGoOutWithTheLoadAndComeBackToTheApp) {
-  server_.setPage("/", {"<script>document.cookie = 'scripted=2; path=/';</script>", 200,
+  server_.setPage("/", {"<script>document.cookie = 'scripted=2; path=/';</script>",
+                        200,
                         {{"Set-Cookie", "served=1; Path=/; HttpOnly"}}});
   ASSERT_TRUE(load("/", {"fromapp=0; Domain=127.0.0.1; Path=/"}));
   const std::vector<peers::WebPageRequest> requests = server_.requests();
@@ -393,7 +399,8 @@ TEST_F(WebPageHostTest, CookiesGoOutWithTheLoadAndComeBackToTheApp) {
     ASSERT_TRUE(frame) << "the page's cookies never came";
     last = decodeCookies(*frame).value_or(last);
   }
-  const auto served = std::find_if(last.begin(), last.end(), [](const std::string& line) { return line.find("served=1") == 0; });
+  const auto served =
+      std::find_if(last.begin(), last.end(), [](const std::string& line) { return line.find("served=1") == 0; });
   EXPECT_NE(served->find("HttpOnly"), std::string::npos) << *served;
 }
 
@@ -514,8 +521,7 @@ TEST_F(WebPageHostTest, ALoadFailsUnlessItsServerIsReachedAndTrusted) {
       ASSERT_TRUE(page) << tried.url;
       EXPECT_EQ(page->title, tried.title);
     } else {
-      const std::optional<std::string> error =
-          decodeTextMessage(*reply, header, WebPageWireLimits::kMostErrorBytes);
+      const std::optional<std::string> error = decodeTextMessage(*reply, header, WebPageWireLimits::kMostErrorBytes);
       EXPECT_EQ(reply->kind, WebPageKind::LoadFailed) << tried.url;
       EXPECT_TRUE(error && !error->empty()) << tried.url;
     }

@@ -36,7 +36,9 @@ WebPageHost::WebPageHost(int socket)
                     link_.send(encodeNavigate(navigate));
                   }),
       loader_(view_.view(), view_.context(), navigation_,
-              {[this](std::string url) { link_.send(encodeCommitted({page_, cutText(url, L::kMostAddressBytes)})); },
+              {[this](std::string url) {
+                 link_.send(encodeCommitted({page_, cutText(url, L::kMostAddressBytes)}));
+               },
                [this](std::optional<std::string> error) { loadEnded(std::move(error)); }}),
       cookies_(view_.context(), [this](std::vector<std::string> cookies) { link_.send(encodeCookies(cookies)); }),
       bridge_(view_.view(), scripts_,
@@ -146,16 +148,16 @@ bool WebPageHost::handleResize(const WebPageFrame& frame) {
 
 void WebPageHost::replyLaidOut(const WebPageHeader& header) {
   collector_.collect([this, header](WebPageFacts facts) {
-    drawing_.draw({view_.viewport(), WebPageLayer::Page}, [this, header, facts = std::move(facts)](
-                                                              std::optional<WebPageTile> tile) mutable {
-      WebPageLaidOut page;
-      page.title = std::move(facts.title);
-      page.fixedLayer = facts.fixedLayer;
-      page.contentSize = facts.contentSize;
-      page.navigation = std::move(facts.navigation);
-      if (tile) page.tile = std::move(*tile);
-      reply(encodeLaidOut(header, page));
-    });
+    drawing_.draw({view_.viewport(), WebPageLayer::Page},
+                  [this, header, facts = std::move(facts)](std::optional<WebPageTile> tile) mutable {
+                    WebPageLaidOut page;
+                    page.title = std::move(facts.title);
+                    page.fixedLayer = facts.fixedLayer;
+                    page.contentSize = facts.contentSize;
+                    page.navigation = std::move(facts.navigation);
+                    if (tile) page.tile = std::move(*tile);
+                    reply(encodeLaidOut(header, page));
+                  });
   });
 }
 
@@ -221,6 +223,8 @@ void WebPageHost::reply(WebPageFrame frame) {
   next();
 }
 
-void WebPageHost::replyDone(const WebPageHeader& header) { reply(WebPageWriter(WebPageKind::Done).header(header).take()); }
+void WebPageHost::replyDone(const WebPageHeader& header) {
+  reply(WebPageWriter(WebPageKind::Done).header(header).take());
+}
 
 }  // namespace services

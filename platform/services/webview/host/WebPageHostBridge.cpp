@@ -56,9 +56,8 @@ void WebPageHostBridge::setObject(const WebPageObject& object, std::function<voi
     webkit_user_content_manager_remove_script(content, old->second);
     webkit_user_script_unref(old->second);
   }
-  WebKitUserScript* added =
-      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* added = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, added);
   definitions_[object.name] = added;
   scripts_.inPage(script, [done = std::move(done)](std::optional<std::string>) { done(); });

@@ -65,8 +65,8 @@ std::optional<WebPageAnchor> anchorOf(const Json& value) {
 void WebPageHostCollector::collect(std::function<void(WebPageFacts)> done) {
   // Texts are cut in the page at as many characters as the wire takes
   // bytes of them (the title's limit is the longest).
-  const std::string call = "tlHost.collect(" + std::to_string(L::kMostLinks) + ", " +
-                           std::to_string(L::kMostLinkRows) + ", " + std::to_string(L::kMostAnchorNames) + ", " +
+  const std::string call = "tlHost.collect(" + std::to_string(L::kMostLinks) + ", " + std::to_string(L::kMostLinkRows) +
+                           ", " + std::to_string(L::kMostAnchorNames) + ", " +
                            std::to_string(std::max(L::kMostTitleBytes, L::kMostLinkTextBytes)) + ", " +
                            std::to_string(L::kMostAddressBytes) + ", " + std::to_string(L::kMostAnchorNameBytes) + ")";
   scripts_.inHost(call, [done = std::move(done)](std::optional<std::string> json) {
@@ -84,8 +84,8 @@ std::optional<WebPageFacts> WebPageHostCollector::read(const std::string& json) 
   const Json* height = member("height");
   const Json* links = member("links");
   const Json* anchors = member("anchors");
-  if (!width || !height || !finiteWithin(*width, 0, kMostPoints) || !finiteWithin(*height, 0, kMostPoints) ||
-      !links || !links->IsArray() || !anchors || !anchors->IsArray()) {
+  if (!width || !height || !finiteWithin(*width, 0, kMostPoints) || !finiteWithin(*height, 0, kMostPoints) || !links ||
+      !links->IsArray() || !anchors || !anchors->IsArray()) {
     return std::nullopt;
   }
   WebPageFacts facts;

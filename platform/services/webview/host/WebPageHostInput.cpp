@@ -52,9 +52,7 @@ void WebPageHostInput::press(uikit::CGPoint inView) {
   }
 }
 
-void WebPageHostInput::type(const std::string& text, std::function<void()> done) {
-  typeFrom(text, 0, std::move(done));
-}
+void WebPageHostInput::type(const std::string& text, std::function<void()> done) { typeFrom(text, 0, std::move(done)); }
 
 void WebPageHostInput::typeFrom(std::string text, std::size_t at, std::function<void()> done) {
   if (at >= text.size()) {

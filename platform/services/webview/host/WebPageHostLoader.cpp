@@ -16,14 +16,12 @@ constexpr const char* kUntrusted = "the server's certificate is not trusted";
 // a blank page: the load failed all the same.
 constexpr const char* kRefused = "the address cannot be loaded";
 
-bool isWeb(const char* uri) {
-  return uri && (g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "https://"));
-}
+bool isWeb(const char* uri) { return uri && (g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "https://")); }
 
 }  // namespace
 
-WebPageHostLoader::WebPageHostLoader(WebKitWebView* view, WebKitWebContext* context,
-                                     WebPageHostNavigation& navigation, Events events)
+WebPageHostLoader::WebPageHostLoader(WebKitWebView* view, WebKitWebContext* context, WebPageHostNavigation& navigation,
+                                     Events events)
     : view_(view), context_(context), navigation_(navigation), events_(std::move(events)) {
   handlers_[0] = g_signal_connect(view_, "load-changed", G_CALLBACK(&WebPageHostLoader::onChanged), this);
   handlers_[1] = g_signal_connect(view_, "load-failed", G_CALLBACK(&WebPageHostLoader::onFailed), this);
@@ -69,8 +67,8 @@ gboolean WebPageHostLoader::onFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GE
   return TRUE;
 }
 
-gboolean WebPageHostLoader::onTlsFailed(WebKitWebView*, gchar* uri, GTlsCertificate* certificate,
-                                        GTlsCertificateFlags, gpointer self) {
+gboolean WebPageHostLoader::onTlsFailed(WebKitWebView*, gchar* uri, GTlsCertificate* certificate, GTlsCertificateFlags,
+                                        gpointer self) {
   auto* loader = static_cast<WebPageHostLoader*>(self);
   GUri* address = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
   const char* host = address ? g_uri_get_host(address) : nullptr;

@@ -44,14 +44,14 @@ std::string withoutFragment(const std::string& url) { return url.substr(0, url.f
 // The address as WebKit writes it: scheme and host in lower case, no
 // default port, a path of at least "/" (escapes are left as they are).
 std::string normalized(const std::string& url) {
-  GUri* uri = g_uri_parse(url.c_str(), static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_SCHEME_NORMALIZE),
-                          nullptr);
+  GUri* uri =
+      g_uri_parse(url.c_str(), static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_SCHEME_NORMALIZE), nullptr);
   if (!uri) return url;
   gchar* host = g_ascii_strdown(g_uri_get_host(uri) ? g_uri_get_host(uri) : "", -1);
   const char* path = g_uri_get_path(uri);
-  GUri* written = g_uri_build(g_uri_get_flags(uri), g_uri_get_scheme(uri), g_uri_get_userinfo(uri), host,
-                              g_uri_get_port(uri), path && *path ? path : "/", g_uri_get_query(uri),
-                              g_uri_get_fragment(uri));
+  GUri* written =
+      g_uri_build(g_uri_get_flags(uri), g_uri_get_scheme(uri), g_uri_get_userinfo(uri), host, g_uri_get_port(uri),
+                  path && *path ? path : "/", g_uri_get_query(uri), g_uri_get_fragment(uri));
   gchar* text = g_uri_to_string(written);
   std::string result = text;
   g_free(text);

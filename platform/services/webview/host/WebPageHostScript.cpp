@@ -42,8 +42,8 @@ void WebPageHostScript::inHost(const std::string& call, Answer answer) {
 }
 
 void WebPageHostScript::run(const std::string& script, const char* world, Answer answer) {
-  webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), world, nullptr,
-                                      nullptr, &onFinished, new Answer(std::move(answer)));
+  webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), world, nullptr, nullptr,
+                                      &onFinished, new Answer(std::move(answer)));
 }
 
 std::optional<uikit::CGPoint> WebPageHostScript::pointOf(const std::optional<std::string>& json) {
