@@ -38,9 +38,11 @@ set(TL_ASAN_FLAGS "-fsanitize=address,undefined -fno-omit-frame-pointer -fno-san
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   # Clang's UBSan also reports a fault inside a third-party header; the file
   # names each such spot, so only that spot goes uninstrumented.
-  set(TL_DEBUG_OPT "-O0 -fsanitize-ignorelist=${CMAKE_CURRENT_LIST_DIR}/sanitizer-ignore.txt")
+  set(TL_DEBUG_OPT_PLAIN "-O0")
+  set(TL_DEBUG_OPT "${TL_DEBUG_OPT_PLAIN} -fsanitize-ignorelist=${CMAKE_CURRENT_LIST_DIR}/sanitizer-ignore.txt")
 else()
-  set(TL_DEBUG_OPT "-Og")
+  set(TL_DEBUG_OPT_PLAIN "-Og")
+  set(TL_DEBUG_OPT "${TL_DEBUG_OPT_PLAIN}")
 endif()
 set(CMAKE_C_FLAGS_DEBUG "${TL_DEBUG_OPT} -g1 ${TL_ASAN_FLAGS}")
 set(CMAKE_CXX_FLAGS_DEBUG "${TL_DEBUG_OPT} -g1 ${TL_ASAN_FLAGS}")
@@ -53,6 +55,26 @@ set(CMAKE_C_FLAGS_TSAN "-O1 -g ${TL_TSAN_FLAGS}")
 set(CMAKE_CXX_FLAGS_TSAN "-O1 -g ${TL_TSAN_FLAGS}")
 set(CMAKE_EXE_LINKER_FLAGS_TSAN "${TL_TSAN_FLAGS}")
 set(CMAKE_SHARED_LINKER_FLAGS_TSAN "${TL_TSAN_FLAGS}")
+
+# tl_without_sanitizers(): the calling folder's targets build and link
+# without any sanitizer, in every build type (the same optimisation and
+# line tables otherwise), for code that lives inside large uninstrumented
+# libraries. Such a target links no instrumented library of ours.
+macro(tl_without_sanitizers)
+  set(CMAKE_C_FLAGS_DEBUG "${TL_DEBUG_OPT_PLAIN} -g1")
+  set(CMAKE_CXX_FLAGS_DEBUG "${TL_DEBUG_OPT_PLAIN} -g1")
+  set(CMAKE_C_FLAGS_TSAN "-O1 -g")
+  set(CMAKE_CXX_FLAGS_TSAN "-O1 -g")
+  foreach(tl_flags_of EXE SHARED)
+    set(CMAKE_${tl_flags_of}_LINKER_FLAGS_DEBUG "")
+    set(CMAKE_${tl_flags_of}_LINKER_FLAGS_TSAN "")
+  endforeach()
+  foreach(tl_options_of COMPILE_OPTIONS LINK_OPTIONS)
+    get_property(tl_options DIRECTORY PROPERTY ${tl_options_of})
+    list(FILTER tl_options EXCLUDE REGEX "^-fsanitize")
+    set_property(DIRECTORY PROPERTY ${tl_options_of} ${tl_options})
+  endforeach()
+endmacro()
 
 # Fuzz builds: every library gets coverage instrumentation, so the fuzz targets
 # (linked with -fsanitize=fuzzer by tl_fuzzer) see into the code they drive.

@@ -175,7 +175,7 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
       return false;
     }
     const std::optional<StartedPageProgram> started =
-        startPageProgram(program_.path, program_.arguments, Bounds::kMostUnreadBytes);
+        startPageProgram(program_.path, program_.arguments, Bounds::kMostUnreadBytes, program_.environment);
     if (!started) {
       const int error = errno;
       close(wakePipe_[0]);

@@ -49,6 +49,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/services/webview/WebPageCeilings.h"
@@ -60,8 +61,15 @@ namespace services {
 
 // The program that runs the pages, and what it is started with.
 struct WebPageProgram {
-  std::string path = pageProgramPath();
+  WebPageProgram(std::string path = pageProgramPath(), std::vector<std::string> arguments = {},
+                 std::vector<std::string> environment = {})
+      : path(std::move(path)), arguments(std::move(arguments)), environment(std::move(environment)) {}
+
+  std::string path;
   std::vector<std::string> arguments;
+  // "NAME=value" entries it gets besides the sanitizers' settings of the
+  // app's environment (spawnPageProgram): the display's, WebPageDisplay.
+  std::vector<std::string> environment;
 
   bool operator==(const WebPageProgram&) const = default;
 };

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,29 @@ class SpawnSetup {
   posix_spawn_file_actions_t actions_;
 };
 
+// Closes the descriptors copied for a program's start, on every path,
+// keeping errno as the start left it; a failed copy (-1) is kept as it came,
+// for its caller to see.
+class CopiedDescriptors {
+ public:
+  CopiedDescriptors() = default;
+  ~CopiedDescriptors() {
+    const int error = errno;
+    for (const int copy : copies_) close(copy);
+    errno = error;
+  }
+  CopiedDescriptors(const CopiedDescriptors&) = delete;
+  CopiedDescriptors& operator=(const CopiedDescriptors&) = delete;
+
+  int add(int copy) {
+    if (copy >= 0) copies_.push_back(copy);
+    return copy;
+  }
+
+ private:
+  std::vector<int> copies_;
+};
+
 }  // namespace
 
 std::string besideThisProgram(const std::string& name) {
@@ -66,33 +90,47 @@ std::string pageProgramPath() {
   return besideThisProgram(kPageProgramName);
 }
 
-pid_t spawnPageProgram(const std::string& program, const std::vector<std::string>& arguments, int socket, int log) {
+pid_t spawnInSession(const SessionProgram& program) {
+  if (program.line.empty()) {
+    errno = EINVAL;
+    return -1;
+  }
   SpawnSetup setup;
-  // A session of its own: no controlling terminal, and no signal meant for
-  // the app's process group reaches it.
   posix_spawnattr_setflags(&setup.attributes_, POSIX_SPAWN_SETSID);
   posix_spawn_file_actions_addopen(&setup.actions_, STDIN_FILENO, kNoTerminal, O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&setup.actions_, STDOUT_FILENO, kNoTerminal, O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&setup.actions_, log, STDERR_FILENO);
-  // The child's end becomes its descriptor kPageSocket (dup2 leaves the copy
-  // open across exec); moved first when it already has that number.
-  int child = socket;
-  if (child == kPageSocket) child = fcntl(socket, F_DUPFD_CLOEXEC, kPageSocket + 1);
-  if (child < 0) return -1;
-  posix_spawn_file_actions_adddup2(&setup.actions_, child, kPageSocket);
-  const std::string app = std::to_string(getpid());
-  std::vector<char*> line{const_cast<char*>(program.c_str()), const_cast<char*>(app.c_str())};
-  for (const std::string& argument : arguments) line.push_back(const_cast<char*>(argument.c_str()));
+  std::vector<std::pair<int, int>> handed = program.descriptors;
+  if (program.errorOutput < 0) {
+    posix_spawn_file_actions_addopen(&setup.actions_, STDERR_FILENO, kNoTerminal, O_WRONLY, 0);
+  } else {
+    handed.emplace_back(program.errorOutput, STDERR_FILENO);
+  }
+  // Each descriptor is handed over from a copy above every number the
+  // program gets, so no dup2 overwrites a descriptor a later one still
+  // needs (and none is dup2'd onto its own number, which would leave it
+  // closed at exec); the copies close at exec and here.
+  int above = STDERR_FILENO + 1;
+  for (const auto& [ours, theirs] : handed) above = std::max(above, theirs + 1);
+  CopiedDescriptors copies;
+  for (const auto& [ours, theirs] : handed) {
+    const int copy = copies.add(fcntl(ours, F_DUPFD_CLOEXEC, above));
+    if (copy < 0) return -1;
+    posix_spawn_file_actions_adddup2(&setup.actions_, copy, theirs);
+  }
+  // Nothing else of the app's, whether or not it is marked to close at exec.
+  posix_spawn_file_actions_addclosefrom_np(&setup.actions_, above);
+  std::vector<char*> line;
+  for (const std::string& part : program.line) line.push_back(const_cast<char*>(part.c_str()));
   line.push_back(nullptr);
   std::vector<char*> environment;
   for (char** entry = environ; *entry; ++entry) {
     if (isSanitizerSetting(*entry)) environment.push_back(*entry);
   }
+  for (const std::string& entry : program.environment) environment.push_back(const_cast<char*>(entry.c_str()));
   environment.push_back(nullptr);
   pid_t pid = -1;
-  const int failed = posix_spawn(&pid, program.c_str(), &setup.actions_, &setup.attributes_, line.data(),
-                                 environment.data());
-  if (child != socket) close(child);
+  const int failed =
+      posix_spawn(&pid, line.front(), &setup.actions_, &setup.attributes_, line.data(), environment.data());
   if (failed != 0) {
     errno = failed;
     return -1;
@@ -100,8 +138,16 @@ pid_t spawnPageProgram(const std::string& program, const std::vector<std::string
   return pid;
 }
 
+pid_t spawnPageProgram(const std::string& program, const std::vector<std::string>& arguments, int socket, int log,
+                       const std::vector<std::string>& environment) {
+  SessionProgram page{{program, std::to_string(getpid())}, environment, log, {{socket, kPageSocket}}};
+  page.line.insert(page.line.end(), arguments.begin(), arguments.end());
+  return spawnInSession(page);
+}
+
 std::optional<StartedPageProgram> startPageProgram(const std::string& program,
-                                                   const std::vector<std::string>& arguments, int socketBufferBytes) {
+                                                   const std::vector<std::string>& arguments, int socketBufferBytes,
+                                                   const std::vector<std::string>& environment) {
   int pair[2];
   int log[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return std::nullopt;
@@ -112,7 +158,7 @@ std::optional<StartedPageProgram> startPageProgram(const std::string& program,
   }
   fcntl(pair[0], F_SETFL, O_NONBLOCK);
   setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &socketBufferBytes, sizeof socketBufferBytes);
-  const pid_t pid = spawnPageProgram(program, arguments, pair[1], log[1]);
+  const pid_t pid = spawnPageProgram(program, arguments, pair[1], log[1], environment);
   const int error = errno;
   close(pair[1]);
   close(log[1]);

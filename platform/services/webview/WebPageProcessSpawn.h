@@ -11,7 +11,8 @@
 // a descriptor the app chose as its standard error (its log: the web view
 // gives it a pipe it reads, WebPageProcess) and no other descriptor; it
 // runs in a session of its own, with only the sanitizers' settings of the
-// app's environment, and its first argument is the app's process id, so it can end
+// app's environment and what the app adds (the display's, WebPageDisplay),
+// and its first argument is the app's process id, so it can end
 // when the app does (WebPageSandbox::endWithApp); a program standing in for
 // it in tests takes its own arguments after that one.
 //
@@ -21,6 +22,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/services/webview/engine/WebPageProcessProgram.h"
@@ -28,6 +30,8 @@
 namespace services {
 
 inline constexpr const char* kPageProgramName = "platform_services_webview_page";
+// The page program on WebKitGTK (host/), placed beside the other.
+inline constexpr const char* kPageHostProgramName = "platform_services_webview_host";
 inline constexpr const char* kPageProgramVariable = "TL_WEB_PAGE_PROGRAM";
 
 // The file `name` in the folder of the program this process runs.
@@ -37,13 +41,33 @@ std::string besideThisProgram(const std::string& name);
 // program beside this one.
 std::string pageProgramPath();
 
+// A program started in a session of its own (no controlling terminal, no
+// signal meant for the app's process group), its standard input and output
+// from /dev/null, `errorOutput` as its standard error (/dev/null when -1),
+// each of `descriptors` under the number paired with it and no other
+// descriptor of the app's, with only the sanitizers' settings of the app's
+// environment and `environment` ("NAME=value" entries).
+struct SessionProgram {
+  // The program's path, then its arguments.
+  std::vector<std::string> line;
+  std::vector<std::string> environment;
+  int errorOutput = -1;
+  // The app's descriptor, then its number in the program.
+  std::vector<std::pair<int, int>> descriptors;
+};
+// Starts `program`: its process id, or -1 (with errno set) when it could
+// not start.
+pid_t spawnInSession(const SessionProgram& program);
+
 // Starts `program` as a page program with `socket` as its kPageSocket, `log`
-// as its standard error and `arguments` after the app's process id; its
-// process id, or -1 (with errno set) when it could not start. The page
+// as its standard error, `arguments` after the app's process id and
+// `environment` ("NAME=value" entries) besides the sanitizers' settings;
+// its process id, or -1 (with errno set) when it could not start. The page
 // process ends when the thread that called this ends (the parent-death
 // signal follows the thread), so the caller is a thread that lives as long
 // as the app: its main thread.
-pid_t spawnPageProgram(const std::string& program, const std::vector<std::string>& arguments, int socket, int log);
+pid_t spawnPageProgram(const std::string& program, const std::vector<std::string>& arguments, int socket, int log,
+                       const std::vector<std::string>& environment = {});
 
 // A page program started on a socket pair and a log pipe: the process, the
 // app's end of its socket (non-blocking, its send buffer
@@ -53,11 +77,12 @@ struct StartedPageProgram {
   int socket = -1;
   int log = -1;
 };
-// Starts `program` with `arguments` as spawnPageProgram does, on a socket
-// pair and a log pipe made for it; nullopt (nothing left open, errno
-// saying why) when it could not start.
+// Starts `program` with `arguments` and `environment` as spawnPageProgram
+// does, on a socket pair and a log pipe made for it; nullopt (nothing left
+// open, errno saying why) when it could not start.
 std::optional<StartedPageProgram> startPageProgram(const std::string& program,
-                                                   const std::vector<std::string>& arguments, int socketBufferBytes);
+                                                   const std::vector<std::string>& arguments, int socketBufferBytes,
+                                                   const std::vector<std::string>& environment = {});
 
 // How a page process ended: by itself (its wait status), or killed.
 struct ReapedPageProgram {

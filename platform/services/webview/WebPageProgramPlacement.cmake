@@ -1,10 +1,13 @@
 # tl_place_page_program(): run once every target is known (deferred to the
 # end of the top folder). Each program of the build that links the web view,
-# directly or through the libraries it links, gets the page program beside
-# it as a hard link (WebPageProcessSpawn.h finds it there): the app, the
-# tools, the tests and the benchmarks alike, so a program copied or moved
-# with its page program still starts it. One target refreshes every link
-# when the page program is built again, and each such program depends on it.
+# directly or through the libraries it links, gets the page programs (ours
+# and the WebKit host) beside it as hard links (WebPageProcessSpawn.h finds
+# them there): the app, the tools, the tests and the benchmarks alike, so a
+# program copied or moved with its page programs still starts them. The
+# pages' fontconfig file (resources/webview/fonts.conf, WebPageDisplay) is
+# copied beside each of them too. One target refreshes every link and copy
+# when a page program or the file changes, and each such program depends on
+# it.
 
 # Sets `out` to every executable target under `dir`, its subfolders included.
 function(tl_executables_under dir out)
@@ -77,8 +80,8 @@ function(tl_program_folder target out)
 endfunction()
 
 function(tl_place_page_program)
-  set(page platform_services_webview_page)
-  tl_program_folder(${page} home)
+  set(pages platform_services_webview_page platform_services_webview_host)
+  set(fonts ${PROJECT_SOURCE_DIR}/resources/webview/fonts.conf)
   tl_executables_under(${PROJECT_SOURCE_DIR} programs)
   set(users "")
   set(folders "")
@@ -87,25 +90,29 @@ function(tl_place_page_program)
     if(linked)
       list(APPEND users ${program})
       tl_program_folder(${program} folder)
-      if(NOT folder STREQUAL home)
-        list(APPEND folders ${folder})
-      endif()
+      list(APPEND folders ${folder})
     endif()
   endforeach()
   list(REMOVE_DUPLICATES folders)
   set(placed ${PROJECT_BINARY_DIR}/page-program-placed.stamp)
   set(links "")
   foreach(folder IN LISTS folders)
-    list(APPEND links
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
-      COMMAND ${CMAKE_COMMAND} -E rm -f ${folder}/${page}
-      COMMAND ${CMAKE_COMMAND} -E create_hardlink $<TARGET_FILE:${page}> ${folder}/${page})
+    list(APPEND links COMMAND ${CMAKE_COMMAND} -E make_directory ${folder})
+    foreach(page IN LISTS pages)
+      tl_program_folder(${page} home)
+      if(NOT folder STREQUAL home)
+        list(APPEND links
+          COMMAND ${CMAKE_COMMAND} -E rm -f ${folder}/${page}
+          COMMAND ${CMAKE_COMMAND} -E create_hardlink $<TARGET_FILE:${page}> ${folder}/${page})
+      endif()
+    endforeach()
+    list(APPEND links COMMAND ${CMAKE_COMMAND} -E copy_if_different ${fonts} ${folder}/fonts.conf)
   endforeach()
   add_custom_command(OUTPUT ${placed}
     ${links}
     COMMAND ${CMAKE_COMMAND} -E touch ${placed}
-    DEPENDS ${page}
-    COMMENT "Placing the page program beside every program that starts it"
+    DEPENDS ${pages} ${fonts}
+    COMMENT "Placing the page programs and the pages' fonts file beside every program that starts them"
     VERBATIM)
   add_custom_target(platform_services_webview_page_placed DEPENDS ${placed})
   foreach(program IN LISTS users)

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/foundation/JSONSerialization.h"
-
 namespace services {
 namespace {
 
@@ -32,6 +30,10 @@ constexpr std::size_t kMostLaidOutBytes =
     2 * kNumberBytes +
     3 * kFieldBytes + L::kMostLinks * kMostLinkBytes + L::kMostAnchorNames * kMostAnchorBytes + kMostPartBytes;
 static_assert(kMostLaidOutBytes <= L::kMostFrameFromPageBytes);
+// The most cookies fit a frame either way, with a load's other fields.
+constexpr std::size_t kMostCookiesBytes = kFieldBytes + L::kMostCookies * (kFieldBytes + L::kMostCookieBytes);
+static_assert(kMostCookiesBytes + L::kMostAddressBytes + L::kMostCaPemBytes + 1024 <= L::kMostFrameToPageBytes);
+static_assert(kMostCookiesBytes + 1 <= L::kMostFrameFromPageBytes);
 
 std::uint32_t readLength(const char* data) {
   std::uint32_t value = 0;
@@ -192,6 +194,22 @@ WebPageFrame withPayload(WebPageWriter& writer, std::string bytes) {
   return frame;
 }
 
+// A count, then each text, none longer than `most`.
+void writeTexts(WebPageWriter& writer, const std::vector<std::string>& texts) {
+  writer.u32(static_cast<std::uint32_t>(texts.size()));
+  for (const std::string& text : texts) writer.text(text);
+}
+
+bool readTexts(WebPageReader& reader, std::vector<std::string>& texts, std::size_t mostTexts, std::size_t most) {
+  std::size_t count = 0;
+  if (!reader.count(count, mostTexts)) return false;
+  texts.resize(count);
+  for (std::string& text : texts) {
+    if (!reader.text(text, most)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 WebPageFrame encodeLoad(const WebPageHeader& header, WebPageLoad load) {
@@ -201,6 +219,8 @@ WebPageFrame encodeLoad(const WebPageHeader& header, WebPageLoad load) {
       .viewport(load.viewport)
       .number(load.scriptSeconds)
       .u64(load.scriptMemoryBytes);
+  writeTexts(writer, load.cookies);
+  writer.text(load.extraCaPem);
   return withPayload(writer, std::move(load.body));
 }
 
@@ -209,8 +229,9 @@ std::optional<WebPageLoad> decodeLoad(const WebPageFrame& frame, WebPageHeader& 
   WebPageLoad load;
   if (frame.kind != WebPageKind::Load || !reader.header(header) || !reader.text(load.url, L::kMostAddressBytes) ||
       !reader.viewport(load.viewport) || !reader.number(load.scriptSeconds, 0, kMostPoints) ||
-      !reader.u64(load.scriptMemoryBytes) ||
-      !reader.text(load.body, L::kMostFrameToPageBytes) || !reader.finished()) {
+      !reader.u64(load.scriptMemoryBytes) || !readTexts(reader, load.cookies, L::kMostCookies, L::kMostCookieBytes) ||
+      !reader.text(load.extraCaPem, L::kMostCaPemBytes) || !reader.text(load.body, L::kMostFrameToPageBytes) ||
+      !reader.finished()) {
     return std::nullopt;
   }
   return load;
@@ -277,48 +298,124 @@ std::optional<std::string> decodeTextMessage(const WebPageFrame& frame, WebPageH
 
 WebPageFrame encodeCall(const WebPageHeader& header, const WebPageCall& call) {
   WebPageWriter writer(WebPageKind::CallFunction);
-  writer.header(header).text(call.name).u32(static_cast<std::uint32_t>(call.arguments.size()));
-  for (const std::string& argument : call.arguments) writer.text(argument);
+  writer.header(header).text(call.name);
+  writeTexts(writer, call.arguments);
   return writer.take();
 }
 
 std::optional<WebPageCall> decodeCall(const WebPageFrame& frame, WebPageHeader& header) {
   WebPageReader reader(frame);
   WebPageCall call;
-  std::size_t count = 0;
   if (frame.kind != WebPageKind::CallFunction || !reader.header(header) || !reader.text(call.name, L::kMostNameBytes) ||
-      !reader.count(count, L::kMostArguments)) {
+      !readTexts(reader, call.arguments, L::kMostArguments, L::kMostJSONBytes) || !reader.finished()) {
     return std::nullopt;
   }
-  call.arguments.resize(count);
-  for (std::string& argument : call.arguments) {
-    if (!reader.text(argument, L::kMostJSONBytes)) return std::nullopt;
-  }
-  if (!reader.finished()) return std::nullopt;
   return call;
 }
 
 WebPageFrame encodeObject(const WebPageHeader& header, const WebPageObject& object) {
   WebPageWriter writer(WebPageKind::SetObject);
-  writer.header(header).text(object.name).u32(static_cast<std::uint32_t>(object.members.size()));
-  for (const std::string& member : object.members) writer.text(member);
+  writer.header(header).text(object.name);
+  writeTexts(writer, object.members);
   return writer.take();
 }
 
 std::optional<WebPageObject> decodeObject(const WebPageFrame& frame, WebPageHeader& header) {
   WebPageReader reader(frame);
   WebPageObject object;
-  std::size_t count = 0;
   if (frame.kind != WebPageKind::SetObject || !reader.header(header) || !reader.text(object.name, L::kMostNameBytes) ||
-      !reader.count(count, L::kMostMembers)) {
+      !readTexts(reader, object.members, L::kMostMembers, L::kMostNameBytes) || !reader.finished()) {
     return std::nullopt;
   }
-  object.members.resize(count);
-  for (std::string& member : object.members) {
-    if (!reader.text(member, L::kMostNameBytes)) return std::nullopt;
-  }
-  if (!reader.finished()) return std::nullopt;
   return object;
+}
+
+WebPageFrame encodeTap(const WebPageHeader& header, const uikit::CGPoint& point) {
+  return WebPageWriter(WebPageKind::Tap).header(header).point(point).take();
+}
+
+std::optional<uikit::CGPoint> decodeTap(const WebPageFrame& frame, WebPageHeader& header) {
+  WebPageReader reader(frame);
+  uikit::CGPoint point;
+  if (frame.kind != WebPageKind::Tap || !reader.header(header) || !reader.point(point) || !reader.finished()) {
+    return std::nullopt;
+  }
+  return point;
+}
+
+WebPageFrame encodeDecision(const WebPageDecision& decision) {
+  return WebPageWriter(WebPageKind::Decision).u32(decision.id).u32(decision.use ? 1 : 0).take();
+}
+
+std::optional<WebPageDecision> decodeDecision(const WebPageFrame& frame) {
+  WebPageReader reader(frame);
+  WebPageDecision decision;
+  std::size_t use = 0;
+  if (frame.kind != WebPageKind::Decision || !reader.u32(decision.id) || !reader.count(use, 1) || !reader.finished()) {
+    return std::nullopt;
+  }
+  decision.use = use != 0;
+  return decision;
+}
+
+WebPageFrame encodeNavigate(const WebPageNavigate& navigate) {
+  return WebPageWriter(WebPageKind::Navigate)
+      .u32(navigate.page)
+      .u32(navigate.id)
+      .text(navigate.url)
+      .u32(static_cast<std::uint32_t>(navigate.type))
+      .u32(navigate.mainFrame ? 1 : 0)
+      .u32(navigate.sameDocument ? 1 : 0)
+      .text(navigate.method)
+      .take();
+}
+
+std::optional<WebPageNavigate> decodeNavigate(const WebPageFrame& frame) {
+  WebPageReader reader(frame);
+  WebPageNavigate navigate;
+  std::size_t type = 0;
+  std::size_t mainFrame = 0;
+  std::size_t sameDocument = 0;
+  if (frame.kind != WebPageKind::Navigate || !reader.u32(navigate.page) || !reader.u32(navigate.id) ||
+      !reader.text(navigate.url, L::kMostAddressBytes) ||
+      !reader.count(type, static_cast<std::size_t>(WebPageNavigationType::Redirect)) || !reader.count(mainFrame, 1) ||
+      !reader.count(sameDocument, 1) || !reader.text(navigate.method, L::kMostMethodBytes) || !reader.finished()) {
+    return std::nullopt;
+  }
+  navigate.type = static_cast<WebPageNavigationType>(type);
+  navigate.mainFrame = mainFrame != 0;
+  navigate.sameDocument = sameDocument != 0;
+  return navigate;
+}
+
+WebPageFrame encodeCommitted(const WebPageCommitted& committed) {
+  return WebPageWriter(WebPageKind::Committed).u32(committed.page).text(committed.url).take();
+}
+
+std::optional<WebPageCommitted> decodeCommitted(const WebPageFrame& frame) {
+  WebPageReader reader(frame);
+  WebPageCommitted committed;
+  if (frame.kind != WebPageKind::Committed || !reader.u32(committed.page) ||
+      !reader.text(committed.url, L::kMostAddressBytes) || !reader.finished()) {
+    return std::nullopt;
+  }
+  return committed;
+}
+
+WebPageFrame encodeCookies(const std::vector<std::string>& cookies) {
+  WebPageWriter writer(WebPageKind::Cookies);
+  writeTexts(writer, cookies);
+  return writer.take();
+}
+
+std::optional<std::vector<std::string>> decodeCookies(const WebPageFrame& frame) {
+  WebPageReader reader(frame);
+  std::vector<std::string> cookies;
+  if (frame.kind != WebPageKind::Cookies || !readTexts(reader, cookies, L::kMostCookies, L::kMostCookieBytes) ||
+      !reader.finished()) {
+    return std::nullopt;
+  }
+  return cookies;
 }
 
 namespace {
@@ -439,16 +536,18 @@ std::optional<std::string> decodeBridgeAnswer(const WebPageFrame& frame, std::ui
 
 bool isReply(WebPageKind kind) {
   return kind == WebPageKind::Done || kind == WebPageKind::LaidOut || kind == WebPageKind::Drawn ||
-         kind == WebPageKind::Evaluated;
+         kind == WebPageKind::Evaluated || kind == WebPageKind::LoadFailed;
 }
 
 bool isRequest(WebPageKind kind) {
-  return (kind >= WebPageKind::Load && kind <= WebPageKind::SetObject) || kind == WebPageKind::WarmUp;
+  return (kind >= WebPageKind::Load && kind <= WebPageKind::SetObject) || kind == WebPageKind::WarmUp ||
+         kind == WebPageKind::Tap || kind == WebPageKind::Type;
 }
 
 bool answers(WebPageKind request, WebPageKind reply) {
   switch (request) {
     case WebPageKind::Load:
+      return reply == WebPageKind::LaidOut || reply == WebPageKind::LoadFailed || reply == WebPageKind::Done;
     case WebPageKind::Picture:
     case WebPageKind::Resize:
       return reply == WebPageKind::LaidOut || reply == WebPageKind::Done;
@@ -459,6 +558,8 @@ bool answers(WebPageKind request, WebPageKind reply) {
     case WebPageKind::CallFunction:
     case WebPageKind::SetObject:
     case WebPageKind::WarmUp:
+    case WebPageKind::Tap:
+    case WebPageKind::Type:
       return reply == WebPageKind::Done;
     default:
       return false;
@@ -514,16 +615,6 @@ std::optional<WebPageFrame> WebPageFrameReader::next() {
   WebPageFrame frame = std::move(whole_.front());
   whole_.pop_front();
   return frame;
-}
-
-std::string wireJSON(const foundation::Value& value) {
-  if (value.isNull()) return {};
-  return foundation::JSONSerialization::dataWithJSONObject(value).text;
-}
-
-foundation::Value wireValue(const std::string& json) {
-  if (json.empty()) return {};
-  return foundation::JSONSerialization::JSONObjectWithData(json).value;
 }
 
 std::string cutText(std::string text, std::size_t most) {

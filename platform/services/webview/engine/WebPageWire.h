@@ -57,6 +57,15 @@ struct WebPageWireLimits {
   // about 2.5 million).
   static constexpr std::int64_t kMostTilePixels = 4LL * 1024 * 1024;
   static constexpr double kMostScale = 4;
+  // Cookies either way (a browser keeps a few thousand in all, at most 4 KB
+  // of name and value each, and a few hundred bytes of attributes).
+  static constexpr std::size_t kMostCookies = 1000;
+  static constexpr std::size_t kMostCookieBytes = 4096 + 512;
+  // The certificates a load trusts beyond the system's, as PEM.
+  static constexpr std::size_t kMostCaPemBytes = 256 * 1024;
+  // Text typed into the page by one request.
+  static constexpr std::size_t kMostTypedBytes = 64 * 1024;
+  static constexpr std::size_t kMostMethodBytes = 16;
 };
 
 enum class WebPageKind : std::uint8_t {
@@ -72,6 +81,12 @@ enum class WebPageKind : std::uint8_t {
   // Pays a page's first-use costs ahead (WebPageWarmUp), in a process no
   // page has used yet; answered by Done.
   WarmUp = 9,
+  // A tap at a point of the page, and text typed into what has the focus;
+  // each answered by Done once the page handled it.
+  Tap = 10,
+  Type = 11,
+  // The app's answer to a Navigate (not a request: no reply).
+  Decision = 12,
   // Page to app.
   LaidOut = 64,
   Drawn = 65,
@@ -79,6 +94,26 @@ enum class WebPageKind : std::uint8_t {
   Done = 67,
   NeedPicture = 68,
   BridgeCall = 69,
+  // A navigation the page wants, held until the app's Decision (not a
+  // reply).
+  Navigate = 70,
+  // The address a load committed to, redirects followed (not a reply).
+  Committed = 71,
+  // The page's cookies, whenever they changed (not a reply).
+  Cookies = 72,
+  // A load that failed: the reply to a Load instead of LaidOut.
+  LoadFailed = 73,
+};
+
+// Why the page navigates, numbered as the app's UIWebViewNavigationType.
+enum class WebPageNavigationType : std::uint32_t {
+  LinkClicked = 0,
+  FormSubmitted = 1,
+  BackForward = 2,
+  Reload = 3,
+  FormResubmitted = 4,
+  Other = 5,
+  Redirect = 6,
 };
 
 // One frame's kind and fields, not yet read. A frame the app builds may
@@ -151,12 +186,18 @@ struct WebPageDraw {
   WebPageViewport viewport;
   WebPageLayer layer = WebPageLayer::Page;
 };
+// A page to load. The page engine of our own is given the page's bytes
+// (`body`) and its script budget; the WebKit host loads `url` itself, with
+// the app's `cookies` (Set-Cookie lines, each naming its Domain) and
+// trusting `extraCaPem` beyond the system's certificates, and takes no body.
 struct WebPageLoad {
   std::string url;
   std::string body;
   WebPageViewport viewport;
   double scriptSeconds = 0;
   std::uint64_t scriptMemoryBytes = 0;
+  std::vector<std::string> cookies{};
+  std::string extraCaPem{};
 };
 struct WebPagePicture {
   std::string url;
@@ -192,6 +233,26 @@ struct WebPageBridgeCall {
   std::string object;
   std::string member;
   std::string arguments;  // a JSON array
+};
+
+// A navigation the page asks to make (`id` names it in the app's Decision).
+struct WebPageNavigate {
+  std::uint32_t page = 0;
+  std::uint32_t id = 0;
+  std::string url;
+  WebPageNavigationType type = WebPageNavigationType::Other;
+  bool mainFrame = true;
+  bool sameDocument = false;  // a move to a fragment of the page shown
+  std::string method;
+  bool operator==(const WebPageNavigate&) const = default;
+};
+struct WebPageDecision {
+  std::uint32_t id = 0;
+  bool use = false;
+};
+struct WebPageCommitted {
+  std::uint32_t page = 0;
+  std::string url;
 };
 
 // Header of every request and reply.
@@ -274,15 +335,29 @@ std::optional<WebPageBridgeCall> decodeBridgeCall(const WebPageFrame& frame);
 WebPageFrame encodeBridgeAnswer(std::uint32_t call, const std::string& json);
 std::optional<std::string> decodeBridgeAnswer(const WebPageFrame& frame, std::uint32_t& call);
 
-// Whether the kind is a reply to a request (Done, LaidOut, Drawn, Evaluated).
+WebPageFrame encodeTap(const WebPageHeader& header, const uikit::CGPoint& point);
+std::optional<uikit::CGPoint> decodeTap(const WebPageFrame& frame, WebPageHeader& header);
+WebPageFrame encodeDecision(const WebPageDecision& decision);
+std::optional<WebPageDecision> decodeDecision(const WebPageFrame& frame);
+WebPageFrame encodeNavigate(const WebPageNavigate& navigate);
+std::optional<WebPageNavigate> decodeNavigate(const WebPageFrame& frame);
+WebPageFrame encodeCommitted(const WebPageCommitted& committed);
+std::optional<WebPageCommitted> decodeCommitted(const WebPageFrame& frame);
+WebPageFrame encodeCookies(const std::vector<std::string>& cookies);
+std::optional<std::vector<std::string>> decodeCookies(const WebPageFrame& frame);
+// Type and LoadFailed are text messages (encodeTextMessage): the text typed
+// (kMostTypedBytes) and why the load failed (kMostErrorBytes).
+
+// Whether the kind is a reply to a request (Done, LaidOut, Drawn, Evaluated,
+// LoadFailed).
 bool isReply(WebPageKind kind);
 // Whether the kind is a request, which gets one reply.
 bool isRequest(WebPageKind kind);
 // Whether a reply of kind `reply` answers a request of kind `request`: a
-// load, a picture and a new width are answered by the page laid out, a
-// draw by the part drawn, a script by its value, a call, an object or a
-// warm-up by Done; all but a script may end in Done (the engine no longer
-// holds the page).
+// load, a picture and a new width are answered by the page laid out (a load
+// also by its failure), a draw by the part drawn, a script by its value, a
+// call, an object, a warm-up, a tap or typing by Done; all but a script may
+// end in Done (the engine no longer holds the page).
 bool answers(WebPageKind request, WebPageKind reply);
 
 // Reads frames from a stream of bytes as they come.

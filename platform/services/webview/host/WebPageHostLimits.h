@@ -1,0 +1,42 @@
+#pragma once
+// WebPageHostLimits: the WebKit page host's own numbers, in one place. What
+// a frame may hold either way is WebPageWireLimits (engine/WebPageWire.h).
+//
+// Thread safety: constants.
+
+#include <cstddef>
+
+namespace services {
+
+struct WebPageHostLimits {
+  // A navigation the page asks for waits this long for the app's Decision,
+  // then is ignored.
+  static constexpr unsigned kDecisionSeconds = 10;
+  // Navigations held for the app's Decision at once; past it one is
+  // ignored without asking.
+  static constexpr std::size_t kMostHeldDecisions = 64;
+  // Bridge calls waiting for the app's answer at once (each holds a page's
+  // script, so a few at most); past it a call answers undefined.
+  static constexpr std::size_t kMostHeldBridgeCalls = 16;
+  // Bytes of a page's own alert, confirm or prompt text written to the log.
+  static constexpr std::size_t kMostLoggedDialogBytes = 256;
+  // Changes of the cookies within this long are told to the app together.
+  static constexpr unsigned kCookieQuietMilliseconds = 200;
+  // A side or place on a page, in points, past which the page's script
+  // world is not believed.
+  static constexpr double kMostPoints = 1e9;
+  // The window's side before the first page names its viewport, in pixels.
+  static constexpr int kFirstSide = 320;
+  // What one read takes from the socket.
+  static constexpr std::size_t kReadBytes = 64 * 1024;
+};
+
+// What starts the prompt of a bridge call: the app object's name and the
+// member's follow on lines of their own.
+inline constexpr const char* kBridgeMarker = "tl-bridge-call";
+
+// The script world of the host's own scripts: the page's scripts cannot
+// reach or change what it sees (its built-ins are its own).
+inline constexpr const char* kHostScriptWorld = "tl-host";
+
+}  // namespace services

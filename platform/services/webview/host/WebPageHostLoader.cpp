@@ -1,0 +1,97 @@
+#include "platform/services/webview/host/WebPageHostLoader.h"
+
+#include <utility>
+
+#include "platform/services/webview/host/WebPageHostTrust.h"
+
+namespace services {
+namespace {
+
+// The warm-up's page: a script runs, a box is laid out.
+constexpr const char* kWarmUpPage =
+    "<!doctype html><p id='p'>.</p><script>document.getElementById('p').textContent = 'ready';</script>";
+constexpr const char* kWarmUpBase = "about:blank";
+constexpr const char* kUntrusted = "the server's certificate is not trusted";
+// WebKit shows an address it refuses (a port browsers keep pages from) as
+// a blank page: the load failed all the same.
+constexpr const char* kRefused = "the address cannot be loaded";
+
+bool isWeb(const char* uri) { return uri && (g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "https://")); }
+
+}  // namespace
+
+WebPageHostLoader::WebPageHostLoader(WebKitWebView* view, WebKitWebContext* context, WebPageHostNavigation& navigation,
+                                     Events events)
+    : view_(view), context_(context), navigation_(navigation), events_(std::move(events)) {
+  handlers_[0] = g_signal_connect(view_, "load-changed", G_CALLBACK(&WebPageHostLoader::onChanged), this);
+  handlers_[1] = g_signal_connect(view_, "load-failed", G_CALLBACK(&WebPageHostLoader::onFailed), this);
+  handlers_[2] =
+      g_signal_connect(view_, "load-failed-with-tls-errors", G_CALLBACK(&WebPageHostLoader::onTlsFailed), this);
+}
+
+WebPageHostLoader::~WebPageHostLoader() {
+  for (const gulong handler : handlers_) g_signal_handler_disconnect(view_, handler);
+}
+
+void WebPageHostLoader::load(const std::string& url, std::string extraCaPem) {
+  loading_ = true;
+  url_ = url;
+  extraCaPem_ = std::move(extraCaPem);
+  error_.reset();
+  committedWeb_ = false;
+  navigation_.expect(url);
+  webkit_web_view_load_uri(view_, url.c_str());
+}
+
+void WebPageHostLoader::warmUp() {
+  loading_ = true;
+  url_.clear();
+  error_.reset();
+  webkit_web_view_load_html(view_, kWarmUpPage, kWarmUpBase);
+}
+
+void WebPageHostLoader::onChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  auto* loader = static_cast<WebPageHostLoader*>(self);
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    const char* uri = webkit_web_view_get_uri(view);
+    loader->committedWeb_ = isWeb(uri);
+    if (loader->committedWeb_) loader->events_.committed(uri);
+  } else if (event == WEBKIT_LOAD_FINISHED) {
+    loader->finished();
+  }
+}
+
+gboolean WebPageHostLoader::onFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer self) {
+  auto* loader = static_cast<WebPageHostLoader*>(self);
+  if (!loader->error_) loader->error_ = error && error->message ? error->message : "the load failed";
+  return TRUE;
+}
+
+gboolean WebPageHostLoader::onTlsFailed(WebKitWebView*, gchar* uri, GTlsCertificate* certificate, GTlsCertificateFlags,
+                                        gpointer self) {
+  auto* loader = static_cast<WebPageHostLoader*>(self);
+  GUri* address = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+  const char* host = address ? g_uri_get_host(address) : nullptr;
+  if (host && !loader->extraCaPem_.empty() && trustedByExtraCa(certificate, host, loader->extraCaPem_)) {
+    webkit_web_context_allow_tls_certificate_for_host(loader->context_, certificate, host);
+    loader->again_ = true;
+  } else if (!loader->error_) {
+    loader->error_ = kUntrusted;
+  }
+  if (address) g_uri_unref(address);
+  return TRUE;
+}
+
+void WebPageHostLoader::finished() {
+  if (!loading_) return;
+  if (again_) {
+    again_ = false;
+    load(url_, std::move(extraCaPem_));
+    return;
+  }
+  loading_ = false;
+  if (!url_.empty() && !error_ && !committedWeb_) error_ = kRefused;
+  events_.ended(std::exchange(error_, std::nullopt));
+}
+
+}  // namespace services
