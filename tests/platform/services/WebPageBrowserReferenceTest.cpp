@@ -19,6 +19,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -156,6 +157,9 @@ class BrowserReferenceTest : public ::testing::TestWithParam<PageCase> {
   void SetUp() override {
     ASSERT_TRUE(host_ && host_->started());
     serve(GetParam().folder);
+  }
+  void TearDown() override {
+    if (HasFailure() && host_) std::cerr << "the host logged:\n" << host_->said();
   }
 
   // Serves every file of `folder` at its path in it, as the measuring

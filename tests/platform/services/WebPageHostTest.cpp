@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,9 @@ class WebPageHostTest : public ::testing::Test {
     ASSERT_TRUE(server_.start());
     host_ = std::make_unique<PageHost>(display_->environment());
     ASSERT_TRUE(host_->started());
+  }
+  void TearDown() override {
+    if (HasFailure() && host_) std::cerr << "the host logged:\n" << host_->said();
   }
 
   std::string at(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(server_.port()) + path; }
@@ -157,6 +161,8 @@ TEST_F(WebPageHostTest, EvaluateAnswersTheValueAsText) {
       {"null", ""},
       {"undefined", ""},
       {"throw new Error('no')", ""},
+      // The page's own dialogs are answered at once: not confirmed, no text.
+      {"String(alert('hello')) + ' ' + confirm('sure?') + ' ' + prompt('name?', 'x')", "undefined false null"},
   };
   for (const auto& [script, text] : cases) EXPECT_EQ(evaluate(script), text) << script;
 

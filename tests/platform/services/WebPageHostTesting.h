@@ -22,6 +22,8 @@
 namespace services {
 
 inline constexpr int kHostSocketBufferBytes = 1 << 20;
+// What a test keeps of the host's log, to show when it fails.
+inline constexpr std::size_t kHostMostLogBytes = 16 * 1024;
 
 // A page host on its socket; the frames it sent, read as they come.
 class PageHost {
@@ -54,23 +56,33 @@ class PageHost {
   }
 
   // The next frame the host sends within `limit`; nullopt when none came.
+  // What it logs meanwhile is kept (its log pipe never fills).
   std::optional<WebPageFrame> next(supporttest::Limit limit = supporttest::kRoundTripLimit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (true) {
       if (std::optional<WebPageFrame> frame = reader_.next()) return frame;
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      pollfd readable{started_->socket, POLLIN, 0};
-      if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) != 1) return std::nullopt;
+      pollfd ready[] = {{started_->socket, POLLIN, 0}, {started_->log, POLLIN, 0}};
+      if (left.count() <= 0 || poll(ready, 2, static_cast<int>(left.count())) <= 0) return std::nullopt;
       char buffer[64 * 1024];
+      if (ready[1].revents != 0) {
+        const ssize_t logged = read(started_->log, buffer, sizeof buffer);
+        if (logged > 0) said_.append(buffer, static_cast<std::size_t>(logged));
+        if (said_.size() > kHostMostLogBytes) said_.erase(0, said_.size() - kHostMostLogBytes);
+      }
+      if (ready[0].revents == 0) continue;
       const ssize_t got = read(started_->socket, buffer, sizeof buffer);
       if (got <= 0 || !reader_.add(buffer, static_cast<std::size_t>(got))) return std::nullopt;
     }
   }
+  // The end of what the host logged so far.
+  const std::string& said() const { return said_; }
 
   // Frames until one of `kind` (any reply when `kind` is nullopt), which
   // it answers; the others are kept in `passed`.
-  std::optional<WebPageFrame> until(std::optional<WebPageKind> kind, supporttest::Limit limit = supporttest::kRoundTripLimit) {
+  std::optional<WebPageFrame> until(std::optional<WebPageKind> kind,
+                                    supporttest::Limit limit = supporttest::kRoundTripLimit) {
     while (std::optional<WebPageFrame> frame = next(limit)) {
       if (kind ? frame->kind == *kind : isReply(frame->kind)) return frame;
       passed.push_back(std::move(*frame));
@@ -94,7 +106,8 @@ class PageHost {
   }
   // How the host ended once its socket closed or it read what it could not.
   ReapedPageProgram end() {
-    const ReapedPageProgram reaped = reapPageProgram(started_->pid, supporttest::inSeconds(supporttest::kRoundTripLimit));
+    const ReapedPageProgram reaped =
+        reapPageProgram(started_->pid, supporttest::inSeconds(supporttest::kRoundTripLimit));
     close(started_->log);
     closeSocket();
     started_.reset();
@@ -106,6 +119,7 @@ class PageHost {
  private:
   std::optional<StartedPageProgram> started_;
   WebPageFrameReader reader_{WebPageWireLimits::kMostFrameFromPageBytes};
+  std::string said_;
 };
 
 }  // namespace services
