@@ -3,14 +3,15 @@
 // agreements, rankings, prize tables, FAQs, news, forms, lists, tables,
 // floats, fixed bars), pages laid out with flex, and pages their own
 // scripts build (lists from the DOM and from JSON the page fetches from
-// its site, timers, tabs and accordions, a checked form, stored settings,
+// its site, timers, tabs and accordions, a checked form, stored places,
 // the page's query and fragment, modern script). Each is loaded through
 // the WebKit page host program at a phone's width and held to what
 // headless Chromium measured of the same page at the same width with the
 // same fonts file (<folder>/browser-figures.tsv, written by
-// scripts/measure-web-pages): the page's height, where each marked block
-// lies, and that a tap at the middle of each link asks for its address.
-// One host per suite loads its folder's pages one after another.
+// scripts/measure-web-pages; page-figures.js reads both engines' figures):
+// the page's height, where each marked block and each link lies, and that
+// a tap at the middle of each link asks for its address. One host a suite
+// loads its folder's pages one after another.
 
 #include <gtest/gtest.h>
 
@@ -77,40 +78,6 @@ void expectPlacedAsTheBrowsers(const Box& laid, const Box& browser, const std::s
   EXPECT_NEAR(laid.top, browser.top, topTolerance(browser.top)) << what << "'s top" << boxes;
   EXPECT_NEAR(laid.left, browser.left, kMostLeftPoints) << what << "'s left" << boxes;
   EXPECT_NEAR(laid.width, browser.width, widthTolerance(browser.width)) << what << "'s width" << boxes;
-}
-
-// Whether the page's scripts have built what it shows: a page whose body
-// says data-ready="no" is ready once they set another value.
-constexpr const char* kReadyScript = "String(document.body.dataset.ready !== 'no')";
-
-// The page's own figures, in the measuring script's lines: its height,
-// each marked block's border box and each shown link's first box, in the
-// page.
-constexpr const char* kFiguresScript = R"JS((function () {
-  function box(r) { return [r.left, r.top + scrollY, r.width, r.height].map(Math.round).join("\t"); }
-  var lines = ["height\t" + Math.round(document.documentElement.getBoundingClientRect().height)];
-  document.querySelectorAll('[id^="m-"]').forEach(function (e) {
-    if (e.getClientRects().length > 0) lines.push("mark\t" + e.id + "\t" + box(e.getBoundingClientRect()));
-  });
-  document.querySelectorAll("a[href]").forEach(function (a) {
-    var first = Array.from(a.getClientRects()).find(function (r) { return r.width > 0 && r.height > 0; });
-    var address = a.href.indexOf(location.origin + "/") === 0 ? a.href.slice(location.origin.length) : a.href;
-    if (first) lines.push(["link", a.textContent.replace(/\s+/g, " ").trim(), address, box(first)].join("\t"));
-  });
-  return lines.join("\n");
-})())JS";
-
-// The address of the link a tap at a point of the page reaches, the point
-// scrolled into view as a tap scrolls it; for links the host does not ask
-// about (mail, telephone, messages).
-std::string linkAtScript(uikit::CGPoint point) {
-  return "(function (x, y) {"
-         "  if (x < scrollX || y < scrollY || x >= scrollX + innerWidth || y >= scrollY + innerHeight)"
-         "    scrollTo(x - innerWidth / 2, y - innerHeight / 2);"
-         "  var hit = document.elementFromPoint(x - scrollX, y - scrollY), link = hit && hit.closest('a[href]');"
-         "  return link ? link.href : '';"
-         "})(" +
-         std::to_string(point.x) + ", " + std::to_string(point.y) + ")";
 }
 
 // Whether `address` (a link's, as the figures write it) is on the web: on
@@ -201,7 +168,7 @@ class BrowserReferenceTest : public ::testing::TestWithParam<PageCase> {
   // Whether the page's scripts got ready within the limit.
   static bool waitUntilReady() {
     const auto deadline = std::chrono::steady_clock::now() + kRoundTripLimit;
-    while (evaluate(kReadyScript) != "true") {
+    while (evaluate("String(pageReady())") != "true") {
       if (std::chrono::steady_clock::now() > deadline) return false;
     }
     return true;
@@ -224,12 +191,14 @@ class BrowserReferenceTest : public ::testing::TestWithParam<PageCase> {
   }
 
   // A tap at the middle of `link` as WebKit laid it out asks for the
-  // link's address alone.
+  // link's address alone. The host asks about no link off the web (mail,
+  // telephone, messages): the page's own hit test finds that one there.
   static void checkTap(const Named& link) {
     const uikit::CGPoint middle = link.box.centre();
     const std::string address = link.value.rfind('/', 0) == 0 ? origin() + link.value : link.value;
     if (!isWebAddress(link.value)) {
-      EXPECT_EQ(evaluate(linkAtScript(middle)), address) << "\"" << link.name << "\" not where it is laid out";
+      const std::string at = std::to_string(middle.x) + ", " + std::to_string(middle.y);
+      EXPECT_EQ(evaluate("pageLinkAt(" + at + ")"), address) << "\"" << link.name << "\" not where it is laid out";
       return;
     }
     EXPECT_EQ(tapAsks(middle), std::vector<std::string>{address}) << "a tap on \"" << link.name << "\"";
@@ -256,8 +225,9 @@ std::uint32_t BrowserReferenceTest::sequence_ = 0;
 TEST_P(BrowserReferenceTest, LaysOutAsTheBrowserDoes) {
   const BrowserFigures browser = readBrowserFigures(GetParam().folder).at(GetParam().name);
   ASSERT_TRUE(load(origin() + browser.address)) << browser.address;
+  evaluate(fileText(TL_PAGE_FIGURES_SCRIPT));
   ASSERT_TRUE(waitUntilReady());
-  std::istringstream lines(evaluate(kFiguresScript));
+  std::istringstream lines(evaluate("pageFigures(false)"));
   BrowserFigures webkit = figuresOf(lines);
 
   EXPECT_NEAR(webkit.height, browser.height, heightTolerance(browser.height)) << "the page's height";
