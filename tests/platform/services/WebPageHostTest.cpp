@@ -53,10 +53,8 @@ class WebPageHostTest : public ::testing::Test {
   std::string at(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(server_.port()) + path; }
   WebPageHeader nextHeader() { return {page_, ++sequence_}; }
 
-  // Loads `url` (with the app's `cookies`, trusting `extraCaPem`) and
-  // answers the reply, a page laid out or a failure.
-  std::optional<WebPageFrame> loadURL(const std::string& url, std::vector<std::string> cookies = {},
-                                      std::string extraCaPem = {}) {
+  // Asks for `url` (with the app's `cookies`, trusting `extraCaPem`).
+  void sendLoad(const std::string& url, std::vector<std::string> cookies = {}, std::string extraCaPem = {}) {
     WebPageLoad request;
     request.url = url;
     request.viewport = kHostViewport;
@@ -64,6 +62,12 @@ class WebPageHostTest : public ::testing::Test {
     request.extraCaPem = std::move(extraCaPem);
     ++page_;
     host_->send(encodeLoad(nextHeader(), std::move(request)));
+  }
+  // Loads `url` as sendLoad() does and answers the reply, a page laid out
+  // or a failure.
+  std::optional<WebPageFrame> loadURL(const std::string& url, std::vector<std::string> cookies = {},
+                                      std::string extraCaPem = {}) {
+    sendLoad(url, std::move(cookies), std::move(extraCaPem));
     return host_->nextReply(kHostFirstPageLimit);
   }
   // Loads `path` of the local server: the page laid out (or nullopt).
@@ -253,12 +257,8 @@ TEST_F(WebPageHostTest, ARedirectIsAskedAndFollowedOnlyWhenAllowed) {
   server_.setRedirect("/from", "/to");
   server_.setPage("/to", {"<title>Arrived</title>"});
   for (const bool use : {true, false}) {
-    WebPageLoad request;
-    request.url = at("/from");
-    request.viewport = kHostViewport;
-    ++page_;
     host_->passed.clear();
-    host_->send(encodeLoad(nextHeader(), std::move(request)));
+    sendLoad(at("/from"));
     const std::optional<WebPageFrame> frame = host_->until(WebPageKind::Navigate, kHostFirstPageLimit);
     ASSERT_TRUE(frame);
     const std::optional<WebPageNavigate> asked = decodeNavigate(*frame);
@@ -285,7 +285,9 @@ TEST_F(WebPageHostTest, ARedirectIsAskedAndFollowedOnlyWhenAllowed) {
 }
 
 // A page's requests to its own site: a synchronous XMLHttpRequest while
-// it loads, and a fetch whose text the page hands to the app's object.
+// it loads, and a fetch whose text the page hands to the app's object. The
+// call may come before the page is laid out: the page waits on the app's
+// answer, as the app answers while its load is under way.
 TEST_F(WebPageHostTest, APageFetchesFromItsOwnSite) {
   server_.setPage("/data", {"fetched"});
   server_.setPage("/", {"<script>"
@@ -294,13 +296,22 @@ TEST_F(WebPageHostTest, APageFetchesFromItsOwnSite) {
                         "onload = function () { fetch('/data').then(r => r.text()).then(t => app.got(t)); };"
                         "</script>"});
   ASSERT_TRUE(done(encodeObject(nextHeader(), {"app", {"got"}})));
-  const std::optional<WebPageLaidOut> page = load("/");
-  ASSERT_TRUE(page);
+  sendLoad(at("/"));
+  std::optional<WebPageLaidOut> page;
+  std::optional<WebPageBridgeCall> call;
+  while (!(page && call)) {
+    const std::optional<WebPageFrame> frame = host_->next(kHostFirstPageLimit);
+    ASSERT_TRUE(frame) << "laid out: " << page.has_value() << ", called: " << call.has_value();
+    if (frame->kind == WebPageKind::BridgeCall) {
+      call = decodeBridgeCall(*frame);
+      ASSERT_TRUE(call);
+      host_->send(encodeBridgeAnswer(call->call, ""));
+    } else if (frame->kind == WebPageKind::LaidOut) {
+      page = laidOut(frame);
+      ASSERT_TRUE(page);
+    }
+  }
   EXPECT_EQ(page->title, "fetched");
-  const std::optional<WebPageFrame> asked = host_->until(WebPageKind::BridgeCall);
-  ASSERT_TRUE(asked);
-  const std::optional<WebPageBridgeCall> call = decodeBridgeCall(*asked);
-  ASSERT_TRUE(call);
   EXPECT_EQ(call->arguments, "[\"fetched\"]");
 }
 
