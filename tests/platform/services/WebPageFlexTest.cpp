@@ -223,7 +223,8 @@ TEST_P(FlexPageTest, LaysOutAsTheBrowserDoes) {
   webView_->setFrame(uikit::CGRectMake(0, 0, kPhoneWidth, std::ceil(height)));
   scroller->setContentOffset({0, 0});
   delegate_->refuseHost = "localhost";
-  for (const std::string& text : browser.links) {
+  for (const Named& shown : browser.links) {
+    const std::string& text = shown.name;
     const auto link = drawnLink(text);
     ASSERT_NE(link, nullptr) << text;
     const std::size_t asked = delegate_->asked.size();

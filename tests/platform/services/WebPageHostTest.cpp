@@ -6,11 +6,9 @@
 // generous deadline.
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <unistd.h>
+#include <sys/wait.h>
 
 #include <algorithm>
-#include <chrono>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -22,6 +20,7 @@
 #include "platform/services/webview/engine/WebPageWire.h"
 #include "tests/peers/rest/TestCertificate.h"
 #include "tests/peers/webpages/WebPageServer.h"
+#include "tests/platform/services/WebPageHostTesting.h"
 #include "tests/support/Timeouts.h"
 
 namespace services {
@@ -32,105 +31,7 @@ using supporttest::kRoundTripLimit;
 // A first load starts WebKit's web and network processes.
 constexpr supporttest::Limit kHostFirstPageLimit = supporttest::kBulkLimit;
 constexpr WebPageViewport kHostViewport{320, 480, 0, 0, 1};
-constexpr int kHostSocketBufferBytes = 1 << 20;
 constexpr int kHostUnreadableStatus = 2;
-// What a test keeps of the host's log, to show when it fails.
-constexpr std::size_t kHostMostLogBytes = 16 * 1024;
-
-// A page host on its socket; the frames it sent, read as they come.
-class PageHost {
- public:
-  explicit PageHost(const std::vector<std::string>& environment) {
-    started_ = startPageProgram(besideThisProgram(kPageHostProgramName), {}, kHostSocketBufferBytes, environment);
-  }
-  ~PageHost() {
-    closeSocket();
-    if (started_) {
-      reapPageProgram(started_->pid, supporttest::inSeconds(kRoundTripLimit));
-      close(started_->log);
-    }
-  }
-  PageHost(const PageHost&) = delete;
-  PageHost& operator=(const PageHost&) = delete;
-
-  bool started() const { return started_.has_value(); }
-
-  void send(const WebPageFrame& frame) {
-    const std::string bytes = frameBytes(frame);
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-      pollfd room{started_->socket, POLLOUT, 0};
-      if (poll(&room, 1, supporttest::inMilliseconds(kRoundTripLimit)) != 1) return;
-      const ssize_t sent = write(started_->socket, bytes.data() + at, bytes.size() - at);
-      if (sent <= 0) return;
-      at += static_cast<std::size_t>(sent);
-    }
-  }
-
-  // The next frame the host sends within `limit`; nullopt when none came.
-  // What it logs meanwhile is kept (its log pipe never fills).
-  std::optional<WebPageFrame> next(supporttest::Limit limit = kRoundTripLimit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (true) {
-      if (std::optional<WebPageFrame> frame = reader_.next()) return frame;
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      pollfd ready[] = {{started_->socket, POLLIN, 0}, {started_->log, POLLIN, 0}};
-      if (left.count() <= 0 || poll(ready, 2, static_cast<int>(left.count())) <= 0) return std::nullopt;
-      char buffer[64 * 1024];
-      if (ready[1].revents != 0) {
-        const ssize_t logged = read(started_->log, buffer, sizeof buffer);
-        if (logged > 0) said_.append(buffer, static_cast<std::size_t>(logged));
-        if (said_.size() > kHostMostLogBytes) said_.erase(0, said_.size() - kHostMostLogBytes);
-      }
-      if (ready[0].revents == 0) continue;
-      const ssize_t got = read(started_->socket, buffer, sizeof buffer);
-      if (got <= 0 || !reader_.add(buffer, static_cast<std::size_t>(got))) return std::nullopt;
-    }
-  }
-  // The end of what the host logged so far.
-  const std::string& said() const { return said_; }
-
-  // Frames until one of `kind` (any reply when `kind` is nullopt), which
-  // it answers; the others are kept in `passed`.
-  std::optional<WebPageFrame> until(std::optional<WebPageKind> kind, supporttest::Limit limit = kRoundTripLimit) {
-    while (std::optional<WebPageFrame> frame = next(limit)) {
-      if (kind ? frame->kind == *kind : isReply(frame->kind)) return frame;
-      passed.push_back(std::move(*frame));
-    }
-    return std::nullopt;
-  }
-  std::optional<WebPageFrame> nextReply(supporttest::Limit limit = kRoundTripLimit) {
-    return until(std::nullopt, limit);
-  }
-
-  // The frames of `kind` passed so far.
-  std::vector<WebPageFrame> passedOf(WebPageKind kind) const {
-    std::vector<WebPageFrame> found;
-    std::copy_if(passed.begin(), passed.end(), std::back_inserter(found),
-                 [&](const WebPageFrame& frame) { return frame.kind == kind; });
-    return found;
-  }
-
-  void closeSocket() {
-    if (started_ && started_->socket >= 0) close(std::exchange(started_->socket, -1));
-  }
-  // How the host ended once its socket closed or it read what it could not.
-  ReapedPageProgram end() {
-    const ReapedPageProgram reaped = reapPageProgram(started_->pid, supporttest::inSeconds(kRoundTripLimit));
-    close(started_->log);
-    closeSocket();
-    started_.reset();
-    return reaped;
-  }
-
-  std::vector<WebPageFrame> passed;
-
- private:
-  std::optional<StartedPageProgram> started_;
-  WebPageFrameReader reader_{WebPageWireLimits::kMostFrameFromPageBytes};
-  std::string said_;
-};
 
 class WebPageHostTest : public ::testing::Test {
  protected:

@@ -58,8 +58,7 @@ std::string forcedRun(const std::string& run, bool rightToLeft) {
 // monospaced face by its name, and the monospaced faces phones and
 // computers have by theirs. Every other family is drawn with the system
 // face, as a browser that has only these two faces draws it: it takes the
-// first family a page names (scripts/measure-web-pages sets its browser up
-// with these names).
+// first family a page names.
 constexpr std::array kMonospaceFamilies{"monospace", "dejavu sans mono", "courier new", "courier",
                                         "menlo", "monaco", "consolas"};
 
