@@ -79,14 +79,17 @@ class PageHost {
     }
   }
 
-  // Frames until one of `kind`, which it answers; the others are kept in
-  // `passed`.
-  std::optional<WebPageFrame> until(WebPageKind kind, supporttest::Limit limit = kRoundTripLimit) {
+  // Frames until one of `kind` (any reply when `kind` is nullopt), which
+  // it answers; the others are kept in `passed`.
+  std::optional<WebPageFrame> until(std::optional<WebPageKind> kind, supporttest::Limit limit = kRoundTripLimit) {
     while (std::optional<WebPageFrame> frame = next(limit)) {
-      if (frame->kind == kind) return frame;
+      if (kind ? frame->kind == *kind : isReply(frame->kind)) return frame;
       passed.push_back(std::move(*frame));
     }
     return std::nullopt;
+  }
+  std::optional<WebPageFrame> nextReply(supporttest::Limit limit = kRoundTripLimit) {
+    return until(std::nullopt, limit);
   }
 
   // The frames of `kind` passed so far.
@@ -144,11 +147,7 @@ class WebPageHostTest : public ::testing::Test {
     request.extraCaPem = std::move(extraCaPem);
     ++page_;
     host_->send(encodeLoad(nextHeader(), std::move(request)));
-    while (std::optional<WebPageFrame> frame = host_->next(kHostFirstPageLimit)) {
-      if (frame->kind == WebPageKind::LaidOut || frame->kind == WebPageKind::LoadFailed) return frame;
-      host_->passed.push_back(std::move(*frame));
-    }
-    return std::nullopt;
+    return host_->nextReply(kHostFirstPageLimit);
   }
   // Loads `path` of the local server: the page laid out (or nullopt).
   std::optional<WebPageLaidOut> load(const std::string& path, std::vector<std::string> cookies = {}) {
@@ -330,31 +329,40 @@ TEST_F(WebPageHostTest, AFragmentLinkAllowedScrollsWithoutALoad) {
 }
 
 // A redirect of the app's load is asked; allowed, the page that loads is
-// the one redirected to, and its address is told.
-TEST_F(WebPageHostTest, ARedirectIsAskedAndFollowedWhenAllowed) {
+// the one redirected to, and its address is told; ignored, the load fails.
+TEST_F(WebPageHostTest, ARedirectIsAskedAndFollowedOnlyWhenAllowed) {
   server_.setRedirect("/from", "/to");
   server_.setPage("/to", {"<title>Arrived</title>"});
-  WebPageLoad request;
-  request.url = at("/from");
-  request.viewport = kHostViewport;
-  ++page_;
-  host_->send(encodeLoad(nextHeader(), std::move(request)));
-  const std::optional<WebPageFrame> frame = host_->until(WebPageKind::Navigate, kHostFirstPageLimit);
-  ASSERT_TRUE(frame);
-  const std::optional<WebPageNavigate> asked = decodeNavigate(*frame);
-  ASSERT_TRUE(asked);
-  EXPECT_EQ(asked->url, at("/to"));
-  EXPECT_EQ(asked->type, WebPageNavigationType::Redirect);
-  host_->send(encodeDecision({asked->id, true}));
-  const std::optional<WebPageLaidOut> page = laidOut(host_->until(WebPageKind::LaidOut));
-  ASSERT_TRUE(page);
-  EXPECT_EQ(page->title, "Arrived");
-  const std::vector<WebPageFrame> committed = host_->passedOf(WebPageKind::Committed);
-  ASSERT_EQ(committed.size(), 1u);
-  const std::optional<WebPageCommitted> address = decodeCommitted(committed[0]);
-  ASSERT_TRUE(address);
-  EXPECT_EQ(address->url, at("/to"));
-  EXPECT_EQ(address->page, page_);
+  for (const bool use : {true, false}) {
+    WebPageLoad request;
+    request.url = at("/from");
+    request.viewport = kHostViewport;
+    ++page_;
+    host_->passed.clear();
+    host_->send(encodeLoad(nextHeader(), std::move(request)));
+    const std::optional<WebPageFrame> frame = host_->until(WebPageKind::Navigate, kHostFirstPageLimit);
+    ASSERT_TRUE(frame);
+    const std::optional<WebPageNavigate> asked = decodeNavigate(*frame);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->url, at("/to"));
+    EXPECT_EQ(asked->type, WebPageNavigationType::Redirect);
+    host_->send(encodeDecision({asked->id, use}));
+    const std::optional<WebPageFrame> reply = host_->nextReply();
+    ASSERT_TRUE(reply);
+    if (!use) {
+      EXPECT_EQ(reply->kind, WebPageKind::LoadFailed);
+      continue;
+    }
+    const std::optional<WebPageLaidOut> page = laidOut(reply);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->title, "Arrived");
+    const std::vector<WebPageFrame> committed = host_->passedOf(WebPageKind::Committed);
+    ASSERT_EQ(committed.size(), 1u);
+    const std::optional<WebPageCommitted> address = decodeCommitted(committed[0]);
+    ASSERT_TRUE(address);
+    EXPECT_EQ(address->url, at("/to"));
+    EXPECT_EQ(address->page, page_);
+  }
 }
 
 // A page's requests to its own site: a synchronous XMLHttpRequest while

@@ -7,6 +7,8 @@ namespace {
 
 using L = WebPageWireLimits;
 
+constexpr const char* kTooLarge = "the viewport is larger than a drawn part may be";
+
 // The script that calls the page's function `call.name` with its JSON
 // arguments (an empty one is undefined), if the page has that function.
 std::string callScript(const WebPageCall& call) {
@@ -120,6 +122,10 @@ bool WebPageHost::handleLoad(const WebPageFrame& frame) {
   page_ = header.page;
   loading_ = header;
   warmingUp_ = false;
+  if (!WebPageHostView::fits(load->viewport)) {
+    reply(encodeTextMessage(WebPageKind::LoadFailed, header, kTooLarge));
+    return true;
+  }
   view_.setViewport(load->viewport);
   cookies_.add(load->cookies, [this, url = std::move(load->url), ca = std::move(load->extraCaPem)]() mutable {
     loader_.load(url, std::move(ca));
@@ -141,6 +147,10 @@ bool WebPageHost::handleResize(const WebPageFrame& frame) {
   WebPageHeader header;
   const std::optional<WebPageViewport> viewport = decodeViewportRequest(frame, header);
   if (!viewport) return false;
+  if (!WebPageHostView::fits(*viewport)) {
+    replyDone(header);
+    return true;
+  }
   view_.setViewport(*viewport);
   view_.whenSized([this, header] { replyLaidOut(header); });
   return true;

@@ -6,14 +6,15 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/services/webview/host/WebPageHostLimits.h"
+
 namespace services {
 namespace {
 
 using L = WebPageWireLimits;
 using Json = rapidjson::Value;
 
-// Page geometry the app takes: a side or place past this is no page's.
-constexpr double kMostPoints = 1e9;
+constexpr double kMostPoints = WebPageHostLimits::kMostPoints;
 
 bool finiteWithin(const Json& value, double low, double high) {
   return value.IsNumber() && std::isfinite(value.GetDouble()) && value.GetDouble() >= low && value.GetDouble() <= high;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/services/webview/engine/WebPageWire.h"
+#include "platform/services/webview/host/WebPageHostLimits.h"
 
 namespace services {
 namespace {
@@ -29,12 +30,21 @@ WebPageHostCookies::WebPageHostCookies(WebKitWebContext* context, Changed change
   handler_ = g_signal_connect(manager_, "changed", G_CALLBACK(&WebPageHostCookies::onChanged), this);
 }
 
-WebPageHostCookies::~WebPageHostCookies() { g_signal_handler_disconnect(manager_, handler_); }
+WebPageHostCookies::~WebPageHostCookies() {
+  g_signal_handler_disconnect(manager_, handler_);
+  if (waiting_ != 0) g_source_remove(waiting_);
+}
 
 void WebPageHostCookies::add(const std::vector<std::string>& cookies, std::function<void()> done) {
   std::vector<SoupCookie*> parsed;
   for (const std::string& line : cookies) {
-    if (SoupCookie* cookie = soup_cookie_parse(line.c_str(), nullptr)) parsed.push_back(cookie);
+    SoupCookie* cookie = soup_cookie_parse(line.c_str(), nullptr);
+    // Without an origin, only a line naming its Domain makes a cookie WebKit can place.
+    if (cookie && soup_cookie_get_domain(cookie)) {
+      parsed.push_back(cookie);
+    } else if (cookie) {
+      soup_cookie_free(cookie);
+    }
   }
   if (parsed.empty()) {
     done();
@@ -47,8 +57,17 @@ void WebPageHostCookies::add(const std::vector<std::string>& cookies, std::funct
   }
 }
 
-void WebPageHostCookies::onChanged(WebKitCookieManager* manager, gpointer self) {
-  webkit_cookie_manager_get_all_cookies(manager, nullptr, &WebPageHostCookies::onAll, self);
+void WebPageHostCookies::onChanged(WebKitCookieManager*, gpointer self) {
+  auto* cookies = static_cast<WebPageHostCookies*>(self);
+  if (cookies->waiting_ != 0) return;
+  cookies->waiting_ = g_timeout_add(WebPageHostLimits::kCookieQuietMilliseconds, &WebPageHostCookies::onQuiet, self);
+}
+
+gboolean WebPageHostCookies::onQuiet(gpointer self) {
+  auto* cookies = static_cast<WebPageHostCookies*>(self);
+  cookies->waiting_ = 0;
+  webkit_cookie_manager_get_all_cookies(cookies->manager_, nullptr, &WebPageHostCookies::onAll, self);
+  return G_SOURCE_REMOVE;
 }
 
 void WebPageHostCookies::onAll(GObject* manager, GAsyncResult* result, gpointer self) {

@@ -1,10 +1,12 @@
 #pragma once
 // WebPageHostCookies: the cookies of the page host's WebKit, both ways. The
 // app's cookies come with a load as Set-Cookie lines, each naming its
-// Domain, and are added before the load starts; whenever WebKit's cookies
-// change, all of them go to the app as Set-Cookie lines (domain, path,
-// expiry, Secure, HttpOnly), at most WebPageWireLimits::kMostCookies, each
-// at most kMostCookieBytes.
+// Domain, and are added before the load starts; when WebKit's cookies
+// changed (the changes of WebPageHostLimits::kCookieQuietMilliseconds taken together, so a page
+// setting cookies without end sends a few lists a second at most), all of
+// them go to the app as Set-Cookie lines (domain, path, expiry, Secure,
+// HttpOnly), at most WebPageWireLimits::kMostCookies, each at most
+// kMostCookieBytes.
 //
 // Thread safety: the main thread only.
 
@@ -31,11 +33,13 @@ class WebPageHostCookies {
 
  private:
   static void onChanged(WebKitCookieManager* manager, gpointer self);
+  static gboolean onQuiet(gpointer self);
   static void onAll(GObject* manager, GAsyncResult* result, gpointer self);
 
   WebKitCookieManager* manager_ = nullptr;
   Changed changed_;
   gulong handler_ = 0;
+  guint waiting_ = 0;  // the timer of changes not yet told
 };
 
 }  // namespace services

@@ -26,12 +26,12 @@ std::uint8_t unpremultiplied(std::uint32_t channel, std::uint32_t alpha) {
 void WebPageHostDrawing::draw(const WebPageDraw& draw, Drawn drawn) {
   const WebPageViewport& wanted = draw.viewport;
   const WebPageViewport& shown = view_.viewport();
-  if (wanted.width != shown.width || wanted.height != shown.height || wanted.scale != shown.scale) {
-    view_.setViewport(wanted);
-  }
-  if (static_cast<std::int64_t>(view_.pixelWidth()) * view_.pixelHeight() > WebPageWireLimits::kMostTilePixels) {
+  if (!WebPageHostView::fits(wanted)) {
     drawn(std::nullopt);
     return;
+  }
+  if (wanted.width != shown.width || wanted.height != shown.height || wanted.scale != shown.scale) {
+    view_.setViewport(wanted);
   }
   const std::string call = "tlHost.showLayer(" + std::to_string(static_cast<int>(draw.layer)) + "), tlHost.scrollTo(" +
                            std::to_string(wanted.x) + ", " + std::to_string(wanted.y) + ")";

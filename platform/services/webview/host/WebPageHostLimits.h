@@ -20,6 +20,15 @@ struct WebPageHostLimits {
   static constexpr std::size_t kMostHeldBridgeCalls = 16;
   // Bytes of a page's own alert, confirm or prompt text written to the log.
   static constexpr std::size_t kMostLoggedDialogBytes = 256;
+  // Changes of the cookies within this long are told to the app together.
+  static constexpr unsigned kCookieQuietMilliseconds = 200;
+  // A side or place on a page, in points, past which the page's script
+  // world is not believed.
+  static constexpr double kMostPoints = 1e9;
+  // The window's side before the first page names its viewport, in pixels.
+  static constexpr int kFirstSide = 320;
+  // What one read takes from the socket.
+  static constexpr std::size_t kReadBytes = 64 * 1024;
 };
 
 // What starts the prompt of a bridge call: the app object's name and the

@@ -9,11 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/services/webview/host/WebPageHostLimits.h"
+
 namespace services {
 namespace {
-
-// What one read takes from the socket.
-constexpr std::size_t kReadBytes = 64 * 1024;
 
 [[noreturn]] void endAppGone() { std::_Exit(0); }
 
@@ -39,7 +38,7 @@ gboolean WebPageHostLink::onReady(GIOChannel*, GIOCondition, gpointer self) {
 }
 
 void WebPageHostLink::readAvailable() {
-  char buffer[kReadBytes];
+  char buffer[WebPageHostLimits::kReadBytes];
   for (;;) {
     const ssize_t got = read(socket_, buffer, sizeof buffer);
     if (got == 0) endAppGone();

@@ -55,7 +55,7 @@ void WebPageHostLoader::onChanged(WebKitWebView* view, WebKitLoadEvent event, gp
   if (event == WEBKIT_LOAD_COMMITTED) {
     const char* uri = webkit_web_view_get_uri(view);
     loader->committedWeb_ = isWeb(uri);
-    loader->events_.committed(uri ? uri : "");
+    if (loader->committedWeb_) loader->events_.committed(uri);
   } else if (event == WEBKIT_LOAD_FINISHED) {
     loader->finished();
   }

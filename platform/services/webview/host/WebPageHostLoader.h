@@ -5,7 +5,7 @@
 // does not trust loads again once it verifies against the load's extra
 // authorities (WebPageHostTrust), else the load fails; so does one that
 // shows no web page (WebKit blanks an address it refuses). Whatever loads,
-// each commit is told (with the address after redirects); the end of a
+// each commit of a web page is told (with the address after redirects); the end of a
 // load the host started (the page's load event passed, or its failure,
 // a cancelled or ignored one included) is told once. A warm-up loads a
 // tiny page with a script, so WebKit's processes start and are ready.

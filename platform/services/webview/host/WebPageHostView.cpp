@@ -3,11 +3,10 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/services/webview/host/WebPageHostLimits.h"
+
 namespace services {
 namespace {
-
-// The window's side before the first page names its viewport, in pixels.
-constexpr int kFirstSide = 320;
 
 void applySettings(WebKitSettings* settings) {
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
@@ -38,7 +37,7 @@ WebPageHostView::WebPageHostView() {
   window_ = gtk_offscreen_window_new();
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(view_, "size-allocate", G_CALLBACK(&WebPageHostView::onAllocated), this);
-  setViewport({kFirstSide, kFirstSide, 0, 0, 1});
+  setViewport({WebPageHostLimits::kFirstSide, WebPageHostLimits::kFirstSide, 0, 0, 1});
   gtk_widget_show_all(window_);
   takeFocus();
 }
@@ -53,6 +52,11 @@ void WebPageHostView::takeFocus() {
 WebPageHostView::~WebPageHostView() {
   gtk_widget_destroy(window_);
   g_object_unref(context_);
+}
+
+bool WebPageHostView::fits(const WebPageViewport& viewport) {
+  return std::lround(viewport.width * viewport.scale) * std::lround(viewport.height * viewport.scale) <=
+         WebPageWireLimits::kMostTilePixels;
 }
 
 void WebPageHostView::setViewport(const WebPageViewport& viewport) {

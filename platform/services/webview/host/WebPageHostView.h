@@ -27,8 +27,11 @@ class WebPageHostView {
 
   WebKitWebView* view() const { return view_; }
   WebKitWebContext* context() const { return context_; }
+  // Whether a window for `viewport` is no larger than a drawn part may be
+  // (WebPageWireLimits::kMostTilePixels).
+  static bool fits(const WebPageViewport& viewport);
   // Sizes the window and zooms the page for `viewport` (its place is the
-  // page's scroll, not the window's).
+  // page's scroll, not the window's), one that fits.
   void setViewport(const WebPageViewport& viewport);
   const WebPageViewport& viewport() const { return viewport_; }
   // The viewport's sides in device pixels.
