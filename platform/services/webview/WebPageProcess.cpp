@@ -349,7 +349,7 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
   // its share of a core unasked or over its life, or its processes, its
   // descendants with it.
   void watch() {
-    const WebPageProcessWatch::Usage usage = tree_->read();
+    const WebPageProcessWatch::Usage usage = tree_->read(now());
     std::optional<WebPageChannelRules::Busy> busy;
     {
       std::lock_guard<std::mutex> lock(mutex_);

@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,10 +28,10 @@ constexpr std::size_t kStatBytes = 512;
 constexpr std::size_t kStatusBytes = 4096;
 constexpr std::size_t kPathBytes = 64;
 constexpr std::int64_t kKibibyte = 1024;
-// The programs of a WebKit page program's tree besides its web processes:
-// its sandbox's and its network process's.
-constexpr const char* kSandboxProgram = "bwrap";
-constexpr const char* kNetworkProgram = "WebKitNetworkProcess";
+// The program of WebKit's web processes. The others of a page program's
+// tree (its sandbox's, its network process, one started and not yet
+// running its program) count in WebPageCeilings::kMostProcessesPerHost.
+constexpr const char* kWebProgram = "WebKitWebProcess";
 
 // What /proc/<pid>/<name> holds, up to `most` bytes; "" when it cannot be read.
 std::string procFile(const char* folder, const char* name, std::size_t most) {
@@ -163,41 +163,49 @@ void WebPageProcessTree::findMembers() {
   strangers_ = std::move(strangers);
 }
 
-WebPageProcessTree::Usage WebPageProcessTree::read() {
-  findMembers();
-  Usage usage;
-  usage.processes = static_cast<int>(members_.size());
-  if (members_.empty() || members_.size() > WebPageCeilings::kMostProcessesPerHost) return usage;
-  std::int64_t memory = 0;
-  double processor = 0;
-  bool networkSeen = false;
-  for (const pid_t member : members_) {
-    const std::optional<Stat> stat = statOf(member);
-    const std::int64_t bytes = memoryOf(member);
-    if (!stat || bytes < 0) continue;  // it ended since it was found
-    processor += stat->processorSeconds;
-    memory += bytes;
-    if (member == root_) continue;
-    const std::string program = programOf(member);
-    // One network process, the page program's child, is the page
-    // program's; any other process but the sandbox's runs content.
-    const bool network = program == kNetworkProgram && stat->parent == root_ && !networkSeen;
-    networkSeen = networkSeen || network;
-    if (!network && program != kSandboxProgram) ++usage.webProcesses;
+WebPageProcessTree::Usage WebPageProcessTree::read(double now) {
+  if (!foundAt_ || now - *foundAt_ >= kFindingSeconds) {
+    foundAt_ = now;
+    findMembers();
+    measure();
   }
-  processorSeconds_ = std::max(processorSeconds_, processor);
-  usage.memoryBytes = memory;
-  usage.processorSeconds = processorSeconds_;
-  return usage;
+  // Parents before their children.
+  double processor = 0;
+  for (const pid_t member : members_) {
+    if (const std::optional<Stat> stat = statOf(member)) processor += stat->processorSeconds;
+  }
+  if (!members_.empty()) usage_.processorSeconds = std::max(usage_.processorSeconds, processor);
+  return usage_;
+}
+
+void WebPageProcessTree::measure() {
+  const double processor = usage_.processorSeconds;
+  usage_ = Usage{};
+  usage_.processorSeconds = processor;
+  usage_.processes = static_cast<int>(members_.size());
+  if (members_.size() > WebPageCeilings::kMostProcessesPerHost) {
+    members_.resize(WebPageCeilings::kMostProcessesPerHost);
+    return;
+  }
+  if (members_.empty()) return;
+  usage_.memoryBytes = 0;
+  for (const pid_t member : members_) {
+    // One that ended since it was found has none.
+    usage_.memoryBytes += std::max<std::int64_t>(0, memoryOf(member));
+    if (programOf(member) == kWebProgram) ++usage_.webProcesses;
+  }
 }
 
 void WebPageProcessTree::endDescendants(double seconds) const {
   std::vector<pollfd> going;
   for (const pid_t member : members_) {
     if (member == root_) continue;
-    const int process = pidfd_open(member, 0);
+    // Signalled and waited for by a descriptor, which names the process
+    // for good once opened. (Debian's C library declares the calls for C
+    // only.)
+    const int process = static_cast<int>(syscall(SYS_pidfd_open, member, 0));
     if (process < 0) continue;  // gone already
-    pidfd_send_signal(process, SIGKILL, nullptr, 0);
+    syscall(SYS_pidfd_send_signal, process, SIGKILL, nullptr, 0);
     going.push_back({process, POLLIN, 0});
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

@@ -11,8 +11,8 @@
 // program down, parents before children. A process of the machine found
 // outside the tree is not read again while it lives: its parent changes
 // only to a process that takes orphans, and a process's orphans are its
-// own descendants, so no process outside the tree comes into it; each read
-// reads the members and the processes new since the last. At most
+// own descendants, so no process outside the tree comes into it; each
+// finding reads the members and the processes new since the last. At most
 // WebPageCeilings::kMostProcessesPerHost members are read; a tree found larger is
 // said to be so, and its page is ended.
 //
@@ -46,6 +46,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -58,15 +59,20 @@ class WebPageProcessTree {
     std::int64_t memoryBytes = -1;  // -1: not known
     double processorSeconds = -1;   // all its members' threads together; -1: not known
     int processes = 0;              // the page program included
-    int webProcesses = 0;           // those that run the page's content
+    int webProcesses = 0;           // WebKit's web processes among them
   };
+
+  // How often the members are found anew and their memory read: finding
+  // them reads the list of the machine's processes, a few hundred
+  // microseconds; their processor time is read at every read.
+  static constexpr double kFindingSeconds = 0.05;
 
   explicit WebPageProcessTree(pid_t root) : root_(root) {}
 
-  // What the page program and its descendants take now. Past
-  // WebPageCeilings::kMostProcessesPerHost members it stops reading them, and
-  // `processes` says one more.
-  Usage read();
+  // What the page program and its descendants take at `now` (seconds of
+  // real time). Past WebPageCeilings::kMostProcessesPerHost members it
+  // reads only so many, and `processes` says how many were found.
+  Usage read(double now);
 
   // Kills every descendant of the page program found at the last read
   // (the page program's children are handed to another reaper once it
@@ -76,12 +82,15 @@ class WebPageProcessTree {
  private:
   // Finds the members anew, in members_.
   void findMembers();
+  // Reads their memory and counts them, in usage_.
+  void measure();
 
   const pid_t root_;
   // The processes of the machine outside the tree, as last seen in /proc.
   std::unordered_set<pid_t> strangers_;
   std::vector<pid_t> members_;  // parents before their children, the page program first
-  double processorSeconds_ = 0;
+  std::optional<double> foundAt_;
+  Usage usage_;
 };
 
 }  // namespace services
