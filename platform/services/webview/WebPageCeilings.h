@@ -62,8 +62,9 @@ struct WebPageCeilings {
   // and the web process; room for as many again, and no more.
   static constexpr std::size_t kMostProcessesPerHost = 8;
   // The web processes of one page program: WebKit runs one for its one
-  // view (its processes are not swapped between sites, and no page is
-  // kept aside for going back), so the app's budget of page programs
+  // view (no process is swapped for another site or an opener policy, no
+  // page kept aside for going back, no worker run for another site:
+  // WebPageHostView), so the app's budget of page programs
   // (WebPageProcessBudget) bounds the processes that run pages' content.
   static constexpr int kMostWebProcessesPerHost = 1;
 

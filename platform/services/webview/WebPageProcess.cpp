@@ -432,7 +432,7 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
   std::string said_;  // what the app's log says of the end
   // The reading thread's own.
   WebPageFrameReader frames_{WebPageWireLimits::kMostFrameFromPageBytes};
-  WebPageProcessWatch watch_;  // checked by the reading thread
+  WebPageProcessWatch watch_;               // checked by the reading thread
   std::optional<WebPageProcessTree> tree_;  // the reading thread's, once started
   std::atomic<int> processId_{0};
 };

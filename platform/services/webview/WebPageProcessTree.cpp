@@ -30,7 +30,8 @@ constexpr std::size_t kPathBytes = 64;
 constexpr std::int64_t kKibibyte = 1024;
 // The program of WebKit's web processes. The others of a page program's
 // tree (its sandbox's, its network process, one started and not yet
-// running its program) count in WebPageCeilings::kMostProcessesPerHost.
+// running its program, a web process's helpers) count in
+// WebPageCeilings::kMostProcessesPerHost.
 constexpr const char* kWebProgram = "WebKitWebProcess";
 
 // What /proc/<pid>/<name> holds, up to `most` bytes; "" when it cannot be read.
@@ -69,8 +70,8 @@ std::optional<Stat> statOf(pid_t pid) {
   unsigned long long system = 0;
   long long childrenUser = 0;
   long long childrenSystem = 0;
-  if (std::sscanf(line.c_str() + close + 1, " %*c %d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu %lld %lld",
-                  &parent, &user, &system, &childrenUser, &childrenSystem) != 5) {
+  if (std::sscanf(line.c_str() + close + 1, " %*c %d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu %lld %lld", &parent,
+                  &user, &system, &childrenUser, &childrenSystem) != 5) {
     return std::nullopt;
   }
   const auto ticks = static_cast<double>(user + system) + static_cast<double>(childrenUser + childrenSystem);
@@ -152,10 +153,15 @@ void WebPageProcessTree::findMembers() {
   std::unordered_multimap<pid_t, pid_t> children;
   for (const auto& [pid, parent] : parents) children.emplace(parent, pid);
   members_.clear();
+  parents_.clear();
   if (parents.count(root_)) members_.push_back(root_);
-  for (std::size_t next = 0; next < members_.size() && members_.size() <= WebPageCeilings::kMostProcessesPerHost; ++next) {
+  for (std::size_t next = 0; next < members_.size() && members_.size() <= WebPageCeilings::kMostProcessesPerHost;
+       ++next) {
     const auto [first, last] = children.equal_range(members_[next]);
-    for (auto child = first; child != last; ++child) members_.push_back(child->second);
+    for (auto child = first; child != last; ++child) {
+      members_.push_back(child->second);
+      parents_[child->second] = members_[next];
+    }
   }
   for (const auto& [pid, parent] : parents) {
     if (std::find(members_.begin(), members_.end(), pid) == members_.end()) strangers.insert(pid);
@@ -189,10 +195,17 @@ void WebPageProcessTree::measure() {
   }
   if (members_.empty()) return;
   usage_.memoryBytes = 0;
+  std::unordered_map<pid_t, std::string> programs;
   for (const pid_t member : members_) {
     // One that ended since it was found has none.
     usage_.memoryBytes += std::max<std::int64_t>(0, memoryOf(member));
-    if (programOf(member) == kWebProgram) ++usage_.webProcesses;
+    programs[member] = programOf(member);
+  }
+  // A web process's own children (a helper it starts, and each child just
+  // forked, still running the web process's program) are not web
+  // processes WebKit started; they count among the processes.
+  for (const pid_t member : members_) {
+    if (programs[member] == kWebProgram && programs[parents_[member]] != kWebProgram) ++usage_.webProcesses;
   }
 }
 

@@ -47,6 +47,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -88,7 +89,8 @@ class WebPageProcessTree {
   const pid_t root_;
   // The processes of the machine outside the tree, as last seen in /proc.
   std::unordered_set<pid_t> strangers_;
-  std::vector<pid_t> members_;  // parents before their children, the page program first
+  std::vector<pid_t> members_;                // parents before their children, the page program first
+  std::unordered_map<pid_t, pid_t> parents_;  // of each member but the page program
   std::optional<double> foundAt_;
   Usage usage_;
 };

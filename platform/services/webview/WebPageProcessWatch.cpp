@@ -30,8 +30,7 @@ std::optional<WebPageProcessWatch::End> WebPageProcessWatch::check(const Usage& 
     return End{"the page ran more than " + std::to_string(WebPageCeilings::kMostProcessesPerHost) + " processes", ""};
   }
   if (usage.webProcesses > WebPageCeilings::kMostWebProcessesPerHost) {
-    return End{"the page ran more than " + std::to_string(WebPageCeilings::kMostWebProcessesPerHost) +
-                   " web process",
+    return End{"the page ran more than " + std::to_string(WebPageCeilings::kMostWebProcessesPerHost) + " web process",
                ""};
   }
   if (usage.memoryBytes > peak_.load()) peak_ = usage.memoryBytes;

@@ -149,6 +149,8 @@ TEST(WebPageLifeWorkTest, AProcessSpendsAtMostABurstAndAShareOfACore) {
 }
 
 constexpr std::int64_t kMebibyte = 1 << 20;
+// A page program whose child takes memory and ends its first thread.
+constexpr const char* kMainThreadLeavesProgram = "webpage_main_thread_leaves";
 
 // A page program run as a web view runs it, under `ceilings`: why it ended.
 class WatchedProgram {
@@ -180,12 +182,18 @@ class WebPageProcessTreeTest : public ::testing::Test {
   static void TearDownTestSuite() { delete std::exchange(display_, nullptr); }
 
   static WebPageProgram host() { return {besideThisProgram(kPageHostProgramName), {}, display_->environment()}; }
+  // The app's ceilings, but for the warm-up: the host's first page starts
+  // WebKit's processes, seconds on a busy machine.
+  static WebPageCeilings hostCeilings() {
+    WebPageCeilings ceilings;
+    ceilings.warmUpSeconds = supporttest::inSeconds(supporttest::kBulkLimit);
+    return ceilings;
+  }
 
   // The host warmed up: its web and network processes run its own small page.
   static bool warmUp(WebPageProcess& process) {
-    const std::optional<WebPageFrame> done =
-        process.request(WebPageWriter(WebPageKind::WarmUp).header({1, 1}).take(), 1,
-                        supporttest::inSeconds(supporttest::kBulkLimit));
+    const std::optional<WebPageFrame> done = process.request(WebPageWriter(WebPageKind::WarmUp).header({1, 1}).take(),
+                                                             1, supporttest::inSeconds(supporttest::kBulkLimit));
     return done && done->kind == WebPageKind::Done;
   }
   // Has the page run `script`; its answer, if it gave one.
@@ -206,7 +214,7 @@ TEST_F(WebPageProcessTreeTest, MemoryOfAChildWhoseFirstThreadEndedIsMeasured) {
   constexpr std::int64_t kCeilingMebibytes = 64;
   WebPageCeilings ceilings;
   ceilings.memoryBytes = kCeilingMebibytes * kMebibyte;
-  WatchedProgram program(ceilings, WebPageProgram{besideThisProgram("webpage_main_thread_leaves"),
+  WatchedProgram program(ceilings, WebPageProgram{besideThisProgram(kMainThreadLeavesProgram),
                                                   {std::to_string(2 * kCeilingMebibytes)}});
   program.process().send(encodeBridgeAnswer(0, ""));  // any frame starts the process
   EXPECT_EQ(program.endReason(), "the page took more than 64 MiB");
@@ -232,7 +240,7 @@ std::int64_t ownMemoryOf(pid_t pid) {
 // host's memory ceiling, though the host itself stays far within it.
 TEST_F(WebPageProcessTreeTest, APageFillingItsWebProcessIsEndedPastTheHostsCeiling) {
   constexpr std::int64_t kCeilingMebibytes = 512;
-  WebPageCeilings ceilings;
+  WebPageCeilings ceilings = hostCeilings();
   ceilings.memoryBytes = kCeilingMebibytes * kMebibyte;
   WatchedProgram program(ceilings, host());
   ASSERT_TRUE(warmUp(program.process()));
@@ -241,14 +249,12 @@ TEST_F(WebPageProcessTreeTest, APageFillingItsWebProcessIsEndedPastTheHostsCeili
   EXPECT_FALSE(evaluate(program.process(), "new Uint8Array(1024 * 1024 * 1024).fill(1).length"));
   EXPECT_EQ(program.endReason(), "the page took more than 512 MiB");
   EXPECT_GT(program.process().peakMemoryBytes(), ceilings.memoryBytes);
-  std::printf("host alone %lld MiB; with its processes at most %lld MiB\n", static_cast<long long>(own / kMebibyte),
-              static_cast<long long>(program.process().peakMemoryBytes() / kMebibyte));
 }
 
 // A page whose script spins in its web process once it answered is ended
 // as working unasked: the host idles, but the processor time is its tree's.
 TEST_F(WebPageProcessTreeTest, APageSpinningInItsWebProcessIsEndedAsWorkingUnasked) {
-  WatchedProgram program(WebPageCeilings{}, host());
+  WatchedProgram program(hostCeilings(), host());
   ASSERT_TRUE(warmUp(program.process()));
   EXPECT_TRUE(evaluate(program.process(), "setTimeout(function () { while (true) {} }, 0); 'spinning'"));
   EXPECT_EQ(program.endReason(), WebPageCeilings::kWorkedUnasked);

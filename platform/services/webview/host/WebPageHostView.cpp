@@ -8,7 +8,27 @@
 namespace services {
 namespace {
 
+// What would have WebKit start a web process besides the view's one: a
+// page whose opener and embedder policies put it in a group of its own
+// (WebKit swaps its process even with swaps between sites off), and
+// workers that serve pages of any site (a site's worker runs in a process
+// of that site). The phone's web view has none of them.
+constexpr const char* kFeaturesOff[] = {"CrossOriginOpenerPolicy", "CrossOriginEmbedderPolicy", "XServiceWorkers",
+                                        "XSharedWorker"};
+
+void turnOff(WebKitSettings* settings, const char* identifier) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize each = 0; each < webkit_feature_list_get_length(features); ++each) {
+    WebKitFeature* feature = webkit_feature_list_get(features, each);
+    if (g_strcmp0(webkit_feature_get_identifier(feature), identifier) == 0) {
+      webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    }
+  }
+  webkit_feature_list_unref(features);
+}
+
 void applySettings(WebKitSettings* settings) {
+  for (const char* feature : kFeaturesOff) turnOff(settings, feature);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
