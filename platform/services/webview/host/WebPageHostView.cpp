@@ -13,8 +13,8 @@ namespace {
 // (WebKit swaps its process even with swaps between sites off), and
 // workers that serve pages of any site (a site's worker runs in a process
 // of that site). The phone's web view has none of them.
-constexpr const char* kFeaturesOff[] = {"CrossOriginOpenerPolicy", "CrossOriginEmbedderPolicy", "XServiceWorkers",
-                                        "XSharedWorker"};
+constexpr const char* kFeaturesOff[] = {"CrossOriginOpenerPolicy", "CrossOriginEmbedderPolicy", "ServiceWorkers",
+                                        "SharedWorker"};
 
 void turnOff(WebKitSettings* settings, const char* identifier) {
   WebKitFeatureList* features = webkit_settings_get_all_features();
