@@ -59,7 +59,9 @@ struct WebPageCeilings {
   static constexpr const char* kSpentItsShare = "the page took more than its share of the processor";
   // The processes a page program and its descendants may be: itself,
   // WebKit's network process, and for its web process the sandbox's two
-  // and the web process; room for as many again, and no more.
+  // and the web process, five; and room for a few on their way (a child
+  // forked and not yet running its program, a helper the web process
+  // starts).
   static constexpr std::size_t kMostProcessesPerHost = 8;
   // The web processes of one page program: WebKit runs one for its one
   // view (no process is swapped for another site or an opener policy, no
