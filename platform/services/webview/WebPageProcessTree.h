@@ -13,8 +13,8 @@
 // only to a process that takes orphans, and a process's orphans are its
 // own descendants, so no process outside the tree comes into it; each
 // finding reads the members and the processes new since the last. At most
-// WebPageCeilings::kMostProcessesPerHost members are read; a tree found larger is
-// said to be so, and its page is ended.
+// WebPageCeilings::kMostProcessesPerHost members are read; a tree found
+// larger is said to be so, and its page is ended.
 //
 // Memory is each member's resident memory of its own (anonymous) and
 // shared (shared memory objects: the drawn tiles WebKit's processes pass
@@ -26,7 +26,7 @@
 // member's proportional share (Pss, /proc/<pid>/smaps_rollup) would count
 // a shared page once over the processes that share it, but the kernel
 // walks every page to answer it: milliseconds per WebKit process, too
-// slow for a watch that checks every few milliseconds.
+// slow for a watch that reads it twenty times a second.
 //
 // Processor time is each member's, its threads together, and that of its
 // children it reaped (/proc/<pid>/stat: utime, stime, cutime, cstime): a
@@ -37,7 +37,7 @@
 // that leaves the tree (its parent ended first, and a reaper outside the
 // tree took it) takes its time with it, which the page keeps spent. What
 // is not counted: a process from the time it left the tree so, and one
-// that started and ended between two reads, but for what its reaper's
+// that started and ended between two findings, but for what its reaper's
 // times hold once it was reaped. WebKit's web processes orphan nothing
 // outside their sandbox, and the page program's children end with it.
 //
