@@ -35,11 +35,11 @@
 // are read before their children, so a child reaped between two reads is
 // missed once rather than counted twice. The total never falls: a process
 // that leaves the tree (its parent ended first, and a reaper outside the
-// tree took it) takes its time with it, which the page keeps spent. What
-// is not counted: a process from the time it left the tree so, and one
-// that started and ended between two findings, but for what its reaper's
-// times hold once it was reaped. WebKit's web processes orphan nothing
-// outside their sandbox, and the page program's children end with it.
+// tree took it) takes its time with it, which the page keeps spent; what
+// it spends from then on is not counted. WebKit's web processes orphan
+// nothing outside their sandbox, and the page program's children end with
+// it. A child that started and ended between two findings counts in its
+// parent's times once reaped.
 //
 // Thread safety: one thread reads (the page process's watcher).
 
