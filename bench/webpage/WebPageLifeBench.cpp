@@ -27,7 +27,7 @@
 #include "bench/webpage/WebPageBenchLoads.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/webview/UIWebView.h"
-#include "platform/services/webview/WebPageProcessWatch.h"
+#include "platform/services/webview/WebPageProcessTree.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIWindow.h"
@@ -53,6 +53,10 @@ std::string pageAddress(const std::string& path) {
   return "http://127.0.0.1:" + std::to_string(server().port()) + path;
 }
 
+// The processor time of page process `process` and every process it
+// started, as its watch reads it.
+double processorSecondsOf(int process) { return services::WebPageProcessTree(process).read(0).processorSeconds; }
+
 // A web view of `width` x `height` loading `path`; answers the page
 // process's processor time at the load's end (-1 when it did not finish).
 double loadIn(services::UIWebView& webView, const std::string& path) {
@@ -61,7 +65,7 @@ double loadIn(services::UIWebView& webView, const std::string& path) {
   webView.loadRequest(pageAddress(path));
   serveUntil([&] { return !end->outcome.empty(); }, kMostLoadSeconds);
   if (end->outcome.empty()) return -1;
-  return services::WebPageProcessWatch::usageOf(webView.pageProcessId()).processorSeconds;
+  return processorSecondsOf(webView.pageProcessId());
 }
 
 void BM_ScrollLongPage(benchmark::State& state) {
@@ -74,7 +78,7 @@ void BM_ScrollLongPage(benchmark::State& state) {
     window->addSubview(webView);
     if (loadIn(*webView, "/long") < 0) state.SkipWithError("the long page did not load");
     const int process = webView->pageProcessId();
-    const double before = services::WebPageProcessWatch::usageOf(process).processorSeconds;
+    const double before = processorSecondsOf(process);
     const auto scroll = webView->scrollView();
     const double bottom = scroll->contentSize().height - kTabletHeight;
     double step = kScrollStep;
@@ -88,7 +92,7 @@ void BM_ScrollLongPage(benchmark::State& state) {
       scroll->setContentOffset({0, next});
       serveUntil([] { return false; }, tick * kScrollIntervalSeconds - secondsSince(started));
     }
-    const double spent = services::WebPageProcessWatch::usageOf(process).processorSeconds - before;
+    const double spent = processorSecondsOf(process) - before;
     state.counters["page_cpu_s"] = spent;
     state.counters["page_cpu_share"] = spent / secondsSince(started);
     if (webView->pageProcessId() != process) state.SkipWithError("the page process was ended");

@@ -1,8 +1,9 @@
 #pragma once
 // WebPageCeilings: what one page process may take of the app's machine
-// before the app ends it (WebPageProcess watches them): its resident
-// memory, the real time of each request of the app's, and its processor
-// time. A request may take its own share of processor time (a draw
+// before the app ends it (WebPageProcess watches them), its descendants
+// (WebKit's processes) with it: their memory, the real time of each
+// request of the app's, their processor time, and how many processes it
+// runs. A request may take its own share of processor time (a draw
 // milliseconds, a script within the page's script budget, a load one core
 // over its time ceiling, the spare's warm-up a few seconds, and the
 // pictures of one page one allowance between them, however many requests
@@ -23,6 +24,7 @@
 //
 // Thread safety: a value.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -55,8 +57,21 @@ struct WebPageCeilings {
   static constexpr double kDefaultLifeBurstSeconds = kDefaultLoadSeconds;
   static constexpr double kDefaultLifeCoreShare = 0.1;
   static constexpr const char* kSpentItsShare = "the page took more than its share of the processor";
+  // The processes a page program and its descendants may be: itself,
+  // WebKit's network process, and for its web process the sandbox's two
+  // and the web process, five; and room for a few on their way (a child
+  // forked and not yet running its program, a helper the web process
+  // starts).
+  static constexpr std::size_t kMostProcessesPerHost = 8;
+  // The web processes of one page program: WebKit runs one for its one
+  // view (no process is swapped for another site or an opener policy, no
+  // page kept aside for going back, no worker run for another site:
+  // WebPageHostView), so the app's budget of page programs
+  // (WebPageProcessBudget) bounds the processes that run pages' content.
+  static constexpr int kMostWebProcessesPerHost = 1;
 
-  // Resident memory of the page process.
+  // Memory of the page process and its descendants, their own and shared
+  // (WebPageProcessTree).
   std::int64_t memoryBytes = kDefaultMemoryBytes;
   // Real time the page process may take for one load, picture, width or
   // script request, for one drawing, and for its warm-up (processor time

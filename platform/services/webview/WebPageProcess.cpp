@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -187,6 +188,7 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
     socket_ = started->socket;
     pid_ = started->pid;
     processId_ = pid_;
+    tree_.emplace(pid_);
     logReader_ = std::make_shared<WebPageProcessLogReader>(started->log, pid_, program_.path);
     std::thread([reader = logReader_] { reader->run(); }).detach();
     thread_ = std::thread([self = shared_from_this()] { self->run(); });
@@ -343,10 +345,11 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
     if (!out_.writeTo(socket_, [this](const WebPageFrame& frame) { rules_.delivered(frame); })) finish(kProcessEnded);
   }
 
-  // Ends the process past its memory, the time of the request it is on, or
-  // its share of a core unasked.
+  // Ends the process past its memory, the time of the request it is on,
+  // its share of a core unasked or over its life, or its processes, its
+  // descendants with it.
   void watch() {
-    const WebPageProcessWatch::Usage usage = WebPageProcessWatch::usageOf(pid_);
+    const WebPageProcessWatch::Usage usage = tree_->read(now());
     std::optional<WebPageChannelRules::Busy> busy;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -365,6 +368,9 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
       endedByItself = reason_ == kProcessEnded;
     }
     const ReapedPageProgram reaped = reapPageProgram(pid_, endedByItself ? kEndingSeconds : 0);
+    // WebKit's processes end with their page program, but not at once:
+    // its place is free once they have gone too.
+    tree_->endDescendants(kEndingSeconds);
     const std::string why = logReader_->whyItEnds(kLogEndingSeconds);
     std::string said;
     {
@@ -426,7 +432,8 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
   std::string said_;  // what the app's log says of the end
   // The reading thread's own.
   WebPageFrameReader frames_{WebPageWireLimits::kMostFrameFromPageBytes};
-  WebPageProcessWatch watch_;  // checked by the reading thread
+  WebPageProcessWatch watch_;               // checked by the reading thread
+  std::optional<WebPageProcessTree> tree_;  // the reading thread's, once started
   std::atomic<int> processId_{0};
 };
 

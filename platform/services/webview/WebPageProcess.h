@@ -12,9 +12,10 @@
 // answer is written to the socket). It stops reading while the frames it
 // handed to the main queue are not yet taken past a bound
 // (WebPageChannelBounds; the page process then waits on a full socket),
-// and between frames it checks the process against its ceilings
-// (WebPageCeilings, WebPageProcessWatch): its resident memory, the time of
-// the request it is busy with, and the processor time it spends unasked
+// and between frames it checks the process, with the processes it started
+// (WebPageProcessTree: WebKit's), against its ceilings (WebPageCeilings,
+// WebPageProcessWatch): their memory, the time of the request it is busy
+// with, how many processes run, and the processor time they spend unasked
 // (while no request of the app's is open, or past the request's own
 // processor ceiling): a page that works unasked (a script or thread
 // spinning once its page is shown, a process started ahead busy on
@@ -25,8 +26,8 @@
 // signal or exit status, a broken rule), is said once in the app's log, as
 // a report, in a line of the process after its own lines; so is a program
 // that could not start, with why.
-// Its place in the app's count of page processes is freed once it has gone
-// (whenGone). A process that dies, is killed from outside or breaks the
+// Its place in the app's count of page processes is freed once it and the
+// processes it started have gone (whenGone). A process that dies, is killed from outside or breaks the
 // protocol ends the channel too. A request's time counts from when the
 // process starts on it (the reply to the one before has come) to its
 // reply, bridge calls it makes included. While the main thread waits in

@@ -8,7 +8,10 @@
 // it shows and, while it loads the next, one for the load; each is counted
 // from the moment it is granted until it has exited and been reaped,
 // however it ends: a process told to go still runs (a killed one tears its
-// memory down), so its place is free only once it has gone.
+// memory down), so its place is free only once it has gone, with the
+// processes it started (WebKit's network process and its one web process,
+// WebPageProcessTree): a place is a page process and the web process that
+// runs its page's content.
 //   - At most kMostLiveProcesses page processes live at once. A view whose
 //     load needs one past the limit waits for the next place freed and
 //     first makes room, unless a process on its way out frees one no view

@@ -1,14 +1,14 @@
 #pragma once
 // WebPageProcessWatch: the checks of one page process against its
-// ceilings (WebPageCeilings), which its watcher makes between frames: its
-// resident memory, the real time of the request it is busy with, the
-// processor time it spends unasked (WebPageUnaskedWork) and what it spends
-// over its life, asked or not (WebPageLifeWork), all read from /proc. It decides; the watcher ends the process.
+// ceilings (WebPageCeilings), which its watcher makes between frames, over
+// the process and its descendants (WebPageProcessTree): their memory, the
+// real time of the request it is busy with, the processor time they spend
+// unasked (WebPageUnaskedWork) and over their life, asked or not
+// (WebPageLifeWork), and how many processes it runs. It decides; the
+// watcher ends the process.
 //
 // Thread safety: check() on one thread (the watcher's); peakMemoryBytes()
 // on any.
-
-#include <sys/types.h>
 
 #include <atomic>
 #include <cstdint>
@@ -17,6 +17,7 @@
 
 #include "platform/services/webview/WebPageCeilings.h"
 #include "platform/services/webview/WebPageLifeWork.h"
+#include "platform/services/webview/WebPageProcessTree.h"
 #include "platform/services/webview/WebPageUnaskedWork.h"
 #include "platform/services/webview/engine/WebPageChannelRules.h"
 
@@ -24,12 +25,7 @@ namespace services {
 
 class WebPageProcessWatch {
  public:
-  // What process `pid` has taken, read at one moment.
-  struct Usage {
-    std::int64_t residentBytes = -1;  // -1: not known
-    double processorSeconds = -1;     // its threads together; -1: not known
-  };
-  static Usage usageOf(pid_t pid);
+  using Usage = WebPageProcessTree::Usage;
 
   // Why the process is ended, and what the app's log says of it ("" when
   // the reason says enough).

@@ -9,7 +9,10 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -483,6 +486,59 @@ TEST_F(WebPageHostTest, EndsWithItsSocketAndAtAFrameItCannotRead) {
   ASSERT_TRUE(reaped.exited);
   EXPECT_TRUE(WIFEXITED(reaped.status) && WEXITSTATUS(reaped.status) == kHostUnreadableStatus)
       << pageProcessEnding(reaped.status);
+}
+
+// The web processes WebKit started for host `host`: its descendants that
+// run WebKit's web process program, but for their own children.
+std::vector<pid_t> webProcessesOf(pid_t host) {
+  struct Process {
+    pid_t parent = 0;
+    bool web = false;
+  };
+  std::map<pid_t, Process> processes;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink(entry.path() / "exe", error);
+    if (line.rfind(')') == std::string::npos) continue;
+    const pid_t parent = std::stoi(line.substr(line.rfind(')') + 4));
+    processes[std::stoi(name)] = {parent, !error && program.filename() == "WebKitWebProcess"};
+  }
+  const auto descends = [&](pid_t pid) {
+    for (pid_t at = pid; processes.count(at); at = processes[at].parent) {
+      if (at == host) return true;
+    }
+    return false;
+  };
+  std::vector<pid_t> web;
+  for (const auto& [pid, process] : processes) {
+    const auto parent = processes.find(process.parent);
+    if (process.web && (parent == processes.end() || !parent->second.web) && descends(pid)) web.push_back(pid);
+  }
+  return web;
+}
+
+// The host runs one web process whatever its pages do: a page of another
+// site, and one whose opener and embedder policies would have WebKit give
+// it a process of its own, load in the process the first page loaded in.
+TEST_F(WebPageHostTest, PagesOfEverySiteLoadInItsOneWebProcess) {
+  server_.setPage("/", {"<p>first</p>"});
+  server_.setPage("/isolated",
+                  {"<p>isolated</p>",
+                   200,
+                   {{"Cross-Origin-Opener-Policy", "same-origin"}, {"Cross-Origin-Embedder-Policy", "require-corp"}}});
+  ASSERT_TRUE(load("/"));
+  const std::vector<pid_t> first = webProcessesOf(host_->pid());
+  ASSERT_EQ(first.size(), 1u);
+  const std::string otherSite = "http://localhost:" + std::to_string(server_.port());
+  for (const std::string& path : {"/", "/isolated"}) {
+    ASSERT_TRUE(laidOut(loadURL(otherSite + path))) << path;
+    EXPECT_EQ(webProcessesOf(host_->pid()), first) << path;
+  }
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ class PageHost {
   PageHost& operator=(const PageHost&) = delete;
 
   bool started() const { return started_.has_value(); }
+  pid_t pid() const { return started_->pid; }
 
   void send(const WebPageFrame& frame) {
     const std::string bytes = frameBytes(frame);

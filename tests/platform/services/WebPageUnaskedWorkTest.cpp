@@ -1,19 +1,28 @@
 // The processor time a page process spends unasked, judged window by
 // window, and over its life, sampled as the page process's watcher samples
-// it.
+// it; and the watch of a real page program, which measures the memory and
+// work of every process it started: WebKit's web process, whose first
+// thread may end.
 
 #include "platform/services/webview/WebPageUnaskedWork.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/services/webview/WebPageCeilings.h"
+#include "platform/services/webview/WebPageDisplay.h"
 #include "platform/services/webview/WebPageLifeWork.h"
 #include "platform/services/webview/WebPageProcess.h"
+#include "platform/services/webview/WebPageProcessSpawn.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/Timeouts.h"
+#include "tests/support/Wait.h"
 
 namespace services {
 namespace {
@@ -137,6 +146,118 @@ TEST(WebPageLifeWorkTest, AProcessSpendsAtMostABurstAndAShareOfACore) {
       EXPECT_NEAR(at, each.endedAt, 2 * kSample) << each.name;
     }
   }
+}
+
+constexpr std::int64_t kMebibyte = 1 << 20;
+// A page program whose child takes memory and ends its first thread.
+constexpr const char* kMainThreadLeavesProgram = "webpage_main_thread_leaves";
+
+// A page program run as a web view runs it, under `ceilings`: why it ended.
+class WatchedProgram {
+ public:
+  WatchedProgram(const WebPageCeilings& ceilings, WebPageProgram program) : process_(ceilings, std::move(program)) {
+    process_.setHandlers(nullptr, [this](const std::string& reason) { reason_ = reason; });
+  }
+
+  WebPageProcess& process() { return process_; }
+  // Why it ended, once it did within the limit; else "".
+  std::string endReason() {
+    supporttest::waitUntil([&] { return !reason_.empty(); }, supporttest::kBulkLimit);
+    return reason_;
+  }
+
+ private:
+  WebPageProcess process_;
+  std::string reason_;
+};
+
+// Page programs watched with every process they start, on real time; the
+// WebKit page host on the app's display.
+class WebPageProcessTreeTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    display_ = new WebPageDisplay();
+    ASSERT_TRUE(display_->start()) << display_->error();
+  }
+  static void TearDownTestSuite() { delete std::exchange(display_, nullptr); }
+
+  static WebPageProgram host() { return {besideThisProgram(kPageHostProgramName), {}, display_->environment()}; }
+  // The app's ceilings, but for the warm-up: the host's first page starts
+  // WebKit's processes, seconds on a busy machine.
+  static WebPageCeilings hostCeilings() {
+    WebPageCeilings ceilings;
+    ceilings.warmUpSeconds = supporttest::inSeconds(supporttest::kBulkLimit);
+    return ceilings;
+  }
+
+  // The host warmed up: its web and network processes run its own small page.
+  static bool warmUp(WebPageProcess& process) {
+    const std::optional<WebPageFrame> done = process.request(WebPageWriter(WebPageKind::WarmUp).header({1, 1}).take(),
+                                                             1, supporttest::inSeconds(supporttest::kBulkLimit));
+    return done && done->kind == WebPageKind::Done;
+  }
+  // Has the page run `script`; its answer, if it gave one.
+  static std::optional<WebPageFrame> evaluate(WebPageProcess& process, const std::string& script) {
+    return process.request(encodeTextMessage(WebPageKind::Evaluate, {1, 2}, script), 2,
+                           supporttest::inSeconds(supporttest::kBulkLimit));
+  }
+
+  supporttest::TestEnvironment env_{supporttest::TestEnvironment::Time::Real};
+  static WebPageDisplay* display_;
+};
+
+WebPageDisplay* WebPageProcessTreeTest::display_ = nullptr;
+
+// A page program whose memory lies in a child whose first thread ended is
+// measured with it, and ended past its ceiling.
+TEST_F(WebPageProcessTreeTest, MemoryOfAChildWhoseFirstThreadEndedIsMeasured) {
+  constexpr std::int64_t kCeilingMebibytes = 64;
+  WebPageCeilings ceilings;
+  ceilings.memoryBytes = kCeilingMebibytes * kMebibyte;
+  WatchedProgram program(ceilings, WebPageProgram{besideThisProgram(kMainThreadLeavesProgram),
+                                                  {std::to_string(2 * kCeilingMebibytes)}});
+  program.process().send(encodeBridgeAnswer(0, ""));  // any frame starts the process
+  EXPECT_EQ(program.endReason(), "the page took more than 64 MiB");
+}
+
+// The memory of the host's own process, read as the watch reads each.
+std::int64_t ownMemoryOf(pid_t pid) {
+  std::FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "re");
+  if (!status) return -1;
+  char line[256];
+  std::int64_t kibibytes = 0;
+  while (std::fgets(line, sizeof line, status)) {
+    long long value = 0;
+    if (std::sscanf(line, "RssAnon: %lld", &value) == 1 || std::sscanf(line, "RssShmem: %lld", &value) == 1) {
+      kibibytes += value;
+    }
+  }
+  std::fclose(status);
+  return kibibytes * 1024;
+}
+
+// A page that fills a large buffer in its web process is ended past the
+// host's memory ceiling, though the host itself stays far within it.
+TEST_F(WebPageProcessTreeTest, APageFillingItsWebProcessIsEndedPastTheHostsCeiling) {
+  constexpr std::int64_t kCeilingMebibytes = 512;
+  WebPageCeilings ceilings = hostCeilings();
+  ceilings.memoryBytes = kCeilingMebibytes * kMebibyte;
+  WatchedProgram program(ceilings, host());
+  ASSERT_TRUE(warmUp(program.process()));
+  const std::int64_t own = ownMemoryOf(program.process().processId());
+  EXPECT_LT(own, ceilings.memoryBytes / 4);
+  EXPECT_FALSE(evaluate(program.process(), "new Uint8Array(1024 * 1024 * 1024).fill(1).length"));
+  EXPECT_EQ(program.endReason(), "the page took more than 512 MiB");
+  EXPECT_GT(program.process().peakMemoryBytes(), ceilings.memoryBytes);
+}
+
+// A page whose script spins in its web process once it answered is ended
+// as working unasked: the host idles, but the processor time is its tree's.
+TEST_F(WebPageProcessTreeTest, APageSpinningInItsWebProcessIsEndedAsWorkingUnasked) {
+  WatchedProgram program(hostCeilings(), host());
+  ASSERT_TRUE(warmUp(program.process()));
+  EXPECT_TRUE(evaluate(program.process(), "setTimeout(function () { while (true) {} }, 0); 'spinning'"));
+  EXPECT_EQ(program.endReason(), WebPageCeilings::kWorkedUnasked);
 }
 
 }  // namespace

@@ -8,12 +8,34 @@
 namespace services {
 namespace {
 
+// What would have WebKit start a web process besides the view's one: a
+// page whose opener and embedder policies put it in a group of its own
+// (WebKit swaps its process even with swaps between sites off), and
+// workers that serve pages of any site (a site's worker runs in a process
+// of that site). The phone's web view has none of them.
+constexpr const char* kFeaturesOff[] = {"CrossOriginOpenerPolicy", "CrossOriginEmbedderPolicy", "ServiceWorkers",
+                                        "SharedWorker"};
+
+void turnOff(WebKitSettings* settings, const char* identifier) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize each = 0; each < webkit_feature_list_get_length(features); ++each) {
+    WebKitFeature* feature = webkit_feature_list_get(features, each);
+    if (g_strcmp0(webkit_feature_get_identifier(feature), identifier) == 0) {
+      webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    }
+  }
+  webkit_feature_list_unref(features);
+}
+
 void applySettings(WebKitSettings* settings) {
+  for (const char* feature : kFeaturesOff) turnOff(settings, feature);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
+  // No page is kept aside, in a web process of its own, for going back.
+  webkit_settings_set_enable_page_cache(settings, FALSE);
   // The display is a virtual X server without GL: WebKit draws in software.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
@@ -21,7 +43,13 @@ void applySettings(WebKitSettings* settings) {
 }  // namespace
 
 WebPageHostView::WebPageHostView() {
-  context_ = webkit_web_context_new_ephemeral();
+  // One web process for the view, whatever sites it goes to: the app
+  // bounds the processes that run pages' content by bounding page
+  // programs, each with its one web process (WebPageCeilings).
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+  context_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
+                                             "process-swap-on-cross-site-navigation-enabled", FALSE, nullptr));
+  g_object_unref(data);
   webkit_web_context_set_sandbox_enabled(context_, TRUE);
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context_));
