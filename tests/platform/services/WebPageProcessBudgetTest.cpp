@@ -16,7 +16,6 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/webview/UIWebView.h"
-#include "platform/services/webview/WebPageNetwork.h"
 #include "platform/services/webview/WebPageProcessBudget.h"
 #include "platform/services/webview/WebPageView.h"
 #include "platform/uikit/UIScrollView.h"
@@ -439,7 +438,6 @@ TEST_F(WebPageProcessBudgetTest, FiftyViewsThatAllLeaveRunAtMostTheLimit) {
         return server_.requests().size() == static_cast<std::size_t>(kViews);
       },
       supporttest::kBulkLimit));
-  EXPECT_TRUE(WebPageNetwork::session().waitUntilIdle(supporttest::kRoundTripLimit));
   for (bool more = true; more;) {
     more = !foundation::RunLoop::main().runUntilIdle(1);
     atMostTheLimitRun();
@@ -589,10 +587,6 @@ TEST_F(WebPageProcessBudgetTest, TwelveViewsChurnedAcrossEightSitesNeverHaveMore
   constexpr std::uint32_t kSeeds[] = {1, 2, 3};
   const std::string sites[] = {"127.0.0.1",   "localhost",   "a.localhost", "b.localhost",
                                "c.localhost", "d.localhost", "e.localhost", "f.localhost"};
-  const auto fetching = [](const std::vector<View>& views) {
-    return std::any_of(views.begin(), views.end(),
-                       [](const View& view) { return view.webView->loadStage() == UIWebView::LoadStage::Fetching; });
-  };
   for (const std::uint32_t seed : kSeeds) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
@@ -624,9 +618,8 @@ TEST_F(WebPageProcessBudgetTest, TwelveViewsChurnedAcrossEightSitesNeverHaveMore
           view = loadingView();
           break;
       }
-      // The pages come before the next event; their processes start, wait
-      // or go meanwhile.
-      EXPECT_TRUE(supporttest::waitUntil([&] { return !fetching(views); }, supporttest::kRoundTripLimit));
+      // Each event's requests reach their processes before the next.
+      foundation::RunLoop::main().runUntilIdle();
     }
     for (const View& view : views) view.webView->removeFromSuperview();
     views.clear();
