@@ -846,10 +846,12 @@ TEST_P(WebPageLoadEndTest, WhatAPersonSeesOnceALoadEnds) {
 
 INSTANTIATE_TEST_SUITE_P(RealProgram, WebPageLoadEndTest, ::testing::Values(true));
 
-INSTANTIATE_TEST_SUITE_P(PagePrograms, WebPageLifeTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "RealProgram" : "ProgramHoldingItsLoads";
-                         });
+// Each program a suite of its own, so each runs beside the other.
+const auto kProgramName = [](const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "RealProgram" : "ProgramHoldingItsLoads";
+};
+INSTANTIATE_TEST_SUITE_P(PageHost, WebPageLifeTest, ::testing::Values(true), kProgramName);
+INSTANTIATE_TEST_SUITE_P(HoldingProgram, WebPageLifeTest, ::testing::Values(false), kProgramName);
 
 // What a walk's view's delegate hears, checked against the rules as it
 // hears them.

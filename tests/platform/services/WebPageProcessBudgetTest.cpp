@@ -173,6 +173,10 @@ class WebPageProcessBudgetTest : public ::testing::Test {
       std::make_shared<uikit::UIWindow>(uikit::CGRectMake(0, 0, kViewSide, kViewSide));
 };
 
+// The cases of many views, as a suite of their own so it runs beside the
+// others: each view's page starts WebKit's processes.
+class WebPageProcessBudgetManyViewsTest : public WebPageProcessBudgetTest {};
+
 // Views past the limit keep at most the limit alive. A view starting one
 // takes the process of the view hidden longest, then of the next hidden;
 // when every process is held by a view in a window, a view loading waits
@@ -303,7 +307,7 @@ TEST_F(WebPageProcessBudgetTest, EveryProcessCountsFromItsStartToItsEnd) {
 // shown's place. Views loading their first pages at once past the limit in
 // one window: as many as the limit are shown, the others load on (no
 // notice), each shown once another view leaves the window.
-TEST_F(WebPageProcessBudgetTest, ViewsCrossingSitesStayWithinTheLimit) {
+TEST_F(WebPageProcessBudgetManyViewsTest, ViewsCrossingSitesStayWithinTheLimit) {
   std::vector<View> views;
   for (int i = 0; i < Budget::kMostLiveProcesses; ++i) views.push_back(shownView());
   for (View& view : views) {
@@ -365,7 +369,7 @@ TEST_F(WebPageProcessBudgetTest, DestroyingViewsEndsTheirProcesses) {
 // place goes on to the next view in a window that waits or back to the
 // budget, never into a process nobody counts. 15 s on, no view out of its
 // window holds a process and the budget counts what runs.
-TEST_F(WebPageProcessBudgetTest, ViewsLeavingInTheTurnOfTheirGrantLeaveNoProcessUncounted) {
+TEST_F(WebPageProcessBudgetManyViewsTest, ViewsLeavingInTheTurnOfTheirGrantLeaveNoProcessUncounted) {
   struct Case {
     int views;
     int leavingOfEachKind;
@@ -409,7 +413,7 @@ TEST_F(WebPageProcessBudgetTest, ViewsLeavingInTheTurnOfTheirGrantLeaveNoProcess
 // still fetching) and all leave: at most the limit run at every moment,
 // their fetches ending after they left included, and none once the delay
 // passed.
-TEST_F(WebPageProcessBudgetTest, FiftyViewsThatAllLeaveRunAtMostTheLimit) {
+TEST_F(WebPageProcessBudgetManyViewsTest, FiftyViewsThatAllLeaveRunAtMostTheLimit) {
   constexpr int kViews = 50;
   // Each fetch ends its connection, so the server's few threads serve the
   // next at once.
@@ -580,7 +584,7 @@ TEST_F(WebPageProcessBudgetTest, ALoadThatTookItsOwnPageShownsPlaceEndsWithThatP
 // list of this process's children every millisecond, at most the limit of
 // page processes is alive at every sample, those killed and not yet
 // reaped included, and the budget counts what runs once the churn ends.
-TEST_F(WebPageProcessBudgetTest, TwelveViewsChurnedAcrossEightSitesNeverHaveMoreThanTheLimitAlive) {
+TEST_F(WebPageProcessBudgetManyViewsTest, TwelveViewsChurnedAcrossEightSitesNeverHaveMoreThanTheLimitAlive) {
   constexpr int kViews = 12;
   constexpr int kEvents = 40;
   constexpr int kEventKinds = 7;

@@ -6,6 +6,8 @@
 
 #include "tests/peers/webpages/HostilePageProgram.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -82,9 +84,37 @@ WebPageFrame laidOut(const WebPageHeader& header) {
 int drawsAsked = 0;
 
 // The reply an honest engine with an empty page gives; it draws nothing.
+// Whether the server of `url` (an IPv4 address with a port; any other is
+// taken as reached) refuses a connection, as a browser finds before it
+// loads anything.
+bool refused(const std::string& url) {
+  const std::size_t host = url.find("://");
+  if (host == std::string::npos) return false;
+  const std::size_t colon = url.find(':', host + 3);
+  const std::size_t end = url.find('/', host + 3);
+  if (colon == std::string::npos || (end != std::string::npos && colon > end)) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(std::atoi(url.c_str() + colon + 1)));
+  if (inet_pton(AF_INET, url.substr(host + 3, colon - host - 3).c_str(), &address.sin_addr) != 1) return false;
+  const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool refusedHere =
+      probe >= 0 && connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+      errno == ECONNREFUSED;
+  if (probe >= 0) close(probe);
+  return refusedHere;
+}
+
 WebPageFrame honestReply(const WebPageFrame& request, const WebPageHeader& header) {
   switch (request.kind) {
-    case WebPageKind::Load:
+    case WebPageKind::Load: {
+      WebPageHeader loaded;
+      const std::optional<WebPageLoad> load = decodeLoad(request, loaded);
+      if (load && refused(load->url)) {
+        return encodeTextMessage(WebPageKind::LoadFailed, header, "the server refused the connection");
+      }
+      return laidOut(header);
+    }
     case WebPageKind::Picture:
     case WebPageKind::Resize:
       return laidOut(header);
