@@ -1,7 +1,8 @@
 // Bytes a page process writes to the app: the stream is cut into frames
 // under the app's frame limit, and every frame goes through each decoder
 // the app reads a page's replies and calls with (the page laid out, a part
-// drawn, a script's value, a picture asked for, a bridge call). A broken
+// drawn, a script's value, a picture asked for, a bridge call, a failed
+// load, a navigation asked, an address committed, the page's cookies). A broken
 // page process may send anything; reading it must never crash, overflow or
 // allocate past the frame. The corpus holds well-formed frames and a part
 // whose sides multiply past 64 signed bits.
@@ -26,6 +27,9 @@ void decodeEveryWay(const services::WebPageFrame& frame) {
   (void)services::decodeTextMessage(frame, header, WebPageWireLimits::kMostAddressBytes);
   (void)services::decodeTextMessage(frame, header, WebPageWireLimits::kMostJSONBytes);
   (void)services::decodeBridgeCall(frame);
+  (void)services::decodeNavigate(frame);
+  (void)services::decodeCommitted(frame);
+  (void)services::decodeCookies(frame);
 }
 
 }  // namespace

@@ -39,6 +39,8 @@ class WebPageDisplay {
  public:
   // The X server, and the program that starts it with the parent-death
   // signal asked for (util-linux's setpriv; posix_spawn cannot ask it).
+  // setpriv asks as it starts, before the server runs: an app killed in
+  // that instant leaves the server behind, as it leaves the folder.
   static constexpr const char* kServerProgram = "/usr/bin/Xvfb";
   static constexpr const char* kEndWithAppProgram = "/usr/bin/setpriv";
   // The screen the pages are drawn on: wide and tall enough for a tile of

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,8 @@ constexpr supporttest::Limit kHostFirstPageLimit = supporttest::kBulkLimit;
 constexpr WebPageViewport kHostViewport{320, 480, 0, 0, 1};
 constexpr int kHostSocketBufferBytes = 1 << 20;
 constexpr int kHostUnreadableStatus = 2;
+// What a test keeps of the host's log, to show when it fails.
+constexpr std::size_t kHostMostLogBytes = 16 * 1024;
 
 // A page host on its socket; the frames it sent, read as they come.
 class PageHost {
@@ -65,28 +68,40 @@ class PageHost {
   }
 
   // The next frame the host sends within `limit`; nullopt when none came.
+  // What it logs meanwhile is kept (its log pipe never fills).
   std::optional<WebPageFrame> next(supporttest::Limit limit = kRoundTripLimit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (true) {
       if (std::optional<WebPageFrame> frame = reader_.next()) return frame;
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      pollfd readable{started_->socket, POLLIN, 0};
-      if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) != 1) return std::nullopt;
+      pollfd ready[] = {{started_->socket, POLLIN, 0}, {started_->log, POLLIN, 0}};
+      if (left.count() <= 0 || poll(ready, 2, static_cast<int>(left.count())) <= 0) return std::nullopt;
       char buffer[64 * 1024];
+      if (ready[1].revents != 0) {
+        const ssize_t logged = read(started_->log, buffer, sizeof buffer);
+        if (logged > 0) said_.append(buffer, static_cast<std::size_t>(logged));
+        if (said_.size() > kHostMostLogBytes) said_.erase(0, said_.size() - kHostMostLogBytes);
+      }
+      if (ready[0].revents == 0) continue;
       const ssize_t got = read(started_->socket, buffer, sizeof buffer);
       if (got <= 0 || !reader_.add(buffer, static_cast<std::size_t>(got))) return std::nullopt;
     }
   }
+  // The end of what the host logged so far.
+  const std::string& said() const { return said_; }
 
-  // Frames until one of `kind`, which it answers; the others are kept in
-  // `passed`.
-  std::optional<WebPageFrame> until(WebPageKind kind, supporttest::Limit limit = kRoundTripLimit) {
+  // Frames until one of `kind` (any reply when `kind` is nullopt), which
+  // it answers; the others are kept in `passed`.
+  std::optional<WebPageFrame> until(std::optional<WebPageKind> kind, supporttest::Limit limit = kRoundTripLimit) {
     while (std::optional<WebPageFrame> frame = next(limit)) {
-      if (frame->kind == kind) return frame;
+      if (kind ? frame->kind == *kind : isReply(frame->kind)) return frame;
       passed.push_back(std::move(*frame));
     }
     return std::nullopt;
+  }
+  std::optional<WebPageFrame> nextReply(supporttest::Limit limit = kRoundTripLimit) {
+    return until(std::nullopt, limit);
   }
 
   // The frames of `kind` passed so far.
@@ -114,6 +129,7 @@ class PageHost {
  private:
   std::optional<StartedPageProgram> started_;
   WebPageFrameReader reader_{WebPageWireLimits::kMostFrameFromPageBytes};
+  std::string said_;
 };
 
 class WebPageHostTest : public ::testing::Test {
@@ -129,14 +145,15 @@ class WebPageHostTest : public ::testing::Test {
     host_ = std::make_unique<PageHost>(display_->environment());
     ASSERT_TRUE(host_->started());
   }
+  void TearDown() override {
+    if (HasFailure() && host_) std::cerr << "the host logged:\n" << host_->said();
+  }
 
   std::string at(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(server_.port()) + path; }
   WebPageHeader nextHeader() { return {page_, ++sequence_}; }
 
-  // Loads `url` (with the app's `cookies`, trusting `extraCaPem`) and
-  // answers the reply, a page laid out or a failure.
-  std::optional<WebPageFrame> loadURL(const std::string& url, std::vector<std::string> cookies = {},
-                                      std::string extraCaPem = {}) {
+  // Asks for `url` (with the app's `cookies`, trusting `extraCaPem`).
+  void sendLoad(const std::string& url, std::vector<std::string> cookies = {}, std::string extraCaPem = {}) {
     WebPageLoad request;
     request.url = url;
     request.viewport = kHostViewport;
@@ -144,11 +161,13 @@ class WebPageHostTest : public ::testing::Test {
     request.extraCaPem = std::move(extraCaPem);
     ++page_;
     host_->send(encodeLoad(nextHeader(), std::move(request)));
-    while (std::optional<WebPageFrame> frame = host_->next(kHostFirstPageLimit)) {
-      if (frame->kind == WebPageKind::LaidOut || frame->kind == WebPageKind::LoadFailed) return frame;
-      host_->passed.push_back(std::move(*frame));
-    }
-    return std::nullopt;
+  }
+  // Loads `url` as sendLoad() does and answers the reply, a page laid out
+  // or a failure.
+  std::optional<WebPageFrame> loadURL(const std::string& url, std::vector<std::string> cookies = {},
+                                      std::string extraCaPem = {}) {
+    sendLoad(url, std::move(cookies), std::move(extraCaPem));
+    return host_->nextReply(kHostFirstPageLimit);
   }
   // Loads `path` of the local server: the page laid out (or nullopt).
   std::optional<WebPageLaidOut> load(const std::string& path, std::vector<std::string> cookies = {}) {
@@ -245,6 +264,8 @@ TEST_F(WebPageHostTest, EvaluateAnswersTheValueAsText) {
       {"null", ""},
       {"undefined", ""},
       {"throw new Error('no')", ""},
+      // The page's own dialogs are answered at once: not confirmed, no text.
+      {"String(alert('hello')) + ' ' + confirm('sure?') + ' ' + prompt('name?', 'x')", "undefined false null"},
   };
   for (const auto& [script, text] : cases) EXPECT_EQ(evaluate(script), text) << script;
 
@@ -330,35 +351,42 @@ TEST_F(WebPageHostTest, AFragmentLinkAllowedScrollsWithoutALoad) {
 }
 
 // A redirect of the app's load is asked; allowed, the page that loads is
-// the one redirected to, and its address is told.
-TEST_F(WebPageHostTest, ARedirectIsAskedAndFollowedWhenAllowed) {
+// the one redirected to, and its address is told; ignored, the load fails.
+TEST_F(WebPageHostTest, ARedirectIsAskedAndFollowedOnlyWhenAllowed) {
   server_.setRedirect("/from", "/to");
   server_.setPage("/to", {"<title>Arrived</title>"});
-  WebPageLoad request;
-  request.url = at("/from");
-  request.viewport = kHostViewport;
-  ++page_;
-  host_->send(encodeLoad(nextHeader(), std::move(request)));
-  const std::optional<WebPageFrame> frame = host_->until(WebPageKind::Navigate, kHostFirstPageLimit);
-  ASSERT_TRUE(frame);
-  const std::optional<WebPageNavigate> asked = decodeNavigate(*frame);
-  ASSERT_TRUE(asked);
-  EXPECT_EQ(asked->url, at("/to"));
-  EXPECT_EQ(asked->type, WebPageNavigationType::Redirect);
-  host_->send(encodeDecision({asked->id, true}));
-  const std::optional<WebPageLaidOut> page = laidOut(host_->until(WebPageKind::LaidOut));
-  ASSERT_TRUE(page);
-  EXPECT_EQ(page->title, "Arrived");
-  const std::vector<WebPageFrame> committed = host_->passedOf(WebPageKind::Committed);
-  ASSERT_EQ(committed.size(), 1u);
-  const std::optional<WebPageCommitted> address = decodeCommitted(committed[0]);
-  ASSERT_TRUE(address);
-  EXPECT_EQ(address->url, at("/to"));
-  EXPECT_EQ(address->page, page_);
+  for (const bool use : {true, false}) {
+    host_->passed.clear();
+    sendLoad(at("/from"));
+    const std::optional<WebPageFrame> frame = host_->until(WebPageKind::Navigate, kHostFirstPageLimit);
+    ASSERT_TRUE(frame);
+    const std::optional<WebPageNavigate> asked = decodeNavigate(*frame);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->url, at("/to"));
+    EXPECT_EQ(asked->type, WebPageNavigationType::Redirect);
+    host_->send(encodeDecision({asked->id, use}));
+    const std::optional<WebPageFrame> reply = host_->nextReply();
+    ASSERT_TRUE(reply);
+    if (!use) {
+      EXPECT_EQ(reply->kind, WebPageKind::LoadFailed);
+      continue;
+    }
+    const std::optional<WebPageLaidOut> page = laidOut(reply);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->title, "Arrived");
+    const std::vector<WebPageFrame> committed = host_->passedOf(WebPageKind::Committed);
+    ASSERT_EQ(committed.size(), 1u);
+    const std::optional<WebPageCommitted> address = decodeCommitted(committed[0]);
+    ASSERT_TRUE(address);
+    EXPECT_EQ(address->url, at("/to"));
+    EXPECT_EQ(address->page, page_);
+  }
 }
 
 // A page's requests to its own site: a synchronous XMLHttpRequest while
-// it loads, and a fetch whose text the page hands to the app's object.
+// it loads, and a fetch whose text the page hands to the app's object. The
+// call may come before the page is laid out: the page waits on the app's
+// answer, as the app answers while its load is under way.
 TEST_F(WebPageHostTest, APageFetchesFromItsOwnSite) {
   server_.setPage("/data", {"fetched"});
   server_.setPage("/", {"<script>"
@@ -367,13 +395,22 @@ TEST_F(WebPageHostTest, APageFetchesFromItsOwnSite) {
                         "onload = function () { fetch('/data').then(r => r.text()).then(t => app.got(t)); };"
                         "</script>"});
   ASSERT_TRUE(done(encodeObject(nextHeader(), {"app", {"got"}})));
-  const std::optional<WebPageLaidOut> page = load("/");
-  ASSERT_TRUE(page);
+  sendLoad(at("/"));
+  std::optional<WebPageLaidOut> page;
+  std::optional<WebPageBridgeCall> call;
+  while (!(page && call)) {
+    const std::optional<WebPageFrame> frame = host_->next(kHostFirstPageLimit);
+    ASSERT_TRUE(frame) << "laid out: " << page.has_value() << ", called: " << call.has_value();
+    if (frame->kind == WebPageKind::BridgeCall) {
+      call = decodeBridgeCall(*frame);
+      ASSERT_TRUE(call);
+      host_->send(encodeBridgeAnswer(call->call, ""));
+    } else if (frame->kind == WebPageKind::LaidOut) {
+      page = laidOut(frame);
+      ASSERT_TRUE(page);
+    }
+  }
   EXPECT_EQ(page->title, "fetched");
-  const std::optional<WebPageFrame> asked = host_->until(WebPageKind::BridgeCall);
-  ASSERT_TRUE(asked);
-  const std::optional<WebPageBridgeCall> call = decodeBridgeCall(*asked);
-  ASSERT_TRUE(call);
   EXPECT_EQ(call->arguments, "[\"fetched\"]");
 }
 

@@ -146,6 +146,31 @@ TEST(WebPageWireTest, APartWhoseSidesPassTheLimitIsRefused) {
   }
 }
 
+// What the WebKit host and the app say of navigations and cookies comes
+// back as sent; a navigation of no known type, a decision neither used nor
+// ignored, or more cookies than a frame may carry, are refused.
+TEST(WebPageWireTest, NavigationsDecisionsAndCookiesPastTheirBoundsAreRefused) {
+  const WebPageNavigate navigate{1, 7, "https://127.0.0.1/#end", WebPageNavigationType::FormResubmitted, false, true,
+                                 "POST"};
+  EXPECT_EQ(decodeNavigate(encodeNavigate(navigate)), navigate);
+  WebPageFrame unknownType = encodeNavigate(navigate);
+  unknownType.fields[4 + 4 + 4 + navigate.url.size()] = 7;
+  EXPECT_FALSE(decodeNavigate(unknownType));
+  EXPECT_FALSE(decodeDecision(WebPageWriter(WebPageKind::Decision).u32(7).u32(2).take()));
+
+  WebPageLoad load{kPageURL, "", kPhone, 1, 1};
+  load.cookies = {"a=1; Domain=127.0.0.1", "b=2; Domain=127.0.0.1"};
+  load.extraCaPem = "-----BEGIN CERTIFICATE-----";
+  WebPageHeader header;
+  const std::optional<WebPageLoad> read = decodeLoad(joined(encodeLoad({1, 1}, load)), header);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->cookies, load.cookies);
+  EXPECT_EQ(read->extraCaPem, load.extraCaPem);
+  const std::vector<std::string> tooMany(WebPageWireLimits::kMostCookies + 1, "c=1");
+  EXPECT_FALSE(decodeCookies(encodeCookies(tooMany)));
+  EXPECT_EQ(decodeCookies(encodeCookies(load.cookies)), load.cookies);
+}
+
 // The stream a page channel reads comes cut anywhere: a frame of its kind
 // alone, one of a few fields and one larger than a read, sent whole, a byte
 // at a time or in pieces that end inside a frame's head, come back as sent.

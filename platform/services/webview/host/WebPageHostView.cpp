@@ -31,13 +31,8 @@ WebPageHostView::WebPageHostView() {
   g_signal_connect(view_, "size-allocate", G_CALLBACK(&WebPageHostView::onAllocated), this);
   setViewport({WebPageHostLimits::kFirstSide, WebPageHostLimits::kFirstSide, 0, 0, 1});
   gtk_widget_show_all(window_);
-  takeFocus();
-}
-
-void WebPageHostView::takeFocus() {
-  // The window is the active one and the view has its focus, as the one
-  // view of a phone's screen: keys reach the page, and a focused field
-  // shows it has the focus.
+  // The view holds its window's focus, as the one view of a phone's
+  // screen: the keys typed reach the page's focused field.
   gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 

@@ -42,7 +42,6 @@ class WebPageHostView {
   void whenSized(std::function<void()> then);
 
  private:
-  void takeFocus();
   static void onAllocated(GtkWidget* widget, GdkRectangle* allocation, gpointer self);
   bool sized() const;
 
