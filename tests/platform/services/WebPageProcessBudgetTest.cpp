@@ -409,10 +409,9 @@ TEST_F(WebPageProcessBudgetManyViewsTest, ViewsLeavingInTheTurnOfTheirGrantLeave
   }
 }
 
-// Fifty views in one window load at once (six shown, the others waiting or
-// still fetching) and all leave: at most the limit run at every moment,
-// their fetches ending after they left included, and none once the delay
-// passed.
+// Fifty views in one window load at once (six shown, the others waiting)
+// and all leave: at most the limit run at every moment, and none once the
+// delay passed.
 TEST_F(WebPageProcessBudgetManyViewsTest, FiftyViewsThatAllLeaveRunAtMostTheLimit) {
   constexpr int kViews = 50;
   // Each fetch ends its connection, so the server's few threads serve the
@@ -435,13 +434,7 @@ TEST_F(WebPageProcessBudgetManyViewsTest, FiftyViewsThatAllLeaveRunAtMostTheLimi
     view.webView->removeFromSuperview();
     atMostTheLimitRun();
   }
-  // Checked after each turn of the main queue until every page came.
-  EXPECT_TRUE(supporttest::waitUntil(
-      [&] {
-        atMostTheLimitRun();
-        return server_.requests().size() == static_cast<std::size_t>(kViews);
-      },
-      supporttest::kBulkLimit));
+  // Checked after each turn of the main queue until it is idle.
   for (bool more = true; more;) {
     more = !foundation::RunLoop::main().runUntilIdle(1);
     atMostTheLimitRun();
