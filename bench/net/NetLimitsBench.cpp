@@ -20,10 +20,13 @@
 
 #include "platform/net/HttpSession.h"
 #include "platform/services/webimage/WebImageManager.h"
-#include "platform/services/webview/UIWebView.h"
 #include "tests/support/ProcessMemory.h"
 
 namespace {
+
+// An activity page is a few hundred kilobytes of HTML and script; a reply
+// this large is far past any.
+constexpr std::int64_t kActivityPageBytes = 8 * 1024 * 1024;
 
 constexpr double kMiB = 1024.0 * 1024.0;
 constexpr std::size_t kChunkBytes = 64 * 1024;
@@ -84,7 +87,7 @@ void BM_ReplyPastTheLimit(benchmark::State& state) {
   state.counters["rss_growth_MiB"] = static_cast<double>(growth) / kMiB;
 }
 BENCHMARK(BM_ReplyPastTheLimit)
-    ->Arg(services::UIWebViewSettings::kDefaultMaxPageBytes)
+    ->Arg(kActivityPageBytes)
     ->Arg(services::WebImageManager::kMaxPictureBytes)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

@@ -142,13 +142,15 @@ constexpr double kDeepPageGoalSeconds = 1.0;
 constexpr int kDeepElements = 20000;
 // The ordinary page: paragraphs of text, each with a link.
 constexpr int kOrdinaryParagraphs = 250;
+// The page of short words: 8 MB, far past any activity page.
+constexpr std::size_t kShortWordsPageBytes = 8 * 1024 * 1024;
 
 // Every hostile page of the tests' tables, and the page of short words.
 std::vector<peers::HostilePage> hostilePages() {
   std::vector<peers::HostilePage> pages = peers::slowLayoutPages();
   for (auto more : {peers::markupPages(), peers::pageProcessPages()})
     pages.insert(pages.end(), more.begin(), more.end());
-  pages.push_back({"short-words", peers::shortWordsPage(services::UIWebViewSettings::kDefaultMaxPageBytes)});
+  pages.push_back({"short-words", peers::shortWordsPage(kShortWordsPageBytes)});
   return pages;
 }
 

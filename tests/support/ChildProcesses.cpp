@@ -22,9 +22,14 @@ constexpr unsigned long long kKillBit = 1ULL << (SIGKILL - 1);
 // /proc/<pid>/stat up to its parent, with room for a long command.
 constexpr std::size_t kStatBytes = 512;
 
+// The command of the app's display server (WebPageDisplay), which lives as
+// long as the app: no child these counts are about.
+constexpr const char* kDisplayServerCommand = "Xvfb";
+
 struct Listed {
   char state = 0;
   long parent = 0;
+  bool displayServer = false;
 };
 
 // Process `pid`'s state and parent (/proc/<pid>/stat: "pid (command) state
@@ -39,9 +44,11 @@ std::optional<Listed> listed(int pid) {
   close(file);
   if (got <= 0) return std::nullopt;
   line[got] = '\0';
+  const char* open = std::strchr(line, '(');
   const char* close = std::strrchr(line, ')');
   Listed process;
-  if (!close || std::sscanf(close + 1, " %c %ld", &process.state, &process.parent) != 2) return std::nullopt;
+  if (!open || !close || std::sscanf(close + 1, " %c %ld", &process.state, &process.parent) != 2) return std::nullopt;
+  process.displayServer = std::string(open + 1, close) == kDisplayServerCommand;
   return process;
 }
 
@@ -74,7 +81,7 @@ int children(bool running) {
   int count = 0;
   forEachListed([&](int pid) {
     const std::optional<Listed> process = listed(pid);
-    if (!process || process->parent != self) return;
+    if (!process || process->parent != self || process->displayServer) return;
     if (!running || (process->state != 'Z' && process->state != 'X' && !killed(pid))) ++count;
   });
   return count;
@@ -114,7 +121,7 @@ int ChildSampler::sample() {
     if (strangers_.contains(pid)) return;
     const std::optional<Listed> process = listed(pid);
     if (!process) return;
-    if (process->parent == self) {
+    if (process->parent == self && !process->displayServer) {
       ++count;
     } else {
       strangers_.insert(pid);

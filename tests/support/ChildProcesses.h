@@ -4,7 +4,8 @@
 // own count. unreapedChildren counts a child until it has been reaped: one
 // killed (a SIGKILL pending) still tears its memory down, and one that ended
 // waits for its parent; runningChildren leaves both out: what it counts is
-// not on its way out.
+// not on its way out. Neither counts the app's display server (Xvfb, which
+// the page programs draw on and which lives as long as the app).
 // A ChildSampler counts the unreaped ones on a thread of its own, every
 // millisecond (or back to back when a count takes longer), and keeps the
 // most it saw; it reads only the processes it has not yet seen to be

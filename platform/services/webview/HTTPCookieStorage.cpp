@@ -43,6 +43,20 @@ std::optional<HTTPCookie> parseCookie(const std::string& line, const WebURLParts
   return cookie;
 }
 
+// The Domain attribute of a Set-Cookie line, lower case, as written.
+std::string domainOf(const std::string& line) {
+  std::istringstream fields(line);
+  std::string field;
+  std::getline(fields, field, ';');
+  while (std::getline(fields, field, ';')) {
+    const auto split = field.find('=');
+    if (split != std::string::npos && asciiLowerCased(trimmed(field.substr(0, split))) == "domain") {
+      return asciiLowerCased(trimmed(field.substr(split + 1)));
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 std::shared_ptr<HTTPCookieStorage> HTTPCookieStorage::sharedHTTPCookieStorage() {
@@ -64,6 +78,33 @@ void HTTPCookieStorage::setCookiesFromHeader(const std::string& setCookieHeader,
     });
     cookies_.push_back(std::move(*cookie));
   }
+}
+
+void HTTPCookieStorage::setCookiesFromPage(const std::vector<std::string>& lines) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const std::string& line : lines) {
+    const std::string domain = domainOf(line);
+    const bool hostOnly = !domain.starts_with(".");
+    WebURLParts origin;
+    origin.host = hostOnly ? domain : domain.substr(1);
+    if (origin.host.empty()) continue;
+    std::optional<HTTPCookie> cookie = parseCookie(line, origin);
+    if (!cookie) continue;
+    cookie->hostOnly = hostOnly;
+    std::erase_if(cookies_,
+                  [&](const HTTPCookie& kept) { return kept.name == cookie->name && kept.domain == cookie->domain; });
+    cookies_.push_back(std::move(*cookie));
+  }
+}
+
+std::vector<std::string> HTTPCookieStorage::setCookieLines() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::string> lines;
+  for (const HTTPCookie& cookie : cookies_) {
+    lines.push_back(cookie.name + "=" + cookie.value + "; Domain=" + (cookie.hostOnly ? "" : ".") + cookie.domain +
+                    "; Path=/" + (cookie.secure ? "; Secure" : ""));
+  }
+  return lines;
 }
 
 std::string HTTPCookieStorage::cookieHeaderForURL(const std::string& url) const {

@@ -31,6 +31,13 @@ class HTTPCookieStorage {
   // by "\n") received from `url`. A Domain attribute that does not cover the
   // reply's host is refused, as a browser refuses it.
   void setCookiesFromHeader(const std::string& setCookieHeader, const std::string& url);
+  // Stores the cookies a page process's engine holds, as its Set-Cookie
+  // lines, each naming the Domain it belongs to (a leading dot: its
+  // sub-domains too); a line naming none is refused.
+  void setCookiesFromPage(const std::vector<std::string>& lines);
+  // Every cookie as a Set-Cookie line naming its Domain (a leading dot for
+  // one its sub-domains get), for a page process's engine.
+  std::vector<std::string> setCookieLines() const;
   // The "Cookie" header value for a request to `url`; empty when none.
   std::string cookieHeaderForURL(const std::string& url) const;
   std::vector<HTTPCookie> cookies() const;

@@ -1,24 +1,45 @@
 #include "platform/services/webview/UIWebView.h"
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <utility>
 
-#include "platform/foundation/DispatchQueue.h"
-#include "platform/foundation/Timer.h"
-#include "platform/net/HttpSession.h"
 #include "platform/services/webview/HTTPCookieStorage.h"
-#include "platform/services/webview/WebPageNetwork.h"
 #include "platform/services/webview/WebPageSpareProcess.h"
 #include "platform/services/webview/WebPageView.h"
-#include "platform/services/webview/engine/WebPageLimits.h"
 #include "platform/services/webview/engine/WebURL.h"
 #include "platform/uikit/UIApplication.h"
 
 namespace services {
 namespace {
 
-constexpr long kFirstRedirectStatus = 300;
-constexpr long kLastRedirectStatus = 399;
 constexpr const char* kBrokenEngine = "the page process broke the protocol";
+// The least side of the viewport a page is laid out at, in points.
+constexpr double kLeastViewportPoints = 1;
+
+// The certificates in `file` as PEM, for the page processes to trust; none
+// when it is unset, unreadable or larger than a load may carry.
+std::string certificatesIn(const std::string& file) {
+  if (file.empty()) return {};
+  std::ifstream in(file, std::ios::binary);
+  std::string pem;
+  pem.resize(WebPageWireLimits::kMostCaPemBytes + 1);
+  in.read(pem.data(), static_cast<std::streamsize>(pem.size()));
+  pem.resize(static_cast<std::size_t>(in.gcount()));
+  return pem.size() > WebPageWireLimits::kMostCaPemBytes ? std::string() : pem;
+}
+
+// The app's cookies as a load hands them to its page process: at most as
+// many as a frame carries, each no longer than one may be.
+std::vector<std::string> cookiesForPage() {
+  std::vector<std::string> lines;
+  for (std::string& line : HTTPCookieStorage::sharedHTTPCookieStorage()->setCookieLines()) {
+    if (lines.size() == WebPageWireLimits::kMostCookies) break;
+    if (line.size() <= WebPageWireLimits::kMostCookieBytes) lines.push_back(std::move(line));
+  }
+  return lines;
+}
 
 // Why the view ends a process of its own for `event`, as the app's log
 // says: the event's own reason where it gives one, else what happened.
@@ -48,17 +69,10 @@ void UIWebView::Engine::releaseProcess() {
 
 UIWebView::UIWebView(UIWebViewSettings settings)
     : settings_(std::move(settings)),
+      extraCaPem_(certificatesIn(settings_.extraCaFile)),
       pageView_(std::make_shared<WebPageView>()),
       life_(settings_.pageCeilings.loadSeconds,
             [this](std::uint32_t steps, const WebPageEvent& event) { apply(steps, event); }) {
-  pageLimits_.connectTimeoutSeconds = settings_.connectTimeoutSeconds;
-  pageLimits_.noDataTimeoutSeconds = settings_.noDataTimeoutSeconds;
-  pageLimits_.requestTimeoutSeconds = settings_.requestTimeoutSeconds;
-  pageLimits_.maxReplyBytes = settings_.maxPageBytes;
-  pageLimits_.extraCaFile = settings_.extraCaFile;
-  pictureLimits_ = pageLimits_;
-  pictureLimits_.requestTimeoutSeconds = settings_.pictureTimeoutSeconds;
-  pictureLimits_.noDataTimeoutSeconds = std::min(settings_.noDataTimeoutSeconds, settings_.pictureTimeoutSeconds);
   addSubview(pageView_);
   if (keepsProcessAhead()) WebPageSpareProcess::shared().viewCreated(settings_.pageCeilings, settings_.pageProgram);
 }
@@ -68,9 +82,6 @@ UIWebView::~UIWebView() {
   life_.handle({WebPageEvent::Kind::Freed, {}, {}});
   WebPageProcessBudget::shared().withdraw(*this);
   if (keepsProcessAhead()) WebPageSpareProcess::shared().viewGone();
-  // The network is shared: what this view asked ends with it.
-  WebPageNetwork::session().cancel(pageFetch_);
-  resetPictures(0);
 }
 
 bool UIWebView::keepsProcessAhead() const { return !settings_.pageChannel && settings_.pageProcessAhead; }
@@ -81,10 +92,7 @@ std::string UIWebView::currentURL() const {
 
 UIWebView::LoadStage UIWebView::loadStage() const {
   if (!life_.loading()) return LoadStage::None;
-  if (waitingLoad_) return LoadStage::WaitingForProcess;
-  // A page shown while its pictures come is its process's already.
-  if (loadingPage_ || life_.state() == WebPageState::Finishing) return LoadStage::InProcess;
-  return LoadStage::Fetching;
+  return waitingLoad_ ? LoadStage::WaitingForProcess : LoadStage::InProcess;
 }
 
 void UIWebView::loadRequest(const std::string& url) {
@@ -131,14 +139,6 @@ void UIWebView::giveUpPageProcess(WebPageProcessBudget::Process process) {
   (load ? loadingEngine_ : shownEngine_)->process = 0;
   life_.handle({load ? WebPageEvent::Kind::LoadGivenUp : WebPageEvent::Kind::ShownGivenUp, WebPageLife::kSetAsideReason,
                 shownTarget()});
-  // Out of its window, a link of the page set aside still fetched goes with
-  // it, as a tab set aside drops the link it was following: the page the
-  // person left is what comes back, whatever the link would do. (A link in
-  // its process goes with that process; one waiting for a process starts
-  // none out of its window.)
-  if (!window() && life_.state() == WebPageState::SetAsideWhileLoading && loadStage() == LoadStage::Fetching) {
-    life_.handle({WebPageEvent::Kind::LoadGivenUp, WebPageLife::kSetAsideReason, {}});
-  }
 }
 
 WebPageTarget UIWebView::shownTarget() const { return {currentURL(), historyIndex_, uikit::CGPoint{}}; }
@@ -154,7 +154,6 @@ void UIWebView::pageProcessGranted(WebPageProcessBudget::Process process) {
 void UIWebView::apply(std::uint32_t steps, const WebPageEvent& event) {
   if (steps & kEndLoad) endLoad(endingReason(event));
   if (steps & kEndShown) endShown(endingReason(event));
-  if (steps & kStopPictures) resetPictures(0);
   if (steps & kShowLoad) showLoad();
   if (steps & kSetAside) pageView_->setAside();
   if (steps & kShowNotice) pageView_->showCannotShow();
@@ -179,27 +178,64 @@ void UIWebView::apply(std::uint32_t steps, const WebPageEvent& event) {
   }
 }
 
-void UIWebView::followLink(const std::string& address) {
-  switch (webLinkKind(address)) {
-    case WebLinkKind::Web:
-      start(address, UIWebViewNavigationType::LinkClicked, {address, -1, std::nullopt});
-      return;
-    case WebLinkKind::OutsideApp:
-      if (auto d = delegate();
-          d && !d->webViewShouldStartLoadWithRequest(*this, address, UIWebViewNavigationType::LinkClicked)) {
-        return;
-      }
-      uikit::UIApplication::sharedApplication().openURL(address);
-      return;
-    case WebLinkKind::Script:
-      // The script's value is the engine's answer, which changes nothing shown.
-      if (const std::string script = scriptOfLink(address); script.size() <= WebPageWireLimits::kMostScriptBytes) {
-        if (WebPageChannel* live = liveChannel()) {
-          live->send(encodeTextMessage(WebPageKind::Evaluate, nextHeader(shownPage_), script));
-        }
-      }
-      return;
+void UIWebView::linkTapped(const std::string& address, uikit::CGPoint point) {
+  if (address.empty() || webLinkKind(address) != WebLinkKind::OutsideApp) return tapPage(point);
+  shownEndedOnce_ = false;
+  if (auto d = delegate();
+      d && !d->webViewShouldStartLoadWithRequest(*this, address, UIWebViewNavigationType::LinkClicked)) {
+    return;
   }
+  uikit::UIApplication::sharedApplication().openURL(address);
+}
+
+void UIWebView::tapPage(uikit::CGPoint point) {
+  shownEndedOnce_ = false;
+  WebPageChannel* live = liveChannel();
+  if (!live) return;
+  const WebPageHeader header = nextHeader(shownPage_);
+  taps_.insert(header.sequence);
+  live->send(encodeTap(header, point));
+}
+
+bool UIWebView::decideNavigation(const Engine& engine, const WebPageNavigate& navigate) {
+  const auto type = static_cast<UIWebViewNavigationType>(navigate.type);
+  if (!navigate.mainFrame) return true;
+  if (&engine == loadingEngine_.get()) {
+    // The load's own moves within its page, and the hops it makes before
+    // its page is shown, as the delegate allows them.
+    if (navigate.sameDocument) return true;
+    if (auto d = delegate(); d && !d->webViewShouldStartLoadWithRequest(*this, navigate.url, type)) {
+      if (type == UIWebViewNavigationType::Redirect || (loadingPage_ && !loadingPage_->committed)) {
+        fail("redirect refused: " + navigate.url);
+      }
+      return false;
+    }
+    return true;
+  }
+  // The page shown stays in its process until the next page is laid out in
+  // one of its own: what it asks to open is a load of the view's (by GET,
+  // a form's body staying behind), or a move within it.
+  shownEndedOnce_ = false;
+  start(navigate.url, type, {navigate.url, -1, std::nullopt});
+  return false;
+}
+
+void UIWebView::navigationAsked(const Engine& engine, const WebPageFrame& frame) {
+  const std::optional<WebPageNavigate> navigate = decodeNavigate(frame);
+  if (!navigate) return engineEnded(engine.number, kBrokenEngine);
+  const bool use = decideNavigation(engine, *navigate);
+  if (!engine.channel->ended()) engine.channel->send(encodeDecision({navigate->id, use}));
+}
+
+void UIWebView::committed(const Engine& engine, const WebPageFrame& frame) {
+  const std::optional<WebPageCommitted> commit = decodeCommitted(frame);
+  if (!commit) return engineEnded(engine.number, kBrokenEngine);
+  if (&engine != loadingEngine_.get() || !loadingPage_ || commit->page != loadingPage_->page ||
+      !isWebAddress(commit->url)) {
+    return;
+  }
+  loadingPage_->url = commit->url;
+  loadingPage_->committed = true;
 }
 
 void UIWebView::fail(const std::string& reason) { life_.handle({WebPageEvent::Kind::LoadFailed, reason, {}}); }
@@ -266,58 +302,7 @@ void UIWebView::start(const std::string& url, UIWebViewNavigationType type, cons
     fail("unsupported address: " + url);
     return;
   }
-  fetch(url, 0, load, target.historyTarget);
-}
-
-void UIWebView::fetch(const std::string& url, int redirects, std::uint64_t generation, int historyTarget) {
-  net::HttpRequestOptions request;
-  request.followRedirects = false;
-  request.limits = pageLimits_;
-  if (const std::string cookie = HTTPCookieStorage::sharedHTTPCookieStorage()->cookieHeaderForURL(url);
-      !cookie.empty()) {
-    request.headers.push_back("Cookie: " + cookie);
-  }
-  const auto arrived = whileAlive([this, url, redirects, generation, historyTarget](net::HttpResult& result) {
-    if (life_.current(generation) && !loadingPage_ && !waitingLoad_) fetched(url, redirects, generation, historyTarget, result);
-  });
-  pageFetch_ = WebPageNetwork::session().get(
-      url, request, [arrived](std::shared_ptr<net::HttpTask>, net::HttpResult& result) {
-        // The page's bytes are moved, never copied, on their way to the engine.
-        foundation::DispatchQueue::main()->async([arrived, result = std::move(result)]() mutable { arrived(result); });
-      });
-}
-
-void UIWebView::fetched(const std::string& url, int redirects, std::uint64_t generation, int historyTarget,
-                        net::HttpResult& result) {
-  if (const std::string cookies = result.header("set-cookie"); !cookies.empty()) {
-    HTTPCookieStorage::sharedHTTPCookieStorage()->setCookiesFromHeader(cookies, url);
-  }
-  if (result.error == net::HttpResult::Error::Transport || result.error == net::HttpResult::Error::Cancelled ||
-      result.error == net::HttpResult::Error::TooLarge) {
-    fail(result.errorDescription);
-    return;
-  }
-  const std::string location = result.header("location");
-  if (result.status >= kFirstRedirectStatus && result.status <= kLastRedirectStatus && !location.empty()) {
-    const std::string next = resolveWebURL(url, location);
-    if (next.empty() || redirects >= settings_.maxRedirects) {
-      fail("redirect refused: " + location);
-      return;
-    }
-    if (auto d = delegate();
-        d && !d->webViewShouldStartLoadWithRequest(*this, next, UIWebViewNavigationType::Redirect)) {
-      fail("redirect refused: " + next);
-      return;
-    }
-    if (!life_.current(generation)) return;
-    if (!isWebAddress(next)) {
-      fail("redirect refused: " + next);
-      return;
-    }
-    fetch(next, redirects + 1, generation, historyTarget);
-    return;
-  }
-  sendPage(url, std::move(result.body), historyTarget);
+  sendPage(url, target.historyTarget);
 }
 
 std::shared_ptr<UIWebView::Engine> UIWebView::startEngine(WebPageProcessBudget::Process process,
@@ -347,10 +332,9 @@ std::shared_ptr<UIWebView::Engine> UIWebView::startEngine(WebPageProcessBudget::
   pageView_->setRequests(
       whileAlive([ask](const WebPageDraw& draw) { ask({WebPageKind::Draw, draw.viewport, draw.layer}); }),
       whileAlive([ask](const WebPageViewport& viewport) { ask({WebPageKind::Resize, viewport}); }));
-  pageView_->setLinkHandler(whileAlive([this](const std::string& address) {
-    shownEndedOnce_ = false;
-    followLink(address);
-  }));
+  pageView_->setTapHandlers(
+      whileAlive([this](const std::string& address, uikit::CGPoint point) { linkTapped(address, point); }),
+      whileAlive([this](uikit::CGPoint point) { tapPage(point); }));
   return engine;
 }
 
@@ -364,8 +348,8 @@ WebPageChannel* UIWebView::liveChannel() const {
   return shownEngine_ && !shownEngine_->channel->ended() ? shownEngine_->channel.get() : nullptr;
 }
 
-void UIWebView::sendPage(const std::string& url, std::string body, int historyTarget) {
-  waitingLoad_ = WaitingLoad{url, std::move(body), historyTarget};
+void UIWebView::sendPage(const std::string& url, int historyTarget) {
+  waitingLoad_ = WaitingLoad{url, historyTarget};
   if (settings_.pageChannel) return startLoad(0);
   // Every load runs in a process of its own: nothing it does reaches the
   // page shown, whose process ends once this page is shown. With none free
@@ -390,9 +374,15 @@ void UIWebView::startLoad(WebPageProcessBudget::Process process, std::unique_ptr
   loadingEngine_ = startEngine(process, std::move(started));
   const WebPageHeader header = nextHeader(++nextPage_);
   loadingPage_ = Loading{header.page, header.sequence, waiting.url, waiting.historyTarget};
-  resetPictures(header.page);
-  WebPageLoad load{waiting.url, std::move(waiting.body), pageView_->viewport(),
-                   settings_.scriptLimits.timeBudgetSeconds, settings_.scriptLimits.memoryBudgetBytes};
+  WebPageLoad load;
+  load.url = waiting.url;
+  load.viewport = pageView_->viewport();
+  // A view not laid out yet still loads its page, as the phone's does: at
+  // the least size a page is laid out at, until its first layout.
+  load.viewport.width = std::max(load.viewport.width, kLeastViewportPoints);
+  load.viewport.height = std::max(load.viewport.height, kLeastViewportPoints);
+  load.cookies = cookiesForPage();
+  load.extraCaPem = extraCaPem_;
   loadingEngine_->channel->send(encodeLoad(header, std::move(load)));
   life_.handle({WebPageEvent::Kind::Sent, {}, {}});
 }
@@ -411,20 +401,15 @@ void UIWebView::sendViewRequest() {
 }
 
 void UIWebView::endLoad(const std::string& why) {
-  WebPageNetwork::session().cancel(pageFetch_);
-  pageFetch_.reset();
   if (waitingLoad_) WebPageProcessBudget::shared().withdraw(*this);
   waitingLoad_.reset();
   if (!loadingPage_) return;
-  if (pictures_.page == loadingPage_->page) resetPictures(0);
-  if (pictureInEngine_ && pictureInEngine_->engine == loadingEngine_->number) pictureInEngine_.reset();
   loadingPage_.reset();
   if (loadingEngine_) loadingEngine_->channel->end(why);
   loadingEngine_.reset();  // its process ends; the budget counts it until it has gone
 }
 
 void UIWebView::endShown(const std::string& why) {
-  if (shownEngine_ && pictureInEngine_ && pictureInEngine_->engine == shownEngine_->number) pictureInEngine_.reset();
   if (shownEngine_) shownEngine_->channel->end(why);
   shownEngine_.reset();
   forgetShownPage();
@@ -436,20 +421,18 @@ void UIWebView::received(const Engine& engine, WebPageFrame frame) {
   finishIfLoaded();
 }
 
-// What a reply ends besides what it carries: a picture in the engine, a
-// draw or layout of the scroll view.
+// What a reply ends besides what it carries: a draw or layout of the
+// scroll view, a tap (what it changed is laid out anew), a load that failed.
 void UIWebView::replied(const WebPageFrame& frame) {
   WebPageHeader header;
   if (!WebPageReader(frame).header(header)) return;
-  if (pictureInEngine_ && pictureInEngine_->sequence == header.sequence) {
-    pictureInEngine_.reset();
-    sendNextPicture();
-    fetchPictures();
-  }
   if (viewRequests_.erase(header.sequence) > 0 && frame.kind == WebPageKind::Done) pageView_->requestEnded();
-  if (loadingPage_ && loadingPage_->sequence == header.sequence && frame.kind == WebPageKind::Done) {
-    // The engine gave the load up.
-    fail("the page could not be loaded");
+  if (taps_.erase(header.sequence) > 0 && header.page == shownPage_) pageView_->layOutAnew();
+  if (!loadingPage_ || loadingPage_->sequence != header.sequence) return;
+  if (frame.kind == WebPageKind::Done) fail("the page could not be loaded");  // the engine gave the load up
+  if (frame.kind == WebPageKind::LoadFailed) {
+    const std::optional<std::string> error = decodeTextMessage(frame, header, WebPageWireLimits::kMostErrorBytes);
+    fail(error && !error->empty() ? *error : "the page could not be loaded");
   }
 }
 
@@ -465,14 +448,24 @@ void UIWebView::receivedFrame(const Engine& engine, const WebPageFrame& frame) {
       if (header.page == shownPage_) pageView_->showTile(std::move(*tile));
       return;
     }
-    case WebPageKind::NeedPicture:
-      fetchPicture(engine, frame);
-      return;
     case WebPageKind::BridgeCall:
       answerBridgeCall(engine, frame);
       return;
+    case WebPageKind::Navigate:
+      navigationAsked(engine, frame);
+      return;
+    case WebPageKind::Committed:
+      committed(engine, frame);
+      return;
+    case WebPageKind::Cookies:
+      if (const std::optional<std::vector<std::string>> cookies = decodeCookies(frame)) {
+        HTTPCookieStorage::sharedHTTPCookieStorage()->setCookiesFromPage(*cookies);
+        return;
+      }
+      return engineEnded(engine.number, kBrokenEngine);
     case WebPageKind::Done:
     case WebPageKind::Evaluated:
+    case WebPageKind::LoadFailed:
       return;  // a reply that changes nothing shown, or one that came too late
     default:
       engineEnded(engine.number, kBrokenEngine);
@@ -507,14 +500,13 @@ void UIWebView::showLoad() {
     history_[static_cast<std::size_t>(historyIndex_)] = loading.url;
   }
   title_ = page.title;
-  // The last page goes with its process.
-  if (pictureInEngine_ && shownEngine_ && pictureInEngine_->engine == shownEngine_->number) pictureInEngine_.reset();
   shownPage_ = loading.page;
   if (shownEngine_) shownEngine_->channel->end(kNewPageReason);
   shownEngine_ = std::move(loadingEngine_);
   loadingPage_.reset();
   if (shownEngine_->process != 0) WebPageProcessBudget::shared().showing(shownEngine_->process);
   viewRequests_.clear();
+  taps_.clear();
   objects_.clear();
   scripts_ = std::make_shared<WebPageScripts>(std::static_pointer_cast<UIWebView>(shared_from_this()), shownPage_);
   pageView_->showPage(std::move(page));
@@ -526,79 +518,8 @@ void UIWebView::showLoad() {
 }
 
 void UIWebView::finishIfLoaded() {
-  if (life_.state() != WebPageState::Finishing || (pictures_.page == shownPage_ && (pictures_.fetching > 0 || !pictures_.waiting.empty() ||
-                                                              !pictures_.fetched.empty() || pictureInEngine_))) {
-    return;
-  }
-  life_.handle({WebPageEvent::Kind::Pictured, {}, {}});
-}
-
-void UIWebView::fetchPicture(const Engine& engine, const WebPageFrame& frame) {
-  WebPageHeader header;
-  const std::optional<std::string> url = decodeTextMessage(frame, header, WebPageWireLimits::kMostAddressBytes);
-  if (!url) return engineEnded(engine.number, kBrokenEngine);
-  // The engine asks each picture once, up to the page's limit; pages load
-  // web pictures only, never the phone's own files.
-  if (header.page != pictures_.page || pictures_.asked >= WebPageLimits::kMostPictures || !isWebAddress(*url)) return;
-  ++pictures_.asked;
-  pictures_.waiting.push_back(*url);
-  fetchPictures();
-}
-
-void UIWebView::fetchPictures() {
-  const auto held = [this] {
-    return pictures_.fetching + static_cast<int>(pictures_.fetched.size()) + (pictureInEngine_ ? 1 : 0);
-  };
-  while (held() < kPicturesAtOnce && !pictures_.waiting.empty()) {
-    const std::string url = std::move(pictures_.waiting.front());
-    pictures_.waiting.pop_front();
-    ++pictures_.fetching;
-    net::HttpRequestOptions request;
-    request.limits = pictureLimits_;
-    if (const std::string cookie = HTTPCookieStorage::sharedHTTPCookieStorage()->cookieHeaderForURL(url);
-        !cookie.empty()) {
-      request.headers.push_back("Cookie: " + cookie);
-    }
-    const std::uint32_t page = pictures_.page;
-    const auto arrived = whileAlive([this, url, page](std::string& bytes) {
-      if (page != pictures_.page || page == 0) return;
-      --pictures_.fetching;
-      // A picture that failed gives the engine nothing to work on.
-      if (!bytes.empty()) pictures_.fetched.push_back({url, std::move(bytes), {}});
-      sendNextPicture();
-      fetchPictures();
-      finishIfLoaded();
-    });
-    pictures_.tasks.push_back(
-        WebPageNetwork::session().get(url, request, [arrived](std::shared_ptr<net::HttpTask>, net::HttpResult& result) {
-          std::string bytes = result.ok() ? std::move(result.body) : std::string();
-          foundation::DispatchQueue::main()->async([arrived, bytes = std::move(bytes)]() mutable { arrived(bytes); });
-        }));
-  }
-}
-
-void UIWebView::sendNextPicture() {
-  if (pictureInEngine_ || pictures_.fetched.empty()) return;
-  const std::uint32_t page = pictures_.page;
-  Engine* engine = nullptr;
-  if (loadingPage_ && loadingPage_->page == page) {
-    engine = loadingEngine_.get();
-  } else if (page == shownPage_) {
-    engine = shownEngine_.get();
-  }
-  if (!engine || engine->channel->ended()) return;
-  WebPagePicture picture = std::move(pictures_.fetched.front());
-  pictures_.fetched.pop_front();
-  picture.viewport = pageView_->viewport();
-  const WebPageHeader header = nextHeader(page);
-  pictureInEngine_ = PictureInEngine{engine->number, header.sequence};
-  engine->channel->send(encodePicture(header, std::move(picture)));
-}
-
-void UIWebView::resetPictures(std::uint32_t page) {
-  for (const auto& task : pictures_.tasks) WebPageNetwork::session().cancel(task);
-  pictures_ = Pictures{};
-  pictures_.page = page;
+  // WebKit's load event waited for the page's pictures.
+  if (life_.state() == WebPageState::Finishing) life_.handle({WebPageEvent::Kind::Pictured, {}, {}});
 }
 
 void UIWebView::answerBridgeCall(const Engine& engine, const WebPageFrame& frame) {
@@ -637,11 +558,11 @@ void UIWebView::engineEnded(std::uint64_t number, const std::string& reason) {
 }
 
 void UIWebView::forgetShownPage() {
-  if (pictures_.page == shownPage_) resetPictures(0);
   shownPage_ = 0;
   scripts_.reset();
   objects_.clear();
   viewRequests_.clear();
+  taps_.clear();
 }
 
 void UIWebView::setPageObject(std::uint32_t page, const std::string& name,
@@ -675,22 +596,27 @@ bool UIWebView::callPageFunction(std::uint32_t page, const std::string& name,
   return true;
 }
 
-foundation::Value UIWebView::evaluateInPage(std::uint32_t page, const std::string& expression) {
+std::optional<std::string> UIWebView::evaluatedText(std::uint32_t page, const std::string& script) {
   WebPageChannel* live = liveChannel();
-  if (page != shownPage_ || !live || expression.size() > WebPageWireLimits::kMostScriptBytes) return {};
+  if (page != shownPage_ || !live || script.size() > WebPageWireLimits::kMostScriptBytes) return std::nullopt;
   const WebPageHeader header = nextHeader(page);
-  const std::optional<WebPageFrame> reply = live->request(encodeTextMessage(WebPageKind::Evaluate, header, expression),
+  const std::optional<WebPageFrame> reply = live->request(encodeTextMessage(WebPageKind::Evaluate, header, script),
                                                           header.sequence, settings_.evaluateWaitSeconds);
-  if (!reply || reply->kind != WebPageKind::Evaluated) return {};
+  if (!reply || reply->kind != WebPageKind::Evaluated) return std::nullopt;
   WebPageHeader answered;
-  const std::optional<std::string> json = decodeTextMessage(*reply, answered, WebPageWireLimits::kMostJSONBytes);
+  return decodeTextMessage(*reply, answered, WebPageWireLimits::kMostJSONBytes);
+}
+
+foundation::Value UIWebView::evaluateInPage(std::uint32_t page, const std::string& expression) {
+  // The page gives its value back as JSON text, which a value of any kind
+  // survives.
+  const std::optional<std::string> json =
+      evaluatedText(page, "JSON.stringify(eval(" + wireJSON(foundation::Value(expression)) + "))");
   return json ? wireValue(*json) : foundation::Value();
 }
 
 std::string UIWebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
-  const foundation::Value value = evaluateInPage(shownPage_, script);
-  if (value.isString()) return value.stringValue();
-  return wireJSON(value);
+  return evaluatedText(shownPage_, script).value_or("");
 }
 
 }  // namespace services

@@ -1,43 +1,39 @@
 #pragma once
-// UIWebView: a web page view of our own. A page is fetched over HTTP(S),
-// following redirects hop by hop (the delegate may refuse any hop), with the
-// shared cookie store's cookies. What a page makes costly runs in a page
-// engine apart from the app, one per web view (by default the page program
-// in a process of its own, WebPageProcess): its HTML parsed with libxml2's
-// HTML parser, its inline scripts run, in document order, in a new script
-// context for every page, the page with what its scripts wrote
-// (document.write) laid out and drawn, its pictures decoded. The app keeps
-// the fetching (the page and the pictures the engine asks for, through the
-// view's HTTP session), the back list of the pages shown, the delegate's
-// calls, the scroll view (WebPageView) and the links' controls; a tap on a
-// link loads its address as a link click, which the delegate is asked about
-// like every other request; a mail, phone or message link, once the delegate
-// allows it, goes to the phone's app for it (UIApplication's openURL), and a
-// javascript: link runs its script in the page. A navigation within the page shown (a link to
+// UIWebView: a web page view of the app's, whose pages WebKit loads, runs
+// and draws in a page program apart from the app, one per page (by
+// default the WebKit page host, WebPageProcess, on the app's display,
+// WebPageDisplay): it fetches the page and everything in it, with the
+// shared cookie store's cookies (and gives back the ones the page set),
+// trusting the settings' extra certificate authority. The app keeps the
+// back list of the pages shown, the delegate's calls, the scroll view
+// (WebPageView) and the links' and controls' list. The delegate is asked
+// about every navigation of a page's main frame: the load the app asks,
+// each redirect hop of it (a refused hop fails the load), and every
+// navigation the page shown starts (a tap on a link, a form, a script),
+// which loads its address as a load of the view's (a form's body stays
+// behind: its address loads by GET) in a process of its own while the page
+// shown stays; a mail, phone or message link, once the delegate allows it,
+// goes to the phone's app for it (UIApplication's openURL). A tap on the
+// page is the page's (WebKit handles it as a person's tap: focus, check
+// boxes, links, scripts), and the page is laid out anew once it handled it.
+// A navigation within the page shown (a link to
 // #name, the page's own address with a fragment, back to an entry such a
 // navigation added) loads nothing: once the delegate allows it, the page
 // scrolls to the element of that id or <a name> (the top for an empty or
 // unknown fragment) and the history takes the address with its fragment,
 // with no webViewDidStartLoad or webViewDidFinishLoad, as in a browser; a
 // page loaded from an address with a fragment shows scrolled to it. A load
-// finishes once the page is laid out and the pictures it asked for while
-// loading have come (or failed), as a browser's load event waits for them,
-// or at the load's ceiling (WebPageCeilings::loadSeconds from when the
-// page's bytes came, on the app's clock), whichever is first: the page then
-// shows what has come, and pictures that come later are still drawn.
+// finishes once WebKit's load event came (its pictures came or failed) and
+// the page is laid out, or fails at the load's ceiling
+// (WebPageCeilings::loadSeconds from when the load reached its process, on
+// the app's clock); its address is the one it committed to, redirects
+// followed.
 //
 // One engine serves one page: every load starts a new one (taking the
 // page process started ahead for it, WebPageSpareProcess), and the engine
 // of the page shown lives on until the new page is laid out, so nothing a
 // load does (its stop, its ceiling, its failure, its process dying) reaches
-// the page shown. The pictures are fetched kPicturesAtOnce at a time, each
-// within pictureTimeoutSeconds, and handed to the engine one at a time, the
-// next once it has answered the one before, so a view holds at most that
-// many pictures' bytes; a picture that failed is not handed over at all,
-// and the engine's work on the pictures of a page is one allowance
-// between them (WebPageCeilings::picturesProcessorSeconds). They end with the load or the page: a stop cancels
-// every fetch of them (late pictures after the ceiling included), as does
-// leaving the page, and none starts after.
+// the page shown.
 //
 // The main thread never waits on the engine, but for
 // stringByEvaluatingJavaScriptFromString and WebPageScripts::evaluate, at
@@ -72,10 +68,8 @@
 // under the notice, and loads afresh when looked at again).
 //
 // Only http and https are loaded: a load or a redirect hop to any other
-// scheme (file, data, the app's own) fails once the delegate has seen it.
-// A page larger than its limit, or a fetch past its time limits, fails the
-// load. A page script that spends its time or memory budget stops, and the
-// load fails with the budget's error; the app goes on.
+// scheme (file, data, the app's own) fails. A load WebKit cannot make
+// fails with WebKit's error; the app goes on.
 //
 // Page processes are shared out by the app's WebPageProcessBudget, which
 // counts each (the page shown's and the load's). A load with no process
@@ -97,13 +91,13 @@
 // notice, loaded afresh at once in a window, else once back; back in its
 // window while that load still runs, the view loads the page set aside in
 // the load's place (the load ends as cancelled). Out of its window, a view
-// whose page shown is set aside gives up the load beside it too: one still
-// fetched at once, one in its process with that process. A view placed
+// whose page shown is set aside gives up the load beside it with its
+// process. A view placed
 // in no window yet holds its drawing: the app builds a screen before
 // showing it.
 //
 // Every delegate call and bridge call runs on the main thread; replies of
-// the fetches and of the engine reach it through the main queue. A load
+// the engine reach it through the main queue. A load
 // that is stopped or replaced by a newer one reports nothing more. A page's
 // call of an app object is answered only when it comes from the engine and
 // page the object was set on.
@@ -111,7 +105,6 @@
 // Thread safety: main thread only.
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -120,12 +113,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/net/HttpSession.h"
 #include "platform/services/webview/WebPageLife.h"
 #include "platform/services/webview/WebPageProcess.h"
 #include "platform/services/webview/WebPageProcessBudget.h"
 #include "platform/services/webview/WebPageScripts.h"
-#include "platform/services/webview/engine/JSContext.h"
 #include "platform/services/webview/engine/WebPageWire.h"
 #include "platform/uikit/UIView.h"
 
@@ -140,7 +131,15 @@ class WebPageView;
 
 class UIWebView;
 
-enum class UIWebViewNavigationType { LinkClicked = 0, BackForward = 2, Reload = 3, Other = 5, Redirect = 6 };
+enum class UIWebViewNavigationType {
+  LinkClicked = 0,
+  FormSubmitted = 1,
+  BackForward = 2,
+  Reload = 3,
+  FormResubmitted = 4,
+  Other = 5,
+  Redirect = 6,
+};
 
 class UIWebViewDelegate {
  public:
@@ -161,29 +160,11 @@ class UIWebViewDelegate {
 };
 
 struct UIWebViewSettings {
-  static constexpr double kDefaultNoDataTimeoutSeconds = 30.0;
-  static constexpr double kDefaultRequestTimeoutSeconds = 60.0;
-  // An activity page is a few hundred kilobytes of HTML and script.
-  static constexpr std::int64_t kDefaultMaxPageBytes = 8 * 1024 * 1024;
-
-  // The most redirect hops one load follows.
-  int maxRedirects = 10;
-  double connectTimeoutSeconds = 30.0;
-  // A fetch (one page or redirect hop) that receives nothing for this long,
-  // or is not done within the request limit, fails the load.
-  double noDataTimeoutSeconds = kDefaultNoDataTimeoutSeconds;
-  double requestTimeoutSeconds = kDefaultRequestTimeoutSeconds;
-  // A page larger than this fails the load once that many bytes have come;
-  // no more of it is read or kept.
-  std::int64_t maxPageBytes = kDefaultMaxPageBytes;
-  // A certificate authority trusted besides the system's (local test peers).
+  // A certificate authority trusted besides the system's (local test peers),
+  // as a PEM file of at most WebPageWireLimits::kMostCaPemBytes.
   std::string extraCaFile;
-  // The budgets of every page's scripts.
-  JSContextLimits scriptLimits;
   // Where pages run: by default the page program, in a process of its own;
-  // when set, the channel this makes (the web view's own tests, on the
-  // virtual clock: WebPageInProcess, the engine on this process's main
-  // thread, which the app does not carry).
+  // when set, the channel this makes (a test's stand-in for the program).
   std::function<std::unique_ptr<WebPageChannel>()> pageChannel;
   WebPageCeilings pageCeilings;
   // The longest the main thread waits for a script's value: one frame.
@@ -194,21 +175,12 @@ struct UIWebViewSettings {
   WebPageProgram pageProgram;
   // Whether a page process is kept ready ahead for the next load
   // (WebPageSpareProcess); without it, each load starts its process and
-  // waits for it to open what it needs and confine itself.
+  // waits for it to start WebKit.
   bool pageProcessAhead = true;
-  // A picture's fetch that is not done within this fails, and its box stays
-  // empty.
-  static constexpr double kDefaultPictureTimeoutSeconds = 10.0;
-  double pictureTimeoutSeconds = kDefaultPictureTimeoutSeconds;
 };
 
 class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
  public:
-  // Pictures fetched, waiting or in the engine at once: one to fetch while
-  // the engine decodes another. Each may be as large as a page
-  // (UIWebViewSettings::maxPageBytes), so this bounds what one page's
-  // pictures hold of the app.
-  static constexpr int kPicturesAtOnce = 2;
   // Why a view ends a page process of its own where the event gives no
   // reason (a ceiling, a failure and a process given up give theirs), as
   // the app's log says: a load stopped, replaced by a newer one or by the
@@ -236,7 +208,7 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   bool showsCannotShowNotice() const;
   // Where the load under way stands, and what it loads (its address, or
   // the last load's).
-  enum class LoadStage { None, Fetching, WaitingForProcess, InProcess };
+  enum class LoadStage { None, WaitingForProcess, InProcess };
   LoadStage loadStage() const;
   const std::string& loadingURL() const { return life_.loadTarget().url; }
 
@@ -285,23 +257,9 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   struct Loading {
     std::uint32_t page = 0;
     std::uint32_t sequence = 0;
-    std::string url;
+    std::string url;  // what it asked, then the address it committed to
     int historyTarget = -1;
-  };
-  // The pictures of the page loading or shown last, fetched a few at a
-  // time and handed to the engine one at a time.
-  struct Pictures {
-    std::uint32_t page = 0;
-    int asked = 0;
-    std::deque<std::string> waiting;  // to fetch
-    int fetching = 0;
-    std::deque<WebPagePicture> fetched;  // to hand to the engine
-    std::vector<std::shared_ptr<net::HttpTask>> tasks;
-  };
-  // A picture the engine works on: the next goes once it answered.
-  struct PictureInEngine {
-    std::uint64_t engine = 0;
-    std::uint32_t sequence = 0;
+    bool committed = false;
   };
   using Objects = std::map<std::string, std::map<std::string, WebPageScripts::Function>>;
 
@@ -312,10 +270,9 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
     int first = -1;
   };
 
-  // A page's bytes fetched, waiting for a page process.
+  // A load waiting for a page process.
   struct WaitingLoad {
     std::string url;
-    std::string body;
     int historyTarget = -1;
   };
   // What the scroll view asked last: a draw (of a layer) or a layout at its viewport.
@@ -328,12 +285,20 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   // Starts a load of `url`: `kind` is Start, or Reload for the page set aside.
   void start(const std::string& url, UIWebViewNavigationType type, const WebPageTarget& target,
              WebPageEvent::Kind kind = WebPageEvent::Kind::Start);
-  // A tap on a link of the page shown: a web address loads (or scrolls
-  // within the page); an address another app of the phone takes (mailto:,
-  // tel:, sms:) goes to that app once the delegate allows it, and the page
-  // stays; a javascript: link runs its script in the page, as a browser
-  // runs it, asking no one and waiting for no answer.
-  void followLink(const std::string& address);
+  // A tap on a link or control of the page shown, at `point` of the page:
+  // an address another app of the phone takes (mailto:, tel:, sms:) goes to
+  // that app once the delegate allows it, and the page stays; anything
+  // else is a tap on the page there.
+  void linkTapped(const std::string& address, uikit::CGPoint point);
+  // A tap at `point` (page points) on the page shown, for WebKit to handle.
+  void tapPage(uikit::CGPoint point);
+  // Whether the navigation `engine` asks for is used there (the delegate is
+  // asked about its page's main frame; the page shown's other documents
+  // load in a process of their own, and it stays).
+  bool decideNavigation(const Engine& engine, const WebPageNavigate& navigate);
+  void navigationAsked(const Engine& engine, const WebPageFrame& frame);
+  // The load's address after its redirects.
+  void committed(const Engine& engine, const WebPageFrame& frame);
   // Carries out the steps of the life's cell for `event`.
   void apply(std::uint32_t steps, const WebPageEvent& event);
   // The load failed, for `reason`.
@@ -344,10 +309,8 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   bool navigateWithinPage(const std::string& url, UIWebViewNavigationType type, int historyTarget);
   // Moves the history to the section link's entry and scrolls to its anchor.
   void scrollWithin(const WebPageTarget& target);
-  void fetch(const std::string& url, int redirects, std::uint64_t generation, int historyTarget);
-  void fetched(const std::string& url, int redirects, std::uint64_t generation, int historyTarget,
-               net::HttpResult& result);
-  void sendPage(const std::string& url, std::string body, int historyTarget);
+  // Hands the load of `url` to a page process, once one is free.
+  void sendPage(const std::string& url, int historyTarget);
   std::shared_ptr<UIWebViewDelegate> delegate() const { return delegate_.lock(); }
 
   // An engine for a load in `process`: the page process `started` ahead
@@ -374,33 +337,26 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   void laidOut(const Engine& engine, const WebPageFrame& frame);
   // Shows the load's page laid out in place of what was.
   void showLoad();
-  // Ends the load under way: its fetch, its engine (for `why`) and its
-  // pictures.
+  // Ends the load under way: its wait for a process, its engine (for `why`).
   void endLoad(const std::string& why);
-  // Ends what belongs to the page shown: its engine (for `why`), scripts
-  // and pictures.
+  // Ends what belongs to the page shown: its engine (for `why`) and scripts.
   void endShown(const std::string& why);
-  void fetchPicture(const Engine& engine, const WebPageFrame& frame);
-  void fetchPictures();
-  void pictureFetched(std::uint32_t page, std::string url, const net::HttpResult& result);
-  void sendNextPicture();
-  // Drops the pictures asked so far, and starts afresh for `page`.
-  void resetPictures(std::uint32_t page);
-  // Finishes the load once the page is shown and its pictures have come.
+  // Finishes the load once its page is shown.
   void finishIfLoaded();
   void answerBridgeCall(const Engine& engine, const WebPageFrame& frame);
   // An engine ended (or broke the protocol): what it served cannot be shown.
   void engineEnded(std::uint64_t number, const std::string& reason);
+  // The text of `script`'s value in the page numbered `page` (as the phone
+  // gives it: a string as is, a number or truth as its text, anything else
+  // empty); none when the page does not answer within the wait.
+  std::optional<std::string> evaluatedText(std::uint32_t page, const std::string& script);
   // The page shown, as a page set aside keeps it.
   WebPageTarget shownTarget() const;
   // Drops what belongs to the page shown.
   void forgetShownPage();
 
   const UIWebViewSettings settings_;
-  // The limits of a page's fetch (a redirect hop) and of a picture's.
-  net::HttpSessionOptions pageLimits_;
-  net::HttpSessionOptions pictureLimits_;
-  std::shared_ptr<net::HttpTask> pageFetch_;  // the page's fetch under way, if any
+  const std::string extraCaPem_;  // settings_.extraCaFile's certificates
   std::weak_ptr<UIWebViewDelegate> delegate_;
   std::vector<std::string> history_;
   int historyIndex_ = -1;
@@ -424,9 +380,8 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   std::optional<Loading> loadingPage_;
   std::uint32_t shownPage_ = 0;  // 0: none
   Objects objects_;              // set on the page shown
-  Pictures pictures_;
-  std::optional<PictureInEngine> pictureInEngine_;
   std::set<std::uint32_t> viewRequests_;  // draws and layouts the scroll view asked, not yet answered
+  std::set<std::uint32_t> taps_;          // taps on the page shown, not yet handled
 };
 
 }  // namespace services

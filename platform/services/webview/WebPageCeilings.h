@@ -34,7 +34,10 @@
 namespace services {
 
 struct WebPageCeilings {
-  static constexpr std::int64_t kDefaultMemoryBytes = 256LL * 1024 * 1024;
+  // The WebKit host's own share: GTK, WebKit's side of the page and the
+  // buffers of a tablet-sized view at scale 2 (a window of 2048 x 2048
+  // pixels takes 16 MiB a buffer).
+  static constexpr std::int64_t kDefaultMemoryBytes = 512LL * 1024 * 1024;
   // A load runs the page's scripts (10 s of budget) and lays it out.
   static constexpr double kDefaultLoadSeconds = 20;
   static constexpr double kDefaultDrawSeconds = 5;
@@ -46,9 +49,10 @@ struct WebPageCeilings {
   static constexpr double kDefaultUnaskedCoreShare = 0.25;
   static constexpr double kDefaultUnaskedWindowSeconds = 5;
   static constexpr const char* kWorkedUnasked = "the page worked while nothing asked it to";
-  // The spare's warm-up is a small page of the engine's own: a few hundred
-  // milliseconds in the sanitized build.
-  static constexpr double kDefaultWarmUpSeconds = 5;
+  // The spare's warm-up is a small page of the host's own, which starts
+  // WebKit's web and network processes: a second or two, several on a
+  // loaded machine.
+  static constexpr double kDefaultWarmUpSeconds = 15;
   // Decoding a page's pictures and laying it out again after each: the
   // heaviest honest page takes well under a second of it.
   static constexpr double kDefaultPicturesProcessorSeconds = 5;

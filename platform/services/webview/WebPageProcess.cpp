@@ -8,9 +8,9 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -20,6 +20,7 @@
 #include "platform/foundation/AppLog.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/ThreadName.h"
+#include "platform/services/webview/WebPageDisplay.h"
 #include "platform/services/webview/WebPageOutgoingFrames.h"
 #include "platform/services/webview/WebPageProcessLog.h"
 #include "platform/services/webview/WebPageProcessLogReader.h"
@@ -42,6 +43,9 @@ constexpr int kReadChunksBetweenChecks = 16;
 constexpr const char* kProcessEnded = "the page process ended";
 // Why a channel ended whose process could not be started.
 constexpr const char* kNotStarted = "the page process could not start";
+// Why a channel ended whose program needs the app's display, which could
+// not start.
+constexpr const char* kNoDisplay = "the page process has no display";
 
 // How long the reaping of a page process waits for its exit, once its
 // socket closed (as it closes when the process exits), so its status is
@@ -171,12 +175,22 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
     // A channel ended before its first frame starts no process: it has
     // gone already.
     if (ended()) return false;
+    std::vector<std::string> environment = program_.environment;
+    if (program_.onDisplay) {
+      WebPageDisplay& display = WebPageDisplay::shared();
+      if (!display.start()) {
+        notStarted(kNoDisplay, display.error());
+        return false;
+      }
+      const std::vector<std::string> shown = display.environment();
+      environment.insert(environment.end(), shown.begin(), shown.end());
+    }
     if (pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
       notStarted(kNotStarted);
       return false;
     }
     const std::optional<StartedPageProgram> started =
-        startPageProgram(program_.path, program_.arguments, Bounds::kMostUnreadBytes, program_.environment);
+        startPageProgram(program_.path, program_.arguments, Bounds::kMostUnreadBytes, environment);
     if (!started) {
       const int error = errno;
       close(wakePipe_[0]);

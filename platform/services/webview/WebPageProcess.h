@@ -1,14 +1,15 @@
 #pragma once
 // WebPageProcess: a web view's page engine in a process of its own (the
-// page program built with the web view, WebPageProcessMain, or another
-// program speaking the wire), started on the first request, talking over a
+// WebKit page host built with the web view, on the app's display, or
+// another program speaking the wire), started on the first request (a
+// display that cannot start ends the channel with its error), talking over a
 // socket pair (or ahead of it, by start(): a process ready before a page
 // needs it). A thread of the app reads and writes the socket, so the
 // main thread never waits on the page (but for request(), at most the
 // seconds it names). It checks every frame as hostile: WebPageWire's
-// limits, and WebPageChannelRules (one reply per request, in order;
-// picture requests and bridge calls only while a request of their page is
-// open, and only so many outstanding; a bridge call is answered once its
+// limits, and WebPageChannelRules (one reply per request, in order; calls,
+// navigations, commits and cookies only about the page it was asked to
+// load, and only so many outstanding; a bridge call is answered once its
 // answer is written to the socket). It stops reading while the frames it
 // handed to the main queue are not yet taken past a bound
 // (WebPageChannelBounds; the page process then waits on a full socket),
@@ -69,8 +70,10 @@ struct WebPageProgram {
   std::string path;
   std::vector<std::string> arguments;
   // "NAME=value" entries it gets besides the sanitizers' settings of the
-  // app's environment (spawnPageProgram): the display's, WebPageDisplay.
+  // app's environment (spawnPageProgram) and, when `onDisplay`, the app's
+  // display's (WebPageDisplay::shared(), started on the first need).
   std::vector<std::string> environment;
+  bool onDisplay = true;
 
   bool operator==(const WebPageProgram&) const = default;
 };

@@ -37,8 +37,8 @@ inline constexpr const char* kPageProgramVariable = "TL_WEB_PAGE_PROGRAM";
 // The file `name` in the folder of the program this process runs.
 std::string besideThisProgram(const std::string& name);
 
-// The page program's path: kPageProgramVariable's value, or the page
-// program beside this one.
+// The page program's path: kPageProgramVariable's value, or the WebKit
+// page host beside this program.
 std::string pageProgramPath();
 
 // A program started in a session of its own (no controlling terminal, no

@@ -8,14 +8,6 @@
 #include "platform/uikit/UIScreen.h"
 
 namespace services {
-namespace {
-
-// The page the spare warms up on is laid out at a phone's size, at the
-// screen's scale, as most pages are.
-constexpr double kWarmUpWidth = 320;
-constexpr double kWarmUpHeight = 480;
-
-}  // namespace
 
 // The spare as the budget knows it: its process, counted from its start.
 class WebPageSpareProcess::Keeper final : public WebPageProcessBudget::Member {
@@ -43,9 +35,8 @@ class WebPageSpareProcess::Keeper final : public WebPageProcessBudget::Member {
         });
     if (!channel_->start()) return forget();
     // Named by no page a view loads (those count from 1); its Done makes
-    // the spare one a load may take.
-    const WebPageViewport viewport{kWarmUpWidth, kWarmUpHeight, 0, 0, uikit::UIScreen::mainScreen().scale()};
-    channel_->send(encodeViewportRequest(WebPageKind::WarmUp, {0, 0}, viewport));
+    // the spare one a load may take. The host warms up on a page of its own.
+    channel_->send(WebPageWriter(WebPageKind::WarmUp).header({0, 0}).take());
   }
 
   // Whether a spare of `program` under `ceilings` lives.

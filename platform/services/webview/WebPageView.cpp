@@ -14,6 +14,7 @@
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UITapGestureRecognizer.h"
 
 namespace services {
 namespace {
@@ -51,12 +52,19 @@ std::vector<uikit::CGRect> drawnRows(const WebPageLink& link, const std::vector<
 class WebLinkControl final : public uikit::UIControl {
  public:
   WebLinkControl(const WebPageLink& link, std::vector<uikit::CGRect> rows)
-      : address_(link.address), title_(link.text), rows_(std::move(rows)) {
+      : address_(link.address),
+        title_(link.text),
+        centre_{link.rows.front().midX(), link.rows.front().midY()},
+        fixed_(link.fixed),
+        rows_(std::move(rows)) {
     setFrame(rows_.front());
     const uikit::CGPoint origin = rows_.front().origin;
     for (uikit::CGRect& row : rows_) row.origin = {row.minX() - origin.x, row.minY() - origin.y};
   }
   const std::string& address() const { return address_; }
+  // The centre of its first line, in page points (in the view's when fixed).
+  uikit::CGPoint centre() const { return centre_; }
+  bool fixed() const { return fixed_; }
   std::string describedText() const override { return title_; }
   bool pointInside(uikit::CGPoint point) const override {
     return std::any_of(rows_.begin(), rows_.end(),
@@ -66,6 +74,8 @@ class WebLinkControl final : public uikit::UIControl {
  private:
   std::string address_;
   std::string title_;
+  uikit::CGPoint centre_;
+  bool fixed_;
   std::vector<uikit::CGRect> rows_;  // in the control's space
 };
 
@@ -234,6 +244,15 @@ WebPageView::WebPageView()
   addSubview(documentView_);
   addSubview(fixedLayer_);
   documentView_->addSubview(linksView_);
+  // A tap on the page where no link or control lies is the page's too.
+  auto tap = std::make_shared<uikit::UITapGestureRecognizer>();
+  tap->addTarget(this, whileAlive([this](uikit::UIGestureRecognizer& recognizer) {
+                   if (mode_ != Mode::Page || !tapHandler_) return;
+                   const uikit::CGPoint point = recognizer.locationInView(documentView_.get());
+                   placeForTap();
+                   tapHandler_(point);
+                 }));
+  documentView_->addGestureRecognizer(tap);
 }
 
 WebPageView::~WebPageView() = default;
@@ -245,7 +264,9 @@ void WebPageView::setRequests(DrawRequest draw, ViewportRequest layOut) {
 
 WebPageViewport WebPageView::viewport() const {
   const uikit::CGRect b = bounds();
-  return {b.size.width, b.size.height, b.origin.x, b.origin.y, uikit::UIScreen::mainScreen().scale()};
+  // No taller than a cell: the page program draws its view whole.
+  return {b.size.width, std::min(b.size.height, grid().height), b.origin.x, b.origin.y,
+          uikit::UIScreen::mainScreen().scale()};
 }
 
 void WebPageView::showPage(WebPageLaidOut page) {
@@ -394,6 +415,18 @@ void WebPageView::holdTiles(bool hold) {
     // shown would keep a few megabytes after it.
     malloc_trim(0);
   }
+}
+
+void WebPageView::placeForTap() {
+  // The fixed layer drawn anew where the view is scrolled puts the page
+  // there in its program too, so a tap on a fixed box lands on it.
+  if (fixedBoxes_ && !drawing_ && draw_) askForFixedLayer();
+}
+
+void WebPageView::layOutAnew() {
+  if (mode_ != Mode::Page || layingOut_ || !layOut_) return;
+  layingOut_ = true;
+  layOut_(viewport());
 }
 
 void WebPageView::requestEnded() {
@@ -591,9 +624,13 @@ void WebPageView::placeLinks() {
   auto links = std::make_shared<uikit::UIView>();
   auto fixedLinks = std::make_shared<uikit::UIView>();
   const auto tapped = whileAlive([this](uikit::UIControl& sender) {
-    // The handler may replace the links: it gets the address, not the control's.
-    const std::string address = static_cast<WebLinkControl&>(sender).address();
-    if (linkHandler_) linkHandler_(address);
+    // The handler may replace the links: it gets copies, not the control's.
+    const auto& control = static_cast<WebLinkControl&>(sender);
+    const std::string address = control.address();
+    uikit::CGPoint centre = control.centre();
+    if (control.fixed()) centre = {centre.x + contentOffset().x, centre.y + contentOffset().y};
+    placeForTap();
+    if (linkHandler_) linkHandler_(address, centre);
   });
   for (const WebPageLink& link : links_) {
     std::vector<uikit::CGRect> rows = drawnRows(link, link.fixed ? fixedDrawn : drawn);

@@ -2,9 +2,12 @@
 // WebPageView: the drawn page of a web view, a scroll view over it, on the
 // app's side of the page engine. It shows what the engine sends: the page's
 // size (the content size, so a long page scrolls), the drawn part in view,
-// and the links of the drawn part, each as one titled control over the
-// parts of its lines that are drawn, so a finger or the console reaches a
-// link by its text; a tap hands the link's address to the link handler.
+// and the links and controls of the drawn part, each as one titled control
+// over the parts of its lines that are drawn, so a finger or the console
+// reaches a link or a button by its words; a tap on one hands its address
+// (empty for a control) and the centre of its first line to the link
+// handler, and a tap anywhere else on the page hands its point to the tap
+// handler, both in page points.
 // The engine sends the links when they changed; the view keeps them and
 // builds controls only for the part drawn, anew when it changes. The
 // page's anchors come with the links, and a fragment scrolls the page to
@@ -69,7 +72,8 @@ class WebPageView : public uikit::UIScrollView, private WebPageTileBudget::Holde
   // and the cells on either side of it.
   static constexpr std::size_t kKeptTiles = 4;
 
-  using LinkHandler = std::function<void(const std::string& address)>;
+  using LinkHandler = std::function<void(const std::string& address, uikit::CGPoint point)>;
+  using TapHandler = std::function<void(uikit::CGPoint point)>;
   // Asks the engine to draw a cell of the page, or the fixed layer.
   using DrawRequest = std::function<void(const WebPageDraw& draw)>;
   // Asks the engine to lay the page out anew for a viewport.
@@ -78,7 +82,10 @@ class WebPageView : public uikit::UIScrollView, private WebPageTileBudget::Holde
   WebPageView();
   ~WebPageView() override;
 
-  void setLinkHandler(LinkHandler handler) { linkHandler_ = std::move(handler); }
+  void setTapHandlers(LinkHandler link, TapHandler tap) {
+    linkHandler_ = std::move(link);
+    tapHandler_ = std::move(tap);
+  }
   void setRequests(DrawRequest draw, ViewportRequest layOut);
   // Shows a page as the engine laid it out, scrolled to its top; when `cut`
   // (a part was cut to hold the page within its limits) the page ends with
@@ -90,6 +97,9 @@ class WebPageView : public uikit::UIScrollView, private WebPageTileBudget::Holde
   // A drawn part of the page shown (a cell or the fixed layer, as asked);
   // the image drawn takes its pixels.
   void showTile(WebPageTile tile);
+  // Asks for the page laid out anew at the view's viewport (a tap changed
+  // it), unless a layout is asked already.
+  void layOutAnew();
   // A draw or layout it asked for ended without one (the engine no longer
   // holds the page): it may ask again.
   void requestEnded();
@@ -109,7 +119,8 @@ class WebPageView : public uikit::UIScrollView, private WebPageTileBudget::Holde
   // where it is scrolled) blank, with no links or anchors, and asks to
   // draw it once looked at again (scrolled, or back on screen).
   void setAside();
-  // The part of the page in view, at the screen's scale.
+  // The part of the page in view, at the screen's scale, no taller than
+  // a cell (a drawn part's most pixels).
   WebPageViewport viewport() const;
   // Off screen (false) the view keeps the part drawn last (within the
   // app's budget) and asks for none until it is on screen again (true):
@@ -168,6 +179,9 @@ class WebPageView : public uikit::UIScrollView, private WebPageTileBudget::Holde
   // view's size since the page was laid out.
   bool needsFixedLayer() const;
   void askForFixedLayer();
+  // Before a tap: the page with fixed boxes is drawn where the view is
+  // scrolled, so its program is scrolled there too.
+  void placeForTap();
   // The fixed layer drawn, its rectangle in the view's points.
   void showFixedLayer(WebPageTile tile);
   void dropFixedLayer();
@@ -198,6 +212,7 @@ class WebPageView : public uikit::UIScrollView, private WebPageTileBudget::Holde
   std::set<Cell> cellsAnswered_;
   Grid answeredGrid_;  // the cells' size when those were answered
   LinkHandler linkHandler_;
+  TapHandler tapHandler_;
   DrawRequest draw_;
   ViewportRequest layOut_;
   enum class Mode { Blank, Page, SetAside, Notice };

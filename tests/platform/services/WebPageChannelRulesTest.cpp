@@ -28,6 +28,18 @@ WebPageFrame call(std::uint32_t page, std::uint32_t number) {
 
 WebPageFrame callRequest(const WebPageHeader& header) { return encodeCall(header, {"f", {}}); }
 
+WebPageFrame navigation(std::uint32_t page, std::uint32_t id) {
+  return encodeNavigate({page, id, "https://127.0.0.1/next", WebPageNavigationType::LinkClicked, true, false, "GET"});
+}
+
+// Rules that saw the page kPage loaded, its load answered.
+WebPageChannelRules loadedRules() {
+  WebPageChannelRules rules;
+  rules.sent(encodeLoad({kPage, 0}, {}), 0);
+  EXPECT_EQ(rules.received(done({kPage, 0}), 0), std::nullopt);
+  return rules;
+}
+
 // Each reply that does not answer the oldest request open, and each frame
 // the page sends unasked about no request of its, breaks the protocol; the
 // answer itself is taken.
@@ -42,7 +54,7 @@ TEST(WebPageChannelRulesTest, AReplyAnswersTheOldestRequestByKindAndPage) {
       {"the wrong kind", encodeTextMessage(WebPageKind::Evaluated, {kPage, 1}, ""), true},
       {"another page", done({kPage + 1, 1}), true},
       {"the next sequence", done({kPage, 2}), true},
-      {"a picture ask of another page", pictureAsk(kPage + 1), true},
+      {"a picture ask", pictureAsk(kPage), true},
       {"a call of another page", call(kPage + 1, 1), true},
       {"a request", callRequest({kPage, 1}), true},
   };
@@ -65,7 +77,7 @@ TEST(WebPageChannelRulesTest, AReplyAnswersTheOldestRequestByKindAndPage) {
 // answer as the engine does, may do so without end.
 TEST(WebPageChannelRulesTest, APageWaitingForEachAnswerCallsTheAppWithoutEnd) {
   constexpr std::uint32_t kCalls = 10000;
-  WebPageChannelRules rules;
+  WebPageChannelRules rules = loadedRules();
   for (std::uint32_t n = 1; n <= kCalls; ++n) {
     rules.sent(callRequest({kPage, n}), n);
     ASSERT_EQ(rules.received(call(kPage, n), n), std::nullopt) << n;
@@ -78,7 +90,7 @@ TEST(WebPageChannelRulesTest, APageWaitingForEachAnswerCallsTheAppWithoutEnd) {
 // bound the page asked too much, and a later answer to one is no answer to
 // another.
 TEST(WebPageChannelRulesTest, CallsTheAppHasNotAnsweredAreBounded) {
-  WebPageChannelRules rules;
+  WebPageChannelRules rules = loadedRules();
   rules.sent(callRequest({kPage, 1}), 0);
   std::uint32_t number = 0;
   for (int n = 0; n < Bounds::kMostUnansweredCalls; ++n)
@@ -89,16 +101,49 @@ TEST(WebPageChannelRulesTest, CallsTheAppHasNotAnsweredAreBounded) {
   EXPECT_EQ(rules.received(call(kPage, ++number), 0), WebPageChannelRules::kAskedTooMuch);
 }
 
-// Picture asks are counted from one load on: a flood ends the page, the
-// next load starts afresh.
-TEST(WebPageChannelRulesTest, PictureAsksAreBoundedForEachLoad) {
-  WebPageChannelRules rules;
-  rules.sent(encodeLoad({kPage, 1}, {}), 0);
-  for (int n = 0; n < Bounds::kMostPictureAsks; ++n) ASSERT_EQ(rules.received(pictureAsk(kPage), 0), std::nullopt);
-  ASSERT_EQ(rules.received(done({kPage, 1}), 0), std::nullopt);
-  rules.sent(encodeLoad({kPage + 1, 2}, {}), 0);
-  for (int n = 0; n < Bounds::kMostPictureAsks; ++n) ASSERT_EQ(rules.received(pictureAsk(kPage + 1), 0), std::nullopt);
-  EXPECT_EQ(rules.received(pictureAsk(kPage + 1), 0), WebPageChannelRules::kAskedTooMuch);
+// What the page tells unasked (its calls, navigations it asks for, the
+// address it committed to, its cookies) comes only once it was asked to
+// load, and names the page it was asked to load, whether or not a request
+// is open.
+TEST(WebPageChannelRulesTest, WhatThePageTellsUnaskedIsAboutThePageItLoaded) {
+  struct Case {
+    const char* name;
+    WebPageFrame frame;
+    bool brokenBeforeALoad;
+    bool brokenAfter;
+  };
+  const Case cases[] = {
+      {"a call", call(kPage, 1), true, false},
+      {"a call of another page", call(kPage + 1, 1), true, true},
+      {"a navigation", navigation(kPage, 1), true, false},
+      {"a navigation of another page", navigation(kPage + 1, 1), true, true},
+      {"a commit", encodeCommitted({kPage, "https://127.0.0.1/"}), true, false},
+      {"a commit of another page", encodeCommitted({kPage + 1, "https://127.0.0.1/"}), true, true},
+      {"cookies", encodeCookies({"a=1; Domain=127.0.0.1"}), true, false},
+  };
+  const auto verdict = [](bool broken) {
+    return broken ? std::optional<std::string>(WebPageChannelRules::kBrokeProtocol) : std::nullopt;
+  };
+  for (const Case& c : cases) {
+    WebPageChannelRules before;
+    EXPECT_EQ(before.received(c.frame, 0), verdict(c.brokenBeforeALoad)) << c.name;
+    WebPageChannelRules after = loadedRules();
+    EXPECT_EQ(after.received(c.frame, 0), verdict(c.brokenAfter)) << c.name;
+  }
+}
+
+// Navigations the app has not decided are bounded: a decision delivered
+// takes one off, past the bound the page asked too much.
+TEST(WebPageChannelRulesTest, NavigationsTheAppHasNotDecidedAreBounded) {
+  WebPageChannelRules rules = loadedRules();
+  std::uint32_t id = 0;
+  for (int n = 0; n < Bounds::kMostUndecidedNavigations; ++n) {
+    ASSERT_EQ(rules.received(navigation(kPage, ++id), 0), std::nullopt);
+  }
+  rules.delivered(encodeDecision({id, false}));
+  rules.delivered(encodeDecision({id, false}));
+  ASSERT_EQ(rules.received(navigation(kPage, ++id), 0), std::nullopt);
+  EXPECT_EQ(rules.received(navigation(kPage, ++id), 0), WebPageChannelRules::kAskedTooMuch);
 }
 
 // The request the engine works on is timed from when the one before it was

@@ -108,7 +108,7 @@ TEST_F(WebPageChannelTest, APageProcessBreakingTheRulesIsEnded) {
       {HostilePageBehaviour::AnswersTwice, kBroke, kCeiling},
       {HostilePageBehaviour::AsksUnasked, kBroke, kCeiling},
       {HostilePageBehaviour::SendsAnEmptyHead, kBroke, kCeiling},
-      {HostilePageBehaviour::FloodsPictureAsks, kTooMuch, kCeiling},
+      {HostilePageBehaviour::FloodsPictureAsks, kBroke, kCeiling},
       {HostilePageBehaviour::FloodsBridgeCalls, kTooMuch, kCeiling},
       {HostilePageBehaviour::Trickles, WebPageCeilings::tookLonger(kShortCeiling), kShortCeiling},
   };
@@ -168,54 +168,6 @@ TEST_F(WebPageChannelTest, ADrawAnsweredWithDoneEndsAndTheNextIsAsked) {
   EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString(""), "2");
 }
 
-// A page process that asks for many large pictures and then stops reading
-// makes the view fetch no more than it may hold at once; the picture it was
-// handed and never answered ends it at its ceiling.
-TEST_F(WebPageChannelTest, AViewHoldsOnlyAFewPicturesForAPageProcessThatStopsReading) {
-  peers::PictureServer pictures;
-  ASSERT_TRUE(pictures.start());
-  constexpr std::int64_t kPictureBytes = 8 * kMebibyte;
-  pictures.addPicture("large.png", std::string(static_cast<std::size_t>(kPictureBytes), 'x'), "image/png");
-  UIWebViewSettings stalled = settings();
-  stalled.pageProgram = peers::hostilePageProgram(HostilePageBehaviour::StopsReading, pictures.url("large.png"));
-  stalled.pageCeilings.loadSeconds = 2;
-  useView(stalled, 0);
-  const supporttest::WorkCost cost = supporttest::costOf([&] {
-    waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); });
-  });
-  ASSERT_EQ(delegate_->failures.size(), 1u);
-  EXPECT_EQ(delegate_->failures[0], WebPageCeilings::tookLonger(2));
-  EXPECT_LE(pictures.requestCount("large.png"), UIWebView::kPicturesAtOnce);
-  // A generous guard against bloat: the server's copies and the sanitizer's
-  // kept memory count too (the benchmark holds the figure).
-  EXPECT_LT(cost.peakGrowthBytes, peers::kHostileProgramPictureAsks / 2 * kPictureBytes);
-}
-
-// At the load's ceiling the page shows what has come and the load ends,
-// whatever its pictures do; a picture coming later is still drawn.
-TEST_F(WebPageChannelTest, TheLoadEndsAtItsCeilingAndLaterPicturesStillCome) {
-  peers::PictureServer pictures;
-  ASSERT_TRUE(pictures.start());
-  constexpr int kPictureDelayMs = 5000;
-  pictures.setDelayMs("red.png", kPictureDelayMs);
-  server_.setPage("/slow-picture", {"<html><body style='margin:0'><title>slow</title><img style='display:block' src='" +
-                                    pictures.url("red.png") + "'></body></html>"});
-  UIWebViewSettings patient = settings();
-  patient.pictureTimeoutSeconds = supporttest::inSeconds(supporttest::kRoundTripLimit);
-  useView(patient);
-  webView_->loadRequest(at("localhost", "/slow-picture"));
-  ASSERT_TRUE(supporttest::waitUntil([&] { return webView_->pageTitle() == "slow"; }, supporttest::kRoundTripLimit));
-  EXPECT_EQ(delegate_->finished, 0) << "the picture is on its way";
-  env_.advance(patient.pageCeilings.loadSeconds);
-  EXPECT_EQ(delegate_->finished, 1);
-  EXPECT_TRUE(delegate_->failures.empty());
-  EXPECT_FALSE(webView_->isLoading());
-  EXPECT_TRUE(supporttest::waitUntil([&] { return webView_->scrollView()->contentSize().height >= 48; },
-                                     supporttest::kRoundTripLimit));
-  EXPECT_EQ(colourAt(*webView_, 30, 24), kRed);
-  EXPECT_EQ(delegate_->finished, 1);
-}
-
 // Loads of endless scripts stopped once their bytes went to the page
 // process, and one ended at the load's ceiling, leave it free at once: the
 // page shown stays drawn where it was not drawn yet, its scripts answer,
@@ -229,7 +181,6 @@ TEST_F(WebPageChannelTest, AbandonedLoadsLeaveThePageShownDrawnAndScriptable) {
     server_.setPage("/spin-" + std::to_string(i), {"<script>while (true) {}</script>", 200, {{"Set-Cookie", cookie}}});
   }
   UIWebViewSettings endless = settings();
-  endless.scriptLimits.timeBudgetSeconds = supporttest::inSeconds(supporttest::kBulkLimit);
   endless.pageCeilings.loadSeconds = supporttest::inSeconds(supporttest::kBulkLimit);
   useView(endless);
   waitForLoad([&] { webView_->loadRequest(at("localhost", "/shown")); });
@@ -357,10 +308,10 @@ TEST_F(WebPageChannelTest, AnEvaluatedScriptCallingTheAppIsAnswered) {
 // for as long as it is shown: what it may have outstanding is bounded, not
 // what it sends over its life.
 TEST_F(WebPageChannelTest, APageCallingTheAppEachTimeItIsCalledRunsOn) {
-  // Twice the largest count the channel bounds (and far past its unread
-  // bytes' worth of calls), so a bound counted over the page's life would
-  // end it; each call is a round trip through the page process.
-  constexpr int kCalls = 2 * WebPageChannelBounds::kMostPictureAsks;
+  // Far past the largest count the channel bounds (and its unread bytes'
+  // worth of calls), so a bound counted over the page's life would end it;
+  // each call is a round trip through the page process.
+  constexpr int kCalls = 32 * WebPageChannelBounds::kMostUndecidedNavigations;
   server_.setPage("/counter", {"<title>counter</title><script>var count = 0;"
                                "function bump() { count = app.next(count); }</script>"});
   // The app's own script budget: the page's waits for the app's answers
@@ -481,59 +432,6 @@ TEST_F(WebPageChannelTest, APageProcessSpinningWhileItHoldsEachDrawIsEnded) {
   const std::vector<std::string> said = unaskedWorkLines(appLog.finish());
   ASSERT_EQ(said.size(), 1u);
   EXPECT_EQ(said[0].rfind(markOf(process), 0), 0u) << said[0];
-}
-
-// A page process that asks for its pictures with its load's reply and
-// holds each one it is handed just within a picture's own ceilings, two
-// threads spinning, buys no time by the number of its pictures: the
-// pictures of its page share one allowance, and its life one bound,
-// either of which ends it long before its pictures are through.
-TEST_F(WebPageChannelTest, APageProcessHoldingEachOfItsPicturesIsEnded) {
-  // Each picture held takes twice its hold of processor time: far within
-  // what one request may take, and a few of them what the pictures may
-  // take together.
-  // Held as much longer as this build is slower, so that holding every
-  // picture still outlasts the limits the test waits within.
-  constexpr double kHoldSeconds = supporttest::scaledSeconds(peers::kHostileProgramPictureHoldSeconds);
-  static_assert(2 * kHoldSeconds < WebPageCeilings::kDefaultLoadSeconds);
-  constexpr double kTogetherSeconds = 3 * kHoldSeconds;
-  constexpr double kUnbounded = 1000;
-  static_assert(peers::kHostileProgramPictureAsks * kHoldSeconds >
-                3 * supporttest::inSeconds(supporttest::kRoundTripLimit));
-  peers::PictureServer pictures;
-  ASSERT_TRUE(pictures.start());
-  pictures.addPicture("small.png", std::string(64, 'x'), "image/png");
-  struct Case {
-    const char* bound;
-    double picturesSeconds;
-    double lifeBurstSeconds;
-    const char* reason;
-  };
-  const Case cases[] = {
-      {"the pictures' one allowance", kTogetherSeconds, kUnbounded, WebPageCeilings::kWorkedUnasked},
-      {"the life's bound", kUnbounded, kTogetherSeconds, WebPageCeilings::kSpentItsShare},
-  };
-  for (const Case& each : cases) {
-    SCOPED_TRACE(each.bound);
-    SlowlyReadAppLog appLog;
-    UIWebViewSettings holding = unaskedWork(HostilePageBehaviour::HoldsEachPicture, false);
-    holding.pageProgram =
-        peers::hostilePageProgram(HostilePageBehaviour::HoldsEachPicture, pictures.url("small.png"), kHoldSeconds);
-    holding.pageCeilings.picturesProcessorSeconds = each.picturesSeconds;
-    holding.pageCeilings.lifeBurstSeconds = each.lifeBurstSeconds;
-    holding.pictureTimeoutSeconds = supporttest::inSeconds(supporttest::kRoundTripLimit);
-    useView(holding);
-    webView_->loadRequest(at("localhost", "/fine"));
-    ASSERT_TRUE(supporttest::waitUntil([&] { return webView_->pageProcessId() != 0; }, supporttest::kRoundTripLimit));
-    const int process = webView_->pageProcessId();
-    EXPECT_TRUE(
-        supporttest::waitUntil([&] { return webView_->pageProcessId() != process; }, supporttest::kRoundTripLimit));
-    EXPECT_TRUE(processEndsWithin(process, supporttest::kRoundTripLimit));
-    EXPECT_LT(pictures.requestCount("small.png"), peers::kHostileProgramPictureAsks / 2);
-    webView_.reset();
-    const std::string log = appLog.finish();
-    EXPECT_NE(log.find(markOf(process) + each.reason), std::string::npos) << log;
-  }
 }
 
 // With the app's standard error never read (a stopped terminal, a stalled

@@ -25,7 +25,6 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/webview/UIWebView.h"
-#include "platform/services/webview/WebPageNetwork.h"
 #include "platform/services/webview/WebPageView.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/peers/pictures/PictureServer.h"
@@ -87,7 +86,6 @@ class WebPageLifeTest : public WebViewFixture, public ::testing::WithParamInterf
     UIWebViewSettings settings;
     settings.extraCaFile = caFile_;
     settings.evaluateWaitSeconds = supporttest::inSeconds(supporttest::kRoundTripLimit);
-    settings.scriptLimits.timeBudgetSeconds = supporttest::inSeconds(supporttest::kBulkLimit);
     if (!realProgram()) settings.pageProgram = peers::hostilePageProgram(peers::HostilePageBehaviour::HoldsHeldPages);
     // The processes counted are the view's own: none started ahead.
     settings.pageProcessAhead = false;
@@ -133,29 +131,6 @@ class WebPageLifeTest : public WebViewFixture, public ::testing::WithParamInterf
 };
 
 // A view whose page in a page process shows pictures that take long to come.
-class WebPagePicturesTest : public WebViewFixture {
- protected:
-  void SetUp() override {
-    WebViewFixture::SetUp();
-    ASSERT_TRUE(pictures_.start());
-  }
-  void newView() {
-    UIWebViewSettings settings;
-    settings.extraCaFile = caFile_;
-    settings.pictureTimeoutSeconds = supporttest::inSeconds(supporttest::kBulkLimit);
-    useView(settings, kViewSide);
-    delegate_->finished = 0;
-  }
-  // The fetches the pictures' server was asked for, of `count` pictures.
-  int fetchesAsked(int count) const {
-    int asked = 0;
-    for (int i = 0; i < count; ++i) asked += pictures_.requestCount("p" + std::to_string(i) + ".png");
-    return asked;
-  }
-
-  peers::PictureServer pictures_;
-};
-
 using Kind = WebPageEvent::Kind;
 using Events = std::vector<Kind>;
 
@@ -601,10 +576,11 @@ TEST_P(WebPageLifeTest, EveryCellAPersonOrAPageCanCauseIsWhatTheViewDoes) {
     const bool processMatters = cell.event == Kind::LoadFailed || cell.event == Kind::ShownEnded ||
                                 cell.event == Kind::ShownEndedAgain || cell.event == Kind::LoadGivenUp ||
                                 cell.event == Kind::ShownGivenUp;
-    // It draws no pictures: its pages never wait for them.
-    // Nor hold a page by its content.
+    // No page is shown before its load finished: WebKit's load waits for
+    // its pictures. The program holding its loads holds no page by its
+    // content either.
     const bool reachable =
-        realProgram() || (cell.state != State::Finishing && cell.state != State::SetAsideWhileReloading);
+        cell.state != State::Finishing && (realProgram() || cell.state != State::SetAsideWhileReloading);
     if (!cause.causes(cell.state) || !reachable || (!realProgram() && !processMatters)) continue;
     SCOPED_TRACE(rowName(cell));
     ++rows;
@@ -870,10 +846,12 @@ TEST_P(WebPageLoadEndTest, WhatAPersonSeesOnceALoadEnds) {
 
 INSTANTIATE_TEST_SUITE_P(RealProgram, WebPageLoadEndTest, ::testing::Values(true));
 
-INSTANTIATE_TEST_SUITE_P(PagePrograms, WebPageLifeTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "RealProgram" : "ProgramHoldingItsLoads";
-                         });
+// Each program a suite of its own, so each runs beside the other.
+const auto kProgramName = [](const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "RealProgram" : "ProgramHoldingItsLoads";
+};
+INSTANTIATE_TEST_SUITE_P(PageHost, WebPageLifeTest, ::testing::Values(true), kProgramName);
+INSTANTIATE_TEST_SUITE_P(HoldingProgram, WebPageLifeTest, ::testing::Values(false), kProgramName);
 
 // What a walk's view's delegate hears, checked against the rules as it
 // hears them.
@@ -937,9 +915,8 @@ class WebPageWalkTest : public WebViewFixture, public ::testing::WithParamInterf
     settings.extraCaFile = caFile_;
     settings.evaluateWaitSeconds = supporttest::inSeconds(supporttest::kRoundTripLimit);
     // The held page holds until the walk ends it, whatever the machine's speed:
-    // neither its script's budget nor its process's ceilings of time end it
-    // while the other views' events settle on a slow machine.
-    settings.scriptLimits.timeBudgetSeconds = kWalkCeilingSeconds;
+    // its process's ceilings of time do not end it while the other views'
+    // events settle on a slow machine.
     settings.pageCeilings.loadSeconds = kWalkCeilingSeconds;
     settings.pageCeilings.scriptProcessorSeconds = kWalkCeilingSeconds;
     settings.pageCeilings.lifeBurstSeconds = kWalkCeilingSeconds;
@@ -1156,55 +1133,6 @@ INSTANTIATE_TEST_SUITE_P(Seed1, WebPageWalkTest, ::testing::Values(1u));
 INSTANTIATE_TEST_SUITE_P(Seed2, WebPageWalkTest, ::testing::Values(2u));
 INSTANTIATE_TEST_SUITE_P(Seed3, WebPageWalkTest, ::testing::Values(3u));
 INSTANTIATE_TEST_SUITE_P(Seed4, WebPageWalkTest, ::testing::Values(4u));
-
-// Everything a load started ends with it: a page's pictures still on their
-// way stop when its load is stopped, before or after the load's ceiling
-// (until then the late ones are still fetched), or when the page is left,
-// and none starts after.
-TEST_F(WebPagePicturesTest, APagesPictureFetchesEndWithItsLoadOrThePage) {
-  constexpr int kPictures = 64;
-  std::string page = "<title>pictures</title>";
-  for (int i = 0; i < kPictures; ++i) {
-    const std::string name = "p" + std::to_string(i) + ".png";
-    pictures_.addPicture(name, "x", "image/png");
-    pictures_.setDelayMs(name, supporttest::inMilliseconds(supporttest::kBulkLimit));
-    page += "<img src='" + pictures_.url(name) + "'>";
-  }
-  server_.setPage("/pictures", {page});
-  server_.setPage("/fine", {"<title>fine</title>"});
-  auto& network = WebPageNetwork::session();
-  struct Case {
-    const char* name;
-    std::function<void()> before;  // once the page is shown, its pictures on their way
-    std::function<void()> end;
-  };
-  const Case cases[] = {
-      {"stopped", [] {}, [&] { webView_->stopLoading(); }},
-      {"stopped after the ceiling",
-       [&] {
-         env_.advance(WebPageCeilings::kDefaultLoadSeconds);
-         EXPECT_EQ(delegate_->finished, 1);
-         EXPECT_GT(network.runningCount(), 0u) << "late pictures still come";
-       },
-       [&] { webView_->stopLoading(); }},
-      {"left", [] {}, [&] { waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); }); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    newView();
-    webView_->loadRequest(at("localhost", "/pictures"));
-    ASSERT_TRUE(
-        supporttest::waitUntil([&] { return webView_->pageTitle() == "pictures" && network.runningCount() > 0; },
-                               supporttest::kRoundTripLimit));
-    c.before();
-    c.end();
-    EXPECT_TRUE(network.waitUntilIdle(supporttest::kRoundTripLimit)) << "every fetch ended";
-    foundation::RunLoop::main().runUntilIdle();
-    EXPECT_EQ(network.runningCount(), 0u) << "and none started after";
-  }
-  // A few at a time while each page was shown, none after.
-  EXPECT_LE(fetchesAsked(kPictures), UIWebView::kPicturesAtOnce * static_cast<int>(std::size(cases)));
-}
 
 }  // namespace
 }  // namespace services

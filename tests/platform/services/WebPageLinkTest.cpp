@@ -8,7 +8,6 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/webview/UIWebView.h"
-#include "platform/services/webview/engine/WebPageInProcess.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScrollView.h"
@@ -23,7 +22,7 @@ class WebPageLinkTest : public WebViewFixture {
     WebViewFixture::SetUp();
     UIWebViewSettings settings;
     settings.extraCaFile = caFile_;
-    settings.pageChannel = [] { return std::make_unique<WebPageInProcess>(); };
+    settings.evaluateWaitSeconds = supporttest::inSeconds(supporttest::kRoundTripLimit);
     useView(settings, kSide);
   }
 
@@ -37,20 +36,13 @@ class WebPageLinkTest : public WebViewFixture {
   // for, empty when none.
   std::string tapAt(uikit::CGPoint point) {
     const std::size_t asked = delegate_->asked.size();
-    uikit::TouchDriver::tap(webView_, point);
-    foundation::RunLoop::main().runUntilIdle();
+    tapAndSettle(webView_, point);
     return delegate_->asked.size() > asked ? delegate_->asked.back().first : std::string();
   }
 
   // The control of the link showing `text` over the part of the page
-  // drawn, or null: the engine runs on this thread, so the part asked for
-  // is drawn once the main queue is idle.
-  uikit::UIViewPtr drawnLinkOrNone(const std::string& text) {
-    uikit::renderToImage(*webView_, 1);
-    foundation::RunLoop::main().runUntilIdle();
-    uikit::renderToImage(*webView_, 1);
-    return viewShowing(webView_, text);
-  }
+  // drawn, or null when none comes within the round-trip limit.
+  uikit::UIViewPtr drawnLinkOrNone(const std::string& text) { return drawnLink(text); }
 
   static constexpr double kSide = 375;
 };
@@ -129,21 +121,18 @@ TEST_F(WebPageLinkTest, OutsideAppAndScriptLinksGoWhereThePhoneSendsThem) {
   };
   for (const Case& c : {Case{"写信", "mailto:help@example.com?subject=%E6%B4%BB%E5%8A%A8"},
                         Case{"拨打", "tel:+86-10-1234"}, Case{"短信", "sms:10086"}}) {
-    ASSERT_TRUE(uikit::TouchDriver::tap(drawnLink(c.link))) << c.link;
-    foundation::RunLoop::main().runUntilIdle();
+    ASSERT_TRUE(tapAndSettle(drawnLink(c.link))) << c.link;
     EXPECT_EQ(delegate_->asked.back(), std::make_pair(std::string(c.address), UIWebViewNavigationType::LinkClicked));
     ASSERT_GT(phone.openedURLs().size(), opened) << c.link;
     EXPECT_EQ(phone.openedURLs().back(), c.address);
   }
   delegate_->refuseHost = "example.com";
   const std::size_t allowed = phone.openedURLs().size();
-  uikit::TouchDriver::tap(drawnLink("写信"));
-  foundation::RunLoop::main().runUntilIdle();
+  tapAndSettle(drawnLink("写信"));
   EXPECT_EQ(phone.openedURLs().size(), allowed) << "the delegate refused it";
 
   const std::size_t asked = delegate_->asked.size();
-  ASSERT_TRUE(uikit::TouchDriver::tap(drawnLink("分享")));
-  foundation::RunLoop::main().runUntilIdle();
+  ASSERT_TRUE(tapAndSettle(drawnLink("分享")));
   EXPECT_EQ(called, std::vector<std::string>{"分享"});
   EXPECT_EQ(delegate_->asked.size(), asked);
   EXPECT_EQ(delegate_->started, 1);
@@ -169,7 +158,7 @@ TEST_F(WebPageLinkTest, AFragmentLinkScrollsToATableRow) {
   const auto scroller = webView_->scrollView();
   for (const auto& [link, row] : {std::pair{"row", 30}, std::pair{"cell", 20}}) {
     scroller->setContentOffset({0, 0});
-    ASSERT_TRUE(uikit::TouchDriver::tap(drawnLink(link))) << link;
+    ASSERT_TRUE(tapAndSettle(drawnLink(link))) << link;
     EXPECT_EQ(scroller->contentOffset().y, kLinksHeight + row * kRowHeight) << link;
   }
 }

@@ -458,7 +458,8 @@ TEST(WebPageViewTest, OnlyTheLinksOfTheDrawnPartAreReached) {
   view->setFrame(uikit::CGRectMake(0, 0, 100, 200));
   view->setRequests([](const WebPageDraw&) {}, [](const WebPageViewport&) {});
   std::vector<std::string> tapped;
-  view->setLinkHandler([&](const std::string& address) { tapped.push_back(address); });
+  view->setTapHandlers([&](const std::string& address, uikit::CGPoint) { tapped.push_back(address); },
+                       [](uikit::CGPoint) {});
   const std::vector<std::string> names = {"top", "across", "far"};
   WebPageLaidOut page;
   page.contentSize = {100, 1000};

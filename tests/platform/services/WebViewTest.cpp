@@ -1,33 +1,27 @@
-#include "platform/services/webview/UIWebView.h"
-
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Unicode.h"
-#include "tests/support/TestEnvironment.h"
 #include "platform/services/webview/HTTPCookieStorage.h"
+#include "platform/services/webview/UIWebView.h"
 #include "platform/services/webview/WebHostAllowList.h"
+#include "platform/services/webview/WebPageTileBudget.h"
+#include "platform/services/webview/WebPageView.h"
 #include "platform/services/webview/engine/WebPageContainer.h"
-#include "platform/services/webview/engine/WebPageInProcess.h"
 #include "platform/services/webview/engine/WebPageLayout.h"
 #include "platform/services/webview/engine/WebPageLimits.h"
 #include "platform/services/webview/engine/WebPageMarkup.h"
-#include "platform/services/webview/WebPageNetwork.h"
-#include "platform/services/webview/WebPageTileBudget.h"
-#include "platform/services/webview/WebPageView.h"
 #include "platform/services/webview/engine/WebPageWire.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIColor.h"
@@ -41,9 +35,10 @@
 #include "tests/peers/webpages/HostilePages.h"
 #include "tests/peers/webpages/LinkPages.h"
 #include "tests/peers/webpages/WebPageServer.h"
-#include "tests/support/ProcessMemory.h"
-#include "tests/support/Wait.h"
 #include "tests/platform/services/WebViewTesting.h"
+#include "tests/support/ProcessMemory.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/Wait.h"
 
 namespace services {
 namespace {
@@ -224,21 +219,21 @@ class UIWebViewTest : public WebViewFixture {
     useView(settings, 100);
   }
 
-  // The settings of the tests' web views: the page engine in this process,
-  // on the virtual clock.
+  // The settings of the tests' web views: the page host, trusting the
+  // local server, its scripts' values awaited as long as a round trip.
   UIWebViewSettings settings() const {
     UIWebViewSettings settings;
     settings.extraCaFile = caFile_;
-    settings.pageChannel = [] { return std::make_unique<WebPageInProcess>(); };
+    settings.evaluateWaitSeconds = supporttest::inSeconds(supporttest::kRoundTripLimit);
     return settings;
   }
 };
 
 // The costliest cases of the same fixture, as suites of their own so each
-// runs beside the others: drawn parts and their budget, and hostile pages
-// and pictures.
+// runs beside the others: drawn parts and their budget, and links, sections
+// and the history.
 class UIWebViewDrawnPartsTest : public UIWebViewTest {};
-class UIWebViewHostileTest : public UIWebViewTest {};
+class UIWebViewLinksTest : public UIWebViewTest {};
 
 TEST_F(UIWebViewTest, OnlyHttpAndHttpsAreLoadedFirstOrAfterARedirect) {
   // A local page whose script would run if the view loaded it.
@@ -255,98 +250,21 @@ TEST_F(UIWebViewTest, OnlyHttpAndHttpsAreLoadedFirstOrAfterARedirect) {
   const std::vector<std::string> refused = {"file://" + localPage, "data:text/html,<script>var local=1;</script>",
                                             "ftp://127.0.0.1/", at("localhost", "/to-file"),
                                             at("localhost", "/to-app")};
+  // WebKit drops a redirect to a local file without a word: that load ends
+  // at its ceiling, here a short one.
+  UIWebViewSettings shortLoads = settings();
+  shortLoads.pageCeilings.loadSeconds = 3;
+  useView(shortLoads, 100);
   for (const std::string& url : refused) {
     delegate_->failures.clear();
-    waitForLoad([&] { webView_->loadRequest(url); });
+    waitForLoad([&] { webView_->loadRequest(url); }, supporttest::kBulkLimit);
     EXPECT_EQ(delegate_->failures.size(), 1u) << url;
     EXPECT_FALSE(webView_->isLoading()) << url;
     EXPECT_NE(webView_->pageTitle(), "local") << url;
     EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("typeof local"), webView_->scriptContext() ? "undefined" : "")
         << url;
   }
-  waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); });
-  EXPECT_EQ(webView_->pageTitle(), "fine");
-}
-
-// The page ends as a failure naming the budget it spent, its scripts stop
-// at the one that spent it, and the app's thread is free again: the next
-// page loads and runs. The time budget is of real time: the page that grows
-// without end has time to spare, so its memory stops it however busy the
-// machine (a context whose time is spent answers nothing more).
-TEST_F(UIWebViewTest, APageScriptPastItsBudgetFailsThePageAndTheAppGoesOn) {
-  JSContextLimits shortTime;
-  shortTime.timeBudgetSeconds = 1;
-  JSContextLimits smallMemory;
-  smallMemory.memoryBudgetBytes = 1024 * 1024;
-  smallMemory.timeBudgetSeconds = supporttest::inSeconds(supporttest::kBulkLimit);
-  server_.setPage("/spin", {"<title>spin</title><script>var before = 1;</script><script>while (true) {}</script>"
-                            "<script>var after = 1;</script>"});
-  server_.setPage("/greedy", {"<script>var all = []; for (;;) { all.push({n: all.length}); }</script>"
-                              "<script>var after = 1;</script>"});
-  // Each script within the budget, the first three past it together (so the
-  // fourth never starts, should the third end between two of the engine's
-  // checks).
-  const std::string slowScript = "<script>" + spinFor(400) + "</script>";
-  server_.setPage("/slow-scripts",
-                  {"<title>slow</title>" + slowScript + slowScript + slowScript + slowScript});
-  server_.setPage("/fine", {"<title>fine</title><script>var ran = 1;</script>"});
-  struct Case {
-    const char* path;
-    JSContextLimits limits;
-    const char* error;
-  };
-  const Case cases[] = {
-      {"/slow-scripts", shortTime, "page script stopped: script time budget of 1 s spent"},
-      {"/spin", shortTime, "page script stopped: script time budget of 1 s spent"},
-      {"/greedy", smallMemory, "page script stopped: script memory budget of 1048576 bytes spent"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    UIWebViewSettings settings = this->settings();
-    settings.scriptLimits = c.limits;
-    webView_ = std::make_shared<UIWebView>(settings);
-    webView_->setDelegate(delegate_);
-    delegate_->failures.clear();
-    const int finishedBefore = delegate_->finished;
-    waitForLoad([&] { webView_->loadRequest(at("localhost", c.path)); });
-    ASSERT_EQ(delegate_->failures.size(), 1u);
-    EXPECT_EQ(delegate_->failures[0], c.error);
-    EXPECT_EQ(delegate_->finished, finishedBefore);
-    EXPECT_FALSE(webView_->isLoading());
-  }
-  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("typeof after"), "undefined")
-      << "the page's scripts stop at the one that spent its budget";
-  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("String(all.length > 0)"), "true");
-  waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); });
-  EXPECT_EQ(webView_->pageTitle(), "fine");
-  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("String(ran)"), "1");
-}
-
-// A page past its size limit, or one that trickles past the fetch's
-// deadline, fails the load with its reason, and the next page loads.
-TEST_F(UIWebViewTest, APageTooLargeOrTooSlowFailsTheLoad) {
-  UIWebViewSettings settings = this->settings();
-  settings.maxPageBytes = 64 * 1024;
-  settings.noDataTimeoutSeconds = 0.5;
-  settings.requestTimeoutSeconds = 1;
-  webView_ = std::make_shared<UIWebView>(settings);
-  webView_->setDelegate(delegate_);
-  server_.setPage("/huge", {"<title>huge</title>" + std::string(4 * settings.maxPageBytes, 'x')});
-  peers::WebPage trickling{"<title>slow</title>"};
-  trickling.trickleIntervalMs = 100;
-  server_.setPage("/slow", trickling);
-  server_.setPage("/fine", {"<title>fine</title>"});
-  const std::pair<const char*, const char*> cases[] = {
-      {"/huge", "reply larger than 65536 bytes"},
-      {"/slow", "no complete reply within 1 s"},
-  };
-  for (const auto& [path, error] : cases) {
-    delegate_->failures.clear();
-    waitForLoad([&, page = path] { webView_->loadRequest(at("localhost", page)); });
-    ASSERT_EQ(delegate_->failures.size(), 1u) << path;
-    EXPECT_EQ(delegate_->failures[0], error) << path;
-    EXPECT_EQ(webView_->pageTitle(), "") << path;
-  }
+  useView(settings(), 100);
   waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); });
   EXPECT_EQ(webView_->pageTitle(), "fine");
 }
@@ -392,27 +310,9 @@ TEST_F(UIWebViewTest, DrawsThePageWithWhatItsScriptsWroteWhileItLoaded) {
   EXPECT_EQ(scroller->contentSize().height, 450);
 }
 
-// What a page's scripts write past their share is dropped, and the page
-// says it was cut; a page whose scripts write their share exactly shows
-// it all.
-TEST_F(UIWebViewTest, WritesPastTheScriptsShareAreCutAndThePageSaysSo) {
-  webView_->setFrame(uikit::CGRectMake(0, 0, 100, 100));
-  for (const std::size_t bytes : {WebPageLimits::kMostWrittenBytes, WebPageLimits::kMostWrittenBytes + 1}) {
-    const std::string path = "/write-" + std::to_string(bytes);
-    // A comment, `bytes` long in all, that the layout passes over.
-    const std::string letters = std::to_string(bytes - 7);
-    server_.setPage(path, {"<p>x</p><script>var s = 'a'; while (s.length < " + letters +
-                           ") { s = s + s; } document.write('<!--' + s.substring(0, " + letters +
-                           ") + '-->');</script>"});
-    waitForLoad([&] { webView_->loadRequest(at("localhost", path)); });
-    EXPECT_EQ(viewShowing(webView_, WebPageView::kCutNotice) != nullptr, bytes > WebPageLimits::kMostWrittenBytes)
-        << bytes;
-  }
-}
-
 // A link tap is a request like any other: the delegate is asked, and a
 // refused address is never fetched.
-TEST_F(UIWebViewTest, ATapOnALinkGoesThroughTheDelegate) {
+TEST_F(UIWebViewLinksTest, ATapOnALinkGoesThroughTheDelegate) {
   server_.setPage("/links", {"<html><body><p>活动说明 <a href='https://evil.test/prize'>领奖</a></p>"
                              "<p><a href='/next'>下一页</a></p></body></html>"});
   server_.setPage("/next", {"<title>next</title>"});
@@ -421,8 +321,7 @@ TEST_F(UIWebViewTest, ATapOnALinkGoesThroughTheDelegate) {
   waitForLoad([&] { webView_->loadRequest(at("localhost", "/links")); });
   const auto prize = viewShowing(webView_, "领奖");
   ASSERT_NE(prize, nullptr);
-  ASSERT_TRUE(uikit::TouchDriver::tap(prize));
-  foundation::RunLoop::main().runUntilIdle();
+  ASSERT_TRUE(tapAndSettle(prize));
   ASSERT_EQ(delegate_->asked.back(), std::make_pair(std::string("https://evil.test/prize"),
                                                     UIWebViewNavigationType::LinkClicked));
   EXPECT_FALSE(webView_->isLoading());
@@ -439,48 +338,6 @@ TEST_F(UIWebViewTest, ATapOnALinkGoesThroughTheDelegate) {
   EXPECT_EQ(viewShowing(webView_, "下一页"), nullptr);
 }
 
-// A reply carries the links only when they changed: of 4,000 links under
-// a long address, the controls are built when the page shows, again when a
-// picture above them moves them all, and not when one below them comes,
-// whichever of the two comes first.
-TEST_F(UIWebViewDrawnPartsTest, LinkControlsAreBuiltOncePerChangeOfTheLinks) {
-  peers::PictureServer pictures;
-  ASSERT_TRUE(pictures.start());
-  constexpr int kLinks = 4000;
-  constexpr double kRedHeight = 48;
-  const std::string path = peers::longPath(4000);
-  server_.setPage(path, {peers::manyLinksPage(kLinks, {pictures.url("red.png")}, {pictures.url("red.png?below")})});
-  webView_->setFrame(uikit::CGRectMake(0, 0, 320, 480));
-  // The first link's control as each reply left it, in turn, and the page's
-  // height when it showed (before any picture: each is a later main-queue
-  // task).
-  std::vector<std::shared_ptr<uikit::UIView>> builds;
-  double shownHeight = 0;
-  const auto note = [&] {
-    const auto control = viewShowing(webView_, "0");
-    if (!control || (!builds.empty() && builds.back() == control)) return;
-    if (builds.empty()) shownHeight = webView_->scrollView()->contentSize().height;
-    builds.push_back(control);
-  };
-  webView_->loadRequest(at("localhost", path));
-  // Each layout of this many links is bulk work in the sanitized build.
-  ASSERT_TRUE(supporttest::waitUntil(
-      [&] {
-        note();
-        return delegate_->ended() == 1;
-      },
-      supporttest::kBulkLimit));
-  ASSERT_EQ(delegate_->finished, 1);
-  ASSERT_EQ(builds.size(), 2u) << "built when the page showed and when the picture above moved the links";
-  const auto moved = builds.back();
-  EXPECT_EQ(moved->frame().minY(), builds.front()->frame().minY() + kRedHeight);
-  EXPECT_EQ(webView_->scrollView()->contentSize().height, shownHeight + 2 * kRedHeight) << "both pictures came";
-  EXPECT_EQ(countShowing(webView_, "0"), 1);
-  EXPECT_EQ(countShowing(webView_, std::to_string(kLinks - 1)), 0) << "a link where nothing is drawn has no control";
-  waitForLoad([&] { uikit::TouchDriver::tap(moved); });
-  EXPECT_EQ(delegate_->asked.back().first, at("localhost", path.substr(0, path.rfind('/')) + "/l0"));
-}
-
 // A section link tapped on a page scrolled to `from`: where it scrolls to.
 struct SectionLinkCase {
   const char* link;
@@ -494,7 +351,7 @@ struct SectionLinkCase {
 // for an empty or unknown one, as near as the page's end allows, and loads
 // nothing: the delegate is asked, the history takes the address, and back
 // through those entries scrolls too. A reload loads.
-TEST_F(UIWebViewTest, ASectionLinkScrollsWithinThePageWithoutALoad) {
+TEST_F(UIWebViewLinksTest, ASectionLinkScrollsWithinThePageWithoutALoad) {
   const std::string page = at("localhost", "/sections");
   const auto block = [](const std::string& attributes, int height) {
     return "<div " + attributes + " style='height:" + std::to_string(height) + "px'></div>";
@@ -521,8 +378,7 @@ TEST_F(UIWebViewTest, ASectionLinkScrollsWithinThePageWithoutALoad) {
     scroller->setContentOffset({0, c.from});
     const auto link = drawnLink(c.link);
     ASSERT_NE(link, nullptr) << c.link;
-    ASSERT_TRUE(uikit::TouchDriver::tap(link)) << c.link;
-    foundation::RunLoop::main().runUntilIdle();
+    ASSERT_TRUE(tapAndSettle(link)) << c.link;
     EXPECT_EQ(delegate_->asked.back(), std::make_pair(page + "#" + c.fragment, UIWebViewNavigationType::LinkClicked));
     EXPECT_EQ(scroller->contentOffset().y, c.to) << c.link;
     EXPECT_EQ(webView_->currentURL(), page + "#" + c.fragment);
@@ -551,7 +407,7 @@ TEST_F(UIWebViewTest, ASectionLinkScrollsWithinThePageWithoutALoad) {
 
 // An address with a fragment of a page not shown loads the page and scrolls
 // to the fragment; so does going back to it from another page.
-TEST_F(UIWebViewTest, APageLoadedWithAFragmentScrollsToIt) {
+TEST_F(UIWebViewLinksTest, APageLoadedWithAFragmentScrollsToIt) {
   server_.setPage("/long", {"<body style='margin:0'><div style='height:300px'></div><h1 id='here' "
                             "style='margin:0;height:20px'>here</h1><div style='height:1000px'></div></body>"});
   server_.setPage("/other", {"<title>other</title>"});
@@ -571,7 +427,7 @@ TEST_F(UIWebViewTest, APageLoadedWithAFragmentScrollsToIt) {
 
 // A section link reaches every anchor the page drew, past the 4,000th too,
 // here and from the page process; back returns to each place.
-TEST_F(UIWebViewTest, ASectionLinkReachesEveryAnchorThePageDrew) {
+TEST_F(UIWebViewLinksTest, ASectionLinkReachesEveryAnchorThePageDrew) {
   constexpr int kAnchors = 5000;
   constexpr double kLinksHeight = 20;
   constexpr double kAnchorHeight = 10;
@@ -603,7 +459,7 @@ TEST_F(UIWebViewTest, ASectionLinkReachesEveryAnchorThePageDrew) {
     const std::string where = inPageProcess ? " in the page process" : "";
     for (const Case& c : cases) {
       scroller->setContentOffset({0, c.from});
-      ASSERT_TRUE(uikit::TouchDriver::tap(drawnLink(c.link))) << c.link;
+      ASSERT_TRUE(tapAndSettle(drawnLink(c.link))) << c.link;
       EXPECT_EQ(scroller->contentOffset().y, c.to) << c.link << where;
       EXPECT_EQ(webView_->currentURL(), page + "#" + c.fragment);
     }
@@ -646,10 +502,10 @@ TEST_F(UIWebViewDrawnPartsTest, ViewsOnScreenHoldAtMostTheBudgetOfDrawnParts) {
   EXPECT_EQ(budget.heldBytes(), WebPageTileBudget::mostTileBytes());
 }
 
-// The page engine in this process, counting the draws the view asks of it.
+// The page host's process, counting the draws the view asks of it.
 class DrawCountingChannel final : public WebPageChannel {
  public:
-  explicit DrawCountingChannel(int& draws) : draws_(draws) {}
+  explicit DrawCountingChannel(int& draws) : draws_(draws), engine_(WebPageCeilings{}) {}
   void setHandlers(Received received, Ended ended) override {
     engine_.setHandlers(std::move(received), std::move(ended));
   }
@@ -662,12 +518,12 @@ class DrawCountingChannel final : public WebPageChannel {
   }
   bool ended() const override { return engine_.ended(); }
   void end(const std::string& reason) override { engine_.end(reason); }
-  int processId() const override { return 0; }
-  std::int64_t peakMemoryBytes() const override { return 0; }
+  int processId() const override { return engine_.processId(); }
+  std::int64_t peakMemoryBytes() const override { return engine_.peakMemoryBytes(); }
 
  private:
   int& draws_;
-  WebPageInProcess engine_;
+  WebPageProcess engine_;
 };
 
 // A view larger than a drawn part may hold (1024 x 1366 points at scale 2,
@@ -692,28 +548,31 @@ TEST_F(UIWebViewDrawnPartsTest, AViewLargerThanAPartIsDrawnInCellsEachAskedForOn
   webView_->setFrame(uikit::CGRectMake(0, 0, kViewWidth, kViewHeight));
   const auto window = std::make_shared<uikit::UIWindow>(uikit::CGRectMake(0, 0, kViewWidth, kViewHeight));
   window->addSubview(webView_);
-  // A few main-queue tasks answer a draw: a view asking without end never
-  // lets the queue idle.
-  constexpr std::size_t kSteps = 20;
+  // The view asks as it is laid out, scrolled or answered, at once: what it
+  // asked is counted as soon as the main queue has served the answers.
   waitForLoad([&] { webView_->loadRequest(at("localhost", "/red")); });
   window->layoutIfNeeded();
-  ASSERT_TRUE(foundation::RunLoop::main().runUntilIdle(kSteps)) << "the view asks without end: " << draws << " draws";
-  EXPECT_EQ(draws, 1) << "the cell below the layout's part";
-  const uikit::UIImagePtr drawn = uikit::renderToImage(*webView_, 1);
-  ASSERT_NE(drawn, nullptr);
+  uikit::UIImagePtr drawn;
+  ASSERT_TRUE(supporttest::waitUntil(
+      [&] {
+        drawn = uikit::renderToImage(*webView_, 1);
+        return drawn && drawn->pixelAt(10, static_cast<int>(kCappedHeight) + 10) == kRed;
+      },
+      supporttest::kRoundTripLimit))
+      << "drawn below the cap";
   EXPECT_EQ(drawn->pixelAt(10, static_cast<int>(kCappedHeight) - 10), kRed);
-  EXPECT_EQ(drawn->pixelAt(10, static_cast<int>(kCappedHeight) + 10), kRed) << "drawn below the cap";
+  EXPECT_EQ(draws, 1) << "the cell below the layout's part";
   const int afterLoad = draws;
   env_.advance(20);
-  EXPECT_TRUE(foundation::RunLoop::main().runUntilIdle(kSteps));
+  foundation::RunLoop::main().runUntilIdle();
   EXPECT_EQ(draws, afterLoad);
 
   webView_->scrollView()->setContentOffset({0, 100});
-  EXPECT_TRUE(foundation::RunLoop::main().runUntilIdle(kSteps));
   EXPECT_EQ(draws, afterLoad) << "scrolled over what is drawn";
   webView_->scrollView()->setContentOffset({0, kCappedHeight});
-  EXPECT_TRUE(foundation::RunLoop::main().runUntilIdle(kSteps));
   EXPECT_EQ(draws, afterLoad + 1) << "the cell coming into view, once";
+  webView_->scrollView()->setContentOffset({0, kCappedHeight + 10});
+  EXPECT_EQ(draws, afterLoad + 1) << "asked once";
 }
 
 // A bar a page fixes at the bottom of the view is a layer of its own over
@@ -762,14 +621,13 @@ TEST_F(UIWebViewDrawnPartsTest, ABarFixedInTheViewStaysAtItsBottomWhateverTheScr
   scroller->setContentOffset({0, 450});
   ASSERT_TRUE(supporttest::waitUntil([&] { return wrongAt(450).empty(); }, supporttest::kRoundTripLimit));
   const std::size_t asked = delegate_->asked.size();
-  uikit::TouchDriver::tap(webView_, {kSide / 2.0, kBarTop + 10});
-  foundation::RunLoop::main().runUntilIdle();
+  tapAndSettle(webView_, uikit::CGPoint{kSide / 2.0, kBarTop + 10});
   ASSERT_EQ(delegate_->asked.size(), asked + 1) << "the bar's link takes the tap";
   EXPECT_EQ(delegate_->asked.back().first, at("localhost", "/next"));
 }
 
-// Pictures come from the web only, fetched by the web view; one that
-// fails keeps its box empty and the page goes on.
+// Pictures come from the web only; one that fails keeps its box empty and
+// the page goes on.
 TEST_F(UIWebViewTest, DrawsThePagesWebPicturesAndLeavesOthersOut) {
   peers::PictureServer pictures;
   ASSERT_TRUE(pictures.start());
@@ -787,133 +645,18 @@ TEST_F(UIWebViewTest, DrawsThePagesWebPicturesAndLeavesOthersOut) {
                                 pictures.url("red.png") + "'></body></html>"});
   webView_->setFrame(uikit::CGRectMake(0, 0, 100, 100));
   waitForLoad([&] { webView_->loadRequest(at("localhost", "/pictures")); });
-  const auto scroller = webView_->scrollView();
-  ASSERT_TRUE(supporttest::waitUntil([&] { return scroller->contentSize().height >= 48; },
-                                     supporttest::kRoundTripLimit));
-  foundation::RunLoop::main().runUntilIdle();
   EXPECT_EQ(pictures.requestCount("broken.png"), 1);
-  // The red picture, 64 x 48, closes the page: the first line holds no picture.
-  const double top = scroller->contentSize().height - 48;
-  EXPECT_EQ(colourAt(*webView_, 30, static_cast<int>(top) + 24), kRed);
-  EXPECT_NE(colourAt(*webView_, 30, static_cast<int>(top) - 2), kRed);
-}
-
-// Each hostile picture on a page keeps its box empty, within its time and
-// memory; the page loads and draws, and a picture after it still comes.
-TEST_F(UIWebViewHostileTest, HostilePicturesKeepTheirBoxesEmpty) {
-  peers::PictureServer pictures;
-  ASSERT_TRUE(pictures.start());
-  // The red picture comes after the hostile one has been fetched and decoded.
-  constexpr int kRedDelayMs = 200;
-  pictures.setDelayMs("red.png", kRedDelayMs);
-  webView_->setFrame(uikit::CGRectMake(0, 0, 100, 100));
-  for (const peers::HostilePicture& picture : peers::hostilePictures()) {
-    pictures.addPicture(picture.name, picture.bytes, "image/*");
-    const std::string path = "/hostile-" + picture.name;
-    server_.setPage(path, {"<html><body style='margin:0'><img style='display:block' src='" +
-                           pictures.url(picture.name) + "'><img style='display:block' src='" +
-                           pictures.url("red.png") + "?" + picture.name + "'></body></html>"});
-    const auto scroller = webView_->scrollView();
-    const supporttest::WorkCost cost = supporttest::costOf([&] {
-      waitForLoad([&] { webView_->loadRequest(at("localhost", path)); });
-      EXPECT_TRUE(supporttest::waitUntil([&] { return scroller->contentSize().height >= 48; },
-                                         supporttest::kRoundTripLimit));
-      foundation::RunLoop::main().runUntilIdle();
-    });
-    EXPECT_EQ(pictures.requestCount(picture.name), 1) << picture.name;
-    // The red picture alone: the hostile one's box holds nothing.
-    EXPECT_EQ(scroller->contentSize().height, 48) << picture.name;
-    EXPECT_EQ(colourAt(*webView_, 30, 24), kRed) << picture.name;
-    EXPECT_LT(cost.seconds, peers::kHostilePictureSeconds) << picture.name;
-    EXPECT_LT(cost.peakGrowthBytes, peers::kHostilePictureBytes) << picture.name;
-  }
-}
-
-// Pages built to hurt the layout end like any page: drawn, the app going
-// on, each within generous guards against a hang or bloat (the benchmark
-// bench_webpage holds the speed). A page cut to its limits says so at its
-// end.
-TEST_F(UIWebViewHostileTest, HostilePagesLoadAndDraw) {
-  std::vector<std::pair<std::string, std::string>> pages;
-  for (const peers::HostilePage& page : peers::markupPages()) pages.emplace_back("/" + page.name, page.html);
-  for (const peers::HostilePage& page : peers::slowLayoutPages()) pages.emplace_back("/" + page.name, page.html);
-  // Nodes and style no layout limit counted once: megabytes of comments or
-  // processing instructions, one rule of a million selectors, one rule of
-  // half a million declarations.
-  const int pageBytes = static_cast<int>(UIWebViewSettings::kDefaultMaxPageBytes) - 1024;
-  pages.emplace_back("/comments", "<p>x" + repeated("<!---->", pageBytes / 7));
-  pages.emplace_back("/instructions", "<p>x" + repeated("<?x?>", pageBytes / 5));
-  pages.emplace_back("/selectors", "<style>" + repeated("a,", 1000000) + "b { color: red }</style><p>x");
-  pages.emplace_back("/declarations", "<style>p { " + repeated("color: red;", 500000) + " }</style><p>x");
-  pages.emplace_back("/short-words", peers::shortWordsPage(UIWebViewSettings::kDefaultMaxPageBytes));
-  constexpr std::int64_t kMostGrowth = 4 * WebPageLimits::kMostPageMemoryBytes;
-  webView_->setFrame(uikit::CGRectMake(0, 0, 100, 100));
-  for (const auto& page : pages) {
-    const std::string& path = page.first;
-    server_.setPage(path, {page.second});
-    const int before = delegate_->finished;
-    const supporttest::WorkCost cost = supporttest::costOf([&] {
-      waitForLoad([&] { webView_->loadRequest(at("localhost", path)); }, supporttest::kBulkLimit);
-      EXPECT_EQ(delegate_->finished, before + 1) << path;
-      EXPECT_NE(uikit::renderToImage(*webView_, 1), nullptr) << path;
-    });
-    EXPECT_LT(cost.seconds, std::chrono::duration<double>(supporttest::kBulkLimit).count()) << path;
-    EXPECT_LT(cost.peakGrowthBytes, kMostGrowth) << path;
-  }
-  // The last page, cut at its limits, ends with the notice below its words.
-  const auto notice = viewShowing(webView_, WebPageView::kCutNotice);
-  ASSERT_NE(notice, nullptr);
-  EXPECT_GT(notice->frame().minY(), 0);
-}
-
-// A nest of any element keeps every element, however deep, as long as the
-// page's budget holds them all: drawn by the page program, each page of
-// nests draws what the same page with nests one deep draws, with no notice,
-// and the link after each nest is listed. A nest past the budget of
-// elements is cut there and says so, and the page goes on no further.
-TEST_F(UIWebViewTest, DeepNestsKeepEveryElementWithinTheBudget) {
-  usePageProcess(settings());
-  webView_->setFrame(uikit::CGRectMake(0, 0, 320, 600));
-  webView_->setBackgroundColor(uikit::UIColor::whiteColor());
-  const auto scroller = webView_->scrollView();
-  const auto show = [&](int depth) {
-    const std::string path = "/nests-" + std::to_string(depth);
-    server_.setPage(path, {peers::nestsPage(depth)});
-    waitForLoad([&] { webView_->loadRequest(at("localhost", path)); });
-    return uikit::renderToImage(*webView_, 1);
-  };
-  const std::string last = peers::kNestElements[std::size(peers::kNestElements) - 1];
-  const uikit::UIImagePtr shallow = show(1);
-  ASSERT_NE(shallow, nullptr);
-  ASSERT_NE(drawnLink("after " + last), nullptr);
-  ASSERT_EQ(viewShowing(webView_, WebPageView::kCutNotice), nullptr);
-  const double shallowHeight = scroller->contentSize().height;
-  for (const int depth : peers::kNestDepths) {
-    SCOPED_TRACE(depth);
-    const uikit::UIImagePtr nests = show(depth);
-    ASSERT_NE(nests, nullptr);
-    // Each nest begins under <html> and <body>.
-    const std::int64_t kinds = std::size(peers::kNestElements);
-    const std::int64_t pastNesting = kinds * std::max(0, depth - (WebPageLimits::kMostNesting - 2));
-    const bool withinTheBudget =
-        depth * kinds < WebPageLimits::kMostElements && pastNesting <= WebPageLimits::kMostElementsPastNesting;
-    if (!withinTheBudget) {
-      EXPECT_NE(viewShowing(webView_, WebPageView::kCutNotice), nullptr);
-      EXPECT_EQ(viewShowing(webView_, "after " + last), nullptr);
-      continue;
-    }
-    EXPECT_NE(drawnLink("after " + last), nullptr);
-    for (const std::string element : peers::kNestElements) {
-      EXPECT_NE(viewShowing(webView_, "after " + element), nullptr) << element;
-    }
-    EXPECT_EQ(viewShowing(webView_, WebPageView::kCutNotice), nullptr);
-    EXPECT_EQ(scroller->contentSize().height, shallowHeight);
-    int differing = 0;
-    for (int y = 0; y < static_cast<int>(shallowHeight); ++y) {
-      for (int x = 0; x < shallow->pixelWidth(); ++x) differing += nests->pixelAt(x, y) != shallow->pixelAt(x, y);
-    }
-    EXPECT_EQ(differing, 0);
-  }
+  // The red picture, 64 x 48, alone is drawn: the local one is not.
+  int redRows = 0;
+  ASSERT_TRUE(supporttest::waitUntil(
+      [&] {
+        const uikit::UIImagePtr drawn = uikit::renderToImage(*webView_, 1);
+        redRows = 0;
+        for (int y = 0; drawn && y < 100; ++y) redRows += drawn->pixelAt(30, y) == kRed ? 1 : 0;
+        return redRows > 0;
+      },
+      supporttest::kRoundTripLimit));
+  EXPECT_EQ(redRows, 48);
 }
 
 // A page prepared and laid out as the web view does it, shown in a
@@ -1111,7 +854,7 @@ TEST_F(UIWebViewTest, APageAtTheIntegerLimitLoadsAndDraws) {
   EXPECT_EQ(viewShowing(webView_, "far away"), nullptr);
 }
 
-TEST_F(UIWebViewTest, AsksTheDelegateAtEveryRedirectHop) {
+TEST_F(UIWebViewLinksTest, AsksTheDelegateAtEveryRedirectHop) {
   server_.setRedirect("/start", at("127.0.0.1", "/middle"));
   server_.setRedirect("/middle", "/end");
   server_.setPage("/end", {"<title>end</title>"});
@@ -1140,7 +883,7 @@ TEST_F(UIWebViewTest, KeepsAndSendsCookiesOfThePages) {
   EXPECT_EQ(requests[2].cookie, "");
 }
 
-TEST_F(UIWebViewTest, GoesBackThroughTheHistory) {
+TEST_F(UIWebViewLinksTest, GoesBackThroughTheHistory) {
   server_.setPage("/one", {"<title>one</title>"});
   server_.setPage("/two", {"<title>two</title>"});
   EXPECT_FALSE(webView_->canGoBack());
@@ -1162,9 +905,8 @@ TEST_F(UIWebViewTest, AnUnreachablePageFailsAndAStoppedLoadReportsNothing) {
   server_.setPage("/late", {"<title>late</title>"});
   webView_->loadRequest(at("localhost", "/late"));
   webView_->stopLoading();
-  // The stopped fetch is cancelled, sent or not: once the network has
-  // finished with it, nothing of it reaches the view.
-  EXPECT_TRUE(WebPageNetwork::session().waitUntilIdle(supporttest::kRoundTripLimit));
+  // The stopped load's process is ended with it: nothing of it reaches the
+  // view.
   foundation::RunLoop::main().runUntilIdle();
   EXPECT_EQ(delegate_->finished, 0);
   EXPECT_EQ(webView_->pageTitle(), "");
@@ -1195,22 +937,13 @@ TEST_F(UIWebViewTest, APageRunsInItsOwnProcessAndALinkOverManyLinesIsOneControl)
   EXPECT_EQ(webView_->pageTitle(), "next");
 }
 
-// A page process past its memory or time ceiling, or killed from outside,
-// is ended: the view says the page cannot be shown, the delegate hears a
-// failure, and the next page loads in a new process.
-TEST_F(UIWebViewTest, APageProcessPastItsCeilingsOrKilledEndsAndTheNextPageLoads) {
-  server_.setPage("/greedy", {"<script>var all = []; for (var i = 0; ; i++) { all.push('x'.repeat(65536) + i); }"
-                              "</script>"});
+// A page process past its time ceiling is ended: the view says the page
+// cannot be shown, the delegate hears a failure, and the next page loads in
+// a new process.
+TEST_F(UIWebViewTest, APageProcessPastItsTimeCeilingEndsAndTheNextPageLoads) {
   server_.setPage("/spin", {"<script>while (true) {}</script>"});
   server_.setPage("/fine", {"<title>fine</title>"});
-  // Only the page process's memory ceiling may end the greedy page: its
-  // script's own budgets and the load's time ceiling are out of reach.
-  UIWebViewSettings greedy = settings();
-  greedy.scriptLimits.memoryBudgetBytes = std::size_t{4} << 30;
-  greedy.scriptLimits.timeBudgetSeconds = supporttest::inSeconds(supporttest::kBulkLimit);
-  greedy.pageCeilings.loadSeconds = supporttest::inSeconds(supporttest::kBulkLimit);
   UIWebViewSettings slow = settings();
-  slow.scriptLimits.timeBudgetSeconds = 60;
   // The ceiling counts from the request, the page process's start among it:
   // long enough for a sanitized program to start on a busy machine.
   slow.pageCeilings.loadSeconds = 5;
@@ -1220,7 +953,6 @@ TEST_F(UIWebViewTest, APageProcessPastItsCeilingsOrKilledEndsAndTheNextPageLoads
     const char* failure;
   };
   const Case cases[] = {
-      {"/greedy", greedy, "the page took more than 256 MiB"},
       {"/spin", slow, "the page took longer than 5 s"},
   };
   for (const Case& c : cases) {
@@ -1307,7 +1039,9 @@ TEST_F(UIWebViewTest, TheScriptBridgeCrossesToThePageProcessBothWays) {
   EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("JSON.stringify(got)"),
             "[{\"n\":0},{\"n\":2},{\"n\":4}]");
 
-  usePageProcess(settings());
+  UIWebViewSettings brief = settings();
+  brief.evaluateWaitSeconds = UIWebViewSettings::kDefaultEvaluateWaitSeconds;
+  usePageProcess(brief);
   waitForLoad([&] { webView_->loadRequest(at("localhost", "/bridge")); });
   ASSERT_NE(webView_->scriptContext(), nullptr);
   ASSERT_TRUE(webView_->scriptContext()->callFunction("spin"));

@@ -19,13 +19,16 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/services/webview/HTTPCookieStorage.h"
 #include "platform/services/webview/UIWebView.h"
+#include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "tests/peers/rest/TestCertificate.h"
@@ -139,11 +142,27 @@ class WebViewFixture : public ::testing::Test {
   }
   // Loads (or goes back) and serves the main queue until the load ends.
   // A load it replaces ends first, as cancelled: the wait is for the last.
-  void waitForLoad(const std::function<void()>& go, supporttest::Limit limit = supporttest::kRoundTripLimit) {
+  // A load in a new page program starts WebKit's processes too: a bulk
+  // wait on a busy machine.
+  void waitForLoad(const std::function<void()>& go, supporttest::Limit limit = supporttest::kBulkLimit) {
     const int before = delegate_->ended();
     go();
     EXPECT_TRUE(supporttest::waitUntil(
         [&] { return delegate_->ended() > before && !(webView_ && webView_->isLoading()); }, limit));
+  }
+
+  // Taps `view` (at `point` of it, else at its centre), then serves the
+  // main queue until the page handled the tap and the app heard what it
+  // asked for: the page handles the view's requests in order and asks for
+  // the navigation a tap makes before it answers a script sent after it
+  // (the view's settings wait a round trip for a script's value). Answers
+  // whether the tap landed on the view.
+  bool tapAndSettle(const uikit::UIViewPtr& view, std::optional<uikit::CGPoint> point = std::nullopt) {
+    if (!view) return false;
+    const bool landed = point ? uikit::TouchDriver::tap(view, *point) : uikit::TouchDriver::tap(view);
+    webView_->stringByEvaluatingJavaScriptFromString("0");
+    foundation::RunLoop::main().runUntilIdle();
+    return landed;
   }
 
   // Draws the part of the page in view, as a screen does, and serves the

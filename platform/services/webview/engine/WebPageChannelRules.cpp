@@ -9,14 +9,24 @@ void WebPageChannelRules::sent(const WebPageFrame& frame, double now) {
   if (!isRequest(frame.kind) || !WebPageReader(frame).header(header)) return;
   if (open_.empty()) headSince_ = now;
   open_.push_back({frame.kind, header});
-  if (frame.kind == WebPageKind::Load) pictureAsks_ = 0;
+  if (frame.kind == WebPageKind::Load) loaded_ = header.page;
 }
+
+namespace {
+
+// Takes `number` off `outstanding`, if it is there.
+void settle(std::vector<std::uint32_t>& outstanding, std::uint32_t number) {
+  const auto found = std::find(outstanding.begin(), outstanding.end(), number);
+  if (found != outstanding.end()) outstanding.erase(found);
+}
+
+}  // namespace
 
 void WebPageChannelRules::delivered(const WebPageFrame& frame) {
   std::uint32_t answered = 0;
-  if (frame.kind != WebPageKind::BridgeAnswer || !WebPageReader(frame).u32(answered)) return;
-  const auto call = std::find(unanswered_.begin(), unanswered_.end(), answered);
-  if (call != unanswered_.end()) unanswered_.erase(call);
+  if (!WebPageReader(frame).u32(answered)) return;
+  if (frame.kind == WebPageKind::BridgeAnswer) settle(unanswered_, answered);
+  if (frame.kind == WebPageKind::Decision) settle(undecided_, answered);
 }
 
 std::optional<std::string> WebPageChannelRules::received(const WebPageFrame& frame, double now) {
@@ -40,24 +50,33 @@ std::optional<std::string> WebPageChannelRules::receivedReply(const WebPageFrame
   return std::nullopt;
 }
 
-// The page speaks unasked only to ask for a picture or call the app, about
-// the page whose request it works on, and only so much at a time.
+// The page speaks unasked only once it was asked to load a page, and only
+// so much at a time; it asks for no picture (WebKit fetches its own).
 std::optional<std::string> WebPageChannelRules::receivedUnasked(const WebPageFrame& frame) {
+  switch (frame.kind) {
+    case WebPageKind::Cookies:
+      return loaded_ ? std::nullopt : std::optional<std::string>(kBrokeProtocol);
+    case WebPageKind::BridgeCall:
+    case WebPageKind::Navigate:
+    case WebPageKind::Committed:
+      return receivedAboutPage(frame);
+    default:
+      return kBrokeProtocol;
+  }
+}
+
+std::optional<std::string> WebPageChannelRules::receivedAboutPage(const WebPageFrame& frame) {
   WebPageReader reader(frame);
   std::uint32_t page = 0;
-  if ((frame.kind != WebPageKind::NeedPicture && frame.kind != WebPageKind::BridgeCall) || open_.empty() ||
-      !reader.u32(page) || page != open_.front().header.page) {
-    return kBrokeProtocol;
-  }
-  if (frame.kind == WebPageKind::NeedPicture) {
-    pictureAsks_ += 1;
-    if (pictureAsks_ > WebPageChannelBounds::kMostPictureAsks) return kAskedTooMuch;
-    return std::nullopt;
-  }
-  std::uint32_t call = 0;
-  if (!reader.u32(call)) return kBrokeProtocol;
-  unanswered_.push_back(call);
-  if (unanswered_.size() > static_cast<std::size_t>(WebPageChannelBounds::kMostUnansweredCalls)) return kAskedTooMuch;
+  if (!loaded_ || !reader.u32(page) || page != *loaded_) return kBrokeProtocol;
+  if (frame.kind == WebPageKind::Committed) return std::nullopt;
+  std::uint32_t number = 0;
+  if (!reader.u32(number)) return kBrokeProtocol;
+  std::vector<std::uint32_t>& outstanding = frame.kind == WebPageKind::BridgeCall ? unanswered_ : undecided_;
+  const int most = frame.kind == WebPageKind::BridgeCall ? WebPageChannelBounds::kMostUnansweredCalls
+                                                         : WebPageChannelBounds::kMostUndecidedNavigations;
+  outstanding.push_back(number);
+  if (outstanding.size() > static_cast<std::size_t>(most)) return kAskedTooMuch;
   return std::nullopt;
 }
 

@@ -3,13 +3,15 @@
 // by frame on the app's side of either channel (the page process's reading
 // thread, or the engine in this process), so both end a page that breaks
 // them for the same reason. Each request gets one reply, in order, of a
-// kind that answers it (answers()) and naming its page. Unasked, the page
-// only asks for a picture or calls the app's objects, about the page whose
-// request it works on, and never more than WebPageChannelBounds lets it
-// have outstanding: a few calls the app has not answered (the engine waits
-// for each answer), a load's worth of picture asks. What a page sends over
-// its life is not counted: a page calling the app each time the app calls
-// it runs for as long as it is shown.
+// kind that answers it (answers()) and naming its page. Unasked, about the
+// page it was last asked to load, the page calls the app's objects, asks
+// for a navigation, tells the address it committed to, and tells its
+// cookies (which name no page), never before a load. It never has more
+// outstanding than WebPageChannelBounds lets it: a few calls the app has
+// not answered (the engine waits for each answer), navigations the app has
+// not decided (each waits for the app's Decision).
+// What a page sends over its life is not counted: a page calling the app
+// each time the app calls it runs for as long as it is shown.
 //
 // Times are seconds on the channel's own clock, as the caller passes them.
 //
@@ -30,13 +32,13 @@ namespace services {
 
 // What the app takes from one page engine before it ends it.
 struct WebPageChannelBounds {
-  // Pictures the page asks for from one load on: the engine asks at most
-  // WebPageLimits::kMostPictures a page, for the page loading and the one
-  // shown; far more is a flood.
-  static constexpr int kMostPictureAsks = 1024;
   // Bridge calls whose answer has not yet reached the page: the engine
   // waits for each answer, so an honest page has one at a time.
   static constexpr int kMostUnansweredCalls = 16;
+  // Navigations the app has not decided yet: each waits for the app's
+  // Decision, which the app sends at once; a few at a time (a click and
+  // its redirects), never the dozens a flood would make.
+  static constexpr int kMostUndecidedNavigations = 64;
   // What the page process's socket holds of the app's frames that the page
   // has not read (the kernel adds its own overhead): a page that reads none
   // of the answers to the calls it floods has the calls that come next
@@ -64,8 +66,7 @@ class WebPageChannelRules {
     WebPageHeader header{};
   };
 
-  // The app sends `frame` at `now`: a request opens (a load starts the
-  // count of picture asks afresh).
+  // The app sends `frame` at `now`: a request opens.
   void sent(const WebPageFrame& frame, double now);
   // A frame of the app's reached the page (all of it written to the page
   // process, or taken by the engine's inbox): an answer ends its call.
@@ -83,11 +84,14 @@ class WebPageChannelRules {
 
   std::optional<std::string> receivedReply(const WebPageFrame& frame, double now);
   std::optional<std::string> receivedUnasked(const WebPageFrame& frame);
+  // A frame about the page last loaded (a call, a navigation, a commit).
+  std::optional<std::string> receivedAboutPage(const WebPageFrame& frame);
 
   std::deque<Open> open_;
   double headSince_ = 0;
-  int pictureAsks_ = 0;
   std::vector<std::uint32_t> unanswered_;  // bridge calls, by number
+  std::vector<std::uint32_t> undecided_;   // navigations, by number
+  std::optional<std::uint32_t> loaded_;    // the page of the last load sent
 };
 
 }  // namespace services

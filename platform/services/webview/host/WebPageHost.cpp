@@ -134,6 +134,10 @@ bool WebPageHost::handleLoad(const WebPageFrame& frame) {
 }
 
 void WebPageHost::loadEnded(std::optional<std::string> error) {
+  cookies_.flush([this, error = std::move(error)] { answerLoad(error); });
+}
+
+void WebPageHost::answerLoad(const std::optional<std::string>& error) {
   if (warmingUp_) {
     replyDone(loading_);
   } else if (error) {

@@ -54,7 +54,9 @@ class WebPageHost {
   // Answers with the page laid out at the viewport: its facts and the
   // part in view.
   void replyLaidOut(const WebPageHeader& header);
+  // The load ended: the cookies it set are told, then it is answered.
   void loadEnded(std::optional<std::string> error);
+  void answerLoad(const std::optional<std::string>& error);
 
   WebPageHostLink link_;
   WebPageHostView view_;

@@ -15,6 +15,42 @@ struct Adding {
   std::function<void()> done;
 };
 
+// A report of every cookie under way, and what follows it.
+struct Report {
+  WebPageHostCookies* cookies;
+  std::function<void()> then;
+};
+
+// A Set-Cookie line of the app's as WebKit takes it: each line names its
+// Domain, with a leading dot for one its sub-domains get too, without one
+// for its host's alone. It is parsed as coming from that host, a line for
+// the host alone without the attribute (which the parse would take for a
+// domain cookie, one a single-label host such as localhost cannot hold).
+// Null when the line is no cookie or names no Domain.
+SoupCookie* cookieOf(const std::string& line) {
+  gchar** fields = g_strsplit(line.c_str(), ";", -1);
+  std::string domain;
+  std::string others;
+  for (gchar** field = fields; *field; ++field) {
+    gchar* stripped = g_strstrip(*field);
+    if (g_ascii_strncasecmp(stripped, "domain=", 7) == 0) {
+      gchar* lower = g_ascii_strdown(g_strstrip(stripped + 7), -1);
+      domain = lower;
+      g_free(lower);
+    } else {
+      others += std::string(others.empty() ? "" : "; ") + stripped;
+    }
+  }
+  g_strfreev(fields);
+  const bool hostOnly = !domain.starts_with(".");
+  const std::string host = hostOnly ? domain : domain.substr(1);
+  if (host.empty()) return nullptr;
+  GUri* origin = g_uri_build(G_URI_FLAGS_NONE, "https", nullptr, host.c_str(), -1, "/", nullptr, nullptr);
+  SoupCookie* cookie = soup_cookie_parse(hostOnly ? others.c_str() : line.c_str(), origin);
+  g_uri_unref(origin);
+  return cookie;
+}
+
 void onAdded(GObject* manager, GAsyncResult* result, gpointer data) {
   auto* adding = static_cast<Adding*>(data);
   webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(manager), result, nullptr);
@@ -38,13 +74,7 @@ WebPageHostCookies::~WebPageHostCookies() {
 void WebPageHostCookies::add(const std::vector<std::string>& cookies, std::function<void()> done) {
   std::vector<SoupCookie*> parsed;
   for (const std::string& line : cookies) {
-    SoupCookie* cookie = soup_cookie_parse(line.c_str(), nullptr);
-    // Without an origin, only a line naming its Domain makes a cookie WebKit can place.
-    if (cookie && soup_cookie_get_domain(cookie)) {
-      parsed.push_back(cookie);
-    } else if (cookie) {
-      soup_cookie_free(cookie);
-    }
+    if (SoupCookie* cookie = cookieOf(line)) parsed.push_back(cookie);
   }
   if (parsed.empty()) {
     done();
@@ -66,11 +96,26 @@ void WebPageHostCookies::onChanged(WebKitCookieManager*, gpointer self) {
 gboolean WebPageHostCookies::onQuiet(gpointer self) {
   auto* cookies = static_cast<WebPageHostCookies*>(self);
   cookies->waiting_ = 0;
-  webkit_cookie_manager_get_all_cookies(cookies->manager_, nullptr, &WebPageHostCookies::onAll, self);
+  cookies->report([] {});
   return G_SOURCE_REMOVE;
 }
 
-void WebPageHostCookies::onAll(GObject* manager, GAsyncResult* result, gpointer self) {
+void WebPageHostCookies::flush(std::function<void()> then) {
+  if (waiting_ == 0) {
+    then();
+    return;
+  }
+  g_source_remove(std::exchange(waiting_, 0));
+  report(std::move(then));
+}
+
+void WebPageHostCookies::report(std::function<void()> then) {
+  webkit_cookie_manager_get_all_cookies(manager_, nullptr, &WebPageHostCookies::onAll,
+                                        new Report{this, std::move(then)});
+}
+
+void WebPageHostCookies::onAll(GObject* manager, GAsyncResult* result, gpointer data) {
+  const std::unique_ptr<Report> report(static_cast<Report*>(data));
   GList* all = webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(manager), result, nullptr);
   std::vector<std::string> lines;
   for (GList* item = all; item && lines.size() < WebPageWireLimits::kMostCookies; item = item->next) {
@@ -79,7 +124,8 @@ void WebPageHostCookies::onAll(GObject* manager, GAsyncResult* result, gpointer 
     g_free(line);
   }
   g_list_free_full(all, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
-  static_cast<WebPageHostCookies*>(self)->changed_(std::move(lines));
+  report->cookies->changed_(std::move(lines));
+  report->then();
 }
 
 }  // namespace services

@@ -6,7 +6,9 @@
 // setting cookies without end sends a few lists a second at most), all of
 // them go to the app as Set-Cookie lines (domain, path, expiry, Secure,
 // HttpOnly), at most WebPageWireLimits::kMostCookies, each at most
-// kMostCookieBytes.
+// kMostCookieBytes. A change not told yet is told at once before a load's
+// answer (flush()), so the app holds what a page set once it hears the page
+// loaded.
 //
 // Thread safety: the main thread only.
 
@@ -30,11 +32,15 @@ class WebPageHostCookies {
   // Adds the cookies (a line that is no cookie is left out); `done` once
   // WebKit holds them all.
   void add(const std::vector<std::string>& cookies, std::function<void()> done);
+  // Tells the changes not told yet, if any, then calls `then`.
+  void flush(std::function<void()> then);
 
  private:
   static void onChanged(WebKitCookieManager* manager, gpointer self);
   static gboolean onQuiet(gpointer self);
-  static void onAll(GObject* manager, GAsyncResult* result, gpointer self);
+  static void onAll(GObject* manager, GAsyncResult* result, gpointer report);
+  // Asks WebKit for every cookie, tells them, then calls `then`.
+  void report(std::function<void()> then);
 
   WebKitCookieManager* manager_ = nullptr;
   Changed changed_;

@@ -74,7 +74,9 @@ gboolean WebPageHostLoader::onTlsFailed(WebKitWebView*, gchar* uri, GTlsCertific
   const char* host = address ? g_uri_get_host(address) : nullptr;
   if (host && !loader->extraCaPem_.empty() && trustedByExtraCa(certificate, host, loader->extraCaPem_)) {
     webkit_web_context_allow_tls_certificate_for_host(loader->context_, certificate, host);
-    loader->again_ = true;
+    // The hop that failed loads again, from where the app's navigation got
+    // to: the hops before it were decided already.
+    loader->again_ = uri;
   } else if (!loader->error_) {
     loader->error_ = kUntrusted;
   }
@@ -85,8 +87,7 @@ gboolean WebPageHostLoader::onTlsFailed(WebKitWebView*, gchar* uri, GTlsCertific
 void WebPageHostLoader::finished() {
   if (!loading_) return;
   if (again_) {
-    again_ = false;
-    load(url_, std::move(extraCaPem_));
+    load(*std::exchange(again_, std::nullopt), std::move(extraCaPem_));
     return;
   }
   loading_ = false;

@@ -56,8 +56,9 @@ class WebPageHostLoader {
   std::optional<std::string> error_;
   // The load's page committed with a web address (not a blank page).
   bool committedWeb_ = false;
-  // The page loads again once this load ended: its certificate is trusted now.
-  bool again_ = false;
+  // The hop whose certificate is trusted now, which loads again once this
+  // load ended.
+  std::optional<std::string> again_;
 };
 
 }  // namespace services

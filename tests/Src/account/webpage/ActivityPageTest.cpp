@@ -17,7 +17,6 @@
 #include "platform/av/AVAudioSession.h"
 #include "platform/services/webview/HTTPCookieStorage.h"
 #include "platform/services/webview/WebPageView.h"
-#include "platform/services/webview/engine/WebPageInProcess.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImage.h"
@@ -87,17 +86,13 @@ class ActivityPageTest : public appservices::AppServicesTest {
   }
 
   // The bridge talks to pages on localhost; `ownSites` are the maker's sites.
-  // Pages run in the page engine on this thread, so they answer at once, or
-  // in page processes counted by the app's budget, as the app runs them.
-  // `program`, where given, runs the pages in place of the page program.
-  enum class Pages { OnThisThread, InProcesses };
-  void registerScreen(const std::string& ownSites, Pages where = Pages::OnThisThread,
-                      std::optional<services::WebPageProgram> program = std::nullopt) {
+  // Pages run in page processes counted by the app's budget, as the app
+  // runs them, their answers awaited as long as a round trip. `program`,
+  // where given, runs the pages in place of the page program.
+  void registerScreen(const std::string& ownSites, std::optional<services::WebPageProgram> program = std::nullopt) {
     services::UIWebViewSettings settings;
     settings.extraCaFile = harness.environment().home() + "/pages-ca.pem";
-    if (where == Pages::OnThisThread) {
-      settings.pageChannel = [] { return std::make_unique<services::WebPageInProcess>(); };
-    }
+    settings.evaluateWaitSeconds = supporttest::inSeconds(supporttest::kRoundTripLimit);
     if (program) {
       settings.pageProgram = *program;
       settings.pageProcessAhead = false;
@@ -144,7 +139,7 @@ class ActivityPageTest : public appservices::AppServicesTest {
   // process's place.
   std::shared_ptr<ActivityViewController> openWithItsLinkInItsOwnPlace(
       std::vector<std::shared_ptr<services::UIWebView>>& others) {
-    registerScreen(ActivityViewController::kOwnSites, Pages::InProcesses);
+    registerScreen(ActivityViewController::kOwnSites);
     pages.setPage("/endless-link", {"<html><body><p><a href=\"/endless\">无尽</a></p></body></html>"});
     pages.setPage("/endless", {"<script>while (true) {}</script>"});
     const auto page = open(at("localhost", "/endless-link"));
@@ -508,7 +503,7 @@ TEST_F(ActivityPageTest, APageOpenedAtLaunchShowsItsSignUntilItComes) {
 // top it loads its page again and shows its sign until the page comes, the
 // closing of the screen it came back from notwithstanding.
 TEST_F(ActivityPageTest, APageThatReloadsOnTheWayBackShowsItsSignUntilItComes) {
-  registerScreen(ActivityViewController::kOwnSites, Pages::InProcesses);
+  registerScreen(ActivityViewController::kOwnSites);
   const auto back = open(at("localhost", "/a"));
   const auto over = open(at("localhost", "/b"));
   ASSERT_NE(back, nullptr);
@@ -587,7 +582,7 @@ TEST_F(ActivityPageTest, ACoveredPageComesBackAsItWasLeftWhateverItsLinkDoes) {
   constexpr double kCoveredSeconds = 25;
   constexpr double kAnsweredAfterSeconds = 15;
   constexpr double kAfterTheBackSeconds = 12;
-  registerScreen(ActivityViewController::kOwnSites, Pages::InProcesses);
+  registerScreen(ActivityViewController::kOwnSites);
   pages.setPage("/left", {kLeftPage});
   pages.setRedirect("/failing", "file:///etc/hosts");
   pages.setPage("/late", {kPage});
@@ -671,7 +666,7 @@ TEST_F(ActivityPageTest, ABackCancelsTheLinkOverThePageSetAsideWithoutAToast) {
 // shows the notice, still there 15 s on, with no toast either time.
 TEST_F(ActivityPageTest, APageOnScreenWhoseProcessIsEndedForWorkingUnaskedShowsTheSignThenTheNotice) {
   constexpr double kLaterSeconds = 15;
-  registerScreen(ActivityViewController::kOwnSites, Pages::InProcesses,
+  registerScreen(ActivityViewController::kOwnSites,
                  peers::hostilePageProgram(peers::HostilePageBehaviour::SpinsOnceAnswered));
   const auto page = open(at("localhost", "/a"));
   ASSERT_NE(page, nullptr);
@@ -692,7 +687,7 @@ TEST_F(ActivityPageTest, APageOnScreenWhoseProcessIsEndedForWorkingUnaskedShowsT
 // drawn, kept until the page draws again, where its page is still shown;
 // the sign where it was set aside and loads afresh. Never a blank frame.
 TEST_F(ActivityPageTest, TheFrameAfterABackShowsThePageAsItWasOrTheSign) {
-  registerScreen(ActivityViewController::kOwnSites, Pages::InProcesses);
+  registerScreen(ActivityViewController::kOwnSites);
   pages.setPage("/red", {kRedPage});
   const auto page = open(at("localhost", "/red"));
   ASSERT_NE(page, nullptr);

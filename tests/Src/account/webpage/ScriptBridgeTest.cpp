@@ -1,19 +1,18 @@
 #include <gtest/gtest.h>
 
-#include "platform/services/webview/engine/WebPageInProcess.h"
 #include "Src/account/webpage/ScriptBridgeInstaller.h"
 #include "Src/account/webpage/WebBridgeSettings.h"
 #include "Src/core/data/AccountDefaults.h"
 #include "Src/core/data/UserDataBasic.h"
 #include "platform/foundation/RunLoop.h"
-#include "tests/support/uikit/AppHarness.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/peers/rest/TestCertificate.h"
 #include "tests/peers/webpages/WebPageServer.h"
-#include "tests/support/uikit/WindowDelegate.h"
 #include "tests/support/Wait.h"
+#include "tests/support/uikit/AppHarness.h"
+#include "tests/support/uikit/WindowDelegate.h"
 
 namespace {
 
@@ -63,8 +62,8 @@ class ScriptBridgeTest : public ::testing::Test {
     ASSERT_TRUE(plainServer_.start());
     services::UIWebViewSettings settings;
     settings.extraCaFile = caFile;
-    // The page engine on this thread, so the page answers at once.
-    settings.pageChannel = [] { return std::make_unique<services::WebPageInProcess>(); };
+    // The page's answers awaited as long as a round trip to its process.
+    settings.evaluateWaitSeconds = supporttest::inSeconds(supporttest::kRoundTripLimit);
     webView_ = std::make_shared<services::UIWebView>(settings);
     webView_->setDelegate(loads_);
     server_.setPage("/bridge", {kBridgePage});

@@ -6,11 +6,13 @@
 
 #include "tests/peers/webpages/HostilePageProgram.h"
 
+#include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -82,9 +84,42 @@ WebPageFrame laidOut(const WebPageHeader& header) {
 int drawsAsked = 0;
 
 // The reply an honest engine with an empty page gives; it draws nothing.
+// Whether the server of `url` cannot be reached: its host does not
+// resolve, or its port refuses a connection, as a browser finds before it
+// loads anything.
+bool unreachable(const std::string& url) {
+  const std::size_t start = url.find("://");
+  if (start == std::string::npos) return false;
+  const std::size_t hostAt = start + 3;
+  const std::size_t end = std::min(url.find('/', hostAt), url.size());
+  const std::size_t colon = url.find(':', hostAt);
+  const bool hasPort = colon != std::string::npos && colon < end;
+  const std::string host = url.substr(hostAt, (hasPort ? colon : end) - hostAt);
+  const std::string port = hasPort                          ? url.substr(colon + 1, end - colon - 1)
+                           : url.substr(0, start) == "http" ? "80"
+                                                            : "443";
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0 || !found) return true;
+  const int probe = socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool refusedHere =
+      probe >= 0 && connect(probe, found->ai_addr, found->ai_addrlen) != 0 && errno == ECONNREFUSED;
+  if (probe >= 0) close(probe);
+  freeaddrinfo(found);
+  return refusedHere;
+}
+
 WebPageFrame honestReply(const WebPageFrame& request, const WebPageHeader& header) {
   switch (request.kind) {
-    case WebPageKind::Load:
+    case WebPageKind::Load: {
+      WebPageHeader loaded;
+      const std::optional<WebPageLoad> load = decodeLoad(request, loaded);
+      if (load && unreachable(load->url)) {
+        return encodeTextMessage(WebPageKind::LoadFailed, header, "the server cannot be reached");
+      }
+      return laidOut(header);
+    }
     case WebPageKind::Picture:
     case WebPageKind::Resize:
       return laidOut(header);

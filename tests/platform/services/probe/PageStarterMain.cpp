@@ -1,5 +1,5 @@
 // A stand-in for the app that starts a page program as the web view does
-// (the one beside it, or the one kPageProgramVariable names), its log the
+// (our own engine's beside it, or the one kPageProgramVariable names), its log the
 // stand-in's own standard error, writes the page process's id on its
 // standard output and waits, as an app with a page open does, until it is
 // killed (WebPageSandboxTest).
@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/services/webview/WebPageProcessSpawn.h"
 
@@ -23,7 +24,9 @@ int main(int argc, char** argv) {
   } else if (argc != 1 || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
     return 1;
   }
-  const pid_t page = services::spawnPageProgram(services::pageProgramPath(), {}, pair[1], STDERR_FILENO);
+  const char* chosen = std::getenv(services::kPageProgramVariable);
+  const std::string program = chosen && *chosen ? chosen : services::besideThisProgram(services::kPageProgramName);
+  const pid_t page = services::spawnPageProgram(program, {}, pair[1], STDERR_FILENO);
   if (page < 0) return 1;
   std::printf("%d\n", static_cast<int>(page));
   std::fflush(stdout);
