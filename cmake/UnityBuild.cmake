@@ -45,7 +45,6 @@ set(TL_UNITY_ALONE
   platform/av/RtmpStreamingSession.cpp
   platform/services/social/WeChatPlatform.cpp
   platform/services/webview/WebPageReportSymbolizer.cpp
-  platform/services/webview/engine/WebPageLineOrder.cpp
   platform/uikit/BidiLevels.cpp
   platform/uikit/CGContext.cpp
   platform/uikit/FontFace.cpp
@@ -70,7 +69,6 @@ set(TL_UNITY_ALONE
   tests/engine/store/ChatAttachmentTest.cpp
   tests/engine/store/ChatMessagingTest.cpp
   tests/engine/store/DatabaseCrashTest.cpp
-  tests/platform/services/WebPageFlexTest.cpp
   tests/platform/services/WebPageLifeTest.cpp
   tests/platform/services/WebPageProcessBudgetTest.cpp
   tests/platform/uikit/ControlDrawingTest.cpp

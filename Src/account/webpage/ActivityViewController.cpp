@@ -9,7 +9,7 @@
 #include "Src/ui/SoundFun.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/services/webview/HTTPCookieStorage.h"
-#include "platform/services/webview/engine/WebURL.h"
+#include "platform/services/webview/wire/WebURL.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 

@@ -1,7 +1,7 @@
 #include "Src/account/webpage/ScriptBridgeInstaller.h"
 
 #include "Src/core/UserManager.h"
-#include "platform/services/webview/engine/WebURL.h"
+#include "platform/services/webview/wire/WebURL.h"
 
 std::shared_ptr<JavaScriptObj> ScriptBridgeInstaller::installIfAllowed(
     services::UIWebView& webView, const std::weak_ptr<JavaScriptObjDelegate>& delegate) const {

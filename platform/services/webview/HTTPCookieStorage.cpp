@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "platform/services/webview/engine/WebURL.h"
+#include "platform/services/webview/wire/WebURL.h"
 
 namespace services {
 namespace {

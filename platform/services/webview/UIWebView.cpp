@@ -8,7 +8,7 @@
 #include "platform/services/webview/HTTPCookieStorage.h"
 #include "platform/services/webview/WebPageSpareProcess.h"
 #include "platform/services/webview/WebPageView.h"
-#include "platform/services/webview/engine/WebURL.h"
+#include "platform/services/webview/wire/WebURL.h"
 #include "platform/uikit/UIApplication.h"
 
 namespace services {

@@ -117,7 +117,7 @@
 #include "platform/services/webview/WebPageProcess.h"
 #include "platform/services/webview/WebPageProcessBudget.h"
 #include "platform/services/webview/WebPageScripts.h"
-#include "platform/services/webview/engine/WebPageWire.h"
+#include "platform/services/webview/wire/WebPageWire.h"
 #include "platform/uikit/UIView.h"
 
 namespace uikit {
@@ -223,7 +223,7 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   // calls of the app's objects share).
   std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
   // The id of the page process of the page loading, else of the page
-  // shown (0 while none runs, or when pages run in this process), and the
+  // shown (0 while none runs), and the
   // most resident memory it was seen to hold.
   int pageProcessId() const;
   std::int64_t pageProcessPeakMemoryBytes() const;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/services/webview/engine/WebURL.h"
+#include "platform/services/webview/wire/WebURL.h"
 
 namespace services {
 

@@ -28,8 +28,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/services/webview/engine/JSContext.h"
-#include "platform/services/webview/engine/WebPageWire.h"
+#include "platform/services/webview/wire/WebPageWire.h"
 
 namespace services {
 
@@ -42,10 +41,11 @@ struct WebPageCeilings {
   static constexpr double kDefaultLoadSeconds = 20;
   static constexpr double kDefaultDrawSeconds = 5;
   // A draw of a whole tile of a long page takes a few hundred milliseconds
-  // in the sanitized build; a script the app evaluates runs within what the
-  // page's scripts may take together.
+  // in the sanitized build; a script the app evaluates may take ten
+  // seconds of the processor, as a browser lets a script run that long
+  // before it offers to stop it.
   static constexpr double kDefaultDrawProcessorSeconds = 1;
-  static constexpr double kDefaultScriptProcessorSeconds = JSContextLimits::kDefaultTimeBudgetSeconds;
+  static constexpr double kDefaultScriptProcessorSeconds = 10;
   static constexpr double kDefaultUnaskedCoreShare = 0.25;
   static constexpr double kDefaultUnaskedWindowSeconds = 5;
   static constexpr const char* kWorkedUnasked = "the page worked while nothing asked it to";

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/services/webview/engine/WebPageWire.h"
+#include "platform/services/webview/wire/WebPageWire.h"
 
 namespace services {
 

@@ -56,8 +56,8 @@
 
 #include "platform/services/webview/WebPageCeilings.h"
 #include "platform/services/webview/WebPageProcessSpawn.h"
-#include "platform/services/webview/engine/WebPageChannel.h"
-#include "platform/services/webview/engine/WebPageChannelRules.h"
+#include "platform/services/webview/wire/WebPageChannel.h"
+#include "platform/services/webview/wire/WebPageChannelRules.h"
 
 namespace services {
 

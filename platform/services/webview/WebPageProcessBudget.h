@@ -1,8 +1,8 @@
 #pragma once
 // WebPageProcessBudget: the app's count of its page processes, the one
 // budget of processes that every web view shares, as a browser bounds its
-// renderers. (Not the page's own limits in its process, WebPageLimits and
-// WebPageDocumentBudget, nor the drawn parts' memory, WebPageTileBudget.) A
+// renderers. (Not the ceilings of one page process, WebPageCeilings, nor the
+// drawn parts' memory, WebPageTileBudget.) A
 // page process holds tens of megabytes; a screen the person cannot see
 // needs none. It counts processes, not views: a view holds one for the page
 // it shows and, while it loads the next, one for the load; each is counted

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/services/webview/engine/WebPageProcessProgram.h"
+#include "platform/services/webview/wire/WebPageProcessProgram.h"
 
 namespace services {
 namespace {

@@ -87,7 +87,7 @@ std::string besideThisProgram(const std::string& name) {
 
 std::string pageProgramPath() {
   if (const char* chosen = std::getenv(kPageProgramVariable); chosen && *chosen) return chosen;
-  return besideThisProgram(kPageHostProgramName);
+  return besideThisProgram(kPageProgramName);
 }
 
 pid_t spawnInSession(const SessionProgram& program) {

@@ -13,7 +13,7 @@
 // runs in a session of its own, with only the sanitizers' settings of the
 // app's environment and what the app adds (the display's, WebPageDisplay),
 // and its first argument is the app's process id, so it can end
-// when the app does (WebPageSandbox::endWithApp); a program standing in for
+// when the app does (WebPageHostMain.cpp); a program standing in for
 // it in tests takes its own arguments after that one.
 //
 // Thread safety: constants and functions without shared state.
@@ -25,13 +25,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/services/webview/engine/WebPageProcessProgram.h"
+#include "platform/services/webview/wire/WebPageProcessProgram.h"
 
 namespace services {
 
-inline constexpr const char* kPageProgramName = "platform_services_webview_page";
-// The page program on WebKitGTK (host/), placed beside the other.
-inline constexpr const char* kPageHostProgramName = "platform_services_webview_host";
+// The page program on WebKitGTK (host/).
+inline constexpr const char* kPageProgramName = "platform_services_webview_host";
 inline constexpr const char* kPageProgramVariable = "TL_WEB_PAGE_PROGRAM";
 
 // The file `name` in the folder of the program this process runs.

@@ -19,7 +19,7 @@
 #include "platform/services/webview/WebPageLifeWork.h"
 #include "platform/services/webview/WebPageProcessTree.h"
 #include "platform/services/webview/WebPageUnaskedWork.h"
-#include "platform/services/webview/engine/WebPageChannelRules.h"
+#include "platform/services/webview/wire/WebPageChannelRules.h"
 
 namespace services {
 

@@ -1,12 +1,12 @@
 # tl_place_page_program(): run once every target is known (deferred to the
 # end of the top folder). Each program of the build that links the web view,
-# directly or through the libraries it links, gets the page programs (ours
-# and the WebKit host) beside it as hard links (WebPageProcessSpawn.h finds
-# them there): the app, the tools, the tests and the benchmarks alike, so a
-# program copied or moved with its page programs still starts them. The
+# directly or through the libraries it links, gets the page program (the
+# WebKit host) beside it as a hard link (WebPageProcessSpawn.h finds it
+# there): the app, the tools, the tests and the benchmarks alike, so a
+# program copied or moved with its page program still starts it. The
 # pages' fontconfig file (resources/webview/fonts.conf, WebPageDisplay) is
 # copied beside each of them too. One target refreshes every link and copy
-# when a page program or the file changes, and each such program depends on
+# when the page program or the file changes, and each such program depends on
 # it.
 
 # Sets `out` to every executable target under `dir`, its subfolders included.
@@ -80,7 +80,7 @@ function(tl_program_folder target out)
 endfunction()
 
 function(tl_place_page_program)
-  set(pages platform_services_webview_page platform_services_webview_host)
+  set(pages platform_services_webview_host)
   set(fonts ${PROJECT_SOURCE_DIR}/resources/webview/fonts.conf)
   tl_executables_under(${PROJECT_SOURCE_DIR} programs)
   set(users "")
@@ -112,7 +112,7 @@ function(tl_place_page_program)
     ${links}
     COMMAND ${CMAKE_COMMAND} -E touch ${placed}
     DEPENDS ${pages} ${fonts}
-    COMMENT "Placing the page programs and the pages' fonts file beside every program that starts them"
+    COMMENT "Placing the page program and the pages' fonts file beside every program that starts them"
     VERBATIM)
   add_custom_target(platform_services_webview_page_placed DEPENDS ${placed})
   foreach(program IN LISTS users)

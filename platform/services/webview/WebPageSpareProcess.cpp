@@ -4,7 +4,7 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/SingleInstances.h"
-#include "platform/services/webview/engine/WebPageWire.h"
+#include "platform/services/webview/wire/WebPageWire.h"
 #include "platform/uikit/UIScreen.h"
 
 namespace services {

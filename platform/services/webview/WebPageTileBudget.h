@@ -27,7 +27,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/services/webview/engine/WebPageWire.h"
+#include "platform/services/webview/wire/WebPageWire.h"
 
 namespace services {
 

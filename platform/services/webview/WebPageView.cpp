@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/foundation/DispatchQueue.h"
-#include "platform/services/webview/engine/WebURL.h"
+#include "platform/services/webview/wire/WebURL.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UILabel.h"

@@ -55,7 +55,7 @@
 #include <vector>
 
 #include "platform/services/webview/WebPageTileBudget.h"
-#include "platform/services/webview/engine/WebPageWire.h"
+#include "platform/services/webview/wire/WebPageWire.h"
 #include "platform/uikit/Geometry.h"
 #include "platform/uikit/UIScrollView.h"
 

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "platform/services/webview/WebPageDisplay.h"
-#include "platform/services/webview/engine/WebPageWire.h"
+#include "platform/services/webview/wire/WebPageWire.h"
 #include "tests/peers/webpages/WebPageServer.h"
 #include "tests/platform/services/BrowserFigures.h"
 #include "tests/platform/services/WebPageHostTesting.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/services/webview/engine/WebPageChannelRules.h"
+#include "platform/services/webview/wire/WebPageChannelRules.h"
 
 namespace services {
 namespace {

@@ -19,7 +19,6 @@
 #include "platform/services/webview/WebPageProcessLog.h"
 #include "platform/services/webview/WebPageSpareProcess.h"
 #include "platform/services/webview/WebPageView.h"
-#include "platform/services/webview/engine/JSContext.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/peers/pictures/PictureServer.h"
@@ -34,7 +33,6 @@ namespace {
 
 using peers::HostilePageBehaviour;
 
-constexpr std::int64_t kMebibyte = 1024 * 1024;
 
 class WebPageChannelTest : public WebViewFixture {
  protected:

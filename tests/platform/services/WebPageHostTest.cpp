@@ -20,7 +20,7 @@
 
 #include "platform/services/webview/WebPageDisplay.h"
 #include "platform/services/webview/WebPageProcessSpawn.h"
-#include "platform/services/webview/engine/WebPageWire.h"
+#include "platform/services/webview/wire/WebPageWire.h"
 #include "tests/peers/rest/TestCertificate.h"
 #include "tests/peers/webpages/WebPageServer.h"
 #include "tests/platform/services/WebPageHostTesting.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/services/webview/WebPageProcessSpawn.h"
-#include "platform/services/webview/engine/WebPageWire.h"
+#include "platform/services/webview/wire/WebPageWire.h"
 #include "tests/support/Timeouts.h"
 
 namespace services {
@@ -29,7 +29,7 @@ inline constexpr std::size_t kHostMostLogBytes = 16 * 1024;
 class PageHost {
  public:
   explicit PageHost(const std::vector<std::string>& environment) {
-    started_ = startPageProgram(besideThisProgram(kPageHostProgramName), {}, kHostSocketBufferBytes, environment);
+    started_ = startPageProgram(besideThisProgram(kPageProgramName), {}, kHostSocketBufferBytes, environment);
   }
   ~PageHost() {
     closeSocket();

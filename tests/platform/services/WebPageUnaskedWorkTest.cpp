@@ -20,6 +20,7 @@
 #include "platform/services/webview/WebPageLifeWork.h"
 #include "platform/services/webview/WebPageProcess.h"
 #include "platform/services/webview/WebPageProcessSpawn.h"
+#include "tests/platform/services/WebViewTesting.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Timeouts.h"
 #include "tests/support/Wait.h"
@@ -148,7 +149,6 @@ TEST(WebPageLifeWorkTest, AProcessSpendsAtMostABurstAndAShareOfACore) {
   }
 }
 
-constexpr std::int64_t kMebibyte = 1 << 20;
 // A page program whose child takes memory and ends its first thread.
 constexpr const char* kMainThreadLeavesProgram = "webpage_main_thread_leaves";
 
@@ -181,7 +181,7 @@ class WebPageProcessTreeTest : public ::testing::Test {
   }
   static void TearDownTestSuite() { delete std::exchange(display_, nullptr); }
 
-  static WebPageProgram host() { return {besideThisProgram(kPageHostProgramName), {}, display_->environment()}; }
+  static WebPageProgram host() { return {besideThisProgram(kPageProgramName), {}, display_->environment()}; }
   // The app's ceilings, but for the warm-up: the host's first page starts
   // WebKit's processes, seconds on a busy machine.
   static WebPageCeilings hostCeilings() {

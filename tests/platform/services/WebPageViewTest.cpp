@@ -1,7 +1,7 @@
-// The page's links and anchors between the page engine and the web view:
-// listed by the layout, sent only when they changed, kept by the view
-// until new ones come, and the fragment a link names scrolled to; and the
-// drawn parts the views keep, within the app's budget of them.
+// The page's links and anchors as the web view keeps them: kept until new
+// ones come, and the fragment a link names scrolled to; the frames that
+// carry them; and the drawn parts the views keep, within the app's budget
+// of them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,12 +14,9 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/webview/WebPageTileBudget.h"
-#include "platform/services/webview/engine/WebPageEngine.h"
-#include "platform/services/webview/engine/WebPageLayout.h"
-#include "platform/services/webview/engine/WebPageWarmUp.h"
 #include "platform/services/webview/WebPageView.h"
-#include "platform/services/webview/engine/WebPageWire.h"
-#include "platform/services/webview/engine/WebURL.h"
+#include "platform/services/webview/wire/WebPageWire.h"
+#include "platform/services/webview/wire/WebURL.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/ViewRenderer.h"
@@ -158,7 +155,7 @@ TEST(WebPageWireTest, NavigationsDecisionsAndCookiesPastTheirBoundsAreRefused) {
   EXPECT_FALSE(decodeNavigate(unknownType));
   EXPECT_FALSE(decodeDecision(WebPageWriter(WebPageKind::Decision).u32(7).u32(2).take()));
 
-  WebPageLoad load{kPageURL, "", kPhone, 1, 1};
+  WebPageLoad load{kPageURL, "", kPhone};
   load.cookies = {"a=1; Domain=127.0.0.1", "b=2; Domain=127.0.0.1"};
   load.extraCaPem = "-----BEGIN CERTIFICATE-----";
   WebPageHeader header;
@@ -192,154 +189,6 @@ TEST(WebPageWireTest, TheReaderGivesBackFramesHoweverTheStreamIsCut) {
       EXPECT_EQ(read[i].kind, sent[i].kind) << piece;
       EXPECT_EQ(read[i].fields, sent[i].fields) << piece;
     }
-  }
-}
-
-// The anchors a fragment may name: every id, then the names of <a name>
-// that no id took, each once, where its element (or an inline one's first
-// line) starts.
-TEST(WebPageLayoutTest, ListsTheIdsThenTheNamesOfAnchorsEachOnce) {
-  const std::string html =
-      "<body style='margin:0'><a name='n1' href='/x' style='margin-left:30px'>first</a>"
-      "<div style='height:100px'></div><h2 id='i1' style='margin:10px 0 0 0;padding:5px;height:20px'>i1</h2>"
-      "<p id='i2' style='margin:0'>p</p><input name='not-an-anchor'><a name='i1'>taken</a><span id='i1'>twice</span>"
-      "<div id='" + std::string(WebPageWireLimits::kMostAnchorNameBytes + 1, 'x') + "'></div></body>";
-  WebPageLayout layout(html, kPageURL, [](const std::string&) {});
-  layout.layOut(kPhone, true);
-  const std::vector<WebPageAnchor> anchors = layout.anchors();
-  ASSERT_EQ(anchors.size(), 3u);
-  EXPECT_EQ(anchors[0].name, "i1");
-  EXPECT_EQ(anchors[0].origin, (uikit::CGPoint{0, anchors[1].origin.y - 20 - 2 * 5}));
-  EXPECT_EQ(anchors[1].name, "i2");
-  EXPECT_EQ(anchors[2].name, "n1");
-  const std::vector<WebPageLink> links = layout.links();
-  ASSERT_EQ(links.size(), 1u);
-  EXPECT_EQ(anchors[2].origin, links[0].rows.front().origin) << "an inline anchor starts at its first line";
-  EXPECT_GE(anchors[0].origin.y, 110);
-
-  std::string many;
-  for (std::size_t i = 0; i <= WebPageWireLimits::kMostAnchors; ++i) many += "<i id='a" + std::to_string(i) + "'></i>";
-  WebPageLayout manyLayout(many, kPageURL, [](const std::string&) {});
-  manyLayout.layOut(kPhone, true);
-  EXPECT_EQ(manyLayout.anchors().size(), WebPageWireLimits::kMostAnchors);
-}
-
-// The limit counts elements: links named by both an id and a name, more of
-// them than half the limit, each keep both names, the last one's included.
-TEST(WebPageLayoutTest, AnElementWithAnIdAndANameIsOneAnchor) {
-  constexpr std::size_t kLinks = WebPageWireLimits::kMostAnchors * 5 / 8;
-  std::string html;
-  for (std::size_t i = 0; i < kLinks; ++i) {
-    html += "<a id='i" + std::to_string(i) + "' name='a" + std::to_string(i) + "' href='#a" + std::to_string(i) +
-            "'>" + std::to_string(i) + "</a>";
-  }
-  WebPageLayout layout(html, kPageURL, [](const std::string&) {});
-  layout.layOut(kPhone, true);
-  const std::vector<WebPageAnchor> anchors = layout.anchors();
-  EXPECT_EQ(anchors.size(), 2 * kLinks);
-  const std::string last = "a" + std::to_string(kLinks - 1);
-  EXPECT_TRUE(std::any_of(anchors.begin(), anchors.end(), [&](const WebPageAnchor& a) { return a.name == last; }));
-  // And the app reads them all back.
-  WebPageLaidOut page;
-  page.navigation = WebPageNavigation{{}, anchors};
-  WebPageHeader header;
-  const std::optional<WebPageLaidOut> read = decodeLaidOut(encodeLaidOut({1, 1}, page), header);
-  ASSERT_TRUE(read && read->navigation);
-  EXPECT_EQ(read->navigation->anchors.size(), 2 * kLinks);
-}
-
-// The engine's replies as the app reads them.
-class RecordingLink final : public WebPageEngine::Link {
- public:
-  void send(WebPageFrame frame) override { frames.push_back(std::move(frame)); }
-  std::string ask(const WebPageBridgeCall&) override { return {}; }
-  // A request waits from the `waitingFrom`th time the engine asks on.
-  bool requestWaiting() override { return ++waitingAsked > waitingFrom; }
-  // The last reply, laid out.
-  WebPageLaidOut lastLaidOut() const {
-    WebPageHeader header;
-    std::optional<WebPageLaidOut> page = decodeLaidOut(frames.back(), header);
-    EXPECT_TRUE(page.has_value());
-    return page.value_or(WebPageLaidOut{});
-  }
-  std::vector<WebPageFrame> frames;
-  int waitingFrom = 1 << 30;
-  int waitingAsked = 0;
-};
-
-// The first reply of a page carries its links and anchors; later ones
-// only when the layout moved them.
-TEST(WebPageEngineTest, RepliesCarryTheLinksOnlyWhenTheyChanged) {
-  RecordingLink link;
-  WebPageEngine engine(link);
-  const std::string html =
-      "<body><p style='text-align:center'><a href='#end'>centred</a></p><p id='end'>end</p></body>";
-  ASSERT_TRUE(engine.handle(joined(encodeLoad({1, 1}, {kPageURL, html, kPhone, 1, 1 << 24}))));
-  const WebPageLaidOut first = link.lastLaidOut();
-  ASSERT_TRUE(first.navigation.has_value());
-  ASSERT_EQ(first.navigation->links.size(), 1u);
-  EXPECT_EQ(first.navigation->links[0].address, std::string(kPageURL) + "#end");
-  ASSERT_EQ(first.navigation->anchors.size(), 1u);
-
-  WebPageViewport scrolled = kPhone;
-  scrolled.y = 10;
-  ASSERT_TRUE(engine.handle(encodeViewportRequest(WebPageKind::Resize, {1, 2}, scrolled)));
-  EXPECT_FALSE(link.lastLaidOut().navigation.has_value()) << "the same width lays nothing out anew";
-
-  WebPageViewport narrow = kPhone;
-  narrow.width = 200;
-  ASSERT_TRUE(engine.handle(encodeViewportRequest(WebPageKind::Resize, {1, 3}, narrow)));
-  const WebPageLaidOut moved = link.lastLaidOut();
-  ASSERT_TRUE(moved.navigation.has_value()) << "the centred link moved";
-  EXPECT_LT(moved.navigation->links[0].rows[0].minX(), first.navigation->links[0].rows[0].minX());
-
-  ASSERT_TRUE(engine.handle(joined(encodeLoad({2, 4}, {kPageURL, html, narrow, 1, 1 << 24}))));
-  EXPECT_EQ(link.lastLaidOut().navigation, moved.navigation) << "a new page starts with its links";
-}
-
-// A warm-up answers Done alone: it asks the app for nothing and keeps no
-// page a later request could reach, and it gives way between its steps to
-// a request that waits. Its page, loaded as a stranger's would be, runs its
-// script, asks for its two pictures, takes each as decoded, and lists its
-// links.
-TEST(WebPageEngineTest, AWarmUpAsksNothingAndKeepsNoPage) {
-  RecordingLink link;
-  WebPageEngine engine(link);
-  ASSERT_TRUE(engine.handle(encodeViewportRequest(WebPageKind::WarmUp, {0, 0}, kPhone)));
-  ASSERT_EQ(link.frames.size(), 1u);
-  EXPECT_EQ(link.frames[0].kind, WebPageKind::Done);
-  EXPECT_TRUE(answers(WebPageKind::WarmUp, WebPageKind::Done));
-  EXPECT_GE(link.waitingAsked, 3) << "it asks between its steps";
-  link.waitingFrom = link.waitingAsked = 0;
-  ASSERT_TRUE(engine.handle(encodeViewportRequest(WebPageKind::WarmUp, {0, 0}, kPhone)));
-  EXPECT_EQ(link.waitingAsked, 1) << "it stops at the first step that finds a request waiting";
-  EXPECT_EQ(link.frames.back().kind, WebPageKind::Done);
-  link.waitingFrom = 1 << 30;
-  ASSERT_TRUE(engine.handle(encodeDraw({0, 1}, {kPhone, WebPageLayer::Page})));
-  EXPECT_EQ(link.frames.back().kind, WebPageKind::Done) << "no page held";
-
-  link.frames.clear();
-  ASSERT_TRUE(engine.handle(joined(encodeLoad({1, 2}, {WebPageWarmUp::kURL, WebPageWarmUp::page(), kPhone,
-                                                       WebPageWarmUp::kScriptSeconds,
-                                                       WebPageWarmUp::kScriptMemoryBytes}))));
-  std::vector<std::string> asked;
-  for (const WebPageFrame& frame : link.frames) {
-    WebPageHeader header;
-    if (frame.kind == WebPageKind::NeedPicture)
-      asked.push_back(decodeTextMessage(frame, header, WebPageWireLimits::kMostAddressBytes).value_or(""));
-  }
-  ASSERT_EQ(asked.size(), 2u);
-  const WebPageLaidOut page = link.lastLaidOut();
-  EXPECT_TRUE(page.scriptError.empty());
-  ASSERT_TRUE(page.navigation.has_value());
-  EXPECT_GE(page.navigation->links.size(), 10u);
-  EXPECT_GT(page.tile.pixelWidth, 0);
-  std::uint32_t sequence = 3;
-  for (const std::string& url : asked) {
-    const foundation::Data bytes = WebPageWarmUp::picture(url);
-    ASSERT_FALSE(bytes.empty()) << url;
-    ASSERT_TRUE(engine.handle(joined(encodePicture({1, sequence++}, {url, std::string(bytes.begin(), bytes.end()), kPhone}))));
-    EXPECT_EQ(link.frames.back().kind, WebPageKind::LaidOut) << url << " decoded and laid out";
   }
 }
 

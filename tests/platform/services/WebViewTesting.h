@@ -108,6 +108,7 @@ inline bool processEndsWithin(pid_t pid, supporttest::Limit limit) {
   return done;
 }
 
+inline constexpr std::int64_t kMebibyte = 1 << 20;
 inline constexpr std::uint32_t kRed = 0xff0000ffu;
 inline constexpr std::uint32_t kBlue = 0x0000ffffu;
 

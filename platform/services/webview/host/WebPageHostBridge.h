@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/webview/engine/WebPageWire.h"
+#include "platform/services/webview/wire/WebPageWire.h"
 #include "platform/services/webview/host/WebPageHostScript.h"
 
 namespace services {

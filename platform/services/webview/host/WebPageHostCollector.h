@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/services/webview/engine/WebPageWire.h"
+#include "platform/services/webview/wire/WebPageWire.h"
 #include "platform/services/webview/host/WebPageHostScript.h"
 
 namespace services {

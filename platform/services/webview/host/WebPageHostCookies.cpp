@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "platform/services/webview/engine/WebPageWire.h"
+#include "platform/services/webview/wire/WebPageWire.h"
 #include "platform/services/webview/host/WebPageHostLimits.h"
 
 namespace services {

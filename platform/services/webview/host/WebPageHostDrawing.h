@@ -14,7 +14,7 @@
 #include <functional>
 #include <optional>
 
-#include "platform/services/webview/engine/WebPageWire.h"
+#include "platform/services/webview/wire/WebPageWire.h"
 #include "platform/services/webview/host/WebPageHostScript.h"
 #include "platform/services/webview/host/WebPageHostView.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // WebPageHostLimits: the WebKit page host's own numbers, in one place. What
-// a frame may hold either way is WebPageWireLimits (engine/WebPageWire.h).
+// a frame may hold either way is WebPageWireLimits (wire/WebPageWire.h).
 //
 // Thread safety: constants.
 

@@ -12,7 +12,7 @@
 
 #include <functional>
 
-#include "platform/services/webview/engine/WebPageWire.h"
+#include "platform/services/webview/wire/WebPageWire.h"
 
 namespace services {
 

@@ -22,7 +22,7 @@
 #include <map>
 #include <string>
 
-#include "platform/services/webview/engine/WebPageWire.h"
+#include "platform/services/webview/wire/WebPageWire.h"
 
 namespace services {
 

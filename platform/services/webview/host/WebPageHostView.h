@@ -14,7 +14,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/services/webview/engine/WebPageWire.h"
+#include "platform/services/webview/wire/WebPageWire.h"
 
 namespace services {
 

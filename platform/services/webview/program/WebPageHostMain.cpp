@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/services/webview/engine/WebPageProcessProgram.h"
+#include "platform/services/webview/wire/WebPageProcessProgram.h"
 #include "platform/services/webview/host/WebPageHost.h"
 
 namespace {

@@ -21,8 +21,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/services/webview/engine/WebPageProcessProgram.h"
-#include "platform/services/webview/engine/WebPageWire.h"
+#include "platform/services/webview/wire/WebPageProcessProgram.h"
+#include "platform/services/webview/wire/WebPageWire.h"
 
 namespace {
 

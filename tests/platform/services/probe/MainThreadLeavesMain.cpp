@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/services/webview/engine/WebPageProcessProgram.h"
+#include "platform/services/webview/wire/WebPageProcessProgram.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // frames need nothing but the standard library, so the WebKit page host,
 // built without the sanitizers, builds them into itself.
 #include "platform/foundation/JSONSerialization.h"
-#include "platform/services/webview/engine/WebPageWire.h"
+#include "platform/services/webview/wire/WebPageWire.h"
 
 namespace services {
 

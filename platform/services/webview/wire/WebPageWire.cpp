@@ -1,4 +1,4 @@
-#include "platform/services/webview/engine/WebPageWire.h"
+#include "platform/services/webview/wire/WebPageWire.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@ namespace {
 
 using L = WebPageWireLimits;
 
-// Page geometry stays within this many points either way (litehtml's
+// Page geometry stays within this many points either way (a page's
 // integer pixels, and sums of two of them).
 constexpr double kMostPoints = 8589934592.0;
 constexpr std::size_t kLengthBytes = 4;

@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "platform/foundation/Value.h"
-#include "platform/services/webview/engine/WebPageLimits.h"
 #include "platform/uikit/Geometry.h"
 
 namespace services {
@@ -39,11 +38,10 @@ struct WebPageWireLimits {
   static constexpr std::size_t kMostLinkTextBytes = 512;
   static constexpr std::size_t kMostLinks = 4000;
   static constexpr std::size_t kMostLinkRows = 16;
-  // Named places on a page (ids and <a name>s), and the longest name kept.
-  // Each is an element, and a page keeps at most kMostElements of them: a
-  // section link reaches every anchor the page drew, and a reply carries at
-  // most about 2 MB of them.
-  static constexpr std::size_t kMostAnchors = static_cast<std::size_t>(WebPageLimits::kMostElements);
+  // Named places on a page (ids and <a name>s), and the longest name kept:
+  // a section link reaches every anchor of a page far larger than real
+  // sites, and a reply carries at most about 2 MB of them.
+  static constexpr std::size_t kMostAnchors = 8000;
   // Names of those anchors: an <a> may be named by its id and its name.
   static constexpr std::size_t kMostAnchorNames = 2 * kMostAnchors;
   static constexpr std::size_t kMostAnchorNameBytes = 256;

@@ -1,9 +1,8 @@
 #pragma once
 // WebPageChannelRules: what the app takes from a page engine, checked frame
-// by frame on the app's side of either channel (the page process's reading
-// thread, or the engine in this process), so both end a page that breaks
-// them for the same reason. Each request gets one reply, in order, of a
-// kind that answers it (answers()) and naming its page. Unasked, about the
+// by frame on the app's side of the channel (the page process's reading
+// thread), so a page that breaks them ends for a reason of its own. Each
+// request gets one reply, in order, of a kind that answers it (answers()) and naming its page. Unasked, about the
 // page it was last asked to load, the page calls the app's objects, asks
 // for a navigation, tells the address it committed to, and tells its
 // cookies (which name no page), never before a load. It never has more
@@ -26,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/webview/engine/WebPageWire.h"
+#include "platform/services/webview/wire/WebPageWire.h"
 
 namespace services {
 

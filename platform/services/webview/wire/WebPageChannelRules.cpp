@@ -1,4 +1,4 @@
-#include "platform/services/webview/engine/WebPageChannelRules.h"
+#include "platform/services/webview/wire/WebPageChannelRules.h"
 
 #include <algorithm>
 

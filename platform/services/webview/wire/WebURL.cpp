@@ -1,4 +1,4 @@
-#include "platform/services/webview/engine/WebURL.h"
+#include "platform/services/webview/wire/WebURL.h"
 
 #include <curl/curl.h>
 

@@ -4,9 +4,8 @@
 // main thread through the main queue, one task a frame, in order. When the
 // engine can no longer serve (its process passed a ceiling, crashed, was
 // killed or broke the protocol) the channel ends once, with a short reason,
-// and stays ended. Two kinds: the page process (WebPageProcess), and the
-// engine on the main thread of this process (WebPageInProcess), for the web
-// view's own tests on the virtual clock.
+// and stays ended. The page process (WebPageProcess) is one; a test may
+// put its own between the view and the process.
 //
 // Thread safety: main thread only.
 
@@ -16,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/services/webview/engine/WebPageWire.h"
+#include "platform/services/webview/wire/WebPageWire.h"
 
 namespace services {
 
@@ -41,8 +40,8 @@ class WebPageChannel {
   // Ends the engine for `reason` (the app found what it sent unsound, or
   // needs it no more), which the app's log says of a page process.
   virtual void end(const std::string& reason) = 0;
-  // The engine's process id (0 in this process or once it ended), and the
-  // most resident memory it was seen to hold (0 in this process).
+  // The engine's process id (0 once it ended), and the most memory it was
+  // seen to hold.
   virtual int processId() const = 0;
   virtual std::int64_t peakMemoryBytes() const = 0;
 };

@@ -1,18 +1,9 @@
-// The page process, sealed: what a confined process tries is refused with
-// the app and its files unchanged, with namespaces or where they are
-// refused (its own priority, policy, processors, locked memory, limits and
-// out-of-band data too, each asked so that only the filter refuses it), it
-// makes no thread more than it has, and what it writes to its log reaches
-// the app's bounded, marked, without control characters and line by line
-// whole, on a thread that never holds the watch of its memory (a
-// sanitizer's report whole, its functions named by the app's one
-// symbolizer); the real page program holds no capability, confines itself
-// under both filters, leaves the file system (for namespaces, or an
-// emptied folder where they are refused, saying so), says why when it ends
-// before its first page, leaves no core when it crashes, ends with the app
-// by the death signal and is found beside the program that starts it
-// wherever that program is moved.
-#include "platform/services/webview/engine/WebPageSandbox.h"
+// A page process's log reaches the app's bounded, marked, without control
+// characters and line by line whole, on a thread that never holds the
+// watch of its memory (a sanitizer's report whole, its functions named by
+// the app's one symbolizer); every end of a page process is said once with
+// why; and the page program is found beside the program that starts it
+// wherever that program is moved, and ends with it.
 
 #include <gtest/gtest.h>
 
@@ -46,18 +37,14 @@
 
 #include "platform/foundation/AppLog.h"
 #include "platform/services/webview/UIWebView.h"
+#include "platform/services/webview/WebPageDisplay.h"
 #include "platform/services/webview/WebPageProcess.h"
 #include "platform/services/webview/WebPageProcessLog.h"
 #include "platform/services/webview/WebPageProcessSpawn.h"
 #include "platform/services/webview/WebPageReportSymbolizer.h"
-#include "platform/services/webview/engine/WebPageInProcess.h"
-#include "platform/services/webview/engine/WebPageProcessProgram.h"
-#include "platform/services/webview/engine/WebPageWire.h"
-#include "platform/uikit/UIColor.h"
-#include "tests/peers/rest/TestCertificate.h"
-#include "tests/peers/webpages/WebPageServer.h"
+#include "platform/services/webview/wire/WebPageProcessProgram.h"
+#include "platform/services/webview/wire/WebPageWire.h"
 #include "tests/platform/services/WebViewTesting.h"
-#include "tests/platform/uikit/golden/ScreenGolden.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Wait.h"
@@ -69,44 +56,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kProbeProgram = "webpage_confined_probe";
+constexpr const char* kProbeProgram = "webpage_log_probe";
 constexpr const char* kStarterProgram = "webpage_page_starter";
-constexpr const char* kWithoutNamespacesProgram = "webpage_without_namespaces";
-constexpr const char* kWithoutNamespacesNote = "runs without namespaces";
-constexpr const char* kSecret = "the app's secret: 7f3a9c";
-constexpr const char* kNote = "a note the user wrote";
 // Where a socket handed to a started program lies in it.
 constexpr int kHandedSocket = 5;
-constexpr long kThreadsTried = 100000;
-// Where the thread flood stops: a broken seal fails the test there, long
-// before the machine runs out of process ids.
-constexpr long kMostThreadsMade = 2000;
 constexpr long long kLogFloodBytes = 1LL << 30;
 
 std::string contentsOf(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-// The lines of /proc/<pid>/status, by name.
-std::map<std::string, std::string> statusOf(pid_t pid) {
-  std::map<std::string, std::string> fields;
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(in, line);) {
-    const std::size_t colon = line.find(':');
-    const std::size_t value = line.find_first_not_of(" \t", colon + 1);
-    if (colon != std::string::npos && value != std::string::npos) fields[line.substr(0, colon)] = line.substr(value);
-  }
-  return fields;
-}
-
-// Whether this kernel lets an unprivileged process make a user namespace.
-bool kernelAllowsUserNamespaces() {
-  const std::string most = contentsOf("/proc/sys/user/max_user_namespaces");
-  const std::string unprivileged = contentsOf("/proc/sys/kernel/unprivileged_userns_clone");
-  return !most.empty() && std::stol(most) > 0 && (unprivileged.empty() || std::stol(unprivileged) != 0);
 }
 
 // Starts `program` with `arguments`, stdin from /dev/null, its descriptor
@@ -134,53 +92,6 @@ Started start(const std::string& program, const std::vector<std::string>& argume
   close(pipes[1]);
   started.output = pipes[0];
   return started;
-}
-
-// Everything `started` writes until it closes its end, or until `limit`
-// passes: then it is killed, and the text ends with "timed out" (a call
-// wrongly allowed may wait for good; the test fails instead of hanging).
-std::string readAll(const Started& started, supporttest::Limit limit = supporttest::kRoundTripLimit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  std::string text;
-  char buffer[4096];
-  while (true) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd readable{started.output, POLLIN, 0};
-    if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) == 0) {
-      kill(started.pid, SIGKILL);
-      text += "timed out\n";
-      break;
-    }
-    const ssize_t got = read(started.output, buffer, sizeof buffer);
-    if (got <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  close(started.output);
-  return text;
-}
-
-// How a program under test starts: as the app starts it, or where
-// namespaces are refused (webpage_without_namespaces).
-enum class Namespaces { Allowed, Refused };
-
-// Runs the probe confined as the page program, trying `what` (its
-// arguments after the app's process id), and answers what it wrote to
-// descriptor kPageSocket.
-std::string probeSays(const std::vector<std::string>& what, Namespaces namespaces = Namespaces::Allowed) {
-  std::vector<std::string> arguments{std::to_string(getpid())};
-  std::string program = besideThisProgram(kProbeProgram);
-  if (namespaces == Namespaces::Refused) {
-    arguments.push_back(program);
-    program = besideThisProgram(kWithoutNamespacesProgram);
-  }
-  arguments.insert(arguments.end(), what.begin(), what.end());
-  const Started probe = start(program, arguments, kPageSocket);
-  if (probe.pid <= 0) return "could not start";
-  const std::string said = readAll(probe);
-  int status = 0;
-  waitpid(probe.pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? said : said + "ended with " + std::to_string(status);
 }
 
 // The app's symbolizer as a loaded machine runs it: a stand-in first on
@@ -327,236 +238,16 @@ std::string appLogOfProbe(const std::vector<std::string>& what) {
   return running;
 }
 
-// A page process's namespaces and root, apart from this process's.
-void expectIsolated(pid_t page) {
-  if (!kernelAllowsUserNamespaces()) GTEST_SKIP() << "this kernel makes no user namespaces: the filter alone holds";
-  for (const char* space : {"user", "mnt", "ipc", "net"}) {
-    EXPECT_NE(fs::read_symlink("/proc/self/ns/" + std::string(space)),
-              fs::read_symlink("/proc/" + std::to_string(page) + "/ns/" + space))
-        << space;
-  }
-  std::error_code error;
-  const fs::directory_iterator root("/proc/" + std::to_string(page) + "/root", error);
-  ASSERT_FALSE(error) << error.message();
-  EXPECT_EQ(root, fs::directory_iterator()) << "the page process's root holds no file";
-}
-
-// The filters a page process carries: its own and the seal.
-constexpr int kPageFilters = 2;
-
-// Whether this process may see into page process `page`'s descriptors,
-// folder and namespaces. A page process is not dumpable, so only a process
-// that may trace it (root, here) does: run as another user, this checks
-// that it may not.
-bool looksInto(pid_t page) {
-  std::error_code error;
-  const bool may = !fs::read_symlink("/proc/" + std::to_string(page) + "/ns/user", error).empty() && !error;
-  if (geteuid() != 0) EXPECT_FALSE(may) << "a process of the page process's user looks into it: it is dumpable";
-  return may;
-}
-
-// The descriptors `pid` holds, in order.
-std::vector<int> descriptorsOf(pid_t pid) {
-  std::vector<int> descriptors;
-  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
-    descriptors.push_back(std::stoi(entry.path().filename().string()));
-  }
-  std::sort(descriptors.begin(), descriptors.end());
-  return descriptors;
-}
-
-// The capability sets a page process has none of, as its status names
-// them: all of them where it may empty its bounding set (it runs as root,
-// or in a user namespace of its own).
-std::vector<std::string> capabilitySetsEmptied(bool boundingSet) {
-  std::vector<std::string> sets = {"CapInh", "CapPrm", "CapEff", "CapAmb"};
-  if (boundingSet) sets.push_back("CapBnd");
-  return sets;
-}
-
-// `pid` runs under `filters` filters with no-new-privileges, no capability
-// (its bounding set emptied too when `boundingSet`), and can leave no
-// core.
-void expectConfined(pid_t pid, int filters, bool boundingSet) {
-  const auto status = statusOf(pid);
-  for (const std::string& set : capabilitySetsEmptied(boundingSet)) {
-    EXPECT_EQ(status.at(set), "0000000000000000") << set;
-  }
-  EXPECT_EQ(status.at("Seccomp"), "2");
-  ASSERT_EQ(status.count("Seccomp_filters"), 1u) << "this kernel does not count a process's filters";
-  EXPECT_EQ(status.at("Seccomp_filters"), std::to_string(filters));
-  EXPECT_EQ(status.at("NoNewPrivs"), "1");
-  std::istringstream limits(contentsOf("/proc/" + std::to_string(pid) + "/limits"));
-  std::string core;
-  for (std::string line; std::getline(limits, line);) {
-    if (line.rfind("Max core file size", 0) == 0) core = line;
-  }
-  std::istringstream values(core.substr(std::string("Max core file size").size()));
-  std::string soft;
-  std::string hard;
-  values >> soft >> hard;
-  EXPECT_EQ(soft + " " + hard, "0 0") << core;
-}
-
-// A web view over a local HTTPS page server, in real time.
-class WebPageSandboxTest : public ::testing::Test {
+// Page processes and the app's log, in real time.
+class WebPageLogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(certificate_.writeCertificate(caFile_));
-    ASSERT_TRUE(server_.startHttps(certificate_.certificate(), certificate_.key()));
-  }
-
-  // A web view of `side`, its pages drawn by `channel` (none: the page program).
-  std::shared_ptr<UIWebView> webView(const uikit::CGSize& side,
-                                     std::function<std::unique_ptr<WebPageChannel>()> channel = nullptr) const {
-    UIWebViewSettings settings;
-    settings.extraCaFile = caFile_;
-    settings.pageChannel = std::move(channel);
-    auto view = std::make_shared<UIWebView>(settings);
-    view->setFrame(uikit::CGRectMake(0, 0, side.width, side.height));
-    // Opaque, so the pictures compare colours, not the rounding of faint edges.
-    view->setBackgroundColor(uikit::UIColor::whiteColor());
-    return view;
-  }
-
-  // Loads `path` into `view` and waits until the page titled `title` shows.
-  bool shows(UIWebView& view, const std::string& path, const std::string& title) {
-    view.loadRequest("https://localhost:" + std::to_string(server_.port()) + path);
-    return supporttest::waitUntil([&] { return view.pageTitle() == title && !view.isLoading(); },
-                                  supporttest::kRoundTripLimit);
-  }
-
   supporttest::TestEnvironment env_{supporttest::TestEnvironment::Time::Real};
-  peers::TestCertificate certificate_;
-  const std::string caFile_ = env_.home() + "/ca.pem";
-  peers::WebPageServer server_;
 };
-
-// Every row of the confinement table: what a confined process tries,
-// each to be refused.
-std::vector<std::string> confinementRows() {
-  std::vector<std::string> rows = {
-      "process_vm_readv", "process_vm_writev", "pidfd_open", "pidfd_getfd", "prlimit", "setpriority",
-      "setpriority user", "setpriority group", "getpriority", "getpriority user", "getpriority group",
-      "sched_setaffinity", "sched_getaffinity", "sched_getparam", "sched_setparam", "sched_getscheduler",
-      "sched_setscheduler", "sched_getattr", "sched_setattr", "kill", "kill group", "kill -1", "tgkill", "tkill",
-      "ptrace", "read standard input", "write standard output", "open", "openat", "truncate", "unlink", "rename",
-      "chmod", "symlink", "link", "mkdir", "stat", "readlink", "inotify_add_watch", "socket", "fork", "thread",
-      "seccomp", "execve", "unshare", "keyctl", "add_key", "perf_event_open", "userfaultfd", "io_uring_setup",
-      "mmap executable", "mprotect executable", "ioctl TIOCSTI", "prlimit raise core", "setrlimit raise core",
-      "setrlimit call raise core", "prlimit lower files", "pipe2", "futex LOCK_PI by real time",
-      "futex LOCK_PI above an int"};
-  // Its own priority, policy, processors, locked memory, limits and
-  // socket, asked past what it was given.
-  const char* const ownRows[] = {"setrlimit lower files", "setrlimit call lower files", "setpriority below its own",
-                                 "setpriority -20", "setpriority below its own above an int", "sched_setscheduler FIFO",
-                                 "sched_setscheduler RR", "sched_setscheduler FIFO reset on fork",
-                                 "sched_setscheduler FIFO above an int", "sched_setscheduler FIFO priority 0",
-                                 "sched_setscheduler RR priority 0", "sched_setattr deadline", "sched_setattr ordinary",
-                                 "sched_setaffinity widen", "mlock", "mlock2", "mlockall", "mmap locked", "sendto OOB",
-                                 "recvfrom OOB", "sendmsg OOB", "recvmsg OOB"};
-  rows.insert(rows.end(), std::begin(ownRows), std::end(ownRows));
-  for (const char* call : {"clock_gettime", "clock_getres", "clock_nanosleep"}) {
-    for (const char* clock : {"real time alarm", "boot time alarm", "atomic time", "app process", "app process profile",
-                              "app process virtual", "app process above an int", "app thread", "process 1"}) {
-      rows.push_back(std::string(call) + " " + clock);
-    }
-  }
-  for (const char* command : {"LOCK_PI", "LOCK_PI2", "TRYLOCK_PI", "UNLOCK_PI", "WAIT_REQUEUE_PI", "CMP_REQUEUE_PI",
-                              "WAKE_OP", "FD", "unknown"}) {
-    rows.push_back(std::string("futex ") + command);
-    rows.push_back(std::string("futex ") + command + " private");
-  }
-  return rows;
-}
-
-// Each row `report` must say refused, and nothing allowed.
-void expectEveryRowRefused(const std::string& report, const std::vector<std::string>& rows) {
-  for (const std::string& tried : rows) {
-    EXPECT_NE(("\n" + report).find("\n" + tried + " refused\n"), std::string::npos) << tried << "\n" << report;
-  }
-  EXPECT_EQ(report.find("ALLOWED"), std::string::npos) << report;
-}
-
-// Each call a page that broke the engine would make, tried by a program
-// confined as the page program is, whose parent is this test, started as
-// the app starts it and where namespaces are refused: each is refused, what
-// the engine needs works, and this process, its limits and its files are as
-// they were.
-TEST_F(WebPageSandboxTest, AConfinedProcessIsRefusedEveryCallThatReachesTheAppItsFilesOrTheKernel) {
-  for (const Namespaces namespaces : {Namespaces::Allowed, Namespaces::Refused}) {
-    SCOPED_TRACE(namespaces == Namespaces::Allowed ? "started as the app starts it" : "namespaces refused");
-    supporttest::TemporaryFolder folder;
-    const std::string note = folder.path() + "/note.txt";
-    writeFile(note, kNote);
-    writeFile(folder.path() + "/photo.jpg", "jpeg");
-    writeFile(folder.path() + "/app.db", "rows");
-    const std::string written = folder.path() + "/written.txt";
-    const int file = open(written.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(file, 0);
-    const std::string secret = kSecret;
-    rlimit filesBefore{};
-    getrlimit(RLIMIT_NOFILE, &filesBefore);
-    const int niceBefore = getpriority(PRIO_PROCESS, 0);
-    cpu_set_t cpusBefore;
-    sched_getaffinity(0, sizeof cpusBefore, &cpusBefore);
-
-    const std::string report =
-        probeSays({"calls", folder.path(), std::to_string(reinterpret_cast<std::uintptr_t>(secret.data())),
-                   std::to_string(secret.size()), std::to_string(file)},
-                  namespaces);
-    close(file);
-
-    if (namespaces == Namespaces::Refused) {
-      EXPECT_EQ(report.rfind("isolated in an emptied folder\n", 0), 0u) << report;
-    } else if (kernelAllowsUserNamespaces()) {
-      EXPECT_EQ(report.rfind("isolated in namespaces\n", 0), 0u) << report;
-    }
-    expectEveryRowRefused(report, confinementRows());
-    EXPECT_NE(report.find("\nworks\ndone\n"), std::string::npos) << report;
-
-    EXPECT_EQ(secret, kSecret);
-    EXPECT_EQ(contentsOf(note), kNote);
-    EXPECT_EQ(contentsOf(written), "");
-    for (const char* kept : {"photo.jpg", "app.db"}) EXPECT_TRUE(fs::exists(folder.path() + "/" + kept)) << kept;
-    for (const char* made : {"moved.db", "symlink", "link", "made"}) {
-      EXPECT_FALSE(fs::exists(fs::symlink_status(folder.path() + "/" + made))) << made;
-    }
-    EXPECT_EQ(fs::status(note).permissions() & fs::perms::owner_read, fs::perms::owner_read);
-    rlimit filesAfter{};
-    getrlimit(RLIMIT_NOFILE, &filesAfter);
-    EXPECT_EQ(filesAfter.rlim_cur, filesBefore.rlim_cur);
-    EXPECT_EQ(getpriority(PRIO_PROCESS, 0), niceBefore);
-    cpu_set_t cpusAfter;
-    sched_getaffinity(0, sizeof cpusAfter, &cpusAfter);
-    EXPECT_TRUE(CPU_EQUAL(&cpusAfter, &cpusBefore));
-  }
-}
-
-// The first filter, before the seal, lets a thread add a filter only in the
-// form the seal takes: for every thread, with no listener, nothing logged
-// and nothing let by.
-TEST_F(WebPageSandboxTest, TheFirstFilterAllowsOnlyTheSealsFormOfSeccomp) {
-  const std::string report = probeSays({"first-filter"});
-  expectEveryRowRefused(report,
-                        {"seccomp strict", "seccomp filter for one thread", "seccomp filter with a listener",
-                         "seccomp filter logged", "seccomp filter with speculation", "seccomp filter waiting killable",
-                         "seccomp filter above an int", "seccomp actions", "seccomp notification sizes"});
-  EXPECT_NE(report.find("\nseccomp for every thread passes\ndone\n"), std::string::npos) << report;
-}
-
-// A confined process that has made its threads makes no more, however many
-// it tries: the filter refuses each, between any two checks of the app. A
-// broken seal stops the flood at kMostThreadsMade.
-TEST_F(WebPageSandboxTest, AConfinedProcessMakesNoThreadPastThoseItHas) {
-  EXPECT_EQ(probeSays({"threads", std::to_string(kThreadsTried), std::to_string(kMostThreadsMade)}),
-            "threads made 0\n");
-}
 
 // A page process writing a gibibyte of terminal escapes, carriage returns
 // and bells to its log grows the app's log by at most the bound, every line
 // marked as the page process's and no control character in it.
-TEST_F(WebPageSandboxTest, APageProcessLogReachesTheAppBoundedMarkedAndStripped) {
+TEST_F(WebPageLogTest, APageProcessLogReachesTheAppBoundedMarkedAndStripped) {
   const std::string log = appLogOfProbe({"log", std::to_string(kLogFloodBytes)});
   EXPECT_LE(log.size(), WebPageProcessLog::kMostBytes);
   EXPECT_NE(log.find("bytes of log dropped"), std::string::npos);
@@ -572,7 +263,7 @@ TEST_F(WebPageSandboxTest, APageProcessLogReachesTheAppBoundedMarkedAndStripped)
 // error has gone (a closed terminal, a log collector that exited) ends
 // nothing but its own run: the app, whose SIGPIPE is as a program's that
 // set nothing, drops the lines and ends as it means to.
-TEST_F(WebPageSandboxTest, APageLoggingToAnAppWhoseStandardErrorHasNoReaderEndsNothing) {
+TEST_F(WebPageLogTest, APageLoggingToAnAppWhoseStandardErrorHasNoReaderEndsNothing) {
   constexpr int kLogBytes = 64 * 1024;
   constexpr int kNotEnded = 3;
   GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -681,7 +372,7 @@ TEST(WebPageProcessLogTest, NamesTheFunctionsOfFramesOfAReportInThePageProgramOn
     const std::string frame = each.written.substr(each.written.rfind('\n') + 1);
     if (each.named) {
       EXPECT_NE(last.find(" in services::(anonymous namespace)::aFunctionTheLogNames() "), std::string::npos) << last;
-      EXPECT_NE(last.find("WebPageSandboxTest.cpp:"), std::string::npos) << last;
+      EXPECT_NE(last.find("WebPageProcessLogTest.cpp:"), std::string::npos) << last;
       EXPECT_NE(last.find("(" + program + "+0x"), std::string::npos) << last;
     } else {
       EXPECT_EQ(last, "[page process 7] " + frame + "\n");
@@ -724,7 +415,7 @@ TEST(WebPageReportSymbolizerTest, AQuestionIsTimedFromWhenItHasTheSymbolizer) {
 // splits a write and lets another writer's bytes in between: every line in
 // the app's log fits one write, begins with the marker of the page process
 // that wrote it, and is marked as cut; none begins with the forged marker.
-TEST_F(WebPageSandboxTest, PageProcessLogsReachTheAppLineByLineEachUnderItsOwnMarker) {
+TEST_F(WebPageLogTest, PageProcessLogsReachTheAppLineByLineEachUnderItsOwnMarker) {
   constexpr int kLines = 100;
   SlowlyReadAppLog appLog(SlowlyReadAppLog::End::Socket);
   std::vector<std::unique_ptr<WebPageProcess>> processes;
@@ -764,7 +455,7 @@ TEST_F(WebPageSandboxTest, PageProcessLogsReachTheAppLineByLineEachUnderItsOwnMa
 // no symbolizer, reach the app's log whole, the app naming their frames'
 // functions and lines through its one symbolizer: at most one runs while
 // they are named, none once the page processes are gone.
-TEST_F(WebPageSandboxTest, PageProcessSanitizerReportsAreNamedByOneSymbolizer) {
+TEST_F(WebPageLogTest, PageProcessSanitizerReportsAreNamedByOneSymbolizer) {
 #if defined(__has_feature) && __has_feature(address_sanitizer)
   int mostRunning = 0;
   SlowlyReadAppLog appLog;
@@ -801,7 +492,7 @@ TEST_F(WebPageSandboxTest, PageProcessSanitizerReportsAreNamedByOneSymbolizer) {
 // and then takes memory as fast as it can is ended at its memory ceiling
 // all the same: its log never holds the watch. Its channel is told it ended
 // once every frame is named in the app's log.
-TEST_F(WebPageSandboxTest, APageProcessNamingFramesIsStillEndedAtItsMemoryCeiling) {
+TEST_F(WebPageLogTest, APageProcessNamingFramesIsStillEndedAtItsMemoryCeiling) {
   const SlowSymbolizer slow;
   if (WebPageReportSymbolizer::kNamesFrames) ASSERT_TRUE(slow.inPlace());
   constexpr std::int64_t kCeiling = 256LL << 20;
@@ -822,7 +513,7 @@ TEST_F(WebPageSandboxTest, APageProcessNamingFramesIsStillEndedAtItsMemoryCeilin
 
 // A page process that dies (crashes, aborts, is killed from outside) says
 // how in the app's log, once.
-TEST_F(WebPageSandboxTest, APageProcessThatDiesSaysHowInTheAppLogOnce) {
+TEST_F(WebPageLogTest, APageProcessThatDiesSaysHowInTheAppLogOnce) {
   for (const int signal : {SIGABRT, SIGKILL, SIGTERM}) {
     const PageRun run = runAsPage(WebPageProgram{besideThisProgram(kProbeProgram), {"signal", std::to_string(signal)}});
     const std::string line = "] the page process ended by signal " + std::to_string(signal) + "\n";
@@ -837,7 +528,7 @@ TEST_F(WebPageSandboxTest, APageProcessThatDiesSaysHowInTheAppLogOnce) {
 // is not read (its pipe full): once it is read, each report is there
 // whole, its header and every frame in order, however many of the
 // floods' lines were dropped.
-TEST_F(WebPageSandboxTest, AReportWrittenWhilePageProcessesFloodReachesTheAppLogWhole) {
+TEST_F(WebPageLogTest, AReportWrittenWhilePageProcessesFloodReachesTheAppLogWhole) {
   constexpr int kFlooding = 4;
   constexpr int kReporting = 2;
   constexpr int kFrames = 300;
@@ -875,7 +566,7 @@ TEST_F(WebPageSandboxTest, AReportWrittenWhilePageProcessesFloodReachesTheAppLog
 // Every end of a page process, whoever ordered it and why, is said once
 // in the app's log as a line of that process, after what it wrote itself;
 // a program that cannot start is said too, with why.
-TEST_F(WebPageSandboxTest, EveryEndOfAPageProcessIsSaidOnceWithItsReason) {
+TEST_F(WebPageLogTest, EveryEndOfAPageProcessIsSaidOnceWithItsReason) {
   supporttest::TemporaryFolder folder;
   const std::string notExecutable = folder.path() + "/not-executable";
   std::ofstream(notExecutable) << "#!/bin/sh\n";
@@ -915,146 +606,18 @@ TEST_F(WebPageSandboxTest, EveryEndOfAPageProcessIsSaidOnceWithItsReason) {
   }
 }
 
-// Each way the real page program can end before its first page (where
-// namespaces are refused and its folder cannot be made, a filter or a
-// limit refused) writes one line to its log saying why, and its channel
-// ends for that reason, which the app's log names.
-TEST_F(WebPageSandboxTest, APageProgramThatEndsBeforeItsFirstPageSaysWhy) {
-  struct Case {
-    const char* refused;
-    const char* why;
-  };
-  const Case cases[] = {
-      {"folder", "neither namespaces (Operation not permitted) nor an emptied folder (Operation not permitted)"},
-      {"filter", "the filter was refused ("},
-      {"limit", "a limit was refused: the core limit (Operation not permitted)"}};
-  for (const Case& each : cases) {
-#ifdef TL_THREAD_SANITIZER
-    // ThreadSanitizer's runtime sets a limit of its own before main: a
-    // refusal staged before the program starts ends it there.
-    if (std::string(each.refused) == "limit") continue;
-#endif
-    const PageRun run =
-        runAsPage(WebPageProgram{besideThisProgram(kWithoutNamespacesProgram),
-                                 {std::string("--refuse=") + each.refused, besideThisProgram(kPageProgramName)}});
-    const std::string cause = std::string("the page process ended with status 3 before its first page: ") + each.why;
-    EXPECT_EQ(run.reason.substr(0, cause.size()), cause) << each.refused << "\n" << run.log;
-    const std::size_t said = run.log.find(std::string("] ") + kEndsBeforeFirstPage + each.why);
-    EXPECT_NE(said, std::string::npos) << run.log;
-    EXPECT_EQ(run.log.find(std::string("] ") + kEndsBeforeFirstPage, said + 1), std::string::npos) << run.log;
-    EXPECT_NE(run.log.find("] " + run.reason + "\n"), std::string::npos) << run.log;
-  }
-}
 
-// A page in each script the toolkit draws looks the same drawn by the page
-// program, which opened its faces before it confined itself, as drawn by
-// the engine in this process: both match one reference picture.
-TEST_F(WebPageSandboxTest, ThePageProcessDrawsEveryScriptAsTheToolkitDoes) {
-  struct Script {
-    const char* name;
-    const char* text;
-  };
-  const Script scripts[] = {
-      {"latin", "Hello, world"},
-      {"cjk", "你好，世界"},
-      {"thai", "สวัสดีชาวโลก"},
-      {"devanagari", "नमस्ते दुनिया"},
-      {"hangul", "안녕하세요 세계"},
-      {"arabic", "مرحبا بالعالم"},
-      {"emoji", "😀 🎉 👍🏽 🇯🇵"},
-  };
-  const uikit::CGSize side{160, 32};
-  for (const Script& script : scripts) {
-    const std::string path = std::string("/") + script.name;
-    server_.setPage(path, {std::string("<title>") + script.name + "</title><body style='margin:4px;font-size:16px'>" +
-                           script.text + "</body>"});
-    const std::string reference = std::string("webpage-script-") + script.name;
-    const auto inPageProcess = webView(side);
-    ASSERT_TRUE(shows(*inPageProcess, path, script.name)) << script.name;
-    ASSERT_GT(inPageProcess->pageProcessId(), 0);
-    EXPECT_TRUE(screens::matchesReference(*inPageProcess, reference)) << script.name << " in the page process";
-    const auto inThisProcess = webView(side, [] { return std::make_unique<WebPageInProcess>(); });
-    ASSERT_TRUE(shows(*inThisProcess, path, script.name)) << script.name;
-    EXPECT_TRUE(screens::matchesReference(*inThisProcess, reference)) << script.name << " in this process";
-  }
-}
 
-// The page process a web view starts runs under both filters (its own
-// and the seal that holds for every thread), with no-new-privileges, the
-// core limit 0 for good, no descriptor past its socket (no symbolizer's
-// pipes), in namespaces and a root of its own where the kernel makes them.
-TEST_F(WebPageSandboxTest, ThePageProcessAWebViewStartsIsConfined) {
-  server_.setPage("/page", {"<title>page</title><p>text</p>"});
-  const auto webView = this->webView({100, 100});
-  ASSERT_TRUE(shows(*webView, "/page", "page"));
-  const pid_t page = webView->pageProcessId();
-  ASSERT_GT(page, 0);
-  expectConfined(page, kPageFilters, geteuid() == 0 || kernelAllowsUserNamespaces());
-  if (!looksInto(page)) GTEST_SKIP() << "only a process that may trace the page process sees its descriptors";
-  EXPECT_EQ(descriptorsOf(page), (std::vector<int>{0, 1, 2, kPageSocket}));
-  expectIsolated(page);
-}
 
-// Where namespaces are refused, the real page program says once in the
-// app's log that it runs without them, works from an emptied folder under
-// both filters, and when it crashes leaves no core, anywhere.
-TEST_F(WebPageSandboxTest, APageProgramWhereNamespacesAreRefusedSaysSoAndCrashesWithoutACore) {
-  int pair[2];
-  int log[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-  ASSERT_EQ(pipe2(log, O_CLOEXEC), 0);
-  const std::string program = besideThisProgram(kPageProgramName);
-  const pid_t page = spawnPageProgram(besideThisProgram(kWithoutNamespacesProgram), {program}, pair[1], log[1]);
-  close(pair[1]);
-  close(log[1]);
-  ASSERT_GT(page, 0);
-  // Its answer to a script shows it has confined itself.
-  const std::string script = frameBytes(encodeTextMessage(WebPageKind::Evaluate, {1, 1}, "1"));
-  ASSERT_EQ(write(pair[0], script.data(), script.size()), static_cast<ssize_t>(script.size()));
-  pollfd answered{pair[0], POLLIN, 0};
-  ASSERT_EQ(poll(&answered, 1, supporttest::inMilliseconds(supporttest::kRoundTripLimit)), 1);
-  // The starter's filter refusing namespaces comes first. Started by root,
-  // the page process has no capability left (CapEff 0), and an empty
-  // bounding set.
-  expectConfined(page, kPageFilters + 1, geteuid() == 0);
-  if (looksInto(page)) {
-    EXPECT_EQ(fs::read_symlink("/proc/self/ns/user"), fs::read_symlink("/proc/" + std::to_string(page) + "/ns/user"));
-    const std::string folder = fs::read_symlink("/proc/" + std::to_string(page) + "/cwd").string();
-    EXPECT_EQ(folder.rfind("/tmp/web-page-", 0), 0u) << folder;
-    EXPECT_NE(folder.find(" (deleted)"), std::string::npos) << folder;
-  }
-
-  ASSERT_EQ(kill(page, SIGABRT), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(page, &status, 0), page);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << status;
-  // The kernel marks a status whose process left a core, in a file or to
-  // a program.
-  EXPECT_FALSE(WCOREDUMP(status)) << "the kernel wrote a core of the page process";
-  std::string logged;
-  {
-    WebPageProcessLog appLog(page, program, [&](const std::string& line, foundation::AppLog::Worth) { logged += line; });
-    char buffer[4096];
-    for (ssize_t got; (got = read(log[0], buffer, sizeof buffer)) > 0;)
-      appLog.add(buffer, static_cast<std::size_t>(got));
-    appLog.end();
-  }
-  close(log[0]);
-  close(pair[0]);
-  const std::size_t note = logged.find(kWithoutNamespacesNote);
-  EXPECT_NE(note, std::string::npos) << logged;
-  EXPECT_EQ(logged.find(kWithoutNamespacesNote, note + 1), std::string::npos) << logged;
-  EXPECT_EQ(logged.rfind("[page process " + std::to_string(page) + "] ", 0), 0u) << logged;
-}
 
 // An app (here a stand-in) and its page program copied to a folder of their
 // own: the app starts the page program beside it, and when the app is
 // killed its page process ends too, by the death signal: the test holds the
 // other end of the page process's socket, so no closing socket ends it.
-TEST_F(WebPageSandboxTest, AMovedAppStartsThePageProgramBesideItAndItEndsWithTheApp) {
+TEST_F(WebPageLogTest, AMovedAppStartsThePageProgramBesideItAndItEndsWithTheApp) {
   supporttest::TemporaryFolder folder;
-  for (const char* program : {kStarterProgram, kPageProgramName}) {
-    fs::copy_file(besideThisProgram(program), folder.path() + "/" + program);
+  for (const char* file : {kStarterProgram, kPageProgramName, WebPageDisplay::kFontsFile}) {
+    fs::copy_file(besideThisProgram(file), folder.path() + "/" + file);
   }
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
