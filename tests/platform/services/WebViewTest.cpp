@@ -253,7 +253,7 @@ TEST_F(UIWebViewLinksTest, ASectionLinkScrollsWithinThePageWithoutALoad) {
   EXPECT_EQ(server_.requests().size(), 1u);
   EXPECT_EQ(delegate_->started, 1);
   EXPECT_EQ(delegate_->finished, 1);
-  EXPECT_NE(viewShowing(webView_, "money"), nullptr) << "the page stays shown";
+  EXPECT_NE(drawnLink("money"), nullptr) << "the page stays shown, drawn where it is scrolled to";
 
   waitForLoad([&] { webView_->reload(); });
   EXPECT_EQ(server_.requests().size(), 2u);
