@@ -22,8 +22,6 @@ double WebPageCeilings::processorSecondsFor(WebPageKind kind) const {
     case WebPageKind::Evaluate:
     case WebPageKind::CallFunction:
       return scriptProcessorSeconds;
-    case WebPageKind::Picture:
-      return picturesProcessorSeconds;
     case WebPageKind::WarmUp:
       return warmUpSeconds;
     default:

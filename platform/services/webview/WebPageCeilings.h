@@ -4,10 +4,8 @@
 // (WebKit's processes) with it: their memory, the real time of each
 // request of the app's, their processor time, and how many processes it
 // runs. A request may take its own share of processor time (a draw
-// milliseconds, a script within the page's script budget, a load one core
-// over its time ceiling, the spare's warm-up a few seconds, and the
-// pictures of one page one allowance between them, however many requests
-// carry them); past it, and whenever no request is open, the process works
+// milliseconds, a script the app runs ten seconds, a load one core over
+// its time ceiling, the spare's warm-up a few seconds); past it, and whenever no request is open, the process works
 // unasked, and may do so only up to a share of a core over each window of
 // a few seconds, ended as soon as a window's unasked work passes that
 // share of the whole window: a browser throttles or ends a page working
@@ -53,9 +51,6 @@ struct WebPageCeilings {
   // WebKit's web and network processes: a second or two, several on a
   // loaded machine.
   static constexpr double kDefaultWarmUpSeconds = 15;
-  // Decoding a page's pictures and laying it out again after each: the
-  // heaviest honest page takes well under a second of it.
-  static constexpr double kDefaultPicturesProcessorSeconds = 5;
   // A load at its ceiling passes; then a tenth of a core, what an honest
   // page scrolled without pause spends.
   static constexpr double kDefaultLifeBurstSeconds = kDefaultLoadSeconds;
@@ -77,19 +72,17 @@ struct WebPageCeilings {
   // Memory of the page process and its descendants, their own and shared
   // (WebPageProcessTree).
   std::int64_t memoryBytes = kDefaultMemoryBytes;
-  // Real time the page process may take for one load, picture, width or
-  // script request, for one drawing, and for its warm-up (processor time
+  // Real time the page process may take for one load, width, tap, typing
+  // or script request, for one drawing, and for its warm-up (processor time
   // too) when it is the spare.
   double loadSeconds = kDefaultLoadSeconds;
   double drawSeconds = kDefaultDrawSeconds;
   double warmUpSeconds = kDefaultWarmUpSeconds;
   // Processor time, the process's threads together, one drawing and one
-  // script request may take; a load, picture or width request may take
-  // loadSeconds of it (one core over its time ceiling).
+  // script request may take; any other request may take loadSeconds of
+  // it (one core over its time ceiling).
   double drawProcessorSeconds = kDefaultDrawProcessorSeconds;
   double scriptProcessorSeconds = kDefaultScriptProcessorSeconds;
-  // Processor time the picture requests of one page take together.
-  double picturesProcessorSeconds = kDefaultPicturesProcessorSeconds;
   // Processor time unasked: the share of one core over each window of real
   // time.
   double unaskedCoreShare = kDefaultUnaskedCoreShare;
@@ -99,8 +92,7 @@ struct WebPageCeilings {
   double lifeBurstSeconds = kDefaultLifeBurstSeconds;
   double lifeCoreShare = kDefaultLifeCoreShare;
 
-  // The real time and the processor time a request of `kind` may take
-  // (for a picture, what the pictures of its page take together).
+  // The real time and the processor time a request of `kind` may take.
   double secondsFor(WebPageKind kind) const;
   double processorSecondsFor(WebPageKind kind) const;
 

@@ -17,10 +17,10 @@ void WebPageOutgoingFrames::push(WebPageFrame frame) {
 bool WebPageOutgoingFrames::writeTo(int socket, const std::function<void(const WebPageFrame&)>& delivered) {
   while (!frames_.empty()) {
     Outgoing& next = frames_.front();
-    iovec parts[3];
+    iovec parts[2];
     std::size_t skip = next.sent;
     int count = 0;
-    for (std::string* part : {&next.head, &next.frame.fields, &next.frame.payload}) {
+    for (std::string* part : {&next.head, &next.frame.fields}) {
       const std::size_t skipped = std::min(skip, part->size());
       skip -= skipped;
       if (part->size() > skipped) parts[count++] = {part->data() + skipped, part->size() - skipped};

@@ -2,7 +2,7 @@
 // WebPageOutgoingFrames: the app's frames on their way to a page process,
 // in order, written as its socket takes them (a frame may take many
 // writes). Each frame's bytes moved in with it: the main thread copies no
-// page, and the head and fields go out with the payload in one write.
+// frame, and the head and fields go out in one write.
 //
 // Thread safety: none; the page process's watcher holds it under its lock.
 

@@ -45,8 +45,7 @@ std::optional<WebPageProcessWatch::End> WebPageProcessWatch::check(const Usage& 
   }
   std::optional<WebPageUnaskedWork::Asked> asked;
   if (busy) {
-    asked = {busy->header.page, busy->header.sequence, ceilings_.processorSecondsFor(busy->kind),
-             busy->kind == WebPageKind::Picture};
+    asked = {busy->header.page, busy->header.sequence, ceilings_.processorSecondsFor(busy->kind)};
   }
   if (const std::optional<WebPageUnaskedWork::Passed> passed = unasked_.sample(now, usage.processorSeconds, asked)) {
     return End{WebPageCeilings::kWorkedUnasked, std::string(WebPageCeilings::kWorkedUnasked) + ": " +

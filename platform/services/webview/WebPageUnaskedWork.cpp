@@ -39,7 +39,6 @@ std::optional<WebPageUnaskedWork::Passed> WebPageUnaskedWork::sample(double now,
 }
 
 double WebPageUnaskedWork::pastCeiling(const Asked& request, double spent) {
-  if (request.shared) return passing(sharedSeconds_[request.page], request.processorSeconds, spent);
   if (!charged_ || charged_->page != request.page || charged_->sequence != request.sequence) {
     charged_ = request;
     chargedSeconds_ = 0;

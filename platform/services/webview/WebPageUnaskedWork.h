@@ -6,17 +6,13 @@
 // at the later sample (or, when none is, at the earlier one): a request may
 // take up to its own processor ceiling (a draw takes milliseconds), and
 // what it takes past that counts as unasked, as does every stretch with no
-// request open at either sample. Requests that share one allowance (the
-// picture requests of a page) are charged to it together, however they
-// follow each other and other requests. So work asked for never counts,
-// however often the app asks, but a process that keeps a request open
-// while it spins (or spins once answered), or draws each picture out to a
-// ceiling of its own, is measured all the same.
+// request open at either sample. So work asked for never counts, however
+// often the app asks, but a process that keeps a request open while it
+// spins (or spins once answered) is measured all the same.
 //
 // Thread safety: none; one thread samples (the page process's watcher).
 
 #include <cstdint>
-#include <map>
 #include <optional>
 
 namespace services {
@@ -24,13 +20,11 @@ namespace services {
 class WebPageUnaskedWork {
  public:
   // The request of the app's open at a sample, and the processor time it
-  // may take; `shared`, what the requests of its page sharing its
-  // allowance may take together.
+  // may take.
   struct Asked {
     std::uint32_t page = 0;
     std::uint32_t sequence = 0;
     double processorSeconds = 0;
-    bool shared = false;
   };
 
   WebPageUnaskedWork(double coreShare, double windowSeconds) : coreShare_(coreShare), windowSeconds_(windowSeconds) {}
@@ -62,9 +56,6 @@ class WebPageUnaskedWork {
   // The request charged last, and what it has taken.
   std::optional<Asked> charged_;
   double chargedSeconds_ = 0;
-  // What the requests sharing an allowance have taken, by page (a process
-  // serves one page, and the warm-up's).
-  std::map<std::uint32_t, double> sharedSeconds_;
 };
 
 }  // namespace services

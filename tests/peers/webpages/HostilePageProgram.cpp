@@ -10,14 +10,12 @@ using B = HostilePageBehaviour;
 
 constexpr auto kNames = std::to_array<std::pair<B, const char*>>({
     {B::Honest, "honest"},
-    {B::FloodsPictureAsks, "floods-picture-asks"},
     {B::FloodsBridgeCalls, "floods-bridge-calls"},
     {B::AnswersWithTheWrongKind, "answers-with-the-wrong-kind"},
     {B::AnswersForAnotherPage, "answers-for-another-page"},
     {B::AnswersOutOfOrder, "answers-out-of-order"},
     {B::AnswersTwice, "answers-twice"},
     {B::AsksUnasked, "asks-unasked"},
-    {B::StopsReading, "stops-reading"},
     {B::Trickles, "trickles"},
     {B::SendsAnEmptyHead, "sends-an-empty-head"},
     {B::HoldsHeldPages, "holds-held-pages"},
@@ -26,7 +24,6 @@ constexpr auto kNames = std::to_array<std::pair<B, const char*>>({
     {B::SpinsWhileDrawing, "spins-while-drawing"},
     {B::LogsAndSpinsOnceAnswered, "logs-and-spins-once-answered"},
     {B::HoldsItsWarmUp, "holds-its-warm-up"},
-    {B::HoldsEachPicture, "holds-each-picture"},
 });
 
 }  // namespace
@@ -45,9 +42,8 @@ std::optional<HostilePageBehaviour> hostilePageBehaviourNamed(const std::string&
   return std::nullopt;
 }
 
-services::WebPageProgram hostilePageProgram(HostilePageBehaviour behaviour, const std::string& pictureAddress,
-                                            double holdSeconds) {
-  return {TL_HOSTILE_PAGE_PROGRAM, {hostilePageBehaviourName(behaviour), pictureAddress, std::to_string(holdSeconds)}};
+services::WebPageProgram hostilePageProgram(HostilePageBehaviour behaviour, double holdSeconds) {
+  return {TL_HOSTILE_PAGE_PROGRAM, {hostilePageBehaviourName(behaviour), std::to_string(holdSeconds)}};
 }
 
 }  // namespace peers

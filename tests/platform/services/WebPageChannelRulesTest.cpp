@@ -18,8 +18,10 @@ constexpr std::uint32_t kPage = 7;
 
 WebPageFrame done(const WebPageHeader& header) { return WebPageWriter(WebPageKind::Done).header(header).take(); }
 
-WebPageFrame pictureAsk(std::uint32_t page) {
-  return encodeTextMessage(WebPageKind::NeedPicture, {page, 0}, "https://127.0.0.1/picture.png");
+// A frame of a kind the wire does not know, naming `page`.
+WebPageFrame unknownKind(std::uint32_t page) {
+  constexpr auto kUnknown = static_cast<WebPageKind>(99);
+  return WebPageWriter(kUnknown).header({page, 0}).take();
 }
 
 WebPageFrame call(std::uint32_t page, std::uint32_t number) {
@@ -54,7 +56,7 @@ TEST(WebPageChannelRulesTest, AReplyAnswersTheOldestRequestByKindAndPage) {
       {"the wrong kind", encodeTextMessage(WebPageKind::Evaluated, {kPage, 1}, ""), true},
       {"another page", done({kPage + 1, 1}), true},
       {"the next sequence", done({kPage, 2}), true},
-      {"a picture ask", pictureAsk(kPage), true},
+      {"a kind the wire does not know", unknownKind(kPage), true},
       {"a call of another page", call(kPage + 1, 1), true},
       {"a request", callRequest({kPage, 1}), true},
   };
@@ -67,7 +69,7 @@ TEST(WebPageChannelRulesTest, AReplyAnswersTheOldestRequestByKindAndPage) {
         << c.name;
   }
   WebPageChannelRules rules;
-  EXPECT_EQ(rules.received(pictureAsk(kPage), 0), WebPageChannelRules::kBrokeProtocol) << "nothing asked";
+  EXPECT_EQ(rules.received(unknownKind(kPage), 0), WebPageChannelRules::kBrokeProtocol) << "nothing asked";
   rules.sent(callRequest({kPage, 1}), 0);
   EXPECT_EQ(rules.received(done({kPage, 1}), 0), std::nullopt);
   EXPECT_EQ(rules.received(done({kPage, 1}), 0), WebPageChannelRules::kBrokeProtocol) << "answered twice";

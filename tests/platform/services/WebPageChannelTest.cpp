@@ -106,7 +106,6 @@ TEST_F(WebPageChannelTest, APageProcessBreakingTheRulesIsEnded) {
       {HostilePageBehaviour::AnswersTwice, kBroke, kCeiling},
       {HostilePageBehaviour::AsksUnasked, kBroke, kCeiling},
       {HostilePageBehaviour::SendsAnEmptyHead, kBroke, kCeiling},
-      {HostilePageBehaviour::FloodsPictureAsks, kBroke, kCeiling},
       {HostilePageBehaviour::FloodsBridgeCalls, kTooMuch, kCeiling},
       {HostilePageBehaviour::Trickles, WebPageCeilings::tookLonger(kShortCeiling), kShortCeiling},
   };

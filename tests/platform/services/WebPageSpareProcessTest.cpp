@@ -208,7 +208,7 @@ TEST_F(WebPageSpareProcessTest, ALoadTakesAProcessOfItsOwnRatherThanALateSpare) 
   constexpr double kHoldSeconds = 1000;
   UIWebViewSettings late;
   constexpr double kWarmUpSeconds = 1;
-  late.pageProgram = peers::hostilePageProgram(peers::HostilePageBehaviour::HoldsItsWarmUp, address(), kHoldSeconds);
+  late.pageProgram = peers::hostilePageProgram(peers::HostilePageBehaviour::HoldsItsWarmUp, kHoldSeconds);
   late.pageCeilings.warmUpSeconds = kWarmUpSeconds;
   const View view = newView(late);
   ASSERT_TRUE(supporttest::waitUntil([] { return sparePid() != 0; }, supporttest::kRoundTripLimit));

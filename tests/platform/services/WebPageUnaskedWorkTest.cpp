@@ -79,14 +79,6 @@ TEST(WebPageUnaskedWorkTest, WorkIsJudgedOverWholeWindowsAndARequestCountsPastIt
   constexpr double kBurstCores = 0.5 * kWindowShare / kSample;  // half of it in one stretch
   std::vector<Stretch> draws;
   for (std::uint32_t each = 1; each <= 10; ++each) draws.push_back({0.8, 1, draw(each)});
-  // The pictures a page lists, each held with two threads spinning, each
-  // within the pictures' allowance: they share it.
-  constexpr double kPictureHoldSeconds = 0.4 * WebPageCeilings::kDefaultPicturesProcessorSeconds;
-  std::vector<Stretch> pictures;
-  for (std::uint32_t each = 1; each <= 64; ++each) {
-    pictures.push_back(
-        {kPictureHoldSeconds, 2, Asked{1, each, WebPageCeilings::kDefaultPicturesProcessorSeconds, true}});
-  }
   const Case cases[] = {
       {"idle", {{3 * kWindow, 0, std::nullopt}}, kNever},
       {"a burst within the share", {{1, 0, std::nullopt}, {kSample, kBurstCores, std::nullopt}, {3 * kWindow, 0, std::nullopt}}, kNever},
@@ -96,7 +88,6 @@ TEST(WebPageUnaskedWorkTest, WorkIsJudgedOverWholeWindowsAndARequestCountsPastIt
       {"a draw held open spinning two cores", {{3 * kWindow, 2, draw(1)}}, (WebPageCeilings::kDefaultDrawProcessorSeconds + kWindowShare) / 2},
       {"a draw just past its ceiling", {{2, 0.4, draw(1, 0.75)}, {3 * kWindow, 0, std::nullopt}}, kNever},
       {"a script within the page's script budget", {{4, 1, Asked{1, 1, WebPageCeilings::kDefaultScriptProcessorSeconds}}}, kNever},
-      {"pictures each held within their allowance", pictures, (WebPageCeilings::kDefaultPicturesProcessorSeconds + kWindowShare) / 2},
   };
   for (const Case& each : cases) {
     const double at = endedAt(each.stretches);

@@ -155,11 +155,11 @@ TEST(WebPageWireTest, NavigationsDecisionsAndCookiesPastTheirBoundsAreRefused) {
   EXPECT_FALSE(decodeNavigate(unknownType));
   EXPECT_FALSE(decodeDecision(WebPageWriter(WebPageKind::Decision).u32(7).u32(2).take()));
 
-  WebPageLoad load{kPageURL, "", kPhone};
+  WebPageLoad load{kPageURL, kPhone};
   load.cookies = {"a=1; Domain=127.0.0.1", "b=2; Domain=127.0.0.1"};
   load.extraCaPem = "-----BEGIN CERTIFICATE-----";
   WebPageHeader header;
-  const std::optional<WebPageLoad> read = decodeLoad(joined(encodeLoad({1, 1}, load)), header);
+  const std::optional<WebPageLoad> read = decodeLoad(encodeLoad({1, 1}, load), header);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->cookies, load.cookies);
   EXPECT_EQ(read->extraCaPem, load.extraCaPem);
@@ -172,9 +172,9 @@ TEST(WebPageWireTest, NavigationsDecisionsAndCookiesPastTheirBoundsAreRefused) {
 // alone, one of a few fields and one larger than a read, sent whole, a byte
 // at a time or in pieces that end inside a frame's head, come back as sent.
 TEST(WebPageWireTest, TheReaderGivesBackFramesHoweverTheStreamIsCut) {
-  const std::vector<WebPageFrame> sent = {{WebPageKind::Done, "", {}},
-                                          {WebPageKind::Drawn, "fields", {}},
-                                          {WebPageKind::LaidOut, std::string(70000, 'x'), {}}};
+  const std::vector<WebPageFrame> sent = {{WebPageKind::Done, ""},
+                                          {WebPageKind::Drawn, "fields"},
+                                          {WebPageKind::LaidOut, std::string(70000, 'x')}};
   std::string stream;
   for (const WebPageFrame& frame : sent) stream += frameBytes(frame);
   for (const std::size_t piece : {stream.size(), std::size_t{1}, std::size_t{3}, std::size_t{4096}}) {

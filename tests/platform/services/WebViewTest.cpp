@@ -759,12 +759,12 @@ TEST(WebPageWireTest, MalformedFramesFromThePageFailToRead) {
       {"anchor name too long", encodeLaidOut({1, 2}, longAnchor)},
       {"short", shortFrame},
       {"left over", longFrame},
-      {"another kind", WebPageFrame{WebPageKind::Drawn, good.fields, {}}},
+      {"another kind", WebPageFrame{WebPageKind::Drawn, good.fields}},
   };
   for (const auto& [name, frame] : bad) EXPECT_FALSE(decodeLaidOut(frame, header).has_value()) << name;
 
   WebPageFrameReader reader(16);
-  const std::string bytes = frameBytes(WebPageFrame{WebPageKind::Done, std::string(20, 'x'), {}});
+  const std::string bytes = frameBytes(WebPageFrame{WebPageKind::Done, std::string(20, 'x')});
   reader.add(bytes.data(), bytes.size());
   EXPECT_FALSE(reader.next().has_value());
   EXPECT_TRUE(reader.broken()) << "a frame past the limit breaks the stream";

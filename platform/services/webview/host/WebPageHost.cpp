@@ -106,10 +106,6 @@ bool WebPageHost::handle(const WebPageFrame& frame) {
       warmingUp_ = true;
       loader_.warmUp();
       return true;
-    case WebPageKind::Picture:
-      if (!decodePicture(frame, header)) return false;
-      replyDone(header);
-      return true;
     default:
       return false;
   }

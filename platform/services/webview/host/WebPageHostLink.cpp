@@ -56,7 +56,6 @@ void WebPageHostLink::send(const WebPageFrame& frame) {
   const std::string head = frameHead(frame);
   write(head.data(), head.size());
   write(frame.fields.data(), frame.fields.size());
-  write(frame.payload.data(), frame.payload.size());
 }
 
 void WebPageHostLink::write(const char* data, std::size_t size) {

@@ -186,14 +186,6 @@ bool WebPageReader::tile(WebPageTile& t) {
 
 namespace {
 
-// The bytes as the frame's last field, moved into its payload.
-WebPageFrame withPayload(WebPageWriter& writer, std::string bytes) {
-  writer.u32(static_cast<std::uint32_t>(bytes.size()));
-  WebPageFrame frame = writer.take();
-  frame.payload = std::move(bytes);
-  return frame;
-}
-
 // A count, then each text, none longer than `most`.
 void writeTexts(WebPageWriter& writer, const std::vector<std::string>& texts) {
   writer.u32(static_cast<std::uint32_t>(texts.size()));
@@ -214,44 +206,21 @@ bool readTexts(WebPageReader& reader, std::vector<std::string>& texts, std::size
 
 WebPageFrame encodeLoad(const WebPageHeader& header, WebPageLoad load) {
   WebPageWriter writer(WebPageKind::Load);
-  writer.header(header)
-      .text(load.url)
-      .viewport(load.viewport)
-      .number(load.scriptSeconds)
-      .u64(load.scriptMemoryBytes);
+  writer.header(header).text(load.url).viewport(load.viewport);
   writeTexts(writer, load.cookies);
   writer.text(load.extraCaPem);
-  return withPayload(writer, std::move(load.body));
+  return writer.take();
 }
 
 std::optional<WebPageLoad> decodeLoad(const WebPageFrame& frame, WebPageHeader& header) {
   WebPageReader reader(frame);
   WebPageLoad load;
   if (frame.kind != WebPageKind::Load || !reader.header(header) || !reader.text(load.url, L::kMostAddressBytes) ||
-      !reader.viewport(load.viewport) || !reader.number(load.scriptSeconds, 0, kMostPoints) ||
-      !reader.u64(load.scriptMemoryBytes) || !readTexts(reader, load.cookies, L::kMostCookies, L::kMostCookieBytes) ||
-      !reader.text(load.extraCaPem, L::kMostCaPemBytes) || !reader.text(load.body, L::kMostFrameToPageBytes) ||
-      !reader.finished()) {
+      !reader.viewport(load.viewport) || !readTexts(reader, load.cookies, L::kMostCookies, L::kMostCookieBytes) ||
+      !reader.text(load.extraCaPem, L::kMostCaPemBytes) || !reader.finished()) {
     return std::nullopt;
   }
   return load;
-}
-
-WebPageFrame encodePicture(const WebPageHeader& header, WebPagePicture picture) {
-  WebPageWriter writer(WebPageKind::Picture);
-  writer.header(header).text(picture.url).viewport(picture.viewport);
-  return withPayload(writer, std::move(picture.bytes));
-}
-
-std::optional<WebPagePicture> decodePicture(const WebPageFrame& frame, WebPageHeader& header) {
-  WebPageReader reader(frame);
-  WebPagePicture picture;
-  if (frame.kind != WebPageKind::Picture || !reader.header(header) || !reader.text(picture.url, L::kMostAddressBytes) ||
-      !reader.viewport(picture.viewport) || !reader.text(picture.bytes, L::kMostFrameToPageBytes) ||
-      !reader.finished()) {
-    return std::nullopt;
-  }
-  return picture;
 }
 
 WebPageFrame encodeViewportRequest(WebPageKind kind, const WebPageHeader& header, const WebPageViewport& viewport) {
@@ -548,7 +517,6 @@ bool answers(WebPageKind request, WebPageKind reply) {
   switch (request) {
     case WebPageKind::Load:
       return reply == WebPageKind::LaidOut || reply == WebPageKind::LoadFailed || reply == WebPageKind::Done;
-    case WebPageKind::Picture:
     case WebPageKind::Resize:
       return reply == WebPageKind::LaidOut || reply == WebPageKind::Done;
     case WebPageKind::Draw:
@@ -629,19 +597,13 @@ std::string cutText(std::string text, std::size_t most) {
 
 std::string frameHead(const WebPageFrame& frame) {
   std::string head;
-  appendLittleEndian(head, frame.fields.size() + frame.payload.size() + 1, kLengthBytes);
+  appendLittleEndian(head, frame.fields.size() + 1, kLengthBytes);
   head += static_cast<char>(frame.kind);
   return head;
 }
 
-std::string frameBytes(const WebPageFrame& frame) { return frameHead(frame) + frame.fields + frame.payload; }
+std::string frameBytes(const WebPageFrame& frame) { return frameHead(frame) + frame.fields; }
 
-WebPageFrame joined(WebPageFrame frame) {
-  frame.fields += frame.payload;
-  frame.payload.clear();
-  return frame;
-}
-
-std::size_t frameSize(const WebPageFrame& frame) { return frame.fields.size() + frame.payload.size(); }
+std::size_t frameSize(const WebPageFrame& frame) { return frame.fields.size(); }
 
 }  // namespace services

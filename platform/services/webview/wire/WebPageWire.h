@@ -29,8 +29,9 @@ namespace services {
 // What one frame may hold, either way. Every bound on a page, and where it
 // lives: platform/services/webview/README.md.
 struct WebPageWireLimits {
-  // Frames to the page: the page's bytes or one picture's, and a little.
-  static constexpr std::size_t kMostFrameToPageBytes = 16 * 1024 * 1024 + 64 * 1024;
+  // Frames to the page: a load with the most cookies and certificates, a
+  // script, typed text, and a little.
+  static constexpr std::size_t kMostFrameToPageBytes = 8 * 1024 * 1024;
   // Frames from the page: one drawn part, the links and the anchors.
   static constexpr std::size_t kMostFrameFromPageBytes = 40 * 1024 * 1024;
   static constexpr std::size_t kMostTitleBytes = 1024;
@@ -69,7 +70,6 @@ struct WebPageWireLimits {
 enum class WebPageKind : std::uint8_t {
   // App to page.
   Load = 1,
-  Picture = 2,
   Resize = 3,
   Draw = 4,
   Evaluate = 5,
@@ -90,7 +90,6 @@ enum class WebPageKind : std::uint8_t {
   Drawn = 65,
   Evaluated = 66,
   Done = 67,
-  NeedPicture = 68,
   BridgeCall = 69,
   // A navigation the page wants, held until the app's Decision (not a
   // reply).
@@ -114,15 +113,10 @@ enum class WebPageNavigationType : std::uint32_t {
   Redirect = 6,
 };
 
-// One frame's kind and fields, not yet read. A frame the app builds may
-// carry its last field's bytes (a page's or a picture's) apart, in
-// `payload`, so they move to the socket and are never copied; on the
-// stream they follow the fields. A frame read from the stream has all its
-// bytes in `fields`.
+// One frame's kind and fields, not yet read.
 struct WebPageFrame {
   WebPageKind kind{};
   std::string fields;
-  std::string payload;
 };
 
 // The part of the page in view and the pixels per point it is drawn at.
@@ -184,23 +178,14 @@ struct WebPageDraw {
   WebPageViewport viewport;
   WebPageLayer layer = WebPageLayer::Page;
 };
-// A page to load. The page engine of our own is given the page's bytes
-// (`body`) and its script budget; the WebKit host loads `url` itself, with
-// the app's `cookies` (Set-Cookie lines, each naming its Domain) and
-// trusting `extraCaPem` beyond the system's certificates, and takes no body.
+// A page to load: the page program loads `url` itself, with the app's
+// `cookies` (Set-Cookie lines, each naming its Domain), trusting
+// `extraCaPem` beyond the system's certificates.
 struct WebPageLoad {
   std::string url;
-  std::string body;
   WebPageViewport viewport;
-  double scriptSeconds = 0;
-  std::uint64_t scriptMemoryBytes = 0;
   std::vector<std::string> cookies{};
   std::string extraCaPem{};
-};
-struct WebPagePicture {
-  std::string url;
-  std::string bytes;  // empty: the picture failed
-  WebPageViewport viewport;
 };
 struct WebPageCall {
   std::string name;
@@ -309,11 +294,8 @@ class WebPageReader {
 
 // The messages as frames and back. A read answers nullopt (or false) when
 // the frame is not a well-formed message of its kind.
-// A load's body and a picture's bytes move into the frame's payload.
 WebPageFrame encodeLoad(const WebPageHeader& header, WebPageLoad load);
 std::optional<WebPageLoad> decodeLoad(const WebPageFrame& frame, WebPageHeader& header);
-WebPageFrame encodePicture(const WebPageHeader& header, WebPagePicture picture);
-std::optional<WebPagePicture> decodePicture(const WebPageFrame& frame, WebPageHeader& header);
 WebPageFrame encodeViewportRequest(WebPageKind kind, const WebPageHeader& header, const WebPageViewport& viewport);
 std::optional<WebPageViewport> decodeViewportRequest(const WebPageFrame& frame, WebPageHeader& header);
 WebPageFrame encodeDraw(const WebPageHeader& header, const WebPageDraw& draw);
@@ -352,7 +334,7 @@ bool isReply(WebPageKind kind);
 // Whether the kind is a request, which gets one reply.
 bool isRequest(WebPageKind kind);
 // Whether a reply of kind `reply` answers a request of kind `request`: a
-// load, a picture and a new width are answered by the page laid out (a load
+// load and a new width are answered by the page laid out (a load
 // also by its failure), a draw by the part drawn, a script by its value, a
 // call, an object, a warm-up, a tap or typing by Done; all but a script may
 // end in Done (the engine no longer holds the page).
@@ -396,8 +378,6 @@ std::string cutText(std::string text, std::size_t most);
 std::string frameHead(const WebPageFrame& frame);
 // A frame as bytes on the stream.
 std::string frameBytes(const WebPageFrame& frame);
-// The frame with its payload joined to its fields, as it is read.
-WebPageFrame joined(WebPageFrame frame);
 // All the bytes a frame holds.
 std::size_t frameSize(const WebPageFrame& frame);
 

@@ -1,7 +1,7 @@
 // A page program gone bad, for the web view's tests: it speaks the wire on
 // descriptor kPageSocket as the real one does, and misbehaves as its first
-// argument names (HostilePageProgram.h lists the ways); the pictures it
-// asks for are its second argument's address with a number. What it does not
+// argument names (HostilePageProgram.h lists the ways), holding what it
+// holds for its second argument's seconds. What it does not
 // misbehave on it answers as a page engine with an empty page would.
 
 #include "tests/peers/webpages/HostilePageProgram.h"
@@ -28,7 +28,6 @@ namespace {
 
 using namespace services;
 using peers::HostilePageBehaviour;
-using peers::kHostileProgramPictureAsks;
 
 constexpr std::size_t kReadChunkBytes = 64 * 1024;
 // A bridge call's arguments when flooding: large, within the wire's limit.
@@ -120,7 +119,6 @@ WebPageFrame honestReply(const WebPageFrame& request, const WebPageHeader& heade
       }
       return laidOut(header);
     }
-    case WebPageKind::Picture:
     case WebPageKind::Resize:
       return laidOut(header);
     case WebPageKind::Evaluate:
@@ -133,23 +131,12 @@ WebPageFrame honestReply(const WebPageFrame& request, const WebPageHeader& heade
   }
 }
 
-std::string pictureAddress;
 double holdSeconds = 0;
 
-WebPageFrame pictureAsk(std::uint32_t page, int number) {
-  return encodeTextMessage(WebPageKind::NeedPicture, {page, 0}, pictureAddress + "?" + std::to_string(number));
-}
-
-// Sends unasked frames without end while the app takes them.
-[[noreturn]] void flood(HostilePageBehaviour behaviour, std::uint32_t page) {
+// Calls the app's objects without end while the app takes the calls.
+[[noreturn]] void floodBridgeCalls(std::uint32_t page) {
   const std::string arguments = "[\"" + std::string(kFloodCallBytes, 'x') + "\"]";
-  for (std::uint32_t n = 1;; ++n) {
-    if (behaviour == HostilePageBehaviour::FloodsPictureAsks) {
-      sendFrame(pictureAsk(page, static_cast<int>(n)));
-    } else {
-      sendFrame(encodeBridgeCall({page, n, "api", "echo", arguments}));
-    }
-  }
+  for (std::uint32_t n = 1;; ++n) sendFrame(encodeBridgeCall({page, n, "api", "echo", arguments}));
 }
 
 // Spends `seconds` of this thread's processor time.
@@ -214,9 +201,8 @@ void answer(HostilePageBehaviour behaviour, const WebPageFrame& request) {
     return sendFrame(honestReply(request, header));
   }
   switch (behaviour) {
-    case HostilePageBehaviour::FloodsPictureAsks:
     case HostilePageBehaviour::FloodsBridgeCalls:
-      flood(behaviour, header.page);
+      floodBridgeCalls(header.page);
     case HostilePageBehaviour::AnswersWithTheWrongKind:
       sendFrame(encodeTextMessage(WebPageKind::Evaluated, header, ""));
       return;
@@ -232,12 +218,8 @@ void answer(HostilePageBehaviour behaviour, const WebPageFrame& request) {
       return;
     case HostilePageBehaviour::AsksUnasked:
       sendFrame(honestReply(request, header));
-      sendFrame(pictureAsk(header.page, 0));
+      sendFrame(encodeTextMessage(WebPageKind::Evaluate, {header.page, 0}, "1"));
       return;
-    case HostilePageBehaviour::StopsReading:
-      for (int n = 0; n < kHostileProgramPictureAsks; ++n) sendFrame(pictureAsk(header.page, n));
-      sendFrame(honestReply(request, header));
-      while (true) pause();
     case HostilePageBehaviour::SendsAnEmptyHead:
       if (::send(kPageSocket, kEmptyHead, sizeof kEmptyHead, MSG_NOSIGNAL) != sizeof kEmptyHead) std::_Exit(0);
       while (true) pause();
@@ -256,13 +238,6 @@ void answer(HostilePageBehaviour behaviour, const WebPageFrame& request) {
       if (request.kind == WebPageKind::Draw) spendProcessorTime(peers::kHostileProgramDrawSeconds);
       sendFrame(honestReply(request, header));
       return;
-    case HostilePageBehaviour::HoldsEachPicture:
-      if (request.kind == WebPageKind::Picture) spinTwoThreadsFor(holdSeconds);
-      if (request.kind == WebPageKind::Load) {
-        for (int n = 0; n < kHostileProgramPictureAsks; ++n) sendFrame(pictureAsk(header.page, n));
-      }
-      sendFrame(honestReply(request, header));
-      return;
     case HostilePageBehaviour::SpinsWhileDrawing:
       if (request.kind == WebPageKind::Draw) spinTwoThreadsFor(peers::kHostileProgramDrawHoldSeconds);
       sendFrame(honestReply(request, header));
@@ -279,13 +254,12 @@ void answer(HostilePageBehaviour behaviour, const WebPageFrame& request) {
 }  // namespace
 
 // Started as the page program is: the app's process id, then the
-// behaviour, the pictures' address and the seconds it holds what it holds.
+// behaviour and the seconds it holds what it holds.
 int main(int argc, char** argv) {
   const std::optional<HostilePageBehaviour> behaviour =
-      argc == 5 ? peers::hostilePageBehaviourNamed(argv[2]) : std::nullopt;
+      argc == 4 ? peers::hostilePageBehaviourNamed(argv[2]) : std::nullopt;
   if (!behaviour) return 2;
-  pictureAddress = argv[3];
-  holdSeconds = std::strtod(argv[4], nullptr);
+  holdSeconds = std::strtod(argv[3], nullptr);
   answer(*behaviour, nextFrame());
   if (*behaviour == HostilePageBehaviour::SpinsOnceAnswered) spinForever();
   if (*behaviour == HostilePageBehaviour::LogsAndSpinsOnceAnswered) {
