@@ -1,10 +1,8 @@
 #pragma once
-// The bidirectional algorithm, as the toolkit's text and the page engine's
-// lines both apply it: FriBidi gives each character of a paragraph its
-// embedding level (brackets paired, isolates kept apart), and a line shows
-// its pieces in the order their levels give (rule L2). Odd levels run right
-// to left. One copy of the rules serves both, so a page orders a line as a
-// label does.
+// The bidirectional algorithm, as the toolkit's text applies it: FriBidi
+// gives each character of a paragraph its embedding level (brackets
+// paired, isolates kept apart), and a line shows its pieces in the order
+// their levels give (rule L2). Odd levels run right to left.
 //
 // Text from strangers may hold any sequence of explicit direction controls
 // (embeddings, overrides, isolates and their closers). Before a paragraph

@@ -418,7 +418,6 @@ void UIWebView::endShown(const std::string& why) {
 void UIWebView::received(const Engine& engine, WebPageFrame frame) {
   if (isReply(frame.kind)) replied(frame);
   receivedFrame(engine, frame);
-  finishIfLoaded();
 }
 
 // What a reply ends besides what it carries: a draw or layout of the
@@ -477,11 +476,8 @@ void UIWebView::laidOut(const Engine& engine, const WebPageFrame& frame) {
   std::optional<WebPageLaidOut> page = decodeLaidOut(frame, header);
   if (!page) return engineEnded(engine.number, kBrokenEngine);
   if (loadingPage_ && header.page == loadingPage_->page) {
-    const std::string scriptError = page->scriptError;
     laidOutPage_ = std::move(*page);
     life_.handle({WebPageEvent::Kind::LaidOut, {}, {}});
-    // The page's script failed once it was shown: the page stays.
-    if (!scriptError.empty() && shownPage_ == header.page) fail(scriptError);
     return;
   }
   if (header.page == shownPage_) pageView_->updatePage(std::move(*page));
@@ -515,11 +511,6 @@ void UIWebView::showLoad() {
   if (const std::optional<uikit::CGPoint> offset = life_.loadTarget().offset) {
     pageView_->scrollRectToVisible({*offset, pageView_->bounds().size}, false);
   }
-}
-
-void UIWebView::finishIfLoaded() {
-  // WebKit's load event waited for the page's pictures.
-  if (life_.state() == WebPageState::Finishing) life_.handle({WebPageEvent::Kind::Pictured, {}, {}});
 }
 
 void UIWebView::answerBridgeCall(const Engine& engine, const WebPageFrame& frame) {

@@ -341,8 +341,6 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   void endLoad(const std::string& why);
   // Ends what belongs to the page shown: its engine (for `why`) and scripts.
   void endShown(const std::string& why);
-  // Finishes the load once its page is shown.
-  void finishIfLoaded();
   void answerBridgeCall(const Engine& engine, const WebPageFrame& frame);
   // An engine ended (or broke the protocol): what it served cannot be shown.
   void engineEnded(std::uint64_t number, const std::string& reason);

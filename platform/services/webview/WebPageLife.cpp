@@ -20,7 +20,6 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
     {S::NoPage, E::Reload, S::Loading, kNothing, "no page set aside: as any load"},
     {S::NoPage, E::Sent, S::NoPage, kNothing, "no load"},
     {S::NoPage, E::LaidOut, S::NoPage, kNothing, "no load"},
-    {S::NoPage, E::Pictured, S::NoPage, kNothing, "no page"},
     {S::NoPage, E::Ceiling, S::NoPage, kNothing, "no load"},
     {S::NoPage, E::Stop, S::NoPage, kNothing, "nothing to stop"},
     {S::NoPage, E::LoadFailed, S::NoPage, kNothing, "no load"},
@@ -38,8 +37,7 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
     {S::Loading, E::Start, S::Loading, kEndLoad | kCancel, "the load under way is cancelled"},
     {S::Loading, E::Reload, S::Loading, kEndLoad | kCancel, "no page set aside: as any load"},
     {S::Loading, E::Sent, S::Loading, kNothing, "its ceiling starts"},
-    {S::Loading, E::LaidOut, S::Finishing, kShowLoad, "its page is shown"},
-    {S::Loading, E::Pictured, S::Loading, kNothing, "no page shown"},
+    {S::Loading, E::LaidOut, S::Shown, kShowLoad | kFinish, "its page is shown"},
     {S::Loading, E::Ceiling, S::CannotShow, kEndLoad | kShowNotice | kFail, "no page to go back to"},
     {S::Loading, E::Stop, S::NoPage, kEndLoad | kCancel, "as before it began"},
     {S::Loading, E::LoadFailed, S::CannotShow, kEndLoad | kShowNotice | kFail, "no page to go back to"},
@@ -53,35 +51,13 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
     {S::Loading, E::SectionLink, S::Loading, kNothing, "no page: the link loads"},
     {S::Loading, E::Freed, S::NoPage, kEndLoad | kCancel, "the load is cancelled"},
 
-    // The load's page is shown; the load ends once its pictures have come.
-    {S::Finishing, E::Start, S::ShownWhileLoading, kStopPictures | kCancel, "the page stays, its pictures stop"},
-    {S::Finishing, E::Reload, S::ShownWhileLoading, kStopPictures | kCancel, "no page set aside: as any load"},
-    {S::Finishing, E::Sent, S::Finishing, kNothing, "its bytes were sent"},
-    {S::Finishing, E::LaidOut, S::Finishing, kNothing, "laid out already"},
-    {S::Finishing, E::Pictured, S::Shown, kFinish, "the load finishes"},
-    {S::Finishing, E::Ceiling, S::Shown, kFinish, "it shows what came; late pictures still come"},
-    {S::Finishing, E::Stop, S::Shown, kStopPictures | kCancel, "the page stays, its pictures stop"},
-    {S::Finishing, E::LoadFailed, S::Shown, kFail, "its script failed once shown: the page stays"},
-    {S::Finishing, E::ShownEnded, S::SetAside, kEndShown | kSetAside | kFail | kReload,
-     "it loads afresh: at once on screen, else when back"},
-    {S::Finishing, E::ShownEndedAgain, S::CannotShow, kEndShown | kShowNotice | kFail, "no page left to show"},
-    {S::Finishing, E::LoadGivenUp, S::Finishing, kNothing, "its process is the page shown's"},
-    {S::Finishing, E::ShownGivenUp, S::SetAside, kEndShown | kSetAside | kFail | kReload,
-     "it loads afresh: at once on screen, else when back"},
-    {S::Finishing, E::Hide, S::Finishing, kNothing, "its pictures still come"},
-    {S::Finishing, E::Back, S::Finishing, kNothing, "its process still lives"},
-    {S::Finishing, E::DrawAsked, S::Finishing, kDraw, "its process draws"},
-    {S::Finishing, E::SectionLink, S::Finishing, kScrollWithin, "it scrolls to its anchor"},
-    {S::Finishing, E::Freed, S::Shown, kStopPictures | kCancel, "the load is cancelled"},
-
     // A page shown, nothing loading.
     {S::Shown, E::Start, S::ShownWhileLoading, kNothing, "the page stays until the next is shown"},
     {S::Shown, E::Reload, S::ShownWhileLoading, kNothing, "no page set aside: as any load"},
     {S::Shown, E::Sent, S::Shown, kNothing, "no load"},
     {S::Shown, E::LaidOut, S::Shown, kNothing, "no load"},
-    {S::Shown, E::Pictured, S::Shown, kNothing, "finished already"},
     {S::Shown, E::Ceiling, S::Shown, kNothing, "no load"},
-    {S::Shown, E::Stop, S::Shown, kStopPictures, "late pictures stop"},
+    {S::Shown, E::Stop, S::Shown, kNothing, "nothing to stop"},
     {S::Shown, E::LoadFailed, S::Shown, kNothing, "no load"},
     {S::Shown, E::ShownEnded, S::SetAside, kEndShown | kSetAside | kReload,
      "it loads afresh: at once on screen, else when back"},
@@ -99,10 +75,9 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
     {S::ShownWhileLoading, E::Start, S::ShownWhileLoading, kEndLoad | kCancel, "the load under way is cancelled"},
     {S::ShownWhileLoading, E::Reload, S::ShownWhileLoading, kEndLoad | kCancel, "no page set aside: as any load"},
     {S::ShownWhileLoading, E::Sent, S::ShownWhileLoading, kNothing, "its ceiling starts"},
-    {S::ShownWhileLoading, E::LaidOut, S::Finishing, kShowLoad, "the new page takes the old one's place"},
-    {S::ShownWhileLoading, E::Pictured, S::ShownWhileLoading, kNothing, "finished already"},
+    {S::ShownWhileLoading, E::LaidOut, S::Shown, kShowLoad | kFinish, "the new page takes the old one's place"},
     {S::ShownWhileLoading, E::Ceiling, S::Shown, kEndLoad | kFail, "the page shown stays"},
-    {S::ShownWhileLoading, E::Stop, S::Shown, kEndLoad | kStopPictures | kCancel, "the page shown stays"},
+    {S::ShownWhileLoading, E::Stop, S::Shown, kEndLoad | kCancel, "the page shown stays"},
     {S::ShownWhileLoading, E::LoadFailed, S::Shown, kEndLoad | kFail, "the page shown stays"},
     {S::ShownWhileLoading, E::ShownEnded, S::SetAsideWhileLoading, kEndShown | kSetAside | kReload,
      "it loads afresh in the load's place: at once on screen, else when back"},
@@ -120,7 +95,6 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
     {S::SetAside, E::Reload, S::SetAsideWhileReloading, kNothing, "kept until it is shown again"},
     {S::SetAside, E::Sent, S::SetAside, kNothing, "no load"},
     {S::SetAside, E::LaidOut, S::SetAside, kNothing, "no load"},
-    {S::SetAside, E::Pictured, S::SetAside, kNothing, "no page shown"},
     {S::SetAside, E::Ceiling, S::SetAside, kNothing, "no load"},
     {S::SetAside, E::Stop, S::SetAside, kNothing, "nothing to stop"},
     {S::SetAside, E::LoadFailed, S::SetAside, kNothing, "no load"},
@@ -141,8 +115,7 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
     {S::SetAsideWhileLoading, E::Reload, S::SetAsideWhileReloading, kEndLoad | kCancel,
      "the page set aside loads in the load's place"},
     {S::SetAsideWhileLoading, E::Sent, S::SetAsideWhileLoading, kNothing, "its ceiling starts"},
-    {S::SetAsideWhileLoading, E::LaidOut, S::Finishing, kShowLoad, "its page is shown"},
-    {S::SetAsideWhileLoading, E::Pictured, S::SetAsideWhileLoading, kNothing, "no page shown"},
+    {S::SetAsideWhileLoading, E::LaidOut, S::Shown, kShowLoad | kFinish, "its page is shown"},
     {S::SetAsideWhileLoading, E::Ceiling, S::SetAside, kEndLoad | kFail | kReload, "the page left comes back"},
     {S::SetAsideWhileLoading, E::Stop, S::SetAside, kEndLoad | kCancel | kReload, "the page left comes back"},
     {S::SetAsideWhileLoading, E::LoadFailed, S::SetAside, kEndLoad | kFail | kReload, "the page left comes back"},
@@ -163,8 +136,7 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
     {S::SetAsideWhileReloading, E::Reload, S::SetAsideWhileReloading, kEndLoad | kCancel,
      "the load under way is cancelled"},
     {S::SetAsideWhileReloading, E::Sent, S::SetAsideWhileReloading, kNothing, "its ceiling starts"},
-    {S::SetAsideWhileReloading, E::LaidOut, S::Finishing, kShowLoad, "its page is shown again"},
-    {S::SetAsideWhileReloading, E::Pictured, S::SetAsideWhileReloading, kNothing, "no page shown"},
+    {S::SetAsideWhileReloading, E::LaidOut, S::Shown, kShowLoad | kFinish, "its page is shown again"},
     {S::SetAsideWhileReloading, E::Ceiling, S::SetAside, kEndLoad | kShowNotice | kFail,
      "the page left cannot be shown: the notice over it"},
     {S::SetAsideWhileReloading, E::Stop, S::SetAside, kEndLoad | kShowNotice | kCancel,
@@ -187,7 +159,6 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
     {S::CannotShow, E::Reload, S::CannotShowWhileLoading, kNothing, "no page set aside: as any load"},
     {S::CannotShow, E::Sent, S::CannotShow, kNothing, "no load"},
     {S::CannotShow, E::LaidOut, S::CannotShow, kNothing, "no load"},
-    {S::CannotShow, E::Pictured, S::CannotShow, kNothing, "no page shown"},
     {S::CannotShow, E::Ceiling, S::CannotShow, kNothing, "no load"},
     {S::CannotShow, E::Stop, S::CannotShow, kNothing, "nothing to stop"},
     {S::CannotShow, E::LoadFailed, S::CannotShow, kNothing, "no load"},
@@ -207,8 +178,7 @@ constexpr std::array<WebPageCell, kWebPageStates * kWebPageEvents> kTable{{
     {S::CannotShowWhileLoading, E::Reload, S::CannotShowWhileLoading, kEndLoad | kCancel,
      "no page set aside: as any load"},
     {S::CannotShowWhileLoading, E::Sent, S::CannotShowWhileLoading, kNothing, "its ceiling starts"},
-    {S::CannotShowWhileLoading, E::LaidOut, S::Finishing, kShowLoad, "its page replaces the notice"},
-    {S::CannotShowWhileLoading, E::Pictured, S::CannotShowWhileLoading, kNothing, "no page shown"},
+    {S::CannotShowWhileLoading, E::LaidOut, S::Shown, kShowLoad | kFinish, "its page replaces the notice"},
     {S::CannotShowWhileLoading, E::Ceiling, S::CannotShow, kEndLoad | kFail, "the notice stays"},
     {S::CannotShowWhileLoading, E::Stop, S::CannotShow, kEndLoad | kCancel, "the notice stays"},
     {S::CannotShowWhileLoading, E::LoadFailed, S::CannotShow, kEndLoad | kFail, "the notice stays"},
@@ -236,7 +206,7 @@ constexpr bool inOrder() {
 static_assert(inOrder(), "every state meets every event once, in the order of both");
 
 constexpr bool hasLoad(S state) {
-  return state == S::Loading || state == S::Finishing || state == S::ShownWhileLoading ||
+  return state == S::Loading || state == S::ShownWhileLoading ||
          state == S::SetAsideWhileLoading || state == S::SetAsideWhileReloading || state == S::CannotShowWhileLoading;
 }
 
@@ -258,7 +228,7 @@ WebPageLife::~WebPageLife() {
 bool WebPageLife::loading() const { return hasLoad(state_); }
 
 bool WebPageLife::pageShown() const {
-  return state_ == S::Finishing || state_ == S::Shown || state_ == S::ShownWhileLoading;
+  return state_ == S::Shown || state_ == S::ShownWhileLoading;
 }
 
 void WebPageLife::handle(const WebPageEvent& event) {

@@ -2,8 +2,9 @@
 // WebPageLife: the life of the page in one web view, in one place, as a
 // browser keeps a tab's navigation states. A view holds at most two pages,
 // each in a page process of its own: the page it shows, and the page it
-// loads (fetched, waiting for a page process, then in its process, then
-// shown while its pictures come). What it shows is one of: nothing yet, a
+// loads (waiting for a page process, then in its process, until WebKit's
+// load event, which waits for its pictures, and its page laid out). What it
+// shows is one of: nothing yet, a
 // page, a page set aside (its process given up: its place is kept, blank,
 // until it is loaded afresh) or the notice that no page can be shown; and a
 // load may run beside any of them; beside a page set aside, it is either
@@ -38,8 +39,8 @@
 //     by a newer load, or its view freed), and nothing ends but a load;
 //   - nothing is drawn, and so nothing can be touched, but the page shown.
 // The life owns the load's one ceiling (WebPageCeilings::loadSeconds of the
-// app's clock from when the page's bytes reach its process): past it, a page
-// not laid out fails, a page shown waiting for its pictures finishes.
+// app's clock from when the load reaches its process): past it, a page not
+// laid out fails.
 //
 // Thread safety: main thread only.
 
@@ -58,12 +59,10 @@ class Timer;
 
 namespace services {
 
-// What the view shows, and whether a load runs beside it. Finishing: the
-// load's page is shown, its pictures still coming.
+// What the view shows, and whether a load runs beside it.
 enum class WebPageState {
   NoPage,
   Loading,
-  Finishing,
   Shown,
   ShownWhileLoading,
   SetAside,
@@ -86,12 +85,11 @@ struct WebPageEvent {
   enum class Kind {
     Start,         // a load starts fetching (load, reload, back, link, redirect chain)
     Reload,        // the page set aside starts loading afresh (as Start where none is)
-    Sent,          // the load's bytes went to its page process: its ceiling starts
-    LaidOut,       // the load's page is laid out
-    Pictured,      // the page shown has the pictures its load asked for
+    Sent,          // the load went to its page process: its ceiling starts
+    LaidOut,       // the load's page is laid out, its load event passed: the load ends
     Ceiling,       // the load's ceiling came
     Stop,          // the person stopped
-    LoadFailed,    // its fetch failed, its process ended or gave it up, its script failed
+    LoadFailed,    // its fetch failed, its process ended or gave it up
     ShownEnded,    // the page shown's process ended, however: first since the person asked for a page
     ShownEndedAgain,  // the page shown's process ended again, its page loaded afresh once already
     LoadGivenUp,   // the budget took the load's process (its view out of its window)
@@ -111,19 +109,18 @@ inline constexpr int kWebPageEvents = static_cast<int>(WebPageEvent::Kind::Freed
 // What the view does about an event, in this order.
 enum WebPageStep : std::uint32_t {
   kNothing = 0,
-  kEndLoad = 1u << 0,       // the load's fetch, its wait for a process, its process and pictures end
-  kEndShown = 1u << 1,      // what belongs to the page shown ends: its process, scripts, pictures
-  kStopPictures = 1u << 2,  // the pictures of the page shown stop coming
-  kShowLoad = 1u << 3,      // the load's page is shown in place of what was
-  kSetAside = 1u << 4,      // the view keeps the page's place, blank, with nothing to touch
-  kShowNotice = 1u << 5,    // "This page cannot be shown.", over a page set aside too
-  kDraw = 1u << 6,          // the part asked is asked of the page shown's process
-  kEndDraw = 1u << 7,       // nothing can draw it: the request ends, it may ask again
-  kScrollWithin = 1u << 8,  // the section link scrolls the page shown (no load)
-  kFail = 1u << 9,          // the delegate hears the load failed, for the event's reason
-  kCancel = 1u << 10,       // the delegate hears the load failed as cancelled
-  kFinish = 1u << 11,       // the delegate hears the load finished
-  kReload = 1u << 12,       // the page set aside loads afresh: at once in a window, else once back
+  kEndLoad = 1u << 0,       // the load's wait for a process, and its process, end
+  kEndShown = 1u << 1,      // what belongs to the page shown ends: its process, scripts
+  kShowLoad = 1u << 2,      // the load's page is shown in place of what was
+  kSetAside = 1u << 3,      // the view keeps the page's place, blank, with nothing to touch
+  kShowNotice = 1u << 4,    // "This page cannot be shown.", over a page set aside too
+  kDraw = 1u << 5,          // the part asked is asked of the page shown's process
+  kEndDraw = 1u << 6,       // nothing can draw it: the request ends, it may ask again
+  kScrollWithin = 1u << 7,  // the section link scrolls the page shown (no load)
+  kFail = 1u << 8,          // the delegate hears the load failed, for the event's reason
+  kCancel = 1u << 9,        // the delegate hears the load failed as cancelled
+  kFinish = 1u << 10,       // the delegate hears the load finished
+  kReload = 1u << 11,       // the page set aside loads afresh: at once in a window, else once back
 };
 
 // One cell of the table.

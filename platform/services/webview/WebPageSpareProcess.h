@@ -1,10 +1,10 @@
 #pragma once
 // WebPageSpareProcess: the page process ready ahead, as a browser keeps a
-// spare renderer. Starting a page process (the page program's loading, its
-// fonts and drawing set-up, its confinement) costs a load more than an
-// ordinary page does: the app starts one before a load needs it, once a web
-// view that runs its pages in page processes exists, and again each time a
-// load takes it, so a load finds its process started and confined.
+// spare renderer. Starting a page process (the page program's loading,
+// GTK's and WebKit's set-up, WebKit's web and network processes) costs a
+// load more than an ordinary page does: the app starts one before a load
+// needs it, once a web view that runs its pages in page processes exists,
+// and again each time a load takes it, so a load finds its process started and warmed up.
 //   - The spare has served no page, so a load of any site may take it; it
 //     is taken once and then serves that load and the page it shows, as any
 //     page process does: never handed out again.
@@ -16,7 +16,7 @@
 //   - It is started from the main queue, in a task of its own after the one
 //     that asks for it, and it prepares in its own process: no load waits on
 //     its start, and the main thread never waits on it.
-//   - Once started, it is asked to warm up (WebPageWarmUp): it works a small
+//   - Once started, it is asked to warm up (WarmUp): it works a small
 //     page of its own through, so the page that takes it finds the page's
 //     first-use costs paid, as a process that served a page before. The
 //     warm-up has a ceiling of its own (WebPageCeilings::warmUpSeconds, in

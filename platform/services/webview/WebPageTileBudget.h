@@ -2,9 +2,9 @@
 // WebPageTileBudget: the memory of the drawn page parts the app holds, the one
 // budget of them that every page view of the app shares, as a compositor
 // bounds its tile memory (not the app's count of page processes,
-// WebPageProcessBudget, nor the page's own limits in its process,
-// WebPageDocumentBudget). A view's drawn part is the tiles it keeps
-// (WebPageView::kKeptTiles at most), counted together; a tile is a few
+// WebPageProcessBudget, nor a page process's memory, WebPageCeilings). A
+// view's drawn part is the tiles it keeps (WebPageView::kKeptTiles at
+// most), counted together; a tile is a few
 // megabytes of pixels (a phone screen at scale 2 holds about four, at
 // scale 3 about nine): fifty views each keeping theirs would hold hundreds.
 //   - The parts held together stay within mostTileBytes(), counted in

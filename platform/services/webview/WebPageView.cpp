@@ -19,11 +19,10 @@
 namespace services {
 namespace {
 
-// The line closing a page that lost a part to its limits.
-constexpr double kCutNoticeHeight = 32;
+// The notice that a page cannot be shown: one line of small gray text.
+constexpr double kNoticeHeight = 32;
 constexpr double kNoticeFontSize = 13;
 constexpr double kNoticeGray = 0.4;
-constexpr double kCutLineHeight = 1;
 
 // The part of `row` within `drawn`, if any.
 std::optional<uikit::CGRect> clipped(const uikit::CGRect& row, const uikit::CGRect& drawn) {
@@ -298,8 +297,8 @@ void WebPageView::lay(WebPageLaidOut page) {
   }
   placeLinks();
   linksView_->setFrame({{0, 0}, page.contentSize});
-  removeNotices();
-  setContentSize(page.cut ? showCutNotice(page.contentSize) : page.contentSize);
+  removeNotice();
+  setContentSize(page.contentSize);
   setNeedsLayout();
 }
 
@@ -464,7 +463,7 @@ void WebPageView::showCannotShow() {
   lookedAgain_ = false;
   requestEnded();
   showNavigation({});
-  removeNotices();
+  removeNotice();
   dropTile();
   placeLinks();
   auto notice = std::make_shared<uikit::UILabel>();
@@ -473,13 +472,13 @@ void WebPageView::showCannotShow() {
   notice->setTextColor(uikit::UIColor::colorWithWhite(kNoticeGray, 1));
   notice->setTextAlignment(uikit::NSTextAlignment::Center);
   documentView_->addSubview(notice);
-  notices_.push_back(notice);
+  notice_ = notice;
   layOutNotice();
   if (!setAside) setContentOffset({0, 0});
 }
 
 bool WebPageView::showsCannotShow() const {
-  return mode_ == Mode::Notice || (mode_ == Mode::SetAside && !notices_.empty());
+  return mode_ == Mode::Notice || (mode_ == Mode::SetAside && notice_ != nullptr);
 }
 
 void WebPageView::layOutNotice() {
@@ -488,11 +487,11 @@ void WebPageView::layOutNotice() {
   const uikit::CGSize size = bounds().size;
   if (mode_ == Mode::SetAside) {
     // Over the page's place, where the view is scrolled.
-    notices_.front()->setFrame({contentOffset(), {size.width, kCutNoticeHeight}});
+    notice_->setFrame({contentOffset(), {size.width, kNoticeHeight}});
     return;
   }
   documentView_->setFrame({{0, 0}, size});
-  notices_.front()->setFrame(uikit::CGRectMake(0, 0, size.width, kCutNoticeHeight));
+  notice_->setFrame(uikit::CGRectMake(0, 0, size.width, kNoticeHeight));
   setContentSize(size);
 }
 
@@ -501,7 +500,7 @@ void WebPageView::setAside() {
   requestEnded();
   lookedAgain_ = true;
   showNavigation({});
-  removeNotices();
+  removeNotice();
   dropTile();
   placeLinks();
 }
@@ -509,7 +508,7 @@ void WebPageView::setAside() {
 void WebPageView::layoutSubviews() {
   UIScrollView::layoutSubviews();
   fixedLayer_->setFrame(bounds());
-  if (mode_ == Mode::Notice || (mode_ == Mode::SetAside && !notices_.empty())) layOutNotice();
+  if (mode_ == Mode::Notice || (mode_ == Mode::SetAside && notice_ != nullptr)) layOutNotice();
   if (mode_ == Mode::SetAside) drawIfNeeded();
   if (mode_ != Mode::Page) return;
   if (bounds().size.width != laidOutWidth_ && bounds().size.width > 0 && !layingOut_ && layOut_) {
@@ -588,26 +587,9 @@ void WebPageView::askToDraw(const Cell& cell) {
          WebPageLayer::Page});
 }
 
-uikit::CGSize WebPageView::showCutNotice(const uikit::CGSize& pageSize) {
-  const auto gray = uikit::UIColor::colorWithWhite(kNoticeGray, 1);
-  auto line = std::make_shared<uikit::UIView>();
-  line->setBackgroundColor(gray);
-  line->setFrame(uikit::CGRectMake(0, pageSize.height, pageSize.width, kCutLineHeight));
-  auto notice = std::make_shared<uikit::UILabel>();
-  notice->setText(kCutNotice);
-  notice->setFont(uikit::UIFont::systemFontOfSize(kNoticeFontSize));
-  notice->setTextColor(gray);
-  notice->setTextAlignment(uikit::NSTextAlignment::Center);
-  notice->setFrame(uikit::CGRectMake(0, pageSize.height + kCutLineHeight, pageSize.width, kCutNoticeHeight));
-  documentView_->addSubview(line);
-  documentView_->addSubview(notice);
-  notices_ = {line, notice};
-  return {pageSize.width, pageSize.height + kCutLineHeight + kCutNoticeHeight};
-}
-
-void WebPageView::removeNotices() {
-  for (const uikit::UIViewPtr& notice : notices_) notice->removeFromSuperview();
-  notices_.clear();
+void WebPageView::removeNotice() {
+  if (notice_) notice_->removeFromSuperview();
+  notice_.reset();
 }
 
 void WebPageView::showNavigation(WebPageNavigation navigation) {

@@ -63,8 +63,6 @@ namespace services {
 
 class WebPageView : public uikit::UIScrollView, private WebPageTileBudget::Holder {
  public:
-  // "Part of this page was too large and was left out."
-  static constexpr const char* kCutNotice = "此网页的部分内容过大，已略去。";
   // "This page cannot be shown."
   static constexpr const char* kCannotShowNotice = "无法显示此网页。";
 
@@ -162,9 +160,7 @@ class WebPageView : public uikit::UIScrollView, private WebPageTileBudget::Holde
   // Puts in the controls of the links over the part drawn, unless they
   // are there for that part already.
   void placeLinks();
-  // The notice below the page; answers the content's size with it.
-  uikit::CGSize showCutNotice(const uikit::CGSize& pageSize);
-  void removeNotices();
+  void removeNotice();
   // Lays the notice that the page cannot be shown out at the view's size.
   void layOutNotice();
   void drawIfNeeded();
@@ -204,7 +200,8 @@ class WebPageView : public uikit::UIScrollView, private WebPageTileBudget::Holde
   // are in place; none once the links changed.
   using DrawnParts = std::pair<std::vector<uikit::CGRect>, std::vector<uikit::CGRect>>;
   std::optional<DrawnParts> linksPlacedFor_;
-  std::vector<uikit::UIViewPtr> notices_;
+  // The notice that the page cannot be shown, while it is shown.
+  uikit::UIViewPtr notice_;
   std::vector<WebPageAnchor> anchors_;
   // The cell whose draw was asked and not answered yet, and those answered
   // since the page was laid out: not asked for again.

@@ -21,14 +21,14 @@ struct HostilePage {
 std::vector<HostilePage> slowLayoutPages();
 // A page of `bytes` bytes of short words, the most memory per byte.
 std::string shortWordsPage(std::size_t bytes);
-// Pages whose markup or scripts go past the parser's and the layout's
-// limits: nesting, selectors, spans, sizes, written floods, and each nest
-// below (each small).
+// Pages whose markup or scripts go past what real pages hold: nesting,
+// selectors, spans, sizes, written floods, and each nest below (each
+// small).
 std::vector<HostilePage> markupPages();
 
-// The nests among them, one page for each depth: about libxml2's own depth
-// cap (256 elements deep with <html> and <body>), past the page limits'
-// nesting, and past the page's budget of elements.
+// The nests among them, one page for each depth: about the depth browsers'
+// parsers nest to (256 elements deep with <html> and <body>), and far past
+// it.
 inline constexpr const char* kNestElements[] = {"span", "bdo", "bdi", "b", "div"};
 inline constexpr int kNestDepths[] = {255, 256, 1000, 20000};
 // A paragraph "top", then for each of kNestElements a nest of `depth` of

@@ -27,7 +27,6 @@
 #include "platform/services/webview/UIWebView.h"
 #include "platform/services/webview/WebPageView.h"
 #include "platform/uikit/UIWindow.h"
-#include "tests/peers/pictures/PictureServer.h"
 #include "tests/peers/webpages/HostilePageProgram.h"
 #include "tests/platform/services/WebPageLifeRules.h"
 #include "tests/platform/services/WebViewTesting.h"
@@ -53,12 +52,6 @@ class WebPageLifeTest : public WebViewFixture, public ::testing::WithParamInterf
     server_.setPage("/fine", {kFinePage});
     server_.setPage("/other", {"<title>other</title><p>other</p>"});
     holdThePage();
-    // A page whose picture comes only after the load's ceiling.
-    ASSERT_TRUE(pictures_.start());
-    pictures_.addPicture("p.png", "x", "image/png");
-    pictures_.setDelayMs("p.png", supporttest::inMilliseconds(supporttest::kBulkLimit));
-    server_.setPage("/pictured", {"<title>pictured</title><a href='/other'>other</a><img src='" +
-                                  pictures_.url("p.png") + "'>"});
   }
   // An address whose port refuses the connection.
   static std::string refusedAddress() { return "https://127.0.0.1:1/fine"; }
@@ -125,7 +118,6 @@ class WebPageLifeTest : public WebViewFixture, public ::testing::WithParamInterf
 
   std::shared_ptr<uikit::UIWindow> window_ =
       std::make_shared<uikit::UIWindow>(uikit::CGRectMake(0, 0, kViewSide, kViewSide));
-  peers::PictureServer pictures_;
   int shownProcess_ = 0;
   int loadProcess_ = 0;
 };
@@ -142,11 +134,10 @@ const std::array<Events, kWebPageStates>& pathsToStates() {
       {},
       {K::Start},
       {K::Start, K::Sent, K::LaidOut},
-      {K::Start, K::Sent, K::LaidOut, K::Pictured},
-      {K::Start, K::Sent, K::LaidOut, K::Pictured, K::Start},
-      {K::Start, K::Sent, K::LaidOut, K::Pictured, K::ShownGivenUp, K::Back, K::Stop},
-      {K::Start, K::Sent, K::LaidOut, K::Pictured, K::ShownGivenUp, K::Back, K::Stop, K::Start},
-      {K::Start, K::Sent, K::LaidOut, K::Pictured, K::ShownGivenUp, K::Back},
+      {K::Start, K::Sent, K::LaidOut, K::Start},
+      {K::Start, K::Sent, K::LaidOut, K::ShownGivenUp, K::Back, K::Stop},
+      {K::Start, K::Sent, K::LaidOut, K::ShownGivenUp, K::Back, K::Stop, K::Start},
+      {K::Start, K::Sent, K::LaidOut, K::ShownGivenUp, K::Back},
       {K::Start, K::LoadFailed},
       {K::Start, K::LoadFailed, K::Start},
   }};
@@ -177,7 +168,7 @@ class LifeModel {
     for (const Kind kind : events) handle(kind);
   }
   // The events a load of the ordinary page causes, once it is fetched.
-  void loadsThePage() { follow({Kind::Sent, Kind::LaidOut, Kind::Pictured}); }
+  void loadsThePage() { follow({Kind::Sent, Kind::LaidOut}); }
   const WebPageLife& life() const { return life_; }
 
   std::vector<std::uint32_t> performed;  // the steps of every cell, in order
@@ -197,7 +188,7 @@ bool hasLoad(State state) {
          state == State::SetAsideWhileReloading || state == State::CannotShowWhileLoading;
 }
 bool pageShown(State state) {
-  return state == State::Finishing || state == State::Shown || state == State::ShownWhileLoading;
+  return state == State::Shown || state == State::ShownWhileLoading;
 }
 
 std::string rowName(const WebPageCell& cell) {
@@ -428,11 +419,10 @@ TEST_P(WebPageLifeTest, EveryCellAPersonOrAPageCanCauseIsWhatTheViewDoes) {
     model.handle(Kind::ShownEnded);
   };
   // Serves the main queue until the page set aside, loading afresh, is
-  // `reloaded` (a page waiting for its pictures: Finishing), as the model.
-  const auto reloadedAs = [&](LifeModel& model, State reloaded) {
-    until([&] { return webView_->pageState() == reloaded; });
+  // shown again, as the model.
+  const auto reloaded = [&](LifeModel& model) {
+    until([&] { return webView_->pageState() == State::Shown; });
     model.follow({Kind::Sent, Kind::LaidOut});
-    if (reloaded == State::Shown) model.handle(Kind::Pictured);
   };
   const auto hiddenPastTheDelay = [&](LifeModel& model, Events given) {
     setAside();
@@ -453,7 +443,6 @@ TEST_P(WebPageLifeTest, EveryCellAPersonOrAPageCanCauseIsWhatTheViewDoes) {
   };
   const Cause causes[kWebPageEvents] = {
       {[](State) { return true; }, held},
-      {[](State) { return false; }, {}},
       {[](State) { return false; }, {}},
       {[](State) { return false; }, {}},
       {[](State) { return false; }, {}},
@@ -479,9 +468,8 @@ TEST_P(WebPageLifeTest, EveryCellAPersonOrAPageCanCauseIsWhatTheViewDoes) {
       // Killed again once loaded afresh: the notice.
       {pageShown,
        [&](LifeModel& model) {
-         const State reloaded = webView_->pageState() == State::Finishing ? State::Finishing : State::Shown;
          killTheShownProcess(model);
-         reloadedAs(model, reloaded);
+         reloaded(model);
          shownProcess_ = webView_->pageProcessId();
          kill(shownProcess_);
          until([&] { return webView_->scriptContext() == nullptr; });
@@ -492,7 +480,7 @@ TEST_P(WebPageLifeTest, EveryCellAPersonOrAPageCanCauseIsWhatTheViewDoes) {
                 s == State::CannotShowWhileLoading;
        },
        [&](LifeModel& model) { hiddenPastTheDelay(model, {Kind::LoadGivenUp}); }},
-      {[](State s) { return s == State::Finishing || s == State::Shown; },
+      {[](State s) { return s == State::Shown; },
        [&](LifeModel& model) { hiddenPastTheDelay(model, {Kind::ShownGivenUp}); }},
       {[](State) { return true; },
        [&](LifeModel& model) {
@@ -534,11 +522,6 @@ TEST_P(WebPageLifeTest, EveryCellAPersonOrAPageCanCauseIsWhatTheViewDoes) {
       [] {},
       [&] { loadTheHeldPage(); },
       [&] {
-        webView_->loadRequest(at("localhost", "/pictured"));
-        until([&] { return webView_->pageState() == State::Finishing; });
-        shownProcess_ = webView_->pageProcessId();
-      },
-      [&] {
         loadThePage();
         shownProcess_ = webView_->pageProcessId();
       },
@@ -576,11 +559,8 @@ TEST_P(WebPageLifeTest, EveryCellAPersonOrAPageCanCauseIsWhatTheViewDoes) {
     const bool processMatters = cell.event == Kind::LoadFailed || cell.event == Kind::ShownEnded ||
                                 cell.event == Kind::ShownEndedAgain || cell.event == Kind::LoadGivenUp ||
                                 cell.event == Kind::ShownGivenUp;
-    // No page is shown before its load finished: WebKit's load waits for
-    // its pictures. The program holding its loads holds no page by its
-    // content either.
-    const bool reachable =
-        cell.state != State::Finishing && (realProgram() || cell.state != State::SetAsideWhileReloading);
+    // The program holding its loads holds no page by its content.
+    const bool reachable = realProgram() || cell.state != State::SetAsideWhileReloading;
     if (!cause.causes(cell.state) || !reachable || (!realProgram() && !processMatters)) continue;
     SCOPED_TRACE(rowName(cell));
     ++rows;
@@ -602,7 +582,7 @@ TEST_P(WebPageLifeTest, EveryCellAPersonOrAPageCanCauseIsWhatTheViewDoes) {
     // A page set aside that loads afresh in its window: until it is shown.
     if ((cell.steps & kReload) && webView_ && webView_->window() &&
         model.life().state() == State::SetAsideWhileReloading) {
-      reloadedAs(model, cell.state == State::Finishing ? State::Finishing : State::Shown);
+      reloaded(model);
     }
     foundation::RunLoop::main().runUntilIdle();
     EXPECT_EQ(delegate_->started - started, model.started - before.started);

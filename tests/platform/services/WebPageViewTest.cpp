@@ -221,12 +221,10 @@ TEST(WebPageViewTest, KeepsItsLinkControlsUntilAReplyCarriesNewOnes) {
 
   WebPageLaidOut longer;
   longer.contentSize = {300, 2000};
-  longer.cut = true;
   longer.tile = page.tile;
   view->updatePage(longer);
   view->updatePage(longer);
   EXPECT_EQ(showing("one"), std::vector<uikit::UIViewPtr>{one});
-  EXPECT_EQ(showing(WebPageView::kCutNotice).size(), 1u);
   view->scrollToFragment("far");
   EXPECT_EQ(view->contentOffset(), (uikit::CGPoint{200, 600})) << "as near as the page's right edge allows";
   view->scrollToFragment("%E4%BD%99%E9%A2%9D");
@@ -234,11 +232,9 @@ TEST(WebPageViewTest, KeepsItsLinkControlsUntilAReplyCarriesNewOnes) {
   view->scrollToFragment("nowhere");
   EXPECT_EQ(view->contentOffset(), (uikit::CGPoint{0, 0}));
 
-  longer.cut = false;
   longer.navigation = WebPageNavigation{{{"https://a.test/2", "two", {uikit::CGRectMake(10, 50, 50, 20)}}}, {}};
   view->updatePage(longer);
   EXPECT_TRUE(showing("one").empty());
-  EXPECT_TRUE(showing(WebPageView::kCutNotice).empty());
   EXPECT_EQ(showing("two").size(), 1u);
   view->scrollToFragment("far");
   EXPECT_EQ(view->contentOffset(), (uikit::CGPoint{0, 0})) << "the anchors went with the old links";

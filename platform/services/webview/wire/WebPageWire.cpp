@@ -26,8 +26,7 @@ constexpr std::size_t kMostAnchorBytes = kFieldBytes + L::kMostAnchorNameBytes +
 constexpr std::size_t kMostPartBytes =
     kRectBytes + kNumberBytes + 3 * kFieldBytes + static_cast<std::size_t>(L::kMostTilePixels) * 4;
 constexpr std::size_t kMostLaidOutBytes =
-    1 + 2 * kFieldBytes + 2 * kFieldBytes + L::kMostTitleBytes + L::kMostErrorBytes + 2 * kFieldBytes +
-    2 * kNumberBytes +
+    1 + 2 * kFieldBytes + kFieldBytes + L::kMostTitleBytes + kFieldBytes + 2 * kNumberBytes +
     3 * kFieldBytes + L::kMostLinks * kMostLinkBytes + L::kMostAnchorNames * kMostAnchorBytes + kMostPartBytes;
 static_assert(kMostLaidOutBytes <= L::kMostFrameFromPageBytes);
 // The most cookies fit a frame either way, with a load's other fields.
@@ -429,7 +428,7 @@ bool readNavigation(WebPageReader& reader, WebPageNavigation& navigation) {
 
 WebPageFrame encodeLaidOut(const WebPageHeader& header, const WebPageLaidOut& page) {
   WebPageWriter writer(WebPageKind::LaidOut);
-  writer.header(header).text(page.title).text(page.scriptError).u32(page.cut ? 1 : 0).u32(page.fixedLayer ? 1 : 0);
+  writer.header(header).text(page.title).u32(page.fixedLayer ? 1 : 0);
   writer.number(page.contentSize.width).number(page.contentSize.height);
   writer.u32(page.navigation ? 1 : 0);
   if (page.navigation) writeNavigation(writer, *page.navigation);
@@ -439,16 +438,14 @@ WebPageFrame encodeLaidOut(const WebPageHeader& header, const WebPageLaidOut& pa
 std::optional<WebPageLaidOut> decodeLaidOut(const WebPageFrame& frame, WebPageHeader& header) {
   WebPageReader reader(frame);
   WebPageLaidOut page;
-  std::uint32_t cut = 0;
   std::size_t fixedLayer = 0;
   std::size_t withNavigation = 0;
   if (frame.kind != WebPageKind::LaidOut || !reader.header(header) || !reader.text(page.title, L::kMostTitleBytes) ||
-      !reader.text(page.scriptError, L::kMostErrorBytes) || !reader.u32(cut) || !reader.count(fixedLayer, 1) ||
+      !reader.count(fixedLayer, 1) ||
       !reader.number(page.contentSize.width, 0, kMostPoints) ||
       !reader.number(page.contentSize.height, 0, kMostPoints) || !reader.count(withNavigation, 1)) {
     return std::nullopt;
   }
-  page.cut = cut != 0;
   page.fixedLayer = fixedLayer != 0;
   if (withNavigation != 0 && !readNavigation(reader, page.navigation.emplace())) return std::nullopt;
   if (!reader.tile(page.tile) || !reader.finished()) return std::nullopt;

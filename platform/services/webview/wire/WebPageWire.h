@@ -199,8 +199,6 @@ struct WebPageObject {
 // Replies and calls from the page.
 struct WebPageLaidOut {
   std::string title;
-  std::string scriptError;  // a script that spent its budget stopped the page
-  bool cut = false;
   // The page has boxes fixed in the view: the view asks for them apart
   // (WebPageLayer::Fixed); the reply's part leaves them out.
   bool fixedLayer = false;

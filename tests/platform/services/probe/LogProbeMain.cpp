@@ -43,7 +43,13 @@
 #endif
 
 #ifdef TL_PROBE_SANITIZED
-extern "C" const char* __asan_default_options() { return services::kPageSanitizerOptions; }
+// AddressSanitizer's quarantine keeps freed memory from reuse for a while:
+// a small one, so the memory ceiling measures what the probe takes. No
+// symbolizer: each frame of a report names its module and offset, and the
+// app names the function (WebPageProcessLog), as for any page program.
+extern "C" const char* __asan_default_options() {
+  return "quarantine_size_mb=16:thread_local_quarantine_size_kb=256:symbolize=0";
+}
 #endif
 
 namespace {
