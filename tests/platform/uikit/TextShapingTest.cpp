@@ -83,9 +83,9 @@ TEST(TextShapingTest, ArabicRunsRightToLeftWithJoinedLetters) {
   EXPECT_FALSE(mixed.lines().at(0).rightToLeft);
 }
 
-// The bidirectional algorithm the toolkit's lines and the page engine's
-// lines share: a paragraph's direction given or taken from its first strong
-// letter, and each run at a level or above reversed to show.
+// The bidirectional algorithm of the toolkit's lines: a paragraph's
+// direction given or taken from its first strong letter, and each run at a
+// level or above reversed to show.
 TEST(TextShapingTest, BidiLevelsFollowTheParagraphsDirectionAndOrderRunsByLevel) {
   const std::vector<char32_t> hello = {U'H', U'i', U' ', U'y', U'o', U'u', U'!'};
   const BidiParagraph natural = bidiParagraph(hello, BidiDirection::Natural);

@@ -76,7 +76,7 @@ enum class WebPageKind : std::uint8_t {
   CallFunction = 6,
   SetObject = 7,
   BridgeAnswer = 8,
-  // Pays a page's first-use costs ahead (WebPageWarmUp), in a process no
+  // Pays a page's first-use costs ahead (a built-in page), in a process no
   // page has used yet; answered by Done.
   WarmUp = 9,
   // A tap at a point of the page, and text typed into what has the focus;
