@@ -66,6 +66,20 @@ function appWebViewHasReady() {
 }
 </script></head><body></body></html>)";
 
+// A page whose buttons reach the app through the bridge: one opens the
+// live room of host 2002 and writes what the bridge answered, one keeps a
+// value, one reads it back into the page, one closes the page.
+constexpr const char* kButtonsPage = R"page(<html><head><title>活动</title></head><body>
+<p><button onclick="say('去了 ' + mirelApi.goToSomeWhere({type: 3, id: '2002'}))">看直播</button></p>
+<p><button onclick="mirelApi.saveObj({city: '京都'}, 'trip')">记住</button></p>
+<p><button id="read">读出</button></p>
+<p><button onclick="mirelApi.jsCloseWebView()">关闭页面</button></p>
+<p id="said"></p>
+<script>
+function say(text) { document.getElementById('said').textContent = text; }
+document.getElementById('read').addEventListener('click', function () { say(mirelApi.readObj('trip').city); });
+</script></body></html>)page";
+
 class ActivityPageTest : public appservices::AppServicesTest {
  protected:
   void SetUp() override {
@@ -123,8 +137,14 @@ class ActivityPageTest : public appservices::AppServicesTest {
     if (page) waitForLoad(page);
     return page;
   }
+  // Serves the main queue until `done` holds, as long as a page process may
+  // take to answer; fails the test past it.
+  template <class Done>
+  static void waitForPage(Done done) {
+    ASSERT_TRUE(supporttest::waitUntil(done, supporttest::kRoundTripLimit)) << "the page did not come in time";
+  }
   void waitForLoad(const std::shared_ptr<ActivityViewController>& page) {
-    servertest::waitFor([&] { return !page->myWebView->isLoading(); });
+    waitForPage([&] { return !page->myWebView || !page->myWebView->isLoading(); });
     harness.runUntilIdle();
   }
   // Opens the page and lets its screen come, without waiting for the page.
@@ -152,12 +172,12 @@ class ActivityPageTest : public appservices::AppServicesTest {
       auto other = std::make_shared<services::UIWebView>(settings);
       page->view()->insertSubview(other, 0);
       other->loadRequest(at("localhost", "/a"));
-      servertest::waitFor([&] { return other->pageState() == services::WebPageState::Shown; });
+      waitForPage([&] { return other->pageState() == services::WebPageState::Shown; });
       others.push_back(other);
     }
     const auto link = listedLink(page, "无尽");
     if (!link || !uikit::TouchDriver::tap(link)) return nullptr;
-    servertest::waitFor([&] {
+    waitForPage([&] {
       return page->myWebView->pageState() == services::WebPageState::SetAsideWhileLoading &&
              page->myWebView->loadStage() == services::UIWebView::LoadStage::InProcess;
     });
@@ -173,8 +193,10 @@ class ActivityPageTest : public appservices::AppServicesTest {
     const auto toast = PopNewView::sharedInstance();
     return toast->superview() == page->view() && toast->message == message;
   }
+  // What the page noted, or null while no page is shown.
   static foundation::Value seen(const std::shared_ptr<ActivityViewController>& page) {
-    return page->myWebView->scriptContext()->evaluate("seen");
+    const auto scripts = page->myWebView->scriptContext();
+    return scripts ? scripts->evaluate("seen") : foundation::Value();
   }
   // The link (or other view) of the page showing `text`, or null.
   static uikit::UIViewPtr showing(const uikit::UIViewPtr& root, const std::string& text) {
@@ -188,11 +210,13 @@ class ActivityPageTest : public appservices::AppServicesTest {
   // a person reaches it; null when none comes.
   static uikit::UIViewPtr listedLink(const std::shared_ptr<ActivityViewController>& page, const std::string& text) {
     uikit::UIViewPtr found;
-    supporttest::waitUntil([&] {
-      uikit::renderToImage(*page->myWebView, 1);
-      found = showing(page->myWebView, text);
-      return found != nullptr;
-    });
+    supporttest::waitUntil(
+        [&] {
+          uikit::renderToImage(*page->myWebView, 1);
+          found = showing(page->myWebView, text);
+          return found != nullptr;
+        },
+        supporttest::kRoundTripLimit);
     return found;
   }
   // The colour of `page`'s web view near its top left, as drawn now.
@@ -259,7 +283,20 @@ TEST_F(ActivityPageTest, TheMakersSitesGetTheBridgeAtOnceAndTheShareButton) {
   EXPECT_NE(page->bridge(), nullptr);
   EXPECT_EQ(seen(page)["ready"].intValue(), 1);
   ASSERT_TRUE(uikit::TouchDriver::tap(page->shareBtn));
-  EXPECT_EQ(seen(page)["shares"].intValue(), 1) << "the share button asks the page for its share data";
+  waitForPage([&] { return seen(page)["shares"].intValue() == 1; });
+
+  // Every finished load gives its page a bridge of its own and tells it so.
+  const std::vector<std::pair<const char*, std::function<void()>>> loads = {
+      {"another page", [&] { page->myWebView->loadRequest(at("localhost", "/b")); }},
+      {"the page again", [&] { page->myWebView->reload(); }},
+  };
+  for (const auto& [name, load] : loads) {
+    const auto earlier = page->bridge();
+    load();
+    waitForLoad(page);
+    EXPECT_NE(page->bridge(), earlier) << name;
+    EXPECT_EQ(seen(page)["ready"].intValue(), 1) << name;
+  }
 }
 
 TEST_F(ActivityPageTest, ThePageKeepsSoundAudibleWithTheSilentSwitchOn) {
@@ -276,7 +313,7 @@ TEST_F(ActivityPageTest, AShakeWhileThePageIsShownCallsThePageAndNoneAfterItClos
   ASSERT_NE(page, nullptr);
   EXPECT_TRUE(page->isFirstResponder());
   uikit::UIResponder::deliverShake();
-  EXPECT_EQ(seen(page)["shakes"].intValue(), 1);
+  waitForPage([&] { return seen(page)["shakes"].intValue() == 1; });
   page->goBack();
   harness.advance(uikit::UIViewController::kTransitionDuration);
   EXPECT_FALSE(page->isFirstResponder());
@@ -342,15 +379,53 @@ TEST_F(ActivityPageTest, BackGoesThroughTheHistoryThenClosesAndClearsCookies) {
 TEST_F(ActivityPageTest, ThePageClosesItselfAndOpensThePictureViewerThroughTheBridge) {
   const auto closing = open(at("localhost", "/close"));
   ASSERT_NE(closing, nullptr);
-  harness.advance(ActivityViewController::kLaterBridgeDelay + uikit::UIViewController::kTransitionDuration);
-  EXPECT_NE(top<ActivityViewController>(), closing);
+  harness.advance(ActivityViewController::kLaterBridgeDelay);
+  waitForPage([&] { return top<ActivityViewController>() != closing; });
+  harness.advance(uikit::UIViewController::kTransitionDuration);
 
   const auto pictures = open(at("localhost", "/pictures"));
   ASSERT_NE(pictures, nullptr);
-  harness.advance(ActivityViewController::kLaterBridgeDelay + 1);
-  const auto viewer = std::dynamic_pointer_cast<PicViewController>(pictures->presentedViewController());
-  ASSERT_NE(viewer, nullptr) << "the page's screen presents the viewer";
-  EXPECT_EQ(rootNav()->presentedViewController(), nullptr);
+  harness.advance(ActivityViewController::kLaterBridgeDelay);
+  waitForPage([&] {
+    return std::dynamic_pointer_cast<PicViewController>(pictures->presentedViewController()) != nullptr;
+  });
+  EXPECT_EQ(rootNav()->presentedViewController(), nullptr) << "the page's screen presents the viewer";
+}
+
+// The bridge as a person reaches it, tapping the page's buttons: the page's
+// script hears the app's answer at once, the live room opens over the
+// page, a value kept is read back into the page, and the page closes its
+// screen.
+TEST_F(ActivityPageTest, ThePagesButtonsReachTheAppThroughTheBridge) {
+  ASSERT_TRUE(phoneLogin(loginReply(userDic("1001", "Lin"))));
+  registerScreen("localhost");
+  pages.setPage("/buttons", {kButtonsPage});
+  const auto page = open(at("localhost", "/buttons"));
+  ASSERT_NE(page, nullptr);
+  const auto said = [&] {
+    return page->myWebView->stringByEvaluatingJavaScriptFromString("document.getElementById('said').textContent");
+  };
+  const auto tap = [&](const std::string& button) {
+    const uikit::UIViewPtr control = listedLink(page, button);
+    return control && uikit::TouchDriver::tap(control);
+  };
+
+  ASSERT_TRUE(tap("看直播"));
+  waitForPage([&] { return top<appservices::StandInViewerRoom>() != nullptr; });
+  EXPECT_EQ(top<appservices::StandInViewerRoom>()->liverUid, "2002");
+  EXPECT_EQ(said(), "去了 1") << "the page's script got the bridge's answer";
+  harness.advance(uikit::UIViewController::kTransitionDuration);
+  rootNav()->popViewControllerAnimated(false);
+  ASSERT_EQ(top<ActivityViewController>(), page);
+
+  ASSERT_TRUE(tap("记住"));
+  waitForPage([&] { return page->bridge()->readObjForKey("trip")["city"].stringValue() == "京都"; });
+  ASSERT_TRUE(tap("读出"));
+  waitForPage([&] { return said() == "京都"; });
+
+  ASSERT_TRUE(tap("关闭页面"));
+  waitForPage([&] { return top<ActivityViewController>() != page; });
+  EXPECT_EQ(page->myWebView, nullptr);
 }
 
 // A link tap on the page is a request the screen judges as any other: the
@@ -360,17 +435,19 @@ TEST_F(ActivityPageTest, LinkTapsOnThePageKeepThePageRules) {
   ASSERT_NE(page, nullptr);
   auto& app = uikit::UIApplication::sharedApplication();
   const std::size_t openedBefore = app.openedURLs().size();
-  const auto store = showing(page->myWebView, "下载");
+  const auto store = listedLink(page, "下载");
   ASSERT_NE(store, nullptr);
   ASSERT_TRUE(uikit::TouchDriver::tap(store));
-  harness.runUntilIdle();
-  ASSERT_EQ(app.openedURLs().size(), openedBefore + 1);
+  waitForPage([&] { return app.openedURLs().size() == openedBefore + 1; });
   EXPECT_EQ(app.openedURLs().back(), "https://itunes.apple.com/cn/app/id1");
   EXPECT_EQ(page->myWebView->currentURL(), at("localhost", "/links"));
+  EXPECT_FALSE(page->myWebView->isLoading());
 
-  ASSERT_TRUE(uikit::TouchDriver::tap(showing(page->myWebView, "下一页")));
+  const auto next = listedLink(page, "下一页");
+  ASSERT_NE(next, nullptr);
+  ASSERT_TRUE(uikit::TouchDriver::tap(next));
+  waitForPage([&] { return page->myWebView->currentURL() == at("localhost", "/b"); });
   waitForLoad(page);
-  EXPECT_EQ(page->myWebView->currentURL(), at("localhost", "/b"));
   EXPECT_FALSE(page->closeBtn.lock()->isHidden());
 }
 
@@ -430,15 +507,14 @@ TEST_F(ActivityPageTest, TheWorldsSectionLinksScrollWithinThePage) {
     ASSERT_NE(page, nullptr) << c.page;
     const std::size_t requests = pages.requests().size();
     const auto webView = page->myWebView;
-    const auto link = showing(webView, c.link);
+    const auto link = listedLink(page, c.link);
     ASSERT_NE(link, nullptr) << c.page;
     const uikit::CGRect linkFrame = link->frame();
     ASSERT_TRUE(uikit::TouchDriver::tap(link)) << c.page;
-    harness.runUntilIdle();
+    waitForPage([&] { return webView->currentURL() == url + "#" + c.fragment; });
     EXPECT_EQ(pages.requests().size(), requests) << c.page;
     EXPECT_FALSE(webView->isLoading()) << c.page;
     EXPECT_FALSE(PopManager::sharedInstance().isShow) << c.page;
-    EXPECT_EQ(webView->currentURL(), url + "#" + c.fragment);
     // Its links above the section are no longer drawn, and so not reached.
     EXPECT_EQ(webView->pageState(), services::WebPageState::Shown) << "the page stays shown: " << c.page;
     EXPECT_GT(webView->scrollView()->contentOffset().y, linkFrame.maxY()) << c.page;
@@ -525,12 +601,19 @@ TEST_F(ActivityPageTest, APageThatReloadsOnTheWayBackShowsItsSignUntilItComes) {
 // A link that cannot be loaded is told over the page that stays; a first
 // page that cannot be loaded has the web view's own notice instead.
 TEST_F(ActivityPageTest, ALinkThatFailsIsToldOverThePageThatStays) {
-  const std::string refused = "http://127.0.0.1:1/gone";
+  // Nothing listens on a stopped server's port (WebKit follows no link to a
+  // restricted port such as 1 at all).
+  peers::WebPageServer stopped;
+  ASSERT_TRUE(stopped.start());
+  const std::string refused = "http://127.0.0.1:" + std::to_string(stopped.port()) + "/gone";
+  stopped.stop();
   pages.setPage("/refused-link", {"<html><body><p><a href=\"" + refused + "\">别处</a></p></body></html>"});
   const auto page = open(at("localhost", "/refused-link"));
   ASSERT_NE(page, nullptr);
-  ASSERT_TRUE(uikit::TouchDriver::tap(showing(page->myWebView, "别处")));
-  EXPECT_TRUE(signShown());
+  const auto link = listedLink(page, "别处");
+  ASSERT_NE(link, nullptr);
+  ASSERT_TRUE(uikit::TouchDriver::tap(link));
+  waitForPage([] { return signShown(); });
   waitForLoad(page);
   EXPECT_TRUE(toastSays(page, ActivityViewController::kLinkFailedMessage));
   EXPECT_EQ(page->myWebView->currentURL(), at("localhost", "/refused-link")) << "the page stays";
@@ -600,7 +683,7 @@ TEST_F(ActivityPageTest, ACoveredPageComesBackAsItWasLeftWhateverItsLinkDoes) {
     const uikit::UIViewPtr link = listedLink(left, c.link);
     ASSERT_NE(link, nullptr);
     ASSERT_TRUE(uikit::TouchDriver::tap(link));
-    EXPECT_TRUE(signShown());
+    waitForPage([] { return signShown(); });
     const auto over = open(at("localhost", "/a"));
     ASSERT_NE(over, left);
     harness.advance(kAnsweredAfterSeconds);
@@ -631,7 +714,7 @@ TEST_F(ActivityPageTest, ALinkThatFailsOverItsPageSetAsideIsToldAndThePageComesB
   const auto page = openWithItsLinkInItsOwnPlace(others);
   ASSERT_NE(page, nullptr);
   ASSERT_EQ(::kill(page->myWebView->pageProcessId(), SIGKILL), 0);
-  servertest::waitFor([&] { return toastSays(page, ActivityViewController::kLinkFailedMessage); });
+  waitForPage([&] { return toastSays(page, ActivityViewController::kLinkFailedMessage); });
   waitForLoad(page);
   EXPECT_NE(listedLink(page, "无尽"), nullptr) << "the page left is back";
   EXPECT_EQ(page->myWebView->currentURL(), at("localhost", "/endless-link"));
@@ -671,10 +754,10 @@ TEST_F(ActivityPageTest, APageOnScreenWhoseProcessIsEndedForWorkingUnaskedShowsT
   const auto page = open(at("localhost", "/a"));
   ASSERT_NE(page, nullptr);
   ASSERT_EQ(page->myWebView->pageState(), services::WebPageState::Shown);
-  servertest::waitFor([&] { return page->myWebView->pageState() != services::WebPageState::Shown; });
+  waitForPage([&] { return page->myWebView->pageState() != services::WebPageState::Shown; });
   EXPECT_TRUE(page->myWebView->isLoading()) << "ended, it loads afresh at once";
   EXPECT_TRUE(signShown());
-  servertest::waitFor([&] { return showing(page->myWebView, services::WebPageView::kCannotShowNotice) != nullptr; });
+  waitForPage([&] { return showing(page->myWebView, services::WebPageView::kCannotShowNotice) != nullptr; });
   harness.advance(kLaterSeconds);
   EXPECT_NE(showing(page->myWebView, services::WebPageView::kCannotShowNotice), nullptr) << "15 s on";
   EXPECT_EQ(page->myWebView->pageState(), services::WebPageState::CannotShow);
@@ -691,7 +774,7 @@ TEST_F(ActivityPageTest, TheFrameAfterABackShowsThePageAsItWasOrTheSign) {
   pages.setPage("/red", {kRedPage});
   const auto page = open(at("localhost", "/red"));
   ASSERT_NE(page, nullptr);
-  servertest::waitFor([&] { return pageColour(page) == kRed; });
+  waitForPage([&] { return pageColour(page) == kRed; });
   struct Case {
     const char* name;
     double coveredSeconds;
@@ -714,7 +797,7 @@ TEST_F(ActivityPageTest, TheFrameAfterABackShowsThePageAsItWasOrTheSign) {
     ASSERT_EQ(top<ActivityViewController>(), page);
     EXPECT_TRUE(pageColour(page) == kRed || signShown()) << "the frame once back";
     waitForLoad(page);
-    servertest::waitFor([&] { return pageColour(page) == kRed; });
+    waitForPage([&] { return pageColour(page) == kRed; });
   }
 }
 
@@ -730,7 +813,7 @@ TEST_F(ActivityPageTest, EachBackThroughEightPageScreensAtScale3ShowsThePageAsIt
   for (int i = 0; i < kScreens; ++i) {
     screens.push_back(open(at("localhost", "/red")));
     ASSERT_NE(screens.back(), nullptr);
-    servertest::waitFor([&] { return pageColour(screens.back()) == kRed; });
+    waitForPage([&] { return pageColour(screens.back()) == kRed; });
   }
   for (int i = kScreens - 1; i > 0; --i) {
     SCOPED_TRACE("back to screen " + std::to_string(i));
