@@ -803,8 +803,10 @@ TEST_F(ActivityPageTest, TheFrameAfterABackShowsThePageAsItWasOrTheSign) {
 
 // At scale 3 the drawn part of a page screen is about 8 MB: the screens a
 // person goes back through keep their drawings all the same, so each back
-// through eight page screens shows the page as it was at once, never a
-// blank frame.
+// through eight page screens shows the page as it was at once where its
+// page is still shown (the budget's places but the top page's and the one
+// started ahead keep covered pages shown), and the sign where its process
+// was given up to make room; never a blank frame.
 TEST_F(ActivityPageTest, EachBackThroughEightPageScreensAtScale3ShowsThePageAsItWas) {
   constexpr int kScreens = 8;
   uikit::UIScreen::mainScreen().setScale(3);
@@ -815,13 +817,22 @@ TEST_F(ActivityPageTest, EachBackThroughEightPageScreensAtScale3ShowsThePageAsIt
     ASSERT_NE(screens.back(), nullptr);
     waitForPage([&] { return pageColour(screens.back()) == kRed; });
   }
+  int drawnBacks = 0;
   for (int i = kScreens - 1; i > 0; --i) {
     SCOPED_TRACE("back to screen " + std::to_string(i));
+    const auto& back = screens[static_cast<std::size_t>(i - 1)];
+    const bool shown = back->myWebView->pageState() == services::WebPageState::Shown;
     screens[static_cast<std::size_t>(i)]->goBack();
-    EXPECT_EQ(pageColour(screens[static_cast<std::size_t>(i - 1)]), kRed) << "the frame as the back starts";
+    if (shown) {
+      EXPECT_EQ(pageColour(back), kRed) << "the page as it was, as the back starts";
+    } else {
+      EXPECT_TRUE(signShown()) << "the sign of the page loading afresh, as the back starts";
+    }
+    drawnBacks += shown ? 1 : 0;
     harness.advance(uikit::UIViewController::kTransitionDuration);
-    ASSERT_EQ(top<ActivityViewController>(), screens[static_cast<std::size_t>(i - 1)]);
+    ASSERT_EQ(top<ActivityViewController>(), back);
   }
+  EXPECT_GE(drawnBacks, services::WebPageProcessBudget::kMostLiveProcesses - 2);
 }
 
 TEST(ActivityPageAddresses, AddressesAreCompletedAndTheMakersSitesKnown) {
