@@ -80,6 +80,10 @@ function say(text) { document.getElementById('said').textContent = text; }
 document.getElementById('read').addEventListener('click', function () { say(mirelApi.readObj('trip').city); });
 </script></body></html>)page";
 
+// A page load starts a page program and WebKit's processes: a bulk wait
+// on a busy machine.
+constexpr supporttest::Limit kPageLimit = supporttest::kBulkLimit;
+
 class ActivityPageTest : public appservices::AppServicesTest {
  protected:
   void SetUp() override {
@@ -137,11 +141,11 @@ class ActivityPageTest : public appservices::AppServicesTest {
     if (page) waitForLoad(page);
     return page;
   }
-  // Serves the main queue until `done` holds, as long as a page process may
-  // take to answer; fails the test past it.
+  // Serves the main queue until `done` holds, as long as a page may take to
+  // come; fails the test past it.
   template <class Done>
   static void waitForPage(Done done) {
-    ASSERT_TRUE(supporttest::waitUntil(done, supporttest::kRoundTripLimit)) << "the page did not come in time";
+    ASSERT_TRUE(supporttest::waitUntil(done, kPageLimit)) << "the page did not come in time";
   }
   void waitForLoad(const std::shared_ptr<ActivityViewController>& page) {
     waitForPage([&] { return !page->myWebView || !page->myWebView->isLoading(); });
@@ -216,7 +220,7 @@ class ActivityPageTest : public appservices::AppServicesTest {
           found = showing(page->myWebView, text);
           return found != nullptr;
         },
-        supporttest::kRoundTripLimit);
+        kPageLimit);
     return found;
   }
   // The colour of `page`'s web view near its top left, as drawn now.
@@ -237,7 +241,16 @@ class ActivityPageTest : public appservices::AppServicesTest {
   peers::WebPageServer plainPages;
 };
 
-TEST_F(ActivityPageTest, AnAllowedPageGetsTheBridgeFourSecondsAfterLoading) {
+// CTest runs each suite as one test within the suite time limit, and
+// every page load here starts a page program (seconds each): the bridge's,
+// the loading sign's, the links' and the backs' tests are suites of their
+// own.
+class ActivityPageBridgeTest : public ActivityPageTest {};
+class ActivityPageSignTest : public ActivityPageTest {};
+class ActivityPageLinkTest : public ActivityPageTest {};
+class ActivityPageBackTest : public ActivityPageTest {};
+
+TEST_F(ActivityPageBridgeTest, AnAllowedPageGetsTheBridgeFourSecondsAfterLoading) {
   const auto page = open(at("localhost", "/a"));
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->titleLabel->text(), "活动");
@@ -275,7 +288,7 @@ TEST_F(ActivityPageTest, OnlyTheStoresOwnHostOpensInTheSystem) {
   }
 }
 
-TEST_F(ActivityPageTest, TheMakersSitesGetTheBridgeAtOnceAndTheShareButton) {
+TEST_F(ActivityPageBridgeTest, TheMakersSitesGetTheBridgeAtOnceAndTheShareButton) {
   registerScreen("localhost");
   const auto page = open(at("localhost", "/a"));
   ASSERT_NE(page, nullptr);
@@ -308,7 +321,7 @@ TEST_F(ActivityPageTest, ThePageKeepsSoundAudibleWithTheSilentSwitchOn) {
   EXPECT_FALSE(session.isOutputSilenced());
 }
 
-TEST_F(ActivityPageTest, AShakeWhileThePageIsShownCallsThePageAndNoneAfterItClosed) {
+TEST_F(ActivityPageBridgeTest, AShakeWhileThePageIsShownCallsThePageAndNoneAfterItClosed) {
   const auto page = open(at("localhost", "/a"));
   ASSERT_NE(page, nullptr);
   EXPECT_TRUE(page->isFirstResponder());
@@ -321,7 +334,7 @@ TEST_F(ActivityPageTest, AShakeWhileThePageIsShownCallsThePageAndNoneAfterItClos
   EXPECT_EQ(uikit::UIResponder::current(), nullptr);
 }
 
-TEST_F(ActivityPageTest, PagesOnOtherHostsOrOverHttpRunWithoutTheBridge) {
+TEST_F(ActivityPageBridgeTest, PagesOnOtherHostsOrOverHttpRunWithoutTheBridge) {
   const std::vector<std::string> urls = {at("127.0.0.1", "/brenvik/a"),
                                          "http://localhost:" + std::to_string(plainPages.port()) + "/brenvik/a"};
   for (const std::string& url : urls) {
@@ -336,7 +349,7 @@ TEST_F(ActivityPageTest, PagesOnOtherHostsOrOverHttpRunWithoutTheBridge) {
   }
 }
 
-TEST_F(ActivityPageTest, ALaterBridgeIsNotGivenToAPageOnAnotherHost) {
+TEST_F(ActivityPageBridgeTest, ALaterBridgeIsNotGivenToAPageOnAnotherHost) {
   const auto page = open(at("localhost", "/a"));
   ASSERT_NE(page, nullptr);
   page->myWebView->loadRequest(at("127.0.0.1", "/b"));
@@ -376,7 +389,7 @@ TEST_F(ActivityPageTest, BackGoesThroughTheHistoryThenClosesAndClearsCookies) {
   EXPECT_TRUE(services::HTTPCookieStorage::sharedHTTPCookieStorage()->cookies().empty());
 }
 
-TEST_F(ActivityPageTest, ThePageClosesItselfAndOpensThePictureViewerThroughTheBridge) {
+TEST_F(ActivityPageBridgeTest, ThePageClosesItselfAndOpensThePictureViewerThroughTheBridge) {
   const auto closing = open(at("localhost", "/close"));
   ASSERT_NE(closing, nullptr);
   harness.advance(ActivityViewController::kLaterBridgeDelay);
@@ -386,9 +399,8 @@ TEST_F(ActivityPageTest, ThePageClosesItselfAndOpensThePictureViewerThroughTheBr
   const auto pictures = open(at("localhost", "/pictures"));
   ASSERT_NE(pictures, nullptr);
   harness.advance(ActivityViewController::kLaterBridgeDelay);
-  waitForPage([&] {
-    return std::dynamic_pointer_cast<PicViewController>(pictures->presentedViewController()) != nullptr;
-  });
+  waitForPage(
+      [&] { return std::dynamic_pointer_cast<PicViewController>(pictures->presentedViewController()) != nullptr; });
   EXPECT_EQ(rootNav()->presentedViewController(), nullptr) << "the page's screen presents the viewer";
 }
 
@@ -396,7 +408,7 @@ TEST_F(ActivityPageTest, ThePageClosesItselfAndOpensThePictureViewerThroughTheBr
 // script hears the app's answer at once, the live room opens over the
 // page, a value kept is read back into the page, and the page closes its
 // screen.
-TEST_F(ActivityPageTest, ThePagesButtonsReachTheAppThroughTheBridge) {
+TEST_F(ActivityPageBridgeTest, ThePagesButtonsReachTheAppThroughTheBridge) {
   ASSERT_TRUE(phoneLogin(loginReply(userDic("1001", "Lin"))));
   registerScreen("localhost");
   pages.setPage("/buttons", {kButtonsPage});
@@ -430,7 +442,7 @@ TEST_F(ActivityPageTest, ThePagesButtonsReachTheAppThroughTheBridge) {
 
 // A link tap on the page is a request the screen judges as any other: the
 // store's page opens in the system, another page loads in the web view.
-TEST_F(ActivityPageTest, LinkTapsOnThePageKeepThePageRules) {
+TEST_F(ActivityPageLinkTest, LinkTapsOnThePageKeepThePageRules) {
   const auto page = open(at("localhost", "/links"));
   ASSERT_NE(page, nullptr);
   auto& app = uikit::UIApplication::sharedApplication();
@@ -531,7 +543,7 @@ TEST_F(ActivityPageTest, TheWorldsSectionLinksScrollWithinThePage) {
 
 // Each page screen owns its loading sign: a covered screen's load that ends
 // never takes the sign of the screen on top, still loading.
-TEST_F(ActivityPageTest, ACoveredPagesLoadEndingLeavesTheSignOfThePageOnTop) {
+TEST_F(ActivityPageSignTest, ACoveredPagesLoadEndingLeavesTheSignOfThePageOnTop) {
   pages.holdPage("/a");
   pages.holdPage("/b");
   const auto covered = openLoading(at("localhost", "/a"));
@@ -553,7 +565,7 @@ TEST_F(ActivityPageTest, ACoveredPagesLoadEndingLeavesTheSignOfThePageOnTop) {
 // Another app opens a link as the app starts, while the home's first list
 // request shows the app's own wait view: that request's end leaves the
 // page's sign, shown until the page comes.
-TEST_F(ActivityPageTest, APageOpenedAtLaunchShowsItsSignUntilItComes) {
+TEST_F(ActivityPageSignTest, APageOpenedAtLaunchShowsItsSignUntilItComes) {
   server.script("Live", "getList", peers::AppReply::envelope(1, "", foundation::Value::makeDictionary()));
   bool listed = false;
   const auto home = std::make_shared<ScreenRequests>();
@@ -578,7 +590,7 @@ TEST_F(ActivityPageTest, APageOpenedAtLaunchShowsItsSignUntilItComes) {
 // A page screen covered long enough gives its page process up; back on
 // top it loads its page again and shows its sign until the page comes, the
 // closing of the screen it came back from notwithstanding.
-TEST_F(ActivityPageTest, APageThatReloadsOnTheWayBackShowsItsSignUntilItComes) {
+TEST_F(ActivityPageSignTest, APageThatReloadsOnTheWayBackShowsItsSignUntilItComes) {
   registerScreen(ActivityViewController::kOwnSites);
   const auto back = open(at("localhost", "/a"));
   const auto over = open(at("localhost", "/b"));
@@ -600,7 +612,7 @@ TEST_F(ActivityPageTest, APageThatReloadsOnTheWayBackShowsItsSignUntilItComes) {
 
 // A link that cannot be loaded is told over the page that stays; a first
 // page that cannot be loaded has the web view's own notice instead.
-TEST_F(ActivityPageTest, ALinkThatFailsIsToldOverThePageThatStays) {
+TEST_F(ActivityPageSignTest, ALinkThatFailsIsToldOverThePageThatStays) {
   // Nothing listens on a stopped server's port (WebKit follows no link to a
   // restricted port such as 1 at all).
   peers::WebPageServer stopped;
@@ -632,7 +644,7 @@ TEST_F(ActivityPageTest, ALinkThatFailsIsToldOverThePageThatStays) {
 // tells as cancelled, ends the sign without a word, and a covered page's
 // failure (driven here directly) leaves the shared toast to the screen on
 // top; neither leaves the sign on.
-TEST_F(ActivityPageTest, ACancelledLoadOrACoveredPagesFailureEndsTheSignWithoutAToast) {
+TEST_F(ActivityPageSignTest, ACancelledLoadOrACoveredPagesFailureEndsTheSignWithoutAToast) {
   const auto page = open(at("localhost", "/a"));
   ASSERT_NE(page, nullptr);
   PopNewView::sharedInstance()->dismissFromSuperView();
@@ -661,7 +673,7 @@ TEST_F(ActivityPageTest, ACancelledLoadOrACoveredPagesFailureEndsTheSignWithoutA
 // fails, answers late): covered 25 s by another page screen, 12 s after the
 // back its links are listed again, with no notice, and no toast for a link
 // that ended while the screen was covered.
-TEST_F(ActivityPageTest, ACoveredPageComesBackAsItWasLeftWhateverItsLinkDoes) {
+TEST_F(ActivityPageLinkTest, ACoveredPageComesBackAsItWasLeftWhateverItsLinkDoes) {
   constexpr double kCoveredSeconds = 25;
   constexpr double kAnsweredAfterSeconds = 15;
   constexpr double kAfterTheBackSeconds = 12;
@@ -709,7 +721,7 @@ TEST_F(ActivityPageTest, ACoveredPageComesBackAsItWasLeftWhateverItsLinkDoes) {
 // other place held by pages in the window) comes back as the page the
 // person left when the link fails, under the toast that tells the link
 // failed, with no notice.
-TEST_F(ActivityPageTest, ALinkThatFailsOverItsPageSetAsideIsToldAndThePageComesBack) {
+TEST_F(ActivityPageSignTest, ALinkThatFailsOverItsPageSetAsideIsToldAndThePageComesBack) {
   std::vector<std::shared_ptr<services::UIWebView>> others;
   const auto page = openWithItsLinkInItsOwnPlace(others);
   ASSERT_NE(page, nullptr);
@@ -726,7 +738,7 @@ TEST_F(ActivityPageTest, ALinkThatFailsOverItsPageSetAsideIsToldAndThePageComesB
 // process's place, covered a moment and back: the link is cancelled
 // silently (no toast, looked for while it would show) and the page left
 // loads afresh under its sign.
-TEST_F(ActivityPageTest, ABackCancelsTheLinkOverThePageSetAsideWithoutAToast) {
+TEST_F(ActivityPageLinkTest, ABackCancelsTheLinkOverThePageSetAsideWithoutAToast) {
   std::vector<std::shared_ptr<services::UIWebView>> others;
   const auto page = openWithItsLinkInItsOwnPlace(others);
   ASSERT_NE(page, nullptr);
@@ -747,7 +759,7 @@ TEST_F(ActivityPageTest, ABackCancelsTheLinkOverThePageSetAsideWithoutAToast) {
 // A page on screen whose page process works unasked is never left blank:
 // ended, it shows the sign and loads afresh at once; ended so again, it
 // shows the notice, still there 15 s on, with no toast either time.
-TEST_F(ActivityPageTest, APageOnScreenWhoseProcessIsEndedForWorkingUnaskedShowsTheSignThenTheNotice) {
+TEST_F(ActivityPageSignTest, APageOnScreenWhoseProcessIsEndedForWorkingUnaskedShowsTheSignThenTheNotice) {
   constexpr double kLaterSeconds = 15;
   registerScreen(ActivityViewController::kOwnSites,
                  peers::hostilePageProgram(peers::HostilePageBehaviour::SpinsOnceAnswered));
@@ -769,7 +781,7 @@ TEST_F(ActivityPageTest, APageOnScreenWhoseProcessIsEndedForWorkingUnaskedShowsT
 // The frame right after a back to a page screen: the page as it was last
 // drawn, kept until the page draws again, where its page is still shown;
 // the sign where it was set aside and loads afresh. Never a blank frame.
-TEST_F(ActivityPageTest, TheFrameAfterABackShowsThePageAsItWasOrTheSign) {
+TEST_F(ActivityPageBackTest, TheFrameAfterABackShowsThePageAsItWasOrTheSign) {
   registerScreen(ActivityViewController::kOwnSites);
   pages.setPage("/red", {kRedPage});
   const auto page = open(at("localhost", "/red"));
@@ -807,7 +819,7 @@ TEST_F(ActivityPageTest, TheFrameAfterABackShowsThePageAsItWasOrTheSign) {
 // page is still shown (the budget's places but the top page's and the one
 // started ahead keep covered pages shown), and the sign where its process
 // was given up to make room; never a blank frame.
-TEST_F(ActivityPageTest, EachBackThroughEightPageScreensAtScale3ShowsThePageAsItWas) {
+TEST_F(ActivityPageBackTest, EachBackThroughEightPageScreensAtScale3ShowsThePageAsItWas) {
   constexpr int kScreens = 8;
   uikit::UIScreen::mainScreen().setScale(3);
   pages.setPage("/red", {kRedPage});
