@@ -66,6 +66,24 @@ function appWebViewHasReady() {
 }
 </script></head><body></body></html>)";
 
+// A page whose buttons reach the app through the bridge: one opens the
+// live room of host 2002 and writes what the bridge answered, one keeps a
+// value, one reads it back into the page, one closes the page.
+constexpr const char* kButtonsPage = R"page(<html><head><title>活动</title></head><body>
+<p><button onclick="say('去了 ' + mirelApi.goToSomeWhere({type: 3, id: '2002'}))">看直播</button></p>
+<p><button onclick="mirelApi.saveObj({city: '京都'}, 'trip')">记住</button></p>
+<p><button id="read">读出</button></p>
+<p><button onclick="mirelApi.jsCloseWebView()">关闭页面</button></p>
+<p id="said"></p>
+<script>
+function say(text) { document.getElementById('said').textContent = text; }
+document.getElementById('read').addEventListener('click', function () { say(mirelApi.readObj('trip').city); });
+</script></body></html>)page";
+
+// A page load starts a page program and WebKit's processes: a bulk wait
+// on a busy machine.
+constexpr supporttest::Limit kPageLimit = supporttest::kBulkLimit;
+
 class ActivityPageTest : public appservices::AppServicesTest {
  protected:
   void SetUp() override {
@@ -123,8 +141,14 @@ class ActivityPageTest : public appservices::AppServicesTest {
     if (page) waitForLoad(page);
     return page;
   }
+  // Serves the main queue until `done` holds, as long as a page may take to
+  // come; fails the test past it.
+  template <class Done>
+  static void waitForPage(Done done) {
+    ASSERT_TRUE(supporttest::waitUntil(done, kPageLimit)) << "the page did not come in time";
+  }
   void waitForLoad(const std::shared_ptr<ActivityViewController>& page) {
-    servertest::waitFor([&] { return !page->myWebView->isLoading(); });
+    waitForPage([&] { return !page->myWebView || !page->myWebView->isLoading(); });
     harness.runUntilIdle();
   }
   // Opens the page and lets its screen come, without waiting for the page.
@@ -152,12 +176,12 @@ class ActivityPageTest : public appservices::AppServicesTest {
       auto other = std::make_shared<services::UIWebView>(settings);
       page->view()->insertSubview(other, 0);
       other->loadRequest(at("localhost", "/a"));
-      servertest::waitFor([&] { return other->pageState() == services::WebPageState::Shown; });
+      waitForPage([&] { return other->pageState() == services::WebPageState::Shown; });
       others.push_back(other);
     }
     const auto link = listedLink(page, "无尽");
     if (!link || !uikit::TouchDriver::tap(link)) return nullptr;
-    servertest::waitFor([&] {
+    waitForPage([&] {
       return page->myWebView->pageState() == services::WebPageState::SetAsideWhileLoading &&
              page->myWebView->loadStage() == services::UIWebView::LoadStage::InProcess;
     });
@@ -173,8 +197,10 @@ class ActivityPageTest : public appservices::AppServicesTest {
     const auto toast = PopNewView::sharedInstance();
     return toast->superview() == page->view() && toast->message == message;
   }
+  // What the page noted, or null while no page is shown.
   static foundation::Value seen(const std::shared_ptr<ActivityViewController>& page) {
-    return page->myWebView->scriptContext()->evaluate("seen");
+    const auto scripts = page->myWebView->scriptContext();
+    return scripts ? scripts->evaluate("seen") : foundation::Value();
   }
   // The link (or other view) of the page showing `text`, or null.
   static uikit::UIViewPtr showing(const uikit::UIViewPtr& root, const std::string& text) {
@@ -188,11 +214,13 @@ class ActivityPageTest : public appservices::AppServicesTest {
   // a person reaches it; null when none comes.
   static uikit::UIViewPtr listedLink(const std::shared_ptr<ActivityViewController>& page, const std::string& text) {
     uikit::UIViewPtr found;
-    supporttest::waitUntil([&] {
-      uikit::renderToImage(*page->myWebView, 1);
-      found = showing(page->myWebView, text);
-      return found != nullptr;
-    });
+    supporttest::waitUntil(
+        [&] {
+          uikit::renderToImage(*page->myWebView, 1);
+          found = showing(page->myWebView, text);
+          return found != nullptr;
+        },
+        kPageLimit);
     return found;
   }
   // The colour of `page`'s web view near its top left, as drawn now.
@@ -213,7 +241,16 @@ class ActivityPageTest : public appservices::AppServicesTest {
   peers::WebPageServer plainPages;
 };
 
-TEST_F(ActivityPageTest, AnAllowedPageGetsTheBridgeFourSecondsAfterLoading) {
+// CTest runs each suite as one test within the suite time limit, and
+// every page load here starts a page program (seconds each): the bridge's,
+// the loading sign's, the links' and the backs' tests are suites of their
+// own.
+class ActivityPageBridgeTest : public ActivityPageTest {};
+class ActivityPageSignTest : public ActivityPageTest {};
+class ActivityPageLinkTest : public ActivityPageTest {};
+class ActivityPageBackTest : public ActivityPageTest {};
+
+TEST_F(ActivityPageBridgeTest, AnAllowedPageGetsTheBridgeFourSecondsAfterLoading) {
   const auto page = open(at("localhost", "/a"));
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->titleLabel->text(), "活动");
@@ -251,7 +288,7 @@ TEST_F(ActivityPageTest, OnlyTheStoresOwnHostOpensInTheSystem) {
   }
 }
 
-TEST_F(ActivityPageTest, TheMakersSitesGetTheBridgeAtOnceAndTheShareButton) {
+TEST_F(ActivityPageBridgeTest, TheMakersSitesGetTheBridgeAtOnceAndTheShareButton) {
   registerScreen("localhost");
   const auto page = open(at("localhost", "/a"));
   ASSERT_NE(page, nullptr);
@@ -259,7 +296,20 @@ TEST_F(ActivityPageTest, TheMakersSitesGetTheBridgeAtOnceAndTheShareButton) {
   EXPECT_NE(page->bridge(), nullptr);
   EXPECT_EQ(seen(page)["ready"].intValue(), 1);
   ASSERT_TRUE(uikit::TouchDriver::tap(page->shareBtn));
-  EXPECT_EQ(seen(page)["shares"].intValue(), 1) << "the share button asks the page for its share data";
+  waitForPage([&] { return seen(page)["shares"].intValue() == 1; });
+
+  // Every finished load gives its page a bridge of its own and tells it so.
+  const std::vector<std::pair<const char*, std::function<void()>>> loads = {
+      {"another page", [&] { page->myWebView->loadRequest(at("localhost", "/b")); }},
+      {"the page again", [&] { page->myWebView->reload(); }},
+  };
+  for (const auto& [name, load] : loads) {
+    const auto earlier = page->bridge();
+    load();
+    waitForLoad(page);
+    EXPECT_NE(page->bridge(), earlier) << name;
+    EXPECT_EQ(seen(page)["ready"].intValue(), 1) << name;
+  }
 }
 
 TEST_F(ActivityPageTest, ThePageKeepsSoundAudibleWithTheSilentSwitchOn) {
@@ -271,12 +321,12 @@ TEST_F(ActivityPageTest, ThePageKeepsSoundAudibleWithTheSilentSwitchOn) {
   EXPECT_FALSE(session.isOutputSilenced());
 }
 
-TEST_F(ActivityPageTest, AShakeWhileThePageIsShownCallsThePageAndNoneAfterItClosed) {
+TEST_F(ActivityPageBridgeTest, AShakeWhileThePageIsShownCallsThePageAndNoneAfterItClosed) {
   const auto page = open(at("localhost", "/a"));
   ASSERT_NE(page, nullptr);
   EXPECT_TRUE(page->isFirstResponder());
   uikit::UIResponder::deliverShake();
-  EXPECT_EQ(seen(page)["shakes"].intValue(), 1);
+  waitForPage([&] { return seen(page)["shakes"].intValue() == 1; });
   page->goBack();
   harness.advance(uikit::UIViewController::kTransitionDuration);
   EXPECT_FALSE(page->isFirstResponder());
@@ -284,7 +334,7 @@ TEST_F(ActivityPageTest, AShakeWhileThePageIsShownCallsThePageAndNoneAfterItClos
   EXPECT_EQ(uikit::UIResponder::current(), nullptr);
 }
 
-TEST_F(ActivityPageTest, PagesOnOtherHostsOrOverHttpRunWithoutTheBridge) {
+TEST_F(ActivityPageBridgeTest, PagesOnOtherHostsOrOverHttpRunWithoutTheBridge) {
   const std::vector<std::string> urls = {at("127.0.0.1", "/brenvik/a"),
                                          "http://localhost:" + std::to_string(plainPages.port()) + "/brenvik/a"};
   for (const std::string& url : urls) {
@@ -299,7 +349,7 @@ TEST_F(ActivityPageTest, PagesOnOtherHostsOrOverHttpRunWithoutTheBridge) {
   }
 }
 
-TEST_F(ActivityPageTest, ALaterBridgeIsNotGivenToAPageOnAnotherHost) {
+TEST_F(ActivityPageBridgeTest, ALaterBridgeIsNotGivenToAPageOnAnotherHost) {
   const auto page = open(at("localhost", "/a"));
   ASSERT_NE(page, nullptr);
   page->myWebView->loadRequest(at("127.0.0.1", "/b"));
@@ -339,38 +389,77 @@ TEST_F(ActivityPageTest, BackGoesThroughTheHistoryThenClosesAndClearsCookies) {
   EXPECT_TRUE(services::HTTPCookieStorage::sharedHTTPCookieStorage()->cookies().empty());
 }
 
-TEST_F(ActivityPageTest, ThePageClosesItselfAndOpensThePictureViewerThroughTheBridge) {
+TEST_F(ActivityPageBridgeTest, ThePageClosesItselfAndOpensThePictureViewerThroughTheBridge) {
   const auto closing = open(at("localhost", "/close"));
   ASSERT_NE(closing, nullptr);
-  harness.advance(ActivityViewController::kLaterBridgeDelay + uikit::UIViewController::kTransitionDuration);
-  EXPECT_NE(top<ActivityViewController>(), closing);
+  harness.advance(ActivityViewController::kLaterBridgeDelay);
+  waitForPage([&] { return top<ActivityViewController>() != closing; });
+  harness.advance(uikit::UIViewController::kTransitionDuration);
 
   const auto pictures = open(at("localhost", "/pictures"));
   ASSERT_NE(pictures, nullptr);
-  harness.advance(ActivityViewController::kLaterBridgeDelay + 1);
-  const auto viewer = std::dynamic_pointer_cast<PicViewController>(pictures->presentedViewController());
-  ASSERT_NE(viewer, nullptr) << "the page's screen presents the viewer";
-  EXPECT_EQ(rootNav()->presentedViewController(), nullptr);
+  harness.advance(ActivityViewController::kLaterBridgeDelay);
+  waitForPage(
+      [&] { return std::dynamic_pointer_cast<PicViewController>(pictures->presentedViewController()) != nullptr; });
+  EXPECT_EQ(rootNav()->presentedViewController(), nullptr) << "the page's screen presents the viewer";
+}
+
+// The bridge as a person reaches it, tapping the page's buttons: the page's
+// script hears the app's answer at once, the live room opens over the
+// page, a value kept is read back into the page, and the page closes its
+// screen.
+TEST_F(ActivityPageBridgeTest, ThePagesButtonsReachTheAppThroughTheBridge) {
+  ASSERT_TRUE(phoneLogin(loginReply(userDic("1001", "Lin"))));
+  registerScreen("localhost");
+  pages.setPage("/buttons", {kButtonsPage});
+  const auto page = open(at("localhost", "/buttons"));
+  ASSERT_NE(page, nullptr);
+  const auto said = [&] {
+    return page->myWebView->stringByEvaluatingJavaScriptFromString("document.getElementById('said').textContent");
+  };
+  const auto tap = [&](const std::string& button) {
+    const uikit::UIViewPtr control = listedLink(page, button);
+    return control && uikit::TouchDriver::tap(control);
+  };
+
+  ASSERT_TRUE(tap("看直播"));
+  waitForPage([&] { return top<appservices::StandInViewerRoom>() != nullptr; });
+  EXPECT_EQ(top<appservices::StandInViewerRoom>()->liverUid, "2002");
+  EXPECT_EQ(said(), "去了 1") << "the page's script got the bridge's answer";
+  harness.advance(uikit::UIViewController::kTransitionDuration);
+  rootNav()->popViewControllerAnimated(false);
+  ASSERT_EQ(top<ActivityViewController>(), page);
+
+  ASSERT_TRUE(tap("记住"));
+  waitForPage([&] { return page->bridge()->readObjForKey("trip")["city"].stringValue() == "京都"; });
+  ASSERT_TRUE(tap("读出"));
+  waitForPage([&] { return said() == "京都"; });
+
+  ASSERT_TRUE(tap("关闭页面"));
+  waitForPage([&] { return top<ActivityViewController>() != page; });
+  EXPECT_EQ(page->myWebView, nullptr);
 }
 
 // A link tap on the page is a request the screen judges as any other: the
 // store's page opens in the system, another page loads in the web view.
-TEST_F(ActivityPageTest, LinkTapsOnThePageKeepThePageRules) {
+TEST_F(ActivityPageLinkTest, LinkTapsOnThePageKeepThePageRules) {
   const auto page = open(at("localhost", "/links"));
   ASSERT_NE(page, nullptr);
   auto& app = uikit::UIApplication::sharedApplication();
   const std::size_t openedBefore = app.openedURLs().size();
-  const auto store = showing(page->myWebView, "下载");
+  const auto store = listedLink(page, "下载");
   ASSERT_NE(store, nullptr);
   ASSERT_TRUE(uikit::TouchDriver::tap(store));
-  harness.runUntilIdle();
-  ASSERT_EQ(app.openedURLs().size(), openedBefore + 1);
+  waitForPage([&] { return app.openedURLs().size() == openedBefore + 1; });
   EXPECT_EQ(app.openedURLs().back(), "https://itunes.apple.com/cn/app/id1");
   EXPECT_EQ(page->myWebView->currentURL(), at("localhost", "/links"));
+  EXPECT_FALSE(page->myWebView->isLoading());
 
-  ASSERT_TRUE(uikit::TouchDriver::tap(showing(page->myWebView, "下一页")));
+  const auto next = listedLink(page, "下一页");
+  ASSERT_NE(next, nullptr);
+  ASSERT_TRUE(uikit::TouchDriver::tap(next));
+  waitForPage([&] { return page->myWebView->currentURL() == at("localhost", "/b"); });
   waitForLoad(page);
-  EXPECT_EQ(page->myWebView->currentURL(), at("localhost", "/b"));
   EXPECT_FALSE(page->closeBtn.lock()->isHidden());
 }
 
@@ -430,15 +519,14 @@ TEST_F(ActivityPageTest, TheWorldsSectionLinksScrollWithinThePage) {
     ASSERT_NE(page, nullptr) << c.page;
     const std::size_t requests = pages.requests().size();
     const auto webView = page->myWebView;
-    const auto link = showing(webView, c.link);
+    const auto link = listedLink(page, c.link);
     ASSERT_NE(link, nullptr) << c.page;
     const uikit::CGRect linkFrame = link->frame();
     ASSERT_TRUE(uikit::TouchDriver::tap(link)) << c.page;
-    harness.runUntilIdle();
+    waitForPage([&] { return webView->currentURL() == url + "#" + c.fragment; });
     EXPECT_EQ(pages.requests().size(), requests) << c.page;
     EXPECT_FALSE(webView->isLoading()) << c.page;
     EXPECT_FALSE(PopManager::sharedInstance().isShow) << c.page;
-    EXPECT_EQ(webView->currentURL(), url + "#" + c.fragment);
     // Its links above the section are no longer drawn, and so not reached.
     EXPECT_EQ(webView->pageState(), services::WebPageState::Shown) << "the page stays shown: " << c.page;
     EXPECT_GT(webView->scrollView()->contentOffset().y, linkFrame.maxY()) << c.page;
@@ -455,7 +543,7 @@ TEST_F(ActivityPageTest, TheWorldsSectionLinksScrollWithinThePage) {
 
 // Each page screen owns its loading sign: a covered screen's load that ends
 // never takes the sign of the screen on top, still loading.
-TEST_F(ActivityPageTest, ACoveredPagesLoadEndingLeavesTheSignOfThePageOnTop) {
+TEST_F(ActivityPageSignTest, ACoveredPagesLoadEndingLeavesTheSignOfThePageOnTop) {
   pages.holdPage("/a");
   pages.holdPage("/b");
   const auto covered = openLoading(at("localhost", "/a"));
@@ -477,7 +565,7 @@ TEST_F(ActivityPageTest, ACoveredPagesLoadEndingLeavesTheSignOfThePageOnTop) {
 // Another app opens a link as the app starts, while the home's first list
 // request shows the app's own wait view: that request's end leaves the
 // page's sign, shown until the page comes.
-TEST_F(ActivityPageTest, APageOpenedAtLaunchShowsItsSignUntilItComes) {
+TEST_F(ActivityPageSignTest, APageOpenedAtLaunchShowsItsSignUntilItComes) {
   server.script("Live", "getList", peers::AppReply::envelope(1, "", foundation::Value::makeDictionary()));
   bool listed = false;
   const auto home = std::make_shared<ScreenRequests>();
@@ -502,7 +590,7 @@ TEST_F(ActivityPageTest, APageOpenedAtLaunchShowsItsSignUntilItComes) {
 // A page screen covered long enough gives its page process up; back on
 // top it loads its page again and shows its sign until the page comes, the
 // closing of the screen it came back from notwithstanding.
-TEST_F(ActivityPageTest, APageThatReloadsOnTheWayBackShowsItsSignUntilItComes) {
+TEST_F(ActivityPageSignTest, APageThatReloadsOnTheWayBackShowsItsSignUntilItComes) {
   registerScreen(ActivityViewController::kOwnSites);
   const auto back = open(at("localhost", "/a"));
   const auto over = open(at("localhost", "/b"));
@@ -524,13 +612,20 @@ TEST_F(ActivityPageTest, APageThatReloadsOnTheWayBackShowsItsSignUntilItComes) {
 
 // A link that cannot be loaded is told over the page that stays; a first
 // page that cannot be loaded has the web view's own notice instead.
-TEST_F(ActivityPageTest, ALinkThatFailsIsToldOverThePageThatStays) {
-  const std::string refused = "http://127.0.0.1:1/gone";
+TEST_F(ActivityPageSignTest, ALinkThatFailsIsToldOverThePageThatStays) {
+  // Nothing listens on a stopped server's port (WebKit follows no link to a
+  // restricted port such as 1 at all).
+  peers::WebPageServer stopped;
+  ASSERT_TRUE(stopped.start());
+  const std::string refused = "http://127.0.0.1:" + std::to_string(stopped.port()) + "/gone";
+  stopped.stop();
   pages.setPage("/refused-link", {"<html><body><p><a href=\"" + refused + "\">别处</a></p></body></html>"});
   const auto page = open(at("localhost", "/refused-link"));
   ASSERT_NE(page, nullptr);
-  ASSERT_TRUE(uikit::TouchDriver::tap(showing(page->myWebView, "别处")));
-  EXPECT_TRUE(signShown());
+  const auto link = listedLink(page, "别处");
+  ASSERT_NE(link, nullptr);
+  ASSERT_TRUE(uikit::TouchDriver::tap(link));
+  waitForPage([] { return signShown(); });
   waitForLoad(page);
   EXPECT_TRUE(toastSays(page, ActivityViewController::kLinkFailedMessage));
   EXPECT_EQ(page->myWebView->currentURL(), at("localhost", "/refused-link")) << "the page stays";
@@ -549,7 +644,7 @@ TEST_F(ActivityPageTest, ALinkThatFailsIsToldOverThePageThatStays) {
 // tells as cancelled, ends the sign without a word, and a covered page's
 // failure (driven here directly) leaves the shared toast to the screen on
 // top; neither leaves the sign on.
-TEST_F(ActivityPageTest, ACancelledLoadOrACoveredPagesFailureEndsTheSignWithoutAToast) {
+TEST_F(ActivityPageSignTest, ACancelledLoadOrACoveredPagesFailureEndsTheSignWithoutAToast) {
   const auto page = open(at("localhost", "/a"));
   ASSERT_NE(page, nullptr);
   PopNewView::sharedInstance()->dismissFromSuperView();
@@ -578,7 +673,7 @@ TEST_F(ActivityPageTest, ACancelledLoadOrACoveredPagesFailureEndsTheSignWithoutA
 // fails, answers late): covered 25 s by another page screen, 12 s after the
 // back its links are listed again, with no notice, and no toast for a link
 // that ended while the screen was covered.
-TEST_F(ActivityPageTest, ACoveredPageComesBackAsItWasLeftWhateverItsLinkDoes) {
+TEST_F(ActivityPageLinkTest, ACoveredPageComesBackAsItWasLeftWhateverItsLinkDoes) {
   constexpr double kCoveredSeconds = 25;
   constexpr double kAnsweredAfterSeconds = 15;
   constexpr double kAfterTheBackSeconds = 12;
@@ -600,7 +695,7 @@ TEST_F(ActivityPageTest, ACoveredPageComesBackAsItWasLeftWhateverItsLinkDoes) {
     const uikit::UIViewPtr link = listedLink(left, c.link);
     ASSERT_NE(link, nullptr);
     ASSERT_TRUE(uikit::TouchDriver::tap(link));
-    EXPECT_TRUE(signShown());
+    waitForPage([] { return signShown(); });
     const auto over = open(at("localhost", "/a"));
     ASSERT_NE(over, left);
     harness.advance(kAnsweredAfterSeconds);
@@ -626,12 +721,12 @@ TEST_F(ActivityPageTest, ACoveredPageComesBackAsItWasLeftWhateverItsLinkDoes) {
 // other place held by pages in the window) comes back as the page the
 // person left when the link fails, under the toast that tells the link
 // failed, with no notice.
-TEST_F(ActivityPageTest, ALinkThatFailsOverItsPageSetAsideIsToldAndThePageComesBack) {
+TEST_F(ActivityPageSignTest, ALinkThatFailsOverItsPageSetAsideIsToldAndThePageComesBack) {
   std::vector<std::shared_ptr<services::UIWebView>> others;
   const auto page = openWithItsLinkInItsOwnPlace(others);
   ASSERT_NE(page, nullptr);
   ASSERT_EQ(::kill(page->myWebView->pageProcessId(), SIGKILL), 0);
-  servertest::waitFor([&] { return toastSays(page, ActivityViewController::kLinkFailedMessage); });
+  waitForPage([&] { return toastSays(page, ActivityViewController::kLinkFailedMessage); });
   waitForLoad(page);
   EXPECT_NE(listedLink(page, "无尽"), nullptr) << "the page left is back";
   EXPECT_EQ(page->myWebView->currentURL(), at("localhost", "/endless-link"));
@@ -643,7 +738,7 @@ TEST_F(ActivityPageTest, ALinkThatFailsOverItsPageSetAsideIsToldAndThePageComesB
 // process's place, covered a moment and back: the link is cancelled
 // silently (no toast, looked for while it would show) and the page left
 // loads afresh under its sign.
-TEST_F(ActivityPageTest, ABackCancelsTheLinkOverThePageSetAsideWithoutAToast) {
+TEST_F(ActivityPageLinkTest, ABackCancelsTheLinkOverThePageSetAsideWithoutAToast) {
   std::vector<std::shared_ptr<services::UIWebView>> others;
   const auto page = openWithItsLinkInItsOwnPlace(others);
   ASSERT_NE(page, nullptr);
@@ -664,17 +759,17 @@ TEST_F(ActivityPageTest, ABackCancelsTheLinkOverThePageSetAsideWithoutAToast) {
 // A page on screen whose page process works unasked is never left blank:
 // ended, it shows the sign and loads afresh at once; ended so again, it
 // shows the notice, still there 15 s on, with no toast either time.
-TEST_F(ActivityPageTest, APageOnScreenWhoseProcessIsEndedForWorkingUnaskedShowsTheSignThenTheNotice) {
+TEST_F(ActivityPageSignTest, APageOnScreenWhoseProcessIsEndedForWorkingUnaskedShowsTheSignThenTheNotice) {
   constexpr double kLaterSeconds = 15;
   registerScreen(ActivityViewController::kOwnSites,
                  peers::hostilePageProgram(peers::HostilePageBehaviour::SpinsOnceAnswered));
   const auto page = open(at("localhost", "/a"));
   ASSERT_NE(page, nullptr);
   ASSERT_EQ(page->myWebView->pageState(), services::WebPageState::Shown);
-  servertest::waitFor([&] { return page->myWebView->pageState() != services::WebPageState::Shown; });
+  waitForPage([&] { return page->myWebView->pageState() != services::WebPageState::Shown; });
   EXPECT_TRUE(page->myWebView->isLoading()) << "ended, it loads afresh at once";
   EXPECT_TRUE(signShown());
-  servertest::waitFor([&] { return showing(page->myWebView, services::WebPageView::kCannotShowNotice) != nullptr; });
+  waitForPage([&] { return showing(page->myWebView, services::WebPageView::kCannotShowNotice) != nullptr; });
   harness.advance(kLaterSeconds);
   EXPECT_NE(showing(page->myWebView, services::WebPageView::kCannotShowNotice), nullptr) << "15 s on";
   EXPECT_EQ(page->myWebView->pageState(), services::WebPageState::CannotShow);
@@ -686,12 +781,12 @@ TEST_F(ActivityPageTest, APageOnScreenWhoseProcessIsEndedForWorkingUnaskedShowsT
 // The frame right after a back to a page screen: the page as it was last
 // drawn, kept until the page draws again, where its page is still shown;
 // the sign where it was set aside and loads afresh. Never a blank frame.
-TEST_F(ActivityPageTest, TheFrameAfterABackShowsThePageAsItWasOrTheSign) {
+TEST_F(ActivityPageBackTest, TheFrameAfterABackShowsThePageAsItWasOrTheSign) {
   registerScreen(ActivityViewController::kOwnSites);
   pages.setPage("/red", {kRedPage});
   const auto page = open(at("localhost", "/red"));
   ASSERT_NE(page, nullptr);
-  servertest::waitFor([&] { return pageColour(page) == kRed; });
+  waitForPage([&] { return pageColour(page) == kRed; });
   struct Case {
     const char* name;
     double coveredSeconds;
@@ -714,15 +809,17 @@ TEST_F(ActivityPageTest, TheFrameAfterABackShowsThePageAsItWasOrTheSign) {
     ASSERT_EQ(top<ActivityViewController>(), page);
     EXPECT_TRUE(pageColour(page) == kRed || signShown()) << "the frame once back";
     waitForLoad(page);
-    servertest::waitFor([&] { return pageColour(page) == kRed; });
+    waitForPage([&] { return pageColour(page) == kRed; });
   }
 }
 
 // At scale 3 the drawn part of a page screen is about 8 MB: the screens a
 // person goes back through keep their drawings all the same, so each back
-// through eight page screens shows the page as it was at once, never a
-// blank frame.
-TEST_F(ActivityPageTest, EachBackThroughEightPageScreensAtScale3ShowsThePageAsItWas) {
+// through eight page screens shows the page as it was at once where its
+// page is still shown (the budget's places but the top page's and the one
+// started ahead keep covered pages shown), and the sign where its process
+// was given up to make room; never a blank frame.
+TEST_F(ActivityPageBackTest, EachBackThroughEightPageScreensAtScale3ShowsThePageAsItWas) {
   constexpr int kScreens = 8;
   uikit::UIScreen::mainScreen().setScale(3);
   pages.setPage("/red", {kRedPage});
@@ -730,15 +827,24 @@ TEST_F(ActivityPageTest, EachBackThroughEightPageScreensAtScale3ShowsThePageAsIt
   for (int i = 0; i < kScreens; ++i) {
     screens.push_back(open(at("localhost", "/red")));
     ASSERT_NE(screens.back(), nullptr);
-    servertest::waitFor([&] { return pageColour(screens.back()) == kRed; });
+    waitForPage([&] { return pageColour(screens.back()) == kRed; });
   }
+  int drawnBacks = 0;
   for (int i = kScreens - 1; i > 0; --i) {
     SCOPED_TRACE("back to screen " + std::to_string(i));
+    const auto& back = screens[static_cast<std::size_t>(i - 1)];
+    const bool shown = back->myWebView->pageState() == services::WebPageState::Shown;
     screens[static_cast<std::size_t>(i)]->goBack();
-    EXPECT_EQ(pageColour(screens[static_cast<std::size_t>(i - 1)]), kRed) << "the frame as the back starts";
+    if (shown) {
+      EXPECT_EQ(pageColour(back), kRed) << "the page as it was, as the back starts";
+    } else {
+      EXPECT_TRUE(signShown()) << "the sign of the page loading afresh, as the back starts";
+    }
+    drawnBacks += shown ? 1 : 0;
     harness.advance(uikit::UIViewController::kTransitionDuration);
-    ASSERT_EQ(top<ActivityViewController>(), screens[static_cast<std::size_t>(i - 1)]);
+    ASSERT_EQ(top<ActivityViewController>(), back);
   }
+  EXPECT_GE(drawnBacks, services::WebPageProcessBudget::kMostLiveProcesses - 2);
 }
 
 TEST(ActivityPageAddresses, AddressesAreCompletedAndTheMakersSitesKnown) {

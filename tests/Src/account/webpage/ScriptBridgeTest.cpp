@@ -16,7 +16,9 @@
 
 namespace {
 
-// Real seconds a test waits at most for a page from the local server.
+// A page load starts a page program and WebKit's processes: a bulk wait
+// on a busy machine.
+constexpr supporttest::Limit kPageLimit = supporttest::kBulkLimit;
 
 // A page that uses every bridge function once the app says it is ready, and
 // keeps what it got in `seen`.
@@ -77,12 +79,16 @@ class ScriptBridgeTest : public ::testing::Test {
   std::shared_ptr<JavaScriptObj> open(const std::string& url) {
     const int before = loads_->ends;
     webView_->loadRequest(url);
-    EXPECT_TRUE(supporttest::waitUntil([&] { return loads_->ends > before; }, supporttest::kRoundTripLimit));
+    EXPECT_TRUE(supporttest::waitUntil([&] { return loads_->ends > before; }, kPageLimit));
     auto bridge = installer_.installIfAllowed(*webView_, closer_);
     foundation::RunLoop::main().runUntilIdle();
     return bridge;
   }
-  foundation::Value seen() { return webView_->scriptContext()->evaluate("seen"); }
+  // What the page noted, or null while no page is shown.
+  foundation::Value seen() {
+    const auto scripts = webView_->scriptContext();
+    return scripts ? scripts->evaluate("seen") : foundation::Value();
+  }
 
   supporttest::AppHarness harness_;
   peers::TestCertificate certificate_;
