@@ -80,7 +80,8 @@ enum class WebPageKind : std::uint8_t {
   // page has used yet; answered by Done.
   WarmUp = 9,
   // A tap at a point of the page, and text typed into what has the focus;
-  // each answered by Done once the page handled it.
+  // each answered by Done once the page handled it (a tap's Done says
+  // whether the focus is where typing goes: encodeTapDone).
   Tap = 10,
   Type = 11,
   // The app's answer to a Navigate (not a request: no reply).
@@ -335,6 +336,11 @@ std::optional<std::string> decodeBridgeAnswer(const WebPageFrame& frame, std::ui
 
 WebPageFrame encodeTap(const WebPageHeader& header, const uikit::CGPoint& point);
 std::optional<uikit::CGPoint> decodeTap(const WebPageFrame& frame, WebPageHeader& header);
+// The Done that answers a tap: whether the tap left the focus in what takes
+// typing (a text field, a text area, an element the page made editable), so
+// the app shows its keyboard for it or puts it away.
+WebPageFrame encodeTapDone(const WebPageHeader& header, bool editing);
+std::optional<bool> decodeTapDone(const WebPageFrame& frame, WebPageHeader& header);
 WebPageFrame encodeDecision(const WebPageDecision& decision);
 std::optional<WebPageDecision> decodeDecision(const WebPageFrame& frame);
 WebPageFrame encodeNavigate(const WebPageNavigate& navigate);
