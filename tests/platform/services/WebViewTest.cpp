@@ -177,7 +177,7 @@ TEST_F(UIWebViewTest, ATappedTextFieldTakesTheKeyboardAndReturnSubmitsItsForm) {
   server_.setPage("/sent", {"<title>sent</title>"});
   const auto window = std::make_shared<uikit::UIWindow>(uikit::CGRectMake(0, 0, 320, 480));
   window->addSubview(webView_);
-  window->makeKeyAndVisible();
+  window->setHidden(false);  // on screen, where a touch reaches it
   webView_->setFrame(uikit::CGRectMake(0, 0, 320, 480));
   waitForLoad([&] { webView_->loadRequest(at("localhost", "/form")); });
   uikit::SimulatedKeyboard& keyboard = uikit::SimulatedKeyboard::shared();
