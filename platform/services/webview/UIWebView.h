@@ -19,9 +19,9 @@
 // A tap that leaves the page's focus where typing goes (a field of a text
 // kind, a text area, an element the page made editable) makes the view
 // first responder, so the keyboard shows and types into the page (its
-// text, the delete key as "\b", return as "\n", which submits a form as a
-// navigation the delegate is asked about), the page laid out anew once it
-// took each key; a tap that leaves the focus anywhere else, the page
+// text, cut to WebPageWireLimits::kMostTypedBytes, the delete key as "\b",
+// return as "\n", which submits a form as a navigation the delegate is
+// asked about), the page laid out anew once it took each key; a tap that leaves the focus anywhere else, the page
 // shown going or the view freed puts the keyboard away.
 // A navigation within the page shown (a link to
 // #name, the page's own address with a fragment, back to an entry such a
